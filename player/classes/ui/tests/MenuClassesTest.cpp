@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gc/barriers/WriteBarrier.h"
 #include "gc/roots/GCRoot.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/events/tests/EventFixture.h"
@@ -35,11 +36,13 @@ class FakeMenu final : public player::Menu {
 
 class FakeItem final : public player::MenuItem {
  public:
-  FakeItem(player::MenuItemEventManager* manager, player::Menu* owner) : MenuItem(manager), owner(owner) {}
+  FakeItem(player::MenuItemEventManager* manager, player::Menu* menu) : MenuItem(manager) {
+    gc::writeBarrier(&owner, menu);
+  }
   player::Menu* menu() override { return owner; }
   player::Menu* submenu() override { return sub; }
   void setLabel(std::u16string_view) override {}
-  player::Menu* owner;
+  player::Menu* owner = nullptr;
   player::Menu* sub = nullptr;
 };
 
@@ -58,13 +61,13 @@ class MenuClassesTest : public test::EventTest {
     if (!m_fakeRoot) m_fakeRoot.emplace(gc, m_fakes, sizeof m_fakes);
     EXPECT_LT(m_fakeCount, std::size(m_fakes));
     m_fakes[m_fakeCount++] = fake;
-    fake->parent = parent;
+    gc::writeBarrier(&fake->parent, parent);
     for (uint32_t i = 0; i < items; ++i) addItem(fake);
     return fake;
   }
   FakeItem* addItem(FakeMenu* fake) {
     auto* item = new (gc) FakeItem(new (gc) MenuItemEventManagerNimbo(nullptr), fake);
-    fake->items[fake->count++] = item;
+    gc::writeBarrier(&fake->items[fake->count++], item);  // the menu may be marked already
     return item;
   }
   MenuObject* bound(FakeMenu* fake) {
@@ -142,7 +145,7 @@ TEST_F(MenuClassesTest, TheFirstSelectListenerWrapsTheWholeTreeOnce) {
     test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
     FakeMenu* top = fakeMenu(2);
     FakeMenu* sub = fakeMenu(2, top);
-    static_cast<FakeItem*>(top->items[1])->sub = sub;
+    gc::writeBarrier(&static_cast<FakeItem*>(top->items[1])->sub, sub);
     MenuObject* m = bound(top);
     listen(m, "displaying", recorder("other type"));
     EXPECT_EQ(m->wrapperCount(), 0u) << "another type walks nothing";
@@ -163,7 +166,7 @@ TEST_F(MenuClassesTest, ASelectionReachesTheItemThenTheMenusUpward) {
     test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
     FakeMenu* top = fakeMenu(1);
     FakeMenu* sub = fakeMenu(2, top);
-    static_cast<FakeItem*>(top->items[0])->sub = sub;
+    gc::writeBarrier(&static_cast<FakeItem*>(top->items[0])->sub, sub);
     MenuObject* m = bound(top);
     listen(m, "select", recorder("top"));
     auto* subWrapper = static_cast<MenuObject*>(sub->scriptObject());
