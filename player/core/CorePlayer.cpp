@@ -13,6 +13,7 @@
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
+#include "gc/roots/GCWeakRef.h"
 #include "platform/threads/TimeServices.h"
 #include "player/core/CrossDomainCache.h"
 #include "player/core/SettingsManager.h"
@@ -149,7 +150,8 @@ CorePlayer::CorePlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams)
       m_activateListeners(gc),
       m_deactivateListeners(gc),
       m_timelines(gc),
-      m_digests(seams.digests ? *seams.digests : m_nullDigests) {
+      m_digests(seams.digests ? *seams.digests : m_nullDigests),
+      m_menus(seams.menus ? *seams.menus : m_nullMenus) {
   m_glob->acquire();
   m_displayList = m_displays.createDisplayList(*this);
   m_displayLists = &m_displayListManager;
@@ -197,6 +199,25 @@ void CorePlayer::construct() {
   m_intervals.create(*this);
   m_glob->addPlayer(this);
   createClockThread();
+}
+
+void CorePlayer::recordKey(const PlumoKey& key) {
+  // The player is a root, rescanned when marking finishes: a plain store
+  // keeps the context alive.
+  m_lastKey = key;
+}
+
+player::SObject* CorePlayer::contextMenuNode() const {
+  return m_contextMenuNode ? static_cast<player::SObject*>(m_contextMenuNode->get()) : nullptr;
+}
+
+void CorePlayer::setContextMenuRecord(player::SObject* node, gc::RCObject* mouseTarget) {
+  m_contextMenuNode = node ? gc::GC::getWeakRef(node) : nullptr;
+  // The player's memory is a root, not a counted slot: count by hand so the
+  // reap leaves the target alone.
+  if (mouseTarget) gc::rcIncrement(mouseTarget);
+  if (m_contextMenuMouseTarget) gc::rcDecrement(m_contextMenuMouseTarget);
+  m_contextMenuMouseTarget = mouseTarget;
 }
 
 void CorePlayer::internNames() {

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gc/collector/GCCallback.h"
@@ -28,6 +29,7 @@
 #include "platform/threads/PlatformThread.h"
 #include "player/core/Capabilities.h"
 #include "player/core/GCSortedMap.h"
+#include "player/core/PlatformMenus.h"
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
 #include "player/core/UrlRequests.h"
@@ -68,6 +70,24 @@ class ScriptThread;
 }  // namespace player
 
 class CorePlayer;
+
+// The record of the last key event the player delivered. Only the security
+// context is read back (Keyboard.isAccessible); it is null while no key
+// event has been recorded.
+struct PlumoKey {
+  int32_t keyValue = 0;
+  int32_t scanValue = 0;
+  bool isSpecial = false;
+  bool isShifted = false;
+  bool isCtrled = false;
+  bool isAlt = false;
+  bool isCmd = false;
+  bool isKeyPad = false;
+  bool isToggled = false;
+  bool isDown = false;
+  uint32_t keyLocation = 0;
+  player::SecurityContext* m_securityContext = nullptr;
+};
 
 // An eight-sample running average of millisecond durations. The first
 // sample fills every slot, so one sample is already the average; samples
@@ -417,6 +437,33 @@ class CorePlayer : public gc::GCRoot,
   bool handlingPaste() const { return m_handlingPaste; }
   void setHandlingPaste(bool value) { m_handlingPaste = value; }
   player::SPOINT lastMousePosition() const { return m_lastMousePos; }
+
+  // ---- keys ----
+  // The last key record; recordKey replaces it (the player, a root, keeps
+  // its security context alive).
+  const PlumoKey& lastKey() const { return m_lastKey; }
+  void recordKey(const PlumoKey& key);
+  // The key-state source: whether a key is down (selector 0) or toggled on
+  // (selector 1). This platform reports no key state, so always false.
+  bool isKeyToggled(int32_t /*keyCode*/, int32_t /*selector*/) const { return false; }
+  // The device shows a keyboard of its own and has no physical one (bit 0
+  // alphanumeric, bit 1 keypad).
+  bool hasVirtualKeyboard() const { return true; }
+  uint32_t physicalKeyboardKinds() const { return 0; }
+  // The update-after-event request of the input events: set by a listener
+  // (updateAfterEvent), taken by the code that dispatched the event, which
+  // then renders at once.
+  void requestUpdateAfterEvent() { m_updateAfterEvent = true; }
+  bool takeUpdateAfterEvent() { return std::exchange(m_updateAfterEvent, false); }
+
+  // ---- menus ----
+  // The factory of the platform menus and items.
+  player::PlayerMenus& menus() { return m_menus; }
+  // The context-menu record: the display node the menu was opened over
+  // (weak; null without a record) and the mouse target kept beside it.
+  player::SObject* contextMenuNode() const;
+  gc::RCObject* contextMenuMouseTarget() const { return m_contextMenuMouseTarget; }
+  void setContextMenuRecord(player::SObject* node, gc::RCObject* mouseTarget);
   int32_t soundBufferTime() const { return m_soundBufferTime; }
   bool bestQuality() const { return m_bestQuality; }
   // A classic display property by its number ("_x" 0 to "_soundbuftime"
@@ -755,6 +802,10 @@ class CorePlayer : public gc::GCRoot,
   bool m_paused = false;
   bool m_useCodePage = false;
   bool m_handlingPaste = false;
+  bool m_updateAfterEvent = false;
+  gc::GCWeakRef* m_contextMenuNode = nullptr;
+  gc::RCObject* m_contextMenuMouseTarget = nullptr;
+  PlumoKey m_lastKey;
   bool m_shuttingDown = false;
   bool m_shutDown = false;  // shutdown ran
   bool m_handlerFlagsStale = false;
@@ -794,6 +845,7 @@ class CorePlayer : public gc::GCRoot,
   player::SettingsManager* m_settingsManager = nullptr;
   player::CrossDomainCache* m_crossDomainCache = nullptr;
   player::PlayerDigests& m_digests;
+  player::PlayerMenus& m_menus;
   player::PlumoString* m_serverString = nullptr;
   bool m_resetting = false;
   bool m_removingAll = false;
@@ -874,6 +926,7 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerRender m_nullRender;
   player::PlayerScriptEvents m_nullEvents;
   player::PlayerDigests m_nullDigests;
+  player::PlayerMenus m_nullMenus;
 };
 
 // Runs the debugger's frame checkpoint when it ends, from movie version 6.

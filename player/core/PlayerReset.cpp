@@ -60,6 +60,8 @@ void CorePlayer::resetPlayer() {
       *target = nullptr;
     }
     m_lastClickTime = 0;
+    setContextMenuRecord(nullptr, nullptr);
+    m_lastKey = PlumoKey();
     clearListenerRefs(m_activateListeners);
     clearListenerRefs(m_deactivateListeners);
     forEachDisplayList([&](DisplayList* list) { m_displays.clearListeners(list); });

@@ -531,6 +531,8 @@ class PlayerScriptEvents {
   virtual ScriptPlayer* displayObjectMovie(gc::RCObject* /*object*/) { return nullptr; }
 };
 
+class PlayerMenus;  // PlatformMenus.h
+
 // The services of one player; a null member stands for the null service.
 struct PlayerSeams {
   PlayerClock* clock = nullptr;
@@ -547,6 +549,7 @@ struct PlayerSeams {
   PlayerRender* render = nullptr;
   PlayerScriptEvents* scriptEvents = nullptr;
   PlayerDigests* digests = nullptr;
+  PlayerMenus* menus = nullptr;
 };
 
 }  // namespace player

@@ -11,7 +11,7 @@ package plumo.display {
     import plumo.events.MouseEvent;
 
     [ClassId(336)] [StoreConstants] [ConstructSuper]
-    [native(cls="NativeMenuClass", pending)]
+    [native(cls="NativeMenuClass", instance="MenuObject")]
     public class NativeMenu extends EventDispatcher {
         public function NativeMenu();
         public function clone():NativeMenu;
@@ -45,7 +45,7 @@ package plumo.display {
 
     // The constructor ignores its arguments and constructs the dispatcher.
     [ClassId(360)] [StoreConstants] [ConstructSuper]
-    [native(cls="NativeMenuItemClass", pending)]
+    [native(cls="NativeMenuItemClass", instance="MenuItemObject")]
     public class NativeMenuItem extends EventDispatcher {
         public function NativeMenuItem(label:String = "", isSeparator:Boolean = false);
         public function clone():NativeMenuItem;

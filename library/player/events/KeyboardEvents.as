@@ -8,7 +8,7 @@
 [Script(248)]
 [InitScript]
 package plumo.events {
-    [ClassId(268)] [StoreConstants] [native(cls="KeyboardEventClass", pending)]
+    [ClassId(268)] [StoreConstants] [native(cls="KeyboardEventClass", instance="KeyboardEventObject")]
     public class KeyboardEvent extends Event {
         [String("KeyboardEvent")] [String("charCode")] [String("keyCode")] [String("keyLocation")]
         [String("ctrlKey")] [String("altKey")] [String("shiftKey")] [String("controlKey")] [String("commandKey")]
@@ -26,16 +26,27 @@ package plumo.events {
                                       controlKey:Boolean = false, commandKey:Boolean = false);
         override public function clone():Event;
         override public function toString():String;
+        [Handler(member="KeyboardEventObject::charCode")]
         public native function get charCode():uint;
+        [Handler(member="KeyboardEventObject::setCharCode")]
         public native function set charCode(value:uint):void;
+        [Handler(member="KeyboardEventObject::ctrlKey")]
         public native function get ctrlKey():Boolean;
+        [Handler(member="KeyboardEventObject::setCtrlKey")]
         public native function set ctrlKey(value:Boolean):void;
+        [Handler(member="KeyboardEventObject::altKey")]
         public native function get altKey():Boolean;
+        [Handler(member="KeyboardEventObject::setAltKey")]
         public native function set altKey(value:Boolean):void;
+        [Handler(member="KeyboardEventObject::shiftKey")]
         public native function get shiftKey():Boolean;
+        [Handler(member="KeyboardEventObject::setShiftKey")]
         public native function set shiftKey(value:Boolean):void;
+        [Handler(member="KeyboardEventObject::commandKey")]
         public native function get commandKey():Boolean;
+        [Handler(member="KeyboardEventObject::setCommandKey")]
         public native function set commandKey(value:Boolean):void;
+        [Handler(member="KeyboardEventObject::updateAfterEvent")]
         public native function updateAfterEvent():void;
         public function get keyCode():uint;
         public function set keyCode(value:uint):void;

@@ -143,7 +143,7 @@ package plumo.media {
     import plumo.events.EventDispatcher;
     // No microphone on this platform: every member answers its fixed value
     // and the setters store nothing.
-    [ClassId(340)] [StoreConstants] [ConstructSuper] [native(cls="MicrophoneClass", pending)]
+    [ClassId(340)] [StoreConstants] [ConstructSuper] [native(cls="MicrophoneClass")]
     public final class Microphone extends EventDispatcher {
         public static function get isSupported():Boolean;
         public static function getMicrophone(index:int = -1):Microphone;

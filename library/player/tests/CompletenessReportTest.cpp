@@ -287,6 +287,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::BitmapData_setPixels, m::BitmapData_setPixels},
       {m::BitmapData_threshold, m::BitmapData_threshold},
       {m::BitmapData_fillRect, m::BitmapData_fillRect},
+      {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
+      {m::KeyboardEvent_get_charCode, m::KeyboardEvent_updateAfterEvent},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -339,6 +341,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {18,
        "BitmapData's constructor part, size, pixels, compare, copyChannel, copyPixels, dispose, fillRect, "
        "merge, noise, scroll, setPixels and threshold"},
+      {5, "Keyboard"},
+      {11, "KeyboardEvent"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -347,7 +351,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 115u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 108u);
 }
 
 }  // namespace

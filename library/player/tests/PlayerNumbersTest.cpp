@@ -408,12 +408,20 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::GradientGlowFilter,
       p::cls::ShaderFilter,  // the filters
       p::cls::BitmapData,
+      p::cls::Keyboard,
+      p::cls::KeyboardEvent,
+      p::cls::Microphone,  // keys and the absent microphone
+      p::cls::NativeMenu,
+      p::cls::NativeMenuItem,
+      p::cls::ContextMenu,
+      p::cls::ContextMenuItem,  // menus
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {
       p::cls::Security,          p::cls::ObjectEncoding, p::cls::FSCommand,    p::cls::Trace,  // statics
       p::cls::ExternalInterface, p::cls::CustomActions,  p::cls::Capabilities,                 // statics
       p::cls::Accessibility,     p::cls::XMLUI,          p::cls::System,                       // statics
+      p::cls::Keyboard,          p::cls::Microphone,  // a static class, and one that refuses instances
   };
   for (const AotNativeClassEntry* e = p::kNativeClasses; e->classId >= 0; ++e) {
     const bool only = classOnly.count(uint32_t(e->classId)) == 1;

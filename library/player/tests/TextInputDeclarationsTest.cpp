@@ -406,10 +406,11 @@ TEST_F(TextInputDeclarationsTest, UintConstantsHoldTheirValues) {
     ASSERT_NE(c, nullptr) << r.cls << "\n" << console.out;
     EXPECT_EQ(atomToNumber(get(c->asAtom(), r.name)), double(r.value)) << r.cls << "." << r.name;
   }
-  // Constant classes construct their base and nothing else: new succeeds.
-  for (const auto& [package, cls] : {std::pair{"plumo.ui", "Keyboard"}, std::pair{"plumo.ui", "KeyLocation"},
-                                     std::pair{"plumo.text.engine", "TextRotation"},
-                                     std::pair{"plumo.globalization", "NationalDigitsType"}}) {
+  // Constant classes construct their base and nothing else: new succeeds
+  // (Keyboard's class object refuses it: its test is beside its natives).
+  for (const auto& [package, cls] :
+       {std::pair{"plumo.ui", "KeyLocation"}, std::pair{"plumo.text.engine", "TextRotation"},
+        std::pair{"plumo.globalization", "NationalDigitsType"}}) {
     ClassClosure* c = classNamed(package, cls);
     ASSERT_NE(c, nullptr) << cls;
     EXPECT_TRUE(atomIsObject(construct(c))) << cls;

@@ -76,7 +76,7 @@ package plumo.ui {
     import plumo.display.NativeMenuItem;
     import plumo.display.Stage;
     import plumo.net.URLRequest;
-    [ClassId(393)] [StoreConstants] [ConstructSuper] [native(cls="ContextMenuClass", pending)]
+    [ClassId(393)] [StoreConstants] [ConstructSuper] [native(cls="ContextMenuClass", instance="ContextMenuObject")]
     public class ContextMenu extends NativeMenu {
         public function ContextMenu();
         public function hideBuiltInItems():void;
@@ -110,7 +110,7 @@ package plumo.ui {
 [InitScript]
 package plumo.ui {
     import plumo.display.NativeMenuItem;
-    [ClassId(396)] [StoreConstants] [ConstructSuper] [native(cls="ContextMenuItemClass", pending)]
+    [ClassId(396)] [StoreConstants] [ConstructSuper] [native(cls="ContextMenuItemClass", instance="ContextMenuItemObject")]
     public class ContextMenuItem extends NativeMenuItem {
         public function ContextMenuItem(caption:String, separatorBefore:Boolean = false, enabled:Boolean = true,
                                         visible:Boolean = true);

@@ -12,7 +12,7 @@
 [Script(50)]
 [InitScript]
 package plumo.ui {
-    [ClassId(65)] [StoreConstants] [ConstructSuper] [native(cls="KeyboardClass", pending)]
+    [ClassId(65)] [StoreConstants] [ConstructSuper] [native(cls="KeyboardClass")]
     public final class Keyboard {
         public static const KEYNAME_UPARROW:String = "Up";
         public static const KEYNAME_DOWNARROW:String = "Down";
@@ -332,10 +332,15 @@ package plumo.ui {
         public static const UP:uint = 38;
 
         public function Keyboard();
+        [Handler(member="KeyboardClass::capsLock")]
         public static final native function get capsLock():Boolean;
+        [Handler(member="KeyboardClass::numLock")]
         public static final native function get numLock():Boolean;
+        [Handler(member="KeyboardClass::isAccessible")]
         public static final native function isAccessible():Boolean;
+        [Handler(member="KeyboardClass::hasVirtualKeyboard")]
         [ApiVersion(667)] public static final native function get hasVirtualKeyboard():Boolean;
+        [Handler(member="KeyboardClass::physicalKeyboardType")]
         [ApiVersion(667)] public static final native function get physicalKeyboardType():String;
     }
 }
