@@ -450,11 +450,6 @@ class CorePlayer : public gc::GCRoot,
   // alphanumeric, bit 1 keypad).
   bool hasVirtualKeyboard() const { return true; }
   uint32_t physicalKeyboardKinds() const { return 0; }
-  // The update-after-event request of the input events: set by a listener
-  // (updateAfterEvent), taken by the code that dispatched the event, which
-  // then renders at once.
-  void requestUpdateAfterEvent() { m_updateAfterEvent = true; }
-  bool takeUpdateAfterEvent() { return std::exchange(m_updateAfterEvent, false); }
 
   // ---- menus ----
   // The factory of the platform menus and items.
@@ -802,7 +797,6 @@ class CorePlayer : public gc::GCRoot,
   bool m_paused = false;
   bool m_useCodePage = false;
   bool m_handlingPaste = false;
-  bool m_updateAfterEvent = false;
   gc::GCWeakRef* m_contextMenuNode = nullptr;
   gc::RCObject* m_contextMenuMouseTarget = nullptr;
   PlumoKey m_lastKey;

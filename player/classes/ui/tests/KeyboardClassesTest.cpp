@@ -230,10 +230,11 @@ TEST_F(KeyboardClassesTest, KeyboardEventNativeFieldsAreTheirOwn) {
 TEST_F(KeyboardClassesTest, UpdateAfterEventSetsThePlayersRequestOnce) {
   run([&] {
     KeyboardEventObject* e = keyboardEvent("keyUp");
-    EXPECT_FALSE(player->takeUpdateAfterEvent());
+    EXPECT_FALSE(player->updateAfterEventRequested());
     top->callMethodWithSignature(e->asAtom(), "updateAfterEvent");
-    EXPECT_TRUE(player->takeUpdateAfterEvent());
-    EXPECT_FALSE(player->takeUpdateAfterEvent()) << "taking the request clears it";
+    EXPECT_TRUE(player->updateAfterEventRequested());
+    player->renderAfterEventIfRequested(nullptr);
+    EXPECT_FALSE(player->updateAfterEventRequested()) << "the render clears the request";
   });
 }
 
