@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gc/barriers/WriteBarrier.h"
 #include "gc/containers/List.h"
 #include "player/classes/core/PlayerConstantStrings.h"
 #include "player/classes/core/PlayerErrors.h"
@@ -471,8 +472,16 @@ class PlayerAvmCore final : public AvmCore {
     DomainEnv* applicationEnv = nullptr;
     DomainEnv* libraryEnv = nullptr;
   };
+  // The objects are held by counted references: the root keeps them from
+  // marking, and the counts keep them from the zero-count table's reap,
+  // which pins only what the stacks name.
   struct PlayerObjects final : gc::GCRoot {
     explicit PlayerObjects(gc::GC* gc) : GCRoot(gc), waitingTimers(gc) {}
+    ~PlayerObjects() override;
+    template <typename T>
+    static void hold(T*& slot, T* object) {
+      gc::rcSlotAssignPlain(&slot, object);
+    }
     ScriptObject* stage = nullptr;
     ScriptObject* nativeApplication = nullptr;
     ScriptObject* networkInfo = nullptr;

@@ -101,13 +101,21 @@ void PlayerAvmCore::releaseDomainScripts() {
   m_objects = nullptr;
 }
 
+PlayerAvmCore::PlayerObjects::~PlayerObjects() {
+  gc::releaseRCPointer(&stage);
+  gc::releaseRCPointer(&nativeApplication);
+  gc::releaseRCPointer(&networkInfo);
+  gc::releaseRCPointer(&startupObject);
+  gc::releaseRCPointer(&runtimeVersion);
+}
+
 ScriptObject* PlayerAvmCore::createStage(PlayerToplevel* toplevel, PlayerCodeContext* codeContext) {
   ClassClosure* stageClass = toplevel->getClassById(p::cls::Stage);
   if (!stageClass) return nullptr;
   CodeContextScope current(this, codeContext);
   ScriptObject* stage = m_operations.constructPlayerObject(*this, toplevel, stageClass);
   m_operations.attachStage(*this, stage);
-  m_objects->stage = stage;
+  PlayerObjects::hold(m_objects->stage, stage);
   return stage;
 }
 
@@ -116,21 +124,23 @@ void PlayerAvmCore::createNativeApplication(PlayerToplevel* toplevel, String* ru
   CodeContextScope current(this, static_cast<PlayerCodeContext*>(toplevel->abcEnv()->codeContext));
   ClassClosure* applicationClass = toplevel->getClassById(p::cls::NativeApplication);
   if (!applicationClass) return;
-  m_objects->nativeApplication = m_operations.constructPlayerObject(*this, toplevel, applicationClass);
-  m_objects->runtimeVersion = runtimeVersion;
+  PlayerObjects::hold(m_objects->nativeApplication,
+                      m_operations.constructPlayerObject(*this, toplevel, applicationClass));
+  PlayerObjects::hold(m_objects->runtimeVersion, runtimeVersion);
   m_runtimePatchLevel = patchLevel;
 }
 
 ScriptObject* PlayerAvmCore::networkInfo(PlayerToplevel* toplevel) {
   if (!toplevel || m_objects->networkInfo) return m_objects->networkInfo;
   if (ClassClosure* networkInfoClass = toplevel->getClassById(p::cls::NetworkInfo))
-    m_objects->networkInfo = m_operations.constructPlayerObject(*this, toplevel, networkInfoClass);
+    PlayerObjects::hold(m_objects->networkInfo,
+                        m_operations.constructPlayerObject(*this, toplevel, networkInfoClass));
   return m_objects->networkInfo;
 }
 
 void PlayerAvmCore::createStartupObject(PlayerToplevel* toplevel, PlayerCodeContext* codeContext) {
   CodeContextScope current(this, codeContext);
-  m_objects->startupObject = toplevel->constructWithSignature(toplevel->objectClass());
+  PlayerObjects::hold(m_objects->startupObject, toplevel->constructWithSignature(toplevel->objectClass()));
   toplevel->getClassById(p::cls::Clipboard);
 }
 

@@ -70,14 +70,6 @@ struct MovieOperations : test::FirstArgumentErrors {
     return made;
   }
   bool isOnStage(PlayerAvmCore&, player::SObject*) override { return onStage; }
-  // The stage stand-in is counted for the core's life, as the player's
-  // display holds its stage, so the reap leaves it to the core.
-  ScriptObject* constructPlayerObject(PlayerAvmCore& core, PlayerToplevel* toplevel,
-                                      ClassClosure* classObject) override {
-    ScriptObject* made = FirstArgumentErrors::constructPlayerObject(core, toplevel, classObject);
-    gc::rcIncrement(made);
-    return made;
-  }
   bool hasFrameScript(PlayerAvmCore&, ScriptObject* object) override {
     return frameScripts.count(object) != 0;
   }

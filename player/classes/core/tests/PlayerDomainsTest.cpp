@@ -2,6 +2,11 @@
 // current, and the player-wide objects the core makes once.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <vector>
+
+#include "gc/collector/GC.h"
+#include "gc/roots/GCWeakRef.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "vm/core/objects/ClassClosure.h"
@@ -98,6 +103,27 @@ TEST_F(PlayerDomainsTest, TheApplicationNetworkInfoAndStartUpObjectsAreMadeOnce)
     core->createStartupObject(top, context);
     ASSERT_NE(core->startupObject(), nullptr);
     EXPECT_EQ(core->startupObject()->traits(), top->objectClass()->traits()->itraits);
+  });
+}
+
+TEST_F(PlayerDomainsTest, TheCoresObjectsSurviveAReapOfTheZeroCountTable) {
+  // The objects live only in the core's root: a reap that scans no stack
+  // destroys every counted object with no counted reference.
+  std::vector<gc::GCWeakRef*> held;
+  run([&] {
+    core->createNativeApplication(top, core->internLatin1("2.0.0.11380"), 11380);
+    core->createStartupObject(top,
+                              new (gc) PlayerCodeContext(firstSite.movie(), nullptr, top->playerDomainEnv()));
+    for (gc::RCObject* object : std::initializer_list<gc::RCObject*>{
+             core->stage(), core->nativeApplication(), core->networkInfo(top), core->startupObject(),
+             core->runtimeVersion()})
+      held.push_back(gc::GC::getWeakRef(object));
+  });
+  run([&] {
+    gc->zctReap(false);
+    const gc::RCObject* expected[] = {core->stage(), core->nativeApplication(), core->networkInfo(nullptr),
+                                      core->startupObject(), core->runtimeVersion()};
+    for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i]->get(), expected[i]) << "object " << i;
   });
 }
 

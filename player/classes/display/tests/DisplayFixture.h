@@ -108,11 +108,6 @@ class DisplayTest : public EventTestWith<DisplayOperations> {
  protected:
   void SetUp() override {
     EventTestWith::SetUp();
-    // The display tests steer their collections through pinned objects and
-    // the test display list; under the collector's stress mode one of their
-    // dispatches intermittently met a stale player object, which is still
-    // to be found, so they run with the ordinary collection policy.
-    gc->setStressInterval(0);
     gc->setOwner(&host);
     host.makeDefaultProps(gc);
     list.emplace(&host.raster);

@@ -52,11 +52,7 @@ struct FlowOperations : test::FirstArgumentErrors {
                             classObject == toplevel->getClassById(p::cls::NativeApplication);
     if (!dispatcher) return FirstArgumentErrors::constructPlayerObject(core, toplevel, classObject);
     VTable* ivtable = classObject->instanceVTable();
-    auto* made =
-        ScriptObject::createSized<EventDispatcherObject>(ivtable, ivtable, classObject->prototypePtr());
-    // Counted for the core's life, as the player's display holds its stage.
-    gc::rcIncrement(made);
-    return made;
+    return ScriptObject::createSized<EventDispatcherObject>(ivtable, ivtable, classObject->prototypePtr());
   }
 };
 
