@@ -208,6 +208,24 @@ constexpr uint32_t kBodies[] = {
     m::HTTPStatusEvent_clone,
     m::HTTPStatusEvent_toString,
     m::URLRequestHeader_ctor,
+    // Timer, SetIntervalTimer and the interval functions.
+    m::Timer_ctor,
+    m::Timer_get_delay,
+    m::Timer_set_delay,
+    m::Timer_get_repeatCount,
+    m::Timer_set_repeatCount,
+    m::Timer_get_currentCount,
+    m::Timer_start,
+    m::Timer_reset,
+    m::Timer_tick,
+    m::SetIntervalTimer_cinit,
+    m::SetIntervalTimer_ctor,
+    m::SetIntervalTimer_onTimer,
+    m::SetIntervalTimer_static_clearInterval,
+    m::setInterval,
+    m::setTimeout,
+    m::clearInterval,
+    m::clearTimeout,
 };
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
