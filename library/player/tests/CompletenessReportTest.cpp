@@ -226,6 +226,19 @@ constexpr uint32_t kBodies[] = {
     m::setTimeout,
     m::clearInterval,
     m::clearTimeout,
+    // Proxy's throwing defaults and the class-description functions.
+    m::Proxy_plumo_proxy_getProperty,
+    m::Proxy_plumo_proxy_setProperty,
+    m::Proxy_plumo_proxy_callProperty,
+    m::Proxy_plumo_proxy_hasProperty,
+    m::Proxy_plumo_proxy_deleteProperty,
+    m::Proxy_plumo_proxy_getDescendants,
+    m::Proxy_plumo_proxy_nextNameIndex,
+    m::Proxy_plumo_proxy_nextName,
+    m::Proxy_plumo_proxy_nextValue,
+    m::describeType,
+    m::getQualifiedClassName,
+    m::getQualifiedSuperclassName,
 };
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
