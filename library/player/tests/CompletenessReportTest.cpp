@@ -239,6 +239,24 @@ constexpr uint32_t kBodies[] = {
     m::describeType,
     m::getQualifiedClassName,
     m::getQualifiedSuperclassName,
+    // System's input-method object and memory figure, fscommand, the
+    // sandbox bridge's function, the loader contexts and IME's stubs.
+    m::System_static_get_ime,
+    m::System_static_get_totalMemory,
+    m::fscommand,
+    m::Security_static_createSandboxBridgeProxyFunction,
+    m::Security_closure_0,
+    m::LoaderContext_ctor,
+    m::JPEGLoaderContext_ctor,
+    m::IME_static_get_enabled,
+    m::IME_static_set_enabled,
+    m::IME_static_get_conversionMode,
+    m::IME_static_set_conversionMode,
+    m::IME_static_setCompositionString,
+    m::IME_static_doConversion,
+    m::IME_static_compositionSelectionChanged,
+    m::IME_static_compositionAbandoned,
+    m::IME_static_get_isSupported,
 };
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
@@ -320,6 +338,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::BitmapData_fillRect, m::BitmapData_fillRect},
       {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
       {m::KeyboardEvent_get_charCode, m::KeyboardEvent_updateAfterEvent},
+      {m::IME_static_set_constructOK, m::IME_static_set_constructOK},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -374,6 +393,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
        "merge, noise, scroll, setPixels and threshold"},
       {5, "Keyboard"},
       {11, "KeyboardEvent"},
+      {1, "IME's construct permission"},
   };
   uint32_t expected = 0;
   std::string groups;

@@ -30,15 +30,6 @@ class UtilityBodiesTest : public test::PlayerCoreTest {
     Atom argv[1] = {type->asAtom()};
     return type->construct(0, argv);
   }
-  // The member of the player block's name called on the receiver.
-  Atom callNamed(Atom receiver, uint32_t index, std::vector<Atom> args) {
-    Multiname name;
-    core->playerPool()->parseMultiname(index, name);
-    VTable* vtable = static_cast<ScriptObject*>(atomPtr(receiver))->vtable;
-    args.insert(args.begin(), receiver);
-    return top->callPropertyByBinding(receiver, &name, int32_t(args.size() - 1), args.data(), vtable,
-                                      top->lookupBinding(vtable->traits, &name));
-  }
   Atom callFunction(const char* name, std::vector<Atom> args) {
     const Atom function = top->getDefinitionByName(domainEnv, str(name));
     args.insert(args.begin(), kNullObjectAtom);
@@ -69,7 +60,7 @@ TEST_F(UtilityBodiesTest, EachOfProxysOwnOperationsThrowsItsIllegalOperationErro
     ASSERT_EQ(error([&] { proxy = construct(p::cls::Proxy); }), "") << "Proxy itself constructs";
     for (const auto& c : cases) {
       const std::vector<Atom> args(size_t(c.arguments), core->intToAtom(0));
-      EXPECT_EQ(error([&] { callNamed(proxy, c.method, args); }),
+      EXPECT_EQ(error([&] { callBlockMember(proxy, c.method, args); }),
                 "IllegalOperationError " + std::to_string(c.id) + ": Error #" + std::to_string(c.id) +
                     ": The Proxy class does not implement " + c.operation +
                     ". It must be overridden by a subclass.");
