@@ -204,6 +204,19 @@ TEST_F(IntervalBodiesTest, AFractionalDelayReadsBackButSchedulesTruncated) {
   });
 }
 
+// A delay past the signed 32-bit range is held at its limit, not wrapped
+// to a negative one that would fire on every pass.
+TEST_F(IntervalBodiesTest, AVeryLongDelayIsHeldAtTheThirtyTwoBitLimit) {
+  asScript([&] {
+    ScriptObject* timer = newTimer(3e9);
+    callMember(timer, "start");
+    ASSERT_NE(dynamic_cast<TimerObject*>(timer)->interval(), nullptr);
+    EXPECT_EQ(dynamic_cast<TimerObject*>(timer)->interval()->delay, 2147483647.0);
+    for (int32_t t = 1000; t <= 1030; t += 10) passAt(t);
+    EXPECT_EQ(count(timer), 0);
+  });
+}
+
 TEST_F(IntervalBodiesTest, ANewDelayRestartsTheWaitAndKeepsTheCount) {
   asScript([&] {
     ScriptObject* timer = newTimer(100);
