@@ -1,7 +1,7 @@
 // The compiled members of the system classes: System's input-method object
 // (made once, on first use) and its 32-bit memory figure, the host-command
-// function, the sandbox bridge's proxy functions of Security, the loader
-// contexts' constructors and IME's stubs.
+// function, the sandbox bridge's proxy functions of Security, the domain's
+// and the loader contexts' constructors and IME's stubs.
 #include <cmath>
 
 #include "library/player/bodies/PlayerBodies.h"
@@ -109,6 +109,19 @@ Atom Methods::Security_closure_0(MethodEnv* env, Atom, ArrayObject* rest) {
   constexpr AotTypeSignature kOutSig = kSignature<C::kAny, C::kAny, C::kAny>;
   return aotCallPropertyAtomOnAtom(env, mn::Security_static_duplicateSandboxBridgeOutputArgument, security,
                                    kOutSig, aotValues<kOutSig>(security, destination, result).data());
+}
+
+// ---- ApplicationDomain ----
+
+// The private native binds the object to a new domain under the parent's
+// (the system domain for null).
+Atom Methods::ApplicationDomain_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* parentDomain) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kObject>;
+  aotCallPropertyVoid(env, mn::ApplicationDomain_nativeCtor, self, kSig,
+                      aotValues<kSig>(self, parentDomain).data());
+  return kAtomUndefined;
 }
 
 // ---- the loader contexts ----

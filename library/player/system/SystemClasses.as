@@ -54,7 +54,7 @@ package plumo.system {
     import plumo.utils.ByteArray;
     [ClassId(32)] [StoreConstants] [native(cls="ApplicationDomainClass", pending)]
     public final class ApplicationDomain {
-        public function ApplicationDomain(parentDomain:ApplicationDomain = null);
+        [Body] public function ApplicationDomain(parentDomain:ApplicationDomain = null);
         [CppName("ApplicationDomain_nativeCtor")] private native function ctor(parentDomain:ApplicationDomain):void;
         public native function get parentDomain():ApplicationDomain;
         public native function getDefinition(name:String):Object;

@@ -246,6 +246,7 @@ constexpr uint32_t kBodies[] = {
     m::fscommand,
     m::Security_static_createSandboxBridgeProxyFunction,
     m::Security_closure_0,
+    m::ApplicationDomain_ctor,
     m::LoaderContext_ctor,
     m::JPEGLoaderContext_ctor,
     m::IME_static_get_enabled,
