@@ -19,14 +19,11 @@
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/core/tests/PlayerFixture.h"
-#include "vm/abc/PoolObject.h"
 #include "vm/builtins/ErrorClass.h"
-#include "vm/core/names/Multiname.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/traits/Traits.h"
-#include "vm/core/traits/VTable.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora::test {
@@ -126,16 +123,6 @@ class PlayerCoreTestWith : public player::test::PlayerTest {
     return result;
   }
   String* str(const char* s) { return core->internLatin1(s); }
-  // The member of the player block's multiname (its generated mn:: index)
-  // called on the object receiver, as compiled code calls it.
-  Atom callBlockMember(Atom receiver, uint32_t index, std::vector<Atom> args) {
-    Multiname name;
-    core->playerPool()->parseMultiname(index, name);
-    VTable* vtable = static_cast<ScriptObject*>(atomPtr(receiver))->vtable;
-    args.insert(args.begin(), receiver);
-    return top->callPropertyByBinding(receiver, &name, int32_t(args.size() - 1), args.data(), vtable,
-                                      top->lookupBinding(vtable->traits, &name));
-  }
   // Runs the body inside the core, expecting it to return.
   void run(const std::function<void()>& body) {
     inCore([&] { EXPECT_EQ(error(body), ""); });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/player/playerAbc.h"
+#include "player/classes/core/tests/BlockMemberCalls.h"
 #include "player/classes/net/tests/RequestHostFakes.h"
 #include "player/classes/system/SecurityClasses.h"
 #include "vm/abc/PoolObject.h"
@@ -119,9 +120,9 @@ TEST_F(SystemBodiesTest, TheBridgeFunctionCopiesArgumentsAndResultOnEveryCall) {
               core->playerPool()->parseMultiname(p::mn::as3Push, push);
               const Atom target = top->getPropertyByBinding(received->asAtom(), &push, received->vtable);
               const Atom global = top->global()->asAtom();
-              const Atom bridge = callBlockMember(securityClass->asAtom(),
-                                                  p::mn::Security_static_createSandboxBridgeProxyFunction,
-                                                  {target, received->asAtom(), global, global});
+              const Atom bridge = test::callBlockMember(
+                  core, top, securityClass->asAtom(), p::mn::Security_static_createSandboxBridgeProxyFunction,
+                  {target, received->asAtom(), global, global});
               ASSERT_TRUE(atomIsObject(bridge) && !atomIsNull(bridge));
               auto* f = static_cast<ScriptObject*>(atomPtr(bridge));
               Atom argv[3] = {kNullObjectAtom, core->intToAtom(1), str("x")->asAtom()};

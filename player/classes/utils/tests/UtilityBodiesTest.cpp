@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "library/player/playerAbc.h"
+#include "player/classes/core/tests/BlockMemberCalls.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "player/classes/events/tests/EventFixture.h"
 #include "vm/abc/PoolObject.h"
@@ -60,7 +61,7 @@ TEST_F(UtilityBodiesTest, EachOfProxysOwnOperationsThrowsItsIllegalOperationErro
     ASSERT_EQ(error([&] { proxy = construct(p::cls::Proxy); }), "") << "Proxy itself constructs";
     for (const auto& c : cases) {
       const std::vector<Atom> args(size_t(c.arguments), core->intToAtom(0));
-      EXPECT_EQ(error([&] { callBlockMember(proxy, c.method, args); }),
+      EXPECT_EQ(error([&] { test::callBlockMember(core, top, proxy, c.method, args); }),
                 "IllegalOperationError " + std::to_string(c.id) + ": Error #" + std::to_string(c.id) +
                     ": The Proxy class does not implement " + c.operation +
                     ". It must be overridden by a subclass.");
