@@ -2,9 +2,8 @@
 // (made once, on first use) and its 32-bit memory figure, the host-command
 // function, the sandbox bridge's proxy functions of Security, the domain's
 // and the loader contexts' constructors and IME's stubs.
-#include <cmath>
-
 #include "library/player/bodies/PlayerBodies.h"
+#include "library/player/bodies/SystemFigures.h"
 #include "library/player/playerAbc.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
@@ -47,13 +46,9 @@ ScriptObject* Methods::System_static_get_ime(MethodEnv* env, ScriptObject* self)
   return made;
 }
 
-// `totalMemoryNumber as uint`: a figure that does not fit 32 bits is 0,
-// never a truncated value.
 uint32_t Methods::System_static_get_totalMemory(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  const double bytes = aotGetPropertyNumber(env, mn::System_static_get_totalMemoryNumber, self);
-  if (!(bytes >= 0 && bytes <= 4294967295.0) || std::trunc(bytes) != bytes) return 0;
-  return uint32_t(bytes);
+  return memoryFigureAsUint(aotGetPropertyNumber(env, mn::System_static_get_totalMemoryNumber, self));
 }
 
 // ---- fscommand ----

@@ -5,10 +5,12 @@
 // arguments in and the result out on every call.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "library/player/bodies/SystemFigures.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/core/tests/BlockMemberCalls.h"
 #include "player/classes/net/tests/RequestHostFakes.h"
@@ -60,6 +62,16 @@ TEST_F(SystemBodiesTest, SystemMakesOneInputMethodObjectWhoseMembersAreStubs) {
             "");
   EXPECT_EQ(asCode([&] { construct(cls::IME); }), "ArgumentError 2012: 2012:plumo.system::IME||")
       << "the permission was only for System's construction";
+}
+
+TEST(SystemMemoryFigure, TheThirtyTwoBitFormIsZeroFromFourGibibytes) {
+  const struct {
+    double figure;
+    uint32_t total;
+  } cases[] = {
+      {0, 0},      {4096, 4096},     {4294967295.0, 4294967295u}, {4294967296.0, 0}, {1e12, 0}, {-4096, 0},
+      {4096.5, 0}, {std::nan(""), 0}};
+  for (const auto& c : cases) EXPECT_EQ(abc::player::memoryFigureAsUint(c.figure), c.total) << c.figure;
 }
 
 TEST_F(SystemBodiesTest, TotalMemoryIsTheFigureWhileItFitsThirtyTwoBits) {
