@@ -11,5 +11,5 @@ package plumo.system {
         public static native function _fscommand(command:String, args:String):void;
     }
 
-    public function fscommand(command:String, args:String = ""):void;
+    [Body] public function fscommand(command:String, args:String = ""):void;
 }

@@ -13,9 +13,9 @@ package plumo.utils {
     [Name(id="velmoraGetQualifiedSuperclassName", name="public(\"velmora\")::getQualifiedSuperclassName")]
     [Name(id="velmoraPlumo10Flags", name="public(\"velmora\")::PLUMO10_FLAGS")]
     [Name("@alias")]
-    public function describeType(value:*):XML;
-    public function getQualifiedClassName(value:*):String;
-    public function getQualifiedSuperclassName(value:*):String;
+    [Body] public function describeType(value:*):XML;
+    [Body] public function getQualifiedClassName(value:*):String;
+    [Body] public function getQualifiedSuperclassName(value:*):String;
     [Handler] public native function getDefinitionByName(name:String):Object;
     [Handler(direct)] public native function getTimer():int;
     [Handler] public native function escapeMultiByte(value:String):String;

@@ -3,7 +3,7 @@
 // project's fixed proxy URI; Proxy declares its overridable methods in it.
 // The initializer stores it in slot 1 before it creates Proxy, so the
 // namespace is there when Proxy's class initializer runs. Proxy's own
-// methods only throw; isAttribute is native.
+// methods only throw (bodies/ProxyBodies.cpp); isAttribute is native.
 [NoBody]
 [Script(10)]
 [Body]
@@ -15,15 +15,15 @@ package plumo.utils {
     [ClassId(11)] [Slot(2)] [StoreConstants] [ConstructSuper]
     [native(cls="ProxyClass", pending)]
     public class Proxy {
-        plumo_proxy function getProperty(name:*):*;
-        plumo_proxy function setProperty(name:*, value:*):void;
-        plumo_proxy function callProperty(name:*, ...rest):*;
-        plumo_proxy function hasProperty(name:*):Boolean;
-        plumo_proxy function deleteProperty(name:*):Boolean;
-        plumo_proxy function getDescendants(name:*):*;
-        plumo_proxy function nextNameIndex(index:int):int;
-        plumo_proxy function nextName(index:int):String;
-        plumo_proxy function nextValue(index:int):*;
+        [Body] plumo_proxy function getProperty(name:*):*;
+        [Body] plumo_proxy function setProperty(name:*, value:*):void;
+        [Body] plumo_proxy function callProperty(name:*, ...rest):*;
+        [Body] plumo_proxy function hasProperty(name:*):Boolean;
+        [Body] plumo_proxy function deleteProperty(name:*):Boolean;
+        [Body] plumo_proxy function getDescendants(name:*):*;
+        [Body] plumo_proxy function nextNameIndex(index:int):int;
+        [Body] plumo_proxy function nextName(index:int):String;
+        [Body] plumo_proxy function nextValue(index:int):*;
         plumo_proxy native function isAttribute(name:*):Boolean;
     }
 }

@@ -36,7 +36,7 @@ package plumo.system {
         internal static native function duplicateSandboxBridgeInputArguments(toplevel:Object, args:Array):Array;
         [Handler(member="SecurityClass::duplicateSandboxBridgeOutputArgument")]
         internal static native function duplicateSandboxBridgeOutputArgument(toplevel:Object, arg:*):*;
-        [NeedActivation]
+        [NeedActivation] [Body]
         private static function createSandboxBridgeProxyFunction(targetFunc:Function, targetObj:Object,
                                                                  srcToplevel:Object, destToplevel:Object):Function {
             internal var targetFunc:Function;
@@ -47,6 +47,6 @@ package plumo.system {
         // The bridge function: copies the arguments in, calls the target
         // through the builtin apply, copies the result out.
         [Name(id="as3Apply", name="namespace(\"urn:plumo:as3:builtin\")::apply")]
-        [Closure] function (...rest):*;
+        [Body] [Closure] function (...rest):*;
     }
 }

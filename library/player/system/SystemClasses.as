@@ -3,7 +3,8 @@
 // classes of plumo.system, and CustomActions of vantric.utils. Most members
 // are natives; System keeps the input-method object it makes on first use,
 // the loader contexts store their arguments (and whether loaded bytes may
-// run code), and every member of IME is a compiled stub.
+// run code), and IME's members are compiled stubs but its construct
+// permission (bodies/SystemBodies.cpp).
 [NoBody]
 [Script(13)]
 [InitScript]
@@ -42,8 +43,8 @@ package plumo.system {
         public static native function nativeConstructionOnly(object:Object):void;
         [Handler(member="SystemClass::disposeXML")]
         public static native function disposeXML(node:XML):void;
-        public static function get ime():IME;
-        public static function get totalMemory():uint;
+        [Body] public static function get ime():IME;
+        [Body] public static function get totalMemory():uint;
     }
 }
 
@@ -53,7 +54,7 @@ package plumo.system {
     import plumo.utils.ByteArray;
     [ClassId(32)] [StoreConstants] [native(cls="ApplicationDomainClass", pending)]
     public final class ApplicationDomain {
-        public function ApplicationDomain(parentDomain:ApplicationDomain = null);
+        [Body] public function ApplicationDomain(parentDomain:ApplicationDomain = null);
         [CppName("ApplicationDomain_nativeCtor")] private native function ctor(parentDomain:ApplicationDomain):void;
         public native function get parentDomain():ApplicationDomain;
         public native function getDefinition(name:String):Object;
@@ -99,8 +100,8 @@ package plumo.system {
         public var applicationDomain:ApplicationDomain = null;
         public var securityDomain:SecurityDomain = null;
         public var allowLoadBytesCodeExecution:Boolean = false;
-        public function LoaderContext(checkPolicyFile:Boolean = false, applicationDomain:ApplicationDomain = null,
-                                      securityDomain:SecurityDomain = null);
+        [Body] public function LoaderContext(checkPolicyFile:Boolean = false, applicationDomain:ApplicationDomain = null,
+                                             securityDomain:SecurityDomain = null);
     }
 }
 
@@ -251,7 +252,7 @@ package plumo.system {
     [ClassId(305)] [StoreConstants]
     public class JPEGLoaderContext extends LoaderContext {
         public var deblockingFilter:Number = 0;
-        public function JPEGLoaderContext(deblockingFilter:Number = 0, checkPolicyFile:Boolean = false,
+        [Body] public function JPEGLoaderContext(deblockingFilter:Number = 0, checkPolicyFile:Boolean = false,
                                           applicationDomain:ApplicationDomain = null,
                                           securityDomain:SecurityDomain = null);
     }
@@ -261,19 +262,22 @@ package plumo.system {
 [InitScript]
 package plumo.system {
     import plumo.events.EventDispatcher;
-    // Every member is a stub on this platform: the getters answer false or
-    // null and the rest does nothing.
+    // Every member but the construct permission is a stub on this
+    // platform: the getters answer false or null and the rest does nothing.
     [ClassId(353)] [StoreConstants] [ConstructSuper] [native(cls="IMEClass", instance="IMEObject")]
     public final class IME extends EventDispatcher {
-        public static function set constructOK(value:Boolean):void;
-        public static function get enabled():Boolean;
-        public static function set enabled(value:Boolean):void;
-        public static function get conversionMode():String;
-        public static function set conversionMode(mode:String):void;
-        public static function setCompositionString(composition:String):void;
-        public static function doConversion():void;
-        public static function compositionSelectionChanged(start:int, end:int):void;
-        public static function compositionAbandoned():void;
-        public static function get isSupported():Boolean;
+        // The one native: the class's construct permission, which
+        // System.ime sets around its construction.
+        [Handler(member="IMEClass::setConstructOK")]
+        public static native function set constructOK(value:Boolean):void;
+        [Body] public static function get enabled():Boolean;
+        [Body] public static function set enabled(value:Boolean):void;
+        [Body] public static function get conversionMode():String;
+        [Body] public static function set conversionMode(mode:String):void;
+        [Body] public static function setCompositionString(composition:String):void;
+        [Body] public static function doConversion():void;
+        [Body] public static function compositionSelectionChanged(start:int, end:int):void;
+        [Body] public static function compositionAbandoned():void;
+        [Body] public static function get isSupported():Boolean;
     }
 }

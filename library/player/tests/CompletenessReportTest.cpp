@@ -208,6 +208,56 @@ constexpr uint32_t kBodies[] = {
     m::HTTPStatusEvent_clone,
     m::HTTPStatusEvent_toString,
     m::URLRequestHeader_ctor,
+    // Timer, SetIntervalTimer and the interval functions.
+    m::Timer_ctor,
+    m::Timer_get_delay,
+    m::Timer_set_delay,
+    m::Timer_get_repeatCount,
+    m::Timer_set_repeatCount,
+    m::Timer_get_currentCount,
+    m::Timer_start,
+    m::Timer_reset,
+    m::Timer_tick,
+    m::SetIntervalTimer_cinit,
+    m::SetIntervalTimer_ctor,
+    m::SetIntervalTimer_onTimer,
+    m::SetIntervalTimer_static_clearInterval,
+    m::setInterval,
+    m::setTimeout,
+    m::clearInterval,
+    m::clearTimeout,
+    // Proxy's throwing defaults and the class-description functions.
+    m::Proxy_plumo_proxy_getProperty,
+    m::Proxy_plumo_proxy_setProperty,
+    m::Proxy_plumo_proxy_callProperty,
+    m::Proxy_plumo_proxy_hasProperty,
+    m::Proxy_plumo_proxy_deleteProperty,
+    m::Proxy_plumo_proxy_getDescendants,
+    m::Proxy_plumo_proxy_nextNameIndex,
+    m::Proxy_plumo_proxy_nextName,
+    m::Proxy_plumo_proxy_nextValue,
+    m::describeType,
+    m::getQualifiedClassName,
+    m::getQualifiedSuperclassName,
+    // System's input-method object and memory figure, fscommand, the
+    // sandbox bridge's function, the loader contexts and IME's stubs.
+    m::System_static_get_ime,
+    m::System_static_get_totalMemory,
+    m::fscommand,
+    m::Security_static_createSandboxBridgeProxyFunction,
+    m::Security_closure_0,
+    m::ApplicationDomain_ctor,
+    m::LoaderContext_ctor,
+    m::JPEGLoaderContext_ctor,
+    m::IME_static_get_enabled,
+    m::IME_static_set_enabled,
+    m::IME_static_get_conversionMode,
+    m::IME_static_set_conversionMode,
+    m::IME_static_setCompositionString,
+    m::IME_static_doConversion,
+    m::IME_static_compositionSelectionChanged,
+    m::IME_static_compositionAbandoned,
+    m::IME_static_get_isSupported,
 };
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
@@ -289,6 +339,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::BitmapData_fillRect, m::BitmapData_fillRect},
       {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
       {m::KeyboardEvent_get_charCode, m::KeyboardEvent_updateAfterEvent},
+      {m::IME_static_set_constructOK, m::IME_static_set_constructOK},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -343,6 +394,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
        "merge, noise, scroll, setPixels and threshold"},
       {5, "Keyboard"},
       {11, "KeyboardEvent"},
+      {1, "IME's construct permission"},
   };
   uint32_t expected = 0;
   std::string groups;

@@ -225,7 +225,7 @@ TEST(SystemDeclarations, NativeMembersPerClassFollowTheTables) {
       {"TouchscreenType", 0},
       {"Capabilities", 35},
       {"IMEConversionMode", 0},
-      {"IME", 0},
+      {"IME", 1},
       {"CustomActions", 4},
       {"SystemUpdater", 2},
       {"SystemUpdaterType", 0},
@@ -304,7 +304,7 @@ TEST(SystemDeclarations, NativeMembersPerClassFollowTheTables) {
     EXPECT_EQ(counted[cls], expected) << cls;
     total += expected;
   }
-  EXPECT_EQ(total, 250);
+  EXPECT_EQ(total, 251);
   for (std::string_view f : nativeFunctions) EXPECT_TRUE(natives.count(f)) << f << " is native";
   for (std::string_view f : compiledFunctions) EXPECT_FALSE(natives.count(f)) << f << " is compiled";
   // Accessors and methods native code calls by their members.

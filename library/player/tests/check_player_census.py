@@ -12,7 +12,7 @@ import os
 import sys
 from collections import Counter
 
-METHODS, NATIVES, CLASSES, SCRIPTS, STORED_BODIES = 4643, 1810, 418, 400, 19
+METHODS, NATIVES, CLASSES, SCRIPTS, STORED_BODIES = 4643, 1811, 418, 400, 19
 # Fourteen class numbers (20, 31, 56 to 62, 109, 366, 369, 398, 404) belong
 # to classes no description of the block names; they stand as placeholders
 # with a static initializer and a constructor each, and the members of those
@@ -69,7 +69,7 @@ LISTENERS = [("EventDispatcher", "addEventListener"), ("EventDispatcher", "remov
 # Shapes of the shared family with the number of methods each serves.
 SHAPES = {
     "String()": 193, "object()": 189, "Boolean()": 187, "Number()": 139, "void(String)": 116,
-    "void(object)": 104, "void(Number)": 98, "void(Boolean)": 88, "int()": 84, "void()": 72, "uint()": 70,
+    "void(object)": 104, "void(Number)": 98, "void(Boolean)": 89, "int()": 84, "void()": 72, "uint()": 70,
     "void(uint)": 39, "void(int)": 38, "void(atom)": 30, "object(object)": 19, "String(String)": 13,
     "int(int)": 13, "object(int)": 10, "void(String, String)": 10, "void(String, object)": 10,
     "void(object, uint, uint) [0, 0]": 9, "object(String)": 8, "Boolean(String)": 8,
@@ -97,7 +97,7 @@ SMALL_SHAPES = [
 # script's global object, passed first), with these shapes and counts.
 PACKAGE_SHAPES = {"String(String)": 3, "void(object)": 2, "void(Boolean)": 2, "void()": 5, "object(object)": 2,
                   "object(String)": 2}
-SHARED_METHODS = 1698
+SHARED_METHODS = 1699
 
 NATIVE_FLAG, REST_FLAG = 0x20, 0x04
 SCALARS = {"package:::Boolean": "Boolean", "package:::int": "int", "package:::uint": "uint",

@@ -11,6 +11,9 @@
 #include <string_view>
 
 #include "gc/alloc/SystemMemory.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapConfig.h"
+#include "gc/heap/PageRun.h"
 #include "platform/util/CodePages.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "vm/core/errors/ErrorMessages.h"
@@ -37,6 +40,20 @@ void moveBytes(void* to, const void* from, uint32_t count) {
 
 // The stack chunk that takes inflate's output when the array is full.
 constexpr uint32_t kInflateChunk = 8192;
+
+// The most bytes an inflation may produce: the heap's hard limit when it
+// has one, else the most a length holds. A stream that expands past it
+// (a decompression bomb) is refused like corrupt data, not followed until
+// memory runs out.
+uint64_t inflationLimit() {
+  uint64_t limit = UINT32_MAX;
+  if (gc::GCHeap* heap = gc::heapInstance()) {
+    gc::ReentrantLockScope lock(heap->lock);
+    if (heap->config.hardLimitBlocks != gc::kNoHardLimit)
+      limit = std::min(limit, uint64_t(heap->config.hardLimitBlocks) * gc::kBlockSize);
+  }
+  return limit;
+}
 
 }  // namespace
 
@@ -272,6 +289,7 @@ void ByteArrayFile::uncompress(bool raw) {
   };
   stream.next_in = copy;
   stream.avail_in = oldLength;
+  const uint64_t limit = inflationLimit();
   bool corrupt = false;
   try {
     position = 0;
@@ -288,13 +306,18 @@ void ByteArrayFile::uncompress(bool raw) {
       const uInt room = stream.avail_out;
       const int result = inflate(&stream, Z_NO_FLUSH);
       const uint32_t produced = room - stream.avail_out;
+      if (uint64_t(length()) + produced > limit) {
+        corrupt = true;
+        break;
+      }
       if (full && produced) {
         growTo(length() + produced, length() > UINT32_MAX - produced, true, nullptr, false);
         std::memcpy(data() + length(), chunk, produced);
       }
       lengthField() += produced;
-      // A dictionary request, corrupt data, or input that ends before the
-      // stream does (no progress possible) all fail alike.
+      // A dictionary request, corrupt data, input that ends before the
+      // stream does (no progress possible) and output past the limit all
+      // fail alike.
       if (result == Z_STREAM_END) break;
       if (result != Z_OK) {
         corrupt = true;

@@ -118,9 +118,9 @@ class ByteArrayFile : public ByteArray, public DataInput, public DataOutput {
   // the bytes; position ends at the new length. Nothing for an empty array.
   void compress(bool raw);
   // Inflates the bytes through zlib as a stream (no size taken from the
-  // data); position 0 after. On corrupt data IOError #2058, on a failed
-  // growth MemoryError #1000, either way with the bytes, length and
-  // position as they were.
+  // data); position 0 after. On corrupt data, or output that would pass
+  // the heap's hard limit, IOError #2058; on a failed growth MemoryError
+  // #1000; either way with the bytes, length and position as they were.
   void uncompress(bool raw);
   // The bytes as text: after a UTF-8 mark, or as UTF-16 after either
   // UTF-16 mark (an odd last byte ignored); else in the system code page

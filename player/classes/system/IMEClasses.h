@@ -1,7 +1,8 @@
 // IMEClass and IMEObject: the native glue of plumo.system.IME, whose
 // members are otherwise compiled stubs on this platform. The class object
 // admits one construction each time its construct-permission byte is set;
-// nothing on this platform sets it, so every construction raises #2012.
+// only System.ime sets it (through the constructOK setter) around the one
+// construction it makes, so every other construction raises #2012.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,8 @@ class IMEClass final : public PlayerClassClosure {
   // #2012 naming the class otherwise.
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
   bool constructAllowed() const { return m_constructOK != 0; }
+  // The constructOK setter.
+  void setConstructOK(AotBool value) { m_constructOK = value ? 1 : 0; }
 
  private:
   uint8_t m_constructOK = 0;

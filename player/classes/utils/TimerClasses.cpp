@@ -1,6 +1,7 @@
-// Timer and TimerEvent natives (see the header). The delay is converted by
-// the machine's ToInt32, so a fraction truncates toward zero (2.9 runs as
-// 2 ms) and no C++ cast meets an out-of-range Number.
+// Timer and TimerEvent natives (see the header). The delay is held at the
+// signed 32-bit limit, then converted by the machine's ToInt32, so a
+// fraction truncates toward zero (2.9 runs as 2 ms) and no C++ cast meets
+// an out-of-range Number.
 #include "player/classes/utils/TimerClasses.h"
 
 #include <optional>
@@ -93,7 +94,9 @@ void TimerObject::start(double delay, ScriptObject* closure) {
   // The movie of the running code owns the interval: it is cancelled when
   // that movie goes away.
   m_owner = top->currentScriptPlayer();
-  m_delay = doubleToInt32(delay);
+  // Held at the signed 32-bit limit first: ToInt32 alone would wrap a long
+  // delay (3e9 ms) to a negative one that fires on every pass.
+  m_delay = delay >= 2147483647.0 ? INT32_MAX : doubleToInt32(delay);
   if (schedule()) return;
   m_waiting = true;
   PlayerAvmCore::of(core())->addWaitingTimer(this);

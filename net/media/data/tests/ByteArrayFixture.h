@@ -36,6 +36,17 @@ class ByteArrayTest : public PlayerBlockTest {
   std::string errorOf(F&& f) {
     return thrown([&] { f(); });
   }
+  // The text of what the public member threw when called, "" when it
+  // returned.
+  std::string callError(Atom object, const char* local, std::vector<Atom> args) {
+    const Multiname n = name("", local);
+    args.insert(args.begin(), object);
+    return thrown([&] {
+      VTable* vtable = aotReceiverVTable(main, object);
+      top->callPropertyByBinding(object, &n, int32_t(args.size() - 1), args.data(), vtable,
+                                 top->lookupBinding(vtable->traits, &n));
+    });
+  }
 };
 
 }  // namespace velmora::test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
+#include "gc/heap/GCHeap.h"
 #include "net/media/data/tests/ByteArrayFixture.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
@@ -277,6 +278,68 @@ TEST_F(ByteArrayTest, CompressedBytesInflateInPythonAndPythonsInflateHere) {
   }
 }
 
+// compress() and deflate() write what python3's zlib writes at level 9:
+// the zlib form with its header and checksum, the deflate form raw.
+TEST_F(ByteArrayTest, TheCompiledCompressionsEqualPythonsAtLevelNine) {
+  const size_t n = 20000;
+  for (const char* member : {"compress", "deflate"}) {
+    const bool raw = std::string(member) == "deflate";
+    const Atom a = arrayWith(pattern(n));
+    call(a, member);
+    const std::vector<std::string> made =
+        runToolLines(std::string("python3 -c 'import zlib; n = ") + std::to_string(n) + "; " +
+                     kPatternPython + "; c = zlib.compressobj(9, zlib.DEFLATED, " + (raw ? "-15" : "15") +
+                     "); print((c.compress(data) + c.flush()).hex())'");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(hexOf(bytesOf(a)), made[0]) << member;
+    EXPECT_EQ(bytesOf(a)[0] == 0x78, !raw) << member << ": the zlib header only in the zlib form";
+    call(a, raw ? "inflate" : "uncompress");
+    EXPECT_EQ(bytesOf(a), pattern(n)) << member;
+  }
+}
+
+// Names are compared exactly, and a null name is refused before anything
+// else: the default applies only when the argument is left out.
+TEST_F(ByteArrayTest, TheCompiledMembersRefuseOtherAndNullNames) {
+  const std::vector<uint8_t> bytes = pattern(100);
+  for (const char* member : {"compress", "uncompress"}) {
+    const Atom a = arrayWith(bytes);
+    for (const char* name : {"DEFLATE", "Zlib", ""}) {
+      const std::string e = callError(a, member, {str(name)});
+      EXPECT_TRUE(has(e, "#2058")) << member << " " << name << ": " << e;
+    }
+    const std::string e = callError(a, member, {kNullStringAtom});
+    EXPECT_TRUE(has(e, "TypeError") && has(e, "#2007")) << member << ": " << e;
+    EXPECT_EQ(bytesOf(a), bytes) << member;
+  }
+}
+
+// A stream that expands far past the heap's hard limit (64 MiB of zeros
+// from some 64 KiB) is refused as it passes the limit: IOError 2058, the
+// array as it was.
+TEST_F(ByteArrayTest, ADecompressionBombStopsAtTheHeapLimit) {
+  const std::vector<std::string> bomb = runToolLines(
+      "python3 -c 'import zlib; c = zlib.compressobj(9); z = bytes(1 << 20); "
+      "print((b\"\".join(c.compress(z) for _ in range(64)) + c.flush()).hex())'");
+  ASSERT_EQ(bomb.size(), 1u);
+  const std::vector<uint8_t> packed = bytesFromHex(bomb[0]);
+  ASSERT_LT(packed.size(), 1u << 20);
+  gc::GCHeap* heap = gc::heapInstance();
+  ASSERT_NE(heap, nullptr);
+  const uint32_t soft = heap->config.softLimitBlocks, hard = heap->config.hardLimitBlocks;
+  // 16 MiB over what the heap holds now, so the heap itself goes on working.
+  gc::heapSetLimits(heap, soft, heap->numAlloc + 4096);
+  const Atom a = arrayWith(packed);
+  set(a, "position", core->intToAtom(5));
+  const std::string e = callError(a, "uncompress", {});
+  gc::heapSetLimits(heap, soft, hard);
+  EXPECT_TRUE(has(e, "#2058")) << e;
+  EXPECT_EQ(bytesOf(a), packed);
+  EXPECT_EQ(get(a, "position"), core->intToAtom(5));
+  call(a, "uncompress");
+  EXPECT_EQ(fileOf(a).length(), 64u << 20) << "without the limit the same stream inflates";
+}
+
 TEST_F(ByteArrayTest, InflatingToExactlyTheCapacityDoesNotGrow) {
   for (size_t n : {size_t(4096), size_t(8192)}) {
     const Atom a = arrayWith(pattern(n));
@@ -331,7 +394,10 @@ TEST_F(ByteArrayTest, ToStringReadsEachByteOrderMark) {
       {{0xFF, 0xFE, 0x41, 0x00}, u"A"},
       {{0xFF, 0xFE, 0x41, 0x00, 0x42}, u"A"},  // an odd last byte is ignored
       {{0xEF, 0xBB, 0xBF, 0x41}, u"A"},
+      {{0xEF, 0xBB, 0xBF}, u""},
       {{0xEF, 0xBB}, u"ï»"},  // no mark below three bytes
+      {{0xFE, 0xFF}, u"\u00FE\u00FF"},
+      {{0xFF, 0xFE}, u"\u00FF\u00FE"},
       {{0x41, 0x00, 0x42}, std::u16string(u"A\0B", 3)},
       {{0xC3, 0xA9}, u"é"},
   };

@@ -1,7 +1,7 @@
 // The Timer natives on a player core with a real interval manager on a
-// fake clock. The compiled halves of Timer (start, tick and the rest) are
-// later work, so the closure given to _start stands in for the bound tick:
-// it calls _timerDispatch as tick does. Shows when a started timer first
+// fake clock. The closure given to _start stands in for the bound tick (it
+// calls _timerDispatch as tick does), so these cases test the natives alone;
+// IntervalBodiesTest runs the compiled halves. Shows when a started timer first
 // fires, the delay's truncation, running and stop, a throwing listener,
 // updateAfterEvent, the collection of a running timer nobody holds, and a
 // start refused at the manager's 32 intervals that runs once a slot frees.

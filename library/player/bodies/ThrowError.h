@@ -1,0 +1,27 @@
+// Error.throwError called from a compiled body of the player block: the
+// error class found by its global name and raised with the id's text, as
+// compiled code raises it (findpropstrict Error, callproperty throwError).
+#pragma once
+
+#include <cstdint>
+
+#include "library/builtin/bodies/BuiltinBodies.h"
+#include "library/player/playerAbc.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
+#include "vm/abc/aot/convention/AotTry.h"
+#include "vm/abc/aot/helpers/AotCallHelpers.h"
+#include "vm/core/objects/ScriptObject.h"
+
+namespace velmora::abc::player {
+
+// Error.throwError(<the class of the global name type>, id).
+[[noreturn]] inline void throwErrorByName(MethodEnv* env, uint32_t type, uint32_t id) {
+  ScriptObject* error = builtin::definitionByName(env, mn::Error);
+  ScriptObject* errorClass = builtin::definitionByName(env, type);
+  constexpr AotTypeSignature kSig =
+      builtin::kSignature<AotTypeCode::kClass, AotTypeCode::kClass, AotTypeCode::kUint>;
+  aotCallPropertyVoid(env, mn::throwError, error, kSig, aotValues<kSig>(error, errorClass, id).data());
+  aotThrowFailed("Error.throwError returned");
+}
+
+}  // namespace velmora::abc::player
