@@ -1,10 +1,10 @@
 // Filters assigned through the script natives, drawn by the display list
 // headless: a sprite of two opaque rectangles is drawn once bare, and the
 // bare pixels go to the references, which filter them independently:
-// ImageMagick's -color-matrix and -morphology Convolve, and a numpy model
-// of the blur's box passes (each line correlated with the box window, ends
-// of the zero margin repeated, floored, pass after pass, x then y). The
-// filtered drawing must match them within rounding.
+// ImageMagick's -color-matrix and -morphology Convolve, and numpy models of
+// the blur's box passes and of the glow's mask (each line correlated with
+// the box window, ends of the zero margin repeated, floored, pass after
+// pass, x then y). The filtered drawing must match them within rounding.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -207,21 +207,26 @@ TEST_F(FilterRenderTest, ConvolutionMatchesImageMagick) {
 // column, each pass the line correlated with the window [l, e, ..., e, l]
 // of 2h + 3 taps and floored by its weight (a pixel whose alpha sum is 0
 // is 0). The drawing is that over the stage's background.
-std::vector<uint32_t> numpyBlur(const std::vector<uint32_t>& sprite, double bx, double by, int quality) {
-  std::vector<uint8_t> bytes;
+// With bytes set, each word's alpha alone is blurred as one byte a pixel
+// (the glow's mask: 8 fraction bits, no zero rule) and comes back as the
+// alpha of the word.
+std::vector<uint32_t> numpyBlur(const std::vector<uint32_t>& sprite, double bx, double by, int quality,
+                                bool bytes = false) {
+  std::vector<uint8_t> input;
   for (uint32_t w : sprite)
-    bytes.insert(bytes.end(), {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)});
+    input.insert(input.end(), {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)});
   const std::string script =
       "import sys\n"
       "import numpy as np\n"
       "from scipy.ndimage import correlate1d\n"
+      "byte = sys.argv[6] == 'byte'\n"
       "def window(b, count):\n"
       "  b = min(b, 254.0, count * 0.5)\n"
       "  if not b > 1.0: return None\n"
       "  e = 1\n"
       "  for i in range(1, 8):\n"
       "    if b < 2.0 ** i:\n"
-      "      e = 2 ** (7 - i)\n"
+      "      e = 2 ** ((8 if byte else 7) - i)\n"
       "      break\n"
       "  r = b * 0.5 - 0.5\n"
       "  h = int(r)\n"
@@ -233,13 +238,14 @@ std::vector<uint32_t> numpyBlur(const std::vector<uint32_t>& sprite, double bx, 
       "  for _ in range(n):\n"
       "    sums = correlate1d(img, w[0], axis=axis, mode='nearest')\n"
       "    out = sums // w[1]\n"
-      "    out[sums[:, :, 3] == 0] = 0\n"
+      "    if not byte: out[sums[:, :, 3] == 0] = 0\n"
       "    img = out\n"
       "  return img\n"
       "w, h, bx, by, q = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), "
       "int(sys.argv[5])\n"
       "img = np.frombuffer(bytes.fromhex(sys.stdin.read().strip()), dtype=np.uint8).reshape(h, w, "
       "4).astype(np.int64)\n"
+      "if byte: img[:, :, 0:3] = 0\n"
       "img = passes(passes(img, bx, 1, q), by, 0, q)\n"
       "print(img.astype(np.uint8).tobytes().hex())\n";
   const std::string path = ::testing::TempDir() + "filter_render_blur.py";
@@ -248,10 +254,10 @@ std::vector<uint32_t> numpyBlur(const std::vector<uint32_t>& sprite, double bx, 
   if (!f) return {};
   std::fputs(script.c_str(), f);
   std::fclose(f);
-  const auto lines =
-      base::test::runToolLines("echo " + hexOf(bytes) + " | /usr/bin/python3 " + path + " " +
-                               std::to_string(kWidth) + " " + std::to_string(kHeight) + " " +
-                               std::to_string(bx) + " " + std::to_string(by) + " " + std::to_string(quality));
+  const auto lines = base::test::runToolLines("echo " + hexOf(input) + " | /usr/bin/python3 " + path + " " +
+                                              std::to_string(kWidth) + " " + std::to_string(kHeight) + " " +
+                                              std::to_string(bx) + " " + std::to_string(by) + " " +
+                                              std::to_string(quality) + (bytes ? " byte" : " pixel"));
   std::vector<uint32_t> words;
   if (lines.empty()) return words;
   const std::vector<uint8_t> out = base::test::bytesFromHex(lines[0]);
@@ -294,6 +300,52 @@ TEST_F(FilterRenderTest, BlurMatchesTheNumpyModelOfTheBoxPasses) {
     }
     EXPECT_NE(bare, filtered);
     expectNear(got, want, 2, {0, kWidth, 0, kHeight}, "blur");
+  });
+}
+
+// The glow's mask (the sprite's alpha through the box passes) scaled by the
+// strength in 8.8 and coloured, the sprite drawn over it, the whole over
+// the stage's background.
+TEST_F(FilterRenderTest, GlowMatchesTheNumpyModelOfItsMask) {
+  inCore([&] {
+    std::vector<uint32_t> bare, filtered;
+    EXPECT_EQ(error([&] {
+                bare = draw();
+                auto* f = pin(dynamic_cast<GlowFilterObject*>(
+                    top->constructWithSignature(top->getClassById(p::cls::GlowFilter))));
+                f->setColor(0x3366CC);
+                f->setAlpha(1);
+                f->setBlurX(4);
+                f->setBlurY(6);
+                f->setStrength(1.5);
+                f->setQuality(1);
+                assign(f);
+                filtered = draw();
+              }),
+              "");
+    const uint32_t background = bare[0];
+    std::vector<uint32_t> sprite(bare.size(), 0);
+    auto inSprite = [](size_t i) {
+      const int32_t x = int32_t(i % kWidth), y = int32_t(i / kWidth);
+      return x >= kSprite.xmin && x < kSprite.xmax && y >= kSprite.ymin && y < kSprite.ymax;
+    };
+    for (size_t i = 0; i < bare.size(); ++i)
+      if (inSprite(i)) sprite[i] = bare[i];
+    const std::vector<uint32_t> mask = numpyBlur(sprite, 4, 6, 1, true);
+    ASSERT_EQ(mask.size(), bare.size());
+    std::vector<uint8_t> want, got;
+    for (size_t i = 0; i < mask.size(); ++i) {
+      const uint32_t alpha = std::min<uint32_t>(((mask[i] >> 24) * 384) >> 8, 255);
+      const uint32_t glow = alpha << 24 | ((0x33 * alpha + 127) / 255) << 16 |
+                            ((0x66 * alpha + 127) / 255) << 8 | (0xCC * alpha + 127) / 255;
+      const uint32_t m = inSprite(i) ? bare[i] : glow, a = m >> 24;
+      for (int shift : {16, 8, 0, 24}) {
+        const uint32_t under = (background >> shift) & 0xFF;
+        want.push_back(uint8_t(std::min(255u, ((m >> shift) & 0xFF) + (under * (255 - a) + 127) / 255)));
+        got.push_back(uint8_t(filtered[i] >> shift));
+      }
+    }
+    expectNear(got, want, 2, {0, kWidth, 0, kHeight}, "glow");
   });
 }
 
