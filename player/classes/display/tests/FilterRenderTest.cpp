@@ -33,7 +33,7 @@ std::vector<uint8_t> straightBytes(const std::vector<uint32_t>& words) {
   std::vector<uint8_t> out;
   for (uint32_t w : words) {
     const uint32_t a = w >> 24;
-    auto c = [&](int shift) {
+    auto c = [&](int shift) -> uint8_t {
       return a ? uint8_t(std::min(255u, (((w >> shift) & 0xFF) * 255 + a / 2) / a)) : 0;
     };
     out.insert(out.end(), {c(16), c(8), c(0), uint8_t(a)});
