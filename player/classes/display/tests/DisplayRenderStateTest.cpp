@@ -6,6 +6,7 @@
 // what an unbound object answers.
 #include "player/classes/display/DisplayRenderStateClasses.h"
 
+#include <cstring>
 #include <vector>
 
 #include "player/classes/core/PlayerErrorIds.h"
@@ -275,6 +276,17 @@ TEST_F(DisplayRenderStateTest, TransformCopiesMatrixAndColourOnly) {
     EXPECT_EQ(to->coreObject()->props().colorTransform.pairs[player::kRedChannel].multiplier, 128);
     EXPECT_EQ(text(RS::blendMode(nullptr, to)), "normal") << "not the blend mode";
     EXPECT_EQ(surface(to), nullptr) << "nor the filters";
+    EXPECT_FALSE(to->is3D());
+    EXPECT_EQ(error([&] {
+                from->setDisplayPropertyByIndex(DisplayObject::kZ, 0);
+                RS::setTransform(nullptr, to, source);
+              }),
+              "");
+    EXPECT_TRUE(to->is3D()) << "a 3D source makes the object 3D";
+    EXPECT_EQ(std::memcmp(&surface(to)->m_surface3D->matrix, &surface(from)->m_surface3D->matrix,
+                          sizeof(player::Matrix3D)),
+              0)
+        << "with its 4x4 matrix";
     EXPECT_EQ(error([&] { RS::setTransform(nullptr, to, nullptr); }), "TypeError 2007: 2007:transform||");
     EXPECT_EQ(error([&] { EXPECT_NE(RS::transform(nullptr, to), RS::transform(nullptr, to)); }), "");
   });

@@ -15,7 +15,9 @@
 #include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/events/tests/EventFixture.h"
+#include "player/classes/display/BitmapDataClasses.h"
 #include "player/classes/filters/BitmapFilterClasses.h"
+#include "render/bitmap/BitmapDataCore.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/values/AtomConversions.h"
@@ -308,6 +310,23 @@ TEST_F(FilterPropertiesTest, DisplacementModeAndPoint) {
     EXPECT_EQ(error([&] { d->setMapPoint(nullptr); }), "TypeError 2007: 2007:mapPoint");
     EXPECT_EQ(error([&] { d->setMapBitmap(nullptr); }), "TypeError 2007: 2007:mapBitmap");
     EXPECT_EQ(d->mapBitmap(), nullptr);
+
+    // The map shares the bitmap's core; every read wraps it anew.
+    EXPECT_EQ(error([&] {
+                ClassClosure* cls = top->getClassById(p::cls::BitmapData);
+                auto* bitmap = pin(static_cast<BitmapDataObject*>(
+                    cls->createInstance(cls->instanceVTable(), cls->prototypePtr())));
+                render::BitmapDataCore* pixels = render::BitmapDataCore::constructEmpty(nullptr);
+                bitmap->wrapCore(pixels);
+                d->setMapBitmap(bitmap);
+                auto* first = dynamic_cast<BitmapDataObject*>(d->mapBitmap());
+                auto* second = dynamic_cast<BitmapDataObject*>(d->mapBitmap());
+                ASSERT_TRUE(first && second);
+                EXPECT_NE(first, second);
+                EXPECT_EQ(first->bitmapCore(), pixels);
+                EXPECT_EQ(second->bitmapCore(), pixels);
+              }),
+              "");
   });
 }
 
