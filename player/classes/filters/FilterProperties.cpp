@@ -274,7 +274,8 @@ void ConvolutionFilterObject::setAlpha(double value) { storeAlpha(record().color
 // ---- displacement map ----
 
 ScriptObject* DisplacementMapFilterObject::mapBitmap() {
-  auto* map = static_cast<render::BitmapDataMap*>(record().mapBitmap());
+  // The maps of script filters are bitmap-data maps; any other has no script bitmap.
+  auto* map = dynamic_cast<render::BitmapDataMap*>(record().mapBitmap());
   if (!map) return nullptr;
   ClassClosure* cls = playerToplevel(this)->getClassById(p::cls::BitmapData);
   auto* made =
