@@ -89,7 +89,9 @@ void DisplayRenderState::setBlendMode(MethodEnv*, ScriptObject* self, String* va
 void DisplayRenderState::setBlendShader(MethodEnv*, ScriptObject* self, ScriptObject* value) {
   checkNonNull(self, atomOf(value), "blendShader");
   PlayerToplevel* top = playerToplevel(self);
-  checkNonNull(self, top->getPublicProperty(value->asAtom(), "data"), "data");
+  // A shader without data (null, or none at all) has no byte code.
+  const Atom data = top->getPublicProperty(value->asAtom(), "data");
+  checkNonNull(self, atomIsNullOrUndefined(data) ? kNullObjectAtom : data, "data");
   DisplayObject* object = displayObject(self);
   player::SObject* node = object->coreObject();
   if (!node) return;

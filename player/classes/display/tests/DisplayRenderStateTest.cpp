@@ -163,6 +163,39 @@ TEST_F(DisplayRenderStateTest, AFilterThatFailsKeepsTheOnesBeforeIt) {
   });
 }
 
+// Shaders stand in as plain objects: only their data is read. No compiled
+// program exists, so a shader with byte code fails as a filter (#2004) and
+// is only kept as a blend shader.
+TEST_F(DisplayRenderStateTest, ShadersWithByteCodeAreKeptButNeverCompiled) {
+  inCore([&] {
+    DisplayObject* d = nullptr;
+    ScriptObject *empty = nullptr, *compiled = nullptr;
+    ShaderFilterObject* shaderFilter = nullptr;
+    EXPECT_EQ(error([&] {
+                d = bound();
+                empty = pin(top->constructWithSignature(top->objectClass()));
+                compiled = pin(top->constructWithSignature(top->objectClass()));
+                top->setPublicProperty(compiled->asAtom(), "data",
+                                       top->constructWithSignature(top->objectClass())->asAtom());
+                shaderFilter = filter<ShaderFilterObject>(p::cls::ShaderFilter);
+                shaderFilter->setShader(compiled);
+              }),
+              "");
+    EXPECT_EQ(error([&] {
+                RS::setFilters(nullptr, d, array({filter(p::cls::BlurFilter), shaderFilter}));
+              }),
+              "ArgumentError 2004: 2004:||");
+    ASSERT_EQ(surface(d)->m_filters.count(), 1) << "the blur stays";
+    EXPECT_TRUE(RS::cacheAsBitmap(nullptr, d));
+
+    EXPECT_EQ(error([&] { RS::setBlendShader(nullptr, d, nullptr); }), "TypeError 2007: 2007:blendShader||");
+    EXPECT_EQ(error([&] { RS::setBlendShader(nullptr, d, empty); }), "TypeError 2007: 2007:data||");
+    EXPECT_EQ(error([&] { RS::setBlendShader(nullptr, d, compiled); }), "");
+    EXPECT_EQ(text(RS::blendMode(nullptr, d)), "normal") << "the blend mode stays";
+    RS::clearBlendShader(d);
+  });
+}
+
 TEST_F(DisplayRenderStateTest, CacheAsBitmapIsForcedOnByFilters) {
   run([&] {
     DisplayObject* d = bound();

@@ -355,6 +355,22 @@ TEST_F(FilterPropertiesTest, ShaderFilterExtensionsAreRectangleEdges) {
     EXPECT_EQ(error([&] { s->setShader(nullptr); }), "TypeError 2007: 2007:shader");
     EXPECT_EQ(error([&] { s->prepareFilter(); }), "ArgumentError 2171: 2171:")
         << "no shader, so no byte code";
+
+    // Shaders stand in as plain objects: only their data is read.
+    ScriptObject *empty = nullptr, *compiled = nullptr;
+    EXPECT_EQ(error([&] {
+                empty = pin(top->constructWithSignature(top->objectClass()));
+                compiled = pin(top->constructWithSignature(top->objectClass()));
+                top->setPublicProperty(compiled->asAtom(), "data",
+                                       top->constructWithSignature(top->objectClass())->asAtom());
+                s->setShader(compiled);
+              }),
+              "");
+    EXPECT_EQ(s->shader(), compiled);
+    EXPECT_EQ(error([&] { s->setShader(empty); }), "ArgumentError 2171: 2171:");
+    EXPECT_EQ(s->shader(), compiled) << "the old shader stays";
+    EXPECT_EQ(error([&] { s->prepareFilter(); }), "ArgumentError 2004: 2004:")
+        << "byte code, but no compiled program";
   });
 }
 
