@@ -24,6 +24,8 @@ class BitmapDataMap final : public FilterMapBitmap {
   void reloadFromSource() override;
   // The core's resampled copy (unsmoothed, scale factor 1), kept by the core.
   Canvas* resampledCopy(int32_t width, int32_t height) override;
+  // The bitmap-data core the map reads, for a script object over the same pixels.
+  BitmapDataCore* core() const { return m_core; }
 
  private:
   explicit BitmapDataMap(BitmapDataCore* core) : m_core(core) {}

@@ -89,7 +89,9 @@ package plumo.display {
         public native function get name():String;
         [Handler(member="DisplayObject::setName")]
         public native function set name(value:String):void;
+        [Handler(member="DisplayRenderState::blendMode")]
         public native function get blendMode():String;
+        [Handler(member="DisplayRenderState::setBlendMode")]
         public native function set blendMode(value:String):void;
         [Handler(member="DisplayObject::mask")]
         public native function get mask():DisplayObject;
@@ -99,7 +101,9 @@ package plumo.display {
         public native function get visible():Boolean;
         [Handler(member="DisplayObject::setVisible")]
         public native function set visible(value:Boolean):void;
+        [Handler(member="DisplayRenderState::cacheAsBitmap")]
         public native function get cacheAsBitmap():Boolean;
+        [Handler(member="DisplayRenderState::setCacheAsBitmap")]
         public native function set cacheAsBitmap(value:Boolean):void;
         [Handler(member="DisplayObject::indexedProperty<DisplayObject::kX>")]
         public native function get x():Number;
@@ -157,20 +161,33 @@ package plumo.display {
         public native function get mouseX():Number;
         [Handler(member="DisplayObject::indexedProperty<DisplayObject::kMouseY>")]
         public native function get mouseY():Number;
+        [Handler(member="DisplayRenderState::opaqueBackground")]
         public native function get opaqueBackground():Object;
+        [Handler(member="DisplayRenderState::setOpaqueBackground")]
         public native function set opaqueBackground(value:Object):void;
+        [Handler(member="DisplayRenderState::scrollRect")]
         public native function get scrollRect():Rectangle;
+        [Handler(member="DisplayRenderState::setScrollRect")]
         public native function set scrollRect(value:Rectangle):void;
+        [Handler(member="DisplayRenderState::scale9Grid")]
         public native function get scale9Grid():Rectangle;
+        [Handler(member="DisplayRenderState::setScale9Grid")]
         public native function set scale9Grid(value:Rectangle):void;
+        [Handler(member="DisplayRenderState::filters")]
         public native function get filters():Array;
+        [Handler(member="DisplayRenderState::setFilters")]
         public native function set filters(value:Array):void;
+        [Handler(member="DisplayRenderState::transform")]
         public native function get transform():Transform;
+        [Handler(member="DisplayRenderState::setTransform")]
         public native function set transform(value:Transform):void;
         public native function get accessibilityProperties():AccessibilityProperties;
         public native function set accessibilityProperties(value:AccessibilityProperties):void;
+        [Handler(member="DisplayRenderState::cacheAsBitmapMatrix")]
         public native function get cacheAsBitmapMatrix():Matrix;
+        [Handler(member="DisplayRenderState::setCacheAsBitmapMatrix")]
         public native function set cacheAsBitmapMatrix(value:Matrix):void;
+        [Handler(member="DisplayRenderState::setBlendShader")]
         public native function set blendShader(value:Shader):void;
         public native function globalToLocal(point:Point):Point;
         public native function localToGlobal(point:Point):Point;

@@ -258,6 +258,25 @@ constexpr uint32_t kBodies[] = {
     m::IME_static_compositionSelectionChanged,
     m::IME_static_compositionAbandoned,
     m::IME_static_get_isSupported,
+    // The filters' constructors and ShaderFilter's extension accessors.
+    m::BevelFilter_ctor,
+    m::BlurFilter_ctor,
+    m::ColorMatrixFilter_ctor,
+    m::ConvolutionFilter_ctor,
+    m::DisplacementMapFilter_ctor,
+    m::DropShadowFilter_ctor,
+    m::GlowFilter_ctor,
+    m::GradientBevelFilter_ctor,
+    m::GradientGlowFilter_ctor,
+    m::ShaderFilter_ctor,
+    m::ShaderFilter_get_leftExtension,
+    m::ShaderFilter_set_leftExtension,
+    m::ShaderFilter_get_topExtension,
+    m::ShaderFilter_set_topExtension,
+    m::ShaderFilter_get_rightExtension,
+    m::ShaderFilter_set_rightExtension,
+    m::ShaderFilter_get_bottomExtension,
+    m::ShaderFilter_set_bottomExtension,
 };
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
@@ -340,6 +359,11 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
       {m::KeyboardEvent_get_charCode, m::KeyboardEvent_updateAfterEvent},
       {m::IME_static_set_constructOK, m::IME_static_set_constructOK},
+      {m::DisplayObject_get_blendMode, m::DisplayObject_set_blendMode},
+      {m::DisplayObject_get_cacheAsBitmap, m::DisplayObject_set_cacheAsBitmap},
+      {m::DisplayObject_get_opaqueBackground, m::DisplayObject_set_transform},
+      {m::DisplayObject_get_cacheAsBitmapMatrix, m::DisplayObject_set_blendShader},
+      {m::BevelFilter_get_distance, m::ShaderFilter_set__extendBy},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -395,6 +419,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {5, "Keyboard"},
       {11, "KeyboardEvent"},
       {1, "IME's construct permission"},
+      {17, "DisplayObject's render state"},
+      {154, "the ten filters' properties"},
   };
   uint32_t expected = 0;
   std::string groups;

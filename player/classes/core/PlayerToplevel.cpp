@@ -412,6 +412,11 @@ int32_t PlayerToplevel::blendModeIndex(String* name) {
   throwArgumentErrorString(kInvalidEnumError, c->internLatin1("blendMode"));
 }
 
+String* PlayerToplevel::blendModeName(int32_t index) {
+  if (index <= 0 || uint32_t(index) >= kBlendModeCount) return nullptr;
+  return playerCore()->constantString(kFirstBlendModeString + uint32_t(index));
+}
+
 void PlayerToplevel::throwWrongArgumentType(const char* typeName) {
   throwErrorOfClass(ErrorClass::kArgumentError, kWrongArgumentTypeError, core()->internIntString(0),
                     core()->internLatin1(typeName));

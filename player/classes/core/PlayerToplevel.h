@@ -164,6 +164,9 @@ class PlayerToplevel : public Toplevel {
   // The blend code of a blend-mode name (0 "opaque" to 15 "shader");
   // ArgumentError #2008 naming "blendMode" otherwise.
   int32_t blendModeIndex(String* name);
+  // The name of a blend code of 1 to 15 (the constant string); null for 0
+  // ("opaque") and codes beyond the table.
+  String* blendModeName(int32_t index);
   // The first out.size() elements of an Array as floats, 0 past its end;
   // ArgumentError #2005 with "Array" for any other value.
   void readFloatArray(Atom value, std::span<float> out);

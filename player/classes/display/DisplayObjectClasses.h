@@ -167,6 +167,8 @@ class DisplayObject : public EventDispatcherObject {
                           player::SecurityContext* target) const;
 
  private:
+  // The render-state natives keep the blend shader.
+  friend struct DisplayRenderState;
   void make3D();
 
   gc::RCObject* m_reserved1 = nullptr;  // counted

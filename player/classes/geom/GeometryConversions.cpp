@@ -66,11 +66,25 @@ player::MATRIX matrixWithScale(PlayerToplevel* toplevel, ScriptObject* matrix,
 
 }  // namespace
 
-player::SRECT rectangleToPixelRect(PlayerToplevel* toplevel, ScriptObject* rectangle) {
+namespace {
+
+// The edges x, x + width, y, y + height, each times the scale and then
+// rounded ties to even.
+player::SRECT roundedEdges(PlayerToplevel* toplevel, ScriptObject* rectangle, double scale) {
   const NumberSlots r(toplevel, rectangle, p::cls::Rectangle);
   const double x = r[p::slotOffset::Rectangle_x], y = r[p::slotOffset::Rectangle_y];
-  return {roundHalfToEven(x), roundHalfToEven(x + r[p::slotOffset::Rectangle_width]), roundHalfToEven(y),
-          roundHalfToEven(y + r[p::slotOffset::Rectangle_height])};
+  return {roundHalfToEven(x * scale), roundHalfToEven((x + r[p::slotOffset::Rectangle_width]) * scale),
+          roundHalfToEven(y * scale), roundHalfToEven((y + r[p::slotOffset::Rectangle_height]) * scale)};
+}
+
+}  // namespace
+
+player::SRECT rectangleToPixelRect(PlayerToplevel* toplevel, ScriptObject* rectangle) {
+  return roundedEdges(toplevel, rectangle, 1.0);
+}
+
+player::SRECT rectangleToTwipsRect(PlayerToplevel* toplevel, ScriptObject* rectangle) {
+  return roundedEdges(toplevel, rectangle, 20.0);
 }
 
 player::SPOINT pointToPixels(PlayerToplevel* toplevel, ScriptObject* point) {
