@@ -1,6 +1,9 @@
 // Weak references and the collector's weak-reference table.
 #include "gc/roots/GCWeakRef.h"
 
+#include "gc/alloc/GCAlloc.h"
+#include "gc/alloc/GCLargeAlloc.h"
+
 namespace gc {
 
 GCWeakRef::~GCWeakRef() {
@@ -10,7 +13,14 @@ GCWeakRef::~GCWeakRef() {
 GCWeakRef* GC::getWeakRef(const void* object) {
   GC* gc = gcOf(object);
   auto key = reinterpret_cast<uintptr_t>(object);
-  if (uintptr_t* found = gc->m_weakRefs.find(key)) return reinterpret_cast<GCWeakRef*>(*found);
+  if (uintptr_t* found = gc->m_weakRefs.find(key)) {
+    auto* ref = reinterpret_cast<GCWeakRef*>(*found);
+    // A reference that the last marking found unreferenced waits for a lazy
+    // sweep's destructor, which would free it under the caller: marked, the
+    // sweep keeps it.
+    if (gc->awaitsFinalization(ref)) setObjectBits(ref, kGCMarkBit, kGCLargeMark, true);
+    return ref;
+  }
   auto ref = new (gc) GCWeakRef(object);
   gc->m_weakRefs.put(key, reinterpret_cast<uintptr_t>(ref));
   setObjectBits(object, kGCWeakRefBit, kGCLargeWeakRef, true);

@@ -433,6 +433,30 @@ TEST_F(SweepTest, ALazySweepFinalisesInBoundedStepsInTheSweepsOrder) {
   EXPECT_EQ(order.size(), garbage.size() + 2);
 }
 
+// A weak reference that the last marking found unreferenced waits for a
+// lazy sweep to finalise it. Asked for again before that, the object's
+// reference must live on: the caller keeps what it was handed.
+TEST_F(SweepTest, AWeakReferenceAskedForAgainBeforeItsFinalisationLivesOn) {
+  GCScope scope(gc);
+  // Unreferenced weak references of garbage fill blocks of the reference's
+  // own class, so the sweep's first step does not reach the last one.
+  for (int i = 0; i < 4000; ++i) GC::getWeakRef(gc->alloc(8, 0));
+  void* live = gc->alloc(8, 0);
+  roots[0] = live;
+  GCWeakRef* dropped = GC::getWeakRef(live);
+  gc->startCollection();
+  gc->finishIncrementalMark(false, true);
+  ASSERT_TRUE(gc->sweepInProgress());
+  ASSERT_TRUE(gc->awaitsFinalization(dropped)) << "the sweep has yet to reach the reference";
+
+  GCWeakRef* kept = GC::getWeakRef(live);
+  roots[1] = kept;
+  gc->continueSweep(true);
+  EXPECT_EQ(kept->get(), live);
+  EXPECT_EQ(GC::getWeakRef(live), kept) << "still the object's one reference";
+  for (void*& r : roots) r = nullptr;
+}
+
 // What the collector tells a sampler of its phases, as text: "+mark" and
 // "-mark" around a phase, "." for each moment to take a due sample inside
 // one. Misnested or self-nested phases are noted.
