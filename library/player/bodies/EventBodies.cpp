@@ -60,10 +60,16 @@ EventBasics basicsOf(MethodEnv* env, ScriptObject* event) {
   return {type, bubbles, cancelable};
 }
 
+void constructEvent(MethodEnv* env, ScriptObject* self, String* type, AotBool bubbles, AotBool cancelable) {
+  constructSuper(env, {self->asAtom(), stringAtom(type), booleanAtom(bubbles), booleanAtom(cancelable)});
+}
+
+namespace {
+
 // The values in a nibble string: the class's global object, then the
 // values (the three basics typed, the rest as atoms).
-ScriptObject* newEventOf(MethodEnv* env, uint32_t name, const EventBasics& b,
-                         std::initializer_list<Atom> more) {
+ScriptObject* newEventOfAtoms(MethodEnv* env, uint32_t name, const EventBasics& b, const Atom* more,
+                              uint32_t moreCount) {
   AotWord values[24];
   uint8_t sig[13] = {};
   uint32_t count = 0;
@@ -75,8 +81,33 @@ ScriptObject* newEventOf(MethodEnv* env, uint32_t name, const EventBasics& b,
   put(AotNativeValue<String*>::toWord(b.type), C::kString);
   put(AotNativeValue<int32_t>::toWord(b.bubbles), C::kBoolean);
   put(AotNativeValue<int32_t>::toWord(b.cancelable), C::kBoolean);
-  for (Atom a : more) put(AotNativeValue<Atom>::toWord(a), C::kAny);
+  for (uint32_t i = 0; i < moreCount; ++i) put(AotNativeValue<Atom>::toWord(more[i]), C::kAny);
   return aotConstructPropertyLongSig(env, name, sig, values);
+}
+
+}  // namespace
+
+ScriptObject* newEventOf(MethodEnv* env, uint32_t name, const EventBasics& b,
+                         std::initializer_list<Atom> more) {
+  return newEventOfAtoms(env, name, b, more.begin(), uint32_t(more.size()));
+}
+
+ScriptObject* cloneWithSlots(MethodEnv* env, ScriptObject* self, uint32_t name,
+                             std::initializer_list<uint32_t> slots) {
+  const EventBasics b = basicsOf(env, self);
+  Atom values[20];
+  uint32_t count = 0;
+  for (uint32_t id : slots) values[count++] = slotAtom(self, id);
+  return newEventOfAtoms(env, name, b, values, count);
+}
+
+ScriptObject* cloneWithGetters(MethodEnv* env, ScriptObject* self, uint32_t name,
+                               std::initializer_list<uint32_t> names) {
+  const EventBasics b = basicsOf(env, self);
+  Atom values[20];
+  uint32_t count = 0;
+  for (uint32_t property : names) values[count++] = getNamed(env, property, self);
+  return newEventOfAtoms(env, name, b, values, count);
 }
 
 // Up to seven go in a signature word, more in a nibble string.

@@ -49,6 +49,16 @@ ScriptObject* newEvent(MethodEnv* env, uint32_t name, const EventBasics& b, More
 // the atoms (up to twenty).
 ScriptObject* newEventOf(MethodEnv* env, uint32_t name, const EventBasics& b,
                          std::initializer_list<Atom> more);
+// A clone of the named class: the receiver's basics, then its slots of the
+// ids read directly, or its properties of the block names read through
+// their getters, in constructor order.
+ScriptObject* cloneWithSlots(MethodEnv* env, ScriptObject* self, uint32_t name,
+                             std::initializer_list<uint32_t> slots);
+ScriptObject* cloneWithGetters(MethodEnv* env, ScriptObject* self, uint32_t name,
+                               std::initializer_list<uint32_t> names);
+
+// The Event constructor (or the base's) with type, bubbles and cancelable.
+void constructEvent(MethodEnv* env, ScriptObject* self, String* type, AotBool bubbles, AotBool cancelable);
 
 // formatToString called by name on the receiver with the block's strings
 // of the ids: the class name, then the property names (up to twenty-two).

@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "library/player/playerAbc.h"
-#include "player/classes/events/tests/EventFixture.h"
-#include "player/classes/events/tests/InputEventFixtureBlock.h"
+#include "player/classes/events/tests/EventBodyCases.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
@@ -36,17 +35,9 @@ bool pointerNativesPending() {
          nativePartPending(p::cls::TransformGestureEvent);
 }
 
-// A native builder's class and letters, with the property each position
-// initialises (null: not read back).
-struct BuilderRow {
-  uint32_t classId;
-  const char* letters;
-  std::vector<const char*> properties;
-};
-
 // Signatures of the player's event builders: the compiled classes of this
 // change, then those with a native part.
-const std::vector<BuilderRow> kCompiledBuilders = {
+const std::vector<test::BuilderRow> kCompiledBuilders = {
     {p::cls::KeyboardEvent,
      "Sbbiiibbbbb",
      {"type", "bubbles", "cancelable", "charCode", "keyCode", "keyLocation", "ctrlKey", "altKey", "shiftKey",
@@ -59,7 +50,7 @@ const std::vector<BuilderRow> kCompiledBuilders = {
     {p::cls::IMEEvent, "Sbb", {"type", "bubbles", "cancelable"}},
     {p::cls::ContextMenuEvent, "Sbboo", {"type", "bubbles", "cancelable", "mouseTarget", "contextMenuOwner"}},
 };
-const std::vector<BuilderRow> kPointerBuilders = {
+const std::vector<test::BuilderRow> kPointerBuilders = {
     {p::cls::MouseEvent,
      "Sbbnnobbbbibbi",
      {"type", "bubbles", "cancelable", "localX", "localY", "relatedObject", "ctrlKey", "altKey", "shiftKey",
@@ -82,95 +73,7 @@ const std::vector<BuilderRow> kPointerBuilders = {
       "offsetY", "ctrlKey", "altKey", "shiftKey", "commandKey", "controlKey"}},
 };
 
-class InputEventBodiesTest : public test::EventTest {
- protected:
-  template <class... A>
-  ScriptObject* make(uint32_t classId, A... args) {
-    return pin(top->constructWithSignature(top->getClassById(classId), args...));
-  }
-  std::string textOf(Atom value) { return test::text(atomToString(core, value)); }
-  std::string shown(ScriptObject* object) {
-    return textOf(top->callMethodWithSignature(object->asAtom(), "toString"));
-  }
-  Atom get(ScriptObject* object, const char* name) { return top->getPublicProperty(object->asAtom(), name); }
-  void set(ScriptObject* object, const char* name, Atom value) {
-    top->setPublicProperty(object->asAtom(), name, value);
-  }
-  ScriptObject* cloneOf(ScriptObject* event) {
-    return pin(static_cast<ScriptObject*>(atomPtr(top->callMethodWithSignature(event->asAtom(), "clone"))));
-  }
-  Traits* instanceTraits(uint32_t classId) { return top->getClassById(classId)->instanceVTable()->traits; }
-  // Each field named, as text, in order.
-  std::string fields(ScriptObject* event, const std::vector<const char*>& names) {
-    std::string out;
-    for (const char* name : names)
-      out += std::string(out.empty() ? "" : " ") + name + "=" + textOf(get(event, name));
-    return out;
-  }
-  ClassClosure* fixture(const char* local) { return m_fixtures.classNamed(core, top, domainEnv, local); }
-  ScriptObject* imeClient() { return pin(top->constructWithSignature(fixture("FakeImeClient"))); }
-
-  // Constructs the row's class from its letters, a value of its own per
-  // position (Strings "v<position>", Numbers position + 0.25, integers
-  // 10 * position + 1, objects null) and only the Boolean at trueAt true;
-  // each position's property must read back what it was given.
-  void checkBuilder(const BuilderRow& row, int32_t trueAt) {
-    const std::string letters = row.letters;
-    std::vector<SignatureArgument> args;
-    std::vector<std::string> expected;
-    for (size_t k = 0; k < letters.size(); ++k) {
-      const std::string name = "v" + std::to_string(k);
-      switch (letters[k]) {
-        case 'S':
-          args.emplace_back(core->newStringFromLatin1(name));
-          expected.push_back(name);
-          break;
-        case 'b':
-          args.emplace_back(int32_t(k) == trueAt);
-          expected.push_back(int32_t(k) == trueAt ? "true" : "false");
-          break;
-        case 'n':
-          args.emplace_back(double(k) + 0.25);
-          expected.push_back(std::to_string(k) + ".25");
-          break;
-        case 'i':
-          args.emplace_back(int32_t(10 * k + 1));
-          expected.push_back(std::to_string(10 * k + 1));
-          break;
-        case 'o':
-          args.emplace_back(static_cast<ScriptObject*>(nullptr));
-          expected.push_back("null");
-          break;
-        default:
-          FAIL() << "letter " << letters[k];
-      }
-    }
-    ScriptObject* made =
-        pin(top->constructWithSignatureList(top->getClassById(row.classId), row.letters, args));
-    ASSERT_NE(made, nullptr) << row.letters;
-    EXPECT_EQ(made->traits(), instanceTraits(row.classId)) << row.letters;
-    for (size_t k = 0; k < row.properties.size(); ++k)
-      EXPECT_EQ(textOf(get(made, row.properties[k])), expected[k])
-          << row.letters << " position " << k + 1 << " (" << row.properties[k] << "), true at " << trueAt + 1;
-  }
-  // Every row with all Booleans false, then with each one alone true, so
-  // that two swapped flags show.
-  void checkBuilders(const std::vector<BuilderRow>& rows) {
-    for (const BuilderRow& row : rows) {
-      checkBuilder(row, -1);
-      for (int32_t k = 0; row.letters[k]; ++k)
-        if (row.letters[k] == 'b') checkBuilder(row, k);
-    }
-  }
-
-  void TearDown() override {
-    inCore([&] { m_fixtures.release(); });
-    test::EventTest::TearDown();
-  }
-
- private:
-  test::InputEventFixtureBlock m_fixtures;
-};
+using InputEventBodiesTest = test::EventBodyCasesTest;
 
 TEST_F(InputEventBodiesTest, EveryBuilderSignatureConstructsItsClassInParameterOrder) {
   run([&] { checkBuilders(kCompiledBuilders); });
