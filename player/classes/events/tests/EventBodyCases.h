@@ -56,7 +56,9 @@ class EventBodyCasesTest : public EventTest {
   // each position's property must read back what it was given.
   void checkBuilder(const BuilderRow& row, int32_t trueAt) {
     const std::string letters = row.letters;
-    std::vector<SignatureArgument> args;
+    // On the stack, where the collector sees the Strings it holds.
+    SignatureArgument args[24];
+    size_t count = 0;
     std::vector<std::string> expected;
     std::vector<std::string> texts;
     texts.reserve(letters.size());
@@ -64,32 +66,32 @@ class EventBodyCasesTest : public EventTest {
       const std::string name = "v" + std::to_string(k);
       switch (letters[k]) {
         case 'S':
-          args.emplace_back(core->newStringFromLatin1(name));
+          args[count++] = SignatureArgument(core->newStringFromLatin1(name));
           expected.push_back(name);
           break;
         case 's':
           texts.push_back(name);
-          args.emplace_back(texts.back().c_str());
+          args[count++] = SignatureArgument(texts.back().c_str());
           expected.push_back(name);
           break;
         case 'a':
-          args.push_back(AtomArgument{core->newStringFromLatin1(name)->asAtom()});
+          args[count++] = AtomArgument{core->newStringFromLatin1(name)->asAtom()};
           expected.push_back(name);
           break;
         case 'b':
-          args.emplace_back(int32_t(k) == trueAt);
+          args[count++] = SignatureArgument(int32_t(k) == trueAt);
           expected.push_back(int32_t(k) == trueAt ? "true" : "false");
           break;
         case 'n':
-          args.emplace_back(double(k) + 0.25);
+          args[count++] = SignatureArgument(double(k) + 0.25);
           expected.push_back(std::to_string(k) + (intProperty(row, k) ? "" : ".25"));
           break;
         case 'i':
-          args.emplace_back(int32_t(10 * k + 1));
+          args[count++] = SignatureArgument(int32_t(10 * k + 1));
           expected.push_back(std::to_string(10 * k + 1));
           break;
         case 'o':
-          args.emplace_back(static_cast<ScriptObject*>(nullptr));
+          args[count++] = SignatureArgument(static_cast<ScriptObject*>(nullptr));
           expected.push_back("null");
           break;
         default:
@@ -97,7 +99,7 @@ class EventBodyCasesTest : public EventTest {
       }
     }
     ScriptObject* made =
-        pin(top->constructWithSignatureList(top->getClassById(row.classId), row.letters, args));
+        pin(top->constructWithSignatureList(top->getClassById(row.classId), row.letters, {args, count}));
     ASSERT_NE(made, nullptr) << row.letters;
     EXPECT_EQ(made->traits(), instanceTraits(row.classId)) << row.letters;
     for (size_t k = 0; k < row.properties.size(); ++k)
