@@ -1,6 +1,6 @@
 // The bodies of the fixture block "inputeventfixtures": constructors that
-// hand the type to their base with bubbles and cancelable true, and a
-// controlKey getter that answers true.
+// hand the type to their base with bubbles and cancelable true, and
+// getters that answer fixed values.
 #include "player/classes/events/tests/inputeventfixturesAbc.h"
 
 #include "vm/abc/aot/convention/AotCompiled.h"
@@ -32,6 +32,24 @@ AotBool Methods::OverridingKeyboardEvent_get_controlKey(MethodEnv* env, ScriptOb
 
 Atom Methods::PlainSubMouseEvent_ctor(MethodEnv* env, ScriptObject* self, String* type) {
   return constructWithType(env, self, type);
+}
+
+Atom Methods::OverridingActivityEvent_ctor(MethodEnv* env, ScriptObject* self, String* type) {
+  return constructWithType(env, self, type);
+}
+
+AotBool Methods::OverridingActivityEvent_get_activating(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return 1;
+}
+
+Atom Methods::OverridingProgressEvent_ctor(MethodEnv* env, ScriptObject* self, String* type) {
+  return constructWithType(env, self, type);
+}
+
+double Methods::OverridingProgressEvent_get_bytesLoaded(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return 99;
 }
 
 }  // namespace velmora::abc::inputeventfixtures

@@ -138,6 +138,26 @@ TEST_F(StatusEventBodiesTest, DeviceAndActivityEvents) {
   });
 }
 
+// Which clones read getters and which read slots: ActivityEvent's reads
+// the activating getter, ProgressEvent's the byte-count slots; both make
+// the class they name.
+TEST_F(StatusEventBodiesTest, ClonesReadGettersOrSlotsAsTheirClassDoes) {
+  run([&] {
+    ScriptObject* activity =
+        pin(top->constructWithSignature(fixture("OverridingActivityEvent"), str("activity")));
+    ScriptObject* activityCopy = cloneOf(activity);
+    EXPECT_EQ(activityCopy->traits(), instanceTraits(p::cls::ActivityEvent));
+    EXPECT_EQ(fields(activityCopy, {"bubbles", "cancelable", "activating"}),
+              "bubbles=true cancelable=true activating=true");
+    ScriptObject* progress =
+        pin(top->constructWithSignature(fixture("OverridingProgressEvent"), str("progress")));
+    EXPECT_EQ(textOf(get(progress, "bytesLoaded")), "99");
+    ScriptObject* progressCopy = cloneOf(progress);
+    EXPECT_EQ(progressCopy->traits(), instanceTraits(p::cls::ProgressEvent));
+    EXPECT_EQ(fields(progressCopy, {"bytesLoaded", "bytesTotal"}), "bytesLoaded=0 bytesTotal=0");
+  });
+}
+
 // ToInt32 of the time stamp: the stated cases, then random doubles against
 // python3's exact modular conversion; a clone passes the stored int.
 TEST_F(StatusEventBodiesTest, GeolocationTimeStampsWrapModuloTwoToThe32) {

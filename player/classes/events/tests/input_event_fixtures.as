@@ -1,12 +1,14 @@
 // Fixture block "inputeventfixtures" over the builtin and player blocks:
-// script subclasses of the input events, for which class a compiled clone
+// script subclasses of the event classes, for which class a compiled clone
 // constructs and which getters it reads, and an input-method client a
 // listener hands to an IMEEvent. Their bodies are in InputEventFixtureBodies.cpp.
 [InitScript]
 [NoBody]
 package fx.inputevents {
+    import plumo.events.ActivityEvent;
     import plumo.events.KeyboardEvent;
     import plumo.events.MouseEvent;
+    import plumo.events.ProgressEvent;
     import plumo.geom.Rectangle;
     import plumo.text.ime.CompositionAttributeRange;
     import plumo.text.ime.IIMEClient;
@@ -23,6 +25,21 @@ package fx.inputevents {
     [StoreConstants]
     public class PlainSubMouseEvent extends MouseEvent {
         [Body] public function PlainSubMouseEvent(type:String);
+    }
+
+    // activating answers true, which ActivityEvent's clone reads by name.
+    [StoreConstants]
+    public class OverridingActivityEvent extends ActivityEvent {
+        [Body] public function OverridingActivityEvent(type:String);
+        [Body] override public function get activating():Boolean;
+    }
+
+    // bytesLoaded answers 99, which ProgressEvent's clone does not read: it
+    // reads the slot.
+    [StoreConstants]
+    public class OverridingProgressEvent extends ProgressEvent {
+        [Body] public function OverridingProgressEvent(type:String);
+        [Body] override public function get bytesLoaded():Number;
     }
 
     // A client only stored and handed over; nothing calls its members.
