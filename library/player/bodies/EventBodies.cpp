@@ -7,6 +7,7 @@
 // the receiver's run-time class.
 #include <initializer_list>
 
+#include "library/player/bodies/EventBodyParts.h"
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotTry.h"
@@ -30,24 +31,28 @@ using builtin::storeSlot;
 using builtin::stringOrNull;
 using C = AotTypeCode;
 
-Atom stringAtom(String* s) { return s ? s->asAtom() : kNullStringAtom; }
-Atom objectAtom(ScriptObject* o) { return o ? o->asAtom() : kNullObjectAtom; }
+constexpr AotTypeSignature kEventSig = kSignature<C::kObject, C::kString, C::kBoolean, C::kBoolean>;
+constexpr AotTypeSignature kTextSig =
+    kSignature<C::kObject, C::kString, C::kBoolean, C::kBoolean, C::kString>;
+constexpr AotTypeSignature kErrorSig =
+    kSignature<C::kObject, C::kString, C::kBoolean, C::kBoolean, C::kString, C::kInt>;
 
-// The base constructor on the receiver with the values as atoms, receiver
-// first.
+bool isBlank(String* s, uint32_t i) {
+  const uint32_t c = s->unitAt(int32_t(i));
+  return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+// ---- what the event bodies share ----
+
 void constructSuper(MethodEnv* env, std::initializer_list<Atom> values) {
-  Atom argv[8];
+  Atom argv[24];
   int32_t count = 0;
   for (Atom a : values) argv[count++] = a;
   aotConstructSuper(env, argv, count);
 }
 
-// type, bubbles and cancelable of an event, each read by name.
-struct EventBasics {
-  String* type;
-  AotBool bubbles;
-  AotBool cancelable;
-};
 EventBasics basicsOf(MethodEnv* env, ScriptObject* event) {
   String* type = stringOrNull(env, aotGetPropertyAtom(env, mn::Event_get_type, event));
   const AotBool bubbles = aotGetPropertyBoolean(env, mn::Event_get_bubbles, event);
@@ -55,25 +60,59 @@ EventBasics basicsOf(MethodEnv* env, ScriptObject* event) {
   return {type, bubbles, cancelable};
 }
 
-// new <name>(type, bubbles, cancelable, more...) of the class the global
-// definition of name holds; Sig describes the receiver and every value.
-template <AotTypeSignature Sig, class... More>
-ScriptObject* newEvent(MethodEnv* env, uint32_t name, const EventBasics& b, More... more) {
-  const Atom owner = builtin::findDefinition(env, name);
-  return aotConstructProperty(env, name, Sig,
-                              aotValues<Sig>(owner, b.type, b.bubbles, b.cancelable, more...).data());
+void constructEvent(MethodEnv* env, ScriptObject* self, String* type, AotBool bubbles, AotBool cancelable) {
+  constructSuper(env, {self->asAtom(), stringAtom(type), booleanAtom(bubbles), booleanAtom(cancelable)});
 }
-constexpr AotTypeSignature kEventSig = kSignature<C::kObject, C::kString, C::kBoolean, C::kBoolean>;
-constexpr AotTypeSignature kTextSig =
-    kSignature<C::kObject, C::kString, C::kBoolean, C::kBoolean, C::kString>;
-constexpr AotTypeSignature kErrorSig =
-    kSignature<C::kObject, C::kString, C::kBoolean, C::kBoolean, C::kString, C::kInt>;
 
-// formatToString called by name on the receiver with the block's strings
-// of the ids: the class name, then the property names. Up to seven go in a
-// signature word, more in a nibble string.
+namespace {
+
+// The values in a nibble string: the class's global object, then the
+// values (the three basics typed, the rest as atoms).
+ScriptObject* newEventOfAtoms(MethodEnv* env, uint32_t name, const EventBasics& b, const Atom* more,
+                              uint32_t moreCount) {
+  AotWord values[24];
+  uint8_t sig[13] = {};
+  uint32_t count = 0;
+  auto put = [&](AotWord word, C code) {
+    sig[count / 2] |= count % 2 ? uint8_t(code) : uint8_t(uint8_t(code) << 4);
+    values[count++] = word;
+  };
+  put(AotNativeValue<Atom>::toWord(builtin::findDefinition(env, name)), C::kObject);
+  put(AotNativeValue<String*>::toWord(b.type), C::kString);
+  put(AotNativeValue<int32_t>::toWord(b.bubbles), C::kBoolean);
+  put(AotNativeValue<int32_t>::toWord(b.cancelable), C::kBoolean);
+  for (uint32_t i = 0; i < moreCount; ++i) put(AotNativeValue<Atom>::toWord(more[i]), C::kAny);
+  return aotConstructPropertyLongSig(env, name, sig, values);
+}
+
+}  // namespace
+
+ScriptObject* newEventOf(MethodEnv* env, uint32_t name, const EventBasics& b,
+                         std::initializer_list<Atom> more) {
+  return newEventOfAtoms(env, name, b, more.begin(), uint32_t(more.size()));
+}
+
+ScriptObject* cloneWithSlots(MethodEnv* env, ScriptObject* self, uint32_t name,
+                             std::initializer_list<uint32_t> slots) {
+  const EventBasics b = basicsOf(env, self);
+  Atom values[20];
+  uint32_t count = 0;
+  for (uint32_t id : slots) values[count++] = slotAtom(self, id);
+  return newEventOfAtoms(env, name, b, values, count);
+}
+
+ScriptObject* cloneWithGetters(MethodEnv* env, ScriptObject* self, uint32_t name,
+                               std::initializer_list<uint32_t> names) {
+  const EventBasics b = basicsOf(env, self);
+  Atom values[20];
+  uint32_t count = 0;
+  for (uint32_t property : names) values[count++] = getNamed(env, property, self);
+  return newEventOfAtoms(env, name, b, values, count);
+}
+
+// Up to seven go in a signature word, more in a nibble string.
 String* formatted(MethodEnv* env, ScriptObject* self, std::initializer_list<uint32_t> strings) {
-  AotWord values[10];
+  AotWord values[24];
   values[0] = AotNativeValue<ScriptObject*>::toWord(self);
   uint32_t count = 1;
   for (uint32_t id : strings) values[count++] = AotNativeValue<String*>::toWord(blockString(env, id));
@@ -82,20 +121,13 @@ String* formatted(MethodEnv* env, ScriptObject* self, std::initializer_list<uint
     for (uint32_t i = 1; i < count; ++i) sig |= AotTypeSignature(C::kString) << (28 - (4 * i));
     return aotCallPropertyString(env, mn::Event_formatToString, self, sig, values);
   }
-  uint8_t sig[6] = {};
+  uint8_t sig[13] = {};
   for (uint32_t i = 0; i < count; ++i) {
     const auto code = uint8_t(i == 0 ? C::kObject : C::kString);
     sig[i / 2] |= i % 2 ? code : uint8_t(code << 4);
   }
   return aotCallPropertyStringLongSig(env, mn::Event_formatToString, self, sig, values);
 }
-
-bool isBlank(String* s, uint32_t i) {
-  const uint32_t c = s->unitAt(int32_t(i));
-  return c == ' ' || c == '\t';
-}
-
-}  // namespace
 
 // ---- Event ----
 

@@ -19,12 +19,12 @@ package plumo.events {
         private var m_argv:Array;
         private var m_reason:String;
 
-        public function InvokeEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function InvokeEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                     dir:File = null, argv:Array = null, reason:String = "standard");
-        override public function clone():Event;
-        public function get currentDirectory():File;
-        public function get arguments():Array;
-        public function get reason():String;
+        [Body] override public function clone():Event;
+        [GetSlot("m_dir")] public function get currentDirectory():File;
+        [GetSlot("m_argv")] public function get arguments():Array;
+        [GetSlot("m_reason")] public function get reason():String;
     }
 }
 
@@ -42,15 +42,15 @@ package plumo.events {
         private var m_isHTTPS:Boolean;
         private var m_isUserEvent:Boolean;
 
-        public function BrowserInvokeEvent(type:String, bubbles:Boolean, cancelable:Boolean, arguments:Array,
+        [Body] public function BrowserInvokeEvent(type:String, bubbles:Boolean, cancelable:Boolean, arguments:Array,
                                            sandboxType:String, securityDomain:String, isHTTPS:Boolean,
                                            isUserEvent:Boolean);
-        override public function clone():Event;
-        public function get arguments():Array;
-        public function get sandboxType():String;
-        public function get securityDomain():String;
-        public function get isHTTPS():Boolean;
-        public function get isUserEvent():Boolean;
+        [Body] override public function clone():Event;
+        [GetSlot("m_arguments")] public function get arguments():Array;
+        [GetSlot("m_sandboxType")] public function get sandboxType():String;
+        [GetSlot("m_securityDomain")] public function get securityDomain():String;
+        [GetSlot("m_isHTTPS")] public function get isHTTPS():Boolean;
+        [GetSlot("m_isUserEvent")] public function get isUserEvent():Boolean;
     }
 }
 
@@ -71,10 +71,10 @@ package plumo.events {
         private var m_stackTraceToCopy:Array;
         private var m_stackTrace:Array;
 
-        public function HTMLUncaughtScriptExceptionEvent(exceptionValue:*);
-        override public function clone():Event;
-        public function get stackTrace():Array;
-        public function set stackTrace(value:Array):void;
+        [Body] public function HTMLUncaughtScriptExceptionEvent(exceptionValue:*);
+        [Body] override public function clone():Event;
+        [Body] public function get stackTrace():Array;
+        [Body] public function set stackTrace(value:Array):void;
     }
 }
 
@@ -88,8 +88,11 @@ package plumo.events {
 
         [ArrayElementType("plumo.filesystem.File")] public var files:Array;
 
-        public function FileListEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function FileListEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                       files:Array = null);
+        // A clone of its own, sharing files: Event's clone would make a plain
+        // Event and lose the files on every re-dispatch.
+        [Body] override public function clone():Event;
     }
 }
 
@@ -112,11 +115,11 @@ package plumo.events {
         internal var _rootDirectory:File;
         internal var _volume:StorageVolume;
 
-        public function StorageVolumeChangeEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function StorageVolumeChangeEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                                  rootDirectory:File = null, storageVolume:StorageVolume = null);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get rootDirectory():File;
-        public function get storageVolume():StorageVolume;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("_rootDirectory")] public function get rootDirectory():File;
+        [GetSlot("_volume")] public function get storageVolume():StorageVolume;
     }
 }

@@ -16,12 +16,12 @@ package plumo.events {
 
         private var m_activating:Boolean;
 
-        public function ActivityEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function ActivityEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                       activating:Boolean = false);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get activating():Boolean;
-        public function set activating(value:Boolean):void;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_activating")] public function get activating():Boolean;
+        [SetSlot("m_activating")] public function set activating(value:Boolean):void;
     }
 }
 
@@ -36,11 +36,11 @@ package plumo.events {
 
         private var m_fullScreen:Boolean;
 
-        public function FullScreenEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function FullScreenEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                         fullScreen:Boolean = false);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get fullScreen():Boolean;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_fullScreen")] public function get fullScreen():Boolean;
     }
 }
 
@@ -59,11 +59,11 @@ package plumo.events {
         public var accelerationZ:Number;
         public var timestamp:Number;
 
-        public function AccelerometerEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function AccelerometerEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                            timestamp:Number = 0, accelerationX:Number = 0,
                                            accelerationY:Number = 0, accelerationZ:Number = 0);
-        override public function clone():Event;
-        override public function toString():String;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
     }
 }
 
@@ -87,12 +87,12 @@ package plumo.events {
         public var heading:Number;
         public var timestamp:int;
 
-        public function GeolocationEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function GeolocationEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                          latitude:Number = 0, longitude:Number = 0, altitude:Number = 0,
                                          hAccuracy:Number = 0, vAccuracy:Number = 0, speed:Number = 0,
                                          heading:Number = 0, timestamp:Number = 0);
-        override public function clone():Event;
-        override public function toString():String;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
     }
 }
 
@@ -115,13 +115,13 @@ package plumo.events {
         private var m_beforeBounds:Rectangle;
         private var m_afterBounds:Rectangle;
 
-        public function StageOrientationEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function StageOrientationEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                               beforeOrientation:String = null, afterOrientation:String = null);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get beforeOrientation():String;
-        public function get afterOrientation():String;
-        public function get beforeBounds():Rectangle;
-        public function get afterBounds():Rectangle;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_beforeOrientation")] public function get beforeOrientation():String;
+        [GetSlot("m_afterOrientation")] public function get afterOrientation():String;
+        [GetSlot("m_beforeBounds")] public function get beforeBounds():Rectangle;
+        [GetSlot("m_afterBounds")] public function get afterBounds():Rectangle;
     }
 }

@@ -27,21 +27,21 @@ package plumo.events {
         private var m_isRelatedObjectInaccessible:Boolean;
         private var m_direction:String;
 
-        public function FocusEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
+        [Body] public function FocusEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
                                    relatedObject:InteractiveObject = null, shiftKey:Boolean = false,
                                    keyCode:uint = 0, direction:String = "none");
-        override public function clone():Event;
-        override public function toString():String;
-        public function get relatedObject():InteractiveObject;
-        public function set relatedObject(value:InteractiveObject):void;
-        public function get shiftKey():Boolean;
-        public function set shiftKey(value:Boolean):void;
-        public function get keyCode():uint;
-        public function set keyCode(value:uint):void;
-        [ApiVersion(662)] public function get isRelatedObjectInaccessible():Boolean;
-        [ApiVersion(662)] public function set isRelatedObjectInaccessible(value:Boolean):void;
-        public function get direction():String;
-        public function set direction(value:String):void;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_relatedObject")] public function get relatedObject():InteractiveObject;
+        [SetSlot("m_relatedObject")] public function set relatedObject(value:InteractiveObject):void;
+        [GetSlot("m_shiftKey")] public function get shiftKey():Boolean;
+        [SetSlot("m_shiftKey")] public function set shiftKey(value:Boolean):void;
+        [GetSlot("m_keyCode")] public function get keyCode():uint;
+        [SetSlot("m_keyCode")] public function set keyCode(value:uint):void;
+        [ApiVersion(662)] [GetSlot("m_isRelatedObjectInaccessible")] public function get isRelatedObjectInaccessible():Boolean;
+        [ApiVersion(662)] [SetSlot("m_isRelatedObjectInaccessible")] public function set isRelatedObjectInaccessible(value:Boolean):void;
+        [GetSlot("m_direction")] public function get direction():String;
+        [SetSlot("m_direction")] public function set direction(value:String):void;
     }
 }
 
@@ -61,17 +61,17 @@ package plumo.events {
         private var m_contextMenuOwner:InteractiveObject;
         private var m_isMouseTargetInaccessible:Boolean;
 
-        public function ContextMenuEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function ContextMenuEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                          mouseTarget:InteractiveObject = null,
                                          contextMenuOwner:InteractiveObject = null);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get mouseTarget():InteractiveObject;
-        public function set mouseTarget(value:InteractiveObject):void;
-        public function get contextMenuOwner():InteractiveObject;
-        public function set contextMenuOwner(value:InteractiveObject):void;
-        [ApiVersion(662)] public function get isMouseTargetInaccessible():Boolean;
-        [ApiVersion(662)] public function set isMouseTargetInaccessible(value:Boolean):void;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_mouseTarget")] public function get mouseTarget():InteractiveObject;
+        [SetSlot("m_mouseTarget")] public function set mouseTarget(value:InteractiveObject):void;
+        [GetSlot("m_contextMenuOwner")] public function get contextMenuOwner():InteractiveObject;
+        [SetSlot("m_contextMenuOwner")] public function set contextMenuOwner(value:InteractiveObject):void;
+        [ApiVersion(662)] [GetSlot("m_isMouseTargetInaccessible")] public function get isMouseTargetInaccessible():Boolean;
+        [ApiVersion(662)] [SetSlot("m_isMouseTargetInaccessible")] public function set isMouseTargetInaccessible(value:Boolean):void;
     }
 }
 
@@ -89,12 +89,12 @@ package plumo.events {
 
         private var m_imeClient:IIMEClient;
 
-        public function IMEEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function IMEEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                  text:String = "", imeClient:IIMEClient = null);
-        override public function clone():Event;
-        override public function toString():String;
-        [ApiVersion(667)] public function get imeClient():IIMEClient;
-        [ApiVersion(667)] public function set imeClient(value:IIMEClient):void;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [ApiVersion(667)] [GetSlot("m_imeClient")] public function get imeClient():IIMEClient;
+        [ApiVersion(667)] [SetSlot("m_imeClient")] public function set imeClient(value:IIMEClient):void;
     }
 }
 

@@ -24,12 +24,12 @@ package plumo.events {
         private var m_commandKey:Boolean;
         private var m_controlKey:Boolean;
 
-        public function GestureEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
+        [Body] public function GestureEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
                                      phase:String = null, localX:Number = 0, localY:Number = 0,
                                      ctrlKey:Boolean = false, altKey:Boolean = false, shiftKey:Boolean = false,
                                      commandKey:Boolean = false, controlKey:Boolean = false);
-        override public function clone():Event;
-        override public function toString():String;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
         public native function get localX():Number;
         public native function set localX(value:Number):void;
         public native function get localY():Number;
@@ -37,20 +37,20 @@ package plumo.events {
         private native function getStageX():Number;
         private native function getStageY():Number;
         public native function updateAfterEvent():void;
-        public function get phase():String;
-        public function set phase(value:String):void;
-        public function get ctrlKey():Boolean;
-        public function set ctrlKey(value:Boolean):void;
-        public function get altKey():Boolean;
-        public function set altKey(value:Boolean):void;
-        public function get shiftKey():Boolean;
-        public function set shiftKey(value:Boolean):void;
-        public function get commandKey():Boolean;
-        public function set commandKey(value:Boolean):void;
-        public function get controlKey():Boolean;
-        public function set controlKey(value:Boolean):void;
-        public function get stageX():Number;
-        public function get stageY():Number;
+        [GetSlot("m_phase")] public function get phase():String;
+        [SetSlot("m_phase")] public function set phase(value:String):void;
+        [GetSlot("m_ctrlKey")] public function get ctrlKey():Boolean;
+        [SetSlot("m_ctrlKey")] public function set ctrlKey(value:Boolean):void;
+        [GetSlot("m_altKey")] public function get altKey():Boolean;
+        [SetSlot("m_altKey")] public function set altKey(value:Boolean):void;
+        [GetSlot("m_shiftKey")] public function get shiftKey():Boolean;
+        [SetSlot("m_shiftKey")] public function set shiftKey(value:Boolean):void;
+        [GetSlot("m_commandKey")] public function get commandKey():Boolean;
+        [SetSlot("m_commandKey")] public function set commandKey(value:Boolean):void;
+        [GetSlot("m_controlKey")] public function get controlKey():Boolean;
+        [SetSlot("m_controlKey")] public function set controlKey(value:Boolean):void;
+        [Body] public function get stageX():Number;
+        [Body] public function get stageY():Number;
     }
 }
 
@@ -64,22 +64,22 @@ package plumo.events {
 
         public static const GESTURE_PRESS_AND_TAP:String = "gesturePressAndTap";
 
-        public function PressAndTapGestureEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
+        [Body] public function PressAndTapGestureEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
                                                 phase:String = null, localX:Number = 0, localY:Number = 0,
                                                 tapLocalX:Number = 0, tapLocalY:Number = 0,
                                                 ctrlKey:Boolean = false, altKey:Boolean = false,
                                                 shiftKey:Boolean = false, commandKey:Boolean = false,
                                                 controlKey:Boolean = false);
-        override public function clone():Event;
-        override public function toString():String;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
         public native function get tapLocalX():Number;
         public native function set tapLocalX(value:Number):void;
         public native function get tapLocalY():Number;
         public native function set tapLocalY(value:Number):void;
         private native function getTapStageX():Number;
         private native function getTapStageY():Number;
-        public function get tapStageX():Number;
-        public function get tapStageY():Number;
+        [Body] public function get tapStageX():Number;
+        [Body] public function get tapStageY():Number;
     }
 }
 
@@ -102,23 +102,23 @@ package plumo.events {
         private var m_offsetX:Number;
         private var m_offsetY:Number;
 
-        public function TransformGestureEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
+        [Body] public function TransformGestureEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
                                               phase:String = null, localX:Number = 0, localY:Number = 0,
                                               scaleX:Number = 1.0, scaleY:Number = 1.0, rotation:Number = 0,
                                               offsetX:Number = 0, offsetY:Number = 0, ctrlKey:Boolean = false,
                                               altKey:Boolean = false, shiftKey:Boolean = false,
                                               commandKey:Boolean = false, controlKey:Boolean = false);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get scaleX():Number;
-        public function set scaleX(value:Number):void;
-        public function get scaleY():Number;
-        public function set scaleY(value:Number):void;
-        public function get rotation():Number;
-        public function set rotation(value:Number):void;
-        public function get offsetX():Number;
-        public function set offsetX(value:Number):void;
-        public function get offsetY():Number;
-        public function set offsetY(value:Number):void;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_scaleX")] public function get scaleX():Number;
+        [SetSlot("m_scaleX")] public function set scaleX(value:Number):void;
+        [GetSlot("m_scaleY")] public function get scaleY():Number;
+        [SetSlot("m_scaleY")] public function set scaleY(value:Number):void;
+        [GetSlot("m_rotation")] public function get rotation():Number;
+        [SetSlot("m_rotation")] public function set rotation(value:Number):void;
+        [GetSlot("m_offsetX")] public function get offsetX():Number;
+        [SetSlot("m_offsetX")] public function set offsetX(value:Number):void;
+        [GetSlot("m_offsetY")] public function get offsetY():Number;
+        [SetSlot("m_offsetY")] public function set offsetY(value:Number):void;
     }
 }

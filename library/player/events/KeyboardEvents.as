@@ -20,12 +20,12 @@ package plumo.events {
         private var m_keyCode:uint;
         private var m_controlKey:Boolean;
 
-        public function KeyboardEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
+        [Body] public function KeyboardEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
                                       charCode:uint = 0, keyCode:uint = 0, keyLocation:uint = 0,
                                       ctrlKey:Boolean = false, altKey:Boolean = false, shiftKey:Boolean = false,
                                       controlKey:Boolean = false, commandKey:Boolean = false);
-        override public function clone():Event;
-        override public function toString():String;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
         [Handler(member="KeyboardEventObject::charCode")]
         public native function get charCode():uint;
         [Handler(member="KeyboardEventObject::setCharCode")]
@@ -48,11 +48,11 @@ package plumo.events {
         public native function set commandKey(value:Boolean):void;
         [Handler(member="KeyboardEventObject::updateAfterEvent")]
         public native function updateAfterEvent():void;
-        public function get keyCode():uint;
-        public function set keyCode(value:uint):void;
-        public function get keyLocation():uint;
-        public function set keyLocation(value:uint):void;
-        public function get controlKey():Boolean;
-        public function set controlKey(value:Boolean):void;
+        [GetSlot("m_keyCode")] public function get keyCode():uint;
+        [SetSlot("m_keyCode")] public function set keyCode(value:uint):void;
+        [GetSlot("m_keyLocation")] public function get keyLocation():uint;
+        [SetSlot("m_keyLocation")] public function set keyLocation(value:uint):void;
+        [GetSlot("m_controlKey")] public function get controlKey():Boolean;
+        [SetSlot("m_controlKey")] public function set controlKey(value:Boolean):void;
     }
 }

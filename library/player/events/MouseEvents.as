@@ -52,14 +52,14 @@ package plumo.events {
 
         // The local coordinates default to undefined, which their Number
         // type turns into NaN.
-        public function MouseEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
+        [Body] public function MouseEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
                                    localX:Number = undefined, localY:Number = undefined,
                                    relatedObject:InteractiveObject = null, ctrlKey:Boolean = false,
                                    altKey:Boolean = false, shiftKey:Boolean = false, buttonDown:Boolean = false,
                                    delta:int = 0, commandKey:Boolean = false, controlKey:Boolean = false,
                                    clickCount:int = 0);
-        override public function clone():Event;
-        override public function toString():String;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
         public native function get localX():Number;
         public native function set localX(value:Number):void;
         public native function get localY():Number;
@@ -67,27 +67,27 @@ package plumo.events {
         private native function getStageX():Number;
         private native function getStageY():Number;
         public native function updateAfterEvent():void;
-        public function get relatedObject():InteractiveObject;
-        public function set relatedObject(value:InteractiveObject):void;
-        public function get ctrlKey():Boolean;
-        public function set ctrlKey(value:Boolean):void;
-        public function get altKey():Boolean;
-        public function set altKey(value:Boolean):void;
-        public function get shiftKey():Boolean;
-        public function set shiftKey(value:Boolean):void;
-        public function get buttonDown():Boolean;
-        public function set buttonDown(value:Boolean):void;
-        public function get isRelatedObjectInaccessible():Boolean;
-        public function set isRelatedObjectInaccessible(value:Boolean):void;
-        public function get commandKey():Boolean;
-        public function set commandKey(value:Boolean):void;
-        public function get controlKey():Boolean;
-        public function set controlKey(value:Boolean):void;
-        public function get delta():int;
-        public function set delta(value:int):void;
-        public function get clickCount():int;
-        public function get stageX():Number;
-        public function get stageY():Number;
+        [GetSlot("m_relatedObject")] public function get relatedObject():InteractiveObject;
+        [SetSlot("m_relatedObject")] public function set relatedObject(value:InteractiveObject):void;
+        [GetSlot("m_ctrlKey")] public function get ctrlKey():Boolean;
+        [SetSlot("m_ctrlKey")] public function set ctrlKey(value:Boolean):void;
+        [GetSlot("m_altKey")] public function get altKey():Boolean;
+        [SetSlot("m_altKey")] public function set altKey(value:Boolean):void;
+        [GetSlot("m_shiftKey")] public function get shiftKey():Boolean;
+        [SetSlot("m_shiftKey")] public function set shiftKey(value:Boolean):void;
+        [GetSlot("m_buttonDown")] public function get buttonDown():Boolean;
+        [SetSlot("m_buttonDown")] public function set buttonDown(value:Boolean):void;
+        [GetSlot("m_isRelatedObjectInaccessible")] public function get isRelatedObjectInaccessible():Boolean;
+        [SetSlot("m_isRelatedObjectInaccessible")] public function set isRelatedObjectInaccessible(value:Boolean):void;
+        [GetSlot("m_commandKey")] public function get commandKey():Boolean;
+        [SetSlot("m_commandKey")] public function set commandKey(value:Boolean):void;
+        [GetSlot("m_controlKey")] public function get controlKey():Boolean;
+        [SetSlot("m_controlKey")] public function set controlKey(value:Boolean):void;
+        [GetSlot("m_delta")] public function get delta():int;
+        [SetSlot("m_delta")] public function set delta(value:int):void;
+        [GetSlot("m_clickCount")] public function get clickCount():int;
+        [Body] public function get stageX():Number;
+        [Body] public function get stageY():Number;
     }
 }
 
@@ -109,15 +109,15 @@ package plumo.events {
         private var m_screenX:Number;
         private var m_screenY:Number;
 
-        public function ScreenMouseEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function ScreenMouseEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                          screenX:Number = NaN, screenY:Number = NaN, ctrlKey:Boolean = false,
                                          altKey:Boolean = false, shiftKey:Boolean = false,
                                          buttonDown:Boolean = false, commandKey:Boolean = false,
                                          controlKey:Boolean = false);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get screenX():Number;
-        public function get screenY():Number;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_screenX")] public function get screenX():Number;
+        [GetSlot("m_screenY")] public function get screenY():Number;
     }
 }
 
@@ -145,13 +145,13 @@ package plumo.events {
         public var allowedActions:NativeDragOptions;
         public var dropAction:String;
 
-        public function NativeDragEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = true,
+        [Body] public function NativeDragEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = true,
                                         localX:Number = NaN, localY:Number = NaN,
                                         relatedObject:InteractiveObject = null, clipboard:Clipboard = null,
                                         allowedActions:NativeDragOptions = null, dropAction:String = null,
                                         controlKey:Boolean = false, altKey:Boolean = false,
                                         shiftKey:Boolean = false, commandKey:Boolean = false);
-        override public function clone():Event;
-        override public function toString():String;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
     }
 }

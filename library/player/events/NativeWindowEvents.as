@@ -20,12 +20,12 @@ package plumo.events {
         private var m_beforeBounds:Rectangle;
         private var m_afterBounds:Rectangle;
 
-        public function NativeWindowBoundsEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function NativeWindowBoundsEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                                 beforeBounds:Rectangle = null, afterBounds:Rectangle = null);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get beforeBounds():Rectangle;
-        public function get afterBounds():Rectangle;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_beforeBounds")] public function get beforeBounds():Rectangle;
+        [GetSlot("m_afterBounds")] public function get afterBounds():Rectangle;
     }
 }
 
@@ -42,12 +42,12 @@ package plumo.events {
         private var m_beforeDisplayState:String;
         private var m_afterDisplayState:String;
 
-        public function NativeWindowDisplayStateEvent(type:String, bubbles:Boolean = true,
+        [Body] public function NativeWindowDisplayStateEvent(type:String, bubbles:Boolean = true,
                                                       cancelable:Boolean = false, beforeDisplayState:String = "",
                                                       afterDisplayState:String = "");
-        override public function clone():Event;
-        override public function toString():String;
-        public function get beforeDisplayState():String;
-        public function get afterDisplayState():String;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_beforeDisplayState")] public function get beforeDisplayState():String;
+        [GetSlot("m_afterDisplayState")] public function get afterDisplayState():String;
     }
 }

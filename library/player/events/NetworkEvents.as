@@ -23,21 +23,21 @@ package plumo.events {
         private var _dstPort:int;
         private var _data:ByteArray;
 
-        public function DatagramSocketDataEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function DatagramSocketDataEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                                 srcAddress:String = "", srcPort:int = 0, dstAddress:String = "",
                                                 dstPort:int = 0, data:ByteArray = null);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get srcAddress():String;
-        public function set srcAddress(value:String):void;
-        public function get srcPort():int;
-        public function set srcPort(value:int):void;
-        public function get dstAddress():String;
-        public function set dstAddress(value:String):void;
-        public function get dstPort():int;
-        public function set dstPort(value:int):void;
-        public function get data():ByteArray;
-        public function set data(value:ByteArray):void;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("_srcAddress")] public function get srcAddress():String;
+        [SetSlot("_srcAddress")] public function set srcAddress(value:String):void;
+        [GetSlot("_srcPort")] public function get srcPort():int;
+        [SetSlot("_srcPort")] public function set srcPort(value:int):void;
+        [GetSlot("_dstAddress")] public function get dstAddress():String;
+        [SetSlot("_dstAddress")] public function set dstAddress(value:String):void;
+        [GetSlot("_dstPort")] public function get dstPort():int;
+        [SetSlot("_dstPort")] public function set dstPort(value:int):void;
+        [GetSlot("_data")] public function get data():ByteArray;
+        [SetSlot("_data")] public function set data(value:ByteArray):void;
     }
 }
 
@@ -54,12 +54,12 @@ package plumo.events {
 
         private var _socket:Socket;
 
-        public function ServerSocketConnectEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function ServerSocketConnectEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                                  socket:Socket = null);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get socket():Socket;
-        public function set socket(value:Socket):void;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("_socket")] public function get socket():Socket;
+        [SetSlot("_socket")] public function set socket(value:Socket):void;
     }
 }
 
@@ -75,13 +75,13 @@ package plumo.events {
         private var _host:String = "";
         private var _resourceRecords:Array;
 
-        public function DNSResolverEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function DNSResolverEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                          host:String = "", resourceRecords:Array = null);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get host():String;
-        public function set host(value:String):void;
-        public function get resourceRecords():Array;
-        public function set resourceRecords(value:Array):void;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("_host")] public function get host():String;
+        [SetSlot("_host")] public function set host(value:String):void;
+        [GetSlot("_resourceRecords")] public function get resourceRecords():Array;
+        [SetSlot("_resourceRecords")] public function set resourceRecords(value:Array):void;
     }
 }

@@ -21,14 +21,14 @@ package plumo.events {
         private var m_bytesLoaded:Number;
         private var m_bytesTotal:Number;
 
-        public function ProgressEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function ProgressEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                       bytesLoaded:Number = 0, bytesTotal:Number = 0);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get bytesLoaded():Number;
-        public function set bytesLoaded(value:Number):void;
-        public function get bytesTotal():Number;
-        public function set bytesTotal(value:Number):void;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_bytesLoaded")] public function get bytesLoaded():Number;
+        [SetSlot("m_bytesLoaded")] public function set bytesLoaded(value:Number):void;
+        [GetSlot("m_bytesTotal")] public function get bytesTotal():Number;
+        [SetSlot("m_bytesTotal")] public function set bytesTotal(value:Number):void;
     }
 }
 
@@ -44,14 +44,14 @@ package plumo.events {
         private var m_bytesPending:Number;
         private var m_bytesTotal:Number;
 
-        public function OutputProgressEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function OutputProgressEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                             bytesPending:Number = 0, bytesTotal:Number = 0);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get bytesPending():Number;
-        public function set bytesPending(value:Number):void;
-        public function get bytesTotal():Number;
-        public function set bytesTotal(value:Number):void;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_bytesPending")] public function get bytesPending():Number;
+        [SetSlot("m_bytesPending")] public function set bytesPending(value:Number):void;
+        [GetSlot("m_bytesTotal")] public function get bytesTotal():Number;
+        [SetSlot("m_bytesTotal")] public function set bytesTotal(value:Number):void;
     }
 }
 
@@ -69,14 +69,14 @@ package plumo.events {
         private var m_position:Number;
         private var m_data:ByteArray;
 
-        public function SampleDataEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function SampleDataEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                         position:Number = 0, data:ByteArray = null);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get position():Number;
-        public function set position(value:Number):*;
-        public function get data():ByteArray;
-        public function set data(value:ByteArray):*;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_position")] public function get position():Number;
+        [SetSlot("m_position")] public function set position(value:Number):*;
+        [GetSlot("m_data")] public function get data():ByteArray;
+        [SetSlot("m_data")] public function set data(value:ByteArray):*;
     }
 }
 
@@ -96,16 +96,16 @@ package plumo.events {
         private var m_byteArray:ByteArray;
         private var m_vector:Vector.<Number>;
 
-        public function ShaderEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function ShaderEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                     bitmapData:BitmapData = null, byteArray:ByteArray = null,
                                     vector:Vector.<Number> = null);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get bitmapData():BitmapData;
-        public function set bitmapData(value:BitmapData):*;
-        public function get byteArray():ByteArray;
-        public function set byteArray(value:ByteArray):*;
-        public function get vector():Vector.<Number>;
-        public function set vector(value:Vector.<Number>):*;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_bitmapData")] public function get bitmapData():BitmapData;
+        [SetSlot("m_bitmapData")] public function set bitmapData(value:BitmapData):*;
+        [GetSlot("m_byteArray")] public function get byteArray():ByteArray;
+        [SetSlot("m_byteArray")] public function set byteArray(value:ByteArray):*;
+        [GetSlot("m_vector")] public function get vector():Vector.<Number>;
+        [SetSlot("m_vector")] public function set vector(value:Vector.<Number>):*;
     }
 }

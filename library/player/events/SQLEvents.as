@@ -27,8 +27,8 @@ package plumo.events {
         public static const SCHEMA:String = "schema";
         public static const SET_SAVEPOINT:String = "setSavepoint";
 
-        public function SQLEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false);
-        override public function clone():Event;
+        [Body] public function SQLEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false);
+        [Body] override public function clone():Event;
     }
 }
 
@@ -46,11 +46,11 @@ package plumo.events {
         private var _rowID:Number;
         private var _table:String;
 
-        public function SQLUpdateEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function SQLUpdateEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                        table:String = null, rowID:Number = 0);
-        override public function clone():Event;
-        public function get table():String;
-        public function get rowID():Number;
+        [Body] override public function clone():Event;
+        [GetSlot("_table")] public function get table():String;
+        [GetSlot("_rowID")] public function get rowID():Number;
     }
 }
 
@@ -68,10 +68,10 @@ package plumo.events {
 
         private var _error:SQLError;
 
-        public function SQLErrorEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function SQLErrorEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                       error:SQLError = null);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get error():SQLError;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("_error")] public function get error():SQLError;
     }
 }

@@ -17,14 +17,14 @@ package plumo.events {
         private var m_code:String;
         private var m_level:String;
 
-        public function StatusEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function StatusEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                     code:String = "", level:String = "");
-        override public function clone():Event;
-        override public function toString():String;
-        public function get code():String;
-        public function set code(value:String):void;
-        public function get level():String;
-        public function set level(value:String):void;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_code")] public function get code():String;
+        [SetSlot("m_code")] public function set code(value:String):void;
+        [GetSlot("m_level")] public function get level():String;
+        [SetSlot("m_level")] public function set level(value:String):void;
     }
 }
 
@@ -39,12 +39,12 @@ package plumo.events {
 
         private var m_info:Object;
 
-        public function NetStatusEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function NetStatusEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                        info:Object = null);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get info():Object;
-        public function set info(value:Object):void;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_info")] public function get info():Object;
+        [SetSlot("m_info")] public function set info(value:Object):void;
     }
 }
 
@@ -58,9 +58,9 @@ package plumo.events {
         public static const TIMER:String = "timer";
         public static const TIMER_COMPLETE:String = "timerComplete";
 
-        public function TimerEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false);
-        override public function clone():Event;
-        override public function toString():String;
+        [Body] public function TimerEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false);
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
         [Handler(member="TimerEventObject::updateAfterEvent")]
         public native function updateAfterEvent():void;
     }
@@ -77,12 +77,12 @@ package plumo.events {
 
         private var m_changeList:Array;
 
-        public function SyncEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function SyncEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                   changeList:Array = null);
-        override public function clone():Event;
-        override public function toString():String;
-        public function get changeList():Array;
-        public function set changeList(value:Array):void;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
+        [GetSlot("m_changeList")] public function get changeList():Array;
+        [SetSlot("m_changeList")] public function set changeList(value:Array):void;
     }
 }
 
@@ -98,9 +98,9 @@ package plumo.events {
         public var header:ByteArray;
         public var data:ByteArray;
 
-        public function NetFilterEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function NetFilterEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                        header:ByteArray = null, data:ByteArray = null);
-        override public function clone():Event;
-        override public function toString():String;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
     }
 }

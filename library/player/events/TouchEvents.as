@@ -39,15 +39,15 @@ package plumo.events {
         private var m_commandKey:Boolean;
         private var m_controlKey:Boolean;
 
-        public function TouchEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
+        [Body] public function TouchEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
                                    touchPointID:int = 0, isPrimaryTouchPoint:Boolean = false,
                                    localX:Number = NaN, localY:Number = NaN, sizeX:Number = NaN,
                                    sizeY:Number = NaN, pressure:Number = NaN,
                                    relatedObject:InteractiveObject = null, ctrlKey:Boolean = false,
                                    altKey:Boolean = false, shiftKey:Boolean = false, commandKey:Boolean = false,
                                    controlKey:Boolean = false);
-        override public function clone():Event;
-        override public function toString():String;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
         public native function get localX():Number;
         public native function set localX(value:Number):void;
         public native function get localY():Number;
@@ -55,31 +55,31 @@ package plumo.events {
         private native function getStageX():Number;
         private native function getStageY():Number;
         public native function updateAfterEvent():void;
-        public function get touchPointID():int;
-        public function set touchPointID(value:int):void;
-        public function get isPrimaryTouchPoint():Boolean;
-        public function set isPrimaryTouchPoint(value:Boolean):void;
-        public function get isRelatedObjectInaccessible():Boolean;
-        public function set isRelatedObjectInaccessible(value:Boolean):void;
-        public function get ctrlKey():Boolean;
-        public function set ctrlKey(value:Boolean):void;
-        public function get altKey():Boolean;
-        public function set altKey(value:Boolean):void;
-        public function get shiftKey():Boolean;
-        public function set shiftKey(value:Boolean):void;
-        public function get commandKey():Boolean;
-        public function set commandKey(value:Boolean):void;
-        public function get controlKey():Boolean;
-        public function set controlKey(value:Boolean):void;
-        public function get sizeX():Number;
-        public function set sizeX(value:Number):void;
-        public function get sizeY():Number;
-        public function set sizeY(value:Number):void;
-        public function get pressure():Number;
-        public function set pressure(value:Number):void;
-        public function get relatedObject():InteractiveObject;
-        public function set relatedObject(value:InteractiveObject):void;
-        public function get stageX():Number;
-        public function get stageY():Number;
+        [GetSlot("m_touchPointID")] public function get touchPointID():int;
+        [SetSlot("m_touchPointID")] public function set touchPointID(value:int):void;
+        [GetSlot("m_isPrimaryTouchPoint")] public function get isPrimaryTouchPoint():Boolean;
+        [SetSlot("m_isPrimaryTouchPoint")] public function set isPrimaryTouchPoint(value:Boolean):void;
+        [GetSlot("m_isRelatedObjectInaccessible")] public function get isRelatedObjectInaccessible():Boolean;
+        [SetSlot("m_isRelatedObjectInaccessible")] public function set isRelatedObjectInaccessible(value:Boolean):void;
+        [GetSlot("m_ctrlKey")] public function get ctrlKey():Boolean;
+        [SetSlot("m_ctrlKey")] public function set ctrlKey(value:Boolean):void;
+        [GetSlot("m_altKey")] public function get altKey():Boolean;
+        [SetSlot("m_altKey")] public function set altKey(value:Boolean):void;
+        [GetSlot("m_shiftKey")] public function get shiftKey():Boolean;
+        [SetSlot("m_shiftKey")] public function set shiftKey(value:Boolean):void;
+        [GetSlot("m_commandKey")] public function get commandKey():Boolean;
+        [SetSlot("m_commandKey")] public function set commandKey(value:Boolean):void;
+        [GetSlot("m_controlKey")] public function get controlKey():Boolean;
+        [SetSlot("m_controlKey")] public function set controlKey(value:Boolean):void;
+        [GetSlot("m_sizeX")] public function get sizeX():Number;
+        [SetSlot("m_sizeX")] public function set sizeX(value:Number):void;
+        [GetSlot("m_sizeY")] public function get sizeY():Number;
+        [SetSlot("m_sizeY")] public function set sizeY(value:Number):void;
+        [GetSlot("m_pressure")] public function get pressure():Number;
+        [SetSlot("m_pressure")] public function set pressure(value:Number):void;
+        [GetSlot("m_relatedObject")] public function get relatedObject():InteractiveObject;
+        [SetSlot("m_relatedObject")] public function set relatedObject(value:InteractiveObject):void;
+        [Body] public function get stageX():Number;
+        [Body] public function get stageY():Number;
     }
 }

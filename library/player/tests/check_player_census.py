@@ -12,7 +12,7 @@ import os
 import sys
 from collections import Counter
 
-METHODS, NATIVES, CLASSES, SCRIPTS, STORED_BODIES = 4643, 1811, 418, 400, 19
+METHODS, NATIVES, CLASSES, SCRIPTS, STORED_BODIES = 4644, 1811, 418, 400, 19
 # Fourteen class numbers (20, 31, 56 to 62, 109, 366, 369, 398, 404) belong
 # to classes no description of the block names; they stand as placeholders
 # with a static initializer and a constructor each, and the members of those

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "player/classes/display/tests/DisplayFixture.h"
+#include "player/classes/events/tests/InputEventFixtureBlock.h"
 
 namespace velmora::test {
 namespace {
@@ -30,6 +31,7 @@ class ImeClientTest : public DisplayTest {
     inCore([&] {
       seams().ime = nullptr;
       state.reset();
+      fixtures.release();
     });
     DisplayTest::TearDown();
   }
@@ -48,6 +50,7 @@ class ImeClientTest : public DisplayTest {
 
   FakeTextInput input;
   std::optional<ImeClientState> state;
+  InputEventFixtureBlock fixtures;  // for its input-method client class
 };
 
 TEST_F(ImeClientTest, RangesAreTypeCheckedAndErrorsAnswerMinusOne) {
@@ -107,8 +110,7 @@ TEST_F(ImeClientTest, SelectionRangeIsOrderedAndNeedsAClient) {
     ContainerObject* o = object(stageNode());
     int32_t anchor = 0, active = 0;
     bool hasClient = true;
-    // No client, and none comes of the IMEEvent (its constructor's body is
-    // later work).
+    // No client, and nobody listens to supply one through the IMEEvent.
     EXPECT_FALSE(o->getSelectionRange(&anchor, &active, &hasClient));
     EXPECT_EQ(anchor, -1);
     EXPECT_FALSE(hasClient);
@@ -124,6 +126,33 @@ TEST_F(ImeClientTest, SelectionRangeIsOrderedAndNeedsAClient) {
     input.isBusy = true;
     EXPECT_FALSE(o->getSelectionRange(&anchor, &active, &hasClient));
     EXPECT_FALSE(hasClient);
+  });
+}
+
+// A listener of "imeStartComposition" sets the event's imeClient; the
+// object's reader finds it in the event's private slot after the dispatch.
+TEST_F(ImeClientTest, AListenerSuppliesTheClientThroughTheIMEEvent) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    ContainerObject* o = object(stageNode());
+    ScriptObject* supplied =
+        pin(top->constructWithSignature(fixtures.classNamed(core, top, domainEnv, "FakeImeClient")));
+    int heard = 0;
+    ScriptObject* supplier = listener([&](EventObject* e) {
+      ++heard;
+      top->setPublicProperty(e->asAtom(), "imeClient", supplied->asAtom());
+    });
+    ASSERT_TRUE(o->addEventListener(str("imeStartComposition"), supplier->asAtom(), false, 0, false));
+    answer("selectionAnchorIndex", makeIntAtom(1));
+    answer("selectionActiveIndex", makeIntAtom(4));
+    int32_t anchor = 0, active = 0;
+    bool hasClient = false;
+    EXPECT_TRUE(o->getSelectionRange(&anchor, &active, &hasClient));
+    EXPECT_TRUE(hasClient);
+    EXPECT_EQ(state->client(), supplied);
+    EXPECT_EQ(active, 4);
+    EXPECT_TRUE(o->getSelectionRange(&anchor, &active, &hasClient));
+    EXPECT_EQ(heard, 1) << "the kept client is asked again without a second event";
   });
 }
 

@@ -77,6 +77,12 @@ class EventFlowTest : public test::EventTestWith<FlowOperations> {
     made->ctor(str(type), bubbles, cancelable);
     return pin(made);
   }
+  // A StatusEvent made by its compiled constructor from UTF-8 texts, as
+  // the player's builder makes it.
+  EventObject* statusEvent(const char* code, const char* level) {
+    return static_cast<EventObject*>(top->constructWithSignature<"Sbbss">(
+        top->getClassById(p::cls::StatusEvent), str("status"), false, false, code, level));
+  }
   // An event only the stack holds (the flows of one nested dispatch).
   EventObject* stackEvent(bool cancelable = false) {
     ClassClosure* cls = top->getClassById(p::cls::Event);
@@ -340,8 +346,8 @@ TEST_F(EventFlowTest, BuildersMakeEventsOnlyForAReachableListenerAndFreeTheUnkep
     EXPECT_EQ(operations.offers, 1) << "a listener: built, and the constructor's error reported";
     EXPECT_TRUE(calls.empty());
 
-    // Event's compiled constructor is later work, so the events of the
-    // rest are made as the builder's construction would leave them.
+    // Built through Event's compiled constructor: the first event is freed
+    // after its flow, the second one a listener keeps.
     EventObject* kept = nullptr;
     listen(d, listener([&](EventObject* e) {
              calls.push_back("called");
@@ -349,13 +355,9 @@ TEST_F(EventFlowTest, BuildersMakeEventsOnlyForAReachableListenerAndFreeTheUnkep
              e->preventDefault();
            }));
     const uint32_t before = count();
-    for (int round = 0; round < 2; ++round) {
-      EventObject* e = stackEvent(true);
-      bool prevented = false;
-      d->dispatchWithPath(e, nullptr, &prevented);
-      EXPECT_TRUE(prevented);
-      EXPECT_EQ(EventDispatcherObject::freeIfUnkept(e), round == 0) << "round " << round;
-    }
+    for (int round = 0; round < 2; ++round)
+      EXPECT_TRUE(d->dispatchNativeEvent<"Sbb">(p::cls::Event, str("ping"), false, true))
+          << "round " << round;
     EXPECT_EQ(count(), before + 2) << "the first event freed, its references to the target with it; the kept "
                                       "one still holds target and current target";
     ASSERT_NE(kept, nullptr);
@@ -364,8 +366,8 @@ TEST_F(EventFlowTest, BuildersMakeEventsOnlyForAReachableListenerAndFreeTheUnkep
   });
 }
 
-// The event's text, level and code are read through accessors whose
-// compiled bodies are later work, so the lines are built from the values.
+// The lines of error events are built from their values; those of the
+// status events from the real events, read through their accessors.
 TEST_F(EventFlowTest, AnEventNobodyListensForIsReportedUnlessAnUncaughtErrorListenerHandlesIt) {
   struct Case {
     const char* why;
@@ -387,19 +389,17 @@ TEST_F(EventFlowTest, AnEventNobodyListensForIsReportedUnlessAnUncaughtErrorList
        [&](EventDispatcherObject* d) { return d->unhandledErrorLine(str("ErrorEvent"), kNullStringAtom); },
        false, "Error #2044: 2044:ErrorEvent\n"},
       {"a status at level status",
-       [&](EventDispatcherObject* d) {
-         return d->unhandledStatusLine("StatusEvent", str("status")->asAtom(), str("a")->asAtom());
-       },
-       false, ""},
+       [&](EventDispatcherObject* d) { return d->unhandledEventText(statusEvent("a", "status")); }, false,
+       ""},
       {"a status at level error",
-       [&](EventDispatcherObject* d) {
-         return d->unhandledStatusLine("StatusEvent", core->newStringFromLatin1("error")->asAtom(),
-                                       str("Bad.Code")->asAtom());
-       },
+       [&](EventDispatcherObject* d) { return d->unhandledEventText(statusEvent("Bad.Code", "error")); },
        false, "Error #2044: 2044:StatusEvent level=error, code=Bad.Code\n"},
       {"a net status at level error without a code",
        [&](EventDispatcherObject* d) {
-         return d->unhandledStatusLine("NetStatusEvent", str("error")->asAtom(), kUndefinedAtom);
+         ScriptObject* info = static_cast<ScriptObject*>(atomPtr(top->objectClass()->construct(0, nullptr)));
+         top->setPublicProperty(info->asAtom(), "level", str("error")->asAtom());
+         return d->unhandledEventText(static_cast<EventObject*>(top->constructWithSignature<"Sbbo">(
+             top->getClassById(p::cls::NetStatusEvent), str("netStatus"), false, false, info)));
        },
        false, "Error #2044: 2044:NetStatusEvent level=error, code=\n"},
   };

@@ -13,7 +13,6 @@
 #include "library/player/playerAbc.h"
 #include "player/classes/events/tests/EventFixture.h"
 #include "player/core/CorePlayer.h"
-#include "vm/core/names/Multiname.h"
 #include "vm/builtins/ArrayObject.h"
 
 namespace velmora {
@@ -131,16 +130,11 @@ class KeyboardClassesTest : public test::EventTest {
     player->recordKey(key);
   }
 
+  // Built as the player's keyboard input builds it, through the compiled
+  // constructor.
   KeyboardEventObject* keyboardEvent(const char* type) {
-    ClassClosure* cls = top->getClassById(p::cls::KeyboardEvent);
-    auto* e =
-        static_cast<KeyboardEventObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr()));
-    Multiname name;
-    core->playerPool()->parseMultiname(p::mn::Event_private_ctor, name);
-    Atom argv[] = {e->asAtom(), str(type)->asAtom(), kTrueAtom, kFalseAtom};
-    top->callPropertyByBinding(argv[0], &name, 3, argv, e->vtable,
-                               top->lookupBinding(e->vtable->traits, &name));
-    return e;
+    return static_cast<KeyboardEventObject*>(
+        top->constructWithSignature<"Sbb">(top->getClassById(p::cls::KeyboardEvent), str(type), true, false));
   }
 };
 

@@ -259,11 +259,20 @@ TEST_F(MenuClassesTest, AContextItemRaisesMenuItemSelectAfterAStoppedSelect) {
     EXPECT_FALSE(item->platformSelect());
     EXPECT_EQ(calls, std::vector<std::string>{"select"});
     EXPECT_EQ(operations.offers, 0) << "nobody listens for menuItemSelect: no event made";
-    listen(item, "menuItemSelect", recorder("menuItemSelect"));
+    ScriptObject* heard = nullptr;
+    listen(item, "menuItemSelect", [&](EventObject* e) {
+      calls.push_back(std::string("menuItemSelect ") + test::text(atomToString(core, e->typeAtom())));
+      heard = pin(e);
+    });
     EXPECT_FALSE(item->platformSelect());
-    // ContextMenuEvent's compiled constructor is later work: the attempt
-    // to build the event shows as its reported error.
-    EXPECT_EQ(operations.offers, 1) << "menuItemSelect built after the stopped select";
+    EXPECT_EQ(operations.offers, 0) << "the event is built and reaches its listener: nothing reported";
+    EXPECT_EQ(calls, (std::vector<std::string>{"select", "select", "menuItemSelect menuItemSelect"}));
+    ASSERT_NE(heard, nullptr);
+    EXPECT_EQ(heard->traits(), top->getClassById(p::cls::ContextMenuEvent)->instanceVTable()->traits);
+    EXPECT_EQ(top->getPublicProperty(heard->asAtom(), "bubbles"), kFalseAtom);
+    EXPECT_EQ(top->getPublicProperty(heard->asAtom(), "contextMenuOwner"), kNullObjectAtom)
+        << "no context-menu record: no owner";
+    EXPECT_EQ(top->getPublicProperty(heard->asAtom(), "mouseTarget"), kNullObjectAtom);
   });
 }
 
