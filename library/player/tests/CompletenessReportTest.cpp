@@ -289,6 +289,13 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::BitmapData_fillRect, m::BitmapData_fillRect},
       {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
       {m::KeyboardEvent_get_charCode, m::KeyboardEvent_updateAfterEvent},
+      {m::Stage_get_frameRate, m::Stage_static_get_supportsOrientationChange},
+      {m::MouseEvent_get_localX, m::MouseEvent_updateAfterEvent},
+      {m::TouchEvent_get_localX, m::TouchEvent_updateAfterEvent},
+      {m::GestureEvent_get_localX, m::GestureEvent_updateAfterEvent},
+      {m::PressAndTapGestureEvent_get_tapLocalX, m::PressAndTapGestureEvent_getTapStageY},
+      {m::Mouse_static_hide, m::Mouse_static_set_cursor},
+      {m::Multitouch_static_get_inputMode, m::Multitouch_static_get_maxTouchPoints},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -343,6 +350,13 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
        "merge, noise, scroll, setPixels and threshold"},
       {5, "Keyboard"},
       {11, "KeyboardEvent"},
+      {49, "Stage"},
+      {7, "MouseEvent"},
+      {7, "TouchEvent"},
+      {7, "GestureEvent"},
+      {6, "PressAndTapGestureEvent"},
+      {5, "Mouse"},
+      {6, "Multitouch"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -351,7 +365,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 108u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 100u);
 }
 
 }  // namespace
