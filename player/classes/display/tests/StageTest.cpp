@@ -428,3 +428,45 @@ TEST_F(StageTest, OrientationIsTheViewsAndUnknownNamesStayUnknown) {
 
 }  // namespace
 }  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+TEST_F(StageTest, ScriptsCannotConstructAStage) {
+  inCore([&] {
+    const std::string thrown =
+        as(ownContext, [&] { top->constructWithSignature(top->getClassById(p::cls::Stage)); });
+    EXPECT_EQ(thrown.rfind("ArgumentError 2012: 2012:", 0), 0u) << thrown;
+    EXPECT_NE(thrown.find("Stage"), std::string::npos) << thrown;
+  });
+}
+
+TEST_F(StageTest, FocusHidesAHolderOutOfReach) {
+  run([&] {
+    ContainerObject* mine = nullptr;
+    ContainerObject* foreign = nullptr;
+    {
+      auto code = runAs(ownContext);
+      mine = object(stageNode());
+    }
+    {
+      auto code = runAs(security().remote(1));
+      foreign = object(stageNode());
+    }
+    auto code = runAs(ownContext);
+    EXPECT_EQ(stage->focus(), nullptr);
+    set("focus", mine->asAtom());
+    EXPECT_EQ(get("focus"), mine->asAtom());
+    EXPECT_EQ(stage->isFocusInaccessible(), false);
+    stage->assignFocus(foreign, str("top"));
+    EXPECT_EQ(list->focusObject(), foreign->coreObject());
+    EXPECT_EQ(stage->focus(), nullptr) << "a holder of another domain";
+    EXPECT_EQ(stage->isFocusInaccessible(), true);
+    stage->setFocus(nullptr);
+    EXPECT_EQ(list->focusObject(), nullptr);
+    EXPECT_EQ(stage->isFocusInaccessible(), false);
+  });
+}
+
+}  // namespace
+}  // namespace velmora::test
