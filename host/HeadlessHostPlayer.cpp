@@ -369,6 +369,13 @@ class HostServices : public player::LevelMovies,
   ~HostServices() override { destroyDisplayList(); }
   player::ScriptPlayer* createRootMovie(CorePlayer&) override { return movie; }
   double frameInterval(const player::ScriptPlayer* m) override { return m ? m->frameInterval : 0.0; }
+  double frameRate(const player::ScriptPlayer* m) override { return m ? m->frameRate : 0.0; }
+  // A script's new rate (Stage.frameRate): the virtual clock's step follows it.
+  void setFrameRate(player::ScriptPlayer* m, double rate, double intervalMs) override {
+    if (!m) return;
+    m->frameRate = rate;
+    m->frameInterval = intervalMs;
+  }
   int32_t movieVersion(const player::ScriptPlayer* m) override { return m ? m->version : 0; }
   bool isVersion8OrLater(const player::ScriptPlayer* m) override { return movieVersion(m) >= 8; }
   void doFrame(player::ListedScriptThread*) override { display.playFrame(*movie); }

@@ -122,8 +122,11 @@ TEST_F(MouseAndTouchTest, AModeThePlatformRefusesEndsInNone) {
 TEST_F(MouseAndTouchTest, SupportedGesturesAreAFreshCopyEachTime) {
   run([&] {
     Atom first = get(p::cls::Multitouch, "supportedGestures");
-    Atom second = get(p::cls::Multitouch, "supportedGestures");
     ASSERT_FALSE(atomIsNull(first));
+    pin(static_cast<ScriptObject*>(atomPtr(first)));
+    Atom second = get(p::cls::Multitouch, "supportedGestures");
+    pin(static_cast<ScriptObject*>(atomPtr(second)));
+    gc->collect(true);
     EXPECT_NE(first, second);
     const std::vector<std::string> six = {"gestureZoom",         "gesturePan",         "gestureRotate",
                                           "gestureTwoFingerTap", "gesturePressAndTap", "gestureSwipe"};
