@@ -349,6 +349,9 @@ class TimelineListSeam : public player::DisplayListSeam {
 // The root timeline in the player's play-order list.
 struct RootTimeline : player::ListedScriptThread {};
 
+// The screen the headless host reports and a full-screen stage would fill.
+constexpr int32_t kHeadlessScreenWidth = 320, kHeadlessScreenHeight = 480;
+
 class HostPlayer;
 
 // The movies and the display list as the player calls them. The list draws
@@ -366,6 +369,13 @@ class HostServices : public player::LevelMovies,
   ~HostServices() override { destroyDisplayList(); }
   player::ScriptPlayer* createRootMovie(CorePlayer&) override { return movie; }
   double frameInterval(const player::ScriptPlayer* m) override { return m ? m->frameInterval : 0.0; }
+  double frameRate(const player::ScriptPlayer* m) override { return m ? m->frameRate : 0.0; }
+  // A script's new rate (Stage.frameRate): the virtual clock's step follows it.
+  void setFrameRate(player::ScriptPlayer* m, double rate, double intervalMs) override {
+    if (!m) return;
+    m->frameRate = rate;
+    m->frameInterval = intervalMs;
+  }
   int32_t movieVersion(const player::ScriptPlayer* m) override { return m ? m->version : 0; }
   bool isVersion8OrLater(const player::ScriptPlayer* m) override { return movieVersion(m) >= 8; }
   void doFrame(player::ListedScriptThread*) override { display.playFrame(*movie); }
@@ -394,6 +404,7 @@ class HostServices : public player::LevelMovies,
     return reinterpret_cast<coreplayer::View*>(m_view.get());
   }
   void updateScreen(player::DisplayList*) override { m_view->updateScreen(); }
+  player::StageView* stageView(player::DisplayList*) override { return m_view.get(); }
   // The frame loop's re-check of a still mouse: the classic buttons' states
   // are the view's; the player sends the over and out events.
   void dispatchMouseEvent(int32_t kind, player::SPOINT at) override {
@@ -448,7 +459,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
                              player::kShowAll);
   m_list->setBackgroundColor(0xff000000u | side->background, -1);
   m_context = std::make_unique<HeadlessDisplayContext>(width, height, this);
-  m_view = std::make_unique<View>(m_list.get(), m_context.get());
+  m_view = std::make_unique<View>(m_list.get(), m_context.get(), kHeadlessScreenWidth, kHeadlessScreenHeight);
   side->listSeam = std::make_unique<TimelineListSeam>(*m_list, stageRoot, display);
   return m_list.get();
 }
@@ -524,7 +535,6 @@ class HostPlayer : public CorePlayer {
     device.screenHeight = kHeadlessScreenHeight;
     return device;
   }
-  static constexpr int32_t kHeadlessScreenWidth = 320, kHeadlessScreenHeight = 480;
   // Only quit has an effect here; every other command (exec included)
   // is answered by doing nothing: no process starts.
   void handleFSCommand(const char* command) override {

@@ -21,8 +21,25 @@ void HeadlessDisplayContext::present() {
   m_count = 0;
 }
 
-View::View(player::DisplayList* list, HeadlessDisplayContext* context) : m_list(list), m_context(context) {
+View::View(player::DisplayList* list, HeadlessDisplayContext* context, uint32_t screenWidth,
+           uint32_t screenHeight)
+    : m_list(list),
+      m_context(context),
+      m_screenWidth(screenWidth),
+      m_screenHeight(screenHeight),
+      m_contentWidth(context->canvas()->width()),
+      m_contentHeight(context->canvas()->height()) {
   m_list->setDisplayContext(context);
+}
+
+void View::setFullScreen(bool fullScreen, bool interactive) {
+  m_fullScreen = fullScreen;
+  m_interactive = fullScreen && interactive;
+}
+
+void View::resizeContent(int32_t width, int32_t height) {
+  m_contentWidth = width;
+  m_contentHeight = height;
 }
 
 int32_t View::updateScreen() {

@@ -1,6 +1,9 @@
 // The host's headless display: a display context whose canvas lives in
 // process memory and whose presentation hands the finished frame to a frame
-// sink, and the view that updates the screen from its display list.
+// sink, and the view that updates the screen from its display list. The
+// view's stage operations record what the stage asks (full screen, a
+// content size, an orientation) for the host and its tests to read; its
+// screen is the one the host configures.
 //
 // Invariant: the sink sees the canvas only inside presentFrame, after every
 // pass of the update has unlocked it; the rectangles it gets are the view
@@ -9,6 +12,7 @@
 
 #include <cstdint>
 
+#include "player/core/StageView.h"
 #include "player/display/DisplayContext.h"
 #include "player/display/DisplayList.h"
 #include "render/raster/Canvas.h"
@@ -39,16 +43,41 @@ class HeadlessDisplayContext : public player::DisplayContext {
   int32_t m_count = 0;
 };
 
-class View {
+class View final : public player::StageView {
  public:
-  // Binds the context to the list (the list's root target takes its canvas).
-  View(player::DisplayList* list, HeadlessDisplayContext* context);
+  // Binds the context to the list (the list's root target takes its
+  // canvas); the screen is width x height pixels.
+  View(player::DisplayList* list, HeadlessDisplayContext* context, uint32_t screenWidth = 0,
+       uint32_t screenHeight = 0);
   // Collects what changed and renders it; the number of rectangles drawn.
   int32_t updateScreen();
+
+  // ---- the stage's operations: recorded ----
+  bool isFullScreen() override { return m_fullScreen; }
+  bool isFullScreenInteractive() override { return m_interactive; }
+  void setFullScreen(bool fullScreen, bool interactive) override;
+  uint32_t screenWidth() override { return m_screenWidth; }
+  uint32_t screenHeight() override { return m_screenHeight; }
+  // The canvas until a resize names another size; the scale is 1.
+  int32_t contentWidth() override { return m_contentWidth; }
+  int32_t contentHeight() override { return m_contentHeight; }
+  float scaleFactor() override { return 1.0f; }
+  void resizeContent(int32_t width, int32_t height) override;
+  player::StageOrientation orientation() override { return m_orientation; }
+  void setOrientation(player::StageOrientation orientation) override { m_orientation = orientation; }
+  // The device lies still in its default orientation and does not rotate
+  // the interface by itself.
+  player::StageOrientation deviceOrientation() override { return player::StageOrientation::kDefault; }
+  bool autoOrients() override { return false; }
 
  private:
   player::DisplayList* m_list;
   HeadlessDisplayContext* m_context;
+  uint32_t m_screenWidth, m_screenHeight;
+  int32_t m_contentWidth, m_contentHeight;
+  bool m_fullScreen = false;
+  bool m_interactive = false;
+  player::StageOrientation m_orientation = player::StageOrientation::kDefault;
 };
 
 }  // namespace host

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "player/core/CorePlayer.h"
+#include "player/core/StageView.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
 
@@ -176,4 +177,40 @@ TEST(HeadlessPlayerTest, HostCommandsOtherThanQuitDoNothing) {
   });
   EXPECT_NE(server.find("&R=320x480&"), std::string::npos) << server;
   EXPECT_TRUE(player.quit());
+}
+
+// The headless view is the stage's view: it reports the configured screen
+// and the canvas as its content, and records the display state and the
+// orientation the stage asks for; a script's frame rate replaces the
+// movie's, and the virtual clock steps by its interval.
+TEST(HeadlessPlayerTest, TheViewRecordsTheStagesRequestsAndAScriptRateStepsTheClock) {
+  player::test::HeadlessPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  player.usePlayer([&](CorePlayer& core) {
+    player::StageView* view = core.stageView(core.displayList());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->screenWidth(), 320u);
+    EXPECT_EQ(view->screenHeight(), 480u);
+    EXPECT_EQ(view->contentWidth(), 100);
+    EXPECT_EQ(view->scaleFactor(), 1.0f);
+    EXPECT_FALSE(view->isFullScreen());
+    view->setFullScreen(true, true);
+    EXPECT_TRUE(view->isFullScreen());
+    EXPECT_TRUE(view->isFullScreenInteractive());
+    view->setFullScreen(false, true);
+    EXPECT_FALSE(view->isFullScreenInteractive()) << "no keyboard mode outside full screen";
+    view->resizeContent(60, 40);
+    EXPECT_EQ(view->contentHeight(), 40);
+    EXPECT_EQ(view->orientation(), player::StageOrientation::kDefault);
+    view->setOrientation(player::StageOrientation::kRotatedLeft);
+    EXPECT_EQ(view->orientation(), player::StageOrientation::kRotatedLeft);
+    EXPECT_DOUBLE_EQ(core.rootFrameRate(), 24.0);
+    core.setRootFrameRate(50.0, 20.0);
+    EXPECT_DOUBLE_EQ(core.rootFrameRate(), 50.0);
+  });
+  const int32_t before = player.renderedFrames();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(player.playFrame());
+  EXPECT_EQ(player.renderedFrames(), before + 5);
 }

@@ -61,6 +61,7 @@ class UrlResolution;
 
 namespace player {
 class CrossDomainCache;
+class StageView;
 class PlumoString;
 class SettingsManager;
 class ZVGlobals;
@@ -451,6 +452,42 @@ class CorePlayer : public gc::GCRoot,
   bool hasVirtualKeyboard() const { return true; }
   uint32_t physicalKeyboardKinds() const { return 0; }
 
+  // ---- the stage's window settings, the mouse and multitouch
+  // (StageSettings.cpp) ----
+  // The stage operations of the list's host view, or null.
+  player::StageView* stageView(player::DisplayList* list) { return m_displays.stageView(list); }
+  // Lays the list's stage out again after one of its settings changed.
+  void layoutStage(player::DisplayList* list) { m_displays.updateStageLayout(list, 2); }
+  // The root movie's frame rate. Setting it stops the frame timing,
+  // replaces the root movie's rate and interval (ms) and starts it again.
+  double rootFrameRate() const { return m_movies.frameRate(m_rootPlayer); }
+  void setRootFrameRate(double rate, double intervalMs);
+  // The full-screen source rectangle in pixels; all kEmptyCoord when unset.
+  const player::SRECT& fullScreenSourceRect() const { return m_fullScreenSourceRect; }
+  void setFullScreenSourceRect(const player::SRECT& rect) { m_fullScreenSourceRect = rect; }
+  // The platform's permission of full screen, and the grant flags the
+  // player raises while handlers of a granted user action run.
+  void setAllowFullScreen(bool value) { m_allowFullScreen = value; }
+  bool fullScreenGranted() const { return m_fullScreenGrants != 0; }
+  void setFullScreenGrants(uint8_t grants) { m_fullScreenGrants = grants; }
+  int32_t renderMode() const { return m_renderMode; }
+  // The mouse's visibility (the previous one is answered) and the cursor
+  // that scripts chose: 0 auto, 1 arrow, 2 button, 3 hand, 4 ibeam. This
+  // platform shows no cursor.
+  bool setMouseVisible(bool visible);
+  bool mouseHidden() const { return m_mouseHidden; }
+  bool supportsCursor() const { return false; }
+  int32_t cursorKind() const { return m_cursorKind; }
+  void setCursorKind(int32_t kind) { m_cursorKind = kind; }
+  // The multitouch input mode: 0 none, 1 touch points, 2 gestures. Mode 0
+  // is always accepted; 1 and 2 only when the platform's input kinds
+  // (inputModeFlags) have their bit, else the mode stays as it was.
+  int32_t inputMode() const { return m_inputMode; }
+  bool setInputMode(int32_t mode);
+  static constexpr int32_t kMaxTouchPoints = 5;
+  // The input kinds' bits: touch events, gesture events.
+  static constexpr int32_t kTouchInput = 1, kGestureInput = 2;
+
   // ---- menus ----
   // The factory of the platform menus and items.
   player::PlayerMenus& menus() { return m_menus; }
@@ -498,7 +535,8 @@ class CorePlayer : public gc::GCRoot,
   // The host's start-up variables for the root movie, and their release.
   virtual const char* startupVariablesText() { return nullptr; }
   virtual void releaseStartupVariablesText(const char*) {}
-  virtual int32_t inputModeFlags(int32_t) { return 0; }
+  // The platform's input kinds (kTouchInput | kGestureInput here).
+  virtual int32_t inputModeFlags(int32_t) { return kTouchInput | kGestureInput; }
   // The frame clock's requests and notices.
   virtual void requestTick() = 0;
   virtual void clockThreadStarted(double) {}
@@ -516,7 +554,8 @@ class CorePlayer : public gc::GCRoot,
   virtual int32_t showSecurityPrompt(const char*, const char*, bool) { return 1; }
   virtual void setPlatformCursor(int32_t cursor) = 0;
   virtual int32_t setTextInputArea(const player::SRECT&, const player::SRECT&) { return 0; }
-  virtual void loadGestureList() {}
+  // This platform's six gestures.
+  virtual void loadGestureList();
   // The root movie's frame size in whole pixels, once its header is read.
   virtual void setContentSize(int32_t width, int32_t height) = 0;
   // Called once per played frame.
@@ -825,6 +864,12 @@ class CorePlayer : public gc::GCRoot,
   int32_t m_allowScriptAccess = 0;  // 0 unset, 1 always, 2 never, 3 sameDomain
   int32_t m_allowNetworking = 0;    // 0 all, 1 internal, 2 none
   bool m_allowFullScreen = false;
+  uint8_t m_fullScreenGrants = 0;
+  player::SRECT m_fullScreenSourceRect{player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord,
+                                       player::kEmptyCoord};
+  bool m_mouseHidden = false;
+  int32_t m_cursorKind = 0;
+  int32_t m_inputMode = 0;
 
   int32_t m_renderMode = 0;  // 4: rendered through OpenGL ES
   void* m_colorProfile = nullptr;

@@ -44,6 +44,7 @@ class ActionContext;        // a running classic action block
 class SecurityContext;
 class DisplayList;
 class SObject;
+class StageView;
 class ScriptThread;
 class URLStream;
 class IntervalMgr;
@@ -110,6 +111,8 @@ class PlayerMovies {
   virtual int32_t stageWidth(const ScriptPlayer*) { return 0; }
   virtual int32_t stageHeight(const ScriptPlayer*) { return 0; }
   virtual double frameRate(const ScriptPlayer*) { return 0.0; }
+  // Replaces the movie's frame rate and its frame interval in milliseconds.
+  virtual void setFrameRate(ScriptPlayer*, double /*rate*/, double /*intervalMs*/) {}
   virtual bool usesActionScript3(const ScriptPlayer*) { return false; }
   // Hands a preloaded local movie's bytes to a new root movie of a new
   // window; false when the movie cannot be made.
@@ -246,6 +249,8 @@ class PlayerDisplayLists {
   virtual void attach(DisplayList*, CorePlayer&) {}
   virtual void release(DisplayList*) {}
   virtual coreplayer::View* view(DisplayList*) { return nullptr; }
+  // The stage operations of the list's host view (StageView.h); null: none.
+  virtual StageView* stageView(DisplayList*) { return nullptr; }
   virtual bool windowSkips(DisplayList*) { return false; }
   virtual int32_t buttonFocusState(DisplayList*) { return 0; }
   virtual void purgeCaches(DisplayList*) {}

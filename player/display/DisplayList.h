@@ -300,6 +300,11 @@ class DisplayList {
   // Drops the registrations of collected objects, then appends the others.
   void snapshotRenderListeners(gc::PointerList<StageListenerRecord*>& out);
   uint32_t renderListenerCount() const { return m_refs->renderListeners.length(); }
+  // The security contexts of the code that asked for a render event
+  // (the stage's invalidate), one entry a request, in request order.
+  void requestRender(SecurityContext* context) { m_refs->renderRequests.add(context); }
+  uint32_t renderRequestCount() const { return m_refs->renderRequests.length(); }
+  SecurityContext* renderRequest(uint32_t index) const { return m_refs->renderRequests[index]; }
 
   // Listeners of the touch and of the gesture types on the list's objects,
   // as their dispatchers count them; a count never goes below zero.
@@ -450,7 +455,8 @@ class DisplayList {
 
   // The collected references, scanned as one root block.
   struct References {
-    explicit References(gc::GC* gc) : buildStack(gc), preRenderUpdates(gc), renderListeners(gc) {}
+    explicit References(gc::GC* gc)
+        : buildStack(gc), preRenderUpdates(gc), renderListeners(gc), renderRequests(gc) {}
     SObject* root = nullptr;
     SObject* rebuildScratch = nullptr;
     SObject* mergeHolder = nullptr;  // the old chain while a merge runs
@@ -470,6 +476,7 @@ class DisplayList {
     gc::GCWeakRef* textFocus = nullptr;
     gc::GCWeakRef* focusButton = nullptr;
     gc::PointerList<StageListenerRecord*> renderListeners;
+    gc::PointerList<SecurityContext*> renderRequests;
   };
   DisplayHost* m_player = nullptr;
   gc::GC* m_gc = nullptr;

@@ -120,7 +120,7 @@ package plumo.display {
     // Its class initializer only stores the constant; its constructor only
     // constructs the container.
     [ClassId(414)] [StoreConstants] [ConstructSuper]
-    [native(cls="StageClass", pending)]
+    [native(cls="StageClass", instance="StageObject")]
     public class Stage extends DisplayObjectContainer {
         private static const kInvalidParamError:uint = 2004;
 
@@ -184,55 +184,104 @@ package plumo.display {
         public function Stage();
 
         // Natives.
+        [Handler(member="StageObject::frameRate")]
         public native function get frameRate():Number;
+        [Handler(member="StageObject::setFrameRate")]
         public native function set frameRate(value:Number):void;
+        [Handler(member="StageObject::invalidate")]
         public native function invalidate():void;
+        [Handler(member="StageObject::scaleMode")]
         public native function get scaleMode():String;
+        [Handler(member="StageObject::setScaleMode")]
         public native function set scaleMode(value:String):void;
+        [Handler(member="StageObject::align")]
         public native function get align():String;
+        [Handler(member="StageObject::setAlign")]
         public native function set align(value:String):void;
+        [Handler(member="StageObject::quality")]
         public native function get quality():String;
+        [Handler(member="StageObject::setQuality")]
         public native function set quality(value:String):void;
+        [Handler(member="StageObject::colorCorrection")]
         public native function get colorCorrection():String;
+        [Handler(member="StageObject::setColorCorrection")]
         public native function set colorCorrection(value:String):void;
+        [Handler(member="StageObject::colorCorrectionSupport")]
         public native function get colorCorrectionSupport():String;
+        [Handler(member="StageObject::stageWidth")]
         public native function get stageWidth():int;
+        [Handler(member="StageObject::setStageWidth")]
         public native function set stageWidth(value:int):void;
+        [Handler(member="StageObject::stageHeight")]
         public native function get stageHeight():int;
+        [Handler(member="StageObject::setStageHeight")]
         public native function set stageHeight(value:int):void;
+        [Handler(member="StageObject::showDefaultContextMenu")]
         public native function get showDefaultContextMenu():Boolean;
+        [Handler(member="StageObject::setShowDefaultContextMenu")]
         public native function set showDefaultContextMenu(value:Boolean):void;
+        [Handler(member="StageObject::stageFocusRect")]
         public native function get stageFocusRect():Boolean;
+        [Handler(member="StageObject::setStageFocusRect")]
         public native function set stageFocusRect(value:Boolean):void;
+        [Handler(member="StageObject::focus")]
         public native function get focus():InteractiveObject;
+        [Handler(member="StageObject::setFocus")]
         public native function set focus(value:InteractiveObject):void;
+        [Handler(member="StageObject::isFocusInaccessible")]
         public native function isFocusInaccessible():Boolean;
+        [Handler(member="StageObject::displayState")]
         public native function get displayState():String;
         // Named apart from the displayState setter above.
+        [Handler(member="StageObject::setDisplayStateNative")]
         [CppName("Stage_native_set_displayState")] private native function set_displayState(value:String):void;
+        [Handler(member="StageObject::simulatedDisplayState")]
         private native function get simulatedDisplayState():String;
+        [Handler(member="StageObject::setSimulatedDisplayState")]
         private native function set simulatedDisplayState(value:String):void;
+        [Handler(member="StageObject::fullScreenSourceRect")]
         public native function get fullScreenSourceRect():Rectangle;
+        [Handler(member="StageObject::setFullScreenSourceRect")]
         public native function set fullScreenSourceRect(value:Rectangle):void;
+        [Handler(member="StageObject::simulatedFullScreenSourceRect")]
         private native function get simulatedFullScreenSourceRect():Rectangle;
+        [Handler(member="StageObject::setSimulatedFullScreenSourceRect")]
         private native function set simulatedFullScreenSourceRect(value:Rectangle):void;
+        [Handler(member="StageObject::fullScreenWidth")]
         public native function get fullScreenWidth():uint;
+        [Handler(member="StageObject::fullScreenHeight")]
         public native function get fullScreenHeight():uint;
+        [Handler(member="StageObject::simulatedFullScreenWidth")]
         private native function get simulatedFullScreenWidth():uint;
+        [Handler(member="StageObject::simulatedFullScreenHeight")]
         private native function get simulatedFullScreenHeight():uint;
+        [Handler(member="StageObject::wmodeGPU")]
         public native function get wmodeGPU():Boolean;
+        [Handler(member="StageObject::removeChildAt")]
         override public native function removeChildAt(index:int):DisplayObject;
+        [Handler(member="StageObject::swapChildrenAt")]
         override public native function swapChildrenAt(index1:int, index2:int):void;
+        [Handler(member="StageObject::codecCapability")]
         public native function codecCapability(codec:uint, profile:String = null, level:String = null):String;
+        [Handler(member="StageObject::requireOwnerPermissions")]
         private native function requireOwnerPermissions():void;
+        [Handler(member="StageObject::assignFocus")]
         private native function _assignFocus(objectToFocus:InteractiveObject, direction:String):void;
+        [Handler(member="StageObject::desktopSetDisplayState")]
         private native function desktop_set_displayState(value:String):void;
+        [Handler(member="StageObject::nativeWindow")]
         private native function get _nativeWindow():NativeWindow;
+        [Handler(member="StageObject::orientation")]
         public native function get orientation():String;
+        [Handler(member="StageObject::deviceOrientation")]
         public native function get deviceOrientation():String;
+        [Handler(member="StageObject::setOrientationName")]
         private native function set _orientation(value:String):void;
+        [Handler(member="StageObject::setAspectRatio")]
         private native function set _aspectRatio(value:String):void;
+        [Handler(member="StageObject::autoOrients")]
         public native function get autoOrients():Boolean;
+        [Handler(member="StageClass::supportsOrientationChange")]
         public static final native function get supportsOrientationChange():Boolean;
     }
 }

@@ -8,7 +8,7 @@
 [Script(257)]
 [InitScript]
 package plumo.events {
-    [ClassId(278)] [StoreConstants] [native(cls="GestureEventClass", pending)]
+    [ClassId(278)] [StoreConstants] [native(cls="GestureEventClass", instance="GestureEventObject")]
     public class GestureEvent extends Event {
         [Name("isNaN")] [Name("Number")] [Name("NaN")]
         [String("GestureEvent")] [String("phase")] [String("localX")] [String("localY")] [String("stageX")]
@@ -30,12 +30,19 @@ package plumo.events {
                                      commandKey:Boolean = false, controlKey:Boolean = false);
         [Body] override public function clone():Event;
         [Body] override public function toString():String;
+        [Handler(member="GestureEventObject::localX")]
         public native function get localX():Number;
+        [Handler(member="GestureEventObject::setLocalX")]
         public native function set localX(value:Number):void;
+        [Handler(member="GestureEventObject::localY")]
         public native function get localY():Number;
+        [Handler(member="GestureEventObject::setLocalY")]
         public native function set localY(value:Number):void;
+        [Handler(member="GestureEventObject::getStageX")]
         private native function getStageX():Number;
+        [Handler(member="GestureEventObject::getStageY")]
         private native function getStageY():Number;
+        [Handler(member="GestureEventObject::updateAfterEvent")]
         public native function updateAfterEvent():void;
         [GetSlot("m_phase")] public function get phase():String;
         [SetSlot("m_phase")] public function set phase(value:String):void;
@@ -57,7 +64,7 @@ package plumo.events {
 [Script(362)]
 [InitScript]
 package plumo.events {
-    [ClassId(382)] [StoreConstants] [native(cls="PressAndTapGestureEventClass", pending)]
+    [ClassId(382)] [StoreConstants] [native(cls="PressAndTapGestureEventClass", instance="PressAndTapGestureEventObject")]
     public class PressAndTapGestureEvent extends GestureEvent {
         [Name("isNaN")] [Name("Number")] [Name("NaN")]
         [String("PressAndTapGestureEvent")] [String("tapLocalX")] [String("tapLocalY")]
@@ -72,11 +79,17 @@ package plumo.events {
                                                 controlKey:Boolean = false);
         [Body] override public function clone():Event;
         [Body] override public function toString():String;
+        [Handler(member="PressAndTapGestureEventObject::tapLocalX")]
         public native function get tapLocalX():Number;
+        [Handler(member="PressAndTapGestureEventObject::setTapLocalX")]
         public native function set tapLocalX(value:Number):void;
+        [Handler(member="PressAndTapGestureEventObject::tapLocalY")]
         public native function get tapLocalY():Number;
+        [Handler(member="PressAndTapGestureEventObject::setTapLocalY")]
         public native function set tapLocalY(value:Number):void;
+        [Handler(member="PressAndTapGestureEventObject::getTapStageX")]
         private native function getTapStageX():Number;
+        [Handler(member="PressAndTapGestureEventObject::getTapStageY")]
         private native function getTapStageY():Number;
         [Body] public function get tapStageX():Number;
         [Body] public function get tapStageY():Number;
@@ -86,7 +99,7 @@ package plumo.events {
 [Script(363)]
 [InitScript]
 package plumo.events {
-    [ClassId(383)] [StoreConstants] [native(cls="TransformGestureEventClass", pending)]
+    [ClassId(383)] [StoreConstants] [native(cls="TransformGestureEventClass", instance="TransformGestureEventObject")]
     public class TransformGestureEvent extends GestureEvent {
         [String("TransformGestureEvent")] [String("scaleX")] [String("scaleY")] [String("rotation")]
         [String("offsetX")] [String("offsetY")]

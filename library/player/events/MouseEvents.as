@@ -11,7 +11,7 @@
 package plumo.events {
     import plumo.display.InteractiveObject;
 
-    [ClassId(259)] [StoreConstants] [native(cls="MouseEventClass", pending)]
+    [ClassId(259)] [StoreConstants] [native(cls="MouseEventClass", instance="MouseEventObject")]
     public class MouseEvent extends Event {
         // The stage getters test the local point with isNaN and answer
         // Number.NaN; toString lists these properties.
@@ -60,12 +60,19 @@ package plumo.events {
                                    clickCount:int = 0);
         [Body] override public function clone():Event;
         [Body] override public function toString():String;
+        [Handler(member="MouseEventObject::localX")]
         public native function get localX():Number;
+        [Handler(member="MouseEventObject::setLocalX")]
         public native function set localX(value:Number):void;
+        [Handler(member="MouseEventObject::localY")]
         public native function get localY():Number;
+        [Handler(member="MouseEventObject::setLocalY")]
         public native function set localY(value:Number):void;
+        [Handler(member="MouseEventObject::getStageX")]
         private native function getStageX():Number;
+        [Handler(member="MouseEventObject::getStageY")]
         private native function getStageY():Number;
+        [Handler(member="MouseEventObject::updateAfterEvent")]
         public native function updateAfterEvent():void;
         [GetSlot("m_relatedObject")] public function get relatedObject():InteractiveObject;
         [SetSlot("m_relatedObject")] public function set relatedObject(value:InteractiveObject):void;

@@ -9,7 +9,7 @@
 package plumo.events {
     import plumo.display.InteractiveObject;
 
-    [ClassId(277)] [StoreConstants] [native(cls="TouchEventClass", pending)]
+    [ClassId(277)] [StoreConstants] [native(cls="TouchEventClass", instance="TouchEventObject")]
     public class TouchEvent extends Event {
         [Name("isNaN")] [Name("Number")] [Name("NaN")]
         [String("TouchEvent")] [String("touchPointID")] [String("isPrimaryTouchPoint")] [String("localX")]
@@ -48,12 +48,19 @@ package plumo.events {
                                    controlKey:Boolean = false);
         [Body] override public function clone():Event;
         [Body] override public function toString():String;
+        [Handler(member="TouchEventObject::localX")]
         public native function get localX():Number;
+        [Handler(member="TouchEventObject::setLocalX")]
         public native function set localX(value:Number):void;
+        [Handler(member="TouchEventObject::localY")]
         public native function get localY():Number;
+        [Handler(member="TouchEventObject::setLocalY")]
         public native function set localY(value:Number):void;
+        [Handler(member="TouchEventObject::getStageX")]
         private native function getStageX():Number;
+        [Handler(member="TouchEventObject::getStageY")]
         private native function getStageY():Number;
+        [Handler(member="TouchEventObject::updateAfterEvent")]
         public native function updateAfterEvent():void;
         [GetSlot("m_touchPointID")] public function get touchPointID():int;
         [SetSlot("m_touchPointID")] public function set touchPointID(value:int):void;

@@ -643,6 +643,13 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::DisplayObject_get_opaqueBackground, m::DisplayObject_set_transform},
       {m::DisplayObject_get_cacheAsBitmapMatrix, m::DisplayObject_set_blendShader},
       {m::BevelFilter_get_distance, m::ShaderFilter_set__extendBy},
+      {m::Stage_get_frameRate, m::Stage_static_get_supportsOrientationChange},
+      {m::MouseEvent_get_localX, m::MouseEvent_updateAfterEvent},
+      {m::TouchEvent_get_localX, m::TouchEvent_updateAfterEvent},
+      {m::GestureEvent_get_localX, m::GestureEvent_updateAfterEvent},
+      {m::PressAndTapGestureEvent_get_tapLocalX, m::PressAndTapGestureEvent_getTapStageY},
+      {m::Mouse_static_hide, m::Mouse_static_set_cursor},
+      {m::Multitouch_static_get_inputMode, m::Multitouch_static_get_maxTouchPoints},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -700,6 +707,13 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {1, "IME's construct permission"},
       {17, "DisplayObject's render state"},
       {154, "the ten filters' properties"},
+      {49, "Stage"},
+      {7, "MouseEvent"},
+      {7, "TouchEvent"},
+      {7, "GestureEvent"},
+      {6, "PressAndTapGestureEvent"},
+      {5, "Mouse"},
+      {6, "Multitouch"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -708,7 +722,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 108u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 100u);
 }
 
 }  // namespace

@@ -415,13 +415,31 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::NativeMenuItem,
       p::cls::ContextMenu,
       p::cls::ContextMenuItem,  // menus
+      p::cls::Stage,
+      p::cls::MouseEvent,
+      p::cls::TouchEvent,
+      p::cls::GestureEvent,
+      p::cls::PressAndTapGestureEvent,
+      p::cls::TransformGestureEvent,
+      p::cls::Mouse,
+      p::cls::Multitouch,  // the stage and the pointer
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {
-      p::cls::Security,          p::cls::ObjectEncoding, p::cls::FSCommand,    p::cls::Trace,  // statics
-      p::cls::ExternalInterface, p::cls::CustomActions,  p::cls::Capabilities,                 // statics
-      p::cls::Accessibility,     p::cls::XMLUI,          p::cls::System,                       // statics
-      p::cls::Keyboard,          p::cls::Microphone,  // a static class, and one that refuses instances
+      p::cls::Security,
+      p::cls::ObjectEncoding,
+      p::cls::FSCommand,
+      p::cls::Trace,  // statics
+      p::cls::ExternalInterface,
+      p::cls::CustomActions,
+      p::cls::Capabilities,  // statics
+      p::cls::Accessibility,
+      p::cls::XMLUI,
+      p::cls::System,  // statics
+      p::cls::Keyboard,
+      p::cls::Microphone,  // a static class, and one that refuses instances
+      p::cls::Mouse,
+      p::cls::Multitouch,  // statics
   };
   for (const AotNativeClassEntry* e = p::kNativeClasses; e->classId >= 0; ++e) {
     const bool only = classOnly.count(uint32_t(e->classId)) == 1;

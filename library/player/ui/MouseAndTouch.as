@@ -9,13 +9,18 @@
 [Script(65)]
 [InitScript]
 package plumo.ui {
-    [ClassId(71)] [StoreConstants] [ConstructSuper] [native(cls="MouseClass", pending)]
+    [ClassId(71)] [StoreConstants] [ConstructSuper] [native(cls="MouseClass")]
     public final class Mouse {
         public function Mouse();
+        [Handler(member="MouseClass::hide")]
         public static final native function hide():void;
+        [Handler(member="MouseClass::show")]
         public static final native function show():void;
+        [Handler(member="MouseClass::supportsCursor")]
         [ApiVersion(667)] public static final native function get supportsCursor():Boolean;
+        [Handler(member="MouseClass::cursor")]
         [ApiVersion(662)] public static final native function get cursor():String;
+        [Handler(member="MouseClass::setCursor")]
         [ApiVersion(662)] public static final native function set cursor(value:String):void;
     }
 }
@@ -24,14 +29,20 @@ package plumo.ui {
 [Script(66)]
 [InitScript]
 package plumo.ui {
-    [ClassId(72)] [StoreConstants] [ConstructSuper] [native(cls="MultitouchClass", pending)] [ApiVersion(667)]
+    [ClassId(72)] [StoreConstants] [ConstructSuper] [native(cls="MultitouchClass")] [ApiVersion(667)]
     public final class Multitouch {
         public function Multitouch();
+        [Handler(member="MultitouchClass::inputMode")]
         public static final native function get inputMode():String;
+        [Handler(member="MultitouchClass::setInputMode")]
         public static final native function set inputMode(value:String):void;
+        [Handler(member="MultitouchClass::supportsTouchEvents")]
         public static final native function get supportsTouchEvents():Boolean;
+        [Handler(member="MultitouchClass::supportsGestureEvents")]
         public static final native function get supportsGestureEvents():Boolean;
+        [Handler(member="MultitouchClass::supportedGestures")]
         public static final native function get supportedGestures():Vector.<String>;
+        [Handler(member="MultitouchClass::maxTouchPoints")]
         public static final native function get maxTouchPoints():int;
     }
 }

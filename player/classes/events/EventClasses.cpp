@@ -77,12 +77,4 @@ void TextEventObject::attachKeyRecord(const player::KeyEventRecord& record) {
 // the class object's storage holds.
 static_assert(abc::player::slot::Event_static_LOCATION_CHANGE == EventClass::kStaticSlotCount);
 
-template <class Object>
-ScriptObject* EventRecordClass<Object>::createInstance(VTable* ivtable, ScriptObject* prototype) {
-  return ScriptObject::createSized<Object>(ivtable, ivtable, prototype);
-}
-
-template class EventRecordClass<EventObject>;
-template class EventRecordClass<TextEventObject>;
-
 }  // namespace velmora

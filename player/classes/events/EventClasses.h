@@ -98,7 +98,9 @@ template <class Object>
 class EventRecordClass : public PlayerClassClosure {
  public:
   explicit EventRecordClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
-  ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
+  ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override {
+    return ScriptObject::createSized<Object>(ivtable, ivtable, prototype);
+  }
 };
 
 class EventClass final : public EventRecordClass<EventObject> {

@@ -97,6 +97,12 @@ struct Services {
     using Recorder::Recorder;
     ScriptPlayer* createRootMovie(CorePlayer&) override { return asMovie(root); }
     double frameInterval(const ScriptPlayer*) override { return interval; }
+    double frameRate(const ScriptPlayer*) override { return rate; }
+    void setFrameRate(ScriptPlayer*, double newRate, double intervalMs) override {
+      rate = newRate;
+      interval = intervalMs;
+      note("frameRate");
+    }
     int32_t movieVersion(const ScriptPlayer* movie) override { return movie ? fake(movie)->version : 0; }
     bool isVersion8OrLater(const ScriptPlayer* movie) override { return movieVersion(movie) >= 8; }
     const char* url(const ScriptPlayer* movie) override { return fake(movie)->url; }
@@ -211,6 +217,7 @@ struct Services {
 
     FakeMovie* root = nullptr;
     double interval = 40.0;
+    double rate = 25.0;
     std::deque<FakeMovie> made;
     bool refuseNewMovies = false;
     std::function<void()> onUnloadAllLevels;
@@ -220,6 +227,7 @@ struct Services {
     DisplayList* createDisplayList(CorePlayer&) override { return &main; }
     void release(DisplayList*) override { note("releaseDisplayList"); }
     coreplayer::View* view(DisplayList*) override { return reinterpret_cast<coreplayer::View*>(hasView); }
+    StageView* stageView(DisplayList*) override { return stage; }
     int32_t buttonFocusState(DisplayList*) override { return focus; }
     void purgeCaches(DisplayList*) override { note("purgeCaches"); }
     void updateScreen(DisplayList*) override {
@@ -245,6 +253,7 @@ struct Services {
     std::function<void()> onUpdateScreen;
     bool hasView = false;
     int32_t focus = 0;
+    StageView* stage = nullptr;  // the stage operations' view, if any
   };
   struct Intervals : PlayerIntervals, Recorder {
     using Recorder::Recorder;
@@ -418,7 +427,12 @@ class TestPlayer : public CorePlayer {
     m_journal.push_back(std::string("navigate ") + (request.url ? request.url : "") + " " +
                         (request.target ? request.target : "") + (request.privileged ? " privileged" : ""));
   }
-  void setPlatformCursor(int32_t) override {}
+  void setPlatformCursor(int32_t cursor) override { platformCursors.push_back(cursor); }
+  int32_t inputModeFlags(int32_t) override { return inputKinds; }
+  // The input kinds the platform reports (this platform's by default) and
+  // the cursor codes it was handed.
+  int32_t inputKinds = kTouchInput | kGestureInput;
+  std::vector<int32_t> platformCursors;
   void setContentSize(int32_t, int32_t) override {}
   int32_t queryColorProfile(void** profile) override {
     ++profileQueries;
