@@ -86,6 +86,7 @@ class AbcParser {
   void parseClassInfos();
   [[nodiscard]] bool parseScriptInfos();
   void parseMethodBodies();
+  static void placeAfterBaseSlots(const Traits* base, uint32_t* size, uint32_t* slots);
   Traits* parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, Traits* base, Namespace* ns,
                       String* name, MethodInfo* script, const uint8_t* position, uint8_t posType,
                       Namespace* protectedNs);

@@ -55,6 +55,10 @@ InteractiveObject::~InteractiveObject() {
   for (ScriptObject*& reference : m_references) gc::releaseRCPointer(&reference);
 }
 
+void InteractiveObject::setSubclassReference(SubclassReference which, ScriptObject* object) {
+  gc::writeBarrierRC(&m_references[which], object);
+}
+
 void InteractiveObject::constructInteractiveObject() {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   if (traits() == top->instanceTraitsById(kClassId)) throwCannotInstantiate(top->getClassById(kClassId));

@@ -105,6 +105,13 @@ class InteractiveObject : public DisplayObject {
   // let go.
   virtual bool getTextInRange(int32_t start, int32_t end, std::u16string* out);
 
+ protected:
+  // Counted references kept for a subclass: InteractiveObject's slots
+  // follow its native part, so a subclass can add no fields of its own.
+  enum SubclassReference : uint32_t { kStageNativeWindow };
+  ScriptObject* subclassReference(SubclassReference which) const { return m_references[which]; }
+  void setSubclassReference(SubclassReference which, ScriptObject* object);
+
  private:
   ImeClientState* imeState();
   // The state's client, asked for with an IMEEvent when it has none.

@@ -69,8 +69,6 @@ StageObject::StageObject(VTable* ivtable, ScriptObject* prototype) : ContainerOb
   checkInstantiable(kClassId);
 }
 
-StageObject::~StageObject() { gc::releaseRCPointer(&m_nativeWindow); }
-
 // ---- shared steps ----
 
 player::DisplayList* StageObject::window() const {
@@ -174,7 +172,7 @@ void StageObject::desktopSetDisplayState(String* value) {
   requireOwnerPermissions();
   // No native window opens on this platform, so none is ever closed: the
   // field's presence stands for an open window.
-  if (!m_nativeWindow) {
+  if (!subclassReference(kStageNativeWindow)) {
     auto* top = static_cast<PlayerToplevel*>(toplevel());
     playerCore()->throwPlayerError(top->getClassById(p::cls::IllegalOperationError),
                                    kPerformOperationClosedWindowError);
@@ -411,10 +409,10 @@ void StageObject::swapChildrenAt(int32_t index1, int32_t index2) {
 
 ScriptObject* StageObject::nativeWindow() {
   requireOwnerPermissions();
-  return m_nativeWindow;
+  return subclassReference(kStageNativeWindow);
 }
 
-void StageObject::setNativeWindow(ScriptObject* window) { gc::writeBarrierRC(&m_nativeWindow, window); }
+void StageObject::setNativeWindow(ScriptObject* window) { setSubclassReference(kStageNativeWindow, window); }
 
 AotBool StageObject::wmodeGPU() { return playerCore()->player().renderMode() == kGpuRenderMode; }
 

@@ -37,7 +37,6 @@ class StageObject final : public ContainerObject {
   // ArgumentError #2012 unless the player constructs it natively, or for a
   // script class derived from Stage directly.
   StageObject(VTable* ivtable, ScriptObject* prototype);
-  ~StageObject() override;
 
   // ---- the owner check ----
   void requireOwnerPermissions();
@@ -154,8 +153,6 @@ class StageObject final : public ContainerObject {
   // The child node at the index, or null.
   player::SObject* childNodeAt(int32_t index);
   String* orientationName(int32_t orientation);
-
-  ScriptObject* m_nativeWindow = nullptr;  // counted
 };
 
 class StageClass final : public PlayerClassClosure {

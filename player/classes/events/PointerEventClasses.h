@@ -50,9 +50,15 @@ class TouchEventObject final : public LocalPointEventObject {
   using LocalPointEventObject::LocalPointEventObject;
 };
 
+// The tap point of a press-and-tap lives here: GestureEvent's slots follow
+// this native part, so a subclass can add no fields of its own.
 class GestureEventObject : public LocalPointEventObject {
  public:
   using LocalPointEventObject::LocalPointEventObject;
+
+ protected:
+  double m_tapLocalX = 0.0;
+  double m_tapLocalY = 0.0;
 };
 
 // The tap's own point; the stage position of the tap ignores localX and
@@ -67,10 +73,6 @@ class PressAndTapGestureEventObject final : public GestureEventObject {
   void setTapLocalY(double value) { m_tapLocalY = value; }
   double getTapStageX() { return stagePositionOf(this, m_tapLocalX, m_tapLocalY, false); }
   double getTapStageY() { return stagePositionOf(this, m_tapLocalX, m_tapLocalY, true); }
-
- private:
-  double m_tapLocalX = 0.0;
-  double m_tapLocalY = 0.0;
 };
 
 class TransformGestureEventObject final : public GestureEventObject {

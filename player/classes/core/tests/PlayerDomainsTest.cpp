@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "gc/collector/GC.h"
@@ -12,6 +13,8 @@
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/runtime/AbcEnv.h"
 #include "vm/core/objects/ScriptObject.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora {
 namespace {
@@ -124,6 +127,25 @@ TEST_F(PlayerDomainsTest, TheCoresObjectsSurviveAReapOfTheZeroCountTable) {
     const gc::RCObject* expected[] = {core->stage(), core->nativeApplication(), core->networkInfo(nullptr),
                                       core->startupObject(), core->runtimeVersion()};
     for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i]->get(), expected[i]) << "object " << i;
+  });
+}
+
+TEST_F(PlayerDomainsTest, ANativeSubclassHoldsItsBasesSlotsInsideItsOwnSize) {
+  // InteractiveObject and GestureEvent keep slots after their native
+  // fields; subclasses whose native types add no fields must cover them.
+  run([&] {
+    const std::pair<uint32_t, uint32_t> pairs[] = {
+        {p::cls::DisplayObjectContainer, p::cls::InteractiveObject},
+        {p::cls::Stage, p::cls::DisplayObjectContainer},
+        {p::cls::PressAndTapGestureEvent, p::cls::GestureEvent},
+        {p::cls::TransformGestureEvent, p::cls::GestureEvent}};
+    for (auto [sub, base] : pairs) {
+      SCOPED_TRACE(sub);
+      const Traits* s = top->getClassById(sub)->instanceVTable()->traits;
+      const Traits* b = top->getClassById(base)->instanceVTable()->traits;
+      EXPECT_GE(s->sizeofInstance(), b->sizeofInstance());
+      EXPECT_GE(s->totalSize(), b->totalSize());
+    }
   });
 }
 
