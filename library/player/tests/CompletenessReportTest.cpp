@@ -208,6 +208,15 @@ constexpr uint32_t kBodies[] = {
     m::HTTPStatusEvent_clone,
     m::HTTPStatusEvent_toString,
     m::URLRequestHeader_ctor,
+    // The display package's value classes that the clip natives build.
+    m::Scene_ctor,
+    m::Scene_get_name,
+    m::Scene_get_labels,
+    m::Scene_get_numFrames,
+    m::FrameLabel_ctor,
+    m::FrameLabel_get_name,
+    m::FrameLabel_get_frame,
+    m::SimpleButton_ctor,
 };
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
@@ -273,6 +282,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::DisplayObject_get_x, m::DisplayObject_get_mouseY},
       {m::DisplayObjectContainer_native_ctor, m::DisplayObjectContainer_get_numChildren},
       {m::DisplayObjectContainer_get_tabChildren, m::DisplayObjectContainer_swapChildren},
+      {m::SimpleButton__updateButton, m::SimpleButton_set_soundTransform},
+      {m::Sprite_get_buttonMode, m::Sprite_set_soundTransform},
+      {m::MovieClip_get_currentFrame, m::MovieClip_get_currentFrameLabel},
       {m::Timer_get_running, m::Timer__timerDispatch},
       {m::TimerEvent_updateAfterEvent, m::TimerEvent_updateAfterEvent},
       {m::URLRequest_get_url, m::URLRequest_set_authenticate},
@@ -336,6 +348,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {21, "InteractiveObject"},
       {37, "DisplayObject's properties and tree links"},
       {17, "DisplayObjectContainer's child list"},
+      {17, "SimpleButton"},
+      {14, "Sprite but graphics"},
+      {20, "MovieClip"},
       {4, "Timer"},
       {1, "TimerEvent"},
       {18,
@@ -351,7 +366,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 108u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 105u);
 }
 
 }  // namespace
