@@ -171,6 +171,23 @@ TEST_F(SimpleButtonTest, FlagsAndTheSharedSoundTransform) {
   });
 }
 
+// The down state's Sprite cannot be made while no code runs (its node is
+// one of the running movie's script sprite): its error ends the button's
+// construction, with the states' placed nodes taken out again.
+TEST_F(SimpleButtonTest, AStateSpriteThatFailsEndsTheConstruction) {
+  inCore([&] {
+    player::SObject* placed = buttonNode(kButton);
+    ClassClosure* cls = top->getClassById(p::cls::SimpleButton);
+    VTable* ivtable = cls->instanceVTable();
+    core->setNodeAwaitingScriptObject(placed);
+    EXPECT_EQ(error([&] {
+                ScriptObject::createSized<SimpleButtonObject>(ivtable, ivtable, cls->prototypePtr());
+              }).substr(0, 18),
+              "SecurityError 2000");
+    EXPECT_TRUE(children(placed).empty());
+  });
+}
+
 TEST_F(SimpleButtonTest, RecordsCutBeforeTheirTerminatorAreCorrupt) {
   inCore([&] { EXPECT_EQ(error([&] { button(kCutButton); }).substr(0, 16), "VerifyError 1107"); });
 }
