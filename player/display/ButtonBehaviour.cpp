@@ -14,7 +14,6 @@ namespace {
 
 // The eight button events among the clip events (bits 10 to 17).
 constexpr uint32_t kButtonClipEvents = 0x3FC00;
-constexpr uint8_t kTrackAsMenuFlag = 0x1;
 
 }  // namespace
 

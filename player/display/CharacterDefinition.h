@@ -169,6 +169,7 @@ struct SpritePart {
 };
 
 // A button: two words of the button object, the DefineButton2 flags (bit 0 TrackAsMenu).
+inline constexpr uint8_t kTrackAsMenuFlag = 0x1;
 struct ButtonPart {
   void* records;
   void* actions;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,6 +147,11 @@ class ScriptThread : public SParser {
   void stopPlaying();
   // Frame index of the label (searched from frame `firstFrame`), or -1.
   int32_t findLabelFrame(const char* name, int32_t firstFrame, bool caseSensitive);
+  // Calls visit(frame, text) for each FrameLabel tag of the timeline in tag
+  // order, frame being the number of ShowFrames before it, until a visit
+  // answers false. A tag that cannot be read ends the walk and asks the
+  // player to quit (false); otherwise true.
+  bool visitFrameLabels(const std::function<bool(int32_t frame, const char* text)>& visit);
   // 1 when the event went on to the script side, else 0.
   int32_t dispatchClipEvent(uint32_t event);
 

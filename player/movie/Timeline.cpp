@@ -106,6 +106,16 @@ void ScriptThread::stopPlaying() {
 }
 
 int32_t ScriptThread::findLabelFrame(const char* name, int32_t firstFrame, bool caseSensitive) {
+  int32_t found = -1;
+  visitFrameLabels([&](int32_t frame, const char* label) {
+    if (frame < firstFrame || !sameLabel(label, name, caseSensitive)) return true;
+    found = frame;
+    return false;
+  });
+  return found;
+}
+
+bool ScriptThread::visitFrameLabels(const std::function<bool(int32_t frame, const char* text)>& visit) {
   const int32_t available = readableLength();
   SParser scan;
   scan.attach({tagBytes(), static_cast<size_t>(std::max(0, available))}, startPosition, available);
@@ -114,15 +124,14 @@ int32_t ScriptThread::findLabelFrame(const char* name, int32_t firstFrame, bool 
        scan.setPosition(scan.tagEnd())) {
     if (code == kTagError) {
       if (m_seams.player) m_seams.player->setQuitRequest();
-      return -1;
+      return false;
     }
     if (code == 1) ++frame;
-    if (code == 43 && frame >= firstFrame) {
-      const char* label = tagText(scan, tagBytes());
-      if (label && sameLabel(label, name, caseSensitive)) return frame;
-    }
+    if (code != 43) continue;
+    const char* label = tagText(scan, tagBytes());
+    if (label && !visit(frame, label)) return true;
   }
-  return -1;
+  return true;
 }
 
 int32_t ScriptThread::dispatchClipEvent(uint32_t event) {

@@ -19,15 +19,15 @@ package plumo.display {
 [InitScript]
 package plumo.display {
     // Class number chosen: a free number of the block.
-    [ClassId(89)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(89)] [StoreConstants]
     public final class Scene {
         private var _name:String;
         private var _labels:Array;
         private var _numFrames:int;
-        public function Scene(name:String, labels:Array, numFrames:int);
-        public function get name():String;
-        public function get labels():Array;
-        public function get numFrames():int;
+        [Body] public function Scene(name:String, labels:Array, numFrames:int);
+        [GetSlot("_name")] public function get name():String;
+        [GetSlot("_labels")] public function get labels():Array;
+        [GetSlot("_numFrames")] public function get numFrames():int;
     }
 }
 
@@ -36,13 +36,13 @@ package plumo.display {
 [InitScript]
 package plumo.display {
     // Class number chosen: a free number of the block.
-    [ClassId(102)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(102)] [StoreConstants]
     public final class FrameLabel {
         private var _name:String;
         private var _frame:int;
-        public function FrameLabel(name:String, frame:int);
-        public function get name():String;
-        public function get frame():int;
+        [Body] public function FrameLabel(name:String, frame:int);
+        [GetSlot("_name")] public function get name():String;
+        [GetSlot("_frame")] public function get frame():int;
     }
 }
 
@@ -302,27 +302,44 @@ package plumo.display {
     // The state setters and the native that rebuilds the button, by name.
     [Name("upState")] [Name("overState")] [Name("downState")] [Name("hitTestState")]
 
-    [ClassId(406)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="SimpleButtonClass", pending)]
+    [ClassId(406)] [StoreConstants]
+    [native(cls="SimpleButtonClass", instance="SimpleButtonObject")]
     public class SimpleButton extends InteractiveObject {
-        public function SimpleButton(upState:DisplayObject = null, overState:DisplayObject = null,
+        [Body] public function SimpleButton(upState:DisplayObject = null, overState:DisplayObject = null,
                                      downState:DisplayObject = null, hitTestState:DisplayObject = null);
+        [Handler(member="SimpleButtonObject::_updateButton")]
         private native function _updateButton():void;
+        [Handler(member="SimpleButtonObject::useHandCursor")]
         public native function get useHandCursor():Boolean;
+        [Handler(member="SimpleButtonObject::setUseHandCursor")]
         public native function set useHandCursor(value:Boolean):void;
+        [Handler(member="SimpleButtonObject::enabled")]
         public native function get enabled():Boolean;
+        [Handler(member="SimpleButtonObject::setEnabled")]
         public native function set enabled(value:Boolean):void;
+        [Handler(member="SimpleButtonObject::trackAsMenu")]
         public native function get trackAsMenu():Boolean;
+        [Handler(member="SimpleButtonObject::setTrackAsMenu")]
         public native function set trackAsMenu(value:Boolean):void;
+        [Handler(member="SimpleButtonObject::upState")]
         public native function get upState():DisplayObject;
+        [Handler(member="SimpleButtonObject::setUpState")]
         public native function set upState(value:DisplayObject):void;
+        [Handler(member="SimpleButtonObject::overState")]
         public native function get overState():DisplayObject;
+        [Handler(member="SimpleButtonObject::setOverState")]
         public native function set overState(value:DisplayObject):void;
+        [Handler(member="SimpleButtonObject::downState")]
         public native function get downState():DisplayObject;
+        [Handler(member="SimpleButtonObject::setDownState")]
         public native function set downState(value:DisplayObject):void;
+        [Handler(member="SimpleButtonObject::hitTestState")]
         public native function get hitTestState():DisplayObject;
+        [Handler(member="SimpleButtonObject::setHitTestState")]
         public native function set hitTestState(value:DisplayObject):void;
+        [Handler(member="SimpleButtonObject::soundTransform")]
         public native function get soundTransform():SoundTransform;
+        [Handler(member="SimpleButtonObject::setSoundTransform")]
         public native function set soundTransform(value:SoundTransform):void;
     }
 }
@@ -335,23 +352,37 @@ package plumo.display {
     import plumo.media.SoundTransform;
 
     [ClassId(411)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="SpriteClass", pending)]
+    [native(cls="SpriteClass", instance="SpriteObject")]
     public class Sprite extends DisplayObjectContainer {
         public function Sprite();
         public native function get graphics():Graphics;
+        [Handler(member="SpriteObject::buttonMode")]
         public native function get buttonMode():Boolean;
+        [Handler(member="SpriteObject::setButtonMode")]
         public native function set buttonMode(value:Boolean):void;
+        [Handler(member="SpriteObject::useHandCursor")]
         public native function get useHandCursor():Boolean;
+        [Handler(member="SpriteObject::setUseHandCursor")]
         public native function set useHandCursor(value:Boolean):void;
+        [Handler(member="SpriteObject::startDrag")]
         public native function startDrag(lockCenter:Boolean = false, bounds:Rectangle = null):void;
+        [Handler(member="SpriteObject::stopDrag")]
         public native function stopDrag():void;
+        [Handler(member="SpriteObject::startTouchDrag")]
         public native function startTouchDrag(touchPointID:int, lockCenter:Boolean = false, bounds:Rectangle = null):void;
+        [Handler(member="SpriteObject::stopTouchDrag")]
         public native function stopTouchDrag(touchPointID:int):void;
+        [Handler(member="SpriteObject::dropTarget")]
         public native function get dropTarget():DisplayObject;
+        [Handler(member="SpriteObject::constructChildren")]
         private native function constructChildren():void;
+        [Handler(member="SpriteObject::hitArea")]
         public native function get hitArea():Sprite;
+        [Handler(member="SpriteObject::setHitArea")]
         public native function set hitArea(value:Sprite):void;
+        [Handler(member="SpriteObject::soundTransform")]
         public native function get soundTransform():SoundTransform;
+        [Handler(member="SpriteObject::setSoundTransform")]
         public native function set soundTransform(value:SoundTransform):void;
     }
 }
@@ -364,29 +395,49 @@ package plumo.display {
     [Name("currentScene")] [Name("labels")]
 
     [ClassId(417)] [StoreConstants] [ConstructSuper]
-    [native(cls="MovieClipClass", pending)]
+    [native(cls="MovieClipClass", instance="MovieClipObject")]
     public dynamic class MovieClip extends Sprite {
         public function MovieClip();
         public function get currentLabels():Array;
+        [Handler(member="MovieClipObject::currentFrame")]
         public native function get currentFrame():int;
+        [Handler(member="MovieClipObject::framesLoaded")]
         public native function get framesLoaded():int;
+        [Handler(member="MovieClipObject::totalFrames")]
         public native function get totalFrames():int;
+        [Handler(member="MovieClipObject::trackAsMenu")]
         public native function get trackAsMenu():Boolean;
+        [Handler(member="MovieClipObject::setTrackAsMenu")]
         public native function set trackAsMenu(value:Boolean):void;
+        [Handler(member="MovieClipObject::enabled")]
         public native function get enabled():Boolean;
+        [Handler(member="MovieClipObject::setEnabled")]
         public native function set enabled(value:Boolean):void;
+        [Handler(member="MovieClipObject::play")]
         public native function play():void;
+        [Handler(member="MovieClipObject::stop")]
         public native function stop():void;
+        [Handler(member="MovieClipObject::nextFrame")]
         public native function nextFrame():void;
+        [Handler(member="MovieClipObject::prevFrame")]
         public native function prevFrame():void;
+        [Handler(member="MovieClipObject::prevScene")]
         public native function prevScene():void;
+        [Handler(member="MovieClipObject::nextScene")]
         public native function nextScene():void;
+        [Handler(member="MovieClipObject::gotoAndPlay")]
         public native function gotoAndPlay(frame:Object, scene:String = null):void;
+        [Handler(member="MovieClipObject::gotoAndStop")]
         public native function gotoAndStop(frame:Object, scene:String = null):void;
+        [Handler(member="MovieClipObject::addFrameScript")]
         public native function addFrameScript(...rest):void;
+        [Handler(member="MovieClipObject::scenes")]
         public native function get scenes():Array;
+        [Handler(member="MovieClipObject::currentScene")]
         public native function get currentScene():Scene;
+        [Handler(member="MovieClipObject::currentLabel")]
         public native function get currentLabel():String;
+        [Handler(member="MovieClipObject::currentFrameLabel")]
         public native function get currentFrameLabel():String;
     }
 }

@@ -556,6 +556,15 @@ constexpr uint32_t kBodies[] = {
     m::StorageVolumeChangeEvent_toString,
     m::StorageVolumeChangeEvent_get_rootDirectory,
     m::StorageVolumeChangeEvent_get_storageVolume,
+    // The display package's value classes that the clip natives build.
+    m::Scene_ctor,
+    m::Scene_get_name,
+    m::Scene_get_labels,
+    m::Scene_get_numFrames,
+    m::FrameLabel_ctor,
+    m::FrameLabel_get_name,
+    m::FrameLabel_get_frame,
+    m::SimpleButton_ctor,
 };
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
@@ -621,6 +630,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::DisplayObject_get_x, m::DisplayObject_get_mouseY},
       {m::DisplayObjectContainer_native_ctor, m::DisplayObjectContainer_get_numChildren},
       {m::DisplayObjectContainer_get_tabChildren, m::DisplayObjectContainer_swapChildren},
+      {m::SimpleButton__updateButton, m::SimpleButton_set_soundTransform},
+      {m::Sprite_get_buttonMode, m::Sprite_set_soundTransform},
+      {m::MovieClip_get_currentFrame, m::MovieClip_get_currentFrameLabel},
       {m::Timer_get_running, m::Timer__timerDispatch},
       {m::TimerEvent_updateAfterEvent, m::TimerEvent_updateAfterEvent},
       {m::URLRequest_get_url, m::URLRequest_set_authenticate},
@@ -697,6 +709,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {21, "InteractiveObject"},
       {37, "DisplayObject's properties and tree links"},
       {17, "DisplayObjectContainer's child list"},
+      {17, "SimpleButton"},
+      {14, "Sprite but graphics"},
+      {20, "MovieClip"},
       {4, "Timer"},
       {1, "TimerEvent"},
       {18,
@@ -722,7 +737,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 100u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 97u);
 }
 
 }  // namespace

@@ -392,7 +392,10 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::ColorTransform,  // geometry
       p::cls::DisplayObject,
       p::cls::InteractiveObject,
-      p::cls::DisplayObjectContainer,  // display objects
+      p::cls::DisplayObjectContainer,
+      p::cls::Sprite,
+      p::cls::MovieClip,
+      p::cls::SimpleButton,  // display objects
       p::cls::Timer,
       p::cls::TimerEvent,  // timers
       p::cls::URLRequest,  // URL loading

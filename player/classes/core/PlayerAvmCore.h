@@ -137,8 +137,9 @@ class PlayerCoreOperations {
   virtual bool hasPendingChildren(PlayerAvmCore&, ScriptObject*) { return false; }
   // Whether the timeline object registered a frame script for its current
   // frame; and running it, then the jump it asked for (errors reported there).
-  virtual bool hasFrameScript(PlayerAvmCore&, ScriptObject*) { return false; }
-  virtual void runFrameScript(PlayerAvmCore&, ScriptObject*) {}
+  // The base asks the display object's frame-script operations.
+  virtual bool hasFrameScript(PlayerAvmCore& core, ScriptObject* object);
+  virtual void runFrameScript(PlayerAvmCore& core, ScriptObject* object);
   // A movie's root got its script object: the movie's loader takes its
   // content (the root's own object, or its first child's for an image).
   virtual void rootConstructed(PlayerAvmCore&, player::SObject* /*root*/) {}
@@ -351,9 +352,14 @@ class PlayerAvmCore final : public AvmCore {
   // Constructs the queued nodes in tree order, broadcasts
   // "frameConstructed", runs the due frame scripts, broadcasts
   // "exitFrame" and completes the loaded roots. Off for good once a
-  // VerifyError escaped.
+  // VerifyError escaped. A pass asked for while one runs (a navigation
+  // inside a frame script) is a further round of the running one, so
+  // passes never nest.
   void executeQueuedScripts();
   uint32_t constructionQueueLength() const { return m_frames->constructionQueue.length(); }
+  // A terminal timeout escaped a frame script: the running pass ends (and
+  // takes no further round).
+  void endQueuedScriptsPass() { m_passEnded = true; }
 
   // ---- frame broadcasts ----
   // The frame events a display object may listen for on its display list.
@@ -581,6 +587,9 @@ class PlayerAvmCore final : public AvmCore {
   bool m_renderBroadcasting = false;
   // Set when a terminal timeout escaped a construction: the pass ends.
   bool m_passEnded = false;
+  // A pass runs; another was asked for meanwhile.
+  bool m_passRunning = false;
+  bool m_passAgain = false;
 };
 
 // The player's script core as its services see it: makes the machine's core

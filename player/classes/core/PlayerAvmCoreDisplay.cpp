@@ -16,6 +16,19 @@ DisplayScriptSeams& PlayerCoreOperations::displaySeams(PlayerAvmCore& core) {
   return core.playerDisplaySeams();
 }
 
+bool PlayerCoreOperations::hasFrameScript(PlayerAvmCore&, ScriptObject* object) {
+  auto* display = dynamic_cast<DisplayObject*>(object);
+  return display && display->hasFrameScriptForCurrentFrame();
+}
+
+void PlayerCoreOperations::runFrameScript(PlayerAvmCore&, ScriptObject* object) {
+  auto* display = dynamic_cast<DisplayObject*>(object);
+  player::SObject* node = display ? display->coreObject() : nullptr;
+  if (!node || !node->timeline()) return;
+  display->runFrameScript(node->timeline()->currentFrame);
+  display->applyPendingGoto();
+}
+
 namespace {
 
 bool timelineKind(int32_t kind) {

@@ -267,8 +267,13 @@ void PlayerAvmCore::processQueue(gc::PointerList<player::SObject*>& queue, int32
 void PlayerAvmCore::executeQueuedScripts() {
   if (debugger() && m_operations.playerStopped(*this)) return;
   if (m_verifyErrorEscaped) return;
+  if (m_passRunning) {
+    m_passAgain = true;
+    return;
+  }
   CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[execute-queued]") : nullptr);
   player::SavedFlag passEnded(m_passEnded, false);
+  player::SavedFlag running(m_passRunning, true);
   gc::PointerList<player::SObject*> loadedRoots(gc());
   // Every display list with frame registrations stands for a window; a
   // listener may register on another list meanwhile, so the lists are
@@ -278,10 +283,13 @@ void PlayerAvmCore::executeQueuedScripts() {
     for (const auto& entry : m_frameListeners) lists.push_back(entry.first);
     return lists;
   };
-  processQueue(m_frames->constructionQueue, 0, loadedRoots);
-  for (player::DisplayList* list : windows()) broadcastFrameConstructed(list);
-  processQueue(m_frames->frameScriptQueue, 1, loadedRoots);
-  for (player::DisplayList* list : windows()) broadcastExitFrame(list);
+  do {
+    m_passAgain = false;
+    processQueue(m_frames->constructionQueue, 0, loadedRoots);
+    for (player::DisplayList* list : windows()) broadcastFrameConstructed(list);
+    processQueue(m_frames->frameScriptQueue, 1, loadedRoots);
+    for (player::DisplayList* list : windows()) broadcastExitFrame(list);
+  } while (m_passAgain && !m_passEnded);
   for (uint32_t i = 0; i < loadedRoots.length(); ++i) {
     player::SObject* root = loadedRoots[i];
     player::ScriptPlayer* movie = nodeMovie(root);

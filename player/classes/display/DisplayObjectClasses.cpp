@@ -101,7 +101,7 @@ DisplayObject::~DisplayObject() {
   m_coreObject = nullptr;
   for (ScriptObject** slot : {&m_loaderInfo, &m_accessibilityProperties, &m_blendShader})
     gc::releaseRCPointer(slot);
-  gc::releaseRCPointer(&m_reserved2);
+  gc::releaseRCPointer(&m_hitArea);
   m_securityContext = nullptr;
   gc::releaseRCPointer(&m_reserved1);
 }
@@ -119,6 +119,8 @@ void DisplayObject::setDisplayFlag(uint32_t flag, bool on) {
 void DisplayObject::setSecurityContext(player::SecurityContext* context) {
   gc::writeBarrier(&m_securityContext, context);
 }
+
+void DisplayObject::setHitArea(ScriptObject* value) { gc::writeBarrierRC(&m_hitArea, value); }
 
 bool DisplayObject::is3D() const { return m_coreObject && m_coreObject->has3DTransform(); }
 

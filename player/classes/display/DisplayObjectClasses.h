@@ -41,6 +41,7 @@ class DisplayObject : public EventDispatcherObject {
     kMouseEnabled = 0x1,
     kMouseChildren = 0x2,
     kButtonMode = 0x4,
+    kChildrenConstructed = 0x8,  // the Sprite's constructChildren ran to its end
     kMovieClipInstance = 0x10,
     kTimelinePlaced = 0x20,  // adopted a node the timeline placed: name is read-only
     kDoubleClickEnabled = 0x40,
@@ -128,11 +129,15 @@ class DisplayObject : public EventDispatcherObject {
   ScriptObject* mask();
   void setMask(ScriptObject* value);
 
+  // The hit-area reference (a Sprite's hitArea), counted; null at first.
+  ScriptObject* hitArea() const { return m_hitArea; }
+  void setHitArea(ScriptObject* value);
+
   // ---- the frame-script operations (MovieClip overrides them) ----
   virtual bool hasFrameScriptForCurrentFrame() { return false; }
   virtual bool hasFrameScript(int32_t /*frame*/) { return false; }
   virtual void runFrameScript(int32_t /*frame*/) {}
-  virtual void runPendingFrameJump() {}
+  virtual void applyPendingGoto() {}
 
   player::DisplayList* displayList() override;
   player::SObject* renderNode() override { return m_coreObject; }
@@ -175,7 +180,7 @@ class DisplayObject : public EventDispatcherObject {
   player::SObject* m_coreObject = nullptr;
   uint32_t m_displayFlags = 0;
   player::SecurityContext* m_securityContext = nullptr;
-  gc::RCObject* m_reserved2 = nullptr;                // counted
+  ScriptObject* m_hitArea = nullptr;                  // counted
   ScriptObject* m_loaderInfo = nullptr;               // counted
   ScriptObject* m_accessibilityProperties = nullptr;  // counted
   ScriptObject* m_blendShader = nullptr;              // counted

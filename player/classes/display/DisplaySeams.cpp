@@ -1,12 +1,17 @@
 #include "player/classes/display/DisplaySeams.h"
 
+#include <algorithm>
+
+#include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerClassClosure.h"
+#include "player/classes/core/PlayerToplevel.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "vm/core/objects/MethodClosure.h"
 #include "vm/core/runtime/AvmCore.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
 
@@ -46,6 +51,26 @@ String* DisplayScriptSeams::textLinkAt(player::DisplayList*, AvmCore*, int32_t, 
 String* DisplayScriptSeams::editString(AvmCore*, String*) { return nullptr; }
 
 void DisplayScriptSeams::setContextMenuOwner(ScriptObject*) {}
+
+void DisplayScriptSeams::readSoundTransform(PlayerToplevel* toplevel, ScriptObject* transform,
+                                            double out[5]) {
+  for (int i = 0; i < 5; ++i)
+    out[i] = atomToNumber(toplevel->getPublicProperty(transform->asAtom(), kSoundTransformNames[i]));
+}
+
+ScriptObject* DisplayScriptSeams::newSoundTransform(PlayerToplevel* toplevel, const double* values) {
+  ClassClosure* cls = toplevel->getClassById(abc::player::cls::SoundTransform);
+  ScriptObject* made = cls ? toplevel->constructWithSignature(cls) : nullptr;
+  if (!made || !values) return made;
+  for (int i = 0; i < 5; ++i)
+    toplevel->setPublicProperty(made->asAtom(), kSoundTransformNames[i],
+                                toplevel->core()->doubleToAtom(values[i]));
+  return made;
+}
+
+void DisplayScriptSeams::setButtonSoundTransform(const int32_t values[5]) {
+  std::copy(values, values + 5, m_buttonSoundTransform);
+}
 
 ImeClientState* DisplayScriptSeams::imeState(player::DisplayList*) { return nullptr; }
 

@@ -30,6 +30,7 @@ namespace velmora {
 
 class AvmCore;
 class ImeClientState;
+class PlayerToplevel;
 class ScriptObject;
 class String;
 
@@ -80,6 +81,20 @@ class DisplayScriptSeams {
   // Records the object as the owner of the context menu being shown.
   virtual void setContextMenuOwner(ScriptObject* owner);
 
+  // ---- sound transforms ----
+  // The five values of a SoundTransform in the order the sound state keeps
+  // them: volume, leftToLeft, rightToLeft, leftToRight, rightToRight.
+  // The base reads them as the object's public properties.
+  virtual void readSoundTransform(PlayerToplevel* toplevel, ScriptObject* transform, double out[5]);
+  // A new SoundTransform with the five values (none: its defaults). The
+  // base constructs the class by id and writes the values by name.
+  virtual ScriptObject* newSoundTransform(PlayerToplevel* toplevel, const double* values);
+  // The player-wide transform that every button's sounds play through, in
+  // whole percentages in the order above; the sound mix reads it once the
+  // button sounds play (until then it is only kept here).
+  virtual const int32_t* buttonSoundTransform() { return m_buttonSoundTransform; }
+  virtual void setButtonSoundTransform(const int32_t values[5]);
+
   // ---- the view's text input ----
   // The IME state of the list's view; null without one.
   virtual ImeClientState* imeState(player::DisplayList* list);
@@ -91,6 +106,13 @@ class DisplayScriptSeams {
   // Reads the client's public getter of the name into *result; false when
   // it has none.
   virtual bool readClientGetter(ScriptObject* client, const char* name, Atom* result);
+
+ private:
+  int32_t m_buttonSoundTransform[5] = {100, 100, 0, 0, 100};
 };
+
+// The names of the five SoundTransform values in the sound state's order.
+inline constexpr const char* kSoundTransformNames[5] = {"volume", "leftToLeft", "rightToLeft", "leftToRight",
+                                                        "rightToRight"};
 
 }  // namespace velmora

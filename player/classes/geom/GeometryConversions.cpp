@@ -87,6 +87,13 @@ player::SRECT rectangleToTwipsRect(PlayerToplevel* toplevel, ScriptObject* recta
   return roundedEdges(toplevel, rectangle, 20.0);
 }
 
+player::SRECT rectangleToTruncatedPixelRect(PlayerToplevel* toplevel, ScriptObject* rectangle) {
+  const NumberSlots r(toplevel, rectangle, p::cls::Rectangle);
+  const double x = r[p::slotOffset::Rectangle_x], y = r[p::slotOffset::Rectangle_y];
+  return {truncateToInteger(x), truncateToInteger(x + r[p::slotOffset::Rectangle_width]),
+          truncateToInteger(y), truncateToInteger(y + r[p::slotOffset::Rectangle_height])};
+}
+
 player::SPOINT pointToPixels(PlayerToplevel* toplevel, ScriptObject* point) {
   const NumberSlots s(toplevel, point, p::cls::Point);
   return {truncateToInteger(s[p::slotOffset::Point_x]), truncateToInteger(s[p::slotOffset::Point_y])};

@@ -44,6 +44,9 @@ ScriptObject* geometryValue(PlayerToplevel* toplevel, Atom value, uint32_t class
 player::SRECT rectangleToPixelRect(PlayerToplevel* toplevel, ScriptObject* rectangle);
 // The same edges in twips: each edge times 20, then rounded ties to even.
 player::SRECT rectangleToTwipsRect(PlayerToplevel* toplevel, ScriptObject* rectangle);
+// The same edges truncated toward zero (each sum formed in double
+// precision first).
+player::SRECT rectangleToTruncatedPixelRect(PlayerToplevel* toplevel, ScriptObject* rectangle);
 // x and y truncated toward zero.
 player::SPOINT pointToPixels(PlayerToplevel* toplevel, ScriptObject* point);
 // a to d as they are (16.16 or float as the player's form says), tx and ty

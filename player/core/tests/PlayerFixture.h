@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gc/tests/GCFixture.h"
@@ -214,6 +215,12 @@ struct Services {
       note("headers " + fake(movie)->name + " " + headers);
     }
     int32_t timelineDepth(ScriptThread*) override { return 0; }
+    // The display objects of timelines, as a test records them.
+    SObject* timelineObject(ScriptThread* timeline) override {
+      const auto found = timelineObjects.find(timeline);
+      return found == timelineObjects.end() ? nullptr : found->second;
+    }
+    std::unordered_map<ScriptThread*, SObject*> timelineObjects;
 
     FakeMovie* root = nullptr;
     double interval = 40.0;

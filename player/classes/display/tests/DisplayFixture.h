@@ -16,6 +16,7 @@
 
 #include "library/player/playerAbc.h"
 #include "player/classes/display/ContainerClasses.h"
+#include "player/classes/display/SimpleButtonClasses.h"
 #include "player/classes/display/DisplaySeams.h"
 #include "player/classes/display/ImeClient.h"
 #include "player/classes/events/tests/EventFixture.h"
@@ -63,6 +64,17 @@ struct FakeDisplaySeams : DisplayScriptSeams {
     linkY = y;
     return core->newStringFromLatin1("event:link");
   }
+  // A sound transform is a plain object with the five values by name (the
+  // SoundTransform class's natives come with the sound classes).
+  ScriptObject* newSoundTransform(PlayerToplevel* toplevel, const double* values) override {
+    ScriptObject* made = toplevel->constructWithSignature(toplevel->objectClass());
+    static constexpr double kDefaults[5] = {1, 1, 0, 0, 1};
+    for (int i = 0; i < 5; ++i) {
+      const double v = values ? values[i] : kDefaults[i];
+      toplevel->setPublicProperty(made->asAtom(), kSoundTransformNames[i], toplevel->core()->doubleToAtom(v));
+    }
+    return made;
+  }
   String* editString(AvmCore* core, String* key) override {
     return core->newStringFromUtf8Z(("text of " + text(key)).c_str());
   }
@@ -102,6 +114,16 @@ struct FakeDisplaySeams : DisplayScriptSeams {
 struct DisplayOperations : ArgumentTexts {
   DisplayScriptSeams& displaySeams(PlayerAvmCore&) override { return seams; }
   FakeDisplaySeams seams;
+};
+
+// The display host of the tests' list: movies run ActionScript 3, and a
+// button node's state objects are its SimpleButton's.
+struct DisplayTestHost : player::ListTargetHost {
+  bool movieRunsActionScript3(player::ScriptPlayer*) override { return true; }
+  bool timelineRunsActionScript3(player::ScriptThread*) override { return true; }
+  int32_t buttonStateObjects(player::SObject* button, bool localMode, player::SObject** out) override {
+    return SimpleButtonObject::stateNodes(button, localMode, out);
+  }
 };
 
 class DisplayTest : public EventTestWith<DisplayOperations> {
@@ -172,7 +194,7 @@ class DisplayTest : public EventTestWith<DisplayOperations> {
     return count;
   }
 
-  player::ListTargetHost host;
+  DisplayTestHost host;
   std::optional<player::DisplayList> list;
   player::CharacterDefinition stageCharacter{};
   std::deque<player::CharacterDefinition> characters;

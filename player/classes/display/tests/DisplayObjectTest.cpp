@@ -144,19 +144,21 @@ TEST_F(DisplayTest, ConstructionChecks) {
     EXPECT_TRUE(
         DisplayObject::mayInstantiate(sprite, top->instanceTraitsById(p::cls::DisplayObjectContainer)));
 
-    // A concrete class without a native side of its own is made by its
-    // nearest native base: new Sprite is a container, new Shape a display
-    // object, both unbound until their classes make their nodes.
+    // New Sprite is a container bound to a node of the running movie's
+    // script sprite; a concrete class without a native side of its own
+    // (Shape) is made by its nearest native base, unbound until its class
+    // makes its node.
     Atom receiver[1] = {kNullObjectAtom};
     for (const auto& kind : {std::pair{p::cls::Sprite, true}, {p::cls::Shape, false}}) {
       const uint32_t id = kind.first;
       const bool container = kind.second;
       Atom made = kUndefinedAtom;
+      auto code = runAs(ownContext);
       EXPECT_EQ(error([&] { made = top->getClassById(id)->construct(0, receiver); }), "");
       auto* object = dynamic_cast<DisplayObject*>(static_cast<ScriptObject*>(atomPtr(made)));
       ASSERT_NE(object, nullptr);
       EXPECT_EQ(dynamic_cast<ContainerObject*>(object) != nullptr, container);
-      EXPECT_EQ(object->coreObject(), nullptr);
+      EXPECT_EQ(object->coreObject() != nullptr, container);
     }
 
     // The construction natives refuse exactly their own class.
