@@ -797,16 +797,13 @@ bool AbcParser::parseScriptInfos() {
 // A native class's slots live inside its native part, after its C++
 // fields. A native subclass whose C++ type adds no fields to its base's
 // ends where the base's slots begin: the base's whole native part is its
-// own, and its own slots follow. One that added fields would lie over the
-// base's slots.
+// own, and its own slots follow. (One that added fields lies over the
+// base's slots: such a type must keep its fields in the base instead.)
 void AbcParser::placeAfterBaseSlots(const Traits* base, uint32_t* size, uint32_t* slots) {
   if (!base || !base->offsetofSlots() || base->offsetofSlots() >= base->sizeofInstance()) return;
   if (!*slots && *size == base->sizeofInstance()) return;  // the base's own native type
   const uint32_t fieldsEnd = *slots ? *slots : *size;
-  if (fieldsEnd > base->offsetofSlots())
-    PLUMO_FATAL("a native part of %u bytes lies over its base's slots at %u", fieldsEnd,
-                base->offsetofSlots());
-  if (fieldsEnd < base->offsetofSlots()) return;
+  if (fieldsEnd != base->offsetofSlots()) return;
   const uint32_t ownSlotBytes = *slots ? *size - *slots : 0;
   *slots = *slots ? base->sizeofInstance() : base->offsetofSlots();
   *size = base->sizeofInstance() + ownSlotBytes;
