@@ -289,6 +289,11 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::BitmapData_fillRect, m::BitmapData_fillRect},
       {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
       {m::KeyboardEvent_get_charCode, m::KeyboardEvent_updateAfterEvent},
+      {m::Graphics_clear, m::Graphics_drawTriangles},
+      {m::Shape_get_graphics, m::Shape_get_graphics},
+      {m::Bitmap_native_ctor, m::Bitmap_set_bitmapData},
+      {m::Shader_get_precisionHint, m::Shader_set_precisionHint},
+      {m::ShaderData__setByteCode, m::ShaderData__setByteCode},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -343,6 +348,11 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
        "merge, noise, scroll, setPixels and threshold"},
       {5, "Keyboard"},
       {11, "KeyboardEvent"},
+      {19, "Graphics"},
+      {1, "Shape's graphics"},
+      {7, "Bitmap"},
+      {2, "Shader's precisionHint"},
+      {1, "ShaderData's byte code"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -351,7 +361,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 108u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 99u);
 }
 
 }  // namespace

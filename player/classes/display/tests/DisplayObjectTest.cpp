@@ -145,17 +145,15 @@ TEST_F(DisplayTest, ConstructionChecks) {
         DisplayObject::mayInstantiate(sprite, top->instanceTraitsById(p::cls::DisplayObjectContainer)));
 
     // A concrete class without a native side of its own is made by its
-    // nearest native base: new Sprite is a container, new Shape a display
-    // object, both unbound until their classes make their nodes.
+    // nearest native base: new Sprite is a container, unbound until its
+    // class makes its node.
     Atom receiver[1] = {kNullObjectAtom};
-    for (const auto& kind : {std::pair{p::cls::Sprite, true}, {p::cls::Shape, false}}) {
-      const uint32_t id = kind.first;
-      const bool container = kind.second;
+    {
       Atom made = kUndefinedAtom;
-      EXPECT_EQ(error([&] { made = top->getClassById(id)->construct(0, receiver); }), "");
+      EXPECT_EQ(error([&] { made = top->getClassById(p::cls::Sprite)->construct(0, receiver); }), "");
       auto* object = dynamic_cast<DisplayObject*>(static_cast<ScriptObject*>(atomPtr(made)));
       ASSERT_NE(object, nullptr);
-      EXPECT_EQ(dynamic_cast<ContainerObject*>(object) != nullptr, container);
+      EXPECT_NE(dynamic_cast<ContainerObject*>(object), nullptr);
       EXPECT_EQ(object->coreObject(), nullptr);
     }
 
