@@ -38,22 +38,42 @@ void setPixelBounds(player::CharacterDefinition* character, render::BitmapDataCo
 }  // namespace
 
 BitmapObject::BitmapObject(VTable* ivtable, ScriptObject* prototype) : DisplayObject(ivtable, prototype) {
-  if (coreObject()) return;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (player::SObject* node = coreObject()) {
+    // Placed by the timeline: an instance of the class the movie links to
+    // the library bitmap, else a BitmapData sharing its pixels.
+    player::CharacterDefinition* character = node->character();
+    const auto* placed =
+        character && character->kind == player::kBitmapObjectCharacter
+            ? dynamic_cast<const player::BitmapReferencePart*>(character->kindData.bitmapSource)
+            : nullptr;
+    if (!placed || !placed->bitmap) return;
+    ScriptObject* data = nullptr;
+    if (ClassClosure* linked = top->classForCharacter(placed->bitmap))
+      data = top->constructWithSignature(linked);
+    else data = bitmapDataSharing(placed->bitmap, false);
+    gc::writeBarrierRC(&m_bitmapData, dynamic_cast<BitmapDataObject*>(data));
+    return;
+  }
   player::CharacterDefinition* linked = top->findInMovies(traits(), -1);
   if (!linked) return;
   if (linked->kind != player::kBitmapCharacter) top->throwTypeError(kClassesDerivedBitmapAssociatedError);
+  setBitmapData(bitmapDataSharing(linked, true));
+}
+
+BitmapDataObject* BitmapObject::bitmapDataSharing(player::CharacterDefinition* bitmap, bool needPixels) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
   auto* data = static_cast<BitmapDataObject*>(
       top->constructWithSignature(top->getClassById(p::cls::BitmapData), int32_t(1), int32_t(1)));
   render::BitmapDataCore* shared =
-      render::BitmapDataCore::initForLibraryBitmap(rasterOf(top), player::bitmapCoreOf(linked));
-  if (!shared || !shared->hasContent()) {
-    if (shared) render::BitmapDataCore::release(shared, nullptr);
+      render::BitmapDataCore::initForLibraryBitmap(rasterOf(top), player::bitmapCoreOf(bitmap));
+  if (needPixels && !shared->hasContent()) {
+    render::BitmapDataCore::release(shared, nullptr);
     top->throwErrorOfClass(ErrorClass::kError, kSystemOutOfMemory);
   }
   data->wrapCore(shared);
   render::BitmapDataCore::release(shared, nullptr);  // the BitmapData holds it now
-  setBitmapData(data);
+  return data;
 }
 
 BitmapObject::~BitmapObject() { gc::releaseRCPointer(&m_bitmapData); }

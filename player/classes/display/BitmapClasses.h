@@ -3,8 +3,10 @@
 // bitmap-object character (kind 12, id 65535) whose kind data
 // (player::ScriptBitmapPart) refers to the bitmap-data core, so every
 // change of the BitmapData's pixels invalidates every Bitmap that shows it.
-// A Bitmap subclass linked to a library bitmap starts with that bitmap's
-// pixels; one linked to another kind of symbol is TypeError #2079.
+// A Bitmap the timeline placed, or a subclass linked to a library bitmap,
+// starts with that bitmap's pixels (the placed one keeps showing them from
+// its library record); a subclass linked to another kind of symbol is
+// TypeError #2079.
 //
 // Invariant: once bound, the node's character holds a ScriptBitmapPart for
 // the node's life; assigning bitmapData rebinds the part (smoothing off,
@@ -16,8 +18,9 @@
 #include "player/classes/display/DisplayObjectClasses.h"
 
 namespace player {
+class CharacterDefinition;
 class ScriptBitmapPart;
-}
+}  // namespace player
 namespace render {
 class BitmapDataCore;
 }
@@ -50,6 +53,9 @@ class BitmapObject final : public DisplayObject {
   player::ScriptBitmapPart* part() const;
   // A private character showing core and a node for it, bound to this object.
   void bindNewNode(render::BitmapDataCore* pixels);
+  // A new BitmapData sharing the library bitmap's pixels; Error #1000 when
+  // pixels are needed and it has none.
+  BitmapDataObject* bitmapDataSharing(player::CharacterDefinition* bitmap, bool needPixels);
 
   BitmapDataObject* m_bitmapData = nullptr;  // counted
 };

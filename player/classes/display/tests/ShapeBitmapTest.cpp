@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "player/classes/core/SymbolClassTable.h"
 #include "player/classes/display/BitmapClasses.h"
 #include "player/classes/display/BitmapDataClasses.h"
 #include "player/classes/display/GraphicsClasses.h"
@@ -16,6 +17,7 @@
 #include "player/classes/display/tests/MemoryRasterPlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/GraphicsCommandList.h"
+#include "player/movie/BitmapTags.h"
 
 namespace velmora::test {
 namespace {
@@ -140,6 +142,39 @@ TEST_F(ShapeBitmapTest, BitmapsSharingPixelsAreBothInvalidatedByAChange) {
     shared->setPixel(2, 2, 0xFF0000);
     EXPECT_FALSE(two->coreObject()->hasFlag(player::kBitmapPixelsChanged)) << "no longer a user";
   });
+}
+
+// A Bitmap the timeline placed over a library bitmap gets a BitmapData
+// sharing its pixels; a class linked to a symbol of another kind is refused.
+TEST_F(ShapeBitmapTest, LibraryBitmapsGiveTheirPixels) {
+  player::CharacterDefinition* library = player::CharacterDefinition::create();
+  library->init(nullptr, 7, player::kBitmapCharacter, 0);
+  auto* holder = new player::BitmapCharacterPart();
+  ASSERT_TRUE(holder->core.allocateBits(render::kBitmap32Bit, 4, 3, nullptr, false, true));
+  library->kindData.bitmap.bitmap = holder;
+  run([&] {
+    player::SObject* placed = node(player::kBitmapObjectCharacter);
+    placed->character()->kindData.bitmapSource = new player::BitmapReferencePart(library);
+    core->setNodeAwaitingScriptObject(placed);
+    auto* b = construct<BitmapObject>(p::cls::Bitmap);
+    ASSERT_EQ(b->coreObject(), placed);
+    auto* data = dynamic_cast<BitmapDataObject*>(b->bitmapData());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->width(), 4);
+    EXPECT_EQ(data->height(), 3);
+
+    player::CharacterDefinition* sprite = &characters.emplace_back();
+    sprite->init(nullptr, 8, player::kSpriteCharacter, 0);
+    top->addMovie(player::test::asMovie(&movie));
+    top->newSymbolClassTable(player::test::asMovie(&movie))->bind(sprite, top->getClassById(p::cls::Bitmap));
+    Atom receiver[1] = {kNullObjectAtom};
+    EXPECT_EQ(error([&] { top->getClassById(p::cls::Bitmap)->construct(0, receiver); }).substr(0, 14),
+              "TypeError 2079");
+    top->symbolClassTable(player::test::asMovie(&movie))->unbind(sprite);
+    data->dispose();  // lets the library bitmap go before it is destroyed
+    delete std::exchange(placed->character()->kindData.bitmapSource, nullptr);
+  });
+  player::CharacterDefinition::destroy(library, nullptr);
 }
 
 // The argument conversion of the natives that take bitmap data.
