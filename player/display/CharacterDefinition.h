@@ -55,6 +55,7 @@ enum ReservedCharacterId : uint16_t {
   kStageId = 65525,
   kScriptButtonId = 65526,
   kScriptVideoId = 65527,
+  kScriptShapeId = 65528,
   kScriptEditTextId = 65529,
   kScriptSpriteId = 65530,
   kTimelineSpriteId = 65532,

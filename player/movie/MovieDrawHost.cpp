@@ -7,6 +7,7 @@
 
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
+#include "player/display/ScriptBitmapPart.h"
 #include "player/movie/BitmapTags.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/ScriptPlayer.h"
@@ -181,6 +182,7 @@ void MovieDrawHost::buildMorphEdges(SObject* object, const DrawState& state, Sca
 bool MovieDrawHost::bitmapObjectSource(SObject* object, BitmapDrawSource* out) {
   CharacterDefinition* character = object->character();
   if (!character || character->kind != kBitmapObjectCharacter) return false;
+  if (scriptBitmapPart(character)) return scriptBitmapSource(character, out);
   const auto* reference = dynamic_cast<const BitmapReferencePart*>(character->kindData.bitmapSource);
   render::SBitmapCore* core = reference ? bitmapCoreOf(reference->bitmap) : nullptr;
   if (!core || !reference->bitmap->movie) return false;

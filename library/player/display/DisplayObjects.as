@@ -205,17 +205,24 @@ package plumo.display {
 [InitScript]
 package plumo.display {
     [ClassId(388)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="BitmapClass", pending)]
+    [native(cls="BitmapClass", instance="BitmapObject")]
     public class Bitmap extends DisplayObject {
         public function Bitmap(bitmapData:BitmapData = null, pixelSnapping:String = "auto", smoothing:Boolean = false);
         // Named apart from the constructor.
         [CppName("Bitmap_native_ctor")]
+        [Handler(member="BitmapObject::ctor")]
         private native function ctor(bitmapData:BitmapData, pixelSnapping:String, smoothing:Boolean):void;
+        [Handler(member="BitmapObject::pixelSnapping")]
         public native function get pixelSnapping():String;
+        [Handler(member="BitmapObject::setPixelSnapping")]
         public native function set pixelSnapping(value:String):void;
+        [Handler(member="BitmapObject::smoothing")]
         public native function get smoothing():Boolean;
+        [Handler(member="BitmapObject::setSmoothing")]
         public native function set smoothing(value:Boolean):void;
+        [Handler(member="BitmapObject::bitmapData")]
         public native function get bitmapData():BitmapData;
+        [Handler(member="BitmapObject::setBitmapData")]
         public native function set bitmapData(value:BitmapData):void;
     }
 }
@@ -226,7 +233,7 @@ package plumo.display {
 package plumo.display {
     // Only the runtime creates morph shapes (its class object refuses script).
     [ClassId(389)] [StoreConstants] [ConstructSuper]
-    [native(cls="MorphShapeClass", pending)]
+    [native(cls="MorphShapeClass", instance="MorphShapeObject")]
     public final class MorphShape extends DisplayObject {}
 }
 
@@ -235,8 +242,9 @@ package plumo.display {
 [InitScript]
 package plumo.display {
     [ClassId(390)] [StoreConstants] [ConstructSuper]
-    [native(cls="ShapeClass", pending)]
+    [native(cls="ShapeClass", instance="ShapeObject")]
     public class Shape extends DisplayObject {
+        [Handler(member="ShapeObject::graphics")]
         public native function get graphics():Graphics;
     }
 }

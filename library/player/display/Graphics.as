@@ -40,42 +40,61 @@ package plumo.display {
     [Name("scaleMode")] [Name("caps")] [Name("joints")] [Name("length")]
 
     [ClassId(49)] [StoreConstants] [ConstructSuper]
-    [native(cls="GraphicsClass", pending)]
+    [native(cls="GraphicsClass", instance="GraphicsObject")]
     public final class Graphics {
         public function Graphics();
+        [Handler(member="GraphicsObject::clear")]
         public native function clear():void;
+        [Handler(member="GraphicsObject::beginFill")]
         public native function beginFill(color:uint, alpha:Number = 1.0):void;
+        [Handler(member="GraphicsObject::beginGradientFill")]
         public native function beginGradientFill(type:String, colors:Array, alphas:Array, ratios:Array,
                                                  matrix:Matrix = null, spreadMethod:String = "pad",
                                                  interpolationMethod:String = "rgb",
                                                  focalPointRatio:Number = 0):void;
+        [Handler(member="GraphicsObject::beginBitmapFill")]
         public native function beginBitmapFill(bitmap:BitmapData, matrix:Matrix = null, repeat:Boolean = true,
                                                smooth:Boolean = false):void;
+        [Handler(member="GraphicsObject::beginShaderFill")]
         public native function beginShaderFill(shader:Shader, matrix:Matrix = null):void;
+        [Handler(member="GraphicsObject::lineGradientStyle")]
         public native function lineGradientStyle(type:String, colors:Array, alphas:Array, ratios:Array,
                                                  matrix:Matrix = null, spreadMethod:String = "pad",
                                                  interpolationMethod:String = "rgb",
                                                  focalPointRatio:Number = 0):void;
+        [Handler(member="GraphicsObject::lineStyle")]
         public native function lineStyle(thickness:Number = undefined, color:uint = 0, alpha:Number = 1.0,
                                          pixelHinting:Boolean = false, scaleMode:String = "normal",
                                          caps:String = null, joints:String = null, miterLimit:Number = 3):void;
+        [Handler(member="GraphicsObject::drawRect")]
         public native function drawRect(x:Number, y:Number, width:Number, height:Number):void;
+        [Handler(member="GraphicsObject::drawRoundRect")]
         public native function drawRoundRect(x:Number, y:Number, width:Number, height:Number,
                                              ellipseWidth:Number, ellipseHeight:Number = undefined):void;
+        [Handler(member="GraphicsObject::drawRoundRectComplex")]
         public native function drawRoundRectComplex(x:Number, y:Number, width:Number, height:Number,
                                                     topLeftRadius:Number, topRightRadius:Number,
                                                     bottomLeftRadius:Number, bottomRightRadius:Number):void;
         public function drawCircle(x:Number, y:Number, radius:Number):void;
         public function drawEllipse(x:Number, y:Number, width:Number, height:Number):void;
+        [Handler(member="GraphicsObject::moveTo")]
         public native function moveTo(x:Number, y:Number):void;
+        [Handler(member="GraphicsObject::lineTo")]
         public native function lineTo(x:Number, y:Number):void;
+        [Handler(member="GraphicsObject::curveTo")]
         public native function curveTo(controlX:Number, controlY:Number, anchorX:Number, anchorY:Number):void;
+        [Handler(member="GraphicsObject::endFill")]
         public native function endFill():void;
+        [Handler(member="GraphicsObject::copyFrom")]
         public native function copyFrom(sourceGraphics:Graphics):void;
+        [Handler(member="GraphicsObject::lineBitmapStyle")]
         public native function lineBitmapStyle(bitmap:BitmapData, matrix:Matrix = null, repeat:Boolean = true,
                                                smooth:Boolean = false):void;
+        [Handler(member="GraphicsObject::lineShaderStyle")]
         public native function lineShaderStyle(shader:Shader, matrix:Matrix = null):void;
+        [Handler(member="GraphicsObject::drawPath")]
         public native function drawPath(commands:Vector.<int>, data:Vector.<Number>, winding:String = "evenOdd"):void;
+        [Handler(member="GraphicsObject::drawTriangles")]
         public native function drawTriangles(vertices:Vector.<Number>, indices:Vector.<int> = null,
                                              uvtData:Vector.<Number> = null, culling:String = "none"):void;
         public function drawGraphicsData(graphicsData:Vector.<IGraphicsData>):void;

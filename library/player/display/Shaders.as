@@ -50,13 +50,15 @@ package plumo.display {
     [Name("byteCode")] [Name("data")]
 
     [ClassId(218)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="ShaderClass", pending)]
+    [native(cls="ShaderClass", instance="ShaderObject")]
     public class Shader {
         public function Shader(code:ByteArray = null);
         public function set byteCode(code:ByteArray):void;
         public native function get data():ShaderData;
         public native function set data(p:ShaderData):void;
+        [Handler(member="ShaderObject::precisionHint")]
         public native function get precisionHint():String;
+        [Handler(member="ShaderObject::setPrecisionHint")]
         public native function set precisionHint(p:String):void;
     }
 }
@@ -66,7 +68,7 @@ package plumo.display {
 [InitScript]
 package plumo.display {
     [ClassId(219)] [StoreConstants] [ConstructSuper]
-    [native(cls="ShaderParameterClass", pending)]
+    [native(cls="ShaderParameterClass", instance="ShaderParameterObject")]
     public final dynamic class ShaderParameter {
         public function ShaderParameter();
         public native function get value():Array;
@@ -81,7 +83,7 @@ package plumo.display {
 [InitScript]
 package plumo.display {
     [ClassId(221)] [StoreConstants] [ConstructSuper]
-    [native(cls="ShaderInputClass", pending)]
+    [native(cls="ShaderInputClass", instance="ShaderInputObject")]
     public final dynamic class ShaderInput {
         public function ShaderInput();
         public native function get input():Object;
@@ -102,9 +104,10 @@ package plumo.display {
     import plumo.utils.ByteArray;
 
     [ClassId(222)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="ShaderDataClass", pending)]
+    [native(cls="ShaderDataClass", instance="ShaderDataObject")]
     public final dynamic class ShaderData {
         public function ShaderData(byteCode:ByteArray);
+        [Handler(member="ShaderDataObject::setByteCode")]
         private native function _setByteCode(code:ByteArray):void;
     }
 }

@@ -662,6 +662,11 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::PressAndTapGestureEvent_get_tapLocalX, m::PressAndTapGestureEvent_getTapStageY},
       {m::Mouse_static_hide, m::Mouse_static_set_cursor},
       {m::Multitouch_static_get_inputMode, m::Multitouch_static_get_maxTouchPoints},
+      {m::Graphics_clear, m::Graphics_drawTriangles},
+      {m::Shape_get_graphics, m::Shape_get_graphics},
+      {m::Bitmap_native_ctor, m::Bitmap_set_bitmapData},
+      {m::Shader_get_precisionHint, m::Shader_set_precisionHint},
+      {m::ShaderData__setByteCode, m::ShaderData__setByteCode},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -729,6 +734,11 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {6, "PressAndTapGestureEvent"},
       {5, "Mouse"},
       {6, "Multitouch"},
+      {19, "Graphics"},
+      {1, "Shape's graphics"},
+      {7, "Bitmap"},
+      {2, "Shader's precisionHint"},
+      {1, "ShaderData's byte code"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -737,7 +747,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 97u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 88u);
 }
 
 }  // namespace

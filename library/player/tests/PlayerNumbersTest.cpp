@@ -426,6 +426,15 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::TransformGestureEvent,
       p::cls::Mouse,
       p::cls::Multitouch,  // the stage and the pointer
+      p::cls::Graphics,
+      p::cls::Shape,
+      p::cls::MorphShape,
+      p::cls::StaticText,
+      p::cls::Bitmap,  // drawing, shapes, static text and bitmaps
+      p::cls::Shader,
+      p::cls::ShaderData,
+      p::cls::ShaderInput,
+      p::cls::ShaderParameter,  // the shader objects
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {

@@ -32,7 +32,7 @@ package plumo.text {
 [InitScript]
 package plumo.text {
     import plumo.display.DisplayObject;
-    [ClassId(391)] [StoreConstants] [ConstructSuper] [native(cls="StaticTextClass", pending)]
+    [ClassId(391)] [StoreConstants] [ConstructSuper] [native(cls="StaticTextClass", instance="StaticTextObject")]
     public final class StaticText extends DisplayObject {
         public function StaticText();
         public native function get text():String;

@@ -13,11 +13,15 @@
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/SymbolClassTable.h"
+#include "player/classes/display/BitmapClasses.h"
+#include "player/classes/display/BitmapDataClasses.h"
 #include "player/classes/utils/ClassAliases.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/security/SecurityContext.h"
 #include "player/util/ListRemoval.h"
+#include "render/bitmap/BitmapDataCore.h"
+#include "render/raster/Canvas.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/ScopeLookup.h"
 #include "vm/builtins/ArrayObject.h"
@@ -458,6 +462,18 @@ ScriptObject* PlayerToplevel::toBitmapFilter(Atom value) {
 
 ScriptObject* PlayerToplevel::toDisplayObject(Atom value) {
   return checkedInstance(value, p::cls::DisplayObject, "DisplayObject");
+}
+
+ScriptObject* PlayerToplevel::toBitmapData(Atom value) {
+  if (atomIsObject(value) && !atomIsNull(value)) {
+    if (auto* bitmap = dynamic_cast<BitmapObject*>(static_cast<ScriptObject*>(atomPtr(value)))) {
+      ScriptObject* data = bitmap->bitmapData();
+      value = data ? data->asAtom() : kNullObjectAtom;
+    }
+  }
+  auto* data = static_cast<BitmapDataObject*>(checkedInstance(value, p::cls::BitmapData, "BitmapData"));
+  if (!data->bitmapCore() || !data->bitmapCore()->hasContent()) throwWrongArgumentType("BitmapData");
+  return data;
 }
 
 String* PlayerToplevel::valueText(Atom value) {

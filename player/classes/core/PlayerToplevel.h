@@ -174,6 +174,9 @@ class PlayerToplevel : public Toplevel {
   IntegerRect toRectangle(Atom value);
   ScriptObject* toBitmapFilter(Atom value);
   ScriptObject* toDisplayObject(Atom value);
+  // A Bitmap stands for its bitmap data; ArgumentError #2005 with
+  // "BitmapData" for anything but a BitmapData with pixels.
+  ScriptObject* toBitmapData(Atom value);
   String* valueText(Atom value);
 
   // ---- security refusals ----

@@ -201,6 +201,17 @@ class DisplayObjectClassBase : public PlayerClassClosure {
   bool m_playerOnly = false;
 };
 
+// The class object of a display class without class state of its own:
+// makes instances of the native type, with the player-only flag given.
+template <class Instance, bool PlayerOnly>
+class PlainDisplayClass : public DisplayObjectClassBase {
+ public:
+  explicit PlainDisplayClass(VTable* cvtable) : DisplayObjectClassBase(cvtable) { setPlayerOnly(PlayerOnly); }
+  ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override {
+    return ScriptObject::createSized<Instance>(ivtable, ivtable, prototype);
+  }
+};
+
 // The class object of DisplayObject itself, which new always refuses.
 class DisplayObjectClass final : public DisplayObjectClassBase {
  public:

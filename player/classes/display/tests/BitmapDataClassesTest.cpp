@@ -14,6 +14,7 @@
 #include "base/tests/ExternalTool.h"
 #include "library/player/playerAbc.h"
 #include "net/media/data/ByteArrayObject.h"
+#include "player/classes/display/tests/MemoryRasterPlayer.h"
 #include "player/classes/events/tests/EventFixture.h"
 #include "player/util/PlayerChecks.h"
 #include "render/bitmap/BitmapDataCore.h"
@@ -24,21 +25,6 @@ namespace velmora {
 namespace {
 
 namespace p = abc::player;
-
-class MemoryRasterPlayer final : public render::RasterPlayer {
- public:
-  bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return version; }
-  void requestQuit() override {}
-  gc::FixedAlloc* edgeAllocator() override { return nullptr; }
-  bool isBitmapSizeAllowed(int64_t width, int64_t height) const override {
-    return player::isBitmapSizeAllowed(version, int32_t(width), int32_t(height));
-  }
-  render::Canvas* createBitmapCanvas(int32_t width, int32_t height, int32_t format, uint32_t) override {
-    return new render::MemoryCanvas(width, height, format, 4);
-  }
-  int32_t version = 10;
-};
 
 class BitmapDataClassesTest : public test::EventTest {
  protected:
@@ -70,7 +56,7 @@ class BitmapDataClassesTest : public test::EventTest {
     return out;
   }
 
-  MemoryRasterPlayer raster;
+  test::MemoryRasterPlayer raster;
 };
 
 TEST_F(BitmapDataClassesTest, TheSizeRuleFollowsTheMovieVersion) {

@@ -145,20 +145,16 @@ TEST_F(DisplayTest, ConstructionChecks) {
         DisplayObject::mayInstantiate(sprite, top->instanceTraitsById(p::cls::DisplayObjectContainer)));
 
     // New Sprite is a container bound to a node of the running movie's
-    // script sprite; a concrete class without a native side of its own
-    // (Shape) is made by its nearest native base, unbound until its class
-    // makes its node.
+    // script sprite (Shape's own native side is tested with the drawing API).
     Atom receiver[1] = {kNullObjectAtom};
-    for (const auto& kind : {std::pair{p::cls::Sprite, true}, {p::cls::Shape, false}}) {
-      const uint32_t id = kind.first;
-      const bool container = kind.second;
+    {
       Atom made = kUndefinedAtom;
       auto code = runAs(ownContext);
-      EXPECT_EQ(error([&] { made = top->getClassById(id)->construct(0, receiver); }), "");
+      EXPECT_EQ(error([&] { made = top->getClassById(p::cls::Sprite)->construct(0, receiver); }), "");
       auto* object = dynamic_cast<DisplayObject*>(static_cast<ScriptObject*>(atomPtr(made)));
       ASSERT_NE(object, nullptr);
-      EXPECT_EQ(dynamic_cast<ContainerObject*>(object) != nullptr, container);
-      EXPECT_EQ(object->coreObject() != nullptr, container);
+      EXPECT_NE(dynamic_cast<ContainerObject*>(object), nullptr);
+      EXPECT_NE(object->coreObject(), nullptr);
     }
 
     // The construction natives refuse exactly their own class.

@@ -1,0 +1,47 @@
+// The shader natives and the data hooks (see ShaderClasses.h).
+#include "player/classes/display/ShaderClasses.h"
+
+#include "gc/barriers/WriteBarrier.h"
+#include "player/classes/core/PlayerErrorIds.h"
+#include "player/classes/core/PlayerToplevel.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
+
+namespace velmora {
+
+ShaderDataObject::~ShaderDataObject() { gc::releaseRCPointer(&m_reserved); }
+
+CompiledShader* ShaderDataObject::compiledShader(ShaderUse, int32_t) { return nullptr; }
+
+CompiledShader* ShaderDataObject::compiledShaderForFilterCopy() { return nullptr; }
+
+void ShaderDataObject::setByteCode(ScriptObject* byteCode) {
+  if (!byteCode) static_cast<PlayerToplevel*>(toplevel())->checkNullArgument(kNullObjectAtom, "byteCode");
+}
+
+ShaderObject::~ShaderObject() { gc::releaseRCPointer(&m_data); }
+
+void ShaderObject::setData(ShaderDataObject* data) { gc::writeBarrierRC(&m_data, data); }
+
+String* ShaderObject::precisionHint() {
+  return core()->internLatin1(m_precision == kFullPrecision ? "full" : "fast");
+}
+
+void ShaderObject::setPrecisionHint(String* value) {
+  if (value && value->equalsLatin1("full")) {
+    m_precision = kFullPrecision;
+  } else if (value && value->equalsLatin1("fast")) {
+    m_precision = kFastPrecision;
+  } else {
+    toplevel()->throwErrorOfClass(ErrorClass::kArgumentError, kParametersInvalidError);
+  }
+}
+
+ShaderInputObject::~ShaderInputObject() { gc::releaseRCPointer(&m_input); }
+
+ShaderParameterObject::~ShaderParameterObject() {
+  gc::releaseRCPointer(&m_reserved);
+  gc::releaseRCPointer(&m_value);
+}
+
+}  // namespace velmora
