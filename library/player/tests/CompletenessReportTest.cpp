@@ -208,6 +208,9 @@ constexpr uint32_t kBodies[] = {
     m::HTTPStatusEvent_clone,
     m::HTTPStatusEvent_toString,
     m::URLRequestHeader_ctor,
+    // Matrix3D's constructor, which hands its vector to the native part, and clone.
+    m::Matrix3D_ctor,
+    m::Matrix3D_clone,
 };
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
@@ -289,6 +292,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::BitmapData_fillRect, m::BitmapData_fillRect},
       {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
       {m::KeyboardEvent_get_charCode, m::KeyboardEvent_updateAfterEvent},
+      {m::Matrix3D_native_ctor, m::Matrix3D_static_interpolate},
+      {m::Utils3D_static_projectVector, m::Utils3D_static_pointTowards},
+      {m::PerspectiveProjection_get_fieldOfView, m::PerspectiveProjection_native_ctor},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -343,6 +349,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
        "merge, noise, scroll, setPixels and threshold"},
       {5, "Keyboard"},
       {11, "KeyboardEvent"},
+      {25, "Matrix3D"},
+      {3, "Utils3D"},
+      {8, "PerspectiveProjection"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -351,7 +360,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 108u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 103u);
 }
 
 }  // namespace

@@ -415,6 +415,11 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::NativeMenuItem,
       p::cls::ContextMenu,
       p::cls::ContextMenuItem,  // menus
+      p::cls::Matrix3D,
+      p::cls::Utils3D,
+      p::cls::Vector3D,
+      p::cls::PerspectiveProjection,  // 3D geometry
+      p::cls::Camera,                 // the absent camera
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {
@@ -422,6 +427,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::ExternalInterface, p::cls::CustomActions,  p::cls::Capabilities,                 // statics
       p::cls::Accessibility,     p::cls::XMLUI,          p::cls::System,                       // statics
       p::cls::Keyboard,          p::cls::Microphone,  // a static class, and one that refuses instances
+      p::cls::Utils3D,           p::cls::Camera,      // the same again
   };
   for (const AotNativeClassEntry* e = p::kNativeClasses; e->classId >= 0; ++e) {
     const bool only = classOnly.count(uint32_t(e->classId)) == 1;

@@ -25,11 +25,13 @@
 namespace player {
 class SObject;
 class SecurityContext;
+struct SurfaceThreeD;
 }  // namespace player
 
 namespace velmora {
 
 class DisplayScriptSeams;
+class Matrix3DObject;
 class PlayerAvmCore;
 
 class DisplayObject : public EventDispatcherObject {
@@ -83,6 +85,16 @@ class DisplayObject : public EventDispatcherObject {
   void setSecurityContext(player::SecurityContext* context);
   // The node has 3D transform state.
   bool is3D() const;
+  // The node's 3D state while it has a 3D transform, else null.
+  player::SurfaceThreeD* threeDState() const;
+  // The node's 3D state (get3DTransform), made when missing whatever
+  // invalidate says: a 2D node becomes 3D (its matrix moves into the
+  // state) and the 3D change is propagated. With invalidate the node is
+  // invalidated for drawing. Null without a node or when no surface could
+  // be attached.
+  player::SurfaceThreeD* getSurface3D(bool invalidate);
+  // The Matrix3D bound to the node's transform, or null.
+  Matrix3DObject* boundMatrix3D() const;
 
   // ---- the property protocol ----
   double getDisplayPropertyByIndex(int32_t index);
@@ -167,7 +179,12 @@ class DisplayObject : public EventDispatcherObject {
                           player::SecurityContext* target) const;
 
  private:
-  void make3D();
+  // The 3D branch of the property protocol (DisplayObject3D.cpp).
+  double get3DProperty(int32_t index);
+  double get3DScale(int32_t index);
+  void set3DProperty(int32_t index, double value);
+  void set3DScale(int32_t index, double value);
+  void set3DSize(player::SurfaceThreeD* state, int32_t index, double value);
 
   gc::RCObject* m_reserved1 = nullptr;  // counted
   player::SObject* m_coreObject = nullptr;
