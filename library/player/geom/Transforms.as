@@ -2,7 +2,7 @@
 // is all script: eight Number slots (multipliers, then offsets) that the
 // native colour code reads directly. Transform, PerspectiveProjection,
 // Matrix3D and Utils3D are native classes whose compiled members are their
-// constructors and Matrix3D.clone (Matrix3D's are written); Orientation3D names the orientation styles
+// constructors and Matrix3D.clone (Transform's and Matrix3D's are written); Orientation3D names the orientation styles
 // of Matrix3D.decompose and recompose.
 [NoBody]
 // Script number chosen: a free number between its numbered neighbours.
@@ -47,24 +47,37 @@ package plumo.geom {
 package plumo.geom {
     import plumo.display.DisplayObject;
 
-    [ClassId(128)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="TransformClass", pending)]
+    [ClassId(128)] [StoreConstants]
+    [native(cls="TransformClass", instance="TransformObject")]
     public class Transform {
-        public function Transform(displayObject:DisplayObject);
+        [Body] public function Transform(displayObject:DisplayObject);
+        [Handler(member="TransformObject::matrix")]
         public native function get matrix():Matrix;
+        [Handler(member="TransformObject::setMatrix")]
         public native function set matrix(value:Matrix):void;
+        [Handler(member="TransformObject::colorTransform")]
         public native function get colorTransform():ColorTransform;
+        [Handler(member="TransformObject::setColorTransform")]
         public native function set colorTransform(value:ColorTransform):void;
+        [Handler(member="TransformObject::concatenatedMatrix")]
         public native function get concatenatedMatrix():Matrix;
+        [Handler(member="TransformObject::concatenatedColorTransform")]
         public native function get concatenatedColorTransform():ColorTransform;
+        [Handler(member="TransformObject::pixelBounds")]
         public native function get pixelBounds():Rectangle;
+        [Handler(member="TransformObject::matrix3D")]
         public native function get matrix3D():Matrix3D;
+        [Handler(member="TransformObject::setMatrix3D")]
         public native function set matrix3D(m:Matrix3D):void;
+        [Handler(member="TransformObject::getRelativeMatrix3D")]
         public native function getRelativeMatrix3D(relativeTo:DisplayObject):Matrix3D;
+        [Handler(member="TransformObject::perspectiveProjection")]
         public native function get perspectiveProjection():PerspectiveProjection;
+        [Handler(member="TransformObject::setPerspectiveProjection")]
         public native function set perspectiveProjection(pm:PerspectiveProjection):void;
         // Binds the transform to its display object; named apart from the constructor.
-        [CppName("Transform_native_ctor")] private native function ctor(displayObject:DisplayObject):void;
+        [CppName("Transform_native_ctor")] [Handler(member="TransformObject::construct")]
+        private native function ctor(displayObject:DisplayObject):void;
     }
 }
 

@@ -208,7 +208,9 @@ constexpr uint32_t kBodies[] = {
     m::HTTPStatusEvent_clone,
     m::HTTPStatusEvent_toString,
     m::URLRequestHeader_ctor,
-    // Matrix3D's constructor, which hands its vector to the native part, and clone.
+    // Transform's and Matrix3D's constructors, which hand their argument to
+    // the native part, and Matrix3D's clone.
+    m::Transform_ctor,
     m::Matrix3D_ctor,
     m::Matrix3D_clone,
 };
@@ -292,6 +294,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::BitmapData_fillRect, m::BitmapData_fillRect},
       {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
       {m::KeyboardEvent_get_charCode, m::KeyboardEvent_updateAfterEvent},
+      {m::Transform_get_matrix, m::Transform_native_ctor},
       {m::Matrix3D_native_ctor, m::Matrix3D_static_interpolate},
       {m::Utils3D_static_projectVector, m::Utils3D_static_pointTowards},
       {m::PerspectiveProjection_get_fieldOfView, m::PerspectiveProjection_native_ctor},
@@ -349,6 +352,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
        "merge, noise, scroll, setPixels and threshold"},
       {5, "Keyboard"},
       {11, "KeyboardEvent"},
+      {13, "Transform"},
       {25, "Matrix3D"},
       {3, "Utils3D"},
       {8, "PerspectiveProjection"},
@@ -360,7 +364,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 103u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 102u);
 }
 
 }  // namespace

@@ -415,6 +415,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::NativeMenuItem,
       p::cls::ContextMenu,
       p::cls::ContextMenuItem,  // menus
+      p::cls::Transform,
       p::cls::Matrix3D,
       p::cls::Utils3D,
       p::cls::Vector3D,
