@@ -18,6 +18,7 @@
 
 #include "player/classes/core/PlayerClassClosure.h"
 #include "player/classes/events/EventDispatcherClasses.h"
+#include "render/geometry/Geometry.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
@@ -140,6 +141,23 @@ class DisplayObject : public EventDispatcherObject {
   ScriptObject* mask();
   void setMask(ScriptObject* value);
 
+  // ---- the geometry queries (DisplayObjectGeometry.cpp) ----
+  // The bounds in the target's space (null: the object's own) as a
+  // Rectangle, four zeros when empty; getRect leaves out line widths.
+  ScriptObject* getBounds(ScriptObject* targetSpace);
+  ScriptObject* getRect(ScriptObject* targetSpace);
+  // hitTestObject (stage boxes, touching edges overlap) and hitTestPoint
+  // (the stage box, or with the shape flag the core's hit test).
+  AotBool hitTest(AotBool pointMode, double x, double y, AotBool shapeFlag, ScriptObject* other);
+  ScriptObject* globalToLocal(ScriptObject* point);
+  ScriptObject* localToGlobal(ScriptObject* point);
+  // #2004 for a 2D object.
+  ScriptObject* globalToLocal3D(ScriptObject* point);
+  // Makes a 2D object 3D; a Point of zeros without a projection.
+  ScriptObject* local3DToGlobal(ScriptObject* position);
+  // The box of the node's content in the target's space (twips); false when empty.
+  bool boundsInSpace(player::SObject* target, player::SRECT* out, bool noStrokes);
+
   // ---- the frame-script operations (MovieClip overrides them) ----
   virtual bool hasFrameScriptForCurrentFrame() { return false; }
   virtual bool hasFrameScript(int32_t /*frame*/) { return false; }
@@ -185,6 +203,9 @@ class DisplayObject : public EventDispatcherObject {
   void set3DProperty(int32_t index, double value);
   void set3DScale(int32_t index, double value);
   void set3DSize(player::SurfaceThreeD* state, int32_t index, double value);
+  ScriptObject* boundsAsRectangle(ScriptObject* targetSpace, bool noStrokes);
+  // The node's box on the stage, empty without content.
+  player::SRECT stageBounds();
 
   gc::RCObject* m_reserved1 = nullptr;  // counted
   player::SObject* m_coreObject = nullptr;

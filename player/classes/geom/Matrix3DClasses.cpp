@@ -56,11 +56,6 @@ bool sixteenValues(ScriptObject* v, float out[16]) {
   return true;
 }
 
-// TypeError #2007 naming the parameter when the value is null.
-void requireNonNull(PlayerToplevel* top, const void* value, const char* name) {
-  if (!value) top->checkNullArgument(kNullObjectAtom, name);
-}
-
 double numberAt(VectorBaseObject* vector, uint32_t i) { return atomToNumber(vector->getUintProperty(i)); }
 
 // A new Vector.<Number> of the values.
@@ -90,6 +85,10 @@ player::Vector4 rotationComponent(int32_t style, const player::Matrix3D& rotatio
 }
 
 }  // namespace
+
+void requireNonNull(PlayerToplevel* toplevel, const void* value, const char* name) {
+  if (!value) toplevel->checkNullArgument(kNullObjectAtom, name);
+}
 
 float clampPercent(double percent) {
   if (percent < 0) return 0.0f;

@@ -31,6 +31,8 @@ class PlayerToplevel;
 
 // clamp(percent) of the interpolations: below 0 is 0, above 1 is 1, NaN stays.
 float clampPercent(double percent);
+// TypeError #2007 naming the parameter when the value is null.
+void requireNonNull(PlayerToplevel* toplevel, const void* value, const char* name);
 
 class Matrix3DObject final : public PlayerScriptObject {
  public:

@@ -29,10 +29,6 @@ constexpr double kPi = std::numbers::pi;
 constexpr int32_t kDefaultAreaTwips = 10000;
 constexpr float kDefaultViewportScale = 4;
 
-void requireNonNull(PlayerToplevel* top, const void* value, const char* name) {
-  if (!value) top->checkNullArgument(kNullObjectAtom, name);
-}
-
 double numberAt(VectorBaseObject* vector, uint32_t i) { return atomToNumber(vector->getUintProperty(i)); }
 
 player::MATRIX floatIdentity() {

@@ -24,10 +24,6 @@ namespace {
 // The movie version from which a null matrix makes an object 3D.
 constexpr int32_t kNullMatrixVersion = 10;
 
-void requireNonNull(PlayerToplevel* top, const void* value, const char* name) {
-  if (!value) top->checkNullArgument(kNullObjectAtom, name);
-}
-
 player::SObject* nodeOf(DisplayObject* object) { return object ? object->coreObject() : nullptr; }
 
 // The node's 4x4 matrix in pixels: its transform into device sub-pixels
