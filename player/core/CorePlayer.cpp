@@ -183,6 +183,7 @@ void CorePlayer::construct() {
     m_displays.attach(m_displayList, *this);
   }
   m_settings.create(*this);
+  m_policyFileManager.m_pCorePlayer = this;
   m_settingsManager = new SettingsManager(m_glob);
   m_crossDomainCache = new CrossDomainCache(
       CrossDomainCacheServices{m_glob->fileManager(), m_glob, m_settingsManager, &m_digests}, "AssetCache");
@@ -218,6 +219,10 @@ void CorePlayer::setContextMenuRecord(player::SObject* node, gc::RCObject* mouse
   if (mouseTarget) gc::rcIncrement(mouseTarget);
   if (m_contextMenuMouseTarget) gc::rcDecrement(m_contextMenuMouseTarget);
   m_contextMenuMouseTarget = mouseTarget;
+}
+
+void CorePlayer::movieSecurityContextSettled(ScriptPlayer* movie, SecurityContext* context) {
+  if (movie == m_rootPlayer && m_displayList) m_scriptCore.giveStageSecurityContext(m_displayList, context);
 }
 
 void CorePlayer::internNames() {

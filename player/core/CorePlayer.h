@@ -32,6 +32,7 @@
 #include "player/core/PlatformMenus.h"
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
+#include "player/core/PolicyFileManager.h"
 #include "player/core/UrlRequests.h"
 #include "player/display/DisplayHost.h"
 #include "player/display/TimelineLists.h"
@@ -601,6 +602,10 @@ class CorePlayer : public gc::GCRoot,
   // Capabilities.h, PlayerReset.cpp, PlayerOperations.cpp) ---
   player::SettingsManager& settingsManager() { return *m_settingsManager; }
   player::CrossDomainCache& crossDomainCache() { return *m_crossDomainCache; }
+  player::PolicyFileManager& policyFileManager() { return m_policyFileManager; }
+  // The movie loader's step once a movie's security context is settled:
+  // for the root movie, the stage's script object receives the context.
+  void movieSecurityContextSettled(player::ScriptPlayer* movie, player::SecurityContext* context);
   // Closes everything the content started and leaves a fresh empty root
   // movie at level 0 (a level-0 load or unload, the quit request, the
   // platform closing the player). Nests: m_resetting stays set until the
@@ -883,6 +888,7 @@ class CorePlayer : public gc::GCRoot,
   // The player's services (see their block above).
   player::SettingsManager* m_settingsManager = nullptr;
   player::CrossDomainCache* m_crossDomainCache = nullptr;
+  player::PolicyFileManager m_policyFileManager;
   player::PlayerDigests& m_digests;
   player::PlayerMenus& m_menus;
   player::PlumoString* m_serverString = nullptr;

@@ -366,6 +366,9 @@ class PlayerScriptCore {
   virtual void leaveSampleFrame() {}
   virtual void dispatchEnterFrame(DisplayList*) {}
   virtual void executeQueuedScripts() {}
+  // The root movie's security context, settled: the stage's script object
+  // on the list (if any) takes it.
+  virtual void giveStageSecurityContext(DisplayList*, SecurityContext*) {}
   // The notices of a hold of the whole player and of its release.
   virtual void suspend() {}
   virtual void resume() {}

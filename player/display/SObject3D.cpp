@@ -109,7 +109,10 @@ bool SObject::getMatrix3D(Matrix3D* out, const SPOINT* point, Viewport3D* viewpo
 
 bool SObject::matrix3DInParent(Matrix3D* out, const SPOINT* point, Viewport3D* viewport) {
   if (has3DTransform()) {
-    if (!m_parent || !m_parent->matrix3DInParent(out, point, viewport)) return false;
+    // A 3D root (the propagation makes every ancestor of a 3D object 3D,
+    // the stage included) answers with its own transform, as getMatrix3D does.
+    if (!m_parent) return getMatrix3D(out, point, viewport);
+    if (!m_parent->matrix3DInParent(out, point, viewport)) return false;
     const coreplayer::Surface* surface = m_props->surface;
     matrix3DMultiplyLeft(out, surface->m_surface3D->matrix);
     if (point && hasActiveSurfaceRenderState()) return rectContainsPoint(surface->m_deviceBounds, *point);

@@ -120,6 +120,9 @@ struct SurfaceThreeD {
   double rotationX = 0, rotationY = 0, rotationZ = 0;
   double scaleX = 1.0, scaleY = 1.0, scaleZ = 1.0;
   uint8_t transformChanged = 1;
+  // The rotations (degrees) and scales above are the decomposition of
+  // matrix; every write of matrix other than through them clears it.
+  uint8_t decompositionValid = 0;
   double spareScales[2] = {1.0, 1.0};
   uint8_t directPass = 0;
   uint8_t pass = 0;

@@ -189,12 +189,19 @@ package plumo.display {
         public native function set cacheAsBitmapMatrix(value:Matrix):void;
         [Handler(member="DisplayRenderState::setBlendShader")]
         public native function set blendShader(value:Shader):void;
+        [Handler(member="DisplayObject::globalToLocal")]
         public native function globalToLocal(point:Point):Point;
+        [Handler(member="DisplayObject::localToGlobal")]
         public native function localToGlobal(point:Point):Point;
+        [Handler(member="DisplayObject::getBounds")]
         public native function getBounds(targetCoordinateSpace:DisplayObject):Rectangle;
+        [Handler(member="DisplayObject::getRect")]
         public native function getRect(targetCoordinateSpace:DisplayObject):Rectangle;
+        [Handler(member="DisplayObject::globalToLocal3D")]
         public native function globalToLocal3D(point:Point):Vector3D;
+        [Handler(member="DisplayObject::local3DToGlobal")]
         public native function local3DToGlobal(point3d:Vector3D):Point;
+        [Handler(member="DisplayObject::hitTest")]
         private native function _hitTest(usePoint:Boolean, x:Number, y:Number, shapeFlag:Boolean,
                                          obj:DisplayObject):Boolean;
     }

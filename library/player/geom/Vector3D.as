@@ -10,7 +10,7 @@ package plumo.geom {
     [String(id="Vector3D_textEnd", value=")")]
 
     [ClassId(169)] [Body]
-    [native(cls="Vector3DClass", pending)]
+    [native(cls="Vector3DClass", instance="Vector3DObject")]
     public class Vector3D {
         public static const X_AXIS:Vector3D;
         public static const Y_AXIS:Vector3D;

@@ -108,7 +108,7 @@ package plumo.sensors {
 package plumo.media {
     import plumo.events.EventDispatcher;
     // No camera on this platform: every member answers its fixed value.
-    [ClassId(335)] [StoreConstants] [ConstructSuper] [native(cls="CameraClass", pending)]
+    [ClassId(335)] [StoreConstants] [ConstructSuper] [native(cls="CameraClass")]
     public final class Camera extends EventDispatcher {
         public static function get isSupported():Boolean;
         public static function getCamera(name:String = null):Camera;

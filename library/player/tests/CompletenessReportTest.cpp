@@ -565,6 +565,11 @@ constexpr uint32_t kBodies[] = {
     m::FrameLabel_get_name,
     m::FrameLabel_get_frame,
     m::SimpleButton_ctor,
+    // Transform's and Matrix3D's constructors, which hand their argument to
+    // the native part, and Matrix3D's clone.
+    m::Transform_ctor,
+    m::Matrix3D_ctor,
+    m::Matrix3D_clone,
 };
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
@@ -667,6 +672,11 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Bitmap_native_ctor, m::Bitmap_set_bitmapData},
       {m::Shader_get_precisionHint, m::Shader_set_precisionHint},
       {m::ShaderData__setByteCode, m::ShaderData__setByteCode},
+      {m::DisplayObject_globalToLocal, m::DisplayObject__hitTest},
+      {m::Transform_get_matrix, m::Transform_native_ctor},
+      {m::Matrix3D_native_ctor, m::Matrix3D_static_interpolate},
+      {m::Utils3D_static_projectVector, m::Utils3D_static_pointTowards},
+      {m::PerspectiveProjection_get_fieldOfView, m::PerspectiveProjection_native_ctor},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -739,6 +749,11 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {7, "Bitmap"},
       {2, "Shader's precisionHint"},
       {1, "ShaderData's byte code"},
+      {7, "DisplayObject's geometry queries"},
+      {13, "Transform"},
+      {25, "Matrix3D"},
+      {3, "Utils3D"},
+      {8, "PerspectiveProjection"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -747,7 +762,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 88u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 82u);
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 #include "player/classes/core/PlayerApiVersions.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerProfiler.h"
+#include "player/classes/display/DisplayObjectClasses.h"
 #include "player/classes/utils/TimerClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerAvmDebugger.h"
+#include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/runtime/ZVGlobals.h"
 #include "vm/abc/AotBinding.h"
@@ -299,6 +301,12 @@ void PlayerScriptCoreHost::leaveSampleFrame() {
 
 void PlayerScriptCoreHost::dispatchEnterFrame(player::DisplayList* list) {
   if (m_core) m_core->broadcastEnterFrame(list);
+}
+
+void PlayerScriptCoreHost::giveStageSecurityContext(player::DisplayList* list,
+                                                    player::SecurityContext* context) {
+  if (DisplayObject* stage = list ? DisplayObject::ofNode(list->root()) : nullptr)
+    stage->setSecurityContext(context);
 }
 
 void PlayerScriptCoreHost::executeQueuedScripts() {

@@ -611,6 +611,7 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
   void enterSampleFrame(const char* label) override;
   void leaveSampleFrame() override;
   void dispatchEnterFrame(player::DisplayList* list) override;
+  void giveStageSecurityContext(player::DisplayList* list, player::SecurityContext* context) override;
   // Offers the waiting Timers a slot, then runs the queued-scripts pass.
   void executeQueuedScripts() override;
   void destroy() override;

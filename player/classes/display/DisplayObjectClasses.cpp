@@ -158,41 +158,38 @@ void DisplayObject::checkInstantiable(uint32_t classId) {
 
 // ---- the property protocol ----
 
-void DisplayObject::make3D() {
-  if (is3D()) return;
-  m_coreObject->enable3D();
-  m_coreObject->propagate3DChange(m_coreObject->find3DAncestor());
-}
-
-// The 3D transform state keeps these values itself; its reads and writes
-// belong with the 3D transform natives, so until they exist a 3D object
-// answers the core's 2D values and keeps its 3D-only ones at their start.
+// The 3D-only indexes of a 2D object read the core's values (0) and keep
+// the object 2D; writing one makes it 3D first.
 double DisplayObject::getDisplayPropertyByIndex(int32_t index) {
   if (!m_coreObject) return 0;
-  if (is3D() && index >= kZ && index <= kRotationZ) return 0;
+  if (is3D() && isThreeDIndex(index)) return get3DProperty(index);
   return playerCore()->player().getDisplayProperty(m_coreObject, index);
 }
 
 double DisplayObject::getDisplayPropertyScaled(int32_t index) {
   if (!m_coreObject) return 0;
+  if (is3D() && isThreeDScale(index)) return get3DScale(index);
   if (index == kScaleZ) return 1.0;
   return playerCore()->player().getDisplayProperty(m_coreObject, index) / 100;
 }
 
 void DisplayObject::setDisplayPropertyByIndex(int32_t index, double value) {
   if (!m_coreObject) return;
-  if (index >= kZ && index <= kRotationZ) {
-    make3D();
+  if (index >= kZ && index <= kRotationZ && !is3D()) getSurface3D(true);
+  if (is3D() && isThreeDIndex(index)) {
+    set3DProperty(index, value);
     return;
   }
-  if (is3D() && isThreeDIndex(index)) return;
   playerCore()->player().setDisplayProperty(m_coreObject, index, value);
 }
 
 void DisplayObject::setDisplayPropertyScaled(int32_t index, double value) {
   if (!m_coreObject) return;
-  if (index == kScaleZ) make3D();
-  if (is3D() && isThreeDScale(index)) return;
+  if (index == kScaleZ && !is3D()) getSurface3D(true);
+  if (is3D() && isThreeDScale(index)) {
+    set3DScale(index, value);
+    return;
+  }
   playerCore()->player().setDisplayProperty(m_coreObject, index, value * 100);
 }
 

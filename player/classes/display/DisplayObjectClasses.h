@@ -18,6 +18,7 @@
 
 #include "player/classes/core/PlayerClassClosure.h"
 #include "player/classes/events/EventDispatcherClasses.h"
+#include "render/geometry/Geometry.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
@@ -25,11 +26,13 @@
 namespace player {
 class SObject;
 class SecurityContext;
+struct SurfaceThreeD;
 }  // namespace player
 
 namespace velmora {
 
 class DisplayScriptSeams;
+class Matrix3DObject;
 class PlayerAvmCore;
 
 class DisplayObject : public EventDispatcherObject {
@@ -84,6 +87,16 @@ class DisplayObject : public EventDispatcherObject {
   void setSecurityContext(player::SecurityContext* context);
   // The node has 3D transform state.
   bool is3D() const;
+  // The node's 3D state while it has a 3D transform, else null.
+  player::SurfaceThreeD* threeDState() const;
+  // The node's 3D state (get3DTransform), made when missing whatever
+  // invalidate says: a 2D node becomes 3D (its matrix moves into the
+  // state) and the 3D change is propagated. With invalidate the node is
+  // invalidated for drawing. Null without a node or when no surface could
+  // be attached.
+  player::SurfaceThreeD* getSurface3D(bool invalidate);
+  // The Matrix3D bound to the node's transform, or null.
+  Matrix3DObject* boundMatrix3D() const;
 
   // ---- the property protocol ----
   double getDisplayPropertyByIndex(int32_t index);
@@ -132,6 +145,22 @@ class DisplayObject : public EventDispatcherObject {
   // The hit-area reference (a Sprite's hitArea), counted; null at first.
   ScriptObject* hitArea() const { return m_hitArea; }
   void setHitArea(ScriptObject* value);
+  // ---- the geometry queries (DisplayObjectGeometry.cpp) ----
+  // The bounds in the target's space (null: the object's own) as a
+  // Rectangle, four zeros when empty; getRect leaves out line widths.
+  ScriptObject* getBounds(ScriptObject* targetSpace);
+  ScriptObject* getRect(ScriptObject* targetSpace);
+  // hitTestObject (stage boxes, touching edges overlap) and hitTestPoint
+  // (the stage box, or with the shape flag the core's hit test).
+  AotBool hitTest(AotBool pointMode, double x, double y, AotBool shapeFlag, ScriptObject* other);
+  ScriptObject* globalToLocal(ScriptObject* point);
+  ScriptObject* localToGlobal(ScriptObject* point);
+  // #2004 for a 2D object.
+  ScriptObject* globalToLocal3D(ScriptObject* point);
+  // Makes a 2D object 3D; a Point of zeros without a projection.
+  ScriptObject* local3DToGlobal(ScriptObject* position);
+  // The box of the node's content in the target's space (twips); false when empty.
+  bool boundsInSpace(player::SObject* target, player::SRECT* out, bool noStrokes);
 
   // ---- the frame-script operations (MovieClip overrides them) ----
   virtual bool hasFrameScriptForCurrentFrame() { return false; }
@@ -175,6 +204,15 @@ class DisplayObject : public EventDispatcherObject {
   // The render-state natives keep the blend shader.
   friend struct DisplayRenderState;
   void make3D();
+  // The 3D branch of the property protocol (DisplayObject3D.cpp).
+  double get3DProperty(int32_t index);
+  double get3DScale(int32_t index);
+  void set3DProperty(int32_t index, double value);
+  void set3DScale(int32_t index, double value);
+  void set3DSize(player::SurfaceThreeD* state, int32_t index, double value);
+  ScriptObject* boundsAsRectangle(ScriptObject* targetSpace, bool noStrokes);
+  // The node's box on the stage, empty without content.
+  player::SRECT stageBounds();
 
   gc::RCObject* m_reserved1 = nullptr;  // counted
   player::SObject* m_coreObject = nullptr;

@@ -1,7 +1,8 @@
 // The player object: construction and teardown (one shutdown whichever way
 // it comes), the interned names and the display-property table, the root
 // movie's name, the bitmap size rule, finding the movie that holds a code
-// block, the active-movie scope and the colour-profile query.
+// block, the active-movie scope, the colour-profile query and the policy-file
+// record's start state.
 #include "player/core/tests/PlayerFixture.h"
 
 namespace player::test {
@@ -221,6 +222,18 @@ TEST_F(CorePlayerTest, SmallOperations) {
   makePlayer();
   EXPECT_STREQ(player->allowScriptAccessName(), "");
   EXPECT_STREQ(player->allowNetworkingName(), "all");
+}
+
+// A new player's policy-file record: no file, no socket request, a count of
+// 0, the flag clear, and the player itself as its owner.
+TEST_F(CorePlayerTest, PolicyFileRecordStartsEmpty) {
+  makePlayer();
+  const PolicyFileManager& policies = player->policyFileManager();
+  EXPECT_EQ(policies.m_pCorePlayer, player);
+  EXPECT_EQ(policies.m_pFirstPolicy, nullptr);
+  EXPECT_EQ(policies.m_pFirstSocketRequest, nullptr);
+  EXPECT_EQ(policies.m_netConnectionsOutstanding, 0);
+  EXPECT_FALSE(policies.m_bHeaderAbsenceLogged);
 }
 
 TEST_F(CorePlayerTest, FindMovieContaining) {

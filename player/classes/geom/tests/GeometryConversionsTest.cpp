@@ -10,6 +10,7 @@
 
 #include "library/player/playerAbc.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
+#include "player/classes/geom/GeometryClasses.h"
 #include "player/classes/geom/GeometryConversions.h"
 #include "render/geometry/Color.h"
 
@@ -138,6 +139,23 @@ TEST_F(GeometryConversionsTest, ValuesAreRecognisedByClass) {
     EXPECT_EQ(geometryValue(top, m->asAtom(), p::cls::Point), nullptr);
     EXPECT_EQ(geometryValue(top, kNullObjectAtom, p::cls::Matrix), nullptr);
     EXPECT_EQ(geometryValue(top, core->doubleToAtom(1), p::cls::Point), nullptr);
+  });
+}
+
+// The class objects make their instances zeroed and of their native type:
+// every Number slot reads 0 until the compiled constructor stores its values.
+TEST_F(GeometryConversionsTest, InstancesStartZeroedBeforeTheirConstructors) {
+  run([&] {
+    ScriptObject* transform = value(p::cls::ColorTransform, {});
+    EXPECT_NE(dynamic_cast<ColorTransformObject*>(transform), nullptr);
+    for (const char* name : {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
+                             "redOffset", "greenOffset", "blueOffset", "alphaOffset"})
+      EXPECT_EQ(number(transform, name), 0) << name;
+    ScriptObject* matrix = value(p::cls::Matrix, {});
+    EXPECT_NE(dynamic_cast<MatrixObject*>(matrix), nullptr);
+    for (const char* name : {"a", "b", "c", "d", "tx", "ty"}) EXPECT_EQ(number(matrix, name), 0) << name;
+    ScriptObject* constructed = top->constructWithSignature(top->getClassById(p::cls::Matrix));
+    EXPECT_EQ(number(constructed, "a"), 1) << "the constructor stores the identity";
   });
 }
 
