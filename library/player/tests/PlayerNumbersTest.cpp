@@ -435,6 +435,12 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::ShaderData,
       p::cls::ShaderInput,
       p::cls::ShaderParameter,  // the shader objects
+      p::cls::Transform,
+      p::cls::Matrix3D,
+      p::cls::Utils3D,
+      p::cls::Vector3D,
+      p::cls::PerspectiveProjection,  // 3D geometry
+      p::cls::Camera,                 // the absent camera
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {
@@ -452,20 +458,8 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Microphone,  // a static class, and one that refuses instances
       p::cls::Mouse,
       p::cls::Multitouch,  // statics
-      p::cls::Transform,
-      p::cls::Matrix3D,
       p::cls::Utils3D,
-      p::cls::Vector3D,
-      p::cls::PerspectiveProjection,  // 3D geometry
-      p::cls::Camera,                 // the absent camera
-  };
-  // Written classes without instances have a class size only.
-  const std::set<uint32_t> classOnly = {
-      p::cls::Security,          p::cls::ObjectEncoding, p::cls::FSCommand,    p::cls::Trace,  // statics
-      p::cls::ExternalInterface, p::cls::CustomActions,  p::cls::Capabilities,                 // statics
-      p::cls::Accessibility,     p::cls::XMLUI,          p::cls::System,                       // statics
-      p::cls::Keyboard,          p::cls::Microphone,  // a static class, and one that refuses instances
-      p::cls::Utils3D,           p::cls::Camera,      // the same again
+      p::cls::Camera,  // a static class, and one that refuses instances
   };
   for (const AotNativeClassEntry* e = p::kNativeClasses; e->classId >= 0; ++e) {
     const bool only = classOnly.count(uint32_t(e->classId)) == 1;
