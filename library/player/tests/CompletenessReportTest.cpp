@@ -289,6 +289,13 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::BitmapData_fillRect, m::BitmapData_fillRect},
       {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
       {m::KeyboardEvent_get_charCode, m::KeyboardEvent_updateAfterEvent},
+      {m::ApplicationDomain_nativeCtor, m::ApplicationDomain_set_domainMemory},
+      {m::ApplicationDomain_static_get_currentDomain,
+       m::ApplicationDomain_static_get_MIN_DOMAIN_MEMORY_LENGTH},
+      {m::ShaderJob_start, m::ShaderJob_get_progress},
+      {m::LoaderInfo_get_loaderURL, m::LoaderInfo_get_content},
+      {m::LoaderInfo_get_parentSandboxBridge, m::LoaderInfo_set_childSandboxBridge},
+      {m::LoaderInfo__getUncaughtErrorEvents, m::LoaderInfo__setUncaughtErrorEvents},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -343,6 +350,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
        "merge, noise, scroll, setPixels and threshold"},
       {5, "Keyboard"},
       {11, "KeyboardEvent"},
+      {8, "ApplicationDomain"},
+      {11, "ShaderJob"},
+      {24, "LoaderInfo's description, relations, bridges and uncaught-error dispatcher"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -351,7 +361,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 108u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 105u);
 }
 
 }  // namespace

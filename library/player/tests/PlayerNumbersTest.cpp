@@ -415,6 +415,9 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::NativeMenuItem,
       p::cls::ContextMenu,
       p::cls::ContextMenuItem,  // menus
+      p::cls::ApplicationDomain,
+      p::cls::LoaderInfo,  // loading
+      p::cls::ShaderJob,   // shader jobs
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {
