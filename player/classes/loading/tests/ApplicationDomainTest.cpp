@@ -119,13 +119,11 @@ TEST_F(ApplicationDomainTest, DomainMemoryFollowsTheByteArraysSubscriberRule) {
     EXPECT_EQ(applicationEnv->memorySize(), 4096u);
     large->setLength(8192);
     EXPECT_EQ(applicationEnv->memorySize(), 8192u);
-    // A refusal leaves the previous memory in place.
-    ByteArrayObject* small = bytes(16);
-    const std::string refused = error([&] { domain->setDomainMemory(small); });
-    if (!refused.empty()) {
-      EXPECT_EQ(refused, "Error 1504: 1504:||");
-      EXPECT_EQ(domain->domainMemory(), large);
-    }
+    // An array shorter than the least domain memory refuses; the previous memory stays.
+    ByteArrayObject* small = bytes(1023);
+    EXPECT_EQ(error([&] { domain->setDomainMemory(small); }), "Error 1504: 1504:||");
+    EXPECT_EQ(domain->domainMemory(), large);
+    EXPECT_EQ(applicationEnv->memorySize(), 8192u);
     domain->setDomainMemory(nullptr);
     EXPECT_EQ(domain->domainMemory(), nullptr);
     EXPECT_EQ(applicationEnv->memorySize(), DomainEnv::kDefaultMemorySize);
