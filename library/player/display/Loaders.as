@@ -17,37 +17,61 @@ package plumo.display {
     import plumo.utils.ByteArray;
 
     [ClassId(338)] [StoreConstants] [ConstructSuper]
-    [native(cls="LoaderInfoClass", pending)]
+    [native(cls="LoaderInfoClass", instance="LoaderInfoObject")]
     public class LoaderInfo extends EventDispatcher {
         public function LoaderInfo();
         public function get parameters():Object;
         override public function dispatchEvent(event:Event):Boolean;
         public function get uncaughtErrorEvents():UncaughtErrorEvents;
+        [Handler(member="LoaderInfoObject::loaderURL")]
         public native function get loaderURL():String;
+        [Handler(member="LoaderInfoObject::url")]
         public native function get url():String;
+        [Handler(member="LoaderInfoObject::contentType")]
         public native function get contentType():String;
+        [Handler(member="LoaderInfoObject::isURLInaccessible")]
         public native function get isURLInaccessible():Boolean;
+        [Handler(member="LoaderInfoObject::sameDomain")]
         public native function get sameDomain():Boolean;
+        [Handler(member="LoaderInfoObject::childAllowsParent")]
         public native function get childAllowsParent():Boolean;
+        [Handler(member="LoaderInfoObject::parentAllowsChild")]
         public native function get parentAllowsChild():Boolean;
+        [Handler(member="LoaderInfoObject::bytesLoaded")]
         public native function get bytesLoaded():uint;
+        [Handler(member="LoaderInfoObject::bytesTotal")]
         public native function get bytesTotal():uint;
+        [Handler(member="LoaderInfoObject::swfVersion")]
         public native function get swfVersion():uint;
+        [Handler(member="LoaderInfoObject::actionScriptVersion")]
         public native function get actionScriptVersion():uint;
+        [Handler(member="LoaderInfoObject::width")]
         public native function get width():int;
+        [Handler(member="LoaderInfoObject::height")]
         public native function get height():int;
+        [Handler(member="LoaderInfoObject::frameRate")]
         public native function get frameRate():Number;
+        [Handler(member="LoaderInfoObject::applicationDomain")]
         public native function get applicationDomain():ApplicationDomain;
+        [Handler(member="LoaderInfoObject::sharedEvents")]
         public native function get sharedEvents():EventDispatcher;
+        [Handler(member="LoaderInfoObject::loader")]
         public native function get loader():Loader;
+        [Handler(member="LoaderInfoObject::content")]
         public native function get content():DisplayObject;
         public native function get bytes():ByteArray;
+        [Handler(member="LoaderInfoObject::parentSandboxBridge")]
         public native function get parentSandboxBridge():Object;
+        [Handler(member="LoaderInfoObject::setParentSandboxBridge")]
         public native function set parentSandboxBridge(door:Object):void;
+        [Handler(member="LoaderInfoObject::childSandboxBridge")]
         public native function get childSandboxBridge():Object;
+        [Handler(member="LoaderInfoObject::setChildSandboxBridge")]
         public native function set childSandboxBridge(door:Object):void;
         private native function _getArgs():Object;
+        [Handler(member="LoaderInfoObject::getUncaughtErrorEvents")]
         private native function _getUncaughtErrorEvents():UncaughtErrorEvents;
+        [Handler(member="LoaderInfoObject::setUncaughtErrorEvents")]
         private native function _setUncaughtErrorEvents(value:UncaughtErrorEvents):void;
         public static final native function getLoaderInfoByDefinition(object:Object):LoaderInfo;
     }

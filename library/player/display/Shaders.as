@@ -122,19 +122,30 @@ package plumo.display {
     [Name("shader")] [Name("target")] [Name("width")] [Name("height")]
 
     [ClassId(368)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="ShaderJobClass", pending)]
+    [native(cls="ShaderJobClass", instance="ShaderJobObject")]
     public class ShaderJob extends EventDispatcher {
         public function ShaderJob(shader:Shader = null, target:Object = null, width:int = 0, height:int = 0);
+        [Handler(member="ShaderJobObject::start")]
         public native function start(waitForCompletion:Boolean = false):void;
+        [Handler(member="ShaderJobObject::cancel")]
         public native function cancel():void;
+        [Handler(member="ShaderJobObject::shader")]
         public native function get shader():Shader;
+        [Handler(member="ShaderJobObject::setShader")]
         public native function set shader(s:Shader):void;
+        [Handler(member="ShaderJobObject::target")]
         public native function get target():Object;
+        [Handler(member="ShaderJobObject::setTarget")]
         public native function set target(s:Object):void;
+        [Handler(member="ShaderJobObject::width")]
         public native function get width():int;
+        [Handler(member="ShaderJobObject::setWidth")]
         public native function set width(v:int):void;
+        [Handler(member="ShaderJobObject::height")]
         public native function get height():int;
+        [Handler(member="ShaderJobObject::setHeight")]
         public native function set height(v:int):void;
+        [Handler(member="ShaderJobObject::progress")]
         public native function get progress():Number;
     }
 }

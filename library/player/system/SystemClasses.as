@@ -52,16 +52,25 @@ package plumo.system {
 [InitScript]
 package plumo.system {
     import plumo.utils.ByteArray;
-    [ClassId(32)] [StoreConstants] [native(cls="ApplicationDomainClass", pending)]
+    [ClassId(32)] [StoreConstants]
+    [native(cls="ApplicationDomainClass", instance="ApplicationDomainObject")]
     public final class ApplicationDomain {
         [Body] public function ApplicationDomain(parentDomain:ApplicationDomain = null);
-        [CppName("ApplicationDomain_nativeCtor")] private native function ctor(parentDomain:ApplicationDomain):void;
+        [CppName("ApplicationDomain_nativeCtor")] [Handler(member="ApplicationDomainObject::ctor")]
+        private native function ctor(parentDomain:ApplicationDomain):void;
+        [Handler(member="ApplicationDomainObject::parentDomain")]
         public native function get parentDomain():ApplicationDomain;
+        [Handler(member="ApplicationDomainObject::getDefinition")]
         public native function getDefinition(name:String):Object;
+        [Handler(member="ApplicationDomainObject::hasDefinition")]
         public native function hasDefinition(name:String):Boolean;
+        [Handler(member="ApplicationDomainObject::domainMemory")]
         public native function get domainMemory():ByteArray;
+        [Handler(member="ApplicationDomainObject::setDomainMemory")]
         public native function set domainMemory(mem:ByteArray):void;
+        [Handler(member="ApplicationDomainClass::currentDomain")]
         public static native function get currentDomain():ApplicationDomain;
+        [Handler(member="ApplicationDomainClass::minDomainMemoryLength")]
         public static native function get MIN_DOMAIN_MEMORY_LENGTH():uint;
     }
 }

@@ -677,6 +677,13 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Matrix3D_native_ctor, m::Matrix3D_static_interpolate},
       {m::Utils3D_static_projectVector, m::Utils3D_static_pointTowards},
       {m::PerspectiveProjection_get_fieldOfView, m::PerspectiveProjection_native_ctor},
+      {m::ApplicationDomain_nativeCtor, m::ApplicationDomain_set_domainMemory},
+      {m::ApplicationDomain_static_get_currentDomain,
+       m::ApplicationDomain_static_get_MIN_DOMAIN_MEMORY_LENGTH},
+      {m::ShaderJob_start, m::ShaderJob_get_progress},
+      {m::LoaderInfo_get_loaderURL, m::LoaderInfo_get_content},
+      {m::LoaderInfo_get_parentSandboxBridge, m::LoaderInfo_set_childSandboxBridge},
+      {m::LoaderInfo__getUncaughtErrorEvents, m::LoaderInfo__setUncaughtErrorEvents},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -754,6 +761,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {25, "Matrix3D"},
       {3, "Utils3D"},
       {8, "PerspectiveProjection"},
+      {8, "ApplicationDomain"},
+      {11, "ShaderJob"},
+      {24, "LoaderInfo's description, relations, bridges and uncaught-error dispatcher"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -762,7 +772,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 82u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 79u);
 }
 
 }  // namespace

@@ -441,6 +441,9 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Vector3D,
       p::cls::PerspectiveProjection,  // 3D geometry
       p::cls::Camera,                 // the absent camera
+      p::cls::ApplicationDomain,
+      p::cls::LoaderInfo,  // loading
+      p::cls::ShaderJob,   // shader jobs
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {

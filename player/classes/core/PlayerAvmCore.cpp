@@ -13,6 +13,7 @@
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerProfiler.h"
 #include "player/classes/display/DisplayObjectClasses.h"
+#include "player/classes/shader/ShaderJobClasses.h"
 #include "player/classes/utils/TimerClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerAvmDebugger.h"
@@ -185,9 +186,15 @@ PlayerAvmCore::~PlayerAvmCore() {
   m_operations.stopWatchdog(*this);
   m_watchdog.stop();
   m_tornDown = true;
+  m_shaderJobs.reset();
   releaseDomainScripts();
   setConsoleStream(nullptr);
   for (String*& s : m_constantStrings) s = nullptr;
+}
+
+ShaderJobHost& PlayerAvmCore::shaderJobs() {
+  if (!m_shaderJobs) m_shaderJobs = std::make_unique<ShaderJobHost>(gc());
+  return *m_shaderJobs;
 }
 
 gc::GCWeakRef* PlayerAvmCore::aliveMarker() const {

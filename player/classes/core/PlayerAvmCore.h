@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -63,6 +64,8 @@ namespace velmora {
 class CallStackEntry;
 class CapabilitySource;
 class ExternalCallbackRegistry;
+class LoadingSecurity;
+class ShaderJobHost;
 class PlayerAvmCore;
 class PlayerRequestHost;
 
@@ -122,6 +125,9 @@ class PlayerCoreOperations {
   // What the display classes ask of the classic layer, the movies and the
   // view (DisplaySeams.h); the base answers with the core's own.
   virtual DisplayScriptSeams& displaySeams(PlayerAvmCore& core);
+  // The security questions of the loading classes (LoadingSecurity.h);
+  // null: the player's own over its security contexts.
+  virtual LoadingSecurity* loadingSecurity(PlayerAvmCore&) { return nullptr; }
 
   // ---- what the display classes give the queued-scripts pass ----
   // Constructs a placed node's class with no arguments (its constructor
@@ -288,6 +294,13 @@ class PlayerAvmCore final : public AvmCore {
   // domain's application environment on the domain's first use; the stage
   // comes with the first movie whose domain may have one.
   PlayerToplevel* toplevelForMovie(MovieScriptSite& site);
+  // A top level of its own for the movie's code under the context, over
+  // the builtin block and a fresh environment of the player library (the
+  // system domain's): what a security domain's first movie and a
+  // script-made application domain without a parent run in. `made` is told
+  // the top level and that environment before the library's scripts run.
+  PlayerToplevel* makeDomainToplevel(player::ScriptPlayer* movie, player::SecurityContext* securityContext,
+                                     const std::function<void(PlayerToplevel*, DomainEnv*)>& made);
   // The application-domain environment of a movie that ran script.
   DomainEnv* movieDomainEnv(player::ScriptPlayer* movie) const;
   bool initialisingPlayerLibrary() const { return m_initialisingPlayerLibrary; }
@@ -397,6 +410,10 @@ class PlayerAvmCore final : public AvmCore {
   // Timers whose start the interval manager refused; the frame step offers
   // them again (offerWaitingTimers, TimerClasses.h).
   gc::PointerList<gc::GCWeakRef*>& waitingTimers() { return m_objects->waitingTimers; }
+  // The player's background shader jobs, made on first use and shut down
+  // with the core; the frame loop's poll finishes them.
+  ShaderJobHost& shaderJobs();
+  ShaderJobHost* shaderJobsIfMade() const { return m_shaderJobs.get(); }
   void addWaitingTimer(ScriptObject* timer);
 
   // ---- native construction ----
@@ -580,6 +597,7 @@ class PlayerAvmCore final : public AvmCore {
   std::unordered_map<const void*, DomainScripts*> m_domains;
   std::unordered_map<player::ScriptPlayer*, DomainEnv*> m_movieEnvs;
   PlayerObjects* m_objects = nullptr;
+  std::unique_ptr<ShaderJobHost> m_shaderJobs;
   std::unordered_map<player::ScriptPlayer*, MovieRecord> m_movies;
   FrameRecords* m_frames = nullptr;
   std::unordered_map<player::DisplayList*, FrameListeners*> m_frameListeners;

@@ -42,34 +42,20 @@ PlayerToplevel* PlayerAvmCore::toplevelForMovie(MovieScriptSite& site) {
   DomainScripts*& record = m_domains[site.securityDomain()];
   if (!record) record = new DomainScripts(gc());
   if (!record->toplevel) {
-    CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[builtins]") : nullptr);
-    auto* builtinEnv = new (gc()) DomainEnv(this, builtinDomain(), nullptr);
-    auto* libraryEnv = new (gc()) DomainEnv(this, m_playerPool->domain, builtinEnv);
-    auto* context = new (gc()) PlayerCodeContext(movie, securityContext, libraryEnv);
-    Toplevel* made = nullptr;
-    ScriptMethodEnv* builtinMain = preparePool(this, builtinPool(), builtinEnv, made, context);
-    Atom argv[1] = {builtinMain->global()->asAtom()};
-    builtinMain->method()->invoker()(builtinMain, 0, argv);
-    auto* toplevel = static_cast<PlayerToplevel*>(made);
-    auto* applicationDomain = new (gc()) Domain(this, m_playerPool->domain);
-    auto* applicationEnv = new (gc()) DomainEnv(this, applicationDomain, libraryEnv);
-    record->toplevel = toplevel;
-    record->libraryEnv = libraryEnv;
-    record->applicationEnv = applicationEnv;
-    m_movieEnvs[movie] = applicationEnv;
-    m_movies[movie] = {toplevel, securityContext, site.url()};
-    toplevel->setOwnerMovie(movie);
-    {
-      PlayerLibraryInitialisation initialising(*this);
-      preparePool(this, m_playerPool, libraryEnv, made, context);
-    }
-    toplevel->setPlayerDomainEnv(libraryEnv);
-    // The stack overflow's error is built on the small reserve below the
-    // limit: its class (and the builtin Error classes under it) is made
-    // now, while the stack is plentiful, not on that reserve.
-    toplevel->getClassById(p::cls::StackOverflowError);
+    // The record names the top level before the player library's scripts
+    // run in it, as they may ask for the movie's environment.
+    makeDomainToplevel(movie, securityContext, [&](PlayerToplevel* toplevel, DomainEnv* libraryEnv) {
+      auto* applicationDomain = new (gc()) Domain(this, m_playerPool->domain);
+      auto* applicationEnv = new (gc()) DomainEnv(this, applicationDomain, libraryEnv);
+      record->toplevel = toplevel;
+      record->libraryEnv = libraryEnv;
+      record->applicationEnv = applicationEnv;
+      m_movieEnvs[movie] = applicationEnv;
+      m_movies[movie] = {toplevel, securityContext, site.url()};
+    });
+    PlayerToplevel* toplevel = record->toplevel;
     if (!stage() && site.domainMayHaveStage()) {
-      createStage(toplevel, new (gc()) PlayerCodeContext(movie, securityContext, libraryEnv));
+      createStage(toplevel, new (gc()) PlayerCodeContext(movie, securityContext, record->libraryEnv));
     }
     return toplevel;
   }
@@ -81,6 +67,32 @@ PlayerToplevel* PlayerAvmCore::toplevelForMovie(MovieScriptSite& site) {
     }
   }
   return record->toplevel;
+}
+
+PlayerToplevel* PlayerAvmCore::makeDomainToplevel(
+    player::ScriptPlayer* movie, player::SecurityContext* securityContext,
+    const std::function<void(PlayerToplevel*, DomainEnv*)>& made) {
+  CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[builtins]") : nullptr);
+  auto* builtinEnv = new (gc()) DomainEnv(this, builtinDomain(), nullptr);
+  auto* libraryEnv = new (gc()) DomainEnv(this, m_playerPool->domain, builtinEnv);
+  auto* context = new (gc()) PlayerCodeContext(movie, securityContext, libraryEnv);
+  Toplevel* prepared = nullptr;
+  ScriptMethodEnv* builtinMain = preparePool(this, builtinPool(), builtinEnv, prepared, context);
+  Atom argv[1] = {builtinMain->global()->asAtom()};
+  builtinMain->method()->invoker()(builtinMain, 0, argv);
+  auto* toplevel = static_cast<PlayerToplevel*>(prepared);
+  toplevel->setOwnerMovie(movie);
+  if (made) made(toplevel, libraryEnv);
+  {
+    PlayerLibraryInitialisation initialising(*this);
+    preparePool(this, m_playerPool, libraryEnv, prepared, context);
+  }
+  toplevel->setPlayerDomainEnv(libraryEnv);
+  // The stack overflow's error is built on the small reserve below the
+  // limit: its class (and the builtin Error classes under it) is made
+  // now, while the stack is plentiful, not on that reserve.
+  toplevel->getClassById(p::cls::StackOverflowError);
+  return toplevel;
 }
 
 DomainEnv* PlayerAvmCore::movieDomainEnv(player::ScriptPlayer* movie) const {
