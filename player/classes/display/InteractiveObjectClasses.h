@@ -127,7 +127,20 @@ class InteractiveObject : public DisplayObject {
 
   ScriptObject* m_accessibilityImplementation = nullptr;  // counted
   ScriptObject* m_references[6] = {};                     // counted, for the subclasses
+
+ public:
+  // The slots of InteractiveObject's script half (the context menu and its
+  // five clipboard items) live here, at the end of the native part, so that
+  // the subclasses' own fields come after them.
+  static constexpr uint32_t kScriptSlotBytes = 48;
+  static const uint16_t kAotSlotOffset;
+
+ private:
+  alignas(8) uint8_t m_scriptSlots[kScriptSlotBytes] = {};
 };
+
+inline constexpr uint16_t InteractiveObject::kAotSlotOffset =
+    uint16_t(sizeof(InteractiveObject) - InteractiveObject::kScriptSlotBytes);
 
 // The class-object base of the interactive classes; a set timelineOnly
 // flag refuses script's new (#2012) unless a placed node awaits its script

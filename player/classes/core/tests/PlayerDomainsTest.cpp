@@ -9,6 +9,7 @@
 #include "gc/collector/GC.h"
 #include "gc/roots/GCWeakRef.h"
 #include "library/player/playerAbc.h"
+#include "player/classes/display/InteractiveObjectClasses.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/runtime/AbcEnv.h"
@@ -146,6 +147,11 @@ TEST_F(PlayerDomainsTest, ANativeSubclassHoldsItsBasesSlotsInsideItsOwnSize) {
       EXPECT_GE(s->sizeofInstance(), b->sizeofInstance());
       EXPECT_GE(s->totalSize(), b->totalSize());
     }
+    // InteractiveObject's slots fill the area its native type keeps for
+    // them, so the subclasses' fields lie past them.
+    const Traits* interactive = top->getClassById(p::cls::InteractiveObject)->instanceVTable()->traits;
+    EXPECT_EQ(interactive->offsetofSlots(), InteractiveObject::kAotSlotOffset);
+    EXPECT_EQ(interactive->sizeofInstance(), sizeof(InteractiveObject));
   });
 }
 

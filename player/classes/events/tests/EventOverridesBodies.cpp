@@ -4,6 +4,7 @@
 // the default.
 #include "player/classes/events/tests/eventoverridesAbc.h"
 
+#include "player/classes/events/tests/FixtureEventBodies.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/aot/convention/AotTry.h"
@@ -15,23 +16,14 @@
 #include "vm/core/strings/String.h"
 
 namespace velmora::abc::eventoverrides {
-namespace {
-
-Atom constructWithType(MethodEnv* env, ScriptObject* self, String* type) {
-  AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[] = {self->asAtom(), type ? type->asAtom() : kNullStringAtom, kTrueAtom, kTrueAtom};
-  aotConstructSuper(env, argv, 4);
-  return kAtomUndefined;
-}
-
-}  // namespace
+using test::constructEventWithType;
 
 Atom Methods::PlainSubEvent_ctor(MethodEnv* env, ScriptObject* self, String* type) {
-  return constructWithType(env, self, type);
+  return constructEventWithType(env, self, type);
 }
 
 Atom Methods::OverridingIOErrorEvent_ctor(MethodEnv* env, ScriptObject* self, String* type) {
-  return constructWithType(env, self, type);
+  return constructEventWithType(env, self, type);
 }
 
 String* Methods::OverridingIOErrorEvent_get_text(MethodEnv* env, ScriptObject* self) {

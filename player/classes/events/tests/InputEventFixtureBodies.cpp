@@ -3,6 +3,7 @@
 // getters that answer fixed values.
 #include "player/classes/events/tests/inputeventfixturesAbc.h"
 
+#include "player/classes/events/tests/FixtureEventBodies.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
 #include "vm/abc/MethodEnv.h"
@@ -10,19 +11,10 @@
 #include "vm/core/strings/String.h"
 
 namespace velmora::abc::inputeventfixtures {
-namespace {
-
-Atom constructWithType(MethodEnv* env, ScriptObject* self, String* type) {
-  AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[] = {self->asAtom(), type ? type->asAtom() : kNullStringAtom, kTrueAtom, kTrueAtom};
-  aotConstructSuper(env, argv, 4);
-  return kAtomUndefined;
-}
-
-}  // namespace
+using test::constructEventWithType;
 
 Atom Methods::OverridingKeyboardEvent_ctor(MethodEnv* env, ScriptObject* self, String* type) {
-  return constructWithType(env, self, type);
+  return constructEventWithType(env, self, type);
 }
 
 AotBool Methods::OverridingKeyboardEvent_get_controlKey(MethodEnv* env, ScriptObject* self) {
@@ -31,11 +23,11 @@ AotBool Methods::OverridingKeyboardEvent_get_controlKey(MethodEnv* env, ScriptOb
 }
 
 Atom Methods::PlainSubMouseEvent_ctor(MethodEnv* env, ScriptObject* self, String* type) {
-  return constructWithType(env, self, type);
+  return constructEventWithType(env, self, type);
 }
 
 Atom Methods::OverridingActivityEvent_ctor(MethodEnv* env, ScriptObject* self, String* type) {
-  return constructWithType(env, self, type);
+  return constructEventWithType(env, self, type);
 }
 
 AotBool Methods::OverridingActivityEvent_get_activating(MethodEnv* env, ScriptObject* self) {
@@ -44,7 +36,7 @@ AotBool Methods::OverridingActivityEvent_get_activating(MethodEnv* env, ScriptOb
 }
 
 Atom Methods::OverridingProgressEvent_ctor(MethodEnv* env, ScriptObject* self, String* type) {
-  return constructWithType(env, self, type);
+  return constructEventWithType(env, self, type);
 }
 
 double Methods::OverridingProgressEvent_get_bytesLoaded(MethodEnv* env, ScriptObject* self) {
