@@ -370,6 +370,7 @@ package plumo.display {
     [native(cls="SpriteClass", instance="SpriteObject")]
     public class Sprite extends DisplayObjectContainer {
         public function Sprite();
+        [Handler(member="SpriteObject::graphics")]
         public native function get graphics():Graphics;
         [Handler(member="SpriteObject::buttonMode")]
         public native function get buttonMode():Boolean;

@@ -1,5 +1,7 @@
 #include "player/classes/display/SpriteClasses.h"
 
+#include "player/classes/display/GraphicsClasses.h"
+
 #include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
@@ -38,6 +40,11 @@ SpriteObject::SpriteObject(VTable* ivtable, ScriptObject* prototype) : Container
 }
 
 SpriteObject::~SpriteObject() { gc::releaseRCPointer(&m_graphics); }
+
+ScriptObject* SpriteObject::graphics() {
+  if (!m_graphics) gc::writeBarrierRC(&m_graphics, createGraphicsFor(this));
+  return m_graphics;
+}
 
 player::ScriptThread* SpriteObject::timeline() const {
   return coreObject() ? coreObject()->timeline() : nullptr;

@@ -28,6 +28,9 @@ class SpriteObject : public ContainerObject {
   ~SpriteObject() override;
 
   // ---- the natives ----
+  // The drawing surface: made on the first read (createGraphicsFor), then
+  // the same object.
+  ScriptObject* graphics();
   AotBool buttonMode() { return hasDisplayFlag(kButtonMode); }
   void setButtonMode(AotBool value) { setDisplayFlag(kButtonMode, value); }
   // The classic flag "useHandCursor", true while unset.

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "player/classes/core/PlayerErrorIds.h"
+#include "player/classes/display/GraphicsClasses.h"
 #include "player/classes/display/SpriteClasses.h"
 #include "player/classes/display/tests/WrittenMovieFixture.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/GraphicsCommandList.h"
 #include "player/movie/ScriptThread.h"
 
 namespace velmora::test {
@@ -100,6 +102,19 @@ TEST_F(SpriteTest, FlagsAndHitArea) {
     EXPECT_EQ(s->hitArea(), area);
     s->setHitArea(nullptr);
     EXPECT_EQ(s->hitArea(), nullptr);
+  });
+}
+
+TEST_F(SpriteTest, GraphicsIsMadeOnceAndDrawsIntoTheSpritesNode) {
+  run([&] {
+    SpriteObject* s = adopt<SpriteObject>(node(), p::cls::Sprite);
+    auto* g = static_cast<GraphicsObject*>(s->graphics());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(s->graphics(), g) << "made once";
+    EXPECT_EQ(g->displayObject(), s->coreObject());
+    g->drawRect(0, 0, 1, 1);
+    ASSERT_NE(s->coreObject()->props().graphics, nullptr);
+    EXPECT_EQ(s->coreObject()->props().graphics->count(), 5);
   });
 }
 
