@@ -16,7 +16,7 @@
 
 namespace player {
 
-class CharacterDefinition;
+struct CharacterDefinition;
 struct BitmapDrawSource;
 class SObject;
 
