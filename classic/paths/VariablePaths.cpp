@@ -12,6 +12,8 @@
 #include "classic/values/ScriptAccessors.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/ScriptProperty.h"
+#include "net/url/UrlResolution.h"
+#include "player/security/SecurityContext.h"
 #include "player/movie/ScriptThread.h"
 #include "player/util/LevelNames.h"
 #include "player/util/TextHelpers.h"
@@ -178,6 +180,18 @@ player::ScriptThread* findTargetObjectChecked(TargetPaths& paths, ScriptObject* 
   if (!found || !check) return found;
   ScriptObject* object = timelineScriptObject(paths.calls().services(), found);
   return object && paths.calls().services().objectReachable(object, 0) ? found : nullptr;
+}
+
+std::string visibleMovieUrl(const char* url, bool hidesUrl, player::SecurityContext* running,
+                            player::SecurityContext* clipContext) {
+  const std::string whole = url ? url : "";
+  if (!hidesUrl || running == clipContext ||
+      (running && clipContext && running->checkAccess(clipContext) == 1))
+    return whole;
+  net::UrlResolution resolved, root;
+  resolved.resolve(whole.c_str(), nullptr, false);
+  if (!resolved.serverRoot(root) || !root.m_url.c_str()) return std::string();
+  return root.m_url.c_str();
 }
 
 bool PlayerVariableLookup::reachable(ScriptObject* object) {

@@ -74,6 +74,13 @@ std::string targetPathOfVariable(TargetPaths& paths, ScriptObject* start, const 
 player::ScriptThread* findTargetObjectChecked(TargetPaths& paths, ScriptObject* start, const char* target,
                                               bool check, player::SecurityContext* requester);
 
+// The URL property (index 15) of a clip's movie as the running code sees it:
+// the whole URL, unless the movie hides its URL from other domains, the
+// running code's context is not the clip's and checkAccess does not answer
+// 1; then only the server root (scheme, host and "/"), or "" without one.
+std::string visibleMovieUrl(const char* url, bool hidesUrl, player::SecurityContext* running,
+                            player::SecurityContext* clipContext);
+
 // The player's lookup: visibility by the running code's version, the access
 // rule on every object of another context, getters, at most 256 prototype
 // steps (past that the lookup is marked too deep and stops).

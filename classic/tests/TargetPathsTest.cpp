@@ -468,6 +468,19 @@ TEST_F(PathsTest, TheVariableLookup) {
   names->current = nullptr;
 }
 
+// A clip of another domain that hides its URL shows the running code only
+// its server root; its own code, and code it grants access, see it whole.
+TEST_F(PathsTest, AForeignClipsUrlIsCutToItsServerRoot) {
+  player::test::TestSecurityContexts contexts(gc);
+  player::SecurityContext* mine = contexts.remote(1);
+  player::SecurityContext* theirs = contexts.remote(2);
+  const char* url = "http://host2.example.com:8080/deep/path/movie.swf?secret=1";
+  EXPECT_EQ(visibleMovieUrl(url, true, mine, theirs), "http://host2.example.com:8080/");
+  EXPECT_EQ(visibleMovieUrl(url, true, theirs, theirs), url);
+  EXPECT_EQ(visibleMovieUrl(url, false, mine, theirs), url);
+  EXPECT_EQ(visibleMovieUrl("file:///local/movie.swf", true, mine, theirs), "");
+}
+
 // Decoded variable text lands on a timeline's object through the paths.
 TEST_F(PathsTest, UrlVariablesBecomeVariablesOfTheTarget) {
   ScriptObject* script = object();
