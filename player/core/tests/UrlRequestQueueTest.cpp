@@ -225,6 +225,12 @@ TEST_F(UrlRequestQueueTest, ALocalMoviesWindowNamesArePrivate) {
 // script of the newer machine.
 TEST_F(UrlRequestQueueTest, AsFunctionCallsBackOnlyForTextFieldLinks) {
   SecurityContext* classic = security().make("http://c.plumo.invalid/m.swf", 8);
+  SecurityContextTable::ContextRequest newerMachine;
+  newerMachine.version = 10;
+  newerMachine.isAS3 = true;
+  SecurityContext* newer =
+      security().keep(player->securityContexts().getContext("http://n.plumo.invalid/m.swf", newerMachine));
+  ASSERT_TRUE(newer->isAS3());
   const struct {
     const char* url;
     bool link;
@@ -234,6 +240,7 @@ TEST_F(UrlRequestQueueTest, AsFunctionCallsBackOnlyForTextFieldLinks) {
       {"asfunction:greet,hello,world", true, classic, "asfunction 77 greet hello,world"},
       {"ASFUNCTION:bare", true, classic, "asfunction 77 bare <none>"},
       {"asfunction:greet,script", false, classic, nullptr},
+      {"asfunction:greet,newer", true, newer, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
