@@ -132,6 +132,8 @@ class ClassicNatives final : public ClassicGlobalHost, public XMLHost {
   // --- ClassicGlobalHost ---
   ScriptObject* builtinFunction(int32_t classId, int32_t index, bool constructor) override;
   void defineGlobalNatives(ScriptObject* global) override;
+  // System.privateBytes (PrivateBytes.h).
+  ScriptNativeFunction privateBytesGetter() override;
 
   // --- XMLHost (XMLNatives.cpp) ---
   ClassicPlayerServices& xmlServices() override;

@@ -123,6 +123,8 @@ class TargetPaths : public ClassicTextBindings, public ClassicTargetPaths {
   TargetPaths(ClassicCalls& calls, const ClassicCallSeams& seams, TargetPathHost& host);
   ~TargetPaths() override;
 
+  ClassicCalls& calls() { return m_calls; }
+
   ScriptObject* resolveTargetPath(ScriptObject* start, const char* path, uint32_t flags,
                                   player::SecurityContext* rootContext);
   // The timeline of the object the path names from the object (the current

@@ -4,6 +4,8 @@
 // variable references with a path, and a text field that follows its
 // bound variable.
 #include "classic/paths/TargetPaths.h"
+#include "classic/paths/UrlVariables.h"
+#include "classic/paths/VariablePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -340,6 +342,155 @@ TEST_F(PathsTest, ABoundFieldFollowsItsVariable) {
   paths->editTexts().unbind("_level0.a.t", &field);
   paths->editTexts().unbind("_level0.a.t", &hidden);
   EXPECT_FALSE(paths->hasBoundFields());
+}
+
+// Level names compare exactly under the version-7 rules, in any case before.
+TEST_F(PathsTest, LevelNamesByTheVersionsRules) {
+  EXPECT_EQ(resolve(a, "_LEVEL0"), "level0");
+  EXPECT_EQ(resolve(a, "_LEVEL0.a"), "a");
+  names->version7 = true;
+  EXPECT_EQ(resolve(a, "_LEVEL0"), "-");
+  EXPECT_EQ(resolve(a, "_level0.a"), "a");
+  names->version7 = false;
+}
+
+// The normalized text of a variable's path from a start clip's names.
+TEST_F(PathsTest, TheVariablePathTable) {
+  const PathStart levelRoot;
+  PathStart inB;
+  inB.names = {"a", "b"};
+  PathStart inThree;
+  inThree.level = 3;
+  inThree.names = {"q"};
+  PathRules slashOnly;
+  slashOnly.dotSyntax = false;
+  PathRules exact;
+  exact.caseSensitive = true;
+  const PathRules dotted;
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "/n";
+  std::string kept = "_level0";
+  for (int i = 0; i < 255; ++i) kept += "/n";
+  const struct {
+    const PathStart& start;
+    std::string path;
+    const PathRules& rules;
+    std::string normalized;
+  } cases[] = {
+      {levelRoot, "/a/b:v", dotted, "_level0/a/b:v"},
+      {inB, "/a/b:v", dotted, "_level0/a/b:v"},
+      {inThree, "/a/b:v", dotted, "_level3/a/b:v"},
+      {inB, "_root.a.b.v", dotted, "_level0/a/b:v"},
+      {inB, "../x", dotted, "_level0/a:x"},
+      {inB, "..:x", dotted, "_level0/a:x"},
+      {inB, "_parent._parent.y", dotted, "_level0:y"},
+      {inB, "_global.g", dotted, "_level0/a/b:g"},
+      {inB, "_level2/c:v", dotted, "_level2/c:v"},
+      {inB, "_plumo3.v", dotted, "_level3:v"},
+      {inB, "_LEVEL3.v", dotted, "_level3:v"},
+      {inB, "_LEVEL3.v", exact, "_level0/a/b/_LEVEL3:v"},
+      {inB, "c.d:x.y", dotted, "_level0/a/b/c/d:x.y"},
+      {inB, "c.d", slashOnly, "_level0/a/b:c.d"},
+      {levelRoot, std::string(200, 'z') + ":v", dotted, "_level0/" + std::string(126, 'z') + ":v"},
+      {levelRoot, deep, dotted, kept + ":n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(normalizeTargetPath(c.start, c.path, c.rules), c.normalized) << c.path.substr(0, 40);
+  }
+}
+
+// A variable's path from the clip that holds it, whatever the start; a
+// climb is normalized from the start's names.
+TEST_F(PathsTest, TargetPathsOfVariables) {
+  for (Node* from : {tree.level0, a, c, b}) {
+    EXPECT_EQ(targetPathOfVariable(*paths, objectOf(from), "/a/c:v"), "_level0/a/c:v");
+  }
+  EXPECT_EQ(targetPathOfVariable(*paths, objectOf(c), "../x"), "_level0/a:x");
+  EXPECT_EQ(targetPathOfVariable(*paths, objectOf(tree.level0), "a:w"), "_level0/a:w");
+  EXPECT_EQ(targetPathOfVariable(*paths, objectOf(tree.level0), "nothing/here:w"), "_level0/nothing/here:w");
+
+  std::string rest;
+  EXPECT_EQ(splitTargetAndVariable(*paths, "a/c:x", objectOf(tree.level0), rest), objectOf(c));
+  EXPECT_EQ(rest, "x");
+  EXPECT_EQ(splitTargetAndVariable(*paths, "a.c.y", objectOf(tree.level0), rest), objectOf(c));
+  EXPECT_EQ(rest, "y");
+  EXPECT_EQ(splitTargetAndVariable(*paths, "plain", objectOf(b), rest), objectOf(b));
+  EXPECT_EQ(rest, "plain");
+  EXPECT_EQ(splitTargetAndVariable(*paths, "missing:x", objectOf(tree.level0), rest), nullptr);
+
+  // The checked search answers null for a clip the running code may not reach.
+  EXPECT_EQ(findTargetObjectChecked(*paths, objectOf(tree.level0), "a/c", true, nullptr), c->timeline.get());
+  names->unreachable = objectOf(c);
+  EXPECT_EQ(findTargetObjectChecked(*paths, objectOf(tree.level0), "a/c", true, nullptr), nullptr);
+  names->unreachable = nullptr;
+}
+
+// The lookup stops after 256 prototypes, hides variables of a later
+// version, and finds nothing in an object the running code may not reach.
+TEST_F(PathsTest, TheVariableLookup) {
+  PlayerVariableLookup lookup(*calls);
+  std::vector<ScriptObject*> chain;
+  for (int i = 0; i < 300; ++i) chain.push_back(object());
+  gc::GCRoot chainRoot(gc, chain.data(), chain.size() * sizeof(ScriptObject*));
+  for (int i = 0; i + 1 < 300; ++i) set(chain[size_t(i)], "__proto__", value(chain[size_t(i) + 1]));
+  set(chain[200], "near", number(1));
+  set(chain[299], "far", number(2));
+  HeldAtom out;
+  ScriptObject* owner = nullptr;
+  EXPECT_TRUE(lookup.lookupVariable(chain[0], name("near"), out.atom, 0, false, &owner));
+  EXPECT_EQ(owner, chain[200]);
+  EXPECT_FALSE(lookup.tooDeep());
+  EXPECT_FALSE(lookup.lookupVariable(chain[0], name("far"), out.atom, 0, false, nullptr));
+  EXPECT_TRUE(lookup.tooDeep());
+
+  ScriptObject* o = object();
+  o->setVariable(name("seven"), number(7), kFromVersion7);
+  const struct {
+    int32_t version;
+    bool seen;
+  } versions[] = {{6, false}, {7, true}, {10, true}};
+  for (const auto& v : versions) {
+    names->version = v.version;
+    EXPECT_EQ(lookup.lookupVariable(o, name("seven"), out.atom, 0, false, nullptr), v.seen) << v.version;
+  }
+  names->version = 10;
+  EXPECT_TRUE(variableVisible(0x100, 5));
+  EXPECT_FALSE(variableVisible(0x100, 6));
+  EXPECT_FALSE(variableVisible(kFromVersion10, 9));
+  EXPECT_TRUE(variableVisible(kDontEnumerate | kDontDelete, 4));
+
+  player::test::TestSecurityContexts contexts(gc);
+  names->current = contexts.remote(1);
+  names->unreachable = o;
+  EXPECT_FALSE(lookup.lookupVariable(o, name("seven"), out.atom, 0, false, nullptr));
+  EXPECT_FALSE(lookup.setVariable(o, name("other"), number(1)));
+  names->unreachable = nullptr;
+  names->current = nullptr;
+}
+
+// A clip of another domain that hides its URL shows the running code only
+// its server root; its own code, and code it grants access, see it whole.
+TEST_F(PathsTest, AForeignClipsUrlIsCutToItsServerRoot) {
+  player::test::TestSecurityContexts contexts(gc);
+  player::SecurityContext* mine = contexts.remote(1);
+  player::SecurityContext* theirs = contexts.remote(2);
+  const char* url = "http://host2.example.com:8080/deep/path/movie.swf?secret=1";
+  EXPECT_EQ(visibleMovieUrl(url, true, mine, theirs), "http://host2.example.com:8080/");
+  EXPECT_EQ(visibleMovieUrl(url, true, theirs, theirs), url);
+  EXPECT_EQ(visibleMovieUrl(url, false, mine, theirs), url);
+  EXPECT_EQ(visibleMovieUrl("file:///local/movie.swf", true, mine, theirs), "");
+}
+
+// Decoded variable text lands on a timeline's object through the paths.
+TEST_F(PathsTest, UrlVariablesBecomeVariablesOfTheTarget) {
+  ScriptObject* script = object();
+  decodeUrlVariables(*paths, objectOf(a), "x=1&name=caf%C3%A9&=skip&y", false, 10, false, script);
+  EXPECT_EQ(text(get(objectOf(a), "x")), "1");
+  EXPECT_EQ(text(get(objectOf(a), "name")), "caf\xC3\xA9");
+  // A name without "=" gets the empty string.
+  const ScriptAtom empty = get(objectOf(a), "y");
+  EXPECT_TRUE(isStringKind(empty));
+  EXPECT_EQ(text(get(script, "x")), "1");
 }
 
 }  // namespace

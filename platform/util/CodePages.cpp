@@ -202,6 +202,24 @@ char* codePageTextToUtf8(const char* text, int kind, int flag) {
 
 int systemCodePage() { return kCodePageMacRoman; }
 
+bool isMultibyteCodePage(int encoding) {
+  return encoding == kTextEncodingJapanese || encoding == kTextEncodingTraditionalChinese ||
+         encoding == kTextEncodingKorean || encoding == kTextEncodingSimplifiedChinese;
+}
+
+bool isDbcsLeadByte(uint8_t byte, int encoding) {
+  switch (encoding) {
+    case kTextEncodingJapanese:  // Shift-JIS leaves 0xA0-0xDF to single-byte katakana
+      return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case kTextEncodingTraditionalChinese:
+    case kTextEncodingKorean:
+    case kTextEncodingSimplifiedChinese:
+      return byte >= 0x81 && byte <= 0xFE;
+    default:
+      return false;
+  }
+}
+
 bool isUtf16CodePage(int codePage) { return codePage == kCodePageUtf16LE || codePage == kCodePageUtf16BE; }
 
 char16_t* textToUtf16InCodePage(const char* text, int codePage, const CharsetNames& names) {

@@ -71,8 +71,27 @@ char* copyTextToSystemCodePage(const char* text, int flag);
 // A copy of valid UTF-8, else the text read in the system code page (the
 // flag handed to that conversion) as UTF-8.
 char* copyStringAsUTF8(const char* text, uint8_t flag);
-// The system code page has no lead bytes.
-inline bool isDbcsLeadByte(uint8_t) { return false; }
+// The platform's text encodings by number, as the system encoding reports
+// them. Japanese, Traditional Chinese, Korean and Simplified Chinese are
+// the multibyte ones, whose text mixes single bytes with two-byte
+// characters that begin with a lead byte.
+enum PlatformTextEncoding : int {
+  kTextEncodingRoman = 0,
+  kTextEncodingJapanese = 1,
+  kTextEncodingTraditionalChinese = 2,
+  kTextEncodingKorean = 3,
+  kTextEncodingSimplifiedChinese = 25,
+};
+// The system's text encoding, fixed for the process: Mac Roman, whatever
+// the locale (see systemCodePage).
+inline constexpr int systemTextEncoding() { return kTextEncodingRoman; }
+bool isMultibyteCodePage(int encoding);
+// Whether the byte starts a two-byte character in the encoding (the lead
+// bytes of the Windows code page of each multibyte encoding: 932, 950, 949
+// and 936); false for every byte of a single-byte encoding.
+bool isDbcsLeadByte(uint8_t byte, int encoding);
+// The same in the system's encoding, which has no lead bytes.
+inline bool isDbcsLeadByte(uint8_t byte) { return isDbcsLeadByte(byte, systemTextEncoding()); }
 
 // New UTF-16 text of units read from `bytes` (which need not be aligned) up
 // to their 0 unit, each byte-swapped when `swap`.

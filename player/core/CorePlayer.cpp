@@ -322,7 +322,7 @@ void CorePlayer::shutdown() {
     platform::CriticalSectionScope media(m_mediaLock);
     m_media.closeAll();
   }
-  m_network.processPendingUrlRequests(true);
+  m_network.processPendingUrlRequests(*this, true);
   if (queue) queue->reapClosedTargets(this);
   if (m_propertyNames) m_propertyNames->removeAll();
   m_movies.unloadAllLevels(*this);

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,7 +59,9 @@ class String;
 
 namespace net {
 class UrlResolution;
-}
+class UrlStreamSecurity;
+struct StreamTarget;
+}  // namespace net
 
 namespace player {
 class CrossDomainCache;
@@ -68,6 +71,7 @@ class SettingsManager;
 class ZVGlobals;
 class SObject;
 class SecurityContext;
+class SecurityCallbackData;
 class ScriptThread;
 }  // namespace player
 
@@ -360,6 +364,43 @@ class CorePlayer : public gc::GCRoot,
   // The request queue and the queue of streams that start at the next frame.
   player::URLRequestQueue& urlRequests() { return m_urlRequests; }
   player::URLStreamQueue& urlStreamQueue() { return m_urlStreamQueue; }
+  // The request queue (UrlRequestQueue.cpp). queueUrlRequest takes the
+  // request: false (destroyed) for header lines above 8191 characters or a
+  // file URL of restricted content; a newer request replaces a queued one
+  // for the same target. The drain runs once a tick after the frames (the
+  // network service's step); discard drops every request unserved.
+  bool queueUrlRequest(player::URLRequest* request);
+  void processPendingUrlRequests(bool discard);
+  // One screened request: a URL stream security object (mode 1 when the
+  // request passed the policy check), then performGetUrl.
+  void executeRequest(player::URLRequest& request, bool policyChecked, player::SecurityContext* requester);
+  // The executor the queue and the player's direct calls share. A stream
+  // that opens takes *security (then null).
+  player::GetUrlOutcome performGetUrl(player::URLRequest& request, uint32_t flags,
+                                      net::UrlStreamSecurity** security, player::SecurityContext* requester);
+  // A movie or variables load into a level or clip, or an unload.
+  player::GetUrlOutcome loadIntoTarget(const char* url, const net::StreamTarget& target,
+                                       player::URLRequest& request, net::UrlStreamSecurity** security,
+                                       player::SecurityContext* requester);
+  bool openLoadStream(const net::UrlResolution& location, const net::StreamTarget& target,
+                      player::URLRequest& request, net::UrlStreamSecurity** security,
+                      player::SecurityContext* requester);
+  // The URL into level 0 after a reset of the player.
+  void openRootMovie(const char* url);
+  // Queues a load of the URL into the next new level ("_level" and the
+  // player's counter of new levels).
+  void loadIntoNewLevel(const char* url, player::SecurityContext* requester);
+  void onRequestChecked(player::SecurityCallbackData* record, bool granted);
+  // The classic side of the queue (null: the base, which finds nothing) and
+  // the maker of load streams (null: loads open nothing).
+  void setRequestTargets(player::RequestTargets* targets) { m_requestTargets = targets; }
+  player::RequestTargets& requestTargets();
+  void setLoadStreamFactory(player::LoadStreamFactory* factory) { m_loadStreams = factory; }
+  // Set while the player handles a user event, and while a user-initiated
+  // request calls back into the movie.
+  void setHandlingUserEvent(bool value) { m_handlingUserEvent = value; }
+  bool handlingUserEvent() const { return m_handlingUserEvent; }
+  bool userRequestRunning() const { return m_userRequestRunning; }
   // Hands one request straight to the platform (navigateToUrl); every text
   // and the data are copied for the call.
   void openUrlInPlatform(const char* url, const char* target, const uint8_t* postData, int32_t postDataLength,
@@ -905,10 +946,22 @@ class CorePlayer : public gc::GCRoot,
   player::WindowNameMap m_windowNames;
   player::RandomState m_random;
   RequestTrust m_requestTrust;
+  player::RequestTargets* m_requestTargets = nullptr;
+  player::RequestTargets m_nullRequestTargets;
+  player::LoadStreamFactory* m_loadStreams = nullptr;
+  int32_t m_nextNewLevel = 1;
+  bool m_handlingUserEvent = false;
+  bool m_userRequestRunning = false;
 
  private:
   void construct();
   void deleteServices();
+  // The request queue's steps (UrlRequestQueue.cpp).
+  void serveRequest(std::unique_ptr<player::URLRequest> request);
+  void refuseRequest(player::URLRequest& request);
+  bool navigateHostWindow(player::URLRequest& request, player::SecurityContext* requester);
+  int32_t requestMovieVersion(player::SecurityContext* requester) const;
+  bool refusesFileUrl(const char* url, player::SecurityContext* requester);
   static void frameClockThread(void* player);
   void runFrameClock();
   void createClockThread();

@@ -351,7 +351,8 @@ class PlayerNetwork {
   virtual bool hasSockets() { return false; }
   virtual void serviceSockets() {}
   virtual void startPendingStreams() {}
-  virtual void processPendingUrlRequests(bool /*discard*/) {}
+  // Drains the player's request queue once (discard: drops it unserved).
+  virtual void processPendingUrlRequests(CorePlayer& player, bool discard);
   virtual void servicePolicyFiles() {}
 };
 

@@ -299,7 +299,7 @@ void CorePlayer::afterFrames() {
   m_media.serviceCallQueues();
   m_urlStreamQueue.startPending(*this, false);
   m_network.startPendingStreams();
-  m_network.processPendingUrlRequests(false);
+  m_network.processPendingUrlRequests(*this, false);
   m_network.servicePolicyFiles();
   m_classic.flushBoundTextFields();
 }

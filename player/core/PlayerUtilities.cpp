@@ -21,6 +21,14 @@ uint32_t scriptNumberToInt32(double value) {
   return static_cast<uint32_t>(static_cast<uint64_t>(reduced));
 }
 
+size_t numberToClassicText(double value, char16_t (&out)[kScriptNumberTextSize]) {
+  char text[kScriptNumberTextSize];
+  const size_t length = formatScriptNumberInto(value, text);
+  // The text is ASCII: each byte widens to its unit.
+  for (size_t i = 0; i <= length; ++i) out[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+  return length;
+}
+
 namespace {
 
 bool startsWithAny(const char* text, std::span<const char* const> prefixes) {

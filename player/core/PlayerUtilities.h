@@ -4,8 +4,11 @@
 // sandbox kind. Nothing here holds state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "player/util/ScriptNumberFormat.h"
 
 namespace player {
 
@@ -13,6 +16,11 @@ namespace player {
 // put back and the value reduced modulo 2^32 (negative results raised by
 // 2^32), taken as 32 bits.
 uint32_t scriptNumberToInt32(double value);
+
+// The classic text of a number in 16-bit characters, the same text that
+// formatScriptNumber writes (15 significant digits, the shortest form);
+// returns its length, the text ends in a 0 unit.
+size_t numberToClassicText(double value, char16_t (&out)[kScriptNumberTextSize]);
 
 // The empty name, "_self", "_parent" and "_top", in any case.
 bool isSameWindowName(const char* name);

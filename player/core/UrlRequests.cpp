@@ -82,6 +82,20 @@ void URLRequestQueue::append(URLRequest* request) {
   m_requestTail = request;
 }
 
+bool URLRequestQueue::replaceFirst(URLRequest* request,
+                                   const std::function<bool(const URLRequest&)>& matches) {
+  URLRequest* previous = nullptr;
+  for (URLRequest* queued = m_requestHead; queued; previous = queued, queued = queued->next) {
+    if (!matches(*queued)) continue;
+    request->next = queued->next;
+    (previous ? previous->next : m_requestHead) = request;
+    if (m_requestTail == queued) m_requestTail = request;
+    delete queued;
+    return true;
+  }
+  return false;
+}
+
 URLRequest* URLRequestQueue::takeAll() {
   URLRequest* taken = m_requestHead;
   m_requestHead = m_requestTail = nullptr;

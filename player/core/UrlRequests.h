@@ -12,13 +12,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "gc/roots/GCRoot.h"
 
 class CorePlayer;
 
+namespace net {
+class URLStream;
+}
+
 namespace player {
 
+class ScriptThread;
 class SecurityContext;
 class URLStream;
 
@@ -33,6 +40,28 @@ enum UrlRequestFlag : uint32_t {
   kRequestApplicationMode0 = 0x2000,
   kRequestNetStreamFile = 0x4000,
 };
+
+// The queue's reading of the flags: a target text that names a clip, a
+// load into the target even when its text is a window name, the data
+// requests, and the kinds whose newer request replaces a queued one for the
+// same target object.
+inline constexpr uint32_t kRequestTargetIsClip = 0x40;
+inline constexpr uint32_t kRequestLoadIntoTarget = 0x20;
+inline constexpr uint32_t kRequestDataKinds = 0x7884;
+inline constexpr uint32_t kRequestReplacingKinds[] = {0x4000, 0x1000, 0x800};
+// Header text longer than this refuses a request.
+inline constexpr size_t kLongestRequestHeaders = 8191;
+// A URL longer than this is not loaded into a level or clip.
+inline constexpr size_t kLongestLoadUrl = 4094;
+// The User-Agent of the loads the player starts.
+inline constexpr const char* kDefaultUserAgent = "Mozilla/5.0 (Macintosh; U; ARM Mac OS X; en)";
+// Classic object kinds of target objects the queue tells of refusals.
+inline constexpr int32_t kVariablesObjectKind = 10;
+inline constexpr int32_t kRemoteCallObjectKind = 24;
+inline constexpr int32_t kXmlObjectKind = 25;
+
+// What the executor made of a request.
+enum class GetUrlOutcome { kRefused, kLeftToOthers, kNavigated, kUnloaded, kLoaded };
 
 struct URLRequest : gc::GCRoot {
   // Registered with the player's collector; every member zero; privileged
@@ -58,8 +87,52 @@ struct URLRequest : gc::GCRoot {
   uintptr_t navigationState[3] = {};
   SecurityContext* securityContext = nullptr;
   void* owner = nullptr;
+  // The object an "asfunction:" call goes to (a classic object handle).
+  uintptr_t asFunctionHandle = 0;
+  // The classic loader listener whose clip hears "onLoadError"; the classic
+  // side releases it (RequestTargets::releaseListener).
+  void* loaderListener = nullptr;
+  // Set only for the requests of the movie's own text-field links.
   bool asFunctionAllowed = false;
+  // The request counts as user-initiated (see the constructor).
   bool privileged = false;
+};
+
+// The classic side of the request queue: target texts and objects, their
+// contexts and handlers. The player's base finds nothing and calls nothing,
+// so a player without the classic layer drops what needs it.
+class RequestTargets {
+ public:
+  virtual ~RequestTargets() = default;
+  // The clip a target text names from the root, null when it names none or
+  // the running code may not reach it.
+  virtual ScriptThread* findTargetClip(const char* /*path*/, SecurityContext* /*requester*/) {
+    return nullptr;
+  }
+  // The security context of a classic target object or of a clip.
+  virtual SecurityContext* targetObjectContext(uintptr_t /*object*/) { return nullptr; }
+  virtual SecurityContext* clipContext(ScriptThread* /*clip*/) { return nullptr; }
+  // The classic object kind of a target object (10 variables, 24 a media
+  // connection's remote call, 25 XML); -1 without one.
+  virtual int32_t targetObjectKind(uintptr_t /*object*/) { return -1; }
+  // "onData" of the target object with one undefined argument.
+  virtual void callDataHandler(uintptr_t /*object*/) {}
+  // "onLoadError" on the listener's clip with the clip (null when none was
+  // found), "IllegalRequest" and 0.
+  virtual void reportLoadError(void* /*listener*/, ScriptThread* /*clip*/) {}
+  // The listener is told of its load's target without a load (null: none).
+  virtual void notifyListener(void* /*listener*/, ScriptThread* /*clip*/) {}
+  virtual void releaseListener(void* /*listener*/) {}
+  // The named function of the handle's object with the argument, when there
+  // is one, as its one string argument.
+  virtual void callAsFunction(uintptr_t /*handle*/, std::string_view /*name*/, const char* /*argument*/) {}
+  // A media connection's remote call was refused (its status or its
+  // security error 2048 with the two texts).
+  virtual void reportCallProhibited(uintptr_t /*object*/, const char* /*requester*/, const char* /*target*/) {
+  }
+  // Whether the clip is the root of a loaded movie, and that movie's version.
+  virtual bool isLoadedMovieRoot(ScriptThread* /*clip*/) { return false; }
+  virtual int32_t clipMovieVersion(ScriptThread* /*clip*/) { return 0; }
 };
 
 // The streams that start at the next frame, by target id, in queue order.
@@ -96,6 +169,9 @@ class URLRequestQueue {
   URLRequestQueue& operator=(const URLRequestQueue&) = delete;
 
   void append(URLRequest* request);
+  // Puts the request in the place of the first queued one that matches
+  // and deletes that one; false (nothing changed) when none matches.
+  bool replaceFirst(URLRequest* request, const std::function<bool(const URLRequest&)>& matches);
   // The whole queue, first request first; it is empty afterwards.
   URLRequest* takeAll();
   // Deletes the taken list.
@@ -128,6 +204,15 @@ class WindowNameMap {
   const char* add(const char* name, const char* mappedName);
 
   WindowNameMapElt* m_windowNames = nullptr;
+};
+
+// Makes the platform's URL stream of a load into a level or clip (null:
+// none); the player opens it, hands it the security object and queues its
+// start for the next frame.
+class LoadStreamFactory {
+ public:
+  virtual ~LoadStreamFactory() = default;
+  virtual net::URLStream* newLoadStream(CorePlayer& player) = 0;
 };
 
 // Opens the platform's URL stream for a request of the player (null: none

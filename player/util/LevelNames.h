@@ -13,8 +13,10 @@ namespace player {
 // The prefix "_plumo", else "_level", at the start of the name (exactly when
 // caseSensitive, else ignoring ASCII case); none gives -1. Then an optional
 // "-" and the decimal digits up to the first other character (no digit: 0).
-// Not lenient, the rest must first be an optional "-" and digits with at most
-// one "." up to its end or a "/"; anything else gives -1.
+// Not lenient, the rest must be an optional "-" and digits with at most one
+// "." up to its end, or up to a "/" that ends it; anything else gives -1.
 int32_t parseLevelNumber(const char16_t* name, bool caseSensitive, bool lenient);
+// The same over 8-bit text (a request's target text).
+int32_t parseLevelNumber(const char* name, bool caseSensitive, bool lenient);
 
 }  // namespace player

@@ -15,6 +15,7 @@
 
 #include "base/tests/ExternalTool.h"
 #include "gc/alloc/SystemMemory.h"
+#include "platform/icu/IcuConverter.h"
 
 namespace platform::test {
 namespace {
@@ -165,6 +166,37 @@ TEST(CodePagesTest, SystemCodePageAndLatin1Edges) {
   for (const Case& c : cases) EXPECT_EQ(hex(c.result), hex(c.expected)) << c.name;
   EXPECT_EQ(systemCodePage(), 10000);
   for (int byte = 0; byte < 256; ++byte) EXPECT_FALSE(isDbcsLeadByte(static_cast<uint8_t>(byte)));
+}
+
+// A byte leads a two-byte character exactly when ICU's converter of the
+// encoding's Windows code page reads it and a following 0xA1 (a trail byte
+// of all four) as one character.
+TEST(CodePagesTest, LeadBytesFollowTheMultibyteCodePages) {
+  const struct {
+    int encoding;
+    const char* charset;
+  } cases[] = {
+      {kTextEncodingJapanese, "windows-31j"},
+      {kTextEncodingTraditionalChinese, "windows-950"},
+      {kTextEncodingKorean, "windows-949"},
+      {kTextEncodingSimplifiedChinese, "windows-936"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    ASSERT_TRUE(isMultibyteCodePage(c.encoding));
+    ASSERT_TRUE(icu::charsetExists(c.charset));
+    for (int byte = 0; byte < 256; ++byte) {
+      std::u16string units;
+      const char pair[] = {static_cast<char>(byte), static_cast<char>(0xA1)};
+      ASSERT_TRUE(icu::decodeCharset(c.charset, std::string_view(pair, 2), units));
+      EXPECT_EQ(isDbcsLeadByte(static_cast<uint8_t>(byte), c.encoding), units.size() == 1) << byte;
+    }
+  }
+  // Western encodings have no lead bytes.
+  for (int encoding : {int(kTextEncodingRoman), 4, 24}) {
+    EXPECT_FALSE(isMultibyteCodePage(encoding));
+    for (int byte = 0; byte < 256; ++byte) EXPECT_FALSE(isDbcsLeadByte(static_cast<uint8_t>(byte), encoding));
+  }
 }
 
 TEST(CodePagesTest, CodePageTextToUtf16) {

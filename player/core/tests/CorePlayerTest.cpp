@@ -140,7 +140,7 @@ TEST_F(CorePlayerTest, LevelsAndTheirTimelines) {
       {u"_plumo0", 10, 0, 0, 1},
       {u"_level1x", 10, -1, 1, 0},
       {u"_level1/", 10, 1, 1, 0},
-      {u"_level2/a", 10, 2, 2, 1},
+      {u"_level2/a", 10, -1, 2, 1},
       {u"_levelab", 10, -1, 0, 1},
       {u"_level-1", 10, -1, -1, 2},
       {u"_LEVEL2", 7, -1, -1, 2},

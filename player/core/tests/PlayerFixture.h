@@ -329,9 +329,11 @@ struct Services {
     bool hasSockets() override { return present; }
     void serviceSockets() override { note("sockets"); }
     void startPendingStreams() override { note("urlStreams"); }
-    void processPendingUrlRequests(bool discard) override {
+    void processPendingUrlRequests(CorePlayer& player, bool discard) override {
       note(discard ? "discardUrlRequests" : "urlRequests");
+      if (drainsQueue) PlayerNetwork::processPendingUrlRequests(player, discard);
     }
+    bool drainsQueue = false;  // the player's own drain runs behind the note
     void servicePolicyFiles() override { note("policyFiles"); }
     bool present = false;
   };

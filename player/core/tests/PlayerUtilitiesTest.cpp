@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "player/core/SettingsManager.h"
 #include "player/core/tests/PlayerFixture.h"
@@ -32,6 +33,37 @@ TEST(PlayerUtilities, ScriptNumberToInt32) {
       {1e300, 0},  // a multiple of 2^32
   };
   for (const auto& c : cases) EXPECT_EQ(scriptNumberToInt32(c.value), c.expected) << c.value;
+}
+
+// The classic number text in 16-bit characters: the forms scripts see, each
+// the 16-bit twin of formatScriptNumber's text.
+TEST(PlayerUtilities, NumberToClassicTextIsTheScriptNumberText) {
+  const struct {
+    double value;
+    const char16_t* text;
+  } cases[] = {
+      {1e15, u"1e+15"},
+      {0.00001, u"0.00001"},
+      {0.000001, u"1e-6"},
+      {123456789012345.0, u"123456789012345"},
+      {2147483647.0, u"2147483647"},
+      {2147483648.0, u"2147483648"},
+      {0.1 + 0.2, u"0.3"},
+      {-0.0, u"0"},
+      {-1.5, u"-1.5"},
+      {std::nan(""), u"NaN"},
+      {std::numeric_limits<double>::infinity(), u"Infinity"},
+      {-std::numeric_limits<double>::infinity(), u"-Infinity"},
+  };
+  for (const auto& c : cases) {
+    char16_t wide[kScriptNumberTextSize];
+    const size_t length = numberToClassicText(c.value, wide);
+    EXPECT_EQ(std::u16string(wide, length), std::u16string(c.text)) << c.value;
+    EXPECT_EQ(wide[length], 0);
+    char narrow[kScriptNumberTextSize];
+    ASSERT_EQ(formatScriptNumberInto(c.value, narrow), length);
+    EXPECT_EQ(std::u16string(wide), std::u16string(narrow, narrow + length));
+  }
 }
 
 TEST(PlayerUtilities, PrefixRules) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "player/util/LevelNames.h"
 
 namespace player::test {
@@ -63,17 +65,23 @@ TEST(PlayerChecksTest, LevelNames) {
     int32_t level;
   } cases[] = {
       {u"_level0", true, false, 0},   {u"_plumo0", true, false, 0},       {u"_level1x", true, false, -1},
-      {u"_level1/", true, false, 1},  {u"_level12/a/b", true, false, 12}, {u"_level1x", true, true, 1},
+      {u"_level1/", true, false, 1},  {u"_level12/a/b", true, false, -1}, {u"_level1x", true, true, 1},
       {u"_levelab", true, true, 0},   {u"_level-1", true, true, -1},      {u"_level-3", true, false, -3},
       {u"_level1.5", true, false, 1}, {u"_level1.5.5", true, false, -1},  {u"_LEVEL2", true, false, -1},
       {u"_LEVEL2", false, false, 2},  {u"level2", false, true, -1},       {u"_level", true, false, 0},
-      {u"_plumo7", false, false, 7},
+      {u"_plumo7", false, false, 7},  {u"_level12/a/b", true, true, 12},  {u"_level3/", false, true, 3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parseLevelNumber(c.name, c.caseSensitive, c.lenient), c.level)
         << std::u16string(c.name).size() << (c.lenient ? " lenient" : " strict");
   }
-  EXPECT_EQ(parseLevelNumber(nullptr, true, true), -1);
+  EXPECT_EQ(parseLevelNumber(static_cast<const char16_t*>(nullptr), true, true), -1);
+  // The 8-bit twin reads the same texts the same way.
+  for (const Case& c : cases) {
+    const std::u16string wide(c.name);
+    const std::string narrow(wide.begin(), wide.end());
+    EXPECT_EQ(parseLevelNumber(narrow.c_str(), c.caseSensitive, c.lenient), c.level) << narrow;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+// The classic side of the request queue (see ClassicRequestTargets.h).
+#include "classic/paths/ClassicRequestTargets.h"
+
+#include <string>
+
+#include "classic/calls/ClassicCalls.h"
+#include "classic/paths/TargetPaths.h"
+#include "classic/paths/VariablePaths.h"
+#include "classic/values/ScriptObject.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/CharacterDefinition.h"
+#include "player/display/SObject.h"
+#include "player/security/SecurityScopes.h"
+
+namespace classic {
+
+ScriptObject* ClassicRequestTargets::objectOfWord(uintptr_t word) {
+  if (!word) return nullptr;
+  ScriptAtom atom;
+  atom.m_data = word;
+  return m_paths.calls().toObject(atom);
+}
+
+player::ScriptThread* ClassicRequestTargets::findTargetClip(const char* path,
+                                                            player::SecurityContext* requester) {
+  if (!path || !*path) return nullptr;
+  ScriptObject* root = m_paths.resolvePathFromRoot("_root");
+  return root ? findTargetObjectChecked(m_paths, root, path, true, requester) : nullptr;
+}
+
+player::SecurityContext* ClassicRequestTargets::targetObjectContext(uintptr_t object) {
+  ScriptObject* target = objectOfWord(object);
+  return target ? target->securityContext() : nullptr;
+}
+
+player::SecurityContext* ClassicRequestTargets::clipContext(player::ScriptThread* clip) {
+  ScriptObject* object = clip ? timelineScriptObject(m_paths.calls().services(), clip) : nullptr;
+  return object ? object->securityContext() : nullptr;
+}
+
+int32_t ClassicRequestTargets::targetObjectKind(uintptr_t object) {
+  ScriptObject* target = objectOfWord(object);
+  return target ? target->kind() : -1;
+}
+
+void ClassicRequestTargets::callDataHandler(uintptr_t object) {
+  ScriptObject* target = objectOfWord(object);
+  if (!target) return;
+  player::SecurityContextScope scope(&m_player, target->securityContext());
+  const ScriptAtom undefined;
+  m_paths.calls().callMethodNamed(target, "onData", &undefined, 1, false);
+}
+
+void ClassicRequestTargets::reportLoadError(void* listener, player::ScriptThread* clip) {
+  auto* object = static_cast<ScriptObject*>(listener);
+  if (!object) return;
+  ClassicPlayerServices& services = m_paths.calls().services();
+  HeldAtom args[3];
+  if (clip) ScriptAtom::initHandle(args[0].atom, services, clip);
+  ScriptAtom::initStringFromText(args[1].atom, services, "IllegalRequest", 10);
+  ScriptAtom::initInt(args[2].atom, 0, services);
+  const ScriptAtom values[3] = {args[0].atom, args[1].atom, args[2].atom};
+  player::SecurityContextScope scope(&m_player, object->securityContext());
+  m_paths.calls().callMethodNamed(object, "onLoadError", values, 3, false);
+}
+
+void ClassicRequestTargets::callAsFunction(uintptr_t handle, std::string_view name, const char* argument) {
+  ScriptObject* object = objectOfWord(handle);
+  if (!object || name.empty()) return;
+  ClassicPlayerServices& services = m_paths.calls().services();
+  HeldAtom text;
+  if (argument) ScriptAtom::initStringFromText(text.atom, services, argument, 10);
+  const std::string function(name);
+  player::SecurityContextScope scope(&m_player, object->securityContext());
+  m_paths.calls().callMethodNamed(object, function.c_str(), &text.atom, argument ? 1 : 0, false);
+}
+
+bool ClassicRequestTargets::isLoadedMovieRoot(player::ScriptThread* clip) {
+  player::SObject* object = clip ? m_player.movies().timelineObject(clip) : nullptr;
+  return object && object->kind() == player::kLoadedMovieRoot;
+}
+
+int32_t ClassicRequestTargets::clipMovieVersion(player::ScriptThread* clip) {
+  return clip ? m_paths.calls().services().movieVersionOf(clip) : 0;
+}
+
+}  // namespace classic

@@ -1,0 +1,42 @@
+// ClassicRequestTargets: the classic side of the player's request queue
+// over the target paths and the classic calls: clips by target text
+// (checked against the running code's access), the contexts and kinds of
+// target objects, and the handlers a refusal or an "asfunction:" link
+// calls. The platform player hands it to the player (setRequestTargets).
+//
+// Invariant: every object named by a request is reached through the
+// access-checked search, and every call into the movie runs inside the
+// security context of the object it calls.
+#pragma once
+
+#include "player/core/UrlRequests.h"
+
+class CorePlayer;
+
+namespace classic {
+
+class ScriptObject;
+class TargetPaths;
+
+class ClassicRequestTargets : public player::RequestTargets {
+ public:
+  ClassicRequestTargets(CorePlayer& player, TargetPaths& paths) : m_player(player), m_paths(paths) {}
+
+  player::ScriptThread* findTargetClip(const char* path, player::SecurityContext* requester) override;
+  player::SecurityContext* targetObjectContext(uintptr_t object) override;
+  player::SecurityContext* clipContext(player::ScriptThread* clip) override;
+  int32_t targetObjectKind(uintptr_t object) override;
+  void callDataHandler(uintptr_t object) override;
+  // The listener is the classic loader-listener object.
+  void reportLoadError(void* listener, player::ScriptThread* clip) override;
+  void callAsFunction(uintptr_t handle, std::string_view name, const char* argument) override;
+  bool isLoadedMovieRoot(player::ScriptThread* clip) override;
+  int32_t clipMovieVersion(player::ScriptThread* clip) override;
+
+ private:
+  ScriptObject* objectOfWord(uintptr_t word);
+  CorePlayer& m_player;
+  TargetPaths& m_paths;
+};
+
+}  // namespace classic

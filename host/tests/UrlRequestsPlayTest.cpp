@@ -1,0 +1,125 @@
+// The player's request queue played by the headless host on a writer-made
+// movie: a load of the empty URL into a clip removes the clip and one into
+// a level unloads the level, both at the tick's drain after the frames.
+// The classic side is a small stand-in that finds the movie's two clips
+// by their instance names.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/tests/BoxSprite.h"
+#include "host/tests/HeadlessPlayer.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/testsupport/TestSecurityContexts.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace player::test {
+namespace {
+
+namespace mw = moviewriter;
+
+constexpr int32_t kBoxDepth = 5;
+
+std::vector<uint8_t> twoBoxMovie() {
+  mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
+  const uint16_t boxId = defineBoxSprite(m);
+  m.frame().place(kBoxDepth, boxId).at(200, 100).name("box");
+  m.frame().place(kBoxDepth + 1, boxId).at(800, 100).name("stays");
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
+// The child of the stage's root at a depth.
+SObject* childAt(CorePlayer& player, int32_t depth) {
+  for (SObject* child = player.displayList()->root()->firstChild(); child; child = child->nextSibling()) {
+    if (child->depth() == depth) return child;
+  }
+  return nullptr;
+}
+
+// The classic side's stand-in: the movie's two instance names and the
+// depths their clips were placed at.
+struct NamedClips : RequestTargets {
+  explicit NamedClips(CorePlayer& player) : player(player) {}
+  ScriptThread* findTargetClip(const char* path, SecurityContext*) override {
+    const std::string name = path ? path : "";
+    const int32_t depth = name == "box" ? kBoxDepth : name == "stays" ? kBoxDepth + 1 : -1;
+    SObject* child = depth < 0 ? nullptr : childAt(player, depth);
+    return child ? child->timeline() : nullptr;
+  }
+  CorePlayer& player;
+};
+
+class UrlRequestsPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(played.load(twoBoxMovie(), &error)) << error;
+    ASSERT_TRUE(played.playFrame());
+    played.usePlayer([&](CorePlayer& player) {
+      targets = std::make_unique<NamedClips>(player);
+      player.setRequestTargets(targets.get());
+      // The host's movies carry no context of their own: the requests come
+      // from a remote movie's context of the player's table.
+      contexts = std::make_unique<TestSecurityContexts>(player);
+      requester = contexts->remote();
+    });
+  }
+  void TearDown() override {
+    played.usePlayer([&](CorePlayer& player) {
+      player.setRequestTargets(nullptr);
+      contexts.reset();
+    });
+  }
+  // A request of the requester's context.
+  void queue(const char* url, const char* target, uint32_t flags) {
+    played.usePlayer([&](CorePlayer& player) {
+      auto* request = new URLRequest(player);
+      request->setUrl(url);
+      request->setTarget(target);
+      request->flags = flags;
+      request->securityContext = requester;
+      EXPECT_TRUE(player.queueUrlRequest(request));
+    });
+  }
+
+  HeadlessPlayer played;
+  std::unique_ptr<NamedClips> targets;
+  std::unique_ptr<TestSecurityContexts> contexts;
+  SecurityContext* requester = nullptr;
+};
+
+TEST_F(UrlRequestsPlay, AnEmptyLoadUnloadsTheClipAtTheNextDrain) {
+  played.usePlayer([&](CorePlayer& player) { EXPECT_NE(childAt(player, kBoxDepth), nullptr); });
+  queue("", "box", kRequestTargetIsClip);
+  // Nothing happens before the tick drains the queue.
+  played.usePlayer([&](CorePlayer& player) { EXPECT_NE(childAt(player, kBoxDepth), nullptr); });
+  ASSERT_TRUE(played.playFrame());
+  played.usePlayer([&](CorePlayer& player) {
+    EXPECT_EQ(childAt(player, kBoxDepth), nullptr);
+    EXPECT_NE(childAt(player, kBoxDepth + 1), nullptr);
+    EXPECT_EQ(player.urlRequests().head(), nullptr);
+  });
+}
+
+TEST_F(UrlRequestsPlay, AnEmptyLoadIntoALevelUnloadsTheLevel) {
+  played.usePlayer([&](CorePlayer& player) {
+    ASSERT_NE(player.getLevel(nullptr, 3, false, true), nullptr);
+    EXPECT_NE(player.rootPlayer()->nextLevel, nullptr);
+  });
+  queue("", "_level3", 0);
+  ASSERT_TRUE(played.playFrame());
+  played.usePlayer([&](CorePlayer& player) {
+    EXPECT_EQ(player.rootPlayer()->nextLevel, nullptr);
+    EXPECT_NE(childAt(player, kBoxDepth), nullptr);
+  });
+}
+
+}  // namespace
+}  // namespace player::test

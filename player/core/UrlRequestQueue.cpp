@@ -1,0 +1,383 @@
+// The player's URL request queue: requests are queued with their limits and
+// replacements, drained once per tick after the frames (through the
+// network service), screened, checked across domains where they load data,
+// and carried out as a host-window navigation, a load into a level or clip,
+// an unload or an "asfunction:" call back into the movie.
+//
+// Invariants: a request belongs to exactly one owner at a time (the queue,
+// the drain's turn, or the security record that waits for its verdict) and
+// is deleted by it; requests queued while the queue drains wait for the
+// next tick; every refusal reaches only the script's handlers ("onData"
+// with undefined, "onLoadError" with "IllegalRequest") and the debugger's
+// notice, never the user. Main thread only.
+#include <strings.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "net/url/HttpHeaders.h"
+#include "net/url/MultipartFormData.h"
+#include "net/url/UrlResolution.h"
+#include "net/url/URLStream.h"
+#include "net/url/UrlStreamSecurity.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/PlayerUtilities.h"
+#include "player/runtime/ZVGlobals.h"
+#include "player/security/SecurityCallbackData.h"
+#include "player/security/SecurityContext.h"
+#include "player/security/SecurityDomain.h"
+#include "player/security/SecurityScopes.h"
+#include "player/security/SecurityUrl.h"
+#include "player/util/LevelNames.h"
+#include "player/util/PlumoString.h"
+#include "player/util/SavedFlag.h"
+#include "player/util/TextHelpers.h"
+
+using namespace player;
+
+namespace {
+
+// The requests that wait for their URL stream check ride on its record.
+struct WaitingRequest : SecurityCallbackAttachment {
+  explicit WaitingRequest(std::unique_ptr<URLRequest> request) : request(std::move(request)) {}
+  std::unique_ptr<URLRequest> request;
+};
+
+bool isExactReplacingKind(uint32_t flags) {
+  for (uint32_t kind : kRequestReplacingKinds) {
+    if (flags == kind) return true;
+  }
+  return false;
+}
+
+// Header lines that name a Content-Type.
+bool namesContentType(const char* headers) {
+  if (!headers) return false;
+  net::HttpHeaders block(headers, 0);
+  PlumoString value;
+  return block.getHeader("Content-Type", value);
+}
+
+const char* textOf(const PlumoString& text) { return text.c_str() ? text.c_str() : ""; }
+
+// The window names a "localWithFile" movie keeps as they are.
+bool isOwnWindowName(const char* name) { return isSameWindowName(name) || strcasecmp(name, "_blank") == 0; }
+
+}  // namespace
+
+// The base network service drains the player's own queue.
+void PlayerNetwork::processPendingUrlRequests(CorePlayer& player, bool discard) {
+  player.processPendingUrlRequests(discard);
+}
+
+RequestTargets& CorePlayer::requestTargets() {
+  return m_requestTargets ? *m_requestTargets : m_nullRequestTargets;
+}
+
+int32_t CorePlayer::requestMovieVersion(SecurityContext* requester) const {
+  return requester ? requester->version() : effectiveMovieVersion();
+}
+
+bool CorePlayer::refusesFileUrl(const char* url, SecurityContext* requester) {
+  if (!m_glob || !m_glob->flagForNonApplicationContent(requester)) return false;
+  net::UrlResolution resolved;
+  resolveUrl(resolved, url ? url : "", requester, true);
+  return resolved.m_protocol == net::kProtocolFile;
+}
+
+bool CorePlayer::queueUrlRequest(URLRequest* request) {
+  std::unique_ptr<URLRequest> owned(request);
+  if (request->headers && std::strlen(request->headers) > kLongestRequestHeaders) return false;
+  SecurityContext* requester = request->securityContext;
+  if (refusesFileUrl(request->url, requester)) return false;
+  const int32_t version = requestMovieVersion(requester);
+  const uint32_t flags = request->flags;
+  if (request->targetObject && (version > 7 || isExactReplacingKind(flags))) {
+    const uintptr_t target = request->targetObject;
+    if (m_urlRequests.replaceFirst(request, [&](const URLRequest& q) { return q.targetObject == target; })) {
+      owned.release();
+      return true;
+    }
+  }
+  if (request->target && requester && !requester->displayRoot() &&
+      !requestTargets().findTargetClip(request->target, requester) &&
+      (version > 8 || flags == kRequestTargetIsClip)) {
+    const char* target = request->target;
+    if (m_urlRequests.replaceFirst(
+            request, [&](const URLRequest& q) { return q.target && !std::strcmp(q.target, target); })) {
+      owned.release();
+      return true;
+    }
+  }
+  m_urlRequests.append(owned.release());
+  return true;
+}
+
+void CorePlayer::processPendingUrlRequests(bool discard) {
+  m_urlRequests.takeAll();
+  if (discard) {
+    m_urlRequests.releaseInProcess();
+    return;
+  }
+  // Each turn takes its request off the taken list first, so a request is
+  // owned by exactly one turn whatever the handlers it calls do.
+  while (URLRequest* request = m_urlRequests.m_requestsInProcess) {
+    m_urlRequests.m_requestsInProcess = request->next;
+    request->next = nullptr;
+    serveRequest(std::unique_ptr<URLRequest>(request));
+  }
+}
+
+void CorePlayer::serveRequest(std::unique_ptr<URLRequest> request) {
+  RequestTargets& targets = requestTargets();
+  SecurityContext* requester = request->securityContext;
+  const char* url = request->url ? request->url : "";
+  if (const char* call = startsWithIgnoreCase(url, "asfunction:")) {
+    // Only the movie's own text-field links call back, never script of the
+    // newer machine.
+    if (!request->asFunctionAllowed || !requester || requester->isAS3()) return;
+    const char* comma = std::strchr(call, ',');
+    const std::string_view name =
+        comma ? std::string_view(call, size_t(comma - call)) : std::string_view(call);
+    SavedFlag userRequest(m_userRequestRunning, m_userRequestRunning || request->privileged);
+    targets.callAsFunction(request->asFunctionHandle, name, comma ? comma + 1 : nullptr);
+    return;
+  }
+  if (!request->target && !request->targetObject) return;
+
+  ScriptThread* clip = request->targetObject ? nullptr : targets.findTargetClip(request->target, requester);
+  SecurityContext* receiving =
+      request->targetObject ? targets.targetObjectContext(request->targetObject) : targets.clipContext(clip);
+  net::UrlResolution resolved;
+  if (requestMovieVersion(requester) > 5 && m_movies.url(m_rootPlayer))
+    resolveUrl(resolved, url, requester, true);
+  else resolved.resolve(url, nullptr, false);
+
+  const uint32_t flags = request->flags;
+  int32_t kind = 2;
+  if (!request->targetObject && parseLevelNumber(request->target, usesVersion7Rules(), false) < 0 &&
+      !(flags & (kRequestTargetIsClip | kRequestLoadIntoTarget)))
+    kind = 5;
+  else if (flags & kRequestDataKinds) kind = 1;
+  if (!requester ||
+      classifyUrlProtocol(m_securityContexts, textOf(resolved.m_url), requester, this, kind, false) != 1) {
+    refuseRequest(*request);
+    return;
+  }
+  if (request->postData && namesContentType(request->headers) && !request->privileged &&
+      net::parseMultipartFormData(nullptr, request->postData, request->postDataLength) != 0) {
+    // A form that may upload a file goes only from a user's action.
+    refuseRequest(*request);
+    return;
+  }
+  if ((flags & kRequestDataLoad) && receiving) {
+    const char* receivingUrl = receiving->urlText();
+    auto* record = new SecurityCallbackData(
+        this, receiving,
+        [this](SecurityCallbackData* data, bool granted) { onRequestChecked(data, granted); }, receivingUrl,
+        textOf(resolved.m_url), receiving->effectiveUrlText(), url,
+        receiving->usesExactDomain() ? SecurityCallbackData::kDomainExact
+                                     : SecurityCallbackData::kDomainLoose,
+        false, false);
+    record->attach(std::make_unique<WaitingRequest>(std::move(request)));
+    checkUrlStreamSecurity(m_securityContexts, record);
+    return;
+  }
+  executeRequest(*request, false, receiving ? receiving : requester);
+}
+
+void CorePlayer::refuseRequest(URLRequest& request) {
+  m_debugger.onLoadNotice();
+  RequestTargets& targets = requestTargets();
+  const int32_t kind = request.targetObject ? targets.targetObjectKind(request.targetObject) : -1;
+  if (kind == kVariablesObjectKind || kind == kXmlObjectKind) {
+    targets.callDataHandler(request.targetObject);
+    return;
+  }
+  if (!request.loaderListener) return;
+  ScriptThread* clip =
+      request.target ? targets.findTargetClip(request.target, request.securityContext) : nullptr;
+  targets.reportLoadError(request.loaderListener, clip);
+  targets.releaseListener(request.loaderListener);
+  request.loaderListener = nullptr;
+}
+
+void CorePlayer::onRequestChecked(SecurityCallbackData* record, bool granted) {
+  auto* waiting = static_cast<WaitingRequest*>(record->attachment());
+  if (!waiting || !waiting->request) return;
+  URLRequest& request = *waiting->request;
+  if (granted) {
+    SecurityContextScope scope(this, record->requester());
+    executeRequest(request, true, record->requester());
+    return;
+  }
+  m_debugger.onLoadNotice();
+  RequestTargets& targets = requestTargets();
+  const int32_t kind = targets.targetObjectKind(request.targetObject);
+  if (kind == kVariablesObjectKind || kind == kXmlObjectKind) {
+    targets.callDataHandler(request.targetObject);
+  } else if (kind == kRemoteCallObjectKind && record->requester() && record->requester()->version() >= 7) {
+    targets.reportCallProhibited(request.targetObject, textOf(record->requesterText()),
+                                 textOf(record->targetText()));
+  }
+  request.targetObject = 0;
+}
+
+void CorePlayer::executeRequest(URLRequest& request, bool policyChecked, SecurityContext* requester) {
+  net::UrlStreamSecurity* security = new net::UrlStreamSecurity(m_gc, requester, policyChecked ? 1 : 2);
+  performGetUrl(request, request.flags, &security, requester);
+  // A stream that opened took the security object.
+  delete security;
+  if (m_debugger.m_debuggingOn) debuggerCheckpoint(0);
+}
+
+GetUrlOutcome CorePlayer::performGetUrl(URLRequest& request, uint32_t flags,
+                                        net::UrlStreamSecurity** security, SecurityContext* requester) {
+  const char* url = request.url ? request.url : "";
+  if (refusesFileUrl(url, requester)) return GetUrlOutcome::kRefused;
+  // The print handling takes its own URLs.
+  if (isPrintCommand(url)) return GetUrlOutcome::kLeftToOthers;
+  net::StreamTarget target;
+  int32_t level = -1;
+  if (request.targetObject) {
+    target.kind = net::StreamTarget::kObject;
+    target.object = request.targetObject;
+  } else if ((level = parseLevelNumber(request.target, usesVersion7Rules(), false)) >= 0) {
+    target.kind = net::StreamTarget::kNumber;
+    target.number = level;
+  } else if (flags & kRequestTargetIsClip) {
+    target.kind = net::StreamTarget::kText;
+    target.text.initFromText(request.target ? request.target : "");
+  }
+  // The host command path takes these when the action runs.
+  if (startsWithIgnoreCase(url, "FSCommand:")) return GetUrlOutcome::kLeftToOthers;
+  if (isScriptingUrl(url) && !checkSandboxAccess(this, requester, false)) {
+    m_debugger.onLoadNotice();
+    return GetUrlOutcome::kRefused;
+  }
+  if (target.kind == net::StreamTarget::kUndefined && !(flags & kRequestLoadIntoTarget))
+    return navigateHostWindow(request, requester) ? GetUrlOutcome::kNavigated : GetUrlOutcome::kRefused;
+  if (target.kind == net::StreamTarget::kUndefined) {
+    target.kind = net::StreamTarget::kText;
+    target.text.initFromText(request.target ? request.target : "");
+  }
+  return loadIntoTarget(url, target, request, security, requester);
+}
+
+bool CorePlayer::navigateHostWindow(URLRequest& request, SecurityContext* requester) {
+  if (!requester) return false;
+  if (requester->sandboxType() == kSandboxLocalWithFile) {
+    const char* name = request.target ? request.target : "";
+    if (!isOwnWindowName(name)) request.setTarget(textOf(mapWindowName(name)));
+    PlumoString local;
+    if (request.url && net::normalizeLocalUrl(request.url, local)) request.setUrl(textOf(local));
+  }
+  net::UrlResolution resolved;
+  resolveUrl(resolved, request.url ? request.url : "", requester, true);
+  const bool userInitiated = request.asFunctionAllowed || m_handlingUserEvent;
+  if (!urlMatchesNavigationPrefixes(textOf(resolved.m_url), requester->sandboxType(), userInitiated)) {
+    m_debugger.onLoadNotice();
+    return false;
+  }
+  if (resolved.m_url.length() == 0) return false;
+  if (m_allowNetworking != 0 && !requester->isPrivileged()) {
+    m_debugger.onLoadNotice();
+    return false;
+  }
+  request.setUrl(textOf(resolved.m_url));
+  navigateToUrl(request);
+  return true;
+}
+
+GetUrlOutcome CorePlayer::loadIntoTarget(const char* url, const net::StreamTarget& target,
+                                         URLRequest& request, net::UrlStreamSecurity** security,
+                                         SecurityContext* requester) {
+  if (std::strlen(url) > kLongestLoadUrl) return GetUrlOutcome::kRefused;
+  RequestTargets& targets = requestTargets();
+  if (target.kind == net::StreamTarget::kText) {
+    ScriptThread* clip = targets.findTargetClip(textOf(target.text), requester);
+    if (!clip) {
+      if (request.loaderListener) targets.notifyListener(request.loaderListener, nullptr);
+      return GetUrlOutcome::kRefused;
+    }
+    if (!*url) {
+      if (targets.isLoadedMovieRoot(clip) && targets.clipMovieVersion(clip) >= 6) {
+        if (request.loaderListener) targets.notifyListener(request.loaderListener, clip);
+        return GetUrlOutcome::kUnloaded;
+      }
+      if (!(request.flags & kRequestDataLoad)) {
+        removeMovieClip(clip, false, false);
+        return GetUrlOutcome::kUnloaded;
+      }
+    }
+  } else if (target.kind == net::StreamTarget::kNumber && !*url) {
+    unloadLevel(static_cast<int32_t>(target.number));
+    return GetUrlOutcome::kUnloaded;
+  }
+  net::UrlResolution resolved;
+  resolveUrl(resolved, url, requester, true);
+  return openLoadStream(resolved, target, request, security, requester) ? GetUrlOutcome::kLoaded
+                                                                        : GetUrlOutcome::kRefused;
+}
+
+bool CorePlayer::openLoadStream(const net::UrlResolution& location, const net::StreamTarget& target,
+                                URLRequest& request, net::UrlStreamSecurity** security,
+                                SecurityContext* requester) {
+  const bool applicationContent = !(m_glob && m_glob->flagForNonApplicationContent(requester));
+  if (!applicationContent && location.m_protocol == net::kProtocolFile) return false;
+  if (target.kind == net::StreamTarget::kText &&
+      !requestTargets().findTargetClip(textOf(target.text), requester))
+    return false;
+  if (!m_loadStreams) return false;
+  net::URLStream* stream = m_loadStreams->newLoadStream(*this);
+  if (!stream) return false;
+  net::URLStreamRequest open;
+  open.location = location;
+  open.body = request.postData;
+  open.bodyLength = request.postData ? static_cast<uint32_t>(request.postDataLength) : 0;
+  open.headerText = request.headers;
+  open.target.kind = target.kind;
+  open.target.number = target.number;
+  open.target.text.initFromText(textOf(target.text));
+  open.target.object = target.object;
+  open.loadFlags = request.flags;
+  open.requesterVersion = requestMovieVersion(requester);
+  open.method = request.postData ? "POST" : "GET";
+  open.userAgent = kDefaultUserAgent;
+  open.privileged = request.privileged;
+  // From here the stream owns the security object, opened or not.
+  open.security = *security;
+  *security = nullptr;
+  if (!stream->open(open)) {
+    stream->close();
+    return false;
+  }
+  m_urlStreamQueue.append(stream->targetId());
+  return true;
+}
+
+void CorePlayer::loadIntoNewLevel(const char* url, SecurityContext* requester) {
+  auto* request = new URLRequest(*this);
+  request->setUrl(url);
+  request->setTarget(("_level" + std::to_string(m_nextNewLevel++)).c_str());
+  request->securityContext = requester;
+  queueUrlRequest(request);
+}
+
+void CorePlayer::openRootMovie(const char* url) {
+  net::UrlResolution location;
+  location.resolve(url ? url : "", nullptr, false);
+  m_stageRect = SRECT{0, 0, 0, 0};
+  if (!m_shuttingDown) m_displays.updateStageLayout(m_displayList, 2);
+  resetPlayer();
+  URLRequest request(*this);
+  request.setUrl(textOf(location.m_url));
+  request.setTarget("_level0");
+  request.securityContext = playerUIContext();
+  net::StreamTarget level0;
+  level0.kind = net::StreamTarget::kNumber;
+  net::UrlStreamSecurity* security = new net::UrlStreamSecurity(m_gc, nullptr, 2);
+  openLoadStream(location, level0, request, &security, nullptr);
+  delete security;
+}
