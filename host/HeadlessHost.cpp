@@ -63,6 +63,8 @@ ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std
   if (!makeWritableFolder(options.outDirectory)) return refuse("cannot write to " + options.outDirectory);
 
   host::HeadlessHostPlayer player(options.realtime, draw);
+  // The player's trace, a script error's report among it, goes to stderr.
+  player.setTraceLog(stderr);
   std::string why;
   if (!player.load(bytes, &why)) return refuse(name + " " + why);
   const int32_t wanted = options.frames > 0 ? options.frames : player.frameCount();

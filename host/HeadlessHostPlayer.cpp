@@ -21,10 +21,12 @@
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
 #include "gc/roots/GCRoot.h"
+#include "host/HeadlessScripts.h"
 #include "host/display/HeadlessView.h"
 #include "host/shell/HostCommands.h"
 #include "host/shell/UrlLauncher.h"
 #include "p2p/transport/util/PlayerSha256.h"
+#include "player/classes/core/PlayerAvmCore.h"
 #include "player/core/ClipPlacements.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/DisplayListPlacements.h"
@@ -148,6 +150,10 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
 // under the sprite's node. The root timeline plays first each frame, then
 // the sprites that were there before it. Classic work (button actions) is
 // queued on the main list, which nothing runs: there is no interpreter.
+// Once the player's script core exists, the nodes a timeline places and
+// the stage root (the root timeline's node, which its document class binds
+// to) wait for their script objects in the core's construction queue,
+// which the frame's queued-scripts pass empties.
 class SpriteTimelines : public player::ListTargetHost {
  public:
   SpriteTimelines(const player::MovieSeams& seams, HeadlessNeighbours* neighbours)
@@ -186,6 +192,16 @@ class SpriteTimelines : public player::ListTargetHost {
   }
   player::ActionList* mainActionList() override { return m_mainList; }
   player::SecurityContext* timelineSecurityContext(player::ScriptThread*) override { return m_context; }
+  player::SecurityContext* movieContext() const { return m_context; }
+
+  // A node placed in a movie that runs script gets its script object in
+  // the next pass, unless script made it (it has its object already).
+  bool constructsChildren(player::SObject*) override { return scriptCore() != nullptr; }
+  void createScriptObjectFor(player::SObject* object) override {
+    velmora::PlayerAvmCore* core = scriptCore();
+    if (!core || object->getScriptObject() || object->hasFlag(player::kConstructing)) return;
+    core->enqueueConstruction(object);
+  }
 
   // The movie's FileAttributes decide its language.
   bool movieRunsActionScript3(player::ScriptPlayer* movie) override {
@@ -291,7 +307,9 @@ class SpriteTimelines : public player::ListTargetHost {
     return true;
   }
 
-  CorePlayer* corePlayer = nullptr;  // while the player and the list live
+  CorePlayer* corePlayer = nullptr;                  // while the player and the list live
+  velmora::PlayerScriptCoreHost* scripts = nullptr;  // while the player lives
+  player::SObject* stageRoot = nullptr;              // while the list lives
   const player::ScriptPlayer* rootMovie = nullptr;
 
   // The node a timeline places under: its sprite's, or none for the root.
@@ -300,11 +318,27 @@ class SpriteTimelines : public player::ListTargetHost {
     return found == m_nodes.end() ? nullptr : found->second;
   }
   // Plays the root frame, then one frame of each sprite placed before it.
+  // Once the movie runs script, the stage root waits for its script object,
+  // and each timeline that entered another frame offers its node's frame
+  // script to the pass.
   void playFrame(player::ScriptPlayer& root) {
     std::vector<player::ScriptThread*> before = m_order;
+    const int32_t rootFrame = root.currentFrame;
     root.doFrame(1, false);
+    velmora::PlayerAvmCore* core = scriptCore();
+    if (core && !m_rootQueued && stageRoot && core->movieToplevel(&root)) {
+      m_rootQueued = true;
+      if (!stageRoot->getScriptObject()) core->enqueueConstruction(stageRoot);
+    }
+    if (core && root.currentFrame != rootFrame) offerFrameScript(*core, stageRoot);
     for (player::ScriptThread* timeline : before) {
-      if (m_nodes.find(timeline) != m_nodes.end()) timeline->doFrame(1, false);
+      if (m_nodes.find(timeline) == m_nodes.end()) continue;
+      const int32_t frame = timeline->currentFrame;
+      timeline->doFrame(1, false);
+      // The frame's tags may have removed the timeline's node.
+      auto played = m_nodes.find(timeline);
+      if (core && played != m_nodes.end() && timeline->currentFrame != frame)
+        offerFrameScript(*core, played->second);
     }
   }
 
@@ -318,7 +352,19 @@ class SpriteTimelines : public player::ListTargetHost {
     return {(data->*field).data, size_t(std::max(0, (data->*field).length))};
   }
 
+  // The pass runs the node's frame script if its object registered one
+  // for the frame it stands on.
+  static void offerFrameScript(velmora::PlayerAvmCore& core, player::SObject* node) {
+    if (node && node->getScriptObject()) core.enqueueFrameScripts(node);
+  }
+  // The player's script core while it lives and is not torn down.
+  velmora::PlayerAvmCore* scriptCore() const {
+    velmora::PlayerAvmCore* core = scripts ? scripts->existingCore() : nullptr;
+    return core && !core->tornDown() ? core : nullptr;
+  }
+
   const player::MovieSeams& m_seams;
+  bool m_rootQueued = false;
   HeadlessNeighbours m_noNeighbours;
   HeadlessNeighbours* m_neighbours;
   player::SecurityContext* m_context = nullptr;
@@ -453,6 +499,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   // The root timeline's placements stand under the stage root: the objects
   // there belong to it (their classic work targets it).
   stageRoot->setTimeline(movie);
+  display.stageRoot = stageRoot;
   display.makeMainList(collector);
   display.makeMovieContext(player, movie);
   m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
@@ -477,6 +524,8 @@ void freeTreeEdges(player::SObject* object) {
 void HostServices::destroyDisplayList() {
   if (!m_list) return;
   display.corePlayer = nullptr;
+  display.scripts = nullptr;
+  display.stageRoot = nullptr;
   m_player = nullptr;
   side->listSeam.reset();
   m_view.reset();
@@ -504,12 +553,54 @@ void HostServices::inspectList(const std::function<void(player::DisplayList&)>& 
   use(*m_list);
 }
 
-// The platform player of the host.
+// The player's script core as the player is made with it: the script core
+// host needs the player it serves, so it is made after the player and
+// reached through this relay, which answers as no core until then.
+class ScriptCoreRelay final : public player::PlayerScriptCore {
+ public:
+  bool exists() override { return target && target->exists(); }
+  bool shuttingDown() override { return target && target->shuttingDown(); }
+  bool hasSampler() override { return target && target->hasSampler(); }
+  void enterSampleFrame(const char* label) override {
+    if (target) target->enterSampleFrame(label);
+  }
+  void leaveSampleFrame() override {
+    if (target) target->leaveSampleFrame();
+  }
+  void dispatchEnterFrame(player::DisplayList* list) override {
+    if (target) target->dispatchEnterFrame(list);
+  }
+  void executeQueuedScripts() override {
+    if (target) target->executeQueuedScripts();
+  }
+  void giveStageSecurityContext(player::DisplayList* list, player::SecurityContext* context) override {
+    if (target) target->giveStageSecurityContext(list, context);
+  }
+  void suspend() override {
+    if (target) target->suspend();
+  }
+  void resume() override {
+    if (target) target->resume();
+  }
+  void destroy() override {
+    if (target) target->destroy();
+  }
+  velmora::PlayerScriptCoreHost* target = nullptr;
+};
+
+// The platform player of the host. Its script core host, made with it, is
+// its own member: the player shuts down (the core torn down with it) before
+// the member goes.
 class HostPlayer : public CorePlayer {
  public:
-  HostPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& seams)
-      : CorePlayer(globals, collector, seams) {}
-  ~HostPlayer() override { stopClock(); }
+  HostPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& seams,
+             velmora::PlayerCoreOperations& operations)
+      : CorePlayer(globals, collector, seams), m_scripts(*this, operations) {}
+  ~HostPlayer() override {
+    stopClock();
+    shutdown();
+  }
+  velmora::PlayerScriptCoreHost& scripts() { return m_scripts; }
 
   // The frame clock's tick request: posted to the host loop, then waited for.
   void requestTick() override {
@@ -605,6 +696,7 @@ class HostPlayer : public CorePlayer {
   uint64_t m_done = 0;
   bool m_stopping = false;
   shell::HeadlessUrlLauncher m_urlLauncher;
+  velmora::PlayerScriptCoreHost m_scripts;
 };
 
 // The ShowFrame tags of the root timeline, read over the whole movie; the
@@ -633,12 +725,17 @@ struct HeadlessHostPlayer::Parts {
   player::DrawHost* draw = nullptr;
   HeadlessNeighbours* neighbours = nullptr;
   player::PlayerScriptEvents* scriptEvents = nullptr;
+  const velmora::AotAbcDescriptor* stubDescriptor = nullptr;
+  FILE* traceLog = nullptr;
   int32_t quality = 2;
   VirtualClock virtualClock;
   player::PlayerClock realClock;
   player::PlayerClock* clock = nullptr;
   RTMFPUtil::PlayerSha256 digests;
   std::unique_ptr<MovieSide> side;
+  HeadlessScripts scripts;  // the movie's code seam: outlives the movie
+  velmora::PlayerCoreOperations coreOperations;
+  ScriptCoreRelay scriptCore;
   player::MovieSeams movieSeams;
   std::vector<uint8_t> bytes;
   std::unique_ptr<player::ScriptPlayer> movie;
@@ -667,7 +764,10 @@ HeadlessHostPlayer::~HeadlessHostPlayer() {
   if (p.host) {
     p.host->stopClock();
     p.services->display.corePlayer = nullptr;
+    p.services->display.scripts = nullptr;
     gc::heapEnter([&] { p.host->destroy(); });
+    p.scriptCore.target = nullptr;
+    p.scripts.detach();
   }
   if (p.services) gc::heapEnter([&] { p.services->destroyDisplayList(); });
   p.globals.reset();
@@ -691,6 +791,7 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   p.side = std::make_unique<MovieSide>(*p.clock);
   p.movieSeams.player = p.side.get();
   p.movieSeams.display = p.side.get();
+  p.movieSeams.code = p.scripts.codeSeam();
   p.movie = std::make_unique<player::ScriptPlayer>(p.movieSeams);
   player::ScriptPlayer& movie = *p.movie;
   p.side->root = &movie;
@@ -735,6 +836,10 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   services.heap = p.heap;
   p.platform = std::make_unique<HostPlatform>(*p.clock);
   p.globals = std::make_unique<player::ZVGlobals>(*p.platform, *p.platform, *p.platform);
+  if (p.traceLog) {
+    p.globals->traceOutput = true;
+    p.globals->traceLog = p.traceLog;
+  }
   // Static text of anti-aliasing mode 1 draws through the process glyph renderer.
   auto* glyphs = static_cast<text::Marigel*>(p.globals->getMarigel(movie.movieVersion()));
   services.display.raster.glyphs = glyphs;
@@ -746,9 +851,10 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   seams.displayLists = &services;
   seams.classicNames = &services;
   seams.scriptEvents = p.scriptEvents;
+  seams.scriptCore = &p.scriptCore;
   seams.digests = &p.digests;
   gc::heapEnter([&] {
-    p.host = new HostPlayer(p.globals.get(), p.collector, seams);
+    p.host = new HostPlayer(p.globals.get(), p.collector, seams, p.coreOperations);
     gc::GCScope scope(p.collector);
     p.host->startRoot(&p.root);
   });
@@ -756,6 +862,15 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
     *error = "no player";
     return false;
   }
+  // The movie's code reaches the script core from the first frame on.
+  p.scriptCore.target = &p.host->scripts();
+  p.host->scripts().setStubDescriptor(p.stubDescriptor);
+  services.display.scripts = &p.host->scripts();
+  RootMovieSite& site = p.scripts.site();
+  site.rootMovie = &movie;
+  site.context = services.display.movieContext();
+  site.root = services.display.stageRoot;
+  p.scripts.attach(p.host->scripts());
   if (p.realtime) p.host->startFrameClock();
   return true;
 }
@@ -798,6 +913,12 @@ render::Canvas* HeadlessHostPlayer::frame() const {
 void HeadlessHostPlayer::setScriptEvents(player::PlayerScriptEvents* events) {
   m_parts->scriptEvents = events;
 }
+
+void HeadlessHostPlayer::setStubDescriptor(const velmora::AotAbcDescriptor* descriptor) {
+  m_parts->stubDescriptor = descriptor;
+}
+
+void HeadlessHostPlayer::setTraceLog(FILE* log) { m_parts->traceLog = log; }
 
 void HeadlessHostPlayer::advanceTime(double milliseconds) {
   if (!m_parts->realtime) m_parts->virtualClock.advance(milliseconds);

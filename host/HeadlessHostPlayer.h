@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <span>
@@ -32,6 +33,9 @@ struct TouchEventInfo;
 }  // namespace player
 namespace render {
 class Canvas;
+}
+namespace velmora {
+struct AotAbcDescriptor;
 }
 
 namespace host {
@@ -93,6 +97,13 @@ class HeadlessHostPlayer {
   // The script side of pointer input the player is made with (none: the
   // null one). Set before load; it outlives the player.
   void setScriptEvents(player::PlayerScriptEvents* events);
+  // The compiled block whose stub a movie's byte-code tag may carry (none:
+  // every stub is refused, the error reported, and the movie plays on
+  // without script). Set before load; it outlives the player.
+  void setStubDescriptor(const velmora::AotAbcDescriptor* descriptor);
+  // Where the player's trace goes, script errors' reports among it (none:
+  // nowhere). Set before load; it stays open while the player lives.
+  void setTraceLog(FILE* log);
   // Pointer input at a stage point (twips) as the view hands it on: the
   // classic side first, then the player's events; kinds 1 move, 3 press, 4
   // release. True when the player dispatched some event.

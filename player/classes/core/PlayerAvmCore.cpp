@@ -293,8 +293,16 @@ PlayerScriptCoreHost::PlayerScriptCoreHost(CorePlayer& player, PlayerCoreOperati
 PlayerScriptCoreHost::~PlayerScriptCoreHost() { destroy(); }
 
 PlayerAvmCore& PlayerScriptCoreHost::core() {
-  if (!m_core) m_core = new PlayerAvmCore(m_player, true, m_operations);
+  if (!m_core) {
+    m_core = new PlayerAvmCore(m_player, true, m_operations);
+    m_core->setStubDescriptor(m_stubDescriptor);
+  }
   return *m_core;
+}
+
+void PlayerScriptCoreHost::setStubDescriptor(const AotAbcDescriptor* descriptor) {
+  m_stubDescriptor = descriptor;
+  if (m_core) m_core->setStubDescriptor(descriptor);
 }
 
 void PlayerScriptCoreHost::enterSampleFrame(const char* label) {

@@ -444,7 +444,8 @@ class PlayerAvmCore final : public AvmCore {
   void setNodeAwaitingScriptObject(player::SObject* node) { m_nodeAwaitingScriptObject = node; }
   // A new node for a display object that script created, placed under the
   // parent (none: on no list). Without a top level the object's own;
-  // without a character the running movie's script sprite (id 65530, kind
+  // without a character the sprite symbol linked to the object's class (or
+  // to its nearest linked base), else the running movie's script sprite (id 65530, kind
   // 6, made on first use). A sprite's timeline is sought to its first frame
   // and skips its next step (with its descendants' from version 10 on), and
   // is stopped unless the object is a MovieClip. Null when no character can
@@ -621,6 +622,9 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
 
   // The core, made now when there is none.
   PlayerAvmCore& core();
+  // The compiled block that movies' byte-code stubs may name (none: every
+  // stub is refused), given to the core now or when it is made.
+  void setStubDescriptor(const AotAbcDescriptor* descriptor);
   PlayerAvmCore* existingCore() const { return m_core; }
 
   bool exists() override { return m_core != nullptr; }
@@ -638,6 +642,7 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
   CorePlayer& m_player;
   PlayerCoreOperations& m_operations;
   PlayerAvmCore* m_core = nullptr;
+  const AotAbcDescriptor* m_stubDescriptor = nullptr;
   std::vector<std::unique_ptr<CallStackEntry>> m_sampleFrames;
 };
 

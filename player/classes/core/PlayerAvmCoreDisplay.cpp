@@ -50,6 +50,12 @@ player::SObject* PlayerAvmCore::createSObject(ScriptObject* displayObject,
                                               PlayerToplevel* toplevel) {
   if (!toplevel && !displayObject) return nullptr;
   if (!toplevel) toplevel = static_cast<PlayerToplevel*>(displayObject->toplevel());
+  // A class linked to a sprite symbol (or whose base is) makes an instance
+  // of that symbol, its timeline included.
+  if (!character && displayObject) {
+    player::CharacterDefinition* linked = toplevel->findInMovies(displayObject->traits(), -1);
+    if (linked && linked->kind == player::kSpriteCharacter) character = linked;
+  }
   if (!character) {
     player::ScriptPlayer* movie = toplevel->currentScriptPlayer();
     character = displaySeams().scriptCharacter(movie, player::kScriptSpriteId, player::kSpriteCharacter);

@@ -9,25 +9,25 @@
 namespace velmora {
 
 void PlayerMovieCode::handOverBlock(player::ScriptPlayer* movie, const uint8_t* digest20, bool execute) {
-  MovieScriptSite* site = m_sites.siteOf(movie);
+  MovieScriptSite* site = m_host ? m_sites.siteOf(movie) : nullptr;
   if (!site || !digest20) return;
-  m_host.core().handOffAbcBlock(digest20 - kDigestOffset, kStubLength, *site, execute);
+  m_host->core().handOffAbcBlock(digest20 - kDigestOffset, kStubLength, *site, execute);
 }
 
 void PlayerMovieCode::bindClass(player::ScriptPlayer* movie, uint16_t, player::CharacterDefinition* character,
                                 const char* className) {
-  MovieScriptSite* site = m_sites.siteOf(movie);
+  MovieScriptSite* site = m_host ? m_sites.siteOf(movie) : nullptr;
   if (!site || !className) return;
-  m_host.core().bindSymbolClass(*site, character, className);
+  m_host->core().bindSymbolClass(*site, character, className);
 }
 
 void PlayerMovieCode::runPending(player::ScriptPlayer*) {
-  if (PlayerAvmCore* core = m_host.existingCore()) core->runPendingInitialisers();
+  if (PlayerAvmCore* core = m_host ? m_host->existingCore() : nullptr) core->runPendingInitialisers();
 }
 
 player::CharacterDefinition* PlayerMovieCode::characterForClass(player::ScriptPlayer* movie,
                                                                 const char* className) {
-  PlayerAvmCore* core = m_host.existingCore();
+  PlayerAvmCore* core = m_host ? m_host->existingCore() : nullptr;
   PlayerToplevel* toplevel = core ? core->movieToplevel(movie) : nullptr;
   if (!toplevel || !className) return nullptr;
   player::CharacterDefinition* found = nullptr;

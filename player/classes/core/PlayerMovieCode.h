@@ -27,7 +27,11 @@ class PlayerMovieCode final : public player::MovieCodeSeam {
   static constexpr size_t kStubLength = 24;
   static constexpr size_t kDigestOffset = 4;
 
-  PlayerMovieCode(PlayerScriptCoreHost& host, MovieSites& sites) : m_host(host), m_sites(sites) {}
+  PlayerMovieCode(PlayerScriptCoreHost& host, MovieSites& sites) : m_host(&host), m_sites(sites) {}
+  // For a movie made before its player: the code reaches no core (every
+  // call does nothing) until setHost names the player's core host.
+  explicit PlayerMovieCode(MovieSites& sites) : m_sites(sites) {}
+  void setHost(PlayerScriptCoreHost* host) { m_host = host; }
 
   // The digest lies at the end of the stub, inside the movie's bytes.
   void handOverBlock(player::ScriptPlayer* movie, const uint8_t* digest20, bool execute) override;
@@ -39,7 +43,7 @@ class PlayerMovieCode final : public player::MovieCodeSeam {
   player::CharacterDefinition* characterForClass(player::ScriptPlayer* movie, const char* className) override;
 
  private:
-  PlayerScriptCoreHost& m_host;
+  PlayerScriptCoreHost* m_host = nullptr;
   MovieSites& m_sites;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vm/abc/MethodEnv.h"
+#include "vm/core/runtime/AbcEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/errors/ExceptionFrame.h"
@@ -13,13 +14,14 @@
 
 namespace velmora {
 
-// The code context of a frame comes with the block environments of a later
-// layer; until then only the builtin flag and the API mask are known.
+// The builtin flag and the API mask of the method's pool, and the code
+// context its block environment was prepared with (none before it has one).
 MethodEnvCode poolCodeOf(const MethodEnv* env) {
   const PoolObject* pool = env->method()->pool();
   MethodEnvCode code;
   code.builtin = pool->isBuiltin;
   code.apiMask = pool->api;
+  if (const AbcEnv* abcEnv = env->abcEnv()) code.codeContext = abcEnv->codeContext;
   return code;
 }
 uint32_t poolApiOf(const PoolObject* pool) { return pool->api; }

@@ -36,8 +36,8 @@ struct MethodEnvCode {
 
 // How a core's walks read a frame's environment and a pool (each core
 // holds its own). The defaults read the method's pool (its builtin flag and
-// API mask) and give no code context until block environments carry one;
-// tests put fakes into their core.
+// API mask) and the code context of its block environment; tests put fakes
+// into their core.
 struct ApiVersionHooks {
   MethodEnvCode (*methodEnvCode)(const MethodEnv* env);
   uint32_t (*poolApiMask)(const PoolObject* pool);

@@ -1,0 +1,23 @@
+// The script side of the headless host player (see the header).
+#include "host/HeadlessScripts.h"
+
+#include "player/movie/ScriptPlayer.h"
+#include "player/security/SecurityContext.h"
+
+namespace host {
+
+const void* RootMovieSite::securityDomain() {
+  return context ? static_cast<const void*>(context->getSecurityDomain(player::SecurityContext::kExactDomain))
+                 : nullptr;
+}
+
+std::string RootMovieSite::url() {
+  const char* text = rootMovie ? rootMovie->url.m_url.c_str() : nullptr;
+  return text ? text : "";
+}
+
+velmora::MovieScriptSite* HeadlessScripts::siteOf(player::ScriptPlayer* movie) {
+  return movie && movie == m_site.rootMovie && m_site.context ? &m_site : nullptr;
+}
+
+}  // namespace host

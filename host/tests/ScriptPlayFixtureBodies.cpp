@@ -1,0 +1,45 @@
+// The bodies of the fixture block "scriptplayfixtures": the document class's
+// constructor makes a StillSprite, a PlayingClip and a StoppingClip, each an
+// instance of the sprite its class is linked to, and adds them to itself;
+// the StoppingClip's constructor makes its stop method the script of its
+// second frame.
+#include "host/tests/scriptplayfixturesAbc.h"
+
+#include "player/classes/core/PlayerClassClosure.h"
+#include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/display/ContainerClasses.h"
+#include "player/classes/display/MovieClipClasses.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
+#include "vm/abc/aot/helpers/AotConstructHelpers.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/objects/MethodClosure.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/AvmCore.h"
+
+namespace velmora::abc::scriptplayfixtures {
+
+Atom Methods::PlayDocument_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  auto* top = static_cast<PlayerToplevel*>(self->toplevel());
+  auto* document = static_cast<ContainerObject*>(self);
+  for (const char* name :
+       {"fx.scriptplay.StillSprite", "fx.scriptplay.PlayingClip", "fx.scriptplay.StoppingClip"}) {
+    ClassClosure* linked = top->findClassByNameInCurrentDomain(self->core()->newStringFromUtf8Z(name));
+    document->addChild(top->constructWithSignature(linked));
+  }
+  return kAtomUndefined;
+}
+
+Atom Methods::StoppingClip_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  const Atom frameScript[] = {self->core()->intToAtom(1), methodClosureByName(self, "stop")->asAtom()};
+  static_cast<MovieClipObject*>(self)->addFrameScript(frameScript, 2);
+  return kAtomUndefined;
+}
+
+}  // namespace velmora::abc::scriptplayfixtures

@@ -1,0 +1,163 @@
+// A movie's compiled code run by the headless host player: the movie's
+// byte-code stub names the fixture block "scriptplayfixtures", whose
+// document class makes a Sprite subclass and two MovieClip subclasses, each
+// linked by the movie's symbol classes to a three-frame sprite (red, green,
+// blue squares). The script-made Sprite stays on its first frame while the
+// MovieClip plays its frames in a loop, and the clip whose second frame's
+// script stops it stays there; with a stub that names no known block the
+// error is reported and the movie plays on without script.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/tests/HeadlessPlayer.h"
+#include "host/tests/scriptplayfixturesAbc.h"
+#include "render/raster/Canvas.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace {
+
+namespace mw = moviewriter;
+namespace fx = velmora::abc::scriptplayfixtures;
+
+// A 150 x 50 stage; the Sprite's squares stand left, the playing clip's in
+// the middle, the stopping clip's right.
+constexpr int32_t kStillX = 100, kPlayingX = 1100, kStoppingX = 2100, kSquareY = 100;
+struct Probe {
+  int32_t x, y;
+};
+constexpr Probe kStillProbe{25, 25}, kPlayingProbe{75, 25}, kStoppingProbe{125, 25}, kBackgroundProbe{50, 48};
+
+uint16_t square(mw::Movie& m, mw::Rgba color) {
+  mw::ShapeDef shape;
+  shape.rectangle({0, 800, 0, 800}, shape.addFill(mw::FillStyle::solid(color)));
+  return m.defineShape(shape, 3);
+}
+
+// A red, a green and a blue square at x, one a frame.
+uint16_t threeFrameSprite(mw::Movie& m, const uint16_t (&squares)[3], int32_t x) {
+  mw::Timeline frames;
+  frames.place(1, squares[0]).at(x, kSquareY);
+  frames.showFrame();
+  for (int i = 1; i < 3; ++i) {
+    frames.replace(1, squares[i]).at(x, kSquareY);
+    frames.showFrame();
+  }
+  return m.defineSprite(frames);
+}
+
+// One frame: the sprites, the stub and the symbol classes (the document
+// class on character 0).
+std::vector<uint8_t> scriptMovie(const uint8_t (&stub)[24]) {
+  mw::Movie m(10, {0, 3000, 0, 1000}, 24.0);
+  m.add(mw::fileAttributes(mw::ActionScript3));
+  const uint16_t squares[3] = {square(m, {255, 0, 0, 255}), square(m, {0, 255, 0, 255}),
+                               square(m, {0, 0, 255, 255})};
+  const uint16_t still = threeFrameSprite(m, squares, kStillX);
+  const uint16_t playing = threeFrameSprite(m, squares, kPlayingX);
+  const uint16_t stopping = threeFrameSprite(m, squares, kStoppingX);
+  m.add(mw::doAbc2(0, "", stub));
+  const mw::Symbol symbols[] = {{still, "fx.scriptplay.StillSprite"},
+                                {playing, "fx.scriptplay.PlayingClip"},
+                                {stopping, "fx.scriptplay.StoppingClip"},
+                                {0, "fx.scriptplay.PlayDocument"}};
+  m.add(mw::symbolClass(symbols));
+  m.showFrame();
+  return m.fws();
+}
+
+uint32_t pixelAt(render::Canvas& canvas, Probe at) {
+  const auto* row = reinterpret_cast<const uint8_t*>(canvas.getBits()) + at.y * canvas.getRowBytes();
+  return reinterpret_cast<const uint32_t*>(row)[at.x];
+}
+
+// The player's trace, kept in memory.
+class Trace {
+ public:
+  Trace() : m_file(open_memstream(&m_text, &m_size)) {}
+  ~Trace() {
+    std::fclose(m_file);
+    std::free(m_text);
+  }
+  FILE* file() { return m_file; }
+  std::string text() {
+    std::fflush(m_file);
+    return std::string(m_text, m_size);
+  }
+
+ private:
+  char* m_text = nullptr;
+  size_t m_size = 0;
+  FILE* m_file;
+};
+
+struct Played {
+  std::vector<uint32_t> still, playing, stopping, background;
+  std::string trace;
+};
+
+Played play(const velmora::AotAbcDescriptor* descriptor, int32_t frames) {
+  Played seen;
+  Trace trace;
+  player::test::HeadlessPlayer player;
+  player.setStubDescriptor(descriptor);
+  player.setTraceLog(trace.file());
+  std::string error;
+  EXPECT_TRUE(player.load(scriptMovie(fx::kStub), &error)) << error;
+  for (int32_t i = 0; i < frames; ++i) {
+    if (!player.playFrame()) {
+      ADD_FAILURE() << "frame " << i + 1;
+      break;
+    }
+    seen.still.push_back(pixelAt(*player.frame(), kStillProbe));
+    seen.playing.push_back(pixelAt(*player.frame(), kPlayingProbe));
+    seen.stopping.push_back(pixelAt(*player.frame(), kStoppingProbe));
+    seen.background.push_back(pixelAt(*player.frame(), kBackgroundProbe));
+  }
+  seen.trace = trace.text();
+  return seen;
+}
+
+TEST(ScriptPlay, AScriptMadeSpriteStaysOnItsFirstFrameWhileMovieClipsPlayAndRunFrameScripts) {
+  const Played seen = play(&fx::kDescriptor, 7);
+  ASSERT_EQ(seen.still.size(), 7u);
+  EXPECT_EQ(seen.trace, "") << "no script error";
+  const uint32_t background = seen.background[0];
+  const uint32_t red = seen.still[0];
+  EXPECT_NE(red, background) << "the Sprite's first frame is drawn";
+  for (size_t i = 0; i < seen.still.size(); ++i) {
+    EXPECT_EQ(seen.still[i], red) << "frame " << i + 1 << ": the Sprite's timeline does not play";
+    EXPECT_NE(seen.playing[i], background) << "frame " << i + 1 << ": the MovieClip is drawn";
+  }
+  EXPECT_EQ(seen.playing[0], red) << "the MovieClip starts on its first frame";
+  const std::set<uint32_t> colours(seen.playing.begin(), seen.playing.end());
+  EXPECT_EQ(colours.size(), 3u) << "the MovieClip shows its three frames";
+  // Made in the first frame's pass, it skips one step, then plays one
+  // frame a tick and loops: three frames a round from the third frame on.
+  EXPECT_EQ(seen.playing[1], red);
+  for (size_t i = 5; i < seen.playing.size(); ++i) EXPECT_EQ(seen.playing[i], seen.playing[i - 3]);
+  // The same steps until its second frame's script stops it there.
+  const uint32_t green = seen.playing[2];
+  EXPECT_NE(green, red);
+  EXPECT_EQ(seen.stopping[0], red);
+  EXPECT_EQ(seen.stopping[1], red);
+  for (size_t i = 2; i < seen.stopping.size(); ++i) EXPECT_EQ(seen.stopping[i], green) << "frame " << i + 1;
+}
+
+TEST(ScriptPlay, AStubOfNoKnownBlockIsReportedAndTheMoviePlaysOnWithoutScript) {
+  const Played seen = play(nullptr, 3);
+  ASSERT_EQ(seen.still.size(), 3u);
+  EXPECT_NE(seen.trace.find("VerifyError"), std::string::npos) << seen.trace;
+  for (size_t i = 0; i < seen.still.size(); ++i) {
+    EXPECT_EQ(seen.still[i], seen.background[i]) << "frame " << i + 1 << ": no script made the Sprite";
+    EXPECT_EQ(seen.playing[i], seen.background[i]) << "frame " << i + 1 << ": nor a MovieClip";
+    EXPECT_EQ(seen.stopping[i], seen.background[i]) << "frame " << i + 1;
+  }
+}
+
+}  // namespace

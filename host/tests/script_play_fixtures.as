@@ -1,0 +1,32 @@
+// Fixture block "scriptplayfixtures" over the builtin and player blocks, the
+// compiled code of the movies ScriptPlayTest writes: the classes their
+// symbol classes link three three-frame sprites to, and the document class,
+// whose constructor makes one of each (the bodies are in
+// ScriptPlayFixtureBodies.cpp).
+[InitScript]
+[NoBody]
+package fx.scriptplay {
+    import plumo.display.MovieClip;
+    import plumo.display.Sprite;
+
+    [StoreConstants] [ConstructSuper]
+    public class StillSprite extends Sprite {
+        public function StillSprite();
+    }
+
+    [StoreConstants] [ConstructSuper]
+    public class PlayingClip extends MovieClip {
+        public function PlayingClip();
+    }
+
+    // Its constructor registers stop as the script of its second frame.
+    [StoreConstants]
+    public class StoppingClip extends MovieClip {
+        [Body] public function StoppingClip();
+    }
+
+    [StoreConstants]
+    public class PlayDocument extends MovieClip {
+        [Body] public function PlayDocument();
+    }
+}
