@@ -22,11 +22,13 @@
 #include "player/classes/events/tests/EventFixture.h"
 #include "player/classes/net/BrowseInfo.h"
 #include "player/classes/net/PlatformFileReference.h"
+#include "player/classes/net/tests/FileDigests.h"
 #include "services/files/tests/TestContainer.h"
 
 namespace velmora {
 namespace {
 
+using test::sha256Of;
 namespace p = abc::player;
 using player::FileChoice;
 using test::RunningCode;
@@ -80,24 +82,6 @@ struct RecordingHost final : FileReferenceHost {
   std::vector<Seen> events;
   std::vector<std::pair<EventDispatcherObject*, EventDispatcherObject*>> fileList;
 };
-
-std::string commandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  pclose(pipe);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-std::string sha256Of(const std::string& path) {
-  return commandOutput(
-      "python3 -c 'import hashlib,sys; print(hashlib.sha256(open(sys.argv[1],\"rb\").read())"
-      ".hexdigest())' '" +
-      path + "'");
-}
 
 std::string patterned(size_t length) {
   std::string bytes(length, '\0');

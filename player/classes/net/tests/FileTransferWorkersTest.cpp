@@ -18,29 +18,13 @@
 
 #include "gc/heap/GCHeap.h"
 #include "player/classes/net/FileTransferWorkers.h"
+#include "player/classes/net/tests/FileDigests.h"
 #include "services/files/tests/TestContainer.h"
 
 namespace velmora {
 namespace {
 
-// The output of a shell command, trailing line end cut.
-std::string commandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  pclose(pipe);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-std::string sha256Of(const std::string& path) {
-  return commandOutput(
-      "python3 -c 'import hashlib,sys; print(hashlib.sha256(open(sys.argv[1],\"rb\").read())"
-      ".hexdigest())' '" +
-      path + "'");
-}
+using test::sha256Of;
 
 // Bytes that differ from chunk to chunk, so a chunk out of place shows.
 std::string patterned(size_t length) {
