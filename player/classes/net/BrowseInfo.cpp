@@ -170,4 +170,28 @@ void SaveFileBrowse::takeResult() {
 
 void SaveFileBrowse::notify(int32_t code, int32_t detail) { reportTo(m_file, code, detail); }
 
+// ---- directory ----
+
+DirectoryBrowse::DirectoryBrowse(FileReference* file)
+    : BrowseInfo(file->manager()->player(), file->context()), m_file(file) {}
+
+void DirectoryBrowse::waitForDialog() {
+  setState(m_player.showDirectoryDialog(titleOrNull(), nullptr, m_directory) ? kAnswered : kCancelled);
+}
+
+void DirectoryBrowse::takeResult() {
+  const char* directory = m_directory.utf8();
+  if (!directory || !*directory) {
+    setState(kCancelled);
+    return;
+  }
+  if (m_file) {
+    m_file->clearFileInfo();
+    takePath(m_player, *m_file, directory, FileReference::kInfoFromFile);
+  }
+  setState(kSelected);
+}
+
+void DirectoryBrowse::notify(int32_t code, int32_t detail) { reportTo(m_file, code, detail); }
+
 }  // namespace velmora

@@ -175,4 +175,21 @@ class SaveFileBrowse : public BrowseInfo {
   std::unique_ptr<player::SaveTarget> m_saveTarget;
 };
 
+// The directory dialog of an application File: the dialog runs in
+// waitForDialog; the chosen folder becomes the record's path.
+class DirectoryBrowse : public BrowseInfo {
+ public:
+  explicit DirectoryBrowse(FileReference* file);
+  void showDialog() override {}
+  void waitForDialog() override;
+  void takeResult() override;
+  void notify(int32_t code, int32_t detail) override;
+  FileReference* fileReference() override { return m_file; }
+  void setFileReference(FileReference* file) override { m_file = file; }
+
+ private:
+  FileReference* m_file;
+  player::PlumoFileString m_directory;
+};
+
 }  // namespace velmora

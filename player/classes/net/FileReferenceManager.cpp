@@ -9,6 +9,7 @@
 #include "player/classes/net/BrowseInfo.h"
 #include "player/classes/net/FileReference.h"
 #include "player/core/CorePlayer.h"
+#include "player/services/CoreFileManager.h"
 
 namespace velmora {
 
@@ -94,6 +95,34 @@ int32_t FileReferenceManager::save(FileReference* file, const player::PlumoStrin
   return 1;
 }
 
+int32_t FileReferenceManager::browseForFile(FileReference* file, int32_t mode,
+                                            std::vector<player::FileFilterEntry> filters,
+                                            const player::PlumoString* title) {
+  if (m_browse || !file) return 0;
+  file->pin();
+  file->bindSecurityContext();
+  std::unique_ptr<BrowseInfo> browse;
+  if (mode == 0) {
+    browse = std::make_unique<DirectoryBrowse>(file);
+  } else if (mode == 1) {
+    browse = std::make_unique<SingleFileBrowse>(file, std::move(filters));
+  } else if (mode == 3) {
+    player::PlumoString proposed;
+    CoreFileManager* files = m_host.fileManager();
+    player::PlumoFileString path(file->path() ? file->path()->c_str() : "");
+    const bool directory = file->path() && files && files->isFolder(path);
+    if (file->name() && !directory) proposed.initFromText(file->name()->c_str());
+    browse = std::make_unique<SaveFileBrowse>(file, proposed);
+  } else {
+    file->unpin();
+    return 0;
+  }
+  if (file->path()) browse->setInitialPath(*file->path());
+  if (title) browse->setTitle(*title);
+  install(std::move(browse));
+  return 1;
+}
+
 int32_t FileReferenceManager::download(FileReference*, const char*, const char*) { return 0; }
 
 FileReference* FileReferenceManager::createFileReference(EventDispatcherObject* object) {
@@ -129,6 +158,18 @@ void FileReferenceManager::activate(FileReference* file) {
 
 void FileReferenceManager::deactivate(FileReference* file) {
   unlink(m_active, file, &FileReference::nextActive);
+}
+
+void FileReferenceManager::serviceOf(CorePlayer& player) {
+  if (player::FileReferenceService* manager = player.fileReferenceManager()) manager->service();
+}
+
+void FileReferenceConnections::serviceFileReferences() {
+  if (m_player) FileReferenceManager::serviceOf(*m_player);
+}
+
+void FileReferenceConnections::destroyLocalConnections() {
+  if (m_player) m_player->destroyFileReferenceManager();
 }
 
 void FileReferenceManager::service() {

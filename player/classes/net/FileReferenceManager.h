@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "player/core/FileDialogs.h"
+#include "player/core/PlayerServices.h"
 
 class CorePlayer;
 
@@ -43,6 +44,11 @@ class FileReferenceManager : public player::FileReferenceService {
   bool browseMultiple(EventDispatcherObject* list, std::vector<player::FileFilterEntry> filters);
   // The save dialog for the record; -1 when a browse exists, 1 when started.
   int32_t save(FileReference* file, const player::PlumoString& defaultName);
+  // The browses of the application File: mode 0 a directory, 1 one file to
+  // open, 3 a save target (proposed name: the file's name unless its path
+  // is a directory). 0 when a browse exists or for another mode, else 1.
+  int32_t browseForFile(FileReference* file, int32_t mode, std::vector<player::FileFilterEntry> filters,
+                        const player::PlumoString* title);
   // The platform's download; this base starts none and answers 0.
   virtual int32_t download(FileReference* file, const char* url, const char* defaultName);
 
@@ -57,6 +63,9 @@ class FileReferenceManager : public player::FileReferenceService {
   void deactivate(FileReference* file);
 
   void service() override;
+  // The step of the player's tick: the manager's service, when the player
+  // has a manager (none is made for it).
+  static void serviceOf(CorePlayer& player);
 
   CorePlayer& player() const { return m_player; }
   FileReferenceHost& host() const { return m_host; }
@@ -79,6 +88,20 @@ class FileReferenceManager : public player::FileReferenceService {
   std::unique_ptr<BrowseInfo> m_browse;
   FileReference* m_files = nullptr;
   FileReference* m_active = nullptr;
+};
+
+// The player's media-connection service as far as file references go: the
+// tick's step services the player's manager, and the reset's destruction
+// of the managers takes it away. The subsystem that serves the player's
+// connections derives from it; the player is attached once it is made.
+class FileReferenceConnections : public player::PlayerMediaConnections {
+ public:
+  void attach(CorePlayer* player) { m_player = player; }
+  void serviceFileReferences() override;
+  void destroyLocalConnections() override;
+
+ private:
+  CorePlayer* m_player = nullptr;
 };
 
 }  // namespace velmora

@@ -13,6 +13,7 @@
 #include "player/classes/core/UncaughtErrorReport.h"
 #include "player/classes/events/EventDispatcherClasses.h"
 #include "player/classes/net/FileReference.h"
+#include "player/security/SecurityContext.h"
 #include "player/security/SecurityScopes.h"
 #include "vm/core/errors/ExceptionFrame.h"
 
@@ -154,6 +155,8 @@ void FileReference::serviceSave() {
 }
 
 void FileReference::serviceTransfers() {
+  // Loads and saves belong to ActionScript 3 content of version 10 on.
+  if (m_context && (!m_context->isAS3() || m_context->version() < 10)) return;
   serviceLoad();
   serviceSave();
 }

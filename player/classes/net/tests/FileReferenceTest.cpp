@@ -250,6 +250,42 @@ TEST_F(FileReferenceTest, ASecondBrowseIsRefusedAndLeavesTheFirstAsItWas) {
   return manager.createFileReference((test->*make)());
 }
 
+TEST_F(FileReferenceTest, TheApplicationFilesBrowsesByMode) {
+  const std::string folder = host.container.root + "/chosen";
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  chooser.answers.push_back({FileChoice::Kind::kDirectory, {folder}});
+  FileReference *file = nullptr, *other = nullptr;
+  run([&] {
+    file = record();
+    other = record();
+    EXPECT_EQ(manager->browseForFile(file, 2, {}, nullptr), 0) << "no such mode";
+    EXPECT_EQ(manager->browseForFile(file, 0, {}, nullptr), 1);
+    EXPECT_EQ(manager->browseForFile(other, 1, {}, nullptr), 0) << "one browse at a time";
+  });
+  service(2);
+  ASSERT_EQ(types(), std::vector<std::string>{"select"});
+  EXPECT_EQ(file->path(), folder);
+  EXPECT_EQ(file->name(), "chosen");
+  EXPECT_EQ(file->fileInfo(), FileReference::kInfoFromFile);
+  EXPECT_EQ(manager->active(), file);
+
+  // A save browse proposes the file's name, not a folder's; an empty queue cancels.
+  host.events.clear();
+  run([&] {
+    other->setPath(host.container.write("draft.txt", "x"));
+    other->setName("draft.txt");
+    player::PlumoString title;
+    title.initFromText("Save as");
+    EXPECT_EQ(manager->browseForFile(other, 3, {}, &title), 1);
+    EXPECT_NE(dynamic_cast<SaveFileBrowse*>(manager->currentBrowse()), nullptr);
+  });
+  service(2);
+  EXPECT_EQ(types(), std::vector<std::string>{"cancel"});
+  run([&] { EXPECT_EQ(manager->browseForFile(file, 0, {}, nullptr), 1); });
+  service(2);
+  EXPECT_EQ(types(), (std::vector<std::string>{"cancel", "cancel"})) << "no directory chosen";
+}
+
 TEST_F(FileReferenceTest, ARecordWhoseObjectWasCollectedIsDroppedAndTheWalkGoesOn) {
   FileReference *first = nullptr, *doomed = nullptr, *last = nullptr;
   run([&] {
