@@ -111,7 +111,15 @@ class FileReferenceTest : public test::EventTest {
     });
   }
   void TearDown() override {
-    inCore([&] { manager.reset(); });
+    // A record bound to a live object is its object's to delete; the test
+    // stands in for the objects' native side.
+    inCore([&] {
+      while (FileReference* file = manager->files()) {
+        manager->remove(file);
+        delete file;
+      }
+      manager.reset();
+    });
     player->setFileChooser(nullptr);
     test::EventTest::TearDown();
   }
@@ -547,8 +555,10 @@ TEST_F(FileReferenceTest, CancelInTheMiddleStopsBothWorkers) {
   // Both transfers under way: the load's first bytes and the save's.
   ASSERT_TRUE(serviceUntil("select"));
   int progress = 0;
-  for (int i = 0; i < 2000 && progress < 4; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (progress < 4 && std::chrono::steady_clock::now() < deadline) {
     service();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
     progress = int(std::count_if(host.events.begin(), host.events.end(),
                                  [](const Seen& seen) { return seen.type == "progress"; }));
   }
