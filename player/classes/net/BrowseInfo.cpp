@@ -15,9 +15,6 @@
 namespace velmora {
 
 namespace {
-// The browse thread's stop wait, as the destruction of a browse gives it.
-constexpr uint32_t kThreadStopMilliseconds = 2000;
-
 // The record gets the path and name of a selection, then its platform's
 // file information and the information byte.
 void takePath(CorePlayer& player, FileReference& file, const std::string& path, uint8_t info) {
@@ -41,7 +38,7 @@ BrowseInfo::BrowseInfo(CorePlayer& player, player::SecurityContext* context)
 }
 
 BrowseInfo::~BrowseInfo() {
-  platform::stopPlatformThread(&m_thread, kThreadStopMilliseconds);
+  // Asks a dialog thread to stop, then joins it, however long it waits.
   platform::destroyPlatformThread(&m_thread);
 }
 

@@ -60,9 +60,10 @@ void FileReferenceManager::install(std::unique_ptr<BrowseInfo> browse) {
 }
 
 bool FileReferenceManager::browse(FileReference* file, std::vector<player::FileFilterEntry> filters) {
-  if (!file) return false;
+  // A refused browse pins nothing: its object would stay alive until some
+  // later report let it go.
+  if (!file || m_browse) return false;
   file->pin();
-  if (m_browse) return false;
   file->bindSecurityContext();
   auto browse = std::make_unique<SingleFileBrowse>(file, std::move(filters));
   if (file->path()) browse->setInitialPath(*file->path());
@@ -86,8 +87,8 @@ bool FileReferenceManager::browseMultiple(EventDispatcherObject* list,
 
 int32_t FileReferenceManager::save(FileReference* file, const player::PlumoString& defaultName) {
   if (!file) return 1;
-  file->pin();
   if (m_browse) return -1;
+  file->pin();
   file->bindSecurityContext();
   auto browse = std::make_unique<SaveFileBrowse>(file, defaultName);
   if (file->path()) browse->setInitialPath(*file->path());

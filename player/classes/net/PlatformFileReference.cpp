@@ -4,6 +4,9 @@
 
 #include <utility>
 
+#include "player/core/CorePlayer.h"
+#include "player/runtime/ZVGlobals.h"
+
 namespace velmora {
 
 const char* PlatformFileReference::fileType() {
@@ -12,6 +15,10 @@ const char* PlatformFileReference::fileType() {
   if (dot == std::string::npos) return nullptr;
   setType(name()->substr(dot));
   return type()->c_str();
+}
+
+CoreFileManager* PlayerFileReferenceHost::fileManager() {
+  return m_player.globals() ? m_player.globals()->fileManager() : nullptr;
 }
 
 PlatformFileReferenceManager::PlatformFileReferenceManager(CorePlayer& player, FileReferenceHost& host,

@@ -22,6 +22,21 @@ class PlatformFileReference : public FileReference {
   int32_t platformQuery() override { return 0; }
 };
 
+// The records' host over a player: the globals' file manager for sizes, a
+// factory of the workers' own managers (the application container's), and
+// the events built and dispatched on the objects.
+class PlayerFileReferenceHost final : public FileReferenceHost {
+ public:
+  PlayerFileReferenceHost(CorePlayer& player, platform::FileManagerFactory& workerFiles)
+      : m_player(player), m_workerFiles(workerFiles) {}
+  CoreFileManager* fileManager() override;
+  platform::FileManagerFactory& workerFileManagers() override { return m_workerFiles; }
+
+ private:
+  CorePlayer& m_player;
+  platform::FileManagerFactory& m_workerFiles;
+};
+
 // The application's error alert (title, message, fatal).
 using ErrorAlert = std::function<void(const char* title, const char* message, bool fatal)>;
 

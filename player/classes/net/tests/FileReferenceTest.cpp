@@ -575,5 +575,61 @@ TEST_F(FileReferenceTest, CancelInTheMiddleStopsBothWorkers) {
   EXPECT_EQ(file->loadedData(), nullptr);
 }
 
+// The player's manager through the platform player's factory: made once on
+// first use, serviced by the tick's media step, destroyed by the reset's
+// step and with the player.
+struct CountingService final : player::FileReferenceService {
+  explicit CountingService(int* counts) : counts(counts) {}
+  ~CountingService() override { ++counts[1]; }
+  void service() override { ++counts[0]; }
+  int* counts;  // services, destructions
+};
+
+class FactoryPlayer final : public player::test::TestPlayer {
+ public:
+  using TestPlayer::TestPlayer;
+  player::FileReferenceService* makeFileReferenceManager() override {
+    ++made;
+    return new CountingService(counts);
+  }
+  int made = 0;
+  int counts[2] = {};
+};
+
+class FileReferenceFactoryTest : public player::test::PlayerTest {};
+
+TEST_F(FileReferenceFactoryTest, ThePlayersManagerComesFromItsFactoryOnceAndGoesWithIt) {
+  FactoryPlayer* made = nullptr;
+  inHeap([&] {
+    made = new FactoryPlayer(&globals, gc, services.seams(&clock), journal, &destroyed);
+    player = made;
+  });
+  FileReferenceConnections connections;
+  connections.attach(made);
+  inCore([&] {
+    connections.serviceFileReferences();
+    EXPECT_EQ(made->made, 0) << "the tick makes no manager";
+    player::FileReferenceService* manager = made->ensureFileReferenceManager();
+    EXPECT_EQ(made->ensureFileReferenceManager(), manager);
+    EXPECT_EQ(made->made, 1);
+    connections.serviceFileReferences();
+    connections.serviceFileReferences();
+    EXPECT_EQ(made->counts[0], 2);
+    connections.destroyLocalConnections();
+    EXPECT_EQ(made->counts[1], 1);
+    EXPECT_EQ(made->fileReferenceManager(), nullptr);
+    made->ensureFileReferenceManager();
+    EXPECT_EQ(made->made, 2);
+  });
+  // The manager made last reports its end to the test, past the player.
+  int kept[2] = {};
+  inHeap([&] {
+    static_cast<CountingService*>(made->fileReferenceManager())->counts = kept;
+    made->destroy();
+  });
+  player = nullptr;
+  EXPECT_EQ(kept[1], 1) << "the player deletes its manager";
+}
+
 }  // namespace
 }  // namespace velmora
