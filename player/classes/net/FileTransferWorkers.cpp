@@ -220,6 +220,9 @@ uint32_t FileSaveWorker::chunkFilled() {
   CriticalSectionScope hold(m_shared);
   const uint32_t before = m_shared.done;
   if (m_shared.chunk) m_shared.done += m_shared.chunk->count;
+  // An empty chunk: the data ended early (the array was cut meanwhile); the
+  // save ends with what was handed over rather than waiting for ever.
+  if (m_shared.chunk && m_shared.chunk->count == 0) m_shared.total = m_shared.done;
   m_shared.chunk = nullptr;
   m_shared.notifyAll();
   return before;

@@ -114,7 +114,7 @@ class FileSaveWorker {
   bool running();
   // The chunk to fill, or null; it stays the main thread's until
   // chunkFilled, which adds its count to the bytes handed over and answers
-  // the total handed over before it.
+  // the total handed over before it. An empty chunk ends the data.
   ChunkBuffer* chunkToFill();
   uint32_t chunkFilled();
   // After done or failed: back to idle.

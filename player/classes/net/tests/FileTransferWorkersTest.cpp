@@ -160,6 +160,26 @@ TEST_F(FileTransferWorkersTest, SavesWriteEveryChunkAndMatchTheBytes) {
   }
 }
 
+TEST_F(FileTransferWorkersTest, DataThatEndsEarlyEndsTheSaveWithWhatWasHandedOver) {
+  FileSaveWorker worker(files);
+  ASSERT_TRUE(worker.start(10));
+  const std::string target = container.root + "/short.bin";
+  worker.openGate(true, player::PlumoFileString(target.c_str()));
+  int filled = 0;
+  EXPECT_TRUE(serviceUntil([&] {
+    if (worker.state() != TransferState::kRunning) return true;
+    ChunkBuffer* chunk = worker.chunkToFill();
+    if (!chunk) return false;
+    // Four bytes, then nothing: the array was cut to four.
+    chunk->count = filled++ == 0 ? 4 : 0;
+    std::fill_n(chunk->data(), chunk->count, uint8_t('z'));
+    worker.chunkFilled();
+    return false;
+  }));
+  EXPECT_EQ(worker.state(), TransferState::kDone);
+  EXPECT_EQ(services::test::TestContainer::read(target), "zzzz");
+}
+
 TEST_F(FileTransferWorkersTest, ASaveToAnUnwritablePathFails) {
   std::vector<uint32_t> chunks;
   EXPECT_EQ(save("abc", container.root + "/no/such/folder/x", &chunks), TransferState::kFailed);
