@@ -92,11 +92,13 @@ class FileTransferWorkersTest : public ::testing::Test {
       if (end != TransferState::kRunning) return true;
       ChunkBuffer* chunk = worker.chunkToFill();
       if (!chunk) return false;
-      chunk->count = uint32_t(std::min<size_t>(ChunkBuffer::kCapacity, bytes.size() - at));
-      std::copy_n(bytes.data() + at, chunk->count, chunk->data());
-      at += chunk->count;
-      chunks->push_back(chunk->count);
-      EXPECT_EQ(worker.chunkFilled(), at - chunk->count);
+      const uint32_t count = uint32_t(std::min<size_t>(ChunkBuffer::kCapacity, bytes.size() - at));
+      std::copy_n(bytes.data() + at, count, chunk->data());
+      chunk->count = count;
+      chunks->push_back(count);
+      // The chunk is the worker's again once handed back.
+      EXPECT_EQ(worker.chunkFilled(), at);
+      at += count;
       return false;
     }));
     return end;
