@@ -6,6 +6,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/roots/GCWeakRef.h"
+#include "library/player/playerAbc.h"
 #include "player/classes/events/EventDispatcherClasses.h"
 #include "player/classes/net/FileReference.h"
 #include "player/classes/net/FileReferenceManager.h"
@@ -135,7 +136,8 @@ void MultipleSelectionBrowsePlus::notify(int32_t code, int32_t) {
   EventDispatcherObject* list = listObject();
   if (!list) return;
   player::SecurityContextScope scope(&m_player, m_context);
-  m_manager.host().dispatchFileEvent(*list, {code == FileReference::kSelected ? "select" : "cancel", 0});
+  m_manager.host().dispatchFileEvent(
+      *list, {code == FileReference::kSelected ? "select" : "cancel", abc::player::cls::Event});
 }
 
 FileReference* MultipleSelectionBrowsePlus::fileReferenceAt(uint32_t index) {

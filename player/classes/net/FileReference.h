@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "gc/roots/GCRoot.h"
 #include "player/classes/net/FileTransferWorkers.h"

@@ -218,6 +218,7 @@ TEST_F(FileReferenceTest, AMultipleSelectionMakesRecordsAndActivatesThemInIndexO
   service(2);
   ASSERT_EQ(types(), std::vector<std::string>{"select"});
   EXPECT_EQ(host.events[0].target, list);
+  EXPECT_EQ(host.events[0].classId, p::cls::Event);
   ASSERT_EQ(host.fileList.size(), 3u);
   // Each activation puts its record at the head: the last one leads.
   std::vector<std::string> names;
