@@ -62,7 +62,6 @@ class FileTransferWorkersTest : public ::testing::Test {
   TransferState load(const std::string& path, std::string* bytes, std::vector<uint32_t>* chunks) {
     FileLoadWorker worker(files);
     EXPECT_TRUE(worker.start(player::PlumoFileString(path.c_str())));
-    EXPECT_FALSE(worker.start(player::PlumoFileString(path.c_str())));
     TransferState end = TransferState::kRunning;
     EXPECT_TRUE(serviceUntil([&] {
       end = worker.state();
@@ -130,6 +129,11 @@ TEST_F(FileTransferWorkersTest, LoadsHandOverAnEmptyChunkThenTheFileInOrder) {
     EXPECT_EQ(sha256Of(copy), sha256Of(path));
     EXPECT_EQ(sha256Of(path).size(), 64u);
   }
+  // A worker waits with its first chunk until it is taken: one load at a time.
+  FileLoadWorker worker(files);
+  const player::PlumoFileString path(container.write("one.bin", "1").c_str());
+  ASSERT_TRUE(worker.start(path));
+  EXPECT_FALSE(worker.start(path));
 }
 
 TEST_F(FileTransferWorkersTest, AFileOf4GBOrMoreOrNoFileFailsBeforeAnyChunk) {
