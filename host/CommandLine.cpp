@@ -1,15 +1,18 @@
 // The command line's parser: options in any order before or after the
 // movie (at most one, none for the embedded one), each at most once;
-// numbers in decimal only.
+// numbers in decimal only; --choose-file alone may repeat.
 #include "host/CommandLine.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "host/ScriptedFileChooser.h"
+
 namespace plumohost {
 
-const char kUsage[] = "usage: plumo --headless [--frames N] [--out DIR] [--realtime] [MOVIE]";
+const char kUsage[] =
+    "usage: plumo --headless [--frames N] [--out DIR] [--realtime] [--choose-file ANSWER]... [MOVIE]";
 
 ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* options, std::string* error) {
   auto usage = [&](const std::string& why) {
@@ -40,6 +43,12 @@ ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* op
       if (!text || !*text) return usage("--out needs a folder");
       parsed.outDirectory = text;
       outGiven = true;
+    } else if (strcmp(argument, "--choose-file") == 0) {
+      // Repeatable: each gives the next dialog's answer.
+      const char* text = value();
+      if (!text) return usage("--choose-file needs an answer");
+      std::string why;
+      if (!ScriptedFileChooser::parseAnswer(text, parsed.fileChoices, &why)) return usage(why);
     } else if (argument[0] == '-' && argument[1] != '\0') {
       return usage(std::string("unknown or repeated option \"") + argument + "\"");
     } else if (parsed.movie.empty() && argument[0] != '\0') {

@@ -1,7 +1,9 @@
 // The headless command line of the plumo program:
-//   plumo --headless [--frames N] [--out DIR] [--realtime] [MOVIE]
+//   plumo --headless [--frames N] [--out DIR] [--realtime]
+//                    [--choose-file ANSWER]... [MOVIE]
 // and the program's exit codes. Without MOVIE the program plays the
-// application movie it embeds.
+// application movie it embeds. The file dialogs' answers are those of
+// host/ScriptedFileChooser.h, in the order given.
 //
 // Invariant: a parsed line names at most one movie and, when given, a frame
 // count of at least 1; anything else is a usage error.
@@ -9,6 +11,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "player/core/FileDialogs.h"
 
 namespace plumohost {
 
@@ -22,7 +27,8 @@ struct HeadlessOptions {
   int32_t frames = 0;  // 0: the movie's frame count
   std::string outDirectory = "frames";
   bool realtime = false;
-  std::string movie;  // empty: the embedded application movie
+  std::string movie;                            // empty: the embedded application movie
+  std::vector<player::FileChoice> fileChoices;  // the dialogs' answers in order
 };
 
 extern const char kUsage[];

@@ -11,7 +11,9 @@
 
 #include "app/movie/embedded/EmbeddedMovie.h"
 #include "host/HeadlessHostPlayer.h"
+#include "host/ScriptedFileChooser.h"
 #include "media/image/PNGWriter.h"
+#include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/raster/Canvas.h"
 
@@ -62,11 +64,14 @@ ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std
     return refuse(name + " is not a SWF movie");
   if (!makeWritableFolder(options.outDirectory)) return refuse("cannot write to " + options.outDirectory);
 
+  // The dialogs' answers; kept alive past the player, which holds them.
+  ScriptedFileChooser chooser(options.fileChoices);
   host::HeadlessHostPlayer player(options.realtime, draw);
   // The player's trace, a script error's report among it, goes to stderr.
   player.setTraceLog(stderr);
   std::string why;
   if (!player.load(bytes, &why)) return refuse(name + " " + why);
+  player.usePlayer([&](CorePlayer& corePlayer) { corePlayer.setFileChooser(&chooser); });
   const int32_t wanted = options.frames > 0 ? options.frames : player.frameCount();
   if (wanted <= 0) return refuse(name + " has no frames");
   // A movie that stops rendering must not hold the loop for ever.

@@ -253,6 +253,7 @@ CorePlayer::~CorePlayer() {
 }
 
 void CorePlayer::deleteServices() {
+  destroyFileReferenceManager();
   delete m_crossDomainCache;
   m_crossDomainCache = nullptr;
   delete m_settingsManager;

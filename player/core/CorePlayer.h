@@ -29,6 +29,7 @@
 #include "platform/threads/PlatformCriticalSection.h"
 #include "platform/threads/PlatformThread.h"
 #include "player/core/Capabilities.h"
+#include "player/core/FileDialogs.h"
 #include "player/core/GCSortedMap.h"
 #include "player/core/PlatformMenus.h"
 #include "player/core/PlayerDebugger.h"
@@ -623,6 +624,40 @@ class CorePlayer : public gc::GCRoot,
   void destroyMarigel();
   bool marigelExists() const;
 
+  // --- file references and their dialogs (FileDialogs.cpp) ---
+  // The player's file-reference manager, made by makeFileReferenceManager
+  // when the player has none yet (null when the platform makes none).
+  player::FileReferenceService* ensureFileReferenceManager();
+  player::FileReferenceService* fileReferenceManager() const { return m_fileReferenceManager; }
+  // The platform player's factory of the manager, called with the player
+  // as the manager's owner.
+  virtual player::FileReferenceService* makeFileReferenceManager() { return nullptr; }
+  // The reset's step: the manager and every record it still owns go.
+  void destroyFileReferenceManager();
+  // The chooser that answers the dialogs (null: every dialog ends as a
+  // cancel); the caller keeps it alive while the player lives.
+  void setFileChooser(player::FileChooser* chooser) { m_fileChooser = chooser; }
+  // The platform's dialogs. Without a chooser, or with none of its answers
+  // queued, they give the phone's answers: open, save and directory
+  // dialogs all end as a cancel. Open dialogs are kind 2.
+  virtual bool dialogsRunOnThread() { return false; }
+  virtual bool showOpenDialog(int32_t kind, bool multiple, player::SecurityContext* context,
+                              const player::FileFilterEntry* filters, const player::PlumoString* initialPath,
+                              const player::PlumoString* title);
+  virtual bool showDirectoryDialog(const player::PlumoString* title, const void* parameters,
+                                   player::PlumoFileString& chosen);
+  virtual bool waitOpenDialog() { return true; }
+  // The paths chosen in the open dialog; false when the dialog gave no
+  // value (the phone's answer).
+  virtual bool openDialogResult(int32_t kind, std::vector<std::string>& paths,
+                                player::SecurityContext* context, bool multiple);
+  virtual bool showSaveDialog(player::SecurityContext* context, const player::PlumoString& defaultName,
+                              const player::PlumoString* initialPath, const player::PlumoString* title);
+  virtual bool waitSaveDialog();
+  // A new target of the closed save dialog, owned by the caller; null when
+  // none was chosen.
+  virtual player::SaveTarget* openSaveTarget(const void* browse);
+
   // Read by the platform and tests.
   player::ZVGlobals* globals() const { return m_glob; }
   gc::GC* collector() const { return m_gc; }
@@ -1008,6 +1043,12 @@ class CorePlayer : public gc::GCRoot,
   // Every display list of the player, in the manager's order.
   template <class Fn>
   void forEachDisplayList(Fn&& fn);
+
+  // The file-reference manager and the dialogs' chooser with the answer
+  // the dialog shown last took from it.
+  player::FileReferenceService* m_fileReferenceManager = nullptr;
+  player::FileChooser* m_fileChooser = nullptr;
+  player::FileChoice m_fileChoice;
 
   // The null services that stand in for the seams not given.
   player::PlayerClock m_nullClock;

@@ -1,0 +1,107 @@
+// FileReferenceManager: the player's file references (every record, newest
+// first, and the active ones, the records with an operation running) and
+// its one browse (BrowseInfo.h), serviced once per tick on the main thread:
+// the browse advances through its states, then every active record gets its
+// upload, progress and load and save steps.
+//
+// Invariants: at most one browse exists; the service takes a finished
+// browse out before it reports, so a handler may start the next one at
+// once. A record is deleted only through the manager's service (its object
+// gone) or the manager's destruction, never while a list walk holds it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "player/core/FileDialogs.h"
+#include "player/core/PlayerServices.h"
+
+class CorePlayer;
+
+namespace velmora {
+
+class BrowseInfo;
+class EventDispatcherObject;
+class FileReference;
+class FileReferenceHost;
+
+class FileReferenceManager : public player::FileReferenceService {
+ public:
+  FileReferenceManager(CorePlayer& player, FileReferenceHost& host);
+  ~FileReferenceManager() override;
+  FileReferenceManager(const FileReferenceManager&) = delete;
+  FileReferenceManager& operator=(const FileReferenceManager&) = delete;
+
+  // The manager of the player, made on first use; null when the platform
+  // makes none.
+  static FileReferenceManager* of(CorePlayer& player);
+
+  // The browse that picks the record's file; false when a browse exists or
+  // for a null record.
+  bool browse(FileReference* file, std::vector<player::FileFilterEntry> filters);
+  // The browse of a FileReferenceList object; false when a browse exists.
+  bool browseMultiple(EventDispatcherObject* list, std::vector<player::FileFilterEntry> filters);
+  // The save dialog for the record; -1 when a browse exists, 1 when started.
+  int32_t save(FileReference* file, const player::PlumoString& defaultName);
+  // The browses of the application File: mode 0 a directory, 1 one file to
+  // open, 3 a save target (proposed name: the file's name unless its path
+  // is a directory). 0 when a browse exists or for another mode, else 1.
+  int32_t browseForFile(FileReference* file, int32_t mode, std::vector<player::FileFilterEntry> filters,
+                        const player::PlumoString* title);
+  // The platform's download; this base starts none and answers 0.
+  virtual int32_t download(FileReference* file, const char* url, const char* defaultName);
+
+  // A new record bound to the object (by weak reference), at the head of
+  // the list of every record.
+  FileReference* createFileReference(EventDispatcherObject* object);
+  FileReference* findById(int32_t id) const;
+  // Unlinks the record from both lists; the browse forgets it.
+  void remove(FileReference* file);
+  // To the head of the active list (taken out first when there).
+  void activate(FileReference* file);
+  void deactivate(FileReference* file);
+
+  void service() override;
+  // The step of the player's tick: the manager's service, when the player
+  // has a manager (none is made for it).
+  static void serviceOf(CorePlayer& player);
+
+  CorePlayer& player() const { return m_player; }
+  FileReferenceHost& host() const { return m_host; }
+  BrowseInfo* currentBrowse() const { return m_browse.get(); }
+  FileReference* files() const { return m_files; }
+  FileReference* active() const { return m_active; }
+
+ protected:
+  // The platform's record kind.
+  virtual FileReference* makeRecord(EventDispatcherObject* object);
+  // Installs and starts the browse.
+  void install(std::unique_ptr<BrowseInfo> browse);
+
+ private:
+  void serviceBrowse();
+  void serviceActive();
+
+  CorePlayer& m_player;
+  FileReferenceHost& m_host;
+  std::unique_ptr<BrowseInfo> m_browse;
+  FileReference* m_files = nullptr;
+  FileReference* m_active = nullptr;
+};
+
+// The player's media-connection service as far as file references go: the
+// tick's step services the player's manager, and the reset's destruction
+// of the managers takes it away. The subsystem that serves the player's
+// connections derives from it; the player is attached once it is made.
+class FileReferenceConnections : public player::PlayerMediaConnections {
+ public:
+  void attach(CorePlayer* player) { m_player = player; }
+  void serviceFileReferences() override;
+  void destroyLocalConnections() override;
+
+ private:
+  CorePlayer* m_player = nullptr;
+};
+
+}  // namespace velmora

@@ -1,0 +1,37 @@
+// This platform's file reference record and manager; see
+// PlatformFileReference.h.
+#include "player/classes/net/PlatformFileReference.h"
+
+#include <utility>
+
+#include "player/core/CorePlayer.h"
+#include "player/runtime/ZVGlobals.h"
+
+namespace velmora {
+
+const char* PlatformFileReference::fileType() {
+  if (!name()) return nullptr;
+  const size_t dot = name()->rfind('.');
+  if (dot == std::string::npos) return nullptr;
+  setType(name()->substr(dot));
+  return type()->c_str();
+}
+
+CoreFileManager* PlayerFileReferenceHost::fileManager() {
+  return m_player.globals() ? m_player.globals()->fileManager() : nullptr;
+}
+
+PlatformFileReferenceManager::PlatformFileReferenceManager(CorePlayer& player, FileReferenceHost& host,
+                                                           ErrorAlert alert)
+    : FileReferenceManager(player, host), m_alert(std::move(alert)) {}
+
+int32_t PlatformFileReferenceManager::download(FileReference*, const char*, const char*) {
+  if (m_alert) m_alert("Download Error", "File downloads not supported.", false);
+  return 0;
+}
+
+FileReference* PlatformFileReferenceManager::makeRecord(EventDispatcherObject* object) {
+  return new PlatformFileReference(*this, object);
+}
+
+}  // namespace velmora

@@ -1,0 +1,56 @@
+// This platform's file reference classes: PlatformFileReference, the record
+// the manager makes (its type is the name's extension), and
+// PlatformFileReferenceManager, the manager the platform player's factory
+// makes, which refuses downloads with the application's alert.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "player/classes/net/FileReference.h"
+#include "player/classes/net/FileReferenceManager.h"
+
+namespace velmora {
+
+class PlatformFileReference : public FileReference {
+ public:
+  using FileReference::FileReference;
+  // The text from the name's last dot on, kept as the record's type; null
+  // without a name or a dot (the previous type then stays).
+  const char* fileType() override;
+  int32_t platformQuery() override { return 0; }
+};
+
+// The records' host over a player: the globals' file manager for sizes, a
+// factory of the workers' own managers (the application container's), and
+// the events built and dispatched on the objects.
+class PlayerFileReferenceHost final : public FileReferenceHost {
+ public:
+  PlayerFileReferenceHost(CorePlayer& player, platform::FileManagerFactory& workerFiles)
+      : m_player(player), m_workerFiles(workerFiles) {}
+  CoreFileManager* fileManager() override;
+  platform::FileManagerFactory& workerFileManagers() override { return m_workerFiles; }
+
+ private:
+  CorePlayer& m_player;
+  platform::FileManagerFactory& m_workerFiles;
+};
+
+// The application's error alert (title, message, fatal).
+using ErrorAlert = std::function<void(const char* title, const char* message, bool fatal)>;
+
+class PlatformFileReferenceManager : public FileReferenceManager {
+ public:
+  PlatformFileReferenceManager(CorePlayer& player, FileReferenceHost& host, ErrorAlert alert = {});
+  // Shows "Download Error" and answers 0: no browse, no event.
+  int32_t download(FileReference* file, const char* url, const char* defaultName) override;
+
+ protected:
+  FileReference* makeRecord(EventDispatcherObject* object) override;
+
+ private:
+  ErrorAlert m_alert;
+};
+
+}  // namespace velmora
