@@ -434,7 +434,8 @@ void PolicyFileManager::loadPolicyFile(const char* url, SecurityContext* request
     for (SocketPolicyRequest* named = m_pFirstSocketRequest; named; named = named->m_pNext) {
       if (sameText(named->m_host, host)) return;
     }
-    m_pFirstSocketRequest = new SocketPolicyRequest{url, host, port, m_pFirstSocketRequest};
+    m_pFirstSocketRequest = new SocketPolicyRequest{"xmlsocket://" + host + ":" + std::to_string(port), host,
+                                                    port, m_pFirstSocketRequest};
     return;
   }
   const std::string stripped = canonical(url);

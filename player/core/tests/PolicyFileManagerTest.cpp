@@ -287,5 +287,39 @@ TEST_F(PolicyFileManagerTest, ThirdSocketFileWaitsAFrame) {
   EXPECT_TRUE(log.has(IDS_CONSOLE_POLICY_FILE_SOCK_TIMEOUT));
 }
 
+TEST_F(PolicyFileManagerTest, SocketFilesScriptNamesFollowTheSocketMetaPolicy) {
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "all" : "master-only");
+    manager().clear();
+    log.messages.clear();
+    fetcher.sockets.clear();
+    const std::string host = all ? "n2.example" : "n1.example";
+    manager().loadPolicyFile(("xmlsocket://" + host + ":5000").c_str(), requester);
+    manager().loadPolicyFile(("XMLSOCKET://" + host + ":6000").c_str(), requester);  // one a host
+    SecurityCallbackData* r = request("xmlsocket://" + host + ":5000");
+    r->socketAddress().setAnyAddress(net::kFamilyIPv4);
+    manager().checkRequest(r);
+    manager().process();
+    ASSERT_EQ(fetcher.sockets.size(), 1u);
+    PolicyFile* master = fetcher.sockets[0];
+    EXPECT_EQ(master->m_port, 843);
+    EXPECT_TRUE(master->m_bTimeoutEnabled);
+    ASSERT_TRUE(master->parse("<cross-domain-policy/>"));
+    master->m_pDomain->metaPolicy(1) = {all ? kMetaPolicyAll : kMetaPolicyMasterOnly, kMetaSourceSiteControl};
+    master->m_state = kPolicyLoaded;
+    master->m_pSocket = nullptr;
+    --manager().m_netConnectionsOutstanding;
+    manager().process();  // the master answers, and script's file for the port is made
+    PolicyFile* named = manager().m_pFirstPolicy;
+    EXPECT_EQ(named->m_url, "xmlsocket://" + host + ":5000");
+    EXPECT_TRUE(named->m_bExplicit);
+    EXPECT_FALSE(named->m_bTimeoutEnabled);
+    EXPECT_EQ(named->m_state, all ? kPolicyKnown : kPolicyRefused);
+    EXPECT_EQ(log.has(IDS_CONSOLE_META_POLICY_REJECT), !all);
+    // Under "all" the request waits for the named file; else it is refused.
+    EXPECT_EQ(verdicts.back(), all ? -1 : 0);
+  }
+}
+
 }  // namespace
 }  // namespace player::test
