@@ -152,6 +152,8 @@ void PolicyFileManager::clear() {
     m_pFirstSocketRequest = request->m_pNext;
     delete request;
   }
+  // The files let go of their sockets, whose results are no longer counted.
+  m_netConnectionsOutstanding = 0;
 }
 
 void PolicyFileManager::dispatchWaiting(PolicyFile* file) {
