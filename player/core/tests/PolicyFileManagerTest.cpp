@@ -11,6 +11,7 @@
 
 #include "net/url/HttpHeaders.h"
 #include "platform/curl/tests/LoopbackServer.h"
+#include "player/core/UrlRequests.h"
 #include "player/core/tests/PolicyFileFixture.h"
 #include "player/security/SecurityCallbackData.h"
 
@@ -319,6 +320,25 @@ TEST_F(PolicyFileManagerTest, SocketFilesScriptNamesFollowTheSocketMetaPolicy) {
     // Under "all" the request waits for the named file; else it is refused.
     EXPECT_EQ(verdicts.back(), all ? -1 : 0);
   }
+}
+
+TEST_F(PolicyFileManagerTest, ThePlayersOwnFetcherQueuesAPolicyRequest) {
+  manager().m_pFetcher = nullptr;
+  check("http://own.example/a.txt");
+  manager().process();
+  URLRequest* queued = player->urlRequests().head();
+  ASSERT_NE(queued, nullptr);
+  EXPECT_STREQ(queued->url, "http://own.example/crossdomain.xml");
+  EXPECT_EQ(queued->flags, uint32_t(kRequestPolicyFile));
+  EXPECT_EQ(queued->securityContext, player->securityContexts().existingPlayerUIContext());
+  EXPECT_EQ(verdicts[0], -1);
+  // Without a socket fetch a socket file fails at once, and its request is
+  // refused rather than left waiting.
+  SecurityCallbackData* r = request("xmlsocket://own.example:5000");
+  r->socketAddress().setAnyAddress(net::kFamilyIPv4);
+  manager().checkRequest(r);
+  manager().process();
+  EXPECT_EQ(verdicts[1], 0);
 }
 
 }  // namespace
