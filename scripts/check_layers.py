@@ -48,6 +48,9 @@ LAYERS = [
     ("text/fields/glyphcore", 4.5,
      "the glyph core turns outlines into coverage images on render's fixed-point helpers and knows "
      "nothing of the player, whose glyph renderer calls it"),
+    ("classic/xml/XMLTokenizer.h", 5,
+     "the 8-bit tokenizer's declarations are plain records over the standard types, and its body is in the "
+     "player-core library; the player's policy-file reader tokenizes with it"),
     ("net", 7, ""),
     ("net/url", 5, "the URL rules and header blocks are in the player-core library: the movie reader resolves with them"),
     ("net/sockets", 5, "the chained byte buffer is in the player-core library beside the URL rules"),

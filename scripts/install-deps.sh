@@ -23,7 +23,7 @@ packages=(
   curl  # the command-line reference of the URL stream's header test and benchmark
   libpcre2-dev  # RegExp and the regular-expression text functions
   pcre2-utils  # pcre2test and pcre2grep: the references of the pattern tests
-  libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows
+  libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows and the policy reader's refusals
   libxml2-dev  # libxml2: the reference of the XML parse benchmark
   libcairo2-dev  # the reference of the rasterizer tests and benchmarks
   zlib1g-dev  # the movie writer's compressed bitmaps and movies, the player's inflation of compressed movies, the byte array's compression

@@ -310,6 +310,9 @@ void CorePlayer::shutdown() {
   }
   setCurrentContext(nullptr);
   setCurrentContext2(nullptr);
+  // The requests parked on policy files go with them, while their movies
+  // and contexts are still there to release.
+  m_policyFileManager.clear();
   m_securityContexts.clearScriptRefs();
   m_securityContexts.detachAll();
   m_profiler.release();

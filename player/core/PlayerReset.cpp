@@ -43,6 +43,7 @@ void CorePlayer::resetPlayer() {
     stopPlayback();
     if (m_soundMix.exists()) m_soundMix.stopPlayerSounds();
     m_urlStreamQueue.startPending(*this, true);
+    m_policyFileManager.clear();
     if (ASyncManager* queue = m_glob->messageQueue()) queue->closePlayerStreams(this);
     if (!closing && m_displayList) m_displays.resetRootTransform(m_displayList);
     {

@@ -301,6 +301,7 @@ void CorePlayer::afterFrames() {
   m_network.startPendingStreams();
   m_network.processPendingUrlRequests(*this, false);
   m_network.servicePolicyFiles();
+  m_policyFileManager.process();
   m_classic.flushBoundTextFields();
 }
 

@@ -102,8 +102,19 @@ void SecurityCallbackData::setSynchronous(int32_t* resultWord) {
   m_resultWord = resultWord;
 }
 
+void SecurityCallbackData::assignText(PlumoString& out, const char* text) { assign(out, text); }
+
+// The base host hands requests to the player's own policy-file manager; a
+// record without a player has no policy files and is refused.
 void SecurityHost::checkPolicyFiles(SecurityCallbackData* record) {
+  if (!record) return;
+  if (CorePlayer* player = record->player()) return player->policyFileManager().checkRequest(record);
   SecurityCallbackData::complete(record, false);
+}
+
+void SecurityHost::loadPolicyFile(const char* url, SecurityContext* context) {
+  if (CorePlayer* player = context && context->table() ? context->table()->corePlayer() : nullptr)
+    player->policyFileManager().loadPolicyFile(url, context);
 }
 
 void checkUrlStreamSecurity(SecurityContextTable& table, SecurityCallbackData* record) {
@@ -176,7 +187,15 @@ int32_t checkDynamicAccess(SecurityContextTable& table, CorePlayer* player, Secu
   return result;
 }
 
-int32_t requestCrossDomainPermission(SecurityContextTable& table, SecurityCallbackData* record) {
+namespace {
+
+// Completes the record with the verdict and notes a refusal.
+void settle(SecurityCallbackData* record, bool verdict, bool* refused) {
+  if (!verdict && refused) *refused = true;
+  SecurityCallbackData::complete(record, verdict);
+}
+
+int32_t askUserOrSettle(SecurityContextTable& table, SecurityCallbackData* record, bool* refused) {
   if (!record) return 0;
   if (shuttingDown(record->player())) {
     delete record;
@@ -188,17 +207,17 @@ int32_t requestCrossDomainPermission(SecurityContextTable& table, SecurityCallba
   if (!requester || requester->sandboxType() == kSandboxLocalWithNetwork ||
       record->domainMode() != SecurityCallbackData::kDomainLoose || !record->mayAskUser() ||
       !sameDomain(requesterUrl, targetUrl, false)) {
-    SecurityCallbackData::complete(record, false);
+    settle(record, false, refused);
     return 0;
   }
   const int32_t fixed = table.globals() ? table.globals()->crossDomainFixedAnswer : 0;
   if (fixed == 2 || fixed == 3) {
-    SecurityCallbackData::complete(record, fixed == 3);
+    settle(record, fixed == 3, refused);
     return 0;
   }
   SecurityDomain* domain = requester->getSecurityDomain(SecurityContext::kCurrentDomain);
   if (!domain) {
-    SecurityCallbackData::complete(record, false);
+    settle(record, false, refused);
     return 0;
   }
   switch (domain->userPermission()) {
@@ -220,9 +239,21 @@ int32_t requestCrossDomainPermission(SecurityContextTable& table, SecurityCallba
       domain->addWaitingRecord(record);
       return 1;
     default:
-      SecurityCallbackData::complete(record, domain->userPermission() == 3);
+      settle(record, domain->userPermission() == 3, refused);
       return 0;
   }
+}
+
+}  // namespace
+
+int32_t requestCrossDomainPermission(SecurityContextTable& table, SecurityCallbackData* record) {
+  return askUserOrSettle(table, record, nullptr);
+}
+
+int32_t decideWithoutPolicy(SecurityContextTable& table, SecurityCallbackData* record) {
+  bool refused = false;
+  askUserOrSettle(table, record, &refused);
+  return refused ? 0 : 1;
 }
 
 }  // namespace player

@@ -16,8 +16,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "gc/roots/GCRoot.h"
+#include "net/sockets/PlatformSocketAddress.h"
 #include "player/util/PlumoString.h"
 
 class CorePlayer;
@@ -85,7 +88,33 @@ class SecurityCallbackData : public gc::GCRoot {
   // Set true when the record is destroyed (the synchronous check's witness).
   void setDestroyedSignal(bool* destroyed) { m_destroyed = destroyed; }
 
-  // The requester's domain's waiting list.
+  // What the policy-file manager is asked: data access (the default), the
+  // permission to send the named request headers, and whether it may
+  // write its reasons to the log.
+  bool wantsDataAccess() const { return m_wantsDataAccess; }
+  void setWantsDataAccess(bool value) { m_wantsDataAccess = value; }
+  bool wantsHeaderPermission() const { return m_wantsHeaderPermission; }
+  void setWantsHeaderPermission(bool value) { m_wantsHeaderPermission = value; }
+  bool isQuiet() const { return m_quiet; }
+  void setQuiet(bool value) { m_quiet = value; }
+  std::vector<std::string>& headerNames() { return m_headerNames; }
+  // Set at construction; the manager's first check clears it.
+  bool isFirstAttempt() const { return m_firstAttempt; }
+  void setFirstAttempt(bool value) { m_firstAttempt = value; }
+  // Where a socket request's address came from: 0 nowhere yet, 1 a retry
+  // after a failed connect, 2 the domain, 3 a socket policy file.
+  static constexpr int32_t kAddressNone = 0, kAddressRetry = 1, kAddressFromDomain = 2,
+                           kAddressFromPolicy = 3;
+  int32_t addressState() const { return m_addressState; }
+  void setAddressState(int32_t value) { m_addressState = value; }
+  net::PlatformSocketAddress& socketAddress() { return m_socketAddress; }
+  int32_t port() const { return m_port; }
+  void setPort(int32_t value) { m_port = value; }
+  // The text the socket refusal on the requester's own host names.
+  const PlumoString& secondUrl() const { return m_secondUrl; }
+  void setSecondUrl(const char* text) { assignText(m_secondUrl, text); }
+
+  // The requester's domain's waiting list, or a policy file's.
   SecurityCallbackData* nextWaiting() const { return m_nextWaiting; }
   void setNextWaiting(SecurityCallbackData* next) { m_nextWaiting = next; }
 
@@ -107,6 +136,17 @@ class SecurityCallbackData : public gc::GCRoot {
   int32_t* m_resultWord = nullptr;
   bool* m_destroyed = nullptr;
   SecurityCallbackData* m_nextWaiting = nullptr;
+  bool m_wantsDataAccess = true;
+  bool m_wantsHeaderPermission = false;
+  bool m_quiet = false;
+  bool m_firstAttempt = true;
+  std::vector<std::string> m_headerNames;
+  int32_t m_addressState = kAddressNone;
+  net::PlatformSocketAddress m_socketAddress;
+  int32_t m_port = 0;
+  PlumoString m_secondUrl;
+
+  static void assignText(PlumoString& out, const char* text);
 };
 
 // Decides or queues; never fails.
@@ -119,5 +159,9 @@ int32_t checkDynamicAccess(SecurityContextTable& table, CorePlayer* player, Secu
 // The user-answer path of the policy-file manager: 1 the record now waits,
 // 0 it was completed or dropped.
 int32_t requestCrossDomainPermission(SecurityContextTable& table, SecurityCallbackData* record);
+// The last decision for a request that no policy file granted: the user's
+// cross-domain answer path settles it (now, or once the user answered); 0
+// when it was refused now.
+int32_t decideWithoutPolicy(SecurityContextTable& table, SecurityCallbackData* record);
 
 }  // namespace player

@@ -79,10 +79,10 @@ class SecurityHost {
   // The policy-file manager: takes a URL-stream record that needs policy
   // files and completes it (now or later on the main thread). A
   // synchronous record is completed now or left alone, never kept: the
-  // synchronous check then abandons it. The base has no policy files: it
-  // refuses.
+  // synchronous check then abandons it. The base hands both to the
+  // record's (or the context's) player's PolicyFileManager.
   virtual void checkPolicyFiles(SecurityCallbackData* record);
-  virtual void loadPolicyFile(const char* /*url*/, SecurityContext* /*context*/) {}
+  virtual void loadPolicyFile(const char* url, SecurityContext* context);
   // The settings manager puts the cross-domain question to the user; the
   // answer comes back through SecurityDomain::answerUserPermission.
   virtual void askCrossDomainPermission(SecurityContext* /*requester*/, const char* /*requesterDomain*/,

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "gc/collector/GCObject.h"
+#include "net/sockets/PlatformSocketAddress.h"
 #include "net/url/UrlResolution.h"
 #include "player/security/AllowList.h"
 
@@ -22,6 +23,7 @@ class RCObject;
 
 namespace player {
 
+class PolicyFile;
 class SecurityCallbackData;
 class SecurityContextTable;
 class SecurityDecisionCallout;
@@ -109,6 +111,20 @@ class SecurityDomain : public gc::GCFinalizedTracedObject {
   // Shutdown: the waiting records are destroyed without completion.
   void dropWaitingRecords();
 
+  // The origin's meta-policies for its policy files (index 0 HTTP-type
+  // files, 1 socket files): the value (0 none yet, 1 "all" to 5 "none")
+  // and where it came from (0 nowhere yet, 1 to 5).
+  struct MetaPolicyRecord {
+    int32_t value = 0;
+    int32_t source = 0;
+  };
+  MetaPolicyRecord& metaPolicy(int kind) { return m_metaPolicies[kind & 1]; }
+  // The host's master policy file while one is known (the file clears it).
+  PolicyFile* masterPolicyFile() const { return m_masterPolicyFile; }
+  void setMasterPolicyFile(PolicyFile* file) { m_masterPolicyFile = file; }
+  // The address the host's socket policy files last connected to.
+  net::PlatformSocketAddress& socketAddress() { return m_socketAddress; }
+
   // The two references the script engine attaches (and the table clears).
   void* scriptRef(int index) const { return m_scriptRefs[index & 1]; }
   void setScriptRef(int index, void* object);
@@ -135,6 +151,9 @@ class SecurityDomain : public gc::GCFinalizedTracedObject {
   SecurityCallbackData* m_waitingHead = nullptr;
   SecurityCallbackData* m_waitingTail = nullptr;
   int32_t m_waitingCount = 0;
+  MetaPolicyRecord m_metaPolicies[2];
+  PolicyFile* m_masterPolicyFile = nullptr;
+  net::PlatformSocketAddress m_socketAddress;
 };
 
 }  // namespace player

@@ -2,6 +2,7 @@
 // makes, the blocks and the end handed to that movie, a failure, and a
 // redirect decided by the player's security table.
 #include "player/core/PlayerURLStreamHost.h"
+#include "player/core/PolicyFile.h"
 
 #include "net/url/tests/URLStreamFakes.h"
 #include "player/core/tests/PlayerFixture.h"
@@ -66,7 +67,7 @@ TEST_F(PlayerURLStreamHostTest, AFailedLoadEndsItsMovieUnsuccessfully) {
   EXPECT_TRUE(s->closed());
 }
 
-TEST_F(PlayerURLStreamHostTest, ARedirectNeedingAPolicyFileIsRefusedByTheTable) {
+TEST_F(PlayerURLStreamHostTest, ARedirectNeedingAPolicyFileIsRefusedWhenNoneLoads) {
   TestSecurityContexts contexts(*player);
   net::URLStreamRequest request;
   request.target.kind = net::StreamTarget::kNumber;
@@ -78,6 +79,14 @@ TEST_F(PlayerURLStreamHostTest, ARedirectNeedingAPolicyFileIsRefusedByTheTable) 
   net::PlatformURLStream* s = stream({moved, net::test::bareBody(bytes("FWS-movie"), 4)}, std::move(request));
   journal.clear();
   inCore([&] { s->startLoad(); });
+  // The redirect waits for the other host's master policy file.
+  EXPECT_FALSE(s->closed());
+  ASSERT_NE(player->policyFileManager().m_pFirstPolicy, nullptr);
+  EXPECT_EQ(player->policyFileManager().m_pFirstPolicy->m_url, "http://elsewhere.test/crossdomain.xml");
+  inCore([&] {
+    player->policyFileManager().onPolicyFileLoaded("http://elsewhere.test/crossdomain.xml", nullptr, false,
+                                                   "", nullptr);
+  });
   EXPECT_TRUE(s->closed());
   EXPECT_TRUE(entries("content").empty()) << ::testing::PrintToString(journal);
   EXPECT_EQ(count("streamDone new1#1 failed 10"), 1) << ::testing::PrintToString(journal);
