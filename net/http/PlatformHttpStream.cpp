@@ -192,7 +192,7 @@ void PlatformHttpStream::applyProxy(HostURLRequest& request) const {
 bool PlatformHttpStream::start(bool streamed) {
   applyProxy(m_request);
   m_transfer = std::make_unique<Transfer>(streamed);
-  m_transfer->id = m_connection.start(m_request, m_transfer.get());
+  m_transfer->id = m_connection.start(std::move(m_request), m_transfer.get());
   return m_transfer->id != 0;
 }
 
