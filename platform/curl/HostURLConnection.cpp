@@ -47,6 +47,9 @@ int32_t platformCodeOfCurlResult(int curlCode) {
 
 namespace {
 
+// The most header text one response may carry.
+constexpr size_t kHeaderBlockLimit = 256 * 1024;
+
 bool isAuthenticationStatus(long status) { return status == 401 || status == 407; }
 
 struct Transfer {
@@ -109,6 +112,9 @@ struct Transfer {
       return length;
     }
     if (line != "\r\n" && line != "\n") {
+      // A header block past the limit ends the transfer (curl reports a
+      // write error): a server cannot make the text grow without bound.
+      if (self->headers.size() + length > kHeaderBlockLimit) return 0;
       while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
       self->headers += line + "\r\n";
       return length;

@@ -217,6 +217,14 @@ TEST_F(PlatformHttpStreamTest, SynchronousExchanges) {
   EXPECT_EQ(requests[0].substr(requests[0].find("\r\n\r\n") + 4), "ping");
 }
 
+TEST_F(PlatformHttpStreamTest, AnEndlessHeaderBlockFailsThePost) {
+  LoopbackServer server(PLUMO_LOOPBACK_SERVER, "serve", m_log);
+  PlatformHttpStream stream(m_connection, nullptr);
+  EXPECT_FALSE(stream.postSimple("127.0.0.1", "/hugeheaders", server.port(), nullptr, 0, false, nullptr));
+  ASSERT_NO_FATAL_FAILURE(upload(stream, server, "/hugeheaders", "x"));
+  EXPECT_EQ(stream.statusCode(), -1);
+}
+
 TEST_F(PlatformHttpStreamTest, ARefusedConnectionFailsThePost) {
   LoopbackServer refused(PLUMO_LOOPBACK_SERVER, "refuse");
   PlatformHttpStream stream(m_connection, nullptr);

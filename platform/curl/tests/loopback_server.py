@@ -12,8 +12,8 @@ user:secret, else 401), /chunked ("hello world" without a length), /cookie (sets
 nothing), /slow/N (N bytes, in 1,000-byte pieces), /continue (an
 unsolicited 100 before a 200 "after"), /nul ("abc", a NUL byte, "def"),
 /reset (the head of a 100-byte answer and 5 bytes, then a reset),
-/slowpost (the body is read in 16 KB pieces, 10 ms apart), anything else:
-200 "ok".
+/slowpost (the body is read in 16 KB pieces, 10 ms apart), /hugeheaders
+(a 200 whose head carries 1 MB of fields), anything else: 200 "ok".
 """
 import os
 import socket
@@ -107,6 +107,9 @@ class Handler(socketserver.BaseRequestHandler):
             send(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n")
         elif parts[0] == "continue":
             send(b"HTTP/1.1 100 Continue\r\n\r\n" + answer(200, b"after"))
+        elif parts[0] == "hugeheaders":
+            fields = "".join("X-Filler-%d: %s\r\n" % (i, "f" * 1000) for i in range(1000))
+            send(("HTTP/1.1 200 OK\r\n" + fields + "Content-Length: 2\r\n\r\nok").encode())
         elif parts[0] == "nul":
             send(answer(200, b"abc\0def"))
         elif parts[0] == "reset":
