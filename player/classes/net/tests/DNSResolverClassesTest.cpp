@@ -1,8 +1,9 @@
 // The resolver's natives through their bindings on a player core with the
 // message queue of its globals: lookups fail with ErrorEvent #2014 only
 // after doLookup returned, in the order of the lookups and on the resolver
-// that asked; isSupported stays false; a closing thread object keeps the
-// queue; and the queue's takeNextRequest.
+// that asked (reported unhandled where nobody listens); isSupported stays
+// false; a closing thread object keeps the queue; and the queue's
+// takeNextRequest.
 #include "player/classes/net/DNSResolverClasses.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,20 @@ TEST_F(DNSResolverClassesTest, LookupsFailInTheirOrderAfterDoLookupReturned) {
     serviceMessages();
     EXPECT_EQ(events.size(), 3u);
     EXPECT_FALSE(isSupported());
+  });
+}
+
+TEST_F(DNSResolverClassesTest, AFailureNobodyListensForIsReportedUnhandled) {
+  run([&] {
+    test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+    auto* unheard = pin(static_cast<DNSResolverObject*>(top->constructWithSignature(resolverClass())));
+    doLookup(unheard, "unheard.example");
+    serviceMessages();
+    // The unhandled-error line (#2044) carries the failure's text.
+    EXPECT_NE(traced().find("Error #2044"), std::string::npos) << traced();
+    EXPECT_NE(traced().find("text=Error #2014: Feature is not available at this time."), std::string::npos)
+        << traced();
+    expectQueueEmpty();
   });
 }
 
