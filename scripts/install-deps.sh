@@ -9,8 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgc-dev  # Boehm's collector: the reference of the collector benchmarks
   libmbedtls-dev  # AES, SHA-256 and the big numbers of Diffie-Hellman
-  openssl  # the command-line reference of the crypto tests
-  libssl-dev  # libcrypto: the reference of the crypto benchmark, the digests of the application movie's manifest
+  openssl  # the command-line reference of the crypto tests; s_server is the secure socket tests' peer
+  libssl-dev  # libssl: platform/tls's client session; libcrypto: the reference of the crypto benchmark, the digests of the application movie's manifest
   python3 nodejs
   unicode-data  # the character database the text engine's Unicode tables are generated from
   python3-numpy  # the 4x4 matrix tests check against numpy

@@ -47,6 +47,9 @@ int32_t platformCodeOfCurlResult(int curlCode) {
 
 namespace {
 
+// The most header text one response may carry.
+constexpr size_t kHeaderBlockLimit = 256 * 1024;
+
 bool isAuthenticationStatus(long status) { return status == 401 || status == 407; }
 
 struct Transfer {
@@ -109,6 +112,9 @@ struct Transfer {
       return length;
     }
     if (line != "\r\n" && line != "\n") {
+      // A header block past the limit ends the transfer (curl reports a
+      // write error): a server cannot make the text grow without bound.
+      if (self->headers.size() + length > kHeaderBlockLimit) return 0;
       while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
       self->headers += line + "\r\n";
       return length;
@@ -129,6 +135,17 @@ struct Transfer {
     if (!self->client->onData(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data), length)))
       return CURL_WRITEFUNC_PAUSE;
     return length;
+  }
+
+  static int onProgress(void* argument, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+    static_cast<Transfer*>(argument)->client->onUploadProgress(int64_t(uploaded));
+    return 0;
+  }
+  void reportUpload() {
+    if (!request.reportsUpload) return;
+    curl_off_t uploaded = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    client->onUploadProgress(int64_t(uploaded));
   }
 };
 
@@ -174,6 +191,7 @@ struct HostURLConnection::State {
     } else if (code == kTransferDone) {
       transfer->sendResponse();
     }
+    transfer->reportUpload();
     transfer->client->onEnd(code);
     std::lock_guard<std::mutex> hold(lock);
     live.erase(id);
@@ -200,8 +218,18 @@ struct HostURLConnection::State {
     if (request.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     else if (request.method != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (request.hasBody) {
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(request.body.data()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+      const std::span<const uint8_t> body =
+          request.sharedBody.empty() ? std::span<const uint8_t>(request.body) : request.sharedBody;
+      // Never a null pointer: curl would read the body from standard input.
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                       body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    }
+    if (request.hasProxy) curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str());
+    if (request.reportsUpload) {
+      curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+      curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+      curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     }
     for (const auto& [name, value] : request.headers) {
       // "Name:" with an empty value would remove curl's own field; "Name;" sends it empty.
@@ -210,6 +238,8 @@ struct HostURLConnection::State {
     }
     // No "Expect: 100-continue" round trip before a body.
     transfer.headerList = curl_slist_append(transfer.headerList, "Expect:");
+    for (const std::string& name : request.omittedFields)
+      transfer.headerList = curl_slist_append(transfer.headerList, (name + ":").c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
     if (request.handleCookies) {
       curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");

@@ -28,6 +28,17 @@ struct HostURLRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   bool hasBody = false;
   std::vector<uint8_t> body;
+  // Sent in place of body when not empty; the caller keeps the bytes until
+  // the transfer's onEnd.
+  std::span<const uint8_t> sharedBody;
+  // Fields curl adds by itself that are left out ("Accept").
+  std::vector<std::string> omittedFields;
+  // Set: the proxy ("host:port", empty for none) in place of the one the
+  // environment names.
+  bool hasProxy = false;
+  std::string proxy;
+  // The client hears onUploadProgress.
+  bool reportsUpload = false;
   bool handleCookies = true;        // the connection's in-memory cookie store
   uint32_t idleTimeoutSeconds = 0;  // 0: none
   bool hasCredentials = false;
@@ -68,6 +79,9 @@ class HostURLClient {
   // False: nothing was taken; the transfer pauses until resume.
   virtual bool onData(std::span<const uint8_t> bytes) = 0;
   virtual void onEnd(int32_t code) = 0;
+  // The body bytes sent so far, for a request that reports its upload;
+  // once more with the final count just before onEnd.
+  virtual void onUploadProgress(int64_t /*bytesSent*/) {}
 };
 
 class HostURLConnection {

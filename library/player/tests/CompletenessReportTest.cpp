@@ -638,6 +638,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::SimpleButton__updateButton, m::SimpleButton_set_soundTransform},
       {m::Sprite_get_graphics, m::Sprite_set_soundTransform},
       {m::MovieClip_get_currentFrame, m::MovieClip_get_currentFrameLabel},
+      {m::DNSResolver_static_get_isSupported, m::DNSResolver_doLookup},
       {m::Timer_get_running, m::Timer__timerDispatch},
       {m::TimerEvent_updateAfterEvent, m::TimerEvent_updateAfterEvent},
       {m::URLRequest_get_url, m::URLRequest_set_authenticate},
@@ -734,6 +735,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {17, "SimpleButton"},
       {15, "Sprite"},
       {20, "MovieClip"},
+      {2, "DNSResolver"},
       {4, "Timer"},
       {1, "TimerEvent"},
       {18,
@@ -772,7 +774,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 79u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 78u);
 }
 
 }  // namespace

@@ -442,8 +442,9 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::PerspectiveProjection,  // 3D geometry
       p::cls::Camera,                 // the absent camera
       p::cls::ApplicationDomain,
-      p::cls::LoaderInfo,  // loading
-      p::cls::ShaderJob,   // shader jobs
+      p::cls::LoaderInfo,   // loading
+      p::cls::ShaderJob,    // shader jobs
+      p::cls::DNSResolver,  // name lookups
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {

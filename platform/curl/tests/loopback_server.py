@@ -9,12 +9,16 @@ request came for 20 seconds, or its standard input closes. Every raw request
 Routes: /bytes/N (N bytes of a counting pattern), /status/N (status N with a
 short body), /redirect/N?to=PATH (status N to PATH), /auth (Basic
 user:secret, else 401), /chunked ("hello world" without a length), /cookie (sets plumo=1), /stall (5 of 10 bytes, then 5 seconds of
-nothing), /slow/N (N bytes, in 1,000-byte pieces), anything
-else: 200 "ok".
+nothing), /slow/N (N bytes, in 1,000-byte pieces), /continue (an
+unsolicited 100 before a 200 "after"), /nul ("abc", a NUL byte, "def"),
+/reset (the head of a 100-byte answer and 5 bytes, then a reset),
+/slowpost (the body is read in 16 KB pieces, 10 ms apart), /hugeheaders
+(a 200 whose head carries 1 MB of fields), anything else: 200 "ok".
 """
 import os
 import socket
 import socketserver
+import struct
 import sys
 import threading
 import time
@@ -57,8 +61,11 @@ class Handler(socketserver.BaseRequestHandler):
                 name, _, value = line.partition(b":")
                 if name.strip().lower() == b"content-length":
                     length = int(value.strip())
+            slow = head.split(b" ")[1].startswith(b"/slowpost") if b" " in head else False
             while len(rest) < length:
-                chunk = self.request.recv(65536)
+                if slow:
+                    time.sleep(0.01)
+                chunk = self.request.recv(16384 if slow else 65536)
                 if not chunk:
                     return
                 rest += chunk
@@ -98,6 +105,18 @@ class Handler(socketserver.BaseRequestHandler):
                 time.sleep(0.001)
         elif parts[0] == "chunked":
             send(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n")
+        elif parts[0] == "continue":
+            send(b"HTTP/1.1 100 Continue\r\n\r\n" + answer(200, b"after"))
+        elif parts[0] == "hugeheaders":
+            fields = "".join("X-Filler-%d: %s\r\n" % (i, "f" * 1000) for i in range(1000))
+            send(("HTTP/1.1 200 OK\r\n" + fields + "Content-Length: 2\r\n\r\nok").encode())
+        elif parts[0] == "nul":
+            send(answer(200, b"abc\0def"))
+        elif parts[0] == "reset":
+            send(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n12345")
+            time.sleep(0.2)
+            self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.request.close()
         elif parts[0] == "cookie":
             send(answer(200, b"set", [("Set-Cookie", "plumo=1; Path=/")]))
         elif parts[0] == "stall":

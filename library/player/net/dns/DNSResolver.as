@@ -19,12 +19,14 @@ package plumo.net.dns {
     [String(id="kDigitsPattern", value="\\d+")] [String(id="kColonRunPattern", value="(:+)")]
 
     [ClassId(373)] [StoreConstants] [ConstructSuper] [ApiVersion(668)]
-    [native(cls="DNSResolverClass", pending)]
+    [native(cls="DNSResolverClass", instance="DNSResolverObject")]
     [Event(name="error", type="plumo.events.ErrorEvent")]
     [Event(name="lookup", type="plumo.events.DNSResolverEvent")]
     public class DNSResolver extends EventDispatcher {
+        [Handler(member="DNSResolverClass::isSupported")]
         public static native function get isSupported():Boolean;
         public function lookup(host:String, recordType:Class):void;
+        [Handler(member="DNSResolverObject::doLookup")]
         private native function doLookup(host:String, queryName:String, recordType:int):void;
         private function getPtrHost(host:String):String;
     }
