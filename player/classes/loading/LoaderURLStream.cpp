@@ -120,8 +120,7 @@ void LoaderURLStream::onResponse() {
 void LoaderURLStream::onTotalBytes(uint32_t total) {
   if (!client()) return;
   if (m_phase == kCreated) onResponse();
-  // An unknown length (-1) is reported as 0.
-  if (total == UINT32_MAX) total = 0;
+  // The platform stream announces an unknown length (-1) as 0.
   if (std::shared_ptr<LoaderStreamClient> loader = client()) loader->streamExpectedLength(total, loadFlags());
 }
 

@@ -33,7 +33,7 @@ class AvmBridgeObject : public EventDispatcherObject {
   player::ScriptPlayerHandle* movieHandle() const { return m_movieHandle; }
   classic::ScriptObject* bridgedObject() const { return m_bridgedObject; }
   int32_t classicNativeClassId() const { return m_classicNativeClassId; }
-  bool convertsObjectsOnce() const { return m_convertedObjects; }
+  bool keepsConvertedObjects() const { return m_convertedObjects; }
 
  private:
   player::ScriptPlayerHandle* m_movieHandle = nullptr;

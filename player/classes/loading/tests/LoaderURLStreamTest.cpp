@@ -266,6 +266,9 @@ TEST_F(LoaderURLStreamTest, LoadsReportTheirEventsInOrder) {
     runUntilClosed(*s);
     EXPECT_EQ(loader->milestones(), c.events);
     EXPECT_EQ(loader->lastProgress(), c.lastProgress);
+    if (c.lastProgress.empty()) {
+      EXPECT_TRUE(loader->bytes.empty()) << "nothing reached the content";
+    }
     EXPECT_EQ(loader->forgotten, 1) << "the registration is released once";
   }
   EXPECT_TRUE(host.decisions.empty());
@@ -384,15 +387,25 @@ TEST_F(LoaderURLStreamTest, AGrantedPreCheckSendsTheScriptHeaders) {
   const std::string echoed(loader->bytes.begin(), loader->bytes.end());
   EXPECT_NE(echoed.find("X-Plumo: one"), std::string::npos) << echoed;
   EXPECT_EQ(loader->log.back(), "complete");
-  // A verdict for a stream that has gone is skipped.
-  manager.closeAllTargets();
+}
+
+TEST_F(LoaderURLStreamTest, AVerdictFindsItsStreamByIdOrNothing) {
+  auto loader = std::make_shared<RecordingLoader>();
+  net::URLStreamRequest request;
+  request.headerText = "application/x-www-form-urlencoded\r\nX-Plumo: one\r\n";
+  LoaderURLStream* s = stream(loader, server->url("/echo"), request, 1);
+  s->startLoad();
+  ASSERT_EQ(host.decisions.size(), 1u);
+  // The loader closes and the stream is reaped before the verdict comes.
+  EXPECT_TRUE(loader->lifecycle.close());
   waitForWorker(*s);
   manager.reapClosedTargets(nullptr);
   made.clear();
-  net::StreamDecision late;
-  late.manager = &manager;
-  late.streamTargetId = 12345;
-  URLStreamBase::securityCallback(late, true);
+  EXPECT_EQ(manager.findTarget(host.decisions.back()->streamTargetId), nullptr);
+  host.decisions.back()->complete(true);
+  pump(20);
+  EXPECT_TRUE(server->requests().empty()) << "the verdict found no stream to start";
+  EXPECT_EQ(loader->log, Log{});
 }
 
 TEST_F(LoaderURLStreamTest, HeadersRefusedOnARedirectFollowHttpStatus) {

@@ -35,7 +35,7 @@ TEST_F(PrintJobClassesTest, AJobHoldsOneHandleOfTheRunningMovie) {
     EXPECT_EQ(reinterpret_cast<void*>(job->movieHandle()), &movie.handle);
     EXPECT_EQ(job->bridgedObject(), nullptr);
     EXPECT_EQ(job->classicNativeClassId(), -1);
-    EXPECT_FALSE(job->convertsObjectsOnce());
+    EXPECT_FALSE(job->keepsConvertedObjects());
     // Constructed as scripts do it, through the class.
     EXPECT_NE(top->constructWithSignature(top->getClassById(cls::PrintJob)), nullptr);
     EXPECT_EQ(movie.handle.references, 2);
