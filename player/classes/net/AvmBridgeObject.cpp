@@ -14,12 +14,13 @@ AvmBridgeObject::AvmBridgeObject(VTable* ivtable, ScriptObject* prototype)
   // already; the handle comes last, so a throw here has taken nothing.
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   player::ScriptPlayer* movie = top->currentScriptPlayer();
-  m_movieHandle = PlayerAvmCore::of(core())->player().movies().acquireHandle(movie);
+  m_movies = &PlayerAvmCore::of(core())->player().movies();
+  m_movieHandle = m_movies->acquireHandle(movie);
 }
 
 AvmBridgeObject::~AvmBridgeObject() {
   gc::releaseRCPointer(&m_bridgedObject);
-  if (m_movieHandle) PlayerAvmCore::of(core())->player().movies().releaseHandle(m_movieHandle);
+  if (m_movieHandle) m_movies->releaseHandle(m_movieHandle);
 }
 
 }  // namespace velmora

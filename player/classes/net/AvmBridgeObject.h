@@ -19,8 +19,9 @@ class ScriptObject;
 }
 
 namespace player {
+class PlayerMovies;
 struct ScriptPlayerHandle;
-}
+}  // namespace player
 
 namespace velmora {
 
@@ -36,6 +37,9 @@ class AvmBridgeObject : public EventDispatcherObject {
   bool keepsConvertedObjects() const { return m_convertedObjects; }
 
  private:
+  // The player's movies, which gave the handle and take it back; kept so
+  // the release needs nothing of a core that may be going down.
+  player::PlayerMovies* m_movies = nullptr;
   player::ScriptPlayerHandle* m_movieHandle = nullptr;
   classic::ScriptObject* m_bridgedObject = nullptr;
   int32_t m_classicNativeClassId = -1;

@@ -40,8 +40,11 @@ TEST_F(PrintJobClassesTest, AJobHoldsOneHandleOfTheRunningMovie) {
     EXPECT_NE(top->constructWithSignature(top->getClassById(cls::PrintJob)), nullptr);
     EXPECT_EQ(movie.handle.references, 2);
   });
-  // Every job is gone with the core: each gave its reference back.
-  inCore([&] { host.reset(); });
+  // Unreachable jobs are finalized: each gives its reference back.
+  inCore([&] {
+    gc->collect(true);
+    gc->collect(true);
+  });
   EXPECT_EQ(movie.handle.references, 0);
 }
 
