@@ -1,4 +1,4 @@
-// Accessibility, XMLUI, CustomActions and PrintJob; see
+// Accessibility, XMLUI and CustomActions; see
 // UnavailableFeatureClasses.h.
 #include "player/classes/system/UnavailableFeatureClasses.h"
 
@@ -54,9 +54,5 @@ String* CustomActionsClass::getActions(String* name) {
 }
 
 ArrayObject* CustomActionsClass::actionsList() { authoringOnly(this); }
-
-ScriptObject* PrintJobClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
-  return ScriptObject::createSized<PrintJobObject>(ivtable, ivtable, prototype);
-}
 
 }  // namespace velmora

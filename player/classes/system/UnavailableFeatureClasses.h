@@ -1,9 +1,8 @@
 // The native halves of the classes whose features this player does not
-// offer: the screen-reader bridge Accessibility, printing (PrintJob) and the
-// authoring tool's XMLUI and CustomActions. They answer with the absent
-// feature's value (false) or raise IllegalOperationError: #2014 for a
-// feature missing on this platform, #2013 for one that only the authoring
-// environment has.
+// offer: the screen-reader bridge Accessibility and the authoring tool's
+// XMLUI and CustomActions. They answer with the absent feature's value
+// (false) or raise IllegalOperationError: #2014 for a feature missing on
+// this platform, #2013 for one that only the authoring environment has.
 //
 // Invariant: every argument null check comes before the method's own
 // error, so a script sees TypeError #2007 for a missing argument first.
@@ -45,19 +44,6 @@ class CustomActionsClass final : public StaticClassClosure {
   void uninstallActions(String* name);
   String* getActions(String* name);
   ArrayObject* actionsList();
-};
-
-// PrintJob's members are compiled stubs; its native side only makes the
-// instances, plain event dispatchers.
-class PrintJobClass final : public PlayerClassClosure {
- public:
-  using PlayerClassClosure::PlayerClassClosure;
-  ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
-};
-
-class PrintJobObject final : public EventDispatcherObject {
- public:
-  using EventDispatcherObject::EventDispatcherObject;
 };
 
 }  // namespace velmora

@@ -77,15 +77,6 @@ TEST_F(SystemClassesTest, UnavailableFeaturesAnswerFalseOrIllegalOperation) {
   EXPECT_EQ(asCode([&] { EXPECT_EQ(get(cls::Accessibility, "active"), kFalseAtom); }), "");
 }
 
-TEST_F(SystemClassesTest, PrintJobInstancesAreEventDispatchers) {
-  EXPECT_EQ(asCode([&] {
-              ScriptObject* job = top->constructWithSignature(classOf(cls::PrintJob));
-              ASSERT_NE(job, nullptr);
-              EXPECT_TRUE(top->isInstanceOfClassId(job->asAtom(), cls::EventDispatcher));
-            }),
-            "");
-}
-
 TEST_F(SystemClassesTest, CapabilityReadsTakeOnlyTheirOwnKind) {
   values()["hasAudio"] = CapabilityValue::of(std::string("true"));
   values()["hasMP3"] = CapabilityValue::of(true);

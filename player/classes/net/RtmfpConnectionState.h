@@ -1,0 +1,70 @@
+// Whether a script connection's peer-to-peer (RTMFP) connection is up: the
+// test the NetStream and NetGroup constructors make after their own check
+// that the connection is connected. It follows the chain from the script
+// connection to its core connection, that one's transport and the
+// transport's peer-to-peer interface, and answers false at the first link
+// that is missing.
+//
+// Invariant: the interface's state word and connected flag are written by
+// the transport's thread and read here on the main thread, so both are
+// atomics; nothing here takes a lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace velmora {
+
+// The two words of the peer-to-peer interface that the test reads.
+class RtmfpInterfaceStatus {
+ public:
+  enum State : uint32_t { kMade = 0, kRunning = 1, kShuttingDown = 2, kClosed = 3 };
+
+  uint32_t state() const { return m_state.load(std::memory_order_acquire); }
+  bool connected() const { return m_connected.load(std::memory_order_acquire) != 0; }
+  // The transport's thread: the state as the interface starts and shuts
+  // down, and the connection coming up (set once, never cleared).
+  void setState(State state) { m_state.store(state, std::memory_order_release); }
+  void markConnected() { m_connected.store(1, std::memory_order_release); }
+
+ private:
+  std::atomic<uint32_t> m_state{kMade};
+  std::atomic<uint8_t> m_connected{0};
+};
+
+// The links of the chain (the media-connection classes fill them). The
+// transport makes its interface only when peer-to-peer work first needs it.
+class NetConnectionTransportLink {
+ public:
+  virtual const RtmfpInterfaceStatus* rtmfpInterface() const = 0;
+
+ protected:
+  ~NetConnectionTransportLink() = default;
+};
+
+class CoreNetConnectionLink {
+ public:
+  virtual const NetConnectionTransportLink* transport() const = 0;
+
+ protected:
+  ~CoreNetConnectionLink() = default;
+};
+
+class ScriptNetConnectionLink {
+ public:
+  virtual const CoreNetConnectionLink* coreConnection() const = 0;
+
+ protected:
+  ~ScriptNetConnectionLink() = default;
+};
+
+// True when every link exists, the interface runs (state 1) and its
+// connection came up.
+inline bool isRtmfpConnected(const ScriptNetConnectionLink& connection) {
+  const CoreNetConnectionLink* core = connection.coreConnection();
+  const NetConnectionTransportLink* transport = core ? core->transport() : nullptr;
+  const RtmfpInterfaceStatus* rtmfp = transport ? transport->rtmfpInterface() : nullptr;
+  return rtmfp && rtmfp->state() == RtmfpInterfaceStatus::kRunning && rtmfp->connected();
+}
+
+}  // namespace velmora
