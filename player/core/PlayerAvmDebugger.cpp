@@ -19,4 +19,6 @@ void PlayerAvmDebugger::setTraceListener(ScriptObject* listener) {
   gc::writeBarrierRC(&m_traceListener, listener);
 }
 
+bool PlayerAvmDebugger::exceptionThrown(Exception*, bool) { return false; }
+
 }  // namespace velmora

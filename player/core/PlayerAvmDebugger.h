@@ -2,7 +2,9 @@
 // when it runs with debugging on. It keeps the debug records of the blocks
 // like any debugger, and the trace state that plumo.trace.Trace sets (two
 // levels and a listener function); it follows nothing else: the machine's
-// calls get the inert answers of the base.
+// calls get the inert answers of the base, but for a throw: no debugging
+// session shows one, so none stays marked as reported and an uncaught
+// error still reaches the console.
 //
 // Invariant: made only through create, which also tells the player's
 // debugger (whose answer changes nothing).
@@ -31,6 +33,8 @@ class PlayerAvmDebugger : public Debugger {
   // The trace listener (a counted reference), null when none.
   ScriptObject* traceListener() const { return m_traceListener; }
   void setTraceListener(ScriptObject* listener);
+
+  bool exceptionThrown(Exception* exception, bool willBeCaught) override;
 
  private:
   using Debugger::Debugger;

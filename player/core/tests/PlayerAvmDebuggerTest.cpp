@@ -1,6 +1,7 @@
 // The player core's virtual-machine debugger: made in the core's debugger
 // set-up, held by the core, keeping the block records through a collection
-// and answering the machine's calls inertly.
+// and answering the machine's calls inertly: a throw is never kept as
+// reported, since no debugging session shows it.
 #include <gtest/gtest.h>
 
 #include "player/core/PlayerAvmDebugger.h"
@@ -41,7 +42,7 @@ TEST_F(PlayerAvmDebuggerTest, TheCoreHoldsItAndItsRecordsAndItsAnswersAreInert) 
   abc->addSourceFile(new (gc) velmora::SourceFile(core, own("Main.as")));
   debugger->addAbcFile(abc);
   debugger->registerDebugInfo(nullptr);
-  EXPECT_TRUE(debugger->exceptionThrown(nullptr, true));
+  EXPECT_FALSE(debugger->exceptionThrown(nullptr, true));
   gc->collect(false);
   ASSERT_EQ(debugger->abcFileCount(), 1u);
   EXPECT_NE(debugger->abcFileAt(0)->sourceFile(own("Main.as")), nullptr);

@@ -173,6 +173,20 @@ TEST_F(UncaughtErrorReportTest, ListenersAndMarksDecideWhetherAnythingIsPrinted)
   EXPECT_EQ(traced(), "unhandled\nno top level\nouter\n");
 }
 
+// The core runs with its debugger, which is told of every throw; with no
+// debugging session to show it, the uncaught error is still printed.
+TEST_F(UncaughtErrorReportTest, AThrowTheDebuggerWasToldOfIsStillPrinted) {
+  inCore([&] {
+    ASSERT_NE(core->debugger(), nullptr);
+    Exception* escaped = nullptr;
+    runProtectedEntry(
+        core, [&] { top->throwVerifyError(1107); }, [&](Exception* e) { escaped = e; });
+    ASSERT_NE(escaped, nullptr);
+    reportUncaughtScriptError(core, escaped, context(), top);
+  });
+  EXPECT_EQ(traced().rfind("VerifyError: Error #1107", 0), 0u) << traced();
+}
+
 TEST_F(UncaughtErrorReportTest, AnEscapedVerifyErrorIsMarked) {
   inCore([&] {
     Exception* escaped = nullptr;
