@@ -119,6 +119,9 @@ class URLStreamTest : public URLRequestFixture {
       std::string line = text(atomToString(core, top->getPublicProperty(e, "type")));
       if (line == "httpStatus" || line == "httpResponseStatus")
         line += ":" + text(atomToString(core, top->getPublicProperty(e, "status")));
+      if (line == "progress")
+        line += ":" + text(atomToString(core, top->getPublicProperty(e, "bytesLoaded"))) + "/" +
+                text(atomToString(core, top->getPublicProperty(e, "bytesTotal")));
       if (line == "securityError" || line == "ioError")
         line += ":" + text(atomToString(core, top->getPublicProperty(e, "errorID")));
       out += (out.empty() ? "" : " ") + line;
@@ -166,8 +169,8 @@ TEST_F(URLStreamTest, TypedReadsOfPackedBodiesInBothOrders) {
       startQueued();
       pumpUntil([&] { return has(journal(events), "complete"); });
       const std::string seen = journal(events);
-      EXPECT_EQ(seen.rfind("open httpResponseStatus:200 progress", 0), 0u) << seen;
-      EXPECT_TRUE(seen.ends_with("httpStatus:200 complete")) << seen;
+      // The total came before the data and made no "progress" of its own.
+      EXPECT_EQ(seen, "open httpResponseStatus:200 progress:27/27 httpStatus:200 complete");
       const Atom response = events->getUintProperty(1);
       EXPECT_EQ(text(atomToString(core, top->getPublicProperty(response, "responseURL"))),
                 server->url(std::string("/typed/") + order));
@@ -249,8 +252,19 @@ TEST_F(URLStreamTest, ARedirectIsHeldUntilItsDecision) {
     EXPECT_FALSE(has(journal(events), "progress")) << journal(events);
     EXPECT_FALSE(has(journal(events), "complete")) << "completion waits for the decision too";
     host.decisions[1]->complete(true);
-    EXPECT_TRUE(journal(events).ends_with("progress httpStatus:200 complete")) << journal(events);
+    EXPECT_TRUE(journal(events).ends_with("progress:27/27 httpStatus:200 complete")) << journal(events);
     step([&] { EXPECT_EQ(s->readInt(), -123456789); });
+  });
+}
+
+TEST_F(URLStreamTest, AnMhtmlRedirectIsJudgedByTheAddressInside) {
+  host.verdict = Verdict::kAllow;
+  inCode([&] {
+    URLStreamObject* s = newStream();
+    step([&] { s->load(requestFor("/mhtml")); });
+    startQueued();
+    // Judged by the address before "!", although the transfer cannot follow it.
+    pumpUntil([&] { return host.has("decide " + server->url("/typed/big")); });
   });
 }
 

@@ -4,7 +4,7 @@
 Prints "PORT <n>" and serves until its standard input closes or no request
 came for 20 seconds. Routes: /typed/big and /typed/little (the values of
 TYPED packed by struct.pack in that byte order), /redirect (302 to
-/typed/big?b=2), /amf (an AMF3 string claiming 2^28 - 1 bytes), /status/N (status N, short body), anything else 200 "ok".
+/typed/big?b=2), /mhtml (302 to "mhtml:" and this server's /typed/big!part), /amf (an AMF3 string claiming 2^28 - 1 bytes), /status/N (status N, short body), anything else 200 "ok".
 """
 import socket
 import struct
@@ -18,12 +18,14 @@ FORMATS = "iIhHbBdf?"
 state = {"last": time.time()}
 
 
-def body_of(path):
+def body_of(path, host):
     if path.startswith("/typed/"):
         order = ">" if path.startswith("/typed/big") else "<"
         return 200, struct.pack(order + FORMATS, *TYPED), []
     if path.startswith("/amf"):
         return 200, b"\x06\xff\xff\xff\xff" + b"abc", []
+    if path.startswith("/mhtml"):
+        return 302, b"moved", [("Location", "mhtml:http://%s/typed/big!part" % host)]
     if path.startswith("/redirect"):
         return 302, b"moved", [("Location", "/typed/big?b=2")]
     if path.startswith("/status/"):
@@ -40,7 +42,11 @@ def serve(connection):
                 return
             data += chunk
         path = data.split(b" ")[1].decode()
-        status, body, extra = body_of(path)
+        host = ""
+        for line in data.split(b"\r\n"):
+            if line.lower().startswith(b"host:"):
+                host = line[5:].strip().decode()
+        status, body, extra = body_of(path, host)
         head = "HTTP/1.1 %d X\r\nContent-Length: %d\r\nConnection: close\r\n" % (status, len(body))
         for name, value in extra:
             head += "%s: %s\r\n" % (name, value)
