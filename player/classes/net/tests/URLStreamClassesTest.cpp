@@ -128,10 +128,12 @@ class URLStreamTest : public URLRequestFixture {
     }
     return out;
   }
+  // Starts the streams queued since the last call (the list keeps them all
+  // for the tear-down's wait).
   void startQueued() {
-    for (int32_t id : requestHost->queued)
-      if (auto* s = dynamic_cast<DataURLStream*>(manager.findTarget(id))) s->startLoad();
-    requestHost->queued.clear();
+    for (; started < requestHost->queued.size(); ++started)
+      if (auto* s = dynamic_cast<DataURLStream*>(manager.findTarget(requestHost->queued[started])))
+        s->startLoad();
   }
   // Turns the message loop until the condition holds (or about ten seconds).
   void pumpUntil(const std::function<bool()>& done) {
@@ -152,6 +154,7 @@ class URLStreamTest : public URLRequestFixture {
   platform::curl::HostURLConnection connection;
   net::PlatformURLRoads roads;
   std::unique_ptr<StreamRequestHost> requestHost;
+  size_t started = 0;
 };
 
 TEST_F(URLStreamTest, TypedReadsOfPackedBodiesInBothOrders) {
