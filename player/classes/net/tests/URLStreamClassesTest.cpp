@@ -71,17 +71,12 @@ class URLStreamTest : public URLRequestFixture {
   }
   void TearDown() override {
     inCore([&] {
+      // Every stream goes once its transfer's worker has finished.
       manager.closeAllTargets();
-      for (int round = 0; round < 400; ++round) {
-        bool idle = true;
-        for (int32_t id : requestHost->queued) {
-          auto* s = dynamic_cast<URLStreamBase*>(manager.findTarget(id));
-          if (s && !s->workerFinished()) idle = false;
-        }
-        if (idle) break;
-        platform::sleepMilliseconds(5);
+      for (int round = 0; round < 400 && manager.firstTarget(); ++round) {
+        manager.reapClosedTargets(nullptr);
+        if (manager.firstTarget()) platform::sleepMilliseconds(5);
       }
-      manager.reapClosedTargets(nullptr);
       host.decisions.clear();
     });
     operations.namedHost = nullptr;
@@ -306,6 +301,23 @@ TEST_F(URLStreamTest, RefusalsReportTheirErrorAndReleaseNothing) {
       EXPECT_EQ(s->stream(), nullptr) << "the refused stream is let go";
     });
   }
+}
+
+TEST_F(URLStreamTest, RefusedHeadersEndTheStream) {
+  inCode([&] {
+    URLStreamObject* s = newStream();
+    ArrayObject* events = record(s);
+    step([&] { s->load(requestFor("/typed/big")); });
+    startQueued();
+    DataURLStream* stream = s->stream();
+    ASSERT_NE(stream, nullptr);
+    stream->onHeadersRefused("http://elsewhere.test/");
+    EXPECT_EQ(journal(events), "httpStatus:0 securityError:2170");
+    EXPECT_EQ(s->stream(), nullptr);
+    EXPECT_TRUE(stream->closed());
+    stream->onOpen();
+    EXPECT_EQ(journal(events), "httpStatus:0 securityError:2170") << "nothing after the refusal";
+  });
 }
 
 TEST_F(URLStreamTest, ADigestLoadCompletesEmptyAndShutdownSendsNoIoError) {
