@@ -365,7 +365,8 @@ TEST_F(URLStreamTest, TheDefaultsAreReadThroughTheirClassObject) {
       String* agent = defaults->initUA();
       EXPECT_EQ(text(agent).rfind("Mozilla/5.0 (Macintosh; U; ARM Mac OS X; ", 0), 0u);
       auto set = [&](uint32_t slot, Atom value) { defaults->coerceAndSetSlotAtom(slot - 1, value); };
-      set(p::slot::URLRequestDefaults_static__defaultUserAgent, agent->asAtom());
+      ASSERT_NE(defaults->defaultUserAgent(), nullptr) << "the class initializer asked initUA";
+      EXPECT_EQ(text(defaults->defaultUserAgent()), text(agent));
       set(p::slot::URLRequestDefaults_static__userAgent, str("set agent")->asAtom());
       EXPECT_EQ(text(request()->userAgentText()), "set agent");
       set(p::slot::URLRequestDefaults_static__userAgent, kNullStringAtom);
