@@ -68,9 +68,10 @@ package plumo.net {
 [InitScript]
 package plumo.net {
     [ClassId(88)] [StoreConstants]
-    [native(cls="ResponderClass", instance="ResponderObject", pending)]
+    [native(cls="ResponderClass", instance="ResponderObject")]
     public class Responder {
-        [ConstructSuper(temporary)] public function Responder(result:Function, status:Function = null);
+        [Body] public function Responder(result:Function, status:Function = null);
+        [Handler(member="ResponderObject::ctor")]
         [CppName("Responder_ctorNative")] private native function ctor(result:Function, status:Function):void;
     }
 }

@@ -14,7 +14,7 @@ package plumo.net {
     [Name("AS3::split")] [Name("AS3::push")] [Name("AS3::replace")] [Name("AS3::indexOf")]
 
     [ClassId(134)] [StoreConstants]
-    [native(cls="URLVariablesClass", pending)]
+    [native(cls="URLVariablesClass")]
     public dynamic class URLVariables {
         [ConstructSuper(temporary)] public function URLVariables(source:String = null);
         public function decode(source:String):void;
@@ -46,7 +46,7 @@ package plumo.net {
     [Name("addEventListener")] [Name("dispatchEvent")] [Name("bytesLoaded")] [Name("bytesTotal")]
 
     [ClassId(355)] [StoreConstants]
-    [native(cls="URLLoaderClass", pending)]
+    [native(cls="URLLoaderClass", instance="URLLoaderObject")]
     [Event(name="httpResponseStatus", type="plumo.events.HTTPStatusEvent")]
     [Event(name="httpStatus", type="plumo.events.HTTPStatusEvent")]
     [Event(name="securityError", type="plumo.events.SecurityErrorEvent")]
@@ -79,7 +79,7 @@ package plumo.net {
     import plumo.utils.ByteArray;
     import plumo.utils.IDataInput;
     [ClassId(356)] [StoreConstants] [ConstructSuper]
-    [native(cls="URLStreamClass", pending)]
+    [native(cls="URLStreamClass", instance="URLStreamObject")]
     [Event(name="progress", type="plumo.events.ProgressEvent")]
     [Event(name="open", type="plumo.events.Event")]
     [Event(name="ioError", type="plumo.events.IOErrorEvent")]
@@ -88,27 +88,49 @@ package plumo.net {
     [Event(name="securityError", type="plumo.events.SecurityErrorEvent")]
     [Event(name="complete", type="plumo.events.Event")]
     public class URLStream extends EventDispatcher implements IDataInput {
+        [Handler(member="URLStreamObject::load")]
         public native function load(request:URLRequest):void;
+        [Handler(member="URLStreamObject::readBytes")]
         public native function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        [Handler(member="URLStreamObject::readBoolean")]
         public native function readBoolean():Boolean;
+        [Handler(member="URLStreamObject::readByte")]
         public native function readByte():int;
+        [Handler(member="URLStreamObject::readUnsignedByte")]
         public native function readUnsignedByte():uint;
+        [Handler(member="URLStreamObject::readShort")]
         public native function readShort():int;
+        [Handler(member="URLStreamObject::readUnsignedShort")]
         public native function readUnsignedShort():uint;
+        [Handler(member="URLStreamObject::readUnsignedInt")]
         public native function readUnsignedInt():uint;
+        [Handler(member="URLStreamObject::readInt")]
         public native function readInt():int;
+        [Handler(member="URLStreamObject::readFloat")]
         public native function readFloat():Number;
+        [Handler(member="URLStreamObject::readDouble")]
         public native function readDouble():Number;
+        [Handler(member="URLStreamObject::readMultiByte")]
         public native function readMultiByte(length:uint, charSet:String):String;
+        [Handler(member="URLStreamObject::readUTF")]
         public native function readUTF():String;
+        [Handler(member="URLStreamObject::readUTFBytes")]
         public native function readUTFBytes(length:uint):String;
+        [Handler(member="URLStreamObject::connected")]
         public native function get connected():Boolean;
+        [Handler(member="URLStreamObject::bytesAvailable")]
         public native function get bytesAvailable():uint;
+        [Handler(member="URLStreamObject::close")]
         public native function close():void;
+        [Handler(member="URLStreamObject::readObject")]
         public native function readObject():*;
+        [Handler(member="URLStreamObject::objectEncoding")]
         public native function get objectEncoding():uint;
+        [Handler(member="URLStreamObject::setObjectEncoding")]
         public native function set objectEncoding(version:uint):void;
+        [Handler(member="URLStreamObject::endian")]
         public native function get endian():String;
+        [Handler(member="URLStreamObject::setEndian")]
         public native function set endian(type:String):void;
     }
 }

@@ -89,16 +89,15 @@ package plumo.net {
 // Every public member checks the sandbox first; the credentials table holds
 // one plain object per host with the properties user and pw. The static
 // initializer stores the declared values and then asks the two natives for
-// the credentials table and the built-in user agent; until it is written
-// the stand-in stores the declared values alone.
+// the credentials table and the built-in user agent.
 [Script(125)]
 [InitScript]
 package plumo.net {
     [String(id="kApplicationSandbox", value="application")]
     [Name("sandboxType")] [Name("user")] [Name("pw")]
 
-    [ClassId(131)] [StoreConstants(temporary)] [ConstructSuper]
-    [native(cls="URLRequestDefaultsClass", pending)]
+    [ClassId(131)] [Body] [ConstructSuper]
+    [native(cls="URLRequestDefaultsClass")]
     public class URLRequestDefaults {
         private static var _followRedirects:Boolean = true;
         private static var _manageCookies:Boolean = true;
@@ -126,7 +125,9 @@ package plumo.net {
         public static final function get userAgent():String;
         public static final function set userAgent(value:String):void;
         public static final function setLoginCredentialsForHost(hostname:String, user:String, password:String):*;
+        [Handler(member="URLRequestDefaultsClass::initLoginCredentials")]
         private static native function initLoginCredentials():Object;
+        [Handler(member="URLRequestDefaultsClass::initUA")]
         private static native function initUA():String;
     }
 }

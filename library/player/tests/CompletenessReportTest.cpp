@@ -642,6 +642,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Timer_get_running, m::Timer__timerDispatch},
       {m::TimerEvent_updateAfterEvent, m::TimerEvent_updateAfterEvent},
       {m::URLRequest_get_url, m::URLRequest_set_authenticate},
+      {m::URLRequestDefaults_static_initLoginCredentials, m::URLRequestDefaults_static_initUA},
+      {m::URLStream_load, m::URLStream_set_endian},
+      {m::Responder_ctorNative, m::Responder_ctorNative},
       {m::BitmapData_native_ctor, m::BitmapData_native_ctor},
       {m::BitmapData_get_width, m::BitmapData_setPixel32},
       {m::BitmapData_copyPixels, m::BitmapData_dispose},
@@ -718,6 +721,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {1, "DynamicPropertyOutput"},
       {2, "navigateToURL and sendToURL"},
       {26, "URLRequest"},
+      {2, "URLRequestDefaults"},
+      {22, "URLStream"},
+      {1, "Responder"},
       {1, "FSCommand"},
       {12, "the sampler's functions but two"},
       {4, "Trace"},
@@ -774,7 +780,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 78u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 73u);
 }
 
 }  // namespace

@@ -399,6 +399,11 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Timer,
       p::cls::TimerEvent,  // timers
       p::cls::URLRequest,  // URL loading
+      p::cls::URLRequestDefaults,
+      p::cls::URLStream,
+      p::cls::URLLoader,
+      p::cls::URLVariables,
+      p::cls::Responder,
       p::cls::BitmapFilter,
       p::cls::BevelFilter,
       p::cls::BlurFilter,
@@ -464,6 +469,8 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Multitouch,  // statics
       p::cls::Utils3D,
       p::cls::Camera,  // a static class, and one that refuses instances
+      p::cls::URLRequestDefaults,
+      p::cls::URLVariables,  // plain or no instances
   };
   for (const AotNativeClassEntry* e = p::kNativeClasses; e->classId >= 0; ++e) {
     const bool only = classOnly.count(uint32_t(e->classId)) == 1;

@@ -5,6 +5,7 @@
 
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "net/url/PlatformURLStream.h"
 #include "player/classes/net/URLRequestClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/security/SecurityCallbackData.h"
@@ -96,5 +97,11 @@ void PlayerRequestHost::checkRequest(player::SecurityContext* caller, const std:
 int32_t PlayerRequestHost::openSendStream(player::SecurityContext*, const ScriptRequestFields&) { return 0; }
 
 void PlayerRequestHost::queueStream(int32_t targetId) { m_player.urlStreamQueue().append(targetId); }
+
+DataStreamRoad::DataStreamRoad() = default;
+DataStreamRoad::DataStreamRoad(DataStreamRoad&&) noexcept = default;
+DataStreamRoad::~DataStreamRoad() = default;
+
+DataStreamRoad PlayerRequestHost::dataStreamRoad() { return {}; }
 
 }  // namespace velmora

@@ -21,9 +21,16 @@
 
 class CorePlayer;
 
+namespace net {
+class URLStreamHost;
+class URLTransfer;
+}  // namespace net
+
 namespace player {
+class ASyncManager;
+class ListedPlayer;
 class SecurityContext;
-}
+}  // namespace player
 
 namespace velmora {
 
@@ -40,6 +47,19 @@ struct ScriptRequestFields {
   std::string contentType;
   std::string headers;          // the request header text; empty: no custom header
   bool bodyNeedsCheck = false;  // the form-data inspection asks for a policy check
+};
+
+// What a script data stream is made of: the message queue it lives on, the
+// player it belongs to, the host it reports to and its transfer. A road
+// without a manager, host or transfer opens nothing.
+struct DataStreamRoad {
+  DataStreamRoad();
+  DataStreamRoad(DataStreamRoad&&) noexcept;
+  ~DataStreamRoad();
+  player::ASyncManager* manager = nullptr;
+  player::ListedPlayer* player = nullptr;
+  net::URLStreamHost* host = nullptr;
+  std::unique_ptr<net::URLTransfer> transfer;
 };
 
 class PlayerRequestHost {
@@ -82,6 +102,9 @@ class PlayerRequestHost {
   // target id (0: none opened); queueStream starts it at the next frame.
   virtual int32_t openSendStream(player::SecurityContext* caller, const ScriptRequestFields& request);
   virtual void queueStream(int32_t targetId);
+  // The road of a new script data stream. The base has none yet: the
+  // player has no factory of script-side HTTP streams.
+  virtual DataStreamRoad dataStreamRoad();
 
   CorePlayer& player() const { return m_player; }
 

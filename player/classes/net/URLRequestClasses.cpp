@@ -15,6 +15,7 @@
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/net/URLRequestDefaultsClass.h"
 #include "player/classes/system/CapabilitiesClasses.h"
 #include "player/core/CorePlayer.h"
 #include "vm/builtins/ArrayObject.h"
@@ -84,20 +85,17 @@ void URLRequestObject::initialize() {
         m_privileged = true;
       },
       [](Exception*) {});
-  ClassClosure* defaults = top->getClassById(p::cls::URLRequestDefaults);
+  auto* defaults = dynamic_cast<URLRequestDefaultsClass*>(top->getClassById(p::cls::URLRequestDefaults));
   if (!defaults) return;
-  auto flag = [&](uint32_t slot) { return atomToBoolean(defaults->getSlotAtom(slot - 1)); };
-  m_options.useCache = flag(p::slot::URLRequestDefaults_static__useCache);
-  m_options.cacheResponse = flag(p::slot::URLRequestDefaults_static__cacheResponse);
-  m_options.manageCookies = flag(p::slot::URLRequestDefaults_static__manageCookies);
-  m_options.followRedirects = flag(p::slot::URLRequestDefaults_static__followRedirects);
-  m_options.authenticate = flag(p::slot::URLRequestDefaults_static__authenticate);
-  m_options.idleTimeout =
-      atomToNumber(defaults->getSlotAtom(p::slot::URLRequestDefaults_static__idleTimeout - 1));
-  Atom agent = defaults->getSlotAtom(p::slot::URLRequestDefaults_static__userAgent - 1);
-  if (atomIsNullOrUndefined(agent))
-    agent = defaults->getSlotAtom(p::slot::URLRequestDefaults_static__defaultUserAgent - 1);
-  storeString(&m_userAgent, atomIsString(agent) ? static_cast<String*>(atomPtr(agent)) : nullptr);
+  using D = URLRequestDefaultsClass;
+  m_options.useCache = defaults->flag(D::kUseCache);
+  m_options.cacheResponse = defaults->flag(D::kCacheResponse);
+  m_options.manageCookies = defaults->flag(D::kManageCookies);
+  m_options.followRedirects = defaults->flag(D::kFollowRedirects);
+  m_options.authenticate = defaults->flag(D::kAuthenticate);
+  m_options.idleTimeout = defaults->idleTimeout();
+  String* agent = defaults->userAgent() ? defaults->userAgent() : defaults->defaultUserAgent();
+  storeString(&m_userAgent, agent);
 }
 
 void URLRequestObject::storeString(Atom* slot, String* value) {

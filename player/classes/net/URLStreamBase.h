@@ -61,6 +61,9 @@ class URLStreamBase : public net::PlatformURLStream {
   // kind starts or reports, the base does nothing.
   virtual void onSecurityResult(net::StreamDecision& /*decision*/, bool /*allowed*/) {}
 
+ protected:
+  void clearCachedAssetPath() { m_cachedAssetPath.clear(); }
+
  private:
   std::optional<RequestDigest> m_digest;
   std::string m_cachedAssetPath;

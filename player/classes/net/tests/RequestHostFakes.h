@@ -94,7 +94,7 @@ class FakeCallbacks final : public ExternalCallbackRegistry {
 };
 
 struct RequestOperations : ArgumentTexts {
-  PlayerRequestHost* requestHost(PlayerAvmCore&) override { return requests.get(); }
+  PlayerRequestHost* requestHost(PlayerAvmCore&) override { return namedHost ? namedHost : requests.get(); }
   CapabilitySource* capabilitySource(PlayerAvmCore&) override { return capabilities.get(); }
   ExternalCallbackRegistry* externalCallbacks(PlayerAvmCore&) override { return callbacks.get(); }
   // The runtime's permission check: refused (the base) unless granted.
@@ -102,6 +102,7 @@ struct RequestOperations : ArgumentTexts {
     if (!granted.count(capability)) ArgumentTexts::checkPermission(core, toplevel, capability);
   }
   std::set<std::string> granted;
+  PlayerRequestHost* namedHost = nullptr;  // in place of requests when set
   std::unique_ptr<FakeRequestHost> requests;
   std::unique_ptr<FakeCapabilities> capabilities;
   std::unique_ptr<FakeCallbacks> callbacks;

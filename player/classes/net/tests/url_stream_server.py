@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""The loopback HTTP server of the script URL stream's tests, on 127.0.0.1.
+
+Prints "PORT <n>" and serves until its standard input closes or no request
+came for 20 seconds. Routes: /typed/big and /typed/little (the values of
+TYPED packed by struct.pack in that byte order), /redirect (302 to
+/typed/big?b=2), /mhtml (302 to "mhtml:" and this server's /typed/big!part), /amf (an AMF3 string claiming 2^28 - 1 bytes), /status/N (status N, short body), anything else 200 "ok".
+"""
+import socket
+import struct
+import sys
+import threading
+import time
+
+# int, uint, short, ushort, byte, ubyte, double, float, boolean
+TYPED = (-123456789, 4000000000, -1234, 65000, -5, 250, 3.141592653589793, 0.5, 1)
+FORMATS = "iIhHbBdf?"
+state = {"last": time.time()}
+
+
+def body_of(path, host):
+    if path.startswith("/typed/"):
+        order = ">" if path.startswith("/typed/big") else "<"
+        return 200, struct.pack(order + FORMATS, *TYPED), []
+    if path.startswith("/amf"):
+        return 200, b"\x06\xff\xff\xff\xff" + b"abc", []
+    if path.startswith("/mhtml"):
+        return 302, b"moved", [("Location", "mhtml:http://%s/typed/big!part" % host)]
+    if path.startswith("/redirect"):
+        return 302, b"moved", [("Location", "/typed/big?b=2")]
+    if path.startswith("/status/"):
+        return int(path.split("/")[2].split("?")[0]), b"status", []
+    return 200, b"ok", []
+
+
+def serve(connection):
+    with connection:
+        data = b""
+        while b"\r\n\r\n" not in data:
+            chunk = connection.recv(65536)
+            if not chunk:
+                return
+            data += chunk
+        path = data.split(b" ")[1].decode()
+        host = ""
+        for line in data.split(b"\r\n"):
+            if line.lower().startswith(b"host:"):
+                host = line[5:].strip().decode()
+        status, body, extra = body_of(path, host)
+        head = "HTTP/1.1 %d X\r\nContent-Length: %d\r\nConnection: close\r\n" % (status, len(body))
+        for name, value in extra:
+            head += "%s: %s\r\n" % (name, value)
+        connection.sendall((head + "\r\n").encode() + body)
+        state["last"] = time.time()
+
+
+def main():
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    listener.settimeout(0.2)
+    print("PORT %d" % listener.getsockname()[1], flush=True)
+    threading.Thread(target=lambda: (sys.stdin.read(), state.update(last=0)), daemon=True).start()
+    while time.time() - state["last"] < 20:
+        try:
+            connection, _ = listener.accept()
+        except socket.timeout:
+            continue
+        threading.Thread(target=serve, args=(connection,), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()
