@@ -34,6 +34,7 @@ class String;
 namespace coreplayer {
 class View;
 class Window;
+class WindowPlatform;  // player/window
 }  // namespace coreplayer
 
 namespace player {
@@ -558,6 +559,7 @@ struct PlayerSeams {
   PlayerScriptEvents* scriptEvents = nullptr;
   PlayerDigests* digests = nullptr;
   PlayerMenus* menus = nullptr;
+  coreplayer::WindowPlatform* windows = nullptr;
 };
 
 }  // namespace player

@@ -444,6 +444,16 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::ApplicationDomain,
       p::cls::LoaderInfo,  // loading
       p::cls::ShaderJob,   // shader jobs
+      p::cls::NativeWindowInitOptions,
+      p::cls::Screen,
+      p::cls::NativeWindow,
+      p::cls::NativeApplication,  // the application, its window options and screens
+      p::cls::Icon,
+      p::cls::InteractiveIcon,
+      p::cls::DockIcon,
+      p::cls::NativeWindowIcon,
+      p::cls::SystemTrayIcon,
+      p::cls::FilePromiseWrapper,  // icons and file promises
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {
