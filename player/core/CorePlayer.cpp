@@ -151,7 +151,8 @@ CorePlayer::CorePlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams)
       m_deactivateListeners(gc),
       m_timelines(gc),
       m_digests(seams.digests ? *seams.digests : m_nullDigests),
-      m_menus(seams.menus ? *seams.menus : m_nullMenus) {
+      m_menus(seams.menus ? *seams.menus : m_nullMenus),
+      m_windows(seams.windows ? *seams.windows : m_nullWindows) {
   m_glob->acquire();
   m_displayList = m_displays.createDisplayList(*this);
   m_displayLists = &m_displayListManager;

@@ -32,6 +32,7 @@
 #include "player/core/FileDialogs.h"
 #include "player/core/GCSortedMap.h"
 #include "player/core/PlatformMenus.h"
+#include "player/window/WindowPlatform.h"
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
 #include "player/core/PolicyFileManager.h"
@@ -534,6 +535,8 @@ class CorePlayer : public gc::GCRoot,
   // ---- menus ----
   // The factory of the platform menus and items.
   player::PlayerMenus& menus() { return m_menus; }
+  // The platform's screens, windows, keep-awake switch and exit.
+  coreplayer::WindowPlatform& windows() { return m_windows; }
   // The context-menu record: the display node the menu was opened over
   // (weak; null without a record) and the mouse target kept beside it.
   player::SObject* contextMenuNode() const;
@@ -967,6 +970,7 @@ class CorePlayer : public gc::GCRoot,
   player::PolicyFileManager m_policyFileManager;
   player::PlayerDigests& m_digests;
   player::PlayerMenus& m_menus;
+  coreplayer::WindowPlatform& m_windows;
   player::PlumoString* m_serverString = nullptr;
   bool m_resetting = false;
   bool m_removingAll = false;
@@ -1066,6 +1070,7 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerScriptEvents m_nullEvents;
   player::PlayerDigests m_nullDigests;
   player::PlayerMenus m_nullMenus;
+  coreplayer::WindowPlatform m_nullWindows;
 };
 
 // Runs the debugger's frame checkpoint when it ends, from movie version 6.

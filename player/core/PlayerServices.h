@@ -34,6 +34,7 @@ class String;
 namespace coreplayer {
 class View;
 class Window;
+class WindowPlatform;  // player/window
 }  // namespace coreplayer
 
 namespace player {
@@ -559,6 +560,7 @@ struct PlayerSeams {
   PlayerScriptEvents* scriptEvents = nullptr;
   PlayerDigests* digests = nullptr;
   PlayerMenus* menus = nullptr;
+  coreplayer::WindowPlatform* windows = nullptr;
 };
 
 }  // namespace player

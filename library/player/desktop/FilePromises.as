@@ -37,7 +37,7 @@ package plumo.desktop {
     [Name("HTTP_RESPONSE_STATUS")] [Name("addEventListener")] [Name("removeEventListener")] [Name("type")]
     [Name("bytesLoaded")] [Name("bytesTotal")] [Name("text")] [Name("errorID")] [Name("status")]
 
-    [ClassId(248)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="FilePromiseWrapperClass", pending)]
+    [ClassId(248)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="FilePromiseWrapperClass", instance="FilePromiseWrapperObject")]
     internal class FilePromiseWrapper {
         private var _filePromise:IFilePromise;
         private var _dataSource:IDataInput;
@@ -60,12 +60,18 @@ package plumo.desktop {
         private function registerEventHandlers(dispatcher:IEventDispatcher):void;
         private function unregisterEventHandlers(dispatcher:IEventDispatcher):void;
 
+        [Handler(member="FilePromiseWrapperObject::nativeInitMethodClosures")]
         private native function nativeInitMethodClosures(open:Function, close:Function, reportError:Function,
                                                          relativePath:Function, isAsync:Function):void;
+        [Handler(member="FilePromiseWrapperObject::nativeOnDataSourceEvent")]
         private native function nativeOnDataSourceEvent(type:String):void;
+        [Handler(member="FilePromiseWrapperObject::nativeOnDataSourceProgress")]
         private native function nativeOnDataSourceProgress(bytesLoaded:int, bytesTotal:int):void;
+        [Handler(member="FilePromiseWrapperObject::nativeOnDataSourceIOError")]
         private native function nativeOnDataSourceIOError(text:String, errorID:int, event:Event):void;
+        [Handler(member="FilePromiseWrapperObject::nativeOnDataSourceSecurityError")]
         private native function nativeOnDataSourceSecurityError(text:String, errorID:int, event:Event):void;
+        [Handler(member="FilePromiseWrapperObject::nativeOnHTTPStatus")]
         private native function nativeOnHTTPStatus(status:int, event:Event):void;
     }
 }

@@ -18,7 +18,7 @@ package plumo.desktop {
 [InitScript]
 package plumo.desktop {
     import plumo.events.EventDispatcher;
-    [ClassId(362)] [StoreConstants] [ConstructSuper] [native(cls="IconClass", pending)]
+    [ClassId(362)] [StoreConstants] [ConstructSuper] [native(cls="IconClass", instance="IconObject")]
     public class Icon extends EventDispatcher {
         private var _bitmaps:Array = null;
         public function get bitmaps():Array;
@@ -30,7 +30,7 @@ package plumo.desktop {
 [InitScript]
 package plumo.desktop {
     [Name("nativeConstructionOnly")] [Name("throwError")]
-    [ClassId(397)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="InteractiveIconClass", pending)]
+    [ClassId(397)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="InteractiveIconClass", instance="InteractiveIconObject")]
     public class InteractiveIcon extends Icon {
         public function InteractiveIcon();
         override public function get bitmaps():Array;
@@ -44,14 +44,21 @@ package plumo.desktop {
 [InitScript]
 package plumo.desktop {
     import plumo.display.NativeMenu;
-    [ClassId(408)] [StoreConstants] [ConstructSuper] [native(cls="DockIconClass", pending)]
+    [ClassId(408)] [StoreConstants] [ConstructSuper] [native(cls="DockIconClass", instance="DockIconObject")]
     public class DockIcon extends InteractiveIcon {
+        [Handler(member="DockIconObject::bitmaps")]
         override public native function get bitmaps():Array;
+        [Handler(member="DockIconObject::setBitmaps")]
         override public native function set bitmaps(value:Array):void;
+        [Handler(member="DockIconObject::width")]
         override public native function get width():int;
+        [Handler(member="DockIconObject::height")]
         override public native function get height():int;
+        [Handler(member="DockIconObject::menu")]
         public native function get menu():NativeMenu;
+        [Handler(member="DockIconObject::setMenu")]
         public native function set menu(value:NativeMenu):void;
+        [Handler(member="DockIconObject::bounce")]
         public native function bounce(priority:String = "informational"):void;
     }
 }
@@ -59,11 +66,15 @@ package plumo.desktop {
 [Script(391)]
 [InitScript]
 package plumo.desktop {
-    [ClassId(409)] [StoreConstants] [ConstructSuper] [native(cls="NativeWindowIconClass", pending)]
+    [ClassId(409)] [StoreConstants] [ConstructSuper] [native(cls="NativeWindowIconClass", instance="NativeWindowIconObject")]
     public class NativeWindowIcon extends InteractiveIcon {
+        [Handler(member="NativeWindowIconObject::bitmaps")]
         override public native function get bitmaps():Array;
+        [Handler(member="NativeWindowIconObject::setBitmaps")]
         override public native function set bitmaps(value:Array):void;
+        [Handler(member="NativeWindowIconObject::width")]
         override public native function get width():int;
+        [Handler(member="NativeWindowIconObject::height")]
         override public native function get height():int;
     }
 }
@@ -72,16 +83,24 @@ package plumo.desktop {
 [InitScript]
 package plumo.desktop {
     import plumo.display.NativeMenu;
-    [ClassId(410)] [StoreConstants] [ConstructSuper] [native(cls="SystemTrayIconClass", pending)]
+    [ClassId(410)] [StoreConstants] [ConstructSuper] [native(cls="SystemTrayIconClass", instance="SystemTrayIconObject")]
     public class SystemTrayIcon extends InteractiveIcon {
         public static const MAX_TIP_LENGTH:Number = 63;
+        [Handler(member="SystemTrayIconObject::bitmaps")]
         override public native function get bitmaps():Array;
+        [Handler(member="SystemTrayIconObject::setBitmaps")]
         override public native function set bitmaps(value:Array):void;
+        [Handler(member="SystemTrayIconObject::width")]
         override public native function get width():int;
+        [Handler(member="SystemTrayIconObject::height")]
         override public native function get height():int;
+        [Handler(member="SystemTrayIconObject::tooltip")]
         public native function get tooltip():String;
+        [Handler(member="SystemTrayIconObject::setTooltip")]
         public native function set tooltip(value:String):void;
+        [Handler(member="SystemTrayIconObject::menu")]
         public native function get menu():NativeMenu;
+        [Handler(member="SystemTrayIconObject::setMenu")]
         public native function set menu(value:NativeMenu):void;
     }
 }

@@ -55,7 +55,7 @@ package plumo.desktop {
     [Name("length")] [Name("name")]
 
     [ClassId(359)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
-    [native(cls="ApplicationClass", pending)]
+    [native(cls="ApplicationClass", instance="ApplicationObject")]
     public final class NativeApplication extends EventDispatcher {
         private var queuedEvents:Array;
         private var timers:Object;
@@ -133,47 +133,87 @@ package plumo.desktop {
         public static final function get supportsSystemTrayIcon():Boolean;
 
         // The native side.
+        [Handler(member="ApplicationObject::menuPerformKeyEquivalent")]
         private native function _menuPerformKeyEquivalent(menu:NativeMenu, event:KeyboardEvent):Boolean;
+        [Handler(member="ApplicationObject::exit")]
         public native function exit(errorCode:int = 0):void;
+        [Handler(member="ApplicationObject::runtimeVersion")]
         public native function get runtimeVersion():String;
+        [Handler(member="ApplicationObject::runtimePatchLevel")]
         public native function get runtimePatchLevel():uint;
+        [Handler(member="ApplicationObject::applicationID")]
         public native function get applicationID():String;
+        [Handler(member="ApplicationObject::publisherID")]
         public native function get publisherID():String;
+        [Handler(member="ApplicationObject::applicationDescriptor")]
         public native function get applicationDescriptor():XML;
+        [Handler(member="ApplicationObject::menu")]
         public native function get menu():NativeMenu;
+        [Handler(member="ApplicationObject::setMenu")]
         public native function set menu(value:NativeMenu):void;
+        [Handler(member="ApplicationObject::autoExit")]
         public native function get autoExit():Boolean;
+        [Handler(member="ApplicationObject::setAutoExit")]
         public native function set autoExit(value:Boolean):void;
+        [Handler(member="ApplicationObject::icon")]
         public native function get icon():InteractiveIcon;
+        [Handler(member="ApplicationObject::systemIdleMode")]
         public native function get systemIdleMode():String;
+        [Handler(member="ApplicationObject::setSystemIdleMode")]
         public native function set systemIdleMode(value:String):void;
+        [Handler(member="ApplicationObject::startAtLogin")]
         public native function get startAtLogin():Boolean;
+        [Handler(member="ApplicationObject::setStartAtLogin")]
         public native function set startAtLogin(value:Boolean):void;
+        [Handler(member="ApplicationObject::activateWindow")]
         private native function _activate(window:NativeWindow):void;
+        [Handler(member="ApplicationObject::activeWindow")]
         public native function get activeWindow():NativeWindow;
+        [Handler(member="ApplicationObject::openedWindows")]
         public native function get openedWindows():Array;
+        [Handler(member="ApplicationObject::timeSinceLastUserInput")]
         public native function get timeSinceLastUserInput():int;
+        [Handler(member="ApplicationObject::performKeyEquivalent")]
         private native function performKeyEquivalent(event:KeyboardEvent):Boolean;
+        [Handler(member="ApplicationObject::editCommand")]
         public native function copy():Boolean;
+        [Handler(member="ApplicationObject::editCommand")]
         public native function cut():Boolean;
+        [Handler(member="ApplicationObject::editCommand")]
         public native function paste():Boolean;
+        [Handler(member="ApplicationObject::editCommand")]
         public native function clear():Boolean;
+        [Handler(member="ApplicationObject::editCommand")]
         public native function selectAll():Boolean;
+        [Handler(member="ApplicationObject::getDefaultApplication")]
         private native function _getDefaultApplication(extension:String):String;
+        [Handler(member="ApplicationObject::isSetAsDefaultApplication")]
         private native function _isSetAsDefaultApplication(path:String, extension:String, name:String):Boolean;
+        [Handler(member="ApplicationObject::setAsDefaultApplication")]
         private native function _setAsDefaultApplication(extension:String, name:String, contentType:String,
                                                          icons:Array):void;
+        [Handler(member="ApplicationObject::removeAsDefaultApplication")]
         private native function _removeAsDefaultApplication(extension:String, name:String, contentType:String,
                                                             icons:Array):void;
+        [Handler(member="ApplicationObject::registerClosures")]
         private native function registerClosures(onNetworkChange:Function):void;
+        [Handler(member="ApplicationObject::timeSinceLastMouseOrKeyboardEvent")]
         private native function _timeSinceLastMouseOrKeyboardEvent():int;
+        [Handler(member="ApplicationClass::createSingleton")]
         private static native function _createSingleton():void;
+        [Handler(member="ApplicationClass::constantFalse")]
         private static native function initSupportsMenu():Boolean;
+        [Handler(member="ApplicationClass::constantFalse")]
         private static native function initSupportsDockIcon():Boolean;
+        [Handler(member="ApplicationClass::constantFalse")]
         private static native function initSupportsSystemTrayIcon():Boolean;
+        [Handler(member="ApplicationClass::thisApplicationPath")]
         private static native function initThisApplicationPath():String;
+        [Handler(member="ApplicationClass::constantFalse")]
         private static native function _hasBundleIdentifier():Boolean;
+        [Handler(member="ApplicationClass::constantTrue")]
         public static native function get supportsDefaultApplication():Boolean;
+        [Handler(member="ApplicationClass::constantTrue")]
         public static native function get supportsStartAtLogin():Boolean;
     }
 }

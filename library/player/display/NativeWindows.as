@@ -58,20 +58,32 @@ package plumo.display {
     [String("standard")]
 
     [ClassId(151)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="NativeWindowInitOptionsClass", pending)]
+    [native(cls="NativeWindowInitOptionsClass", instance="NativeWindowInitOptionsObject")]
     public class NativeWindowInitOptions {
         public function NativeWindowInitOptions();
+        [Handler(member="NativeWindowInitOptionsObject::systemChrome")]
         public native function get systemChrome():String;
+        [Handler(member="NativeWindowInitOptionsObject::setSystemChrome")]
         public native function set systemChrome(value:String):void;
+        [Handler(member="NativeWindowInitOptionsObject::transparent")]
         public native function get transparent():Boolean;
+        [Handler(member="NativeWindowInitOptionsObject::setTransparent")]
         public native function set transparent(value:Boolean):void;
+        [Handler(member="NativeWindowInitOptionsObject::type")]
         public native function get type():String;
+        [Handler(member="NativeWindowInitOptionsObject::setType")]
         public native function set type(value:String):void;
+        [Handler(member="NativeWindowInitOptionsObject::minimizable")]
         public native function get minimizable():Boolean;
+        [Handler(member="NativeWindowInitOptionsObject::setMinimizable")]
         public native function set minimizable(value:Boolean):void;
+        [Handler(member="NativeWindowInitOptionsObject::maximizable")]
         public native function get maximizable():Boolean;
+        [Handler(member="NativeWindowInitOptionsObject::setMaximizable")]
         public native function set maximizable(value:Boolean):void;
+        [Handler(member="NativeWindowInitOptionsObject::resizable")]
         public native function get resizable():Boolean;
+        [Handler(member="NativeWindowInitOptionsObject::setResizable")]
         public native function set resizable(value:Boolean):void;
     }
 }
@@ -98,9 +110,10 @@ package plumo.display {
     import plumo.geom.Rectangle;
 
     [ClassId(357)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="NativeWindowClass", pending)]
+    [native(cls="NativeWindowClass", instance="WindowObject")]
     public class NativeWindow extends EventDispatcher {
         public function NativeWindow(initOptions:NativeWindowInitOptions);
+        [Handler(member="WindowObject::init")]
         private native function _init(initOptions:NativeWindowInitOptions, isMainWindow:Boolean):void;
         public static final function get isSupported():Boolean;
         public static final function get supportsMenu():Boolean;
@@ -164,14 +177,20 @@ package plumo.display {
     import plumo.geom.Rectangle;
 
     [ClassId(361)] [StoreConstants] [ConstructSuper]
-    [native(cls="ScreenClass", pending)]
+    [native(cls="ScreenClass", instance="ScreenObject")]
     public final class Screen extends EventDispatcher {
         public function Screen();
+        [Handler(member="ScreenObject::bounds")]
         public native function get bounds():Rectangle;
+        [Handler(member="ScreenObject::visibleBounds")]
         public native function get visibleBounds():Rectangle;
+        [Handler(member="ScreenObject::colorDepth")]
         public native function get colorDepth():int;
+        [Handler(member="ScreenClass::screens")]
         public static final native function get screens():Array;
+        [Handler(member="ScreenClass::mainScreen")]
         public static final native function get mainScreen():Screen;
+        [Handler(member="ScreenClass::getScreensForRectangle")]
         public static final native function getScreensForRectangle(rect:Rectangle):Array;
     }
 }

@@ -688,6 +688,14 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::LoaderInfo_get_loaderURL, m::LoaderInfo_get_content},
       {m::LoaderInfo_get_parentSandboxBridge, m::LoaderInfo_set_childSandboxBridge},
       {m::LoaderInfo__getUncaughtErrorEvents, m::LoaderInfo__setUncaughtErrorEvents},
+      {m::NativeWindowInitOptions_get_systemChrome, m::NativeWindowInitOptions_set_resizable},
+      {m::Screen_get_bounds, m::Screen_static_getScreensForRectangle},
+      {m::NativeWindow__init, m::NativeWindow__init},
+      {m::NativeApplication__menuPerformKeyEquivalent, m::NativeApplication_static_get_supportsStartAtLogin},
+      {m::DockIcon_get_bitmaps, m::DockIcon_bounce},
+      {m::NativeWindowIcon_get_bitmaps, m::NativeWindowIcon_get_height},
+      {m::SystemTrayIcon_get_bitmaps, m::SystemTrayIcon_set_menu},
+      {m::FilePromiseWrapper_nativeInitMethodClosures, m::FilePromiseWrapper_nativeOnHTTPStatus},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -772,6 +780,12 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {8, "ApplicationDomain"},
       {11, "ShaderJob"},
       {24, "LoaderInfo's description, relations, bridges and uncaught-error dispatcher"},
+      {12, "NativeWindowInitOptions"},
+      {6, "Screen"},
+      {1, "NativeWindow's initialisation"},
+      {40, "NativeApplication"},
+      {19, "DockIcon, NativeWindowIcon and SystemTrayIcon"},
+      {6, "FilePromiseWrapper"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -780,7 +794,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 73u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 63u);
 }
 
 }  // namespace

@@ -450,6 +450,16 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::LoaderInfo,   // loading
       p::cls::ShaderJob,    // shader jobs
       p::cls::DNSResolver,  // name lookups
+      p::cls::NativeWindowInitOptions,
+      p::cls::Screen,
+      p::cls::NativeWindow,
+      p::cls::NativeApplication,  // the application, its window options and screens
+      p::cls::Icon,
+      p::cls::InteractiveIcon,
+      p::cls::DockIcon,
+      p::cls::NativeWindowIcon,
+      p::cls::SystemTrayIcon,
+      p::cls::FilePromiseWrapper,  // icons and file promises
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {

@@ -401,8 +401,10 @@ struct Services {
   };
 
   PlayerSeams seams(PlayerClock* clock) {
-    return {clock,   &movies,  &displays, &intervals, &sound,  &media, &network,
-            &script, &classic, &settings, &profiler,  &render, nullptr};
+    PlayerSeams made{clock,   &movies,  &displays, &intervals, &sound,  &media, &network,
+                     &script, &classic, &settings, &profiler,  &render, nullptr};
+    made.windows = windows;
+    return made;
   }
 
   Movies movies;
@@ -416,6 +418,7 @@ struct Services {
   Settings settings;
   Profiler profiler;
   Render render;
+  coreplayer::WindowPlatform* windows = nullptr;  // a test's window platform, set before the player is made
 };
 
 // Stands in for the platform player; the test reaches the members the
