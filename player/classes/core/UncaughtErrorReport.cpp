@@ -41,8 +41,10 @@ void writeReport(PlayerAvmCore* core, Exception* exception) {
   if (debugging && (exception->flags() & Exception::kSeenByDebugger)) return;
   PrintWriter& console = core->console();
   console.writeString(atomToString(core, exception->value())).writeChar('\n');
-  if (debugging && exception->stackTrace())
-    console.writeString(stackTraceFormat(exception->stackTrace(), core)).writeChar('\n');
+  if (!debugging || !exception->stackTrace()) return;
+  // A throw outside any script frame has an empty trace: no line for it.
+  String* trace = stackTraceFormat(exception->stackTrace(), core);
+  if (trace && trace->length() > 0) console.writeString(trace).writeChar('\n');
 }
 
 }  // namespace

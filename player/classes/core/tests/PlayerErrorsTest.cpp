@@ -174,7 +174,8 @@ TEST_F(UncaughtErrorReportTest, ListenersAndMarksDecideWhetherAnythingIsPrinted)
 }
 
 // The core runs with its debugger, which is told of every throw; with no
-// debugging session to show it, the uncaught error is still printed.
+// debugging session to show it, the uncaught error is still printed, and a
+// throw outside any script frame adds no empty trace line.
 TEST_F(UncaughtErrorReportTest, AThrowTheDebuggerWasToldOfIsStillPrinted) {
   inCore([&] {
     ASSERT_NE(core->debugger(), nullptr);
@@ -184,7 +185,9 @@ TEST_F(UncaughtErrorReportTest, AThrowTheDebuggerWasToldOfIsStillPrinted) {
     ASSERT_NE(escaped, nullptr);
     reportUncaughtScriptError(core, escaped, context(), top);
   });
-  EXPECT_EQ(traced().rfind("VerifyError: Error #1107", 0), 0u) << traced();
+  const std::string out = traced();
+  EXPECT_EQ(out.rfind("VerifyError: Error #1107", 0), 0u) << out;
+  EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
 }
 
 TEST_F(UncaughtErrorReportTest, AnEscapedVerifyErrorIsMarked) {
