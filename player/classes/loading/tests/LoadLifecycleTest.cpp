@@ -10,23 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "player/classes/loading/tests/RecordingLoadSink.h"
+
 namespace velmora {
 namespace {
 
-struct RecordingSink final : LoadSink {
-  void dispatchOpen() override { log.push_back("open"); }
-  void dispatchProgress(uint32_t loaded, uint32_t total) override {
-    log.push_back("progress " + std::to_string(loaded) + "/" + std::to_string(total));
-  }
-  void markReady() override { log.push_back("init"); }
-  void dispatchHttpStatus(int32_t status) override { log.push_back("httpStatus " + std::to_string(status)); }
-  void dispatchComplete() override { log.push_back("complete"); }
-  void dispatchIOError(int32_t id) override { log.push_back("ioError " + std::to_string(id)); }
-  void dispatchSecurityError(int32_t id, const std::string& a, const std::string& b) override {
-    log.push_back("securityError " + std::to_string(id) + " " + a + " " + b);
-  }
-  void dispatchUnload() override { log.push_back("unload"); }
-  bool hasContent() override { return content; }
+struct RecordingSink final : test::RecordingLoadSink {
   void removeContent(bool stop, bool collect) override {
     if (!content) return;
     content = false;
@@ -41,8 +30,6 @@ struct RecordingSink final : LoadSink {
     out.swap(log);
     return out;
   }
-  std::vector<std::string> log;
-  bool content = false;
   int32_t status = -1;
 };
 

@@ -30,6 +30,7 @@
 #include "platform/curl/tests/LoopbackServer.h"
 #include "platform/threads/PlatformThread.h"
 #include "player/classes/loading/LoadLifecycle.h"
+#include "player/classes/loading/tests/RecordingLoadSink.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/testsupport/TestSecurityContexts.h"
 #include "tools/moviewriter/Movie.h"
@@ -42,7 +43,7 @@ using Log = std::vector<std::string>;
 
 // A loader as the stream sees it: the load state machine with a sink that
 // logs what scripts would see, and the content entry's bytes.
-class RecordingLoader final : public LoaderStreamClient, public LoadSink {
+class RecordingLoader final : public LoaderStreamClient, public RecordingLoadSink {
  public:
   RecordingLoader() { generation = lifecycle.begin(true); }
 
@@ -78,19 +79,6 @@ class RecordingLoader final : public LoaderStreamClient, public LoadSink {
   }
 
   // ---- the sink ----
-  void dispatchOpen() override { log.push_back("open"); }
-  void dispatchProgress(uint32_t loaded, uint32_t total) override {
-    log.push_back("progress " + std::to_string(loaded) + "/" + std::to_string(total));
-  }
-  void markReady() override { log.push_back("init"); }
-  void dispatchHttpStatus(int32_t status) override { log.push_back("httpStatus " + std::to_string(status)); }
-  void dispatchComplete() override { log.push_back("complete"); }
-  void dispatchIOError(int32_t id) override { log.push_back("ioError " + std::to_string(id)); }
-  void dispatchSecurityError(int32_t id, const std::string& a, const std::string& b) override {
-    log.push_back("securityError " + std::to_string(id) + " " + a + " " + b);
-  }
-  void dispatchUnload() override { log.push_back("unload"); }
-  bool hasContent() override { return content; }
   void removeContent(bool, bool) override { content = false; }
   int32_t streamStatus() override {
     if (refusalStatus != -1) return refusalStatus;
@@ -120,9 +108,7 @@ class RecordingLoader final : public LoaderStreamClient, public LoadSink {
   LoadLifecycle lifecycle{*this};
   uint32_t generation = 0;
   LoaderURLStream* stream = nullptr;
-  Log log;
   std::vector<uint8_t> bytes;
-  bool content = false;
   int32_t version = 0;
   int32_t keptStatus = -1;
   int32_t refusalStatus = -1;
