@@ -24,6 +24,7 @@
 #include "host/HeadlessScripts.h"
 #include "host/display/HeadlessView.h"
 #include "host/shell/HostCommands.h"
+#include "host/shell/PlatformScreenManager.h"
 #include "host/shell/UrlLauncher.h"
 #include "p2p/transport/util/PlayerSha256.h"
 #include "player/classes/core/PlayerAvmCore.h"
@@ -395,6 +396,35 @@ class TimelineListSeam : public player::DisplayListSeam {
 // The root timeline in the player's play-order list.
 struct RootTimeline : player::ListedScriptThread {};
 
+// The headless run loop's timers: each tick is one pass of the loop, which
+// runs (outside any core entry) the actions whose delay has passed on the
+// player's clock, in the order they were scheduled.
+class TickTimers final : public shell::RunLoopTimers {
+ public:
+  explicit TickTimers(player::PlayerClock*& clock) : m_clock(clock) {}
+  void scheduleOnce(double seconds, std::function<void()> action) override {
+    m_pending.push_back({m_clock->milliseconds() + int64_t(std::ceil(seconds * 1000)), std::move(action)});
+  }
+  void runDue() {
+    const int64_t now = m_clock->milliseconds();
+    std::vector<std::function<void()>> due;
+    std::erase_if(m_pending, [&](Pending& pending) {
+      if (pending.dueMs > now) return false;
+      due.push_back(std::move(pending.action));
+      return true;
+    });
+    for (std::function<void()>& action : due) action();
+  }
+
+ private:
+  struct Pending {
+    int64_t dueMs;
+    std::function<void()> action;
+  };
+  player::PlayerClock*& m_clock;
+  std::vector<Pending> m_pending;
+};
+
 // The screen the headless host reports and a full-screen stage would fill.
 constexpr int32_t kHeadlessScreenWidth = 320, kHeadlessScreenHeight = 480;
 
@@ -731,6 +761,14 @@ struct HeadlessHostPlayer::Parts {
   VirtualClock virtualClock;
   player::PlayerClock realClock;
   player::PlayerClock* clock = nullptr;
+  // The window platform of the application natives: the device screen,
+  // the recorded system window, the ticks' timers and the one teardown,
+  // which quits the player.
+  shell::RecordedSystemWindow systemWindow;
+  TickTimers timers{clock};
+  bool exited = false;
+  shell::ApplicationTeardown teardown{[this](int32_t) { exited = true; }};
+  shell::ZVWindowPlatform windows{systemWindow, timers, teardown};
   RTMFPUtil::PlayerSha256 digests;
   std::unique_ptr<MovieSide> side;
   HeadlessScripts scripts;  // the movie's code seam: outlives the movie
@@ -853,6 +891,7 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   seams.scriptEvents = p.scriptEvents;
   seams.scriptCore = &p.scriptCore;
   seams.digests = &p.digests;
+  seams.windows = &p.windows;
   gc::heapEnter([&] {
     p.host = new HostPlayer(p.globals.get(), p.collector, seams, p.coreOperations);
     gc::GCScope scope(p.collector);
@@ -883,8 +922,12 @@ bool HeadlessHostPlayer::tick() {
   Parts& p = *m_parts;
   if (!p.host) return false;
   ++p.ticks;
-  if (p.realtime) return p.host->answerTickRequest();
+  if (p.realtime) {
+    p.timers.runDue();
+    return p.host->answerTickRequest();
+  }
   p.virtualClock.advance(p.movie->frameInterval);
+  p.timers.runDue();
   p.host->playTick(true);
   return true;
 }
@@ -904,7 +947,7 @@ int32_t HeadlessHostPlayer::renderedFrames() const {
 int64_t HeadlessHostPlayer::ticks() const { return m_parts->ticks; }
 bool HeadlessHostPlayer::quit() const {
   const Parts& p = *m_parts;
-  return (p.side && p.side->quit) || (p.host && p.host->quitCommand);
+  return (p.side && p.side->quit) || (p.host && p.host->quitCommand) || p.exited;
 }
 render::Canvas* HeadlessHostPlayer::frame() const {
   return m_parts->services ? m_parts->services->lastFrame : nullptr;
