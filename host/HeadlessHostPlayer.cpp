@@ -425,8 +425,9 @@ class TickTimers final : public shell::RunLoopTimers {
   std::vector<Pending> m_pending;
 };
 
-// The screen the headless host reports and a full-screen stage would fill.
-constexpr int32_t kHeadlessScreenWidth = 320, kHeadlessScreenHeight = 480;
+// The device screen the headless host reports (the phone's, 320 by 480
+// points) and a full-screen stage would fill.
+constexpr coreplayer::DeviceScreenProfile kHeadlessScreen{};
 
 class HostPlayer;
 
@@ -536,7 +537,8 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
                              player::kShowAll);
   m_list->setBackgroundColor(0xff000000u | side->background, -1);
   m_context = std::make_unique<HeadlessDisplayContext>(width, height, this);
-  m_view = std::make_unique<View>(m_list.get(), m_context.get(), kHeadlessScreenWidth, kHeadlessScreenHeight);
+  m_view =
+      std::make_unique<View>(m_list.get(), m_context.get(), kHeadlessScreen.width, kHeadlessScreen.height);
   side->listSeam = std::make_unique<TimelineListSeam>(*m_list, stageRoot, display);
   return m_list.get();
 }
@@ -623,9 +625,10 @@ class ScriptCoreRelay final : public player::PlayerScriptCore {
 // the member goes.
 class HostPlayer : public CorePlayer {
  public:
+  // screen: the device screen of the window platform among the seams.
   HostPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& seams,
-             velmora::PlayerCoreOperations& operations)
-      : CorePlayer(globals, collector, seams), m_scripts(*this, operations) {}
+             velmora::PlayerCoreOperations& operations, const coreplayer::DeviceScreenProfile& screen)
+      : CorePlayer(globals, collector, seams), m_scripts(*this, operations), m_screen(screen) {}
   ~HostPlayer() override {
     stopClock();
     shutdown();
@@ -648,12 +651,13 @@ class HostPlayer : public CorePlayer {
   }
   void setPlatformCursor(int32_t) override {}
   void setContentSize(int32_t, int32_t) override {}
-  // No display to ask: the headless screen is the phone's, 320 by 480
-  // points; the languages come from the environment through the core.
+  // No display to ask: the screen size is the device screen's, the one
+  // the window platform reports; the languages come from the environment
+  // through the core.
   player::DeviceCapabilities deviceCapabilities() override {
     player::DeviceCapabilities device;
-    device.screenWidth = kHeadlessScreenWidth;
-    device.screenHeight = kHeadlessScreenHeight;
+    device.screenWidth = m_screen.width;
+    device.screenHeight = m_screen.height;
     return device;
   }
   // Only quit has an effect here; every other command (exec included)
@@ -727,6 +731,7 @@ class HostPlayer : public CorePlayer {
   bool m_stopping = false;
   shell::HeadlessUrlLauncher m_urlLauncher;
   velmora::PlayerScriptCoreHost m_scripts;
+  const coreplayer::DeviceScreenProfile& m_screen;
 };
 
 // The ShowFrame tags of the root timeline, read over the whole movie; the
@@ -768,7 +773,7 @@ struct HeadlessHostPlayer::Parts {
   TickTimers timers{clock};
   bool exited = false;
   shell::ApplicationTeardown teardown{[this](int32_t) { exited = true; }};
-  shell::ZVWindowPlatform windows{systemWindow, timers, teardown};
+  shell::ZVWindowPlatform windows{systemWindow, timers, teardown, kHeadlessScreen};
   RTMFPUtil::PlayerSha256 digests;
   std::unique_ptr<MovieSide> side;
   HeadlessScripts scripts;  // the movie's code seam: outlives the movie
@@ -893,7 +898,7 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   seams.digests = &p.digests;
   seams.windows = &p.windows;
   gc::heapEnter([&] {
-    p.host = new HostPlayer(p.globals.get(), p.collector, seams, p.coreOperations);
+    p.host = new HostPlayer(p.globals.get(), p.collector, seams, p.coreOperations, p.windows.screen());
     gc::GCScope scope(p.collector);
     p.host->startRoot(&p.root);
   });

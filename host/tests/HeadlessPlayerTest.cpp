@@ -226,6 +226,33 @@ TEST(HeadlessPlayerTest, ThePlayersWindowPlatformIsTheHostsOne) {
   EXPECT_TRUE(player.quit());
 }
 
+// The screen size the capabilities report is the device screen's, the one
+// screen the window platform answers: 320 by 480 points.
+TEST(HeadlessPlayerTest, TheCapabilitiesScreenIsTheDeviceScreen) {
+  player::test::HeadlessPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  player.usePlayer([&](CorePlayer& core) {
+    const player::DeviceCapabilities device = core.deviceCapabilities();
+    std::unique_ptr<coreplayer::ScreenManager> screens = core.windows().createScreenManager();
+    ASSERT_NE(screens, nullptr);
+    const coreplayer::WindowRect screen = screens->mainScreen()->bounds();
+    const struct {
+      const char* what;
+      int32_t seen, expected;
+    } rows[] = {
+        {"screenResolutionX", device.screenWidth, 320},
+        {"screenResolutionY", device.screenHeight, 480},
+        {"main screen's width", screen.xmax - screen.xmin, 320},
+        {"main screen's height", screen.ymax - screen.ymin, 480},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.seen, row.expected) << row.what;
+    core.buildServerString();
+    EXPECT_NE(std::string(core.serverString()).find("&R=320x480&"), std::string::npos);
+  });
+}
+
 // The headless view is the stage's view: it reports the configured screen
 // and the canvas as its content, and records the display state and the
 // orientation the stage asks for; a script's frame rate replaces the
