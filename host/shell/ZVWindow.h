@@ -4,7 +4,7 @@
 // resize, retitle, minimise and maximise; WindowIdleClose, which performs
 // a requested close from the next pass of the run loop inside a core entry
 // of its own, so the script sees "closing" and then "close"; and the host
-// side they call: SystemWindow (recorded headless; SDL2 shows, raises and
+// side they call: SystemWindow (a host interface; SDL2 shows, raises and
 // focuses the real one and switches its screen saver) and
 // ApplicationTeardown, the run-once teardown that the application's exit
 // and the host's termination share.
@@ -36,22 +36,6 @@ class SystemWindow {
   virtual bool isKeyWindow() = 0;
   // The display's screen saver (off while the application keeps awake).
   virtual void setScreenSaverEnabled(bool enabled) = 0;
-};
-
-// The headless system window: records each call by name.
-class RecordedSystemWindow final : public SystemWindow {
- public:
-  void makeKeyAndVisible() override {
-    calls.emplace_back("makeKeyAndVisible");
-    key = true;
-  }
-  bool isKeyWindow() override { return key; }
-  void setScreenSaverEnabled(bool enabled) override {
-    calls.emplace_back(enabled ? "enableScreenSaver" : "disableScreenSaver");
-  }
-
-  std::vector<std::string> calls;
-  bool key = false;
 };
 
 // The one teardown of the application: the first of the application's exit

@@ -1,5 +1,6 @@
 // Test helpers of the shell: a fresh temporary folder removed with what it
-// holds, a file writer, and run-loop timers that fire when the test says.
+// holds, a file writer, run-loop timers that fire when the test says, and a
+// system window that records what the host's window asks of it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "host/shell/ZVUtilities.h"
+#include "host/shell/ZVWindow.h"
 
 namespace shell::test {
 
@@ -51,6 +53,22 @@ class ManualTimers final : public RunLoopTimers {
 
  private:
   std::vector<std::function<void()>> m_pending;
+};
+
+// A system window that records each call by name.
+class RecordedSystemWindow final : public SystemWindow {
+ public:
+  void makeKeyAndVisible() override {
+    calls.emplace_back("makeKeyAndVisible");
+    key = true;
+  }
+  bool isKeyWindow() override { return key; }
+  void setScreenSaverEnabled(bool enabled) override {
+    calls.emplace_back(enabled ? "enableScreenSaver" : "disableScreenSaver");
+  }
+
+  std::vector<std::string> calls;
+  bool key = false;
 };
 
 }  // namespace shell::test

@@ -60,7 +60,7 @@ class ZVWindowTest : public gc::test::GCTest {
     gc::test::GCTest::TearDown();
   }
 
-  RecordedSystemWindow systemWindow;
+  test::RecordedSystemWindow systemWindow;
   test::ManualTimers timers;
   std::vector<int32_t> exits;
   ApplicationTeardown teardown{[this](int32_t code) { exits.push_back(code); }};

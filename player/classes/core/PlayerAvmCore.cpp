@@ -13,6 +13,7 @@
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerProfiler.h"
 #include "player/classes/display/DisplayObjectClasses.h"
+#include "player/classes/net/PlayerRequestHost.h"
 #include "player/classes/shader/ShaderJobClasses.h"
 #include "player/classes/utils/TimerClasses.h"
 #include "player/core/CorePlayer.h"
@@ -187,9 +188,15 @@ PlayerAvmCore::~PlayerAvmCore() {
   m_watchdog.stop();
   m_tornDown = true;
   m_shaderJobs.reset();
+  m_streamRoads.reset();
   releaseDomainScripts();
   setConsoleStream(nullptr);
   for (String*& s : m_constantStrings) s = nullptr;
+}
+
+PlayerStreamRoads& PlayerAvmCore::streamRoads() {
+  if (!m_streamRoads) m_streamRoads = std::make_unique<PlayerStreamRoads>(player());
+  return *m_streamRoads;
 }
 
 ShaderJobHost& PlayerAvmCore::shaderJobs() {

@@ -94,9 +94,12 @@ DisplayObject::DisplayObject(VTable* ivtable, ScriptObject* prototype)
 
 DisplayObject::~DisplayObject() {
   // Finalized by the collector, a node that held this object counted is
-  // unreachable with it, and a weak link reads null already: only an
-  // explicit destruction unbinds.
-  if (m_coreObject && player::destroyedExplicitly(this) && m_coreObject->getScriptObject() == this)
+  // unreachable with it, and a weak link reads null already. Reaped at a
+  // zero count, no node counts it, and the node that did may be gone (its
+  // destruction let go of the count): only a destruction by the program
+  // itself unbinds.
+  if (m_coreObject && player::destroyedExplicitly(this) && !gc::GC::gcOf(this)->zct().reaping() &&
+      m_coreObject->getScriptObject() == this)
     m_coreObject->setScriptObject(nullptr);
   m_coreObject = nullptr;
   for (ScriptObject** slot : {&m_loaderInfo, &m_accessibilityProperties, &m_blendShader})

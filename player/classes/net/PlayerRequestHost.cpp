@@ -5,9 +5,13 @@
 
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "net/url/PlatformTransfer.h"
 #include "net/url/PlatformURLStream.h"
+#include "platform/curl/HostURLConnection.h"
 #include "player/classes/net/URLRequestClasses.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerURLStreamHost.h"
+#include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
@@ -102,6 +106,27 @@ DataStreamRoad::DataStreamRoad() = default;
 DataStreamRoad::DataStreamRoad(DataStreamRoad&&) noexcept = default;
 DataStreamRoad::~DataStreamRoad() = default;
 
-DataStreamRoad PlayerRequestHost::dataStreamRoad() { return {}; }
+PlayerStreamRoads::PlayerStreamRoads(CorePlayer& player)
+    : m_player(player), m_host(std::make_unique<player::PlayerURLStreamHost>(player)) {}
+
+PlayerStreamRoads::~PlayerStreamRoads() = default;
+
+DataStreamRoad PlayerStreamRoads::road(player::ASyncManager& queue) {
+  if (!m_connection) m_connection = std::make_unique<platform::curl::HostURLConnection>();
+  net::PlatformURLRoads roads;
+  roads.connection = m_connection.get();
+  DataStreamRoad road;
+  road.manager = &queue;
+  road.player = &m_player;
+  road.host = m_host.get();
+  road.transfer = net::makePlatformTransfer(roads);
+  return road;
+}
+
+DataStreamRoad PlayerRequestHost::dataStreamRoad(PlayerAvmCore& core) {
+  player::ASyncManager* queue = m_player.globals() ? m_player.globals()->messageQueue() : nullptr;
+  if (!queue) return {};
+  return core.streamRoads().road(*queue);
+}
 
 }  // namespace velmora

@@ -26,9 +26,14 @@ class URLStreamHost;
 class URLTransfer;
 }  // namespace net
 
+namespace platform::curl {
+class HostURLConnection;
+}
+
 namespace player {
 class ASyncManager;
 class ListedPlayer;
+class PlayerURLStreamHost;
 class SecurityContext;
 }  // namespace player
 
@@ -60,6 +65,27 @@ struct DataStreamRoad {
   player::ListedPlayer* player = nullptr;
   net::URLStreamHost* host = nullptr;
   std::unique_ptr<net::URLTransfer> transfer;
+};
+
+// What the player's script data streams share for the player's life: the
+// URL stream host over the player and, made on the first road asked for,
+// the libcurl connection their network loads go through. The player's
+// script core owns it; the player closes its streams before the core goes.
+class PlayerStreamRoads {
+ public:
+  explicit PlayerStreamRoads(CorePlayer& player);
+  ~PlayerStreamRoads();
+  PlayerStreamRoads(const PlayerStreamRoads&) = delete;
+  PlayerStreamRoads& operator=(const PlayerStreamRoads&) = delete;
+
+  // A road on the queue for the player, with a transfer of its own over
+  // the shared connection.
+  DataStreamRoad road(player::ASyncManager& queue);
+
+ private:
+  CorePlayer& m_player;
+  std::unique_ptr<player::PlayerURLStreamHost> m_host;
+  std::unique_ptr<platform::curl::HostURLConnection> m_connection;
 };
 
 class PlayerRequestHost {
@@ -102,9 +128,10 @@ class PlayerRequestHost {
   // target id (0: none opened); queueStream starts it at the next frame.
   virtual int32_t openSendStream(player::SecurityContext* caller, const ScriptRequestFields& request);
   virtual void queueStream(int32_t targetId);
-  // The road of a new script data stream. The base has none yet: the
-  // player has no factory of script-side HTTP streams.
-  virtual DataStreamRoad dataStreamRoad();
+  // The road of a new script data stream. The base gives the player's own:
+  // the globals' message queue, the core's PlayerStreamRoads and a platform
+  // transfer (none without a message queue).
+  virtual DataStreamRoad dataStreamRoad(PlayerAvmCore& core);
 
   CorePlayer& player() const { return m_player; }
 

@@ -97,7 +97,7 @@ void URLStreamObject::load(ScriptObject* object) {
   }
   m_bytesLoaded = m_bytesTotal = 0;
   m_complete = false;
-  DataStreamRoad road = host.dataStreamRoad();
+  DataStreamRoad road = host.dataStreamRoad(*player);
   if (!road.manager || !road.host || !road.transfer)
     throwPlayerClassError(top, DataIOBase::kIOErrorClass, kStreamError);
   auto* stream =

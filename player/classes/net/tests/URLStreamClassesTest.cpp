@@ -3,8 +3,8 @@
 // packed by python3's struct.pack in both byte orders, redirects held while
 // their decision waits (the stream host's fake keeps decisions for the test
 // to answer), refusals, the open check and the settings' errors; the
-// request defaults read through their class object, and the responder's
-// protected calls.
+// request defaults read through their class object, the responder's
+// protected calls, and a load over the player's own road.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,7 +43,7 @@ class StreamRequestHost final : public PlayerRequestHost {
                     net::PlatformURLRoads& roads)
       : PlayerRequestHost(player), m_manager(manager), m_host(host), m_roads(roads) {}
   int32_t classifyUrl(player::SecurityContext*, const std::string&, int32_t, bool) override { return 1; }
-  DataStreamRoad dataStreamRoad() override {
+  DataStreamRoad dataStreamRoad(PlayerAvmCore&) override {
     DataStreamRoad road;
     road.manager = &m_manager;
     road.host = &m_host;
@@ -406,6 +406,38 @@ TEST_F(URLStreamTest, AThrowingResponderIsReportedAndDeliveryGoesOn) {
       EXPECT_EQ(got->getLength(), 2u);
     });
   });
+}
+
+// The player's own road: the base request host loads over the globals'
+// queue, the player's stream host and a connection of the core's, started
+// by the player's stream queue; the code runs as a movie of the server's
+// own address, whose loads need no policy file.
+TEST_F(URLStreamTest, ThePlayersOwnRoadLoadsTheBody) {
+  PlayerRequestHost own(*player);
+  operations.namedHost = &own;
+  player::ASyncManager& queue = *globals.messageQueue();
+  player::SecurityContext* site = security().make(server->url("/movie.swf").c_str());
+  inCore([&] {
+    auto* code = new (core->gc()) PlayerCodeContext(firstSite.movie(), site, domainEnv);
+    CodeContextScope current(core, code);
+    URLStreamObject* s = newStream();
+    ArrayObject* events = record(s);
+    step([&] { s->load(requestFor("/typed/big")); });
+    player->urlStreamQueue().startPending(*player, false);
+    for (int round = 0; round < 400 && !has(journal(events), "complete"); ++round) {
+      queue.processMessages(1000);
+      platform::sleepMilliseconds(5);
+    }
+    EXPECT_EQ(journal(events), "open progress:27/27 httpStatus:200 complete");
+    step([&] {
+      EXPECT_EQ(s->bytesAvailable(), 27u);
+      EXPECT_EQ(s->readInt(), -123456789);
+    });
+    // The player's streams go before its core.
+    queue.removePlayer(player);
+    queue.reapClosedTargets(player);
+  });
+  operations.namedHost = requestHost.get();
 }
 
 }  // namespace
