@@ -429,6 +429,18 @@ class TickTimers final : public shell::RunLoopTimers {
 // points) and a full-screen stage would fill.
 constexpr coreplayer::DeviceScreenProfile kHeadlessScreen{};
 
+// The window nobody sees: key from the moment it is shown, with no screen
+// saver to switch.
+class HeadlessSystemWindow final : public shell::SystemWindow {
+ public:
+  void makeKeyAndVisible() override { m_key = true; }
+  bool isKeyWindow() override { return m_key; }
+  void setScreenSaverEnabled(bool) override {}
+
+ private:
+  bool m_key = false;
+};
+
 class HostPlayer;
 
 // The movies and the display list as the player calls them. The list draws
@@ -767,9 +779,9 @@ struct HeadlessHostPlayer::Parts {
   player::PlayerClock realClock;
   player::PlayerClock* clock = nullptr;
   // The window platform of the application natives: the device screen,
-  // the recorded system window, the ticks' timers and the one teardown,
+  // the unseen system window, the ticks' timers and the one teardown,
   // which quits the player.
-  shell::RecordedSystemWindow systemWindow;
+  HeadlessSystemWindow systemWindow;
   TickTimers timers{clock};
   bool exited = false;
   shell::ApplicationTeardown teardown{[this](int32_t) { exited = true; }};
