@@ -24,6 +24,7 @@
 #include "host/HeadlessScripts.h"
 #include "host/display/HeadlessView.h"
 #include "host/shell/HostCommands.h"
+#include "host/shell/PlatformScreenManager.h"
 #include "host/shell/UrlLauncher.h"
 #include "p2p/transport/util/PlayerSha256.h"
 #include "player/classes/core/PlayerAvmCore.h"
@@ -395,8 +396,50 @@ class TimelineListSeam : public player::DisplayListSeam {
 // The root timeline in the player's play-order list.
 struct RootTimeline : player::ListedScriptThread {};
 
-// The screen the headless host reports and a full-screen stage would fill.
-constexpr int32_t kHeadlessScreenWidth = 320, kHeadlessScreenHeight = 480;
+// The headless run loop's timers: each tick is one pass of the loop, which
+// runs (outside any core entry) the actions whose delay has passed on the
+// player's clock, in the order they were scheduled.
+class TickTimers final : public shell::RunLoopTimers {
+ public:
+  explicit TickTimers(player::PlayerClock*& clock) : m_clock(clock) {}
+  void scheduleOnce(double seconds, std::function<void()> action) override {
+    m_pending.push_back({m_clock->milliseconds() + int64_t(std::ceil(seconds * 1000)), std::move(action)});
+  }
+  void runDue() {
+    const int64_t now = m_clock->milliseconds();
+    std::vector<std::function<void()>> due;
+    std::erase_if(m_pending, [&](Pending& pending) {
+      if (pending.dueMs > now) return false;
+      due.push_back(std::move(pending.action));
+      return true;
+    });
+    for (std::function<void()>& action : due) action();
+  }
+
+ private:
+  struct Pending {
+    int64_t dueMs;
+    std::function<void()> action;
+  };
+  player::PlayerClock*& m_clock;
+  std::vector<Pending> m_pending;
+};
+
+// The device screen the headless host reports (the phone's, 320 by 480
+// points) and a full-screen stage would fill.
+constexpr coreplayer::DeviceScreenProfile kHeadlessScreen{};
+
+// The window nobody sees: key from the moment it is shown, with no screen
+// saver to switch.
+class HeadlessSystemWindow final : public shell::SystemWindow {
+ public:
+  void makeKeyAndVisible() override { m_key = true; }
+  bool isKeyWindow() override { return m_key; }
+  void setScreenSaverEnabled(bool) override {}
+
+ private:
+  bool m_key = false;
+};
 
 class HostPlayer;
 
@@ -506,7 +549,8 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
                              player::kShowAll);
   m_list->setBackgroundColor(0xff000000u | side->background, -1);
   m_context = std::make_unique<HeadlessDisplayContext>(width, height, this);
-  m_view = std::make_unique<View>(m_list.get(), m_context.get(), kHeadlessScreenWidth, kHeadlessScreenHeight);
+  m_view =
+      std::make_unique<View>(m_list.get(), m_context.get(), kHeadlessScreen.width, kHeadlessScreen.height);
   side->listSeam = std::make_unique<TimelineListSeam>(*m_list, stageRoot, display);
   return m_list.get();
 }
@@ -593,9 +637,10 @@ class ScriptCoreRelay final : public player::PlayerScriptCore {
 // the member goes.
 class HostPlayer : public CorePlayer {
  public:
+  // screen: the device screen of the window platform among the seams.
   HostPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& seams,
-             velmora::PlayerCoreOperations& operations)
-      : CorePlayer(globals, collector, seams), m_scripts(*this, operations) {}
+             velmora::PlayerCoreOperations& operations, const coreplayer::DeviceScreenProfile& screen)
+      : CorePlayer(globals, collector, seams), m_scripts(*this, operations), m_screen(screen) {}
   ~HostPlayer() override {
     stopClock();
     shutdown();
@@ -618,12 +663,13 @@ class HostPlayer : public CorePlayer {
   }
   void setPlatformCursor(int32_t) override {}
   void setContentSize(int32_t, int32_t) override {}
-  // No display to ask: the headless screen is the phone's, 320 by 480
-  // points; the languages come from the environment through the core.
+  // No display to ask: the screen size is the device screen's, the one
+  // the window platform reports; the languages come from the environment
+  // through the core.
   player::DeviceCapabilities deviceCapabilities() override {
     player::DeviceCapabilities device;
-    device.screenWidth = kHeadlessScreenWidth;
-    device.screenHeight = kHeadlessScreenHeight;
+    device.screenWidth = m_screen.width;
+    device.screenHeight = m_screen.height;
     return device;
   }
   // Only quit has an effect here; every other command (exec included)
@@ -697,6 +743,7 @@ class HostPlayer : public CorePlayer {
   bool m_stopping = false;
   shell::HeadlessUrlLauncher m_urlLauncher;
   velmora::PlayerScriptCoreHost m_scripts;
+  const coreplayer::DeviceScreenProfile& m_screen;
 };
 
 // The ShowFrame tags of the root timeline, read over the whole movie; the
@@ -731,6 +778,14 @@ struct HeadlessHostPlayer::Parts {
   VirtualClock virtualClock;
   player::PlayerClock realClock;
   player::PlayerClock* clock = nullptr;
+  // The window platform of the application natives: the device screen,
+  // the unseen system window, the ticks' timers and the one teardown,
+  // which quits the player.
+  HeadlessSystemWindow systemWindow;
+  TickTimers timers{clock};
+  bool exited = false;
+  shell::ApplicationTeardown teardown{[this](int32_t) { exited = true; }};
+  shell::ZVWindowPlatform windows{systemWindow, timers, teardown, kHeadlessScreen};
   RTMFPUtil::PlayerSha256 digests;
   std::unique_ptr<MovieSide> side;
   HeadlessScripts scripts;  // the movie's code seam: outlives the movie
@@ -853,8 +908,9 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   seams.scriptEvents = p.scriptEvents;
   seams.scriptCore = &p.scriptCore;
   seams.digests = &p.digests;
+  seams.windows = &p.windows;
   gc::heapEnter([&] {
-    p.host = new HostPlayer(p.globals.get(), p.collector, seams, p.coreOperations);
+    p.host = new HostPlayer(p.globals.get(), p.collector, seams, p.coreOperations, p.windows.screen());
     gc::GCScope scope(p.collector);
     p.host->startRoot(&p.root);
   });
@@ -883,8 +939,12 @@ bool HeadlessHostPlayer::tick() {
   Parts& p = *m_parts;
   if (!p.host) return false;
   ++p.ticks;
-  if (p.realtime) return p.host->answerTickRequest();
+  if (p.realtime) {
+    p.timers.runDue();
+    return p.host->answerTickRequest();
+  }
   p.virtualClock.advance(p.movie->frameInterval);
+  p.timers.runDue();
   p.host->playTick(true);
   return true;
 }
@@ -904,7 +964,7 @@ int32_t HeadlessHostPlayer::renderedFrames() const {
 int64_t HeadlessHostPlayer::ticks() const { return m_parts->ticks; }
 bool HeadlessHostPlayer::quit() const {
   const Parts& p = *m_parts;
-  return (p.side && p.side->quit) || (p.host && p.host->quitCommand);
+  return (p.side && p.side->quit) || (p.host && p.host->quitCommand) || p.exited;
 }
 render::Canvas* HeadlessHostPlayer::frame() const {
   return m_parts->services ? m_parts->services->lastFrame : nullptr;

@@ -89,7 +89,8 @@ class HeadlessHostPlayer {
   // Frames rendered so far, and the ticks played.
   int32_t renderedFrames() const;
   int64_t ticks() const;
-  // The player quit on corrupt data or on an fscommand.
+  // The player quit on corrupt data, on an fscommand or through the
+  // application's exit.
   bool quit() const;
   // The last rendered frame (premultiplied 32-bit pixels); valid until the
   // next tick.

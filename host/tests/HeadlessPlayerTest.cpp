@@ -10,11 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gc/barriers/WriteBarrier.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/StageView.h"
+#include "player/window/WindowPlatform.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
 
@@ -177,6 +180,77 @@ TEST(HeadlessPlayerTest, HostCommandsOtherThanQuitDoNothing) {
   });
   EXPECT_NE(server.find("&R=320x480&"), std::string::npos) << server;
   EXPECT_TRUE(player.quit());
+}
+
+int windowsClosed = 0;
+void countClosed(coreplayer::Window*) { ++windowsClosed; }
+
+// The player's window platform is the host's: the device screen as its
+// one screen, a window's close performed at the next tick, and an exit
+// that quits the player through the one teardown.
+TEST(HeadlessPlayerTest, ThePlayersWindowPlatformIsTheHostsOne) {
+  player::test::HeadlessPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  gc::RCObject* held = nullptr;  // the count a NativeWindow holds
+  coreplayer::Window* window = nullptr;
+  windowsClosed = 0;
+  player.usePlayer([&](CorePlayer& core) {
+    std::unique_ptr<coreplayer::ScreenManager> screens = core.windows().createScreenManager();
+    ASSERT_NE(screens, nullptr);
+    std::unique_ptr<coreplayer::Screen> main = screens->mainScreen();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->bounds(), (coreplayer::WindowRect{0, 320, 0, 480}));
+    EXPECT_EQ(main->visibleBounds(), (coreplayer::WindowRect{0, 320, 0, 460}));
+    window = core.windows().newWindow(core, core.stageView(core.displayList()), countClosed);
+    ASSERT_NE(window, nullptr);
+    gc::rcSlotAssignPlain(&held, window);
+    window->close();
+    window->close();
+  });
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(windowsClosed, 0) << "the close waits for the next pass";
+  EXPECT_FALSE(window->isClosed());
+  ASSERT_TRUE(player.tick());
+  EXPECT_EQ(windowsClosed, 1);
+  EXPECT_TRUE(window->isClosed());
+  ASSERT_TRUE(player.tick());
+  EXPECT_EQ(windowsClosed, 1);
+  player.usePlayer([&](CorePlayer&) { gc::releaseRCPointer(&held); });
+  EXPECT_FALSE(player.quit());
+  player.usePlayer([](CorePlayer& core) {
+    core.windows().runtimeExit(3);
+    core.windows().runtimeExit(4);
+  });
+  EXPECT_TRUE(player.quit());
+}
+
+// The screen size the capabilities report is the device screen's, the one
+// screen the window platform answers: 320 by 480 points.
+TEST(HeadlessPlayerTest, TheCapabilitiesScreenIsTheDeviceScreen) {
+  player::test::HeadlessPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  player.usePlayer([&](CorePlayer& core) {
+    const player::DeviceCapabilities device = core.deviceCapabilities();
+    std::unique_ptr<coreplayer::ScreenManager> screens = core.windows().createScreenManager();
+    ASSERT_NE(screens, nullptr);
+    const coreplayer::WindowRect screen = screens->mainScreen()->bounds();
+    const struct {
+      const char* what;
+      int32_t seen, expected;
+    } rows[] = {
+        {"screenResolutionX", device.screenWidth, 320},
+        {"screenResolutionY", device.screenHeight, 480},
+        {"main screen's width", screen.xmax - screen.xmin, 320},
+        {"main screen's height", screen.ymax - screen.ymin, 480},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.seen, row.expected) << row.what;
+    core.buildServerString();
+    EXPECT_NE(std::string(core.serverString()).find("&R=320x480&"), std::string::npos);
+  });
 }
 
 // The headless view is the stage's view: it reports the configured screen

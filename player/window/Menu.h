@@ -31,8 +31,9 @@ class MenuItemEventManager : public gc::GCFinalizedTracedObject {
   // kind, which is also the only kind that stores one.
   virtual gc::RCObject* scriptItem() const { return nullptr; }
   virtual void setScriptItem(gc::RCObject* /*item*/) {}
-  // The platform reports that the user chose the item.
-  virtual void itemSelected() {}
+  // The platform reports that the item was chosen, by the user when
+  // userInitiated (the selection then counts as a user gesture).
+  virtual void itemSelected(bool /*userInitiated*/) {}
 };
 
 class MenuItem : public gc::GCFinalizedTracedObject {

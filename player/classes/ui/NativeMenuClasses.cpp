@@ -249,8 +249,19 @@ MenuItemEventManagerNimbo::~MenuItemEventManagerNimbo() { gc::releaseRCPointer(&
 
 void MenuItemEventManagerNimbo::setScriptItem(gc::RCObject* item) { gc::writeBarrierRC(&m_item, item); }
 
-void MenuItemEventManagerNimbo::itemSelected() {
-  if (m_item) static_cast<MenuItemObject*>(m_item)->platformSelect();
+void MenuItemEventManagerNimbo::itemSelected(bool userInitiated) {
+  auto* item = static_cast<MenuItemObject*>(m_item);
+  if (!item) return;
+  CorePlayer& player = playerOf(item);
+  // An aborted player is deleted by the select: nothing touches it after.
+  if (!userInitiated || player.isMemoryAborted()) {
+    item->platformSelect();
+    return;
+  }
+  const bool before = player.handlingUserEvent();
+  player.setHandlingUserEvent(true);
+  item->platformSelect();
+  player.setHandlingUserEvent(before);
 }
 
 // ---- the class objects ----

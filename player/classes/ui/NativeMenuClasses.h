@@ -131,7 +131,9 @@ class MenuItemEventManagerNimbo final : public player::MenuItemEventManager {
   ~MenuItemEventManagerNimbo() override;
   gc::RCObject* scriptItem() const override { return m_item; }
   void setScriptItem(gc::RCObject* item) override;
-  void itemSelected() override;
+  // A user's selection runs as a user gesture: the player handles a user
+  // event for the select's length, then has its earlier state back.
+  void itemSelected(bool userInitiated) override;
 
  private:
   gc::RCObject* m_item = nullptr;  // counted MenuItemObject

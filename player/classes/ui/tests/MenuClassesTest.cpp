@@ -174,7 +174,7 @@ TEST_F(MenuClassesTest, ASelectionReachesTheItemThenTheMenusUpward) {
 
     MenuItemObject* plain = selectedItem(sub, 0);
     ASSERT_NE(plain, nullptr);
-    sub->items[0]->eventManager()->itemSelected();
+    sub->items[0]->eventManager()->itemSelected(true);
     EXPECT_EQ(calls, (std::vector<std::string>{"sub", "top"})) << "no item listener: the menus still hear it";
     EXPECT_EQ(targets, (std::vector<ScriptObject*>{plain, plain})) << "with the item as target";
 
@@ -187,6 +187,31 @@ TEST_F(MenuClassesTest, ASelectionReachesTheItemThenTheMenusUpward) {
     });
     EXPECT_FALSE(stopping->platformSelect());
     EXPECT_EQ(calls, std::vector<std::string>{"item"}) << "a stopped selection keeps the menus out";
+  });
+}
+
+// Only a user's selection runs as a user gesture, and the player's flag is
+// back as it was once the select is over.
+TEST_F(MenuClassesTest, AUsersSelectionRunsAsAUserGesture) {
+  run([&] {
+    test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+    FakeMenu* fake = fakeMenu(1);
+    MenuObject* m = bound(fake);
+    CorePlayer& player = core->player();
+    std::vector<bool> during;
+    listen(m, "select", [&](EventObject*) { during.push_back(player.handlingUserEvent()); });
+    const struct {
+      bool before, userInitiated, during;
+    } rows[] = {{false, true, true}, {false, false, false}, {true, true, true}, {true, false, true}};
+    for (const auto& row : rows) {
+      during.clear();
+      player.setHandlingUserEvent(row.before);
+      fake->items[0]->eventManager()->itemSelected(row.userInitiated);
+      ASSERT_EQ(during.size(), 1u);
+      EXPECT_EQ(during[0], row.during) << row.before << " " << row.userInitiated;
+      EXPECT_EQ(player.handlingUserEvent(), row.before) << "restored";
+    }
+    player.setHandlingUserEvent(false);
   });
 }
 
