@@ -280,7 +280,7 @@ class SpriteTimelines : public player::ListTargetHost {
   }
   // The player's pointer state follows the tree.
   void forgetObject(player::SObject* object) override {
-    if (corePlayer) corePlayer->forgetDragTarget(object);
+    if (corePlayer) corePlayer->forgetObject(object);
   }
   void saveRollChain(player::SObject* removed) override {
     if (corePlayer) corePlayer->saveRollChain(removed);
@@ -619,6 +619,9 @@ class ScriptCoreRelay final : public player::PlayerScriptCore {
   }
   void giveStageSecurityContext(player::DisplayList* list, player::SecurityContext* context) override {
     if (target) target->giveStageSecurityContext(list, context);
+  }
+  void forgetNode(player::SObject* node) override {
+    if (target) target->forgetNode(node);
   }
   void suspend() override {
     if (target) target->suspend();

@@ -324,6 +324,9 @@ class CorePlayer : public gc::GCRoot,
   void saveRollChain(player::SObject* removed);
   // A display object is destroyed: no drag keeps it.
   void forgetDragTarget(player::SObject* object);
+  // A display object is destroyed by the program: no drag keeps it and its
+  // script object, which may outlive it, is bound to nothing.
+  void forgetObject(player::SObject* object);
   // Drags the timeline's display object with the mouse (or a touch point);
   // bounds in pixels of the parent's space.
   void startDrag(player::ScriptThread* timeline, int32_t lockCenter, int32_t hasBounds, int32_t left,

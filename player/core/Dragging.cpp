@@ -244,6 +244,13 @@ void CorePlayer::stopTouchDrag(int32_t touchId) {
   }
 }
 
+void CorePlayer::forgetObject(SObject* object) {
+  forgetDragTarget(object);
+  // A node the collector finalizes has an unreachable script object, which
+  // may be gone already.
+  if (destroyedExplicitly(object) && object->getScriptObject()) m_scriptCore.forgetNode(object);
+}
+
 void CorePlayer::forgetDragTarget(SObject* object) {
   if (m_drag.target == object) {
     m_drag.target = nullptr;

@@ -371,6 +371,9 @@ class PlayerScriptCore {
   // The root movie's security context, settled: the stage's script object
   // on the list (if any) takes it.
   virtual void giveStageSecurityContext(DisplayList*, SecurityContext*) {}
+  // A node the program destroys: the script object bound to it, which
+  // script may still hold, lets go of it.
+  virtual void forgetNode(SObject*) {}
   // The notices of a hold of the whole player and of its release.
   virtual void suspend() {}
   virtual void resume() {}

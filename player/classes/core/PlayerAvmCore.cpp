@@ -331,6 +331,11 @@ void PlayerScriptCoreHost::giveStageSecurityContext(player::DisplayList* list,
     stage->setSecurityContext(context);
 }
 
+void PlayerScriptCoreHost::forgetNode(player::SObject* node) {
+  if (DisplayObject* object = DisplayObject::ofNode(node); object && object->coreObject() == node)
+    object->unbindCoreObject();
+}
+
 void PlayerScriptCoreHost::executeQueuedScripts() {
   if (!m_core) return;
   // A Timer refused for want of a slot gets one as soon as one is free.

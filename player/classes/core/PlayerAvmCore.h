@@ -639,6 +639,7 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
   void leaveSampleFrame() override;
   void dispatchEnterFrame(player::DisplayList* list) override;
   void giveStageSecurityContext(player::DisplayList* list, player::SecurityContext* context) override;
+  void forgetNode(player::SObject* node) override;
   // Offers the waiting Timers a slot, then runs the queued-scripts pass.
   void executeQueuedScripts() override;
   void destroy() override;

@@ -79,6 +79,8 @@ class DisplayObject : public EventDispatcherObject {
   player::SObject* coreObject() const { return m_coreObject; }
   // Binds the node both ways (the node's script object becomes this one).
   void bindCoreObject(player::SObject* node);
+  // The node is going: the object stays, bound to nothing.
+  void unbindCoreObject() { gc::writeBarrier(&m_coreObject, static_cast<player::SObject*>(nullptr)); }
   uint32_t displayFlags() const { return m_displayFlags; }
   bool hasDisplayFlag(uint32_t flag) const { return (m_displayFlags & flag) != 0; }
   void setDisplayFlag(uint32_t flag, bool on);

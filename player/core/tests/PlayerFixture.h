@@ -345,7 +345,12 @@ struct Services {
     void leaveSampleFrame() override { note("leave"); }
     void dispatchEnterFrame(DisplayList*) override { note("enterFrame"); }
     void executeQueuedScripts() override { note("queuedScripts"); }
+    // A destroyed node reaches the real script core a test made, if any.
+    void forgetNode(SObject* node) override {
+      if (core) core->forgetNode(node);
+    }
     bool present = false;
+    PlayerScriptCore* core = nullptr;
   };
   struct Classic : PlayerClassicNames, Recorder {
     using Recorder::Recorder;

@@ -91,6 +91,7 @@ class PlayerCoreTestWith : public player::test::PlayerTest {
     m_trace = open_memstream(&m_traceText, &m_traceSize);
     globals.traceLog = m_trace;
     host = std::make_unique<PlayerScriptCoreHost>(*player, operations);
+    services.script.core = host.get();
     inCore([&] {
       core = &host->core();
       ASSERT_EQ(error([&] { top = core->toplevelForMovie(firstSite); }), "");
@@ -98,6 +99,7 @@ class PlayerCoreTestWith : public player::test::PlayerTest {
     });
   }
   void TearDown() override {
+    services.script.core = nullptr;
     inCore([&] { host.reset(); });
     std::fclose(m_trace);
     std::free(m_traceText);

@@ -116,9 +116,14 @@ struct DisplayOperations : ArgumentTexts {
   FakeDisplaySeams seams;
 };
 
-// The display host of the tests' list: movies run ActionScript 3, and a
-// button node's state objects are its SimpleButton's.
+// The display host of the tests' list: movies run ActionScript 3, a
+// button node's state objects are its SimpleButton's, and a node going
+// tells the player, as the program's host does.
 struct DisplayTestHost : player::ListTargetHost {
+  void forgetObject(player::SObject* object) override {
+    if (corePlayer) corePlayer->forgetObject(object);
+  }
+  CorePlayer* corePlayer = nullptr;
   bool movieRunsActionScript3(player::ScriptPlayer*) override { return true; }
   bool timelineRunsActionScript3(player::ScriptThread*) override { return true; }
   int32_t buttonStateObjects(player::SObject* button, bool localMode, player::SObject** out) override {
@@ -131,6 +136,7 @@ class DisplayTest : public EventTestWith<DisplayOperations> {
   void SetUp() override {
     EventTestWith::SetUp();
     gc->setOwner(&host);
+    host.corePlayer = player;
     host.makeDefaultProps(gc);
     list.emplace(&host.raster);
     list->setPlayer(&host, gc);

@@ -75,6 +75,21 @@ TEST_F(DisplayTest, VisibilityAndUnboundObjects) {
   });
 }
 
+// A node the program destroys while script still holds its object leaves
+// the object bound to nothing, reading as an unbound one.
+TEST_F(DisplayTest, AnObjectOutlivingItsNodeIsUnbound) {
+  run([&] {
+    DisplayObject* d = object<DisplayObject>(stageNode(), p::cls::DisplayObject);
+    d->setDisplayPropertyByIndex(DisplayObject::kX, 5);
+    const int32_t depth = d->coreObject()->depth();
+    ASSERT_NE(list->removeObjectAtDepth(stageNode(), depth), nullptr) << "the node is destroyed";
+    EXPECT_EQ(d->coreObject(), nullptr);
+    EXPECT_EQ(d->getDisplayPropertyByIndex(DisplayObject::kX), 0);
+    EXPECT_EQ(d->parent(), nullptr);
+    d->setVisible(true);
+  });
+}
+
 // Reading the 3D properties keeps an object 2D; writing one, even its
 // current value, makes it 3D for good.
 TEST_F(DisplayTest, ZReadsKeepAnObject2DAndWritesMakeIt3D) {
