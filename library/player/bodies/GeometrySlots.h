@@ -1,10 +1,12 @@
-// The Number slots of Point, Rectangle, Matrix and Vector3D, which compiled
-// bodies and native code (filters, shaders, display bounds and transforms)
+// The Number slots of Point, Rectangle, Matrix, Vector3D and ColorTransform,
+// which compiled bodies and native code (filters, shaders, display bounds,
+// transforms and colour transforms)
 // read and write in place, and the Number-to-String text of their toString
 // forms.
 //
 // Invariant: each class's slots are consecutive Numbers in declaration order
-// (x, y; x, y, width, height; a, b, c, d, tx, ty; x, y, z, w) starting at the
+// (x, y; x, y, width, height; a, b, c, d, tx, ty; x, y, z, w; the four
+// multipliers, then the four offsets) starting at the
 // first byte of the class's own slots. The assertions below check it against
 // the generated ids and offsets, so a reordered declaration fails to compile
 // here rather than corrupting what a native reads.
@@ -50,6 +52,15 @@ static_assert(numbersInDeclaredOrder({slot::Matrix_a, slot::Matrix_b, slot::Matr
 static_assert(numbersInDeclaredOrder({slot::Vector3D_x, slot::Vector3D_y, slot::Vector3D_z, slot::Vector3D_w},
                                      {slotOffset::Vector3D_x, slotOffset::Vector3D_y, slotOffset::Vector3D_z,
                                       slotOffset::Vector3D_w}));
+static_assert(numbersInDeclaredOrder(
+    {slot::ColorTransform_redMultiplier, slot::ColorTransform_greenMultiplier,
+     slot::ColorTransform_blueMultiplier, slot::ColorTransform_alphaMultiplier,
+     slot::ColorTransform_redOffset, slot::ColorTransform_greenOffset, slot::ColorTransform_blueOffset,
+     slot::ColorTransform_alphaOffset},
+    {slotOffset::ColorTransform_redMultiplier, slotOffset::ColorTransform_greenMultiplier,
+     slotOffset::ColorTransform_blueMultiplier, slotOffset::ColorTransform_alphaMultiplier,
+     slotOffset::ColorTransform_redOffset, slotOffset::ColorTransform_greenOffset,
+     slotOffset::ColorTransform_blueOffset, slotOffset::ColorTransform_alphaOffset}));
 
 // The fields of each class by their generated offsets.
 namespace pt {
@@ -81,6 +92,18 @@ enum Field : uint32_t {
   w = slotOffset::Vector3D_w
 };
 }
+namespace ct {
+enum Field : uint32_t {
+  redMultiplier = slotOffset::ColorTransform_redMultiplier,
+  greenMultiplier = slotOffset::ColorTransform_greenMultiplier,
+  blueMultiplier = slotOffset::ColorTransform_blueMultiplier,
+  alphaMultiplier = slotOffset::ColorTransform_alphaMultiplier,
+  redOffset = slotOffset::ColorTransform_redOffset,
+  greenOffset = slotOffset::ColorTransform_greenOffset,
+  blueOffset = slotOffset::ColorTransform_blueOffset,
+  alphaOffset = slotOffset::ColorTransform_alphaOffset
+};
+}
 
 // The Number slots of one object of the class whose first slot has the id,
 // in place. The object's own traits place that slot (a subclass keeps its
@@ -102,6 +125,7 @@ using PointSlots = NumberSlots<pt::Field, slot::Point_x>;
 using RectangleSlots = NumberSlots<rc::Field, slot::Rectangle_x>;
 using MatrixSlots = NumberSlots<mx::Field, slot::Matrix_a>;
 using Vector3DSlots = NumberSlots<v3::Field, slot::Vector3D_x>;
+using ColorTransformSlots = NumberSlots<ct::Field, slot::ColorTransform_redMultiplier>;
 
 // ---- what the geometry bodies share ----
 

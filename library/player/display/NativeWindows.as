@@ -57,10 +57,10 @@ package plumo.display {
     [Name("systemChrome")] [Name("transparent")] [Name("resizable")] [Name("maximizable")] [Name("minimizable")]
     [String("standard")]
 
-    [ClassId(151)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(151)] [StoreConstants]
     [native(cls="NativeWindowInitOptionsClass", instance="NativeWindowInitOptionsObject")]
     public class NativeWindowInitOptions {
-        public function NativeWindowInitOptions();
+        [Body] public function NativeWindowInitOptions();
         [Handler(member="NativeWindowInitOptionsObject::systemChrome")]
         public native function get systemChrome():String;
         [Handler(member="NativeWindowInitOptionsObject::setSystemChrome")]
@@ -109,63 +109,63 @@ package plumo.display {
     import plumo.geom.Point;
     import plumo.geom.Rectangle;
 
-    [ClassId(357)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(357)] [StoreConstants]
     [native(cls="NativeWindowClass", instance="WindowObject")]
     public class NativeWindow extends EventDispatcher {
-        public function NativeWindow(initOptions:NativeWindowInitOptions);
+        [Body] public function NativeWindow(initOptions:NativeWindowInitOptions);
         [Handler(member="WindowObject::init")]
         private native function _init(initOptions:NativeWindowInitOptions, isMainWindow:Boolean):void;
-        public static final function get isSupported():Boolean;
-        public static final function get supportsMenu():Boolean;
-        public static final function get supportsNotification():Boolean;
-        public static final function get supportsTransparency():Boolean;
-        public static final function get systemMinSize():Point;
-        public static final function get systemMaxSize():Point;
-        public function get stage():Stage;
-        public function get title():String;
-        public function set title(value:String):void;
-        public function get displayState():String;
-        public function get systemChrome():String;
-        public function get type():String;
-        public function get bounds():Rectangle;
-        public function set bounds(rect:Rectangle):void;
-        public function get minSize():Point;
-        public function set minSize(size:Point):void;
-        public function get maxSize():Point;
-        public function set maxSize(size:Point):void;
-        public function get menu():NativeMenu;
-        public function set menu(value:NativeMenu):void;
-        public function get closed():Boolean;
-        public function get visible():Boolean;
-        public function set visible(value:Boolean):void;
-        public function get transparent():Boolean;
-        public function get minimizable():Boolean;
-        public function get maximizable():Boolean;
-        public function get resizable():Boolean;
-        public function get alwaysInFront():Boolean;
-        public function set alwaysInFront(value:Boolean):void;
-        public function get active():Boolean;
-        public function get width():Number;
-        public function set width(value:Number):void;
-        public function get height():Number;
-        public function set height(value:Number):void;
-        public function get x():Number;
-        public function set x(value:Number):void;
-        public function get y():Number;
-        public function set y(value:Number):void;
-        public function startMove():Boolean;
-        public function orderToFront():Boolean;
-        public function orderToBack():Boolean;
-        public function startResize(edgeOrCorner:String = "BR"):Boolean;
-        public function orderInFrontOf(window:NativeWindow):Boolean;
-        public function orderInBackOf(window:NativeWindow):Boolean;
-        public function globalToScreen(globalPoint:Point):Point;
-        public function minimize():void;
-        public function maximize():void;
-        public function restore():void;
-        public function close():void;
-        public function activate():void;
-        public function notifyUser(type:String):void;
+        [Body] public static final function get isSupported():Boolean;
+        [Body] public static final function get supportsMenu():Boolean;
+        [Body] public static final function get supportsNotification():Boolean;
+        [Body] public static final function get supportsTransparency():Boolean;
+        [Body] public static final function get systemMinSize():Point;
+        [Body] public static final function get systemMaxSize():Point;
+        [Body] public function get stage():Stage;
+        [Body] public function get title():String;
+        [Body] public function set title(value:String):void;
+        [Body] public function get displayState():String;
+        [Body] public function get systemChrome():String;
+        [Body] public function get type():String;
+        [Body] public function get bounds():Rectangle;
+        [Body] public function set bounds(rect:Rectangle):void;
+        [Body] public function get minSize():Point;
+        [Body] public function set minSize(size:Point):void;
+        [Body] public function get maxSize():Point;
+        [Body] public function set maxSize(size:Point):void;
+        [Body] public function get menu():NativeMenu;
+        [Body] public function set menu(value:NativeMenu):void;
+        [Body] public function get closed():Boolean;
+        [Body] public function get visible():Boolean;
+        [Body] public function set visible(value:Boolean):void;
+        [Body] public function get transparent():Boolean;
+        [Body] public function get minimizable():Boolean;
+        [Body] public function get maximizable():Boolean;
+        [Body] public function get resizable():Boolean;
+        [Body] public function get alwaysInFront():Boolean;
+        [Body] public function set alwaysInFront(value:Boolean):void;
+        [Body] public function get active():Boolean;
+        [Body] public function get width():Number;
+        [Body] public function set width(value:Number):void;
+        [Body] public function get height():Number;
+        [Body] public function set height(value:Number):void;
+        [Body] public function get x():Number;
+        [Body] public function set x(value:Number):void;
+        [Body] public function get y():Number;
+        [Body] public function set y(value:Number):void;
+        [Body] public function startMove():Boolean;
+        [Body] public function orderToFront():Boolean;
+        [Body] public function orderToBack():Boolean;
+        [Body] public function startResize(edgeOrCorner:String = "BR"):Boolean;
+        [Body] public function orderInFrontOf(window:NativeWindow):Boolean;
+        [Body] public function orderInBackOf(window:NativeWindow):Boolean;
+        [Body] public function globalToScreen(globalPoint:Point):Point;
+        [Body] public function minimize():void;
+        [Body] public function maximize():void;
+        [Body] public function restore():void;
+        [Body] public function close():void;
+        [Body] public function activate():void;
+        [Body] public function notifyUser(type:String):void;
     }
 }
 

@@ -2,7 +2,7 @@
 // is all script: eight Number slots (multipliers, then offsets) that the
 // native colour code reads directly. Transform, PerspectiveProjection,
 // Matrix3D and Utils3D are native classes whose compiled members are their
-// constructors and Matrix3D.clone (Transform's and Matrix3D's are written); Orientation3D names the orientation styles
+// constructors and Matrix3D.clone; Orientation3D names the orientation styles
 // of Matrix3D.decompose and recompose.
 [NoBody]
 // Script number chosen: a free number between its numbered neighbours.
@@ -19,7 +19,7 @@ package plumo.geom {
     [String(id="ColorTransform_textAlphaOffset", value=", alphaOffset=")]
     [String(id="ColorTransform_textEnd", value=")")]
 
-    [ClassId(34)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(34)] [StoreConstants]
     [native(cls="ColorTransformClass", instance="ColorTransformObject")]
     public class ColorTransform {
         public var redMultiplier:Number;
@@ -30,14 +30,14 @@ package plumo.geom {
         public var greenOffset:Number;
         public var blueOffset:Number;
         public var alphaOffset:Number;
-        public function ColorTransform(redMultiplier:Number = 1, greenMultiplier:Number = 1,
-                                       blueMultiplier:Number = 1, alphaMultiplier:Number = 1,
-                                       redOffset:Number = 0, greenOffset:Number = 0, blueOffset:Number = 0,
-                                       alphaOffset:Number = 0);
-        public function get color():uint;
-        public function set color(newColor:uint):void;
-        public function concat(second:ColorTransform):void;
-        public function toString():String;
+        [Body] public function ColorTransform(redMultiplier:Number = 1, greenMultiplier:Number = 1,
+                                              blueMultiplier:Number = 1, alphaMultiplier:Number = 1,
+                                              redOffset:Number = 0, greenOffset:Number = 0,
+                                              blueOffset:Number = 0, alphaOffset:Number = 0);
+        [Body] public function get color():uint;
+        [Body] public function set color(newColor:uint):void;
+        [Body] public function concat(second:ColorTransform):void;
+        [Body] public function toString():String;
     }
 }
 
@@ -183,10 +183,10 @@ package plumo.geom {
 [Script(161)]
 [InitScript]
 package plumo.geom {
-    [ClassId(170)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(170)] [StoreConstants]
     [native(cls="PerspectiveProjectionClass", instance="PerspectiveProjectionObject")]
     public class PerspectiveProjection {
-        public function PerspectiveProjection();
+        [Body] public function PerspectiveProjection();
         [Handler(member="PerspectiveProjectionObject::fieldOfView")]
         public native function get fieldOfView():Number;
         [Handler(member="PerspectiveProjectionObject::setFieldOfView")]

@@ -570,6 +570,32 @@ constexpr uint32_t kBodies[] = {
     m::Transform_ctor,
     m::Matrix3D_ctor,
     m::Matrix3D_clone,
+    // ColorTransform whole, the other transform and window constructors and
+    // the constant classes' initializers.
+    m::ColorTransform_ctor,
+    m::ColorTransform_get_color,
+    m::ColorTransform_set_color,
+    m::ColorTransform_concat,
+    m::ColorTransform_toString,
+    m::PerspectiveProjection_ctor,
+    m::Utils3D_ctor,
+    m::Orientation3D_ctor,
+    m::Orientation3D_cinit,
+    m::NativeWindowInitOptions_ctor,
+    m::Screen_ctor,
+    m::NativeWindowDisplayState_cinit,
+    m::NativeWindowResize_cinit,
+    m::NativeWindowSystemChrome_cinit,
+    m::NativeWindowType_cinit,
+    m::SWFVersion_cinit,
+    m::ActionScriptVersion_cinit,
+    m::BlendMode_cinit,
+    m::ColorCorrection_cinit,
+    m::ColorCorrectionSupport_cinit,
+};
+// Runs of methods that all have bodies: NativeWindow's constructor and stubs.
+constexpr std::pair<uint32_t, uint32_t> kBodyRuns[] = {
+    {m::NativeWindow_ctor, m::NativeWindow_notifyUser},
 };
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
@@ -585,6 +611,12 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_FALSE(stub.count(i)) << "#" << i << " has its body";
     EXPECT_TRUE(p::kDescriptor.methodTable.isCompiled(i)) << "#" << i;
   }
+  for (const auto& [first, last] : kBodyRuns)
+    for (uint32_t i = first; i <= last; ++i) {
+      if (i == m::NativeWindow__init) continue;  // the native part, counted below
+      EXPECT_FALSE(stub.count(i)) << "#" << i << " has its body";
+      EXPECT_TRUE(p::kDescriptor.methodTable.isCompiled(i)) << "#" << i;
+    }
   for (uint32_t i : p::kTemporaryBodies) {
     EXPECT_FALSE(stub.count(i)) << "#" << i;
     EXPECT_TRUE(p::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " has a body a core can run";

@@ -19,6 +19,7 @@
 
 #include "base/tests/ExternalTool.h"
 #include "library/player/bodies/GeometrySlots.h"
+#include "library/player/tests/ReferenceCases.h"
 #include "library/player/tests/geomoverridesAbc.h"
 #include "library/player/testsupport/FixtureBlocks.h"
 #include "vm/core/traits/VTable.h"
@@ -274,40 +275,20 @@ std::map<std::string, std::function<Numbers(const double*)>> GeometryBodiesTest:
   return ops;
 }
 
-double doubleOfHex(const std::string& hex) { return std::bit_cast<double>(std::stoull(hex, nullptr, 16)); }
-
-// Equal bits, or both NaN.
-bool sameNumber(double a, double b) {
-  return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
-
-std::string hexOf(const Numbers& values) {
-  std::ostringstream s;
-  for (double v : values) s << std::hex << std::bit_cast<uint64_t>(v) << "(" << v << ") ";
-  return s.str();
-}
-
 TEST_F(GeometryBodiesTest, EveryResultEqualsThePythonReferenceBitForBit) {
   const auto lines = base::test::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/geometry_cases.py 139 80");
   const auto ops = operations();
   std::map<std::string, int> compared;
   for (const std::string& line : lines) {
-    const auto fields = base::test::splitFields(line);
-    Numbers in, expected;
-    bool outputs = false;
-    for (size_t i = 1; i < fields.size(); ++i) {
-      if (fields[i] == "=") outputs = true;
-      else (outputs ? expected : in).push_back(doubleOfHex(fields[i]));
-    }
-    const auto op = ops.find(fields[0]);
+    const ReferenceCase c = referenceCaseOf(line);
+    const auto op = ops.find(c.operation);
     ASSERT_NE(op, ops.end()) << line;
     Numbers actual;
-    const std::string error = thrown([&] { actual = op->second(in.data()); });
+    const std::string error = thrown([&] { actual = op->second(c.inputs.data()); });
     ASSERT_EQ(error, "") << line;
-    bool same = actual.size() == expected.size();
-    for (size_t i = 0; same && i < actual.size(); ++i) same = sameNumber(actual[i], expected[i]);
-    EXPECT_TRUE(same) << line << "\n  got " << hexOf(actual) << "\n  expected " << hexOf(expected);
-    ++compared[fields[0]];
+    EXPECT_TRUE(sameNumbers(actual, c.results))
+        << line << "\n  got " << hexOf(actual) << "\n  expected " << hexOf(c.results);
+    ++compared[c.operation];
   }
   EXPECT_EQ(compared.size(), ops.size()) << "every operation has cases";
   for (const auto& [name, count] : compared) EXPECT_GE(count, 80) << name;

@@ -134,7 +134,7 @@ TEST_F(TransformClassesTest, ColourTransformsAndRelativeMatrices) {
   run([&] {
     D* d = placed();
     TransformObject* t = transformOf(d);
-    // The values set by name: ColorTransform's compiled constructor stores nothing yet.
+    // The values set by name, over the constructor's defaults.
     ScriptObject* value = top->constructWithSignature(top->getClassById(p::cls::ColorTransform));
     for (const char* name : {"redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier"})
       top->setPublicProperty(value->asAtom(), name,
