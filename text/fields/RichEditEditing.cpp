@@ -219,6 +219,8 @@ void RichEdit::deleteRange(int32_t start, int32_t end) {
     lines[size_t(last)]->removeChars(0, lastOffset);
     deleteLines(first + 1, last - 1);
   }
+  // The images of the deleted placeholders go; later ones move back.
+  if (images) removeImagesInRange(start, end);
   // What the range joined becomes one paragraph again.
   if (movieVersion() <= 6) {
     reflowFrom(first - 1);
@@ -331,7 +333,7 @@ void RichEdit::compositionUpdate(std::u16string_view text, int32_t caretStart, i
 void RichEdit::compositionCommit(std::u16string_view text) {
   compositionUpdating = 1;
   replaceComposition(text, true);
-  m_host->writeBoundVariable(this);
+  writeVariable();
   compositionStart = compositionEnd = 0;
   selectionStart = selectionEnd = std::clamp(selectionEnd, 0, textLength);
   compositionUpdating = 0;

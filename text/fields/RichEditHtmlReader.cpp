@@ -547,6 +547,8 @@ void RichEdit::setText(std::string_view text, bool html) {
   }
   // Every image's placeholder went with the text.
   gc::writeBarrier(&images, static_cast<ImageTag*>(nullptr));
+  gc::writeBarrier(&nextImageToReach, static_cast<ImageTag*>(nullptr));
+  wrappingImages.clear();
   if (htmlMode) {
     std::string copy(text);
     DeferredLayout deferred(this, version >= 8);
