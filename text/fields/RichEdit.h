@@ -39,7 +39,6 @@
 #include "text/fields/Utf16Text.h"
 
 namespace player {
-class CharacterDefinition;
 class SObject;
 class ScriptPlayer;
 }  // namespace player
@@ -669,7 +668,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // passed, and the counter of the image clips' names.
   int32_t imageLayoutY = 0, imageLayoutTotal = 0;
   int32_t imageClipCounter = 0;
-  uint8_t imageLayoutActive = 0;          // a layout from the first line runs
+  uint8_t imageLayoutActive = 0;          // 1: a layout from the first line runs; 2: images held (HTML parse)
   ImageTag* nextImageToReach = nullptr;   // the layout's cursor (write barrier)
   std::vector<ImageTag*> wrappingImages;  // reached, lines still beside them
   uint8_t deferRelayout = 0;              // an HTML parse of version 8 and above lays out at its end

@@ -9,6 +9,7 @@
 
 #include "text/fields/EmbeddedText.h"
 #include "text/fields/MeasurePass.h"
+#include "text/fields/ImageTag.h"
 #include "text/fields/RichEdit.h"
 #include "vm/core/strings/UnicodeCase.h"
 
@@ -185,6 +186,12 @@ void RichEdit::insertText(const char16_t* chars, int32_t count, bool typed) {
   int32_t line, offset;
   posToLine(start, &line, &offset);
   const int32_t written = writeAtCaret(input.data(), int32_t(input.size()), overwrite);
+  // Images after the caret move on with their placeholders.
+  if (!overwrite) {
+    for (ImageTag* tag = images; tag; tag = tag->next) {
+      if (tag->textPosition >= start) tag->textPosition += written;
+    }
+  }
   if (flags & kEditWordWrap) {
     if (version >= 7) {
       relayout(line - 1, 0);

@@ -149,7 +149,7 @@ void RichEdit::resetImages() {
 }
 
 void RichEdit::wrapImageLines(int32_t line) {
-  if (imageLayoutActive) passLine(*this, line, true);
+  if (imageLayoutActive == 1) passLine(*this, line, true);
 }
 
 void RichEdit::placeImages() {

@@ -110,8 +110,12 @@ TEST_F(ImagesTest, AnImageOfGivenSizeIsScaledOnArrivalWithoutAReflow) {
     auto& props = host.images.properties[object];
     EXPECT_EQ(props.count(kImageXScale), size_t(c.xScaled));
     EXPECT_EQ(props.count(kImageYScale), size_t(c.yScaled));
-    if (c.xScaled) EXPECT_DOUBLE_EQ(props[kImageXScale], 50.0);
-    if (c.yScaled) EXPECT_DOUBLE_EQ(props[kImageYScale], 50.0);
+    if (c.xScaled) {
+      EXPECT_DOUBLE_EQ(props[kImageXScale], 50.0);
+    }
+    if (c.yScaled) {
+      EXPECT_DOUBLE_EQ(props[kImageYScale], 50.0);
+    }
     EXPECT_EQ(host.textChanges, changes);
     EXPECT_EQ(host.images.placements[object], placed);
     EXPECT_NE(f->images->clipper, nullptr);
@@ -190,8 +194,13 @@ TEST_F(ImagesTest, DeletingAPlaceholderRemovesItsImageAndMovesLaterOnesBack) {
   ASSERT_EQ(nth(f, 1)->textPosition, 5);
   player::SObject* gone = nth(f, 0)->displayObject;
   player::SObject* kept = nth(f, 1)->displayObject;
+  // Text typed before them moves both on.
+  f->setSelection(0, 0, 0);
+  f->insertString(u"xy", true);
+  EXPECT_EQ(nth(f, 0)->textPosition, 4);
+  EXPECT_EQ(nth(f, 1)->textPosition, 7);
   // Before the first placeholder: nothing removed, both move back.
-  f->deleteRange(0, 1);
+  f->deleteRange(0, 3);
   EXPECT_EQ(count(f), 2);
   EXPECT_EQ(nth(f, 0)->textPosition, 1);
   EXPECT_TRUE(host.images.removed.empty());
@@ -269,7 +278,7 @@ TEST_F(ImagesTest, AReleaseOverALinkedImageActivatesItAndHoverSkipsImages) {
 
 TEST_F(ImagesTest, ClassicAndSymbolImages) {
   // A classic field places a clip at the lowest free depth and queues its load.
-  RichEdit* classic = field(8, false);
+  RichEdit* classic = field(7, false);
   player::SObject* child = host.images.make();
   child->setDepth(0);
   classic->displayObject()->setFirstChild(child);
