@@ -65,8 +65,9 @@ void setImageLineMargin(RichEdit& f, int32_t line, bool right, uint16_t value) {
 }
 
 // One line passed by the image layout: the images on it are reached (line
-// top, stacking, recorded margin; loaded when they have no object), and
-// with margins the next line makes room beside every image being wrapped.
+// top, stacking, recorded margin), and with margins the next line makes
+// room beside every image being wrapped. Nothing is loaded while the lines
+// are walked: a load may run script, which may change the text.
 void passLine(RichEdit& f, int32_t line, bool margins) {
   const int32_t before = f.imageLayoutY;
   f.imageLayoutY += f.lineLength(line);
@@ -87,7 +88,6 @@ void passLine(RichEdit& f, int32_t line, bool margins) {
     tag->leftExtent = para.leftMargin / 20;
     tag->rightExtent = para.rightMargin / 20;
     f.wrappingImages.push_back(tag);
-    if (!tag->displayObject) f.loadImage(tag);
   }
   f.imageLayoutTotal += f.computeLineMetrics(line).height;
   auto& wrapping = f.wrappingImages;
@@ -158,8 +158,20 @@ void RichEdit::placeImages() {
   resetImages();
   for (int32_t line = 0; line < lineCount(); ++line) passLine(*this, line, false);
   wrappingImages.clear();
+  // A symbol loaded now may bring its own size: the lines beside it are
+  // laid out again (that layout places the images).
+  bool resized = false;
   for (ImageTag* tag = images; tag; tag = tag->next) {
-    if (!tag->displayObject) loadImage(tag);
+    if (tag->displayObject) continue;
+    const int32_t width = tag->width, height = tag->height;
+    loadImage(tag);
+    resized |= tag->width != width || tag->height != height;
+  }
+  if (resized && !imageLayoutActive) {
+    relayout(0, 0);
+    return;
+  }
+  for (ImageTag* tag = images; tag; tag = tag->next) {
     placeImageX(tag);
     placeImageY(tag, 0);
   }

@@ -292,6 +292,7 @@ TEST_F(ImagesTest, ClassicAndSymbolImages) {
   ASSERT_NE(tag->displayObject, nullptr);
   EXPECT_EQ(tag->width, 30);
   EXPECT_EQ(tag->height, 20);
+  EXPECT_EQ(leftMargin(symbol, 1), (30 + 2 * 8) * 20);  // laid out again with its size
   EXPECT_EQ(host.images.names[tag->displayObject], "star");
   EXPECT_NE(tag->clipper, nullptr);
   EXPECT_TRUE(host.images.sandboxCalls.empty() || host.images.sandboxCalls.back() != "load Star");
