@@ -6,6 +6,7 @@
 // placing the images are RichEditImages.cpp's; the reader only records.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "gc/collector/GCObject.h"
@@ -22,6 +23,12 @@ enum ImageAlign : uint32_t { kImageAlignLeft = 0, kImageAlignRight = 1 };
 class ImageTag final : public gc::GCFinalizedTracedObject {
  public:
   static constexpr int32_t kDefaultSpace = 8;  // hspace and vspace in pixels
+  // Twips of image geometry are kept within this, whatever the tag says.
+  static constexpr int64_t kTwipsLimit = int64_t(1) << 24;
+  // Pixels from the tag in twips, saturated.
+  static int32_t pixelsToTwips(int64_t pixels) {
+    return int32_t(std::clamp<int64_t>(pixels * 20, -kTwipsLimit, kTwipsLimit));
+  }
 
   int32_t textPosition = 0;
   player::PlumoString source;

@@ -26,21 +26,15 @@ namespace text {
 
 namespace {
 
-// Twips of image geometry are kept within this, whatever the tag says.
-constexpr int64_t kTwipsLimit = int64_t(1) << 24;
 constexpr uint16_t kImageContainerId = 65530;
 constexpr int32_t kClipCounterStep = 10000;
 constexpr int32_t kMaskBottomInset = 60;  // twips
-
-int32_t pixelsToTwips(int64_t pixels) {
-  return int32_t(std::clamp<int64_t>(pixels * 20, -kTwipsLimit, kTwipsLimit));
-}
 
 uint16_t marginTwips(int64_t pixels) { return uint16_t(std::clamp<int64_t>(pixels * 20, 0, 65535)); }
 
 int32_t clampPixels(double value) {
   if (!(value > 0)) return 0;
-  return int32_t(std::min(value, double(kTwipsLimit / 20)));
+  return int32_t(std::min(value, double(ImageTag::kTwipsLimit / 20)));
 }
 
 bool hasText(const player::PlumoString& text) { return text.c_str() && text.length() > 0; }
@@ -80,7 +74,8 @@ void passLine(RichEdit& f, int32_t line, bool margins) {
     if (stacking) {
       for (const ImageTag* other : f.wrappingImages) {
         if (other->align != tag->align) continue;
-        tag->lineTop += f.scaleToDevice(pixelsToTwips(int64_t(other->height) + other->vspace), true);
+        tag->lineTop +=
+            f.scaleToDevice(ImageTag::pixelsToTwips(int64_t(other->height) + other->vspace), true);
       }
     }
     tag->wrapState = 2;
@@ -94,7 +89,8 @@ void passLine(RichEdit& f, int32_t line, bool margins) {
   for (size_t i = 0; i < wrapping.size();) {
     ImageTag* tag = wrapping[i];
     const int32_t bottom =
-        tag->lineTop + f.scaleToDevice(pixelsToTwips(int64_t(tag->height) + 2 * int64_t(tag->vspace)), true);
+        tag->lineTop +
+        f.scaleToDevice(ImageTag::pixelsToTwips(int64_t(tag->height) + 2 * int64_t(tag->vspace)), true);
     if (f.imageLayoutTotal < bottom) {
       if (margins) {
         const bool right = tag->align == kImageAlignRight;
@@ -114,8 +110,10 @@ void passLine(RichEdit& f, int32_t line, bool margins) {
 // rectangle's left or right edge, below its line top.
 player::SRECT imageBox(RichEdit& f, const ImageTag* tag, int32_t scroll) {
   const player::SRECT& r = f.definedBounds;
-  const int32_t height = f.scaleToDevice(pixelsToTwips(2 * int64_t(tag->vspace) + tag->height), true);
-  const int32_t width = f.scaleToDevice(pixelsToTwips(2 * int64_t(tag->hspace) + tag->width), false);
+  const int32_t height =
+      f.scaleToDevice(ImageTag::pixelsToTwips(2 * int64_t(tag->vspace) + tag->height), true);
+  const int32_t width =
+      f.scaleToDevice(ImageTag::pixelsToTwips(2 * int64_t(tag->hspace) + tag->width), false);
   int32_t left = r.xmin;
   if (tag->align == kImageAlignRight) left += r.xmax - r.xmin - width;
   const int32_t top = tag->lineTop + r.ymin - scroll;

@@ -743,6 +743,20 @@ SRECT RichEdit::applyAutoSize() {
       }
     }
     bounds.ymax = bounds.ymin + height;
+    // Every image's box fits below its line top; from version 11 a field
+    // that does not wrap is widened to an image's box too.
+    for (const ImageTag* tag = images; tag; tag = tag->next) {
+      player::SPOINT top{0, tag->lineTop};
+      if (!embedFonts()) player::matrixDeltaTransformPoint(inverseScale, player::SPOINT(top), &top);
+      const int64_t bottom = int64_t(bounds.ymin) + std::abs(top.y) +
+                             ImageTag::pixelsToTwips(int64_t(tag->height) + 2 * int64_t(tag->vspace));
+      bounds.ymax = int32_t(std::max<int64_t>(bounds.ymax, std::min<int64_t>(bottom, INT32_MAX)));
+      if (movieVersion() >= 11 && !(flags & kEditWordWrap)) {
+        const int64_t right =
+            int64_t(bounds.xmin) + ImageTag::pixelsToTwips(int64_t(tag->width) + 2 * int64_t(tag->hspace));
+        bounds.xmax = int32_t(std::max<int64_t>(bounds.xmax, std::min<int64_t>(right, INT32_MAX)));
+      }
+    }
     if (bounds.ymax != before.ymax || bounds.xmax - bounds.xmin != before.xmax - before.xmin)
       boundsChanged = 1;
     scrollH = 0;

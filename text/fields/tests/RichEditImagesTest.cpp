@@ -335,6 +335,21 @@ TEST_F(ImagesTest, HugeSizesSaturateAndThousandsOfImagesLoadOnce) {
   EXPECT_EQ(nth(many, kImages - 1)->textPosition, many->textLength - 3);
 }
 
+TEST_F(ImagesTest, AutoSizeMakesRoomForTheImages) {
+  for (int32_t version : {10, 11}) {
+    SCOPED_TRACE(version);
+    RichEdit* f = field(version);
+    f->flags &= ~kEditWordWrap;
+    f->setText("<img src='a.png' width='150' height='100'>ab", true);
+    f->autoSize = kAutoSizeLeft;
+    f->autoSizeValid = 0;
+    const player::SRECT b = f->applyAutoSize();
+    EXPECT_EQ(b.ymax - b.ymin, (100 + 2 * 8) * 20);
+    // From version 11 the width covers the image's box too.
+    EXPECT_EQ(b.xmax - b.xmin >= (150 + 2 * 8) * 20, version >= 11);
+  }
+}
+
 TEST_F(ImagesTest, TheImageContainerCharacterIsMadeOnce) {
   FontMovie fonts(8, {moviewriter::defineEditText(2, moviewriter::EditTextDef{})});
   auto* object = new (gc) player::SObject();
