@@ -212,8 +212,11 @@ void RichEdit::bindVariable() {
   } else {
     boundVariablePath.replaceText("");
   }
-  // The new variable's value is taken on the next update.
-  if (wasBound) variableNeedsRead = 1;
+  // A rebound field reads its new variable at once.
+  if (wasBound) {
+    variableNeedsRead = 1;
+    updateFromVariable();
+  }
 }
 
 int32_t RichEdit::movieVersion() const {

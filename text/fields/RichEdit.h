@@ -54,6 +54,7 @@ namespace text {
 class HtmlTagStack;
 class ImageTag;
 class RichEdit;
+class RichEditImageHost;
 class StyleSheetImpl;
 
 // The security context of a field's movie made current for one HTML parse:
@@ -61,6 +62,16 @@ class StyleSheetImpl;
 class RichEditSecurityScope {
  public:
   virtual ~RichEditSecurityScope() = default;
+};
+
+// A focused bound field's state, kept by its display list when the field
+// went: its depth, variable path, selection, drag state and scroll.
+struct SavedFieldFocus {
+  int32_t depth = 0;
+  std::string variablePath;
+  int32_t selectionStart = 0, selectionEnd = 0;
+  uint8_t dragState = 0;
+  int32_t scrollH = 0, scrollV = 0;
 };
 
 // What a field asks of the player that shows it: the platform's device and
@@ -102,8 +113,20 @@ class RichEditHost {
   // The player's change notification of classic content whose timeline is
   // of the edit-text kind.
   virtual void broadcastClassicChange(player::SObject* /*object*/) {}
-  // The field's bound variable takes its text.
-  virtual void writeBoundVariable(RichEdit* /*field*/) {}
+  // The variable of a bound path read as text (false: it has no value) and
+  // written (writeVariableText), each inside a temporary classic action
+  // context of the field's movie version.
+  virtual bool readVariableText(RichEdit* /*field*/, const char* /*path*/, player::PlumoString* /*out*/) {
+    return false;
+  }
+  virtual void writeVariableText(RichEdit* /*field*/, const char* /*path*/, const char* /*text*/) {}
+  // The focus the display list saved from a bound field it removed (null:
+  // none), and the field made the display list's focus object, its saved
+  // focus rectangle recomputed from the field's global bounds.
+  virtual const SavedFieldFocus* savedFocus(RichEdit* /*field*/) { return nullptr; }
+  virtual void takeFocus(RichEdit* /*field*/) {}
+  // The images and links of the field's player (none: nothing loads).
+  virtual RichEditImageHost* imageHost() { return nullptr; }
   // The player's overwrite mode, flipped by "ToggleInsert" for all its fields.
   virtual bool overwriteMode() { return false; }
   virtual void setOverwriteMode(bool /*on*/) {}
@@ -144,9 +167,6 @@ class RichEditHost {
   // The player clock in milliseconds.
   virtual int32_t clockMilliseconds() { return 0; }
   virtual bool mouseButtonDown() { return false; }
-  // Activates a link of the field ("event:" links raise its link event,
-  // others navigate).
-  virtual void activateLink(RichEdit* /*field*/, std::string_view /*url*/, std::string_view /*target*/) {}
 
   // The platform's native text-input view, kept over the player's focused
   // text field (there is none on this platform): whether the field is that
@@ -300,6 +320,11 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void setVariableName(const char* name);
   void bindVariable();
   bool isBound() const { return m_registered; }
+  // Reads the bound variable into the field (initial text, focus restore;
+  // RichEditVariables.cpp); not while it already runs.
+  void updateFromVariable();
+  // The field's htmlText into the bound variable.
+  void writeVariable();
 
   // --- positions ---
   void posToLine(int32_t pos, int32_t* line, int32_t* offset) const;
@@ -395,8 +420,41 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // Called once a frame while the button is down.
   void autoScrollTick();
   // The URL of the link at a point of an HTML field (its target through
-  // target), or empty; inline images' links are not looked up here yet.
-  std::string_view findLinkAtPoint(int32_t x, int32_t y, std::string_view* target);
+  // target), or empty: an inline image's link first, else the character's.
+  // fromStage: the point is in stage twips of an embedded-font field.
+  std::string_view findLinkAtPoint(int32_t x, int32_t y, std::string_view* target, bool fromStage = false);
+  bool hasLinkAtPoint(int32_t x, int32_t y) { return !findLinkAtPoint(x, y, nullptr).empty(); }
+  // "event:" links of a script object raise its link event; others
+  // navigate ("_self" without a target) when the sandbox allows.
+  void activateLink(std::string_view url, std::string_view target);
+
+  // --- inline images (RichEditImages.cpp) ---
+  // The image whose box holds the point strictly inside, or null.
+  ImageTag* imageAtPoint(player::SPOINT point, bool fromStage = false);
+  // Creates the tag's display object (and its mask clip).
+  void loadImage(ImageTag* tag);
+  // After a layout: every image's line top, loads, and placement.
+  void placeImages();
+  // While laying out, after line was composed: reaches its images and
+  // widens the following lines' margins beside the images being wrapped.
+  void wrapImageLines(int32_t line);
+  // A media image arrived with its natural size in pixels.
+  void imageLoaded(player::SObject* object, int32_t naturalWidth, int32_t naturalHeight);
+  // The x and y of the image's display object in pixels; a scrollOffset
+  // of 0 takes the current one.
+  void placeImageX(ImageTag* tag);
+  void placeImageY(ImageTag* tag, int32_t scrollOffset);
+  // Removes the images whose placeholder lies in [first, last) and moves
+  // later ones back by last - first.
+  void removeImagesInRange(int32_t first, int32_t last);
+  void removeImageObject(ImageTag* tag);
+  // The field movie's placeholder character 65530 (kind 6), made on first use.
+  player::CharacterDefinition* imageContainerCharacter();
+  // The mask clip of the image, named "clipper-o-Depth" and the counter
+  // (raised by 10000 each time).
+  player::SObject* createImageClipper(ImageTag* tag);
+  // The line states of the images are cleared before a layout from the top.
+  void resetImages();
 
   // --- insertion, deletion and input (RichEditEditing.cpp) ---
   // Inserts count units at the caret, a non-empty selection deleted first.
@@ -606,7 +664,14 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // --- HTML, style sheet and images ---
   player::PlumoString sourceHtml;  // kept while a style sheet is attached
   ImageTag* images = nullptr;      // the first of the field's images (write barrier)
-  uint8_t deferRelayout = 0;       // an HTML parse of version 8 and above lays out at its end
+  // The image layout's characters and height (device units) of the lines
+  // passed, and the counter of the image clips' names.
+  int32_t imageLayoutY = 0, imageLayoutTotal = 0;
+  int32_t imageClipCounter = 0;
+  uint8_t imageLayoutActive = 0;          // 1: a layout from the first line runs; 2: images held (HTML parse)
+  ImageTag* nextImageToReach = nullptr;   // the layout's cursor (write barrier)
+  std::vector<ImageTag*> wrappingImages;  // reached, lines still beside them
+  uint8_t deferRelayout = 0;              // an HTML parse of version 8 and above lays out at its end
 
   // --- look, bounds and scrolling ---
   player::SRGB borderColor = player::SRGB::fromWord(0xFF000000u);

@@ -9,6 +9,7 @@
 
 #include "text/fields/EmbeddedText.h"
 #include "text/fields/MeasurePass.h"
+#include "text/fields/ImageTag.h"
 #include "text/fields/RichEdit.h"
 #include "vm/core/strings/UnicodeCase.h"
 
@@ -185,6 +186,12 @@ void RichEdit::insertText(const char16_t* chars, int32_t count, bool typed) {
   int32_t line, offset;
   posToLine(start, &line, &offset);
   const int32_t written = writeAtCaret(input.data(), int32_t(input.size()), overwrite);
+  // Images after the caret move on with their placeholders.
+  if (!overwrite) {
+    for (ImageTag* tag = images; tag; tag = tag->next) {
+      if (tag->textPosition >= start) tag->textPosition += written;
+    }
+  }
   if (flags & kEditWordWrap) {
     if (version >= 7) {
       relayout(line - 1, 0);
@@ -219,6 +226,8 @@ void RichEdit::deleteRange(int32_t start, int32_t end) {
     lines[size_t(last)]->removeChars(0, lastOffset);
     deleteLines(first + 1, last - 1);
   }
+  // The images of the deleted placeholders go; later ones move back.
+  if (images) removeImagesInRange(start, end);
   // What the range joined becomes one paragraph again.
   if (movieVersion() <= 6) {
     reflowFrom(first - 1);
@@ -331,7 +340,7 @@ void RichEdit::compositionUpdate(std::u16string_view text, int32_t caretStart, i
 void RichEdit::compositionCommit(std::u16string_view text) {
   compositionUpdating = 1;
   replaceComposition(text, true);
-  m_host->writeBoundVariable(this);
+  writeVariable();
   compositionStart = compositionEnd = 0;
   selectionStart = selectionEnd = std::clamp(selectionEnd, 0, textLength);
   compositionUpdating = 0;

@@ -87,6 +87,18 @@ class NbspEntity {
 };
 
 // Clears the field's deferred layout at the end of a parse, however it ends.
+// The images stay out of the layout while set (RichEdit::imageLayoutActive 2).
+class HeldImages {
+ public:
+  explicit HeldImages(RichEdit* field) : m_field(field) { field->imageLayoutActive = 2; }
+  ~HeldImages() { m_field->imageLayoutActive = 0; }
+  HeldImages(const HeldImages&) = delete;
+  HeldImages& operator=(const HeldImages&) = delete;
+
+ private:
+  RichEdit* m_field;
+};
+
 class DeferredLayout {
  public:
   DeferredLayout(RichEdit* field, bool defer) : m_field(field), m_defer(defer) {
@@ -547,13 +559,22 @@ void RichEdit::setText(std::string_view text, bool html) {
   }
   // Every image's placeholder went with the text.
   gc::writeBarrier(&images, static_cast<ImageTag*>(nullptr));
+  gc::writeBarrier(&nextImageToReach, static_cast<ImageTag*>(nullptr));
+  wrappingImages.clear();
   if (htmlMode) {
     std::string copy(text);
     DeferredLayout deferred(this, version >= 8);
     std::unique_ptr<RichEditSecurityScope> security = m_host->enterMovieSecurityContext(this);
-    HtmlReader(this, copy).run(copy.c_str());
+    {
+      // The lines laid out as the text is read take no images: those are
+      // laid out, loaded and placed once, at the end.
+      const HeldImages held(this);
+      HtmlReader(this, copy).run(copy.c_str());
+    }
     if (version >= 8) {
       deferRelayout = 0;
+      relayout(0, 0);
+    } else if (images) {
       relayout(0, 0);
     }
   } else {

@@ -177,7 +177,10 @@ PlumoString RichEdit::buildHtmlText(int32_t first, int32_t last) const {
         listItem = false;
         if (version >= 6) {
           if (textFormatOpen) out.append("</TEXTFORMAT>");
-          textFormatOpen = !para.isPlain();
+          // The per-line margins beside images are layout, not attributes.
+          EParaFormat attributes = para;
+          attributes.resizeLineMargins(1);
+          textFormatOpen = !attributes.isPlain();
           if (textFormatOpen) appendTextFormatOpen(&out, para);
           listItem = para.bullet;
         }

@@ -14,6 +14,7 @@
 #include "text/fields/EmbeddedText.h"
 #include "text/fields/LineBreaking.h"
 #include "text/fields/MeasurePass.h"
+#include "text/fields/ImageTag.h"
 #include "text/fields/RichEdit.h"
 
 namespace text {
@@ -145,8 +146,8 @@ void RichEdit::fillLayout(int32_t line, LineLayout* layout) {
   const int32_t indent = firstOfParagraph ? scaleToDevice(para->indent, false) : 0;
   layout->indentTotal = indent + scaleToDevice(para->blockIndent, false) +
                         (para->bullet ? scaleToDevice(kBulletIndent, false) : 0);
-  layout->leftMargin = scaleToDevice(para->leftMargin, false);
-  layout->rightMargin = scaleToDevice(para->rightMargin, false);
+  layout->leftMargin = scaleToDevice(para->lineLeftMargin(line), false);
+  layout->rightMargin = scaleToDevice(para->lineRightMargin(line), false);
   SRECT rect = definedBounds;
   if (player::rectIsEmpty(rect)) rect = SRECT{0, 0, 0, 0};
   const int32_t offset = layout->leftMargin + layout->indentTotal;
@@ -371,6 +372,18 @@ void RichEdit::relayout(int32_t first, int32_t keep) {
   // An HTML parse lays the whole text out once at its end.
   if (deferRelayout) return;
   MeasurePass pass(device.get());
+  // Images widen the margins of the lines after them: a field with images
+  // is laid out from its first line, and the images placed after.
+  const bool withImages = images != nullptr && !imageLayoutActive;
+  if (withImages) {
+    first = 0;
+    keep = 0;
+    resetImages();
+    resetLineMargins();
+    defaultParaFormat.resizeLineMargins(1);
+    for (auto& line : lines) line->invalidate();
+    imageLayoutActive = 1;
+  }
   for (int32_t i = std::max(first, 0); i < lineCount() && i <= lineCount() - keep;) {
     if (movieVersion() >= 8) {
       i = composeLine(i) + 1;
@@ -378,6 +391,11 @@ void RichEdit::relayout(int32_t first, int32_t keep) {
       composeLineClassic(i);
       ++i;
     }
+  }
+  if (withImages) {
+    imageLayoutActive = 0;
+    wrappingImages.clear();
+    placeImages();
   }
 }
 
@@ -401,10 +419,11 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
     int32_t cut = hard;
     if (n > 0 && (flags & kEditWordWrap) && !player::rectIsEmpty(definedBounds)) {
       const EParaFormat* para = paraFormatOf(current);
-      const int32_t left =
-          std::min(definedBounds.xmax, definedBounds.xmin + scaleToDevice(para->leftMargin, false));
-      const int32_t limit = std::max(
-          left, std::max(definedBounds.xmin, definedBounds.xmax - scaleToDevice(para->rightMargin, false)));
+      const int32_t left = std::min(definedBounds.xmax,
+                                    definedBounds.xmin + scaleToDevice(para->lineLeftMargin(current), false));
+      const int32_t limit =
+          std::max(left, std::max(definedBounds.xmin,
+                                  definedBounds.xmax - scaleToDevice(para->lineRightMargin(current), false)));
       // A field with no room to the right of its margin does not wrap.
       if (limit > left) {
         // The x after count characters, measured over those alone.
@@ -469,14 +488,19 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
     }
     if (cut < n) {
       splitLine(current, cut);
+      wrapImageLines(current);
       ++current;
       continue;
     }
     if (l->endsWithBreak()) {
       if (current == lineCount() - 1) insertLine(current + 1);
+      wrapImageLines(current);
       return current;
     }
-    if (current == lineCount() - 1) return current;
+    if (current == lineCount() - 1) {
+      wrapImageLines(current);
+      return current;
+    }
     mergeNextLine(current);
   }
   return current;
@@ -665,10 +689,18 @@ bool RichEdit::setBounds(const SRECT& rect) {
     definedBounds = rect;
     wordWrapLaidOut = wrap;
   }
-  if (!sizeChanged && !wrapChanged && !(moved && movieVersion() <= 7)) return false;
-  for (auto& line : lines) line->invalidate();
-  relayout(0, 0);
-  return true;
+  const bool relaid = sizeChanged || wrapChanged || (moved && movieVersion() <= 7);
+  if (relaid) {
+    for (auto& line : lines) line->invalidate();
+    relayout(0, 0);  // places the images too
+  } else if (images) {
+    placeImages();
+  }
+  // The mask clips follow the field's new box.
+  for (ImageTag* tag = images; tag; tag = tag->next) {
+    if (tag->width > 0 && tag->height > 0 && tag->displayObject) createImageClipper(tag);
+  }
+  return relaid;
 }
 
 SRECT RichEdit::applyAutoSize() {
@@ -711,6 +743,20 @@ SRECT RichEdit::applyAutoSize() {
       }
     }
     bounds.ymax = bounds.ymin + height;
+    // Every image's box fits below its line top; from version 11 a field
+    // that does not wrap is widened to an image's box too.
+    for (const ImageTag* tag = images; tag; tag = tag->next) {
+      player::SPOINT top{0, tag->lineTop};
+      if (!embedFonts()) player::matrixDeltaTransformPoint(inverseScale, player::SPOINT(top), &top);
+      const int64_t bottom = int64_t(bounds.ymin) + std::abs(top.y) +
+                             ImageTag::pixelsToTwips(int64_t(tag->height) + 2 * int64_t(tag->vspace));
+      bounds.ymax = int32_t(std::max<int64_t>(bounds.ymax, std::min<int64_t>(bottom, INT32_MAX)));
+      if (movieVersion() >= 11 && !(flags & kEditWordWrap)) {
+        const int64_t right =
+            int64_t(bounds.xmin) + ImageTag::pixelsToTwips(int64_t(tag->width) + 2 * int64_t(tag->hspace));
+        bounds.xmax = int32_t(std::max<int64_t>(bounds.xmax, std::min<int64_t>(right, INT32_MAX)));
+      }
+    }
     if (bounds.ymax != before.ymax || bounds.xmax - bounds.xmin != before.xmax - before.xmin)
       boundsChanged = 1;
     scrollH = 0;

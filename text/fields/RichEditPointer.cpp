@@ -12,7 +12,10 @@
 #include <string>
 
 #include "player/display/SObject.h"
+#include "player/util/TextHelpers.h"
+#include "text/fields/ImageTag.h"
 #include "text/fields/RichEdit.h"
+#include "text/fields/RichEditImageHost.h"
 #include "text/fields/StyleSheet.h"
 #include "text/fields/TextFormatRecord.h"
 
@@ -45,9 +48,20 @@ int32_t charAtPoint(RichEdit& f, int32_t x, int32_t y) {
 
 }  // namespace
 
-std::string_view RichEdit::findLinkAtPoint(int32_t x, int32_t y, std::string_view* target) {
+std::string_view RichEdit::findLinkAtPoint(int32_t x, int32_t y, std::string_view* target, bool fromStage) {
   if (target) *target = {};
   if (!(flags & kEditHtml)) return {};  // only HTML text carries links
+  if (fromStage && embedFonts()) {
+    player::SPOINT local;
+    player::matrixTransformPoint(inverseScale, player::SPOINT{x, y}, &local);
+    x = local.x;
+    y = local.y;
+  }
+  if (!inside(definedBounds, x, y)) return {};
+  if (const ImageTag* image = images ? imageAtPoint({x, y}) : nullptr; image && image->linkUrl.length() > 0) {
+    if (target && image->linkTarget.length() > 0) *target = std::string_view(image->linkTarget.c_str());
+    return std::string_view(image->linkUrl.c_str());
+  }
   const int32_t pos = charAtPoint(*this, x, y);
   EChar c;
   if (pos < 0 || !charAt(pos, &c)) return {};
@@ -158,13 +172,17 @@ bool release(RichEdit& f, int32_t x, int32_t y) {
   std::string_view target;
   const std::string_view url = f.findLinkAtPoint(x, y, &target);
   const bool click = std::abs(x - f.pressX) <= kClickSlop && std::abs(y - f.pressY) <= kClickSlop;
-  if (!url.empty() && click) {
+  // An image's link activates on any release over it.
+  const ImageTag* image = url.empty() || !f.images ? nullptr : f.imageAtPoint({x, y});
+  const bool overImage = image && image->linkUrl.length() > 0;
+  if (!url.empty() && (click || overImage)) {
     // Copies: the link's script may change the text and its formats.
     const std::string link(url), linkTarget(target);
-    f.host()->activateLink(&f, link, linkTarget);
+    const bool handled = !overImage || !f.dragState;
+    f.activateLink(link, linkTarget);
     // A handled release ends the drag too, so later moves select nothing.
     f.dragState = 0;
-    return true;
+    return handled;
   }
   if (f.pressInSelection && !f.dragState && f.hasSelection()) {
     const int32_t p = f.pointToPos(x, y);
@@ -175,6 +193,24 @@ bool release(RichEdit& f, int32_t x, int32_t y) {
 }
 
 }  // namespace
+
+void RichEdit::activateLink(std::string_view url, std::string_view target) {
+  RichEditImageHost* client = m_host->imageHost();
+  if (url.empty() || !client) return;
+  constexpr std::string_view kEventScheme = "event:";
+  const bool eventLink =
+      url.size() >= kEventScheme.size() &&
+      player::equalsIgnoreCase(std::string(url.substr(0, kEventScheme.size())).c_str(), "event:");
+  if (eventLink && m_displayObject && m_host->hasScriptObject(m_displayObject)) {
+    client->textLinkEvent(this, url.substr(kEventScheme.size()));
+    return;
+  }
+  const std::string_view to = target.empty() ? std::string_view("_self") : target;
+  ImageSandbox* sandbox = client->sandbox();
+  bool trusted = false;
+  if (!sandbox || !sandbox->allowsNavigation(this, url, to, &trusted)) return;
+  client->navigate(this, url, to, trusted);
+}
 
 bool RichEdit::mouseEvent(int32_t x, int32_t y, int32_t kind, int32_t clickCount) {
   if (kind == kEventIgnored) return false;
@@ -226,7 +262,8 @@ void RichEdit::autoScrollTick() {
 
 void RichEdit::updateHover(int32_t x, int32_t y) {
   int32_t state = 0, start = -1, end = -1;
-  const int32_t pos = charAtPoint(*this, x, y);
+  // Over an inline image no text link is hovered.
+  const int32_t pos = images && imageAtPoint({x, y}) ? -1 : charAtPoint(*this, x, y);
   EChar c;
   if (pos >= 0 && charAt(pos, &c)) {
     const std::string_view url = urlOf(charFormatAt(c.charFormat));

@@ -12,6 +12,7 @@
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 #include "text/fields/MeasurePass.h"
+#include "text/fields/ImageTag.h"
 #include "text/fields/RichEdit.h"
 
 namespace text {
@@ -326,7 +327,13 @@ void RichEdit::scrollToCaret() {
 
 void RichEdit::notifyScrollChanged(uint32_t reason, bool* changed) {
   if (changed) *changed = false;
-  if (!m_displayObject || movieVersion() < 6) return;
+  if (!m_displayObject) return;
+  // The images move with the text.
+  for (ImageTag* tag = images; tag; tag = tag->next) {
+    placeImageX(tag);
+    placeImageY(tag, 0);
+  }
+  if (movieVersion() < 6) return;
   const bool scriptLayer = m_host->isScriptLayer(m_displayObject);
   if (scriptLayer) {
     if (!m_host->hasScriptObject(m_displayObject)) return;

@@ -5,13 +5,18 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "gc/tests/GCFixture.h"
 #include "player/display/DisplayHost.h"
 #include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "text/fields/ImageTag.h"
 #include "text/fields/RichEdit.h"
+#include "text/fields/RichEditImageHost.h"
 #include "text/fields/tests/TextFieldFakes.h"
 
 namespace text::test {
@@ -30,6 +35,80 @@ class FieldRaster final : public render::RasterPlayer {
   render::DensityGlyphRenderer* glyphs = nullptr;
 };
 
+// The player's side of images and links: a recording sandbox (allowing
+// unless told otherwise), display objects made on the test's heap with
+// their classic properties kept by index, and every call recorded.
+class FakeImageHost final : public RichEditImageHost, public ImageSandbox {
+ public:
+  // --- ImageSandbox ---
+  bool forcesMediaLoading(RichEdit*) override { return forceMedia; }
+  bool allowsImageLoad(RichEdit*, std::string_view url, bool checkPolicyFile) override {
+    sandboxCalls.push_back("load " + std::string(url) + (checkPolicyFile ? " policy" : ""));
+    return allowLoads;
+  }
+  bool allowsNavigation(RichEdit*, std::string_view url, std::string_view target, bool* trusted) override {
+    sandboxCalls.push_back("navigate " + std::string(url) + " " + std::string(target));
+    *trusted = trust;
+    return allowNavigation;
+  }
+  // --- RichEditImageHost ---
+  ImageSandbox* sandbox() override { return this; }
+  player::SObject* loadImage(RichEdit*, ImageTag* tag) override {
+    calls.push_back("loader " + std::string(tag->source.c_str()));
+    return make();
+  }
+  player::SObject* createLinkedImage(RichEdit*, ImageTag* tag) override {
+    calls.push_back("class " + std::string(tag->source.c_str()));
+    return knownClass ? make(symbolWidth, symbolHeight) : nullptr;
+  }
+  player::SObject* createImagePlaceholder(RichEdit*, const char* name, const player::SRECT& mask) override {
+    calls.push_back(std::string("clip ") + name);
+    masks.push_back(mask);
+    return make();
+  }
+  void textLinkEvent(RichEdit*, std::string_view text) override { linkEvents.emplace_back(text); }
+  void navigate(RichEdit*, std::string_view url, std::string_view target, bool trusted) override {
+    navigations.push_back(std::string(url) + "|" + std::string(target) + (trusted ? "|trusted" : ""));
+  }
+  player::SObject* placeClassicImage(RichEdit*, ImageTag* tag, int32_t depth) override {
+    calls.push_back("place " + std::string(tag->source.c_str()) + " " + std::to_string(depth));
+    return tag->isMedia || knownClass ? make(symbolWidth, symbolHeight) : nullptr;
+  }
+  void queueClassicImageLoad(RichEdit*, player::SObject*, ImageTag* tag) override {
+    calls.push_back("queue " + std::string(tag->source.c_str()));
+  }
+  double imageProperty(player::SObject* object, ImageProperty property) override {
+    return properties[object][property];
+  }
+  void setImageProperty(player::SObject* object, ImageProperty property, double value) override {
+    properties[object][property] = value;
+    if (property == kImageY) ++placements[object];
+  }
+  void setImageName(player::SObject* object, const char* name) override { names[object] = name; }
+  void linkImageMask(player::SObject* image, player::SObject* clipper) override { maskOf[image] = clipper; }
+  void removeImageChild(RichEdit*, player::SObject* object) override { removed.push_back(object); }
+
+  // A display object of the size (its classic width and height).
+  player::SObject* make(double width = 0, double height = 0) {
+    auto* object = new (heap) player::SObject();
+    made.push_back(object);
+    properties[object][kImageWidth] = width;
+    properties[object][kImageHeight] = height;
+    return object;
+  }
+
+  bool forceMedia = false, allowLoads = true, allowNavigation = true, trust = false, knownClass = true;
+  double symbolWidth = 30, symbolHeight = 20;
+  std::vector<std::string> sandboxCalls, calls, linkEvents, navigations;
+  std::vector<player::SRECT> masks;
+  std::vector<player::SObject*> made, removed;
+  std::map<player::SObject*, std::map<int32_t, double>> properties;
+  std::map<player::SObject*, int32_t> placements;
+  std::map<player::SObject*, std::string> names;
+  std::map<player::SObject*, player::SObject*> maskOf;
+  gc::GC* heap = nullptr;
+};
+
 class FieldHost final : public player::DisplayHost, public RichEditHost {
  public:
   // --- DisplayHost ---
@@ -38,6 +117,10 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
     return editor->resize(height, twips);
   }
   void editorAutoSizeBounds(RichEdit* editor, player::SRECT* out) override { *out = editor->applyAutoSize(); }
+  // A timeline of a display object is a movie: its version.
+  int32_t timelineMovieVersion(player::ScriptThread* timeline) override {
+    return static_cast<player::ScriptPlayer*>(timeline)->version;
+  }
   // Every object's drawing context (none unless a test gives one).
   render::RasterContext* targetRasterContext(player::SubDisp*) override { return context; }
   render::RasterContext* context = nullptr;
@@ -114,9 +197,6 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   // The pointer: the fake clock, the button, and the links activated.
   int32_t clockMilliseconds() override { return clock; }
   bool mouseButtonDown() override { return buttonDown; }
-  void activateLink(RichEdit*, std::string_view url, std::string_view target) override {
-    links.push_back(std::string(url) + "|" + std::string(target));
-  }
 
   // The native text-input view: the focused field, stage bounds moved by
   // (10, 20), the frames it was moved to.
@@ -140,6 +220,24 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   }
   void activateInputMethod(bool active) override { inputMethodCalls.push_back(active ? "on" : "off"); }
 
+  // The variables: values by path (a missing entry has no value), the
+  // texts written, and the focus a display list saved.
+  bool readVariableText(RichEdit*, const char* path, player::PlumoString* out) override {
+    ++variableReads;
+    if (failRead) throw std::runtime_error("read failed");
+    auto value = variables.find(path);
+    if (value == variables.end()) return false;
+    out->replaceText(value->second.c_str());
+    return true;
+  }
+  void writeVariableText(RichEdit*, const char* path, const char* text) override {
+    variables[path] = text;
+    writes.push_back(std::string(path) + "=" + text);
+  }
+  const SavedFieldFocus* savedFocus(RichEdit*) override { return saved ? &*saved : nullptr; }
+  void takeFocus(RichEdit* field) override { focusTaker = field; }
+  RichEditImageHost* imageHost() override { return &images; }
+
   // An assignment to the variable of the path reaches its fields.
   void assign(const std::string& path) {
     auto entry = table.find(path);
@@ -162,7 +260,14 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   std::string clipboard;
   int32_t clock = 0;
   bool buttonDown = false;
-  std::vector<std::string> links;
+  FakeImageHost images;
+  std::vector<std::string>& links = images.navigations;
+  std::map<std::string, std::string> variables;
+  std::vector<std::string> writes;
+  int32_t variableReads = 0;
+  bool failRead = false;
+  std::optional<SavedFieldFocus> saved;
+  RichEdit* focusTaker = nullptr;
   RichEdit* focused = nullptr;
   bool nativeInput = false;
   std::vector<player::SRECT> nativeFrames;
@@ -178,6 +283,7 @@ class FieldTest : public gc::test::GCTest {
     GCTest::SetUp();
     gc->setOwner(&host);
     host.makeDefaultProps(gc);
+    host.images.heap = gc;
   }
   void TearDown() override {
     host.dropDefaultProps();

@@ -174,10 +174,12 @@ TEST_F(RichEditTest, ADestroyedBoundFieldNoLongerReceivesAssignments) {
 
   // Rebinding moves the field to the new path and reads the new variable.
   a->variableNeedsRead = 0;
+  host.variables["_level0.lives"] = "3";
   a->setVariableName("lives");
   EXPECT_EQ(host.table.count("_level0.score"), 0u);
   EXPECT_EQ(host.table["_level0.lives"], a);
-  EXPECT_EQ(a->variableNeedsRead, 1);
+  EXPECT_EQ(a->getText16(0, a->textLength), u"3");
+  EXPECT_EQ(a->variableNeedsRead, 0);
   // A name that does not resolve leaves the field unregistered.
   host.resolves = false;
   a->bindVariable();
