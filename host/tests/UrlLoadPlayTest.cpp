@@ -112,9 +112,10 @@ class UrlLoadPlay : public ::testing::Test {
     ASSERT_GT(server->port(), 0);
   }
   // Ticks, with a little real time for the connection's thread, until the
-  // condition holds or five seconds have gone.
+  // condition holds or 30 seconds have gone (the collector's stress mode
+  // makes ticks slow).
   bool tickUntil(const std::function<bool(CorePlayer&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       played.tick();
       bool reached = false;

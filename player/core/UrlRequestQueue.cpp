@@ -392,7 +392,7 @@ void CorePlayer::loadPolicyFileRequest(URLRequest& request) {
 }
 
 void CorePlayer::deliverLoadedVariables(const char* text) {
-  if (!m_finishingStream) return;
+  if (!m_finishingStream || m_shuttingDown) return;
   auto found = m_variablesLoads.find(m_finishingStream->targetId());
   if (found == m_variablesLoads.end()) return;
   const LoadedVariablesTarget receiver = std::move(found->second);
@@ -421,7 +421,9 @@ void CorePlayer::reportStreamFailure(net::URLStream& stream) {
     m_media.reportCallFailed(stream.targetObject(), description.c_str());
   }
   if (ScriptPlayer* movie = stream.streamMovie()) {
-    if (!m_shuttingDown) m_movies.streamDone(movie, false, effectiveMovieVersion());
+    // The movie ends in any case (a loader frees itself there); its own
+    // notices keep quiet while the player shuts down.
+    m_movies.streamDone(movie, false, effectiveMovieVersion());
   } else if (flags & kRequestPolicyFile) {
     deliverPolicyText(nullptr, false);
   } else if (flags & kRequestDataLoad) {
@@ -444,13 +446,14 @@ void CorePlayer::openRootMovie(const char* url) {
   m_stageRect = SRECT{0, 0, 0, 0};
   if (!m_shuttingDown) m_displays.updateStageLayout(m_displayList, 2);
   resetPlayer();
-  URLRequest request(*this);
-  request.setUrl(textOf(location.m_url));
-  request.setTarget("_level0");
-  request.securityContext = playerUIContext();
+  // A request is a root over its own fixed-allocator block: made with new.
+  const std::unique_ptr<URLRequest> request(new URLRequest(*this));
+  request->setUrl(textOf(location.m_url));
+  request->setTarget("_level0");
+  request->securityContext = playerUIContext();
   net::StreamTarget level0;
   level0.kind = net::StreamTarget::kNumber;
   net::UrlStreamSecurity* security = new net::UrlStreamSecurity(m_gc, nullptr, 2);
-  openLoadStream(location, level0, request, &security, nullptr);
+  openLoadStream(location, level0, *request, &security, nullptr);
   delete security;
 }
