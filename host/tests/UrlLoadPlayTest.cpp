@@ -173,13 +173,19 @@ TEST_F(UrlLoadPlay, AVariablesLoadThatFailsTellsItsTargetOfNothing) {
 }
 
 // A policy file named by script is loaded by the player's own fetcher, and
-// the request parked on it is decided by what the server answered.
+// the request parked on it is decided by what the server answered: a grant,
+// nothing, the wrong content type, a redirect to another domain.
 TEST_F(UrlLoadPlay, APolicyFileLoadEndsInTheManager) {
   const struct {
     const char* mode;
     int32_t state;
     int verdict;
-  } cases[] = {{"shared", kPolicyInForce, 1}, {"missing", kPolicyFailed, 0}, {"html", kPolicyRefused, 0}};
+  } cases[] = {{"shared", kPolicyInForce, 1},
+               {"missing", kPolicyFailed, 0},
+               {"html", kPolicyRefused, 0},
+               // Redirected to "localhost", another domain: the stream
+               // follows, and the manager refuses the file by its final URL.
+               {"redirect", kPolicyRefused, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     serve(c.mode);
@@ -202,6 +208,7 @@ TEST_F(UrlLoadPlay, APolicyFileLoadEndsInTheManager) {
       ASSERT_NE(file, nullptr);
       EXPECT_EQ(file->m_url, policy);
       EXPECT_EQ(file->m_state, c.state);
+      if (std::string(c.mode) == "redirect") EXPECT_EQ(file->m_finalUrl.rfind("http://localhost:", 0), 0u);
     });
   }
 }
