@@ -5,6 +5,7 @@
 
 #include "classic/calls/ClassicCalls.h"
 #include "classic/paths/TargetPaths.h"
+#include "classic/paths/UrlVariables.h"
 #include "classic/paths/VariablePaths.h"
 #include "classic/values/ScriptObject.h"
 #include "player/core/CorePlayer.h"
@@ -44,11 +45,36 @@ int32_t ClassicRequestTargets::targetObjectKind(uintptr_t object) {
 }
 
 void ClassicRequestTargets::callDataHandler(uintptr_t object) {
-  ScriptObject* target = objectOfWord(object);
+  callDataHandlerWith(objectOfWord(object), nullptr);
+}
+
+void ClassicRequestTargets::callDataHandlerWith(ScriptObject* target, const char* text) {
   if (!target) return;
+  HeldAtom argument;
+  if (text) ScriptAtom::initStringFromText(argument.atom, m_paths.calls().services(), text, 10);
   player::SecurityContextScope scope(&m_player, target->securityContext());
-  const ScriptAtom undefined;
-  m_paths.calls().callMethodNamed(target, "onData", &undefined, 1, false);
+  m_paths.calls().callMethodNamed(target, "onData", &argument.atom, 1, false);
+}
+
+void ClassicRequestTargets::receiveVariables(const player::LoadedVariablesTarget& target, const char* text) {
+  ScriptObject* receiver = nullptr;
+  if (target.kind == player::LoadedVariablesTarget::kObject) {
+    receiver = objectOfWord(target.object);
+    const int32_t kind = receiver ? receiver->kind() : -1;
+    if (kind == player::kVariablesObjectKind || kind == player::kXmlObjectKind) {
+      callDataHandlerWith(receiver, text);
+      return;
+    }
+  } else {
+    const std::string path = target.kind == player::LoadedVariablesTarget::kLevel
+                                 ? "_level" + std::to_string(target.level)
+                                 : target.path;
+    player::ScriptThread* clip = findTargetClip(path.c_str(), target.requester);
+    receiver = clip ? timelineScriptObject(m_paths.calls().services(), clip) : nullptr;
+  }
+  if (!receiver || !text) return;
+  player::SecurityContextScope scope(&m_player, receiver->securityContext());
+  decodeUrlVariables(m_paths, receiver, text, false, target.movieVersion, false, nullptr);
 }
 
 void ClassicRequestTargets::reportLoadError(void* listener, player::ScriptThread* clip) {

@@ -30,11 +30,16 @@ class ClassicRequestTargets : public player::RequestTargets {
   // The listener is the classic loader-listener object.
   void reportLoadError(void* listener, player::ScriptThread* clip) override;
   void callAsFunction(uintptr_t handle, std::string_view name, const char* argument) override;
+  // A variables receiver or XML object hears "onData" with the text (its
+  // own handlers decode it); any other object, and the clip or level a
+  // path names, gets the pairs as its variables.
+  void receiveVariables(const player::LoadedVariablesTarget& target, const char* text) override;
   bool isLoadedMovieRoot(player::ScriptThread* clip) override;
   int32_t clipMovieVersion(player::ScriptThread* clip) override;
 
  private:
   ScriptObject* objectOfWord(uintptr_t word);
+  void callDataHandlerWith(ScriptObject* target, const char* text);
   CorePlayer& m_player;
   TargetPaths& m_paths;
 };

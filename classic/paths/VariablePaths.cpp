@@ -12,6 +12,7 @@
 #include "classic/values/ScriptAccessors.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/ScriptProperty.h"
+#include "gc/alloc/SystemMemory.h"
 #include "net/url/UrlResolution.h"
 #include "player/security/SecurityContext.h"
 #include "player/movie/ScriptThread.h"
@@ -180,6 +181,20 @@ player::ScriptThread* findTargetObjectChecked(TargetPaths& paths, ScriptObject* 
   if (!found || !check) return found;
   ScriptObject* object = timelineScriptObject(paths.calls().services(), found);
   return object && paths.calls().services().objectReachable(object, 0) ? found : nullptr;
+}
+
+std::string getVariableString(TargetPaths& paths, player::ScriptThread* start, const ScriptAtom& name) {
+  HeldAtom value, holder;
+  if (!paths.resolveVariableTarget(start, name, value.atom, holder.atom, 0)) return {};
+  char* text = paths.calls().atomToNewText(value.atom);
+  std::string out = text ? text : "";
+  gc::freeIfNotNull(text);
+  return out;
+}
+
+std::string getVariableString(TargetPaths& paths, player::ScriptThread* start, const char* name) {
+  if (!name || !*name) return {};
+  return getVariableString(paths, start, paths.calls().nameAtom(name));
 }
 
 std::string visibleMovieUrl(const char* url, bool hidesUrl, player::SecurityContext* running,

@@ -74,6 +74,13 @@ std::string targetPathOfVariable(TargetPaths& paths, ScriptObject* start, const 
 player::ScriptThread* findTargetObjectChecked(TargetPaths& paths, ScriptObject* start, const char* target,
                                               bool check, player::SecurityContext* requester);
 
+// The text of the variable the name gives as seen from the timeline (a
+// path with a variable, or a name found along the timeline's scopes), in
+// the value's own text rule; "" when nothing is found. The second form
+// takes the name as C text.
+std::string getVariableString(TargetPaths& paths, player::ScriptThread* start, const ScriptAtom& name);
+std::string getVariableString(TargetPaths& paths, player::ScriptThread* start, const char* name);
+
 // The URL property (index 15) of a clip's movie as the running code sees it:
 // the whole URL, unless the movie hides its URL from other domains, the
 // running code's context is not the clip's and checkAccess does not answer

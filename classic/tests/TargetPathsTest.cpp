@@ -297,6 +297,25 @@ TEST_F(PathsTest, VariableReferencesWithAPath) {
   EXPECT_EQ(get(objectOf(tree.level0), ".z").m_data, kAtomUndefined);
 }
 
+// A variable's text from a timeline: by name along its scopes, by slash
+// and dot paths, and nothing for what no path reaches.
+TEST_F(PathsTest, VariableTextsSeenFromATimeline) {
+  set(objectOf(a), "x", number(1.5));
+  set(objectOf(c), "s", string("caf\xC3\xA9"));
+  const struct {
+    Node* from;
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {a, "x", "1.5"},         {c, "s", "caf\xC3\xA9"},
+      {b, "/a:x", "1.5"},      {b, "_level0.a.c.s", "caf\xC3\xA9"},
+      {c, "_parent.x", "1.5"}, {a, "missing", ""},
+      {b, "/nowhere:x", ""},   {a, "", ""},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(getVariableString(*paths, k.from->timeline.get(), k.name), k.text) << k.name;
+}
+
 TEST_F(PathsTest, DisplayPropertiesByIndex) {
   player::ScriptThread* t = a->timeline.get();
   const struct {

@@ -16,6 +16,7 @@
 #include "gc/roots/GCWeakRef.h"
 #include "platform/threads/TimeServices.h"
 #include "player/core/CrossDomainCache.h"
+#include "player/core/PlayerLoadStreams.h"
 #include "player/core/SettingsManager.h"
 #include "player/display/SObject.h"
 #include "player/runtime/ZVGlobals.h"
@@ -322,6 +323,9 @@ void CorePlayer::shutdown() {
   m_settings.release();
   if (m_settingsManager) m_settingsManager->releaseCache();
   ASyncManager* queue = m_glob->messageQueue();
+  // The load streams report to the player's own stream host: they close
+  // before the player and its host go.
+  if (queue && m_ownLoadStreams) queue->closePlayerStreams(this);
   if (queue) queue->removePlayer(this);
   {
     platform::CriticalSectionScope media(m_mediaLock);

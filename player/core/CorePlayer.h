@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,7 @@ struct StreamTarget;
 
 namespace player {
 class CrossDomainCache;
+class PlayerLoadStreams;
 class StageView;
 class PlumoString;
 class SettingsManager;
@@ -400,7 +402,24 @@ class CorePlayer : public gc::GCRoot,
   // the maker of load streams (null: loads open nothing).
   void setRequestTargets(player::RequestTargets* targets) { m_requestTargets = targets; }
   player::RequestTargets& requestTargets();
+  // The player's own maker (PlayerLoadStreams, made on the first load)
+  // serves unless a test hands another.
   void setLoadStreamFactory(player::LoadStreamFactory* factory) { m_loadStreams = factory; }
+  player::LoadStreamFactory& loadStreams();
+  // The ends of a load stream's loaders, while the stream host finishes
+  // that stream (m_finishingStream): a variables load's text goes to its
+  // target through the classic side (null text: it brought nothing), a
+  // policy file's to the policy file manager with the stream's requested
+  // and final URLs and its response headers.
+  void deliverLoadedVariables(const char* text);
+  void deliverPolicyText(const char* text, bool success);
+  // A failed stream, reported once: a media call's connection hears
+  // "NetConnection.Call.Failed" ("HTTP: Status n" or "HTTP: Failed"),
+  // then the stream's movie ends unsuccessfully; a variables load or a
+  // policy file without one still hears its end.
+  void reportStreamFailure(net::URLStream& stream);
+  // The stream the stream host is finishing (null: none).
+  net::URLStream* m_finishingStream = nullptr;
   // Set while the player handles a user event, and while a user-initiated
   // request calls back into the movie.
   void setHandlingUserEvent(bool value) { m_handlingUserEvent = value; }
@@ -991,6 +1010,9 @@ class CorePlayer : public gc::GCRoot,
   player::RequestTargets* m_requestTargets = nullptr;
   player::RequestTargets m_nullRequestTargets;
   player::LoadStreamFactory* m_loadStreams = nullptr;
+  std::unique_ptr<player::PlayerLoadStreams> m_ownLoadStreams;
+  // The targets of the variables loads under way, by stream target id.
+  std::unordered_map<int32_t, player::LoadedVariablesTarget> m_variablesLoads;
   int32_t m_nextNewLevel = 1;
   bool m_handlingUserEvent = false;
   bool m_userRequestRunning = false;
@@ -1001,6 +1023,9 @@ class CorePlayer : public gc::GCRoot,
   // The request queue's steps (UrlRequestQueue.cpp).
   void serveRequest(std::unique_ptr<player::URLRequest> request);
   void refuseRequest(player::URLRequest& request);
+  // A policy file's request: loaded through the policy-file loader under
+  // the player's own context; a load that cannot open fails the file.
+  void loadPolicyFileRequest(player::URLRequest& request);
   bool navigateHostWindow(player::URLRequest& request, player::SecurityContext* requester);
   int32_t requestMovieVersion(player::SecurityContext* requester) const;
   bool refusesFileUrl(const char* url, player::SecurityContext* requester);

@@ -16,8 +16,18 @@ void LevelMovies::destroyLevels() {
   for (const ScriptPlayer* movie : std::exchange(m_levels, {})) const_cast<ScriptPlayer*>(movie)->destroy();
 }
 
-ScriptPlayer* LevelMovies::newMovie(CorePlayer&, LoaderKind kind) {
+void LoaderEnds::deliverVariables(ScriptPlayer*, const char* text) {
+  if (player) player->deliverLoadedVariables(text);
+}
+
+void LoaderEnds::deliverPolicyFile(ScriptPlayer*, const char* text, bool success) {
+  if (player) player->deliverPolicyText(text, success);
+}
+
+ScriptPlayer* LevelMovies::newMovie(CorePlayer& player, LoaderKind kind) {
   ScriptPlayer* movie = nullptr;
+  m_loaderEnds.player = &player;
+  MovieSeams loaderSeams = m_seams;
   switch (kind) {
     case LoaderKind::kDebugInfo:
       return new DebugInfoLoader(m_seams);
@@ -28,8 +38,14 @@ ScriptPlayer* LevelMovies::newMovie(CorePlayer&, LoaderKind kind) {
     case LoaderKind::kApplicationMode1:
       return new ApplicationLoader(m_seams, 1);
     case LoaderKind::kPolicyFile:
-      return new PolicyFileLoader(m_seams);
+      loaderSeams.stream = &m_loaderEnds;
+      return new PolicyFileLoader(loaderSeams);
     case LoaderKind::kDataLoad:
+      // Its bytes are collected as the target's text, never played.
+      loaderSeams.script = &m_loaderEnds;
+      movie = new ScriptPlayer(loaderSeams);
+      movie->hasDataTarget = true;
+      return movie;
     case LoaderKind::kClipMovie:
       return new ScriptPlayer(m_seams);
     case LoaderKind::kRootMovie:

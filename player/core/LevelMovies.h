@@ -18,6 +18,17 @@
 
 namespace player {
 
+// The ends of the loads that the player's loaders make: the text of a
+// variables load and of a policy file go back to the player (its
+// deliverLoadedVariables and deliverPolicyText). A loader made with these
+// seams plays nothing, so the script seam's other calls have nothing to do.
+class LoaderEnds : public MovieScriptSeam, public MovieStreamSeam {
+ public:
+  void deliverVariables(ScriptPlayer*, const char* text) override;
+  void deliverPolicyFile(ScriptPlayer*, const char* text, bool success) override;
+  CorePlayer* player = nullptr;
+};
+
 class LevelMovies : public PlayerMovies {
  public:
   explicit LevelMovies(const MovieSeams& seams) : m_seams(seams) {}
@@ -64,6 +75,7 @@ class LevelMovies : public PlayerMovies {
   void destroyLevels();
 
   MovieSeams m_seams;
+  LoaderEnds m_loaderEnds;
   std::unordered_set<const ScriptPlayer*> m_levels;
 };
 

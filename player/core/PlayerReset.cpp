@@ -45,6 +45,8 @@ void CorePlayer::resetPlayer() {
     m_urlStreamQueue.startPending(*this, true);
     m_policyFileManager.clear();
     if (ASyncManager* queue = m_glob->messageQueue()) queue->closePlayerStreams(this);
+    // The closed streams' variables loads end with them.
+    m_variablesLoads.clear();
     if (!closing && m_displayList) m_displays.resetRootTransform(m_displayList);
     {
       SavedFlag removing(m_removingAll, true);

@@ -341,6 +341,16 @@ class PlayerMediaConnections {
   // The answer of a finished stream, for the first connection that accepts
   // its target object; false: none did.
   virtual bool receiveCallResponse(uintptr_t /*targetObject*/, URLStream&) { return false; }
+  // A remote call's stream failed: the connection with the call pending
+  // reports "NetConnection.Call.Failed" (level "error") with the
+  // description and the call's "uri" when that is a string.
+  virtual void reportCallFailed(uintptr_t /*targetObject*/, const char* /*description*/) {}
+  // A remote call's load was refused across domains: the connection with
+  // the call pending gives a call with a script responder the security
+  // error event 2048 with the requester's and the target's texts, and
+  // otherwise reports "NetConnection.Call.Prohibited" (level "error").
+  virtual void reportCallProhibited(uintptr_t /*targetObject*/, const char* /*requester*/,
+                                    const char* /*target*/) {}
   // Closes the NetConnections a movie owns (it is unloaded).
   virtual void closeMovieConnections(ScriptPlayer*) {}
 };

@@ -6,6 +6,7 @@
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityScopes.h"
+#include "player/util/SavedFlag.h"
 
 namespace player {
 
@@ -79,14 +80,12 @@ void PlayerURLStreamHost::deliverStreamData(net::URLStream& stream, std::span<co
 }
 
 void PlayerURLStreamHost::onStreamComplete(net::URLStream& stream) {
+  // The loaders' ends (variables, policy texts) ask which stream ends.
+  SavedValue<net::URLStream*> finishing(m_player.m_finishingStream, &stream);
   if (m_player.streamComplete(&stream)) m_player.finishUrlStream(&stream);
 }
 
-void PlayerURLStreamHost::onStreamFailed(net::URLStream& stream) {
-  if (ScriptPlayer* movie = stream.streamMovie())
-    m_player.movies().streamDone(movie, false, m_player.effectiveMovieVersion());
-  stream.markDone();
-}
+void PlayerURLStreamHost::onStreamFailed(net::URLStream& stream) { m_player.reportStreamFailure(stream); }
 
 void PlayerURLStreamHost::setMovieResponseHeaders(ScriptPlayer* movie, const net::HttpHeaders& headers) {
   if (headers.text() && !m_player.movies().hasResponseHeaders(movie))

@@ -22,6 +22,7 @@
 #include "net/url/URLStream.h"
 #include "net/url/UrlStreamSecurity.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerLoadStreams.h"
 #include "player/core/PlayerUtilities.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
@@ -77,6 +78,12 @@ RequestTargets& CorePlayer::requestTargets() {
 
 int32_t CorePlayer::requestMovieVersion(SecurityContext* requester) const {
   return requester ? requester->version() : effectiveMovieVersion();
+}
+
+LoadStreamFactory& CorePlayer::loadStreams() {
+  if (m_loadStreams) return *m_loadStreams;
+  if (!m_ownLoadStreams) m_ownLoadStreams = std::make_unique<PlayerLoadStreams>(*this);
+  return *m_ownLoadStreams;
 }
 
 bool CorePlayer::refusesFileUrl(const char* url, SecurityContext* requester) {
@@ -142,6 +149,12 @@ void CorePlayer::serveRequest(std::unique_ptr<URLRequest> request) {
         comma ? std::string_view(call, size_t(comma - call)) : std::string_view(call);
     SavedFlag userRequest(m_userRequestRunning, m_userRequestRunning || request->privileged);
     targets.callAsFunction(request->asFunctionHandle, name, comma ? comma + 1 : nullptr);
+    return;
+  }
+  // The policy file manager's requests name no target: the policy-file
+  // loader takes their bytes.
+  if (request->flags == kRequestPolicyFile && !request->target && !request->targetObject) {
+    loadPolicyFileRequest(*request);
     return;
   }
   if (!request->target && !request->targetObject) return;
@@ -218,7 +231,7 @@ void CorePlayer::onRequestChecked(SecurityCallbackData* record, bool granted) {
   if (kind == kVariablesObjectKind || kind == kXmlObjectKind) {
     targets.callDataHandler(request.targetObject);
   } else if (kind == kRemoteCallObjectKind && record->requester() && record->requester()->version() >= 7) {
-    targets.reportCallProhibited(request.targetObject, textOf(record->requesterText()),
+    m_media.reportCallProhibited(request.targetObject, textOf(record->requesterText()),
                                  textOf(record->targetText()));
   }
   request.targetObject = 0;
@@ -329,8 +342,7 @@ bool CorePlayer::openLoadStream(const net::UrlResolution& location, const net::S
   if (target.kind == net::StreamTarget::kText &&
       !requestTargets().findTargetClip(textOf(target.text), requester))
     return false;
-  if (!m_loadStreams) return false;
-  net::URLStream* stream = m_loadStreams->newLoadStream(*this);
+  net::URLStream* stream = loadStreams().newLoadStream(*this);
   if (!stream) return false;
   net::URLStreamRequest open;
   open.location = location;
@@ -353,8 +365,71 @@ bool CorePlayer::openLoadStream(const net::UrlResolution& location, const net::S
     stream->close();
     return false;
   }
+  if (request.flags & kRequestDataLoad) {
+    LoadedVariablesTarget& receiver = m_variablesLoads[stream->targetId()];
+    receiver.kind = target.kind == net::StreamTarget::kObject   ? LoadedVariablesTarget::kObject
+                    : target.kind == net::StreamTarget::kNumber ? LoadedVariablesTarget::kLevel
+                                                                : LoadedVariablesTarget::kPath;
+    receiver.object = target.object;
+    receiver.level = static_cast<int32_t>(target.number);
+    receiver.path = textOf(target.text);
+    receiver.requester = requester;
+    receiver.movieVersion = open.requesterVersion;
+  }
   m_urlStreamQueue.append(stream->targetId());
   return true;
+}
+
+void CorePlayer::loadPolicyFileRequest(URLRequest& request) {
+  SecurityContext* requester = request.securityContext;
+  net::UrlResolution location;
+  location.resolve(request.url ? request.url : "", nullptr, false);
+  const net::StreamTarget none;
+  net::UrlStreamSecurity* security = new net::UrlStreamSecurity(m_gc, requester, 2);
+  const bool opened = openLoadStream(location, none, request, &security, requester);
+  delete security;
+  if (!opened) m_policyFileManager.onPolicyFileLoaded(request.url, nullptr, false, "", nullptr);
+}
+
+void CorePlayer::deliverLoadedVariables(const char* text) {
+  if (!m_finishingStream || m_shuttingDown) return;
+  auto found = m_variablesLoads.find(m_finishingStream->targetId());
+  if (found == m_variablesLoads.end()) return;
+  const LoadedVariablesTarget receiver = std::move(found->second);
+  m_variablesLoads.erase(found);
+  requestTargets().receiveVariables(receiver, text);
+}
+
+void CorePlayer::deliverPolicyText(const char* text, bool success) {
+  net::URLStream* stream = m_finishingStream;
+  if (!stream || !(stream->requestFlags() & kRequestPolicyFile)) return;
+  const char* requested = textOf(stream->requestUrl().m_url);
+  const char* final = textOf(stream->location().m_url);
+  const char* headerText = stream->responseHeaders();
+  const net::HttpHeaders headers(headerText ? headerText : "", 0);
+  m_policyFileManager.onPolicyFileLoaded(requested, final, success, text ? text : "",
+                                         headerText ? &headers : nullptr);
+}
+
+void CorePlayer::reportStreamFailure(net::URLStream& stream) {
+  SavedValue<net::URLStream*> finishing(m_finishingStream, &stream);
+  const uint32_t flags = stream.requestFlags();
+  if (flags & kRequestMediaCall) {
+    const uint32_t status = stream.httpStatus();
+    const std::string description =
+        status ? "HTTP: Status " + std::to_string(status) : std::string("HTTP: Failed");
+    m_media.reportCallFailed(stream.targetObject(), description.c_str());
+  }
+  if (ScriptPlayer* movie = stream.streamMovie()) {
+    // The movie ends in any case (a loader frees itself there); its own
+    // notices keep quiet while the player shuts down.
+    m_movies.streamDone(movie, false, effectiveMovieVersion());
+  } else if (flags & kRequestPolicyFile) {
+    deliverPolicyText(nullptr, false);
+  } else if (flags & kRequestDataLoad) {
+    deliverLoadedVariables(nullptr);
+  }
+  stream.markDone();
 }
 
 void CorePlayer::loadIntoNewLevel(const char* url, SecurityContext* requester) {
@@ -371,13 +446,14 @@ void CorePlayer::openRootMovie(const char* url) {
   m_stageRect = SRECT{0, 0, 0, 0};
   if (!m_shuttingDown) m_displays.updateStageLayout(m_displayList, 2);
   resetPlayer();
-  URLRequest request(*this);
-  request.setUrl(textOf(location.m_url));
-  request.setTarget("_level0");
-  request.securityContext = playerUIContext();
+  // A request is a root over its own fixed-allocator block: made with new.
+  const std::unique_ptr<URLRequest> request(new URLRequest(*this));
+  request->setUrl(textOf(location.m_url));
+  request->setTarget("_level0");
+  request->securityContext = playerUIContext();
   net::StreamTarget level0;
   level0.kind = net::StreamTarget::kNumber;
   net::UrlStreamSecurity* security = new net::UrlStreamSecurity(m_gc, nullptr, 2);
-  openLoadStream(location, level0, request, &security, nullptr);
+  openLoadStream(location, level0, *request, &security, nullptr);
   delete security;
 }

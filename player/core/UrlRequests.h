@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "gc/roots/GCRoot.h"
@@ -98,6 +99,19 @@ struct URLRequest : gc::GCRoot {
   bool privileged = false;
 };
 
+// Where a variables load puts what it brought: a classic target object, the
+// clip a target path names, or a level's root; with the requester whose
+// access rules the search keeps and the movie version that decodes the text.
+struct LoadedVariablesTarget {
+  enum Kind { kObject, kPath, kLevel };
+  Kind kind = kObject;
+  uintptr_t object = 0;
+  std::string path;
+  int32_t level = 0;
+  SecurityContext* requester = nullptr;
+  int32_t movieVersion = 10;
+};
+
 // The classic side of the request queue: target texts and objects, their
 // contexts and handlers. The player's base finds nothing and calls nothing,
 // so a player without the classic layer drops what needs it.
@@ -126,10 +140,9 @@ class RequestTargets {
   // The named function of the handle's object with the argument, when there
   // is one, as its one string argument.
   virtual void callAsFunction(uintptr_t /*handle*/, std::string_view /*name*/, const char* /*argument*/) {}
-  // A media connection's remote call was refused (its status or its
-  // security error 2048 with the two texts).
-  virtual void reportCallProhibited(uintptr_t /*object*/, const char* /*requester*/, const char* /*target*/) {
-  }
+  // The URL-encoded text a variables load brought (null: the load brought
+  // nothing, and the target hears "onData" with undefined where it has one).
+  virtual void receiveVariables(const LoadedVariablesTarget& /*target*/, const char* /*text*/) {}
   // Whether the clip is the root of a loaded movie, and that movie's version.
   virtual bool isLoadedMovieRoot(ScriptThread* /*clip*/) { return false; }
   virtual int32_t clipMovieVersion(ScriptThread* /*clip*/) { return 0; }

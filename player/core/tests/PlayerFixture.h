@@ -321,6 +321,12 @@ struct Services {
       return true;
     }
     void closeMovieConnections(ScriptPlayer*) override { note("closeConnectionsOfMovie"); }
+    void reportCallFailed(uintptr_t target, const char* description) override {
+      note("callFailed " + std::to_string(target) + " " + description);
+    }
+    void reportCallProhibited(uintptr_t target, const char* requester, const char* url) override {
+      note("callProhibited " + std::to_string(target) + " " + requester + " " + url);
+    }
     bool present = false;
     bool redraw = false;
   };

@@ -67,6 +67,23 @@ TEST_F(PlayerURLStreamHostTest, AFailedLoadEndsItsMovieUnsuccessfully) {
   EXPECT_TRUE(s->closed());
 }
 
+// A remote call's failed answer: its connection hears the call failed with
+// the HTTP status, once, before the stream closes.
+TEST_F(PlayerURLStreamHostTest, AFailedRemoteCallReportsItsStatusToTheConnection) {
+  net::URLStreamRequest request;
+  request.target.kind = net::StreamTarget::kObject;
+  request.target.object = 7;
+  request.loadFlags = kRequestMediaCall;
+  net::test::Recording missing = net::test::bareBody(bytes("gone"), 8);
+  missing.status = 404;
+  net::PlatformURLStream* s = stream({missing}, std::move(request));
+  journal.clear();
+  inCore([&] { s->startLoad(); });
+  EXPECT_EQ(entries("callFailed"), (Journal{"callFailed 7 HTTP: Status 404"}))
+      << ::testing::PrintToString(journal);
+  EXPECT_TRUE(s->closed());
+}
+
 TEST_F(PlayerURLStreamHostTest, ARedirectNeedingAPolicyFileIsRefusedWhenNoneLoads) {
   TestSecurityContexts contexts(*player);
   net::URLStreamRequest request;

@@ -21,7 +21,7 @@ struct RecordingTargets : RequestTargets {
     return it == clips.end() ? nullptr : it->second;
   }
   SecurityContext* targetObjectContext(uintptr_t) override { return objectContext; }
-  int32_t targetObjectKind(uintptr_t) override { return kVariablesObjectKind; }
+  int32_t targetObjectKind(uintptr_t) override { return kind; }
   void callDataHandler(uintptr_t object) override { journal.push_back("onData " + std::to_string(object)); }
   void callAsFunction(uintptr_t handle, std::string_view name, const char* argument) override {
     journal.push_back("asfunction " + std::to_string(handle) + " " + std::string(name) + " " +
@@ -30,6 +30,7 @@ struct RecordingTargets : RequestTargets {
   Journal& journal;
   std::map<std::string, ScriptThread*> clips;
   SecurityContext* objectContext = nullptr;
+  int32_t kind = kVariablesObjectKind;
 };
 
 // Counts the load streams asked for and makes none.
@@ -288,6 +289,34 @@ TEST_F(UrlRequestQueueTest, ATooLongUrlIsNotLoaded) {
     drain();
     EXPECT_EQ(streams.asked, length == 4094 ? 1 : 0) << length;
   }
+}
+
+// A cross-domain load for a remote call waits for the target host's
+// policy file; the player's own fetcher asks for it as a policy-file
+// request, which finds no stream here and fails the file, so the call is
+// refused and its connection told (version 7 and above).
+TEST_F(UrlRequestQueueTest, ARefusedRemoteCallIsToldToItsConnection) {
+  for (int32_t version : {7, 6}) {
+    journal.clear();
+    SecurityContext* caller = security().make(
+        ("http://caller" + std::to_string(version) + ".plumo.invalid/m.swf").c_str(), version);
+    targets.objectContext = caller;
+    targets.kind = kRemoteCallObjectKind;
+    URLRequest* made = request("http://gateway.plumo.invalid/call", nullptr, caller, kRequestDataLoad);
+    made->targetObject = 0x5560;
+    queue(made);
+    drain();
+    EXPECT_NE(player->policyFileManager().m_pFirstPolicy, nullptr);
+    inCore([&] { player->policyFileManager().process(); });
+    streams.asked = 0;
+    drain();
+    EXPECT_EQ(streams.asked, 1) << version;
+    const Journal expected = {"callProhibited " + std::to_string(0x5560) + " " +
+                              std::string(caller->urlText()) + " http://gateway.plumo.invalid/call"};
+    EXPECT_EQ(entries("callProhibited"), version >= 7 ? expected : Journal{}) << version;
+    inCore([&] { player->policyFileManager().clear(); });
+  }
+  targets.kind = kVariablesObjectKind;
 }
 
 }  // namespace

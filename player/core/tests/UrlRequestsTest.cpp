@@ -2,6 +2,8 @@
 // during a start, a closed stream, the discard pass), the request queue,
 // the hand-over to the platform with its privilege, the window names, the
 // loader factories and the end of a stream.
+#include <memory>
+
 #include "player/core/tests/PlayerFixture.h"
 #include "player/core/tests/UrlStreamFakes.h"
 #include "player/util/NumericHelpers.h"
@@ -106,8 +108,8 @@ TEST_F(UrlRequestsTest, PlatformRequestsAreCopiedAndPrivilegedOnlyByTrust) {
     EXPECT_EQ(journal,
               Journal{std::string("navigate mailto:a@example.com ") + (c.privileged ? " privileged" : "")});
     inCore([&] {
-      URLRequest request(*player);
-      EXPECT_EQ(request.privileged, c.privileged);
+      const std::unique_ptr<URLRequest> request(new URLRequest(*player));
+      EXPECT_EQ(request->privileged, c.privileged);
     });
   }
   // A player-UI context in the runtime's domain makes records privileged,
@@ -120,8 +122,8 @@ TEST_F(UrlRequestsTest, PlatformRequestsAreCopiedAndPrivilegedOnlyByTrust) {
   inCore([&] { player->openUrlInPlatform("http://example.com/", "_blank", body, 3, "X-A: 1"); });
   EXPECT_EQ(journal, Journal{"navigate http://example.com/ _blank"});
   inCore([&] {
-    URLRequest request(*player);
-    EXPECT_TRUE(request.privileged);
+    const std::unique_ptr<URLRequest> request(new URLRequest(*player));
+    EXPECT_TRUE(request->privileged);
   });
 }
 

@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""The policy-file tests' HTTP server on 127.0.0.1 and a free port.
+"""The policy-file and load tests' HTTP server on 127.0.0.1 and a free port.
 
-policy_server.py MODE prints "PORT <n>" and serves until its standard input
-closes. Every answer is HTTP/1.0 with a Content-Length. MODE picks what the
-host serves:
+policy_server.py MODE [LOG] prints "PORT <n>" and serves until its standard
+input closes; with LOG, the request line and header lines of every request
+are appended to that file, each request followed by a line "=====".
+policy_server.py --pairs prints what urllib.parse.parse_qsl makes of the
+variables body (UTF-8), one "name value" line of hexadecimal UTF-8 each.
+Every answer is HTTP/1.0 with a Content-Length. MODE picks what the host
+serves:
 
   shared       /crossdomain.xml grants "*" as text/x-cross-domain-policy
   all          /crossdomain.xml says site-control "all" (text/plain, no grant);
@@ -16,13 +20,20 @@ host serves:
   header       /crossdomain.xml grants "*" with the header
                "X-Permitted-Cross-Domain-Policies: none-this-response"
   html         /crossdomain.xml grants "*" as application/json
+  variables    /vars.txt is VARIABLES (text/plain); /crossdomain.xml as shared
 """
 import http.server
 import socketserver
 import sys
 import threading
+import urllib.parse
 
 GRANT = b'<?xml version="1.0"?><cross-domain-policy><allow-access-from domain="*"/></cross-domain-policy>'
+
+
+# Escapes, "+", raw UTF-8, an empty value, escaped separators.
+VARIABLES = ("name=caf%C3%A9&greeting=hello+world&price=%E2%82%AC5&empty=&sym=%26%3D%25"
+             "&utf=\u00fcber&n=1e15").encode("utf-8")
 
 
 def site(value):
@@ -32,7 +43,9 @@ def site(value):
 
 def route(mode, path, port, host):
     """(status, headers, body) of a path asked of a host name."""
-    if mode == "shared" and path == "/crossdomain.xml":
+    if mode == "variables" and path == "/vars.txt":
+        return 200, [("Content-Type", "text/plain")], VARIABLES
+    if mode in ("shared", "variables") and path == "/crossdomain.xml":
         return 200, [("Content-Type", "text/x-cross-domain-policy")], GRANT
     if mode in ("all", "master-only"):
         if path == "/crossdomain.xml":
@@ -58,6 +71,9 @@ def route(mode, path, port, host):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
+        if self.server.log:
+            with open(self.server.log, "a", encoding="latin-1") as log:
+                log.write(self.requestline + "\r\n" + str(self.headers) + "\n=====\n")
         status, headers, body = route(self.server.mode, self.path.split("?")[0], self.server.server_address[1],
                                       self.headers.get("Host", ""))
         self.send_response(status)
@@ -72,9 +88,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--pairs":
+        for name, value in urllib.parse.parse_qsl(VARIABLES.decode("utf-8"), keep_blank_values=True):
+            print(name.encode("utf-8").hex(), value.encode("utf-8").hex())
+        return
     server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     server.mode = sys.argv[1] if len(sys.argv) > 1 else "shared"
+    server.log = sys.argv[2] if len(sys.argv) > 2 else ""
     print("PORT %d" % server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     sys.stdin.read()

@@ -1,0 +1,217 @@
+// Loads the player's request queue carries out over its own libcurl road,
+// played by the headless host against a python3 loopback server: a
+// variables load into a clip (the server's log shows the player's default
+// User-Agent, and the decoded pairs are python3's parse_qsl of the body),
+// and policy files whose HTTP loads end in the policy file manager.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "classic/paths/UrlVariables.h"
+#include "host/tests/BoxSprite.h"
+#include "host/tests/HeadlessPlayer.h"
+#include "platform/curl/tests/LoopbackServer.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/PolicyFile.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/security/SecurityCallbackData.h"
+#include "player/testsupport/TestSecurityContexts.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace player::test {
+namespace {
+
+namespace mw = moviewriter;
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<uint8_t> oneBoxMovie() {
+  mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
+  m.frame().place(5, defineBoxSprite(m)).at(200, 100).name("box");
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
+std::string fromHex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+// What python3's parse_qsl makes of the server's variables body.
+Pairs pythonPairs() {
+  Pairs pairs;
+  FILE* out = popen(("python3 " PLUMO_POLICY_SERVER " --pairs"), "r");
+  if (!out) return pairs;
+  char line[512];
+  while (fgets(line, sizeof line, out)) {
+    const std::string text(line);
+    const size_t space = text.find(' ');
+    std::string value = text.substr(space + 1);
+    while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+    pairs.emplace_back(fromHex(text.substr(0, space)), fromHex(value));
+  }
+  pclose(out);
+  return pairs;
+}
+
+// The classic side's stand-in: the one clip by its instance name, and the
+// variables a load hands it, decoded as the classic layer decodes them.
+struct RecordingTargets : RequestTargets {
+  explicit RecordingTargets(CorePlayer& player) : player(player) {}
+  ScriptThread* findTargetClip(const char* path, SecurityContext*) override {
+    if (std::string(path ? path : "") != "box") return nullptr;
+    for (SObject* child = player.displayList()->root()->firstChild(); child; child = child->nextSibling())
+      if (child->depth() == 5) return child->timeline();
+    return nullptr;
+  }
+  void receiveVariables(const LoadedVariablesTarget& target, const char* text) override {
+    ++deliveries;
+    path = target.path;
+    if (!text) return;
+    classic::decodeUrlVariablePairs(
+        text, false, target.movieVersion, false,
+        [&](const std::string& n, const std::string& v) { pairs.emplace_back(n, v); });
+  }
+  CorePlayer& player;
+  int deliveries = 0;
+  std::string path;
+  Pairs pairs;
+};
+
+class UrlLoadPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(played.load(oneBoxMovie(), &error)) << error;
+    ASSERT_TRUE(played.playFrame());
+    played.usePlayer([&](CorePlayer& player) {
+      targets = std::make_unique<RecordingTargets>(player);
+      player.setRequestTargets(targets.get());
+      contexts = std::make_unique<TestSecurityContexts>(player);
+      requester = contexts->remote();
+    });
+  }
+  void TearDown() override {
+    played.usePlayer([&](CorePlayer& player) {
+      player.policyFileManager().clear();
+      player.setRequestTargets(nullptr);
+      contexts.reset();
+    });
+  }
+  void serve(const char* mode) {
+    server = std::make_unique<platform::curl::test::LoopbackServer>(PLUMO_POLICY_SERVER, mode, log);
+    ASSERT_GT(server->port(), 0);
+  }
+  // Ticks, with a little real time for the connection's thread, until the
+  // condition holds or 30 seconds have gone (the collector's stress mode
+  // makes ticks slow).
+  bool tickUntil(const std::function<bool(CorePlayer&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      played.tick();
+      bool reached = false;
+      played.usePlayer([&](CorePlayer& player) { reached = done(player); });
+      if (reached) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  const std::string log = ::testing::TempDir() + "url_load_play_requests.txt";
+  HeadlessPlayer played;
+  std::unique_ptr<platform::curl::test::LoopbackServer> server;
+  std::unique_ptr<RecordingTargets> targets;
+  std::unique_ptr<TestSecurityContexts> contexts;
+  SecurityContext* requester = nullptr;
+};
+
+TEST_F(UrlLoadPlay, AVariablesLoadSetsTheServersPairsOnItsClip) {
+  std::remove(log.c_str());
+  serve("variables");
+  played.usePlayer([&](CorePlayer& player) {
+    auto* request = new URLRequest(player);
+    request->setUrl(server->url("/vars.txt").c_str());
+    request->setTarget("box");
+    request->flags = kRequestDataLoad | kRequestTargetIsClip;
+    request->securityContext = requester;
+    EXPECT_TRUE(player.queueUrlRequest(request));
+  });
+  ASSERT_TRUE(tickUntil([&](CorePlayer&) { return targets->deliveries > 0; }));
+  EXPECT_EQ(targets->deliveries, 1);
+  EXPECT_EQ(targets->path, "box");
+  const Pairs expected = pythonPairs();
+  ASSERT_EQ(expected.size(), 7u);
+  EXPECT_EQ(targets->pairs, expected);
+  const std::vector<std::string> requests = server->requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].find("GET /vars.txt"), std::string::npos) << requests[0];
+  EXPECT_NE(requests[0].find(std::string("User-Agent: ") + kDefaultUserAgent), std::string::npos)
+      << requests[0];
+}
+
+TEST_F(UrlLoadPlay, AVariablesLoadThatFailsTellsItsTargetOfNothing) {
+  serve("missing");
+  played.usePlayer([&](CorePlayer& player) {
+    auto* request = new URLRequest(player);
+    request->setUrl(server->url("/vars.txt").c_str());
+    request->setTarget("box");
+    request->flags = kRequestDataLoad | kRequestTargetIsClip;
+    request->securityContext = requester;
+    EXPECT_TRUE(player.queueUrlRequest(request));
+  });
+  ASSERT_TRUE(tickUntil([&](CorePlayer&) { return targets->deliveries > 0; }));
+  EXPECT_TRUE(targets->pairs.empty());
+}
+
+// A policy file named by script is loaded by the player's own fetcher, and
+// the request parked on it is decided by what the server answered: a grant,
+// nothing, the wrong content type, a redirect to another domain.
+TEST_F(UrlLoadPlay, APolicyFileLoadEndsInTheManager) {
+  const struct {
+    const char* mode;
+    int32_t state;
+    int verdict;
+  } cases[] = {{"shared", kPolicyInForce, 1},
+               {"missing", kPolicyFailed, 0},
+               {"html", kPolicyRefused, 0},
+               // Redirected to "localhost", another domain: the stream
+               // follows, and the manager refuses the file by its final URL.
+               {"redirect", kPolicyRefused, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    serve(c.mode);
+    int verdict = -1;
+    const std::string policy = server->url("/crossdomain.xml");
+    const std::string data = server->url("/data.txt");
+    played.usePlayer([&](CorePlayer& player) {
+      PolicyFileManager& manager = player.policyFileManager();
+      manager.clear();
+      manager.loadPolicyFile(policy.c_str(), requester);
+      manager.checkRequest(new SecurityCallbackData(
+          &player, requester, [&](SecurityCallbackData*, bool allowed) { verdict = allowed ? 1 : 0; },
+          requester->urlText(), data.c_str(), requester->urlText(), data.c_str(),
+          SecurityCallbackData::kDomainExact, false, false));
+    });
+    ASSERT_TRUE(tickUntil([&](CorePlayer&) { return verdict != -1; }));
+    EXPECT_EQ(verdict, c.verdict);
+    played.usePlayer([&](CorePlayer& player) {
+      PolicyFile* file = player.policyFileManager().m_pFirstPolicy;
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(file->m_url, policy);
+      EXPECT_EQ(file->m_state, c.state);
+      if (std::string(c.mode) == "redirect") EXPECT_EQ(file->m_finalUrl.rfind("http://localhost:", 0), 0u);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace player::test

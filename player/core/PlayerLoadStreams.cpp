@@ -1,0 +1,27 @@
+// The player's load streams over the platform transfers.
+#include "player/core/PlayerLoadStreams.h"
+
+#include "net/url/PlatformTransfer.h"
+#include "net/url/PlatformURLStream.h"
+#include "platform/curl/HostURLConnection.h"
+#include "player/core/CorePlayer.h"
+#include "player/runtime/ZVGlobals.h"
+
+namespace player {
+
+PlayerLoadStreams::PlayerLoadStreams(CorePlayer& player) : m_host(player) {}
+
+PlayerLoadStreams::~PlayerLoadStreams() = default;
+
+net::URLStream* PlayerLoadStreams::newLoadStream(CorePlayer& player) {
+  ZVGlobals* globals = player.globals();
+  ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
+  if (!queue) return nullptr;
+  if (!m_connection) m_connection = std::make_unique<platform::curl::HostURLConnection>();
+  net::PlatformURLRoads roads;
+  roads.files = globals->fileManager();
+  roads.connection = m_connection.get();
+  return new net::PlatformURLStream(player.gc, *queue, &player, m_host, net::makePlatformTransfer(roads));
+}
+
+}  // namespace player
