@@ -45,7 +45,7 @@ FileReferenceManager::~FileReferenceManager() {
     file->nextFile = nullptr;
     file->nextActive = nullptr;
     // A record still bound to its object is the object's to delete.
-    if (file->scriptObject()) file->forgetManager();
+    if (file->scriptObject() || file->ownedByObject()) file->forgetManager();
     else delete file;
   }
 }
@@ -221,9 +221,14 @@ void FileReferenceManager::serviceActive() {
   while (file) {
     FileReference* next = file->nextActive;
     if (!file->scriptObject()) {
-      // Its object was collected: nothing can hear of it any more.
-      remove(file);
-      delete file;
+      // Its object was collected: nothing can hear of it any more. A
+      // record its object owns goes with the object's destruction.
+      if (file->ownedByObject()) {
+        deactivate(file);
+      } else {
+        remove(file);
+        delete file;
+      }
     } else {
       file->serviceUpload();
       file->flushProgress();

@@ -56,6 +56,8 @@ class FileReferenceManager : public player::FileReferenceService {
   // the list of every record.
   FileReference* createFileReference(EventDispatcherObject* object);
   FileReference* findById(int32_t id) const;
+  // The next identification number of a transfer (never 0).
+  int32_t nextId() { return ++m_lastId; }
   // Unlinks the record from both lists; the browse forgets it.
   void remove(FileReference* file);
   // To the head of the active list (taken out first when there).
@@ -88,6 +90,7 @@ class FileReferenceManager : public player::FileReferenceService {
   std::unique_ptr<BrowseInfo> m_browse;
   FileReference* m_files = nullptr;
   FileReference* m_active = nullptr;
+  int32_t m_lastId = 0;
 };
 
 // The player's media-connection service as far as file references go: the
