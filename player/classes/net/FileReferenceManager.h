@@ -49,7 +49,10 @@ class FileReferenceManager : public player::FileReferenceService {
   // is a directory). 0 when a browse exists or for another mode, else 1.
   int32_t browseForFile(FileReference* file, int32_t mode, std::vector<player::FileFilterEntry> filters,
                         const player::PlumoString* title);
-  // The platform's download; this base starts none and answers 0.
+  // The portable download: the URL resolved against the record's context
+  // (-2 unless HTTP or HTTPS), the given name or the URL's last path
+  // component before any query (-3 none, -4 a refused character), then the
+  // download dialog (1; -1 when a browse exists). A platform may replace it.
   virtual int32_t download(FileReference* file, const char* url, const char* defaultName);
 
   // A new record bound to the object (by weak reference), at the head of

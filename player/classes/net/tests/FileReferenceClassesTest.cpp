@@ -23,6 +23,7 @@
 #include "library/player/playerAbc.h"
 #include "net/media/data/ByteArrayObject.h"
 #include "player/classes/events/tests/EventFixture.h"
+#include "player/classes/net/BrowseInfo.h"
 #include "player/classes/net/FileFilterClasses.h"
 #include "player/classes/net/PlatformFileReference.h"
 #include "player/classes/net/URLRequestClasses.h"
@@ -208,6 +209,11 @@ class FileReferenceClassesTest : public test::EventTestWith<FileOperations> {
     return file;
   }
   CountingRecord* counting(FileReferenceObject* file) { return static_cast<CountingRecord*>(file->record()); }
+  EventDispatcherObject* unpinnedDispatcherForTest() {
+    ClassClosure* cls = top->getClassById(p::cls::EventDispatcher);
+    VTable* ivtable = cls->instanceVTable();
+    return ScriptObject::createSized<EventDispatcherObject>(ivtable, ivtable, cls->prototypePtr());
+  }
 
   RecordingHost host;
   QueuedChooser chooser;
@@ -948,6 +954,71 @@ TEST_F(FileUploadTest, RefusedInjectedAndCancelledUploadsSendNothingOrStaySilent
   EXPECT_EQ(cancelled->record()->busy(), 0);
   // Only the cancelled upload may have reached the server.
   EXPECT_LE(server.bodies().size(), 1u);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The portable download of the base manager, and this platform's refusal.
+TEST_F(FileReferenceClassesTest, ThePortableDownloadProposesANameAndThePlatformRefusesWithOneAlert) {
+  const std::string kept = host.container.write("kept.txt", "k");
+  run([&] {
+    RunningCode code(core, firstSite.movie(), swf10, domainEnv);
+    FileReferenceManager portable(*player, host);
+    struct Case {
+      const char* url;
+      const char* name;
+      int32_t result;
+      const char* proposed;
+    } cases[] = {
+        {"http://files.example/docs/report.pdf?x=1&y=2", nullptr, 1, "report.pdf"},
+        {"docs/relative.txt", nullptr, 1, "relative.txt"},
+        {"http://files.example/docs/", nullptr, -3, nullptr},
+        {"http://files.example/docs/", "given:name", 1, "given:name"},
+        {"http://files.example/a%7Cb", nullptr, -4, nullptr},
+        {"ftp://files.example/report.pdf", nullptr, -2, nullptr},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.url);
+      FileReference* record = portable.createFileReference(pin(unpinnedDispatcherForTest()));
+      record->setPath(kept);
+      EXPECT_EQ(portable.download(record, c.url, c.name), c.result);
+      // The record's file information goes before the URL is judged.
+      EXPECT_FALSE(record->path());
+      auto* browse = static_cast<SaveFileBrowse*>(portable.currentBrowse());
+      ASSERT_EQ(browse != nullptr, c.result == 1);
+      if (browse) {
+        EXPECT_STREQ(browse->defaultName().c_str(), c.proposed);
+        EXPECT_EQ(portable.download(record, c.url, c.name), -1);
+        // No answer queued: the dialog ends as a cancel.
+        while (portable.currentBrowse()) portable.service();
+      }
+      portable.remove(record);
+      delete record;
+    }
+  });
+  EXPECT_EQ(host.seen.size(), 3u);  // the three cancels
+
+  // This platform: one alert per download, nothing started.
+  std::vector<std::string> alerts;
+  FileReferenceObject* file = nullptr;
+  run([&] {
+    RunningCode code(core, firstSite.movie(), swf10, domainEnv);
+    PlatformFileReferenceManager platform(
+        *player, host, [&](const char* title, const char* message, bool fatal) {
+          alerts.push_back(std::string(title) + "|" + message + (fatal ? "|fatal" : ""));
+        });
+    FileReference* record = platform.createFileReference(pin(unpinnedDispatcherForTest()));
+    EXPECT_EQ(platform.download(record, "http://files.example/report.pdf", nullptr), 0);
+    EXPECT_EQ(platform.currentBrowse(), nullptr);
+    platform.remove(record);
+    delete record;
+  });
+  EXPECT_EQ(alerts, std::vector<std::string>{"Download Error|File downloads not supported."});
+  (void)file;
 }
 
 }  // namespace
