@@ -170,6 +170,8 @@ bool FileReference::checkDownloadFileName(const std::string& name) {
 // ---- uploads ----
 
 void FileReference::startUpload() {
+  // An earlier cancel does not silence this upload.
+  setCancelled(false);
   pin();
   const int32_t id = m_manager ? m_manager->nextId() : 0;
   setId(id);

@@ -922,7 +922,7 @@ TEST_F(FileUploadTest, RefusedInjectedAndCancelledUploadsSendNothingOrStaySilent
   const std::string path = host.container.write("quiet.txt", "quiet");
   // A refused decision: "securityError" #2049 and no request.
   host.allowUploads = false;
-  FileReferenceObject* refused = startUpload(path, server.url("/ok"), "Filedata");
+  FileReferenceObject* refused = startUpload(path, server.url("/refused"), "Filedata");
   EXPECT_EQ(types(), "securityError 2049");
   EXPECT_EQ(refused->record()->busy(), 0);
   host.allowUploads = true;
@@ -937,7 +937,7 @@ TEST_F(FileUploadTest, RefusedInjectedAndCancelledUploadsSendNothingOrStaySilent
               injected = chosen(path);
               counting(injected)->sendsForReal = true;
               FileUploadRequest& upload = injected->record()->uploadRequest();
-              upload.url = request(server.url("/ok").c_str())->resolveUrl();
+              upload.url = request(server.url("/injected").c_str())->resolveUrl();
               upload.fieldName = "Filedata";
               upload.headerLines = "\r\nX-Fine: 1\r\nConnection: keep-alive";
               ASSERT_TRUE(injected->record()->beginOperation(FileReferenceObject::kUpload));
@@ -952,8 +952,19 @@ TEST_F(FileUploadTest, RefusedInjectedAndCancelledUploadsSendNothingOrStaySilent
   for (int i = 0; i < 5; ++i) run([&] { manager->service(); });
   EXPECT_EQ(types(), "");
   EXPECT_EQ(cancelled->record()->busy(), 0);
-  // Only the cancelled upload may have reached the server.
-  EXPECT_LE(server.bodies().size(), 1u);
+  // A later upload of the cancelled reference reports again.
+  EXPECT_EQ(as10([&] {
+              cancelled->upload(request(server.url("/status/500").c_str(), "POST"), str("Filedata"), false);
+            }),
+            "");
+  EXPECT_EQ(serviceToEnd(), "open,progress,httpResponseStatus,httpStatus,ioError 2038");
+  // Neither the refused nor the injected upload reached the server.
+  const std::vector<std::string> bodies = server.bodies();
+  EXPECT_LE(bodies.size(), 2u);
+  for (const std::string& body : bodies) {
+    EXPECT_EQ(body.find("POST /refused"), std::string::npos) << body;
+    EXPECT_EQ(body.find("POST /injected"), std::string::npos) << body;
+  }
 }
 
 }  // namespace
