@@ -34,6 +34,7 @@
 #include "services/files/tests/TestContainer.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/DateObject.h"
 
 namespace velmora {
 namespace {
@@ -116,9 +117,10 @@ class UploadServer {
   platform::curl::test::LoopbackServer m_server;
 };
 
-std::string pythonFileSize(const std::string& path) {
+// What python3 prints for the expression of os and p (the path).
+std::string pythonOf(const std::string& expression, const std::string& path) {
   const std::string command =
-      "python3 -c 'import os,sys; print(os.path.getsize(sys.argv[1]))' '" + path + "'";
+      "python3 -c 'import os,sys; p = sys.argv[1]; print(" + expression + ")' '" + path + "'";
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return out;
@@ -128,6 +130,8 @@ std::string pythonFileSize(const std::string& path) {
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
+
+std::string pythonFileSize(const std::string& path) { return pythonOf("os.path.getsize(p)", path); }
 
 class FileReferenceClassesTest : public test::EventTestWith<FileOperations> {
  protected:
@@ -743,6 +747,15 @@ TEST_F(FileReferenceClassesTest, SetFileInfoPointsAtThePathAndForcesTheLowFlags)
               file->checkWritePrivilege();
               EXPECT_EQ(operations.asked, (std::vector<std::string>{"fileWriteResource", "fileWrite"}));
               EXPECT_EQ(std::to_string(uint64_t(file->size())), pythonFileSize(path));
+            }),
+            "");
+  // The modification time in whole milliseconds, as python3's os.stat has it.
+  ASSERT_EQ(std::system(("touch -m -d @1234567890.5678 '" + path + "'").c_str()), 0);
+  EXPECT_EQ(as10([&] {
+              auto* modified = static_cast<DateObject*>(file->modificationDate());
+              EXPECT_EQ(std::to_string(int64_t(modified->value())),
+                        pythonOf("os.stat(p).st_mtime_ns // 1000000", path));
+              EXPECT_FALSE(std::isnan(static_cast<DateObject*>(file->creationDate())->value()));
             }),
             "");
   operations.granted.clear();
