@@ -201,6 +201,12 @@ void errorWithTitle(AlertHost& host, RunLoopTimers& timers, const std::string& t
   if (fatal) timers.scheduleOnce(kShellTimerDelaySeconds, [] { std::exit(1); });
 }
 
+std::function<void(const char*, const char*, bool)> errorAlertOf(AlertHost& host, RunLoopTimers& timers) {
+  return [&host, &timers](const char* title, const char* message, bool fatal) {
+    errorWithTitle(host, timers, title ? title : "", message ? message : "", fatal);
+  };
+}
+
 float currentCapacity(const std::string& root) {
   const int percent = firstSupplyCapacity(root);
   return percent < 0 ? 0.0f : static_cast<float>(percent);

@@ -93,6 +93,10 @@ class HeadlessAlertHost final : public AlertHost {
 // timer pass after kShellTimerDelaySeconds, whatever the user does.
 void errorWithTitle(AlertHost& host, RunLoopTimers& timers, const std::string& title,
                     const std::string& message, bool fatal);
+// errorWithTitle as a function of (title, message, fatal): the form the
+// file-reference manager's download refusal is given; both hosts must
+// outlive it.
+std::function<void(const char*, const char*, bool)> errorAlertOf(AlertHost& host, RunLoopTimers& timers);
 
 // The battery's capacity from the first power supply (by name) under root
 // that has a readable "capacity": its percentage, and 100 as the maximum;

@@ -280,6 +280,12 @@ int32_t PlatformHttpStream::read(uint8_t* buffer, int32_t capacity) {
   return int32_t(count);
 }
 
+bool PlatformHttpStream::transferEnded() const {
+  if (!m_transfer) return true;
+  std::lock_guard<std::mutex> hold(m_transfer->lock);
+  return m_transfer->ended;
+}
+
 int32_t PlatformHttpStream::statusCode() const {
   return m_transfer ? m_transfer->status.load() : m_statusCode;
 }

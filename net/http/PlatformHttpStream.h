@@ -64,6 +64,8 @@ class PlatformHttpStream {
   // 0 until a response, -1 after a failed streamed request.
   int32_t statusCode() const;
   int32_t bytesWritten() const;
+  // A streamed request's transfer has ended (its response text is whole).
+  bool transferEnded() const;
   void close();
 
   // The request's URL, the response's header lines ("name: value\r\n",

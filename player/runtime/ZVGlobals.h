@@ -259,6 +259,10 @@ class ZVGlobals {
   bool useSecondTrustedPaths = false;
   std::vector<std::string> domainListA;
   std::vector<std::string> domainListB;
+  // The administrator's lists of caller URLs that may still upload or
+  // download while the upload or download switch is set.
+  std::vector<std::string> uploadCallers;
+  std::vector<std::string> downloadCallers;
 
   OemConfig config;
   Restrictions restrictions;

@@ -107,6 +107,17 @@ TEST(ZVUtilitiesTest, AnAlertThatIsNotFatalLeavesTheProcessRunning) {
   EXPECT_EQ(timers.pending(), 0u);
 }
 
+TEST(ZVUtilitiesTest, TheDownloadRefusalShowsOneAlertThroughTheHost) {
+  ManualTimers timers;
+  HeadlessAlertHost host;
+  const auto alert = errorAlertOf(host, timers);
+  alert("Download Error", "File downloads not supported.", false);
+  ASSERT_EQ(host.alerts().size(), 1u);
+  EXPECT_EQ(host.alerts()[0].title, "Download Error");
+  EXPECT_EQ(host.alerts()[0].message, "File downloads not supported.");
+  EXPECT_EQ(timers.pending(), 0u);
+}
+
 TEST(ZVUtilitiesDeathTest, AHeadlessFatalAlertExitsWithOne) {
   EXPECT_EXIT(
       {

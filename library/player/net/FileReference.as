@@ -16,7 +16,7 @@ package plumo.net {
     [Name("toXMLString")] [Name("lastIndexOf")] [Name("substr")]
 
     [ClassId(330)] [StoreConstants]
-    [native(cls="FileReferenceClass", pending)]
+    [native(cls="FileReferenceClass", instance="FileReferenceObject")]
     [Event(name="uploadCompleteData", type="plumo.events.DataEvent")]
     [Event(name="httpResponseStatus", type="plumo.events.HTTPStatusEvent")]
     [Event(name="httpStatus", type="plumo.events.HTTPStatusEvent")]
@@ -29,19 +29,32 @@ package plumo.net {
     [Event(name="cancel", type="plumo.events.Event")]
     public class FileReference extends EventDispatcher {
         [ConstructSuper] public function FileReference();
+        [Handler(member="FileReferenceObject::creationDate")]
         public native function get creationDate():Date;
+        [Handler(member="FileReferenceObject::creator")]
         public native function get creator():String;
+        [Handler(member="FileReferenceObject::modificationDate")]
         public native function get modificationDate():Date;
+        [Handler(member="FileReferenceObject::name")]
         public native function get name():String;
+        [Handler(member="FileReferenceObject::size")]
         public native function get size():Number;
+        [Handler(member="FileReferenceObject::type")]
         public native function get type():String;
+        [Handler(member="FileReferenceObject::browse")]
         public native function browse(typeFilter:Array = null):Boolean;
+        [Handler(member="FileReferenceObject::cancel")]
         public native function cancel():void;
+        [Handler(member="FileReferenceObject::download")]
         public native function download(request:URLRequest, defaultFileName:String = null):void;
+        [Handler(member="FileReferenceObject::upload")]
         public native function upload(request:URLRequest, uploadDataFieldName:String = "Filedata",
                                       testUpload:Boolean = false):void;
+        [Handler(member="FileReferenceObject::data")]
         [ApiVersion(662)] public native function get data():ByteArray;
+        [Handler(member="FileReferenceObject::load")]
         private native function _load(data:ByteArray):void;
+        [Handler(member="FileReferenceObject::save")]
         private native function _save(data:ByteArray, defaultFileName:String):void;
         [ApiVersion(662)] public function load():void;
         [ApiVersion(662)] [NeedActivation] public function save(data:*, defaultFileName:String = null):void {
@@ -51,6 +64,7 @@ package plumo.net {
             internal var x:XML;
         }
         public function get extension():String;
+        [Handler(member="FileReferenceObject::uploadUnencoded")]
         public native function uploadUnencoded(request:URLRequest):void;
     }
 }
@@ -60,12 +74,14 @@ package plumo.net {
 package plumo.net {
     import plumo.events.EventDispatcher;
     [ClassId(331)] [StoreConstants]
-    [native(cls="FileReferenceListClass", pending)]
+    [native(cls="FileReferenceListClass", instance="FileReferenceListObject")]
     [Event(name="select", type="plumo.events.Event")]
     [Event(name="cancel", type="plumo.events.Event")]
     public class FileReferenceList extends EventDispatcher {
         [ConstructSuper] public function FileReferenceList();
+        [Handler(member="FileReferenceListObject::fileList")]
         public native function get fileList():Array;
+        [Handler(member="FileReferenceListObject::browse")]
         public native function browse(typeFilter:Array = null):Boolean;
     }
 }
@@ -75,15 +91,21 @@ package plumo.net {
 [InitScript]
 package plumo.net {
     [ClassId(19)] [StoreConstants]
-    [native(cls="FileFilterClass", pending)]
+    [native(cls="FileFilterClass", instance="FileFilterObject")]
     public final class FileFilter {
         [ConstructSuper(temporary)] public function FileFilter(description:String, extension:String,
                                                                macType:String = null);
+        [Handler(member="FileFilterObject::description")]
         public native function get description():String;
+        [Handler(member="FileFilterObject::setDescription")]
         public native function set description(value:String):void;
+        [Handler(member="FileFilterObject::extension")]
         public native function get extension():String;
+        [Handler(member="FileFilterObject::setExtension")]
         public native function set extension(value:String):void;
+        [Handler(member="FileFilterObject::macType")]
         public native function get macType():String;
+        [Handler(member="FileFilterObject::setMacType")]
         public native function set macType(value:String):void;
     }
 }

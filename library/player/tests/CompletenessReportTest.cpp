@@ -728,6 +728,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::NativeWindowIcon_get_bitmaps, m::NativeWindowIcon_get_height},
       {m::SystemTrayIcon_get_bitmaps, m::SystemTrayIcon_set_menu},
       {m::FilePromiseWrapper_nativeInitMethodClosures, m::FilePromiseWrapper_nativeOnHTTPStatus},
+      {m::FileReference_get_creationDate, m::FileReference_uploadUnencoded},
+      {m::FileReferenceList_get_fileList, m::FileReferenceList_browse},
+      {m::FileFilter_get_description, m::FileFilter_set_macType},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -818,6 +821,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {40, "NativeApplication"},
       {19, "DockIcon, NativeWindowIcon and SystemTrayIcon"},
       {6, "FilePromiseWrapper"},
+      {14, "FileReference"},
+      {2, "FileReferenceList"},
+      {6, "FileFilter"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -826,7 +832,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 63u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 60u);
 }
 
 }  // namespace

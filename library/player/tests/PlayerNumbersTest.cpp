@@ -460,6 +460,9 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::NativeWindowIcon,
       p::cls::SystemTrayIcon,
       p::cls::FilePromiseWrapper,  // icons and file promises
+      p::cls::FileFilter,
+      p::cls::FileReference,
+      p::cls::FileReferenceList,  // file dialogs and transfers
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {

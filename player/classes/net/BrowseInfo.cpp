@@ -169,6 +169,23 @@ void SaveFileBrowse::takeResult() {
 
 void SaveFileBrowse::notify(int32_t code, int32_t detail) { reportTo(m_file, code, detail); }
 
+// ---- download ----
+
+void DownloadFileBrowse::asDownloadState() {
+  if (state() == kSaveTarget) setState(kDownloadTarget);
+  else if (state() == kSaveCancelled) setState(kDownloadCancelled);
+}
+
+void DownloadFileBrowse::waitForDialog() {
+  SaveFileBrowse::waitForDialog();
+  asDownloadState();
+}
+
+void DownloadFileBrowse::takeResult() {
+  SaveFileBrowse::takeResult();
+  asDownloadState();
+}
+
 // ---- directory ----
 
 DirectoryBrowse::DirectoryBrowse(FileReference* file)

@@ -161,6 +161,8 @@ class MultipleSelectionBrowsePlus : public OpenDialogBrowse {
 class SaveFileBrowse : public BrowseInfo {
  public:
   SaveFileBrowse(FileReference* file, const player::PlumoString& defaultName);
+  // The name the dialog proposes.
+  const player::PlumoString& defaultName() const { return m_defaultName; }
   void showDialog() override;
   void waitForDialog() override;
   void takeResult() override;
@@ -173,6 +175,18 @@ class SaveFileBrowse : public BrowseInfo {
   player::PlumoString m_defaultName;
   std::string m_chosenPath;
   std::unique_ptr<player::SaveTarget> m_saveTarget;
+};
+
+// The save dialog of a download: the chosen target becomes the record's
+// path as for a save; its outcome is a download target or a cancel.
+class DownloadFileBrowse final : public SaveFileBrowse {
+ public:
+  using SaveFileBrowse::SaveFileBrowse;
+  void waitForDialog() override;
+  void takeResult() override;
+
+ private:
+  void asDownloadState();
 };
 
 // The directory dialog of an application File: the dialog runs in

@@ -3,6 +3,7 @@
 // FileReferenceTransfers.cpp.
 #include "player/classes/net/FileReference.h"
 
+#include <string_view>
 #include <utility>
 
 #include "gc/barriers/WriteBarrier.h"
@@ -13,6 +14,7 @@
 #include "player/classes/core/PlayerErrors.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/events/EventDispatcherClasses.h"
+#include "player/classes/net/FileReferenceClasses.h"
 #include "player/classes/net/FileReferenceManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
@@ -32,6 +34,10 @@ void FileReferenceHost::dispatchFileEvent(EventDispatcherObject& target, const F
   String* type = target.core()->internLatin1(event.type);
   if (event.classId == p::cls::Event) {
     target.dispatchSimpleEvent(event.classId, type, false, false);
+  } else if (event.classId == p::cls::HTTPStatusEvent) {
+    target.dispatchNativeEvent<"Sbbi">(event.classId, type, false, false, event.status);
+  } else if (event.classId == p::cls::DataEvent) {
+    target.dispatchNativeEvent<"SbbS">(event.classId, type, false, false, event.text);
   } else if (event.classId == p::cls::ProgressEvent) {
     target.dispatchNativeEvent<"Sbbnn">(event.classId, type, false, false, event.bytesLoaded,
                                         event.bytesTotal);
@@ -40,12 +46,14 @@ void FileReferenceHost::dispatchFileEvent(EventDispatcherObject& target, const F
   }
 }
 
-FileReference* FileReferenceHost::newListEntry(FileReferenceManager& manager, EventDispatcherObject* list) {
+FileReference* FileReferenceHost::newListEntry(FileReferenceManager& /*manager*/,
+                                               EventDispatcherObject* list) {
   if (!list) return nullptr;
   auto* top = static_cast<PlayerToplevel*>(list->toplevel());
   ClassClosure* type = top->getClassById(p::cls::FileReference);
-  auto* object = type ? dynamic_cast<EventDispatcherObject*>(top->constructWithSignature(type)) : nullptr;
-  return object ? manager.createFileReference(object) : nullptr;
+  // The new object made its own record with the player's manager.
+  auto* object = type ? dynamic_cast<FileReferenceObject*>(top->constructWithSignature(type)) : nullptr;
+  return object ? object->record() : nullptr;
 }
 
 FileReference::FileReference(FileReferenceManager& manager, EventDispatcherObject* object)
@@ -149,6 +157,41 @@ std::optional<std::string> FileReference::creator() {
 std::string FileReference::fileNameFromPath(const std::string& path) {
   const size_t last = path.find_last_of(":/");
   return last == std::string::npos ? path : path.substr(last + 1);
+}
+
+bool FileReference::checkDownloadFileName(const std::string& name) {
+  for (const char c : name) {
+    if (uint8_t(c) < 32) return false;
+    if (std::string_view("/\\:*?\"<>%|").find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// ---- uploads ----
+
+void FileReference::startUpload() {
+  // An earlier cancel does not silence this upload.
+  setCancelled(false);
+  pin();
+  const int32_t id = m_manager ? m_manager->nextId() : 0;
+  setId(id);
+  FileReferenceManager* manager = m_manager;
+  m_host.decideUpload(*this, [manager, id](bool allowed) {
+    // The record may have gone while the decision was pending.
+    if (FileReference* file = manager ? manager->findById(id) : nullptr) file->uploadDecided(allowed);
+  });
+}
+
+void FileReference::uploadDecided(bool allowed) {
+  player::SecurityContextScope scope(&m_player, m_context);
+  if (allowed) {
+    sendUpload();
+    if (m_manager) m_manager->activate(this);
+    return;
+  }
+  unpin();
+  endOperation();
+  report(kUploadFailed, kDetailSecurity);
 }
 
 // ---- reports ----

@@ -14,11 +14,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "gc/roots/GCRoot.h"
+#include "net/url/UrlResolution.h"
 #include "player/classes/net/FileTransferWorkers.h"
 #include "player/util/PlumoString.h"
 
@@ -26,6 +28,9 @@ class CorePlayer;
 
 namespace gc {
 class GCWeakRef;
+}
+namespace platform::curl {
+class HostURLConnection;
 }
 namespace player {
 class ScriptPlayer;
@@ -48,7 +53,8 @@ struct FileReferenceEvent {
   double bytesLoaded = 0;
   double bytesTotal = 0;
   int32_t errorId = 0;
-  String* text = nullptr;
+  String* text = nullptr;  // the error text, or a DataEvent's data
+  int32_t status = 0;      // an HTTPStatusEvent's status
 };
 
 class FileReferenceHost {
@@ -70,9 +76,33 @@ class FileReferenceHost {
   virtual FileReference* newListEntry(FileReferenceManager& manager, EventDispatcherObject* list);
   // Appends the entry's object to the list object's fileList.
   virtual void appendToFileList(EventDispatcherObject* /*list*/, EventDispatcherObject* /*file*/) {}
+  // The connection uploads are sent on; null: none (every upload fails).
+  virtual platform::curl::HostURLConnection* uploadConnection() { return nullptr; }
+  // The security decision about the upload's URL for the record's context,
+  // given to the verdict now or later on the main thread. This base
+  // refuses: nothing is sent that no decision allowed.
+  virtual void decideUpload(FileReference& /*record*/, std::function<void(bool)> verdict) { verdict(false); }
 
  protected:
   ~FileReferenceHost() = default;
+};
+
+// What an upload sends, handed over by the script side before the upload
+// starts: the multipart form's field name (mode 0), the request's method
+// (mode 1 sends the file's bytes as the body with that method), its user
+// agent, the extra header lines ("\r\n" + name + ": " + value each, or
+// empty) and the resolved URL.
+struct FileUploadRequest {
+  static constexpr int32_t kMultipart = 0;
+  static constexpr int32_t kUnencoded = 1;
+  std::string fieldName;
+  bool testUpload = false;
+  int32_t mode = kMultipart;
+  bool manageCookies = true;
+  std::string method;
+  std::string userAgent;
+  std::string headerLines;
+  net::UrlResolution url;
 };
 
 class FileReference : public gc::GCRoot {
@@ -147,6 +177,26 @@ class FileReference : public gc::GCRoot {
   std::optional<std::string> creator();
   // The part after the last ':' or '/'; empty when the path ends with one.
   static std::string fileNameFromPath(const std::string& path);
+  // A name a download or save may propose: no character below 32 and none
+  // of / \\ : * ? " < > % |.
+  static bool checkDownloadFileName(const std::string& name);
+
+  // ---- what an upload or download sends ----
+  // The request's body as text (a download's or an upload's form fields).
+  const std::optional<std::string>& postData() const { return m_postData; }
+  void setPostData(std::string text) { m_postData = std::move(text); }
+  void clearPostData() { m_postData.reset(); }
+  FileUploadRequest& uploadRequest() { return m_upload; }
+  // Pins the object and asks the host's decision; an allowed upload is sent
+  // and the record activated, a refused one reports "securityError" #2049.
+  void startUpload();
+  void uploadDecided(bool allowed);
+  FileReferenceHost& host() const { return m_host; }
+  CorePlayer& corePlayer() const { return m_player; }
+  // The script object owns this record (it deletes it when it goes): the
+  // service only lets go of it when the object can no longer hear.
+  void setOwnedByObject(bool owned) { m_ownedByObject = owned; }
+  bool ownedByObject() const { return m_ownedByObject; }
 
   // ---- reports ----
   void report(int32_t code, int32_t detail);
@@ -205,6 +255,8 @@ class FileReference : public gc::GCRoot {
   std::optional<std::string> m_name;
   std::optional<std::string> m_type;
   std::string m_urlText;
+  std::optional<std::string> m_postData;
+  FileUploadRequest m_upload;
   int32_t m_id = 0;
   int32_t m_busy = 0;
   uint32_t m_bytesDone = 0;
@@ -214,6 +266,7 @@ class FileReference : public gc::GCRoot {
   uint8_t m_fileInfo = kInfoNone;
   bool m_progressPending = false;
   bool m_cancelled = false;
+  bool m_ownedByObject = false;
   FileLoadWorker m_load;
   FileSaveWorker m_save;
 };

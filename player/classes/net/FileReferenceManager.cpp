@@ -2,6 +2,8 @@
 // the per-tick service; see FileReferenceManager.h.
 #include "player/classes/net/FileReferenceManager.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "player/classes/core/PlayerToplevel.h"
@@ -9,6 +11,7 @@
 #include "player/classes/net/BrowseInfo.h"
 #include "player/classes/net/FileReference.h"
 #include "player/core/CorePlayer.h"
+#include "player/security/SecurityContext.h"
 #include "player/services/CoreFileManager.h"
 
 namespace velmora {
@@ -45,7 +48,7 @@ FileReferenceManager::~FileReferenceManager() {
     file->nextFile = nullptr;
     file->nextActive = nullptr;
     // A record still bound to its object is the object's to delete.
-    if (file->scriptObject()) file->forgetManager();
+    if (file->scriptObject() || file->ownedByObject()) file->forgetManager();
     else delete file;
   }
 }
@@ -124,7 +127,34 @@ int32_t FileReferenceManager::browseForFile(FileReference* file, int32_t mode,
   return 1;
 }
 
-int32_t FileReferenceManager::download(FileReference*, const char*, const char*) { return 0; }
+int32_t FileReferenceManager::download(FileReference* file, const char* url, const char* defaultName) {
+  if (!file) return 1;
+  // A refused download pins nothing, as a refused browse.
+  if (m_browse) return -1;
+  const std::optional<std::string> initialPath = file->path();
+  file->clearFileInfo();
+  file->bindSecurityContext();
+  net::UrlResolution base;
+  if (file->context()) base.resolve(file->context()->effectiveUrlText(), nullptr, false);
+  net::UrlResolution resolved;
+  resolved.resolve(url ? url : "", file->context() ? &base : nullptr, file->context() != nullptr);
+  if (resolved.m_protocol != net::kProtocolHttp) return -2;
+  const std::string urlText = resolved.m_url.c_str() ? resolved.m_url.c_str() : "";
+  std::string name = defaultName ? defaultName : "";
+  if (name.empty()) {
+    name = FileReference::fileNameFromPath(urlText.substr(0, urlText.find('?')));
+    if (name.empty()) return -3;
+    if (!FileReference::checkDownloadFileName(name)) return -4;
+  }
+  file->setUrlText(urlText);
+  file->pin();
+  player::PlumoString proposed;
+  proposed.initFromText(name.c_str());
+  auto browse = std::make_unique<DownloadFileBrowse>(file, proposed);
+  if (initialPath) browse->setInitialPath(*initialPath);
+  install(std::move(browse));
+  return 1;
+}
 
 FileReference* FileReferenceManager::createFileReference(EventDispatcherObject* object) {
   auto* file = makeRecord(object);
@@ -221,9 +251,14 @@ void FileReferenceManager::serviceActive() {
   while (file) {
     FileReference* next = file->nextActive;
     if (!file->scriptObject()) {
-      // Its object was collected: nothing can hear of it any more.
-      remove(file);
-      delete file;
+      // Its object was collected: nothing can hear of it any more. A
+      // record its object owns goes with the object's destruction.
+      if (file->ownedByObject()) {
+        deactivate(file);
+      } else {
+        remove(file);
+        delete file;
+      }
     } else {
       file->serviceUpload();
       file->flushProgress();

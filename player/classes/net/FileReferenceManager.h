@@ -49,13 +49,18 @@ class FileReferenceManager : public player::FileReferenceService {
   // is a directory). 0 when a browse exists or for another mode, else 1.
   int32_t browseForFile(FileReference* file, int32_t mode, std::vector<player::FileFilterEntry> filters,
                         const player::PlumoString* title);
-  // The platform's download; this base starts none and answers 0.
+  // The portable download: the URL resolved against the record's context
+  // (-2 unless HTTP or HTTPS), the given name or the URL's last path
+  // component before any query (-3 none, -4 a refused character), then the
+  // download dialog (1; -1 when a browse exists). A platform may replace it.
   virtual int32_t download(FileReference* file, const char* url, const char* defaultName);
 
   // A new record bound to the object (by weak reference), at the head of
   // the list of every record.
   FileReference* createFileReference(EventDispatcherObject* object);
   FileReference* findById(int32_t id) const;
+  // The next identification number of a transfer (never 0).
+  int32_t nextId() { return ++m_lastId; }
   // Unlinks the record from both lists; the browse forgets it.
   void remove(FileReference* file);
   // To the head of the active list (taken out first when there).
@@ -88,6 +93,7 @@ class FileReferenceManager : public player::FileReferenceService {
   std::unique_ptr<BrowseInfo> m_browse;
   FileReference* m_files = nullptr;
   FileReference* m_active = nullptr;
+  int32_t m_lastId = 0;
 };
 
 // The player's media-connection service as far as file references go: the

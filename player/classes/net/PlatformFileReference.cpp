@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "player/classes/net/FileReferenceClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 
@@ -19,6 +20,10 @@ const char* PlatformFileReference::fileType() {
 
 CoreFileManager* PlayerFileReferenceHost::fileManager() {
   return m_player.globals() ? m_player.globals()->fileManager() : nullptr;
+}
+
+void PlayerFileReferenceHost::appendToFileList(EventDispatcherObject* list, EventDispatcherObject* file) {
+  if (auto* files = dynamic_cast<FileReferenceListObject*>(list)) files->appendFile(file);
 }
 
 PlatformFileReferenceManager::PlatformFileReferenceManager(CorePlayer& player, FileReferenceHost& host,

@@ -10,12 +10,13 @@
 
 #include "player/classes/net/FileReference.h"
 #include "player/classes/net/FileReferenceManager.h"
+#include "player/classes/net/OSXFileReference.h"
 
 namespace velmora {
 
-class PlatformFileReference : public FileReference {
+class PlatformFileReference : public OSXFileReference {
  public:
-  using FileReference::FileReference;
+  using OSXFileReference::OSXFileReference;
   // The text from the name's last dot on, kept as the record's type; null
   // without a name or a dot (the previous type then stays).
   const char* fileType() override;
@@ -31,6 +32,8 @@ class PlayerFileReferenceHost final : public FileReferenceHost {
       : m_player(player), m_workerFiles(workerFiles) {}
   CoreFileManager* fileManager() override;
   platform::FileManagerFactory& workerFileManagers() override { return m_workerFiles; }
+  // The entry's object joins the FileReferenceList object's fileList.
+  void appendToFileList(EventDispatcherObject* list, EventDispatcherObject* file) override;
 
  private:
   CorePlayer& m_player;

@@ -462,6 +462,11 @@ class TestPlayer : public CorePlayer {
     *profile = nullptr;
     return 1;
   }
+  // The test's maker of the file-reference manager (none: the player has none).
+  std::function<player::FileReferenceService*(CorePlayer&)> fileReferenceManagers;
+  player::FileReferenceService* makeFileReferenceManager() override {
+    return fileReferenceManagers ? fileReferenceManagers(*this) : nullptr;
+  }
   int32_t showSecurityPrompt(const char* text, const char* detail, bool flag) override {
     m_journal.push_back(std::string("prompt ") + text + " " + detail + (flag ? " 1" : " 0"));
     return 1;

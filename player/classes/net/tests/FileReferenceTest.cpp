@@ -23,6 +23,7 @@
 #include "player/classes/net/BrowseInfo.h"
 #include "player/classes/net/PlatformFileReference.h"
 #include "player/classes/net/tests/FileDigests.h"
+#include "player/classes/net/tests/QueuedChooser.h"
 #include "services/files/tests/TestContainer.h"
 
 namespace velmora {
@@ -33,16 +34,7 @@ namespace p = abc::player;
 using player::FileChoice;
 using test::RunningCode;
 
-// The answers a test queues for the dialogs.
-struct QueuedChooser final : player::FileChooser {
-  bool nextAnswer(FileChoice& answer) override {
-    if (answers.empty()) return false;
-    answer = answers.front();
-    answers.pop_front();
-    return true;
-  }
-  std::deque<FileChoice> answers;
-};
+using test::QueuedChooser;
 
 // One event as the host was asked to dispatch it.
 struct Seen {
