@@ -22,6 +22,7 @@
 #include "vm/core/errors/ErrorMessages.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
+#include "vm/builtins/VectorObject.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
@@ -239,6 +240,64 @@ void BitmapDataObject::setPixels(ScriptObject* rect, ScriptObject* inputByteArra
       *core.pixel(x, y) = storedWord(core, argb);
     }
   }
+}
+
+namespace {
+
+// The pixel rectangle of (x, y, width, height) inside the canvas, computed
+// without overflow.
+player::SRECT clippedArea(const render::Canvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height) {
+  auto edge = [](int32_t from, int32_t size) {
+    return int32_t(std::clamp<int64_t>(int64_t(from) + std::max(size, 0), INT32_MIN, INT32_MAX));
+  };
+  return render::rectInsideCanvas(canvas, {x, edge(x, width), y, edge(y, height)});
+}
+
+// The vector argument as a Vector.<uint> holding at least the area's
+// pixels: #2007 for null, #1125 with the last index and the length when
+// it is shorter.
+UIntVectorObject& areaVector(PlayerToplevel* top, ScriptObject* vector, const player::SRECT& r) {
+  if (!vector) top->checkNullArgument(kNullObjectAtom, "inputVector");
+  auto* v = dynamic_cast<UIntVectorObject*>(vector);
+  PLUMO_CHECK(v);
+  const uint64_t area = render::rectHasArea(r) ? uint64_t(r.xmax - r.xmin) * uint64_t(r.ymax - r.ymin) : 0;
+  if (v->getLength() < area) {
+    AvmCore* core = top->core();
+    top->throwRangeError2(kIndexOutOfRange, atomToString(core, core->doubleToAtom(double(area) - 1)),
+                          atomToString(core, core->uintToAtom(v->getLength())));
+  }
+  return *v;
+}
+
+}  // namespace
+
+void BitmapDataObject::readVector(ScriptObject* vector, int32_t x, int32_t y, int32_t width, int32_t height) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(true);
+  const player::SRECT r = clippedArea(*core.canvas, x, y, width, height);
+  UIntVectorObject& v = areaVector(top, vector, r);
+  if (!render::rectHasArea(r)) return;
+  AvmCore* avm = top->core();
+  uint32_t i = 0;
+  for (int32_t row = r.ymin; row < r.ymax; ++row) {
+    for (int32_t column = r.xmin; column < r.xmax; ++column)
+      v.setUintProperty(i++, avm->uintToAtom(render::bitmapGetPixel32(core, column, row)));
+  }
+}
+
+void BitmapDataObject::writeVector(ScriptObject* vector, int32_t x, int32_t y, int32_t width,
+                                   int32_t height) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(true);
+  const player::SRECT r = clippedArea(*core.canvas, x, y, width, height);
+  const UIntVectorObject& v = areaVector(top, vector, r);
+  if (!render::rectHasArea(r)) return;
+  uint32_t i = 0;
+  for (int32_t row = r.ymin; row < r.ymax; ++row) {
+    for (int32_t column = r.xmin; column < r.xmax; ++column)
+      *core.pixel(column, row) = storedWord(core, v.elementAt(i++));
+  }
+  core.markRectChanged(r);
 }
 
 void BitmapDataObject::copyChannel(ScriptObject* sourceBitmapData, ScriptObject* sourceRect,

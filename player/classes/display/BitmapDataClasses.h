@@ -65,6 +65,14 @@ class BitmapDataObject final : public EventDispatcherObject {
   // ARGB in its byte order); EOFError #2030 when it runs out, the pixels
   // read before it kept.
   void setPixels(ScriptObject* rect, ScriptObject* inputByteArray);
+  // The pixels of the rectangle (x, y, width, height) in vector order,
+  // straight ARGB, into the first width x height elements of the
+  // Vector.<uint>; writeVector stores them back (premultiplied, or with the
+  // alpha forced on an opaque bitmap) and marks the rectangle. The
+  // rectangle is clipped to the bitmap first; a vector shorter than the
+  // clipped area is RangeError #1125 before any pixel moves.
+  void readVector(ScriptObject* vector, int32_t x, int32_t y, int32_t width, int32_t height);
+  void writeVector(ScriptObject* vector, int32_t x, int32_t y, int32_t width, int32_t height);
   // The engines over sourceRect of the source at destPoint; the rectangle
   // of the source rectangle's size there is marked.
   void copyChannel(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
