@@ -9,7 +9,10 @@
 #include "base/Check.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerErrorIds.h"
+#include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
 #include "net/media/data/ByteArrayObject.h"
 #include "render/bitmap/BitmapDataCore.h"
 #include "render/bitmap/BitmapNoise.h"
@@ -70,6 +73,13 @@ player::SPOINT pixelPoint(PlayerToplevel* top, ScriptObject* point, const char* 
 render::BitmapDataCore& sourceCore(PlayerToplevel* top, ScriptObject* bitmap, const char* name);
 
 }  // namespace
+
+render::RasterPlayer* BitmapDataClass::rasterPlayer() const {
+  if (m_raster) return m_raster;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  player::DisplayList* list = top->playerCore()->player().displayList();
+  return list ? list->m_raster.player() : nullptr;
+}
 
 BitmapDataObject::~BitmapDataObject() {
   if (m_core) render::BitmapDataCore::release(m_core, nullptr);

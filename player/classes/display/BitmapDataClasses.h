@@ -96,14 +96,15 @@ class BitmapDataObject final : public EventDispatcherObject {
   render::BitmapDataCore* m_core = nullptr;  // one reference held
 };
 
-// The raster player that makes the pixel stores is the display layer's;
-// until one is given no bitmap gets pixels and construction is #2015.
+// The raster player that makes the pixel stores is the display layer's:
+// the one given, else that of the player's display list; with neither no
+// bitmap gets pixels and construction is #2015.
 class BitmapDataClass final : public PlayerClassClosure {
  public:
   explicit BitmapDataClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
 
-  render::RasterPlayer* rasterPlayer() const { return m_raster; }
+  render::RasterPlayer* rasterPlayer() const;
   void setRasterPlayer(render::RasterPlayer* raster) { m_raster = raster; }
 
  private:

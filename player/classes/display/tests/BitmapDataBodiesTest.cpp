@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ namespace velmora::test {
 namespace {
 
 namespace p = abc::player;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Every error text carries its arguments: "id:a|b|c".
 struct AllArguments : FirstArgumentErrors {
@@ -82,6 +86,9 @@ TEST_F(BitmapDataBodiesTest, GetVectorClipsAndTruncatesEachEdge) {
       {0.5, 1.7, 2.9, 1.2, 0, 1, 2, 1},    // 0.5, 1.7, 2.9, 1.2 each truncated
       {1.9, 0, 3.6, 1, 1, 0, 3, 1},        // width 3.6 truncated apart from x
       {0, 0, 1e300, 1e300, 0, 0, 10, 10},  // a huge rectangle is the whole bitmap
+      {0, 0, kInfinity, 2, 0, 0, 10, 2},   // so is an infinite width
+      {kNaN, 0, 4, 4, 0, 0, 0, 0},         // a NaN edge clips to nothing
+      {0, 0, 4, kNaN, 0, 0, 0, 0},
   };
   run([&] {
     ScriptObject* b = numbered();

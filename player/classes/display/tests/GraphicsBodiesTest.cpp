@@ -256,6 +256,19 @@ TEST_F(GraphicsBodiesTest, DrawGraphicsDataMakesTheDirectCalls) {
     d->lineGradientStyle(str("radial"), colors, alphas, ratios, nullptr, str("pad"), str("rgb"), 0);
     EXPECT_EQ(words(g), words(d));
 
+    // A bitmap fill of a BitmapData made by script: its pixels come from
+    // the display list's raster player.
+    ScriptObject* pixels = pin(top->constructWithSignature(top->getClassById(p::cls::BitmapData), 2, 2));
+    ScriptObject* bitmapFill =
+        pin(top->constructWithSignature(top->getClassById(p::cls::GraphicsBitmapFill), pixels));
+    GraphicsObject* tiled = graphics();
+    drawGraphicsData(tiled, records({bitmapFill, path, end}));
+    GraphicsObject* tiledDirect = graphics();
+    tiledDirect->beginBitmapFill(pixels, nullptr, true, false);
+    tiledDirect->drawPath(ints({1, 2, 2}), numbers({0, 0, 10, 0, 10, 10}), str("evenOdd"));
+    tiledDirect->endFill();
+    EXPECT_EQ(words(tiled), words(tiledDirect));
+
     // A stroke whose fill is null clears the line; one whose fill is a
     // GraphicsEndFill changes nothing; null drawGraphicsData draws nothing.
     GraphicsObject* lines = graphics();
