@@ -26,6 +26,7 @@
 #include "vm/builtins/VectorObject.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/AvmCore.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace velmora::abc::drawingplayfixtures {
 namespace {
@@ -36,7 +37,6 @@ namespace pl = abc::player;
 struct Builder {
   PlayerToplevel* top;
   AvmCore* core;
-  mutable Atom lastShape = 0;  // the Shape cell() made last
 
   ClassClosure* cls(uint32_t id) const { return top->getClassById(id); }
   ScriptObject* vector(uint32_t builtinId, std::initializer_list<double> values) const {
@@ -67,7 +67,6 @@ struct Builder {
     top->setPublicProperty(shape->asAtom(), "x", core->intToAtom(60 * column));
     top->setPublicProperty(shape->asAtom(), "y", core->intToAtom(60 * row));
     top->callMethodWithSignature(document->asAtom(), "addChild", shape);
-    lastShape = shape->asAtom();
     return top->getPublicProperty(shape->asAtom(), "graphics");
   }
   // The square of cells 0 and 1: its stroke, gradient and path.
@@ -105,12 +104,15 @@ Atom Methods::DrawDocument_ctor(MethodEnv* env, ScriptObject* self) {
   top->callMethodWithSignature(direct, "endFill");
 
   const Atom blurredGraphics = b.cell(self, 1, 1);
+  // The Shape just added: the document's last child.
+  const int32_t last = atomToInt32(top->getPublicProperty(self->asAtom(), "numChildren")) - 1;
+  const Atom blurredShape = top->callMethodWithSignature(self->asAtom(), "getChildAt", last);
   top->callMethodWithSignature(blurredGraphics, "beginFill", 0x008000u);
   top->callMethodWithSignature(blurredGraphics, "drawRect", 10.0, 10.0, 40.0, 40.0);
   top->callMethodWithSignature(blurredGraphics, "endFill");
   ArrayObject* filters = top->arrayClass()->newArray(0);
   filters->setUintProperty(0, top->constructWithSignature(b.cls(pl::cls::BlurFilter), 4.0, 4.0, 1)->asAtom());
-  top->setPublicProperty(b.lastShape, "filters", filters->asAtom());
+  top->setPublicProperty(blurredShape, "filters", filters->asAtom());
 
   const Atom circle = b.cell(self, 2);
   top->callMethodWithSignature(circle, "beginFill", 0x3366CCu);
