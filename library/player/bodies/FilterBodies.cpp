@@ -1,7 +1,10 @@
 // The compiled members of the filter classes. Each constructor runs the
 // base constructor and then sets its properties by name, through their
-// native setters, in parameter order; the array, bitmap, point and shader
-// arguments only when they are not null. ShaderFilter's four extension
+// native setters, in parameter order but for quality, set before strength
+// (matrixX and matrixY come before matrix, so the kernel has its size when
+// the entries are copied; colors before alphas and ratios, which the colour
+// count bounds); the array, bitmap, point and shader arguments only when
+// they are not null. ShaderFilter's four extension
 // accessors are views of the native _extendBy Rectangle: a getter reads one
 // edge of the Rectangle _extendBy returns (as an int); a setter reads
 // _extendBy, moves that one edge through the Rectangle's own edge setter and
