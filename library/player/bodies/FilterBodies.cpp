@@ -1,13 +1,24 @@
 // The compiled members of the filter classes. Each constructor runs the
 // base constructor and then sets its properties by name, through their
-// native setters, in parameter order; the array, bitmap, point and shader
-// arguments only when they are not null. ShaderFilter's four extension
+// native setters, in parameter order but for quality, set before strength
+// (matrixX and matrixY come before matrix, so the kernel has its size when
+// the entries are copied; colors before alphas and ratios, which the colour
+// count bounds); the array, bitmap, point and shader arguments only when
+// they are not null. ShaderFilter's four extension
 // accessors are views of the native _extendBy Rectangle: a getter reads one
 // edge of the Rectangle _extendBy returns (as an int); a setter reads
 // _extendBy, moves that one edge through the Rectangle's own edge setter and
 // assigns the Rectangle back, so the other three extensions stay.
+// Each clone reads its properties by name in parameter order and
+// constructs the class found by name with them, so it carries the values
+// as the getters return them (clamped, quantised, converted); the base
+// class's clone, which ShaderFilter keeps, answers null.
 // Invariant: every read and write goes by name, so the setters' clamps and
 // checks (#2007, #2008, #2006) apply exactly as they do for script.
+#include <array>
+#include <tuple>
+
+#include "library/player/bodies/LongCalls.h"
 #include "library/player/bodies/PlayerBodies.h"
 #include "vm/builtins/ArrayObject.h"
 #include "library/player/playerAbc.h"
@@ -53,10 +64,18 @@ void constructGradient(MethodEnv* env, ScriptObject* self, double distance, doub
   putIfGiven(env, self, Ratios, ratios);
   put(env, self, BlurX, blurX);
   put(env, self, BlurY, blurY);
-  put(env, self, Strength, strength);
   put(env, self, Quality, quality);
+  put(env, self, Strength, strength);
   put(env, self, Type, type);
   putFlag(env, self, Knockout, knockout);
+}
+
+// new <className>(the properties of the names, read from self in order).
+// The values are read in a braced list, so in order.
+template <class... Names>
+ScriptObject* cloneOf(MethodEnv* env, ScriptObject* self, uint32_t className, Names... names) {
+  const std::array<Atom, sizeof...(Names)> values{aotGetPropertyAtom(env, uint32_t(names), self)...};
+  return std::apply([&](auto... v) { return constructByNameLong(env, className, v...); }, values);
 }
 
 int32_t extension(MethodEnv* env, ScriptObject* self, uint32_t edge) {
@@ -93,8 +112,8 @@ Atom Methods::DropShadowFilter_ctor(MethodEnv* env, ScriptObject* self, double d
   put(env, self, mn::DropShadowFilter_get_alpha, alpha);
   put(env, self, mn::DropShadowFilter_get_blurX, blurX);
   put(env, self, mn::DropShadowFilter_get_blurY, blurY);
-  put(env, self, mn::DropShadowFilter_get_strength, strength);
   put(env, self, mn::DropShadowFilter_get_quality, quality);
+  put(env, self, mn::DropShadowFilter_get_strength, strength);
   putFlag(env, self, mn::DropShadowFilter_get_inner, inner);
   putFlag(env, self, mn::DropShadowFilter_get_knockout, knockout);
   putFlag(env, self, mn::DropShadowFilter_get_hideObject, hideObject);
@@ -110,8 +129,8 @@ Atom Methods::GlowFilter_ctor(MethodEnv* env, ScriptObject* self, uint32_t color
   put(env, self, mn::GlowFilter_get_alpha, alpha);
   put(env, self, mn::GlowFilter_get_blurX, blurX);
   put(env, self, mn::GlowFilter_get_blurY, blurY);
-  put(env, self, mn::GlowFilter_get_strength, strength);
   put(env, self, mn::GlowFilter_get_quality, quality);
+  put(env, self, mn::GlowFilter_get_strength, strength);
   putFlag(env, self, mn::GlowFilter_get_inner, inner);
   putFlag(env, self, mn::GlowFilter_get_knockout, knockout);
   return kAtomUndefined;
@@ -131,8 +150,8 @@ Atom Methods::BevelFilter_ctor(MethodEnv* env, ScriptObject* self, double distan
   put(env, self, mn::BevelFilter_get_shadowAlpha, shadowAlpha);
   put(env, self, mn::BevelFilter_get_blurX, blurX);
   put(env, self, mn::BevelFilter_get_blurY, blurY);
-  put(env, self, mn::BevelFilter_get_strength, strength);
   put(env, self, mn::BevelFilter_get_quality, quality);
+  put(env, self, mn::BevelFilter_get_strength, strength);
   put(env, self, mn::BevelFilter_get_type, type);
   putFlag(env, self, mn::BevelFilter_get_knockout, knockout);
   return kAtomUndefined;
@@ -219,5 +238,55 @@ PLUMO_SHADER_EXTENSION(top, top)
 PLUMO_SHADER_EXTENSION(right, right)
 PLUMO_SHADER_EXTENSION(bottom, bottom)
 #undef PLUMO_SHADER_EXTENSION
+
+ScriptObject* Methods::BitmapFilter_clone(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return nullptr;
+}
+
+// The clones, each with its properties in parameter order.
+#define PLUMO_FILTER_CLONE(Class, ...)                                       \
+  ScriptObject* Methods::Class##_clone(MethodEnv* env, ScriptObject* self) { \
+    AOT_METHOD_FRAME_CHECKED(env, self);                                     \
+    return cloneOf(env, self, mn::Class, __VA_ARGS__);                       \
+  }
+#define PLUMO_P(Class, name) mn::Class##_get_##name
+PLUMO_FILTER_CLONE(BevelFilter, PLUMO_P(BevelFilter, distance), PLUMO_P(BevelFilter, angle),
+                   PLUMO_P(BevelFilter, highlightColor), PLUMO_P(BevelFilter, highlightAlpha),
+                   PLUMO_P(BevelFilter, shadowColor), PLUMO_P(BevelFilter, shadowAlpha),
+                   PLUMO_P(BevelFilter, blurX), PLUMO_P(BevelFilter, blurY), PLUMO_P(BevelFilter, strength),
+                   PLUMO_P(BevelFilter, quality), PLUMO_P(BevelFilter, type), PLUMO_P(BevelFilter, knockout))
+PLUMO_FILTER_CLONE(BlurFilter, PLUMO_P(BlurFilter, blurX), PLUMO_P(BlurFilter, blurY),
+                   PLUMO_P(BlurFilter, quality))
+PLUMO_FILTER_CLONE(ColorMatrixFilter, PLUMO_P(ColorMatrixFilter, matrix))
+PLUMO_FILTER_CLONE(ConvolutionFilter, PLUMO_P(ConvolutionFilter, matrixX),
+                   PLUMO_P(ConvolutionFilter, matrixY), PLUMO_P(ConvolutionFilter, matrix),
+                   PLUMO_P(ConvolutionFilter, divisor), PLUMO_P(ConvolutionFilter, bias),
+                   PLUMO_P(ConvolutionFilter, preserveAlpha), PLUMO_P(ConvolutionFilter, clamp),
+                   PLUMO_P(ConvolutionFilter, color), PLUMO_P(ConvolutionFilter, alpha))
+PLUMO_FILTER_CLONE(DisplacementMapFilter, PLUMO_P(DisplacementMapFilter, mapBitmap),
+                   PLUMO_P(DisplacementMapFilter, mapPoint), PLUMO_P(DisplacementMapFilter, componentX),
+                   PLUMO_P(DisplacementMapFilter, componentY), PLUMO_P(DisplacementMapFilter, scaleX),
+                   PLUMO_P(DisplacementMapFilter, scaleY), PLUMO_P(DisplacementMapFilter, mode),
+                   PLUMO_P(DisplacementMapFilter, color), PLUMO_P(DisplacementMapFilter, alpha))
+PLUMO_FILTER_CLONE(DropShadowFilter, PLUMO_P(DropShadowFilter, distance), PLUMO_P(DropShadowFilter, angle),
+                   PLUMO_P(DropShadowFilter, color), PLUMO_P(DropShadowFilter, alpha),
+                   PLUMO_P(DropShadowFilter, blurX), PLUMO_P(DropShadowFilter, blurY),
+                   PLUMO_P(DropShadowFilter, strength), PLUMO_P(DropShadowFilter, quality),
+                   PLUMO_P(DropShadowFilter, inner), PLUMO_P(DropShadowFilter, knockout),
+                   PLUMO_P(DropShadowFilter, hideObject))
+PLUMO_FILTER_CLONE(GlowFilter, PLUMO_P(GlowFilter, color), PLUMO_P(GlowFilter, alpha),
+                   PLUMO_P(GlowFilter, blurX), PLUMO_P(GlowFilter, blurY), PLUMO_P(GlowFilter, strength),
+                   PLUMO_P(GlowFilter, quality), PLUMO_P(GlowFilter, inner), PLUMO_P(GlowFilter, knockout))
+#define PLUMO_GRADIENT_CLONE(Class)                                                                  \
+  PLUMO_FILTER_CLONE(Class, PLUMO_P(Class, distance), PLUMO_P(Class, angle), PLUMO_P(Class, colors), \
+                     PLUMO_P(Class, alphas), PLUMO_P(Class, ratios), PLUMO_P(Class, blurX),          \
+                     PLUMO_P(Class, blurY), PLUMO_P(Class, strength), PLUMO_P(Class, quality),       \
+                     PLUMO_P(Class, type), PLUMO_P(Class, knockout))
+PLUMO_GRADIENT_CLONE(GradientBevelFilter)
+PLUMO_GRADIENT_CLONE(GradientGlowFilter)
+#undef PLUMO_GRADIENT_CLONE
+#undef PLUMO_P
+#undef PLUMO_FILTER_CLONE
 
 }  // namespace velmora::abc::player

@@ -24,4 +24,16 @@ namespace velmora::abc::player {
   aotThrowFailed("Error.throwError returned");
 }
 
+// Error.throwError(<the class of the global name type>, id, args...), the
+// message arguments in their native forms (Number, int, uint, String*).
+template <class... A>
+[[noreturn]] void throwErrorByName(MethodEnv* env, uint32_t type, uint32_t id, A... args) {
+  ScriptObject* error = builtin::definitionByName(env, mn::Error);
+  ScriptObject* errorClass = builtin::definitionByName(env, type);
+  constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*, ScriptObject*, uint32_t, A...>();
+  aotCallPropertyVoid(env, mn::throwError, error, kSig,
+                      aotValues<kSig>(error, errorClass, id, args...).data());
+  aotThrowFailed("Error.throwError returned");
+}
+
 }  // namespace velmora::abc::player

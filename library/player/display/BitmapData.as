@@ -34,18 +34,20 @@ package plumo.display {
     [Name("RangeError")]
     [Name("rect")] [Name("intersection")] [Name("uint")] [Name(id="vectorOfUint", kind="typename", name="Vector.<uint>")]
 
-    [ClassId(249)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(249)] [StoreConstants]
     [native(cls="BitmapDataClass", instance="BitmapDataObject")]
     public class BitmapData implements IBitmapDrawable {
-        public function BitmapData(width:int, height:int, transparent:Boolean = true, fillColor:uint = 4294967295);
-        public function get rect():Rectangle;
-        public function getVector(rect:Rectangle):Vector.<uint>;
-        public function setVector(rect:Rectangle, inputVector:Vector.<uint>):void;
+        [Body] public function BitmapData(width:int, height:int, transparent:Boolean = true, fillColor:uint = 4294967295);
+        [Body] public function get rect():Rectangle;
+        [Body] public function getVector(rect:Rectangle):Vector.<uint>;
+        [Body] public function setVector(rect:Rectangle, inputVector:Vector.<uint>):void;
         // Creates or shares the pixel store; named apart from the constructor.
         [CppName("BitmapData_native_ctor")]
         [Handler(member="BitmapDataObject::constructPixels")]
         private native function ctor(width:int, height:int, transparent:Boolean, fillColor:uint):void;
+        [Handler(member="BitmapDataObject::readVector")]
         private native function _getVector(v:Vector.<uint>, x:int, y:int, width:int, height:int):void;
+        [Handler(member="BitmapDataObject::writeVector")]
         private native function _setVector(v:Vector.<uint>, x:int, y:int, width:int, height:int):void;
         public native function clone():BitmapData;
         [Handler(member="BitmapDataObject::width")]

@@ -75,8 +75,8 @@ package plumo.display {
         public native function drawRoundRectComplex(x:Number, y:Number, width:Number, height:Number,
                                                     topLeftRadius:Number, topRightRadius:Number,
                                                     bottomLeftRadius:Number, bottomRightRadius:Number):void;
-        public function drawCircle(x:Number, y:Number, radius:Number):void;
-        public function drawEllipse(x:Number, y:Number, width:Number, height:Number):void;
+        [Body] public function drawCircle(x:Number, y:Number, radius:Number):void;
+        [Body] public function drawEllipse(x:Number, y:Number, width:Number, height:Number):void;
         [Handler(member="GraphicsObject::moveTo")]
         public native function moveTo(x:Number, y:Number):void;
         [Handler(member="GraphicsObject::lineTo")]
@@ -97,10 +97,10 @@ package plumo.display {
         [Handler(member="GraphicsObject::drawTriangles")]
         public native function drawTriangles(vertices:Vector.<Number>, indices:Vector.<int> = null,
                                              uvtData:Vector.<Number> = null, culling:String = "none"):void;
-        public function drawGraphicsData(graphicsData:Vector.<IGraphicsData>):void;
-        private function drawPathObject(path:IGraphicsPath):void;
-        private function beginFillObject(fill:IGraphicsFill):void;
-        private function beginStrokeObject(istroke:IGraphicsStroke):void;
+        [Body] public function drawGraphicsData(graphicsData:Vector.<IGraphicsData>):void;
+        [Body] private function drawPathObject(path:IGraphicsPath):void;
+        [Body] private function beginFillObject(fill:IGraphicsFill):void;
+        [Body] private function beginStrokeObject(istroke:IGraphicsStroke):void;
     }
 }
 

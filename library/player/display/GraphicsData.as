@@ -71,13 +71,13 @@ package plumo.display {
     import plumo.geom.Matrix;
 
     // Class number chosen: a free number of the block.
-    [ClassId(174)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(174)] [StoreConstants]
     public final class GraphicsBitmapFill implements IGraphicsFill, IGraphicsData {
         public var bitmapData:BitmapData;
         public var matrix:Matrix;
         public var repeat:Boolean;
         public var smooth:Boolean;
-        public function GraphicsBitmapFill(bitmapData:BitmapData = null, matrix:Matrix = null,
+        [Body] public function GraphicsBitmapFill(bitmapData:BitmapData = null, matrix:Matrix = null,
                                            repeat:Boolean = true, smooth:Boolean = false);
     }
 }
@@ -105,7 +105,7 @@ package plumo.display {
     [String("interpolationMethod")]
 
     // Class number chosen: a free number of the block.
-    [ClassId(176)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(176)] [StoreConstants]
     public final class GraphicsGradientFill implements IGraphicsFill, IGraphicsData {
         private var _type:String;
         public var colors:Array;
@@ -115,15 +115,15 @@ package plumo.display {
         private var _spreadMethod:String;
         private var _interpolationMethod:String;
         public var focalPointRatio:Number;
-        public function GraphicsGradientFill(type:String = "linear", colors:Array = null, alphas:Array = null,
+        [Body] public function GraphicsGradientFill(type:String = "linear", colors:Array = null, alphas:Array = null,
                                              ratios:Array = null, matrix:* = null, spreadMethod:* = "pad",
                                              interpolationMethod:String = "rgb", focalPointRatio:Number = 0);
-        public function get type():String;
-        public function set type(value:String):void;
-        public function get spreadMethod():String;
-        public function set spreadMethod(value:String):void;
-        public function get interpolationMethod():String;
-        public function set interpolationMethod(value:String):void;
+        [GetSlot("_type")] public function get type():String;
+        [Body] public function set type(value:String):void;
+        [GetSlot("_spreadMethod")] public function get spreadMethod():String;
+        [Body] public function set spreadMethod(value:String):void;
+        [GetSlot("_interpolationMethod")] public function get interpolationMethod():String;
+        [Body] public function set interpolationMethod(value:String):void;
     }
 }
 
@@ -135,24 +135,24 @@ package plumo.display {
     // The mode checks of every record throw by number.
     [Name("Error")] [Name("throwError")] [Name("ArgumentError")]
     // The drawing methods make missing vectors and append to them by name.
-    [Name("Vector")] [Name("int")] [Name("Number")] [Name(id="vectorOfInt", kind="typename", name="Vector.<int>")]
+    [Name(id="Vector", name="public(\"__AS3__.vec\")::Vector")] [Name("int")] [Name("Number")] [Name(id="vectorOfInt", kind="typename", name="Vector.<int>")]
     [Name(id="vectorOfNumber", kind="typename", name="Vector.<Number>")] [Name("AS3::push")]
 
     // Class number chosen: a free number of the block.
-    [ClassId(177)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(177)] [StoreConstants]
     public final class GraphicsPath implements IGraphicsPath, IGraphicsData {
         public var commands:Vector.<int>;
         public var data:Vector.<Number>;
         private var _winding:String;
-        public function GraphicsPath(commands:Vector.<int> = null, data:Vector.<Number> = null,
+        [Body] public function GraphicsPath(commands:Vector.<int> = null, data:Vector.<Number> = null,
                                      winding:String = "evenOdd");
-        public function get winding():String;
-        public function set winding(value:String):void;
-        public function moveTo(x:Number, y:Number):void;
-        public function lineTo(x:Number, y:Number):void;
-        public function curveTo(controlX:Number, controlY:Number, anchorX:Number, anchorY:Number):void;
-        public function wideLineTo(x:Number, y:Number):void;
-        public function wideMoveTo(x:Number, y:Number):void;
+        [GetSlot("_winding")] public function get winding():String;
+        [Body] public function set winding(value:String):void;
+        [Body] public function moveTo(x:Number, y:Number):void;
+        [Body] public function lineTo(x:Number, y:Number):void;
+        [Body] public function curveTo(controlX:Number, controlY:Number, anchorX:Number, anchorY:Number):void;
+        [Body] public function wideLineTo(x:Number, y:Number):void;
+        [Body] public function wideMoveTo(x:Number, y:Number):void;
     }
 }
 
@@ -163,11 +163,11 @@ package plumo.display {
     import plumo.geom.Matrix;
 
     // Class number chosen: a free number of the block.
-    [ClassId(178)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(178)] [StoreConstants]
     public final class GraphicsShaderFill implements IGraphicsFill, IGraphicsData {
         public var shader:Shader;
         public var matrix:Matrix;
-        public function GraphicsShaderFill(shader:Shader = null, matrix:Matrix = null);
+        [Body] public function GraphicsShaderFill(shader:Shader = null, matrix:Matrix = null);
     }
 }
 
@@ -176,11 +176,11 @@ package plumo.display {
 [InitScript]
 package plumo.display {
     // Class number chosen: a free number of the block.
-    [ClassId(179)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(179)] [StoreConstants]
     public final class GraphicsSolidFill implements IGraphicsFill, IGraphicsData {
         public var color:uint;
         public var alpha:Number = 1.0;
-        public function GraphicsSolidFill(color:uint = 0, alpha:Number = 1.0);
+        [Body] public function GraphicsSolidFill(color:uint = 0, alpha:Number = 1.0);
     }
 }
 
@@ -192,7 +192,7 @@ package plumo.display {
     [String("bevel")] [String("miter")] [String("scaleMode")] [String("caps")] [String("joints")]
 
     // Class number chosen: a free number of the block.
-    [ClassId(180)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(180)] [StoreConstants]
     public final class GraphicsStroke implements IGraphicsStroke, IGraphicsData {
         public var thickness:Number;
         public var pixelHinting:Boolean;
@@ -201,15 +201,15 @@ package plumo.display {
         public var miterLimit:Number;
         private var _scaleMode:String;
         public var fill:IGraphicsFill;
-        public function GraphicsStroke(thickness:Number = NaN, pixelHinting:Boolean = false,
+        [Body] public function GraphicsStroke(thickness:Number = NaN, pixelHinting:Boolean = false,
                                        scaleMode:String = "normal", caps:String = "none", joints:String = "round",
                                        miterLimit:Number = 3.0, fill:IGraphicsFill = null);
-        public function get caps():String;
-        public function set caps(value:String):void;
-        public function get joints():String;
-        public function set joints(value:String):void;
-        public function get scaleMode():String;
-        public function set scaleMode(value:String):void;
+        [GetSlot("_caps")] public function get caps():String;
+        [Body] public function set caps(value:String):void;
+        [GetSlot("_joints")] public function get joints():String;
+        [Body] public function set joints(value:String):void;
+        [GetSlot("_scaleMode")] public function get scaleMode():String;
+        [Body] public function set scaleMode(value:String):void;
     }
 }
 
@@ -220,16 +220,16 @@ package plumo.display {
     [String("positive")] [String("negative")] [String("culling")]
 
     // Class number chosen: a free number of the block.
-    [ClassId(226)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(226)] [StoreConstants]
     public final class GraphicsTrianglePath implements IGraphicsPath, IGraphicsData {
         public var indices:Vector.<int>;
         public var vertices:Vector.<Number>;
         public var uvtData:Vector.<Number>;
         private var _culling:String;
-        public function GraphicsTrianglePath(vertices:Vector.<Number> = null, indices:Vector.<int> = null,
+        [Body] public function GraphicsTrianglePath(vertices:Vector.<Number> = null, indices:Vector.<int> = null,
                                              uvtData:Vector.<Number> = null, culling:String = "none");
-        public function get culling():String;
-        public function set culling(value:String):void;
+        [GetSlot("_culling")] public function get culling():String;
+        [Body] public function set culling(value:String):void;
     }
 }
 

@@ -49,12 +49,14 @@ package plumo.display {
     // The constructor assigns byteCode, the setter data, by name.
     [Name("byteCode")] [Name("data")]
 
-    [ClassId(218)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(218)] [StoreConstants]
     [native(cls="ShaderClass", instance="ShaderObject")]
     public class Shader {
-        public function Shader(code:ByteArray = null);
-        public function set byteCode(code:ByteArray):void;
+        [Body] public function Shader(code:ByteArray = null);
+        [Body] public function set byteCode(code:ByteArray):void;
+        [Handler(member="ShaderObject::dataValue")]
         public native function get data():ShaderData;
+        [Handler(member="ShaderObject::setDataValue")]
         public native function set data(p:ShaderData):void;
         [Handler(member="ShaderObject::precisionHint")]
         public native function get precisionHint():String;
@@ -103,10 +105,10 @@ package plumo.display {
 package plumo.display {
     import plumo.utils.ByteArray;
 
-    [ClassId(222)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(222)] [StoreConstants]
     [native(cls="ShaderDataClass", instance="ShaderDataObject")]
     public final dynamic class ShaderData {
-        public function ShaderData(byteCode:ByteArray);
+        [Body] public function ShaderData(byteCode:ByteArray);
         [Handler(member="ShaderDataObject::setByteCode")]
         private native function _setByteCode(code:ByteArray):void;
     }
@@ -121,10 +123,10 @@ package plumo.display {
     // The constructor assigns the job's properties by name.
     [Name("shader")] [Name("target")] [Name("width")] [Name("height")]
 
-    [ClassId(368)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(368)] [StoreConstants]
     [native(cls="ShaderJobClass", instance="ShaderJobObject")]
     public class ShaderJob extends EventDispatcher {
-        public function ShaderJob(shader:Shader = null, target:Object = null, width:int = 0, height:int = 0);
+        [Body] public function ShaderJob(shader:Shader = null, target:Object = null, width:int = 0, height:int = 0);
         [Handler(member="ShaderJobObject::start")]
         public native function start(waitForCompletion:Boolean = false):void;
         [Handler(member="ShaderJobObject::cancel")]

@@ -13,7 +13,7 @@ package plumo.filters {
     [native(cls="BitmapFilterClass", instance="BitmapFilterObject")]
     public class BitmapFilter {
         public function BitmapFilter();
-        public function clone():BitmapFilter;
+        [Body] public function clone():BitmapFilter;
     }
 }
 
@@ -68,7 +68,7 @@ package plumo.filters {
                                     highlightAlpha:Number = 1, shadowColor:uint = 0, shadowAlpha:Number = 1,
                                     blurX:Number = 4, blurY:Number = 4, strength:Number = 1, quality:int = 1,
                                     type:String = "inner", knockout:Boolean = false);
-        override public function clone():BitmapFilter;
+        [Body] override public function clone():BitmapFilter;
         [Handler(member="DropShadowFilterObject::distance")]
         public native function get distance():Number;
         [Handler(member="DropShadowFilterObject::setDistance")]
@@ -128,7 +128,7 @@ package plumo.filters {
     [native(cls="BlurFilterClass", instance="BlurFilterObject")]
     public final class BlurFilter extends BitmapFilter {
         [Body] public function BlurFilter(blurX:Number = 4, blurY:Number = 4, quality:int = 1);
-        override public function clone():BitmapFilter;
+        [Body] override public function clone():BitmapFilter;
         [Handler(member="BlurFilterObject::blurX")]
         public native function get blurX():Number;
         [Handler(member="BlurFilterObject::setBlurX")]
@@ -152,7 +152,7 @@ package plumo.filters {
     [native(cls="ColorMatrixFilterClass", instance="ColorMatrixFilterObject")]
     public final class ColorMatrixFilter extends BitmapFilter {
         [Body] public function ColorMatrixFilter(matrix:Array = null);
-        override public function clone():BitmapFilter;
+        [Body] override public function clone():BitmapFilter;
         [Handler(member="ColorMatrixFilterObject::matrix")]
         public native function get matrix():Array;
         [Handler(member="ColorMatrixFilterObject::setMatrix")]
@@ -170,7 +170,7 @@ package plumo.filters {
         [Body] public function ConvolutionFilter(matrixX:Number = 0, matrixY:Number = 0, matrix:Array = null,
                                           divisor:Number = 1, bias:Number = 0, preserveAlpha:Boolean = true,
                                           clamp:Boolean = true, color:uint = 0, alpha:Number = 0);
-        override public function clone():BitmapFilter;
+        [Body] override public function clone():BitmapFilter;
         [Handler(member="ConvolutionFilterObject::matrix")]
         public native function get matrix():Array;
         [Handler(member="ConvolutionFilterObject::setMatrix")]
@@ -224,7 +224,7 @@ package plumo.filters {
                                               componentX:uint = 0, componentY:uint = 0, scaleX:Number = 0,
                                               scaleY:Number = 0, mode:String = "wrap", color:uint = 0,
                                               alpha:Number = 0);
-        override public function clone():BitmapFilter;
+        [Body] override public function clone():BitmapFilter;
         [Handler(member="DisplacementMapFilterObject::mapBitmap")]
         public native function get mapBitmap():BitmapData;
         [Handler(member="DisplacementMapFilterObject::setMapBitmap")]
@@ -275,7 +275,7 @@ package plumo.filters {
                                          blurX:Number = 4, blurY:Number = 4, strength:Number = 1, quality:int = 1,
                                          inner:Boolean = false, knockout:Boolean = false,
                                          hideObject:Boolean = false);
-        override public function clone():BitmapFilter;
+        [Body] override public function clone():BitmapFilter;
         [Handler(member="DropShadowFilterObject::distance")]
         public native function get distance():Number;
         [Handler(member="DropShadowFilterObject::setDistance")]
@@ -333,7 +333,7 @@ package plumo.filters {
         [Body] public function GlowFilter(color:uint = 16711680, alpha:Number = 1, blurX:Number = 6, blurY:Number = 6,
                                    strength:Number = 2, quality:int = 1, inner:Boolean = false,
                                    knockout:Boolean = false);
-        override public function clone():BitmapFilter;
+        [Body] override public function clone():BitmapFilter;
         [Handler(member="DropShadowFilterObject::color")]
         public native function get color():uint;
         [Handler(member="DropShadowFilterObject::setColor")]
@@ -380,7 +380,7 @@ package plumo.filters {
                                             alphas:Array = null, ratios:Array = null, blurX:Number = 4,
                                             blurY:Number = 4, strength:Number = 1, quality:int = 1,
                                             type:String = "inner", knockout:Boolean = false);
-        override public function clone():BitmapFilter;
+        [Body] override public function clone():BitmapFilter;
         [Handler(member="DropShadowFilterObject::distance")]
         public native function get distance():Number;
         [Handler(member="DropShadowFilterObject::setDistance")]
@@ -439,7 +439,7 @@ package plumo.filters {
                                            alphas:Array = null, ratios:Array = null, blurX:Number = 4,
                                            blurY:Number = 4, strength:Number = 1, quality:int = 1,
                                            type:String = "inner", knockout:Boolean = false);
-        override public function clone():BitmapFilter;
+        [Body] override public function clone():BitmapFilter;
         [Handler(member="DropShadowFilterObject::angle")]
         public native function get angle():Number;
         [Handler(member="DropShadowFilterObject::setAngle")]

@@ -63,8 +63,11 @@ BitmapObject::BitmapObject(VTable* ivtable, ScriptObject* prototype) : DisplayOb
 
 BitmapDataObject* BitmapObject::bitmapDataSharing(player::CharacterDefinition* bitmap, bool needPixels) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  auto* data = static_cast<BitmapDataObject*>(
-      top->constructWithSignature(top->getClassById(p::cls::BitmapData), int32_t(1), int32_t(1)));
+  // An instance without its constructor: the compiled one would make a
+  // pixel store (through the raster player) only to replace it here.
+  auto* cls = static_cast<BitmapDataClass*>(top->getClassById(p::cls::BitmapData));
+  auto* data =
+      static_cast<BitmapDataObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr()));
   render::BitmapDataCore* shared =
       render::BitmapDataCore::initForLibraryBitmap(rasterOf(top), player::bitmapCoreOf(bitmap));
   if (needPixels && !shared->hasContent()) {

@@ -9,7 +9,10 @@
 #include "base/Check.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerErrorIds.h"
+#include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
 #include "net/media/data/ByteArrayObject.h"
 #include "render/bitmap/BitmapDataCore.h"
 #include "render/bitmap/BitmapNoise.h"
@@ -22,6 +25,7 @@
 #include "vm/core/errors/ErrorMessages.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
+#include "vm/builtins/VectorObject.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
@@ -69,6 +73,13 @@ player::SPOINT pixelPoint(PlayerToplevel* top, ScriptObject* point, const char* 
 render::BitmapDataCore& sourceCore(PlayerToplevel* top, ScriptObject* bitmap, const char* name);
 
 }  // namespace
+
+render::RasterPlayer* BitmapDataClass::rasterPlayer() const {
+  if (m_raster) return m_raster;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  player::DisplayList* list = top->playerCore()->player().displayList();
+  return list ? list->m_raster.player() : nullptr;
+}
 
 BitmapDataObject::~BitmapDataObject() {
   if (m_core) render::BitmapDataCore::release(m_core, nullptr);
@@ -239,6 +250,64 @@ void BitmapDataObject::setPixels(ScriptObject* rect, ScriptObject* inputByteArra
       *core.pixel(x, y) = storedWord(core, argb);
     }
   }
+}
+
+namespace {
+
+// The pixel rectangle of (x, y, width, height) inside the canvas, computed
+// without overflow.
+player::SRECT clippedArea(const render::Canvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height) {
+  auto edge = [](int32_t from, int32_t size) {
+    return int32_t(std::clamp<int64_t>(int64_t(from) + std::max(size, 0), INT32_MIN, INT32_MAX));
+  };
+  return render::rectInsideCanvas(canvas, {x, edge(x, width), y, edge(y, height)});
+}
+
+// The vector argument as a Vector.<uint> holding at least the area's
+// pixels: #2007 for null, #1125 with the last index and the length when
+// it is shorter.
+UIntVectorObject& areaVector(PlayerToplevel* top, ScriptObject* vector, const player::SRECT& r) {
+  if (!vector) top->checkNullArgument(kNullObjectAtom, "inputVector");
+  auto* v = dynamic_cast<UIntVectorObject*>(vector);
+  PLUMO_CHECK(v);
+  const uint64_t area = render::rectHasArea(r) ? uint64_t(r.xmax - r.xmin) * uint64_t(r.ymax - r.ymin) : 0;
+  if (v->getLength() < area) {
+    AvmCore* core = top->core();
+    top->throwRangeError2(kIndexOutOfRange, atomToString(core, core->doubleToAtom(double(area) - 1)),
+                          atomToString(core, core->uintToAtom(v->getLength())));
+  }
+  return *v;
+}
+
+}  // namespace
+
+void BitmapDataObject::readVector(ScriptObject* vector, int32_t x, int32_t y, int32_t width, int32_t height) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(true);
+  const player::SRECT r = clippedArea(*core.canvas, x, y, width, height);
+  UIntVectorObject& v = areaVector(top, vector, r);
+  if (!render::rectHasArea(r)) return;
+  AvmCore* avm = top->core();
+  uint32_t i = 0;
+  for (int32_t row = r.ymin; row < r.ymax; ++row) {
+    for (int32_t column = r.xmin; column < r.xmax; ++column)
+      v.setUintProperty(i++, avm->uintToAtom(render::bitmapGetPixel32(core, column, row)));
+  }
+}
+
+void BitmapDataObject::writeVector(ScriptObject* vector, int32_t x, int32_t y, int32_t width,
+                                   int32_t height) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(true);
+  const player::SRECT r = clippedArea(*core.canvas, x, y, width, height);
+  const UIntVectorObject& v = areaVector(top, vector, r);
+  if (!render::rectHasArea(r)) return;
+  uint32_t i = 0;
+  for (int32_t row = r.ymin; row < r.ymax; ++row) {
+    for (int32_t column = r.xmin; column < r.xmax; ++column)
+      *core.pixel(column, row) = storedWord(core, v.elementAt(i++));
+  }
+  core.markRectChanged(r);
 }
 
 void BitmapDataObject::copyChannel(ScriptObject* sourceBitmapData, ScriptObject* sourceRect,

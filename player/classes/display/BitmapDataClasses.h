@@ -65,6 +65,14 @@ class BitmapDataObject final : public EventDispatcherObject {
   // ARGB in its byte order); EOFError #2030 when it runs out, the pixels
   // read before it kept.
   void setPixels(ScriptObject* rect, ScriptObject* inputByteArray);
+  // The pixels of the rectangle (x, y, width, height) in vector order,
+  // straight ARGB, into the first width x height elements of the
+  // Vector.<uint>; writeVector stores them back (premultiplied, or with the
+  // alpha forced on an opaque bitmap) and marks the rectangle. The
+  // rectangle is clipped to the bitmap first; a vector shorter than the
+  // clipped area is RangeError #1125 before any pixel moves.
+  void readVector(ScriptObject* vector, int32_t x, int32_t y, int32_t width, int32_t height);
+  void writeVector(ScriptObject* vector, int32_t x, int32_t y, int32_t width, int32_t height);
   // The engines over sourceRect of the source at destPoint; the rectangle
   // of the source rectangle's size there is marked.
   void copyChannel(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
@@ -88,14 +96,15 @@ class BitmapDataObject final : public EventDispatcherObject {
   render::BitmapDataCore* m_core = nullptr;  // one reference held
 };
 
-// The raster player that makes the pixel stores is the display layer's;
-// until one is given no bitmap gets pixels and construction is #2015.
+// The raster player that makes the pixel stores is the display layer's:
+// the one given, else that of the player's display list; with neither no
+// bitmap gets pixels and construction is #2015.
 class BitmapDataClass final : public PlayerClassClosure {
  public:
   explicit BitmapDataClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
 
-  render::RasterPlayer* rasterPlayer() const { return m_raster; }
+  render::RasterPlayer* rasterPlayer() const;
   void setRasterPlayer(render::RasterPlayer* raster) { m_raster = raster; }
 
  private:

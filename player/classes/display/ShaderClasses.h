@@ -61,6 +61,10 @@ class ShaderObject final : public PlayerScriptObject {
   uint8_t precision() const { return m_precision; }
 
   // ---- natives ----
+  // The data property: the ShaderData held (null before any), stored
+  // counted; a value of another class stores null.
+  ScriptObject* dataValue() { return m_data; }
+  void setDataValue(ScriptObject* value) { setData(dynamic_cast<ShaderDataObject*>(value)); }
   String* precisionHint();
   // "full" or "fast"; ArgumentError #2004 for any other text.
   void setPrecisionHint(String* value);
