@@ -696,6 +696,12 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::NativeWindowIcon_get_bitmaps, m::NativeWindowIcon_get_height},
       {m::SystemTrayIcon_get_bitmaps, m::SystemTrayIcon_set_menu},
       {m::FilePromiseWrapper_nativeInitMethodClosures, m::FilePromiseWrapper_nativeOnHTTPStatus},
+      {m::TextFormat_get_align, m::TextFormat_set_url},
+      {m::TextRenderer_static_get_antiAliasType, m::TextRenderer_static_setAdvancedAntiAliasingTable},
+      {m::StaticText_get_text, m::StaticText_get_text},
+      {m::TextField_get_alwaysShowSelection, m::TextField_static_isFontCompatible},
+      {m::StyleSheet_get__styles, m::StyleSheet_set__styles},
+      {m::StyleSheet__update, m::StyleSheet__parseColor},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -786,6 +792,11 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {40, "NativeApplication"},
       {19, "DockIcon, NativeWindowIcon and SystemTrayIcon"},
       {6, "FilePromiseWrapper"},
+      {38, "TextFormat"},
+      {7, "TextRenderer"},
+      {1, "StaticText's text"},
+      {86, "TextField"},
+      {6, "StyleSheet"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -794,7 +805,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 63u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 58u);
 }
 
 }  // namespace

@@ -113,7 +113,10 @@ struct FakeDisplaySeams : DisplayScriptSeams {
 
 struct DisplayOperations : ArgumentTexts {
   DisplayScriptSeams& displaySeams(PlayerAvmCore&) override { return seams; }
+  // The text classes' tests give their classic services.
+  TextScriptSeams* textSeams(PlayerAvmCore&) override { return textSeamsForTests; }
   FakeDisplaySeams seams;
+  TextScriptSeams* textSeamsForTests = nullptr;
 };
 
 // The display host of the tests' list: movies run ActionScript 3, and a
@@ -121,6 +124,11 @@ struct DisplayOperations : ArgumentTexts {
 struct DisplayTestHost : player::ListTargetHost {
   bool movieRunsActionScript3(player::ScriptPlayer*) override { return true; }
   bool timelineRunsActionScript3(player::ScriptThread*) override { return true; }
+  // Text fields get an engine when a test gives its maker.
+  player::RichEdit* makeTextEditor(player::SObject* object) override {
+    return makeEditor ? makeEditor(object) : nullptr;
+  }
+  std::function<player::RichEdit*(player::SObject*)> makeEditor;
   int32_t buttonStateObjects(player::SObject* button, bool localMode, player::SObject** out) override {
     return SimpleButtonObject::stateNodes(button, localMode, out);
   }
