@@ -79,16 +79,22 @@ text::RichEdit* TextFieldObject::editor() const {
   return node ? node->props().textEditor : nullptr;
 }
 
+text::RichEdit* TextFieldObject::engine() const {
+  text::RichEdit* field = editor();
+  if (!field) toplevel()->throwPlainError(kFunctionsCalledIncorrectSequenceError);
+  return field;
+}
+
 ScriptObject* TextFieldClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
   return ScriptObject::createSized<TextFieldObject>(ivtable, ivtable, prototype);
 }
 
 // ---- shared steps ----
 
-bool TextFieldObject::hasFlag(uint32_t bit) const { return editor()->flags & bit; }
+bool TextFieldObject::hasFlag(uint32_t bit) const { return engine()->flags & bit; }
 
 void TextFieldObject::setFlag(uint32_t bit, bool on) {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   if (bool(field->flags & bit) == on) return;
   field->flags = on ? field->flags | bit : field->flags & ~bit;
   invalidateField();
@@ -103,10 +109,10 @@ bool TextFieldObject::isFocus() const {
   return list && list->focusObject() == coreObject();
 }
 
-double TextFieldObject::enginePixels(int32_t value) { return editor()->twipsToPixels(value); }
+double TextFieldObject::enginePixels(int32_t value) { return engine()->twipsToPixels(value); }
 
 void TextFieldObject::checkNoStyleSheet() {
-  if (!editor()->hasStyleSheet()) return;
+  if (!engine()->hasStyleSheet()) return;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   playerCore()->throwPlayerError(top->getClassById(abc::player::cls::IllegalOperationError),
                                  kMethodUsedTextFieldError);
@@ -116,7 +122,7 @@ void TextFieldObject::setText(String* value, bool html) {
   static_cast<PlayerToplevel*>(toplevel())
       ->checkNullArgument(value ? value->asAtom() : kNullStringAtom, "text");
   const Utf8StringCopy utf8(value);
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   field->setText({utf8.c_str(), size_t(utf8.length())}, html);
   field->host()->writeBoundVariable(field);
   invalidateField();
@@ -124,10 +130,10 @@ void TextFieldObject::setText(String* value, bool html) {
 
 // ---- the properties ----
 
-AotBool TextFieldObject::alwaysShowSelection() { return editor()->alwaysShowSelection; }
+AotBool TextFieldObject::alwaysShowSelection() { return engine()->alwaysShowSelection; }
 
 void TextFieldObject::setAlwaysShowSelection(AotBool value) {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   if (bool(field->alwaysShowSelection) == bool(value)) return;
   if (!isFocus()) {
     if (value) {
@@ -152,12 +158,12 @@ void TextFieldObject::setAntiAliasType(String* value) {
   settings()->antiAliasType =
       value->equalsLatin1("advanced") ? text::kAntiAliasAdvanced : text::kAntiAliasNormal;
   invalidateField();
-  editor()->relayout(0, 0);
+  engine()->relayout(0, 0);
 }
 
 String* TextFieldObject::autoSize() {
   for (const EnumName& entry : kAutoSizeNames) {
-    if (entry.number == editor()->autoSize && entry.number != text::kAutoSizeNone)
+    if (entry.number == engine()->autoSize && entry.number != text::kAutoSizeNone)
       return core()->internLatin1(entry.name);
   }
   return core()->internLatin1("none");
@@ -166,41 +172,41 @@ String* TextFieldObject::autoSize() {
 void TextFieldObject::setAutoSize(String* value) {
   const int32_t mode =
       static_cast<PlayerToplevel*>(toplevel())->checkEnumString(kAutoSizeNames, "autoSize", value);
-  if (mode == editor()->autoSize) return;
-  editor()->setAutoSize(mode);
+  if (mode == engine()->autoSize) return;
+  engine()->setAutoSize(mode);
   invalidateField();
 }
 
-uint32_t TextFieldObject::backgroundColor() { return editor()->backgroundColor.word() & 0xFFFFFFu; }
+uint32_t TextFieldObject::backgroundColor() { return engine()->backgroundColor.word() & 0xFFFFFFu; }
 
 void TextFieldObject::setBackgroundColor(uint32_t value) {
-  editor()->backgroundColor = player::SRGB::fromWord(opaqueColor(value));
+  engine()->backgroundColor = player::SRGB::fromWord(opaqueColor(value));
   invalidateField();
 }
 
-uint32_t TextFieldObject::borderColor() { return editor()->borderColor.word() & 0xFFFFFFu; }
+uint32_t TextFieldObject::borderColor() { return engine()->borderColor.word() & 0xFFFFFFu; }
 
 void TextFieldObject::setBorderColor(uint32_t value) {
-  editor()->borderColor = player::SRGB::fromWord(opaqueColor(value));
+  engine()->borderColor = player::SRGB::fromWord(opaqueColor(value));
   invalidateField();
 }
 
-uint32_t TextFieldObject::textColor() { return editor()->defaultCharFormat->color.word() & 0xFFFFFFu; }
+uint32_t TextFieldObject::textColor() { return engine()->defaultCharFormat->color.word() & 0xFFFFFFu; }
 
 void TextFieldObject::setTextColor(uint32_t value) {
-  editor()->setTextColor(player::SRGB::fromWord(opaqueColor(value)));
+  engine()->setTextColor(player::SRGB::fromWord(opaqueColor(value)));
   invalidateField();
 }
 
 int32_t TextFieldObject::bottomScrollV() {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   return std::max(field->visibleLineCount(), 1) + field->scrollV;
 }
 
-int32_t TextFieldObject::caretIndex() { return isFocus() ? editor()->selectionEnd : editor()->rememberedEnd; }
+int32_t TextFieldObject::caretIndex() { return isFocus() ? engine()->selectionEnd : engine()->rememberedEnd; }
 
-AotBool TextFieldObject::condenseWhite() { return editor()->condenseWhite; }
-void TextFieldObject::setCondenseWhite(AotBool value) { editor()->condenseWhite = value ? 1 : 0; }
+AotBool TextFieldObject::condenseWhite() { return engine()->condenseWhite; }
+void TextFieldObject::setCondenseWhite(AotBool value) { engine()->condenseWhite = value ? 1 : 0; }
 
 void TextFieldObject::setEmbedFonts(AotBool value) { setFlag(text::kEditUseOutlines, value); }
 
@@ -224,49 +230,49 @@ void TextFieldObject::setGridFitType(String* value) {
   if (value->equalsLatin1("subpixel")) type = text::kGridFitSubpixel;
   settings()->gridFitType = type;
   invalidateField();
-  editor()->relayout(0, 0);
+  engine()->relayout(0, 0);
 }
 
 String* TextFieldObject::htmlText() {
-  const player::PlumoString html = editor()->getHtmlText();
+  const player::PlumoString html = engine()->getHtmlText();
   return core()->newStringFromUtf8Z(html.c_str() ? html.c_str() : "");
 }
 
-int32_t TextFieldObject::length() { return editor()->textLength; }
-int32_t TextFieldObject::maxChars() { return editor()->maxChars; }
-void TextFieldObject::setMaxChars(int32_t value) { editor()->maxChars = value; }
+int32_t TextFieldObject::length() { return engine()->textLength; }
+int32_t TextFieldObject::maxChars() { return engine()->maxChars; }
+void TextFieldObject::setMaxChars(int32_t value) { engine()->maxChars = value; }
 
 int32_t TextFieldObject::maxScrollH() {
-  editor()->updateDeviceMatrix();
-  return int32_t(enginePixels(editor()->maxScrollH()));
+  engine()->updateDeviceMatrix();
+  return int32_t(enginePixels(engine()->maxScrollH()));
 }
 
-int32_t TextFieldObject::maxScrollV() { return editor()->maxTopLine() + 1; }
-int32_t TextFieldObject::numLines() { return editor()->lineCount(); }
+int32_t TextFieldObject::maxScrollV() { return engine()->maxTopLine() + 1; }
+int32_t TextFieldObject::numLines() { return engine()->lineCount(); }
 
 String* TextFieldObject::restrict() {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   if (!field->restrictSet) return nullptr;
   return core()->newStringFromUtf8Z(field->restrictText.c_str() ? field->restrictText.c_str() : "");
 }
 
 void TextFieldObject::setRestrict(String* value) {
   if (!value) {
-    editor()->restrictSet = 0;
-    editor()->restrictText.clear();
+    engine()->restrictSet = 0;
+    engine()->restrictText.clear();
     return;
   }
   const Utf8StringCopy utf8(value);
-  editor()->setRestrict(utf8.c_str());
+  engine()->setRestrict(utf8.c_str());
 }
 
 int32_t TextFieldObject::scrollH() {
-  editor()->updateDeviceMatrix();
-  return int32_t(enginePixels(editor()->scrollH));
+  engine()->updateDeviceMatrix();
+  return int32_t(enginePixels(engine()->scrollH));
 }
 
 void TextFieldObject::setScrollH(int32_t value) {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   field->flags |= text::kEditScrollHSet;
   field->updateDeviceMatrix();
   double x = double(value) * 20, y = 0;
@@ -282,21 +288,21 @@ void TextFieldObject::setScrollH(int32_t value) {
   invalidateField();
 }
 
-int32_t TextFieldObject::scrollV() { return editor()->scrollV + 1; }
+int32_t TextFieldObject::scrollV() { return engine()->scrollV + 1; }
 
 void TextFieldObject::setScrollV(int32_t value) {
-  editor()->setScrollV(value - 1);
+  engine()->setScrollV(value - 1);
   invalidateField();
 }
 
 int32_t TextFieldObject::selectionBeginIndex() {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   return isFocus() ? std::min(field->selectionStart, field->selectionEnd)
                    : std::min(field->rememberedStart, field->rememberedEnd);
 }
 
 int32_t TextFieldObject::selectionEndIndex() {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   return isFocus() ? std::max(field->selectionStart, field->selectionEnd)
                    : std::max(field->rememberedStart, field->rememberedEnd);
 }
@@ -316,12 +322,12 @@ void TextFieldObject::setThickness(double value) {
 }
 
 ScriptObject* TextFieldObject::styleSheet() {
-  auto* sheet = dynamic_cast<StyleSheetObjectImpl*>(editor()->getStyleSheet());
+  auto* sheet = dynamic_cast<StyleSheetObjectImpl*>(engine()->getStyleSheet());
   return sheet ? sheet->sheet() : nullptr;
 }
 
 void TextFieldObject::setStyleSheet(ScriptObject* value) {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   auto* sheet = dynamic_cast<StyleSheetObject*>(value);
   if (!sheet) {
     field->setStyleSheet(nullptr);
@@ -334,18 +340,18 @@ void TextFieldObject::setStyleSheet(ScriptObject* value) {
 }
 
 String* TextFieldObject::text() {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   return core()->newStringFromUtf16(field->getText16(0, field->textLength, "\r"));
 }
 
 double TextFieldObject::textHeight() {
-  editor()->updateDeviceMatrix();
-  return enginePixels(editor()->textHeight());
+  engine()->updateDeviceMatrix();
+  return enginePixels(engine()->textHeight());
 }
 
 double TextFieldObject::textWidth() {
-  editor()->updateDeviceMatrix();
-  return enginePixels(editor()->textWidth());
+  engine()->updateDeviceMatrix();
+  return enginePixels(engine()->textWidth());
 }
 
 String* TextFieldObject::type() {
@@ -354,18 +360,18 @@ String* TextFieldObject::type() {
 
 void TextFieldObject::setType(String* value) {
   const bool dynamic = static_cast<PlayerToplevel*>(toplevel())->checkEnumString(kTypeNames, "type", value);
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   field->flags = dynamic ? field->flags | text::kEditReadOnly : field->flags & ~text::kEditReadOnly;
   invalidateField();
 }
 
 void TextFieldObject::setUseRichTextClipboard(AotBool value) {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   field->flags = value ? field->flags | text::kEditRichClipboard : field->flags & ~text::kEditRichClipboard;
 }
 
 void TextFieldObject::setWordWrap(AotBool value) {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   if (bool(field->flags & text::kEditWordWrap) != bool(value)) field->boundsChanged = 1;
   setFlag(text::kEditWordWrap, value);
 }
@@ -373,7 +379,7 @@ void TextFieldObject::setWordWrap(AotBool value) {
 // ---- selection ----
 
 void TextFieldObject::setSelection(int32_t beginIndex, int32_t endIndex) {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   if (isFocus() || field->alwaysShowSelection) {
     field->setSelection(beginIndex, endIndex, 0);
     return;

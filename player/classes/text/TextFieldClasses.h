@@ -157,6 +157,9 @@ class TextFieldObject final : public InteractiveObject {
   bool getTextInRange(int32_t start, int32_t end, std::u16string* out) override;
 
  private:
+  // The engine; Error #2037 for a field whose player made none (a host
+  // without text fields), rather than a read through null.
+  text::RichEdit* engine() const;
   bool hasFlag(uint32_t bit) const;
   // The Boolean properties' flag bits: a change stores the word and
   // invalidates the field.

@@ -44,53 +44,53 @@ ScriptObject* storeSlots(PlayerToplevel* top, ScriptObject* made, std::span<cons
 // ---- line and character queries ----
 
 int32_t TextFieldObject::getCharIndexAtPoint(double x, double y) {
-  editor()->updateDeviceMatrix();
-  return editor()->getCharIndexAtPoint(x, y);
+  engine()->updateDeviceMatrix();
+  return engine()->getCharIndexAtPoint(x, y);
 }
 
 int32_t TextFieldObject::getCharIndexNearestPoint(double x, double y) {
-  editor()->updateDeviceMatrix();
-  return editor()->getCharIndexNearestPoint(x, y);
+  engine()->updateDeviceMatrix();
+  return engine()->getCharIndexNearestPoint(x, y);
 }
 
 int32_t TextFieldObject::getLineIndexAtPoint(double x, double y) {
-  editor()->updateDeviceMatrix();
-  return editor()->getLineIndexAtPoint(x, y);
+  engine()->updateDeviceMatrix();
+  return engine()->getLineIndexAtPoint(x, y);
 }
 
 int32_t TextFieldObject::getFirstCharInParagraph(int32_t charIndex) {
-  return editor()->paragraphStart(charIndex);
+  return engine()->paragraphStart(charIndex);
 }
 int32_t TextFieldObject::getParagraphLength(int32_t charIndex) {
-  return editor()->paragraphLength(charIndex);
+  return engine()->paragraphLength(charIndex);
 }
-int32_t TextFieldObject::getLineIndexOfChar(int32_t charIndex) { return editor()->lineIndexOfPos(charIndex); }
+int32_t TextFieldObject::getLineIndexOfChar(int32_t charIndex) { return engine()->lineIndexOfPos(charIndex); }
 
 int32_t TextFieldObject::getLineLength(int32_t lineIndex) {
-  if (lineIndex < 0 || lineIndex >= editor()->lineCount())
+  if (lineIndex < 0 || lineIndex >= engine()->lineCount())
     toplevel()->throwRangeError(kIndexOutOfBoundsError);
-  return editor()->lineLength(lineIndex);
+  return engine()->lineLength(lineIndex);
 }
 
 int32_t TextFieldObject::getLineOffset(int32_t lineIndex) {
-  const int32_t offset = editor()->lineStartPos(lineIndex);
+  const int32_t offset = engine()->lineStartPos(lineIndex);
   if (offset < 0) toplevel()->throwRangeError(kIndexOutOfBoundsError);
   return offset;
 }
 
 String* TextFieldObject::getLineText(int32_t lineIndex) {
   std::u16string line;
-  if (!editor()->getLineText(lineIndex, &line)) toplevel()->throwRangeError(kIndexOutOfBoundsError);
+  if (!engine()->getLineText(lineIndex, &line)) toplevel()->throwRangeError(kIndexOutOfBoundsError);
   return core()->newStringFromUtf16(line);
 }
 
 String* TextFieldObject::getRawText() {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   return core()->newStringFromUtf16(field->getText16(0, field->textLength));
 }
 
 ScriptObject* TextFieldObject::getCharBoundaries(int32_t charIndex) {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   field->updateDeviceMatrix();
   player::SRECT box;
   if (!field->getCharBoundaries(charIndex, &box, false)) return nullptr;
@@ -100,7 +100,7 @@ ScriptObject* TextFieldObject::getCharBoundaries(int32_t charIndex) {
 }
 
 ScriptObject* TextFieldObject::getLineMetrics(int32_t lineIndex) {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   if (lineIndex < 0 || lineIndex >= field->lineCount()) toplevel()->throwRangeError(kIndexOutOfBoundsError);
   text::LineMetricsPixels m;
   field->getLineMetricsPixels(lineIndex, &m);
@@ -118,7 +118,7 @@ ScriptObject* TextFieldObject::getLineMetrics(int32_t lineIndex) {
 
 ScriptObject* TextFieldObject::defaultTextFormat() {
   TextFormatObject* format = TextFormatObject::create(static_cast<PlayerToplevel*>(toplevel()));
-  format->record().setFromFieldDefaults(editor());
+  format->record().setFromFieldDefaults(engine());
   return format;
 }
 
@@ -126,12 +126,12 @@ void TextFieldObject::setDefaultTextFormat(ScriptObject* format) {
   static_cast<PlayerToplevel*>(toplevel())
       ->checkNullArgument(format ? format->asAtom() : kNullObjectAtom, "format");
   checkNoStyleSheet();
-  if (text::TextFormatRecord* record = TextFormatObject::recordOf(format)) record->applyToNewText(editor());
+  if (text::TextFormatRecord* record = TextFormatObject::recordOf(format)) record->applyToNewText(engine());
   invalidateField();
 }
 
 ScriptObject* TextFieldObject::getTextFormat(int32_t beginIndex, int32_t endIndex) {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   const int32_t length = field->textLength;
   const bool valid = beginIndex >= -1 && beginIndex <= length - 1 &&
                      (endIndex == -1 || (endIndex > 0 && endIndex <= length));
@@ -153,7 +153,7 @@ void TextFieldObject::setTextFormat(ScriptObject* format, int32_t beginIndex, in
   static_cast<PlayerToplevel*>(toplevel())
       ->checkNullArgument(format ? format->asAtom() : kNullObjectAtom, "format");
   checkNoStyleSheet();
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   const int32_t length = field->textLength;
   if (beginIndex < -1 || beginIndex > length - 1) toplevel()->throwRangeError(kIndexOutOfBoundsError);
   int32_t begin = beginIndex, end = endIndex;
@@ -175,7 +175,7 @@ void TextFieldObject::setTextFormat(ScriptObject* format, int32_t beginIndex, in
 }
 
 ArrayObject* TextFieldObject::getTextRuns(int32_t beginIndex, int32_t endIndex) {
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   const int32_t begin = std::max(beginIndex, 0);
   const int32_t end = std::min(endIndex, field->textLength);
   if (begin > end) {
@@ -205,7 +205,7 @@ void TextFieldObject::replaceSelectedText(String* value) {
   static_cast<PlayerToplevel*>(toplevel())
       ->checkNullArgument(value ? value->asAtom() : kNullStringAtom, "text");
   checkNoStyleSheet();
-  editor()->insertString(unitsOf(value), false);
+  engine()->insertString(unitsOf(value), false);
   invalidateField();
 }
 
@@ -214,7 +214,7 @@ void TextFieldObject::replaceText(int32_t beginIndex, int32_t endIndex, String* 
       ->checkNullArgument(newText ? newText->asAtom() : kNullStringAtom, "text");
   checkNoStyleSheet();
   if (endIndex < beginIndex || beginIndex < 0 || endIndex < 0) return;
-  text::RichEdit* field = editor();
+  text::RichEdit* field = engine();
   const int32_t keptStart = std::min(field->selectionStart, field->selectionEnd);
   const int32_t keptEnd = std::max(field->selectionStart, field->selectionEnd);
   field->setSelection(beginIndex, endIndex, 0);

@@ -32,6 +32,16 @@ TEST_F(TextFieldTest, AScriptMadeFieldIsDynamicHtmlAndAHundredPixelsSquare) {
   });
 }
 
+TEST_F(TextFieldTest, AFieldWithoutAnEngineRefusesItsNativesWithAnError) {
+  host.makeEditor = nullptr;
+  run([&] {
+    TextFieldObject* f = field();
+    EXPECT_EQ(f->editor(), nullptr);
+    EXPECT_EQ(error([&] { get(f, "text"); }), "Error 2037: 2037:||");
+    EXPECT_EQ(error([&] { set(f, "border", kTrueAtom); }), "Error 2037: 2037:||");
+  });
+}
+
 TEST_F(TextFieldTest, SettersClampStoreAndNameAsTheyRead) {
   run([&] {
     TextFieldObject* f = field();
@@ -155,6 +165,29 @@ TEST_F(TextFieldTest, AFieldWithAStyleSheetRefusesFormatAndTextEdits) {
   });
 }
 
+TEST_F(TextFieldTest, StylesApplyAndAnUpdateParsesTheFieldsOfTheSheetAgain) {
+  run([&] {
+    TextFieldObject* f = field();
+    list->insertChildAt(stageNode(), f->coreObject(), 1, false);
+    ClassClosure* cls = top->getClassById(p::cls::StyleSheet);
+    VTable* ivtable = cls->instanceVTable();
+    auto* sheet = pin(ScriptObject::createSized<StyleSheetObject>(ivtable, ivtable, cls->prototypePtr()));
+    ScriptObject* styles =
+        pin(static_cast<ScriptObject*>(atomPtr(top->objectClass()->construct(0, nullptr))));
+    TextFormatObject* style = format();
+    set(style, "bold", kTrueAtom);
+    set(styles, "p", style->asAtom());
+    sheet->setStyles(styles->asAtom());
+    set(f, "styleSheet", sheet->asAtom());
+    set(f, "htmlText", string("<p>abc</p>"));
+    EXPECT_EQ(show(get(f->getTextFormat(0, 1), "bold")), "true");
+    set(style, "bold", kFalseAtom);
+    EXPECT_EQ(show(get(f->getTextFormat(0, 1), "bold")), "true") << "styles are read when the text is parsed";
+    sheet->update();
+    EXPECT_EQ(show(get(f->getTextFormat(0, 1), "bold")), "false");
+  });
+}
+
 TEST_F(TextFieldTest, AnErrorInAChangeListenerIsReportedWhileTheEngineGoesOn) {
   run([&] {
     TextFieldObject* f = field();
@@ -173,6 +206,8 @@ TEST_F(TextFieldTest, AnErrorInAChangeListenerIsReportedWhileTheEngineGoesOn) {
     EXPECT_EQ(error([&] { EXPECT_TRUE(f->insertText(u"hi")); }), "");
     EXPECT_EQ(heard, 1);
     EXPECT_EQ(show(get(f, "text")), "hi");
+    fieldHost.dispatchTextChange(f->coreObject());
+    EXPECT_EQ(heard, 2) << "the engine's notification reaches the same listener";
     EXPECT_NE(traced().find("2006"), std::string::npos) << traced();
   });
 }
