@@ -172,6 +172,7 @@ class TextFieldObject final : public InteractiveObject {
   double enginePixels(int32_t value);
   // IllegalOperationError #2009 on a field with a style sheet.
   void checkNoStyleSheet();
+  void dispatchEngineEvent(const char* label, const char* type, bool bubbles);
   // A script call from the engine's side, its error reported as uncaught.
   bool callFromEngine(const std::function<void()>& body);
   // The engine of the player's focus object, or null.

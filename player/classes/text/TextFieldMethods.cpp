@@ -2,6 +2,7 @@
 // field (see TextFieldClasses.h). Indexes are the engine's; every geometry
 // answer is in pixels (twips / 20).
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@
 #include "text/fields/TextFormatRecord.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
+#include "vm/core/debug/Sampler.h"
 #include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/errors/StackTrace.h"
 #include "vm/core/strings/StringCopies.h"
 
 namespace velmora {
@@ -258,13 +261,18 @@ bool TextFieldObject::callFromEngine(const std::function<void()>& body) {
   });
 }
 
-void TextFieldObject::textChangeEvent() {
-  callFromEngine([&] { dispatchSimpleEvent(p::cls::Event, core()->internLatin1("change"), true, false); });
+// The event inside the sampler's pseudo frame of the label (a frame only
+// while the core samples).
+void TextFieldObject::dispatchEngineEvent(const char* label, const char* type, bool bubbles) {
+  Sampler* sampler = core()->sampler();
+  std::optional<CallStackEntry> frame;
+  if (sampler) frame.emplace(core(), sampler->lookupFakeFrameName(label));
+  callFromEngine([&] { dispatchSimpleEvent(p::cls::Event, core()->internLatin1(type), bubbles, false); });
 }
 
-void TextFieldObject::textScrollEvent() {
-  callFromEngine([&] { dispatchSimpleEvent(p::cls::Event, core()->internLatin1("scroll"), false, false); });
-}
+void TextFieldObject::textChangeEvent() { dispatchEngineEvent("[textChangeEvent]", "change", true); }
+
+void TextFieldObject::textScrollEvent() { dispatchEngineEvent("[textScrollEvent]", "scroll", false); }
 
 String* TextFieldObject::callCopyRichText() {
   String* result = nullptr;
