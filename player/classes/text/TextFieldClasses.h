@@ -173,6 +173,9 @@ class TextFieldObject final : public InteractiveObject {
   // IllegalOperationError #2009 on a field with a style sheet.
   void checkNoStyleSheet();
   void dispatchEngineEvent(const char* label, const char* type, bool bubbles);
+  // The package-internal rich-text method of the multiname (copyRichText
+  // with no argument, pasteRichText with one); null when it is not bound.
+  Atom callRichTextMethod(uint32_t methodName, String* argument);
   // A script call from the engine's side, its error reported as uncaught.
   bool callFromEngine(const std::function<void()>& body);
   // The engine of the player's focus object, or null.

@@ -16,6 +16,9 @@
 #include "player/display/SObject.h"
 #include "player/movie/FontDefinitions.h"
 #include "text/fields/TextFormatRecord.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/debug/Sampler.h"
@@ -274,12 +277,21 @@ void TextFieldObject::textChangeEvent() { dispatchEngineEvent("[textChangeEvent]
 
 void TextFieldObject::textScrollEvent() { dispatchEngineEvent("[textScrollEvent]", "scroll", false); }
 
+Atom TextFieldObject::callRichTextMethod(uint32_t methodName, String* argument) {
+  Multiname name;
+  playerCore()->playerPool()->parseMultiname(methodName, name);
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  const Binding b = top->lookupBinding(vtable->traits, &name);
+  if (bindingKind(b) != kBindMethod) return kNullObjectAtom;
+  Atom args[] = {asAtom(), argument ? argument->asAtom() : kNullStringAtom};
+  return top->callPropertyByBinding(asAtom(), &name, argument ? 1 : 0, args, vtable, b);
+}
+
 String* TextFieldObject::callCopyRichText() {
   String* result = nullptr;
   callFromEngine([&] {
-    const Atom value =
-        static_cast<PlayerToplevel*>(toplevel())->callMethodWithSignature(asAtom(), "copyRichText");
-    if (atomIsString(value) && !atomIsNull(value)) result = static_cast<String*>(atomPtr(value));
+    const Atom value = callRichTextMethod(p::mn::TextField_copyRichText, nullptr);
+    if (atomIsString(value)) result = static_cast<String*>(atomPtr(value));
   });
   return result;
 }
@@ -287,9 +299,9 @@ String* TextFieldObject::callCopyRichText() {
 bool TextFieldObject::callPasteRichText(String* richText) {
   bool pasted = false;
   callFromEngine([&] {
-    auto* top = static_cast<PlayerToplevel*>(toplevel());
-    top->checkNullArgument(richText ? richText->asAtom() : kNullStringAtom, "richText");
-    pasted = top->callMethodWithSignature(asAtom(), "pasteRichText", richText) == kTrueAtom;
+    static_cast<PlayerToplevel*>(toplevel())
+        ->checkNullArgument(richText ? richText->asAtom() : kNullStringAtom, "richText");
+    pasted = callRichTextMethod(p::mn::TextField_pasteRichText, richText) == kTrueAtom;
   });
   return pasted;
 }

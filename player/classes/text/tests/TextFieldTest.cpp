@@ -188,6 +188,40 @@ TEST_F(TextFieldTest, StylesApplyAndAnUpdateParsesTheFieldsOfTheSheetAgain) {
   });
 }
 
+TEST_F(TextFieldTest, ImageReferencesAreDirectChildrenByName) {
+  run([&] {
+    TextFieldObject* f = field();
+    auto* child = object(f->coreObject());
+    auto* grandchild = object(child->coreObject());
+    {
+      auto code = runAs(ownContext);
+      set(child, "name", string("img"));
+      set(grandchild, "name", string("deep"));
+    }
+    EXPECT_EQ(f->getImageReference(str("img")), child);
+    EXPECT_EQ(f->getImageReference(str("deep")), nullptr) << "a grandchild is no image of the field";
+    EXPECT_EQ(error([&] { f->getImageReference(nullptr); }), "TypeError 2007: 2007:name||");
+  });
+}
+
+TEST_F(TextFieldTest, TheRichTextCallsAnswerNullOrFalseAfterAReportedError) {
+  run([&] {
+    TextFieldObject* f = field();
+    EXPECT_EQ(error([&] { EXPECT_EQ(f->callPasteRichText(nullptr), false); }), "");
+    EXPECT_NE(traced().find("2007"), std::string::npos) << traced();
+    // The compiled methods are reached by their package-internal names;
+    // without bodies yet they fail, and the failure stays on this side.
+    EXPECT_EQ(error([&] { EXPECT_EQ(f->callCopyRichText(), nullptr); }), "");
+    EXPECT_EQ(error([&] { EXPECT_FALSE(f->callPasteRichText(str("<textformat/>"))); }), "");
+    // Both calls reached their methods: the no-body stub's error, reported twice.
+    const std::string report = traced();
+    size_t reached = 0;
+    for (size_t at = report.find("1107"); at != std::string::npos; at = report.find("1107", at + 1))
+      ++reached;
+    EXPECT_EQ(reached, 2u) << report;
+  });
+}
+
 TEST_F(TextFieldTest, AnErrorInAChangeListenerIsReportedWhileTheEngineGoesOn) {
   run([&] {
     TextFieldObject* f = field();
