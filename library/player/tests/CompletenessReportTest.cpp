@@ -788,6 +788,12 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::FileReference_get_creationDate, m::FileReference_uploadUnencoded},
       {m::FileReferenceList_get_fileList, m::FileReferenceList_browse},
       {m::FileFilter_get_description, m::FileFilter_set_macType},
+      {m::TextFormat_get_align, m::TextFormat_set_url},
+      {m::TextRenderer_static_get_antiAliasType, m::TextRenderer_static_setAdvancedAntiAliasingTable},
+      {m::StaticText_get_text, m::StaticText_get_text},
+      {m::TextField_get_alwaysShowSelection, m::TextField_static_isFontCompatible},
+      {m::StyleSheet_get__styles, m::StyleSheet_set__styles},
+      {m::StyleSheet__update, m::StyleSheet__parseColor},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -881,6 +887,11 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {14, "FileReference"},
       {2, "FileReferenceList"},
       {6, "FileFilter"},
+      {38, "TextFormat"},
+      {7, "TextRenderer"},
+      {1, "StaticText's text"},
+      {86, "TextField"},
+      {6, "StyleSheet"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -889,7 +900,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 60u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 55u);
 }
 
 }  // namespace

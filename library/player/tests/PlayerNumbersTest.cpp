@@ -463,6 +463,11 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::FileFilter,
       p::cls::FileReference,
       p::cls::FileReferenceList,  // file dialogs and transfers
+      p::cls::TextFormat,
+      p::cls::TextRenderer,
+      p::cls::CSMSettings,
+      p::cls::TextField,
+      p::cls::StyleSheet,  // the text classes
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {
@@ -484,6 +489,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Camera,  // a static class, and one that refuses instances
       p::cls::URLRequestDefaults,
       p::cls::URLVariables,  // plain or no instances
+      p::cls::TextRenderer,  // statics
   };
   for (const AotNativeClassEntry* e = p::kNativeClasses; e->classId >= 0; ++e) {
     const bool only = classOnly.count(uint32_t(e->classId)) == 1;

@@ -28,7 +28,7 @@ package plumo.text {
     [String("underline")]
     [String("object")]
 
-    [ClassId(352)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="StyleSheetClass", pending)]
+    [ClassId(352)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="StyleSheetClass", instance="StyleSheetObject")]
     public dynamic class StyleSheet extends EventDispatcher {
         private var _css:Object;
 
@@ -39,13 +39,19 @@ package plumo.text {
         public function get styleNames():Array;
         public function transform(formatObject:Object):TextFormat;
         public function parseCSS(CSSText:String):void;
+        [Handler(member="StyleSheetObject::styles")]
         private native function get _styles():Object;
+        [Handler(member="StyleSheetObject::setStyles")]
         private native function set _styles(styles:Object):void;
         private function doTransform(n:String):void;
         private function _copy(o:Object):Object;
+        [Handler(member="StyleSheetObject::update")]
         private native function _update():void;
+        [Handler(member="StyleSheetObject::parseCSSInternal")]
         private native function _parseCSSInternal(cssText:String):Object;
+        [Handler(member="StyleSheetObject::parseCSSFontFamily")]
         private native function _parseCSSFontFamily(fontFamily:String):String;
+        [Handler(member="StyleSheetObject::parseColor")]
         private native function _parseColor(color:String):uint;
     }
 }

@@ -12,7 +12,7 @@
 [Script(18)]
 [InitScript]
 package plumo.text {
-    [ClassId(22)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="CSMSettingsClass", pending)]
+    [ClassId(22)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="CSMSettingsClass", instance="CSMSettingsObject")]
     public final class CSMSettings {
         public var fontSize:Number;
         public var insideCutoff:Number;
@@ -58,45 +58,83 @@ package plumo.text {
 [Script(106)]
 [InitScript]
 package plumo.text {
-    [ClassId(115)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextFormatClass", pending)]
+    [ClassId(115)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextFormatClass", instance="TextFormatObject")]
     public class TextFormat {
+        [Handler(member="TextFormatObject::align")]
         public native function get align():String;
+        [Handler(member="TextFormatObject::setAlign")]
         public native function set align(value:String):void;
+        [Handler(member="TextFormatObject::blockIndent")]
         public native function get blockIndent():Object;
+        [Handler(member="TextFormatObject::setBlockIndent")]
         public native function set blockIndent(value:Object):void;
+        [Handler(member="TextFormatObject::bold")]
         public native function get bold():Object;
+        [Handler(member="TextFormatObject::setBold")]
         public native function set bold(value:Object):void;
+        [Handler(member="TextFormatObject::bullet")]
         public native function get bullet():Object;
+        [Handler(member="TextFormatObject::setBullet")]
         public native function set bullet(value:Object):void;
+        [Handler(member="TextFormatObject::color")]
         public native function get color():Object;
+        [Handler(member="TextFormatObject::setColor")]
         public native function set color(value:Object):void;
+        [Handler(member="TextFormatObject::display")]
         public native function get display():String;
+        [Handler(member="TextFormatObject::setDisplay")]
         public native function set display(value:String):void;
+        [Handler(member="TextFormatObject::font")]
         public native function get font():String;
+        [Handler(member="TextFormatObject::setFont")]
         public native function set font(value:String):void;
+        [Handler(member="TextFormatObject::indent")]
         public native function get indent():Object;
+        [Handler(member="TextFormatObject::setIndent")]
         public native function set indent(value:Object):void;
+        [Handler(member="TextFormatObject::italic")]
         public native function get italic():Object;
+        [Handler(member="TextFormatObject::setItalic")]
         public native function set italic(value:Object):void;
+        [Handler(member="TextFormatObject::kerning")]
         public native function get kerning():Object;
+        [Handler(member="TextFormatObject::setKerning")]
         public native function set kerning(value:Object):void;
+        [Handler(member="TextFormatObject::leading")]
         public native function get leading():Object;
+        [Handler(member="TextFormatObject::setLeading")]
         public native function set leading(value:Object):void;
+        [Handler(member="TextFormatObject::leftMargin")]
         public native function get leftMargin():Object;
+        [Handler(member="TextFormatObject::setLeftMargin")]
         public native function set leftMargin(value:Object):void;
+        [Handler(member="TextFormatObject::letterSpacing")]
         public native function get letterSpacing():Object;
+        [Handler(member="TextFormatObject::setLetterSpacing")]
         public native function set letterSpacing(value:Object):void;
+        [Handler(member="TextFormatObject::rightMargin")]
         public native function get rightMargin():Object;
+        [Handler(member="TextFormatObject::setRightMargin")]
         public native function set rightMargin(value:Object):void;
+        [Handler(member="TextFormatObject::size")]
         public native function get size():Object;
+        [Handler(member="TextFormatObject::setSize")]
         public native function set size(value:Object):void;
+        [Handler(member="TextFormatObject::tabStops")]
         public native function get tabStops():Array;
+        [Handler(member="TextFormatObject::setTabStops")]
         public native function set tabStops(value:Array):void;
+        [Handler(member="TextFormatObject::target")]
         public native function get target():String;
+        [Handler(member="TextFormatObject::setTarget")]
         public native function set target(value:String):void;
+        [Handler(member="TextFormatObject::underline")]
         public native function get underline():Object;
+        [Handler(member="TextFormatObject::setUnderline")]
         public native function set underline(value:Object):void;
+        [Handler(member="TextFormatObject::url")]
         public native function get url():String;
+        [Handler(member="TextFormatObject::setUrl")]
         public native function set url(value:String):void;
         public function TextFormat(font:String = null, size:Object = null, color:Object = null, bold:Object = null,
                                    italic:Object = null, underline:Object = null, url:String = null,
@@ -109,15 +147,22 @@ package plumo.text {
 [Script(107)]
 [InitScript]
 package plumo.text {
-    [ClassId(118)] [StoreConstants] [ConstructSuper] [native(cls="TextRendererClass", pending)]
+    [ClassId(118)] [StoreConstants] [ConstructSuper] [native(cls="TextRendererClass")]
     public final class TextRenderer {
         public function TextRenderer();
+        [Handler(member="TextRendererClass::antiAliasType")]
         public static native function get antiAliasType():String;
+        [Handler(member="TextRendererClass::setAntiAliasType")]
         public static native function set antiAliasType(value:String):void;
+        [Handler(member="TextRendererClass::maxLevel")]
         public static native function get maxLevel():int;
+        [Handler(member="TextRendererClass::setMaxLevel")]
         public static native function set maxLevel(value:int):void;
+        [Handler(member="TextRendererClass::displayMode")]
         public static native function get displayMode():String;
+        [Handler(member="TextRendererClass::setDisplayMode")]
         public static native function set displayMode(value:String):void;
+        [Handler(member="TextRendererClass::setAdvancedAntiAliasingTable")]
         public static native function setAdvancedAntiAliasingTable(fontName:String, fontStyle:String,
                                                                    colorType:String, advancedAntiAliasingTable:Array):void;
     }

@@ -65,6 +65,7 @@ class CallStackEntry;
 class CapabilitySource;
 class ExternalCallbackRegistry;
 class LoadingSecurity;
+class TextScriptSeams;
 class ShaderJobHost;
 class PlayerAvmCore;
 class PlayerRequestHost;
@@ -129,6 +130,9 @@ class PlayerCoreOperations {
   // The security questions of the loading classes (LoadingSecurity.h);
   // null: the player's own over its security contexts.
   virtual LoadingSecurity* loadingSecurity(PlayerAvmCore&) { return nullptr; }
+  // What the text classes ask of the classic layer (TextScriptSeams.h);
+  // null: the player's own classic names.
+  virtual TextScriptSeams* textSeams(PlayerAvmCore&) { return nullptr; }
 
   // ---- what the display classes give the queued-scripts pass ----
   // Constructs a placed node's class with no arguments (its constructor

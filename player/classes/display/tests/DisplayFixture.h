@@ -113,7 +113,10 @@ struct FakeDisplaySeams : DisplayScriptSeams {
 
 struct DisplayOperations : ArgumentTexts {
   DisplayScriptSeams& displaySeams(PlayerAvmCore&) override { return seams; }
+  // The text classes' tests give their classic services.
+  TextScriptSeams* textSeams(PlayerAvmCore&) override { return textSeamsForTests; }
   FakeDisplaySeams seams;
+  TextScriptSeams* textSeamsForTests = nullptr;
 };
 
 // The display host of the tests' list: movies run ActionScript 3, a
@@ -126,6 +129,11 @@ struct DisplayTestHost : player::ListTargetHost {
   CorePlayer* corePlayer = nullptr;
   bool movieRunsActionScript3(player::ScriptPlayer*) override { return true; }
   bool timelineRunsActionScript3(player::ScriptThread*) override { return true; }
+  // Text fields get an engine when a test gives its maker.
+  player::RichEdit* makeTextEditor(player::SObject* object) override {
+    return makeEditor ? makeEditor(object) : nullptr;
+  }
+  std::function<player::RichEdit*(player::SObject*)> makeEditor;
   int32_t buttonStateObjects(player::SObject* button, bool localMode, player::SObject** out) override {
     return SimpleButtonObject::stateNodes(button, localMode, out);
   }
