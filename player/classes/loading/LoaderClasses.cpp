@@ -10,6 +10,7 @@
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/display/BitmapClasses.h"
 #include "player/classes/display/BitmapDataClasses.h"
 #include "player/classes/display/MovieClipClasses.h"
 #include "player/classes/loading/ApplicationDomainClasses.h"
@@ -17,6 +18,7 @@
 #include "player/classes/net/PlayerRequestHost.h"
 #include "player/classes/net/URLRequestClasses.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/BitmapTags.h"
@@ -82,7 +84,10 @@ class LoaderContentMovie final : public player::MoviePlayerSeam,
 
   // ---- MovieScriptSeam ----
   void sendClipEvent(player::ScriptThread*, int32_t event) override {
-    if (event == player::kClipEventLoad && m_loader) m_loader->movieFirstFrame(m_generation);
+    if (event != player::kClipEventLoad || !m_loader) return;
+    // Inside an intake step the frame waits for the step's end.
+    if (inIntake) firstFramePending = true;
+    else m_loader->movieFirstFrame(m_generation);
   }
   void loadFinished(player::ScriptPlayer*, bool success, int32_t error) override {
     if (m_loader) m_loader->movieFinished(m_generation, success, error);
@@ -104,6 +109,8 @@ class LoaderContentMovie final : public player::MoviePlayerSeam,
   player::CharacterDefinition* rootCharacter = nullptr;  // the movie's dictionary owns it
   player::SObject* rootNode = nullptr;                   // kept by the content object
   bool firstFrameSeen = false;
+  bool inIntake = false;
+  bool firstFramePending = false;
   bool ended = false;  // the load ended early (code refused): later notices do nothing
   bool codeRefused = false;
 
@@ -156,9 +163,8 @@ LoaderObject::LoaderObject(VTable* ivtable, ScriptObject* prototype) : Container
     if (player::SObject* node = playerCore()->createSObject(this, nullptr, nullptr, top))
       bindCoreObject(node);
   }
-  ClassClosure* infoClass = top->getClassById(p::cls::LoaderInfo);
   auto* info = static_cast<LoaderInfoObject*>(
-      infoClass->createInstance(infoClass->instanceVTable(), infoClass->prototypePtr()));
+      PlayerAvmCore::of(core())->constructNative(top, top->getClassById(p::cls::LoaderInfo)));
   gc::writeBarrierRC(&m_contentLoaderInfo, info);
   info->attach(nullptr, this, nullptr, nullptr, false);
   m_streamClient = std::make_shared<StreamClient>(this);
@@ -215,6 +221,19 @@ LoaderContentMovie* LoaderObject::currentMovie(uint32_t generation) {
   return generation == m_lifecycle.generation() ? m_movie.get() : nullptr;
 }
 
+template <class Step>
+void LoaderObject::intake(uint32_t generation, Step&& step) {
+  LoaderContentMovie* movie = currentMovie(generation);
+  if (!movie) return;
+  movie->inIntake = true;
+  step(*movie->movie);
+  // A replaced movie stays allocated while callbacks run (retired, not freed).
+  movie->inIntake = false;
+  if (!movie->firstFramePending || currentMovie(generation) != movie) return;
+  movie->firstFramePending = false;
+  movieFirstFrame(generation);
+}
+
 void LoaderObject::retireMovie() {
   if (!m_movie) return;
   m_movie->forgetLoader();
@@ -236,15 +255,15 @@ void LoaderObject::beginLoad(bool withStream, ApplicationDomainObject* domain, c
   const uint32_t generation = m_lifecycle.begin(withStream);
   retireMovie();
   setApplicationDomain(domain);
+  // A domain made by script is bound to the content it first receives.
+  if (domain && !domain->securityContext()) domain->setSecurityContext(m_contentContext);
   m_movie = std::make_unique<LoaderContentMovie>(*this, generation);
   player::ScriptPlayer& movie = *m_movie->movie;
   movie.url.resolve(url.c_str(), nullptr, false);
   movie.urls[0] = movie.url;
   movie.urls[1] = movie.url;
   movie.loaderDeblocking = m_deblockingFilter;
-  PlayerCodeContext* running = playerToplevel()->currentCodeContext();
-  movie.loadingMovieVersion =
-      running && running->movie ? running->movie->movieVersion() : effectiveMovieVersion();
+  movie.loadingMovieVersion = runningMovieVersion();
   ScriptObject* uncaught = m_contentLoaderInfo->getUncaughtErrorEvents();
   m_contentLoaderInfo->attach(movie.getHandle(), this, nullptr, domain, false);
   m_contentLoaderInfo->setUncaughtErrorEvents(uncaught);
@@ -378,9 +397,9 @@ void LoaderObject::loadBytes(ScriptObject* bytesObject, AotBool checkPolicyFile,
     player::ScriptPlayer* movie = contentMovie();
     movie->setExpectedLength(int32_t(length));
     m_lifecycle.setBytesTotal(generation, length);
-    if (currentMovie(generation)) movie->deliverContent(copy.data(), int32_t(length));
-    if (currentMovie(generation)) movie->contentDone();
-    if (currentMovie(generation)) movie->streamDone(true, effectiveMovieVersion());
+    intake(generation, [&](player::ScriptPlayer& m) { m.deliverContent(copy.data(), int32_t(length)); });
+    intake(generation, [](player::ScriptPlayer& m) { m.contentDone(); });
+    if (currentMovie(generation)) movie->streamDone(true, runningMovieVersion());
   }
   freeRetiredMovies();
 }
@@ -425,6 +444,13 @@ void LoaderObject::setUncaughtErrorEvents(ScriptObject* value) {
 
 int32_t LoaderObject::effectiveMovieVersion() { return playerCore()->player().effectiveMovieVersion(); }
 
+int32_t LoaderObject::runningMovieVersion() {
+  PlayerCodeContext* running = playerToplevel()->currentCodeContext();
+  const int32_t version = running ? playerCore()->player().movies().movieVersion(running->movie) : 0;
+  // Movies the player does not list (none known) count at its own version.
+  return version > 0 ? version : effectiveMovieVersion();
+}
+
 bool LoaderObject::playerQuitting() { return playerCore()->player().shuttingDown(); }
 
 void LoaderObject::movieProgress(uint32_t generation, int32_t length) {
@@ -461,32 +487,39 @@ ScriptObject* LoaderObject::makeContent(LoaderContentMovie& movie) {
   if (isImage(record.contentKind)) {
     player::CharacterDefinition* bitmap = record.findCharacter(kMadeImageBitmapId);
     auto* dataClass = static_cast<BitmapDataClass*>(top->getClassById(p::cls::BitmapData));
-    if (!bitmap || !dataClass->rasterPlayer()) return nullptr;
+    render::SBitmapCore* pixels = player::bitmapCoreOf(bitmap);
+    if (!pixels || !dataClass->rasterPlayer()) return nullptr;
+    // Decoded now: the content's size and pixels are known from its init on.
+    player::decodeBitmapCharacter(*pixels, record, false);
     auto* data =
         static_cast<BitmapDataObject*>(top->constructWithSignature(dataClass, int32_t(1), int32_t(1)));
     render::BitmapDataCore* shared =
-        render::BitmapDataCore::initForLibraryBitmap(dataClass->rasterPlayer(), player::bitmapCoreOf(bitmap));
+        render::BitmapDataCore::initForLibraryBitmap(dataClass->rasterPlayer(), pixels);
     data->wrapCore(shared);
     render::BitmapDataCore::release(shared, nullptr);  // the BitmapData holds it now
-    ScriptObject* shown =
-        top->constructWithSignature(top->getClassById(p::cls::Bitmap), static_cast<ScriptObject*>(data));
-    if (auto* object = static_cast<DisplayObject*>(shown)) object->setSecurityContext(m_contentContext);
+    // new Bitmap(), then its native half given the pixels, as the Bitmap
+    // constructor hands them on.
+    Atom receiver[1] = {kNullObjectAtom};
+    auto* shown =
+        static_cast<BitmapObject*>(atomPtr(top->getClassById(p::cls::Bitmap)->construct(0, receiver)));
+    shown->ctor(data, core()->internLatin1("auto"), 0);
+    shown->setSecurityContext(m_contentContext);
     return shown;
   }
   if (record.contentKind != player::kContentMovie) return nullptr;
-  // The root of loaded content: a character of its own kind whose node the
-  // content movie's timeline drives, shown through a MovieClip.
-  player::CharacterDefinition* root = record.findCharacter(kContentRootId);
+  // The root of loaded content: a character of its own kind, placed on no
+  // parent (the node gets a private copy), whose node the content movie's
+  // timeline drives, shown through a MovieClip.
+  player::CharacterDefinition* root = record.findCharacter(player::kLoadedMovieRootId);
   if (!root) {
-    root = record.createCharacter(kContentRootId);
+    root = record.createCharacter(player::kLoadedMovieRootId);
     if (!root) return nullptr;
-    root->kind = kContentRootKind;
+    root->kind = player::kLoadedMovieRoot;
     root->bounds = root->edgeBounds = record.frameRect;
   }
   movie.rootCharacter = root;
-  auto* node = new (gc()) player::SObject();
-  node->setCharacter(root);
-  node->setFlags(player::kVisible);
+  player::SObject* node = playerCore()->createSObject(nullptr, root, nullptr, top);
+  if (!node) return nullptr;
   node->setTimeline(&record);
   movie.rootNode = node;
   ClassClosure* clipClass = top->getClassById(p::cls::MovieClip);
@@ -546,7 +579,8 @@ void LoaderObject::streamData(std::span<const uint8_t> bytes) {
   if (!movie || bytes.empty()) return;
   {
     CallbackScope scope(m_callbackDepth);
-    movie->movie->deliverContent(bytes.data(), int32_t(bytes.size()));
+    intake(generation,
+           [&](player::ScriptPlayer& m) { m.deliverContent(bytes.data(), int32_t(bytes.size())); });
   }
   freeRetiredMovies();
 }
@@ -558,7 +592,7 @@ void LoaderObject::streamFinished(int32_t movieVersion) {
   {
     CallbackScope scope(m_callbackDepth);
     player::ScriptPlayer& record = *movie->movie;
-    record.contentDone();
+    intake(generation, [](player::ScriptPlayer& m) { m.contentDone(); });
     if (currentMovie(generation)) record.streamDone(true, movieVersion);
   }
   freeRetiredMovies();
@@ -641,6 +675,9 @@ void LoaderObject::removeContent(bool, bool requestCollection) {
     player::DisplayList* list = coreObject()->getDisplayList();
     if (!list) list = playerCore()->player().displayList();
     if (list) list->removeObject(node, true);
+    // The child array is made current now: the next insertion appends to
+    // it as it stands.
+    if (coreObject()->childArray()) coreObject()->buildChildArray();
   }
 }
 

@@ -40,9 +40,6 @@ class LoaderContentMovie;
 class LoaderObject final : public ContainerObject, public LoadSink, public LoaderLink {
  public:
   static constexpr uint32_t kClassId = 412;
-  // The root character of loaded content.
-  static constexpr uint16_t kContentRootId = 65533;
-  static constexpr int32_t kContentRootKind = 97;
   // The error ids a loaded movie's code block ends its load with: refused
   // by the context (allowLoadBytesCodeExecution false), or without a
   // compiled counterpart.
@@ -76,6 +73,8 @@ class LoaderObject final : public ContainerObject, public LoadSink, public Loade
   // A code block of the content: never run; the load ends.
   void movieCodeBlock(uint32_t generation);
   int32_t effectiveMovieVersion();
+  // The movie version of the running code (the player's when unknown).
+  int32_t runningMovieVersion();
   bool playerQuitting();
 
   // ---- the stream's notices (LoaderStreamClient, by the loader's marker) ----
@@ -124,6 +123,11 @@ class LoaderObject final : public ContainerObject, public LoadSink, public Loade
   void setApplicationDomain(ApplicationDomainObject* domain);
   // The current load's content movie when the generation is current.
   LoaderContentMovie* currentMovie(uint32_t generation);
+  // One intake step of the current movie (its bytes, its end); a first
+  // frame that became ready inside it is handled right after it, so its
+  // "init" follows the step's "progress" and its tags run outside the intake.
+  template <class Step>
+  void intake(uint32_t generation, Step&& step);
   void retireMovie();
   void freeRetiredMovies();
   // The content object of an image (a Bitmap over the made movie's
