@@ -88,16 +88,19 @@ package plumo.display {
     [Name("objectEncoding")] [Name("AMF0")] [Name("writeObject")]
     [Name("readObject")] [Name("length")] [Name("position")] [Name("apply")]
 
-    [ClassId(387)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="AVM1MovieClass", pending)]
+    [ClassId(387)] [StoreConstants]
+    [native(cls="AVM1MovieClass", instance="AVM1MovieObject")]
     public class AVM1Movie extends DisplayObject {
         private var callbackTable:Object;
-        public function AVM1Movie();
-        public function call(functionName:String, ...rest):*;
-        private function _callAS3(functionName:String, data:ByteArray):void;
-        public function addCallback(functionName:String, closure:Function):void;
+        [Body] public function AVM1Movie();
+        [Body] public function call(functionName:String, ...rest):*;
+        [Body] private function _callAS3(functionName:String, data:ByteArray):void;
+        [Body] public function addCallback(functionName:String, closure:Function):void;
+        [Handler(member="AVM1MovieObject::interopAvailable")]
         private native function get _interopAvailable():Boolean;
+        [Handler(member="AVM1MovieObject::callAS2")]
         private native function _callAS2(functionName:String, data:ByteArray):void;
+        [Handler(member="AVM1MovieObject::setCallAS3")]
         private native function _setCallAS3(closure:Function):void;
     }
 }

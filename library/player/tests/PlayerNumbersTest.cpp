@@ -448,7 +448,8 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Camera,                 // the absent camera
       p::cls::ApplicationDomain,
       p::cls::LoaderInfo,
-      p::cls::Loader,       // loading
+      p::cls::Loader,
+      p::cls::AVM1Movie,    // loading
       p::cls::ShaderJob,    // shader jobs
       p::cls::DNSResolver,  // name lookups
       p::cls::NativeWindowInitOptions,

@@ -661,16 +661,29 @@ void LoaderObject::dispatchUnload() {
   m_contentLoaderInfo->dispatchSimpleEvent(p::cls::Event, core()->internLatin1("unload"), false, false);
 }
 
-void LoaderObject::removeContent(bool, bool requestCollection) {
+namespace {
+
+// The stop walk of unloadAndStop, each node before its children: its render
+// data freed and its timeline stopped. Sounds, timers and connections of the
+// content's movies are the player's services' to stop.
+void stopSubtree(player::SObject* node) {
+  node->freeRenderData();
+  if (player::ScriptThread* timeline = node->timeline()) timeline->stopPlaying();
+  for (player::SObject* child = node->firstChild(); child; child = child->nextSibling()) stopSubtree(child);
+}
+
+}  // namespace
+
+void LoaderObject::removeContent(bool stopContent, bool requestCollection) {
   ScriptObject* content = m_content;
   if (!content) return;
   auto* shown = static_cast<DisplayObject*>(content);
   // Kept alive by the local reference while the slot lets go.
   gc::writeBarrierRC(&m_content, nullptr);
-  (void)shown;
   dispatchUnload();
-  if (requestCollection) gc()->setCollectionPending(true);
   player::SObject* node = shown->coreObject();
+  if (stopContent && node) stopSubtree(node);
+  if (stopContent && requestCollection) gc()->setCollectionPending(true);
   if (node && coreObject() && node->parent() == coreObject()) {
     player::DisplayList* list = coreObject()->getDisplayList();
     if (!list) list = playerCore()->player().displayList();

@@ -5,7 +5,8 @@
 // load goes on, an ImageMagick PNG whose content pixels equal ImageMagick's
 // own decode, a written movie shown as the only child with its size, the
 // events on contentLoaderInfo in order, unload's one "unload", a loaded
-// movie's code block ending its load with nothing run, and a load by URL
+// movie's code block ending its load with nothing run, unloadAndStop's
+// collection request, the classic movie's refused bridge, and a load by URL
 // from the python3 loopback server giving the content loadBytes gives.
 #include "player/classes/loading/LoaderClasses.h"
 
@@ -25,6 +26,7 @@
 #include "player/classes/display/BitmapClasses.h"
 #include "player/classes/display/BitmapDataClasses.h"
 #include "player/classes/display/tests/DisplayFixture.h"
+#include "player/classes/loading/AVM1MovieClasses.h"
 #include "player/classes/loading/ApplicationDomainClasses.h"
 #include "player/classes/net/URLRequestClasses.h"
 #include "player/core/CorePlayer.h"
@@ -32,7 +34,10 @@
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/Shape.h"
 #include "tools/moviewriter/TagEncoders.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/core/names/Multiname.h"
 #include "vm/core/runtime/DomainEnv.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora::test {
 namespace {
@@ -317,6 +322,27 @@ TEST_F(LoaderTest, AWrittenMovieIsShownAsTheOnlyChild) {
   });
 }
 
+// unloadAndStop stops the content and asks for a collection only when told.
+TEST_F(LoaderTest, UnloadAndStopRequestsACollectionOnlyWhenAsked) {
+  const Bytes bytes = writtenMovie();
+  inCore([&] {
+    auto code = runAs(ownContext);
+    LoaderObject* loader = newLoader();
+    std::vector<std::string>* log = record(loader);
+    gc->setCollectionPending(false);
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(bytes)), "");
+    ASSERT_EQ(error([&] { top->callMethodWithSignature(loader->asAtom(), "unloadAndStop", false); }), "");
+    EXPECT_EQ(log->back(), "unload");
+    EXPECT_FALSE(gc->collectionPending());
+    EXPECT_FALSE(loader->content());
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(bytes)), "");
+    ASSERT_EQ(error([&] { top->callMethodWithSignature(loader->asAtom(), "unloadAndStop"); }), "");
+    EXPECT_TRUE(gc->collectionPending()) << "the default asks for a collection";
+    EXPECT_EQ(std::count(log->begin(), log->end(), "unload"), 2);
+    EXPECT_EQ(loader->numChildren(), 0);
+  });
+}
+
 // A loaded movie's byte-code block is never run: the load ends with an
 // "ioError" before any content shows, refused by the context (3015) or for
 // want of a compiled counterpart (1107).
@@ -340,6 +366,39 @@ TEST_F(LoaderTest, ALoadedMoviesCodeEndsItsLoadWithNothingRun) {
       EXPECT_EQ(loader->numChildren(), 0);
     });
   }
+}
+
+// The classic movie's bridge is never available here: call and addCallback
+// refuse with 2014; the classic side's way back names an unregistered
+// callback with 2133.
+TEST_F(LoaderTest, TheClassicMovieBridgeRefusesAndNamesUnregisteredCallbacks) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    ScriptObject* classic = nullptr;
+    ASSERT_EQ(error([&] {
+                core->setNodeAwaitingScriptObject(node());
+                Atom receiver[1] = {kNullObjectAtom};
+                classic = pin(static_cast<ScriptObject*>(
+                    atomPtr(top->getClassById(p::cls::AVM1Movie)->construct(0, receiver))));
+              }),
+              "");
+    ASSERT_TRUE(dynamic_cast<AVM1MovieObject*>(classic));
+    EXPECT_EQ(error([&] { top->callMethodWithSignature(classic->asAtom(), "call", str("anything")); }),
+              "IllegalOperationError 2014: 2014:||");
+    EXPECT_EQ(error([&] {
+                top->callMethodWithSignature(classic->asAtom(), "addCallback", str("f"),
+                                             static_cast<ScriptObject*>(nullptr));
+              }),
+              "IllegalOperationError 2014: 2014:||");
+    Multiname name;
+    core->playerPool()->parseMultiname(p::mn::AVM1Movie__callAS3, name);
+    Atom args[] = {classic->asAtom(), str("missing")->asAtom(), byteArray({1})->asAtom()};
+    EXPECT_EQ(error([&] {
+                top->callPropertyByBinding(classic->asAtom(), &name, 2, args, classic->vtable,
+                                           top->lookupBinding(classic->vtable->traits, &name));
+              }),
+              "Error 2133: 2133:missing||");
+  });
 }
 
 // A load by URL from the loopback server, started by the player's stream
