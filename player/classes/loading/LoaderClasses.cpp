@@ -41,6 +41,9 @@ namespace {
 
 // The stream request kind of a loader's URL load without a security domain.
 constexpr int32_t kLoadRequestKind = 2;
+// The refusals that mark a load's later failure as reported.
+constexpr int32_t kLoadDataRefusedError = 2048;
+constexpr int32_t kHeadersRefusedError = 2170;
 // The made movie of an image defines its bitmap under this id.
 constexpr uint16_t kMadeImageBitmapId = 1;
 
@@ -279,7 +282,7 @@ void LoaderObject::load(ScriptObject* requestObject, AotBool checkPolicyFile, Sc
   if (request->digestBytes()) throwOfClass(p::cls::IOError, kDigestPropertySupportedLoadError);
   m_contentLoaderInfo->reset();
   m_lifecycle.unload(false, false);
-  releaseStream();
+  m_lifecycle.close();
   retireMovie();
 
   player::SecurityContext* caller = callerContext();
@@ -332,8 +335,8 @@ void LoaderObject::load(ScriptObject* requestObject, AotBool checkPolicyFile, Sc
   try {
     stream->load(request, requestKind, caller);
   } catch (...) {
-    // Never opened: closed, the queue's reap takes it.
-    releaseStream();
+    // Never opened: closed (the queue's reap takes it), the loader idle.
+    m_lifecycle.close();
     m_lifecycle.unload(false, false);
     throw;
   }
@@ -610,12 +613,14 @@ void LoaderObject::streamRefused(int32_t httpStatus, int32_t errorId, const std:
   const uint32_t generation = m_lifecycle.generation();
   if (!currentMovie(generation)) return;
   CallbackScope scope(m_callbackDepth);
-  if (httpStatus != -1) dispatchHttpStatus(httpStatus);
-  if (errorId == 2170) {
-    m_lifecycle.onLoadRefused(generation, requesterUrl, targetUrl, true);
+  // The lifecycle sends "httpStatus" with the refusal's status first.
+  m_refusalStatus = httpStatus;
+  if (errorId == kLoadDataRefusedError || errorId == kHeadersRefusedError) {
+    m_lifecycle.onLoadRefused(generation, requesterUrl, targetUrl, errorId == kHeadersRefusedError);
   } else {
     m_lifecycle.onSecurityError(generation, errorId, requesterUrl, targetUrl);
   }
+  m_refusalStatus = -1;
 }
 
 std::string LoaderObject::effectiveUrl(player::SecurityContext* context) {
@@ -623,7 +628,10 @@ std::string LoaderObject::effectiveUrl(player::SecurityContext* context) {
   return LoadingSecurity::of(PlayerAvmCore::of(core()), own).url(context);
 }
 
-void LoaderObject::forgetStream(int32_t) { m_stream = nullptr; }
+void LoaderObject::forgetStream(int32_t httpStatus) {
+  m_stream = nullptr;
+  m_keptStatus = httpStatus;
+}
 
 // ---- LoadSink ----
 
@@ -695,12 +703,15 @@ void LoaderObject::removeContent(bool stopContent, bool requestCollection) {
 }
 
 int32_t LoaderObject::streamStatus() {
-  return m_stream && m_stream->httpStatus() ? int32_t(m_stream->httpStatus()) : -1;
+  if (m_refusalStatus != -1) return m_refusalStatus;
+  if (!m_stream) return m_keptStatus;
+  return m_stream->httpStatus() ? int32_t(m_stream->httpStatus()) : -1;
 }
 
 void LoaderObject::releaseStream() {
   LoaderURLStream* stream = m_stream;
   m_stream = nullptr;
+  m_keptStatus = -1;
   if (stream) stream->close();
 }
 

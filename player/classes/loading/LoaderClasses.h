@@ -149,7 +149,9 @@ class LoaderObject final : public ContainerObject, public LoadSink, public Loade
   std::shared_ptr<StreamClient> m_streamClient;
   std::unique_ptr<LoaderContentMovie> m_movie;
   std::vector<std::unique_ptr<LoaderContentMovie>> m_retired;
-  int32_t m_callbackDepth = 0;  // movie and stream callbacks on the stack
+  int32_t m_callbackDepth = 0;   // movie and stream callbacks on the stack
+  int32_t m_keptStatus = -1;     // the status the stream had when it let go
+  int32_t m_refusalStatus = -1;  // the status of a refusal being reported
   player::SecurityContext* m_loaderContext = nullptr;
   player::SecurityContext* m_contentContext = nullptr;
   double m_deblockingFilter = 0;

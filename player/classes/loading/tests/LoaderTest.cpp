@@ -348,7 +348,13 @@ TEST_F(LoaderTest, UnloadAndStopRequestsACollectionOnlyWhenAsked) {
 // want of a compiled counterpart (1107).
 TEST_F(LoaderTest, ALoadedMoviesCodeEndsItsLoadWithNothingRun) {
   const Bytes bytes = writtenMovie(true);
-  for (const auto& [allowCode, id] : {std::pair{true, 1107}, std::pair{false, 3015}}) {
+  struct Case {
+    bool allowCode;
+    int32_t id;
+  };
+  for (const Case c : {Case{true, 1107}, Case{false, 3015}}) {
+    const bool allowCode = c.allowCode;
+    const int32_t id = c.id;
     SCOPED_TRACE(allowCode);
     inCore([&] {
       auto code = runAs(ownContext);
