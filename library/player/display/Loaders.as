@@ -20,9 +20,9 @@ package plumo.display {
     [native(cls="LoaderInfoClass", instance="LoaderInfoObject")]
     public class LoaderInfo extends EventDispatcher {
         public function LoaderInfo();
-        public function get parameters():Object;
-        override public function dispatchEvent(event:Event):Boolean;
-        public function get uncaughtErrorEvents():UncaughtErrorEvents;
+        [Body] public function get parameters():Object;
+        [Body] override public function dispatchEvent(event:Event):Boolean;
+        [Body] public function get uncaughtErrorEvents():UncaughtErrorEvents;
         [Handler(member="LoaderInfoObject::loaderURL")]
         public native function get loaderURL():String;
         [Handler(member="LoaderInfoObject::url")]
@@ -68,6 +68,7 @@ package plumo.display {
         public native function get childSandboxBridge():Object;
         [Handler(member="LoaderInfoObject::setChildSandboxBridge")]
         public native function set childSandboxBridge(door:Object):void;
+        [Handler(member="LoaderInfoObject::getArgs")]
         private native function _getArgs():Object;
         [Handler(member="LoaderInfoObject::getUncaughtErrorEvents")]
         private native function _getUncaughtErrorEvents():UncaughtErrorEvents;
@@ -87,16 +88,19 @@ package plumo.display {
     [Name("objectEncoding")] [Name("AMF0")] [Name("writeObject")]
     [Name("readObject")] [Name("length")] [Name("position")] [Name("apply")]
 
-    [ClassId(387)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="AVM1MovieClass", pending)]
+    [ClassId(387)] [StoreConstants]
+    [native(cls="AVM1MovieClass", instance="AVM1MovieObject")]
     public class AVM1Movie extends DisplayObject {
         private var callbackTable:Object;
-        public function AVM1Movie();
-        public function call(functionName:String, ...rest):*;
-        private function _callAS3(functionName:String, data:ByteArray):void;
-        public function addCallback(functionName:String, closure:Function):void;
+        [Body] public function AVM1Movie();
+        [Body] public function call(functionName:String, ...rest):*;
+        [Body] private function _callAS3(functionName:String, data:ByteArray):void;
+        [Body] public function addCallback(functionName:String, closure:Function):void;
+        [Handler(member="AVM1MovieObject::interopAvailable")]
         private native function get _interopAvailable():Boolean;
+        [Handler(member="AVM1MovieObject::callAS2")]
         private native function _callAS2(functionName:String, data:ByteArray):void;
+        [Handler(member="AVM1MovieObject::setCallAS3")]
         private native function _setCallAS3(closure:Function):void;
     }
 }
@@ -117,31 +121,40 @@ package plumo.display {
     [Name("checkPolicyFile")] [Name("securityDomain")] [Name("allowLoadBytesCodeExecution")]
 
     [ClassId(412)] [StoreConstants] [ConstructSuper]
-    [native(cls="LoaderClass", pending)]
+    [native(cls="LoaderClass", instance="LoaderObject")]
     public class Loader extends DisplayObjectContainer {
         public function Loader();
-        public function load(request:URLRequest, context:LoaderContext = null):void;
-        private function _buildLoaderContext(context:LoaderContext):LoaderContext;
-        public function loadBytes(bytes:ByteArray, context:LoaderContext = null):void;
-        public function unload():void;
-        public function unloadAndStop(gc:Boolean = true):void;
-        override public function addChild(child:DisplayObject):DisplayObject;
-        override public function addChildAt(child:DisplayObject, index:int):DisplayObject;
-        override public function removeChild(child:DisplayObject):DisplayObject;
-        override public function removeChildAt(index:int):DisplayObject;
-        override public function setChildIndex(child:DisplayObject, index:int):void;
-        public function get uncaughtErrorEvents():UncaughtErrorEvents;
+        [Body] public function load(request:URLRequest, context:LoaderContext = null):void;
+        [Body] private function _buildLoaderContext(context:LoaderContext):LoaderContext;
+        [Body] public function loadBytes(bytes:ByteArray, context:LoaderContext = null):void;
+        [Body] public function unload():void;
+        [Body] public function unloadAndStop(gc:Boolean = true):void;
+        [Body] override public function addChild(child:DisplayObject):DisplayObject;
+        [Body] override public function addChildAt(child:DisplayObject, index:int):DisplayObject;
+        [Body] override public function removeChild(child:DisplayObject):DisplayObject;
+        [Body] override public function removeChildAt(index:int):DisplayObject;
+        [Body] override public function setChildIndex(child:DisplayObject, index:int):void;
+        [Body] public function get uncaughtErrorEvents():UncaughtErrorEvents;
+        [Handler(member="LoaderObject::jpegDeblockingFilter")]
         private native function _getJPEGLoaderContextdeblockingfilter(context:Object):Number;
+        [Handler(member="LoaderObject::load")]
         private native function _load(request:URLRequest, checkPolicyFile:Boolean, applicationDomain:ApplicationDomain,
                                       securityDomain:SecurityDomain, deblockingFilter:Number):void;
+        [Handler(member="LoaderObject::loadBytes")]
         private native function _loadBytes(bytes:ByteArray, checkPolicyFile:Boolean,
                                            applicationDomain:ApplicationDomain, securityDomain:SecurityDomain,
                                            deblockingFilter:Number, allowCodeExecution:Boolean):void;
+        [Handler(member="LoaderObject::close")]
         public native function close():void;
+        [Handler(member="LoaderObject::unload")]
         private native function _unload(halt:Boolean, gc:Boolean):void;
+        [Handler(member="LoaderObject::content")]
         public native function get content():DisplayObject;
+        [Handler(member="LoaderObject::contentLoaderInfo")]
         public native function get contentLoaderInfo():LoaderInfo;
+        [Handler(member="LoaderObject::getUncaughtErrorEvents")]
         private native function _getUncaughtErrorEvents():UncaughtErrorEvents;
+        [Handler(member="LoaderObject::setUncaughtErrorEvents")]
         private native function _setUncaughtErrorEvents(value:UncaughtErrorEvents):void;
     }
 }

@@ -776,7 +776,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::ShaderJob_start, m::ShaderJob_get_progress},
       {m::LoaderInfo_get_loaderURL, m::LoaderInfo_get_content},
       {m::LoaderInfo_get_parentSandboxBridge, m::LoaderInfo_set_childSandboxBridge},
-      {m::LoaderInfo__getUncaughtErrorEvents, m::LoaderInfo__setUncaughtErrorEvents},
+      {m::LoaderInfo__getArgs, m::LoaderInfo__setUncaughtErrorEvents},
+      {m::Loader__getJPEGLoaderContextdeblockingfilter, m::Loader__setUncaughtErrorEvents},
+      {m::AVM1Movie_get__interopAvailable, m::AVM1Movie__setCallAS3},
       {m::NativeWindowInitOptions_get_systemChrome, m::NativeWindowInitOptions_set_resizable},
       {m::Screen_get_bounds, m::Screen_static_getScreensForRectangle},
       {m::NativeWindow__init, m::NativeWindow__init},
@@ -877,7 +879,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {8, "PerspectiveProjection"},
       {8, "ApplicationDomain"},
       {11, "ShaderJob"},
-      {24, "LoaderInfo's description, relations, bridges and uncaught-error dispatcher"},
+      {25, "LoaderInfo's description, relations, bridges, parameters and uncaught-error dispatcher"},
+      {9, "Loader"},
+      {3, "AVM1Movie's unavailable bridge"},
       {12, "NativeWindowInitOptions"},
       {6, "Screen"},
       {1, "NativeWindow's initialisation"},
@@ -900,7 +904,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 55u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 53u);
 }
 
 }  // namespace

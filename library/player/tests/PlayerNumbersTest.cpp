@@ -447,7 +447,9 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::PerspectiveProjection,  // 3D geometry
       p::cls::Camera,                 // the absent camera
       p::cls::ApplicationDomain,
-      p::cls::LoaderInfo,   // loading
+      p::cls::LoaderInfo,
+      p::cls::Loader,
+      p::cls::AVM1Movie,    // loading
       p::cls::ShaderJob,    // shader jobs
       p::cls::DNSResolver,  // name lookups
       p::cls::NativeWindowInitOptions,

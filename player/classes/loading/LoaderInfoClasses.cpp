@@ -330,6 +330,60 @@ ScriptObject* LoaderInfoObject::content() {
   return checkedSide(pair.contentSide, result, "LoaderInfo.content");
 }
 
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A query component with "+" as space and %XX escapes decoded; a broken
+// escape stays as written.
+std::string decodeQueryPart(std::string_view part) {
+  std::string out;
+  for (size_t i = 0; i < part.size(); ++i) {
+    const char c = part[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < part.size() && hexValue(part[i + 1]) >= 0 && hexValue(part[i + 2]) >= 0) {
+      out += char(hexValue(part[i + 1]) * 16 + hexValue(part[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Atom LoaderInfoObject::getArgs() {
+  player::ScriptPlayer* movie = currentMovie();
+  if (!movie) return kNullObjectAtom;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  ScriptObject* args = top->constructWithSignature(top->objectClass());
+  const char* text = movie->url.m_url.c_str();
+  const std::string_view url = text ? text : "";
+  const size_t query = url.find('?');
+  if (query == std::string_view::npos) return args->asAtom();
+  std::string_view rest = url.substr(query + 1);
+  rest = rest.substr(0, rest.find('#'));
+  while (!rest.empty()) {
+    const size_t end = rest.find('&');
+    const std::string_view pair = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const size_t equals = pair.find('=');
+    if (pair.empty()) continue;
+    const std::string name = decodeQueryPart(pair.substr(0, equals));
+    const std::string value =
+        equals == std::string_view::npos ? "" : decodeQueryPart(pair.substr(equals + 1));
+    args->setAtomProperty(core()->internString(utf8(name))->asAtom(), utf8(value)->asAtom());
+  }
+  return args->asAtom();
+}
+
 void LoaderInfoObject::setUncaughtErrorEvents(ScriptObject* value) {
   gc::writeBarrierRC(&m_uncaughtErrorEvents, value);
 }

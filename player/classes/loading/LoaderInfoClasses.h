@@ -104,6 +104,9 @@ class LoaderInfoObject final : public EventDispatcherObject {
   // refusals throw the access error of the check's result.
   ScriptObject* loader();
   ScriptObject* content();
+  // The variables of the described movie's URL query, a new Object each
+  // call; null without a movie.
+  Atom getArgs();
   ScriptObject* getUncaughtErrorEvents() { return m_uncaughtErrorEvents; }
   void setUncaughtErrorEvents(ScriptObject* value);
   Atom parentSandboxBridge();

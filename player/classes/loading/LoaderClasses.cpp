@@ -1,0 +1,728 @@
+// The loader natives and the content movie of a load (see LoaderClasses.h).
+#include "player/classes/loading/LoaderClasses.h"
+
+#include <cstring>
+#include <string>
+
+#include "gc/barriers/WriteBarrier.h"
+#include "library/player/playerAbc.h"
+#include "net/media/data/ByteArrayObject.h"
+#include "player/classes/core/PlayerAvmCore.h"
+#include "player/classes/core/PlayerErrorIds.h"
+#include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/display/BitmapClasses.h"
+#include "player/classes/display/BitmapDataClasses.h"
+#include "player/classes/display/MovieClipClasses.h"
+#include "player/classes/loading/ApplicationDomainClasses.h"
+#include "player/classes/loading/LoaderContextValues.h"
+#include "player/classes/net/PlayerRequestHost.h"
+#include "player/classes/net/URLRequestClasses.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/CharacterDefinition.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/movie/BitmapTags.h"
+#include "player/movie/ClipEvents.h"
+#include "player/movie/MovieServices.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/security/SecurityContext.h"
+#include "player/security/SecurityUrl.h"
+#include "render/bitmap/BitmapDataCore.h"
+#include "vm/core/debug/Sampler.h"
+#include "vm/core/errors/ErrorFormat.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/core/strings/String.h"
+
+namespace velmora {
+
+namespace p = abc::player;
+
+namespace {
+
+// The stream request kind of a loader's URL load without a security domain.
+constexpr int32_t kLoadRequestKind = 2;
+// The refusals that mark a load's later failure as reported.
+constexpr int32_t kLoadDataRefusedError = 2048;
+constexpr int32_t kHeadersRefusedError = 2170;
+// The made movie of an image defines its bitmap under this id.
+constexpr uint16_t kMadeImageBitmapId = 1;
+
+bool isImage(int32_t kind) {
+  return kind == player::kContentJpeg || kind == player::kContentPng || kind == player::kContentGif;
+}
+
+}  // namespace
+
+// The content movie of one load with the services it calls: the loader is
+// its script, security and code side; everything reaches the loader with
+// the load's generation, so a movie whose load was replaced reports
+// nothing.
+class LoaderContentMovie final : public player::MoviePlayerSeam,
+                                 public player::MovieScriptSeam,
+                                 public player::MovieSecuritySeam,
+                                 public player::MovieCodeSeam {
+ public:
+  LoaderContentMovie(LoaderObject& loader, uint32_t generation)
+      : m_loader(&loader), m_generation(generation) {
+    player::MovieSeams seams;
+    seams.player = this;
+    seams.script = this;
+    seams.security = this;
+    seams.code = this;
+    movie = std::make_unique<player::ScriptPlayer>(seams);
+    movie->hasLoader = true;
+  }
+  ~LoaderContentMovie() override {
+    // The root node lets go of the movie before the movie goes.
+    if (rootNode) rootNode->setTimeline(nullptr);
+    movie.reset();
+  }
+  void forgetLoader() { m_loader = nullptr; }
+  uint32_t generation() const { return m_generation; }
+
+  // ---- MoviePlayerSeam ----
+  int32_t& debuggerMode() override { return m_debuggerMode; }
+  bool isQuitting() const override { return m_loader && m_loader->playerQuitting(); }
+  int32_t effectiveMovieVersion() const override { return m_loader ? m_loader->effectiveMovieVersion() : 10; }
+
+  // ---- MovieScriptSeam ----
+  void sendClipEvent(player::ScriptThread*, int32_t event) override {
+    if (event != player::kClipEventLoad || !m_loader) return;
+    // Inside an intake step the frame waits for the step's end.
+    if (inIntake) firstFramePending = true;
+    else m_loader->movieFirstFrame(m_generation);
+  }
+  void loadFinished(player::ScriptPlayer*, bool success, int32_t error) override {
+    if (m_loader) m_loader->movieFinished(m_generation, success, error);
+  }
+  void reportProgress(player::ScriptPlayer*, int32_t length) override {
+    if (m_loader) m_loader->movieProgress(m_generation, length);
+  }
+  void attachmentRefused(player::ScriptPlayer*, const char* url) override {
+    if (m_loader) m_loader->movieAttachmentRefused(m_generation, url);
+  }
+
+  // ---- MovieCodeSeam: no loaded block runs ----
+  void handOverBlock(player::ScriptPlayer*, const uint8_t*, bool) override {
+    codeRefused = true;
+    if (m_loader) m_loader->movieCodeBlock(m_generation);
+  }
+
+  std::unique_ptr<player::ScriptPlayer> movie;
+  player::CharacterDefinition* rootCharacter = nullptr;  // the movie's dictionary owns it
+  player::SObject* rootNode = nullptr;                   // kept by the content object
+  bool firstFrameSeen = false;
+  bool inIntake = false;
+  bool firstFramePending = false;
+  bool ended = false;  // the load ended early (code refused): later notices do nothing
+  bool codeRefused = false;
+
+ private:
+  LoaderObject* m_loader;
+  uint32_t m_generation;
+  int32_t m_debuggerMode = 0;
+};
+
+// What the loader's URL stream reports to: the loader, while it lives.
+class LoaderObject::StreamClient final : public LoaderStreamClient {
+ public:
+  explicit StreamClient(LoaderObject* loader) : m_loader(loader) {}
+  void streamOpened() override { m_loader->streamOpened(); }
+  void streamExpectedLength(uint32_t total, uint32_t) override { m_loader->streamExpectedLength(total); }
+  void streamData(std::span<const uint8_t> bytes) override { m_loader->streamData(bytes); }
+  void streamFinished(int32_t movieVersion) override { m_loader->streamFinished(movieVersion); }
+  void streamFailed(int32_t errorId) override { m_loader->streamFailed(errorId); }
+  void streamRefused(int32_t httpStatus, int32_t errorId, const std::string& requesterUrl,
+                     const std::string& targetUrl) override {
+    m_loader->streamRefused(httpStatus, errorId, requesterUrl, targetUrl);
+  }
+  std::string effectiveUrl(player::SecurityContext* context) override {
+    return m_loader->effectiveUrl(context);
+  }
+  void forgetStream(int32_t httpStatus) override { m_loader->forgetStream(httpStatus); }
+
+ private:
+  LoaderObject* m_loader;
+};
+
+// Counts a movie or stream callback on the stack, so content movies are
+// freed only once none is.
+class CallbackScope {
+ public:
+  explicit CallbackScope(int32_t& depth) : m_depth(depth) { ++m_depth; }
+  ~CallbackScope() { --m_depth; }
+  CallbackScope(const CallbackScope&) = delete;
+  CallbackScope& operator=(const CallbackScope&) = delete;
+
+ private:
+  int32_t& m_depth;
+};
+
+// ---- construction ----
+
+LoaderObject::LoaderObject(VTable* ivtable, ScriptObject* prototype) : ContainerObject(ivtable, prototype) {
+  PlayerToplevel* top = playerToplevel();
+  if (!coreObject()) {
+    if (player::SObject* node = playerCore()->createSObject(this, nullptr, nullptr, top))
+      bindCoreObject(node);
+  }
+  auto* info = static_cast<LoaderInfoObject*>(
+      PlayerAvmCore::of(core())->constructNative(top, top->getClassById(p::cls::LoaderInfo)));
+  gc::writeBarrierRC(&m_contentLoaderInfo, info);
+  info->attach(nullptr, this, nullptr, nullptr, false);
+  m_streamClient = std::make_shared<StreamClient>(this);
+}
+
+LoaderObject::~LoaderObject() {
+  // The stream's marker dies with the client: nothing reaches us any more.
+  m_streamClient.reset();
+  if (m_movie) m_movie->forgetLoader();
+  for (auto& retired : m_retired) retired->forgetLoader();
+  if (gc()->sweeping()) {
+    // The nodes may already be gone: the movies go without touching them.
+    if (m_movie) m_movie->rootNode = nullptr;
+    for (auto& retired : m_retired) retired->rootNode = nullptr;
+  } else {
+    if (m_stream) m_stream->close();
+    gc::writeBarrierRC(&m_content, nullptr);
+    gc::writeBarrierRC(&m_uncaughtErrorEvents, nullptr);
+    gc::writeBarrierRC(&m_applicationDomain, nullptr);
+    gc::writeBarrierRC(&m_securityDomain, nullptr);
+    gc::writeBarrierRC(&m_contentLoaderInfo, nullptr);
+    gc::writeBarrierRC(&m_url, nullptr);
+  }
+  m_stream = nullptr;
+  m_movie.reset();
+  m_retired.clear();
+}
+
+ScriptObject* LoaderClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
+  return ScriptObject::createSized<LoaderObject>(ivtable, ivtable, prototype);
+}
+
+// ---- shared steps ----
+
+PlayerToplevel* LoaderObject::playerToplevel() const { return static_cast<PlayerToplevel*>(toplevel()); }
+
+String* LoaderObject::utf8(const std::string& text) { return core()->newStringFromUtf8WithLength(text); }
+
+void LoaderObject::throwOfClass(uint32_t classId, int32_t id, const char* argument) {
+  throwErrorWithArgs(core(), playerToplevel()->getClassById(classId), id,
+                     argument ? core()->newStringFromLatin1(argument) : nullptr);
+}
+
+player::SecurityContext* LoaderObject::callerContext() {
+  player::SecurityContext* caller = playerToplevel()->currentSecurityContext();
+  if (!caller) playerToplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kNoSecurityContextError);
+  return caller;
+}
+
+player::ScriptPlayer* LoaderObject::contentMovie() const { return m_movie ? m_movie->movie.get() : nullptr; }
+
+LoaderContentMovie* LoaderObject::currentMovie(uint32_t generation) {
+  if (!m_movie || m_movie->generation() != generation || m_movie->ended) return nullptr;
+  return generation == m_lifecycle.generation() ? m_movie.get() : nullptr;
+}
+
+template <class Step>
+void LoaderObject::intake(uint32_t generation, Step&& step) {
+  LoaderContentMovie* movie = currentMovie(generation);
+  if (!movie) return;
+  movie->inIntake = true;
+  step(*movie->movie);
+  // A replaced movie stays allocated while callbacks run (retired, not freed).
+  movie->inIntake = false;
+  if (!movie->firstFramePending || currentMovie(generation) != movie) return;
+  movie->firstFramePending = false;
+  movieFirstFrame(generation);
+}
+
+void LoaderObject::retireMovie() {
+  if (!m_movie) return;
+  m_movie->forgetLoader();
+  m_retired.push_back(std::move(m_movie));
+  freeRetiredMovies();
+}
+
+void LoaderObject::freeRetiredMovies() {
+  if (m_callbackDepth == 0) m_retired.clear();
+}
+
+void LoaderObject::setApplicationDomain(ApplicationDomainObject* domain) {
+  gc::writeBarrierRC(&m_applicationDomain, domain);
+  m_contentLoaderInfo->setApplicationDomain(domain);
+}
+
+void LoaderObject::beginLoad(bool withStream, ApplicationDomainObject* domain, const std::string& url) {
+  // The old content and stream go (one "unload" when content showed).
+  const uint32_t generation = m_lifecycle.begin(withStream);
+  retireMovie();
+  setApplicationDomain(domain);
+  // A domain made by script is bound to the content it first receives.
+  if (domain && !domain->securityContext()) domain->setSecurityContext(m_contentContext);
+  m_movie = std::make_unique<LoaderContentMovie>(*this, generation);
+  player::ScriptPlayer& movie = *m_movie->movie;
+  movie.url.resolve(url.c_str(), nullptr, false);
+  movie.urls[0] = movie.url;
+  movie.urls[1] = movie.url;
+  movie.loaderDeblocking = m_deblockingFilter;
+  movie.loadingMovieVersion = runningMovieVersion();
+  ScriptObject* uncaught = m_contentLoaderInfo->getUncaughtErrorEvents();
+  m_contentLoaderInfo->attach(movie.getHandle(), this, nullptr, domain, false);
+  m_contentLoaderInfo->setUncaughtErrorEvents(uncaught);
+}
+
+// ---- the natives ----
+
+void LoaderObject::load(ScriptObject* requestObject, AotBool checkPolicyFile, ScriptObject* applicationDomain,
+                        ScriptObject* securityDomain, double deblockingFilter) {
+  PlayerToplevel* top = playerToplevel();
+  if (!requestObject) top->checkNullArgument(kNullObjectAtom, "request");
+  auto* request = static_cast<URLRequestObject*>(requestObject);
+  if (request->digestBytes()) throwOfClass(p::cls::IOError, kDigestPropertySupportedLoadError);
+  m_contentLoaderInfo->reset();
+  m_lifecycle.unload(false, false);
+  m_lifecycle.close();
+  retireMovie();
+
+  player::SecurityContext* caller = callerContext();
+  const net::UrlResolution resolved = request->resolveUrl();
+  const std::string url = resolved.m_url.c_str() ? resolved.m_url.c_str() : "";
+  PlayerAvmCore* player = PlayerAvmCore::of(core());
+  PlayerRequestHost fallback(player->player());
+  PlayerRequestHost& host = PlayerRequestHost::of(player, fallback);
+  const int32_t code = host.classifyUrl(caller, url, ::player::kRequestMovie, request->checkPostBody() != 0);
+  PlayerLoadingSecurity own;
+  LoadingSecurity& security = LoadingSecurity::of(player, own);
+  if (code != ::player::kUrlAllowed) {
+    top->throwSecurityRefusal(code, core()->newStringFromLatin1("Loader.load"), utf8(security.url(caller)),
+                              utf8(url));
+  }
+
+  m_loadBytesMode = false;
+  m_allowCodeExecution = true;
+  gc::writeBarrierRC(&m_securityDomain, nullptr);
+  setApplicationDomain(nullptr);
+  auto* domain = static_cast<ApplicationDomainObject*>(applicationDomain);
+  if (domain && domain->securityDomain() != security.defaultSecurityDomain(caller))
+    top->throwErrorOfClass(ErrorClass::kSecurityError, kProvidedParameterLoaderContextApplicationDomainError);
+  const int32_t requestKind = kLoadRequestKind;
+  if (securityDomain) {
+    if (security.sandboxKind(caller) != LoadingSecurity::kSandboxRemote) {
+      top->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationLocalError,
+                             utf8(security.url(caller)), utf8(url));
+    }
+    // No SecurityDomain object carries a record of the caller's domain
+    // yet (the class has no native side), so every one is foreign.
+    top->throwErrorOfClass(ErrorClass::kSecurityError, kProvidedParameterLoaderContextSecurityDomainError);
+  }
+
+  DataStreamRoad road = host.dataStreamRoad(*player);
+  if (!road.manager || !road.host || !road.transfer)
+    throwPlayerClassError(top, DataIOBase::kIOErrorClass, kURLStreamObjectDoesStreamError);
+  m_deblockingFilter = deblockingFilter;
+  m_loaderContext = caller;
+  // The content's own context comes with its URL; until the player's
+  // table gives one it is the URL's context, never the caller's.
+  m_contentContext = player->player().securityContexts().getContextForUrl(url.c_str(), 0);
+  beginLoad(true, domain, url);
+  gc::writeBarrierRC(&m_url, utf8(url));
+
+  auto* stream = new LoaderURLStream(gc(), *road.manager, road.player, *road.host, std::move(road.transfer),
+                                     m_streamClient);
+  m_stream = stream;
+  stream->setRequesterContext(caller);
+  try {
+    stream->load(request, requestKind, caller);
+  } catch (...) {
+    // Never opened: closed (the queue's reap takes it), the loader idle.
+    m_lifecycle.close();
+    m_lifecycle.unload(false, false);
+    throw;
+  }
+  const int32_t id = stream->targetId();
+  if (!checkPolicyFile) {
+    host.queueStream(id);
+    return;
+  }
+  // The stream waits for the policy check and is queued whatever its
+  // verdict: the stream's own pre-check and the movie's rules decide later.
+  PlayerRequestHost* named = &host == &fallback ? nullptr : &host;
+  CorePlayer* corePlayer = &player->player();
+  host.checkRequest(caller, url, false, false, [named, corePlayer, id](bool) {
+    if (named) named->queueStream(id);
+    else corePlayer->urlStreamQueue().append(id);
+  });
+}
+
+void LoaderObject::loadBytes(ScriptObject* bytesObject, AotBool checkPolicyFile,
+                             ScriptObject* applicationDomain, ScriptObject* securityDomain,
+                             double deblockingFilter, AotBool allowCodeExecution) {
+  PlayerToplevel* top = playerToplevel();
+  m_contentLoaderInfo->reset();
+  if (!bytesObject) top->checkNullArgument(kNullObjectAtom, "bytes");
+  m_lifecycle.unload(false, false);
+  retireMovie();
+  auto* bytes = static_cast<ByteArrayObject*>(bytesObject);
+  const uint32_t length = bytes->file().length();
+  if (length == 0)
+    top->throwErrorOfClass(ErrorClass::kArgumentError, kByteArrayParameterLoaderLoadBytesError);
+
+  player::SecurityContext* caller = callerContext();
+  m_loadBytesMode = true;
+  m_allowCodeExecution = allowCodeExecution != 0;
+  m_deblockingFilter = deblockingFilter;
+  if (securityDomain)
+    throwOfClass(p::cls::IllegalOperationError, kParameterNullError, "LoaderContext.securityDomain");
+  if (checkPolicyFile)
+    throwOfClass(p::cls::IllegalOperationError, kParameterFalseError, "LoaderContext.checkPolicyFile");
+  auto* domain = static_cast<ApplicationDomainObject*>(applicationDomain);
+  if (!domain) top->throwErrorOfClass(ErrorClass::kArgumentError, kNullArgument);
+  PlayerLoadingSecurity own;
+  LoadingSecurity& security = LoadingSecurity::of(PlayerAvmCore::of(core()), own);
+  if (domain->securityContext() &&
+      security.defaultSecurityDomain(domain->securityContext()) != security.defaultSecurityDomain(caller)) {
+    top->throwErrorOfClass(ErrorClass::kSecurityError, kProvidedParameterLoaderContextApplicationDomainError);
+  }
+
+  m_loaderContext = caller;
+  // Content from bytes works in a context derived from the loader's.
+  m_contentContext = caller;
+  const std::string url = security.url(caller);
+  gc::writeBarrierRC(&m_url, utf8(url));
+  beginLoad(false, domain, url);
+
+  // The bytes go in at once, copied: a listener may change the array.
+  const std::vector<uint8_t> copy(bytes->file().data(), bytes->file().data() + length);
+  const uint32_t generation = m_lifecycle.generation();
+  {
+    CallbackScope scope(m_callbackDepth);
+    player::ScriptPlayer* movie = contentMovie();
+    movie->setExpectedLength(int32_t(length));
+    m_lifecycle.setBytesTotal(generation, length);
+    intake(generation, [&](player::ScriptPlayer& m) { m.deliverContent(copy.data(), int32_t(length)); });
+    intake(generation, [](player::ScriptPlayer& m) { m.contentDone(); });
+    if (currentMovie(generation)) movie->streamDone(true, runningMovieVersion());
+  }
+  freeRetiredMovies();
+}
+
+void LoaderObject::close() {
+  if (!m_lifecycle.close())
+    throwPlayerClassError(toplevel(), DataIOBase::kIOErrorClass, kURLStreamObjectDoesStreamError);
+}
+
+void LoaderObject::unload(AotBool stopContent, AotBool requestCollection) {
+  m_contentLoaderInfo->reset();
+  m_lifecycle.unload(stopContent != 0, requestCollection != 0);
+  setApplicationDomain(nullptr);
+  // The stream of a load in progress stays open, reporting to nobody.
+  if (!m_stream) retireMovie();
+}
+
+ScriptObject* LoaderObject::content() {
+  if (!m_content || !m_contentContext) return nullptr;
+  PlayerCodeContext* running = playerToplevel()->currentCodeContext();
+  player::SecurityContext* caller = running ? running->securityContext : nullptr;
+  if (!caller) return nullptr;
+  if (caller == m_contentContext) return m_content;
+  PlayerLoadingSecurity own;
+  LoadingSecurity& security = LoadingSecurity::of(PlayerAvmCore::of(core()), own);
+  const int32_t code = security.checkAccess(caller, m_contentContext);
+  if (code == LoadingSecurity::kAccessAllowed) return m_content;
+  playerToplevel()->throwSecurityRefusal(code, core()->newStringFromLatin1("Loader.content"),
+                                         utf8(security.url(caller)), utf8(security.url(m_contentContext)));
+  return nullptr;
+}
+
+double LoaderObject::jpegDeblockingFilter(Atom context) {
+  return jpegLoaderContextDeblockingFilter(playerToplevel(), context);
+}
+
+void LoaderObject::setUncaughtErrorEvents(ScriptObject* value) {
+  gc::writeBarrierRC(&m_uncaughtErrorEvents, value);
+}
+
+// ---- the content movie's reports ----
+
+int32_t LoaderObject::effectiveMovieVersion() { return playerCore()->player().effectiveMovieVersion(); }
+
+int32_t LoaderObject::runningMovieVersion() {
+  PlayerCodeContext* running = playerToplevel()->currentCodeContext();
+  const int32_t version = running ? playerCore()->player().movies().movieVersion(running->movie) : 0;
+  // Movies the player does not list (none known) count at its own version.
+  return version > 0 ? version : effectiveMovieVersion();
+}
+
+bool LoaderObject::playerQuitting() { return playerCore()->player().shuttingDown(); }
+
+void LoaderObject::movieProgress(uint32_t generation, int32_t length) {
+  if (!currentMovie(generation) || length <= 0) return;
+  CallbackScope scope(m_callbackDepth);
+  m_lifecycle.addBytesLoaded(generation, uint32_t(length));
+}
+
+void LoaderObject::movieFirstFrame(uint32_t generation) {
+  LoaderContentMovie* movie = currentMovie(generation);
+  if (!movie || movie->firstFrameSeen) return;
+  movie->firstFrameSeen = true;
+  CallbackScope scope(m_callbackDepth);
+  // The first frame's definitions (and any code block, which ends the load).
+  player::ScriptPlayer& record = *movie->movie;
+  record.setPosition(record.firstTagPosition);
+  record.seekFrame(0, true);
+  if (!currentMovie(generation)) return;
+  ScriptObject* made = makeContent(*movie);
+  if (!made) return;
+  gc::writeBarrierRC(&m_content, made);
+  auto* shown = static_cast<DisplayObject*>(made);
+  if (!m_keepOutOfChildList && coreObject() && shown->coreObject()) {
+    player::DisplayList* list = coreObject()->getDisplayList();
+    if (!list) list = playerCore()->player().displayList();
+    if (list) list->insertChildAt(coreObject(), shown->coreObject(), 0, true);
+  }
+  if (currentMovie(generation)) m_lifecycle.onInit(generation);
+}
+
+ScriptObject* LoaderObject::makeContent(LoaderContentMovie& movie) {
+  PlayerToplevel* top = playerToplevel();
+  player::ScriptPlayer& record = *movie.movie;
+  if (isImage(record.contentKind)) {
+    player::CharacterDefinition* bitmap = record.findCharacter(kMadeImageBitmapId);
+    auto* dataClass = static_cast<BitmapDataClass*>(top->getClassById(p::cls::BitmapData));
+    render::SBitmapCore* pixels = player::bitmapCoreOf(bitmap);
+    if (!pixels || !dataClass->rasterPlayer()) return nullptr;
+    // Decoded now: the content's size and pixels are known from its init on.
+    player::decodeBitmapCharacter(*pixels, record, false);
+    auto* data =
+        static_cast<BitmapDataObject*>(top->constructWithSignature(dataClass, int32_t(1), int32_t(1)));
+    render::BitmapDataCore* shared =
+        render::BitmapDataCore::initForLibraryBitmap(dataClass->rasterPlayer(), pixels);
+    data->wrapCore(shared);
+    render::BitmapDataCore::release(shared, nullptr);  // the BitmapData holds it now
+    // new Bitmap(), then its native half given the pixels, as the Bitmap
+    // constructor hands them on.
+    Atom receiver[1] = {kNullObjectAtom};
+    auto* shown =
+        static_cast<BitmapObject*>(atomPtr(top->getClassById(p::cls::Bitmap)->construct(0, receiver)));
+    shown->ctor(data, core()->internLatin1("auto"), 0);
+    shown->setSecurityContext(m_contentContext);
+    return shown;
+  }
+  if (record.contentKind != player::kContentMovie) return nullptr;
+  // The root of loaded content: a character of its own kind, placed on no
+  // parent (the node gets a private copy), whose node the content movie's
+  // timeline drives, shown through a MovieClip.
+  player::CharacterDefinition* root = record.findCharacter(player::kLoadedMovieRootId);
+  if (!root) {
+    root = record.createCharacter(player::kLoadedMovieRootId);
+    if (!root) return nullptr;
+    root->kind = player::kLoadedMovieRoot;
+    root->bounds = root->edgeBounds = record.frameRect;
+  }
+  movie.rootCharacter = root;
+  player::SObject* node = playerCore()->createSObject(nullptr, root, nullptr, top);
+  if (!node) return nullptr;
+  node->setTimeline(&record);
+  movie.rootNode = node;
+  ClassClosure* clipClass = top->getClassById(p::cls::MovieClip);
+  VTable* ivtable = clipClass->instanceVTable();
+  playerCore()->setNodeAwaitingScriptObject(node);
+  auto* clip = ScriptObject::createSized<MovieClipObject>(ivtable, ivtable, clipClass->prototypePtr());
+  clip->setSecurityContext(m_contentContext);
+  return clip;
+}
+
+void LoaderObject::movieFinished(uint32_t generation, bool success, int32_t error) {
+  if (!currentMovie(generation)) return;
+  CallbackScope scope(m_callbackDepth);
+  if (success && error == 0) {
+    m_lifecycle.onComplete(generation);
+    return;
+  }
+  m_lifecycle.onIOError(generation, error);
+}
+
+void LoaderObject::movieAttachmentRefused(uint32_t generation, const char* url) {
+  if (!currentMovie(generation)) return;
+  CallbackScope scope(m_callbackDepth);
+  m_lifecycle.onAttachmentRefused(generation, url ? url : "");
+}
+
+void LoaderObject::movieCodeBlock(uint32_t generation) {
+  LoaderContentMovie* movie = currentMovie(generation);
+  if (!movie) return;
+  movie->ended = true;
+  CallbackScope scope(m_callbackDepth);
+  // Nothing of the content shows: its code would have been part of it.
+  m_lifecycle.onIOError(generation, m_allowCodeExecution ? kNoCompiledCodeError : kCodeRefusedError);
+}
+
+// ---- the stream's notices ----
+
+void LoaderObject::streamOpened() {
+  const uint32_t generation = m_lifecycle.generation();
+  if (!currentMovie(generation)) return;
+  CallbackScope scope(m_callbackDepth);
+  m_movie->movie->opened = 1;
+  m_lifecycle.onOpen(generation);
+}
+
+void LoaderObject::streamExpectedLength(uint32_t total) {
+  const uint32_t generation = m_lifecycle.generation();
+  if (!currentMovie(generation)) return;
+  CallbackScope scope(m_callbackDepth);
+  m_movie->movie->setExpectedLength(int32_t(total));
+  m_lifecycle.setBytesTotal(generation, total);
+}
+
+void LoaderObject::streamData(std::span<const uint8_t> bytes) {
+  const uint32_t generation = m_lifecycle.generation();
+  LoaderContentMovie* movie = currentMovie(generation);
+  if (!movie || bytes.empty()) return;
+  {
+    CallbackScope scope(m_callbackDepth);
+    intake(generation,
+           [&](player::ScriptPlayer& m) { m.deliverContent(bytes.data(), int32_t(bytes.size())); });
+  }
+  freeRetiredMovies();
+}
+
+void LoaderObject::streamFinished(int32_t movieVersion) {
+  const uint32_t generation = m_lifecycle.generation();
+  LoaderContentMovie* movie = currentMovie(generation);
+  if (!movie) return;
+  {
+    CallbackScope scope(m_callbackDepth);
+    player::ScriptPlayer& record = *movie->movie;
+    intake(generation, [](player::ScriptPlayer& m) { m.contentDone(); });
+    if (currentMovie(generation)) record.streamDone(true, movieVersion);
+  }
+  freeRetiredMovies();
+}
+
+void LoaderObject::streamFailed(int32_t errorId) {
+  const uint32_t generation = m_lifecycle.generation();
+  if (!currentMovie(generation)) return;
+  CallbackScope scope(m_callbackDepth);
+  m_lifecycle.onIOError(generation, errorId);
+}
+
+void LoaderObject::streamRefused(int32_t httpStatus, int32_t errorId, const std::string& requesterUrl,
+                                 const std::string& targetUrl) {
+  const uint32_t generation = m_lifecycle.generation();
+  if (!currentMovie(generation)) return;
+  CallbackScope scope(m_callbackDepth);
+  // The lifecycle sends "httpStatus" with the refusal's status first.
+  m_refusalStatus = httpStatus;
+  if (errorId == kLoadDataRefusedError || errorId == kHeadersRefusedError) {
+    m_lifecycle.onLoadRefused(generation, requesterUrl, targetUrl, errorId == kHeadersRefusedError);
+  } else {
+    m_lifecycle.onSecurityError(generation, errorId, requesterUrl, targetUrl);
+  }
+  m_refusalStatus = -1;
+}
+
+std::string LoaderObject::effectiveUrl(player::SecurityContext* context) {
+  PlayerLoadingSecurity own;
+  return LoadingSecurity::of(PlayerAvmCore::of(core()), own).url(context);
+}
+
+void LoaderObject::forgetStream(int32_t httpStatus) {
+  m_stream = nullptr;
+  m_keptStatus = httpStatus;
+}
+
+// ---- LoadSink ----
+
+void LoaderObject::dispatchOpen() {
+  PseudoFrame frame(core(), "[openEvent]");
+  m_contentLoaderInfo->dispatchSimpleEvent(p::cls::Event, core()->internLatin1("open"), false, false);
+}
+
+void LoaderObject::dispatchProgress(uint32_t loaded, uint32_t total) {
+  PseudoFrame frame(core(), "[progressEvent]");
+  m_contentLoaderInfo->dispatchNativeEvent<"Sbbnn">(p::cls::ProgressEvent, core()->internLatin1("progress"),
+                                                    false, false, double(loaded), double(total));
+}
+
+void LoaderObject::markReady() { m_contentLoaderInfo->markReady(); }
+
+void LoaderObject::dispatchHttpStatus(int32_t status) {
+  m_contentLoaderInfo->dispatchNativeEvent<"Sbbi">(p::cls::HTTPStatusEvent,
+                                                   core()->internLatin1("httpStatus"), false, false, status);
+}
+
+void LoaderObject::dispatchComplete() {
+  m_contentLoaderInfo->dispatchSimpleEvent(p::cls::Event, core()->internLatin1("complete"), false, false);
+}
+
+void LoaderObject::dispatchIOError(int32_t id) { m_contentLoaderInfo->reportIOError(id); }
+
+void LoaderObject::dispatchSecurityError(int32_t id, const std::string& first, const std::string& second) {
+  String* text = formatErrorMessageWithArgs(core(), id, utf8(first), second.empty() ? nullptr : utf8(second));
+  m_contentLoaderInfo->dispatchNativeEvent<"SbbSi">(
+      p::cls::SecurityErrorEvent, core()->internLatin1("securityError"), false, false, text, id);
+}
+
+void LoaderObject::dispatchUnload() {
+  m_contentLoaderInfo->dispatchSimpleEvent(p::cls::Event, core()->internLatin1("unload"), false, false);
+}
+
+namespace {
+
+// The stop walk of unloadAndStop, each node before its children: its render
+// data freed and its timeline stopped. Sounds, timers and connections of the
+// content's movies are the player's services' to stop.
+void stopSubtree(player::SObject* node) {
+  node->freeRenderData();
+  if (player::ScriptThread* timeline = node->timeline()) timeline->stopPlaying();
+  for (player::SObject* child = node->firstChild(); child; child = child->nextSibling()) stopSubtree(child);
+}
+
+}  // namespace
+
+void LoaderObject::removeContent(bool stopContent, bool requestCollection) {
+  ScriptObject* content = m_content;
+  if (!content) return;
+  auto* shown = static_cast<DisplayObject*>(content);
+  // Kept alive by the local reference while the slot lets go.
+  gc::writeBarrierRC(&m_content, nullptr);
+  dispatchUnload();
+  player::SObject* node = shown->coreObject();
+  if (stopContent && node) stopSubtree(node);
+  if (stopContent && requestCollection) gc()->setCollectionPending(true);
+  if (node && coreObject() && node->parent() == coreObject()) {
+    player::DisplayList* list = coreObject()->getDisplayList();
+    if (!list) list = playerCore()->player().displayList();
+    if (list) list->removeObject(node, true);
+    // The child array is made current now: the next insertion appends to
+    // it as it stands.
+    if (coreObject()->childArray()) coreObject()->buildChildArray();
+  }
+}
+
+int32_t LoaderObject::streamStatus() {
+  if (m_refusalStatus != -1) return m_refusalStatus;
+  if (!m_stream) return m_keptStatus;
+  return m_stream->httpStatus() ? int32_t(m_stream->httpStatus()) : -1;
+}
+
+void LoaderObject::releaseStream() {
+  LoaderURLStream* stream = m_stream;
+  m_stream = nullptr;
+  m_keptStatus = -1;
+  if (stream) stream->close();
+}
+
+// ---- LoaderLink ----
+
+void LoaderObject::contentSize(double* width, double* height) {
+  *width = *height = 0;
+  player::ScriptPlayer* movie = contentMovie();
+  if (!movie) return;
+  *width = double(movie->frameRect.xmax - movie->frameRect.xmin) / 20.0;
+  *height = double(movie->frameRect.ymax - movie->frameRect.ymin) / 20.0;
+}
+
+}  // namespace velmora

@@ -1,0 +1,448 @@
+// The Loader through its compiled members and natives on a player core with
+// the display tests' list: the domains a load's context gets (a fresh child
+// of the current domain without a context, a null domain filled into the
+// caller's object and reused), checkPolicyFile refused by loadBytes while
+// load goes on, an ImageMagick PNG whose content pixels equal ImageMagick's
+// own decode, a written movie shown as the only child with its size, the
+// events on contentLoaderInfo in order, unload's one "unload", a loaded
+// movie's code block ending its load with nothing run, unloadAndStop's
+// collection request, the classic movie's refused bridge, and a load by URL
+// from the python3 loopback server giving the content loadBytes gives.
+#include "player/classes/loading/LoaderClasses.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "net/media/data/ByteArrayObject.h"
+#include "platform/curl/tests/LoopbackServer.h"
+#include "platform/threads/PlatformThread.h"
+#include "player/classes/display/BitmapClasses.h"
+#include "player/classes/display/BitmapDataClasses.h"
+#include "player/classes/display/tests/DisplayFixture.h"
+#include "player/classes/loading/AVM1MovieClasses.h"
+#include "player/classes/loading/ApplicationDomainClasses.h"
+#include "player/classes/net/URLRequestClasses.h"
+#include "player/core/CorePlayer.h"
+#include "player/runtime/ZVGlobals.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/Shape.h"
+#include "tools/moviewriter/TagEncoders.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/runtime/DomainEnv.h"
+#include "vm/core/traits/VTable.h"
+
+namespace velmora::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes readAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A 550 x 400 pixel movie of one shape; with `code`, its first frame
+// carries a byte-code block naming a compiled block by a digest no
+// compiled block has.
+Bytes writtenMovie(bool code = false) {
+  moviewriter::Movie movie(10, {0, 11000, 0, 8000}, 24.0);
+  movie.add(moviewriter::fileAttributes(moviewriter::ActionScript3));
+  if (code) {
+    std::vector<uint8_t> stub(24, 0);
+    for (size_t i = 4; i < stub.size(); ++i) stub[i] = uint8_t(i * 7 + 1);
+    movie.add(moviewriter::doAbc2(0, "frame1", stub));
+  }
+  moviewriter::ShapeDef shape;
+  shape.rectangle({0, 2000, 0, 2000}, shape.addFill(moviewriter::FillStyle::solid({255, 0, 0, 255})));
+  movie.frame().place(1, movie.defineShape(shape));
+  movie.showFrame();
+  return movie.fws();
+}
+
+class LoaderTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    static_cast<BitmapDataClass*>(top->getClassById(p::cls::BitmapData))->setRasterPlayer(&host.raster);
+    folder = std::filesystem::temp_directory_path() /
+             ("plumo-loader-" + std::to_string(getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "served");
+  }
+  void TearDown() override {
+    inCore([&] {
+      for (LoaderObject* l : loaders) EXPECT_EQ(error([&] { l->unload(true, false); }), "");
+      if (player::ASyncManager* queue = globals.messageQueue()) {
+        queue->closeAllTargets();
+        for (int round = 0; round < 400 && queue->firstTarget(); ++round) {
+          queue->reapClosedTargets(nullptr);
+          if (queue->firstTarget()) platform::sleepMilliseconds(5);
+        }
+      }
+    });
+    server.reset();
+    std::filesystem::remove_all(folder);
+    DisplayTest::TearDown();
+  }
+
+  // A PNG made by ImageMagick, and ImageMagick's own decode of it as
+  // straight RGBA bytes.
+  Bytes magickPng(const char* name, Bytes* rgba) {
+    const std::string png = (folder / "served" / name).string();
+    const std::string raw = (folder / (std::string(name) + ".rgba")).string();
+    const std::string make = "convert -size 13x7 gradient:'#ff2000-#0030c0' -alpha off PNG24:'" + png + "'";
+    const std::string decode = "convert '" + png + "' -depth 8 rgba:'" + raw + "'";
+    EXPECT_EQ(std::system(make.c_str()), 0);
+    EXPECT_EQ(std::system(decode.c_str()), 0);
+    *rgba = readAll(raw);
+    return readAll(png);
+  }
+  void serve(const char* name, const Bytes& bytes) {
+    std::ofstream out(folder / "served" / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+
+  // A new Loader through its class, as `new Loader()` makes one.
+  LoaderObject* newLoader() {
+    LoaderObject* loader = nullptr;
+    EXPECT_EQ(error([&] {
+                Atom receiver[1] = {kNullObjectAtom};
+                const Atom made = top->getClassById(p::cls::Loader)->construct(0, receiver);
+                loader = pin(static_cast<LoaderObject*>(atomPtr(made)));
+              }),
+              "");
+    if (loader) loaders.push_back(loader);
+    return loader;
+  }
+  ByteArrayObject* byteArray(const Bytes& bytes) {
+    auto* made =
+        static_cast<ByteArrayObject*>(pin(top->constructWithSignature(top->getClassById(p::cls::ByteArray))));
+    if (!bytes.empty()) made->file().write(bytes.data(), uint32_t(bytes.size()));
+    return made;
+  }
+  ScriptObject* context(bool checkPolicyFile = false) {
+    return pin(top->constructWithSignature<"b">(top->getClassById(p::cls::LoaderContext), checkPolicyFile));
+  }
+  ScriptObject* request(const std::string& url) {
+    ClassClosure* cls = top->getClassById(p::cls::URLRequest);
+    auto* made =
+        pin(static_cast<URLRequestObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr())));
+    made->setUrl(core->newStringFromUtf8Z(url.c_str()));
+    return made;
+  }
+  // loader.<method>(first, context) through the property protocol; what it threw.
+  std::string call(LoaderObject* loader, const char* method, ScriptObject* first,
+                   ScriptObject* ctx = nullptr) {
+    return error([&] { top->callMethodWithSignature(loader->asAtom(), method, first, ctx); });
+  }
+  // The events of contentLoaderInfo, one word each ("progress:a/b",
+  // "ioError:id", "httpStatus:n").
+  std::vector<std::string>* record(LoaderObject* loader) {
+    auto* log = &logs.emplace_back();
+    auto* info = static_cast<EventDispatcherObject*>(loader->contentLoaderInfo());
+    for (const char* type :
+         {"open", "progress", "init", "httpStatus", "complete", "ioError", "securityError", "unload"}) {
+      info->addEventListener(str(type), listener([this, log](EventObject* e) {
+                                          const Atom a = e->asAtom();
+                                          std::string line =
+                                              text(atomToString(core, top->getPublicProperty(a, "type")));
+                                          auto field = [&](const char* name) {
+                                            return text(atomToString(core, top->getPublicProperty(a, name)));
+                                          };
+                                          if (line == "progress")
+                                            line += ":" + field("bytesLoaded") + "/" + field("bytesTotal");
+                                          if (line == "ioError" || line == "securityError")
+                                            line += ":" + field("errorID");
+                                          if (line == "httpStatus") line += ":" + field("status");
+                                          log->push_back(line);
+                                        })->asAtom(),
+                             false, 0, false);
+    }
+    return log;
+  }
+  // The content's pixels as straight RGBA bytes, read through getPixel32.
+  Bytes contentPixels(LoaderObject* loader) {
+    auto* bitmap = dynamic_cast<BitmapObject*>(loader->content());
+    if (!bitmap) return {};
+    auto* data = static_cast<BitmapDataObject*>(bitmap->bitmapData());
+    Bytes rgba;
+    for (int32_t y = 0; y < data->height(); ++y) {
+      for (int32_t x = 0; x < data->width(); ++x) {
+        const uint32_t argb = data->getPixel32(x, y);
+        rgba.insert(rgba.end(),
+                    {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)});
+      }
+    }
+    return rgba;
+  }
+  ApplicationDomainObject* loadedDomain(LoaderObject* loader) {
+    auto* info = static_cast<LoaderInfoObject*>(loader->contentLoaderInfo());
+    return static_cast<ApplicationDomainObject*>(info->applicationDomain());
+  }
+
+  std::filesystem::path folder;
+  std::unique_ptr<platform::curl::test::LoopbackServer> server;
+  std::vector<LoaderObject*> loaders;
+  std::deque<std::vector<std::string>> logs;
+};
+
+TEST_F(LoaderTest, AContextlessLoadGetsAFreshChildDomainAndANullDomainIsFilledAndReused) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    ByteArrayObject* movie = byteArray(writtenMovie());
+    LoaderObject* loader = newLoader();
+    ASSERT_EQ(call(loader, "loadBytes", movie), "");
+    ApplicationDomainObject* first = loadedDomain(loader);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->domainEnv()->base, domainEnv) << "a child of the running code's domain";
+    ASSERT_EQ(call(loader, "loadBytes", movie), "");
+    ApplicationDomainObject* second = loadedDomain(loader);
+    EXPECT_NE(second, first);
+    EXPECT_NE(second->domainEnv(), first->domainEnv()) << "each context-free load gets a new domain";
+
+    ScriptObject* ctx = context();
+    EXPECT_TRUE(atomIsNull(top->getPublicProperty(ctx->asAtom(), "applicationDomain")));
+    ASSERT_EQ(call(loader, "loadBytes", movie, ctx), "");
+    const Atom filled = top->getPublicProperty(ctx->asAtom(), "applicationDomain");
+    ASSERT_TRUE(atomIsObject(filled) && !atomIsNull(filled)) << "the caller's context is completed in place";
+    EXPECT_EQ(atomPtr(filled), loadedDomain(loader));
+    EXPECT_EQ(static_cast<ApplicationDomainObject*>(atomPtr(filled))->domainEnv()->base, domainEnv);
+    ASSERT_EQ(call(loader, "loadBytes", movie, ctx), "");
+    EXPECT_EQ(atomPtr(top->getPublicProperty(ctx->asAtom(), "applicationDomain")), atomPtr(filled));
+    EXPECT_EQ(loadedDomain(loader), atomPtr(filled)) << "the filled domain is reused";
+  });
+}
+
+TEST_F(LoaderTest, LoadBytesRefusesCheckPolicyFileWhileLoadProceeds) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    ScriptObject* ctx = context(true);
+    LoaderObject* loader = newLoader();
+    EXPECT_EQ(call(loader, "loadBytes", byteArray(writtenMovie()), ctx),
+              "IllegalOperationError 2115: 2115:LoaderContext.checkPolicyFile||");
+    EXPECT_FALSE(loader->content());
+    EXPECT_EQ(call(loader, "load", request("http://127.0.0.1/movie.swf"), ctx), "");
+    EXPECT_TRUE(loader->stream()) << "the load's stream waits for the policy check";
+    EXPECT_EQ(loader->lifecycle().state(), LoadLifecycle::kLoading);
+    EXPECT_EQ(error([&] { loader->close(); }), "");
+    EXPECT_FALSE(loader->stream());
+    EXPECT_EQ(error([&] { loader->close(); }), "IOError 2029: 2029:||");
+  });
+}
+
+// The argument checks of the two natives, in the order they are made.
+TEST_F(LoaderTest, TheLoadsRefuseBadArgumentsBeforeAnythingLoads) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    LoaderObject* loader = newLoader();
+    std::vector<std::string>* log = record(loader);
+    EXPECT_EQ(call(loader, "loadBytes", nullptr), "TypeError 2007: 2007:bytes||");
+    EXPECT_EQ(call(loader, "loadBytes", byteArray({})), "ArgumentError 2100: 2100:||");
+    EXPECT_EQ(call(loader, "load", nullptr), "TypeError 2007: 2007:request||");
+    EXPECT_EQ(error([&] { loader->loadBytes(byteArray({1}), false, nullptr, nullptr, 0, true); }),
+              "ArgumentError 1507: 1507:||");
+    EXPECT_TRUE(log->empty());
+    EXPECT_EQ(error([&] {
+                top->callMethodWithSignature(loader->asAtom(), "addChild",
+                                             static_cast<ScriptObject*>(nullptr));
+              }),
+              "IllegalOperationError 2069: 2069:||");
+    EXPECT_EQ(loader->numChildren(), 0);
+  });
+}
+
+TEST_F(LoaderTest, AnImageMagickPngReachesContentWithItsDecodeAndItsEvents) {
+  Bytes rgba;
+  const Bytes png = magickPng("image.png", &rgba);
+  ASSERT_FALSE(png.empty());
+  ASSERT_EQ(rgba.size(), size_t(13 * 7 * 4));
+  inCore([&] {
+    auto code = runAs(ownContext);
+    LoaderObject* loader = newLoader();
+    std::vector<std::string>* log = record(loader);
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(png)), "");
+    const std::string n = std::to_string(png.size());
+    EXPECT_EQ(*log,
+              (std::vector<std::string>{"progress:0/" + n, "progress:" + n + "/" + n, "init", "complete"}));
+    ASSERT_TRUE(loader->content());
+    EXPECT_EQ(loader->numChildren(), 1) << "the content is the loader's only child";
+    auto* info = static_cast<LoaderInfoObject*>(loader->contentLoaderInfo());
+    EXPECT_EQ(text(info->contentType()), "image/png");
+    EXPECT_EQ(info->width(), 13);
+    EXPECT_EQ(info->height(), 7);
+    EXPECT_EQ(contentPixels(loader), rgba);
+
+    ASSERT_EQ(error([&] { top->callMethodWithSignature(loader->asAtom(), "unload"); }), "");
+    ASSERT_EQ(error([&] { top->callMethodWithSignature(loader->asAtom(), "unload"); }), "");
+    EXPECT_EQ(log->back(), "unload");
+    EXPECT_EQ(std::count(log->begin(), log->end(), "unload"), 1) << "one unload for the one content shown";
+    EXPECT_FALSE(loader->content());
+    EXPECT_EQ(loader->numChildren(), 0);
+  });
+}
+
+TEST_F(LoaderTest, AWrittenMovieIsShownAsTheOnlyChild) {
+  const Bytes bytes = writtenMovie();
+  inCore([&] {
+    auto code = runAs(ownContext);
+    LoaderObject* loader = newLoader();
+    std::vector<std::string>* log = record(loader);
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(bytes)), "");
+    ASSERT_GE(log->size(), 3u);
+    EXPECT_EQ(log->front(), "progress:0/" + std::to_string(bytes.size()));
+    EXPECT_EQ((std::vector<std::string>(log->end() - 2, log->end())),
+              (std::vector<std::string>{"init", "complete"}));
+    ScriptObject* content = loader->content();
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(top->isInstanceOfClassId(content->asAtom(), p::cls::MovieClip));
+    EXPECT_EQ(loader->numChildren(), 1);
+    auto* info = static_cast<LoaderInfoObject*>(loader->contentLoaderInfo());
+    EXPECT_EQ(info->width(), 550);
+    EXPECT_EQ(info->height(), 400);
+    EXPECT_EQ(info->swfVersion(), 10u);
+    EXPECT_EQ(info->bytesTotal(), uint32_t(bytes.size()));
+    EXPECT_EQ(info->content(), content);
+
+    // A second load replaces the first: one "unload", then the new load's events.
+    log->clear();
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(bytes)), "");
+    EXPECT_EQ(log->front(), "unload");
+    EXPECT_EQ(log->back(), "complete");
+    EXPECT_NE(loader->content(), content);
+    EXPECT_EQ(loader->numChildren(), 1);
+  });
+}
+
+// unloadAndStop stops the content and asks for a collection only when told.
+TEST_F(LoaderTest, UnloadAndStopRequestsACollectionOnlyWhenAsked) {
+  const Bytes bytes = writtenMovie();
+  inCore([&] {
+    auto code = runAs(ownContext);
+    LoaderObject* loader = newLoader();
+    std::vector<std::string>* log = record(loader);
+    gc->setCollectionPending(false);
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(bytes)), "");
+    ASSERT_EQ(error([&] { top->callMethodWithSignature(loader->asAtom(), "unloadAndStop", false); }), "");
+    EXPECT_EQ(log->back(), "unload");
+    EXPECT_FALSE(gc->collectionPending());
+    EXPECT_FALSE(loader->content());
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(bytes)), "");
+    ASSERT_EQ(error([&] { top->callMethodWithSignature(loader->asAtom(), "unloadAndStop"); }), "");
+    EXPECT_TRUE(gc->collectionPending()) << "the default asks for a collection";
+    EXPECT_EQ(std::count(log->begin(), log->end(), "unload"), 2);
+    EXPECT_EQ(loader->numChildren(), 0);
+  });
+}
+
+// A loaded movie's byte-code block is never run: the load ends with an
+// "ioError" before any content shows, refused by the context (3015) or for
+// want of a compiled counterpart (1107).
+TEST_F(LoaderTest, ALoadedMoviesCodeEndsItsLoadWithNothingRun) {
+  const Bytes bytes = writtenMovie(true);
+  struct Case {
+    bool allowCode;
+    int32_t id;
+  };
+  for (const Case c : {Case{true, 1107}, Case{false, 3015}}) {
+    const bool allowCode = c.allowCode;
+    const int32_t id = c.id;
+    SCOPED_TRACE(allowCode);
+    inCore([&] {
+      auto code = runAs(ownContext);
+      LoaderObject* loader = newLoader();
+      std::vector<std::string>* log = record(loader);
+      ScriptObject* ctx = context();
+      top->setPublicProperty(ctx->asAtom(), "allowLoadBytesCodeExecution",
+                             allowCode ? kTrueAtom : kFalseAtom);
+      ASSERT_EQ(call(loader, "loadBytes", byteArray(bytes), ctx), "");
+      ASSERT_FALSE(log->empty());
+      EXPECT_EQ(log->back(), "ioError:" + std::to_string(id));
+      EXPECT_EQ(std::count(log->begin(), log->end(), "init"), 0);
+      EXPECT_EQ(std::count(log->begin(), log->end(), "complete"), 0);
+      EXPECT_FALSE(loader->content());
+      EXPECT_EQ(loader->numChildren(), 0);
+    });
+  }
+}
+
+// The classic movie's bridge is never available here: call and addCallback
+// refuse with 2014; the classic side's way back names an unregistered
+// callback with 2133.
+TEST_F(LoaderTest, TheClassicMovieBridgeRefusesAndNamesUnregisteredCallbacks) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    ScriptObject* classic = nullptr;
+    ASSERT_EQ(error([&] {
+                core->setNodeAwaitingScriptObject(node());
+                Atom receiver[1] = {kNullObjectAtom};
+                classic = pin(static_cast<ScriptObject*>(
+                    atomPtr(top->getClassById(p::cls::AVM1Movie)->construct(0, receiver))));
+              }),
+              "");
+    ASSERT_TRUE(dynamic_cast<AVM1MovieObject*>(classic));
+    EXPECT_EQ(error([&] { top->callMethodWithSignature(classic->asAtom(), "call", str("anything")); }),
+              "IllegalOperationError 2014: 2014:||");
+    EXPECT_EQ(error([&] {
+                top->callMethodWithSignature(classic->asAtom(), "addCallback", str("f"),
+                                             static_cast<ScriptObject*>(nullptr));
+              }),
+              "IllegalOperationError 2014: 2014:||");
+    Multiname name;
+    core->playerPool()->parseMultiname(p::mn::AVM1Movie__callAS3, name);
+    Atom args[] = {classic->asAtom(), str("missing")->asAtom(), byteArray({1})->asAtom()};
+    EXPECT_EQ(error([&] {
+                top->callPropertyByBinding(classic->asAtom(), &name, 2, args, classic->vtable,
+                                           top->lookupBinding(classic->vtable->traits, &name));
+              }),
+              "Error 2133: 2133:missing||");
+  });
+}
+
+// A load by URL from the loopback server, started by the player's stream
+// queue: "open" first, then the same events and the same content as
+// loadBytes of the same bytes gives.
+TEST_F(LoaderTest, ALoadByUrlGivesTheContentLoadBytesGives) {
+  Bytes rgba;
+  const Bytes png = magickPng("image.png", &rgba);
+  serve("movie.swf", writtenMovie());
+  server = std::make_unique<platform::curl::test::LoopbackServer>(
+      PLUMO_LOADER_SERVER, (folder / "served").string(), (folder / "requests.log").string());
+  ASSERT_GT(server->port(), 0);
+  player::ASyncManager& queue = *globals.messageQueue();
+  player::SecurityContext* site = security().make(server->url("/main.swf").c_str());
+  const std::string n = std::to_string(png.size());
+  inCore([&] {
+    auto code = runAs(site);
+    LoaderObject* byUrl = newLoader();
+    std::vector<std::string>* log = record(byUrl);
+    ASSERT_EQ(call(byUrl, "load", request(server->url("/file/image.png"))), "");
+    EXPECT_TRUE(log->empty()) << "nothing before the queue starts the stream";
+    player->urlStreamQueue().startPending(*player, false);
+    for (int round = 0; round < 400 && (log->empty() || log->back() != "complete"); ++round) {
+      queue.processMessages(1000);
+      platform::sleepMilliseconds(5);
+    }
+    ASSERT_FALSE(log->empty());
+    EXPECT_EQ(log->front(), "open");
+    EXPECT_EQ((std::vector<std::string>(log->end() - 3, log->end())),
+              (std::vector<std::string>{"init", "httpStatus:200", "complete"}));
+    EXPECT_NE(std::find(log->begin(), log->end(), "progress:" + n + "/" + n), log->end());
+    LoaderObject* fromBytes = newLoader();
+    ASSERT_EQ(call(fromBytes, "loadBytes", byteArray(png)), "");
+    EXPECT_EQ(contentPixels(byUrl), contentPixels(fromBytes));
+    EXPECT_EQ(contentPixels(byUrl), rgba);
+    EXPECT_EQ(error([&] { byUrl->close(); }), "IOError 2029: 2029:||") << "completion detached the stream";
+  });
+}
+
+}  // namespace
+}  // namespace velmora::test
