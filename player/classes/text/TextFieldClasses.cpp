@@ -124,7 +124,7 @@ void TextFieldObject::setText(String* value, bool html) {
   const Utf8StringCopy utf8(value);
   text::RichEdit* field = engine();
   field->setText({utf8.c_str(), size_t(utf8.length())}, html);
-  field->host()->writeBoundVariable(field);
+  field->writeVariable();
   invalidateField();
 }
 
