@@ -240,7 +240,7 @@ class SpriteTimelines : public player::ListTargetHost {
     const player::CharacterDefinition* sprite = record.character;
     if (!sprite || sprite->kind != player::kSpriteCharacter || !sprite->movie) return nullptr;
     auto* timeline = new player::ScriptThread(sprite->movie, m_seams);
-    const int32_t length = std::max(0, sprite->dataLength);
+    const int32_t length = sprite->data ? std::max(0, sprite->dataLength) : 0;
     timeline->attach({sprite->data, size_t(length)}, 0, length);
     timeline->availableLength = length;
     timeline->frameCount = sprite->kindData.sprite.frameCount;

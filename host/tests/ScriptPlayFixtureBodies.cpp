@@ -1,10 +1,12 @@
 // The bodies of the fixture block "scriptplayfixtures": the document class's
 // constructor makes a StillSprite, a PlayingClip and a StoppingClip, each an
-// instance of the sprite its class is linked to, and adds them to itself;
+// instance of the sprite its class is linked to, and a plain Sprite and
+// MovieClip, and adds them to itself;
 // the StoppingClip's constructor makes its stop method the script of its
 // second frame.
 #include "host/tests/scriptplayfixturesAbc.h"
 
+#include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerClassClosure.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/display/ContainerClasses.h"
@@ -30,6 +32,10 @@ Atom Methods::PlayDocument_ctor(MethodEnv* env, ScriptObject* self) {
     ClassClosure* linked = top->findClassByNameInCurrentDomain(self->core()->newStringFromUtf8Z(name));
     document->addChild(top->constructWithSignature(linked));
   }
+  // And a plain Sprite and MovieClip, which no symbol defines: empty
+  // timelines of one frame each.
+  for (uint32_t id : {abc::player::cls::Sprite, abc::player::cls::MovieClip})
+    document->addChild(top->constructWithSignature(top->getClassById(id)));
   return kAtomUndefined;
 }
 

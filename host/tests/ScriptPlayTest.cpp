@@ -2,7 +2,8 @@
 // byte-code stub names the fixture block "scriptplayfixtures", whose
 // document class makes a Sprite subclass and two MovieClip subclasses, each
 // linked by the movie's symbol classes to a three-frame sprite (red, green,
-// blue squares). The script-made Sprite stays on its first frame while the
+// blue squares), and a plain Sprite and MovieClip that no symbol defines.
+// The script-made Sprite stays on its first frame while the
 // MovieClip plays its frames in a loop, and the clip whose second frame's
 // script stops it stays there; with a stub that names no known block the
 // error is reported and the movie plays on without script.

@@ -31,12 +31,24 @@ bool DisplayScriptSeams::readClassicFlag(player::SObject* object, const char* na
 
 void DisplayScriptSeams::writeClassicFlag(player::SObject*, const char*, bool) {}
 
+// The tags of a script-made sprite: one empty frame.
+constexpr uint8_t kEmptyTimeline[] = {0, 0};
+
 player::CharacterDefinition* DisplayScriptSeams::scriptCharacter(player::ScriptPlayer* movie, uint16_t id,
                                                                  int32_t kind) {
   if (!movie) return nullptr;
   if (player::CharacterDefinition* found = movie->findCharacter(id)) return found;
   player::CharacterDefinition* made = movie->createCharacter(id);
-  if (made) made->kind = kind;
+  if (!made) return nullptr;
+  // No tag of the movie defines it: its data is known to be empty, not
+  // still arriving.
+  made->kind = kind;
+  made->dataLength = 0;
+  if (kind == player::kSpriteCharacter) {
+    made->data = kEmptyTimeline;
+    made->dataLength = sizeof kEmptyTimeline;
+    made->kindData.sprite.frameCount = 1;
+  }
   return made;
 }
 
