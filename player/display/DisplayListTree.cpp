@@ -456,6 +456,9 @@ void DisplayList::insertChildAt(SObject* parent, SObject* object, int32_t index,
       if (place.child) unlinkAt(old, place);
     }
   }
+  // Whether the child array still matches the chain (a removal before
+  // this insertion, or the unlink above, made it stale).
+  const bool arrayCurrent = !parent->hasFlag(kChildChainChanged);
   ChainPlace place{nullptr, parent->firstChild()};
   for (int32_t i = 0; i < index && place.child; ++i) {
     place.previous = place.child;
@@ -468,9 +471,9 @@ void DisplayList::insertChildAt(SObject* parent, SObject* object, int32_t index,
   relinkTargets(object);
   object->invalidate(kChanged);
   object->setFlags(kNotTimelineControlled | kRedrawWhole);
-  // linkAt marked the chain changed; a current child array takes a new last
-  // child instead.
-  if (!object->nextSibling()) {
+  // linkAt marked the chain changed; a child array that was current takes
+  // a new last child instead.
+  if (arrayCurrent && !object->nextSibling()) {
     parent->clearFlags(kChildChainChanged);
     if (!parent->appendChildToArray(object)) parent->setFlags(kChildChainChanged);
   }

@@ -579,6 +579,13 @@ TEST_F(DisplayListTreeTest, DestructionLeavesNoHolderNamingAGoneNode) {
   list.insertChildAt(container, appended, 5, false);
   EXPECT_EQ(container->childArrayCount(), 3);
   EXPECT_FALSE(container->hasFlag(kChildChainChanged));
+  // After a removal the array is stale: an appended child leaves it so
+  // (appending to it would count the removed child too).
+  ASSERT_TRUE(list.removeObject(container->firstChild(), false));
+  list.insertChildAt(container, place(nullptr, character(kShapeCharacter), 0), 5, false);
+  EXPECT_TRUE(container->hasFlag(kChildChainChanged));
+  container->buildChildArray();
+  EXPECT_EQ(container->childArrayCount(), 3);
 
   // The container takes its timeline's root link with it.
   EXPECT_EQ(list.removeObjectAtDepth(root(), 1), container);
