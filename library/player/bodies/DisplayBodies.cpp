@@ -1,16 +1,25 @@
-// The compiled constructors of the display package's value classes Scene
-// and FrameLabel, which the clip natives build with (name, labels, frame
-// count) and (name, frame), their getters being generated slot reads; and
-// SimpleButton's, which gives the button the state objects passed to it.
-// Invariant: Scene and FrameLabel store their arguments unchanged into the
-// private slots the getters read; SimpleButton sets only the states given
-// (a placed button keeps those its records built) and then shows its up
-// state.
+// The compiled members of the display-object classes: the constructors
+// that chain the class tree and hand a new object to its private natives
+// (the container's construction check, the sprite's binding of the
+// children its timeline placed, the bitmap's data and settings), the two
+// hit tests over the private _hitTest, MovieClip.currentLabels, and the
+// constructors of the value classes Scene and FrameLabel, which the clip
+// natives build with (name, labels, frame count) and (name, frame), their
+// getters being generated slot reads; SimpleButton's gives the button the
+// state objects passed to it.
+// Invariant: Sprite binds the placed children only after every base
+// constructor has run, so a subclass reads its named children as soon as
+// super() returns; Scene and FrameLabel store their arguments unchanged
+// into the private slots the getters read; SimpleButton sets only the
+// states given (a placed button keeps those its records built) and then
+// shows its up state.
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/playerAbc.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
+#include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/runtime/AvmCore.h"
+#include "vm/core/runtime/Toplevel.h"
 #include "vm/core/strings/String.h"
 
 namespace velmora::abc::player {
@@ -18,9 +27,63 @@ namespace {
 
 using builtin::storeSlot;
 
-Atom stringAtom(String* s) { return s ? s->asAtom() : kNullStringAtom; }
-
 }  // namespace
+
+// ---- the constructors ----
+
+Atom Methods::DisplayObjectContainer_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  callByName<AotValueKind::kVoid>(env, mn::DisplayObjectContainer_native_ctor, self);
+  return kAtomUndefined;
+}
+
+Atom Methods::Sprite_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  callByName<AotValueKind::kVoid>(env, mn::Sprite_constructChildren, self);
+  return kAtomUndefined;
+}
+
+Atom Methods::Bitmap_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* bitmapData, String* pixelSnapping,
+                          AotBool smoothing) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  callByName<AotValueKind::kVoid>(env, mn::Bitmap_native_ctor, self, objectAtom(bitmapData),
+                                  stringAtom(pixelSnapping), booleanAtom(smoothing));
+  return kAtomUndefined;
+}
+
+// ---- the hit tests ----
+
+// The stage boxes of the two objects; no point, no shapes.
+AotBool Methods::DisplayObject_hitTestObject(MethodEnv* env, ScriptObject* self, ScriptObject* obj) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return callByName<AotValueKind::kBoolean>(env, mn::DisplayObject__hitTest, self, kFalseAtom, 0.0, 0.0,
+                                            kFalseAtom, objectAtom(obj));
+}
+
+AotBool Methods::DisplayObject_hitTestPoint(MethodEnv* env, ScriptObject* self, double x, double y,
+                                            AotBool shapeFlag) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return callByName<AotValueKind::kBoolean>(env, mn::DisplayObject__hitTest, self, kTrueAtom, x, y,
+                                            booleanAtom(shapeFlag), kNullObjectAtom);
+}
+
+// ---- the clip's labels ----
+
+// The labels of a new Scene on every read: currentScene, then its labels,
+// both by name.
+ArrayObject* Methods::MovieClip_get_currentLabels(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  const Atom scene = aotGetPropertyAtom(env, mn::currentScene, self);
+  const Atom labels = builtin::getProperty(env, mn::labels, scene);
+  Toplevel* top = env->toplevel();
+  const Atom array = top->coerceAtom(labels, top->arrayClass()->instanceVTable()->traits);
+  return atomIsNullOrUndefined(array) ? nullptr : static_cast<ArrayObject*>(atomPtr(array));
+}
+
+// ---- the value classes and the button ----
 
 Atom Methods::Scene_ctor(MethodEnv* env, ScriptObject* self, String* name, ArrayObject* labels,
                          int32_t numFrames) {

@@ -16,9 +16,6 @@
 
 namespace velmora::abc::player {
 
-inline Atom stringAtom(String* s) { return s ? s->asAtom() : kNullStringAtom; }
-inline Atom objectAtom(ScriptObject* o) { return o ? o->asAtom() : kNullObjectAtom; }
-inline Atom flagAtom(AotBool value) { return booleanAtom(value); }
 // The property of the block name read on the receiver through the protocol.
 inline Atom getNamed(MethodEnv* env, uint32_t name, ScriptObject* self) {
   return aotGetPropertyAtom(env, name, self);

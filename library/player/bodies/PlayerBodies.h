@@ -12,8 +12,14 @@
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
 #include "vm/core/objects/ScriptObject.h"
+#include "vm/core/strings/String.h"
 
 namespace velmora::abc::player {
+
+// Values as atoms, null pointers as the typed nulls.
+inline Atom stringAtom(String* s) { return s ? s->asAtom() : kNullStringAtom; }
+inline Atom objectAtom(ScriptObject* o) { return o ? o->asAtom() : kNullObjectAtom; }
+inline Atom flagAtom(AotBool value) { return booleanAtom(value); }
 
 // The constructors' first step: the Object constructor on the receiver.
 inline void constructBase(MethodEnv* env, ScriptObject* self) {
@@ -48,6 +54,12 @@ AotValueNativeT<K> callByName(MethodEnv* env, uint32_t name, ScriptObject* recei
     return aotCallPropertyObject(env, name, receiver, kSig, words.data());
   else if constexpr (K == AotValueKind::kBoolean)
     return aotCallPropertyBoolean(env, name, receiver, kSig, words.data());
+  else if constexpr (K == AotValueKind::kString)
+    return aotCallPropertyString(env, name, receiver, kSig, words.data());
+  else if constexpr (K == AotValueKind::kAtom)
+    return aotCallPropertyAtom(env, name, receiver, kSig, words.data());
+  else if constexpr (K == AotValueKind::kInt)
+    return aotCallPropertyInt(env, name, receiver, kSig, words.data());
   else {
     static_assert(K == AotValueKind::kNumber);
     return aotCallPropertyNumber(env, name, receiver, kSig, words.data());

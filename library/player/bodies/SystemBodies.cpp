@@ -19,8 +19,6 @@ using builtin::kSignature;
 using builtin::storeSlot;
 using C = AotTypeCode;
 
-Atom objectAtom(ScriptObject* o) { return o ? o->asAtom() : kNullObjectAtom; }
-
 // A variable of the bridge function's activation, found on its scope chain.
 Atom bridgeVariable(MethodEnv* env, uint32_t name) {
   return builtin::getProperty(env, name, builtin::findStrict(env, name));

@@ -75,8 +75,8 @@ package plumo.display {
     [native(cls="DisplayObjectClass", instance="DisplayObject")]
     public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
         public function DisplayObject();
-        public function hitTestObject(obj:DisplayObject):Boolean;
-        public function hitTestPoint(x:Number, y:Number, shapeFlag:Boolean = false):Boolean;
+        [Body] public function hitTestObject(obj:DisplayObject):Boolean;
+        [Body] public function hitTestPoint(x:Number, y:Number, shapeFlag:Boolean = false):Boolean;
 
         [Handler(member="DisplayObject::root")]
         public native function get root():DisplayObject;
@@ -211,10 +211,10 @@ package plumo.display {
 [Script(370)]
 [InitScript]
 package plumo.display {
-    [ClassId(388)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(388)] [StoreConstants]
     [native(cls="BitmapClass", instance="BitmapObject")]
     public class Bitmap extends DisplayObject {
-        public function Bitmap(bitmapData:BitmapData = null, pixelSnapping:String = "auto", smoothing:Boolean = false);
+        [Body] public function Bitmap(bitmapData:BitmapData = null, pixelSnapping:String = "auto", smoothing:Boolean = false);
         // Named apart from the constructor.
         [CppName("Bitmap_native_ctor")]
         [Handler(member="BitmapObject::ctor")]
@@ -263,10 +263,10 @@ package plumo.display {
     import plumo.geom.Point;
     import plumo.text.TextSnapshot;
 
-    [ClassId(405)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(405)] [StoreConstants]
     [native(cls="ContainerClass", instance="ContainerObject")]
     public class DisplayObjectContainer extends InteractiveObject {
-        public function DisplayObjectContainer();
+        [Body] public function DisplayObjectContainer();
         // The construction check, named apart from the constructor.
         [Handler(member="ContainerObject::ctor")]
         [CppName("DisplayObjectContainer_native_ctor")] private native function ctor():void;
@@ -366,10 +366,10 @@ package plumo.display {
     import plumo.geom.Rectangle;
     import plumo.media.SoundTransform;
 
-    [ClassId(411)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(411)] [StoreConstants]
     [native(cls="SpriteClass", instance="SpriteObject")]
     public class Sprite extends DisplayObjectContainer {
-        public function Sprite();
+        [Body] public function Sprite();
         [Handler(member="SpriteObject::graphics")]
         public native function get graphics():Graphics;
         [Handler(member="SpriteObject::buttonMode")]
@@ -414,7 +414,7 @@ package plumo.display {
     [native(cls="MovieClipClass", instance="MovieClipObject")]
     public dynamic class MovieClip extends Sprite {
         public function MovieClip();
-        public function get currentLabels():Array;
+        [Body] public function get currentLabels():Array;
         [Handler(member="MovieClipObject::currentFrame")]
         public native function get currentFrame():int;
         [Handler(member="MovieClipObject::framesLoaded")]

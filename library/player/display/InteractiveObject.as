@@ -5,7 +5,6 @@
 // each with a closure that runs the application's edit command), the
 // listener that prepares and shows the menu on a "contextMenu" event, and
 // the methods that fill a clipboard-items record from the focused text field.
-[NoBody]
 // Script number chosen: a free number between its numbered neighbours.
 [Script(368)]
 [InitScript]
@@ -25,7 +24,7 @@ package plumo.display {
     [Name("isDefaultPrevented")] [Name("stopPropagation")] [Name("contextMenu")]
     [Name("cut")] [Name("copy")] [Name("paste")] [Name("clear")] [Name("selectAll")]
 
-    [ClassId(386)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(386)] [StoreConstants]
     [native(cls="InteractiveObjectClass", instance="InteractiveObject")]
     public class InteractiveObject extends DisplayObject {
         private var m_contextMenu:NativeMenu;

@@ -2,7 +2,6 @@
 // menus: apart from the constructors and the clones, every compiled member is
 // a fixed stub (false, null, 0 or -1, or nothing) and neither class keeps any
 // state.
-[NoBody]
 // Script number chosen: a free number between its numbered neighbours.
 [Script(320)]
 [InitScript]

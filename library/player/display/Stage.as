@@ -5,7 +5,6 @@
 // members through which content could reach into the stage with the owner
 // check of the private native requireOwnerPermissions, and validates the
 // arguments of assignFocus, setOrientation and setAspectRatio.
-[NoBody]
 // Script number chosen: a free number between its numbered neighbours.
 [Script(299)]
 [InitScript]

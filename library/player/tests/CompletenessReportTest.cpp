@@ -653,6 +653,37 @@ constexpr uint32_t kBodies[] = {
 // Runs of methods that all have bodies: NativeWindow's constructor and stubs.
 constexpr std::pair<uint32_t, uint32_t> kBodyRuns[] = {
     {m::NativeWindow_ctor, m::NativeWindow_notifyUser},
+    // The display classes: constructors, hit tests, the clip's labels, the
+    // context-menu machinery, the stage's script half and the menu stubs.
+    m::DisplayObjectContainer_ctor,
+    m::Sprite_ctor,
+    m::Bitmap_ctor,
+    m::InteractiveObject_ctor,
+    m::DisplayObject_hitTestObject,
+    m::DisplayObject_hitTestPoint,
+    m::MovieClip_get_currentLabels,
+    m::InteractiveObject_get_contextMenu,
+    m::InteractiveObject_set_contextMenu,
+    m::InteractiveObject__defaultPP9ContextMenu,
+    m::InteractiveObject_closure_0,
+    m::InteractiveObject_closure_4,
+    m::InteractiveObject_onContextMenuEvent,
+    m::InteractiveObject_get_clipboardItems,
+    m::InteractiveObject_configureClipboardItems,
+    m::Stage_set_name,
+    m::Stage_get_textSnapshot,
+    m::Stage_addChild,
+    m::Stage_set_tabChildren,
+    m::Stage_assignFocus,
+    m::Stage_setOrientation,
+    m::Stage_setAspectRatio,
+    m::Stage_set_displayState,
+    m::Stage_get_nativeWindow,
+    m::NativeMenu_clone,
+    m::NativeMenu_static_get_isSupported,
+    m::NativeMenu_dispatchContextMenuSelect,
+    m::NativeMenuItem_clone,
+    m::NativeMenuItem_set_data,
 };
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
