@@ -47,10 +47,6 @@ void checkMode(MethodEnv* env, const Mode& mode, String* value) {
   throwErrorByName(env, mn::ArgumentError, 2008, blockString(env, mode.name));
 }
 
-Atom stringAtom(String* s) { return s ? s->asAtom() : kNullStringAtom; }
-Atom objectAtom(ScriptObject* o) { return o ? o->asAtom() : kNullObjectAtom; }
-Atom flagAtom(AotBool b) { return b ? kTrueAtom : kFalseAtom; }
-
 // The setter of a mode property: checked, then stored in its slot.
 void setMode(MethodEnv* env, ScriptObject* self, const Mode& mode, uint32_t slotId, String* value) {
   checkMode(env, mode, value);

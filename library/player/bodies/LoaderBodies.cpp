@@ -32,8 +32,6 @@ constexpr uint32_t kLoaderInfoRefusesError = 2118;
 constexpr uint32_t kBridgeUnavailableError = 2014;
 constexpr uint32_t kCallbackNotRegisteredError = 2133;
 
-Atom objectAtom(ScriptObject* o) { return o ? o->asAtom() : kNullObjectAtom; }
-
 struct LoadArguments {
   ScriptObject* context;
   double deblocking;

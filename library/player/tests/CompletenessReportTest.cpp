@@ -649,10 +649,6 @@ constexpr uint32_t kBodies[] = {
     m::BlendMode_cinit,
     m::ColorCorrection_cinit,
     m::ColorCorrectionSupport_cinit,
-};
-// Runs of methods that all have bodies: NativeWindow's constructor and stubs.
-constexpr std::pair<uint32_t, uint32_t> kBodyRuns[] = {
-    {m::NativeWindow_ctor, m::NativeWindow_notifyUser},
     // The display classes: constructors, hit tests, the clip's labels, the
     // context-menu machinery, the stage's script half and the menu stubs.
     m::DisplayObjectContainer_ctor,
@@ -684,6 +680,10 @@ constexpr std::pair<uint32_t, uint32_t> kBodyRuns[] = {
     m::NativeMenu_dispatchContextMenuSelect,
     m::NativeMenuItem_clone,
     m::NativeMenuItem_set_data,
+};
+// Runs of methods that all have bodies: NativeWindow's constructor and stubs.
+constexpr std::pair<uint32_t, uint32_t> kBodyRuns[] = {
+    {m::NativeWindow_ctor, m::NativeWindow_notifyUser},
 };
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
