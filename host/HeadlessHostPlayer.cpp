@@ -44,6 +44,8 @@
 #include "render/raster/REdge.h"
 #include "text/fields/CSMSettings.h"
 #include "text/fields/Marigel.h"
+#include "text/fields/Utf16Text.h"
+#include "vm/core/strings/StringCopies.h"
 
 namespace host {
 
@@ -475,6 +477,23 @@ class HostServices : public player::LevelMovies,
   bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) override {
     return display.targetPath(timeline, separator, out);
   }
+  // Names are the display host's atoms: a timeline's instance names and
+  // the names script reads and gives are one set.
+  player::NameAtom makeNameAtomForVersion(const char* text, int32_t) override {
+    return display.nameAtom(text);
+  }
+  player::NameAtom stringNameAtom(const velmora::String* name, bool) override {
+    if (!name) return player::kNoName;
+    const velmora::Utf8StringCopy utf8(const_cast<velmora::String*>(name));
+    return display.nameAtom(utf8.c_str());
+  }
+  const char16_t* nameText(player::NameAtom atom) override {
+    const std::string* text = SpriteTimelines::nameText(atom);
+    if (!text) return nullptr;
+    auto [units, made] = m_nameUnits.try_emplace(text);
+    if (made) units->second = text::utf16FromUtf8(text->data(), int32_t(text->size()));
+    return units->second.units ? units->second.units.get() : u"";
+  }
 
   void removeClip(player::ScriptThread*, player::SObject* object, bool placeholder,
                   bool passObject) override {
@@ -524,6 +543,7 @@ class HostServices : public player::LevelMovies,
   std::unique_ptr<HeadlessDisplayContext> m_context;
   std::unique_ptr<View> m_view;
   bool m_inspecting = false;
+  std::map<const std::string*, text::Utf16Text> m_nameUnits;  // the names' 16-bit texts, made on first read
 };
 
 player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {

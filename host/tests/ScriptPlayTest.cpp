@@ -9,6 +9,7 @@
 // error is reported and the movie plays on without script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,10 @@
 
 #include "host/tests/HeadlessPlayer.h"
 #include "host/tests/scriptplayfixturesAbc.h"
+#include "player/classes/display/DisplayObjectClasses.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "vm/core/strings/StringCopies.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
 
@@ -28,7 +33,7 @@ namespace fx = velmora::abc::scriptplayfixtures;
 
 // A 150 x 50 stage; the Sprite's squares stand left, the playing clip's in
 // the middle, the stopping clip's right.
-constexpr int32_t kStillX = 100, kPlayingX = 1100, kStoppingX = 2100, kSquareY = 100;
+constexpr int32_t kStillX = 100, kPlayingX = 1100, kStoppingX = 2100, kSquareY = 100, kOffStageX = 4000;
 struct Probe {
   int32_t x, y;
 };
@@ -68,6 +73,7 @@ std::vector<uint8_t> scriptMovie(const uint8_t (&stub)[24]) {
                                 {stopping, "fx.scriptplay.StoppingClip"},
                                 {0, "fx.scriptplay.PlayDocument"}};
   m.add(mw::symbolClass(symbols));
+  m.frame().place(1, squares[0]).at(kOffStageX, 0).name("go");  // a named child, off the stage
   m.showFrame();
   return m.fws();
 }
@@ -148,6 +154,39 @@ TEST(ScriptPlay, AScriptMadeSpriteStaysOnItsFirstFrameWhileMovieClipsPlayAndRunF
   EXPECT_EQ(seen.stopping[0], red);
   EXPECT_EQ(seen.stopping[1], red);
   for (size_t i = 2; i < seen.stopping.size(); ++i) EXPECT_EQ(seen.stopping[i], green) << "frame " << i + 1;
+}
+
+// Script reads the timeline's instance names (and the document class's
+// variable took its named child without an error: the first test's trace).
+TEST(ScriptPlay, ScriptReadsTheTimelinesInstanceNames) {
+  player::test::HeadlessPlayer player;
+  player.setStubDescriptor(&fx::kDescriptor);
+  std::string error;
+  ASSERT_TRUE(player.load(scriptMovie(fx::kStub), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  auto nameOf = [](velmora::DisplayObject* object) {
+    velmora::String* name = object->name();
+    if (!name) return std::string("(null)");
+    const velmora::Utf8StringCopy utf8(name);
+    return std::string(utf8.c_str(), size_t(utf8.length()));
+  };
+  // The names of the objects the timeline placed at depth 1 anywhere in the
+  // tree: "go" and the inner squares of the three sprites, named by the player.
+  std::vector<std::string> names;
+  player.inspectStage([&](player::DisplayList& list) {
+    std::vector<player::SObject*> walk{list.root()};
+    while (!walk.empty()) {
+      player::SObject* node = walk.back();
+      walk.pop_back();
+      for (player::SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+        walk.push_back(child);
+        velmora::DisplayObject* object = velmora::DisplayObject::ofNode(child);
+        if (object && child->depth() == 1) names.push_back(nameOf(object));
+      }
+    }
+  });
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"go", "instance2", "instance4", "instance6"}));
 }
 
 TEST(ScriptPlay, AStubOfNoKnownBlockIsReportedAndTheMoviePlaysOnWithoutScript) {

@@ -25,8 +25,10 @@ package fx.scriptplay {
         [Body] public function StoppingClip();
     }
 
+    // The timeline's child named "go" is bound to its variable.
     [StoreConstants]
     public class PlayDocument extends MovieClip {
+        public var go:Object;
         [Body] public function PlayDocument();
     }
 }
