@@ -6,8 +6,10 @@
 // own decode, a written movie shown as the only child with its size, the
 // events on contentLoaderInfo in order, unload's one "unload", a loaded
 // movie's code block ending its load with nothing run, unloadAndStop's
-// collection request, the classic movie's refused bridge, and a load by URL
-// from the python3 loopback server giving the content loadBytes gives.
+// collection request, the classic movie's refused bridge, parameters as a
+// new copy of the URL's query on each read, the uncaught-error dispatchers
+// made once, LoaderInfo.dispatchEvent refused, and a load by URL from the
+// python3 loopback server giving the content loadBytes gives.
 #include "player/classes/loading/LoaderClasses.h"
 
 #include <gtest/gtest.h>
@@ -404,6 +406,81 @@ TEST_F(LoaderTest, TheClassicMovieBridgeRefusesAndNamesUnregisteredCallbacks) {
                                            top->lookupBinding(classic->vtable->traits, &name));
               }),
               "Error 2133: 2133:missing||");
+  });
+}
+
+// parameters is the query of the content's URL, a new object on each read:
+// a write to one read shows in no later one; with no content it is empty.
+TEST_F(LoaderTest, ParametersIsANewCopyOfTheUrlsQueryOnEachRead) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    LoaderObject* loader = newLoader();
+    const Atom info = loader->contentLoaderInfo()->asAtom();
+    auto read = [&] {
+      Atom got = kNullObjectAtom;
+      EXPECT_EQ(error([&] { got = top->getPublicProperty(info, "parameters"); }), "");
+      EXPECT_TRUE(atomIsObject(got) && !atomIsNull(got));
+      return got;
+    };
+    auto field = [&](Atom object, const char* name) {
+      const Atom value = top->getPublicProperty(object, name);
+      return atomIsUndefined(value) ? std::string("<undefined>") : text(atomToString(core, value));
+    };
+    EXPECT_EQ(field(read(), "a"), "<undefined>") << "no content: an empty object";
+
+    ASSERT_EQ(call(loader, "load", request("http://127.0.0.1/movie.swf?a=1&name=two+words%21&flag#x=9")), "");
+    const Atom first = read();
+    const Atom second = read();
+    EXPECT_NE(atomPtr(first), atomPtr(second));
+    for (const Atom copy : {first, second}) {
+      EXPECT_EQ(field(copy, "a"), "1");
+      EXPECT_EQ(field(copy, "name"), "two words!");
+      EXPECT_EQ(field(copy, "flag"), "");
+      EXPECT_EQ(field(copy, "x"), "<undefined>") << "the fragment is no parameter";
+    }
+    top->setPublicProperty(first, "a", str("changed")->asAtom());
+    EXPECT_EQ(field(read(), "a"), "1");
+    EXPECT_EQ(field(second, "a"), "1");
+  });
+}
+
+// The uncaught-error dispatchers of Loader and LoaderInfo are each one
+// object however often read, and the LoaderInfo's outlives a new load.
+TEST_F(LoaderTest, TheUncaughtErrorDispatchersAreOneObjectEach) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    LoaderObject* loader = newLoader();
+    auto read = [&](ScriptObject* owner) {
+      Atom got = kNullObjectAtom;
+      EXPECT_EQ(error([&] { got = top->getPublicProperty(owner->asAtom(), "uncaughtErrorEvents"); }), "");
+      EXPECT_TRUE(top->isInstanceOfClassId(got, p::cls::UncaughtErrorEvents));
+      return atomPtr(got);
+    };
+    ScriptObject* info = loader->contentLoaderInfo();
+    void* ofLoader = read(loader);
+    void* ofInfo = read(info);
+    EXPECT_EQ(read(loader), ofLoader);
+    EXPECT_EQ(read(info), ofInfo);
+    EXPECT_NE(ofLoader, ofInfo);
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(writtenMovie())), "");
+    EXPECT_EQ(read(info), ofInfo);
+    EXPECT_EQ(read(loader), ofLoader);
+  });
+}
+
+// LoaderInfo.dispatchEvent refuses with 2118 and no listener hears the event.
+TEST_F(LoaderTest, LoaderInfoDispatchEventRefusesAndDeliversNothing) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    LoaderObject* loader = newLoader();
+    std::vector<std::string>* log = record(loader);
+    ScriptObject* event = pin(
+        top->constructWithSignature<"Sbb">(top->getClassById(p::cls::Event), str("complete"), false, false));
+    EXPECT_EQ(error([&] {
+                top->callMethodWithSignature(loader->contentLoaderInfo()->asAtom(), "dispatchEvent", event);
+              }),
+              "IllegalOperationError 2118: 2118:||");
+    EXPECT_TRUE(log->empty());
   });
 }
 
