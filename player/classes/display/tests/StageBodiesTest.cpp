@@ -9,8 +9,7 @@
 #include <string>
 
 #include "player/classes/display/StageClasses.h"
-#include "player/classes/display/tests/DisplayFixture.h"
-#include "player/classes/display/tests/FakeStageView.h"
+#include "player/classes/display/tests/StageFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/security/SecurityContext.h"
 #include "vm/core/values/AtomConversions.h"
@@ -18,40 +17,15 @@
 namespace velmora::test {
 namespace {
 
-class StageBodiesTest : public DisplayTest {
+class StageBodiesTest : public StageFixture {
  protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    services.displays.stage = &view;
-    root.scriptContext = ownContext;
-    inCore([&] {
-      auto code = runAs(ownContext);
-      ClassClosure* cls = top->getClassById(p::cls::Stage);
-      ASSERT_EQ(error([&] { stage = pin(static_cast<StageObject*>(core->constructNative(top, cls))); }), "");
-      stage->bindCoreObject(stageNode());
-    });
-  }
-  void TearDown() override {
-    services.displays.stage = nullptr;
-    DisplayTest::TearDown();
-  }
-  Atom get(const char* name) { return top->getPublicProperty(stage->asAtom(), name); }
-  void set(const char* name, Atom value) { top->setPublicProperty(stage->asAtom(), name, value); }
   template <class... A>
   Atom call(const char* name, A... args) {
     return top->callMethodWithSignature(stage->asAtom(), name, args...);
   }
-  std::string as(player::SecurityContext* context, const std::function<void()>& body) {
-    auto code = runAs(context);
-    return error(body);
-  }
   Atom constant(uint32_t classId, const char* name) {
     return top->getPublicProperty(top->getClassById(classId)->asAtom(), name);
   }
-  std::string textOf(Atom value) { return atomIsNull(value) ? "(null)" : text(atomToString(core, value)); }
-
-  FakeStageView view;
-  StageObject* stage = nullptr;
 };
 
 // Every closed member throws 2071 whatever its argument, for the owner too;

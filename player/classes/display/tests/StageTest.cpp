@@ -11,40 +11,16 @@
 #include <functional>
 #include <limits>
 
-#include "player/classes/display/tests/DisplayFixture.h"
-#include "player/classes/display/tests/FakeStageView.h"
+#include "player/classes/display/tests/StageFixture.h"
 #include "player/core/StageView.h"
 #include "player/security/SecurityContext.h"
 
 namespace velmora::test {
 namespace {
 
-class StageTest : public DisplayTest {
+class StageTest : public StageFixture {
  protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    services.displays.stage = &view;
-    root.scriptContext = ownContext;
-    inCore([&] {
-      auto code = runAs(ownContext);
-      ClassClosure* cls = top->getClassById(p::cls::Stage);
-      ASSERT_EQ(error([&] { stage = pin(static_cast<StageObject*>(core->constructNative(top, cls))); }), "");
-      stage->bindCoreObject(stageNode());
-    });
-  }
-  void TearDown() override {
-    services.displays.stage = nullptr;
-    DisplayTest::TearDown();
-  }
-  Atom get(const char* name) { return top->getPublicProperty(stage->asAtom(), name); }
-  void set(const char* name, Atom value) { top->setPublicProperty(stage->asAtom(), name, value); }
-  std::string textOf(Atom value) { return atomIsNull(value) ? "(null)" : text(atomToString(core, value)); }
   int layouts() { return count("stageLayout 2"); }
-  // Runs the body as code of the context, answering what it threw.
-  std::string as(player::SecurityContext* context, const std::function<void()>& body) {
-    auto code = runAs(context);
-    return error(body);
-  }
   ScriptObject* rectangle(double x, double y, double width, double height) {
     return top->constructWithSignature<"nnnn">(top->getClassById(p::cls::Rectangle), x, y, width, height);
   }
@@ -57,9 +33,6 @@ class StageTest : public DisplayTest {
     }
     return out;
   }
-
-  FakeStageView view;
-  StageObject* stage = nullptr;
 };
 
 TEST_F(StageTest, AlignReadsTheLettersOfItsBitsInAFixedOrder) {
