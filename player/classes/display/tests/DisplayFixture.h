@@ -22,6 +22,10 @@
 #include "player/classes/events/tests/EventFixture.h"
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/VectorClass.h"
+#include "vm/builtins/VectorObject.h"
 
 namespace velmora::test {
 
@@ -193,6 +197,26 @@ class DisplayTest : public EventTestWith<DisplayOperations> {
     made->bindCoreObject(n);
     if (parent) list->insertChildAt(parent, n, 1000, false);
     return made;
+  }
+  // Arrays and numeric vectors of Numbers, pinned, as script makes them.
+  ArrayObject* array(std::initializer_list<double> values) {
+    ArrayObject* a = pin(top->arrayClass()->newArray(0));
+    uint32_t i = 0;
+    for (double v : values) a->setUintProperty(i++, core->doubleToAtom(v));
+    return a;
+  }
+  template <class Class>
+  ScriptObject* vector(uint32_t id, std::initializer_list<double> values) {
+    auto* made = pin(static_cast<Class*>(top->resolveBuiltinClass(id))->newVector(0));
+    uint32_t i = 0;
+    for (double v : values) made->setUintProperty(i++, core->doubleToAtom(v));
+    return made;
+  }
+  ScriptObject* ints(std::initializer_list<double> values) {
+    return vector<IntVectorClass>(kIntVectorClassId, values);
+  }
+  ScriptObject* numbers(std::initializer_list<double> values) {
+    return vector<DoubleVectorClass>(kDoubleVectorClassId, values);
   }
   // Code of a movie with the context runs for the scope's life.
   std::optional<RunningCode> runAs(player::SecurityContext* context) {

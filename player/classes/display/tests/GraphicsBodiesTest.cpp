@@ -47,23 +47,6 @@ class GraphicsBodiesTest : public DisplayTest {
     top->setPublicProperty(o->asAtom(), name, value);
   }
   Atom s(const char* text) { return str(text)->asAtom(); }
-  ArrayObject* array(std::initializer_list<double> values) {
-    ArrayObject* a = pin(top->arrayClass()->newArray(0));
-    uint32_t i = 0;
-    for (double v : values) a->setUintProperty(i++, core->doubleToAtom(v));
-    return a;
-  }
-  template <class Class>
-  ScriptObject* vector(uint32_t id, std::initializer_list<double> values) {
-    auto* made = pin(static_cast<Class*>(top->resolveBuiltinClass(id))->newVector(0));
-    uint32_t i = 0;
-    for (double v : values) made->setUintProperty(i++, core->doubleToAtom(v));
-    return made;
-  }
-  ScriptObject* ints(std::initializer_list<double> v) { return vector<IntVectorClass>(kIntVectorClassId, v); }
-  ScriptObject* numbers(std::initializer_list<double> v) {
-    return vector<DoubleVectorClass>(kDoubleVectorClassId, v);
-  }
   // The values of a numeric vector, as Numbers.
   std::vector<double> values(Atom vector) {
     std::vector<double> out;

@@ -53,25 +53,6 @@ class GraphicsClassesTest : public DisplayTest {
     }
     return out;
   }
-  ArrayObject* array(std::initializer_list<double> values) {
-    ArrayObject* a = pin(top->arrayClass()->newArray(0));
-    uint32_t i = 0;
-    for (double v : values) a->setUintProperty(i++, core->doubleToAtom(v));
-    return a;
-  }
-  template <class Class>
-  ScriptObject* vector(uint32_t id, std::initializer_list<double> values) {
-    auto* made = pin(static_cast<Class*>(top->resolveBuiltinClass(id))->newVector(0));
-    uint32_t i = 0;
-    for (double v : values) made->setUintProperty(i++, core->doubleToAtom(v));
-    return made;
-  }
-  ScriptObject* ints(std::initializer_list<double> values) {
-    return vector<IntVectorClass>(kIntVectorClassId, values);
-  }
-  ScriptObject* numbers(std::initializer_list<double> values) {
-    return vector<DoubleVectorClass>(kDoubleVectorClassId, values);
-  }
   // The first 18 characters of the error, "" when fn returned.
   std::string errorOf(const std::function<void()>& fn) { return error(fn).substr(0, 18); }
   void lineStyle(GraphicsObject* g, double thickness, const char* joints = nullptr, double miter = 3) {
