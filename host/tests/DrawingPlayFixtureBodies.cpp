@@ -11,6 +11,15 @@
 //   4  drawGraphicsData of a solid fill, a triangle path and an end;
 //   5  a bitmap fill (repeat, no smoothing, scaled 10) of a 2 x 2 BitmapData
 //      written by setVector.
+// and a third row drawn by the Graphics natives themselves (DrawingPlayTest
+// holds it against cairo drawing the same):
+//   0  a 4-pixel line style and a fill around drawRect(10, 10, 40, 30);
+//   1  a fill of moveTo, lineTo, curveTo and lineTo;
+//   2  a 3-pixel stroke of two lines, no fill;
+//   3  drawEllipse(5, 15, 50, 30);
+//   4  drawRect(10, 10, 40, 40) in 0x3366CC tinted through
+//      transform.colorTransform by ColorTransform(0.3, 1.5, 1, 1, 40.9, -20,
+//      300, 0).
 #include "host/tests/drawingplayfixturesAbc.h"
 
 #include <initializer_list>
@@ -73,6 +82,46 @@ struct Builder {
   ScriptObject* squareCommands() const { return ints({1, 2, 2, 2, 2}); }
   ScriptObject* squareData() const { return numbers({10, 10, 50, 10, 50, 50, 10, 50, 10, 10}); }
 };
+
+// The third row: shapes drawn by the Graphics natives, one tinted.
+void drawNativeRow(const Builder& b, ScriptObject* document) {
+  PlayerToplevel* top = b.top;
+  const Atom framed = b.cell(document, 0, 2);
+  top->callMethodWithSignature(framed, "lineStyle", 4.0, 0x000080u);
+  top->callMethodWithSignature(framed, "beginFill", 0xFFCC00u);
+  top->callMethodWithSignature(framed, "drawRect", 10.0, 10.0, 40.0, 30.0);
+  top->callMethodWithSignature(framed, "endFill");
+
+  const Atom curved = b.cell(document, 1, 2);
+  top->callMethodWithSignature(curved, "beginFill", 0x008080u);
+  top->callMethodWithSignature(curved, "moveTo", 5.0, 55.0);
+  top->callMethodWithSignature(curved, "lineTo", 30.0, 5.0);
+  top->callMethodWithSignature(curved, "curveTo", 55.0, 5.0, 55.0, 55.0);
+  top->callMethodWithSignature(curved, "lineTo", 5.0, 55.0);
+  top->callMethodWithSignature(curved, "endFill");
+
+  const Atom stroked = b.cell(document, 2, 2);
+  top->callMethodWithSignature(stroked, "lineStyle", 3.0, 0xCC0000u);
+  top->callMethodWithSignature(stroked, "moveTo", 5.5, 10.5);
+  top->callMethodWithSignature(stroked, "lineTo", 54.5, 30.5);
+  top->callMethodWithSignature(stroked, "lineTo", 5.5, 50.5);
+
+  const Atom ellipse = b.cell(document, 3, 2);
+  top->callMethodWithSignature(ellipse, "beginFill", 0x663399u);
+  top->callMethodWithSignature(ellipse, "drawEllipse", 5.0, 15.0, 50.0, 30.0);
+  top->callMethodWithSignature(ellipse, "endFill");
+
+  const Atom tinted = b.cell(document, 4, 2);
+  top->callMethodWithSignature(tinted, "beginFill", 0x3366CCu);
+  top->callMethodWithSignature(tinted, "drawRect", 10.0, 10.0, 40.0, 40.0);
+  top->callMethodWithSignature(tinted, "endFill");
+  const int32_t last = atomToInt32(top->getPublicProperty(document->asAtom(), "numChildren")) - 1;
+  const Atom shape = top->callMethodWithSignature(document->asAtom(), "getChildAt", last);
+  ScriptObject* tint = top->constructWithSignature(b.cls(pl::cls::ColorTransform), 0.3, 1.5, 1.0, 1.0, 40.9,
+                                                   -20.0, 300.0, 0.0);
+  const Atom transform = top->getPublicProperty(shape, "transform");
+  top->setPublicProperty(transform, "colorTransform", tint->asAtom());
+}
 
 }  // namespace
 
@@ -140,6 +189,7 @@ Atom Methods::DrawDocument_ctor(MethodEnv* env, ScriptObject* self) {
   top->callMethodWithSignature(tiled, "beginBitmapFill", pixels, scale, true, false);
   top->callMethodWithSignature(tiled, "drawRect", 0.0, 0.0, 40.0, 40.0);
   top->callMethodWithSignature(tiled, "endFill");
+  drawNativeRow(b, self);
   return kAtomUndefined;
 }
 
