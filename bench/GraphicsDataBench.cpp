@@ -133,13 +133,14 @@ bool drawingsAgree() {
 
 int main(int argc, char** argv) {
   if (!drawingsAgree()) return 1;
-  return bench::runWithRatios(argc, argv,
-                              "Graphics data records over the direct calls, frames over cairo, and the "
-                              "vector copies over a plain copy (512 x 512):",
-                              {{"BM_RecordCalls", "BM_DirectCalls"},
-                               {"BM_RecordFrame", "BM_DirectCallFrame"},
-                               {"BM_RecordFrame", "BM_CairoFigures"},
-                               {"BM_DirectCallFrame", "BM_CairoFigures"},
-                               {"BM_GetVector", "BM_PlainCopy"},
-                               {"BM_SetVector", "BM_PlainCopy"}});
+  return bench::runWithRatios(
+      argc, argv,
+      "Graphics data records over the direct calls, frames over cairo, and the "
+      "vector copies over a plain copy (512 x 512):",
+      {{"BM_RecordCalls", "BM_DirectCalls", "records over direct calls"},
+       {"BM_RecordFrame", "BM_DirectCallFrame", "record frame over direct-call frame"},
+       {"BM_RecordFrame", "BM_CairoFigures", "record frame over cairo"},
+       {"BM_DirectCallFrame", "BM_CairoFigures", "direct-call frame over cairo"},
+       {"BM_GetVector", "BM_PlainCopy", "getVector over a plain copy"},
+       {"BM_SetVector", "BM_PlainCopy", "setVector over a plain copy"}});
 }

@@ -22,6 +22,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   struct Pair {
     std::string project;    // function name of the measured benchmark
     std::string reference;  // function name of what it is compared with
+    std::string label;      // the row's name (none: the project's)
   };
   RatioReporter(std::string title, std::vector<Pair> pairs)
       : m_title(std::move(title)), m_pairs(std::move(pairs)) {}
@@ -50,7 +51,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         auto reference = m_times.find({pair.reference, key.second});
         if (reference == m_times.end()) reference = m_times.find({pair.reference, ""});
         if (reference == m_times.end() || reference->second.value <= 0) continue;
-        std::string row = pair.project + (key.second.empty() ? "" : "/" + key.second);
+        std::string row =
+            (pair.label.empty() ? pair.project : pair.label) + (key.second.empty() ? "" : "/" + key.second);
         std::printf("  %-40s %.2f\n", row.c_str(), project.value / reference->second.value);
       }
     }
