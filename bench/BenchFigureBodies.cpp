@@ -249,9 +249,13 @@ Atom Methods::SpriteRows_ctor(MethodEnv* env, ScriptObject* self) {
       top->callMethodWithSignature(g, "beginFill", s.fill);
       top->callMethodWithSignature(g, "drawRect", -kHalf, -kHalf, 2 * kHalf, 2 * kHalf);
       top->callMethodWithSignature(g, "endFill");
-      top->callMethodWithSignature(g, "lineStyle", 2.0, 0xFFFFFFu);
-      top->callMethodWithSignature(g, "moveTo", -kHalf, 0.0);
-      top->callMethodWithSignature(g, "curveTo", 0.0, -kHalf - 3, kHalf, 0.0);
+      // The curve is a Shape inside the sprite.
+      ScriptObject* arc = b.make(pl::cls::Shape);
+      const Atom a = top->getPublicProperty(arc->asAtom(), "graphics");
+      top->callMethodWithSignature(a, "lineStyle", 2.0, 0xFFFFFFu);
+      top->callMethodWithSignature(a, "moveTo", -kHalf, 0.0);
+      top->callMethodWithSignature(a, "curveTo", 0.0, -kHalf - 3, kHalf, 0.0);
+      top->callMethodWithSignature(sprite->asAtom(), "addChild", arc);
       b.set(sprite, "x", s.x);
       b.set(sprite, "scaleX", s.scaleX);
       b.set(sprite, "rotation", s.rotation);

@@ -1,12 +1,13 @@
 // The frame time of a movie whose compiled code built a thousand Sprites
 // with the Graphics natives (25 row Sprites of 40, every other one added at
-// depth 0, each a stroked square and a curved stroke with its own
-// position, scale, rotation and alpha; bench/FigureSet.h): each frame its
-// listener turns every sprite a step and the host's headless player renders
-// the 800 x 500 stage at factor 4, against cairo drawing the same scene
-// under the same transforms each frame, in one run. A second pair builds
-// the scene anew (a fresh player loads the movie and plays until the
-// constructed scene is shown) against cairo drawing it once.
+// depth 0, each a stroked square with a Shape of a curved stroke inside,
+// with its own position, scale, rotation and alpha; bench/FigureSet.h):
+// each frame its listener turns every sprite a step and the host's
+// headless player renders the 800 x 500 stage at factor 4, against cairo
+// drawing the same scene under the same transforms each frame, in one run.
+// A second pair builds the scene anew (a fresh player loads the movie and
+// plays until the constructed scene is shown) against cairo drawing it
+// once.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -46,9 +46,10 @@ package bench.figures {
         [Body] public function drawFrame(event:Object):void;
     }
 
-    // 1,000 Sprites drawn once with the Graphics natives, in 25 row Sprites
-    // (every other one added at depth 0), with their own position, scale,
-    // rotation and alpha; each frame turns every one of them a step.
+    // 1,000 Sprites drawn once with the Graphics natives (a stroked square,
+    // and a curved stroke in a Shape inside), in 25 row Sprites (every other
+    // one added at depth 0), with their own position, scale, rotation and
+    // alpha; each frame turns every one of them a step.
     [StoreConstants]
     public class SpriteRows extends MovieClip {
         public var sprites:Object;

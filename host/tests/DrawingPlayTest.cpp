@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -291,6 +290,7 @@ def to_int32(x):
 def channel(c, multiplier, offset):
     v = int16(((c * int16(to_int32(multiplier * 256))) >> 8) + int16(to_int32(offset)))
     return v if 0 <= v <= 255 else (0 if v <= 0 else 255)
+# The fixture's fill and ColorTransform.
 fill = (0x33, 0x66, 0xCC)
 multipliers = (0.3, 1.5, 1.0)
 offsets = (40.9, -20.0, 300.0)
