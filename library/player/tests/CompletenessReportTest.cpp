@@ -908,8 +908,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {8, "PerspectiveProjection"},
       {8, "ApplicationDomain"},
       {11, "ShaderJob"},
-      {27, "LoaderInfo's description, relations, bytes, bridges, parameters, uncaught-error dispatcher and "
-           "getLoaderInfoByDefinition"},
+      {27,
+       "LoaderInfo's description, relations, bytes, bridges, parameters, uncaught-error dispatcher and "
+       "getLoaderInfoByDefinition"},
       {9, "Loader"},
       {3, "AVM1Movie's unavailable bridge"},
       {12, "NativeWindowInitOptions"},

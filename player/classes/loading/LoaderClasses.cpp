@@ -160,7 +160,7 @@ class ContentMovieKeeper final : public gc::RCObject {
 
  private:
   std::unique_ptr<LoaderContentMovie> m_movie;
-  LoaderObject* m_loader = nullptr;              // counted while current
+  LoaderObject* m_loader = nullptr;             // counted while current
   ContentMovieKeeper* m_nextRetired = nullptr;  // counted: the loader's chain of retired movies
 };
 

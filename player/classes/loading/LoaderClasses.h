@@ -152,9 +152,9 @@ class LoaderObject final : public ContainerObject, public LoadSink, public Loade
   std::shared_ptr<StreamClient> m_streamClient;
   ContentMovieKeeper* m_movie = nullptr;    // counted: the current load's movie
   ContentMovieKeeper* m_retired = nullptr;  // counted: a chain, freed outside callbacks
-  int32_t m_callbackDepth = 0;   // movie and stream callbacks on the stack
-  int32_t m_keptStatus = -1;     // the status the stream had when it let go
-  int32_t m_refusalStatus = -1;  // the status of a refusal being reported
+  int32_t m_callbackDepth = 0;              // movie and stream callbacks on the stack
+  int32_t m_keptStatus = -1;                // the status the stream had when it let go
+  int32_t m_refusalStatus = -1;             // the status of a refusal being reported
   player::SecurityContext* m_loaderContext = nullptr;
   player::SecurityContext* m_contentContext = nullptr;
   double m_deblockingFilter = 0;

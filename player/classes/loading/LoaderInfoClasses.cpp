@@ -389,7 +389,8 @@ ScriptObject* LoaderInfoObject::bytes() {
   player::ScriptPlayer* movie = currentMovie();
   if (!movie) return nullptr;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  auto* array = static_cast<ByteArrayObject*>(top->constructWithSignature(top->getClassById(p::cls::ByteArray)));
+  auto* array =
+      static_cast<ByteArrayObject*>(top->constructWithSignature(top->getClassById(p::cls::ByteArray)));
   // A copy: the movie may go while the array lives.
   if (movie->buffer() && movie->bytesReceived > 0) {
     array->file().write(movie->buffer(), uint32_t(movie->bytesReceived));

@@ -181,8 +181,7 @@ TEST_F(PlayerTickTest, ServicesRunInTheirOrder) {
   for (const char* step :
        {"bitmapCacheFrame", "glyphs 0", "doFrame a", "handlerFlags a", "enterFrame", "intervals",
         "soundComplete", "deferredActions", "queuedScripts", "backgroundJobs", "sharedObjects", "callQueues",
-        "urlStreams",
-        "urlRequests", "policyFiles", "boundTextFields", "updateScreen"})
+        "urlStreams", "urlRequests", "policyFiles", "boundTextFields", "updateScreen"})
     played.push_back(step);
   std::vector<std::string> idle = between;
   idle.insert(idle.end(), {"shortIntervals", "soundComplete"});

@@ -255,8 +255,10 @@ TEST_F(LoaderTest, ApplicationDomainAsScriptReachesIt) {
     EXPECT_EQ(top->callMethodWithSignature(first, "hasDefinition", "plumo.display.Loader"), kTrueAtom);
 
     ScriptObject* made = pin(top->constructWithSignature(domainClass));
-    EXPECT_EQ(top->callMethodWithSignature(made->asAtom(), "hasDefinition", "plumo.display.Loader"), kFalseAtom);
-    EXPECT_TRUE(atomIsNull(top->callMethodWithSignature(made->asAtom(), "getDefinition", "plumo.display.Loader")));
+    EXPECT_EQ(top->callMethodWithSignature(made->asAtom(), "hasDefinition", "plumo.display.Loader"),
+              kFalseAtom);
+    EXPECT_TRUE(
+        atomIsNull(top->callMethodWithSignature(made->asAtom(), "getDefinition", "plumo.display.Loader")));
 
     EXPECT_EQ(error([&] { top->setPublicProperty(first, "domainMemory", kNullObjectAtom); }), "");
     EXPECT_TRUE(atomIsNull(top->getPublicProperty(first, "domainMemory")));
@@ -343,7 +345,8 @@ TEST_F(LoaderTest, ImageMagickJpegAndGifFilesReachContentWithTheirDecodes) {
     const char* contentType;
     int tolerance;
   };
-  for (const Case c : {Case{"JPEG", "image.jpg", "image/jpeg", 1}, Case{"GIF", "image.gif", "image/gif", 0}}) {
+  for (const Case c :
+       {Case{"JPEG", "image.jpg", "image/jpeg", 1}, Case{"GIF", "image.gif", "image/gif", 0}}) {
     SCOPED_TRACE(c.format);
     Bytes rgba;
     const Bytes file = magickImage(c.name, c.format, &rgba);
@@ -365,7 +368,8 @@ TEST_F(LoaderTest, ImageMagickJpegAndGifFilesReachContentWithTheirDecodes) {
       const Bytes pixels = contentPixels(loader);
       ASSERT_EQ(pixels.size(), rgba.size());
       int worst = 0;
-      for (size_t i = 0; i < pixels.size(); ++i) worst = std::max(worst, std::abs(int(pixels[i]) - int(rgba[i])));
+      for (size_t i = 0; i < pixels.size(); ++i)
+        worst = std::max(worst, std::abs(int(pixels[i]) - int(rgba[i])));
       EXPECT_LE(worst, c.tolerance);
     });
   }
@@ -419,8 +423,9 @@ TEST_F(LoaderTest, LoaderInfoReadByScriptThroughLoads) {
   for (const int32_t version : {9, 10}) {
     SCOPED_TRACE(version);
     inCore([&] {
-      player::SecurityContext* caller = security().make(
-          ("http://v" + std::to_string(version) + ".example/a.swf").c_str(), version, player::kLocalWithNetwork);
+      player::SecurityContext* caller =
+          security().make(("http://v" + std::to_string(version) + ".example/a.swf").c_str(), version,
+                          player::kLocalWithNetwork);
       auto code = runAs(caller);
       LoaderObject* loader = newLoader();
       std::string contentBeforeInit;
@@ -590,14 +595,15 @@ TEST_F(LoaderTest, HeldContentKeepsItsMovieAndLoaderThroughCollections) {
         auto* data = static_cast<BitmapDataObject*>(static_cast<BitmapObject*>(content)->bitmapData());
         ASSERT_TRUE(data);
         ASSERT_EQ(data->width(), 13);
-        EXPECT_EQ(data->getPixel32(12, 6) & 0xFFFFFF,
-                  uint32_t(rgba[(6 * 13 + 12) * 4]) << 16 | uint32_t(rgba[(6 * 13 + 12) * 4 + 1]) << 8 |
-                      rgba[(6 * 13 + 12) * 4 + 2]);
+        EXPECT_EQ(data->getPixel32(12, 6) & 0xFFFFFF, uint32_t(rgba[(6 * 13 + 12) * 4]) << 16 |
+                                                          uint32_t(rgba[(6 * 13 + 12) * 4 + 1]) << 8 |
+                                                          rgba[(6 * 13 + 12) * 4 + 2]);
         return;
       }
       EXPECT_EQ(top->getPublicProperty(content->asAtom(), "totalFrames"), core->intToAtom(1));
       EXPECT_EQ(error([&] {
-                  top->callMethodWithSignature(content->asAtom(), "gotoAndStop", AtomArgument{core->intToAtom(1)});
+                  top->callMethodWithSignature(content->asAtom(), "gotoAndStop",
+                                               AtomArgument{core->intToAtom(1)});
                 }),
                 "");
       EXPECT_EQ(top->getPublicProperty(content->asAtom(), "currentFrame"), core->intToAtom(1));
