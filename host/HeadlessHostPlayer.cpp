@@ -637,6 +637,9 @@ class ScriptCoreRelay final : public player::PlayerScriptCore {
   void executeQueuedScripts() override {
     if (target) target->executeQueuedScripts();
   }
+  void serviceBackgroundJobs() override {
+    if (target) target->serviceBackgroundJobs();
+  }
   void giveStageSecurityContext(player::DisplayList* list, player::SecurityContext* context) override {
     if (target) target->giveStageSecurityContext(list, context);
   }

@@ -378,6 +378,9 @@ class PlayerScriptCore {
   virtual void leaveSampleFrame() {}
   virtual void dispatchEnterFrame(DisplayList*) {}
   virtual void executeQueuedScripts() {}
+  // Finishes the background jobs whose results are ready (the shader
+  // jobs), on the main thread, once per frame pass.
+  virtual void serviceBackgroundJobs() {}
   // The root movie's security context, settled: the stage's script object
   // on the list (if any) takes it.
   virtual void giveStageSecurityContext(DisplayList*, SecurityContext*) {}

@@ -295,6 +295,7 @@ void CorePlayer::callLoadInits() {
 }
 
 void CorePlayer::afterFrames() {
+  if (m_scriptCore.exists()) m_scriptCore.serviceBackgroundJobs();
   m_classic.flushSharedObjects();
   m_media.serviceCallQueues();
   m_urlStreamQueue.startPending(*this, false);

@@ -59,6 +59,7 @@ package plumo.display {
         public native function get loader():Loader;
         [Handler(member="LoaderInfoObject::content")]
         public native function get content():DisplayObject;
+        [Handler(member="LoaderInfoObject::bytes")]
         public native function get bytes():ByteArray;
         [Handler(member="LoaderInfoObject::parentSandboxBridge")]
         public native function get parentSandboxBridge():Object;
@@ -74,6 +75,7 @@ package plumo.display {
         private native function _getUncaughtErrorEvents():UncaughtErrorEvents;
         [Handler(member="LoaderInfoObject::setUncaughtErrorEvents")]
         private native function _setUncaughtErrorEvents(value:UncaughtErrorEvents):void;
+        [Handler(member="LoaderInfoClass::getLoaderInfoByDefinition")]
         public static final native function getLoaderInfoByDefinition(object:Object):LoaderInfo;
     }
 }

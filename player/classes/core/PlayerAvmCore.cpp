@@ -336,6 +336,10 @@ void PlayerScriptCoreHost::forgetNode(player::SObject* node) {
     object->unbindCoreObject();
 }
 
+void PlayerScriptCoreHost::serviceBackgroundJobs() {
+  if (ShaderJobHost* jobs = m_core ? m_core->shaderJobsIfMade() : nullptr) jobs->manager().poll();
+}
+
 void PlayerScriptCoreHost::executeQueuedScripts() {
   if (!m_core) return;
   // A Timer refused for want of a slot gets one as soon as one is free.

@@ -646,6 +646,8 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
   void forgetNode(player::SObject* node) override;
   // Offers the waiting Timers a slot, then runs the queued-scripts pass.
   void executeQueuedScripts() override;
+  // The shader jobs' poll, once jobs were ever started.
+  void serviceBackgroundJobs() override;
   void destroy() override;
 
  private:

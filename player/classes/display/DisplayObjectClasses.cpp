@@ -106,7 +106,7 @@ DisplayObject::~DisplayObject() {
     gc::releaseRCPointer(slot);
   gc::releaseRCPointer(&m_hitArea);
   m_securityContext = nullptr;
-  gc::releaseRCPointer(&m_reserved1);
+  gc::releaseRCPointer(&m_keptAlive);
 }
 
 void DisplayObject::bindCoreObject(player::SObject* node) {
@@ -124,6 +124,8 @@ void DisplayObject::setSecurityContext(player::SecurityContext* context) {
 }
 
 void DisplayObject::setHitArea(ScriptObject* value) { gc::writeBarrierRC(&m_hitArea, value); }
+
+void DisplayObject::keepAlive(gc::RCObject* owner) { gc::writeBarrierRC(&m_keptAlive, owner); }
 
 bool DisplayObject::is3D() const { return m_coreObject && m_coreObject->has3DTransform(); }
 

@@ -147,6 +147,10 @@ class DisplayObject : public EventDispatcherObject {
   // The hit-area reference (a Sprite's hitArea), counted; null at first.
   ScriptObject* hitArea() const { return m_hitArea; }
   void setHitArea(ScriptObject* value);
+  // An object that lives at least as long as this one (counted): loaded
+  // content holds the movie whose timeline its node plays and whose root
+  // character it shows, which its loader may let go of first.
+  void keepAlive(gc::RCObject* owner);
   // ---- the geometry queries (DisplayObjectGeometry.cpp) ----
   // The bounds in the target's space (null: the object's own) as a
   // Rectangle, four zeros when empty; getRect leaves out line widths.
@@ -216,7 +220,7 @@ class DisplayObject : public EventDispatcherObject {
   // The node's box on the stage, empty without content.
   player::SRECT stageBounds();
 
-  gc::RCObject* m_reserved1 = nullptr;  // counted
+  gc::RCObject* m_keptAlive = nullptr;  // counted
   player::SObject* m_coreObject = nullptr;
   uint32_t m_displayFlags = 0;
   player::SecurityContext* m_securityContext = nullptr;

@@ -72,11 +72,9 @@ class LoaderContentMovie final : public player::MoviePlayerSeam,
     movie = std::make_unique<player::ScriptPlayer>(seams);
     movie->hasLoader = true;
   }
-  ~LoaderContentMovie() override {
-    // The root node lets go of the movie before the movie goes.
-    if (rootNode) rootNode->setTimeline(nullptr);
-    movie.reset();
-  }
+  // The content's node, when one was made, is gone or unreachable by now
+  // (the movie goes with the last of its keeper's holders) and is not touched.
+  ~LoaderContentMovie() override { movie.reset(); }
   void forgetLoader() { m_loader = nullptr; }
   uint32_t generation() const { return m_generation; }
 
@@ -110,7 +108,6 @@ class LoaderContentMovie final : public player::MoviePlayerSeam,
 
   std::unique_ptr<player::ScriptPlayer> movie;
   player::CharacterDefinition* rootCharacter = nullptr;  // the movie's dictionary owns it
-  player::SObject* rootNode = nullptr;                   // kept by the content object
   bool firstFrameSeen = false;
   bool inIntake = false;
   bool firstFramePending = false;
@@ -121,6 +118,50 @@ class LoaderContentMovie final : public player::MoviePlayerSeam,
   LoaderObject* m_loader;
   uint32_t m_generation;
   int32_t m_debuggerMode = 0;
+};
+
+// The collected owner of one load's content movie. The loader holds it for
+// the current load and, once retired, while its callbacks may be on the
+// stack; the content object holds it for its whole life, since the
+// content's node plays the movie's timeline and shows its root character.
+// While its load is current it counts the loader as well: the movie calls
+// the loader back, and script holding only the content keeps both alive.
+class ContentMovieKeeper final : public gc::RCObject {
+ public:
+  ContentMovieKeeper(LoaderObject* loader, uint32_t generation)
+      : m_movie(std::make_unique<LoaderContentMovie>(*loader, generation)) {
+    startCounting();
+    gc::writeBarrierRC(&m_loader, loader);
+  }
+  // Run by the last holder's release (or the sweep): nothing the movie
+  // names is touched, only its own records freed.
+  ~ContentMovieKeeper() override {
+    m_movie.reset();
+    gc::releaseRCPointer(&m_loader);
+    gc::releaseRCPointer(&m_nextRetired);
+  }
+
+  LoaderContentMovie& movie() { return *m_movie; }
+  bool hasMovie() const { return m_movie != nullptr; }
+  // The load is over for the loader: the movie reports to nobody and the
+  // loader is no longer kept.
+  void retire() {
+    if (m_movie) m_movie->forgetLoader();
+    gc::writeBarrierRC(&m_loader, nullptr);
+  }
+  // A retired movie that no content holds goes at once.
+  void freeUnlessHeld() {
+    if (!heldByContent) m_movie.reset();
+  }
+  ContentMovieKeeper* nextRetired() const { return m_nextRetired; }
+  void setNextRetired(ContentMovieKeeper* next) { gc::writeBarrierRC(&m_nextRetired, next); }
+
+  bool heldByContent = false;
+
+ private:
+  std::unique_ptr<LoaderContentMovie> m_movie;
+  LoaderObject* m_loader = nullptr;             // counted while current
+  ContentMovieKeeper* m_nextRetired = nullptr;  // counted: the loader's chain of retired movies
 };
 
 // What the loader's URL stream reports to: the loader, while it lives.
@@ -176,13 +217,13 @@ LoaderObject::LoaderObject(VTable* ivtable, ScriptObject* prototype) : Container
 LoaderObject::~LoaderObject() {
   // The stream's marker dies with the client: nothing reaches us any more.
   m_streamClient.reset();
-  if (m_movie) m_movie->forgetLoader();
-  for (auto& retired : m_retired) retired->forgetLoader();
-  if (gc()->sweeping()) {
-    // The nodes may already be gone: the movies go without touching them.
-    if (m_movie) m_movie->rootNode = nullptr;
-    for (auto& retired : m_retired) retired->rootNode = nullptr;
-  } else {
+  // Collected, the current movie's keeper (which counts us) is unreachable
+  // too and goes in the same sweep; the retired ones forgot us already.
+  // Otherwise the keepers are let go of here, the current one retired.
+  if (!gc()->sweeping() && !gc()->destroying()) {
+    if (m_movie) m_movie->retire();
+    gc::writeBarrierRC(&m_movie, nullptr);
+    gc::writeBarrierRC(&m_retired, nullptr);
     if (m_stream) m_stream->close();
     gc::writeBarrierRC(&m_content, nullptr);
     gc::writeBarrierRC(&m_uncaughtErrorEvents, nullptr);
@@ -192,8 +233,8 @@ LoaderObject::~LoaderObject() {
     gc::writeBarrierRC(&m_url, nullptr);
   }
   m_stream = nullptr;
-  m_movie.reset();
-  m_retired.clear();
+  m_movie = nullptr;
+  m_retired = nullptr;
 }
 
 ScriptObject* LoaderClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
@@ -217,11 +258,15 @@ player::SecurityContext* LoaderObject::callerContext() {
   return caller;
 }
 
-player::ScriptPlayer* LoaderObject::contentMovie() const { return m_movie ? m_movie->movie.get() : nullptr; }
+player::ScriptPlayer* LoaderObject::contentMovie() const {
+  return m_movie && m_movie->hasMovie() ? m_movie->movie().movie.get() : nullptr;
+}
 
 LoaderContentMovie* LoaderObject::currentMovie(uint32_t generation) {
-  if (!m_movie || m_movie->generation() != generation || m_movie->ended) return nullptr;
-  return generation == m_lifecycle.generation() ? m_movie.get() : nullptr;
+  if (!m_movie || !m_movie->hasMovie()) return nullptr;
+  LoaderContentMovie& movie = m_movie->movie();
+  if (movie.generation() != generation || movie.ended) return nullptr;
+  return generation == m_lifecycle.generation() ? &movie : nullptr;
 }
 
 template <class Step>
@@ -238,14 +283,23 @@ void LoaderObject::intake(uint32_t generation, Step&& step) {
 }
 
 void LoaderObject::retireMovie() {
-  if (!m_movie) return;
-  m_movie->forgetLoader();
-  m_retired.push_back(std::move(m_movie));
+  ContentMovieKeeper* keeper = m_movie;
+  if (!keeper) return;
+  keeper->retire();
+  keeper->setNextRetired(m_retired);
+  gc::writeBarrierRC(&m_retired, keeper);
+  gc::writeBarrierRC(&m_movie, nullptr);
   freeRetiredMovies();
 }
 
 void LoaderObject::freeRetiredMovies() {
-  if (m_callbackDepth == 0) m_retired.clear();
+  if (m_callbackDepth != 0) return;
+  // Movies no content holds go now; the others go with their content.
+  while (ContentMovieKeeper* keeper = m_retired) {
+    keeper->freeUnlessHeld();
+    gc::writeBarrierRC(&m_retired, keeper->nextRetired());
+    keeper->setNextRetired(nullptr);
+  }
 }
 
 void LoaderObject::setApplicationDomain(ApplicationDomainObject* domain) {
@@ -260,8 +314,8 @@ void LoaderObject::beginLoad(bool withStream, ApplicationDomainObject* domain, c
   setApplicationDomain(domain);
   // A domain made by script is bound to the content it first receives.
   if (domain && !domain->securityContext()) domain->setSecurityContext(m_contentContext);
-  m_movie = std::make_unique<LoaderContentMovie>(*this, generation);
-  player::ScriptPlayer& movie = *m_movie->movie;
+  gc::writeBarrierRC(&m_movie, new (gc()) ContentMovieKeeper(this, generation));
+  player::ScriptPlayer& movie = *m_movie->movie().movie;
   movie.url.resolve(url.c_str(), nullptr, false);
   movie.urls[0] = movie.url;
   movie.urls[1] = movie.url;
@@ -476,6 +530,9 @@ void LoaderObject::movieFirstFrame(uint32_t generation) {
   if (!made) return;
   gc::writeBarrierRC(&m_content, made);
   auto* shown = static_cast<DisplayObject*>(made);
+  // The content keeps the movie its node plays and shows.
+  shown->keepAlive(m_movie);
+  m_movie->heldByContent = true;
   if (!m_keepOutOfChildList && coreObject() && shown->coreObject()) {
     player::DisplayList* list = coreObject()->getDisplayList();
     if (!list) list = playerCore()->player().displayList();
@@ -524,7 +581,6 @@ ScriptObject* LoaderObject::makeContent(LoaderContentMovie& movie) {
   player::SObject* node = playerCore()->createSObject(nullptr, root, nullptr, top);
   if (!node) return nullptr;
   node->setTimeline(&record);
-  movie.rootNode = node;
   ClassClosure* clipClass = top->getClassById(p::cls::MovieClip);
   VTable* ivtable = clipClass->instanceVTable();
   playerCore()->setNodeAwaitingScriptObject(node);
@@ -564,7 +620,7 @@ void LoaderObject::streamOpened() {
   const uint32_t generation = m_lifecycle.generation();
   if (!currentMovie(generation)) return;
   CallbackScope scope(m_callbackDepth);
-  m_movie->movie->opened = 1;
+  m_movie->movie().movie->opened = 1;
   m_lifecycle.onOpen(generation);
 }
 
@@ -572,7 +628,7 @@ void LoaderObject::streamExpectedLength(uint32_t total) {
   const uint32_t generation = m_lifecycle.generation();
   if (!currentMovie(generation)) return;
   CallbackScope scope(m_callbackDepth);
-  m_movie->movie->setExpectedLength(int32_t(total));
+  m_movie->movie().movie->setExpectedLength(int32_t(total));
   m_lifecycle.setBytesTotal(generation, total);
 }
 

@@ -10,9 +10,11 @@
 // Invariants: every movie and stream notice carries the generation of its
 // load, so a closed, replaced or unloaded load reports nothing; a content
 // movie is freed only outside its own callbacks (it may be on the stack
-// when a listener starts another load), and never before its root node
-// has let go of it; loaded movies run no byte code: a code block in
-// loaded content ends the load with an "ioError" and nothing runs.
+// when a listener starts another load), and never while its content
+// object lives (the content holds the movie's keeper, which counts the
+// loader while its load is current); loaded movies run no byte code: a
+// code block in loaded content ends the load with an "ioError" and
+// nothing runs.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,7 @@ class SObject;
 namespace velmora {
 
 class ApplicationDomainObject;
+class ContentMovieKeeper;
 class LoaderContentMovie;
 
 class LoaderObject final : public ContainerObject, public LoadSink, public LoaderLink {
@@ -147,11 +150,11 @@ class LoaderObject final : public ContainerObject, public LoadSink, public Loade
   String* m_url = nullptr;                                 // counted
   LoaderURLStream* m_stream = nullptr;                     // the queue owns it; forgets us on close
   std::shared_ptr<StreamClient> m_streamClient;
-  std::unique_ptr<LoaderContentMovie> m_movie;
-  std::vector<std::unique_ptr<LoaderContentMovie>> m_retired;
-  int32_t m_callbackDepth = 0;   // movie and stream callbacks on the stack
-  int32_t m_keptStatus = -1;     // the status the stream had when it let go
-  int32_t m_refusalStatus = -1;  // the status of a refusal being reported
+  ContentMovieKeeper* m_movie = nullptr;    // counted: the current load's movie
+  ContentMovieKeeper* m_retired = nullptr;  // counted: a chain, freed outside callbacks
+  int32_t m_callbackDepth = 0;              // movie and stream callbacks on the stack
+  int32_t m_keptStatus = -1;                // the status the stream had when it let go
+  int32_t m_refusalStatus = -1;             // the status of a refusal being reported
   player::SecurityContext* m_loaderContext = nullptr;
   player::SecurityContext* m_contentContext = nullptr;
   double m_deblockingFilter = 0;

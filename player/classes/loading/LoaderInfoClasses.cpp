@@ -6,6 +6,7 @@
 
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc.h"
+#include "net/media/data/ByteArrayObject.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerToplevel.h"
@@ -384,6 +385,20 @@ Atom LoaderInfoObject::getArgs() {
   return args->asAtom();
 }
 
+ScriptObject* LoaderInfoObject::bytes() {
+  player::ScriptPlayer* movie = currentMovie();
+  if (!movie) return nullptr;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  auto* array =
+      static_cast<ByteArrayObject*>(top->constructWithSignature(top->getClassById(p::cls::ByteArray)));
+  // A copy: the movie may go while the array lives.
+  if (movie->buffer() && movie->bytesReceived > 0) {
+    array->file().write(movie->buffer(), uint32_t(movie->bytesReceived));
+    array->file().position = 0;
+  }
+  return array;
+}
+
 void LoaderInfoObject::setUncaughtErrorEvents(ScriptObject* value) {
   gc::writeBarrierRC(&m_uncaughtErrorEvents, value);
 }
@@ -442,6 +457,27 @@ Atom LoaderInfoObject::childSandboxBridge() { return bridge(m_childSandboxBridge
 
 ScriptObject* LoaderInfoClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
   return ScriptObject::createSized<LoaderInfoObject>(ivtable, ivtable, prototype);
+}
+
+ScriptObject* LoaderInfoClass::getLoaderInfoByDefinition(Atom object) {
+  if (!core()->debugger()) return nullptr;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (!atomIsObject(object) || atomIsNull(object))
+    top->throwErrorOfClass(ErrorClass::kArgumentError, kInvalidArgumentValue, core()->internLatin1("object"));
+  auto* owner = static_cast<PlayerToplevel*>(static_cast<ScriptObject*>(atomPtr(object))->toplevel());
+  PlayerLoadingSecurity own;
+  LoadingSecurity& security = LoadingSecurity::of(PlayerAvmCore::of(core()), own);
+  player::SecurityContext* caller = top->currentSecurityContext();
+  if (!caller || security.sandboxKind(caller) != LoadingSecurity::kSandboxLocalTrusted) {
+    player::SecurityContext* ownerContext = owner->currentSecurityContext();
+    top->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationCallerAccessError,
+                           core()->newStringFromUtf8WithLength(security.url(caller)),
+                           core()->newStringFromUtf8WithLength(security.url(ownerContext)));
+  }
+  // Loaded movies run no code, so no top level belongs to one and no
+  // loader's contentLoaderInfo answers; the root movie's display objects
+  // carry no LoaderInfo of their own yet.
+  return nullptr;
 }
 
 }  // namespace velmora

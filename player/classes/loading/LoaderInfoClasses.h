@@ -107,6 +107,9 @@ class LoaderInfoObject final : public EventDispatcherObject {
   // The variables of the described movie's URL query, a new Object each
   // call; null without a movie.
   Atom getArgs();
+  // A new ByteArray with a copy of the bytes the described movie received
+  // (the made movie's for an image); null without a movie.
+  ScriptObject* bytes();
   ScriptObject* getUncaughtErrorEvents() { return m_uncaughtErrorEvents; }
   void setUncaughtErrorEvents(ScriptObject* value);
   Atom parentSandboxBridge();
@@ -161,6 +164,11 @@ class LoaderInfoClass final : public PlayerClassClosure {
  public:
   explicit LoaderInfoClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
+  // Null unless a debugger runs; then ArgumentError #1508 for a value that
+  // is no object, SecurityError #2119 for code outside the local trusted
+  // sandbox, and the LoaderInfo of the movie the object's top level belongs
+  // to, when one is known.
+  ScriptObject* getLoaderInfoByDefinition(Atom object);
 };
 
 }  // namespace velmora

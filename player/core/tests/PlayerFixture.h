@@ -351,9 +351,14 @@ struct Services {
     void leaveSampleFrame() override { note("leave"); }
     void dispatchEnterFrame(DisplayList*) override { note("enterFrame"); }
     void executeQueuedScripts() override { note("queuedScripts"); }
-    // A destroyed node reaches the real script core a test made, if any.
+    // A destroyed node and the background jobs' service reach the real
+    // script core a test made, if any.
     void forgetNode(SObject* node) override {
       if (core) core->forgetNode(node);
+    }
+    void serviceBackgroundJobs() override {
+      note("backgroundJobs");
+      if (core) core->serviceBackgroundJobs();
     }
     bool present = false;
     PlayerScriptCore* core = nullptr;

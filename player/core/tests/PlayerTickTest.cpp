@@ -180,8 +180,8 @@ TEST_F(PlayerTickTest, ServicesRunInTheirOrder) {
   std::vector<std::string> played = between;
   for (const char* step :
        {"bitmapCacheFrame", "glyphs 0", "doFrame a", "handlerFlags a", "enterFrame", "intervals",
-        "soundComplete", "deferredActions", "queuedScripts", "sharedObjects", "callQueues", "urlStreams",
-        "urlRequests", "policyFiles", "boundTextFields", "updateScreen"})
+        "soundComplete", "deferredActions", "queuedScripts", "backgroundJobs", "sharedObjects", "callQueues",
+        "urlStreams", "urlRequests", "policyFiles", "boundTextFields", "updateScreen"})
     played.push_back(step);
   std::vector<std::string> idle = between;
   idle.insert(idle.end(), {"shortIntervals", "soundComplete"});

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "gc/roots/GCRoot.h"
+#include "gc/roots/GCWeakRef.h"
+#include "gc/tests/GCFixture.h"
 #include "net/media/data/ByteArrayObject.h"
 #include "platform/curl/tests/LoopbackServer.h"
 #include "platform/threads/PlatformThread.h"
@@ -51,11 +55,11 @@ Bytes readAll(const std::filesystem::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-// A 550 x 400 pixel movie of one shape; with `code`, its first frame
-// carries a byte-code block naming a compiled block by a digest no
-// compiled block has.
-Bytes writtenMovie(bool code = false) {
-  moviewriter::Movie movie(10, {0, 11000, 0, 8000}, 24.0);
+// A 550 x 400 pixel movie of one shape (frame width in twips as given);
+// with `code`, its first frame carries a byte-code block naming a compiled
+// block by a digest no compiled block has.
+Bytes writtenMovie(bool code = false, int32_t widthTwips = 11000) {
+  moviewriter::Movie movie(10, {0, widthTwips, 0, 8000}, 24.0);
   movie.add(moviewriter::fileAttributes(moviewriter::ActionScript3));
   if (code) {
     std::vector<uint8_t> stub(24, 0);
@@ -96,34 +100,44 @@ class LoaderTest : public DisplayTest {
     DisplayTest::TearDown();
   }
 
-  // A PNG made by ImageMagick, and ImageMagick's own decode of it as
-  // straight RGBA bytes.
-  Bytes magickPng(const char* name, Bytes* rgba) {
-    const std::string png = (folder / "served" / name).string();
+  // A 13 x 7 image made by ImageMagick in the format (PNG24, JPEG, GIF),
+  // and ImageMagick's own decode of it as straight RGBA bytes.
+  Bytes magickImage(const char* name, const char* format, Bytes* rgba) {
+    const std::string file = (folder / "served" / name).string();
     const std::string raw = (folder / (std::string(name) + ".rgba")).string();
-    const std::string make = "convert -size 13x7 gradient:'#ff2000-#0030c0' -alpha off PNG24:'" + png + "'";
-    const std::string decode = "convert '" + png + "' -depth 8 rgba:'" + raw + "'";
+    const std::string make =
+        "convert -size 13x7 gradient:'#ff2000-#0030c0' -alpha off " + std::string(format) + ":'" + file + "'";
+    const std::string decode = "convert '" + file + "' -depth 8 rgba:'" + raw + "'";
     EXPECT_EQ(std::system(make.c_str()), 0);
     EXPECT_EQ(std::system(decode.c_str()), 0);
     *rgba = readAll(raw);
-    return readAll(png);
+    return readAll(file);
   }
+  Bytes magickPng(const char* name, Bytes* rgba) { return magickImage(name, "PNG24", rgba); }
   void serve(const char* name, const Bytes& bytes) {
     std::ofstream out(folder / "served" / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
 
-  // A new Loader through its class, as `new Loader()` makes one.
-  LoaderObject* newLoader() {
+  // A new Loader through its class, as `new Loader()` makes one; pinned
+  // and unloaded at the end unless `held` is false.
+  LoaderObject* newLoader(bool held = true) {
     LoaderObject* loader = nullptr;
     EXPECT_EQ(error([&] {
                 Atom receiver[1] = {kNullObjectAtom};
                 const Atom made = top->getClassById(p::cls::Loader)->construct(0, receiver);
-                loader = pin(static_cast<LoaderObject*>(atomPtr(made)));
+                loader = static_cast<LoaderObject*>(atomPtr(made));
               }),
               "");
-    if (loader) loaders.push_back(loader);
+    if (loader && held) loaders.push_back(pin(loader));
     return loader;
+  }
+  // Collections that see no stack: only the pinned objects and what they
+  // reach survive.
+  void collect() {
+    gc::test::clobberStack();
+    gc->collect(false);
+    gc->collect(false);
   }
   ByteArrayObject* byteArray(const Bytes& bytes) {
     auto* made =
@@ -224,6 +238,35 @@ TEST_F(LoaderTest, AContextlessLoadGetsAFreshChildDomainAndANullDomainIsFilledAn
   });
 }
 
+// ApplicationDomain as script reaches it: two reads of currentDomain are
+// two objects over one domain; a domain made by `new ApplicationDomain()`
+// finds no definition before a load binds it; a null domainMemory leaves
+// the domain its own 1024 bytes.
+TEST_F(LoaderTest, ApplicationDomainAsScriptReachesIt) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    ClassClosure* domainClass = top->getClassById(p::cls::ApplicationDomain);
+    const Atom first = top->getPublicProperty(domainClass->asAtom(), "currentDomain");
+    const Atom second = top->getPublicProperty(domainClass->asAtom(), "currentDomain");
+    ASSERT_TRUE(atomIsObject(first) && !atomIsNull(first));
+    EXPECT_NE(atomPtr(first), atomPtr(second));
+    auto* current = static_cast<ApplicationDomainObject*>(atomPtr(first));
+    EXPECT_EQ(current->domainEnv(), static_cast<ApplicationDomainObject*>(atomPtr(second))->domainEnv());
+    EXPECT_EQ(top->callMethodWithSignature(first, "hasDefinition", "plumo.display.Loader"), kTrueAtom);
+
+    ScriptObject* made = pin(top->constructWithSignature(domainClass));
+    EXPECT_EQ(top->callMethodWithSignature(made->asAtom(), "hasDefinition", "plumo.display.Loader"),
+              kFalseAtom);
+    EXPECT_TRUE(
+        atomIsNull(top->callMethodWithSignature(made->asAtom(), "getDefinition", "plumo.display.Loader")));
+
+    EXPECT_EQ(error([&] { top->setPublicProperty(first, "domainMemory", kNullObjectAtom); }), "");
+    EXPECT_TRUE(atomIsNull(top->getPublicProperty(first, "domainMemory")));
+    EXPECT_EQ(current->domainEnv()->memorySize(), 1024u);
+    EXPECT_EQ(current->domainEnv()->memoryBase(), current->domainEnv()->defaultMemory());
+  });
+}
+
 TEST_F(LoaderTest, LoadBytesRefusesCheckPolicyFileWhileLoadProceeds) {
   inCore([&] {
     auto code = runAs(ownContext);
@@ -292,6 +335,46 @@ TEST_F(LoaderTest, AnImageMagickPngReachesContentWithItsDecodeAndItsEvents) {
   });
 }
 
+// JPEG and GIF files reach content as a PNG does, each with its own
+// content type: a GIF's pixels exactly ImageMagick's, a JPEG's within 1 of
+// them in every channel (the two decoders may round differently).
+TEST_F(LoaderTest, ImageMagickJpegAndGifFilesReachContentWithTheirDecodes) {
+  struct Case {
+    const char* format;
+    const char* name;
+    const char* contentType;
+    int tolerance;
+  };
+  for (const Case c :
+       {Case{"JPEG", "image.jpg", "image/jpeg", 1}, Case{"GIF", "image.gif", "image/gif", 0}}) {
+    SCOPED_TRACE(c.format);
+    Bytes rgba;
+    const Bytes file = magickImage(c.name, c.format, &rgba);
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(rgba.size(), size_t(13 * 7 * 4));
+    inCore([&] {
+      auto code = runAs(ownContext);
+      LoaderObject* loader = newLoader();
+      std::vector<std::string>* log = record(loader);
+      ASSERT_EQ(call(loader, "loadBytes", byteArray(file)), "");
+      const std::string n = std::to_string(file.size());
+      EXPECT_EQ(*log,
+                (std::vector<std::string>{"progress:0/" + n, "progress:" + n + "/" + n, "init", "complete"}));
+      EXPECT_EQ(loader->numChildren(), 1);
+      auto* info = static_cast<LoaderInfoObject*>(loader->contentLoaderInfo());
+      EXPECT_EQ(text(info->contentType()), c.contentType);
+      EXPECT_EQ(info->width(), 13);
+      EXPECT_EQ(info->height(), 7);
+      const Bytes pixels = contentPixels(loader);
+      ASSERT_EQ(pixels.size(), rgba.size());
+      int worst = 0;
+      for (size_t i = 0; i < pixels.size(); ++i)
+        worst = std::max(worst, std::abs(int(pixels[i]) - int(rgba[i])));
+      EXPECT_LE(worst, c.tolerance);
+    });
+  }
+}
+
 TEST_F(LoaderTest, AWrittenMovieIsShownAsTheOnlyChild) {
   const Bytes bytes = writtenMovie();
   inCore([&] {
@@ -321,6 +404,106 @@ TEST_F(LoaderTest, AWrittenMovieIsShownAsTheOnlyChild) {
     EXPECT_EQ(log->back(), "complete");
     EXPECT_NE(loader->content(), content);
     EXPECT_EQ(loader->numChildren(), 1);
+  });
+}
+
+// LoaderInfo read by script through real loads: before "init" (in the
+// first "progress") the description refuses with 2099, and content reads
+// null for version-10 code but refuses with 2099 for version 9; after it a
+// frame of 11010 twips is 550 pixels wide and a PNG has no SWF properties
+// (2098); bytesTotal is 0 while no length is known; bytes is a copy of what
+// the movie received (null without one); the parent bridge takes an object
+// or null, never 5; with the debugger this core runs,
+// getLoaderInfoByDefinition refuses a value that is no object (1508) and a
+// caller outside the local trusted sandbox (2119).
+TEST_F(LoaderTest, LoaderInfoReadByScriptThroughLoads) {
+  Bytes rgba;
+  const Bytes png = magickPng("image.png", &rgba);
+  const Bytes movie = writtenMovie(false, 11010);
+  for (const int32_t version : {9, 10}) {
+    SCOPED_TRACE(version);
+    inCore([&] {
+      player::SecurityContext* caller =
+          security().make(("http://v" + std::to_string(version) + ".example/a.swf").c_str(), version,
+                          player::kLocalWithNetwork);
+      auto code = runAs(caller);
+      LoaderObject* loader = newLoader();
+      std::string contentBeforeInit;
+      static_cast<EventDispatcherObject*>(loader->contentLoaderInfo())
+          ->addEventListener(str("progress"), listener([&](EventObject*) {
+                                                if (!contentBeforeInit.empty()) return;
+                                                // The listener's code runs as the caller's.
+                                                auto inListener = runAs(caller);
+                                                Atom got = kUndefinedAtom;
+                                                contentBeforeInit = error([&] {
+                                                  got = top->getPublicProperty(
+                                                      loader->contentLoaderInfo()->asAtom(), "content");
+                                                });
+                                                if (contentBeforeInit.empty())
+                                                  contentBeforeInit = atomIsNull(got) ? "null" : "content";
+                                              })->asAtom(),
+                             false, 0, false);
+      ASSERT_EQ(call(loader, "loadBytes", byteArray(movie)), "");
+      EXPECT_EQ(contentBeforeInit, version == 9 ? "Error 2099: 2099:||" : "null");
+    });
+  }
+  inCore([&] {
+    auto code = runAs(ownContext);
+    LoaderObject* loader = newLoader();
+    const Atom info = loader->contentLoaderInfo()->asAtom();
+    auto read = [&](const char* name) {
+      Atom got = kUndefinedAtom;
+      const std::string thrown = error([&] { got = top->getPublicProperty(info, name); });
+      if (!thrown.empty()) return thrown;
+      return atomIsNull(got) ? std::string("null") : text(atomToString(core, got));
+    };
+    EXPECT_EQ(read("bytes"), "null") << "no movie yet";
+    EXPECT_EQ(read("bytesTotal"), "0");
+    std::vector<std::string> beforeInit;
+    static_cast<EventDispatcherObject*>(loader->contentLoaderInfo())
+        ->addEventListener(str("progress"), listener([&](EventObject*) {
+                                              if (!beforeInit.empty()) return;
+                                              for (const char* name : {"width", "height", "swfVersion"})
+                                                beforeInit.push_back(read(name));
+                                            })->asAtom(),
+                           false, 0, false);
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(movie)), "");
+    EXPECT_EQ(beforeInit, std::vector<std::string>(3, "Error 2099: 2099:||"));
+    EXPECT_EQ(read("width"), "550") << "11010 twips, by integer division";
+    EXPECT_EQ(read("height"), "400");
+    auto* received = static_cast<ByteArrayObject*>(atomPtr(top->getPublicProperty(info, "bytes")));
+    ASSERT_TRUE(received);
+    EXPECT_EQ(Bytes(received->file().data(), received->file().data() + received->file().length()), movie);
+    EXPECT_NE(atomPtr(top->getPublicProperty(info, "bytes")), received) << "a new array each read";
+
+    ScriptObject* door = pin(top->constructWithSignature(top->objectClass()));
+    auto setBridge = [&](Atom value) {
+      return error([&] { top->setPublicProperty(info, "parentSandboxBridge", value); });
+    };
+    EXPECT_EQ(setBridge(core->intToAtom(5)), "ArgumentError 2004: 2004:||");
+    EXPECT_EQ(setBridge(door->asAtom()), "");
+    EXPECT_EQ(top->getPublicProperty(info, "parentSandboxBridge"), door->asAtom());
+    EXPECT_EQ(setBridge(kNullObjectAtom), "");
+    EXPECT_EQ(read("parentSandboxBridge"), "null");
+
+    ClassClosure* infoClass = top->getClassById(p::cls::LoaderInfo);
+    ASSERT_TRUE(core->debugger());
+    auto byDefinition = [&](Atom given) {
+      return error([&] {
+        top->callMethodWithSignature(infoClass->asAtom(), "getLoaderInfoByDefinition", AtomArgument{given});
+      });
+    };
+    EXPECT_EQ(byDefinition(core->intToAtom(5)), "ArgumentError 1508: 1508:object||");
+    EXPECT_EQ(byDefinition(kNullObjectAtom), "ArgumentError 1508: 1508:object||");
+    const std::string here = ownContext->urlText();
+    EXPECT_EQ(byDefinition(door->asAtom()), "SecurityError 2119: 2119:" + here + "|" + here + "|");
+
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(png)), "");
+    EXPECT_EQ(read("width"), "13");
+    EXPECT_EQ(read("contentType"), "image/png");
+    EXPECT_EQ(read("swfVersion"), "Error 2098: 2098:||");
+    EXPECT_EQ(read("frameRate"), "Error 2098: 2098:||");
+    EXPECT_NE(read("bytes"), "null") << "the made movie's bytes";
   });
 }
 
@@ -372,6 +555,58 @@ TEST_F(LoaderTest, ALoadedMoviesCodeEndsItsLoadWithNothingRun) {
       EXPECT_EQ(std::count(log->begin(), log->end(), "complete"), 0);
       EXPECT_FALSE(loader->content());
       EXPECT_EQ(loader->numChildren(), 0);
+    });
+  }
+}
+
+// Content that script holds after taking it from its loader keeps the
+// movie its node plays and shows, and the loader its movie calls: with
+// nothing else holding the loader, collections leave both, and the
+// content's frames and pixels read as before. A loader and content that
+// nothing holds are collected.
+TEST_F(LoaderTest, HeldContentKeepsItsMovieAndLoaderThroughCollections) {
+  Bytes rgba;
+  const Bytes png = magickPng("image.png", &rgba);
+  for (const bool image : {false, true}) {
+    SCOPED_TRACE(image ? "image" : "movie");
+    void* weak[2] = {};
+    gc::GCRoot root(gc, weak, sizeof weak);
+    ScriptObject* content = nullptr;
+    inCore([&] {
+      auto code = runAs(ownContext);
+      ContainerObject* holder = object<ContainerObject>(stageNode());
+      LoaderObject* loader = newLoader(false);
+      ASSERT_EQ(call(loader, "loadBytes", byteArray(image ? png : writtenMovie())), "");
+      content = pin(loader->content());
+      ASSERT_TRUE(content);
+      ASSERT_EQ(error([&] { top->callMethodWithSignature(holder->asAtom(), "addChild", content); }), "");
+      EXPECT_EQ(loader->numChildren(), 0) << "the content left its loader";
+      weak[0] = gc::GC::getWeakRef(loader);
+      LoaderObject* unheld = newLoader(false);
+      ASSERT_EQ(call(unheld, "loadBytes", byteArray(image ? png : writtenMovie())), "");
+      weak[1] = gc::GC::getWeakRef(unheld);
+    });
+    inCore([&] { collect(); });
+    EXPECT_NE(static_cast<gc::GCWeakRef*>(weak[0])->get(), nullptr) << "the held content keeps its loader";
+    EXPECT_EQ(static_cast<gc::GCWeakRef*>(weak[1])->get(), nullptr) << "nothing holds the other";
+    inCore([&] {
+      auto code = runAs(ownContext);
+      if (image) {
+        auto* data = static_cast<BitmapDataObject*>(static_cast<BitmapObject*>(content)->bitmapData());
+        ASSERT_TRUE(data);
+        ASSERT_EQ(data->width(), 13);
+        EXPECT_EQ(data->getPixel32(12, 6) & 0xFFFFFF, uint32_t(rgba[(6 * 13 + 12) * 4]) << 16 |
+                                                          uint32_t(rgba[(6 * 13 + 12) * 4 + 1]) << 8 |
+                                                          rgba[(6 * 13 + 12) * 4 + 2]);
+        return;
+      }
+      EXPECT_EQ(top->getPublicProperty(content->asAtom(), "totalFrames"), core->intToAtom(1));
+      EXPECT_EQ(error([&] {
+                  top->callMethodWithSignature(content->asAtom(), "gotoAndStop",
+                                               AtomArgument{core->intToAtom(1)});
+                }),
+                "");
+      EXPECT_EQ(top->getPublicProperty(content->asAtom(), "currentFrame"), core->intToAtom(1));
     });
   }
 }

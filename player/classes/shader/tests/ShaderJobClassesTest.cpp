@@ -3,7 +3,8 @@
 // compiled form), and, with a compiled program injected through the class
 // object's source, a waiting start that fills byte arrays of either byte
 // order and number vectors without an event, a second start refused, and a
-// cancelled job that finishes silently.
+// cancelled job that finishes silently; the player's frame passes poll the
+// queue. Run under ThreadSanitizer too.
 #include "player/classes/shader/ShaderJobClasses.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,31 @@ TEST_F(ShaderJobClassesTest, ThePollDeliversAStartedJobsResult) {
     EXPECT_LE(*completes, 1);
     EXPECT_EQ(j->progress(), 1.0);
     expectCentres(floatsOf(array, true), 9, 4);  // a new array is big-endian
+    jobClass()->setCompiledShaderSource(nullptr);
+  });
+}
+
+// The player's frame passes poll the jobs: a started job's result reaches
+// its little-endian target, converted float by float, with no poll of the
+// test's own.
+TEST_F(ShaderJobClassesTest, TheFramePassesDeliverAStartedJobsResult) {
+  run([&] {
+    jobClass()->setCompiledShaderSource(&injected);
+    services.script.present = true;
+    ShaderJobObject* j = job(6, 3);
+    ByteArrayObject* array = bytes();
+    array->setEndian(str("littleEndian"));
+    j->setTarget(array->asAtom());
+    j->start(false);
+    EXPECT_EQ(array->length(), 0u) << "nothing before a frame pass";
+    for (int i = 0; i < 20000 && core->shaderJobs().manager().queuedJobs() > 0; ++i) {
+      player->playFrames();
+      platform::sleepMilliseconds(1);
+    }
+    services.script.present = false;
+    EXPECT_EQ(core->shaderJobs().manager().queuedJobs(), 0u);
+    EXPECT_EQ(j->progress(), 1.0);
+    expectCentres(floatsOf(array, false), 6, 3);
     jobClass()->setCompiledShaderSource(nullptr);
   });
 }
