@@ -10,7 +10,8 @@
 //            figure of lines and one curve;
 //     inner  a Sprite at (0, 45) scaled 0.75, holding dot, a Shape with a
 //            circle of 0x990099, radius 16 at (20, 20);
-//   mover  a Shape at (120, 90): a 3-pixel 0x8800FF line of two segments;
+//   mover  a Shape at (120.5, 90.5): a 3-pixel 0x8800FF line of two
+//          segments along pixel centres;
 //   flag   a Shape at (150, 10), hidden: a 30 x 20 rectangle of 0xFFCC00;
 //          the tree's render listener shows it.
 // The click listener counts the click, goes to frame 2 and stops, moves
@@ -106,7 +107,7 @@ Atom Methods::TapDocument_ctor(MethodEnv* env, ScriptObject* self) {
   top->callMethodWithSignature(underGraphics, "endFill");
   top->callMethodWithSignature(tree->asAtom(), "addChildAt", under, 0);
 
-  ScriptObject* mover = b.child(self, pl::cls::Shape, 120, 90);
+  ScriptObject* mover = b.child(self, pl::cls::Shape, 120.5, 90.5);
   const Atom moverGraphics = b.graphics(mover);
   top->callMethodWithSignature(moverGraphics, "lineStyle", 3.0, 0x8800FFu);
   top->callMethodWithSignature(moverGraphics, "moveTo", 0.0, 0.0);

@@ -27,6 +27,7 @@
 
 #include "host/tests/HeadlessPlayer.h"
 #include "host/tests/tapplayfixturesAbc.h"
+#include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/display/DisplayObjectClasses.h"
 #include "player/classes/display/SimpleButtonClasses.h"
@@ -127,7 +128,7 @@ std::vector<Figure> sceneFigures(bool tapped) {
                  0xCC3300});
   const Affine inner = tree.then(Affine::at(0, 45)).then(Affine::scaled(0.75, 0.75));
   out.push_back({inner, {{'C', {20, 20, 16}}}, 0x990099});
-  out.push_back({Affine::at(tapped ? 150 : 120, 90),
+  out.push_back({Affine::at(tapped ? 150.5 : 120.5, 90.5),
                  {{'M', {0, 0}}, {'L', {40, 0}}, {'L', {40, 20}}},
                  -1, 1, 3, 0x8800FF});
   if (tapped) out.push_back({Affine::at(150, 10), {rect(0, 0, 30, 20)}, 0xFFCC00});
@@ -316,9 +317,9 @@ Comparison compareFrames(const Pixels& ours, const Pixels& reference) {
   return result;
 }
 
-// A one-pixel line on a pixel boundary and a stroke's round end are drawn
-// by whole pixels where the references split them: a few pixels may stray.
-constexpr size_t kStrays = 30;
+// A stroke's round end cap meets the pixel grid a little differently from
+// the references': a few of its pixels may stray.
+constexpr size_t kStrays = 4;
 
 void expectMatches(const Pixels& ours, const Pixels& reference, const char* what) {
   ASSERT_EQ(ours.size(), reference.size()) << what;
@@ -369,6 +370,17 @@ class TapMovie {
     });
     return seen;
   }
+  bool stageIsTheStage() {
+    bool isStage = false;
+    player.usePlayer([&](CorePlayer& core) {
+      velmora::DisplayObject* document = velmora::DisplayObject::ofNode(core.displayList()->root());
+      if (!document) return;
+      auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
+      const velmora::Atom stage = top->getPublicProperty(document->asAtom(), "stage");
+      isStage = stage != document->asAtom() && top->isInstanceOfClassId(stage, velmora::abc::player::cls::Stage);
+    });
+    return isStage;
+  }
   void tap(int32_t x, int32_t y) {
     player.mouseInput(3, x, y);
     player.mouseInput(4, x, y);
@@ -397,8 +409,12 @@ TEST(TapPlay, TheFirstFrameIsTheScriptBuiltTreeAsCairoDrawsIt) {
   EXPECT_EQ(movie.trace(), "") << "no script error";
   EXPECT_TRUE(movie.goSeenIsTheButton()) << "go is bound when the constructor's body starts";
   EXPECT_EQ(movie.documentNumber("currentFrame"), 1.0) << "stopped on frame 1";
+  EXPECT_TRUE(movie.stageIsTheStage()) << "the document's stage is the Stage, not the root it is bound to";
   const Pixels frame = framePixels(movie.player.frame());
   expectMatches(frame, cairoFrame(sceneFigures(false)), "frame 1 against cairo");
+  const Pixels drawn = rsvgFrame(svgOf(sceneFigures(false)), "frame_1");
+  ASSERT_FALSE(drawn.empty()) << "rsvg-convert drew frame 1";
+  expectMatches(frame, drawn, "frame 1 against rsvg-convert");
   EXPECT_EQ(at(frame, 30, 130), kGreen) << "the button's up state";
   EXPECT_EQ(at(frame, 175, 130), kRed) << "frame 1's marker";
 }
