@@ -241,16 +241,21 @@ class SpriteTimelines : public player::ListTargetHost {
     return host::scriptButtonMode(object).value_or(m_neighbours->scriptButtonMode(object));
   }
   uint32_t scriptMouseFlags(gc::RCObject* object) override {
-    return host::scriptMouseFlags(object).value_or(player::kScriptMouseEnabled | player::kScriptMouseChildren);
+    return host::scriptMouseFlags(object).value_or(player::kScriptMouseEnabled |
+                                                   player::kScriptMouseChildren);
   }
   bool scriptIsSimpleButton(gc::RCObject* object) override { return host::scriptIsSimpleButton(object); }
   player::SObject* scriptHitArea(gc::RCObject* object) override { return host::scriptHitArea(object); }
-  player::SObject* scriptHitTestState(gc::RCObject* object) override { return host::scriptHitTestState(object); }
+  player::SObject* scriptHitTestState(gc::RCObject* object) override {
+    return host::scriptHitTestState(object);
+  }
   // A script button shows its SimpleButton's state objects.
   int32_t buttonStateObjects(player::SObject* button, bool localMode, player::SObject** out) override {
     return scriptButtonStateNodes(button, localMode, out);
   }
-  player::SObject* buttonStateObject(player::SObject* button) override { return scriptButtonShownState(button); }
+  player::SObject* buttonStateObject(player::SObject* button) override {
+    return scriptButtonShownState(button);
+  }
   player::CoreSoundMix* soundMix() override { return m_neighbours->soundMix(); }
   // The version of the one movie played.
   int32_t effectiveMovieVersion() const override { return rootMovie ? rootMovie->version : 10; }

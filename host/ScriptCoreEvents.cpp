@@ -68,24 +68,24 @@ bool ScriptCoreEvents::dispatchMouseEventTo(gc::RCObject* target, const char* ty
   const bool down = buttonDown && buttonDown();
   velmora::String* eventType = core->internLatin1(type);
   bool made = false;
-  const bool prevented =
-      dispatcher->dispatchMadeEvent(eventType, [&](velmora::EventPropagationPath* path, bool* defaultPrevented) {
-        velmora::EventObject* event = dispatcher->constructEventById<"Sbbnnobbbbibbi">(
-            pl::cls::MouseEvent, eventType, bubbles, cancelable, localX, localY,
-            static_cast<velmora::ScriptObject*>(relatedObject), false, false, false, down, delta, false,
-            false, clickCount);
-        if (!event) return;
-        if (withheld) {
-          auto* top = static_cast<velmora::PlayerToplevel*>(dispatcher->toplevel());
-          velmora::runProtected(
-              core,
-              [&] { top->setPublicProperty(event->asAtom(), "isRelatedObjectInaccessible", velmora::kTrueAtom); },
-              [](velmora::Exception*) {});
-        }
-        made = true;
-        dispatcher->dispatchWithPath(event, path, defaultPrevented);
-        velmora::EventDispatcherObject::freeIfUnkept(event);
-      });
+  const bool prevented = dispatcher->dispatchMadeEvent(eventType, [&](velmora::EventPropagationPath* path,
+                                                                      bool* defaultPrevented) {
+    velmora::EventObject* event = dispatcher->constructEventById<"Sbbnnobbbbibbi">(
+        pl::cls::MouseEvent, eventType, bubbles, cancelable, localX, localY,
+        static_cast<velmora::ScriptObject*>(relatedObject), false, false, false, down, delta, false, false,
+        clickCount);
+    if (!event) return;
+    if (withheld) {
+      auto* top = static_cast<velmora::PlayerToplevel*>(dispatcher->toplevel());
+      velmora::runProtected(
+          core,
+          [&] { top->setPublicProperty(event->asAtom(), "isRelatedObjectInaccessible", velmora::kTrueAtom); },
+          [](velmora::Exception*) {});
+    }
+    made = true;
+    dispatcher->dispatchWithPath(event, path, defaultPrevented);
+    velmora::EventDispatcherObject::freeIfUnkept(event);
+  });
   if (made) *dispatched = true;
   // A listener's updateAfterEvent: the target's window redraws now, once
   // however often it was asked.
@@ -114,7 +114,8 @@ void ScriptCoreEvents::dispatchSimpleEvent(gc::RCObject* target, const char* typ
   velmora::PlayerAvmCore* core = scripts ? scripts->existingCore() : nullptr;
   if (!core || core->tornDown()) return;
   auto* dispatcher = target ? dynamic_cast<velmora::EventDispatcherObject*>(target) : nullptr;
-  if (dispatcher) dispatcher->dispatchSimpleEvent(pl::cls::Event, core->internLatin1(type), bubbles, cancelable);
+  if (dispatcher)
+    dispatcher->dispatchSimpleEvent(pl::cls::Event, core->internLatin1(type), bubbles, cancelable);
 }
 
 }  // namespace host

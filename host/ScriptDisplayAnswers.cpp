@@ -61,7 +61,8 @@ std::optional<uint32_t> scriptMouseFlags(gc::RCObject* object) {
 std::optional<bool> scriptButtonMode(gc::RCObject* object) {
   velmora::DisplayObject* display = displayObjectOf(object);
   if (!display) return std::nullopt;
-  return dynamic_cast<velmora::SpriteObject*>(display) && display->hasDisplayFlag(velmora::DisplayObject::kButtonMode);
+  return dynamic_cast<velmora::SpriteObject*>(display) &&
+         display->hasDisplayFlag(velmora::DisplayObject::kButtonMode);
 }
 
 }  // namespace host

@@ -14,7 +14,8 @@
 //          segments along pixel centres;
 //   flag   a Shape at (150, 10), hidden: a 30 x 20 rectangle of 0xFFCC00;
 //          the tree's render listener shows it.
-// The click listener counts the click, goes to frame 2 and stops, moves
+// The click listener counts the click, keeps the event's local and stage
+// points, goes to frame 2 and stops, moves
 // mover 30 pixels right, asks for the render event (the stage's
 // invalidate) and calls updateAfterEvent twice.
 #include "host/tests/tapplayfixturesAbc.h"
@@ -56,6 +57,10 @@ struct Builder {
     return made;
   }
 };
+
+// The event's point properties, then the document's variables they go to.
+constexpr const char* kTapPoint[8] = {"localX",    "localY",    "stageX",    "stageY",
+                                      "tapLocalX", "tapLocalY", "tapStageX", "tapStageY"};
 
 }  // namespace
 
@@ -123,7 +128,8 @@ Atom Methods::TapDocument_ctor(MethodEnv* env, ScriptObject* self) {
   top->callMethodWithSignature(flagGraphics, "endFill");
   top->setPublicProperty(document, "flag", flag->asAtom());
 
-  top->callMethodWithSignature(tree->asAtom(), "addEventListener", "render", methodClosureByName(self, "onRender"));
+  top->callMethodWithSignature(tree->asAtom(), "addEventListener", "render",
+                               methodClosureByName(self, "onRender"));
   return kAtomUndefined;
 }
 
@@ -133,6 +139,8 @@ void Methods::TapDocument_onGoClick(MethodEnv* env, ScriptObject* self, Atom eve
   PlayerToplevel* top = b.top;
   const Atom document = self->asAtom();
   b.set(document, "clicks", atomToNumber(top->getPublicProperty(document, "clicks")) + 1);
+  for (int i = 0; i < 4; ++i)
+    b.set(document, kTapPoint[i + 4], atomToNumber(top->getPublicProperty(event, kTapPoint[i])));
   top->callMethodWithSignature(document, "gotoAndStop", 2);
   const Atom mover = top->getPublicProperty(document, "mover");
   b.set(mover, "x", atomToNumber(top->getPublicProperty(mover, "x")) + 30);

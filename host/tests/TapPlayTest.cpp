@@ -63,8 +63,8 @@ std::vector<uint8_t> tapMovie() {
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
   const uint16_t square = rectangleShape(m, kButtonW, kButtonH, kGreen);
   std::vector<mw::ButtonRecord> records(1);
-  records[0].states = mw::ButtonRecord::Up | mw::ButtonRecord::Over | mw::ButtonRecord::Down |
-                      mw::ButtonRecord::HitTest;
+  records[0].states =
+      mw::ButtonRecord::Up | mw::ButtonRecord::Over | mw::ButtonRecord::Down | mw::ButtonRecord::HitTest;
   records[0].characterId = square;
   const uint16_t button = m.defineButton2(records);
   const uint16_t red = rectangleShape(m, kMarkerW, kMarkerH, kRed);
@@ -86,8 +86,8 @@ struct Affine {
   double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
   // This transform applied after the child's (the child's space inside this one).
   Affine then(const Affine& child) const {
-    return {a * child.a + c * child.b,  b * child.a + d * child.b,  a * child.c + c * child.d,
-            b * child.c + d * child.d,  a * child.tx + c * child.ty + tx, b * child.tx + d * child.ty + ty};
+    return {a * child.a + c * child.b, b * child.a + d * child.b,        a * child.c + c * child.d,
+            b * child.c + d * child.d, a * child.tx + c * child.ty + tx, b * child.tx + d * child.ty + ty};
   }
   static Affine at(double x, double y) { return {1, 0, 0, 1, x, y}; }
   static Affine rotated(double degrees) {
@@ -130,7 +130,10 @@ std::vector<Figure> sceneFigures(bool tapped) {
   out.push_back({inner, {{'C', {20, 20, 16}}}, 0x990099});
   out.push_back({Affine::at(tapped ? 150.5 : 120.5, 90.5),
                  {{'M', {0, 0}}, {'L', {40, 0}}, {'L', {40, 20}}},
-                 -1, 1, 3, 0x8800FF});
+                 -1,
+                 1,
+                 3,
+                 0x8800FF});
   if (tapped) out.push_back({Affine::at(150, 10), {rect(0, 0, 30, 20)}, 0xFFCC00});
   return out;
 }
@@ -221,8 +224,8 @@ std::string svgOf(const std::vector<Figure>& figures) {
       << "\" viewBox=\"0 0 " << kWidth << " " << kHeight << "\">\n"
       << "<rect x=\"0\" y=\"0\" width=\"" << kWidth << "\" height=\"" << kHeight << "\" fill=\"#FFFFFF\"/>\n";
   for (const Figure& f : figures) {
-    svg << "<path transform=\"matrix(" << f.m.a << " " << f.m.b << " " << f.m.c << " " << f.m.d << " " << f.m.tx
-        << " " << f.m.ty << ")\" d=\"";
+    svg << "<path transform=\"matrix(" << f.m.a << " " << f.m.b << " " << f.m.c << " " << f.m.d << " "
+        << f.m.tx << " " << f.m.ty << ")\" d=\"";
     for (const Step& s : f.path) {
       const double* v = s.v;
       switch (s.op) {
@@ -261,8 +264,8 @@ Pixels rsvgFrame(const std::string& svg, const std::string& name) {
   if (std::system(command.c_str()) != 0) return {};
   cairo_surface_t* surface = cairo_image_surface_create_from_png((base + ".png").c_str());
   Pixels out;
-  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(surface) == kWidth &&
-      cairo_image_surface_get_height(surface) == kHeight)
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+      cairo_image_surface_get_width(surface) == kWidth && cairo_image_surface_get_height(surface) == kHeight)
     out = surfacePixels(surface);
   cairo_surface_destroy(surface);
   return out;
@@ -311,7 +314,8 @@ Comparison compareFrames(const Pixels& ours, const Pixels& reference) {
       result.interior += interior;
       const int difference = apart(ours[size_t(y * kWidth + x)], theirs);
       if (difference > (interior ? 4 : 64 + 4))
-        result.strays.push_back(std::to_string(x) + "," + std::to_string(y) + ":" + std::to_string(difference));
+        result.strays.push_back(std::to_string(x) + "," + std::to_string(y) + ":" +
+                                std::to_string(difference));
     }
   }
   return result;
@@ -366,7 +370,8 @@ class TapMovie {
       const velmora::Atom goSeen = top->getPublicProperty(document->asAtom(), "goSeen");
       const velmora::Atom go = top->getPublicProperty(document->asAtom(), "go");
       seen = goSeen == go && velmora::atomIsObject(go) &&
-             dynamic_cast<velmora::SimpleButtonObject*>(static_cast<velmora::ScriptObject*>(velmora::atomPtr(go))) != nullptr;
+             dynamic_cast<velmora::SimpleButtonObject*>(
+                 static_cast<velmora::ScriptObject*>(velmora::atomPtr(go))) != nullptr;
     });
     return seen;
   }
@@ -377,7 +382,8 @@ class TapMovie {
       if (!document) return;
       auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
       const velmora::Atom stage = top->getPublicProperty(document->asAtom(), "stage");
-      isStage = stage != document->asAtom() && top->isInstanceOfClassId(stage, velmora::abc::player::cls::Stage);
+      isStage =
+          stage != document->asAtom() && top->isInstanceOfClassId(stage, velmora::abc::player::cls::Stage);
     });
     return isStage;
   }
@@ -430,6 +436,11 @@ TEST(TapPlay, ATapOnTheButtonGoesToFrameTwoAndRendersOnceAtOnceWithTheRenderEven
 
   movie.tap(kOverButtonX, kOverButtonY);
   EXPECT_EQ(movie.documentNumber("clicks"), 1.0) << "the click listener ran once";
+  // (30, 130) on the stage, (20, 10) in the button placed at (10, 120).
+  EXPECT_EQ(movie.documentNumber("tapLocalX"), 20.0);
+  EXPECT_EQ(movie.documentNumber("tapLocalY"), 10.0);
+  EXPECT_EQ(movie.documentNumber("tapStageX"), 30.0);
+  EXPECT_EQ(movie.documentNumber("tapStageY"), 130.0);
   EXPECT_EQ(movie.player.renderedFrames(), rendered + 1) << "two updateAfterEvent calls, one render at once";
   EXPECT_EQ(movie.documentNumber("renders"), 1.0) << "the render event went out before that render";
   EXPECT_EQ(movie.documentNumber("currentFrame"), 2.0);

@@ -18,6 +18,11 @@ package fx.tapplay {
         // The Shape the click moves, and the one the render event shows.
         public var mover:Object;
         public var flag:Object;
+        // The click's local and stage points (pixels), as the event gave them.
+        public var tapLocalX:Number;
+        public var tapLocalY:Number;
+        public var tapStageX:Number;
+        public var tapStageY:Number;
         public var clicks:int;
         public var renders:int;
         [Body] public function TapDocument();
