@@ -14,7 +14,8 @@
 //          segments along pixel centres;
 //   flag   a Shape at (150, 10), hidden: a 30 x 20 rectangle of 0xFFCC00;
 //          the tree's render listener shows it.
-// The click listener counts the click, keeps the event's local and stage
+// A mouseOver listener on go keeps the event's related object and its
+// withheld flag. The click listener counts the click, keeps the event's local and stage
 // points, goes to frame 2 and stops, moves
 // mover 30 pixels right, asks for the render event (the stage's
 // invalidate) and calls updateAfterEvent twice.
@@ -74,9 +75,11 @@ Atom Methods::TapDocument_ctor(MethodEnv* env, ScriptObject* self) {
   const Atom go = top->getPublicProperty(document, "go");
   top->setPublicProperty(document, "goSeen", go);
   top->callMethodWithSignature(go, "addEventListener", "click", methodClosureByName(self, "onGoClick"));
+  top->callMethodWithSignature(go, "addEventListener", "mouseOver", methodClosureByName(self, "onGoOver"));
   top->callMethodWithSignature(document, "stop");
 
   ScriptObject* tree = b.child(self, pl::cls::Sprite, 20, 10);
+  top->setPublicProperty(document, "tree", tree->asAtom());
   const Atom treeGraphics = b.graphics(tree);
   top->callMethodWithSignature(treeGraphics, "lineStyle", 2.0, 0x000000u);
   top->callMethodWithSignature(treeGraphics, "beginFill", 0x3366CCu);
@@ -155,6 +158,14 @@ void Methods::TapDocument_onRender(MethodEnv* env, ScriptObject* self, Atom) {
   const Atom document = self->asAtom();
   b.set(document, "renders", atomToNumber(b.top->getPublicProperty(document, "renders")) + 1);
   b.top->setPublicProperty(b.top->getPublicProperty(document, "flag"), "visible", kTrueAtom);
+}
+
+void Methods::TapDocument_onGoOver(MethodEnv* env, ScriptObject* self, Atom event) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  auto* top = static_cast<PlayerToplevel*>(self->toplevel());
+  top->setPublicProperty(self->asAtom(), "overRelated", top->getPublicProperty(event, "relatedObject"));
+  top->setPublicProperty(self->asAtom(), "overWithheld",
+                         top->getPublicProperty(event, "isRelatedObjectInaccessible"));
 }
 
 }  // namespace velmora::abc::tapplayfixtures

@@ -33,6 +33,7 @@
 #include "player/classes/display/SimpleButtonClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/security/SecurityContextTable.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
 #include "vm/core/values/AtomConversions.h"
@@ -387,6 +388,16 @@ class TapMovie {
     });
     return isStage;
   }
+  // A public property of the document as an atom, and the document's
+  // script object, for use inside the player's heap entry.
+  static velmora::DisplayObject* documentOf(CorePlayer& core) {
+    return velmora::DisplayObject::ofNode(core.displayList()->root());
+  }
+  static velmora::Atom documentProperty(CorePlayer& core, const char* name) {
+    velmora::DisplayObject* document = documentOf(core);
+    auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
+    return top->getPublicProperty(document->asAtom(), name);
+  }
   void tap(int32_t x, int32_t y) {
     player.mouseInput(3, x, y);
     player.mouseInput(4, x, y);
@@ -459,6 +470,45 @@ TEST(TapPlay, ATapOnTheButtonGoesToFrameTwoAndRendersOnceAtOnceWithTheRenderEven
   EXPECT_EQ(movie.documentNumber("renders"), 1.0);
   EXPECT_EQ(framePixels(movie.player.frame()), now);
   EXPECT_EQ(movie.trace(), "") << "no script error";
+}
+
+// The pointer moves from the tree's Sprite onto the button: the button's
+// mouseOver names the Sprite, unless the button's code belongs to another
+// site, which may not reach the Sprite's: then the related object is
+// withheld (null, and the event says so).
+TEST(TapPlay, AMoveOntoTheButtonNamesTheObjectLeftUnlessTheirCodeMayNotReachEachOther) {
+  for (const bool foreign : {false, true}) {
+    SCOPED_TRACE(foreign ? "a button of another site" : "one site");
+    TapMovie movie;
+    ASSERT_TRUE(movie.loaded);
+    ASSERT_TRUE(movie.player.playFrame());
+    ASSERT_TRUE(movie.player.playFrame());
+    if (foreign) {
+      movie.player.usePlayer([](CorePlayer& core) {
+        player::SecurityContextTable::ContextRequest request;
+        request.version = 10;
+        request.isAS3 = true;
+        player::SecurityContext* elsewhere =
+            core.securityContexts().getContext("http://elsewhere.example/other.swf", request);
+        const velmora::Atom go = TapMovie::documentProperty(core, "go");
+        static_cast<velmora::DisplayObject*>(static_cast<velmora::ScriptObject*>(velmora::atomPtr(go)))
+            ->setSecurityContext(elsewhere);
+      });
+    }
+    movie.player.mouseInput(1, 40 * 20, 30 * 20);  // over the tree's rectangle
+    movie.player.mouseInput(1, kOverButtonX, kOverButtonY);
+    movie.player.usePlayer([&](CorePlayer& core) {
+      const velmora::Atom related = TapMovie::documentProperty(core, "overRelated");
+      const velmora::Atom withheld = TapMovie::documentProperty(core, "overWithheld");
+      if (foreign) {
+        EXPECT_TRUE(velmora::atomIsNull(related));
+        EXPECT_EQ(withheld, velmora::kTrueAtom);
+      } else {
+        EXPECT_EQ(related, TapMovie::documentProperty(core, "tree"));
+        EXPECT_EQ(withheld, velmora::kFalseAtom);
+      }
+    });
+  }
 }
 
 TEST(TapPlay, ATapAwayFromTheButtonReachesNoListenerAndRendersNothing) {

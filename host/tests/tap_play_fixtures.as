@@ -15,6 +15,11 @@ package fx.tapplay {
         public var go:Object;
         // What the constructor read from go right after super().
         public var goSeen:Object;
+        // The tree's root Sprite; what the last mouseOver of go named as
+        // the object the pointer left, and whether it was withheld.
+        public var tree:Object;
+        public var overRelated:Object;
+        public var overWithheld:Object;
         // The Shape the click moves, and the one the render event shows.
         public var mover:Object;
         public var flag:Object;
@@ -28,5 +33,6 @@ package fx.tapplay {
         [Body] public function TapDocument();
         [Body] public function onGoClick(event:Object):void;
         [Body] public function onRender(event:Object):void;
+        [Body] public function onGoOver(event:Object):void;
     }
 }
