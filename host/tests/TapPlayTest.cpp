@@ -3,15 +3,19 @@
 // one; its document class (the block "tapplayfixtures") reads go right
 // after super(), listens for its click, stops on frame 1 and builds a tree
 // of Sprites and Shapes with the Graphics natives. The first frame matches
-// cairo drawing the same figures under the same transforms (interior
-// pixels within 4, edge pixels within a quarter of their coverage). A
+// cairo, and rsvg-convert, drawing the same figures under the same
+// transforms (interior pixels within 4, edge pixels within a quarter of
+// their coverage). A
 // press and a release over the button, injected as the headless view's
 // mouse records, reach the click listener through the player's script
 // events: it goes to frame 2, moves a Shape, invalidates the stage and
 // calls updateAfterEvent twice, which gives one render at once; the render
 // event shows a hidden Shape before that render draws, and the frame
 // matches rsvg-convert drawing the expected frame from an SVG the test
-// writes. The next frame is frame 2 without a second render event.
+// writes; the event carried the tap's local point in the button. The next
+// frame is frame 2 without a second render event. A move onto the button
+// names the object the pointer left in the mouseOver, withheld when the
+// two objects' code may not reach each other.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
