@@ -20,8 +20,11 @@
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
+#include "gc/containers/List.h"
 #include "gc/roots/GCRoot.h"
 #include "host/HeadlessScripts.h"
+#include "host/ScriptCoreEvents.h"
+#include "host/ScriptDisplayAnswers.h"
 #include "host/display/HeadlessView.h"
 #include "host/shell/HostCommands.h"
 #include "host/shell/PlatformScreenManager.h"
@@ -232,7 +235,27 @@ class SpriteTimelines : public player::ListTargetHost {
     return m_neighbours->timelineVariable(timeline, name);
   }
   bool atomToBoolean(uintptr_t value) override { return m_neighbours->valueIsTrue(value); }
-  bool scriptButtonMode(gc::RCObject* object) override { return m_neighbours->scriptButtonMode(object); }
+  // The script objects the player class binding made answer for
+  // themselves; any other object (a neighbour's) as the neighbours say.
+  bool scriptButtonMode(gc::RCObject* object) override {
+    return host::scriptButtonMode(object).value_or(m_neighbours->scriptButtonMode(object));
+  }
+  uint32_t scriptMouseFlags(gc::RCObject* object) override {
+    return host::scriptMouseFlags(object).value_or(player::kScriptMouseEnabled |
+                                                   player::kScriptMouseChildren);
+  }
+  bool scriptIsSimpleButton(gc::RCObject* object) override { return host::scriptIsSimpleButton(object); }
+  player::SObject* scriptHitArea(gc::RCObject* object) override { return host::scriptHitArea(object); }
+  player::SObject* scriptHitTestState(gc::RCObject* object) override {
+    return host::scriptHitTestState(object);
+  }
+  // A script button shows its SimpleButton's state objects.
+  int32_t buttonStateObjects(player::SObject* button, bool localMode, player::SObject** out) override {
+    return scriptButtonStateNodes(button, localMode, out);
+  }
+  player::SObject* buttonStateObject(player::SObject* button) override {
+    return scriptButtonShownState(button);
+  }
   player::CoreSoundMix* soundMix() override { return m_neighbours->soundMix(); }
   // The version of the one movie played.
   int32_t effectiveMovieVersion() const override { return rootMovie ? rootMovie->version : 10; }
@@ -453,7 +476,8 @@ class HostPlayer;
 class HostServices : public player::LevelMovies,
                      public player::PlayerDisplayLists,
                      public player::PlayerClassicNames,
-                     public FrameSink {
+                     public FrameSink,
+                     public RenderEventSource {
  public:
   HostServices(const player::MovieSeams& seams, HeadlessNeighbours* neighbours)
       : LevelMovies(seams), display(seams, neighbours) {}
@@ -520,6 +544,11 @@ class HostServices : public player::LevelMovies,
   }
   player::DisplayList* list() const { return m_list.get(); }
   void presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) override;
+  // The stage's render event before each redraw: the requests that the
+  // stage's invalidate recorded are taken (a request made by a render
+  // listener waits for the next redraw), then "render" goes to the
+  // listeners on the stage that those contexts may reach.
+  void dispatchRenderEvent(player::DisplayList& list) override;
   // Runs use on the list; what it presents meanwhile is no frame.
   void inspectList(const std::function<void(player::DisplayList&)>& use);
   // The list's nodes live on the collector: the list goes before it.
@@ -571,6 +600,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   m_context = std::make_unique<HeadlessDisplayContext>(width, height, this);
   m_view =
       std::make_unique<View>(m_list.get(), m_context.get(), kHeadlessScreen.width, kHeadlessScreen.height);
+  m_view->setRenderEventSource(this);
   side->listSeam = std::make_unique<TimelineListSeam>(*m_list, stageRoot, display);
   return m_list.get();
 }
@@ -604,6 +634,21 @@ void HostServices::presentFrame(render::Canvas& canvas, const player::SRECT*, in
   if (m_inspecting) return;
   lastFrame = &canvas;
   ++rendered;
+}
+
+void HostServices::dispatchRenderEvent(player::DisplayList& list) {
+  const uint32_t count = list.renderRequestCount();
+  if (count == 0) return;
+  // The contexts stay reachable through this list while listeners run.
+  gc::PointerList<player::SecurityContext*> held(collector);
+  std::vector<player::SecurityContext*> requests;
+  for (uint32_t i = 0; i < count; ++i) {
+    held.add(list.renderRequest(i));
+    requests.push_back(list.renderRequest(i));
+  }
+  list.clearRenderRequests();
+  velmora::PlayerAvmCore* core = display.scripts ? display.scripts->existingCore() : nullptr;
+  if (core && !core->tornDown()) core->broadcastRender(&list, requests);
 }
 
 void HostServices::inspectList(const std::function<void(player::DisplayList&)>& use) {
@@ -728,6 +773,7 @@ class HostPlayer : public CorePlayer {
   bool gestureInput(player::DisplayList* list, const player::GestureInfo& gesture) {
     return dispatchGestureEvent(list, gesture, nullptr);
   }
+  bool pointerButtonDown() const { return m_mouseButtonDown; }
 
   void startRoot(RootTimeline* timeline) {
     m_rootStarted = true;
@@ -798,6 +844,7 @@ struct HeadlessHostPlayer::Parts {
   player::DrawHost* draw = nullptr;
   HeadlessNeighbours* neighbours = nullptr;
   player::PlayerScriptEvents* scriptEvents = nullptr;
+  ScriptCoreEvents coreEvents;  // the script side of input unless a caller gives one
   const velmora::AotAbcDescriptor* stubDescriptor = nullptr;
   FILE* traceLog = nullptr;
   int32_t quality = 2;
@@ -848,6 +895,8 @@ HeadlessHostPlayer::~HeadlessHostPlayer() {
     p.services->display.scripts = nullptr;
     gc::heapEnter([&] { p.host->destroy(); });
     p.scriptCore.target = nullptr;
+    p.coreEvents.scripts = nullptr;
+    p.coreEvents.buttonDown = nullptr;
     p.scripts.detach();
   }
   if (p.services) gc::heapEnter([&] { p.services->destroyDisplayList(); });
@@ -931,7 +980,7 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   seams.movies = &services;
   seams.displayLists = &services;
   seams.classicNames = &services;
-  seams.scriptEvents = p.scriptEvents;
+  seams.scriptEvents = p.scriptEvents ? p.scriptEvents : &p.coreEvents;
   seams.scriptCore = &p.scriptCore;
   seams.digests = &p.digests;
   seams.windows = &p.windows;
@@ -946,6 +995,8 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   }
   // The movie's code reaches the script core from the first frame on.
   p.scriptCore.target = &p.host->scripts();
+  p.coreEvents.scripts = &p.host->scripts();
+  p.coreEvents.buttonDown = [host = p.host] { return host->pointerButtonDown(); };
   p.host->scripts().setStubDescriptor(p.stubDescriptor);
   services.display.scripts = &p.host->scripts();
   RootMovieSite& site = p.scripts.site();

@@ -96,7 +96,8 @@ class HeadlessHostPlayer {
   // next tick.
   render::Canvas* frame() const;
   // The script side of pointer input the player is made with (none: the
-  // null one). Set before load; it outlives the player.
+  // player's script core, whose display objects hear the mouse as
+  // MouseEvents). Set before load; it outlives the player.
   void setScriptEvents(player::PlayerScriptEvents* events);
   // The compiled block whose stub a movie's byte-code tag may carry (none:
   // every stub is refused, the error reported, and the movie plays on

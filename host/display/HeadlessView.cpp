@@ -44,6 +44,8 @@ void View::resizeContent(int32_t width, int32_t height) {
 
 int32_t View::updateScreen() {
   m_list->clearViewRects();
+  // The render listeners' changes are drawn in this same redraw.
+  if (m_renderEvents) m_renderEvents->dispatchRenderEvent(*m_list);
   player::SRECT rects[4];
   const int32_t count = m_list->collectDirtyRects(rects);
   m_context->setUpdateRects(rects, count);

@@ -43,14 +43,26 @@ class HeadlessDisplayContext : public player::DisplayContext {
   int32_t m_count = 0;
 };
 
+// What runs at the start of each redraw of a view, before anything is
+// collected or drawn: the stage's render event.
+class RenderEventSource {
+ public:
+  virtual ~RenderEventSource() = default;
+  virtual void dispatchRenderEvent(player::DisplayList& list) = 0;
+};
+
 class View final : public player::StageView {
  public:
   // Binds the context to the list (the list's root target takes its
   // canvas); the screen is width x height pixels.
   View(player::DisplayList* list, HeadlessDisplayContext* context, uint32_t screenWidth = 0,
        uint32_t screenHeight = 0);
-  // Collects what changed and renders it; the number of rectangles drawn.
+  // Lets the stage dispatch its render event (the source's, when one is
+  // given), then collects what changed and renders it; the number of
+  // rectangles drawn.
   int32_t updateScreen();
+  // The render event's source (none: no render event); it outlives the view.
+  void setRenderEventSource(RenderEventSource* source) { m_renderEvents = source; }
 
   // ---- the stage's operations: recorded ----
   bool isFullScreen() override { return m_fullScreen; }
@@ -73,6 +85,7 @@ class View final : public player::StageView {
  private:
   player::DisplayList* m_list;
   HeadlessDisplayContext* m_context;
+  RenderEventSource* m_renderEvents = nullptr;
   uint32_t m_screenWidth, m_screenHeight;
   int32_t m_contentWidth, m_contentHeight;
   bool m_fullScreen = false;

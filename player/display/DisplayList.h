@@ -305,6 +305,9 @@ class DisplayList {
   void requestRender(SecurityContext* context) { m_refs->renderRequests.add(context); }
   uint32_t renderRequestCount() const { return m_refs->renderRequests.length(); }
   SecurityContext* renderRequest(uint32_t index) const { return m_refs->renderRequests[index]; }
+  // The render event that the requests asked for is on its way: the next
+  // request starts a new list.
+  void clearRenderRequests() { m_refs->renderRequests.truncate(0); }
 
   // Listeners of the touch and of the gesture types on the list's objects,
   // as their dispatchers count them; a count never goes below zero.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "host/display/HeadlessView.h"
@@ -42,6 +44,28 @@ TEST_F(HeadlessViewTest, UpdatesPresentWhatChanged) {
   EXPECT_EQ(sink.frames[0].corner, 0xFF336699u);
   EXPECT_EQ(sink.frames[1].rects, 0);
   EXPECT_EQ(target().m_dirtyCount, 0);
+}
+
+// The render event's listeners change the stage first: the same update
+// collects and draws what they changed.
+TEST_F(HeadlessViewTest, TheRenderEventRunsBeforeTheUpdateCollectsWhatChanged) {
+  RecordingSink sink;
+  HeadlessDisplayContext context(64, 64, &sink);
+  View view(&list, &context);
+  EXPECT_EQ(view.updateScreen(), 1);
+  struct AddingSource final : RenderEventSource {
+    std::function<void()> change;
+    int32_t calls = 0;
+    void dispatchRenderEvent(player::DisplayList&) override {
+      ++calls;
+      if (change) std::exchange(change, nullptr)();
+    }
+  } source;
+  source.change = [&] { add(player::kShapeCharacter, {0, 200, 0, 200}, 40, 40); };
+  view.setRenderEventSource(&source);
+  EXPECT_EQ(view.updateScreen(), 1) << "the listener's shape is drawn by this update";
+  EXPECT_EQ(view.updateScreen(), 0);
+  EXPECT_EQ(source.calls, 2) << "once an update";
 }
 
 }  // namespace

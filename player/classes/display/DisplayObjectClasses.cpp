@@ -256,7 +256,13 @@ ScriptObject* DisplayObject::stage() {
   player::SObject* stageNode = list ? list->root() : nullptr;
   if (!stageNode) return nullptr;
   for (player::SObject* node = m_coreObject; node; node = node->parent()) {
-    if (node == stageNode) return ofNode(stageNode);
+    if (node != stageNode) continue;
+    // A root that carries the root movie's timeline holds the document
+    // class's object, not the Stage: the stage is then the core's.
+    DisplayObject* rootObject = ofNode(stageNode);
+    auto* top = static_cast<PlayerToplevel*>(toplevel());
+    if (rootObject && top->isInstanceOfClassId(rootObject->asAtom(), p::cls::Stage)) return rootObject;
+    return playerCore()->stage();
   }
   return nullptr;
 }
