@@ -23,6 +23,7 @@
 #include "text/fields/ImageTag.h"
 #include "text/fields/RichEdit.h"
 #include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/names/Multiname.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -114,7 +115,12 @@ player::SObject* TextFieldObject::createLinkedImage(String* className, String* i
   callFromEngine([&] {
     inFieldCodeContext([&] {
       auto* top = static_cast<PlayerToplevel*>(toplevel());
-      // ReferenceError 1014 when there is no such class.
+      // ReferenceError 1014 when there is no such class (no definition of
+      // the name, or one that is no class).
+      if (!top->hasDefinition(top->currentDomainEnv(), className)) {
+        const Multiname name = top->parseQualifiedName(className);
+        top->throwReferenceErrorId(kUnknownClass, &name);
+      }
       ClassClosure* cls = top->findClassByNameInCurrentDomain(className);
       Traits* itraits = cls->traits()->itraits;
       if (!itraits->isSubtypeOf(top->instanceTraitsById(p::cls::DisplayObject)))
