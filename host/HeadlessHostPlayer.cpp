@@ -29,6 +29,7 @@
 #include "host/shell/UrlLauncher.h"
 #include "p2p/transport/util/PlayerSha256.h"
 #include "player/classes/core/PlayerAvmCore.h"
+#include "player/classes/text/TextEditorSeams.h"
 #include "player/core/ClipPlacements.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/DisplayListPlacements.h"
@@ -818,11 +819,14 @@ int32_t countShowFrames(player::ScriptPlayer& movie) {
   return frames;
 }
 
-// The player core's operations with the text classes' classic services.
+// The player core's operations with the text classes' classic services
+// and the display seams whose text-editor queries ask the fields' engines.
 class HostCoreOperations final : public velmora::PlayerCoreOperations {
  public:
   velmora::TextScriptSeams* textSeams(velmora::PlayerAvmCore&) override { return &text; }
+  velmora::DisplayScriptSeams& displaySeams(velmora::PlayerAvmCore&) override { return display; }
   HeadlessTextSeams text;
+  velmora::TextEditorSeams display;
 };
 
 }  // namespace

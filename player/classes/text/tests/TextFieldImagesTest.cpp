@@ -4,10 +4,12 @@
 // white placeholder Sprite of the asked size, a linked class's instance
 // named by its id; and through the player's image host, an IMG of a class
 // in the field's HTML giving the field that child, named and placed, and
-// the mask clip of the field's width over it.
+// the mask clip of the field's width over it. The text-editor queries of
+// the default context menu ask the focused field's engine.
 #include <gtest/gtest.h>
 
 #include "player/classes/display/DisplayObjectClasses.h"
+#include "player/classes/text/TextEditorSeams.h"
 #include "player/classes/text/TextFieldImages.h"
 #include "player/classes/text/tests/TextClassesFixture.h"
 #include "player/display/SObject.h"
@@ -114,6 +116,35 @@ TEST_F(TextFieldImagesTest, AnImgOfAClassGivesTheFieldItsSizedChildAndAMaskClip)
     EXPECT_TRUE(clip->coreObject()->hasFlag(player::kIsMask));
   });
   fieldHost.images = nullptr;
+}
+
+TEST_F(TextFieldImagesTest, TheContextMenusTextQueriesAskTheFocusedFieldsEngine) {
+  TextEditorSeams seams;
+  using Query = DisplayScriptSeams::TextQuery;
+  run([&] {
+    auto code = runAs(ownContext);
+    TextFieldObject* f = field();
+    list->insertChildAt(stageNode(), f->coreObject(), 0, false);
+    set(f, "text", string("some words"));
+    EXPECT_FALSE(seams.focusedTextQuery(&*list, Query::kCanCopy)) << "no field has the focus";
+    list->setFocusObject(f->coreObject());
+    text::RichEdit* e = f->editor();
+    e->setSelection(0, 4, 0);
+    // Selected in a dynamic field: copied, never cut or cleared.
+    EXPECT_TRUE(seams.focusedTextQuery(&*list, Query::kCanCopy));
+    EXPECT_FALSE(seams.focusedTextQuery(&*list, Query::kCanCut));
+    EXPECT_FALSE(seams.focusedTextQuery(&*list, Query::kCanClear));
+    set(f, "type", string("input"));
+    EXPECT_TRUE(seams.focusedTextQuery(&*list, Query::kCanCut));
+    EXPECT_TRUE(seams.focusedTextQuery(&*list, Query::kCanClear));
+    EXPECT_FALSE(seams.focusedTextQuery(&*list, Query::kCanPaste)) << "the clipboard is empty";
+    set(f, "displayAsPassword", kTrueAtom);
+    EXPECT_FALSE(seams.focusedTextQuery(&*list, Query::kCanCopy)) << "a password is never copied";
+    EXPECT_TRUE(seams.isRichTextEditor(f->coreObject()));
+    set(f, "selectable", kFalseAtom);
+    EXPECT_FALSE(seams.isRichTextEditor(f->coreObject()));
+    EXPECT_FALSE(seams.isRichTextEditor(stageNode()));
+  });
 }
 
 }  // namespace
