@@ -23,6 +23,7 @@
 #include "gc/containers/List.h"
 #include "gc/roots/GCRoot.h"
 #include "host/HeadlessScripts.h"
+#include "host/HeadlessTextFields.h"
 #include "host/ScriptCoreEvents.h"
 #include "host/ScriptDisplayAnswers.h"
 #include "host/display/HeadlessView.h"
@@ -31,6 +32,7 @@
 #include "host/shell/UrlLauncher.h"
 #include "p2p/transport/util/PlayerSha256.h"
 #include "player/classes/core/PlayerAvmCore.h"
+#include "player/classes/text/TextEditorSeams.h"
 #include "player/core/ClipPlacements.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/DisplayListPlacements.h"
@@ -47,6 +49,7 @@
 #include "render/raster/REdge.h"
 #include "text/fields/CSMSettings.h"
 #include "text/fields/Marigel.h"
+#include "text/fields/RichEdit.h"
 #include "text/fields/Utf16Text.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -172,6 +175,30 @@ class SpriteTimelines : public player::ListTargetHost {
   player::DisplayPart* makeCSMSettings(player::SObject* object) override {
     return text::makeCSMSettings(object);
   }
+
+  // Text fields: each edit-text node gets its engine on the host's device
+  // fonts; the engine sizes the node's bounds and answers the focus and
+  // hit-test questions about itself.
+  text::RichEdit* makeTextEditor(player::SObject* object) override { return m_fields.makeEditor(object); }
+  bool editorResize(text::RichEdit* editor, bool height, int32_t twips) override {
+    return editor->resize(height, twips);
+  }
+  void editorAutoSizeBounds(text::RichEdit* editor, player::SRECT* out) override {
+    *out = editor->applyAutoSize();
+  }
+  uint32_t editorFlags(text::RichEdit* editor) override { return editor->flags; }
+  bool editorReadOnly(text::RichEdit* editor) override { return editor->flags & text::kEditReadOnly; }
+  bool editorHasStyleSheet(text::RichEdit* editor) override { return editor->hasStyleSheet(); }
+  bool editorSelectable(text::RichEdit* editor) override { return editor->isSelectable(); }
+  bool editorHasInlineImages(text::RichEdit* editor) override { return editor->images != nullptr; }
+  void editorSelectAll(text::RichEdit* editor, bool) override {
+    editor->setSelection(0, editor->textLength, text::kSelectNoScroll);
+  }
+  void editorFreeRenderData(text::RichEdit* editor) override {
+    editor->releaseTempCanvas();
+    editor->tempColor.reset();
+  }
+  HeadlessTextFields& textFields() { return m_fields; }
 
   // The main list lives on the collector, rooted here until the collector's
   // list goes (dropMainList).
@@ -400,6 +427,7 @@ class SpriteTimelines : public player::ListTargetHost {
   std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
   std::vector<player::ScriptThread*> m_order;
   std::map<std::string, int> m_names;  // node-stable: the atoms are the keys' addresses
+  HeadlessTextFields m_fields{&raster, &bitmaps};
 };
 
 // The list's seam: a sprite's timeline places under its own node.
@@ -580,6 +608,9 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   display.corePlayer = &player;
   collector->setOwner(&display);
   display.rootMovie = movie;
+  display.textFields().setRootMovie(movie);
+  display.textFields().setPlayer(&player);
+  display.textFields().setQuitRequest([this] { side->setQuitRequest(); });
   display.raster.ramps = &ramps;
   display.raster.edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
   display.makeDefaultProps(collector);
@@ -611,6 +642,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
 void freeTreeEdges(player::SObject* object) {
   for (; object; object = object->nextSibling()) {
     object->freeEdges();
+    if (object->kind() == player::kEditTextCharacter) object->freeRenderData();
     freeTreeEdges(object->firstChild());
   }
 }
@@ -620,6 +652,7 @@ void HostServices::destroyDisplayList() {
   display.corePlayer = nullptr;
   display.scripts = nullptr;
   display.stageRoot = nullptr;
+  display.textFields().setPlayer(nullptr);
   m_player = nullptr;
   side->listSeam.reset();
   m_view.reset();
@@ -835,6 +868,16 @@ int32_t countShowFrames(player::ScriptPlayer& movie) {
   return frames;
 }
 
+// The player core's operations with the text classes' classic services
+// and the display seams whose text-editor queries ask the fields' engines.
+class HostCoreOperations final : public velmora::PlayerCoreOperations {
+ public:
+  velmora::TextScriptSeams* textSeams(velmora::PlayerAvmCore&) override { return &text; }
+  velmora::DisplayScriptSeams& displaySeams(velmora::PlayerAvmCore&) override { return display; }
+  HeadlessTextSeams text;
+  velmora::TextEditorSeams display;
+};
+
 }  // namespace
 
 // Declared in the order they are made; the destructor takes them down in
@@ -862,7 +905,7 @@ struct HeadlessHostPlayer::Parts {
   RTMFPUtil::PlayerSha256 digests;
   std::unique_ptr<MovieSide> side;
   HeadlessScripts scripts;  // the movie's code seam: outlives the movie
-  velmora::PlayerCoreOperations coreOperations;
+  HostCoreOperations coreOperations;
   ScriptCoreRelay scriptCore;
   player::MovieSeams movieSeams;
   std::vector<uint8_t> bytes;
@@ -893,7 +936,10 @@ HeadlessHostPlayer::~HeadlessHostPlayer() {
     p.host->stopClock();
     p.services->display.corePlayer = nullptr;
     p.services->display.scripts = nullptr;
-    gc::heapEnter([&] { p.host->destroy(); });
+    gc::heapEnter([&] {
+      p.host->destroy();
+      p.coreOperations.text.release();
+    });
     p.scriptCore.target = nullptr;
     p.coreEvents.scripts = nullptr;
     p.coreEvents.buttonDown = nullptr;
@@ -973,7 +1019,7 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   // Static text of anti-aliasing mode 1 draws through the process glyph renderer.
   auto* glyphs = static_cast<text::Marigel*>(p.globals->getMarigel(movie.movieVersion()));
   services.display.raster.glyphs = glyphs;
-  p.movieDraw = std::make_unique<player::MovieDrawHost>(p.side.get(), glyphs);
+  p.movieDraw = std::make_unique<FieldDrawHost>(p.side.get(), glyphs);
   services.display.draw = p.draw ? p.draw : p.movieDraw.get();
   player::PlayerSeams seams;
   seams.clock = p.clock;

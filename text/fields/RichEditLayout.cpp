@@ -706,6 +706,8 @@ bool RichEdit::setBounds(const SRECT& rect) {
 SRECT RichEdit::applyAutoSize() {
   if (autoSize == kAutoSizeNone) return bounds;
   updateDeviceMatrix();
+  // A value assigned to the bound variable is shown before the text is measured.
+  updateFromVariable();
   if (!autoSizeValid) {
     MeasurePass pass(device.get());
     int32_t width = 0, height = 0;

@@ -144,6 +144,25 @@ class TextFieldObject final : public InteractiveObject {
   String* callCopyRichText();
   bool callPasteRichText(String* richText);
 
+  // ---- the image children of the engine's images (TextFieldImages.cpp) ----
+  // Each runs at a frame boundary, inside the code context of the field's
+  // movie: an error is reported as uncaught and answers null (or nothing).
+  // A Sprite filled and framed white over (0, 0, width, height) twips.
+  player::SObject* createImagePlaceholder(double widthTwips, double heightTwips);
+  // An instance of the named class (ReferenceError 1014 when missing,
+  // TypeError 2022 when it is no display object; a Video gets the size in
+  // pixels), its sprite timeline stopped unless it is a MovieClip, named by
+  // id when given.
+  player::SObject* createLinkedImage(String* className, String* id, double widthTwips, double heightTwips);
+  // A Loader loading the URL under a new child of the current application
+  // domain, named by id when given; null for a field without a timeline.
+  player::SObject* loadImage(String* url, String* id, bool checkPolicyFile);
+  // The child inserted at index 0 (TypeError 2007, ArgumentError 2024 for
+  // the field itself, 2150 for an ancestor), or removed (ArgumentError
+  // 2025 when it is no child of the field).
+  void addImageChild(ScriptObject* child);
+  void removeImageChild(ScriptObject* child);
+
   // ---- InteractiveObject ----
   bool tabEnabledValue() override;
   bool insertText(std::u16string_view text) override;
@@ -178,6 +197,10 @@ class TextFieldObject final : public InteractiveObject {
   Atom callRichTextMethod(uint32_t methodName, String* argument);
   // A script call from the engine's side, its error reported as uncaught.
   bool callFromEngine(const std::function<void()>& body);
+  // The image-child steps: they throw, their callers report.
+  void insertImageChild(ScriptObject* child);
+  // body with the code context of the field's movie current.
+  void inFieldCodeContext(const std::function<void()>& body);
   // The engine of the player's focus object, or null.
   text::RichEdit* focusedEditor() const;
   // The node of a script-made field: the running movie's script

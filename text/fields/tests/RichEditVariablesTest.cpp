@@ -3,7 +3,8 @@
 // the rest bound; the initial text goes into a variable without a value;
 // renaming rebinds and reads the new variable; a field at the saved
 // focus's depth and path takes the focus over; the read guard is cleared
-// however the read ends; the field's text goes back into its variable.
+// however the read ends; the field's text goes back into its variable;
+// auto-size shows a new value of the variable before it measures.
 #include <gtest/gtest.h>
 
 #include "text/fields/tests/RichEditFakes.h"
@@ -53,6 +54,26 @@ TEST_F(VariablesTest, TwoFieldsOfOneVariableBothShowItsValue) {
   host.variables["_level0.score"] = "99";
   a->updateFromVariable();
   EXPECT_EQ(text(a), u"13");
+}
+
+// Auto-size reads an assignment the field has not shown yet, then sizes
+// the field to that text; a read value is not taken again.
+TEST_F(VariablesTest, AutoSizeShowsTheBoundVariablesNewValueFirst) {
+  RichEdit* f = bound("label");
+  f->flags |= kEditReadOnly;
+  f->setAutoSize(kAutoSizeLeft);
+  f->applyAutoSize();
+  const int32_t emptyWidth = f->bounds.xmax - f->bounds.xmin;
+  host.variables["_level0.label"] = "a much wider value";
+  f->variableNeedsRead = 1;
+  const player::SRECT sized = f->applyAutoSize();
+  EXPECT_EQ(text(f), u"a much wider value");
+  EXPECT_EQ(sized.xmin, 0);
+  EXPECT_GT(sized.xmax - sized.xmin, emptyWidth);
+  EXPECT_EQ(sized.xmax - sized.xmin, f->textWidth() + 80) << "the text's width plus 2 pixels a side";
+  host.variables["_level0.label"] = "x";
+  f->applyAutoSize();
+  EXPECT_EQ(text(f), u"a much wider value");
 }
 
 TEST_F(VariablesTest, TheInitialTextGoesIntoAVariableWithoutAValue) {

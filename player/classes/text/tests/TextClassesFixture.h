@@ -43,8 +43,14 @@ class ScriptFieldHost final : public TextFieldScriptEvents {
   bool resolveVariablePath(player::SObject*, const char*, player::PlumoString*) override { return false; }
   void addBoundField(const char*, text::RichEdit*) override {}
   void removeBoundField(text::RichEdit*) override {}
+  // The fields' images (none unless a test gives a host), on the script
+  // layer when the test says so.
+  bool isScriptLayer(player::SObject*) override { return scriptLayer; }
+  text::RichEditImageHost* imageHost() override { return images; }
 
   Raster raster;
+  bool scriptLayer = false;
+  text::RichEditImageHost* images = nullptr;
 };
 
 // The classic names of the test, and a real movie for the renderer's

@@ -1,0 +1,108 @@
+// The headless host's text fields: the engine-client side of every field
+// the display list makes (text::RichEditHost, its script half from the
+// text classes), on the host's device fonts, and the draw host that paints
+// the fields of a frame. A field measures and draws with the host's
+// text-field device (host/fonts); it is drawn into its temporary canvas,
+// counted in the display list's bitmap cache, and composited as one quad.
+//
+// Invariant: the fields host outlives the collector that holds the fields
+// (their devices hold faces of its font service, and finalized fields
+// still call it); the host player destroys it after the collector.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "host/fonts/DeviceFontService.h"
+#include "player/classes/text/TextFieldClasses.h"
+#include "player/classes/text/TextFieldImages.h"
+#include "player/classes/text/TextScriptSeams.h"
+#include "player/movie/MovieDrawHost.h"
+
+namespace classic {
+class ClassicPlayerNames;
+}
+namespace player {
+class BitmapCache;
+}  // namespace player
+
+namespace host {
+
+class HeadlessTextFields final : public velmora::TextFieldScriptEvents {
+ public:
+  // raster: the display list's rasterizer side; cache: its bitmap cache.
+  HeadlessTextFields(render::RasterPlayer* raster, player::BitmapCache* cache)
+      : m_raster(raster), m_cache(cache) {}
+  ~HeadlessTextFields() = default;
+
+  // The movie whose fields these are (the one the host plays), and the
+  // player's quit request (none: a quit asks nothing).
+  void setRootMovie(player::ScriptPlayer* movie) { m_rootMovie = movie; }
+  void setQuitRequest(std::function<void()> quit) { m_quit = std::move(quit); }
+
+  // --- what a display host asks of its fields ---
+  // The engine of a new edit-text node.
+  text::RichEdit* makeEditor(player::SObject* object);
+
+  // --- text::RichEditHost ---
+  std::unique_ptr<text::EDevice> makeDevice() override;
+  std::unique_ptr<text::ECharFormat> makeCharFormat() override;
+  render::RasterPlayer* rasterPlayer() override { return m_raster; }
+  // The timeline of the node or of its nearest ancestor that has one.
+  player::ScriptThread* fieldTimeline(player::SObject* object) override;
+  player::ScriptPlayer* loadedMovie(int32_t index) override { return index == 0 ? m_rootMovie : nullptr; }
+  void requestQuit() override {
+    if (m_quit) m_quit();
+  }
+  // The script layer is the fields of a movie that runs ActionScript 3.
+  bool isScriptLayer(player::SObject* object) override;
+  // No classic interpreter runs here: no field binds a variable.
+  bool resolveVariablePath(player::SObject*, const char*, player::PlumoString*) override { return false; }
+  void addBoundField(const char*, text::RichEdit*) override {}
+  void removeBoundField(text::RichEdit*) override {}
+  render::BitmapCacheList* bitmapCache() override;
+  // The images of the fields: their display objects and properties
+  // through the player (none: the calls do nothing).
+  text::RichEditImageHost* imageHost() override { return &m_images; }
+  void setPlayer(CorePlayer* player) { m_images.setPlayer(player); }
+
+  DeviceFontService& fonts() { return m_fonts; }
+
+ private:
+  DeviceFontService m_fonts;
+  velmora::TextFieldImageHost m_images;
+  render::RasterPlayer* m_raster;
+  player::BitmapCache* m_cache;
+  std::function<void()> m_quit;
+  player::ScriptPlayer* m_rootMovie = nullptr;
+};
+
+// The text classes' classic services here: one classic names record on
+// the player's collector, made on first use, and the root movie for the
+// player-wide renderer settings. The names go while the collector lives.
+class HeadlessTextSeams final : public velmora::TextScriptSeams {
+ public:
+  HeadlessTextSeams();
+  ~HeadlessTextSeams() override;
+  classic::ClassicPlayerServices* classicServices(velmora::PlayerAvmCore& core) override;
+  player::ScriptPlayer* playerWideMovie(velmora::PlayerAvmCore& core) override;
+  // Inside the heap entry, before the collector goes.
+  void release();
+
+ private:
+  std::unique_ptr<classic::ClassicPlayerNames> m_names;
+};
+
+// The movie draw host with the fields: a device-font field is drawn
+// through its temporary canvas (an embedded-font field draws nothing yet:
+// its glyph outlines are the glyph renderer's).
+class FieldDrawHost final : public player::MovieDrawHost {
+ public:
+  using MovieDrawHost::MovieDrawHost;
+  void drawEditText(player::SObject* object, render::RasterContext* context, player::DrawState& state,
+                    render::RColor* clipColor, player::DeviceTextTarget* text) override;
+};
+
+}  // namespace host

@@ -1,0 +1,197 @@
+// A movie whose compiled code makes a text field (htmlText, a TextFormat
+// over the whole text, a selection), played by the headless host player:
+// the field's engine runs on the host's device fonts and draws through its
+// temporary canvas. The frame is held against an image built apart from
+// the engine: FreeType's unhinted renderings of the same glyphs in
+// Liberation Sans (the "Arial" alias) at 20 pixels, masked by cairo onto
+// white at FreeType's own pen positions; ImageMagick counts the pixels
+// that differ beyond a fuzz. textWidth is within a pixel of pango-view's
+// width of the line (kerning off, laid out at 64 times the size, since
+// Pango rounds each advance to a whole pixel).
+#include <cairo.h>
+#include <ft2build.h>
+#include <gtest/gtest.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/tests/ExternalTool.h"
+#include "host/tests/HeadlessPlayer.h"
+#include "host/tests/textplayfixturesAbc.h"
+#include "player/classes/text/TextFieldClasses.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "render/raster/Canvas.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace {
+
+namespace mw = moviewriter;
+namespace fx = velmora::abc::textplayfixtures;
+
+constexpr int32_t kWidth = 320, kHeight = 80;
+// The field's text starts 2 pixels inside the field at (10, 10).
+constexpr int32_t kTextLeft = 12, kTextTop = 12;
+constexpr int32_t kPixels = 20;
+constexpr uint32_t kColour = 0x2040A0;
+const std::string kLine = "Plumo plays text";
+
+std::vector<uint8_t> textMovie() {
+  mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 24.0);
+  m.add(mw::fileAttributes(mw::ActionScript3));
+  m.add(mw::setBackgroundColor({255, 255, 255, 255}));
+  m.add(mw::doAbc2(0, "", fx::kStub));
+  const mw::Symbol symbols[] = {{0, "fx.textplay.TextDocument"}};
+  m.add(mw::symbolClass(symbols));
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
+std::string tempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() /
+          ("plumo-textplay-" + std::to_string(::getpid()) + "-" + name))
+      .string();
+}
+
+void writePng(const uint32_t* pixels, int32_t stride, const std::string& path) {
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)),
+                                          CAIRO_FORMAT_ARGB32, kWidth, kHeight, stride * 4);
+  ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(surface);
+}
+
+// The line drawn by FreeType and cairo: white, then each glyph's coverage
+// in the colour at the rounded pen, the baseline the font's rounded ascender
+// below the text's top.
+std::vector<uint32_t> referenceImage() {
+  std::vector<uint32_t> image(size_t(kWidth) * kHeight, 0);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(image.data()), CAIRO_FORMAT_ARGB32, kWidth, kHeight, kWidth * 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, (kColour >> 16) / 255.0, ((kColour >> 8) & 0xFF) / 255.0,
+                       (kColour & 0xFF) / 255.0);
+  const std::vector<std::string> file =
+      base::test::runToolLines("fc-match -f '%{file}\\n' 'Liberation Sans'");
+  EXPECT_EQ(file.size(), 1u);
+  FT_Library library;
+  FT_Face face;
+  if (file.size() == 1 && FT_Init_FreeType(&library) == 0) {
+    if (FT_New_Face(library, file[0].c_str(), 0, &face) == 0) {
+      FT_Set_Char_Size(face, 0, kPixels * 64, 72, 72);
+      const int32_t baseline = kTextTop + int32_t((face->size->metrics.ascender + 32) >> 6);
+      FT_Fixed pen = 0;
+      for (char c : kLine) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, FT_ULong(c));
+        FT_Fixed advance = 0;
+        FT_Get_Advance(face, glyph, FT_LOAD_NO_HINTING, &advance);
+        const int32_t origin = kTextLeft + int32_t((pen + 0x8000) >> 16);
+        pen += advance;
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) continue;
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        if (bitmap.width == 0 || bitmap.rows == 0) continue;
+        const int32_t stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, int32_t(bitmap.width));
+        std::vector<unsigned char> mask(size_t(stride) * bitmap.rows, 0);
+        for (uint32_t row = 0; row < bitmap.rows; ++row)
+          std::memcpy(&mask[size_t(row) * size_t(stride)], bitmap.buffer + ptrdiff_t(row) * bitmap.pitch,
+                      bitmap.width);
+        cairo_surface_t* glyphMask = cairo_image_surface_create_for_data(
+            mask.data(), CAIRO_FORMAT_A8, int32_t(bitmap.width), int32_t(bitmap.rows), stride);
+        cairo_mask_surface(cr, glyphMask, origin + face->glyph->bitmap_left,
+                           baseline - face->glyph->bitmap_top);
+        cairo_surface_destroy(glyphMask);
+      }
+      FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  return image;
+}
+
+// Pango's logical width of the line in pixels.
+double pangoWidth() {
+  const std::string png = tempPath("pango.png");
+  base::test::runToolLines(
+      "pango-view -q --markup --font='Liberation Sans " + std::to_string(kPixels * 64) +
+      "px' --hinting=none --hint-metrics=off --margin=0 --text='<span font_features=\"kern 0\">" + kLine +
+      "</span>' -o '" + png + "'");
+  const std::vector<std::string> size = base::test::runToolLines("identify -format '%w\\n' '" + png + "'");
+  std::filesystem::remove(png);
+  return size.size() == 1 ? std::stod(size[0]) / 64.0 : -1;
+}
+
+// The one text field on the stage, or null.
+velmora::TextFieldObject* stageField(player::DisplayList& list) {
+  std::vector<player::SObject*> walk{list.root()};
+  while (!walk.empty()) {
+    player::SObject* node = walk.back();
+    walk.pop_back();
+    for (player::SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+      if (velmora::TextFieldObject* field = velmora::TextFieldObject::ofNode(child)) return field;
+      walk.push_back(child);
+    }
+  }
+  return nullptr;
+}
+
+TEST(TextPlay, AScriptMadeFieldDrawsItsLineAsFreeTypeDoesAndMeasuresAsPango) {
+  player::test::HeadlessPlayer player;
+  player.setStubDescriptor(&fx::kDescriptor);
+  std::string error;
+  ASSERT_TRUE(player.load(textMovie(), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  ASSERT_TRUE(player.playFrame());
+
+  double width = 0;
+  int32_t begin = -1, end = -1, lines = 0;
+  std::string text;
+  player.inspectStage([&](player::DisplayList& list) {
+    velmora::TextFieldObject* field = stageField(list);
+    ASSERT_NE(field, nullptr);
+    width = field->textWidth();
+    begin = field->selectionBeginIndex();
+    end = field->selectionEndIndex();
+    lines = field->numLines();
+  });
+  EXPECT_EQ(begin, 0);
+  EXPECT_EQ(end, 5);
+  EXPECT_EQ(lines, 1);
+  const double pango = pangoWidth();
+  ASSERT_GT(pango, 0);
+  EXPECT_LE(std::abs(width - pango), 1.0) << width << " " << pango;
+
+  render::Canvas* frame = player.frame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(frame->width(), kWidth);
+  const std::vector<uint32_t> expected = referenceImage();
+  const std::string actualPng = tempPath("actual.png"), expectedPng = tempPath("expected.png");
+  writePng(reinterpret_cast<const uint32_t*>(frame->getBits()), frame->getRowBytes() / 4, actualPng);
+  writePng(expected.data(), kWidth, expectedPng);
+  // Some ink is there at all: the field was drawn.
+  const std::vector<std::string> ink = base::test::runToolLines(
+      "compare -metric AE -fuzz 3% '" + actualPng + "' xc:white[" + std::to_string(kWidth) + "x" +
+      std::to_string(kHeight) + "!] null: 2>&1; echo");
+  const std::vector<std::string> differing = base::test::runToolLines(
+      "compare -metric AE -fuzz 3% '" + actualPng + "' '" + expectedPng + "' null: 2>&1; echo");
+  ASSERT_FALSE(differing.empty());
+  ASSERT_FALSE(ink.empty());
+  EXPECT_GT(std::stoi(ink[0]), 100) << actualPng;
+  EXPECT_LE(std::stoi(differing[0]), 8) << actualPng << " " << expectedPng;
+  if (!HasFailure()) {
+    std::filesystem::remove(actualPng);
+    std::filesystem::remove(expectedPng);
+  }
+}
+
+}  // namespace

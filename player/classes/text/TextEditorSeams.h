@@ -1,0 +1,20 @@
+// The display seams' text-editor queries answered by the text fields'
+// engines: the default context menu asks whether the field with the
+// keyboard focus can cut, copy, paste or clear, and whether a node's field
+// is a rich-text editor (a selectable field). A player whose text fields
+// have engines hands these seams out through its core operations; every
+// other seam is the base's.
+#pragma once
+
+#include "player/classes/display/DisplaySeams.h"
+
+namespace velmora {
+
+class TextEditorSeams final : public DisplayScriptSeams {
+ public:
+  // False when the list's focus holder has no engine.
+  bool focusedTextQuery(player::DisplayList* list, TextQuery query) override;
+  bool isRichTextEditor(player::SObject* node) override;
+};
+
+}  // namespace velmora
