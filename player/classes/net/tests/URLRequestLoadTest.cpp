@@ -290,5 +290,32 @@ TEST_F(URLRequestLoadTest, SendToUrlCarriesTheRequestOverThePlayersRoad) {
   operations.namedHost = nullptr;
 }
 
+// A send whose check refused it is closed unsent: the queue's reap takes it
+// and the server never hears of it.
+TEST_F(URLRequestLoadTest, ADiscardedSendIsClosedUnsent) {
+  PlayerRequestHost own(*player);
+  player::ASyncManager& queue = *globals.messageQueue();
+  inCode([&] {
+    int32_t id = 0;
+    step([&] {
+      URLRequestObject* r = request();
+      r->setUrl(core->newStringFromUtf8Z(server->url("/echo").c_str()));
+      ScriptRequestFields fields;
+      fields.headers = "X-Plumo-Test: 1";
+      id = own.openSendStream(*core, security().remote(1), r, fields);
+    });
+    ASSERT_NE(id, 0);
+    player::NetworkASync* target = queue.findTarget(id);
+    ASSERT_NE(target, nullptr);
+    EXPECT_FALSE(target->closed());
+    own.discardStream(id);
+    EXPECT_TRUE(target->closed());
+    queue.reapClosedTargets(player);
+    EXPECT_EQ(queue.findTarget(id), nullptr);
+    own.discardStream(id);  // a stream that has gone: nothing
+  });
+  EXPECT_TRUE(sent().empty());
+}
+
 }  // namespace
 }  // namespace velmora::test
