@@ -571,8 +571,8 @@ bool TargetPaths::getMovieClipProperty(player::ScriptThread* clip, int32_t index
     }
     case kUrl: {
       ScriptObject* own = objectOfTimeline(clip);
-      text = visibleMovieUrl(m_host.movieUrlOf(clip), m_host.movieHidesUrl(clip), services.currentSecurityContext(),
-                             own ? own->securityContext() : nullptr);
+      text = visibleMovieUrl(m_host.movieUrlOf(clip), m_host.movieHidesUrl(clip),
+                             services.currentSecurityContext(), own ? own->securityContext() : nullptr);
       break;
     }
     default:

@@ -527,9 +527,10 @@ TEST_F(PathsTest, MovieClipPropertiesByIndex) {
     int32_t index;
     const char* value;
   } cases[] = {
-      {c, 11, "'/a/c'"}, {b, 11, "'/b'"}, {c, 13, "'c'"}, {unnamed, 13, "''"},
-      {c, 0, "0"},       {c, 6, "63"},    {c, 21, "220.5"},
-      {c, 15, "'http://host2.example.com:8080/deep/movie.swf?secret=1'"},
+      {c, 11, "'/a/c'"}, {b, 11, "'/b'"},
+      {c, 13, "'c'"},    {unnamed, 13, "''"},
+      {c, 0, "0"},       {c, 6, "63"},
+      {c, 21, "220.5"},  {c, 15, "'http://host2.example.com:8080/deep/movie.swf?secret=1'"},
   };
   for (const auto& k : cases) EXPECT_EQ(read(k.clip, k.index), k.value) << k.index;
   tree.hidesUrl = true;

@@ -104,7 +104,8 @@ int32_t PlayerRequestHost::openSendStream(PlayerAvmCore& core, player::SecurityC
                                           ScriptObject* request, const ScriptRequestFields& fields) {
   DataStreamRoad road = dataStreamRoad(core);
   if (!road.manager || !road.host || !road.transfer) return 0;
-  auto* stream = new SenderURLStream(core.gc(), *road.manager, road.player, *road.host, std::move(road.transfer));
+  auto* stream =
+      new SenderURLStream(core.gc(), *road.manager, road.player, *road.host, std::move(road.transfer));
   // The request's script errors leave the stream unopened and closed: the
   // queue's reap takes it.
   stream->load(static_cast<URLRequestObject*>(request), fields.headers.empty() ? 0 : kHeaderSecurityKind,

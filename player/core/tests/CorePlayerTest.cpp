@@ -63,9 +63,9 @@ TEST_F(CorePlayerTest, NamesAndDisplayProperties) {
     const char* name;
     int32_t index;
     int32_t special;
-  } properties[] = {{"_x", 1, 0},  {"_alpha", 7, 6},  {"_target", 12, 11}, {"_url", 16, 15},
-                    {"_quality", 20, 19}, {"_ymouse", 22, 21}, {"_X", 0, -1},  {"_", 0, -1},
-                    {"x", 0, -1}, {"", 0, -1}};
+  } properties[] = {{"_x", 1, 0},         {"_alpha", 7, 6},    {"_target", 12, 11}, {"_url", 16, 15},
+                    {"_quality", 20, 19}, {"_ymouse", 22, 21}, {"_X", 0, -1},       {"_", 0, -1},
+                    {"x", 0, -1},         {"", 0, -1}};
   for (const auto& p : properties) {
     EXPECT_EQ(player->propertyIndex(p.name), p.index) << p.name;
     EXPECT_EQ(player->specialPropertyIndex(p.name), p.special) << p.name;
