@@ -68,4 +68,13 @@ void CorePlayerPathHost::setDisplayProperty(player::ScriptThread* timeline, int3
 
 void CorePlayerPathHost::setQuality(const char* name) { m_player.setQualityByName(name); }
 
+double CorePlayerPathHost::displayProperty(player::ScriptThread* timeline, int32_t index) {
+  return m_player.getDisplayProperty(displayObjectOf(timeline), index);
+}
+
+const char* CorePlayerPathHost::movieUrlOf(player::ScriptThread* timeline) {
+  player::ScriptPlayer* movie = timeline ? m_player.movies().rootTimelineMovie(timeline) : nullptr;
+  return movie ? m_player.movies().url(movie) : nullptr;
+}
+
 }  // namespace classic

@@ -1,11 +1,14 @@
 // CorePlayerPathHost: the target paths' view of a CorePlayer: its display
 // objects (the tree links, names, character kinds and the lock-root flag,
 // bit 7 of the flags), its level list, the main display list's stage root,
-// its level restriction, and its display-property and quality setters.
+// its level restriction, its display-property and quality setters, the
+// display properties' numbers and the URL of a timeline's movie.
 //
 // The security contexts' own root display objects wait for the security
 // layer (no context has one here, so "_root" climbs); renaming a display
-// object and its focus rectangle wait for the display list's name tables.
+// object and its focus rectangle wait for the display list's name tables;
+// no movie records that it hides its URL from other domains yet, so every
+// URL reads whole.
 #pragma once
 
 #include "classic/paths/TargetPaths.h"
@@ -34,6 +37,8 @@ class CorePlayerPathHost : public TargetPathHost {
   player::ScriptThread* currentTimeline() override;
   void setDisplayProperty(player::ScriptThread* timeline, int32_t index, double value) override;
   void setQuality(const char* name) override;
+  double displayProperty(player::ScriptThread* timeline, int32_t index) override;
+  const char* movieUrlOf(player::ScriptThread* timeline) override;
 
  private:
   CorePlayer& m_player;

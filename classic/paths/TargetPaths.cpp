@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "classic/paths/VariablePaths.h"
 #include "classic/values/ClassicPlayerNames.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
@@ -551,6 +552,35 @@ void TargetPaths::setDisplayPropertyValue(player::ScriptThread* timeline, int32_
   const double number = m_calls.atomToNumber(value, true);
   if (std::isnan(number)) return;
   m_host.setDisplayProperty(timeline, index, number);
+}
+
+bool TargetPaths::getMovieClipProperty(player::ScriptThread* clip, int32_t index, ScriptAtom& out) {
+  player::SObject* object = clip ? m_host.displayObjectOf(clip) : nullptr;
+  if (!object) return false;
+  ClassicPlayerServices& services = m_calls.services();
+  enum : int32_t { kTarget = 11, kName = 13, kUrl = 15 };
+  std::string text;
+  switch (index) {
+    case kTarget:
+      if (!getTargetPath(text, clip, '/', false)) text.clear();
+      break;
+    case kName: {
+      const uintptr_t name = m_host.nameOf(object);
+      if (isStringKind(ScriptAtom{name})) text = textOf(ScriptAtom{name});
+      break;
+    }
+    case kUrl: {
+      ScriptObject* own = objectOfTimeline(clip);
+      text = visibleMovieUrl(m_host.movieUrlOf(clip), m_host.movieHidesUrl(clip),
+                             services.currentSecurityContext(), own ? own->securityContext() : nullptr);
+      break;
+    }
+    default:
+      ScriptAtom::initNumber(out, m_host.displayProperty(clip, index), services);
+      return true;
+  }
+  ScriptAtom::initStringFromText(out, services, text.c_str(), services.movieVersionOf(clip));
+  return true;
 }
 
 // --- bound text fields ---

@@ -85,6 +85,12 @@ class TargetPathHost {
   virtual void setDisplayName(player::ScriptThread* /*timeline*/, const ScriptAtom& /*name*/) {}
   virtual void setFocusRect(player::ScriptThread* /*timeline*/, int32_t /*state*/) {}
   virtual void setQuality(const char* /*name*/) {}
+  // The readers: the display property's number of an index (0 without a
+  // display object), and the URL of the timeline's movie with whether that
+  // movie hides it from other domains.
+  virtual double displayProperty(player::ScriptThread* /*timeline*/, int32_t /*index*/) { return 0.0; }
+  virtual const char* movieUrlOf(player::ScriptThread* /*timeline*/) { return nullptr; }
+  virtual bool movieHidesUrl(player::ScriptThread* /*timeline*/) { return false; }
   // The focused text field updates its view after a flush.
   virtual void updateFocusedTextField() {}
 };
@@ -144,6 +150,12 @@ class TargetPaths : public ClassicTextBindings, public ClassicTargetPaths {
   void setVariableByPath(player::ScriptThread* timeline, const ScriptAtom& name, const ScriptAtom& value);
   void setVariableByPathText(player::ScriptThread* timeline, const char* name, const char* value);
   void setDisplayPropertyValue(player::ScriptThread* timeline, int32_t index, const ScriptAtom& value);
+  // The clip's property of the index into out (an atom holding nothing):
+  // 11 its slash path, 13 its name, 15 its movie's URL as the running code
+  // may see it (visibleMovieUrl), the host's display property's number
+  // for the others. False, out left undefined, without the clip's display
+  // object.
+  bool getMovieClipProperty(player::ScriptThread* clip, int32_t index, ScriptAtom& out);
   // The root display object of the context (see TargetPathHost::contextRoot),
   // else with useDefault the root movie's; and the limit of the climb.
   player::SObject* timelineRootObject(bool useDefault, player::SecurityContext* context);

@@ -74,7 +74,12 @@ struct Tree : TargetPathHost {
     stores += "focus=" + std::to_string(state) + ";";
   }
   void setQuality(const char* name) override { stores += std::string("quality=") + name + ";"; }
+  double displayProperty(player::ScriptThread*, int32_t index) override { return index * 10.5; }
+  const char* movieUrlOf(player::ScriptThread*) override { return movieUrl; }
+  bool movieHidesUrl(player::ScriptThread*) override { return hidesUrl; }
   std::string stores;
+  const char* movieUrl = "http://host2.example.com:8080/deep/movie.swf?secret=1";
+  bool hidesUrl = false;
 
   Node stage;
   Node* level0 = nullptr;
@@ -498,6 +503,47 @@ TEST_F(PathsTest, AForeignClipsUrlIsCutToItsServerRoot) {
   EXPECT_EQ(visibleMovieUrl(url, true, theirs, theirs), url);
   EXPECT_EQ(visibleMovieUrl(url, false, mine, theirs), url);
   EXPECT_EQ(visibleMovieUrl("file:///local/movie.swf", true, mine, theirs), "");
+}
+
+// A clip's properties by index: its slash path, its name and its movie's
+// URL as text, the display properties as numbers; the URL of a movie that
+// hides it shows foreign code only its server root, and its own code all.
+TEST_F(PathsTest, MovieClipPropertiesByIndex) {
+  player::test::TestSecurityContexts contexts(gc);
+  player::SecurityContext* mine = contexts.remote(1);
+  player::SecurityContext* theirs = contexts.remote(2);
+  objectOf(c)->setSecurityContext(theirs);
+  auto read = [&](Node* n, int32_t index) {
+    ScriptAtom out;
+    if (!paths->getMovieClipProperty(n->timeline.get(), index, out)) return std::string("-");
+    // The player's one empty string converts to no text.
+    const std::string t = text(out);
+    std::string shown = isStringKind(out) ? "'" + (t == "<none>" ? "" : t) + "'" : t;
+    ScriptAtom::setUndefined(out);
+    return shown;
+  };
+  const struct {
+    Node* clip;
+    int32_t index;
+    const char* value;
+  } cases[] = {
+      {c, 11, "'/a/c'"}, {b, 11, "'/b'"},
+      {c, 13, "'c'"},    {unnamed, 13, "''"},
+      {c, 0, "0"},       {c, 6, "63"},
+      {c, 21, "220.5"},  {c, 15, "'http://host2.example.com:8080/deep/movie.swf?secret=1'"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(read(k.clip, k.index), k.value) << k.index;
+  tree.hidesUrl = true;
+  names->current = mine;
+  EXPECT_EQ(read(c, 15), "'http://host2.example.com:8080/'") << "foreign code";
+  names->current = theirs;
+  EXPECT_EQ(read(c, 15), "'http://host2.example.com:8080/deep/movie.swf?secret=1'") << "its own code";
+  names->current = nullptr;
+  objectOf(c)->setSecurityContext(nullptr);
+  player::ScriptThread loose(nullptr, movieSeams);
+  ScriptAtom out;
+  EXPECT_FALSE(paths->getMovieClipProperty(&loose, 0, out)) << "no display object";
+  EXPECT_FALSE(paths->getMovieClipProperty(nullptr, 11, out));
 }
 
 // Decoded variable text lands on a timeline's object through the paths.

@@ -1,8 +1,9 @@
 // Loads the player's request queue carries out over its own libcurl road,
 // played by the headless host against a python3 loopback server: a
 // variables load into a clip (the server's log shows the player's default
-// User-Agent, and the decoded pairs are python3's parse_qsl of the body),
-// and policy files whose HTTP loads end in the policy file manager.
+// User-Agent, and the decoded pairs are python3's parse_qsl of the body;
+// a body asking for the code page decodes as iconv reads Mac Roman), and
+// policy files whose HTTP loads end in the policy file manager.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,10 +47,11 @@ std::string fromHex(const std::string& hex) {
   return out;
 }
 
-// What python3's parse_qsl makes of the server's variables body.
-Pairs pythonPairs() {
+// What python3's parse_qsl makes of the server's variables body (with
+// "codepage": of the code-page body, as raw bytes).
+Pairs pythonPairs(const std::string& body = "") {
   Pairs pairs;
-  FILE* out = popen(("python3 " PLUMO_POLICY_SERVER " --pairs"), "r");
+  FILE* out = popen(("python3 " PLUMO_POLICY_SERVER " --pairs " + body).c_str(), "r");
   if (!out) return pairs;
   char line[512];
   while (fgets(line, sizeof line, out)) {
@@ -61,6 +63,24 @@ Pairs pythonPairs() {
   }
   pclose(out);
   return pairs;
+}
+
+// The bytes as iconv reads them from Mac Roman, the system code page, into
+// UTF-8.
+std::string macRomanToUtf8(const std::string& bytes) {
+  std::string octal;
+  char escape[8];
+  for (unsigned char byte : bytes) {
+    snprintf(escape, sizeof escape, "\\%03o", byte);
+    octal += escape;
+  }
+  FILE* out = popen(("printf '" + octal + "' | iconv -f MACINTOSH -t UTF-8").c_str(), "r");
+  if (!out) return "<iconv failed>";
+  std::string text;
+  char buffer[256];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, got);
+  pclose(out);
+  return text;
 }
 
 // The classic side's stand-in: the one clip by its instance name, and the
@@ -156,6 +176,26 @@ TEST_F(UrlLoadPlay, AVariablesLoadSetsTheServersPairsOnItsClip) {
   EXPECT_NE(requests[0].find("GET /vars.txt"), std::string::npos) << requests[0];
   EXPECT_NE(requests[0].find(std::string("User-Agent: ") + kDefaultUserAgent), std::string::npos)
       << requests[0];
+}
+
+// A body that asks for the code page itself: the escaped runs are Mac
+// Roman text, converted as iconv converts it.
+TEST_F(UrlLoadPlay, ACodePageVariablesLoadDecodesAsIconvDoes) {
+  serve("codepage");
+  played.usePlayer([&](CorePlayer& player) {
+    auto* request = new URLRequest(player);
+    request->setUrl(server->url("/vars.txt").c_str());
+    request->setTarget("box");
+    request->flags = kRequestDataLoad | kRequestTargetIsClip;
+    request->securityContext = requester;
+    EXPECT_TRUE(player.queueUrlRequest(request));
+  });
+  ASSERT_TRUE(tickUntil([&](CorePlayer&) { return targets->deliveries > 0; }));
+  Pairs expected = pythonPairs("codepage");
+  ASSERT_EQ(expected.size(), 4u);
+  for (auto& [name, value] : expected) value = macRomanToUtf8(value);
+  EXPECT_EQ(expected[1].second, "caf\xC3\xA9");
+  EXPECT_EQ(targets->pairs, expected);
 }
 
 TEST_F(UrlLoadPlay, AVariablesLoadThatFailsTellsItsTargetOfNothing) {

@@ -323,8 +323,9 @@ void CorePlayer::shutdown() {
   m_settings.release();
   if (m_settingsManager) m_settingsManager->releaseCache();
   ASyncManager* queue = m_glob->messageQueue();
-  // The load streams report to the player's own stream host: they close
-  // before the player and its host go.
+  // The request queue's and the script core's streams report to the
+  // player's own stream host: they close, and go with removePlayer, before
+  // the script core whose objects they serve and before the host.
   if (queue && m_ownLoadStreams) queue->closePlayerStreams(this);
   if (queue) queue->removePlayer(this);
   {
@@ -511,6 +512,11 @@ int32_t CorePlayer::propertyIndex(const char* name) const {
   uintptr_t index = 0;
   if (m_propertyNames) m_propertyNames->lookup(name, &index);
   return static_cast<int32_t>(index);
+}
+
+int32_t CorePlayer::specialPropertyIndex(const char* name) const {
+  if (!name || name[0] != '_') return -1;
+  return propertyIndex(name) - 1;
 }
 
 void CorePlayer::setCurrentContext(SecurityContext* context) {

@@ -287,6 +287,9 @@ class CorePlayer : public gc::GCRoot,
   const char* rootMovieName() const;
   // The classic display property's index plus one; 0 for other names.
   int32_t propertyIndex(const char* name) const;
+  // For a name beginning with "_", its index in the property-name table
+  // ("_x" 0 to "_ymouse" 21); -1 for every other name.
+  int32_t specialPropertyIndex(const char* name) const;
 
   // Coordinates between a display object's space and the stage (twips), or
   // the device with toDevice / fromDevice. The walks stop before the root
@@ -406,6 +409,10 @@ class CorePlayer : public gc::GCRoot,
   // serves unless a test hands another.
   void setLoadStreamFactory(player::LoadStreamFactory* factory) { m_loadStreams = factory; }
   player::LoadStreamFactory& loadStreams();
+  // The player's own stream roads, made on the first stream of the request
+  // queue or of the script core; the script streams take their host and
+  // transfers from it, whatever maker the queue uses.
+  player::PlayerLoadStreams& ownLoadStreams();
   // The ends of a load stream's loaders, while the stream host finishes
   // that stream (m_finishingStream): a variables load's text goes to its
   // target through the classic side (null text: it brought nothing), a
@@ -730,6 +737,9 @@ class CorePlayer : public gc::GCRoot,
   const char* serverString() const;
   // Stops the player's sounds, logs the pause and sets the paused flag.
   void pause();
+  // Stops every sound channel of this player through the platform's sound
+  // mix, when the platform has one.
+  void stopAllSounds();
   // 0 to 2; another value, or the mode already set, changes nothing.
   void setColorCorrectionMode(int32_t mode);
   // The resolved URL against the navigation prefixes of the context's sandbox kind.

@@ -1,4 +1,5 @@
-// The player's load streams over the platform transfers.
+// The player's load streams and script-stream transfers over the platform
+// transfers.
 #include "player/core/PlayerLoadStreams.h"
 
 #include "net/url/PlatformTransfer.h"
@@ -13,15 +14,25 @@ PlayerLoadStreams::PlayerLoadStreams(CorePlayer& player) : m_host(player) {}
 
 PlayerLoadStreams::~PlayerLoadStreams() = default;
 
+platform::curl::HostURLConnection& PlayerLoadStreams::connection() {
+  if (!m_connection) m_connection = std::make_unique<platform::curl::HostURLConnection>();
+  return *m_connection;
+}
+
 net::URLStream* PlayerLoadStreams::newLoadStream(CorePlayer& player) {
   ZVGlobals* globals = player.globals();
   ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
   if (!queue) return nullptr;
-  if (!m_connection) m_connection = std::make_unique<platform::curl::HostURLConnection>();
   net::PlatformURLRoads roads;
   roads.files = globals->fileManager();
-  roads.connection = m_connection.get();
+  roads.connection = &connection();
   return new net::PlatformURLStream(player.gc, *queue, &player, m_host, net::makePlatformTransfer(roads));
+}
+
+std::unique_ptr<net::URLTransfer> PlayerLoadStreams::newNetworkTransfer() {
+  net::PlatformURLRoads roads;
+  roads.connection = &connection();
+  return net::makePlatformTransfer(roads);
 }
 
 }  // namespace player

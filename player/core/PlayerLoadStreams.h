@@ -1,18 +1,26 @@
-// PlayerLoadStreams: the player's own maker of the URL streams its request
-// queue loads through (movies into levels and clips, variables loads,
-// policy files): platform URL streams on the globals' message queue, with
-// the player's stream host, whose network transfers share one libcurl
-// connection made on the first stream.
+// PlayerLoadStreams: the player's own roads for URL streams. It makes the
+// streams its request queue loads through (movies into levels and clips,
+// variables loads, policy files): platform URL streams on the globals'
+// message queue. The script core's streams (URLStream, Loader, sendToURL)
+// take the same stream host and the same libcurl connection for their
+// network transfers, so a player holds one host and one connection, made
+// on the first stream of either kind.
 //
 // Invariant: the player holds it for its whole life and closes its streams
 // (the message queue's targets) before it goes, so no stream outlives the
-// host and the connection it reports through.
+// host and the connection it reports through; the script core's going
+// (a reset, the shutdown) leaves both in place for the streams still
+// being reaped.
 #pragma once
 
 #include <memory>
 
 #include "player/core/PlayerURLStreamHost.h"
 #include "player/core/UrlRequests.h"
+
+namespace net {
+class URLTransfer;
+}
 
 namespace platform::curl {
 class HostURLConnection;
@@ -30,7 +38,15 @@ class PlayerLoadStreams : public LoadStreamFactory {
   // Null without a message queue to run on.
   net::URLStream* newLoadStream(CorePlayer& player) override;
 
+  // The host every stream of the player reports to.
+  PlayerURLStreamHost& host() { return m_host; }
+  // A transfer of its own for one script stream: the network road over the
+  // shared connection only (file and application URLs fail on it).
+  std::unique_ptr<net::URLTransfer> newNetworkTransfer();
+
  private:
+  platform::curl::HostURLConnection& connection();
+
   PlayerURLStreamHost m_host;
   std::unique_ptr<platform::curl::HostURLConnection> m_connection;
 };

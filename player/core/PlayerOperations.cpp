@@ -115,8 +115,12 @@ std::vector<CapabilityProperty> CorePlayer::capabilities() {
   return capabilityProperties(capabilityFlags(), serverString());
 }
 
-void CorePlayer::pause() {
+void CorePlayer::stopAllSounds() {
   if (m_soundMix.exists()) m_soundMix.stopPlayerSounds();
+}
+
+void CorePlayer::pause() {
+  stopAllSounds();
   m_glob->diagnosticLog(kPlayerLifeEvents, "Player paused [%s]\r\n", rootMovieName());
   m_paused = true;
 }

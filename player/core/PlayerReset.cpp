@@ -41,7 +41,7 @@ void CorePlayer::resetPlayer() {
     m_settingsManager->releaseCache();
     m_media.destroyLocalConnections();
     stopPlayback();
-    if (m_soundMix.exists()) m_soundMix.stopPlayerSounds();
+    stopAllSounds();
     m_urlStreamQueue.startPending(*this, true);
     m_policyFileManager.clear();
     if (ASyncManager* queue = m_glob->messageQueue()) queue->closePlayerStreams(this);

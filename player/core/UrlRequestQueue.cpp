@@ -82,6 +82,10 @@ int32_t CorePlayer::requestMovieVersion(SecurityContext* requester) const {
 
 LoadStreamFactory& CorePlayer::loadStreams() {
   if (m_loadStreams) return *m_loadStreams;
+  return ownLoadStreams();
+}
+
+PlayerLoadStreams& CorePlayer::ownLoadStreams() {
   if (!m_ownLoadStreams) m_ownLoadStreams = std::make_unique<PlayerLoadStreams>(*this);
   return *m_ownLoadStreams;
 }

@@ -188,15 +188,9 @@ PlayerAvmCore::~PlayerAvmCore() {
   m_watchdog.stop();
   m_tornDown = true;
   m_shaderJobs.reset();
-  m_streamRoads.reset();
   releaseDomainScripts();
   setConsoleStream(nullptr);
   for (String*& s : m_constantStrings) s = nullptr;
-}
-
-PlayerStreamRoads& PlayerAvmCore::streamRoads() {
-  if (!m_streamRoads) m_streamRoads = std::make_unique<PlayerStreamRoads>(player());
-  return *m_streamRoads;
 }
 
 ShaderJobHost& PlayerAvmCore::shaderJobs() {

@@ -69,7 +69,6 @@ class TextScriptSeams;
 class ShaderJobHost;
 class PlayerAvmCore;
 class PlayerRequestHost;
-class PlayerStreamRoads;
 
 // The core's console: collects bytes and hands each completed line (without
 // its line feed) to the player's trace; nothing is written before a line
@@ -419,9 +418,6 @@ class PlayerAvmCore final : public AvmCore {
   // with the core; the frame loop's poll finishes them.
   ShaderJobHost& shaderJobs();
   ShaderJobHost* shaderJobsIfMade() const { return m_shaderJobs.get(); }
-  // What the player's script data streams share (its URL stream host and
-  // connection), made on first use and destroyed with the core.
-  PlayerStreamRoads& streamRoads();
   void addWaitingTimer(ScriptObject* timer);
 
   // ---- native construction ----
@@ -607,7 +603,6 @@ class PlayerAvmCore final : public AvmCore {
   std::unordered_map<player::ScriptPlayer*, DomainEnv*> m_movieEnvs;
   PlayerObjects* m_objects = nullptr;
   std::unique_ptr<ShaderJobHost> m_shaderJobs;
-  std::unique_ptr<PlayerStreamRoads> m_streamRoads;
   std::unordered_map<player::ScriptPlayer*, MovieRecord> m_movies;
   FrameRecords* m_frames = nullptr;
   std::unordered_map<player::DisplayList*, FrameListeners*> m_frameListeners;

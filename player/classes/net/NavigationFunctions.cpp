@@ -78,7 +78,7 @@ void Methods::sendToURL(MethodEnv* env, ScriptObject*, ScriptObject* request) {
   checkClassification(top,
                       host.classifyUrl(caller, fields.url, ::player::kRequestData, fields.bodyNeedsCheck),
                       "sendToURL", caller, fields.url);
-  const int32_t stream = host.openSendStream(caller, fields);
+  const int32_t stream = host.openSendStream(*core, caller, request, fields);
   if (!stream) return;
   const bool hasHeaders = !fields.headers.empty();
   if (!fields.bodyNeedsCheck && !hasHeaders) {
@@ -86,14 +86,19 @@ void Methods::sendToURL(MethodEnv* env, ScriptObject*, ScriptObject* request) {
     return;
   }
   // The host outlives the check only when it is the core's own; the
-  // player's fallback is rebuilt for the verdict.
+  // player's fallback is rebuilt for the verdict. A refused stream is
+  // closed unsent rather than left open until the player goes.
   CorePlayer& player = core->player();
   PlayerRequestHost* named = core->operations().requestHost(*core);
   host.checkRequest(caller, fields.url, fields.bodyNeedsCheck, hasHeaders,
                     [&player, named, stream](bool allowed) {
-                      if (!allowed) return;
                       PlayerRequestHost own(player);
-                      (named ? *named : own).queueStream(stream);
+                      PlayerRequestHost& to = named ? *named : own;
+                      if (allowed) {
+                        to.queueStream(stream);
+                      } else {
+                        to.discardStream(stream);
+                      }
                     });
 }
 

@@ -5,12 +5,11 @@
 
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
-#include "net/url/PlatformTransfer.h"
-#include "net/url/PlatformURLStream.h"
-#include "platform/curl/HostURLConnection.h"
+#include "player/runtime/ASyncManager.h"
 #include "player/classes/net/URLRequestClasses.h"
+#include "player/classes/net/URLStreamBase.h"
 #include "player/core/CorePlayer.h"
-#include "player/core/PlayerURLStreamHost.h"
+#include "player/core/PlayerLoadStreams.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
@@ -22,6 +21,10 @@
 namespace velmora {
 
 namespace {
+
+// The security record's kind of a send whose request carries headers of
+// its own: a redirect elsewhere is decided again with those headers.
+constexpr int32_t kHeaderSecurityKind = 6;
 
 std::string utf8Text(String* value) {
   if (!value) return {};
@@ -97,36 +100,41 @@ void PlayerRequestHost::checkRequest(player::SecurityContext* caller, const std:
   player::checkUrlStreamSecurity(m_player.securityContexts(), record);
 }
 
-// The player has no factory of script-side HTTP streams yet: nothing opens.
-int32_t PlayerRequestHost::openSendStream(player::SecurityContext*, const ScriptRequestFields&) { return 0; }
+int32_t PlayerRequestHost::openSendStream(PlayerAvmCore& core, player::SecurityContext* caller,
+                                          ScriptObject* request, const ScriptRequestFields& fields) {
+  DataStreamRoad road = dataStreamRoad(core);
+  if (!road.manager || !road.host || !road.transfer) return 0;
+  auto* stream =
+      new SenderURLStream(core.gc(), *road.manager, road.player, *road.host, std::move(road.transfer));
+  // The request's script errors leave the stream unopened and closed: the
+  // queue's reap takes it.
+  stream->load(static_cast<URLRequestObject*>(request), fields.headers.empty() ? 0 : kHeaderSecurityKind,
+               caller);
+  return stream->closed() ? 0 : stream->targetId();
+}
 
 void PlayerRequestHost::queueStream(int32_t targetId) { m_player.urlStreamQueue().append(targetId); }
+
+void PlayerRequestHost::discardStream(int32_t targetId) {
+  player::ASyncManager* queue = m_player.globals() ? m_player.globals()->messageQueue() : nullptr;
+  player::NetworkASync* target = queue ? queue->findTarget(targetId) : nullptr;
+  if (player::URLStream* stream = target ? target->asURLStream() : nullptr) stream->close();
+}
 
 DataStreamRoad::DataStreamRoad() = default;
 DataStreamRoad::DataStreamRoad(DataStreamRoad&&) noexcept = default;
 DataStreamRoad::~DataStreamRoad() = default;
 
-PlayerStreamRoads::PlayerStreamRoads(CorePlayer& player)
-    : m_player(player), m_host(std::make_unique<player::PlayerURLStreamHost>(player)) {}
-
-PlayerStreamRoads::~PlayerStreamRoads() = default;
-
-DataStreamRoad PlayerStreamRoads::road(player::ASyncManager& queue) {
-  if (!m_connection) m_connection = std::make_unique<platform::curl::HostURLConnection>();
-  net::PlatformURLRoads roads;
-  roads.connection = m_connection.get();
-  DataStreamRoad road;
-  road.manager = &queue;
-  road.player = &m_player;
-  road.host = m_host.get();
-  road.transfer = net::makePlatformTransfer(roads);
-  return road;
-}
-
-DataStreamRoad PlayerRequestHost::dataStreamRoad(PlayerAvmCore& core) {
+DataStreamRoad PlayerRequestHost::dataStreamRoad(PlayerAvmCore&) {
   player::ASyncManager* queue = m_player.globals() ? m_player.globals()->messageQueue() : nullptr;
   if (!queue) return {};
-  return core.streamRoads().road(*queue);
+  player::PlayerLoadStreams& streams = m_player.ownLoadStreams();
+  DataStreamRoad road;
+  road.manager = queue;
+  road.player = &m_player;
+  road.host = &streams.host();
+  road.transfer = streams.newNetworkTransfer();
+  return road;
 }
 
 }  // namespace velmora

@@ -26,14 +26,9 @@ class URLStreamHost;
 class URLTransfer;
 }  // namespace net
 
-namespace platform::curl {
-class HostURLConnection;
-}
-
 namespace player {
 class ASyncManager;
 class ListedPlayer;
-class PlayerURLStreamHost;
 class SecurityContext;
 }  // namespace player
 
@@ -65,27 +60,6 @@ struct DataStreamRoad {
   player::ListedPlayer* player = nullptr;
   net::URLStreamHost* host = nullptr;
   std::unique_ptr<net::URLTransfer> transfer;
-};
-
-// What the player's script data streams share for the player's life: the
-// URL stream host over the player and, made on the first road asked for,
-// the libcurl connection their network loads go through. The player's
-// script core owns it; the player closes its streams before the core goes.
-class PlayerStreamRoads {
- public:
-  explicit PlayerStreamRoads(CorePlayer& player);
-  ~PlayerStreamRoads();
-  PlayerStreamRoads(const PlayerStreamRoads&) = delete;
-  PlayerStreamRoads& operator=(const PlayerStreamRoads&) = delete;
-
-  // A road on the queue for the player, with a transfer of its own over
-  // the shared connection.
-  DataStreamRoad road(player::ASyncManager& queue);
-
- private:
-  CorePlayer& m_player;
-  std::unique_ptr<player::PlayerURLStreamHost> m_host;
-  std::unique_ptr<platform::curl::HostURLConnection> m_connection;
 };
 
 class PlayerRequestHost {
@@ -124,13 +98,20 @@ class PlayerRequestHost {
   // one; the verdict comes later on the main thread, at most once.
   virtual void checkRequest(player::SecurityContext* caller, const std::string& url, bool bodyNeedsCheck,
                             bool hasHeaders, std::function<void(bool)> verdict);
-  // Opens a send-only stream for the request and answers its asynchronous
-  // target id (0: none opened); queueStream starts it at the next frame.
-  virtual int32_t openSendStream(player::SecurityContext* caller, const ScriptRequestFields& request);
+  // Opens a send-only stream on the core's data stream road, loaded from
+  // the request (fields: what readRequest made of it; a stream with headers
+  // of its own has the header kind of security record), and answers its
+  // asynchronous target id (0: none opened). queueStream starts it at the
+  // next frame; discardStream closes one that is never to be sent (its
+  // check refused it), so the queue's reap takes it.
+  virtual int32_t openSendStream(PlayerAvmCore& core, player::SecurityContext* caller, ScriptObject* request,
+                                 const ScriptRequestFields& fields);
   virtual void queueStream(int32_t targetId);
+  virtual void discardStream(int32_t targetId);
   // The road of a new script data stream. The base gives the player's own:
-  // the globals' message queue, the core's PlayerStreamRoads and a platform
-  // transfer (none without a message queue).
+  // the globals' message queue, the stream host of the player's own load
+  // streams and a network transfer over their connection (none without a
+  // message queue).
   virtual DataStreamRoad dataStreamRoad(PlayerAvmCore& core);
 
   CorePlayer& player() const { return m_player; }

@@ -58,12 +58,19 @@ TEST_F(CorePlayerTest, NamesAndDisplayProperties) {
   EXPECT_EQ(player->clipEventName(17), player->nameAtom(1));  // the key press has no handler name
   EXPECT_NE(player->clipEventName(18), player->nameAtom(1));
 
+  // The table's index plus one, and the special index of a "_" name.
   const struct {
     const char* name;
     int32_t index;
-  } properties[] = {{"_x", 1}, {"_alpha", 7}, {"_quality", 20}, {"_ymouse", 22},
-                    {"_X", 0}, {"x", 0},      {"", 0}};
-  for (const auto& p : properties) EXPECT_EQ(player->propertyIndex(p.name), p.index) << p.name;
+    int32_t special;
+  } properties[] = {{"_x", 1, 0},         {"_alpha", 7, 6},    {"_target", 12, 11}, {"_url", 16, 15},
+                    {"_quality", 20, 19}, {"_ymouse", 22, 21}, {"_X", 0, -1},       {"_", 0, -1},
+                    {"x", 0, -1},         {"", 0, -1}};
+  for (const auto& p : properties) {
+    EXPECT_EQ(player->propertyIndex(p.name), p.index) << p.name;
+    EXPECT_EQ(player->specialPropertyIndex(p.name), p.special) << p.name;
+  }
+  EXPECT_EQ(player->specialPropertyIndex(nullptr), -1);
 }
 
 TEST_F(CorePlayerTest, RootMovieName) {

@@ -165,6 +165,18 @@ TEST_F(PlayerOperationsTest, ColourCorrectionAndPause) {
   EXPECT_EQ(count("stopSounds"), 1);
 }
 
+// The player's sounds stop through the platform's mix, and only when the
+// platform has one.
+TEST_F(PlayerOperationsTest, StopAllSoundsNeedsASoundMix) {
+  startedPlayer();
+  journal.clear();
+  player->stopAllSounds();
+  EXPECT_EQ(count("stopSounds"), 0);
+  services.sound.present = true;
+  player->stopAllSounds();
+  EXPECT_EQ(count("stopSounds"), 1);
+}
+
 TEST_F(PlayerOperationsTest, ClipEventIndexIgnoresCase) {
   startedPlayer();
   EXPECT_EQ(player->clipEventIndex("onLoad"), 0);

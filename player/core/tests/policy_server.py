@@ -5,7 +5,9 @@ policy_server.py MODE [LOG] prints "PORT <n>" and serves until its standard
 input closes; with LOG, the request line and header lines of every request
 are appended to that file, each request followed by a line "=====".
 policy_server.py --pairs prints what urllib.parse.parse_qsl makes of the
-variables body (UTF-8), one "name value" line of hexadecimal UTF-8 each.
+variables body (UTF-8), one "name value" line of hexadecimal UTF-8 each;
+--pairs codepage the same of the code-page body, its names and values as
+the raw bytes (hexadecimal) that the escapes give.
 Every answer is HTTP/1.0 with a Content-Length. MODE picks what the host
 serves:
 
@@ -21,6 +23,7 @@ serves:
                "X-Permitted-Cross-Domain-Policies: none-this-response"
   html         /crossdomain.xml grants "*" as application/json
   variables    /vars.txt is VARIABLES (text/plain); /crossdomain.xml as shared
+  codepage     /vars.txt is CODEPAGE_VARIABLES (text/plain)
 """
 import http.server
 import socketserver
@@ -35,6 +38,10 @@ GRANT = b'<?xml version="1.0"?><cross-domain-policy><allow-access-from domain="*
 VARIABLES = ("name=caf%C3%A9&greeting=hello+world&price=%E2%82%AC5&empty=&sym=%26%3D%25"
              "&utf=\u00fcber&n=1e15").encode("utf-8")
 
+# Asks for the system code page itself; escaped runs of Mac Roman bytes and
+# a raw ASCII value.
+CODEPAGE_VARIABLES = b"useCodepage=true&name=caf%8E&sym=%A5%A8%C7&plain=abc"
+
 
 def site(value):
     return ('<cross-domain-policy><site-control permitted-cross-domain-policies="%s"/>'
@@ -45,6 +52,8 @@ def route(mode, path, port, host):
     """(status, headers, body) of a path asked of a host name."""
     if mode == "variables" and path == "/vars.txt":
         return 200, [("Content-Type", "text/plain")], VARIABLES
+    if mode == "codepage" and path == "/vars.txt":
+        return 200, [("Content-Type", "text/plain")], CODEPAGE_VARIABLES
     if mode in ("shared", "variables") and path == "/crossdomain.xml":
         return 200, [("Content-Type", "text/x-cross-domain-policy")], GRANT
     if mode in ("all", "master-only"):
@@ -89,6 +98,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 def main():
     if len(sys.argv) > 1 and sys.argv[1] == "--pairs":
+        if len(sys.argv) > 2 and sys.argv[2] == "codepage":
+            # latin-1 maps every byte to one character and back.
+            pairs = urllib.parse.parse_qsl(CODEPAGE_VARIABLES.decode("latin-1"), keep_blank_values=True,
+                                           encoding="latin-1")
+            for name, value in pairs:
+                print(name.encode("latin-1").hex(), value.encode("latin-1").hex())
+            return
         for name, value in urllib.parse.parse_qsl(VARIABLES.decode("utf-8"), keep_blank_values=True):
             print(name.encode("utf-8").hex(), value.encode("utf-8").hex())
         return

@@ -189,6 +189,7 @@ TEST_F(NavigationFunctionsTest, SendQueuesAPlainGetAtOnceAndAHeaderRequestAfterT
   ASSERT_EQ(requests().checks.size(), 1u);
   inCore([&] { requests().checks[0](false); });
   EXPECT_EQ(requests().queued.size(), 1u) << "a refused check sends nothing";
+  EXPECT_EQ(requests().discarded, std::vector<int32_t>{2}) << "and closes its stream";
   EXPECT_EQ(send("http://a.test/hdr2"), "");
   ASSERT_EQ(requests().checks.size(), 2u);
   inCore([&] { requests().checks[1](true); });

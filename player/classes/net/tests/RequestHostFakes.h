@@ -47,11 +47,13 @@ class FakeRequestHost final : public PlayerRequestHost {
     decisions.push_back("check " + url);
     checks.push_back(std::move(verdict));
   }
-  int32_t openSendStream(player::SecurityContext*, const ScriptRequestFields& request) override {
+  int32_t openSendStream(PlayerAvmCore&, player::SecurityContext*, ScriptObject*,
+                         const ScriptRequestFields& request) override {
     opened.push_back(request.url);
     return int32_t(opened.size());
   }
   void queueStream(int32_t targetId) override { queued.push_back(targetId); }
+  void discardStream(int32_t targetId) override { discarded.push_back(targetId); }
 
   ScriptRequestFields fields;
   int32_t classification = 1;
@@ -65,6 +67,7 @@ class FakeRequestHost final : public PlayerRequestHost {
   std::vector<std::function<void(bool)>> checks;
   std::vector<std::string> opened;
   std::vector<int32_t> queued;
+  std::vector<int32_t> discarded;
 };
 
 class FakeCapabilities final : public CapabilitySource {

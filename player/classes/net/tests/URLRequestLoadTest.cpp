@@ -3,7 +3,7 @@
 // body the stream sends match the request, and match what curl sends for the
 // same request; a request that fails its header check opens nothing; the
 // credentials kept for the server's host and port and the request's digest
-// reach the stream.
+// reach the stream; sendToURL carried out over the player's own road.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,7 +16,10 @@
 #include "platform/curl/HostURLConnection.h"
 #include "platform/curl/tests/LoopbackServer.h"
 #include "platform/threads/PlatformThread.h"
+#include "player/classes/net/PlayerRequestHost.h"
 #include "player/classes/net/URLStreamBase.h"
+#include "player/core/CorePlayer.h"
+#include "player/runtime/ZVGlobals.h"
 #include "player/classes/net/tests/URLRequestFixture.h"
 
 namespace velmora::test {
@@ -238,6 +241,80 @@ TEST_F(URLRequestLoadTest, AVerdictReachesItsStreamWhileItLives) {
   decision.manager = nullptr;
   URLStreamBase::securityCallback(decision, true);
   EXPECT_EQ(s->verdicts, "yes no ");
+}
+
+// sendToURL over the player's own road: the base request host opens a
+// send-only stream on the stream host and connection the player's load
+// streams share, the player's stream queue starts it at its pass, and the
+// server logs the request as sent (a GET with its query, a POST with its
+// body); the stream hears nothing back and is reaped.
+TEST_F(URLRequestLoadTest, SendToUrlCarriesTheRequestOverThePlayersRoad) {
+  PlayerRequestHost own(*player);
+  operations.namedHost = &own;
+  player::ASyncManager& queue = *globals.messageQueue();
+  player::SecurityContext* site = security().make(server->url("/movie.swf").c_str());
+  const struct {
+    const char* method;
+    const char* line;
+    const char* body;
+  } cases[] = {{"GET", "GET /echo?x=1 HTTP/1.1", ""}, {"POST", "POST /echo HTTP/1.1", "x=1"}};
+  size_t index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    inCore([&] {
+      auto* code = new (core->gc()) PlayerCodeContext(firstSite.movie(), site, domainEnv);
+      CodeContextScope current(core, code);
+      step([&] {
+        URLRequestObject* r = request();
+        r->setUrl(core->newStringFromUtf8Z(server->url("/echo").c_str()));
+        r->setMethod(str(c.method));
+        r->setData(str("x=1")->asAtom());
+        callFunction("plumo.net.sendToURL", {r->asAtom()});
+      });
+      ASSERT_NE(queue.firstTarget(), nullptr) << "a stream waits for the queue's pass";
+      EXPECT_EQ(sent().size(), index) << "nothing goes before the pass";
+      player->urlStreamQueue().startPending(*player, false);
+      for (int round = 0; round < 2000 && queue.firstTarget(); ++round) {
+        queue.processMessages(1000);
+        queue.reapClosedTargets(player);
+        if (queue.firstTarget()) platform::sleepMilliseconds(5);
+      }
+      EXPECT_EQ(queue.firstTarget(), nullptr) << "the sender closes at its end";
+    });
+    const std::vector<SentRequest> all = sent();
+    ASSERT_EQ(all.size(), index + 1);
+    EXPECT_EQ(all[index].line, c.line);
+    EXPECT_EQ(all[index].body, c.body);
+    ++index;
+  }
+  operations.namedHost = nullptr;
+}
+
+// A send whose check refused it is closed unsent: the queue's reap takes it
+// and the server never hears of it.
+TEST_F(URLRequestLoadTest, ADiscardedSendIsClosedUnsent) {
+  PlayerRequestHost own(*player);
+  player::ASyncManager& queue = *globals.messageQueue();
+  inCode([&] {
+    int32_t id = 0;
+    step([&] {
+      URLRequestObject* r = request();
+      r->setUrl(core->newStringFromUtf8Z(server->url("/echo").c_str()));
+      ScriptRequestFields fields;
+      fields.headers = "X-Plumo-Test: 1";
+      id = own.openSendStream(*core, security().remote(1), r, fields);
+    });
+    ASSERT_NE(id, 0);
+    player::NetworkASync* target = queue.findTarget(id);
+    ASSERT_NE(target, nullptr);
+    EXPECT_FALSE(target->closed());
+    own.discardStream(id);
+    EXPECT_TRUE(target->closed());
+    queue.reapClosedTargets(player);
+    EXPECT_EQ(queue.findTarget(id), nullptr);
+    own.discardStream(id);  // a stream that has gone: nothing
+  });
+  EXPECT_TRUE(sent().empty());
 }
 
 }  // namespace

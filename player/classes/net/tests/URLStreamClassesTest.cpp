@@ -24,6 +24,8 @@
 #include "player/classes/net/URLRequestDefaultsClass.h"
 #include "player/classes/net/URLStreamClasses.h"
 #include "player/classes/net/tests/URLRequestFixture.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/PlayerLoadStreams.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/names/Multiname.h"
@@ -409,15 +411,19 @@ TEST_F(URLStreamTest, AThrowingResponderIsReportedAndDeliveryGoesOn) {
 }
 
 // The player's own road: the base request host loads over the globals'
-// queue, the player's stream host and a connection of the core's, started
-// by the player's stream queue; the code runs as a movie of the server's
-// own address, whose loads need no policy file.
+// queue and the stream host and connection of the player's load streams,
+// started by the player's stream queue; the code runs as a movie of the
+// server's own address, whose loads need no policy file.
 TEST_F(URLStreamTest, ThePlayersOwnRoadLoadsTheBody) {
   PlayerRequestHost own(*player);
   operations.namedHost = &own;
   player::ASyncManager& queue = *globals.messageQueue();
   player::SecurityContext* site = security().make(server->url("/movie.swf").c_str());
   inCore([&] {
+    // One stream host per player: the request queue's load streams' own.
+    const DataStreamRoad road = own.dataStreamRoad(*core);
+    EXPECT_EQ(road.host, &player->ownLoadStreams().host());
+    EXPECT_EQ(road.manager, &queue);
     auto* code = new (core->gc()) PlayerCodeContext(firstSite.movie(), site, domainEnv);
     CodeContextScope current(core, code);
     URLStreamObject* s = newStream();
