@@ -21,7 +21,9 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/security/SecurityContext.h"
+#include "vm/core/debug/Sampler.h"
 #include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/errors/StackTrace.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/values/AtomConversions.h"
@@ -51,6 +53,17 @@ int32_t wholeTwips(double value) {
   const double t = std::trunc(value);
   return t <= double(INT32_MIN) ? INT32_MIN : t >= double(INT32_MAX) ? INT32_MAX : int32_t(t);
 }
+
+// While the core's sampler runs, the member's work stands under a call-stack
+// entry of its label; otherwise the entry stays unlinked.
+class SampledWork {
+ public:
+  SampledWork(AvmCore* core, const char* label)
+      : m_entry(core, core->sampler() ? core->sampler()->lookupFakeFrameName(label) : nullptr) {}
+
+ private:
+  CallStackEntry m_entry;
+};
 
 // The gesture phases in the order their events go out, by their bits.
 constexpr struct {
@@ -259,6 +272,7 @@ bool EventDispatcherObject::dispatchGestureEvent(String* type, bool bubbles, boo
 bool EventDispatcherObject::dispatchKeyboardEvent(String* type, bool bubbles, bool cancelable, uint32_t charCode,
                                                   uint32_t keyCode, uint32_t keyLocation, bool* dispatched) {
   if (!canDispatchEvents()) return false;
+  const SampledWork sampled(core(), "[keyboardEvent]");
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   PlayerToplevel* top = playerToplevel();
   noteUserInput(playerCore, top);
@@ -284,6 +298,7 @@ bool EventDispatcherObject::dispatchKeyboardEvent(String* type, bool bubbles, bo
 bool EventDispatcherObject::dispatchFocusEvent(String* type, bool bubbles, bool cancelable, ScriptObject* related,
                                                uint32_t keyCode, String* direction) {
   if (!canDispatchEvents()) return false;
+  const SampledWork sampled(core(), "[focusEvent]");
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   PlayerToplevel* top = playerToplevel();
   ScriptObject* self = m_targetObject ? m_targetObject : this;
@@ -305,6 +320,8 @@ bool EventDispatcherObject::dispatchFocusEvent(String* type, bool bubbles, bool 
 
 bool EventDispatcherObject::dispatchTextEvent(String* type, bool bubbles, bool cancelable, String* text,
                                               const player::KeyEventRecord* key) {
+  if (!canDispatchEvents()) return false;
+  const SampledWork sampled(core(), "[textEvent]");
   return dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* out) {
     EventObject* event = constructEventById<"SbbS">(p::cls::TextEvent, type, bubbles, cancelable, text);
     if (!event) return;

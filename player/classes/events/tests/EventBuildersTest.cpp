@@ -336,18 +336,18 @@ TEST_F(EventBuildersTest, UnheardErrorAndStatusEventsPrintTheirLine) {
     } cases[] = {
         // The report names the failure without the URL.
         {"io error", [&] { d->dispatchIOErrorEvent(str("ioError"), false, false, 2032, str("http://x/")); },
-         "Error #2044: 2044:IOErrorEvent|| text=2032:||\n"},
+         "2044:IOErrorEvent|| text=2032:||\n"},
         {"error by id", [&] { d->dispatchErrorEventById(str("error"), false, false, 2036); },
-         "Error #2044: 2044:ErrorEvent|| text=2036:||\n"},
+         "2044:ErrorEvent|| text=2036:||\n"},
         {"null text", [&] { d->dispatchErrorEvent(str("error"), false, false, nullptr, 1); }, ""},
         {"security", [&] { d->dispatchSecurityErrorEvent(2048, str("a"), str("b")); },
-         "Error #2044: 2044:SecurityErrorEvent|| text=2048:a|b|\n"},
+         "2044:SecurityErrorEvent|| text=2048:a|b|\n"},
         {"async",
          [&] { d->dispatchAsyncErrorEvent(str("asyncError"), false, false, "onCue", errorObject->asAtom()); },
-         "Error #2044: 2044:AsyncErrorEvent|| text=2095:EventDispatcher|onCue| error=Error: late\n"},
+         "2044:AsyncErrorEvent|| text=2095:EventDispatcher|onCue| error=Error: late\n"},
         {"status", [&] { d->dispatchStatusEvent(str("status"), false, false, "A.B", "status"); }, ""},
         {"status error", [&] { d->dispatchStatusEvent(str("status"), false, false, "A.B", "error"); },
-         "Error #2044: 2044:StatusEvent|| level=error, code=A.B\n"},
+         "2044:StatusEvent|| level=error, code=A.B\n"},
     };
     for (const Case& c : cases) {
       const std::string before = traced();
@@ -360,6 +360,22 @@ TEST_F(EventBuildersTest, UnheardErrorAndStatusEventsPrintTheirLine) {
     d->dispatchIOErrorEvent(str("ioError"), false, false, 2032, str("http://x/"));
     EXPECT_EQ(traced(), before);
     EXPECT_EQ(heard, (std::vector<std::string>{"2032:|| URL: http://x/ 2032"}));
+  });
+}
+
+// With the player's own error table the report begins with the table's
+// "Error #2044: " once; the fixture texts above stand for a whole message.
+class PlayerTableTextsTest : public EventTestWith<TestCoreOperations> {};
+
+TEST_F(PlayerTableTextsTest, TheUnhandledLineCarriesTheErrorNumberOnce) {
+  run([&] {
+    ClassClosure* cls = top->getClassById(p::cls::EventDispatcher);
+    VTable* ivtable = cls->instanceVTable();
+    auto* d = pin(ScriptObject::createSized<EventDispatcherObject>(ivtable, ivtable, cls->prototypePtr()));
+    d->dispatchIOErrorEvent(core->internLatin1("ioError"), false, false, 2032, nullptr);
+    const std::string line = traced();
+    EXPECT_EQ(line.rfind("Error #2044: Unhandled IOErrorEvent:. text=Error #2032: ", 0), 0u) << line;
+    EXPECT_EQ(line.find("Error #2044", 1), std::string::npos) << line;
   });
 }
 
