@@ -13,6 +13,7 @@
 
 #include "player/classes/display/tests/StageFixture.h"
 #include "player/classes/events/PendingRenderInsertions.h"
+#include "player/classes/events/ScriptEventRoad.h"
 #include "player/classes/events/UncaughtErrorFlow.h"
 #include "player/core/PlayerServices.h"
 #include "vm/core/errors/ErrorRaising.h"
@@ -319,6 +320,43 @@ TEST_F(EventBuildersTest, AnUpdateRequestedByAListenerRedrawsOnceAfterTheEvent) 
     target->dispatchMouseEvent(str("mouseMove"), true, false, 0, 0, nullptr, 0, 0, &sent);
     EXPECT_EQ(updates, 2);
     services.displays.onUpdateScreen = nullptr;
+  });
+}
+
+TEST_F(EventBuildersTest, ThePlayersPointerInputReachesTheBuildersThroughTheRoad) {
+  run([&] {
+    auto code = runAs(ownContext);
+    ScriptEventRoad road;
+    ContainerObject* parent = placed(stageNode());
+    ContainerObject* button = placed(parent->coreObject(), 5, 0);
+    hear(parent, "click", [&](EventObject* e) {
+      const bool fromButton = e->targetObject() == button;
+      return std::string(fromButton ? "button " : "other ") + numbers(e, {"localX", "clickCount"});
+    });
+    hear(button, "touchTap", [&](EventObject* e) { return "tap " + get(e, "touchPointID"); });
+    hear(button, "activate", [](EventObject*) { return std::string("activate"); });
+    bool sent = false;
+    road.dispatchMouseEventTo(button, "click", true, false, 120, 0, nullptr, 0, 1, &sent);
+    EXPECT_TRUE(sent);
+    player::TouchEventInfo touch;
+    touch.touchPointId = 3;
+    road.dispatchTouchEventTo(button, "touchTap", true, false, touch, nullptr, &sent);
+    road.dispatchSimpleEvent(button, "activate", false, false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"button 1 1", "tap 3", "activate"}));
+    EXPECT_TRUE(road.isDisplayObjectOnStage(button));
+    EXPECT_FALSE(road.isDisplayObjectOnStage(object()));
+    button->setDoubleClickEnabled(true);
+    EXPECT_TRUE(road.doubleClickEnabled(button));
+    EXPECT_FALSE(road.doubleClickEnabled(dispatcher()));
+    player::RollChain chain(gc);
+    road.collectRollChain(button, chain);
+    ASSERT_EQ(chain.length(), 3u);
+    EXPECT_EQ(chain[0]->get(), button->coreObject());
+    EXPECT_EQ(chain[2]->get(), stageNode());
+    // A script object of another kind (a plain dispatcher stands in) gets nothing.
+    sent = false;
+    EXPECT_FALSE(road.dispatchMouseEventTo(dispatcher(), "click", true, false, 0, 0, nullptr, 0, 1, &sent));
+    EXPECT_FALSE(sent);
   });
 }
 
