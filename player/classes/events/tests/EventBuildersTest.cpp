@@ -140,6 +140,32 @@ TEST_F(EventBuildersTest, MouseEventsConvertTheStagePointIntoTheTarget) {
   });
 }
 
+TEST_F(EventBuildersTest, AMouseEventNobodyKeptIsFreedAndAKeptOneLives) {
+  run([&] {
+    auto code = runAs(ownContext);
+    ContainerObject* target = placed(stageNode());
+    EventObject* kept = nullptr;
+    int calls = 0;
+    hear(target, "mouseMove", [&](EventObject* e) {
+      if (++calls == 2) kept = pin(e);
+      return std::string("moved");
+    });
+    auto count = [&] { return target->countWord() & gc::kRCCountMask; };
+    const uint32_t before = count();
+    bool sent = false;
+    for (int i = 0; i < 2; ++i) target->dispatchMouseEvent(str("mouseMove"), true, false, 0, 0, nullptr, 0, 0, &sent);
+    // The first event went with its references to the target; the kept
+    // one holds it as its target (its current target is the stage, where
+    // the bubble phase ended).
+    EXPECT_EQ(count(), before + 1);
+    EXPECT_EQ(kept->currentTargetObject(), stage);
+    gc->collect(true);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->targetObject(), target);
+    EXPECT_EQ(get(kept, "type"), "mouseMove");
+  });
+}
+
 TEST_F(EventBuildersTest, ARelatedObjectOfAnotherSandboxArrivesAsNull) {
   run([&] {
     auto code = runAs(ownContext);
