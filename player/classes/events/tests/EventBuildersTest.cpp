@@ -560,6 +560,9 @@ TEST_F(EventBuildersTest, ASubtreeTheListInsertsRegistersItsWaitingRenderContext
     list->insertChildAt(holder->coreObject(), parent->coreObject(), 0, false);
     EXPECT_EQ(list->renderListenerCount(), before + 2);
     list->setInsertionObserver(nullptr);
+    // The script core host sets its own observer on a list it is given.
+    PlayerCoreTestWith<DisplayOperations>::host->giveStageSecurityContext(&*list, ownContext);
+    EXPECT_NE(list->insertionObserver(), nullptr);
   });
 }
 
