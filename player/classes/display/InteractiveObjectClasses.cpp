@@ -196,7 +196,7 @@ bool InteractiveObject::dispatchImeStartComposition(ImeClientState* state) {
     dispatchWithPath(event, path, prevented);
     const Atom client = event->getSlotAtom(p::slot::IMEEvent_m_imeClient - 1);
     state->setClient(atomIsObject(client) && !atomIsNull(client) ? static_cast<ScriptObject*>(atomPtr(client))
-                                                                   : nullptr);
+                                                                 : nullptr);
     freeIfUnkept(event);
   });
 }

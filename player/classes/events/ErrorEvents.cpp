@@ -50,8 +50,8 @@ std::string EventDispatcherObject::playerErrorText(int32_t id, const PlayerError
 // listener is reachable; else, with a non-empty report line, the event is
 // built without a flow, offered and the line printed while unhandled.
 template <SignatureLetters Letters, class... Args>
-bool dispatchOrReportUnhandled(EventDispatcherObject* d, const std::string& line, uint32_t classId, String* type,
-                               Args... args) {
+bool dispatchOrReportUnhandled(EventDispatcherObject* d, const std::string& line, uint32_t classId,
+                               String* type, Args... args) {
   if (!d->canDispatchEvents()) return false;
   EventPropagationPath path(d->gc());
   bool prevented = false;
@@ -82,7 +82,8 @@ bool EventDispatcherObject::dispatchErrorEvent(String* type, bool bubbles, bool 
                                                int32_t id) {
   if (!text) return false;
   const std::string line = unhandledErrorLine(core()->internLatin1("ErrorEvent"), text->asAtom());
-  return dispatchOrReportUnhandled<"SbbSi">(this, line, p::cls::ErrorEvent, type, bubbles, cancelable, text, id);
+  return dispatchOrReportUnhandled<"SbbSi">(this, line, p::cls::ErrorEvent, type, bubbles, cancelable, text,
+                                            id);
 }
 
 bool EventDispatcherObject::dispatchErrorEventById(String* type, bool bubbles, bool cancelable, int32_t id) {
@@ -96,8 +97,8 @@ bool EventDispatcherObject::dispatchIOErrorEvent(String* type, bool bubbles, boo
   std::string text = message;
   if (PlayerAvmCore::of(core())->debugger() && !isEmpty(url)) text += " URL: " + utf8(url);
   // The report names the failure without the URL.
-  const std::string line =
-      unhandledErrorLine(core()->internLatin1("IOErrorEvent"), core()->newStringFromUtf8Z(message.c_str())->asAtom());
+  const std::string line = unhandledErrorLine(core()->internLatin1("IOErrorEvent"),
+                                              core()->newStringFromUtf8Z(message.c_str())->asAtom());
   return dispatchOrReportUnhandled<"SbbSi">(this, line, p::cls::IOErrorEvent, type, bubbles, cancelable,
                                             core()->newStringFromUtf8Z(text.c_str()), id);
 }
@@ -123,8 +124,8 @@ bool EventDispatcherObject::dispatchAsyncErrorEvent(String* type, bool bubbles, 
   std::string line = unhandledErrorLine(core()->internLatin1("AsyncErrorEvent"), text->asAtom());
   const bool hasError = !atomIsNullOrUndefined(error);
   if (hasError) line += " error=" + utf8(atomToString(core(), error));
-  return dispatchOrReportUnhandled<"SbbSa">(this, line, p::cls::AsyncErrorEvent, type, bubbles, cancelable, text,
-                                            AtomArgument{hasError ? error : kNullObjectAtom});
+  return dispatchOrReportUnhandled<"SbbSa">(this, line, p::cls::AsyncErrorEvent, type, bubbles, cancelable,
+                                            text, AtomArgument{hasError ? error : kNullObjectAtom});
 }
 
 bool EventDispatcherObject::dispatchStatusEvent(String* type, bool bubbles, bool cancelable, const char* code,
@@ -133,8 +134,8 @@ bool EventDispatcherObject::dispatchStatusEvent(String* type, bool bubbles, bool
   const char* levelText = level ? level : "";
   const std::string line = unhandledStatusLine("StatusEvent", core()->newStringFromUtf8Z(levelText)->asAtom(),
                                                core()->newStringFromUtf8Z(codeText)->asAtom());
-  return dispatchOrReportUnhandled<"Sbbss">(this, line, p::cls::StatusEvent, type, bubbles, cancelable, codeText,
-                                            levelText);
+  return dispatchOrReportUnhandled<"Sbbss">(this, line, p::cls::StatusEvent, type, bubbles, cancelable,
+                                            codeText, levelText);
 }
 
 bool EventDispatcherObject::dispatchNetStatusEvent(String* type, bool bubbles, bool cancelable,
@@ -150,7 +151,8 @@ bool EventDispatcherObject::dispatchNetStatusEvent(String* type, bool bubbles, b
         },
         [](Exception*) {});
   }
-  return dispatchOrReportUnhandled<"Sbbo">(this, line, p::cls::NetStatusEvent, type, bubbles, cancelable, info);
+  return dispatchOrReportUnhandled<"Sbbo">(this, line, p::cls::NetStatusEvent, type, bubbles, cancelable,
+                                           info);
 }
 
 // ---- the uncaught-error flow ----

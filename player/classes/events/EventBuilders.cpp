@@ -123,8 +123,7 @@ struct PointerCourse {
 
 void noteUserInput(PlayerAvmCore* core, PlayerToplevel* top) {
   ScriptObject* application = core->nativeApplication();
-  if (!application || !top->isInstanceOfClassId(application->asAtom(), p::cls::NativeApplication))
-    return;
+  if (!application || !top->isInstanceOfClassId(application->asAtom(), p::cls::NativeApplication)) return;
   static_cast<ApplicationObject*>(application)
       ->setLastInputSeconds(doubleToInt32(platform::getCurrentTimeMilliseconds() / 1000.0));
 }
@@ -141,8 +140,7 @@ bool relatedAccessible(DisplayObject* target, DisplayObject* related) {
 }
 
 // The pointer checks of one member: false when nothing may be built.
-bool preparePointer(PlayerToplevel* top, ScriptObject* self,
-                           ScriptObject* related, PointerCourse* course) {
+bool preparePointer(PlayerToplevel* top, ScriptObject* self, ScriptObject* related, PointerCourse* course) {
   if (!top->isInstanceOfClassId(self->asAtom(), p::cls::InteractiveObject)) return false;
   if (!related) return true;
   if (!top->isInstanceOfClassId(related->asAtom(), p::cls::InteractiveObject)) return false;
@@ -238,19 +236,18 @@ bool EventDispatcherObject::dispatchGestureEvent(String* type, bool bubbles, boo
       EventObject* event = nullptr;
       if (gesture.hasTransform && pressAndTap) {
         // The tap point goes as the record holds it.
-        event = constructEventById<"SbbSnnnnbbbbb">(p::cls::PressAndTapGestureEvent, type, bubbles, cancelable,
-                                                    phase, localX, localY, double(gesture.offsetX),
-                                                    double(gesture.offsetY), k.ctrl(), k.alt, k.shift,
-                                                    k.command, k.control);
+        event = constructEventById<"SbbSnnnnbbbbb">(
+            p::cls::PressAndTapGestureEvent, type, bubbles, cancelable, phase, localX, localY,
+            double(gesture.offsetX), double(gesture.offsetY), k.ctrl(), k.alt, k.shift, k.command, k.control);
       } else if (gesture.hasTransform) {
         event = constructEventById<"SbbSnnnnnnnbbbbb">(
             p::cls::TransformGestureEvent, type, bubbles, cancelable, phase, localX, localY,
             double(gesture.scaleX), double(gesture.scaleY), double(gesture.rotation), double(gesture.offsetX),
             double(gesture.offsetY), k.ctrl(), k.alt, k.shift, k.command, k.control);
       } else {
-        event = constructEventById<"SbbSnnbbbbb">(p::cls::GestureEvent, type, bubbles, cancelable, phase,
-                                                  localX, localY, k.ctrl(), k.alt, k.shift, k.command,
-                                                  k.control);
+        event =
+            constructEventById<"SbbSnnbbbbb">(p::cls::GestureEvent, type, bubbles, cancelable, phase, localX,
+                                              localY, k.ctrl(), k.alt, k.shift, k.command, k.control);
       }
       if (!event) return;
       dispatchWithPath(event, path, out);
@@ -269,8 +266,9 @@ bool EventDispatcherObject::dispatchGestureEvent(String* type, bool bubbles, boo
 
 // ---- keys, focus and text ----
 
-bool EventDispatcherObject::dispatchKeyboardEvent(String* type, bool bubbles, bool cancelable, uint32_t charCode,
-                                                  uint32_t keyCode, uint32_t keyLocation, bool* dispatched) {
+bool EventDispatcherObject::dispatchKeyboardEvent(String* type, bool bubbles, bool cancelable,
+                                                  uint32_t charCode, uint32_t keyCode, uint32_t keyLocation,
+                                                  bool* dispatched) {
   if (!canDispatchEvents()) return false;
   const SampledWork sampled(core(), "[keyboardEvent]");
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
@@ -295,8 +293,8 @@ bool EventDispatcherObject::dispatchKeyboardEvent(String* type, bool bubbles, bo
   return prevented;
 }
 
-bool EventDispatcherObject::dispatchFocusEvent(String* type, bool bubbles, bool cancelable, ScriptObject* related,
-                                               uint32_t keyCode, String* direction) {
+bool EventDispatcherObject::dispatchFocusEvent(String* type, bool bubbles, bool cancelable,
+                                               ScriptObject* related, uint32_t keyCode, String* direction) {
   if (!canDispatchEvents()) return false;
   const SampledWork sampled(core(), "[focusEvent]");
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
@@ -307,10 +305,10 @@ bool EventDispatcherObject::dispatchFocusEvent(String* type, bool bubbles, bool 
     if (!preparePointer(top, self, related, &course)) return;
     const bool shift = modifierKeys(playerCore->player()).shift;
     EventObject* event =
-        direction ? constructEventById<"SbbobiS">(p::cls::FocusEvent, type, bubbles, cancelable, course.related,
-                                                  shift, int32_t(keyCode), direction)
-                  : constructEventById<"Sbbobi">(p::cls::FocusEvent, type, bubbles, cancelable, course.related,
-                                                 shift, int32_t(keyCode));
+        direction ? constructEventById<"SbbobiS">(p::cls::FocusEvent, type, bubbles, cancelable,
+                                                  course.related, shift, int32_t(keyCode), direction)
+                  : constructEventById<"Sbbobi">(p::cls::FocusEvent, type, bubbles, cancelable,
+                                                 course.related, shift, int32_t(keyCode));
     if (!event) return;
     if (course.relatedWithheld) setEventFlagIfPresent(event, "isRelatedObjectInaccessible", true);
     dispatchWithPath(event, path, out);
@@ -341,7 +339,8 @@ bool EventDispatcherObject::dispatchTimerEvent(String* type, bool bubbles, bool 
 }
 
 void EventDispatcherObject::dispatchSimpleEventToSubtree(EventDispatcherObject* object, String* type,
-                                                         bool bubbles, bool cancelable, player::SObject* node) {
+                                                         bool bubbles, bool cancelable,
+                                                         player::SObject* node) {
   object->dispatchSimpleEvent(p::cls::Event, type, bubbles, cancelable);
   if (!node) return;
   for (player::SObject* child = node->firstChild(); child; child = child->nextSibling()) {

@@ -218,8 +218,8 @@ class EventDispatcherObject : public PlayerScriptObject {
   bool dispatchKeyboardEvent(String* type, bool bubbles, bool cancelable, uint32_t charCode, uint32_t keyCode,
                              uint32_t keyLocation, bool* dispatched);
   // direction null: the event's own default.
-  bool dispatchFocusEvent(String* type, bool bubbles, bool cancelable, ScriptObject* related, uint32_t keyCode,
-                          String* direction);
+  bool dispatchFocusEvent(String* type, bool bubbles, bool cancelable, ScriptObject* related,
+                          uint32_t keyCode, String* direction);
   // The key record the text came from, when given, is copied to the event.
   bool dispatchTextEvent(String* type, bool bubbles, bool cancelable, String* text,
                          const player::KeyEventRecord* key = nullptr);
@@ -232,7 +232,8 @@ class EventDispatcherObject : public PlayerScriptObject {
   bool dispatchProgressEvent(String* type, bool bubbles, bool cancelable, uint64_t bytesLoaded,
                              uint64_t bytesTotal);
   // Refused only while the core is torn down or the player quits or shuts down.
-  bool dispatchStageOrientationEvent(String* type, bool bubbles, bool cancelable, String* before, String* after);
+  bool dispatchStageOrientationEvent(String* type, bool bubbles, bool cancelable, String* before,
+                                     String* after);
 
   // ---- error and status members (ErrorEvents.cpp) ----
   // Without a reachable listener each reports the event as unhandled: the

@@ -16,27 +16,31 @@ namespace velmora {
 namespace {
 
 // A node's script object is a classic one in classic content.
-EventDispatcherObject* dispatcherOf(gc::RCObject* object) { return dynamic_cast<EventDispatcherObject*>(object); }
+EventDispatcherObject* dispatcherOf(gc::RCObject* object) {
+  return dynamic_cast<EventDispatcherObject*>(object);
+}
 
 String* typeOf(EventDispatcherObject* d, const char* type) { return d->core()->internLatin1(type); }
 
 }  // namespace
 
-bool ScriptEventRoad::dispatchMouseEventTo(gc::RCObject* target, const char* type, bool bubbles, bool cancelable,
-                                           double stageX, double stageY, gc::RCObject* related, int32_t delta,
-                                           int32_t clickCount, bool* dispatched) {
-  EventDispatcherObject* d = dispatcherOf(target);
-  if (!d || !type) return false;
-  return d->dispatchMouseEvent(typeOf(d, type), bubbles, cancelable, stageX, stageY, dispatcherOf(related), delta,
-                               clickCount, dispatched);
-}
-
-bool ScriptEventRoad::dispatchTouchEventTo(gc::RCObject* target, const char* type, bool bubbles, bool cancelable,
-                                           const player::TouchEventInfo& touch, gc::RCObject* related,
+bool ScriptEventRoad::dispatchMouseEventTo(gc::RCObject* target, const char* type, bool bubbles,
+                                           bool cancelable, double stageX, double stageY,
+                                           gc::RCObject* related, int32_t delta, int32_t clickCount,
                                            bool* dispatched) {
   EventDispatcherObject* d = dispatcherOf(target);
   if (!d || !type) return false;
-  return d->dispatchTouchEvent(typeOf(d, type), bubbles, cancelable, touch, dispatcherOf(related), dispatched);
+  return d->dispatchMouseEvent(typeOf(d, type), bubbles, cancelable, stageX, stageY, dispatcherOf(related),
+                               delta, clickCount, dispatched);
+}
+
+bool ScriptEventRoad::dispatchTouchEventTo(gc::RCObject* target, const char* type, bool bubbles,
+                                           bool cancelable, const player::TouchEventInfo& touch,
+                                           gc::RCObject* related, bool* dispatched) {
+  EventDispatcherObject* d = dispatcherOf(target);
+  if (!d || !type) return false;
+  return d->dispatchTouchEvent(typeOf(d, type), bubbles, cancelable, touch, dispatcherOf(related),
+                               dispatched);
 }
 
 bool ScriptEventRoad::dispatchGestureEventTo(gc::RCObject* target, const char* type, bool bubbles,
@@ -63,7 +67,8 @@ bool ScriptEventRoad::doubleClickEnabled(gc::RCObject* object) {
   return interactive && interactive->doubleClickEnabled();
 }
 
-void ScriptEventRoad::dispatchSimpleEvent(gc::RCObject* target, const char* type, bool bubbles, bool cancelable) {
+void ScriptEventRoad::dispatchSimpleEvent(gc::RCObject* target, const char* type, bool bubbles,
+                                          bool cancelable) {
   EventDispatcherObject* d = dispatcherOf(target);
   if (!d || !type) return;
   d->dispatchSimpleEvent(abc::player::cls::Event, typeOf(d, type), bubbles, cancelable);

@@ -166,7 +166,8 @@ TEST_F(ImeClientTest, ANestedCompositionStartIsRefused) {
     EXPECT_FALSE(o->dispatchImeStartComposition(&*state));
     std::vector<std::string> seen;
     ScriptObject* nested = listener([&](EventObject* e) {
-      seen.push_back(std::string(e->bubbles() ? "bubbles" : "stays") + (e->cancelable() ? " cancelable" : ""));
+      seen.push_back(std::string(e->bubbles() ? "bubbles" : "stays") +
+                     (e->cancelable() ? " cancelable" : ""));
       seen.push_back(o->dispatchImeStartComposition(&*state) ? "nested ran" : "nested refused");
     });
     ASSERT_TRUE(o->addEventListener(str("imeStartComposition"), nested->asAtom(), false, 0, false));

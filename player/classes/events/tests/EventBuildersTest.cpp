@@ -90,7 +90,9 @@ class EventBuildersTest : public StageFixture {
         str(type), listener([this, body](EventObject* e) { heard.push_back(body(e)); })->asAtom(), capture, 0,
         false));
   }
-  std::string get(EventObject* e, const char* name) { return textOf(top->getPublicProperty(e->asAtom(), name)); }
+  std::string get(EventObject* e, const char* name) {
+    return textOf(top->getPublicProperty(e->asAtom(), name));
+  }
   std::string numbers(EventObject* e, std::initializer_list<const char*> names) {
     std::string out;
     for (const char* n : names) out += (out.empty() ? "" : " ") + get(e, n);
@@ -106,7 +108,8 @@ TEST_F(EventBuildersTest, MouseEventsConvertTheStagePointIntoTheTarget) {
     ContainerObject* parent = placed(stageNode());
     ContainerObject* child = placed(parent->coreObject(), 100, 50);
     hear(parent, "click", [&](EventObject* e) {
-      return numbers(e, {"localX", "localY", "ctrlKey", "commandKey", "controlKey", "buttonDown", "clickCount"});
+      return numbers(e,
+                     {"localX", "localY", "ctrlKey", "commandKey", "controlKey", "buttonDown", "clickCount"});
     });
     struct Case {
       ContainerObject* target;
@@ -153,7 +156,8 @@ TEST_F(EventBuildersTest, AMouseEventNobodyKeptIsFreedAndAKeptOneLives) {
     auto count = [&] { return target->countWord() & gc::kRCCountMask; };
     const uint32_t before = count();
     bool sent = false;
-    for (int i = 0; i < 2; ++i) target->dispatchMouseEvent(str("mouseMove"), true, false, 0, 0, nullptr, 0, 0, &sent);
+    for (int i = 0; i < 2; ++i)
+      target->dispatchMouseEvent(str("mouseMove"), true, false, 0, 0, nullptr, 0, 0, &sent);
     // The first event went with its references to the target; the kept
     // one holds it as its target (its current target is the stage, where
     // the bubble phase ended).
@@ -175,8 +179,10 @@ TEST_F(EventBuildersTest, ARelatedObjectOfAnotherSandboxArrivesAsNull) {
     foreign->setSecurityContext(security().remote(1));
     hear(target, "rollOut", [&](EventObject* e) {
       const Atom related = top->getPublicProperty(e->asAtom(), "relatedObject");
-      return std::string(related == near->asAtom() ? "near" : atomIsNull(related) ? "null" : "other") + " " +
-             get(e, "isRelatedObjectInaccessible");
+      return std::string(related == near->asAtom() ? "near"
+                         : atomIsNull(related)     ? "null"
+                                                   : "other") +
+             " " + get(e, "isRelatedObjectInaccessible");
     });
     bool sent = false;
     target->dispatchMouseEvent(str("rollOut"), false, false, 0, 0, near, 0, 0, &sent);
@@ -194,13 +200,12 @@ TEST_F(EventBuildersTest, GestureRecordsGoOutOncePerPhaseBit) {
   run([&] {
     auto code = runAs(ownContext);
     ContainerObject* target = placed(stageNode(), 10, 0);
-    auto phases = [&](EventObject* e) {
-      return get(e, "phase") + " " + numbers(e, {"localX", "localY"});
-    };
+    auto phases = [&](EventObject* e) { return get(e, "phase") + " " + numbers(e, {"localX", "localY"}); };
     hear(target, "gestureZoom", phases);
     hear(target, "gesturePan", phases);
-    hear(target, "gesturePressAndTap",
-         [&](EventObject* e) { return get(e, "phase") + " " + numbers(e, {"localX", "tapLocalX", "tapLocalY"}); });
+    hear(target, "gesturePressAndTap", [&](EventObject* e) {
+      return get(e, "phase") + " " + numbers(e, {"localX", "tapLocalX", "tapLocalY"});
+    });
     struct Case {
       const char* type;
       uint8_t phase;
@@ -237,7 +242,9 @@ TEST_F(EventBuildersTest, TouchKeyTextAndProgressMembersPassTheirRecords) {
     hear(target, "touchBegin", [&](EventObject* e) {
       return numbers(e, {"touchPointID", "isPrimaryTouchPoint", "localX", "localY", "sizeX", "pressure"});
     });
-    hear(target, "keyDown", [&](EventObject* e) { return numbers(e, {"charCode", "keyCode", "keyLocation"}); });
+    hear(target, "keyDown", [&](EventObject* e) {
+      return numbers(e, {"charCode", "keyCode", "keyLocation"});
+    });
     hear(target, "textInput", [&](EventObject* e) {
       const player::KeyEventRecord* key = static_cast<TextEventObject*>(e)->keyRecord();
       return get(e, "text") + " " + (key ? std::to_string(key->platformKey) : "none");
@@ -283,9 +290,11 @@ TEST_F(EventBuildersTest, SubtreeEventsGoToEveryScriptObjectInPreOrder) {
     player::SObject* bare = node();
     list->insertChildAt(d->coreObject(), bare, 0, false);
     ContainerObject* e = placed(bare);
-    const std::pair<ContainerObject*, const char*> names[] = {{a, "a"}, {b, "b"}, {c, "c"}, {d, "d"}, {e, "e"}};
+    const std::pair<ContainerObject*, const char*> names[] = {
+        {a, "a"}, {b, "b"}, {c, "c"}, {d, "d"}, {e, "e"}};
     for (auto [o, name] : names) hear(o, "addedToStage", [n = std::string(name)](EventObject*) { return n; });
-    EventDispatcherObject::dispatchSimpleEventToSubtree(a, str("addedToStage"), false, false, a->coreObject());
+    EventDispatcherObject::dispatchSimpleEventToSubtree(a, str("addedToStage"), false, false,
+                                                        a->coreObject());
     EXPECT_EQ(heard, (std::vector<std::string>{"a", "b", "c", "d"}));
   });
 }
@@ -298,8 +307,10 @@ TEST_F(EventBuildersTest, ThePathStopsAtAnAncestorOfAnotherSandbox) {
     foreign->setSecurityContext(security().remote(1));
     ContainerObject* inner = placed(foreign->coreObject());
     ContainerObject* target = placed(inner->coreObject());
-    for (auto [o, name] : {std::pair{outer, "outer"}, {foreign, "foreign"}, {inner, "inner"}, {target, "target"}})
-      hear(o, "click", [n = std::string(name)](EventObject* e) { return n + "@" + std::to_string(e->eventPhase()); });
+    for (auto [o, name] :
+         {std::pair{outer, "outer"}, {foreign, "foreign"}, {inner, "inner"}, {target, "target"}})
+      hear(o, "click",
+           [n = std::string(name)](EventObject* e) { return n + "@" + std::to_string(e->eventPhase()); });
     target->dispatchSimpleEvent(p::cls::Event, str("click"), true, false);
     EXPECT_EQ(heard, (std::vector<std::string>{"target@2", "inner@3"}));
     // Off the stage, the limit is the last ancestor both sides may reach.
@@ -316,8 +327,8 @@ TEST_F(EventBuildersTest, SetEventFlagIfPresentWritesOnlyADefinedProperty) {
   run([&] {
     auto code = runAs(ownContext);
     ContainerObject* target = placed(stageNode());
-    EventObject* mouse = static_cast<EventObject*>(top->constructWithSignature<"Sbb">(
-        top->getClassById(p::cls::MouseEvent), str("click"), true, false));
+    EventObject* mouse = static_cast<EventObject*>(
+        top->constructWithSignature<"Sbb">(top->getClassById(p::cls::MouseEvent), str("click"), true, false));
     EventObject* plain = static_cast<EventObject*>(
         top->constructWithSignature<"Sbb">(top->getClassById(p::cls::Event), str("click"), true, false));
     target->setEventFlagIfPresent(mouse, "isRelatedObjectInaccessible", true);
@@ -512,7 +523,8 @@ TEST_F(UncaughtErrorFlowTest, PreventDefaultHandlesTheErrorAndStopsEndTheFlow) {
   run([&] {
     auto code = runAs(ownContext);
     ASSERT_TRUE(links.movies[0].infoEvents->addEventListener(
-        str("uncaughtError"), listener([](EventObject* e) { e->preventDefault(); })->asAtom(), false, 0, false));
+        str("uncaughtError"), listener([](EventObject* e) { e->preventDefault(); })->asAtom(), false, 0,
+        false));
     hear(links.movies[0].loaderEvents, "uncaughtError", [](EventObject*) { return std::string("loader"); });
     EXPECT_FALSE(offer(str("boom")->asAtom()));
     EXPECT_EQ(heard, (std::vector<std::string>{"loader"}));
@@ -524,10 +536,15 @@ TEST_F(UncaughtErrorFlowTest, PreventDefaultHandlesTheErrorAndStopsEndTheFlow) {
         str("uncaughtError"),
         listener([&](EventObject*) { top->throwErrorOfClass(ErrorClass::kError, 1009); })->asAtom(), true, 5,
         false));
-    hear(links.movies[2].infoEvents, "uncaughtError", [](EventObject*) { return std::string("after throw"); }, true);
+    hear(
+        links.movies[2].infoEvents, "uncaughtError", [](EventObject*) { return std::string("after throw"); },
+        true);
     ASSERT_TRUE(links.movies[1].infoEvents->addEventListener(
-        str("uncaughtError"), listener([](EventObject* e) { e->stopPropagation(); })->asAtom(), true, 0, false));
-    hear(links.movies[1].loaderEvents, "uncaughtError", [](EventObject*) { return std::string("same pair"); }, true);
+        str("uncaughtError"), listener([](EventObject* e) { e->stopPropagation(); })->asAtom(), true, 0,
+        false));
+    hear(
+        links.movies[1].loaderEvents, "uncaughtError", [](EventObject*) { return std::string("same pair"); },
+        true);
     const std::string printed = traced();
     EXPECT_TRUE(offer(str("boom")->asAtom()));
     EXPECT_EQ(heard, (std::vector<std::string>{"after throw", "same pair"}));
@@ -543,8 +560,10 @@ TEST_F(EventBuildersTest, ASubtreeTheListInsertsRegistersItsWaitingRenderContext
     PendingRenderInsertions insertions;
     ContainerObject* parent = object();
     ContainerObject* child = object(parent->coreObject());
-    ASSERT_TRUE(child->addEventListener(str("render"), listener([](EventObject*) {})->asAtom(), false, 0, false));
-    ASSERT_TRUE(parent->addEventListener(str("render"), listener([](EventObject*) {})->asAtom(), false, 0, false));
+    ASSERT_TRUE(
+        child->addEventListener(str("render"), listener([](EventObject*) {})->asAtom(), false, 0, false));
+    ASSERT_TRUE(
+        parent->addEventListener(str("render"), listener([](EventObject*) {})->asAtom(), false, 0, false));
     const uint32_t before = list->renderListenerCount();
     // Without an observer the contexts keep waiting.
     ContainerObject* holder = placed(stageNode());
