@@ -20,6 +20,7 @@
 #include "gc/containers/List.h"
 #include "player/display/DisplayContext.h"
 #include "player/display/SObject.h"
+#include "player/display/SubtreeInsertion.h"
 #include "render/geometry/Geometry.h"
 #include "render/raster/RasterContext.h"
 
@@ -149,8 +150,12 @@ class DisplayList {
   // Script removal; false when the node is not a child of its parent. A
   // nested removal of the same node raises error 2094.
   bool removeObject(SObject* object, bool dispatchEvents);
-  // Script insertion at an index (beyond the count: appended).
+  // Script insertion at an index (beyond the count: appended). The
+  // insertion observer is told before the display events go out.
   void insertChildAt(SObject* parent, SObject* object, int32_t index, bool dispatchEvents);
+  // The layer above that hears of insertions (null: nobody).
+  void setInsertionObserver(SubtreeInsertionObserver* observer) { m_insertionObserver = observer; }
+  SubtreeInsertionObserver* insertionObserver() const { return m_insertionObserver; }
   void swapDepths(SObject* containerA, int32_t depthA, SObject* containerB, int32_t depthB);
   void announceObject(SObject* object);
   // Priority -1 always applies and is not stored; others apply only above
@@ -482,6 +487,7 @@ class DisplayList {
     gc::PointerList<SecurityContext*> renderRequests;
   };
   DisplayHost* m_player = nullptr;
+  SubtreeInsertionObserver* m_insertionObserver = nullptr;
   gc::GC* m_gc = nullptr;
   References* m_refs = nullptr;  // made by setPlayer
   gc::GCRoot* m_refsRoot = nullptr;

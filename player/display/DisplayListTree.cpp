@@ -479,6 +479,7 @@ void DisplayList::insertChildAt(SObject* parent, SObject* object, int32_t index,
   }
   SObject::markAncestorsChanged(parent);
   parent->setFlags(kDescendantChanged);
+  if (m_insertionObserver) m_insertionObserver->subtreeInserted(this, object);
   if (!object->getScriptObject()) return;
   if (object->kind() == kShapeCharacter) object->setTimeline(parent->timeline());
   if (dispatchEvents) {

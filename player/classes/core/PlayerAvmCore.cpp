@@ -316,11 +316,13 @@ void PlayerScriptCoreHost::leaveSampleFrame() {
 }
 
 void PlayerScriptCoreHost::dispatchEnterFrame(player::DisplayList* list) {
+  if (list) list->setInsertionObserver(&m_insertions);
   if (m_core) m_core->broadcastEnterFrame(list);
 }
 
 void PlayerScriptCoreHost::giveStageSecurityContext(player::DisplayList* list,
                                                     player::SecurityContext* context) {
+  if (list) list->setInsertionObserver(&m_insertions);
   if (DisplayObject* stage = list ? DisplayObject::ofNode(list->root()) : nullptr)
     stage->setSecurityContext(context);
 }

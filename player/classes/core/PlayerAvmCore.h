@@ -36,6 +36,7 @@
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/core/ScriptWatchdog.h"
 #include "player/classes/display/DisplaySeams.h"
+#include "player/classes/events/PendingRenderInsertions.h"
 #include "player/core/PlayerServices.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/abc/aot/convention/AotAbcDescriptor.h"
@@ -618,7 +619,8 @@ class PlayerAvmCore final : public AvmCore {
 // The player's script core as its services see it: makes the machine's core
 // on first need (debugging on, as a timeline asks for it), brackets sampled
 // work with call-stack entries of the registered labels, and tears the core
-// down with the player.
+// down with the player. Every display list it is given hears of its
+// insertions through the pending-render observer.
 class PlayerScriptCoreHost final : public player::PlayerScriptCore {
  public:
   PlayerScriptCoreHost(CorePlayer& player, PlayerCoreOperations& operations);
@@ -651,6 +653,7 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
   PlayerAvmCore* m_core = nullptr;
   const AotAbcDescriptor* m_stubDescriptor = nullptr;
   std::vector<std::unique_ptr<CallStackEntry>> m_sampleFrames;
+  PendingRenderInsertions m_insertions;
 };
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/security/SecurityContext.h"
+#include "player/security/SecurityScopes.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/strings/StringCopies.h"
@@ -279,11 +280,45 @@ void DisplayObject::setMask(ScriptObject* value) {
   player::SObject::setMask(m_coreObject, mask ? mask->coreObject() : nullptr);
 }
 
+namespace {
+
+// Whether code of each context may reach the other's objects. An object
+// whose context is not known yet (the stage before the root movie's header)
+// sets no boundary. The player's local-file notice stays off for the pair
+// of checks.
+bool mutuallyAccessible(CorePlayer& corePlayer, const player::SecurityContext* a,
+                        const player::SecurityContext* b, int32_t report) {
+  if (a == b || !a || !b) return true;
+  const player::LocalFileNoticeScope notice(&corePlayer, 0);
+  return a->canAccess(b, report) && b->canAccess(a, report);
+}
+
+}  // namespace
+
 void DisplayObject::buildPropagationPath(EventPropagationPath* path) {
-  path->append(this);
-  if (!m_coreObject) return;
-  for (player::SObject* node = m_coreObject->parent(); node; node = node->parent()) {
-    if (DisplayObject* object = ofNode(node)) path->append(object);
+  auto* self = static_cast<DisplayObject*>(targetObject() ? targetObject() : this);
+  player::SObject* start = self->coreObject();
+  if (!start) return;
+  CorePlayer& corePlayer = playerCore()->player();
+  player::SecurityContext* context = self->securityContext();
+  // The outermost node the event may reach: the stage's root when the
+  // object is on the stage, else the last ancestor whose code and the
+  // object's may reach each other (silently asked).
+  player::SObject* limit = nullptr;
+  if (self->stage()) limit = start->getDisplayList()->root();
+  if (!limit) {
+    limit = start;
+    for (player::SObject* up = limit->parent(); up; up = up->parent()) {
+      DisplayObject* object = ofNode(up);
+      if (!object || !mutuallyAccessible(corePlayer, object->securityContext(), context, 0)) break;
+      limit = up;
+    }
+  }
+  for (player::SObject* node = start; node; node = node->parent()) {
+    DisplayObject* object = ofNode(node);
+    if (!object || !mutuallyAccessible(corePlayer, object->securityContext(), context, 1)) return;
+    path->append(object);
+    if (node == limit) return;
   }
 }
 

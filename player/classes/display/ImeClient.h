@@ -46,6 +46,9 @@ class ImeClientState final : public gc::GCRoot {
   void setClient(ScriptObject* client);
   PlatformTextInput* input() const { return m_input; }
   bool inClientCall = false;
+  // Set while the composition-start event is built and dispatched; a
+  // nested start is refused meanwhile.
+  bool startingComposition = false;
 
  private:
   ScriptObject* m_client = nullptr;  // counted

@@ -182,22 +182,23 @@ bool InteractiveObject::readClientPair(ScriptObject* client, const char* first, 
 }
 
 ScriptObject* InteractiveObject::imeClient(ImeClientState* state) {
-  if (state->client()) return state->client();
-  runProtected(
-      core(),
-      [&] {
-        EventObject* event = constructEventById<"Sbb">(
-            p::cls::IMEEvent, core()->internLatin1("imeStartComposition"), true, false);
-        if (!event) return;
-        EventPropagationPath path(gc());
-        buildPropagationPath(&path);
-        dispatchWithPath(event, &path, nullptr);
-        const Atom client = event->getSlotAtom(p::slot::IMEEvent_m_imeClient - 1);
-        if (atomIsObject(client)) state->setClient(static_cast<ScriptObject*>(atomPtr(client)));
-        freeIfUnkept(event);
-      },
-      [](Exception*) {});
+  if (!state->client()) dispatchImeStartComposition(state);
   return state->client();
+}
+
+bool InteractiveObject::dispatchImeStartComposition(ImeClientState* state) {
+  if (!state || state->startingComposition) return false;
+  const MarkScope starting(state->startingComposition);
+  String* type = core()->internLatin1("imeStartComposition");
+  return dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* prevented) {
+    EventObject* event = constructEventById<"S">(p::cls::IMEEvent, type);
+    if (!event) return;
+    dispatchWithPath(event, path, prevented);
+    const Atom client = event->getSlotAtom(p::slot::IMEEvent_m_imeClient - 1);
+    state->setClient(atomIsObject(client) && !atomIsNull(client) ? static_cast<ScriptObject*>(atomPtr(client))
+                                                                 : nullptr);
+    freeIfUnkept(event);
+  });
 }
 
 bool InteractiveObject::dispatchTextInput(std::u16string_view text) {

@@ -104,6 +104,11 @@ class InteractiveObject : public DisplayObject {
   // A non-empty string's code units replace *out; otherwise the client is
   // let go.
   virtual bool getTextInRange(int32_t start, int32_t end, std::u16string* out);
+  // The composition-start event ("imeStartComposition", an IMEEvent of its
+  // type only) while a listener on the path may hear it; the object that
+  // listeners left in its imeClient becomes the state's client (anything
+  // else: none). Refused (false) while another start on the state runs.
+  bool dispatchImeStartComposition(ImeClientState* state);
 
  protected:
   // Counted references kept for a subclass: InteractiveObject's slots

@@ -9,6 +9,7 @@
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/events/PendingRenderInsertions.h"
 #include "player/classes/events/WeakListeners.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
@@ -441,6 +442,19 @@ uint64_t EventDispatcherObject::byteSize() const {
 
 ScriptObject* EventDispatcherClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
   return ScriptObject::createSized<EventDispatcherObject>(ivtable, ivtable, prototype);
+}
+
+// ---- insertions by the display list ----
+
+void PendingRenderInsertions::subtreeInserted(player::DisplayList* list, player::SObject* node) {
+  if (!node) return;
+  // A node's script object is a classic one in classic content.
+  if (auto* object = dynamic_cast<EventDispatcherObject*>(node->getScriptObject())) {
+    EventDispatcherObject::registerPendingRenderListeners(object, node);
+    return;
+  }
+  for (player::SObject* child = node->firstChild(); child; child = child->nextSibling())
+    subtreeInserted(list, child);
 }
 
 }  // namespace velmora

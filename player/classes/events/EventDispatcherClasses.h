@@ -16,6 +16,7 @@
 #include <string>
 
 #include "player/classes/core/PlayerClassClosure.h"
+#include "player/classes/core/PlayerErrors.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/core/SignatureArguments.h"
 #include "player/classes/events/EventClasses.h"
@@ -29,6 +30,9 @@
 namespace player {
 class DisplayList;
 class SObject;
+struct GestureInfo;
+struct KeyEventRecord;
+struct TouchEventInfo;
 }  // namespace player
 
 namespace gc {
@@ -182,6 +186,82 @@ class EventDispatcherObject : public PlayerScriptObject {
   // event, native caches and weak tables included, counts its reference);
   // whether it was freed.
   static bool freeIfUnkept(EventObject* event);
+
+  // ---- the members with steps of their own (EventBuilders.cpp) ----
+  // Each returns whether a listener prevented the default (false when
+  // nothing went out); the pointer and key members set *dispatched when an
+  // event went out. The pointer members need an InteractiveObject; a
+  // related object must be one too, and one whose code and the target's
+  // may not reach each other both ways arrives as null, the event marked
+  // "isRelatedObjectInaccessible".
+  // The dispatcher (or its target object) is a DisplayObject on the stage.
+  bool isDisplayObjectOnStage();
+  // Writes the truth value into the event's public property when reading
+  // it succeeds with a defined value; script errors are swallowed.
+  void setEventFlagIfPresent(EventObject* event, const char* name, bool value);
+  // A stage point in twips, truncated to whole twips, in the dispatcher's
+  // own space, pixels (twips / 20); the point unchanged without a node.
+  void globalToLocal(double stageX, double stageY, double* localX, double* localY);
+  // Serves a script's update-after-event request: the view of the
+  // dispatcher's display list (with mainListToo, else the player's main
+  // one) redraws at once; the request is cleared either way.
+  void updateAfterEvent(bool mainListToo);
+  // Stage point in twips.
+  bool dispatchMouseEvent(String* type, bool bubbles, bool cancelable, double stageX, double stageY,
+                          ScriptObject* related, int32_t delta, int32_t clickCount, bool* dispatched);
+  bool dispatchTouchEvent(String* type, bool bubbles, bool cancelable, const player::TouchEventInfo& touch,
+                          ScriptObject* related, bool* dispatched);
+  // One event per phase bit of the record (begin, update, end, all in that
+  // order), one with a null phase for an empty set.
+  bool dispatchGestureEvent(String* type, bool bubbles, bool cancelable, const player::GestureInfo& gesture,
+                            bool* dispatched);
+  bool dispatchKeyboardEvent(String* type, bool bubbles, bool cancelable, uint32_t charCode, uint32_t keyCode,
+                             uint32_t keyLocation, bool* dispatched);
+  // direction null: the event's own default.
+  bool dispatchFocusEvent(String* type, bool bubbles, bool cancelable, ScriptObject* related,
+                          uint32_t keyCode, String* direction);
+  // The key record the text came from, when given, is copied to the event.
+  bool dispatchTextEvent(String* type, bool bubbles, bool cancelable, String* text,
+                         const player::KeyEventRecord* key = nullptr);
+  bool dispatchTimerEvent(String* type, bool bubbles, bool cancelable);
+  // A plain Event to the object and then, in pre-order, to the script
+  // object of every node below the node ("addedToStage", "removedFromStage").
+  static void dispatchSimpleEventToSubtree(EventDispatcherObject* object, String* type, bool bubbles,
+                                           bool cancelable, player::SObject* node);
+  // OutputProgressEvent for "outputProgress", else ProgressEvent.
+  bool dispatchProgressEvent(String* type, bool bubbles, bool cancelable, uint64_t bytesLoaded,
+                             uint64_t bytesTotal);
+  // Refused only while the core is torn down or the player quits or shuts down.
+  bool dispatchStageOrientationEvent(String* type, bool bubbles, bool cancelable, String* before,
+                                     String* after);
+
+  // ---- error and status members (ErrorEvents.cpp) ----
+  // Without a reachable listener each reports the event as unhandled: the
+  // "Unhandled" line is built, the event is offered to the uncaught-error
+  // listeners, and the line is printed while it stays unhandled.
+  // No event at all for a null text.
+  bool dispatchErrorEvent(String* type, bool bubbles, bool cancelable, String* text, int32_t id);
+  // The text is the error's message.
+  bool dispatchErrorEventById(String* type, bool bubbles, bool cancelable, int32_t id);
+  // With a debugger, a non-empty URL follows the text after " URL: ".
+  bool dispatchIOErrorEvent(String* type, bool bubbles, bool cancelable, int32_t id, String* url);
+  // "securityError", neither bubbling nor cancelable; the message of the
+  // id with its arguments.
+  bool dispatchSecurityErrorEvent(int32_t id, String* first = nullptr, String* second = nullptr,
+                                  String* third = nullptr);
+  // The text names the dispatcher's class and the callback (message 2095).
+  bool dispatchAsyncErrorEvent(String* type, bool bubbles, bool cancelable, const char* callback, Atom error);
+  // Reported only at level "error".
+  bool dispatchStatusEvent(String* type, bool bubbles, bool cancelable, const char* code, const char* level);
+  bool dispatchNetStatusEvent(String* type, bool bubbles, bool cancelable, ScriptObject* info);
+  // The error's message with its arguments: "Error #" and the id, with a
+  // debugger followed by ": " and the filled text.
+  std::string playerErrorText(int32_t id, const PlayerErrorArguments& arguments = {});
+  // The "uncaughtError" listeners of this uncaughtErrorEvents dispatcher for
+  // the event's phase, whatever the event's type: no security filter, a
+  // listener's error dropped, the stop-immediate flag tested after every
+  // node (UncaughtErrorFlow.h).
+  void invokeUncaughtErrorListeners(EventObject* event);
 
   // ---- unhandled error and status events ----
   // The line of an event nobody listened for: an ErrorEvent's "Unhandled"

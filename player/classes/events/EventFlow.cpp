@@ -95,14 +95,10 @@ bool EventDispatcherObject::checkListenersOnPath(Atom type, bool filtered, Event
 }
 
 std::string EventDispatcherObject::unhandledErrorLine(String* name, Atom text) {
-  // "Error #" and the id, then, with a debugger, the filled message.
-  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
-  std::string line = "Error #" + std::to_string(int32_t(kUnhandledError));
-  if (playerCore->debugger()) {
-    PlayerErrorArguments arguments{};
-    arguments[0] = name;
-    line += ": " + utf8(playerCore->formatErrorMessage(kUnhandledError, arguments)->asAtom());
-  }
+  // The formatted message already begins with "Error #" and the id.
+  PlayerErrorArguments arguments{};
+  arguments[0] = name;
+  std::string line = playerErrorText(kUnhandledError, arguments);
   if (atomIsString(text)) line += " text=" + utf8(text);
   return line;
 }

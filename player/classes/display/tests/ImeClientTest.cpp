@@ -156,6 +156,28 @@ TEST_F(ImeClientTest, AListenerSuppliesTheClientThroughTheIMEEvent) {
   });
 }
 
+// The start event is an IMEEvent of its type only (neither bubbling nor
+// cancelable); a start asked for while one runs is refused, and nothing is
+// built while nobody on the path listens.
+TEST_F(ImeClientTest, ANestedCompositionStartIsRefused) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    ContainerObject* o = object(stageNode());
+    EXPECT_FALSE(o->dispatchImeStartComposition(&*state));
+    std::vector<std::string> seen;
+    ScriptObject* nested = listener([&](EventObject* e) {
+      seen.push_back(std::string(e->bubbles() ? "bubbles" : "stays") +
+                     (e->cancelable() ? " cancelable" : ""));
+      seen.push_back(o->dispatchImeStartComposition(&*state) ? "nested ran" : "nested refused");
+    });
+    ASSERT_TRUE(o->addEventListener(str("imeStartComposition"), nested->asAtom(), false, 0, false));
+    o->dispatchImeStartComposition(&*state);
+    EXPECT_EQ(seen, (std::vector<std::string>{"stays", "nested refused"}));
+    EXPECT_FALSE(state->startingComposition);
+    EXPECT_EQ(state->client(), nullptr);
+  });
+}
+
 TEST_F(ImeClientTest, TextInRangeTakesANonEmptyStringElseLetsTheClientGo) {
   inCore([&] {
     ContainerObject* o = object(stageNode());

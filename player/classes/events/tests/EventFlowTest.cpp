@@ -379,7 +379,7 @@ TEST_F(EventFlowTest, AnEventNobodyListensForIsReportedUnlessAnUncaughtErrorList
        [&](EventDispatcherObject* d) {
          return d->unhandledErrorLine(str("ioError"), str("Error #2032")->asAtom());
        },
-       false, "Error #2044: 2044:ioError text=Error #2032\n"},
+       false, "2044:ioError text=Error #2032\n"},
       {"the same, handled by an uncaught-error listener",
        [&](EventDispatcherObject* d) {
          return d->unhandledErrorLine(str("ioError"), str("Error #2032")->asAtom());
@@ -387,13 +387,13 @@ TEST_F(EventFlowTest, AnEventNobodyListensForIsReportedUnlessAnUncaughtErrorList
        true, ""},
       {"an error event without a text",
        [&](EventDispatcherObject* d) { return d->unhandledErrorLine(str("ErrorEvent"), kNullStringAtom); },
-       false, "Error #2044: 2044:ErrorEvent\n"},
+       false, "2044:ErrorEvent\n"},
       {"a status at level status",
        [&](EventDispatcherObject* d) { return d->unhandledEventText(statusEvent("a", "status")); }, false,
        ""},
       {"a status at level error",
        [&](EventDispatcherObject* d) { return d->unhandledEventText(statusEvent("Bad.Code", "error")); },
-       false, "Error #2044: 2044:StatusEvent level=error, code=Bad.Code\n"},
+       false, "2044:StatusEvent level=error, code=Bad.Code\n"},
       {"a net status at level error without a code",
        [&](EventDispatcherObject* d) {
          ScriptObject* info = static_cast<ScriptObject*>(atomPtr(top->objectClass()->construct(0, nullptr)));
@@ -401,7 +401,7 @@ TEST_F(EventFlowTest, AnEventNobodyListensForIsReportedUnlessAnUncaughtErrorList
          return d->unhandledEventText(static_cast<EventObject*>(top->constructWithSignature<"Sbbo">(
              top->getClassById(p::cls::NetStatusEvent), str("netStatus"), false, false, info)));
        },
-       false, "Error #2044: 2044:NetStatusEvent level=error, code=\n"},
+       false, "2044:NetStatusEvent level=error, code=\n"},
   };
   for (const Case& c : cases) {
     const std::string before = traced();

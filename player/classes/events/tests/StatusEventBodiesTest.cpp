@@ -425,7 +425,7 @@ TEST_F(StatusEventBodiesTest, AnUnheardNetStatusErrorGivesTheUnhandledLine) {
     }
   });
   EXPECT_EQ(traced().substr(before.size()),
-            "Error #2044: 2044:NetStatusEvent level=error, code=NetConnection.Connect.Failed\n");
+            "2044:NetStatusEvent level=error, code=NetConnection.Connect.Failed\n");
 }
 
 }  // namespace

@@ -1,0 +1,380 @@
+// The native event builders with steps of their own (see
+// EventDispatcherClasses.h): the pointer, key, focus and text members, the
+// timer, subtree, progress and orientation members, and the services they
+// share (the local point, the related object's access rule, the modifier
+// keys, the update after an event). Every member follows the common
+// course of dispatchMadeEvent: nothing is built while the gate is closed
+// or nobody on the path listens, and an error that escapes the
+// construction or the flow is reported as uncaught, never thrown.
+#include <cmath>
+
+#include "library/player/playerAbc.h"
+#include "platform/threads/TimeServices.h"
+#include "player/classes/core/PlayerAvmCore.h"
+#include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/desktop/ApplicationClasses.h"
+#include "player/classes/display/DisplayObjectClasses.h"
+#include "player/classes/events/EventClasses.h"
+#include "player/classes/events/EventDispatcherClasses.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/PlayerServices.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/security/SecurityContext.h"
+#include "vm/core/debug/Sampler.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/errors/StackTrace.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace velmora {
+
+namespace p = abc::player;
+
+namespace {
+
+// The key codes the key-state query is asked about.
+constexpr int32_t kCommandKey = 15, kShiftKey = 16, kControlKey = 17, kAltKey = 18;
+
+struct ModifierKeys {
+  bool control, command, alt, shift;
+  bool ctrl() const { return control || command; }
+};
+
+ModifierKeys modifierKeys(const CorePlayer& corePlayer) {
+  auto down = [&](int32_t code) { return corePlayer.isKeyToggled(code, 0); };
+  return {down(kControlKey), down(kCommandKey), down(kAltKey), down(kShiftKey)};
+}
+
+// The stage coordinate truncated to whole twips (NaN: 0, held in range).
+int32_t wholeTwips(double value) {
+  if (!(value == value)) return 0;
+  const double t = std::trunc(value);
+  return t <= double(INT32_MIN) ? INT32_MIN : t >= double(INT32_MAX) ? INT32_MAX : int32_t(t);
+}
+
+// While the core's sampler runs, the member's work stands under a call-stack
+// entry of its label; otherwise the entry stays unlinked.
+class SampledWork {
+ public:
+  SampledWork(AvmCore* core, const char* label)
+      : m_entry(core, core->sampler() ? core->sampler()->lookupFakeFrameName(label) : nullptr) {}
+
+ private:
+  CallStackEntry m_entry;
+};
+
+// The gesture phases in the order their events go out, by their bits.
+constexpr struct {
+  uint8_t bit;
+  const char* name;
+} kGesturePhases[] = {{2, "begin"}, {1, "update"}, {4, "end"}, {8, "all"}};
+
+}  // namespace
+
+// ---- the shared services ----
+
+bool EventDispatcherObject::isDisplayObjectOnStage() {
+  ScriptObject* self = m_targetObject ? m_targetObject : this;
+  if (!playerToplevel()->isInstanceOfClassId(self->asAtom(), p::cls::DisplayObject)) return false;
+  return static_cast<DisplayObject*>(self)->stage() != nullptr;
+}
+
+void EventDispatcherObject::setEventFlagIfPresent(EventObject* event, const char* name, bool value) {
+  PlayerToplevel* top = playerToplevel();
+  runProtected(
+      core(),
+      [&] {
+        if (top->getPublicProperty(event->asAtom(), name) == kUndefinedAtom) return;
+        top->setPublicProperty(event->asAtom(), name, value ? kTrueAtom : kFalseAtom);
+      },
+      [](Exception*) {});
+}
+
+void EventDispatcherObject::globalToLocal(double stageX, double stageY, double* localX, double* localY) {
+  ScriptObject* self = m_targetObject ? m_targetObject : this;
+  player::SPOINT point{wholeTwips(stageX), wholeTwips(stageY)};
+  if (playerToplevel()->isInstanceOfClassId(self->asAtom(), p::cls::DisplayObject)) {
+    if (player::SObject* node = static_cast<DisplayObject*>(self)->coreObject())
+      PlayerAvmCore::of(core())->player().globalToLocal(node, &point, false);
+  }
+  *localX = point.x / 20.0;
+  *localY = point.y / 20.0;
+}
+
+void EventDispatcherObject::updateAfterEvent(bool mainListToo) {
+  CorePlayer& corePlayer = PlayerAvmCore::of(core())->player();
+  if (!corePlayer.updateAfterEventRequested()) return;
+  player::DisplayList* list = displayList();
+  // A null list stands for the main one; without that fallback an object
+  // on no list leaves the request to the next dispatch that has a view.
+  if (list || mainListToo) corePlayer.renderAfterEventIfRequested(list);
+}
+
+namespace {
+
+// The pointer members' shared steps: the application's last input time,
+// the InteractiveObject checks and the related object's access rule.
+struct PointerCourse {
+  ScriptObject* related = nullptr;
+  bool relatedWithheld = false;
+};
+
+void noteUserInput(PlayerAvmCore* core, PlayerToplevel* top) {
+  ScriptObject* application = core->nativeApplication();
+  if (!application || !top->isInstanceOfClassId(application->asAtom(), p::cls::NativeApplication)) return;
+  static_cast<ApplicationObject*>(application)
+      ->setLastInputSeconds(doubleToInt32(platform::getCurrentTimeMilliseconds() / 1000.0));
+}
+
+// Whether the related object may be given to the target's listeners: the
+// two creator contexts the same, or each allowed to reach the other. An
+// object whose context is not known yet sets no boundary, as on the path.
+bool relatedAccessible(DisplayObject* target, DisplayObject* related) {
+  player::SecurityContext* a = target->securityContext();
+  player::SecurityContext* b = related->securityContext();
+  if (a == b || !a || !b) return true;
+  return a->checkAccess(b) == player::SecurityContext::kAccessAllowed &&
+         b->checkAccess(a) == player::SecurityContext::kAccessAllowed;
+}
+
+// The pointer checks of one member: false when nothing may be built.
+bool preparePointer(PlayerToplevel* top, ScriptObject* self, ScriptObject* related, PointerCourse* course) {
+  if (!top->isInstanceOfClassId(self->asAtom(), p::cls::InteractiveObject)) return false;
+  if (!related) return true;
+  if (!top->isInstanceOfClassId(related->asAtom(), p::cls::InteractiveObject)) return false;
+  if (relatedAccessible(static_cast<DisplayObject*>(self), static_cast<DisplayObject*>(related))) {
+    course->related = related;
+  } else {
+    course->relatedWithheld = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- mouse, touch and gesture ----
+
+bool EventDispatcherObject::dispatchMouseEvent(String* type, bool bubbles, bool cancelable, double stageX,
+                                               double stageY, ScriptObject* related, int32_t delta,
+                                               int32_t clickCount, bool* dispatched) {
+  if (!canDispatchEvents()) return false;
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  PlayerToplevel* top = playerToplevel();
+  noteUserInput(playerCore, top);
+  ScriptObject* self = m_targetObject ? m_targetObject : this;
+  bool sent = false;
+  const bool prevented = dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* out) {
+    PointerCourse course;
+    if (!preparePointer(top, self, related, &course)) return;
+    const ModifierKeys keys = modifierKeys(playerCore->player());
+    // The player keeps no button-state flags on this platform.
+    const bool buttonDown = false;
+    double localX = 0, localY = 0;
+    globalToLocal(stageX, stageY, &localX, &localY);
+    EventObject* event = constructEventById<"Sbbnnobbbbibbi">(
+        p::cls::MouseEvent, type, bubbles, cancelable, localX, localY, course.related, keys.ctrl(), keys.alt,
+        keys.shift, buttonDown, delta, keys.command, keys.control, clickCount);
+    if (!event) return;
+    if (course.relatedWithheld) setEventFlagIfPresent(event, "isRelatedObjectInaccessible", true);
+    dispatchWithPath(event, path, out);
+    freeIfUnkept(event);
+    sent = true;
+  });
+  if (sent && dispatched) *dispatched = true;
+  updateAfterEvent(false);
+  return prevented;
+}
+
+bool EventDispatcherObject::dispatchTouchEvent(String* type, bool bubbles, bool cancelable,
+                                               const player::TouchEventInfo& touch, ScriptObject* related,
+                                               bool* dispatched) {
+  if (!canDispatchEvents()) return false;
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  PlayerToplevel* top = playerToplevel();
+  noteUserInput(playerCore, top);
+  ScriptObject* self = m_targetObject ? m_targetObject : this;
+  bool sent = false;
+  const bool prevented = dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* out) {
+    PointerCourse course;
+    if (!preparePointer(top, self, related, &course)) return;
+    const ModifierKeys keys = modifierKeys(playerCore->player());
+    double localX = 0, localY = 0;
+    // The record's floats go to whole twips toward zero first.
+    globalToLocal(std::trunc(double(touch.x)), std::trunc(double(touch.y)), &localX, &localY);
+    EventObject* event = constructEventById<"Sbbibnnnnnobbbbb">(
+        p::cls::TouchEvent, type, bubbles, cancelable, touch.touchPointId, touch.primary != 0, localX, localY,
+        double(touch.sizeX), double(touch.sizeY), double(touch.pressure), course.related, keys.ctrl(),
+        keys.alt, keys.shift, keys.command, keys.control);
+    if (!event) return;
+    if (course.relatedWithheld) setEventFlagIfPresent(event, "isRelatedObjectInaccessible", true);
+    dispatchWithPath(event, path, out);
+    freeIfUnkept(event);
+    sent = true;
+  });
+  if (sent && dispatched) *dispatched = true;
+  updateAfterEvent(false);
+  return prevented;
+}
+
+bool EventDispatcherObject::dispatchGestureEvent(String* type, bool bubbles, bool cancelable,
+                                                 const player::GestureInfo& gesture, bool* dispatched) {
+  if (!canDispatchEvents()) return false;
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  PlayerToplevel* top = playerToplevel();
+  noteUserInput(playerCore, top);
+  ScriptObject* self = m_targetObject ? m_targetObject : this;
+  bool sent = false;
+  const bool prevented = dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* out) {
+    if (!top->isInstanceOfClassId(self->asAtom(), p::cls::InteractiveObject)) return;
+    const ModifierKeys k = modifierKeys(playerCore->player());
+    double localX = 0, localY = 0;
+    globalToLocal(double(gesture.location.x), double(gesture.location.y), &localX, &localY);
+    const bool pressAndTap = type == core()->internLatin1("gesturePressAndTap");
+    auto send = [&](String* phase) {
+      EventObject* event = nullptr;
+      if (gesture.hasTransform && pressAndTap) {
+        // The tap point goes as the record holds it.
+        event = constructEventById<"SbbSnnnnbbbbb">(
+            p::cls::PressAndTapGestureEvent, type, bubbles, cancelable, phase, localX, localY,
+            double(gesture.offsetX), double(gesture.offsetY), k.ctrl(), k.alt, k.shift, k.command, k.control);
+      } else if (gesture.hasTransform) {
+        event = constructEventById<"SbbSnnnnnnnbbbbb">(
+            p::cls::TransformGestureEvent, type, bubbles, cancelable, phase, localX, localY,
+            double(gesture.scaleX), double(gesture.scaleY), double(gesture.rotation), double(gesture.offsetX),
+            double(gesture.offsetY), k.ctrl(), k.alt, k.shift, k.command, k.control);
+      } else {
+        event =
+            constructEventById<"SbbSnnbbbbb">(p::cls::GestureEvent, type, bubbles, cancelable, phase, localX,
+                                              localY, k.ctrl(), k.alt, k.shift, k.command, k.control);
+      }
+      if (!event) return;
+      dispatchWithPath(event, path, out);
+      freeIfUnkept(event);
+      sent = true;
+    };
+    if ((gesture.phase & 0xF) == 0) return send(nullptr);
+    for (const auto& phase : kGesturePhases) {
+      if (gesture.phase & phase.bit) send(core()->internLatin1(phase.name));
+    }
+  });
+  if (sent && dispatched) *dispatched = true;
+  updateAfterEvent(false);
+  return prevented;
+}
+
+// ---- keys, focus and text ----
+
+bool EventDispatcherObject::dispatchKeyboardEvent(String* type, bool bubbles, bool cancelable,
+                                                  uint32_t charCode, uint32_t keyCode, uint32_t keyLocation,
+                                                  bool* dispatched) {
+  if (!canDispatchEvents()) return false;
+  const SampledWork sampled(core(), "[keyboardEvent]");
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  PlayerToplevel* top = playerToplevel();
+  noteUserInput(playerCore, top);
+  ScriptObject* self = m_targetObject ? m_targetObject : this;
+  bool sent = false;
+  const bool prevented = dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* out) {
+    if (!top->isInstanceOfClassId(self->asAtom(), p::cls::InteractiveObject)) return;
+    const ModifierKeys k = modifierKeys(playerCore->player());
+    // controlKey before commandKey, as the class's constructor takes them.
+    EventObject* event = constructEventById<"Sbbiiibbbbb">(
+        p::cls::KeyboardEvent, type, bubbles, cancelable, int32_t(charCode), int32_t(keyCode),
+        int32_t(keyLocation), k.ctrl(), k.alt, k.shift, k.control, k.command);
+    if (!event) return;
+    dispatchWithPath(event, path, out);
+    freeIfUnkept(event);
+    sent = true;
+  });
+  if (sent && dispatched) *dispatched = true;
+  updateAfterEvent(false);
+  return prevented;
+}
+
+bool EventDispatcherObject::dispatchFocusEvent(String* type, bool bubbles, bool cancelable,
+                                               ScriptObject* related, uint32_t keyCode, String* direction) {
+  if (!canDispatchEvents()) return false;
+  const SampledWork sampled(core(), "[focusEvent]");
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  PlayerToplevel* top = playerToplevel();
+  ScriptObject* self = m_targetObject ? m_targetObject : this;
+  return dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* out) {
+    PointerCourse course;
+    if (!preparePointer(top, self, related, &course)) return;
+    const bool shift = modifierKeys(playerCore->player()).shift;
+    EventObject* event =
+        direction ? constructEventById<"SbbobiS">(p::cls::FocusEvent, type, bubbles, cancelable,
+                                                  course.related, shift, int32_t(keyCode), direction)
+                  : constructEventById<"Sbbobi">(p::cls::FocusEvent, type, bubbles, cancelable,
+                                                 course.related, shift, int32_t(keyCode));
+    if (!event) return;
+    if (course.relatedWithheld) setEventFlagIfPresent(event, "isRelatedObjectInaccessible", true);
+    dispatchWithPath(event, path, out);
+    freeIfUnkept(event);
+  });
+}
+
+bool EventDispatcherObject::dispatchTextEvent(String* type, bool bubbles, bool cancelable, String* text,
+                                              const player::KeyEventRecord* key) {
+  if (!canDispatchEvents()) return false;
+  const SampledWork sampled(core(), "[textEvent]");
+  return dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* out) {
+    EventObject* event = constructEventById<"SbbS">(p::cls::TextEvent, type, bubbles, cancelable, text);
+    if (!event) return;
+    if (key && playerToplevel()->isInstanceOfClassId(event->asAtom(), p::cls::TextEvent))
+      static_cast<TextEventObject*>(event)->attachKeyRecord(*key);
+    dispatchWithPath(event, path, out);
+    freeIfUnkept(event);
+  });
+}
+
+// ---- timer, subtree, progress and orientation ----
+
+bool EventDispatcherObject::dispatchTimerEvent(String* type, bool bubbles, bool cancelable) {
+  const bool prevented = dispatchSimpleEvent(p::cls::TimerEvent, type, bubbles, cancelable);
+  updateAfterEvent(true);
+  return prevented;
+}
+
+void EventDispatcherObject::dispatchSimpleEventToSubtree(EventDispatcherObject* object, String* type,
+                                                         bool bubbles, bool cancelable,
+                                                         player::SObject* node) {
+  object->dispatchSimpleEvent(p::cls::Event, type, bubbles, cancelable);
+  if (!node) return;
+  for (player::SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+    if (DisplayObject* childObject = DisplayObject::ofNode(child))
+      dispatchSimpleEventToSubtree(childObject, type, bubbles, cancelable, child);
+  }
+}
+
+bool EventDispatcherObject::dispatchProgressEvent(String* type, bool bubbles, bool cancelable,
+                                                  uint64_t bytesLoaded, uint64_t bytesTotal) {
+  const uint32_t classId =
+      type == core()->internLatin1("outputProgress") ? p::cls::OutputProgressEvent : p::cls::ProgressEvent;
+  return dispatchNativeEvent<"Sbbnn">(classId, type, bubbles, cancelable, double(bytesLoaded),
+                                      double(bytesTotal));
+}
+
+bool EventDispatcherObject::dispatchStageOrientationEvent(String* type, bool bubbles, bool cancelable,
+                                                          String* before, String* after) {
+  // Its own gate: a collection in progress does not hold it back.
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  if (playerCore->tornDown()) return false;
+  const CorePlayer& corePlayer = playerCore->player();
+  if (corePlayer.quitRequested() || corePlayer.shuttingDown()) return false;
+  EventPropagationPath path(gc());
+  if (!checkListenersOnPath(type->asAtom(), false, &path)) return false;
+  bool prevented = false;
+  runProtected(
+      core(),
+      [&] {
+        constructAndDispatch<"SbbSS">(&path, &prevented, p::cls::StageOrientationEvent, type, bubbles,
+                                      cancelable, before, after);
+      },
+      [&](Exception* exception) { reportEscapedError(exception); });
+  return prevented;
+}
+
+}  // namespace velmora
