@@ -20,9 +20,9 @@ namespace bench {
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   struct Pair {
-    std::string project;    // function name of the measured benchmark
-    std::string reference;  // function name of what it is compared with
-    std::string label;      // the row's name (none: the project's)
+    std::string project;     // function name of the measured benchmark
+    std::string reference;   // function name of what it is compared with
+    std::string label = {};  // the row's name (none: the project's)
   };
   RatioReporter(std::string title, std::vector<Pair> pairs)
       : m_title(std::move(title)), m_pairs(std::move(pairs)) {}
