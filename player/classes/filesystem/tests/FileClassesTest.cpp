@@ -219,20 +219,23 @@ class FileClassesTest : public test::EventTestWith<FileOperations> {
   FileObject* file(const std::string& path, uint32_t flags = 8, uint32_t redline = 0) {
     FileObject* made = nullptr;
     EXPECT_EQ(as([&] {
-                made = static_cast<FileObject*>(top->constructWithSignature(fileClass()));
+                made = pin(static_cast<FileObject*>(top->constructWithSignature(fileClass())));
                 if (!path.empty()) made->initFromPath(path, flags, redline);
               }),
               "");
-    return made ? pin(made) : nullptr;
+    return made;
   }
   // Records the File's "complete", "ioError" and "directoryListing" events.
   void listen(FileObject* target, std::vector<Heard>& heard) {
     ScriptObject* body = listener([&heard, this](EventObject* event) {
       Heard entry;
       entry.type = test::text(atomToString(core, top->getPublicProperty(event->asAtom(), "type")));
-      const Atom id = top->getPublicProperty(event->asAtom(), "errorID");
-      if (atomIsInteger(id)) entry.errorId = atomIntValue(id);
-      const Atom files = top->getPublicProperty(event->asAtom(), "files");
+      if (entry.type == "ioError") {
+        const Atom id = top->getPublicProperty(event->asAtom(), "errorID");
+        if (atomIsInteger(id)) entry.errorId = atomIntValue(id);
+      }
+      const Atom files =
+          entry.type == "directoryListing" ? top->getPublicProperty(event->asAtom(), "files") : kNullObjectAtom;
       if (atomIsObject(files) && !atomIsNull(files)) {
         auto* list = static_cast<ArrayObject*>(atomPtr(files));
         for (uint32_t i = 0; i < list->getLength(); ++i) {
@@ -242,17 +245,18 @@ class FileClassesTest : public test::EventTestWith<FileOperations> {
       }
       heard.push_back(entry);
     });
-    inCore([&] {
-      for (const char* type : {"complete", "ioError", "directoryListing"})
-        target->scriptAddEventListener(str(type), body, false, 0, false);
-    });
+    EXPECT_EQ(as([&] {
+                for (const char* type : {"complete", "ioError", "directoryListing"})
+                  target->scriptAddEventListener(str(type), body, false, 0, false);
+              }),
+              "");
   }
   // Delivers the globals' messages until done() holds (ten seconds at most).
   bool serviceUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
-      inCore([&] { globals.messageQueue()->processMessages(1000); });
+      EXPECT_EQ(as([&] { globals.messageQueue()->processMessages(1000); }), "");
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
@@ -281,14 +285,14 @@ TEST_F(FileClassesTest, PathsAndFileUrlsAgreeWithPythonsQuoteAndUnquote) {
     String* fromPython = nullptr;
     const std::string quoted = "file://" + python("u.quote(a)", path);
     ASSERT_EQ(as([&] {
-                url = fileClass()->urlFromPath(str(path.c_str()));
-                back = fileClass()->pathFromUrl(url);
-                fromPython = fileClass()->pathFromUrl(core->newStringFromUtf8Z(quoted.c_str()));
+                url = pin(fileClass()->urlFromPath(core->newStringFromUtf8Z(path.c_str())));
+                back = pin(fileClass()->pathFromUrl(url));
+                fromPython = pin(fileClass()->pathFromUrl(core->newStringFromUtf8Z(quoted.c_str())));
               }),
               "")
         << path;
     const std::string made = test::text(url);
-    ASSERT_EQ(made.rfind("file://", 0), 0u) << made;
+    ASSERT_EQ(made.rfind("file://", 0), 0u) << "[" << made << "]";
     EXPECT_EQ(python("u.unquote(a)", made.substr(7)), path) << made;
     EXPECT_EQ(test::text(back), path);
     EXPECT_EQ(test::text(fromPython), path) << quoted;
@@ -302,7 +306,7 @@ TEST_F(FileClassesTest, PathsAndFileUrlsAgreeWithPythonsQuoteAndUnquote) {
   };
   for (const auto& [url, expected] : urls) {
     String* path = nullptr;
-    ASSERT_EQ(as([&] { path = fileClass()->pathFromUrl(str(url)); }), "") << url;
+    ASSERT_EQ(as([&] { path = pin(fileClass()->pathFromUrl(core->newStringFromUtf8Z(url))); }), "") << url;
     EXPECT_EQ(test::text(path), expected) << url;
     EXPECT_EQ(python("u.unquote(u.urlsplit(a).path)", url), expected) << url;
   }
@@ -373,20 +377,20 @@ TEST_F(FileClassesTest, ThisPlatformsFixedAnswers) {
   EXPECT_EQ(ioErrorId(as([&] { a->openWithDefaultApplication(); })), 3016);
 
   ArrayObject* roots = nullptr;
-  ASSERT_EQ(as([&] { roots = fileClass()->getRootDirectories(); }), "");
+  ASSERT_EQ(as([&] { roots = pin(fileClass()->getRootDirectories()); }), "");
   ASSERT_EQ(roots->getLength(), 1u);
   auto* root = static_cast<FileObject*>(atomPtr(roots->getUintProperty(0)));
   ASSERT_TRUE(root->record() && root->record()->path());
   EXPECT_EQ(*root->record()->path(), "/");
   String* rootPath = nullptr;
-  ASSERT_EQ(as([&] { rootPath = fileClass()->nativePathFor(root); }), "");
+  ASSERT_EQ(as([&] { rootPath = pin(fileClass()->nativePathFor(root)); }), "");
   EXPECT_EQ(test::text(rootPath), "/");
 
   String* made = nullptr;
-  ASSERT_EQ(as([&] { made = fileClass()->createTempFile(); }), "");
+  ASSERT_EQ(as([&] { made = pin(fileClass()->createTempFile()); }), "");
   EXPECT_EQ(test::text(made).rfind(host.container.root + "/tmp/", 0), 0u) << test::text(made);
   EXPECT_TRUE(fs::is_regular_file(test::text(made)));
-  ASSERT_EQ(as([&] { made = fileClass()->createTempDirectory(); }), "");
+  ASSERT_EQ(as([&] { made = pin(fileClass()->createTempDirectory()); }), "");
   EXPECT_TRUE(fs::is_directory(test::text(made)));
 }
 
@@ -417,7 +421,11 @@ TEST_F(FileClassesTest, SynchronousAndAsynchronousChangesGiveTheSameIdsAndChange
   };
   const std::vector<ChangeCase> cases = {
       {"copy of a missing file", copy, "/missing.txt", "/c.txt", 3003},
-      {"copy onto an existing file", copy, "/a.txt", "/b.txt", 3011},
+      // The file manager records 3012 for a destination it may not replace.
+      {"copy onto an existing file", copy, "/a.txt", "/b.txt", 3012},
+      {"move onto an existing file", move, "/a.txt", "/b.txt", 3012},
+      {"copy below a file", copy, "/a.txt", "/b.txt/c.txt", 3007},
+      {"move below a file", move, "/a.txt", "/b.txt/c.txt", 3007},
       {"copy of a folder onto itself", copy, "/sub", "/sub", 3014},
       {"copy of a file onto its folder", copy, "/sub/inner.txt", "/sub", 3014},
       {"copy onto a folder that contains it", copy, "/sub/inner.txt", "", 3014},
@@ -476,7 +484,7 @@ TEST_F(FileClassesTest, ARecursiveDeleteRemovesTheLinkNotItsTarget) {
 TEST_F(FileClassesTest, ListingsInBothFormsGiveTheSameChildrenWithoutEnteringFolders) {
   FileObject* listed = file(tree, 8, 3);
   ArrayObject* children = nullptr;
-  ASSERT_EQ(as([&] { children = listed->getDirectoryListing(); }), "");
+  ASSERT_EQ(as([&] { children = pin(listed->getDirectoryListing()); }), "");
   std::multiset<std::string> synchronous;
   for (uint32_t i = 0; i < children->getLength(); ++i) {
     auto* child = static_cast<FileObject*>(atomPtr(children->getUintProperty(i)));
