@@ -140,19 +140,24 @@ struct Heard {
   std::vector<std::string> files;
 };
 
-// What python3 prints for the expression of urllib.parse and the argument a.
-std::string python(const std::string& expression, const std::string& argument) {
-  const std::string command =
-      "python3 -c 'import sys, urllib.parse as u; a = sys.argv[1]; sys.stdout.write(" + expression + ")' '" +
-      argument + "'";
+// What python3's urllib.parse gives for the expression of each argument a,
+// one line each (one process for the whole list).
+std::vector<std::string> python(const std::string& expression, const std::vector<std::string>& arguments) {
+  std::string command = "python3 -c 'import sys, urllib.parse as u; print(\"\\n\".join(" + expression +
+                        " for a in sys.argv[1:]))'";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
+  if (!pipe) return {};
   char buffer[256];
   size_t got = 0;
   while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
   pclose(pipe);
-  return out;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(out.substr(start, end - start));
+  return lines;
 }
 
 // Every entry below the folder with its kind and bytes (links by target).
@@ -277,38 +282,37 @@ class FileClassesTest : public test::EventTestWith<FileOperations> {
 };
 
 TEST_F(FileClassesTest, PathsAndFileUrlsAgreeWithPythonsQuoteAndUnquote) {
-  const std::string paths[] = {tree + "/with space.txt", tree + "/100%.txt",
-                               tree + "/caf\xc3\xa9 \xe6\x97\xa5.txt", tree + "/a%20b"};
-  for (const std::string& path : paths) {
-    String* url = nullptr;
-    String* back = nullptr;
-    String* fromPython = nullptr;
-    const std::string quoted = "file://" + python("u.quote(a)", path);
+  const std::vector<std::string> paths = {tree + "/with space.txt", tree + "/100%.txt",
+                                          tree + "/caf\xc3\xa9 \xe6\x97\xa5.txt", tree + "/a%20b"};
+  const std::vector<std::string> quoted = python("\"file://\" + u.quote(a)", paths);
+  ASSERT_EQ(quoted.size(), paths.size());
+  std::vector<std::string> made;
+  for (size_t i = 0; i < paths.size(); ++i) {
     ASSERT_EQ(as([&] {
-                url = pin(fileClass()->urlFromPath(core->newStringFromUtf8Z(path.c_str())));
-                back = pin(fileClass()->pathFromUrl(url));
-                fromPython = pin(fileClass()->pathFromUrl(core->newStringFromUtf8Z(quoted.c_str())));
+                String* url = fileClass()->urlFromPath(core->newStringFromUtf8Z(paths[i].c_str()));
+                made.push_back(test::text(url));
+                EXPECT_EQ(test::text(fileClass()->pathFromUrl(url)), paths[i]);
+                String* fromPython = core->newStringFromUtf8Z(quoted[i].c_str());
+                EXPECT_EQ(test::text(fileClass()->pathFromUrl(fromPython)), paths[i]) << quoted[i];
               }),
               "")
-        << path;
-    const std::string made = test::text(url);
-    ASSERT_EQ(made.rfind("file://", 0), 0u) << "[" << made << "]";
-    EXPECT_EQ(python("u.unquote(a)", made.substr(7)), path) << made;
-    EXPECT_EQ(test::text(back), path);
-    EXPECT_EQ(test::text(fromPython), path) << quoted;
+        << paths[i];
+    ASSERT_EQ(made[i].rfind("file://", 0), 0u) << made[i];
   }
+  EXPECT_EQ(python("u.unquote(u.urlsplit(a).path)", made), paths);
+
   // Spaces without escapes, and both application schemes.
-  const std::pair<const char*, const char*> urls[] = {
-      {"file:///tmp/a b/c d.txt", "/tmp/a b/c d.txt"},
-      {"app:/images/a%20b.png", "/images/a b.png"},
-      {"app-storage:/prefs/100%25.xml", "/prefs/100%.xml"},
-      {"APP-STORAGE:/caf%C3%A9", "/caf\xc3\xa9"},
-  };
-  for (const auto& [url, expected] : urls) {
-    String* path = nullptr;
-    ASSERT_EQ(as([&] { path = pin(fileClass()->pathFromUrl(core->newStringFromUtf8Z(url))); }), "") << url;
-    EXPECT_EQ(test::text(path), expected) << url;
-    EXPECT_EQ(python("u.unquote(u.urlsplit(a).path)", url), expected) << url;
+  const std::vector<std::string> urls = {"file:///tmp/a b/c d.txt", "app:/images/a%20b.png",
+                                         "app-storage:/prefs/100%25.xml", "APP-STORAGE:/caf%C3%A9"};
+  const std::vector<std::string> expected = {"/tmp/a b/c d.txt", "/images/a b.png", "/prefs/100%.xml",
+                                             "/caf\xc3\xa9"};
+  EXPECT_EQ(python("u.unquote(u.urlsplit(a).path)", urls), expected);
+  for (size_t i = 0; i < urls.size(); ++i) {
+    ASSERT_EQ(as([&] {
+                String* path = fileClass()->pathFromUrl(core->newStringFromUtf8Z(urls[i].c_str()));
+                EXPECT_EQ(test::text(path), expected[i]) << urls[i];
+              }),
+              "");
   }
 }
 
