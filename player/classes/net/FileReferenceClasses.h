@@ -122,15 +122,15 @@ class FileReferenceObject : public EventDispatcherObject {
   FileReference* record() const { return m_record; }
   FileReferenceManager* manager() const { return m_manager; }
 
+  // The time value a file time gives a Date: NaN outside +-8.64e15, else
+  // the integer part, never -0.
+  static double dateTimeValue(double milliseconds);
+
  protected:
   PlayerToplevel* playerToplevel() const;
   [[noreturn]] void throwIllegalOperation(int32_t id);
   // Asks the running code's permission for the privilege.
   void requirePrivilege(FilePrivilege privilege);
-
-  // The time value a file time gives a Date: NaN outside +-8.64e15, else
-  // the integer part, never -0.
-  static double dateTimeValue(double milliseconds);
 
  private:
   // The record; IllegalOperationError #2014 when there is none.
