@@ -322,14 +322,15 @@ platform::BackgroundWorkManager* ZVGlobals::getBackgroundWorkManager(ListedPlaye
   return &shared->manager();
 }
 
-void ZVGlobals::queueBackgroundWork(platform::BackgroundWork* work, ListedPlayer* listed,
+bool ZVGlobals::queueBackgroundWork(platform::BackgroundWork* work, ListedPlayer* listed,
                                     CorePlayer* player) {
   platform::BackgroundWorkManager* manager = getBackgroundWorkManager(listed, player);
   if (!manager) {
     delete work;
-    return;
+    return false;
   }
   manager->enqueueWork(work);
+  return true;
 }
 
 marigel::Marigel* ZVGlobals::getMarigel(int32_t movieVersion) {

@@ -193,8 +193,9 @@ class ZVGlobals {
   // the globals' queue and its worker started; each worker gets its own file
   // manager from the globals' factory. Null before set-up.
   platform::BackgroundWorkManager* getBackgroundWorkManager(ListedPlayer* listed, CorePlayer* player);
-  // Appends the work to the shared worker's queue (the queue owns it).
-  void queueBackgroundWork(platform::BackgroundWork* work, ListedPlayer* listed, CorePlayer* player);
+  // Appends the work to the shared worker's queue, which owns it from then
+  // on; false (the work deleted unrun) before set-up.
+  bool queueBackgroundWork(platform::BackgroundWork* work, ListedPlayer* listed, CorePlayer* player);
 
   // Reads folder/"oem.cfg"; false when the folder is empty or the file unreadable.
   bool loadOemConfig(CoreFileManager& files, PlumoFileString& folder);

@@ -19,11 +19,11 @@ void FileObject::startWork(FileBackgroundWork* work) {
   m_pendingWork = work;
   CorePlayer& player = PlayerAvmCore::of(core())->player();
   player::ZVGlobals* globals = player.globals();
-  if (!globals) {
-    delete work;  // detaches: nothing is pending
+  // Work that cannot be queued is deleted, which detaches it: nothing is
+  // left pending.
+  if (!globals) delete work;
+  if (!globals || !globals->queueBackgroundWork(work, &player, &player))
     throwIllegalOperation(kFeatureAvailableTimeError);
-  }
-  globals->queueBackgroundWork(work, &player, &player);
 }
 
 void FileObject::copyToAsync(ScriptObject* destination, AotBool overwrite) {

@@ -239,8 +239,8 @@ class FileClassesTest : public test::EventTestWith<FileOperations> {
         const Atom id = top->getPublicProperty(event->asAtom(), "errorID");
         if (atomIsInteger(id)) entry.errorId = atomIntValue(id);
       }
-      const Atom files =
-          entry.type == "directoryListing" ? top->getPublicProperty(event->asAtom(), "files") : kNullObjectAtom;
+      const Atom files = entry.type == "directoryListing" ? top->getPublicProperty(event->asAtom(), "files")
+                                                          : kNullObjectAtom;
       if (atomIsObject(files) && !atomIsNull(files)) {
         auto* list = static_cast<ArrayObject*>(atomPtr(files));
         for (uint32_t i = 0; i < list->getLength(); ++i) {
