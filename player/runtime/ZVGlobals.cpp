@@ -11,6 +11,7 @@
 #include "gc/heap/HeapEntry.h"
 #include "gc/alloc/SystemMemory.h"
 #include "player/movie/MovieDrawHost.h"
+#include "player/runtime/SharedBackgroundWork.h"
 #include "player/security/SecurityContext.h"
 
 namespace player {
@@ -276,6 +277,13 @@ void ZVGlobals::tearDown() {
     logError(files, "error: out of memory");
     delete files;
   }
+  // The shared worker ends before the queue goes: it still posts to it.
+  if (auto* shared = static_cast<SharedBackgroundWork*>(m_messageQueue->findTarget(m_backgroundWorkTarget))) {
+    shared->manager().shutdown();
+    shared->manager().waitForWorkerEnd();
+    m_messageQueue->reapClosedTargets(nullptr);
+  }
+  m_backgroundWorkTarget = 0;
   m_messageQueue->closeAllTargets();
   m_platform.platformTearDown(*this);
   platformReady = false;
@@ -301,6 +309,28 @@ void ZVGlobals::tearDown() {
   if (m_fileManager) m_files.destroyFileManager(m_fileManager);
   m_fileManager = nullptr;
   m_diagnosticMask = 0;
+}
+
+platform::BackgroundWorkManager* ZVGlobals::getBackgroundWorkManager(ListedPlayer* listed,
+                                                                     CorePlayer* player) {
+  if (!m_messageQueue) return nullptr;
+  if (auto* shared = static_cast<SharedBackgroundWork*>(m_messageQueue->findTarget(m_backgroundWorkTarget)))
+    return &shared->manager();
+  auto* shared = new SharedBackgroundWork(*m_messageQueue, listed, player, m_files);
+  m_backgroundWorkTarget = shared->targetId();
+  shared->manager().startWorker();
+  return &shared->manager();
+}
+
+bool ZVGlobals::queueBackgroundWork(platform::BackgroundWork* work, ListedPlayer* listed,
+                                    CorePlayer* player) {
+  platform::BackgroundWorkManager* manager = getBackgroundWorkManager(listed, player);
+  if (!manager) {
+    delete work;
+    return false;
+  }
+  manager->enqueueWork(work);
+  return true;
 }
 
 marigel::Marigel* ZVGlobals::getMarigel(int32_t movieVersion) {

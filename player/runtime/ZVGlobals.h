@@ -188,6 +188,14 @@ class ZVGlobals {
   ListedPlayer* createPlayer(gc::GC* collector, bool flag);
   PlatformSoundMix* getSoundMix();
   CharacterSetHandler* getCharacterSetHandler();
+  // The shared background worker of the file operations (main thread):
+  // while none lives, one is made for the player with its message target on
+  // the globals' queue and its worker started; each worker gets its own file
+  // manager from the globals' factory. Null before set-up.
+  platform::BackgroundWorkManager* getBackgroundWorkManager(ListedPlayer* listed, CorePlayer* player);
+  // Appends the work to the shared worker's queue, which owns it from then
+  // on; false (the work deleted unrun) before set-up.
+  bool queueBackgroundWork(platform::BackgroundWork* work, ListedPlayer* listed, CorePlayer* player);
 
   // Reads folder/"oem.cfg"; false when the folder is empty or the file unreadable.
   bool loadOemConfig(CoreFileManager& files, PlumoFileString& folder);
@@ -323,6 +331,9 @@ class ZVGlobals {
   ASyncManager* m_messageQueue = nullptr;
   PlatformSoundMix* m_soundMix = nullptr;
   CharacterSetHandler* m_characterSetHandler = nullptr;
+  // The message target of the shared background worker, by id: the queue
+  // reaps a closed one, so it is looked up afresh each time.
+  int32_t m_backgroundWorkTarget = 0;
   bool m_trustedPathsLoaded = false;
   uint8_t m_trustedAnswer = 0;
   VirtualGlobals* m_virtualGlobals = nullptr;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "player/services/PlumoFileString.h"
 
@@ -169,6 +170,15 @@ class CoreFileManager {
   virtual bool volumeFreeSpace(player::PlumoFileString&, double&) { return false; }
   virtual bool openWithDefaultApplication(player::PlumoFileString&) { return false; }
   virtual bool isBlackListed(player::PlumoFileString&) { return false; }
+  // The path with "." and ".." folded and each existing component spelled
+  // as its folder stores it (links are not followed).
+  virtual bool canonicalize(player::PlumoFileString&) { return false; }
+  // The path of relative inside folder, links resolved as far as it
+  // exists; false (3000) when it would leave the folder.
+  virtual bool containedPath(player::PlumoFileString& /*folder*/, std::string_view /*relative*/,
+                             player::PlumoFileString& /*path*/) {
+    return false;
+  }
   virtual int32_t lastErrorCode() { return 0; }
 };
 

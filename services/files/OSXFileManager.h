@@ -95,7 +95,8 @@ class OSXFileManager : public CoreFileManager {
   // The path of relative inside folder, with links and "." and ".." resolved
   // as far as the path exists; 3000 when it would leave the folder or holds a
   // NUL, 3003 when the folder is missing.
-  bool containedPath(Path& folder, std::string_view relative, Path& path);
+  bool containedPath(Path& folder, std::string_view relative, Path& path) override;
+  bool canonicalize(Path& path) override { return canonicalPath(path); }
   // The player error id of an errno value.
   static int32_t errorFromErrno(int error);
 

@@ -46,7 +46,7 @@ package plumo.filesystem {
     [Name("indexOf")] [Name("toLowerCase")] [Name("length")] [Name("push")]
     [Name("encodeURIComponent")] [Name("decodeURIComponent")] [Name("throwError")]
 
-    [ClassId(385)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="FileClass", pending)]
+    [ClassId(385)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="FileClass", instance="FileObject")]
     public class File extends FileReference {
         private static const kInvalidCallError:uint = 2037;
         private static const kNullPointerError:uint = 2007;
@@ -132,60 +132,111 @@ package plumo.filesystem {
         public function set downloaded(value:Boolean):void;
 
         // Operations of the file service.
+        [Handler(member="FileObject::browseForOpen")]
         public native function browseForOpen(title:String, typeFilter:Array = null):void;
+        [Handler(member="FileObject::browseForOpenMultiple")]
         public native function browseForOpenMultiple(title:String, typeFilter:Array = null):void;
+        [Handler(member="FileObject::browseForSave")]
         public native function browseForSave(title:String):void;
+        [Handler(member="FileObject::browseForDirectory")]
         public native function browseForDirectory(title:String):void;
+        [Handler(member="FileObject::deleteFile")]
         public native function deleteFile():void;
+        [Handler(member="FileObject::deleteFileAsync")]
         public native function deleteFileAsync():void;
+        [Handler(member="FileObject::deleteDirectory")]
         public native function deleteDirectory(deleteDirectoryContents:Boolean = false):void;
+        [Handler(member="FileObject::deleteDirectoryAsync")]
         public native function deleteDirectoryAsync(deleteDirectoryContents:Boolean = false):void;
+        [Handler(member="FileObject::copyTo")]
         public native function copyTo(newLocation:FileReference, overwrite:Boolean = false):void;
+        [Handler(member="FileObject::copyToAsync")]
         public native function copyToAsync(newLocation:FileReference, overwrite:Boolean = false):void;
+        [Handler(member="FileObject::moveTo")]
         public native function moveTo(newLocation:FileReference, overwrite:Boolean = false):void;
+        [Handler(member="FileObject::moveToAsync")]
         public native function moveToAsync(newLocation:FileReference, overwrite:Boolean = false):void;
+        [Handler(member="FileObject::moveToTrash")]
         public native function moveToTrash():void;
+        [Handler(member="FileObject::moveToTrashAsync")]
         public native function moveToTrashAsync():void;
+        [Handler(member="FileObject::createDirectory")]
         public native function createDirectory():void;
+        [Handler(member="FileObject::getDirectoryListing")]
         public native function getDirectoryListing():Array;
+        [Handler(member="FileObject::getDirectoryListingAsync")]
         public native function getDirectoryListingAsync():void;
+        [Handler(member="FileObject::icon")]
         public native function get icon():Icon;
+        [Handler(member="FileObject::spaceAvailable")]
         public native function get spaceAvailable():Number;
+        [Handler(member="FileClass::getRootDirectories")]
         public static native function getRootDirectories():Array;
 
         // The native part's path, flags and redline, and the access checks.
+        [Handler(member="FileClass::nativePathFor")]
         private static native function _getNativePathFor(file:FileReference):String;
+        [Handler(member="FileClass::redlineFor")]
         private static native function _getRedlineFor(file:FileReference):uint;
+        [Handler(member="FileClass::flagsFor")]
         private static native function _getFlagsFor(file:FileReference):uint;
+        [Handler(member="FileClass::checkAccessFor")]
         private static native function _checkAccessFor(file:FileReference):*;
+        [Handler(member="FileClass::checkPathAccessFor")]
         private static native function _checkPathAccessFor(file:FileReference):*;
+        [Handler(member="FileClass::checkUpdateFor")]
         private static native function _checkUpdateFor(file:FileReference):*;
+        [Handler(member="FileClass::urlFromPath")]
         private static native function urlFromPath(path:String):String;
+        [Handler(member="FileClass::pathFromUrl")]
         private static native function pathFromUrl(url:String):String;
+        [Handler(member="FileReferenceObject::setFileInfo")]
         private native function _setFileInfo(path:String, flags:uint, redline:uint):void;
+        [Handler(member="FileObject::canonicalPath")]
         private native function _getCanonicalPath():String;
 
         // The platform's answers.
+        [Handler(member="FileClass::initSystemCharset")]
         private static native function initSystemCharset():String;
+        [Handler(member="FileClass::initSeparator")]
         private static native function initSeparator():String;
+        [Handler(member="FileClass::initUserDir")]
         private static native function initUserDir():String;
+        [Handler(member="FileClass::initDocumentsDir")]
         private static native function initDocumentsDir():String;
+        [Handler(member="FileClass::initDesktopDir")]
         private static native function initDesktopDir():String;
+        [Handler(member="FileClass::initAppDataDirRoot")]
         private static native function initAppDataDirRoot():String;
+        [Handler(member="FileClass::initAppResourceDir")]
         private static native function initAppResourceDir():String;
+        [Handler(member="FileClass::applicationId")]
         private static native function _getAppId():String;
+        [Handler(member="FileClass::publisherId")]
         private static native function _getPubId():String;
+        [Handler(member="FileClass::createTempFile")]
         private static native function _createTempFile():String;
+        [Handler(member="FileClass::createTempDirectory")]
         private static native function _createTempDirectory():String;
+        [Handler(member="FileObject::exists")]
         private native function _exists():Boolean;
+        [Handler(member="FileObject::isHidden")]
         private native function _isHidden():Boolean;
+        [Handler(member="FileObject::isDirectory")]
         private native function _isDirectory():Boolean;
+        [Handler(member="FileObject::isPackage")]
         private native function _isPackage():Boolean;
+        [Handler(member="FileObject::isSymbolicLink")]
         private native function _isSymbolicLink():Boolean;
+        [Handler(member="FileObject::isBlackListed")]
         private native function _isBlackListed():Boolean;
+        [Handler(member="FileObject::downloadedStatus")]
         private native function _getDownloadedStatus():Boolean;
+        [Handler(member="FileObject::setDownloadedStatus")]
         private native function _setDownloadedStatus(value:Boolean):void;
+        [Handler(member="FileObject::cancelOperation")]
         private native function _cancel():void;
+        [Handler(member="FileObject::openWithDefaultApplication")]
         private native function _openWithDefaultApplication():void;
     }
 }

@@ -818,6 +818,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::FilePromiseWrapper_nativeInitMethodClosures, m::FilePromiseWrapper_nativeOnHTTPStatus},
       {m::FileReference_get_creationDate, m::FileReference_uploadUnencoded},
       {m::FileReferenceList_get_fileList, m::FileReferenceList_browse},
+      {m::File_browseForOpen, m::File__openWithDefaultApplication},
       {m::FileFilter_get_description, m::FileFilter_set_macType},
       {m::TextFormat_get_align, m::TextFormat_set_url},
       {m::TextRenderer_static_get_antiAliasType, m::TextRenderer_static_setAdvancedAntiAliasingTable},
@@ -921,6 +922,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {6, "FilePromiseWrapper"},
       {14, "FileReference"},
       {2, "FileReferenceList"},
+      {51, "File"},
       {6, "FileFilter"},
       {38, "TextFormat"},
       {7, "TextRenderer"},
@@ -935,7 +937,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 53u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 52u);
 }
 
 }  // namespace

@@ -367,7 +367,8 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::WeakFunctionClosure,  // weak listeners
       p::cls::ByteArray,
       p::cls::Dictionary,
-      p::cls::FileStream,  // data and files
+      p::cls::FileStream,
+      p::cls::File,  // data and files
       p::cls::Security,
       p::cls::ProductManager,  // security and updates
       p::cls::ObjectInput,

@@ -164,6 +164,12 @@ class PlayerCoreOperations {
   // grants nothing: it throws a SecurityError whose message is the
   // capability, as the runtime does for content outside its sandbox.
   virtual void checkPermission(PlayerAvmCore& core, PlayerToplevel* toplevel, const char* capability);
+  // What the application runtime's security manager records of the
+  // application: its id, its publisher's id and the native path of its
+  // directory (UTF-8); none where it records nothing. The base records
+  // nothing.
+  enum class RuntimeRecord { kApplicationId, kPublisherId, kApplicationDirectory };
+  virtual std::optional<std::string> runtimeRecord(PlayerAvmCore&, RuntimeRecord) { return std::nullopt; }
   // The application runtime's URL mapping: the URL (UTF-8) relative to the
   // base mapped to the URL it stands for, or none when the runtime does not
   // map it. The base maps nothing.

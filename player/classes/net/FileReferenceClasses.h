@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "player/classes/core/PlayerClassClosure.h"
 #include "player/classes/events/EventDispatcherClasses.h"
@@ -103,6 +104,9 @@ class FileReferenceObject : public EventDispatcherObject {
   // File._setFileInfo: the record points at the path; the flags get bits 0
   // to 3 set.
   void setFileInfo(String* path, uint32_t flags, uint32_t fileInfo);
+  // The same from UTF-8 text (the File natives' children); #2014 without a
+  // record.
+  void initFromPath(const std::string& path, uint32_t flags, uint32_t fileInfo);
 
   // ---- what the file classes read ----
   uint32_t fileInfo() const { return m_fileInfo; }
@@ -116,19 +120,23 @@ class FileReferenceObject : public EventDispatcherObject {
 
   // Null when the player has no file-reference manager.
   FileReference* record() const { return m_record; }
+  FileReferenceManager* manager() const { return m_manager; }
 
   // The time value a file time gives a Date: NaN outside +-8.64e15, else
   // the integer part, never -0.
   static double dateTimeValue(double milliseconds);
 
- private:
+ protected:
   PlayerToplevel* playerToplevel() const;
+  [[noreturn]] void throwIllegalOperation(int32_t id);
+  // Asks the running code's permission for the privilege.
+  void requirePrivilege(FilePrivilege privilege);
+
+ private:
   // The record; IllegalOperationError #2014 when there is none.
   FileReference& requireRecord();
-  [[noreturn]] void throwIllegalOperation(int32_t id);
   // Ends the record's operation, then raises the error.
   [[noreturn]] void refuseAfterMark(int32_t id);
-  void requirePrivilege(FilePrivilege privilege);
   // #2037 without a path.
   void requirePath();
   ScriptObject* fileDate(bool modification);

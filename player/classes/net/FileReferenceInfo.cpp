@@ -150,10 +150,13 @@ ScriptObject* FileReferenceObject::modificationDate() { return fileDate(true); }
 // ---- File._setFileInfo ----
 
 void FileReferenceObject::setFileInfo(String* path, uint32_t flags, uint32_t fileInfo) {
-  FileReference& record = requireRecord();
   player::PlumoString text;
   if (path) text.initFromString(path);
-  const std::string pathText = text.c_str() ? text.c_str() : "";
+  initFromPath(text.c_str() ? text.c_str() : "", flags, fileInfo);
+}
+
+void FileReferenceObject::initFromPath(const std::string& pathText, uint32_t flags, uint32_t fileInfo) {
+  FileReference& record = requireRecord();
   record.clearFileInfo();
   record.bindSecurityContext();
   record.setPath(pathText);

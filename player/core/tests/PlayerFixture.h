@@ -553,8 +553,16 @@ struct TestPlatform : ZVGlobalsPlatform, platform::FileManagerFactory {
   void platformSetUp(ZVGlobals& globals) override { globals.platformReady = true; }
   void platformTearDown(ZVGlobals&) override {}
   CoreFileManager* createTemporaryFileManager() override { return nullptr; }
-  CoreFileManager* createFileManager() override { return new MemoryFileManager; }
-  void destroyFileManager(CoreFileManager* manager) override { delete manager; }
+  // The globals' file managers (the process one, the background worker's):
+  // in memory unless a test hands the factory of real ones.
+  CoreFileManager* createFileManager() override {
+    return files ? files->createFileManager() : new MemoryFileManager;
+  }
+  void destroyFileManager(CoreFileManager* manager) override {
+    if (files) files->destroyFileManager(manager);
+    else delete manager;
+  }
+  platform::FileManagerFactory* files = nullptr;
   CorePlayer* constructPlayer(ZVGlobals&, gc::GC*, bool) override { return nullptr; }
   // The glyph renderer the globals hold (none unless a test makes one).
   marigel::Marigel* makeMarigel(ZVGlobals&, int32_t movieVersion) override {

@@ -1,17 +1,22 @@
 // The message queue: ordering across posting threads, wake-ups, the drain's
 // budget, dropped messages, re-entrant and suspended drains, reaping and
-// player removal with running workers.
+// player removal with running workers, and the globals' shared background
+// worker with its target.
 #include "player/runtime/ASyncManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
+#include "player/runtime/SharedBackgroundWork.h"
 
 namespace player::test {
 namespace {
@@ -424,6 +429,62 @@ TEST_F(ASyncManagerTest, BackgroundWorkMessagesReturnToTheirManager) {
   manager.processMessages(100);
   EXPECT_EQ(delivered, nullptr);
   EXPECT_EQ(deleted, 2);
+}
+
+// Records its run's order and its completion or cancel; a gated item waits
+// in run until the test opens its gate.
+struct OrderedWork final : platform::BackgroundWork {
+  OrderedWork(std::vector<std::string>& journal, std::string name, std::atomic<bool>* gate = nullptr)
+      : journal(journal), name(std::move(name)), gate(gate) {}
+  ~OrderedWork() override { deleted.push_back(name); }
+  void run(platform::BackgroundServices&) override {
+    while (gate && !gate->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ran.fetch_add(1);
+  }
+  void complete(CorePlayer*) override { journal.push_back("complete " + name); }
+  void cancel() override { journal.push_back("cancel " + name); }
+  std::vector<std::string>& journal;  // main thread
+  std::string name;
+  std::atomic<bool>* gate;
+  static inline std::atomic<int> ran{0};
+  static inline std::vector<std::string> deleted;  // main thread
+};
+
+TEST_F(ASyncManagerTest, TheSharedWorkerCompletesItsItemsInOrderAndIsReapedAfterItsShutdown) {
+  NoFiles files;
+  std::vector<std::string> journal;
+  OrderedWork::ran = 0;
+  OrderedWork::deleted.clear();
+  auto* shared = new SharedBackgroundWork(manager, kPlayerA, nullptr, files);
+  const int32_t id = shared->targetId();
+  shared->manager().startWorker();
+  std::atomic<bool> gate{false};
+  for (const char* name : {"a", "b", "c"}) shared->manager().enqueueWork(new OrderedWork(journal, name));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (journal.size() < 3 && std::chrono::steady_clock::now() < deadline) manager.processMessages(100);
+  EXPECT_EQ(journal, (std::vector<std::string>{"complete a", "complete b", "complete c"}));
+  EXPECT_EQ(OrderedWork::deleted, (std::vector<std::string>{"a", "b", "c"}));
+
+  // Shut down with one item running and one queued: both are cancelled,
+  // the queued one deleted unrun, and neither completes.
+  shared->manager().enqueueWork(new OrderedWork(journal, "running", &gate));
+  while (OrderedWork::ran.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  shared->manager().enqueueWork(new OrderedWork(journal, "queued"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  shared->manager().shutdown();
+  EXPECT_TRUE(shared->closed());
+  EXPECT_EQ(manager.findTarget(id), nullptr);
+  gate = true;
+  while (manager.findClosedTarget(id) && std::chrono::steady_clock::now() < deadline) {
+    manager.processMessages(100);
+    manager.reapClosedTargets(kPlayerA);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(manager.findClosedTarget(id), nullptr) << "reaped once its worker ended";
+  EXPECT_EQ(journal.size(), 5u);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "cancel running"), 1);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "cancel queued"), 1);
+  EXPECT_EQ(std::count(OrderedWork::deleted.begin(), OrderedWork::deleted.end(), "running"), 1);
 }
 
 }  // namespace
