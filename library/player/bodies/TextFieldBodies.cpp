@@ -10,11 +10,13 @@
 // would, so their checks and errors (2007, 2009, 2006, 1056, 2008) apply
 // unchanged.
 // Invariants: the pasted text is only ever parsed by the XML class (no
-// document type, no external entity); runs inserted before a failure stay
+// document type, no external entity), and its elements are found without
+// recursion, so no nesting depth exhausts the native stack; runs inserted before a failure stay
 // in the field (insertXMLText stops there, pasteRichText answers false);
 // with the paste flag the field's maxChars is applied to every run, the
 // room computed in Numbers and then converted through ToInt32.
 #include <array>
+#include <vector>
 
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/bodies/ThrowError.h"
@@ -34,6 +36,10 @@
 #include "vm/core/traits/VTable.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/core/values/AtomOperators.h"
+#include "vm/e4x/E4XNode.h"
+#include "vm/e4x/XMLListClass.h"
+#include "vm/e4x/XMLListObject.h"
+#include "vm/e4x/XMLObject.h"
 
 namespace velmora::abc::player {
 namespace {
@@ -123,6 +129,36 @@ ScriptObject* formatOf(MethodEnv* env, Atom element) {
   return format;
 }
 
+// The "textformat" elements below the document's node (not the node
+// itself) in document order, as the descendants operator finds them, with
+// the pending nodes on the heap: a pasted document may nest deeper than a
+// walk on the native stack can go. The nodes stay reachable from the
+// document while the list is built.
+Atom richTextElements(MethodEnv* env, ScriptObject* document) {
+  auto* type = static_cast<XMLListClass*>(env->toplevel()->xmlListClass());
+  XMLListObject* list = XMLListObject::create(type, kNullObjectAtom, nullptr);
+  XMLObject* root = asXMLObject(document->asAtom());
+  if (!root) return list->asAtom();
+  String* wanted = blockString(env, str::richTextElement);
+  Namespace* publicNS = env->core()->publicNamespace();
+  std::vector<const E4XNode*> pending;
+  const auto pushChildren = [&](const E4XNode* node) {
+    for (uint32_t i = node->childCount(); i > 0; --i) pending.push_back(node->childAt(i - 1));
+  };
+  pushChildren(root->node());
+  while (!pending.empty()) {
+    const E4XNode* node = pending.back();
+    pending.pop_back();
+    if (node->isElement()) {
+      String* name = node->localName();
+      Namespace* ns = node->nodeNamespace(publicNS);
+      if (name && name->equals(wanted) && ns && ns->uri() && ns->uri()->length() == 0) list->appendNode(node);
+    }
+    pushChildren(node);
+  }
+  return list->asAtom();
+}
+
 }  // namespace
 
 Atom Methods::TextField_cinit(MethodEnv* env, ScriptObject* self) {
@@ -200,8 +236,7 @@ void Methods::TextField_insertXMLText(MethodEnv* env, ScriptObject* self, int32_
     throwErrorByName(env, mn::Error, kRichTextUnparsedError);
   if (beginIndex > endIndex) std::swap(beginIndex, endIndex);
 
-  const Multiname element = builtin::blockName(env, mn::richTextElementName);
-  const Atom elements = env->getDescendants(xml->asAtom(), &element);
+  const Atom elements = richTextElements(env, xml);
   bool found = false;
   bool full = false;
   forEachItem(env, elements, [&](Atom item) {

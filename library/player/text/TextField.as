@@ -77,11 +77,10 @@ package plumo.text {
     [String(id="richTextLetterSpacing", value="letterSpacing")]
     [String(id="richTextDisplay", value="display")]
     // The XML the rich text is made of and read from, its version
-    // attribute, the elements found below its root, and the properties
+    // attribute, and the properties
     // (of a format) and attributes (of an element) named at run time.
     [Name(id="richTextXML", name="XML")]
     [Name(id="richTextVersionAttribute", name="@version")]
-    [Name(id="richTextElementName", name="textformat")]
     [Name(id="richTextProperty", kind="multinamelate")]
     [Name(id="richTextAttribute", kind="multinamelate", name="@")]
     [Name(id="xmlAppendChild", name="AS3::appendChild")]
