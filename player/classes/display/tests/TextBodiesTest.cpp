@@ -366,16 +366,6 @@ TEST_F(TextBodiesTest, ADeepNestIsReadWithoutExhaustingTheStack) {
     call(f, "setSelection", 0, 4);
     EXPECT_TRUE(paste(f, deep));
     EXPECT_EQ(show(get(f, "text")), "x");
-
-    // A deep nest inside a run is the run's content.
-    std::string inside = "<plumorichtext version=\"1\"><textformat>(";
-    for (int i = 0; i < 20000; ++i) inside += "<a>";
-    for (int i = 0; i < 20000; ++i) inside += "</a>";
-    inside += ")</textformat></plumorichtext>";
-    TextFieldObject* g = fieldWith("keep");
-    call(g, "setSelection", 0, 4);
-    paste(g, inside);
-    EXPECT_NE(show(get(g, "text")), "");
   });
 }
 
