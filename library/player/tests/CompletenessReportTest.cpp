@@ -680,6 +680,31 @@ constexpr uint32_t kBodies[] = {
     m::NativeMenu_dispatchContextMenuSelect,
     m::NativeMenuItem_clone,
     m::NativeMenuItem_set_data,
+    // The text classes: TextFormat's constructor and the records', the
+    // text field's script half, the style sheet's and the composition
+    // record's constructor.
+    m::CSMSettings_ctor,
+    m::TextLineMetrics_ctor,
+    m::TextFormat_ctor,
+    m::TextRun_ctor,
+    m::TextExtent_ctor,
+    m::TextField_cinit,
+    m::TextField_get_selectedText,
+    m::TextField_appendText,
+    m::TextField_copyRichText,
+    m::TextField_getXMLText,
+    m::TextField_insertXMLText,
+    m::TextField_pasteRichText,
+    m::StyleSheet_ctor,
+    m::StyleSheet_getStyle,
+    m::StyleSheet_setStyle,
+    m::StyleSheet_clear,
+    m::StyleSheet_get_styleNames,
+    m::StyleSheet_transform,
+    m::StyleSheet_parseCSS,
+    m::StyleSheet_doTransform,
+    m::StyleSheet__copy,
+    m::CompositionAttributeRange_ctor,
 };
 // Runs of methods that all have bodies: NativeWindow's constructor and stubs.
 constexpr std::pair<uint32_t, uint32_t> kBodyRuns[] = {

@@ -45,13 +45,13 @@ package plumo.text.ime {
 [Script(60)]
 [InitScript]
 package plumo.text.ime {
-    [ClassId(64)] [StoreConstants] [ConstructSuper(temporary)] [ApiVersion(667)]
+    [ClassId(64)] [StoreConstants] [ApiVersion(667)]
     public final class CompositionAttributeRange {
         public var relativeStart:int;
         public var relativeEnd:int;
         public var selected:Boolean;
         public var converted:Boolean;
-        public function CompositionAttributeRange(relativeStart:int, relativeEnd:int, selected:Boolean,
-                                                  converted:Boolean);
+        [Body] public function CompositionAttributeRange(relativeStart:int, relativeEnd:int, selected:Boolean,
+                                                         converted:Boolean);
     }
 }

@@ -3,9 +3,8 @@
 // selection text, appendText and the rich-text XML that copyRichText and
 // pasteRichText (package-internal, found by name by the native class
 // object) write and read. Its static initializer fills richTextFields,
-// the TextFormat properties rich text carries, so it stands in until its
-// body is written. StaticText and TextSnapshot are natives behind plain
-// constructors.
+// the TextFormat properties rich text carries. StaticText and TextSnapshot
+// are natives behind plain constructors.
 [NoBody]
 
 // Script number chosen: a free number between its numbered neighbours.
@@ -56,8 +55,44 @@ package plumo.text {
     [String(id="richTextVersion", value="1")]
     [String(id="richTextOpen", value="<textformat>")]
     [String(id="richTextClose", value="</textformat>")]
+    [String(id="richTextTrue", value="true")]
+    [String(id="richTextBracketOpen", value="(")]
+    [String(id="richTextBracketClose", value=")")]
+    // The TextFormat properties rich text carries, in attribute order.
+    [String(id="richTextFont", value="font")]
+    [String(id="richTextSize", value="size")]
+    [String(id="richTextColor", value="color")]
+    [String(id="richTextBold", value="bold")]
+    [String(id="richTextItalic", value="italic")]
+    [String(id="richTextUnderline", value="underline")]
+    [String(id="richTextUrl", value="url")]
+    [String(id="richTextTarget", value="target")]
+    [String(id="richTextAlign", value="align")]
+    [String(id="richTextLeftMargin", value="leftMargin")]
+    [String(id="richTextRightMargin", value="rightMargin")]
+    [String(id="richTextIndent", value="indent")]
+    [String(id="richTextLeading", value="leading")]
+    [String(id="richTextBlockIndent", value="blockIndent")]
+    [String(id="richTextKerning", value="kerning")]
+    [String(id="richTextLetterSpacing", value="letterSpacing")]
+    [String(id="richTextDisplay", value="display")]
+    // The XML the rich text is made of and read from, its version
+    // attribute, and the properties
+    // (of a format) and attributes (of an element) named at run time.
+    [Name(id="richTextXML", name="XML")]
+    [Name(id="richTextVersionAttribute", name="@version")]
+    [Name(id="richTextProperty", kind="multinamelate")]
+    [Name(id="richTextAttribute", kind="multinamelate", name="@")]
+    [Name(id="xmlAppendChild", name="AS3::appendChild")]
+    [Name(id="xmlAttributes", name="AS3::attributes")]
+    [Name(id="xmlChildren", name="AS3::children")]
+    [Name(id="xmlLocalName", name="AS3::localName")]
+    [Name(id="xmlToString", name="AS3::toString")]
+    [Name(id="xmlToXMLString", name="AS3::toXMLString")]
+    [Name(id="xmlLength", name="AS3::length")]
+    [Name(id="richTextLength", name="length")]
 
-    [ClassId(407)] [StoreConstants(temporary)] [ConstructSuper] [native(cls="TextFieldClass", instance="TextFieldObject")]
+    [ClassId(407)] [Body] [ConstructSuper] [native(cls="TextFieldClass", instance="TextFieldObject")]
     [Event(name="textInput", type="plumo.events.TextEvent")]
     [Event(name="scroll", type="plumo.events.Event")]
     [Event(name="link", type="plumo.events.TextEvent")]
@@ -241,13 +276,14 @@ package plumo.text {
         [Handler(member="TextFieldClass::isFontCompatible")]
         [ApiVersion(662)] public static native function isFontCompatible(fontName:String, fontStyle:String):Boolean;
 
-        public function get selectedText():String;
-        public function appendText(newText:String):void;
-        internal function copyRichText():String;
-        public function getXMLText(beginIndex:int = 0, endIndex:int = 2147483647):String;
-        public function insertXMLText(beginIndex:int, endIndex:int, richText:String, pasting:Boolean = false):void;
+        [Body] public function get selectedText():String;
+        [Body] public function appendText(newText:String):void;
+        [Body] internal function copyRichText():String;
+        [Body] public function getXMLText(beginIndex:int = 0, endIndex:int = 2147483647):String;
+        [Body] public function insertXMLText(beginIndex:int, endIndex:int, richText:String,
+                                             pasting:Boolean = false):void;
         // Its protected region keeps the argument in an activation.
-        [NeedActivation] internal function pasteRichText(richText:String):Boolean {
+        [Body] [NeedActivation] internal function pasteRichText(richText:String):Boolean {
             internal var richText:String;
         }
     }

@@ -2,7 +2,7 @@
 // show it. TextFormat keeps its nineteen properties in its native object;
 // Font and TextRenderer are natives behind plain constructors; the records
 // (CSMSettings, TextLineMetrics, TextExtent, TextRun) store their
-// constructor's arguments, whose bodies come later; and the constant
+// constructor's arguments; and the constant
 // classes name the values the text properties accept. Scripts 112 to 122
 // and classes 112 to 124 (but 115 and 118) are numbers chosen in the free
 // run between the numbered text classes.
@@ -12,12 +12,12 @@
 [Script(18)]
 [InitScript]
 package plumo.text {
-    [ClassId(22)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="CSMSettingsClass", instance="CSMSettingsObject")]
+    [ClassId(22)] [StoreConstants] [native(cls="CSMSettingsClass", instance="CSMSettingsObject")]
     public final class CSMSettings {
         public var fontSize:Number;
         public var insideCutoff:Number;
         public var outsideCutoff:Number;
-        public function CSMSettings(fontSize:Number, insideCutoff:Number, outsideCutoff:Number);
+        [Body] public function CSMSettings(fontSize:Number, insideCutoff:Number, outsideCutoff:Number);
     }
 }
 
@@ -41,7 +41,7 @@ package plumo.text {
 [Script(51)]
 [InitScript]
 package plumo.text {
-    [ClassId(67)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(67)] [StoreConstants]
     public class TextLineMetrics {
         public var x:Number;
         public var width:Number;
@@ -49,8 +49,8 @@ package plumo.text {
         public var ascent:Number;
         public var descent:Number;
         public var leading:Number;
-        public function TextLineMetrics(x:Number, width:Number, height:Number, ascent:Number, descent:Number,
-                                        leading:Number);
+        [Body] public function TextLineMetrics(x:Number, width:Number, height:Number, ascent:Number, descent:Number,
+                                               leading:Number);
     }
 }
 
@@ -58,7 +58,7 @@ package plumo.text {
 [Script(106)]
 [InitScript]
 package plumo.text {
-    [ClassId(115)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextFormatClass", instance="TextFormatObject")]
+    [ClassId(115)] [StoreConstants] [native(cls="TextFormatClass", instance="TextFormatObject")]
     public class TextFormat {
         [Handler(member="TextFormatObject::align")]
         public native function get align():String;
@@ -136,10 +136,10 @@ package plumo.text {
         public native function get url():String;
         [Handler(member="TextFormatObject::setUrl")]
         public native function set url(value:String):void;
-        public function TextFormat(font:String = null, size:Object = null, color:Object = null, bold:Object = null,
-                                   italic:Object = null, underline:Object = null, url:String = null,
-                                   target:String = null, align:String = null, leftMargin:Object = null,
-                                   rightMargin:Object = null, indent:Object = null, leading:Object = null);
+        [Body] public function TextFormat(font:String = null, size:Object = null, color:Object = null, bold:Object = null,
+                                          italic:Object = null, underline:Object = null, url:String = null,
+                                          target:String = null, align:String = null, leftMargin:Object = null,
+                                          rightMargin:Object = null, indent:Object = null, leading:Object = null);
     }
 }
 
@@ -172,12 +172,12 @@ package plumo.text {
 [Script(108)]
 [InitScript]
 package plumo.text {
-    [ClassId(125)] [StoreConstants] [ConstructSuper(temporary)] [ExcludeClass]
+    [ClassId(125)] [StoreConstants] [ExcludeClass]
     public class TextRun {
         public var beginIndex:int;
         public var endIndex:int;
         public var textFormat:TextFormat;
-        public function TextRun(beginIndex:int, endIndex:int, textFormat:TextFormat);
+        [Body] public function TextRun(beginIndex:int, endIndex:int, textFormat:TextFormat);
     }
 }
 
@@ -250,7 +250,7 @@ package plumo.text {
 [Script(118)]
 [InitScript]
 package plumo.text {
-    [ClassId(120)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(120)] [StoreConstants]
     public class TextExtent {
         public var width:Number;
         public var height:Number;
@@ -258,8 +258,8 @@ package plumo.text {
         public var textFieldHeight:Number;
         public var ascent:Number;
         public var descent:Number;
-        public function TextExtent(width:Number, height:Number, textFieldWidth:Number, textFieldHeight:Number,
-                                   ascent:Number, descent:Number);
+        [Body] public function TextExtent(width:Number, height:Number, textFieldWidth:Number, textFieldHeight:Number,
+                                          ascent:Number, descent:Number);
     }
 }
 

@@ -16,6 +16,11 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "text/fields/CSMSettings.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/strings/StringCopies.h"
 
 namespace velmora {
@@ -83,6 +88,30 @@ text::RichEdit* TextFieldObject::engine() const {
   text::RichEdit* field = editor();
   if (!field) toplevel()->throwPlainError(kFunctionsCalledIncorrectSequenceError);
   return field;
+}
+
+namespace {
+
+// The name is the player block's, read from the pool of the class's own
+// traits (the player library's).
+Binding methodBinding(VTable* cvtable, uint32_t methodName) {
+  Traits* traits = cvtable->ivtable ? cvtable->ivtable->traits : nullptr;
+  if (!traits || !traits->pool) return kBindNone;
+  Multiname name;
+  traits->pool->parseMultiname(methodName, name);
+  const Binding b = cvtable->toplevel()->lookupBinding(traits, &name);
+  return bindingKind(b) == kBindMethod ? b : kBindNone;
+}
+
+}  // namespace
+
+TextFieldClass::TextFieldClass(VTable* cvtable)
+    : InteractiveObjectClassBase(cvtable),
+      m_copyRichText(methodBinding(cvtable, abc::player::mn::TextField_copyRichText)),
+      m_pasteRichText(methodBinding(cvtable, abc::player::mn::TextField_pasteRichText)) {}
+
+Binding TextFieldClass::richTextBinding(uint32_t methodName) const {
+  return methodName == abc::player::mn::TextField_copyRichText ? m_copyRichText : m_pasteRichText;
 }
 
 ScriptObject* TextFieldClass::createInstance(VTable* ivtable, ScriptObject* prototype) {

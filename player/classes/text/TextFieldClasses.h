@@ -22,6 +22,7 @@
 #include "player/classes/display/InteractiveObjectClasses.h"
 #include "text/fields/RichEdit.h"
 #include "vm/abc/aot/convention/AotTypes.h"
+#include "vm/core/traits/TraitsBindings.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
 
@@ -210,12 +211,22 @@ class TextFieldObject final : public InteractiveObject {
 
 class TextFieldClass final : public InteractiveObjectClassBase {
  public:
-  explicit TextFieldClass(VTable* cvtable) : InteractiveObjectClassBase(cvtable) {}
+  // Looks up the package-internal copyRichText and pasteRichText in the
+  // instance traits once, for the rich-text clipboard calls.
+  explicit TextFieldClass(VTable* cvtable);
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
 
   // A font of the name and style ("bold", "italic", "boldItalic", else
   // regular) in the running code's movie that is no text-engine font.
   AotBool isFontCompatible(String* fontName, String* fontStyle);
+
+  // The binding of the rich-text method of the multiname (kBindNone when
+  // the traits have no such method); a subclass keeps its dispatch slot.
+  Binding richTextBinding(uint32_t methodName) const;
+
+ private:
+  Binding m_copyRichText;
+  Binding m_pasteRichText;
 };
 
 // The engine-client operations that reach script: a player's RichEditHost

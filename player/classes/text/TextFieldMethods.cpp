@@ -278,11 +278,12 @@ void TextFieldObject::textChangeEvent() { dispatchEngineEvent("[textChangeEvent]
 void TextFieldObject::textScrollEvent() { dispatchEngineEvent("[textScrollEvent]", "scroll", false); }
 
 Atom TextFieldObject::callRichTextMethod(uint32_t methodName, String* argument) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  auto* fieldClass = dynamic_cast<TextFieldClass*>(top->getClassById(p::cls::TextField));
+  const Binding b = fieldClass ? fieldClass->richTextBinding(methodName) : kBindNone;
+  if (bindingKind(b) != kBindMethod) return kNullObjectAtom;
   Multiname name;
   playerCore()->playerPool()->parseMultiname(methodName, name);
-  auto* top = static_cast<PlayerToplevel*>(toplevel());
-  const Binding b = top->lookupBinding(vtable->traits, &name);
-  if (bindingKind(b) != kBindMethod) return kNullObjectAtom;
   Atom args[] = {asAtom(), argument ? argument->asAtom() : kNullStringAtom};
   return top->callPropertyByBinding(asAtom(), &name, argument ? 1 : 0, args, vtable, b);
 }

@@ -204,21 +204,21 @@ TEST_F(TextFieldTest, ImageReferencesAreDirectChildrenByName) {
   });
 }
 
-TEST_F(TextFieldTest, TheRichTextCallsAnswerNullOrFalseAfterAReportedError) {
+TEST_F(TextFieldTest, TheRichTextCallsReachTheCompiledMethodsAndReportTheirErrors) {
   run([&] {
     TextFieldObject* f = field();
     EXPECT_EQ(error([&] { EXPECT_EQ(f->callPasteRichText(nullptr), false); }), "");
     EXPECT_NE(traced().find("2007"), std::string::npos) << traced();
-    // The compiled methods are reached by their package-internal names;
-    // without bodies yet they fail, and the failure stays on this side.
-    EXPECT_EQ(error([&] { EXPECT_EQ(f->callCopyRichText(), nullptr); }), "");
+    // The class found both methods by their package-internal names: the
+    // copy writes the empty field's document, the paste of a document
+    // without a version answers false by itself, and nothing is reported.
+    const std::string before = traced();
+    String* copied = nullptr;
+    EXPECT_EQ(error([&] { copied = f->callCopyRichText(); }), "");
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(text(copied), "<plumorichtext version=\"1\"/>");
     EXPECT_EQ(error([&] { EXPECT_FALSE(f->callPasteRichText(str("<textformat/>"))); }), "");
-    // Both calls reached their methods: the no-body stub's error, reported twice.
-    const std::string report = traced();
-    size_t reached = 0;
-    for (size_t at = report.find("1107"); at != std::string::npos; at = report.find("1107", at + 1))
-      ++reached;
-    EXPECT_EQ(reached, 2u) << report;
+    EXPECT_EQ(traced(), before);
   });
 }
 
