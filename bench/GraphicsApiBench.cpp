@@ -88,12 +88,8 @@ BENCHMARK(BM_CairoShapes)->Unit(benchmark::kMillisecond);
 
 // The first frame shows the shapes: the stage is not all background.
 bool shapesDrawn() {
-  if (!stage().ready()) {
-    std::fprintf(stderr, "graphics_api_bench: %s\n", stage().error().c_str());
-    return false;
-  }
-  const std::vector<uint32_t> pixels = stage().framePixels();
-  if (std::count(pixels.begin(), pixels.end(), 0xFFFFFFFFu) < int64_t(pixels.size())) return true;
+  if (!stage().readyOrSay("graphics_api_bench")) return false;
+  if (bench::drawnOver(stage().framePixels(), 0xFFFFFFFFu)) return true;
   std::fprintf(stderr, "graphics_api_bench: the frame shows no shapes\n");
   return false;
 }

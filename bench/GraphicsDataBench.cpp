@@ -11,7 +11,6 @@
 // pixels (the records replay as the direct calls).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -112,10 +111,7 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMicrosecond);
 
 // One frame of each drawing: the records give the pixels of the direct calls.
 bool drawingsAgree() {
-  if (!stage().ready()) {
-    std::fprintf(stderr, "graphics_data_bench: %s\n", stage().error().c_str());
-    return false;
-  }
+  if (!stage().readyOrSay("graphics_data_bench")) return false;
   std::vector<uint32_t> frames[2];
   for (Drawing how : {kRecords, kDirectCalls}) {
     stage().setNumber("mode", how);
@@ -123,8 +119,7 @@ bool drawingsAgree() {
     frames[how - 1] = stage().framePixels();
   }
   stage().setNumber("mode", kNothing);
-  const uint32_t background = frames[0][0];
-  const bool drawn = std::count(frames[0].begin(), frames[0].end(), background) < int64_t(frames[0].size());
+  const bool drawn = bench::drawnOver(frames[0], frames[0][0]);
   if (frames[0] != frames[1] || !drawn) std::fprintf(stderr, "graphics_data_bench: the drawings differ\n");
   return frames[0] == frames[1] && drawn;
 }

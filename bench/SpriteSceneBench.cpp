@@ -10,7 +10,6 @@
 // once.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -118,15 +117,11 @@ BENCHMARK(BM_CairoSpriteSceneOnce)->Unit(benchmark::kMillisecond);
 
 // Two frames differ: the listener turns the sprites.
 bool spritesTurn() {
-  if (!stage().ready()) {
-    std::fprintf(stderr, "sprite_scene_bench: %s\n", stage().error().c_str());
-    return false;
-  }
+  if (!stage().readyOrSay("sprite_scene_bench")) return false;
   const std::vector<uint32_t> before = stage().framePixels();
   const bool played = stage().playFrame();
   const std::vector<uint32_t> after = stage().framePixels();
-  const bool drawn = std::count(after.begin(), after.end(), 0xFFFFFFFFu) < int64_t(after.size());
-  if (played && drawn && before != after) return true;
+  if (played && bench::drawnOver(after, 0xFFFFFFFFu) && before != after) return true;
   std::fprintf(stderr, "sprite_scene_bench: the sprites do not turn\n");
   return false;
 }
