@@ -47,12 +47,9 @@ BENCHMARK(BM_DirectCalls)->Unit(benchmark::kMicrosecond);
 
 // A frame: the document's listener draws, the player renders the stage.
 void drawFrames(benchmark::State& state, Drawing how) {
-  if (!stage().ready()) return state.SkipWithError(stage().error().c_str());
   stage().setNumber("mode", how);
-  for (auto _ : state)
-    if (!stage().playFrame()) return state.SkipWithError("no frame");
+  bench::timeFrames(state, stage(), fig::kRecordFigures * 4);
   stage().setNumber("mode", kNothing);
-  state.SetItemsProcessed(int64_t(state.iterations()) * fig::kRecordFigures * 4);
 }
 void BM_RecordFrame(benchmark::State& state) { drawFrames(state, kRecords); }
 void BM_DirectCallFrame(benchmark::State& state) { drawFrames(state, kDirectCalls); }
@@ -61,8 +58,7 @@ BENCHMARK(BM_DirectCallFrame)->Unit(benchmark::kMillisecond);
 
 void BM_CairoFigures(benchmark::State& state) {
   bench::CairoStage surface(fig::kRecordStage, fig::kRecordStage);
-  for (auto _ : state) {
-    cairo_t* cr = surface.begin();
+  bench::timeCairoFrames(state, surface, fig::kRecordFigures * 4, [](cairo_t* cr) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     for (const fig::FilledFigure& f : fig::recordFigures()) {
       cairo_new_path(cr);
@@ -70,10 +66,7 @@ void BM_CairoFigures(benchmark::State& state) {
       bench::setSource(cr, f.rgb, f.alpha);
       cairo_fill(cr);
     }
-    surface.end();
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * fig::kRecordFigures * 4);
+  });
 }
 BENCHMARK(BM_CairoFigures)->Unit(benchmark::kMillisecond);
 

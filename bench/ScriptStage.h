@@ -12,6 +12,8 @@
 // variables, never in C++ locals across heap entries.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -102,6 +104,15 @@ class ScriptStage {
   std::string m_error;
   bool m_ready = false;
 };
+
+// The timed loop over frames: each iteration plays one; the items are
+// counted per frame.
+inline void timeFrames(benchmark::State& state, ScriptStage& stage, int64_t itemsPerFrame) {
+  if (!stage.ready()) return state.SkipWithError(stage.error().c_str());
+  for (auto _ : state)
+    if (!stage.playFrame()) return state.SkipWithError("no frame");
+  state.SetItemsProcessed(int64_t(state.iterations()) * itemsPerFrame);
+}
 
 // Whether some pixel is not the background: something was drawn.
 inline bool drawnOver(const std::vector<uint32_t>& pixels, uint32_t background) {

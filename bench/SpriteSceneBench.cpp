@@ -40,12 +40,7 @@ bench::ScriptStage& stage() {
   return *playedStage();
 }
 
-void BM_SpriteSceneFrame(benchmark::State& state) {
-  if (!stage().ready()) return state.SkipWithError(stage().error().c_str());
-  for (auto _ : state)
-    if (!stage().playFrame()) return state.SkipWithError("no frame");
-  state.SetItemsProcessed(int64_t(state.iterations()) * fig::kSprites);
-}
+void BM_SpriteSceneFrame(benchmark::State& state) { bench::timeFrames(state, stage(), fig::kSprites); }
 BENCHMARK(BM_SpriteSceneFrame)->Unit(benchmark::kMillisecond);
 
 // The scene at the frame: the sprites row by row in their drawing order.
@@ -78,15 +73,11 @@ void drawScene(cairo_t* cr, int32_t frames) {
 void BM_CairoSpriteScene(benchmark::State& state) {
   bench::CairoStage surface(fig::kSpriteStageWidth, fig::kSpriteStageHeight);
   int32_t frames = 0;
-  for (auto _ : state) {
-    cairo_t* cr = surface.begin();
+  bench::timeCairoFrames(state, surface, fig::kSprites, [&](cairo_t* cr) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     drawScene(cr, ++frames);
-    surface.end();
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * fig::kSprites);
+  });
 }
 BENCHMARK(BM_CairoSpriteScene)->Unit(benchmark::kMillisecond);
 
