@@ -117,20 +117,19 @@ void loadBytesToFirstFrame(benchmark::State& state, const std::vector<uint8_t>& 
 void BM_LoadBytesPng(benchmark::State& state) { loadBytesToFirstFrame(state, pngFile()); }
 void BM_LoadBytesJpeg(benchmark::State& state) { loadBytesToFirstFrame(state, jpegFile()); }
 
-void BM_LibPng(benchmark::State& state) {
-  const std::vector<uint8_t>& file = pngFile();
+void libraryDecode(benchmark::State& state, const std::vector<uint8_t>& file,
+                   bool (*decode)(const std::vector<uint8_t>&), const char* failure) {
   for (auto _ : state) {
-    if (!decodeWithLibPng(file)) state.SkipWithError("libpng failed");
+    if (!decode(file)) state.SkipWithError(failure);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
 }
 
+void BM_LibPng(benchmark::State& state) {
+  libraryDecode(state, pngFile(), decodeWithLibPng, "libpng failed");
+}
 void BM_LibJpegTurbo(benchmark::State& state) {
-  const std::vector<uint8_t>& file = jpegFile();
-  for (auto _ : state) {
-    if (!decodeWithLibJpegTurbo(file)) state.SkipWithError("libjpeg-turbo failed");
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+  libraryDecode(state, jpegFile(), decodeWithLibJpegTurbo, "libjpeg-turbo failed");
 }
 
 BENCHMARK(BM_LoadBytesPng)->Unit(benchmark::kMillisecond);
