@@ -64,6 +64,14 @@ struct Builder {
   }
 };
 
+// A document constructor's first step: the super constructor, run; then
+// the set-up's makers for the document.
+Builder constructSuper(MethodEnv* env, ScriptObject* self) {
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  return Builder(self);
+}
+
 ScriptObject* objectVar(MethodEnv* env, ScriptObject* self, uint32_t name) {
   return aotGetPropertyObject(env, name, self);
 }
@@ -92,9 +100,7 @@ ScriptObject* callForObject(MethodEnv* env, uint32_t name, ScriptObject* receive
 
 Atom Methods::RecordFigures_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
-  const Builder b(self);
+  const Builder b = constructSuper(env, self);
   PlayerToplevel* top = b.top;
   auto* vectorClass = static_cast<VectorClass*>(top->resolveBuiltinClass(kVectorClassId));
   ObjectVectorObject* records = vectorClass->newVector(b.cls(pl::cls::IGraphicsData), 0);
@@ -176,9 +182,7 @@ void Methods::RecordFigures_writePixels(MethodEnv* env, ScriptObject* self) {
 
 Atom Methods::RedrawnShapes_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
-  const Builder b(self);
+  const Builder b = constructSuper(env, self);
   ArrayObject* shapes = b.top->arrayClass()->newArray(0);
   uint32_t i = 0;
   for (const fig::RedrawnShape& s : fig::redrawnShapes()) {
@@ -228,9 +232,7 @@ void Methods::RedrawnShapes_drawFrame(MethodEnv* env, ScriptObject* self, Atom) 
 
 Atom Methods::SpriteRows_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
-  const Builder b(self);
+  const Builder b = constructSuper(env, self);
   PlayerToplevel* top = b.top;
   ArrayObject* sprites = top->arrayClass()->newArray(0);
   const std::vector<fig::RowSprite>& all = fig::rowSprites();

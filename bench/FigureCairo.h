@@ -3,6 +3,7 @@
 // cairo paths (a quadratic curve raised to the cubic with the same shape).
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <cstdint>
@@ -35,6 +36,18 @@ class CairoStage {
   cairo_surface_t* m_surface;
   cairo_t* m_cr;
 };
+
+// The cairo reference's timed loop: each iteration draws a frame on the
+// stage (draw(cr) between begin and end); the items are counted per frame.
+template <class Draw>
+void timeCairoFrames(benchmark::State& state, CairoStage& stage, int64_t itemsPerFrame, Draw draw) {
+  for (auto _ : state) {
+    draw(stage.begin());
+    stage.end();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * itemsPerFrame);
+}
 
 inline void setSource(cairo_t* cr, uint32_t rgb, double alpha) {
   cairo_set_source_rgba(cr, (rgb >> 16 & 255) / 255.0, (rgb >> 8 & 255) / 255.0, (rgb & 255) / 255.0, alpha);

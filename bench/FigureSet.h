@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "bench/SeededTable.h"
+
 namespace bench::figures {
 
 // ---- drawGraphicsData: 250 figures of two paths on a 500 x 500 stage ----
@@ -62,23 +64,18 @@ inline Path ringPath(double cx, double cy, double radius, int32_t sides, double 
 }
 
 inline const std::vector<FilledFigure>& recordFigures() {
-  static const std::vector<FilledFigure> all = [] {
-    std::mt19937 rng(142);
-    std::uniform_real_distribution<double> unit(0, 1);
-    std::vector<FilledFigure> out;
-    for (int32_t i = 0; i < kRecordFigures; ++i) {
-      FilledFigure f;
-      f.rgb = uint32_t(rng()) & 0xFFFFFF;
-      f.alpha = i % 3 ? 0.7 : 1.0;
-      const double radius = 8 + unit(rng) * 30;
-      const double cx = radius + unit(rng) * (kRecordStage - 2 * radius);
-      const double cy = radius + unit(rng) * (kRecordStage - 2 * radius);
-      f.paths[0] = ringPath(cx, cy, radius, 12, unit(rng) * M_PI);
-      f.paths[1] = ringPath(cx + radius * 0.5, cy, radius * 0.5, 8, 0);
-      out.push_back(std::move(f));
-    }
-    return out;
-  }();
+  static const std::vector<FilledFigure> all =
+      seededTable(142, kRecordFigures, [](int32_t i, std::mt19937& rng, auto& unit) {
+        FilledFigure f;
+        f.rgb = uint32_t(rng()) & 0xFFFFFF;
+        f.alpha = i % 3 ? 0.7 : 1.0;
+        const double radius = 8 + unit(rng) * 30;
+        const double cx = radius + unit(rng) * (kRecordStage - 2 * radius);
+        const double cy = radius + unit(rng) * (kRecordStage - 2 * radius);
+        f.paths[0] = ringPath(cx, cy, radius, 12, unit(rng) * M_PI);
+        f.paths[1] = ringPath(cx + radius * 0.5, cy, radius * 0.5, 8, 0);
+        return f;
+      });
   return all;
 }
 
@@ -98,25 +95,20 @@ struct RedrawnShape {
 constexpr double kRoundRectEllipse = 12;
 
 inline const std::vector<RedrawnShape>& redrawnShapes() {
-  static const std::vector<RedrawnShape> all = [] {
-    std::mt19937 rng(128);
-    std::uniform_real_distribution<double> unit(0, 1);
-    std::vector<RedrawnShape> out;
-    for (int32_t i = 0; i < kRedrawnShapes; ++i) {
-      RedrawnShape s;
-      s.kind = ShapeKind(i % 4);
-      s.width = std::round(10 + unit(rng) * 40);
-      s.height = s.kind == ShapeKind::kCircle ? s.width : std::round(10 + unit(rng) * 40);
-      s.x = std::round(unit(rng) * (kShapeStageWidth - s.width));
-      s.y = std::round(unit(rng) * (kShapeStageHeight - s.height));
-      s.fill = uint32_t(rng()) & 0xFFFFFF;
-      s.line = uint32_t(rng()) & 0x7F7F7F;
-      s.alpha = i % 5 ? 1.0 : 0.6;
-      s.thickness = 1 + i % 3;
-      out.push_back(s);
-    }
-    return out;
-  }();
+  static const std::vector<RedrawnShape> all =
+      seededTable(128, kRedrawnShapes, [](int32_t i, std::mt19937& rng, auto& unit) {
+        RedrawnShape s;
+        s.kind = ShapeKind(i % 4);
+        s.width = std::round(10 + unit(rng) * 40);
+        s.height = s.kind == ShapeKind::kCircle ? s.width : std::round(10 + unit(rng) * 40);
+        s.x = std::round(unit(rng) * (kShapeStageWidth - s.width));
+        s.y = std::round(unit(rng) * (kShapeStageHeight - s.height));
+        s.fill = uint32_t(rng()) & 0xFFFFFF;
+        s.line = uint32_t(rng()) & 0x7F7F7F;
+        s.alpha = i % 5 ? 1.0 : 0.6;
+        s.thickness = 1 + i % 3;
+        return s;
+      });
   return all;
 }
 

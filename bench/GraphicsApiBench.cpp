@@ -27,10 +27,7 @@ bench::ScriptStage& stage() {
 }
 
 void BM_RedrawnShapesFrame(benchmark::State& state) {
-  if (!stage().ready()) return state.SkipWithError(stage().error().c_str());
-  for (auto _ : state)
-    if (!stage().playFrame()) return state.SkipWithError("no frame");
-  state.SetItemsProcessed(int64_t(state.iterations()) * fig::kRedrawnShapes);
+  bench::timeFrames(state, stage(), fig::kRedrawnShapes);
 }
 BENCHMARK(BM_RedrawnShapesFrame)->Unit(benchmark::kMillisecond);
 
@@ -47,8 +44,7 @@ void roundRect(cairo_t* cr, double width, double height, double e) {
 
 void BM_CairoShapes(benchmark::State& state) {
   bench::CairoStage surface(fig::kShapeStageWidth, fig::kShapeStageHeight);
-  for (auto _ : state) {
-    cairo_t* cr = surface.begin();
+  bench::timeCairoFrames(state, surface, fig::kRedrawnShapes, [](cairo_t* cr) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     for (const fig::RedrawnShape& s : fig::redrawnShapes()) {
@@ -79,21 +75,14 @@ void BM_CairoShapes(benchmark::State& state) {
       cairo_set_line_width(cr, s.thickness);
       cairo_stroke(cr);
     }
-    surface.end();
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * fig::kRedrawnShapes);
+  });
 }
 BENCHMARK(BM_CairoShapes)->Unit(benchmark::kMillisecond);
 
 // The first frame shows the shapes: the stage is not all background.
 bool shapesDrawn() {
-  if (!stage().ready()) {
-    std::fprintf(stderr, "graphics_api_bench: %s\n", stage().error().c_str());
-    return false;
-  }
-  const std::vector<uint32_t> pixels = stage().framePixels();
-  if (std::count(pixels.begin(), pixels.end(), 0xFFFFFFFFu) < int64_t(pixels.size())) return true;
+  if (!stage().readyOrSay("graphics_api_bench")) return false;
+  if (bench::drawnOver(stage().framePixels(), 0xFFFFFFFFu)) return true;
   std::fprintf(stderr, "graphics_api_bench: the frame shows no shapes\n");
   return false;
 }

@@ -11,7 +11,6 @@
 // pixels (the records replay as the direct calls).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -48,12 +47,9 @@ BENCHMARK(BM_DirectCalls)->Unit(benchmark::kMicrosecond);
 
 // A frame: the document's listener draws, the player renders the stage.
 void drawFrames(benchmark::State& state, Drawing how) {
-  if (!stage().ready()) return state.SkipWithError(stage().error().c_str());
   stage().setNumber("mode", how);
-  for (auto _ : state)
-    if (!stage().playFrame()) return state.SkipWithError("no frame");
+  bench::timeFrames(state, stage(), fig::kRecordFigures * 4);
   stage().setNumber("mode", kNothing);
-  state.SetItemsProcessed(int64_t(state.iterations()) * fig::kRecordFigures * 4);
 }
 void BM_RecordFrame(benchmark::State& state) { drawFrames(state, kRecords); }
 void BM_DirectCallFrame(benchmark::State& state) { drawFrames(state, kDirectCalls); }
@@ -62,8 +58,7 @@ BENCHMARK(BM_DirectCallFrame)->Unit(benchmark::kMillisecond);
 
 void BM_CairoFigures(benchmark::State& state) {
   bench::CairoStage surface(fig::kRecordStage, fig::kRecordStage);
-  for (auto _ : state) {
-    cairo_t* cr = surface.begin();
+  bench::timeCairoFrames(state, surface, fig::kRecordFigures * 4, [](cairo_t* cr) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     for (const fig::FilledFigure& f : fig::recordFigures()) {
       cairo_new_path(cr);
@@ -71,10 +66,7 @@ void BM_CairoFigures(benchmark::State& state) {
       bench::setSource(cr, f.rgb, f.alpha);
       cairo_fill(cr);
     }
-    surface.end();
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * fig::kRecordFigures * 4);
+  });
 }
 BENCHMARK(BM_CairoFigures)->Unit(benchmark::kMillisecond);
 
@@ -112,10 +104,7 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMicrosecond);
 
 // One frame of each drawing: the records give the pixels of the direct calls.
 bool drawingsAgree() {
-  if (!stage().ready()) {
-    std::fprintf(stderr, "graphics_data_bench: %s\n", stage().error().c_str());
-    return false;
-  }
+  if (!stage().readyOrSay("graphics_data_bench")) return false;
   std::vector<uint32_t> frames[2];
   for (Drawing how : {kRecords, kDirectCalls}) {
     stage().setNumber("mode", how);
@@ -123,8 +112,7 @@ bool drawingsAgree() {
     frames[how - 1] = stage().framePixels();
   }
   stage().setNumber("mode", kNothing);
-  const uint32_t background = frames[0][0];
-  const bool drawn = std::count(frames[0].begin(), frames[0].end(), background) < int64_t(frames[0].size());
+  const bool drawn = bench::drawnOver(frames[0], frames[0][0]);
   if (frames[0] != frames[1] || !drawn) std::fprintf(stderr, "graphics_data_bench: the drawings differ\n");
   return frames[0] == frames[1] && drawn;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
+#include "bench/SeededTable.h"
 #include "player/display/GraphicsCommandList.h"
 #include "player/display/SObject.h"
 #include "player/testsupport/RectScene.h"
@@ -25,25 +26,20 @@ struct Polygon {
 };
 
 const std::vector<Polygon>& polygons() {
-  static const std::vector<Polygon> all = [] {
-    std::mt19937 rng(101);
-    std::uniform_real_distribution<double> unit(0, 1);
-    std::vector<Polygon> out;
-    for (int32_t i = 0; i < kPolygons; ++i) {
-      Polygon p;
-      p.rgb = uint32_t(rng()) & 0xFFFFFF;
-      p.alpha = i % 3 ? 60.0f : 100.0f;
-      const double radius = 100 + unit(rng) * 500;
-      const double cx = radius + unit(rng) * (kWidth * 20 - 2 * radius);
-      const double cy = radius + unit(rng) * (kHeight * 20 - 2 * radius);
-      for (int32_t k = 0; k <= kSides; ++k) {
-        const double angle = k * 2 * M_PI / kSides, r = radius * (k % 2 ? 0.6 : 1.0);
-        p.points.push_back({int32_t(cx + r * std::cos(angle)), int32_t(cy + r * std::sin(angle))});
-      }
-      out.push_back(p);
-    }
-    return out;
-  }();
+  static const std::vector<Polygon> all =
+      bench::seededTable(101, kPolygons, [](int32_t i, std::mt19937& rng, auto& unit) {
+        Polygon p;
+        p.rgb = uint32_t(rng()) & 0xFFFFFF;
+        p.alpha = i % 3 ? 60.0f : 100.0f;
+        const double radius = 100 + unit(rng) * 500;
+        const double cx = radius + unit(rng) * (kWidth * 20 - 2 * radius);
+        const double cy = radius + unit(rng) * (kHeight * 20 - 2 * radius);
+        for (int32_t k = 0; k <= kSides; ++k) {
+          const double angle = k * 2 * M_PI / kSides, r = radius * (k % 2 ? 0.6 : 1.0);
+          p.points.push_back({int32_t(cx + r * std::cos(angle)), int32_t(cy + r * std::sin(angle))});
+        }
+        return p;
+      });
   return all;
 }
 

@@ -37,8 +37,7 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
+#include "bench/ImageBenchSupport.h"
 #include "bench/RatioReporter.h"
 #include "host/HeadlessHostPlayer.h"
 #include "media/image/PNGWriter.h"
@@ -177,7 +176,9 @@ class CairoBitmaps {
             row[x] = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
         }
       } else {
-        decodeJpeg(bitmap.jpeg, data, stride);
+        // The generator's own JPEG, so libjpeg's default error handling
+        // (which ends the process) never meets a bad one.
+        bench::LibJpegReader(bitmap.jpeg).readRows(data, size_t(stride));
       }
       cairo_surface_mark_dirty(surface);
       m_surfaces[id] = surface;
@@ -192,29 +193,6 @@ class CairoBitmaps {
   cairo_surface_t* at(uint16_t id) const { return m_surfaces.at(id); }
 
  private:
-  // The generator's own JPEG, so libjpeg's default error handling (which
-  // ends the process) never meets a bad one.
-  static void decodeJpeg(const std::vector<uint8_t>& bytes, uint8_t* data, int stride) {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), bytes.size());
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    std::vector<uint8_t> rgb(size_t(info.output_width) * 3);
-    while (info.output_scanline < info.output_height) {
-      auto* row = reinterpret_cast<uint32_t*>(data + info.output_scanline * stride);
-      JSAMPROW line = rgb.data();
-      jpeg_read_scanlines(&info, &line, 1);
-      for (JDIMENSION x = 0; x < info.output_width; ++x)
-        row[x] = 0xff000000u | uint32_t(rgb[x * 3]) << 16 | uint32_t(rgb[x * 3 + 1]) << 8 | rgb[x * 3 + 2];
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-  }
-
   std::map<uint16_t, cairo_surface_t*> m_surfaces;
 };
 

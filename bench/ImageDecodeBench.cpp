@@ -6,29 +6,27 @@
 // 0xAARRGGBB words. Both sides allocate a zero-filled bitmap in every
 // iteration, as a decode into a fresh bitmap does.
 //
-// The pictures are drawn here (smooth colour fields with a fine texture and,
-// for the PNG, alpha that runs from clear through translucent to opaque) and
-// encoded once by the libraries themselves at their usual settings: JPEG
-// quality 85 with 2x2 chroma subsampling, PNG at zlib's default level with
-// libpng's default filters.
+// The pictures (bench/ImageBenchSupport.h: smooth colour fields with a fine
+// texture and, for the PNG, alpha that runs from clear through translucent
+// to opaque) are encoded once by the libraries themselves at their usual
+// settings: JPEG quality 85 with 2x2 chroma subsampling, PNG at zlib's
+// default level with libpng's default filters.
 //
 // Run with --first_decode=BM_JPEGDecoder (or any other row's name), the
 // binary makes only that row's picture, times the row's first decode in the
 // fresh process, prints it and exits: run it several times to see what a
 // first decode costs.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
-#include <png.h>
 #include <sys/resource.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string_view>
 #include <vector>
 
+#include "bench/ImageBenchSupport.h"
 #include "bench/RatioReporter.h"
 #include "media/image/ImageInput.h"
 #include "media/image/JPEGDecoder.h"
@@ -45,49 +43,6 @@ struct AnySize final : media::ImagePlayer {
   }
 };
 
-// A smooth field of colour with a fine, deterministic texture on top.
-uint8_t sample(int x, int y, int channel) {
-  const double field = 127 + 100 * std::sin(x * (0.004 + channel * 0.001) + y * 0.006 + channel * 2.1);
-  const uint32_t hash =
-      (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ (uint32_t(channel) * 83492791u);
-  return uint8_t(std::lround(field) + int(hash % 23) - 11);
-}
-
-std::vector<uint8_t> encodeJpeg() {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = kWidth;
-  info.image_height = kHeight;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 85, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(kWidth * 3);
-  while (info.next_scanline < info.image_height) {
-    const int y = int(info.next_scanline);
-    for (int x = 0; x < kWidth; ++x)
-      for (int c = 0; c < 3; ++c) row[size_t(x) * 3 + c] = sample(x, y, c);
-    JSAMPROW line = row.data();
-    jpeg_write_scanlines(&info, &line, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<uint8_t> bytes(out, out + size);
-  std::free(out);
-  return bytes;
-}
-
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
 // Alpha runs in bands across the picture: clear, rising, opaque, falling.
 uint8_t alphaAt(int x, int y) {
   const int band = (x + y / 2) % 512;
@@ -97,26 +52,8 @@ uint8_t alphaAt(int x, int y) {
   return uint8_t((511 - band) * 2);
 }
 
-std::vector<uint8_t> encodeRgbaPng() {
-  std::vector<uint8_t> bytes;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(png, &bytes, appendBytes, nullptr);
-  png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(kWidth * 4);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      for (int c = 0; c < 3; ++c) row[size_t(x) * 4 + c] = sample(x, y, c);
-      row[size_t(x) * 4 + 3] = alphaAt(x, y);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return bytes;
-}
+std::vector<uint8_t> encodeJpeg() { return bench::encodeSampleJpeg(kWidth, kHeight); }
+std::vector<uint8_t> encodeRgbaPng() { return bench::encodeSamplePng(kWidth, kHeight, alphaAt); }
 
 // ---- The project's decoders ----
 
@@ -143,62 +80,10 @@ bool decodeWithPngReader(const std::vector<uint8_t>& png) {
 // ---- The references: the libraries decoding into the same words ----
 
 bool decodeWithLibJpegTurbo(const std::vector<uint8_t>& jpeg) {
-  jpeg_decompress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, jpeg.data(), jpeg.size());
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_EXT_BGRA;
-  jpeg_start_decompress(&info);
-  std::vector<uint32_t> pixels(size_t(info.output_width) * info.output_height);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW line = reinterpret_cast<JSAMPROW>(&pixels[size_t(info.output_scanline) * info.output_width]);
-    jpeg_read_scanlines(&info, &line, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  benchmark::DoNotOptimize(pixels.data());
-  return info.output_width == kWidth;
+  return bench::libJpegTurboDecode(jpeg) == uint32_t(kWidth);
 }
-
-struct MemoryReader {
-  const uint8_t* data;
-  size_t left;
-};
-
-void readBytes(png_structp png, png_bytep into, png_size_t length) {
-  auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
-  if (length > reader->left) png_error(png, "read past the data");
-  std::memcpy(into, reader->data, length);
-  reader->data += length;
-  reader->left -= length;
-}
-
-bool decodeWithLibPng(const std::vector<uint8_t>& bytes) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  MemoryReader reader{bytes.data(), bytes.size()};
-  png_set_read_fn(png, &reader, readBytes);
-  png_read_info(png, info);
-  const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-  std::vector<uint32_t> pixels(size_t(width) * height);
-  std::vector<uint8_t> row(size_t(width) * 4);
-  for (png_uint_32 y = 0; y < height; ++y) {
-    png_read_row(png, row.data(), nullptr);
-    uint32_t* out = &pixels[size_t(y) * width];
-    for (png_uint_32 x = 0; x < width; ++x) {
-      const uint8_t* p = &row[size_t(x) * 4];
-      const uint32_t a = p[3];
-      out[x] = a == 0     ? 0
-               : a == 255 ? 0xff000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]
-                          : a << 24 | (p[0] * a >> 8) << 16 | (p[1] * a >> 8) << 8 | (p[2] * a >> 8);
-    }
-  }
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  benchmark::DoNotOptimize(pixels.data());
-  return width == kWidth;
+bool decodeWithLibPng(const std::vector<uint8_t>& png) {
+  return bench::libPngDecode<4>(png) == uint32_t(kWidth);
 }
 
 using Decode = bool (*)(const std::vector<uint8_t>&);

@@ -12,7 +12,11 @@
 // variables, never in C++ locals across heap entries.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +60,11 @@ class ScriptStage {
   // first frame never came or its document class was not constructed.
   bool ready() const { return m_ready; }
   const std::string& error() const { return m_error; }
+  // ready(), and when not, "<benchName>: <error>" on stderr.
+  bool readyOrSay(const char* benchName) const {
+    if (!m_ready) std::fprintf(stderr, "%s: %s\n", benchName, m_error.c_str());
+    return m_ready;
+  }
 
   // Plays until the next frame is rendered.
   bool playFrame() { return m_player.playFrame(); }
@@ -95,5 +104,19 @@ class ScriptStage {
   std::string m_error;
   bool m_ready = false;
 };
+
+// The timed loop over frames: each iteration plays one; the items are
+// counted per frame.
+inline void timeFrames(benchmark::State& state, ScriptStage& stage, int64_t itemsPerFrame) {
+  if (!stage.ready()) return state.SkipWithError(stage.error().c_str());
+  for (auto _ : state)
+    if (!stage.playFrame()) return state.SkipWithError("no frame");
+  state.SetItemsProcessed(int64_t(state.iterations()) * itemsPerFrame);
+}
+
+// Whether some pixel is not the background: something was drawn.
+inline bool drawnOver(const std::vector<uint32_t>& pixels, uint32_t background) {
+  return std::any_of(pixels.begin(), pixels.end(), [&](uint32_t pixel) { return pixel != background; });
+}
 
 }  // namespace bench

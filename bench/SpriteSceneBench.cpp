@@ -10,7 +10,6 @@
 // once.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -41,12 +40,7 @@ bench::ScriptStage& stage() {
   return *playedStage();
 }
 
-void BM_SpriteSceneFrame(benchmark::State& state) {
-  if (!stage().ready()) return state.SkipWithError(stage().error().c_str());
-  for (auto _ : state)
-    if (!stage().playFrame()) return state.SkipWithError("no frame");
-  state.SetItemsProcessed(int64_t(state.iterations()) * fig::kSprites);
-}
+void BM_SpriteSceneFrame(benchmark::State& state) { bench::timeFrames(state, stage(), fig::kSprites); }
 BENCHMARK(BM_SpriteSceneFrame)->Unit(benchmark::kMillisecond);
 
 // The scene at the frame: the sprites row by row in their drawing order.
@@ -79,15 +73,11 @@ void drawScene(cairo_t* cr, int32_t frames) {
 void BM_CairoSpriteScene(benchmark::State& state) {
   bench::CairoStage surface(fig::kSpriteStageWidth, fig::kSpriteStageHeight);
   int32_t frames = 0;
-  for (auto _ : state) {
-    cairo_t* cr = surface.begin();
+  bench::timeCairoFrames(state, surface, fig::kSprites, [&](cairo_t* cr) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     drawScene(cr, ++frames);
-    surface.end();
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * fig::kSprites);
+  });
 }
 BENCHMARK(BM_CairoSpriteScene)->Unit(benchmark::kMillisecond);
 
@@ -118,15 +108,11 @@ BENCHMARK(BM_CairoSpriteSceneOnce)->Unit(benchmark::kMillisecond);
 
 // Two frames differ: the listener turns the sprites.
 bool spritesTurn() {
-  if (!stage().ready()) {
-    std::fprintf(stderr, "sprite_scene_bench: %s\n", stage().error().c_str());
-    return false;
-  }
+  if (!stage().readyOrSay("sprite_scene_bench")) return false;
   const std::vector<uint32_t> before = stage().framePixels();
   const bool played = stage().playFrame();
   const std::vector<uint32_t> after = stage().framePixels();
-  const bool drawn = std::count(after.begin(), after.end(), 0xFFFFFFFFu) < int64_t(after.size());
-  if (played && drawn && before != after) return true;
+  if (played && bench::drawnOver(after, 0xFFFFFFFFu) && before != after) return true;
   std::fprintf(stderr, "sprite_scene_bench: the sprites do not turn\n");
   return false;
 }
