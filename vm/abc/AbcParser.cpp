@@ -473,6 +473,9 @@ void AbcParser::parseNamespaceSets() {
       Namespace* ns = parseNamespaceRef();
       if (!ns) refuse(kIllegalNamespaceValue);
       set->initAt(j, ns);
+      // A set that holds the unnamed public namespace also finds dynamic
+      // properties, which live in no namespace of their own.
+      if (ns->isPublic() && ns->uri()->length() == 0) set->markContainsUnnamedPublic();
     }
     if (m_dump) m_dump->cpoolNamespaceSet(at, i, set);
     return set;

@@ -10,6 +10,7 @@
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/names/MultinameHashtable.h"
+#include "vm/core/names/NamespaceSet.h"
 #include "vm/core/traits/QCache.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
@@ -73,6 +74,27 @@ TEST_F(ParserTest, EmptyBlockWithBindingHasNoDefinitions) {
   EXPECT_EQ(pool->classes.length(), 0u);
   EXPECT_EQ(pool->scripts.length(), 0u);
   aotBindingRelease(binding);
+}
+
+// A namespace set read from a block knows whether it holds the unnamed
+// public namespace: names looked up through it must reach dynamic
+// properties only then.
+TEST_F(ParserTest, NamespaceSetsMarkTheUnnamedPublicNamespace) {
+  AbcWriter w;
+  const uint32_t empty = w.string("");
+  const uint32_t pkg = w.string("pkg");
+  const uint32_t unnamedPublic = w.ns(kConstantPackageNamespace, empty);
+  const uint32_t packagePublic = w.ns(kConstantPackageNamespace, pkg);
+  const uint32_t packageInternal = w.ns(kConstantPackageInternalNs, empty);
+  const uint32_t withPublic = w.nsSet({packagePublic, unnamedPublic});
+  const uint32_t namedOnly = w.nsSet({packagePublic});
+  const uint32_t internalOnly = w.nsSet({packageInternal});
+  CompiledBlock compiled(w.write(), 0, 0, {});
+  PoolObject* pool = parseMovie(compiled);
+  ASSERT_NE(pool, nullptr) << lastError;
+  EXPECT_TRUE(pool->cpoolNsSet[withPublic]->containsUnnamedPublic());
+  EXPECT_FALSE(pool->cpoolNsSet[namedOnly]->containsUnnamedPublic());
+  EXPECT_FALSE(pool->cpoolNsSet[internalOnly]->containsUnnamedPublic());
 }
 
 // A parse starts by emptying the traits-bindings and traits-metadata caches

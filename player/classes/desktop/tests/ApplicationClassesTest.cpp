@@ -30,7 +30,13 @@ struct RecordingPlatform final : coreplayer::WindowPlatform {
   std::vector<std::string> journal;
 };
 
-class ApplicationClassesTest : public test::EventTest {
+// The application's own code holds every capability (a File for the
+// invoke event's current directory needs "file").
+struct ApplicationOperations : test::FirstArgumentErrors {
+  void checkPermission(PlayerAvmCore&, PlayerToplevel*, const char*) override {}
+};
+
+class ApplicationClassesTest : public test::EventTestWith<ApplicationOperations> {
  protected:
   ApplicationClassesTest() { services.windows = &platform; }
 

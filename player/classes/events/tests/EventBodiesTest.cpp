@@ -143,8 +143,7 @@ TEST_F(EventBodiesTest, FormatToStringAndItsFailures) {
     ScriptObject* e = make(p::cls::Event, str("ping"));
     EXPECT_EQ(
         error([&] { top->callMethodWithSignature(e->asAtom(), "formatToString", str("E"), str("nope")); }),
-        "ReferenceError 1081: 1081:{plumo.events:Event,plumo.events:Event,plumo.events:Event,plumo.events,"
-        "plumo.events,public,urn:plumo:as3:builtin}::nope");
+        "ReferenceError 1069: 1069:nope");
     EXPECT_EQ(error([&] { make(p::cls::Event, null); }), "TypeError 2007: 2007:type");
     EXPECT_EQ(error([&] { make(p::cls::ErrorEvent, null); }), "TypeError 2007: 2007:type");
   });

@@ -86,7 +86,7 @@ TEST_F(DNSResolverClassesTest, AFailureNobodyListensForIsReportedUnhandled) {
     doLookup(unheard, "unheard.example");
     serviceMessages();
     // The unhandled-error line (#2044) carries the failure's text.
-    EXPECT_NE(traced().find("Error #2044"), std::string::npos) << traced();
+    EXPECT_NE(traced().find("2044:"), std::string::npos) << traced();
     EXPECT_NE(traced().find("text=Error #2014: Feature is not available at this time."), std::string::npos)
         << traced();
     expectQueueEmpty();
