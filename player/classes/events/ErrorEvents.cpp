@@ -15,13 +15,14 @@
 #include "player/classes/core/UncaughtErrorReport.h"
 #include "player/classes/events/EventClasses.h"
 #include "player/classes/events/EventDispatcherClasses.h"
+#include "player/classes/events/PriorityEntryWalk.h"
 #include "player/classes/events/UncaughtErrorFlow.h"
 #include "player/security/SecurityContext.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/VTable.h"
 #include "vm/core/values/AtomConversions.h"
@@ -32,18 +33,12 @@ namespace p = abc::player;
 
 namespace {
 
-std::string utf8(String* string) {
-  if (!string) return {};
-  const Utf8StringCopy copy(string);
-  return std::string(copy.c_str(), size_t(copy.length()));
-}
-
 bool isEmpty(String* s) { return !s || s->length() == 0; }
 
 }  // namespace
 
 std::string EventDispatcherObject::playerErrorText(int32_t id, const PlayerErrorArguments& arguments) {
-  return utf8(PlayerAvmCore::of(core())->formatErrorMessage(id, arguments));
+  return toUtf8String(PlayerAvmCore::of(core())->formatErrorMessage(id, arguments));
 }
 
 // The common course of the error and status members: the flow when a
@@ -95,7 +90,7 @@ bool EventDispatcherObject::dispatchIOErrorEvent(String* type, bool bubbles, boo
                                                  String* url) {
   const std::string message = playerErrorText(id);
   std::string text = message;
-  if (PlayerAvmCore::of(core())->debugger() && !isEmpty(url)) text += " URL: " + utf8(url);
+  if (PlayerAvmCore::of(core())->debugger() && !isEmpty(url)) text += " URL: " + toUtf8String(url);
   // The report names the failure without the URL.
   const std::string line = unhandledErrorLine(core()->internLatin1("IOErrorEvent"),
                                               core()->newStringFromUtf8Z(message.c_str())->asAtom());
@@ -123,7 +118,7 @@ bool EventDispatcherObject::dispatchAsyncErrorEvent(String* type, bool bubbles, 
   String* text = core()->newStringFromUtf8Z(playerErrorText(kUnableInvokeCallbackError, arguments).c_str());
   std::string line = unhandledErrorLine(core()->internLatin1("AsyncErrorEvent"), text->asAtom());
   const bool hasError = !atomIsNullOrUndefined(error);
-  if (hasError) line += " error=" + utf8(atomToString(core(), error));
+  if (hasError) line += " error=" + toUtf8String(atomToString(core(), error));
   return dispatchOrReportUnhandled<"SbbSa">(this, line, p::cls::AsyncErrorEvent, type, bubbles, cancelable,
                                             text, AtomArgument{hasError ? error : kNullObjectAtom});
 }
@@ -163,21 +158,8 @@ void EventDispatcherObject::invokeUncaughtErrorListeners(EventObject* event) {
   const Atom type = core()->internLatin1("uncaughtError")->asAtom();
   // The same walk as invokeListeners, by falling priority, without the
   // security filter; a listener's error is dropped.
-  bool first = true;
-  int32_t below = 0;
-  for (;;) {
-    if (!m_tables) return;
-    ListenerPhaseList& phase = m_tables->phase(capture);
-    ListenerPriorityEntry* entry = nullptr;
-    for (uint32_t i = phase.length(); i-- > 0;) {
-      if (first || phase[i]->priority() < below) {
-        entry = phase[i];
-        break;
-      }
-    }
-    if (!entry) return;
-    first = false;
-    below = entry->priority();
+  PriorityEntryWalk walk(this, capture);
+  while (ListenerPriorityEntry* entry = walk.next()) {
     ListenerNodeList* list = getListenerList(type, capture, entry->priority(), false, true);
     if (!list) continue;
     const uint32_t count = list->count();

@@ -7,6 +7,7 @@
 // or nobody on the path listens, and an error that escapes the
 // construction or the flow is reported as uncaught, never thrown.
 #include <cmath>
+#include <optional>
 
 #include "library/player/playerAbc.h"
 #include "platform/threads/TimeServices.h"
@@ -152,6 +153,52 @@ bool preparePointer(PlayerToplevel* top, ScriptObject* self, ScriptObject* relat
   return true;
 }
 
+// Runs the flow of a built event over the path, marked
+// "isRelatedObjectInaccessible" first when the related object was
+// withheld; whether an event went out (none for no event).
+bool sendBuiltEvent(EventDispatcherObject* dispatcher, EventObject* event, EventPropagationPath* path,
+                    bool* prevented, bool relatedWithheld = false) {
+  if (!event) return false;
+  if (relatedWithheld) dispatcher->setEventFlagIfPresent(event, "isRelatedObjectInaccessible", true);
+  dispatcher->dispatchWithPath(event, path, prevented);
+  EventDispatcherObject::freeIfUnkept(event);
+  return true;
+}
+
+// The pointer and key members' course around dispatchMadeEvent: under the
+// sampler entry of the label (none for null), the application's last input
+// time noted, then the event built and sent by build(path, prevented,
+// &sent); *dispatched set when one went out, and the update after the event.
+template <class Build>
+bool dispatchInputEvent(EventDispatcherObject* dispatcher, PlayerToplevel* top, const char* sampledLabel,
+                        String* type, bool* dispatched, Build&& build) {
+  std::optional<SampledWork> sampled;
+  if (sampledLabel) sampled.emplace(dispatcher->core(), sampledLabel);
+  noteUserInput(PlayerAvmCore::of(dispatcher->core()), top);
+  bool sent = false;
+  const bool prevented = dispatcher->dispatchMadeEvent(
+      type, [&](EventPropagationPath* path, bool* out) { build(path, out, &sent); });
+  if (sent && dispatched) *dispatched = true;
+  dispatcher->updateAfterEvent(false);
+  return prevented;
+}
+
+// The mouse and touch members' course: after the pointer checks, build
+// makes the event from the related object to show (null when withheld)
+// and the modifier keys.
+template <class Build>
+bool dispatchPointerEvent(EventDispatcherObject* dispatcher, PlayerToplevel* top, ScriptObject* self,
+                          ScriptObject* related, String* type, bool* dispatched, Build&& build) {
+  return dispatchInputEvent(
+      dispatcher, top, nullptr, type, dispatched, [&](EventPropagationPath* path, bool* out, bool* sent) {
+        PointerCourse course;
+        if (!preparePointer(top, self, related, &course)) return;
+        const ModifierKeys keys = modifierKeys(PlayerAvmCore::of(dispatcher->core())->player());
+        EventObject* event = build(course.related, keys);
+        *sent = sendBuiltEvent(dispatcher, event, path, out, course.relatedWithheld);
+      });
+}
+
 }  // namespace
 
 // ---- mouse, touch and gesture ----
@@ -160,62 +207,36 @@ bool EventDispatcherObject::dispatchMouseEvent(String* type, bool bubbles, bool 
                                                double stageY, ScriptObject* related, int32_t delta,
                                                int32_t clickCount, bool* dispatched) {
   if (!canDispatchEvents()) return false;
-  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
-  PlayerToplevel* top = playerToplevel();
-  noteUserInput(playerCore, top);
   ScriptObject* self = m_targetObject ? m_targetObject : this;
-  bool sent = false;
-  const bool prevented = dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* out) {
-    PointerCourse course;
-    if (!preparePointer(top, self, related, &course)) return;
-    const ModifierKeys keys = modifierKeys(playerCore->player());
-    // The player keeps no button-state flags on this platform.
-    const bool buttonDown = false;
-    double localX = 0, localY = 0;
-    globalToLocal(stageX, stageY, &localX, &localY);
-    EventObject* event = constructEventById<"Sbbnnobbbbibbi">(
-        p::cls::MouseEvent, type, bubbles, cancelable, localX, localY, course.related, keys.ctrl(), keys.alt,
-        keys.shift, buttonDown, delta, keys.command, keys.control, clickCount);
-    if (!event) return;
-    if (course.relatedWithheld) setEventFlagIfPresent(event, "isRelatedObjectInaccessible", true);
-    dispatchWithPath(event, path, out);
-    freeIfUnkept(event);
-    sent = true;
-  });
-  if (sent && dispatched) *dispatched = true;
-  updateAfterEvent(false);
-  return prevented;
+  return dispatchPointerEvent(this, playerToplevel(), self, related, type, dispatched,
+                              [&](ScriptObject* shownRelated, const ModifierKeys& keys) {
+                                // The player keeps no button-state flags on this platform.
+                                const bool buttonDown = false;
+                                double localX = 0, localY = 0;
+                                globalToLocal(stageX, stageY, &localX, &localY);
+                                return constructEventById<"Sbbnnobbbbibbi">(
+                                    p::cls::MouseEvent, type, bubbles, cancelable, localX, localY,
+                                    shownRelated, keys.ctrl(), keys.alt, keys.shift, buttonDown, delta,
+                                    keys.command, keys.control, clickCount);
+                              });
 }
 
 bool EventDispatcherObject::dispatchTouchEvent(String* type, bool bubbles, bool cancelable,
                                                const player::TouchEventInfo& touch, ScriptObject* related,
                                                bool* dispatched) {
   if (!canDispatchEvents()) return false;
-  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
-  PlayerToplevel* top = playerToplevel();
-  noteUserInput(playerCore, top);
   ScriptObject* self = m_targetObject ? m_targetObject : this;
-  bool sent = false;
-  const bool prevented = dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* out) {
-    PointerCourse course;
-    if (!preparePointer(top, self, related, &course)) return;
-    const ModifierKeys keys = modifierKeys(playerCore->player());
-    double localX = 0, localY = 0;
-    // The record's floats go to whole twips toward zero first.
-    globalToLocal(std::trunc(double(touch.x)), std::trunc(double(touch.y)), &localX, &localY);
-    EventObject* event = constructEventById<"Sbbibnnnnnobbbbb">(
-        p::cls::TouchEvent, type, bubbles, cancelable, touch.touchPointId, touch.primary != 0, localX, localY,
-        double(touch.sizeX), double(touch.sizeY), double(touch.pressure), course.related, keys.ctrl(),
-        keys.alt, keys.shift, keys.command, keys.control);
-    if (!event) return;
-    if (course.relatedWithheld) setEventFlagIfPresent(event, "isRelatedObjectInaccessible", true);
-    dispatchWithPath(event, path, out);
-    freeIfUnkept(event);
-    sent = true;
-  });
-  if (sent && dispatched) *dispatched = true;
-  updateAfterEvent(false);
-  return prevented;
+  return dispatchPointerEvent(
+      this, playerToplevel(), self, related, type, dispatched,
+      [&](ScriptObject* shownRelated, const ModifierKeys& keys) {
+        double localX = 0, localY = 0;
+        // The record's floats go to whole twips toward zero first.
+        globalToLocal(std::trunc(double(touch.x)), std::trunc(double(touch.y)), &localX, &localY);
+        return constructEventById<"Sbbibnnnnnobbbbb">(
+            p::cls::TouchEvent, type, bubbles, cancelable, touch.touchPointId, touch.primary != 0, localX,
+            localY, double(touch.sizeX), double(touch.sizeY), double(touch.pressure), shownRelated,
+            keys.ctrl(), keys.alt, keys.shift, keys.command, keys.control);
+      });
 }
 
 bool EventDispatcherObject::dispatchGestureEvent(String* type, bool bubbles, bool cancelable,
@@ -223,45 +244,40 @@ bool EventDispatcherObject::dispatchGestureEvent(String* type, bool bubbles, boo
   if (!canDispatchEvents()) return false;
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   PlayerToplevel* top = playerToplevel();
-  noteUserInput(playerCore, top);
   ScriptObject* self = m_targetObject ? m_targetObject : this;
-  bool sent = false;
-  const bool prevented = dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* out) {
-    if (!top->isInstanceOfClassId(self->asAtom(), p::cls::InteractiveObject)) return;
-    const ModifierKeys k = modifierKeys(playerCore->player());
-    double localX = 0, localY = 0;
-    globalToLocal(double(gesture.location.x), double(gesture.location.y), &localX, &localY);
-    const bool pressAndTap = type == core()->internLatin1("gesturePressAndTap");
-    auto send = [&](String* phase) {
-      EventObject* event = nullptr;
-      if (gesture.hasTransform && pressAndTap) {
-        // The tap point goes as the record holds it.
-        event = constructEventById<"SbbSnnnnbbbbb">(
-            p::cls::PressAndTapGestureEvent, type, bubbles, cancelable, phase, localX, localY,
-            double(gesture.offsetX), double(gesture.offsetY), k.ctrl(), k.alt, k.shift, k.command, k.control);
-      } else if (gesture.hasTransform) {
-        event = constructEventById<"SbbSnnnnnnnbbbbb">(
-            p::cls::TransformGestureEvent, type, bubbles, cancelable, phase, localX, localY,
-            double(gesture.scaleX), double(gesture.scaleY), double(gesture.rotation), double(gesture.offsetX),
-            double(gesture.offsetY), k.ctrl(), k.alt, k.shift, k.command, k.control);
-      } else {
-        event =
-            constructEventById<"SbbSnnbbbbb">(p::cls::GestureEvent, type, bubbles, cancelable, phase, localX,
-                                              localY, k.ctrl(), k.alt, k.shift, k.command, k.control);
-      }
-      if (!event) return;
-      dispatchWithPath(event, path, out);
-      freeIfUnkept(event);
-      sent = true;
-    };
-    if ((gesture.phase & 0xF) == 0) return send(nullptr);
-    for (const auto& phase : kGesturePhases) {
-      if (gesture.phase & phase.bit) send(core()->internLatin1(phase.name));
-    }
-  });
-  if (sent && dispatched) *dispatched = true;
-  updateAfterEvent(false);
-  return prevented;
+  return dispatchInputEvent(
+      this, top, nullptr, type, dispatched, [&](EventPropagationPath* path, bool* out, bool* sent) {
+        if (!top->isInstanceOfClassId(self->asAtom(), p::cls::InteractiveObject)) return;
+        const ModifierKeys k = modifierKeys(playerCore->player());
+        double localX = 0, localY = 0;
+        globalToLocal(double(gesture.location.x), double(gesture.location.y), &localX, &localY);
+        const bool pressAndTap = type == core()->internLatin1("gesturePressAndTap");
+        auto send = [&](String* phase) {
+          EventObject* event = nullptr;
+          if (gesture.hasTransform && pressAndTap) {
+            // The tap point goes as the record holds it.
+            event = constructEventById<"SbbSnnnnbbbbb">(p::cls::PressAndTapGestureEvent, type, bubbles,
+                                                        cancelable, phase, localX, localY,
+                                                        double(gesture.offsetX), double(gesture.offsetY),
+                                                        k.ctrl(), k.alt, k.shift, k.command, k.control);
+          } else if (gesture.hasTransform) {
+            event = constructEventById<"SbbSnnnnnnnbbbbb">(
+                p::cls::TransformGestureEvent, type, bubbles, cancelable, phase, localX, localY,
+                double(gesture.scaleX), double(gesture.scaleY), double(gesture.rotation),
+                double(gesture.offsetX), double(gesture.offsetY), k.ctrl(), k.alt, k.shift, k.command,
+                k.control);
+          } else {
+            event = constructEventById<"SbbSnnbbbbb">(p::cls::GestureEvent, type, bubbles, cancelable, phase,
+                                                      localX, localY, k.ctrl(), k.alt, k.shift, k.command,
+                                                      k.control);
+          }
+          if (sendBuiltEvent(this, event, path, out)) *sent = true;
+        };
+        if ((gesture.phase & 0xF) == 0) return send(nullptr);
+        for (const auto& phase : kGesturePhases) {
+          if (gesture.phase & phase.bit) send(core()->internLatin1(phase.name));
+        }
+      });
 }
 
 // ---- keys, focus and text ----
@@ -270,27 +286,19 @@ bool EventDispatcherObject::dispatchKeyboardEvent(String* type, bool bubbles, bo
                                                   uint32_t charCode, uint32_t keyCode, uint32_t keyLocation,
                                                   bool* dispatched) {
   if (!canDispatchEvents()) return false;
-  const SampledWork sampled(core(), "[keyboardEvent]");
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   PlayerToplevel* top = playerToplevel();
-  noteUserInput(playerCore, top);
   ScriptObject* self = m_targetObject ? m_targetObject : this;
-  bool sent = false;
-  const bool prevented = dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* out) {
-    if (!top->isInstanceOfClassId(self->asAtom(), p::cls::InteractiveObject)) return;
-    const ModifierKeys k = modifierKeys(playerCore->player());
-    // controlKey before commandKey, as the class's constructor takes them.
-    EventObject* event = constructEventById<"Sbbiiibbbbb">(
-        p::cls::KeyboardEvent, type, bubbles, cancelable, int32_t(charCode), int32_t(keyCode),
-        int32_t(keyLocation), k.ctrl(), k.alt, k.shift, k.control, k.command);
-    if (!event) return;
-    dispatchWithPath(event, path, out);
-    freeIfUnkept(event);
-    sent = true;
-  });
-  if (sent && dispatched) *dispatched = true;
-  updateAfterEvent(false);
-  return prevented;
+  return dispatchInputEvent(
+      this, top, "[keyboardEvent]", type, dispatched, [&](EventPropagationPath* path, bool* out, bool* sent) {
+        if (!top->isInstanceOfClassId(self->asAtom(), p::cls::InteractiveObject)) return;
+        const ModifierKeys k = modifierKeys(playerCore->player());
+        // controlKey before commandKey, as the class's constructor takes them.
+        EventObject* event = constructEventById<"Sbbiiibbbbb">(
+            p::cls::KeyboardEvent, type, bubbles, cancelable, int32_t(charCode), int32_t(keyCode),
+            int32_t(keyLocation), k.ctrl(), k.alt, k.shift, k.control, k.command);
+        *sent = sendBuiltEvent(this, event, path, out);
+      });
 }
 
 bool EventDispatcherObject::dispatchFocusEvent(String* type, bool bubbles, bool cancelable,
@@ -309,10 +317,7 @@ bool EventDispatcherObject::dispatchFocusEvent(String* type, bool bubbles, bool 
                                                   course.related, shift, int32_t(keyCode), direction)
                   : constructEventById<"Sbbobi">(p::cls::FocusEvent, type, bubbles, cancelable,
                                                  course.related, shift, int32_t(keyCode));
-    if (!event) return;
-    if (course.relatedWithheld) setEventFlagIfPresent(event, "isRelatedObjectInaccessible", true);
-    dispatchWithPath(event, path, out);
-    freeIfUnkept(event);
+    sendBuiltEvent(this, event, path, out, course.relatedWithheld);
   });
 }
 
@@ -322,11 +327,9 @@ bool EventDispatcherObject::dispatchTextEvent(String* type, bool bubbles, bool c
   const SampledWork sampled(core(), "[textEvent]");
   return dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* out) {
     EventObject* event = constructEventById<"SbbS">(p::cls::TextEvent, type, bubbles, cancelable, text);
-    if (!event) return;
-    if (key && playerToplevel()->isInstanceOfClassId(event->asAtom(), p::cls::TextEvent))
+    if (event && key && playerToplevel()->isInstanceOfClassId(event->asAtom(), p::cls::TextEvent))
       static_cast<TextEventObject*>(event)->attachKeyRecord(*key);
-    dispatchWithPath(event, path, out);
-    freeIfUnkept(event);
+    sendBuiltEvent(this, event, path, out);
   });
 }
 

@@ -18,6 +18,7 @@
 #include "player/classes/core/UncaughtErrorReport.h"
 #include "player/classes/events/EventClasses.h"
 #include "player/classes/events/EventDispatcherClasses.h"
+#include "player/classes/events/PriorityEntryWalk.h"
 #include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 #include "vm/core/debug/Debugger.h"
@@ -191,23 +192,8 @@ void EventDispatcherObject::invokeListeners(EventObject* event, bool filtered) {
   const Atom startType = event->typeAtom();
   if (!startType || !m_tables) return;
   const bool capture = event->eventPhase() == kCapturingPhase;
-  // Entries are visited by falling priority, each found again after the
-  // calls before, so an entry a listener inserts never shifts the walk.
-  bool first = true;
-  int32_t below = 0;
-  for (;;) {
-    if (!m_tables) return;
-    ListenerPhaseList& phase = m_tables->phase(capture);
-    ListenerPriorityEntry* entry = nullptr;
-    for (uint32_t i = phase.length(); i-- > 0;) {
-      if (first || phase[i]->priority() < below) {
-        entry = phase[i];
-        break;
-      }
-    }
-    if (!entry) return;
-    first = false;
-    below = entry->priority();
+  PriorityEntryWalk walk(this, capture);
+  while (ListenerPriorityEntry* entry = walk.next()) {
     const Atom type = event->typeAtom();
     if (!type) return;
     ListenerNodeList* list = getListenerList(type, capture, entry->priority(), false, true);

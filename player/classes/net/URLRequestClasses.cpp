@@ -23,7 +23,7 @@
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
@@ -31,12 +31,6 @@ namespace velmora {
 namespace p = abc::player;
 
 namespace {
-
-std::string utf8Of(String* value) {
-  if (!value) return {};
-  const Utf8StringCopy copy(value);
-  return std::string(copy.c_str(), size_t(copy.length()));
-}
 
 String* stringOf(Atom slot) { return slot ? static_cast<String*>(atomPtr(slot)) : nullptr; }
 
@@ -253,7 +247,7 @@ RequestBody URLRequestObject::getPostData() {
   } else {
     // The VM's strings are valid UTF-8 once copied, so the code-page
     // conversion of the text would leave it as it is.
-    text = utf8Of(top->valueText(m_data));
+    text = toUtf8String(top->valueText(m_data));
     bytes = text;
   }
   // Lengths stay 32-bit: a larger body is refused, never cut.
@@ -271,14 +265,14 @@ String* URLRequestObject::urlWithQuery() {
   top->checkNullArgument(m_url ? m_url : kNullStringAtom, "url");
   String* url = stringOf(m_url);
   if (!m_data || atomIsNullOrUndefined(m_data) || !isGet()) return url;
-  const std::string base = utf8Of(url);
+  const std::string base = toUtf8String(url);
   const std::string joined =
-      base + (base.find('?') == std::string::npos ? "?" : "") + utf8Of(top->valueText(m_data));
+      base + (base.find('?') == std::string::npos ? "?" : "") + toUtf8String(top->valueText(m_data));
   return core()->newStringFromUtf8WithLength(joined);
 }
 
 net::UrlResolution URLRequestObject::resolveUrl() {
-  const std::string text = utf8Of(urlWithQuery());
+  const std::string text = toUtf8String(urlWithQuery());
   PlayerToplevel* top = playerToplevel();
   player::SecurityContext* requester = top->currentSecurityContext();
   net::UrlResolution resolved;
@@ -293,7 +287,7 @@ int32_t URLRequestObject::checkPostBody() {
   runProtected(
       core(), [&] { body = getPostData(); }, [&](Exception*) { body = {}; });
   if (!body.bytes || body.length == 0) return 0;
-  const std::string type = utf8Of(contentType());
+  const std::string type = toUtf8String(contentType());
   return net::parseMultipartFormData(type.c_str(), body.bytes.get(),
                                      int32_t(std::min<uint32_t>(body.length, INT32_MAX)));
 }
@@ -312,8 +306,8 @@ SystemText URLRequestObject::buildHeaderBlock(bool* contentTypeGiven) {
       header = top->coerceAtom(header, headerTraits);
     if (!atomIsObject(header) || atomIsNull(header))
       toplevel()->throwArgumentError(kURLRequestRequestHeadersArrayContainError);
-    std::string name = utf8Of(atomToString(core(), top->getPublicProperty(header, "name")));
-    std::string value = utf8Of(top->valueText(top->getPublicProperty(header, "value")));
+    std::string name = toUtf8String(atomToString(core(), top->getPublicProperty(header, "name")));
+    std::string value = toUtf8String(top->valueText(top->getPublicProperty(header, "value")));
     // An empty value goes as two double quotes rather than being dropped.
     if (value.empty() && !name.empty()) value = "\"\"";
     texts.push_back(std::move(name));
@@ -322,7 +316,7 @@ SystemText URLRequestObject::buildHeaderBlock(bool* contentTypeGiven) {
   std::vector<net::RequestHeaderPair> pairs;
   pairs.reserve(texts.size() / 2);
   for (size_t i = 0; i + 1 < texts.size(); i += 2) pairs.push_back({texts[i].c_str(), texts[i + 1].c_str()});
-  const std::string type = utf8Of(contentType());
+  const std::string type = toUtf8String(contentType());
   net::ToplevelRequestHeaderErrors errors(top);
   CPolicyBasedHTTPHeaderFilter filter(this);
   SystemText block(net::buildRequestHeaderText(m_contentType ? type.c_str() : nullptr, pairs, &errors,

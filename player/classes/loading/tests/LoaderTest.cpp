@@ -200,6 +200,24 @@ class LoaderTest : public DisplayTest {
     }
     return rgba;
   }
+  // Loads a 13 by 7 image file's bytes into *loader (a new loader, its
+  // events in *log) and checks what every decoded image shows: progress,
+  // init and complete, the content as the only child, the info's content
+  // type and size.
+  void loadImageBytes(const Bytes& file, const char* contentType, LoaderObject** loader,
+                      std::vector<std::string>** log) {
+    *loader = newLoader();
+    *log = record(*loader);
+    ASSERT_EQ(call(*loader, "loadBytes", byteArray(file)), "");
+    const std::string n = std::to_string(file.size());
+    EXPECT_EQ(**log,
+              (std::vector<std::string>{"progress:0/" + n, "progress:" + n + "/" + n, "init", "complete"}));
+    EXPECT_EQ((*loader)->numChildren(), 1) << "the content is the loader's only child";
+    auto* info = static_cast<LoaderInfoObject*>((*loader)->contentLoaderInfo());
+    EXPECT_EQ(text(info->contentType()), contentType);
+    EXPECT_EQ(info->width(), 13);
+    EXPECT_EQ(info->height(), 7);
+  }
   ApplicationDomainObject* loadedDomain(LoaderObject* loader) {
     auto* info = static_cast<LoaderInfoObject*>(loader->contentLoaderInfo());
     return static_cast<ApplicationDomainObject*>(info->applicationDomain());
@@ -312,18 +330,10 @@ TEST_F(LoaderTest, AnImageMagickPngReachesContentWithItsDecodeAndItsEvents) {
   ASSERT_EQ(rgba.size(), size_t(13 * 7 * 4));
   inCore([&] {
     auto code = runAs(ownContext);
-    LoaderObject* loader = newLoader();
-    std::vector<std::string>* log = record(loader);
-    ASSERT_EQ(call(loader, "loadBytes", byteArray(png)), "");
-    const std::string n = std::to_string(png.size());
-    EXPECT_EQ(*log,
-              (std::vector<std::string>{"progress:0/" + n, "progress:" + n + "/" + n, "init", "complete"}));
+    LoaderObject* loader = nullptr;
+    std::vector<std::string>* log = nullptr;
+    ASSERT_NO_FATAL_FAILURE(loadImageBytes(png, "image/png", &loader, &log));
     ASSERT_TRUE(loader->content());
-    EXPECT_EQ(loader->numChildren(), 1) << "the content is the loader's only child";
-    auto* info = static_cast<LoaderInfoObject*>(loader->contentLoaderInfo());
-    EXPECT_EQ(text(info->contentType()), "image/png");
-    EXPECT_EQ(info->width(), 13);
-    EXPECT_EQ(info->height(), 7);
     EXPECT_EQ(contentPixels(loader), rgba);
 
     ASSERT_EQ(error([&] { top->callMethodWithSignature(loader->asAtom(), "unload"); }), "");
@@ -354,17 +364,9 @@ TEST_F(LoaderTest, ImageMagickJpegAndGifFilesReachContentWithTheirDecodes) {
     ASSERT_EQ(rgba.size(), size_t(13 * 7 * 4));
     inCore([&] {
       auto code = runAs(ownContext);
-      LoaderObject* loader = newLoader();
-      std::vector<std::string>* log = record(loader);
-      ASSERT_EQ(call(loader, "loadBytes", byteArray(file)), "");
-      const std::string n = std::to_string(file.size());
-      EXPECT_EQ(*log,
-                (std::vector<std::string>{"progress:0/" + n, "progress:" + n + "/" + n, "init", "complete"}));
-      EXPECT_EQ(loader->numChildren(), 1);
-      auto* info = static_cast<LoaderInfoObject*>(loader->contentLoaderInfo());
-      EXPECT_EQ(text(info->contentType()), c.contentType);
-      EXPECT_EQ(info->width(), 13);
-      EXPECT_EQ(info->height(), 7);
+      LoaderObject* loader = nullptr;
+      std::vector<std::string>* log = nullptr;
+      ASSERT_NO_FATAL_FAILURE(loadImageBytes(file, c.contentType, &loader, &log));
       const Bytes pixels = contentPixels(loader);
       ASSERT_EQ(pixels.size(), rgba.size());
       int worst = 0;
