@@ -158,7 +158,7 @@ bool preparePointer(PlayerToplevel* top, ScriptObject* self, ScriptObject* relat
 
 bool EventDispatcherObject::dispatchMouseEvent(String* type, bool bubbles, bool cancelable, double stageX,
                                                double stageY, ScriptObject* related, int32_t delta,
-                                               int32_t clickCount, bool* dispatched) {
+                                               int32_t clickCount, bool* dispatched, bool buttonDown) {
   if (!canDispatchEvents()) return false;
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   PlayerToplevel* top = playerToplevel();
@@ -169,8 +169,6 @@ bool EventDispatcherObject::dispatchMouseEvent(String* type, bool bubbles, bool 
     PointerCourse course;
     if (!preparePointer(top, self, related, &course)) return;
     const ModifierKeys keys = modifierKeys(playerCore->player());
-    // The player keeps no button-state flags on this platform.
-    const bool buttonDown = false;
     double localX = 0, localY = 0;
     globalToLocal(stageX, stageY, &localX, &localY);
     EventObject* event = constructEventById<"Sbbnnobbbbibbi">(
