@@ -357,10 +357,7 @@ class TapMovie {
   // A public property of the document as a number (NaN without one).
   double documentNumber(const char* name) {
     double value = std::nan("");
-    player.usePlayer([&](CorePlayer& core) {
-      velmora::DisplayObject* document = velmora::DisplayObject::ofNode(core.displayList()->root());
-      if (!document) return;
-      auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
+    withDocument([&](velmora::DisplayObject* document, velmora::PlayerToplevel* top) {
       value = velmora::atomToNumber(top->getPublicProperty(document->asAtom(), name));
     });
     return value;
@@ -368,10 +365,7 @@ class TapMovie {
   // What the constructor read from go: the button the timeline placed.
   bool goSeenIsTheButton() {
     bool seen = false;
-    player.usePlayer([&](CorePlayer& core) {
-      velmora::DisplayObject* document = velmora::DisplayObject::ofNode(core.displayList()->root());
-      if (!document) return;
-      auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
+    withDocument([&](velmora::DisplayObject* document, velmora::PlayerToplevel* top) {
       const velmora::Atom goSeen = top->getPublicProperty(document->asAtom(), "goSeen");
       const velmora::Atom go = top->getPublicProperty(document->asAtom(), "go");
       seen = goSeen == go && velmora::atomIsObject(go) &&
@@ -382,10 +376,7 @@ class TapMovie {
   }
   bool stageIsTheStage() {
     bool isStage = false;
-    player.usePlayer([&](CorePlayer& core) {
-      velmora::DisplayObject* document = velmora::DisplayObject::ofNode(core.displayList()->root());
-      if (!document) return;
-      auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
+    withDocument([&](velmora::DisplayObject* document, velmora::PlayerToplevel* top) {
       const velmora::Atom stage = top->getPublicProperty(document->asAtom(), "stage");
       isStage =
           stage != document->asAtom() && top->isInstanceOfClassId(stage, velmora::abc::player::cls::Stage);
@@ -419,6 +410,17 @@ class TapMovie {
   bool loaded = false;
 
  private:
+  // Runs the step with the document and its toplevel inside the player's
+  // heap entry (not at all before the document exists).
+  template <typename Step>
+  void withDocument(Step&& step) {
+    player.usePlayer([&](CorePlayer& core) {
+      velmora::DisplayObject* document = documentOf(core);
+      if (!document) return;
+      step(document, static_cast<velmora::PlayerToplevel*>(document->toplevel()));
+    });
+  }
+
   FILE* m_trace = nullptr;
 };
 
