@@ -393,6 +393,8 @@ class TapMovie {
     auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
     return top->getPublicProperty(document->asAtom(), name);
   }
+  // Loaded, and its first two frames played (what every test starts from).
+  bool playTwoFrames() { return loaded && player.playFrame() && player.playFrame(); }
   void tap(int32_t x, int32_t y) {
     player.mouseInput(3, x, y);
     player.mouseInput(4, x, y);
@@ -426,9 +428,7 @@ class TapMovie {
 
 TEST(TapPlay, TheFirstFrameIsTheScriptBuiltTreeAsCairoDrawsIt) {
   TapMovie movie;
-  ASSERT_TRUE(movie.loaded);
-  ASSERT_TRUE(movie.player.playFrame());
-  ASSERT_TRUE(movie.player.playFrame());
+  ASSERT_TRUE(movie.playTwoFrames());
   EXPECT_EQ(movie.trace(), "") << "no script error";
   EXPECT_TRUE(movie.goSeenIsTheButton()) << "go is bound when the constructor's body starts";
   EXPECT_EQ(movie.documentNumber("currentFrame"), 1.0) << "stopped on frame 1";
@@ -444,9 +444,7 @@ TEST(TapPlay, TheFirstFrameIsTheScriptBuiltTreeAsCairoDrawsIt) {
 
 TEST(TapPlay, ATapOnTheButtonGoesToFrameTwoAndRendersOnceAtOnceWithTheRenderEvent) {
   TapMovie movie;
-  ASSERT_TRUE(movie.loaded);
-  ASSERT_TRUE(movie.player.playFrame());
-  ASSERT_TRUE(movie.player.playFrame());
+  ASSERT_TRUE(movie.playTwoFrames());
   const Pixels before = framePixels(movie.player.frame());
   const int32_t rendered = movie.player.renderedFrames();
   EXPECT_EQ(movie.documentNumber("renders"), 0.0) << "no render event before an invalidate";
@@ -486,9 +484,7 @@ TEST(TapPlay, AMoveOntoTheButtonNamesTheObjectLeftUnlessTheirCodeMayNotReachEach
   for (const bool foreign : {false, true}) {
     SCOPED_TRACE(foreign ? "a button of another site" : "one site");
     TapMovie movie;
-    ASSERT_TRUE(movie.loaded);
-    ASSERT_TRUE(movie.player.playFrame());
-    ASSERT_TRUE(movie.player.playFrame());
+    ASSERT_TRUE(movie.playTwoFrames());
     if (foreign) {
       movie.player.usePlayer([](CorePlayer& core) {
         player::SecurityContextTable::ContextRequest request;
@@ -519,9 +515,7 @@ TEST(TapPlay, AMoveOntoTheButtonNamesTheObjectLeftUnlessTheirCodeMayNotReachEach
 
 TEST(TapPlay, ATapAwayFromTheButtonReachesNoListenerAndRendersNothing) {
   TapMovie movie;
-  ASSERT_TRUE(movie.loaded);
-  ASSERT_TRUE(movie.player.playFrame());
-  ASSERT_TRUE(movie.player.playFrame());
+  ASSERT_TRUE(movie.playTwoFrames());
   const Pixels before = framePixels(movie.player.frame());
   const int32_t rendered = movie.player.renderedFrames();
   movie.tap(kAwayX, kAwayY);
