@@ -24,7 +24,6 @@
 #include "gc/roots/GCRoot.h"
 #include "host/HeadlessScripts.h"
 #include "host/HeadlessTextFields.h"
-#include "host/ScriptCoreEvents.h"
 #include "host/ScriptDisplayAnswers.h"
 #include "host/display/HeadlessView.h"
 #include "host/shell/HostCommands.h"
@@ -32,6 +31,7 @@
 #include "host/shell/UrlLauncher.h"
 #include "p2p/transport/util/PlayerSha256.h"
 #include "player/classes/core/PlayerAvmCore.h"
+#include "player/classes/events/ScriptEventRoad.h"
 #include "player/classes/text/TextEditorSeams.h"
 #include "player/core/ClipPlacements.h"
 #include "player/core/CorePlayer.h"
@@ -887,7 +887,7 @@ struct HeadlessHostPlayer::Parts {
   player::DrawHost* draw = nullptr;
   HeadlessNeighbours* neighbours = nullptr;
   player::PlayerScriptEvents* scriptEvents = nullptr;
-  ScriptCoreEvents coreEvents;  // the script side of input unless a caller gives one
+  velmora::ScriptEventRoad coreEvents;  // the script side of input unless a caller gives one
   const velmora::AotAbcDescriptor* stubDescriptor = nullptr;
   FILE* traceLog = nullptr;
   int32_t quality = 2;
@@ -941,7 +941,6 @@ HeadlessHostPlayer::~HeadlessHostPlayer() {
       p.coreOperations.text.release();
     });
     p.scriptCore.target = nullptr;
-    p.coreEvents.scripts = nullptr;
     p.coreEvents.buttonDown = nullptr;
     p.scripts.detach();
   }
@@ -1041,7 +1040,6 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   }
   // The movie's code reaches the script core from the first frame on.
   p.scriptCore.target = &p.host->scripts();
-  p.coreEvents.scripts = &p.host->scripts();
   p.coreEvents.buttonDown = [host = p.host] { return host->pointerButtonDown(); };
   p.host->scripts().setStubDescriptor(p.stubDescriptor);
   services.display.scripts = &p.host->scripts();

@@ -357,10 +357,7 @@ class TapMovie {
   // A public property of the document as a number (NaN without one).
   double documentNumber(const char* name) {
     double value = std::nan("");
-    player.usePlayer([&](CorePlayer& core) {
-      velmora::DisplayObject* document = velmora::DisplayObject::ofNode(core.displayList()->root());
-      if (!document) return;
-      auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
+    withDocument([&](velmora::DisplayObject* document, velmora::PlayerToplevel* top) {
       value = velmora::atomToNumber(top->getPublicProperty(document->asAtom(), name));
     });
     return value;
@@ -368,10 +365,7 @@ class TapMovie {
   // What the constructor read from go: the button the timeline placed.
   bool goSeenIsTheButton() {
     bool seen = false;
-    player.usePlayer([&](CorePlayer& core) {
-      velmora::DisplayObject* document = velmora::DisplayObject::ofNode(core.displayList()->root());
-      if (!document) return;
-      auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
+    withDocument([&](velmora::DisplayObject* document, velmora::PlayerToplevel* top) {
       const velmora::Atom goSeen = top->getPublicProperty(document->asAtom(), "goSeen");
       const velmora::Atom go = top->getPublicProperty(document->asAtom(), "go");
       seen = goSeen == go && velmora::atomIsObject(go) &&
@@ -382,10 +376,7 @@ class TapMovie {
   }
   bool stageIsTheStage() {
     bool isStage = false;
-    player.usePlayer([&](CorePlayer& core) {
-      velmora::DisplayObject* document = velmora::DisplayObject::ofNode(core.displayList()->root());
-      if (!document) return;
-      auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
+    withDocument([&](velmora::DisplayObject* document, velmora::PlayerToplevel* top) {
       const velmora::Atom stage = top->getPublicProperty(document->asAtom(), "stage");
       isStage =
           stage != document->asAtom() && top->isInstanceOfClassId(stage, velmora::abc::player::cls::Stage);
@@ -402,6 +393,8 @@ class TapMovie {
     auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
     return top->getPublicProperty(document->asAtom(), name);
   }
+  // Loaded, and its first two frames played (what every test starts from).
+  bool playTwoFrames() { return loaded && player.playFrame() && player.playFrame(); }
   void tap(int32_t x, int32_t y) {
     player.mouseInput(3, x, y);
     player.mouseInput(4, x, y);
@@ -419,14 +412,23 @@ class TapMovie {
   bool loaded = false;
 
  private:
+  // Runs the step with the document and its toplevel inside the player's
+  // heap entry (not at all before the document exists).
+  template <typename Step>
+  void withDocument(Step&& step) {
+    player.usePlayer([&](CorePlayer& core) {
+      velmora::DisplayObject* document = documentOf(core);
+      if (!document) return;
+      step(document, static_cast<velmora::PlayerToplevel*>(document->toplevel()));
+    });
+  }
+
   FILE* m_trace = nullptr;
 };
 
 TEST(TapPlay, TheFirstFrameIsTheScriptBuiltTreeAsCairoDrawsIt) {
   TapMovie movie;
-  ASSERT_TRUE(movie.loaded);
-  ASSERT_TRUE(movie.player.playFrame());
-  ASSERT_TRUE(movie.player.playFrame());
+  ASSERT_TRUE(movie.playTwoFrames());
   EXPECT_EQ(movie.trace(), "") << "no script error";
   EXPECT_TRUE(movie.goSeenIsTheButton()) << "go is bound when the constructor's body starts";
   EXPECT_EQ(movie.documentNumber("currentFrame"), 1.0) << "stopped on frame 1";
@@ -442,9 +444,7 @@ TEST(TapPlay, TheFirstFrameIsTheScriptBuiltTreeAsCairoDrawsIt) {
 
 TEST(TapPlay, ATapOnTheButtonGoesToFrameTwoAndRendersOnceAtOnceWithTheRenderEvent) {
   TapMovie movie;
-  ASSERT_TRUE(movie.loaded);
-  ASSERT_TRUE(movie.player.playFrame());
-  ASSERT_TRUE(movie.player.playFrame());
+  ASSERT_TRUE(movie.playTwoFrames());
   const Pixels before = framePixels(movie.player.frame());
   const int32_t rendered = movie.player.renderedFrames();
   EXPECT_EQ(movie.documentNumber("renders"), 0.0) << "no render event before an invalidate";
@@ -484,9 +484,7 @@ TEST(TapPlay, AMoveOntoTheButtonNamesTheObjectLeftUnlessTheirCodeMayNotReachEach
   for (const bool foreign : {false, true}) {
     SCOPED_TRACE(foreign ? "a button of another site" : "one site");
     TapMovie movie;
-    ASSERT_TRUE(movie.loaded);
-    ASSERT_TRUE(movie.player.playFrame());
-    ASSERT_TRUE(movie.player.playFrame());
+    ASSERT_TRUE(movie.playTwoFrames());
     if (foreign) {
       movie.player.usePlayer([](CorePlayer& core) {
         player::SecurityContextTable::ContextRequest request;
@@ -517,9 +515,7 @@ TEST(TapPlay, AMoveOntoTheButtonNamesTheObjectLeftUnlessTheirCodeMayNotReachEach
 
 TEST(TapPlay, ATapAwayFromTheButtonReachesNoListenerAndRendersNothing) {
   TapMovie movie;
-  ASSERT_TRUE(movie.loaded);
-  ASSERT_TRUE(movie.player.playFrame());
-  ASSERT_TRUE(movie.player.playFrame());
+  ASSERT_TRUE(movie.playTwoFrames());
   const Pixels before = framePixels(movie.player.frame());
   const int32_t rendered = movie.player.renderedFrames();
   movie.tap(kAwayX, kAwayY);

@@ -15,12 +15,12 @@
 #include FT_ADVANCES_H
 
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
+#include "host/fonts/tests/GlyphReference.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "host/tests/textplayfixturesAbc.h"
 #include "player/classes/text/TextFieldClasses.h"
@@ -60,11 +60,7 @@ std::string tempPath(const std::string& name) {
 }
 
 void writePng(const uint32_t* pixels, int32_t stride, const std::string& path) {
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)),
-                                          CAIRO_FORMAT_ARGB32, kWidth, kHeight, stride * 4);
-  ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
-  cairo_surface_destroy(surface);
+  ASSERT_TRUE(host::test::writeArgbPng(pixels, kWidth, kHeight, stride, path)) << path;
 }
 
 // The line drawn by FreeType and cairo: white, then each glyph's coverage
@@ -96,18 +92,7 @@ std::vector<uint32_t> referenceImage() {
         const int32_t origin = kTextLeft + int32_t((pen + 0x8000) >> 16);
         pen += advance;
         if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) continue;
-        const FT_Bitmap& bitmap = face->glyph->bitmap;
-        if (bitmap.width == 0 || bitmap.rows == 0) continue;
-        const int32_t stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, int32_t(bitmap.width));
-        std::vector<unsigned char> mask(size_t(stride) * bitmap.rows, 0);
-        for (uint32_t row = 0; row < bitmap.rows; ++row)
-          std::memcpy(&mask[size_t(row) * size_t(stride)], bitmap.buffer + ptrdiff_t(row) * bitmap.pitch,
-                      bitmap.width);
-        cairo_surface_t* glyphMask = cairo_image_surface_create_for_data(
-            mask.data(), CAIRO_FORMAT_A8, int32_t(bitmap.width), int32_t(bitmap.rows), stride);
-        cairo_mask_surface(cr, glyphMask, origin + face->glyph->bitmap_left,
-                           baseline - face->glyph->bitmap_top);
-        cairo_surface_destroy(glyphMask);
+        host::test::maskRenderedGlyph(cr, face, origin, baseline);
       }
       FT_Done_Face(face);
     }

@@ -146,6 +146,20 @@ class UrlLoadPlay : public ::testing::Test {
     return false;
   }
 
+  // Queues a variables load of the server's /vars.txt into the clip "box"
+  // from the remote requester and ticks until its target heard of it.
+  bool loadVariablesIntoBox() {
+    played.usePlayer([&](CorePlayer& player) {
+      auto* request = new URLRequest(player);
+      request->setUrl(server->url("/vars.txt").c_str());
+      request->setTarget("box");
+      request->flags = kRequestDataLoad | kRequestTargetIsClip;
+      request->securityContext = requester;
+      EXPECT_TRUE(player.queueUrlRequest(request));
+    });
+    return tickUntil([&](CorePlayer&) { return targets->deliveries > 0; });
+  }
+
   const std::string log = ::testing::TempDir() + "url_load_play_requests.txt";
   HeadlessPlayer played;
   std::unique_ptr<platform::curl::test::LoopbackServer> server;
@@ -157,15 +171,7 @@ class UrlLoadPlay : public ::testing::Test {
 TEST_F(UrlLoadPlay, AVariablesLoadSetsTheServersPairsOnItsClip) {
   std::remove(log.c_str());
   serve("variables");
-  played.usePlayer([&](CorePlayer& player) {
-    auto* request = new URLRequest(player);
-    request->setUrl(server->url("/vars.txt").c_str());
-    request->setTarget("box");
-    request->flags = kRequestDataLoad | kRequestTargetIsClip;
-    request->securityContext = requester;
-    EXPECT_TRUE(player.queueUrlRequest(request));
-  });
-  ASSERT_TRUE(tickUntil([&](CorePlayer&) { return targets->deliveries > 0; }));
+  ASSERT_TRUE(loadVariablesIntoBox());
   EXPECT_EQ(targets->deliveries, 1);
   EXPECT_EQ(targets->path, "box");
   const Pairs expected = pythonPairs();
@@ -182,15 +188,7 @@ TEST_F(UrlLoadPlay, AVariablesLoadSetsTheServersPairsOnItsClip) {
 // Roman text, converted as iconv converts it.
 TEST_F(UrlLoadPlay, ACodePageVariablesLoadDecodesAsIconvDoes) {
   serve("codepage");
-  played.usePlayer([&](CorePlayer& player) {
-    auto* request = new URLRequest(player);
-    request->setUrl(server->url("/vars.txt").c_str());
-    request->setTarget("box");
-    request->flags = kRequestDataLoad | kRequestTargetIsClip;
-    request->securityContext = requester;
-    EXPECT_TRUE(player.queueUrlRequest(request));
-  });
-  ASSERT_TRUE(tickUntil([&](CorePlayer&) { return targets->deliveries > 0; }));
+  ASSERT_TRUE(loadVariablesIntoBox());
   Pairs expected = pythonPairs("codepage");
   ASSERT_EQ(expected.size(), 4u);
   for (auto& [name, value] : expected) value = macRomanToUtf8(value);
@@ -200,15 +198,7 @@ TEST_F(UrlLoadPlay, ACodePageVariablesLoadDecodesAsIconvDoes) {
 
 TEST_F(UrlLoadPlay, AVariablesLoadThatFailsTellsItsTargetOfNothing) {
   serve("missing");
-  played.usePlayer([&](CorePlayer& player) {
-    auto* request = new URLRequest(player);
-    request->setUrl(server->url("/vars.txt").c_str());
-    request->setTarget("box");
-    request->flags = kRequestDataLoad | kRequestTargetIsClip;
-    request->securityContext = requester;
-    EXPECT_TRUE(player.queueUrlRequest(request));
-  });
-  ASSERT_TRUE(tickUntil([&](CorePlayer&) { return targets->deliveries > 0; }));
+  ASSERT_TRUE(loadVariablesIntoBox());
   EXPECT_TRUE(targets->pairs.empty());
 }
 

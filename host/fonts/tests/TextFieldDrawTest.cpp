@@ -21,6 +21,7 @@
 #include "base/tests/ExternalTool.h"
 #include "gc/tests/GCFixture.h"
 #include "host/fonts/tests/DeviceFieldHost.h"
+#include "host/fonts/tests/GlyphReference.h"
 #include "player/cache/BitmapCache.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/RasterContext.h"
@@ -46,11 +47,7 @@ std::string tempPath(const std::string& name) {
 }
 
 void writePng(const uint32_t* pixels, int32_t stride, const std::string& path) {
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)),
-                                          CAIRO_FORMAT_ARGB32, kWidth, kHeight, stride * 4);
-  ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
-  cairo_surface_destroy(surface);
+  ASSERT_TRUE(test::writeArgbPng(pixels, kWidth, kHeight, stride, path)) << path;
 }
 
 // The ink of rows [top, bottom) and columns [left, right): pixels that are
@@ -155,18 +152,7 @@ TEST_F(DrawTest, ADeviceFontFieldMatchesFreeTypeAndCairo) {
       const int32_t origin = int32_t(x) + int32_t((pen + 0x8000) >> 16);
       pen += advance;
       ASSERT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING), 0);
-      const FT_Bitmap& bitmap = face->glyph->bitmap;
-      if (bitmap.width == 0 || bitmap.rows == 0) continue;
-      const int32_t stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, int32_t(bitmap.width));
-      std::vector<unsigned char> mask(size_t(stride) * bitmap.rows, 0);
-      for (uint32_t row = 0; row < bitmap.rows; ++row)
-        std::memcpy(&mask[size_t(row) * size_t(stride)], bitmap.buffer + ptrdiff_t(row) * bitmap.pitch,
-                    bitmap.width);
-      cairo_surface_t* glyphMask = cairo_image_surface_create_for_data(
-          mask.data(), CAIRO_FORMAT_A8, int32_t(bitmap.width), int32_t(bitmap.rows), stride);
-      cairo_mask_surface(cr, glyphMask, origin + face->glyph->bitmap_left,
-                         baseline - face->glyph->bitmap_top);
-      cairo_surface_destroy(glyphMask);
+      test::maskRenderedGlyph(cr, face, origin, baseline);
     }
     if (line == 1) {
       int32_t end = 0;

@@ -205,13 +205,11 @@ bool dispatchPointerEvent(EventDispatcherObject* dispatcher, PlayerToplevel* top
 
 bool EventDispatcherObject::dispatchMouseEvent(String* type, bool bubbles, bool cancelable, double stageX,
                                                double stageY, ScriptObject* related, int32_t delta,
-                                               int32_t clickCount, bool* dispatched) {
+                                               int32_t clickCount, bool* dispatched, bool buttonDown) {
   if (!canDispatchEvents()) return false;
   ScriptObject* self = m_targetObject ? m_targetObject : this;
   return dispatchPointerEvent(this, playerToplevel(), self, related, type, dispatched,
                               [&](ScriptObject* shownRelated, const ModifierKeys& keys) {
-                                // The player keeps no button-state flags on this platform.
-                                const bool buttonDown = false;
                                 double localX = 0, localY = 0;
                                 globalToLocal(stageX, stageY, &localX, &localY);
                                 return constructEventById<"Sbbnnobbbbibbi">(

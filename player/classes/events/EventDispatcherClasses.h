@@ -206,9 +206,11 @@ class EventDispatcherObject : public PlayerScriptObject {
   // dispatcher's display list (with mainListToo, else the player's main
   // one) redraws at once; the request is cleared either way.
   void updateAfterEvent(bool mainListToo);
-  // Stage point in twips.
+  // Stage point in twips. The player keeps no button state of its own:
+  // buttonDown is what the host's view reports (none: up).
   bool dispatchMouseEvent(String* type, bool bubbles, bool cancelable, double stageX, double stageY,
-                          ScriptObject* related, int32_t delta, int32_t clickCount, bool* dispatched);
+                          ScriptObject* related, int32_t delta, int32_t clickCount, bool* dispatched,
+                          bool buttonDown = false);
   bool dispatchTouchEvent(String* type, bool bubbles, bool cancelable, const player::TouchEventInfo& touch,
                           ScriptObject* related, bool* dispatched);
   // One event per phase bit of the record (begin, update, end, all in that

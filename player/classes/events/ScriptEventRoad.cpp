@@ -31,7 +31,7 @@ bool ScriptEventRoad::dispatchMouseEventTo(gc::RCObject* target, const char* typ
   EventDispatcherObject* d = dispatcherOf(target);
   if (!d || !type) return false;
   return d->dispatchMouseEvent(typeOf(d, type), bubbles, cancelable, stageX, stageY, dispatcherOf(related),
-                               delta, clickCount, dispatched);
+                               delta, clickCount, dispatched, buttonDown && buttonDown());
 }
 
 bool ScriptEventRoad::dispatchTouchEventTo(gc::RCObject* target, const char* type, bool bubbles,

@@ -390,6 +390,13 @@ TEST_F(EventBuildersTest, ThePlayersPointerInputReachesTheBuildersThroughTheRoad
     ASSERT_EQ(chain.length(), 3u);
     EXPECT_EQ(chain[0]->get(), button->coreObject());
     EXPECT_EQ(chain[2]->get(), stageNode());
+    // The view's button state, once the host gives a query, is the event's buttonDown.
+    heard.clear();
+    hear(button, "mouseDown", [&](EventObject* e) { return "down " + get(e, "buttonDown"); });
+    road.dispatchMouseEventTo(button, "mouseDown", true, false, 0, 0, nullptr, 0, 1, &sent);
+    road.buttonDown = [] { return true; };
+    road.dispatchMouseEventTo(button, "mouseDown", true, false, 0, 0, nullptr, 0, 1, &sent);
+    EXPECT_EQ(heard, (std::vector<std::string>{"down false", "down true"}));
     // A script object of another kind (a plain dispatcher stands in) gets nothing.
     sent = false;
     EXPECT_FALSE(road.dispatchMouseEventTo(dispatcher(), "click", true, false, 0, 0, nullptr, 0, 1, &sent));
