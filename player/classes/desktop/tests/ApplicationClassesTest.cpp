@@ -45,7 +45,9 @@ class ApplicationClassesTest : public test::EventTestWith<ApplicationOperations>
     return pin(static_cast<Object*>(core->constructNative(top, top->getClassById(classId))));
   }
   ApplicationObject* application() { return make<ApplicationObject>(p::cls::NativeApplication); }
-  std::string error(const std::function<void()>& body) { return test::EventTest::error(body); }
+  std::string error(const std::function<void()>& body) {
+    return test::EventTestWith<ApplicationOperations>::error(body);
+  }
 
   RecordingPlatform platform;
 };
