@@ -72,24 +72,13 @@ std::vector<DocumentCase> documentCases() {
   };
 }
 
-class ResourceFiles : public MemoryFileManager {
- public:
-  bool fileSize(PlumoFileString& path, int64_t& size) override {
-    auto found = files.find(path.utf8());
-    if (found == files.end()) return false;
-    size = static_cast<int64_t>(found->second.size()) + extraSize;
-    return true;
-  }
-  int64_t extraSize = 0;  // a size larger than the bytes: the read falls short
-};
-
 constexpr const char* kFolder = "/app";
 constexpr const char* kFile = "/app/ContentUIText.xml";
 
 TEST(ResourceManager, DocumentTable) {
   for (const DocumentCase& c : documentCases()) {
     SCOPED_TRACE(c.label);
-    ResourceFiles files;
+    MemoryFileManager files;
     files.files[kFile] = c.bytes;
     auto manager = rsc::createPlatformResourceManager(files, PlumoFileString(kFolder));
     for (const auto& [name, text] : c.lookups) EXPECT_EQ(manager->getString(name), text) << name;
@@ -97,7 +86,7 @@ TEST(ResourceManager, DocumentTable) {
 }
 
 TEST(ResourceManager, MissingShortAndLaterFiles) {
-  ResourceFiles files;
+  MemoryFileManager files;
   rsc::Plat_ResourceManager manager(files, PlumoFileString(kFolder));
   // No file: every key empty, nothing kept, so a file that appears is read.
   EXPECT_EQ(manager.getString("EDIT__CUT"), "");
@@ -107,12 +96,12 @@ TEST(ResourceManager, MissingShortAndLaterFiles) {
 
   // A read that delivers less than the size is a failed load.
   files.files[kFile] = kPlain;
-  files.extraSize = 4;
+  files.sizeOverride = static_cast<int64_t>(std::string(kPlain).size()) + 4;
   EXPECT_EQ(manager.getString("EDIT__CUT"), "");
   EXPECT_FALSE(manager.loaded());
 
   // A malformed document is a failed load too; the fixed file is read next time.
-  files.extraSize = 0;
+  files.sizeOverride = MemoryFileManager::kRealSize;
   files.files[kFile] = "<asf><str name=\"EDIT__CUT\"><val>Cut</val>";
   EXPECT_EQ(manager.getString("EDIT__CUT"), "");
   EXPECT_FALSE(manager.loaded());
@@ -127,7 +116,7 @@ TEST(ResourceManager, MissingShortAndLaterFiles) {
 }
 
 TEST(ResourceManager, NoFolderFindsNothing) {
-  ResourceFiles files;
+  MemoryFileManager files;
   files.files["/ContentUIText.xml"] = kPlain;
   files.files["ContentUIText.xml"] = kPlain;
   rsc::Plat_ResourceManager manager(files, PlumoFileString());
