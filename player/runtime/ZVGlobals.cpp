@@ -301,6 +301,7 @@ void ZVGlobals::tearDown() {
   m_logLock = nullptr;
   delete m_characterSetHandler;
   m_characterSetHandler = nullptr;
+  m_resourceManager.reset();
   delete m_configurationDirectory;
   m_configurationDirectory = nullptr;
   if (m_ownsVirtualGlobals) delete m_virtualGlobals;
@@ -309,6 +310,13 @@ void ZVGlobals::tearDown() {
   if (m_fileManager) m_files.destroyFileManager(m_fileManager);
   m_fileManager = nullptr;
   m_diagnosticMask = 0;
+}
+
+rsc::ResourceManager* ZVGlobals::runtimeResourceManager() {
+  if (!m_resourceManager && m_fileManager && m_configurationDirectory) {
+    m_resourceManager = rsc::createPlatformResourceManager(*m_fileManager, *m_configurationDirectory);
+  }
+  return m_resourceManager.get();
 }
 
 platform::BackgroundWorkManager* ZVGlobals::getBackgroundWorkManager(ListedPlayer* listed,

@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "platform/threads/PlatformCriticalSection.h"
 #include "player/runtime/ASyncManager.h"
 #include "player/runtime/ListedPlayer.h"
+#include "player/runtime/ResourceManager.h"
 #include "player/services/CoreFileManager.h"
 
 namespace marigel {
@@ -257,6 +259,10 @@ class ZVGlobals {
   void setVirtualGlobals(VirtualGlobals* globals) { m_virtualGlobals = globals; }
   CoreFileManager* fileManager() const { return m_fileManager; }
   PlumoFileString& configurationDirectory() { return *m_configurationDirectory; }
+  // The user-interface strings, made on first ask over the globals' file
+  // manager and the configuration (application) directory, kept until
+  // teardown; null outside set-up or without a file manager.
+  rsc::ResourceManager* runtimeResourceManager();
   const std::vector<ListedPlayer*>& players() const { return m_players; }
   gc::OOMCallback* oomListener() { return m_oomListener; }
 
@@ -343,6 +349,7 @@ class ZVGlobals {
   gc::GCHeap* m_heap = nullptr;  // the heap the listener is registered with
   std::vector<ListedPlayer*> m_players;
   CoreFileManager* m_fileManager = nullptr;
+  std::unique_ptr<rsc::ResourceManager> m_resourceManager;
   uint32_t m_diagnosticMask = 0;
   int32_t m_useCount = 0;
   std::atomic<marigel::Marigel*> m_marigel{nullptr};  // owned

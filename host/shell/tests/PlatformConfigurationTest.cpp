@@ -51,6 +51,24 @@ TEST_F(PlatformGlobalsTest, StartReadsTheApplicationDirectoryAndTeardownLeavesNo
   globals.release();
 }
 
+// The user-interface strings are the file "ContentUIText.xml" in the
+// application directory, read through the globals' file manager; a key the
+// file lacks answers "", and the table goes with the globals.
+TEST_F(PlatformGlobalsTest, UserInterfaceStringsComeFromTheApplicationDirectory) {
+  folder.write("bundle/ContentUIText.xml",
+               "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<asf>\n"
+               "  <str name=\"EDIT__CUT\"><val>Cut</val></str>\n</asf>\n");
+  EXPECT_EQ(globals.runtimeResourceManager(), nullptr) << "nothing before set-up";
+  globals.acquire();
+  rsc::ResourceManager* strings = globals.runtimeResourceManager();
+  ASSERT_NE(strings, nullptr);
+  EXPECT_EQ(globals.runtimeResourceManager(), strings) << "one table for the runtime";
+  EXPECT_EQ(strings->getString("EDIT__CUT"), "Cut");
+  EXPECT_EQ(strings->getString("EDIT__PASTE"), "");
+  globals.release();
+  EXPECT_EQ(globals.runtimeResourceManager(), nullptr);
+}
+
 TEST_F(PlatformGlobalsTest, TheTimerBaseIsTakenOnce) {
   globals.acquire();
   const int32_t first = platform::getTimerMilliseconds();

@@ -3,14 +3,17 @@
 #include <algorithm>
 
 #include "library/player/playerAbc.h"
+#include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerClassClosure.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/runtime/ZVGlobals.h"
 #include "vm/core/objects/MethodClosure.h"
 #include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
@@ -60,7 +63,14 @@ bool DisplayScriptSeams::isRichTextEditor(player::SObject*) { return false; }
 
 String* DisplayScriptSeams::textLinkAt(player::DisplayList*, AvmCore*, int32_t, int32_t) { return nullptr; }
 
-String* DisplayScriptSeams::editString(AvmCore*, String*) { return nullptr; }
+String* DisplayScriptSeams::editString(AvmCore* core, String* key) {
+  player::ZVGlobals* globals = PlayerAvmCore::of(core)->player().globals();
+  rsc::ResourceManager* resources = globals ? globals->runtimeResourceManager() : nullptr;
+  if (!key || !resources) return core->emptyString();
+  Utf8StringCopy name(key);
+  const std::string_view text = resources->getString(std::string_view(name.c_str(), name.length()));
+  return text.empty() ? core->emptyString() : core->newStringFromUtf8WithLength(text);
+}
 
 void DisplayScriptSeams::setContextMenuOwner(ScriptObject*) {}
 

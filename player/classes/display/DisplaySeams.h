@@ -76,7 +76,9 @@ class DisplayScriptSeams {
   // The link target under the stage position (whole pixels) in the text
   // field with the keyboard focus, or null.
   virtual String* textLinkAt(player::DisplayList* list, AvmCore* core, int32_t x, int32_t y);
-  // The runtime's localized text of the key, or null.
+  // The runtime's user-interface text of the key (the globals' resource
+  // strings); the empty String for a key the strings lack or when there
+  // are none.
   virtual String* editString(AvmCore* core, String* key);
   // Records the object as the owner of the context menu being shown.
   virtual void setContextMenuOwner(ScriptObject* owner);

@@ -51,6 +51,12 @@ class MemoryFileManager : public CoreFileManager {
     return files.count(path.utf8()) ? new File(*this, path, false) : nullptr;
   }
   bool fileExists(PlumoFileString& path) override { return files.count(path.utf8()) != 0; }
+  bool fileSize(PlumoFileString& path, int64_t& size) override {
+    auto found = files.find(path.utf8());
+    if (found == files.end()) return false;
+    size = sizeOverride != kRealSize ? sizeOverride : static_cast<int64_t>(found->second.size());
+    return true;
+  }
   bool userDocumentsFolder(PlumoFileString& path) override {
     path.setUtf8(dataFolder.c_str());
     return !dataFolder.empty();

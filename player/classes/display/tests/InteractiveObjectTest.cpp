@@ -2,6 +2,7 @@
 // container's tabChildren: a change event only when the value changed, the
 // classic store written even when it did not.
 #include "player/classes/display/tests/DisplayFixture.h"
+#include "player/services/tests/MemoryFileManager.h"
 
 namespace velmora::test {
 namespace {
@@ -128,6 +129,30 @@ TEST_F(InteractiveObjectTest, ContextMenuQueriesGoToTheFocusedTextField) {
     unbound->setAccessibilityImplementation(event);
     EXPECT_EQ(unbound->accessibilityImplementation(), event);
     unbound->setAccessibilityImplementation(nullptr);
+  });
+}
+
+// The base seam answers from the resource file in the application folder:
+// the found key's text, "" for a key the file lacks, for a null key and
+// while there is no readable file (looked for again on the next ask).
+TEST_F(InteractiveObjectTest, EditStringsComeFromTheApplicationResourceFile) {
+  auto* files = static_cast<player::test::MemoryFileManager*>(globals.fileManager());
+  ASSERT_NE(files, nullptr);
+  globals.configurationDirectory().setUtf8("/app");
+  inCore([&] {
+    DisplayScriptSeams& base = seams();
+    auto ask = [&](String* key) { return text(base.DisplayScriptSeams::editString(core, key)); };
+    EXPECT_EQ(ask(str("EDIT__CUT")), "");
+    files->files["/app/ContentUIText.xml"] = "<asf><str name=\"EDIT__CUT\"><val>Couper</val></str>";
+    EXPECT_EQ(ask(str("EDIT__CUT")), "");
+    files->files["/app/ContentUIText.xml"] =
+        "<asf><str name=\"EDIT__CUT\"><val>Couper</val></str><str name=\"EDIT__COPY\"><val>Copi\xC3\xA9</val>"
+        "</str></asf>";
+    EXPECT_EQ(ask(str("EDIT__CUT")), "Couper");
+    EXPECT_EQ(ask(str("EDIT__COPY")), "Copi\xC3\xA9");
+    EXPECT_EQ(ask(str("EDIT__PASTE")), "");
+    EXPECT_EQ(ask(str("edit__cut")), "");
+    EXPECT_EQ(ask(nullptr), "");
   });
 }
 
