@@ -32,7 +32,8 @@ bool decodeText(const uint8_t* bytes, size_t size, std::string& out) {
     const int32_t needed = base::utf16ToUtf8(units.data(), count, nullptr, 0, true);
     if (needed < 0) return false;
     out.resize(static_cast<size_t>(needed));
-    return base::utf16ToUtf8(units.data(), count, reinterpret_cast<uint8_t*>(out.data()), needed, true) == needed;
+    return base::utf16ToUtf8(units.data(), count, reinterpret_cast<uint8_t*>(out.data()), needed, true) ==
+           needed;
   }
   size_t skip = size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
   const char* text = reinterpret_cast<const char*>(bytes) + skip;
@@ -147,7 +148,7 @@ void ResourceManager::load() {
   if (!locateResource(path)) return;
   size_t size = 0;
   std::unique_ptr<uint8_t, void (*)(uint8_t*)> bytes(readResourceBytes(path, size),
-                                                      [](uint8_t* p) { gc::systemDelete(p); });
+                                                     [](uint8_t* p) { gc::systemDelete(p); });
   if (!bytes) return;
   if (parseStrings(bytes.get(), size, m_strings)) m_loaded = true;
 }

@@ -46,7 +46,8 @@ class ResourceManager {
   // (else data is null).
   virtual bool resourceSize(player::PlumoFileString& path, const uint8_t*& data, size_t& size) = 0;
   // Reads the resource into the buffer; false unless it fits.
-  virtual bool readResource(player::PlumoFileString& path, uint8_t* buffer, size_t capacity, size_t& sizeRead) = 0;
+  virtual bool readResource(player::PlumoFileString& path, uint8_t* buffer, size_t capacity,
+                            size_t& sizeRead) = 0;
 
   // The table, loaded on first use.
   const StringMap& strings();
@@ -79,7 +80,8 @@ class Plat_ResourceManager final : public ResourceManager {
 
   bool locateResource(player::PlumoFileString& path) override;
   bool resourceSize(player::PlumoFileString& path, const uint8_t*& data, size_t& size) override;
-  bool readResource(player::PlumoFileString& path, uint8_t* buffer, size_t capacity, size_t& sizeRead) override;
+  bool readResource(player::PlumoFileString& path, uint8_t* buffer, size_t capacity,
+                    size_t& sizeRead) override;
 
  private:
   CoreFileManager& m_files;
