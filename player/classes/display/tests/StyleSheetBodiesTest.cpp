@@ -52,12 +52,17 @@ class StyleSheetBodiesTest : public TextClassesTest {
     return formatText(call(s, "transform", object({{property, value}})));
   }
   // A style's properties as "name=value ..." in enumeration order; "null".
+  // A style's properties as "name=value", sorted (their order is the
+  // object's enumeration order, which a collection may change).
   std::string styleText(Atom value) {
     if (atomIsNull(value)) return "null";
-    std::string out;
     auto* o = static_cast<ScriptObject*>(atomPtr(value));
+    std::vector<std::string> entries;
     for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i))
-      out += (out.empty() ? "" : " ") + show(o->nextName(i)) + "=" + show(o->nextValue(i));
+      entries.push_back(show(o->nextName(i)) + "=" + show(o->nextValue(i)));
+    std::sort(entries.begin(), entries.end());
+    std::string out;
+    for (const std::string& entry : entries) out += (out.empty() ? "" : " ") + entry;
     return out;
   }
   // styleNames sorted (their order is the object's enumeration order).
@@ -129,11 +134,11 @@ TEST_F(StyleSheetBodiesTest, StylesAreLowerCaseCopies) {
     set(style, "fontSize", string("20px"));
     EXPECT_EQ(names(s), "p");
     for (const char* name : {"p", "P"})
-      EXPECT_EQ(styleText(call(s, "getStyle", str(name))), "fontSize=14px color=#00FF00");
+      EXPECT_EQ(styleText(call(s, "getStyle", str(name))), "color=#00FF00 fontSize=14px");
     Atom handed = call(s, "getStyle", str("p"));
     set(static_cast<ScriptObject*>(atomPtr(handed)), "color", string("#0000FF"));
     EXPECT_NE(handed, call(s, "getStyle", str("p"))) << "a fresh copy each time";
-    EXPECT_EQ(styleText(call(s, "getStyle", str("p"))), "fontSize=14px color=#00FF00");
+    EXPECT_EQ(styleText(call(s, "getStyle", str("p"))), "color=#00FF00 fontSize=14px");
     const text::TextFormatRecord* stored = s->getStyleFormat("p");
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->size, 14) << "the format made when the style was set";
