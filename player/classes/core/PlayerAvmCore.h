@@ -62,6 +62,7 @@ struct CharacterDefinition;
 
 namespace velmora {
 
+class AVM1MovieObject;
 class CallStackEntry;
 class CapabilitySource;
 class ExternalCallbackRegistry;
@@ -453,6 +454,9 @@ class PlayerAvmCore final : public AvmCore {
   // counted; the DisplayObject constructor adopts it and clears the slot.
   player::SObject* nodeAwaitingScriptObject() const { return m_nodeAwaitingScriptObject; }
   void setNodeAwaitingScriptObject(player::SObject* node) { m_nodeAwaitingScriptObject = node; }
+  // The first of the live AVM1Movie objects (each links to the next); the
+  // list counts none of them.
+  AVM1MovieObject*& classicMovieList() { return m_classicMovies; }
   // A new node for a display object that script created, placed under the
   // parent (none: on no list). Without a top level the object's own;
   // without a character the sprite symbol linked to the object's class (or
@@ -540,6 +544,7 @@ class PlayerAvmCore final : public AvmCore {
   bool m_tornDown = false;
   bool m_nativeConstructionAllowed = false;
   player::SObject* m_nodeAwaitingScriptObject = nullptr;
+  AVM1MovieObject* m_classicMovies = nullptr;
   DisplayScriptSeams m_playerDisplaySeams;
   int32_t m_messageLanguage = -1;
   int32_t m_uncaughtErrorListenerCount = 0;

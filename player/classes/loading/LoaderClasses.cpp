@@ -13,6 +13,7 @@
 #include "player/classes/display/BitmapClasses.h"
 #include "player/classes/display/BitmapDataClasses.h"
 #include "player/classes/display/MovieClipClasses.h"
+#include "player/classes/loading/AVM1MovieClasses.h"
 #include "player/classes/loading/ApplicationDomainClasses.h"
 #include "player/classes/loading/LoaderContextValues.h"
 #include "player/classes/net/PlayerRequestHost.h"
@@ -569,7 +570,8 @@ ScriptObject* LoaderObject::makeContent(LoaderContentMovie& movie) {
   if (record.contentKind != player::kContentMovie) return nullptr;
   // The root of loaded content: a character of its own kind, placed on no
   // parent (the node gets a private copy), whose node the content movie's
-  // timeline drives, shown through a MovieClip.
+  // timeline drives, shown through a MovieClip (an AVM1Movie for a classic
+  // movie).
   player::CharacterDefinition* root = record.findCharacter(player::kLoadedMovieRootId);
   if (!root) {
     root = record.createCharacter(player::kLoadedMovieRootId);
@@ -581,6 +583,13 @@ ScriptObject* LoaderObject::makeContent(LoaderContentMovie& movie) {
   player::SObject* node = playerCore()->createSObject(nullptr, root, nullptr, top);
   if (!node) return nullptr;
   node->setTimeline(&record);
+  // A classic movie is shown through an AVM1Movie, which its node holds
+  // weakly.
+  if (!record.isActionScript3) {
+    AVM1MovieObject* classic = makeClassicMovieObject(top, node);
+    classic->setSecurityContext(m_contentContext);
+    return classic;
+  }
   ClassClosure* clipClass = top->getClassById(p::cls::MovieClip);
   VTable* ivtable = clipClass->instanceVTable();
   playerCore()->setNodeAwaitingScriptObject(node);

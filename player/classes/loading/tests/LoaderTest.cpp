@@ -646,6 +646,37 @@ TEST_F(LoaderTest, TheClassicMovieBridgeRefusesAndNamesUnregisteredCallbacks) {
   });
 }
 
+// A movie without the ActionScript 3 attribute is classic content: shown
+// through an AVM1Movie that its node holds weakly, first on the core's list
+// of classic movies; script may not make one.
+TEST_F(LoaderTest, AClassicMovieIsShownThroughAnAVM1Movie) {
+  moviewriter::Movie written(8, {0, 4000, 0, 4000}, 12.0);
+  written.showFrame();
+  const Bytes bytes = written.fws();
+  inCore([&] {
+    auto code = runAs(ownContext);
+    LoaderObject* loader = newLoader();
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(bytes)), "");
+    auto* classic = dynamic_cast<AVM1MovieObject*>(loader->content());
+    ASSERT_TRUE(classic);
+    EXPECT_EQ(core->classicMovieList(), classic);
+    ASSERT_TRUE(classic->coreObject());
+    EXPECT_TRUE(classic->coreObject()->hasFlag(player::kWeakScriptObject));
+    EXPECT_EQ(classic->coreObject()->getScriptObject(), classic);
+    EXPECT_EQ(loader->numChildren(), 1);
+
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(bytes)), "");
+    auto* second = dynamic_cast<AVM1MovieObject*>(loader->content());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(core->classicMovieList(), second);
+    EXPECT_EQ(second->nextClassicMovie(), classic);
+
+    Atom receiver[1] = {kNullObjectAtom};
+    EXPECT_EQ(error([&] { top->getClassById(p::cls::AVM1Movie)->construct(0, receiver); }),
+              "ArgumentError 2012: 2012:plumo.display::AVM1Movie||");
+  });
+}
+
 // parameters is the query of the content's URL, a new object on each read:
 // a write to one read shows in no later one; with no content it is empty.
 TEST_F(LoaderTest, ParametersIsANewCopyOfTheUrlsQueryOnEachRead) {
