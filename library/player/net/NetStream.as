@@ -177,7 +177,7 @@ package plumo.net {
 package plumo.net {
     import plumo.events.EventDispatcher;
     [ClassId(367)] [StoreConstants] [ApiVersion(662)]
-    [native(cls="NetStreamPlayOptionsClass", instance="NetStreamPlayOptionsObject", pending)]
+    [native(cls="NetStreamPlayOptionsClass", instance="NetStreamPlayOptionsObject")]
     public dynamic class NetStreamPlayOptions extends EventDispatcher {
         public var streamName:String;
         public var oldStreamName:String;

@@ -21,11 +21,15 @@
 #include "vm/builtins/DateObject.h"
 #include "vm/builtins/DateValues.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/names/MultinameHashtable.h"
+#include "vm/core/names/Namespace.h"
 #include "vm/core/objects/AtomHashtable.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/core/strings/Utf8Text.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/traits/VTable.h"
 
 namespace velmora {
@@ -102,7 +106,10 @@ Atom convertClassicObject(PlayerToplevel* toplevel, classic::ScriptObject* objec
 
 void releaseWrappedObject(classic::ScriptObject*, void* data) { gc::rcDecrement(data); }
 
-void copyScriptObject(ScriptAtom& out, PlayerToplevel* toplevel, ScriptObject* object, HeapHashtable* table) {
+}  // namespace
+
+void copyScriptObjectToClassic(ScriptAtom& out, PlayerToplevel* toplevel, ScriptObject* object,
+                               HeapHashtable* table, bool declaredSlots) {
   classic::ClassicPlayerServices& player = classicServicesOf(PlayerAvmCore::of(toplevel->core()));
   const Atom key = object->asAtom();
   if (table->contains(key)) {
@@ -112,16 +119,28 @@ void copyScriptObject(ScriptAtom& out, PlayerToplevel* toplevel, ScriptObject* o
   classic::ScriptObject* copy = classic::newScriptObject(player, 0);
   ScriptAtom::setObject(out, copy, player);
   table->add(key, classicKey(copy));
-  for (int32_t i = object->nextNameIndex(0); i != 0; i = object->nextNameIndex(i)) {
-    const std::string name = toUtf8String(atomToString(object->core(), object->nextName(i)));
-    ScriptAtom value;
-    convertAtomToScriptAtom(value, toplevel, object->nextValue(i), table);
-    copy->setVariableNamed(name.c_str(), value, 0);
-    ScriptAtom::setUndefined(value);
+  auto store = [&](const std::string& name, Atom value) {
+    ScriptAtom converted;
+    convertAtomToScriptAtom(converted, toplevel, value, table);
+    copy->setVariableNamed(name.c_str(), converted, 0);
+    ScriptAtom::setUndefined(converted);
+  };
+  if (declaredSlots) {
+    for (TraitsBindings* tb = object->vtable->traits->getTraitsBindings(); tb; tb = tb->base) {
+      const MultinameHashtable& own = tb->bindings;
+      for (uint32_t i = own.nextIndex(0); i != 0; i = own.nextIndex(i)) {
+        const MultinameHashtable::Entry& entry = own.entryAt(i);
+        const String* uri = entry.ns ? entry.ns->uri() : nullptr;
+        if (!entry.name || !entry.ns->isPublic() || (uri && uri->length())) continue;
+        const BindingKind kind = bindingKind(entry.value);
+        if (kind != kBindVar && kind != kBindConst) continue;
+        store(toUtf8String(const_cast<String*>(entry.name)), object->getSlotAtom(bindingId(entry.value)));
+      }
+    }
   }
+  for (int32_t i = object->nextNameIndex(0); i != 0; i = object->nextNameIndex(i))
+    store(toUtf8String(atomToString(object->core(), object->nextName(i))), object->nextValue(i));
 }
-
-}  // namespace
 
 void wrapScriptObject(ScriptAtom& out, classic::ClassicPlayerServices& player, Atom object) {
   classic::ScriptObject* wrapper = classic::newScriptObject(player, 0);
@@ -179,7 +198,7 @@ void convertAtomToScriptAtom(ScriptAtom& out, PlayerToplevel* toplevel, Atom val
         return;
       }
       if (table) {
-        copyScriptObject(out, toplevel, object, table);
+        copyScriptObjectToClassic(out, toplevel, object, table, false);
         return;
       }
       for (uint32_t id :

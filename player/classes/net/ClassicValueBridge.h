@@ -31,6 +31,7 @@ namespace velmora {
 class AvmBridgeObject;
 class HeapHashtable;
 class PlayerToplevel;
+class ScriptObject;
 
 // The kind byte of a classic object that stands for a current object: its
 // native data is that object, counted while the wrapper lives.
@@ -47,6 +48,14 @@ void convertAtomToScriptAtom(classic::ScriptAtom& out, PlayerToplevel* toplevel,
                              HeapHashtable* table);
 // Copies when the bridge object keeps converted objects, else wraps.
 void convertAtomForBridge(classic::ScriptAtom& out, AvmBridgeObject* bridge, Atom value);
+
+// The classic copy of a script object into `out`, entered into the table
+// before its members are converted with it: the copy made before when the
+// table holds the object already. With `declaredSlots` its public declared
+// slots (from its class up through its bases) come before its dynamic
+// properties.
+void copyScriptObjectToClassic(classic::ScriptAtom& out, PlayerToplevel* toplevel, ScriptObject* object,
+                               HeapHashtable* table, bool declaredSlots);
 
 // A new classic object of kind 39 standing for the object, into `out`.
 void wrapScriptObject(classic::ScriptAtom& out, classic::ClassicPlayerServices& player, Atom object);

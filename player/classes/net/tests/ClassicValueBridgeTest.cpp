@@ -14,6 +14,7 @@
 #include "classic/values/StringRep16.h"
 #include "player/classes/display/SpriteClasses.h"
 #include "player/classes/net/ClassicValueBridge.h"
+#include "player/classes/net/NetStreamPlayOptionsClasses.h"
 #include "player/classes/text/tests/TextClassesFixture.h"
 #include "player/movie/ScriptThread.h"
 #include "vm/builtins/DateObject.h"
@@ -194,6 +195,39 @@ TEST_F(ClassicValueBridgeTest, ASpriteIsItsTimelinesClassicObjectWhichComesBackU
     convertAtomToScriptAtom(again, top, sprite->asAtom(), nullptr);
     EXPECT_EQ(again.value(), handle.value()) << "the timeline keeps one classic object";
     sprite->coreObject()->setTimeline(nullptr);
+  });
+}
+
+// Play options reach the stream handler as a classic object of their
+// declared slots and dynamic properties; a self-reference ends in the
+// object itself.
+TEST_F(ClassicValueBridgeTest, PlayOptionsBecomeAClassicObjectOfTheirSlotsAndDynamicProperties) {
+  run([&] {
+    auto code = runAs(ownContext);
+    Atom receiver[1] = {kNullObjectAtom};
+    auto* options = pin(static_cast<NetStreamPlayOptionsObject*>(
+        atomPtr(top->getClassById(p::cls::NetStreamPlayOptions)->construct(0, receiver))));
+    set(options, "streamName", string("clip"));
+    set(options, "start", number(5));
+    set(options, "extra", string("more"));
+    set(options, "me", options->asAtom());
+    ScriptAtom out;
+    convertObjectToClassic(out, options, options->asAtom());
+    auto* made = dynamic_cast<classic::ScriptObject*>(static_cast<gc::RCObject*>(out.untaggedPointer()));
+    ASSERT_NE(made, nullptr);
+    auto read = [&](const char* name) {
+      classic::ScriptProperty* found = made->findVariableNamed(name);
+      return found ? show(convertScriptAtomToAtom(top, found->valueAtom())) : std::string("absent");
+    };
+    EXPECT_EQ(read("streamName"), "clip");
+    EXPECT_EQ(read("start"), "5");
+    EXPECT_EQ(read("len"), "-1") << "a declared default";
+    EXPECT_EQ(read("extra"), "more");
+    EXPECT_EQ(made->findVariableNamed("me")->valueAtom().untaggedPointer(), made);
+    convertObjectToClassic(out, options, kUndefinedAtom);
+    EXPECT_EQ(out.value(), classic::kAtomNull);
+    convertObjectToClassic(out, options, number(3));
+    EXPECT_EQ(out.value(), classic::kAtomUndefined);
   });
 }
 
