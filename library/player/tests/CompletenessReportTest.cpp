@@ -742,6 +742,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::StringTools_native_ctor, m::StringTools_static_getAvailableLocaleIDNames},
       {m::ByteArray_readBytes, m::ByteArray__toString},
       {m::Dictionary_init, m::Dictionary_init},
+      {m::Proxy_plumo_proxy_isAttribute, m::Proxy_plumo_proxy_isAttribute},
+      {m::SecurityDomain_static_get_currentDomain, m::SecurityDomain_static_get_currentDomain},
       {m::getDefinitionByName, m::trace},
       {m::registerClassAlias, m::sendToURL},
       {m::FSCommand_static__fscommand, m::FSCommand_static__fscommand},
@@ -873,6 +875,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {1, "WeakMethodClosure"},
       {41, "ByteArray"},
       {1, "Dictionary"},
+      {1, "Proxy's isAttribute"},
+      {1, "SecurityDomain's currentDomain"},
       {10, "the package functions"},
       {39, "FileStream"},
       {11, "Security"},
@@ -962,7 +966,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 52u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 50u);
 }
 
 }  // namespace
