@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "library/player/playerAbc.h"
+#include "player/core/CorePlayer.h"
 #include "platform/threads/TimeServices.h"
+#include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/utils/ClassAliases.h"
@@ -108,12 +110,18 @@ void Methods::OWEndCommand(MethodEnv* env, ScriptObject* self, AotBool, String* 
   OWExecute(env, self, result);
 }
 
+// The escapes read the player's use-code-page flag and its effective movie
+// version on every call: a script may switch the flag at any time.
 String* Methods::escapeMultiByte(MethodEnv* env, ScriptObject*, String* value) {
-  return env->core()->newStringFromLatin1(escapeMultiByteText(utf8Of(value)));
+  const CorePlayer& player = static_cast<PlayerAvmCore*>(env->core())->player();
+  const bool ensureUtf8 = multiByteEnsuresUtf8(player.useCodePage(), player.effectiveMovieVersion());
+  return env->core()->newStringFromLatin1(escapeMultiByteText(utf8Of(value), ensureUtf8));
 }
 
 String* Methods::unescapeMultiByte(MethodEnv* env, ScriptObject*, String* value) {
-  return env->core()->newStringFromUtf8WithLength(unescapeMultiByteText(utf8Of(value)));
+  const CorePlayer& player = static_cast<PlayerAvmCore*>(env->core())->player();
+  const MultiByteCodePage codePage = multiByteCodePage(player.useCodePage(), player.effectiveMovieVersion());
+  return env->core()->newStringFromUtf8WithLength(unescapeMultiByteText(utf8Of(value), codePage));
 }
 
 }  // namespace velmora::abc::player

@@ -61,6 +61,37 @@ TEST(MultiByteEscapes, UnescapeDropsMalformedEscapesWithoutReadingPastTheText) {
   for (const auto& c : cases) EXPECT_EQ(unescapeMultiByteText(c.text), c.plain) << c.text;
 }
 
+TEST(MultiByteEscapes, TheCodePageFormsFollowTheFlagAndTheMovieVersion) {
+  EXPECT_FALSE(multiByteEnsuresUtf8(false, 10));
+  EXPECT_FALSE(multiByteEnsuresUtf8(true, 5));
+  EXPECT_TRUE(multiByteEnsuresUtf8(true, 6));
+  EXPECT_EQ(multiByteCodePage(false, 10), MultiByteCodePage::kNone);
+  EXPECT_EQ(multiByteCodePage(true, 9), MultiByteCodePage::kRuns);
+  EXPECT_EQ(multiByteCodePage(true, 10), MultiByteCodePage::kWhole);
+
+  // The system code page is Mac Roman: 0xE9 is U+00C8, 0xC3 0xA9 are U+221A
+  // U+00A9 (python3: bytes(...).decode("mac_roman")).
+  const std::string grave = "\xC3\x88", rootCopyright = "\xE2\x88\x9A\xC2\xA9";
+  EXPECT_EQ(escapeMultiByteText("\xC3\xA9", true), "%C3%A9") << "UTF-8 stays";
+  EXPECT_EQ(escapeMultiByteText(std::string("\xE9\0a", 3), true), "%C3%88%00a") << "code page text";
+  const struct {
+    std::string text;
+    MultiByteCodePage codePage;
+    std::string plain;
+  } cases[] = {
+      {"%E9", MultiByteCodePage::kNone, "\xE9"},
+      {"%E9", MultiByteCodePage::kRuns, grave},
+      {"%C3%A9", MultiByteCodePage::kRuns, rootCopyright},
+      {"\xC3\xA9%41", MultiByteCodePage::kRuns,
+       "\xC3\xA9"
+       "A"},  // only the runs
+      {"%E9%00%E9", MultiByteCodePage::kRuns, grave + std::string(1, '\0') + grave},
+      {"%E9", MultiByteCodePage::kWhole, grave},
+      {"\xC3\xA9%41", MultiByteCodePage::kWhole, rootCopyright + "A"},  // the whole text
+  };
+  for (const auto& c : cases) EXPECT_EQ(unescapeMultiByteText(c.text, c.codePage), c.plain) << c.text;
+}
+
 class PackageFunctionsTest : public test::PlayerCoreTestWith<test::ArgumentTexts> {
  protected:
   // Calls the package function of the qualified name with the arguments.
@@ -79,6 +110,10 @@ TEST_F(PackageFunctionsTest, TheFunctionsAreBoundInThePlayerBlock) {
     EXPECT_EQ(textOf(call("plumo.utils.escapeMultiByte", {kNullStringAtom})), "null");
     EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {str("%41%42c")->asAtom()})), "ABc");
     EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {kNullStringAtom})), "null");
+    // With the flag on, a movie below version 10 reads each run in the code page.
+    player->setUseCodePage(true);
+    EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {str("%E9")->asAtom()})), "\xC3\x88");
+    player->setUseCodePage(false);
     const Atom first = call("plumo.utils.getTimer", {});
     ASSERT_TRUE(atomIsInteger(first));
     EXPECT_GE(atomToInt32(first), 0);
