@@ -1,7 +1,7 @@
 // The package-level functions of the player block's first scripts that
 // need nothing beyond the core and the calling code's top level: trace,
-// getTimer, getDefinitionByName, the multi-byte escapes, the class aliases
-// and the authoring-only functions.
+// getTimer, getDefinitionByName, the multi-byte escapes, the class aliases,
+// the debugger and profiler switches and the authoring-only functions.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +16,8 @@
 #include "player/classes/utils/MultiByteEscapes.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/builtins/ErrorClass.h"
+#include "vm/core/debug/Debugger.h"
+#include "vm/core/debug/Profiler.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ClassClosure.h"
@@ -97,6 +99,17 @@ String* Methods::getAliasName(MethodEnv* env, ScriptObject*, Atom value) {
   const ClassAliases* aliases = top->classAliases();
   if (String* alias = aliases->aliasOfInstanceTraits(traits)) return alias;
   return traits && traits->itraits ? aliases->aliasOfInstanceTraits(traits->itraits) : nullptr;
+}
+
+// The debugger and the profiler, when the core has them (a core made with
+// debugging on); without them the calls do nothing.
+void Methods::enterDebugger(MethodEnv* env, ScriptObject*) {
+  if (Debugger* debugger = env->core()->debugger()) debugger->enterDebugger();
+}
+
+void Methods::profile(MethodEnv* env, ScriptObject*, AotBool on) {
+  Profiler* profiler = env->core()->profiler();
+  if (profiler && profiler->enabled()) profiler->profilingSwitch(on ? 1 : 0);
 }
 
 // The authoring tool's command channel does not exist in a player.

@@ -114,6 +114,10 @@ TEST_F(PackageFunctionsTest, TheFunctionsAreBoundInThePlayerBlock) {
     player->setUseCodePage(true);
     EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {str("%E9")->asAtom()})), "\xC3\x88");
     player->setUseCodePage(false);
+    // The core has a debugger without a session and a profiler that wants
+    // no data: both calls return at once.
+    EXPECT_EQ(call("plumo.debugger.enterDebugger", {}), kUndefinedAtom);
+    EXPECT_EQ(call("plumo.profiler.profile", {kTrueAtom}), kUndefinedAtom);
     const Atom first = call("plumo.utils.getTimer", {});
     ASSERT_TRUE(atomIsInteger(first));
     EXPECT_GE(atomToInt32(first), 0);
