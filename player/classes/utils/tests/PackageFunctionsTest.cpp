@@ -2,8 +2,9 @@
 // unescapeMultiByte: the escapes' table (plain cases as python3's
 // urllib.parse.quote with no safe characters and unquote give them, then
 // the characters it leaves alone and the malformed escapes, which must not
-// read past the text), and each function called through its binding in the
-// player block on a player core.
+// read past the text; the code-page forms), and each function called
+// through its binding in the player block on a player core, the class
+// aliases also across sibling and child application domains.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,10 +15,14 @@
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
+#include "player/classes/utils/ClassAliases.h"
 #include "player/classes/utils/MultiByteEscapes.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/objects/ClassClosure.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/Domain.h"
+#include "vm/core/runtime/DomainEnv.h"
 #include "vm/core/runtime/Toplevel.h"
 #include "vm/core/values/AtomConversions.h"
 
@@ -216,6 +221,47 @@ TEST_F(PackageFunctionsTest, ClassAliasesMoveOnReRegistrationAndFailAsScriptErro
          "ArgumentError 2085: 2085:aliasName||"},
     };
     for (const auto& c : cases) EXPECT_EQ(error(c.call), c.error);
+  });
+}
+
+TEST_F(PackageFunctionsTest, AliasesAreKeptPerDomainAndSeenThroughBaseDomains) {
+  inCore([&] {
+    // Two sibling domains under the library's, and a child of the first.
+    auto childOf = [&](DomainEnv* parent) {
+      auto* domain = new (core->gc()) Domain(core, parent->domain);
+      return new (core->gc()) DomainEnv(core, domain, parent);
+    };
+    DomainEnv* left = childOf(domainEnv);
+    DomainEnv* right = childOf(domainEnv);
+    DomainEnv* leftChild = childOf(left);
+    ClassClosure* first = top->getClassById(abc::player::cls::Dictionary);
+    ClassClosure* second = top->getClassById(abc::player::cls::ByteArray);
+    auto asCodeOf = [&](DomainEnv* domain, const std::function<void()>& body) {
+      auto* context = new (core->gc()) PlayerCodeContext(firstSite.movie(), nullptr, domain);
+      CodeContextScope current(core, context);
+      EXPECT_EQ(error(body), "");
+    };
+    auto registerIn = [&](DomainEnv* domain, ClassClosure* type) {
+      asCodeOf(domain, [&] { call("plumo.net.registerClassAlias", {str("A")->asAtom(), type->asAtom()}); });
+    };
+    auto lookupFrom = [&](DomainEnv* domain) {
+      Atom found = kNullObjectAtom;
+      asCodeOf(domain, [&] { found = call("plumo.net.getClassByAlias", {str("A")->asAtom()}); });
+      return found;
+    };
+    registerIn(left, first);
+    EXPECT_EQ(lookupFrom(left), first->asAtom());
+    EXPECT_EQ(lookupFrom(leftChild), first->asAtom()) << "through the base domain";
+    EXPECT_EQ(lookupFrom(right), first->asAtom()) << "the top level's entry";
+    registerIn(right, second);
+    EXPECT_EQ(lookupFrom(right), second->asAtom());
+    EXPECT_EQ(lookupFrom(left), first->asAtom()) << "its own entry stays";
+    EXPECT_EQ(lookupFrom(leftChild), first->asAtom());
+    EXPECT_EQ(lookupFrom(domainEnv), second->asAtom()) << "the last registration, top-level-wide";
+    const ClassAliases* aliases = top->classAliases();
+    EXPECT_EQ(test::text(aliases->aliasOfInstanceTraits(first->instanceVTable()->traits)), "A")
+        << "another domain's registration leaves the class its alias";
+    EXPECT_EQ(test::text(aliases->aliasOfInstanceTraits(second->instanceVTable()->traits)), "A");
   });
 }
 
