@@ -1,5 +1,6 @@
 #include "player/classes/system/SecurityDomainClasses.h"
 
+#include "gc/collector/GC.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/security/SecurityContext.h"
@@ -44,6 +45,8 @@ ScriptObject* SecurityDomainClass::currentDomain() {
 
 SecurityDomainObject::SecurityDomainObject(VTable* ivtable, ScriptObject* prototype,
                                            player::SecurityDomain* domain)
-    : PlayerScriptObject(ivtable, prototype), m_domain(domain) {}
+    : PlayerScriptObject(ivtable, prototype) {
+  gc::GC::writeBarrier(gc(), this, &m_domain, domain);
+}
 
 }  // namespace velmora

@@ -44,7 +44,7 @@ class SecurityDomainObject final : public PlayerScriptObject {
   player::SecurityDomain* domain() const { return m_domain; }
 
  private:
-  player::SecurityDomain* m_domain;  // kept alive by this pointer
+  player::SecurityDomain* m_domain = nullptr;  // kept alive by this pointer
 };
 
 }  // namespace velmora
