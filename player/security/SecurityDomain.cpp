@@ -8,6 +8,8 @@
 
 #include "gc/alloc/SystemMemory.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "gc/collector/GC.h"
+#include "gc/roots/GCWeakRef.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityDecisionCallout.h"
@@ -85,6 +87,12 @@ void SecurityDomain::setClassicGlobal(gc::RCObject* global) { gc::writeBarrierRC
 
 void SecurityDomain::setScriptRef(int index, void* object) {
   gc::writeBarrier(&m_scriptRefs[index & 1], object);
+}
+
+void* SecurityDomain::scriptObject() const { return m_scriptObject ? m_scriptObject->get() : nullptr; }
+
+void SecurityDomain::setScriptObject(void* object) {
+  gc::writeBarrier(&m_scriptObject, object ? gc::GC::getWeakRef(object) : nullptr);
 }
 
 }  // namespace player

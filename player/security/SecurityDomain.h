@@ -18,8 +18,9 @@
 #include "player/security/AllowList.h"
 
 namespace gc {
+class GCWeakRef;
 class RCObject;
-}
+}  // namespace gc
 
 namespace player {
 
@@ -129,6 +130,15 @@ class SecurityDomain : public gc::GCFinalizedTracedObject {
   void* scriptRef(int index) const { return m_scriptRefs[index & 1]; }
   void setScriptRef(int index, void* object);
 
+  // The one script object that stands for the domain, held weakly: null
+  // before the first and after it was collected.
+  void* scriptObject() const;
+  void setScriptObject(void* object);
+  // Allows exactly one native construction of that object: set by the
+  // script side before it constructs one, cleared by the construction.
+  bool constructionPermitted() const { return m_constructionPermitted; }
+  void setConstructionPermitted(bool value) { m_constructionPermitted = value; }
+
  private:
   friend class SecurityContextTable;
 
@@ -142,6 +152,8 @@ class SecurityDomain : public gc::GCFinalizedTracedObject {
   SecurityContextTable* m_table;
   gc::RCObject* m_classicGlobal = nullptr;
   void* m_scriptRefs[2] = {};
+  gc::GCWeakRef* m_scriptObject = nullptr;
+  bool m_constructionPermitted = false;
   const void* m_owner = nullptr;
   int32_t m_userPermission = 0;
   bool m_exactSettings;

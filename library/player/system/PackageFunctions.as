@@ -38,7 +38,7 @@ package plumo.net {
 [Script(2)]
 [InitScript]
 package plumo.debugger {
-    public native function enterDebugger():void;
+    [Handler] public native function enterDebugger():void;
 }
 
 [Script(3)]
@@ -51,7 +51,7 @@ package vantric.utils {
 [Script(4)]
 [InitScript]
 package plumo.profiler {
-    public native function profile(on:Boolean):void;
+    [Handler] public native function profile(on:Boolean):void;
     // The default colour is red.
     public native function showRedrawRegions(on:Boolean, color:uint = 16711680):void;
 }

@@ -3,7 +3,9 @@
 // project's fixed proxy URI; Proxy declares its overridable methods in it.
 // The initializer stores it in slot 1 before it creates Proxy, so the
 // namespace is there when Proxy's class initializer runs. Proxy's own
-// methods only throw (bodies/ProxyBodies.cpp); isAttribute is native.
+// methods only throw (bodies/ProxyBodies.cpp); isAttribute is native, and
+// the native types (player/classes/utils/ProxyClasses.h) forward each
+// property operation to these methods.
 [NoBody]
 [Script(10)]
 [Body]
@@ -13,7 +15,7 @@ package plumo.utils {
     [Name(id="proxyName", name="plumo_proxy::getProperty")]
 
     [ClassId(11)] [Slot(2)] [StoreConstants] [ConstructSuper]
-    [native(cls="ProxyClass", pending)]
+    [native(cls="ProxyClass", instance="ProxyObject")]
     public class Proxy {
         [Body] plumo_proxy function getProperty(name:*):*;
         [Body] plumo_proxy function setProperty(name:*, value:*):void;
@@ -24,6 +26,7 @@ package plumo.utils {
         [Body] plumo_proxy function nextNameIndex(index:int):int;
         [Body] plumo_proxy function nextName(index:int):String;
         [Body] plumo_proxy function nextValue(index:int):*;
+        [Handler(member="ProxyObject::isAttribute")]
         plumo_proxy native function isAttribute(name:*):Boolean;
     }
 }

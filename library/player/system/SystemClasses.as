@@ -94,8 +94,10 @@ package vantric.utils {
 [Script(62)]
 [InitScript]
 package plumo.system {
-    [ClassId(68)] [StoreConstants] [ConstructSuper] [native(cls="SecurityDomainClass", pending)]
+    [ClassId(68)] [StoreConstants] [ConstructSuper]
+    [native(cls="SecurityDomainClass", instance="SecurityDomainObject")]
     public class SecurityDomain {
+        [Handler(member="SecurityDomainClass::currentDomain")]
         public static native function get currentDomain():SecurityDomain;
     }
 }

@@ -742,6 +742,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::StringTools_native_ctor, m::StringTools_static_getAvailableLocaleIDNames},
       {m::ByteArray_readBytes, m::ByteArray__toString},
       {m::Dictionary_init, m::Dictionary_init},
+      {m::Proxy_plumo_proxy_isAttribute, m::Proxy_plumo_proxy_isAttribute},
+      {m::SecurityDomain_static_get_currentDomain, m::SecurityDomain_static_get_currentDomain},
       {m::getDefinitionByName, m::trace},
       {m::registerClassAlias, m::sendToURL},
       {m::FSCommand_static__fscommand, m::FSCommand_static__fscommand},
@@ -756,6 +758,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Accessibility_static_get_active, m::Accessibility_static_updateProperties},
       {m::XMLUI_static_getProperty, m::XMLUI_static_cancel},
       {m::OWExecute, m::OWEndCommand},
+      {m::enterDebugger, m::enterDebugger},
+      {m::profile, m::profile},
       {m::Event_private_ctor, m::Event_isDefaultPrevented},
       {m::TextEvent_copyNativeData, m::TextEvent_copyNativeData},
       {m::EventDispatcher_private_ctor, m::EventDispatcher_get_listeners},
@@ -873,6 +877,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {1, "WeakMethodClosure"},
       {41, "ByteArray"},
       {1, "Dictionary"},
+      {1, "Proxy's isAttribute"},
+      {2, "enterDebugger and profile"},
+      {1, "SecurityDomain's currentDomain"},
       {10, "the package functions"},
       {39, "FileStream"},
       {11, "Security"},
@@ -962,7 +969,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 52u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 50u);
 }
 
 }  // namespace

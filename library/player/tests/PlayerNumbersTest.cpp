@@ -471,6 +471,8 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::CSMSettings,
       p::cls::TextField,
       p::cls::StyleSheet,  // the text classes
+      p::cls::Proxy,
+      p::cls::SecurityDomain,  // proxies and security domains
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {

@@ -93,6 +93,8 @@ class PlayerProfiler final : public Profiler {
   void beginEvent() override;
   void endEvent() override;
   void countEvent(int32_t count) override;
+  // The player wants profiling data.
+  bool enabled() const override { return m_settings.dataWanted; }
 
  private:
   // Whether a guarded timed record may go: profiling data wanted and no

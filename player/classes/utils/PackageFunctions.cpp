@@ -1,19 +1,23 @@
 // The package-level functions of the player block's first scripts that
 // need nothing beyond the core and the calling code's top level: trace,
-// getTimer, getDefinitionByName, the multi-byte escapes, the class aliases
-// and the authoring-only functions.
+// getTimer, getDefinitionByName, the multi-byte escapes, the class aliases,
+// the debugger and profiler switches and the authoring-only functions.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "library/player/playerAbc.h"
+#include "player/core/CorePlayer.h"
 #include "platform/threads/TimeServices.h"
+#include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/utils/ClassAliases.h"
 #include "player/classes/utils/MultiByteEscapes.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/builtins/ErrorClass.h"
+#include "vm/core/debug/Debugger.h"
+#include "vm/core/debug/Profiler.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ClassClosure.h"
@@ -97,6 +101,17 @@ String* Methods::getAliasName(MethodEnv* env, ScriptObject*, Atom value) {
   return traits && traits->itraits ? aliases->aliasOfInstanceTraits(traits->itraits) : nullptr;
 }
 
+// The debugger and the profiler, when the core has them (a core made with
+// debugging on); without them the calls do nothing.
+void Methods::enterDebugger(MethodEnv* env, ScriptObject*) {
+  if (Debugger* debugger = env->core()->debugger()) debugger->enterDebugger();
+}
+
+void Methods::profile(MethodEnv* env, ScriptObject*, AotBool on) {
+  Profiler* profiler = env->core()->profiler();
+  if (profiler && profiler->enabled()) profiler->profilingSwitch(on ? 1 : 0);
+}
+
 // The authoring tool's command channel does not exist in a player.
 String* Methods::OWExecute(MethodEnv* env, ScriptObject*, String*) {
   auto* top = static_cast<PlayerToplevel*>(env->toplevel());
@@ -108,12 +123,18 @@ void Methods::OWEndCommand(MethodEnv* env, ScriptObject* self, AotBool, String* 
   OWExecute(env, self, result);
 }
 
+// The escapes read the player's use-code-page flag and its effective movie
+// version on every call: a script may switch the flag at any time.
 String* Methods::escapeMultiByte(MethodEnv* env, ScriptObject*, String* value) {
-  return env->core()->newStringFromLatin1(escapeMultiByteText(utf8Of(value)));
+  const CorePlayer& player = static_cast<PlayerAvmCore*>(env->core())->player();
+  const bool ensureUtf8 = multiByteEnsuresUtf8(player.useCodePage(), player.effectiveMovieVersion());
+  return env->core()->newStringFromLatin1(escapeMultiByteText(utf8Of(value), ensureUtf8));
 }
 
 String* Methods::unescapeMultiByte(MethodEnv* env, ScriptObject*, String* value) {
-  return env->core()->newStringFromUtf8WithLength(unescapeMultiByteText(utf8Of(value)));
+  const CorePlayer& player = static_cast<PlayerAvmCore*>(env->core())->player();
+  const MultiByteCodePage codePage = multiByteCodePage(player.useCodePage(), player.effectiveMovieVersion());
+  return env->core()->newStringFromUtf8WithLength(unescapeMultiByteText(utf8Of(value), codePage));
 }
 
 }  // namespace velmora::abc::player

@@ -52,6 +52,9 @@ class Debugger : public gc::GCFinalizedTracedObject {
     (void)willBeCaught;
     return true;
   }
+  // Asked by script (enterDebugger) to stop for a debugging session; a
+  // debugger without a session goes on at once.
+  virtual void enterDebugger() {}
 
   // The debug records of a block, appended by the parser.
   void addAbcFile(AbcFile* file) { m_abcFiles.add(file); }

@@ -46,6 +46,10 @@ class Profiler : public gc::GCFinalizedPlainObject {
   virtual void endEvent() {}
   // A count at the present time.
   virtual void countEvent(int32_t count) { (void)count; }
+
+  // Whether profiling data is wanted, which the script-side switch
+  // (profile) asks before it turns script sections on or off.
+  virtual bool enabled() const { return false; }
 };
 
 }  // namespace velmora

@@ -89,9 +89,11 @@ TEST_F(PlayerProfilerTest, GuardsKeepTheTimedRecordsBack) {
     PlayerProfiler* unwanted = make(ProfilingSettings{false, true, true});
     sendAll(*unwanted, allowDomain);
     EXPECT_EQ(events(), (std::vector<int>{1, 3, 7})) << "no profiling data wanted";
+    EXPECT_FALSE(unwanted->enabled()) << "so the script-side switch is off";
     writer.records.clear();
 
     PlayerProfiler* profiler = make(wanted);
+    EXPECT_TRUE(profiler->enabled());
     core->sampler()->setEnabled(true, false);
     sendAll(*profiler, allowDomain);
     core->sampler()->setEnabled(false, false);

@@ -2,8 +2,9 @@
 // unescapeMultiByte: the escapes' table (plain cases as python3's
 // urllib.parse.quote with no safe characters and unquote give them, then
 // the characters it leaves alone and the malformed escapes, which must not
-// read past the text), and each function called through its binding in the
-// player block on a player core.
+// read past the text; the code-page forms), and each function called
+// through its binding in the player block on a player core, the class
+// aliases also across sibling and child application domains.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,10 +15,14 @@
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
+#include "player/classes/utils/ClassAliases.h"
 #include "player/classes/utils/MultiByteEscapes.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/objects/ClassClosure.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/Domain.h"
+#include "vm/core/runtime/DomainEnv.h"
 #include "vm/core/runtime/Toplevel.h"
 #include "vm/core/values/AtomConversions.h"
 
@@ -61,6 +66,37 @@ TEST(MultiByteEscapes, UnescapeDropsMalformedEscapesWithoutReadingPastTheText) {
   for (const auto& c : cases) EXPECT_EQ(unescapeMultiByteText(c.text), c.plain) << c.text;
 }
 
+TEST(MultiByteEscapes, TheCodePageFormsFollowTheFlagAndTheMovieVersion) {
+  EXPECT_FALSE(multiByteEnsuresUtf8(false, 10));
+  EXPECT_FALSE(multiByteEnsuresUtf8(true, 5));
+  EXPECT_TRUE(multiByteEnsuresUtf8(true, 6));
+  EXPECT_EQ(multiByteCodePage(false, 10), MultiByteCodePage::kNone);
+  EXPECT_EQ(multiByteCodePage(true, 9), MultiByteCodePage::kRuns);
+  EXPECT_EQ(multiByteCodePage(true, 10), MultiByteCodePage::kWhole);
+
+  // The system code page is Mac Roman: 0xE9 is U+00C8, 0xC3 0xA9 are U+221A
+  // U+00A9 (python3: bytes(...).decode("mac_roman")).
+  const std::string grave = "\xC3\x88", rootCopyright = "\xE2\x88\x9A\xC2\xA9";
+  EXPECT_EQ(escapeMultiByteText("\xC3\xA9", true), "%C3%A9") << "UTF-8 stays";
+  EXPECT_EQ(escapeMultiByteText(std::string("\xE9\0a", 3), true), "%C3%88%00a") << "code page text";
+  const struct {
+    std::string text;
+    MultiByteCodePage codePage;
+    std::string plain;
+  } cases[] = {
+      {"%E9", MultiByteCodePage::kNone, "\xE9"},
+      {"%E9", MultiByteCodePage::kRuns, grave},
+      {"%C3%A9", MultiByteCodePage::kRuns, rootCopyright},
+      {"\xC3\xA9%41", MultiByteCodePage::kRuns,
+       "\xC3\xA9"
+       "A"},  // only the runs
+      {"%E9%00%E9", MultiByteCodePage::kRuns, grave + std::string(1, '\0') + grave},
+      {"%E9", MultiByteCodePage::kWhole, grave},
+      {"\xC3\xA9%41", MultiByteCodePage::kWhole, rootCopyright + "A"},  // the whole text
+  };
+  for (const auto& c : cases) EXPECT_EQ(unescapeMultiByteText(c.text, c.codePage), c.plain) << c.text;
+}
+
 class PackageFunctionsTest : public test::PlayerCoreTestWith<test::ArgumentTexts> {
  protected:
   // Calls the package function of the qualified name with the arguments.
@@ -79,6 +115,14 @@ TEST_F(PackageFunctionsTest, TheFunctionsAreBoundInThePlayerBlock) {
     EXPECT_EQ(textOf(call("plumo.utils.escapeMultiByte", {kNullStringAtom})), "null");
     EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {str("%41%42c")->asAtom()})), "ABc");
     EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {kNullStringAtom})), "null");
+    // With the flag on, a movie below version 10 reads each run in the code page.
+    player->setUseCodePage(true);
+    EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {str("%E9")->asAtom()})), "\xC3\x88");
+    player->setUseCodePage(false);
+    // The core has a debugger without a session and a profiler that wants
+    // no data: both calls return at once.
+    EXPECT_EQ(call("plumo.debugger.enterDebugger", {}), kUndefinedAtom);
+    EXPECT_EQ(call("plumo.profiler.profile", {kTrueAtom}), kUndefinedAtom);
     const Atom first = call("plumo.utils.getTimer", {});
     ASSERT_TRUE(atomIsInteger(first));
     EXPECT_GE(atomToInt32(first), 0);
@@ -177,6 +221,47 @@ TEST_F(PackageFunctionsTest, ClassAliasesMoveOnReRegistrationAndFailAsScriptErro
          "ArgumentError 2085: 2085:aliasName||"},
     };
     for (const auto& c : cases) EXPECT_EQ(error(c.call), c.error);
+  });
+}
+
+TEST_F(PackageFunctionsTest, AliasesAreKeptPerDomainAndSeenThroughBaseDomains) {
+  inCore([&] {
+    // Two sibling domains under the library's, and a child of the first.
+    auto childOf = [&](DomainEnv* parent) {
+      auto* domain = new (core->gc()) Domain(core, parent->domain);
+      return new (core->gc()) DomainEnv(core, domain, parent);
+    };
+    DomainEnv* left = childOf(domainEnv);
+    DomainEnv* right = childOf(domainEnv);
+    DomainEnv* leftChild = childOf(left);
+    ClassClosure* first = top->getClassById(abc::player::cls::Dictionary);
+    ClassClosure* second = top->getClassById(abc::player::cls::ByteArray);
+    auto asCodeOf = [&](DomainEnv* domain, const std::function<void()>& body) {
+      auto* context = new (core->gc()) PlayerCodeContext(firstSite.movie(), nullptr, domain);
+      CodeContextScope current(core, context);
+      EXPECT_EQ(error(body), "");
+    };
+    auto registerIn = [&](DomainEnv* domain, ClassClosure* type) {
+      asCodeOf(domain, [&] { call("plumo.net.registerClassAlias", {str("A")->asAtom(), type->asAtom()}); });
+    };
+    auto lookupFrom = [&](DomainEnv* domain) {
+      Atom found = kNullObjectAtom;
+      asCodeOf(domain, [&] { found = call("plumo.net.getClassByAlias", {str("A")->asAtom()}); });
+      return found;
+    };
+    registerIn(left, first);
+    EXPECT_EQ(lookupFrom(left), first->asAtom());
+    EXPECT_EQ(lookupFrom(leftChild), first->asAtom()) << "through the base domain";
+    EXPECT_EQ(lookupFrom(right), first->asAtom()) << "the top level's entry";
+    registerIn(right, second);
+    EXPECT_EQ(lookupFrom(right), second->asAtom());
+    EXPECT_EQ(lookupFrom(left), first->asAtom()) << "its own entry stays";
+    EXPECT_EQ(lookupFrom(leftChild), first->asAtom());
+    EXPECT_EQ(lookupFrom(domainEnv), second->asAtom()) << "the last registration, top-level-wide";
+    const ClassAliases* aliases = top->classAliases();
+    EXPECT_EQ(test::text(aliases->aliasOfInstanceTraits(first->instanceVTable()->traits)), "A")
+        << "another domain's registration leaves the class its alias";
+    EXPECT_EQ(test::text(aliases->aliasOfInstanceTraits(second->instanceVTable()->traits)), "A");
   });
 }
 
