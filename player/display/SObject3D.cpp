@@ -104,6 +104,12 @@ bool SObject::getMatrix3D(Matrix3D* out, const SPOINT* point, Viewport3D* viewpo
   const float scale = float(target ? target->antialiasFactor() : 4) / 20.0f;
   for (int32_t row = 0; row < 3; ++row)
     for (int32_t k = 0; k < 4; ++k) out->m[row][k] = out->m[row][k] * scale;
+  // Into the viewport's eye space, as for a 2D object and as the drawing
+  // code places a 3D root: without it every point of a 3D stage's subtree
+  // would sit at the eye and project onto the centre.
+  if (viewport)
+    matrix3DSetTranslation(out, -viewport->centreXScaled, -viewport->centreYScaled, viewport->focalLength,
+                           false);
   return true;
 }
 

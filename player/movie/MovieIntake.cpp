@@ -224,6 +224,9 @@ bool ScriptPlayer::fileAttributesStage() {
     return false;
   }
   attributesDone = 1;
+  if (!madeContent && !reservedDepth && m_seams.player) {
+    m_seams.player->securityContextSettled(this, security ? security->scriptObjectContext(this) : nullptr);
+  }
   if (version != 8) parseQueryString();
   const bool root = isRootMovie();
   if (root) m_seams.player->logPolicyFileMessage(66, 0, urls[0].m_url.c_str());

@@ -43,6 +43,10 @@ class MoviePlayerSeam {
   // collector's zero-count table during marking.
   virtual void rootHeaderVersion(int32_t) {}
   virtual void setContentSize(int32_t, int32_t) {}  // whole pixels
+  // The movie's security context is settled (its attributes passed the
+  // security set-up); the context is its script object's, or null. The
+  // player gives the root movie's to the stage's script object.
+  virtual void securityContextSettled(ScriptPlayer*, SecurityContext*) {}
   virtual void setBitmapGleanCount(uint32_t) {}
   virtual void setMaxRecursionDepth(int32_t) {}
   virtual void setScriptTimeout(int32_t) {}  // milliseconds

@@ -88,13 +88,21 @@ package plumo.display {
     [native(cls="ShaderInputClass", instance="ShaderInputObject")]
     public final dynamic class ShaderInput {
         public function ShaderInput();
+        [Handler(member="ShaderInputObject::input")]
         public native function get input():Object;
+        [Handler(member="ShaderInputObject::setInput")]
         public native function set input(input:Object):void;
+        [Handler(member="ShaderInputObject::width")]
         public native function get width():int;
+        [Handler(member="ShaderInputObject::setWidth")]
         public native function set width(value:int):void;
+        [Handler(member="ShaderInputObject::height")]
         public native function get height():int;
+        [Handler(member="ShaderInputObject::setHeight")]
         public native function set height(value:int):void;
+        [Handler(member="ShaderInputObject::channels")]
         public native function get channels():int;
+        [Handler(member="ShaderInputObject::index")]
         public native function get index():int;
     }
 }

@@ -2,12 +2,16 @@
 #include "player/classes/display/ShaderClasses.h"
 
 #include "gc/barriers/WriteBarrier.h"
+#include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "vm/core/runtime/AvmCore.h"
+#include "vm/builtins/VectorObject.h"
 #include "vm/core/strings/String.h"
 
 namespace velmora {
+
+namespace p = abc::player;
 
 ShaderDataObject::~ShaderDataObject() { gc::releaseRCPointer(&m_reserved); }
 
@@ -38,6 +42,16 @@ void ShaderObject::setPrecisionHint(String* value) {
 }
 
 ShaderInputObject::~ShaderInputObject() { gc::releaseRCPointer(&m_input); }
+
+void ShaderInputObject::setInput(Atom value) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  const bool accepted = atomIsObject(value) && !atomIsNull(value) &&
+                        (top->isInstanceOfClassId(value, p::cls::BitmapData) ||
+                         top->isInstanceOfClassId(value, p::cls::ByteArray) ||
+                         dynamic_cast<DoubleVectorObject*>(static_cast<ScriptObject*>(atomPtr(value))));
+  if (!accepted) top->throwErrorOfClass(ErrorClass::kArgumentError, kParametersInvalidError);
+  gc::writeBarrierRC(&m_input, static_cast<ScriptObject*>(atomPtr(value)));
+}
 
 ShaderParameterObject::~ShaderParameterObject() {
   gc::releaseRCPointer(&m_reserved);

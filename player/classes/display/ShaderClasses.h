@@ -79,8 +79,23 @@ class ShaderInputObject final : public PlayerScriptObject {
   ShaderInputObject(VTable* ivtable, ScriptObject* prototype) : PlayerScriptObject(ivtable, prototype) {}
   ~ShaderInputObject() override;
 
+  // ---- natives ----
+  // The input: a BitmapData, a ByteArray or a Vector.<Number>, stored
+  // counted; anything else, null included, is ArgumentError #2004 and
+  // leaves the input as it was.
+  Atom input() const { return m_input ? m_input->asAtom() : kNullObjectAtom; }
+  void setInput(Atom value);
+  int32_t width() const { return m_width; }
+  void setWidth(int32_t value) { m_width = value; }
+  int32_t height() const { return m_height; }
+  void setHeight(int32_t value) { m_height = value; }
+  // What a compiled shader would say of the input; none is made, so 0.
+  int32_t channels() const { return m_channels; }
+  int32_t index() const { return m_index; }
+
  private:
   ScriptObject* m_input = nullptr;  // counted
+  int32_t m_width = 0, m_height = 0, m_channels = 0, m_index = 0;
 };
 
 class ShaderParameterObject final : public PlayerScriptObject {

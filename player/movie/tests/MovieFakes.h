@@ -49,8 +49,12 @@ struct FakePlayer : MoviePlayerSeam {
   void addStreamTimeline(ScriptThread* timeline) override { streamTimelines.push_back(timeline); }
   void removeStreamTimeline(ScriptThread* timeline) override { std::erase(streamTimelines, timeline); }
   int32_t effectiveMovieVersion() const override { return effectiveVersion; }
+  void securityContextSettled(ScriptPlayer* movie, SecurityContext* context) override {
+    settledContexts.emplace_back(movie, context);
+  }
 
   std::vector<std::string> policyMessages;
+  std::vector<std::pair<ScriptPlayer*, SecurityContext*>> settledContexts;
   bool soundOn = true;
   double bufferTime = 5.0;
   std::vector<ScriptThread*> streamTimelines;

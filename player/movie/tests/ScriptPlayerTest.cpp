@@ -409,8 +409,11 @@ struct RefusingSecurity : MovieSecuritySeam {
     ++setUps;
     return true;
   }
+  SecurityContext* scriptObjectContext(ScriptPlayer*) override { return context; }
   bool refuseClassic = false;
   int32_t setUps = 0;
+  // Only compared, never followed.
+  SecurityContext* context = reinterpret_cast<SecurityContext*>(&setUps);
 };
 
 TEST(MovieAttributes, ScriptKindHostQueryStringAndClassicRefusal) {
@@ -464,6 +467,10 @@ TEST(MovieAttributes, ScriptKindHostQueryStringAndClassicRefusal) {
     EXPECT_EQ(movie->loadState, c.state) << c.what;
     const bool proceeded = c.state == 0;
     EXPECT_EQ(security.setUps, proceeded ? 1 : 0) << c.what;
+    // The player hears of the settled context once, after the set-up.
+    using Settled = std::vector<std::pair<ScriptPlayer*, SecurityContext*>>;
+    const Settled settled = proceeded ? Settled{{movie, security.context}} : Settled{};
+    EXPECT_EQ(fakes.player.settledContexts, settled) << c.what;
     EXPECT_EQ(script.variables, proceeded ? std::vector<std::string>{"a=1&b=2"} : std::vector<std::string>())
         << c.what;
   }

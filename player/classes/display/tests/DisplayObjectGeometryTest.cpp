@@ -1,13 +1,21 @@
 // The geometry queries of display objects: bounds in another object's
-// space (a zero Rectangle without content, null only unbound), the point
-// hit test's twips column, boxes that share an edge, NaN coordinates, the
-// 3D forms' rules.
+// space (a zero Rectangle without content, null only unbound), a drawn
+// line's bounds with and without its width against cairo's extents of the
+// same path, the point hit test's twips column, boxes that share an edge,
+// NaN coordinates, the shape test before the Stage object exists, the 3D
+// forms' rules and the stage's perspective projection.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
+#include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/display/GraphicsClasses.h"
 #include "player/classes/display/tests/DisplayFixture.h"
+#include "render/raster/REdge.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora::test {
@@ -40,7 +48,35 @@ class DisplayObjectGeometryTest : public DisplayTest {
     return out;
   }
   std::vector<double> rect(ScriptObject* r) { return numbers(r, {"x", "y", "width", "height"}); }
+  GraphicsObject* graphicsOf(D* d) { return pin(createGraphicsFor(d)); }
 };
+
+// The same world on a core whose first movie's domain made no Stage object.
+class DisplayObjectGeometryBeforeStageTest : public DisplayObjectGeometryTest {
+ protected:
+  DisplayObjectGeometryBeforeStageTest() { firstSite.mayHaveStage = false; }
+};
+
+using Polyline = std::vector<std::pair<double, double>>;
+
+// cairo's box of the polyline as (x, y, width, height): stroked 10 pixels
+// wide with round caps and joins (the drawing API's defaults), or the
+// path's own extents.
+std::vector<double> cairoBox(const Polyline& points, bool stroked) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_line_width(cr, 10);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_move_to(cr, points[0].first, points[0].second);
+  for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].first, points[i].second);
+  double x1, y1, x2, y2;
+  if (stroked) cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
+  else cairo_path_extents(cr, &x1, &y1, &x2, &y2);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return {x1, y1, x2 - x1, y2 - y1};
+}
 
 TEST_F(DisplayObjectGeometryTest, BoundsInTheTargetsSpace) {
   run([&] {
@@ -65,6 +101,35 @@ TEST_F(DisplayObjectGeometryTest, BoundsInTheTargetsSpace) {
     auto* unbound = pin(static_cast<D*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr())));
     EXPECT_EQ(unbound->getBounds(nullptr), nullptr);
     EXPECT_FALSE(unbound->hitTest(true, 0, 0, false, nullptr));
+  });
+}
+
+// getBounds counts a line's width, getRect leaves it out: both agree with
+// cairo's extents of the same path, stroked and unstroked.
+TEST_F(DisplayObjectGeometryTest, ALinesWidthCountsInBoundsButNotInRect) {
+  const Polyline paths[] = {
+      {{10, 20}, {110, 20}},
+      {{10, 20}, {110, 20}, {60, 80}},
+      {{-30.5, 12.25}, {40, -7.75}, {5, 60}, {90.5, 44}},
+  };
+  run([&] {
+    for (const Polyline& path : paths) {
+      D* d = placedAt(stageNode(), 0, 0);
+      GraphicsObject* g = graphicsOf(d);
+      g->lineStyle(10, 0x336699, 1.0, false, str("normal"), nullptr, nullptr, 3);
+      g->moveTo(path[0].first, path[0].second);
+      for (size_t i = 1; i < path.size(); ++i) g->lineTo(path[i].first, path[i].second);
+      const std::vector<double> bounds = rect(d->getBounds(nullptr)), inner = rect(d->getRect(nullptr));
+      const std::vector<double> stroked = cairoBox(path, true), plain = cairoBox(path, false);
+      for (int i = 0; i < 4; ++i) {
+        // Twips hold the coordinates exactly; cairo's round caps are
+        // polygons within its tolerance of 0.1 pixels.
+        EXPECT_NEAR(bounds[i], stroked[i], 0.1) << path.size() << " points, field " << i;
+        EXPECT_NEAR(inner[i], plain[i], 0.05) << path.size() << " points, field " << i;
+      }
+      EXPECT_EQ(bounds[2], inner[2] + 10) << "the line's width, half on each side";
+      EXPECT_EQ(bounds[3], inner[3] + 10);
+    }
   });
 }
 
@@ -96,6 +161,30 @@ TEST_F(DisplayObjectGeometryTest, HitTestsOnTheStageBoxes) {
   });
 }
 
+// The shape test needs the Stage object: before the player has made it,
+// even a point inside the fill misses; the box test does not wait.
+TEST_F(DisplayObjectGeometryBeforeStageTest, TheShapeTestMissesUntilTheStageObjectExists) {
+  run([&] {
+    D* d = placedAt(stageNode(), 0, 0);
+    GraphicsObject* g = graphicsOf(d);
+    g->beginFill(0xFF0000, 1.0);
+    g->drawRect(0, 0, 20, 20);
+    g->endFill();
+    ASSERT_EQ(core->stage(), nullptr);
+    EXPECT_TRUE(d->hitTest(true, 5, 5, false, nullptr));
+    EXPECT_FALSE(d->hitTest(true, 5, 5, true, nullptr)) << "no Stage object yet";
+
+    // The shape test builds the fill's edges.
+    host.raster.edges = &gc::heapInstance()->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
+    auto code = runAs(ownContext);
+    ASSERT_NE(core->createStage(
+                  top, new (gc) PlayerCodeContext(player::test::asMovie(&movie), ownContext, domainEnv)),
+              nullptr);
+    EXPECT_TRUE(d->hitTest(true, 5, 5, true, nullptr));
+    EXPECT_FALSE(d->hitTest(true, 25, 5, true, nullptr));
+  });
+}
+
 TEST_F(DisplayObjectGeometryTest, PointConversionsAndTheir3DForms) {
   run([&] {
     D* d = placedAt(stageNode(), 100, 40);
@@ -115,6 +204,30 @@ TEST_F(DisplayObjectGeometryTest, PointConversionsAndTheir3DForms) {
     ScriptObject* local = d->globalToLocal3D(point(7.5, 2));
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(numbers(local, {"z", "w"}), (std::vector<double>{0, 1}));
+  });
+}
+
+// local3DToGlobal through the stage's own perspective projection (a
+// 500-pixel square seen at 55 degrees): a point at depth z lands at
+// centre + (p - centre) * f / (f + z), with f = 250 / tan(27.5 degrees).
+TEST_F(DisplayObjectGeometryTest, Local3DToGlobalProjectsThroughTheStagesPerspective) {
+  const double focal = 250 / std::tan(27.5 * 3.141592653589793 / 180);
+  const struct {
+    double x, y, z;
+  } cases[] = {{100, 50, 0}, {100, 50, focal}, {-40, 300, 200}, {0, 0, -focal / 2}};
+  run([&] {
+    player::MATRIX identity;
+    player::matrixSetFloatScale(1.0f, 1.0f, &identity);
+    stageNode()->setMatrix(identity);
+    D* d = placedAt(stageNode(), 200, 400);  // at (10, 20)
+    ClassClosure* vector3D = top->getClassById(p::cls::Vector3D);
+    for (const auto& c : cases) {
+      ScriptObject* v = top->constructWithSignature<"nnnn">(vector3D, c.x, c.y, c.z, 0.0);
+      const std::vector<double> got = numbers(d->local3DToGlobal(v), {"x", "y"});
+      const double k = focal / (focal + c.z);
+      EXPECT_NEAR(got[0], 250 + (c.x + 10 - 250) * k, 0.05) << c.x << "," << c.y << "," << c.z;
+      EXPECT_NEAR(got[1], 250 + (c.y + 20 - 250) * k, 0.05) << c.x << "," << c.y << "," << c.z;
+    }
   });
 }
 

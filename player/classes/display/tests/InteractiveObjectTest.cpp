@@ -3,6 +3,7 @@
 // classic store written even when it did not.
 #include "player/classes/display/tests/DisplayFixture.h"
 #include "player/services/tests/MemoryFileManager.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace velmora::test {
 namespace {
@@ -165,6 +166,49 @@ TEST_F(InteractiveObjectTest, MouseFlagsAreSetAtConstruction) {
     o->setDoubleClickEnabled(true);
     o->setMouseChildren(false);
     EXPECT_EQ(o->displayFlags(), DisplayObject::kMouseEnabled | DisplayObject::kDoubleClickEnabled);
+  });
+}
+
+// The one-field accessors and the display forwarders as script reaches them,
+// through their thunks: each value set reads back, and the three mouse flags
+// of a display object are bits of one word that each setter leaves to the
+// others.
+TEST_F(InteractiveObjectTest, SimpleAccessorsRoundTripThroughTheirThunks) {
+  run([&] {
+    auto code = runAs(ownContext);
+    auto made = [&](uint32_t classId) {
+      return pin(top->constructWithSignature<"s">(top->getClassById(classId), "change"));
+    };
+    ScriptObject* const events[] = {made(p::cls::MouseEvent), made(p::cls::TouchEvent),
+                                    made(p::cls::GestureEvent), made(p::cls::PressAndTapGestureEvent),
+                                    made(p::cls::KeyboardEvent)};
+    ContainerObject* display = object(stageNode());
+    player::MATRIX identity;
+    player::matrixSetFloatScale(1.0f, 1.0f, &identity);
+    display->coreObject()->setMatrix(identity);
+    const struct {
+      ScriptObject* receiver;
+      const char* name;
+      double value;
+    } cases[] = {
+        {events[0], "localX", 12.5},    {events[0], "localY", -3.25}, {events[1], "localX", 0.125},
+        {events[1], "localY", 7},       {events[2], "localX", -1.5},  {events[2], "localY", 99},
+        {events[3], "tapLocalX", 4.75}, {events[3], "tapLocalY", -8}, {events[4], "charCode", 65},
+        {events[4], "ctrlKey", 1},      {events[4], "altKey", 1},     {events[4], "shiftKey", 1},
+        {events[4], "commandKey", 1},   {display, "x", 7.5},          {display, "y", -2},
+        {display, "rotation", 30},      {display, "scaleX", 2},       {display, "alpha", 0.5},
+        {display, "visible", 0},        {display, "mouseEnabled", 0}, {display, "doubleClickEnabled", 1},
+        {display, "mouseChildren", 0},  {display, "mouseEnabled", 1},
+    };
+    for (const auto& c : cases) {
+      const Atom before = top->getPublicProperty(c.receiver->asAtom(), c.name);
+      const Atom value =
+          atomIsBoolean(before) ? (c.value ? kTrueAtom : kFalseAtom) : core->doubleToAtom(c.value);
+      top->setPublicProperty(c.receiver->asAtom(), c.name, value);
+      EXPECT_EQ(atomToNumber(top->getPublicProperty(c.receiver->asAtom(), c.name)), c.value) << c.name;
+    }
+    EXPECT_EQ(display->displayFlags(), DisplayObject::kMouseEnabled | DisplayObject::kDoubleClickEnabled)
+        << "mouseChildren cleared its bit only";
   });
 }
 

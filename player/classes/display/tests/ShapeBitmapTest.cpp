@@ -209,5 +209,38 @@ TEST_F(ShapeBitmapTest, PrecisionHintIsFullOrFast) {
   });
 }
 
+// ShaderInput through its script accessors: the input takes bitmap data, a
+// byte array or a Vector.<Number> and refuses anything else, null included,
+// with #2004, keeping what it had; the sizes round-trip; channels and index
+// read 0, since no compiled shader describes the input.
+TEST_F(ShapeBitmapTest, ShaderInputTakesBitmapsBytesOrNumbers) {
+  run([&] {
+    auto* input = construct<ShaderInputObject>(p::cls::ShaderInput);
+    auto get = [&](const char* name) { return top->getPublicProperty(input->asAtom(), name); };
+    auto set = [&](const char* name, Atom value) { top->setPublicProperty(input->asAtom(), name, value); };
+    EXPECT_EQ(get("input"), kNullObjectAtom);
+    ScriptObject* bytes = top->constructWithSignature(top->getClassById(p::cls::ByteArray));
+    set("input", bytes->asAtom());
+    EXPECT_EQ(get("input"), bytes->asAtom());
+    const Atom refused[] = {kNullObjectAtom, core->intToAtom(3), str("bytes")->asAtom(),
+                            top->constructWithSignature(top->objectClass())->asAtom(),
+                            ints({1, 2})->asAtom()};
+    for (Atom value : refused) {
+      EXPECT_EQ(error([&] { set("input", value); }).substr(0, 18), "ArgumentError 2004");
+      EXPECT_EQ(get("input"), bytes->asAtom()) << "unchanged";
+    }
+    for (ScriptObject* accepted : {static_cast<ScriptObject*>(bitmapData(2, 2)), numbers({1, 2, 3})}) {
+      set("input", accepted->asAtom());
+      EXPECT_EQ(get("input"), accepted->asAtom());
+    }
+    set("width", core->intToAtom(64));
+    set("height", core->intToAtom(-3));
+    EXPECT_EQ(get("width"), core->intToAtom(64));
+    EXPECT_EQ(get("height"), core->intToAtom(-3));
+    EXPECT_EQ(get("channels"), core->intToAtom(0));
+    EXPECT_EQ(get("index"), core->intToAtom(0));
+  });
+}
+
 }  // namespace
 }  // namespace velmora::test

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gc/tests/GCFixture.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "player/classes/geom/GeometryClasses.h"
@@ -33,6 +34,16 @@ class GeometryConversionsTest : public PlayerCoreTest {
   }
   double number(ScriptObject* object, const char* name) {
     return atomToNumber(top->getPublicProperty(object->asAtom(), name));
+  }
+  // The counted references an object holds (its count word's low byte is
+  // the count plus one).
+  static uint32_t references(const ScriptObject* object) { return (object->countWord() & 0xFF) - 1; }
+  // Makes three instances that nothing reaches once this frame is gone;
+  // answers the prototype's references while they are still held here.
+  __attribute__((noinline)) uint32_t dropInstances(ClassClosure* cls) {
+    ScriptObject* volatile held[3];
+    for (auto& slot : held) slot = cls->createInstance(cls->instanceVTable(), cls->prototypePtr());
+    return references(cls->prototypePtr());
   }
 };
 
@@ -157,6 +168,27 @@ TEST_F(GeometryConversionsTest, InstancesStartZeroedBeforeTheirConstructors) {
     ScriptObject* constructed = top->constructWithSignature(top->getClassById(p::cls::Matrix));
     EXPECT_EQ(number(constructed, "a"), 1) << "the constructor stores the identity";
   });
+}
+
+// The instances are finalizable: a collection runs their destructors, which
+// return the counted reference each held on its delegate, the prototype.
+TEST_F(GeometryConversionsTest, CollectedInstancesRunTheirDestructors) {
+  for (uint32_t id : {p::cls::ColorTransform, p::cls::Matrix}) {
+    uint32_t before = 0, held = 0, after = 0;
+    run([&] {
+      ClassClosure* cls = top->getClassById(id);
+      before = references(cls->prototypePtr());
+      held = dropInstances(cls);
+    });
+    inCore([&] {
+      gc::test::clobberStack();
+      gc->collect(false);
+      gc->collect(false);
+    });
+    run([&] { after = references(top->getClassById(id)->prototypePtr()); });
+    EXPECT_EQ(held, before + 3) << id;
+    EXPECT_EQ(after, before) << id << ": every destructor ran";
+  }
 }
 
 }  // namespace
