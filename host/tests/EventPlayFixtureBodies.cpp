@@ -7,7 +7,8 @@
 //                  "timer <currentCount>" for each tick of its Timer;
 //                  "<type> <keyCode> <charCode> <Keyboard.isAccessible()>"
 //                  for each key event the stage hears (after keyDown the
-//                  listener calls updateAfterEvent).
+//                  listener calls updateAfterEvent); "menuItemSelect
+//                  <owner> <mouse target>" (their names) for its menu item.
 //                  Its frame listener adds one bar a frame to a Shape: bar
 //                  n (from 0) is a 20 x 40 rectangle at (10 + 30 n, 20), red,
 //                  green and blue in turn.
@@ -107,6 +108,15 @@ Atom Methods::EventDocument_ctor(MethodEnv* env, ScriptObject* self) {
   top->callMethodWithSignature(document, "addChild", bars);
   top->setPublicProperty(document, "bars", bars->asAtom());
   listen(top, document, "enterFrame", self, "onEnterFrame");
+
+  ScriptObject* box = top->constructWithSignature(top->getClassById(pl::cls::Sprite));
+  top->setPublicProperty(box->asAtom(), "name", self->core()->internLatin1("box")->asAtom());
+  top->callMethodWithSignature(document, "addChild", box);
+  ScriptObject* dot = top->constructWithSignature(top->getClassById(pl::cls::Shape));
+  top->setPublicProperty(dot->asAtom(), "name", self->core()->internLatin1("dot")->asAtom());
+  top->callMethodWithSignature(box->asAtom(), "addChild", dot);
+  top->setPublicProperty(document, "box", box->asAtom());
+  top->setPublicProperty(document, "dot", dot->asAtom());
   return kAtomUndefined;
 }
 
@@ -213,6 +223,26 @@ void Methods::EventDocument_onKey(MethodEnv* env, ScriptObject* self, Atom event
                     textOf(core, top->getPublicProperty(event, "charCode")) + " " +
                     textOf(core, top->callMethodWithSignature(keyboard, "isAccessible")));
   if (type == "keyDown") top->callMethodWithSignature(event, "updateAfterEvent");
+}
+
+Atom Methods::EventDocument_menuItem(MethodEnv* env, ScriptObject* self, String* caption) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = topOf(self);
+  ScriptObject* item = top->constructWithSignature(top->getClassById(pl::cls::ContextMenuItem), caption);
+  listen(top, item->asAtom(), "menuItemSelect", self, "onMenuItem");
+  return item->asAtom();
+}
+
+void Methods::EventDocument_onMenuItem(MethodEnv* env, ScriptObject* self, Atom event) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = topOf(self);
+  AvmCore* core = self->core();
+  auto nameOf = [&](const char* property) {
+    const Atom object = top->getPublicProperty(event, property);
+    return atomIsNullOrUndefined(object) ? std::string("null")
+                                         : textOf(core, top->getPublicProperty(object, "name"));
+  };
+  logLine(self, "menuItemSelect " + nameOf("contextMenuOwner") + " " + nameOf("mouseTarget"));
 }
 
 // ---- NestDocument and its clips ----

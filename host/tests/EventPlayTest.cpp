@@ -20,6 +20,9 @@
 
 #include "host/tests/ScriptHarness.h"
 #include "host/tests/eventplayfixturesAbc.h"
+#include "player/classes/display/DisplayObjectClasses.h"
+#include "player/classes/ui/ContextMenuClasses.h"
+#include "player/core/CorePlayer.h"
 #include "tools/moviewriter/Movie.h"
 #include "vm/core/values/AtomConversions.h"
 
@@ -238,6 +241,30 @@ TEST(EventPlay, AKeyWhoseListenerAsksForAnUpdateRendersOnceAtOnce) {
   EXPECT_TRUE(movie.player.keyInput({false, 65, 97, 0}));
   EXPECT_EQ(movie.player.renderedFrames(), rendered + 1) << "no update asked for";
   EXPECT_EQ(movie.eventLog(), (Lines{"keyDown 65 97 true", "keyUp 65 97 true"}));
+  EXPECT_EQ(movie.trace(), "");
+}
+
+// The player's context-menu record names the node of the Shape "dot"
+// inside the Sprite "box" (and the box as the mouse target): a selected
+// item's "menuItemSelect" names, as the owner, the nearest InteractiveObject
+// walking up from the node through the parent getter, the box; without a
+// record both are null.
+TEST(EventPlay, AContextMenuItemsOwnerIsTheNearestInteractiveObjectAboveTheRecordsNode) {
+  ScriptHarness movie(&fx::kDescriptor, eventMovie());
+  ASSERT_TRUE(movie.step(2));
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    auto* item = dynamic_cast<velmora::ContextMenuItemObject*>(static_cast<velmora::ScriptObject*>(
+        velmora::atomPtr(s.call(s.document(), "menuItem", {s.string("Go")}))));
+    ASSERT_NE(item, nullptr);
+    auto* dot = static_cast<velmora::DisplayObject*>(
+        static_cast<velmora::ScriptObject*>(velmora::atomPtr(s.get(s.document(), "dot"))));
+    s.player().setContextMenuRecord(
+        dot->coreObject(), static_cast<velmora::ScriptObject*>(velmora::atomPtr(s.get(s.document(), "box"))));
+    EXPECT_FALSE(item->platformSelect()) << "nobody prevented it";
+    s.player().setContextMenuRecord(nullptr, nullptr);
+    item->platformSelect();
+  }));
+  EXPECT_EQ(movie.eventLog(), (Lines{"menuItemSelect box box", "menuItemSelect null null"}));
   EXPECT_EQ(movie.trace(), "");
 }
 

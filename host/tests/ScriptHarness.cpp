@@ -152,7 +152,8 @@ bool ScriptHarness::script(const std::function<void(ScriptAccess&)>& use) {
   player.usePlayer([&](CorePlayer& core) {
     velmora::DisplayObject* document = velmora::DisplayObject::ofNode(core.displayList()->root());
     if (!document) return;
-    ScriptAccess access(static_cast<velmora::PlayerToplevel*>(document->toplevel()), document->asAtom());
+    ScriptAccess access(core, static_cast<velmora::PlayerToplevel*>(document->toplevel()),
+                        document->asAtom());
     use(access);
     ran = true;
   });

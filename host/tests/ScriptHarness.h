@@ -43,8 +43,10 @@ const char* contentUrl(Content content);
 class ScriptAccess {
  public:
   using Atom = velmora::Atom;
-  ScriptAccess(velmora::PlayerToplevel* top, Atom document) : m_top(top), m_document(document) {}
+  ScriptAccess(CorePlayer& player, velmora::PlayerToplevel* top, Atom document)
+      : m_player(player), m_top(top), m_document(document) {}
 
+  CorePlayer& player() const { return m_player; }
   Atom document() const { return m_document; }
   // The class of the qualified name; ReferenceError #1065 when none.
   Atom classNamed(const char* qualifiedName);
@@ -69,6 +71,7 @@ class ScriptAccess {
  private:
   velmora::AvmCore* core() const;
 
+  CorePlayer& m_player;
   velmora::PlayerToplevel* m_top;
   Atom m_document;
 };

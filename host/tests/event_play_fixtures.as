@@ -11,7 +11,9 @@ package fx.eventplay {
     // and on a child Sprite, and a frame listener that draws one bar a
     // frame; ping, twice and lostError dispatch the events the test asks
     // for; startTimer runs a Timer whose ticks go to the log; listenForKeys
-    // logs the stage's key events and asks for an update after keyDown.
+    // logs the stage's key events and asks for an update after keyDown;
+    // menuItem makes a ContextMenuItem whose "menuItemSelect" goes to the
+    // log. The Sprite "box" holds the Shape "dot".
     [StoreConstants]
     public class EventDocument extends MovieClip {
         public var log:String;
@@ -26,6 +28,8 @@ package fx.eventplay {
         // Security.sandboxType as the constructor read it.
         public var sandbox:Object;
         public var timer:Object;
+        public var box:Object;
+        public var dot:Object;
         [Body] public function EventDocument();
         [Body] public function onPing(event:Object):void;
         [Body] public function onAgain(event:Object):void;
@@ -37,6 +41,8 @@ package fx.eventplay {
         [Body] public function startTimer(delay:Number, repeatCount:int):void;
         [Body] public function listenForKeys():void;
         [Body] public function onKey(event:Object):void;
+        [Body] public function menuItem(caption:String):Object;
+        [Body] public function onMenuItem(event:Object):void;
     }
 
     // A timeline of nested clips: the document's first frame places an
