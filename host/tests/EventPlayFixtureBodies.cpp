@@ -245,6 +245,22 @@ void Methods::EventDocument_onMenuItem(MethodEnv* env, ScriptObject* self, Atom 
   logLine(self, "menuItemSelect " + nameOf("contextMenuOwner") + " " + nameOf("mouseTarget"));
 }
 
+// ---- EarlyClip ----
+
+Atom Methods::EarlyClip_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  // Before the base constructor: the object has no node, so no list yet.
+  listen(topOf(self), self->asAtom(), "render", self, "onRender");
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  return kAtomUndefined;
+}
+
+void Methods::EarlyClip_onRender(MethodEnv* env, ScriptObject* self, Atom) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  if (ScriptObject* document = documentOf(self)) logLine(document, "render early");
+}
+
 // ---- NestDocument and its clips ----
 
 Atom Methods::NestDocument_ctor(MethodEnv* env, ScriptObject* self) {

@@ -37,19 +37,27 @@ using velmora::Atom;
 constexpr int32_t kWidth = 120, kHeight = 80;
 constexpr uint32_t kBarColors[3] = {0xCC0000, 0x00AA00, 0x0000CC};
 
-// A white stage of frames empty frames whose document is the class.
-std::vector<uint8_t> documentMovie(const char* documentClass, uint16_t frames) {
-  mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 24.0);
+// An ActionScript 3 movie's first tags: its attributes and a white stage.
+void movieHead(mw::Movie& m) {
   m.add(mw::fileAttributes(mw::ActionScript3));
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
-  m.add(mw::doAbc2(0, "", fx::kStub));
-  const mw::Symbol symbols[] = {{0, documentClass}};
-  m.add(mw::symbolClass(symbols));
-  for (uint16_t i = 0; i < frames; ++i) m.showFrame();
-  return m.fws();
 }
 
-std::vector<uint8_t> eventMovie() { return documentMovie("fx.eventplay.EventDocument", 30); }
+// EventDocument's movie: thirty frames, the first placing an empty
+// sprite linked to EarlyClip as "early".
+std::vector<uint8_t> eventMovie() {
+  mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 24.0);
+  movieHead(m);
+  mw::Timeline empty;
+  empty.showFrame();
+  const uint16_t early = m.defineSprite(empty);
+  m.add(mw::doAbc2(0, "", fx::kStub));
+  const mw::Symbol symbols[] = {{early, "fx.eventplay.EarlyClip"}, {0, "fx.eventplay.EventDocument"}};
+  m.add(mw::symbolClass(symbols));
+  m.frame().place(1, early).name("early");
+  for (int i = 0; i < 30; ++i) m.showFrame();
+  return m.fws();
+}
 
 // The frame with the first n bars, as SVG.
 std::string barsSvg(int32_t bars) {
@@ -268,6 +276,20 @@ TEST(EventPlay, AContextMenuItemsOwnerIsTheNearestInteractiveObjectAboveTheRecor
   EXPECT_EQ(movie.trace(), "");
 }
 
+// EarlyClip listened for "render" before it had its node: the listener
+// waits as a pending one until the object is made for its node on the
+// stage, then hears the render event the stage's invalidate asks for.
+TEST(EventPlay, ARenderListenerTakenBeforeTheObjectHadItsNodeHearsTheRender) {
+  ScriptHarness movie(&fx::kDescriptor, eventMovie());
+  ASSERT_TRUE(movie.step(2));
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) { s.call(s.get(s.document(), "stage"), "invalidate"); }));
+  ASSERT_TRUE(movie.step(1));
+  EXPECT_EQ(movie.eventLog(), Lines{"render early"});
+  ASSERT_TRUE(movie.step(1));
+  EXPECT_EQ(movie.eventLog(), Lines{"render early"}) << "one invalidate, one render event";
+  EXPECT_EQ(movie.trace(), "");
+}
+
 // ---- nested clips ----
 
 // Two frames a clip: the document places the OuterClip "outer", which
@@ -275,8 +297,7 @@ TEST(EventPlay, AContextMenuItemsOwnerIsTheNearestInteractiveObjectAboveTheRecor
 // second frame places another InnerClip, "late".
 std::vector<uint8_t> nestMovie() {
   mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 24.0);
-  m.add(mw::fileAttributes(mw::ActionScript3));
-  m.add(mw::setBackgroundColor({255, 255, 255, 255}));
+  movieHead(m);
   mw::ShapeDef square;
   square.rectangle({0, 400, 0, 400}, square.addFill(mw::FillStyle::solid({0, 0, 200, 255})));
   const uint16_t shape = m.defineShape(square, 3);

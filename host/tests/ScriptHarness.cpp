@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
+#include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/display/DisplayObjectClasses.h"
 #include "player/core/CorePlayer.h"
@@ -152,9 +154,15 @@ bool ScriptHarness::script(const std::function<void(ScriptAccess&)>& use) {
   player.usePlayer([&](CorePlayer& core) {
     velmora::DisplayObject* document = velmora::DisplayObject::ofNode(core.displayList()->root());
     if (!document) return;
-    ScriptAccess access(core, static_cast<velmora::PlayerToplevel*>(document->toplevel()),
-                        document->asAtom());
-    use(access);
+    auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
+    ScriptAccess access(core, top, document->asAtom());
+    // The test's calls run as the movie's own code, and what escapes them
+    // fails the test instead of reaching no frame.
+    std::optional<velmora::CodeContextScope> code;
+    if (document->creationCodeContext()) code.emplace(top->core(), document->creationCodeContext());
+    velmora::runProtectedEntry(
+        top->core(), [&] { use(access); },
+        [&](velmora::Exception* e) { ADD_FAILURE() << "the script threw " << access.text(e->value()); });
     ran = true;
   });
   return ran;

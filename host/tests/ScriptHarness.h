@@ -98,8 +98,9 @@ class ScriptHarness {
   // the test's temporary folder, whose path the result's diffPath names.
   ImageComparison compareFrame(const TestCanvas& expected, const std::string& name, int32_t limit) const;
 
-  // Runs use with script access inside the heap entry (nothing before the
-  // document exists); false when it could not run.
+  // Runs use with script access inside the heap entry, as code of the
+  // document's movie (nothing before the document exists); an error that
+  // escapes use fails the test. False when it could not run.
   bool script(const std::function<void(ScriptAccess&)>& use);
   // The document's event log: the lines of its String property "log".
   std::vector<std::string> eventLog();

@@ -29,6 +29,8 @@ package fx.eventplay {
         public var sandbox:Object;
         public var timer:Object;
         public var box:Object;
+        // The EarlyClip the timeline places.
+        public var early:Object;
         public var dot:Object;
         [Body] public function EventDocument();
         [Body] public function onPing(event:Object):void;
@@ -43,6 +45,15 @@ package fx.eventplay {
         [Body] public function onKey(event:Object):void;
         [Body] public function menuItem(caption:String):Object;
         [Body] public function onMenuItem(event:Object):void;
+    }
+
+    // The clip its movie's timeline places: its constructor listens for
+    // "render" before its base constructor gives it its node, and its
+    // listener logs "render early" to the document.
+    [StoreConstants]
+    public class EarlyClip extends MovieClip {
+        [Body] public function EarlyClip();
+        [Body] public function onRender(event:Object):void;
     }
 
     // A timeline of nested clips: the document's first frame places an
