@@ -31,6 +31,7 @@
 #include "host/shell/UrlLauncher.h"
 #include "p2p/transport/util/PlayerSha256.h"
 #include "player/classes/core/PlayerAvmCore.h"
+#include "player/classes/events/EventDispatcherClasses.h"
 #include "player/classes/events/ScriptEventRoad.h"
 #include "player/classes/text/TextEditorSeams.h"
 #include "player/core/ClipPlacements.h"
@@ -41,6 +42,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
+#include "player/movie/IntervalTiming.h"
 #include "player/movie/MovieDrawHost.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/ScriptPlayer.h"
@@ -797,6 +799,29 @@ class HostPlayer : public CorePlayer {
     if (kind == 1) dragTo(at);
     return dispatchMouseEvent(list, kind, at.x, at.y, kind == 1 ? 0 : -1, nullptr);
   }
+  // The view's side of a key: the last key record, then the key event to
+  // the focused object's script object, or the stage's while nothing has
+  // the focus; the update a listener asked for is drawn on the list the
+  // key went to, since the stage has no node of its own here.
+  bool keyInput(player::DisplayList* list, const HeadlessKey& key, player::SecurityContext* context) {
+    PlumoKey record;
+    record.keyValue = int32_t(key.keyCode);
+    record.isDown = key.down;
+    record.keyLocation = key.keyLocation;
+    record.m_securityContext = context;
+    recordKey(record);
+    velmora::PlayerAvmCore* core = m_scripts.existingCore();
+    if (!core) return false;
+    player::SObject* focus = list->focusObject();
+    gc::RCObject* target = focus && focus->getScriptObject() ? focus->getScriptObject() : core->stage();
+    auto* dispatcher = dynamic_cast<velmora::EventDispatcherObject*>(target);
+    if (!dispatcher) return false;
+    bool dispatched = false;
+    dispatcher->dispatchKeyboardEvent(core->internLatin1(key.down ? "keyDown" : "keyUp"), true, false,
+                                      key.charCode, key.keyCode, key.keyLocation, &dispatched);
+    renderAfterEventIfRequested(list);
+    return dispatched;
+  }
   // A touch point's move drags what it drags, then the touch events go out.
   bool touchInput(player::DisplayList* list, const player::TouchEventInfo& touch) {
     if (!(touch.phase & (player::kTouchBegin | player::kTouchEnd)))
@@ -868,6 +893,37 @@ int32_t countShowFrames(player::ScriptPlayer& movie) {
   return frames;
 }
 
+// The player's interval service: one interval manager on the player's
+// clock (the virtual one unless realtime), in which the script Timer
+// schedules; the player's tick runs the due intervals. No classic
+// interpreter runs here, so no classic interval is made.
+class HostIntervals final : public player::PlayerIntervals, public player::IntervalPlayer {
+ public:
+  ~HostIntervals() override { m_manager.clearAll(); }
+  void create(CorePlayer& player) override { m_player = &player; }
+  void release() override {
+    m_manager.clearAll();
+    m_player = nullptr;
+  }
+  void clearAll() override { m_manager.clearAll(); }
+  void doShortIntervals() override { m_manager.doShortIntervals(); }
+  void doIntervals() override { m_manager.doIntervals(); }
+  double nextWakeup() override { return m_manager.nextWakeup(); }
+  void removeOwner(player::ScriptPlayer* movie) override { m_manager.removeOwner(movie); }
+  player::IntervalMgr* intervalManager() override { return &m_manager; }
+  player::IntervalPlayer* intervalPlayer() override { return this; }
+
+  bool fastTimerLimit() const override { return false; }
+  double rootFrameInterval() const override {
+    return m_player ? m_player->movies().frameInterval(m_player->rootPlayer()) : 0;
+  }
+  int32_t milliseconds() const override { return m_player ? m_player->clock().milliseconds() : 0; }
+
+ private:
+  CorePlayer* m_player = nullptr;
+  player::IntervalMgr m_manager{this};
+};
+
 // The player core's operations with the text classes' classic services
 // and the display seams whose text-editor queries ask the fields' engines.
 class HostCoreOperations final : public velmora::PlayerCoreOperations {
@@ -890,6 +946,7 @@ struct HeadlessHostPlayer::Parts {
   velmora::ScriptEventRoad coreEvents;  // the script side of input unless a caller gives one
   const velmora::AotAbcDescriptor* stubDescriptor = nullptr;
   FILE* traceLog = nullptr;
+  std::string movieUrl;
   int32_t quality = 2;
   VirtualClock virtualClock;
   player::PlayerClock realClock;
@@ -906,6 +963,7 @@ struct HeadlessHostPlayer::Parts {
   std::unique_ptr<MovieSide> side;
   HeadlessScripts scripts;  // the movie's code seam: outlives the movie
   HostCoreOperations coreOperations;
+  HostIntervals intervals;  // outlives the player, which releases it
   ScriptCoreRelay scriptCore;
   player::MovieSeams movieSeams;
   std::vector<uint8_t> bytes;
@@ -969,6 +1027,7 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   p.movieSeams.code = p.scripts.codeSeam();
   p.movie = std::make_unique<player::ScriptPlayer>(p.movieSeams);
   player::ScriptPlayer& movie = *p.movie;
+  if (!p.movieUrl.empty()) movie.url.resolve(p.movieUrl.c_str(), nullptr, false);
   p.side->root = &movie;
   // The whole file is there at once: the first frame is looked at now.
   movie.pushData(p.bytes.data(), static_cast<int32_t>(p.bytes.size()));
@@ -1027,6 +1086,7 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   seams.classicNames = &services;
   seams.scriptEvents = p.scriptEvents ? p.scriptEvents : &p.coreEvents;
   seams.scriptCore = &p.scriptCore;
+  seams.intervals = &p.intervals;
   seams.digests = &p.digests;
   seams.windows = &p.windows;
   gc::heapEnter([&] {
@@ -1101,6 +1161,8 @@ void HeadlessHostPlayer::setStubDescriptor(const velmora::AotAbcDescriptor* desc
 
 void HeadlessHostPlayer::setTraceLog(FILE* log) { m_parts->traceLog = log; }
 
+void HeadlessHostPlayer::setMovieUrl(const std::string& url) { m_parts->movieUrl = url; }
+
 void HeadlessHostPlayer::advanceTime(double milliseconds) {
   if (!m_parts->realtime) m_parts->virtualClock.advance(milliseconds);
 }
@@ -1109,6 +1171,12 @@ bool HeadlessHostPlayer::mouseInput(int32_t kind, int32_t x, int32_t y) {
   return withInput([&](HostPlayer& host, player::DisplayList* list) {
     return host.mouseInput(list, kind, {x, y});
   });
+}
+
+bool HeadlessHostPlayer::keyInput(const HeadlessKey& key) {
+  player::SecurityContext* context = m_parts->services ? m_parts->services->display.movieContext() : nullptr;
+  return withInput(
+      [&](HostPlayer& host, player::DisplayList* list) { return host.keyInput(list, key, context); });
 }
 
 bool HeadlessHostPlayer::touchInput(const player::TouchEventInfo& touch) {

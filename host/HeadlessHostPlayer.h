@@ -2,7 +2,8 @@
 // movie from its bytes, plays it tick by tick on a virtual clock (or, with
 // realtime, on the player's frame-clock thread) and renders each frame into
 // pixels in memory, with the collector in its incremental mode; it takes
-// mouse, touch and gesture records at stage points as a view hands them on.
+// mouse, touch and gesture records at stage points and key records as a
+// view hands them on.
 // The plumo program writes those frames as PNGs; the tests' headless player
 // wraps it.
 //
@@ -56,6 +57,15 @@ class HeadlessNeighbours {
   virtual player::CoreSoundMix* soundMix() { return nullptr; }
 };
 
+// A key record: pressed or released, its key code, the character it
+// types (0 for none) and its location on the keyboard.
+struct HeadlessKey {
+  bool down = true;
+  uint32_t keyCode = 0;
+  uint32_t charCode = 0;
+  uint32_t keyLocation = 0;
+};
+
 class HeadlessHostPlayer {
  public:
   // realtime: the frame-clock thread asks for the ticks; draw builds the
@@ -106,10 +116,19 @@ class HeadlessHostPlayer {
   // Where the player's trace goes, script errors' reports among it (none:
   // nowhere). Set before load; it stays open while the player lives.
   void setTraceLog(FILE* log);
+  // The URL the movie is played from, which decides its security context
+  // and so its sandbox (none: a local file URL). Set before load.
+  void setMovieUrl(const std::string& url);
   // Pointer input at a stage point (twips) as the view hands it on: the
   // classic side first, then the player's events; kinds 1 move, 3 press, 4
   // release. True when the player dispatched some event.
   bool mouseInput(int32_t kind, int32_t x, int32_t y);
+  // A key as the view hands it on: it becomes the player's last key record
+  // (under the movie's security context), then "keyDown" or "keyUp" goes to
+  // the object with the keyboard focus, or to the stage while none has
+  // it; an update that a listener asked for (updateAfterEvent) is rendered
+  // once, at once. True when the player dispatched an event.
+  bool keyInput(const HeadlessKey& key);
   bool touchInput(const player::TouchEventInfo& touch);
   bool gestureInput(const player::GestureInfo& gesture);
   // Moves the virtual clock without a tick (nothing in realtime).

@@ -118,8 +118,11 @@ ScriptObject* PlayerAvmCore::createScriptObject(player::SObject* node, bool anno
         if (announce && dispatcher) {
           auto* object = static_cast<EventDispatcherObject*>(made);
           object->dispatchSimpleEvent(p::cls::Event, internLatin1("added"), true, false);
-          if (m_operations.isOnStage(*this, node))
+          if (m_operations.isOnStage(*this, node)) {
+            // Render listeners the object took before it had its node wait until now.
+            EventDispatcherObject::registerPendingRenderListeners(object, nullptr);
             object->dispatchSimpleEvent(p::cls::Event, internLatin1("addedToStage"), false, false);
+          }
         }
         const int32_t kind = node->character()->kind;
         if ((kind == player::kSpriteCharacter || kind == player::kLoadedMovieRoot) &&

@@ -298,7 +298,12 @@ bool mutuallyAccessible(CorePlayer& corePlayer, const player::SecurityContext* a
 void DisplayObject::buildPropagationPath(EventPropagationPath* path) {
   auto* self = static_cast<DisplayObject*>(targetObject() ? targetObject() : this);
   player::SObject* start = self->coreObject();
-  if (!start) return;
+  if (!start) {
+    // The Stage has no node where the stage root carries the root movie's
+    // timeline: its own events reach it alone.
+    if (self == playerCore()->stage()) path->append(self);
+    return;
+  }
   CorePlayer& corePlayer = playerCore()->player();
   player::SecurityContext* context = self->securityContext();
   // The outermost node the event may reach: the stage's root when the
@@ -318,7 +323,15 @@ void DisplayObject::buildPropagationPath(EventPropagationPath* path) {
     DisplayObject* object = ofNode(node);
     if (!object || !mutuallyAccessible(corePlayer, object->securityContext(), context, 1)) return;
     path->append(object);
-    if (node == limit) return;
+    if (node != limit) continue;
+    // A stage root that carries the root movie's timeline holds the
+    // document's object; the Stage, which has no node of its own, stands
+    // above it and hears the event last.
+    player::DisplayList* list = start->getDisplayList();
+    auto* stage = static_cast<DisplayObject*>(list && node == list->root() ? self->stage() : nullptr);
+    if (stage && stage != object && mutuallyAccessible(corePlayer, stage->securityContext(), context, 1))
+      path->append(stage);
+    return;
   }
 }
 

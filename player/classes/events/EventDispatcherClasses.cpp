@@ -307,9 +307,10 @@ player::SecurityContext* EventDispatcherObject::runningSecurityContext() const {
 
 void EventDispatcherObject::registerPendingRenderListeners(EventDispatcherObject* object,
                                                            player::SObject* node) {
-  if (!object || !node) return;
+  if (!object) return;
   PlayerAvmCore* playerCore = PlayerAvmCore::of(object->core());
-  for (player::SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+  // A null node registers the object's own contexts only.
+  for (player::SObject* child = node ? node->firstChild() : nullptr; child; child = child->nextSibling()) {
     ScriptObject* childObject = playerCore->operations().scriptObjectOf(*playerCore, child);
     if (childObject && object->playerToplevel()->isInstanceOfClassId(childObject->asAtom(),
                                                                      abc::player::cls::EventDispatcher))

@@ -309,7 +309,8 @@ class EventDispatcherObject : public PlayerScriptObject {
   // When a subtree holding the node joins a display list: the children's
   // script objects first (recursively), then each render context the
   // object kept while on no list is registered with the list, in order,
-  // and the pending contexts are dropped.
+  // and the pending contexts are dropped. A null node stands for the
+  // object alone (a script object made for a node already on a list).
   static void registerPendingRenderListeners(EventDispatcherObject* object, player::SObject* node);
 
   ScriptObject* targetObject() const { return m_targetObject; }

@@ -1,8 +1,11 @@
 // The context menus and their items (see ContextMenuClasses.h).
 #include "player/classes/ui/ContextMenuClasses.h"
 
+#include <optional>
+
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc.h"
+#include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
@@ -43,6 +46,11 @@ ScriptObject* ContextMenuItemObject::contextMenuOwner() {
   player::SObject* node = PlayerAvmCore::of(core())->player().contextMenuNode();
   if (!node) return nullptr;
   auto* top = static_cast<PlayerToplevel*>(toplevel());
+  // The platform's selection runs no script: the parent getter checks its
+  // access as the code that made the item, which would otherwise find no
+  // running code and refuse every step.
+  std::optional<CodeContextScope> creator;
+  if (creationCodeContext()) creator.emplace(core(), creationCodeContext());
   Traits* interactive = top->getClassById(p::cls::InteractiveObject)->instanceVTable()->traits;
   Atom at = node->getScriptObject() ? static_cast<ScriptObject*>(node->getScriptObject())->asAtom()
                                     : kNullObjectAtom;

@@ -1,0 +1,218 @@
+// The harness of the tests that run compiled code in a played movie (see
+// the header).
+#include "host/tests/ScriptHarness.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+#include "player/classes/core/PlayerAvmCore.h"
+#include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/display/DisplayObjectClasses.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "render/raster/Canvas.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/builtins/ErrorClass.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/runtime/AbcEnv.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace player::test {
+
+using velmora::Atom;
+
+const char* contentUrl(Content content) {
+  switch (content) {
+    case Content::kLocal:
+      return "file:///fixtures/movie.swf";
+    case Content::kRemote:
+      return "http://fixtures.plumo.invalid/movie.swf";
+    case Content::kApplication:
+      return "app:/movie.swf";
+  }
+  return "";
+}
+
+// ---- script access ----
+
+namespace {
+
+// The signature of n atoms ("aaa").
+std::string atomLetters(size_t count) { return std::string(count, 'a'); }
+
+std::vector<velmora::SignatureArgument> atomList(std::initializer_list<Atom> atoms) {
+  std::vector<velmora::SignatureArgument> list;
+  for (const Atom atom : atoms) list.push_back(velmora::AtomArgument{atom});
+  return list;
+}
+
+}  // namespace
+
+velmora::AvmCore* ScriptAccess::core() const { return m_top->core(); }
+
+Atom ScriptAccess::classNamed(const char* qualifiedName) {
+  auto* document = static_cast<velmora::ScriptObject*>(velmora::atomPtr(m_document));
+  velmora::DomainEnv* domain = document->vtable->init->abcEnv()->domainEnv;
+  return m_top->findClassByName(domain, core()->newStringFromUtf8Z(qualifiedName))->asAtom();
+}
+
+Atom ScriptAccess::construct(const char* qualifiedName, std::initializer_list<Atom> arguments) {
+  auto* cls = static_cast<velmora::ClassClosure*>(velmora::atomPtr(classNamed(qualifiedName)));
+  const auto list = atomList(arguments);
+  velmora::ScriptObject* made = m_top->constructWithSignatureList(cls, atomLetters(list.size()), list);
+  return made ? made->asAtom() : velmora::kNullObjectAtom;
+}
+
+Atom ScriptAccess::call(Atom object, const char* name, std::initializer_list<Atom> arguments) {
+  const auto list = atomList(arguments);
+  return m_top->callMethodWithSignatureList(object, name, atomLetters(list.size()), list);
+}
+
+Atom ScriptAccess::get(Atom object, const char* name) { return m_top->getPublicProperty(object, name); }
+
+void ScriptAccess::set(Atom object, const char* name, Atom value) {
+  m_top->setPublicProperty(object, name, value);
+}
+
+ScriptAccess::Thrown ScriptAccess::thrown(const std::function<void()>& fn) {
+  Thrown result;
+  velmora::runProtectedEntry(core(), fn, [&](velmora::Exception* e) {
+    const Atom value = e->value();
+    if (!velmora::atomIsObject(value) || velmora::atomIsNull(value) ||
+        !dynamic_cast<velmora::errors::ErrorObject*>(
+            static_cast<velmora::ScriptObject*>(velmora::atomPtr(value)))) {
+      result = {text(value), -1};
+      return;
+    }
+    auto* error = static_cast<velmora::errors::ErrorObject*>(velmora::atomPtr(value));
+    result = {velmora::toUtf8String(error->traits()->name()), error->errorID()};
+  });
+  return result;
+}
+
+Atom ScriptAccess::string(const char* text) { return core()->newStringFromUtf8Z(text)->asAtom(); }
+
+Atom ScriptAccess::number(double value) { return core()->doubleToAtom(value); }
+
+std::string ScriptAccess::text(Atom value) {
+  return velmora::toUtf8String(velmora::atomToString(core(), value));
+}
+
+// ---- the harness ----
+
+ScriptHarness::ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
+                             Content content) {
+  player.setStubDescriptor(block);
+  player.setTraceLog(m_trace = std::tmpfile());
+  player.setMovieUrl(contentUrl(content));
+  std::string error;
+  m_loaded = player.load(movie, &error);
+  EXPECT_TRUE(m_loaded) << error;
+}
+
+ScriptHarness::~ScriptHarness() {
+  if (m_trace) std::fclose(m_trace);
+}
+
+bool ScriptHarness::step(int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) {
+    if (!m_loaded || !player.playFrame()) return false;
+  }
+  return true;
+}
+
+TestCanvas ScriptHarness::frame() const {
+  render::Canvas* canvas = player.frame();
+  if (!canvas) return TestCanvas(0, 0);
+  TestCanvas out(player.width(), player.height());
+  for (int32_t y = 0; y < out.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(canvas->getBits()) +
+                                                        y * canvas->getRowBytes());
+    for (int32_t x = 0; x < out.width; ++x) out.at(x, y) = row[x];
+  }
+  return out;
+}
+
+ImageComparison ScriptHarness::compareFrame(const TestCanvas& expected, const std::string& name,
+                                            int32_t limit) const {
+  return compareImages(frame(), expected, CompareMode::kTolerance, limit, testing::TempDir(), name);
+}
+
+bool ScriptHarness::script(const std::function<void(ScriptAccess&)>& use) {
+  bool ran = false;
+  player.usePlayer([&](CorePlayer& core) {
+    velmora::DisplayObject* document = velmora::DisplayObject::ofNode(core.displayList()->root());
+    if (!document) return;
+    auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
+    ScriptAccess access(core, top, document->asAtom());
+    // The test's calls run as the movie's own code, and what escapes them
+    // fails the test instead of reaching no frame.
+    std::optional<velmora::CodeContextScope> code;
+    if (document->creationCodeContext()) code.emplace(top->core(), document->creationCodeContext());
+    velmora::runProtectedEntry(
+        top->core(), [&] { use(access); },
+        [&](velmora::Exception* e) { ADD_FAILURE() << "the script threw " << access.text(e->value()); });
+    ran = true;
+  });
+  return ran;
+}
+
+std::vector<std::string> ScriptHarness::eventLog() {
+  std::string log;
+  script([&](ScriptAccess& s) {
+    const Atom value = s.get(s.document(), "log");
+    if (!velmora::atomIsNullOrUndefined(value)) log = s.text(value);
+  });
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < log.size();) {
+    const size_t end = log.find('\n', start);
+    lines.push_back(log.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string ScriptHarness::trace() {
+  if (!m_trace) return "";
+  std::fflush(m_trace);
+  std::rewind(m_trace);
+  std::string text;
+  for (int c; (c = std::fgetc(m_trace)) != EOF;) text += char(c);
+  return text;
+}
+
+TestCanvas rsvgDrawing(const std::string& svg, int32_t width, int32_t height, const std::string& name) {
+  const std::string base = testing::TempDir() + name;
+  std::ofstream(base + ".svg") << svg;
+  const std::string command = std::string(PLUMO_RSVG_CONVERT) + " " + base + ".svg -o " + base + ".png";
+  if (std::system(command.c_str()) != 0) return TestCanvas(0, 0);
+  cairo_surface_t* surface = cairo_image_surface_create_from_png((base + ".png").c_str());
+  TestCanvas out(0, 0);
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+      cairo_image_surface_get_width(surface) == width && cairo_image_surface_get_height(surface) == height) {
+    cairo_surface_flush(surface);
+    out = TestCanvas(width, height);
+    const auto* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int32_t y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+      for (int32_t x = 0; x < width; ++x) out.at(x, y) = row[x];
+    }
+  }
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+}  // namespace player::test

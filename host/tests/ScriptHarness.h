@@ -1,0 +1,121 @@
+// The harness of the tests that run a fixture block's compiled code in a
+// played movie: the tests' headless player with the block's stub
+// descriptor, the movie played as local, remote or application content
+// (its URL decides its security context and sandbox), the virtual clock
+// under the player's intervals (advanceTime), frame stepping with each
+// frame held against a reference drawing (the actual, expected and diff
+// PNGs written on failure), the trace the player writes (its console) and
+// the document's event log. Script values are reached by name inside the
+// player's heap entry: classes by qualified name ("a.b.C" or "a.b::C"),
+// construction, calls, gets and sets, and the class and id of an error
+// thrown.
+//
+// Invariant: atoms a test reads are used only inside the `script` call
+// that read them; between calls the collector may move on.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/tests/HeadlessPlayer.h"
+#include "player/testsupport/TestCanvas.h"
+#include "vm/core/values/Atom.h"
+
+namespace velmora {
+class AvmCore;
+class PlayerToplevel;
+struct AotAbcDescriptor;
+}  // namespace velmora
+
+namespace player::test {
+
+enum class Content { kLocal, kRemote, kApplication };
+
+// The URL a movie of that kind is played from.
+const char* contentUrl(Content content);
+
+// Script access inside the player's heap entry, over the document's top level.
+class ScriptAccess {
+ public:
+  using Atom = velmora::Atom;
+  ScriptAccess(CorePlayer& player, velmora::PlayerToplevel* top, Atom document)
+      : m_player(player), m_top(top), m_document(document) {}
+
+  CorePlayer& player() const { return m_player; }
+  Atom document() const { return m_document; }
+  // The class of the qualified name; ReferenceError #1065 when none.
+  Atom classNamed(const char* qualifiedName);
+  Atom construct(const char* qualifiedName, std::initializer_list<Atom> arguments = {});
+  Atom call(Atom object, const char* name, std::initializer_list<Atom> arguments = {});
+  Atom get(Atom object, const char* name);
+  void set(Atom object, const char* name, Atom value);
+
+  // The class name and error id of what fn threw ("" and 0 when it
+  // returned; the value's text and -1 for a thrown non-error).
+  struct Thrown {
+    std::string errorClass;
+    int32_t id = 0;
+  };
+  Thrown thrown(const std::function<void()>& fn);
+
+  Atom string(const char* text);
+  Atom number(double value);
+  std::string text(Atom value);
+  velmora::PlayerToplevel* toplevel() const { return m_top; }
+
+ private:
+  velmora::AvmCore* core() const;
+
+  CorePlayer& m_player;
+  velmora::PlayerToplevel* m_top;
+  Atom m_document;
+};
+
+class ScriptHarness {
+ public:
+  // Loads the movie with the block's stub descriptor, played as content.
+  ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
+                Content content = Content::kLocal);
+  ~ScriptHarness();
+  ScriptHarness(const ScriptHarness&) = delete;
+  ScriptHarness& operator=(const ScriptHarness&) = delete;
+
+  bool loaded() const { return m_loaded; }
+  // Plays frames until the given number more are rendered.
+  bool step(int32_t frames = 1);
+  // Moves the virtual clock the intervals run on, without a tick.
+  void advanceTime(double milliseconds) { player.advanceTime(milliseconds); }
+
+  // The last rendered frame's pixels.
+  TestCanvas frame() const;
+  // Holds the last frame against the reference within limit a channel;
+  // on failure NAME-actual.png, NAME-expected.png and NAME-diff.png go to
+  // the test's temporary folder, whose path the result's diffPath names.
+  ImageComparison compareFrame(const TestCanvas& expected, const std::string& name, int32_t limit) const;
+
+  // Runs use with script access inside the heap entry, as code of the
+  // document's movie (nothing before the document exists); an error that
+  // escapes use fails the test. False when it could not run.
+  bool script(const std::function<void(ScriptAccess&)>& use);
+  // The document's event log: the lines of its String property "log".
+  std::vector<std::string> eventLog();
+  // What the player wrote to its trace so far.
+  std::string trace();
+
+  HeadlessPlayer player;
+
+ private:
+  FILE* m_trace = nullptr;
+  bool m_loaded = false;
+};
+
+// rsvg-convert's drawing of the SVG text at the size, as canvas words;
+// empty when the tool or the PNG failed.
+TestCanvas rsvgDrawing(const std::string& svg, int32_t width, int32_t height, const std::string& name);
+
+}  // namespace player::test
