@@ -28,6 +28,7 @@
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
 #include "render/bitmap/BitmapDataCore.h"
+#include "text/fields/RichEdit.h"
 #include "vm/core/debug/Sampler.h"
 #include "vm/core/errors/ErrorFormat.h"
 #include "vm/core/errors/ErrorRaising.h"
@@ -76,6 +77,7 @@ class LoaderContentMovie final : public player::MoviePlayerSeam,
   // (the movie goes with the last of its keeper's holders) and is not touched.
   ~LoaderContentMovie() override { movie.reset(); }
   void forgetLoader() { m_loader = nullptr; }
+  LoaderObject* loader() const { return m_loader; }
   uint32_t generation() const { return m_generation; }
 
   // ---- MoviePlayerSeam ----
@@ -260,6 +262,17 @@ player::SecurityContext* LoaderObject::callerContext() {
 
 player::ScriptPlayer* LoaderObject::contentMovie() const {
   return m_movie && m_movie->hasMovie() ? m_movie->movie().movie.get() : nullptr;
+}
+
+LoaderObject* LoaderObject::ofContentMovie(player::ScriptPlayer* movie) {
+  if (!movie || !movie->hasLoader) return nullptr;
+  auto* made = dynamic_cast<LoaderContentMovie*>(movie->seams().script);
+  return made ? made->loader() : nullptr;
+}
+
+player::ScriptPlayer* LoaderObject::keptContentMovie(const DisplayObject* object) {
+  auto* keeper = object ? dynamic_cast<ContentMovieKeeper*>(object->keptAlive()) : nullptr;
+  return keeper && keeper->hasMovie() ? keeper->movie().movie.get() : nullptr;
 }
 
 LoaderContentMovie* LoaderObject::currentMovie(uint32_t generation) {
@@ -557,6 +570,9 @@ ScriptObject* LoaderObject::makeContent(LoaderContentMovie& movie) {
         render::BitmapDataCore::initForLibraryBitmap(dataClass->rasterPlayer(), pixels);
     data->wrapCore(shared);
     render::BitmapDataCore::release(shared, nullptr);  // the BitmapData holds it now
+    // The pixels are the made movie's: script may keep the BitmapData
+    // after the Bitmap showing it is gone.
+    data->keepAlive(m_movie);
     // new Bitmap(), then its native half given the pixels, as the Bitmap
     // constructor hands them on.
     Atom receiver[1] = {kNullObjectAtom};
@@ -702,7 +718,19 @@ void LoaderObject::dispatchProgress(uint32_t loaded, uint32_t total) {
                                                     false, false, double(loaded), double(total));
 }
 
-void LoaderObject::markReady() { m_contentLoaderInfo->markReady(); }
+void LoaderObject::markReady() {
+  m_contentLoaderInfo->markReady();
+  relayoutTextImage();
+}
+
+void LoaderObject::relayoutTextImage() {
+  player::SObject* node = coreObject();
+  player::SObject* field = node ? node->parent() : nullptr;
+  text::RichEdit* editor = field ? field->props().textEditor : nullptr;
+  if (!editor || !editor->images || !node->firstChild() || !m_contentLoaderInfo->ready()) return;
+  // The image takes the size the loaded content describes.
+  editor->imageLoaded(node, m_contentLoaderInfo->width(), m_contentLoaderInfo->height());
+}
 
 void LoaderObject::dispatchHttpStatus(int32_t status) {
   m_contentLoaderInfo->dispatchNativeEvent<"Sbbi">(p::cls::HTTPStatusEvent,
@@ -727,13 +755,29 @@ void LoaderObject::dispatchUnload() {
 
 namespace {
 
-// The stop walk of unloadAndStop, each node before its children: its render
-// data freed and its timeline stopped. Sounds, timers and connections of the
-// content's movies are the player's services' to stop.
-void stopSubtree(player::SObject* node) {
+// The stop walk of unloadAndStop, depth first, each node before its
+// children, carrying the last movie handled: the node's render data freed,
+// its timeline and the timeline's streaming sound stopped; the first node
+// of each branch that shows another movie (a loaded movie's root, or a
+// timeline of a movie not yet handled) stops that movie's interval timers,
+// activate and deactivate registrations and network connections.
+void stopSubtree(CorePlayer& player, player::SObject* node, player::ScriptPlayer* carried) {
   node->freeRenderData();
-  if (player::ScriptThread* timeline = node->timeline()) timeline->stopPlaying();
-  for (player::SObject* child = node->firstChild(); child; child = child->nextSibling()) stopSubtree(child);
+  player::ScriptThread* timeline = node->timeline();
+  if (timeline) {
+    timeline->stopPlaying();
+    timeline->stopStreamSound();
+  }
+  const bool movieRoot = node->kind() == player::kLoadedMovieRoot;
+  if (timeline && (movieRoot || !carried)) {
+    player::ScriptPlayer* movie = timeline->movie();
+    if (movie && movie != carried) {
+      player.removeMovieReferences(movie);
+      carried = movie;
+    }
+  }
+  for (player::SObject* child = node->firstChild(); child; child = child->nextSibling())
+    stopSubtree(player, child, carried);
 }
 
 }  // namespace
@@ -746,7 +790,7 @@ void LoaderObject::removeContent(bool stopContent, bool requestCollection) {
   gc::writeBarrierRC(&m_content, nullptr);
   dispatchUnload();
   player::SObject* node = shown->coreObject();
-  if (stopContent && node) stopSubtree(node);
+  if (stopContent && node) stopSubtree(playerCore()->player(), node, nullptr);
   if (stopContent && requestCollection) gc()->setCollectionPending(true);
   if (node && coreObject() && node->parent() == coreObject()) {
     player::DisplayList* list = coreObject()->getDisplayList();
