@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gc/barriers/WriteBarrier.h"
+#include "gc/roots/GCWeakRef.h"
 #include "library/player/playerAbc.h"
 #include "net/media/data/ByteArrayObject.h"
 #include "player/classes/core/PlayerAvmCore.h"
@@ -22,6 +23,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/BitmapTags.h"
+#include "player/movie/CharacterUse.h"
 #include "player/movie/ClipEvents.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/ScriptPlayer.h"
@@ -54,22 +56,70 @@ bool isImage(int32_t kind) {
 
 }  // namespace
 
+// The display side of a content movie's main timeline: its placements,
+// moves and removals change the tree under the content's root node, once
+// that is made and while it lives; the loaded movie's background colour is
+// the stage's business, not its own.
+class ContentTimelineSeam final : public player::MovieDisplaySeam {
+ public:
+  explicit ContentTimelineSeam(PlayerAvmCore& core) : m_core(core) {}
+  // The weak reference to the root node; the movie's keeper holds it for
+  // the collector, since this record lives outside the collected heap.
+  void setRoot(gc::GCWeakRef* root) { m_root = root; }
+
+  void placeObject(player::ScriptThread*, const player::PlaceObjectRecord& record) override {
+    if (player::DisplayList* list = listOfRoot()) list->placeObject(root(), record);
+  }
+  void moveObject(player::ScriptThread*, const player::PlaceObjectRecord& record) override {
+    if (player::DisplayList* list = listOfRoot()) list->moveObject(root(), record);
+  }
+  void removeObjectAtDepth(player::ScriptThread*, int32_t depth) override {
+    if (player::DisplayList* list = listOfRoot()) list->removeObjectAtDepth(root(), depth);
+  }
+  void beginRebuild(player::ScriptThread*) override {
+    if (player::DisplayList* list = listOfRoot()) list->pushBuildTarget(root());
+  }
+  void finishRebuild(player::ScriptThread*) override {
+    if (player::DisplayList* list = listOfRoot()) list->finishRebuild();
+  }
+  // Placement names become the core's name values, as script's names do.
+  uintptr_t nameAtom(const char* text) override {
+    return m_core.displaySeams().nameAtom(m_core.player(), m_core.newStringFromUtf8Z(text));
+  }
+  bool displayTreeUsesCharacter(player::ScriptThread*, const player::CharacterDefinition* record) override {
+    return root() && player::displayTreeUsesCharacter(root(), record);
+  }
+
+ private:
+  player::SObject* root() const { return m_root ? static_cast<player::SObject*>(m_root->get()) : nullptr; }
+  player::DisplayList* listOfRoot() const {
+    player::SObject* node = root();
+    if (!node) return nullptr;
+    player::DisplayList* own = node->getDisplayList();
+    return own ? own : m_core.player().displayList();
+  }
+
+  PlayerAvmCore& m_core;
+  gc::GCWeakRef* m_root = nullptr;
+};
+
 // The content movie of one load with the services it calls: the loader is
 // its script, security and code side; everything reaches the loader with
 // the load's generation, so a movie whose load was replaced reports
-// nothing.
+// nothing. Its main timeline places into the content's root node.
 class LoaderContentMovie final : public player::MoviePlayerSeam,
                                  public player::MovieScriptSeam,
                                  public player::MovieSecuritySeam,
                                  public player::MovieCodeSeam {
  public:
   LoaderContentMovie(LoaderObject& loader, uint32_t generation)
-      : m_loader(&loader), m_generation(generation) {
+      : display(*PlayerAvmCore::of(loader.core())), m_loader(&loader), m_generation(generation) {
     player::MovieSeams seams;
     seams.player = this;
     seams.script = this;
     seams.security = this;
     seams.code = this;
+    seams.display = &display;
     movie = std::make_unique<player::ScriptPlayer>(seams);
     movie->hasLoader = true;
   }
@@ -108,6 +158,7 @@ class LoaderContentMovie final : public player::MoviePlayerSeam,
     if (m_loader) m_loader->movieCodeBlock(m_generation);
   }
 
+  ContentTimelineSeam display;  // declared before the movie, which names it
   std::unique_ptr<player::ScriptPlayer> movie;
   player::CharacterDefinition* rootCharacter = nullptr;  // the movie's dictionary owns it
   bool firstFrameSeen = false;
@@ -157,6 +208,11 @@ class ContentMovieKeeper final : public gc::RCObject {
   }
   ContentMovieKeeper* nextRetired() const { return m_nextRetired; }
   void setNextRetired(ContentMovieKeeper* next) { gc::writeBarrierRC(&m_nextRetired, next); }
+  // The movie's main timeline places under the node from now on.
+  void setContentRoot(player::SObject* root) {
+    gc::writeBarrier(&m_contentRoot, gc::GC::getWeakRef(root));
+    if (m_movie) m_movie->display.setRoot(m_contentRoot);
+  }
 
   bool heldByContent = false;
 
@@ -164,6 +220,7 @@ class ContentMovieKeeper final : public gc::RCObject {
   std::unique_ptr<LoaderContentMovie> m_movie;
   LoaderObject* m_loader = nullptr;             // counted while current
   ContentMovieKeeper* m_nextRetired = nullptr;  // counted: the loader's chain of retired movies
+  gc::GCWeakRef* m_contentRoot = nullptr;       // the movie's root node, weakly
 };
 
 // What the loader's URL stream reports to: the loader, while it lives.
@@ -534,12 +591,16 @@ void LoaderObject::movieFirstFrame(uint32_t generation) {
   if (!movie || movie->firstFrameSeen) return;
   movie->firstFrameSeen = true;
   CallbackScope scope(m_callbackDepth);
-  // The first frame's definitions (and any code block, which ends the load).
+  // The first frame's definitions (and any code block, which ends the
+  // load). A movie's root is made first: the frame's placements go under it.
   player::ScriptPlayer& record = *movie->movie;
+  const bool isMovie = record.contentKind == player::kContentMovie;
+  ScriptObject* made = isMovie ? makeContent(*movie) : nullptr;
+  if (isMovie && !made) return;
   record.setPosition(record.firstTagPosition);
   record.seekFrame(0, true);
   if (!currentMovie(generation)) return;
-  ScriptObject* made = makeContent(*movie);
+  if (!isMovie) made = makeContent(*movie);
   if (!made) return;
   gc::writeBarrierRC(&m_content, made);
   auto* shown = static_cast<DisplayObject*>(made);
@@ -597,6 +658,7 @@ ScriptObject* LoaderObject::makeContent(LoaderContentMovie& movie) {
   player::SObject* node = playerCore()->createSObject(nullptr, root, nullptr, top);
   if (!node) return nullptr;
   node->setTimeline(&record);
+  m_movie->setContentRoot(node);
   ClassClosure* clipClass = top->getClassById(p::cls::MovieClip);
   VTable* ivtable = clipClass->instanceVTable();
   playerCore()->setNodeAwaitingScriptObject(node);

@@ -417,6 +417,7 @@ TEST_F(LoaderTest, AWrittenMovieIsShownAsTheOnlyChild) {
     EXPECT_EQ(info->swfVersion(), 10u);
     EXPECT_EQ(info->bytesTotal(), uint32_t(bytes.size()));
     EXPECT_EQ(info->content(), content);
+    EXPECT_EQ(static_cast<ContainerObject*>(content)->numChildren(), 1) << "the first frame placed its shape";
 
     // A second load replaces the first: one "unload", then the new load's events.
     log->clear();
