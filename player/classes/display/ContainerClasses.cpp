@@ -4,6 +4,7 @@
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/core/UncaughtErrorReport.h"
 #include "player/classes/display/DisplaySeams.h"
 #include "player/classes/display/MovieClipClasses.h"
 #include "player/classes/geom/GeometryConversions.h"
@@ -14,6 +15,7 @@
 #include "player/security/SecurityContext.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
+#include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/traits/VTable.h"
 
 namespace velmora {
@@ -290,7 +292,17 @@ void ContainerObject::gotoFirstFrameDeep() {
 }
 
 void ContainerObject::restartNode(player::SObject* node) {
-  if (auto* container = dynamic_cast<ContainerObject*>(ofNode(node))) container->gotoFirstFrameDeep();
+  auto* container = dynamic_cast<ContainerObject*>(ofNode(node));
+  if (!container) return;
+  // Called from inside the display list: what the frame changes throw is
+  // reported here, never passed through the list's code.
+  PlayerAvmCore* c = container->playerCore();
+  runProtected(
+      c, [&] { container->gotoFirstFrameDeep(); },
+      [&](Exception* exception) {
+        reportUncaughtScriptError(c, exception, container->creationSecurityContext(),
+                                  static_cast<PlayerToplevel*>(container->toplevel()));
+      });
 }
 
 // ---- tab order ----
