@@ -31,6 +31,7 @@
 #include "host/shell/UrlLauncher.h"
 #include "p2p/transport/util/PlayerSha256.h"
 #include "player/classes/core/PlayerAvmCore.h"
+#include "player/classes/display/ContainerClasses.h"
 #include "player/classes/events/EventDispatcherClasses.h"
 #include "player/classes/events/ScriptEventRoad.h"
 #include "player/classes/text/TextEditorSeams.h"
@@ -284,6 +285,12 @@ class SpriteTimelines : public player::ListTargetHost {
   }
   player::SObject* buttonStateObject(player::SObject* button) override {
     return scriptButtonShownState(button);
+  }
+  void restartContainer(player::SObject* container) override {
+    velmora::ContainerObject::restartNode(container);
+  }
+  void timelineChildUnlinking(player::SObject* object) override {
+    velmora::DisplayObject::clearTimelineName(object);
   }
   player::CoreSoundMix* soundMix() override { return m_neighbours->soundMix(); }
   // The version of the one movie played.

@@ -439,6 +439,10 @@ class DisplayHost {
   // Restarts a display-object container that a script button now shows as
   // its state.
   virtual void restartContainer(SObject* /*container*/) {}
+  // An object of an ActionScript 3 timeline is about to leave its parent
+  // (its parent link still set): the script side clears the timeline
+  // variable its name set.
+  virtual void timelineChildUnlinking(SObject* /*object*/) {}
   // The platform sound mix that button sounds play through; none: they
   // play nowhere.
   virtual CoreSoundMix* soundMix() { return nullptr; }

@@ -350,6 +350,7 @@ bool DisplayList::unlinkObject(SObject* object, DisplayList* list) {
       return false;
     }
   }
+  if (actionScript3 && object->getScriptObject()) m_player->timelineChildUnlinking(object);
   m_player->saveRollChain(object);
   object->addDirtyArea();
   if (SubDisp* target = object->targetSurfaceIfAny()) m_player->setRecompute(target);

@@ -236,7 +236,9 @@ void SObject::hitTestPoint(SObject** hit, const DrawState& parent, Scale9Layout*
   if (hitHere) {
     *hit = this;
     gc::RCObject* script = getScriptObject();
-    if (collect && collect->index && collect->caller && script) {
+    if (collect && collect->sink && script) {
+      collect->sink->collectHit(script);
+    } else if (collect && collect->index && collect->caller && script) {
       host()->storeCollectedHit(collect->array, (*collect->index)++, script);
     }
   }

@@ -78,12 +78,23 @@ enum ClassicScaleProperty : int32_t {
 class SObject;
 struct DrawSnapshotRecord;  // DisplayObjectDraw.h
 
+// Takes each collected hit's script object in hit order, in place of the
+// host's store into a script array.
+class HitSink {
+ public:
+  virtual void collectHit(gc::RCObject* scriptObject) = 0;
+
+ protected:
+  ~HitSink() = default;
+};
+
 // What hitTestPoint collects into: a script array, the next index (advanced
-// per hit) and the script object that asked.
+// per hit) and the script object that asked; or, given one, a sink.
 struct HitCollection {
   uintptr_t array;
   int32_t* index;
   gc::RCObject* caller;
+  HitSink* sink = nullptr;
 };
 
 // The children of a container in chain order, for access by index; stale

@@ -84,6 +84,7 @@ package plumo.display {
         public native function get stage():Stage;
         [Handler(member="DisplayObject::parent")]
         public native function get parent():DisplayObjectContainer;
+        [Handler(member="DisplayObject::loaderInfo")]
         public native function get loaderInfo():LoaderInfo;
         [Handler(member="DisplayObject::name")]
         public native function get name():String;
@@ -289,7 +290,9 @@ package plumo.display {
         [Handler(member="ContainerObject::numChildren")]
         public native function get numChildren():int;
         public native function get textSnapshot():TextSnapshot;
+        [Handler(member="ContainerObject::getObjectsUnderPoint")]
         public native function getObjectsUnderPoint(point:Point):Array;
+        [Handler(member="ContainerObject::areInaccessibleObjectsUnderPoint")]
         public native function areInaccessibleObjectsUnderPoint(point:Point):Boolean;
         [Handler(member="ContainerObject::tabChildren")]
         public native function get tabChildren():Boolean;

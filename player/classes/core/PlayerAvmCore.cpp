@@ -13,6 +13,7 @@
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerProfiler.h"
 #include "player/classes/display/DisplayObjectClasses.h"
+#include "player/classes/loading/LoaderErrorLinks.h"
 #include "player/classes/net/PlayerRequestHost.h"
 #include "player/classes/shader/ShaderJobClasses.h"
 #include "player/classes/utils/TimerClasses.h"
@@ -84,9 +85,10 @@ void PlayerCoreOperations::startWatchdog(PlayerAvmCore& core) { core.watchdog().
 
 void PlayerCoreOperations::stopWatchdog(PlayerAvmCore& core) { core.watchdog().stop(); }
 
-bool PlayerCoreOperations::offerUncaughtError(PlayerAvmCore&, PlayerToplevel*, player::SecurityContext*,
-                                              Atom) {
-  return true;
+bool PlayerCoreOperations::offerUncaughtError(PlayerAvmCore& core, PlayerToplevel* toplevel,
+                                              player::SecurityContext* securityContext, Atom value) {
+  LoaderErrorLinks links(core);
+  return offerUncaughtErrorEvent(core, toplevel, securityContext, value, links);
 }
 
 void PlayerCoreOperations::attachStage(PlayerAvmCore&, ScriptObject*) {}

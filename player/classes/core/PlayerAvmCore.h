@@ -88,8 +88,8 @@ class ConsoleOutputStream final : public OutputStream {
 // The operations of the core that tests, and the parts of the player not
 // built here, replace. The base makes a PlayerToplevel, raises the script
 // timeout and the stack overflow of the core, keeps the error texts of the
-// player's table, runs the watchdog thread, leaves an offered uncaught
-// error unhandled and attaches nothing.
+// player's table, runs the watchdog thread, offers an uncaught error to
+// the loaders' listeners and attaches nothing.
 class PlayerCoreOperations {
  public:
   virtual ~PlayerCoreOperations() = default;
@@ -107,7 +107,8 @@ class PlayerCoreOperations {
   // host with user defaults answers from them.
   virtual std::string preferredLanguages(PlayerAvmCore& core);
   // Offers an escaped error to the "uncaughtError" listeners; true while it
-  // is still unhandled. The event flow fills it.
+  // is still unhandled. The base runs the flow over the loaders and loader
+  // infos of the movies involved (LoaderErrorLinks).
   virtual bool offerUncaughtError(PlayerAvmCore& core, PlayerToplevel* toplevel,
                                   player::SecurityContext* securityContext, Atom value);
   // Attaches the new stage object to the player's display.

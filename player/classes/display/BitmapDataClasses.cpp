@@ -84,7 +84,11 @@ render::RasterPlayer* BitmapDataClass::rasterPlayer() const {
 BitmapDataObject::~BitmapDataObject() {
   if (m_core) render::BitmapDataCore::release(m_core, nullptr);
   m_core = nullptr;
+  // After the core: its hold on the owner's pixels goes first.
+  gc::releaseRCPointer(&m_keptAlive);
 }
+
+void BitmapDataObject::keepAlive(gc::RCObject* owner) { gc::writeBarrierRC(&m_keptAlive, owner); }
 
 render::BitmapDataCore& BitmapDataObject::checkedCore(bool reload) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());

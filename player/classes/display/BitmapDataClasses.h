@@ -36,6 +36,10 @@ class BitmapDataObject final : public EventDispatcherObject {
   // Wraps an existing core (one reference more), replacing the one held.
   void wrapCore(render::BitmapDataCore* core);
   render::BitmapDataCore* bitmapCore() const { return m_core; }
+  // An object that lives at least as long as this one (counted): the
+  // pixels of loaded image content belong to the movie a loader made, which
+  // the content's Bitmap may let go of first.
+  void keepAlive(gc::RCObject* owner);
   // The core with pixels, reloaded from its source first when reload is
   // set; #2015 otherwise.
   render::BitmapDataCore& checkedCore(bool reload);
@@ -94,6 +98,7 @@ class BitmapDataObject final : public EventDispatcherObject {
                                 ScriptObject* destPoint);
 
   render::BitmapDataCore* m_core = nullptr;  // one reference held
+  gc::RCObject* m_keptAlive = nullptr;       // counted; outlives the core's hold on its pixels
 };
 
 // The raster player that makes the pixel stores is the display layer's:

@@ -4,11 +4,18 @@
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/core/UncaughtErrorReport.h"
 #include "player/classes/display/DisplaySeams.h"
+#include "player/classes/display/MovieClipClasses.h"
+#include "player/classes/geom/GeometryConversions.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DrawState.h"
 #include "player/display/SObject.h"
 #include "player/security/SecurityContext.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/traits/VTable.h"
 
 namespace velmora {
@@ -206,6 +213,96 @@ void ContainerObject::swapChildrenAt(int32_t index1, int32_t index2) {
   if (!first->getScriptObject() || !second->getScriptObject()) return;
   list()->insertChildAt(coreObject(), first, index2, true);
   list()->insertChildAt(coreObject(), second, index1, true);
+}
+
+// ---- objects under a point ----
+
+namespace {
+
+// Sorts the objects a hit test meets by whether the running code may reach
+// them; the reachable ones go to the array, in hit order.
+class ObjectsUnderPoint final : public player::HitSink {
+ public:
+  ObjectsUnderPoint(player::SecurityContext* current, ArrayObject* kept) : m_current(current), m_kept(kept) {}
+  void collectHit(gc::RCObject* scriptObject) override {
+    auto* object = dynamic_cast<DisplayObject*>(static_cast<ScriptObject*>(scriptObject));
+    if (!object) return;
+    player::SecurityContext* theirs = object->securityContext();
+    const bool reachable =
+        theirs == m_current ||
+        (theirs && m_current && m_current->checkAccess(theirs) == player::SecurityContext::kAccessAllowed);
+    if (!reachable) {
+      inaccessibleMet = true;
+      return;
+    }
+    if (!m_kept) return;
+    const Atom value = object->asAtom();
+    m_kept->push(&value, 1);
+  }
+  bool inaccessibleMet = false;
+
+ private:
+  player::SecurityContext* m_current;
+  ArrayObject* m_kept;
+};
+
+}  // namespace
+
+bool ContainerObject::collectObjectsUnderPoint(ScriptObject* point, ArrayObject* kept) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (!point) top->throwTypeError(kNullParameterError, core()->internLatin1("point"));
+  const player::SPOINT pixels = pointToPixels(top, point);
+  player::SObject* node = coreObject();
+  player::DisplayList* own = node ? node->getDisplayList() : nullptr;
+  if (!own || !own->root()) return false;
+  player::SecurityContext* current = currentSecurityContext();
+  // The point is the stage's: from the root's space to the device, then
+  // under the container's parent state, as the core's shape hit test reads it.
+  player::SPOINT at = {pixels.x * 20, pixels.y * 20};
+  playerCore()->player().localToGlobal(own->root(), &at, true);
+  player::DrawState state;
+  if (!node->parentDrawState(&state, &at)) return false;
+  ObjectsUnderPoint sink(current, kept);
+  player::HitCollection collect{0, nullptr, nullptr, &sink};
+  player::SObject* hit = nullptr;
+  node->hitTestPoint(&hit, state, nullptr, at, at, false, false, &collect);
+  return sink.inaccessibleMet;
+}
+
+ArrayObject* ContainerObject::getObjectsUnderPoint(ScriptObject* point) {
+  ArrayObject* kept = toplevel()->arrayClass()->newArray();
+  collectObjectsUnderPoint(point, kept);
+  return kept;
+}
+
+AotBool ContainerObject::areInaccessibleObjectsUnderPoint(ScriptObject* point) {
+  return collectObjectsUnderPoint(point, nullptr);
+}
+
+// ---- resetting timelines ----
+
+void ContainerObject::gotoFirstFrameDeep() {
+  if (auto* clip = dynamic_cast<MovieClipObject*>(this))
+    clip->gotoAndStop(core()->internLatin1("1")->asAtom(), nullptr);
+  player::SObject* node = coreObject();
+  if (!node) return;
+  for (player::SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+    if (auto* container = dynamic_cast<ContainerObject*>(ofNode(child))) container->gotoFirstFrameDeep();
+  }
+}
+
+void ContainerObject::restartNode(player::SObject* node) {
+  auto* container = dynamic_cast<ContainerObject*>(ofNode(node));
+  if (!container) return;
+  // Called from inside the display list: what the frame changes throw is
+  // reported here, never passed through the list's code.
+  PlayerAvmCore* c = container->playerCore();
+  runProtected(
+      c, [&] { container->gotoFirstFrameDeep(); },
+      [&](Exception* exception) {
+        reportUncaughtScriptError(c, exception, container->creationSecurityContext(),
+                                  static_cast<PlayerToplevel*>(container->toplevel()));
+      });
 }
 
 // ---- tab order ----

@@ -20,6 +20,8 @@ class DisplayList;
 
 namespace velmora {
 
+class ArrayObject;
+
 class ContainerObject : public InteractiveObject {
  public:
   static constexpr uint32_t kClassId = 405;
@@ -50,6 +52,18 @@ class ContainerObject : public InteractiveObject {
   // True for the container itself and for every descendant.
   AotBool contains(ScriptObject* child);
   int32_t numChildren();
+  // The display objects of the subtree under the stage point (whole
+  // pixels), in hit order, that the running code may reach; #2007 for null.
+  ArrayObject* getObjectsUnderPoint(ScriptObject* point);
+  // Whether an object under the point belongs to code the running code may
+  // not reach.
+  AotBool areInaccessibleObjectsUnderPoint(ScriptObject* point);
+  // Sends a MovieClip to its first frame and stops it, then every
+  // container below, depth first in child order.
+  void gotoFirstFrameDeep();
+  // The same for the container bound to a node (the display list's restart
+  // of a container a button shows); nothing for any other node.
+  static void restartNode(player::SObject* node);
   AotBool tabChildren();
   // #2004 for a TextLine; "tabChildrenChange" (bubbles) when it changed.
   void setTabChildren(AotBool value);
@@ -76,6 +90,10 @@ class ContainerObject : public InteractiveObject {
   DisplayObject* accessibleChild(player::SObject* node, player::SecurityContext* current, const char* method);
   // Removes the child's node with its events and frees its render data.
   void removeChildNode(player::SObject* node);
+  // Runs the core's hit test in collect mode over the subtree at the stage
+  // point; kept (when given) receives the reachable objects, and the
+  // answer says whether an unreachable one was met.
+  bool collectObjectsUnderPoint(ScriptObject* point, ArrayObject* kept);
 };
 
 class ContainerClass final : public PlayerClassClosure {

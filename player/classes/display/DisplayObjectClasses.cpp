@@ -1,13 +1,19 @@
 #include "player/classes/display/DisplayObjectClasses.h"
 
+#include <optional>
+
 #include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/display/DisplaySeams.h"
+#include "player/classes/loading/ApplicationDomainClasses.h"
+#include "player/classes/loading/LoaderClasses.h"
+#include "player/classes/loading/LoaderInfoClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityScopes.h"
 #include "vm/core/errors/ExceptionFrame.h"
@@ -73,6 +79,14 @@ bool rootsContent(DisplayScriptSeams& seams, player::SObject* node) {
   }
 }
 
+// The movie whose content a root object shows: a load's content keeps its
+// movie; any other root shows the movie its timeline plays.
+player::ScriptPlayer* movieOfRoot(const DisplayObject* root) {
+  if (player::ScriptPlayer* loaded = LoaderObject::keptContentMovie(root)) return loaded;
+  player::ScriptThread* timeline = root->coreObject() ? root->coreObject()->timeline() : nullptr;
+  return timeline ? timeline->movie() : nullptr;
+}
+
 }  // namespace
 
 // ---- construction ----
@@ -136,6 +150,13 @@ DisplayScriptSeams& DisplayObject::seams() const { return playerCore()->displayS
 
 DisplayObject* DisplayObject::ofNode(player::SObject* node) {
   return node ? dynamic_cast<DisplayObject*>(node->getScriptObject()) : nullptr;
+}
+
+DisplayObject* DisplayObject::rootOfMovie(CorePlayer& player, player::ScriptPlayer* movie) {
+  if (!movie) return nullptr;
+  player::SObject* root = player.movies().timelineObject(movie);
+  if (!root && movie == player.rootPlayer() && player.displayList()) root = player.displayList()->root();
+  return ofNode(root);
 }
 
 player::SecurityContext* DisplayObject::currentSecurityContext() const {
@@ -266,6 +287,40 @@ ScriptObject* DisplayObject::stage() {
     return playerCore()->stage();
   }
   return nullptr;
+}
+
+ScriptObject* DisplayObject::loaderInfo() { return rootLoaderInfo(nullptr); }
+
+ScriptObject* DisplayObject::rootLoaderInfo(DomainEnv* domainEnv) {
+  auto* rootObject = static_cast<DisplayObject*>(root());
+  if (!rootObject) return nullptr;
+  player::ScriptPlayer* movie = movieOfRoot(rootObject);
+  if (movie && movie->hasLoader) {
+    // A loader that let the movie go (unloaded or replaced) answers for it no more.
+    LoaderObject* loader = LoaderObject::ofContentMovie(movie);
+    return loader ? loader->contentLoaderInfo() : nullptr;
+  }
+  return rootObject->ownLoaderInfo(domainEnv);
+}
+
+ScriptObject* DisplayObject::ownLoaderInfo(DomainEnv* domainEnv) {
+  if (m_loaderInfo) return m_loaderInfo;
+  PlayerAvmCore* c = playerCore();
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  player::ScriptPlayer* movie = movieOfRoot(this);
+  PlayerCodeContext* context = top->currentCodeContext();
+  if (domainEnv) context = new (gc()) PlayerCodeContext(movie, c->movieSecurityContext(movie), domainEnv);
+  // Made under that context: the LoaderInfo's creator and its domain are
+  // the movie's. What the making throws reaches the caller, and nothing
+  // is cached then.
+  std::optional<CodeContextScope> scope;
+  if (context) scope.emplace(c, context);
+  auto* info = static_cast<LoaderInfoObject*>(c->constructNative(top, top->getClassById(p::cls::LoaderInfo)));
+  auto* domains = static_cast<ApplicationDomainClass*>(top->getClassById(p::cls::ApplicationDomain));
+  auto* domain = static_cast<ApplicationDomainObject*>(domains->currentDomain());
+  info->attach(movie ? movie->getHandle() : nullptr, nullptr, this, domain, movie != nullptr);
+  gc::writeBarrierRC(&m_loaderInfo, static_cast<ScriptObject*>(info));
+  return info;
 }
 
 ScriptObject* DisplayObject::mask() {

@@ -23,6 +23,8 @@
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
 
+class CorePlayer;
+
 namespace player {
 class SObject;
 class SecurityContext;
@@ -32,6 +34,7 @@ struct SurfaceThreeD;
 namespace velmora {
 
 class DisplayScriptSeams;
+class DomainEnv;
 class Matrix3DObject;
 class PlayerAvmCore;
 
@@ -141,6 +144,15 @@ class DisplayObject : public EventDispatcherObject {
   ScriptObject* root();
   // The Stage when this node is on the stage's tree.
   ScriptObject* stage();
+  // The LoaderInfo of the root's movie: a loaded movie's answers its
+  // loader's contentLoaderInfo, any other root's is its own, made on first
+  // use (rootLoaderInfo with no domain).
+  ScriptObject* loaderInfo();
+  // With a domain environment (the movie reader, for the stage's root
+  // movie) the LoaderInfo is made under a code context of the root's movie
+  // in that environment, else under the running code's. Null without a
+  // root, and for the content of a loader that let its movie go.
+  ScriptObject* rootLoaderInfo(DomainEnv* domainEnv);
   ScriptObject* mask();
   void setMask(ScriptObject* value);
 
@@ -151,6 +163,7 @@ class DisplayObject : public EventDispatcherObject {
   // content holds the movie whose timeline its node plays and whose root
   // character it shows, which its loader may let go of first.
   void keepAlive(gc::RCObject* owner);
+  gc::RCObject* keptAlive() const { return m_keptAlive; }
   // ---- the geometry queries (DisplayObjectGeometry.cpp) ----
   // The bounds in the target's space (null: the object's own) as a
   // Rectangle, four zeros when empty; getRect leaves out line widths.
@@ -198,6 +211,9 @@ class DisplayObject : public EventDispatcherObject {
   DisplayScriptSeams& seams() const;
   // The display object bound to a node, or null.
   static DisplayObject* ofNode(player::SObject* node);
+  // The object of the node a movie's main timeline plays on: the player's
+  // answer, else for the root movie the stage's root; null without one.
+  static DisplayObject* rootOfMovie(CorePlayer& player, player::ScriptPlayer* movie);
   // The running code's security context; null with code whose context has
   // none; SecurityError #2000 when no code runs.
   player::SecurityContext* currentSecurityContext() const;
@@ -217,6 +233,8 @@ class DisplayObject : public EventDispatcherObject {
   void set3DScale(int32_t index, double value);
   void set3DSize(player::SurfaceThreeD* state, int32_t index, double value);
   ScriptObject* boundsAsRectangle(ScriptObject* targetSpace, bool noStrokes);
+  // The LoaderInfo cached in this root object, made on first use.
+  ScriptObject* ownLoaderInfo(DomainEnv* domainEnv);
   // The node's box on the stage, empty without content.
   player::SRECT stageBounds();
 

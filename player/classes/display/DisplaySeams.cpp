@@ -6,6 +6,7 @@
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerClassClosure.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/loading/LoaderClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
@@ -55,7 +56,11 @@ player::CharacterDefinition* DisplayScriptSeams::scriptCharacter(player::ScriptP
   return made;
 }
 
-int32_t DisplayScriptSeams::loadedContentCode(player::SObject*) { return 0; }
+int32_t DisplayScriptSeams::loadedContentCode(player::SObject* bitmapNode) {
+  // The content a loader made keeps its movie, whose kind says what it holds.
+  player::ScriptPlayer* movie = LoaderObject::keptContentMovie(DisplayObject::ofNode(bitmapNode));
+  return movie ? movie->contentKind : 0;
+}
 
 bool DisplayScriptSeams::focusedTextQuery(player::DisplayList*, TextQuery) { return false; }
 

@@ -62,7 +62,8 @@ class DisplayScriptSeams {
   virtual player::CharacterDefinition* scriptCharacter(player::ScriptPlayer* movie, uint16_t id,
                                                        int32_t kind);
   // The loaded-content code of the movie that owns a bitmap-object node
-  // (2, 16 and 32 make it a root); 0 when unknown.
+  // (2, 16 and 32 make it a root); 0 when unknown. The base answers the
+  // content kind of the load whose content the node shows.
   virtual int32_t loadedContentCode(player::SObject* bitmapNode);
 
   // ---- the default context menu's text queries ----

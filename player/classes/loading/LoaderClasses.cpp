@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gc/barriers/WriteBarrier.h"
+#include "gc/roots/GCWeakRef.h"
 #include "library/player/playerAbc.h"
 #include "net/media/data/ByteArrayObject.h"
 #include "player/classes/core/PlayerAvmCore.h"
@@ -23,12 +24,14 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/BitmapTags.h"
+#include "player/movie/CharacterUse.h"
 #include "player/movie/ClipEvents.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
 #include "render/bitmap/BitmapDataCore.h"
+#include "text/fields/RichEdit.h"
 #include "vm/core/debug/Sampler.h"
 #include "vm/core/errors/ErrorFormat.h"
 #include "vm/core/errors/ErrorRaising.h"
@@ -54,22 +57,70 @@ bool isImage(int32_t kind) {
 
 }  // namespace
 
+// The display side of a content movie's main timeline: its placements,
+// moves and removals change the tree under the content's root node, once
+// that is made and while it lives; the loaded movie's background colour is
+// the stage's business, not its own.
+class ContentTimelineSeam final : public player::MovieDisplaySeam {
+ public:
+  explicit ContentTimelineSeam(PlayerAvmCore& core) : m_core(core) {}
+  // The weak reference to the root node; the movie's keeper holds it for
+  // the collector, since this record lives outside the collected heap.
+  void setRoot(gc::GCWeakRef* root) { m_root = root; }
+
+  void placeObject(player::ScriptThread*, const player::PlaceObjectRecord& record) override {
+    if (player::DisplayList* list = listOfRoot()) list->placeObject(root(), record);
+  }
+  void moveObject(player::ScriptThread*, const player::PlaceObjectRecord& record) override {
+    if (player::DisplayList* list = listOfRoot()) list->moveObject(root(), record);
+  }
+  void removeObjectAtDepth(player::ScriptThread*, int32_t depth) override {
+    if (player::DisplayList* list = listOfRoot()) list->removeObjectAtDepth(root(), depth);
+  }
+  void beginRebuild(player::ScriptThread*) override {
+    if (player::DisplayList* list = listOfRoot()) list->pushBuildTarget(root());
+  }
+  void finishRebuild(player::ScriptThread*) override {
+    if (player::DisplayList* list = listOfRoot()) list->finishRebuild();
+  }
+  // Placement names become the core's name values, as script's names do.
+  uintptr_t nameAtom(const char* text) override {
+    return m_core.displaySeams().nameAtom(m_core.player(), m_core.newStringFromUtf8Z(text));
+  }
+  bool displayTreeUsesCharacter(player::ScriptThread*, const player::CharacterDefinition* record) override {
+    return root() && player::displayTreeUsesCharacter(root(), record);
+  }
+
+ private:
+  player::SObject* root() const { return m_root ? static_cast<player::SObject*>(m_root->get()) : nullptr; }
+  player::DisplayList* listOfRoot() const {
+    player::SObject* node = root();
+    if (!node) return nullptr;
+    player::DisplayList* own = node->getDisplayList();
+    return own ? own : m_core.player().displayList();
+  }
+
+  PlayerAvmCore& m_core;
+  gc::GCWeakRef* m_root = nullptr;
+};
+
 // The content movie of one load with the services it calls: the loader is
 // its script, security and code side; everything reaches the loader with
 // the load's generation, so a movie whose load was replaced reports
-// nothing.
+// nothing. Its main timeline places into the content's root node.
 class LoaderContentMovie final : public player::MoviePlayerSeam,
                                  public player::MovieScriptSeam,
                                  public player::MovieSecuritySeam,
                                  public player::MovieCodeSeam {
  public:
   LoaderContentMovie(LoaderObject& loader, uint32_t generation)
-      : m_loader(&loader), m_generation(generation) {
+      : display(*PlayerAvmCore::of(loader.core())), m_loader(&loader), m_generation(generation) {
     player::MovieSeams seams;
     seams.player = this;
     seams.script = this;
     seams.security = this;
     seams.code = this;
+    seams.display = &display;
     movie = std::make_unique<player::ScriptPlayer>(seams);
     movie->hasLoader = true;
   }
@@ -77,6 +128,7 @@ class LoaderContentMovie final : public player::MoviePlayerSeam,
   // (the movie goes with the last of its keeper's holders) and is not touched.
   ~LoaderContentMovie() override { movie.reset(); }
   void forgetLoader() { m_loader = nullptr; }
+  LoaderObject* loader() const { return m_loader; }
   uint32_t generation() const { return m_generation; }
 
   // ---- MoviePlayerSeam ----
@@ -107,6 +159,7 @@ class LoaderContentMovie final : public player::MoviePlayerSeam,
     if (m_loader) m_loader->movieCodeBlock(m_generation);
   }
 
+  ContentTimelineSeam display;  // declared before the movie, which names it
   std::unique_ptr<player::ScriptPlayer> movie;
   player::CharacterDefinition* rootCharacter = nullptr;  // the movie's dictionary owns it
   bool firstFrameSeen = false;
@@ -156,6 +209,11 @@ class ContentMovieKeeper final : public gc::RCObject {
   }
   ContentMovieKeeper* nextRetired() const { return m_nextRetired; }
   void setNextRetired(ContentMovieKeeper* next) { gc::writeBarrierRC(&m_nextRetired, next); }
+  // The movie's main timeline places under the node from now on.
+  void setContentRoot(player::SObject* root) {
+    gc::writeBarrier(&m_contentRoot, gc::GC::getWeakRef(root));
+    if (m_movie) m_movie->display.setRoot(m_contentRoot);
+  }
 
   bool heldByContent = false;
 
@@ -163,6 +221,7 @@ class ContentMovieKeeper final : public gc::RCObject {
   std::unique_ptr<LoaderContentMovie> m_movie;
   LoaderObject* m_loader = nullptr;             // counted while current
   ContentMovieKeeper* m_nextRetired = nullptr;  // counted: the loader's chain of retired movies
+  gc::GCWeakRef* m_contentRoot = nullptr;       // the movie's root node, weakly
 };
 
 // What the loader's URL stream reports to: the loader, while it lives.
@@ -261,6 +320,17 @@ player::SecurityContext* LoaderObject::callerContext() {
 
 player::ScriptPlayer* LoaderObject::contentMovie() const {
   return m_movie && m_movie->hasMovie() ? m_movie->movie().movie.get() : nullptr;
+}
+
+LoaderObject* LoaderObject::ofContentMovie(player::ScriptPlayer* movie) {
+  if (!movie || !movie->hasLoader) return nullptr;
+  auto* made = dynamic_cast<LoaderContentMovie*>(movie->seams().script);
+  return made ? made->loader() : nullptr;
+}
+
+player::ScriptPlayer* LoaderObject::keptContentMovie(const DisplayObject* object) {
+  auto* keeper = object ? dynamic_cast<ContentMovieKeeper*>(object->keptAlive()) : nullptr;
+  return keeper && keeper->hasMovie() ? keeper->movie().movie.get() : nullptr;
 }
 
 LoaderContentMovie* LoaderObject::currentMovie(uint32_t generation) {
@@ -522,12 +592,16 @@ void LoaderObject::movieFirstFrame(uint32_t generation) {
   if (!movie || movie->firstFrameSeen) return;
   movie->firstFrameSeen = true;
   CallbackScope scope(m_callbackDepth);
-  // The first frame's definitions (and any code block, which ends the load).
+  // The first frame's definitions (and any code block, which ends the
+  // load). A movie's root is made first: the frame's placements go under it.
   player::ScriptPlayer& record = *movie->movie;
+  const bool isMovie = record.contentKind == player::kContentMovie;
+  ScriptObject* made = isMovie ? makeContent(*movie) : nullptr;
+  if (isMovie && !made) return;
   record.setPosition(record.firstTagPosition);
   record.seekFrame(0, true);
   if (!currentMovie(generation)) return;
-  ScriptObject* made = makeContent(*movie);
+  if (!isMovie) made = makeContent(*movie);
   if (!made) return;
   gc::writeBarrierRC(&m_content, made);
   auto* shown = static_cast<DisplayObject*>(made);
@@ -558,6 +632,9 @@ ScriptObject* LoaderObject::makeContent(LoaderContentMovie& movie) {
         render::BitmapDataCore::initForLibraryBitmap(dataClass->rasterPlayer(), pixels);
     data->wrapCore(shared);
     render::BitmapDataCore::release(shared, nullptr);  // the BitmapData holds it now
+    // The pixels are the made movie's: script may keep the BitmapData
+    // after the Bitmap showing it is gone.
+    data->keepAlive(m_movie);
     // new Bitmap(), then its native half given the pixels, as the Bitmap
     // constructor hands them on.
     Atom receiver[1] = {kNullObjectAtom};
@@ -583,6 +660,7 @@ ScriptObject* LoaderObject::makeContent(LoaderContentMovie& movie) {
   player::SObject* node = playerCore()->createSObject(nullptr, root, nullptr, top);
   if (!node) return nullptr;
   node->setTimeline(&record);
+  m_movie->setContentRoot(node);
   // A classic movie is shown through an AVM1Movie, which its node holds
   // weakly.
   if (!record.isActionScript3) {
@@ -711,7 +789,19 @@ void LoaderObject::dispatchProgress(uint32_t loaded, uint32_t total) {
                                                     false, false, double(loaded), double(total));
 }
 
-void LoaderObject::markReady() { m_contentLoaderInfo->markReady(); }
+void LoaderObject::markReady() {
+  m_contentLoaderInfo->markReady();
+  relayoutTextImage();
+}
+
+void LoaderObject::relayoutTextImage() {
+  player::SObject* node = coreObject();
+  player::SObject* field = node ? node->parent() : nullptr;
+  text::RichEdit* editor = field ? field->props().textEditor : nullptr;
+  if (!editor || !editor->images || !node->firstChild() || !m_contentLoaderInfo->ready()) return;
+  // The image takes the size the loaded content describes.
+  editor->imageLoaded(node, m_contentLoaderInfo->width(), m_contentLoaderInfo->height());
+}
 
 void LoaderObject::dispatchHttpStatus(int32_t status) {
   m_contentLoaderInfo->dispatchNativeEvent<"Sbbi">(p::cls::HTTPStatusEvent,
@@ -736,13 +826,29 @@ void LoaderObject::dispatchUnload() {
 
 namespace {
 
-// The stop walk of unloadAndStop, each node before its children: its render
-// data freed and its timeline stopped. Sounds, timers and connections of the
-// content's movies are the player's services' to stop.
-void stopSubtree(player::SObject* node) {
+// The stop walk of unloadAndStop, depth first, each node before its
+// children, carrying the last movie handled: the node's render data freed,
+// its timeline and the timeline's streaming sound stopped; the first node
+// of each branch that shows another movie (a loaded movie's root, or a
+// timeline of a movie not yet handled) stops that movie's interval timers,
+// activate and deactivate registrations and network connections.
+void stopSubtree(CorePlayer& player, player::SObject* node, player::ScriptPlayer* carried) {
   node->freeRenderData();
-  if (player::ScriptThread* timeline = node->timeline()) timeline->stopPlaying();
-  for (player::SObject* child = node->firstChild(); child; child = child->nextSibling()) stopSubtree(child);
+  player::ScriptThread* timeline = node->timeline();
+  if (timeline) {
+    timeline->stopPlaying();
+    timeline->stopStreamSound();
+  }
+  const bool movieRoot = node->kind() == player::kLoadedMovieRoot;
+  if (timeline && (movieRoot || !carried)) {
+    player::ScriptPlayer* movie = timeline->movie();
+    if (movie && movie != carried) {
+      player.removeMovieReferences(movie);
+      carried = movie;
+    }
+  }
+  for (player::SObject* child = node->firstChild(); child; child = child->nextSibling())
+    stopSubtree(player, child, carried);
 }
 
 }  // namespace
@@ -755,7 +861,7 @@ void LoaderObject::removeContent(bool stopContent, bool requestCollection) {
   gc::writeBarrierRC(&m_content, nullptr);
   dispatchUnload();
   player::SObject* node = shown->coreObject();
-  if (stopContent && node) stopSubtree(node);
+  if (stopContent && node) stopSubtree(playerCore()->player(), node, nullptr);
   if (stopContent && requestCollection) gc()->setCollectionPending(true);
   if (node && coreObject() && node->parent() == coreObject()) {
     player::DisplayList* list = coreObject()->getDisplayList();

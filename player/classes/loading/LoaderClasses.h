@@ -117,6 +117,12 @@ class LoaderObject final : public ContainerObject, public LoadSink, public Loade
   LoaderURLStream* stream() const { return m_stream; }
   // The movie of the current load, or null.
   player::ScriptPlayer* contentMovie() const;
+  // The loader whose current load made the movie, or null (a movie no
+  // loader made, or one its loader let go of).
+  static LoaderObject* ofContentMovie(player::ScriptPlayer* movie);
+  // The movie of a load whose content (or whose content's pixels) the
+  // object keeps, or null.
+  static player::ScriptPlayer* keptContentMovie(const DisplayObject* object);
 
  private:
   class StreamClient;
@@ -124,6 +130,9 @@ class LoaderObject final : public ContainerObject, public LoadSink, public Loade
   // content movie for the URL, the lifecycle's new generation.
   void beginLoad(bool withStream, ApplicationDomainObject* domain, const std::string& url);
   void setApplicationDomain(ApplicationDomainObject* domain);
+  // A loader that is an inline image of a text field: once its content is
+  // ready the field lays the image out again at the content's size.
+  void relayoutTextImage();
   // The current load's content movie when the generation is current.
   LoaderContentMovie* currentMovie(uint32_t generation);
   // One intake step of the current movie (its bytes, its end); a first

@@ -12,8 +12,10 @@
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/display/DisplayObjectClasses.h"
 #include "player/classes/loading/ApplicationDomainClasses.h"
+#include "player/classes/loading/LoaderClasses.h"
 #include "player/classes/loading/LoadingSecurity.h"
 #include "player/classes/system/SandboxBridge.h"
+#include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
 #include "vm/core/runtime/DomainEnv.h"
 #include "vm/core/strings/String.h"
@@ -325,9 +327,14 @@ ScriptObject* LoaderInfoObject::loader() {
   return checkedSide(pair.loaderSide, m_loader ? m_loaderObject : nullptr, "LoaderInfo.loader");
 }
 
+player::SecurityContext* LoaderInfoObject::contentCreatorContext() const {
+  return m_loader ? m_loader->contentContext() : creationSecurityContext();
+}
+
 ScriptObject* LoaderInfoObject::content() {
   const SecurityPair pair = securityPair();
-  ScriptObject* result = m_loader ? m_loader->loadedContent() : nullptr;
+  // Without a loader: the described movie's root object.
+  ScriptObject* result = m_loader ? m_loader->loadedContent() : m_contentObject;
   return checkedSide(pair.contentSide, result, "LoaderInfo.content");
 }
 
@@ -474,10 +481,14 @@ ScriptObject* LoaderInfoClass::getLoaderInfoByDefinition(Atom object) {
                            core()->newStringFromUtf8WithLength(security.url(caller)),
                            core()->newStringFromUtf8WithLength(security.url(ownerContext)));
   }
-  // Loaded movies run no code, so no top level belongs to one and no
-  // loader's contentLoaderInfo answers; the root movie's display objects
-  // carry no LoaderInfo of their own yet.
-  return nullptr;
+  // The movie the object's top level belongs to: its loader's
+  // contentLoaderInfo, else the LoaderInfo of the root it plays on.
+  player::ScriptPlayer* movie = owner->ownerMovie();
+  if (!movie) return nullptr;
+  if (LoaderObject* loader = LoaderObject::ofContentMovie(movie)) return loader->contentLoaderInfo();
+  PlayerAvmCore* player = PlayerAvmCore::of(core());
+  DisplayObject* root = DisplayObject::rootOfMovie(player->player(), movie);
+  return root ? root->rootLoaderInfo(player->movieDomainEnv(movie)) : nullptr;
 }
 
 }  // namespace velmora

@@ -76,6 +76,12 @@ class LoaderInfoObject final : public EventDispatcherObject {
   // "ioError" with the id and the loader's URL.
   void reportIOError(int32_t id);
   bool ready() const { return m_ready; }
+  // The Loader that owns this LoaderInfo, or null (a root's).
+  ScriptObject* owningLoader() const { return m_loader ? m_loaderObject : nullptr; }
+  // The security context of the code that made the described content: its
+  // loader's content side, or for a root's LoaderInfo the code it was made
+  // under.
+  player::SecurityContext* contentCreatorContext() const;
   // The described movie: the handle's while it lives, else none.
   player::ScriptPlayer* currentMovie();
 
@@ -166,8 +172,8 @@ class LoaderInfoClass final : public PlayerClassClosure {
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
   // Null unless a debugger runs; then ArgumentError #1508 for a value that
   // is no object, SecurityError #2119 for code outside the local trusted
-  // sandbox, and the LoaderInfo of the movie the object's top level belongs
-  // to, when one is known.
+  // sandbox; then the LoaderInfo of the movie the object's top level
+  // belongs to (its loader's, else that of the root it plays on), or null.
   ScriptObject* getLoaderInfoByDefinition(Atom object);
 };
 

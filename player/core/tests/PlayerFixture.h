@@ -531,6 +531,7 @@ class TestPlayer : public CorePlayer {
   using CorePlayer::m_renderMode;
   using CorePlayer::m_renderTimeAverage;
   using CorePlayer::m_resetting;
+  using CorePlayer::m_rootPlayer;
   using CorePlayer::m_rootStarted;
   using CorePlayer::m_scriptTimeAverage;
   using CorePlayer::m_shuttingDown;

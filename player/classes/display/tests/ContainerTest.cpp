@@ -2,10 +2,12 @@
 // (the stage, a parent P, the container C with children a, b and c, and a
 // grandchild g under a) and shows what it threw and C's children after it;
 // a refused call leaves them as they were. Then the security filter of the
-// accessors and the objects without script object or security context.
+// accessors and the objects without script object or security context, and
+// the objects under a point.
 #include <functional>
 #include <map>
 
+#include "player/classes/display/GraphicsClasses.h"
 #include "player/classes/display/tests/DisplayFixture.h"
 #include "player/security/SecurityContext.h"
 
@@ -155,6 +157,75 @@ TEST_F(ContainerTest, AccessorsFilterChildrenOfOtherSecurityDomains) {
     EXPECT_EQ(error([&] { EXPECT_EQ(t.c->removeChildAt(5), nullptr); }), "");
     EXPECT_EQ(t.c->numChildren(), 6) << "the refused and the unanswered children stay";
     EXPECT_EQ(contextless->securityContext(), nullptr);
+  });
+}
+
+// The objects under a stage point: every object of the container's subtree
+// whose shape is hit, in hit order (parents before their children, higher
+// depths later), the point truncated to whole pixels; objects of code the
+// running code may not reach are left out and reported; a container off
+// the list finds nothing; a null point is #2007.
+TEST_F(ContainerTest, ObjectsUnderAPointAreTheHitsTheRunningCodeMayReach) {
+  player::SecurityContext* own = security().remote(0);
+  player::SecurityContext* other = security().remote(1);
+  // The shapes' edges are built for the hit test: the list draws 1:1.
+  host.raster.edges = &gc->heap()->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
+  inCore([&] {
+    stageNode()->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
+    list->computeStageMatrix({0, 100 * 20, 0, 100 * 20}, {0, 100, 0, 100}, 0, player::kShowAll);
+    auto code = runAs(own);
+    player::MATRIX identity;
+    player::matrixSetFloatScale(1.0f, 1.0f, &identity);
+    // A square of the side in pixels at the origin of its node.
+    auto square = [&](player::SObject* parent, double side) {
+      ContainerObject* made = object(parent);
+      made->coreObject()->setMatrix(identity);
+      GraphicsObject* g = pin(createGraphicsFor(made));
+      g->beginFill(0xFF0000, 1);
+      g->drawRect(0, 0, side, side);
+      g->endFill();
+      return made;
+    };
+    ContainerObject* container = object(stageNode());
+    container->coreObject()->setMatrix(identity);
+    ContainerObject* big = square(container->coreObject(), 40);
+    ContainerObject* small = square(big->coreObject(), 10);
+    ContainerObject* above = square(container->coreObject(), 20);
+    ContainerObject* foreign = nullptr;
+    {
+      auto theirs = runAs(other);
+      foreign = square(container->coreObject(), 30);
+    }
+    auto under = [&](double x, double y) {
+      std::vector<ScriptObject*> out;
+      ScriptObject* point = pin(top->constructWithSignature(top->getClassById(p::cls::Point), x, y));
+      ArrayObject* found = container->getObjectsUnderPoint(point);
+      for (uint32_t i = 0; i < found->getLength(); ++i)
+        out.push_back(static_cast<ScriptObject*>(atomPtr(found->getUintProperty(i))));
+      return out;
+    };
+    auto inaccessible = [&](double x, double y) {
+      ScriptObject* point = pin(top->constructWithSignature(top->getClassById(p::cls::Point), x, y));
+      return bool(container->areInaccessibleObjectsUnderPoint(point));
+    };
+    EXPECT_EQ(under(5, 5), (std::vector<ScriptObject*>{big, small, above}));
+    EXPECT_TRUE(inaccessible(5, 5)) << "the foreign square lies there too";
+    EXPECT_EQ(under(15.9, 5), (std::vector<ScriptObject*>{big, above})) << "15.9 is pixel 15";
+    EXPECT_EQ(under(35, 35), (std::vector<ScriptObject*>{big}));
+    EXPECT_FALSE(inaccessible(35, 35));
+    EXPECT_EQ(under(50, 50), (std::vector<ScriptObject*>{}));
+    {
+      auto theirs = runAs(other);
+      EXPECT_EQ(under(25, 25), (std::vector<ScriptObject*>{foreign}));
+      EXPECT_TRUE(inaccessible(25, 25));
+    }
+    EXPECT_EQ(error([&] { container->getObjectsUnderPoint(nullptr); }), "TypeError 2007: 2007:point||");
+    EXPECT_EQ(error([&] { container->areInaccessibleObjectsUnderPoint(nullptr); }),
+              "TypeError 2007: 2007:point||");
+    ContainerObject* off = object();
+    square(off->coreObject(), 40);
+    ScriptObject* origin = pin(top->constructWithSignature(top->getClassById(p::cls::Point), 5.0, 5.0));
+    EXPECT_EQ(off->getObjectsUnderPoint(origin)->getLength(), 0u) << "off the list";
   });
 }
 

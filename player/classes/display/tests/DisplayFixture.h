@@ -58,7 +58,10 @@ struct FakeDisplaySeams : DisplayScriptSeams {
     made.init(nullptr, id, kind, 0);
     return &made;
   }
-  int32_t loadedContentCode(player::SObject*) override { return contentCode; }
+  // The code a test gives, else the player's own answer.
+  int32_t loadedContentCode(player::SObject* node) override {
+    return contentCode ? contentCode : DisplayScriptSeams::loadedContentCode(node);
+  }
   // The context menu's queries: one query answers true, the link records
   // its position.
   bool focusedTextQuery(player::DisplayList*, TextQuery query) override { return query == trueQuery; }
@@ -124,8 +127,9 @@ struct DisplayOperations : ArgumentTexts {
 };
 
 // The display host of the tests' list: movies run ActionScript 3, a
-// button node's state objects are its SimpleButton's, and a node going
-// tells the player, as the program's host does.
+// button node's state objects are its SimpleButton's, a container a button
+// shows has its timelines reset, a timeline child leaving clears its name's
+// variable, and a node going tells the player, as the program's host does.
 struct DisplayTestHost : player::ListTargetHost {
   void forgetObject(player::SObject* object) override {
     if (corePlayer) corePlayer->forgetObject(object);
@@ -141,6 +145,8 @@ struct DisplayTestHost : player::ListTargetHost {
   int32_t buttonStateObjects(player::SObject* button, bool localMode, player::SObject** out) override {
     return SimpleButtonObject::stateNodes(button, localMode, out);
   }
+  void restartContainer(player::SObject* container) override { ContainerObject::restartNode(container); }
+  void timelineChildUnlinking(player::SObject* object) override { DisplayObject::clearTimelineName(object); }
 };
 
 class DisplayTest : public EventTestWith<DisplayOperations> {

@@ -298,7 +298,8 @@ TEST_F(DisplayTest, ScriptMadeObjectsShareTheMoviesScriptSprite) {
 }
 
 // A removed child named by the timeline stops being the value of its
-// parent's property of that name; a generated name leaves the parent alone.
+// parent's property of that name, whether script or the timeline removes
+// it; a generated name leaves the parent alone.
 TEST_F(DisplayTest, ARemovedNamedChildClearsTheParentsProperty) {
   inCore([&] {
     ClassClosure* clip = top->getClassById(p::cls::MovieClip);
@@ -318,6 +319,13 @@ TEST_F(DisplayTest, ARemovedNamedChildClearsTheParentsProperty) {
     EXPECT_EQ(error([&] { parent->removeChild(generated); }), "");
     EXPECT_EQ(top->getPublicProperty(parent->asAtom(), "ball"), kNullObjectAtom);
     EXPECT_EQ(top->getPublicProperty(parent->asAtom(), "instance3"), generated->asAtom());
+    // The timeline's own removal at a depth clears it through the list.
+    DisplayObject* wheel = object<DisplayObject>(parent->coreObject(), p::cls::DisplayObject);
+    wheel->setName(str("wheel"));
+    wheel->coreObject()->setFlags(player::kActionScript3Timeline);
+    top->setPublicProperty(parent->asAtom(), "wheel", wheel->asAtom());
+    ASSERT_TRUE(list->removeObjectAtDepth(parent->coreObject(), wheel->coreObject()->depth(), nullptr));
+    EXPECT_EQ(top->getPublicProperty(parent->asAtom(), "wheel"), kNullObjectAtom);
   });
 }
 

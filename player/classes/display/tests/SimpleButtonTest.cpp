@@ -2,8 +2,9 @@
 // from a DefineButton2's records (a record of two states makes two
 // objects; one record shows its object, two a Sprite holding them in
 // depth order, none an empty Sprite), the state setters against the state
-// the core shows, the shared sound transform, tabEnabled, and records cut
-// before their terminator.
+// the core shows, a clip shown as a state reset to its first frame, the
+// shared sound transform, tabEnabled, and records cut before their
+// terminator.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,7 +19,8 @@ namespace {
 
 namespace mw = moviewriter;
 
-constexpr uint16_t kFirstSprite = 1, kSecondSprite = 2, kButton = 3, kCutButton = 4, kMenuButton = 5;
+constexpr uint16_t kFirstSprite = 1, kSecondSprite = 2, kButton = 3, kCutButton = 4, kMenuButton = 5,
+                   kTwoFrames = 6;
 
 std::vector<uint8_t> buttonMovie() {
   mw::Movie m(10, mw::Rect{0, 4000, 0, 4000}, 12.0);
@@ -44,6 +46,10 @@ std::vector<uint8_t> buttonMovie() {
   cut.body.pop_back();
   m.add(cut);
   m.add(mw::defineButton2(kMenuButton, {}, true));
+  mw::Timeline twoFrames;
+  twoFrames.showFrame();
+  twoFrames.showFrame();
+  m.defineSprite(twoFrames, kTwoFrames);
   m.showFrame();
   return m.fws();
 }
@@ -132,6 +138,22 @@ TEST_F(SimpleButtonTest, SettersShowTheirStateOnlyWhereItIsShown) {
     EXPECT_EQ(shown(b), before);
     b->setUpState(nullptr);
     EXPECT_EQ(shown(b), nullptr);
+  });
+}
+
+// A clip the button shows as a state goes back to its first frame, stopped.
+TEST_F(SimpleButtonTest, AClipShownAsAStateIsResetToItsFirstFrame) {
+  run([&] {
+    SimpleButtonObject* b = button();
+    player::SObject* clipNode = node(player::kSpriteCharacter);
+    clipNode->setCharacter(movie->findCharacter(kTwoFrames));
+    spriteTimeline(kTwoFrames, clipNode);
+    auto* clip = adopt<MovieClipObject>(clipNode, p::cls::MovieClip);
+    clip->gotoAndStop(core->intToAtom(2), nullptr);
+    ASSERT_EQ(clip->currentFrame(), 2);
+    b->setUpState(clip);
+    EXPECT_EQ(shown(b), clipNode);
+    EXPECT_EQ(clip->currentFrame(), 1);
   });
 }
 

@@ -34,8 +34,10 @@
 #include "player/classes/display/tests/DisplayFixture.h"
 #include "player/classes/loading/AVM1MovieClasses.h"
 #include "player/classes/loading/ApplicationDomainClasses.h"
+#include "player/classes/loading/LoaderInfoClasses.h"
 #include "player/classes/net/URLRequestClasses.h"
 #include "player/core/CorePlayer.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/Shape.h"
@@ -218,6 +220,23 @@ class LoaderTest : public DisplayTest {
     EXPECT_EQ(info->width(), 13);
     EXPECT_EQ(info->height(), 7);
   }
+  // A script object of the stage node, the root the root movie's objects share.
+  ContainerObject* stageObject() {
+    ClassClosure* cls = top->getClassById(p::cls::DisplayObjectContainer);
+    VTable* ivtable = cls->instanceVTable();
+    auto* made = pin(ScriptObject::createSized<ContainerObject>(ivtable, ivtable, cls->prototypePtr()));
+    made->bindCoreObject(stageNode());
+    return made;
+  }
+  // What script reads as the object's loaderInfo (null as nullptr).
+  ScriptObject* loaderInfoOf(ScriptObject* object) {
+    Atom got = kUndefinedAtom;
+    EXPECT_EQ(error([&] { got = top->getPublicProperty(object->asAtom(), "loaderInfo"); }), "");
+    return atomIsNull(got) ? nullptr : static_cast<ScriptObject*>(atomPtr(got));
+  }
+  void addChild(ScriptObject* parent, ScriptObject* child) {
+    ASSERT_EQ(error([&] { top->callMethodWithSignature(parent->asAtom(), "addChild", child); }), "");
+  }
   ApplicationDomainObject* loadedDomain(LoaderObject* loader) {
     auto* info = static_cast<LoaderInfoObject*>(loader->contentLoaderInfo());
     return static_cast<ApplicationDomainObject*>(info->applicationDomain());
@@ -398,6 +417,7 @@ TEST_F(LoaderTest, AWrittenMovieIsShownAsTheOnlyChild) {
     EXPECT_EQ(info->swfVersion(), 10u);
     EXPECT_EQ(info->bytesTotal(), uint32_t(bytes.size()));
     EXPECT_EQ(info->content(), content);
+    EXPECT_EQ(static_cast<ContainerObject*>(content)->numChildren(), 1) << "the first frame placed its shape";
 
     // A second load replaces the first: one "unload", then the new load's events.
     log->clear();
@@ -509,6 +529,41 @@ TEST_F(LoaderTest, LoaderInfoReadByScriptThroughLoads) {
   });
 }
 
+// With a debugger, getLoaderInfoByDefinition answers local trusted code
+// with the LoaderInfo of the movie the object's top level belongs to: for
+// the root movie, its root's own.
+TEST_F(LoaderTest, GetLoaderInfoByDefinitionAnswersTheTopLevelsMovie) {
+  player::SecurityContext* trusted = security().make("file:///m/a.swf");
+  ASSERT_EQ(trusted->sandboxType(), player::kSandboxLocalTrusted);
+  ASSERT_TRUE(core->debugger());
+  inCore([&] {
+    auto code = runAs(trusted);
+    ContainerObject* root = stageObject();
+    ScriptObject* value = pin(top->constructWithSignature(top->objectClass()));
+    ClassClosure* infoClass = top->getClassById(p::cls::LoaderInfo);
+    auto byDefinition = [&] {
+      Atom got = kUndefinedAtom;
+      EXPECT_EQ(error([&] {
+                  got = top->callMethodWithSignature(infoClass->asAtom(), "getLoaderInfoByDefinition",
+                                                     AtomArgument{value->asAtom()});
+                }),
+                "");
+      return got;
+    };
+    EXPECT_EQ(byDefinition(), kNullObjectAtom) << "a top level of no movie";
+    // The top level's movie as the player's root movie.
+    player::MovieSeams none;
+    player::ScriptPlayer rootMovie(none);
+    player::ScriptPlayer* const savedRoot = player->m_rootPlayer;
+    player::ScriptPlayer* const savedOwner = top->ownerMovie();
+    player->m_rootPlayer = &rootMovie;
+    top->setOwnerMovie(&rootMovie);
+    EXPECT_EQ(byDefinition(), loaderInfoOf(root)->asAtom());
+    top->setOwnerMovie(savedOwner);
+    player->m_rootPlayer = savedRoot;
+  });
+}
+
 // unloadAndStop stops the content and asks for a collection only when told.
 TEST_F(LoaderTest, UnloadAndStopRequestsACollectionOnlyWhenAsked) {
   const Bytes bytes = writtenMovie();
@@ -611,6 +666,44 @@ TEST_F(LoaderTest, HeldContentKeepsItsMovieAndLoaderThroughCollections) {
       EXPECT_EQ(top->getPublicProperty(content->asAtom(), "currentFrame"), core->intToAtom(1));
     });
   }
+}
+
+// Script that keeps only an image's BitmapData keeps its pixels: once the
+// content is unloaded the Bitmap and the loader go in the collections, and
+// the data still reads ImageMagick's decode.
+TEST_F(LoaderTest, ALoadedImagesBitmapDataKeepsItsPixelsWithoutItsBitmap) {
+  Bytes rgba;
+  const Bytes png = magickPng("image.png", &rgba);
+  void* weak[2] = {};
+  gc::GCRoot root(gc, weak, sizeof weak);
+  BitmapDataObject* data = nullptr;
+  inCore([&] {
+    auto code = runAs(ownContext);
+    LoaderObject* loader = newLoader(false);
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(png)), "");
+    auto* bitmap = dynamic_cast<BitmapObject*>(loader->content());
+    ASSERT_TRUE(bitmap);
+    data = pin(static_cast<BitmapDataObject*>(bitmap->bitmapData()));
+    weak[0] = gc::GC::getWeakRef(bitmap);
+    weak[1] = gc::GC::getWeakRef(loader);
+    ASSERT_EQ(error([&] { loader->unload(false, false); }), "");
+  });
+  inCore([&] { collect(); });
+  EXPECT_EQ(static_cast<gc::GCWeakRef*>(weak[0])->get(), nullptr) << "nothing holds the Bitmap";
+  EXPECT_EQ(static_cast<gc::GCWeakRef*>(weak[1])->get(), nullptr) << "nor the loader";
+  inCore([&] {
+    auto code = runAs(ownContext);
+    ASSERT_EQ(data->width(), 13);
+    Bytes read;
+    for (int32_t y = 0; y < 7; ++y) {
+      for (int32_t x = 0; x < 13; ++x) {
+        const uint32_t argb = data->getPixel32(x, y);
+        read.insert(read.end(),
+                    {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)});
+      }
+    }
+    EXPECT_EQ(read, rgba);
+  });
 }
 
 // The classic movie's bridge is never available here: call and addCallback
@@ -734,6 +827,128 @@ TEST_F(LoaderTest, TheUncaughtErrorDispatchersAreOneObjectEach) {
     EXPECT_EQ(read(info), ofInfo);
     EXPECT_EQ(read(loader), ofLoader);
   });
+}
+
+// loaderInfo: the root movie's objects share the root's own LoaderInfo
+// (made once, no loader, the root as its content); a loaded movie's objects
+// and a loaded image's Bitmap answer their loader's contentLoaderInfo while
+// the Loader itself answers the root's; content its loader let go of, and
+// an object under no root, answer null.
+TEST_F(LoaderTest, DisplayObjectsAnswerTheLoaderInfoOfTheirRootsMovie) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    ContainerObject* root = stageObject();
+    ContainerObject* child = object<ContainerObject>(stageNode());
+    ScriptObject* rootInfo = loaderInfoOf(child);
+    ASSERT_TRUE(rootInfo);
+    EXPECT_TRUE(top->isInstanceOfClassId(rootInfo->asAtom(), p::cls::LoaderInfo));
+    EXPECT_EQ(loaderInfoOf(root), rootInfo) << "one LoaderInfo for the root";
+    EXPECT_EQ(loaderInfoOf(child), rootInfo);
+    EXPECT_EQ(top->getPublicProperty(rootInfo->asAtom(), "loader"), kNullObjectAtom);
+    EXPECT_EQ(top->getPublicProperty(rootInfo->asAtom(), "content"), root->asAtom());
+    EXPECT_TRUE(top->isInstanceOfClassId(top->getPublicProperty(rootInfo->asAtom(), "applicationDomain"),
+                                         p::cls::ApplicationDomain));
+    EXPECT_EQ(loaderInfoOf(object<ContainerObject>()), nullptr) << "on no root";
+
+    LoaderObject* loader = newLoader();
+    addChild(root, loader);
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(writtenMovie())), "");
+    auto* content = static_cast<DisplayObject*>(loader->content());
+    ASSERT_TRUE(content);
+    ContainerObject* inside = object<ContainerObject>(content->coreObject());
+    EXPECT_EQ(loaderInfoOf(content), loader->contentLoaderInfo());
+    EXPECT_EQ(loaderInfoOf(inside), loader->contentLoaderInfo());
+    EXPECT_EQ(loaderInfoOf(loader), rootInfo) << "the Loader stands in the root movie";
+    EXPECT_EQ(top->getPublicProperty(loaderInfoOf(inside)->asAtom(), "loader"), loader->asAtom());
+
+    pin(content);
+    ASSERT_EQ(error([&] { loader->unload(false, false); }), "");
+    EXPECT_EQ(loaderInfoOf(inside), nullptr) << "the unloaded movie belongs to no loader";
+
+    // A loaded image's Bitmap roots its content too.
+    Bytes rgba;
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(magickPng("image.png", &rgba))), "");
+    ASSERT_TRUE(loader->content());
+    EXPECT_EQ(loaderInfoOf(loader->content()), loader->contentLoaderInfo());
+  });
+}
+
+// The player's own uncaught-error offer runs over real loads: a movie
+// loaded into a movie that a Loader of the root movie loaded. Capture runs
+// from the root's LoaderInfo inwards, the failing movie's LoaderInfo is the
+// target, bubble runs back out; preventDefault handles the error; a Loader
+// whose code may not reach the failing movie is left out with its content's
+// LoaderInfo, and the path ends there.
+TEST_F(LoaderTest, TheUncaughtErrorOfferRunsOverTheLoadersOfNestedLoads) {
+  player::SecurityContext* outer = security().make("http://movies.example/outer.swf");
+  player::SecurityContext* failing = security().make("http://movies.example/inner.swf");
+  player::SecurityContext* foreign = security().remote(3);
+  // Outside the loop: the first round's listeners stay registered.
+  std::vector<std::string> heard;
+  for (const bool foreignMiddle : {false, true}) {
+    SCOPED_TRACE(foreignMiddle ? "a foreign middle loader" : "one site");
+    heard.clear();
+    bool handled = false;
+    inCore([&] {
+      auto code = runAs(outer);
+      ContainerObject* root = stageObject();
+      LoaderObject* middle = nullptr;
+      ScriptObject* middleContent = nullptr;
+      {
+        auto made = runAs(foreignMiddle ? foreign : outer);
+        middle = newLoader();
+        ASSERT_EQ(call(middle, "loadBytes", byteArray(writtenMovie())), "");
+        middleContent = middle->content();
+      }
+      addChild(root, middle);
+      LoaderObject* inner = newLoader();
+      addChild(middleContent, inner);
+      ASSERT_EQ(call(inner, "loadBytes", byteArray(writtenMovie())), "");
+      // Loaded movies run no code, so no context of the player names the
+      // inner movie: the failing context is given its root.
+      failing->setDisplayRoot(static_cast<DisplayObject*>(inner->content())->coreObject());
+
+      auto hear = [&](ScriptObject* owner, const std::string& name) {
+        const Atom events = top->getPublicProperty(owner->asAtom(), "uncaughtErrorEvents");
+        auto* dispatcher = static_cast<EventDispatcherObject*>(atomPtr(events));
+        for (const bool capture : {true, false}) {
+          dispatcher->addEventListener(str("uncaughtError"),
+                                       listener([&heard, name](EventObject* e) {
+                                         heard.push_back(name + "@" + std::to_string(e->eventPhase()));
+                                       })->asAtom(),
+                                       capture, 0, false);
+        }
+      };
+      hear(loaderInfoOf(root), "root.info");
+      hear(middle, "middle.loader");
+      hear(middle->contentLoaderInfo(), "middle.info");
+      hear(inner, "inner.loader");
+      hear(inner->contentLoaderInfo(), "inner.info");
+      auto offer = [&] {
+        return operations.PlayerCoreOperations::offerUncaughtError(*core, top, failing,
+                                                                   str("boom")->asAtom());
+      };
+      EXPECT_TRUE(offer()) << "nobody prevented the default";
+      static_cast<EventDispatcherObject*>(
+          atomPtr(top->getPublicProperty(inner->contentLoaderInfo()->asAtom(), "uncaughtErrorEvents")))
+          ->addEventListener(str("uncaughtError"),
+                             listener([](EventObject* e) { e->preventDefault(); })->asAtom(), false, 0,
+                             false);
+      const size_t before = heard.size();
+      handled = !offer();
+      heard.resize(before);
+      failing->setDisplayRoot(nullptr);
+    });
+    EXPECT_TRUE(handled) << "preventDefault at the target handles the error";
+    if (foreignMiddle) {
+      // The withheld loader ends the path: nothing outside it hears.
+      EXPECT_EQ(heard, (std::vector<std::string>{"inner.loader@1", "inner.info@2", "inner.loader@3"}));
+    } else {
+      EXPECT_EQ(heard, (std::vector<std::string>{"root.info@1", "middle.info@1", "middle.loader@1",
+                                                 "inner.loader@1", "inner.info@2", "inner.loader@3",
+                                                 "middle.info@3", "middle.loader@3", "root.info@3"}));
+    }
+  }
 }
 
 // LoaderInfo.dispatchEvent refuses with 2118 and no listener hears the event.
