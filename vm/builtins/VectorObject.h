@@ -112,6 +112,10 @@ class TypedVectorObject : public VectorBaseObject {
 
   // The element as stored (index < length).
   T elementAt(uint32_t index) const { return m_data[index]; }
+  // Stores a value of the element type as it is (index < length): the
+  // native path of bulk copies, which would otherwise box every uint or
+  // Number that does not fit an integer atom.
+  void setElementAt(uint32_t index, T value);
 
   // ---- the element-moving natives ----
   // RangeError 1126 when fixed (also with no values); the values appended
