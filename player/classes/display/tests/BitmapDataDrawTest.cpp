@@ -1,15 +1,19 @@
-// BitmapData.draw of display objects: the draw-access decision comes from
-// the class's policy (a double here), a refused port reaches script as
-// SecurityError #2156 naming the port, the scheme and the caller, and
-// without a policy nothing of a display object is read.
+// BitmapData in a player's display world: draw of display objects, whose
+// draw-access decision comes from the class's policy (a double here), a
+// refused port reaching script as SecurityError #2156 naming the port, the
+// scheme and the caller, and nothing of a display object read without a
+// policy; and a class linked to a library bitmap showing its pixels.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "player/classes/core/SymbolClassTable.h"
 #include "player/classes/display/BitmapDataClasses.h"
 #include "player/classes/display/tests/DisplayFixture.h"
 #include "player/classes/display/tests/MemoryRasterPlayer.h"
+#include "player/display/CharacterDefinition.h"
 #include "player/display/DrawAccess.h"
+#include "player/movie/BitmapTags.h"
 
 namespace velmora::test {
 namespace {
@@ -70,6 +74,33 @@ TEST_F(BitmapDataDrawTest, TheClassPolicyDecidesWhetherADisplayObjectIsRead) {
     EXPECT_EQ(b->getPixel32(0, 0), 0u) << "an empty container draws nothing";
     bitmapClass()->setDrawAccessPolicy(nullptr);
   });
+}
+
+// The constructor of a class bound to a bitmap symbol ignores its size:
+// the bitmap shows the symbol's pixels, and gets its own copy when first
+// written.
+TEST_F(BitmapDataDrawTest, AClassLinkedToABitmapSymbolSharesItsPixels) {
+  player::CharacterDefinition* library = player::CharacterDefinition::create();
+  library->init(nullptr, 7, player::kBitmapCharacter, 0);
+  auto* holder = new player::BitmapCharacterPart();
+  ASSERT_TRUE(holder->core.allocateBits(render::kBitmap32Bit, 4, 3, nullptr, false, true));
+  library->kindData.bitmap.bitmap = holder;
+  run([&] {
+    top->addMovie(player::test::asMovie(&movie));
+    SymbolClassTable* table = top->newSymbolClassTable(player::test::asMovie(&movie));
+    table->bind(library, bitmapClass());
+    BitmapDataObject* b = bitmap();
+    table->unbind(library);
+    EXPECT_EQ(b->width(), 4);
+    EXPECT_EQ(b->height(), 3);
+    EXPECT_NE(b->bitmapCore()->source, nullptr) << "shared, not copied";
+    b->setPixel32(0, 0, 0xFF123456u);
+    EXPECT_EQ(b->getPixel32(0, 0), 0xFF123456u);
+    EXPECT_EQ(b->bitmapCore()->source, nullptr) << "a pixel of its own after the write";
+    EXPECT_EQ(bitmap()->height(), 4) << "unbound, the class takes its size";
+    b->dispose();
+  });
+  player::CharacterDefinition::destroy(library, nullptr);
 }
 
 }  // namespace
