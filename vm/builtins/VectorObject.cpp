@@ -486,9 +486,9 @@ void TypedVectorObject<T>::reverse() {
 }
 
 template <class T>
-void TypedVectorObject<T>::setElementAt(uint32_t index, T value) {
-  PLUMO_DCHECK(index < getLength());
-  storeConverted(index, value);
+void TypedVectorObject<T>::setElementsAt(uint32_t index, std::span<const T> values) {
+  PLUMO_DCHECK(index <= getLength() && values.size() <= getLength() - index);
+  for (size_t i = 0; i < values.size(); ++i) storeConverted(index + uint32_t(i), values[i]);
 }
 
 template class TypedVectorObject<int32_t>;

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "base/Check.h"
 #include "library/player/playerAbc.h"
@@ -306,12 +310,19 @@ void BitmapDataObject::readVector(ScriptObject* vector, int32_t x, int32_t y, in
   const player::SRECT r = clippedArea(*core.canvas, x, y, width, height);
   UIntVectorObject& v = areaVector(top, vector, r);
   if (!render::rectHasArea(r)) return;
-  // Stored as uints: an atom would box every pixel with an alpha of 0x10
-  // or more.
+  // Stored as uints, a row at a time: an atom would box every pixel with
+  // an alpha of 0x10 or more.
+  const bool premultiplied = core.canvas->formatCode() == render::kFormat32Premultiplied;
+  std::vector<uint32_t> words(size_t(r.xmax - r.xmin));
   uint32_t i = 0;
   for (int32_t row = r.ymin; row < r.ymax; ++row) {
-    for (int32_t column = r.xmin; column < r.xmax; ++column)
-      v.setElementAt(i++, render::bitmapGetPixel32(core, column, row));
+    const uint32_t* p = core.pixel(r.xmin, row);
+    for (uint32_t& word : words) {
+      word = premultiplied ? player::unpremultiplyColor(player::SRGB::fromWord(*p)).word() : *p;
+      ++p;
+    }
+    v.setElementsAt(i, words);
+    i += uint32_t(words.size());
   }
 }
 
@@ -591,7 +602,7 @@ ScriptObject* BitmapDataObject::histogram(ScriptObject* hRect) {
   ObjectVectorObject* result = vectors->newVector(numbers, 4);
   for (uint32_t channel = 0; channel < 4; ++channel) {
     DoubleVectorObject* counters = numbers->newVector(256);
-    for (uint32_t i = 0; i < 256; ++i) counters->setElementAt(i, counts[channel * 256 + i]);
+    counters->setElementsAt(0, std::span<const double>(counts).subspan(channel * 256, 256));
     result->storeElement(channel, counters->asAtom());
   }
   return result;
