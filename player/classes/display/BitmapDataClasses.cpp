@@ -704,7 +704,10 @@ void BitmapDataObject::draw(ScriptObject* source, ScriptObject* matrix, ScriptOb
       render::BitmapDataCore::release(copy, nullptr);
       top->throwErrorOfClass(ErrorClass::kError, kSystemOutOfMemory);
     }
-    player::drawBitmapIntoBitmap(&core, copy ? copy : from, params, clip, smoothing != 0, q);
+    // The raster context is attached to what of the clip lies on the canvas.
+    player::SRECT onCanvas;
+    player::rectIntersect(clip, wholeRect(core), &onCanvas);
+    player::drawBitmapIntoBitmap(&core, copy ? copy : from, params, onCanvas, smoothing != 0, q);
     if (copy) render::BitmapDataCore::release(copy, nullptr);
     return;
   }

@@ -527,8 +527,20 @@ TEST_F(BitmapDataClassesTest, DrawOfABitmapDataPlacesItThroughTheMatrix) {
     EXPECT_EQ(b->getPixel(3, 4), 0xFF0000u);
     EXPECT_EQ(b->getPixel(1, 3), 0u);
     EXPECT_EQ(b->getPixel(4, 3), 0u);
-    b->draw(b, nullptr, nullptr, nullptr, rectangle(0, 0, 6, 6), false);  // onto itself, unchanged
+    b->draw(b, nullptr, nullptr, nullptr, rectangle(-1e6, -1e6, 2e6, 2e6), false);  // onto itself, unchanged
     EXPECT_EQ(b->getPixel(2, 3), 0xFF0000u);
+    EXPECT_EQ(b->getPixel(0, 0), 0u);
+    b->draw(red, nullptr, nullptr, nullptr, rectangle(1, 0, 5, 5), false);
+    EXPECT_EQ(b->getPixel(1, 1), 0xFF0000u);
+    EXPECT_EQ(b->getPixel(0, 1), 0u) << "outside the clip";
+
+    BitmapDataObject* grey = make(2, 2, false, 0xFF808080u);
+    ScriptObject* noRed = top->constructWithSignature(top->getClassById(p::cls::ColorTransform), 0.0, 1.0,
+                                                      1.0, 1.0, 0.0, 0.0, 255.0, 0.0);
+    grey->draw(red, nullptr, noRed, nullptr, rectangle(0, 0, 1, 1), false);
+    EXPECT_EQ(grey->getPixel(0, 0), 0x0000FFu) << "through the colour transform";
+    grey->draw(red, nullptr, nullptr, str("multiply"), rectangle(1, 0, 1, 1), false);
+    EXPECT_EQ(grey->getPixel(1, 0), 0x800000u) << "through the blend mode";
     EXPECT_EQ(error([&] { b->draw(nullptr, nullptr, nullptr, nullptr, nullptr, false); }),
               "ArgumentError 2005: 2005:0");
     EXPECT_EQ(errorOf([&] { b->draw(red, nullptr, nullptr, str("plain"), nullptr, false); }),
