@@ -730,8 +730,8 @@ void BitmapDataObject::draw(ScriptObject* source, ScriptObject* matrix, ScriptOb
 }
 
 uint64_t BitmapDataObject::byteSize() const {
-  const uint64_t pixels =
-      m_core && m_core->canvas ? uint64_t(m_core->width()) * uint64_t(m_core->height()) : 0;
+  // A core that still shows a library bitmap counts that bitmap's size.
+  const uint64_t pixels = m_core ? uint64_t(m_core->width()) * uint64_t(m_core->height()) : 0;
   return EventDispatcherObject::byteSize() + pixels * 4;
 }
 
