@@ -442,7 +442,8 @@ ScriptObject* BitmapDataObject::clone() {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   render::BitmapDataCore& core = checkedCore(true);
   auto* cls = static_cast<BitmapDataClass*>(top->getClassById(p::cls::BitmapData));
-  auto* made = static_cast<BitmapDataObject*>(top->constructWithSignature(cls, int32_t(1), int32_t(1)));
+  auto* made = dynamic_cast<BitmapDataObject*>(top->constructWithSignature(cls, int32_t(1), int32_t(1)));
+  PLUMO_CHECK(made);
   render::BitmapDataCore* copy = render::BitmapDataCore::cloneFrom(cls->rasterPlayer(), core);
   if (!copy->hasContent()) {
     render::BitmapDataCore::release(copy, nullptr);
