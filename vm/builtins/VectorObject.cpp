@@ -14,6 +14,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "base/Check.h"
 #include "base/NumberParsing.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/alloc/SystemMemory.h"
@@ -482,6 +483,12 @@ void TypedVectorObject<T>::spliceHelper(uint32_t start, uint32_t insertCount, ui
 template <class T>
 void TypedVectorObject<T>::reverse() {
   std::reverse(m_data, m_data + m_length);
+}
+
+template <class T>
+void TypedVectorObject<T>::setElementsAt(uint32_t index, std::span<const T> values) {
+  PLUMO_DCHECK(index <= getLength() && values.size() <= getLength() - index);
+  for (size_t i = 0; i < values.size(); ++i) storeConverted(index + uint32_t(i), values[i]);
 }
 
 template class TypedVectorObject<int32_t>;

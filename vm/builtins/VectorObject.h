@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/objects/ScriptObject.h"
@@ -112,6 +113,10 @@ class TypedVectorObject : public VectorBaseObject {
 
   // The element as stored (index < length).
   T elementAt(uint32_t index) const { return m_data[index]; }
+  // Stores values of the element type as they are, from index on (index +
+  // values.size() <= length): the native path of bulk copies, which would
+  // otherwise box every uint or Number that does not fit an integer atom.
+  void setElementsAt(uint32_t index, std::span<const T> values);
 
   // ---- the element-moving natives ----
   // RangeError 1126 when fixed (also with no values); the values appended

@@ -1,5 +1,5 @@
 // Player block: the script-visible bitmap and the colour-channel constants.
-// The pixels and almost every operation are native; the compiled members are
+// The pixels and every operation are native; the compiled members are
 // the constructor (which hands its arguments to the private native ctor), the
 // rect getter and getVector/setVector, which clip a rectangle against the
 // bitmap and move its pixels through two private natives.
@@ -49,6 +49,7 @@ package plumo.display {
         private native function _getVector(v:Vector.<uint>, x:int, y:int, width:int, height:int):void;
         [Handler(member="BitmapDataObject::writeVector")]
         private native function _setVector(v:Vector.<uint>, x:int, y:int, width:int, height:int):void;
+        [Handler(member="BitmapDataObject::clone")]
         public native function clone():BitmapData;
         [Handler(member="BitmapDataObject::width")]
         public native function get width():int;
@@ -64,8 +65,10 @@ package plumo.display {
         public native function setPixel(x:int, y:int, color:uint):void;
         [Handler(member="BitmapDataObject::setPixel32")]
         public native function setPixel32(x:int, y:int, color:uint):void;
+        [Handler(member="BitmapDataObject::applyFilter")]
         public native function applyFilter(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                            filter:BitmapFilter):void;
+        [Handler(member="BitmapDataObject::colorTransform")]
         public native function colorTransform(rect:Rectangle, colorTransform:ColorTransform):void;
         [Handler(member="BitmapDataObject::compare")]
         public native function compare(otherBitmapData:BitmapData):Object;
@@ -78,16 +81,22 @@ package plumo.display {
                                           mergeAlpha:Boolean = false):void;
         [Handler(member="BitmapDataObject::dispose")]
         public native function dispose():void;
+        [Handler(member="BitmapDataObject::draw")]
         public native function draw(source:IBitmapDrawable, matrix:Matrix = null, colorTransform:ColorTransform = null,
                                     blendMode:String = null, clipRect:Rectangle = null, smoothing:Boolean = false):void;
         [Handler(member="BitmapDataObject::fillRect")]
         public native function fillRect(rect:Rectangle, color:uint):void;
+        [Handler(member="BitmapDataObject::floodFill")]
         public native function floodFill(x:int, y:int, color:uint):void;
+        [Handler(member="BitmapDataObject::generateFilterRect")]
         public native function generateFilterRect(sourceRect:Rectangle, filter:BitmapFilter):Rectangle;
+        [Handler(member="BitmapDataObject::getColorBoundsRect")]
         public native function getColorBoundsRect(mask:uint, color:uint, findColor:Boolean = true):Rectangle;
+        [Handler(member="BitmapDataObject::getPixels")]
         public native function getPixels(rect:Rectangle):ByteArray;
         [Handler(member="BitmapDataObject::setPixels")]
         public native function setPixels(rect:Rectangle, inputByteArray:ByteArray):void;
+        [Handler(member="BitmapDataObject::hitTest")]
         public native function hitTest(firstPoint:Point, firstAlphaThreshold:uint, secondObject:Object,
                                        secondBitmapDataPoint:Point = null, secondAlphaThreshold:uint = 1):Boolean;
         [Handler(member="BitmapDataObject::merge")]
@@ -97,12 +106,15 @@ package plumo.display {
         [Handler(member="BitmapDataObject::noise")]
         public native function noise(randomSeed:int, low:uint = 0, high:uint = 255, channelOptions:uint = 7,
                                      grayScale:Boolean = false):void;
+        [Handler(member="BitmapDataObject::paletteMap")]
         public native function paletteMap(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                           redArray:Array = null, greenArray:Array = null, blueArray:Array = null,
                                           alphaArray:Array = null):void;
+        [Handler(member="BitmapDataObject::perlinNoise")]
         public native function perlinNoise(baseX:Number, baseY:Number, numOctaves:uint, randomSeed:int,
                                            stitch:Boolean, fractalNoise:Boolean, channelOptions:uint = 7,
                                            grayScale:Boolean = false, offsets:Array = null):void;
+        [Handler(member="BitmapDataObject::pixelDissolve")]
         public native function pixelDissolve(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                              randomSeed:int = 0, numPixels:int = 0, fillColor:uint = 0):int;
         [Handler(member="BitmapDataObject::scroll")]
@@ -111,8 +123,11 @@ package plumo.display {
         public native function threshold(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                          operation:String, threshold:uint, color:uint = 0, mask:uint = 4294967295,
                                          copySource:Boolean = false):uint;
+        [Handler(member="BitmapDataObject::lock")]
         public native function lock():void;
+        [Handler(member="BitmapDataObject::unlock")]
         public native function unlock(changeRect:Rectangle = null):void;
+        [Handler(member="BitmapDataObject::histogram")]
         public native function histogram(hRect:Rectangle = null):Vector.<Vector.<Number>>;
     }
 }

@@ -5,23 +5,40 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "base/Check.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/display/DisplayObjectClasses.h"
+#include "player/classes/filters/BitmapFilterClasses.h"
+#include "player/classes/geom/GeometryConversions.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/BitmapDraw.h"
+#include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayObjectDraw.h"
+#include "player/display/DrawAccess.h"
+#include "player/movie/BitmapTags.h"
 #include "net/media/data/ByteArrayObject.h"
 #include "render/bitmap/BitmapDataCore.h"
 #include "render/bitmap/BitmapNoise.h"
 #include "render/bitmap/BitmapSearch.h"
 #include "render/bitmap/PixelCombine.h"
 #include "render/bitmap/PixelCopy.h"
+#include "render/filters/SurfaceFilter.h"
 #include "render/geometry/Color.h"
 #include "render/raster/Canvas.h"
+#include "render/raster/Composite.h"
 #include "render/raster/PixelFormats.h"
+#include "render/raster/REdge.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/VectorClass.h"
 #include "vm/core/errors/ErrorMessages.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
@@ -103,8 +120,14 @@ void BitmapDataObject::constructPixels(int32_t width, int32_t height, AotBool tr
                                        uint32_t fillColor) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   auto* cls = static_cast<BitmapDataClass*>(top->getClassById(p::cls::BitmapData));
-  render::BitmapDataCore* made = render::BitmapDataCore::createForBitmapData(
-      cls->rasterPlayer(), width, height, transparent != 0, fillColor);
+  // A class linked to a bitmap symbol shows the symbol's pixels; the
+  // arguments are not used then.
+  player::CharacterDefinition* linked = top->findInMovies(traits(), -1);
+  render::BitmapDataCore* made =
+      linked && linked->kind == player::kBitmapCharacter
+          ? render::BitmapDataCore::initForLibraryBitmap(cls->rasterPlayer(), player::bitmapCoreOf(linked))
+          : render::BitmapDataCore::createForBitmapData(cls->rasterPlayer(), width, height, transparent != 0,
+                                                        fillColor);
   if (!made->hasContent()) {
     render::BitmapDataCore::release(made, nullptr);
     top->throwErrorOfClass(ErrorClass::kArgumentError, kInvalidBitmapDataError);
@@ -291,11 +314,19 @@ void BitmapDataObject::readVector(ScriptObject* vector, int32_t x, int32_t y, in
   const player::SRECT r = clippedArea(*core.canvas, x, y, width, height);
   UIntVectorObject& v = areaVector(top, vector, r);
   if (!render::rectHasArea(r)) return;
-  AvmCore* avm = top->core();
+  // Stored as uints, a row at a time: an atom would box every pixel with
+  // an alpha of 0x10 or more.
+  const bool premultiplied = core.canvas->formatCode() == render::kFormat32Premultiplied;
+  std::vector<uint32_t> words(size_t(r.xmax - r.xmin));
   uint32_t i = 0;
   for (int32_t row = r.ymin; row < r.ymax; ++row) {
-    for (int32_t column = r.xmin; column < r.xmax; ++column)
-      v.setUintProperty(i++, avm->uintToAtom(render::bitmapGetPixel32(core, column, row)));
+    const uint32_t* p = core.pixel(r.xmin, row);
+    for (uint32_t& word : words) {
+      word = premultiplied ? player::unpremultiplyColor(player::SRGB::fromWord(*p)).word() : *p;
+      ++p;
+    }
+    v.setElementsAt(i, words);
+    i += uint32_t(words.size());
   }
 }
 
@@ -349,6 +380,364 @@ uint32_t BitmapDataObject::threshold(ScriptObject* sourceBitmapData, ScriptObjec
                                        premultipliedWord(color), mask, operation, copySource != 0));
   o.core.markRectChanged(render::copyTargetRect(o.at, o.rect));
   return matches;
+}
+
+namespace {
+
+// A colour compared with or written as stored words: premultiplied on a
+// transparent bitmap, as given on an opaque one.
+uint32_t searchWord(const render::BitmapDataCore& core, uint32_t argb) {
+  return core.canvas->formatCode() == render::kFormat32Premultiplied ? premultipliedWord(argb) : argb;
+}
+
+player::SRECT wholeRect(const render::BitmapDataCore& core) { return {0, core.width(), 0, core.height()}; }
+
+int32_t saturated(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+// r moved by (dx, dy), each edge saturated.
+player::SRECT movedBy(const player::SRECT& r, int64_t dx, int64_t dy) {
+  return {saturated(r.xmin + dx), saturated(r.xmax + dx), saturated(r.ymin + dy), saturated(r.ymax + dy)};
+}
+
+// What a filter run over a bitmap asks of the player: the movie version,
+// the size rule and work canvases, all from the bitmap's raster player.
+class RasterFilterHost final : public render::FilterHost {
+ public:
+  explicit RasterFilterHost(render::RasterPlayer* raster) : m_raster(raster) {}
+  int32_t effectiveMovieVersion() const override { return m_raster ? m_raster->effectiveMovieVersion() : 10; }
+  bool isBitmapSizeAllowed(int64_t width, int64_t height) const override {
+    return m_raster && m_raster->isBitmapSizeAllowed(width, height);
+  }
+  std::unique_ptr<render::Canvas> createCanvas(int32_t width, int32_t height, int32_t format) override {
+    if (!m_raster || !m_raster->isBitmapSizeAllowed(width, height)) return nullptr;
+    std::unique_ptr<render::Canvas> made(
+        m_raster->createBitmapCanvas(width, height, format, render::kBitmapCanvasFlags));
+    if (made && !made->getBits()) made.reset();
+    return made;
+  }
+
+ private:
+  render::RasterPlayer* m_raster;
+};
+
+// A copy of the whole canvas, for operations that read a bitmap while
+// writing it; null when none can be made.
+std::unique_ptr<render::Canvas> snapshotOf(render::RasterPlayer* raster, render::Canvas* canvas) {
+  RasterFilterHost host(raster);
+  std::unique_ptr<render::Canvas> copy =
+      host.createCanvas(canvas->width(), canvas->height(), canvas->formatCode());
+  if (!copy) return nullptr;
+  render::BitmapAccess access;
+  render::bitmapAccessInit(&access, canvas);
+  render::bitmapCopyPixels(&access, copy.get(), {0, canvas->width(), 0, canvas->height()}, {0, 0}, true);
+  return copy;
+}
+
+// The 256 entries of a palette table from an Array: ToInt32 of each
+// element below min(length, 256), 0 after.
+void readPaletteTable(ArrayObject* array, int32_t* table) {
+  const uint32_t count = std::min<uint32_t>(array->getLength(), 256);
+  for (uint32_t i = 0; i < count; ++i) table[i] = atomToInt32(array->getUintProperty(i));
+}
+
+}  // namespace
+
+ScriptObject* BitmapDataObject::clone() {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(true);
+  auto* cls = static_cast<BitmapDataClass*>(top->getClassById(p::cls::BitmapData));
+  auto* made = dynamic_cast<BitmapDataObject*>(top->constructWithSignature(cls, int32_t(1), int32_t(1)));
+  PLUMO_CHECK(made);
+  render::BitmapDataCore* copy = render::BitmapDataCore::cloneFrom(cls->rasterPlayer(), core);
+  if (!copy->hasContent()) {
+    render::BitmapDataCore::release(copy, nullptr);
+    top->throwErrorOfClass(ErrorClass::kArgumentError, kInvalidBitmapDataError);
+  }
+  made->wrapCore(copy);
+  render::BitmapDataCore::release(copy, nullptr);
+  return made;
+}
+
+void BitmapDataObject::colorTransform(ScriptObject* rect, ScriptObject* colorTransform) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(true);
+  const player::SRECT r = pixelRect(top, rect);
+  if (!colorTransform) top->checkNullArgument(kNullObjectAtom, "colorTransform");
+  render::bitmapColorTransform(core.canvas, r, colorTransformToRecord(top, colorTransform));
+  core.markRectChanged(r);
+}
+
+void BitmapDataObject::floodFill(int32_t x, int32_t y, uint32_t color) {
+  render::BitmapDataCore& core = checkedCore(true);
+  player::SRECT changed;
+  player::rectSetEmpty(&changed);
+  if (render::bitmapFloodFill(core.canvas, wholeRect(core), x, y, searchWord(core, color), &changed) &&
+      render::rectHasArea(changed))
+    core.markRectChanged(changed);
+}
+
+ScriptObject* BitmapDataObject::getColorBoundsRect(uint32_t mask, uint32_t color, AotBool findColor) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(true);
+  player::SRECT found{0, 0, 0, 0};
+  if (!render::bitmapGetColorBoundsRect(core.canvas, wholeRect(core), mask, searchWord(core, color), &found,
+                                        findColor != 0))
+    return nullptr;
+  return top->newRectangle(found.xmin, found.ymin, found.xmax - found.xmin, found.ymax - found.ymin);
+}
+
+ScriptObject* BitmapDataObject::getPixels(ScriptObject* rect) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(true);
+  const player::SRECT r = render::rectInsideCanvas(*core.canvas, pixelRect(top, rect));
+  auto* array =
+      dynamic_cast<ByteArrayObject*>(top->constructWithSignature(top->getClassById(p::cls::ByteArray)));
+  PLUMO_CHECK(array);
+  if (!render::rectHasArea(r)) return array;
+  ByteArrayFile& bytes = array->file();
+  bytes.setLength(uint32_t(r.xmax - r.xmin) * uint32_t(r.ymax - r.ymin) * 4);
+  bytes.position = 0;
+  for (int32_t y = r.ymin; y < r.ymax; ++y)
+    for (int32_t x = r.xmin; x < r.xmax; ++x) bytes.writeU32(render::bitmapGetPixel32(core, x, y));
+  return array;
+}
+
+AotBool BitmapDataObject::hitTest(ScriptObject* firstPoint, uint32_t firstAlphaThreshold, Atom secondObject,
+                                  ScriptObject* secondBitmapDataPoint, uint32_t secondAlphaThreshold) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(true);
+  const player::SPOINT at = pixelPoint(top, firstPoint, "firstPoint");
+  const uint32_t threshold = std::min(firstAlphaThreshold, 255u);
+  if (ScriptObject* rect = geometryValue(top, secondObject, p::cls::Rectangle))
+    return render::bitmapHitTestRect(core, threshold, at, pixelRect(top, rect));
+  if (ScriptObject* point = geometryValue(top, secondObject, p::cls::Point))
+    return render::bitmapHitTestPoint(core, threshold, at, pixelPoint(top, point, "secondObject"));
+  if (atomIsNull(secondObject) || !atomIsObject(secondObject))
+    top->throwErrorOfClass(ErrorClass::kArgumentError, kWrongArgumentTypeError,
+                           top->core()->internIntString(0), top->core()->internLatin1("BitmapData"));
+  auto* other = static_cast<BitmapDataObject*>(top->toBitmapData(secondObject));
+  render::BitmapDataCore& second = other->checkedCore(true);
+  const player::SPOINT secondAt = pixelPoint(top, secondBitmapDataPoint, "secondBitmapDataPoint");
+  return render::bitmapHitTestBitmap(core, threshold, at, second, std::min(secondAlphaThreshold, 255u),
+                                     secondAt);
+}
+
+void BitmapDataObject::paletteMap(ScriptObject* sourceBitmapData, ScriptObject* sourceRect,
+                                  ScriptObject* destPoint, ArrayObject* redArray, ArrayObject* greenArray,
+                                  ArrayObject* blueArray, ArrayObject* alphaArray) {
+  const SourceOperands o = sourceOperands(sourceBitmapData, sourceRect, destPoint);
+  int32_t tables[4][256] = {};
+  ArrayObject* arrays[4] = {redArray, greenArray, blueArray, alphaArray};
+  for (int32_t i = 0; i < 4; ++i)
+    if (arrays[i]) readPaletteTable(arrays[i], tables[i]);
+  auto table = [&](int32_t i) -> const int32_t* { return arrays[i] ? tables[i] : nullptr; };
+  render::bitmapPaletteMap(o.source.canvas, o.core.canvas, o.rect, o.at, table(0), table(1), table(2),
+                           table(3));
+  o.core.markRectChanged(render::copyTargetRect(o.at, o.rect));
+}
+
+void BitmapDataObject::perlinNoise(double baseX, double baseY, uint32_t numOctaves, int32_t randomSeed,
+                                   AotBool stitch, AotBool fractalNoise, uint32_t channelOptions,
+                                   AotBool grayScale, ArrayObject* offsets) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(true);
+  const uint32_t octaves = std::min(numOctaves, 255u);
+  std::vector<double> offsetsX(octaves + 1, 0.0), offsetsY(octaves + 1, 0.0);
+  const uint32_t given = offsets ? std::min(offsets->getLength(), octaves) : 0;
+  for (uint32_t i = 0; i < given; ++i) {
+    const Atom element = offsets->getUintProperty(i);
+    if (!geometryValue(top, element, p::cls::Point)) continue;
+    offsetsX[i] = atomToNumber(top->getPublicProperty(element, "x"));
+    offsetsY[i] = atomToNumber(top->getPublicProperty(element, "y"));
+  }
+  const player::SRECT whole = wholeRect(core);
+  if (render::bitmapPerlinNoise(core.canvas, whole, baseX, baseY, int32_t(octaves), randomSeed, stitch != 0,
+                                fractalNoise != 0, int32_t(channelOptions), grayScale != 0, offsetsX,
+                                offsetsY))
+    core.markRectChanged(whole);
+}
+
+int32_t BitmapDataObject::pixelDissolve(ScriptObject* sourceBitmapData, ScriptObject* sourceRect,
+                                        ScriptObject* destPoint, int32_t randomSeed, int32_t numPixels,
+                                        uint32_t fillColor) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  checkedCore(true);
+  if (!sourceBitmapData) top->checkNullArgument(kNullObjectAtom, "sourceBitmapData");
+  if (!sourceRect) top->checkNullArgument(kNullObjectAtom, "sourceRect");
+  if (!destPoint) top->checkNullArgument(kNullObjectAtom, "destPoint");
+  top->checkNonNegative(numPixels, "numPixels");
+  const SourceOperands o = sourceOperands(sourceBitmapData, sourceRect, destPoint);
+  render::RasterPlayer* raster = o.core.player;
+  const bool premultiplies = !raster || raster->effectiveMovieVersion() >= 10;
+  const int32_t next =
+      render::bitmapPixelDissolve(o.source.canvas, o.rect, o.core.canvas, o.at, randomSeed, numPixels,
+                                  premultiplies ? premultipliedWord(fillColor) : fillColor, raster);
+  o.core.markRectChanged(render::copyTargetRect(o.at, o.rect));
+  return next;
+}
+
+void BitmapDataObject::lock() { checkedCore(false).locked = true; }
+
+void BitmapDataObject::unlock(ScriptObject* changeRect) {
+  render::BitmapDataCore& core = checkedCore(false);
+  core.locked = false;
+  core.markRectChanged(changeRect ? pixelRect(static_cast<PlayerToplevel*>(toplevel()), changeRect)
+                                  : wholeRect(core));
+}
+
+ScriptObject* BitmapDataObject::histogram(ScriptObject* hRect) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(true);
+  const player::SRECT r =
+      render::rectInsideCanvas(*core.canvas, hRect ? pixelRect(top, hRect) : wholeRect(core));
+  std::vector<double> counts(4 * 256, 0.0);  // red, green, blue, alpha
+  if (render::rectHasArea(r)) {
+    for (int32_t y = r.ymin; y < r.ymax; ++y) {
+      for (int32_t x = r.xmin; x < r.xmax; ++x) {
+        const uint32_t argb = render::bitmapGetPixel32(core, x, y);
+        counts[0 * 256 + (argb >> 16 & 0xFF)] += 1.0;
+        counts[1 * 256 + (argb >> 8 & 0xFF)] += 1.0;
+        counts[2 * 256 + (argb & 0xFF)] += 1.0;
+        counts[3 * 256 + (argb >> 24)] += 1.0;
+      }
+    }
+  }
+  auto* numbers = static_cast<DoubleVectorClass*>(top->builtinClassAt(kDoubleVectorClassId));
+  auto* vectors = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));
+  ObjectVectorObject* result = vectors->newVector(numbers, 4);
+  for (uint32_t channel = 0; channel < 4; ++channel) {
+    DoubleVectorObject* counters = numbers->newVector(256);
+    counters->setElementsAt(0, std::span<const double>(counts).subspan(channel * 256, 256));
+    result->storeElement(channel, counters->asAtom());
+  }
+  return result;
+}
+
+ScriptObject* BitmapDataObject::generateFilterRect(ScriptObject* sourceRect, ScriptObject* filterObject) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(false);
+  const player::SRECT given = pixelRect(top, sourceRect, "sourceRect");
+  if (!filterObject) top->checkNullArgument(kNullObjectAtom, "filterObject");
+  auto* filter = static_cast<BitmapFilterObject*>(top->toBitmapFilter(filterObject->asAtom()));
+  const player::SRECT whole = wholeRect(core);
+  player::SRECT r;
+  player::rectIntersect(given, whole, &r);
+  player::SRECT grown;
+  filter->surfaceFilter()->growBounds(whole, r, &grown, 1, {});
+  return top->newRectangle(grown.xmin, grown.ymin, grown.xmax - grown.xmin, grown.ymax - grown.ymin);
+}
+
+void BitmapDataObject::applyFilter(ScriptObject* sourceBitmapData, ScriptObject* sourceRect,
+                                   ScriptObject* destPoint, ScriptObject* filterObject) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  const SourceOperands o = sourceOperands(sourceBitmapData, sourceRect, destPoint);
+  if (!filterObject) top->checkNullArgument(kNullObjectAtom, "filterObject");
+  auto* filter = static_cast<BitmapFilterObject*>(top->toBitmapFilter(filterObject->asAtom()));
+  filter->prepareFilter();
+  render::SurfaceFilter* record = filter->surfaceFilter();
+  const player::SRECT bounds = wholeRect(o.source);
+  player::SRECT grown;
+  record->growBounds(bounds, o.rect, &grown, 1, {});
+  const int64_t dx = int64_t(grown.xmin) - o.rect.xmin, dy = int64_t(grown.ymin) - o.rect.ymin;
+  const player::SRECT changed =
+      render::copyTargetRect({saturated(o.at.x + dx), saturated(o.at.y + dy)}, grown);
+  // The filters' apply operations take the destination moved once more by
+  // the growth and move it back themselves.
+  const player::SRECT target = movedBy(changed, dx, dy);
+  // A filter may read pixels it has already written: one over its own
+  // bitmap reads from a copy.
+  render::Canvas* source = o.source.canvas;
+  std::unique_ptr<render::Canvas> snapshot;
+  if (&o.source == &o.core) {
+    snapshot = snapshotOf(o.core.player, source);
+    if (!snapshot)
+      PlayerAvmCore::of(top->core())
+          ->throwPlayerError(top->getClassById(p::cls::IllegalOperationError),
+                             kFilterOperationPerformedSpecifiedError);
+    source = snapshot.get();
+  }
+  RasterFilterHost host(o.core.player);
+  if (!record->apply(source, o.rect, o.core.canvas, target, bounds, {}, host))
+    PlayerAvmCore::of(top->core())
+        ->throwPlayerError(top->getClassById(p::cls::IllegalOperationError),
+                           kFilterOperationPerformedSpecifiedError);
+  o.core.markRectChanged(changed);
+}
+
+void BitmapDataObject::draw(ScriptObject* source, ScriptObject* matrix, ScriptObject* colorTransform,
+                            String* blendMode, ScriptObject* clipRect, AotBool smoothing) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  AvmCore* avm = top->core();
+  render::BitmapDataCore& core = checkedCore(true);
+  auto* data = dynamic_cast<BitmapDataObject*>(source);
+  auto* object = data ? nullptr : dynamic_cast<DisplayObject*>(source);
+  if (!data && !object)
+    top->throwErrorOfClass(ErrorClass::kArgumentError, kWrongArgumentTypeError, avm->internIntString(0),
+                           avm->internLatin1("IBitmapDrawable"));
+  if (data && (!data->bitmapCore() || !data->bitmapCore()->hasContent()))
+    top->throwErrorOfClass(ErrorClass::kArgumentError, kWrongArgumentTypeError, avm->internIntString(0),
+                           avm->internLatin1("BitmapData"));
+  const player::PlayerVersion* version = &top->playerCore()->player();
+  player::MATRIX given;
+  if (matrix) given = matrixToDisplayMatrix(top, matrix, version);
+  else player::matrixSetIdentity(&given, version);
+  // Destination coordinates are sub-pixels of 1/q pixel.
+  const int32_t q = data ? 2 : player::antialiasFactorOfObject(object->coreObject());
+  player::BitmapDrawParams params;
+  player::matrixSetFromDoubles(&params.matrix, player::matrixGetA(given) * q / 20,
+                               player::matrixGetB(given) * q / 20, player::matrixGetC(given) * q / 20,
+                               player::matrixGetD(given) * q / 20, saturated(int64_t(given.tx) * q / 20),
+                               saturated(int64_t(given.ty) * q / 20));
+  if (colorTransform) params.colourTransform = colorTransformToRecord(top, colorTransform);
+  else player::colorTransformSetIdentity(&params.colourTransform);
+  render::LayerRecord blend;
+  if (blendMode) {
+    const int32_t mode = top->blendModeIndex(blendMode);
+    if (mode != 1) {
+      blend.count = 1;
+      blend.modes[0] = uint8_t(mode);
+      params.blend = &blend;
+    }
+  }
+  const player::SRECT clip = clipRect ? pixelRect(top, clipRect, "clipRect") : wholeRect(core);
+  if (data) {
+    render::BitmapDataCore* from = data->bitmapCore();
+    // A bitmap drawn into itself is drawn from a copy of its pixels.
+    render::BitmapDataCore* copy =
+        from == &core ? render::BitmapDataCore::cloneFrom(core.player, core) : nullptr;
+    if (copy && !copy->hasContent()) {
+      render::BitmapDataCore::release(copy, nullptr);
+      top->throwErrorOfClass(ErrorClass::kError, kSystemOutOfMemory);
+    }
+    // The raster context is attached to what of the clip lies on the canvas.
+    player::SRECT onCanvas;
+    player::rectIntersect(clip, wholeRect(core), &onCanvas);
+    player::drawBitmapIntoBitmap(&core, copy ? copy : from, params, onCanvas, smoothing != 0, q);
+    if (copy) render::BitmapDataCore::release(copy, nullptr);
+    return;
+  }
+  auto* cls = static_cast<BitmapDataClass*>(top->getClassById(p::cls::BitmapData));
+  player::SecurityContext* caller = top->currentSecurityContext();
+  player::DrawAccessError refused;
+  player::DrawAccessPolicy* policy = cls->drawAccessPolicy();
+  // Without the player's decision nothing of another object may be read.
+  if (!policy)
+    top->throwSecurityRefusal(3, avm->internLatin1("BitmapData.draw"), avm->internLatin1(""),
+                              avm->internLatin1("unknown URL"));
+  if (player::drawDisplayObject(&core, *policy, caller, object->coreObject(), params.matrix, clip,
+                                &refused) != -5)
+    return;
+  const std::string callerUrl = refused.context ? policy->contextUrl(refused.context) : std::string();
+  top->throwSecurityRefusal(refused.code, avm->internLatin1("BitmapData.draw"),
+                            avm->newStringFromUtf8Z(callerUrl.c_str()),
+                            avm->newStringFromUtf8Z(refused.url.c_str()));
+  // A refusal code the table does not know draws nothing.
+}
+
+uint64_t BitmapDataObject::byteSize() const {
+  // A core that still shows a library bitmap counts that bitmap's size.
+  const uint64_t pixels = m_core ? uint64_t(m_core->width()) * uint64_t(m_core->height()) : 0;
+  return EventDispatcherObject::byteSize() + pixels * 4;
 }
 
 namespace {

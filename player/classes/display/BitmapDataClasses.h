@@ -21,6 +21,10 @@ class BitmapDataCore;
 class RasterPlayer;
 }  // namespace render
 
+namespace player {
+class DrawAccessPolicy;
+}
+
 namespace velmora {
 
 class BitmapDataObject final : public EventDispatcherObject {
@@ -89,6 +93,53 @@ class BitmapDataObject final : public EventDispatcherObject {
   uint32_t threshold(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
                      String* operationStr, uint32_t threshold, uint32_t color, uint32_t mask,
                      AotBool copySource);
+  // A new BitmapData (made through the script constructor at 1 x 1) over a
+  // copy of these pixels; #2015 when the copy cannot be made.
+  ScriptObject* clone();
+  void colorTransform(ScriptObject* rect, ScriptObject* colorTransform);
+  void floodFill(int32_t x, int32_t y, uint32_t color);
+  // The bounds of the pixels whose (word & mask) is (or is not) color, or
+  // null when the pixels cannot be read.
+  ScriptObject* getColorBoundsRect(uint32_t mask, uint32_t color, AotBool findColor);
+  // A new ByteArray of the clipped rectangle's straight ARGB words in its
+  // byte order, its position after the last one.
+  ScriptObject* getPixels(ScriptObject* rect);
+  // Against a Rectangle, a Point, or another bitmap (a Bitmap stands for its
+  // bitmap data) placed at secondBitmapDataPoint.
+  AotBool hitTest(ScriptObject* firstPoint, uint32_t firstAlphaThreshold, Atom secondObject,
+                  ScriptObject* secondBitmapDataPoint, uint32_t secondAlphaThreshold);
+  // Each channel through its table (the first 256 elements of an Array
+  // through ToInt32, 0 past its end); a null array passes its channel.
+  void paletteMap(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+                  ArrayObject* redArray, ArrayObject* greenArray, ArrayObject* blueArray,
+                  ArrayObject* alphaArray);
+  // numOctaves cut to 255; the first numOctaves Points of offsets move
+  // their octaves (anything else there moves nothing).
+  void perlinNoise(double baseX, double baseY, uint32_t numOctaves, int32_t randomSeed, AotBool stitch,
+                   AotBool fractalNoise, uint32_t channelOptions, AotBool grayScale, ArrayObject* offsets);
+  // The next seed; RangeError #2027 for a negative numPixels.
+  int32_t pixelDissolve(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+                        int32_t randomSeed, int32_t numPixels, uint32_t fillColor);
+  void lock();
+  // Announces changeRect (or, when null, the whole bitmap) as changed.
+  void unlock(ScriptObject* changeRect);
+  // Four Vector.<Number> of 256 counters (red, green, blue, alpha) over the
+  // straight pixels of hRect (the whole bitmap when null) cut to the bitmap.
+  ScriptObject* histogram(ScriptObject* hRect);
+  // The filter's output rectangle for sourceRect (cut to this bitmap).
+  ScriptObject* generateFilterRect(ScriptObject* sourceRect, ScriptObject* filterObject);
+  // The filter over sourceRect of the source, its output placed at
+  // destPoint moved by the filter's growth; IllegalOperationError #2077
+  // when the filter cannot run.
+  void applyFilter(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+                   ScriptObject* filterObject);
+  // A BitmapData or a display object (under the class's draw access
+  // policy) drawn into this bitmap; #2005 for anything else.
+  void draw(ScriptObject* source, ScriptObject* matrix, ScriptObject* colorTransform, String* blendMode,
+            ScriptObject* clipRect, AotBool smoothing);
+
+  // The sampler's size: the object's own plus four bytes a pixel.
+  uint64_t byteSize() const override;
 
  private:
   struct SourceOperands;
@@ -111,9 +162,15 @@ class BitmapDataClass final : public PlayerClassClosure {
 
   render::RasterPlayer* rasterPlayer() const;
   void setRasterPlayer(render::RasterPlayer* raster) { m_raster = raster; }
+  // Who decides whether running code may read a display object's pixels
+  // (the player's security code; a double in the tests). Without one,
+  // draw refuses every display object.
+  player::DrawAccessPolicy* drawAccessPolicy() const { return m_drawPolicy; }
+  void setDrawAccessPolicy(player::DrawAccessPolicy* policy) { m_drawPolicy = policy; }
 
  private:
   render::RasterPlayer* m_raster = nullptr;
+  player::DrawAccessPolicy* m_drawPolicy = nullptr;  // not owned
 };
 
 }  // namespace velmora

@@ -20,6 +20,9 @@
 #include "render/bitmap/BitmapDataCore.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/REdge.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/VectorObject.h"
 
 namespace velmora {
 namespace {
@@ -282,6 +285,279 @@ TEST_F(BitmapDataClassesTest, FillRectAndCopyPixelsMatchImageMagick) {
   });
 }
 
+// The colour engines against ImageMagick's -fx over the same rectangle: a
+// crop transformed and put back where it was.
+TEST_F(BitmapDataClassesTest, ColorTransformCopyChannelMergeAndPaletteMapMatchImageMagick) {
+  run([&] {
+    const std::string base = "-size 4x2 'xc:rgb(200,100,40)' -fill 'rgb(250,10,0)' -draw 'point 2,1' ";
+    auto region = [&](const std::string& fx) {
+      return magickPixels(base + "\\( +clone -crop 3x2+1+0 +repage " + fx + " +channel \\) -geometry +1+0 " +
+                          "-compose Copy -composite");
+    };
+    auto based = [&](bool transparent) {
+      BitmapDataObject* b = make(4, 2, transparent, 0xFFC86428u);
+      b->setPixel32(2, 1, 0xFFFA0A00u);
+      return b;
+    };
+
+    BitmapDataObject* transformed = based(false);
+    ScriptObject* ct = top->constructWithSignature(top->getClassById(p::cls::ColorTransform), 0.5, 1.0, 0.75,
+                                                   1.0, 60.0, -20.0, 0.0, 0.0);
+    transformed->colorTransform(rectangle(1, 0, 3, 2), ct);
+    EXPECT_EQ(pixelsOf(transformed),
+              region("-channel R -fx 'r*0.5+60/255' -channel G -fx 'g-20/255' -channel B -fx 'b*0.75'"));
+
+    BitmapDataObject* channel = based(true);
+    channel->copyChannel(based(false), rectangle(1, 0, 3, 2), point(1, 0), 1, 4);  // red into blue
+    EXPECT_EQ(pixelsOf(channel), region("-channel B -fx 'r'"));
+
+    BitmapDataObject* merged = based(false);
+    merged->merge(make(4, 2, false, 0xFF0032FFu), rectangle(1, 0, 3, 2), point(1, 0), 128, 64, 256, 0);
+    // The source is rgb(0, 50, 255) everywhere.
+    EXPECT_EQ(pixelsOf(merged), region("-channel R -fx 'floor(r*255*128/256+0.001)/255' "
+                                       "-channel G -fx 'floor((50*64+g*255*192)/256+0.001)/255' "
+                                       "-channel B -fx '1'"));
+
+    BitmapDataObject* mapped = based(false);
+    ArrayObject* red = pin(top->arrayClass()->newArray(0));
+    ArrayObject* blue = pin(top->arrayClass()->newArray(0));
+    for (uint32_t i = 0; i < 256; ++i) {
+      red->setUintProperty(i, core->uintToAtom((255 - i) << 16));
+      blue->setUintProperty(i, core->uintToAtom(i / 2));
+    }
+    mapped->paletteMap(based(false), rectangle(1, 0, 3, 2), point(1, 0), red, nullptr, blue, nullptr);
+    EXPECT_EQ(pixelsOf(mapped), region("-channel R -negate -channel B -fx 'floor(b*255/2+0.001)/255'"));
+  });
+}
+
+TEST_F(BitmapDataClassesTest, CloneCopiesThePixelsIntoABitmapOfItsOwn) {
+  run([&] {
+    BitmapDataObject* b = make(3, 2, true, 0x80FF0000u);
+    b->setPixel32(2, 1, 0xFF00FF00u);
+    auto* copy = dynamic_cast<BitmapDataObject*>(b->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(pixelsOf(copy), pixelsOf(b));
+    EXPECT_TRUE(copy->transparent());
+    b->fillRect(rectangle(0, 0, 3, 2), 0);
+    EXPECT_EQ(copy->getPixel32(2, 1), 0xFF00FF00u) << "the copy keeps its pixels";
+    copy->dispose();
+    EXPECT_EQ(b->getPixel32(0, 0), 0u) << "disposing the copy leaves the original";
+  });
+}
+
+TEST_F(BitmapDataClassesTest, GetPixelsWritesTheClippedRectangleStraight) {
+  run([&] {
+    BitmapDataObject* b = make(3, 2, true, 0xFF102030u);
+    b->setPixel32(2, 1, 0x80FF0000u);
+    auto* bytes = dynamic_cast<ByteArrayObject*>(b->getPixels(rectangle(1, 0, 10, 10)));
+    ASSERT_NE(bytes, nullptr);
+    ByteArrayFile& file = bytes->file();
+    EXPECT_EQ(file.length(), 16u) << "two columns by two rows";
+    EXPECT_EQ(file.position, 16u);
+    file.position = 0;
+    std::vector<uint32_t> words;
+    for (int i = 0; i < 4; ++i) words.push_back(file.readU32());
+    EXPECT_EQ(words, (std::vector<uint32_t>{0xFF102030u, 0xFF102030u, 0xFF102030u, 0x80FF0000u}));
+    auto* none = dynamic_cast<ByteArrayObject*>(b->getPixels(rectangle(5, 5, 1, 1)));
+    EXPECT_EQ(none->file().length(), 0u);
+    EXPECT_EQ(errorOf([&] { b->getPixels(nullptr); }).substr(0, 14), "TypeError 2007");
+  });
+}
+
+// A core user that counts the changes announced to it.
+struct CountingUser final : render::BitmapUser {
+  render::BitmapReference* bitmapReference() override { return nullptr; }
+  void invalidate(uint32_t) override { ++changes; }
+  int changes = 0;
+};
+
+TEST_F(BitmapDataClassesTest, LockDefersTheChangeNoticesUntilUnlock) {
+  run([&] {
+    BitmapDataObject* b = make(4, 4, false, 0);
+    CountingUser user;
+    b->bitmapCore()->addUser(&user);
+    b->setPixel(1, 1, 0xFF);
+    EXPECT_EQ(user.changes, 1);
+    b->lock();
+    b->setPixel(1, 2, 0xFF);
+    b->setPixel32(2, 2, 0xFF);
+    EXPECT_EQ(user.changes, 1) << "nothing announced while locked";
+    EXPECT_EQ(b->getPixel(1, 2), 0xFFu) << "the pixels are written";
+    b->unlock(rectangle(1, 2, 2, 1));
+    EXPECT_EQ(user.changes, 2) << "one notice at unlock";
+    b->unlock(nullptr);
+    EXPECT_EQ(user.changes, 3);
+    render::BitmapDataCore::release(b->bitmapCore(), &user);
+  });
+}
+
+TEST_F(BitmapDataClassesTest, ColorBoundsFloodFillAndHistogramSeeStraightColours) {
+  run([&] {
+    BitmapDataObject* b = make(6, 5, true, 0);
+    b->fillRect(rectangle(1, 2, 3, 2), 0x80FF0000u);
+    auto bounds = [&](uint32_t mask, uint32_t color, bool find) {
+      ScriptObject* r = b->getColorBoundsRect(mask, color, find);
+      std::vector<double> edges;
+      for (const char* name : {"x", "y", "width", "height"})
+        edges.push_back(atomToNumber(top->getPublicProperty(r->asAtom(), name)));
+      return edges;
+    };
+    EXPECT_EQ(bounds(0xFFFFFFFFu, 0x80FF0000u, true), (std::vector<double>{1, 2, 3, 2}));
+    EXPECT_EQ(bounds(0xFF000000u, 0, false), (std::vector<double>{1, 2, 3, 2})) << "not transparent";
+    EXPECT_EQ(bounds(0xFFFFFFFFu, 0xFF00FF00u, true), (std::vector<double>{0, 0, 0, 0}));
+
+    b->floodFill(0, 0, 0xFF0000FFu);  // around the red block
+    EXPECT_EQ(b->getPixel32(5, 4), 0xFF0000FFu);
+    EXPECT_EQ(b->getPixel32(2, 2), 0x80FF0000u);
+    b->floodFill(2, 3, 0xFF00FF00u);
+    EXPECT_EQ(b->getPixel32(1, 2), 0xFF00FF00u);
+    EXPECT_EQ(b->getPixel32(0, 2), 0xFF0000FFu);
+
+    // 6 of the 30 pixels are green; a rectangle past the edges counts only
+    // the bitmap's pixels.
+    auto* h = dynamic_cast<ObjectVectorObject*>(b->histogram(rectangle(-5, -5, 100, 100)));
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->getLength(), 4u);
+    auto counter = [&](uint32_t channel, uint32_t value) {
+      auto* v = static_cast<DoubleVectorObject*>(atomPtr(h->elementAt(channel)));
+      EXPECT_EQ(v->getLength(), 256u);
+      return v->elementAt(value);
+    };
+    EXPECT_EQ(counter(1, 255), 6.0) << "green";
+    EXPECT_EQ(counter(2, 255), 24.0) << "blue";
+    EXPECT_EQ(counter(0, 0), 30.0) << "red";
+    EXPECT_EQ(counter(3, 255), 30.0) << "alpha";
+    auto* part = dynamic_cast<ObjectVectorObject*>(b->histogram(rectangle(0, 0, 2, 1)));
+    EXPECT_EQ(static_cast<DoubleVectorObject*>(atomPtr(part->elementAt(2)))->elementAt(255), 2.0);
+  });
+}
+
+TEST_F(BitmapDataClassesTest, HitTestTakesARectangleAPointOrAnotherBitmap) {
+  run([&] {
+    BitmapDataObject* b = make(4, 4, true, 0);
+    b->fillRect(rectangle(2, 2, 2, 2), 0xFF000000u);
+    const Atom inside = point(12, 12)->asAtom();
+    EXPECT_TRUE(b->hitTest(point(10, 10), 254, inside, nullptr, 1));
+    EXPECT_FALSE(b->hitTest(point(10, 10), 255, inside, nullptr, 1))
+        << "a point needs more than the threshold";
+    EXPECT_FALSE(b->hitTest(point(10, 10), 1, point(10, 10)->asAtom(), nullptr, 1));
+    EXPECT_TRUE(b->hitTest(point(10, 10), 255, rectangle(11, 11, 2, 2)->asAtom(), nullptr, 1));
+    EXPECT_FALSE(b->hitTest(point(10, 10), 255, rectangle(0, 0, 11, 11)->asAtom(), nullptr, 1));
+    BitmapDataObject* other = make(1, 1, false, 0);
+    EXPECT_TRUE(b->hitTest(point(0, 0), 1, other->asAtom(), point(3, 3), 1));
+    EXPECT_FALSE(b->hitTest(point(0, 0), 1, other->asAtom(), point(1, 1), 1));
+    EXPECT_EQ(errorOf([&] { b->hitTest(point(0, 0), 1, other->asAtom(), nullptr, 1); }),
+              "TypeError 2007: 20");
+    EXPECT_EQ(error([&] { b->hitTest(point(0, 0), 1, str("x")->asAtom(), point(0, 0), 1); }),
+              "ArgumentError 2005: 2005:0");
+    EXPECT_EQ(errorOf([&] { b->hitTest(nullptr, 1, inside, nullptr, 1); }), "TypeError 2007: 20");
+  });
+}
+
+TEST_F(BitmapDataClassesTest, PixelDissolveAndPerlinNoiseFollowTheirSeeds) {
+  run([&] {
+    BitmapDataObject* source = make(4, 4, false, 0xFF00FF00u);
+    BitmapDataObject* b = make(4, 4, false, 0xFF000000u);
+    const int32_t next = b->pixelDissolve(source, rectangle(0, 0, 4, 4), point(0, 0), 5, 16, 0);
+    EXPECT_EQ(pixelsOf(b), pixelsOf(source)) << "all sixteen pixels copied";
+    BitmapDataObject* half = make(4, 4, false, 0xFF000000u);
+    const int32_t step = half->pixelDissolve(source, rectangle(0, 0, 4, 4), point(0, 0), 5, 8, 0);
+    half->pixelDissolve(source, rectangle(0, 0, 4, 4), point(0, 0), step, 8, 0);
+    EXPECT_EQ(pixelsOf(half), pixelsOf(source)) << "the returned seed continues the walk";
+    EXPECT_NE(next, 5);
+    EXPECT_EQ(error([&] { b->pixelDissolve(source, rectangle(0, 0, 1, 1), point(0, 0), 0, -1, 0); }),
+              "RangeError 2027: 2027:numPixels");
+
+    auto noise = [&](ArrayObject* offsets) {
+      BitmapDataObject* n = make(8, 8, true, 0);
+      n->perlinNoise(4, 4, 2, 7, false, true, 15, false, offsets);
+      return pixelsOf(n);
+    };
+    const std::vector<uint32_t> plain = noise(nullptr);
+    EXPECT_EQ(noise(nullptr), plain) << "the seed fixes the pixels";
+    ArrayObject* offsets = pin(top->arrayClass()->newArray(0));
+    offsets->setUintProperty(0, core->intToAtom(3));  // not a Point: no offset
+    EXPECT_EQ(noise(offsets), plain);
+    offsets->setUintProperty(0, point(2, 0)->asAtom());
+    EXPECT_NE(noise(offsets), plain);
+  });
+}
+
+TEST_F(BitmapDataClassesTest, FiltersGrowTheRectangleAndLandAtThePoint) {
+  run([&] {
+    BitmapDataObject* b = make(20, 20, true, 0);
+    ScriptObject* blur =
+        top->constructWithSignature(top->getClassById(p::cls::BlurFilter), 4.0, 4.0, int32_t(1));
+    ScriptObject* grown = b->generateFilterRect(rectangle(8, 8, 2, 2), blur);
+    std::vector<double> edges;
+    for (const char* name : {"x", "y", "width", "height"})
+      edges.push_back(atomToNumber(top->getPublicProperty(grown->asAtom(), name)));
+    ASSERT_EQ(edges.size(), 4u);
+    EXPECT_LT(edges[0], 8);
+    EXPECT_EQ(edges[0] + edges[2], 18 - edges[0]) << "grown alike on both sides";
+
+    BitmapDataObject* source = make(20, 20, true, 0);
+    source->fillRect(rectangle(8, 8, 2, 2), 0xFFFFFFFFu);
+    b->applyFilter(source, rectangle(8, 8, 2, 2), point(0, 0), blur);
+    // The output is the grown rectangle placed at the point moved by the
+    // growth: the blurred square itself lands at the point, its spread
+    // reaches k pixels on either side.
+    const int32_t k = 8 - int32_t(edges[0]);
+    EXPECT_GT(b->getPixel32(0, 0) >> 24, 0u);
+    EXPECT_GT(b->getPixel32(1, 1) >> 24, 0u);
+    EXPECT_EQ(b->getPixel32(2 + k, 1), 0u) << "nothing past the output";
+    EXPECT_EQ(b->getPixel32(10, 10), 0u);
+    ScriptObject* across = b->generateFilterRect(rectangle(-100, 8, 1000, 2), blur);
+    EXPECT_EQ(atomToNumber(top->getPublicProperty(across->asAtom(), "x")), -k)
+        << "cut to the bitmap, then grown";
+    EXPECT_EQ(errorOf([&] { b->applyFilter(source, rectangle(0, 0, 1, 1), point(0, 0), nullptr); }),
+              "TypeError 2007: 20");
+    EXPECT_EQ(errorOf([&] { b->generateFilterRect(nullptr, blur); }), "TypeError 2007: 20");
+  });
+}
+
+TEST_F(BitmapDataClassesTest, DrawOfABitmapDataPlacesItThroughTheMatrix) {
+  run([&] {
+    BitmapDataObject* b = make(6, 6, false, 0xFF000000u);
+    BitmapDataObject* red = make(2, 2, false, 0xFFFF0000u);
+    ScriptObject* m =
+        top->constructWithSignature(top->getClassById(p::cls::Matrix), 1.0, 0.0, 0.0, 1.0, 2.0, 3.0);
+    b->draw(red, m, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(b->getPixel(2, 3), 0xFF0000u);
+    EXPECT_EQ(b->getPixel(3, 4), 0xFF0000u);
+    EXPECT_EQ(b->getPixel(1, 3), 0u);
+    EXPECT_EQ(b->getPixel(4, 3), 0u);
+    b->draw(b, nullptr, nullptr, nullptr, rectangle(-1e6, -1e6, 2e6, 2e6), false);  // onto itself, unchanged
+    EXPECT_EQ(b->getPixel(2, 3), 0xFF0000u);
+    EXPECT_EQ(b->getPixel(0, 0), 0u);
+    b->draw(red, nullptr, nullptr, nullptr, rectangle(1, 0, 5, 5), false);
+    EXPECT_EQ(b->getPixel(1, 1), 0xFF0000u);
+    EXPECT_EQ(b->getPixel(0, 1), 0u) << "outside the clip";
+
+    BitmapDataObject* grey = make(2, 2, false, 0xFF808080u);
+    ScriptObject* noRed = top->constructWithSignature(top->getClassById(p::cls::ColorTransform), 0.0, 1.0,
+                                                      1.0, 1.0, 0.0, 0.0, 255.0, 0.0);
+    grey->draw(red, nullptr, noRed, nullptr, rectangle(0, 0, 1, 1), false);
+    EXPECT_EQ(grey->getPixel(0, 0), 0x0000FFu) << "through the colour transform";
+    grey->draw(red, nullptr, nullptr, str("multiply"), rectangle(1, 0, 1, 1), false);
+    EXPECT_EQ(grey->getPixel(1, 0), 0x800000u) << "through the blend mode";
+    EXPECT_EQ(error([&] { b->draw(nullptr, nullptr, nullptr, nullptr, nullptr, false); }),
+              "ArgumentError 2005: 2005:0");
+    EXPECT_EQ(errorOf([&] { b->draw(red, nullptr, nullptr, str("plain"), nullptr, false); }),
+              "ArgumentError 2008");
+  });
+}
+
+TEST_F(BitmapDataClassesTest, TheSamplerCountsFourBytesAPixel) {
+  run([&] {
+    BitmapDataObject* small = make(1, 1, true, 0);
+    BitmapDataObject* big = make(10, 20, true, 0);
+    EXPECT_EQ(big->byteSize() - small->byteSize(), 199u * 4);
+    big->dispose();
+    EXPECT_EQ(big->byteSize(), small->byteSize() - 4);
+  });
+}
+
 TEST_F(BitmapDataClassesTest, ADisposedBitmapIsInvalidForEveryNativeButDispose) {
   inCore([&] {
     BitmapDataObject* b = nullptr;
@@ -298,6 +574,14 @@ TEST_F(BitmapDataClassesTest, ADisposedBitmapIsInvalidForEveryNativeButDispose) 
         [&] { b->setPixel(0, 0, 1); },
         [&] { b->setPixel32(0, 0, 1); },
         [&] { b->fillRect(rectangle(0, 0, 1, 1), 0); },
+        [&] { b->clone(); },
+        [&] { b->lock(); },
+        [&] { b->unlock(nullptr); },
+        [&] { b->getPixels(rectangle(0, 0, 1, 1)); },
+        [&] { b->histogram(nullptr); },
+        [&] { b->floodFill(0, 0, 0); },
+        [&] { b->getColorBoundsRect(0, 0, true); },
+        [&] { b->draw(nullptr, nullptr, nullptr, nullptr, nullptr, false); },
     };
     for (const auto& n : natives) EXPECT_EQ(errorOf(n), "ArgumentError 2015");
   });
