@@ -211,8 +211,10 @@ TEST_F(SampleRecordsTest, SamplesComeBackAsRecordObjectsWithTheirStacks) {
                   Sampler* s = core->sampler();
                   ScriptObject* kept = top->constructWithSignature(top->objectClass());
                   ScriptObject* gone = top->constructWithSignature(top->objectClass());
+                  // The buffer holds the frame's name uncounted: the test keeps it.
+                  String* label = core->internLatin1("[sampled]");
                   {
-                    CallStackEntry frame(core, core->internLatin1("[sampled]"));
+                    CallStackEntry frame(core, label);
                     s->raisePending();
                     s->takePendingSample();
                   }
@@ -263,7 +265,7 @@ TEST_F(SampleRecordsTest, SamplesComeBackAsRecordObjectsWithTheirStacks) {
                   ASSERT_EQ(deletedOf40.size(), 1u);
                   EXPECT_TRUE(withoutObject.count(*deletedOf40.begin()))
                       << "the deletion names the id of an allocation whose object went";
-                  EXPECT_EQ(frames, "[sampled] null 0 0;");
+                  EXPECT_EQ(frames, textOf(label->asAtom()) + " null 0 0;");
                 },
                 local),
             "");
