@@ -1,6 +1,7 @@
 // Player block, scripts 137 and 138: the sampler's records and package
-// functions, and the trace levels. The sampler's natives fill the records'
-// constant slots; each record's constructor sets its Number slots to NaN.
+// functions, and the trace levels. The sampler's natives make the records
+// (player/classes/sampler SampleClasses.h) and fill their constant slots;
+// each record's constructor sets its Number slots to NaN.
 // setSamplerCallback keeps its function and the wrapper it makes in its
 // activation, so the wrapper can reach the function later; the wrapper
 // starts undefined.
@@ -8,7 +9,7 @@
 [Script(137)]
 [InitScript]
 package plumo.sampler {
-    [ClassId(143)] [StoreConstants] [native(cls="StackFrameClass", pending)]
+    [ClassId(143)] [StoreConstants] [native(cls="StackFrameClass", instance="StackFrameObject")]
     public final class StackFrame {
         public const name:String = null;
         public const file:String = null;
@@ -17,21 +18,21 @@ package plumo.sampler {
         public function StackFrame();
         public function toString():String;
     }
-    [ClassId(144)] [StoreConstants] [native(cls="SampleClass", pending)]
+    [ClassId(144)] [StoreConstants] [native(cls="SampleClass", instance="SampleObject")]
     public class Sample {
         public const time:Number = NaN;
         public const stack:Array = null;
         public function Sample();
     }
-    [ClassId(145)] [StoreConstants] [native(cls="NewObjectSampleClass", pending)]
+    [ClassId(145)] [StoreConstants] [native(cls="NewObjectSampleClass", instance="NewObjectSampleObject")]
     public final class NewObjectSample extends Sample {
         public const id:Number = NaN;
         public const type:Class = null;
         public function NewObjectSample();
-        public native function get object():*;
-        public native function get size():Number;
+        [Handler(member="NewObjectSampleObject::object")] public native function get object():*;
+        [Handler(member="NewObjectSampleObject::size")] public native function get size():Number;
     }
-    [ClassId(146)] [StoreConstants] [native(cls="DeleteObjectSampleClass", pending)]
+    [ClassId(146)] [StoreConstants] [native(cls="DeleteObjectSampleClass", instance="DeleteObjectSampleObject")]
     public final class DeleteObjectSample extends Sample {
         public const id:Number = NaN;
         public const size:Number = NaN;
@@ -55,8 +56,8 @@ package plumo.sampler {
     }
     [Handler] internal native function _setSamplerCallback(f:Function):void;
     [Handler(direct)] public native function getSize(o:*):Number;
-    public native function getMemberNames(o:Object, instanceNames:Boolean = false):Object;
-    public native function getSamples():Object;
+    [Handler] public native function getMemberNames(o:Object, instanceNames:Boolean = false):Object;
+    [Handler] public native function getSamples():Object;
     [Handler(direct)] public native function getSampleCount():Number;
     public function getInvocationCount(obj:Object, qname:QName):Number;
     public function getSetterInvocationCount(obj:Object, qname:QName):Number;

@@ -748,8 +748,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::registerClassAlias, m::sendToURL},
       {m::FSCommand_static__fscommand, m::FSCommand_static__fscommand},
       {m::clearSamples, m::sampleInternalAllocs},
-      {m::_setSamplerCallback, m::getSize},
-      {m::getSampleCount, m::getSampleCount},
+      {m::_setSamplerCallback, m::getSampleCount},
+      {m::NewObjectSample_get_object, m::NewObjectSample_get_size},
       {m::_getInvocationCount, m::getSavedThis},
       {m::Trace_static_setLevel, m::Trace_static_getListener},
       {m::ExternalInterface_static_get_available, m::ExternalInterface_static__getPropNames},
@@ -888,7 +888,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {22, "URLStream"},
       {1, "Responder"},
       {1, "FSCommand"},
-      {12, "the sampler's functions but two"},
+      {14, "the sampler's functions"},
+      {2, "NewObjectSample's object and size"},
       {4, "Trace"},
       {8, "ExternalInterface"},
       {4, "CustomActions"},
@@ -961,7 +962,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 50u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 48u);
 }
 
 }  // namespace

@@ -378,7 +378,11 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::PrintJob,
       p::cls::FSCommand,
       p::cls::Trace,
-      p::cls::ExternalInterface,  // host features
+      p::cls::StackFrame,
+      p::cls::Sample,
+      p::cls::NewObjectSample,
+      p::cls::DeleteObjectSample,  // the sampler's records
+      p::cls::ExternalInterface,   // host features
       p::cls::CustomActions,
       p::cls::Capabilities,
       p::cls::Accessibility,

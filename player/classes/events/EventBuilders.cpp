@@ -1,11 +1,13 @@
-// The native event builders with steps of their own (see
-// EventDispatcherClasses.h): the pointer, key, focus and text members, the
-// timer, subtree, progress and orientation members, and the services they
-// share (the local point, the related object's access rule, the modifier
-// keys, the update after an event). Every member follows the common
-// course of dispatchMadeEvent: nothing is built while the gate is closed
-// or nobody on the path listens, and an error that escapes the
-// construction or the flow is reported as uncaught, never thrown.
+// The native event builders (see EventDispatcherClasses.h): the pointer,
+// key, focus and text members, the timer, subtree, progress and
+// orientation members, the members of the common course alone (HTTP
+// status, data, sync, sample data, shader, sockets, sensors), and the
+// services they share (the local point, the related object's access rule,
+// the modifier keys, the update after an event). Every member follows the
+// common course of dispatchMadeEvent: nothing is built while the gate is
+// closed or nobody on the path listens, and an error that escapes the
+// construction or the flow is reported as uncaught, never thrown. The one
+// exception is the HTTP status through script, whose errors are dropped.
 #include <cmath>
 #include <optional>
 
@@ -23,8 +25,15 @@
 #include "player/display/SObject.h"
 #include "player/security/SecurityContext.h"
 #include "vm/core/debug/Sampler.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/errors/StackTrace.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/runtime/AbcEnv.h"
+#include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/values/AtomConversions.h"
@@ -376,6 +385,92 @@ bool EventDispatcherObject::dispatchStageOrientationEvent(String* type, bool bub
       },
       [&](Exception* exception) { reportEscapedError(exception); });
   return prevented;
+}
+
+// ---- the members of the common course alone ----
+
+bool EventDispatcherObject::dispatchStatusCodeEvent(String* type, bool bubbles, bool cancelable,
+                                                    int32_t status) {
+  return dispatchNativeEvent<"Sbbi">(p::cls::HTTPStatusEvent, type, bubbles, cancelable, status);
+}
+
+bool EventDispatcherObject::dispatchDataEvent(String* type, bool bubbles, bool cancelable, const char* data) {
+  return dispatchNativeEvent<"Sbbs">(p::cls::DataEvent, type, bubbles, cancelable, data);
+}
+
+bool EventDispatcherObject::dispatchSyncEvent(String* type, bool bubbles, bool cancelable,
+                                              ArrayObject* changeList) {
+  return dispatchNativeEvent<"Sbbo">(p::cls::SyncEvent, type, bubbles, cancelable, changeList);
+}
+
+bool EventDispatcherObject::dispatchSampleDataEvent(String* type, bool bubbles, bool cancelable,
+                                                    double position, ScriptObject* data) {
+  return dispatchNativeEvent<"Sbbno">(p::cls::SampleDataEvent, type, bubbles, cancelable, position, data);
+}
+
+bool EventDispatcherObject::dispatchShaderEvent(String* type, bool bubbles, bool cancelable,
+                                                ScriptObject* bitmapData, ScriptObject* byteArray,
+                                                ScriptObject* vector) {
+  return dispatchNativeEvent<"Sbbooo">(p::cls::ShaderEvent, type, bubbles, cancelable, bitmapData, byteArray,
+                                       vector);
+}
+
+bool EventDispatcherObject::dispatchServerSocketConnectEvent(String* type, bool bubbles, bool cancelable,
+                                                             ScriptObject* socket) {
+  return dispatchNativeEvent<"Sbbo">(p::cls::ServerSocketConnectEvent, type, bubbles, cancelable, socket);
+}
+
+bool EventDispatcherObject::dispatchDatagramSocketDataEvent(String* type, bool bubbles, bool cancelable,
+                                                            String* srcAddress, int32_t srcPort,
+                                                            String* dstAddress, int32_t dstPort,
+                                                            ScriptObject* data) {
+  return dispatchNativeEvent<"SbbSiSio">(p::cls::DatagramSocketDataEvent, type, bubbles, cancelable,
+                                         srcAddress, srcPort, dstAddress, dstPort, data);
+}
+
+bool EventDispatcherObject::dispatchDNSResolverEvent(String* type, bool bubbles, bool cancelable,
+                                                     String* host, ScriptObject* resourceRecords) {
+  return dispatchNativeEvent<"SbbSo">(p::cls::DNSResolverEvent, type, bubbles, cancelable, host,
+                                      resourceRecords);
+}
+
+bool EventDispatcherObject::dispatchAccelerometerEvent(String* type, bool bubbles, bool cancelable,
+                                                       double timestamp, double accelerationX,
+                                                       double accelerationY, double accelerationZ) {
+  return dispatchNativeEvent<"Sbbnnnn">(p::cls::AccelerometerEvent, type, bubbles, cancelable, timestamp,
+                                        accelerationX, accelerationY, accelerationZ);
+}
+
+bool EventDispatcherObject::dispatchGeolocationEvent(String* type, bool bubbles, bool cancelable,
+                                                     const GeolocationReport& r) {
+  return dispatchNativeEvent<"Sbbnnnnnnnn">(p::cls::GeolocationEvent, type, bubbles, cancelable, r.latitude,
+                                            r.longitude, r.altitude, r.horizontalAccuracy, r.verticalAccuracy,
+                                            r.speed, r.heading, r.timestamp);
+}
+
+void EventDispatcherObject::dispatchHttpStatusEvent(int32_t status, String* responseUrl, String* headers) {
+  // The method is EventDispatcher's private one: its name carries the
+  // class's private namespace, so it is looked up by the block's multiname.
+  Multiname name;
+  PlayerAvmCore::of(core())->playerPool()->parseMultiname(p::mn::EventDispatcher_dispatchHttpStatusEvent,
+                                                          name);
+  PlayerToplevel* top = playerToplevel();
+  const Binding b = top->lookupBinding(vtable->traits, &name);
+  if (bindingKind(b) != kBindMethod) return;
+  MethodEnv* method = vtable->methodAt(bindingId(b));
+  const ScopeChain* scope = method ? method->scope() : nullptr;
+  auto* context =
+      scope && scope->abcEnv ? static_cast<PlayerCodeContext*>(scope->abcEnv->codeContext) : nullptr;
+  auto text = [](String* s) { return s ? s->asAtom() : kNullStringAtom; };
+  Atom args[] = {asAtom(), core()->intToAtom(status), text(responseUrl), text(headers)};
+  runProtected(
+      core(),
+      [&] {
+        std::optional<CodeContextScope> running;
+        if (context) running.emplace(core(), context);
+        top->callPropertyByBinding(asAtom(), &name, 3, args, vtable, b);
+      },
+      [](Exception*) {});
 }
 
 }  // namespace velmora

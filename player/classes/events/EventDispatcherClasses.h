@@ -236,6 +236,36 @@ class EventDispatcherObject : public PlayerScriptObject {
   // Refused only while the core is torn down or the player quits or shuts down.
   bool dispatchStageOrientationEvent(String* type, bool bubbles, bool cancelable, String* before,
                                      String* after);
+  // The members of the builders' common course alone, each with the event
+  // class's own arguments after type, bubbles and cancelable.
+  // An HTTPStatusEvent with the status only.
+  bool dispatchStatusCodeEvent(String* type, bool bubbles, bool cancelable, int32_t status);
+  bool dispatchDataEvent(String* type, bool bubbles, bool cancelable, const char* data);
+  // A shared object's change list.
+  bool dispatchSyncEvent(String* type, bool bubbles, bool cancelable, ArrayObject* changeList);
+  bool dispatchSampleDataEvent(String* type, bool bubbles, bool cancelable, double position,
+                               ScriptObject* data);
+  // A shader job's targets: bitmap data, byte array, Number vector.
+  bool dispatchShaderEvent(String* type, bool bubbles, bool cancelable, ScriptObject* bitmapData,
+                           ScriptObject* byteArray, ScriptObject* vector);
+  bool dispatchServerSocketConnectEvent(String* type, bool bubbles, bool cancelable, ScriptObject* socket);
+  bool dispatchDatagramSocketDataEvent(String* type, bool bubbles, bool cancelable, String* srcAddress,
+                                       int32_t srcPort, String* dstAddress, int32_t dstPort,
+                                       ScriptObject* data);
+  bool dispatchDNSResolverEvent(String* type, bool bubbles, bool cancelable, String* host,
+                                ScriptObject* resourceRecords);
+  bool dispatchAccelerometerEvent(String* type, bool bubbles, bool cancelable, double timestamp,
+                                  double accelerationX, double accelerationY, double accelerationZ);
+  // The eight Numbers of a position report, in the event's argument order.
+  struct GeolocationReport {
+    double latitude = 0, longitude = 0, altitude = 0, horizontalAccuracy = 0, verticalAccuracy = 0, speed = 0,
+           heading = 0, timestamp = 0;
+  };
+  bool dispatchGeolocationEvent(String* type, bool bubbles, bool cancelable, const GeolocationReport& report);
+  // A response's status, URL and header text through the dispatcher's
+  // compiled dispatchHttpStatusEvent, run under its code's context; its
+  // errors are dropped.
+  void dispatchHttpStatusEvent(int32_t status, String* responseUrl, String* headers);
 
   // ---- error and status members (ErrorEvents.cpp) ----
   // Without a reachable listener each reports the event as unhandled: the

@@ -14,7 +14,6 @@
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerToplevel.h"
-#include "player/classes/core/UncaughtErrorReport.h"
 #include "player/classes/net/DataURLStream.h"
 #include "player/classes/net/PlayerRequestHost.h"
 #include "player/classes/net/URLRequestClasses.h"
@@ -23,7 +22,6 @@
 #include "player/security/SecurityUrl.h"
 #include "vm/core/debug/Sampler.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/core/names/Multiname.h"
 #include "vm/core/traits/VTable.h"
 #include "vm/core/strings/String.h"
 
@@ -185,29 +183,13 @@ void URLStreamObject::onTotalBytes(uint32_t total) {
 
 void URLStreamObject::onResponse() {
   if (!m_stream || m_stream->httpStatus() == 0) return;
-  auto* top = static_cast<PlayerToplevel*>(toplevel());
-  const std::string& responseUrl = m_stream->responseUrl();
-  const char* headers = m_stream->responseHeaders();
-  Multiname name;
-  PlayerAvmCore::of(core())->playerPool()->parseMultiname(p::mn::EventDispatcher_dispatchHttpStatusEvent,
-                                                          name);
-  Atom args[] = {asAtom(), core()->uintToAtom(m_stream->httpStatus()),
-                 utf8(core(), responseUrl.c_str())->asAtom(), utf8(core(), headers)->asAtom()};
-  runProtected(
-      core(),
-      [&] {
-        top->callPropertyByBinding(asAtom(), &name, 3, args, vtable,
-                                   top->lookupBinding(vtable->traits, &name));
-      },
-      [&](Exception* exception) {
-        reportUncaughtScriptError(PlayerAvmCore::of(core()), exception, creationSecurityContext(), top);
-      });
+  dispatchHttpStatusEvent(int32_t(m_stream->httpStatus()), utf8(core(), m_stream->responseUrl().c_str()),
+                          utf8(core(), m_stream->responseHeaders()));
 }
 
 void URLStreamObject::onStatusOnly() {
   if (!m_stream) return;
-  dispatchNativeEvent<"Sbbi">(p::cls::HTTPStatusEvent, core()->internLatin1("httpStatus"), false, false,
-                              int32_t(m_stream->httpStatus()));
+  dispatchStatusCodeEvent(core()->internLatin1("httpStatus"), false, false, int32_t(m_stream->httpStatus()));
 }
 
 void URLStreamObject::onComplete() {

@@ -3,11 +3,9 @@
 // otherwise the stated default) and the trust guard (the running code is
 // local trusted; otherwise nothing happens or the default comes back), so
 // content that is not trusted neither starts sampling nor reads samples.
-//
-// Not written yet (still the no-body stub): getSamples with the sample
-// objects, getMemberNames and the sample classes' accessors: their
-// iterators need a private type of their own.
+// getSamples and getMemberNames answer the iterators of SampleClasses.h.
 #include "library/player/playerAbc.h"
+#include "player/classes/sampler/SampleClasses.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/builtins/ErrorClass.h"
@@ -87,17 +85,33 @@ double Methods::getSampleCount(MethodEnv* env, ScriptObject*) {
 
 double Methods::getSize(MethodEnv* env, ScriptObject*, Atom value) {
   if (!env->core()->sampler()) return 0;
-  switch (atomKind(value)) {
-    case kDoubleType:
-      return 8;
-    case kObjectType:
-    case kStringType:
-    case kNamespaceType:
-      if (atomIsNull(value)) return 4;
-      return double(static_cast<VelmoraScriptableObject*>(atomPtr(value))->byteSize());
-    default:  // tag 0, undefined, Boolean, int
-      return 4;
+  return sampledSizeOf(value);
+}
+
+Atom Methods::getSamples(MethodEnv* env, ScriptObject*) {
+  Sampler* sampler = trustedSampler(env);
+  uint64_t count = 0;
+  if (!sampler || !sampler->enabled() || !sampler->getSamples(&count) || count == 0) return kUndefinedAtom;
+  auto* top = static_cast<PlayerToplevel*>(env->toplevel());
+  auto* samples = static_cast<SampleClass*>(top->getClassById(cls::Sample));
+  VTable* vtable = samples->iteratorVTable(SampleClass::kSampleIterator, env);
+  ScriptObject* prototype = top->objectClass()->prototypePtr();
+  return ScriptObject::createSized<SampleIterator>(vtable, vtable, prototype, sampler)->asAtom();
+}
+
+Atom Methods::getMemberNames(MethodEnv* env, ScriptObject*, Atom object, AotBool instanceNames) {
+  if (!trustedSampler(env) || !atomIsObject(object) || atomIsNull(object)) return kUndefinedAtom;
+  auto* target = static_cast<ScriptObject*>(atomPtr(object));
+  Traits* traits = target->traits();
+  if (instanceNames && isClassObject(target)) {
+    if (VTable* ivtable = static_cast<ClassClosure*>(target)->instanceVTable()) traits = ivtable->traits;
   }
+  auto* top = static_cast<PlayerToplevel*>(env->toplevel());
+  auto* samples = static_cast<SampleClass*>(top->getClassById(cls::Sample));
+  VTable* vtable = samples->iteratorVTable(SampleClass::kSlotIterator, env);
+  ScriptObject* prototype = top->objectClass()->prototypePtr();
+  return ScriptObject::createSized<SlotIterator>(vtable, vtable, prototype, traits->getTraitsBindings())
+      ->asAtom();
 }
 
 AotBool Methods::isGetterSetter(MethodEnv* env, ScriptObject*, Atom object, ScriptObject* qname) {

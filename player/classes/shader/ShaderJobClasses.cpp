@@ -182,8 +182,7 @@ void ShaderJobObject::shaderJobFinished(ShaderJobRecord& job, bool dispatch) {
   ScriptObject* vector = m_vectorTarget;
   // A canvas that went before the finish gets nothing and no event.
   if (bitmap && !m_bitmapDataTarget->bitmapCore()) return;
-  dispatchNativeEvent<"Sbbooo">(p::cls::ShaderEvent, core()->internLatin1("complete"), false, false, bitmap,
-                                bytes, vector);
+  dispatchShaderEvent(core()->internLatin1("complete"), false, false, bitmap, bytes, vector);
 }
 
 void ShaderJobObject::copyIntoBitmap(const ShaderJobRecord& job) {

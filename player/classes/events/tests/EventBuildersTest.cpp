@@ -404,6 +404,138 @@ TEST_F(EventBuildersTest, ThePlayersPointerInputReachesTheBuildersThroughTheRoad
   });
 }
 
+// ---- the members of the common course alone ----
+
+// Each member builds its class with its own arguments, which the event's
+// getters read back; a listener's preventDefault comes back as the
+// member's answer; nobody listening, nothing goes out; and no event
+// outlives its dispatch unless a listener keeps it.
+TEST_F(EventBuildersTest, TheTableMembersBuildTheirClassesWithTheirArguments) {
+  run([&] {
+    auto code = runAs(ownContext);
+    EventDispatcherObject* d = dispatcher();
+    ArrayObject* list = pin(top->arrayClass()->newArray(0));
+    ScriptObject* bytes = pin(top->constructWithSignature(top->getClassById(p::cls::ByteArray)));
+    auto same = [&](EventObject* e, const char* name, ScriptObject* expected) {
+      const Atom value = top->getPublicProperty(e->asAtom(), name);
+      return std::string(atomIsNull(value) ? "null" : value == expected->asAtom() ? "same" : "other");
+    };
+    EventDispatcherObject::GeolocationReport fix{1.5, -2.25, 30, 4, 5, 6.5, 270, 1234.9};
+    struct Case {
+      const char* type;
+      uint32_t classId;
+      std::function<bool()> dispatch;
+      std::function<std::string(EventObject*)> read;
+      const char* fields;
+    } cases[] = {
+        {"httpStatus", p::cls::HTTPStatusEvent,
+         [&] { return d->dispatchStatusCodeEvent(str("httpStatus"), false, true, 404); },
+         [&](EventObject* e) { return numbers(e, {"status"}); }, "404"},
+        {"data", p::cls::DataEvent,
+         [&] { return d->dispatchDataEvent(str("data"), false, true, "caf\xc3\xa9"); },
+         [&](EventObject* e) { return get(e, "data"); }, "caf\xc3\xa9"},
+        {"sync", p::cls::SyncEvent, [&] { return d->dispatchSyncEvent(str("sync"), false, true, list); },
+         [&](EventObject* e) { return same(e, "changeList", list); }, "same"},
+        {"sampleData", p::cls::SampleDataEvent,
+         [&] { return d->dispatchSampleDataEvent(str("sampleData"), false, true, 8192.5, bytes); },
+         [&](EventObject* e) { return get(e, "position") + " " + same(e, "data", bytes); }, "8192.5 same"},
+        {"complete", p::cls::ShaderEvent,
+         [&] { return d->dispatchShaderEvent(str("complete"), false, true, nullptr, bytes, nullptr); },
+         [&](EventObject* e) {
+           return same(e, "bitmapData", bytes) + " " + same(e, "byteArray", bytes) + " " +
+                  same(e, "vector", bytes);
+         },
+         "null same null"},
+        {"connect", p::cls::ServerSocketConnectEvent,
+         [&] { return d->dispatchServerSocketConnectEvent(str("connect"), false, true, nullptr); },
+         [&](EventObject* e) { return same(e, "socket", bytes); }, "null"},
+        {"datagram", p::cls::DatagramSocketDataEvent,
+         [&] {
+           return d->dispatchDatagramSocketDataEvent(str("datagram"), false, true, str("10.0.0.1"), 5000,
+                                                     str("127.0.0.1"), 6000, bytes);
+         },
+         [&](EventObject* e) {
+           return numbers(e, {"srcAddress", "srcPort", "dstAddress", "dstPort"}) + " " +
+                  same(e, "data", bytes);
+         },
+         "10.0.0.1 5000 127.0.0.1 6000 same"},
+        {"lookup", p::cls::DNSResolverEvent,
+         [&] { return d->dispatchDNSResolverEvent(str("lookup"), false, true, str("example.org"), list); },
+         [&](EventObject* e) { return get(e, "host") + " " + same(e, "resourceRecords", list); },
+         "example.org same"},
+        {"update", p::cls::AccelerometerEvent,
+         [&] { return d->dispatchAccelerometerEvent(str("update"), false, true, 77, 0.5, -1, 9.75); },
+         [&](EventObject* e) {
+           return numbers(e, {"timestamp", "accelerationX", "accelerationY", "accelerationZ"});
+         },
+         "77 0.5 -1 9.75"},
+        // The event keeps its time stamp as an int.
+        {"position", p::cls::GeolocationEvent,
+         [&] { return d->dispatchGeolocationEvent(str("position"), false, true, fix); },
+         [&](EventObject* e) {
+           return numbers(e, {"latitude", "longitude", "altitude", "horizontalAccuracy", "verticalAccuracy",
+                              "speed", "heading", "timestamp"});
+         },
+         "1.5 -2.25 30 4 5 6.5 270 1234"},
+    };
+    auto targetCount = [&] { return d->countWord() & gc::kRCCountMask; };
+    const uint32_t before = targetCount();
+    for (const Case& c : cases) {
+      // Nobody listens yet: nothing goes out.
+      EXPECT_FALSE(c.dispatch()) << c.type;
+      EXPECT_TRUE(heard.empty()) << c.type;
+      const auto read = c.read;
+      ASSERT_TRUE(d->addEventListener(str(c.type),
+                                      listener([&, read, classId = c.classId](EventObject* e) {
+                                        const bool ofClass = top->isInstanceOfClassId(e->asAtom(), classId);
+                                        heard.push_back((ofClass ? "" : "wrong class ") + read(e));
+                                        e->preventDefault();
+                                      })->asAtom(),
+                                      false, 0, false));
+      EXPECT_TRUE(c.dispatch()) << c.type;
+      ASSERT_EQ(heard.size(), 1u) << c.type;
+      EXPECT_EQ(heard[0], c.fields) << c.type;
+      heard.clear();
+    }
+    // Every event was freed after its flow, and its references to the
+    // dispatcher with it.
+    EXPECT_EQ(targetCount(), before);
+  });
+}
+
+// The response's status goes through the dispatcher's compiled
+// dispatchHttpStatusEvent: one HTTPStatusEvent of type
+// "httpResponseStatus" with the URL and the header lines; what the method
+// throws stays inside.
+TEST_F(EventBuildersTest, AnHttpResponseGoesThroughTheCompiledDispatch) {
+  run([&] {
+    auto code = runAs(ownContext);
+    EventDispatcherObject* d = dispatcher();
+    hear(d, "httpResponseStatus", [&](EventObject* e) {
+      const Atom headers = top->getPublicProperty(e->asAtom(), "responseHeaders");
+      std::string names;
+      auto* array = static_cast<ArrayObject*>(atomPtr(headers));
+      for (uint32_t i = 0; i < array->getLength(); ++i)
+        names += " " + textOf(top->getPublicProperty(array->getUintProperty(i), "name"));
+      return numbers(e, {"status", "responseURL"}) + names;
+    });
+    EXPECT_EQ(error([&] {
+                d->dispatchHttpStatusEvent(201, str("http://127.0.0.1/r"),
+                                           str("Content-Type: text/plain\r\nX-Id:  7\r\n"));
+              }),
+              "");
+    EXPECT_EQ(heard, (std::vector<std::string>{"201 http://127.0.0.1/r Content-Type X-Id"}));
+    // A listener's error is the flow's to report; the call returns normally.
+    heard.clear();
+    ASSERT_TRUE(d->addEventListener(
+        str("httpResponseStatus"),
+        listener([&](EventObject*) { top->throwErrorOfClass(ErrorClass::kError, 1009); })->asAtom(), false, 1,
+        false));
+    EXPECT_EQ(error([&] { d->dispatchHttpStatusEvent(500, nullptr, nullptr); }), "");
+    EXPECT_EQ(heard, (std::vector<std::string>{"500 (null)"}));
+  });
+}
+
 // ---- error and status events ----
 
 TEST_F(EventBuildersTest, UnheardErrorAndStatusEventsPrintTheirLine) {

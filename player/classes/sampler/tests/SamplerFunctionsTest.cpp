@@ -1,10 +1,13 @@
 // The sampler's package functions and the trace class through their
 // bindings on a player core made as a timeline makes it (debugging on, so
 // with a sampler and a debugger): the trust gate, the size rule and the
-// accessor rule, and the trace levels and listener.
+// accessor rule, the samples as record objects and the member names
+// through their iterators, and the trace levels and listener.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/traits/VTable.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
 namespace {
@@ -165,6 +169,169 @@ TEST_F(SamplerFunctionsTest, SavedReceiverAndLexicalScopesOfFunctions) {
         ASSERT_EQ(scopes->getLength(), chain->size());
         for (uint32_t i = 0; i < chain->size(); ++i) EXPECT_EQ(scopes->getUintProperty(i), chain->scopeAt(i));
       }),
+      "");
+}
+
+// Walks an iterator as a for each loop does; the values in order.
+std::vector<Atom> eachValue(Atom iterator) {
+  std::vector<Atom> values;
+  auto* object = static_cast<ScriptObject*>(atomPtr(iterator));
+  for (int32_t i = object->nextNameIndex(0); i != 0; i = object->nextNameIndex(i))
+    values.push_back(object->nextValue(i));
+  return values;
+}
+
+class SampleRecordsTest : public SamplerFunctionsTest {
+ protected:
+  void SetUp() override {
+    SamplerFunctionsTest::SetUp();
+    local = trusted();
+    Sampler* s = core->sampler();
+    s->setEnabled(true, false);
+    s->setTimerInterval(10'000'000);  // no sample of its own meanwhile
+    s->setBufferAllocator([](size_t bytes) -> void* {
+      return bytes <= Sampler::kSmallestBuffer ? std::malloc(bytes) : nullptr;
+    });
+  }
+  void TearDown() override {
+    inCore([&] { core->sampler()->stopSampling(); });
+    SamplerFunctionsTest::TearDown();
+  }
+  Atom property(Atom object, const char* name) { return top->getPublicProperty(object, name); }
+  bool is(Atom value, uint32_t classId) { return top->isInstanceOfClassId(value, classId); }
+
+  player::SecurityContext* local = nullptr;
+};
+
+TEST_F(SampleRecordsTest, SamplesComeBackAsRecordObjectsWithTheirStacks) {
+  EXPECT_EQ(asCode(
+                [&] {
+                  EXPECT_EQ(sampler("getSamples"), kUndefinedAtom) << "nothing sampled yet";
+                  sampler("startSampling");
+                  Sampler* s = core->sampler();
+                  ScriptObject* kept = top->constructWithSignature(top->objectClass());
+                  ScriptObject* gone = top->constructWithSignature(top->objectClass());
+                  // The buffer holds the frame's name uncounted: the test keeps it.
+                  String* label = core->internLatin1("[sampled]");
+                  {
+                    CallStackEntry frame(core, label);
+                    s->raisePending();
+                    s->takePendingSample();
+                  }
+                  // The collector's report of a free: a deletion record, and
+                  // the allocation's record no longer names the object.
+                  s->recordDeallocation(gone, 40);
+                  uint64_t count = 0;
+                  s->getSamples(&count);
+                  const std::vector<Atom> samples = eachValue(sampler("getSamples"));
+                  // One object per record (the iterator's own allocation included).
+                  EXPECT_GE(samples.size(), count);
+
+                  double keptId = -1;
+                  std::set<double> withoutObject, deletedOf40;
+                  std::string frames;
+                  for (Atom sample : samples) {
+                    EXPECT_TRUE(is(sample, cls::Sample));
+                    EXPECT_FALSE(std::isnan(atomToNumber(property(sample, "time"))));
+                    if (is(sample, cls::DeleteObjectSample)) {
+                      if (atomToNumber(property(sample, "size")) == 40)
+                        deletedOf40.insert(atomToNumber(property(sample, "id")));
+                      EXPECT_TRUE(atomIsNull(property(sample, "stack"))) << "a deletion has no stack";
+                      continue;
+                    }
+                    ArrayObject* stack = top->arrayClass()->asArray(property(sample, "stack"));
+                    ASSERT_NE(stack, nullptr);
+                    if (is(sample, cls::NewObjectSample)) {
+                      const Atom object = property(sample, "object");
+                      if (object == kept->asAtom()) {
+                        keptId = atomToNumber(property(sample, "id"));
+                        EXPECT_EQ(property(sample, "type"), top->objectClass()->asAtom());
+                        // The record had no size: the object's own.
+                        EXPECT_EQ(atomToNumber(property(sample, "size")), double(kept->byteSize()));
+                      } else if (object == kUndefinedAtom) {
+                        withoutObject.insert(atomToNumber(property(sample, "id")));
+                        EXPECT_TRUE(atomIsNull(property(sample, "type")));
+                      }
+                      continue;
+                    }
+                    ASSERT_GE(stack->getLength(), 1u);
+                    const Atom frame = stack->getUintProperty(0);
+                    EXPECT_TRUE(is(frame, cls::StackFrame));
+                    frames += textOf(property(frame, "name")) + " " + textOf(property(frame, "file")) + " " +
+                              textOf(property(frame, "line")) + " " + textOf(property(frame, "scriptID")) +
+                              ";";
+                  }
+                  EXPECT_GE(keptId, 1);
+                  ASSERT_EQ(deletedOf40.size(), 1u);
+                  EXPECT_TRUE(withoutObject.count(*deletedOf40.begin()))
+                      << "the deletion names the id of an allocation whose object went";
+                  EXPECT_EQ(frames, textOf(label->asAtom()) + " null 0 0;");
+                },
+                local),
+            "");
+}
+
+TEST_F(SampleRecordsTest, AnIterationEndsWhenTheSamplesAreClearedAndUntrustedCodeGetsNone) {
+  EXPECT_EQ(asCode(
+                [&] {
+                  sampler("startSampling");
+                  top->constructWithSignature(top->objectClass());
+                },
+                local),
+            "");
+  EXPECT_EQ(asCode([&] {
+              EXPECT_EQ(sampler("getSamples"), kUndefinedAtom) << "remote content";
+              EXPECT_EQ(sampler("getMemberNames", {storageVolume()->asAtom()}), kUndefinedAtom);
+            }),
+            "");
+  EXPECT_EQ(asCode(
+                [&] {
+                  const Atom iterator = sampler("getSamples");
+                  ASSERT_TRUE(atomIsObject(iterator));
+                  auto* object = static_cast<ScriptObject*>(atomPtr(iterator));
+                  ASSERT_EQ(object->nextNameIndex(0), 1);
+                  sampler("clearSamples");
+                  EXPECT_EQ(object->nextValue(1), kUndefinedAtom);
+                  EXPECT_EQ(object->nextNameIndex(1), 0);
+                  // A restart makes a new buffer generation too.
+                  top->constructWithSignature(top->objectClass());
+                  const Atom second = sampler("getSamples");
+                  sampler("stopSampling");
+                  EXPECT_TRUE(eachValue(second).empty());
+                },
+                local),
+            "");
+}
+
+TEST_F(SampleRecordsTest, MemberNamesWalkTheTypeAndItsBases) {
+  EXPECT_EQ(
+      asCode(
+          [&] {
+            auto names = [&](Atom iterator) {
+              std::set<std::string> out;
+              for (Atom qname : eachValue(iterator)) {
+                out.insert(textOf(property(qname, "localName")));
+              }
+              return out;
+            };
+            ScriptObject* volume = storageVolume();
+            const std::set<std::string> own = names(sampler("getMemberNames", {volume->asAtom()}));
+            for (const char* name : {"_name", "name", "drive", "rootDirectory", "isWritable"})
+              EXPECT_TRUE(own.count(name)) << name;
+            const Atom type = classOf(cls::StorageVolume)->asAtom();
+            EXPECT_EQ(names(sampler("getMemberNames", {type, kTrueAtom})), own) << "its instances' names";
+            EXPECT_FALSE(names(sampler("getMemberNames", {type, kFalseAtom})).count("drive"))
+                << "the class's own";
+            EXPECT_EQ(sampler("getMemberNames", {kNullObjectAtom}), kUndefinedAtom);
+            // Reading a name ends the walk.
+            const Atom iterator = sampler("getMemberNames", {volume->asAtom()});
+            auto* object = static_cast<ScriptObject*>(atomPtr(iterator));
+            const int32_t first = object->nextNameIndex(0);
+            ASSERT_NE(first, 0);
+            EXPECT_EQ(object->nextName(first), kUndefinedAtom);
+            EXPECT_EQ(object->nextNameIndex(first), 0);
+          },
+          local),
       "");
 }
 
