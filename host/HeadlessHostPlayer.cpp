@@ -22,6 +22,7 @@
 #include "gc/heap/HeapEntry.h"
 #include "gc/containers/List.h"
 #include "gc/roots/GCRoot.h"
+#include "host/HeadlessClassic.h"
 #include "host/HeadlessScripts.h"
 #include "host/HeadlessTextFields.h"
 #include "host/ScriptDisplayAnswers.h"
@@ -983,6 +984,7 @@ struct HeadlessHostPlayer::Parts {
   std::unique_ptr<player::ZVGlobals> globals;
   RootTimeline root;
   HostPlayer* host = nullptr;
+  std::unique_ptr<HeadlessClassic> classic;  // the player's classic request side
   int32_t frames = 0;
   int64_t ticks = 0;
 };
@@ -1002,8 +1004,10 @@ HeadlessHostPlayer::~HeadlessHostPlayer() {
     p.services->display.corePlayer = nullptr;
     p.services->display.scripts = nullptr;
     gc::heapEnter([&] {
+      if (p.classic) p.classic->detach();
       p.host->destroy();
       p.coreOperations.text.release();
+      p.classic.reset();
     });
     p.scriptCore.target = nullptr;
     p.coreEvents.buttonDown = nullptr;
@@ -1099,6 +1103,8 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   gc::heapEnter([&] {
     p.host = new HostPlayer(p.globals.get(), p.collector, seams, p.coreOperations, p.windows.screen());
     gc::GCScope scope(p.collector);
+    p.classic = std::make_unique<HeadlessClassic>(*p.host, &SpriteTimelines::nameText);
+    p.coreOperations.text.shareNames(&p.classic->names());
     p.host->startRoot(&p.root);
   });
   if (!p.host) {

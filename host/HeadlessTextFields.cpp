@@ -44,6 +44,7 @@ HeadlessTextSeams::HeadlessTextSeams() = default;
 HeadlessTextSeams::~HeadlessTextSeams() = default;
 
 classic::ClassicPlayerServices* HeadlessTextSeams::classicServices(velmora::PlayerAvmCore& core) {
+  if (m_shared) return m_shared;
   if (!m_names) {
     m_names = std::make_unique<classic::ClassicPlayerNames>(core.gc());
     m_names->attachPlayer(&core.player());
@@ -55,7 +56,10 @@ player::ScriptPlayer* HeadlessTextSeams::playerWideMovie(velmora::PlayerAvmCore&
   return core.player().rootPlayer();
 }
 
-void HeadlessTextSeams::release() { m_names.reset(); }
+void HeadlessTextSeams::release() {
+  m_shared = nullptr;
+  m_names.reset();
+}
 
 void FieldDrawHost::drawEditText(player::SObject* object, render::RasterContext* context, player::DrawState&,
                                  render::RColor* clipColor, player::DeviceTextTarget*) {

@@ -79,8 +79,9 @@ class HeadlessTextFields final : public velmora::TextFieldScriptEvents {
   player::ScriptPlayer* m_rootMovie = nullptr;
 };
 
-// The text classes' classic services here: one classic names record on
-// the player's collector, made on first use, and the root movie for the
+// The text classes' classic services here: the player's classic names
+// when the host shares them, else one record on the player's collector,
+// made on first use; and the root movie for the
 // player-wide renderer settings. The names go while the collector lives.
 class HeadlessTextSeams final : public velmora::TextScriptSeams {
  public:
@@ -88,11 +89,15 @@ class HeadlessTextSeams final : public velmora::TextScriptSeams {
   ~HeadlessTextSeams() override;
   classic::ClassicPlayerServices* classicServices(velmora::PlayerAvmCore& core) override;
   player::ScriptPlayer* playerWideMovie(velmora::PlayerAvmCore& core) override;
+  // The player's own classic names, which these services then use in
+  // place of a record of their own (null: none).
+  void shareNames(classic::ClassicPlayerNames* names) { m_shared = names; }
   // Inside the heap entry, before the collector goes.
   void release();
 
  private:
   std::unique_ptr<classic::ClassicPlayerNames> m_names;
+  classic::ClassicPlayerNames* m_shared = nullptr;
 };
 
 // The movie draw host with the fields: a device-font field is drawn

@@ -11,6 +11,7 @@
 #include "classic/values/ScriptProperty.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "player/security/SecurityContext.h"
+#include "player/security/SecurityDomain.h"
 #include "player/util/SavedFlag.h"
 
 namespace classic {
@@ -88,6 +89,34 @@ void ClassicGlobalObjects::forgetContext(player::SecurityContext* context) {
     gc::rcDecrement(global);
     return;
   }
+}
+
+namespace {
+
+player::SecurityDomain* currentDomainOf(player::SecurityContext* context) {
+  return context ? context->getSecurityDomain(player::SecurityContext::kCurrentDomain) : nullptr;
+}
+
+}  // namespace
+
+bool ClassicGlobalObjects::registerClass(const char* linkageName, ScriptObject* constructor) {
+  player::SecurityDomain* domain = currentDomainOf(m_calls.services().currentSecurityContext());
+  if (!domain || !linkageName) return false;
+  player::ClassNameTable& table = domain->getNameTable();
+  if (auto* previous = static_cast<ScriptObject*>(table.find(linkageName))) {
+    previous->setRegisteredClassName(nullptr);
+    table.remove(linkageName);
+  }
+  if (!constructor) return true;
+  table.enter(gc::GC::gcOf(domain), linkageName, constructor);
+  constructor->setRegisteredClassName(linkageName);
+  return true;
+}
+
+ScriptObject* ClassicGlobalObjects::registeredClass(player::SecurityContext* context,
+                                                    const char* exportName) {
+  player::SecurityDomain* domain = currentDomainOf(context);
+  return domain && exportName ? static_cast<ScriptObject*>(domain->getNameTable().find(exportName)) : nullptr;
 }
 
 void ClassicGlobalObjects::contextGlobals(std::vector<ContextGlobal>& out) {

@@ -3,7 +3,8 @@
 // "Infinity", "Date", "System" with "capabilities", "NetConnection",
 // "SharedObject"), the native classes (a constructor function object with
 // its native code and a prototype), the class of a global constructor
-// given to new objects, and classic Array objects. It serves the classic
+// given to new objects, classic Array objects, and the classes registered
+// by linkage name in each domain's table (player/security ClassNameTable). It serves the classic
 // calls as their ClassicGlobals and ClassicNativeClasses.
 //
 // Invariants: without a current security context there is no global
@@ -69,12 +70,19 @@ class ClassicGlobalObjects : public ClassicGlobals, public ClassicNativeClasses 
   void setObjectClass(ScriptObject* object, const char* className, bool hidden);
   // A new classic Array: kind 7, "length" 0, class "Array".
   ScriptObject* newArrayObject();
+  // registerClass: the constructor (null: none) becomes the class of the
+  // linkage name in the current context's domain. The constructor it
+  // replaces loses its mark, the new one is marked with the name. False
+  // without a current context or domain.
+  bool registerClass(const char* linkageName, ScriptObject* constructor);
   // The context goes: its global object is let go.
   void forgetContext(player::SecurityContext* context);
   bool building() const { return m_building; }
 
   // --- ClassicGlobals ---
   ScriptObject* globalObject() override { return getGlobalObject(true); }
+  // The class registered under the export name in the context's domain.
+  ScriptObject* registeredClass(player::SecurityContext* context, const char* exportName) override;
   void contextGlobals(std::vector<ContextGlobal>& out) override;
 
   // --- ClassicNativeClasses ---

@@ -201,11 +201,10 @@ void ClassicNatives::defineGlobalNatives(ScriptObject* global) {
     int32_t data;
   } globals[] = {{"ASnative", 0}, {"ASconstructor", 1}};
   for (const auto& g : globals) {
-    ScriptObject* function = newScriptObject(services(), 0);
-    function->setNativeFunction(&runHandler<asnativeGlobal>);
+    ScriptObject* function = global->defineNativeFunction(g.name, &runHandler<asnativeGlobal>, nullptr);
+    if (!function) continue;
     function->setNativeIndex(g.data);
     setInstanceOfGlobalClass(function, "Function", true);
-    global->setVariableNamed(g.name, plainObjectAtom(services(), function), 0);
   }
 }
 

@@ -90,8 +90,9 @@ class ClassicNativeHost {
   // exchanged in the system code page instead of UTF-8.
   virtual bool useCodePage() { return false; }
   // Registers the constructor for the movie's exported symbol (null: the
-  // registration is removed); false when the player refuses. A headless
-  // player has no symbols.
+  // registration is removed), after the domain's class registry took it
+  // when there are global objects; without them false when the player
+  // refuses. A headless player has no symbols.
   virtual bool registerSymbolClass(const char* /*symbol*/, ScriptObject* /*constructor*/) { return false; }
   // The TextRenderer native (ids 2150 and 2151, one handler): the text
   // layer runs the call's method (call.methodIndex) on its arguments and

@@ -9,6 +9,7 @@
 // only with a this object the running code may reach.
 #include <algorithm>
 
+#include "classic/globals/ClassicGlobalObjects.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ClassicPlayerNames.h"
@@ -96,7 +97,13 @@ void registerClassForSymbol(ClassicNativeCall* call) {
   NativeText symbol(calls.atomToNewText(call->argv[0]));
   ScriptObject* function = isNullish(constructor) ? nullptr : calls.toObject(constructor);
   if (!symbol.text) return;
-  ScriptAtom::setBoolean(call->result, call->player->host().registerSymbolClass(symbol.text, function));
+  // The registry of the running code's domain decides; the player then
+  // hears of the symbol's class. Without global objects the player alone
+  // answers.
+  ClassicGlobalObjects* globals = call->player->globals();
+  if (globals && !globals->registerClass(symbol.text, function)) return;
+  const bool heard = call->player->host().registerSymbolClass(symbol.text, function);
+  ScriptAtom::setBoolean(call->result, globals ? 1 : heard);
 }
 
 ScriptObject* newPlainObject(ClassicNatives& natives) {

@@ -695,4 +695,36 @@ void TargetPaths::flushBoundTextFields() {
   m_host.updateFocusedTextField();
 }
 
+template <class Visit>
+void TargetPaths::visitSubtree(player::SObject* object, Visit&& visit) {
+  // Walked through the tree links, so a deep tree needs no stack.
+  for (player::SObject* at = object; at;) {
+    visit(at);
+    if (player::SObject* child = m_host.firstChildOf(at)) {
+      at = child;
+      continue;
+    }
+    while (at && at != object && !m_host.nextSiblingOf(at)) at = m_host.parentOf(at);
+    at = at && at != object ? m_host.nextSiblingOf(at) : nullptr;
+  }
+}
+
+void TargetPaths::refreshTextFields(player::SObject* object) {
+  visitSubtree(object, [&](player::SObject* at) {
+    if (m_host.characterKindOf(at) == player::kEditTextCharacter) m_host.refreshEditText(at);
+  });
+}
+
+void TargetPaths::releaseTextFieldBindings(player::SObject* object) {
+  visitSubtree(object, [&](player::SObject* at) {
+    player::ScriptThread* timeline = m_host.timelineOf(at);
+    if (!timeline) return;
+    // Only an object the clip already has: none is made to be emptied.
+    if (auto* clipObject = dynamic_cast<ScriptObject*>(timeline->scriptObject()))
+      clipObject->releaseTextFieldBindings();
+    std::string().swap(timeline->classicDotPath);
+    std::string().swap(timeline->classicSlashPath);
+  });
+}
+
 }  // namespace classic

@@ -93,6 +93,8 @@ class TargetPathHost {
   virtual bool movieHidesUrl(player::ScriptThread* /*timeline*/) { return false; }
   // The focused text field updates its view after a flush.
   virtual void updateFocusedTextField() {}
+  // An edit-text display object shows its bound variable's text again.
+  virtual void refreshEditText(player::SObject* /*object*/) {}
 };
 
 // The text fields bound to variables by the variable's full dot path
@@ -170,6 +172,12 @@ class TargetPaths : public ClassicTextBindings, public ClassicTargetPaths {
   void refreshBoundVariable(const char* name);
   void flushBoundTextFields();
   int32_t pendingRefreshCount() const { return int32_t(m_pending.size()); }
+  // Depth first over the display object and its subtree: refreshTextFields
+  // refreshes every edit-text object; releaseTextFieldBindings unbinds
+  // every bound variable of each clip's classic object (the values stay)
+  // and frees the clip's two cached paths.
+  void refreshTextFields(player::SObject* object);
+  void releaseTextFieldBindings(player::SObject* object);
 
   // --- ClassicTargetPaths ---
   std::string targetPathOf(player::ScriptThread* thread) override;
@@ -201,6 +209,9 @@ class TargetPaths : public ClassicTextBindings, public ClassicTargetPaths {
                                player::SObject* limit, bool keywords, bool globalKnown);
   bool objectSegment(Position& at, const char* segment, uint32_t flags);
   ScriptObject* objectOfTimeline(player::ScriptThread* timeline);
+  // Calls visit on the object and every descendant, parents first.
+  template <class Visit>
+  void visitSubtree(player::SObject* object, Visit&& visit);
   // The full dot path of a timeline's variable ("" when the timeline has none).
   std::string variablePathText(player::ScriptThread* thread, const ScriptAtom& name);
   std::string textOf(const ScriptAtom& name);

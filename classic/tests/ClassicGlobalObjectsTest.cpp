@@ -155,5 +155,60 @@ TEST_F(GlobalsTest, ObjectsAndArraysTakeTheClassOfAGlobalConstructor) {
   EXPECT_EQ(plain->prototypeLink(), nullptr);
 }
 
+// registerClass: one table per domain, an entry per name; the replaced
+// constructor loses its mark, null only removes, and the table keeps its
+// constructors through a collection.
+TEST_F(GlobalsTest, ClassesAreRegisteredPerDomainByLinkageName) {
+  ScriptObject* clip = object();
+  ScriptObject* button = object();
+  EXPECT_FALSE(objects->registerClass("Clip", clip)) << "no current context";
+  names->current = first;
+  EXPECT_TRUE(objects->registerClass("Clip", clip));
+  EXPECT_STREQ(clip->registeredClassName(), "Clip");
+  EXPECT_EQ(objects->registeredClass(first, "Clip"), clip);
+  EXPECT_EQ(objects->registeredClass(first, "clip"), nullptr) << "names compare exactly";
+  EXPECT_EQ(objects->registeredClass(second, "Clip"), nullptr) << "another domain";
+  EXPECT_EQ(objects->registeredClass(contexts->make("http://host1.example.com/other.swf"), "Clip"), clip)
+      << "another movie of the same domain";
+  EXPECT_EQ(objects->registeredClass(nullptr, "Clip"), nullptr);
+
+  EXPECT_TRUE(objects->registerClass("Clip", button));
+  EXPECT_EQ(clip->registeredClassName(), nullptr);
+  EXPECT_STREQ(button->registeredClassName(), "Clip");
+  EXPECT_EQ(objects->registeredClass(first, "Clip"), button);
+
+  // Held only by the table: it stays through a collection that sees no
+  // stack (what only the stack held is gone after it: clip is not read).
+  EXPECT_TRUE(objects->registerClass("Held", newScriptObject(*names, 0)));
+  gc->collect(false);
+  ScriptObject* found = objects->registeredClass(first, "Held");
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found->registeredClassName(), "Held");
+
+  EXPECT_TRUE(objects->registerClass("Clip", nullptr));
+  EXPECT_EQ(button->registeredClassName(), nullptr);
+  EXPECT_EQ(objects->registeredClass(first, "Clip"), nullptr);
+  EXPECT_EQ(objects->registeredClass(first, "Held"), found) << "other names stay";
+}
+
+// defineNativeFunction: a new function object of the code and data under
+// the name, which the calls can run.
+TEST_F(GlobalsTest, ANativeFunctionIsDefinedAsAVariable) {
+  static void* seenData = nullptr;
+  int marker = 0;
+  ScriptObject* on = object();
+  ScriptObject* made = on->defineNativeFunction(
+      "run", [](ScriptObject* self, void*) { seenData = self->nativeData(); }, &marker, kDontEnumerate);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(member(on, "run"), made);
+  EXPECT_EQ(made->nativeData(), &marker);
+  EXPECT_TRUE(on->findVariableNamed("run")->flags() & kDontEnumerate);
+  const ScriptAtom function = value(made);
+  calls->callScriptFunction(on, nullptr, &function, 0, false, nullptr, 0, false);
+  names->stack().pop();
+  EXPECT_EQ(seenData, &marker);
+  EXPECT_EQ(on->defineNativeFunction(nullptr, made->nativeFunction(), nullptr), nullptr);
+}
+
 }  // namespace
 }  // namespace classic::test

@@ -77,6 +77,8 @@ struct Tree : TargetPathHost {
   double displayProperty(player::ScriptThread*, int32_t index) override { return index * 10.5; }
   const char* movieUrlOf(player::ScriptThread*) override { return movieUrl; }
   bool movieHidesUrl(player::ScriptThread*) override { return hidesUrl; }
+  void refreshEditText(player::SObject* o) override { refreshed.push_back(asNode(o)); }
+  std::vector<Node*> refreshed;
   std::string stores;
   const char* movieUrl = "http://host2.example.com:8080/deep/movie.swf?secret=1";
   bool hidesUrl = false;
@@ -366,6 +368,54 @@ TEST_F(PathsTest, ABoundFieldFollowsItsVariable) {
   paths->editTexts().unbind("_level0.a.t", &field);
   paths->editTexts().unbind("_level0.a.t", &hidden);
   EXPECT_FALSE(paths->hasBoundFields());
+}
+
+// Over a subtree only: bound variables of its clips are unbound with their
+// values kept and leave the pending refreshes, the clips' cached paths go;
+// a clip outside the subtree stays bound.
+TEST_F(PathsTest, ReleasingASubtreesBindingsKeepsTheValues) {
+  Field inA, inC, inB;
+  paths->editTexts().bind("_level0.a.t", &inA);
+  paths->editTexts().bind("_level0.a.c.u", &inC);
+  paths->editTexts().bind("_level0.b.w", &inB);
+  set(objectOf(a), "t", string("one"));
+  set(objectOf(c), "u", string("two"));
+  set(objectOf(b), "w", string("three"));
+  EXPECT_EQ(paths->pendingRefreshCount(), 3);
+  EXPECT_EQ(pathOf(c, '.'), "_level0.a.c");
+  auto bound = [&](Node* n, const char* variable) {
+    return (objectOf(n)->findVariableNamed(variable)->valueAtom().m_data & kAtomTagMask) == kAtomBound;
+  };
+  ASSERT_TRUE(bound(a, "t") && bound(c, "u") && bound(b, "w"));
+
+  paths->releaseTextFieldBindings(asObject(a));
+  EXPECT_FALSE(bound(a, "t"));
+  EXPECT_FALSE(bound(c, "u"));
+  EXPECT_TRUE(bound(b, "w"));
+  EXPECT_EQ(text(get(objectOf(a), "t")), "one");
+  EXPECT_EQ(text(get(objectOf(c), "u")), "two");
+  EXPECT_TRUE(c->timeline->classicDotPath.empty());
+  EXPECT_TRUE(c->timeline->classicSlashPath.empty());
+  EXPECT_EQ(paths->pendingRefreshCount(), 1);
+  paths->flushBoundTextFields();
+  EXPECT_EQ(inB.text, "three");
+  EXPECT_EQ(inA.text, "<unset>");
+  EXPECT_EQ(inC.text, "<unset>");
+  for (auto [path, field] : {std::pair{"_level0.a.t", &inA}, {"_level0.a.c.u", &inC}, {"_level0.b.w", &inB}})
+    paths->editTexts().unbind(path, field);
+}
+
+// Edit-text objects of the subtree are refreshed depth first; none outside.
+TEST_F(PathsTest, RefreshingASubtreesTextFields) {
+  Node* first = add(a, "f1", player::kEditTextCharacter);
+  Node* deep = add(c, "f2", player::kEditTextCharacter);
+  Node* last = add(a, "f3", player::kEditTextCharacter);
+  add(b, "f4", player::kEditTextCharacter);
+  paths->refreshTextFields(asObject(a));
+  EXPECT_EQ(tree.refreshed, (std::vector<Node*>{deep, first, last}));
+  tree.refreshed.clear();
+  paths->refreshTextFields(asObject(deep));
+  EXPECT_EQ(tree.refreshed, std::vector<Node*>{deep});
 }
 
 // Level names compare exactly under the version-7 rules, in any case before.

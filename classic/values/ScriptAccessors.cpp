@@ -105,6 +105,20 @@ bool ScriptObject::addProperty(const ScriptAtom& name, const ScriptAtom& getter,
   return true;
 }
 
+ScriptObject* ScriptObject::defineNativeFunction(const char* name, ScriptNativeFunction function, void* data,
+                                                 uint32_t flags) {
+  if (!m_player || !name) return nullptr;
+  ScriptObject* made = newScriptObject(*m_player, 0);
+  if (!made) return nullptr;
+  made->setNativeFunction(function);
+  made->setNativeData(data);
+  ScriptAtom atom;
+  ScriptAtom::setObject(atom, made, *m_player);
+  const bool stored = setVariableNamed(name, atom, flags) != nullptr;
+  ScriptAtom::setUndefined(atom);
+  return stored ? made : nullptr;
+}
+
 bool ScriptObject::addNativeAccessor(const ScriptAtom& name, ScriptNativeFunction function, void* getterData,
                                      void* setterData, uint32_t flags) {
   if (!m_player) return false;

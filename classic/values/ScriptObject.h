@@ -148,6 +148,9 @@ class ScriptObject : public gc::RCObject {
   ScriptProperty* setVariable(const ScriptAtom& name, const ScriptAtom& value, uint32_t flags);
   // False when there is no such variable or it may not be deleted.
   bool deleteVariable(const ScriptAtom& name);
+  // Every variable bound to text fields is unbound, keeping its value, and
+  // leaves the pending refreshes; the count unbound.
+  int32_t releaseTextFieldBindings();
   // Empties the object in place: index and records (the count stays, so
   // the slots are holes until growth), prototype link, atom array,
   // shared-object list, accessor table and handler bits.
@@ -167,6 +170,11 @@ class ScriptObject : public gc::RCObject {
                          void* setterData, uint32_t flags);
   bool addNativeAccessorNamed(const char* name, ScriptNativeFunction function, void* getterData,
                               void* setterData, uint32_t flags);
+  // defineNativeFunction: a new function object of the native function
+  // and its data, stored as the named variable (with the flags); the new
+  // function, null when it could not be made or stored.
+  ScriptObject* defineNativeFunction(const char* name, ScriptNativeFunction function, void* data,
+                                     uint32_t flags = 0);
   // Once per prototype (object flag 0x2): the zero-separated names, ended
   // by an empty one, each get accessors of data first, first + 1, then the
   // next pair, installed under the prototype's security context.

@@ -383,6 +383,29 @@ ScriptProperty* ScriptObject::storeInto(const ScriptAtom& name, ScriptProperty* 
   return target;
 }
 
+int32_t ScriptObject::releaseTextFieldBindings() {
+  if (!m_player) return 0;
+  ClassicTextBindings* bindings = m_player->textBindings();
+  const bool exact = m_player->exactNames();
+  int32_t unbound = 0;
+  ScriptPropertyIterator it;
+  it.init(this, false);
+  while (ScriptProperty* record = it.next()) {
+    ScriptAtom bindingName;
+    ScriptAtom::boundTextFields(bindingName, record->valueAtom());
+    const uintptr_t kind = bindingName.m_data & kAtomTagMask;
+    if (kind != kAtomName && kind != kAtomString) continue;
+    // The name lives in the box that the unbinding releases.
+    ScriptAtom heldName;
+    ScriptAtom::assign(heldName, bindingName);
+    ScriptAtom::bindInObject(record->valueAtom(), *m_player, ScriptAtom());
+    if (bindings) bindings->removePendingRefresh(heldName, exact);
+    ScriptAtom::setUndefined(heldName);
+    ++unbound;
+  }
+  return unbound;
+}
+
 bool ScriptObject::deleteVariable(const ScriptAtom& name) {
   ScriptProperty* record = findVariable(name);
   if (!record || (record->flags() & kDontDelete)) return false;

@@ -2,7 +2,8 @@
 // played by the headless host against a python3 loopback server: a
 // variables load into a clip (the server's log shows the player's default
 // User-Agent, and the decoded pairs are python3's parse_qsl of the body;
-// a body asking for the code page decodes as iconv reads Mac Roman), and
+// a body asking for the code page decodes as iconv reads Mac Roman; then
+// through the host's own classic side, onto the clip's classic object), and
 // policy files whose HTTP loads end in the policy file manager.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include "classic/paths/UrlVariables.h"
+#include "classic/values/ScriptObject.h"
+#include "classic/values/ScriptProperty.h"
+#include "gc/alloc/SystemMemory.h"
 #include "host/tests/BoxSprite.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "platform/curl/tests/LoopbackServer.h"
@@ -114,8 +118,10 @@ class UrlLoadPlay : public ::testing::Test {
     ASSERT_TRUE(played.load(oneBoxMovie(), &error)) << error;
     ASSERT_TRUE(played.playFrame());
     played.usePlayer([&](CorePlayer& player) {
-      targets = std::make_unique<RecordingTargets>(player);
-      player.setRequestTargets(targets.get());
+      if (useStandIn()) {
+        targets = std::make_unique<RecordingTargets>(player);
+        player.setRequestTargets(targets.get());
+      }
       contexts = std::make_unique<TestSecurityContexts>(player);
       requester = contexts->remote();
     });
@@ -123,10 +129,11 @@ class UrlLoadPlay : public ::testing::Test {
   void TearDown() override {
     played.usePlayer([&](CorePlayer& player) {
       player.policyFileManager().clear();
-      player.setRequestTargets(nullptr);
+      if (targets) player.setRequestTargets(nullptr);
       contexts.reset();
     });
   }
+  virtual bool useStandIn() { return true; }
   void serve(const char* mode) {
     server = std::make_unique<platform::curl::test::LoopbackServer>(PLUMO_POLICY_SERVER, mode, log);
     ASSERT_GT(server->port(), 0);
@@ -149,6 +156,10 @@ class UrlLoadPlay : public ::testing::Test {
   // Queues a variables load of the server's /vars.txt into the clip "box"
   // from the remote requester and ticks until its target heard of it.
   bool loadVariablesIntoBox() {
+    queueVariablesIntoBox();
+    return tickUntil([&](CorePlayer&) { return targets->deliveries > 0; });
+  }
+  void queueVariablesIntoBox() {
     played.usePlayer([&](CorePlayer& player) {
       auto* request = new URLRequest(player);
       request->setUrl(server->url("/vars.txt").c_str());
@@ -157,7 +168,6 @@ class UrlLoadPlay : public ::testing::Test {
       request->securityContext = requester;
       EXPECT_TRUE(player.queueUrlRequest(request));
     });
-    return tickUntil([&](CorePlayer&) { return targets->deliveries > 0; });
   }
 
   const std::string log = ::testing::TempDir() + "url_load_play_requests.txt";
@@ -200,6 +210,50 @@ TEST_F(UrlLoadPlay, AVariablesLoadThatFailsTellsItsTargetOfNothing) {
   serve("missing");
   ASSERT_TRUE(loadVariablesIntoBox());
   EXPECT_TRUE(targets->pairs.empty());
+}
+
+// The host's own classic side: the clip "box" named by its target text
+// gets the server's pairs as variables of its classic object, in order,
+// with the values python3's parse_qsl reads.
+class ClassicVariablesPlay : public UrlLoadPlay {
+ protected:
+  bool useStandIn() override { return false; }
+  // The variables of the box's classic object, as UTF-8 pairs in order.
+  Pairs boxVariables(CorePlayer& player) {
+    Pairs out;
+    SObject* box = nullptr;
+    for (SObject* child = player.displayList()->root()->firstChild(); child; child = child->nextSibling())
+      if (child->depth() == 5) box = child;
+    auto* object = box && box->timeline()
+                       ? dynamic_cast<classic::ScriptObject*>(box->timeline()->scriptObject())
+                       : nullptr;
+    if (!object) return out;
+    classic::ScriptPropertyIterator it;
+    it.init(object, false);
+    while (classic::ScriptProperty* record = it.next()) {
+      classic::ScriptAtom name;
+      record->nameAtom(name);
+      char* nameText = classic::ScriptAtom::toUtf8Copy(name);
+      char* valueText = classic::ScriptAtom::toUtf8Copy(record->valueAtom());
+      out.emplace_back(nameText ? nameText : "", valueText ? valueText : "");
+      gc::freeIfNotNull(nameText);
+      gc::freeIfNotNull(valueText);
+    }
+    return out;
+  }
+};
+
+TEST_F(ClassicVariablesPlay, AVariablesLoadSetsTheClipsClassicVariables) {
+  serve("variables");
+  const Pairs expected = pythonPairs();
+  ASSERT_EQ(expected.size(), 7u);
+  queueVariablesIntoBox();
+  Pairs got;
+  ASSERT_TRUE(tickUntil([&](CorePlayer& player) {
+    got = boxVariables(player);
+    return got.size() >= expected.size();
+  }));
+  EXPECT_EQ(got, expected);
 }
 
 // A policy file named by script is loaded by the player's own fetcher, and

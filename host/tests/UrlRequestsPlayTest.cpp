@@ -2,7 +2,8 @@
 // movie: a load of the empty URL into a clip removes the clip and one into
 // a level unloads the level, both at the tick's drain after the frames.
 // The classic side is a small stand-in that finds the movie's two clips
-// by their instance names.
+// by their instance names, and then the host's own classic side, whose
+// target paths name the clips.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -63,8 +64,10 @@ class UrlRequestsPlay : public ::testing::Test {
     ASSERT_TRUE(played.load(twoBoxMovie(), &error)) << error;
     ASSERT_TRUE(played.playFrame());
     played.usePlayer([&](CorePlayer& player) {
-      targets = std::make_unique<NamedClips>(player);
-      player.setRequestTargets(targets.get());
+      if (useStandIn()) {
+        targets = std::make_unique<NamedClips>(player);
+        player.setRequestTargets(targets.get());
+      }
       // The host's movies carry no context of their own: the requests come
       // from a remote movie's context of the player's table.
       contexts = std::make_unique<TestSecurityContexts>(player);
@@ -73,10 +76,11 @@ class UrlRequestsPlay : public ::testing::Test {
   }
   void TearDown() override {
     played.usePlayer([&](CorePlayer& player) {
-      player.setRequestTargets(nullptr);
+      if (targets) player.setRequestTargets(nullptr);
       contexts.reset();
     });
   }
+  virtual bool useStandIn() { return true; }
   // A request of the requester's context.
   void queue(const char* url, const char* target, uint32_t flags) {
     played.usePlayer([&](CorePlayer& player) {
@@ -118,6 +122,49 @@ TEST_F(UrlRequestsPlay, AnEmptyLoadIntoALevelUnloadsTheLevel) {
   played.usePlayer([&](CorePlayer& player) {
     EXPECT_EQ(player.rootPlayer()->nextLevel, nullptr);
     EXPECT_NE(childAt(player, kBoxDepth), nullptr);
+  });
+}
+
+// The host's own classic side: target texts name the movie's clips through
+// the classic target paths and the access check.
+class ClassicTargetsPlay : public UrlRequestsPlay {
+ protected:
+  bool useStandIn() override { return false; }
+};
+
+TEST_F(ClassicTargetsPlay, TargetTextsNameTheMoviesClips) {
+  const struct {
+    const char* path;
+    int32_t depth;  // -1: no clip
+  } cases[] = {
+      {"box", kBoxDepth},
+      {"stays", kBoxDepth + 1},
+      {"_level0/box", kBoxDepth},
+      {"/box", kBoxDepth},
+      {"_root.box", kBoxDepth},
+      {"_level0.stays", kBoxDepth + 1},
+      {"_plumo0/box", kBoxDepth},
+      {"_root/stays", kBoxDepth + 1},
+      {"missing", -1},
+      {"box/missing", -1},
+      {"", -1},
+      {"_level7/box", -1},
+  };
+  played.usePlayer([&](CorePlayer& player) {
+    for (const auto& c : cases) {
+      SObject* expected = c.depth < 0 ? nullptr : childAt(player, c.depth);
+      ScriptThread* found = player.requestTargets().findTargetClip(c.path, requester);
+      EXPECT_EQ(found, expected ? expected->timeline() : nullptr) << c.path;
+    }
+  });
+}
+
+TEST_F(ClassicTargetsPlay, AnEmptyLoadByPathUnloadsTheClip) {
+  queue("", "_level0/box", kRequestTargetIsClip);
+  ASSERT_TRUE(played.playFrame());
+  played.usePlayer([&](CorePlayer& player) {
+    EXPECT_EQ(childAt(player, kBoxDepth), nullptr);
+    EXPECT_NE(childAt(player, kBoxDepth + 1), nullptr);
   });
 }
 

@@ -1,11 +1,16 @@
 // The URL streams' host over the player object.
 #include "player/core/PlayerURLStreamHost.h"
 
+#include <strings.h>
+
+#include <string>
+
 #include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityScopes.h"
+#include "player/security/SecurityUrl.h"
 #include "player/util/SavedFlag.h"
 
 namespace player {
@@ -23,6 +28,12 @@ void PlayerURLStreamHost::resolveUrl(net::UrlResolution& out, const char* text, 
 bool PlayerURLStreamHost::rootLocation(net::UrlResolution& out) {
   m_player.resolveUrlWithBase(out, "");
   return out.m_url.c_str() && *out.m_url.c_str();
+}
+
+bool PlayerURLStreamHost::isSameDomainRedirect(const char* newUrl, const char* requestUrl) {
+  if (!newUrl || !requestUrl || !hasNetworkPrefix(newUrl) || !hasNetworkPrefix(requestUrl)) return false;
+  const std::string domain = reducedDomain(newUrl, true);
+  return !domain.empty() && strcasecmp(domain.c_str(), reducedDomain(requestUrl, true).c_str()) == 0;
 }
 
 bool PlayerURLStreamHost::restrictsNonApplicationContent(SecurityContext* requester) const {

@@ -1,7 +1,8 @@
 // PlayerURLStreamHost: a URL stream's host over the player - its quit and
 // shutdown flags, URL resolution, the loader factories that make the movie a
 // load goes to, the stream hand-off (routeStreamData, streamComplete,
-// finishUrlStream) and the security table's stream decisions.
+// finishUrlStream), same-domain redirects and the security table's stream
+// decisions.
 //
 // Invariant: the host answers for one player and lives as long as the
 // player's streams; the classic side of a load (target paths, listeners,
@@ -70,7 +71,9 @@ class PlayerURLStreamHost : public net::URLStreamHost {
   bool reportConnectionStatus(ScriptPlayer*, const char*, const char*) override { return false; }
 
   void checkUrlStreamSecurity(std::unique_ptr<net::StreamDecision> decision) override;
-  bool isSameDomainRedirect(const char*, const char*) override { return false; }
+  // Both network URLs of one exact domain (a redirect to another host of
+  // the same loose domain is decided again).
+  bool isSameDomainRedirect(const char* newUrl, const char* requestUrl) override;
   void runInSecurityContext(SecurityContext* requester, const std::function<void()>& work) override;
 
  private:

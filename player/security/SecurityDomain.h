@@ -1,6 +1,7 @@
 // SecurityDomain: the origin record of loaded content - its sandbox kind,
 // the URL it was made for, exact or loose matching, the decision callout of
-// its sandbox and the classic "_global" object of the domain. Movies of one
+// its sandbox, the classic "_global" object of the domain and the classes
+// its classic content registered (ClassNameTable.h). Movies of one
 // origin share one domain; the player's SecurityContextTable finds or makes
 // them.
 //
@@ -16,6 +17,7 @@
 #include "net/sockets/PlatformSocketAddress.h"
 #include "net/url/UrlResolution.h"
 #include "player/security/AllowList.h"
+#include "player/security/ClassNameTable.h"
 
 namespace gc {
 class GCWeakRef;
@@ -89,6 +91,10 @@ class SecurityDomain : public gc::GCFinalizedTracedObject {
   gc::RCObject* classicGlobal() const { return m_classicGlobal; }
   void setClassicGlobal(gc::RCObject* global);
 
+  // The classes classic content of the domain registered by linkage name.
+  ClassNameTable& getNameTable() { return m_classNames; }
+  const ClassNameTable& getNameTable() const { return m_classNames; }
+
   // The owner object of a domain made for one owner (compared only).
   const void* owner() const { return m_owner; }
 
@@ -151,6 +157,7 @@ class SecurityDomain : public gc::GCFinalizedTracedObject {
   ZVGlobals* m_globals;
   SecurityContextTable* m_table;
   gc::RCObject* m_classicGlobal = nullptr;
+  ClassNameTable m_classNames;
   void* m_scriptRefs[2] = {};
   gc::GCWeakRef* m_scriptObject = nullptr;
   bool m_constructionPermitted = false;

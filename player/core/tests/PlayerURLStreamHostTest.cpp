@@ -109,5 +109,40 @@ TEST_F(PlayerURLStreamHostTest, ARedirectNeedingAPolicyFileIsRefusedWhenNoneLoad
   EXPECT_EQ(count("streamDone new1#1 failed 10"), 1) << ::testing::PrintToString(journal);
 }
 
+// A redirect within the requested URL's exact domain continues without a
+// decision; another host, even of the same loose domain, is decided again.
+TEST_F(PlayerURLStreamHostTest, SameDomainRedirectsContinue) {
+  const struct {
+    const char* newUrl;
+    const char* requestUrl;
+    bool same;
+  } cases[] = {
+      {"http://h.test/other.swf", "http://h.test/m.swf", true},
+      {"https://H.TEST:8443/x", "http://h.test/m.swf", true},
+      {"http://a.h.test/m.swf", "http://b.h.test/m.swf", false},
+      {"http://elsewhere.test/m.swf", "http://h.test/m.swf", false},
+      {"file:///tmp/m.swf", "http://h.test/m.swf", false},
+      {"http://h.test/m.swf", "file:///h.test/m.swf", false},
+      {"javascript:alert(1)", "http://h.test/m.swf", false},
+      {"http:///m.swf", "http:///n.swf", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(host->isSameDomainRedirect(c.newUrl, c.requestUrl), c.same)
+        << c.newUrl << " from " << c.requestUrl;
+
+  net::URLStreamRequest request;
+  request.target.kind = net::StreamTarget::kNumber;
+  request.target.number = 2;
+  net::test::Recording moved;
+  moved.status = 302;
+  moved.location = "http://h.test/other.swf";
+  net::PlatformURLStream* s = stream({moved, net::test::bareBody(bytes("FWS-movie"), 4)}, std::move(request));
+  journal.clear();
+  inCore([&] { s->startLoad(); });
+  EXPECT_FALSE(entries("content").empty()) << ::testing::PrintToString(journal);
+  EXPECT_EQ(count("streamDone new1#1 ok 10"), 1) << ::testing::PrintToString(journal);
+  EXPECT_TRUE(s->closed());
+}
+
 }  // namespace
 }  // namespace player::test

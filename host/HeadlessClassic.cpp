@@ -1,0 +1,84 @@
+// The headless host's classic request side (see HeadlessClassic.h).
+#include "host/HeadlessClassic.h"
+
+#include <utility>
+
+#include "classic/calls/ClassicCalls.h"
+#include "classic/paths/ClassicRequestTargets.h"
+#include "classic/paths/CorePlayerPathHost.h"
+#include "classic/paths/TargetPaths.h"
+#include "classic/values/ClassicPlayerNames.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+
+namespace host {
+
+// The player's display objects as the paths see them, their names turned
+// from the host's atoms into classic names of the same text.
+class HeadlessClassic::PathHost final : public classic::CorePlayerPathHost {
+ public:
+  PathHost(CorePlayer& player, classic::ClassicPlayerNames& names, NameTextOf nameText)
+      : CorePlayerPathHost(player), m_player(player), m_names(names), m_nameText(std::move(nameText)) {}
+
+  // The root movie's timeline stands on the display list's root here,
+  // which the player's movies do not name as its node.
+  player::SObject* displayObjectOf(player::ScriptThread* timeline) override {
+    player::SObject* object = CorePlayerPathHost::displayObjectOf(timeline);
+    return object || !timeline || timeline != m_player.rootPlayer() ? object : rootMovieNode();
+  }
+  player::SObject* rootMovieObject() override {
+    player::SObject* object = CorePlayerPathHost::rootMovieObject();
+    return object ? object : rootMovieNode();
+  }
+  player::SObject* levelRoot(int32_t level) override {
+    player::SObject* object = CorePlayerPathHost::levelRoot(level);
+    player::ScriptPlayer* root = m_player.rootPlayer();
+    if (object || !root || m_player.movies().levelNumber(root) != level) return object;
+    return rootMovieNode();
+  }
+
+  uintptr_t nameOf(player::SObject* object) override {
+    const std::string* text = object && m_nameText ? m_nameText(object->name()) : nullptr;
+    if (!text) return classic::kAtomUndefined;
+    // Instance names follow the newer rules: old-rules text meets them
+    // only when it is ASCII, as the name table arranges.
+    return m_names.makeNameAtomForVersion(text->c_str(), 10);
+  }
+
+ private:
+  player::SObject* rootMovieNode() {
+    player::DisplayList* list = m_player.displayList();
+    player::SObject* root = list ? list->root() : nullptr;
+    return root && root->timeline() && root->timeline() == m_player.rootPlayer() ? root : nullptr;
+  }
+
+  CorePlayer& m_player;
+  classic::ClassicPlayerNames& m_names;
+  NameTextOf m_nameText;
+};
+
+HeadlessClassic::HeadlessClassic(CorePlayer& player, NameTextOf nameText) : m_player(player) {
+  m_names = std::make_unique<classic::ClassicPlayerNames>(player.collector());
+  m_names->attachPlayer(&player);
+  m_calls = std::make_unique<classic::ClassicCalls>(*m_names);
+  m_pathHost = std::make_unique<PathHost>(player, *m_names, std::move(nameText));
+  m_paths = std::make_unique<classic::TargetPaths>(*m_calls, classic::ClassicCallSeams{}, *m_pathHost);
+  m_targets = std::make_unique<classic::ClassicRequestTargets>(player, *m_paths);
+  player.setRequestTargets(m_targets.get());
+}
+
+HeadlessClassic::~HeadlessClassic() {
+  m_targets.reset();
+  m_paths.reset();
+  m_pathHost.reset();
+  m_calls.reset();
+  m_names.reset();
+}
+
+void HeadlessClassic::detach() {
+  if (&m_player.requestTargets() == m_targets.get()) m_player.setRequestTargets(nullptr);
+}
+
+}  // namespace host

@@ -1,0 +1,61 @@
+// HeadlessClassic: the classic request side of the headless host's player.
+// No classic byte code runs here; this side serves what the player's
+// request queue and stream host ask of classic objects: clips by target
+// text ("box", "_level0/box", "_root.box") with the running code's access
+// check, their security contexts, the variables a load brings (decoded
+// onto the clip's classic object), and the "onData", "onLoadError" and
+// "asfunction:" calls of classic objects. It holds the player's classic
+// names (the one table, which the text classes share), the classic calls,
+// the target paths over the player's display objects and the request
+// targets, which it hands to the player.
+//
+// Invariant: made inside the heap entry once the player exists; detached
+// before the player's teardown (which then drops what needs classic
+// objects) and let go inside the heap entry after the player is destroyed
+// (the timelines' classic objects hold the names) and before the collector
+// goes. Display objects carry the host's own name atoms; the paths see
+// them as classic names of the same text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CorePlayer;
+namespace classic {
+class ClassicCalls;
+class ClassicPlayerNames;
+class ClassicRequestTargets;
+class TargetPaths;
+}  // namespace classic
+
+namespace host {
+
+class HeadlessClassic {
+ public:
+  // The text of one of the host's name atoms (null: unnamed).
+  using NameTextOf = std::function<const std::string*(uintptr_t atom)>;
+
+  HeadlessClassic(CorePlayer& player, NameTextOf nameText);
+  ~HeadlessClassic();
+  HeadlessClassic(const HeadlessClassic&) = delete;
+  HeadlessClassic& operator=(const HeadlessClassic&) = delete;
+
+  classic::ClassicPlayerNames& names() { return *m_names; }
+  classic::TargetPaths& paths() { return *m_paths; }
+  // The player no longer asks this side (it is about to go).
+  void detach();
+
+ private:
+  class PathHost;
+
+  CorePlayer& m_player;
+  std::unique_ptr<classic::ClassicPlayerNames> m_names;
+  std::unique_ptr<classic::ClassicCalls> m_calls;
+  std::unique_ptr<PathHost> m_pathHost;
+  std::unique_ptr<classic::TargetPaths> m_paths;
+  std::unique_ptr<classic::ClassicRequestTargets> m_targets;
+};
+
+}  // namespace host
