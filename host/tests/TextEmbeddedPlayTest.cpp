@@ -5,7 +5,8 @@
 // positions the font's advances give, by PSNR. The placed field reads its
 // movie's version, not the player's default. An HTML field of a link,
 // not selectable, is the hit target only over its linked text, and its
-// caret stands on the stage where its first glyph begins.
+// caret stands on the stage where its first glyph begins. A field partly
+// off the stage builds only the lines of the part in view.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,7 +31,7 @@ constexpr int32_t kVersion = 8;
 const std::string kWord = "page";
 
 std::vector<uint8_t> fieldMovie(const mw::FontDef& font, bool outlines, uint16_t flags = 0x08,
-                                const std::string& text = kWord) {
+                                const std::string& text = kWord, int32_t fieldY = kFieldY) {
   mw::Movie m(kVersion, {0, kWidth * 20, 0, kHeight * 20}, 12.0);
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
   m.add(mw::defineFont2(1, font, 3));
@@ -43,7 +44,7 @@ std::vector<uint8_t> fieldMovie(const mw::FontDef& font, bool outlines, uint16_t
   field.flags = flags;
   field.color = mw::Rgba{0, 0, 0, 255};
   m.add(mw::defineEditText(2, field));
-  m.frame().place(1, 2).at(kFieldX * 20, kFieldY * 20);
+  m.frame().place(1, 2).at(kFieldX * 20, fieldY * 20);
   m.showFrame();
   return m.fws();
 }
@@ -65,6 +66,7 @@ std::vector<double> penPixels(const mw::FontDef& font) {
 struct PlayedField {
   std::vector<uint32_t> frame;
   int32_t version = 0;
+  player::SRECT clipBounds{};
 };
 
 PlayedField playField(const std::vector<uint8_t>& movie) {
@@ -76,7 +78,10 @@ PlayedField playField(const std::vector<uint8_t>& movie) {
   EXPECT_FALSE(played.quit());
   played.inspectStage([&](player::DisplayList& list) {
     for (player::SObject* node = list.root()->firstChild(); node; node = node->nextSibling()) {
-      if (text::RichEdit* field = node->props().textEditor) out.version = field->movieVersion();
+      if (text::RichEdit* field = node->props().textEditor) {
+        out.version = field->movieVersion();
+        out.clipBounds = field->clipBounds;
+      }
     }
   });
   out.frame = played.redrawnFrame();
@@ -103,6 +108,25 @@ TEST(TextEmbeddedPlay, AnEmbeddedFontFieldDrawsItsGlyphOutlinesAsFreeTypeDoes) {
   const std::vector<uint8_t> reference =
       text::test::dejaVuRun(face, kWord, penPixels(font), baseline, kPixels, kWidth, kHeight);
   EXPECT_GT(text::test::coveragePsnr(ink, reference), 30.0);  // 33.7 measured
+}
+
+TEST(TextEmbeddedPlay, AFieldPartlyBelowTheStageBuildsTheLinesOfItsVisiblePart) {
+  text::testing::DejaVuFace face;
+  ASSERT_NE(face.face(), nullptr);
+  const mw::FontDef font = text::test::dejaVuDefineFont3(face, kWord);
+  // The field's 60 pixels from 50 down: 30 of them on the stage.
+  constexpr int32_t kLowY = 50;
+  const PlayedField played = playField(fieldMovie(font, true, 0x08, kWord, kLowY));
+  const player::SRECT clip = played.clipBounds;
+  ASSERT_FALSE(player::rectIsEmpty(clip));
+  EXPECT_NEAR(clip.ymin, kGutter, 20) << "from the text's top";
+  EXPECT_NEAR(clip.ymax, (kHeight - kLowY) * 20, 20) << "to the stage's bottom, in the field's twips";
+  EXPECT_NEAR(clip.xmin, kGutter, 20);
+  EXPECT_NEAR(clip.xmax, 180 * 20 - kGutter, 20);
+  // Its one line is in view and drawn.
+  int32_t inked = 0;
+  for (uint32_t pixel : played.frame) inked += (pixel & 0xFF) < 128;
+  EXPECT_GT(inked, 200);
 }
 
 TEST(TextEmbeddedPlay, ALinkIsHitOverItsTextAndTheCaretStandsWhereTheTextBegins) {

@@ -608,6 +608,10 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
 
   // --- matrix, bounds and auto-size (RichEditLayout.cpp) ---
   void updateDeviceMatrix();
+  // With embedded fonts, the field's part inside the visible rectangle of
+  // the pass being built (the raster context's clip), in the field's twips;
+  // empty outside a pass or when the field is not in view.
+  void updateClipBounds();
   // Takes a new device matrix: relayouts when its scale changed.
   void applyDeviceMatrix(const player::MATRIX& matrix);
   // Answers whether the lines were laid out again.

@@ -666,6 +666,21 @@ void RichEdit::updateDeviceMatrix() {
   MATRIX out;
   player::matrixConcat(&total, &device, &out);
   applyDeviceMatrix(out);
+  updateClipBounds();
+}
+
+void RichEdit::updateClipBounds() {
+  player::rectSetEmpty(&clipBounds);
+  if (!embedFonts() || !m_drawRasterContext || player::rectIsEmpty(bounds)) return;
+  const SRECT& visible = m_drawRasterContext->m_deviceClip;
+  if (visible.xmax <= visible.xmin || visible.ymax <= visible.ymin) return;
+  const SRECT inner{bounds.xmin + kBoundsInset, bounds.xmax - kBoundsInset, bounds.ymin + kBoundsInset,
+                    bounds.ymax - kBoundsInset};
+  SRECT shown;
+  player::matrixTransformRect(m_deviceMatrix, inner, &shown);
+  player::rectIntersect(SRECT(shown), visible, &shown);
+  if (player::rectIsEmpty(shown) || shown.xmax <= shown.xmin || shown.ymax <= shown.ymin) return;
+  player::matrixTransformRect(inverseScale, shown, &clipBounds);
 }
 
 void RichEdit::applyDeviceMatrix(const MATRIX& matrix) {
