@@ -1,9 +1,10 @@
 // The headless host's text fields: the engine-client side of every field
 // the display list makes (text::RichEditHost, its script half from the
 // text classes), on the host's device fonts, and the draw host that paints
-// the fields of a frame. A field measures and draws with the host's
-// text-field device (host/fonts); it is drawn into its temporary canvas,
-// counted in the display list's bitmap cache, and composited as one quad.
+// the fields of a frame. A device-font field measures and draws with the
+// host's text-field device (host/fonts); it is drawn into its temporary
+// canvas, counted in the display list's bitmap cache, and composited as one
+// quad. An embedded-font field is drawn as shapes of its font's outlines.
 //
 // Invariant: the fields host outlives the collector that holds the fields
 // (their devices hold faces of its font service, and finalized fields
