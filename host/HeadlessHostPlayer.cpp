@@ -202,6 +202,17 @@ class SpriteTimelines : public player::ListTargetHost {
     editor->releaseTempCanvas();
     editor->tempColor.reset();
   }
+  // Hit tests ask for links at device pixels; a change lets the field
+  // report a moved scroll; the focus asks for the caret on the stage.
+  bool editorLinkAtPoint(text::RichEdit* editor, player::SPOINT pixels) override {
+    editor->updateDeviceMatrix();
+    return !editor->findLinkAtPoint(pixels.x, pixels.y, nullptr, true).empty();
+  }
+  bool editorCheckScroll(text::RichEdit* editor) override { return editor->checkScroll(); }
+  void editorCaretBounds(player::SObject* field, player::SRECT* out) override {
+    player::rectSetEmpty(out);
+    if (text::RichEdit* editor = field ? field->props().textEditor : nullptr) editor->caretStageBounds(out);
+  }
   HeadlessTextFields& textFields() { return m_fields; }
 
   // The main list lives on the collector, rooted here until the collector's

@@ -61,10 +61,15 @@ void HeadlessTextSeams::release() {
   m_names.reset();
 }
 
-void FieldDrawHost::drawEditText(player::SObject* object, render::RasterContext* context, player::DrawState&,
-                                 render::RColor* clipColor, player::DeviceTextTarget*) {
+void FieldDrawHost::drawEditText(player::SObject* object, render::RasterContext* context,
+                                 player::DrawState& state, render::RColor* clipColor,
+                                 player::DeviceTextTarget*) {
   text::RichEdit* field = object->props().textEditor;
-  if (!field || field->embedFonts()) return;
+  if (!field) return;
+  if (field->embedFonts()) {
+    field->addEmbeddedShape(context, clipColor, state.colorTransform, state.openLayers());
+    return;
+  }
   field->drawToTempBitmap(context, clipColor);
 }
 

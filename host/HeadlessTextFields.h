@@ -1,9 +1,10 @@
 // The headless host's text fields: the engine-client side of every field
 // the display list makes (text::RichEditHost, its script half from the
 // text classes), on the host's device fonts, and the draw host that paints
-// the fields of a frame. A field measures and draws with the host's
-// text-field device (host/fonts); it is drawn into its temporary canvas,
-// counted in the display list's bitmap cache, and composited as one quad.
+// the fields of a frame. A device-font field measures and draws with the
+// host's text-field device (host/fonts); it is drawn into its temporary
+// canvas, counted in the display list's bitmap cache, and composited as one
+// quad. An embedded-font field is drawn as shapes of its font's outlines.
 //
 // Invariant: the fields host outlives the collector that holds the fields
 // (their devices hold faces of its font service, and finalized fields
@@ -34,7 +35,9 @@ class HeadlessTextFields final : public velmora::TextFieldScriptEvents {
  public:
   // raster: the display list's rasterizer side; cache: its bitmap cache.
   HeadlessTextFields(render::RasterPlayer* raster, player::BitmapCache* cache)
-      : m_raster(raster), m_cache(cache) {}
+      : m_raster(raster), m_cache(cache) {
+    setClipboard(&m_clipboard);
+  }
   ~HeadlessTextFields() = default;
 
   // The movie whose fields these are (the one the host plays), and the
@@ -69,9 +72,13 @@ class HeadlessTextFields final : public velmora::TextFieldScriptEvents {
   void setPlayer(CorePlayer* player) { m_images.setPlayer(player); }
 
   DeviceFontService& fonts() { return m_fonts; }
+  // The host's own clipboard of the fields' copy and paste (the headless
+  // host has no system clipboard to share).
+  velmora::FieldClipboard& clipboard() { return m_clipboard; }
 
  private:
   DeviceFontService m_fonts;
+  velmora::FieldClipboard m_clipboard;
   velmora::TextFieldImageHost m_images;
   render::RasterPlayer* m_raster;
   player::BitmapCache* m_cache;
@@ -101,8 +108,8 @@ class HeadlessTextSeams final : public velmora::TextScriptSeams {
 };
 
 // The movie draw host with the fields: a device-font field is drawn
-// through its temporary canvas (an embedded-font field draws nothing yet:
-// its glyph outlines are the glyph renderer's).
+// through its temporary canvas, an embedded-font field as the shape of its
+// glyph outlines, border and background in the frame's raster context.
 class FieldDrawHost final : public player::MovieDrawHost {
  public:
   using MovieDrawHost::MovieDrawHost;

@@ -3,6 +3,9 @@
 // view of the field.
 #include "text/fields/RichEdit.h"
 
+#include <cstring>
+#include <string>
+
 #include "gc/barriers/WriteBarrier.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayHost.h"
@@ -20,6 +23,8 @@ using player::SRECT;
 using player::SRGB;
 
 namespace {
+
+constexpr uint16_t kDefineFont2Tag = 48, kDefineFont3Tag = 75;
 
 // The float scales of a measuring instance and their 16.16 forms.
 constexpr float kMeasuringScale = 0.05f;
@@ -117,8 +122,10 @@ RichEdit::RichEdit(player::SObject* object, RichEditHost* host) : m_host(host) {
     initialText.clear();
     clearRegistration();
   }
-  // The character's format: its colour over opaque black, its height.
+  // The character's format: its colour over opaque black, its height, the
+  // name and style of its font.
   if (!(flags & kEditHasTextColor)) defaultCharFormat->color = SRGB::fromWord(0xFF000000u);
+  if (character && character->data) loadDefinitionFont();
   insertLine(0);
   if (hasText(variableName)) bindVariable();
 }
@@ -167,6 +174,59 @@ void RichEdit::readDefinition(const uint8_t* data, int32_t length) {
   if (flags & kEditHasText) in.text(&initialText);
 }
 
+const player::CharacterDefinition* RichEdit::definitionFont() const {
+  const player::CharacterDefinition* character = m_displayObject ? m_displayObject->character() : nullptr;
+  if (!character || !character->data || character->dataLength < 4 || !character->movie) return nullptr;
+  player::ScriptPlayer* movie = character->movie;
+  const uint16_t definitionFlags = uint16_t(character->data[0] | character->data[1] << 8);
+  const player::CharacterDefinition* font = nullptr;
+  if (definitionFlags & kEditHasFont) {
+    font = movie->findCharacter(uint16_t(character->data[2] | character->data[3] << 8));
+  } else if ((definitionFlags & kEditHasFontClass) && movie->isActionScript3) {
+    // The class name ends within the tag's data or names no font.
+    const char* name = reinterpret_cast<const char*>(character->data + 2);
+    if (!std::memchr(name, 0, size_t(character->dataLength - 2))) return nullptr;
+    player::MovieCodeSeam* code = movie->seams().code;
+    font = code ? code->characterForClass(movie, name) : nullptr;
+  }
+  return font && font->kind == player::kFontCharacter ? font : nullptr;
+}
+
+void RichEdit::loadDefinitionFont() {
+  const player::CharacterDefinition* font = definitionFont();
+  if (!font) return;
+  const player::FontPart& part = font->kindData.font;
+  const uint8_t* name = nullptr;
+  int32_t nameLength = 0;
+  uint32_t style = 0;
+  if (font->tagCode == kDefineFont2Tag || font->tagCode == kDefineFont3Tag) {
+    // The flags byte, the language byte, the name's length and its bytes.
+    if (!part.fontData || part.fontLength < 3) return;
+    nameLength = part.fontData[2];
+    if (3 + nameLength > part.fontLength) return requestQuit();
+    name = part.fontData + 3;
+    const uint8_t fontFlags = part.fontData[0];
+    style = (fontFlags & 0x1 ? kFormatBold : 0) | (fontFlags & 0x2 ? kFormatItalic : 0);
+    if (fontFlags & 0x40) style |= kFormatShiftJis;
+  } else if (part.infoData && part.infoLength > 0) {
+    // The info record: the name's length and bytes, then its flags.
+    nameLength = part.infoData[0];
+    if (1 + nameLength >= part.infoLength) return requestQuit();
+    name = part.infoData + 1;
+    const uint8_t infoFlags = part.infoData[1 + nameLength];
+    style = (infoFlags & 0x2 ? kFormatBold : 0) | (infoFlags & 0x4 ? kFormatItalic : 0);
+    if (infoFlags & 0x10) style |= kFormatShiftJis;  // the info record's Shift-JIS bit
+  } else {
+    return;
+  }
+  if (flags & kEditHtml) style &= ~(kFormatBold | kFormatItalic);
+  const std::string text(reinterpret_cast<const char*>(name), size_t(nameLength));
+  defaultCharFormat->setFontName(text.c_str(), movieVersion());
+  defaultCharFormat->flags =
+      (defaultCharFormat->flags & ~(kFormatBold | kFormatItalic | kFormatShiftJis)) | style;
+  defaultCharFormat->flags &= ~kFormatMetricsCached;
+}
+
 RichEdit::~RichEdit() {
   const bool explicitDestroy = player::destroyedExplicitly(this);
   const bool heapGoing = gc::GC::gcOf(this)->destroying();
@@ -182,9 +242,8 @@ RichEdit::~RichEdit() {
   tempColor.reset();
   tempBitmap.reset();
   lines.clear();
-  if (!heapGoing && edges) render::freeEdgeList(rasterPlayer(), edges);
-  edges = nullptr;
-  player::DisplayList::freeObjectChain(&fills);
+  if (heapGoing) edges = nullptr;
+  releaseEmbeddedLists();
   device.reset();
 }
 
@@ -219,11 +278,33 @@ void RichEdit::bindVariable() {
   }
 }
 
+namespace {
+
+// The version of the movie that defined the object's character; 0 when
+// the object has no character of a movie.
+int32_t characterMovieVersion(const player::SObject* object) {
+  const player::CharacterDefinition* character = object->character();
+  return character && character->movie && character->movie->version > 0 ? character->movie->version : 0;
+}
+
+// A placed field's version is its character's movie's, else its own
+// timeline's, else its parent's (10 when none of them has a movie).
+int32_t displayedMovieVersion(const player::SObject* object) {
+  if (const int32_t version = characterMovieVersion(object)) return version;
+  if (object->timeline()) return object->movieVersion();
+  const player::SObject* parent = object->parent();
+  if (!parent) return object->movieVersion();
+  if (const int32_t version = characterMovieVersion(parent)) return version;
+  return parent->movieVersion();
+}
+
+}  // namespace
+
 int32_t RichEdit::movieVersion() const {
   if (!m_cachedMovieVersion) {
     // A field of no movie takes the player's effective version.
     render::RasterPlayer* raster = m_host->rasterPlayer();
-    if (m_displayObject) m_cachedMovieVersion = m_displayObject->movieVersion();
+    if (m_displayObject) m_cachedMovieVersion = displayedMovieVersion(m_displayObject);
     else if (m_movie) m_cachedMovieVersion = m_movie->version;
     else m_cachedMovieVersion = raster ? raster->effectiveMovieVersion() : 10;
   }

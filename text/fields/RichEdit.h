@@ -47,6 +47,7 @@ namespace render {
 class BitmapCacheList;
 class Canvas;
 class SBitmapCore;
+struct LayerRecord;
 }  // namespace render
 
 namespace text {
@@ -137,7 +138,8 @@ class RichEditHost {
   virtual void clearClipboard() {}
   virtual void setClipboardText(std::string_view /*text*/) {}
   virtual bool clipboardHasRichText() { return false; }
-  virtual void pasteRichText(RichEdit* /*field*/) {}
+  // False when the rich paste did not take: the plain text is pasted.
+  virtual bool pasteRichText(RichEdit* /*field*/) { return false; }
   virtual void copyRichText(RichEdit* /*field*/, int32_t /*start*/, int32_t /*end*/) {}
   // The field holds the platform text input; its caret rectangle in stage
   // twips (the platform places nothing by it here).
@@ -537,7 +539,17 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void scrollToCaret();
   // The reason 0x100000 is a layout pass nobody asked to hear of.
   void notifyScrollChanged(uint32_t reason, bool* changed);
+  // The caret's rectangle in the layout's space (device units with device
+  // fonts, the field's twips with embedded ones), inside the text
+  // rectangle; false when the caret is not on a visible line.
+  bool caretRect(player::SRECT* out);
   void updateTextInputRect();
+  // The caret's rectangle in stage twips (empty and false when the field
+  // is on no display list or its caret is not shown).
+  bool caretStageBounds(player::SRECT* out);
+  // The display object changed: true when the scroll values moved since
+  // they were last reported (and the scroll event went out).
+  bool checkScroll();
 
   // --- drawing (RichEditDraw.cpp) ---
   // Paints background, border and the visible lines through the device:
@@ -551,6 +563,14 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // false when nothing was added.
   bool drawToTempBitmap(render::RasterContext* context, render::RColor* clipColor);
   void releaseTempCanvas();
+  // An embedded-font field: its edge list and fills built anew under the
+  // frame's colour transform for the context (the glyph outlines, the
+  // border and the background) and added to it as one shape; false when
+  // nothing was added.
+  bool addEmbeddedShape(render::RasterContext* context, render::RColor* clipColor,
+                        const player::ColorTransform& colorTransform, render::LayerRecord* layers);
+  // Frees the edge list and fills of the embedded-font drawing.
+  void releaseEmbeddedLists();
 
   // --- measurement (RichEditLayout.cpp) ---
   // A length in twips in device units (unchanged with embedded fonts).
@@ -588,6 +608,10 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
 
   // --- matrix, bounds and auto-size (RichEditLayout.cpp) ---
   void updateDeviceMatrix();
+  // With embedded fonts, the field's part inside the visible rectangle of
+  // the pass being built (the raster context's clip), in the field's twips;
+  // empty outside a pass or when the field is not in view.
+  void updateClipBounds();
   // Takes a new device matrix: relayouts when its scale changed.
   void applyDeviceMatrix(const player::MATRIX& matrix);
   // Answers whether the lines were laid out again.
@@ -606,7 +630,9 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   bool isMask() const override;
   render::REdge** edgeList() override { return &edges; }
   render::RColor** fillList() override { return &fills; }
-  render::RasterContext* rasterContext() override { return nullptr; }
+  // The context of the drawing pass being built (none outside one: fills
+  // made then stay unprepared).
+  render::RasterContext* rasterContext() override { return m_drawRasterContext; }
   render::RasterPlayer* rasterPlayer() override;
   const player::MATRIX& deviceMatrix() const override { return m_deviceMatrix; }
   player::SRECT characterBounds() const override;
@@ -731,6 +757,11 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void initCommon();
   // The character's edit-text data, read within its bounds.
   void readDefinition(const uint8_t* data, int32_t length);
+  // The font the edit-text character names, by id or (in a script movie)
+  // by class; none when it names none or the name is not found.
+  const player::CharacterDefinition* definitionFont() const;
+  // The default format takes the name and style of that font.
+  void loadDefinitionFont();
   void clearRegistration();
   // Draws one line's runs, underlines and bullet with its baseline at baseline.
   void drawLine(int32_t line, int32_t baseline, const LineMetrics& metrics);
@@ -756,6 +787,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   player::MATRIX m_deviceMatrix;
   player::SPOINT m_drawOrigin{0, 0};  // device units moved to 0, 0 while drawing offscreen
   player::ColorTransform m_colorTransform;
+  render::RasterContext* m_drawRasterContext = nullptr;
   bool m_registered = false;
   StyleSheetImpl* m_styleSheet = nullptr;  // write barrier
 };

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "player/display/DisplayList.h"
+#include "render/raster/REdge.h"
+#include "render/raster/RasterContext.h"
 #include "text/fields/EmbeddedText.h"
 #include "text/fields/MeasurePass.h"
 #include "text/fields/RichEdit.h"
@@ -150,6 +153,27 @@ void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT*
     y += m.height;
     if (y > definedBounds.ymax) break;
   }
+}
+
+void RichEdit::releaseEmbeddedLists() {
+  if (edges) render::freeEdgeList(rasterPlayer(), edges);
+  edges = nullptr;
+  player::DisplayList::freeObjectChain(&fills);
+}
+
+bool RichEdit::addEmbeddedShape(render::RasterContext* context, render::RColor* clipColor,
+                                const player::ColorTransform& colorTransform, render::LayerRecord* layers) {
+  if (!embedFonts() || !context) return false;
+  // The lists hold device positions and transformed colours: the ones of
+  // the last frame are stale once the matrix, the transform or the text moved.
+  releaseEmbeddedLists();
+  m_colorTransform = colorTransform;
+  m_drawRasterContext = context;
+  draw(nullptr);
+  m_drawRasterContext = nullptr;
+  if (!edges) return false;
+  context->addShape(edges, fills, clipColor, layers);
+  return true;
 }
 
 }  // namespace text

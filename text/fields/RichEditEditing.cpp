@@ -306,8 +306,7 @@ void RichEdit::paste() {
   if (!(flags & kEditMultiline)) std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
   if (m_displayObject && m_host->hasScriptObject(m_displayObject)) {
     if (m_host->dispatchTextInput(m_displayObject, text)) return;
-    if ((flags & kEditRichClipboard) && m_host->clipboardHasRichText()) {
-      m_host->pasteRichText(this);
+    if ((flags & kEditRichClipboard) && m_host->clipboardHasRichText() && m_host->pasteRichText(this)) {
       scrollToCaret();
       return;
     }

@@ -11,6 +11,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/raster/RasterContext.h"
 #include "text/fields/EmbeddedText.h"
 #include "text/fields/LineBreaking.h"
 #include "text/fields/MeasurePass.h"
@@ -555,13 +556,8 @@ void RichEdit::reflowFrom(int32_t line) {
 }
 
 int32_t RichEdit::fontLanguageCode() const {
-  const player::CharacterDefinition* character = m_displayObject ? m_displayObject->character() : nullptr;
-  if (!character || !character->data || character->dataLength < 4 || !character->movie) return 1;
-  const uint16_t definitionFlags = uint16_t(character->data[0] | character->data[1] << 8);
-  if (!(definitionFlags & kEditHasFont)) return 1;
-  const uint16_t fontId = uint16_t(character->data[2] | character->data[3] << 8);
-  const player::CharacterDefinition* font = character->movie->findCharacter(fontId);
-  if (!font || font->kind != player::kFontCharacter) return 1;
+  const player::CharacterDefinition* font = definitionFont();
+  if (!font) return 1;
   const player::FontPart& part = font->kindData.font;
   if (font->tagCode == kDefineFont2Tag || font->tagCode == kDefineFont3Tag) {
     if (!part.fontData || part.fontLength < 2) return 1;
@@ -636,15 +632,31 @@ void RichEdit::updateDeviceMatrix() {
   render::RasterPlayer* raster = m_host->rasterPlayer();
   MATRIX total;
   player::matrixSetIdentity(&total, raster);
+  bool below3D = false;
   for (player::SObject* node = object; node; node = node->parent()) {
-    if (node != object && node->has3DTransform()) break;
+    if (node != object && node->has3DTransform()) {
+      below3D = true;
+      break;
+    }
     MATRIX m = node->matrix(), out;
     player::matrixConcat(&total, &m, &out);
     total = out;
   }
   MATRIX device;
   player::matrixSetIdentity(&device, raster);
-  if (player::DisplayList* list = object->getDisplayList()) {
+  player::DisplayList* list = object->getDisplayList();
+  if (below3D) {
+    // A 3D ancestor draws its subtree in its own plane, in pixels (the
+    // rasterizer's sub-pixels with embedded fonts) of the field's twips.
+    render::RasterContext* context = embedFonts() ? object->rasterContext() : nullptr;
+    const int32_t factor = context ? std::max(context->m_antialiasFactor, 1) : 1;
+    if (player::usesFloatForm(raster)) {
+      const float scale = float(factor) / 20.0f;
+      player::matrixSetFloatScale(scale, scale, &device);
+    } else {
+      player::matrixSetFixedScale(factor * 65536 / 20, factor * 65536 / 20, &device);
+    }
+  } else if (list) {
     if (embedFonts()) {
       list->getStageMatrix(&device);
     } else {
@@ -654,6 +666,21 @@ void RichEdit::updateDeviceMatrix() {
   MATRIX out;
   player::matrixConcat(&total, &device, &out);
   applyDeviceMatrix(out);
+  updateClipBounds();
+}
+
+void RichEdit::updateClipBounds() {
+  player::rectSetEmpty(&clipBounds);
+  if (!embedFonts() || !m_drawRasterContext || player::rectIsEmpty(bounds)) return;
+  const SRECT& visible = m_drawRasterContext->m_deviceClip;
+  if (visible.xmax <= visible.xmin || visible.ymax <= visible.ymin) return;
+  const SRECT inner{bounds.xmin + kBoundsInset, bounds.xmax - kBoundsInset, bounds.ymin + kBoundsInset,
+                    bounds.ymax - kBoundsInset};
+  SRECT shown;
+  player::matrixTransformRect(m_deviceMatrix, inner, &shown);
+  player::rectIntersect(SRECT(shown), visible, &shown);
+  if (player::rectIsEmpty(shown) || shown.xmax <= shown.xmin || shown.ymax <= shown.ymin) return;
+  player::matrixTransformRect(inverseScale, shown, &clipBounds);
 }
 
 void RichEdit::applyDeviceMatrix(const MATRIX& matrix) {

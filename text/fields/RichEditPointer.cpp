@@ -13,6 +13,7 @@
 
 #include "player/display/SObject.h"
 #include "player/util/TextHelpers.h"
+#include "render/raster/RasterContext.h"
 #include "text/fields/ImageTag.h"
 #include "text/fields/RichEdit.h"
 #include "text/fields/RichEditImageHost.h"
@@ -52,8 +53,12 @@ std::string_view RichEdit::findLinkAtPoint(int32_t x, int32_t y, std::string_vie
   if (target) *target = {};
   if (!(flags & kEditHtml)) return {};  // only HTML text carries links
   if (fromStage && embedFonts()) {
+    // A stage point comes in device pixels; the embedded layout's device
+    // matrix ends in the raster context's sub-pixels.
+    render::RasterContext* context = m_displayObject ? m_displayObject->rasterContext() : nullptr;
+    const int32_t factor = context ? std::max(context->m_antialiasFactor, 1) : 1;
     player::SPOINT local;
-    player::matrixTransformPoint(inverseScale, player::SPOINT{x, y}, &local);
+    player::matrixTransformPoint(inverseScale, player::SPOINT{x * factor, y * factor}, &local);
     x = local.x;
     y = local.y;
   }

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "player/display/CharacterDefinition.h"
+#include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "text/fields/MeasurePass.h"
 #include "text/fields/ImageTag.h"
@@ -17,6 +18,7 @@
 
 namespace text {
 
+using player::MATRIX;
 using player::SPOINT;
 using player::SRECT;
 
@@ -355,10 +357,9 @@ void RichEdit::notifyScrollChanged(uint32_t reason, bool* changed) {
   if (changed) *changed = true;
 }
 
-void RichEdit::updateTextInputRect() {
-  if (!m_host->hasTextInput(this)) return;
+bool RichEdit::caretRect(SRECT* out) {
   SRECT caret;
-  if (!getCharBoundaries(selectionEnd, &caret, true)) return;
+  if (!getCharBoundaries(selectionEnd, &caret, true)) return false;
   const int32_t dx = scrollH * 20, dy = scrollOffset() * 20;
   SRECT moved{caret.xmin - dx, caret.xmax - dx, caret.ymin - dy, caret.ymax - dy};
   if (!embedFonts()) player::matrixTransformRect(m_deviceMatrix, SRECT(moved), &moved);
@@ -367,7 +368,43 @@ void RichEdit::updateTextInputRect() {
   moved.xmax = std::clamp(moved.xmax, text.xmin, text.xmax);
   moved.ymin = std::clamp(moved.ymin, text.ymin, text.ymax);
   moved.ymax = std::clamp(moved.ymax, text.ymin, text.ymax);
-  m_host->setTextInputRect(moved);
+  *out = moved;
+  return true;
+}
+
+void RichEdit::updateTextInputRect() {
+  if (!m_host->hasTextInput(this)) return;
+  SRECT caret;
+  if (caretRect(&caret)) m_host->setTextInputRect(caret);
+}
+
+bool RichEdit::caretStageBounds(SRECT* out) {
+  player::rectSetEmpty(out);
+  player::DisplayList* list = m_displayObject ? m_displayObject->getDisplayList() : nullptr;
+  if (!list) return false;
+  updateDeviceMatrix();
+  SRECT caret;
+  if (!caretRect(&caret)) return false;
+  // Back from the device: a device-font field lays out in the list's
+  // device units, an embedded-font one in its own twips, which its device
+  // matrix takes to the stage matrix's sub-pixels.
+  MATRIX toDevice;
+  if (embedFonts()) {
+    player::matrixTransformRect(m_deviceMatrix, SRECT(caret), &caret);
+    list->getStageMatrix(&toDevice);
+  } else {
+    list->getDeviceMatrix(&toDevice);
+  }
+  MATRIX toStage;
+  if (!player::matrixInvert(toDevice, &toStage, m_host->rasterPlayer())) return false;
+  player::matrixTransformRect(toStage, SRECT(caret), out);
+  return true;
+}
+
+bool RichEdit::checkScroll() {
+  bool changed = false;
+  notifyScrollChanged(0, &changed);
+  return changed;
 }
 
 }  // namespace text

@@ -229,6 +229,22 @@ class TextFieldClass final : public InteractiveObjectClassBase {
   Binding m_pasteRichText;
 };
 
+// The clipboard the user's copy and paste of text fields reach: the plain
+// text and, copied from a field that uses the rich-text clipboard, the rich
+// document of the same selection beside it. The host that has a clipboard
+// gives one; without one the fields copy to nothing and paste nothing.
+struct FieldClipboard {
+  std::string text;
+  std::string richText;
+  bool hasRichText = false;
+
+  void clear() {
+    text.clear();
+    richText.clear();
+    hasRichText = false;
+  }
+};
+
 // The engine-client operations that reach script: a player's RichEditHost
 // derives from this and adds the platform's.
 class TextFieldScriptEvents : public text::RichEditHost {
@@ -238,8 +254,22 @@ class TextFieldScriptEvents : public text::RichEditHost {
   bool hasScrollListener(player::SObject* object) override;
   void dispatchScroll(player::SObject* object) override;
 
+  // The clipboard (none: inert). A rich copy stores the document that the
+  // field's compiled copyRichText writes beside the selection's plain
+  // text; a rich paste hands the stored document to its pasteRichText.
+  void setClipboard(FieldClipboard* clipboard) { m_clipboard = clipboard; }
+  std::string clipboardText(int32_t movieVersion) override;
+  void clearClipboard() override;
+  void setClipboardText(std::string_view text) override;
+  bool clipboardHasRichText() override;
+  bool pasteRichText(text::RichEdit* field) override;
+  void copyRichText(text::RichEdit* field, int32_t start, int32_t end) override;
+
  protected:
   ~TextFieldScriptEvents() = default;
+
+ private:
+  FieldClipboard* m_clipboard = nullptr;
 };
 
 }  // namespace velmora

@@ -325,4 +325,40 @@ void TextFieldScriptEvents::dispatchScroll(player::SObject* object) {
   if (TextFieldObject* field = TextFieldObject::ofNode(object)) field->textScrollEvent();
 }
 
+std::string TextFieldScriptEvents::clipboardText(int32_t) {
+  return m_clipboard ? m_clipboard->text : std::string();
+}
+
+void TextFieldScriptEvents::clearClipboard() {
+  if (m_clipboard) m_clipboard->clear();
+}
+
+void TextFieldScriptEvents::setClipboardText(std::string_view text) {
+  if (!m_clipboard) return;
+  m_clipboard->clear();
+  m_clipboard->text = text;
+}
+
+bool TextFieldScriptEvents::clipboardHasRichText() { return m_clipboard && m_clipboard->hasRichText; }
+
+void TextFieldScriptEvents::copyRichText(text::RichEdit* field, int32_t start, int32_t end) {
+  if (!m_clipboard || !field) return;
+  m_clipboard->clear();
+  m_clipboard->text = field->getTextBytes(start, end, "\r");
+  TextFieldObject* object = TextFieldObject::ofNode(field->displayObject());
+  String* rich = object ? object->callCopyRichText() : nullptr;
+  if (!rich) return;  // a failed copy keeps the plain text
+  Utf8StringCopy document(rich);
+  m_clipboard->richText.assign(document.c_str(), size_t(document.length()));
+  m_clipboard->hasRichText = true;
+}
+
+bool TextFieldScriptEvents::pasteRichText(text::RichEdit* field) {
+  TextFieldObject* object = field ? TextFieldObject::ofNode(field->displayObject()) : nullptr;
+  if (!object || !m_clipboard || !m_clipboard->hasRichText) return false;
+  const std::string& document = m_clipboard->richText;
+  String* rich = object->core()->newStringFromUtf8WithLength(std::string_view(document));
+  return object->callPasteRichText(rich);
+}
+
 }  // namespace velmora

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "text/fields/tests/RichEditFakes.h"
+#include "tools/moviewriter/BitWriter.h"
+#include "tools/moviewriter/Records.h"
 
 namespace text::test {
 namespace {
@@ -82,7 +84,7 @@ TEST_F(RichEditTest, AFieldReadsItsEditTextCharacter) {
   EXPECT_EQ(field->textLength, 0);
   EXPECT_TRUE(field->isBound());
   EXPECT_STREQ(field->boundVariablePath.c_str(), "_level0.score");
-  EXPECT_EQ(field->movieVersion(), 10);  // the object's, without a timeline
+  EXPECT_EQ(field->movieVersion(), 8);  // its character's movie's, without a timeline
 
   // An HTML field keeps the alignment of its markup.
   EditTextDef html = fullDefinition();
@@ -269,8 +271,8 @@ TEST_F(RichEditTest, TheLanguageCodeComesFromTheFieldsFont) {
   } cases[] = {
       {8, 2, false, 1, 2},  // the font's language byte
       {8, 0, false, 1, 0},  // none: code-page breaking
-      {8, 5, true, 1,
-       5},  // the language byte, not the Shift-JIS flag {8, 2, false, 0, 1},  // no font in the character
+      {8, 5, true, 1, 5},   // the language byte, not the Shift-JIS flag
+      {8, 2, false, 0, 1},  // no font in the character
       {8, 2, false, 9, 1},  // a font id that is not defined
   };
   for (const Case& c : cases) {
@@ -284,6 +286,64 @@ TEST_F(RichEditTest, TheLanguageCodeComesFromTheFieldsFont) {
     player::SObject* object = place(movie.movie.findCharacter(kFieldId));
     EXPECT_EQ(fieldOf(object)->fontLanguageCode(), c.code) << int(c.version) << " " << int(c.language);
   }
+}
+
+// A DefineEditText naming its font by class: the flags word with the
+// font-class bit, the NUL-ended class name and the height, no variable.
+moviewriter::Tag fontClassEditText(uint16_t id, const std::string& className) {
+  moviewriter::BitWriter out;
+  out.u16(id);
+  moviewriter::writeRect(out, {0, 2000, 0, 400});
+  out.u16(0x8000);
+  out.string(className);
+  out.u16(240);
+  out.string("");
+  return moviewriter::Tag{37, out.take()};
+}
+
+TEST_F(RichEditTest, AFontNamedByClassGivesItsLanguageInScriptMoviesOnly) {
+  struct Case {
+    bool script;
+    const char* boundClass;
+    int32_t code;
+  } cases[] = {
+      {true, "fx.Kana", 2},   // the class's font and its language byte
+      {true, "fx.Other", 1},  // no font bound to the name
+      {false, "fx.Kana", 1},  // a classic movie names no font classes
+  };
+  for (const Case& c : cases) {
+    moviewriter::FontDef font = probeFont();
+    font.language = 2;
+    FontMovie movie(9, {moviewriter::defineFont2(1, font, 2), fontClassEditText(kFieldId, "fx.Kana")});
+    movie.movie.isActionScript3 = c.script;
+    movie.fakes.code.className = c.boundClass;
+    movie.fakes.code.classCharacter = movie.font(1);
+    player::SObject* object = place(movie.movie.findCharacter(kFieldId));
+    EXPECT_EQ(fieldOf(object)->fontLanguageCode(), c.code) << c.script << " " << c.boundClass;
+  }
+}
+
+TEST_F(RichEditTest, BelowA3DAncestorAFieldLaysOutInPixelsOfItsOwnTwips) {
+  FontMovie movie(10, {moviewriter::defineEditText(kFieldId, fullDefinition())});
+  player::SObject* object = place(movie.movie.findCharacter(kFieldId));
+  auto* parent = new (gc) player::SObject();
+  player::MATRIX identity;
+  player::matrixSetFloatScale(1.0f, 1.0f, &identity);
+  object->setMatrix(identity);
+  player::MATRIX scaled;
+  player::matrixSetFloatScale(3.0f, 3.0f, &scaled);
+  parent->setMatrix(scaled);
+  object->setParent(parent);
+  RichEdit* field = fieldOf(object);
+  field->updateDeviceMatrix();
+  EXPECT_FLOAT_EQ(player::matrixGetA(field->deviceMatrix()), 3.0f) << "the parent's scale, no device";
+  // The 3D parent's own matrix stays out; its plane is in pixels.
+  parent->enable3D();
+  ASSERT_TRUE(parent->has3DTransform());
+  field->updateDeviceMatrix();
+  EXPECT_FLOAT_EQ(player::matrixGetA(field->deviceMatrix()), 0.05f);
+  EXPECT_FLOAT_EQ(player::matrixGetD(field->deviceMatrix()), 0.05f);
+  object->setParent(nullptr);
 }
 
 TEST_F(RichEditTest, TheDisplayHostsHooksResizeAndAutoSizeTheField) {

@@ -5,7 +5,8 @@
 // named by its id; and through the player's image host, an IMG of a class
 // in the field's HTML giving the field that child, named and placed, and
 // the mask clip of the field's width over it. The text-editor queries of
-// the default context menu ask the focused field's engine.
+// the default context menu, and the link under the pointer, ask the
+// focused field's engine.
 #include <gtest/gtest.h>
 
 #include "player/classes/display/DisplayObjectClasses.h"
@@ -144,6 +145,31 @@ TEST_F(TextFieldImagesTest, TheContextMenusTextQueriesAskTheFocusedFieldsEngine)
     set(f, "selectable", kFalseAtom);
     EXPECT_FALSE(seams.isRichTextEditor(f->coreObject()));
     EXPECT_FALSE(seams.isRichTextEditor(stageNode()));
+  });
+}
+
+TEST_F(TextFieldImagesTest, TheLinkUnderTheStagePositionIsTheFocusedFieldsLink) {
+  TextEditorSeams seams;
+  run([&] {
+    auto code = runAs(ownContext);
+    TextFieldObject* f = field();
+    list->insertChildAt(stageNode(), f->coreObject(), 0, false);
+    // The fixture's nodes start without a matrix; a player's have the identity.
+    player::MATRIX identity;
+    player::matrixSetFloatScale(1.0f, 1.0f, &identity);
+    for (player::SObject* node = f->coreObject(); node; node = node->parent()) node->setMatrixPlain(identity);
+    set(f, "htmlText", string("<a href=\"event:go\">link</a> rest"));
+    // The list's device has ten units a stage pixel and the recording
+    // device seven units a character after the 20-unit gutter: "link"
+    // spans units 20 to 48 (stage pixels 2 to 4.8), "rest" 55 to 83; the
+    // line runs from unit 20 down to 34.
+    EXPECT_EQ(seams.textLinkAt(&*list, core, 3, 3), nullptr) << "no field has the focus";
+    list->setFocusObject(f->coreObject());
+    String* link = seams.textLinkAt(&*list, core, 3, 3);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(text(link), "event:go");
+    EXPECT_EQ(seams.textLinkAt(&*list, core, 7, 3), nullptr) << "over the plain word";
+    EXPECT_EQ(seams.textLinkAt(&*list, core, 3, 10), nullptr) << "below the line";
   });
 }
 

@@ -222,6 +222,46 @@ TEST_F(TextFieldTest, TheRichTextCallsReachTheCompiledMethodsAndReportTheirError
   });
 }
 
+TEST_F(TextFieldTest, AUsersRichCopyAndPasteCarryTheFormatsThroughTheClipboard) {
+  FieldClipboard clipboard;
+  fieldHost.setClipboard(&clipboard);
+  run([&] {
+    TextFieldObject* from = field();
+    TextFieldObject* to = field();
+    for (TextFieldObject* f : {from, to}) {
+      set(f, "type", string("input"));
+      set(f, "useRichTextClipboard", kTrueAtom);
+    }
+    set(from, "htmlText", string("<b>bold</b> plain"));
+    from->editor()->setSelection(0, 4, text::kSelectNoScroll);
+    from->editor()->copy();
+    EXPECT_EQ(clipboard.text, "bold");
+    ASSERT_TRUE(clipboard.hasRichText);
+    EXPECT_NE(clipboard.richText.find("bold"), std::string::npos) << clipboard.richText;
+
+    to->editor()->paste();
+    EXPECT_EQ(show(get(to, "text")), "bold");
+    Atom bold = kNullObjectAtom;
+    EXPECT_EQ(error([&] {
+                ScriptObject* format = to->getTextFormat(0, 4);
+                bold = get(format, "bold");
+              }),
+              "");
+    EXPECT_EQ(show(bold), "true") << "the rich paste kept the copied format";
+
+    // A plain copy leaves no rich document: the paste is the plain text.
+    set(from, "useRichTextClipboard", kFalseAtom);
+    from->editor()->setSelection(5, 10, text::kSelectNoScroll);
+    from->editor()->copy();
+    EXPECT_EQ(clipboard.text, "plain");
+    EXPECT_FALSE(clipboard.hasRichText);
+    to->editor()->setSelection(0, 4, text::kSelectNoScroll);
+    to->editor()->paste();
+    EXPECT_EQ(show(get(to, "text")), "plain");
+  });
+  fieldHost.setClipboard(nullptr);
+}
+
 TEST_F(TextFieldTest, AnErrorInAChangeListenerIsReportedWhileTheEngineGoesOn) {
   run([&] {
     TextFieldObject* f = field();
