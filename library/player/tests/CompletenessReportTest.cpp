@@ -962,7 +962,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 48u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 45u);
 }
 
 }  // namespace
