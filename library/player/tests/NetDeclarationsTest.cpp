@@ -426,16 +426,14 @@ TEST_F(NetDeclarationsTest, ConstantsHoldTheirValuesAfterTheInitializerRan) {
 
 // The declared values the natives and the accessors rely on, as the run
 // time's slot-default step stores them into a new instance of the class.
+// NetStreamPlayOptions, a bridge object that only running code may make,
+// is held to its defaults with the classic conversions' tests.
 TEST_F(NetDeclarationsTest, RecordsStartWithTheirDeclaredValues) {
   const struct {
     const char *package, *cls;
     uint32_t slot;
     const char* value;
   } rows[] = {
-      {"plumo.net", "NetStreamPlayOptions", p::slot::NetStreamPlayOptions_start, "-2"},
-      {"plumo.net", "NetStreamPlayOptions", p::slot::NetStreamPlayOptions_len, "-1"},
-      {"plumo.net", "NetStreamPlayOptions", p::slot::NetStreamPlayOptions_offset, "-1"},
-      {"plumo.net", "NetStreamPlayOptions", p::slot::NetStreamPlayOptions_streamName, "null"},
       {"plumo.net", "InterfaceAddress", p::slot::InterfaceAddress__prefixLength, "-1"},
       {"plumo.net", "InterfaceAddress", p::slot::InterfaceAddress__ipVersion, "IPv4"},
       {"plumo.net", "NetworkInterface", p::slot::NetworkInterface__mtu, "-1"},

@@ -376,6 +376,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::DynamicPropertyOutput,
       p::cls::ObjectEncoding,  // AMF
       p::cls::PrintJob,
+      p::cls::NetStreamPlayOptions,  // a bridge object
       p::cls::FSCommand,
       p::cls::Trace,
       p::cls::StackFrame,

@@ -207,6 +207,13 @@ TEST_F(ClassicValueBridgeTest, PlayOptionsBecomeAClassicObjectOfTheirSlotsAndDyn
     Atom receiver[1] = {kNullObjectAtom};
     auto* options = pin(static_cast<NetStreamPlayOptionsObject*>(
         atomPtr(top->getClassById(p::cls::NetStreamPlayOptions)->construct(0, receiver))));
+    // The declared defaults, as a new record starts.
+    for (const auto& [name, value] : {std::pair{"start", "-2"},
+                                      {"len", "-1"},
+                                      {"offset", "-1"},
+                                      {"streamName", "null"},
+                                      {"transition", "null"}})
+      EXPECT_EQ(show(get(options, name)), value) << name;
     set(options, "streamName", string("clip"));
     set(options, "start", number(5));
     set(options, "extra", string("more"));
