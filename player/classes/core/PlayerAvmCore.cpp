@@ -13,6 +13,7 @@
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerProfiler.h"
 #include "player/classes/display/DisplayObjectClasses.h"
+#include "player/classes/loading/AVM1MovieClasses.h"
 #include "player/classes/loading/LoaderErrorLinks.h"
 #include "player/classes/net/PlayerRequestHost.h"
 #include "player/classes/shader/ShaderJobClasses.h"
@@ -184,6 +185,8 @@ PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCo
 
 PlayerAvmCore::~PlayerAvmCore() {
   releaseTimerIntervals(*this);
+  // Classic movies collected after the core unlink from nothing.
+  AVM1MovieObject::forgetList(m_classicMovies);
   gc::GC::freeObject(m_aliveMarker);
   m_aliveMarker = nullptr;
   m_operations.stopWatchdog(*this);

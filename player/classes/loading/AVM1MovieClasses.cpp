@@ -11,17 +11,31 @@ namespace velmora {
 
 AVM1MovieObject::AVM1MovieObject(VTable* ivtable, ScriptObject* prototype)
     : DisplayObject(ivtable, prototype) {
-  AVM1MovieObject*& head = playerCore()->classicMovieList();
-  m_nextClassicMovie = head;
-  if (head) head->m_previousClassicMovie = this;
-  head = this;
+  m_listHead = &playerCore()->classicMovieList();
+  m_nextClassicMovie = *m_listHead;
+  if (m_nextClassicMovie) m_nextClassicMovie->m_previousClassicMovie = this;
+  *m_listHead = this;
 }
 
 AVM1MovieObject::~AVM1MovieObject() {
+  // The list lives in the core, which may have gone before the collector
+  // finalizes this object; it forgot its members then.
+  if (!m_listHead) return;
   if (m_previousClassicMovie) m_previousClassicMovie->m_nextClassicMovie = m_nextClassicMovie;
-  else playerCore()->classicMovieList() = m_nextClassicMovie;
+  else *m_listHead = m_nextClassicMovie;
   if (m_nextClassicMovie) m_nextClassicMovie->m_previousClassicMovie = m_previousClassicMovie;
   m_nextClassicMovie = m_previousClassicMovie = nullptr;
+  m_listHead = nullptr;
+}
+
+void AVM1MovieObject::forgetList(AVM1MovieObject*& head) {
+  for (AVM1MovieObject* member = head; member;) {
+    AVM1MovieObject* next = member->m_nextClassicMovie;
+    member->m_listHead = nullptr;
+    member->m_nextClassicMovie = member->m_previousClassicMovie = nullptr;
+    member = next;
+  }
+  head = nullptr;
 }
 
 namespace {

@@ -25,6 +25,8 @@ class AVM1MovieObject final : public DisplayObject {
   ~AVM1MovieObject() override;
 
   AVM1MovieObject* nextClassicMovie() const { return m_nextClassicMovie; }
+  // The core's teardown: every member leaves the list, which is empty then.
+  static void forgetList(AVM1MovieObject*& head);
 
   // ---- the natives ----
   AotBool interopAvailable() { return 0; }
@@ -32,6 +34,7 @@ class AVM1MovieObject final : public DisplayObject {
   void setCallAS3(ScriptObject*) {}
 
  private:
+  AVM1MovieObject** m_listHead = nullptr;  // the core's; null once it went
   AVM1MovieObject* m_nextClassicMovie = nullptr;
   AVM1MovieObject* m_previousClassicMovie = nullptr;
 };
