@@ -58,6 +58,9 @@ class ClassicValueBridgeTest : public TextClassesTest {
     inCore([&] {
       for (ScriptAtom& atom : held) ScriptAtom::setUndefined(atom);
       held.clear();
+      // Classic objects the stack kept, or a conversion table's counted
+      // entries, go now, while the names their finalizers run against live.
+      gc->collect(false);
     });
     TextClassesTest::TearDown();
   }
