@@ -230,11 +230,15 @@ class SpriteTimelines : public player::ListTargetHost {
   // The one security context of the movie the host plays, from the
   // player's table (the movie's URL, or a local one while it has none):
   // every timeline's classic work is queued under it. Rooted here, as the
-  // table's list does not keep it.
-  void makeMovieContext(CorePlayer& player, const player::ScriptPlayer* movie) {
+  // table's list does not keep it. The context names its movie, so what
+  // asks for a context's movie (the uncaught-error flow, finding the
+  // movie's root and its LoaderInfo) finds the played one.
+  void makeMovieContext(CorePlayer& player, player::ScriptPlayer* movie) {
     const char* url = movie && movie->url.m_url.c_str() ? movie->url.m_url.c_str() : "file:///";
     player::SecurityContextTable::ContextRequest request;
     request.version = movie && movie->version ? movie->version : 10;
+    request.isAS3 = movie && movie->isActionScript3;
+    request.movie = movie;
     m_context = player.securityContexts().getContext(url, request);
     m_contextRoot = std::make_unique<gc::GCRoot>(player.collector(), &m_context, sizeof m_context);
   }

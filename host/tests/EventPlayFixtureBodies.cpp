@@ -8,7 +8,10 @@
 //                  "<type> <keyCode> <charCode> <Keyboard.isAccessible()>"
 //                  for each key event the stage hears (after keyDown the
 //                  listener calls updateAfterEvent); "menuItemSelect
-//                  <owner> <mouse target>" (their names) for its menu item.
+//                  <owner> <mouse target>" (their names) for its menu item;
+//                  "uncaughtError <phase> <the target is its loaderInfo>
+//                  <the error as a String>" for each uncaught error its
+//                  loaderInfo's uncaughtErrorEvents hear.
 //                  Its frame listener adds one bar a frame to a Shape: bar
 //                  n (from 0) is a 20 x 40 rectangle at (10 + 30 n, 20), red,
 //                  green and blue in turn.
@@ -27,6 +30,7 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
+#include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/objects/MethodClosure.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -243,6 +247,46 @@ void Methods::EventDocument_onMenuItem(MethodEnv* env, ScriptObject* self, Atom 
                                          : textOf(core, top->getPublicProperty(object, "name"));
   };
   logLine(self, "menuItemSelect " + nameOf("contextMenuOwner") + " " + nameOf("mouseTarget"));
+}
+
+void Methods::EventDocument_listenForUncaught(MethodEnv* env, ScriptObject* self, AotBool prevent) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = topOf(self);
+  top->setPublicProperty(self->asAtom(), "preventUncaught", prevent ? kTrueAtom : kFalseAtom);
+  const Atom info = top->getPublicProperty(self->asAtom(), "loaderInfo");
+  listen(top, top->getPublicProperty(info, "uncaughtErrorEvents"), "uncaughtError", self, "onUncaught");
+}
+
+void Methods::EventDocument_onUncaught(MethodEnv* env, ScriptObject* self, Atom event) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = topOf(self);
+  AvmCore* core = self->core();
+  const Atom document = self->asAtom();
+  const Atom error = top->getPublicProperty(event, "error");
+  const bool atInfo =
+      top->getPublicProperty(event, "target") == top->getPublicProperty(document, "loaderInfo");
+  logLine(self, "uncaughtError " + textOf(core, top->getPublicProperty(event, "eventPhase")) + " " +
+                    (atInfo ? "true " : "false ") + textOf(core, error));
+  if (atomToBoolean(top->getPublicProperty(document, "preventUncaught")))
+    top->callMethodWithSignature(event, "preventDefault");
+}
+
+void Methods::EventDocument_failNextFrame(MethodEnv* env, ScriptObject* self, String* text) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = topOf(self);
+  top->setPublicProperty(self->asAtom(), "failText", text ? text->asAtom() : kNullObjectAtom);
+  listen(top, self->asAtom(), "enterFrame", self, "onFailingFrame");
+}
+
+void Methods::EventDocument_onFailingFrame(MethodEnv* env, ScriptObject* self, Atom) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = topOf(self);
+  const Atom document = self->asAtom();
+  const Atom text = top->getPublicProperty(document, "failText");
+  if (atomIsNullOrUndefined(text)) return;
+  top->setPublicProperty(document, "failText", kNullObjectAtom);
+  ScriptObject* error = top->constructWithSignature(top->errorClass(), AtomArgument{text});
+  throwAtom(self->core(), error->asAtom());
 }
 
 // ---- EarlyClip ----

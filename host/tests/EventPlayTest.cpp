@@ -5,7 +5,9 @@
 // that order, and its toString shows the bubbling phase; an event
 // dispatched twice goes out the second time as a clone with the new
 // target while the first keeps its own; an ErrorEvent nobody hears is
-// reported on the console. Its frame listener draws one bar a frame,
+// reported on the console; what no script caught reaches the listener on
+// the movie's loaderInfo.uncaughtErrorEvents, whose preventDefault keeps
+// it off the console. Its frame listener draws one bar a frame,
 // which rsvg-convert draws too; Security.sandboxType follows the content
 // the movie is played as; the Timer it starts ticks on the virtual clock.
 // By name: constructions, calls, gets, sets and the errors they throw.
@@ -122,6 +124,50 @@ TEST(EventPlay, AnErrorEventNobodyHearsIsReportedOnTheConsole) {
   EXPECT_EQ(dispatched, velmora::kTrueAtom);
   EXPECT_EQ(movie.trace(), "Error #2044: Unhandled error:. text=the lost text\n");
   EXPECT_EQ(movie.eventLog(), Lines{});
+}
+
+// What no script caught, an Error thrown by the movie's own frame listener
+// or an ErrorEvent nobody hears, reaches the listener on the movie's
+// loaderInfo.uncaughtErrorEvents, at its target, carrying the error; a
+// listener that calls preventDefault keeps the report off the console,
+// one that does not leaves it there, as it is without a listener.
+TEST(EventPlay, AnUncaughtErrorListenersPreventDefaultKeepsTheReportOffTheConsole) {
+  const std::string thrown = "Error: the frame failed\n";
+  const std::string lost = "Error #2044: Unhandled error:. text=the lost text\n";
+  const std::string lostEvent =
+      "[ErrorEvent type=\"error\" bubbles=false cancelable=false eventPhase=2 text=\"the lost text\" "
+      "errorID=7]";
+  const struct {
+    bool throwInFrame;  // else the unheard ErrorEvent
+    bool listen;
+    bool prevent;
+    Lines log;
+    std::string trace;
+  } cases[] = {
+      {true, true, true, {"uncaughtError 2 true Error: the frame failed"}, ""},
+      {true, true, false, {"uncaughtError 2 true Error: the frame failed"}, thrown},
+      {true, false, false, {}, thrown},
+      {false, true, true, {"uncaughtError 2 true " + lostEvent}, ""},
+      {false, true, false, {"uncaughtError 2 true " + lostEvent}, lost},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "thrown " << c.throwInFrame << " listen " << c.listen << " prevent "
+                                    << c.prevent);
+    ScriptHarness movie(&fx::kDescriptor, eventMovie());
+    ASSERT_TRUE(movie.step(2));
+    ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+      if (c.listen)
+        s.call(s.document(), "listenForUncaught", {c.prevent ? velmora::kTrueAtom : velmora::kFalseAtom});
+      if (c.throwInFrame) {
+        s.call(s.document(), "failNextFrame", {s.string("the frame failed")});
+      } else {
+        EXPECT_EQ(s.call(s.document(), "lostError", {s.string("the lost text")}), velmora::kTrueAtom);
+      }
+    }));
+    ASSERT_TRUE(movie.step(2));
+    EXPECT_EQ(movie.eventLog(), c.log);
+    EXPECT_EQ(movie.trace(), c.trace);
+  }
 }
 
 TEST(EventPlay, TheFrameListenerDrawsEachFrameAsRsvgConvertDrawsIt) {

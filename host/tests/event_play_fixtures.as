@@ -13,7 +13,10 @@ package fx.eventplay {
     // for; startTimer runs a Timer whose ticks go to the log; listenForKeys
     // logs the stage's key events and asks for an update after keyDown;
     // menuItem makes a ContextMenuItem whose "menuItemSelect" goes to the
-    // log. The Sprite "box" holds the Shape "dot".
+    // log; listenForUncaught listens for "uncaughtError" on its
+    // loaderInfo's uncaughtErrorEvents (and prevents the default when asked
+    // to), and failNextFrame's frame listener throws an Error once. The
+    // Sprite "box" holds the Shape "dot".
     [StoreConstants]
     public class EventDocument extends MovieClip {
         public var log:String;
@@ -32,6 +35,8 @@ package fx.eventplay {
         // The EarlyClip the timeline places.
         public var early:Object;
         public var dot:Object;
+        public var preventUncaught:Boolean;
+        public var failText:String;
         [Body] public function EventDocument();
         [Body] public function onPing(event:Object):void;
         [Body] public function onAgain(event:Object):void;
@@ -45,6 +50,10 @@ package fx.eventplay {
         [Body] public function onKey(event:Object):void;
         [Body] public function menuItem(caption:String):Object;
         [Body] public function onMenuItem(event:Object):void;
+        [Body] public function listenForUncaught(prevent:Boolean):void;
+        [Body] public function onUncaught(event:Object):void;
+        [Body] public function failNextFrame(text:String):void;
+        [Body] public function onFailingFrame(event:Object):void;
     }
 
     // The clip its movie's timeline places: its constructor listens for
