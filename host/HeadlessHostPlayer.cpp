@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "gc/collector/GC.h"
@@ -33,6 +34,7 @@
 #include "p2p/transport/util/PlayerSha256.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/display/ContainerClasses.h"
+#include "player/classes/display/DisplayObjectClasses.h"
 #include "player/classes/events/EventDispatcherClasses.h"
 #include "player/classes/events/ScriptEventRoad.h"
 #include "player/classes/text/TextEditorSeams.h"
@@ -123,6 +125,18 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   int32_t& debuggerMode() override { return m_debuggerMode; }
   uint32_t milliseconds() const override { return static_cast<uint32_t>(m_clock.milliseconds()); }
   void rootFirstFrameReady(player::ScriptPlayer*) override { started = true; }
+  // A movie's security context is settled. The root's notice comes while
+  // the movie is pushed, before the player (and its heap) exist: it is
+  // kept, and load hands it over once the player is made. Later notices
+  // (movies loaded into levels) go to the player at once. No security seam
+  // runs for the movies here, so a notice names no context of its own.
+  void securityContextSettled(player::ScriptPlayer* movie, player::SecurityContext* context) override {
+    if (corePlayer) {
+      corePlayer->movieSecurityContextSettled(movie, context);
+      return;
+    }
+    settledMovie = movie;
+  }
   void setBackgroundColor(player::ScriptThread* timeline, uint32_t rgb) override {
     background = rgb & 0xffffff;
     if (listSeam) listSeam->setBackgroundColor(timeline, background);
@@ -149,6 +163,8 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   }
 
   player::ScriptPlayer* root = nullptr;
+  CorePlayer* corePlayer = nullptr;                   // while the player lives
+  player::ScriptPlayer* settledMovie = nullptr;       // a notice that came before the player
   std::unique_ptr<player::DisplayListSeam> listSeam;  // over the shown list, once made
   bool quit = false;
   bool started = false;
@@ -720,6 +736,47 @@ void HostServices::inspectList(const std::function<void(player::DisplayList&)>& 
   use(*m_list);
 }
 
+// The player core's operations with the text classes' classic services
+// and the display seams whose text-editor queries ask the fields' engines.
+// They also carry the Stage's security context, the root movie's: here the
+// Stage object stands on no node (the stage root carries the document),
+// so the context the player gives the stage goes to the core's Stage
+// object itself, at once when it exists, else when it is made.
+class HostCoreOperations final : public velmora::PlayerCoreOperations {
+ public:
+  velmora::TextScriptSeams* textSeams(velmora::PlayerAvmCore&) override { return &text; }
+  velmora::DisplayScriptSeams& displaySeams(velmora::PlayerAvmCore&) override { return display; }
+  void attachStage(velmora::PlayerAvmCore& core, velmora::ScriptObject* stage) override {
+    PlayerCoreOperations::attachStage(core, stage);
+    giveStage(stage);
+  }
+  // The context is rooted on the player's collector from the first one
+  // given until release.
+  void setStageContext(player::SecurityContext* context, velmora::PlayerAvmCore* core) {
+    if (!m_stageContextRoot)
+      m_stageContextRoot = std::make_unique<gc::GCRoot>(collector, &m_stageContext, sizeof m_stageContext);
+    m_stageContext = context;
+    if (core && !core->tornDown()) giveStage(core->stage());
+  }
+  void releaseStageContext() {
+    m_stageContextRoot.reset();
+    m_stageContext = nullptr;
+  }
+
+  HeadlessTextSeams text;
+  velmora::TextEditorSeams display;
+  gc::GC* collector = nullptr;
+
+ private:
+  void giveStage(velmora::ScriptObject* stage) {
+    auto* object = dynamic_cast<velmora::DisplayObject*>(stage);
+    if (object && m_stageContextRoot) object->setSecurityContext(m_stageContext);
+  }
+
+  player::SecurityContext* m_stageContext = nullptr;
+  std::unique_ptr<gc::GCRoot> m_stageContextRoot;
+};
+
 // The player's script core as the player is made with it: the script core
 // host needs the player it serves, so it is made after the player and
 // reached through this relay, which answers as no core until then.
@@ -743,8 +800,10 @@ class ScriptCoreRelay final : public player::PlayerScriptCore {
   void serviceBackgroundJobs() override {
     if (target) target->serviceBackgroundJobs();
   }
+  // The stage's context goes to the Stage object through the operations
+  // (the list's root here is the document's node, not the Stage's).
   void giveStageSecurityContext(player::DisplayList* list, player::SecurityContext* context) override {
-    if (target) target->giveStageSecurityContext(list, context);
+    if (target && operations && list) operations->setStageContext(context, target->existingCore());
   }
   void forgetNode(player::SObject* node) override {
     if (target) target->forgetNode(node);
@@ -759,6 +818,7 @@ class ScriptCoreRelay final : public player::PlayerScriptCore {
     if (target) target->destroy();
   }
   velmora::PlayerScriptCoreHost* target = nullptr;
+  HostCoreOperations* operations = nullptr;
 };
 
 // The platform player of the host. Its script core host, made with it, is
@@ -947,16 +1007,6 @@ class HostIntervals final : public player::PlayerIntervals, public player::Inter
   player::IntervalMgr m_manager{this};
 };
 
-// The player core's operations with the text classes' classic services
-// and the display seams whose text-editor queries ask the fields' engines.
-class HostCoreOperations final : public velmora::PlayerCoreOperations {
- public:
-  velmora::TextScriptSeams* textSeams(velmora::PlayerAvmCore&) override { return &text; }
-  velmora::DisplayScriptSeams& displaySeams(velmora::PlayerAvmCore&) override { return display; }
-  HeadlessTextSeams text;
-  velmora::TextEditorSeams display;
-};
-
 }  // namespace
 
 // Declared in the order they are made; the destructor takes them down in
@@ -1018,10 +1068,12 @@ HeadlessHostPlayer::~HeadlessHostPlayer() {
     p.host->stopClock();
     p.services->display.corePlayer = nullptr;
     p.services->display.scripts = nullptr;
+    p.side->corePlayer = nullptr;
     gc::heapEnter([&] {
       if (p.classic) p.classic->detach();
       p.host->destroy();
       p.coreOperations.text.release();
+      p.coreOperations.releaseStageContext();
       p.classic.reset();
     });
     p.scriptCore.target = nullptr;
@@ -1136,6 +1188,13 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   site.context = services.display.movieContext();
   site.root = services.display.stageRoot;
   p.scripts.attach(p.host->scripts());
+  // The root's settled security context, kept from the push, is the one
+  // the host plays it under: the player gives it to the stage.
+  p.coreOperations.collector = p.collector;
+  p.scriptCore.operations = &p.coreOperations;
+  p.side->corePlayer = p.host;
+  if (player::ScriptPlayer* settled = std::exchange(p.side->settledMovie, nullptr))
+    gc::heapEnter([&] { p.host->movieSecurityContextSettled(settled, site.context); });
   if (p.realtime) p.host->startFrameClock();
   return true;
 }

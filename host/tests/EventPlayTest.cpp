@@ -25,6 +25,9 @@
 #include "player/classes/display/DisplayObjectClasses.h"
 #include "player/classes/ui/ContextMenuClasses.h"
 #include "player/core/CorePlayer.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/security/SecurityContext.h"
+#include "player/security/SecurityContextTable.h"
 #include "tools/moviewriter/Movie.h"
 #include "vm/core/values/AtomConversions.h"
 
@@ -203,6 +206,51 @@ TEST(EventPlay, SecuritySandboxTypeIsTheKindOfContentTheMovieIsPlayedAs) {
     std::string sandbox;
     movie.script([&](ScriptAccess& s) { sandbox = s.text(s.get(s.document(), "sandbox")); });
     EXPECT_EQ(sandbox, c.sandbox);
+  }
+}
+
+// The Stage object holds the root movie's security context: the context
+// of the URL the movie is played from, the one its document was made
+// under. The root's notice, settled while the host pushes the movie before
+// the player exists, is kept and handed to the player once it is made;
+// what the player gives the stage reaches the Stage object, not the
+// document whose node stands at the list's root. A movie loaded into a
+// level settles its own context and leaves the Stage's.
+TEST(EventPlay, TheStageHoldsTheRootMoviesSecurityContextAndALoadedMovieLeavesIt) {
+  mw::Movie level(10, {0, 400, 0, 400}, 24.0);
+  movieHead(level);
+  level.showFrame();
+  const std::vector<uint8_t> levelBytes = level.fws();
+  for (const Content content : {Content::kRemote, Content::kApplication}) {
+    SCOPED_TRACE(contentUrl(content));
+    ScriptHarness movie(&fx::kDescriptor, eventMovie(), content);
+    ASSERT_TRUE(movie.step(1));
+    ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+      auto objectOf = [](Atom value) {
+        return static_cast<velmora::DisplayObject*>(
+            static_cast<velmora::ScriptObject*>(velmora::atomPtr(value)));
+      };
+      velmora::DisplayObject* stage = objectOf(s.get(s.document(), "stage"));
+      velmora::DisplayObject* document = objectOf(s.document());
+      SecurityContext* root = stage->securityContext();
+      ASSERT_NE(root, nullptr);
+      EXPECT_EQ(root, document->creationSecurityContext());
+      EXPECT_STREQ(root->urlText(), contentUrl(content));
+
+      SecurityContextTable::ContextRequest request;
+      request.version = 10;
+      SecurityContext* settled =
+          s.player().securityContexts().getContext("http://settled.plumo.invalid/movie.swf", request);
+      s.player().movieSecurityContextSettled(s.player().rootPlayer(), settled);
+      EXPECT_EQ(stage->securityContext(), settled);
+      EXPECT_EQ(document->securityContext(), root) << "the document is not the Stage";
+
+      ScriptPlayer* loaded = s.player().getLevel(nullptr, 1, false, false);
+      ASSERT_NE(loaded, nullptr);
+      loaded->pushData(levelBytes.data(), int32_t(levelBytes.size()));
+      EXPECT_TRUE(loaded->attributesDone) << "the loaded movie settled its context";
+      EXPECT_EQ(stage->securityContext(), settled);
+    }));
   }
 }
 
