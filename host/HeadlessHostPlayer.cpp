@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <map>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -31,6 +32,7 @@
 #include "host/shell/HostCommands.h"
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/UrlLauncher.h"
+#include "host/shell/ZVAppDescriptor.h"
 #include "p2p/transport/util/PlayerSha256.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/display/ContainerClasses.h"
@@ -125,6 +127,9 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   int32_t& debuggerMode() override { return m_debuggerMode; }
   uint32_t milliseconds() const override { return static_cast<uint32_t>(m_clock.milliseconds()); }
   void rootFirstFrameReady(player::ScriptPlayer*) override { started = true; }
+  // The root's header comes while the movie is pushed, before the player:
+  // its version is kept, and load lowers the player's API version by it.
+  void rootHeaderVersion(int32_t version) override { rootVersion = version; }
   // A movie's security context is settled. The root's notice comes while
   // the movie is pushed, before the player (and its heap) exist: it is
   // kept, and load hands it over once the player is made. Later notices
@@ -165,6 +170,7 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   player::ScriptPlayer* root = nullptr;
   CorePlayer* corePlayer = nullptr;                   // while the player lives
   player::ScriptPlayer* settledMovie = nullptr;       // a notice that came before the player
+  int32_t rootVersion = 0;                            // the root header's, once read
   std::unique_ptr<player::DisplayListSeam> listSeam;  // over the shown list, once made
   bool quit = false;
   bool started = false;
@@ -1007,6 +1013,14 @@ class HostIntervals final : public player::PlayerIntervals, public player::Inter
   player::IntervalMgr m_manager{this};
 };
 
+// The API version the root movie's code runs under: the one the player
+// starts with (an application's from its descriptor), lowered by the root
+// header's version to 661 for 9 and below and to 668 from 10, when higher.
+int32_t rootApiVersion(int32_t setting, int32_t rootVersion) {
+  if (rootVersion <= 0) return setting;
+  return std::min(setting, rootVersion <= 9 ? 661 : 668);
+}
+
 }  // namespace
 
 // Declared in the order they are made; the destructor takes them down in
@@ -1020,6 +1034,7 @@ struct HeadlessHostPlayer::Parts {
   const velmora::AotAbcDescriptor* stubDescriptor = nullptr;
   FILE* traceLog = nullptr;
   std::string movieUrl;
+  std::optional<std::string> applicationNamespace;
   int32_t quality = 2;
   VirtualClock virtualClock;
   player::PlayerClock realClock;
@@ -1169,6 +1184,10 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   seams.windows = &p.windows;
   gc::heapEnter([&] {
     p.host = new HostPlayer(p.globals.get(), p.collector, seams, p.coreOperations, p.windows.screen());
+    p.host->setApiVersionSetting(rootApiVersion(p.applicationNamespace
+                                                    ? shell::apiVersionOfNamespace(*p.applicationNamespace)
+                                                    : p.host->apiVersionSetting(),
+                                                p.side->rootVersion));
     gc::GCScope scope(p.collector);
     p.classic = std::make_unique<HeadlessClassic>(*p.host, &SpriteTimelines::nameText);
     p.coreOperations.text.shareNames(&p.classic->names());
@@ -1249,6 +1268,10 @@ void HeadlessHostPlayer::setStubDescriptor(const velmora::AotAbcDescriptor* desc
 void HeadlessHostPlayer::setTraceLog(FILE* log) { m_parts->traceLog = log; }
 
 void HeadlessHostPlayer::setMovieUrl(const std::string& url) { m_parts->movieUrl = url; }
+
+void HeadlessHostPlayer::setApplicationNamespace(const std::string& namespaceURI) {
+  m_parts->applicationNamespace = namespaceURI;
+}
 
 void HeadlessHostPlayer::advanceTime(double milliseconds) {
   if (!m_parts->realtime) m_parts->virtualClock.advance(milliseconds);

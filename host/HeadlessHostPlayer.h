@@ -119,6 +119,11 @@ class HeadlessHostPlayer {
   // The URL the movie is played from, which decides its security context
   // and so its sandbox (none: a local file URL). Set before load.
   void setMovieUrl(const std::string& url);
+  // The namespace of the application descriptor when the movie plays as an
+  // application (none: it is not one). It names the runtime version the
+  // application was written for, which sets the API version the movie's
+  // code runs under before the movie's header lowers it. Set before load.
+  void setApplicationNamespace(const std::string& namespaceURI);
   // Pointer input at a stage point (twips) as the view hands it on: the
   // classic side first, then the player's events; kinds 1 move, 3 press, 4
   // release. True when the player dispatched some event.

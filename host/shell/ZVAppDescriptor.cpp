@@ -163,4 +163,18 @@ PlistValue loadInfoDictionary() {
   return info;
 }
 
+int32_t apiVersionOfNamespace(std::string_view namespaceURI) {
+  static constexpr struct {
+    const char* version;
+    int32_t api;
+  } kVersions[] = {{"1.0", 661},   {"1.1", 661},   {"1.5", 663}, {"1.5.1", 664},
+                   {"1.5.2", 666}, {"1.5.3", 666}, {"2.0", 668}};
+  constexpr std::string_view kPrefix = "urn:plumo:application:";
+  if (!namespaceURI.starts_with(kPrefix)) return 659;
+  namespaceURI.remove_prefix(kPrefix.size());
+  for (const auto& v : kVersions)
+    if (namespaceURI == v.version) return v.api;
+  return 659;
+}
+
 }  // namespace shell

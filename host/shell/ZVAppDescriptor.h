@@ -24,6 +24,12 @@ namespace shell {
 inline constexpr char kDefaultNamespaceURI[] = "urn:plumo:application:2.0";
 inline constexpr char kDefaultAppID[] = "dev.plumo.application";
 
+// The API version code of the runtime version a descriptor namespace names
+// (the application was written for it): "urn:plumo:application:" with 1.0
+// or 1.1 gives 661, 1.5 663, 1.5.1 664, 1.5.2 or 1.5.3 666, 2.0 668; any
+// other text, compared as a whole, gives 659.
+int32_t apiVersionOfNamespace(std::string_view namespaceURI);
+
 // The text rules of a boolean setting: after white space, an optional sign
 // and leading zeros, true when the first character is "Y", "y", "T", "t" or
 // a digit 1-9. Numbers are true when not 0. Nullopt for other kinds.

@@ -8,7 +8,8 @@
 // reported on the console; what no script caught reaches the listener on
 // the movie's loaderInfo.uncaughtErrorEvents, whose preventDefault keeps
 // it off the console. Its frame listener draws one bar a frame,
-// which rsvg-convert draws too; Security.sandboxType follows the content
+// which rsvg-convert draws too; Security.sandboxType and the API version
+// the code runs under follow the content
 // the movie is played as; the Timer it starts ticks on the virtual clock.
 // By name: constructions, calls, gets, sets and the errors they throw.
 // The movie of NestDocument nests two linked clips on its timeline: their
@@ -22,6 +23,7 @@
 
 #include "host/tests/ScriptHarness.h"
 #include "host/tests/eventplayfixturesAbc.h"
+#include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/display/DisplayObjectClasses.h"
 #include "player/classes/ui/ContextMenuClasses.h"
 #include "player/core/CorePlayer.h"
@@ -29,6 +31,7 @@
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"
 #include "tools/moviewriter/Movie.h"
+#include "vm/core/runtime/AvmCore.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace player::test {
@@ -50,8 +53,8 @@ void movieHead(mw::Movie& m) {
 
 // EventDocument's movie: thirty frames, the first placing an empty
 // sprite linked to EarlyClip as "early".
-std::vector<uint8_t> eventMovie() {
-  mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 24.0);
+std::vector<uint8_t> eventMovie(int32_t version = 10) {
+  mw::Movie m(version, {0, kWidth * 20, 0, kHeight * 20}, 24.0);
   movieHead(m);
   mw::Timeline empty;
   empty.showFrame();
@@ -206,6 +209,47 @@ TEST(EventPlay, SecuritySandboxTypeIsTheKindOfContentTheMovieIsPlayedAs) {
     std::string sandbox;
     movie.script([&](ScriptAccess& s) { sandbox = s.text(s.get(s.document(), "sandbox")); });
     EXPECT_EQ(sandbox, c.sandbox);
+  }
+}
+
+// The API version the movie's code runs under: a web or local movie's
+// starts at the newest, an application's is the one its descriptor's
+// namespace names (an unknown namespace names none below the known ones);
+// the root movie's version lowers it to 661 up to 9 and to 668 from 10.
+// Outside the known versions, the core's default follows the root movie.
+TEST(EventPlay, TheApiVersionIsTheContentKindsLoweredByTheRootMovie) {
+  const struct {
+    Content content;
+    const char* applicationNamespace;
+    int32_t movieVersion, setting, defaultVersion;
+  } cases[] = {
+      {Content::kRemote, nullptr, 10, 668, 668},
+      {Content::kRemote, nullptr, 11, 668, 668},
+      {Content::kLocal, nullptr, 9, 661, 661},
+      {Content::kApplication, nullptr, 10, 668, 668},
+      {Content::kApplication, nullptr, 9, 661, 661},
+      {Content::kApplication, "urn:plumo:application:1.0", 11, 661, 661},
+      {Content::kApplication, "urn:plumo:application:1.5", 10, 663, 663},
+      {Content::kApplication, "urn:plumo:application:1.5", 9, 661, 661},
+      {Content::kApplication, "urn:plumo:application:1.5.1", 10, 664, 664},
+      {Content::kApplication, "urn:plumo:application:1.5.3", 10, 666, 666},
+      {Content::kApplication, "urn:plumo:application:2.0 ", 10, 659, 667},
+      {Content::kApplication, "urn:plumo:application:3.0", 9, 659, 660},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(contentUrl(c.content)) + " " +
+                 (c.applicationNamespace ? c.applicationNamespace : "-") + " version " +
+                 std::to_string(c.movieVersion));
+    ScriptHarness movie(&fx::kDescriptor, eventMovie(c.movieVersion), c.content, c.applicationNamespace);
+    ASSERT_TRUE(movie.step(1));
+    ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+      EXPECT_EQ(s.player().apiVersionSetting(), c.setting);
+      EXPECT_EQ(s.toplevel()->core()->defaultApiVersion(), 1u << (c.defaultVersion - 660));
+      EXPECT_EQ(s.text(s.get(s.document(), "sandbox")), c.content == Content::kApplication ? "application"
+                                                        : c.content == Content::kRemote    ? "remote"
+                                                                                           : "localTrusted")
+          << "the movie's code ran";
+    }));
   }
 }
 

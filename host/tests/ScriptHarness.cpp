@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 
+#include "host/shell/ZVAppDescriptor.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/display/DisplayObjectClasses.h"
@@ -112,10 +113,12 @@ std::string ScriptAccess::text(Atom value) {
 // ---- the harness ----
 
 ScriptHarness::ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
-                             Content content) {
+                             Content content, const char* applicationNamespace) {
   player.setStubDescriptor(block);
   player.setTraceLog(m_trace = std::tmpfile());
   player.setMovieUrl(contentUrl(content));
+  if (content == Content::kApplication)
+    player.setApplicationNamespace(applicationNamespace ? applicationNamespace : shell::kDefaultNamespaceURI);
   std::string error;
   m_loaded = player.load(movie, &error);
   EXPECT_TRUE(m_loaded) << error;

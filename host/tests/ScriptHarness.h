@@ -78,9 +78,11 @@ class ScriptAccess {
 
 class ScriptHarness {
  public:
-  // Loads the movie with the block's stub descriptor, played as content.
+  // Loads the movie with the block's stub descriptor, played as content;
+  // application content has the descriptor namespace given (null: this
+  // runtime's own, of version 2.0).
   ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
-                Content content = Content::kLocal);
+                Content content = Content::kLocal, const char* applicationNamespace = nullptr);
   ~ScriptHarness();
   ScriptHarness(const ScriptHarness&) = delete;
   ScriptHarness& operator=(const ScriptHarness&) = delete;
