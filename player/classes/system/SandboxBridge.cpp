@@ -115,6 +115,16 @@ Exception* copyThrownOrPlainError(Atom thrown, Toplevel* giving, Toplevel* recei
   return newExceptionRecord(receiving->core(), receiving->errorClass()->construct(0, argv));
 }
 
+// The writer's nesting check raised a stack overflow: the graph is too deep
+// to copy, which is the receiver's own StackOverflowError (as the byte cap
+// is its MemoryError), not a copy of the giver's.
+bool isStackOverflow(Atom thrown) {
+  if (!atomIsObject(thrown) || atomIsNull(thrown)) return false;
+  auto* from = static_cast<PlayerToplevel*>(static_cast<ScriptObject*>(atomPtr(thrown))->toplevel());
+  ClassClosure* overflow = from->getClassById(p::cls::StackOverflowError);
+  return overflow && isInstanceOf(thrown, overflow);
+}
+
 void copyValues(uint32_t count, const Atom* values, Toplevel* giving, Toplevel* receiving, Atom* out,
                 bool copyingFailure) {
   CharsetCodePages charsets;
@@ -136,6 +146,10 @@ void copyValues(uint32_t count, const Atom* values, Toplevel* giving, Toplevel* 
     if (atomIsObject(thrown) && !atomIsNull(thrown) &&
         static_cast<ScriptObject*>(atomPtr(thrown))->toplevel() == receiving)
       throwException(receiving->core(), failure);
+    if (isStackOverflow(thrown))
+      throwErrorWithArgs(receiving->core(),
+                         static_cast<PlayerToplevel*>(receiving)->getClassById(p::cls::StackOverflowError),
+                         kStackOverflow);
     throwException(receiving->core(), copyThrownOrPlainError(thrown, giving, receiving, copyingFailure));
   }
   BridgeInput reader(bytes, receiving);

@@ -2,10 +2,10 @@
 // core: object graphs with a cycle and shared members arrive whole and of
 // the receiving top level only (a walk over every object and prototype
 // proves it), Errors become the receiver's Errors with their properties,
-// thrown values become exceptions of the receiver, and functions are
-// replaced in place. A door carries reads, presence tests, enumeration and
-// calls to the wrapped object and gives back copies; writes and deletes
-// leave the other side as it was.
+// thrown values become exceptions of the receiver, functions are replaced
+// in place, and a graph too deep for the stack is a StackOverflowError. A door carries reads, presence tests,
+// enumeration and calls to the wrapped object and gives back copies; writes and deletes leave the other side
+// as it was.
 #include "player/classes/system/SandboxBridge.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "player/classes/core/PlayerClassClosure.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
+#include "vm/builtins/ErrorClass.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ClassClosure.h"
@@ -136,6 +137,39 @@ TEST_F(SandboxBridgeTest, ACopyPastTheByteCapIsTheReceiversMemoryError) {
     gc::GCRoot keep(gc, &big, sizeof big);
     EXPECT_EQ(error([&] { copyBridgeValue(big->asAtom(), giving, top); }).substr(0, 16), "MemoryError 1000");
     static_cast<ByteArrayObject*>(big)->file().setLength(0);
+  });
+}
+
+TEST_F(SandboxBridgeTest, ACopyTooDeepForTheStackIsAStackOverflowAndTheBridgeStillCopies) {
+  inCore([&] {
+    // Objects whose member "a" holds the next, 300,000 deep.
+    ScriptObject* head = nullptr;
+    gc::GCRoot keep(gc, &head, sizeof head);
+    ASSERT_EQ(error([&] {
+                head = object(giving);
+                ScriptObject* last = head;
+                for (int i = 0; i < 300000; ++i) {
+                  ScriptObject* next = object(giving);
+                  giving->setPublicProperty(last->asAtom(), "a", next->asAtom());
+                  last = next;
+                }
+              }),
+              "");
+    Atom thrown = kUndefinedAtom;
+    runProtectedEntry(
+        core, [&] { copyBridgeValue(head->asAtom(), giving, top); },
+        [&](Exception* e) { thrown = e->value(); });
+    ASSERT_TRUE(atomIsType(thrown, top->getClassById(p::cls::StackOverflowError)->instanceVTable()->traits))
+        << "the receiver's own StackOverflowError";
+    EXPECT_EQ(static_cast<errors::ErrorObject*>(asObject(thrown))->errorID(), 1023);
+    head = nullptr;
+    EXPECT_EQ(error([&] {
+                ScriptObject* shallow = object(giving);
+                giving->setPublicProperty(shallow->asAtom(), "n", core->intToAtom(1));
+                const Atom copy = copyBridgeValue(shallow->asAtom(), giving, top);
+                EXPECT_EQ(top->getPublicProperty(copy, "n"), core->intToAtom(1));
+              }),
+              "");
   });
 }
 
