@@ -41,6 +41,12 @@ MethodClosure* methodClosureIfMethod(ScriptObject* object, const char* name) {
   return methodClosureByName(object, name);
 }
 
+MethodClosure* declaredMethodClosure(ScriptObject* object, const char* name) {
+  const Binding b =
+      object->vtable->traits->getTraitsBindings()->findBindingByLocalName(object->core()->internLatin1(name));
+  return bindingKind(b) == kBindMethod ? boundClosure(object, bindingId(b)) : nullptr;
+}
+
 MethodClosure* getterClosureByName(ScriptObject* object, const char* name) {
   const Binding b = publicBinding(object, name);
   const BindingKind kind = bindingKind(b);

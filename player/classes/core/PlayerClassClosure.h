@@ -48,6 +48,9 @@ class PlayerScriptObject : public ScriptObject {
 // or may not define; both answer alike.
 MethodClosure* methodClosureByName(ScriptObject* object, const char* name);
 MethodClosure* methodClosureIfMethod(ScriptObject* object, const char* name);
+// The method the object's class binds under the local name in any
+// namespace, its private ones included; null unless it is a method.
+MethodClosure* declaredMethodClosure(ScriptObject* object, const char* name);
 // The bound getter of a public accessor property that has one; null for any
 // other binding (a setter alone included).
 MethodClosure* getterClosureByName(ScriptObject* object, const char* name);

@@ -719,15 +719,11 @@ void BitmapDataObject::draw(ScriptObject* source, ScriptObject* matrix, ScriptOb
   auto* cls = static_cast<BitmapDataClass*>(top->getClassById(p::cls::BitmapData));
   player::SecurityContext* caller = top->currentSecurityContext();
   player::DrawAccessError refused;
-  player::DrawAccessPolicy* policy = cls->drawAccessPolicy();
-  // Without the player's decision nothing of another object may be read.
-  if (!policy)
-    top->throwSecurityRefusal(3, avm->internLatin1("BitmapData.draw"), avm->internLatin1(""),
-                              avm->internLatin1("unknown URL"));
-  if (player::drawDisplayObject(&core, *policy, caller, object->coreObject(), params.matrix, clip,
-                                &refused) != -5)
+  player::DrawAccessPolicy& policy = cls->drawAccessPolicy();
+  if (player::drawDisplayObject(&core, policy, caller, object->coreObject(), params.matrix, clip, &refused) !=
+      -5)
     return;
-  const std::string callerUrl = refused.context ? policy->contextUrl(refused.context) : std::string();
+  const std::string callerUrl = refused.context ? policy.contextUrl(refused.context) : std::string();
   top->throwSecurityRefusal(refused.code, avm->internLatin1("BitmapData.draw"),
                             avm->newStringFromUtf8Z(callerUrl.c_str()),
                             avm->newStringFromUtf8Z(refused.url.c_str()));
@@ -752,6 +748,9 @@ render::BitmapDataCore& sourceCore(PlayerToplevel* top, ScriptObject* bitmap, co
 }
 
 }  // namespace
+
+BitmapDataClass::BitmapDataClass(VTable* cvtable)
+    : PlayerClassClosure(cvtable), m_playerPolicy(*PlayerAvmCore::of(core())) {}
 
 ScriptObject* BitmapDataClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
   return ScriptObject::createSized<BitmapDataObject>(ivtable, ivtable, prototype);

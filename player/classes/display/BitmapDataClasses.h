@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "player/classes/display/PlayerDrawAccess.h"
 #include "player/classes/events/EventDispatcherClasses.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 // The native tables that name these types make their class objects with it.
@@ -21,9 +22,7 @@ class BitmapDataCore;
 class RasterPlayer;
 }  // namespace render
 
-namespace player {
-class DrawAccessPolicy;
-}
+namespace player {}
 
 namespace velmora {
 
@@ -157,20 +156,20 @@ class BitmapDataObject final : public EventDispatcherObject {
 // bitmap gets pixels and construction is #2015.
 class BitmapDataClass final : public PlayerClassClosure {
  public:
-  explicit BitmapDataClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
+  explicit BitmapDataClass(VTable* cvtable);
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
 
   render::RasterPlayer* rasterPlayer() const;
   void setRasterPlayer(render::RasterPlayer* raster) { m_raster = raster; }
-  // Who decides whether running code may read a display object's pixels
-  // (the player's security code; a double in the tests). Without one,
-  // draw refuses every display object.
-  player::DrawAccessPolicy* drawAccessPolicy() const { return m_drawPolicy; }
+  // Who decides whether running code may read a display object's pixels:
+  // the one given (a double in the tests), else the player's own.
+  player::DrawAccessPolicy& drawAccessPolicy() { return m_drawPolicy ? *m_drawPolicy : m_playerPolicy; }
   void setDrawAccessPolicy(player::DrawAccessPolicy* policy) { m_drawPolicy = policy; }
 
  private:
   render::RasterPlayer* m_raster = nullptr;
   player::DrawAccessPolicy* m_drawPolicy = nullptr;  // not owned
+  PlayerDrawAccess m_playerPolicy;
 };
 
 }  // namespace velmora

@@ -450,10 +450,11 @@ Atom LoaderInfoObject::bridge(ScriptObject* stored, player::SecurityContext* set
   if (!stored) return kNullObjectAtom;
   PlayerCodeContext* running = static_cast<PlayerToplevel*>(toplevel())->currentCodeContext();
   if (!running || running->securityContext == setter) return stored->asAtom();
-  // Other code reaches the bridge only as a copy made for its own top level.
+  // Other code reaches the bridge only through a new proxy of its own top
+  // level, which carries its reads and calls across as copies.
   Toplevel* receiving = running->domainEnv ? running->domainEnv->findToplevel() : nullptr;
   if (!receiving || receiving == stored->toplevel()) return stored->asAtom();
-  return copyBridgeValue(stored->asAtom(), stored->toplevel(), receiving);
+  return makeDoorObject(receiving, stored)->asAtom();
 }
 
 Atom LoaderInfoObject::parentSandboxBridge() { return bridge(m_parentSandboxBridge, m_parentBridgeSetter); }

@@ -10,14 +10,18 @@
 #include "net/media/data/ByteArray.h"
 #include "player/classes/core/PlayerClassClosure.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/core/errors/ErrorMessages.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/objects/MethodClosure.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
 #include "vm/core/traits/VTable.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "vm/core/values/AtomOperators.h"
 
 namespace velmora {
@@ -111,6 +115,16 @@ Exception* copyThrownOrPlainError(Atom thrown, Toplevel* giving, Toplevel* recei
   return newExceptionRecord(receiving->core(), receiving->errorClass()->construct(0, argv));
 }
 
+// The writer's nesting check raised a stack overflow: the graph is too deep
+// to copy, which is the receiver's own StackOverflowError (as the byte cap
+// is its MemoryError), not a copy of the giver's.
+bool isStackOverflow(Atom thrown) {
+  if (!atomIsObject(thrown) || atomIsNull(thrown)) return false;
+  auto* from = static_cast<PlayerToplevel*>(static_cast<ScriptObject*>(atomPtr(thrown))->toplevel());
+  ClassClosure* overflow = from->getClassById(p::cls::StackOverflowError);
+  return overflow && isInstanceOf(thrown, overflow);
+}
+
 void copyValues(uint32_t count, const Atom* values, Toplevel* giving, Toplevel* receiving, Atom* out,
                 bool copyingFailure) {
   CharsetCodePages charsets;
@@ -132,6 +146,10 @@ void copyValues(uint32_t count, const Atom* values, Toplevel* giving, Toplevel* 
     if (atomIsObject(thrown) && !atomIsNull(thrown) &&
         static_cast<ScriptObject*>(atomPtr(thrown))->toplevel() == receiving)
       throwException(receiving->core(), failure);
+    if (isStackOverflow(thrown))
+      throwErrorWithArgs(receiving->core(),
+                         static_cast<PlayerToplevel*>(receiving)->getClassById(p::cls::StackOverflowError),
+                         kStackOverflow);
     throwException(receiving->core(), copyThrownOrPlainError(thrown, giving, receiving, copyingFailure));
   }
   BridgeInput reader(bytes, receiving);
@@ -169,7 +187,7 @@ Atom makeBridgeProxyFunction(Atom function, Atom receiver, Toplevel* home, Tople
   if (!amf::isFunction(function)) return kNullObjectAtom;
   ClassClosure* security = static_cast<PlayerToplevel*>(receiving)->getClassById(p::cls::Security);
   MethodClosure* create =
-      security ? methodClosureByName(security, "createSandboxBridgeProxyFunction") : nullptr;
+      security ? declaredMethodClosure(security, "createSandboxBridgeProxyFunction") : nullptr;
   if (!create) return kNullObjectAtom;
   Atom result = kNullObjectAtom;
   runProtected(
@@ -181,6 +199,101 @@ Atom makeBridgeProxyFunction(Atom function, Atom receiver, Toplevel* home, Tople
       },
       [&](Exception*) { result = kNullObjectAtom; });
   return result;
+}
+
+// ---- DoorObject ----
+
+namespace {
+
+// Runs body in the giving top level's core; what it throws is thrown again
+// here as the receiving side's copy.
+template <class Body>
+void carried(Toplevel* giving, Toplevel* receiving, Body&& body) {
+  Exception* failure = nullptr;
+  runProtected(giving->core(), body, [&](Exception* thrown) { failure = thrown; });
+  if (failure) throwException(receiving->core(), copyBridgeException(failure->value(), giving, receiving));
+}
+
+}  // namespace
+
+DoorObject::DoorObject(VTable* ivtable, ScriptObject* prototype, ScriptObject* wrapped)
+    : PlayerScriptObject(ivtable, prototype) {
+  gc::writeBarrierRC(&m_wrapped, wrapped);
+}
+
+DoorObject::~DoorObject() { gc::releaseRCPointer(&m_wrapped); }
+
+Atom DoorObject::received(Atom value) {
+  if (amf::isFunction(value))
+    return makeBridgeProxyFunction(value, m_wrapped->asAtom(), m_wrapped->toplevel(), toplevel());
+  return copyBridgeValue(value, m_wrapped->toplevel(), toplevel());
+}
+
+Atom DoorObject::getMultinameProperty(const Multiname* name) {
+  Atom value = kUndefinedAtom;
+  Toplevel* home = m_wrapped->toplevel();
+  // Through the wrapped object's own class: getter, slot, method closure or
+  // dynamic property.
+  carried(home, toplevel(),
+          [&] { value = home->getPropertyByBinding(m_wrapped->asAtom(), name, m_wrapped->vtable); });
+  return received(value);
+}
+
+Atom DoorObject::callProperty(const Multiname* name, int32_t argc, Atom* argv) {
+  Toplevel* home = m_wrapped->toplevel();
+  // argv[0] is the receiver: the wrapped object on its own side.
+  AOT_SCRATCH_WORDS(words, gc(), size_t(argc) + 1);
+  Atom* copies = words.atoms();
+  copies[0] = m_wrapped->asAtom();
+  copyBridgeValues(uint32_t(argc), argv + 1, toplevel(), home, copies + 1);
+  Atom result = kUndefinedAtom;
+  carried(home, toplevel(), [&] {
+    VTable* vtable = m_wrapped->vtable;
+    const Binding b = vtable->traits->getTraitsBindings()->findBinding(*name);
+    result = home->callPropertyByBinding(m_wrapped->asAtom(), name, argc, copies, vtable, b);
+  });
+  return copyBridgeValue(result, home, toplevel());
+}
+
+Atom DoorObject::getAtomProperty(Atom name) {
+  AvmCore* avm = core();
+  const Multiname multiname(avm->callerPublicNamespace(), avm->internAtomString(name));
+  return getMultinameProperty(&multiname);
+}
+
+bool DoorObject::hasAtomProperty(Atom name) {
+  AvmCore* avm = core();
+  const Multiname multiname(avm->callerPublicNamespace(), avm->internAtomString(name));
+  return hasMultinameProperty(&multiname);
+}
+
+// The "in" test on the wrapped object: a name its class declares, or a
+// dynamic property along its prototype chain.
+bool DoorObject::hasMultinameProperty(const Multiname* name) {
+  bool found = false;
+  carried(m_wrapped->toplevel(), toplevel(), [&] {
+    found = m_wrapped->traits()->getTraitsBindings()->findBinding(*name) != kBindNone;
+    for (ScriptObject* o = m_wrapped; o && !found; o = o->delegate) found = o->hasMultinameProperty(name);
+  });
+  return found;
+}
+
+Atom DoorObject::nextName(int32_t index) { return m_wrapped->nextName(index); }
+
+int32_t DoorObject::nextNameIndex(int32_t index) { return m_wrapped->nextNameIndex(index); }
+
+Atom DoorObject::nextValue(int32_t index) {
+  Atom value = kUndefinedAtom;
+  carried(m_wrapped->toplevel(), toplevel(), [&] { value = m_wrapped->nextValue(index); });
+  return received(value);
+}
+
+DoorObject* makeDoorObject(Toplevel* receiving, ScriptObject* object) {
+  // The proxy declares nothing: its operations are its own, so the plain
+  // object's vtable serves as its class description.
+  VTable* ivtable = receiving->objectInstanceVTable();
+  return ScriptObject::createSized<DoorObject>(ivtable, ivtable, receiving->objectClass()->prototypePtr(),
+                                               object);
 }
 
 }  // namespace velmora

@@ -1,8 +1,8 @@
 // BitmapData in a player's display world: draw of display objects, whose
-// draw-access decision comes from the class's policy (a double here), a
+// draw-access decision comes from the class's policy (a double here, a
 // refused port reaching script as SecurityError #2156 naming the port, the
-// scheme and the caller, and nothing of a display object read without a
-// policy; and a class linked to a library bitmap showing its pixels.
+// scheme and the caller) or the player's own over the content's security
+// contexts; and a class linked to a library bitmap showing its pixels.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,9 +59,6 @@ TEST_F(BitmapDataDrawTest, TheClassPolicyDecidesWhetherADisplayObjectIsRead) {
     auto code = runAs(ownContext);
     BitmapDataObject* b = bitmap();
     ContainerObject* shown = object(stageNode());
-    const std::string thrown = error([&] { b->draw(shown, nullptr, nullptr, nullptr, nullptr, false); });
-    EXPECT_EQ(thrown.substr(0, 18), "SecurityError 2122") << "no policy: nothing is read";
-
     bitmapClass()->setDrawAccessPolicy(&policy);
     policy.refusal = 9;
     policy.url = "http://content.example:8080/art.swf";
@@ -73,6 +70,41 @@ TEST_F(BitmapDataDrawTest, TheClassPolicyDecidesWhetherADisplayObjectIsRead) {
     EXPECT_EQ(error([&] { b->draw(shown, nullptr, nullptr, nullptr, nullptr, false); }), "");
     EXPECT_EQ(b->getPixel32(0, 0), 0u) << "an empty container draws nothing";
     bitmapClass()->setDrawAccessPolicy(nullptr);
+  });
+}
+
+// Without a policy given, the player's own decides by the contexts of the
+// content: the caller's own, none, and a video pass; another domain's
+// content anywhere in the subtree refuses the whole draw, naming its URL,
+// until that content admits the caller's domain.
+TEST_F(BitmapDataDrawTest, ThePlayersOwnPolicyReadsOnlyContentTheCallerMayReach) {
+  run([&] {
+    auto code = runAs(ownContext);
+    BitmapDataObject* b = bitmap();
+    player::SecurityContext* other = security().remote(1);
+    ContainerObject* own = object(stageNode());
+    own->setSecurityContext(ownContext);
+    ContainerObject* plain = object(stageNode());
+    ContainerObject* video = object(stageNode());
+    player::CharacterDefinition& videoCharacter = characters.emplace_back();
+    videoCharacter.init(nullptr, uint16_t(characters.size()), player::kVideoCharacter, 0);
+    video->coreObject()->setCharacter(&videoCharacter);
+    video->setSecurityContext(other);
+    for (ContainerObject* passes : {own, plain, video}) {
+      EXPECT_EQ(error([&] { b->draw(passes, nullptr, nullptr, nullptr, nullptr, false); }), "");
+    }
+
+    ContainerObject* foreign = object(own->coreObject());
+    foreign->setSecurityContext(other);
+    const std::string refusal = "SecurityError 2193: 2193:BitmapData.draw|" +
+                                std::string(ownContext->urlText()) + "|" + other->urlText();
+    EXPECT_EQ(error([&] { b->draw(own, nullptr, nullptr, nullptr, nullptr, false); }), refusal)
+        << "a child of another domain refuses its parent's draw";
+    EXPECT_EQ(error([&] { b->draw(foreign, nullptr, nullptr, nullptr, nullptr, false); }), refusal);
+
+    other->allowList().appendWildcard(false);
+    EXPECT_EQ(error([&] { b->draw(own, nullptr, nullptr, nullptr, nullptr, false); }), "");
+    other->allowList().clear();
   });
 }
 

@@ -2,8 +2,10 @@
 // core: object graphs with a cycle and shared members arrive whole and of
 // the receiving top level only (a walk over every object and prototype
 // proves it), Errors become the receiver's Errors with their properties,
-// thrown values become exceptions of the receiver, and functions are
-// replaced in place.
+// thrown values become exceptions of the receiver, functions are replaced
+// in place, and a graph too deep for the stack is a StackOverflowError. A door carries reads, presence tests,
+// enumeration and calls to the wrapped object and gives back copies; writes and deletes leave the other side
+// as it was.
 #include "player/classes/system/SandboxBridge.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,9 @@
 #include "player/classes/core/PlayerClassClosure.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
+#include "vm/builtins/ErrorClass.h"
 #include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/objects/MethodClosure.h"
 #include "vm/core/traits/VTable.h"
@@ -38,6 +42,17 @@ class SandboxBridgeTest : public test::PlayerCoreTestWith<test::ArgumentTexts> {
     return static_cast<PlayerToplevel*>(in)->constructWithSignature(in->objectClass());
   }
   static ScriptObject* asObject(Atom a) { return static_cast<ScriptObject*>(atomPtr(a)); }
+  Multiname publicName(const char* name) {
+    return Multiname(core->callerPublicNamespace(), core->internLatin1(name));
+  }
+  Atom callOn(ScriptObject* target, const char* name, std::initializer_list<Atom> arguments) {
+    Atom argv[4] = {target->asAtom()};
+    int32_t argc = 0;
+    for (Atom a : arguments) argv[++argc] = a;
+    const Multiname multiname = publicName(name);
+    return target->callProperty(&multiname, argc, argv);
+  }
+  uint32_t lengthOf(ScriptObject* bytes) { return static_cast<ByteArrayObject*>(bytes)->file().length(); }
   // Every object reachable through dynamic properties and prototypes
   // belongs to the expected top level; answers the objects seen.
   size_t walkAllOf(Atom value, Toplevel* expected, std::set<ScriptObject*>& seen) {
@@ -122,6 +137,108 @@ TEST_F(SandboxBridgeTest, ACopyPastTheByteCapIsTheReceiversMemoryError) {
     gc::GCRoot keep(gc, &big, sizeof big);
     EXPECT_EQ(error([&] { copyBridgeValue(big->asAtom(), giving, top); }).substr(0, 16), "MemoryError 1000");
     static_cast<ByteArrayObject*>(big)->file().setLength(0);
+  });
+}
+
+TEST_F(SandboxBridgeTest, ACopyTooDeepForTheStackIsAStackOverflowAndTheBridgeStillCopies) {
+  inCore([&] {
+    // Objects whose member "a" holds the next, 300,000 deep.
+    ScriptObject* head = nullptr;
+    gc::GCRoot keep(gc, &head, sizeof head);
+    ASSERT_EQ(error([&] {
+                head = object(giving);
+                ScriptObject* last = head;
+                for (int i = 0; i < 300000; ++i) {
+                  ScriptObject* next = object(giving);
+                  giving->setPublicProperty(last->asAtom(), "a", next->asAtom());
+                  last = next;
+                }
+              }),
+              "");
+    Atom thrown = kUndefinedAtom;
+    runProtectedEntry(
+        core, [&] { copyBridgeValue(head->asAtom(), giving, top); },
+        [&](Exception* e) { thrown = e->value(); });
+    ASSERT_TRUE(atomIsType(thrown, top->getClassById(p::cls::StackOverflowError)->instanceVTable()->traits))
+        << "the receiver's own StackOverflowError";
+    EXPECT_EQ(static_cast<errors::ErrorObject*>(asObject(thrown))->errorID(), 1023);
+    head = nullptr;
+    EXPECT_EQ(error([&] {
+                ScriptObject* shallow = object(giving);
+                giving->setPublicProperty(shallow->asAtom(), "n", core->intToAtom(1));
+                const Atom copy = copyBridgeValue(shallow->asAtom(), giving, top);
+                EXPECT_EQ(top->getPublicProperty(copy, "n"), core->intToAtom(1));
+              }),
+              "");
+  });
+}
+
+TEST_F(SandboxBridgeTest, ADoorReadsAndEnumeratesCopiesAndLeavesTheOtherSideAsItWas) {
+  run([&] {
+    ScriptObject* wrapped = object(giving);
+    ScriptObject* inner = object(giving);
+    giving->setPublicProperty(wrapped->asAtom(), "n", core->intToAtom(5));
+    giving->setPublicProperty(wrapped->asAtom(), "inner", inner->asAtom());
+    DoorObject* door = makeDoorObject(top, wrapped);
+    EXPECT_NE(makeDoorObject(top, wrapped), door) << "every read of a bridge makes another proxy";
+    EXPECT_EQ(door->toplevel(), top);
+
+    EXPECT_EQ(top->getPublicProperty(door->asAtom(), "n"), core->intToAtom(5));
+    const Atom copy = top->getPublicProperty(door->asAtom(), "inner");
+    ASSERT_TRUE(atomIsObject(copy));
+    EXPECT_NE(asObject(copy), inner);
+    EXPECT_EQ(asObject(copy)->toplevel(), top);
+
+    top->setPublicProperty(door->asAtom(), "n", core->intToAtom(7));
+    top->setPublicProperty(door->asAtom(), "added", core->intToAtom(1));
+    EXPECT_FALSE(door->deleteAtomProperty(str("n")->asAtom()));
+    const Multiname n = publicName("n");
+    EXPECT_FALSE(door->deleteMultinameProperty(&n));
+    EXPECT_EQ(giving->getPublicProperty(wrapped->asAtom(), "n"), core->intToAtom(5)) << "writes ignored";
+    EXPECT_FALSE(wrapped->hasAtomProperty(str("added")->asAtom()));
+
+    EXPECT_TRUE(door->hasAtomProperty(str("n")->asAtom()));
+    EXPECT_TRUE(door->hasAtomProperty(str("hasOwnProperty")->asAtom())) << "through the prototype chain";
+    EXPECT_FALSE(door->hasAtomProperty(str("missing")->asAtom()));
+
+    std::set<std::string> names;
+    for (int32_t i = door->nextNameIndex(0); i != 0; i = door->nextNameIndex(i)) {
+      names.insert(test::text(static_cast<String*>(atomPtr(door->nextName(i)))));
+      const Atom value = door->nextValue(i);
+      if (atomIsObject(value)) {
+        EXPECT_EQ(asObject(value)->toplevel(), top) << "enumerated values are copies";
+      }
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"inner", "n"}));
+  });
+}
+
+TEST_F(SandboxBridgeTest, ADoorsCallsRunOnTheWrappedObjectAndItsErrorsArriveAsTheCallers) {
+  run([&] {
+    ScriptObject* bytes = giving->constructWithSignature(giving->getClassById(p::cls::ByteArray));
+    DoorObject* door = makeDoorObject(top, bytes);
+    EXPECT_EQ(callOn(door, "writeByte", {core->intToAtom(7)}), kUndefinedAtom);
+    EXPECT_EQ(lengthOf(bytes), 1u);
+
+    // A method read now and called later, by this side's code, still runs
+    // on the wrapped object.
+    const Atom writeByte = top->getPublicProperty(door->asAtom(), "writeByte");
+    ASSERT_TRUE(atomIsObject(writeByte));
+    EXPECT_EQ(asObject(writeByte)->toplevel(), top);
+    auto* running =
+        new (core->gc()) PlayerCodeContext(firstSite.movie(), firstSite.securityContext(), domainEnv);
+    CodeContextScope current(core, running);
+    Atom argv[2] = {kNullObjectAtom, core->intToAtom(9)};
+    asObject(writeByte)->call(1, argv);
+    EXPECT_EQ(lengthOf(bytes), 2u);
+
+    // Past the end: the giver's EOFError arrives as an Error of this side.
+    Atom thrown = kUndefinedAtom;
+    runProtected(
+        core, [&] { callOn(door, "readByte", {}); }, [&](Exception* e) { thrown = e->value(); });
+    ASSERT_TRUE(atomIsObject(thrown));
+    EXPECT_EQ(asObject(thrown)->toplevel(), top);
+    EXPECT_TRUE(atomIsType(thrown, top->errorClass()->instanceVTable()->traits));
   });
 }
 
