@@ -155,6 +155,11 @@ Atom AvmBridgeObject::invokeWithClassicLast(uint32_t index, const Atom* args, in
   ClassicPeerCalls* side = classicPeerCallsOf(player);
   classic::ScriptObject* function =
       side ? side->nativeFunction(m_classicNativeClassId, int32_t(index)) : nullptr;
+  // No native for the index: nothing to call.
+  if (!function) return kUndefinedAtom;
+  // Held while the arguments convert, which may collect.
+  OwnedAtom held;
+  ScriptAtom::setObject(held.atom, function, side->services());
   OwnedAtom result;
   callOnClassicStack(m_bridgedObject, "", function, false, args, count, count > 0 ? &last : nullptr,
                      result.atom);

@@ -63,7 +63,8 @@ class AvmBridgeObject : public EventDispatcherObject {
                              classic::ScriptAtom& out);
   // ASnative(classicNativeClassId, index) called on the peer with the
   // arguments converted for the bridge; its result converted back.
-  // Undefined, and nothing called, without a peer.
+  // Undefined, and nothing called, without a peer or a native for the
+  // index.
   Atom invoke(uint32_t index, const Atom* args, int32_t count);
   // invoke with the Array's elements (its length, then each by index) as
   // the arguments; a null Array gives none.

@@ -52,7 +52,9 @@ class RecordingSide final : public player::RequestTargets, public ClassicCallsPe
       : ClassicCallsPeerSide(calls), m_top(top) {}
 
   classic::ScriptObject* globalObject() override { return global; }
+  // Method index 99 has no native.
   classic::ScriptObject* nativeFunction(int32_t classId, int32_t index) override {
+    if (index == 99) return nullptr;
     return function(std::to_string(classId) + "/" + std::to_string(index));
   }
 
@@ -225,6 +227,13 @@ TEST_F(AvmBridgeObjectTest, AFailedPeerCallsNothing) {
       b->setPeerVariable("v", number(1));
       EXPECT_TRUE(side->calls.empty()) << name;
     }
+    // A peer, but no native for the method index.
+    AvmBridgeObject* b = bridge();
+    b->constructPeer("Peer", 2100, nullptr, 0);
+    side->calls.clear();
+    Atom one[] = {number(1)};
+    EXPECT_EQ(b->invoke(99, one, 1), kUndefinedAtom);
+    EXPECT_TRUE(side->calls.empty());
     EXPECT_EQ(stackSize(), 0);
   });
   // Without code running there is no security context to make it in.
