@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "classic/values/ClassicPlayerNames.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/collector/GC.h"
+#include "gc/roots/GCRoot.h"
 #include "player/classes/net/ClassicPeerCalls.h"
 #include "player/classes/net/ClassicValueBridge.h"
 #include "player/classes/net/NetStreamPlayOptionsClasses.h"
@@ -49,18 +51,24 @@ class RecordingSide final : public player::RequestTargets, public ClassicCallsPe
   };
 
   RecordingSide(classic::ClassicCalls& calls, PlayerToplevel* top)
-      : ClassicCallsPeerSide(calls), m_top(top) {}
+      : ClassicCallsPeerSide(calls), m_top(top), m_root(services().gc(), m_held, sizeof m_held) {}
 
   classic::ScriptObject* globalObject() override { return global; }
   // Method index 99 has no native.
   classic::ScriptObject* nativeFunction(int32_t classId, int32_t index) override {
     if (index == 99) return nullptr;
-    return function(std::to_string(classId) + "/" + std::to_string(index));
+    const std::string name = std::to_string(classId) + "/" + std::to_string(index);
+    classic::ScriptObject*& made = m_natives[name];
+    if (!made) made = function(name);
+    return made;
   }
 
+  // A classic object the side holds (counted, and in the side's root, so
+  // neither the reap nor the sweep takes it) until release.
   classic::ScriptObject* object() {
+    EXPECT_LT(m_heldCount, std::size(m_held));
     classic::ScriptObject* made = classic::newScriptObject(services(), 0);
-    ScriptAtom::setObject(held.emplace_back(), made, services());
+    ScriptAtom::setObject(m_held[m_heldCount++], made, services());
     return made;
   }
   classic::ScriptObject* function(const std::string& name, bool fails = false) {
@@ -79,15 +87,15 @@ class RecordingSide final : public player::RequestTargets, public ClassicCallsPe
     return toUtf8String(atomToString(m_top->core(), convertScriptAtomToAtom(m_top, value)));
   }
   void release() {
-    for (ScriptAtom& atom : held) ScriptAtom::setUndefined(atom);
-    held.clear();
+    for (ScriptAtom& atom : m_held) ScriptAtom::setUndefined(atom);
+    m_heldCount = 0;
+    m_natives.clear();
     global = nullptr;
   }
 
   classic::ScriptObject* global = nullptr;
   std::vector<Call> calls;
   std::deque<Target> targets;
-  std::deque<ScriptAtom> held;
 
  private:
   static void record(classic::ScriptObject* function, void* record) {
@@ -103,6 +111,10 @@ class RecordingSide final : public player::RequestTargets, public ClassicCallsPe
   }
 
   PlayerToplevel* m_top;
+  std::map<std::string, classic::ScriptObject*> m_natives;
+  ScriptAtom m_held[64];
+  size_t m_heldCount = 0;
+  gc::GCRoot m_root;
 };
 
 class AvmBridgeObjectTest : public TextClassesTest {

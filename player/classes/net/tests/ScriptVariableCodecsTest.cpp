@@ -5,7 +5,7 @@
 // change writer's records decoded by the python3 codec in the tree.
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <optional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -16,6 +16,7 @@
 #include "classic/sharedobjects/AmfValueHost.h"
 #include "classic/values/ClassicPlayerNames.h"
 #include "classic/values/ScriptObject.h"
+#include "gc/roots/GCRoot.h"
 #include "player/classes/net/ClassicValueBridge.h"
 #include "player/classes/net/ScriptVariableCodecs.h"
 #include "player/classes/text/tests/TextClassesFixture.h"
@@ -65,6 +66,26 @@ class NamesHost final : public classic::AmfValueHost {
   classic::ClassicPlayerNames& m_names;
 };
 
+// Classic values a test holds: counted, and in a root of the collector, so
+// neither the reap nor the sweep takes them while the codec works.
+class HeldAtoms {
+ public:
+  explicit HeldAtoms(gc::GC* gc) : m_root(gc, m_atoms, sizeof m_atoms) {}
+  ScriptAtom& emplace_back() {
+    EXPECT_LT(m_count, std::size(m_atoms));
+    return m_atoms[m_count++];
+  }
+  void clear() {
+    for (ScriptAtom& atom : m_atoms) ScriptAtom::setUndefined(atom);
+    m_count = 0;
+  }
+
+ private:
+  ScriptAtom m_atoms[64];
+  size_t m_count = 0;
+  gc::GCRoot m_root;
+};
+
 // A script-side shared object: its data object and its change table.
 class FakeSharedObject final : public SharedObjectChanges {
  public:
@@ -85,11 +106,12 @@ class ScriptVariableCodecsTest : public TextClassesTest {
   void SetUp() override {
     TextClassesTest::SetUp();
     amfHost = std::make_unique<NamesHost>(*names);
+    inCore([&] { held.emplace(gc); });
   }
   void TearDown() override {
     inCore([&] {
-      for (ScriptAtom& atom : held) ScriptAtom::setUndefined(atom);
-      held.clear();
+      held->clear();
+      held.reset();
       gc->collect(false);
     });
     amfHost.reset();
@@ -101,7 +123,7 @@ class ScriptVariableCodecsTest : public TextClassesTest {
   Atom readBound(ScriptObject* owner, const std::string& hex, uint32_t encoding, int32_t* left = nullptr) {
     const std::vector<uint8_t> bytes = fromHex(hex);
     ScriptVariableInput reader(owner, bytes.data(), bytes.size(), *amfHost, false, encoding);
-    ScriptAtom& value = held.emplace_back();
+    ScriptAtom& value = held->emplace_back();
     reader.codec().readValue(value, true);
     if (left) *left = reader.codec().buffer().remaining();
     return convertScriptAtomToAtom(top, value);
@@ -112,7 +134,7 @@ class ScriptVariableCodecsTest : public TextClassesTest {
   Atom member(Atom object, const char* name) { return top->getPublicProperty(object, name); }
 
   std::unique_ptr<NamesHost> amfHost;
-  std::deque<ScriptAtom> held;
+  std::optional<HeldAtoms> held;
 };
 
 TEST_F(ScriptVariableCodecsTest, ReadHooksGiveScriptValuesByTheOwnersEncoding) {
@@ -144,7 +166,7 @@ TEST_F(ScriptVariableCodecsTest, ReadHooksGiveScriptValuesByTheOwnersEncoding) {
           "110a0b0103610401"
           "01");
       ScriptVariableInput reader(owner, bytes.data(), bytes.size(), *amfHost, false);
-      ScriptAtom& value = held.emplace_back();
+      ScriptAtom& value = held->emplace_back();
       EXPECT_EQ(reader.codec().readValue(value, true), classic::kAmfAvmPlusObject);
       ASSERT_EQ(value.kind(), classic::kAtomObject);
       EXPECT_EQ(classic::objectOfAtom(value)->kind(), kWrappedScriptValueKind);
@@ -191,7 +213,7 @@ TEST_F(ScriptVariableCodecsTest, NullOwnerGivesThePlainCodec) {
     ScriptVariableParserPtr::makeReader(holder, nullptr, bytes.data(), bytes.size(), *amfHost, false);
     ASSERT_NE(holder.get(), nullptr);
     EXPECT_EQ(holder.input(), nullptr);
-    ScriptAtom& value = held.emplace_back();
+    ScriptAtom& value = held->emplace_back();
     // The plain codec takes the marker and nothing more.
     EXPECT_EQ(holder->readValue(value, true), classic::kAmfAvmPlusObject);
     EXPECT_EQ(value.kind(), classic::kAtomUndefined);
@@ -232,7 +254,7 @@ TEST_F(ScriptVariableCodecsTest, WriteHookWritesTheWrappedValueInTheOwnersEncodi
     };
     for (const Case& k : cases) {
       ScriptVariableOutput writer(owner, *amfHost, false, k.encoding);
-      ScriptAtom& value = held.emplace_back();
+      ScriptAtom& value = held->emplace_back();
       wrapScriptObject(value, *names, object->asAtom());
       ScriptAtom name;
       amfHost->nameAtom(name, "k");
@@ -242,7 +264,7 @@ TEST_F(ScriptVariableCodecsTest, WriteHookWritesTheWrappedValueInTheOwnersEncodi
     // An object twice in one message: the AMF3 writer's own table makes the
     // second a reference, across the codec's two calls.
     ScriptVariableOutput writer(owner, *amfHost, false);
-    ScriptAtom& value = held.emplace_back();
+    ScriptAtom& value = held->emplace_back();
     wrapScriptObject(value, *names, object->asAtom());
     writer.codec().writeValue(value, false);
     writer.codec().writeValue(value, false);
