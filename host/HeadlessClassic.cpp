@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "classic/calls/ClassicCalls.h"
+#include "classic/natives/ClassicNatives.h"
 #include "classic/paths/ClassicRequestTargets.h"
 #include "classic/paths/CorePlayerPathHost.h"
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ClassicPlayerNames.h"
+#include "player/classes/net/ClassicPeerCalls.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -59,13 +61,24 @@ class HeadlessClassic::PathHost final : public classic::CorePlayerPathHost {
   NameTextOf m_nameText;
 };
 
+// The request targets, which serve the bridge objects as the player's
+// classic side too.
+class HeadlessClassic::Targets final : public classic::ClassicRequestTargets,
+                                       public velmora::ClassicCallsPeerSide {
+ public:
+  Targets(CorePlayer& player, classic::TargetPaths& paths, classic::ClassicCalls& calls)
+      : ClassicRequestTargets(player, paths), ClassicCallsPeerSide(calls) {}
+};
+
 HeadlessClassic::HeadlessClassic(CorePlayer& player, NameTextOf nameText) : m_player(player) {
   m_names = std::make_unique<classic::ClassicPlayerNames>(player.collector());
   m_names->attachPlayer(&player);
   m_calls = std::make_unique<classic::ClassicCalls>(*m_names);
+  m_nativeHost = std::make_unique<classic::ClassicNativeHost>();
+  m_natives = std::make_unique<classic::ClassicNatives>(*m_calls, classic::ClassicCallSeams{}, *m_nativeHost);
   m_pathHost = std::make_unique<PathHost>(player, *m_names, std::move(nameText));
   m_paths = std::make_unique<classic::TargetPaths>(*m_calls, classic::ClassicCallSeams{}, *m_pathHost);
-  m_targets = std::make_unique<classic::ClassicRequestTargets>(player, *m_paths);
+  m_targets = std::make_unique<Targets>(player, *m_paths, *m_calls);
   player.setRequestTargets(m_targets.get());
 }
 
@@ -73,6 +86,8 @@ HeadlessClassic::~HeadlessClassic() {
   m_targets.reset();
   m_paths.reset();
   m_pathHost.reset();
+  m_natives.reset();
+  m_nativeHost.reset();
   m_calls.reset();
   m_names.reset();
 }

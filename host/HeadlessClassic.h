@@ -7,7 +7,9 @@
 // "asfunction:" calls of classic objects. It holds the player's classic
 // names (the one table, which the text classes share), the classic calls,
 // the target paths over the player's display objects and the request
-// targets, which it hands to the player.
+// targets, which it hands to the player. The request targets are also the
+// player's classic side for the bridge objects (ClassicPeerCalls over the
+// calls, with the classic natives behind ASnative).
 //
 // Invariant: made inside the heap entry once the player exists; detached
 // before the player's teardown (which then drops what needs classic
@@ -25,6 +27,8 @@
 class CorePlayer;
 namespace classic {
 class ClassicCalls;
+class ClassicNativeHost;
+class ClassicNatives;
 class ClassicPlayerNames;
 class ClassicRequestTargets;
 class TargetPaths;
@@ -49,10 +53,13 @@ class HeadlessClassic {
 
  private:
   class PathHost;
+  class Targets;
 
   CorePlayer& m_player;
   std::unique_ptr<classic::ClassicPlayerNames> m_names;
   std::unique_ptr<classic::ClassicCalls> m_calls;
+  std::unique_ptr<classic::ClassicNativeHost> m_nativeHost;
+  std::unique_ptr<classic::ClassicNatives> m_natives;
   std::unique_ptr<PathHost> m_pathHost;
   std::unique_ptr<classic::TargetPaths> m_paths;
   std::unique_ptr<classic::ClassicRequestTargets> m_targets;

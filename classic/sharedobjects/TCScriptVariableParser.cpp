@@ -206,7 +206,7 @@ int32_t TCScriptVariableParser::markerOf(const ScriptAtom& value, ScriptObject*&
   const int32_t index = object->nativeIndex();
   if (index >= 0 && reference(index) == object)
     return index > int32_t(kMaxShortLength) ? kRefused : kAmfReference;
-  if (m_host.isVelmoraObject(object)) return kAmfAvmPlusObject;
+  if (carriesVelmoraValue(object)) return kAmfAvmPlusObject;
   if (m_host.isXMLDocument(object)) return kAmfXMLDocument;
   switch (object->kind()) {
     case ScriptObject::kArrayKind:
@@ -413,6 +413,9 @@ int32_t TCScriptVariableParser::readVariable(ScriptAtom& value, ScriptAtom* name
       break;
     case kAmfTypedObject:
       serializeTypedObject(value);
+      break;
+    case kAmfAvmPlusObject:
+      readVelmoraObject(value);
       break;
     case kAmfObject:
     case kAmfEcmaArray:

@@ -86,6 +86,12 @@ class TCScriptVariableParser {
  protected:
   // Marker 17: empty here, so a newer-VM value writes nothing after its name.
   virtual void serializeVelmoraObject(ScriptAtom&) {}
+  // Marker 17 read: nothing here, so the value is left as it was and no
+  // further byte is consumed.
+  virtual void readVelmoraObject(ScriptAtom&) {}
+  // Whether the object stands for a value of the newer VM (written through
+  // serializeVelmoraObject); the host decides here.
+  virtual bool carriesVelmoraValue(ScriptObject* object) { return m_host.isVelmoraObject(object); }
   virtual void serializeTypedObject(ScriptAtom& value);
   virtual void serializeXML(ScriptAtom& value);
 

@@ -3,7 +3,7 @@
 // a level unloads the level, both at the tick's drain after the frames.
 // The classic side is a small stand-in that finds the movie's two clips
 // by their instance names, and then the host's own classic side, whose
-// target paths name the clips.
+// target paths name the clips and which serves the bridge objects' calls.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "host/tests/BoxSprite.h"
+#include "classic/values/ScriptAtom.h"
 #include "host/tests/HeadlessPlayer.h"
+#include "player/classes/net/ClassicPeerCalls.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -131,6 +133,27 @@ class ClassicTargetsPlay : public UrlRequestsPlay {
  protected:
   bool useStandIn() override { return false; }
 };
+
+// The host's classic side is also the one the bridge objects call through:
+// an ASnative function (Math.abs, class 200, index 0) runs on the player's
+// classic value stack.
+TEST_F(ClassicTargetsPlay, TheClassicSideCallsNativesOnItsStack) {
+  played.usePlayer([&](CorePlayer& player) {
+    velmora::ClassicPeerCalls* side = velmora::classicPeerCallsOf(player);
+    ASSERT_NE(side, nullptr);
+    classic::ScriptObject* abs = side->nativeFunction(200, 0);
+    ASSERT_NE(abs, nullptr);
+    classic::ScriptAtom value;
+    classic::ScriptAtom::setNumber(value, -2.5, side->services());
+    side->push(value);
+    side->callEventHandler(nullptr, nullptr, "", 1, false, abs);
+    side->pop(value);
+    EXPECT_EQ(value.numberValue(), 2.5);
+    side->pop(value);
+    EXPECT_EQ(value.m_data, classic::kAtomUndefined) << "an empty stack pops undefined";
+    EXPECT_EQ(side->globalObject(), nullptr) << "the headless host has no classic global objects";
+  });
+}
 
 TEST_F(ClassicTargetsPlay, TargetTextsNameTheMoviesClips) {
   const struct {

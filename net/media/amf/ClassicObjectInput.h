@@ -21,12 +21,15 @@ class ClassicObjectInput : public ObjectInput {
   // One AMF0 value; its marker byte goes through markerOut when given.
   Atom readValue(uint8_t* markerOut = nullptr);
 
- private:
-  // The body of an object (0x03), ECMA array (0x08) or typed object (0x10).
+ protected:
+  // The body of an object (0x03), ECMA array (0x08) or typed object (0x10),
+  // after its marker; an XML document's u32 length and text.
   Atom readObjectBody(uint8_t marker);
+  Atom readXMLDocument();
+
+ private:
   Atom readStrictArray();
   Atom readDate();
-  Atom readXMLDocument();
 };
 
 }  // namespace velmora
