@@ -740,6 +740,9 @@ class CorePlayer : public gc::GCRoot,
   // Stops every sound channel of this player through the platform's sound
   // mix, when the platform has one.
   void stopAllSounds();
+  // Marks the movie's sounds stopped in the platform's sound mix, when the
+  // platform has one.
+  void stopMovieSounds(player::ScriptPlayer* movie);
   // 0 to 2; another value, or the mode already set, changes nothing.
   void setColorCorrectionMode(int32_t mode);
   // The resolved URL against the navigation prefixes of the context's sandbox kind.

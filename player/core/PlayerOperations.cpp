@@ -119,6 +119,10 @@ void CorePlayer::stopAllSounds() {
   if (m_soundMix.exists()) m_soundMix.stopPlayerSounds();
 }
 
+void CorePlayer::stopMovieSounds(player::ScriptPlayer* movie) {
+  if (m_soundMix.exists()) m_soundMix.stopMovieSounds(movie);
+}
+
 void CorePlayer::pause() {
   stopAllSounds();
   m_glob->diagnosticLog(kPlayerLifeEvents, "Player paused [%s]\r\n", rootMovieName());

@@ -239,6 +239,9 @@ class PlayerSoundMix {
   virtual void resumeChannels(CorePlayer&) {}
   // Stops every sound of the player, and the streaming sound of every timeline.
   virtual void stopPlayerSounds() {}
+  // Marks every sound that the movie started stopped (a loaded movie's
+  // content is stopped).
+  virtual void stopMovieSounds(ScriptPlayer*) {}
 };
 
 // The display lists' services that the tick and the teardown use.

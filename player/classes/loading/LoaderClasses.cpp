@@ -28,6 +28,8 @@
 #include "player/movie/ClipEvents.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/runtime/ASyncManager.h"
+#include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
 #include "render/bitmap/BitmapDataCore.h"
@@ -826,13 +828,32 @@ void LoaderObject::dispatchUnload() {
 
 namespace {
 
+// What the stop walk reaches besides the nodes: the player, the stage
+// whose listeners a movie's code registered (null when the loader is not
+// on the stage) and the message queue of the asynchronous work (null: none).
+struct StopWalk {
+  CorePlayer& player;
+  EventDispatcherObject* stage;
+  player::ASyncManager* queue;
+};
+
+// The movie's references from outside its display objects: its interval
+// timers, activate and deactivate registrations and network connections,
+// its sounds in the mix, the stage listeners its code registered and its
+// pending asynchronous work (streams and sockets).
+void stopMovie(const StopWalk& walk, player::ScriptPlayer* movie) {
+  walk.player.removeMovieReferences(movie);
+  walk.player.stopMovieSounds(movie);
+  if (walk.stage) walk.stage->removeListenersOfMovie(movie);
+  if (walk.queue) walk.queue->closeTargetsOfMovie(movie, true);
+}
+
 // The stop walk of unloadAndStop, depth first, each node before its
 // children, carrying the last movie handled: the node's render data freed,
 // its timeline and the timeline's streaming sound stopped; the first node
 // of each branch that shows another movie (a loaded movie's root, or a
-// timeline of a movie not yet handled) stops that movie's interval timers,
-// activate and deactivate registrations and network connections.
-void stopSubtree(CorePlayer& player, player::SObject* node, player::ScriptPlayer* carried) {
+// timeline of a movie not yet handled) stops that movie.
+void stopSubtree(const StopWalk& walk, player::SObject* node, player::ScriptPlayer* carried) {
   node->freeRenderData();
   player::ScriptThread* timeline = node->timeline();
   if (timeline) {
@@ -843,12 +864,12 @@ void stopSubtree(CorePlayer& player, player::SObject* node, player::ScriptPlayer
   if (timeline && (movieRoot || !carried)) {
     player::ScriptPlayer* movie = timeline->movie();
     if (movie && movie != carried) {
-      player.removeMovieReferences(movie);
+      stopMovie(walk, movie);
       carried = movie;
     }
   }
   for (player::SObject* child = node->firstChild(); child; child = child->nextSibling())
-    stopSubtree(player, child, carried);
+    stopSubtree(walk, child, carried);
 }
 
 }  // namespace
@@ -861,7 +882,14 @@ void LoaderObject::removeContent(bool stopContent, bool requestCollection) {
   gc::writeBarrierRC(&m_content, nullptr);
   dispatchUnload();
   player::SObject* node = shown->coreObject();
-  if (stopContent && node) stopSubtree(playerCore()->player(), node, nullptr);
+  if (stopContent && node) {
+    CorePlayer& player = playerCore()->player();
+    player::ZVGlobals* globals = player.globals();
+    // The stage answers while the loader is on it.
+    const StopWalk walk{player, dynamic_cast<EventDispatcherObject*>(stage()),
+                        globals ? globals->messageQueue() : nullptr};
+    stopSubtree(walk, node, nullptr);
+  }
   if (stopContent && requestCollection) gc()->setCollectionPending(true);
   if (node && coreObject() && node->parent() == coreObject()) {
     player::DisplayList* list = coreObject()->getDisplayList();

@@ -294,6 +294,7 @@ struct Services {
     void passFinishedChannels(CorePlayer&) override { note("soundComplete"); }
     void resumeChannels(CorePlayer&) override { note("resumeChannels"); }
     void stopPlayerSounds() override { note("stopSounds"); }
+    void stopMovieSounds(ScriptPlayer*) override { note("stopSoundsOfMovie"); }
     bool present = false;
   };
   struct Media : PlayerMediaConnections, Recorder {

@@ -6,10 +6,11 @@
 // own decode, a written movie shown as the only child with its size, the
 // events on contentLoaderInfo in order, unload's one "unload", a loaded
 // movie's code block ending its load with nothing run, unloadAndStop's
-// collection request, the classic movie's refused bridge, parameters as a
-// new copy of the URL's query on each read, the uncaught-error dispatchers
-// made once, LoaderInfo.dispatchEvent refused, and a load by URL from the
-// python3 loopback server giving the content loadBytes gives.
+// collection request and its stop of what the content's movie holds, the
+// classic movie's refused bridge, parameters as a new copy of the URL's
+// query on each read, the uncaught-error dispatchers made once,
+// LoaderInfo.dispatchEvent refused, and a load by URL from the python3
+// loopback server giving the content loadBytes gives.
 #include "player/classes/loading/LoaderClasses.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@
 #include "player/classes/net/URLRequestClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/runtime/ASyncManager.h"
 #include "player/runtime/ZVGlobals.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/Shape.h"
@@ -586,6 +588,79 @@ TEST_F(LoaderTest, UnloadAndStopRequestsACollectionOnlyWhenAsked) {
     EXPECT_EQ(std::count(log->begin(), log->end(), "unload"), 2);
     EXPECT_EQ(loader->numChildren(), 0);
   });
+}
+
+// unloadAndStop stops what the content's movie holds outside its display
+// objects, once for the movie: its interval timers, activate registrations
+// and connections, its sounds in the mix, the stage listeners its code
+// registered (the loader is on the stage) and its pending asynchronous
+// work. The loader's own movie keeps its listener and its work, and a plain
+// unload stops none of it.
+TEST_F(LoaderTest, UnloadAndStopStopsWhatTheContentsMovieHoldsOnce) {
+  // A socket's pending work: the walk cancels it by ending its connection.
+  struct WorkOfMovie final : player::NetSocket {
+    using NetSocket::NetSocket;
+    void setConnectionState(int32_t state, int32_t) override {
+      if (state == 0) close();
+    }
+  };
+  const Bytes bytes = writtenMovie();
+  services.sound.present = true;
+  ContainerObject* stage = nullptr;
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "unloadAndStop" : "unload");
+    inCore([&] {
+      auto code = runAs(ownContext);
+      if (!stage) {
+        ClassClosure* cls = top->getClassById(p::cls::Stage);
+        stage = pin(ScriptObject::createSized<ContainerObject>(cls->instanceVTable(), cls->instanceVTable(),
+                                                               cls->prototypePtr()));
+        stage->bindCoreObject(stageNode());
+      }
+      LoaderObject* loader = newLoader();
+      list->insertChildAt(stageNode(), loader->coreObject(), 1000, false);
+      ASSERT_EQ(loader->stage(), stage);
+      ASSERT_EQ(call(loader, "loadBytes", byteArray(bytes)), "");
+      auto* content = static_cast<DisplayObject*>(loader->content());
+      ASSERT_TRUE(content && content->coreObject()->timeline());
+      player::ScriptPlayer* loaded = content->coreObject()->timeline()->movie();
+      ASSERT_TRUE(loaded);
+      Atom heard = listener([](EventObject*) {})->asAtom();
+      {
+        RunningCode contentCode(core, loaded, ownContext, domainEnv);
+        ASSERT_TRUE(stage->addEventListener(str("resize"), heard, false, 0, false));
+      }
+      ASSERT_TRUE(stage->addEventListener(str("fullScreen"), heard, false, 0, false));
+      player::ASyncManager* queue = globals.messageQueue();
+      ASSERT_TRUE(queue);
+      auto* loadedWork = new WorkOfMovie(*queue, nullptr);
+      loadedWork->setMovie(loaded);
+      auto* ownWork = new WorkOfMovie(*queue, nullptr);
+      ownWork->setMovie(player::test::asMovie(&movie));
+
+      journal.clear();
+      ASSERT_EQ(error([&] {
+                  if (stop) top->callMethodWithSignature(loader->asAtom(), "unloadAndStop", false);
+                  else top->callMethodWithSignature(loader->asAtom(), "unload");
+                }),
+                "");
+      const int32_t once = stop ? 1 : 0;
+      EXPECT_EQ(count("removeIntervalsOfMovie"), once);
+      EXPECT_EQ(count("closeConnectionsOfMovie"), once);
+      EXPECT_EQ(count("stopSoundsOfMovie"), once);
+      EXPECT_EQ(stage->hasEventListener(str("resize")), !stop);
+      EXPECT_TRUE(stage->hasEventListener(str("fullScreen")));
+      EXPECT_EQ(loadedWork->closed(), stop);
+      EXPECT_FALSE(ownWork->closed());
+      // Each round starts from a stage without listeners; the queue's reap
+      // at the end takes the closed work.
+      stage->removeEventListener(str("resize"), heard, false);
+      stage->removeEventListener(str("fullScreen"), heard, false);
+      loadedWork->close();
+      ownWork->close();
+    });
+  }
+  services.sound.present = false;
 }
 
 // A loaded movie's byte-code block is never run: the load ends with an

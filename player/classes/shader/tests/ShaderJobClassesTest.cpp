@@ -3,8 +3,8 @@
 // compiled form), and, with a compiled program injected through the class
 // object's source, a waiting start that fills byte arrays of either byte
 // order and number vectors without an event, a second start refused, and a
-// cancelled job that finishes silently; the player's frame passes poll the
-// queue. Run under ThreadSanitizer too.
+// job cancelled before or after its start that finishes silently; the
+// player's frame passes poll the queue. Run under ThreadSanitizer too.
 #include "player/classes/shader/ShaderJobClasses.h"
 
 #include <gtest/gtest.h>
@@ -195,23 +195,27 @@ TEST_F(ShaderJobClassesTest, TheFramePassesDeliverAStartedJobsResult) {
   });
 }
 
+// Cancelled before start, or after start while the workers run it.
 TEST_F(ShaderJobClassesTest, ACancelledJobFinishesSilentlyAndLeavesItsTarget) {
   run([&] {
     jobClass()->setCompiledShaderSource(&injected);
-    ShaderJobObject* j = job(64, 64);
-    int* completes = countCompletes(j);
-    ByteArrayObject* array = bytes();
-    j->setTarget(array->asAtom());
-    j->cancel();
-    j->start(false);
-    for (int i = 0; i < 20000 && core->shaderJobs().manager().queuedJobs() > 0; ++i) {
-      core->shaderJobs().manager().poll();
-      platform::sleepMilliseconds(1);
+    for (const bool afterStart : {false, true}) {
+      ShaderJobObject* j = job(64, 64);
+      int* completes = countCompletes(j);
+      ByteArrayObject* array = bytes();
+      j->setTarget(array->asAtom());
+      if (!afterStart) j->cancel();
+      j->start(false);
+      if (afterStart) j->cancel();
+      for (int i = 0; i < 20000 && core->shaderJobs().manager().queuedJobs() > 0; ++i) {
+        core->shaderJobs().manager().poll();
+        platform::sleepMilliseconds(1);
+      }
+      EXPECT_EQ(core->shaderJobs().manager().queuedJobs(), 0u);
+      EXPECT_EQ(*completes, 0) << afterStart;
+      EXPECT_EQ(array->length(), 0u) << afterStart;
+      EXPECT_EQ(j->progress(), 1.0);
     }
-    EXPECT_EQ(core->shaderJobs().manager().queuedJobs(), 0u);
-    EXPECT_EQ(*completes, 0);
-    EXPECT_EQ(array->length(), 0u);
-    EXPECT_EQ(j->progress(), 1.0);
     jobClass()->setCompiledShaderSource(nullptr);
   });
 }

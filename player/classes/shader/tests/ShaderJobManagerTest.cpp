@@ -1,8 +1,9 @@
 // The shader job manager on programs made by the test's assembler: every
 // output pixel gets its own centre whatever the band split (heights below
-// the worker count, widths that only the narrow pass covers), the poll
-// finishes jobs in queue order, a waiting start finishes without dispatch,
-// a cancelled job finishes silently and a shutdown with queued jobs ends.
+// the worker count, widths that only the narrow pass covers, which counts
+// no rows), the poll finishes jobs in queue order, a waiting start finishes
+// without dispatch, a cancelled job (before or while it runs) finishes
+// silently and a shutdown with queued jobs ends.
 #include "player/classes/shader/ShaderJobManager.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,29 @@ TEST_F(ShaderJobManagerTest, EveryPixelGetsItsCentreWhateverTheBands) {
   }
 }
 
+// Only the four-lane pass counts rows: a width-3 job shows no progress until
+// it is finished, while a wider job queued after it counts every row. Each
+// worker takes the queue's jobs in order, so once the second job has all its
+// rows the first has been computed too.
+TEST_F(ShaderJobManagerTest, TheNarrowPassCountsNoRowsUntilTheJobIsFinished) {
+  ShaderJobManager manager(4);
+  auto narrow = floatJob(coordinateShader(), 3, 12, 1);
+  auto wide = floatJob(coordinateShader(), 8, 12, 2);
+  const ShaderJobRecord* narrowSeen = narrow.get();
+  const ShaderJobRecord* wideSeen = wide.get();
+  manager.enqueue(std::move(narrow));
+  manager.enqueue(std::move(wide));
+  for (int i = 0; i < 20000 && wideSeen->rowsDone() < 12; ++i) platform::sleepMilliseconds(1);
+  ASSERT_EQ(wideSeen->rowsDone(), 12u);
+  EXPECT_EQ(narrowSeen->rowsDone(), 0u);
+  EXPECT_TRUE(finished.empty()) << "no job finishes before a poll";
+  pollUntilEmpty(manager);
+  ASSERT_EQ(finished.size(), 2u);
+  EXPECT_EQ(finished[0].rowsDone, 12u);
+  expectCentres(finished[0], 3, 12);
+  expectCentres(finished[1], 8, 12);
+}
+
 TEST_F(ShaderJobManagerTest, TheRowStrideOfFloatOutputsIsPaddedTo16Bytes) {
   CompiledShader* shader = coordinateShader();
   ShaderJobRecord job(shader, ShaderJobRecord::Output::kFloat, 3, 2, 0, nullptr);
@@ -154,18 +178,25 @@ TEST_F(ShaderJobManagerTest, EightBitOutputsAreWrittenAsPixels) {
   for (uint8_t byte : finished[0].pixels) EXPECT_EQ(byte, 64) << "0.25 of 255, rounded";
 }
 
+// Cancelled before it is queued, or from the main thread while the workers
+// compute its bands.
 TEST_F(ShaderJobManagerTest, ACancelledJobFinishesWithoutItsResult) {
-  ShaderJobManager manager(4);
-  auto job = floatJob(coordinateShader(), 256, 256, 1);
-  job->cancel();
-  manager.enqueue(std::move(job));
-  manager.enqueue(floatJob(coordinateShader(), 4, 4, 2));
-  pollUntilEmpty(manager);
-  ASSERT_EQ(finished.size(), 2u);
-  EXPECT_FALSE(finished[0].dispatch);
-  EXPECT_FALSE(finished[0].hadBuffer);
-  EXPECT_TRUE(finished[1].dispatch);
-  expectCentres(finished[1], 4, 4);
+  for (const bool whileRunning : {false, true}) {
+    finished.clear();
+    ShaderJobManager manager(4);
+    auto job = floatJob(coordinateShader(), 256, 256, 1);
+    ShaderJobRecord* seen = job.get();
+    if (!whileRunning) job->cancel();
+    manager.enqueue(std::move(job));
+    manager.enqueue(floatJob(coordinateShader(), 4, 4, 2));
+    if (whileRunning) seen->cancel();
+    pollUntilEmpty(manager);
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_FALSE(finished[0].dispatch) << whileRunning;
+    EXPECT_FALSE(finished[0].hadBuffer) << whileRunning;
+    EXPECT_TRUE(finished[1].dispatch);
+    expectCentres(finished[1], 4, 4);
+  }
 }
 
 TEST_F(ShaderJobManagerTest, ShutdownWithQueuedJobsStopsTheWorkersAndTellsNoClient) {
