@@ -333,6 +333,8 @@ class SpriteTimelines : public player::ListTargetHost {
   player::CoreSoundMix* soundMix() override { return m_neighbours->soundMix(); }
   // The version of the one movie played.
   int32_t effectiveMovieVersion() const override { return rootMovie ? rootMovie->version : 10; }
+  // The player decides whether the passes outline what they redrew.
+  bool showsRedrawRegions() const override { return corePlayer && corePlayer->showsRedrawRegions(); }
 
   player::ScriptThread* makeTimeline(player::SObject* object,
                                      const player::PlaceObjectRecord& record) override {
@@ -611,6 +613,8 @@ class HostServices : public player::LevelMovies,
     return reinterpret_cast<coreplayer::View*>(m_view.get());
   }
   void updateScreen(player::DisplayList*) override { m_view->updateScreen(); }
+  // The next redraw paints the whole stage again.
+  void invalidateStage(player::DisplayList* list) override { list->invalidateStage(); }
   player::StageView* stageView(player::DisplayList*) override { return m_view.get(); }
   // The frame loop's re-check of a still mouse: the classic buttons' states
   // are the view's; the player sends the over and out events.

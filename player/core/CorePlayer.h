@@ -745,6 +745,13 @@ class CorePlayer : public gc::GCRoot,
   void stopMovieSounds(player::ScriptPlayer* movie);
   // 0 to 2; another value, or the mode already set, changes nothing.
   void setColorCorrectionMode(int32_t mode);
+  // The redraw-region outlines: while they are shown, every render pass
+  // outlines the rectangle it drew in its display list's outline colour.
+  // The colour (ARGB) goes to every display list of the player; turning
+  // the outlines off repaints every stage, so none stays on screen.
+  void setRedrawRegionColor(uint32_t color);
+  void showRedrawRegions(bool on);
+  bool showsRedrawRegions() const { return m_showRedrawRegions; }
   // The resolved URL against the navigation prefixes of the context's sandbox kind.
   bool mayNavigateTo(const char* url, player::SecurityContext* context, bool secondTable);
   // The text resolved against the root movie's URL (alone without one).
@@ -995,6 +1002,7 @@ class CorePlayer : public gc::GCRoot,
   int32_t m_colorProfileState = 0;  // 0 not asked, 1 no colour management
   int32_t m_colorCorrectionMode = 0;
   bool m_colorCorrectionDefaultOn = false;
+  bool m_showRedrawRegions = false;
   uint32_t m_openDecoderCount = 0;
   bool m_freeMemoryPending = false;
   bool m_destroyedAfterAbort = false;

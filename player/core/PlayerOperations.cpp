@@ -11,6 +11,7 @@
 #include "net/url/UrlResolution.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerUtilities.h"
+#include "player/display/DisplayList.h"
 #include "player/core/SettingsManager.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/util/PlumoString.h"
@@ -135,6 +136,15 @@ void CorePlayer::setColorCorrectionMode(int32_t mode) {
   m_colorCorrectionMode = mode;
   if (coreplayer::Window* window = currentWindow(); window && m_displayList)
     m_displays.invalidateStage(m_displayList);
+}
+
+void CorePlayer::setRedrawRegionColor(uint32_t color) {
+  forEachDisplayList([&](DisplayList* list) { list->m_redrawRegionColor = color; });
+}
+
+void CorePlayer::showRedrawRegions(bool on) {
+  m_showRedrawRegions = on;
+  if (!on) forEachDisplayList([&](DisplayList* list) { m_displays.invalidateStage(list); });
 }
 
 void CorePlayer::resolveUrlWithBase(net::UrlResolution& out, const char* text) {

@@ -155,6 +155,9 @@ class PoolObject : public gc::GCFinalizedTracedObject {
   // dump), copied by the parser.
   uint32_t verbose = 0;
   bool isBuiltin = false;
+  // The embedding's compatibility flag: the player sets it by the root
+  // movie's version on the builtin pool and on each movie's pool.
+  bool compatibilityFlag = false;
   const AotAbcDescriptor* descriptor = nullptr;
   // Compiled code's parsed names and bindings by multiname index; collected
   // memory, made on first use.

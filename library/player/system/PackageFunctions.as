@@ -53,7 +53,7 @@ package vantric.utils {
 package plumo.profiler {
     [Handler] public native function profile(on:Boolean):void;
     // The default colour is red.
-    public native function showRedrawRegions(on:Boolean, color:uint = 16711680):void;
+    [Handler(direct)] public native function showRedrawRegions(on:Boolean, color:uint = 16711680):void;
 }
 
 [Script(399)]

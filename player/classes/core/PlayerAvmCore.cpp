@@ -68,6 +68,10 @@ int32_t ConsoleOutputStream::write(const void* bytes, int32_t count) {
   return count;
 }
 
+Profiler* PlayerCoreOperations::createProfiler(PlayerAvmCore& core) {
+  return new (core.gc()) PlayerProfiler(core);
+}
+
 Toplevel* PlayerCoreOperations::createToplevel(PlayerAvmCore& core, AbcEnv* abcEnv) {
   return new (core.gc()) PlayerToplevel(&core, abcEnv);
 }
@@ -175,6 +179,7 @@ PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCo
   namespace b = abc::builtin;
   initBuiltinPool({&b::kDescriptor, b::kNativeMethods, b::kNativeClasses, b::kMethodCount, b::kClassCount},
                   settings.tracelevel);
+  applyCompatibilityFlag(builtinPool());
   loadPlayerLibrary();
   clearPoolMarks();
   m_objects = new PlayerObjects(gc());
@@ -213,6 +218,12 @@ void PlayerAvmCore::internConstantStrings() {
     m_constantStrings[k] = internConstantCString(name);
     name += std::strlen(name) + 1;
   }
+}
+
+void PlayerAvmCore::applyCompatibilityFlag(PoolObject* pool) const {
+  const int32_t version = m_player.rootMovieVersion();
+  if (version == 10) pool->compatibilityFlag = true;
+  if (version == 9) pool->compatibilityFlag = false;
 }
 
 void PlayerAvmCore::loadPlayerLibrary() {
@@ -255,7 +266,7 @@ Debugger* PlayerAvmCore::createDebugger(int32_t) {
 
 Profiler* PlayerAvmCore::createProfiler() {
   if (!m_debuggingEnabled) return nullptr;
-  return new (gc()) PlayerProfiler(*this);
+  return m_operations.createProfiler(*this);
 }
 
 Sampler* PlayerAvmCore::createSampler() {

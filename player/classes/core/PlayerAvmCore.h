@@ -120,6 +120,10 @@ class PlayerCoreOperations {
                                               ClassClosure* classObject);
   // The watchdog's clock; null: the player's timer.
   virtual WatchdogClock* watchdogClock() { return nullptr; }
+  // The profiler of a core made with debugging on (a collected object the
+  // core deletes with itself), or null for none. The base makes the
+  // player's (PlayerProfiler over the player's profiling state).
+  virtual Profiler* createProfiler(PlayerAvmCore& core);
   // The seams of the request, capability and external-interface natives;
   // null: the player's own (PlayerRequestHost and CapabilitySource over the
   // player, no callback registry).
@@ -538,6 +542,9 @@ class PlayerAvmCore final : public AvmCore {
   void releaseDomainScripts();
   void loadPlayerLibrary();
   void clearPoolMarks();
+  // The pool's compatibility flag by the root movie's version: 10 sets
+  // it, 9 clears it, any other version leaves it as it is.
+  void applyCompatibilityFlag(PoolObject* pool) const;
 
   CorePlayer& m_player;
   PlayerCoreOperations& m_operations;

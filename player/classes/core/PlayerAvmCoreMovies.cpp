@@ -14,10 +14,14 @@
 #include "player/classes/events/EventDispatcherClasses.h"
 #include "player/display/CharacterDefinition.h"
 #include "net/url/UrlResolution.h"
+#include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
+#include "player/security/SecurityContext.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
+#include "vm/abc/PoolObject.h"
 #include "vm/abc/ScriptBuffer.h"
+#include "vm/core/debug/Profiler.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/runtime/BlockLoading.h"
@@ -82,8 +86,10 @@ void PlayerAvmCore::handOffAbcBlock(const uint8_t* bytes, size_t length, MovieSc
         DomainEnv* domainEnv = movieDomainEnv(movie);
         auto* context = new (gc()) PlayerCodeContext(movie, site.securityContext(), domainEnv);
         CodeContextScope current(this, context);
+        if (movie == m_player.rootPlayer()) applyCompatibilityFlag(builtinPool());
         PoolObject* pool =
             parseActionBlock(this, buffer, toplevel, domainEnv->domain, nullptr, defaultApiVersion());
+        applyCompatibilityFlag(pool);
         Toplevel* installed = toplevel;
         ScriptMethodEnv* entry = preparePool(this, pool, domainEnv, installed, context);
         if (!queueInitialiser) return;
@@ -109,6 +115,10 @@ void PlayerAvmCore::runPendingInitialisers() {
     // A script already run on first use of one of its definitions is done.
     if (script->global()) continue;
     PlayerCodeContext* context = contexts[i];
+    // The profiler learns whose code runs next.
+    Profiler* profiler = this->profiler();
+    if (profiler && profiler->enabled() && context->securityContext)
+      profiler->dataEvent(context->securityContext->urlText());
     runProtectedEntry(
         this,
         [&] {

@@ -1,7 +1,8 @@
 // The package-level functions of the player block's first scripts that
 // need nothing beyond the core and the calling code's top level: trace,
 // getTimer, getDefinitionByName, the multi-byte escapes, the class aliases,
-// the debugger and profiler switches and the authoring-only functions.
+// the debugger and profiler switches, the redraw-region outlines and the
+// authoring-only functions.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -110,6 +111,15 @@ void Methods::enterDebugger(MethodEnv* env, ScriptObject*) {
 void Methods::profile(MethodEnv* env, ScriptObject*, AotBool on) {
   Profiler* profiler = env->core()->profiler();
   if (profiler && profiler->enabled()) profiler->profilingSwitch(on ? 1 : 0);
+}
+
+// The redraw-region outlines are a profiling aid: only a core with a
+// profiler turns them on or off, always in an opaque colour.
+void Methods::showRedrawRegions(MethodEnv* env, ScriptObject*, AotBool on, uint32_t color) {
+  if (!env->core()->profiler()) return;
+  CorePlayer& player = static_cast<PlayerAvmCore*>(env->core())->player();
+  player.setRedrawRegionColor(0xFF000000u | color);
+  player.showRedrawRegions(on);
 }
 
 // The authoring tool's command channel does not exist in a player.

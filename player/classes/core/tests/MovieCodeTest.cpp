@@ -19,6 +19,7 @@
 
 #include "gc/roots/GCRoot.h"
 #include "library/player/playerAbc.h"
+#include "player/classes/core/tests/moviecodefixturesAbc.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/SymbolClassTable.h"
@@ -30,7 +31,9 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityDomain.h"
+#include "vm/abc/PoolObject.h"
 #include "vm/builtins/ErrorClass.h"
+#include "vm/core/debug/Profiler.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/traits/Traits.h"
 
@@ -38,6 +41,7 @@ namespace velmora {
 namespace {
 
 namespace p = abc::player;
+namespace mfx = abc::moviecodefixtures;
 
 // A display object as the display classes will make it: bound to its node,
 // its path the script objects of the node and its ancestors.
@@ -56,7 +60,21 @@ class FakeDisplayObject final : public EventDispatcherObject {
   player::SObject* node = nullptr;
 };
 
+// The core's profiler: records what it is handed while it wants data.
+class RecordingProfiler final : public Profiler {
+ public:
+  void dataEvent(const char* data) override { handed.push_back(data ? data : "(null)"); }
+  bool enabled() const override { return wanted; }
+  bool wanted = false;
+  std::vector<std::string> handed;
+};
+
 struct MovieOperations : test::FirstArgumentErrors {
+  Profiler* createProfiler(PlayerAvmCore& core) override {
+    profiler = new (core.gc()) RecordingProfiler();
+    return profiler;
+  }
+  RecordingProfiler* profiler = nullptr;  // the core deletes it
   // The DisplayObject constructor's part: the awaited node is adopted.
   ScriptObject* constructDisplayObject(PlayerAvmCore& core, PlayerToplevel*, ClassClosure* cls) override {
     VTable* ivtable = cls->instanceVTable();
@@ -435,6 +453,70 @@ TEST_F(MovieCodeTest, EscapedVerifyErrorTurnsThePassOffForGood) {
     core->executeQueuedScripts();
     EXPECT_TRUE(journal.empty());
     EXPECT_EQ(core->constructionQueueLength(), 1u) << "the queue waits, unrun";
+  });
+}
+
+// The fixture block's stub handed over for the root movie or another one:
+// the builtin pool's flag follows the root movie's version when the
+// construction or a block of the root movie sets it, each new pool's flag
+// follows it always; 10 sets, 9 clears, others leave the flag.
+TEST_F(MovieCodeTest, HandedOverPoolsTakeTheirCompatibilityFlagFromTheRootMoviesVersion) {
+  host->setStubDescriptor(&mfx::kDescriptor);
+  MovieSite rootSite;
+  rootSite.record = player->rootPlayer();
+  rootSite.context = site.context;
+  rootSite.domain = site.domain;
+  const struct {
+    int32_t rootVersion;
+    bool fromRoot;
+    bool builtinFlag, poolFlag;
+  } steps[] = {
+      {9, false, true, false},                             // the builtin pool keeps what the construction set
+      {9, true, false, false},  {11, true, false, false},  // the new pool's flag is left clear
+      {10, false, false, true}, {11, false, false, false},
+      {10, true, true, true},   {11, true, true, false},  // the builtin pool's flag stays set
+  };
+  run([&] {
+    EXPECT_TRUE(core->builtinPool()->compatibilityFlag) << "the core was made for a version 10 root movie";
+    for (const auto& step : steps) {
+      SCOPED_TRACE(std::to_string(step.rootVersion) + (step.fromRoot ? " root" : " other"));
+      root.version = step.rootVersion;
+      core->handOffAbcBlock(mfx::kStub, sizeof mfx::kStub, step.fromRoot ? rootSite : site, false);
+      EXPECT_FALSE(core->verifyErrorEscaped());
+      auto* pool = static_cast<PoolObject*>(core->livePools()->pool->get());
+      ASSERT_NE(pool, core->builtinPool());
+      EXPECT_EQ(core->builtinPool()->compatibilityFlag, step.builtinFlag);
+      EXPECT_EQ(pool->compatibilityFlag, step.poolFlag);
+    }
+  });
+}
+
+// Queued initialisers tell a profiler that wants data whose code runs
+// next, by the URL of the block's security context; a lazy block queues
+// nothing, and a profiler that wants no data hears nothing.
+TEST_F(MovieCodeTest, TheProfilerHearsTheUrlOfEachQueuedInitialiserBeforeItRuns) {
+  host->setStubDescriptor(&mfx::kDescriptor);
+  RecordingProfiler* profiler = operations.profiler;
+  ASSERT_NE(profiler, nullptr);
+  const struct {
+    bool wanted, queued;
+    std::vector<std::string> handed;
+  } cases[] = {
+      {true, true, {"http://movies.invalid/nested.swf"}},
+      {true, false, {}},
+      {false, true, {}},
+  };
+  run([&] {
+    site.context = security().make("http://movies.invalid/nested.swf");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.wanted) + std::to_string(c.queued));
+      profiler->wanted = c.wanted;
+      profiler->handed.clear();
+      core->handOffAbcBlock(mfx::kStub, sizeof mfx::kStub, site, c.queued);
+      core->runPendingInitialisers();
+      EXPECT_EQ(profiler->handed, c.handed);
+    }
+    EXPECT_EQ(traced(), "") << "nothing reported";
   });
 }
 

@@ -17,7 +17,9 @@
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "player/classes/utils/ClassAliases.h"
 #include "player/classes/utils/MultiByteEscapes.h"
+#include "player/display/DisplayList.h"
 #include "vm/abc/MethodEnv.h"
+#include "vm/core/debug/Profiler.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/traits/VTable.h"
 #include "vm/core/objects/ScriptObject.h"
@@ -97,14 +99,19 @@ TEST(MultiByteEscapes, TheCodePageFormsFollowTheFlagAndTheMovieVersion) {
   for (const auto& c : cases) EXPECT_EQ(unescapeMultiByteText(c.text, c.codePage), c.plain) << c.text;
 }
 
+// Calls the package function of the qualified name with the arguments.
+Atom callPackageFunction(PlayerToplevel* top, DomainEnv* domainEnv, const char* name,
+                         std::vector<Atom> args) {
+  const Atom function = top->getDefinitionByName(domainEnv, top->core()->internLatin1(name));
+  EXPECT_TRUE(atomIsObject(function)) << name;
+  args.insert(args.begin(), kNullObjectAtom);
+  return static_cast<ScriptObject*>(atomPtr(function))->call(int32_t(args.size() - 1), args.data());
+}
+
 class PackageFunctionsTest : public test::PlayerCoreTestWith<test::ArgumentTexts> {
  protected:
-  // Calls the package function of the qualified name with the arguments.
   Atom call(const char* name, std::vector<Atom> args) {
-    const Atom function = top->getDefinitionByName(domainEnv, str(name));
-    EXPECT_TRUE(atomIsObject(function)) << name;
-    args.insert(args.begin(), kNullObjectAtom);
-    return static_cast<ScriptObject*>(atomPtr(function))->call(int32_t(args.size() - 1), args.data());
+    return callPackageFunction(top, domainEnv, name, std::move(args));
   }
   std::string textOf(Atom a) { return test::text(atomToString(core, a)); }
 };
@@ -280,6 +287,60 @@ TEST_F(PackageFunctionsTest, TraceWritesItsArgumentsAsOneLine) {
     call("trace", {kUndefinedAtom});
   });
   EXPECT_NE(traced().find("\n1 a null\nundefined\n"), std::string::npos) << traced();
+}
+
+// The redraw-region outlines asked for by script: only a core with a
+// profiler passes them on to the player, which gives its display lists the
+// colour made opaque and repaints their stages when the outlines go off.
+template <bool kProfiled>
+struct ProfilerChoice : test::ArgumentTexts {
+  Profiler* createProfiler(PlayerAvmCore& core) override {
+    return kProfiled ? PlayerCoreOperations::createProfiler(core) : nullptr;
+  }
+};
+using RedrawRegionsTest = test::PlayerCoreTestWith<ProfilerChoice<true>>;
+using UnprofiledRedrawRegionsTest = test::PlayerCoreTestWith<ProfilerChoice<false>>;
+
+TEST_F(RedrawRegionsTest, AProfiledCoreSetsTheOutlinesInAnOpaqueColour) {
+  const player::DisplayList& list = services.displays.main;
+  const struct {
+    std::vector<Atom> args;
+    bool shown;
+    uint32_t color;
+    int repaints;
+  } steps[] = {
+      {{kTrueAtom, makeIntAtom(0x01345678)}, true, 0xFF345678, 0},
+      {{kTrueAtom}, true, 0xFFFF0000, 0},  // the default colour, red
+      {{kFalseAtom, makeIntAtom(255)}, false, 0xFF0000FF, 1},
+      {{kFalseAtom}, false, 0xFFFF0000, 1},  // off again: repainted again
+  };
+  run([&] {
+    ASSERT_NE(core->profiler(), nullptr);
+    for (const auto& step : steps) {
+      SCOPED_TRACE(std::to_string(step.color));
+      journal.clear();
+      EXPECT_EQ(callPackageFunction(top, domainEnv, "plumo.profiler.showRedrawRegions", step.args),
+                kUndefinedAtom);
+      EXPECT_EQ(player->showsRedrawRegions(), step.shown);
+      EXPECT_EQ(list.m_redrawRegionColor, step.color);
+      EXPECT_EQ(count("invalidateStage"), step.repaints);
+    }
+  });
+}
+
+TEST_F(UnprofiledRedrawRegionsTest, WithoutAProfilerNothingChanges) {
+  const player::DisplayList& list = services.displays.main;
+  run([&] {
+    ASSERT_EQ(core->profiler(), nullptr);
+    callPackageFunction(top, domainEnv, "plumo.profiler.showRedrawRegions", {kTrueAtom, makeIntAtom(255)});
+    EXPECT_FALSE(player->showsRedrawRegions());
+    EXPECT_EQ(list.m_redrawRegionColor, 0xFFFF0000u);
+    player->showRedrawRegions(true);
+    journal.clear();
+    callPackageFunction(top, domainEnv, "plumo.profiler.showRedrawRegions", {kFalseAtom});
+    EXPECT_TRUE(player->showsRedrawRegions());
+    EXPECT_EQ(count("invalidateStage"), 0);
+  });
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// The player's redraw-region outlines on a played movie: the host's display
+// answers the player's switch, so a pass outlines what it redrew in the
+// player's colour, and turning the outlines off repaints the whole stage,
+// so no outline stays behind where the next frames draw nothing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/tests/HeadlessPlayer.h"
+#include "player/core/CorePlayer.h"
+#include "render/raster/Canvas.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/TagEncoders.h"
+
+namespace {
+
+// A 100x100 white stage with a 20x20 red square at x = 0, 40 and 60 in
+// frames 1 to 3.
+std::vector<uint8_t> movingSquare() {
+  moviewriter::Movie made(10, {0, 2000, 0, 2000}, 24.0);
+  made.add(moviewriter::setBackgroundColor({255, 255, 255, 255}));
+  moviewriter::ShapeDef square;
+  square.rectangle({0, 400, 0, 400}, square.addFill(moviewriter::FillStyle::solid({255, 0, 0, 255})));
+  const uint16_t id = made.defineShape(square, 3);
+  made.frame().place(1, id).at(0, 0);
+  made.showFrame();
+  made.frame().modify(1).at(800, 0);
+  made.showFrame();
+  made.frame().modify(1).at(1200, 0);
+  made.showFrame();
+  return made.fws();
+}
+
+// The pixels of the last frame that are neither the background nor the
+// square's colour.
+int32_t otherPixels(render::Canvas& canvas, uint32_t background, uint32_t square) {
+  int32_t count = 0;
+  for (int32_t y = 0; y < canvas.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(canvas.getBits()) +
+                                                        y * canvas.getRowBytes());
+    for (int32_t x = 0; x < canvas.width(); ++x) count += row[x] != background && row[x] != square;
+  }
+  return count;
+}
+
+uint32_t pixelAt(render::Canvas& canvas, int32_t x, int32_t y) {
+  const auto* row = reinterpret_cast<const uint8_t*>(canvas.getBits()) + y * canvas.getRowBytes();
+  return reinterpret_cast<const uint32_t*>(row)[x];
+}
+
+TEST(RedrawRegionsPlay, OutlinesFollowThePlayersSwitchAndLeaveNothingWhenTurnedOff) {
+  player::test::HeadlessPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  const uint32_t square = pixelAt(*player.frame(), 10, 10), background = pixelAt(*player.frame(), 90, 90);
+  ASSERT_NE(square, background);
+  EXPECT_EQ(otherPixels(*player.frame(), background, square), 0)
+      << "no outlines unless the player shows them";
+
+  player.usePlayer([](CorePlayer& core) {
+    core.setRedrawRegionColor(0xFF0000FF);
+    core.showRedrawRegions(true);
+  });
+  ASSERT_TRUE(player.playFrame());
+  const int32_t outlined = otherPixels(*player.frame(), background, square);
+  EXPECT_GT(outlined, 0) << "the moved square's region is outlined";
+  EXPECT_EQ(pixelAt(*player.frame(), 90, 90), background) << "only what was redrawn";
+
+  player.usePlayer([](CorePlayer& core) { core.showRedrawRegions(false); });
+  ASSERT_TRUE(player.playFrame());
+  EXPECT_EQ(otherPixels(*player.frame(), background, square), 0) << "the whole stage was painted again";
+  EXPECT_EQ(pixelAt(*player.frame(), 70, 10), square);
+}
+
+}  // namespace
