@@ -26,7 +26,7 @@ package plumo.data {
     [Name("sandboxType")] [Name("throwError")] [Name("hasEventListener")] [Name("length")] [Name("push")]
     [Name("pop")] [Name("split")] [Name("join")]
 
-    [ClassId(363)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="SQLConnectionClass", pending)]
+    [ClassId(363)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="SQLConnectionClass", instance="SQLConnectionObject")]
     public class SQLConnection extends EventDispatcher {
         private var _allowCommitRollback:Boolean = false;
         private var _savepoints:Array = null;
@@ -40,6 +40,7 @@ package plumo.data {
         public function set cacheSize(value:uint):void;
         public function get columnNameStyle():String;
         public function set columnNameStyle(value:String):void;
+        [Handler(member="SQLConnectionObject::connected")]
         public native function get connected():Boolean;
         public native function get inTransaction():Boolean;
         public function get lastInsertRowID():Number;
@@ -107,6 +108,7 @@ package plumo.data {
         private native function internalSetColumnNameStyle(value:String):void;
         private native function internalGetColumnNameStyle():String;
         private native function internalGetLastInsertRowID():Number;
+        [Handler(member="SQLConnectionObject::registerUpdateNotification")]
         private native function registerUpdateNotification():void;
         private native function unregisterUpdateNotification():void;
     }

@@ -34,7 +34,7 @@ package plumo.data {
     [String("application")]
     [Name("sandboxType")] [Name("throwError")] [Name("connected")] [Name("replace")] [Name("length")]
 
-    [ClassId(364)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="SQLStatementClass", pending)]
+    [ClassId(364)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="SQLStatementClass", instance="SQLStatementObject")]
     public class SQLStatement extends EventDispatcher {
         private var _sql:String = "";
         private var _params:Object;
@@ -54,13 +54,18 @@ package plumo.data {
         private function checkComplete():void;
 
         // The native side.
+        [Handler(member="SQLStatementObject::sqlConnection")]
         public native function get sqlConnection():SQLConnection;
         public native function set sqlConnection(value:SQLConnection):void;
+        [Handler(member="SQLStatementObject::itemClass")]
         public native function get itemClass():Class;
         public native function set itemClass(value:Class):void;
         public native function getResult():SQLResult;
+        [Handler(member="SQLStatementObject::prepared")]
         private native function get prepared():Boolean;
+        [Handler(member="SQLStatementObject::isExecuting")]
         private native function isExecuting():Boolean;
+        [Handler(member="SQLStatementObject::isSQLComplete")]
         private native function isSQLComplete(sql:String):Boolean;
         private native function internalExecute(sql:String, parameters:Object, finalize:Boolean, prefetch:int,
                                                 responder:Responder):void;

@@ -34,21 +34,31 @@ package plumo.media {
 [Script(89)]
 [InitScript]
 package plumo.media {
-    [ClassId(95)] [StoreConstants] [native(cls="SoundTransformClass", pending)]
+    [ClassId(95)] [StoreConstants] [native(cls="SoundTransformClass", instance="SoundTransformObject")]
     public final class SoundTransform {
-        public function SoundTransform(vol:Number = 1, panning:Number = 0);
+        [Body] public function SoundTransform(vol:Number = 1, panning:Number = 0);
+        [Handler(member="SoundTransformObject::volume")]
         public native function get volume():Number;
+        [Handler(member="SoundTransformObject::setVolume")]
         public native function set volume(volume:Number):void;
+        [Handler(member="SoundTransformObject::leftToLeft")]
         public native function get leftToLeft():Number;
+        [Handler(member="SoundTransformObject::setLeftToLeft")]
         public native function set leftToLeft(leftToLeft:Number):void;
+        [Handler(member="SoundTransformObject::leftToRight")]
         public native function get leftToRight():Number;
+        [Handler(member="SoundTransformObject::setLeftToRight")]
         public native function set leftToRight(leftToRight:Number):void;
+        [Handler(member="SoundTransformObject::rightToRight")]
         public native function get rightToRight():Number;
+        [Handler(member="SoundTransformObject::setRightToRight")]
         public native function set rightToRight(rightToRight:Number):void;
+        [Handler(member="SoundTransformObject::rightToLeft")]
         public native function get rightToLeft():Number;
+        [Handler(member="SoundTransformObject::setRightToLeft")]
         public native function set rightToLeft(rightToLeft:Number):void;
-        public function get pan():Number;
-        public function set pan(panning:Number):void;
+        [Body] public function get pan():Number;
+        [Body] public function set pan(panning:Number):void;
     }
 }
 

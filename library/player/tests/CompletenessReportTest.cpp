@@ -848,6 +848,12 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::TextField_get_alwaysShowSelection, m::TextField_static_isFontCompatible},
       {m::StyleSheet_get__styles, m::StyleSheet_set__styles},
       {m::StyleSheet__update, m::StyleSheet__parseColor},
+      {m::SQLConnection_get_connected, m::SQLConnection_get_connected},
+      {m::SQLConnection_registerUpdateNotification, m::SQLConnection_registerUpdateNotification},
+      {m::SQLStatement_get_sqlConnection, m::SQLStatement_get_sqlConnection},
+      {m::SQLStatement_get_itemClass, m::SQLStatement_get_itemClass},
+      {m::SQLStatement_get_prepared, m::SQLStatement_isSQLComplete},
+      {m::SoundTransform_get_volume, m::SoundTransform_set_rightToLeft},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -954,6 +960,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {1, "StaticText's text"},
       {86, "TextField"},
       {6, "StyleSheet"},
+      {2, "SQLConnection's connected and update listeners"},
+      {5, "SQLStatement's simple accessors and isSQLComplete"},
+      {10, "SoundTransform's stored values"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -962,7 +971,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 45u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 42u);
 }
 
 }  // namespace

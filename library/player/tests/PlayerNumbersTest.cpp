@@ -377,6 +377,9 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::ObjectEncoding,  // AMF
       p::cls::PrintJob,
       p::cls::NetStreamPlayOptions,  // a bridge object
+      p::cls::SoundTransform,        // the sound transform's stored values
+      p::cls::SQLConnection,
+      p::cls::SQLStatement,  // the SQL classes' simple accessors
       p::cls::FSCommand,
       p::cls::Trace,
       p::cls::StackFrame,

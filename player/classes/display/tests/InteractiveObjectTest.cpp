@@ -182,6 +182,7 @@ TEST_F(InteractiveObjectTest, SimpleAccessorsRoundTripThroughTheirThunks) {
     ScriptObject* const events[] = {made(p::cls::MouseEvent), made(p::cls::TouchEvent),
                                     made(p::cls::GestureEvent), made(p::cls::PressAndTapGestureEvent),
                                     made(p::cls::KeyboardEvent)};
+    ScriptObject* sound = pin(top->constructWithSignature(top->getClassById(p::cls::SoundTransform)));
     ContainerObject* display = object(stageNode());
     player::MATRIX identity;
     player::matrixSetFloatScale(1.0f, 1.0f, &identity);
@@ -198,7 +199,9 @@ TEST_F(InteractiveObjectTest, SimpleAccessorsRoundTripThroughTheirThunks) {
         {events[4], "commandKey", 1},   {display, "x", 7.5},          {display, "y", -2},
         {display, "rotation", 30},      {display, "scaleX", 2},       {display, "alpha", 0.5},
         {display, "visible", 0},        {display, "mouseEnabled", 0}, {display, "doubleClickEnabled", 1},
-        {display, "mouseChildren", 0},  {display, "mouseEnabled", 1},
+        {display, "mouseChildren", 0},  {display, "mouseEnabled", 1}, {sound, "volume", 0.25},
+        {sound, "leftToLeft", -0.5},    {sound, "leftToRight", 3},    {sound, "rightToRight", 0.75},
+        {sound, "rightToLeft", 1e-9},
     };
     for (const auto& c : cases) {
       const Atom before = top->getPublicProperty(c.receiver->asAtom(), c.name);
