@@ -30,7 +30,10 @@
 #include "player/classes/net/tests/QueuedChooser.h"
 #include "platform/curl/HostURLConnection.h"
 #include "platform/curl/tests/LoopbackServer.h"
+#include "player/core/PlayerLoadStreams.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/security/SecurityCallbackData.h"
+#include "player/security/SecurityContextTable.h"
 #include "services/files/tests/TestContainer.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
@@ -98,8 +101,12 @@ struct RecordingHost final : FileReferenceHost {
     dynamic_cast<FileReferenceListObject*>(list)->appendFile(file);
   }
   platform::curl::HostURLConnection* uploadConnection() override { return &connection; }
-  void decideUpload(FileReference&, std::function<void(bool)> verdict) override { verdict(allowUploads); }
+  void decideUpload(FileReference& record, std::function<void(bool)> verdict) override {
+    if (decidingPlayer) return decideUploadForPlayer(*decidingPlayer, record, std::move(verdict));
+    verdict(allowUploads);
+  }
   bool allowUploads = true;
+  CorePlayer* decidingPlayer = nullptr;  // set: the player's own decision
   platform::curl::HostURLConnection connection;
   services::test::TestContainer container;
   services::ZVFileManagerFactory workerFiles{services::FileContainer::at(container.root, container.root)};
@@ -815,19 +822,32 @@ TEST_F(FileReferenceClassesTest, NativesAreReachedThroughTheirBindings) {
 namespace velmora {
 namespace {
 
+// The player's policy files, as far as the upload decision goes: none
+// grants; every question is counted.
+struct NoPolicyFiles final : player::SecurityHost {
+  bool userActionInProgress() override { return true; }
+  void checkPolicyFiles(player::SecurityCallbackData* record) override {
+    ++asked;
+    player::SecurityCallbackData::complete(record, false);
+  }
+  int asked = 0;
+};
+
 class FileUploadTest : public FileReferenceClassesTest {
  protected:
   // Starts an upload of the file through the native, the record sending.
   FileReferenceObject* startUpload(const std::string& path, const std::string& url, const char* field,
-                                   const char* postData = nullptr) {
+                                   const char* postData = nullptr,
+                                   player::SecurityContext* context = nullptr) {
     FileReferenceObject* file = nullptr;
-    EXPECT_EQ(as10([&] {
-                file = chosen(path);
-                counting(file)->sendsForReal = true;
-                URLRequestObject* post = request(url.c_str(), "POST");
-                if (postData) post->setData(str(postData)->asAtom());
-                file->upload(post, str(field), false);
-              }),
+    EXPECT_EQ(as(context ? context : swf10,
+                 [&] {
+                   file = chosen(path);
+                   counting(file)->sendsForReal = true;
+                   URLRequestObject* post = request(url.c_str(), "POST");
+                   if (postData) post->setData(str(postData)->asAtom());
+                   file->upload(post, str(field), false);
+                 }),
               "");
     return file;
   }
@@ -928,6 +948,32 @@ TEST_F(FileUploadTest, EveryOutcomeReportsItsEventsInOrder) {
   for (const Seen& seen : host.seen) sawTotal |= seen.type == "progress";
   EXPECT_TRUE(sawTotal);
   EXPECT_EQ(server.bodies().size(), std::size(cases));
+}
+
+TEST_F(FileUploadTest, ThePlayersDecisionSendsToTheCodesOwnDomainAndRefusesAnotherWithoutARequest) {
+  UploadServer server(log());
+  const std::string path = host.container.write("decided.txt", "decided");
+  NoPolicyFiles policies;
+  player->securityContexts().setHost(&policies);
+  host.decidingPlayer = player;
+  player::SecurityContext* own = nullptr;
+  inCore([&] { own = security().make(server.url("/movie.swf").c_str(), 10); });
+  // Code of another domain: the policy files are asked, none grants.
+  startUpload(path, server.url("/elsewhere"), "Filedata");
+  EXPECT_EQ(types(), "securityError 2049");
+  EXPECT_EQ(policies.asked, 1);
+  // Code of the server's own domain is sent without a question.
+  host.seen.clear();
+  startUpload(path, server.url("/ok"), "Filedata", nullptr, own);
+  EXPECT_EQ(serviceToEnd(), "open,progress,httpResponseStatus,complete,uploadCompleteData");
+  EXPECT_EQ(policies.asked, 1);
+  const std::vector<std::string> bodies = server.bodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_EQ(bodies[0].find("POST /elsewhere"), std::string::npos);
+  // The player's host sends on the player's own connection.
+  PlayerFileReferenceHost real(*player, host.workerFiles);
+  EXPECT_EQ(real.uploadConnection(), &player->ownLoadStreams().connection());
+  player->securityContexts().setHost(&securityHost);
 }
 
 TEST_F(FileUploadTest, RefusedInjectedAndCancelledUploadsSendNothingOrStaySilent) {
