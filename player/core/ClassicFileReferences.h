@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "player/core/FileDialogs.h"
@@ -22,6 +23,27 @@ class RCObject;
 }
 
 namespace player {
+
+class SecurityContext;
+
+// One argument of a classic handler call after the object itself: a number
+// or a text.
+using ClassicHandlerArgument = std::variant<double, std::string>;
+
+// The classic object of a classic file reference as its record sees it:
+// whether it still exists, its security context, and its handlers, each
+// called with the object as first argument (a missing handler does
+// nothing). Held by the record; main thread only.
+class ClassicFileObject {
+ public:
+  virtual ~ClassicFileObject() = default;
+  virtual bool alive() = 0;
+  // Held (counted) while pinned, so an upload or browse outlives the
+  // script's last reference.
+  virtual void setPinned(bool pinned) = 0;
+  virtual SecurityContext* securityContext() = 0;
+  virtual void callHandler(const char* name, const std::vector<ClassicHandlerArgument>& args) = 0;
+};
 
 // The player's settings for the running code as they bear on a record.
 struct ClassicFileSettings {

@@ -48,7 +48,7 @@ FileReferenceManager::~FileReferenceManager() {
     file->nextFile = nullptr;
     file->nextActive = nullptr;
     // A record still bound to its object is the object's to delete.
-    if (file->scriptObject() || file->ownedByObject()) file->forgetManager();
+    if (file->heard() || file->ownedByObject()) file->forgetManager();
     else delete file;
   }
 }
@@ -250,7 +250,7 @@ void FileReferenceManager::serviceActive() {
   FileReference* file = m_active;
   while (file) {
     FileReference* next = file->nextActive;
-    if (!file->scriptObject()) {
+    if (!file->heard()) {
       // Its object was collected: nothing can hear of it any more. A
       // record its object owns goes with the object's destruction.
       if (file->ownedByObject()) {

@@ -15,8 +15,9 @@
 #include <deque>
 #include <functional>
 #include <regex>
-#include <thread>
 #include <set>
+#include <thread>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "net/media/data/ByteArrayObject.h"
 #include "player/classes/events/tests/EventFixture.h"
 #include "player/classes/net/BrowseInfo.h"
+#include "player/classes/net/ClassicFileReferenceService.h"
 #include "player/classes/net/FileFilterClasses.h"
 #include "player/classes/net/PlatformFileReference.h"
 #include "player/classes/net/URLRequestClasses.h"
@@ -34,6 +36,7 @@
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContextTable.h"
+#include "player/security/SecurityScopes.h"
 #include "services/files/tests/TestContainer.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
@@ -1033,6 +1036,189 @@ namespace velmora {
 namespace {
 
 // The portable download of the base manager, and this platform's refusal.
+// The classic object of a classic record: every handler call recorded as
+// its name and arguments (numbers whole, texts quoted).
+struct RecordingClassicObject final : player::ClassicFileObject {
+  RecordingClassicObject(std::vector<std::string>& calls, player::SecurityContext* context)
+      : calls(calls), context(context) {}
+  bool alive() override { return living; }
+  void setPinned(bool value) override { pinned = value; }
+  player::SecurityContext* securityContext() override { return context; }
+  void callHandler(const char* name, const std::vector<player::ClassicHandlerArgument>& args) override {
+    std::string call = name;
+    for (const player::ClassicHandlerArgument& a : args) {
+      if (const double* n = std::get_if<double>(&a)) call += " " + std::to_string(int64_t(*n));
+      else call += " '" + std::get<std::string>(a) + "'";
+    }
+    calls.push_back(call);
+  }
+  std::vector<std::string>& calls;
+  player::SecurityContext* context;
+  bool living = true;
+  bool pinned = false;
+};
+
+class ClassicFileReferenceTest : public FileUploadTest {
+ protected:
+  void SetUp() override {
+    FileUploadTest::SetUp();
+    service = std::make_unique<ClassicFileReferenceService>(*player, [this](gc::RCObject*) {
+      auto made = std::make_unique<RecordingClassicObject>(calls, swf10);
+      object = made.get();
+      return made;
+    });
+  }
+  void TearDown() override {
+    for (uintptr_t record : records) service->releaseRecord(record);
+    service.reset();
+    FileUploadTest::TearDown();
+  }
+  // Runs the body as classic code of the context.
+  void asClassic(player::SecurityContext* context, const std::function<void()>& body) {
+    run([&] {
+      player::SecurityContextScope scope(player, context);
+      body();
+    });
+  }
+  // A classic record; with a path, of a file chosen in an open dialog that
+  // the record really sends.
+  uintptr_t classicRecord(const std::string& path = "") {
+    uintptr_t record = 0;
+    asClassic(swf10, [&] { record = service->createRecord(pin(unpinnedDispatcherForTest())); });
+    records.push_back(record);
+    auto* file = reinterpret_cast<CountingRecord*>(record);
+    file->sendsForReal = true;
+    if (!path.empty()) {
+      file->setPath(path);
+      file->setName(FileReference::fileNameFromPath(path));
+      file->setFileInfo(FileReference::kInfoOpenDialog);
+    }
+    return record;
+  }
+  // The handler calls until one that ends an upload (progress once), for
+  // at most twenty seconds.
+  std::string serviceToHandler() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto ended = [&] {
+      for (const std::string& c : calls)
+        if (c.rfind("onComplete", 0) == 0 || c.rfind("onHTTPError", 0) == 0 || c.rfind("onIOError", 0) == 0)
+          return true;
+      return false;
+    };
+    while (!ended() && std::chrono::steady_clock::now() < deadline) {
+      run([&] { manager->service(); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    run([&] { manager->service(); });  // what completion calls after the ending handler
+    return called();
+  }
+  std::string called() {
+    std::string out;
+    for (const std::string& c : calls) {
+      if (c.rfind("onProgress", 0) == 0 && out.size() >= 10 &&
+          out.compare(out.size() - 10, 10, "onProgress") == 0)
+        continue;
+      out += (out.empty() ? "" : ",") + (c.rfind("onProgress", 0) == 0 ? std::string("onProgress") : c);
+    }
+    calls.clear();
+    return out;
+  }
+
+  std::unique_ptr<ClassicFileReferenceService> service;
+  std::vector<std::string> calls;
+  std::vector<uintptr_t> records;
+  RecordingClassicObject* object = nullptr;  // the newest record's
+};
+
+TEST_F(ClassicFileReferenceTest, ClassicUploadsCallTheHandlersOfEachOutcome) {
+  UploadServer server(log());
+  const std::string path = host.container.write("classic.txt", "classic bytes");
+  const struct {
+    const char* route;
+    const char* handlers;
+  } cases[] = {
+      {"/ok", "onOpen,onProgress,onComplete,onUploadCompleteData 'thanks'"},
+      {"/empty", "onOpen,onProgress,onComplete"},
+      {"/status/404", "onOpen,onProgress,onHTTPError 404"},
+      {"/reset", "onOpen,onProgress,onIOError"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    const uintptr_t record = classicRecord(path);
+    service->setPostData(record, "a=1&b=2");
+    bool started = false;
+    asClassic(swf10, [&] { started = service->upload(record, server.url(c.route), "Filedata", false); });
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(object->pinned);
+    EXPECT_EQ(serviceToHandler(), c.handlers);
+    EXPECT_FALSE(object->pinned);
+  }
+  const std::vector<std::string> bodies = server.bodies();
+  ASSERT_EQ(bodies.size(), std::size(cases));
+  EXPECT_EQ(bodies[0].substr(bodies[0].find("\npart ")),
+            "\npart Filename|None|classic.txt"
+            "\npart a|None|1"
+            "\npart b|None|2"
+            "\npart Filedata|classic.txt|classic bytes"
+            "\npart Upload|None|Submit Query");
+
+  // Refusals report through the handlers and send nothing.
+  host.allowUploads = false;
+  const uintptr_t refused = classicRecord(path);
+  bool started = true;
+  asClassic(swf10, [&] { started = service->upload(refused, server.url("/refused"), "Filedata", false); });
+  EXPECT_TRUE(started);  // handed to the decision, which refuses
+  EXPECT_EQ(called(), "onSecurityError 'securitySandboxError'");
+  host.allowUploads = true;
+  for (const char* url : {"", "ftp://files.example/in"}) {
+    asClassic(swf10, [&] { started = service->upload(refused, url, "Filedata", false); });
+    EXPECT_FALSE(started) << url;
+    EXPECT_EQ(called(), "onIOError") << url;
+  }
+  EXPECT_EQ(server.bodies().size(), std::size(cases));
+  // A fresh record may not upload.
+  EXPECT_FALSE(service->mayUpload(classicRecord()));
+  EXPECT_TRUE(service->mayUpload(refused));
+}
+
+TEST_F(ClassicFileReferenceTest, SizesAndDatesAreTheFilesAndTheBrowseCancelsAtTheSecondService) {
+  const std::string path = host.container.write("dated.txt", std::string(5000, 'x'));
+  const player::ClassicFileInfo info = service->info(classicRecord(path));
+  EXPECT_EQ(info.name.value_or(""), "dated.txt");
+  EXPECT_EQ(info.type.value_or(""), ".txt");
+  ASSERT_TRUE(info.size && info.modified && info.created);
+  EXPECT_EQ(std::to_string(int64_t(*info.size)), pythonFileSize(path));
+  EXPECT_EQ(std::to_string(int64_t(std::floor(*info.modified))),
+            pythonOf("os.stat(p).st_mtime_ns // 1000000", path));
+  EXPECT_LE(*info.created, *info.modified + 1);
+  // Nothing chosen: nothing known.
+  const player::ClassicFileInfo fresh = service->info(classicRecord());
+  EXPECT_FALSE(fresh.name || fresh.type || fresh.size || fresh.modified || fresh.created || fresh.postData);
+
+  // A browse with no answer from the dialog calls "onCancel" at the second
+  // service after the call.
+  const uintptr_t record = classicRecord();
+  bool started = false;
+  asClassic(swf10, [&] { started = service->browse(record, nullptr); });
+  EXPECT_TRUE(started);
+  run([&] { manager->service(); });
+  EXPECT_EQ(called(), "");
+  run([&] { manager->service(); });
+  EXPECT_EQ(called(), "onCancel");
+  EXPECT_FALSE(object->pinned);
+  // The settings read the player: networking "none", the user action.
+  player->setAllowNetworking(2);
+  securityHost.userAction = false;
+  asClassic(swf10, [&] {
+    const player::ClassicFileSettings settings = service->settings(record);
+    EXPECT_TRUE(settings.networkingNone);
+    EXPECT_FALSE(settings.userAction);
+    EXPECT_FALSE(settings.disabled || settings.uploadsBlocked || settings.downloadsBlocked);
+  });
+  asClassic(application, [&] { EXPECT_TRUE(service->settings(record).userAction); });
+  player->setAllowNetworking(0);
+}
+
 TEST_F(FileReferenceClassesTest, ThePortableDownloadProposesANameAndThePlatformRefusesWithOneAlert) {
   const std::string kept = host.container.write("kept.txt", "k");
   run([&] {
