@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 #include "base/Check.h"
@@ -25,6 +26,7 @@
 #include "classic/xml/XMLNode.h"
 
 namespace player {
+class ClassicFileObject;
 class ClassicFileReferences;
 class ScriptThread;
 }  // namespace player
@@ -206,6 +208,9 @@ void xmlDocPropertyAccessor(ScriptObject* function, void* record);
 void fileReferenceNatives(ClassicNativeCall* call);
 void fileReferenceListNatives(ClassicNativeCall* call);
 void fileReferencePropertyAccessor(ScriptObject* function, void* record);
+// The classic object as its file reference record sees it (the handlers
+// it calls go through the calls); null for no object.
+std::unique_ptr<player::ClassicFileObject> newClassicFileObject(ClassicCalls& calls, ScriptObject* object);
 // The handler of the ids that other parts of the player serve: nothing.
 void unservedNative(ClassicNativeCall* call);
 // The TextRenderer native of ids 2150 and 2151, through ClassicNativeHost::textRendererCall.

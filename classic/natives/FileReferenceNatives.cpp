@@ -6,12 +6,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "classic/natives/ClassicNatives.h"
 #include "classic/values/ClassicDate.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
+#include "gc/barriers/WriteBarrier.h"
+#include "gc/collector/GC.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/roots/GCWeakRef.h"
 #include "player/core/ClassicFileReferences.h"
 
 namespace classic {
@@ -202,7 +207,75 @@ void getter(ClassicNativeCall* call, player::ClassicFileReferences& service, uin
   }
 }
 
+// A classic object as its file reference record sees it: a weak link to
+// the object, a counted one while pinned (both in the root's slots), and
+// its handlers found by name and called with the object first.
+class ClassicFileHandlers final : public gc::GCRoot, public player::ClassicFileObject {
+ public:
+  ClassicFileHandlers(ClassicCalls& calls, ScriptObject* object)
+      : gc::GCRoot(gc::GC::gcOf(object), &m_slots, sizeof m_slots), m_calls(calls) {
+    m_slots.link = gc::GC::getWeakRef(object);
+  }
+  ~ClassicFileHandlers() override { setPinned(false); }
+
+  bool alive() override { return object() != nullptr; }
+  void setPinned(bool pinned) override {
+    // A collector destroyed first has detached the root and its objects.
+    if (!gc) {
+      m_slots.pinned = nullptr;
+      return;
+    }
+    if (pinned) gc::rcSlotAssignPlain(&m_slots.pinned, object());
+    else gc::releaseRCPointer(&m_slots.pinned);
+  }
+  player::SecurityContext* securityContext() override {
+    ScriptObject* self = object();
+    return self ? self->securityContext() : nullptr;
+  }
+  void callHandler(const char* name, const std::vector<player::ClassicHandlerArgument>& args) override {
+    ScriptObject* self = object();
+    if (!self) return;
+    ClassicPlayerServices& services = m_calls.services();
+    HeldAtom held;
+    ScriptAtom::setObject(held.atom, self, services);
+    HeldAtom handler;
+    if (!m_calls.getVariableNamed(self, name, handler.atom, 0, nullptr)) return;
+    ScriptObject* function = handler.atom.kind() == kAtomObject ? objectOfAtom(handler.atom) : nullptr;
+    if (!function) return;
+    std::vector<ScriptAtom> values(args.size() + 1);
+    ScriptAtom::assign(values[0], held.atom);
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (const double* number = std::get_if<double>(&args[i]))
+        ScriptAtom::setNumber(values[i + 1], *number, services);
+      else
+        ScriptAtom::initStringFromText(values[i + 1], services, std::get<std::string>(args[i]).c_str(),
+                                       services.codeVersion());
+    }
+    HeldAtom result;
+    m_calls.callFunction(function, self, values, result.atom, false);
+    for (ScriptAtom& value : values) ScriptAtom::setUndefined(value);
+  }
+
+ private:
+  ScriptObject* object() const {
+    if (m_slots.pinned) return m_slots.pinned;
+    return m_slots.link ? static_cast<ScriptObject*>(m_slots.link->get()) : nullptr;
+  }
+
+  struct Slots {
+    gc::GCWeakRef* link = nullptr;
+    ScriptObject* pinned = nullptr;
+  };
+  Slots m_slots;
+  ClassicCalls& m_calls;
+};
+
 }  // namespace
+
+std::unique_ptr<player::ClassicFileObject> newClassicFileObject(ClassicCalls& calls, ScriptObject* object) {
+  if (!object) return nullptr;
+  return std::make_unique<ClassicFileHandlers>(calls, object);
+}
 
 void fileReferenceNatives(ClassicNativeCall* call) {
   ClassicNatives& natives = *call->player;
@@ -242,7 +315,7 @@ void fileReferenceNatives(ClassicNativeCall* call) {
     case kConstruct:
       return construct(call, *service, self);
     case kSetPostData: {
-      // Converting may run script: the record is asked again afterwards.
+      // Converting may run script; the held object keeps its record.
       const std::string text = textOf(natives.calls(), call->arg(0));
       if (!text.empty() && text != "null") service->setPostData(record, text);
       return;

@@ -344,5 +344,39 @@ TEST_F(FileReferenceNativesTest, TheListBrowseMakesAnEmptyFileListAndTheRecordGo
   EXPECT_EQ(files.released, std::vector<uintptr_t>{files.lastRecord});
 }
 
+TEST_F(FileReferenceNativesTest, TheRecordsViewOfTheObjectCallsItsHandlersWithTheObjectFirst) {
+  // The handler keeps its receiver and arguments on the receiver.
+  ScriptObject* handler = native([](ScriptObject*, void* record) {
+    auto* c = classic::test::call(record);
+    ScriptObject* self = objectOfAtom(c->thisValue);
+    if (!self) return;
+    self->setNumberNamed("count", c->argc);
+    for (int32_t i = 0; i < c->argc; ++i)
+      self->setVariableNamed(("a" + std::to_string(i)).c_str(), c->args[i], 0);
+  });
+  ScriptObject* self = object();
+  set(self, "onHTTPError", value(handler));
+  set(self, "onUploadCompleteData", value(handler));
+  std::unique_ptr<player::ClassicFileObject> view = newClassicFileObject(*calls, self);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->alive());
+  EXPECT_EQ(view->securityContext(), self->securityContext());
+  view->callHandler("onHTTPError", {404.0});
+  EXPECT_EQ(numberOf(self, "count"), 2);
+  EXPECT_EQ(objectOfAtom(get(self, "a0")), self);
+  EXPECT_EQ(numberOf(self, "a1"), 404);
+  view->callHandler("onUploadCompleteData", {std::string("thanks")});
+  EXPECT_EQ(text(get(self, "a1")), "thanks");
+  // A missing handler, or a variable that is no function, does nothing.
+  set(self, "count", number(0));
+  set(self, "onComplete", number(1));
+  view->callHandler("onComplete", {});
+  view->callHandler("onCancel", {});
+  EXPECT_EQ(numberOf(self, "count"), 0);
+  view->setPinned(true);
+  view->setPinned(false);
+  EXPECT_EQ(newClassicFileObject(*calls, nullptr), nullptr);
+}
+
 }  // namespace
 }  // namespace classic::test
