@@ -1176,6 +1176,14 @@ TEST_F(ClassicFileReferenceTest, ClassicUploadsCallTheHandlersOfEachOutcome) {
     EXPECT_EQ(called(), "onIOError") << url;
   }
   EXPECT_EQ(server.bodies().size(), std::size(cases));
+  // A cancelled upload ends silently, its object let go.
+  const uintptr_t cancelled = classicRecord(path);
+  asClassic(swf10, [&] { started = service->upload(cancelled, server.url("/ok"), "Filedata", false); });
+  EXPECT_TRUE(started);
+  asClassic(swf10, [&] { service->cancel(cancelled); });
+  for (int i = 0; i < 3; ++i) run([&] { manager->service(); });
+  EXPECT_EQ(called(), "");
+  EXPECT_FALSE(object->pinned);
   // A fresh record may not upload.
   EXPECT_FALSE(service->mayUpload(classicRecord()));
   EXPECT_TRUE(service->mayUpload(refused));
@@ -1206,6 +1214,28 @@ TEST_F(ClassicFileReferenceTest, SizesAndDatesAreTheFilesAndTheBrowseCancelsAtTh
   run([&] { manager->service(); });
   EXPECT_EQ(called(), "onCancel");
   EXPECT_FALSE(object->pinned);
+  // A download goes to the manager unless its name or URL is refused.
+  manager->downloadAnswer = 1;
+  const struct {
+    const char* url;
+    const char* name;
+    bool result;
+    const char* handlers;
+  } downloads[] = {
+      {"http://files.example/r.pdf", nullptr, true, ""},
+      {"http://files.example/r.pdf", "mine.pdf", true, ""},
+      {"http://files.example/r.pdf", "a:b.pdf", false, ""},
+      {"javascript:alert(1)", nullptr, false, "onSecurityError 'securitySandboxError'"},
+  };
+  for (const auto& d : downloads) {
+    SCOPED_TRACE(d.url);
+    const std::string name = d.name ? d.name : "";
+    asClassic(swf10, [&] { started = service->download(record, d.url, d.name ? &name : nullptr); });
+    EXPECT_EQ(started, d.result);
+    EXPECT_EQ(called(), d.handlers);
+  }
+  EXPECT_EQ(manager->downloads, (std::vector<std::string>{"http://files.example/r.pdf (none)",
+                                                          "http://files.example/r.pdf mine.pdf"}));
   // The settings read the player: networking "none", the user action.
   player->setAllowNetworking(2);
   securityHost.userAction = false;
