@@ -26,6 +26,7 @@
 #include "classic/xml/XMLNode.h"
 
 namespace player {
+class ClassicFileList;
 class ClassicFileObject;
 class ClassicFileReferences;
 class ScriptThread;
@@ -211,6 +212,11 @@ void fileReferencePropertyAccessor(ScriptObject* function, void* record);
 // The classic object as its file reference record sees it (the handlers
 // it calls go through the calls); null for no object.
 std::unique_ptr<player::ClassicFileObject> newClassicFileObject(ClassicCalls& calls, ScriptObject* object);
+// The FileReferenceList object as its multiple browse sees it: its handlers,
+// and new entries of its "fileList" made by the classic constructor under
+// "plumo.net.FileReference" with the accessors and a record of the
+// natives' file references; null for no object.
+std::unique_ptr<player::ClassicFileList> newClassicFileList(ClassicNatives& natives, ScriptObject* list);
 // The handler of the ids that other parts of the player serve: nothing.
 void unservedNative(ClassicNativeCall* call);
 // The TextRenderer native of ids 2150 and 2151, through ClassicNativeHost::textRendererCall.

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/values/ClassicDate.h"
 #include "classic/values/ScriptObject.h"
@@ -143,7 +144,9 @@ void setDate(ClassicNativeCall* call, const std::optional<double>& time) {
   makeDateObject(date, *time);
 }
 
-void construct(ClassicNativeCall* call, player::ClassicFileReferences& service, ScriptObject* self) {
+// The accessors and the record of a new classic file reference (none when
+// it has its record already).
+void construct(player::ClassicFileReferences& service, ScriptObject* self) {
   if (self->kind() == kFileReferenceObjectKind && self->nativeData()) return;
   for (const auto& a : kAccessors) {
     self->addNativeAccessorNamed(a.name, &fileReferencePropertyAccessor,
@@ -154,7 +157,6 @@ void construct(ClassicNativeCall* call, player::ClassicFileReferences& service, 
   if (!record) return;
   self->replaceNativeData(kFileReferenceObjectKind, new FileReferenceData{&service, record},
                           releaseFileReference);
-  (void)call;
 }
 
 void upload(ClassicNativeCall* call, player::ClassicFileReferences& service, uintptr_t record,
@@ -209,11 +211,13 @@ void getter(ClassicNativeCall* call, player::ClassicFileReferences& service, uin
 
 // A classic object as its file reference record sees it: a weak link to
 // the object, a counted one while pinned (both in the root's slots), and
-// its handlers found by name and called with the object first.
-class ClassicFileHandlers final : public gc::GCRoot, public player::ClassicFileObject {
+// its handlers found by name and called with the object first. For a
+// FileReferenceList object (natives given) also the new entries of its
+// "fileList".
+class ClassicFileHandlers final : public gc::GCRoot, public player::ClassicFileList {
  public:
-  ClassicFileHandlers(ClassicCalls& calls, ScriptObject* object)
-      : gc::GCRoot(gc::GC::gcOf(object), &m_slots, sizeof m_slots), m_calls(calls) {
+  ClassicFileHandlers(ClassicCalls& calls, ScriptObject* object, ClassicNatives* natives = nullptr)
+      : gc::GCRoot(gc::GC::gcOf(object), &m_slots, sizeof m_slots), m_calls(calls), m_natives(natives) {
     m_slots.link = gc::GC::getWeakRef(object);
   }
   ~ClassicFileHandlers() override { setPinned(false); }
@@ -255,6 +259,29 @@ class ClassicFileHandlers final : public gc::GCRoot, public player::ClassicFileO
     m_calls.callFunction(function, self, values, result.atom, false);
     for (ScriptAtom& value : values) ScriptAtom::setUndefined(value);
   }
+  uintptr_t appendNewEntry() override {
+    ScriptObject* self = object();
+    player::ClassicFileReferences* service = m_natives ? m_natives->host().fileReferences() : nullptr;
+    if (!self || !service) return 0;
+    HeldAtom held;
+    ScriptAtom::setObject(held.atom, self, m_calls.services());
+    HeldAtom list;
+    if (!m_calls.getVariableNamed(self, "fileList", list.atom, 0, nullptr)) return 0;
+    ScriptObject* fileList = list.atom.kind() == kAtomObject ? objectOfAtom(list.atom) : nullptr;
+    if (!fileList) return 0;
+    HeldAtom made;
+    constructClassAtPath(*m_natives, nullptr, "plumo.net.FileReference", nullptr, 0, made.atom);
+    ScriptObject* entry = made.atom.kind() == kAtomObject ? objectOfAtom(made.atom) : nullptr;
+    if (!entry) return 0;
+    m_natives->setInstanceOfGlobalClass(entry, "FileReference", false);
+    construct(*service, entry);
+    auto* data = entry->kind() == kFileReferenceObjectKind
+                     ? static_cast<FileReferenceData*>(entry->nativeData())
+                     : nullptr;
+    if (!data || data->service != service) return 0;
+    fileList->pushValue(made.atom, 0);
+    return data->record;
+  }
 
  private:
   ScriptObject* object() const {
@@ -268,6 +295,7 @@ class ClassicFileHandlers final : public gc::GCRoot, public player::ClassicFileO
   };
   Slots m_slots;
   ClassicCalls& m_calls;
+  ClassicNatives* m_natives;
 };
 
 }  // namespace
@@ -275,6 +303,11 @@ class ClassicFileHandlers final : public gc::GCRoot, public player::ClassicFileO
 std::unique_ptr<player::ClassicFileObject> newClassicFileObject(ClassicCalls& calls, ScriptObject* object) {
   if (!object) return nullptr;
   return std::make_unique<ClassicFileHandlers>(calls, object);
+}
+
+std::unique_ptr<player::ClassicFileList> newClassicFileList(ClassicNatives& natives, ScriptObject* list) {
+  if (!list) return nullptr;
+  return std::make_unique<ClassicFileHandlers>(natives.calls(), list, &natives);
 }
 
 void fileReferenceNatives(ClassicNativeCall* call) {
@@ -313,7 +346,7 @@ void fileReferenceNatives(ClassicNativeCall* call) {
       service->cancel(record);
       return;
     case kConstruct:
-      return construct(call, *service, self);
+      return construct(*service, self);
     case kSetPostData: {
       // Converting may run script; the held object keeps its record.
       const std::string text = textOf(natives.calls(), call->arg(0));

@@ -378,5 +378,34 @@ TEST_F(FileReferenceNativesTest, TheRecordsViewOfTheObjectCallsItsHandlersWithTh
   EXPECT_EQ(newClassicFileObject(*calls, nullptr), nullptr);
 }
 
+TEST_F(FileReferenceNativesTest, TheListsViewAppendsNewFileReferencesToItsFileList) {
+  ScriptObject* list = object();
+  std::unique_ptr<player::ClassicFileList> view = newClassicFileList(*natives, list);
+  ASSERT_NE(view, nullptr);
+  // No "fileList", or no class under the path: nothing made.
+  EXPECT_EQ(view->appendNewEntry(), 0u);
+  ScriptObject* fileList = arrayOf({});
+  set(list, "fileList", value(fileList));
+  EXPECT_EQ(view->appendNewEntry(), 0u);
+  EXPECT_EQ(seen(), "");
+  // The class's constructor makes a plain object; the entry gets its
+  // accessors and record, and joins the list.
+  ScriptObject* constructor = native([](ScriptObject*, void*) {});
+  ScriptAtom::assign(lookup.paths["plumo.net.FileReference"], value(constructor));
+  const uintptr_t first = view->appendNewEntry();
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(seen(), "create");
+  ASSERT_EQ(fileList->getLength(), 1);
+  HeldAtom element;
+  fileList->getElement(0, element.atom);
+  ScriptObject* entry = objectOfAtom(element.atom);
+  ASSERT_NE(entry, nullptr);
+  made.push_back(entry);
+  EXPECT_NE(accessor(entry, "name", true), nullptr);
+  files.file.name = "chosen.txt";
+  EXPECT_EQ(text(read(entry, "name")), "chosen.txt");
+  EXPECT_EQ(files.lastRecord, first);
+}
+
 }  // namespace
 }  // namespace classic::test

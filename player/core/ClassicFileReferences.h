@@ -45,6 +45,16 @@ class ClassicFileObject {
   virtual void callHandler(const char* name, const std::vector<ClassicHandlerArgument>& args) = 0;
 };
 
+// The classic FileReferenceList object of a multiple browse: its handlers
+// ("onSelect", "onCancel") and the classic file references its "fileList"
+// gets, one per chosen file.
+class ClassicFileList : public ClassicFileObject {
+ public:
+  // A new classic FileReference object appended to "fileList"; its record
+  // number at the service, 0 when none was made (no "fileList", no class).
+  virtual uintptr_t appendNewEntry() = 0;
+};
+
 // The player's settings for the running code as they bear on a record.
 struct ClassicFileSettings {
   bool disabled = false;          // file references are switched off

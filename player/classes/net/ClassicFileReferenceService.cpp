@@ -76,8 +76,12 @@ bool ClassicFileReferenceService::browse(uintptr_t number,
   return manager->browse(record, filters ? *filters : std::vector<player::FileFilterEntry>());
 }
 
-bool ClassicFileReferenceService::browseMultiple(gc::RCObject*, const std::vector<player::FileFilterEntry>*) {
-  return false;
+bool ClassicFileReferenceService::browseMultiple(gc::RCObject* list,
+                                                 const std::vector<player::FileFilterEntry>* filters) {
+  FileReferenceManager* manager = FileReferenceManager::of(m_player);
+  if (!manager || !list || !m_lists) return false;
+  return manager->browseMultipleClassic(m_lists(list),
+                                        filters ? *filters : std::vector<player::FileFilterEntry>());
 }
 
 bool ClassicFileReferenceService::mayUpload(uintptr_t number) {

@@ -26,16 +26,16 @@ class ClassicFileReferenceService final : public player::ClassicFileReferences {
  public:
   // The record's view of the classic object given to createRecord.
   using ObjectFactory = std::function<std::unique_ptr<player::ClassicFileObject>(gc::RCObject*)>;
+  // The multiple browse's view of the FileReferenceList object.
+  using ListFactory = std::function<std::unique_ptr<player::ClassicFileList>(gc::RCObject*)>;
 
-  ClassicFileReferenceService(CorePlayer& player, ObjectFactory objects)
-      : m_player(player), m_objects(std::move(objects)) {}
+  ClassicFileReferenceService(CorePlayer& player, ObjectFactory objects, ListFactory lists)
+      : m_player(player), m_objects(std::move(objects)), m_lists(std::move(lists)) {}
 
   uintptr_t createRecord(gc::RCObject* object) override;
   void releaseRecord(uintptr_t record) override;
   player::ClassicFileSettings settings(uintptr_t record) override;
   bool browse(uintptr_t record, const std::vector<player::FileFilterEntry>* filters) override;
-  // The list browse needs classic FileReference objects made by the list;
-  // not served yet: false.
   bool browseMultiple(gc::RCObject* list, const std::vector<player::FileFilterEntry>* filters) override;
   bool mayUpload(uintptr_t record) override;
   bool upload(uintptr_t record, const std::string& url, const std::string& fieldName,
@@ -48,6 +48,7 @@ class ClassicFileReferenceService final : public player::ClassicFileReferences {
  private:
   CorePlayer& m_player;
   ObjectFactory m_objects;
+  ListFactory m_lists;
 };
 
 }  // namespace velmora

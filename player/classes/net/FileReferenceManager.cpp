@@ -74,6 +74,14 @@ bool FileReferenceManager::browse(FileReference* file, std::vector<player::FileF
   return true;
 }
 
+bool FileReferenceManager::browseMultipleClassic(std::unique_ptr<player::ClassicFileList> list,
+                                                 std::vector<player::FileFilterEntry> filters) {
+  if (m_browse || !list) return false;
+  install(std::make_unique<MultipleSelectionBrowseClassic>(m_player, std::move(list),
+                                                           m_player.currentContext(), std::move(filters)));
+  return true;
+}
+
 bool FileReferenceManager::browseMultiple(EventDispatcherObject* list,
                                           std::vector<player::FileFilterEntry> filters) {
   if (m_browse || !list) return false;

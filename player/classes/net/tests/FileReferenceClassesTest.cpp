@@ -1062,11 +1062,14 @@ class ClassicFileReferenceTest : public FileUploadTest {
  protected:
   void SetUp() override {
     FileUploadTest::SetUp();
-    service = std::make_unique<ClassicFileReferenceService>(*player, [this](gc::RCObject*) {
-      auto made = std::make_unique<RecordingClassicObject>(calls, swf10);
-      object = made.get();
-      return made;
-    });
+    service = std::make_unique<ClassicFileReferenceService>(
+        *player,
+        [this](gc::RCObject*) {
+          auto made = std::make_unique<RecordingClassicObject>(calls, swf10);
+          object = made.get();
+          return made;
+        },
+        [this](gc::RCObject*) { return std::make_unique<RecordingClassicList>(*this); });
   }
   void TearDown() override {
     for (uintptr_t record : records) service->releaseRecord(record);
@@ -1124,8 +1127,29 @@ class ClassicFileReferenceTest : public FileUploadTest {
     return out;
   }
 
+  // The list of a multiple browse: its handler calls recorded as "list "
+  // and the name; each new entry a classic record of the service.
+  struct RecordingClassicList final : player::ClassicFileList {
+    explicit RecordingClassicList(ClassicFileReferenceTest& test) : test(test) {}
+    bool alive() override { return true; }
+    void setPinned(bool value) override { test.listPinned = value; }
+    player::SecurityContext* securityContext() override { return test.swf10; }
+    void callHandler(const char* name, const std::vector<player::ClassicHandlerArgument>&) override {
+      test.calls.push_back(std::string("list ") + name);
+    }
+    uintptr_t appendNewEntry() override {
+      const uintptr_t record = test.service->createRecord(test.pin(test.unpinnedDispatcherForTest()));
+      test.records.push_back(record);
+      test.fileList.push_back(record);
+      return record;
+    }
+    ClassicFileReferenceTest& test;
+  };
+
   std::unique_ptr<ClassicFileReferenceService> service;
   std::vector<std::string> calls;
+  std::vector<uintptr_t> fileList;
+  bool listPinned = false;
   std::vector<uintptr_t> records;
   RecordingClassicObject* object = nullptr;  // the newest record's
 };
@@ -1214,6 +1238,25 @@ TEST_F(ClassicFileReferenceTest, SizesAndDatesAreTheFilesAndTheBrowseCancelsAtTh
   run([&] { manager->service(); });
   EXPECT_EQ(called(), "onCancel");
   EXPECT_FALSE(object->pinned);
+  // The list's browse: a new classic reference per chosen file, then the
+  // list's "onSelect"; no answer: its "onCancel".
+  const std::string second = host.container.write("second.txt", "22");
+  chooser.answers.push_back(FileChoice{FileChoice::Kind::kPaths, {path, second}});
+  gc::RCObject* list = pin(unpinnedDispatcherForTest());
+  asClassic(swf10, [&] { started = service->browseMultiple(list, nullptr); });
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(listPinned);
+  for (int i = 0; i < 3 && calls.empty(); ++i) run([&] { manager->service(); });
+  EXPECT_EQ(called(), "list onSelect");
+  EXPECT_FALSE(listPinned);
+  ASSERT_EQ(fileList.size(), 2u);
+  EXPECT_EQ(service->info(fileList[1]).name.value_or(""), "second.txt");
+  EXPECT_EQ(service->info(fileList[1]).size.value_or(0), 2);
+  EXPECT_TRUE(service->mayUpload(fileList[0]));
+  asClassic(swf10, [&] { started = service->browseMultiple(list, nullptr); });
+  for (int i = 0; i < 3 && calls.empty(); ++i) run([&] { manager->service(); });
+  EXPECT_EQ(called(), "list onCancel");
+  EXPECT_EQ(fileList.size(), 2u);
   // A download goes to the manager unless its name or URL is refused.
   manager->downloadAnswer = 1;
   const struct {
