@@ -106,8 +106,8 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<textRendererNatives>(2150),
     entry<textRendererNatives>(2151),
     later(2200),
-    later(2204),
-    later(2205),
+    entry<fileReferenceNatives>(2204),
+    entry<fileReferenceListNatives>(2205),
     later(13),
     later(12),
     later(666),
@@ -170,6 +170,10 @@ void xmlNodePropertyAccessor(ScriptObject* function, void* record) {
 
 void xmlDocPropertyAccessor(ScriptObject* function, void* record) {
   runAccessor<classicXMLDocPropertyNative>(function, record);
+}
+
+void fileReferencePropertyAccessor(ScriptObject* function, void* record) {
+  runAccessor<fileReferenceNatives>(function, record);
 }
 
 // --- the registry ---

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 #include "base/Check.h"
@@ -25,8 +26,11 @@
 #include "classic/xml/XMLNode.h"
 
 namespace player {
+class ClassicFileList;
+class ClassicFileObject;
+class ClassicFileReferences;
 class ScriptThread;
-}
+}  // namespace player
 
 namespace classic {
 
@@ -39,6 +43,7 @@ enum ClassicObjectKind : uint8_t {
   kBooleanObjectKind = 5,
   kBitmapDataObjectKind = 27,
   kConvolutionFilterObjectKind = 34,
+  kFileReferenceObjectKind = 38,
 };
 
 // The record every classic native handler receives. result and thisValue
@@ -98,6 +103,9 @@ class ClassicNativeHost {
   // layer runs the call's method (call.methodIndex) on its arguments and
   // sets its result. Without a text layer nothing happens.
   virtual void textRendererCall(ClassicNativeCall& /*call*/) {}
+  // The player's file references (ids 2204 and 2205); null: none, and
+  // those natives do nothing.
+  virtual player::ClassicFileReferences* fileReferences() { return nullptr; }
 
  private:
   bool m_mouseVisible = true;
@@ -194,6 +202,21 @@ void classicXMLDocPropertyNative(ClassicNativeCall* call);
 // native data.
 void xmlNodePropertyAccessor(ScriptObject* function, void* record);
 void xmlDocPropertyAccessor(ScriptObject* function, void* record);
+// The classic FileReference (id 2204) and FileReferenceList (id 2205)
+// natives, through ClassicNativeHost::fileReferences; the accessors of a
+// file reference come back to 2204 with their method number as the
+// function's native data.
+void fileReferenceNatives(ClassicNativeCall* call);
+void fileReferenceListNatives(ClassicNativeCall* call);
+void fileReferencePropertyAccessor(ScriptObject* function, void* record);
+// The classic object as its file reference record sees it (the handlers
+// it calls go through the calls); null for no object.
+std::unique_ptr<player::ClassicFileObject> newClassicFileObject(ClassicCalls& calls, ScriptObject* object);
+// The FileReferenceList object as its multiple browse sees it: its handlers,
+// and new entries of its "fileList" made by the classic constructor under
+// "plumo.net.FileReference" with the accessors and a record of the
+// natives' file references; null for no object.
+std::unique_ptr<player::ClassicFileList> newClassicFileList(ClassicNatives& natives, ScriptObject* list);
 // The handler of the ids that other parts of the player serve: nothing.
 void unservedNative(ClassicNativeCall* call);
 // The TextRenderer native of ids 2150 and 2151, through ClassicNativeHost::textRendererCall.

@@ -43,10 +43,11 @@ class PlayerLoadStreams : public LoadStreamFactory {
   // A transfer of its own for one script stream: the network road over the
   // shared connection only (file and application URLs fail on it).
   std::unique_ptr<net::URLTransfer> newNetworkTransfer();
-
- private:
+  // The one libcurl connection of the player's network transfers (file
+  // uploads send on it too), made on first use.
   platform::curl::HostURLConnection& connection();
 
+ private:
   PlayerURLStreamHost m_host;
   std::unique_ptr<platform::curl::HostURLConnection> m_connection;
 };

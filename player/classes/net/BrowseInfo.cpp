@@ -144,6 +144,47 @@ FileReference* MultipleSelectionBrowsePlus::fileReferenceAt(uint32_t index) {
   return index < m_entries.size() ? m_entries[index] : nullptr;
 }
 
+// ---- several files of a classic FileReferenceList ----
+
+MultipleSelectionBrowseClassic::MultipleSelectionBrowseClassic(CorePlayer& player,
+                                                               std::unique_ptr<player::ClassicFileList> list,
+                                                               player::SecurityContext* context,
+                                                               std::vector<player::FileFilterEntry> filters)
+    : OpenDialogBrowse(player, context, true, std::move(filters)), m_list(std::move(list)) {
+  if (m_list) m_list->setPinned(true);
+}
+
+MultipleSelectionBrowseClassic::~MultipleSelectionBrowseClassic() {
+  for (FileReference* entry : m_entries) entry->unpin();
+  if (m_list) m_list->setPinned(false);
+}
+
+void MultipleSelectionBrowseClassic::takeResult() {
+  std::vector<std::string> paths;
+  if (!readSelection(m_multiple, paths) || !m_list || !m_list->alive()) return;
+  player::SecurityContextScope scope(&m_player, m_context);
+  for (const std::string& path : paths) {
+    // The service names its records by their address.
+    auto* entry = reinterpret_cast<FileReference*>(m_list->appendNewEntry());
+    if (!entry) continue;
+    // Kept by the browse until it goes, so the list's handler finds it.
+    entry->pin();
+    m_entries.push_back(entry);
+    entry->setContext(m_context, nullptr);
+    takePath(m_player, *entry, path, FileReference::kInfoOpenDialog);
+  }
+}
+
+void MultipleSelectionBrowseClassic::notify(int32_t code, int32_t) {
+  if (!m_list || !m_list->alive()) return;
+  player::SecurityContextScope scope(&m_player, m_context);
+  m_list->callHandler(code == FileReference::kSelected ? "onSelect" : "onCancel", {});
+}
+
+FileReference* MultipleSelectionBrowseClassic::fileReferenceAt(uint32_t index) {
+  return index < m_entries.size() ? m_entries[index] : nullptr;
+}
+
 // ---- save ----
 
 SaveFileBrowse::SaveFileBrowse(FileReference* file, const player::PlumoString& defaultName)

@@ -20,6 +20,7 @@
 
 #include "gc/roots/GCRoot.h"
 #include "platform/threads/PlatformThread.h"
+#include "player/core/ClassicFileReferences.h"
 #include "player/core/FileDialogs.h"
 
 class CorePlayer;
@@ -154,6 +155,25 @@ class MultipleSelectionBrowsePlus : public OpenDialogBrowse {
   gc::GCWeakRef* m_list;  // covered by the root
   player::ScriptPlayer* m_movie;
   std::vector<FileReference*> m_entries;  // pinned until the browse goes
+};
+
+// The open dialog for several files of a classic FileReferenceList: each
+// chosen file gets a new classic file reference in the list's "fileList",
+// and the list's "onSelect" or "onCancel" handler hears the outcome.
+class MultipleSelectionBrowseClassic : public OpenDialogBrowse {
+ public:
+  MultipleSelectionBrowseClassic(CorePlayer& player, std::unique_ptr<player::ClassicFileList> list,
+                                 player::SecurityContext* context,
+                                 std::vector<player::FileFilterEntry> filters);
+  ~MultipleSelectionBrowseClassic() override;
+  void takeResult() override;
+  void notify(int32_t code, int32_t detail) override;
+  uint32_t fileCount() override { return uint32_t(m_entries.size()); }
+  FileReference* fileReferenceAt(uint32_t index) override;
+
+ private:
+  std::unique_ptr<player::ClassicFileList> m_list;  // pinned until the browse goes
+  std::vector<FileReference*> m_entries;            // pinned until the browse goes
 };
 
 // The save dialog of a record: the chosen target becomes its path, and the

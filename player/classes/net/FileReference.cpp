@@ -16,6 +16,7 @@
 #include "player/classes/events/EventDispatcherClasses.h"
 #include "player/classes/net/FileReferenceClasses.h"
 #include "player/classes/net/FileReferenceManager.h"
+#include "player/core/ClassicFileReferences.h"
 #include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityScopes.h"
@@ -102,6 +103,10 @@ void FileReference::release(void* slot) {
 }
 
 void FileReference::bindSecurityContext() {
+  if (m_classic) {
+    if (m_classic->alive()) setContext(m_classic->securityContext(), nullptr);
+    return;
+  }
   EventDispatcherObject* object = scriptObject();
   if (!object) return;
   auto* top = static_cast<PlayerToplevel*>(object->toplevel());
@@ -114,11 +119,21 @@ void FileReference::setContext(player::SecurityContext* context, player::ScriptP
 }
 
 void FileReference::pin() {
+  if (m_classic) m_classic->setPinned(true);
   if (!m_slots.objectRef) return;
   assign(&m_slots.pinned, m_slots.objectRef->get());
 }
 
-void FileReference::unpin() { release(&m_slots.pinned); }
+void FileReference::unpin() {
+  if (m_classic) m_classic->setPinned(false);
+  release(&m_slots.pinned);
+}
+
+void FileReference::setClassicObject(std::unique_ptr<player::ClassicFileObject> object) {
+  m_classic = std::move(object);
+}
+
+bool FileReference::heard() const { return scriptObject() || (m_classic && m_classic->alive()); }
 
 EventDispatcherObject* FileReference::scriptObject() const {
   if (m_slots.pinned) return m_slots.pinned;
@@ -214,7 +229,38 @@ void FileReference::dispatchIoError() {
   dispatch({"ioError", p::cls::IOErrorEvent, 0, 0, kFileIoError, text});
 }
 
+void FileReference::reportClassic(int32_t code, int32_t detail) {
+  player::SecurityContextScope scope(&m_player, m_context);
+  const bool failure = code == kDownloadFailed || code == kUploadFailed;
+  if (failure || code == kSelected || code == kCancelled || code == kDownloadComplete) endOperation();
+  switch (code) {
+    case kSelected:
+    case kTargetChosen:
+      return m_classic->callHandler("onSelect", {});
+    case kCancelled:
+      return m_classic->callHandler("onCancel", {});
+    case kDownloadOpened:
+    case kUploadOpened:
+      return m_classic->callHandler("onOpen", {});
+    case kDownloadComplete:
+    case kUploadComplete:
+      return m_classic->callHandler("onComplete", {});
+    case kDownloadFailed:
+    case kUploadFailed:
+      if (detail == kDetailSecurity)
+        return m_classic->callHandler("onSecurityError", {std::string("securitySandboxError")});
+      if (detail == kDetailIo) return m_classic->callHandler("onIOError", {});
+      return;
+    default:
+      return;
+  }
+}
+
 void FileReference::report(int32_t code, int32_t detail) {
+  if (m_classic) {
+    if (m_classic->alive()) reportClassic(code, detail);
+    return;
+  }
   EventDispatcherObject* target = scriptObject();
   if (!target) return;
   player::SecurityContextScope scope(&m_player, m_context);
@@ -268,6 +314,12 @@ void FileReference::setProgress(uint32_t done, uint32_t total) {
 }
 
 void FileReference::reportProgress() {
+  if (m_classic) {
+    if (!m_classic->alive()) return;
+    player::SecurityContextScope scope(&m_player, m_context);
+    m_classic->callHandler("onProgress", {double(m_bytesDone), double(m_bytesTotal)});
+    return;
+  }
   if (!scriptObject()) return;
   player::SecurityContextScope scope(&m_player, m_context);
   dispatch({"progress", p::cls::ProgressEvent, double(m_bytesDone), double(m_bytesTotal)});

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +34,7 @@ namespace platform::curl {
 class HostURLConnection;
 }
 namespace player {
+class ClassicFileObject;
 class ScriptPlayer;
 class SecurityContext;
 }  // namespace player
@@ -153,6 +155,13 @@ class FileReference : public gc::GCRoot {
   void unpin();
   // The pinned object, else the weak reference's target, else null.
   EventDispatcherObject* scriptObject() const;
+  // A classic record: its classic object, which its handlers hear every
+  // report through (the record has no player-library object then).
+  void setClassicObject(std::unique_ptr<player::ClassicFileObject> object);
+  player::ClassicFileObject* classicObject() const { return m_classic.get(); }
+  // A script object can still hear of the record: the player-library
+  // object, or the classic object while it exists.
+  bool heard() const;
   // The manager is gone; the object keeps the record.
   void forgetManager() { m_manager = nullptr; }
   FileReferenceManager* manager() const { return m_manager; }
@@ -240,6 +249,7 @@ class FileReference : public gc::GCRoot {
   void dispatch(const FileReferenceEvent& event);
   void dispatchSimple(const char* type);
   void dispatchIoError();
+  void reportClassic(int32_t code, int32_t detail);
   void assign(void* slot, const void* value);
   void release(void* slot);
   void serviceLoad();
@@ -249,6 +259,7 @@ class FileReference : public gc::GCRoot {
   FileReferenceHost& m_host;
   CorePlayer& m_player;
   Slots m_slots;
+  std::unique_ptr<player::ClassicFileObject> m_classic;
   player::SecurityContext* m_context = nullptr;
   player::ScriptPlayer* m_movie = nullptr;
   std::optional<std::string> m_path;

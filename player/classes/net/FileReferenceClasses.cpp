@@ -41,19 +41,6 @@ std::string utf8Text(String* text) {
   return out.c_str() ? out.c_str() : "";
 }
 
-// An exact entry of the administrator's list, ASCII case ignored.
-bool callerListed(const std::vector<std::string>& list, const char* url) {
-  if (!url) return false;
-  const std::string_view text(url);
-  return std::any_of(list.begin(), list.end(), [&](const std::string& entry) {
-    return entry.size() == text.size() &&
-           std::equal(entry.begin(), entry.end(), text.begin(), [](char a, char b) {
-             const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-             return lower(a) == lower(b);
-           });
-  });
-}
-
 [[noreturn]] void throwIllegal(PlayerToplevel* top, int32_t id) {
   PlayerAvmCore::of(top->core())->throwPlayerError(top->getClassById(p::cls::IllegalOperationError), id);
 }
@@ -65,6 +52,18 @@ FileReferenceManager* existingManager(CorePlayer& player) {
 int32_t callerVersion(PlayerToplevel* top) { return top->currentSecurityContext()->version(); }
 
 }  // namespace
+
+bool callerListed(const std::vector<std::string>& list, const char* url) {
+  if (!url) return false;
+  const std::string_view text(url);
+  return std::any_of(list.begin(), list.end(), [&](const std::string& entry) {
+    return entry.size() == text.size() &&
+           std::equal(entry.begin(), entry.end(), text.begin(), [](char a, char b) {
+             const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+             return lower(a) == lower(b);
+           });
+  });
+}
 
 void admitFileOperation(PlayerToplevel* top, const FileAdmission& admission) {
   PlayerAvmCore* core = PlayerAvmCore::of(top->core());

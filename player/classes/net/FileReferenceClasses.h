@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "player/classes/core/PlayerClassClosure.h"
 #include "player/classes/events/EventDispatcherClasses.h"
@@ -52,6 +53,10 @@ struct FileAdmission {
   // The upload and download switches consult their caller lists.
   bool callerLists = true;
 };
+
+// An exact entry of the administrator's list of content URLs, ASCII case
+// ignored; false for a null URL.
+bool callerListed(const std::vector<std::string>& list, const char* url);
 
 // Runs the selected checks in their order and raises the first refusal.
 void admitFileOperation(PlayerToplevel* toplevel, const FileAdmission& admission);

@@ -48,7 +48,7 @@ FileReferenceManager::~FileReferenceManager() {
     file->nextFile = nullptr;
     file->nextActive = nullptr;
     // A record still bound to its object is the object's to delete.
-    if (file->scriptObject() || file->ownedByObject()) file->forgetManager();
+    if (file->heard() || file->ownedByObject()) file->forgetManager();
     else delete file;
   }
 }
@@ -71,6 +71,14 @@ bool FileReferenceManager::browse(FileReference* file, std::vector<player::FileF
   auto browse = std::make_unique<SingleFileBrowse>(file, std::move(filters));
   if (file->path()) browse->setInitialPath(*file->path());
   install(std::move(browse));
+  return true;
+}
+
+bool FileReferenceManager::browseMultipleClassic(std::unique_ptr<player::ClassicFileList> list,
+                                                 std::vector<player::FileFilterEntry> filters) {
+  if (m_browse || !list) return false;
+  install(std::make_unique<MultipleSelectionBrowseClassic>(m_player, std::move(list),
+                                                           m_player.currentContext(), std::move(filters)));
   return true;
 }
 
@@ -250,7 +258,7 @@ void FileReferenceManager::serviceActive() {
   FileReference* file = m_active;
   while (file) {
     FileReference* next = file->nextActive;
-    if (!file->scriptObject()) {
+    if (!file->heard()) {
       // Its object was collected: nothing can hear of it any more. A
       // record its object owns goes with the object's destruction.
       if (file->ownedByObject()) {

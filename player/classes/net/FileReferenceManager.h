@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "player/core/ClassicFileReferences.h"
 #include "player/core/FileDialogs.h"
 #include "player/core/PlayerServices.h"
 
@@ -42,6 +43,10 @@ class FileReferenceManager : public player::FileReferenceService {
   bool browse(FileReference* file, std::vector<player::FileFilterEntry> filters);
   // The browse of a FileReferenceList object; false when a browse exists.
   bool browseMultiple(EventDispatcherObject* list, std::vector<player::FileFilterEntry> filters);
+  // The browse of a classic FileReferenceList object for the running code;
+  // false when a browse exists or for no list.
+  bool browseMultipleClassic(std::unique_ptr<player::ClassicFileList> list,
+                             std::vector<player::FileFilterEntry> filters);
   // The save dialog for the record; -1 when a browse exists, 1 when started.
   int32_t save(FileReference* file, const player::PlumoString& defaultName);
   // The browses of the application File: mode 0 a directory, 1 one file to

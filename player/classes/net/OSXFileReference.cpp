@@ -13,6 +13,7 @@
 #include "player/classes/events/EventDispatcherClasses.h"
 #include "player/classes/net/FileReferenceManager.h"
 #include "player/classes/net/UploadFormWriter.h"
+#include "player/core/ClassicFileReferences.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityScopes.h"
 #include "player/services/CoreFileManager.h"
@@ -163,7 +164,19 @@ void OSXFileReference::finishUpload(int32_t status) {
           : std::string();
   m_finished = false;
   EventDispatcherObject* target = scriptObject();
-  if (target && !(m_failed && cancelled())) {
+  player::ClassicFileObject* classic = classicObject();
+  if (classic && classic->alive() && !(m_failed && cancelled())) {
+    player::SecurityContextScope scope(&corePlayer(), context());
+    if (!m_failed) {
+      endOperation();
+      classic->callHandler("onComplete", {});
+      if (!response.empty()) classic->callHandler("onUploadCompleteData", {response});
+    } else {
+      endOperation();
+      if (status > 0) classic->callHandler("onHTTPError", {double(status)});
+      else classic->callHandler("onIOError", {});
+    }
+  } else if (target && !(m_failed && cancelled())) {
     player::SecurityContextScope scope(&corePlayer(), context());
     AvmCore* core = target->core();
     auto text = [&](const std::string& s) { return core->newStringFromUtf8Z(s.c_str()); };

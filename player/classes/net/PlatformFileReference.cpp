@@ -6,7 +6,10 @@
 
 #include "player/classes/net/FileReferenceClasses.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerLoadStreams.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/security/SecurityCallbackData.h"
+#include "player/security/SecurityContext.h"
 
 namespace velmora {
 
@@ -24,6 +27,23 @@ CoreFileManager* PlayerFileReferenceHost::fileManager() {
 
 void PlayerFileReferenceHost::appendToFileList(EventDispatcherObject* list, EventDispatcherObject* file) {
   if (auto* files = dynamic_cast<FileReferenceListObject*>(list)) files->appendFile(file);
+}
+
+platform::curl::HostURLConnection* PlayerFileReferenceHost::uploadConnection() {
+  return &m_player.ownLoadStreams().connection();
+}
+
+void decideUploadForPlayer(CorePlayer& player, FileReference& record, std::function<void(bool)> verdict) {
+  player::SecurityContext* requester = record.context();
+  const char* url = record.uploadRequest().url.m_url.c_str();
+  if (!requester || !url || !*url) return verdict(false);
+  // The exact domain of the code decides; the record is sent only on a grant.
+  auto* decision = new player::SecurityCallbackData(
+      &player, requester,
+      [verdict = std::move(verdict)](player::SecurityCallbackData*, bool allowed) { verdict(allowed); },
+      requester->urlText(), url, requester->effectiveUrlText(), url,
+      player::SecurityCallbackData::kDomainExact, true, false);
+  player::checkUrlStreamSecurity(player.securityContexts(), decision);
 }
 
 PlatformFileReferenceManager::PlatformFileReferenceManager(CorePlayer& player, FileReferenceHost& host,

@@ -23,9 +23,17 @@ class PlatformFileReference : public OSXFileReference {
   int32_t platformQuery() override { return 0; }
 };
 
+// The player's URL-stream decision about the upload's URL, asked for the
+// record's security context (the code that started the upload): its own
+// exact domain is allowed, another needs a policy file that grants it. A
+// record without a context is refused. The verdict comes now or later on
+// the main thread.
+void decideUploadForPlayer(CorePlayer& player, FileReference& record, std::function<void(bool)> verdict);
+
 // The records' host over a player: the globals' file manager for sizes, a
-// factory of the workers' own managers (the application container's), and
-// the events built and dispatched on the objects.
+// factory of the workers' own managers (the application container's), the
+// events built and dispatched on the objects, the player's URL-stream
+// decision for uploads and its network connection to send them on.
 class PlayerFileReferenceHost final : public FileReferenceHost {
  public:
   PlayerFileReferenceHost(CorePlayer& player, platform::FileManagerFactory& workerFiles)
@@ -34,6 +42,10 @@ class PlayerFileReferenceHost final : public FileReferenceHost {
   platform::FileManagerFactory& workerFileManagers() override { return m_workerFiles; }
   // The entry's object joins the FileReferenceList object's fileList.
   void appendToFileList(EventDispatcherObject* list, EventDispatcherObject* file) override;
+  platform::curl::HostURLConnection* uploadConnection() override;
+  void decideUpload(FileReference& record, std::function<void(bool)> verdict) override {
+    decideUploadForPlayer(m_player, record, std::move(verdict));
+  }
 
  private:
   CorePlayer& m_player;

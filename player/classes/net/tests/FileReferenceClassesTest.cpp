@@ -15,8 +15,9 @@
 #include <deque>
 #include <functional>
 #include <regex>
-#include <thread>
 #include <set>
+#include <thread>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,18 @@
 #include "net/media/data/ByteArrayObject.h"
 #include "player/classes/events/tests/EventFixture.h"
 #include "player/classes/net/BrowseInfo.h"
+#include "player/classes/net/ClassicFileReferenceService.h"
 #include "player/classes/net/FileFilterClasses.h"
 #include "player/classes/net/PlatformFileReference.h"
 #include "player/classes/net/URLRequestClasses.h"
 #include "player/classes/net/tests/QueuedChooser.h"
 #include "platform/curl/HostURLConnection.h"
 #include "platform/curl/tests/LoopbackServer.h"
+#include "player/core/PlayerLoadStreams.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/security/SecurityCallbackData.h"
+#include "player/security/SecurityContextTable.h"
+#include "player/security/SecurityScopes.h"
 #include "services/files/tests/TestContainer.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
@@ -98,8 +104,12 @@ struct RecordingHost final : FileReferenceHost {
     dynamic_cast<FileReferenceListObject*>(list)->appendFile(file);
   }
   platform::curl::HostURLConnection* uploadConnection() override { return &connection; }
-  void decideUpload(FileReference&, std::function<void(bool)> verdict) override { verdict(allowUploads); }
+  void decideUpload(FileReference& record, std::function<void(bool)> verdict) override {
+    if (decidingPlayer) return decideUploadForPlayer(*decidingPlayer, record, std::move(verdict));
+    verdict(allowUploads);
+  }
   bool allowUploads = true;
+  CorePlayer* decidingPlayer = nullptr;  // set: the player's own decision
   platform::curl::HostURLConnection connection;
   services::test::TestContainer container;
   services::ZVFileManagerFactory workerFiles{services::FileContainer::at(container.root, container.root)};
@@ -815,19 +825,32 @@ TEST_F(FileReferenceClassesTest, NativesAreReachedThroughTheirBindings) {
 namespace velmora {
 namespace {
 
+// The player's policy files, as far as the upload decision goes: none
+// grants; every question is counted.
+struct NoPolicyFiles final : player::SecurityHost {
+  bool userActionInProgress() override { return true; }
+  void checkPolicyFiles(player::SecurityCallbackData* record) override {
+    ++asked;
+    player::SecurityCallbackData::complete(record, false);
+  }
+  int asked = 0;
+};
+
 class FileUploadTest : public FileReferenceClassesTest {
  protected:
   // Starts an upload of the file through the native, the record sending.
   FileReferenceObject* startUpload(const std::string& path, const std::string& url, const char* field,
-                                   const char* postData = nullptr) {
+                                   const char* postData = nullptr,
+                                   player::SecurityContext* context = nullptr) {
     FileReferenceObject* file = nullptr;
-    EXPECT_EQ(as10([&] {
-                file = chosen(path);
-                counting(file)->sendsForReal = true;
-                URLRequestObject* post = request(url.c_str(), "POST");
-                if (postData) post->setData(str(postData)->asAtom());
-                file->upload(post, str(field), false);
-              }),
+    EXPECT_EQ(as(context ? context : swf10,
+                 [&] {
+                   file = chosen(path);
+                   counting(file)->sendsForReal = true;
+                   URLRequestObject* post = request(url.c_str(), "POST");
+                   if (postData) post->setData(str(postData)->asAtom());
+                   file->upload(post, str(field), false);
+                 }),
               "");
     return file;
   }
@@ -930,6 +953,32 @@ TEST_F(FileUploadTest, EveryOutcomeReportsItsEventsInOrder) {
   EXPECT_EQ(server.bodies().size(), std::size(cases));
 }
 
+TEST_F(FileUploadTest, ThePlayersDecisionSendsToTheCodesOwnDomainAndRefusesAnotherWithoutARequest) {
+  UploadServer server(log());
+  const std::string path = host.container.write("decided.txt", "decided");
+  NoPolicyFiles policies;
+  player->securityContexts().setHost(&policies);
+  host.decidingPlayer = player;
+  player::SecurityContext* own = nullptr;
+  inCore([&] { own = security().make(server.url("/movie.swf").c_str(), 10); });
+  // Code of another domain: the policy files are asked, none grants.
+  startUpload(path, server.url("/elsewhere"), "Filedata");
+  EXPECT_EQ(types(), "securityError 2049");
+  EXPECT_EQ(policies.asked, 1);
+  // Code of the server's own domain is sent without a question.
+  host.seen.clear();
+  startUpload(path, server.url("/ok"), "Filedata", nullptr, own);
+  EXPECT_EQ(serviceToEnd(), "open,progress,httpResponseStatus,complete,uploadCompleteData");
+  EXPECT_EQ(policies.asked, 1);
+  const std::vector<std::string> bodies = server.bodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_EQ(bodies[0].find("POST /elsewhere"), std::string::npos);
+  // The player's host sends on the player's own connection.
+  PlayerFileReferenceHost real(*player, host.workerFiles);
+  EXPECT_EQ(real.uploadConnection(), &player->ownLoadStreams().connection());
+  player->securityContexts().setHost(&securityHost);
+}
+
 TEST_F(FileUploadTest, RefusedInjectedAndCancelledUploadsSendNothingOrStaySilent) {
   UploadServer server(log());
   const std::string path = host.container.write("quiet.txt", "quiet");
@@ -987,6 +1036,262 @@ namespace velmora {
 namespace {
 
 // The portable download of the base manager, and this platform's refusal.
+// The classic object of a classic record: every handler call recorded as
+// its name and arguments (numbers whole, texts quoted).
+struct RecordingClassicObject final : player::ClassicFileObject {
+  RecordingClassicObject(std::vector<std::string>& calls, player::SecurityContext* context)
+      : calls(calls), context(context) {}
+  bool alive() override { return living; }
+  void setPinned(bool value) override { pinned = value; }
+  player::SecurityContext* securityContext() override { return context; }
+  void callHandler(const char* name, const std::vector<player::ClassicHandlerArgument>& args) override {
+    std::string call = name;
+    for (const player::ClassicHandlerArgument& a : args) {
+      if (const double* n = std::get_if<double>(&a)) call += " " + std::to_string(int64_t(*n));
+      else call += " '" + std::get<std::string>(a) + "'";
+    }
+    calls.push_back(call);
+  }
+  std::vector<std::string>& calls;
+  player::SecurityContext* context;
+  bool living = true;
+  bool pinned = false;
+};
+
+class ClassicFileReferenceTest : public FileUploadTest {
+ protected:
+  void SetUp() override {
+    FileUploadTest::SetUp();
+    service = std::make_unique<ClassicFileReferenceService>(
+        *player,
+        [this](gc::RCObject*) {
+          auto made = std::make_unique<RecordingClassicObject>(calls, swf10);
+          object = made.get();
+          return made;
+        },
+        [this](gc::RCObject*) { return std::make_unique<RecordingClassicList>(*this); });
+  }
+  void TearDown() override {
+    for (uintptr_t record : records) service->releaseRecord(record);
+    service.reset();
+    FileUploadTest::TearDown();
+  }
+  // Runs the body as classic code of the context.
+  void asClassic(player::SecurityContext* context, const std::function<void()>& body) {
+    run([&] {
+      player::SecurityContextScope scope(player, context);
+      body();
+    });
+  }
+  // A classic record; with a path, of a file chosen in an open dialog that
+  // the record really sends.
+  uintptr_t classicRecord(const std::string& path = "") {
+    uintptr_t record = 0;
+    asClassic(swf10, [&] { record = service->createRecord(pin(unpinnedDispatcherForTest())); });
+    records.push_back(record);
+    auto* file = reinterpret_cast<CountingRecord*>(record);
+    file->sendsForReal = true;
+    if (!path.empty()) {
+      file->setPath(path);
+      file->setName(FileReference::fileNameFromPath(path));
+      file->setFileInfo(FileReference::kInfoOpenDialog);
+    }
+    return record;
+  }
+  // The handler calls until one that ends an upload (progress once), for
+  // at most twenty seconds.
+  std::string serviceToHandler() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto ended = [&] {
+      for (const std::string& c : calls)
+        if (c.rfind("onComplete", 0) == 0 || c.rfind("onHTTPError", 0) == 0 || c.rfind("onIOError", 0) == 0)
+          return true;
+      return false;
+    };
+    while (!ended() && std::chrono::steady_clock::now() < deadline) {
+      run([&] { manager->service(); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    run([&] { manager->service(); });  // what completion calls after the ending handler
+    return called();
+  }
+  std::string called() {
+    std::string out;
+    for (const std::string& c : calls) {
+      if (c.rfind("onProgress", 0) == 0 && out.size() >= 10 &&
+          out.compare(out.size() - 10, 10, "onProgress") == 0)
+        continue;
+      out += (out.empty() ? "" : ",") + (c.rfind("onProgress", 0) == 0 ? std::string("onProgress") : c);
+    }
+    calls.clear();
+    return out;
+  }
+
+  // The list of a multiple browse: its handler calls recorded as "list "
+  // and the name; each new entry a classic record of the service.
+  struct RecordingClassicList final : player::ClassicFileList {
+    explicit RecordingClassicList(ClassicFileReferenceTest& test) : test(test) {}
+    bool alive() override { return true; }
+    void setPinned(bool value) override { test.listPinned = value; }
+    player::SecurityContext* securityContext() override { return test.swf10; }
+    void callHandler(const char* name, const std::vector<player::ClassicHandlerArgument>&) override {
+      test.calls.push_back(std::string("list ") + name);
+    }
+    uintptr_t appendNewEntry() override {
+      const uintptr_t record = test.service->createRecord(test.pin(test.unpinnedDispatcherForTest()));
+      test.records.push_back(record);
+      test.fileList.push_back(record);
+      return record;
+    }
+    ClassicFileReferenceTest& test;
+  };
+
+  std::unique_ptr<ClassicFileReferenceService> service;
+  std::vector<std::string> calls;
+  std::vector<uintptr_t> fileList;
+  bool listPinned = false;
+  std::vector<uintptr_t> records;
+  RecordingClassicObject* object = nullptr;  // the newest record's
+};
+
+TEST_F(ClassicFileReferenceTest, ClassicUploadsCallTheHandlersOfEachOutcome) {
+  UploadServer server(log());
+  const std::string path = host.container.write("classic.txt", "classic bytes");
+  const struct {
+    const char* route;
+    const char* handlers;
+  } cases[] = {
+      {"/ok", "onOpen,onProgress,onComplete,onUploadCompleteData 'thanks'"},
+      {"/empty", "onOpen,onProgress,onComplete"},
+      {"/status/404", "onOpen,onProgress,onHTTPError 404"},
+      {"/reset", "onOpen,onProgress,onIOError"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    const uintptr_t record = classicRecord(path);
+    service->setPostData(record, "a=1&b=2");
+    bool started = false;
+    asClassic(swf10, [&] { started = service->upload(record, server.url(c.route), "Filedata", false); });
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(object->pinned);
+    EXPECT_EQ(serviceToHandler(), c.handlers);
+    EXPECT_FALSE(object->pinned);
+  }
+  const std::vector<std::string> bodies = server.bodies();
+  ASSERT_EQ(bodies.size(), std::size(cases));
+  EXPECT_EQ(bodies[0].substr(bodies[0].find("\npart ")),
+            "\npart Filename|None|classic.txt"
+            "\npart a|None|1"
+            "\npart b|None|2"
+            "\npart Filedata|classic.txt|classic bytes"
+            "\npart Upload|None|Submit Query");
+
+  // Refusals report through the handlers and send nothing.
+  host.allowUploads = false;
+  const uintptr_t refused = classicRecord(path);
+  bool started = true;
+  asClassic(swf10, [&] { started = service->upload(refused, server.url("/refused"), "Filedata", false); });
+  EXPECT_TRUE(started);  // handed to the decision, which refuses
+  EXPECT_EQ(called(), "onSecurityError 'securitySandboxError'");
+  host.allowUploads = true;
+  for (const char* url : {"", "ftp://files.example/in"}) {
+    asClassic(swf10, [&] { started = service->upload(refused, url, "Filedata", false); });
+    EXPECT_FALSE(started) << url;
+    EXPECT_EQ(called(), "onIOError") << url;
+  }
+  EXPECT_EQ(server.bodies().size(), std::size(cases));
+  // A cancelled upload ends silently, its object let go.
+  const uintptr_t cancelled = classicRecord(path);
+  asClassic(swf10, [&] { started = service->upload(cancelled, server.url("/ok"), "Filedata", false); });
+  EXPECT_TRUE(started);
+  asClassic(swf10, [&] { service->cancel(cancelled); });
+  for (int i = 0; i < 3; ++i) run([&] { manager->service(); });
+  EXPECT_EQ(called(), "");
+  EXPECT_FALSE(object->pinned);
+  // A fresh record may not upload.
+  EXPECT_FALSE(service->mayUpload(classicRecord()));
+  EXPECT_TRUE(service->mayUpload(refused));
+}
+
+TEST_F(ClassicFileReferenceTest, SizesAndDatesAreTheFilesAndTheBrowseCancelsAtTheSecondService) {
+  const std::string path = host.container.write("dated.txt", std::string(5000, 'x'));
+  const player::ClassicFileInfo info = service->info(classicRecord(path));
+  EXPECT_EQ(info.name.value_or(""), "dated.txt");
+  EXPECT_EQ(info.type.value_or(""), ".txt");
+  ASSERT_TRUE(info.size && info.modified && info.created);
+  EXPECT_EQ(std::to_string(int64_t(*info.size)), pythonFileSize(path));
+  EXPECT_EQ(std::to_string(int64_t(std::floor(*info.modified))),
+            pythonOf("os.stat(p).st_mtime_ns // 1000000", path));
+  EXPECT_LE(*info.created, *info.modified + 1);
+  // Nothing chosen: nothing known.
+  const player::ClassicFileInfo fresh = service->info(classicRecord());
+  EXPECT_FALSE(fresh.name || fresh.type || fresh.size || fresh.modified || fresh.created || fresh.postData);
+
+  // A browse with no answer from the dialog calls "onCancel" at the second
+  // service after the call.
+  const uintptr_t record = classicRecord();
+  bool started = false;
+  asClassic(swf10, [&] { started = service->browse(record, nullptr); });
+  EXPECT_TRUE(started);
+  run([&] { manager->service(); });
+  EXPECT_EQ(called(), "");
+  run([&] { manager->service(); });
+  EXPECT_EQ(called(), "onCancel");
+  EXPECT_FALSE(object->pinned);
+  // The list's browse: a new classic reference per chosen file, then the
+  // list's "onSelect"; no answer: its "onCancel".
+  const std::string second = host.container.write("second.txt", "22");
+  chooser.answers.push_back(FileChoice{FileChoice::Kind::kPaths, {path, second}});
+  gc::RCObject* list = pin(unpinnedDispatcherForTest());
+  asClassic(swf10, [&] { started = service->browseMultiple(list, nullptr); });
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(listPinned);
+  for (int i = 0; i < 3 && calls.empty(); ++i) run([&] { manager->service(); });
+  EXPECT_EQ(called(), "list onSelect");
+  EXPECT_FALSE(listPinned);
+  ASSERT_EQ(fileList.size(), 2u);
+  EXPECT_EQ(service->info(fileList[1]).name.value_or(""), "second.txt");
+  EXPECT_EQ(service->info(fileList[1]).size.value_or(0), 2);
+  EXPECT_TRUE(service->mayUpload(fileList[0]));
+  asClassic(swf10, [&] { started = service->browseMultiple(list, nullptr); });
+  for (int i = 0; i < 3 && calls.empty(); ++i) run([&] { manager->service(); });
+  EXPECT_EQ(called(), "list onCancel");
+  EXPECT_EQ(fileList.size(), 2u);
+  // A download goes to the manager unless its name or URL is refused.
+  manager->downloadAnswer = 1;
+  const struct {
+    const char* url;
+    const char* name;
+    bool result;
+    const char* handlers;
+  } downloads[] = {
+      {"http://files.example/r.pdf", nullptr, true, ""},
+      {"http://files.example/r.pdf", "mine.pdf", true, ""},
+      {"http://files.example/r.pdf", "a:b.pdf", false, ""},
+      {"javascript:alert(1)", nullptr, false, "onSecurityError 'securitySandboxError'"},
+  };
+  for (const auto& d : downloads) {
+    SCOPED_TRACE(d.url);
+    const std::string name = d.name ? d.name : "";
+    asClassic(swf10, [&] { started = service->download(record, d.url, d.name ? &name : nullptr); });
+    EXPECT_EQ(started, d.result);
+    EXPECT_EQ(called(), d.handlers);
+  }
+  EXPECT_EQ(manager->downloads, (std::vector<std::string>{"http://files.example/r.pdf (none)",
+                                                          "http://files.example/r.pdf mine.pdf"}));
+  // The settings read the player: networking "none", the user action.
+  player->setAllowNetworking(2);
+  securityHost.userAction = false;
+  asClassic(swf10, [&] {
+    const player::ClassicFileSettings settings = service->settings(record);
+    EXPECT_TRUE(settings.networkingNone);
+    EXPECT_FALSE(settings.userAction);
+    EXPECT_FALSE(settings.disabled || settings.uploadsBlocked || settings.downloadsBlocked);
+  });
+  asClassic(application, [&] { EXPECT_TRUE(service->settings(record).userAction); });
+  player->setAllowNetworking(0);
+}
+
 TEST_F(FileReferenceClassesTest, ThePortableDownloadProposesANameAndThePlatformRefusesWithOneAlert) {
   const std::string kept = host.container.write("kept.txt", "k");
   run([&] {
