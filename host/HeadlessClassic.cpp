@@ -12,6 +12,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
+#include "text/fields/RichEdit.h"
 
 namespace host {
 
@@ -45,6 +46,15 @@ class HeadlessClassic::PathHost final : public classic::CorePlayerPathHost {
     // Instance names follow the newer rules: old-rules text meets them
     // only when it is ASCII, as the name table arranges.
     return m_names.makeNameAtomForVersion(text->c_str(), 10);
+  }
+
+  // The field reads its bound variable again and shows it (with no value,
+  // its initial text).
+  void refreshEditText(player::SObject* object) override {
+    text::RichEdit* field = object ? object->props().textEditor : nullptr;
+    if (!field) return;
+    field->variableNeedsRead = 1;
+    field->updateFromVariable();
   }
 
  private:
