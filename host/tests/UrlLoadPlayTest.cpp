@@ -353,6 +353,26 @@ TEST_F(ClassicNoticesPlay, AVariablesObjectHearsTheStatusThenNoData) {
   EXPECT_EQ(heard, (std::vector<std::string>{"onHTTPStatus 404", "onData undefined"}));
 }
 
+// A handler stored on a clip's classic object is known by its name's text
+// among the player's clip-event names (ignoring case): "onEnterFrame" is
+// clip event 1, "onload" 0, a load's "onHTTPStatus" none.
+TEST_F(ClassicNoticesPlay, AStoredHandlerFindsItsClipEventByName) {
+  const struct {
+    const char* name;
+    uint32_t mask;
+  } cases[] = {{"onEnterFrame", 1u << 1}, {"onload", 1u << 0}, {"onHTTPStatus", 0}};
+  for (const auto& c : cases) {
+    played.usePlayer([&](CorePlayer& player) {
+      const uintptr_t word = boxObject(player);
+      ASSERT_NE(word, 0u);
+      auto* object = static_cast<classic::ScriptObject*>(classic::ScriptAtom{word}.untaggedPointer());
+      const uint32_t before = object->ownEventHandlerMask();
+      object->defineNativeFunction(c.name, &record, &recorders[0]);
+      EXPECT_EQ(object->ownEventHandlerMask() & ~before, c.mask) << c.name;
+    });
+  }
+}
+
 // A policy file named by script is loaded by the player's own fetcher, and
 // the request parked on it is decided by what the server answered: a grant,
 // nothing, the wrong content type, a redirect to another domain.
