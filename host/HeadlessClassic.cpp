@@ -1,6 +1,8 @@
 // The headless host's classic request side (see HeadlessClassic.h).
 #include "host/HeadlessClassic.h"
 
+#include <cctype>
+#include <string>
 #include <utility>
 
 #include "classic/calls/ClassicCalls.h"
@@ -10,10 +12,13 @@
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ClassicPlayerNames.h"
 #include "player/classes/net/ClassicPeerCalls.h"
+#include "classic/values/ClipEventNames.h"
+#include "gc/alloc/SystemMemory.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
+#include "text/fields/RichEdit.h"
 
 namespace host {
 
@@ -49,6 +54,15 @@ class HeadlessClassic::PathHost final : public classic::CorePlayerPathHost {
     return m_names.makeNameAtomForVersion(text->c_str(), 10);
   }
 
+  // The field reads its bound variable again and shows it (with no value,
+  // its initial text).
+  void refreshEditText(player::SObject* object) override {
+    text::RichEdit* field = object ? object->props().textEditor : nullptr;
+    if (!field) return;
+    field->variableNeedsRead = 1;
+    field->updateFromVariable();
+  }
+
  private:
   player::SObject* rootMovieNode() {
     player::DisplayList* list = m_player.displayList();
@@ -70,9 +84,50 @@ class HeadlessClassic::Targets final : public classic::ClassicRequestTargets,
       : ClassicRequestTargets(player, paths), ClassicCallsPeerSide(calls) {}
 };
 
+namespace {
+
+// The classic names over the headless player, whose clip-event names are
+// the host's own atoms rather than classic names: a handler name is found
+// among them by its text (ignoring case, as classic names compare), never
+// by reading a host atom as a classic one.
+class HeadlessClassicNames final : public classic::ClassicPlayerNames {
+ public:
+  HeadlessClassicNames(CorePlayer& player, HeadlessClassic::NameTextOf nameText)
+      : ClassicPlayerNames(player.collector()), m_player(player), m_nameText(std::move(nameText)) {
+    attachPlayer(&player);
+  }
+
+  int32_t eventIndexOfName(const classic::ScriptAtom& name) override {
+    if (!m_nameText || (name.kind() != classic::kAtomName && name.kind() != classic::kAtomString)) return -1;
+    char* copy = classic::ScriptAtom::toUtf8Copy(name);
+    const std::string wanted = copy ? copy : "";
+    gc::freeIfNotNull(copy);
+    if (wanted.empty()) return -1;
+    for (int32_t i = 0; i < int32_t(classic::kClipEventNameCount); ++i) {
+      const std::string* text = m_nameText(m_player.clipEventName(i));
+      if (!text || !sameIgnoringCase(*text, wanted)) continue;
+      return i <= 16 || i == 18 ? i : -1;
+    }
+    return -1;
+  }
+
+ private:
+  static bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        return false;
+    return true;
+  }
+
+  CorePlayer& m_player;
+  HeadlessClassic::NameTextOf m_nameText;
+};
+
+}  // namespace
+
 HeadlessClassic::HeadlessClassic(CorePlayer& player, NameTextOf nameText) : m_player(player) {
-  m_names = std::make_unique<classic::ClassicPlayerNames>(player.collector());
-  m_names->attachPlayer(&player);
+  m_names = std::make_unique<HeadlessClassicNames>(player, nameText);
   m_calls = std::make_unique<classic::ClassicCalls>(*m_names);
   m_nativeHost = std::make_unique<classic::ClassicNativeHost>();
   m_natives = std::make_unique<classic::ClassicNatives>(*m_calls, classic::ClassicCallSeams{}, *m_nativeHost);

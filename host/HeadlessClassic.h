@@ -16,7 +16,8 @@
 // objects) and let go inside the heap entry after the player is destroyed
 // (the timelines' classic objects hold the names) and before the collector
 // goes. Display objects carry the host's own name atoms; the paths see
-// them as classic names of the same text.
+// them as classic names of the same text, and a stored handler finds its
+// clip event among the player's handler names by that text.
 #pragma once
 
 #include <cstdint>

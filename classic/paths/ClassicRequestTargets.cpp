@@ -1,6 +1,7 @@
 // The classic side of the request queue (see ClassicRequestTargets.h).
 #include "classic/paths/ClassicRequestTargets.h"
 
+#include <algorithm>
 #include <string>
 
 #include "classic/calls/ClassicCalls.h"
@@ -8,6 +9,7 @@
 #include "classic/paths/UrlVariables.h"
 #include "classic/paths/VariablePaths.h"
 #include "classic/values/ScriptObject.h"
+#include "net/url/URLStreamHost.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
@@ -52,8 +54,7 @@ void ClassicRequestTargets::callDataHandlerWith(ScriptObject* target, const char
   if (!target) return;
   HeldAtom argument;
   if (text) ScriptAtom::initStringFromText(argument.atom, m_paths.calls().services(), text, 10);
-  player::SecurityContextScope scope(&m_player, target->securityContext());
-  m_paths.calls().callMethodNamed(target, "onData", &argument.atom, 1, false);
+  callHandler(target, "onData", argument.atom);
 }
 
 void ClassicRequestTargets::receiveVariables(const player::LoadedVariablesTarget& target, const char* text) {
@@ -99,6 +100,51 @@ void ClassicRequestTargets::callAsFunction(uintptr_t handle, std::string_view na
   const std::string function(name);
   player::SecurityContextScope scope(&m_player, object->securityContext());
   m_paths.calls().callMethodNamed(object, function.c_str(), &text.atom, argument ? 1 : 0, false);
+}
+
+void ClassicRequestTargets::initArgument(ScriptAtom& out, const net::ClassicArgument& argument) {
+  ClassicPlayerServices& services = m_paths.calls().services();
+  if (argument.text) ScriptAtom::initStringFromText(out, services, argument.text, 10);
+  else ScriptAtom::initNumber(out, argument.number, services);
+}
+
+void ClassicRequestTargets::callLoaderListener(uintptr_t listener, const char* method,
+                                               player::ScriptThread* timeline,
+                                               std::span<const net::ClassicArgument> arguments) {
+  ScriptObject* object = objectOfWord(listener);
+  if (!object || !method || !timeline) return;
+  // The timeline first, then at most the three values a load reports.
+  constexpr size_t kMaxValues = 3;
+  const size_t count = std::min(arguments.size(), kMaxValues);
+  HeldAtom held[kMaxValues + 1];
+  ScriptAtom::initHandle(held[0].atom, m_paths.calls().services(), timeline);
+  for (size_t i = 0; i < count; ++i) initArgument(held[i + 1].atom, arguments[i]);
+  ScriptAtom values[kMaxValues + 1];
+  for (size_t i = 0; i <= count; ++i) values[i] = held[i].atom;
+  player::SecurityContextScope scope(&m_player, object->securityContext());
+  m_paths.calls().callMethodNamed(object, method, values, int32_t(count + 1), false);
+}
+
+void ClassicRequestTargets::callTargetHandler(uintptr_t object, const char* name,
+                                              const net::ClassicArgument* argument) {
+  ScriptObject* target = objectOfWord(object);
+  if (!target || !name) return;
+  HeldAtom value;
+  if (argument) initArgument(value.atom, *argument);
+  callHandler(target, name, value.atom);
+}
+
+void ClassicRequestTargets::callHandler(ScriptObject* target, const char* name, const ScriptAtom& argument) {
+  // The object's own handler, not a broadcast: a variables or XML object
+  // is no broadcaster. No handler, nothing runs.
+  ClassicCalls& calls = m_paths.calls();
+  player::SecurityContextScope scope(&m_player, target->securityContext());
+  HeldAtom handler;
+  if (!calls.getVariableNamed(target, name, handler.atom, 0, nullptr)) return;
+  ScriptObject* function = objectOfAtom(handler.atom);
+  if (!function) return;
+  HeldAtom result;
+  calls.callFunction(function, target, std::span<const ScriptAtom>(&argument, 1), result.atom);
 }
 
 bool ClassicRequestTargets::isLoadedMovieRoot(player::ScriptThread* clip) {

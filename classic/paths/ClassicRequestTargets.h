@@ -17,6 +17,7 @@ namespace classic {
 
 class ScriptObject;
 class TargetPaths;
+struct ScriptAtom;
 
 class ClassicRequestTargets : public player::RequestTargets {
  public:
@@ -34,12 +35,20 @@ class ClassicRequestTargets : public player::RequestTargets {
   // own handlers decode it); any other object, and the clip or level a
   // path names, gets the pairs as its variables.
   void receiveVariables(const player::LoadedVariablesTarget& target, const char* text) override;
+  // A loader listener's method with the load's timeline (its handle) and
+  // the stream's numbers and texts; a target object's handler with one
+  // argument (undefined when none is given). Numbers are classic numbers.
+  void callLoaderListener(uintptr_t listener, const char* method, player::ScriptThread* timeline,
+                          std::span<const net::ClassicArgument> arguments) override;
+  void callTargetHandler(uintptr_t object, const char* name, const net::ClassicArgument* argument) override;
   bool isLoadedMovieRoot(player::ScriptThread* clip) override;
   int32_t clipMovieVersion(player::ScriptThread* clip) override;
 
  private:
   ScriptObject* objectOfWord(uintptr_t word);
   void callDataHandlerWith(ScriptObject* target, const char* text);
+  void callHandler(ScriptObject* target, const char* name, const ScriptAtom& argument);
+  void initArgument(ScriptAtom& out, const net::ClassicArgument& argument);
   CorePlayer& m_player;
   TargetPaths& m_paths;
 };

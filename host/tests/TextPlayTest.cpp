@@ -20,13 +20,17 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
+#include "classic/paths/TargetPaths.h"
 #include "host/fonts/tests/GlyphReference.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "host/tests/textplayfixturesAbc.h"
 #include "player/classes/text/TextFieldClasses.h"
+#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "render/raster/Canvas.h"
+#include "text/fields/RichEdit.h"
+#include "tools/moviewriter/FontTags.h"
 #include "tools/moviewriter/Movie.h"
 
 namespace {
@@ -176,6 +180,49 @@ TEST(TextPlay, AScriptMadeFieldDrawsItsLineAsFreeTypeDoesAndMeasuresAsPango) {
   if (!HasFailure()) {
     std::filesystem::remove(actualPng);
     std::filesystem::remove(expectedPng);
+  }
+}
+
+// The classic paths' refresh of a subtree's text fields reaches a played
+// field: a field bound to a variable that holds no value shows its initial
+// text again; an unbound field keeps what it shows.
+TEST(TextPlay, RefreshingTheStagesTextFieldsReachesAPlayedField) {
+  mw::Movie m(8, {0, kWidth * 20, 0, kHeight * 20}, 12.0);
+  const uint16_t id = m.takeId();
+  mw::EditTextDef def;
+  def.bounds = {0, 100 * 20, 0, 30 * 20};
+  def.variableName = "v";
+  def.text = "init";
+  m.add(mw::defineEditText(id, def));
+  m.frame().place(1, id);
+  m.showFrame();
+  m.showFrame();
+  player::test::HeadlessPlayer played;
+  std::string error;
+  ASSERT_TRUE(played.load(m.fws(), &error)) << error;
+  ASSERT_TRUE(played.playFrame());
+
+  const struct {
+    const char* boundPath;  // as the binding records it; null: unbound
+    const char* shown;
+  } cases[] = {{nullptr, "typed"}, {"_level0.v", "init"}};
+  for (const auto& c : cases) {
+    std::string shown = "<no field>";
+    played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+      player::DisplayList* list = player.displayList();
+      player::SObject* node = list ? list->root()->firstChild() : nullptr;
+      text::RichEdit* field = node ? node->props().textEditor : nullptr;
+      ASSERT_NE(field, nullptr);
+      field->setText("typed", false);
+      field->boundVariablePath.replaceText(c.boundPath ? c.boundPath : "");
+      // The played field used its initial text once, being unbound; the
+      // bound case keeps it as a binding does.
+      if (c.boundPath) field->initialText.replaceText("init");
+      paths.refreshTextFields(list->root());
+      shown = field->getTextBytes(0, 0x7fffffff);
+      field->boundVariablePath.replaceText("");
+    });
+    EXPECT_EQ(shown, c.shown) << (c.boundPath ? c.boundPath : "unbound");
   }
 }
 

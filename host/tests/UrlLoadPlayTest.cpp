@@ -3,7 +3,8 @@
 // variables load into a clip (the server's log shows the player's default
 // User-Agent, and the decoded pairs are python3's parse_qsl of the body;
 // a body asking for the code page decodes as iconv reads Mac Roman; then
-// through the host's own classic side, onto the clip's classic object), and
+// through the host's own classic side, onto the clip's classic object; a
+// loader's listener and a data object hearing a 404 through that side), and
 // policy files whose HTTP loads end in the policy file manager.
 #include <gtest/gtest.h>
 
@@ -15,10 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "classic/calls/ClassicCalls.h"
 #include "classic/paths/UrlVariables.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/ScriptProperty.h"
 #include "gc/alloc/SystemMemory.h"
+#include "net/url/MovieClipLoader.h"
+#include "net/url/URLStream.h"
 #include "host/tests/BoxSprite.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "platform/curl/tests/LoopbackServer.h"
@@ -254,6 +258,119 @@ TEST_F(ClassicVariablesPlay, AVariablesLoadSetsTheClipsClassicVariables) {
     return got.size() >= expected.size();
   }));
   EXPECT_EQ(got, expected);
+}
+
+// The box's classic object as a loader's listener and as a variables
+// object: native functions record what the classic side calls on it, one
+// line each ("broadcastMessage onLoadError timeline URLNotFound 404").
+class ClassicNoticesPlay : public ClassicVariablesPlay {
+ protected:
+  struct Recorder {
+    std::vector<std::string>* heard;
+    const char* name;
+  };
+  static std::string describe(const classic::ScriptAtom& atom) {
+    switch (atom.kind()) {
+      case classic::kAtomInteger:
+        return std::to_string(atom.integerValue());
+      case classic::kAtomString:
+      case classic::kAtomName: {
+        char* text = classic::ScriptAtom::toUtf8Copy(atom);
+        const std::string out = text ? text : "";
+        gc::freeIfNotNull(text);
+        return out;
+      }
+      case classic::kAtomUndefined:
+        return "undefined";
+      default:
+        return classic::ScriptAtom::toScriptThread(atom) ? "timeline" : "other";
+    }
+  }
+  static void record(classic::ScriptObject*, void* call) {
+    auto* info = static_cast<classic::NativeCallInfo*>(call);
+    auto* recorder = static_cast<Recorder*>(info->nativeData);
+    std::string line = recorder->name;
+    for (int32_t i = 0; i < info->argc; ++i) line += " " + describe(info->args[i]);
+    recorder->heard->push_back(line);
+  }
+  // The box's classic object, with the recorders defined on it.
+  uintptr_t boxObject(CorePlayer& player) {
+    SObject* box = nullptr;
+    for (SObject* child = player.displayList()->root()->firstChild(); child; child = child->nextSibling())
+      if (child->depth() == 5) box = child;
+    player.requestTargets().clipContext(box->timeline());  // makes the classic object
+    auto* object = dynamic_cast<classic::ScriptObject*>(box->timeline()->scriptObject());
+    if (!object) return 0;
+    for (Recorder& recorder : recorders) object->defineNativeFunction(recorder.name, &record, &recorder);
+    return classic::ScriptAtom::taggedWord(object, classic::kAtomObject);
+  }
+  std::vector<std::string> heard;
+  Recorder recorders[3] = {{&heard, "broadcastMessage"}, {&heard, "onHTTPStatus"}, {&heard, "onData"}};
+};
+
+// A loadClip into a level whose server answers 404: the listener hears
+// "onLoadError" with the level's timeline, "URLNotFound" and the status,
+// and never "onLoadStart".
+TEST_F(ClassicNoticesPlay, ALoadersListenerHearsNotFoundWithoutStart) {
+  serve("missing");
+  net::URLStream* stream = nullptr;
+  played.usePlayer([&](CorePlayer& player) {
+    const uintptr_t listener = boxObject(player);
+    ASSERT_NE(listener, 0u);
+    stream = player.loadStreams().newLoadStream(player);
+    ASSERT_NE(stream, nullptr);
+    net::URLStreamRequest request;
+    request.location.resolve(server->url("/clip.swf").c_str(), nullptr, false);
+    request.target.kind = net::StreamTarget::kNumber;
+    request.target.number = 3;
+    request.loader = new net::MovieClipLoader(listener, 3, nullptr);
+    request.method = "GET";
+    ASSERT_TRUE(stream->open(request));
+    stream->startLoad();
+  });
+  ASSERT_TRUE(tickUntil([&](CorePlayer&) { return !heard.empty(); }));
+  EXPECT_EQ(heard, std::vector<std::string>{"broadcastMessage onLoadError timeline URLNotFound 404"});
+}
+
+// A variables load into a variables object whose server answers 404: from
+// version 8 the object's own handlers hear the status, then "onData" with
+// undefined (the load brought nothing).
+TEST_F(ClassicNoticesPlay, AVariablesObjectHearsTheStatusThenNoData) {
+  serve("missing");
+  played.usePlayer([&](CorePlayer& player) {
+    const uintptr_t object = boxObject(player);
+    ASSERT_NE(object, 0u);
+    static_cast<classic::ScriptObject*>(classic::ScriptAtom{object}.untaggedPointer())
+        ->setKind(uint8_t(kVariablesObjectKind));
+    auto* request = new URLRequest(player);
+    request->setUrl(server->url("/vars.txt").c_str());
+    request->targetObject = object;
+    request->flags = kRequestDataLoad;
+    request->securityContext = requester;
+    EXPECT_TRUE(player.queueUrlRequest(request));
+  });
+  ASSERT_TRUE(tickUntil([&](CorePlayer&) { return heard.size() >= 2; }));
+  EXPECT_EQ(heard, (std::vector<std::string>{"onHTTPStatus 404", "onData undefined"}));
+}
+
+// A handler stored on a clip's classic object is known by its name's text
+// among the player's clip-event names (ignoring case): "onEnterFrame" is
+// clip event 1, "onload" 0, a load's "onHTTPStatus" none.
+TEST_F(ClassicNoticesPlay, AStoredHandlerFindsItsClipEventByName) {
+  const struct {
+    const char* name;
+    uint32_t mask;
+  } cases[] = {{"onEnterFrame", 1u << 1}, {"onload", 1u << 0}, {"onHTTPStatus", 0}};
+  for (const auto& c : cases) {
+    played.usePlayer([&](CorePlayer& player) {
+      const uintptr_t word = boxObject(player);
+      ASSERT_NE(word, 0u);
+      auto* object = static_cast<classic::ScriptObject*>(classic::ScriptAtom{word}.untaggedPointer());
+      const uint32_t before = object->ownEventHandlerMask();
+      object->defineNativeFunction(c.name, &record, &recorders[0]);
+      EXPECT_EQ(object->ownEventHandlerMask() & ~before, c.mask) << c.name;
+    });
+  }
 }
 
 // A policy file named by script is loaded by the player's own fetcher, and

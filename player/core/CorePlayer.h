@@ -224,6 +224,11 @@ class CorePlayer : public gc::GCRoot,
   bool viewRefreshPending() const { return m_viewRefreshPending; }
   void setInputRestricted(bool restricted) { m_inputRestricted = restricted; }
 
+  // The compatibility level the host sets at start-up; a URL stream's
+  // open keeps a text POST a POST only above 667.
+  int32_t compatibilityLevel() const { return m_compatibilityLevel; }
+  void setCompatibilityLevel(int32_t level) { m_compatibilityLevel = level; }
+
   // Movie-version rules.
   int32_t effectiveMovieVersion() const;
   // The root movie's format version (0 before there is one).
@@ -275,6 +280,7 @@ class CorePlayer : public gc::GCRoot,
   bool copiesCountAsOrdinary() const { return m_copiesCountAsOrdinary != 0; }
   void setCopiesCountAsOrdinary(bool value) { m_copiesCountAsOrdinary = value ? 1 : 0; }
   player::PlayerMovies& movies() const { return m_movies; }
+  player::PlayerMediaConnections& mediaConnections() const { return m_media; }
   // The flags the classic variable store reads and sets.
   bool quitRequested() const { return m_quitRequested; }
   bool buildingGlobals() const { return m_buildingGlobals; }
@@ -1028,6 +1034,7 @@ class CorePlayer : public gc::GCRoot,
   player::WindowNameMap m_windowNames;
   player::RandomState m_random;
   RequestTrust m_requestTrust;
+  int32_t m_compatibilityLevel = 0x7fffffff;
   player::RequestTargets* m_requestTargets = nullptr;
   player::RequestTargets m_nullRequestTargets;
   player::LoadStreamFactory* m_loadStreams = nullptr;

@@ -140,4 +140,8 @@ void LevelMovies::setExpectedLength(ScriptPlayer* movie, int32_t length) { movie
 
 void LevelMovies::setRequestFlags(ScriptPlayer* movie, uint32_t flags) { movie->requestFlags = flags; }
 
+void LevelMovies::setDataTarget(ScriptPlayer* movie, uintptr_t atom) { movie->dataTarget = atom; }
+
+uintptr_t LevelMovies::dataTarget(const ScriptPlayer* movie) { return movie ? movie->dataTarget : 0; }
+
 }  // namespace player

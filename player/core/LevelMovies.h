@@ -67,6 +67,10 @@ class LevelMovies : public PlayerMovies {
   void openMovie(ScriptPlayer* movie, ScriptPlayer* requester) override;
   void setExpectedLength(ScriptPlayer* movie, int32_t length) override;
   void setRequestFlags(ScriptPlayer* movie, uint32_t flags) override;
+  // The classic object a load's movie was made for, kept on the movie
+  // while its stream (which holds the object) lasts.
+  void setDataTarget(ScriptPlayer* movie, uintptr_t atom) override;
+  uintptr_t dataTarget(const ScriptPlayer* movie) override;
 
   // Whether the service made the movie and still owns it.
   bool ownsMovie(const ScriptPlayer* movie) const { return m_levels.count(movie) != 0; }

@@ -163,6 +163,8 @@ class PlayerMovies {
   // debug-information loader's owner handle, an application loader's last
   // data word.
   virtual void setDataTarget(ScriptPlayer*, uintptr_t /*atom*/) {}
+  // The data target a load's movie recorded (0: none).
+  virtual uintptr_t dataTarget(const ScriptPlayer*) { return 0; }
   virtual void setOwnerHandle(ScriptPlayer*, ScriptPlayerHandle*) {}
   virtual void setLoaderWord(ScriptPlayer*, uintptr_t) {}
   // The bytes of a stream for its movie: a chunk, the end of content that
@@ -354,6 +356,13 @@ class PlayerMediaConnections {
   // otherwise reports "NetConnection.Call.Prohibited" (level "error").
   virtual void reportCallProhibited(uintptr_t /*targetObject*/, const char* /*requester*/,
                                     const char* /*target*/) {}
+  // The connection whose remote call the target object is reports the
+  // status (level and code); false when none of the player's connections
+  // has it.
+  virtual bool reportConnectionStatus(uintptr_t /*targetObject*/, const char* /*level*/,
+                                      const char* /*code*/) {
+    return false;
+  }
   // Closes the NetConnections a movie owns (it is unloaded).
   virtual void closeMovieConnections(ScriptPlayer*) {}
 };

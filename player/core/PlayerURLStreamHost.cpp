@@ -6,6 +6,8 @@
 #include <string>
 
 #include "player/core/CorePlayer.h"
+#include "player/core/UrlRequests.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
@@ -19,6 +21,8 @@ bool PlayerURLStreamHost::quitRequested() const { return m_player.quitRequested(
 
 bool PlayerURLStreamHost::shuttingDown() const { return m_player.shuttingDown(); }
 
+int32_t PlayerURLStreamHost::compatibilityLevel() const { return m_player.compatibilityLevel(); }
+
 int32_t PlayerURLStreamHost::effectiveMovieVersion() const { return m_player.effectiveMovieVersion(); }
 
 void PlayerURLStreamHost::resolveUrl(net::UrlResolution& out, const char* text, SecurityContext* requester) {
@@ -28,6 +32,13 @@ void PlayerURLStreamHost::resolveUrl(net::UrlResolution& out, const char* text, 
 bool PlayerURLStreamHost::rootLocation(net::UrlResolution& out) {
   m_player.resolveUrlWithBase(out, "");
   return out.m_url.c_str() && *out.m_url.c_str();
+}
+
+bool PlayerURLStreamHost::hasBaseUrl() const { return *baseUrlText() != 0; }
+
+const char* PlayerURLStreamHost::baseUrlText() const {
+  const char* url = m_player.rootPlayer() ? m_player.movies().url(m_player.rootPlayer()) : nullptr;
+  return url ? url : "";
 }
 
 bool PlayerURLStreamHost::isSameDomainRedirect(const char* newUrl, const char* requestUrl) {
@@ -40,7 +51,7 @@ bool PlayerURLStreamHost::restrictsNonApplicationContent(SecurityContext* reques
   return m_player.globals() && m_player.globals()->flagForNonApplicationContent(requester);
 }
 
-ScriptPlayer* PlayerURLStreamHost::makeMovie(net::URLStream&, const net::MovieTargetRequest& request) {
+ScriptPlayer* PlayerURLStreamHost::makeMovie(net::URLStream& stream, const net::MovieTargetRequest& request) {
   switch (request.kind) {
     case LoaderKind::kDebugInfo:
       return m_player.newDebugInfoLoader(request.targetObject);
@@ -59,9 +70,11 @@ ScriptPlayer* PlayerURLStreamHost::makeMovie(net::URLStream&, const net::MovieTa
     case LoaderKind::kLevelMovie:
       return m_player.newLevelMovie(request.level);
     case LoaderKind::kClipMovie:
-      // A target path needs the classic layer's lookup, which the player
-      // does not reach yet: no movie.
-      if (!request.findOrCreateLevel) return nullptr;
+      if (!request.findOrCreateLevel) {
+        // The clip the path names from the requester's view takes the movie.
+        ScriptThread* clip = m_player.requestTargets().findTargetClip(request.targetPath, request.requester);
+        return clip ? m_player.newMovieForClip(clip, &stream) : nullptr;
+      }
       return m_player.getLevel(m_player.currentWindow(), request.level, false, true);
   }
   return nullptr;
@@ -113,6 +126,39 @@ ScriptPlayer* PlayerURLStreamHost::resolveMovieHandle(uintptr_t handle) {
 
 void PlayerURLStreamHost::releaseMovieHandle(uintptr_t handle) {
   m_player.movies().releaseHandle(reinterpret_cast<ScriptPlayerHandle*>(handle));
+}
+
+uintptr_t PlayerURLStreamHost::findTargetObject(const char* path, SecurityContext* requester) {
+  return reinterpret_cast<uintptr_t>(m_player.requestTargets().findTargetClip(path, requester));
+}
+
+uintptr_t PlayerURLStreamHost::movieTimelineObject(ScriptPlayer* movie) {
+  return reinterpret_cast<uintptr_t>(static_cast<ScriptThread*>(movie));
+}
+
+void PlayerURLStreamHost::callListener(uintptr_t listener, const char* method, uintptr_t timelineObject,
+                                       std::span<const net::ClassicArgument> arguments) {
+  m_player.requestTargets().callLoaderListener(listener, method,
+                                               reinterpret_cast<ScriptThread*>(timelineObject), arguments);
+}
+
+int32_t PlayerURLStreamHost::movieTargetObjectKind(ScriptPlayer* movie) const {
+  const uintptr_t target = movie ? m_player.movies().dataTarget(movie) : 0;
+  const int32_t kind = target ? m_player.requestTargets().targetObjectKind(target) : 0;
+  return kind < 0 ? 0 : kind;
+}
+
+void PlayerURLStreamHost::callTargetHandler(ScriptPlayer* movie, const char* name,
+                                            const net::ClassicArgument* argument) {
+  const uintptr_t target = movie ? m_player.movies().dataTarget(movie) : 0;
+  if (!target) return;
+  m_player.requestTargets().callTargetHandler(target, name, argument);
+  m_player.debuggerCheckpoint(1);
+}
+
+bool PlayerURLStreamHost::reportConnectionStatus(ScriptPlayer* movie, const char* level, const char* code) {
+  const uintptr_t target = movie ? m_player.movies().dataTarget(movie) : 0;
+  return target && m_player.mediaConnections().reportConnectionStatus(target, level, code);
 }
 
 void PlayerURLStreamHost::checkUrlStreamSecurity(std::unique_ptr<net::StreamDecision> decision) {

@@ -1,13 +1,15 @@
 // PlayerURLStreamHost: a URL stream's host over the player - its quit and
-// shutdown flags, URL resolution, the loader factories that make the movie a
-// load goes to, the stream hand-off (routeStreamData, streamComplete,
-// finishUrlStream), same-domain redirects and the security table's stream
-// decisions.
+// shutdown flags, compatibility level, base URL and URL resolution, the
+// loader factories that make the movie a load goes to, the stream hand-off
+// (routeStreamData, streamComplete, finishUrlStream), same-domain
+// redirects, the security table's stream decisions, and the classic side
+// of a load through the player's request targets (target paths, loader
+// listeners, the handlers of a data load's target object) and its media
+// connections (a refused remote call's status).
 //
 // Invariant: the host answers for one player and lives as long as the
-// player's streams; the classic side of a load (target paths, listeners,
-// handlers, connections) answers "none" here until the classic services
-// reach the player, so a stream's classic notices do nothing rather than
+// player's streams; a player without a classic layer finds no target and
+// calls nothing, so a stream's classic notices then do nothing rather than
 // guess.
 #pragma once
 
@@ -19,19 +21,17 @@ namespace player {
 
 class PlayerURLStreamHost : public net::URLStreamHost {
  public:
-  // compatibilityLevel: the player's compatibility level (above 667 keeps
-  // a text POST a POST).
-  explicit PlayerURLStreamHost(CorePlayer& player, int32_t compatibilityLevel = 0x7fffffff)
-      : m_player(player), m_compatibilityLevel(compatibilityLevel) {}
+  explicit PlayerURLStreamHost(CorePlayer& player) : m_player(player) {}
 
   bool quitRequested() const override;
   bool shuttingDown() const override;
-  int32_t compatibilityLevel() const override { return m_compatibilityLevel; }
+  int32_t compatibilityLevel() const override;
   int32_t effectiveMovieVersion() const override;
   void resolveUrl(net::UrlResolution& out, const char* text, SecurityContext* requester) override;
   bool rootLocation(net::UrlResolution& out) override;
-  bool hasBaseUrl() const override { return false; }
-  const char* baseUrlText() const override { return ""; }
+  // The player's base URL is its root movie's URL.
+  bool hasBaseUrl() const override;
+  const char* baseUrlText() const override;
   bool localRedirectForbidden() const override { return true; }
   bool restrictsNonApplicationContent(SecurityContext* requester) const override;
   void notifyDebuggerOfLoad(const char*, const char*, int32_t) override {}
@@ -58,17 +58,20 @@ class PlayerURLStreamHost : public net::URLStreamHost {
   void retainTarget(uintptr_t, bool) override {}
   void releaseTarget(uintptr_t, bool) override {}
   bool targetAlive(uintptr_t object) const override { return object != 0; }
-  uintptr_t findTargetObject(const char*, SecurityContext*) override { return 0; }
-  uintptr_t movieTimelineObject(ScriptPlayer*) override { return 0; }
+  // Timelines are words of their ScriptThread.
+  uintptr_t findTargetObject(const char* path, SecurityContext* requester) override;
+  uintptr_t movieTimelineObject(ScriptPlayer* movie) override;
   int32_t movieKindCode(ScriptPlayer*) const override { return 0; }
   net::ByteCounts movieByteCounts(ScriptPlayer*) const override { return {}; }
   net::ByteCounts targetByteCounts(uintptr_t) const override { return {}; }
   void handLoaderToMovie(ScriptPlayer*, net::MovieClipLoader* loader, uintptr_t) override { delete loader; }
-  void callListener(uintptr_t, const char*, uintptr_t, std::span<const net::ClassicArgument>) override {}
-  int32_t movieTargetObjectKind(ScriptPlayer*) const override { return 0; }
-  void callTargetHandler(ScriptPlayer*, const char*, const net::ClassicArgument*) override {}
+  void callListener(uintptr_t listener, const char* method, uintptr_t timelineObject,
+                    std::span<const net::ClassicArgument> arguments) override;
+  int32_t movieTargetObjectKind(ScriptPlayer* movie) const override;
+  void callTargetHandler(ScriptPlayer* movie, const char* name,
+                         const net::ClassicArgument* argument) override;
   bool reportLoaderRefusal(ScriptPlayer*, int32_t, const char*) override { return false; }
-  bool reportConnectionStatus(ScriptPlayer*, const char*, const char*) override { return false; }
+  bool reportConnectionStatus(ScriptPlayer* movie, const char* level, const char* code) override;
 
   void checkUrlStreamSecurity(std::unique_ptr<net::StreamDecision> decision) override;
   // Both network URLs of one exact domain (a redirect to another host of
@@ -78,7 +81,6 @@ class PlayerURLStreamHost : public net::URLStreamHost {
 
  private:
   CorePlayer& m_player;
-  int32_t m_compatibilityLevel;
 };
 
 }  // namespace player

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,8 @@ class CorePlayer;
 
 namespace net {
 class URLStream;
-}
+struct ClassicArgument;
+}  // namespace net
 
 namespace player {
 
@@ -146,6 +148,16 @@ class RequestTargets {
   // Whether the clip is the root of a loaded movie, and that movie's version.
   virtual bool isLoadedMovieRoot(ScriptThread* /*clip*/) { return false; }
   virtual int32_t clipMovieVersion(ScriptThread* /*clip*/) { return 0; }
+
+  // What a URL stream tells the classic objects of its load. A loader
+  // listener's method ("onLoadStart", "onLoadProgress", ...) with the
+  // load's timeline as its first argument, then the numbers and texts.
+  virtual void callLoaderListener(uintptr_t /*listener*/, const char* /*method*/, ScriptThread* /*timeline*/,
+                                  std::span<const net::ClassicArgument> /*arguments*/) {}
+  // The target object's named handler ("onHTTPStatus", "onData") with one
+  // argument (null: undefined).
+  virtual void callTargetHandler(uintptr_t /*object*/, const char* /*name*/,
+                                 const net::ClassicArgument* /*argument*/) {}
 };
 
 // The streams that start at the next frame, by target id, in queue order.

@@ -137,6 +137,7 @@ void ScriptPlayer::resetContent() {
   rawBytes.clear();
   rawBytes.shrink_to_fit();
   hasDataTarget = false;
+  dataTarget = 0;
   expectedLength = 0;
   contentKind = kContentNone;
   contentByteCount = 0;

@@ -216,6 +216,7 @@ class ScriptPlayer : public ScriptThread {
   uint8_t seekingDebugTag = 1;
   int32_t debugRequestTime = 0;
   bool hasDataTarget = false;  // a variables load: the classic object, path or level that receives it
+  uintptr_t dataTarget = 0;    // the classic object (an atom word) a data load was made for; 0 none
   uint32_t requestFlags = 0;
   int32_t contentKind = kContentNone;
   int32_t expectedLength = 0;

@@ -56,6 +56,7 @@ struct FakeMovie {
   int32_t bytesTotal = 0;
   int32_t ownLength = 0;
   bool hasResponseHeaders = false;
+  uintptr_t dataTarget = 0;
 };
 inline ScriptPlayer* asMovie(FakeMovie* movie) { return reinterpret_cast<ScriptPlayer*>(movie); }
 inline FakeMovie* fake(const ScriptPlayer* movie) {
@@ -177,7 +178,9 @@ struct Services {
     }
     void setDataTarget(ScriptPlayer* movie, uintptr_t atom) override {
       note("dataTarget " + fake(movie)->name + " " + std::to_string(atom));
+      fake(movie)->dataTarget = atom;
     }
+    uintptr_t dataTarget(const ScriptPlayer* movie) override { return fake(movie)->dataTarget; }
     void setOwnerHandle(ScriptPlayer* movie, ScriptPlayerHandle* handle) override {
       note("ownerHandle " + fake(movie)->name + " " + (handle ? fake(handleMovie(handle))->name : "none"));
     }
@@ -327,6 +330,10 @@ struct Services {
     }
     void reportCallProhibited(uintptr_t target, const char* requester, const char* url) override {
       note("callProhibited " + std::to_string(target) + " " + requester + " " + url);
+    }
+    bool reportConnectionStatus(uintptr_t target, const char* level, const char* code) override {
+      note("connectionStatus " + std::to_string(target) + " " + level + " " + code);
+      return present;
     }
     bool present = false;
     bool redraw = false;
