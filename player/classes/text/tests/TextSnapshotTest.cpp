@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "player/classes/display/ContainerClasses.h"
 #include "player/classes/display/tests/WrittenMovieFixture.h"
 #include "player/classes/text/TextSnapshotClasses.h"
 #include "player/display/StaticText.h"
@@ -240,8 +241,17 @@ TEST_F(TextSnapshotTest, ContainersWithoutTextOrWithoutASnapshot) {
     EXPECT_EQ(none->getTextRunInfo(0, 10)->getLength(), 0u);
     empty->setTimeline(nullptr);
 
-    // A container without a timeline has none.
+    // A container without a timeline has none, nor has a TextLine even
+    // over a timeline.
     EXPECT_EQ(object()->textSnapshot(), nullptr);
+    VTable* lineTable = top->getClassById(p::cls::TextLine)->instanceVTable();
+    auto* line = pin(ScriptObject::createSized<ContainerObject>(
+        lineTable, lineTable, top->getClassById(p::cls::TextLine)->prototypePtr()));
+    line->bindCoreObject(node());
+    list->insertChildAt(rootNode, line->coreObject(), 1000, false);
+    line->coreObject()->setTimeline(movie.get());
+    EXPECT_EQ(line->textSnapshot(), nullptr);
+    line->coreObject()->setTimeline(nullptr);
 
     // Script cannot make one; the snapshot taken does not follow the tree.
     EXPECT_EQ(error([&] { top->constructWithSignature(top->getClassById(p::cls::TextSnapshot)); }),
