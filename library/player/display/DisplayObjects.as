@@ -289,6 +289,7 @@ package plumo.display {
         public native function getChildByName(name:String):DisplayObject;
         [Handler(member="ContainerObject::numChildren")]
         public native function get numChildren():int;
+        [Handler(member="ContainerObject::textSnapshot")]
         public native function get textSnapshot():TextSnapshot;
         [Handler(member="ContainerObject::getObjectsUnderPoint")]
         public native function getObjectsUnderPoint(point:Point):Array;

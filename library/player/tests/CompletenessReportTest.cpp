@@ -782,9 +782,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::DisplayObject_get_name, m::DisplayObject_set_name},
       {m::DisplayObject_get_mask, m::DisplayObject_set_visible},
       {m::DisplayObject_get_x, m::DisplayObject_get_mouseY},
-      {m::DisplayObjectContainer_native_ctor, m::DisplayObjectContainer_get_numChildren},
-      {m::DisplayObjectContainer_getObjectsUnderPoint,
-       m::DisplayObjectContainer_areInaccessibleObjectsUnderPoint},
+      {m::DisplayObjectContainer_native_ctor, m::DisplayObjectContainer_areInaccessibleObjectsUnderPoint},
       {m::DisplayObjectContainer_get_tabChildren, m::DisplayObjectContainer_swapChildren},
       {m::SimpleButton__updateButton, m::SimpleButton_set_soundTransform},
       {m::Sprite_get_graphics, m::Sprite_set_soundTransform},
@@ -845,6 +843,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::TextFormat_get_align, m::TextFormat_set_url},
       {m::TextRenderer_static_get_antiAliasType, m::TextRenderer_static_setAdvancedAntiAliasingTable},
       {m::StaticText_get_text, m::StaticText_get_text},
+      {m::TextSnapshot_findText, m::TextSnapshot_setSelected},
       {m::TextField_get_alwaysShowSelection, m::TextField_static_isFontCompatible},
       {m::StyleSheet_get__styles, m::StyleSheet_set__styles},
       {m::StyleSheet__update, m::StyleSheet__parseColor},
@@ -907,7 +906,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {2, "TabStop's position and decimalAlignmentToken getters"},
       {21, "InteractiveObject"},
       {38, "DisplayObject's properties and tree links"},
-      {19, "DisplayObjectContainer's child list and objects under a point"},
+      {20, "DisplayObjectContainer's child list, text snapshot and objects under a point"},
       {17, "SimpleButton"},
       {15, "Sprite"},
       {20, "MovieClip"},
@@ -958,6 +957,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {38, "TextFormat"},
       {7, "TextRenderer"},
       {1, "StaticText's text"},
+      {9, "TextSnapshot"},
       {86, "TextField"},
       {6, "StyleSheet"},
       {2, "SQLConnection's connected and update listeners"},
@@ -971,7 +971,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 42u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 41u);
 }
 
 }  // namespace

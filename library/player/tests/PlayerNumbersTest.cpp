@@ -478,7 +478,8 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::TextRenderer,
       p::cls::CSMSettings,
       p::cls::TextField,
-      p::cls::StyleSheet,  // the text classes
+      p::cls::StyleSheet,
+      p::cls::TextSnapshot,  // the text classes
       p::cls::Proxy,
       p::cls::SecurityDomain,  // proxies and security domains
   };

@@ -11,17 +11,26 @@
 [Script(109)]
 [InitScript]
 package plumo.text {
-    [ClassId(126)] [StoreConstants] [ConstructSuper] [native(cls="TextSnapshotClass", pending)]
+    [ClassId(126)] [StoreConstants] [ConstructSuper] [native(cls="TextSnapshotClass", instance="TextSnapshotObject")]
     public class TextSnapshot {
         public function TextSnapshot();
+        [Handler(member="TextSnapshotObject::findText")]
         public native function findText(beginIndex:int, textToFind:String, caseSensitive:Boolean):int;
+        [Handler(member="TextSnapshotObject::charCount")]
         public native function get charCount():int;
+        [Handler(member="TextSnapshotObject::getSelected")]
         public native function getSelected(beginIndex:int, endIndex:int):Boolean;
+        [Handler(member="TextSnapshotObject::getSelectedText")]
         public native function getSelectedText(includeLineEndings:Boolean = false):String;
+        [Handler(member="TextSnapshotObject::getText")]
         public native function getText(beginIndex:int, endIndex:int, includeLineEndings:Boolean = false):String;
+        [Handler(member="TextSnapshotObject::getTextRunInfo")]
         public native function getTextRunInfo(beginIndex:int, endIndex:int):Array;
+        [Handler(member="TextSnapshotObject::hitTestTextNearPos")]
         public native function hitTestTextNearPos(x:Number, y:Number, maxDistance:Number = 0):Number;
+        [Handler(member="TextSnapshotObject::setSelectColor")]
         public native function setSelectColor(hexColor:uint = 16776960):void;
+        [Handler(member="TextSnapshotObject::setSelected")]
         public native function setSelected(beginIndex:int, endIndex:int, select:Boolean):void;
     }
 }

@@ -8,6 +8,7 @@
 #include "player/classes/display/DisplaySeams.h"
 #include "player/classes/display/MovieClipClasses.h"
 #include "player/classes/geom/GeometryConversions.h"
+#include "player/classes/text/TextSnapshotClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DrawState.h"
@@ -303,6 +304,14 @@ void ContainerObject::restartNode(player::SObject* node) {
         reportUncaughtScriptError(c, exception, container->creationSecurityContext(),
                                   static_cast<PlayerToplevel*>(container->toplevel()));
       });
+}
+
+// ---- static text ----
+
+ScriptObject* ContainerObject::textSnapshot() {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (top->isInstanceOfClassId(asAtom(), p::cls::TextLine)) return nullptr;
+  return newTextSnapshot(top, coreObject());
 }
 
 // ---- tab order ----

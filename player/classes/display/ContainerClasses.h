@@ -64,6 +64,9 @@ class ContainerObject : public InteractiveObject {
   // The same for the container bound to a node (the display list's restart
   // of a container a button shows); nothing for any other node.
   static void restartNode(player::SObject* node);
+  // The static text of the container's timeline, taken now; null for a
+  // TextLine and for a container without a snapshot.
+  ScriptObject* textSnapshot();
   AotBool tabChildren();
   // #2004 for a TextLine; "tabChildrenChange" (bubbles) when it changed.
   void setTabChildren(AotBool value);
