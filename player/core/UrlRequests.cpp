@@ -27,10 +27,13 @@ bool trustedByPlayer(const CorePlayer::RequestTrust& trust) { return trust.trust
 namespace player {
 
 URLRequest::URLRequest(CorePlayer& player) : gc::GCRoot(player.collector()) {
-  const SecurityContext* ui = player.securityContexts().existingPlayerUIContext();
+  privileged = privilegedFor(player, player.securityContexts().existingPlayerUIContext());
+}
+
+bool URLRequest::privilegedFor(CorePlayer& player, const SecurityContext* context) {
   const CorePlayer::RequestTrust& trust = player.requestTrust();
-  privileged =
-      (ui && ui->isApplicationOrRuntimeDomain()) || trustedByPlayer(trust) || trust.privilegedDefault;
+  return (context && context->isApplicationOrRuntimeDomain()) || trustedByPlayer(trust) ||
+         trust.privilegedDefault;
 }
 
 URLRequest::~URLRequest() {

@@ -71,6 +71,9 @@ struct URLRequest : gc::GCRoot {
   // from the player's user-interface context and its trust settings.
   explicit URLRequest(CorePlayer& player);
   ~URLRequest() override;
+  // Whether a request of the context counts as user-initiated: a context of
+  // the application or runtime sandbox, or the player's trust settings.
+  static bool privilegedFor(CorePlayer& player, const SecurityContext* context);
 
   // Owned copies of the texts and the data (null stays null).
   void setUrl(const char* text);

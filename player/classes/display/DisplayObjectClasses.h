@@ -88,6 +88,11 @@ class DisplayObject : public EventDispatcherObject {
   bool hasDisplayFlag(uint32_t flag) const { return (m_displayFlags & flag) != 0; }
   void setDisplayFlag(uint32_t flag, bool on);
   player::SecurityContext* securityContext() const { return m_securityContext; }
+  // The context the object's content runs under: the one given to it (a
+  // loaded movie's root, the stage), else that of the code that made it.
+  player::SecurityContext* scriptSecurityContext() const {
+    return m_securityContext ? m_securityContext : creationSecurityContext();
+  }
   // Given to the Stage by the movie reader when the root movie's header arrives.
   void setSecurityContext(player::SecurityContext* context);
   // The node has 3D transform state.

@@ -13,8 +13,8 @@ player::DrawAccessPolicy::Content PlayerDrawAccess::contentOf(player::SObject* o
                                                               player::SecurityContext*) {
   Content content;
   if (object->kind() == player::kVideoCharacter) return content;
-  if (DisplayObject* shown = DisplayObject::ofNode(object); shown && shown->securityContext()) {
-    content.context = shown->securityContext();
+  if (DisplayObject* shown = DisplayObject::ofNode(object); shown && shown->scriptSecurityContext()) {
+    content.context = shown->scriptSecurityContext();
     return content;
   }
   if (player::ScriptThread* timeline = object->timeline())

@@ -2,8 +2,9 @@
 // a display object shows, and whether the running code's context may read
 // it.
 //
-// A node's content is that of its script object's context when it has one,
-// else that of the movie of its timeline; a node with neither passes. A
+// A node's content is that of its script object's context when it has one
+// (given to it, else its maker's), else that of the movie of its timeline;
+// a node with neither passes. A
 // video object passes without a context: no stream can be attached to one
 // in this player, so it shows nothing of another sandbox. No domain policy
 // objects exist, so every domain decision is left open, and content of a

@@ -139,6 +139,8 @@ class TextFieldObject final : public InteractiveObject {
   // ---- what the engine calls (through TextFieldScriptEvents) ----
   // "change" (bubbles) and "scroll"; a listener's error is reported.
   void textChangeEvent();
+  // The "link" TextEvent of an "event:" link, with the text after it.
+  void textLinkEvent(std::string_view text);
   void textScrollEvent();
   // The compiled rich-text clipboard methods; null or false after a
   // reported error.

@@ -4,6 +4,7 @@
 #include "player/classes/text/TextFieldImages.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "library/player/playerAbc.h"
@@ -12,8 +13,11 @@
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/display/DisplayObjectClasses.h"
 #include "player/classes/loading/LoaderClasses.h"
+#include "player/classes/net/PlayerRequestHost.h"
 #include "player/classes/text/TextFieldClasses.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerServices.h"
+#include "player/core/UrlRequests.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -200,10 +204,29 @@ bool TextFieldImageHost::allowsImageLoad(text::RichEdit* field, std::string_view
   return scriptField(field) != nullptr;
 }
 
-bool TextFieldImageHost::allowsNavigation(text::RichEdit*, std::string_view, std::string_view,
+player::SecurityContext* TextFieldImageHost::contentContext(text::RichEdit* field) const {
+  if (TextFieldObject* object = scriptField(field)) return object->scriptSecurityContext();
+  player::SObject* node = field ? field->displayObject() : nullptr;
+  player::ScriptPlayer* movie = node && node->character() ? node->character()->movie : nullptr;
+  return m_player && movie ? m_player->movies().movieScriptContext(movie) : nullptr;
+}
+
+bool TextFieldImageHost::allowsNavigation(text::RichEdit* field, std::string_view, std::string_view,
                                           bool* trusted) {
-  *trusted = false;
-  return false;
+  *trusted = m_player && player::URLRequest::privilegedFor(*m_player, contentContext(field));
+  return m_player != nullptr;
+}
+
+void TextFieldImageHost::navigate(text::RichEdit* field, std::string_view url, std::string_view target,
+                                  bool trusted) {
+  if (!m_player) return;
+  auto request = std::make_unique<player::URLRequest>(*m_player);
+  request->setUrl(std::string(url).c_str());
+  request->setTarget(std::string(target).c_str());
+  request->securityContext = contentContext(field);
+  request->privileged = trusted;
+  request->asFunctionAllowed = true;
+  PlayerRequestHost(*m_player).startRequest(std::move(request));
 }
 
 player::SObject* TextFieldImageHost::loadImage(text::RichEdit* field, text::ImageTag* tag) {
@@ -235,7 +258,9 @@ player::SObject* TextFieldImageHost::createImagePlaceholder(text::RichEdit* fiel
   return clip;
 }
 
-void TextFieldImageHost::textLinkEvent(text::RichEdit*, std::string_view) {}
+void TextFieldImageHost::textLinkEvent(text::RichEdit* field, std::string_view text) {
+  if (TextFieldObject* object = scriptField(field)) object->textLinkEvent(text);
+}
 
 player::SObject* TextFieldImageHost::placeClassicImage(text::RichEdit* field, text::ImageTag* tag,
                                                        int32_t depth) {

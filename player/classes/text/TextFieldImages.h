@@ -8,8 +8,11 @@
 //
 // Sandbox: a load goes ahead only in a field of the script layer, whose
 // Loader applies the player's URL rules to the request; a classic field's
-// media load and every link's navigation are refused (this player has no
-// classic movie-loading queue nor a navigation request of its fields).
+// media load is refused (this player has no classic movie-loading queue).
+// A link navigates through the player's request queue, as the context of
+// the field's content (its script object's, else its movie's), which
+// applies the navigation rules; an "event:" link of a script field is its
+// "link" event instead.
 //
 // Invariant: the player is set before any field of it loads an image and
 // outlives the host's use (the display host clears it with the list).
@@ -18,6 +21,10 @@
 #include "text/fields/RichEditImageHost.h"
 
 class CorePlayer;
+
+namespace player {
+class SecurityContext;
+}  // namespace player
 
 namespace velmora {
 
@@ -38,7 +45,7 @@ class TextFieldImageHost final : public text::RichEditImageHost, public text::Im
   player::SObject* createImagePlaceholder(text::RichEdit* field, const char* name,
                                           const player::SRECT& mask) override;
   void textLinkEvent(text::RichEdit* field, std::string_view text) override;
-  void navigate(text::RichEdit*, std::string_view, std::string_view, bool) override {}
+  void navigate(text::RichEdit* field, std::string_view url, std::string_view target, bool trusted) override;
   player::SObject* placeClassicImage(text::RichEdit* field, text::ImageTag* tag, int32_t depth) override;
   void queueClassicImageLoad(text::RichEdit*, player::SObject*, text::ImageTag*) override {}
   double imageProperty(player::SObject* object, text::ImageProperty property) override;
@@ -48,6 +55,8 @@ class TextFieldImageHost final : public text::RichEditImageHost, public text::Im
   void removeImageChild(text::RichEdit* field, player::SObject* object) override;
 
  private:
+  player::SecurityContext* contentContext(text::RichEdit* field) const;
+
   CorePlayer* m_player = nullptr;
 };
 

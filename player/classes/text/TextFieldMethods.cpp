@@ -277,6 +277,13 @@ void TextFieldObject::textChangeEvent() { dispatchEngineEvent("[textChangeEvent]
 
 void TextFieldObject::textScrollEvent() { dispatchEngineEvent("[textScrollEvent]", "scroll", false); }
 
+void TextFieldObject::textLinkEvent(std::string_view text) {
+  callFromEngine([&] {
+    AvmCore* c = core();
+    dispatchTextEvent(c->internLatin1("link"), true, false, c->newStringFromUtf8WithLength(text));
+  });
+}
+
 Atom TextFieldObject::callRichTextMethod(uint32_t methodName, String* argument) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   auto* fieldClass = dynamic_cast<TextFieldClass*>(top->getClassById(p::cls::TextField));

@@ -6,13 +6,19 @@
 // in the field's HTML giving the field that child, named and placed, and
 // the mask clip of the field's width over it. The text-editor queries of
 // the default context menu, and the link under the pointer, ask the
-// focused field's engine.
+// focused field's engine. A link is the field's link event or a navigation
+// request.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "player/classes/display/DisplayObjectClasses.h"
 #include "player/classes/text/TextEditorSeams.h"
 #include "player/classes/text/TextFieldImages.h"
 #include "player/classes/text/tests/TextClassesFixture.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/UrlRequests.h"
 #include "player/display/SObject.h"
 #include "text/fields/RichEdit.h"
 
@@ -171,6 +177,50 @@ TEST_F(TextFieldImagesTest, TheLinkUnderTheStagePositionIsTheFocusedFieldsLink) 
     EXPECT_EQ(seams.textLinkAt(&*list, core, 7, 3), nullptr) << "over the plain word";
     EXPECT_EQ(seams.textLinkAt(&*list, core, 3, 10), nullptr) << "below the line";
   });
+}
+
+// An "event:" link of a script field is its "link" TextEvent with the
+// rest of the URL, in any case, and never a request; any other link is a
+// navigation request on the player's queue, as the field's content (its
+// maker's context), to "_self" unless the link names a target.
+TEST_F(TextFieldImagesTest, AnEventLinkIsTheLinkEventAndAnyOtherLinkANavigationRequest) {
+  TextFieldImageHost images;
+  images.setPlayer(player);
+  fieldHost.images = &images;
+  fieldHost.scriptLayer = true;
+  run([&] {
+    auto code = runAs(ownContext);
+    TextFieldObject* f = field();
+    std::vector<std::string> heard;
+    ASSERT_TRUE(f->addEventListener(
+        str("link"), listener([&](EventObject* e) { heard.push_back(show(get(e, "text"))); })->asAtom(),
+        false, 0, false));
+    text::RichEdit* e = f->editor();
+    e->activateLink("event:day12", "");
+    e->activateLink("EVENT:Day 13", "_top");
+    EXPECT_EQ(heard, (std::vector<std::string>{"day12", "Day 13"}));
+    EXPECT_EQ(player->urlRequests().head(), nullptr) << "an event link never navigates";
+
+    e->activateLink("http://calendar.example/day/12", "");
+    e->activateLink("http://calendar.example/day/13", "side");
+    struct Sent {
+      std::string url, target;
+    };
+    std::vector<Sent> sent;
+    for (player::URLRequest* r = player->urlRequests().head(); r; r = r->next) {
+      sent.push_back({r->url, r->target});
+      EXPECT_EQ(r->securityContext, ownContext);
+      EXPECT_TRUE(r->asFunctionAllowed) << "the request of a field's own link";
+    }
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].url, "http://calendar.example/day/12");
+    EXPECT_EQ(sent[0].target, "_self");
+    EXPECT_EQ(sent[1].target, "side");
+    EXPECT_EQ(heard.size(), 2u);
+    player->urlRequests().takeAll();
+    player->urlRequests().releaseInProcess();
+  });
+  fieldHost.images = nullptr;
 }
 
 }  // namespace
