@@ -3,6 +3,8 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
+#include <optional>
 #include <utility>
 
 #include "classic/calls/ClassicCalls.h"
@@ -19,6 +21,11 @@
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "text/fields/RichEdit.h"
+#include "classic/calls/ScriptConversions.h"
+#include "player/runtime/ZVGlobals.h"
+#include "platform/threads/PlatformCriticalSection.h"
+#include "text/fields/Marigel.h"
+#include "text/fields/ClassicTextRenderer.h"
 
 namespace host {
 
@@ -126,10 +133,89 @@ class HeadlessClassicNames final : public classic::ClassicPlayerNames {
 
 }  // namespace
 
+// The classic natives' view of the headless player: the TextRenderer
+// native runs on the text layer's renderer under the globals' lock. No file
+// references: no classic code runs here to make a classic FileReference.
+class HeadlessClassic::NativeHost final : public classic::ClassicNativeHost {
+ public:
+  explicit NativeHost(CorePlayer& player) : m_player(player) {}
+
+  void textRendererCall(classic::ClassicNativeCall& call) override {
+    player::ScriptPlayer* root = m_player.rootPlayer();
+    player::ZVGlobals* globals = m_player.globals();
+    if (!root || !globals) return;
+    classic::ClassicCalls& calls = call.player->calls();
+    std::vector<text::ClassicTextRendererArg> args;
+    args.reserve(size_t(call.argc));
+    for (int32_t i = 0; i < call.argc; ++i) args.push_back(rendererArg(calls, call.arg(i)));
+    text::ClassicTextRendererResult result;
+    {
+      platform::CriticalSectionScope hold(globals->lock());
+      auto* marigel = static_cast<text::Marigel*>(m_player.getMarigel());
+      if (!marigel) return;
+      player::ScriptPlayer* target = call.timeline ? call.timeline->movie() : nullptr;
+      result = text::classicTextRendererCall(*marigel, *root, target, call.methodIndex, args);
+    }
+    classic::ClassicPlayerServices& services = calls.services();
+    if (result.text)
+      classic::ScriptAtom::initStringFromText(call.result, services, result.text->c_str(),
+                                              services.codeVersion());
+    else if (result.number) classic::ScriptAtom::setNumber(call.result, *result.number, services);
+    // Every display list's root for a new display mode, the root movie's
+    // for a table or level: this player shows one list, the main one.
+    if (result.invalidateAllRoots || result.invalidateRoot) {
+      player::DisplayList* list = m_player.displayList();
+      if (player::SObject* shown = list ? list->root() : nullptr) shown->invalidate(1);
+    }
+  }
+
+ private:
+  // A classic argument as the renderer reads it: its kind, its text and
+  // number by the classic conversions, and an object's elements below its
+  // "length" with their three numbers where they have them.
+  static text::ClassicTextRendererArg rendererArg(classic::ClassicCalls& calls,
+                                                  const classic::ScriptAtom& value) {
+    text::ClassicTextRendererArg arg;
+    if (classic::isStringKind(value)) arg.kind = text::ClassicTextRendererArg::kString;
+    else if (value.kind() == classic::kAtomInteger || value.kind() == classic::kAtomNumber)
+      arg.kind = text::ClassicTextRendererArg::kNumber;
+    else if (value.kind() == classic::kAtomObject) arg.kind = text::ClassicTextRendererArg::kObject;
+    char* converted = calls.atomToNewText(value);
+    arg.text = converted ? converted : "";
+    gc::freeIfNotNull(converted);
+    arg.number = calls.atomToNumber(value);
+    classic::ScriptObject* list =
+        arg.kind == text::ClassicTextRendererArg::kObject ? classic::objectOfAtom(value) : nullptr;
+    if (!list) return arg;
+    const int32_t length = list->getLength();
+    // Only object elements make rows, so only they are kept: what the
+    // table holds is bounded by the object's real elements, whatever its
+    // "length" says.
+    for (int32_t i = 0; i < length; ++i) {
+      classic::HeldAtom element;
+      list->getElement(i, element.atom);
+      classic::ScriptObject* item =
+          element.atom.kind() == classic::kAtomObject ? classic::objectOfAtom(element.atom) : nullptr;
+      if (!item) continue;
+      text::ClassicCSMElement& out = arg.elements.emplace_back();
+      constexpr const char* kNames[3] = {"fontSize", "insideCutoff", "outsideCutoff"};
+      std::optional<float>* fields[3] = {&out.fontSize, &out.insideCutoff, &out.outsideCutoff};
+      for (int f = 0; f < 3; ++f) {
+        classic::HeldAtom field;
+        if (calls.getVariableNamed(item, kNames[f], field.atom, 0, nullptr))
+          *fields[f] = float(calls.atomToNumber(field.atom));
+      }
+    }
+    return arg;
+  }
+
+  CorePlayer& m_player;
+};
+
 HeadlessClassic::HeadlessClassic(CorePlayer& player, NameTextOf nameText) : m_player(player) {
   m_names = std::make_unique<HeadlessClassicNames>(player, nameText);
   m_calls = std::make_unique<classic::ClassicCalls>(*m_names);
-  m_nativeHost = std::make_unique<classic::ClassicNativeHost>();
+  m_nativeHost = std::make_unique<NativeHost>(player);
   m_natives = std::make_unique<classic::ClassicNatives>(*m_calls, classic::ClassicCallSeams{}, *m_nativeHost);
   m_pathHost = std::make_unique<PathHost>(player, *m_names, std::move(nameText));
   m_paths = std::make_unique<classic::TargetPaths>(*m_calls, classic::ClassicCallSeams{}, *m_pathHost);

@@ -9,7 +9,8 @@
 // the target paths over the player's display objects and the request
 // targets, which it hands to the player. The request targets are also the
 // player's classic side for the bridge objects (ClassicPeerCalls over the
-// calls, with the classic natives behind ASnative).
+// calls, with the classic natives behind ASnative); the natives' own host
+// runs the TextRenderer native on the text layer's renderer.
 //
 // Invariant: made inside the heap entry once the player exists; detached
 // before the player's teardown (which then drops what needs classic
@@ -53,13 +54,14 @@ class HeadlessClassic {
   void detach();
 
  private:
+  class NativeHost;
   class PathHost;
   class Targets;
 
   CorePlayer& m_player;
   std::unique_ptr<classic::ClassicPlayerNames> m_names;
   std::unique_ptr<classic::ClassicCalls> m_calls;
-  std::unique_ptr<classic::ClassicNativeHost> m_nativeHost;
+  std::unique_ptr<NativeHost> m_nativeHost;
   std::unique_ptr<classic::ClassicNatives> m_natives;
   std::unique_ptr<PathHost> m_pathHost;
   std::unique_ptr<classic::TargetPaths> m_paths;

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/tests/BoxSprite.h"
 #include "classic/values/ScriptAtom.h"
+#include "gc/alloc/SystemMemory.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "player/classes/net/ClassicPeerCalls.h"
 #include "player/core/CorePlayer.h"
@@ -152,6 +154,61 @@ TEST_F(ClassicTargetsPlay, TheClassicSideCallsNativesOnItsStack) {
     side->pop(value);
     EXPECT_EQ(value.m_data, classic::kAtomUndefined) << "an empty stack pops undefined";
     EXPECT_EQ(side->globalObject(), nullptr) << "the headless host has no classic global objects";
+  });
+}
+
+// The TextRenderer native (class 2150) through the classic side: the
+// anti-alias override and the quality level of the root movie, the display
+// mode that stays "crt", and a level the renderer does not take ignored.
+TEST_F(ClassicTargetsPlay, TheTextRendererNativeRunsOnTheRootMovie) {
+  played.usePlayer([&](CorePlayer& player) {
+    velmora::ClassicPeerCalls* side = velmora::classicPeerCallsOf(player);
+    ASSERT_NE(side, nullptr);
+    classic::ClassicPlayerServices& services = side->services();
+    // The method's result as text (numbers in decimal), "" for undefined.
+    auto call = [&](int32_t method, std::optional<std::string> text, std::optional<double> number) {
+      classic::ScriptObject* function = side->nativeFunction(2150, method);
+      EXPECT_NE(function, nullptr);
+      classic::ScriptAtom value;
+      int32_t argc = 0;
+      if (text) {
+        classic::ScriptAtom::initStringFromText(value, services, text->c_str(), services.codeVersion());
+        side->push(value);
+        argc = 1;
+      } else if (number) {
+        classic::ScriptAtom::setNumber(value, *number, services);
+        side->push(value);
+        argc = 1;
+      }
+      classic::ScriptAtom::setUndefined(value);
+      side->callEventHandler(nullptr, nullptr, "", argc, false, function);
+      side->pop(value);
+      std::string out;
+      if (value.kind() == classic::kAtomInteger || value.kind() == classic::kAtomNumber) {
+        out = std::to_string(int64_t(value.numberValue()));
+      } else if (char* copy = classic::ScriptAtom::toUtf8Copy(value)) {
+        out = copy;
+        gc::freeIfNotNull(copy);
+      }
+      classic::ScriptAtom::setUndefined(value);
+      return out;
+    };
+    ScriptPlayer* root = player.rootPlayer();
+    ASSERT_NE(root, nullptr);
+    const struct {
+      int32_t method;
+      std::optional<std::string> text;
+      std::optional<double> number;
+      const char* result;
+    } steps[] = {
+        {3, "on", {}, ""},    {2, {}, {}, "on"},  {3, "default", {}, ""}, {2, {}, {}, "default"},
+        {3, "sharp", {}, ""}, {2, {}, {}, "off"}, {5, {}, 7, ""},         {4, {}, {}, "7"},
+        {5, {}, 6, ""},       {4, {}, {}, "7"},   {11, "lcd", {}, ""},    {10, {}, {}, "crt"},
+    };
+    for (const auto& step : steps) {
+      EXPECT_EQ(call(step.method, step.text, step.number), step.result) << "method " << step.method;
+    }
+    EXPECT_EQ(root->maxLevel, 7);
   });
 }
 
