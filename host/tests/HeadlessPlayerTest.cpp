@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gc/barriers/WriteBarrier.h"
+#include "host/tests/MovingSquare.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/StageView.h"
 #include "player/window/WindowPlatform.h"
@@ -22,22 +23,6 @@
 #include "tools/moviewriter/Movie.h"
 
 namespace {
-
-// A 100x100 stage with a 20x20 red square at x = 0, 40 and 60 in frames 1 to 3;
-// the movie loops.
-std::vector<uint8_t> movingSquare() {
-  moviewriter::Movie made(10, {0, 2000, 0, 2000}, 24.0);
-  moviewriter::ShapeDef square;
-  square.rectangle({0, 400, 0, 400}, square.addFill(moviewriter::FillStyle::solid({255, 0, 0, 255})));
-  const uint16_t id = made.defineShape(square, 3);
-  made.frame().place(1, id).at(0, 0);
-  made.showFrame();
-  made.frame().modify(1).at(800, 0);
-  made.showFrame();
-  made.frame().modify(1).at(1200, 0);
-  made.showFrame();
-  return made.fws();
-}
 
 uint32_t pixelAt(render::Canvas& canvas, int32_t x, int32_t y) {
   const auto* row = reinterpret_cast<const uint8_t*>(canvas.getBits()) + y * canvas.getRowBytes();
@@ -47,7 +32,7 @@ uint32_t pixelAt(render::Canvas& canvas, int32_t x, int32_t y) {
 TEST(HeadlessPlayerTest, FramesFollowTheMovingSquare) {
   player::test::HeadlessPlayer player;
   std::string error;
-  ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
+  ASSERT_TRUE(player.load(player::test::movingSquareMovie(), &error)) << error;
   EXPECT_EQ(player.frameCount(), 3);
   EXPECT_EQ(player.width(), 100);
   EXPECT_EQ(player.height(), 100);
@@ -126,7 +111,7 @@ TEST(HeadlessPlayerTest, RefusesBytesThatAreNoMovie) {
 TEST(HeadlessPlayerTest, AResetStopsThePlayingMovie) {
   player::test::HeadlessPlayer player;
   std::string error;
-  ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
+  ASSERT_TRUE(player.load(player::test::movingSquareMovie(), &error)) << error;
   ASSERT_TRUE(player.playFrame());
   ASSERT_TRUE(player.playFrame());
   bool resetting = true;
@@ -160,7 +145,7 @@ std::string childProcesses() {
 TEST(HeadlessPlayerTest, HostCommandsOtherThanQuitDoNothing) {
   player::test::HeadlessPlayer player;
   std::string error;
-  ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
+  ASSERT_TRUE(player.load(player::test::movingSquareMovie(), &error)) << error;
   ASSERT_TRUE(player.playFrame());
   const std::string before = childProcesses();
   player.usePlayer([&](CorePlayer& core) {
@@ -191,7 +176,7 @@ void countClosed(coreplayer::Window*) { ++windowsClosed; }
 TEST(HeadlessPlayerTest, ThePlayersWindowPlatformIsTheHostsOne) {
   player::test::HeadlessPlayer player;
   std::string error;
-  ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
+  ASSERT_TRUE(player.load(player::test::movingSquareMovie(), &error)) << error;
   ASSERT_TRUE(player.playFrame());
   gc::RCObject* held = nullptr;  // the count a NativeWindow holds
   coreplayer::Window* window = nullptr;
@@ -231,7 +216,7 @@ TEST(HeadlessPlayerTest, ThePlayersWindowPlatformIsTheHostsOne) {
 TEST(HeadlessPlayerTest, TheCapabilitiesScreenIsTheDeviceScreen) {
   player::test::HeadlessPlayer player;
   std::string error;
-  ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
+  ASSERT_TRUE(player.load(player::test::movingSquareMovie(), &error)) << error;
   ASSERT_TRUE(player.playFrame());
   player.usePlayer([&](CorePlayer& core) {
     const player::DeviceCapabilities device = core.deviceCapabilities();
@@ -260,7 +245,7 @@ TEST(HeadlessPlayerTest, TheCapabilitiesScreenIsTheDeviceScreen) {
 TEST(HeadlessPlayerTest, TheViewRecordsTheStagesRequestsAndAScriptRateStepsTheClock) {
   player::test::HeadlessPlayer player;
   std::string error;
-  ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
+  ASSERT_TRUE(player.load(player::test::movingSquareMovie(), &error)) << error;
   ASSERT_TRUE(player.playFrame());
   player.usePlayer([&](CorePlayer& core) {
     player::StageView* view = core.stageView(core.displayList());

@@ -9,29 +9,13 @@
 #include <vector>
 
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/MovingSquare.h"
 #include "player/core/CorePlayer.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/TagEncoders.h"
 
 namespace {
-
-// A 100x100 white stage with a 20x20 red square at x = 0, 40 and 60 in
-// frames 1 to 3.
-std::vector<uint8_t> movingSquare() {
-  moviewriter::Movie made(10, {0, 2000, 0, 2000}, 24.0);
-  made.add(moviewriter::setBackgroundColor({255, 255, 255, 255}));
-  moviewriter::ShapeDef square;
-  square.rectangle({0, 400, 0, 400}, square.addFill(moviewriter::FillStyle::solid({255, 0, 0, 255})));
-  const uint16_t id = made.defineShape(square, 3);
-  made.frame().place(1, id).at(0, 0);
-  made.showFrame();
-  made.frame().modify(1).at(800, 0);
-  made.showFrame();
-  made.frame().modify(1).at(1200, 0);
-  made.showFrame();
-  return made.fws();
-}
 
 // The pixels of the last frame that are neither the background nor the
 // square's colour.
@@ -53,7 +37,8 @@ uint32_t pixelAt(render::Canvas& canvas, int32_t x, int32_t y) {
 TEST(RedrawRegionsPlay, OutlinesFollowThePlayersSwitchAndLeaveNothingWhenTurnedOff) {
   player::test::HeadlessPlayer player;
   std::string error;
-  ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
+  ASSERT_TRUE(player.load(player::test::movingSquareMovie(moviewriter::Rgba{255, 255, 255, 255}), &error))
+      << error;
   ASSERT_TRUE(player.playFrame());
   const uint32_t square = pixelAt(*player.frame(), 10, 10), background = pixelAt(*player.frame(), 90, 90);
   ASSERT_NE(square, background);
