@@ -1188,6 +1188,11 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   seams.windows = &p.windows;
   gc::heapEnter([&] {
     p.host = new HostPlayer(p.globals.get(), p.collector, seams, p.coreOperations, p.windows.screen());
+    // An application's descriptor also gives the compatibility level that
+    // URL streams compare with (the namespace's version, not lowered by the
+    // movie); other content keeps the player's, which is above every code.
+    if (p.applicationNamespace)
+      p.host->setCompatibilityLevel(shell::apiVersionOfNamespace(*p.applicationNamespace));
     p.host->setApiVersionSetting(rootApiVersion(p.applicationNamespace
                                                     ? shell::apiVersionOfNamespace(*p.applicationNamespace)
                                                     : p.host->apiVersionSetting(),

@@ -216,25 +216,27 @@ TEST(EventPlay, SecuritySandboxTypeIsTheKindOfContentTheMovieIsPlayedAs) {
 // starts at the newest, an application's is the one its descriptor's
 // namespace names (an unknown namespace names none below the known ones);
 // the root movie's version lowers it to 661 up to 9 and to 668 from 10.
+// An application's compatibility level is its namespace's, unlowered.
 // Outside the known versions, the core's default follows the root movie.
 TEST(EventPlay, TheApiVersionIsTheContentKindsLoweredByTheRootMovie) {
+  constexpr int32_t kNoLevel = 0x7fffffff;  // content without a descriptor
   const struct {
     Content content;
     const char* applicationNamespace;
-    int32_t movieVersion, setting, defaultVersion;
+    int32_t movieVersion, setting, defaultVersion, compatibilityLevel;
   } cases[] = {
-      {Content::kRemote, nullptr, 10, 668, 668},
-      {Content::kRemote, nullptr, 11, 668, 668},
-      {Content::kLocal, nullptr, 9, 661, 661},
-      {Content::kApplication, nullptr, 10, 668, 668},
-      {Content::kApplication, nullptr, 9, 661, 661},
-      {Content::kApplication, "urn:plumo:application:1.0", 11, 661, 661},
-      {Content::kApplication, "urn:plumo:application:1.5", 10, 663, 663},
-      {Content::kApplication, "urn:plumo:application:1.5", 9, 661, 661},
-      {Content::kApplication, "urn:plumo:application:1.5.1", 10, 664, 664},
-      {Content::kApplication, "urn:plumo:application:1.5.3", 10, 666, 666},
-      {Content::kApplication, "urn:plumo:application:2.0 ", 10, 659, 667},
-      {Content::kApplication, "urn:plumo:application:3.0", 9, 659, 660},
+      {Content::kRemote, nullptr, 10, 668, 668, kNoLevel},
+      {Content::kRemote, nullptr, 11, 668, 668, kNoLevel},
+      {Content::kLocal, nullptr, 9, 661, 661, kNoLevel},
+      {Content::kApplication, nullptr, 10, 668, 668, 668},
+      {Content::kApplication, nullptr, 9, 661, 661, 668},
+      {Content::kApplication, "urn:plumo:application:1.0", 11, 661, 661, 661},
+      {Content::kApplication, "urn:plumo:application:1.5", 10, 663, 663, 663},
+      {Content::kApplication, "urn:plumo:application:1.5", 9, 661, 661, 663},
+      {Content::kApplication, "urn:plumo:application:1.5.1", 10, 664, 664, 664},
+      {Content::kApplication, "urn:plumo:application:1.5.3", 10, 666, 666, 666},
+      {Content::kApplication, "urn:plumo:application:2.0 ", 10, 659, 667, 659},
+      {Content::kApplication, "urn:plumo:application:3.0", 9, 659, 660, 659},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(contentUrl(c.content)) + " " +
@@ -244,6 +246,7 @@ TEST(EventPlay, TheApiVersionIsTheContentKindsLoweredByTheRootMovie) {
     ASSERT_TRUE(movie.step(1));
     ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
       EXPECT_EQ(s.player().apiVersionSetting(), c.setting);
+      EXPECT_EQ(s.player().compatibilityLevel(), c.compatibilityLevel);
       EXPECT_EQ(s.toplevel()->core()->defaultApiVersion(), 1u << (c.defaultVersion - 660));
       EXPECT_EQ(s.text(s.get(s.document(), "sandbox")), c.content == Content::kApplication ? "application"
                                                         : c.content == Content::kRemote    ? "remote"
