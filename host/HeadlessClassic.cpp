@@ -20,6 +20,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
+#include "classic/values/ScriptObject.h"
 #include "text/fields/RichEdit.h"
 #include "classic/calls/ScriptConversions.h"
 #include "player/runtime/ZVGlobals.h"
@@ -212,6 +213,29 @@ class HeadlessClassic::NativeHost final : public classic::ClassicNativeHost {
   CorePlayer& m_player;
 };
 
+// A bound field as the paths' table keeps it: a variable's new value is
+// shown as the field's text (read as HTML where the field is).
+class HeadlessClassic::BoundField final : public classic::BoundTextField {
+ public:
+  BoundField(text::RichEdit& field, std::string path) : m_field(field), m_path(std::move(path)) {}
+  const std::string& path() const { return m_path; }
+
+  bool onDisplayList() override {
+    player::SObject* node = m_field.displayObject();
+    return node && node->getDisplayList();
+  }
+  void setText(const char* text) override { m_field.setText(text ? text : "", true); }
+  void invalidate() override {
+    if (player::SObject* node = m_field.displayObject()) node->invalidate(1);
+  }
+  void setChanged(bool changed) override { m_field.variableNeedsRead = changed ? 1 : 0; }
+  void setScroll(int32_t line) override { m_field.setScrollV(line + 1); }
+
+ private:
+  text::RichEdit& m_field;
+  std::string m_path;
+};
+
 HeadlessClassic::HeadlessClassic(CorePlayer& player, NameTextOf nameText) : m_player(player) {
   m_names = std::make_unique<HeadlessClassicNames>(player, nameText);
   m_calls = std::make_unique<classic::ClassicCalls>(*m_names);
@@ -226,6 +250,7 @@ HeadlessClassic::HeadlessClassic(CorePlayer& player, NameTextOf nameText) : m_pl
 HeadlessClassic::~HeadlessClassic() {
   m_targets.reset();
   m_paths.reset();
+  m_boundFields.clear();
   m_pathHost.reset();
   m_natives.reset();
   m_nativeHost.reset();
@@ -235,6 +260,58 @@ HeadlessClassic::~HeadlessClassic() {
 
 void HeadlessClassic::detach() {
   if (&m_player.requestTargets() == m_targets.get()) m_player.setRequestTargets(nullptr);
+}
+
+// A plain name is a variable of the field's own timeline; "clip:v" or
+// "clip.v" one of the clip that path names from it.
+bool HeadlessClassic::resolveVariablePath(player::ScriptThread* timeline, const char* name,
+                                          player::PlumoString* path) {
+  if (!timeline || !name || !*name) return false;
+  player::ScriptThread* owner = timeline;
+  const char* variable = name;
+  if (const int32_t separator = m_paths->variableSeparator(name); separator >= 0) {
+    const std::string target(name, size_t(separator));
+    variable = name + separator + 1;
+    classic::ScriptObject* from = classic::timelineScriptObject(*m_names, timeline);
+    owner = target.empty() || !from ? nullptr : m_paths->findTargetObject(from, target.c_str(), nullptr);
+  }
+  std::string base;
+  if (!owner || !*variable || !m_paths->getTargetPath(base, owner, '.', false)) return false;
+  path->replaceText((base + "." + variable).c_str());
+  return true;
+}
+
+void HeadlessClassic::bindField(const char* path, text::RichEdit* field) {
+  unbindField(field);
+  auto record = std::make_unique<BoundField>(*field, path);
+  m_paths->editTexts().bind(path, record.get());
+  m_boundFields[field] = std::move(record);
+}
+
+void HeadlessClassic::unbindField(text::RichEdit* field) {
+  const auto found = m_boundFields.find(field);
+  if (found == m_boundFields.end()) return;
+  m_paths->editTexts().unbind(found->second->path().c_str(), found->second.get());
+  m_boundFields.erase(found);
+}
+
+// The variable the full path names, seen from the root movie's timeline.
+bool HeadlessClassic::readVariableText(const char* path, player::PlumoString* out) {
+  player::ScriptThread* root = m_player.rootPlayer();
+  if (!root || !path) return false;
+  classic::HeldAtom value;
+  classic::HeldAtom owner;
+  if (!m_paths->resolveVariableTarget(root, m_calls->nameAtom(path), value.atom, owner.atom, 0)) return false;
+  if (value.atom.kind() == classic::kAtomUndefined) return false;
+  char* text = m_calls->atomToNewText(value.atom);
+  out->replaceText(text ? text : "");
+  gc::freeIfNotNull(text);
+  return true;
+}
+
+void HeadlessClassic::writeVariableText(const char* path, const char* text) {
+  player::ScriptThread* root = m_player.rootPlayer();
+  if (root && path) m_paths->setVariableByPathText(root, path, text ? text : "");
 }
 
 }  // namespace host

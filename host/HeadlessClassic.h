@@ -25,6 +25,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+
+#include "host/HeadlessTextFields.h"
 
 class CorePlayer;
 namespace classic {
@@ -38,7 +41,7 @@ class TargetPaths;
 
 namespace host {
 
-class HeadlessClassic {
+class HeadlessClassic final : public FieldVariables {
  public:
   // The text of one of the host's name atoms (null: unnamed).
   using NameTextOf = std::function<const std::string*(uintptr_t atom)>;
@@ -53,7 +56,16 @@ class HeadlessClassic {
   // The player no longer asks this side (it is about to go).
   void detach();
 
+  // --- FieldVariables: the classic variables of bound fields ---
+  bool resolveVariablePath(player::ScriptThread* timeline, const char* name,
+                           player::PlumoString* path) override;
+  void bindField(const char* path, text::RichEdit* field) override;
+  void unbindField(text::RichEdit* field) override;
+  bool readVariableText(const char* path, player::PlumoString* out) override;
+  void writeVariableText(const char* path, const char* text) override;
+
  private:
+  class BoundField;
   class NativeHost;
   class PathHost;
   class Targets;
@@ -66,6 +78,8 @@ class HeadlessClassic {
   std::unique_ptr<PathHost> m_pathHost;
   std::unique_ptr<classic::TargetPaths> m_paths;
   std::unique_ptr<classic::ClassicRequestTargets> m_targets;
+  // Each bound field's record in the paths' table, with its path.
+  std::unordered_map<text::RichEdit*, std::unique_ptr<BoundField>> m_boundFields;
 };
 
 }  // namespace host

@@ -24,6 +24,7 @@
 #include "gc/heap/HeapEntry.h"
 #include "gc/containers/List.h"
 #include "gc/roots/GCRoot.h"
+#include "classic/paths/TargetPaths.h"
 #include "host/HeadlessClassic.h"
 #include "host/HeadlessScripts.h"
 #include "host/HeadlessTextFields.h"
@@ -596,6 +597,12 @@ class HostServices : public player::LevelMovies,
     return units->second.units ? units->second.units.get() : u"";
   }
 
+  // The variables stored since the last frame reach the fields bound to
+  // them.
+  void flushBoundTextFields() override {
+    if (classicSide) classicSide->paths().flushBoundTextFields();
+  }
+
   void removeClip(player::ScriptThread*, player::SObject* object, bool placeholder,
                   bool passObject) override {
     if (m_list) player::removeClipObject(*m_list, object, placeholder, passObject);
@@ -637,8 +644,9 @@ class HostServices : public player::LevelMovies,
   MovieSide* side = nullptr;
   gc::GC* collector = nullptr;
   gc::GCHeap* heap = nullptr;
-  player::GradRampHashTable ramps;  // outlives the list's fills
-  SpriteTimelines display;          // its draw host builds the objects' edges
+  player::GradRampHashTable ramps;         // outlives the list's fills
+  SpriteTimelines display;                 // its draw host builds the objects' edges
+  HeadlessClassic* classicSide = nullptr;  // the player's classic side, while it lives
   int32_t width = 0, height = 0;
   int32_t quality = 2;  // the stage's quality level: anti-aliased at factor 1 << quality
   int32_t rendered = 0;
@@ -1089,6 +1097,8 @@ HeadlessHostPlayer::~HeadlessHostPlayer() {
     p.services->display.scripts = nullptr;
     p.side->corePlayer = nullptr;
     gc::heapEnter([&] {
+      p.services->display.textFields().setVariables(nullptr);
+      p.services->classicSide = nullptr;
       if (p.classic) p.classic->detach();
       p.host->destroy();
       p.coreOperations.text.release();
@@ -1200,6 +1210,8 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
     gc::GCScope scope(p.collector);
     p.classic = std::make_unique<HeadlessClassic>(*p.host, &SpriteTimelines::nameText);
     p.coreOperations.text.shareNames(&p.classic->names());
+    p.services->classicSide = p.classic.get();
+    p.services->display.textFields().setVariables(p.classic.get());
     p.host->startRoot(&p.root);
   });
   if (!p.host) {

@@ -38,6 +38,13 @@ bool HeadlessTextFields::isScriptLayer(player::SObject* object) {
   return object && object->runsActionScript3();
 }
 
+bool HeadlessTextFields::resolveVariablePath(player::SObject* object, const char* name,
+                                             player::PlumoString* path) {
+  if (!m_variables || !object || isScriptLayer(object)) return false;
+  player::ScriptThread* timeline = fieldTimeline(object);
+  return timeline && m_variables->resolveVariablePath(timeline, name, path);
+}
+
 render::BitmapCacheList* HeadlessTextFields::bitmapCache() { return m_cache; }
 
 HeadlessTextSeams::HeadlessTextSeams() = default;

@@ -31,6 +31,23 @@ class BitmapCache;
 
 namespace host {
 
+// The classic variables that bound fields read and write: the host's
+// classic side. Without one no field binds a variable.
+class FieldVariables {
+ public:
+  // The full variable path of a name given to a field of the timeline;
+  // false when it names no clip.
+  virtual bool resolveVariablePath(player::ScriptThread* timeline, const char* name,
+                                   player::PlumoString* path) = 0;
+  virtual void bindField(const char* path, text::RichEdit* field) = 0;
+  virtual void unbindField(text::RichEdit* field) = 0;
+  virtual bool readVariableText(const char* path, player::PlumoString* out) = 0;
+  virtual void writeVariableText(const char* path, const char* text) = 0;
+
+ protected:
+  ~FieldVariables() = default;
+};
+
 class HeadlessTextFields final : public velmora::TextFieldScriptEvents {
  public:
   // raster: the display list's rasterizer side; cache: its bitmap cache.
@@ -61,10 +78,22 @@ class HeadlessTextFields final : public velmora::TextFieldScriptEvents {
   }
   // The script layer is the fields of a movie that runs ActionScript 3.
   bool isScriptLayer(player::SObject* object) override;
-  // No classic interpreter runs here: no field binds a variable.
-  bool resolveVariablePath(player::SObject*, const char*, player::PlumoString*) override { return false; }
-  void addBoundField(const char*, text::RichEdit*) override {}
-  void removeBoundField(text::RichEdit*) override {}
+  // A classic field binds its variable through the host's classic side
+  // (fields of ActionScript 3 movies bind none).
+  void setVariables(FieldVariables* variables) { m_variables = variables; }
+  bool resolveVariablePath(player::SObject* object, const char* name, player::PlumoString* path) override;
+  void addBoundField(const char* path, text::RichEdit* field) override {
+    if (m_variables) m_variables->bindField(path, field);
+  }
+  void removeBoundField(text::RichEdit* field) override {
+    if (m_variables) m_variables->unbindField(field);
+  }
+  bool readVariableText(text::RichEdit*, const char* path, player::PlumoString* out) override {
+    return m_variables && m_variables->readVariableText(path, out);
+  }
+  void writeVariableText(text::RichEdit*, const char* path, const char* text) override {
+    if (m_variables) m_variables->writeVariableText(path, text);
+  }
   render::BitmapCacheList* bitmapCache() override;
   // The images of the fields: their display objects and properties
   // through the player (none: the calls do nothing).
@@ -84,6 +113,7 @@ class HeadlessTextFields final : public velmora::TextFieldScriptEvents {
   player::BitmapCache* m_cache;
   std::function<void()> m_quit;
   player::ScriptPlayer* m_rootMovie = nullptr;
+  FieldVariables* m_variables = nullptr;
 };
 
 // The text classes' classic services here: the player's classic names

@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
+#include "classic/calls/ScriptConversions.h"
 #include "classic/paths/TargetPaths.h"
+#include "gc/alloc/SystemMemory.h"
 #include "host/fonts/tests/GlyphReference.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "host/tests/textplayfixturesAbc.h"
@@ -28,6 +30,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
 #include "render/raster/Canvas.h"
 #include "text/fields/RichEdit.h"
 #include "tools/moviewriter/FontTags.h"
@@ -183,18 +186,26 @@ TEST(TextPlay, AScriptMadeFieldDrawsItsLineAsFreeTypeDoesAndMeasuresAsPango) {
   }
 }
 
-// The classic paths' refresh of a subtree's text fields reaches a played
-// field: a field bound to a variable that holds no value shows its initial
-// text again; an unbound field keeps what it shows.
-TEST(TextPlay, RefreshingTheStagesTextFieldsReachesAPlayedField) {
+// A played classic field bound to a variable: its initial text goes into
+// the variable, which names the clip's variable by its full path; a value
+// stored later shows in the field after the next frame; the classic
+// paths' refresh makes a bound field read its variable again, while an
+// unbound field keeps what it shows.
+TEST(TextPlay, APlayedFieldShowsItsBoundVariable) {
   mw::Movie m(8, {0, kWidth * 20, 0, kHeight * 20}, 12.0);
-  const uint16_t id = m.takeId();
+  const uint16_t bound = m.takeId();
   mw::EditTextDef def;
   def.bounds = {0, 100 * 20, 0, 30 * 20};
   def.variableName = "v";
   def.text = "init";
-  m.add(mw::defineEditText(id, def));
-  m.frame().place(1, id);
+  m.add(mw::defineEditText(bound, def));
+  const uint16_t plain = m.takeId();
+  def.variableName.clear();
+  def.text = "plain";
+  m.add(mw::defineEditText(plain, def));
+  m.frame().place(1, bound);
+  m.frame().place(2, plain);
+  m.showFrame();
   m.showFrame();
   m.showFrame();
   player::test::HeadlessPlayer played;
@@ -202,28 +213,49 @@ TEST(TextPlay, RefreshingTheStagesTextFieldsReachesAPlayedField) {
   ASSERT_TRUE(played.load(m.fws(), &error)) << error;
   ASSERT_TRUE(played.playFrame());
 
-  const struct {
-    const char* boundPath;  // as the binding records it; null: unbound
-    const char* shown;
-  } cases[] = {{nullptr, "typed"}, {"_level0.v", "init"}};
-  for (const auto& c : cases) {
-    std::string shown = "<no field>";
-    played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
-      player::DisplayList* list = player.displayList();
-      player::SObject* node = list ? list->root()->firstChild() : nullptr;
-      text::RichEdit* field = node ? node->props().textEditor : nullptr;
-      ASSERT_NE(field, nullptr);
-      field->setText("typed", false);
-      field->boundVariablePath.replaceText(c.boundPath ? c.boundPath : "");
-      // The played field used its initial text once, being unbound; the
-      // bound case keeps it as a binding does.
-      if (c.boundPath) field->initialText.replaceText("init");
-      paths.refreshTextFields(list->root());
-      shown = field->getTextBytes(0, 0x7fffffff);
-      field->boundVariablePath.replaceText("");
-    });
-    EXPECT_EQ(shown, c.shown) << (c.boundPath ? c.boundPath : "unbound");
-  }
+  auto fieldAt = [](CorePlayer& player, int32_t depth) -> text::RichEdit* {
+    player::DisplayList* list = player.displayList();
+    for (player::SObject* node = list ? list->root()->firstChild() : nullptr; node;
+         node = node->nextSibling())
+      if (node->depth() == depth) return node->props().textEditor;
+    return nullptr;
+  };
+  auto shown = [](text::RichEdit* field) {
+    return field ? field->getTextBytes(0, 0x7fffffff) : "<no field>";
+  };
+  auto variable = [](CorePlayer& player, classic::TargetPaths& paths) {
+    classic::HeldAtom value, owner;
+    if (!paths.resolveVariableTarget(player.rootPlayer(), paths.calls().nameAtom("_level0.v"), value.atom,
+                                     owner.atom, 0))
+      return std::string("<none>");
+    char* text = paths.calls().atomToNewText(value.atom);
+    std::string out = text ? text : "";
+    gc::freeIfNotNull(text);
+    return out;
+  };
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    text::RichEdit* field = fieldAt(player, 1);
+    ASSERT_NE(field, nullptr);
+    // The root timeline's dot path here is "_root": the list's root node
+    // carries the movie, with no stage above it.
+    EXPECT_EQ(field->boundVariablePath.c_str() ? std::string(field->boundVariablePath.c_str()) : "",
+              "_root.v");
+    EXPECT_EQ(shown(field), "init");
+    EXPECT_EQ(variable(player, paths), "init") << "the initial text goes into the variable";
+    paths.setVariableByPathText(player.rootPlayer(), "_level0.v", "Salaam");
+  });
+  ASSERT_TRUE(played.playFrame());
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    text::RichEdit* field = fieldAt(player, 1);
+    text::RichEdit* other = fieldAt(player, 2);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(shown(field), "Salaam") << "a stored value shows after the frame";
+    field->setText("typed", false);
+    other->setText("typed", false);
+    paths.refreshTextFields(player.displayList()->root());
+    EXPECT_EQ(shown(field), "Salaam") << "a refresh reads the variable again";
+    EXPECT_EQ(shown(other), "typed") << "an unbound field keeps its text";
+  });
 }
 
 }  // namespace
