@@ -4,7 +4,8 @@
 // User-Agent, and the decoded pairs are python3's parse_qsl of the body;
 // a body asking for the code page decodes as iconv reads Mac Roman; then
 // through the host's own classic side, onto the clip's classic object; a
-// loader's listener and a data object hearing a 404 through that side), and
+// loader's listener and a data object hearing a 404 through that side; a
+// root field bound to the box's variable showing what the load set), and
 // policy files whose HTTP loads end in the policy file manager.
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@
 #include "player/display/SObject.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/testsupport/TestSecurityContexts.h"
+#include "text/fields/RichEdit.h"
+#include "tools/moviewriter/FontTags.h"
 #include "tools/moviewriter/Movie.h"
 
 namespace player::test {
@@ -119,7 +122,7 @@ class UrlLoadPlay : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(played.load(oneBoxMovie(), &error)) << error;
+    ASSERT_TRUE(played.load(movie(), &error)) << error;
     ASSERT_TRUE(played.playFrame());
     played.usePlayer([&](CorePlayer& player) {
       if (useStandIn()) {
@@ -138,6 +141,7 @@ class UrlLoadPlay : public ::testing::Test {
     });
   }
   virtual bool useStandIn() { return true; }
+  virtual std::vector<uint8_t> movie() { return oneBoxMovie(); }
   void serve(const char* mode) {
     server = std::make_unique<platform::curl::test::LoopbackServer>(PLUMO_POLICY_SERVER, mode, log);
     ASSERT_GT(server->port(), 0);
@@ -258,6 +262,41 @@ TEST_F(ClassicVariablesPlay, AVariablesLoadSetsTheClipsClassicVariables) {
     return got.size() >= expected.size();
   }));
   EXPECT_EQ(got, expected);
+}
+
+// A root field bound to the box's "greeting": the loaded variable shows in
+// the field once a frame has gone by.
+class BoundFieldPlay : public ClassicVariablesPlay {
+ protected:
+  std::vector<uint8_t> movie() override {
+    mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
+    mw::EditTextDef def;
+    def.bounds = {0, 100 * 20, 0, 30 * 20};
+    def.variableName = "box:greeting";
+    const uint16_t field = m.takeId();
+    m.add(mw::defineEditText(field, def));
+    m.frame().place(5, defineBoxSprite(m)).at(200, 100).name("box");
+    m.frame().place(6, field);
+    for (int i = 0; i < 4; ++i) m.showFrame();
+    return m.fws();
+  }
+  std::string shown(CorePlayer& player) {
+    for (SObject* child = player.displayList()->root()->firstChild(); child; child = child->nextSibling())
+      if (child->depth() == 6 && child->props().textEditor)
+        return child->props().textEditor->getTextBytes(0, 0x7fffffff);
+    return "<no field>";
+  }
+};
+
+TEST_F(BoundFieldPlay, ALoadedVariableShowsInItsBoundField) {
+  serve("variables");
+  played.usePlayer([&](CorePlayer& player) { EXPECT_EQ(shown(player), ""); });
+  queueVariablesIntoBox();
+  std::string text;
+  ASSERT_TRUE(tickUntil([&](CorePlayer& player) {
+    text = shown(player);
+    return text == "hello world";
+  })) << text;
 }
 
 // The box's classic object as a loader's listener and as a variables
@@ -409,7 +448,9 @@ TEST_F(UrlLoadPlay, APolicyFileLoadEndsInTheManager) {
       ASSERT_NE(file, nullptr);
       EXPECT_EQ(file->m_url, policy);
       EXPECT_EQ(file->m_state, c.state);
-      if (std::string(c.mode) == "redirect") EXPECT_EQ(file->m_finalUrl.rfind("http://localhost:", 0), 0u);
+      if (std::string(c.mode) == "redirect") {
+        EXPECT_EQ(file->m_finalUrl.rfind("http://localhost:", 0), 0u);
+      }
     });
   }
 }
