@@ -2,9 +2,9 @@
 // exported sprite (one bitmap-filled shape of an ImageMagick plasma),
 // played by the headless host player: the field places the symbol as its
 // child at the image's place (10 pixels in from the field's corner: the
-// default hspace and vspace and the version's gutter), sized as the tag says, and the frame shows
-// ImageMagick's pixels there. A tag naming no exported symbol places
-// nothing.
+// default hspace and vspace and the version's gutter), sized as the tag
+// says, and the frame shows ImageMagick's pixels there, cut at the mask
+// clip placed beside it. A tag naming no exported symbol places nothing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,7 +46,8 @@ mw::Tag editText(uint16_t id, const std::string& html) {
 
 // The movie: the plasma's pixels as a bitmap, a shape filled with it, an
 // exported sprite of the shape, the field at (20, 20).
-std::vector<uint8_t> imageMovie(const std::vector<uint8_t>& rgba, const std::string& source) {
+std::vector<uint8_t> imageMovie(const std::vector<uint8_t>& rgba, const std::string& source,
+                                int32_t height = kSide) {
   mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 12.0);
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
   std::vector<uint8_t> argb;
@@ -61,7 +62,8 @@ std::vector<uint8_t> imageMovie(const std::vector<uint8_t>& rgba, const std::str
   const mw::Symbol exported[] = {{symbol, "pic"}};
   m.add(mw::exportAssets(exported));
   const uint16_t field = m.takeId();
-  m.add(editText(field, "<img src=\"" + source + "\" width=\"16\" height=\"16\">"));
+  m.add(
+      editText(field, "<img src=\"" + source + "\" width=\"16\" height=\"" + std::to_string(height) + "\">"));
   m.frame().place(1, field).at(kFieldX * 20, kFieldY * 20);
   m.showFrame();
   m.showFrame();
@@ -100,7 +102,7 @@ TEST(TextImagePlay, AnImageTagPlacesTheExportedSymbolAndTheFrameShowsItsPixels) 
   ASSERT_TRUE(player.playFrame());
   ASSERT_TRUE(player.playFrame());
   EXPECT_FALSE(player.quit());
-  EXPECT_EQ(fieldChildren(player), 1) << "the symbol stands under the field";
+  EXPECT_EQ(fieldChildren(player), 2) << "the symbol and its mask clip stand under the field";
   render::Canvas& frame = *player.frame();
   const int32_t left = kFieldX + kImageInset, top = kFieldY + kImageInset;
   int32_t mismatches = 0;
@@ -118,6 +120,22 @@ TEST(TextImagePlay, AnImageTagPlacesTheExportedSymbolAndTheFrameShowsItsPixels) 
   EXPECT_EQ(mismatches, 0);
   // Beside the image the stage's white shows.
   EXPECT_EQ(pixelAt(frame, left + kSide + 4, top + kSide / 2), 0xFFFFFFFFu);
+}
+
+// An image reaching the field's bottom shows only inside its mask clip,
+// which ends 3 pixels above that bottom.
+TEST(TextImagePlay, AnImageReachingPastTheFieldIsCutAtItsMask) {
+  media::test::ScratchFolder scratch;
+  ASSERT_TRUE(scratch.run("convert -size 16x16 xc:red -depth 8 rgba:a.rgba"));
+  player::test::HeadlessPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.load(imageMovie(scratch.read("a.rgba"), "pic", 40), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  ASSERT_TRUE(player.playFrame());
+  render::Canvas& frame = *player.frame();
+  const int32_t x = kFieldX + kImageInset + kSide / 2;
+  EXPECT_EQ(pixelAt(frame, x, kFieldY + 45), 0xFFFF0000u) << "inside the mask";
+  EXPECT_EQ(pixelAt(frame, x, kFieldY + 48), 0xFFFFFFFFu) << "below the mask, inside the image";
 }
 
 TEST(TextImagePlay, AnImageTagOfNoExportedSymbolPlacesNothing) {

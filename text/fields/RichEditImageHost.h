@@ -62,10 +62,12 @@ class RichEditImageHost {
   // the field (a video gets the tag's size); null when there is no such
   // class or its constructor threw.
   virtual player::SObject* createLinkedImage(RichEdit* field, ImageTag* tag) = 0;
-  // The clip that holds an image, named name, at the field's position;
-  // mask: its mask rectangle in field twips.
+  // The clip that holds an image, named name, with mask, its mask
+  // rectangle in field twips, drawn as a white fill: a script field's at
+  // the field's position, a classic field's a clip of the image container
+  // character placed at depth as a child of the field.
   virtual player::SObject* createImagePlaceholder(RichEdit* field, const char* name,
-                                                  const player::SRECT& mask) = 0;
+                                                  const player::SRECT& mask, int32_t depth) = 0;
   // The link event of the field's script object with the text after "event:".
   virtual void textLinkEvent(RichEdit* field, std::string_view text) = 0;
   // A link the sandbox allowed: the player's navigation request (the URL,

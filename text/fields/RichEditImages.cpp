@@ -345,7 +345,8 @@ player::SObject* RichEdit::createImageClipper(ImageTag* tag) {
   if (!m_host->isScriptLayer(m_displayObject)) imageContainerCharacter();
   const player::SRECT mask{0, bounds.xmax - bounds.xmin, 0,
                            std::max(0, bounds.ymax - bounds.ymin - kMaskBottomInset)};
-  player::SObject* clip = host->createImagePlaceholder(this, name.c_str(), mask);
+  player::SObject* clip =
+      host->createImagePlaceholder(this, name.c_str(), mask, lowestFreeDepth(m_displayObject));
   if (!clip) return nullptr;
   gc::writeBarrier(&tag->clipper, clip);
   host->linkImageMask(tag->displayObject, clip);

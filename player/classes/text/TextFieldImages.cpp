@@ -20,6 +20,7 @@
 #include "player/core/UrlRequests.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
+#include "player/display/GraphicsCommandList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -248,13 +249,39 @@ player::SObject* TextFieldImageHost::createLinkedImage(text::RichEdit* field, te
 }
 
 player::SObject* TextFieldImageHost::createImagePlaceholder(text::RichEdit* field, const char* name,
-                                                            const player::SRECT& mask) {
-  // A classic field's images go unmasked: its clip would need a drawn
-  // rectangle, which classic content has no script layer to draw.
-  TextFieldObject* object = scriptField(field);
-  if (!object) return nullptr;
-  player::SObject* clip = object->createImagePlaceholder(mask.xmax - mask.xmin, mask.ymax - mask.ymin);
+                                                            const player::SRECT& mask, int32_t depth) {
+  player::SObject* clip = nullptr;
+  if (TextFieldObject* object = scriptField(field)) {
+    clip = object->createImagePlaceholder(mask.xmax - mask.xmin, mask.ymax - mask.ymin);
+  } else {
+    clip = placeClassicClipper(field, mask, depth);
+  }
   if (clip) setImageName(clip, name);
+  return clip;
+}
+
+player::SObject* TextFieldImageHost::placeClassicClipper(text::RichEdit* field, const player::SRECT& mask,
+                                                         int32_t depth) {
+  player::SObject* node = field ? field->displayObject() : nullptr;
+  player::DisplayList* list = node ? node->getDisplayList() : nullptr;
+  if (!list) return nullptr;
+  player::PlaceObjectRecord record;
+  record.flags = player::kPlaceHasCharacter;
+  record.depth = depth;
+  record.character = field->imageContainerCharacter();
+  if (!record.character) return nullptr;
+  player::SObject* clip = list->placeObject(node, record);
+  if (!clip) return nullptr;
+  // The mask: the rectangle's four sides filled white at full alpha.
+  auto* shape = new player::GraphicsCommandList(clip);
+  shape->beginFill(0xFFFFFF, 100, 0);
+  shape->moveTo(mask.xmin, mask.ymin);
+  shape->lineTo(mask.xmax, mask.ymin);
+  shape->lineTo(mask.xmax, mask.ymax);
+  shape->lineTo(mask.xmin, mask.ymax);
+  shape->lineTo(mask.xmin, mask.ymin);
+  shape->endFill();
+  clip->setGraphics(shape);
   return clip;
 }
 

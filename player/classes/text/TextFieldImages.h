@@ -42,8 +42,8 @@ class TextFieldImageHost final : public text::RichEditImageHost, public text::Im
   text::ImageSandbox* sandbox() override { return this; }
   player::SObject* loadImage(text::RichEdit* field, text::ImageTag* tag) override;
   player::SObject* createLinkedImage(text::RichEdit* field, text::ImageTag* tag) override;
-  player::SObject* createImagePlaceholder(text::RichEdit* field, const char* name,
-                                          const player::SRECT& mask) override;
+  player::SObject* createImagePlaceholder(text::RichEdit* field, const char* name, const player::SRECT& mask,
+                                          int32_t depth) override;
   void textLinkEvent(text::RichEdit* field, std::string_view text) override;
   void navigate(text::RichEdit* field, std::string_view url, std::string_view target, bool trusted) override;
   player::SObject* placeClassicImage(text::RichEdit* field, text::ImageTag* tag, int32_t depth) override;
@@ -56,6 +56,9 @@ class TextFieldImageHost final : public text::RichEditImageHost, public text::Im
 
  private:
   player::SecurityContext* contentContext(text::RichEdit* field) const;
+  // A classic field's image clip: the image container character at depth
+  // under the field, drawing mask as its shape.
+  player::SObject* placeClassicClipper(text::RichEdit* field, const player::SRECT& mask, int32_t depth);
 
   CorePlayer* m_player = nullptr;
 };

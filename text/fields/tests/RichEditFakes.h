@@ -61,7 +61,8 @@ class FakeImageHost final : public RichEditImageHost, public ImageSandbox {
     calls.push_back("class " + std::string(tag->source.c_str()));
     return knownClass ? make(symbolWidth, symbolHeight) : nullptr;
   }
-  player::SObject* createImagePlaceholder(RichEdit*, const char* name, const player::SRECT& mask) override {
+  player::SObject* createImagePlaceholder(RichEdit*, const char* name, const player::SRECT& mask,
+                                          int32_t) override {
     calls.push_back(std::string("clip ") + name);
     masks.push_back(mask);
     return make();
