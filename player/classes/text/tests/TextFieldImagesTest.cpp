@@ -42,6 +42,13 @@ class TextFieldImagesTest : public TextClassesTest {
       ids.push_back(text.substr(at + 7, 4));
     return ids;
   }
+  // Script fields whose image calls reach the player's own image host.
+  void useImageHost() {
+    images.setPlayer(player);
+    fieldHost.images = &images;
+    fieldHost.scriptLayer = true;
+  }
+  TextFieldImageHost images;
 };
 
 TEST_F(TextFieldImagesTest, TheChildCallsReportTheirErrorsAndInsertFirst) {
@@ -100,10 +107,7 @@ TEST_F(TextFieldImagesTest, ALinkedImageIsAnInstanceOfTheClassNamedByItsId) {
 }
 
 TEST_F(TextFieldImagesTest, AnImgOfAClassGivesTheFieldItsSizedChildAndAMaskClip) {
-  TextFieldImageHost images;
-  images.setPlayer(player);
-  fieldHost.images = &images;
-  fieldHost.scriptLayer = true;
+  useImageHost();
   run([&] {
     auto code = runAs(ownContext);
     TextFieldObject* f = field();
@@ -184,10 +188,7 @@ TEST_F(TextFieldImagesTest, TheLinkUnderTheStagePositionIsTheFocusedFieldsLink) 
 // navigation request on the player's queue, as the field's content (its
 // maker's context), to "_self" unless the link names a target.
 TEST_F(TextFieldImagesTest, AnEventLinkIsTheLinkEventAndAnyOtherLinkANavigationRequest) {
-  TextFieldImageHost images;
-  images.setPlayer(player);
-  fieldHost.images = &images;
-  fieldHost.scriptLayer = true;
+  useImageHost();
   run([&] {
     auto code = runAs(ownContext);
     TextFieldObject* f = field();
