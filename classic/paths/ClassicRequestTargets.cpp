@@ -31,6 +31,26 @@ player::ScriptThread* ClassicRequestTargets::findTargetClip(const char* path,
   return root ? findTargetObjectChecked(m_paths, root, path, true, requester) : nullptr;
 }
 
+ClassicRequestTargets::~ClassicRequestTargets() = default;
+
+void ClassicRequestTargets::holdTargetObject(uintptr_t object) {
+  if (!objectOfWord(object)) return;
+  std::unique_ptr<Hold>& hold = m_holds[object];
+  if (!hold) {
+    hold = std::make_unique<Hold>();
+    ScriptAtom word;
+    word.m_data = object;
+    ScriptAtom::assign(hold->object.atom, word);
+  }
+  ++hold->count;
+}
+
+void ClassicRequestTargets::releaseTargetObject(uintptr_t object) {
+  auto found = m_holds.find(object);
+  if (found == m_holds.end() || --found->second->count > 0) return;
+  m_holds.erase(found);
+}
+
 player::SecurityContext* ClassicRequestTargets::targetObjectContext(uintptr_t object) {
   ScriptObject* target = objectOfWord(object);
   return target ? target->securityContext() : nullptr;

@@ -9,6 +9,10 @@
 // security context of the object it calls.
 #pragma once
 
+#include <memory>
+#include <unordered_map>
+
+#include "classic/calls/ScriptConversions.h"
 #include "player/core/UrlRequests.h"
 
 class CorePlayer;
@@ -17,11 +21,17 @@ namespace classic {
 
 class ScriptObject;
 class TargetPaths;
-struct ScriptAtom;
 
 class ClassicRequestTargets : public player::RequestTargets {
  public:
   ClassicRequestTargets(CorePlayer& player, TargetPaths& paths) : m_player(player), m_paths(paths) {}
+  // Holds still standing are released.
+  ~ClassicRequestTargets() override;
+  ClassicRequestTargets(const ClassicRequestTargets&) = delete;
+  ClassicRequestTargets& operator=(const ClassicRequestTargets&) = delete;
+
+  void holdTargetObject(uintptr_t object) override;
+  void releaseTargetObject(uintptr_t object) override;
 
   player::ScriptThread* findTargetClip(const char* path, player::SecurityContext* requester) override;
   player::SecurityContext* targetObjectContext(uintptr_t object) override;
@@ -49,8 +59,14 @@ class ClassicRequestTargets : public player::RequestTargets {
   void callDataHandlerWith(ScriptObject* target, const char* text);
   void callHandler(ScriptObject* target, const char* name, const ScriptAtom& argument);
   void initArgument(ScriptAtom& out, const net::ClassicArgument& argument);
+  struct Hold {
+    HeldAtom object;
+    int32_t count = 0;
+  };
   CorePlayer& m_player;
   TargetPaths& m_paths;
+  // The held objects by their words, each with its count of holds.
+  std::unordered_map<uintptr_t, std::unique_ptr<Hold>> m_holds;
 };
 
 }  // namespace classic

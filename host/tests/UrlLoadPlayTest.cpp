@@ -22,6 +22,8 @@
 #include "classic/values/ScriptObject.h"
 #include "classic/values/ScriptProperty.h"
 #include "gc/alloc/SystemMemory.h"
+#include "gc/barriers/ZeroCountTable.h"
+#include "gc/collector/GCObject.h"
 #include "net/url/MovieClipLoader.h"
 #include "net/url/URLStream.h"
 #include "host/tests/BoxSprite.h"
@@ -390,6 +392,45 @@ TEST_F(ClassicNoticesPlay, AVariablesObjectHearsTheStatusThenNoData) {
   });
   ASSERT_TRUE(tickUntil([&](CorePlayer&) { return heard.size() >= 2; }));
   EXPECT_EQ(heard, (std::vector<std::string>{"onHTTPStatus 404", "onData undefined"}));
+}
+
+// A data load holds its target object while it runs: the object's count
+// of references is one higher when its handler hears the load, and back
+// where it was once the load has ended.
+TEST_F(ClassicNoticesPlay, ALoadHoldsItsTargetObjectWhileItRuns) {
+  serve("missing");
+  struct Counts {
+    classic::ScriptObject* object = nullptr;
+    std::vector<uint32_t> heard;
+  } counts;
+  auto countOf = [](classic::ScriptObject* object) {
+    return *gc::RCObject::countWordOf(object) & gc::kRCCountMask;
+  };
+  uint32_t before = 0;
+  played.usePlayer([&](CorePlayer& player) {
+    const uintptr_t word = boxObject(player);
+    ASSERT_NE(word, 0u);
+    counts.object = static_cast<classic::ScriptObject*>(classic::ScriptAtom{word}.untaggedPointer());
+    counts.object->setKind(uint8_t(kVariablesObjectKind));
+    counts.object->defineNativeFunction(
+        "onData",
+        [](classic::ScriptObject*, void* call) {
+          auto* counted = static_cast<Counts*>(static_cast<classic::NativeCallInfo*>(call)->nativeData);
+          counted->heard.push_back(*gc::RCObject::countWordOf(counted->object) & gc::kRCCountMask);
+        },
+        &counts);
+    before = countOf(counts.object);
+    auto* request = new URLRequest(player);
+    request->setUrl(server->url("/vars.txt").c_str());
+    request->targetObject = word;
+    request->flags = kRequestDataLoad;
+    request->securityContext = requester;
+    EXPECT_TRUE(player.queueUrlRequest(request));
+  });
+  ASSERT_TRUE(tickUntil([&](CorePlayer&) { return !counts.heard.empty(); }));
+  EXPECT_EQ(counts.heard[0], before + 1);
+  EXPECT_TRUE(tickUntil([&](CorePlayer&) { return countOf(counts.object) == before; }))
+      << countOf(counts.object) << " references, " << before << " before the load";
 }
 
 // A handler stored on a clip's classic object is known by its name's text

@@ -128,6 +128,14 @@ void PlayerURLStreamHost::releaseMovieHandle(uintptr_t handle) {
   m_player.movies().releaseHandle(reinterpret_cast<ScriptPlayerHandle*>(handle));
 }
 
+void PlayerURLStreamHost::retainTarget(uintptr_t object, bool) {
+  m_player.requestTargets().holdTargetObject(object);
+}
+
+void PlayerURLStreamHost::releaseTarget(uintptr_t object, bool) {
+  m_player.requestTargets().releaseTargetObject(object);
+}
+
 uintptr_t PlayerURLStreamHost::findTargetObject(const char* path, SecurityContext* requester) {
   return reinterpret_cast<uintptr_t>(m_player.requestTargets().findTargetClip(path, requester));
 }

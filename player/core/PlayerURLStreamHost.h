@@ -55,8 +55,9 @@ class PlayerURLStreamHost : public net::URLStreamHost {
   ScriptPlayer* resolveMovieHandle(uintptr_t handle) override;
   void releaseMovieHandle(uintptr_t handle) override;
 
-  void retainTarget(uintptr_t, bool) override {}
-  void releaseTarget(uintptr_t, bool) override {}
+  // A target object is a classic object's word, always a counted one.
+  void retainTarget(uintptr_t object, bool counted) override;
+  void releaseTarget(uintptr_t object, bool counted) override;
   bool targetAlive(uintptr_t object) const override { return object != 0; }
   // Timelines are words of their ScriptThread.
   uintptr_t findTargetObject(const char* path, SecurityContext* requester) override;

@@ -128,6 +128,10 @@ class RequestTargets {
   virtual ScriptThread* findTargetClip(const char* /*path*/, SecurityContext* /*requester*/) {
     return nullptr;
   }
+  // A load's hold on its classic target object, so that it outlives every
+  // other reference until the load ends; each hold is released once.
+  virtual void holdTargetObject(uintptr_t /*object*/) {}
+  virtual void releaseTargetObject(uintptr_t /*object*/) {}
   // The security context of a classic target object or of a clip.
   virtual SecurityContext* targetObjectContext(uintptr_t /*object*/) { return nullptr; }
   virtual SecurityContext* clipContext(ScriptThread* /*clip*/) { return nullptr; }
