@@ -225,6 +225,7 @@ class SpriteTimelines : public player::ListTargetHost {
     editor->releaseTempCanvas();
     editor->tempColor.reset();
   }
+  void editorNodeDeleted(text::RichEdit* editor) override { editor->forgetDisplayObject(); }
   // Hit tests ask for links at device pixels; a change lets the field
   // report a moved scroll; the focus asks for the caret on the stage.
   bool editorLinkAtPoint(text::RichEdit* editor, player::SPOINT pixels) override {

@@ -207,6 +207,8 @@ TEST(TextPlay, APlayedFieldShowsItsBoundVariable) {
   m.frame().place(2, plain);
   m.showFrame();
   m.showFrame();
+  m.frame().remove(1);
+  m.showFrame();
   m.showFrame();
   player::test::HeadlessPlayer played;
   std::string error;
@@ -256,6 +258,16 @@ TEST(TextPlay, APlayedFieldShowsItsBoundVariable) {
     EXPECT_EQ(shown(field), "Salaam") << "a refresh reads the variable again";
     EXPECT_EQ(shown(other), "typed") << "an unbound field keeps its text";
   });
+  // The timeline deletes the bound field's node; its field, which the
+  // collector frees later, has left the variable's table, so a stored
+  // value touches no deleted node at the next frame.
+  ASSERT_TRUE(played.playFrame());
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    EXPECT_EQ(fieldAt(player, 1), nullptr);
+    paths.setVariableByPathText(player.rootPlayer(), "_level0.v", "Khoda hafez");
+  });
+  ASSERT_TRUE(played.playFrame());
+  EXPECT_FALSE(played.quit());
 }
 
 }  // namespace

@@ -401,6 +401,9 @@ class DisplayHost {
   virtual bool editorCheckScroll(RichEdit* /*editor*/) { return false; }
   virtual void editorRefreshGlyphs(RichEdit* /*editor*/) {}
   virtual void editorFreeRenderData(RichEdit* /*editor*/) {}
+  // The editor's node is being deleted: the editor, which the collector
+  // frees later, must not name it any more.
+  virtual void editorNodeDeleted(RichEdit* /*editor*/) {}
   // The field's bounds after its automatic sizing.
   // Sets the right (or, for height, the bottom) edge of the field's own
   // bounds at this distance from the left (top) edge; true when that

@@ -98,6 +98,7 @@ SObject::~SObject() {
       setMaskPartner(nullptr);
     }
     freeRenderData();
+    if (RichEdit* editor = m_props->textEditor) player->editorNodeDeleted(editor);
   } else {
     freeEdges();
   }

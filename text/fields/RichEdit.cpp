@@ -247,6 +247,11 @@ RichEdit::~RichEdit() {
   device.reset();
 }
 
+void RichEdit::forgetDisplayObject() {
+  clearRegistration();
+  gc::writeBarrier(&m_displayObject, static_cast<player::SObject*>(nullptr));
+}
+
 void RichEdit::clearRegistration() {
   if (m_registered) m_host->removeBoundField(this);
   m_registered = false;

@@ -643,6 +643,9 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void requestQuit() override;
 
   player::SObject* displayObject() const { return m_displayObject; }
+  // The display object is deleted before the field: the field leaves the
+  // bound-variable table and no longer names it.
+  void forgetDisplayObject();
   // The player's side, which makes the platform formats.
   RichEditHost* host() const { return m_host; }
 
