@@ -1327,14 +1327,6 @@ void HeadlessHostPlayer::usePlayer(const std::function<void(CorePlayer&)>& use) 
   });
 }
 
-void HeadlessHostPlayer::useClassicPaths(const std::function<void(CorePlayer&, classic::TargetPaths&)>& use) {
-  Parts& p = *m_parts;
-  withInput([&](HostPlayer& host, player::DisplayList*) {
-    if (p.classic) use(host, p.classic->paths());
-    return true;
-  });
-}
-
 template <class Fn>
 bool HeadlessHostPlayer::withInput(Fn&& fn) {
   Parts& p = *m_parts;

@@ -23,9 +23,6 @@ namespace gc {
 class RCObject;
 }
 class CorePlayer;
-namespace classic {
-class TargetPaths;
-}
 namespace player {
 class CoreSoundMix;
 class DisplayList;
@@ -143,9 +140,6 @@ class HeadlessHostPlayer {
   void advanceTime(double milliseconds);
   // Runs use on the player inside its heap entry (nothing before load).
   void usePlayer(const std::function<void(CorePlayer&)>& use);
-  // Runs use on the player and its classic target paths inside its heap
-  // entry (nothing before load).
-  void useClassicPaths(const std::function<void(CorePlayer&, classic::TargetPaths&)>& use);
 
   // Runs use on the shown display list inside the player's heap entry
   // (nothing before load); whatever the list presents meanwhile is no

@@ -30,6 +30,8 @@ class ClassicRequestTargets : public player::RequestTargets {
   ClassicRequestTargets(const ClassicRequestTargets&) = delete;
   ClassicRequestTargets& operator=(const ClassicRequestTargets&) = delete;
 
+  TargetPaths& paths() const { return m_paths; }
+
   void holdTargetObject(uintptr_t object) override;
   void releaseTargetObject(uintptr_t object) override;
 

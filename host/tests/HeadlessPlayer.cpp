@@ -2,6 +2,8 @@
 // headless player.
 #include "host/tests/HeadlessPlayer.h"
 
+#include "classic/paths/ClassicRequestTargets.h"
+#include "player/core/CorePlayer.h"
 #include "player/testsupport/RectScene.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/PixelFormats.h"
@@ -19,6 +21,13 @@ std::vector<uint32_t> HeadlessPlayer::redrawnFrame() {
     pixels = redrawStageInto(list, *m_fullCanvas);
   });
   return pixels;
+}
+
+void HeadlessPlayer::useClassicPaths(const std::function<void(CorePlayer&, classic::TargetPaths&)>& use) {
+  usePlayer([&](CorePlayer& player) {
+    if (auto* targets = dynamic_cast<classic::ClassicRequestTargets*>(&player.requestTargets()))
+      use(player, targets->paths());
+  });
 }
 
 }  // namespace player::test

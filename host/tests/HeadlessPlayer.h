@@ -9,11 +9,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "host/HeadlessHostPlayer.h"
 
+namespace classic {
+class TargetPaths;
+}
 namespace render {
 class MemoryCanvas;
 }
@@ -30,6 +34,9 @@ class HeadlessPlayer : public host::HeadlessHostPlayer {
   // pixels when its passes missed nothing. The frame's canvas, the dirty
   // list and the count of rendered frames stay as they were.
   std::vector<uint32_t> redrawnFrame();
+  // Runs use on the player and the target paths of its classic side
+  // inside its heap entry (nothing before load).
+  void useClassicPaths(const std::function<void(CorePlayer&, classic::TargetPaths&)>& use);
 
  private:
   std::unique_ptr<render::MemoryCanvas> m_fullCanvas;
