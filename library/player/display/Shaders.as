@@ -73,9 +73,13 @@ package plumo.display {
     [native(cls="ShaderParameterClass", instance="ShaderParameterObject")]
     public final dynamic class ShaderParameter {
         public function ShaderParameter();
+        [Handler(member="ShaderParameterObject::value")]
         public native function get value():Array;
+        [Handler(member="ShaderParameterObject::setValue")]
         public native function set value(v:Array):void;
+        [Handler(member="ShaderParameterObject::type")]
         public native function get type():String;
+        [Handler(member="ShaderParameterObject::index")]
         public native function get index():int;
     }
 }

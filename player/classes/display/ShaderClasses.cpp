@@ -6,6 +6,7 @@
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "vm/core/runtime/AvmCore.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/VectorObject.h"
 #include "vm/core/strings/String.h"
 
@@ -54,8 +55,10 @@ void ShaderInputObject::setInput(Atom value) {
 }
 
 ShaderParameterObject::~ShaderParameterObject() {
-  gc::releaseRCPointer(&m_reserved);
+  gc::releaseRCPointer(&m_type);
   gc::releaseRCPointer(&m_value);
 }
+
+void ShaderParameterObject::setValue(ArrayObject* value) { gc::writeBarrierRC(&m_value, value); }
 
 }  // namespace velmora

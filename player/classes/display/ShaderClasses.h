@@ -103,9 +103,19 @@ class ShaderParameterObject final : public PlayerScriptObject {
   ShaderParameterObject(VTable* ivtable, ScriptObject* prototype) : PlayerScriptObject(ivtable, prototype) {}
   ~ShaderParameterObject() override;
 
+  // ---- natives ----
+  // The value: an Array, stored counted (null stores null).
+  ArrayObject* value() const { return m_value; }
+  void setValue(ArrayObject* value);
+  // What a compiled shader would say of the parameter; none is made, so the
+  // type stays null and the index 0.
+  String* type() const { return m_type; }
+  int32_t index() const { return m_index; }
+
  private:
-  gc::RCObject* m_reserved = nullptr;  // counted
-  ScriptObject* m_value = nullptr;     // counted
+  String* m_type = nullptr;        // counted
+  ArrayObject* m_value = nullptr;  // counted
+  int32_t m_index = 0;
 };
 
 // The class objects make their instances; no fields of their own.

@@ -15,6 +15,8 @@
 #include "player/classes/display/ShapeClasses.h"
 #include "player/classes/display/tests/DisplayFixture.h"
 #include "player/classes/display/tests/MemoryRasterPlayer.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/GraphicsCommandList.h"
 #include "player/movie/BitmapTags.h"
@@ -238,6 +240,26 @@ TEST_F(ShapeBitmapTest, ShaderInputTakesBitmapsBytesOrNumbers) {
     EXPECT_EQ(get("width"), core->intToAtom(64));
     EXPECT_EQ(get("height"), core->intToAtom(-3));
     EXPECT_EQ(get("channels"), core->intToAtom(0));
+    EXPECT_EQ(get("index"), core->intToAtom(0));
+  });
+}
+
+// ShaderParameter: the value holds an Array (null clears it); type and index
+// read null and 0, since no compiled shader describes the parameter.
+TEST_F(ShapeBitmapTest, ShaderParameterHoldsItsValue) {
+  run([&] {
+    auto* parameter = construct<ShaderParameterObject>(p::cls::ShaderParameter);
+    auto get = [&](const char* name) { return top->getPublicProperty(parameter->asAtom(), name); };
+    auto set = [&](const char* name, Atom value) {
+      top->setPublicProperty(parameter->asAtom(), name, value);
+    };
+    EXPECT_EQ(get("value"), kNullObjectAtom);
+    ArrayObject* values = pin(top->arrayClass()->newArray(0));
+    set("value", values->asAtom());
+    EXPECT_EQ(get("value"), values->asAtom());
+    set("value", kNullObjectAtom);
+    EXPECT_EQ(get("value"), kNullObjectAtom);
+    EXPECT_EQ(get("type"), kNullStringAtom);
     EXPECT_EQ(get("index"), core->intToAtom(0));
   });
 }
