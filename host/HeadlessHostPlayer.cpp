@@ -221,10 +221,7 @@ class SpriteTimelines : public player::ListTargetHost {
   void editorSelectAll(text::RichEdit* editor, bool) override {
     editor->setSelection(0, editor->textLength, text::kSelectNoScroll);
   }
-  void editorFreeRenderData(text::RichEdit* editor) override {
-    editor->releaseTempCanvas();
-    editor->tempColor.reset();
-  }
+  void editorFreeRenderData(text::RichEdit* editor) override { editor->releaseDrawingCaches(); }
   void editorNodeDeleted(text::RichEdit* editor) override { editor->forgetDisplayObject(); }
   // Hit tests ask for links at device pixels; a change lets the field
   // report a moved scroll; the focus asks for the caret on the stage.

@@ -8,6 +8,7 @@
 #include "player/cache/BitmapCache.h"
 #include "player/display/DisplayHost.h"
 #include "player/display/SObject.h"
+#include "text/fields/Marigel.h"
 #include "text/fields/RichEdit.h"
 
 namespace host {
@@ -68,13 +69,16 @@ void HeadlessTextSeams::release() {
   m_names.reset();
 }
 
+FieldDrawHost::FieldDrawHost(player::MoviePlayerSeam* player, text::Marigel* glyphs)
+    : MovieDrawHost(player, glyphs), m_glyphs(glyphs) {}
+
 void FieldDrawHost::drawEditText(player::SObject* object, render::RasterContext* context,
                                  player::DrawState& state, render::RColor* clipColor,
                                  player::DeviceTextTarget*) {
   text::RichEdit* field = object->props().textEditor;
   if (!field) return;
   if (field->embedFonts()) {
-    field->addEmbeddedShape(context, clipColor, state.colorTransform, state.openLayers());
+    field->addEmbeddedShape(context, clipColor, state.colorTransform, state.openLayers(), m_glyphs);
     return;
   }
   field->drawToTempBitmap(context, clipColor);

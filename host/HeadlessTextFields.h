@@ -22,6 +22,10 @@
 #include "player/classes/text/TextScriptSeams.h"
 #include "player/movie/MovieDrawHost.h"
 
+namespace text {
+class Marigel;
+}
+
 namespace classic {
 class ClassicPlayerNames;
 }
@@ -142,9 +146,14 @@ class HeadlessTextSeams final : public velmora::TextScriptSeams {
 // glyph outlines, border and background in the frame's raster context.
 class FieldDrawHost final : public player::MovieDrawHost {
  public:
-  using MovieDrawHost::MovieDrawHost;
+  // glyphs (none: every glyph an outline) draws static text and the
+  // embedded-font fields that may use it.
+  FieldDrawHost(player::MoviePlayerSeam* player, text::Marigel* glyphs);
   void drawEditText(player::SObject* object, render::RasterContext* context, player::DrawState& state,
                     render::RColor* clipColor, player::DeviceTextTarget* text) override;
+
+ private:
+  text::Marigel* m_glyphs;
 };
 
 }  // namespace host

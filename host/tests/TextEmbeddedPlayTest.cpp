@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/tests/HeadlessPlayer.h"
@@ -18,7 +19,10 @@
 #include "render/raster/Canvas.h"
 #include "text/fields/RichEdit.h"
 #include "text/fields/tests/DejaVuFont.h"
+#include "render/raster/RColor.h"
+#include "text/fields/MarigelRenderer.h"
 #include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/Tag.h"
 
 namespace {
 
@@ -30,21 +34,33 @@ constexpr int32_t kGutter = 40;               // twips between the field's edge 
 constexpr int32_t kVersion = 8;
 const std::string kWord = "page";
 
-std::vector<uint8_t> fieldMovie(const mw::FontDef& font, bool outlines, uint16_t flags = 0x08,
-                                const std::string& text = kWord, int32_t fieldY = kFieldY) {
-  mw::Movie m(kVersion, {0, kWidth * 20, 0, kHeight * 20}, 12.0);
+// How the field is made and placed.
+struct FieldOptions {
+  uint16_t flags = 0x08;
+  std::string text = kWord;
+  int32_t y = kFieldY;       // pixels
+  bool advanced = false;     // CSM text settings asking for advanced anti-aliasing, no grid fit
+  int32_t pixels = kPixels;  // the font's height
+  int32_t version = kVersion;
+  bool cached = false;  // placed with its bitmap cached
+};
+
+std::vector<uint8_t> fieldMovie(const mw::FontDef& font, bool outlines, const FieldOptions& o = {}) {
+  mw::Movie m(o.version, {0, kWidth * 20, 0, kHeight * 20}, 12.0);
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
   m.add(mw::defineFont2(1, font, 3));
   mw::EditTextDef field;
   field.bounds = {0, 180 * 20, 0, 60 * 20};
   field.useOutlines = outlines;
   field.fontId = 1;
-  field.height = kPixels * 20;
-  field.text = text;
-  field.flags = flags;
+  field.height = uint16_t(o.pixels * 20);
+  field.text = o.text;
+  field.flags = o.flags;
   field.color = mw::Rgba{0, 0, 0, 255};
   m.add(mw::defineEditText(2, field));
-  m.frame().place(1, 2).at(kFieldX * 20, fieldY * 20);
+  if (o.advanced) m.add(mw::Tag{74, {2, 0, uint8_t(1 << 6), 0, 0, 0, 0, 0, 0, 0, 0, 0}});
+  mw::Placement placed = m.frame().place(1, 2).at(kFieldX * 20, o.y * 20);
+  if (o.cached) placed.bitmapCache(1);
   m.showFrame();
   return m.fws();
 }
@@ -67,6 +83,10 @@ struct PlayedField {
   std::vector<uint32_t> frame;
   int32_t version = 0;
   player::SRECT clipBounds{};
+  bool glyphRenderer = false;
+  int32_t maxGlyphHeight = -1;
+  bool coverageFill = false;  // the last draw gave glyphs to the renderer
+  bool glyphEdges = false;    // or built their outlines
 };
 
 PlayedField playField(const std::vector<uint8_t>& movie) {
@@ -81,6 +101,13 @@ PlayedField playField(const std::vector<uint8_t>& movie) {
       if (text::RichEdit* field = node->props().textEditor) {
         out.version = field->movieVersion();
         out.clipBounds = field->clipBounds;
+        out.glyphRenderer = field->activeRenderer() != nullptr;
+        out.maxGlyphHeight = field->cachedMaxGlyphHeight;
+        for (render::RColor* fill = field->fills; fill; fill = fill->next) {
+          out.coverageFill |=
+              fill->fillType == render::kFillCoverage || fill->fillType == render::kFillCoverageClipped;
+          out.glyphEdges |= fill->fillType == render::kFillSolid;
+        }
       }
     }
   });
@@ -88,14 +115,10 @@ PlayedField playField(const std::vector<uint8_t>& movie) {
   return out;
 }
 
-TEST(TextEmbeddedPlay, AnEmbeddedFontFieldDrawsItsGlyphOutlinesAsFreeTypeDoes) {
-  text::testing::DejaVuFace face;
-  ASSERT_NE(face.face(), nullptr);
-  const mw::FontDef font = text::test::dejaVuDefineFont3(face, kWord);
-  const PlayedField played = playField(fieldMovie(font, true));
-  EXPECT_EQ(played.version, kVersion);
-  ASSERT_EQ(played.frame.size(), size_t(kWidth) * kHeight);
-
+// The frame's ink against FreeType's rendering of the word at the field's
+// pens (moved right by shift pixels) on its first baseline.
+double inkPsnr(const text::testing::DejaVuFace& face, const mw::FontDef& font, const PlayedField& played,
+               double shift) {
   std::vector<uint8_t> ink(played.frame.size());
   int32_t inked = 0;
   for (size_t i = 0; i < ink.size(); ++i) {
@@ -105,9 +128,57 @@ TEST(TextEmbeddedPlay, AnEmbeddedFontFieldDrawsItsGlyphOutlinesAsFreeTypeDoes) {
   EXPECT_GT(inked, 200) << "the field drew its glyphs";
   const double ascent = double(kPixels * 20 * font.ascent / text::test::kDefineFont3Em);
   const double baseline = (kFieldY * 20 + kGutter + ascent) / 20.0;
+  std::vector<double> pens = penPixels(font);
+  for (double& pen : pens) pen += shift;
   const std::vector<uint8_t> reference =
-      text::test::dejaVuRun(face, kWord, penPixels(font), baseline, kPixels, kWidth, kHeight);
-  EXPECT_GT(text::test::coveragePsnr(ink, reference), 30.0);  // 33.7 measured
+      text::test::dejaVuRun(face, kWord, pens, baseline, kPixels, kWidth, kHeight);
+  return text::test::coveragePsnr(ink, reference);
+}
+
+TEST(TextEmbeddedPlay, AnEmbeddedFontFieldDrawsItsGlyphOutlinesAsFreeTypeDoes) {
+  text::testing::DejaVuFace face;
+  ASSERT_NE(face.face(), nullptr);
+  const mw::FontDef font = text::test::dejaVuDefineFont3(face, kWord);
+  const PlayedField played = playField(fieldMovie(font, true));
+  EXPECT_EQ(played.version, kVersion);
+  EXPECT_FALSE(played.glyphRenderer);
+  EXPECT_FALSE(played.coverageFill);
+  ASSERT_EQ(played.frame.size(), size_t(kWidth) * kHeight);
+  EXPECT_GT(inkPsnr(face, font, played, 0), 30.0);  // 33.7 measured
+}
+
+// A field whose settings ask for advanced anti-aliasing gives its glyphs
+// to the glyph renderer from version 8 on. In version 10 the renderer's
+// glyphs, each movie-font origin half a pixel right, match FreeType's as
+// closely as the outlines do, in a frame of their own. A line taller than
+// 256 pixels goes back to outlines.
+TEST(TextEmbeddedPlay, AnAdvancedFieldDrawsThroughTheGlyphRendererAsFreeTypeDoes) {
+  text::testing::DejaVuFace face;
+  ASSERT_NE(face.face(), nullptr);
+  const mw::FontDef font = text::test::dejaVuDefineFont3(face, kWord);
+  struct Case {
+    int32_t version;
+    bool cached, rendered;
+  };
+  for (const Case& c : {Case{7, false, false}, {8, false, true}, {10, false, true}, {10, true, false}}) {
+    const PlayedField played =
+        playField(fieldMovie(font, true, {.advanced = true, .version = c.version, .cached = c.cached}));
+    EXPECT_EQ(played.glyphRenderer, c.rendered) << c.version << " " << c.cached;
+    EXPECT_EQ(played.coverageFill, c.rendered) << c.version << " " << c.cached;
+    EXPECT_EQ(played.glyphEdges, !c.rendered) << c.version << " " << c.cached;
+  }
+  constexpr int32_t kLatest = 10;
+  const PlayedField outlines = playField(fieldMovie(font, true, {.version = kLatest}));
+  const PlayedField played = playField(fieldMovie(font, true, {.advanced = true, .version = kLatest}));
+  ASSERT_EQ(played.frame.size(), size_t(kWidth) * kHeight);
+  EXPECT_NE(played.frame, outlines.frame);
+  EXPECT_GT(inkPsnr(face, font, played, 0.5), 30.0);  // 34.3 measured
+
+  constexpr int32_t kTall = 300;  // pixels: 6000 twips and more a line
+  const PlayedField tall = playField(fieldMovie(font, true, {.advanced = true, .pixels = kTall}));
+  EXPECT_FALSE(tall.glyphRenderer);
+  EXPECT_GT(tall.maxGlyphHeight, 5120);
+  EXPECT_FALSE(tall.coverageFill);
 }
 
 TEST(TextEmbeddedPlay, AFieldPartlyBelowTheStageBuildsTheLinesOfItsVisiblePart) {
@@ -116,7 +187,7 @@ TEST(TextEmbeddedPlay, AFieldPartlyBelowTheStageBuildsTheLinesOfItsVisiblePart) 
   const mw::FontDef font = text::test::dejaVuDefineFont3(face, kWord);
   // The field's 60 pixels from 50 down: 30 of them on the stage.
   constexpr int32_t kLowY = 50;
-  const PlayedField played = playField(fieldMovie(font, true, 0x08, kWord, kLowY));
+  const PlayedField played = playField(fieldMovie(font, true, {.y = kLowY}));
   const player::SRECT clip = played.clipBounds;
   ASSERT_FALSE(player::rectIsEmpty(clip));
   EXPECT_NEAR(clip.ymin, kGutter, 20) << "from the text's top";
@@ -136,10 +207,9 @@ TEST(TextEmbeddedPlay, ALinkIsHitOverItsTextAndTheCaretStandsWhereTheTextBegins)
   constexpr uint16_t kReadOnly = 0x08, kNotSelectable = 0x1000, kHtml = 0x200;
   player::test::HeadlessPlayer played(false);
   std::string error;
-  ASSERT_TRUE(played.load(fieldMovie(font, true, kReadOnly | kNotSelectable | kHtml,
-                                     "<a href=\"http://plumo.test/\">" + kWord + "</a>"),
-                          &error))
-      << error;
+  const FieldOptions link{.flags = kReadOnly | kNotSelectable | kHtml,
+                          .text = "<a href=\"http://plumo.test/\">" + kWord + "</a>"};
+  ASSERT_TRUE(played.load(fieldMovie(font, true, link), &error)) << error;
   ASSERT_TRUE(played.playFrame());
   const std::vector<double> pens = penPixels(font);
   const int32_t middleY = kFieldY + 2 + kPixels / 2;

@@ -227,12 +227,17 @@ RColor* SObject::addSolidColor(SRGB colour, const DrawState* state, int32_t* pai
   return c;
 }
 
-RColor* SObject::addGlyphColor(int32_t* paintOrder, int32_t clipDepth) {
-  auto* c = new RColor(rasterContext());
-  c->setType(clipDepth ? render::kFillCoverageClipped : render::kFillCoverage);
+RColor* SObject::newGlyphColor(RasterContext* context, int32_t paintOrder, bool clipped) {
+  auto* c = new RColor(context);
+  c->setType(clipped ? render::kFillCoverageClipped : render::kFillCoverage);
   c->blend = render::kBlendTransparent;
   c->pixel = {0, 255, 0, 255};
-  c->paintOrder = (*paintOrder)++;
+  c->paintOrder = paintOrder;
+  return c;
+}
+
+RColor* SObject::addGlyphColor(int32_t* paintOrder, int32_t clipDepth) {
+  RColor* c = newGlyphColor(rasterContext(), (*paintOrder)++, clipDepth != 0);
   c->next = m_colors;
   m_colors = c;
   return c;

@@ -408,6 +408,8 @@ class SObject : public gc::GCFinalizedTracedObject {
   render::RColor* addSolidColor(SRGB colour, const DrawState* state, int32_t* paintOrder);
   // A glyph-coverage colour (clip depth 0: none) pushed on the colour list.
   render::RColor* addGlyphColor(int32_t* paintOrder, int32_t clipDepth);
+  // A new glyph-coverage colour of the context, on no list.
+  static render::RColor* newGlyphColor(render::RasterContext* context, int32_t paintOrder, bool clipped);
   // Turns mask into a clip colour that replaces *clipColor.
   void drawMask(render::RasterContext* context, SObject* mask, render::RColor** clipColor,
                 const DrawState& state);

@@ -120,16 +120,6 @@ struct GlyphTable {
   }
 };
 
-// Finishes a glyph renderer on every way out of a text build.
-struct FinishOnExit {
-  marigel::SMarigelRenderer* renderer;
-  ~FinishOnExit() {
-    if (renderer) renderer->finish();
-  }
-};
-
-constexpr double kLargestRenderedGlyph = 5120;
-
 }  // namespace
 
 bool MovieDrawHost::quitRequested() { return m_player && m_player->isQuitting(); }
@@ -207,11 +197,7 @@ std::unique_ptr<marigel::SMarigelRenderer> MovieDrawHost::glyphRendererFor(SObje
   for (SObject* node = object; node; node = node->parent()) {
     if (node->props().clipDepth != 0 || (node->flags() & kIsMask)) return nullptr;
   }
-  SPOINT scale;
-  int32_t rotation = 0;
-  uint8_t skewed = 0;
-  matrixGetScaleRotation(textToDevice, &scale, &rotation, &skewed);
-  if (scale.x <= 0 || scale.y <= 0 || skewed) return nullptr;
+  if (!marigel::rendererMatrixUsable(textToDevice)) return nullptr;
   return m_glyphRenderer->createRenderer(object, textToDevice, state);
 }
 
@@ -244,7 +230,7 @@ void MovieDrawHost::buildStaticTextEdges(SObject* object, const DrawState& state
   std::unique_ptr<marigel::SMarigelRenderer> renderer =
       glyphRendererFor(object, textToDevice, state, hitOnly);
   if (renderer) renderer->beginText(state.layers.count > 0, &paintOrder);
-  FinishOnExit finishing{renderer.get()};
+  marigel::FinishOnExit finishing{renderer.get()};
   while (reader.position() < reader.end()) {
     const uint8_t flags = reader.getByte();
     if (flags == 0) break;
@@ -270,7 +256,7 @@ void MovieDrawHost::buildStaticTextEdges(SObject* object, const DrawState& state
       const int32_t advance = reader.readSignedBits(advanceBits);
       if (index >= uint32_t(font.count)) continue;  // a missing glyph draws nothing and does not advance
       const int32_t glyph = int32_t(index);
-      if (fill && renderer && height * renderer->scale() <= kLargestRenderedGlyph) {
+      if (fill && renderer && height * renderer->scale() <= marigel::kLargestRenderedGlyph) {
         const int32_t code = font.code(glyph);
         if (code == -1) return requestQuit();
         if (code != kNoCodeTable) {
@@ -301,3 +287,15 @@ void MovieDrawHost::buildStaticTextEdges(SObject* object, const DrawState& state
 }
 
 }  // namespace player
+
+namespace marigel {
+
+bool rendererMatrixUsable(const player::MATRIX& textToDevice) {
+  player::SPOINT scale;
+  int32_t rotation = 0;
+  uint8_t skewed = 0;
+  player::matrixGetScaleRotation(textToDevice, &scale, &rotation, &skewed);
+  return scale.x > 0 && scale.y > 0 && !skewed;
+}
+
+}  // namespace marigel

@@ -31,6 +31,20 @@ class SMarigelRenderer {
   virtual void finish() = 0;
 };
 
+// The tallest glyph the renderer draws, in device twips (its caches stay bounded).
+inline constexpr double kLargestRenderedGlyph = 5120;
+
+// The renderer draws only through matrices of positive scales without skew.
+bool rendererMatrixUsable(const player::MATRIX& textToDevice);
+
+// Finishes a renderer on every way out of a text build.
+struct FinishOnExit {
+  SMarigelRenderer* renderer;
+  ~FinishOnExit() {
+    if (renderer) renderer->finish();
+  }
+};
+
 // The player's glyph renderer: the text anti-aliasing mode of an object
 // (from its settings, made on first use, with the movie-wide override
 // applied) and the per-object renderers.

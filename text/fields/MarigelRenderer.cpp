@@ -1,6 +1,9 @@
 // The per-object glyph renderer (see the header).
 #include "text/fields/MarigelRenderer.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayHost.h"
 #include "player/display/EdgeBuilders.h"
@@ -66,9 +69,20 @@ void SMarigelRenderer::computeBounds() {
 void SMarigelRenderer::beginText(bool hasBlendLayers, int32_t* paintOrder) {
   ensureCSMSettings(m_object);
   m_mode = m_marigel->displayMode;
+  m_glyphs = 0;
   // The sub-pixel mode needs an unrotated object on its own layer.
   if (m_mode != 0 && (hasBlendLayers || m_transform.rotation != 0.0f)) m_mode = 0;
-  m_fill = m_object->addGlyphColor(paintOrder, 0);
+  if (m_textField) {
+    // Above every fill the field made so far (its background).
+    int32_t highest = 0;
+    render::RColor** fills = m_textField->fillList();
+    for (render::RColor* f = *fills; f; f = f->next) highest = std::max(highest, f->paintOrder);
+    m_fill = player::SObject::newGlyphColor(m_textField->rasterContext(), highest + 1, false);
+    m_fill->next = *fills;
+    *fills = m_fill;
+  } else {
+    m_fill = m_object->addGlyphColor(paintOrder, 0);
+  }
   if (m_mode != 0) m_fill->setType(render::kFillCoverageClipped);
   m_fill->buildCache();
   computeBounds();
@@ -76,7 +90,33 @@ void SMarigelRenderer::beginText(bool hasBlendLayers, int32_t* paintOrder) {
 
 void SMarigelRenderer::addGlyph(const player::CharacterDefinition* font, uint16_t code, int32_t glyph,
                                 render::RColor* colour, int32_t height, player::SPOINT position) {
-  if (!m_fill || !font) return;
+  if (!font) return;
+  const auto& p = colour->pixel;  // premultiplied
+  const uint32_t word = uint32_t(p.alpha & 0xFF) << 24 | uint32_t(p.red & 0xFF) << 16 |
+                        uint32_t(p.green & 0xFF) << 8 | uint32_t(p.blue & 0xFF);
+  placeGlyph(font, font->tagCode == player::kDefineFont4Tag ? uint16_t(glyph) : code, word, height,
+             float(position.x), float(position.y));
+}
+
+bool SMarigelRenderer::hasGlyphSet(const player::CharacterDefinition* font) { return font && font->movie; }
+
+int32_t SMarigelRenderer::gridFitMode() {
+  if (m_gridFitOverride >= 0) return m_gridFitOverride;
+  return effectiveGridFitType(*ensureCSMSettings(m_object), m_marigel->defaultGridFit);
+}
+
+EGlyphFit SMarigelRenderer::drawGlyph(const player::CharacterDefinition* font, EGlyphTarget*, uint16_t code,
+                                      uint16_t glyph, player::SRGB colour, int32_t height, double x,
+                                      double y) {
+  if (colour.word() != 0 && font)
+    placeGlyph(font, font->tagCode == player::kDefineFont4Tag ? glyph : code, colour.word(), height, float(x),
+               float(y));
+  return {};
+}
+
+void SMarigelRenderer::placeGlyph(const player::CharacterDefinition* font, uint16_t glyph, uint32_t colour,
+                                  int32_t height, float x, float y) {
+  if (!m_fill) return;
   render::RDensityInfo* set = m_fill->densityInfo();
   // A placed glyph holds a record that only this renderer frees: place it
   // only where the fill gives its glyphs back here.
@@ -85,17 +125,15 @@ void SMarigelRenderer::addGlyph(const player::CharacterDefinition* font, uint16_
   if (!set || !raster || raster->glyphRenderer() != static_cast<render::DensityGlyphRenderer*>(m_marigel))
     return;
   const CSMSettings& settings = *ensureCSMSettings(m_object);
-  const auto& p = colour->pixel;  // premultiplied
   GlyphPlacement placement;
   placement.font = const_cast<player::CharacterDefinition*>(font);
-  placement.glyph = font->tagCode == player::kDefineFont4Tag ? uint16_t(glyph) : code;
-  placement.color = uint32_t(p.alpha & 0xFF) << 24 | uint32_t(p.red & 0xFF) << 16 |
-                    uint32_t(p.green & 0xFF) << 8 | uint32_t(p.blue & 0xFF);
+  placement.glyph = glyph;
+  placement.color = colour;
   placement.fontSizeTwips = height;
-  placement.x = float(position.x);
-  placement.y = float(position.y);
+  placement.x = x;
+  placement.y = y;
   placement.transform = m_transform;
-  placement.gridFit = effectiveGridFitType(settings, m_marigel->defaultGridFit);
+  placement.gridFit = gridFitMode();
   placement.sharpness = settings.sharpness;
   placement.thickness = settings.thickness;
   placement.mode = m_mode;
@@ -109,13 +147,19 @@ void SMarigelRenderer::addGlyph(const player::CharacterDefinition* font, uint16_
 }
 
 void SMarigelRenderer::finish() {
-  if (!m_fill || m_glyphs == 0 || player::rectIsEmpty(m_bounds)) return;
+  render::RColor* fill = std::exchange(m_fill, nullptr);
+  if (!fill || m_glyphs == 0 || player::rectIsEmpty(m_bounds)) return;
   render::RasterPlayer* raster = m_object->host()->rasterPlayer();
   if (!raster) return;
   // The bounds are device sub-pixels already.
   const player::MATRIX identity{0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm};
+  if (m_textField) {
+    player::addRectEdges(m_bounds, identity, fill, {}, m_textField->edgeList(), nullptr,
+                         raster->edgeAllocator());
+    return;
+  }
   render::REdge* edges = m_object->edges();
-  player::addRectEdges(m_bounds, identity, m_fill, {}, &edges, nullptr, raster->edgeAllocator());
+  player::addRectEdges(m_bounds, identity, fill, {}, &edges, nullptr, raster->edgeAllocator());
   m_object->setEdges(edges, m_object->colors());
 }
 

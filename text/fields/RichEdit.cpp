@@ -16,6 +16,7 @@
 #include "render/raster/REdge.h"
 #include "render/raster/RColor.h"
 #include "text/fields/EmbeddedText.h"
+#include "text/fields/MarigelRenderer.h"
 
 namespace text {
 
@@ -238,6 +239,7 @@ RichEdit::~RichEdit() {
   if (explicitDestroy && m_displayObject && m_displayObject->props().textEditor == this)
     m_displayObject->setTextEditor(nullptr);
   m_displayObject = nullptr;
+  renderer.reset();
   releaseTempCanvas();
   tempColor.reset();
   tempBitmap.reset();
@@ -249,6 +251,11 @@ RichEdit::~RichEdit() {
 
 void RichEdit::forgetDisplayObject() {
   clearRegistration();
+  // Its drawing goes with it: the glyph fill's glyphs belong to the
+  // renderer, which may go before the field.
+  renderer.reset();
+  rendererValid = 0;
+  releaseEmbeddedLists();
   gc::writeBarrier(&m_displayObject, static_cast<player::SObject*>(nullptr));
 }
 

@@ -54,8 +54,10 @@ namespace text {
 
 class HtmlTagStack;
 class ImageTag;
+class Marigel;
 class RichEdit;
 class RichEditImageHost;
+class SMarigelRenderer;
 class StyleSheetImpl;
 
 // The security context of a field's movie made current for one HTML parse:
@@ -564,13 +566,26 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   bool drawToTempBitmap(render::RasterContext* context, render::RColor* clipColor);
   void releaseTempCanvas();
   // An embedded-font field: its edge list and fills built anew under the
-  // frame's colour transform for the context (the glyph outlines, the
-  // border and the background) and added to it as one shape; false when
+  // frame's colour transform for the context (the border, the background
+  // and the glyphs: placed by the process glyph renderer where the field
+  // may use it, else as outlines) and added to it as one shape; false when
   // nothing was added.
   bool addEmbeddedShape(render::RasterContext* context, render::RColor* clipColor,
-                        const player::ColorTransform& colorTransform, render::LayerRecord* layers);
+                        const player::ColorTransform& colorTransform, render::LayerRecord* layers,
+                        Marigel* glyphs = nullptr);
+  // Renews the field's glyph renderer: one is made (rendererValid) when the
+  // field shows embedded fonts of version 8 or above with advanced
+  // anti-aliasing, no node from it up caches a bitmap or has filters, the
+  // device matrix has positive scales and no skew, and no visible line is
+  // taller than 5120 device twips.
+  void updateGlyphRenderer(Marigel* glyphs);
+  // The renderer the field's runs use: none unless rendererValid.
+  SMarigelRenderer* activeRenderer() const;
   // Frees the edge list and fills of the embedded-font drawing.
   void releaseEmbeddedLists();
+  // Frees what drawing keeps between frames: the temporary canvas and its
+  // colour, and the embedded-font lists.
+  void releaseDrawingCaches();
 
   // --- measurement (RichEditLayout.cpp) ---
   // A length in twips in device units (unchanged with embedded fonts).
@@ -720,7 +735,9 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   uint8_t autoSizeValid = 0;
   uint8_t matrixUsable = 1;
   int32_t cachedTextWidth = -1;
-  int32_t cachedMaxGlyphHeight = -1;
+  int32_t cachedMaxGlyphHeight = -1;  // device twips, from scrollV on
+  std::unique_ptr<SMarigelRenderer> renderer;
+  uint8_t rendererValid = 0;
   int32_t lastAutoScrollTime = 0;
   int32_t autoSize = kAutoSizeNone;
   player::MATRIX inverseScale;
@@ -791,6 +808,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   player::SPOINT m_drawOrigin{0, 0};  // device units moved to 0, 0 while drawing offscreen
   player::ColorTransform m_colorTransform;
   render::RasterContext* m_drawRasterContext = nullptr;
+  bool m_drawLayers = false;  // the pass draws into blend layers
   bool m_registered = false;
   StyleSheetImpl* m_styleSheet = nullptr;  // write barrier
 };

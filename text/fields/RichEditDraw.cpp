@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/display/Surface.h"
 #include "render/raster/REdge.h"
 #include "render/raster/RasterContext.h"
+#include "text/fields/CSMSettings.h"
 #include "text/fields/EmbeddedText.h"
+#include "text/fields/MarigelRenderer.h"
 #include "text/fields/MeasurePass.h"
 #include "text/fields/RichEdit.h"
 
@@ -28,6 +32,7 @@ constexpr char16_t kTab = 9, kSpace = 32;
 constexpr char16_t kBullet = 0x2022, kCodePageBullet = 149;
 constexpr int32_t kBulletOffset = 360;  // twips left of the line's x
 constexpr char16_t kPasswordChar = u'*';
+constexpr int32_t kPixelFit = 1, kSubPixelFit = 2;
 
 // The end of the run that starts at start: a format change, a tab next to
 // another character, or (justified, version 8 and above) after a space.
@@ -62,6 +67,10 @@ void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metri
   const int32_t version = movieVersion();
   const bool spacesEnd = version >= 8 && para->align == kAlignJustify;
   const int32_t right = definedBounds.xmax;
+  SMarigelRenderer* glyphs = activeRenderer();
+  // Aligned text would move glyphs fitted to whole pixels: fit them finer.
+  const bool refit = glyphs && para->align != kAlignLeft && glyphs->gridFitMode() == kPixelFit;
+  if (refit) glyphs->setGridFitOverride(kSubPixelFit);
   std::vector<EChar> masked;
   for (int32_t start = 0; start < end;) {
     const int32_t stop = runEnd(l, start, end, password, spacesEnd);
@@ -79,7 +88,7 @@ void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metri
       for (EChar& c : masked) c.code = kPasswordChar;
       chars = masked.data();
     }
-    drawText(device.get(), x0 - scrollH, baseline, chars, stop - start, format->color, nullptr, nullptr);
+    drawText(device.get(), x0 - scrollH, baseline, chars, stop - start, format->color, glyphs, nullptr);
     if (format->flags & kFormatUnderline) {
       const int32_t y = baseline + metrics.descent / 2;
       const int32_t from = x0 - scrollH, to = std::min(x1, right) - scrollH;
@@ -99,8 +108,9 @@ void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metri
     const SRGB black = SRGB::fromWord(0xFF000000u);
     const int32_t x =
         int32_t(charIndexToX(line, 0, nullptr, false)) - scrollH - scaleToDevice(kBulletOffset, false);
-    drawText(device.get(), x, baseline, &bullet, 1, version >= 8 ? format->color : black, nullptr, nullptr);
+    drawText(device.get(), x, baseline, &bullet, 1, version >= 8 ? format->color : black, glyphs, nullptr);
   }
+  if (refit) glyphs->setGridFitOverride(-1);
 }
 
 void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT* clip,
@@ -131,6 +141,15 @@ void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT*
     device->drawBox(box.xmin, box.ymin, box.xmax, box.ymax, borderColor, backgroundColor, border, background);
   }
   if ((flags & kEditDrawingSuppressed) || lines.empty() || player::rectIsEmpty(definedBounds)) return;
+  // The glyphs paint above the box; a mask's glyphs stay outlines.
+  SMarigelRenderer* glyphs = activeRenderer();
+  if (glyphs && isMask()) glyphs = nullptr;
+  if (glyphs) glyphs->beginText(m_drawLayers, nullptr);
+  marigel::FinishOnExit finishing{glyphs};
+  // Centred or right-aligned auto-size moves the text by part pixels.
+  const bool refit = glyphs && (autoSize == kAutoSizeCenter || autoSize == kAutoSizeRight) &&
+                     glyphs->gridFitMode() == kPixelFit;
+  if (refit) glyphs->setGridFitOverride(kSubPixelFit);
   // The text stays inside its rectangle.
   if (!embedded || maxScrollH() > 0) {
     SRECT textClip = definedBounds;
@@ -153,6 +172,7 @@ void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT*
     y += m.height;
     if (y > definedBounds.ymax) break;
   }
+  if (refit) glyphs->setGridFitOverride(-1);
 }
 
 void RichEdit::releaseEmbeddedLists() {
@@ -161,14 +181,53 @@ void RichEdit::releaseEmbeddedLists() {
   player::DisplayList::freeObjectChain(&fills);
 }
 
+SMarigelRenderer* RichEdit::activeRenderer() const { return rendererValid ? renderer.get() : nullptr; }
+
+void RichEdit::updateGlyphRenderer(Marigel* glyphs) {
+  renderer.reset();
+  rendererValid = 0;
+  player::SObject* object = m_displayObject;
+  if (!glyphs || !object || !embedFonts() || movieVersion() < 8) return;
+  if (effectiveAntiAliasType(*ensureCSMSettings(object)) != 1) return;
+  constexpr uint32_t kCachingBits = player::SURFACE_CACHE_AS_BITMAP | player::SURFACE_FILTERS;
+  for (player::SObject* node = object; node; node = node->parent()) {
+    const coreplayer::Surface* surface = node->props().surface;
+    if (surface && (surface->m_state.flags & kCachingBits)) return;
+  }
+  if (!marigel::rendererMatrixUsable(m_deviceMatrix)) return;
+  auto made = std::make_unique<SMarigelRenderer>(glyphs, object, this, m_deviceMatrix, m_deviceMatrix,
+                                                 object->movieVersion());
+  if (cachedMaxGlyphHeight < 0) {
+    double tallest = 0;
+    for (int32_t i = std::max(scrollV, 0); i < lineCount(); ++i)
+      tallest = std::max(tallest, computeLineMetrics(i).height * made->scale());
+    cachedMaxGlyphHeight = int32_t(std::min(tallest, double(INT32_MAX)));
+  }
+  if (cachedMaxGlyphHeight > marigel::kLargestRenderedGlyph) return;
+  renderer = std::move(made);
+  rendererValid = 1;
+}
+
+void RichEdit::releaseDrawingCaches() {
+  releaseTempCanvas();
+  tempColor.reset();
+  releaseEmbeddedLists();
+}
+
 bool RichEdit::addEmbeddedShape(render::RasterContext* context, render::RColor* clipColor,
-                                const player::ColorTransform& colorTransform, render::LayerRecord* layers) {
+                                const player::ColorTransform& colorTransform, render::LayerRecord* layers,
+                                Marigel* glyphs) {
   if (!embedFonts() || !context) return false;
   // The lists hold device positions and transformed colours: the ones of
   // the last frame are stale once the matrix, the transform or the text moved.
   releaseEmbeddedLists();
   m_colorTransform = colorTransform;
   m_drawRasterContext = context;
+  m_drawLayers = layers != nullptr;
+  // The renderer draws through the matrix of this pass (a moved ancestor
+  // changes it without telling the field).
+  updateDeviceMatrix();
+  updateGlyphRenderer(glyphs);
   draw(nullptr);
   m_drawRasterContext = nullptr;
   if (!edges) return false;
