@@ -193,6 +193,20 @@ TextFieldObject* scriptField(text::RichEdit* field) {
   return field ? TextFieldObject::ofNode(field->displayObject()) : nullptr;
 }
 
+// A classic image or clip: the character placed at the depth under the
+// field's node; none without a character or a display list.
+player::SObject* placeUnderField(text::RichEdit* field, player::CharacterDefinition* character,
+                                 int32_t depth) {
+  player::SObject* node = field->displayObject();
+  player::DisplayList* list = node ? node->getDisplayList() : nullptr;
+  if (!list || !character) return nullptr;
+  player::PlaceObjectRecord record;
+  record.flags = player::kPlaceHasCharacter;
+  record.depth = depth;
+  record.character = character;
+  return list->placeObject(node, record);
+}
+
 }  // namespace
 
 bool TextFieldImageHost::forcesMediaLoading(text::RichEdit* field) {
@@ -262,15 +276,7 @@ player::SObject* TextFieldImageHost::createImagePlaceholder(text::RichEdit* fiel
 
 player::SObject* TextFieldImageHost::placeClassicClipper(text::RichEdit* field, const player::SRECT& mask,
                                                          int32_t depth) {
-  player::SObject* node = field ? field->displayObject() : nullptr;
-  player::DisplayList* list = node ? node->getDisplayList() : nullptr;
-  if (!list) return nullptr;
-  player::PlaceObjectRecord record;
-  record.flags = player::kPlaceHasCharacter;
-  record.depth = depth;
-  record.character = field->imageContainerCharacter();
-  if (!record.character) return nullptr;
-  player::SObject* clip = list->placeObject(node, record);
+  player::SObject* clip = field ? placeUnderField(field, field->imageContainerCharacter(), depth) : nullptr;
   if (!clip) return nullptr;
   // The mask: the rectangle's four sides filled white at full alpha.
   auto* shape = new player::GraphicsCommandList(clip);
@@ -293,15 +299,11 @@ player::SObject* TextFieldImageHost::placeClassicImage(text::RichEdit* field, te
                                                        int32_t depth) {
   player::SObject* node = field ? field->displayObject() : nullptr;
   player::ScriptPlayer* movie = node && node->character() ? node->character()->movie : nullptr;
-  player::DisplayList* list = node ? node->getDisplayList() : nullptr;
-  if (!movie || !list || !tag->source.c_str()) return nullptr;
-  player::PlaceObjectRecord record;
-  record.flags = player::kPlaceHasCharacter;
-  record.depth = depth;
-  record.character =
-      tag->isMedia ? field->imageContainerCharacter() : movie->findExportedCharacter(tag->source.c_str());
-  if (!record.character) return nullptr;
-  return list->placeObject(node, record);
+  if (!movie || !tag->source.c_str()) return nullptr;
+  return placeUnderField(
+      field,
+      tag->isMedia ? field->imageContainerCharacter() : movie->findExportedCharacter(tag->source.c_str()),
+      depth);
 }
 
 double TextFieldImageHost::imageProperty(player::SObject* object, text::ImageProperty property) {
