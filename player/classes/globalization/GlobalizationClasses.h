@@ -127,7 +127,7 @@ class FormatterObject : public ServiceObject<player::globalization::NumberFormat
   }
   template <int32_t Selector>
   AotBool flagAttribute() const {
-    return m_native.attribute(Selector) > 0 ? 1 : 0;
+    return m_native.attribute(Selector) != 0 ? 1 : 0;
   }
   template <int32_t Selector>
   void setFlagAttribute(AotBool on) {
