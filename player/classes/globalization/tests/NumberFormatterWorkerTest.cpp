@@ -113,6 +113,10 @@ TEST(NumberFormatterWorkerTest, CurrencyCodeSymbolAndParse) {
   EXPECT_EQ(currency.text(icu::kCurrencyCodeSymbol), u"EUR");
   EXPECT_EQ(currency.worker.formatNumber(2, 0), u"\u20AC2.00");
 
+  const std::u16string longSymbol(100, u'x');
+  currency.worker.setTextAttributeOrSymbol(icu::kCurrencySymbolSymbol, longSymbol);
+  ASSERT_EQ(currency.status(), "noError");
+  EXPECT_EQ(currency.text(icu::kCurrencySymbolSymbol), longSymbol) << "read through an exact buffer";
   currency.worker.setAttribute(icu::kNegativeNumberFormatAttribute, 9);
   ASSERT_EQ(currency.status(), "invalidAttrValue");
   bool safe = false;
