@@ -995,6 +995,7 @@ int32_t numberFormatFormatUint(NumberFormatHandle* handle, uint32_t value, char1
 double numberFormatParse(NumberFormatHandle* handle, const char16_t* text, int32_t* startInOut,
                          int32_t* lengthInOut, int32_t mode, LocaleStatus* status) {
   if (!status) return 0;
+  const LocaleStatus warning = *status < 0 ? *status : kNoError;
   *status = kNoError;
   if (!handle || !text) {
     *status = kIllegalArgumentError;
@@ -1058,7 +1059,7 @@ double numberFormatParse(NumberFormatHandle* handle, const char16_t* text, int32
       *status = kParseError;
       continue;
     }
-    *status = kNoError;
+    *status = warning;
     const double value = numberValue(number);
     if (startInOut) *startInOut = int32_t(p);
     if (lengthInOut) *lengthInOut = int32_t(i);

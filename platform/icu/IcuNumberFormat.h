@@ -112,6 +112,8 @@ int32_t numberFormatFormatUint(NumberFormatHandle* handle, uint32_t value, char1
 // space around the number, mode 0 none. On success *startInOut is where
 // the number (its signs and consumed space included) starts and
 // *lengthInOut the index just past it; a null or -1 length is counted.
+// Success keeps a warning the slot held (the locale substitution of the
+// open stays visible), where every other call clears the slot first.
 double numberFormatParse(NumberFormatHandle* handle, const char16_t* text, int32_t* startInOut,
                          int32_t* lengthInOut, int32_t mode, LocaleStatus* status);
 // A whole currency amount; the currency text found goes to the buffer.

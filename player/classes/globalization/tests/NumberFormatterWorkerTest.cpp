@@ -138,6 +138,12 @@ TEST(NumberFormatterWorkerTest, CurrencyCodeSymbolAndParse) {
 TEST(NumberFormatterWorkerTest, LocalesAndAvailableNames) {
   Worker number(icu::kDecimalStyle, u"en-ZZ");
   EXPECT_EQ(number.status(), "usingFallbackWarning");
+  EXPECT_EQ(number.worker.parseNumber(u" 12 "), 12);
+  EXPECT_EQ(number.status(), "usingFallbackWarning") << "a whole-text match keeps the substitution's warning";
+  EXPECT_TRUE(std::isnan(number.worker.parseNumber(u"x")));
+  EXPECT_EQ(number.status(), "parseError");
+  EXPECT_EQ(number.worker.parseNumber(u"12"), 12);
+  EXPECT_EQ(number.status(), "noError") << "a failure is not kept";
   EXPECT_EQ(number.worker.requestedLocaleIDName(), u"en-ZZ");
   EXPECT_EQ(number.worker.actualLocaleIDName(), u"en-US");
   std::vector<std::u16string> numberNames, currencyNames;
