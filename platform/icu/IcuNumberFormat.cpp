@@ -13,8 +13,10 @@
 
 #include <charconv>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <type_traits>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -780,14 +782,24 @@ size_t countUnits(const char16_t* text) {
 
 }  // namespace
 
-NumberFormatHandle* numberFormatOpen(int32_t style, const LocaleRecord* locale, const char* currentLocale,
-                                     LocaleStatus* status) {
-  return numberFormatOpenIn(availableLocaleRegistry(), style, locale, currentLocale, status);
+const AvailableLocaleRegistry& numberFormatLocaleRegistry() {
+  // Built once from ICU's number-format locales and kept until the process
+  // ends; unlike the collation list it has the regional locales, whose
+  // currencies and separators differ.
+  static std::once_flag once;
+  static const AvailableLocaleRegistry* registry = nullptr;
+  std::call_once(once, [] {
+    std::vector<std::string> names;
+    const int32_t count = unum_countAvailable();
+    for (int32_t i = 0; i < count; ++i)
+      if (const char* name = unum_getAvailable(i)) names.emplace_back(name);
+    registry = new AvailableLocaleRegistry(names);
+  });
+  return *registry;
 }
 
-NumberFormatHandle* numberFormatOpenIn(const AvailableLocaleRegistry& registry, int32_t style,
-                                       const LocaleRecord* locale, const char* currentLocale,
-                                       LocaleStatus* status) {
+NumberFormatHandle* numberFormatOpen(int32_t style, const LocaleRecord* locale, const char* currentLocale,
+                                     LocaleStatus* status) {
   if (!status) return nullptr;
   *status = kNoError;
   if (style != kDecimalStyle && style != kCurrencyStyle) {
@@ -800,7 +812,8 @@ NumberFormatHandle* numberFormatOpenIn(const AvailableLocaleRegistry& registry, 
     return nullptr;
   }
   handle->style = style;
-  if (!serviceLocalesInitIn(registry, handle->locales, locale, kNumberFormatService, currentLocale, status)) {
+  if (!serviceLocalesInitIn(numberFormatLocaleRegistry(), handle->locales, locale, kNumberFormatService,
+                            currentLocale, status)) {
     numberFormatClose(handle);
     return nullptr;
   }
@@ -829,7 +842,7 @@ LocaleRecord* numberFormatGetLocale(const NumberFormatHandle* handle, int32_t ty
 }
 
 LocaleEnumeration* numberFormatAvailableLocales(LocaleStatus* status) {
-  return openAvailableLocales(kNumberFormatService, status);
+  return openLocaleEnumeration(numberFormatLocaleRegistry(), kNumberFormatService, status);
 }
 
 int32_t numberFormatGetAttribute(NumberFormatHandle* handle, int32_t selector, LocaleStatus* status) {

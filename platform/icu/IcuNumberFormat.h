@@ -72,15 +72,15 @@ struct NumberFormatHandle {
   char16_t groupingPattern[64] = {};
 };
 
+// The locales the service resolves against: ICU's number-format locales,
+// read once (main thread only).
+const AvailableLocaleRegistry& numberFormatLocaleRegistry();
+
 // `currentLocale` is what the caller read as the user's locale (see
 // defaultLocaleOpen). A failure while pushing the defaults is reported but
 // the handle is still returned.
 NumberFormatHandle* numberFormatOpen(int32_t style, const LocaleRecord* locale, const char* currentLocale,
                                      LocaleStatus* status);
-// The same over a given registry of available locales.
-NumberFormatHandle* numberFormatOpenIn(const AvailableLocaleRegistry& registry, int32_t style,
-                                       const LocaleRecord* locale, const char* currentLocale,
-                                       LocaleStatus* status);
 void numberFormatClose(NumberFormatHandle* handle);
 LocaleRecord* numberFormatGetLocale(const NumberFormatHandle* handle, int32_t type, LocaleStatus* status);
 LocaleEnumeration* numberFormatAvailableLocales(LocaleStatus* status);

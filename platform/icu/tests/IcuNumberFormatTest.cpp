@@ -13,19 +13,11 @@
 namespace platform::icu::test {
 namespace {
 
-// Locales with their regions, which ICU's collation list (the process's
-// registry) mostly lacks.
-const AvailableLocaleRegistry& regionalLocales() {
-  static const AvailableLocaleRegistry registry({"en_US", "de_DE", "en_IN"});
-  return registry;
-}
-
 class Formatter {
  public:
-  Formatter(const char* name, int32_t style, const AvailableLocaleRegistry* registry = nullptr) {
+  Formatter(const char* name, int32_t style) {
     LocaleRecord* record = localeOpen(name, &openStatus_);
-    handle_ = registry ? numberFormatOpenIn(*registry, style, record, nullptr, &openStatus_)
-                       : numberFormatOpen(style, record, nullptr, &openStatus_);
+    handle_ = numberFormatOpen(style, record, nullptr, &openStatus_);
     localeClose(record);
   }
   ~Formatter() { numberFormatClose(handle_); }
@@ -102,7 +94,7 @@ TEST(IcuNumberFormatTest, OpenRefusesUnknownStylesAndResolvesTheLocale) {
 TEST(IcuNumberFormatTest, UnsetPropertiesReadTheLocalesDefaults) {
   Formatter decimal("en-US", kDecimalStyle);
   Formatter currency("en-US", kCurrencyStyle);
-  Formatter german("de-DE", kCurrencyStyle, &regionalLocales());
+  Formatter german("de-DE", kCurrencyStyle);
   struct Case {
     Formatter& formatter;
     int32_t selector;
@@ -130,6 +122,7 @@ TEST(IcuNumberFormatTest, UnsetPropertiesReadTheLocalesDefaults) {
   EXPECT_EQ(german.symbol(kCurrencyDecimalSeparatorSymbol), u",");
   EXPECT_EQ(german.symbol(kCurrencyGroupingSeparatorSymbol), u".");
   EXPECT_EQ(german.symbol(kCurrencySymbolSymbol), u"\u20AC");
+  EXPECT_EQ(german.symbol(kCurrencyCodeSymbol), u"EUR") << "resolved to the regional locale";
   EXPECT_EQ(decimal.pattern(), u"3;*");
 }
 
@@ -171,7 +164,7 @@ TEST(IcuNumberFormatTest, AttributesAcceptedAndRefused) {
 }
 
 TEST(IcuNumberFormatTest, SignFormatsAreRefusedForTheIndianLocalesThatRestrictThem) {
-  Formatter indian("en-IN", kCurrencyStyle, &regionalLocales());
+  Formatter indian("en-IN", kCurrencyStyle);
   LocaleStatus status = kNoError;
   LocaleRecord* actual = numberFormatGetLocale(indian.get(), 1, &status);
   ASSERT_EQ(actual->name, "en-IN");
