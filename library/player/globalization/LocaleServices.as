@@ -1,8 +1,9 @@
 // Player block: plumo.globalization. Eight service and result classes keep
 // their state in their natives and compile only their constructors, which
 // pass every argument to the private native ctor, and the three formatting
-// methods that forward to formatImplementation; the constructors stand in
-// until their bodies are written. Six constant classes name options,
+// methods that forward to formatImplementation; the constructors of
+// Collator, StringTools, LocaleID and DateTimeFormatter stand in until
+// their bodies are written. Six constant classes name options,
 // results and digit sets; their class numbers (232, 236 to 238, 240, 242)
 // and scripts (228 to 233) are chosen: free numbers between numbered
 // neighbours.
@@ -60,11 +61,14 @@ package plumo.globalization {
 [Script(193)]
 [InitScript]
 package plumo.globalization {
-    [ClassId(234)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="CurrencyParseResultClass", pending)] [ApiVersion(667)]
+    [ClassId(234)] [StoreConstants] [native(cls="CurrencyParseResultClass", instance="CurrencyParseResultObject")] [ApiVersion(667)]
     public final class CurrencyParseResult {
-        public function CurrencyParseResult(value:Number = NaN, symbol:String = "");
+        [Body] public function CurrencyParseResult(value:Number = NaN, symbol:String = "");
+        [Handler(member="CurrencyParseResultObject::ctor")]
         [CppName("CurrencyParseResult_native_ctor")] private native function ctor(value:Number, symbol:String):void;
+        [Handler(member="CurrencyParseResultObject::value")]
         public native function get value():Number;
+        [Handler(member="CurrencyParseResultObject::currencyString")]
         public native function get currencyString():String;
     }
 }
@@ -73,42 +77,75 @@ package plumo.globalization {
 [Script(194)]
 [InitScript]
 package plumo.globalization {
-    [ClassId(235)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="CurrencyFormatterClass", pending)] [ApiVersion(667)]
+    [ClassId(235)] [StoreConstants] [native(cls="CurrencyFormatterClass", instance="CurrencyFormatterObject")] [ApiVersion(667)]
     public final class CurrencyFormatter {
-        public function CurrencyFormatter(requestedLocaleIDName:String);
+        [Body] public function CurrencyFormatter(requestedLocaleIDName:String);
+        [Handler(member="CurrencyFormatterObject::ctor")]
         [CppName("CurrencyFormatter_native_ctor")] private native function ctor(requestedLocaleIDName:String):void;
+        [Handler(member="CurrencyFormatterObject::text<platform::icu::kCurrencyCodeSymbol>")]
         public native function get currencyISOCode():String;
+        [Handler(member="CurrencyFormatterObject::text<platform::icu::kCurrencySymbolSymbol>")]
         public native function get currencySymbol():String;
+        [Handler(member="CurrencyFormatterObject::setCurrency")]
         public native function setCurrency(currencyISOCode:String, currencySymbol:String):void;
-        public function format(value:Number, withCurrencySymbol:Boolean = false):String;
+        [Body] public function format(value:Number, withCurrencySymbol:Boolean = false):String;
+        [Handler(member="CurrencyFormatterObject::formatImplementation")]
         private native function formatImplementation(value:Number, withCurrencySymbol:Boolean):String;
+        [Handler(member="CurrencyFormatterObject::formattingWithCurrencySymbolIsSafe")]
         public native function formattingWithCurrencySymbolIsSafe(requestedISOCode:String):Boolean;
+        [Handler(member="CurrencyFormatterObject::parse")]
         public native function parse(inputString:String):CurrencyParseResult;
+        [Handler(member="CurrencyFormatterObject::lastOperationStatus")]
         public native function get lastOperationStatus():String;
+        [Handler(member="CurrencyFormatterObject::requestedLocaleIDName")]
         public native function get requestedLocaleIDName():String;
+        [Handler(member="CurrencyFormatterObject::actualLocaleIDName")]
         public native function get actualLocaleIDName():String;
+        [Handler(member="CurrencyFormatterObject::intAttribute<platform::icu::kFractionalDigitsAttribute>")]
         public native function get fractionalDigits():int;
+        [Handler(member="CurrencyFormatterObject::setIntAttribute<platform::icu::kFractionalDigitsAttribute>")]
         public native function set fractionalDigits(value:int):void;
+        [Handler(member="CurrencyFormatterObject::flagAttribute<platform::icu::kUseGroupingAttribute>")]
         public native function get useGrouping():Boolean;
+        [Handler(member="CurrencyFormatterObject::setFlagAttribute<platform::icu::kUseGroupingAttribute>")]
         public native function set useGrouping(value:Boolean):void;
+        [Handler(member="CurrencyFormatterObject::text<::player::globalization::kGroupingPatternProperty>")]
         public native function get groupingPattern():String;
+        [Handler(member="CurrencyFormatterObject::setText<::player::globalization::kGroupingPatternProperty>")]
         public native function set groupingPattern(value:String):void;
+        [Handler(member="CurrencyFormatterObject::uintAttribute<platform::icu::kDigitsTypeAttribute>")]
         public native function get digitsType():uint;
+        [Handler(member="CurrencyFormatterObject::setUintAttribute<platform::icu::kDigitsTypeAttribute>")]
         public native function set digitsType(value:uint):void;
+        [Handler(member="CurrencyFormatterObject::text<platform::icu::kCurrencyDecimalSeparatorSymbol>")]
         public native function get decimalSeparator():String;
+        [Handler(member="CurrencyFormatterObject::setText<platform::icu::kCurrencyDecimalSeparatorSymbol>")]
         public native function set decimalSeparator(value:String):void;
+        [Handler(member="CurrencyFormatterObject::text<platform::icu::kCurrencyGroupingSeparatorSymbol>")]
         public native function get groupingSeparator():String;
+        [Handler(member="CurrencyFormatterObject::setText<platform::icu::kCurrencyGroupingSeparatorSymbol>")]
         public native function set groupingSeparator(value:String):void;
+        [Handler(member="CurrencyFormatterObject::text<platform::icu::kMinusSignSymbol>")]
         public native function get negativeSymbol():String;
+        [Handler(member="CurrencyFormatterObject::setText<platform::icu::kMinusSignSymbol>")]
         public native function set negativeSymbol(value:String):void;
+        [Handler(member="CurrencyFormatterObject::uintAttribute<platform::icu::kNegativeCurrencyFormatAttribute>")]
         public native function get negativeCurrencyFormat():uint;
+        [Handler(member="CurrencyFormatterObject::setUintAttribute<platform::icu::kNegativeCurrencyFormatAttribute>")]
         public native function set negativeCurrencyFormat(value:uint):void;
+        [Handler(member="CurrencyFormatterObject::uintAttribute<platform::icu::kPositiveCurrencyFormatAttribute>")]
         public native function get positiveCurrencyFormat():uint;
+        [Handler(member="CurrencyFormatterObject::setUintAttribute<platform::icu::kPositiveCurrencyFormatAttribute>")]
         public native function set positiveCurrencyFormat(value:uint):void;
+        [Handler(member="CurrencyFormatterObject::flagAttribute<platform::icu::kLeadingZeroAttribute>")]
         public native function get leadingZero():Boolean;
+        [Handler(member="CurrencyFormatterObject::setFlagAttribute<platform::icu::kLeadingZeroAttribute>")]
         public native function set leadingZero(value:Boolean):void;
+        [Handler(member="CurrencyFormatterObject::flagAttribute<platform::icu::kTrailingZerosAttribute>")]
         public native function get trailingZeros():Boolean;
+        [Handler(member="CurrencyFormatterObject::setFlagAttribute<platform::icu::kTrailingZerosAttribute>")]
         public native function set trailingZeros(value:Boolean):void;
+        [Handler(member="CurrencyFormatterClass::getAvailableLocaleIDNames")]
         public static native function getAvailableLocaleIDNames():Vector.<String>;
     }
 }
@@ -176,13 +213,17 @@ package plumo.globalization {
 [Script(197)]
 [InitScript]
 package plumo.globalization {
-    [ClassId(243)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="NumberParseResultClass", pending)] [ApiVersion(667)]
+    [ClassId(243)] [StoreConstants] [native(cls="NumberParseResultClass", instance="NumberParseResultObject")] [ApiVersion(667)]
     public final class NumberParseResult {
-        public function NumberParseResult(value:Number = NaN, startIndex:int = 2147483647,
-                                          endIndex:int = 2147483647);
+        [Body] public function NumberParseResult(value:Number = NaN, startIndex:int = 2147483647,
+                                                 endIndex:int = 2147483647);
+        [Handler(member="NumberParseResultObject::ctor")]
         [CppName("NumberParseResult_native_ctor")] private native function ctor(value:Number, startIndex:int, endIndex:int):void;
+        [Handler(member="NumberParseResultObject::value")]
         public native function get value():Number;
+        [Handler(member="NumberParseResultObject::startIndex")]
         public native function get startIndex():int;
+        [Handler(member="NumberParseResultObject::endIndex")]
         public native function get endIndex():int;
     }
 }
@@ -191,38 +232,68 @@ package plumo.globalization {
 [Script(198)]
 [InitScript]
 package plumo.globalization {
-    [ClassId(244)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="NumberFormatterClass", pending)] [ApiVersion(667)]
+    [ClassId(244)] [StoreConstants] [native(cls="NumberFormatterClass", instance="NumberFormatterObject")] [ApiVersion(667)]
     public final class NumberFormatter {
-        public function NumberFormatter(requestedLocaleIDName:String);
+        [Body] public function NumberFormatter(requestedLocaleIDName:String);
+        [Handler(member="NumberFormatterObject::ctor")]
         [CppName("NumberFormatter_native_ctor")] private native function ctor(requestedLocaleIDName:String):void;
+        [Handler(member="NumberFormatterObject::lastOperationStatus")]
         public native function get lastOperationStatus():String;
+        [Handler(member="NumberFormatterObject::requestedLocaleIDName")]
         public native function get requestedLocaleIDName():String;
+        [Handler(member="NumberFormatterObject::actualLocaleIDName")]
         public native function get actualLocaleIDName():String;
+        [Handler(member="NumberFormatterObject::intAttribute<platform::icu::kFractionalDigitsAttribute>")]
         public native function get fractionalDigits():int;
+        [Handler(member="NumberFormatterObject::setIntAttribute<platform::icu::kFractionalDigitsAttribute>")]
         public native function set fractionalDigits(value:int):void;
+        [Handler(member="NumberFormatterObject::flagAttribute<platform::icu::kUseGroupingAttribute>")]
         public native function get useGrouping():Boolean;
+        [Handler(member="NumberFormatterObject::setFlagAttribute<platform::icu::kUseGroupingAttribute>")]
         public native function set useGrouping(value:Boolean):void;
+        [Handler(member="NumberFormatterObject::text<::player::globalization::kGroupingPatternProperty>")]
         public native function get groupingPattern():String;
+        [Handler(member="NumberFormatterObject::setText<::player::globalization::kGroupingPatternProperty>")]
         public native function set groupingPattern(value:String):void;
+        [Handler(member="NumberFormatterObject::uintAttribute<platform::icu::kDigitsTypeAttribute>")]
         public native function get digitsType():uint;
+        [Handler(member="NumberFormatterObject::setUintAttribute<platform::icu::kDigitsTypeAttribute>")]
         public native function set digitsType(value:uint):void;
+        [Handler(member="NumberFormatterObject::text<platform::icu::kDecimalSeparatorSymbol>")]
         public native function get decimalSeparator():String;
+        [Handler(member="NumberFormatterObject::setText<platform::icu::kDecimalSeparatorSymbol>")]
         public native function set decimalSeparator(value:String):void;
+        [Handler(member="NumberFormatterObject::text<platform::icu::kGroupingSeparatorSymbol>")]
         public native function get groupingSeparator():String;
+        [Handler(member="NumberFormatterObject::setText<platform::icu::kGroupingSeparatorSymbol>")]
         public native function set groupingSeparator(value:String):void;
+        [Handler(member="NumberFormatterObject::text<platform::icu::kMinusSignSymbol>")]
         public native function get negativeSymbol():String;
+        [Handler(member="NumberFormatterObject::setText<platform::icu::kMinusSignSymbol>")]
         public native function set negativeSymbol(value:String):void;
+        [Handler(member="NumberFormatterObject::uintAttribute<platform::icu::kNegativeNumberFormatAttribute>")]
         public native function get negativeNumberFormat():uint;
+        [Handler(member="NumberFormatterObject::setUintAttribute<platform::icu::kNegativeNumberFormatAttribute>")]
         public native function set negativeNumberFormat(value:uint):void;
+        [Handler(member="NumberFormatterObject::flagAttribute<platform::icu::kLeadingZeroAttribute>")]
         public native function get leadingZero():Boolean;
+        [Handler(member="NumberFormatterObject::setFlagAttribute<platform::icu::kLeadingZeroAttribute>")]
         public native function set leadingZero(value:Boolean):void;
+        [Handler(member="NumberFormatterObject::flagAttribute<platform::icu::kTrailingZerosAttribute>")]
         public native function get trailingZeros():Boolean;
+        [Handler(member="NumberFormatterObject::setFlagAttribute<platform::icu::kTrailingZerosAttribute>")]
         public native function set trailingZeros(value:Boolean):void;
+        [Handler(member="NumberFormatterObject::parse")]
         public native function parse(parseString:String):NumberParseResult;
+        [Handler(member="NumberFormatterObject::parseNumber")]
         public native function parseNumber(parseString:String):Number;
+        [Handler(member="NumberFormatterObject::formatInt")]
         public native function formatInt(value:int):String;
+        [Handler(member="NumberFormatterObject::formatUint")]
         public native function formatUint(value:uint):String;
+        [Handler(member="NumberFormatterObject::formatNumber")]
         public native function formatNumber(value:Number):String;
+        [Handler(member="NumberFormatterClass::getAvailableLocaleIDNames")]
         public static native function getAvailableLocaleIDNames():Vector.<String>;
     }
 }

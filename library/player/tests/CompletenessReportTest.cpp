@@ -627,6 +627,13 @@ constexpr uint32_t kBodies[] = {
     m::Transform_ctor,
     m::Matrix3D_ctor,
     m::Matrix3D_clone,
+    // The formatter and parse-result constructors, which hand their
+    // arguments to the native ctor, and CurrencyFormatter's format.
+    m::NumberFormatter_ctor,
+    m::CurrencyFormatter_ctor,
+    m::CurrencyFormatter_format,
+    m::NumberParseResult_ctor,
+    m::CurrencyParseResult_ctor,
     // ColorTransform whole, the other transform and window constructors and
     // the constant classes' initializers.
     m::ColorTransform_ctor,
@@ -740,6 +747,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Collator_native_ctor, m::Collator_static_getAvailableLocaleIDNames},
       {m::LocaleID_native_ctor, m::LocaleID_static_determinePreferredLocales},
       {m::StringTools_native_ctor, m::StringTools_static_getAvailableLocaleIDNames},
+      {m::NumberFormatter_native_ctor, m::NumberFormatter_static_getAvailableLocaleIDNames},
+      {m::CurrencyFormatter_native_ctor, m::CurrencyFormatter_static_getAvailableLocaleIDNames},
+      {m::NumberParseResult_native_ctor, m::NumberParseResult_get_endIndex},
+      {m::CurrencyParseResult_native_ctor, m::CurrencyParseResult_get_currencyString},
       {m::ByteArray_readBytes, m::ByteArray__toString},
       {m::Dictionary_init, m::Dictionary_init},
       {m::Proxy_plumo_proxy_isAttribute, m::Proxy_plumo_proxy_isAttribute},
@@ -870,6 +881,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {19, "Collator"},
       {10, "LocaleID"},
       {7, "StringTools"},
+      {30, "NumberFormatter"},
+      {33, "CurrencyFormatter"},
+      {4, "NumberParseResult"},
+      {3, "CurrencyParseResult"},
       {11, "Event"},
       {1, "TextEvent"},
       {7, "EventDispatcher"},
@@ -973,7 +988,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 41u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 37u);
 }
 
 }  // namespace

@@ -359,7 +359,11 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
   const std::set<uint32_t> written = {
       p::cls::Collator,
       p::cls::LocaleID,
-      p::cls::StringTools,  // globalization
+      p::cls::StringTools,
+      p::cls::NumberFormatter,
+      p::cls::CurrencyFormatter,
+      p::cls::NumberParseResult,
+      p::cls::CurrencyParseResult,  // globalization
       p::cls::Event,
       p::cls::TextEvent,
       p::cls::EventDispatcher,  // events

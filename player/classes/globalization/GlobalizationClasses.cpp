@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
@@ -83,6 +84,15 @@ ScriptObject* availableNames(ScriptObject* self, GlobalizationError (*list)(std:
   return stringVector(self->toplevel(), names);
 }
 
+// TypeError 2007 naming the parameter for a null String.
+void requireString(ScriptObject* self, String* value, const char* name) {
+  static_cast<PlayerToplevel*>(self->toplevel())
+      ->checkNullArgument(value ? value->asAtom() : kNullStringAtom, name);
+}
+
+// The String's units; the caller has refused null.
+std::u16string unitsOf(String* string) { return *ScriptText(string).get(); }
+
 }  // namespace
 
 void throwGlobalizationError(ScriptObject* self, const GlobalizationError& error) {
@@ -127,6 +137,8 @@ template class GlobalizationObject<g::StringToolsNative>;
 template class GlobalizationObject<g::LocaleIDNative>;
 template class ServiceObject<g::CollatorNative>;
 template class ServiceObject<g::StringToolsNative>;
+template class GlobalizationObject<g::NumberFormatterWorker>;
+template class ServiceObject<g::NumberFormatterWorker>;
 
 // ---- Collator ----
 
@@ -212,6 +224,129 @@ ScriptObject* LocaleIDClass::determinePreferredLocales(ScriptObject* want, Scrip
   return stringVector(toplevel(), ordered);
 }
 
+// ---- NumberFormatter and CurrencyFormatter ----
+
+template <int32_t Style>
+void FormatterObject<Style>::ctor(String* requestedLocaleIDName) {
+  requireString(this, requestedLocaleIDName, "requestedLocaleIDName");
+  throwGlobalizationError(this, m_native.init(unitsOf(requestedLocaleIDName), Style));
+}
+
+template <int32_t Style>
+String* FormatterObject<Style>::textProperty(int32_t selector) {
+  std::u16string out;
+  throwGlobalizationError(this, m_native.getTextAttributeOrSymbol(selector, out));
+  return scriptString(core(), out);
+}
+
+template <int32_t Style>
+void FormatterObject<Style>::setTextProperty(int32_t selector, String* value) {
+  requireString(this, value, "value");
+  m_native.setTextAttributeOrSymbol(selector, unitsOf(value));
+}
+
+template class FormatterObject<platform::icu::kDecimalStyle>;
+template class FormatterObject<platform::icu::kCurrencyStyle>;
+
+String* NumberFormatterObject::formatInt(int32_t value) {
+  std::u16string out;
+  throwGlobalizationError(this, m_native.formatInt(value, out));
+  return scriptString(core(), out);
+}
+
+String* NumberFormatterObject::formatUint(uint32_t value) {
+  std::u16string out;
+  throwGlobalizationError(this, m_native.formatUint(value, out));
+  return scriptString(core(), out);
+}
+
+String* NumberFormatterObject::formatNumber(double value) {
+  return scriptString(core(), m_native.formatNumber(value, 0));
+}
+
+double NumberFormatterObject::parseNumber(String* parseString) {
+  requireString(this, parseString, "parseString");
+  return m_native.parseNumber(unitsOf(parseString));
+}
+
+ScriptObject* NumberFormatterObject::parse(String* parseString) {
+  requireString(this, parseString, "parseString");
+  const g::NumberFormatterWorker::NumberParse found = m_native.parse(unitsOf(parseString));
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  ScriptObject* result = top->constructWithSignature<"nii">(
+      top->getClassById(abc::player::cls::NumberParseResult), found.value, found.startIndex, found.endIndex);
+  if (!result) m_native.setStatus(platform::icu::kParseError);
+  return result;
+}
+
+String* CurrencyFormatterObject::formatImplementation(double value, AotBool withCurrencySymbol) {
+  return scriptString(core(), m_native.formatNumber(value, withCurrencySymbol ? 0 : 1));
+}
+
+ScriptObject* CurrencyFormatterObject::parse(String* inputString) {
+  requireString(this, inputString, "value");
+  const g::NumberFormatterWorker::CurrencyParse found = m_native.parseCurrency(unitsOf(inputString));
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  ScriptObject* result =
+      top->constructWithSignature<"nS">(top->getClassById(abc::player::cls::CurrencyParseResult), found.value,
+                                        scriptString(core(), found.currencyString));
+  if (!result) m_native.setStatus(platform::icu::kParseError);
+  return result;
+}
+
+void CurrencyFormatterObject::setCurrency(String* currencyISOCode, String* currencySymbol) {
+  requireString(this, currencyISOCode, "currencyISOCode");
+  requireString(this, currencySymbol, "currencySymbol");
+  m_native.setCurrency(unitsOf(currencyISOCode), unitsOf(currencySymbol));
+}
+
+AotBool CurrencyFormatterObject::formattingWithCurrencySymbolIsSafe(String* requestedISOCode) {
+  requireString(this, requestedISOCode, "requestedISOCode");
+  bool safe = false;
+  throwGlobalizationError(this, m_native.formattingWithCurrencySymbolIsSafe(unitsOf(requestedISOCode), safe));
+  return safe ? 1 : 0;
+}
+
+ScriptObject* NumberFormatterClass::getAvailableLocaleIDNames() {
+  return availableNames(this, [](std::vector<std::u16string>& names) {
+    return g::NumberFormatterWorker::getAvailableLocaleIDNames(" NumberFormatter.getAvailableLocaleIDNames",
+                                                               names);
+  });
+}
+
+ScriptObject* CurrencyFormatterClass::getAvailableLocaleIDNames() {
+  return availableNames(this, [](std::vector<std::u16string>& names) {
+    return g::NumberFormatterWorker::getAvailableLocaleIDNames(" CurrencyFormatter.getAvailableLocaleIDNames",
+                                                               names);
+  });
+}
+
+// ---- parse results ----
+
+void NumberParseResultObject::ctor(double value, int32_t startIndex, int32_t endIndex) {
+  m_value = value;
+  m_startIndex = startIndex;
+  m_endIndex = endIndex;
+}
+
+CurrencyParseResultObject::~CurrencyParseResultObject() {
+  gc::releaseRCPointer(&m_currencyString);
+  m_currencyString = nullptr;
+}
+
+void CurrencyParseResultObject::ctor(double value, String* symbol) {
+  requireString(this, symbol, "symbol");
+  m_value = value;
+  const std::u16string units = unitsOf(symbol);
+  gc::writeBarrierRC(&m_currencyString, scriptString(core(), std::u16string(units.c_str())));
+}
+
+String* CurrencyParseResultObject::currencyString() {
+  if (!m_currencyString) return nullptr;
+  const std::u16string units = unitsOf(m_currencyString);
+  return scriptString(core(), std::u16string(units.c_str()));
+}
+
 // ---- class objects ----
 
 template <class Object>
@@ -227,5 +362,9 @@ ScriptObject* GlobalizationClass<Object>::createInstance(VTable* ivtable, Script
 template class GlobalizationClass<CollatorObject>;
 template class GlobalizationClass<StringToolsObject>;
 template class GlobalizationClass<LocaleIDObject>;
+template class GlobalizationClass<NumberFormatterObject>;
+template class GlobalizationClass<CurrencyFormatterObject>;
+template class GlobalizationClass<NumberParseResultObject>;
+template class GlobalizationClass<CurrencyParseResultObject>;
 
 }  // namespace velmora

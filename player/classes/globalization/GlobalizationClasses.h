@@ -16,6 +16,7 @@
 
 #include "player/classes/core/PlayerClassClosure.h"
 #include "player/classes/globalization/GlobalizationNatives.h"
+#include "player/classes/globalization/NumberFormatterWorker.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
@@ -96,6 +97,115 @@ class LocaleIDObject final : public GlobalizationObject<player::globalization::L
   Atom getKeysAndValues();
 };
 
+// What both formatters share: the constructor native and the properties,
+// each a forwarder with its fixed selector (platform::icu's attribute and
+// symbol selectors, player::globalization::kGroupingPatternProperty). The
+// String setters refuse null with TypeError 2007 naming "value"; getters
+// leave lastOperationStatus alone.
+template <int32_t Style>
+class FormatterObject : public ServiceObject<player::globalization::NumberFormatterWorker> {
+ public:
+  static constexpr bool kResolvesAgainstCurrentLocale = true;
+  using ServiceObject::ServiceObject;
+
+  void ctor(String* requestedLocaleIDName);
+  template <int32_t Selector>
+  int32_t intAttribute() const {
+    return m_native.attribute(Selector);
+  }
+  template <int32_t Selector>
+  void setIntAttribute(int32_t value) {
+    m_native.setAttribute(Selector, value);
+  }
+  template <int32_t Selector>
+  uint32_t uintAttribute() const {
+    return static_cast<uint32_t>(m_native.attribute(Selector));
+  }
+  template <int32_t Selector>
+  void setUintAttribute(uint32_t value) {
+    m_native.setAttribute(Selector, static_cast<int32_t>(value));
+  }
+  template <int32_t Selector>
+  AotBool flagAttribute() const {
+    return m_native.attribute(Selector) != 0 ? 1 : 0;
+  }
+  template <int32_t Selector>
+  void setFlagAttribute(AotBool on) {
+    m_native.setAttribute(Selector, on ? 1 : 0);
+  }
+  template <int32_t Selector>
+  String* text() {
+    return textProperty(Selector);
+  }
+  template <int32_t Selector>
+  void setText(String* value) {
+    setTextProperty(Selector, value);
+  }
+
+ protected:
+  String* textProperty(int32_t selector);
+  void setTextProperty(int32_t selector, String* value);
+};
+
+class NumberFormatterObject final : public FormatterObject<platform::icu::kDecimalStyle> {
+ public:
+  using FormatterObject::FormatterObject;
+
+  String* formatInt(int32_t value);
+  String* formatUint(uint32_t value);
+  String* formatNumber(double value);
+  double parseNumber(String* parseString);
+  // A NumberParseResult, or null when none could be made.
+  ScriptObject* parse(String* parseString);
+};
+
+class CurrencyFormatterObject final : public FormatterObject<platform::icu::kCurrencyStyle> {
+ public:
+  using FormatterObject::FormatterObject;
+
+  String* formatImplementation(double value, AotBool withCurrencySymbol);
+  // A CurrencyParseResult, or null when none could be made.
+  ScriptObject* parse(String* inputString);
+  void setCurrency(String* currencyISOCode, String* currencySymbol);
+  AotBool formattingWithCurrencySymbolIsSafe(String* requestedISOCode);
+};
+
+// A parse result: a plain record its constructor native fills.
+class NumberParseResultObject final : public PlayerScriptObject {
+ public:
+  static constexpr bool kResolvesAgainstCurrentLocale = false;
+  NumberParseResultObject(VTable* ivtable, ScriptObject* prototype)
+      : PlayerScriptObject(ivtable, prototype) {}
+
+  void ctor(double value, int32_t startIndex, int32_t endIndex);
+  double value() const { return m_value; }
+  int32_t startIndex() const { return m_startIndex; }
+  int32_t endIndex() const { return m_endIndex; }
+
+ private:
+  double m_value = 0;
+  int32_t m_startIndex = 0;
+  int32_t m_endIndex = 0;
+};
+
+class CurrencyParseResultObject final : public PlayerScriptObject {
+ public:
+  static constexpr bool kResolvesAgainstCurrentLocale = false;
+  CurrencyParseResultObject(VTable* ivtable, ScriptObject* prototype)
+      : PlayerScriptObject(ivtable, prototype) {}
+  ~CurrencyParseResultObject() override;
+
+  // TypeError 2007 naming "symbol" for a null symbol.
+  void ctor(double value, String* symbol);
+  double value() const { return m_value; }
+  // A new copy of the stored text (up to a U+0000), or null.
+  String* currencyString();
+
+ private:
+  double m_value = 0;
+  String* m_currencyString = nullptr;  // counted
+};
+
 // The class objects: each makes instances of its type.
 template <class Object>
 class GlobalizationClass : public PlayerClassClosure {
@@ -120,6 +230,28 @@ class LocaleIDClass final : public GlobalizationClass<LocaleIDObject> {
  public:
   using GlobalizationClass::GlobalizationClass;
   ScriptObject* determinePreferredLocales(ScriptObject* want, ScriptObject* have, String* keyword);
+};
+
+class NumberFormatterClass final : public GlobalizationClass<NumberFormatterObject> {
+ public:
+  using GlobalizationClass::GlobalizationClass;
+  ScriptObject* getAvailableLocaleIDNames();
+};
+
+class CurrencyFormatterClass final : public GlobalizationClass<CurrencyFormatterObject> {
+ public:
+  using GlobalizationClass::GlobalizationClass;
+  ScriptObject* getAvailableLocaleIDNames();
+};
+
+class NumberParseResultClass final : public GlobalizationClass<NumberParseResultObject> {
+ public:
+  using GlobalizationClass::GlobalizationClass;
+};
+
+class CurrencyParseResultClass final : public GlobalizationClass<CurrencyParseResultObject> {
+ public:
+  using GlobalizationClass::GlobalizationClass;
 };
 
 }  // namespace velmora

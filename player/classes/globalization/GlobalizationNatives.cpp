@@ -66,12 +66,6 @@ std::u16string stringOf(const char* bytes) {
   return units;
 }
 
-// A null String opens "i-default".
-icu::LocaleRecord* localeRecordFromString(const std::u16string* text, LocaleStatus* status) {
-  if (!text) return icu::localeOpen(nullptr, status);
-  return icu::localeOpen(utf8Of(*text).c_str(), status);
-}
-
 using ComponentReader = int32_t (*)(const icu::LocaleRecord*, char*, int32_t, LocaleStatus*);
 
 std::u16string readComponent(const icu::LocaleRecord* record, ComponentReader reader, LocaleStatus* status) {
@@ -99,6 +93,11 @@ GlobalizationError convertCase(CaseFunction function, const icu::CaseMapper* map
 }
 
 }  // namespace
+
+icu::LocaleRecord* localeRecordFromString(const std::u16string* text, LocaleStatus* status) {
+  if (!text) return icu::localeOpen(nullptr, status);
+  return icu::localeOpen(utf8Of(*text).c_str(), status);
+}
 
 std::string currentLocaleName(std::string_view preferredLanguages) {
   const std::string_view first = preferredLanguages.substr(0, preferredLanguages.find(';'));

@@ -64,6 +64,10 @@ GlobalizationError availableLocaleIdNames(platform::icu::LocaleEnumeration* enum
                                           const char* methodName, LocaleStatus status,
                                           std::vector<std::u16string>& names);
 
+// The record of a locale name given as a String; a null String opens
+// "i-default".
+platform::icu::LocaleRecord* localeRecordFromString(const std::u16string* text, LocaleStatus* status);
+
 std::optional<std::u16string> localeIdNameString(const platform::icu::LocaleRecord* record);
 
 // What a native over a service handle shares: the current locale it

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -370,6 +372,166 @@ TEST_F(GlobalizationClassesTest, ListingErrorsAreThrownAsTheirClasses) {
         {{}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(error([&] { throwGlobalizationError(self, c.thrown); }), c.error);
+  });
+}
+
+// ---- NumberFormatter, CurrencyFormatter and the parse results ----
+
+class FormatterClassesTest : public GlobalizationClassesTest {
+ protected:
+  // `new` runs the compiled constructor, which calls the native ctor.
+  Atom formatter(uint32_t classId, String* name) { return make(classId, name); }
+  template <class... Args>
+  std::string formatted(Atom object, const char* method, Args... args) {
+    return text(atomToString(core, call(object, method, args...)));
+  }
+  double getNumber(Atom object, const char* property) {
+    return atomToNumber(top->getPublicProperty(object, property));
+  }
+};
+
+TEST_F(FormatterClassesTest, ConstructingRunsTheNativeCtorAndRefusesNull) {
+  inCore([&] {
+    for (uint32_t classId : {p::cls::NumberFormatter, p::cls::CurrencyFormatter}) {
+      EXPECT_EQ(error([&] { formatter(classId, nullptr); }), "TypeError 2007: 2007:requestedLocaleIDName");
+      Atom object = kNullObjectAtom;
+      ASSERT_EQ(error([&] { object = formatter(classId, str("en-ZZ")); }), "");
+      EXPECT_EQ(status(object), "usingFallbackWarning") << "the open's status comes first";
+      EXPECT_EQ(getText(object, "requestedLocaleIDName"), "en-ZZ");
+      EXPECT_EQ(getText(object, "actualLocaleIDName"), "en-US");
+    }
+  });
+}
+
+TEST_F(FormatterClassesTest, StringSettersRefuseNullNamingValueThroughTheThunks) {
+  inCore([&] {
+    const Atom number = formatter(p::cls::NumberFormatter, str("en-US"));
+    const Atom currency = formatter(p::cls::CurrencyFormatter, str("en-US"));
+    for (const Atom object : {number, currency})
+      for (const char* property :
+           {"decimalSeparator", "groupingSeparator", "negativeSymbol", "groupingPattern"}) {
+        SCOPED_TRACE(property);
+        const std::string before = getText(object, property);
+        EXPECT_EQ(error([&] { top->setPublicProperty(object, property, kNullStringAtom); }),
+                  "TypeError 2007: 2007:value");
+        EXPECT_EQ(getText(object, property), before);
+      }
+    struct Case {
+      Atom object;
+      const char* method;
+      std::vector<String*> args;
+      std::string error;
+    } cases[] = {
+        {number, "parse", {nullptr}, "TypeError 2007: 2007:parseString"},
+        {number, "parseNumber", {nullptr}, "TypeError 2007: 2007:parseString"},
+        {currency, "parse", {nullptr}, "TypeError 2007: 2007:value"},
+        {currency, "setCurrency", {nullptr, str("$")}, "TypeError 2007: 2007:currencyISOCode"},
+        {currency, "setCurrency", {str("USD"), nullptr}, "TypeError 2007: 2007:currencySymbol"},
+        {currency, "formattingWithCurrencySymbolIsSafe", {nullptr}, "TypeError 2007: 2007:requestedISOCode"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.method);
+      EXPECT_EQ(error([&] {
+                  if (c.args.size() == 1) call(c.object, c.method, c.args[0]);
+                  else call(c.object, c.method, c.args[0], c.args[1]);
+                }),
+                c.error);
+    }
+  });
+}
+
+TEST_F(FormatterClassesTest, PropertiesForwardWithTheirSelectors) {
+  run([&] {
+    const Atom number = formatter(p::cls::NumberFormatter, str("en-US"));
+    top->setPublicProperty(number, "negativeNumberFormat", core->intToAtom(5));
+    EXPECT_EQ(status(number), "invalidAttrValue");
+    EXPECT_EQ(getNumber(number, "negativeNumberFormat"), 1) << "the value stays";
+    EXPECT_EQ(getNumber(number, "fractionalDigits"), 3);
+    EXPECT_TRUE(getBool(number, "useGrouping"));
+    EXPECT_EQ(getText(number, "groupingPattern"), "3;*");
+    EXPECT_EQ(status(number), "invalidAttrValue") << "reading leaves the status";
+    top->setPublicProperty(number, "groupingPattern", str("3;2;*")->asAtom());
+    EXPECT_EQ(status(number), "noError") << "setting changes it";
+    top->setPublicProperty(number, "decimalSeparator", str(",")->asAtom());
+    top->setPublicProperty(number, "groupingSeparator", str(".")->asAtom());
+    top->setPublicProperty(number, "fractionalDigits", core->intToAtom(1));
+    EXPECT_EQ(formatted(number, "formatNumber", 1234567.25), "12.34.567,2");
+    EXPECT_EQ(formatted(number, "formatInt", int32_t(-5)), "-5");
+    top->setPublicProperty(number, "digitsType", core->intToAtom(0x0660));
+    EXPECT_EQ(getNumber(number, "digitsType"), 0x0660);
+    EXPECT_EQ(text(atomToString(core, call(number, "formatUint", uint32_t(12)))), "\xD9\xA1\xD9\xA2");
+
+    top->setPublicProperty(number, "fractionalDigits", core->intToAtom(-1));
+    ASSERT_EQ(status(number), "illegalArgumentError");
+    EXPECT_EQ(formatted(number, "formatNumber", std::nan("")), "NaN");
+    EXPECT_EQ(status(number), "illegalArgumentError") << "NaN leaves the status";
+
+    const Atom currency = formatter(p::cls::CurrencyFormatter, str("en-US"));
+    EXPECT_EQ(getText(currency, "currencyISOCode"), "USD");
+    EXPECT_EQ(getText(currency, "currencySymbol"), "$");
+    EXPECT_EQ(getNumber(currency, "negativeCurrencyFormat"), 1);
+    EXPECT_EQ(getNumber(currency, "positiveCurrencyFormat"), 0);
+    top->setPublicProperty(currency, "decimalSeparator", str(",")->asAtom());
+    EXPECT_EQ(text(atomToString(core, call(currency, "format", 2.5, true))), "$2,50");
+    EXPECT_EQ(text(atomToString(core, call(currency, "format", 2.5))),
+              "USD\xC2\xA0"
+              "2,50")
+        << "the compiled format defaults withCurrencySymbol to false";
+    call(currency, "setCurrency", str("usd"), str("US$"));
+    EXPECT_EQ(status(currency), "illegalArgumentError");
+    EXPECT_EQ(getText(currency, "currencySymbol"), "$");
+    EXPECT_EQ(call(currency, "formattingWithCurrencySymbolIsSafe", str("USD")), kTrueAtom);
+    EXPECT_EQ(status(currency), "noError");
+    EXPECT_EQ(call(currency, "formattingWithCurrencySymbolIsSafe", str("usd")), kFalseAtom);
+  });
+}
+
+TEST_F(FormatterClassesTest, ParseResultsAreMadeByTheirScriptConstructors) {
+  run([&] {
+    const Atom number = formatter(p::cls::NumberFormatter, str("en-US"));
+    EXPECT_EQ(atomToNumber(call(number, "parseNumber", str("  12  "))), 12);
+    EXPECT_TRUE(std::isnan(atomToNumber(call(number, "parseNumber", str("12 apples")))));
+    EXPECT_EQ(status(number), "parseError");
+    const Atom found = call(number, "parse", str("  12  "));
+    ASSERT_TRUE(top->isInstanceOfClassId(found, p::cls::NumberParseResult));
+    EXPECT_EQ(getNumber(found, "value"), 12);
+    EXPECT_EQ(getNumber(found, "startIndex"), 2);
+    EXPECT_EQ(getNumber(found, "endIndex"), 4);
+    const Atom none = call(number, "parse", str("none"));
+    EXPECT_TRUE(std::isnan(getNumber(none, "value")));
+    EXPECT_EQ(getNumber(none, "startIndex"), 2147483647);
+    EXPECT_EQ(getNumber(none, "endIndex"), 2147483647);
+    EXPECT_EQ(status(number), "parseError");
+
+    const Atom currency = formatter(p::cls::CurrencyFormatter, str("en-US"));
+    const Atom amount = call(currency, "parse", str("$3.50"));
+    ASSERT_TRUE(top->isInstanceOfClassId(amount, p::cls::CurrencyParseResult));
+    EXPECT_EQ(getNumber(amount, "value"), 3.5);
+    EXPECT_EQ(getText(amount, "currencyString"), "$");
+    const Atom noAmount = call(currency, "parse", str("free"));
+    EXPECT_TRUE(std::isnan(getNumber(noAmount, "value")));
+    EXPECT_EQ(getText(noAmount, "currencyString"), "");
+
+    // Made by script: the text stops at a U+0000, a null symbol is refused.
+    ScriptObject* made = top->constructWithSignature<"nS">(top->getClassById(p::cls::CurrencyParseResult),
+                                                           1.0, str16(std::u16string(u"EU\0R", 4)));
+    EXPECT_EQ(getText(made->asAtom(), "currencyString"), "EU");
+    EXPECT_EQ(error([&] {
+                top->constructWithSignature<"nS">(top->getClassById(p::cls::CurrencyParseResult), 1.0,
+                                                  static_cast<String*>(nullptr));
+              }),
+              "TypeError 2007: 2007:symbol");
+  });
+}
+
+TEST_F(FormatterClassesTest, BothFormattersListTheSameLocales) {
+  run([&] {
+    const auto numberNames = vectorTexts(top->callMethodWithSignature(
+        top->getClassById(p::cls::NumberFormatter)->asAtom(), "getAvailableLocaleIDNames"));
+    const auto currencyNames = vectorTexts(top->callMethodWithSignature(
+        top->getClassById(p::cls::CurrencyFormatter)->asAtom(), "getAvailableLocaleIDNames"));
+    EXPECT_EQ(numberNames, currencyNames);
+    EXPECT_NE(std::find(numberNames.begin(), numberNames.end(), "en-US"), numberNames.end());
   });
 }
 
