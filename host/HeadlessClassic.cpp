@@ -2,31 +2,31 @@
 #include "host/HeadlessClassic.h"
 
 #include <cctype>
-#include <string>
-#include <vector>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "classic/calls/ClassicCalls.h"
+#include "classic/calls/ScriptConversions.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/paths/ClassicRequestTargets.h"
 #include "classic/paths/CorePlayerPathHost.h"
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ClassicPlayerNames.h"
-#include "player/classes/net/ClassicPeerCalls.h"
 #include "classic/values/ClipEventNames.h"
+#include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
+#include "platform/threads/PlatformCriticalSection.h"
+#include "player/classes/net/ClassicPeerCalls.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
-#include "classic/values/ScriptObject.h"
-#include "text/fields/RichEdit.h"
-#include "classic/calls/ScriptConversions.h"
 #include "player/runtime/ZVGlobals.h"
-#include "platform/threads/PlatformCriticalSection.h"
-#include "text/fields/Marigel.h"
 #include "text/fields/ClassicTextRenderer.h"
+#include "text/fields/Marigel.h"
+#include "text/fields/RichEdit.h"
 
 namespace host {
 

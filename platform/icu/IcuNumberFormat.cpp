@@ -15,10 +15,10 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <type_traits>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "platform/icu/LocaleText.h"
 

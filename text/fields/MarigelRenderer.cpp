@@ -94,8 +94,7 @@ void SMarigelRenderer::addGlyph(const player::CharacterDefinition* font, uint16_
   const auto& p = colour->pixel;  // premultiplied
   const uint32_t word = uint32_t(p.alpha & 0xFF) << 24 | uint32_t(p.red & 0xFF) << 16 |
                         uint32_t(p.green & 0xFF) << 8 | uint32_t(p.blue & 0xFF);
-  placeGlyph(font, font->tagCode == player::kDefineFont4Tag ? uint16_t(glyph) : code, word, height,
-             float(position.x), float(position.y));
+  placeGlyph(font, code, uint16_t(glyph), word, height, float(position.x), float(position.y));
 }
 
 bool SMarigelRenderer::hasGlyphSet(const player::CharacterDefinition* font) { return font && font->movie; }
@@ -108,14 +107,12 @@ int32_t SMarigelRenderer::gridFitMode() {
 EGlyphFit SMarigelRenderer::drawGlyph(const player::CharacterDefinition* font, EGlyphTarget*, uint16_t code,
                                       uint16_t glyph, player::SRGB colour, int32_t height, double x,
                                       double y) {
-  if (colour.word() != 0 && font)
-    placeGlyph(font, font->tagCode == player::kDefineFont4Tag ? glyph : code, colour.word(), height, float(x),
-               float(y));
+  if (colour.word() != 0 && font) placeGlyph(font, code, glyph, colour.word(), height, float(x), float(y));
   return {};
 }
 
-void SMarigelRenderer::placeGlyph(const player::CharacterDefinition* font, uint16_t glyph, uint32_t colour,
-                                  int32_t height, float x, float y) {
+void SMarigelRenderer::placeGlyph(const player::CharacterDefinition* font, uint16_t code, uint16_t glyph,
+                                  uint32_t colour, int32_t height, float x, float y) {
   if (!m_fill) return;
   render::RDensityInfo* set = m_fill->densityInfo();
   // A placed glyph holds a record that only this renderer frees: place it
@@ -127,7 +124,7 @@ void SMarigelRenderer::placeGlyph(const player::CharacterDefinition* font, uint1
   const CSMSettings& settings = *ensureCSMSettings(m_object);
   GlyphPlacement placement;
   placement.font = const_cast<player::CharacterDefinition*>(font);
-  placement.glyph = glyph;
+  placement.glyph = font->tagCode == player::kDefineFont4Tag ? glyph : code;
   placement.color = colour;
   placement.fontSizeTwips = height;
   placement.x = x;

@@ -76,10 +76,10 @@ class SMarigelRenderer final : public marigel::SMarigelRenderer, public ETextRen
   int32_t m_glyphs = 0;
   int32_t m_gridFitOverride = -1;
 
-  // Places one glyph (the code, or the index of a DefineFont4 font) in
-  // the colour 0xAARRGGBB (premultiplied) at the pen in object twips.
-  void placeGlyph(const player::CharacterDefinition* font, uint16_t glyph, uint32_t colour, int32_t height,
-                  float x, float y);
+  // Places one glyph (by its code, or by its index in a DefineFont4 font)
+  // in the colour 0xAARRGGBB (premultiplied) at the pen in object twips.
+  void placeGlyph(const player::CharacterDefinition* font, uint16_t code, uint16_t glyph, uint32_t colour,
+                  int32_t height, float x, float y);
 };
 
 }  // namespace text

@@ -329,10 +329,7 @@ void NumberParseResultObject::ctor(double value, int32_t startIndex, int32_t end
   m_endIndex = endIndex;
 }
 
-CurrencyParseResultObject::~CurrencyParseResultObject() {
-  gc::releaseRCPointer(&m_currencyString);
-  m_currencyString = nullptr;
-}
+CurrencyParseResultObject::~CurrencyParseResultObject() { gc::releaseRCPointer(&m_currencyString); }
 
 void CurrencyParseResultObject::ctor(double value, String* symbol) {
   requireString(this, symbol, "symbol");

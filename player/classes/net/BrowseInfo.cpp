@@ -93,6 +93,24 @@ void SingleFileBrowse::takeResult() {
 
 void SingleFileBrowse::notify(int32_t code, int32_t detail) { reportTo(m_file, code, detail); }
 
+// ---- several files ----
+
+MultipleSelectionBrowse::~MultipleSelectionBrowse() {
+  for (FileReference* entry : m_entries) entry->unpin();
+}
+
+FileReference* MultipleSelectionBrowse::fileReferenceAt(uint32_t index) {
+  return index < m_entries.size() ? m_entries[index] : nullptr;
+}
+
+void MultipleSelectionBrowse::addEntry(FileReference& entry, player::ScriptPlayer* movie,
+                                       const std::string& path) {
+  entry.pin();
+  m_entries.push_back(&entry);
+  entry.setContext(m_context, movie);
+  takePath(m_player, entry, path, FileReference::kInfoOpenDialog);
+}
+
 // ---- several files of a FileReferenceList ----
 
 MultipleSelectionBrowsePlus::MultipleSelectionBrowsePlus(FileReferenceManager& manager,
@@ -100,15 +118,11 @@ MultipleSelectionBrowsePlus::MultipleSelectionBrowsePlus(FileReferenceManager& m
                                                          player::SecurityContext* context,
                                                          player::ScriptPlayer* movie,
                                                          std::vector<player::FileFilterEntry> filters)
-    : OpenDialogBrowse(manager.player(), context, true, std::move(filters)),
+    : MultipleSelectionBrowse(manager.player(), context, std::move(filters)),
       m_manager(manager),
       m_list(list ? gc::GC::getWeakRef(list) : nullptr),
       m_movie(movie) {
   setRange(&m_list, sizeof m_list);
-}
-
-MultipleSelectionBrowsePlus::~MultipleSelectionBrowsePlus() {
-  for (FileReference* entry : m_entries) entry->unpin();
 }
 
 EventDispatcherObject* MultipleSelectionBrowsePlus::listObject() const {
@@ -123,11 +137,7 @@ void MultipleSelectionBrowsePlus::takeResult() {
   for (const std::string& path : paths) {
     FileReference* entry = m_manager.host().newListEntry(m_manager, list);
     if (!entry) continue;
-    // Kept by the browse until it goes, so the activation finds it.
-    entry->pin();
-    m_entries.push_back(entry);
-    entry->setContext(m_context, m_movie);
-    takePath(m_player, *entry, path, FileReference::kInfoOpenDialog);
+    addEntry(*entry, m_movie, path);
     m_manager.host().appendToFileList(list, entry->scriptObject());
   }
 }
@@ -140,22 +150,17 @@ void MultipleSelectionBrowsePlus::notify(int32_t code, int32_t) {
       *list, {code == FileReference::kSelected ? "select" : "cancel", abc::player::cls::Event});
 }
 
-FileReference* MultipleSelectionBrowsePlus::fileReferenceAt(uint32_t index) {
-  return index < m_entries.size() ? m_entries[index] : nullptr;
-}
-
 // ---- several files of a classic FileReferenceList ----
 
 MultipleSelectionBrowseClassic::MultipleSelectionBrowseClassic(CorePlayer& player,
                                                                std::unique_ptr<player::ClassicFileList> list,
                                                                player::SecurityContext* context,
                                                                std::vector<player::FileFilterEntry> filters)
-    : OpenDialogBrowse(player, context, true, std::move(filters)), m_list(std::move(list)) {
+    : MultipleSelectionBrowse(player, context, std::move(filters)), m_list(std::move(list)) {
   if (m_list) m_list->setPinned(true);
 }
 
 MultipleSelectionBrowseClassic::~MultipleSelectionBrowseClassic() {
-  for (FileReference* entry : m_entries) entry->unpin();
   if (m_list) m_list->setPinned(false);
 }
 
@@ -166,12 +171,7 @@ void MultipleSelectionBrowseClassic::takeResult() {
   for (const std::string& path : paths) {
     // The service names its records by their address.
     auto* entry = reinterpret_cast<FileReference*>(m_list->appendNewEntry());
-    if (!entry) continue;
-    // Kept by the browse until it goes, so the list's handler finds it.
-    entry->pin();
-    m_entries.push_back(entry);
-    entry->setContext(m_context, nullptr);
-    takePath(m_player, *entry, path, FileReference::kInfoOpenDialog);
+    if (entry) addEntry(*entry, nullptr, path);
   }
 }
 
@@ -179,10 +179,6 @@ void MultipleSelectionBrowseClassic::notify(int32_t code, int32_t) {
   if (!m_list || !m_list->alive()) return;
   player::SecurityContextScope scope(&m_player, m_context);
   m_list->callHandler(code == FileReference::kSelected ? "onSelect" : "onCancel", {});
-}
-
-FileReference* MultipleSelectionBrowseClassic::fileReferenceAt(uint32_t index) {
-  return index < m_entries.size() ? m_entries[index] : nullptr;
 }
 
 // ---- save ----

@@ -135,18 +135,36 @@ class SingleFileBrowse : public OpenDialogBrowse {
   FileReference* m_file;
 };
 
+// What the open dialogs of several files share: the records made for the
+// chosen paths, in order, each pinned until the browse goes.
+class MultipleSelectionBrowse : public OpenDialogBrowse {
+ public:
+  MultipleSelectionBrowse(CorePlayer& player, player::SecurityContext* context,
+                          std::vector<player::FileFilterEntry> filters)
+      : OpenDialogBrowse(player, context, true, std::move(filters)) {}
+  ~MultipleSelectionBrowse() override;
+  uint32_t fileCount() override { return uint32_t(m_entries.size()); }
+  FileReference* fileReferenceAt(uint32_t index) override;
+
+ protected:
+  // The entry takes the path as chosen in the browse's context (movie:
+  // the one its script object belongs to, none for a classic one) and is
+  // kept, so the activation that reports the outcome finds it.
+  void addEntry(FileReference& entry, player::ScriptPlayer* movie, const std::string& path);
+
+ private:
+  std::vector<FileReference*> m_entries;
+};
+
 // The open dialog of a FileReferenceList: a new FileReference object per
 // selected path, in order, appended to the list's fileList.
-class MultipleSelectionBrowsePlus : public OpenDialogBrowse {
+class MultipleSelectionBrowsePlus : public MultipleSelectionBrowse {
  public:
   MultipleSelectionBrowsePlus(FileReferenceManager& manager, EventDispatcherObject* list,
                               player::SecurityContext* context, player::ScriptPlayer* movie,
                               std::vector<player::FileFilterEntry> filters);
-  ~MultipleSelectionBrowsePlus() override;
   void takeResult() override;
   void notify(int32_t code, int32_t detail) override;
-  uint32_t fileCount() override { return uint32_t(m_entries.size()); }
-  FileReference* fileReferenceAt(uint32_t index) override;
 
  private:
   EventDispatcherObject* listObject() const;
@@ -154,13 +172,12 @@ class MultipleSelectionBrowsePlus : public OpenDialogBrowse {
   FileReferenceManager& m_manager;
   gc::GCWeakRef* m_list;  // covered by the root
   player::ScriptPlayer* m_movie;
-  std::vector<FileReference*> m_entries;  // pinned until the browse goes
 };
 
 // The open dialog for several files of a classic FileReferenceList: each
 // chosen file gets a new classic file reference in the list's "fileList",
 // and the list's "onSelect" or "onCancel" handler hears the outcome.
-class MultipleSelectionBrowseClassic : public OpenDialogBrowse {
+class MultipleSelectionBrowseClassic : public MultipleSelectionBrowse {
  public:
   MultipleSelectionBrowseClassic(CorePlayer& player, std::unique_ptr<player::ClassicFileList> list,
                                  player::SecurityContext* context,
@@ -168,12 +185,9 @@ class MultipleSelectionBrowseClassic : public OpenDialogBrowse {
   ~MultipleSelectionBrowseClassic() override;
   void takeResult() override;
   void notify(int32_t code, int32_t detail) override;
-  uint32_t fileCount() override { return uint32_t(m_entries.size()); }
-  FileReference* fileReferenceAt(uint32_t index) override;
 
  private:
   std::unique_ptr<player::ClassicFileList> m_list;  // pinned until the browse goes
-  std::vector<FileReference*> m_entries;            // pinned until the browse goes
 };
 
 // The save dialog of a record: the chosen target becomes its path, and the
