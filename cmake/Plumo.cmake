@@ -3,6 +3,11 @@
 # Numbers must come out bit-identical on x86_64 and aarch64: IEEE arithmetic
 # with no contraction into fused multiply-add and no fast-math.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-strict-aliasing)
+# A unity batch includes its sources, and GCC then counts a class of one of
+# them that holds a type of the file's anonymous namespace as a header's.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
 
 # lld links the many test binaries several times faster than the default
 # linker; without it the default one serves.
@@ -36,41 +41,77 @@ function(plumo_library name)
   endif()
 endfunction()
 
-# plumo_test(NAME [TSAN] [SHARDS N] SOURCES... [DEPS libs...])
+# The collection stress of a test run (the address-sanitizer pass sets it):
+# PLUMO_TEST_GC_STRESS empty runs every test as the environment says; a
+# number N runs the tests where rooting is the subject (ROOTING, or a folder
+# that sets PLUMO_ROOTING_TESTS) with a collection at every allocation, and
+# every other test with one at a seeded distance about every N-th allocation
+# (PLUMO_TEST_GC_STRESS_SEED; HeapConfig::gcStressSeed), so the cost of the
+# stress grows with a test's allocations and not with their product with its
+# live heap. A failure replays with the two variables that its test's
+# environment names (`ctest -V -R NAME` prints them).
+set(PLUMO_TEST_GC_STRESS "" CACHE STRING "Collection stress interval of the tests that are not about rooting")
+set(PLUMO_TEST_GC_STRESS_SEED "0" CACHE STRING "Seed of the tests' seeded collection stress")
+
+# plumo_test(NAME [TSAN] [ROOTING] [SHARDS N] [COST C] SOURCES... [DEPS libs...])
 # A GoogleTest binary, registered with CTest as one test that runs every case
 # in one process, or with SHARDS as N tests that each run one GoogleTest shard
 # of the cases (the long binaries, so the sanitizer pass spreads over the
 # cores). A failing case is named in the test's output; run one case with
 # `BINARY --gtest_filter=Suite.Case`. TSAN marks a binary whose cases also run
 # in the thread-sanitizer pass (label "tsan", built by the target
-# plumo_tsan_tests).
+# plumo_tsan_tests). ROOTING marks one whose subject is rooting (label
+# "rooting": the full collection stress). COST, a test's relative run time,
+# lets a parallel ctest start the long tests first on a fresh checkout,
+# before it has measured them.
 add_custom_target(plumo_tsan_tests)
 function(plumo_test name)
-  cmake_parse_arguments(ARG "TSAN" "SHARDS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN;ROOTING" "SHARDS;COST" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-  # The optimised build compiles the test bodies at -Og: they call into the
-  # libraries at -O2, and optimising the bodies themselves costs more build
-  # time than it saves at run time.
+  # The test bodies are compiled at the least optimisation of their tree
+  # (-Og optimised, -O0 under a sanitizer): they call into the libraries at
+  # -O2 (-O1), and optimising the bodies themselves costs more build time
+  # than it saves at run time.
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
     target_compile_options(${name} PRIVATE -Og)
+  elseif(PLUMO_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
   endif()
-  set(label unit)
+  set(labels unit)
   if(ARG_TSAN)
-    set(label tsan)
+    set(labels tsan)
     add_dependencies(plumo_tsan_tests ${name})
   endif()
-  if(NOT ARG_SHARDS OR ARG_SHARDS EQUAL 1)
+  set(environment "")
+  if(ARG_ROOTING OR PLUMO_ROOTING_TESTS)
+    list(APPEND labels rooting)
+    if(NOT PLUMO_TEST_GC_STRESS STREQUAL "")
+      list(APPEND environment PLUMO_GC_STRESS=1)
+    endif()
+  elseif(NOT PLUMO_TEST_GC_STRESS STREQUAL "")
+    list(APPEND environment PLUMO_GC_STRESS=${PLUMO_TEST_GC_STRESS} PLUMO_GC_STRESS_SEED=${PLUMO_TEST_GC_STRESS_SEED})
+  endif()
+  set(shards 1)
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
+  endif()
+  set(cost 1)
+  if(ARG_COST)
+    math(EXPR cost "${ARG_COST} / ${shards}")
+  endif()
+  if(shards EQUAL 1)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS ${label})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" COST ${cost} ENVIRONMENT "${environment}")
     return()
   endif()
-  math(EXPR last "${ARG_SHARDS} - 1")
+  math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
+    set(shard_environment ${environment} GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${index})
     add_test(NAME ${name}/${index} COMMAND ${name})
-    set_tests_properties(${name}/${index} PROPERTIES LABELS ${label}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+    set_tests_properties(${name}/${index} PROPERTIES LABELS "${labels}" COST ${cost}
+      ENVIRONMENT "${shard_environment}")
   endforeach()
 endfunction()
 

@@ -2,31 +2,67 @@
 # Installs what is missing, builds everything and runs every test: the
 # optimised build first, then the thread-sanitizer pass over the tests that
 # are marked for it, then the whole suite once more under the address
-# sanitizer with the collector's stress mode on (a collection at every
-# allocation of every collector that may collect, so a missing root,
-# allocation flag or barrier fails at once; fixtures that steer or count
-# collections themselves opt out by clearing HeapConfig::gcStressInterval),
-# and last the short seeded runs of the libFuzzer targets, built in the
-# address-sanitizer tree. Each phase prints a line with its wall time.
+# sanitizer with the collector's stress mode on, and last the short seeded
+# runs of the libFuzzer targets, built in the address-sanitizer tree.
+#
+# The stress: the tests where rooting is the subject (label "rooting": the
+# collector, the virtual machine, the script core's object lifetimes)
+# collect at every allocation, so a missing root, allocation flag or barrier
+# fails at once; every other test collects at a seeded distance of about
+# every PLUMO_TEST_GC_STRESS-th allocation (default 16). The seed is the
+# commit's, so each commit moves the collections to other allocations and a
+# rerun of one commit replays them; PLUMO_TEST_GC_STRESS_SEED overrides it.
+# Fixtures that steer or count collections themselves opt out by clearing
+# HeapConfig::gcStressInterval.
+#
+# Each phase prints a line with its wall time and the processor time of
+# everything it ran; scripts/check_budget.py reads the lines at the end and
+# says which phase outgrew its share of the budget.
+#
+#   scripts/test.sh           every phase (what CI runs)
+#   scripts/test.sh --quick   install, the optimised build and its tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=false
+case "${1:-}" in
+  --quick) quick=true ;;
+  "") ;;
+  *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
 jobs=$(nproc)
 started=$SECONDS
+mkdir -p build
+phases=build/phases.txt
+: >"$phases"
 
-# phase NAME COMMAND...: runs the command and prints how long it took.
+# The processor time, in seconds, of every child this shell has waited for:
+# the second line of `times`, which must run in this shell itself (a
+# subshell counts only its own children).
+cpu_file=build/.phase-times
+children_cpu() {
+  python3 -c 'import re,sys; line=open(sys.argv[1]).read().splitlines()[1]; print(sum(float(m)*60+float(s) for m,s in re.findall(r"(\d+)m([\d.]+)s", line)))' "$cpu_file"
+}
+
+# phase NAME COMMAND...: runs the command and prints how long it took, on
+# the clock and in processor time.
 phase() {
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS before after
   shift
+  times >"$cpu_file"
+  before=$(children_cpu)
   if ! "$@"; then
     printf 'phase %-14s failed after %d s\n' "$name" $((SECONDS - start))
     exit 1
   fi
-  printf 'phase %-14s %6d s\n' "$name" $((SECONDS - start))
+  times >"$cpu_file"
+  after=$(children_cpu)
+  printf 'phase %-14s %6d s %7.0f cpu-s\n' "$name" $((SECONDS - start)) "$(python3 -c "print($after - $before)")" |
+    tee -a "$phases"
 }
 
 build() {
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "$jobs" "${@:2}"
+  cmake --preset "$1" "${@:3}" >/dev/null
+  cmake --build --preset "$1" -j "$jobs" ${2:+--target $2}
 }
 
 phase install scripts/install-deps.sh
@@ -34,13 +70,19 @@ phase install scripts/install-deps.sh
 phase default-build build default
 phase default-tests ctest --test-dir build/default --output-on-failure -j "$jobs"
 
-phase thread-build build tsan --target plumo_tsan_tests
-phase thread-tests env TSAN_OPTIONS="halt_on_error=1" \
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L tsan
+if ! $quick; then
+  seed=${PLUMO_TEST_GC_STRESS_SEED:-$(git rev-parse --short=8 HEAD 2>/dev/null | python3 -c 'import sys; t=sys.stdin.read().strip(); print(int(t, 16) % 2147483647 + 1 if t else 1)')}
+  interval=${PLUMO_TEST_GC_STRESS:-16}
+  echo "collection stress: every allocation for label rooting, about every ${interval}th for the rest (PLUMO_GC_STRESS=${interval} PLUMO_GC_STRESS_SEED=${seed} replays a test)"
 
-phase address-build build asan
-phase address-tests env PLUMO_GC_STRESS=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE fuzz
-phase fuzz-runs ctest --test-dir build/asan --output-on-failure -L fuzz
+  phase thread-build build tsan plumo_tsan_tests
+  phase thread-tests env TSAN_OPTIONS="halt_on_error=1" \
+    ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L tsan
+
+  phase address-build build asan "" -DPLUMO_TEST_GC_STRESS="$interval" -DPLUMO_TEST_GC_STRESS_SEED="$seed"
+  phase address-tests ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE fuzz
+  phase fuzz-runs ctest --test-dir build/asan --output-on-failure -j "$jobs" -L fuzz
+fi
 
 printf 'phase %-14s %6d s\n' total $((SECONDS - started))
+python3 scripts/check_budget.py "$phases"

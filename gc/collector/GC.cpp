@@ -59,6 +59,7 @@ GC::GC(GCHeap* heap, int mode)
   heapAddCollector(heap, this);
   heapAddOOMCallback(heap, this);
   gcLeaveScope(&scope);
+  setStressSeed(heap->config.gcStressSeed);
   setStressInterval(heap->config.gcStressInterval);
 }
 

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "base/RandomState.h"
 #include "gc/alloc/GCAlloc.h"
 #include "gc/alloc/GCBitVectorPool.h"
 #include "gc/collector/GCCallback.h"
@@ -219,7 +220,10 @@ class GC final : public OOMCallback, public HeapCollector {
   // marking step), whatever the budget; 0 ends it. Ignored in mode 1. The
   // allocation fast path is untouched: the budget is kept overdrawn, so
   // every allocation reaches the policy step, which counts.
+  // With a seed not 0 the distances between stress collections vary about n
+  // (HeapConfig::gcStressSeed); a collector takes its heap's seed.
   void setStressInterval(uint32_t n);
+  void setStressSeed(uint32_t seed);
   uint32_t stressInterval() const { return m_stressInterval; }
   // A full collection now (nothing in mode 1, during a step, a sweep or a
   // reap): reap, mark (starting when idle), finish marking and sweep.
@@ -423,6 +427,8 @@ class GC final : public OOMCallback, public HeapCollector {
   void abandonStackMemory();
   // Sets or clears a state bit of an object (small: item bits; large: flags).
   static void setObjectBits(const void* object, uint32_t smallBits, uint32_t largeFlags, bool on);
+  // Allocations from one stress collection to the next.
+  uint32_t nextStressDistance();
 
   bool m_greedy;
   bool m_disabled;
@@ -442,7 +448,8 @@ class GC final : public OOMCallback, public HeapCollector {
   bool m_inMarkStep = false;
   int m_recursion = 20;  // nested scans of same-page neighbours left
   uint32_t m_stressInterval = 0;
-  uint32_t m_stressCountdown = 0;  // allocations until the next stress collection
+  uint32_t m_stressCountdown = 0;    // allocations until the next stress collection
+  base::RandomState m_stressRandom;  // cleared: fixed distances
   GCBudget m_budget;
   GCPolicy m_policy;
   GCStatistics m_stats;

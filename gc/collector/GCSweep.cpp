@@ -22,9 +22,23 @@ constexpr int64_t kGreedyRemaining = -1073741823;  // every allocation runs the 
 void GC::setStressInterval(uint32_t n) {
   const bool wasOn = m_stressInterval;
   m_stressInterval = m_disabled ? 0 : n;
-  m_stressCountdown = m_stressInterval;
+  m_stressCountdown = nextStressDistance();
   if (m_stressInterval) m_budget.remaining = 0;
   else if (wasOn) m_budget.remaining = m_budget.granted;
+}
+
+void GC::setStressSeed(uint32_t seed) {
+  m_stressRandom.clear();
+  if (seed) m_stressRandom.seed(seed);
+  m_stressCountdown = nextStressDistance();
+}
+
+// The interval itself unseeded; seeded, a draw from 1 .. 2n - 1, whose mean
+// is n.
+uint32_t GC::nextStressDistance() {
+  if (m_stressInterval <= 1 || m_stressRandom.shiftRegister == 0) return m_stressInterval;
+  const int32_t span = static_cast<int32_t>(std::min<uint32_t>(m_stressInterval, 0x3fffffff)) * 2 - 1;
+  return 1 + static_cast<uint32_t>(base::randomBelow(span, m_stressRandom));
 }
 
 void GC::allocationBudgetExhausted() {
@@ -35,7 +49,7 @@ void GC::allocationBudgetExhausted() {
   if (m_stressInterval) {
     m_budget.remaining = 0;  // the next allocation comes here again
     if (--m_stressCountdown) return;
-    m_stressCountdown = m_stressInterval;
+    m_stressCountdown = nextStressDistance();
   }
   if (!m_incremental) {
     collect(true);

@@ -27,6 +27,7 @@ void heapConfigDefaults(HeapConfig& config) {
   readBlockCount("OWGC_HEAP_LIMIT", config.hardLimitBlocks);
   readBlockCount("OWGC_HEAP_SOFT_LIMIT", config.softLimitBlocks);
   readBlockCount("PLUMO_GC_STRESS", config.gcStressInterval);
+  readBlockCount("PLUMO_GC_STRESS_SEED", config.gcStressSeed);
 }
 
 }  // namespace gc

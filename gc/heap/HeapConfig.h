@@ -3,8 +3,8 @@
 //
 // Page counts are in 4096-byte heap blocks. The environment variables
 // "OWGC_HEAP_LIMIT" and "OWGC_HEAP_SOFT_LIMIT" override the two limits, and
-// "PLUMO_GC_STRESS" the collection stress interval; a value that is not a
-// number, or is negative, counts as unset.
+// "PLUMO_GC_STRESS" the collection stress interval and "PLUMO_GC_STRESS_SEED"
+// its seed; a value that is not a number, or is negative, counts as unset.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,12 @@ struct HeapConfig {
   // stack scan and a marking step), so that a missing root, allocation flag
   // or barrier shows at once. A debugging switch; see GC::setStressInterval.
   uint32_t gcStressInterval = 0;
+  // 0: the stress collects at exactly every gcStressInterval-th allocation.
+  // Otherwise the distance to each next stress collection is drawn from
+  // 1 .. 2 * interval - 1 by a generator of this seed: the mean stays the
+  // interval, but no allocation pattern of a test lines up with it, and the
+  // same seed replays the same collections in a deterministic test.
+  uint32_t gcStressSeed = 0;
   // The clock the heap's collectors read (null: CLOCK_MONOTONIC) and the C
   // allocator behind systemNew while this heap exists (null: malloc). Both
   // outlive the heap; tests give their own.
@@ -45,7 +51,7 @@ struct HeapConfig {
   SystemAllocator* systemAllocator = nullptr;
 };
 
-// Fills the defaults above, then applies the two environment variables.
+// Fills the defaults above, then applies the environment variables.
 void heapConfigDefaults(HeapConfig& config);
 
 }  // namespace gc

@@ -679,6 +679,45 @@ TEST_F(DisabledTest, StressCollectsEveryNthAllocationInTheCollectingModes) {
   }
 }
 
+// A seeded stress varies the distance between its collections about the
+// interval, so no allocation pattern lines up with it, and replays with the
+// same seed.
+TEST_F(DisabledTest, SeededStressVariesItsDistancesAndReplays) {
+  auto distances = [&](uint32_t seed) {
+    GC* stressed = new GC(heap, kGCModeFull);
+    std::vector<uint32_t> out;
+    {
+      GCScope scope(stressed);
+      stressed->setStressSeed(seed);
+      stressed->setStressInterval(4);
+      uint64_t sweeps = 0;
+      uint32_t since = 0;
+      for (int i = 0; i < 2000; ++i) {
+        (void)stressed->alloc(16, 0);
+        ++since;
+        const uint64_t now = stressed->statistics().events[kGCEventSweepEnd].count;
+        if (now == sweeps) continue;
+        EXPECT_EQ(now, sweeps + 1) << "one collection per allocation at most";
+        sweeps = now;
+        out.push_back(since);
+        since = 0;
+      }
+      stressed->setStressInterval(0);
+    }
+    delete stressed;
+    return out;
+  };
+  const std::vector<uint32_t> first = distances(12345);
+  ASSERT_GT(first.size(), 400u);
+  ASSERT_LT(first.size(), 600u) << "the mean distance stays about the interval";
+  EXPECT_EQ(*std::min_element(first.begin(), first.end()), 1u);
+  EXPECT_EQ(*std::max_element(first.begin(), first.end()), 7u);
+  EXPECT_EQ(distances(12345), first) << "the same seed replays";
+  EXPECT_NE(distances(777), first);
+  const std::vector<uint32_t> unseeded = distances(0);
+  EXPECT_EQ(unseeded, std::vector<uint32_t>(500, 4u)) << "unseeded: every fourth allocation";
+}
+
 __attribute__((noinline)) void allocateOnce(GC* gc) { (void)gc->alloc(16, 0); }
 
 // Incremental stress reaps with a stack scan at the next allocation: the

@@ -56,24 +56,31 @@ TEST(HeapConfigTest, LimitVariablesAreDecimalPageCounts) {
   unsetenv("OWGC_HEAP_SOFT_LIMIT");
 }
 
-// The stress switch reads like the limits; the variable of the process (a
-// stress run sets it) is put back afterwards.
-TEST(HeapConfigTest, StressVariableIsADecimalInterval) {
-  const char* outer = std::getenv("PLUMO_GC_STRESS");
-  const std::string kept = outer ? outer : "";
+// The stress switch and its seed read like the limits; the variables of the
+// process (a stress run sets them) are put back afterwards.
+TEST(HeapConfigTest, StressVariablesAreDecimal) {
   struct Row {
     const char* value;
-    uint32_t interval;
+    uint32_t number;
   } rows[] = {{nullptr, 0}, {"1", 1}, {"25", 25}, {"abc", 0}, {"-3", 0}};
-  for (const Row& row : rows) {
-    if (row.value) setenv("PLUMO_GC_STRESS", row.value, 1);
-    else unsetenv("PLUMO_GC_STRESS");
-    HeapConfig config;
-    heapConfigDefaults(config);
-    EXPECT_EQ(config.gcStressInterval, row.interval) << (row.value ? row.value : "(unset)");
+  struct Variable {
+    const char* name;
+    uint32_t HeapConfig::*field;
+  } variables[] = {{"PLUMO_GC_STRESS", &HeapConfig::gcStressInterval},
+                   {"PLUMO_GC_STRESS_SEED", &HeapConfig::gcStressSeed}};
+  for (const auto& [name, field] : variables) {
+    const char* outer = std::getenv(name);
+    const std::string kept = outer ? outer : "";
+    for (const Row& row : rows) {
+      if (row.value) setenv(name, row.value, 1);
+      else unsetenv(name);
+      HeapConfig config;
+      heapConfigDefaults(config);
+      EXPECT_EQ(config.*field, row.number) << name << "=" << (row.value ? row.value : "(unset)");
+    }
+    if (outer) setenv(name, kept.c_str(), 1);
+    else unsetenv(name);
   }
-  if (outer) setenv("PLUMO_GC_STRESS", kept.c_str(), 1);
-  else unsetenv("PLUMO_GC_STRESS");
 }
 
 }  // namespace
