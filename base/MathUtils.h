@@ -12,8 +12,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace base {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // x to the power y, with the special cases of the language's power operator.
 double numberPow(double x, double y);

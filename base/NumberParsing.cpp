@@ -38,9 +38,6 @@ uint32_t radixDigitValue(uint32_t unit) {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
 // Significant digits kept of a long decimal significand. A halfway point
 // between two doubles has at most 767 significant digits, so 768 digits and
 // one sticky digit standing for any non-zero digits beyond them round exactly

@@ -14,8 +14,8 @@
 namespace base::test {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+using base::kInfinity;
+using base::kNaN;
 
 // Same value and, for zeros, the same sign; NaN equals NaN.
 void expectSame(double actual, double expected, const char* what) {

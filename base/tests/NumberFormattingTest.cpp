@@ -1,5 +1,6 @@
 // Number to text: shortest digits against python3's repr, every mode and the
 // radix forms against a table node generates, and the edge-case table.
+#include "base/MathUtils.h"
 #include "base/NumberFormatting.h"
 
 #include <bit>
@@ -187,8 +188,8 @@ struct FormatCase {
   const char* expected;
 };
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+using base::kInfinity;
+using base::kNaN;
 
 const FormatCase kFormatCases[] = {
     {kNaN, DTOSTR_SHORTEST, 15, "NaN"},

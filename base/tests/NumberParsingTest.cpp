@@ -1,5 +1,6 @@
 // Text to number: python3's float() on a large generated sample (both text
 // widths), the grammar's edge cases, the radix reader and the white space.
+#include "base/MathUtils.h"
 #include "base/NumberParsing.h"
 
 #include <algorithm>
@@ -106,8 +107,8 @@ struct DecimalCase {
   double expected;  // NaN: no number
 };
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+using base::kInfinity;
+using base::kNaN;
 
 const DecimalCase kDecimalCases[] = {
     {"", true, 0.0},

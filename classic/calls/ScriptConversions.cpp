@@ -1,6 +1,7 @@
 // The classic value conversions (see the header). Text results are new C
 // text from systemNew; atoms written to an `out` the caller owns go through
 // assign or setUndefined, so counted objects stay balanced.
+#include "base/MathUtils.h"
 #include "classic/calls/ScriptConversions.h"
 
 #include <cmath>
@@ -22,7 +23,7 @@ namespace classic {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 
 // Empty text is no text.
 char* newTextOrNull(const std::string& text) {

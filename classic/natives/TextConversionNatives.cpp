@@ -15,6 +15,7 @@
 #include "player/util/NumberText.h"
 #include "player/util/NumericHelpers.h"
 #include "player/util/PlumoString.h"
+#include "player/util/TextHelpers.h"
 
 namespace classic {
 
@@ -36,13 +37,6 @@ int sequenceLength(uint8_t lead) {
   return 6;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The URL decoding of unescape into out; see the handler's table.
 void unescapeText(const char* text, int32_t version, bool keepSequences, player::PlumoString& out) {
   const char* p = text;
@@ -58,13 +52,13 @@ void unescapeText(const char* text, int32_t version, bool keepSequences, player:
     }
     if (b == '%') {
       if (!p[1]) return;
-      const int high = hexValue(p[1]);
+      const int high = player::hexDigitValue(p[1]);
       if (high < 0) {
         p += 2;
         continue;
       }
       if (!p[2]) return;
-      const int low = hexValue(p[2]);
+      const int low = player::hexDigitValue(p[2]);
       if (low >= 0) {
         const int byte = high * 16 + low;
         // A decoded NUL ends the text up to version 8; later versions keep

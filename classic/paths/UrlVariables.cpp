@@ -12,18 +12,11 @@ namespace classic {
 
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The byte of "%XY" at the position, or -1 when no two digits follow.
 int escapedByte(std::string_view text, size_t position) {
   if (position + 2 >= text.size()) return -1;
-  const int high = hexValue(text[position + 1]);
-  const int low = hexValue(text[position + 2]);
+  const int high = player::hexDigitValue(text[position + 1]);
+  const int low = player::hexDigitValue(text[position + 2]);
   return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 

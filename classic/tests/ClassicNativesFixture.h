@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/MathUtils.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/tests/ClassicCallsFixture.h"
 #include "player/testsupport/TestSecurityContexts.h"
@@ -28,8 +29,8 @@ struct FuzzBytes {
   uint8_t next() { return at < size ? data[at++] : 0; }
 };
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using base::kInfinity;
+using base::kNaN;
 
 struct TestHost : ClassicNativeHost {
   int32_t currentCallKind() override { return callKind; }

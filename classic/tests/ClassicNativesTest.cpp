@@ -102,7 +102,7 @@ TEST_F(NativesTest, TheASnativeGlobalConvertsBothArgumentsAndNeedsExactlyTwo) {
       {}, {number(1109)}, {number(1109), number(1), number(2)}};
   for (const auto& args : wrongCounts) EXPECT_EQ(run(asnativeFunction, nullptr, args).m_data, kAtomUndefined);
   // NaN and huge values saturate; neither crashes.
-  EXPECT_EQ(run(asnativeFunction, nullptr, {number(kNaN), number(kInf)}).m_data, kAtomUndefined);
+  EXPECT_EQ(run(asnativeFunction, nullptr, {number(kNaN), number(kInfinity)}).m_data, kAtomUndefined);
 }
 
 TEST_F(NativesTest, ASconstructorLinksItsPrototypeToObjectAndBack) {
@@ -148,8 +148,8 @@ TEST(NativeConversions, ModularIntegersMatchUnsignedShift) {
     uint32_t out;
   } cases[] = {
       {kNaN, 0u},
-      {kInf, 0u},
-      {-kInf, 0u},
+      {kInfinity, 0u},
+      {-kInfinity, 0u},
       {0.0, 0u},
       {-0.0, 0u},
       {1.9, 1u},
@@ -187,8 +187,8 @@ TEST(NativeConversions, SaturatingTruncationTwipsAndLowBits) {
     uint32_t unsignedOut;
   } cases[] = {
       {kNaN, 0, 0},
-      {kInf, INT32_MAX, 0xFFFFFFFFu},
-      {-kInf, INT32_MIN, 0},
+      {kInfinity, INT32_MAX, 0xFFFFFFFFu},
+      {-kInfinity, INT32_MIN, 0},
       {2.9, 2, 2},
       {-2.9, -2, 0},
       {3e9, INT32_MAX, 3000000000u},

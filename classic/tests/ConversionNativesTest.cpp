@@ -51,9 +51,17 @@ TEST_F(NumberNativesTest, RadixTextsOfTheReceiver) {
     std::vector<double> radix;  // empty: none given
     const char* text;
   } cases[] = {
-      {255, {16}, "ff"},   {255, {37}, "255"}, {255, {}, "255"},         {2.75, {2}, "10"},
-      {-255, {16}, "-ff"}, {1.5, {10}, "1.5"}, {1.5, {1}, "1.5"},        {1e300, {36}, "zik0zj"},
-      {kNaN, {16}, "0"},   {kNaN, {}, "NaN"},  {-kInf, {}, "-Infinity"},
+      {255, {16}, "ff"},
+      {255, {37}, "255"},
+      {255, {}, "255"},
+      {2.75, {2}, "10"},
+      {-255, {16}, "-ff"},
+      {1.5, {10}, "1.5"},
+      {1.5, {1}, "1.5"},
+      {1e300, {36}, "zik0zj"},
+      {kNaN, {16}, "0"},
+      {kNaN, {}, "NaN"},
+      {-kInfinity, {}, "-Infinity"},
   };
   for (const auto& c : cases) {
     std::vector<ScriptAtom> args;
@@ -97,8 +105,8 @@ TEST_F(NumberNativesTest, ANumberConstructedOverAFilterReleasesTheFilter) {
 }
 
 TEST_F(NumberNativesTest, MinMaxRoundAndTheNumberTests) {
-  EXPECT_EQ(math(1, {}), kInf);
-  EXPECT_EQ(math(2, {}), -kInf);
+  EXPECT_EQ(math(1, {}), kInfinity);
+  EXPECT_EQ(math(2, {}), -kInfinity);
   EXPECT_TRUE(std::isnan(math(1, {number(3)})));
   EXPECT_TRUE(std::isnan(math(2, {number(3)})));
   EXPECT_EQ(math(1, {number(2), number(5), number(1)}), 2);
@@ -115,7 +123,7 @@ TEST_F(NumberNativesTest, MinMaxRoundAndTheNumberTests) {
   EXPECT_TRUE(std::isnan(math(3, {})));
   EXPECT_EQ(direct(mathNatives, 18, ScriptAtom(), {string("x")}).m_data, kAtomTrue);
   EXPECT_EQ(direct(mathNatives, 18, ScriptAtom(), {number(1)}).m_data, kAtomFalse);
-  EXPECT_EQ(direct(mathNatives, 19, ScriptAtom(), {number(-kInf)}).m_data, kAtomFalse);
+  EXPECT_EQ(direct(mathNatives, 19, ScriptAtom(), {number(-kInfinity)}).m_data, kAtomFalse);
   EXPECT_EQ(direct(mathNatives, 19, ScriptAtom(), {}).m_data, kAtomFalse);
   EXPECT_EQ(direct(mathNatives, 19, ScriptAtom(), {number(1e308)}).m_data, kAtomTrue);
   for (int i = 0; i < 200; ++i) {

@@ -1,6 +1,7 @@
 // The classic Date: calendar arithmetic on doubles and the native of class
 // 103. Integer results go through the virtual machine's ToInt32, so a
 // field is the same on every host; the getters check for NaN first.
+#include "base/MathUtils.h"
 #include "classic/values/ClassicDate.h"
 
 #include <cmath>
@@ -21,7 +22,7 @@ namespace classic {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 constexpr double kMsPerDay = velmora::kMsPerDay;
 constexpr double kMsPerHour = velmora::kMsPerHour;
 constexpr double kMsPerMinute = velmora::kMsPerMinute;

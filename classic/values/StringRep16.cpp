@@ -1,5 +1,6 @@
 // The classic string (see the header): construction, appending in place,
 // the join, reading and comparing.
+#include "base/MathUtils.h"
 #include "classic/values/StringRep16.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ static_assert(sizeof(StringRep16) == 72, "a string with its inline units fills o
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 
 // A zero-terminated unit buffer of `count` units from the string's collector.
 char16_t* allocUnits(const void* owner, int64_t count) {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "base/UnicodeUtils.h"
 #include "classic/values/StringRep16.h"
 #include "gc/alloc/SystemMemory.h"
 #include "platform/util/CodePages.h"
@@ -31,8 +32,8 @@ char* newTextCopy(const char* text) {
   return copy;
 }
 
-bool isHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+using base::isHighSurrogate;
+using base::isLowSurrogate;
 
 }  // namespace
 

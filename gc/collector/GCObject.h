@@ -106,6 +106,8 @@ class RCObject
   // Count + 1 in the low byte, the zero-count-table index and the pinned,
   // sticky and in-table bits above; 0 means not counted.
   uint32_t countWord() const { return m_countWord; }
+  // The number of counted references of a counted object.
+  uint32_t referenceCount() const { return (m_countWord & kRCCountMask) - 1; }
   uint32_t* countWordSlot() { return &m_countWord; }
   // The count word by address, for the barriers: a finalizer run by the
   // sweep may release a referent that the same sweep finalized already

@@ -76,16 +76,16 @@ TEST_F(ListTest, ACollectedListOfTwoToTheThirtyIsTheTooLargeAbort) {
 }
 
 // A collected object holding a pointer list of cells that note their death.
-struct Cell : GCFinalizedPlainObject {
-  Cell(std::vector<char>* dead, size_t id) : dead(dead), id(id) {}
-  ~Cell() override { (*dead)[id] = 1; }
+struct DyingCell : GCFinalizedPlainObject {
+  DyingCell(std::vector<char>* dead, size_t id) : dead(dead), id(id) {}
+  ~DyingCell() override { (*dead)[id] = 1; }
   std::vector<char>* dead;
   size_t id;
 };
 
 struct Holder : GCFinalizedTracedObject {
   explicit Holder(GC* gc) : cells(gc) {}
-  PointerList<Cell*> cells;
+  PointerList<DyingCell*> cells;
 };
 
 class ListMarkingTest : public GCTest {
@@ -106,7 +106,7 @@ TEST_F(ListMarkingTest, StorageThatGrowsDuringMarkingKeepsItsElements) {
   roots[0] = holder;
   auto cell = [&] {
     dead.push_back(0);
-    return new (gc) Cell(&dead, dead.size() - 1);
+    return new (gc) DyingCell(&dead, dead.size() - 1);
   };
   holder->cells.add(cell());
   gc->startCollection();

@@ -8,6 +8,9 @@
 
 namespace player::test {
 
+// The depth at which the level and request scenes place the box.
+inline constexpr int32_t kBoxDepth = 5;
+
 inline uint16_t defineBoxSprite(moviewriter::Movie& m) {
   moviewriter::ShapeDef square;
   square.rectangle({0, 300, 0, 300}, square.addFill(moviewriter::FillStyle::solid({0x20, 0x60, 0xC0, 0xFF})));

@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/MovingSquare.h"
+#include "host/tests/PlayedObjects.h"
 #include "player/display/ActionList.h"
 #include "player/display/CoreSoundMix.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/tests/CountedScript.h"
 #include "player/movie/ScriptThread.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/TagEncoders.h"
@@ -62,26 +65,16 @@ class Neighbours : public host::HeadlessNeighbours, public CoreSoundMix {
   std::vector<Started> sounds;
 };
 
-struct ScriptStandIn : gc::RCObject {
-  ScriptStandIn() { startCounting(); }
-};
-
-uint16_t square(mw::Movie& m, mw::Rgba color) {
-  mw::ShapeDef shape;
-  shape.rectangle({0, 400, 0, 400}, shape.addFill(mw::FillStyle::solid(color)));
-  return m.defineShape(shape, 3);
-}
-
 struct ButtonParts {
   uint16_t up, over, down, hit;
 };
 
 // Up, over and down squares at depths 1 to 3 and a hit square at 4.
 std::vector<mw::ButtonRecord> buttonRecords(mw::Movie& m, ButtonParts* parts) {
-  parts->up = square(m, {255, 0, 0, 255});
-  parts->over = square(m, {0, 255, 0, 255});
-  parts->down = square(m, {0, 0, 255, 255});
-  parts->hit = square(m, {90, 90, 90, 255});
+  parts->up = defineSquare(m, {255, 0, 0, 255});
+  parts->over = defineSquare(m, {0, 255, 0, 255});
+  parts->down = defineSquare(m, {0, 0, 255, 255});
+  parts->hit = defineSquare(m, {90, 90, 90, 255});
   std::vector<mw::ButtonRecord> records(4);
   const uint8_t states[] = {mw::ButtonRecord::Up, mw::ButtonRecord::Over, mw::ButtonRecord::Down,
                             mw::ButtonRecord::HitTest};
@@ -126,17 +119,11 @@ Bytes buttonMovie(ButtonParts* parts, const std::function<void(mw::Tag&)>& damag
   return m.fws();
 }
 
-void load(HeadlessPlayer& played, const Bytes& movie) {
+// Loads the movie and plays its first frame.
+void loadAndPlay(HeadlessPlayer& played, const Bytes& movie) {
   std::string error;
   ASSERT_TRUE(played.load(movie, &error)) << error;
   ASSERT_TRUE(played.playFrame());
-}
-
-SObject* childAt(SObject* parent, int32_t depth) {
-  for (SObject* c = parent->firstChild(); c; c = c->nextSibling()) {
-    if (c->depth() == depth) return c;
-  }
-  return nullptr;
 }
 
 std::vector<uint16_t> shownIds(const SObject* button) {
@@ -189,7 +176,7 @@ TEST(ButtonPlay, TransitionsShowTheirStatesQueueTheirActionsAndStartTheirSounds)
     neighbours.disabled = c.disabled;
     HeadlessPlayer played(false, nullptr, &neighbours);
     ButtonParts parts;
-    load(played, buttonMovie(&parts));
+    loadAndPlay(played, buttonMovie(&parts));
     const uint16_t shown[] = {parts.up, parts.over, parts.down};
     played.inspectStage([&](DisplayList& list) {
       ASSERT_NE(childAt(list.root(), 1), nullptr);
@@ -221,7 +208,7 @@ TEST(ButtonPlay, TransitionsShowTheirStatesQueueTheirActionsAndStartTheirSounds)
 TEST(ButtonPlay, DisplayStatesShowTheirRecords) {
   HeadlessPlayer played;
   ButtonParts parts;
-  load(played, buttonMovie(&parts));
+  loadAndPlay(played, buttonMovie(&parts));
   played.inspectStage([&](DisplayList& list) {
     SObject* button = childAt(list.root(), 1);
     ASSERT_NE(button, nullptr);
@@ -261,7 +248,7 @@ TEST(ButtonPlay, ADefineButtonQueuesItsBlockOnReleaseAndTakesItsColourTransform)
   m.frame().place(1, kButtonId).at(200, 200);
   m.showFrame();
   HeadlessPlayer played;
-  load(played, m.fws());
+  loadAndPlay(played, m.fws());
   played.inspectStage([&](DisplayList& list) {
     SObject* button = childAt(list.root(), 1);
     ASSERT_NE(button, nullptr);
@@ -304,7 +291,7 @@ TEST(ButtonPlay, DamagedOffsetsAndSlotsEndTheirWalks) {
     Neighbours neighbours;
     HeadlessPlayer played(false, nullptr, &neighbours);
     ButtonParts parts;
-    load(played, buttonMovie(&parts, c.damage));
+    loadAndPlay(played, buttonMovie(&parts, c.damage));
     played.inspectStage([&](DisplayList& list) {
       list.trackButton(list.hitTest(kOver, kOver, 0), false, 0);
       list.trackButton(list.hitTest(kOver, kOver, 0), true, 0);
@@ -327,7 +314,7 @@ TEST(ButtonPlay, DamagedOffsetsAndSlotsEndTheirWalks) {
   m.showFrame();
   Neighbours neighbours;
   HeadlessPlayer played(false, nullptr, &neighbours);
-  load(played, m.fws());
+  loadAndPlay(played, m.fws());
   played.inspectStage([&](DisplayList& list) {
     SObject* button = childAt(list.root(), 1);
     ASSERT_NE(button, nullptr);
@@ -347,7 +334,7 @@ TEST(ButtonPlay, DamagedOffsetsAndSlotsEndTheirWalks) {
 TEST(ButtonPlay, AScriptSpriteInButtonModeJumpsToItsDownFrameOrStaysWithoutTheLabel) {
   mw::Movie m(10, {0, 2000, 0, 2000}, 12.0);
   m.add(mw::fileAttributes(mw::ActionScript3));
-  const uint16_t shape = square(m, {0, 0, 255, 255});
+  const uint16_t shape = defineSquare(m, {0, 0, 255, 255});
   mw::Timeline labelled, plain;
   labelled.place(1, shape);
   plain.place(1, shape);
@@ -363,14 +350,14 @@ TEST(ButtonPlay, AScriptSpriteInButtonModeJumpsToItsDownFrameOrStaysWithoutTheLa
 
   Neighbours neighbours;
   HeadlessPlayer played(false, nullptr, &neighbours);
-  load(played, m.fws());
+  loadAndPlay(played, m.fws());
   SObject* sprites[2] = {};
   played.inspectStage([&](DisplayList& list) {
     for (int32_t depth : {1, 2}) {
       SObject* sprite = childAt(list.root(), depth);
       ASSERT_NE(sprite, nullptr);
       ASSERT_NE(sprite->timeline(), nullptr);
-      auto* script = new (gc::GC::gcOf(sprite)) ScriptStandIn();
+      auto* script = new (gc::GC::gcOf(sprite)) CountedScript();
       sprite->setScriptObject(script);
       neighbours.buttonMode.push_back(script);
       sprites[depth - 1] = sprite;

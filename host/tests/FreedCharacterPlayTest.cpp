@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/PlayedObjects.h"
 #include "player/movie/tests/FreedCharacterMovies.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
@@ -21,11 +22,6 @@ using moviewriter::FillStyle;
 using moviewriter::Movie;
 using moviewriter::ShapeDef;
 using Bytes = std::vector<uint8_t>;
-
-uint32_t pixelAt(render::Canvas& canvas, int32_t x, int32_t y) {
-  const auto* row = static_cast<const uint8_t*>(canvas.getBits()) + y * canvas.getRowBytes();
-  return reinterpret_cast<const uint32_t*>(row)[x];
-}
 
 TEST(DefinitionTags, ACharacterDrawnThroughAnotherOutlivesItsFreeCharacter) {
   for (const char* way : {"shape fill", "sprite's shape fill", "morph shape fill", "shape stroke"}) {

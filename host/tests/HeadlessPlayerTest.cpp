@@ -16,6 +16,7 @@
 
 #include "gc/barriers/WriteBarrier.h"
 #include "host/tests/MovingSquare.h"
+#include "host/tests/PlayedObjects.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/StageView.h"
 #include "player/window/WindowPlatform.h"
@@ -24,10 +25,7 @@
 
 namespace {
 
-uint32_t pixelAt(render::Canvas& canvas, int32_t x, int32_t y) {
-  const auto* row = reinterpret_cast<const uint8_t*>(canvas.getBits()) + y * canvas.getRowBytes();
-  return reinterpret_cast<const uint32_t*>(row)[x];
-}
+using player::test::pixelAt;
 
 TEST(HeadlessPlayerTest, FramesFollowTheMovingSquare) {
   player::test::HeadlessPlayer player;

@@ -9,17 +9,13 @@
 #include <vector>
 
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/PlayedObjects.h"
 #include "media/image/tests/ImageTestSupport.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/raster/Canvas.h"
 
 namespace player::test {
 namespace {
-
-uint32_t pixelAt(render::Canvas& canvas, int32_t x, int32_t y) {
-  const auto* row = static_cast<const uint8_t*>(canvas.getBits()) + y * canvas.getRowBytes();
-  return reinterpret_cast<const uint32_t*>(row)[x];
-}
 
 // The movie the converter makes of the file for a loading movie of the version.
 std::vector<uint8_t> madeMovie(const std::vector<uint8_t>& file, int32_t loadingVersion) {

@@ -10,6 +10,7 @@
 
 #include "host/tests/BoxSprite.h"
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/PlayedObjects.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/LevelMovies.h"
 #include "player/display/CharacterDefinition.h"
@@ -24,8 +25,6 @@ namespace player::test {
 namespace {
 
 namespace mw = moviewriter;
-
-constexpr int32_t kBoxDepth = 5;
 
 // A 96x64 stage with one box sprite at depth 5, moved, coloured, named,
 // blended, cached and blurred, and a second box at depth 6 that stays.
@@ -49,13 +48,6 @@ std::vector<uint8_t> boxMovie(int32_t version) {
   m.showFrame();
   m.showFrame();
   return m.fws();
-}
-
-SObject* childAt(SObject* parent, int32_t depth) {
-  for (SObject* child = parent->firstChild(); child; child = child->nextSibling()) {
-    if (child->depth() == depth) return child;
-  }
-  return nullptr;
 }
 
 // The old node is freed at once, so its address may come back: the nodes

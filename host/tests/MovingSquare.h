@@ -12,12 +12,17 @@
 
 namespace player::test {
 
+// A square shape of one solid colour, `size` twips a side, at the origin.
+inline uint16_t defineSquare(moviewriter::Movie& m, moviewriter::Rgba colour, int32_t size = 400) {
+  moviewriter::ShapeDef shape;
+  shape.rectangle({0, size, 0, size}, shape.addFill(moviewriter::FillStyle::solid(colour)));
+  return m.defineShape(shape, 3);
+}
+
 inline std::vector<uint8_t> movingSquareMovie(std::optional<moviewriter::Rgba> background = std::nullopt) {
   moviewriter::Movie made(10, {0, 2000, 0, 2000}, 24.0);
   if (background) made.add(moviewriter::setBackgroundColor(*background));
-  moviewriter::ShapeDef square;
-  square.rectangle({0, 400, 0, 400}, square.addFill(moviewriter::FillStyle::solid({255, 0, 0, 255})));
-  const uint16_t id = made.defineShape(square, 3);
+  const uint16_t id = defineSquare(made, {255, 0, 0, 255});
   made.frame().place(1, id).at(0, 0);
   made.showFrame();
   made.frame().modify(1).at(800, 0);

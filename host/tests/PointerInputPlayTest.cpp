@@ -35,7 +35,7 @@ constexpr SPOINT kOverA{250, 250}, kOverB{650, 250}, kOverC{1150, 250}, kEmpty{1
 // What the scene's second frame does to "c".
 enum class SecondFrame { None, MoveAway, MoveRight, Remove };
 
-std::vector<uint8_t> sceneMovie(uint8_t version, SecondFrame second = SecondFrame::None) {
+std::vector<uint8_t> pointerSceneMovie(uint8_t version, SecondFrame second = SecondFrame::None) {
   mw::Movie m(version, mw::Rect{0, 1920, 0, 1280}, 12.0);
   m.add(mw::fileAttributes(mw::ActionScript3));
   m.add(mw::setBackgroundColor({0xFF, 0xFF, 0xFF, 0xFF}));
@@ -57,12 +57,12 @@ std::vector<uint8_t> sceneMovie(uint8_t version, SecondFrame second = SecondFram
 
 // A played scene with its journal; every object has its stand-in once the
 // first frame is there.
-class Scene {
+class PointerScene {
  public:
-  explicit Scene(uint8_t version = 10, SecondFrame second = SecondFrame::None) {
+  explicit PointerScene(uint8_t version = 10, SecondFrame second = SecondFrame::None) {
     played.setScriptEvents(&journal);
     std::string error;
-    loaded = played.load(sceneMovie(version, second), &error);
+    loaded = played.load(pointerSceneMovie(version, second), &error);
     EXPECT_TRUE(loaded) << error;
     if (!loaded) return;
     EXPECT_TRUE(played.playFrame());
@@ -128,7 +128,7 @@ class Scene {
 };
 
 TEST(PointerInputPlay, PressesAndReleasesGoToTheObjectUnderThePointer) {
-  Scene scene;
+  PointerScene scene;
   ASSERT_TRUE(scene.loaded);
   EXPECT_EQ(scene.click(kEmpty), (Lines{"mouseDown stage #-1", "mouseUp stage", "click stage"}));
   // Released over another object than the press: mouseUp only, and the last
@@ -140,7 +140,7 @@ TEST(PointerInputPlay, PressesAndReleasesGoToTheObjectUnderThePointer) {
 }
 
 TEST(PointerInputPlay, APressReportsItsDefaultPreventedAndAReleaseNever) {
-  Scene scene;
+  PointerScene scene;
   ASSERT_TRUE(scene.loaded);
   scene.journal.preventedType = "mouseDown";
   bool prevented = false;
@@ -162,7 +162,7 @@ TEST(PointerInputPlay, RightAndMiddleButtonsCountTheirOwnClicks) {
                         {8, "middleMouseDown", "middleMouseUp", "middleClick"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.down);
-    Scene scene;
+    PointerScene scene;
     ASSERT_TRUE(scene.loaded);
     const std::string down = c.down, up = c.up, click = c.click;
     EXPECT_EQ(scene.dispatch(c.press, kOverC, 1), (Lines{down + " 2 #1"}));
@@ -197,7 +197,7 @@ TEST(PointerInputPlay, DoubleClicksArePlayerTimed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene scene;
+    PointerScene scene;
     ASSERT_TRUE(scene.loaded);
     if (c.enabled) scene.journal.doubleClickLabels = {"2"};
     scene.move(kOverC);
@@ -211,7 +211,7 @@ TEST(PointerInputPlay, DoubleClicksArePlayerTimed) {
 }
 
 TEST(PointerInputPlay, AThirdQuickClickClicksAgainAndAFourthDoubleClicks) {
-  Scene scene;
+  PointerScene scene;
   ASSERT_TRUE(scene.loaded);
   scene.journal.doubleClickLabels = {"2"};
   const Lines click = {"mouseDown 2 #-1", "mouseUp 2", "click 2"};
@@ -223,7 +223,7 @@ TEST(PointerInputPlay, AThirdQuickClickClicksAgainAndAFourthDoubleClicks) {
 }
 
 TEST(PointerInputPlay, MovingFromAChildToItsSiblingRollsNeitherTheParentNorTheStage) {
-  Scene scene;
+  PointerScene scene;
   ASSERT_TRUE(scene.loaded);
   EXPECT_EQ(scene.move(kOverA), (Lines{"mouseMove 1.1", "rollOver 1.1", "rollOver 1", "mouseOver 1.1"}));
   EXPECT_EQ(scene.move(kOverA), (Lines{"mouseMove 1.1"}));
@@ -247,7 +247,7 @@ TEST(PointerInputPlay, RollOverRunsInnermostFirstFromVersion10AndOutermostFirstB
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.version));
-    Scene scene(c.version);
+    PointerScene scene(c.version);
     ASSERT_TRUE(scene.loaded);
     scene.move(kOverC);
     Lines expected = {"mouseMove 1.1", "mouseOut 2 >1.1", "rollOut 2 >1.1"};
@@ -261,14 +261,14 @@ TEST(PointerInputPlay, RollOverRunsInnermostFirstFromVersion10AndOutermostFirstB
 }
 
 TEST(PointerInputPlay, AnObjectTakenOutFromUnderTheMouseRollsOutOfItsFormerAncestors) {
-  Scene scene;
+  PointerScene scene;
   ASSERT_TRUE(scene.loaded);
   scene.move(kOverA);
   // Script takes "p" out of the tree and holds it: "a" lives on, off the stage.
   SObject* held = nullptr;
   gc::GCRoot* hold = nullptr;
   scene.played.usePlayer([&](CorePlayer& player) {
-    held = Scene::node(player, {1});
+    held = PointerScene::node(player, {1});
     hold = new gc::GCRoot(player.collector(), &held, sizeof held);
     EXPECT_TRUE(player.displayList()->removeObject(held, false));
   });
@@ -295,7 +295,7 @@ TEST(PointerInputPlay, TheRecheckAfterAFrameFindsWhatMovedAwayFromOrUnderAStillM
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rest.x);
-    Scene scene(10, c.second);
+    PointerScene scene(10, c.second);
     ASSERT_TRUE(scene.loaded);
     EXPECT_EQ(scene.move(c.rest), c.moved);
     ASSERT_TRUE(scene.played.playFrame());
@@ -304,7 +304,7 @@ TEST(PointerInputPlay, TheRecheckAfterAFrameFindsWhatMovedAwayFromOrUnderAStillM
 }
 
 TEST(PointerInputPlay, TouchPointsKeepTheirOwnState) {
-  Scene scene;
+  PointerScene scene;
   ASSERT_TRUE(scene.loaded);
   // A tap, in two records and in one.
   EXPECT_EQ(scene.touch(1, kTouchBegin, kOverC), (Lines{"touchBegin(1) 2"}));
@@ -341,7 +341,7 @@ TEST(PointerInputPlay, TouchPointsKeepTheirOwnState) {
 }
 
 TEST(PointerInputPlay, AGestureKeepsItsFirstTarget) {
-  Scene scene;
+  PointerScene scene;
   ASSERT_TRUE(scene.loaded);
   EXPECT_EQ(scene.gesture(0, kOverA), (Lines{"gestureZoom 1.1"}));
   EXPECT_EQ(scene.gesture(1, kOverC), (Lines{"gestureZoom 1.1"}));
@@ -367,11 +367,11 @@ TEST(PointerInputPlay, AMouseDragFollowsThePointerWithinItsBounds) {
   };
   for (bool threeD : {false, true}) {
     SCOPED_TRACE(threeD ? "3D" : "flat");
-    Scene scene;
+    PointerScene scene;
     ASSERT_TRUE(scene.loaded);
     scene.move(kOverC);
     scene.played.usePlayer([&](CorePlayer& player) {
-      SObject* c = Scene::node(player, {2});
+      SObject* c = PointerScene::node(player, {2});
       if (threeD) c->setMatrix3D(new (gc::GC::gcOf(c)) ScriptStandIn("matrix3D", c));
       // Bounds in pixels: x 0 to 60, y 0 to 20 (twips 0 to 1200, 0 to 400).
       player.startDrag(c->timeline(), 0, 1, 0, 0, 60, 20);
@@ -380,7 +380,7 @@ TEST(PointerInputPlay, AMouseDragFollowsThePointerWithinItsBounds) {
       scene.move(step.pointer);
       const SPOINT want = threeD ? step.threeD : step.flat;
       scene.played.usePlayer([&](CorePlayer& player) {
-        const SPOINT origin = Scene::origin(player, {2});
+        const SPOINT origin = PointerScene::origin(player, {2});
         EXPECT_EQ(origin.x, want.x) << step.pointer.x << ", " << step.pointer.y;
         EXPECT_EQ(origin.y, want.y) << step.pointer.x << ", " << step.pointer.y;
       });
@@ -393,61 +393,63 @@ TEST(PointerInputPlay, AMouseDragFollowsThePointerWithinItsBounds) {
 }
 
 TEST(PointerInputPlay, ALockCentreDragPutsTheOriginOnThePointerAndNamesTheDropTarget) {
-  Scene scene;
+  PointerScene scene;
   ASSERT_TRUE(scene.loaded);
   scene.move(kOverC);
-  scene.played.usePlayer(
-      [](CorePlayer& player) { player.startDrag(Scene::node(player, {2})->timeline(), 1, 0, 0, 0, 0, 0); });
+  scene.played.usePlayer([](CorePlayer& player) {
+    player.startDrag(PointerScene::node(player, {2})->timeline(), 1, 0, 0, 0, 0, 0);
+  });
   scene.move({1600, 900});
   scene.played.usePlayer([](CorePlayer& player) {
-    const SPOINT origin = Scene::origin(player, {2});
+    const SPOINT origin = PointerScene::origin(player, {2});
     EXPECT_EQ(origin.x, 1600);
     EXPECT_EQ(origin.y, 900);
-    EXPECT_EQ(Scene::node(player, {2})->props().dropTargetPath, nullptr);
+    EXPECT_EQ(PointerScene::node(player, {2})->props().dropTargetPath, nullptr);
   });
   // Over "a" the dragged box is left out of the test: "a" is its drop target.
   scene.move(kOverA);
   scene.played.usePlayer([](CorePlayer& player) {
-    SObject* dragged = Scene::node(player, {2});
+    SObject* dragged = PointerScene::node(player, {2});
     ASSERT_NE(dragged->props().dropTargetPath, nullptr);
     EXPECT_STREQ(dragged->props().dropTargetPath, "/p/a");
-    EXPECT_EQ(dragged->props().dropTargetObject, Scene::node(player, {1, 1})->getScriptObject());
+    EXPECT_EQ(dragged->props().dropTargetObject, PointerScene::node(player, {1, 1})->getScriptObject());
     player.stopDrag();
   });
 }
 
 TEST(PointerInputPlay, RemovingTheDraggedObjectEndsTheDrag) {
-  Scene scene(10, SecondFrame::Remove);
+  PointerScene scene(10, SecondFrame::Remove);
   ASSERT_TRUE(scene.loaded);
   scene.move(kOverC);
-  scene.played.usePlayer(
-      [](CorePlayer& player) { player.startDrag(Scene::node(player, {2})->timeline(), 0, 0, 0, 0, 0, 0); });
+  scene.played.usePlayer([](CorePlayer& player) {
+    player.startDrag(PointerScene::node(player, {2})->timeline(), 0, 0, 0, 0, 0, 0);
+  });
   ASSERT_TRUE(scene.played.playFrame());
   scene.move({1200, 300});
   scene.played.usePlayer([](CorePlayer& player) {
-    EXPECT_EQ(Scene::node(player, {2}), nullptr);
+    EXPECT_EQ(PointerScene::node(player, {2}), nullptr);
     EXPECT_EQ(player.dragTarget(), nullptr);
   });
 }
 
 TEST(PointerInputPlay, TwoTouchDragsMoveBesideAMouseDrag) {
-  Scene scene;
+  PointerScene scene;
   ASSERT_TRUE(scene.loaded);
   scene.move(kOverC);
   scene.touch(1, kTouchBegin, kOverA);
   scene.touch(2, kTouchBegin, kOverB);
   scene.played.usePlayer([](CorePlayer& player) {
-    player.startDrag(Scene::node(player, {2})->timeline(), 0, 0, 0, 0, 0, 0);
-    player.startTouchDrag(1, Scene::node(player, {1, 1})->timeline(), 0, 0, 0, 0, 0, 0);
-    player.startTouchDrag(2, Scene::node(player, {1, 2})->timeline(), 0, 0, 0, 0, 0, 0);
+    player.startDrag(PointerScene::node(player, {2})->timeline(), 0, 0, 0, 0, 0, 0);
+    player.startTouchDrag(1, PointerScene::node(player, {1, 1})->timeline(), 0, 0, 0, 0, 0, 0);
+    player.startTouchDrag(2, PointerScene::node(player, {1, 2})->timeline(), 0, 0, 0, 0, 0, 0);
   });
   scene.touch(1, 0, {kOverA.x + 100, kOverA.y});
   scene.touch(2, 0, {kOverB.x, kOverB.y + 100});
   scene.move({kOverC.x, kOverC.y + 200});
   scene.touch(1, 0, {kOverA.x + 150, kOverA.y});
   scene.played.usePlayer([](CorePlayer& player) {
-    const SPOINT a = Scene::origin(player, {1, 1}), b = Scene::origin(player, {1, 2}),
-                 c = Scene::origin(player, {2});
+    const SPOINT a = PointerScene::origin(player, {1, 1}), b = PointerScene::origin(player, {1, 2}),
+                 c = PointerScene::origin(player, {2});
     EXPECT_EQ(a.x, 150);
     EXPECT_EQ(a.y, 0);
     EXPECT_EQ(b.x, 400);

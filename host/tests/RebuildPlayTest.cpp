@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/MovingSquare.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptThread.h"
@@ -20,20 +21,12 @@
 namespace player::test {
 namespace {
 
-using moviewriter::FillStyle;
 using moviewriter::Movie;
-using moviewriter::ShapeDef;
 using Bytes = std::vector<uint8_t>;
-
-uint16_t square(Movie& m, moviewriter::Rgba color, int32_t size = 400) {
-  ShapeDef shape;
-  shape.rectangle({0, size, 0, size}, shape.addFill(FillStyle::solid(color)));
-  return m.defineShape(shape, 3);
-}
 
 // A sprite of `frames` frames that shows a square of the colour throughout.
 uint16_t spriteOf(Movie& m, moviewriter::Rgba color, int32_t frames) {
-  const uint16_t shape = square(m, color);
+  const uint16_t shape = defineSquare(m, color);
   moviewriter::Timeline sprite;
   sprite.place(1, shape);
   for (int32_t i = 0; i < frames; ++i) sprite.showFrame();
@@ -137,8 +130,9 @@ TEST(RebuildAfterLoop, WhatTheReplayPlacesDecidesIdentity) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Movie m(10, {0, 2000, 0, 2000}, 24.0);
-    const uint16_t first = c.sprites ? spriteOf(m, {255, 0, 0, 255}, 2) : square(m, {255, 0, 0, 255});
-    const uint16_t second = c.sprites ? spriteOf(m, {0, 255, 0, 255}, 2) : square(m, {0, 255, 0, 255}, 300);
+    const uint16_t first = c.sprites ? spriteOf(m, {255, 0, 0, 255}, 2) : defineSquare(m, {255, 0, 0, 255});
+    const uint16_t second =
+        c.sprites ? spriteOf(m, {0, 255, 0, 255}, 2) : defineSquare(m, {0, 255, 0, 255}, 300);
     m.frame().place(5, first).at(0, 0);
     m.showFrame();
     if (c.sprites) {
@@ -169,7 +163,7 @@ TEST(RebuildAfterLoop, WhatTheReplayPlacesDecidesIdentity) {
 TEST(RebuildAfterLoop, TheFrameAfterTheJumpEqualsAFreshPlay) {
   Movie m(10, {0, 2000, 0, 2000}, 24.0);
   const uint16_t sprite = spriteOf(m, {0, 0, 255, 255}, 1);
-  const uint16_t red = square(m, {255, 0, 0, 255}), green = square(m, {0, 255, 0, 255}, 300);
+  const uint16_t red = defineSquare(m, {255, 0, 0, 255}), green = defineSquare(m, {0, 255, 0, 255}, 300);
   m.frame().place(2, red).at(0, 1000);
   m.frame().place(5, sprite).at(0, 0);
   m.showFrame();

@@ -10,12 +10,15 @@
 
 #include "host/tests/HeadlessPlayer.h"
 #include "host/tests/MovingSquare.h"
+#include "host/tests/PlayedObjects.h"
 #include "player/core/CorePlayer.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/TagEncoders.h"
 
 namespace {
+
+using player::test::pixelAt;
 
 // The pixels of the last frame that are neither the background nor the
 // square's colour.
@@ -27,11 +30,6 @@ int32_t otherPixels(render::Canvas& canvas, uint32_t background, uint32_t square
     for (int32_t x = 0; x < canvas.width(); ++x) count += row[x] != background && row[x] != square;
   }
   return count;
-}
-
-uint32_t pixelAt(render::Canvas& canvas, int32_t x, int32_t y) {
-  const auto* row = reinterpret_cast<const uint8_t*>(canvas.getBits()) + y * canvas.getRowBytes();
-  return reinterpret_cast<const uint32_t*>(row)[x];
 }
 
 TEST(RedrawRegionsPlay, OutlinesFollowThePlayersSwitchAndLeaveNothingWhenTurnedOff) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/PlayedObjects.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/Surface.h"
@@ -36,7 +37,7 @@ uint16_t rectangle(mw::Movie& m, int32_t x, int32_t y, int32_t width, int32_t he
 }
 
 // How the sprite under test stands and what it holds.
-struct Scene {
+struct ComposedScene {
   const char* name;
   mw::Matrix matrix = mw::Matrix::translate(400, 400);
   int16_t alpha = 256;  // of the sprite's colour transform, 8.8
@@ -47,7 +48,7 @@ struct Scene {
 // On a grey stage over a green band: the sprite (depth 2) holds an opaque
 // red square and, apart from it, a half-transparent blue one, with an empty
 // gap between; from the third frame on its red square turns yellow.
-Bytes sceneMovie(const Scene& s, bool cached) {
+Bytes composedSceneMovie(const ComposedScene& s, bool cached) {
   mw::Movie m(10, {0, 8000, 0, 8000}, 24.0);
   m.add(mw::setBackgroundColor({200, 200, 200, 255}));
   const uint16_t band = rectangle(m, 0, 0, 8000, 600, {40, 160, 40, 255});
@@ -87,13 +88,6 @@ Bytes sceneMovie(const Scene& s, bool cached) {
 void load(HeadlessPlayer& played, const Bytes& movie) {
   std::string error;
   ASSERT_TRUE(played.load(movie, &error)) << error;
-}
-
-SObject* childAt(SObject* parent, int32_t depth) {
-  for (SObject* child = parent->firstChild(); child; child = child->nextSibling()) {
-    if (child->depth() == depth) return child;
-  }
-  return nullptr;
 }
 
 // The largest difference of one byte lane between two frames.
@@ -142,18 +136,18 @@ std::vector<std::vector<uint32_t>> playedFrames(const Bytes& movie, int32_t fram
 }
 
 TEST(SurfaceComposePlay, CachedScenesMatchTheSameScenesDrawnStraight) {
-  const Scene scenes[] = {
+  const ComposedScene scenes[] = {
       {"whole pixels"},
       {"half a pixel", mw::Matrix::translate(410, 410)},
       {"scaled", mw::Matrix::scale(0x18000, 0x18000, 400, 400)},
       {"rotated", turnedBy30Degrees()},
       {"faded", mw::Matrix::translate(400, 400), 128},
   };
-  for (const Scene& scene : scenes) {
-    const std::vector<std::vector<uint32_t>> expected = playedFrames(sceneMovie(scene, false), 1);
+  for (const ComposedScene& scene : scenes) {
+    const std::vector<std::vector<uint32_t>> expected = playedFrames(composedSceneMovie(scene, false), 1);
     ASSERT_EQ(expected.size(), 1u) << scene.name;
     HeadlessPlayer cached;
-    ASSERT_NO_FATAL_FAILURE(load(cached, sceneMovie(scene, true)));
+    ASSERT_NO_FATAL_FAILURE(load(cached, composedSceneMovie(scene, true)));
     ASSERT_TRUE(cached.playFrame());
     coreplayer::Surface* surface = spriteSurface(cached);
     ASSERT_NE(surface, nullptr) << scene.name;
@@ -166,11 +160,12 @@ TEST(SurfaceComposePlay, CachedScenesMatchTheSameScenesDrawnStraight) {
 }
 
 TEST(SurfaceComposePlay, IncrementalFramesMatchFullRedrawsAndTheStraightScene) {
-  const Scene scene{"moving", mw::Matrix::translate(410, 400), 256, 5, 60};
-  const std::vector<std::vector<uint32_t>> straight = playedFrames(sceneMovie(scene, false), scene.frames);
+  const ComposedScene scene{"moving", mw::Matrix::translate(410, 400), 256, 5, 60};
+  const std::vector<std::vector<uint32_t>> straight =
+      playedFrames(composedSceneMovie(scene, false), scene.frames);
   ASSERT_EQ(straight.size(), size_t(scene.frames));
   HeadlessPlayer cached;
-  ASSERT_NO_FATAL_FAILURE(load(cached, sceneMovie(scene, true)));
+  ASSERT_NO_FATAL_FAILURE(load(cached, composedSceneMovie(scene, true)));
   for (int32_t frame = 0; frame < scene.frames; ++frame) {
     ASSERT_TRUE(cached.playFrame());
     const std::vector<uint32_t> incremental = canvasPixels(*cached.frame());
@@ -257,7 +252,7 @@ class RecordingFilter final : public render::SurfaceFilter {
 TEST(SurfaceComposePlay, TwoFiltersShareOneTemporaryCanvasOfTheFirstGrowth) {
   HeadlessPlayer played;
   ASSERT_NO_FATAL_FAILURE(
-      load(played, sceneMovie({"filtered", mw::Matrix::translate(400, 400), 256, 3}, true)));
+      load(played, composedSceneMovie({"filtered", mw::Matrix::translate(400, 400), 256, 3}, true)));
   ASSERT_TRUE(played.playFrame());
   auto log = std::make_shared<std::vector<FilterRun>>();
   played.inspectStage([&](DisplayList& list) {

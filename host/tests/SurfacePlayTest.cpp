@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/PlayedObjects.h"
 #include "player/cache/BitmapCache.h"
 #include "player/display/DisplayList.h"
 #include "player/display/ListTargetHost.h"
@@ -47,14 +48,14 @@ uint16_t spriteOf(Movie& m, int32_t width, int32_t height) {
 
 // The cached sprite stands at depth 1, (200, 200) twips, scaled by the
 // 16.16 factors.
-struct Scene {
+struct CachedSpriteScene {
   uint8_t version = 10;
   int32_t width = 400, height = 400;
   bool blurred = false;
   int32_t scaleX = 0x10000, scaleY = 0x10000;
 };
 
-Bytes sceneMovie(const Scene& s) {
+Bytes cachedSpriteMovie(const CachedSpriteScene& s) {
   Movie m(s.version, {0, 8000, 0, 8000}, 24.0);
   const uint16_t sprite = spriteOf(m, s.width, s.height);
   moviewriter::Placement p = m.frame()
@@ -89,13 +90,6 @@ void multiply(SObject* o, int32_t channel, int16_t multiplier) {
   c.pairs[channel].multiplier = multiplier;
   colorTransformUpdateFlags(&c);
   o->setColorTransform(c);
-}
-
-SObject* childAt(SObject* parent, int32_t depth) {
-  for (SObject* child = parent->firstChild(); child; child = child->nextSibling()) {
-    if (child->depth() == depth) return child;
-  }
-  return nullptr;
 }
 
 void playFirstFrame(HeadlessPlayer& played, const Bytes& movie) {
@@ -134,8 +128,8 @@ Pass passSurface(SObject* object, bool visible = true) {
 
 // Loads the scene and runs the first pass on the cached sprite, whose
 // pixels then count as drawn.
-void start(HeadlessPlayer& played, const Scene& scene) {
-  ASSERT_NO_FATAL_FAILURE(playFirstFrame(played, sceneMovie(scene)));
+void start(HeadlessPlayer& played, const CachedSpriteScene& scene) {
+  ASSERT_NO_FATAL_FAILURE(playFirstFrame(played, cachedSpriteMovie(scene)));
   played.inspectStage([&](DisplayList& list) {
     SObject* object = childAt(list.root(), 1);
     ASSERT_NE(object, nullptr);

@@ -28,9 +28,9 @@ namespace {
 
 namespace mw = moviewriter;
 
-constexpr int32_t kWidth = 200, kHeight = 80, kPixels = 32;
-constexpr int32_t kFieldX = 10, kFieldY = 8;  // pixels
-constexpr int32_t kGutter = 40;               // twips between the field's edge and its text
+constexpr int32_t kEmbeddedStageWidth = 200, kEmbeddedStageHeight = 80, kEmbeddedTextPixels = 32;
+constexpr int32_t kEmbeddedFieldX = 10, kEmbeddedFieldY = 8;  // pixels
+constexpr int32_t kGutter = 40;                               // twips between the field's edge and its text
 constexpr int32_t kVersion = 8;
 const std::string kWord = "page";
 
@@ -38,15 +38,15 @@ const std::string kWord = "page";
 struct FieldOptions {
   uint16_t flags = 0x08;
   std::string text = kWord;
-  int32_t y = kFieldY;       // pixels
-  bool advanced = false;     // CSM text settings asking for advanced anti-aliasing, no grid fit
-  int32_t pixels = kPixels;  // the font's height
+  int32_t y = kEmbeddedFieldY;           // pixels
+  bool advanced = false;                 // CSM text settings asking for advanced anti-aliasing, no grid fit
+  int32_t pixels = kEmbeddedTextPixels;  // the font's height
   int32_t version = kVersion;
   bool cached = false;  // placed with its bitmap cached
 };
 
 std::vector<uint8_t> fieldMovie(const mw::FontDef& font, bool outlines, const FieldOptions& o = {}) {
-  mw::Movie m(o.version, {0, kWidth * 20, 0, kHeight * 20}, 12.0);
+  mw::Movie m(o.version, {0, kEmbeddedStageWidth * 20, 0, kEmbeddedStageHeight * 20}, 12.0);
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
   m.add(mw::defineFont2(1, font, 3));
   mw::EditTextDef field;
@@ -59,7 +59,7 @@ std::vector<uint8_t> fieldMovie(const mw::FontDef& font, bool outlines, const Fi
   field.color = mw::Rgba{0, 0, 0, 255};
   m.add(mw::defineEditText(2, field));
   if (o.advanced) m.add(mw::Tag{74, {2, 0, uint8_t(1 << 6), 0, 0, 0, 0, 0, 0, 0, 0, 0}});
-  mw::Placement placed = m.frame().place(1, 2).at(kFieldX * 20, o.y * 20);
+  mw::Placement placed = m.frame().place(1, 2).at(kEmbeddedFieldX * 20, o.y * 20);
   if (o.cached) placed.bitmapCache(1);
   m.showFrame();
   return m.fws();
@@ -69,11 +69,12 @@ std::vector<uint8_t> fieldMovie(const mw::FontDef& font, bool outlines, const Fi
 // then the font's advances scaled to the height in whole twips.
 std::vector<double> penPixels(const mw::FontDef& font) {
   std::vector<double> pens;
-  int32_t twips = kFieldX * 20 + kGutter;
+  int32_t twips = kEmbeddedFieldX * 20 + kGutter;
   for (char c : kWord) {
     pens.push_back(twips / 20.0);
     for (const mw::GlyphDef& glyph : font.glyphs) {
-      if (glyph.code == uint8_t(c)) twips += kPixels * 20 * glyph.advance / text::test::kDefineFont3Em;
+      if (glyph.code == uint8_t(c))
+        twips += kEmbeddedTextPixels * 20 * glyph.advance / text::test::kDefineFont3Em;
     }
   }
   return pens;
@@ -126,12 +127,12 @@ double inkPsnr(const text::testing::DejaVuFace& face, const mw::FontDef& font, c
     inked += ink[i] > 128;
   }
   EXPECT_GT(inked, 200) << "the field drew its glyphs";
-  const double ascent = double(kPixels * 20 * font.ascent / text::test::kDefineFont3Em);
-  const double baseline = (kFieldY * 20 + kGutter + ascent) / 20.0;
+  const double ascent = double(kEmbeddedTextPixels * 20 * font.ascent / text::test::kDefineFont3Em);
+  const double baseline = (kEmbeddedFieldY * 20 + kGutter + ascent) / 20.0;
   std::vector<double> pens = penPixels(font);
   for (double& pen : pens) pen += shift;
-  const std::vector<uint8_t> reference =
-      text::test::dejaVuRun(face, kWord, pens, baseline, kPixels, kWidth, kHeight);
+  const std::vector<uint8_t> reference = text::test::dejaVuRun(
+      face, kWord, pens, baseline, kEmbeddedTextPixels, kEmbeddedStageWidth, kEmbeddedStageHeight);
   return text::test::coveragePsnr(ink, reference);
 }
 
@@ -143,7 +144,7 @@ TEST(TextEmbeddedPlay, AnEmbeddedFontFieldDrawsItsGlyphOutlinesAsFreeTypeDoes) {
   EXPECT_EQ(played.version, kVersion);
   EXPECT_FALSE(played.glyphRenderer);
   EXPECT_FALSE(played.coverageFill);
-  ASSERT_EQ(played.frame.size(), size_t(kWidth) * kHeight);
+  ASSERT_EQ(played.frame.size(), size_t(kEmbeddedStageWidth) * kEmbeddedStageHeight);
   EXPECT_GT(inkPsnr(face, font, played, 0), 30.0);  // 33.7 measured
 }
 
@@ -170,7 +171,7 @@ TEST(TextEmbeddedPlay, AnAdvancedFieldDrawsThroughTheGlyphRendererAsFreeTypeDoes
   constexpr int32_t kLatest = 10;
   const PlayedField outlines = playField(fieldMovie(font, true, {.version = kLatest}));
   const PlayedField played = playField(fieldMovie(font, true, {.advanced = true, .version = kLatest}));
-  ASSERT_EQ(played.frame.size(), size_t(kWidth) * kHeight);
+  ASSERT_EQ(played.frame.size(), size_t(kEmbeddedStageWidth) * kEmbeddedStageHeight);
   EXPECT_NE(played.frame, outlines.frame);
   EXPECT_GT(inkPsnr(face, font, played, 0.5), 30.0);  // 34.3 measured
 
@@ -191,7 +192,8 @@ TEST(TextEmbeddedPlay, AFieldPartlyBelowTheStageBuildsTheLinesOfItsVisiblePart) 
   const player::SRECT clip = played.clipBounds;
   ASSERT_FALSE(player::rectIsEmpty(clip));
   EXPECT_NEAR(clip.ymin, kGutter, 20) << "from the text's top";
-  EXPECT_NEAR(clip.ymax, (kHeight - kLowY) * 20, 20) << "to the stage's bottom, in the field's twips";
+  EXPECT_NEAR(clip.ymax, (kEmbeddedStageHeight - kLowY) * 20, 20)
+      << "to the stage's bottom, in the field's twips";
   EXPECT_NEAR(clip.xmin, kGutter, 20);
   EXPECT_NEAR(clip.xmax, 180 * 20 - kGutter, 20);
   // Its one line is in view and drawn.
@@ -212,7 +214,7 @@ TEST(TextEmbeddedPlay, ALinkIsHitOverItsTextAndTheCaretStandsWhereTheTextBegins)
   ASSERT_TRUE(played.load(fieldMovie(font, true, link), &error)) << error;
   ASSERT_TRUE(played.playFrame());
   const std::vector<double> pens = penPixels(font);
-  const int32_t middleY = kFieldY + 2 + kPixels / 2;
+  const int32_t middleY = kEmbeddedFieldY + 2 + kEmbeddedTextPixels / 2;
   played.inspectStage([&](player::DisplayList& list) {
     player::SObject* node = list.root()->firstChild();
     ASSERT_NE(node, nullptr);
@@ -225,9 +227,10 @@ TEST(TextEmbeddedPlay, ALinkIsHitOverItsTextAndTheCaretStandsWhereTheTextBegins)
     // the line's ascent and descent, in stage twips.
     player::SRECT caret;
     ASSERT_TRUE(field->caretStageBounds(&caret));
-    EXPECT_NEAR(caret.xmin, kFieldX * 20 + kGutter, 20);
-    EXPECT_NEAR(caret.ymin, kFieldY * 20 + kGutter, 20);
-    const int32_t lineHeight = kPixels * 20 * (font.ascent + font.descent) / text::test::kDefineFont3Em;
+    EXPECT_NEAR(caret.xmin, kEmbeddedFieldX * 20 + kGutter, 20);
+    EXPECT_NEAR(caret.ymin, kEmbeddedFieldY * 20 + kGutter, 20);
+    const int32_t lineHeight =
+        kEmbeddedTextPixels * 20 * (font.ascent + font.descent) / text::test::kDefineFont3Em;
     EXPECT_NEAR(caret.ymax - caret.ymin, lineHeight, 40);
 
     // The scroll was reported when the field was laid out; a check

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/PlayedObjects.h"
 #include "media/image/tests/ImageTestSupport.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -22,11 +23,13 @@
 
 namespace {
 
+using player::test::pixelAt;
+
 namespace mw = moviewriter;
 
-constexpr int32_t kWidth = 120, kHeight = 80;
-constexpr int32_t kSide = 16;                  // the bitmap's pixels a side
-constexpr int32_t kFieldX = 20, kFieldY = 20;  // the field's place on the stage, pixels
+constexpr int32_t kImageStageWidth = 120, kImageStageHeight = 80;
+constexpr int32_t kSide = 16;                            // the bitmap's pixels a side
+constexpr int32_t kImageFieldX = 20, kImageFieldY = 20;  // the field's place on the stage, pixels
 // hspace and vspace (8 by default) and, from version 9 on, the field's
 // 2-pixel gutter.
 constexpr int32_t kImageInset = 10;
@@ -48,7 +51,7 @@ mw::Tag editText(uint16_t id, const std::string& html) {
 // exported sprite of the shape, the field at (20, 20).
 std::vector<uint8_t> imageMovie(const std::vector<uint8_t>& rgba, const std::string& source,
                                 int32_t height = kSide) {
-  mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 12.0);
+  mw::Movie m(10, {0, kImageStageWidth * 20, 0, kImageStageHeight * 20}, 12.0);
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
   std::vector<uint8_t> argb;
   for (size_t i = 0; i + 3 < rgba.size(); i += 4)
@@ -64,15 +67,10 @@ std::vector<uint8_t> imageMovie(const std::vector<uint8_t>& rgba, const std::str
   const uint16_t field = m.takeId();
   m.add(
       editText(field, "<img src=\"" + source + "\" width=\"16\" height=\"" + std::to_string(height) + "\">"));
-  m.frame().place(1, field).at(kFieldX * 20, kFieldY * 20);
+  m.frame().place(1, field).at(kImageFieldX * 20, kImageFieldY * 20);
   m.showFrame();
   m.showFrame();
   return m.fws();
-}
-
-uint32_t pixelAt(render::Canvas& canvas, int32_t x, int32_t y) {
-  const auto* row = static_cast<const uint8_t*>(canvas.getBits()) + y * canvas.getRowBytes();
-  return reinterpret_cast<const uint32_t*>(row)[x];
 }
 
 // The children the field's node holds.
@@ -104,7 +102,7 @@ TEST(TextImagePlay, AnImageTagPlacesTheExportedSymbolAndTheFrameShowsItsPixels) 
   EXPECT_FALSE(player.quit());
   EXPECT_EQ(fieldChildren(player), 2) << "the symbol and its mask clip stand under the field";
   render::Canvas& frame = *player.frame();
-  const int32_t left = kFieldX + kImageInset, top = kFieldY + kImageInset;
+  const int32_t left = kImageFieldX + kImageInset, top = kImageFieldY + kImageInset;
   int32_t mismatches = 0;
   for (int32_t y = 0; y < kSide; ++y) {
     for (int32_t x = 0; x < kSide; ++x) {
@@ -133,9 +131,9 @@ TEST(TextImagePlay, AnImageReachingPastTheFieldIsCutAtItsMask) {
   ASSERT_TRUE(player.playFrame());
   ASSERT_TRUE(player.playFrame());
   render::Canvas& frame = *player.frame();
-  const int32_t x = kFieldX + kImageInset + kSide / 2;
-  EXPECT_EQ(pixelAt(frame, x, kFieldY + 45), 0xFFFF0000u) << "inside the mask";
-  EXPECT_EQ(pixelAt(frame, x, kFieldY + 48), 0xFFFFFFFFu) << "below the mask, inside the image";
+  const int32_t x = kImageFieldX + kImageInset + kSide / 2;
+  EXPECT_EQ(pixelAt(frame, x, kImageFieldY + 45), 0xFFFF0000u) << "inside the mask";
+  EXPECT_EQ(pixelAt(frame, x, kImageFieldY + 48), 0xFFFFFFFFu) << "below the mask, inside the image";
 }
 
 TEST(TextImagePlay, AnImageTagOfNoExportedSymbolPlacesNothing) {
@@ -147,7 +145,8 @@ TEST(TextImagePlay, AnImageTagOfNoExportedSymbolPlacesNothing) {
   ASSERT_TRUE(player.playFrame());
   EXPECT_FALSE(player.quit());
   EXPECT_EQ(fieldChildren(player), 0);
-  EXPECT_EQ(pixelAt(*player.frame(), kFieldX + kImageInset + 4, kFieldY + kImageInset + 4), 0xFFFFFFFFu);
+  EXPECT_EQ(pixelAt(*player.frame(), kImageFieldX + kImageInset + 4, kImageFieldY + kImageInset + 4),
+            0xFFFFFFFFu);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/tests/BoxSprite.h"
+#include "host/tests/PlayedObjects.h"
 #include "classic/values/ScriptAtom.h"
 #include "gc/alloc/SystemMemory.h"
 #include "host/tests/HeadlessPlayer.h"
@@ -28,8 +29,6 @@ namespace {
 
 namespace mw = moviewriter;
 
-constexpr int32_t kBoxDepth = 5;
-
 std::vector<uint8_t> twoBoxMovie() {
   mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
   const uint16_t boxId = defineBoxSprite(m);
@@ -41,11 +40,8 @@ std::vector<uint8_t> twoBoxMovie() {
 }
 
 // The child of the stage's root at a depth.
-SObject* childAt(CorePlayer& player, int32_t depth) {
-  for (SObject* child = player.displayList()->root()->firstChild(); child; child = child->nextSibling()) {
-    if (child->depth() == depth) return child;
-  }
-  return nullptr;
+SObject* stageChildAt(CorePlayer& player, int32_t depth) {
+  return childAt(player.displayList()->root(), depth);
 }
 
 // The classic side's stand-in: the movie's two instance names and the
@@ -55,7 +51,7 @@ struct NamedClips : RequestTargets {
   ScriptThread* findTargetClip(const char* path, SecurityContext*) override {
     const std::string name = path ? path : "";
     const int32_t depth = name == "box" ? kBoxDepth : name == "stays" ? kBoxDepth + 1 : -1;
-    SObject* child = depth < 0 ? nullptr : childAt(player, depth);
+    SObject* child = depth < 0 ? nullptr : stageChildAt(player, depth);
     return child ? child->timeline() : nullptr;
   }
   CorePlayer& player;
@@ -104,14 +100,14 @@ class UrlRequestsPlay : public ::testing::Test {
 };
 
 TEST_F(UrlRequestsPlay, AnEmptyLoadUnloadsTheClipAtTheNextDrain) {
-  played.usePlayer([&](CorePlayer& player) { EXPECT_NE(childAt(player, kBoxDepth), nullptr); });
+  played.usePlayer([&](CorePlayer& player) { EXPECT_NE(stageChildAt(player, kBoxDepth), nullptr); });
   queue("", "box", kRequestTargetIsClip);
   // Nothing happens before the tick drains the queue.
-  played.usePlayer([&](CorePlayer& player) { EXPECT_NE(childAt(player, kBoxDepth), nullptr); });
+  played.usePlayer([&](CorePlayer& player) { EXPECT_NE(stageChildAt(player, kBoxDepth), nullptr); });
   ASSERT_TRUE(played.playFrame());
   played.usePlayer([&](CorePlayer& player) {
-    EXPECT_EQ(childAt(player, kBoxDepth), nullptr);
-    EXPECT_NE(childAt(player, kBoxDepth + 1), nullptr);
+    EXPECT_EQ(stageChildAt(player, kBoxDepth), nullptr);
+    EXPECT_NE(stageChildAt(player, kBoxDepth + 1), nullptr);
     EXPECT_EQ(player.urlRequests().head(), nullptr);
   });
 }
@@ -125,7 +121,7 @@ TEST_F(UrlRequestsPlay, AnEmptyLoadIntoALevelUnloadsTheLevel) {
   ASSERT_TRUE(played.playFrame());
   played.usePlayer([&](CorePlayer& player) {
     EXPECT_EQ(player.rootPlayer()->nextLevel, nullptr);
-    EXPECT_NE(childAt(player, kBoxDepth), nullptr);
+    EXPECT_NE(stageChildAt(player, kBoxDepth), nullptr);
   });
 }
 
@@ -232,7 +228,7 @@ TEST_F(ClassicTargetsPlay, TargetTextsNameTheMoviesClips) {
   };
   played.usePlayer([&](CorePlayer& player) {
     for (const auto& c : cases) {
-      SObject* expected = c.depth < 0 ? nullptr : childAt(player, c.depth);
+      SObject* expected = c.depth < 0 ? nullptr : stageChildAt(player, c.depth);
       ScriptThread* found = player.requestTargets().findTargetClip(c.path, requester);
       EXPECT_EQ(found, expected ? expected->timeline() : nullptr) << c.path;
     }
@@ -243,8 +239,8 @@ TEST_F(ClassicTargetsPlay, AnEmptyLoadByPathUnloadsTheClip) {
   queue("", "_level0/box", kRequestTargetIsClip);
   ASSERT_TRUE(played.playFrame());
   played.usePlayer([&](CorePlayer& player) {
-    EXPECT_EQ(childAt(player, kBoxDepth), nullptr);
-    EXPECT_NE(childAt(player, kBoxDepth + 1), nullptr);
+    EXPECT_EQ(stageChildAt(player, kBoxDepth), nullptr);
+    EXPECT_NE(stageChildAt(player, kBoxDepth + 1), nullptr);
   });
 }
 

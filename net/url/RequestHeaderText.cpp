@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gc/alloc/SystemMemory.h"
+#include "player/util/TextHelpers.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/runtime/Toplevel.h"
 
@@ -67,13 +68,11 @@ const std::array<const char*, 49> refusedRequestHeaderNames = {
 
 namespace {
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-
 bool equalsIgnoringCase(const std::string& a, const char* b) {
   const size_t n = std::strlen(b);
   if (a.size() != n) return false;
   for (size_t i = 0; i < n; ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    if (player::asciiLower(a[i]) != player::asciiLower(b[i])) return false;
   return true;
 }
 
@@ -131,7 +130,7 @@ char* buildRequestHeaderText(const char* contentType, std::span<const RequestHea
       return nullptr;
     }
     std::string key(pair.name);
-    for (char& c : key) c = lowerAscii(c);
+    for (char& c : key) c = player::asciiLower(c);
     const auto [place, added] = places.try_emplace(std::move(key), pending.size());
     if (added) pending.push_back(PendingHeader{pair.name, pair.value});
     else pending[place->second].value = pair.value;

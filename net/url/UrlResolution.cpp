@@ -24,7 +24,6 @@ namespace {
 bool isAsciiLetter(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool isSlash(char c) { return c == '/' || c == '\\'; }
-char lowerAscii(char c) { return isAsciiLetter(uint8_t(c)) ? char(c | 0x20) : c; }
 
 // The prefix (a literal), ASCII case-insensitively; text may be null.
 bool startsWithNoCase(const char* text, std::string_view prefix) {
@@ -483,7 +482,7 @@ bool normalizeLocalUrl(const char* url, PlumoString& out) {
     }
   }
   std::string result;
-  for (size_t i = 0; i < prefix; ++i) result += lowerAscii(text[i]);
+  for (size_t i = 0; i < prefix; ++i) result += player::asciiLower(text[i]);
   for (size_t i = prefix; i < text.size(); ++i) {
     if (isSlash(text[i]) && i > prefix && isSlash(text[i - 1])) continue;
     result += text[i];

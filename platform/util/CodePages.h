@@ -24,6 +24,8 @@ namespace platform {
 inline constexpr int kCodePageMacRoman = 10000;
 inline constexpr int kCodePageUtf16LE = 1200;
 inline constexpr int kCodePageUtf16BE = 1201;
+// The text kind of the system code page (see above).
+inline constexpr int kSystemCodePageTextKind = 6;
 
 // The charsets of the text kinds on the conversion paths that go through
 // ICU: Windows Latin 1 when the flag is set or the kind is 3 or 5, else Mac

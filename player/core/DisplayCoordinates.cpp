@@ -26,19 +26,13 @@ using player::SRECT;
 
 namespace {
 
-// x then y.
-MATRIX concat(MATRIX x, MATRIX y) {
-  MATRIX out;
-  player::matrixConcat(&x, &y, &out);
-  return out;
-}
-
 // The object's matrices from itself up to, not including, its list's root.
 MATRIX chainToStage(const CorePlayer* player, SObject* object, DisplayList* list) {
   MATRIX acc;
   player::matrixSetIdentity(&acc, player);
   SObject* root = list ? list->root() : nullptr;
-  for (SObject* node = object; node && node != root; node = node->parent()) acc = concat(acc, node->matrix());
+  for (SObject* node = object; node && node != root; node = node->parent())
+    acc = matrixConcatenated(acc, node->matrix());
   return acc;
 }
 
@@ -80,7 +74,7 @@ void CorePlayer::localToGlobal(SObject* object, SPOINT* point, bool toDevice) {
   MATRIX acc;
   player::matrixSetIdentity(&acc, this);
   if (!list || object != list->root()) acc = chainToStage(this, object, list);
-  if (toDevice && list) acc = concat(acc, deviceMatrix(this, list));
+  if (toDevice && list) acc = matrixConcatenated(acc, deviceMatrix(this, list));
   player::matrixTransformPoint(acc, *point, point);
 }
 
@@ -89,7 +83,7 @@ void CorePlayer::globalToLocal(SObject* object, SPOINT* point, bool fromDevice) 
   MATRIX acc;
   player::matrixSetIdentity(&acc, this);
   if (!list || object != list->root()) acc = chainToStage(this, object, list);
-  if (fromDevice) acc = concat(acc, deviceMatrix(this, list));
+  if (fromDevice) acc = matrixConcatenated(acc, deviceMatrix(this, list));
   MATRIX inverse;
   if (player::matrixInvert(acc, &inverse, this)) player::matrixTransformPoint(inverse, *point, point);
 }
@@ -117,7 +111,7 @@ void CorePlayer::localRectToGlobal(SObject* object, SRECT* rect, bool toDevice) 
   // matrix that stands for the whole chain for the moment.
   const MATRIX saved = object->matrix();
   MATRIX acc = chainToStage(this, object, list);
-  if (toDevice && list) acc = concat(acc, deviceMatrix(this, list));
+  if (toDevice && list) acc = matrixConcatenated(acc, deviceMatrix(this, list));
   object->setMatrixPlain(acc);
   object->getBounds(rect, false, false);
   object->setMatrixPlain(saved);

@@ -15,6 +15,7 @@
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityDomain.h"
 #include "player/util/PlumoString.h"
+#include "player/util/TextHelpers.h"
 
 namespace player {
 
@@ -22,27 +23,20 @@ namespace {
 
 constexpr const char* kMetaPolicyNames[] = {"",    "all", "by-content-type", "by-ftp-filename", "master-only",
                                             "none"};
-constexpr int32_t kMasterSocketPort = 843;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 bool equalsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
   }
   return true;
 }
 
 bool beginsNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-std::string textOf(const PlumoString& text) {
-  return text.c_str() ? std::string(text.c_str()) : std::string();
 }
 
 // A decimal number of at most nine digits at *p; false when none starts there.
@@ -134,7 +128,7 @@ bool isDottedIPv4(std::string_view text) {
 std::string policyScopeOf(const char* url) {
   PlumoString decoded;
   net::unescapeDotsAndSlashes(url ? url : "", decoded);
-  const std::string text = textOf(decoded);
+  const std::string text = decoded.textOrEmpty();
   const size_t start = afterScheme(text);
   const size_t query = text.find_first_of("?#", start);
   const size_t end = query == std::string::npos ? text.size() : query;
@@ -252,7 +246,7 @@ bool PolicyFile::covers(const char* url) const {
   net::unescapeDotsAndSlashes(url ? url : "", decoded);
   if (!net::normalizeDotSegments(decoded.c_str() ? decoded.c_str() : "", folded)) return false;
   net::stripDefaultPort(folded.c_str() ? folded.c_str() : "", canonical);
-  const std::string target = textOf(canonical) + "/";
+  const std::string target = std::string(canonical.textOrEmpty()) + "/";
   return beginsNoCase(target, m_scope);
 }
 

@@ -32,6 +32,9 @@ struct PolicyFileManager;
 class SecurityCallbackData;
 class SecurityDomain;
 
+// The port of a host's master socket policy file.
+inline constexpr int32_t kMasterSocketPort = 843;
+
 // Meta-policy values; the domain keeps one for HTTP-type files and one for
 // socket files, each with its source.
 enum MetaPolicy : int32_t {

@@ -30,7 +30,6 @@ namespace {
 constexpr int32_t kFailureWindowMs = 10000;
 constexpr int32_t kSocketTimeoutMs = 3000;
 constexpr int32_t kMaxSocketFetches = 2;
-constexpr int32_t kMasterSocketPort = 843;
 constexpr int32_t kHighPorts = 1024;
 
 bool isPending(const PolicyFile* file) {
@@ -45,8 +44,6 @@ std::string canonical(const char* url) {
   net::stripDefaultPort(url ? url : "", out);
   return out.c_str() ? out.c_str() : "";
 }
-
-const char* textOf(const PlumoString& text) { return text.c_str() ? text.c_str() : ""; }
 
 bool sameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
@@ -172,7 +169,7 @@ void PolicyFileManager::dispatchWaiting(PolicyFile* file) {
 void PolicyFileManager::settle(PolicyFile* file) {
   if (file->m_state == kPolicyInForce && !file->m_bSocket && file->m_pDomain) {
     SecurityDomain::MetaPolicyRecord& meta = file->m_pDomain->metaPolicy(0);
-    const char* domainName = textOf(file->m_pDomain->url().m_url);
+    const char* domainName = file->m_pDomain->url().m_url.textOrEmpty();
     const bool crossDomainType = PolicyFile::crossDomainContentType(file->m_contentType);
     if (meta.source == kMetaSourceUnset) {
       if (crossDomainType) {
@@ -283,8 +280,8 @@ void PolicyFileManager::createRequestedSocketPolicies(const std::string& host, S
 }
 
 void PolicyFileManager::refuse(SecurityCallbackData* request, bool loadedFileRefused) {
-  const std::string target = textOf(request->targetUrl());
-  const std::string requester = textOf(request->requesterUrl());
+  const std::string target = request->targetUrl().textOrEmpty();
+  const std::string requester = request->requesterUrl().textOrEmpty();
   const bool quiet = request->isQuiet();
   if (loadedFileRefused) {
     if (!quiet)
@@ -299,11 +296,11 @@ void PolicyFileManager::refuseSocket(SecurityCallbackData* request, bool loadedF
                                      const std::string& requesterDomain, const std::string& host) {
   if (!request->socketAddress().isValid()) {
     log(kPolicyLogError, IDS_CONSOLE_SOCKET_UNAVAILABLE,
-        {textOf(request->targetUrl()), textOf(request->requesterUrl())});
+        {request->targetUrl().textOrEmpty(), request->requesterUrl().textOrEmpty()});
     return SecurityCallbackData::complete(request, false);
   }
   if (request->port() >= kHighPorts && requesterDomain == host) {
-    log(kPolicyLogError, IDS_CONSOLE_SOCKET_SAME_HOST_HIGH_PORT, {textOf(request->secondUrl())});
+    log(kPolicyLogError, IDS_CONSOLE_SOCKET_SAME_HOST_HIGH_PORT, {request->secondUrl().textOrEmpty()});
     return SecurityCallbackData::complete(request, false);
   }
   refuse(request, loadedFileRefused);
@@ -314,8 +311,8 @@ void PolicyFileManager::checkRequest(SecurityCallbackData* request) {
   if (!m_pCorePlayer) return SecurityCallbackData::complete(request, false);
   const bool firstAttempt = request->isFirstAttempt();
   request->setFirstAttempt(false);
-  const char* target = textOf(request->targetUrl());
-  const char* requesterUrl = textOf(request->requesterUrl());
+  const char* target = request->targetUrl().textOrEmpty();
+  const char* requesterUrl = request->requesterUrl().textOrEmpty();
   if (request->wantsDataAccess() && firstAttempt && !request->isQuiet())
     log(kPolicyLogOk, IDS_CONSOLE_POLICY_REASON_DATA, {target, requesterUrl});
   if (request->wantsHeaderPermission()) {
@@ -533,14 +530,14 @@ void PolicyFileManager::onPolicyFileLoaded(const char* requestedUrl, const char*
     } else {
       PlumoString value;
       if (headers->getHeader("Content-Type", value)) {
-        const std::string type = textOf(value);
+        const std::string type = value.textOrEmpty();
         file->m_contentType = type.substr(0, type.find(';'));
       }
       typeAcceptable = PolicyFile::acceptableContentType(file->m_contentType);
       PlumoString meta;
       if (headers->getHeader("X-Permitted-Cross-Domain-Policies", meta) ||
           headers->getHeader("Permitted-Cross-Domain-Policies", meta))
-        file->applyMetaPolicyHeader(textOf(meta), &noneThisResponse);
+        file->applyMetaPolicyHeader(meta.textOrEmpty(), &noneThisResponse);
     }
   }
   if (noHeaders) {

@@ -60,8 +60,6 @@ bool namesContentType(const char* headers) {
   return block.getHeader("Content-Type", value);
 }
 
-const char* textOf(const PlumoString& text) { return text.c_str() ? text.c_str() : ""; }
-
 // The window names a "localWithFile" movie keeps as they are.
 bool isOwnWindowName(const char* name) { return isSameWindowName(name) || strcasecmp(name, "_blank") == 0; }
 
@@ -177,8 +175,8 @@ void CorePlayer::serveRequest(std::unique_ptr<URLRequest> request) {
       !(flags & (kRequestTargetIsClip | kRequestLoadIntoTarget)))
     kind = 5;
   else if (flags & kRequestDataKinds) kind = 1;
-  if (!requester ||
-      classifyUrlProtocol(m_securityContexts, textOf(resolved.m_url), requester, this, kind, false) != 1) {
+  if (!requester || classifyUrlProtocol(m_securityContexts, resolved.m_url.textOrEmpty(), requester, this,
+                                        kind, false) != 1) {
     refuseRequest(*request);
     return;
   }
@@ -193,7 +191,7 @@ void CorePlayer::serveRequest(std::unique_ptr<URLRequest> request) {
     auto* record = new SecurityCallbackData(
         this, receiving,
         [this](SecurityCallbackData* data, bool granted) { onRequestChecked(data, granted); }, receivingUrl,
-        textOf(resolved.m_url), receiving->effectiveUrlText(), url,
+        resolved.m_url.textOrEmpty(), receiving->effectiveUrlText(), url,
         receiving->usesExactDomain() ? SecurityCallbackData::kDomainExact
                                      : SecurityCallbackData::kDomainLoose,
         false, false);
@@ -235,8 +233,8 @@ void CorePlayer::onRequestChecked(SecurityCallbackData* record, bool granted) {
   if (kind == kVariablesObjectKind || kind == kXmlObjectKind) {
     targets.callDataHandler(request.targetObject);
   } else if (kind == kRemoteCallObjectKind && record->requester() && record->requester()->version() >= 7) {
-    m_media.reportCallProhibited(request.targetObject, textOf(record->requesterText()),
-                                 textOf(record->targetText()));
+    m_media.reportCallProhibited(request.targetObject, record->requesterText().textOrEmpty(),
+                                 record->targetText().textOrEmpty());
   }
   request.targetObject = 0;
 }
@@ -286,14 +284,14 @@ bool CorePlayer::navigateHostWindow(URLRequest& request, SecurityContext* reques
   if (!requester) return false;
   if (requester->sandboxType() == kSandboxLocalWithFile) {
     const char* name = request.target ? request.target : "";
-    if (!isOwnWindowName(name)) request.setTarget(textOf(mapWindowName(name)));
+    if (!isOwnWindowName(name)) request.setTarget(mapWindowName(name).textOrEmpty());
     PlumoString local;
-    if (request.url && net::normalizeLocalUrl(request.url, local)) request.setUrl(textOf(local));
+    if (request.url && net::normalizeLocalUrl(request.url, local)) request.setUrl(local.textOrEmpty());
   }
   net::UrlResolution resolved;
   resolveUrl(resolved, request.url ? request.url : "", requester, true);
   const bool userInitiated = request.asFunctionAllowed || m_handlingUserEvent;
-  if (!urlMatchesNavigationPrefixes(textOf(resolved.m_url), requester->sandboxType(), userInitiated)) {
+  if (!urlMatchesNavigationPrefixes(resolved.m_url.textOrEmpty(), requester->sandboxType(), userInitiated)) {
     m_debugger.onLoadNotice();
     return false;
   }
@@ -302,7 +300,7 @@ bool CorePlayer::navigateHostWindow(URLRequest& request, SecurityContext* reques
     m_debugger.onLoadNotice();
     return false;
   }
-  request.setUrl(textOf(resolved.m_url));
+  request.setUrl(resolved.m_url.textOrEmpty());
   navigateToUrl(request);
   return true;
 }
@@ -313,7 +311,7 @@ GetUrlOutcome CorePlayer::loadIntoTarget(const char* url, const net::StreamTarge
   if (std::strlen(url) > kLongestLoadUrl) return GetUrlOutcome::kRefused;
   RequestTargets& targets = requestTargets();
   if (target.kind == net::StreamTarget::kText) {
-    ScriptThread* clip = targets.findTargetClip(textOf(target.text), requester);
+    ScriptThread* clip = targets.findTargetClip(target.text.textOrEmpty(), requester);
     if (!clip) {
       if (request.loaderListener) targets.notifyListener(request.loaderListener, nullptr);
       return GetUrlOutcome::kRefused;
@@ -344,7 +342,7 @@ bool CorePlayer::openLoadStream(const net::UrlResolution& location, const net::S
   const bool applicationContent = !(m_glob && m_glob->flagForNonApplicationContent(requester));
   if (!applicationContent && location.m_protocol == net::kProtocolFile) return false;
   if (target.kind == net::StreamTarget::kText &&
-      !requestTargets().findTargetClip(textOf(target.text), requester))
+      !requestTargets().findTargetClip(target.text.textOrEmpty(), requester))
     return false;
   net::URLStream* stream = loadStreams().newLoadStream(*this);
   if (!stream) return false;
@@ -355,7 +353,7 @@ bool CorePlayer::openLoadStream(const net::UrlResolution& location, const net::S
   open.headerText = request.headers;
   open.target.kind = target.kind;
   open.target.number = target.number;
-  open.target.text.initFromText(textOf(target.text));
+  open.target.text.initFromText(target.text.textOrEmpty());
   open.target.object = target.object;
   open.loadFlags = request.flags;
   open.requesterVersion = requestMovieVersion(requester);
@@ -376,7 +374,7 @@ bool CorePlayer::openLoadStream(const net::UrlResolution& location, const net::S
                                                                 : LoadedVariablesTarget::kPath;
     receiver.object = target.object;
     receiver.level = static_cast<int32_t>(target.number);
-    receiver.path = textOf(target.text);
+    receiver.path = target.text.textOrEmpty();
     receiver.requester = requester;
     receiver.movieVersion = open.requesterVersion;
   }
@@ -407,8 +405,8 @@ void CorePlayer::deliverLoadedVariables(const char* text) {
 void CorePlayer::deliverPolicyText(const char* text, bool success) {
   net::URLStream* stream = m_finishingStream;
   if (!stream || !(stream->requestFlags() & kRequestPolicyFile)) return;
-  const char* requested = textOf(stream->requestUrl().m_url);
-  const char* final = textOf(stream->location().m_url);
+  const char* requested = stream->requestUrl().m_url.textOrEmpty();
+  const char* final = stream->location().m_url.textOrEmpty();
   const char* headerText = stream->responseHeaders();
   const net::HttpHeaders headers(headerText ? headerText : "", 0);
   m_policyFileManager.onPolicyFileLoaded(requested, final, success, text ? text : "",
@@ -452,7 +450,7 @@ void CorePlayer::openRootMovie(const char* url) {
   resetPlayer();
   // A request is a root over its own fixed-allocator block: made with new.
   const std::unique_ptr<URLRequest> request(new URLRequest(*this));
-  request->setUrl(textOf(location.m_url));
+  request->setUrl(location.m_url.textOrEmpty());
   request->setTarget("_level0");
   request->securityContext = playerUIContext();
   net::StreamTarget level0;

@@ -14,8 +14,6 @@ namespace player {
 
 namespace {
 
-constexpr int32_t kQualitySmoothing = 1;
-
 // The fill composites when the bitmap has alpha or the colour transform can
 // make it see-through.
 bool fillIsTransparent(const render::SBitmapCore& source, const ColorTransform& transform) {
@@ -33,7 +31,7 @@ void drawCoreIntoCanvas(render::RasterPlayer* player, render::Canvas* canvas, re
   render::RasterContext context(player);
   context.attach(canvas, &clipRect, antialiasFactor);
   context.resetBatch();
-  context.m_qualityFlags = smoothing ? kQualitySmoothing : 0;
+  context.m_qualityFlags = smoothing ? render::kQualitySmoothing : 0;
   SPOINT corners[4];
   for (int32_t i = 0; i < 4; ++i) {
     SPOINT corner;

@@ -20,12 +20,6 @@ constexpr uint32_t kSubtreeHidden = 0x20000;
 constexpr uint32_t kInMaskOrClip = 0x4000000;
 constexpr uint32_t kRebuildBits = kChanged | kScrollOnlyChange | kBitmapPixelsChanged;
 
-MATRIX concat(MATRIX x, MATRIX y) {
-  MATRIX out;
-  matrixConcat(&x, &y, &out);
-  return out;
-}
-
 void transformBounds(const MATRIX& m, const SRECT& r, SRECT* out) {
   if (rectIsEmpty(r)) {
     rectSetEmpty(out);
@@ -65,7 +59,7 @@ void SObject::updateChanged(const DrawState& parent, uint32_t inherited) {
   if (!inherited && !(m_flags & (kRebuildBits | kDescendantChanged))) return;
   DisplayHost* player = host();
   DrawState state;
-  state.matrix = concat(m_matrix, parent.matrix);
+  state.matrix = matrixConcatenated(m_matrix, parent.matrix);
   state.colorTransform = parent.colorTransform;
   // A valid own surface answers for the object's area: its pixels are
   // composed into the target, and the object's own bounds lie in the
@@ -142,10 +136,10 @@ void SObject::getGlobalBounds(SRECT* out, bool localMode) {
   matrixSetIdentity(&m, player->rasterPlayer());
   for (SObject* p = this;; p = p->m_parent) {
     if (!p || p == list->root()) {
-      m = concat(m, list->m_stageMatrix);
+      m = matrixConcatenated(m, list->m_stageMatrix);
       break;
     }
-    m = concat(m, p->m_matrix);
+    m = matrixConcatenated(m, p->m_matrix);
   }
   switch (m_kind) {
     case kButtonCharacter: {
@@ -158,7 +152,7 @@ void SObject::getGlobalBounds(SRECT* out, bool localMode) {
       for (int32_t i = 0; i < count; ++i) {
         SObject* s = states[i];
         if (!s) continue;
-        const MATRIX under = concat(s->m_matrix, m);
+        const MATRIX under = matrixConcatenated(s->m_matrix, m);
         SRECT r;
         rectSetEmpty(&r);
         if (localMode) {
@@ -195,7 +189,7 @@ void SObject::getGlobalBounds(SRECT* out, bool localMode) {
 void SObject::computePixelBounds(SRECT* out) {
   DrawState state;
   parentDrawState(&state, nullptr);
-  const MATRIX m = concat(m_matrix, state.matrix);
+  const MATRIX m = matrixConcatenated(m_matrix, state.matrix);
   SRECT local;
   rectSetEmpty(&local);
   if (m_props->graphics) m_props->graphics->getBounds(true, &local);
@@ -219,7 +213,7 @@ void SObject::computePixelBounds(SRECT* out) {
 void SObject::concatenatedPixelMatrix(MATRIX* out, bool /*with3D*/) {
   DrawState state;
   parentDrawState(&state, nullptr);
-  MATRIX m = concat(m_matrix, state.matrix);
+  MATRIX m = matrixConcatenated(m_matrix, state.matrix);
   const int32_t n = factorOf(rasterContext());
   const int32_t tx = int32_t(int64_t(m.tx) * 20 / n), ty = int32_t(int64_t(m.ty) * 20 / n);
   if (usesFloatForm(host()->rasterPlayer())) {

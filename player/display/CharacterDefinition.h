@@ -47,6 +47,8 @@ enum CharacterKind : int32_t {
   kLoadedMovieRoot = 97,
   kStageCharacter = 98,
 };
+// A sprite or the root of a loaded movie: the kinds that play a timeline.
+inline bool isSpriteKind(int32_t kind) { return kind == kSpriteCharacter || kind == kLoadedMovieRoot; }
 
 // Reserved ids of the records made by script and by the player.
 enum ReservedCharacterId : uint16_t {
@@ -63,6 +65,15 @@ enum ReservedCharacterId : uint16_t {
   kScriptBitmapObjectId = 65535,
 };
 
+// The definition tag codes that the character records tell apart.
+inline constexpr uint16_t kDefineFontTag = 10;
+inline constexpr uint16_t kDefineShape3Tag = 32;
+inline constexpr uint16_t kDefineText2Tag = 33;
+inline constexpr uint16_t kDefineFont2Tag = 48;
+inline constexpr uint16_t kDefineFontInfo2Tag = 62;
+inline constexpr uint16_t kDefineFont3Tag = 75;
+inline constexpr uint16_t kDefineShape4Tag = 83;
+inline constexpr uint16_t kDefineMorphShape2Tag = 84;
 inline constexpr uint16_t kDefineFont4Tag = 91;
 inline constexpr uint16_t kNoGlyph = 0xFFFF;
 

@@ -22,8 +22,6 @@ namespace player {
 namespace {
 
 constexpr uint8_t kNormalBlend = 1;
-constexpr int32_t kQualitySmoothing = 1;
-
 // The surface whose rectangles a snapshot keeps: active with a valid cache.
 coreplayer::Surface* activeSurfaceOf(const SObject* object) {
   return object->hasActiveSurfaceRenderState() ? object->props().surface : nullptr;
@@ -305,7 +303,7 @@ int32_t drawDisplayObject(render::BitmapDataCore* core, DrawAccessPolicy& policy
   if (!list) {
     temporary = std::make_unique<DisplayList>(host->rasterPlayer());
     temporary->setPlayer(host, gc::GC::gcOf(object));
-    temporary->m_raster.m_qualityFlags = kQualitySmoothing;
+    temporary->m_raster.m_qualityFlags = render::kQualitySmoothing;
     list = temporary.get();
   }
   const int32_t aa = std::max(1, list->m_raster.m_antialiasFactor);

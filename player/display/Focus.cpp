@@ -37,8 +37,6 @@ SRECT emptyRect() {
   return r;
 }
 
-bool isSpriteKind(int32_t kind) { return kind == kSpriteCharacter || kind == kLoadedMovieRoot; }
-
 }  // namespace
 
 SObject* DisplayList::textFocus() const { return m_refs ? alive(m_refs->textFocus) : nullptr; }

@@ -26,7 +26,6 @@ uint32_t header(uint8_t kind, uint8_t byte2 = 0, uint8_t byte3 = 0) {
 }
 uint32_t pair16(uint32_t low, uint32_t high) { return (low & 0xFFFF) | (high & 0xFFFF) << 16; }
 uint32_t word(int32_t v) { return uint32_t(v); }
-int32_t signedWord(uint32_t w) { return int32_t(w); }
 
 // Pixels to twips as float; NaN becomes 0 and huge values saturate.
 float toTwips(double pixels) {

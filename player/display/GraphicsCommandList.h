@@ -53,6 +53,9 @@ enum GraphicsCommandKind : uint8_t {
 // Command sizes in words, by kind.
 inline constexpr uint8_t kGraphicsCommandWords[12] = {3, 5, 3, 3, 5, 4, 1, 4, 5, 7, 8, 1};
 
+// A command word read back as the signed value it was written from.
+inline int32_t signedWord(uint32_t w) { return int32_t(w); }
+
 // Line-style flags as the drawing API forms them.
 enum GraphicsLineFlags : uint16_t {
   kLinePixelHinting = 0x0001,

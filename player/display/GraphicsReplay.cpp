@@ -28,20 +28,6 @@ namespace player {
 
 using render::RColor;
 
-namespace {
-
-int32_t signedWord(uint32_t w) { return int32_t(w); }
-
-// The fill matrix of a gradient or bitmap colour to device sub-pixels,
-// kept for the scale-9 re-fit.
-struct FillMatrix {
-  RColor* colour;
-  MATRIX toSubpixels;
-  int32_t translationScale;
-};
-
-}  // namespace
-
 class GraphicsReplay final : public MeshColors {
  public:
   GraphicsReplay(GraphicsCommandList& list, const DrawState& state, const Scale9Layout* layout, bool hitOnly,
@@ -124,6 +110,13 @@ class GraphicsReplay final : public MeshColors {
   std::unique_ptr<RColor> m_scratch;  // the line colour
   render::EdgeBuilder m_fill[2];
   render::StrokeBuilder m_stroke[2];
+  // The fill matrix of a gradient or bitmap colour to device sub-pixels,
+  // kept for the scale-9 re-fit.
+  struct FillMatrix {
+    RColor* colour;
+    MATRIX toSubpixels;
+    int32_t translationScale;
+  };
   std::vector<FillMatrix> m_fillMatrices;
   bool m_lineInForce = false;
   uint16_t m_lineFlags = 0;

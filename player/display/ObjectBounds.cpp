@@ -20,13 +20,6 @@
 namespace player {
 namespace {
 
-// x then y.
-MATRIX concat(MATRIX x, MATRIX y) {
-  MATRIX out;
-  matrixConcat(&x, &y, &out);
-  return out;
-}
-
 int32_t alignDown(int32_t v, int32_t aa) { return int32_t((v >= 0 ? v : int64_t(v) - (aa - 1)) / aa * aa); }
 
 // Snapped outward to whole pixels and grown by two pixels on every side.
@@ -87,17 +80,17 @@ void SObject::computeBounds(const MATRIX& parent, SRECT* out, const MATRIX* alte
   DisplayList* list = getDisplayList();
   DisplayHost* player = host();
   const render::RasterPlayer* version = player->rasterPlayer();
-  MATRIX m = concat(m_matrix, parent);
+  MATRIX m = matrixConcatenated(m_matrix, parent);
   MATRIX layout;
   const MATRIX* altMatrix = nullptr;
   if (alternative) {
-    layout = concat(m_matrix, *alternative);
+    layout = matrixConcatenated(m_matrix, *alternative);
     altMatrix = &layout;
   }
   // A cacheAsBitmapMatrix lays the subtree out as if it were the object's
   // transform on the stage.
   if (const CacheAsBitmapMatrix* copy = cacheAsBitmapMatrixActive(); copy && list) {
-    layout = concat(copy->matrix, list->m_stageMatrix);
+    layout = matrixConcatenated(copy->matrix, list->m_stageMatrix);
     altMatrix = &layout;
   }
   if (list) placeOwnViewport3D(m, scroll);
@@ -202,7 +195,8 @@ SRECT SObject::compute3DBounds(const MATRIX& parent, SRECT* out, SRECT* local, c
     flat.ty = wrapSub(flat.ty, scroll.y);
     MATRIX pixels, inverse;
     pixelToDeviceMatrix(&pixels);
-    if (viewport && matrixInvert(pixels, &inverse, host()->rasterPlayer())) flat = concat(flat, inverse);
+    if (viewport && matrixInvert(pixels, &inverse, host()->rasterPlayer()))
+      flat = matrixConcatenated(flat, inverse);
     Matrix3D parentForm;
     matrix3DFrom2D(&parentForm, flat, float(aa) / 20.0f);
     matrix3DMultiply(&threeD->concatenatedMatrix, parentForm);
@@ -371,11 +365,12 @@ void SObject::getBounds(SRECT* out, bool toRoot, bool edgeBounds) {
   if (toRoot && list) {
     for (SObject* p = m_parent;; p = p->m_parent) {
       if (!p || p == list->root()) {
-        m = concat(m, list->m_stageMatrix);
+        m = matrixConcatenated(m, list->m_stageMatrix);
         break;
       }
-      if (coreplayer::Surface* surface = p->activeSurface()) m = concat(m, surface->m_scrollMatrix);
-      m = concat(m, p->m_matrix);
+      if (coreplayer::Surface* surface = p->activeSurface())
+        m = matrixConcatenated(m, surface->m_scrollMatrix);
+      m = matrixConcatenated(m, p->m_matrix);
     }
   }
   subtreeBounds(m, out, false, edgeBounds, toRoot);
@@ -386,7 +381,7 @@ void SObject::subtreeBounds(const MATRIX& m, SRECT* out, bool identity, bool edg
   if (identity) {
     matrixSetIdentity(&here, host()->rasterPlayer());
   } else {
-    here = concat(m_matrix, m);
+    here = matrixConcatenated(m_matrix, m);
   }
   // A scroll rectangle shows its own area, whatever the children cover.
   if (coreplayer::Surface* surface = activeSurface();
@@ -415,22 +410,22 @@ void SObject::ancestorDrawState(SObject* start, DrawState* out, bool noChildMatr
   if (!list) return;
   for (SObject* p = start->m_parent;; p = p->m_parent) {
     if (!p || p == list->root()) {
-      out->matrix = concat(out->matrix, list->m_stageMatrix);
+      out->matrix = matrixConcatenated(out->matrix, list->m_stageMatrix);
       return;
     }
     if (coreplayer::Surface* surface = p->activeSurface()) {
       if (!noChildMatrix) {
-        out->matrix = concat(out->matrix, surface->m_childMatrix);
+        out->matrix = matrixConcatenated(out->matrix, surface->m_childMatrix);
       } else if (useScrollMatrix) {
-        out->matrix = concat(out->matrix, surface->m_scrollMatrix);
+        out->matrix = matrixConcatenated(out->matrix, surface->m_scrollMatrix);
       }
     }
     if (p->has3DTransform()) {
-      out->matrix =
-          concat(out->matrix, deviceScaleMatrix(p->props().surface->m_rasterContext.m_antialiasFactor));
+      out->matrix = matrixConcatenated(
+          out->matrix, deviceScaleMatrix(p->props().surface->m_rasterContext.m_antialiasFactor));
       return;
     }
-    out->matrix = concat(out->matrix, p->m_matrix);
+    out->matrix = matrixConcatenated(out->matrix, p->m_matrix);
   }
 }
 
@@ -448,15 +443,15 @@ void SObject::concatenatedColorTransform(ColorTransform* out) {
 bool SObject::concatToRoot(DrawState* state, SPOINT* point) {
   DisplayList* list = getDisplayList();
   if (list && this == list->root()) {
-    state->matrix = concat(state->matrix, list->m_stageMatrix);
+    state->matrix = matrixConcatenated(state->matrix, list->m_stageMatrix);
     return true;
   }
   if (!m_parent || !m_parent->concatToRoot(state, point)) return false;
-  state->matrix = concat(m_matrix, state->matrix);
+  state->matrix = matrixConcatenated(m_matrix, state->matrix);
   colorTransformConcat(&state->colorTransform, m_props->colorTransform);
   if (coreplayer::Surface* surface = activeSurface()) {
     if (point && !rectContainsPoint(surface->m_deviceBounds, *point)) return false;
-    state->matrix = concat(surface->m_childMatrix, state->matrix);
+    state->matrix = matrixConcatenated(surface->m_childMatrix, state->matrix);
     if (point && surface->m_cacheValid) {
       point->x = wrapSub(point->x, surface->m_originX);
       point->y = wrapSub(point->y, surface->m_originY);

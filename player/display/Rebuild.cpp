@@ -18,8 +18,6 @@ namespace player {
 
 namespace {
 
-bool isSpriteKind(int32_t kind) { return kind == kSpriteCharacter || kind == kLoadedMovieRoot; }
-
 // Matrices and colour transforms equal; two matrices of different forms
 // are compared in the float form.
 bool transformsEqual(const SObject* a, const SObject* b) {

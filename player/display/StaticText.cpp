@@ -19,7 +19,6 @@ namespace player {
 
 namespace {
 
-constexpr uint16_t kDefineFontTag = 10, kDefineText2Tag = 33, kDefineFontInfo2Tag = 62, kDefineFont3Tag = 75;
 constexpr uint8_t kHasFont = 0x08, kHasColor = 0x04, kHasY = 0x02, kHasX = 0x01;
 constexpr uint8_t kLayoutFlag = 0x80, kShiftJisFlag = 0x40, kWideOffsetsFlag = 0x08, kWideCodesFlag = 0x04;
 

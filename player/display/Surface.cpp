@@ -58,24 +58,11 @@ MATRIX translation(const player::PlayerVersion* version, int32_t x, int32_t y) {
   return m;
 }
 
-// x then y.
-MATRIX concat(MATRIX x, MATRIX y) {
-  MATRIX out;
-  matrixConcat(&x, &y, &out);
-  return out;
-}
-
 // A point through the linear part of the matrix.
 SPOINT deltaTransform(const MATRIX& m, int32_t x, int32_t y) {
   SPOINT out;
   matrixDeltaTransformPoint(m, {x, y}, &out);
   return out;
-}
-
-bool isIdentity(const ColorTransform& c) {
-  ColorTransform identity;
-  colorTransformSetIdentity(&identity);
-  return colorTransformEquals(c, identity);
 }
 
 // Scales alpha by at most 1 and changes nothing else.
@@ -246,7 +233,8 @@ bool Surface::update(SObject* object, player::DrawState* state, bool visible) {
   const player::CacheAsBitmapMatrix* alternative = object->cacheAsBitmapMatrixActive();
   if (alternative) {
     MATRIX inverse;
-    if (matrixInvert(m_contentMatrix, &inverse, version)) m_compositeMatrix = concat(inverse, objectMatrix);
+    if (matrixInvert(m_contentMatrix, &inverse, version))
+      m_compositeMatrix = matrixConcatenated(inverse, objectMatrix);
   }
   // Fades are applied at composition and keep the cached pixels.
   if (scalesAlphaOnly(state->colorTransform) && !m_surface3D) {
@@ -368,7 +356,8 @@ bool Surface::update(SObject* object, player::DrawState* state, bool visible) {
     }
     if (!colorTransformEquals(m_contentColorTransform, m_renderedContentColorTransform)) redraw = true;
     const bool hadFilters = (m_surfaceFlags & player::SF_FILTERS_APPLIED) != 0;
-    if ((m_filters.count() != 0) != hadFilters && !isIdentity(m_renderedContentColorTransform)) redraw = true;
+    if ((m_filters.count() != 0) != hadFilters && !colorTransformIsIdentity(m_renderedContentColorTransform))
+      redraw = true;
     if (!m_surface3D && !linearEqual(m_contentMatrix, m_renderedContentMatrix, version)) redraw = true;
     if (m_surfaceFlags & player::SF_FORCE_REDRAW) {
       m_surfaceFlags &= ~player::SF_FORCE_REDRAW;
@@ -424,7 +413,7 @@ bool Surface::update(SObject* object, player::DrawState* state, bool visible) {
   if (alternative) {
     state->matrix = m_contentMatrix;
   } else if (!m_surface3D) {
-    state->matrix = concat(m_childMatrix, objectMatrix);
+    state->matrix = matrixConcatenated(m_childMatrix, objectMatrix);
   } else if (m_surface3D->projection.polygonCount != 0) {
     // What lies in a projected bitmap is placed where it is drawn there,
     // so that its device bounds meet the bitmap's dirty rectangles.

@@ -61,14 +61,6 @@ class InDrawScope {
 
 bool hasArea(const SRECT& r) { return !rectIsEmpty(r) && r.xmin < r.xmax && r.ymin < r.ymax; }
 
-MATRIX concat(MATRIX x, MATRIX y) {
-  MATRIX out;
-  matrixConcat(&x, &y, &out);
-  return out;
-}
-
-bool isIdentity(const ColorTransform& c) { return colorTransformIsIdentity(c); }
-
 void markUsed(Canvas* canvas) {
   if (canvas && canvas->cacheItem) canvas->cacheItem->markUsed();
 }
@@ -194,7 +186,7 @@ bool Surface::drawChild(SObject* object, RasterContext* parent, DrawState& state
       parent->beginPaint();
     }
     DrawState copy;
-    const bool useState = alternative || !isIdentity(surface->m_compositeColorTransform);
+    const bool useState = alternative || !colorTransformIsIdentity(surface->m_compositeColorTransform);
     if (useState) {
       const int32_t aa = surface->listAntialiasFactor();
       copy.matrix = surface->m_compositeMatrix;
@@ -291,7 +283,7 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
     fills.copyFrom(content);
     MATRIX unscroll;
     if (nonRectilinear && matrixInvert(s->m_scrollMatrix, &unscroll, object->host()->rasterPlayer()))
-      fills.matrix = concat(unscroll, content.matrix);
+      fills.matrix = matrixConcatenated(unscroll, content.matrix);
     DrawState maskState;
     if (mask) {
       mask->ancestorDrawState(mask, &maskState, false, false);
@@ -399,7 +391,7 @@ bool Surface::canCopyDirect(const RasterContext& context, const DrawState& state
   if (state.layers.count != 0) return false;
   MATRIX a = state.matrix, b = m_contentMatrix;
   if (!matrixLinearNearlyEqual(&a, &b, 0, m_player ? m_player->rasterPlayer() : nullptr)) return false;
-  if (!isIdentity(state.colorTransform)) return false;
+  if (!colorTransformIsIdentity(state.colorTransform)) return false;
   const int64_t aa = listAntialiasFactor();
   return m_filterWidth * aa == int64_t(m_compositeBounds.xmax) - m_compositeBounds.xmin &&
          m_filterHeight * aa == int64_t(m_compositeBounds.ymax) - m_compositeBounds.ymin;
@@ -489,7 +481,7 @@ bool Surface::drawUncached(SObject* object, DrawState& state, RasterContext* con
   if (s->m_state.flags & player::SURFACE_SCROLL_RECT) pushScrollClip(object, state, context, clipColor);
   if (s->m_state.flags & player::SURFACE_OPAQUE_BACKGROUND)
     s->paintOpaqueBackground(state, context, *clipColor, true);
-  state.matrix = concat(s->m_scrollMatrix, state.matrix);
+  state.matrix = matrixConcatenated(s->m_scrollMatrix, state.matrix);
   return false;
 }
 
@@ -683,7 +675,7 @@ MATRIX Surface::projectedContentMatrix() const {
   const float scale = float(listAntialiasFactor()) / 20.0f;
   MATRIX device;
   matrixSetFloatScale(scale, scale, &device);
-  return concat(m_childMatrix, device);
+  return matrixConcatenated(m_childMatrix, device);
 }
 
 void Surface::contentDrawState(const DrawState& state, DrawState* out) const {
@@ -696,7 +688,7 @@ void Surface::contentDrawState(const DrawState& state, DrawState* out) const {
     if (m_surface3D->projection.polygonCount != 0) out->matrix = projectedContentMatrix();
     return;
   }
-  out->matrix = concat(m_childMatrix, state.matrix);
+  out->matrix = matrixConcatenated(m_childMatrix, state.matrix);
 }
 
 }  // namespace coreplayer

@@ -25,8 +25,6 @@ int32_t clampToInt(int64_t value) {
   return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : int32_t(value);
 }
 
-bool isSpriteKind(int32_t kind) { return kind == kSpriteCharacter || kind == kLoadedMovieRoot; }
-
 // A text field, a button or an object acting as one: enabled unless
 // "tabEnabled" says false.
 bool takesTabByDefault(SObject* object) {

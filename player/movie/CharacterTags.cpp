@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "player/display/ButtonRecords.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/BitmapTags.h"
 #include "player/movie/FontDefinitions.h"
@@ -21,7 +22,6 @@ namespace player {
 namespace {
 
 constexpr uint16_t kReleasedId = 65523;
-constexpr int32_t kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineButton2 = 34;
 constexpr uint32_t kInitActionsQueued = 0x1;
 constexpr uint8_t kVideoSmoothing = 0x1;
 
@@ -106,7 +106,7 @@ void ScriptThread::defineShape(int32_t code) {
   if (!record) return;
   readRectInTag(&record->bounds);
   record->edgeBounds = record->bounds;
-  if (code == kDefineShape4) {
+  if (code == kDefineShape4Tag) {
     readRectInTag(&record->edgeBounds);
     if (needInTag(1)) record->kindData.shape.shapeFlags = getByte();
   }
@@ -123,7 +123,7 @@ void ScriptThread::defineMorphShape(int32_t code) {
   record->edgeBounds = record->bounds;
   morph.startEdgeBounds = record->bounds;
   morph.endEdgeBounds = morph.endBounds;
-  if (code == kDefineMorphShape2) {
+  if (code == kDefineMorphShape2Tag) {
     readRectInTag(&record->edgeBounds);
     readRectInTag(&morph.endEdgeBounds);
     morph.startEdgeBounds = record->edgeBounds;
@@ -135,7 +135,7 @@ void ScriptThread::defineMorphShape(int32_t code) {
 void ScriptThread::defineButton(int32_t code) {
   CharacterDefinition* record = beginDefinition(kButtonCharacter, code);
   if (!record) return;
-  if (code == kDefineButton2 && needInTag(1)) record->kindData.button.buttonFlags = getByte();
+  if (code == kDefineButton2Tag && needInTag(1)) record->kindData.button.buttonFlags = getByte();
   takeRestOfTag(record);
   record->fileOffset = position() + fileBase;
 }

@@ -19,10 +19,7 @@ namespace player {
 
 namespace {
 
-constexpr uint16_t kDefineFont2Tag = 48, kDefineFont3Tag = 75, kDefineFontInfo2Tag = 62;
 constexpr uint8_t kFlagLayout = 0x80, kFlagShiftJis = 0x40, kFlagWideCodes = 0x04;
-// The text kind of the system code page, in which movies up to version 5 store names.
-constexpr int kSystemTextKind = 6;
 
 // Enters the font under style character and name unless the key is taken.
 void enterFont(ScriptPlayer& movie, bool font4, uint32_t style, const char* name, CharacterDefinition* font) {
@@ -158,7 +155,7 @@ bool readFontName(ScriptThread& timeline, CharacterDefinition* font) {
     part.language = part.infoTagCode == kDefineFontInfo2Tag ? timeline.getByte() : (flags & 0x10 ? 2 : 1);
   }
   if (movie.version <= 5) {
-    char* converted = platform::codePageTextToUtf8(name.c_str(), kSystemTextKind, 0);
+    char* converted = platform::codePageTextToUtf8(name.c_str(), platform::kSystemCodePageTextKind, 0);
     name = converted;
     gc::systemDelete(converted);
   }

@@ -18,8 +18,6 @@ namespace player {
 
 namespace {
 
-constexpr uint16_t kDefineShape3 = 32, kDefineShape4 = 83, kDefineMorphShape2 = 84;
-constexpr uint16_t kDefineFont = 10, kDefineText2 = 33, kDefineFontInfo2 = 62, kDefineFont3 = 75;
 constexpr int32_t kNoCodeTable = -2;
 constexpr uint8_t kWideOffsets = 0x08, kWideCodes = 0x04;
 constexpr uint8_t kTextHasFont = 0x08, kTextHasColor = 0x04, kTextHasY = 0x02, kTextHasX = 0x01;
@@ -74,11 +72,11 @@ struct GlyphTable {
     data = font->data;
     length = font->dataLength;
     const FontPart& part = font->kindData.font;
-    wideOffsets = font->tagCode != kDefineFont && (part.fontFlags & kWideOffsets);
-    wideCodes = font->tagCode == kDefineFont3 || (part.fontFlags & kWideCodes);
+    wideOffsets = font->tagCode != kDefineFontTag && (part.fontFlags & kWideOffsets);
+    wideCodes = font->tagCode == kDefineFont3Tag || (part.fontFlags & kWideCodes);
     count = part.glyphCount;
-    if (font->tagCode == kDefineFont && length >= 2) count = (data[0] | data[1] << 8) / 2;
-    if (font->tagCode != kDefineFont) {
+    if (font->tagCode == kDefineFontTag && length >= 2) count = (data[0] | data[1] << 8) / 2;
+    if (font->tagCode != kDefineFontTag) {
       // After the glyph offsets, one more offset leads to the code table.
       const int64_t table = offsetEntry(count);
       codes = data + std::clamp<int64_t>(table, 0, length);
@@ -86,14 +84,14 @@ struct GlyphTable {
     } else if (part.infoData && part.infoLength >= 1) {
       // DefineFontInfo: name, flags (bit 0 wide codes), language for DefineFontInfo2, codes.
       const int64_t flagsAt = 1 + int64_t(part.infoData[0]);
-      const int64_t start = flagsAt + 1 + (part.infoTagCode == kDefineFontInfo2 ? 1 : 0);
+      const int64_t start = flagsAt + 1 + (part.infoTagCode == kDefineFontInfo2Tag ? 1 : 0);
       if (start <= part.infoLength) {
         wideCodes = part.infoData[flagsAt] & 0x01;
         codes = part.infoData + start;
         codesLength = part.infoLength - start;
       }
     }
-    if (font->tagCode == kDefineFont3) em = 20480;
+    if (font->tagCode == kDefineFont3Tag) em = 20480;
     character = font;
   }
   // The start of a glyph's shape; -1 outside the data.
@@ -135,10 +133,10 @@ void MovieDrawHost::buildShapeEdges(SObject* object, const DrawState& state, Sca
   ShapeParser parser(character->movie, paintingContext(object), character->data, 0, character->dataLength,
                      state.matrix);
   setUp(&parser, object, state, hitOnly);
-  parser.colorsWithAlpha = character->tagCode == kDefineShape3 || character->tagCode == kDefineShape4;
-  parser.lineStyleFormat = character->tagCode == kDefineShape4 ? 2 : 0;
+  parser.colorsWithAlpha = character->tagCode == kDefineShape3Tag || character->tagCode == kDefineShape4Tag;
+  parser.lineStyleFormat = character->tagCode == kDefineShape4Tag ? 2 : 0;
   parser.winding =
-      character->tagCode == kDefineShape4 && fillsByWinding(object, character->kindData.shape.shapeFlags);
+      character->tagCode == kDefineShape4Tag && fillsByWinding(object, character->kindData.shape.shapeFlags);
   if (!buildInto(object, &parser, nullptr, outline)) requestQuit();
 }
 
@@ -163,8 +161,8 @@ void MovieDrawHost::buildMorphEdges(SObject* object, const DrawState& state, Sca
   setUp(&start, object, state, hitOnly);
   start.ratio = object->props().ratio;
   start.colorsWithAlpha = true;
-  start.lineStyleFormat = character->tagCode == kDefineMorphShape2 ? 2 : 0;
-  start.winding = character->tagCode == kDefineMorphShape2 &&
+  start.lineStyleFormat = character->tagCode == kDefineMorphShape2Tag ? 2 : 0;
+  start.winding = character->tagCode == kDefineMorphShape2Tag &&
                   fillsByWinding(object, character->kindData.morph.strokeFlags);
   if (!buildInto(object, &start, &end, outline)) requestQuit();
 }
@@ -211,7 +209,7 @@ void MovieDrawHost::buildStaticTextEdges(SObject* object, const DrawState& state
   matrixConcat(&textMatrix, &outer, &textToDevice);
   const int32_t glyphBits = reader.getByte(), advanceBits = reader.getByte();
   if (glyphBits > 32 || advanceBits > 32) return requestQuit();
-  const bool withAlpha = character->tagCode == kDefineText2;
+  const bool withAlpha = character->tagCode == kDefineText2Tag;
   render::RColor* clip = nullptr;
   if (object->props().clipDepth) {
     clip = new render::RColor(object->rasterContext());

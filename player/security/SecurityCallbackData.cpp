@@ -48,8 +48,6 @@ bool parsesAsSocketAddress(const char* text) {
 
 bool shuttingDown(const CorePlayer* player) { return player && player->shuttingDown(); }
 
-const char* textOf(const PlumoString& text) { return text.c_str() ? text.c_str() : ""; }
-
 }  // namespace
 
 SecurityCallbackData::SecurityCallbackData(CorePlayer* player, SecurityContext* requester,
@@ -82,8 +80,8 @@ void SecurityCallbackData::complete(SecurityCallbackData* record, bool verdict) 
   if (!record) return;
   if (!shuttingDown(record->m_player)) {
     if (!verdict && record->m_requester && record->m_requester->table()) {
-      record->m_requester->table()->host().notifyDebuggerOfLoad(textOf(record->m_targetText),
-                                                                textOf(record->m_requesterText), 0);
+      record->m_requester->table()->host().notifyDebuggerOfLoad(record->m_targetText.textOrEmpty(),
+                                                                record->m_requesterText.textOrEmpty(), 0);
     }
     if (record->m_completion) record->m_completion(record, verdict);
   }
@@ -130,17 +128,17 @@ void checkUrlStreamSecurity(SecurityContextTable& table, SecurityCallbackData* r
   if (kind == kSandboxLocalWithFile || kind == kSandboxLocalTrusted)
     return SecurityCallbackData::complete(record, true);
 
-  if (!strchr(textOf(record->targetText()), ':')) {
+  if (!strchr(record->targetText().textOrEmpty(), ':')) {
     net::UrlResolution resolved;
     if (CorePlayer* player = record->player()) {
-      player->resolveUrl(resolved, textOf(record->targetText()), requester, true);
+      player->resolveUrl(resolved, record->targetText().textOrEmpty(), requester, true);
     } else {
       net::UrlResolution base;
       base.resolve(requester->effectiveUrlText(), nullptr, false);
-      resolved.resolve(textOf(record->targetText()), &base, true);
+      resolved.resolve(record->targetText().textOrEmpty(), &base, true);
     }
-    record->setTargetText(textOf(resolved.m_url));
-    if (!strchr(textOf(record->targetText()), ':')) return SecurityCallbackData::complete(record, true);
+    record->setTargetText(resolved.m_url.textOrEmpty());
+    if (!strchr(record->targetText().textOrEmpty(), ':')) return SecurityCallbackData::complete(record, true);
   }
   const PlumoString& target = record->targetText();
   if (!hasNetworkPrefix(target.c_str())) {
@@ -157,7 +155,7 @@ void checkUrlStreamSecurity(SecurityContextTable& table, SecurityCallbackData* r
     const bool upgrade =
         modeSet && beginsWith(target, "https:") && !beginsWith(record->requesterUrl(), "https:");
     if (!upgrade && !record->isSocketTarget() &&
-        sameDomain(textOf(record->requesterUrl()), target.c_str(), modeSet)) {
+        sameDomain(record->requesterUrl().textOrEmpty(), target.c_str(), modeSet)) {
       return SecurityCallbackData::complete(record, true);
     }
   }
@@ -202,8 +200,8 @@ int32_t askUserOrSettle(SecurityContextTable& table, SecurityCallbackData* recor
     return 0;
   }
   SecurityContext* requester = record->requester();
-  const char* requesterUrl = textOf(record->requesterUrl());
-  const char* targetUrl = textOf(record->targetUrl());
+  const char* requesterUrl = record->requesterUrl().textOrEmpty();
+  const char* targetUrl = record->targetUrl().textOrEmpty();
   if (!requester || requester->sandboxType() == kSandboxLocalWithNetwork ||
       record->domainMode() != SecurityCallbackData::kDomainLoose || !record->mayAskUser() ||
       !sameDomain(requesterUrl, targetUrl, false)) {

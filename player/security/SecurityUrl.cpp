@@ -14,6 +14,7 @@
 #include "player/security/SecurityDecisionCallout.h"
 #include "player/security/SecurityDomain.h"
 #include "player/util/PlayerChecks.h"
+#include "player/util/TextHelpers.h"
 
 namespace player {
 
@@ -24,13 +25,6 @@ constexpr const char* kRefusedLocalSchemes[] = {
     "telnet:", "news:", "gopher:", "imap:", "nntp:", "snews:", "wais:", "pop3:", "rtsp:", "rlogin:"};
 // Mode column + 2 x page row + 6 x movie row.
 constexpr char kOutboundMatrix[] = "DDNYDDNNNYNYNdNYXX";
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string fullyDecoded(const char* url) {
   std::string text(url ? url : "");
@@ -81,8 +75,8 @@ bool beginsWithIgnoringCase(const char* text, const char* prefix) {
 std::string decodePercentEscapes(const char* text) {
   std::string out;
   for (const char* p = text ? text : ""; *p; ++p) {
-    if (p[0] == '%' && hexValue(p[1]) >= 0 && hexValue(p[2]) >= 0) {
-      out.push_back(char(hexValue(p[1]) * 16 + hexValue(p[2])));
+    if (p[0] == '%' && hexDigitValue(p[1]) >= 0 && hexDigitValue(p[2]) >= 0) {
+      out.push_back(char(hexDigitValue(p[1]) * 16 + hexDigitValue(p[2])));
       p += 2;
     } else {
       out.push_back(*p);

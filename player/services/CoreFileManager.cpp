@@ -23,7 +23,6 @@ using ReadFile = std::unique_ptr<IPlumoFileReadOnly, FileCloser<IPlumoFileReadOn
 using AppendFile = std::unique_ptr<IPlumoFileAppendOnly, FileCloser<IPlumoFileAppendOnly>>;
 
 constexpr int kMaxLinkRounds = 30;
-constexpr int kSystemCodePageKind = 6;  // text without a byte-order mark
 
 // UTF-16 (either byte order, up to a 0 unit) to new UTF-8 text; unpaired
 // surrogates become U+FFFD.
@@ -123,7 +122,7 @@ char* readTextFile(CoreFileManager& manager, PlumoFileString& path) {
   } else if (length >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
     text = utf16ToUtf8(bytes + 2, length - 2, true);
   } else {
-    text = platform::codePageTextToUtf8(reinterpret_cast<char*>(bytes), kSystemCodePageKind, 0);
+    text = platform::codePageTextToUtf8(reinterpret_cast<char*>(bytes), platform::kSystemCodePageTextKind, 0);
   }
   gc::systemDelete(bytes);
   return text;

@@ -19,9 +19,6 @@ static char16_t* copyUtf16(const char16_t* text) {
   return out;
 }
 
-// The code-page form is the system code page's text kind.
-constexpr int kSystemCodePageKind = 6;
-
 // New UTF-16 text of valid UTF-8; null for null or invalid text (a path
 // that does not decode has no UTF-16 form).
 static char16_t* strictUtf8ToUtf16(const char* text) {
@@ -61,8 +58,9 @@ bool PlumoFileString::isEmpty() const {
 }
 
 const char* PlumoFileString::utf8() {
+  // The code-page form is the system code page's text kind.
   if (!m_utf8 && !m_utf8Primary && m_codePage)
-    m_utf8 = platform::codePageTextToUtf8(m_codePage, kSystemCodePageKind, 0);
+    m_utf8 = platform::codePageTextToUtf8(m_codePage, platform::kSystemCodePageTextKind, 0);
   return m_utf8;
 }
 

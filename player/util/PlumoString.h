@@ -91,7 +91,9 @@ class PlumoString {
   // an empty string.
   char* escapedCopy(bool escapeAscii) const;
 
-  const char* c_str() const { return m_buf; }  // null without buffer
+  const char* c_str() const { return m_buf; }                     // null without buffer
+  const char* textOrEmpty() const { return m_buf ? m_buf : ""; }  // "" without buffer
+  bool hasText() const { return m_buf && m_len > 0; }             // false for both empty forms
   int32_t length() const { return m_len; }
   int32_t size() const { return m_size; }
 

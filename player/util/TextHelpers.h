@@ -33,6 +33,10 @@ inline constexpr std::array<uint8_t, 512> asciiCaseTables = detail::makeAsciiCas
 inline constexpr const uint8_t* asciiToLowerXor = asciiCaseTables.data();
 inline constexpr const uint8_t* asciiToUpperXor = asciiCaseTables.data() + 256;
 
+// The byte in ASCII lower (upper) case; every byte but an ASCII letter as it is.
+inline char asciiLower(char c) { return char(uint8_t(c) ^ asciiToLowerXor[uint8_t(c)]); }
+inline char asciiUpper(char c) { return char(uint8_t(c) ^ asciiToUpperXor[uint8_t(c)]); }
+
 // Length of the UTF-8 sequence that a byte starts, from the classic
 // converters' table: 1 for 0x00-0xBF (continuation bytes included), 2 to 6
 // for the lead bytes; never 0.

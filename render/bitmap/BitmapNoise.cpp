@@ -20,7 +20,7 @@ using player::SRGB;
 
 namespace {
 
-uint32_t premultiplied(uint32_t colour, uint32_t alpha) {
+uint32_t premultipliedWord(uint32_t colour, uint32_t alpha) {
   return player::premultiplyColor(SRGB::fromWord(colour), uint8_t(alpha)).word();
 }
 
@@ -159,7 +159,7 @@ void bitmapNoise(Canvas* canvas, const SRECT& rect, int32_t seed, uint32_t low, 
         continue;
       }
       if (channelOptions & kNoiseAlpha) alpha = draw();
-      *pixel = premultiplied(colour, alpha);
+      *pixel = premultipliedWord(colour, alpha);
     }
   }
   canvas->unlockBits();

@@ -18,13 +18,11 @@
 namespace render {
 
 using filtermath::effectiveBlur;
+using filtermath::kNoBlur;
 using filtermath::roundClamped;
 using player::SPOINT;
 
 namespace {
-
-// Below this an effective blur counts as none.
-constexpr double kNoBlur = 1.00001;
 
 // The blur core: S of src blurred into a rectangle of its size at P of
 // dst, both cut to their canvases alike. Draws nothing into a destination
@@ -65,10 +63,6 @@ void blurCore(const BlurFilter& f, Canvas* src, SRECT s, Canvas* dst, SPOINT p, 
   boxBlurPass(buffer.as<uint8_t>(), across, to, dstStep, height, width, std::max(by, 1.0), f.quality);
 }
 
-bool sameRect(const SRECT& a, const SRECT& b) {
-  return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax;
-}
-
 // Fills with 0 each part of area outside bounds, moved by (dx, dy).
 void clearOutside(Canvas* canvas, const SRECT& bounds, const SRECT& area, int64_t dx, int64_t dy) {
   SRECT parts[4];
@@ -96,7 +90,7 @@ bool BlurFilter::apply(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRE
   SRECT covered;
   player::rectIntersect(a, whole, &covered);
   const bool narrow = bx <= rectWidth(a) * 0.5 && by <= rectHeight(a) * 0.5;
-  if (sameRect(covered, whole) && (host.effectiveMovieVersion() <= 9 || narrow)) {
+  if (rectsEqual(covered, whole) && (host.effectiveMovieVersion() <= 9 || narrow)) {
     clearOutside(dst, srcBounds, q1, int64_t(a.xmin) - q1.xmin, int64_t(a.ymin) - q1.ymin);
     CanvasLock lock;
     if (!lock.lock(dst, whole)) return false;

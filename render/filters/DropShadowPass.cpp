@@ -25,13 +25,13 @@
 namespace render {
 
 using filtermath::effectiveBlur;
+using filtermath::kNoBlur;
 using filtermath::pixelBlur;
 using filtermath::roundClamped;
 using player::SRGB;
 
 namespace {
 
-constexpr double kNoBlur = 1.00001;
 // The colours of the values -255..255 of a run, by value + 255.
 constexpr int32_t kValueColors = 511;
 

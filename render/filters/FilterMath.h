@@ -31,6 +31,9 @@ inline int64_t truncClamped(double v) {
 // be below 1 or NaN).
 inline double effectiveBlur(double blur, double scale) { return 1.0 + (blur - 1.0) * scale; }
 
+// Below this an effective blur counts as none.
+inline constexpr double kNoBlur = 1.00001;
+
 // The effective blur, at least 1 (NaN too).
 inline double pixelBlur(double blur, double scale) {
   const double b = effectiveBlur(blur, scale);

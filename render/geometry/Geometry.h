@@ -37,6 +37,11 @@ inline constexpr int32_t kEmptyCoord = 0x7ffffff;
 inline constexpr int32_t kHugeMin = -4194304;
 inline constexpr int32_t kHugeMax = 4194303;
 inline bool rectIsEmpty(const SRECT& r) { return r.xmin == kEmptyCoord; }
+// The four coordinates equal (so two empty rectangles of different
+// coordinates differ).
+inline bool rectsEqual(const SRECT& a, const SRECT& b) {
+  return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax;
+}
 
 struct SPOINT {
   int32_t x, y;
@@ -144,6 +149,12 @@ void matrixTransformRect(const MATRIX& m, const SRECT& r, SRECT* out);
 // Operands not in the float form are converted in place when the forms
 // differ or either is float.
 void matrixConcat(MATRIX* m1, MATRIX* m2, MATRIX* out);
+// m1 then m2, as a value; the operands are copies, so the callers' matrices keep their form.
+inline MATRIX matrixConcatenated(MATRIX m1, MATRIX m2) {
+  MATRIX out;
+  matrixConcat(&m1, &m2, &out);
+  return out;
+}
 void matrixConcatFloat(const MATRIX& m1, const MATRIX& m2, MATRIX* out, bool roundHalfUp);
 bool matrixInvert(const MATRIX& m, MATRIX* out, const PlayerVersion* player);
 bool matrixNearlyEqualFixed(const MATRIX& m1, const MATRIX& m2, int32_t tol);

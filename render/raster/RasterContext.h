@@ -21,6 +21,9 @@ namespace render {
 
 class RasterContext;
 
+// The bit of RasterContext::m_qualityFlags that allows bitmap smoothing.
+inline constexpr int32_t kQualitySmoothing = 1;
+
 // An edge that crosses the current row, stepped row by row.
 struct RActiveEdge {
   enum Kind : uint8_t { kVertical = 0, kSloped = 1, kCurve = 2, kCurveAliased = 3 };

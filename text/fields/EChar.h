@@ -14,4 +14,9 @@ struct EChar {
 };
 static_assert(sizeof(EChar) == 6);
 
+// The codes that the layout and the drawing treat apart from other text.
+inline constexpr char16_t kTab = 9;
+inline constexpr char16_t kSpace = 32;
+inline constexpr char16_t kNoBreakSpace = 160;
+
 }  // namespace text

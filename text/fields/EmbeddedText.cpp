@@ -26,9 +26,8 @@ using player::SRGB;
 
 namespace {
 
-constexpr uint16_t kDefineFont3Tag = 75;
+using player::kDefineFont3Tag;
 constexpr uint8_t kWideCodes = 0x04, kWideOffsets = 0x08, kPixelAligned = 0x20, kHasLayout = 0x80;
-constexpr int kSystemTextKind = 6;    // the system code page of the platform's conversions
 constexpr int32_t kLayoutHeader = 6;  // ascent, descent and leading before the advances
 constexpr int32_t kClipInset = 40;
 
@@ -179,7 +178,8 @@ const CharacterDefinition* findEmbeddedFont(EDevice* device, const ECharFormat* 
   if (owner->movieVersion() >= 6) {
     name.assign(format->fontNameUtf8);
   } else {
-    char* converted = platform::codePageTextToUtf8(format->fontNameAnsi.c_str(), kSystemTextKind, 0);
+    char* converted =
+        platform::codePageTextToUtf8(format->fontNameAnsi.c_str(), platform::kSystemCodePageTextKind, 0);
     name.assignText(converted);
     gc::systemDelete(converted);
   }

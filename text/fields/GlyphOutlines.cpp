@@ -11,7 +11,7 @@ namespace text {
 
 namespace {
 
-constexpr uint16_t kDefineFont3Tag = 75;
+using player::kDefineFont3Tag;
 constexpr uint8_t kWideOffsets = 0x08;
 constexpr uint8_t kWideCodes = 0x04;
 

@@ -25,7 +25,8 @@ using player::SRGB;
 
 namespace {
 
-constexpr uint16_t kDefineFont2Tag = 48, kDefineFont3Tag = 75;
+using player::kDefineFont2Tag;
+using player::kDefineFont3Tag;
 
 // The float scales of a measuring instance and their 16.16 forms.
 constexpr float kMeasuringScale = 0.05f;
@@ -80,8 +81,6 @@ class DefinitionReader {
   int32_t m_pos = 0;
 };
 
-bool hasText(const player::PlumoString& text) { return text.c_str() && text.length() > 0; }
-
 }  // namespace
 
 RichEdit* RichEdit::create(player::SObject* object, RichEditHost* host) {
@@ -128,7 +127,7 @@ RichEdit::RichEdit(player::SObject* object, RichEditHost* host) : m_host(host) {
   if (!(flags & kEditHasTextColor)) defaultCharFormat->color = SRGB::fromWord(0xFF000000u);
   if (character && character->data) loadDefinitionFont();
   insertLine(0);
-  if (hasText(variableName)) bindVariable();
+  if (variableName.hasText()) bindVariable();
 }
 
 RichEdit::RichEdit(RichEditHost* host, player::ScriptPlayer* movie, const ECharFormat& format)
@@ -275,8 +274,8 @@ void RichEdit::bindVariable() {
   clearRegistration();
   boundVariablePath.clear();
   player::PlumoString path;
-  if (m_displayObject && hasText(variableName) &&
-      m_host->resolveVariablePath(m_displayObject, variableName.c_str(), &path) && hasText(path)) {
+  if (m_displayObject && variableName.hasText() &&
+      m_host->resolveVariablePath(m_displayObject, variableName.c_str(), &path) && path.hasText()) {
     boundVariablePath.replaceText(path.c_str());
     m_host->addBoundField(boundVariablePath.c_str(), this);
     m_registered = true;

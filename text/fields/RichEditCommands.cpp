@@ -8,14 +8,15 @@
 #include <algorithm>
 
 #include "player/display/SObject.h"
+#include "base/UnicodeUtils.h"
 #include "text/fields/RichEdit.h"
 
 namespace text {
 
 namespace {
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+using base::isHighSurrogate;
+using base::isLowSurrogate;
 
 // pos sits between the two units of a pair.
 bool splitsPair(const RichEdit& f, int32_t pos) {

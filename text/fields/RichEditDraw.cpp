@@ -28,7 +28,6 @@ using player::SRGB;
 
 namespace {
 
-constexpr char16_t kTab = 9, kSpace = 32;
 constexpr char16_t kBullet = 0x2022, kCodePageBullet = 149;
 constexpr int32_t kBulletOffset = 360;  // twips left of the line's x
 constexpr char16_t kPasswordChar = u'*';

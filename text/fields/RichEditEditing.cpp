@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "text/fields/EmbeddedText.h"
+#include "base/UnicodeUtils.h"
 #include "text/fields/MeasurePass.h"
 #include "text/fields/ImageTag.h"
 #include "text/fields/RichEdit.h"
@@ -19,8 +20,8 @@ namespace {
 
 constexpr uint16_t kNoFormat = 0xFFFF;  // a pool index past what a character can hold
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+using base::isHighSurrogate;
+using base::isLowSurrogate;
 
 // The other case of a letter (the unit itself when it has none).
 char16_t otherCase(char16_t c) {

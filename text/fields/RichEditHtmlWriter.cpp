@@ -31,8 +31,6 @@ const char* fontNameOf(const ECharFormat& format, int32_t version) {
   return name ? name : "";
 }
 
-bool hasText(const PlumoString& text) { return text.c_str() && text.length() > 0; }
-
 // Twips as whole points, toward zero.
 int32_t pointsOfTwips(int32_t twips) { return twips / 20; }
 
@@ -76,7 +74,7 @@ void RichEdit::writeRunClose(const ECharFormat& format, PlumoString* out) const 
   if (format.flags & kFormatUnderline) out->append("</U>");
   if (format.flags & kFormatItalic) out->append("</I>");
   if (format.flags & kFormatBold) out->append("</B>");
-  if (hasText(format.url)) out->append("</A>");
+  if (format.url.hasText()) out->append("</A>");
 }
 
 void RichEdit::writeFontOpen(const ECharFormat& format, const ECharFormat* previous, HtmlFontStack* stack,
@@ -123,9 +121,9 @@ void RichEdit::writeFontOpen(const ECharFormat& format, const ECharFormat* previ
       out->appendChar('>');
     }
   }
-  const bool image = hasText(format.extraText);
+  const bool image = format.extraText.hasText();
   if (image && version <= 7) out->append(format.extraText.c_str());
-  if (hasText(format.url)) {
+  if (format.url.hasText()) {
     out->append("<A");
     appendHtmlAttribute(out, "HREF", format.url.c_str());
     appendHtmlAttribute(out, "TARGET", format.target);
@@ -198,14 +196,14 @@ PlumoString RichEdit::buildHtmlText(int32_t first, int32_t last) const {
         if (run >= 0) writeRunClose(formatOf(run), &out);
         writeFontOpen(formatOf(c.charFormat), run >= 0 ? &formatOf(run) : nullptr, &stack, &out);
         run = c.charFormat;
-        imageWritten = hasText(formatOf(run).extraText);
+        imageWritten = formatOf(run).extraText.hasText();
       }
       if (isLineBreak(c.code)) {
         closeParagraph();
         continue;
       }
       const ECharFormat& format = formatOf(run);
-      if (hasText(format.extraText)) {
+      if (format.extraText.hasText()) {
         if (!imageWritten) out.append(format.extraText.c_str());
         imageWritten = false;
         continue;

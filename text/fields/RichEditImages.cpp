@@ -37,8 +37,6 @@ int32_t clampPixels(double value) {
   return int32_t(std::min(value, double(ImageTag::kTwipsLimit / 20)));
 }
 
-bool hasText(const player::PlumoString& text) { return text.c_str() && text.length() > 0; }
-
 const EParaFormat& paraFormatOfLine(const RichEdit& f, int32_t line) {
   EChar c;
   const int32_t start = f.lineStartPos(line);
@@ -177,7 +175,7 @@ void RichEdit::placeImages() {
 
 void RichEdit::loadImage(ImageTag* tag) {
   RichEditImageHost* host = m_host->imageHost();
-  if (!tag || !host || !m_displayObject || !hasText(tag->source)) return;
+  if (!tag || !host || !m_displayObject || !tag->source.hasText()) return;
   ImageSandbox* sandbox = host->sandbox();
   const std::string_view source(tag->source.c_str());
   const bool script = m_host->isScriptLayer(m_displayObject) && m_host->hasScriptObject(m_displayObject);
@@ -200,7 +198,7 @@ void RichEdit::loadImage(ImageTag* tag) {
   }
   if (!object) return;
   gc::writeBarrier(&tag->displayObject, object);
-  if (hasText(tag->id)) host->setImageName(object, tag->id.c_str());
+  if (tag->id.hasText()) host->setImageName(object, tag->id.c_str());
   if (tag->isMedia) {
     if (tag->width > 0 && tag->height > 0) {
       placeImageX(tag);

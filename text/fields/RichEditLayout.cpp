@@ -25,12 +25,10 @@ using player::SRECT;
 
 namespace {
 
-constexpr uint16_t kDefineFont2Tag = 48, kDefineFont3Tag = 75;
+using player::kDefineFont2Tag;
+using player::kDefineFont3Tag;
 constexpr int32_t kBulletIndent = 720;  // twips: 36 pixels
 constexpr int32_t kBoundsInset = 40;    // twips: 2 pixels on every side
-constexpr char16_t kTab = 9;
-constexpr char16_t kSpace = 32;
-constexpr char16_t kNoBreakSpace = 160;
 
 bool isBlank(char16_t c) { return c == kSpace || c == kNoBreakSpace; }
 bool isSpaceOrHyphen(char16_t c) { return c == kSpace || c == '-'; }

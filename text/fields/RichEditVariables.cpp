@@ -13,8 +13,6 @@ namespace text {
 
 namespace {
 
-bool hasText(const player::PlumoString& text) { return text.c_str() && text.length() > 0; }
-
 class ReadingVariable {
  public:
   explicit ReadingVariable(RichEdit& field) : m_field(field) { m_field.readingVariable = 1; }
@@ -32,7 +30,7 @@ void RichEdit::updateFromVariable() {
   if (readingVariable || !m_displayObject) return;
   const ReadingVariable reading(*this);
   const std::unique_ptr<RichEditSecurityScope> security = m_host->enterMovieSecurityContext(this);
-  const bool bound = hasText(boundVariablePath);
+  const bool bound = boundVariablePath.hasText();
   bool hasValue = false;
   if (bound) {
     player::PlumoString value;
@@ -42,7 +40,7 @@ void RichEdit::updateFromVariable() {
       if (hasValue) setText(value.c_str() ? value.c_str() : "", true);
     }
   }
-  if (!hasValue && hasText(initialText)) {
+  if (!hasValue && initialText.hasText()) {
     // Copies: setText may reach the variable code again.
     const std::string initial(initialText.c_str());
     setText(initial, true);
@@ -67,7 +65,7 @@ void RichEdit::updateFromVariable() {
 }
 
 void RichEdit::writeVariable() {
-  if (!hasText(boundVariablePath)) return;
+  if (!boundVariablePath.hasText()) return;
   const std::unique_ptr<RichEditSecurityScope> security = m_host->enterMovieSecurityContext(this);
   const player::PlumoString html = getHtmlText();
   m_host->writeVariableText(this, boundVariablePath.c_str(), html.c_str() ? html.c_str() : "");

@@ -53,8 +53,6 @@ class ScratchSlots {
   bool m_heap = false;
 };
 
-ScriptObject* objectOf(Atom atom) { return static_cast<ScriptObject*>(atomPtr(atom)); }
-
 uint8_t builtinOf(const Traits* t) { return t ? t->builtinType : uint8_t(kBuiltinAny); }
 
 // Final builtin classes: an argument must be of exactly the declared traits.
@@ -225,7 +223,7 @@ ArgumentSlot* unboxArgument(MethodEnv* env, Atom atom, Traits* declared, Argumen
       }
       const bool exact = kExactTypes & (1u << type);
       if (!atomIsObject(atom)) throwCoercionError(env, atom, declared);
-      Traits* actual = objectOf(atom)->traits();
+      Traits* actual = atomObject(atom)->traits();
       if (exact ? actual != declared : !actual->isSubtypeOf(declared))
         throwCoercionError(env, atom, declared);
       *cursor = pointerSlot(atomPtr(atom));

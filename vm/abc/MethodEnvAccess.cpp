@@ -32,8 +32,6 @@ namespace velmora {
 
 namespace {
 
-ScriptObject* objectOf(Atom value) { return static_cast<ScriptObject*>(atomPtr(value)); }
-
 // TypeError 1009 for any null, 1010 for undefined.
 void checkNotNullOrUndefined(Toplevel* top, Atom value) {
   if (value == kUndefinedAtom) top->throwTypeErrorId(kUndefinedHasNoProperties);
@@ -85,7 +83,7 @@ bool atomIsInt32Name(Atom name, int32_t& out) {
 // Whether the value is an object of a class keyed by value (the traits'
 // external-table flag), such as a dictionary.
 bool atomIsDictionary(Atom value) {
-  return atomIsObject(value) && (objectOf(value)->traits()->flags() & Traits::kExternalTable);
+  return atomIsObject(value) && (atomObject(value)->traits()->flags() & Traits::kExternalTable);
 }
 
 // Whether a dictionary receiver takes the name as the key itself: an object
@@ -117,7 +115,8 @@ bool doubleIsUint32(double value, uint32_t& out) {
 void checkDeletableKey(MethodEnv* env, Atom key) {
   if (!atomIsBuiltinType(key, kBuiltinXMLList)) return;
   AvmCore* core = env->core();
-  env->toplevel()->throwTypeError(kDeleteUnsupportedOperand, core->formatTraitsName(objectOf(key)->traits()));
+  env->toplevel()->throwTypeError(kDeleteUnsupportedOperand,
+                                  core->formatTraitsName(atomObject(key)->traits()));
 }
 
 void nameMultinameByKey(MethodEnv* env, Multiname& name, Atom key) {
@@ -158,7 +157,7 @@ Atom MethodEnv::getPropertyByName(Atom object, Multiname* name, VTable* vtable, 
   int32_t index;
   if (atomIsInt32Name(nameAtom, index)) return getPropertyByIndex(object, index);
   if (isDictionaryKey(object, *name, nameAtom)) {
-    return objectOf(object)->getAtomProperty(nameAtom);
+    return atomObject(object)->getAtomProperty(nameAtom);
   }
   nameMultinameByKey(this, *name, nameAtom);
   return toplevel()->getPropertyByBinding(object, name, vtable);
@@ -168,7 +167,7 @@ void MethodEnv::setPropertyByName(Atom object, Multiname* name, Atom value, VTab
   uint32_t unsignedIndex;
   if (atomIsDouble(nameAtom) && doubleIsUint32(atomDoubleValue(nameAtom), unsignedIndex)) {
     if (!atomIsObject(object)) throwIndexWriteSealed(this, object, core()->internUintString(unsignedIndex));
-    objectOf(object)->setUintProperty(unsignedIndex, value);
+    atomObject(object)->setUintProperty(unsignedIndex, value);
     return;
   }
   int32_t index;
@@ -177,7 +176,7 @@ void MethodEnv::setPropertyByName(Atom object, Multiname* name, Atom value, VTab
     return;
   }
   if (isDictionaryKey(object, *name, nameAtom)) {
-    objectOf(object)->setAtomProperty(nameAtom, value);
+    atomObject(object)->setAtomProperty(nameAtom, value);
     return;
   }
   nameMultinameByKey(this, *name, nameAtom);
@@ -188,7 +187,7 @@ Atom MethodEnv::deletePropertyByName(Atom object, Multiname* name, Atom nameAtom
   if (atomIsObject(object) && atomIsObject(nameAtom)) {
     checkDeletableKey(this, nameAtom);
     if (isDictionaryKey(object, *name, nameAtom)) {
-      return booleanAtom(objectOf(object)->deleteAtomProperty(nameAtom));
+      return booleanAtom(atomObject(object)->deleteAtomProperty(nameAtom));
     }
   }
   nameMultinameByKey(this, *name, nameAtom);
@@ -199,8 +198,8 @@ Atom MethodEnv::deletePropertyByName(Atom object, Multiname* name, Atom nameAtom
 
 Atom MethodEnv::getPropertyByIndex(Atom object, int32_t index) {
   if (atomIsObject(object)) {
-    if (index >= 0) return objectOf(object)->getUintProperty(uint32_t(index));
-    return objectOf(object)->getAtomProperty(core()->internIntString(index)->asAtom());
+    if (index >= 0) return atomObject(object)->getUintProperty(uint32_t(index));
+    return atomObject(object)->getAtomProperty(core()->internIntString(index)->asAtom());
   }
   Toplevel* top = toplevel();
   ScriptObject* prototype = prototypeOf(top, object);
@@ -211,8 +210,8 @@ Atom MethodEnv::getPropertyByIndex(Atom object, int32_t index) {
 
 void MethodEnv::setPropertyByIndex(Atom object, int32_t index, Atom value) {
   if (!atomIsObject(object)) throwIndexWriteSealed(this, object, core()->internIntString(index));
-  if (index >= 0) return objectOf(object)->setUintProperty(uint32_t(index), value);
-  objectOf(object)->setAtomProperty(core()->internIntString(index)->asAtom(), value);
+  if (index >= 0) return atomObject(object)->setUintProperty(uint32_t(index), value);
+  atomObject(object)->setAtomProperty(core()->internIntString(index)->asAtom(), value);
 }
 
 // ---- delete and descendants ----
@@ -220,7 +219,7 @@ void MethodEnv::setPropertyByIndex(Atom object, int32_t index, Atom value) {
 Atom MethodEnv::deleteProperty(Atom object, const Multiname* name) {
   Toplevel* top = toplevel();
   if (!atomIsObject(object)) top->throwReferenceError(kCannotDeleteProperty, name, top->traitsOfAtom(object));
-  ScriptObject* o = objectOf(object);
+  ScriptObject* o = atomObject(object);
   const Binding b = top->lookupBinding(o->traits(), name);
   if (b == kBindNone) return booleanAtom(o->deleteMultinameProperty(name));
   const bool xml = o->builtinType() == kBuiltinXML || o->builtinType() == kBuiltinXMLList;
@@ -231,7 +230,7 @@ Atom MethodEnv::deleteProperty(Atom object, const Multiname* name) {
 }
 
 Atom MethodEnv::getDescendants(Atom value, const Multiname* name) {
-  if (atomIsObject(value)) return objectOf(value)->getDescendants(name);
+  if (atomIsObject(value)) return atomObject(value)->getDescendants(name);
   Toplevel* top = toplevel();
   checkNotNullOrUndefined(top, value);
   top->throwTypeError(kDescendantsUnsupported, core()->formatTraitsName(top->traitsOfAtom(value)));
@@ -253,7 +252,7 @@ bool MethodEnv::hasNext(Atom* objectPtr, int32_t* indexPtr) {
         found = index < 2 ? index + 1 : 0;
         next = top->primitivePrototype(object);
       } else if (ScriptObject* o =
-                     atomIsObject(object) ? objectOf(object) : top->primitivePrototype(object)) {
+                     atomIsObject(object) ? atomObject(object) : top->primitivePrototype(object)) {
         found = o->nextNameIndex(index);
         next = o->delegate;
       }
@@ -283,7 +282,7 @@ Atom iterationStep(MethodEnv* env, Atom object, int32_t index, Atom ended, Names
   Toplevel* top = env->toplevel();
   checkNotNullOrUndefined(top, object);
   if (atomIsNamespace(object)) return ofNamespace(static_cast<Namespace*>(atomPtr(object)));
-  if (atomIsObject(object)) return ofObject(objectOf(object));
+  if (atomIsObject(object)) return ofObject(atomObject(object));
   ScriptObject* prototype = top->primitivePrototype(object);
   return prototype ? ofObject(prototype) : kUndefinedAtom;
 }

@@ -23,8 +23,6 @@ namespace velmora {
 
 namespace {
 
-ScriptObject* objectOf(Atom atom) { return static_cast<ScriptObject*>(atomPtr(atom)); }
-
 bool hasBinding(Traits* traits, const Multiname& name) {
   return traits && traits->getTraitsBindings()->findBinding(name) != kBindNone;
 }
@@ -70,7 +68,7 @@ Traits* traitsOfAtom(AvmCore* core, Toplevel* toplevel, Atom value) {
   Traits* const* builtin = core->builtinTraits().traits;
   switch (atomKind(value)) {
     case kObjectType:
-      return objectOf(value)->traits();
+      return atomObject(value)->traits();
     case kStringType:
       return builtin[kBuiltinString];
     case kNamespaceType:
@@ -88,7 +86,7 @@ Traits* traitsOfAtom(AvmCore* core, Toplevel* toplevel, Atom value) {
 ScriptObject* searchStartOf(AvmCore* core, Toplevel* toplevel, Atom value) {
   if (atomIsNull(value)) throwVmError(core, toplevel, ErrorClass::kTypeError, kNullObjectReference);
   if (atomIsUndefined(value)) throwVmError(core, toplevel, ErrorClass::kTypeError, kUndefinedHasNoProperties);
-  return atomIsObject(value) ? objectOf(value) : toplevelPrototype(toplevel, value);
+  return atomIsObject(value) ? atomObject(value) : toplevelPrototype(toplevel, value);
 }
 
 Atom ensureScriptInitialized(ScriptMethodEnv* script) {
@@ -101,7 +99,7 @@ Atom ensureScriptInitialized(ScriptMethodEnv* script) {
 }
 
 Atom findWithProperty(MethodEnv* env, Atom value, const Multiname& name) {
-  if (atomIsObject(value)) return chainHas(objectOf(value), name, true) ? value : kNullObjectAtom;
+  if (atomIsObject(value)) return chainHas(atomObject(value), name, true) ? value : kNullObjectAtom;
   if (hasBinding(traitsOfAtom(env->core(), env->toplevel(), value), name)) return value;
   return chainHas(searchStartOf(env->core(), env->toplevel(), value), name, true) ? value : kNullObjectAtom;
 }

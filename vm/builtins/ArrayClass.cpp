@@ -39,9 +39,6 @@ uint32_t reserveFor(uint64_t count) { return uint32_t(std::min<uint64_t>(count, 
 // The largest index; one more is a length, not an element.
 constexpr uint64_t kLastIndex = 0xFFFFFFFEu;
 
-ScriptObject* objectOf(Atom atom) { return static_cast<ScriptObject*>(atomPtr(atom)); }
-ScriptObject* asObject(Atom atom) { return atomIsObject(atom) ? objectOf(atom) : nullptr; }
-
 // Stores under an index that may lie beyond the 32-bit range (a move up by
 // splice or unshift): such a target is the plain property of its decimal
 // text.
@@ -119,13 +116,13 @@ void ArrayClass::setObjectLength(ScriptObject* object, double n) {
 
 ArrayObject* ArrayClass::asArray(Atom receiver) {
   if (!atomIsObject(receiver) || !atomIsType(receiver, instanceVTable()->traits)) return nullptr;
-  return static_cast<ArrayObject*>(objectOf(receiver));
+  return static_cast<ArrayObject*>(atomObject(receiver));
 }
 
 // ---------------------------------------------------------------- pop, shift, reverse
 
 ScriptObject* ArrayClass::nonEmptyObject(Atom receiver, uint32_t& len) {
-  ScriptObject* object = asObject(receiver);
+  ScriptObject* object = atomObjectOrNull(receiver);
   if (!object) return nullptr;
   len = objectLength(toplevel(), object);
   if (len != 0) return object;
@@ -163,7 +160,7 @@ Atom ArrayClass::reverse(Atom receiver) {
     array->reverseDense();
     return receiver;
   }
-  ScriptObject* object = asObject(receiver);
+  ScriptObject* object = atomObjectOrNull(receiver);
   if (!object) return receiver;
   const uint32_t len = objectLength(toplevel(), object);
   for (uint32_t i = 0, j = len ? len - 1 : 0; i < j; ++i, --j) {
@@ -178,7 +175,7 @@ Atom ArrayClass::reverse(Atom receiver) {
 // ---------------------------------------------------------------- concat, slice
 
 ArrayObject* ArrayClass::concat(Atom receiver, ArrayObject* args) {
-  ScriptObject* object = asObject(receiver);
+  ScriptObject* object = atomObjectOrNull(receiver);
   const uint32_t len = object ? objectLength(toplevel(), object) : 0;
   const uint32_t argc = args ? args->getLength() : 0;
   uint64_t n = len;
@@ -211,7 +208,7 @@ ArrayObject* ArrayClass::concat(Atom receiver, ArrayObject* args) {
 }
 
 ArrayObject* ArrayClass::slice(Atom receiver, double start, double end) {
-  ScriptObject* object = asObject(receiver);
+  ScriptObject* object = atomObjectOrNull(receiver);
   if (!object) return nullptr;
   const uint32_t len = objectLength(toplevel(), object);
   const uint32_t from = sliceBound(start, len);
@@ -237,7 +234,7 @@ uint32_t ArrayClass::unshift(Atom receiver, ArrayObject* args) {
     }
     return array->getLength();
   }
-  ScriptObject* object = asObject(receiver);
+  ScriptObject* object = atomObjectOrNull(receiver);
   if (!object) return 0;
   // Any other object: the elements move up through its indexed operations
   // (holes become undefined, as for arrays), then the length follows.
@@ -251,7 +248,7 @@ uint32_t ArrayClass::unshift(Atom receiver, ArrayObject* args) {
 
 ArrayObject* ArrayClass::splice(Atom receiver, ArrayObject* args) {
   const uint32_t argc = args ? args->getLength() : 0;
-  ScriptObject* object = asObject(receiver);
+  ScriptObject* object = atomObjectOrNull(receiver);
   if (argc == 0 || !object) return nullptr;
   const uint32_t len = objectLength(toplevel(), object);
 
@@ -295,7 +292,7 @@ ArrayObject* ArrayClass::splice(Atom receiver, ArrayObject* args) {
 // ---------------------------------------------------------------- sort, sortOn
 
 Atom ArrayClass::sort(Atom receiver, ArrayObject* args) {
-  ScriptObject* object = asObject(receiver);
+  ScriptObject* object = atomObjectOrNull(receiver);
   if (!object) return kUndefinedAtom;
   AvmCore* c = core();
   auto refuse = [&](Atom value, const char* type) {
@@ -325,7 +322,7 @@ Atom ArrayClass::sort(Atom receiver, ArrayObject* args) {
 }
 
 Atom ArrayClass::sortOn(Atom receiver, Atom names, Atom options) {
-  ScriptObject* object = asObject(receiver);
+  ScriptObject* object = atomObjectOrNull(receiver);
   if (!object) return kUndefinedAtom;
   AvmCore* c = core();
   ArraySorter sorter(this, object, 0, {&ArraySorter::compareByFields, nullptr}, kUndefinedAtom);
@@ -358,7 +355,7 @@ Atom ArrayClass::sortOn(Atom receiver, Atom names, Atom options) {
 // ---------------------------------------------------------------- indexOf, lastIndexOf
 
 int32_t ArrayClass::indexOf(Atom receiver, Atom search, int32_t from) {
-  ScriptObject* object = asObject(receiver);
+  ScriptObject* object = atomObjectOrNull(receiver);
   if (!object) return -1;
   const uint32_t len = objectLength(toplevel(), object);
   AvmCore* c = core();
@@ -369,7 +366,7 @@ int32_t ArrayClass::indexOf(Atom receiver, Atom search, int32_t from) {
 }
 
 int32_t ArrayClass::lastIndexOf(Atom receiver, Atom search, int32_t from) {
-  ScriptObject* object = asObject(receiver);
+  ScriptObject* object = atomObjectOrNull(receiver);
   if (!object) return -1;
   const uint32_t len = objectLength(toplevel(), object);
   int64_t start = searchStart(from, len);
@@ -402,26 +399,26 @@ bool ArrayClass::iterate(ScriptObject* object, ScriptObject* callback, Atom this
 }
 
 AotBool ArrayClass::every(Atom receiver, ScriptObject* callback, Atom thisObject) {
-  ScriptObject* object = asObject(receiver);
+  ScriptObject* object = atomObjectOrNull(receiver);
   if (!object || !callback) return 1;
   return iterate(object, callback, thisObject, false, [](Atom, Atom result) { return result == kTrueAtom; });
 }
 
 AotBool ArrayClass::some(Atom receiver, ScriptObject* callback, Atom thisObject) {
-  ScriptObject* object = asObject(receiver);
+  ScriptObject* object = atomObjectOrNull(receiver);
   if (!object || !callback) return 0;
   return !iterate(object, callback, thisObject, false, [](Atom, Atom result) { return result != kTrueAtom; });
 }
 
 void ArrayClass::forEach(Atom receiver, ScriptObject* callback, Atom thisObject) {
-  ScriptObject* object = asObject(receiver);
+  ScriptObject* object = atomObjectOrNull(receiver);
   if (!object || !callback) return;
   iterate(object, callback, thisObject, false, [](Atom, Atom) { return true; });
 }
 
 ArrayObject* ArrayClass::filter(Atom receiver, ScriptObject* callback, Atom thisObject) {
   ArrayObject* result = newArray();
-  ScriptObject* object = asObject(receiver);
+  ScriptObject* object = atomObjectOrNull(receiver);
   if (!object || !callback) return result;
   iterate(object, callback, thisObject, false, [result](Atom element, Atom kept) {
     if (kept == kTrueAtom) result->push(&element, 1);
@@ -432,7 +429,7 @@ ArrayObject* ArrayClass::filter(Atom receiver, ScriptObject* callback, Atom this
 
 ArrayObject* ArrayClass::map(Atom receiver, ScriptObject* callback, Atom thisObject) {
   ArrayObject* result = newArray();
-  ScriptObject* object = asObject(receiver);
+  ScriptObject* object = atomObjectOrNull(receiver);
   if (!object || !callback) return result;
   iterate(object, callback, thisObject, true, [result](Atom, Atom mapped) {
     result->push(&mapped, 1);

@@ -29,8 +29,6 @@ namespace velmora {
 
 namespace {
 
-ScriptObject* objectOf(Atom atom) { return static_cast<ScriptObject*>(atomPtr(atom)); }
-
 // The largest collected object is a little below 4 GB.
 constexpr size_t kLargestCollectedBytes = size_t(0xFFFF0000);
 
@@ -154,7 +152,7 @@ uint32_t ArraySorter::snapshot(uint32_t len, uint32_t& present) {
       const Atom element = m_object->getUintProperty(i);
       setAt(*m_fieldObjects, i, element);
       if (atomIsObject(element)) {
-        setAt(*m_values, i, fieldValue(objectOf(element), name));
+        setAt(*m_values, i, fieldValue(atomObject(element), name));
       } else {
         setAside(i);
       }
@@ -316,7 +314,7 @@ int32_t ArraySorter::compareAsNumbers(uint32_t i, uint32_t j) {
 
 int32_t ArraySorter::compareWithFunction(uint32_t i, uint32_t j) {
   Atom argv[3] = {m_object->asAtom(), valueAt(i), valueAt(j)};
-  const Atom result = objectOf(m_scriptComparator)->call(2, argv);
+  const Atom result = atomObject(m_scriptComparator)->call(2, argv);
   if (atomIsInteger(result)) return sortSignOf(atomIntValue(result));
   // Truncated toward zero first, so 0.5 and -0.5 count as equal.
   const double d = atomToNumber(result);
@@ -335,8 +333,8 @@ int32_t ArraySorter::compareByFields(uint32_t i, uint32_t j) {
     const int32_t order = lhsObject ? -1 : (rhsObject ? 1 : 0);
     return (m_options & kSortDescending) ? -order : order;
   }
-  ScriptObject* left = objectOf(lhs);
-  ScriptObject* right = objectOf(rhs);
+  ScriptObject* left = atomObject(lhs);
+  ScriptObject* right = atomObject(rhs);
   for (uint32_t k = 0; k < m_fieldOptions.size(); ++k) {
     const int32_t options = m_fieldOptions[k];
     const int32_t sign = (options & kSortDescending) ? -1 : 1;

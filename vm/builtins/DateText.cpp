@@ -9,6 +9,7 @@
 // Invariant: the reader walks the text once, left to right, and decides on
 // every unit as it comes; numbers saturate at the 32-bit maximum instead of
 // overflowing.
+#include "base/MathUtils.h"
 #include "vm/builtins/DateText.h"
 
 #include <cmath>
@@ -22,7 +23,7 @@ namespace velmora {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 
 constexpr char kWeekdayNames[] = "SunMonTueWedThuFriSat";
 constexpr char kMonthNames[] = "JanFebMarAprMayJunJulAugSepOctNovDec";

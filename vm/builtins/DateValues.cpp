@@ -5,6 +5,7 @@
 //
 // Invariant: a NaN anywhere propagates to a NaN result; no function here
 // loops on a non-finite value.
+#include "base/MathUtils.h"
 #include "vm/builtins/DateValues.h"
 
 #include <cmath>
@@ -17,7 +18,7 @@ namespace velmora {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 
 // Days before each month, common years then leap years.
 constexpr uint16_t kDaysBeforeMonth[2][13] = {

@@ -19,8 +19,6 @@ namespace velmora {
 
 namespace {
 
-ScriptObject* objectOf(Atom atom) { return static_cast<ScriptObject*>(atomPtr(atom)); }
-
 String* internedName(AvmCore* core, String* name) {
   return core->internString(name ? name : core->nullString());
 }
@@ -48,7 +46,7 @@ Atom ObjectClass::construct(int32_t argc, Atom* argv) {
 bool ObjectClass::hasOwnProperty(AvmCore* core, Toplevel* toplevel, Atom o, String* name) {
   if (atomIsNullOrUndefined(o)) return false;
   name = internedName(core, name);
-  if (atomIsObject(o) && objectOf(o)->hasAtomProperty(name->asAtom())) return true;
+  if (atomIsObject(o) && atomObject(o)->hasAtomProperty(name->asAtom())) return true;
   Traits* type = traitsOfAtom(core, toplevel, o);
   const Multiname publicName(core->callerPublicNamespace(), name);
   return type && type->getTraitsBindings()->findBinding(publicName) != kBindNone;
@@ -56,7 +54,7 @@ bool ObjectClass::hasOwnProperty(AvmCore* core, Toplevel* toplevel, Atom o, Stri
 
 bool ObjectClass::propertyIsEnumerable(AvmCore* core, Atom o, String* name) {
   name = internedName(core, name);
-  if (atomIsObject(o)) return objectOf(o)->atomPropertyIsEnumerable(name->asAtom());
+  if (atomIsObject(o)) return atomObject(o)->atomPropertyIsEnumerable(name->asAtom());
   if (atomIsNamespace(o)) return name == core->constant(kUriString) || name == core->constant(kPrefixString);
   return false;
 }
@@ -65,7 +63,7 @@ void ObjectClass::setPropertyIsEnumerable(AvmCore* core, Toplevel* toplevel, Ato
                                           bool enumerable) {
   name = internedName(core, name);
   if (atomIsObject(o)) {
-    objectOf(o)->setAtomPropertyIsEnumerable(name->asAtom(), enumerable);
+    atomObject(o)->setAtomPropertyIsEnumerable(name->asAtom(), enumerable);
     return;
   }
   const Multiname publicName(core->callerPublicNamespace(), name);
@@ -79,7 +77,7 @@ void ObjectClass::setPropertyIsEnumerable(AvmCore* core, Toplevel* toplevel, Ato
 bool ObjectClass::isPrototypeOf(AvmCore* core, Toplevel* toplevel, Atom o, Atom value) {
   if (atomIsNullOrUndefined(value)) return false;
   ScriptObject* current =
-      atomIsObject(value) ? objectOf(value)->delegate : searchStartOf(core, toplevel, value);
+      atomIsObject(value) ? atomObject(value)->delegate : searchStartOf(core, toplevel, value);
   for (; current; current = current->delegate) {
     if (current->asAtom() == o) return true;
   }
@@ -87,7 +85,7 @@ bool ObjectClass::isPrototypeOf(AvmCore* core, Toplevel* toplevel, Atom o, Atom 
 }
 
 String* ObjectClass::toString(AvmCore* core, Toplevel* toplevel, Atom o) {
-  if (atomIsObject(o)) return objectOf(o)->toString();
+  if (atomIsObject(o)) return atomObject(o)->toString();
   Traits* type = traitsOfAtom(core, toplevel, o);
   String* text = core->concatOrNull(core->newStringFromLatin1("[object "), type ? type->name() : nullptr);
   return core->concatOrNull(text, core->newStringFromLatin1("]"));

@@ -33,6 +33,8 @@ RegExpClass::~RegExpClass() {
   gc::releaseRCPointer(&m_inputName);
 }
 
+RegExpClass* RegExpClass::of(Toplevel* top) { return static_cast<RegExpClass*>(top->regExpClass()); }
+
 RegExpObject* RegExpClass::asRegExp(Atom value) {
   if (!atomIsObject(value)) return nullptr;
   return dynamic_cast<RegExpObject*>(static_cast<ScriptObject*>(atomPtr(value)));

@@ -35,6 +35,8 @@ class RegExpClass final : public ClassClosure {
   RegExpObject* newRegExp(String* source, String* flags);
   // The RegExp an atom holds, or null.
   static RegExpObject* asRegExp(Atom value);
+  // The top level's RegExp class.
+  static RegExpClass* of(Toplevel* top);
 
   String* indexName() const { return m_indexName; }
   String* inputName() const { return m_inputName; }

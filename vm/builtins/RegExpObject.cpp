@@ -40,8 +40,6 @@ uint32_t pcreCompileOptions(uint32_t options) {
   return bits;
 }
 
-RegExpClass* regExpClassOf(Toplevel* top) { return static_cast<RegExpClass*>(top->regExpClass()); }
-
 }  // namespace
 
 // The matcher of one operation, taken from the object and handed back at
@@ -91,7 +89,7 @@ Atom RegExpObject::execAt(RegExpMatcher& m, int32_t start, int32_t& matchStart, 
   matchStart = matchLength = 0;
   if (!find(m, start)) return kNullObjectAtom;
   Toplevel* top = toplevel();
-  RegExpClass* regexps = regExpClassOf(top);
+  RegExpClass* regexps = RegExpClass::of(top);
   ArrayObject* out = top->arrayClass()->newArray(uint32_t(m.pairs()));
   out->setAtomProperty(regexps->indexName()->asAtom(), m.positionAtom(m.start()));
   out->setAtomProperty(regexps->inputName()->asAtom(), m.subject()->asAtom());

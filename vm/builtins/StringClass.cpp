@@ -6,6 +6,7 @@
 // Invariant: every Number argument is brought to an int range before the
 // string is touched, so the core's string operations only see positions in
 // [0, length].
+#include "base/MathUtils.h"
 #include "vm/builtins/StringClass.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ namespace velmora {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 
 // A slice bound: a negative value counts from the end, both clamp to the
 // length; NaN is 0 and infinite values clamp.
@@ -51,13 +52,11 @@ double charCode(String* self, int32_t index) {
   return double(self->unitAt(index));
 }
 
-RegExpClass* regExpClassOf(Toplevel* top) { return static_cast<RegExpClass*>(top->regExpClass()); }
-
 // A RegExp pattern as it is, any other as a new RegExp of its text.
 RegExpObject* patternRegExp(Toplevel* top, Atom pattern) {
   if (RegExpObject* r = RegExpClass::asRegExp(pattern)) return r;
   AvmCore* core = top->core();
-  return regExpClassOf(top)->newRegExp(atomToString(core, pattern), core->emptyString());
+  return RegExpClass::of(top)->newRegExp(atomToString(core, pattern), core->emptyString());
 }
 
 String* orNullText(AvmCore* core, String* s) { return s ? s : core->nullString(); }

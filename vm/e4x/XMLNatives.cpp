@@ -44,8 +44,6 @@ QNameClass* qnameClassOf(Toplevel* top) {
 
 bool isNonEmptyString(Atom a) { return atomIsString(a) && static_cast<String*>(atomPtr(a))->length() > 0; }
 
-Namespace* namespaceAt(const AtomList& list, uint32_t i) { return static_cast<Namespace*>(atomPtr(list[i])); }
-
 // A value as a namespace: a namespace itself (unless fresh asks for a new
 // object), a QName's URI, else the value's string as URI.
 Namespace* namespaceOfValue(AvmCore* core, Atom value, bool fresh) {
@@ -96,7 +94,7 @@ XMLListObject* childrenOfKind(XMLObject* x, uint32_t mask) {
 Namespace* declaredWithUri(const E4XNode* node, const Namespace* ns) {
   const AtomList* declarations = node->declarationList();
   for (uint32_t i = 0; i < node->declarationCount(); ++i)
-    if (sameNamespaceUri(namespaceAt(*declarations, i), ns)) return namespaceAt(*declarations, i);
+    if (sameNamespaceUri(atomNamespace((*declarations)[i]), ns)) return atomNamespace((*declarations)[i]);
   return nullptr;
 }
 
@@ -157,7 +155,7 @@ void removeNamespaceFrom(XMLObject* x, Namespace* ns) {
     if (own && declaredWithUri(node, own) == ns) return;
   }
   for (uint32_t i = 0; i < node->declarationCount(); ++i) {
-    Namespace* declared = namespaceAt(*node->declarationList(), i);
+    Namespace* declared = atomNamespace((*node->declarationList())[i]);
     if (!sameNamespaceUri(declared, ns)) continue;
     if (ns->prefix() == kUndefinedAtom) {
       node->removeDeclarationAt(i);
@@ -355,12 +353,12 @@ ArrayObject* XMLNatives::namespaceDeclarations(MethodEnv*, ScriptObject* self) {
     AtomList inherited(x->gc(), 0);
     if (node->parent()) inScope(x, node->parent(), inherited);
     for (uint32_t i = 0; i < node->declarationCount(); ++i) {
-      Namespace* ns = namespaceAt(*node->declarationList(), i);
+      Namespace* ns = atomNamespace((*node->declarationList())[i]);
       const bool prefixed = isNonEmptyString(ns->prefix());
       if (!prefixed && ns->uri()->length() == 0) continue;
       bool redundant = false;
       for (uint32_t j = 0; j < inherited.length() && !redundant; ++j) {
-        const Namespace* held = namespaceAt(inherited, j);
+        const Namespace* held = atomNamespace(inherited[j]);
         redundant =
             sameNamespaceUri(held, ns) && (!prefixed || sameNamespacePrefix(held->prefix(), ns->prefix()));
       }
@@ -381,13 +379,13 @@ Atom XMLNatives::namespace_(MethodEnv*, ScriptObject* self, Atom prefix, int32_t
   if (given > 0) {
     const Atom wanted = core->internString(atomToString(core, prefix))->asAtom();
     for (uint32_t i = 0; i < found.length(); ++i)
-      if (sameNamespacePrefix(namespaceAt(found, i)->prefix(), wanted)) return found[i];
+      if (sameNamespacePrefix(atomNamespace(found[i])->prefix(), wanted)) return found[i];
     return kUndefinedAtom;
   }
   if (node->kindCode() & kE4XLeafContent) return kNullObjectAtom;
   Namespace* own = node->nodeNamespace(x->publicNS());
   for (uint32_t i = 0; i < found.length(); ++i)
-    if (sameNamespaceUri(namespaceAt(found, i), own)) return found[i];
+    if (sameNamespaceUri(atomNamespace(found[i]), own)) return found[i];
   return core->newNamespaceFromAtom(own->uri()->asAtom())->asAtom();
 }
 

@@ -35,8 +35,6 @@ namespace {
 // "aaa" to "zzz".
 constexpr int32_t kGeneratedPrefixCount = 26 * 26 * 26;
 
-Namespace* namespaceAt(const AtomList& list, uint32_t i) { return static_cast<Namespace*>(atomPtr(list[i])); }
-
 void appendNamespace(AtomList& list, Namespace* ns) {
   const Atom atom = ns->asAtom();
   list.atomListSplice(list.length(), 1, 0, &atom, 0);
@@ -90,7 +88,7 @@ bool hasPrefixText(const Namespace* ns) {
 
 bool prefixTaken(const AtomList& list, Atom prefix) {
   for (uint32_t i = 0; i < list.length(); ++i)
-    if (samePrefix(namespaceAt(list, i)->prefix(), prefix)) return true;
+    if (samePrefix(atomNamespace(list[i])->prefix(), prefix)) return true;
   return false;
 }
 
@@ -98,7 +96,7 @@ bool prefixTaken(const AtomList& list, Atom prefix) {
 // prefix is a non-empty text.
 Namespace* firstWithUri(const AtomList& list, const String* uri, bool named) {
   for (uint32_t i = 0; i < list.length(); ++i) {
-    Namespace* ns = namespaceAt(list, i);
+    Namespace* ns = atomNamespace(list[i]);
     if (sameUri(ns, uri) && (!named || hasPrefixText(ns))) return ns;
   }
   return nullptr;
@@ -113,7 +111,7 @@ bool bindsDefault(const Namespace* ns) {
 // URI: a default namespace that the written elements around declare.
 bool bindsDefaultBelow(const AtomList& list, uint32_t k) {
   for (uint32_t i = 0; i < k; ++i)
-    if (bindsDefault(namespaceAt(list, i))) return true;
+    if (bindsDefault(atomNamespace(list[i]))) return true;
   return false;
 }
 
@@ -145,7 +143,7 @@ Namespace* XMLObject::generateUniquePrefix(Namespace* ns, const AtomList& list, 
   // is the answer, so a long list costs its length, not its length squared.
   std::vector<bool> taken(kGeneratedPrefixCount);
   for (uint32_t i = 0; i < list.length(); ++i) {
-    const int32_t n = generatedPrefixNumber(prefixText(namespaceAt(list, i)));
+    const int32_t n = generatedPrefixNumber(prefixText(atomNamespace(list[i])));
     if (n >= 0) taken[n] = true;
   }
   for (int32_t n = 0; n < kGeneratedPrefixCount; ++n) {
@@ -212,10 +210,10 @@ void XMLObject::writeNode(PrintWriter& out, E4XNode* node, AtomList& ancestors, 
     AtomList inScope(gc(), 0);
     node->collectInScopeNamespaces(avm, inScope);
     for (uint32_t i = 0; i < inScope.length(); ++i) {
-      Namespace* ns = namespaceAt(inScope, i);
+      Namespace* ns = atomNamespace(inScope[i]);
       bool declared = false;
       for (uint32_t j = 0; j < ancestors.length() && !declared; ++j) {
-        const Namespace* held = namespaceAt(ancestors, j);
+        const Namespace* held = atomNamespace(ancestors[j]);
         declared = sameUri(held, ns->uri()) && samePrefix(held->prefix(), ns->prefix());
       }
       if (!declared) appendNamespace(ancestors, ns);
@@ -234,7 +232,7 @@ void XMLObject::writeNode(PrintWriter& out, E4XNode* node, AtomList& ancestors, 
     elementNS = avm->newNamespaceFromAtom(elementUri ? elementUri->asAtom() : avm->emptyString()->asAtom());
     if (!elementUri || elementUri->length() == 0) {
       for (uint32_t i = ancestors.length(); i-- > k;)
-        if (bindsDefault(namespaceAt(ancestors, i))) ancestors.atomListSplice(i, 0, 1, nullptr, 0);
+        if (bindsDefault(atomNamespace(ancestors[i]))) ancestors.atomListSplice(i, 0, 1, nullptr, 0);
       if (defaultAround) appendNamespace(ancestors, elementNS);
     }
   }
@@ -267,7 +265,7 @@ void XMLObject::writeNode(PrintWriter& out, E4XNode* node, AtomList& ancestors, 
     out.writeChar('"');
   }
   for (uint32_t i = k; i < ancestors.length(); ++i) {
-    const Namespace* ns = namespaceAt(ancestors, i);
+    const Namespace* ns = atomNamespace(ancestors[i]);
     // The empty URI is declared only to undo a default around.
     const bool emptyUri = !ns->uri() || ns->uri()->length() == 0;
     if (emptyUri && !(defaultAround && prefixText(ns) && prefixText(ns)->length() == 0)) continue;
@@ -296,13 +294,13 @@ void XMLObject::writeNode(PrintWriter& out, E4XNode* node, AtomList& ancestors, 
   // Inherited declarations this element does not shadow, then its own.
   AtomList inner(gc(), ancestors.length());
   for (uint32_t i = 0; i < k; ++i) {
-    Namespace* ns = namespaceAt(ancestors, i);
+    Namespace* ns = atomNamespace(ancestors[i]);
     bool shadowed = false;
     for (uint32_t j = k; j < ancestors.length() && !shadowed; ++j)
-      shadowed = samePrefix(namespaceAt(ancestors, j)->prefix(), ns->prefix());
+      shadowed = samePrefix(atomNamespace(ancestors[j])->prefix(), ns->prefix());
     if (!shadowed) appendNamespace(inner, ns);
   }
-  for (uint32_t i = k; i < ancestors.length(); ++i) appendNamespace(inner, namespaceAt(ancestors, i));
+  for (uint32_t i = k; i < ancestors.length(); ++i) appendNamespace(inner, atomNamespace(ancestors[i]));
   const uint32_t innerLength = inner.length();
 
   for (uint32_t i = 0; i < node->childCount(); ++i) {

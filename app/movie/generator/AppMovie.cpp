@@ -211,8 +211,6 @@ constexpr double kDayPositions[31][2] = {
     {31, 448.05},
 };
 
-constexpr int kYear = 1404;
-
 class Assembler {
  public:
   Assembler(const Art& art, std::span<const uint8_t> stub, std::vector<int> monthLengths)

@@ -22,8 +22,6 @@ constexpr std::string_view kMonthNames[12] = {"فروردین", "اردیبهش�
                                               "مهر",     "آبان",     "آذر",   "دی",  "بهمن",  "اسفند"};
 constexpr std::string_view kWeekdays[7] = {"شنبه",     "یکشنبه",  "دوشنبه", "سه‌شنبه",
                                            "چهارشنبه", "پنجشنبه", "جمعه"};
-constexpr int kYear = 1404;
-
 struct Colour {
   double r, g, b;
 };

@@ -16,6 +16,9 @@
 
 namespace moviegen {
 
+// The calendar year that the application movie shows.
+inline constexpr int kYear = 1404;
+
 // Four bytes a pixel: A, R, G, B with premultiplied colour.
 struct Picture {
   uint16_t width = 0, height = 0;

@@ -38,8 +38,6 @@ using C = AotTypeCode;
 Atom arrayClass(MethodEnv* env) { return findStrict(env, mn::Array_static__join); }
 
 // `this` coerced to Array: TypeError 1034 for anything else.
-ArrayObject* arrayOf(MethodEnv* env, Atom self) { return coercedTo<ArrayObject>(env, cls::Array, self); }
-
 // ToInt32 of a value, used as uint (the length rule of the generic methods).
 uint32_t uintLengthOf(Atom value) { return uint32_t(doubleToInt32(atomToNumber(value))); }
 uint32_t lengthOf(MethodEnv* env, Atom o) { return uintLengthOf(getProperty(env, mn::Array_get_length, o)); }

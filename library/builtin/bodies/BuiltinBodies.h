@@ -109,6 +109,10 @@ T* coercedTo(MethodEnv* env, uint32_t classId, Atom value) {
   Traits* const type = aotInstanceTraitsCell(env, classId);
   return static_cast<T*>(aotCoerceToClass(env, &type, value));
 }
+// A value coerced to Array.
+inline ArrayObject* arrayOf(MethodEnv* env, Atom value) {
+  return coercedTo<ArrayObject>(env, cls::Array, value);
+}
 
 // ---- values ----
 

@@ -63,8 +63,6 @@ void forEachElement(MethodEnv* env, Atom array, F&& f) {
 
 // A value coerced to Array (null for null and undefined, TypeError 1034 for
 // anything else that is no Array).
-ArrayObject* arrayOf(MethodEnv* env, Atom value) { return coercedTo<ArrayObject>(env, cls::Array, value); }
-
 Atom objectOrNull(Atom value) { return atomIsUndefined(value) ? kNullObjectAtom : value; }
 
 // One element per name of the array: the template with its type attribute.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "library/builtin/BuiltinBlockTables.h"
 #include "gc/roots/GCRoot.h"
 #include "library/builtin/builtinAbc.h"
 #include "vm/abc/BoxedEntry.h"
@@ -31,11 +32,6 @@
 namespace velmora::test {
 namespace {
 
-BuiltinBlockTables builtinTables() {
-  return {&abc::builtin::kDescriptor, abc::builtin::kNativeMethods, abc::builtin::kNativeClasses,
-          abc::builtin::kMethodCount, abc::builtin::kClassCount};
-}
-
 // The method numbers of the script initializers still without a body.
 std::string unwrittenInitializers(PoolObject* pool) {
   std::string unwritten;
@@ -49,7 +45,7 @@ std::string unwrittenInitializers(PoolObject* pool) {
 
 class BuiltinCoreTest : public CoreTest, public AbcParts {
  protected:
-  BuiltinCoreTest() : AbcParts(runtime) { runtime.options.builtins = builtinTables(); }
+  BuiltinCoreTest() : AbcParts(runtime) { runtime.options.builtins = abc::builtin::blockTables(); }
   bool& failed = runtime.builtinsRaised;
 };
 

@@ -3,6 +3,8 @@
 // arguments in place, the natives that do their work in the thunk, a native
 // without a table row, the class creators and the Error subclasses, and the
 // consistency of the tables with the parsed block.
+#include "library/builtin/BuiltinBlockTables.h"
+#include "base/MathUtils.h"
 #include "library/builtin/builtinAbc.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +44,8 @@ namespace {
 namespace b = abc::builtin;
 namespace m = abc::builtin::method;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-BuiltinBlockTables builtinTables() {
-  return {&b::kDescriptor, b::kNativeMethods, b::kNativeClasses, b::kMethodCount, b::kClassCount};
-}
+using base::kInfinity;
+using base::kNaN;
 
 // A core with the real builtin block and a top level over it. With the
 // debug switch the core has a debugger (message texts, creation traces).
@@ -63,7 +61,7 @@ class BuiltinNativesTest : public CoreTest, public AbcParts {
     top = nullptr;
     core->setConsoleStream(&console);
     const std::string error = thrown([&] {
-      core->initBuiltinPool(builtinTables(), debugger ? 1 : 0);
+      core->initBuiltinPool(abc::builtin::blockTables(), debugger ? 1 : 0);
       preparePool(core, core->builtinPool(), nullptr, top, nullptr);
     });
     ASSERT_EQ(error, "") << console.out;
@@ -172,7 +170,7 @@ TEST_F(BuiltinNativesTest, SliceAndSubstringTakeTheirDefaultsFromTheBlock) {
       {m::String_AS3_slice, {number(1)}, "ello"},
       {m::String_AS3_slice, {number(-2)}, "lo"},
       {m::String_AS3_slice, {number(3), number(1)}, ""},
-      {m::String_AS3_slice, {number(kNaN), number(-kInf)}, ""},
+      {m::String_AS3_slice, {number(kNaN), number(-kInfinity)}, ""},
       {m::String__slice, {}, "hello"},
       {m::String__slice, {integer(-3), integer(-1)}, "ll"},
       {m::String_AS3_substring, {number(3), number(1)}, "el"},
@@ -248,8 +246,8 @@ TEST_F(BuiltinNativesTest, QualifiedClassNamesOfValuesAndClasses) {
 
 TEST_F(BuiltinNativesTest, RestNativesWithoutArgumentsGetNoRestAtoms) {
   EXPECT_EQ(callString(m::String_static_AS3_fromCharCode, 0), "");
-  EXPECT_EQ(callNumber(m::Math_static_max, 0), -kInf);
-  EXPECT_EQ(callNumber(m::Math_static_min, 0), kInf);
+  EXPECT_EQ(callNumber(m::Math_static_max, 0), -kInfinity);
+  EXPECT_EQ(callNumber(m::Math_static_min, 0), kInfinity);
 }
 
 // ---- the natives that work inside their thunks ----

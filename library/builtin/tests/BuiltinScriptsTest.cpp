@@ -3,6 +3,7 @@
 // the bases, prototypes and constants their generated initializers give;
 // and the generated bodies' run-time operations keep the compiled-method
 // checks (1009 on a null receiver, 1107 on a slot the object lacks).
+#include "library/builtin/BuiltinBlockTables.h"
 #include "library/builtin/builtinAbc.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,6 @@ namespace {
 
 namespace b = abc::builtin;
 
-BuiltinBlockTables builtinTables() {
-  return {&b::kDescriptor, b::kNativeMethods, b::kNativeClasses, b::kMethodCount, b::kClassCount};
-}
-
 // A core with the real builtin block and its top level, its main script
 // run; the other scripts run when one of their classes is first looked up.
 class BuiltinScriptsTest : public AbcTest {
@@ -50,7 +47,7 @@ class BuiltinScriptsTest : public AbcTest {
     // Errors are raised as their text, so a failure reads as a message.
     core->errorsAsText = true;
     ASSERT_EQ(thrown([&] {
-                core->initBuiltinPool(builtinTables());
+                core->initBuiltinPool(abc::builtin::blockTables());
                 main = preparePool(core, core->builtinPool(), nullptr, top, nullptr);
               }),
               "")

@@ -6,6 +6,7 @@
 // The JSON text writes an object's keys sorted and the member arrays
 // (accessors, methods, variables) sorted, since the result follows the
 // order of hash tables, which no caller may rely on.
+#include "library/builtin/BuiltinBlockTables.h"
 #include "library/builtin/builtinAbc.h"
 #include "library/builtin/bodies/BuiltinBodies.h"
 #include "library/builtin/tests/describedAbc.h"
@@ -41,10 +42,6 @@ namespace {
 
 namespace b = abc::builtin;
 namespace d = abc::described;
-
-BuiltinBlockTables builtinTables() {
-  return {&b::kDescriptor, b::kNativeMethods, b::kNativeClasses, b::kMethodCount, b::kClassCount};
-}
 
 // The JSON text of a description (keys sorted, member arrays sorted).
 std::string json(Atom value, bool sortElements = false) {
@@ -98,7 +95,7 @@ class TypeDescriptionTest : public AbcTest {
     core->setConsoleStream(&console);
     root.emplace(gc, kept, sizeof kept);
     ASSERT_EQ(thrown([&] {
-                core->initBuiltinPool(builtinTables());
+                core->initBuiltinPool(abc::builtin::blockTables());
                 main = preparePool(core, core->builtinPool(), nullptr, top, nullptr);
                 Atom argv[1] = {main->global()->asAtom()};
                 main->method()->invoker()(main, 0, argv);

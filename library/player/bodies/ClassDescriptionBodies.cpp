@@ -21,10 +21,6 @@ Atom callVelmora(MethodEnv* env, uint32_t name, A... values) {
   return aotCallPropertyAtomOnAtom(env, name, owner, Sig, aotValues<Sig>(owner, values...).data());
 }
 
-ScriptObject* objectOrNull(Atom value) {
-  return atomIsObject(value) ? static_cast<ScriptObject*>(atomPtr(value)) : nullptr;
-}
-
 }  // namespace
 
 // An alias, even the empty one, becomes the root's alias attribute.
@@ -37,12 +33,12 @@ ScriptObject* Methods::describeType(MethodEnv* env, ScriptObject* self, Atom val
   // getAliasName is a function of this script: a trait of its global, the
   // receiver. Its native refuses undefined (TypeError 1010), which has no
   // class and so no alias: it is not asked.
-  if (atomIsUndefined(value)) return objectOrNull(description);
+  if (atomIsUndefined(value)) return atomObjectOrNull(description);
   constexpr AotTypeSignature kAliasSig = builtin::kSignature<C::kObject, C::kAny>;
   const Atom alias =
       aotCallPropertyAtom(env, mn::getAliasName, self, kAliasSig, aotValues<kAliasSig>(self, value).data());
   if (!atomIsNull(alias)) aotSetPropertyAtomOnAtom(env, mn::_alias, description, alias);
-  return objectOrNull(description);
+  return atomObjectOrNull(description);
 }
 
 String* Methods::getQualifiedClassName(MethodEnv* env, ScriptObject* self, Atom value) {

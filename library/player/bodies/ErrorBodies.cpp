@@ -29,12 +29,12 @@ namespace {
 
 using builtin::storeSlot;
 
-Atom stringAtom(String* s) { return s ? s->asAtom() : kNullObjectAtom; }
+Atom stringOrNullObjectAtom(String* s) { return s ? s->asAtom() : kNullObjectAtom; }
 
 // Error's constructor (through the direct base's) with message and id.
 Atom constructError(MethodEnv* env, ScriptObject* self, String* message, int32_t id) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[3] = {self->asAtom(), stringAtom(message), env->core()->intToAtom(id)};
+  Atom argv[3] = {self->asAtom(), stringOrNullObjectAtom(message), env->core()->intToAtom(id)};
   aotConstructSuper(env, argv, 3);
   return kAtomUndefined;
 }
@@ -103,7 +103,7 @@ Atom Methods::SQLError_ctor(MethodEnv* env, ScriptObject* self, String* operatio
   storeSlot(self, slot::SQLError__detailID, core->intToAtom(detailID));
   ArrayObject* args = detailArgs ? detailArgs : env->toplevel()->arrayClass()->newArray(0);
   storeSlot(self, slot::SQLError__detailArgs, args->asAtom());
-  storeSlot(self, slot::SQLError__operation, stringAtom(operation));
+  storeSlot(self, slot::SQLError__operation, stringOrNullObjectAtom(operation));
   return kAtomUndefined;
 }
 

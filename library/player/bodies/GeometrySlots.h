@@ -129,6 +129,11 @@ using ColorTransformSlots = NumberSlots<ct::Field, slot::ColorTransform_redMulti
 
 // ---- what the geometry bodies share ----
 
+// new Point(x, y) of the global Point class, found by name.
+inline ScriptObject* newPoint(MethodEnv* env, double x, double y) {
+  return constructByName(env, mn::Point, x, y);
+}
+
 // A toString form: each row's piece (the block's string of the index) and
 // then its Number in the virtual machine's Number-to-String form, in order,
 // then the closing piece.

@@ -33,9 +33,6 @@ constexpr AotValueKind kObject = AotValueKind::kObject;
 
 Atom textAtom(MethodEnv* env, uint32_t index) { return builtin::blockString(env, index)->asAtom(); }
 Atom slotValue(ScriptObject* self, uint32_t slotId) { return self->getSlotAtom(slotId - 1); }
-ScriptObject* asObject(Atom value) {
-  return atomIsObject(value) ? static_cast<ScriptObject*>(atomPtr(value)) : nullptr;
-}
 AotBool boolOf(MethodEnv* env, uint32_t privateNative, ScriptObject* self) {
   return callByName<kBool>(env, privateNative, self);
 }
@@ -138,7 +135,7 @@ ScriptObject* Methods::InteractiveObject_get_contextMenu(MethodEnv* env, ScriptO
       storeSlot(self, slot::InteractiveObject_m_contextMenu, made ? made->asAtom() : kNullObjectAtom);
     }
   }
-  return asObject(slotValue(self, slot::InteractiveObject_m_contextMenu));
+  return atomObjectOrNull(slotValue(self, slot::InteractiveObject_m_contextMenu));
 }
 
 void Methods::InteractiveObject_set_contextMenu(MethodEnv* env, ScriptObject* self, ScriptObject* value) {
@@ -164,7 +161,7 @@ ScriptObject* Methods::InteractiveObject__defaultPP9ContextMenu(MethodEnv* env, 
     callByName<kVoid>(env, mn::addEventListener, item, textAtom(env, str::select), listener->asAtom());
     setEnabled(env, item->asAtom(), enabledValue(env, self, row.enabler));
   }
-  return asObject(slotValue(activation, slot::InteractiveObject__defaultPP9ContextMenu_menu));
+  return atomObjectOrNull(slotValue(activation, slot::InteractiveObject__defaultPP9ContextMenu_menu));
 }
 
 void Methods::InteractiveObject_closure_0(MethodEnv* env, Atom, ScriptObject*) {
@@ -198,12 +195,12 @@ void Methods::InteractiveObject_onContextMenuEvent(MethodEnv* env, ScriptObject*
   if (callByName<kBool>(env, mn::isDefaultPrevented, event)) return;
   const Atom menuAtom = aotGetPropertyAtom(env, mn::contextMenu, self);
   if (atomIsNullOrUndefined(menuAtom)) return;
-  ScriptObject* menu = asObject(menuAtom);
+  ScriptObject* menu = atomObjectOrNull(menuAtom);
   callByName<kVoid>(env, mn::InteractiveObject__setContextMenuOwner, self);
   if (boolOf(env, mn::InteractiveObject__isRichTextEditor, self)) {
     if (richMenuOrNull(env)) {
       const Atom kept = slotValue(self, slot::InteractiveObject_m_contextMenu);
-      ScriptObject* current = asObject(kept);
+      ScriptObject* current = atomObjectOrNull(kept);
       checkNotNull(env, current);
       if (!atomIsNullOrUndefined(aotGetPropertyAtom(env, mn::InteractiveObject_openClipboardItems, current)))
         configureThrough(env, self, current);

@@ -15,8 +15,6 @@ namespace {
 
 using K = AotValueKind;
 
-ScriptObject* newPoint(MethodEnv* env, double x, double y) { return constructByName(env, mn::Point, x, y); }
-
 void store(const MatrixSlots& m, double a, double b, double c, double d, double tx, double ty) {
   m.set(mx::a, a);
   m.set(mx::b, b);

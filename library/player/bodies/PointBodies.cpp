@@ -16,8 +16,6 @@ namespace {
 
 using K = AotValueKind;
 
-ScriptObject* newPoint(MethodEnv* env, double x, double y) { return constructByName(env, mn::Point, x, y); }
-
 // new cls(x, y) of the class object a static method was called on, coerced to
 // Point.
 ScriptObject* newPointOf(MethodEnv* env, ScriptObject* type, double x, double y) {

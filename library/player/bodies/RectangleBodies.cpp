@@ -17,8 +17,6 @@ namespace {
 
 using K = AotValueKind;
 
-ScriptObject* newPoint(MethodEnv* env, double x, double y) { return constructByName(env, mn::Point, x, y); }
-
 bool isEmptyByName(MethodEnv* env, ScriptObject* rectangle) {
   return callByName<K::kBoolean>(env, mn::Rectangle_isEmpty, rectangle) != 0;
 }

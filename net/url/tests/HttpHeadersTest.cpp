@@ -15,7 +15,7 @@
 namespace net::test {
 namespace {
 
-constexpr const char* kNone = "<none>";
+constexpr const char* kNoBlock = "<none>";
 
 TEST(HttpHeadersTest, BuildsBlocksByKind) {
   struct Case {
@@ -30,18 +30,18 @@ TEST(HttpHeadersTest, BuildsBlocksByKind) {
       {"text/plain\r\nA: 1\r\n", 1, "Content-Type: text/plain\r\nA: 1\r\n"},
       {"text/plain\r\nA: 1\r\n", 2, "A: 1\r\n"},
       {"text/plain\n\r\n\nA: 1", 2, "A: 1\r\n"},
-      {"text/plain", 2, kNone},  // a single line
-      {"text/plain\r\n", 2, kNone},
-      {"", 0, kNone},
-      {nullptr, 1, kNone},
-      {"A: 1", 3, kNone},
+      {"text/plain", 2, kNoBlock},  // a single line
+      {"text/plain\r\n", 2, kNoBlock},
+      {"", 0, kNoBlock},
+      {nullptr, 1, kNoBlock},
+      {"A: 1", 3, kNoBlock},
   };
   for (const Case& c : cases) {
     HttpHeaders headers(c.text, c.kind);
-    EXPECT_EQ(headers.hasHeaders(), c.block != kNone) << c.kind;
-    EXPECT_EQ(std::string(headers.text() ? headers.text() : kNone), c.block) << c.kind;
+    EXPECT_EQ(headers.hasHeaders(), c.block != kNoBlock) << c.kind;
+    EXPECT_EQ(std::string(headers.text() ? headers.text() : kNoBlock), c.block) << c.kind;
     HttpHeaders copy(headers);
-    EXPECT_EQ(std::string(copy.text() ? copy.text() : kNone), c.block);
+    EXPECT_EQ(std::string(copy.text() ? copy.text() : kNoBlock), c.block);
   }
 }
 

@@ -18,7 +18,9 @@ namespace {
 
 using base::test::runToolLines;
 
-std::string text(const player::PlumoString& s) { return s.c_str() ? std::string(s.c_str(), s.length()) : ""; }
+std::string bytesOf(const player::PlumoString& s) {
+  return s.c_str() ? std::string(s.c_str(), s.length()) : "";
+}
 std::string bytes(const fpcre_string& s) {
   return s.data ? std::string(reinterpret_cast<const char*>(s.data), s.length) : "";
 }
@@ -65,11 +67,11 @@ TEST(PatternTextTest, EscapeMatchesTheTextLiterally) {
   for (const Case& c : cases) {
     player::PlumoString pattern;
     ASSERT_EQ(escapePattern(c.text.data(), static_cast<int32_t>(c.text.size()), &pattern), 1);
-    EXPECT_EQ(text(pattern), c.expected);
+    EXPECT_EQ(bytesOf(pattern), c.expected);
     if (c.text.find('\n') != std::string::npos) continue;  // the reference tool reads lines
     // The escaped pattern, in extended mode too, matches the text exactly once, as itself.
     for (const char* options : {"", "x"}) {
-      const auto matches = referenceMatches("<" + c.text + ">", text(pattern), options);
+      const auto matches = referenceMatches("<" + c.text + ">", bytesOf(pattern), options);
       ASSERT_EQ(matches.size(), 1u) << c.expected;
       EXPECT_EQ(matches[0], std::make_pair(1, static_cast<int>(c.text.size())));
     }

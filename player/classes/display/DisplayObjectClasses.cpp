@@ -59,10 +59,6 @@ String* classNameOf(AvmCore* core, Traits* traits) {
   return name.format(core);
 }
 
-String* urlOf(AvmCore* core, player::SecurityContext* context) {
-  return core->newStringFromUtf8Z(context ? context->urlText() : "");
-}
-
 // A node that roots a movie's content: a loaded movie's root, the stage,
 // or a bitmap object of loaded image content.
 bool rootsContent(DisplayScriptSeams& seams, player::SObject* node) {
@@ -167,7 +163,8 @@ void DisplayObject::throwAccessRefusal(int32_t code, const char* method, player:
                                        player::SecurityContext* target) const {
   AvmCore* c = core();
   static_cast<PlayerToplevel*>(toplevel())
-      ->throwSecurityRefusal(code, c->internLatin1(method), urlOf(c, current), urlOf(c, target));
+      ->throwSecurityRefusal(code, c->internLatin1(method), securityContextUrl(c, current),
+                             securityContextUrl(c, target));
 }
 
 bool DisplayObject::mayInstantiate(Traits* objectTraits, Traits* checkedClass) {
@@ -261,7 +258,8 @@ ScriptObject* DisplayObject::parent() {
   if (current->canAccess(target, 1)) return parentObject;
   AvmCore* c = core();
   toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationAccessError,
-                                c->internLatin1("parent"), urlOf(c, current), urlOf(c, target));
+                                c->internLatin1("parent"), securityContextUrl(c, current),
+                                securityContextUrl(c, target));
 }
 
 ScriptObject* DisplayObject::root() {
@@ -436,5 +434,9 @@ ScriptObject* DisplayObjectClass::createInstance(VTable* ivtable, ScriptObject* 
 }
 
 Atom DisplayObjectClass::construct(int32_t, Atom*) { throwCannotInstantiate(this); }
+
+String* securityContextUrl(AvmCore* core, const player::SecurityContext* context) {
+  return core->newStringFromUtf8Z(context ? context->urlText() : "");
+}
 
 }  // namespace velmora

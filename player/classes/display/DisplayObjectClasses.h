@@ -291,4 +291,8 @@ class DisplayObjectClass final : public DisplayObjectClassBase {
 // instances: refused unless a placed node awaits its script object.
 Atom constructUnlessPlayerOnly(ClassClosure* classObject, bool playerOnly, int32_t argc, Atom* argv);
 
+// The URL of a security context as a script string, for the texts of
+// security errors; empty without a context or URL.
+String* securityContextUrl(AvmCore* core, const player::SecurityContext* context);
+
 }  // namespace velmora

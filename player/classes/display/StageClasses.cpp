@@ -58,10 +58,6 @@ std::string utf8(String* value) {
   return std::string(copy.c_str(), size_t(copy.length()));
 }
 
-String* urlOf(AvmCore* core, const player::SecurityContext* context) {
-  return core->newStringFromUtf8Z(context && context->urlText() ? context->urlText() : "");
-}
-
 }  // namespace
 
 StageObject::StageObject(VTable* ivtable, ScriptObject* prototype) : ContainerObject(ivtable, prototype) {
@@ -83,7 +79,8 @@ void StageObject::requireOwnerPermissions() {
   if (caller && caller->canAccessStageOwner()) return;
   AvmCore* c = core();
   toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationCallerError,
-                                urlOf(c, caller), urlOf(c, playerCore()->player().rootSecurityContext()));
+                                securityContextUrl(c, caller),
+                                securityContextUrl(c, playerCore()->player().rootSecurityContext()));
 }
 
 void StageObject::checkNotNull(String* value, const char* name) {
@@ -386,7 +383,8 @@ void StageObject::checkChildAccess(player::SObject* node, const char* method) {
   if (caller && caller->canAccess(target, 1)) return;
   AvmCore* c = core();
   toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationAccessError,
-                                c->internLatin1(method), urlOf(c, caller), urlOf(c, target));
+                                c->internLatin1(method), securityContextUrl(c, caller),
+                                securityContextUrl(c, target));
 }
 
 ScriptObject* StageObject::removeChildAt(int32_t index) {

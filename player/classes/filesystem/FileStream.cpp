@@ -10,11 +10,6 @@
 
 namespace velmora {
 
-namespace {
-// The player class of IllegalOperationError.
-constexpr int32_t kIllegalOperationErrorClass = 0;
-}  // namespace
-
 // ---- the stream ----
 
 FileStream::FileStream(FileStreamHost& host, FileStreamObject* owner, uint32_t openFlags)

@@ -25,6 +25,10 @@ class FileStreamObject;
 class ScriptObject;
 class String;
 
+// The player class of IllegalOperationError, which a stream throws for a
+// call out of order.
+inline constexpr int32_t kIllegalOperationErrorClass = 0;
+
 // One event of an asynchronous stream as its notification hands it on:
 // the type, the player class of the event, its numbers (bytesLoaded or
 // bytesPending, then bytesTotal) or, for "ioError", the error id and text.

@@ -16,7 +16,6 @@ namespace velmora {
 
 namespace {
 namespace p = abc::player;
-constexpr int32_t kIllegalOperationErrorClass = 0;
 }  // namespace
 
 FileStreamAsync::FileStreamAsync(FileStreamHost& host, FileStreamObject* owner, uint32_t openFlags,

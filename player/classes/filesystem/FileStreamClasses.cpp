@@ -18,7 +18,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int32_t kIllegalOperationErrorClass = 0;
 constexpr double kTwoTo64 = 18446744073709551616.0;
 
 // The listener flags' types in the order they are compared; "outputProgress"

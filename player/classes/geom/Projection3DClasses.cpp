@@ -29,7 +29,9 @@ constexpr double kPi = std::numbers::pi;
 constexpr int32_t kDefaultAreaTwips = 10000;
 constexpr float kDefaultViewportScale = 4;
 
-double numberAt(VectorBaseObject* vector, uint32_t i) { return atomToNumber(vector->getUintProperty(i)); }
+double elementNumber(VectorBaseObject* vector, uint32_t i) {
+  return atomToNumber(vector->getUintProperty(i));
+}
 
 player::MATRIX floatIdentity() {
   player::MATRIX m;
@@ -78,8 +80,9 @@ void Utils3DClass::projectVectors(ScriptObject* m, ScriptObject* verts, ScriptOb
   AvmCore* c = core();
   for (uint32_t i = 0; i < n; ++i) {
     player::Vector4 r;
-    const bool divided = projected(matrix, float(numberAt(in, 3 * i)), float(numberAt(in, 3 * i + 1)),
-                                   float(numberAt(in, 3 * i + 2)), &r);
+    const bool divided =
+        projected(matrix, float(elementNumber(in, 3 * i)), float(elementNumber(in, 3 * i + 1)),
+                  float(elementNumber(in, 3 * i + 2)), &r);
     const float k = divided ? 1.0f / r.w : 1.0f;
     out->setUintProperty(2 * i, c->doubleToAtom(r.x * k));
     out->setUintProperty(2 * i + 1, c->doubleToAtom(r.y * k));

@@ -1,15 +1,9 @@
 // The loader's load state machine (see LoadLifecycle.h).
 #include "player/classes/loading/LoadLifecycle.h"
 
+#include "player/classes/core/PlayerErrorIds.h"
+
 namespace velmora {
-
-namespace {
-
-constexpr int32_t kAttachmentRefusedError = 2190;
-constexpr int32_t kLoadDataRefusedError = 2048;
-constexpr int32_t kHeadersRefusedError = 2170;
-
-}  // namespace
 
 uint32_t LoadLifecycle::begin(bool withStream) {
   m_sink.removeContent(false, false);
@@ -114,14 +108,16 @@ void LoadLifecycle::onSecurityError(uint32_t generation, int32_t id, const std::
 void LoadLifecycle::onAttachmentRefused(uint32_t generation, const std::string& url) {
   if (!current(generation)) return;
   m_attachmentErrorSent = true;
-  onSecurityError(generation, kAttachmentRefusedError, url, std::string());
+  onSecurityError(generation, kAttemptedLoadFailedHadError, url, std::string());
 }
 
 void LoadLifecycle::onLoadRefused(uint32_t generation, const std::string& requester,
                                   const std::string& target, bool headers) {
   if (!current(generation)) return;
   m_securityErrorSent = true;
-  onSecurityError(generation, headers ? kHeadersRefusedError : kLoadDataRefusedError, requester, target);
+  onSecurityError(generation,
+                  headers ? kSecuritySandboxViolationSendError : kSecuritySandboxViolationLoadError,
+                  requester, target);
 }
 
 }  // namespace velmora

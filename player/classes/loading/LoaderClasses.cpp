@@ -47,9 +47,6 @@ namespace {
 
 // The stream request kind of a loader's URL load without a security domain.
 constexpr int32_t kLoadRequestKind = 2;
-// The refusals that mark a load's later failure as reported.
-constexpr int32_t kLoadDataRefusedError = 2048;
-constexpr int32_t kHeadersRefusedError = 2170;
 // The made movie of an image defines its bitmap under this id.
 constexpr uint16_t kMadeImageBitmapId = 1;
 
@@ -760,8 +757,10 @@ void LoaderObject::streamRefused(int32_t httpStatus, int32_t errorId, const std:
   CallbackScope scope(m_callbackDepth);
   // The lifecycle sends "httpStatus" with the refusal's status first.
   m_refusalStatus = httpStatus;
-  if (errorId == kLoadDataRefusedError || errorId == kHeadersRefusedError) {
-    m_lifecycle.onLoadRefused(generation, requesterUrl, targetUrl, errorId == kHeadersRefusedError);
+  // The refusals that mark a load's later failure as reported.
+  if (errorId == kSecuritySandboxViolationLoadError || errorId == kSecuritySandboxViolationSendError) {
+    m_lifecycle.onLoadRefused(generation, requesterUrl, targetUrl,
+                              errorId == kSecuritySandboxViolationSendError);
   } else {
     m_lifecycle.onSecurityError(generation, errorId, requesterUrl, targetUrl);
   }

@@ -17,6 +17,7 @@
 #include "player/classes/system/SandboxBridge.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/util/TextHelpers.h"
 #include "vm/core/runtime/DomainEnv.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/values/AtomConversions.h"
@@ -340,13 +341,6 @@ ScriptObject* LoaderInfoObject::content() {
 
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A query component with "+" as space and %XX escapes decoded; a broken
 // escape stays as written.
 std::string decodeQueryPart(std::string_view part) {
@@ -355,8 +349,9 @@ std::string decodeQueryPart(std::string_view part) {
     const char c = part[i];
     if (c == '+') {
       out += ' ';
-    } else if (c == '%' && i + 2 < part.size() && hexValue(part[i + 1]) >= 0 && hexValue(part[i + 2]) >= 0) {
-      out += char(hexValue(part[i + 1]) * 16 + hexValue(part[i + 2]));
+    } else if (c == '%' && i + 2 < part.size() && player::hexDigitValue(part[i + 1]) >= 0 &&
+               player::hexDigitValue(part[i + 2]) >= 0) {
+      out += char(player::hexDigitValue(part[i + 1]) * 16 + player::hexDigitValue(part[i + 2]));
       i += 2;
     } else {
       out += c;

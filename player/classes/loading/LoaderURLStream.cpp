@@ -4,17 +4,13 @@
 
 #include "net/url/HttpHeaders.h"
 #include "net/url/UrlStreamSecurity.h"
+#include "player/classes/core/PlayerErrorIds.h"
 
 namespace velmora {
 
 namespace {
 
 constexpr int32_t kSecurityDomainLoad = 4;
-constexpr int32_t kUrlNotFoundError = 2035;
-constexpr int32_t kLoadNeverCompletedError = 2036;
-constexpr int32_t kLoadDataRefusedError = 2048;
-constexpr int32_t kUploadRefusedError = 2049;
-constexpr int32_t kHeadersRefusedError = 2170;
 
 }  // namespace
 
@@ -86,9 +82,9 @@ void LoaderURLStream::onSecurityResult(net::StreamDecision&, bool allowed) {
   // next load, close or unload.
   std::shared_ptr<LoaderStreamClient> loader = client();
   if (!loader) return;
-  const int32_t id = m_upload               ? kUploadRefusedError
-                     : m_securityDomainLoad ? kLoadDataRefusedError
-                                            : kHeadersRefusedError;
+  const int32_t id = m_upload               ? kSecuritySandboxViolationUploadError
+                     : m_securityDomainLoad ? kSecuritySandboxViolationLoadError
+                                            : kSecuritySandboxViolationSendError;
   loader->streamRefused(knownStatus(), id, loader->effectiveUrl(m_requesterContext), targetUrl());
 }
 
@@ -98,7 +94,7 @@ void LoaderURLStream::onHeadersRefused(const char*) {
   const net::UrlStreamSecurity* record = security();
   // The headers were refused for the place a redirect leads to.
   const char* redirect = redirectUrl();
-  loader->streamRefused(knownStatus(), kHeadersRefusedError,
+  loader->streamRefused(knownStatus(), kSecuritySandboxViolationSendError,
                         loader->effectiveUrl(record ? record->requester() : m_requesterContext),
                         redirect && *redirect ? redirect : targetUrl());
   // The stream runs on, reporting to nobody.
@@ -145,7 +141,7 @@ void LoaderURLStream::onError() {
   if (!closed()) closeStream();
   releaseRequest();
   if (!loader || host().quitRequested() || host().shuttingDown()) return;
-  loader->streamFailed(m_phase == kOpened ? kLoadNeverCompletedError : kUrlNotFoundError);
+  loader->streamFailed(m_phase == kOpened ? kLoadNeverCompletedError : kURLFoundError);
 }
 
 }  // namespace velmora

@@ -22,7 +22,7 @@ namespace p = abc::player;
 
 namespace {
 
-std::string utf8Text(String* text) {
+std::string utf8TextOf(String* text) {
   player::PlumoString out;
   if (text) out.initFromString(text);
   return out.c_str() ? out.c_str() : "";
@@ -81,7 +81,7 @@ void FileReferenceObject::startUpload(ScriptObject* request, String* fieldName, 
   if (!request) top->checkNullArgument(kNullObjectAtom, "request");
   auto* urlRequest = static_cast<URLRequestObject*>(request);
   String* method = urlRequest->method();
-  const std::string methodText = method ? utf8Text(method) : std::string();
+  const std::string methodText = method ? utf8TextOf(method) : std::string();
   const std::string upper = upperAscii(methodText);
   if (mode == FileUploadRequest::kMultipart) {
     if (!fieldName) top->checkNullArgument(kNullStringAtom, "uploadDataFieldName");
@@ -129,14 +129,14 @@ void FileReferenceObject::startUpload(ScriptObject* request, String* fieldName, 
     }
     FileUploadRequest& upload = record.uploadRequest();
     upload = FileUploadRequest();
-    if (mode == FileUploadRequest::kMultipart) upload.fieldName = utf8Text(fieldName);
+    if (mode == FileUploadRequest::kMultipart) upload.fieldName = utf8TextOf(fieldName);
     record.clearPostData();
     if (mode != FileUploadRequest::kMultipart || !getRequest) copyRequestPostData(record, request);
     upload.testUpload = testUpload;
     upload.mode = mode;
     upload.manageCookies = urlRequest->options().manageCookies;
     if (mode == FileUploadRequest::kUnencoded) upload.method = methodText;
-    upload.userAgent = utf8Text(urlRequest->userAgentText());
+    upload.userAgent = utf8TextOf(urlRequest->userAgentText());
     upload.headerLines = uploadHeaderLines(urlRequest, mode);
     record.bindSecurityContext();
     upload.url = url;

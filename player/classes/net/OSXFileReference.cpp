@@ -32,7 +32,7 @@ bool sameAscii(std::string_view a, std::string_view b) {
          });
 }
 
-bool isTokenCharacter(char c) {
+bool isHeaderTokenByte(char c) {
   return std::isalnum(uint8_t(c)) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
@@ -55,7 +55,7 @@ bool OSXFileReference::headerLinesAcceptable(const std::string& lines) {
     const size_t colon = line.find(':');
     if (colon == 0 || colon == std::string_view::npos) return false;
     const std::string_view name = line.substr(0, colon);
-    if (!std::all_of(name.begin(), name.end(), isTokenCharacter)) return false;
+    if (!std::all_of(name.begin(), name.end(), isHeaderTokenByte)) return false;
     if (line.substr(colon + 1).find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
       return false;
     for (const char* reserved : {"Content-Length", "Host", "Connection"})

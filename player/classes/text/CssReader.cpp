@@ -1,15 +1,13 @@
 // The CSS, font-family and colour readers (see CssReader.h). A Cursor walks
 // the text; every step asks it whether the text has ended before reading.
 #include "player/classes/text/CssReader.h"
+#include "player/util/TextHelpers.h"
 
 namespace velmora {
 
 namespace {
 
 bool isCssSpace(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 struct Cursor {
   std::string_view text;
@@ -44,7 +42,7 @@ std::string declarationKey(std::string_view raw) {
   key.reserve(raw.size());
   for (size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '-' && i + 1 < raw.size()) {
-      key += asciiUpper(raw[++i]);
+      key += player::asciiUpper(raw[++i]);
       continue;
     }
     key += raw[i];
@@ -54,7 +52,7 @@ std::string declarationKey(std::string_view raw) {
 
 std::string selectorKey(std::string_view raw) {
   std::string key(raw);
-  for (char& c : key) c = asciiLower(c);
+  for (char& c : key) c = player::asciiLower(c);
   return key;
 }
 

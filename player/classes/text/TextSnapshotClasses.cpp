@@ -21,7 +21,7 @@ namespace velmora {
 
 namespace {
 
-std::u16string unitsOf(const String* text) {
+std::u16string copyUnits(const String* text) {
   std::u16string units;
   units.reserve(size_t(text->length()));
   for (int32_t i = 0; i < text->length(); ++i) units.push_back(char16_t(text->unitAt(i)));
@@ -50,7 +50,7 @@ int32_t TextSnapshotObject::charCount() { return m_snapshot ? m_snapshot->charCo
 int32_t TextSnapshotObject::findText(int32_t beginIndex, String* textToFind, AotBool caseSensitive) {
   if (!textToFind) toplevel()->throwTypeError(kNullParameterError, core()->internLatin1("textToFind"));
   if (!m_snapshot) return -1;
-  return m_snapshot->findText(beginIndex, unitsOf(textToFind), caseSensitive);
+  return m_snapshot->findText(beginIndex, copyUnits(textToFind), caseSensitive);
 }
 
 AotBool TextSnapshotObject::getSelected(int32_t beginIndex, int32_t endIndex) {

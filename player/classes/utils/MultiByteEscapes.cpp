@@ -2,6 +2,7 @@
 
 #include "gc/alloc/SystemMemory.h"
 #include "platform/util/CodePages.h"
+#include "player/util/TextHelpers.h"
 
 namespace velmora {
 namespace {
@@ -38,13 +39,6 @@ std::string ensureUtf8(std::string_view bytes) {
 
 bool isAsciiAlphanumeric(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -87,12 +81,12 @@ std::string unescapeMultiByteText(std::string_view text, MultiByteCodePage codeP
     // A run of escapes; a malformed one ends it and drops what it read.
     std::string run;
     while (i < text.size() && text[i] == '%') {
-      const int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
+      const int high = i + 1 < text.size() ? player::hexDigitValue(text[i + 1]) : -1;
       if (high < 0) {
         i += i + 1 < text.size() ? 2 : 1;
         break;
       }
-      const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+      const int low = i + 2 < text.size() ? player::hexDigitValue(text[i + 2]) : -1;
       if (low < 0) {
         i += i + 2 < text.size() ? 3 : 2;
         break;

@@ -19,8 +19,8 @@ namespace {
 // The classic side as a recorder: the calls of loader listeners and target
 // handlers, one journal line each ("listener 153 onLoadError new8#1
 // URLNotFound 404"), the timeline named by its fake movie.
-struct RecordingTargets : RequestTargets {
-  explicit RecordingTargets(Journal& journal) : journal(journal) {}
+struct RecordingLoadTargets : RequestTargets {
+  explicit RecordingLoadTargets(Journal& journal) : journal(journal) {}
   int32_t targetObjectKind(uintptr_t) override { return kind; }
   void callLoaderListener(uintptr_t listener, const char* method, ScriptThread* timeline,
                           std::span<const net::ClassicArgument> arguments) override {
@@ -70,7 +70,7 @@ class PlayerURLStreamHostTest : public PlayerTest {
   }
 
   std::unique_ptr<PlayerURLStreamHost> host;
-  RecordingTargets targets{journal};
+  RecordingLoadTargets targets{journal};
 };
 
 TEST_F(PlayerURLStreamHostTest, ALevelLoadReachesItsMovieInOrder) {

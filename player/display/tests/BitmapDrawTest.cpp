@@ -42,10 +42,6 @@ BitmapDrawParams drawParams(double a, double b, double c, double d, double tx, d
   return params;
 }
 
-bool sameRect(const SRECT& a, const SRECT& b) {
-  return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax;
-}
-
 class BitmapDrawTest : public ::testing::Test {
  protected:
   BitmapDataCore* make(int32_t w, int32_t h, bool transparent, uint32_t fill) {
@@ -69,7 +65,7 @@ TEST_F(BitmapDrawTest, AnIdentityDrawCopiesThePixelsAndMarksTheOutline) {
   render::initBitmapReference(&user.reference, destination, &user, nullptr);
   drawBitmapIntoBitmap(destination, source, drawParams(1, 0, 0, 1, 0, 0, 2), {0, 20, 0, 20}, false, 2);
   // {0, 10, 0, 10} changed, grown by a pixel in the reference.
-  EXPECT_TRUE(sameRect(user.reference.pending, {0, 11, 0, 11}));
+  EXPECT_TRUE(rectsEqual(user.reference.pending, {0, 11, 0, 11}));
   for (int32_t y = 0; y < 20; ++y)
     for (int32_t x = 0; x < 20; ++x)
       ASSERT_EQ(*destination->pixel(x, y), x < 10 && y < 10 ? *source->pixel(x, y) : 0xFF0000FFu)
@@ -83,7 +79,7 @@ TEST_F(BitmapDrawTest, AClippedDrawPaintsAndMarksOnlyTheClip) {
   BitmapObject user;
   render::initBitmapReference(&user.reference, destination, &user, nullptr);
   drawBitmapIntoBitmap(destination, source, drawParams(1, 0, 0, 1, 4, 4, 2), {6, 20, 0, 9}, false, 2);
-  EXPECT_TRUE(sameRect(user.reference.pending, {5, 15, 3, 10}));
+  EXPECT_TRUE(rectsEqual(user.reference.pending, {5, 15, 3, 10}));
   for (int32_t y = 0; y < 20; ++y)
     for (int32_t x = 0; x < 20; ++x) {
       const bool painted = x >= 6 && x < 14 && y >= 4 && y < 9;

@@ -15,6 +15,7 @@
 #include "gc/tests/GCFixture.h"
 #include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
+#include "player/display/tests/CountedScript.h"
 #include "render/filters/Filters.h"
 
 namespace player::test {
@@ -135,10 +136,6 @@ class TreeHost : public DisplayHost {
   std::vector<SObject*> boundFields;
 };
 
-struct ScriptStandIn : gc::RCObject {
-  ScriptStandIn() { startCounting(); }
-};
-
 class DisplayListTreeTest : public gc::test::GCTest {
  protected:
   void SetUp() override {
@@ -189,7 +186,7 @@ class DisplayListTreeTest : public gc::test::GCTest {
   // the root covering the stage's corner) makes it the mouse target.
   SObject* scriptSprite(SObject* parent, int32_t depth) {
     SObject* sprite = place(parent, character(kSpriteCharacter), depth);
-    sprite->setScriptObject(new (gc) ScriptStandIn());
+    sprite->setScriptObject(new (gc) CountedScript());
     if (!host.hitArea) {
       CharacterDefinition* line = character(kTextLineCharacter);
       line->bounds = line->edgeBounds = {0, 1000, 0, 1000};
@@ -359,7 +356,7 @@ TEST_F(DisplayListTreeTest, UnloadHandlersKeepTheSpriteAtTheComplementDepth) {
 }
 
 TEST_F(DisplayListTreeTest, ScriptInsertionAndRemovalWithListeners) {
-  auto* script = new (gc) ScriptStandIn();
+  auto* script = new (gc) CountedScript();
   SObject* a = place(root(), character(kShapeCharacter), 1);
   SObject* b = place(root(), character(kShapeCharacter), 2);
   SObject* c = place(nullptr, character(kShapeCharacter), 0);
@@ -699,7 +696,7 @@ TEST_F(DisplayListTreeTest, RebuildComparesTheWholeSurfaceState) {
 TEST_F(DisplayListTreeTest, RebuildKeepsIdentityTrackersAndPlacementState) {
   CharacterDefinition* sprite = character(kSpriteCharacter, 10);
   SObject* old = place(root(), sprite, 5);
-  auto* script = new (gc) ScriptStandIn();
+  auto* script = new (gc) CountedScript();
   old->setScriptObject(script);
   SObject* shape = place(root(), character(kShapeCharacter, 10), 7);
   list.pushBuildTarget(root());

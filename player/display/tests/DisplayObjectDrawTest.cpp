@@ -72,10 +72,6 @@ MATRIX drawMatrix() {
   return m;
 }
 
-bool sameRect(const SRECT& a, const SRECT& b) {
-  return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax;
-}
-
 TEST(DisplayObjectDraw, TheNextStageRenderIsUnchanged) {
   enum Kind { kPlain, kInvisible, kMultiply, kCached, kBlurred, kQuit };
   const struct {
@@ -120,7 +116,7 @@ TEST(DisplayObjectDraw, TheNextStageRenderIsUnchanged) {
     EXPECT_EQ(sprite->props().blendMode, blend) << c.name;
     EXPECT_EQ(stage.scene.host.drawNesting(), 0);
     if (surface) {
-      EXPECT_TRUE(sameRect(surface->m_compositeBounds, composite)) << c.name;
+      EXPECT_TRUE(rectsEqual(surface->m_compositeBounds, composite)) << c.name;
     }
     stage.scene.renderIncremental();
     EXPECT_EQ(canvasPixels(stage.scene.canvas()), before) << c.name;
@@ -145,7 +141,7 @@ TEST(DisplayObjectDraw, TheNextStageRenderIsUnchanged) {
     rectInset(-1, &drawn);
     rectIntersect(drawn, {0, 40, 0, 30}, &drawn);
     if (c.kind != kQuit) {
-      EXPECT_TRUE(sameRect(watcher.reference.pending, drawn)) << c.name;
+      EXPECT_TRUE(rectsEqual(watcher.reference.pending, drawn)) << c.name;
     }
     render::bitmapReferenceRelease(&watcher.reference);
     render::BitmapDataCore::release(core, nullptr);

@@ -153,7 +153,7 @@ class DrawTestHost final : public DisplayHost, public DrawHost {
   BitmapDrawSource bitmap;
 };
 
-struct FakeTimeline {
+struct DrawTimeline {
   int32_t unused;
 };
 
@@ -205,7 +205,7 @@ class DrawTest : public gc::test::GCTest {
   }
 
   DrawTestHost host;
-  FakeTimeline timeline{0};
+  DrawTimeline timeline{0};
   std::vector<SObject*> nodes;
   std::vector<CharacterDefinition*> characters;
   std::optional<render::MemoryCanvas> canvas;

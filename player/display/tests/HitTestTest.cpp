@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "player/display/tests/CountedScript.h"
 #include "player/display/tests/TargetHost.h"
 #include "render/raster/REdge.h"
 
@@ -24,10 +25,6 @@ using render::REdge;
 struct Path {
   std::vector<std::vector<SPOINT>> contours;
   int32_t rule;
-};
-
-struct ScriptStandIn : gc::RCObject {
-  ScriptStandIn() { startCounting(); }
 };
 
 int timelineStandIn = 0;
@@ -121,7 +118,7 @@ class HitTestTest : public TargetListTest<HitHost> {
     return object;
   }
   gc::RCObject* script(SObject* object) {
-    auto* s = new (gc) ScriptStandIn();
+    auto* s = new (gc) CountedScript();
     object->setScriptObject(s);
     return s;
   }

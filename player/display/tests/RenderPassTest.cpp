@@ -13,18 +13,12 @@
 #include <vector>
 
 #include "player/display/DrawState.h"
+#include "player/display/tests/DirtyBoxes.h"
 #include "player/display/tests/TargetHost.h"
 
 namespace player::test {
 namespace {
 
-using Box = std::array<int32_t, 4>;
-Box box(const SRECT& r) { return {r.xmin, r.xmax, r.ymin, r.ymax}; }
-std::vector<Box> dirtyList(const SubDisp& target) {
-  std::vector<Box> out;
-  for (int32_t i = 0; i < target.m_dirtyCount; ++i) out.push_back(box(target.m_dirtyRects[i]));
-  return out;
-}
 SRECT grown(SRECT r, int32_t by) {
   rectInset(-by, &r);
   return r;
@@ -75,9 +69,9 @@ class CountingDraw final : public DrawHost {
 };
 
 // Writes what the pass asks of the GPU side, in order.
-class RecordingGpu final : public GpuCompositor {
+class RecordingCompositor final : public GpuCompositor {
  public:
-  explicit RecordingGpu(std::string* log) : m_log(log) {}
+  explicit RecordingCompositor(std::string* log) : m_log(log) {}
   bool canComposite(SObject*) override { return composable; }
   void addDisableCount(int32_t delta) override { disableCount += delta; }
   void setPixelFormat(int32_t code) override { *m_log += " format" + std::to_string(code); }
@@ -266,7 +260,7 @@ TEST_F(RenderPassTest, GpuBlendingGoesOffForSoftwareTreesAndOnAgain) {
       {"quitting on the GPU", true, false, true, false, " clear finish"},
       {"quitting in software", false, false, true, false, " log-off format7 log-on format8"},
   };
-  RecordingGpu gpu(&log);
+  RecordingCompositor gpu(&log);
   context.gpu = &gpu;
   for (const Case& c : cases) {
     gpu.composable = c.composable;

@@ -13,6 +13,7 @@
 
 #include "gc/roots/GCRoot.h"
 #include "gc/tests/GCFixture.h"
+#include "player/display/tests/CountedScript.h"
 #include "render/geometry/FixedTrig.h"
 #include "render/raster/RasterContext.h"
 
@@ -167,13 +168,8 @@ TEST_F(SObjectTest, MovieVersionAndActionScript3Flag) {
   EXPECT_FALSE(bare->hasFlag(kActionScript3Timeline));
 }
 
-struct ScriptStandIn : gc::RCObject {
-  ScriptStandIn() { startCounting(); }
-  uint32_t count() const { return (countWord() & 0xFF) - 1; }
-};
-
 TEST_F(SObjectTest, ScriptObjectLinkIsCountedOrWeak) {
-  auto* script = new (gc) ScriptStandIn();
+  auto* script = new (gc) CountedScript();
   SObject* object = node();
   object->setScriptObject(script);
   EXPECT_EQ(script->count(), 1u);

@@ -8,21 +8,10 @@
 
 #include "player/display/DisplayListSupport.h"
 #include "player/display/SubDisp.h"
+#include "player/display/tests/DirtyBoxes.h"
 
 namespace player::test {
 namespace {
-
-// Rectangles as (xmin, xmax, ymin, ymax) for comparing.
-using Box = std::array<int32_t, 4>;
-Box box(const SRECT& r) { return {r.xmin, r.xmax, r.ymin, r.ymax}; }
-std::vector<Box> boxes(const std::vector<SRECT>& rects) {
-  std::vector<Box> out;
-  for (const SRECT& r : rects) out.push_back(box(r));
-  return out;
-}
-std::vector<Box> dirtyList(const SubDisp& target) {
-  return boxes({target.m_dirtyRects, target.m_dirtyRects + target.m_dirtyCount});
-}
 
 // A target at factor 1 whose full rectangle is 1000 x 1000, recording.
 struct Target : SubDisp {

@@ -320,7 +320,7 @@ struct GpuCall {
   const render::Canvas* source = nullptr;
 };
 
-class RecordingGpu final : public render::CanvasGpu {
+class RecordingCanvasGpu final : public render::CanvasGpu {
  public:
   void setRenderTarget(int32_t, const SRECT&) override {}
   void retain() override {}
@@ -357,14 +357,14 @@ class GpuCanvas final : public render::Canvas {
   bool untouched() const {
     return std::all_of(m_pixels.begin(), m_pixels.end(), [](uint32_t w) { return w == 0; });
   }
-  RecordingGpu gpu;
+  RecordingCanvasGpu gpu;
 
  private:
   int32_t m_width, m_height;
   std::vector<uint32_t> m_pixels;
 };
 
-bool sameRect(const SRECT& a, const SRECT& b) { return rectsNearlyEqual(a, b, 0); }
+bool sameOrBothEmpty(const SRECT& a, const SRECT& b) { return rectsNearlyEqual(a, b, 0); }
 
 TEST(SurfaceGpuComposition, ACanvasWithAGpuInterfaceTakesTheCopiesAndTheMask) {
   SurfaceRef surface = newSurface();
@@ -391,11 +391,11 @@ TEST(SurfaceGpuComposition, ACanvasWithAGpuInterfaceTakesTheCopiesAndTheMask) {
   surface->copyDirect(&gpuContext, {0, 100, 0, 100}, true, turned);
   ASSERT_EQ(parent.gpu.calls.size(), 2u);
   EXPECT_EQ(parent.gpu.calls[0].op, "copy");
-  EXPECT_TRUE(sameRect(parent.gpu.calls[0].first, {5, 10, 0, 10}));
-  EXPECT_TRUE(sameRect(parent.gpu.calls[0].second, {25, 30, 30, 40}));
+  EXPECT_TRUE(sameOrBothEmpty(parent.gpu.calls[0].first, {5, 10, 0, 10}));
+  EXPECT_TRUE(sameOrBothEmpty(parent.gpu.calls[0].second, {25, 30, 30, 40}));
   EXPECT_EQ(parent.gpu.calls[0].source, surface->m_canvas);
   EXPECT_EQ(parent.gpu.calls[1].op, "composite");
-  EXPECT_TRUE(sameRect(parent.gpu.calls[1].first, {0, 100, 0, 100}));
+  EXPECT_TRUE(sameOrBothEmpty(parent.gpu.calls[1].first, {0, 100, 0, 100}));
   EXPECT_TRUE(parent.untouched());
 
   // The maskee's bitmap on the GPU: one blend of mode 11 over the overlap,
@@ -417,8 +417,8 @@ TEST(SurfaceGpuComposition, ACanvasWithAGpuInterfaceTakesTheCopiesAndTheMask) {
   EXPECT_EQ(calls[0].op, "blend");
   EXPECT_EQ(calls[0].mode, 11);
   EXPECT_EQ(calls[0].source, mask->m_canvas);
-  EXPECT_TRUE(sameRect(calls[0].first, {0, 20, 6, 16}));
-  EXPECT_TRUE(sameRect(calls[0].second, {8, 28, 0, 10}));
+  EXPECT_TRUE(sameOrBothEmpty(calls[0].first, {0, 20, 6, 16}));
+  EXPECT_TRUE(sameOrBothEmpty(calls[0].second, {8, 28, 0, 10}));
   std::vector<SRECT> bands;
   for (size_t i = 1; i < calls.size(); ++i) {
     EXPECT_EQ(calls[i].op, "fill");
@@ -426,7 +426,7 @@ TEST(SurfaceGpuComposition, ACanvasWithAGpuInterfaceTakesTheCopiesAndTheMask) {
   }
   const SRECT expected[] = {{0, 32, 10, 24}, {0, 8, 0, 10}, {28, 32, 0, 10}};
   ASSERT_EQ(bands.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(sameRect(bands[i], expected[i])) << "band " << i;
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(sameOrBothEmpty(bands[i], expected[i])) << "band " << i;
   EXPECT_TRUE(content->untouched());
 }
 

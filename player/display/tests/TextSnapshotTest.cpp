@@ -30,21 +30,6 @@ class SnapshotHost final : public DisplayHost {
   FakeSeams fakes;
 };
 
-moviewriter::FontDef fontOf(const char* codes, int16_t advance) {
-  moviewriter::FontDef font;
-  font.name = "Cells";
-  font.layout = true;
-  font.ascent = 800;
-  font.descent = 200;
-  for (const char* c = codes; *c; ++c) {
-    moviewriter::GlyphDef g;
-    g.code = uint16_t(*c);
-    g.advance = advance;
-    font.glyphs.push_back(g);
-  }
-  return font;
-}
-
 class TextSnapshotTest : public gc::test::GCTest {
  protected:
   void SetUp() override {
@@ -54,8 +39,8 @@ class TextSnapshotTest : public gc::test::GCTest {
     // "Helo" in a DefineFont2 font at 400 twips, then on a lower line "Wd"
     // in a DefineFont3 font at 300 twips.
     moviewriter::Movie made(10, {0, 2000, 0, 2000}, 24.0);
-    made.add(moviewriter::defineFont2(1, fontOf("Helo", 512), 2));
-    made.add(moviewriter::defineFont2(3, fontOf("Wd", 10240), 3));
+    made.add(moviewriter::defineFont2(1, cellFont("Helo", 512), 2));
+    made.add(moviewriter::defineFont2(3, cellFont("Wd", 10240), 3));
     std::vector<moviewriter::TextRecord> records(2);
     records[0].fontId = 1;
     records[0].height = 400;

@@ -27,8 +27,8 @@ using moviewriter::Rect;
 using moviewriter::Tag;
 using Bytes = std::vector<uint8_t>;
 
-struct Played {
-  Played() {
+struct PlayedBitmaps {
+  PlayedBitmaps() {
     fakes.player.root = &movie;
     fakes.player.cache = &cache;
   }
@@ -66,7 +66,7 @@ TEST(BitmapTags, FfmpegMjpegFramesRedefineTheirBitmapAndDecodeToDjpegsPixels) {
   const auto made = player::test::makeFfmpegMovie(folder, {"mjpeg.swf", "mjpeg", 64, 48, 12, 1, false});
   ASSERT_TRUE(made);
   ScratchFolder scratch;
-  Played p;
+  PlayedBitmaps p;
   p.load(made->bytes);
   std::vector<const uint8_t*> windows;
   for (int32_t frame = 0; frame < made->videoFrames; ++frame) {
@@ -133,7 +133,7 @@ TEST(BitmapTags, LosslessBitmapsMatchImageMagicksPixelsPremultiplied) {
   m.add(moviewriter::defineBitsLossless(1, kWidth, kHeight, argb, true));
   m.add(moviewriter::defineBitsLossless(2, kWidth, kHeight, rgbOpaque, false));
   m.add(palette);
-  Played p;
+  PlayedBitmaps p;
   p.play(m);
 
   const struct {
@@ -181,7 +181,7 @@ TEST(BitmapTags, JpegAlphaPlanesLowerTheColoursAndPngDataDecodesAsPng) {
   Tag deblocked(90, jpeg4.take());
   deblocked.forceLong = true;
   m.add(deblocked);
-  Played p;
+  PlayedBitmaps p;
   p.play(m);
   const uint32_t colour = reinterpret_cast<const uint32_t*>(p.decoded(1)->bits)[9];
   const int32_t r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
@@ -216,7 +216,7 @@ TEST(BitmapTags, PurgedLosslessBitmapsDecodeAgainAndSharedTableBitmapsAreNeverPu
   Tag defineBits(6, bits);
   defineBits.forceLong = true;
   m.add(defineBits);
-  Played p;
+  PlayedBitmaps p;
   p.play(m);
   ASSERT_TRUE(p.movie.jpegState);
 
@@ -265,7 +265,7 @@ TEST(BitmapTags, TruncatedAndHostileBitmapTagsDecodeNothing) {
       cut.forceLong = length % 2 == 0;  // both header forms
       Movie m = plainMovie();
       m.add(cut);
-      Played p;
+      PlayedBitmaps p;
       p.play(m);
       if (render::SBitmapCore* core = p.decoded(1)) {
         // Pixel data cut short gives no pixels (a cut zlib checksum alone loses nothing).

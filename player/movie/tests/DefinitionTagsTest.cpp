@@ -32,8 +32,8 @@ using moviewriter::Rect;
 using moviewriter::Tag;
 using Bytes = std::vector<uint8_t>;
 
-struct Played {
-  Played() { fakes.player.root = &movie; }
+struct PlayedDefinitions {
+  PlayedDefinitions() { fakes.player.root = &movie; }
   FakeSeams fakes;
   ScriptPlayer movie{fakes.seams()};
 
@@ -92,7 +92,7 @@ TEST(DefinitionTags, RecordsOfEachKindKeepTheirHeadAndTagWindow) {
   m.add(idTag(78, 9, rectBytes(a)));                 // before its character: ignored
   m.add(idTag(78, 1, rectBytes(a)));
   m.showFrame();
-  Played p;
+  PlayedDefinitions p;
   p.play(m);
   EXPECT_FALSE(p.fakes.player.quitRequested);
   auto rest = [](const CharacterDefinition* r) { return Bytes(r->data, r->data + r->dataLength); };
@@ -157,7 +157,7 @@ TEST(DefinitionTags, VideoFramesFillTheirStreamsTableByFrameNumber) {
   m.add(idTag(61, 7, {12, 0, 0xA1, 0xA2}));
   m.add(idTag(61, 8, {0, 0, 0xB1}));
   m.showFrame();
-  Played p;
+  PlayedDefinitions p;
   p.play(m);
   const VideoPart& video = p.movie.findCharacter(7)->kindData.video;
   for (int32_t slot = 0; slot < 10; ++slot) {
@@ -193,7 +193,7 @@ TEST(DefinitionTags, VideoStreamsTakeMemoryByTheirFramesNotTheirCount) {
   gc::heapConfigDefaults(config);
   config.systemAllocator = &counting;
   ASSERT_NE(gc::heapCreate(config), nullptr);
-  Played p;
+  PlayedDefinitions p;
   p.play(m);
   gc::heapDestroy();
   EXPECT_LT(counting.allocated, size_t(1) << 20);  // tables of 65535 entries: 100 x 786420 bytes
@@ -210,7 +210,7 @@ TEST(DefinitionTags, FfmpegFlvMovieFillsOneVideoFrameTable) {
   const std::string folder = player::test::makeTestFolder("definitions");
   const auto made = player::test::makeFfmpegMovie(folder, {"flv1.swf", "flv1", 96, 64, 12, 1, false});
   ASSERT_TRUE(made);
-  Played p;
+  PlayedDefinitions p;
   p.load(made->bytes);
   EXPECT_EQ(p.movie.dispatchToFrame(1 << 20), 2);
   int32_t videos = 0;
@@ -231,7 +231,7 @@ TEST(DefinitionTags, FfmpegFlvMovieFillsOneVideoFrameTable) {
 }
 
 TEST(DefinitionTags, FreeCharacterKeepsADrawnRecordOnTheReleasedList) {
-  Played p;
+  PlayedDefinitions p;
   Movie m = scriptMovie();
   m.showFrame();
   p.load(m.fws());
@@ -270,7 +270,7 @@ TEST(DefinitionTags, FreeCharacterKeepsARecordThatATableHolds) {
     if (holder == "export table")
       m.add(moviewriter::exportAssets(std::vector<moviewriter::Symbol>{{5, "square"}}));
     m.showFrame();
-    Played p;
+    PlayedDefinitions p;
     p.play(m);
     CharacterDefinition* record = p.movie.findCharacter(5);
     ASSERT_NE(record, nullptr);
@@ -292,7 +292,7 @@ TEST(DefinitionTags, InitActionsQueueOncePerSpriteAndTabIndexGoesToTheDisplay) {
   m.add(idTag(59, 9, {0x53, 0}));  // no such sprite
   m.add(Tag(66, Bytes{3, 0, 7, 0}));
   m.showFrame();
-  Played p;
+  PlayedDefinitions p;
   p.play(m);
   EXPECT_EQ(p.fakes.code.log, (std::vector<std::string>{"init:81"}));
   EXPECT_EQ(p.fakes.display.tabIndexes, (std::vector<std::pair<int32_t, int32_t>>{{3, 7}}));
@@ -306,7 +306,7 @@ TEST(DefinitionTags, PlacedBitmapTagsNameBitmapsOnly) {
   m.add(idTag(85, 4, join({{2, 0}, rectBytes(a)})));  // a shape: nothing is placed
   m.add(idTag(85, 3, join({{5, 0}, rectBytes(a)})));
   m.showFrame();
-  Played p;
+  PlayedDefinitions p;
   p.play(m);
   const auto& placed = p.fakes.display.placedBitmaps;
   ASSERT_EQ(placed.size(), 1u);
@@ -334,7 +334,7 @@ TEST(DefinitionTags, SceneAndFrameLabelData) {
     Movie m = scriptMovie();
     m.add(moviewriter::defineSceneAndFrameLabelData(c.scenes, c.labels));
     for (int i = 0; i < 10; ++i) m.showFrame();
-    Played p;
+    PlayedDefinitions p;
     p.play(m);
     EXPECT_FALSE(p.fakes.player.quitRequested);
     std::vector<std::pair<std::string, int32_t>> scenes;
@@ -348,7 +348,7 @@ TEST(DefinitionTags, SceneAndFrameLabelData) {
   Movie m = scriptMovie();
   m.add(Tag(86, Bytes{0x7F, 0, 'a', 0}));
   m.showFrame();
-  Played p;
+  PlayedDefinitions p;
   p.play(m);
   EXPECT_TRUE(p.fakes.player.quitRequested);
 }
@@ -383,7 +383,7 @@ TEST(DefinitionTags, TruncatedDefinitionsEndCleanly) {
       Movie m = scriptMovie();
       m.add(cut);
       m.showFrame();
-      Played p;
+      PlayedDefinitions p;
       p.play(m);
       EXPECT_TRUE(p.fakes.player.quitRequested || p.movie.atEnd);
     }

@@ -13,8 +13,29 @@
 #include "player/movie/MovieServices.h"
 #include "player/movie/ScriptThread.h"
 #include "player/testsupport/FakeClock.h"
+#include "tools/moviewriter/FontTags.h"
 
 namespace player::test {
+
+// A font "Cells" with layout (ascent 800, descent 200) and a glyph without
+// outline of the advance for each code.
+inline moviewriter::FontDef cellFont(const char* codes, int16_t advance = 512) {
+  moviewriter::FontDef font;
+  font.name = "Cells";
+  font.layout = true;
+  font.ascent = 800;
+  font.descent = 200;
+  for (const char* c = codes; *c; ++c) {
+    moviewriter::GlyphDef g;
+    g.code = uint16_t(*c);
+    g.advance = advance;
+    font.glyphs.push_back(g);
+  }
+  return font;
+}
+
+// The identity matrix in the fixed form, as the shape records give it.
+inline constexpr MATRIX kFixedIdentity{0x10000, 0, 0, 0x10000, 0, 0, kFixedForm};
 
 // The JPEG bytes of a DefineBitsJPEG2 window: after the tag header and the id.
 inline std::vector<uint8_t> jpegOfWindow(const CharacterDefinition* record) {

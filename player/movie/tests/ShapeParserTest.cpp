@@ -20,8 +20,6 @@ namespace {
 using moviewriter::BitWriter;
 using Bytes = std::vector<uint8_t>;
 
-constexpr MATRIX kIdentity{0x10000, 0, 0, 0x10000, 0, 0, kFixedForm};
-
 void countField(BitWriter& out, int32_t count, bool extended) {
   if (extended) {
     out.u8(0xFF);
@@ -63,7 +61,7 @@ TEST(ShapeParser, StyleTablesGrowOnTheHeapBeyondTheirInlineSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes bytes = solidStyles(c.fills, c.extendedFills, c.lines, c.extendedLines, c.written);
-    ShapeParser parser(nullptr, nullptr, bytes.data(), 0, int32_t(bytes.size()), kIdentity);
+    ShapeParser parser(nullptr, nullptr, bytes.data(), 0, int32_t(bytes.size()), kFixedIdentity);
     ASSERT_TRUE(parser.readStyles());
     EXPECT_EQ(parser.fillCount, c.fillCount);
     EXPECT_EQ(parser.lineCount, c.lines);
@@ -104,7 +102,7 @@ TEST(ShapeParser, FillAndLineStyles) {
   out.bytes(Bytes{1, 2, 3});
   out.u8(0x22);
   const Bytes bytes = out.take();
-  ShapeParser parser(nullptr, nullptr, bytes.data(), 0, int32_t(bytes.size()), kIdentity);
+  ShapeParser parser(nullptr, nullptr, bytes.data(), 0, int32_t(bytes.size()), kFixedIdentity);
   parser.lineStyleFormat = 2;
   ASSERT_TRUE(parser.readStyles());
   const render::GradientFillCache* radial = parser.fill(1)->gradientCache();
@@ -145,7 +143,7 @@ TEST(ShapeParser, MorphStylesBlendStartAndEndByTheRatio) {
   } cases[] = {{0, 0, 0, 20}, {0x8000, 128, 100, 30}, {0xFFFF, 255, 200, 40}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ratio);
-    ShapeParser parser(nullptr, nullptr, bytes.data(), 0, int32_t(bytes.size()), kIdentity);
+    ShapeParser parser(nullptr, nullptr, bytes.data(), 0, int32_t(bytes.size()), kFixedIdentity);
     parser.ratio = c.ratio;
     ASSERT_TRUE(parser.readMorphStyles());
     EXPECT_EQ(parser.fill(1)->pixel.red, c.red);
@@ -238,7 +236,7 @@ TEST(ShapeParser, MjpegMovieShapeFillsWithItsClippedBitmap) {
     if (record && record->kind == kBitmapCharacter) bitmap = bitmapCoreOf(record);
   }
   ASSERT_TRUE(shape && bitmap);
-  ShapeParser parser(&movie, nullptr, shape->data, 0, shape->dataLength, kIdentity);
+  ShapeParser parser(&movie, nullptr, shape->data, 0, shape->dataLength, kFixedIdentity);
   ASSERT_TRUE(parser.readStyles());
   ASSERT_EQ(parser.fillCount, 1);
   const render::BitmapFillCache* fill = parser.fill(1)->bitmapCache();

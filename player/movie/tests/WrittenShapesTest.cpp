@@ -17,11 +17,9 @@ namespace player::test {
 namespace {
 
 namespace mw = moviewriter;
-constexpr MATRIX kIdentity{0x10000, 0, 0, 0x10000, 0, 0, kFixedForm};
-
 // A movie of the given definitions, played to its end.
-struct Loaded {
-  Loaded() { fakes.player.root = &movie; }
+struct LoadedShape {
+  LoadedShape() { fakes.player.root = &movie; }
   FakeSeams fakes;
   ScriptPlayer movie{fakes.seams()};
   std::vector<uint8_t> bytes;
@@ -75,7 +73,7 @@ void expectGradient(const render::RColor* color, const mw::FillStyle& fill, bool
   const mw::Matrix& w = fill.gradientMatrix;
   MATRIX written{w.scaleX, w.rotateSkew0, w.rotateSkew1, w.scaleY, w.translateX, w.translateY, kFixedForm};
   MATRIX combined;
-  MATRIX identity = kIdentity;
+  MATRIX identity = kFixedIdentity;
   matrixConcat(&written, &identity, &combined);
   const bool reflectOrRepeat = g.spread == mw::Gradient::Reflect || g.spread == mw::Gradient::Repeat;
   const MATRIX expected = deviceFillMatrix(combined, 1, reflectOrRepeat ? 255 : 256);
@@ -110,10 +108,10 @@ TEST(WrittenShapes, GradientFillsParseToTheirStyles) {
     shape.addFill(mw::FillStyle::solid({1, 2, 3, 255}));
     shape.rectangle(box, shape.addFill(c.fill));
     mw::Movie m = newMovie();
-    Loaded p;
+    LoadedShape p;
     const CharacterDefinition* record = p.load(m, m.defineShape(shape, c.version));
     ASSERT_TRUE(record);
-    ShapeParser parser(&p.movie, nullptr, record->data, 0, record->dataLength, kIdentity);
+    ShapeParser parser(&p.movie, nullptr, record->data, 0, record->dataLength, kFixedIdentity);
     parser.colorsWithAlpha = c.version >= 3;
     parser.lineStyleFormat = c.version == 4 ? 2 : 0;
     ASSERT_TRUE(parser.readStyles());
@@ -170,10 +168,10 @@ TEST(WrittenShapes, LineStyle2FieldsParseToTheirLineEntries) {
     mw::ShapeDef shape;
     shape.line(shape.addLine(c.line)).moveTo(0, 0).lineTo(400, 0).curveTo(400, 400, 0, 400);
     mw::Movie m = newMovie();
-    Loaded p;
+    LoadedShape p;
     const CharacterDefinition* record = p.load(m, m.defineShape(shape, 4));
     ASSERT_TRUE(record);
-    ShapeParser parser(&p.movie, nullptr, record->data, 0, record->dataLength, kIdentity);
+    ShapeParser parser(&p.movie, nullptr, record->data, 0, record->dataLength, kFixedIdentity);
     parser.colorsWithAlpha = true;
     parser.lineStyleFormat = 2;
     ASSERT_TRUE(parser.readStyles());
@@ -207,10 +205,10 @@ TEST(WrittenShapes, AStyleIndexOfNoBitsReadsZero) {
   mw::ShapeDef shape;
   shape.fill0(0).fill1(0).line(shape.addLine(stroke)).moveTo(0, 0).lineTo(400, 0);
   mw::Movie m = newMovie();
-  Loaded p;
+  LoadedShape p;
   const CharacterDefinition* record = p.load(m, m.defineShape(shape, 1));
   ASSERT_TRUE(record);
-  ShapeParser parser(&p.movie, nullptr, record->data, 0, record->dataLength, kIdentity);
+  ShapeParser parser(&p.movie, nullptr, record->data, 0, record->dataLength, kFixedIdentity);
   ASSERT_TRUE(parser.readStyles());
   ASSERT_EQ(parser.fillCount, 0);
   ShapeEdge edge{};
@@ -269,7 +267,7 @@ TEST(WrittenShapes, MorphStylesBlendAndBothEdgeListsParse) {
     mw::MorphShapeDef morph = morphSquare(c.gradientStroke);
     morph.usesScalingStrokes = true;
     mw::Movie m = newMovie();
-    Loaded p;
+    LoadedShape p;
     const CharacterDefinition* record = p.load(m, m.defineMorphShape(morph, c.version));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->kind, kMorphShapeCharacter);
@@ -281,7 +279,7 @@ TEST(WrittenShapes, MorphStylesBlendAndBothEdgeListsParse) {
     }
     const uint8_t* data = record->data;
     const int32_t offset = int32_t(data[0] | data[1] << 8 | data[2] << 16 | uint32_t(data[3]) << 24);
-    ShapeParser parser(&p.movie, nullptr, data, 4, record->dataLength, kIdentity);
+    ShapeParser parser(&p.movie, nullptr, data, 4, record->dataLength, kFixedIdentity);
     parser.colorsWithAlpha = true;
     parser.lineStyleFormat = c.version == 2 ? 2 : 0;
     parser.ratio = c.ratio;
@@ -309,7 +307,7 @@ TEST(WrittenShapes, MorphStylesBlendAndBothEdgeListsParse) {
     EXPECT_EQ(parser.reader.position(), 4 + offset);
     EXPECT_FALSE(parser.reader.hasError());
 
-    ShapeParser end(&p.movie, nullptr, data, 4 + offset, record->dataLength, kIdentity);
+    ShapeParser end(&p.movie, nullptr, data, 4 + offset, record->dataLength, kFixedIdentity);
     end.fillBits = int32_t(end.reader.getBits(4));
     end.lineBits = int32_t(end.reader.getBits(4));
     EXPECT_EQ(std::pair(end.fillBits, end.lineBits), std::pair(0, 0));

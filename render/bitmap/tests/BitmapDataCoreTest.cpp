@@ -30,10 +30,6 @@ class RecordingUser final : public BitmapUser {
   bool m_isBitmap;
 };
 
-bool sameRect(const SRECT& a, const SRECT& b) {
-  return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax;
-}
-
 TEST(BitmapDataCore, CreationFillsOrLeavesACoreWithoutPixels) {
   CorePlayer player;
   const struct {
@@ -92,13 +88,13 @@ TEST(BitmapDataCore, ChangesReachUsersAsGrownPendingRectanglesUnlessLocked) {
   core->addUser(&shape);
   EXPECT_EQ(core->referenceCount, 3);
   bitmapSetPixel32(*core, 5, 5, 0xFFFFFFFFu);
-  EXPECT_TRUE(sameRect(bitmapObject.reference.pending, {4, 7, 4, 7}));
+  EXPECT_TRUE(rectsEqual(bitmapObject.reference.pending, {4, 7, 4, 7}));
   ASSERT_EQ(bitmapObject.invalidations.size(), 1u);
   EXPECT_EQ(bitmapObject.invalidations[0], kInvalidateBitmapChanged);
   EXPECT_EQ(shape.invalidations, std::vector<uint32_t>{kInvalidateDefault});
   player::rectSetEmpty(&bitmapObject.reference.pending);
   bitmapSetPixel32(*core, 0, 0, 0xFFFFFFFFu);
-  EXPECT_TRUE(sameRect(bitmapObject.reference.pending, {0, 2, 0, 2}));
+  EXPECT_TRUE(rectsEqual(bitmapObject.reference.pending, {0, 2, 0, 2}));
   // Locked: the copies go stale, nobody hears.
   core->locked = true;
   core->resampledCopyValid = core->textureCopyValid = true;
@@ -107,7 +103,7 @@ TEST(BitmapDataCore, ChangesReachUsersAsGrownPendingRectanglesUnlessLocked) {
   EXPECT_EQ(shape.invalidations.size(), 2u);
   core->locked = false;
   core->markRectChanged({0, 10, 0, 10});
-  EXPECT_TRUE(sameRect(bitmapObject.reference.pending, {0, 10, 0, 10}));
+  EXPECT_TRUE(rectsEqual(bitmapObject.reference.pending, {0, 10, 0, 10}));
   EXPECT_EQ(shape.invalidations.size(), 3u);
   // The BitmapData's own release leaves the core to its users.
   BitmapDataCore::release(core, nullptr);

@@ -13,6 +13,7 @@
 #include "render/bitmap/BitmapNoise.h"
 #include "render/bitmap/BitmapNumeric.h"
 #include "render/bitmap/tests/BitmapTestHash.h"
+#include "render/bitmap/tests/BitmapTestPixels.h"
 #include "render/bitmap/tests/BitmapTestPlayer.h"
 #include "render/raster/Canvas.h"
 
@@ -21,7 +22,6 @@ namespace {
 
 using player::SRECT;
 
-uint32_t* words(Canvas& canvas) { return reinterpret_cast<uint32_t*>(canvas.getBits()); }
 SRECT whole(const Canvas& canvas) { return {0, canvas.width(), 0, canvas.height()}; }
 
 TEST(BitmapNoise, NoiseEqualsTheTranscription) {

@@ -11,6 +11,7 @@
 #include "render/bitmap/BitmapDataCore.h"
 #include "render/bitmap/BitmapSearch.h"
 #include "render/bitmap/tests/BitmapTestHash.h"
+#include "render/bitmap/tests/BitmapTestPixels.h"
 #include "render/bitmap/tests/BitmapTestPlayer.h"
 #include "render/raster/Canvas.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 using player::SPOINT;
 using player::SRECT;
-
-uint32_t* words(Canvas& canvas) { return reinterpret_cast<uint32_t*>(canvas.getBits()); }
 
 void expectRect(const SRECT& r, int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax) {
   EXPECT_EQ(r.xmin, xmin);

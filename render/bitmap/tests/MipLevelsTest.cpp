@@ -9,6 +9,7 @@
 
 #include "render/bitmap/BitmapCacheItem.h"
 #include "render/bitmap/SBitmapCore.h"
+#include "render/bitmap/tests/BitmapTestPixels.h"
 
 namespace render::test {
 namespace {
@@ -34,21 +35,13 @@ void fillPattern(SBitmapCore& core, uint32_t seed) {
                             ((x * y + seed) & 0xff);
 }
 
-// The reference halving: one channel average of a 2x2 block.
-uint32_t average(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  uint32_t out = 0;
-  for (int s = 0; s < 32; s += 8)
-    out |= ((((a >> s) & 0xff) + ((b >> s) & 0xff) + ((c >> s) & 0xff) + ((d >> s) & 0xff)) >> 2) << s;
-  return out;
-}
-
 std::vector<uint32_t> halve(const std::vector<uint32_t>& in, int32_t w, int32_t h) {
   std::vector<uint32_t> out(size_t(w / 2) * size_t(h / 2));
   for (int32_t y = 0; y < h / 2; ++y)
     for (int32_t x = 0; x < w / 2; ++x)
       out[size_t(y) * (w / 2) + x] =
-          average(in[size_t(2 * y) * w + 2 * x], in[size_t(2 * y) * w + 2 * x + 1],
-                  in[size_t(2 * y + 1) * w + 2 * x], in[size_t(2 * y + 1) * w + 2 * x + 1]);
+          averageOfFour(in[size_t(2 * y) * w + 2 * x], in[size_t(2 * y) * w + 2 * x + 1],
+                        in[size_t(2 * y + 1) * w + 2 * x], in[size_t(2 * y + 1) * w + 2 * x + 1]);
   return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include "render/bitmap/PixelCombine.h"
 #include "render/bitmap/PixelCopy.h"
+#include "render/bitmap/tests/BitmapTestPixels.h"
 #include "render/raster/Canvas.h"
 
 namespace render {
@@ -23,8 +24,6 @@ using player::SRECT;
 using player::SRGB;
 
 constexpr int32_t kSize = 16;
-
-uint32_t* words(Canvas& canvas) { return reinterpret_cast<uint32_t*>(canvas.getBits()); }
 
 uint32_t premultiply(uint32_t argb) {
   return player::premultiplyColor(SRGB::fromWord(argb | 0xFF000000u), uint8_t(argb >> 24)).word();

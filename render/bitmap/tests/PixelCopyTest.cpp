@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/bitmap/PixelCopy.h"
+#include "render/bitmap/tests/BitmapTestPixels.h"
 #include "render/raster/Canvas.h"
 
 namespace render {
@@ -19,8 +20,6 @@ namespace {
 using player::SRECT;
 
 constexpr int32_t kWidth = 12, kHeight = 9;
-
-uint32_t* words(Canvas& canvas) { return reinterpret_cast<uint32_t*>(canvas.getBits()); }
 
 // Every pixel a word of its own position.
 void numberPixels(MemoryCanvas& canvas, uint32_t tag) {

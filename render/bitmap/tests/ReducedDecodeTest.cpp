@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/bitmap/SBitmapCore.h"
+#include "render/bitmap/tests/BitmapTestPixels.h"
 
 namespace render::test {
 namespace {
@@ -68,13 +69,6 @@ std::vector<uint8_t> losslessTag(int32_t format, bool alpha, int32_t w, int32_t 
   return tag;
 }
 
-uint32_t average(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  uint32_t out = 0;
-  for (int s = 0; s < 32; s += 8)
-    out |= ((((a >> s) & 0xff) + ((b >> s) & 0xff) + ((c >> s) & 0xff) + ((d >> s) & 0xff)) >> 2) << s;
-  return out;
-}
-
 // The full image as 0xAARRGGBB, halved `halvings` times.
 std::vector<uint32_t> reference(int32_t format, bool alpha, int32_t w, int32_t h, int halvings) {
   std::vector<uint32_t> img;
@@ -92,8 +86,9 @@ std::vector<uint32_t> reference(int32_t format, bool alpha, int32_t w, int32_t h
     std::vector<uint32_t> half;
     for (int32_t y = 0; y < h / 2; ++y)
       for (int32_t x = 0; x < w / 2; ++x)
-        half.push_back(average(img[size_t(2 * y) * w + 2 * x], img[size_t(2 * y) * w + 2 * x + 1],
-                               img[size_t(2 * y + 1) * w + 2 * x], img[size_t(2 * y + 1) * w + 2 * x + 1]));
+        half.push_back(averageOfFour(img[size_t(2 * y) * w + 2 * x], img[size_t(2 * y) * w + 2 * x + 1],
+                                     img[size_t(2 * y + 1) * w + 2 * x],
+                                     img[size_t(2 * y + 1) * w + 2 * x + 1]));
     img = half;
   }
   return img;

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <random>
 #include <memory>
 #include <vector>
 
@@ -22,16 +21,7 @@ namespace {
 using player::SRECT;
 using test::CountingCanvas;
 using test::FakeFilterHost;
-
-void randomImage(CountingCanvas& c, uint32_t seed) {
-  std::mt19937 rng(seed);
-  for (int32_t y = 0; y < c.height(); ++y) {
-    for (int32_t x = 0; x < c.width(); ++x) {
-      const uint32_t a = rng() % 256, r = rng() % (a + 1), g = rng() % (a + 1), b = rng() % (a + 1);
-      c.at(x, y) = a << 24 | r << 16 | g << 8 | b;
-    }
-  }
-}
+using test::randomImage;
 
 std::unique_ptr<BlurFilter> blur(double x, double y, int32_t quality) {
   auto f = std::make_unique<BlurFilter>();

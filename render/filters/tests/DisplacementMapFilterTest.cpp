@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
 #include <utility>
 
 #include "render/filters/Filters.h"
@@ -17,6 +16,7 @@ namespace {
 using player::SRECT;
 using test::CountingCanvas;
 using test::FakeFilterHost;
+using test::randomImage;
 
 // A map bitmap over a canvas of its own; resampling is nearest-neighbour
 // and remembers the size asked for.
@@ -42,15 +42,6 @@ struct FakeMap final : FilterMapBitmap {
   int32_t users = 1, reloads = 0;
   std::pair<int32_t, int32_t> asked{0, 0};
 };
-
-void randomImage(CountingCanvas& c, uint32_t seed) {
-  std::mt19937 rng(seed);
-  for (int32_t y = 0; y < c.height(); ++y)
-    for (int32_t x = 0; x < c.width(); ++x) {
-      const uint32_t a = rng() % 256;
-      c.at(x, y) = a << 24 | (rng() % (a + 1)) << 16 | (rng() % (a + 1)) << 8 | (rng() % (a + 1));
-    }
-}
 
 // The red channel of an opaque map pixel.
 uint32_t red(uint32_t v) { return 0xFF008080u | v << 16; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "render/filters/SurfaceFilter.h"
@@ -73,5 +74,16 @@ struct FakeFilterHost final : FilterHost {
   int32_t canvasesAsked = 0;
   std::vector<CountingCanvas*> made;  // valid while the run holds them
 };
+
+// Seeded random premultiplied pixels: each colour channel at most alpha.
+inline void randomImage(CountingCanvas& c, uint32_t seed) {
+  std::mt19937 rng(seed);
+  for (int32_t y = 0; y < c.height(); ++y) {
+    for (int32_t x = 0; x < c.width(); ++x) {
+      const uint32_t a = rng() % 256, r = rng() % (a + 1), g = rng() % (a + 1), b = rng() % (a + 1);
+      c.at(x, y) = a << 24 | r << 16 | g << 8 | b;
+    }
+  }
+}
 
 }  // namespace render::test

@@ -37,15 +37,15 @@ struct Case {
 };
 
 // Red, a half-transparent green and red again: no seam where a repeat wraps.
-const uint32_t kStopColours[] = {0xFFFF0000, 0x8000FF00, 0xFFFF0000};
-const uint8_t kStopRatios[] = {0, 128, 255};
+const uint32_t kSeamlessStopColours[] = {0xFFFF0000, 0x8000FF00, 0xFFFF0000};
+const uint8_t kSeamlessStopRatios[] = {0, 128, 255};
 
 GradientStops stops() {
   GradientStops s{};
   s.numColors = 3;
   for (int i = 0; i < 3; ++i) {
-    s.ratios[i] = kStopRatios[i];
-    s.colors[i] = SRGB::fromWord(kStopColours[i]);
+    s.ratios[i] = kSeamlessStopRatios[i];
+    s.colors[i] = SRGB::fromWord(kSeamlessStopColours[i]);
   }
   return s;
 }
@@ -87,8 +87,8 @@ std::vector<uint32_t> paintCairo(const Case& c, const Affine& g) {
   cairo_pattern_t* pattern = c.linear ? cairo_pattern_create_linear(-kSquare, 0, kSquare, 0)
                                       : cairo_pattern_create_radial(f, 0, 0, 0, 0, 1);
   for (int i = 0; i < 3; ++i) {
-    const uint32_t w = kStopColours[i];
-    cairo_pattern_add_color_stop_rgba(pattern, kStopRatios[i] / 255.0, ((w >> 16) & 255) / 255.0,
+    const uint32_t w = kSeamlessStopColours[i];
+    cairo_pattern_add_color_stop_rgba(pattern, kSeamlessStopRatios[i] / 255.0, ((w >> 16) & 255) / 255.0,
                                       ((w >> 8) & 255) / 255.0, (w & 255) / 255.0, (w >> 24) / 255.0);
   }
   cairo_pattern_set_extend(pattern, c.extend);

@@ -17,7 +17,7 @@
 namespace render::test {
 namespace {
 
-uint32_t texel(int32_t x, int32_t y) {
+uint32_t sourceTexel(int32_t x, int32_t y) {
   return 0xff000000u | uint32_t(x * 60 + 10) << 16 | uint32_t(y * 70) << 8 | 5;
 }
 
@@ -25,7 +25,7 @@ uint32_t texel(int32_t x, int32_t y) {
 struct SourceCanvas final : Canvas {
   SourceCanvas() {
     for (int32_t y = 0; y < 4; ++y)
-      for (int32_t x = 0; x < 4; ++x) pixels[y * 4 + x] = texel(x, y);
+      for (int32_t x = 0; x < 4; ++x) pixels[y * 4 + x] = sourceTexel(x, y);
   }
   int32_t width() const override { return 4; }
   int32_t height() const override { return 4; }
@@ -90,7 +90,7 @@ TEST(Surface3D, SoftwareDrawPaintsThePolygonWithTheSource) {
     for (int32_t y = 0; y < 16; ++y)
       for (int32_t x = 0; x < 16; ++x) {
         const bool inside = x >= 2 && x < 6 && y >= 1 && y < 5;
-        EXPECT_EQ(scene.at(x, y), inside ? texel(x - 2, y - 1) : 0u) << x << "," << y;
+        EXPECT_EQ(scene.at(x, y), inside ? sourceTexel(x - 2, y - 1) : 0u) << x << "," << y;
       }
     // Drawn again in a new batch: the source stays locked once.
     scene.context.resetBatch();

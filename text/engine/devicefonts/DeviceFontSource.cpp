@@ -8,7 +8,9 @@
 namespace cts {
 namespace {
 
-Status fail(uint32_t site, uint32_t kind) { return failureCode(site, kDeviceFontsComponent, kind); }
+Status deviceFontsFailure(uint32_t site, uint32_t kind) {
+  return failureCode(site, kDeviceFontsComponent, kind);
+}
 
 DeviceFontSource* deviceSource(FCM_FontSource* source) { return static_cast<DeviceFontSource*>(source); }
 
@@ -30,19 +32,19 @@ const uint8_t* fetchDeviceBytes(Status& status, FCM_FontSource* base, uint32_t, 
   const int64_t length = source->platform->tableLength(source->platformFont, tag);
   if (length < 0) return nullptr;  // the font lacks it: nothing is cached
   if (length > std::numeric_limits<int32_t>::max() - int64_t(sizeof(DeviceTableNode))) {
-    setStatus(status, fail(1, kUnusableFont));
+    setStatus(status, deviceFontsFailure(1, kUnusableFont));
     return nullptr;
   }
   MemoryServices& memory = *source->memory;
-  auto* node = static_cast<DeviceTableNode*>(
-      allocateBlock(memory, sizeof(DeviceTableNode) + size_t(length), status, fail(2, kOutOfMemory)));
+  auto* node = static_cast<DeviceTableNode*>(allocateBlock(memory, sizeof(DeviceTableNode) + size_t(length),
+                                                           status, deviceFontsFailure(2, kOutOfMemory)));
   if (node == nullptr) return nullptr;
   node->tag = tag;
   node->length = int32_t(length);
   if (!source->platform->copyTable(source->platformFont, tag, reinterpret_cast<uint8_t*>(node + 1),
                                    size_t(length))) {
     memory.release(&memory, node);
-    setStatus(status, fail(3, kBadTableRead));
+    setStatus(status, deviceFontsFailure(3, kBadTableRead));
     return nullptr;
   }
   node->next = source->tables;
@@ -97,16 +99,16 @@ DeviceFontSource* newDeviceFontSource(MemoryServices* services, Status& status, 
   if (status != 0) return nullptr;
   DevicePlatformFont* font = platform.openFont(name);
   if (font == nullptr) {
-    setStatus(status, fail(4, kNotFound));
+    setStatus(status, deviceFontsFailure(4, kNotFound));
     return nullptr;
   }
   if (platform.tableLength(font, kCffTag) < 0 && platform.tableLength(font, kGlyfTag) < 0) {
     platform.closeFont(font);
-    setStatus(status, fail(5, kUnusableFont));
+    setStatus(status, deviceFontsFailure(5, kUnusableFont));
     return nullptr;
   }
   auto* source = static_cast<DeviceFontSource*>(
-      allocateBlock(*services, sizeof(DeviceFontSource), status, fail(6, kOutOfMemory)));
+      allocateBlock(*services, sizeof(DeviceFontSource), status, deviceFontsFailure(6, kOutOfMemory)));
   if (source == nullptr) {
     platform.closeFont(font);
     return nullptr;

@@ -10,7 +10,9 @@
 namespace cts {
 namespace {
 
-Status fail(uint32_t site) { return failureCode(site, kFallbackTableComponent, kOutOfMemory); }
+Status fallbackTableFailure(uint32_t site) {
+  return failureCode(site, kFallbackTableComponent, kOutOfMemory);
+}
 
 // The first code point of each block class's range, in order; a range ends
 // where the next begins, and the last entry ends the table.
@@ -51,13 +53,14 @@ void addName(FallbackTable* table, FallbackNode*& head, const LocaleRow* locale,
   FallbackNode* node = head;
   while (node != nullptr && node->locale != locale) node = node->next;
   if (node == nullptr) {
-    node = static_cast<FallbackNode*>(allocateBlock(memory, sizeof(FallbackNode), table->status, fail(2)));
+    node = static_cast<FallbackNode*>(
+        allocateBlock(memory, sizeof(FallbackNode), table->status, fallbackTableFailure(2)));
     if (node == nullptr) return;
     *node = FallbackNode{locale, nullptr, head};
     head = node;
   }
   auto* entry = static_cast<FallbackNameEntry*>(
-      allocateBlock(memory, sizeof(FallbackNameEntry), table->status, fail(3)));
+      allocateBlock(memory, sizeof(FallbackNameEntry), table->status, fallbackTableFailure(3)));
   if (entry == nullptr) return;
   *entry = FallbackNameEntry{name, nullptr};
   FallbackNameEntry** tail = &node->names;
@@ -114,7 +117,8 @@ const LocaleRow* fallbackLocale(std::string_view locale) {
 
 FallbackTable* newFallbackTable(MemoryServices* services, Status& status, FontResolver* resolver) {
   if (status != 0) return nullptr;
-  auto* table = static_cast<FallbackTable*>(allocateBlock(*services, sizeof(FallbackTable), status, fail(1)));
+  auto* table = static_cast<FallbackTable*>(
+      allocateBlock(*services, sizeof(FallbackTable), status, fallbackTableFailure(1)));
   if (table == nullptr) return nullptr;
   table->status = 0;
   table->services = services;
@@ -205,7 +209,7 @@ FallbackIterator* newFallbackIterator(FallbackTable* table, uint32_t script, uin
                                       const LocaleRow* locale, Status& status) {
   if (status != 0) return nullptr;
   auto* it = static_cast<FallbackIterator*>(
-      allocateBlock(*table->services, sizeof(FallbackIterator), status, fail(4)));
+      allocateBlock(*table->services, sizeof(FallbackIterator), status, fallbackTableFailure(4)));
   if (it == nullptr) return nullptr;
   it->services = table->services;
   it->status = &status;

@@ -10,7 +10,7 @@
 namespace cts {
 namespace {
 
-Status fail(uint32_t site, uint32_t kind) { return failureCode(site, kCharMapModule, kind); }
+Status charMapFailure(uint32_t site, uint32_t kind) { return failureCode(site, kCharMapModule, kind); }
 
 // The lookups read the subtable's held range directly, with the range
 // reader's bounds test inlined: they run once for every character laid out.
@@ -173,14 +173,14 @@ void findSplits(FCM_CmapSubtable* t, Status& status, uint32_t count, uint32_t en
 bool holdRange(MemoryServices* memory, Status& status, FCM_TableReader* cmap, uint32_t offset,
                uint32_t length, FCM_ByteRange& range, FCM_TableReader*& reader) {
   if (length > uint32_t(INT32_MAX)) {
-    setStatus(status, fail(1, kBadTableRead));
+    setStatus(status, charMapFailure(1, kBadTableRead));
     return false;
   }
   range.offset = offset;
   range.length = int32_t(length);
   cmap->acquireRange(cmap, status, range);
   if (status != 0 || uint32_t(range.length) != length) {
-    setStatus(status, fail(2, kBadTableRead));
+    setStatus(status, charMapFailure(2, kBadTableRead));
     return false;
   }
   reader = FCM_NewRangeReader(memory, status, range.pointer, range.length);
@@ -197,21 +197,21 @@ void dropRange(FCM_TableReader* cmap, FCM_ByteRange& range, FCM_TableReader*& re
 FCM_CharMap* FCM_NewCharMap(MemoryServices* memory, Status& status, FCM_TableReader* cmap) {
   if (status != 0) return nullptr;
   if (cmap == nullptr) {
-    setStatus(status, fail(3, kUnusableFont));
+    setStatus(status, charMapFailure(3, kUnusableFont));
     return nullptr;
   }
   const uint32_t version = readU16(cmap, status, 0);
   const uint32_t count = readU16(cmap, status, 2);
   if (status != 0 || version != 0 || count == 0) {
-    setStatus(status, fail(4, kUnusableFont));
+    setStatus(status, charMapFailure(4, kUnusableFont));
     return nullptr;
   }
-  auto* map =
-      static_cast<FCM_CharMap*>(allocateBlock(*memory, sizeof(FCM_CharMap), status, fail(5, kOutOfMemory)));
+  auto* map = static_cast<FCM_CharMap*>(
+      allocateBlock(*memory, sizeof(FCM_CharMap), status, charMapFailure(5, kOutOfMemory)));
   if (map == nullptr) return nullptr;
   *map = FCM_CharMap{memory, cmap, count, nullptr};
   map->records = static_cast<FCM_EncodingRecord*>(
-      allocateBlock(*memory, sizeof(FCM_EncodingRecord) * count, status, fail(6, kOutOfMemory)));
+      allocateBlock(*memory, sizeof(FCM_EncodingRecord) * count, status, charMapFailure(6, kOutOfMemory)));
   for (uint32_t i = 0; map->records != nullptr && i < count && status == 0; ++i) {
     FCM_EncodingRecord& record = map->records[i];
     record.platform = uint16_t(readU16(cmap, status, 4 + 8 * i));
@@ -271,13 +271,13 @@ FCM_CmapSubtable* FCM_NewCmapSubtable(MemoryServices* memory, Status& status, FC
       lookup = &lookupFormat12;
       break;
     default:
-      setStatus(status, fail(7, kUnsupportedFormat));
+      setStatus(status, charMapFailure(7, kUnsupportedFormat));
       return nullptr;
   }
   length = format <= 6 ? readU16(cmap, status, offset + 2) : readU32(cmap, status, offset + 4);
   if (status != 0) return nullptr;
   auto* t = static_cast<FCM_CmapSubtable*>(
-      allocateBlock(*memory, sizeof(FCM_CmapSubtable), status, fail(8, kOutOfMemory)));
+      allocateBlock(*memory, sizeof(FCM_CmapSubtable), status, charMapFailure(8, kOutOfMemory)));
   if (t == nullptr) return nullptr;
   *t = FCM_CmapSubtable{lookup, memory, cmap, FCM_ByteRange{}, nullptr, format, 0, 0, -1, -1};
   if (!holdRange(memory, status, cmap, offset, length, t->range, t->reader)) {
@@ -327,7 +327,7 @@ FCM_VariationSubtable* FCM_NewVariationSubtable(MemoryServices* memory, Status& 
   const uint32_t length = readU32(cmap, status, offset + 2);
   if (status != 0) return nullptr;
   auto* v = static_cast<FCM_VariationSubtable*>(
-      allocateBlock(*memory, sizeof(FCM_VariationSubtable), status, fail(9, kOutOfMemory)));
+      allocateBlock(*memory, sizeof(FCM_VariationSubtable), status, charMapFailure(9, kOutOfMemory)));
   if (v == nullptr) return nullptr;
   *v = FCM_VariationSubtable{memory, cmap, FCM_ByteRange{}, nullptr};
   if (!holdRange(memory, status, cmap, offset, length, v->range, v->reader)) {

@@ -17,7 +17,7 @@
 namespace cts {
 namespace {
 
-Status fail(uint32_t site, uint32_t kind) { return failureCode(site, kFontObjectModule, kind); }
+Status fontFailure(uint32_t site, uint32_t kind) { return failureCode(site, kFontObjectModule, kind); }
 
 FCM_TableReader* open(ZVS_FCM_Font_* font, Status& status, uint32_t tag) {
   return font->source->openTable(font->memory, status, font->source, font->fontIndex, tag);
@@ -35,7 +35,7 @@ FCM_TableReader** readerSlots(ZVS_FCM_Font_* font, size_t& count) {
 void readHead(ZVS_FCM_Font_* font, Status& status) {
   FCM_TableReader* head = open(font, status, fontTag('h', 'e', 'a', 'd'));
   if (head == nullptr) {
-    setStatus(status, fail(1, kUnusableFont));
+    setStatus(status, fontFailure(1, kUnusableFont));
     return;
   }
   if (readU16(head, status, 0) != 1) setStatus(status, failureCode(1, kHeadModule, kUnusableFont));
@@ -112,7 +112,7 @@ void readCharMap(ZVS_FCM_Font_* font, Status& status) {
   if (font->charMap == nullptr) return;
   const int32_t chosen = FCM_ChooseEncoding(*font->charMap);
   if (chosen < 0) {
-    setStatus(status, fail(2, kUnusableFont));
+    setStatus(status, fontFailure(2, kUnusableFont));
   } else {
     font->subtable =
         FCM_NewCmapSubtable(font->memory, status, font->cmap, font->charMap->records[chosen].offset);
@@ -172,7 +172,7 @@ void openOutlines(ZVS_FCM_Font_* font, Status& status) {
     font->fpgm = open(font, status, fontTag('f', 'p', 'g', 'm'));
     font->maxp = open(font, status, fontTag('m', 'a', 'x', 'p'));
     font->glyphBoxes = static_cast<FCM_GlyphBoxes*>(
-        allocateBlock(*font->memory, sizeof(FCM_GlyphBoxes), status, fail(3, kOutOfMemory)));
+        allocateBlock(*font->memory, sizeof(FCM_GlyphBoxes), status, fontFailure(3, kOutOfMemory)));
     if (font->glyphBoxes != nullptr) *font->glyphBoxes = FCM_GlyphBoxes{font->memory, font->glyf, font->loca};
     return;
   }
@@ -229,7 +229,7 @@ int testToolVersion(ZVS_FCM_Font_* font) {
         const uint64_t at = uint64_t(stringOffset) + u16(r + 10);
         if (at + size > length || size < 16) break;
         auto* text =
-            static_cast<char*>(allocateBlock(*font->memory, size + 1, status, fail(4, kOutOfMemory)));
+            static_cast<char*>(allocateBlock(*font->memory, size + 1, status, fontFailure(4, kOutOfMemory)));
         if (text != nullptr) {
           std::memcpy(text, bytes + at, size);
           text[size] = 0;
@@ -276,11 +276,11 @@ ZVS_FCM_Font_* FCM_NewFont(MemoryServices* memory, Status& status, FCM_FontSourc
                            uint32_t fontIndex) {
   if (status != 0) return nullptr;
   if (memory == nullptr || source == nullptr || source->openTable == nullptr) {
-    setStatus(status, fail(5, kInvalidInput));
+    setStatus(status, fontFailure(5, kInvalidInput));
     return nullptr;
   }
   auto* font = static_cast<ZVS_FCM_Font_*>(
-      allocateBlock(*memory, sizeof(ZVS_FCM_Font_), status, fail(6, kOutOfMemory)));
+      allocateBlock(*memory, sizeof(ZVS_FCM_Font_), status, fontFailure(6, kOutOfMemory)));
   if (font == nullptr) return nullptr;
   std::memset(static_cast<void*>(font), 0, sizeof(ZVS_FCM_Font_));
   font->memory = memory;
@@ -416,7 +416,7 @@ void FCM_GetStrikeout(Status& status, ZVS_FCM_Font_* font, int32_t* position, in
 int32_t FCM_GetBaseline(Status& status, ZVS_FCM_Font_* font, uint32_t index, int vertical) {
   if (!present(status, font)) return 0;
   if (index >= kBaselineCount) {
-    setStatus(status, fail(8, kInvalidInput));
+    setStatus(status, fontFailure(8, kInvalidInput));
     return 0;
   }
   return font->baselines[vertical != 0 ? 1 : 0][index];

@@ -18,7 +18,7 @@ constexpr uint32_t kPi = 0x3243F;
 constexpr uint32_t kHalfPi = 0x1921E;  // pi / 2 rounded down, less one
 constexpr uint32_t kTwoOverPi = 0xA2F9;
 
-uint32_t magnitude(int32_t v) { return v < 0 ? 0u - uint32_t(v) : uint32_t(v); }
+uint32_t unsignedMagnitude(int32_t v) { return v < 0 ? 0u - uint32_t(v) : uint32_t(v); }
 
 // The angle's magnitude reduced to [0, pi / 2] as a 16-bit fraction of a
 // quarter turn; `flipped` tells whether it was folded at pi, `folded`
@@ -28,7 +28,7 @@ struct QuarterAngle {
   bool flipped, folded;
 };
 QuarterAngle reduceAngle(int32_t angle) {
-  uint32_t a = magnitude(angle) % kTwoPi;
+  uint32_t a = unsignedMagnitude(angle) % kTwoPi;
   QuarterAngle q{0, 0, false, false};
   if (a >= kPi) {
     a = kTwoPi - a;
@@ -82,7 +82,7 @@ int32_t ADFFixedDiv(int32_t a, int32_t b, uint32_t* status) {
   if (a == 0) return 0;
   if (b == kFixedOne) return a;
   if (b == -kFixedOne) return wrapNeg(a);
-  const uint64_t q = (uint64_t(magnitude(a)) << 16) / magnitude(b);
+  const uint64_t q = (uint64_t(unsignedMagnitude(a)) << 16) / unsignedMagnitude(b);
   if (q >= 0x80000000u) {
     *status = kADFDivOverflow;
     return 0;
@@ -139,7 +139,7 @@ int ADFNormalizeVector(int32_t x, int32_t y, int32_t* outX, int32_t* outY) {
     *outY = y == 0 ? 0 : (y < 0 ? -kFixedOne : kFixedOne);
     return 1;
   }
-  const uint64_t ax = magnitude(x), ay = magnitude(y);
+  const uint64_t ax = unsignedMagnitude(x), ay = unsignedMagnitude(y);
   const uint64_t sum = ax * ax + ay * ay;  // 32.32, below 2^63
   const uint32_t high = static_cast<uint32_t>(sum >> 32);
   const int32_t shift = high ? (ADFLeadingZeros(high) & ~1) : 32 + (ADFLeadingZeros(uint32_t(sum)) & ~1);
@@ -201,7 +201,7 @@ int32_t ADFFloatToFixed(float value) {
 
 float ADFFixedToFloat(int32_t value) {
   if (value == 0) return 0.0f;
-  const uint32_t m = magnitude(value);
+  const uint32_t m = unsignedMagnitude(value);
   const int32_t p = 31 - ADFLeadingZeros(m);
   const uint32_t mantissa = p > 23 ? m >> (p - 23) : m << (23 - p);
   const uint32_t sign = value < 0 ? 0x80000000u : 0u;

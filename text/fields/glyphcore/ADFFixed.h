@@ -24,6 +24,7 @@ using player::wrapSub;
 
 inline constexpr int32_t kFixedOne = 0x10000;
 inline constexpr int32_t kFixedHalf = 0x8000;
+inline constexpr int32_t kFixedFraction = 0xFFFF;  // the fraction bits of a 16.16 value
 
 // v / 2^shift rounded toward minus infinity (an arithmetic shift of the
 // 64-bit value), kept to its low 32 bits.

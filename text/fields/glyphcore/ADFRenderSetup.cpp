@@ -17,9 +17,8 @@ constexpr int32_t kThird = 0x5555;
 constexpr int32_t kThirdsBias = 0x2AAA;       // the column bias under thirds
 constexpr int32_t kThirdsWidthPad = 0x1AAAA;  // 1.0 + 2/3: the width pad under thirds
 constexpr int32_t kHeightRoundUp = 0xCCCC;    // a height rounds up from a fraction of 0.2
-constexpr uint32_t kFraction = 0xFFFF;
 
-int32_t wholePart(int32_t v) { return static_cast<int32_t>(uint32_t(v) & ~kFraction); }
+int32_t wholePart(int32_t v) { return static_cast<int32_t>(uint32_t(v) & ~kFixedFraction); }
 
 // The shift in (-0.5, 0.5] that puts p half a pixel past a pixel boundary.
 int32_t snapShift(int32_t p) { return wrapAdd(wrapSub(wholePart(p), p), kFixedHalf); }

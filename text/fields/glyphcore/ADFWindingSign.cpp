@@ -16,8 +16,6 @@
 namespace text {
 namespace {
 
-constexpr int32_t kFraction = 0xFFFF;
-
 // The per-sample crossing counts, one 16-bit word a sample, row-major.
 struct Crossings {
   uint16_t* counts;
@@ -50,7 +48,7 @@ void recordEdge(Crossings& crossings, int32_t x0, int32_t y0, int32_t x1, int32_
   const bool right = xl > xu;
   const int64_t adx = right ? int64_t(xl) - xu : int64_t(xu) - xl;
   const int64_t ady = int64_t(yl) - yu;
-  const int64_t fraction = xu & kFraction;
+  const int64_t fraction = xu & kFixedFraction;
   const int64_t f = right ? fraction : kFixedOne - fraction;
   const int64_t rows = (int64_t(firstRow) << 16) - yu;
   int64_t e = ((f * ady) >> 16) + ((rows * adx) >> 16);
@@ -86,7 +84,7 @@ void ADFApplyWindingSign(ADFCore*, const ADFFixedPath* path, const ADFRenderAttr
     const ADFFixedPathElement& e = path->elements[k];
     const int32_t x = ADFFixedMul(e.x, grid->scaleX);
     int32_t y = ADFFixedMul(e.y, grid->scaleY);
-    if ((y & kFraction) == 0) y = wrapSub(y, 1);
+    if ((y & kFixedFraction) == 0) y = wrapSub(y, 1);
     if (e.op != kADFMoveTo) recordEdge(crossings, x0, y0, x, y);
     x0 = x, y0 = y;
   }

@@ -13,18 +13,12 @@ namespace {
 
 using Arg = ClassicTextRendererArg;
 
-struct Host final : Marigel::Host {
-  void lock() override {}
-  void unlock() override {}
-  uint32_t clockMilliseconds() override { return 0; }
-};
-
 Arg text(const char* s) { return {Arg::kString, s, 0, {}}; }
 Arg number(double n) { return {Arg::kNumber, "", n, {}}; }
 
 TEST(ClassicTextRenderer, MethodsByIndex) {
   FontMovie root(8, {}), other(8, {});
-  Host host;
+  LockFreeHost host;
   Marigel marigel(&host, 8);
 
   Arg table{Arg::kObject, "", 0, {{true, 10.0f, 0.3f, -0.3f}}};

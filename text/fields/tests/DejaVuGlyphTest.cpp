@@ -14,18 +14,12 @@
 namespace text::test {
 namespace {
 
-struct Host final : Marigel::Host {
-  void lock() override {}
-  void unlock() override {}
-  uint32_t clockMilliseconds() override { return 0; }
-};
-
 TEST(DejaVuGlyphs, PaintedGlyphsMatchFreeTypesRendering) {
   text::testing::DejaVuFace face;
   ASSERT_NE(face.face(), nullptr);
   const std::string chars = "agW@e";
   FontMovie movie(10, {moviewriter::defineFont2(1, dejaVuDefineFont3(face, chars), 3)});
-  Host host;
+  LockFreeHost host;
   Marigel marigel(&host, 10);
   constexpr int32_t kSide = 64, kPixels = 32;
   for (const char c : chars) {
@@ -70,7 +64,7 @@ TEST(DejaVuGlyphs, AWordPaintedByTheRasterizerMatchesFreeType) {
   ASSERT_NE(face.face(), nullptr);
   const std::string word = "age";
   FontMovie movie(10, {moviewriter::defineFont2(1, dejaVuDefineFont3(face, word), 3)});
-  Host host;
+  LockFreeHost host;
   Marigel marigel(&host, 10);  // outlives the scene, whose fill gives the glyphs back
   constexpr int32_t kWidth = 96, kHeight = 64, kPixels = 32, kFactor = 4;
   render::test::Scene scene(kWidth, kHeight);

@@ -18,12 +18,6 @@
 namespace text::test {
 namespace {
 
-struct LockFreeHost final : Marigel::Host {
-  void lock() override {}
-  void unlock() override {}
-  uint32_t clockMilliseconds() override { return 0; }
-};
-
 class MarigelRendererTest : public FieldTest {
  protected:
   void SetUp() override {

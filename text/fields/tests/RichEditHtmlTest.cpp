@@ -439,7 +439,7 @@ TEST_F(HtmlTest, RandomRunsRoundTrip) {
   std::string document = "<root>";
   for (int32_t version : {5, 7, 8, 10}) {
     for (int32_t trial = 0; trial < 6; ++trial) {
-      SCOPED_TRACE(testing::Message() << "v" << version << " trial " << trial);
+      SCOPED_TRACE(::testing::Message() << "v" << version << " trial " << trial);
       // IMG is written as the void tag it is read as, so only output
       // without images is XML.
       const bool withImages = trial % 2 == 0;
@@ -522,7 +522,7 @@ TEST_F(HtmlTest, RandomRunsRoundTrip) {
     }
   }
   document += "</root>";
-  const std::string path = testing::TempDir() + "richedit_html_round_trip.xml";
+  const std::string path = ::testing::TempDir() + "richedit_html_round_trip.xml";
   std::ofstream(path, std::ios::binary) << document;
   const std::vector<std::string> lines =
       base::test::runToolLines("xmllint --noout " + path + " 2>&1; echo $?");

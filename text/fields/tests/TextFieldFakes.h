@@ -18,10 +18,18 @@
 #include "text/fields/ECharFormat.h"
 #include "text/fields/EDevice.h"
 #include "text/fields/EmbeddedText.h"
+#include "text/fields/Marigel.h"
 #include "tools/moviewriter/FontTags.h"
 #include "tools/moviewriter/Movie.h"
 
 namespace text::test {
+
+// A glyph renderer host without a lock whose clock stays at 0.
+struct LockFreeHost final : Marigel::Host {
+  void lock() override {}
+  void unlock() override {}
+  uint32_t clockMilliseconds() override { return 0; }
+};
 
 class ZVEDevice;
 

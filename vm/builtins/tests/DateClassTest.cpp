@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/MathUtils.h"
 #include "platform/threads/tests/ZoneFacts.h"
 #include "vm/builtins/DateClass.h"
 #include "vm/builtins/DateObject.h"
@@ -22,8 +23,6 @@
 namespace velmora::test {
 namespace {
 
-constexpr double kNaN = kDateNaN;
-constexpr double kInf = kDateInf;
 using platform::test::ZoneScope;
 
 class DateClassTest : public ClassObjectTest {
@@ -142,7 +141,7 @@ TEST_F(DateClassTest, SetterArgumentRuns) {
        {num(4), num(kNaN), object},
        base,
        kNaN},
-      {"_setUTCHours(Infinity) invalidates", -4, {num(kInf)}, base, kNaN},
+      {"_setUTCHours(Infinity) invalidates", -4, {num(kInfinity)}, base, kNaN},
       {"no argument keeps the value", -4, {}, base, base},
       {"_setFullYear(2004) keeps the local day and time",
        1,

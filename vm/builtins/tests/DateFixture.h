@@ -5,12 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "base/MathUtils.h"
 #include "vm/builtins/DateValues.h"
 
 namespace velmora::test {
 
-inline constexpr double kDateNaN = std::numeric_limits<double>::quiet_NaN();
-inline constexpr double kDateInf = std::numeric_limits<double>::infinity();
+using base::kInfinity;
+using base::kNaN;
 
 // The time value of the fields in UTC (month 0-11).
 inline double utcValue(double year, double month, double day = 1, double hours = 0, double minutes = 0,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/MathUtils.h"
 #include "platform/threads/tests/ZoneFacts.h"
 #include "vm/builtins/DateText.h"
 #include "vm/builtins/DateValues.h"
@@ -19,7 +20,6 @@
 namespace velmora::test {
 namespace {
 
-constexpr double kNaN = kDateNaN;
 using platform::test::ZoneScope;
 
 std::string formatted(double t, int32_t kind) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/MathUtils.h"
 #include "base/tests/ExternalTool.h"
 #include "platform/threads/tests/ZoneFacts.h"
 #include "vm/builtins/DateValues.h"
@@ -20,8 +21,6 @@
 namespace velmora::test {
 namespace {
 
-constexpr double kNaN = kDateNaN;
-constexpr double kInf = kDateInf;
 using platform::test::ZoneScope;
 
 double number(const std::string& field) { return std::strtod(field.c_str(), nullptr); }
@@ -94,7 +93,7 @@ TEST(DateValuesTest, TimeClipTable) {
   struct Case {
     double in, out;
   } cases[] = {{8.64e15, 8.64e15}, {8.64e15 + 1, kNaN}, {-8.64e15, -8.64e15}, {-8.64e15 - 1, kNaN},
-               {1.9, 1},           {-1.9, -1},          {kInf, kNaN},         {kNaN, kNaN}};
+               {1.9, 1},           {-1.9, -1},          {kInfinity, kNaN},    {kNaN, kNaN}};
   for (const Case& c : cases) {
     const double clipped = timeClip(c.in);
     if (std::isnan(c.out)) EXPECT_TRUE(std::isnan(clipped)) << c.in;
@@ -130,7 +129,7 @@ TEST(DateValuesTest, MakeDateValueYearAndMonthRules) {
     EXPECT_EQ(dateFieldGet(t, kDateDay), c.expectDay) << c.year << " " << c.month << " " << c.day;
   }
   EXPECT_TRUE(std::isnan(utcValue(2000, kNaN)));
-  EXPECT_TRUE(std::isnan(utcValue(2000, 0, 1, kInf)));
+  EXPECT_TRUE(std::isnan(utcValue(2000, 0, 1, kInfinity)));
   EXPECT_EQ(utcValue(1970, 0, 1, 0, 0, 0, 1.9), 1) << "fields truncate toward zero";
 }
 
@@ -153,7 +152,7 @@ TEST(DateValuesTest, SettersReplaceOnlyTheGivenFields) {
       {"local month into winter keeps the wall clock",
        [](double& c) { return setDateFields(c, kNaN, 0, kNaN, false); }, utcValue(2001, 0, 6, 8, 8, 9, 10)},
       {"an infinite field invalidates",
-       [](double& c) { return setTimeFields(c, kInf, kNaN, kNaN, kNaN, true); }, kNaN},
+       [](double& c) { return setTimeFields(c, kInfinity, kNaN, kNaN, kNaN, true); }, kNaN},
       {"beyond the valid range", [](double& c) { return setDateFields(c, 300000, kNaN, kNaN, true); }, kNaN},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // The Number natives' argument checks: the RangeError ids and bounds of a
 // refused precision or radix, and the formatted text of an accepted one.
+#include "base/MathUtils.h"
 #include "vm/builtins/NumberArguments.h"
 
 #include <limits>
@@ -15,7 +16,7 @@ using base::DTOSTR_EXPONENTIAL;
 using base::DTOSTR_FIXED;
 using base::DTOSTR_PRECISION;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 
 TEST(NumberArgumentsTest, BoundsGiveTheRangeErrorIdsElseTheText) {
   base::NumberText text;

@@ -16,20 +16,21 @@
 #include <string>
 #include <vector>
 
+#include "base/MathUtils.h"
 #include "vm/builtins/ArrayQuickSort.h"
 #include "vm/builtins/NumberKeySort.h"
 
 namespace velmora::test {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using base::kInfinity;
 
 double negativeNaN() { return -std::numeric_limits<double>::quiet_NaN(); }
 
 // Values whose order words must follow compareNumbers, in rising order
 // (equal neighbours share a class).
 const std::vector<std::vector<double>> kClasses = {
-    {-kInf},
+    {-kInfinity},
     {-std::numeric_limits<double>::max()},
     {-1e6},
     {-1.5},
@@ -40,7 +41,7 @@ const std::vector<std::vector<double>> kClasses = {
     {1.0},
     {268435455.0},
     {std::numeric_limits<double>::max()},
-    {kInf},
+    {kInfinity},
     {std::numeric_limits<double>::quiet_NaN(), negativeNaN(), std::nan("7")},
 };
 

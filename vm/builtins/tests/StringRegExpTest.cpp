@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/MathUtils.h"
 #include "base/tests/ExternalTool.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
@@ -37,8 +38,8 @@ namespace {
 
 using base::test::runToolLines;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using base::kInfinity;
+using base::kNaN;
 
 // A callable object that answers each call with its arguments joined by
 // ',' in brackets, and counts the calls.
@@ -130,7 +131,8 @@ TEST_F(StringRegExpTest, IndexArgumentsAndCharacterAccess) {
     double index;
     const char* at;
   };
-  const Case cases[] = {{-1, ""}, {3, ""}, {kNaN, "a"}, {1.9, "b"}, {-kInf, ""}, {kInf, ""}, {0, "a"}};
+  const Case cases[] = {{-1, ""},         {3, ""},         {kNaN, "a"}, {1.9, "b"},
+                        {-kInfinity, ""}, {kInfinity, ""}, {0, "a"}};
   for (const Case& c : cases) {
     EXPECT_EQ(text(StringClass::charAtIndex(core, abc, StringClass::indexArgument(c.index, 3))), c.at)
         << c.index;
@@ -177,14 +179,22 @@ TEST_F(StringRegExpTest, SliceSubstringAndSubstr) {
     const char* expected;
   };
   const Case cases[] = {
-      {'s', -2, 2147483647, "ef"}, {'s', 4, 2, ""},
-      {'s', kNaN, -kInf, ""},      {'s', -kInf, kInf, "abcdef"},
-      {'u', 4, 2, "cd"},           {'u', kNaN, 2, "ab"},
-      {'u', -3, 100, "abcdef"},    {'r', -3, 2, "de"},
-      {'r', 0, -3, "abc"},         {'r', 2, -1, ""},
-      {'r', 1, kInf, "bcdef"},     {'r', 1, -kInf, ""},
-      {'r', kNaN, kNaN, ""},       {'r', 4, 2147483647, "ef"},
-      {'R', 2, 0x7FFFFFF, "cdef"}, {'R', -2, 1, "e"},
+      {'s', -2, 2147483647, "ef"},
+      {'s', 4, 2, ""},
+      {'s', kNaN, -kInfinity, ""},
+      {'s', -kInfinity, kInfinity, "abcdef"},
+      {'u', 4, 2, "cd"},
+      {'u', kNaN, 2, "ab"},
+      {'u', -3, 100, "abcdef"},
+      {'r', -3, 2, "de"},
+      {'r', 0, -3, "abc"},
+      {'r', 2, -1, ""},
+      {'r', 1, kInfinity, "bcdef"},
+      {'r', 1, -kInfinity, ""},
+      {'r', kNaN, kNaN, ""},
+      {'r', 4, 2147483647, "ef"},
+      {'R', 2, 0x7FFFFFF, "cdef"},
+      {'R', -2, 1, "e"},
   };
   for (const Case& c : cases) {
     String* got = c.op == 's'   ? StringClass::slice(nullptr, abcdef, c.a, c.b)

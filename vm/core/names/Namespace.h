@@ -54,4 +54,7 @@ class Namespace final : public VelmoraScriptableObject {
   uintptr_t m_uriAndKind = 0;
 };
 
+// The namespace a namespace atom holds (the atom must be one).
+inline Namespace* atomNamespace(Atom atom) { return static_cast<Namespace*>(atomPtr(atom)); }
+
 }  // namespace velmora

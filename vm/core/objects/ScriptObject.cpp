@@ -31,8 +31,6 @@ namespace velmora {
 
 namespace {
 
-ScriptObject* objectOf(Atom atom) { return static_cast<ScriptObject*>(atomPtr(atom)); }
-
 // A stored key without its don't-enumerate mark (bit 0 when the table
 // uses the mark).
 Atom unmarked(const AtomHashtable& table, Atom key) { return table.hasDontEnum() ? key & ~Atom(1) : key; }
@@ -264,14 +262,14 @@ Atom ScriptObject::callProperty(const Multiname* name, int32_t argc, Atom* argv)
     raise(ErrorClass::kTypeError, kNotAFunction, formatMultinameName(core(), name));
   }
   argv[0] = asAtom();
-  return objectOf(function)->call(argc, argv);
+  return atomObject(function)->call(argc, argv);
 }
 
 Atom ScriptObject::constructProperty(const Multiname* name, int32_t argc, Atom* argv) {
   const Atom constructor = getMultinameProperty(name);
   argv[0] = asAtom();
   if (!atomIsObject(constructor)) raise(ErrorClass::kTypeError, kInstantiateNonConstructor);
-  return objectOf(constructor)->construct(argc, argv);
+  return atomObject(constructor)->construct(argc, argv);
 }
 
 // ---------------------------------------------------------------- by index
@@ -372,7 +370,7 @@ Atom ScriptObject::callPublicNoArgs(String* name) {
   }
   if (!atomIsObject(function)) raise(ErrorClass::kTypeError, kNotAFunction, mn.format(c));
   argv[0] = asAtom();
-  return objectOf(function)->call(0, argv);
+  return atomObject(function)->call(0, argv);
 }
 
 Atom ScriptObject::toPrimitive(String* first, String* second) {
@@ -402,8 +400,8 @@ ScriptObject* ScriptObject::createInstance(VTable* ivtable, ScriptObject* protot
   const Atom base = scope->scopeAt(scope->size() - 1);
   // A class object naming itself would recurse without end: as corrupt as
   // a scope that is no object.
-  if (!atomIsObject(base) || objectOf(base) == this) raise(ErrorClass::kVerifyError, kCorruptByteCode);
-  return objectOf(base)->createInstance(ivtable, prototype);
+  if (!atomIsObject(base) || atomObject(base) == this) raise(ErrorClass::kVerifyError, kCorruptByteCode);
+  return atomObject(base)->createInstance(ivtable, prototype);
 }
 
 // ---------------------------------------------------------------- text forms
@@ -497,7 +495,7 @@ void ScriptObject::coerceAndSetSlotAtom(uint32_t slot, Atom value) {
       pointer = atomToString(c, value);
     } else if (storage == kSlotNamespace
                    ? atomIsNamespace(value)
-                   : atomIsObject(value) && type && objectOf(value)->traits()->isSubtypeOf(type)) {
+                   : atomIsObject(value) && type && atomObject(value)->traits()->isSubtypeOf(type)) {
       pointer = atomPtr(value);
     } else {
       raise(ErrorClass::kTypeError, kTypeCoercionFailed, c->formatAtom(value), c->formatTraitsName(type));

@@ -193,4 +193,9 @@ class ScriptObject : public VelmoraScriptableObject {
 // (dispatch pointer, count word, vtable, delegate), not the phone's 16 bytes.
 inline constexpr uint32_t kScriptObjectInstanceSize = sizeof(ScriptObject);
 
+// The object an object atom holds (the atom must be one), and the object any
+// atom holds or null.
+inline ScriptObject* atomObject(Atom atom) { return static_cast<ScriptObject*>(atomPtr(atom)); }
+inline ScriptObject* atomObjectOrNull(Atom atom) { return atomIsObject(atom) ? atomObject(atom) : nullptr; }
+
 }  // namespace velmora

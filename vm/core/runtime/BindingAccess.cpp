@@ -43,8 +43,6 @@ constexpr uint32_t kXmlTypes = bit(kBuiltinXML) | bit(kBuiltinXMLList);
 
 bool isUnnamedPublic(const Namespace* ns) { return ns && ns->isPublic() && ns->uri()->length() == 0; }
 
-ScriptObject* objectOf(Atom value) { return static_cast<ScriptObject*>(atomPtr(value)); }
-
 // Whether a lookup may find a binding at all: a name that is neither an
 // attribute nor run-time, with a name and a namespace.
 bool isBindableName(const Multiname& name) {
@@ -104,12 +102,12 @@ Atom Toplevel::primitiveProperty(Atom receiver, const Multiname* name) {
 
 Atom Toplevel::callFound(Atom found, int32_t argc, Atom* argv) {
   if (!atomIsObject(found)) throwTypeErrorForName(kNotAFunction, "value");
-  return objectOf(found)->call(argc, argv);
+  return atomObject(found)->call(argc, argv);
 }
 
 Atom Toplevel::constructFound(Atom found, int32_t argc, Atom* argv) {
   if (!atomIsObject(found)) throwTypeErrorId(kInstantiateNonConstructor);
-  return objectOf(found)->construct(argc, argv);
+  return atomObject(found)->construct(argc, argv);
 }
 
 // ---- get, set, call, construct, has ----
@@ -121,7 +119,7 @@ Atom Toplevel::getPropertyByBinding(Atom receiver, const Multiname* name, VTable
 Atom Toplevel::getPropertyByBinding(Atom receiver, const Multiname* name, VTable* vtable, Binding b) {
   switch (bindingKind(b)) {
     case kBindNone: {
-      if (atomIsObject(receiver)) return objectOf(receiver)->getMultinameProperty(name);
+      if (atomIsObject(receiver)) return atomObject(receiver)->getMultinameProperty(name);
       checkNullReceiver(receiver);
       ScriptObject* prototype = primitivePrototype(receiver);
       if (!prototype || !isPlainPublicName(*name)) {
@@ -132,7 +130,7 @@ Atom Toplevel::getPropertyByBinding(Atom receiver, const Multiname* name, VTable
     }
     case kBindMethod: {
       if (atomIsBuiltinTypeMask(receiver, kXmlTypes) && isPlainPublicName(*name)) {
-        return objectOf(receiver)->getMultinameProperty(name);
+        return atomObject(receiver)->getMultinameProperty(name);
       }
       // A top level whose MethodClosure class does not exist yet cannot
       // make closures.
@@ -142,7 +140,7 @@ Atom Toplevel::getPropertyByBinding(Atom receiver, const Multiname* name, VTable
     }
     case kBindVar:
     case kBindConst:
-      return objectOf(receiver)->getSlotAtom(bindingId(b));
+      return atomObject(receiver)->getSlotAtom(bindingId(b));
     case kBindGet:
     case kBindGetSet:
       return callGetter(vtable, b, receiver);
@@ -158,16 +156,16 @@ void Toplevel::setPropertyByBinding(Atom receiver, const Multiname* name, Atom v
   switch (bindingKind(b)) {
     case kBindNone:
       if (!atomIsObject(receiver)) throwReferenceError(kCannotCreateProperty, name, vtable->traits);
-      objectOf(receiver)->setMultinameProperty(name, value);
+      atomObject(receiver)->setMultinameProperty(name, value);
       return;
     case kBindMethod:
       if (!atomIsBuiltinTypeMask(receiver, kXmlTypes) || !isPlainPublicName(*name)) {
         throwReferenceError(kAssignToMethod, name, vtable->traits);
       }
-      objectOf(receiver)->setMultinameProperty(name, value);
+      atomObject(receiver)->setMultinameProperty(name, value);
       return;
     case kBindVar:
-      objectOf(receiver)->coerceAndSetSlotAtom(bindingId(b), value);
+      atomObject(receiver)->coerceAndSetSlotAtom(bindingId(b), value);
       return;
     case kBindConst:
     case kBindGet:
@@ -195,14 +193,14 @@ Atom Toplevel::callPropertyByBinding(Atom receiver, const Multiname* name, int32
       return invoke(vtable->methodAt(bindingId(b)), argc, argv);
     case kBindVar:
     case kBindConst:
-      return callFound(objectOf(receiver)->getSlotAtom(bindingId(b)), argc, argv);
+      return callFound(atomObject(receiver)->getSlotAtom(bindingId(b)), argc, argv);
     case kBindGet:
     case kBindGetSet:
       return callFound(callGetter(vtable, b, receiver), argc, argv);
     case kBindSet:
       throwReferenceError(kReadOfWriteOnly, name, vtable->traits);
     default: {
-      if (atomIsObject(receiver)) return objectOf(receiver)->callProperty(name, argc, argv);
+      if (atomIsObject(receiver)) return atomObject(receiver)->callProperty(name, argc, argv);
       return callFound(primitiveProperty(receiver, name), argc, argv);
     }
   }
@@ -226,11 +224,11 @@ Atom Toplevel::constructPropertyByBinding(const Multiname* name, int32_t argc, A
     }
     case kBindVar:
     case kBindConst: {
-      const Atom found = objectOf(receiver)->getSlotAtom(bindingId(b));
-      if (!atomIsObject(found) || !isClassOrFunction(objectOf(found))) {
+      const Atom found = atomObject(receiver)->getSlotAtom(bindingId(b));
+      if (!atomIsObject(found) || !isClassOrFunction(atomObject(found))) {
         throwTypeError(kNotAConstructor, name->format(m_core));
       }
-      return objectOf(found)->construct(argc, argv);
+      return atomObject(found)->construct(argc, argv);
     }
     case kBindGet:
     case kBindGetSet:
@@ -238,7 +236,7 @@ Atom Toplevel::constructPropertyByBinding(const Multiname* name, int32_t argc, A
     case kBindSet:
       throwReferenceError(kReadOfWriteOnly, name, vtable->traits);
     default: {
-      if (atomIsObject(receiver)) return objectOf(receiver)->constructProperty(name, argc, argv);
+      if (atomIsObject(receiver)) return atomObject(receiver)->constructProperty(name, argc, argv);
       return constructFound(primitiveProperty(receiver, name), argc, argv);
     }
   }
@@ -249,7 +247,7 @@ bool Toplevel::hasPropertyByBinding(Atom receiver, const Multiname* name, VTable
   if (b != kBindNone) return bindingKind(b) != 4;
   if (!isPlainPublicName(*name)) return false;
   checkNullReceiver(receiver);
-  ScriptObject* o = atomIsObject(receiver) ? objectOf(receiver) : primitivePrototype(receiver);
+  ScriptObject* o = atomIsObject(receiver) ? atomObject(receiver) : primitivePrototype(receiver);
   for (; o; o = o->delegate) {
     if (o->hasMultinameProperty(name)) return true;
   }

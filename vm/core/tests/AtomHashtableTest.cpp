@@ -14,8 +14,6 @@ namespace velmora::test {
 namespace {
 
 Atom intAtom(int32_t value) { return makeIntAtom(value); }
-uint32_t refs(const String* s) { return (s->countWord() & gc::kRCCountMask) - 1; }
-
 class AtomHashtableTest : public CoreTest {
  protected:
   // A table inside a collected block, as objects embed it.
@@ -105,8 +103,8 @@ TEST_F(AtomHashtableTest, RemoveReleasesAndReAddTakesANewPair) {
   atomHashtableAdd(*table, a->asAtom(), b->asAtom());
   atomHashtableAdd(*table, b->asAtom(), intAtom(2));
   atomHashtableAdd(*table, intAtom(3), intAtom(3));
-  EXPECT_EQ(refs(a), 1u);
-  EXPECT_EQ(refs(b), 2u) << "one as a value, one as a key";
+  EXPECT_EQ(a->referenceCount(), 1u);
+  EXPECT_EQ(b->referenceCount(), 2u) << "one as a value, one as a key";
   uint32_t pairOfA = 0;
   for (uint32_t i : enumerated(*table)) {
     if (atomHashtableKeyAt(*table, i) == a->asAtom()) pairOfA = i;
@@ -115,8 +113,8 @@ TEST_F(AtomHashtableTest, RemoveReleasesAndReAddTakesANewPair) {
 
   EXPECT_EQ(atomHashtableRemove(*table, a->asAtom()), b->asAtom());
   EXPECT_EQ(atomHashtableRemove(*table, a->asAtom()), kUndefinedAtom);
-  EXPECT_EQ(refs(a), 0u);
-  EXPECT_EQ(refs(b), 1u);
+  EXPECT_EQ(a->referenceCount(), 0u);
+  EXPECT_EQ(b->referenceCount(), 1u);
   EXPECT_TRUE(table->hasDeleted());
   EXPECT_EQ(table->count(), 3u) << "a deleted pair still counts";
   EXPECT_FALSE(atomHashtableContains(*table, a->asAtom()));
@@ -137,11 +135,11 @@ TEST_F(AtomHashtableTest, RemoveReleasesAndReAddTakesANewPair) {
   ASSERT_TRUE(atomHashtableGrow(*table));
   EXPECT_EQ(table->capacityWords(), 64u);
   EXPECT_EQ(atomHashtableGet(*table, a->asAtom()), intAtom(1));
-  EXPECT_EQ(refs(a), 1u) << "rehashing moves counts, adds none";
+  EXPECT_EQ(a->referenceCount(), 1u) << "rehashing moves counts, adds none";
 
   table->destroy();
-  EXPECT_EQ(refs(a), 0u);
-  EXPECT_EQ(refs(b), 0u);
+  EXPECT_EQ(a->referenceCount(), 0u);
+  EXPECT_EQ(b->referenceCount(), 0u);
   EXPECT_EQ(table->capacityWords(), 0u);
 }
 
@@ -175,7 +173,7 @@ TEST_F(AtomHashtableTest, DontEnumMarkHidesKeysOnlyWhenTheTableUsesIt) {
   EXPECT_EQ(atomHashtableRemove(*table, intAtom(5)), intAtom(2)) << "remove ignores the mark";
   EXPECT_EQ(enumerated(*table).size(), 3u);
   table->destroy();
-  for (String* s : names) EXPECT_EQ(refs(s), 0u) << "a marked key is released too";
+  for (String* s : names) EXPECT_EQ(s->referenceCount(), 0u) << "a marked key is released too";
 
   // Without the flag, bit 0 of a key is part of the key: true (13) enumerates.
   AtomHashtable* plain = initialised(4);
@@ -196,14 +194,14 @@ TEST_F(AtomHashtableTest, HeapHashtableReleasesItsAtomsWhenDeleted) {
   EXPECT_FALSE(table->hasWeakValues());
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(table->add(intAtom(i), value->asAtom()));
   ASSERT_TRUE(table->add(key->asAtom(), intAtom(9)));
-  EXPECT_EQ(refs(value), 20u);
+  EXPECT_EQ(value->referenceCount(), 20u);
   EXPECT_TRUE(table->contains(key->asAtom()));
   EXPECT_EQ(table->get(intAtom(19)), value->asAtom());
   EXPECT_EQ(table->remove(intAtom(19)), value->asAtom());
-  EXPECT_EQ(refs(value), 19u);
+  EXPECT_EQ(value->referenceCount(), 19u);
   delete table;
-  EXPECT_EQ(refs(key), 0u);
-  EXPECT_EQ(refs(value), 0u);
+  EXPECT_EQ(key->referenceCount(), 0u);
+  EXPECT_EQ(value->referenceCount(), 0u);
 }
 
 TEST_F(AtomHashtableTest, SlotAssignmentKeepsCounts) {
@@ -212,22 +210,22 @@ TEST_F(AtomHashtableTest, SlotAssignmentKeepsCounts) {
   auto* slots = static_cast<Atom*>(gc->alloc(4 * sizeof(Atom), gc::kGCContainsPointers));
   atomSlotAssign(&slots[1], a->asAtom());
   atomSlotAssign(&slots[1], a->asAtom());
-  EXPECT_EQ(refs(a), 1u) << "an equal atom is not stored again";
+  EXPECT_EQ(a->referenceCount(), 1u) << "an equal atom is not stored again";
   atomSlotAssign(&slots[1], b->asAtom());
-  EXPECT_EQ(refs(a), 0u);
-  EXPECT_EQ(refs(b), 1u);
+  EXPECT_EQ(a->referenceCount(), 0u);
+  EXPECT_EQ(b->referenceCount(), 1u);
   atomSlotAssign(&slots[1], intAtom(4));
-  EXPECT_EQ(refs(b), 0u);
+  EXPECT_EQ(b->referenceCount(), 0u);
   EXPECT_EQ(slots[1], intAtom(4));
 
   String* counted = nullptr;
   EXPECT_EQ(rcSlotAssign(&counted, a), a);
-  EXPECT_EQ(refs(a), 1u);
+  EXPECT_EQ(a->referenceCount(), 1u);
   rcSlotAssignPlain(&counted, b);
-  EXPECT_EQ(refs(a), 0u);
-  EXPECT_EQ(refs(b), 1u);
+  EXPECT_EQ(a->referenceCount(), 0u);
+  EXPECT_EQ(b->referenceCount(), 1u);
   rcSlotAssign(&counted, static_cast<String*>(nullptr));
-  EXPECT_EQ(refs(b), 0u);
+  EXPECT_EQ(b->referenceCount(), 0u);
 }
 
 }  // namespace

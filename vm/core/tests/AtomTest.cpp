@@ -29,10 +29,6 @@ class AtomTest : public TraitsTestBase {
   }
 };
 
-uint32_t refs(const void* object) {
-  return (static_cast<const gc::RCObject*>(object)->countWord() & gc::kRCCountMask) - 1;
-}
-
 // An object whose primitives the test chooses; its builtin type is its
 // vtable's.
 class TestObject final : public ScriptObject {
@@ -202,14 +198,14 @@ TEST_F(AtomTest, BarriersCountOnlyObjectsStringsAndNamespaces) {
   String* text = own("counted");
   writeBarrierAtomInit(gc, slots, &slots[0], text->asAtom());
   writeBarrierAtomInit(gc, slots, &slots[1], text->asAtom());
-  EXPECT_EQ(refs(text), 2u);
+  EXPECT_EQ(text->referenceCount(), 2u);
   writeBarrierAtom(gc, slots, &slots[0], core->allocDouble(1.5));
-  EXPECT_EQ(refs(text), 1u) << "a double over a string releases it and adds nothing";
+  EXPECT_EQ(text->referenceCount(), 1u) << "a double over a string releases it and adds nothing";
   writeBarrierAtom(gc, slots, &slots[0], kNullStringAtom);
   writeBarrierAtom(gc, slots, &slots[0], makeIntAtom(3));
-  EXPECT_EQ(refs(text), 1u);
+  EXPECT_EQ(text->referenceCount(), 1u);
   releaseAtomSlots(slots, 2);
-  EXPECT_EQ(refs(text), 0u);
+  EXPECT_EQ(text->referenceCount(), 0u);
   EXPECT_EQ(slots[0], Atom{0});
   EXPECT_EQ(slots[1], Atom{0});
 }

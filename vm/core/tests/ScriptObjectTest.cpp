@@ -22,6 +22,7 @@
 #include "vm/core/traits/VTable.h"
 #include "vm/core/tests/ResolvedClass.h"
 #include "vm/core/tests/TraitsFixture.h"
+#include "vm/core/tests/ToplevelFixture.h"
 
 namespace velmora::test {
 namespace {
@@ -33,13 +34,6 @@ std::string text(const String* s) {
   }
   return out;
 }
-
-// What the error hook saw.
-struct Raised {
-  ErrorClass errorClass;
-  int32_t id;
-  std::string arg1, arg2;
-};
 
 // A function stand-in: call answers a fixed atom and records its receiver.
 class Callable : public ScriptObject {

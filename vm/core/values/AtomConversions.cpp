@@ -18,7 +18,6 @@ namespace {
 constexpr double kTwo31 = 2147483648.0;
 constexpr double kTwo32 = 4294967296.0;
 
-ScriptObject* objectOf(Atom atom) { return static_cast<ScriptObject*>(atomPtr(atom)); }
 String* stringOf(Atom atom) { return static_cast<String*>(atomPtr(atom)); }
 Namespace* namespaceOf(Atom atom) { return static_cast<Namespace*>(atomPtr(atom)); }
 
@@ -80,7 +79,7 @@ String* atomToString(AvmCore* core, Atom atom) {
     if (atomIsNull(atom)) return core->nullString();
     switch (atomKind(atom)) {
       case kObjectType:
-        atom = objectOf(atom)->defaultValueViaToString();
+        atom = atomObject(atom)->defaultValueViaToString();
         continue;
       case kStringType:
         return stringOf(atom);
@@ -107,7 +106,7 @@ double atomToNumber(Atom atom) {
     if (atomIsNull(atom)) return 0;
     switch (atomKind(atom)) {
       case kObjectType:
-        atom = objectOf(atom)->defaultValueViaValueOf();
+        atom = atomObject(atom)->defaultValueViaValueOf();
         continue;
       case kStringType:
         return stringOf(atom)->toNumber();
@@ -196,17 +195,17 @@ uint32_t doubleToUint32(double value) { return static_cast<uint32_t>(doubleToInt
 // ---- builtin type tests ----
 
 bool atomIsBuiltinType(Atom atom, uint32_t code) {
-  return atomIsObject(atom) && objectOf(atom)->builtinType() == code;
+  return atomIsObject(atom) && atomObject(atom)->builtinType() == code;
 }
 
 bool atomIsBuiltinTypeMask(Atom atom, uint32_t mask) {
   if (!atomIsObject(atom)) return false;
-  const uint32_t code = objectOf(atom)->builtinType();
+  const uint32_t code = atomObject(atom)->builtinType();
   return code < 32 && ((mask >> code) & 1);
 }
 
 ScriptObject* atomAsQName(Atom atom) {
-  return atomIsBuiltinType(atom, kBuiltinQName) ? objectOf(atom) : nullptr;
+  return atomIsBuiltinType(atom, kBuiltinQName) ? atomObject(atom) : nullptr;
 }
 
 }  // namespace velmora

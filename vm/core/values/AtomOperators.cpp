@@ -24,7 +24,6 @@ namespace velmora {
 
 namespace {
 
-ScriptObject* objectOf(Atom atom) { return static_cast<ScriptObject*>(atomPtr(atom)); }
 String* stringOf(Atom atom) { return static_cast<String*>(atomPtr(atom)); }
 Namespace* namespaceOf(Atom atom) { return static_cast<Namespace*>(atomPtr(atom)); }
 
@@ -38,10 +37,10 @@ bool numbersEqual(Atom left, Atom right) { return atomToNumber(left) == atomToNu
 bool stringsEqual(Atom left, Atom right) { return left == right || stringOf(left)->equals(stringOf(right)); }
 
 bool isBuiltin(Atom atom, uint32_t code) {
-  return atomIsObject(atom) && objectOf(atom)->builtinType() == code;
+  return atomIsObject(atom) && atomObject(atom)->builtinType() == code;
 }
 
-Atom toPrimitive(Atom atom) { return objectOf(atom)->defaultValueViaValueOf(); }
+Atom toPrimitive(Atom atom) { return atomObject(atom)->defaultValueViaValueOf(); }
 
 // The two values compared by their ToString.
 bool stringValuesEqual(AvmCore* core, Atom left, Atom right) {
@@ -82,8 +81,8 @@ bool qnamesEqual(AvmCore* core, QNameObject* a, QNameObject* b) {
 // and for two QNames.
 bool objectsEqual(AvmCore* core, Atom left, Atom right) {
   if (left == right) return true;
-  const uint32_t type = objectOf(left)->builtinType();
-  if (type != objectOf(right)->builtinType()) return false;
+  const uint32_t type = atomObject(left)->builtinType();
+  if (type != atomObject(right)->builtinType()) return false;
   if (type == kBuiltinXML) return xmlEqual(core, asXMLObject(left), asXMLObject(right));
   if (type == kBuiltinQName) return qnamesEqual(core, asQNameObject(left), asQNameObject(right));
   return false;
@@ -236,7 +235,7 @@ Atom atomAdd(AvmCore* core, Atom left, Atom right) {
   if (isBuiltin(left, kBuiltinDate) || isBuiltin(right, kBuiltinDate)) return concatenate(core, left, right);
   constexpr uint32_t kXmlTypes = (1u << kBuiltinXML) | (1u << kBuiltinXMLList);
   if (atomIsBuiltinTypeMask(left, kXmlTypes) && atomIsBuiltinTypeMask(right, kXmlTypes)) {
-    return XMLListClass::concatOperands(objectOf(left), objectOf(right));
+    return XMLListClass::concatOperands(atomObject(left), atomObject(right));
   }
   if (atomIsObject(left)) left = toPrimitive(left);
   if (atomIsObject(right)) right = toPrimitive(right);
@@ -259,7 +258,7 @@ bool atomIsType(Atom atom, Traits* traits) {
       return false;
     }
     case kObjectType:
-      return objectOf(atom)->traits()->isSubtypeOf(traits);
+      return atomObject(atom)->traits()->isSubtypeOf(traits);
     default:
       return false;
   }

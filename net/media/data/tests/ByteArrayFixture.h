@@ -11,6 +11,9 @@
 
 namespace velmora::test {
 
+// The text holds the part (an error message its argument, say).
+inline bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
 class ByteArrayTest : public PlayerBlockTest {
  protected:
   // A new ByteArray as a script constructs it.

@@ -21,8 +21,6 @@ namespace p = abc::player;
 using base::test::bytesFromHex;
 using base::test::runToolLines;
 
-bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-
 TEST_F(ByteArrayTest, ANewArrayIsEmptyBigEndianAndTakesTheClassEncoding) {
   const Atom a = newArray();
   ASSERT_NE(arrayOf(a), nullptr) << "the class row makes ByteArrayObject instances";

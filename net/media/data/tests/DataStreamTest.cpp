@@ -18,8 +18,6 @@ using base::test::bytesFromHex;
 using base::test::runToolLines;
 using base::test::splitFields;
 
-bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-
 using DataStreamTest = ByteArrayTest;
 
 TEST_F(DataStreamTest, TypedValuesFollowTheByteOrder) {

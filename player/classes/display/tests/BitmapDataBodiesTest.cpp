@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/MathUtils.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/display/BitmapDataClasses.h"
 #include "player/classes/display/tests/MemoryRasterPlayer.h"
@@ -22,8 +23,8 @@ namespace {
 
 namespace p = abc::player;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+using base::kInfinity;
+using base::kNaN;
 
 // Every error text carries its arguments: "id:a|b|c".
 struct AllArguments : FirstArgumentErrors {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/MathUtils.h"
 #include "player/classes/display/tests/DisplayFixture.h"
 #include "player/classes/geom/Matrix3DClasses.h"
 #include "player/display/Surface.h"
@@ -18,7 +19,7 @@
 namespace velmora::test {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 
 using D = DisplayObject;
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/MathUtils.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/display/GraphicsClasses.h"
 #include "player/classes/display/tests/DisplayFixture.h"
@@ -21,7 +22,7 @@
 namespace velmora::test {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 
 using D = DisplayObject;
 

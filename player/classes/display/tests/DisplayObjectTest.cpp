@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/MathUtils.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/display/tests/DisplayFixture.h"
 #include "player/security/SecurityContext.h"
@@ -16,7 +17,7 @@
 namespace velmora::test {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 
 TEST_F(DisplayTest, PropertiesGoToTheNodeInItsUnits) {
   struct Case {

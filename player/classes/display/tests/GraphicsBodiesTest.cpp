@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/MathUtils.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/display/GraphicsClasses.h"
 #include "player/classes/display/tests/DisplayFixture.h"
@@ -23,7 +24,7 @@
 namespace velmora::test {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 
 class GraphicsBodiesTest : public DisplayTest {
  protected:

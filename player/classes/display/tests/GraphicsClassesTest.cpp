@@ -2,6 +2,7 @@
 // each native appends (units, rounding, flags), the errors and what they
 // leave, the two rounded-rectangle outlines against a python3 evaluation of
 // their formulas, paths, triangles, copyFrom and the shader fill's checks.
+#include "base/MathUtils.h"
 #include "player/classes/display/GraphicsClasses.h"
 
 #include <cairo.h>
@@ -27,7 +28,7 @@
 namespace velmora::test {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 
 class GraphicsClassesTest : public DisplayTest {
  protected:

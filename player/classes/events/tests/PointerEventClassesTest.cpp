@@ -5,6 +5,7 @@
 // of the call, truncates to twips, and is 0 without an interactive target;
 // press-and-tap maps its own tap point; updateAfterEvent sets the request
 // that the dispatching code takes once.
+#include "base/MathUtils.h"
 #include "player/classes/events/PointerEventClasses.h"
 
 #include <cmath>
@@ -16,7 +17,7 @@
 namespace velmora::test {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 
 class PointerEventTest : public DisplayTest {
  protected:

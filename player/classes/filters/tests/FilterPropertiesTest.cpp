@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/MathUtils.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/events/tests/EventFixture.h"
@@ -27,7 +28,7 @@ namespace {
 
 namespace p = abc::player;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 
 class FilterPropertiesTest : public test::EventTest {
  protected:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/MathUtils.h"
 #include "gc/tests/GCFixture.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
@@ -20,7 +21,7 @@ namespace {
 
 namespace p = abc::player;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 
 class GeometryConversionsTest : public PlayerCoreTest {
  protected:

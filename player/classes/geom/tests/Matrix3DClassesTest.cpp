@@ -4,6 +4,7 @@
 // pointAt and the projections are printed one case a line and recomputed by
 // numpy in float32 (check_matrix3d_natives.py); the argument rules and
 // edge cases are checked directly.
+#include "base/MathUtils.h"
 #include "player/classes/geom/Matrix3DClasses.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ namespace {
 
 namespace p = abc::player;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using base::kNaN;
 
 class Matrix3DClassesTest : public EventTestWith<ArgumentTexts> {
  protected:

@@ -19,6 +19,8 @@
 namespace velmora::test {
 namespace {
 
+using player::test::cellFont;
+
 class VersionHost final : public player::DisplayHost {
  public:
   int32_t timelineMovieVersion(player::ScriptThread*) override { return version; }
@@ -26,21 +28,6 @@ class VersionHost final : public player::DisplayHost {
   int32_t version = 10;
   player::test::FakeSeams fakes;
 };
-
-moviewriter::FontDef cellFont(const char* codes) {
-  moviewriter::FontDef font;
-  font.name = "Cells";
-  font.layout = true;
-  font.ascent = 800;
-  font.descent = 200;
-  for (const char* c = codes; *c; ++c) {
-    moviewriter::GlyphDef g;
-    g.code = uint16_t(*c);
-    g.advance = 512;
-    font.glyphs.push_back(g);
-  }
-  return font;
-}
 
 class StaticTextTest : public gc::test::GCTest {
  protected:

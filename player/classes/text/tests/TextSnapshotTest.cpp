@@ -18,24 +18,11 @@
 namespace velmora::test {
 namespace {
 
+using player::test::cellFont;
+
 namespace mw = moviewriter;
 
 // One font of 1024 units whose glyphs are 512 wide, 800 up and 200 down.
-mw::FontDef cellFont(const char* codes) {
-  mw::FontDef font;
-  font.name = "Cells";
-  font.layout = true;
-  font.ascent = 800;
-  font.descent = 200;
-  for (const char* c = codes; *c; ++c) {
-    mw::GlyphDef g;
-    g.code = uint16_t(*c);
-    g.advance = 512;
-    font.glyphs.push_back(g);
-  }
-  return font;
-}
-
 // A record of the glyphs (indexes into "HeloWrd") at 400 twips, each 200
 // twips on from the last.
 mw::TextRecord line(int16_t y, std::vector<uint32_t> glyphs, bool withFont) {

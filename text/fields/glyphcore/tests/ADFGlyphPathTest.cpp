@@ -12,6 +12,7 @@
 
 #include "text/fields/glyphcore/ADFFixed.h"
 #include "text/fields/glyphcore/tests/GlyphTestFonts.h"
+#include "text/fields/glyphcore/tests/GlyphTestGrids.h"
 #include "text/fields/glyphcore/tests/GlyphTestOutlines.h"
 
 namespace text {
@@ -19,7 +20,7 @@ namespace {
 
 using testing::TestOutline;
 
-constexpr double kUnit = 1.0 / 65536.0;
+using testing::kUnit;
 
 struct PathDeleter {
   void operator()(ADFGlyphPath* path) const { ADFGlyphPathFree(nullptr, path); }

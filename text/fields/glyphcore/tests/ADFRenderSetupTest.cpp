@@ -12,11 +12,12 @@
 #include <utility>
 
 #include "text/fields/glyphcore/ADFFixed.h"
+#include "text/fields/glyphcore/tests/GlyphTestGrids.h"
 
 namespace text {
 namespace {
 
-constexpr double kUnit = 1.0 / 65536.0;
+using testing::kUnit;
 
 // A record header: scale 1, em size 1 and no offsets unless changed.
 ADFGlyphPath header() {

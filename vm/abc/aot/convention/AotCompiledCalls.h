@@ -208,6 +208,33 @@ ArgumentSlot aotActivationInitThunk(MethodEnv* env, int32_t argc, ArgumentSlot* 
 AotWord aotCallCompiled(MethodEnv* env, Traits* expected, AotTypeSignature sig, const AotWord* values);
 AotWord aotCallCompiledLongSig(MethodEnv* env, Traits* expected, const uint8_t* sig, const AotWord* values);
 
+// The two signature forms under one overloaded name each, so that a helper
+// template over the form serves the short and the long signature alike.
+namespace aotsig {
+inline size_t codeCount(AotTypeSignature sig) { return aotSignatureCount(sig); }
+inline size_t codeCount(const uint8_t* sig) { return aotSignatureCountLongSig(sig); }
+inline size_t areaBytes(AotTypeSignature sig, MethodEnv* env) { return aotAreaSize(sig, env); }
+inline size_t areaBytes(const uint8_t* sig, MethodEnv* env) { return aotAreaSizeLongSig(sig, env); }
+inline int32_t toArea(AotWord* area, AotTypeSignature sig, MethodEnv* env, const AotWord* values) {
+  return aotArgsToArea(area, sig, env, values);
+}
+inline int32_t toArea(AotWord* area, const uint8_t* sig, MethodEnv* env, const AotWord* values) {
+  return aotArgsToAreaLongSig(area, sig, env, values);
+}
+inline size_t toAtoms(Atom* atoms, AotTypeSignature sig, MethodEnv* env, const AotWord* values) {
+  return aotArgsToAtoms(atoms, sig, env, values);
+}
+inline size_t toAtoms(Atom* atoms, const uint8_t* sig, MethodEnv* env, const AotWord* values) {
+  return aotArgsToAtomsLongSig(atoms, sig, env, values);
+}
+inline AotWord callCompiled(MethodEnv* env, Traits* expected, AotTypeSignature sig, const AotWord* values) {
+  return aotCallCompiled(env, expected, sig, values);
+}
+inline AotWord callCompiled(MethodEnv* env, Traits* expected, const uint8_t* sig, const AotWord* values) {
+  return aotCallCompiledLongSig(env, expected, sig, values);
+}
+}  // namespace aotsig
+
 // The entry of a compiled method: the Number form when the C++ type of its
 // function returns a double (asked of its template-made adapter,
 // aotAdapterResultKind), else the plain form.

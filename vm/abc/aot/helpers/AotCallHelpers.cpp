@@ -35,30 +35,7 @@ namespace {
 using Kind = AotValueKind;
 using Form = AotValueKind;
 
-// ---- the two signature forms ----
-
-size_t codeCount(AotTypeSignature sig) { return aotSignatureCount(sig); }
-size_t codeCount(const uint8_t* sig) { return aotSignatureCountLongSig(sig); }
-size_t areaBytes(AotTypeSignature sig, MethodEnv* env) { return aotAreaSize(sig, env); }
-size_t areaBytes(const uint8_t* sig, MethodEnv* env) { return aotAreaSizeLongSig(sig, env); }
-int32_t toArea(AotWord* area, AotTypeSignature sig, MethodEnv* env, const AotWord* values) {
-  return aotArgsToArea(area, sig, env, values);
-}
-int32_t toArea(AotWord* area, const uint8_t* sig, MethodEnv* env, const AotWord* values) {
-  return aotArgsToAreaLongSig(area, sig, env, values);
-}
-void toAtoms(Atom* atoms, AotTypeSignature sig, MethodEnv* env, const AotWord* values) {
-  aotArgsToAtoms(atoms, sig, env, values);
-}
-void toAtoms(Atom* atoms, const uint8_t* sig, MethodEnv* env, const AotWord* values) {
-  aotArgsToAtomsLongSig(atoms, sig, env, values);
-}
-AotWord callCompiled(MethodEnv* env, Traits* expected, AotTypeSignature sig, const AotWord* values) {
-  return aotCallCompiled(env, expected, sig, values);
-}
-AotWord callCompiled(MethodEnv* env, Traits* expected, const uint8_t* sig, const AotWord* values) {
-  return aotCallCompiledLongSig(env, expected, sig, values);
-}
+using namespace aotsig;  // the two signature forms
 
 // ---- result kinds ----
 
@@ -90,17 +67,14 @@ Traits* expectedTraits(AvmCore* core, const MethodSignatureRecord* ms) {
   return nullptr;
 }
 
-ScriptObject* objectOrNull(Atom a) {
-  return atomIsObject(a) ? static_cast<ScriptObject*>(atomPtr(a)) : nullptr;
-}
-
 // The object a word of the type holds: an atom's object, a class type's
 // pointer, none for the numeric, Boolean, String and Namespace types.
 ScriptObject* objectOfWord(AotWord w, const Traits* t) {
   const Atom a = argumentSlotToWord(w);
   const uint8_t type = t ? t->builtinType : uint8_t(kBuiltinAny);
   if (aotIsClassType(type)) return reinterpret_cast<ScriptObject*>(a);
-  return type == kBuiltinAny || type == kBuiltinObject || type == kBuiltinVoid ? objectOrNull(a) : nullptr;
+  return type == kBuiltinAny || type == kBuiltinObject || type == kBuiltinVoid ? atomObjectOrNull(a)
+                                                                               : nullptr;
 }
 
 // A compiled callee's word, already in the native form of expectedTraits<K>.
@@ -122,9 +96,9 @@ AotValueNativeT<K> fromAtom(MethodEnv* env, Atom a) {
   } else if constexpr (K == Kind::kAtom) {
     return a;
   } else if constexpr (K == Kind::kObject) {
-    return objectOrNull(a);
+    return atomObjectOrNull(a);
   } else if constexpr (K == Kind::kArray) {
-    return static_cast<ArrayObject*>(objectOrNull(a));
+    return static_cast<ArrayObject*>(atomObjectOrNull(a));
   } else if constexpr (K == Kind::kString) {
     if (atomIsNullOrUndefined(a)) return nullptr;
     return atomIsString(a) ? static_cast<String*>(atomPtr(a)) : atomToString(env->core(), a);

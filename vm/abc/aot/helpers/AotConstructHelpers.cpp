@@ -27,14 +27,7 @@ namespace velmora {
 
 namespace {
 
-size_t codeCount(AotTypeSignature sig) { return aotSignatureCount(sig); }
-size_t codeCount(const uint8_t* sig) { return aotSignatureCountLongSig(sig); }
-size_t toAtoms(Atom* atoms, AotTypeSignature sig, MethodEnv* env, const AotWord* values) {
-  return aotArgsToAtoms(atoms, sig, env, values);
-}
-size_t toAtoms(Atom* atoms, const uint8_t* sig, MethodEnv* env, const AotWord* values) {
-  return aotArgsToAtomsLongSig(atoms, sig, env, values);
-}
+using namespace aotsig;
 
 // Declares `name` (the atoms of the list) and `name##Count` in the calling
 // function's frame.
@@ -58,10 +51,6 @@ Atom constructProperty(MethodEnv* env, uint32_t index, Sig sig, const AotWord* v
   if (atomsCount == 0) env->toplevel()->throwTypeErrorId(kUndefinedHasNoProperties);
   VTable* vtable = aotReceiverVTable(env, atoms[0]);
   return env->toplevel()->constructPropertyByBinding(&name, int32_t(atomsCount) - 1, atoms, vtable);
-}
-
-ScriptObject* objectOrNull(Atom atom) {
-  return atomIsObject(atom) ? static_cast<ScriptObject*>(atomPtr(atom)) : nullptr;
 }
 
 template <class Sig>
@@ -91,26 +80,26 @@ Atom aotConstructAlt(MethodEnv* env, Atom cls, AotTypeSignature sig, const AotWo
 
 ScriptObject* aotConstructProperty(MethodEnv* env, uint32_t index, AotTypeSignature sig,
                                    const AotWord* values) {
-  return objectOrNull(constructProperty(env, index, sig, values));
+  return atomObjectOrNull(constructProperty(env, index, sig, values));
 }
 ScriptObject* aotConstructPropertyAlt(MethodEnv* env, uint32_t index, AotTypeSignature sig,
                                       const AotWord* values) {
-  return objectOrNull(constructProperty(env, index, sig, values));
+  return atomObjectOrNull(constructProperty(env, index, sig, values));
 }
 ScriptObject* aotConstructPropertyAlt2(MethodEnv* env, uint32_t index, AotTypeSignature sig,
                                        const AotWord* values) {
-  return objectOrNull(constructProperty(env, index, sig, values));
+  return atomObjectOrNull(constructProperty(env, index, sig, values));
 }
 ScriptObject* aotConstructPropertyLongSig(MethodEnv* env, uint32_t index, const uint8_t* sig,
                                           const AotWord* values) {
-  return objectOrNull(constructProperty(env, index, sig, values));
+  return atomObjectOrNull(constructProperty(env, index, sig, values));
 }
 Atom aotConstructPropertyAtom(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values) {
   return constructProperty(env, index, sig, values);
 }
 ScriptObject* aotConstructPropertyTyped(MethodEnv* env, uint32_t index, AotTypeSignature sig,
                                         const AotWord* values) {
-  ScriptObject* made = objectOrNull(constructProperty(env, index, sig, values));
+  ScriptObject* made = atomObjectOrNull(constructProperty(env, index, sig, values));
   return made && made->traits()->builtinType == kBuiltinQName ? made : nullptr;
 }
 

@@ -28,8 +28,6 @@ using Native = AotValueNativeT<K>;
 
 enum class Op { kSet, kInit };
 
-ScriptObject* objectOf(Atom value) { return static_cast<ScriptObject*>(atomPtr(value)); }
-
 // Whether the key is index-valued, and its index.
 template <Kind K>
 [[nodiscard]] bool keyIndex(Native<K> key, uint32_t& index) {
@@ -75,7 +73,7 @@ template <Kind R, Kind K>
 Atom getByKey(MethodEnv* env, uint32_t index, Native<K> key, Native<R> receiver) {
   const Atom object = aotToAtom(env, receiver);
   uint32_t i;
-  if (atomIsObject(object) && keyIndex<K>(key, i)) return objectOf(object)->getUintProperty(i);
+  if (atomIsObject(object) && keyIndex<K>(key, i)) return atomObject(object)->getUintProperty(i);
   KeyedName k(env, index, aotToAtom(env, key), object);
   if (k.named()) return env->toplevel()->getPropertyByBinding(object, &k.name, k.vtable);
   return env->getPropertyByName(object, &k.name, k.vtable, k.key);
@@ -86,7 +84,7 @@ void setByKey(MethodEnv* env, uint32_t index, Native<K> key, Native<R> receiver,
   const Atom object = aotToAtom(env, receiver);
   uint32_t i;
   if (O == Op::kSet && atomIsObject(object) && keyIndex<K>(key, i)) {
-    objectOf(object)->setUintProperty(i, aotPropertyValueAtom<V>(env, value));
+    atomObject(object)->setUintProperty(i, aotPropertyValueAtom<V>(env, value));
     return;
   }
   KeyedName k(env, index, aotToAtom(env, key), object);
@@ -104,7 +102,7 @@ template <Kind R, Kind K>
 AotBool deleteByKey(MethodEnv* env, uint32_t index, Native<K> key, Native<R> receiver) {
   const Atom object = aotToAtom(env, receiver);
   uint32_t i;
-  if (atomIsObject(object) && keyIndex<K>(key, i)) return objectOf(object)->deleteUintProperty(i) ? 1 : 0;
+  if (atomIsObject(object) && keyIndex<K>(key, i)) return atomObject(object)->deleteUintProperty(i) ? 1 : 0;
   KeyedName k(env, index, aotToAtom(env, key), object);
   if (k.named()) return env->deleteProperty(object, &k.name) == kTrueAtom;
   checkDeletableKey(env, k.key);

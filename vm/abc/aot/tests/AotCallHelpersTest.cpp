@@ -502,7 +502,7 @@ S signatureFor(AotTypeSignature word, const uint8_t* bytes) {
 
 // The same result, or an error from both, from the two calls.
 template <class Call>
-std::pair<bool, std::string> outcome(Call call) {
+std::pair<bool, std::string> callOutcome(Call call) {
   try {
     if constexpr (std::is_void_v<decltype(call())>) {
       call();
@@ -516,7 +516,7 @@ std::pair<bool, std::string> outcome(Call call) {
 }
 template <class Twin, class Original>
 void expectSame(Twin twin, Original original, std::string_view name) {
-  EXPECT_EQ(outcome(twin), outcome(original)) << name;
+  EXPECT_EQ(callOutcome(twin), callOutcome(original)) << name;
 }
 
 TEST_F(AotCallHelpersTest, EveryEntryPointExistsAndEachTwinBehavesLikeItsOriginal) {

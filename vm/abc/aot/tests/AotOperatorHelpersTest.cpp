@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/MathUtils.h"
 #include "vm/abc/aot/helpers/AotOperatorHelpers.h"
 #include "vm/abc/aot/tests/AotOperatorFixture.h"
 #include "vm/core/values/AtomConversions.h"
@@ -16,8 +17,8 @@
 namespace velmora::test {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using base::kInfinity;
+using base::kNaN;
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -28,7 +29,7 @@ TEST_F(AotOperatorTest, DoubleConversionTable) {
   } cases[] = {
       {0.0, true},          {-0.0, false},         {268435455.0, true}, {268435456.0, false},
       {-268435456.0, true}, {-268435457.0, false}, {1.5, false},        {-7.0, true},
-      {kNaN, false},        {kInf, false},         {-kInf, false},      {4294967296.0, false},
+      {kNaN, false},        {kInfinity, false},    {-kInfinity, false}, {4294967296.0, false},
   };
   for (const auto& c : cases) {
     const Atom a = atomFromDouble(env, c.value);
@@ -93,8 +94,8 @@ std::vector<uint32_t> samples() {
 }
 template <>
 std::vector<double> samples() {
-  return {kNaN, -kInf, -268435457.5, -1.0,         -0.0,         0.0,
-          0.5,  1.0,   268435456.0,  4294967295.0, 4294967296.0, kInf};
+  return {kNaN, -kInfinity, -268435457.5, -1.0,         -0.0,         0.0,
+          0.5,  1.0,        268435456.0,  4294967295.0, 4294967296.0, kInfinity};
 }
 
 template <class A, class B>
@@ -147,7 +148,7 @@ TEST_F(AotOperatorTest, NumericAdditionIsExact) {
       {"int+uint", [](MethodEnv* e) { return aotAddIntUint(e, -1, 4294967295u); }, 4294967294.0},
       {"int+uint atom edge", [](MethodEnv* e) { return aotAddIntUint(e, kIntAtomMax, 1u); }, 268435456.0},
       {"Number+uint", [](MethodEnv* e) { return aotAddNumberUint(e, 0.5, 4294967295u); }, 4294967295.5},
-      {"uint+Number", [](MethodEnv* e) { return aotAddUintNumber(e, 1u, -kInf); }, -kInf},
+      {"uint+Number", [](MethodEnv* e) { return aotAddUintNumber(e, 1u, -kInfinity); }, -kInfinity},
   };
   for (const auto& c : cases) EXPECT_EQ(c.run(env), c.expected) << c.name;
   EXPECT_TRUE(std::isnan(aotAddUintNumber(env, 1u, kNaN)));

@@ -140,7 +140,7 @@ std::string describeResult(T value) {
 
 // The outcome of a call: its described result, or the id of the error raised.
 template <class F>
-std::string outcome(F&& f) {
+std::string describedOutcome(F&& f) {
   try {
     return describeResult(f());
   } catch (const Raised& e) {
@@ -420,12 +420,12 @@ class AotPropertyEntryPointsTest : public AotPropertyHelpersTest {
   template <Kind R, AotNameForm N, class Fn>
   std::string runGet(Fn fn, int which) {
     aotSetPropertyAtom(methodEnv, v, object, makeIntAtom(9));
-    return outcome([&] { return call<N>(fn, receiver<R>(which)); });
+    return describedOutcome([&] { return call<N>(fn, receiver<R>(which)); });
   }
   template <Kind R, AotNameForm N, Kind V, class Fn>
   std::string runSet(Fn fn, int which) {
     aotSetPropertyAtom(methodEnv, v, object, kUndefinedAtom);
-    return outcome([&] {
+    return describedOutcome([&] {
       call<N>(fn, receiver<R>(which), value<V>());
       return read(object, "slot");
     });
