@@ -115,23 +115,32 @@ function(plumo_test name)
   endforeach()
 endfunction()
 
-# plumo_test_definitions(TARGET NAME=VALUE...)
-# Compile definitions of a test binary that name paths of this checkout or
-# build: each is given only to the sources that use its name, so the other
-# sources hash alike in every clone and a second clone's build is served from
-# the compiler cache.
+# plumo_test_definitions(TARGET NAME="VALUE"...)
+# Compile definitions of a test binary that name files of this checkout or
+# its build: a path inside either tree is given relative to the binary's
+# build folder, where CTest runs it (run a binary by hand from there too), so
+# the definitions, and with them the compiler cache's hashes, are the same in
+# every clone and the binary's sources still join its unity batches. Other
+# values (a program found on the system) stay as they are.
 function(plumo_test_definitions target)
-  get_target_property(sources ${target} SOURCES)
-  get_target_property(folder ${target} SOURCE_DIR)
+  get_target_property(here ${target} BINARY_DIR)
   foreach(definition ${ARGN})
-    string(REGEX REPLACE "=.*" "" macro "${definition}")
-    foreach(source ${sources})
-      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder})
-      file(STRINGS ${source} uses REGEX "${macro}" LIMIT_COUNT 1)
-      if(uses)
-        set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS "${definition}")
+    string(REGEX MATCH "^([A-Z0-9_]+)=\"(.*)\"$" matched "${definition}")
+    if(NOT matched)
+      message(FATAL_ERROR "plumo_test_definitions: ${definition} is not NAME=\"VALUE\"")
+    endif()
+    set(macro ${CMAKE_MATCH_1})
+    set(value ${CMAKE_MATCH_2})
+    if(value MATCHES "^\\$<")
+      set(value "$<PATH:RELATIVE_PATH,${value},${here}>")
+    elseif(IS_ABSOLUTE "${value}")
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${value}" in_source)
+      cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${value}" in_build)
+      if(in_source OR in_build)
+        cmake_path(RELATIVE_PATH value BASE_DIRECTORY ${here})
       endif()
-    endforeach()
+    endif()
+    target_compile_definitions(${target} PRIVATE "${macro}=\"${value}\"")
   endforeach()
 endfunction()
 

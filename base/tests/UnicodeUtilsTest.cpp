@@ -16,7 +16,7 @@
 namespace base::test {
 namespace {
 
-std::vector<uint8_t> fromHex(const std::string& hex) {
+std::vector<uint8_t> bytesFromHex(const std::string& hex) {
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) {
     bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
@@ -137,7 +137,7 @@ TEST(UnicodeUtilsTest, RandomTextRoundTripsAgainstPythonCodecs) {
     const auto fields = test::splitFields(line);
     if (fields[0] != "text") continue;
     ++cases;
-    const std::vector<uint8_t> utf8 = fromHex(fields[1]);
+    const std::vector<uint8_t> utf8 = bytesFromHex(fields[1]);
     const std::u16string utf16 = unitsFromHex(fields[2]);
     const auto bytes = static_cast<int32_t>(utf8.size());
     for (bool strict : {true, false}) {

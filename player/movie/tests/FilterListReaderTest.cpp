@@ -29,8 +29,8 @@ namespace mw = moviewriter;
 
 // A PlaceObject3 tag (long header) whose body is the list; the reader stands
 // at the body with the tag end set.
-struct Tag {
-  explicit Tag(const Bytes& body) {
+struct PlacedFilterTag {
+  explicit PlacedFilterTag(const Bytes& body) {
     const uint16_t header = 70 << 6 | 0x3f;
     bytes.resize(6 + body.size());
     const uint32_t length = uint32_t(body.size());
@@ -119,7 +119,7 @@ TEST(FilterListReaderTest, ListsFromAnIndependentWriterReadBackPerField) {
     std::vector<std::string> parts;
     std::stringstream split(line);
     for (std::string part; std::getline(split, part, ';');) parts.push_back(part);
-    Tag tag(bytesFromHex(parts[0].substr(5)));
+    PlacedFilterTag tag(bytesFromHex(parts[0].substr(5)));
     EXPECT_EQ(tag.read(), tag.reader.tagEnd()) << parts[0];
     EXPECT_FALSE(tag.reader.hasError()) << parts[0];
     ASSERT_EQ(tag.list.count(), int32_t(parts.size() - 1)) << parts[0];
@@ -251,7 +251,7 @@ TEST(FilterListReaderTest, ListsFromTheMovieWriterReadBackPerField) {
   int kindsSeen = 0;
   for (const auto& filters : writerLists()) {
     SCOPED_TRACE(testing::Message() << filters.size() << " filters");
-    Tag tag(mw::encodeFilterList(filters));
+    PlacedFilterTag tag(mw::encodeFilterList(filters));
     EXPECT_EQ(tag.read(), tag.reader.tagEnd());
     EXPECT_FALSE(tag.reader.hasError());
     ASSERT_EQ(tag.list.count(), int32_t(filters.size()));
@@ -271,18 +271,18 @@ TEST(FilterListReaderTest, ListsFromTheMovieWriterReadBackPerField) {
 }
 
 TEST(FilterListReaderTest, EdgesOfTheRecord) {
-  Tag empty({0x00, 0xAA});  // no filters: one byte read
+  PlacedFilterTag empty({0x00, 0xAA});  // no filters: one byte read
   EXPECT_EQ(empty.read(), empty.reader.tagStart() + 6 + 1);
   EXPECT_EQ(empty.list.count(), 0);
 
-  Tag blur({1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xF8});
+  PlacedFilterTag blur({1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xF8});
   blur.read();
   EXPECT_EQ(static_cast<const BlurFilter*>(blur.list.head())->quality, 31);
 
   Bytes bevelBytes{1, 3};
   bevelBytes.resize(2 + 4 + 4 + 16 + 2);
   bevelBytes.push_back(0x1F);
-  Tag bevel(bevelBytes);
+  PlacedFilterTag bevel(bevelBytes);
   bevel.read();
   const auto* b = static_cast<const DropShadowFilter*>(bevel.list.head());
   EXPECT_EQ(b->full, 1);
@@ -294,7 +294,7 @@ TEST(FilterListReaderTest, EdgesOfTheRecord) {
   for (int i = 0; i < 20; ++i) gradientBytes.push_back(uint8_t(100 + i));
   gradientBytes.resize(gradientBytes.size() + 16 + 2);
   gradientBytes.push_back(0x21);
-  Tag gradient(gradientBytes);
+  PlacedFilterTag gradient(gradientBytes);
   EXPECT_EQ(gradient.read(), gradient.reader.tagEnd());
   EXPECT_FALSE(gradient.reader.hasError());
   const auto* g = static_cast<const GradientGlowAndBevelFilter*>(gradient.list.head());
@@ -308,7 +308,7 @@ TEST(FilterListReaderTest, EdgesOfTheRecord) {
   // An unknown id ends the list there: its record length is unknown.
   const std::vector<mw::Filter> withUnknown = {mw::BlurFilter{0, 0, 1}, mw::UnknownFilter{9},
                                                mw::BlurFilter{0, 0, 1}};
-  Tag unknown(mw::encodeFilterList(withUnknown));
+  PlacedFilterTag unknown(mw::encodeFilterList(withUnknown));
   EXPECT_EQ(unknown.read(), unknown.reader.tagStart() + 6 + 12);
   EXPECT_TRUE(unknown.reader.hasError());
   EXPECT_EQ(unknown.list.count(), 1);
@@ -317,7 +317,7 @@ TEST(FilterListReaderTest, EdgesOfTheRecord) {
 TEST(FilterListReaderTest, ReadsPastTheTagEndGiveZerosAndTheErrorFlag) {
   // A convolution of 255 × 255 entries in a tag of a few bytes: the entries
   // read as zeros, nothing beyond the tag is touched.
-  Tag conv({2, 5, 255, 255, 0, 0, 0x80, 0x3f});
+  PlacedFilterTag conv({2, 5, 255, 255, 0, 0, 0x80, 0x3f});
   const int32_t end = conv.read();
   EXPECT_TRUE(conv.reader.hasError());
   ASSERT_EQ(conv.list.count(), 2);
@@ -334,7 +334,7 @@ TEST(FilterListReaderTest, ReadsPastTheTagEndGiveZerosAndTheErrorFlag) {
   EXPECT_EQ(end, conv.reader.tagStart() + 6 + 2 + 2 + 8 + 4 * 255 * 255 + 5 + 1 + 4 + 16 + 2 + 1);
 
   // A word half inside the tag reads as zero.
-  Tag half({1, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01, 0x02});
+  PlacedFilterTag half({1, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01, 0x02});
   half.read();
   EXPECT_TRUE(half.reader.hasError());
   EXPECT_EQ(static_cast<const DropShadowFilter*>(half.list.head())->color, 0xffffffffu);

@@ -21,8 +21,8 @@ using moviewriter::Movie;
 using moviewriter::Rect;
 using moviewriter::Tag;
 
-struct Played {
-  Played() { fakes.player.root = &movie; }
+struct PlayedTimeline {
+  PlayedTimeline() { fakes.player.root = &movie; }
   FakeSeams fakes;
   ScriptPlayer movie{fakes.seams()};
 
@@ -60,7 +60,7 @@ TEST(TagDispatch, FfmpegMoviesReachTheirEndWithProbedFramesPlacingTheirCharacter
     SCOPED_TRACE(recipe.name);
     const auto made = player::test::makeFfmpegMovie(folder, recipe);
     ASSERT_TRUE(made);
-    Played p;
+    PlayedTimeline p;
     p.load(made->bytes);
     EXPECT_EQ(p.movie.dispatchToFrame(1 << 20), 2);
     EXPECT_EQ(p.movie.currentFrame + 1, made->videoFrames);
@@ -78,7 +78,7 @@ TEST(TagDispatch, FfmpegMoviesReachTheirEndWithProbedFramesPlacingTheirCharacter
 }
 
 // The application movie with a stand-in character for every id a definition tag names.
-struct AppMovie : Played {
+struct AppMovie : PlayedTimeline {
   AppMovie() {
     load(player::test::applicationMovieBytes());
     SParser scan;
@@ -205,7 +205,7 @@ TEST(TagDispatch, HeaderAndGateCases) {
     m.add(c.tag);
     m.frame().place(7, 1);
     m.showFrame();
-    Played p;
+    PlayedTimeline p;
     p.load(m.fws());
     p.define(1, kShapeCharacter);
     const int32_t result = p.movie.dispatchToFrame(0);
@@ -224,7 +224,7 @@ TEST(TagDispatch, HeaderAndGateCases) {
     bytes.insert(bytes.begin() + at, longSmall.data().begin(), longSmall.data().end());
     bytes[4] = uint8_t(bytes.size());
     bytes[5] = uint8_t(bytes.size() >> 8);
-    Played p;
+    PlayedTimeline p;
     p.load(bytes);
     EXPECT_EQ(p.movie.dispatchToFrame(0), 0);
     EXPECT_EQ(p.fakes.display.background, 0x123456u);
@@ -235,7 +235,7 @@ TEST(TagDispatch, HeaderAndGateCases) {
     Tag bad(uint16_t(9), {});
     bad.declaredLength = 0x80000000u;
     m.add(bad);
-    Played p;
+    PlayedTimeline p;
     p.load(m.fws());
     p.fakes.player.quitRequested = false;  // the intake's frame count met the header first
     EXPECT_EQ(p.movie.dispatchToFrame(0), -1);
@@ -259,7 +259,7 @@ TEST(TagDispatch, ByteCodeTagsRunOnceAtTheirShowFrameAndOnlyAsStubs) {
   m.add(moviewriter::symbolClass(symbols));
   m.showFrame();
   m.showFrame();
-  Played p;
+  PlayedTimeline p;
   p.load(m.fws());
   EXPECT_EQ(p.movie.dispatchToFrame(1), 0);
   p.movie.gotoFrameAndStop(0);
@@ -279,7 +279,7 @@ TEST(TagDispatch, PendingLevelMovieDictionaryPass) {
     m.add(moviewriter::symbolClass(symbols));
     m.frame().place(1, 1);
     m.showFrame();
-    Played p;
+    PlayedTimeline p;
     p.load(m.fws());
     p.define(1, kShapeCharacter);
     p.movie.levelLoad = 1;
@@ -299,7 +299,7 @@ TEST(TagDispatch, EnableDebuggerSettlesAnUndecidedMode) {
     Movie m = writerMovie(10, c.attributes);
     m.add(Tag(uint16_t(64), {0, 0, 'h', 0}));
     m.showFrame();
-    Played p;
+    PlayedTimeline p;
     p.load(m.fws());
     p.fakes.player.mode = c.mode;
     EXPECT_EQ(p.movie.dispatchToFrame(0), 0);
@@ -312,7 +312,7 @@ TEST(Timeline, SteppingSeeksGotoAndPlay) {
     SCOPED_TRACE("a looping one-frame movie stops at its End");
     Movie m = writerMovie();
     m.showFrame();
-    Played p;
+    PlayedTimeline p;
     p.load(m.fws());
     EXPECT_EQ(p.movie.doFrame(1, false), 0);
     EXPECT_EQ(p.movie.doFrame(1, false), 2);
@@ -327,7 +327,7 @@ TEST(Timeline, SteppingSeeksGotoAndPlay) {
     m.showFrame();
   }
   const std::vector<uint8_t> bytes = m.fws();
-  Played p;
+  PlayedTimeline p;
   p.load(bytes);
   p.define(1, kShapeCharacter);
   EXPECT_EQ(p.movie.seekFrame(2, true), 0);
@@ -354,7 +354,7 @@ TEST(Timeline, SteppingSeeksGotoAndPlay) {
     Movie v = writerMovie(version);
     v.showFrame();
     v.showFrame();
-    Played q;
+    PlayedTimeline q;
     q.load(v.fws());
     ScriptThread child(&q.movie, q.fakes.seams());
     q.movie.childTimelines.push_back(&child);
@@ -376,7 +376,7 @@ TEST(FrameTags, PlaceObjectMoveAndRemove) {
   m.frame().modify(3).at(60, 80);
   m.add(moviewriter::removeObject(99, 4));  // the id plays no part
   m.showFrame();
-  Played p;
+  PlayedTimeline p;
   p.load(m.fws());
   p.define(1, kShapeCharacter);
   EXPECT_EQ(p.movie.dispatchToFrame(0), 0);
@@ -431,7 +431,7 @@ TEST(FrameTags, PlaceObject3FieldOrder) {
     Movie m = writerMovie(10, c.attributes);
     m.add(Tag(uint16_t(70), body.take()));
     m.showFrame();
-    Played p;
+    PlayedTimeline p;
     p.load(m.fws());
     p.define(1, kShapeCharacter);
     p.define(2, kBitmapCharacter);

@@ -271,8 +271,8 @@ struct KeepingDisplay : FakeDisplay {
   std::vector<std::unique_ptr<render::SurfaceFilterList>> filters;
 };
 
-struct Played {
-  Played() { fakes.player.root = &movie; }
+struct PlayedRecords {
+  PlayedRecords() { fakes.player.root = &movie; }
   FakeSeams fakes;
   KeepingDisplay display;
   ScriptPlayer movie{MovieSeams{&fakes.player, &fakes.stream, nullptr, &fakes.script, nullptr, &display,
@@ -398,7 +398,7 @@ TEST(WrittenRecords, PlaceObjectRecordsOfEveryFieldThroughTheFrameTags) {
     mw::Movie m = movieOf(c.actionScript3);
     m.add(c.third ? mw::placeObject3(c.place) : mw::placeObject2(c.place));
     m.showFrame();
-    Played p;
+    PlayedRecords p;
     p.define(1, kShapeCharacter);
     p.define(2, kBitmapCharacter);
     p.fakes.code.className = "pz.Item";
@@ -548,7 +548,7 @@ TEST(WrittenRecords, ButtonRecordsConditionsColourTransformAndSounds) {
   m.add(mw::defineButtonCxform(7, dim));
   m.add(mw::defineButtonSound(5, sounds));
   m.showFrame();
-  Played p;
+  PlayedRecords p;
   p.play(m);
   EXPECT_FALSE(p.fakes.player.quitRequested);
 
@@ -638,7 +638,7 @@ TEST(WrittenRecords, DefineSoundKeepsItsFormatAndSamplesOrDefinesNothing) {
     mw::Movie m = movieOf(false);
     m.add(mw::defineSound(4, c.format, 44100, samples, c.seekSamples));
     m.showFrame();
-    Played p;
+    PlayedRecords p;
     p.play(m);
     EXPECT_FALSE(p.fakes.player.quitRequested);
     const CharacterDefinition* sound = p.movie.findCharacter(4);

@@ -16,6 +16,7 @@ namespace render {
 namespace {
 
 using player::SRECT;
+using test::channel;
 using test::CountingCanvas;
 using test::FakeFilterHost;
 
@@ -26,8 +27,6 @@ void runDirect(ColorMatrixFilter& f, CountingCanvas& src, CountingCanvas& dst) {
   const SRECT whole{0, src.width(), 0, src.height()};
   EXPECT_TRUE(f.applyDirect(&src, whole, &dst, whole, whole, {}, {}, host));
 }
-
-int32_t channel(uint32_t word, int32_t shift) { return int32_t((word >> shift) & 0xFF); }
 
 TEST(ColorMatrixFilterPixels, FloatAndFixedFormsMatchNumpy) {
   const auto lines = base::test::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS

@@ -18,6 +18,7 @@ namespace render {
 namespace {
 
 using player::SRECT;
+using test::channel;
 using test::CountingCanvas;
 using test::FakeFilterHost;
 
@@ -42,8 +43,6 @@ std::unique_ptr<CountingCanvas> run(ConvolutionFilter& f, CountingCanvas& src, i
   EXPECT_EQ(dst->locks, 0);
   return dst;
 }
-
-int32_t channel(uint32_t word, int32_t shift) { return int32_t((word >> shift) & 0xFF); }
 
 TEST(ConvolutionFilterPixels, MatchesScipyCorrelation) {
   const auto lines =

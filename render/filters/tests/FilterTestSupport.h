@@ -86,4 +86,7 @@ inline void randomImage(CountingCanvas& c, uint32_t seed) {
   }
 }
 
+// The 8-bit channel of a pixel word at the shift.
+inline int32_t channel(uint32_t word, int32_t shift) { return int32_t((word >> shift) & 0xFF); }
+
 }  // namespace render::test

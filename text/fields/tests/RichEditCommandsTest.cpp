@@ -35,7 +35,6 @@ class CommandsTest : public FieldTest {
   std::vector<std::unique_ptr<player::ScriptPlayer>> movies;
 };
 
-const std::u16string kEmoji = u"\U0001F600";
 const std::u16string kLines = u"ab\ncdef\ngh";  // lines start at 0, 3 and 8
 
 TEST_F(CommandsTest, CommandsMoveTheSelectionAndChangeTheText) {

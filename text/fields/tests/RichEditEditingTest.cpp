@@ -31,8 +31,6 @@ class EditingTest : public FieldTest {
   player::ScriptPlayer movie{fakes.seams()};
 };
 
-const std::u16string kEmoji = u"\U0001F600";
-
 TEST_F(EditingTest, TypedAndPastedTextKeepsTheLimits) {
   enum Way { kType, kPaste, kReplace };
   struct Case {

@@ -310,4 +310,9 @@ inline void setLines(RichEdit* field, const std::vector<std::u16string>& texts) 
   }
 }
 
+// A character outside the basic plane: two code units, one character.
+inline const std::u16string kEmoji = u"\U0001F600";
+// The phases of a pointer event as the field takes them.
+constexpr int32_t kPress = 0, kMove = 1, kRelease = 2, kIgnored = 3;
+
 }  // namespace text::test

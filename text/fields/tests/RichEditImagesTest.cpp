@@ -18,8 +18,6 @@
 namespace text::test {
 namespace {
 
-constexpr int32_t kPress = 0, kMove = 1, kRelease = 2;
-
 class ImagesTest : public FieldTest {
  protected:
   // An HTML field of a display object of the movie version, word-wrapped

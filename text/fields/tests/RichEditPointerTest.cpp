@@ -10,8 +10,6 @@
 namespace text::test {
 namespace {
 
-constexpr int32_t kPress = 0, kMove = 1, kRelease = 2, kIgnored = 3;
-
 class PointerTest : public FieldTest {
  protected:
   void SetUp() override {

@@ -17,6 +17,7 @@
 #include "base/tests/ExternalTool.h"
 #include "vm/core/tests/ResolvedClass.h"
 #include "vm/core/tests/TraitsFixture.h"
+#include "vm/core/tests/RecordingStream.h"
 
 namespace velmora::test {
 namespace {
@@ -75,14 +76,6 @@ TEST(PlatformTest, LocalTimeOffsetIsTheZoneOffsetPlusDaylightSaving) {
   }
   EXPECT_GT(compared, 100);
 }
-
-struct RecordingStream : OutputStream {
-  int32_t write(const void* bytes, int32_t count) override {
-    text.append(static_cast<const char*>(bytes), size_t(count));
-    return count;
-  }
-  std::string text;
-};
 
 class CoreUtilitiesTest : public TraitsTestBase {
  protected:

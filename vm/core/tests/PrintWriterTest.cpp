@@ -9,19 +9,12 @@
 #include "vm/core/strings/CollectedBlock.h"
 #include "vm/core/strings/StringStreams.h"
 #include "vm/core/tests/CoreFixture.h"
+#include "vm/core/tests/RecordingStream.h"
 
 namespace velmora::test {
 namespace {
 
 // Keeps everything written, in native memory.
-struct RecordingStream : OutputStream {
-  int32_t write(const void* bytes, int32_t count) override {
-    text.append(static_cast<const char*>(bytes), size_t(count));
-    return count;
-  }
-  std::string text;
-};
-
 class PrintWriterTest : public CoreTest {
  protected:
   RecordingStream sink;
