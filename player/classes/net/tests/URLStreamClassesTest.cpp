@@ -2,9 +2,10 @@
 // (url_stream_server.py): the order of its events, typed reads of bodies
 // packed by python3's struct.pack in both byte orders, redirects held while
 // their decision waits (the stream host's fake keeps decisions for the test
-// to answer), refusals, the open check and the settings' errors; the
-// request defaults read through their class object, the responder's
-// protected calls, and a load over the player's own road.
+// to answer), also when the redirected answer came first, refusals, the
+// open check and the settings' errors; the request defaults read through
+// their class object, the responder's protected calls, and a load over the
+// player's own road.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -301,6 +302,56 @@ TEST_F(URLStreamTest, RefusalsReportTheirErrorAndReleaseNothing) {
       EXPECT_EQ(journal(events), c.events);
       step([&] { EXPECT_EQ(s->bytesAvailable(), 0u); });
       EXPECT_EQ(s->stream(), nullptr) << "the refused stream is let go";
+    });
+  }
+}
+
+// The interleaving a busy machine makes: the redirected request's whole
+// answer (status, body and end, or its failure) has reached the stream
+// before the redirect's decision. None of it shows until the verdict; a
+// refusal reports the redirect's own status.
+TEST_F(URLStreamTest, AnAnswerThatArrivesBeforeTheRedirectsDecisionWaitsForIt) {
+  struct Case {
+    const char* path;
+    bool responses;
+    bool allowed;
+    const char* waiting;  // the events while the decision waits
+    const char* events;   // and after the verdict
+  };
+  const Case cases[] = {
+      {"/redirect", true, false, "open httpResponseStatus:302",
+       "open httpResponseStatus:302 httpStatus:302 securityError:2048"},
+      {"/redirect", true, true, "open httpResponseStatus:302",
+       "open httpResponseStatus:302 httpResponseStatus:200 progress:27/27 httpStatus:200 complete"},
+      {"/redirect/status/404", false, false, "open", "open httpStatus:302 securityError:2048"},
+      {"/redirect/status/404", false, true, "open", "open httpStatus:404 ioError:2032"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.allowed ? " allowed" : " refused"));
+    host.decisions.clear();
+    inCode([&] {
+      URLStreamObject* s = newStream();
+      ArrayObject* events = record(s, c.responses);
+      step([&] { s->load(requestFor(c.path)); });
+      startQueued();
+      ASSERT_EQ(host.decisions.size(), 1u);
+      host.decisions[0]->complete(true);
+      pumpUntil([&] { return host.decisions.size() == 2; });
+      ASSERT_EQ(host.decisions.size(), 2u);
+      DataURLStream* stream = s->stream();
+      ASSERT_NE(stream, nullptr);
+      // The transfer's last message is posted before its worker ends, so
+      // with the worker ended and the queue drained the answer is in.
+      pumpUntil([&] { return stream->workerFinished() && manager.isQueueEmpty(); });
+      EXPECT_EQ(journal(events), c.waiting);
+      step([&] { EXPECT_EQ(s->bytesAvailable(), 0u); });
+      host.decisions[1]->complete(c.allowed);
+      EXPECT_EQ(journal(events), c.events);
+      EXPECT_TRUE(s->stream() == nullptr || s->stream()->closed()) << "the stream ends with the verdict";
+      step([&] {
+        if (c.allowed && has(c.events, "complete")) EXPECT_EQ(s->readInt(), -123456789);
+        else EXPECT_EQ(s->bytesAvailable(), 0u);
+      });
     });
   }
 }
