@@ -27,6 +27,7 @@
 #include "player/classes/net/tests/URLRequestFixture.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerLoadStreams.h"
+#include "player/testsupport/QueueWaits.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/names/Multiname.h"
@@ -75,11 +76,7 @@ class URLStreamTest : public URLRequestFixture {
   void TearDown() override {
     inCore([&] {
       // Every stream goes once its transfer's worker has finished.
-      manager.closeAllTargets();
-      for (int round = 0; round < 400 && manager.firstTarget(); ++round) {
-        manager.reapClosedTargets(nullptr);
-        if (manager.firstTarget()) platform::sleepMilliseconds(5);
-      }
+      EXPECT_TRUE(player::test::closeAndReapAll(manager));
       host.decisions.clear();
     });
     operations.namedHost = nullptr;
@@ -133,13 +130,9 @@ class URLStreamTest : public URLRequestFixture {
       if (auto* s = dynamic_cast<DataURLStream*>(manager.findTarget(requestHost->queued[started])))
         s->startLoad();
   }
-  // Turns the message loop until the condition holds (or about ten seconds).
+  // Turns the message loop until the condition holds.
   void pumpUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 200 && !done(); ++round) {
-      wakeUp.takeWakeUps(50);
-      manager.processMessages(1000);
-    }
-    EXPECT_TRUE(done());
+    EXPECT_TRUE(player::test::serviceUntil(wakeUp, manager, done));
   }
   static bool has(const std::string& journal, const std::string& event) {
     return journal.find(event) != std::string::npos;
@@ -481,10 +474,11 @@ TEST_F(URLStreamTest, ThePlayersOwnRoadLoadsTheBody) {
     ArrayObject* events = record(s);
     step([&] { s->load(requestFor("/typed/big")); });
     player->urlStreamQueue().startPending(*player, false);
-    for (int round = 0; round < 400 && !has(journal(events), "complete"); ++round) {
-      queue.processMessages(1000);
-      platform::sleepMilliseconds(5);
-    }
+    EXPECT_TRUE(base::test::turnUntil([&] { return has(journal(events), "complete"); },
+                                      [&] {
+                                        queue.processMessages(1000);
+                                        platform::sleepMilliseconds(5);
+                                      }));
     EXPECT_EQ(journal(events), "open progress:27/27 httpStatus:200 complete");
     step([&] {
       EXPECT_EQ(s->bytesAvailable(), 27u);
