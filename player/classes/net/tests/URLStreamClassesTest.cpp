@@ -349,6 +349,44 @@ TEST_F(URLStreamTest, AnAnswerThatArrivesBeforeTheRedirectsDecisionWaitsForIt) {
   }
 }
 
+// A redirect to a redirect, both decisions open when the last answer is
+// in: nothing of the second address shows before both are allowed, and a
+// refusal of either reports the first redirect's status.
+TEST_F(URLStreamTest, ARedirectOfARedirectWaitsForBothDecisions) {
+  const struct {
+    bool first;
+    bool second;
+    const char* events;
+  } cases[] = {
+      {true, true,
+       "open httpResponseStatus:302 httpResponseStatus:302 httpResponseStatus:404 httpStatus:404 complete"},
+      {true, false, "open httpResponseStatus:302 httpStatus:302 securityError:2048"},
+      {false, true, "open httpResponseStatus:302 httpStatus:302 securityError:2048"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.events);
+    host.decisions.clear();
+    inCode([&] {
+      URLStreamObject* s = newStream();
+      ArrayObject* events = record(s, true);
+      step([&] { s->load(requestFor("/redirect/redirect/status/404")); });
+      startQueued();
+      ASSERT_EQ(host.decisions.size(), 1u);
+      host.decisions[0]->complete(true);
+      pumpUntil([&] { return host.decisions.size() == 3; });
+      ASSERT_EQ(host.decisions.size(), 3u);
+      DataURLStream* stream = s->stream();
+      ASSERT_NE(stream, nullptr);
+      pumpUntil([&] { return stream->workerFinished() && manager.isQueueEmpty(); });
+      host.decisions[1]->complete(c.first);
+      if (c.first) EXPECT_EQ(journal(events), "open httpResponseStatus:302") << "the second still waits";
+      host.decisions[2]->complete(c.second);
+      EXPECT_EQ(journal(events), c.events);
+      step([&] { EXPECT_EQ(s->bytesAvailable(), 0u); });
+    });
+  }
+}
+
 TEST_F(URLStreamTest, RefusedHeadersEndTheStream) {
   inCode([&] {
     URLStreamObject* s = newStream();
