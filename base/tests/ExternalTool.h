@@ -5,6 +5,8 @@
 // as a failure with its command line; it never yields a silently empty table.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -46,6 +48,14 @@ inline std::vector<std::string> runToolLines(const std::string& command) {
     lines.clear();
   }
   return lines;
+}
+
+// A scratch file for a tool's input or output: in the tests' temporary
+// folder, named by the process as well, so the same test run at once by
+// another process (a second checkout's suite, a repeat beside ctest) never
+// shares it.
+inline std::string scratchPath(const std::string& name) {
+  return ::testing::TempDir() + "plumo-" + std::to_string(getpid()) + "-" + name;
 }
 
 // Splits a line at single spaces.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 
+#include "base/tests/ExternalTool.h"
 #include "host/shell/ZVAppDescriptor.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
@@ -197,11 +198,11 @@ std::string ScriptHarness::trace() {
 }
 
 TestCanvas rsvgDrawing(const std::string& svg, int32_t width, int32_t height, const std::string& name) {
-  const std::string base = testing::TempDir() + name;
-  std::ofstream(base + ".svg") << svg;
-  const std::string command = std::string(PLUMO_RSVG_CONVERT) + " " + base + ".svg -o " + base + ".png";
+  const std::string stem = base::test::scratchPath(name);
+  std::ofstream(stem + ".svg") << svg;
+  const std::string command = std::string(PLUMO_RSVG_CONVERT) + " " + stem + ".svg -o " + stem + ".png";
   if (std::system(command.c_str()) != 0) return TestCanvas(0, 0);
-  cairo_surface_t* surface = cairo_image_surface_create_from_png((base + ".png").c_str());
+  cairo_surface_t* surface = cairo_image_surface_create_from_png((stem + ".png").c_str());
   TestCanvas out(0, 0);
   if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
       cairo_image_surface_get_width(surface) == width && cairo_image_surface_get_height(surface) == height) {

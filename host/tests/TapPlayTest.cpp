@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "host/tests/tapplayfixturesAbc.h"
 #include "library/player/playerAbc.h"
@@ -263,11 +264,11 @@ std::string svgOf(const std::vector<Figure>& figures) {
 
 // rsvg-convert's drawing of the SVG; empty when it could not be made.
 Pixels rsvgFrame(const std::string& svg, const std::string& name) {
-  const std::string base = testing::TempDir() + "tap_play_" + name;
-  std::ofstream(base + ".svg") << svg;
-  const std::string command = std::string(PLUMO_RSVG_CONVERT) + " " + base + ".svg -o " + base + ".png";
+  const std::string stem = base::test::scratchPath("tap_play_" + name);
+  std::ofstream(stem + ".svg") << svg;
+  const std::string command = std::string(PLUMO_RSVG_CONVERT) + " " + stem + ".svg -o " + stem + ".png";
   if (std::system(command.c_str()) != 0) return {};
-  cairo_surface_t* surface = cairo_image_surface_create_from_png((base + ".png").c_str());
+  cairo_surface_t* surface = cairo_image_surface_create_from_png((stem + ".png").c_str());
   Pixels out;
   if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
       cairo_image_surface_get_width(surface) == kWidth && cairo_image_surface_get_height(surface) == kHeight)

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "classic/calls/ClassicCalls.h"
 #include "classic/paths/UrlVariables.h"
 #include "classic/values/ScriptObject.h"
@@ -180,7 +181,7 @@ class UrlLoadPlay : public ::testing::Test {
     });
   }
 
-  const std::string log = ::testing::TempDir() + "url_load_play_requests.txt";
+  const std::string log = base::test::scratchPath("url_load_play_requests.txt");
   HeadlessPlayer played;
   std::unique_ptr<platform::curl::test::LoopbackServer> server;
   std::unique_ptr<RecordingTargets> targets;

@@ -238,7 +238,7 @@ TEST_F(AmfTest, HostileInputFailsCleanly) {
 
 // onMetaData of FLV files made by ffmpeg, an AMF0 writer of its own.
 TEST_F(AmfTest, FlvMetadataFromFfmpegDecodes) {
-  const std::string path = ::testing::TempDir() + "amf0_meta.flv";
+  const std::string path = base::test::scratchPath("amf0_meta.flv");
   const std::string command =
       "ffmpeg -v error -y -f lavfi -i testsrc=duration=1:size=64x48:rate=10 -f lavfi -i "
       "sine=duration=1 -c:v flv -c:a adpcm_swf -ar 22050 -f flv " +

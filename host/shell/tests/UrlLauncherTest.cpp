@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
+
+#include "base/tests/WaitFor.h"
 
 namespace shell::test {
 namespace {
@@ -50,9 +50,7 @@ TEST(UrlLauncherTest, TheOpenerGetsTheUrlAsItsOneArgument) {
   EXPECT_FALSE(launcher.openUrl("file:///etc/passwd"));
   ASSERT_TRUE(launcher.openUrl(url.c_str()));
   const std::string args = dir + "/args";
-  for (int i = 0; i < 500 && access(args.c_str(), F_OK) != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  EXPECT_TRUE(base::test::waitUntil([&] { return access(args.c_str(), F_OK) == 0; })) << "the opener ran";
   std::ifstream in(args);
   std::stringstream text;
   text << in.rdbuf();

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/tests/WaitFor.h"
 #include "gc/heap/GCHeap.h"
 #include "net/sockets/tests/LoopbackServer.h"
 
@@ -97,29 +98,28 @@ class PlatformSocketTest : public ::testing::Test {
   }
   void TearDown() override {
     // Bounded: workers end once their connects or lookups return.
-    for (int i = 0; i < 500 && manager.firstTarget(); ++i) {
-      for (auto* target = manager.firstTarget(); target; target = target->nextTarget()) {
-        if (auto* socket = target->asNetSocket()) socket->setConnectionState(0, 1);
-      }
-      manager.reapClosedTargets(nullptr);
-      if (manager.firstTarget()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(manager.firstTarget(), nullptr);
+    EXPECT_TRUE(base::test::turnUntil(
+        [&] {
+          for (auto* target = manager.firstTarget(); target; target = target->nextTarget()) {
+            if (auto* socket = target->asNetSocket()) socket->setConnectionState(0, 1);
+          }
+          manager.reapClosedTargets(nullptr);
+          return manager.firstTarget() == nullptr;
+        },
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
     gc::heapDestroy();
   }
 
   RecordingSocket* makeSocket(HostResolver* resolver = nullptr) {
     return new RecordingSocket(manager, kPlayer, host, resolver);
   }
-  // Polls every 2 ms until done says so or 5 s pass.
+  // Polls every 2 ms until done says so.
   template <class Done>
   bool pollUntil(Done done) {
-    for (int i = 0; i < 2500; ++i) {
+    return base::test::turnUntil(done, [&] {
       pollSockets(manager);
-      if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    });
   }
 
   QuietHost queueHost;
@@ -313,11 +313,11 @@ TEST_F(PlatformSocketTest, SocketsClosedAndReapedWhileTheirLookupsStall) {
   });
   manager.removePlayer(kPlayer);
   releaser.join();
-  for (int i = 0; i < 500 && manager.firstTarget(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    manager.reapClosedTargets(nullptr);
-  }
-  EXPECT_EQ(manager.firstTarget(), nullptr);
+  EXPECT_TRUE(base::test::turnUntil([&] { return manager.firstTarget() == nullptr; },
+                                    [&] {
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                      manager.reapClosedTargets(nullptr);
+                                    }));
 }
 
 }  // namespace

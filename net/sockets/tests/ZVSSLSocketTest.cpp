@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/tests/WaitFor.h"
+
 extern char** environ;
 
 namespace net {
@@ -95,29 +97,31 @@ class ZVSSLSocketTest : public ::testing::Test {
 
   static fs::path file(const char* name) { return s_folder / name; }
 
-  // What receive gives within a few seconds: bytes until a line ends, or
-  // the first -1.
+  // What receive gives until a line ends or the first -1 (within the wait
+  // limit).
   static std::string receiveLine(ZVSSLSocket& socket, int32_t* last = nullptr) {
     std::string text;
     int32_t count = 0;
-    for (int tries = 0; tries < 500 && (text.empty() || text.back() != '\n'); ++tries) {
-      uint8_t buffer[256];
-      count = socket.receive(buffer, sizeof buffer);
-      if (count < 0) break;
-      text.append(reinterpret_cast<char*>(buffer), size_t(count));
-      if (count == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    base::test::turnUntil([&] { return count < 0 || (!text.empty() && text.back() == '\n'); },
+                          [&] {
+                            uint8_t buffer[256];
+                            count = socket.receive(buffer, sizeof buffer);
+                            if (count > 0) text.append(reinterpret_cast<char*>(buffer), size_t(count));
+                            if (count == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                          });
     if (last) *last = count;
     return text;
   }
+  // The first negative answer of receive (0 when none came in the limit).
   static int32_t receiveUntilEnd(ZVSSLSocket& socket) {
-    for (int tries = 0; tries < 500; ++tries) {
-      uint8_t buffer[256];
-      const int32_t count = socket.receive(buffer, sizeof buffer);
-      if (count < 0) return count;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
+    int32_t count = 0;
+    base::test::turnUntil([&] { return count < 0; },
+                          [&] {
+                            uint8_t buffer[256];
+                            count = socket.receive(buffer, sizeof buffer);
+                            if (count >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                          });
+    return count < 0 ? count : 0;
   }
 
   static fs::path s_folder;

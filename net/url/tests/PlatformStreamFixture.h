@@ -15,6 +15,7 @@
 #include "net/url/tests/URLStreamFakes.h"
 #include "net/url/tests/PosixTestFiles.h"
 #include "platform/threads/PlatformThread.h"
+#include "player/testsupport/QueueWaits.h"
 #include "player/testsupport/TestSecurityContexts.h"
 
 namespace net::test {
@@ -62,23 +63,12 @@ class PlatformStreamTest : public gc::test::GCTest {
   // The main loop: handles the queue's messages until the stream closed
   // (bounded: a stream that never ends fails the test).
   void runUntilClosed(PlatformURLStream& stream) {
-    for (int round = 0; round < 2000 && !stream.closed(); ++round) {
-      wakeUp.takeWakeUps(50);
-      manager.processMessages(1000);
-    }
-    EXPECT_TRUE(stream.closed());
+    EXPECT_TRUE(player::test::serviceUntil(wakeUp, manager, [&] { return stream.closed(); }));
   }
-  static void waitForWorker(PlatformURLStream& stream) {
-    for (int round = 0; round < 2000 && !stream.workerFinished(); ++round) platform::sleepMilliseconds(5);
-    EXPECT_TRUE(stream.workerFinished());
-  }
+  static void waitForWorker(PlatformURLStream& stream) { EXPECT_TRUE(player::test::waitForWorker(stream)); }
   template <class Predicate>
   static bool eventually(Predicate done) {
-    for (int round = 0; round < 2000; ++round) {
-      if (done()) return true;
-      platform::sleepMilliseconds(5);
-    }
-    return false;
+    return base::test::waitUntil(done);
   }
 
   player::EventFdWakeUp wakeUp;

@@ -86,7 +86,36 @@ void DataURLStream::decisionCompleted(net::StreamDecision& decision, bool allowe
   if (!decision.manager) return;
   auto* stream = dynamic_cast<DataURLStream*>(decision.manager->findTarget(decision.streamTargetId));
   if (!stream || stream->closed() || !stream->m_owner) return;
-  stream->m_owner->onSecurityDecision(*stream, allowed, decision.url.c_str());
+  // The load's own decision is answered before the transfer starts, so a
+  // verdict that comes while redirects are open is one of theirs.
+  if (stream->holding()) stream->redirectDecided(allowed, decision.url.c_str());
+  else stream->m_owner->onSecurityDecision(*stream, allowed, decision.url.c_str());
+}
+
+void DataURLStream::redirectDecided(bool allowed, const char* targetUrl) {
+  if (!allowed) {
+    // Reported with the redirect's status; what the refused address sent
+    // is dropped with the stream.
+    m_owner->onSecurityDecision(*this, false, targetUrl);
+    return;
+  }
+  if (--m_undecidedRedirects > 0) return;
+  // A listener may close or reload the stream at each event.
+  std::vector<HeldResponse> responses;
+  responses.swap(m_heldResponses);
+  for (const HeldResponse& response : responses) {
+    if (closed() || !m_owner) return;
+    m_owner->onResponse(response.status, response.url.c_str(), response.headers.c_str());
+  }
+  if (closed() || !m_owner) return;
+  m_owner->releaseHeld();
+  if (m_completionHeld) {
+    m_completionHeld = false;
+    finish();
+  } else if (m_failureHeld) {
+    m_failureHeld = false;
+    onError();
+  }
 }
 
 void DataURLStream::onHeadersRefused(const char* target) {
@@ -115,7 +144,13 @@ void DataURLStream::onTotalBytes(uint32_t total) {
 }
 
 void DataURLStream::onResponse() {
-  if (!closed() && m_owner) m_owner->onResponse();
+  if (closed() || !m_owner) return;
+  const char* headers = responseHeaders() ? responseHeaders() : "";
+  if (holding()) {
+    m_heldResponses.push_back({httpStatus(), responseUrl(), headers});
+    return;
+  }
+  m_owner->onResponse(httpStatus(), responseUrl().c_str(), headers);
 }
 
 void DataURLStream::onComplete() {
@@ -125,24 +160,26 @@ void DataURLStream::onComplete() {
     if (digest() && cachedAssetPath().empty()) m_owner->discardReceived();
     if (!cachedAssetPath().empty()) clearCachedAssetPath();
     m_owner->onComplete();
-    if (m_owner && m_owner->buffer() && m_owner->buffer()->held()) {
+    if (holding() && !closed() && m_owner) {
       m_completionHeld = true;
       return;
     }
   }
-  if (!closed()) closeStream();
-  releaseRequest();
-}
-
-void DataURLStream::finishHeldCompletion() {
-  if (!m_completionHeld) return;
-  m_completionHeld = false;
-  if (!closed()) closeStream();
-  releaseRequest();
+  finish();
 }
 
 void DataURLStream::onError() {
-  if (!closed() && m_owner && !host().quitRequested() && !host().shuttingDown()) m_owner->onIOError();
+  const bool reported = !closed() && m_owner && !host().quitRequested() && !host().shuttingDown();
+  if (reported && holding()) {
+    // The failure is news of the address the open decision is about.
+    m_failureHeld = true;
+    return;
+  }
+  if (reported) m_owner->onIOError();
+  finish();
+}
+
+void DataURLStream::finish() {
   if (!closed()) closeStream();
   releaseRequest();
 }
@@ -167,11 +204,12 @@ bool DataURLStream::onRedirect(const char* newUrl) {
     return false;
   }
   if (!security() || !m_owner) return true;
+  if (m_undecidedRedirects++ == 0) m_statusBeforeRedirect = httpStatus();
   m_owner->holdBuffer();
   m_redirectDecisionAsked = true;
   askDecision(text.c_str());
   if (closed()) return false;
-  // The transfer goes on while the decision waits; its bytes stay held.
+  // The transfer goes on while the decision waits; what it brings is held.
   continueAt(newUrl);
   return !closed();
 }

@@ -3,16 +3,21 @@
 // feeding a movie, and every notice of the transfer becomes one of the
 // owner's (which turns them into script events).
 //
-// Invariants: no byte is released to script before a security decision
-// allowed it: the first one is asked before the transfer starts, and each
-// redirect is asked while its bytes wait in the owner's held buffer. Once
-// closed (completion, error, detach, refused headers) no notice reaches the
+// Invariants: nothing of an answer reaches script before a security
+// decision allowed its address: the first decision is asked before the
+// transfer starts; a redirect's is asked while the transfer goes on, and
+// until every open redirect is allowed the redirected request's answers
+// (status, URL, headers), its bytes (in the owner's held buffer) and its end
+// wait, while script sees the redirect's own status. Once closed
+// (completion, error, detach, refused headers) no notice reaches the
 // owner. The stream holds the counted reference to its owner, never the
 // reverse; the message queue deletes the closed stream, once.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "player/classes/net/URLStreamBase.h"
 
@@ -57,22 +62,42 @@ class DataURLStream final : public URLStreamBase {
   // The decision's completion: reaches the stream through the message
   // queue (nothing when it is gone) and its owner (nothing after detach).
   static void decisionCompleted(net::StreamDecision& decision, bool allowed);
-  // A completion that waited for a redirect's verdict ends the stream now.
-  void finishHeldCompletion();
+  // The status script may see: while a redirect waits for its decision, the
+  // redirect's own, never an answer of the address it points to.
+  uint32_t reportedStatus() const { return holding() ? m_statusBeforeRedirect : httpStatus(); }
   // Whether the request carried header lines of its own (a refusal is then
   // #2170, not #2048).
   bool sendsCustomHeaders() const;
 
  private:
+  // An answer of the redirected request, kept while its redirect waits.
+  struct HeldResponse {
+    uint32_t status;
+    std::string url;
+    std::string headers;
+  };
+
   void askDecision(const char* url);
   void releaseOwner();
+  bool holding() const { return m_undecidedRedirects > 0; }
+  // A redirect's verdict: a refusal ends the stream through the owner; the
+  // allowance of the last open redirect hands on what waited, in order.
+  void redirectDecided(bool allowed, const char* targetUrl);
+  // Closes and lets the request go (the end of onComplete and onError).
+  void finish();
 
   player::SecurityContext* m_requester = nullptr;  // not counted
   URLStreamObject* m_owner = nullptr;              // counted
   bool m_responseListener = false;
-  // Completed while the owner's bytes were held: the stream stays open (and
-  // findable) until the redirect's verdict.
+  // Redirects whose decision is still open, and the status script saw when
+  // the first of them was asked.
+  int32_t m_undecidedRedirects = 0;
+  uint32_t m_statusBeforeRedirect = 0;
+  std::vector<HeldResponse> m_heldResponses;
+  // Completed or failed while a redirect waits: the stream stays open (and
+  // findable) until the verdict.
   bool m_completionHeld = false;
+  bool m_failureHeld = false;
 };
 
 }  // namespace velmora

@@ -181,15 +181,15 @@ void URLStreamObject::onTotalBytes(uint32_t total) {
   if (m_bytesLoaded != 0 && !m_buffer->held()) dispatchProgress();
 }
 
-void URLStreamObject::onResponse() {
-  if (!m_stream || m_stream->httpStatus() == 0) return;
-  dispatchHttpStatusEvent(int32_t(m_stream->httpStatus()), utf8(core(), m_stream->responseUrl().c_str()),
-                          utf8(core(), m_stream->responseHeaders()));
+void URLStreamObject::onResponse(uint32_t status, const char* url, const char* headers) {
+  if (!m_stream || status == 0) return;
+  dispatchHttpStatusEvent(int32_t(status), utf8(core(), url), utf8(core(), headers));
 }
 
 void URLStreamObject::onStatusOnly() {
   if (!m_stream) return;
-  dispatchStatusCodeEvent(core()->internLatin1("httpStatus"), false, false, int32_t(m_stream->httpStatus()));
+  dispatchStatusCodeEvent(core()->internLatin1("httpStatus"), false, false,
+                          int32_t(m_stream->reportedStatus()));
 }
 
 void URLStreamObject::onComplete() {
@@ -212,10 +212,7 @@ void URLStreamObject::onIOError() {
 
 void URLStreamObject::onSecurityDecision(DataURLStream& stream, bool allowed, const char* targetUrl) {
   if (allowed) {
-    if (m_buffer && m_buffer->held()) {
-      releaseHeld();
-      stream.finishHeldCompletion();
-    } else if (m_stream == &stream) stream.beginTransfer();
+    if (m_stream == &stream) stream.beginTransfer();
     return;
   }
   const bool headers = stream.sendsCustomHeaders();
@@ -235,6 +232,7 @@ void URLStreamObject::onSecurityDecision(DataURLStream& stream, bool allowed, co
 }
 
 void URLStreamObject::releaseHeld() {
+  if (!m_buffer) return;
   m_buffer->setHeld(false);
   if (m_buffer->available() > 0) dispatchProgress();
   if (m_complete) dispatchComplete();

@@ -75,17 +75,21 @@ class URLStreamObject final : public EventDispatcherObject {
   void onOpen();
   void onData(std::span<const uint8_t> bytes);
   void onTotalBytes(uint32_t total);
-  void onResponse();
+  // "httpResponseStatus" for an answer of the stream's request.
+  void onResponse(uint32_t status, const char* url, const char* headers);
   void onComplete();
-  // "httpStatus" with the stream's status, while a stream exists.
+  // "httpStatus" with the status the stream reports, while a stream exists.
   void onStatusOnly();
   void onIOError();
-  // The verdict of the stream's decision about targetUrl: allowed releases
-  // held bytes (a redirect) or starts the transfer; a refusal reports
-  // #2170 or #2048 and ends the stream, discarding what it held.
+  // The verdict of the stream's decision about targetUrl: allowed starts
+  // the transfer; a refusal (of the load or a redirect) reports #2170 or
+  // #2048 and ends the stream, discarding what it held.
   void onSecurityDecision(DataURLStream& stream, bool allowed, const char* targetUrl);
   void dispatchSecurityError(int32_t id, const char* requesterUrl, const char* targetUrl);
+  // While a redirect waits, received bytes are held; release shows them
+  // (progress) and a completion that came meanwhile.
   void holdBuffer();
+  void releaseHeld();
   void discardReceived();
   void forgetStream(DataURLStream* stream);
 
@@ -104,7 +108,6 @@ class URLStreamObject final : public EventDispatcherObject {
   bool coreAlive() const;
   void dispatchProgress();
   void dispatchComplete();
-  void releaseHeld();
 
   std::unique_ptr<URLStreamBuffer> m_buffer;
   DataURLStream* m_stream = nullptr;

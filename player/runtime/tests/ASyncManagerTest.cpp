@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/tests/WaitFor.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
 #include "player/runtime/SharedBackgroundWork.h"
@@ -438,6 +439,7 @@ struct OrderedWork final : platform::BackgroundWork {
       : journal(journal), name(std::move(name)), gate(gate) {}
   ~OrderedWork() override { deleted.push_back(name); }
   void run(platform::BackgroundServices&) override {
+    entered.fetch_add(1);
     while (gate && !gate->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ran.fetch_add(1);
   }
@@ -446,6 +448,7 @@ struct OrderedWork final : platform::BackgroundWork {
   std::vector<std::string>& journal;  // main thread
   std::string name;
   std::atomic<bool>* gate;
+  static inline std::atomic<int> entered{0};  // runs begun
   static inline std::atomic<int> ran{0};
   static inline std::vector<std::string> deleted;  // main thread
 };
@@ -453,6 +456,7 @@ struct OrderedWork final : platform::BackgroundWork {
 TEST_F(ASyncManagerTest, TheSharedWorkerCompletesItsItemsInOrderAndIsReapedAfterItsShutdown) {
   NoFiles files;
   std::vector<std::string> journal;
+  OrderedWork::entered = 0;
   OrderedWork::ran = 0;
   OrderedWork::deleted.clear();
   auto* shared = new SharedBackgroundWork(manager, kPlayerA, nullptr, files);
@@ -468,9 +472,9 @@ TEST_F(ASyncManagerTest, TheSharedWorkerCompletesItsItemsInOrderAndIsReapedAfter
   // Shut down with one item running and one queued: both are cancelled,
   // the queued one deleted unrun, and neither completes.
   shared->manager().enqueueWork(new OrderedWork(journal, "running", &gate));
-  while (OrderedWork::ran.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(base::test::waitUntil([] { return OrderedWork::entered.load() == 4; }))
+      << "the gated item runs";
   shared->manager().enqueueWork(new OrderedWork(journal, "queued"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
   shared->manager().shutdown();
   EXPECT_TRUE(shared->closed());
   EXPECT_EQ(manager.findTarget(id), nullptr);

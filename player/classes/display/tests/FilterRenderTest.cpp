@@ -110,7 +110,7 @@ class FilterRenderTest : public DisplayTest {
   }
   // The bare drawing filtered by ImageMagick, as straight RGBA bytes.
   std::vector<uint8_t> magick(const std::vector<uint32_t>& bare, const std::string& operation) {
-    const std::string path = ::testing::TempDir() + "filter_render_source.rgba";
+    const std::string path = base::test::scratchPath("filter_render_source.rgba");
     const std::vector<uint8_t> bytes = straightBytes(bare);
     FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
@@ -248,7 +248,7 @@ std::vector<uint32_t> numpyBlur(const std::vector<uint32_t>& sprite, double bx, 
       "if byte: img[:, :, 0:3] = 0\n"
       "img = passes(passes(img, bx, 1, q), by, 0, q)\n"
       "print(img.astype(np.uint8).tobytes().hex())\n";
-  const std::string path = ::testing::TempDir() + "filter_render_blur.py";
+  const std::string path = base::test::scratchPath("filter_render_blur.py");
   FILE* f = std::fopen(path.c_str(), "w");
   EXPECT_NE(f, nullptr);
   if (!f) return {};

@@ -394,7 +394,7 @@ TEST_F(TextBodiesTest, EveryWrittenDocumentIsWellFormed) {
   });
   ASSERT_FALSE(outputs.empty());
   for (size_t i = 0; i < outputs.size(); ++i) {
-    const std::string path = testing::TempDir() + "text_bodies_" + std::to_string(i) + ".xml";
+    const std::string path = base::test::scratchPath("text_bodies_" + std::to_string(i) + ".xml");
     std::ofstream(path, std::ios::binary) << outputs[i];
     const std::vector<std::string> lines =
         base::test::runToolLines("xmllint --noout " + path + " 2>&1; echo $?");

@@ -200,7 +200,7 @@ TEST_F(Matrix3DClassesTest, ResultsMatchNumpyInFloat32) {
       out.values(xyzw(v)).end(&lines);
     }
   });
-  const std::string file = ::testing::TempDir() + "matrix3d_natives_cases.txt";
+  const std::string file = base::test::scratchPath("matrix3d_natives_cases.txt");
   FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   for (const std::string& line : lines) std::fprintf(f, "%s\n", line.c_str());

@@ -41,6 +41,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ASyncManager.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/testsupport/QueueWaits.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/Shape.h"
 #include "tools/moviewriter/TagEncoders.h"
@@ -91,13 +92,8 @@ class LoaderTest : public DisplayTest {
   void TearDown() override {
     inCore([&] {
       for (LoaderObject* l : loaders) EXPECT_EQ(error([&] { l->unload(true, false); }), "");
-      if (player::ASyncManager* queue = globals.messageQueue()) {
-        queue->closeAllTargets();
-        for (int round = 0; round < 400 && queue->firstTarget(); ++round) {
-          queue->reapClosedTargets(nullptr);
-          if (queue->firstTarget()) platform::sleepMilliseconds(5);
-        }
-      }
+      if (player::ASyncManager* queue = globals.messageQueue())
+        EXPECT_TRUE(player::test::closeAndReapAll(*queue));
     });
     server.reset();
     std::filesystem::remove_all(folder);
@@ -1065,10 +1061,11 @@ TEST_F(LoaderTest, ALoadByUrlGivesTheContentLoadBytesGives) {
     ASSERT_EQ(call(byUrl, "load", request(server->url("/file/image.png"))), "");
     EXPECT_TRUE(log->empty()) << "nothing before the queue starts the stream";
     player->urlStreamQueue().startPending(*player, false);
-    for (int round = 0; round < 400 && (log->empty() || log->back() != "complete"); ++round) {
-      queue.processMessages(1000);
-      platform::sleepMilliseconds(5);
-    }
+    EXPECT_TRUE(base::test::turnUntil([&] { return !log->empty() && log->back() == "complete"; },
+                                      [&] {
+                                        queue.processMessages(1000);
+                                        platform::sleepMilliseconds(5);
+                                      }));
     ASSERT_FALSE(log->empty());
     EXPECT_EQ(log->front(), "open");
     EXPECT_EQ((std::vector<std::string>(log->end() - 3, log->end())),

@@ -32,6 +32,7 @@
 #include "player/classes/loading/LoadLifecycle.h"
 #include "player/classes/loading/tests/RecordingLoadSink.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/testsupport/QueueWaits.h"
 #include "player/testsupport/TestSecurityContexts.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/Shape.h"
@@ -189,11 +190,7 @@ class LoaderURLStreamTest : public gc::test::GCTest {
     return made;
   }
   void runUntilClosed(LoaderURLStream& s) {
-    for (int round = 0; round < 2000 && !s.closed(); ++round) {
-      wakeUp.takeWakeUps(50);
-      manager.processMessages(1000);
-    }
-    EXPECT_TRUE(s.closed());
+    EXPECT_TRUE(player::test::serviceUntil(wakeUp, manager, [&] { return s.closed(); }));
   }
   // Handles whatever arrives for a while (a stream that closed early).
   void pump(int rounds) {
@@ -202,9 +199,7 @@ class LoaderURLStreamTest : public gc::test::GCTest {
       manager.processMessages(1000);
     }
   }
-  static void waitForWorker(LoaderURLStream& s) {
-    for (int round = 0; round < 2000 && !s.workerFinished(); ++round) platform::sleepMilliseconds(5);
-  }
+  static void waitForWorker(LoaderURLStream& s) { EXPECT_TRUE(player::test::waitForWorker(s)); }
   void serve(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream out(folder / "served" / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -403,7 +398,7 @@ TEST_F(LoaderURLStreamTest, HeadersRefusedOnARedirectFollowHttpStatus) {
   ASSERT_EQ(host.decisions.size(), 1u);
   host.decisions.back()->complete(true);
   // The redirect asks whether the headers may go to the new place.
-  for (int round = 0; round < 400 && host.decisions.size() < 2; ++round) pump(1);
+  ASSERT_TRUE(player::test::serviceUntil(wakeUp, manager, [&] { return host.decisions.size() >= 2; }));
   ASSERT_EQ(host.decisions.size(), 2u);
   host.decisions.back()->complete(false);
   pump(20);

@@ -316,13 +316,13 @@ TEST_F(ScriptVariableCodecsTest, ChangeWriterRecordsDecodeInPython) {
         "            else: v = describe(r.value0(), [])\n"
         "        out.append('%d:%s:%s:%s' % (kind, name, v, r.pos - start == n))\n"
         "    print(' '.join(out))\n";
-    const std::string dir = testing::TempDir();
+    const std::string program = base::test::scratchPath("so_changes.py");
+    const std::string input = base::test::scratchPath("so_changes.txt");
     {
-      std::ofstream(dir + "so_changes.py") << script;
-      std::ofstream(dir + "so_changes.txt") << hex[0] << "\n" << hex[1] << "\n";
+      std::ofstream(program) << script;
+      std::ofstream(input) << hex[0] << "\n" << hex[1] << "\n";
     }
-    const std::vector<std::string> lines =
-        base::test::runToolLines("python3 " + dir + "so_changes.py < " + dir + "so_changes.txt");
+    const std::vector<std::string> lines = base::test::runToolLines("python3 " + program + " < " + input);
     ASSERT_EQ(lines.size(), 2u);
     // 2.5 as AMF0 and AMF3 doubles; the text's UTF-8 bytes.
     EXPECT_EQ(lines[0], "10:gone:-:True 3:n:d4004000000000000:True 3:s:s68c3a9:True");

@@ -20,6 +20,7 @@
 #include "player/classes/net/URLStreamBase.h"
 #include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/testsupport/QueueWaits.h"
 #include "player/classes/net/tests/URLRequestFixture.h"
 
 namespace velmora::test {
@@ -90,15 +91,9 @@ class URLRequestLoadTest : public URLRequestFixture {
     return made;
   }
   void runUntilClosed(URLStreamBase& s) {
-    for (int round = 0; round < 2000 && !s.closed(); ++round) {
-      wakeUp.takeWakeUps(50);
-      manager.processMessages(1000);
-    }
-    EXPECT_TRUE(s.closed());
+    EXPECT_TRUE(player::test::serviceUntil(wakeUp, manager, [&] { return s.closed(); }));
   }
-  static void waitForWorker(URLStreamBase& s) {
-    for (int round = 0; round < 2000 && !s.workerFinished(); ++round) platform::sleepMilliseconds(5);
-  }
+  static void waitForWorker(URLStreamBase& s) { EXPECT_TRUE(player::test::waitForWorker(s)); }
   std::vector<SentRequest> sent() const {
     std::vector<SentRequest> out;
     for (const std::string& raw : server->requests()) out.emplace_back(raw);
@@ -274,12 +269,13 @@ TEST_F(URLRequestLoadTest, SendToUrlCarriesTheRequestOverThePlayersRoad) {
       ASSERT_NE(queue.firstTarget(), nullptr) << "a stream waits for the queue's pass";
       EXPECT_EQ(sent().size(), index) << "nothing goes before the pass";
       player->urlStreamQueue().startPending(*player, false);
-      for (int round = 0; round < 2000 && queue.firstTarget(); ++round) {
-        queue.processMessages(1000);
-        queue.reapClosedTargets(player);
-        if (queue.firstTarget()) platform::sleepMilliseconds(5);
-      }
-      EXPECT_EQ(queue.firstTarget(), nullptr) << "the sender closes at its end";
+      EXPECT_TRUE(base::test::turnUntil([&] { return queue.firstTarget() == nullptr; },
+                                        [&] {
+                                          queue.processMessages(1000);
+                                          queue.reapClosedTargets(player);
+                                          platform::sleepMilliseconds(5);
+                                        }))
+          << "the sender closes at its end";
     });
     const std::vector<SentRequest> all = sent();
     ASSERT_EQ(all.size(), index + 1);

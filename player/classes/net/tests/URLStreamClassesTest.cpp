@@ -2,9 +2,10 @@
 // (url_stream_server.py): the order of its events, typed reads of bodies
 // packed by python3's struct.pack in both byte orders, redirects held while
 // their decision waits (the stream host's fake keeps decisions for the test
-// to answer), refusals, the open check and the settings' errors; the
-// request defaults read through their class object, the responder's
-// protected calls, and a load over the player's own road.
+// to answer), also when the redirected answer came first, refusals, the
+// open check and the settings' errors; the request defaults read through
+// their class object, the responder's protected calls, and a load over the
+// player's own road.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "player/classes/net/tests/URLRequestFixture.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerLoadStreams.h"
+#include "player/testsupport/QueueWaits.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/names/Multiname.h"
@@ -74,11 +76,7 @@ class URLStreamTest : public URLRequestFixture {
   void TearDown() override {
     inCore([&] {
       // Every stream goes once its transfer's worker has finished.
-      manager.closeAllTargets();
-      for (int round = 0; round < 400 && manager.firstTarget(); ++round) {
-        manager.reapClosedTargets(nullptr);
-        if (manager.firstTarget()) platform::sleepMilliseconds(5);
-      }
+      EXPECT_TRUE(player::test::closeAndReapAll(manager));
       host.decisions.clear();
     });
     operations.namedHost = nullptr;
@@ -132,13 +130,9 @@ class URLStreamTest : public URLRequestFixture {
       if (auto* s = dynamic_cast<DataURLStream*>(manager.findTarget(requestHost->queued[started])))
         s->startLoad();
   }
-  // Turns the message loop until the condition holds (or about ten seconds).
+  // Turns the message loop until the condition holds.
   void pumpUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 200 && !done(); ++round) {
-      wakeUp.takeWakeUps(50);
-      manager.processMessages(1000);
-    }
-    EXPECT_TRUE(done());
+    EXPECT_TRUE(player::test::serviceUntil(wakeUp, manager, done));
   }
   static bool has(const std::string& journal, const std::string& event) {
     return journal.find(event) != std::string::npos;
@@ -305,6 +299,94 @@ TEST_F(URLStreamTest, RefusalsReportTheirErrorAndReleaseNothing) {
   }
 }
 
+// The interleaving a busy machine makes: the redirected request's whole
+// answer (status, body and end, or its failure) has reached the stream
+// before the redirect's decision. None of it shows until the verdict; a
+// refusal reports the redirect's own status.
+TEST_F(URLStreamTest, AnAnswerThatArrivesBeforeTheRedirectsDecisionWaitsForIt) {
+  struct Case {
+    const char* path;
+    bool responses;
+    bool allowed;
+    const char* waiting;  // the events while the decision waits
+    const char* events;   // and after the verdict
+  };
+  const Case cases[] = {
+      {"/redirect", true, false, "open httpResponseStatus:302",
+       "open httpResponseStatus:302 httpStatus:302 securityError:2048"},
+      {"/redirect", true, true, "open httpResponseStatus:302",
+       "open httpResponseStatus:302 httpResponseStatus:200 progress:27/27 httpStatus:200 complete"},
+      {"/redirect/status/404", false, false, "open", "open httpStatus:302 securityError:2048"},
+      {"/redirect/status/404", false, true, "open", "open httpStatus:404 ioError:2032"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.allowed ? " allowed" : " refused"));
+    host.decisions.clear();
+    inCode([&] {
+      URLStreamObject* s = newStream();
+      ArrayObject* events = record(s, c.responses);
+      step([&] { s->load(requestFor(c.path)); });
+      startQueued();
+      ASSERT_EQ(host.decisions.size(), 1u);
+      host.decisions[0]->complete(true);
+      pumpUntil([&] { return host.decisions.size() == 2; });
+      ASSERT_EQ(host.decisions.size(), 2u);
+      DataURLStream* stream = s->stream();
+      ASSERT_NE(stream, nullptr);
+      // The transfer's last message is posted before its worker ends, so
+      // with the worker ended and the queue drained the answer is in.
+      pumpUntil([&] { return stream->workerFinished() && manager.isQueueEmpty(); });
+      EXPECT_EQ(journal(events), c.waiting);
+      step([&] { EXPECT_EQ(s->bytesAvailable(), 0u); });
+      host.decisions[1]->complete(c.allowed);
+      EXPECT_EQ(journal(events), c.events);
+      EXPECT_TRUE(s->stream() == nullptr || s->stream()->closed()) << "the stream ends with the verdict";
+      step([&] {
+        if (c.allowed && has(c.events, "complete")) EXPECT_EQ(s->readInt(), -123456789);
+        else EXPECT_EQ(s->bytesAvailable(), 0u);
+      });
+    });
+  }
+}
+
+// A redirect to a redirect, both decisions open when the last answer is
+// in: nothing of the second address shows before both are allowed, and a
+// refusal of either reports the first redirect's status.
+TEST_F(URLStreamTest, ARedirectOfARedirectWaitsForBothDecisions) {
+  const struct {
+    bool first;
+    bool second;
+    const char* events;
+  } cases[] = {
+      {true, true,
+       "open httpResponseStatus:302 httpResponseStatus:302 httpResponseStatus:404 httpStatus:404 complete"},
+      {true, false, "open httpResponseStatus:302 httpStatus:302 securityError:2048"},
+      {false, true, "open httpResponseStatus:302 httpStatus:302 securityError:2048"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.events);
+    host.decisions.clear();
+    inCode([&] {
+      URLStreamObject* s = newStream();
+      ArrayObject* events = record(s, true);
+      step([&] { s->load(requestFor("/redirect/redirect/status/404")); });
+      startQueued();
+      ASSERT_EQ(host.decisions.size(), 1u);
+      host.decisions[0]->complete(true);
+      pumpUntil([&] { return host.decisions.size() == 3; });
+      ASSERT_EQ(host.decisions.size(), 3u);
+      DataURLStream* stream = s->stream();
+      ASSERT_NE(stream, nullptr);
+      pumpUntil([&] { return stream->workerFinished() && manager.isQueueEmpty(); });
+      host.decisions[1]->complete(c.first);
+      if (c.first) EXPECT_EQ(journal(events), "open httpResponseStatus:302") << "the second still waits";
+      host.decisions[2]->complete(c.second);
+      EXPECT_EQ(journal(events), c.events);
+      step([&] { EXPECT_EQ(s->bytesAvailable(), 0u); });
+    });
+  }
+}
+
 TEST_F(URLStreamTest, RefusedHeadersEndTheStream) {
   inCode([&] {
     URLStreamObject* s = newStream();
@@ -430,10 +512,11 @@ TEST_F(URLStreamTest, ThePlayersOwnRoadLoadsTheBody) {
     ArrayObject* events = record(s);
     step([&] { s->load(requestFor("/typed/big")); });
     player->urlStreamQueue().startPending(*player, false);
-    for (int round = 0; round < 400 && !has(journal(events), "complete"); ++round) {
-      queue.processMessages(1000);
-      platform::sleepMilliseconds(5);
-    }
+    EXPECT_TRUE(base::test::turnUntil([&] { return has(journal(events), "complete"); },
+                                      [&] {
+                                        queue.processMessages(1000);
+                                        platform::sleepMilliseconds(5);
+                                      }));
     EXPECT_EQ(journal(events), "open progress:27/27 httpStatus:200 complete");
     step([&] {
       EXPECT_EQ(s->bytesAvailable(), 27u);

@@ -4,7 +4,7 @@
 Prints "PORT <n>" and serves until its standard input closes or no request
 came for 20 seconds. Routes: /typed/big and /typed/little (the values of
 TYPED packed by struct.pack in that byte order), /redirect (302 to
-/typed/big?b=2), /mhtml (302 to "mhtml:" and this server's /typed/big!part), /amf (an AMF3 string claiming 2^28 - 1 bytes), /status/N (status N, short body), anything else 200 "ok".
+/typed/big?b=2), /redirect/PATH (302 to /PATH), /mhtml (302 to "mhtml:" and this server's /typed/big!part), /amf (an AMF3 string claiming 2^28 - 1 bytes), /status/N (status N, short body), anything else 200 "ok".
 """
 import socket
 import struct
@@ -26,6 +26,8 @@ def body_of(path, host):
         return 200, b"\x06\xff\xff\xff\xff" + b"abc", []
     if path.startswith("/mhtml"):
         return 302, b"moved", [("Location", "mhtml:http://%s/typed/big!part" % host)]
+    if path.startswith("/redirect/"):
+        return 302, b"moved", [("Location", path[len("/redirect"):])]
     if path.startswith("/redirect"):
         return 302, b"moved", [("Location", "/typed/big?b=2")]
     if path.startswith("/status/"):

@@ -71,7 +71,7 @@ const char* const kTexts[] = {
 };
 
 TEST_F(SQLClassesTest, IsSQLCompleteAgreesWithPythonsSqlite3) {
-  const std::string file = ::testing::TempDir() + "sql_classes_texts.txt";
+  const std::string file = base::test::scratchPath("sql_classes_texts.txt");
   FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   for (const char* text : kTexts) std::fprintf(f, "%s\n", text);
