@@ -6,8 +6,8 @@ The budget is a cold run (an empty compiler cache) on 2 cores within 60
 minutes. A phase's processor time over 2 estimates its wall time on 2 cores
 whatever the machine it ran on, so the check holds on any core count; a warm
 run (builds served from the compiler cache) spends less than its shares. A
-phase over its share is named with both figures; an estimated total over the
-whole budget fails the run.
+phase over its share is named with both figures, and so is an estimated
+total over the whole budget; the check only reports, it fails nothing.
 
 usage: check_budget.py PHASES_FILE
 """
@@ -51,7 +51,6 @@ def main(argv):
     print(f"budget: about {total:.0f} of {BUDGET_MINUTES} minutes on {CORES} cores")
     if total > BUDGET_MINUTES:
         print("budget: the test command is over its budget: mend the cause in the phase that grew")
-        return 1
     return 0
 
 

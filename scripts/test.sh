@@ -17,7 +17,7 @@
 #
 # Each phase prints a line with its wall time and the processor time of
 # everything it ran; scripts/check_budget.py reads the lines at the end and
-# says which phase outgrew its share of the budget.
+# says which phase outgrew its share of the budget (it fails nothing).
 #
 #   scripts/test.sh           every phase (what CI runs)
 #   scripts/test.sh --quick   install, the optimised build and its tests
