@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "RatioReporter.h"
-#include "net/media/amf/tests/AmfFixture.h"
+#include "binding/amf/tests/AmfFixture.h"
 
 namespace {
 

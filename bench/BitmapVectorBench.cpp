@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "library/player/playerAbc.h"
-#include "player/classes/display/BitmapDataClasses.h"
-#include "player/classes/display/tests/MemoryRasterPlayer.h"
-#include "player/classes/events/tests/EventFixture.h"
+#include "binding/display/BitmapDataClasses.h"
+#include "binding/display/tests/MemoryRasterPlayer.h"
+#include "binding/events/tests/EventFixture.h"
 #include "vm/builtins/VectorClass.h"
 #include "vm/builtins/VectorObject.h"
 

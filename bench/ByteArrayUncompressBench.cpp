@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "net/media/data/ByteArray.h"
+#include "binding/data/ByteArray.h"
 
 namespace {
 

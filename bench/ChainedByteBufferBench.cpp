@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "net/sockets/ChainedByteBuffer.h"
+#include "platform/sockets/ChainedByteBuffer.h"
 
 namespace {
 

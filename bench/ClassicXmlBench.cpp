@@ -22,7 +22,7 @@
 #include "classic/natives/ClassicNatives.h"
 #include "classic/values/ClassicPlayerNames.h"
 #include "classic/values/StringRep16.h"
-#include "classic/values/TextConversions.h"
+#include "player/util/TextConversions.h"
 #include "classic/xml/XMLNode.h"
 #include "gc/alloc/SystemMemory.h"
 #include "gc/heap/GCHeap.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "RatioReporter.h"
-#include "player/classes/globalization/GlobalizationNatives.h"
+#include "binding/globalization/GlobalizationNatives.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "bench/RatioReporter.h"
 #include "gc/heap/GCHeap.h"
-#include "p2p/transport/util/AESContext.h"
-#include "p2p/transport/util/DiffieHellmanContext.h"
-#include "p2p/transport/util/HMACSHA256Context.h"
+#include "net/p2p/transport/util/AESContext.h"
+#include "net/p2p/transport/util/DiffieHellmanContext.h"
+#include "net/p2p/transport/util/HMACSHA256Context.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "bench/RatioReporter.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/RasterContext.h"
-#include "text/fields/tests/DejaVuFont.h"
-#include "text/fields/tests/TextFieldFakes.h"
+#include "textfields/tests/DejaVuFont.h"
+#include "textfields/tests/TextFieldFakes.h"
 
 namespace {
 

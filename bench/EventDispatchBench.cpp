@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "player/classes/display/tests/DisplayFixture.h"
+#include "binding/display/tests/DisplayFixture.h"
 
 namespace {
 

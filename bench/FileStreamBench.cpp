@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bench/RatioReporter.h"
-#include "player/classes/filesystem/FileStream.h"
+#include "binding/filesystem/FileStream.h"
 #include "services/files/ZVFileManager.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "text/fields/glyphcore/ADFDistance.h"
-#include "text/fields/glyphcore/ADFPreparePath.h"
-#include "text/fields/glyphcore/ADFWindingSign.h"
-#include "text/fields/glyphcore/tests/GlyphTestFonts.h"
+#include "text/glyphcore/ADFDistance.h"
+#include "text/glyphcore/ADFPreparePath.h"
+#include "text/glyphcore/ADFWindingSign.h"
+#include "text/glyphcore/tests/GlyphTestFonts.h"
 
 namespace {
 

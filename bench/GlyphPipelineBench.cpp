@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "text/fields/glyphcore/ADFGlyphPipeline.h"
-#include "text/fields/glyphcore/tests/GlyphTestFonts.h"
+#include "text/glyphcore/ADFGlyphPipeline.h"
+#include "text/glyphcore/tests/GlyphTestFonts.h"
 
 namespace {
 

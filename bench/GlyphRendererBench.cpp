@@ -11,9 +11,9 @@
 #include <string>
 
 #include "bench/RatioReporter.h"
-#include "text/fields/Marigel.h"
-#include "text/fields/tests/DejaVuFont.h"
-#include "text/fields/tests/TextFieldFakes.h"
+#include "textfields/Marigel.h"
+#include "textfields/tests/DejaVuFont.h"
+#include "textfields/tests/TextFieldFakes.h"
 
 namespace {
 

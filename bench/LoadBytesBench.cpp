@@ -21,10 +21,10 @@
 #include "bench/ImageBenchSupport.h"
 #include "bench/RatioReporter.h"
 #include "library/player/playerAbc.h"
-#include "net/media/data/ByteArrayObject.h"
-#include "player/classes/display/BitmapDataClasses.h"
-#include "player/classes/display/tests/DisplayFixture.h"
-#include "player/classes/loading/LoaderClasses.h"
+#include "binding/data/ByteArrayObject.h"
+#include "binding/display/BitmapDataClasses.h"
+#include "binding/display/tests/DisplayFixture.h"
+#include "binding/loading/LoaderClasses.h"
 
 namespace {
 

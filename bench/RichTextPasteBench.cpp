@@ -13,7 +13,7 @@
 #include "RatioReporter.h"
 #include "host/fonts/DeviceFontService.h"
 #include "host/fonts/TextFieldDevice.h"
-#include "player/classes/text/tests/TextClassesFixture.h"
+#include "binding/text/tests/TextClassesFixture.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "bench/benchfiguresAbc.h"
 #include "host/HeadlessHostPlayer.h"
-#include "player/classes/core/PlayerToplevel.h"
+#include "binding/core/PlayerToplevel.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"

@@ -12,7 +12,7 @@
 #include "bench/CollectorBench.h"
 #include "host/fonts/tests/DeviceFieldHost.h"
 #include "render/raster/Canvas.h"
-#include "text/fields/RichEdit.h"
+#include "textfields/RichEdit.h"
 
 namespace {
 

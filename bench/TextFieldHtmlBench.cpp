@@ -9,7 +9,7 @@
 #include "bench/CollectorBench.h"
 #include "bench/RatioReporter.h"
 #include "host/fonts/tests/DeviceFieldHost.h"
-#include "text/fields/RichEdit.h"
+#include "textfields/RichEdit.h"
 
 namespace {
 

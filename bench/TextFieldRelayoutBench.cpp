@@ -10,7 +10,7 @@
 #include "bench/RatioReporter.h"
 #include "bench/CollectorBench.h"
 #include "host/fonts/tests/DeviceFieldHost.h"
-#include "text/fields/RichEdit.h"
+#include "textfields/RichEdit.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "bench/BenchRuntime.h"
 #include "bench/RatioReporter.h"
-#include "net/url/PlatformTransfer.h"
-#include "net/url/tests/PosixTestFiles.h"
-#include "net/url/tests/URLStreamFakes.h"
+#include "player/url/PlatformTransfer.h"
+#include "player/url/tests/PosixTestFiles.h"
+#include "player/url/tests/URLStreamFakes.h"
 #include "platform/curl/HostURLConnection.h"
 #include "platform/curl/tests/LoopbackServer.h"
 #include "platform/threads/PlatformThread.h"

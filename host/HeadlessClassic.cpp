@@ -18,15 +18,15 @@
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
 #include "platform/threads/PlatformCriticalSection.h"
-#include "player/classes/net/ClassicPeerCalls.h"
+#include "binding/net/ClassicPeerCalls.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
-#include "text/fields/ClassicTextRenderer.h"
-#include "text/fields/Marigel.h"
-#include "text/fields/RichEdit.h"
+#include "textfields/ClassicTextRenderer.h"
+#include "textfields/Marigel.h"
+#include "textfields/RichEdit.h"
 
 namespace host {
 

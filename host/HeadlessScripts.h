@@ -1,5 +1,5 @@
 // The script side of the headless host player: the root movie's script
-// site and the movie's code seam (player/classes/core's PlayerMovieCode),
+// site and the movie's code seam (binding/core's PlayerMovieCode),
 // which hands the movie's byte-code blocks, symbol-class pairs and waiting
 // initialisers to the player's script core. The movie is made before its
 // player, and so before the player's script core: the code reaches the
@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "player/classes/core/PlayerMovieCode.h"
+#include "binding/core/PlayerMovieCode.h"
 
 namespace player {
 class SObject;

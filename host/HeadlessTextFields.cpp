@@ -3,13 +3,13 @@
 
 #include "classic/values/ClassicPlayerNames.h"
 #include "host/fonts/TextFieldDevice.h"
-#include "player/classes/core/PlayerAvmCore.h"
+#include "binding/core/PlayerAvmCore.h"
 #include "player/core/CorePlayer.h"
 #include "player/cache/BitmapCache.h"
 #include "player/display/DisplayHost.h"
 #include "player/display/SObject.h"
-#include "text/fields/Marigel.h"
-#include "text/fields/RichEdit.h"
+#include "textfields/Marigel.h"
+#include "textfields/RichEdit.h"
 
 namespace host {
 

@@ -17,9 +17,9 @@
 #include <utility>
 
 #include "host/fonts/DeviceFontService.h"
-#include "player/classes/text/TextFieldClasses.h"
-#include "player/classes/text/TextFieldImages.h"
-#include "player/classes/text/TextScriptSeams.h"
+#include "binding/text/TextFieldClasses.h"
+#include "binding/text/TextFieldImages.h"
+#include "binding/text/TextScriptSeams.h"
 #include "player/movie/MovieDrawHost.h"
 
 namespace text {

@@ -2,9 +2,9 @@
 // binding's display objects. See ScriptDisplayAnswers.h.
 #include "host/ScriptDisplayAnswers.h"
 
-#include "player/classes/display/DisplayObjectClasses.h"
-#include "player/classes/display/SimpleButtonClasses.h"
-#include "player/classes/display/SpriteClasses.h"
+#include "binding/display/DisplayObjectClasses.h"
+#include "binding/display/SimpleButtonClasses.h"
+#include "binding/display/SpriteClasses.h"
 #include "player/display/DisplayHost.h"
 #include "player/display/SObject.h"
 

@@ -1,4 +1,4 @@
-// Reads a classic header array into name and value texts for net/url's
+// Reads a classic header array into name and value texts for player/url's
 // builder (see the header).
 #include "classic/natives/ClassicRequestHeaders.h"
 

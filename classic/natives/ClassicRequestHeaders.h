@@ -1,13 +1,13 @@
 // The classic side of the request header builder: the custom headers of a
 // classic array-like object (name, value, name, value, ...) handed to
-// net/url's buildRequestHeaderText. The send-and-load natives call it
+// player/url's buildRequestHeaderText. The send-and-load natives call it
 // without errors and filter; the URL request with both.
 //
 // Invariant: only string elements are header texts; a pair with any other
 // element, and a trailing name without a value, is skipped.
 #pragma once
 
-#include "net/url/RequestHeaderText.h"
+#include "player/url/RequestHeaderText.h"
 
 namespace classic {
 

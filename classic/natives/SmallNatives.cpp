@@ -9,7 +9,7 @@
 #include "classic/values/ScriptObject.h"
 #include "classic/values/ScriptProperty.h"
 #include "gc/alloc/SystemMemory.h"
-#include "platform/util/CodePages.h"
+#include "player/util/CodePages.h"
 #include "player/util/TextHelpers.h"
 
 namespace classic {

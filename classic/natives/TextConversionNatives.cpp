@@ -10,7 +10,7 @@
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/StringRep16.h"
-#include "classic/values/TextConversions.h"
+#include "player/util/TextConversions.h"
 #include "gc/alloc/SystemMemory.h"
 #include "player/util/NumberText.h"
 #include "player/util/NumericHelpers.h"

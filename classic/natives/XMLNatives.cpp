@@ -9,9 +9,9 @@
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
-#include "classic/values/TextConversions.h"
+#include "player/util/TextConversions.h"
 #include "classic/xml/XMLNode.h"
-#include "classic/xml/XMLTokenizer.h"
+#include "player/util/XMLTokenizer.h"
 
 namespace classic {
 

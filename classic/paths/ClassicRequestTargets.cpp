@@ -9,7 +9,7 @@
 #include "classic/paths/UrlVariables.h"
 #include "classic/paths/VariablePaths.h"
 #include "classic/values/ScriptObject.h"
-#include "net/url/URLStreamHost.h"
+#include "player/url/URLStreamHost.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"

@@ -5,7 +5,7 @@
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
-#include "platform/util/CodePages.h"
+#include "player/util/CodePages.h"
 #include "player/util/TextHelpers.h"
 
 namespace classic {

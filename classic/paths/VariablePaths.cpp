@@ -13,7 +13,7 @@
 #include "classic/values/ScriptObject.h"
 #include "classic/values/ScriptProperty.h"
 #include "gc/alloc/SystemMemory.h"
-#include "net/url/UrlResolution.h"
+#include "player/url/UrlResolution.h"
 #include "player/security/SecurityContext.h"
 #include "player/movie/ScriptThread.h"
 #include "player/util/LevelNames.h"

@@ -20,10 +20,10 @@
 #include <memory>
 #include <string_view>
 
-#include "net/media/messages/AmfMarkers.h"
+#include "media/messages/AmfMarkers.h"
 #include "classic/sharedobjects/AmfValueHost.h"
 #include "classic/values/ScriptAtom.h"
-#include "net/media/messages/TCBuffer.h"
+#include "media/messages/TCBuffer.h"
 
 namespace gc {
 class GCRoot;

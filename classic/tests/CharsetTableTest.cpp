@@ -7,7 +7,7 @@
 
 #include "classic/values/CharsetTable.h"
 #include "gc/alloc/SystemMemory.h"
-#include "platform/util/CodePages.h"
+#include "player/util/CodePages.h"
 
 namespace classic::test {
 namespace {

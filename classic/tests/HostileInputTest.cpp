@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "classic/values/TextConversions.h"
-#include "classic/xml/XMLTokenizer.h"
+#include "player/util/TextConversions.h"
+#include "player/util/XMLTokenizer.h"
 #include "gc/alloc/SystemMemory.h"
 
 namespace classic::test {

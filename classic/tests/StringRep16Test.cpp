@@ -9,7 +9,7 @@
 
 #include "classic/tests/ClassicFixture.h"
 #include "classic/values/StringRep16.h"
-#include "classic/values/TextConversions.h"
+#include "player/util/TextConversions.h"
 #include "player/util/tests/NewText.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/tests/CoreFixture.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "classic/values/TextConversions.h"
+#include "player/util/TextConversions.h"
 #include "player/util/tests/NewText.h"
 
 namespace classic::test {

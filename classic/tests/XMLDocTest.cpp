@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "classic/tests/XMLFixture.h"
-#include "classic/xml/XMLTokenizer.h"
+#include "player/util/XMLTokenizer.h"
 
 namespace classic::test {
 namespace {

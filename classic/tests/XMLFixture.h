@@ -12,7 +12,7 @@
 #include "classic/tests/ClassicNativesFixture.h"
 #include "classic/values/ScriptAccessors.h"
 #include "classic/values/StringRep16.h"
-#include "classic/values/TextConversions.h"
+#include "player/util/TextConversions.h"
 #include "classic/xml/XMLNode.h"
 
 namespace classic::test {

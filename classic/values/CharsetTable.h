@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/util/CodePages.h"
+#include "player/util/CodePages.h"
 #include "player/util/HashTable.h"
 
 namespace classic {

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "base/Check.h"
-#include "classic/values/TextConversions.h"
+#include "player/util/TextConversions.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/alloc/SystemMemory.h"
 #include "gc/barriers/WriteBarrier.h"
-#include "platform/util/CodePages.h"
+#include "player/util/CodePages.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/strings/UnicodeCase.h"

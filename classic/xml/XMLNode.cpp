@@ -10,7 +10,7 @@
 #include "classic/values/ScriptObject.h"
 #include "classic/values/ScriptProperty.h"
 #include "classic/values/StringRep16.h"
-#include "classic/xml/XMLTokenizer.h"
+#include "player/util/XMLTokenizer.h"
 #include "classic/xml/XMLWalk.h"
 #include "gc/alloc/SystemMemory.h"
 #include "gc/barriers/WriteBarrier.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "classic/values/StringRep16.h"
-#include "classic/values/TextConversions.h"
+#include "player/util/TextConversions.h"
 #include "classic/xml/XMLNode.h"
 #include "classic/xml/XMLWalk.h"
 

@@ -8,7 +8,7 @@
 #include FT_ADVANCES_H
 
 #include "render/raster/Canvas.h"
-#include "text/fields/EmbeddedText.h"
+#include "textfields/EmbeddedText.h"
 
 namespace host {
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "host/fonts/DeviceFontService.h"
-#include "text/fields/ECharFormat.h"
-#include "text/fields/EDevice.h"
+#include "textfields/ECharFormat.h"
+#include "textfields/EDevice.h"
 
 namespace host {
 

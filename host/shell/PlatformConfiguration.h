@@ -17,7 +17,7 @@
 
 #include "host/shell/PropertyList.h"
 #include "host/shell/ZVAppDescriptor.h"
-#include "platform/util/LocaleIdParts.h"
+#include "player/util/LocaleIdParts.h"
 #include "player/runtime/ZVGlobals.h"
 #include "services/files/ZVFileManager.h"
 

@@ -12,7 +12,7 @@
 
 #include "host/tests/HeadlessPlayer.h"
 #include "render/raster/Canvas.h"
-#include "text/fields/tests/DejaVuFont.h"
+#include "textfields/tests/DejaVuFont.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/Tag.h"
 

@@ -25,7 +25,7 @@
 #include <initializer_list>
 
 #include "library/player/playerAbc.h"
-#include "player/classes/core/PlayerToplevel.h"
+#include "binding/core/PlayerToplevel.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"

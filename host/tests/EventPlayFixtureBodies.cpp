@@ -24,9 +24,9 @@
 
 #include "host/tests/eventplayfixturesAbc.h"
 #include "library/player/playerAbc.h"
-#include "player/classes/core/PlayerClassClosure.h"
-#include "player/classes/core/PlayerToplevel.h"
-#include "player/classes/display/MovieClipClasses.h"
+#include "binding/core/PlayerClassClosure.h"
+#include "binding/core/PlayerToplevel.h"
+#include "binding/display/MovieClipClasses.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"

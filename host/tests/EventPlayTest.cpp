@@ -23,9 +23,9 @@
 
 #include "host/tests/ScriptHarness.h"
 #include "host/tests/eventplayfixturesAbc.h"
-#include "player/classes/core/PlayerToplevel.h"
-#include "player/classes/display/DisplayObjectClasses.h"
-#include "player/classes/ui/ContextMenuClasses.h"
+#include "binding/core/PlayerToplevel.h"
+#include "binding/display/DisplayObjectClasses.h"
+#include "binding/ui/ContextMenuClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/security/SecurityContext.h"

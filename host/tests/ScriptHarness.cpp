@@ -11,9 +11,9 @@
 
 #include "base/tests/ExternalTool.h"
 #include "host/shell/ZVAppDescriptor.h"
-#include "player/classes/core/PlayerAvmCore.h"
-#include "player/classes/core/PlayerToplevel.h"
-#include "player/classes/display/DisplayObjectClasses.h"
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerToplevel.h"
+#include "binding/display/DisplayObjectClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "render/raster/Canvas.h"

@@ -19,7 +19,7 @@
 
 #include "host/tests/HeadlessPlayer.h"
 #include "host/tests/scriptplayfixturesAbc.h"
-#include "player/classes/display/DisplayObjectClasses.h"
+#include "binding/display/DisplayObjectClasses.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "vm/core/strings/StringCopies.h"

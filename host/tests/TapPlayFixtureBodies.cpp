@@ -22,8 +22,8 @@
 #include "host/tests/tapplayfixturesAbc.h"
 
 #include "library/player/playerAbc.h"
-#include "player/classes/core/PlayerClassClosure.h"
-#include "player/classes/core/PlayerToplevel.h"
+#include "binding/core/PlayerClassClosure.h"
+#include "binding/core/PlayerToplevel.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"

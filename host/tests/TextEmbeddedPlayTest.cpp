@@ -17,10 +17,10 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "render/raster/Canvas.h"
-#include "text/fields/RichEdit.h"
-#include "text/fields/tests/DejaVuFont.h"
+#include "textfields/RichEdit.h"
+#include "textfields/tests/DejaVuFont.h"
 #include "render/raster/RColor.h"
-#include "text/fields/MarigelRenderer.h"
+#include "textfields/MarigelRenderer.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/Tag.h"
 

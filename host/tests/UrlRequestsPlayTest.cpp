@@ -16,7 +16,7 @@
 #include "classic/values/ScriptAtom.h"
 #include "gc/alloc/SystemMemory.h"
 #include "host/tests/HeadlessPlayer.h"
-#include "player/classes/net/ClassicPeerCalls.h"
+#include "binding/net/ClassicPeerCalls.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"

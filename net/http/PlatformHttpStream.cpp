@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "gc/alloc/SystemMemory.h"
-#include "net/sockets/SystemProxySettings.h"
+#include "platform/sockets/SystemProxySettings.h"
 
 namespace net {
 

@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "net/sockets/ChainedByteBuffer.h"
-#include "net/sockets/PlatformSocketAddress.h"
-#include "net/sockets/PrimitiveSockets.h"
+#include "platform/sockets/ChainedByteBuffer.h"
+#include "platform/sockets/PlatformSocketAddress.h"
+#include "platform/sockets/PrimitiveSockets.h"
 #include "platform/threads/PlatformThread.h"
 #include "player/runtime/ASyncManager.h"
 

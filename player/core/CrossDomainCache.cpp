@@ -9,7 +9,7 @@
 
 #include "gc/alloc/SystemMemory.h"
 #include "platform/threads/TimeServices.h"
-#include "platform/util/RandomBytes.h"
+#include "player/util/RandomBytes.h"
 #include "player/core/PlayerServices.h"
 #include "player/core/SettingsManager.h"
 #include "player/runtime/ZVGlobals.h"

@@ -2,8 +2,8 @@
 // transfers.
 #include "player/core/PlayerLoadStreams.h"
 
-#include "net/url/PlatformTransfer.h"
-#include "net/url/PlatformURLStream.h"
+#include "player/url/PlatformTransfer.h"
+#include "player/url/PlatformURLStream.h"
 #include "platform/curl/HostURLConnection.h"
 #include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "gc/alloc/SystemMemory.h"
-#include "net/url/UrlResolution.h"
+#include "player/url/UrlResolution.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerUtilities.h"
 #include "player/display/DisplayList.h"

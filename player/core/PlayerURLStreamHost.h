@@ -13,7 +13,7 @@
 // guess.
 #pragma once
 
-#include "net/url/URLStream.h"
+#include "player/url/URLStream.h"
 
 class CorePlayer;
 

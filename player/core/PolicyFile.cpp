@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "net/url/UrlResolution.h"
+#include "player/url/UrlResolution.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PolicyFileManager.h"
 #include "player/security/SecurityCallbackData.h"

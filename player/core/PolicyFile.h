@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "gc/roots/GCRoot.h"
-#include "net/sockets/PlatformSocketAddress.h"
+#include "platform/sockets/PlatformSocketAddress.h"
 
 namespace gc {
 class GC;

@@ -8,10 +8,10 @@
 
 #include <cstring>
 
-#include "net/sockets/NetworkDetector.h"
-#include "net/sockets/PlatformSocketAddress.h"
-#include "net/url/HttpHeaders.h"
-#include "net/url/UrlResolution.h"
+#include "platform/sockets/NetworkDetector.h"
+#include "platform/sockets/PlatformSocketAddress.h"
+#include "player/url/HttpHeaders.h"
+#include "player/url/UrlResolution.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PolicyFile.h"
 #include "player/core/UrlRequests.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "classic/xml/XMLTokenizer.h"
+#include "player/util/XMLTokenizer.h"
 #include "player/core/PolicyFile.h"
 
 namespace player {

@@ -16,11 +16,11 @@
 #include <memory>
 #include <string>
 
-#include "net/url/HttpHeaders.h"
-#include "net/url/MultipartFormData.h"
-#include "net/url/UrlResolution.h"
-#include "net/url/URLStream.h"
-#include "net/url/UrlStreamSecurity.h"
+#include "player/url/HttpHeaders.h"
+#include "player/url/MultipartFormData.h"
+#include "player/url/UrlResolution.h"
+#include "player/url/URLStream.h"
+#include "player/url/UrlStreamSecurity.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerLoadStreams.h"
 #include "player/core/PlayerUtilities.h"

@@ -36,7 +36,7 @@ class Surface;
 
 class CorePlayer;
 
-// The text-field engine record (text/fields), opaque to the player.
+// The text-field engine record (textfields), opaque to the player.
 namespace text {
 class RichEdit;
 }

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "gc/alloc/SystemMemory.h"
-#include "platform/util/CodePages.h"
+#include "player/util/CodePages.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 #include "player/movie/SParser.h"

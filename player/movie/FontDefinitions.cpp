@@ -10,7 +10,7 @@
 #include <string>
 
 #include "gc/alloc/SystemMemory.h"
-#include "platform/util/CodePages.h"
+#include "player/util/CodePages.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/util/HashTable.h"

@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "net/url/UrlResolution.h"
+#include "player/url/UrlResolution.h"
 #include "player/movie/ScriptThread.h"
 #include "player/util/HashTable.h"
 

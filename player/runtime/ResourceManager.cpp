@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/UnicodeUtils.h"
-#include "classic/xml/XMLTokenizer.h"
+#include "player/util/XMLTokenizer.h"
 #include "gc/alloc/SystemMemory.h"
 
 namespace rsc {

@@ -4,7 +4,7 @@
 // and touches no collected object when it is freed.
 #pragma once
 
-#include "net/url/UrlResolution.h"
+#include "player/url/UrlResolution.h"
 
 namespace player {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gc/collector/GC.h"
-#include "net/url/UrlResolution.h"
+#include "player/url/UrlResolution.h"
 #include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"

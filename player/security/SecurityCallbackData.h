@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "gc/roots/GCRoot.h"
-#include "net/sockets/PlatformSocketAddress.h"
+#include "platform/sockets/PlatformSocketAddress.h"
 #include "player/util/PlumoString.h"
 
 class CorePlayer;

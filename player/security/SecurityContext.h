@@ -15,7 +15,7 @@
 
 #include "gc/collector/GCObject.h"
 #include "player/security/AllowList.h"
-#include "net/url/UrlResolution.h"
+#include "player/url/UrlResolution.h"
 
 namespace gc {
 class RCObject;
@@ -63,7 +63,7 @@ class SecurityContext : public gc::GCFinalizedTracedObject {
   const PlumoString& effectiveUrlString() const;
   const char* effectiveUrlText() const { return effectiveUrlString().c_str(); }
   const PlumoString& baseUrlString() const;
-  // The protocol code of the effective URL (net/url's codes).
+  // The protocol code of the effective URL (player/url's codes).
   int32_t effectiveUrlProtocol() const;
 
   int32_t version() const { return m_version; }

@@ -11,7 +11,7 @@
 #include "base/Check.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/containers/List.h"
-#include "platform/util/PatternText.h"
+#include "player/util/PatternText.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "net/url/UrlResolution.h"
+#include "player/url/UrlResolution.h"
 
 namespace platform {
 class CompiledPattern;

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "gc/collector/GCObject.h"
-#include "net/url/UrlResolution.h"
+#include "player/url/UrlResolution.h"
 
 namespace player {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "gc/collector/GCObject.h"
-#include "net/sockets/PlatformSocketAddress.h"
-#include "net/url/UrlResolution.h"
+#include "platform/sockets/PlatformSocketAddress.h"
+#include "player/url/UrlResolution.h"
 #include "player/security/AllowList.h"
 #include "player/security/ClassNameTable.h"
 

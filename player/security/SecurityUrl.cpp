@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "net/url/NetworkAddress.h"
+#include "player/url/NetworkAddress.h"
 #include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "net/url/UrlResolution.h"
+#include "player/url/UrlResolution.h"
 
 class CorePlayer;
 

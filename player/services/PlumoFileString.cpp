@@ -5,7 +5,7 @@
 
 #include "gc/alloc/SystemMemory.h"
 #include "base/UnicodeUtils.h"
-#include "platform/util/CodePages.h"
+#include "player/util/CodePages.h"
 #include "player/util/TextHelpers.h"
 
 namespace player {

@@ -2,7 +2,7 @@
 // numbers in the classic 15-digit format.
 #include "player/util/TextHooks.h"
 
-#include "platform/util/CodePages.h"
+#include "player/util/CodePages.h"
 #include "player/util/ScriptNumberFormat.h"
 
 namespace player {

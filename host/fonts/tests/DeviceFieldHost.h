@@ -9,7 +9,7 @@
 #include "host/fonts/TextFieldDevice.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
-#include "text/fields/RichEdit.h"
+#include "textfields/RichEdit.h"
 
 namespace host::test {
 

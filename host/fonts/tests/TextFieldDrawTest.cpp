@@ -25,7 +25,7 @@
 #include "player/cache/BitmapCache.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/RasterContext.h"
-#include "text/fields/RichEdit.h"
+#include "textfields/RichEdit.h"
 
 namespace host {
 namespace {

@@ -12,7 +12,7 @@
 #include "host/fonts/tests/DeviceFieldHost.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
-#include "text/fields/RichEdit.h"
+#include "textfields/RichEdit.h"
 
 namespace host {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "base/tests/WaitFor.h"
 #include "gc/heap/GCHeap.h"
-#include "net/sockets/tests/LoopbackServer.h"
+#include "platform/sockets/tests/LoopbackServer.h"
 
 static_assert(sizeof(NET_SOCKETS_TEST_DIR) > 1);
 

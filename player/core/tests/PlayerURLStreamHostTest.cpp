@@ -9,7 +9,7 @@
 
 #include "player/core/PolicyFile.h"
 
-#include "net/url/tests/URLStreamFakes.h"
+#include "player/url/tests/URLStreamFakes.h"
 #include "player/core/tests/PlayerFixture.h"
 #include "player/testsupport/TestSecurityContexts.h"
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <deque>
 
-#include "net/url/HttpHeaders.h"
+#include "player/url/HttpHeaders.h"
 #include "platform/curl/tests/LoopbackServer.h"
 #include "player/core/UrlRequests.h"
 #include "player/core/tests/PolicyFileFixture.h"

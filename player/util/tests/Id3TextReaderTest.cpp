@@ -23,7 +23,7 @@
 #include "base/UnicodeUtils.h"
 #include "base/tests/ExternalTool.h"
 #include "render/geometry/Color.h"
-#include "net/sockets/ChainedByteBuffer.h"
+#include "platform/sockets/ChainedByteBuffer.h"
 #include "player/util/DeleteObject.h"
 
 namespace player::test {

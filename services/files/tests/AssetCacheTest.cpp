@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "p2p/transport/util/PlayerSha256.h"
+#include "net/p2p/transport/util/PlayerSha256.h"
 #include "platform/threads/BackgroundWorkManager.h"
 #include "player/core/CrossDomainCache.h"
 #include "player/core/SettingsManager.h"

@@ -1,0 +1,51 @@
+// The reader's tables and the member store that survives a failing setter.
+#include "binding/amf/ObjectInput.h"
+
+#include "binding/core/PlayerToplevel.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/PrintWriter.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace velmora {
+
+ObjectInput::ObjectInput(gc::GC* gc) : m_strings(gc), m_objects(gc), m_kept(gc) {}
+
+String* ObjectInput::stringAt(uint32_t index) {
+  if (index >= m_strings.length()) throwRangeError();
+  return static_cast<String*>(atomPtr(m_strings[index]));
+}
+
+Atom ObjectInput::objectAt(uint32_t index) {
+  if (index >= m_objects.length()) throwRangeError();
+  return m_objects[index];
+}
+
+TraitsInfo* ObjectInput::traitsAt(uint32_t index) {
+  if (index >= m_traits.size()) throwRangeError();
+  return &m_traits[index];
+}
+
+void ObjectInput::addString(String* string) { m_strings.append(string->asAtom()); }
+
+void ObjectInput::addObject(Atom object) { m_objects.append(object); }
+
+void ObjectInput::keep(Atom value) { m_kept.append(value); }
+
+TraitsInfo& ObjectInput::addTraits() {
+  return m_traits.emplace_back(static_cast<PlayerToplevel*>(toplevel()));
+}
+
+void ObjectInput::setObjectProperty(ScriptObject* object, String* name, Atom value) {
+  Toplevel* top = toplevel();
+  AvmCore* core = top->core();
+  const Multiname multiname(core->callerPublicNamespace(), name);
+  runProtected(
+      core, [&] { top->setProperty(object->asAtom(), &multiname, value, object->vtable); },
+      [&](Exception* e) { core->console().writeString(atomToString(core, e->value())).writeChar('\n'); });
+}
+
+}  // namespace velmora

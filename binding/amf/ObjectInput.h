@@ -1,0 +1,102 @@
+// ObjectInput: the reference tables of one AMF reader, and TraitsInfo, the
+// class description that readers and writers keep per class. The AMF0
+// reader (ClassicObjectInput) and the AMF3 reader (VelmoraObjectInput)
+// each derive from ObjectInput; a concrete reader derives from both and so
+// has one set of tables per encoding over one shared DataIOBase (its byte
+// order and object encoding).
+//
+// Invariants: the tables only grow while the reader lives; an index not
+// below a table's count is RangeError #2006. Every object, string and class
+// a table or a traits record names is held by the reader's atom lists (a
+// reader lives on the native stack, whose scan finds the lists' buffers),
+// so nothing the stream has produced is collected while the reader can
+// still hand it out by reference.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "binding/data/DataIO.h"
+#include "vm/core/objects/AtomList.h"
+#include "vm/core/traits/TraitsBindings.h"
+
+namespace velmora {
+
+class ClassClosure;
+class PlayerToplevel;
+
+// A growable list of atoms that holds a counted reference to each and
+// releases them when it goes (on an unwinding exit too). It must live on the
+// native stack or inside an object that does, where the collector's stack
+// scan finds its buffer.
+class HeldAtoms {
+ public:
+  explicit HeldAtoms(gc::GC* gc) : m_list(gc, 0) {}
+  ~HeldAtoms() { m_list.atomListSplice(0, 0, m_list.length(), nullptr, 0); }
+  HeldAtoms(const HeldAtoms&) = delete;
+  HeldAtoms& operator=(const HeldAtoms&) = delete;
+
+  void append(Atom value) { m_list.atomListSplice(m_list.length(), 1, 0, &value, 0); }
+  uint32_t length() const { return m_list.length(); }
+  Atom operator[](uint32_t index) const { return m_list[index]; }
+
+ private:
+  AtomList m_list;
+};
+class ScriptObject;
+class Traits;
+
+// One class description. A reader fills `classClosure`; a writer fills
+// `traits`. `externalMethod` is the binding of readExternal (reader) or
+// writeExternal (writer), 0 for a class that is not externalizable; an
+// externalizable class has no `names`.
+struct TraitsInfo {
+  // The writer form of the class of these instance traits: alias, dynamic
+  // flag, and the public, non-transient variables and read-write accessors
+  // of the class and then of each base. ArgumentError #2004 for an
+  // externalizable class without an alias.
+  TraitsInfo(PlayerToplevel* toplevel, Traits* traits);
+  // The reader form, filled by the reader.
+  explicit TraitsInfo(PlayerToplevel* toplevel) : toplevel(toplevel) {}
+
+  PlayerToplevel* toplevel;
+  Traits* traits = nullptr;
+  String* name = nullptr;  // interned alias; empty when none
+  bool isDynamic = false;
+  Binding externalMethod = 0;
+  ClassClosure* classClosure = nullptr;
+  std::vector<String*> names;  // interned
+};
+
+class ObjectInput : public DataInput {
+ public:
+  explicit ObjectInput(gc::GC* gc);
+
+  // RangeError #2006 for an index not below the table's count.
+  String* stringAt(uint32_t index);
+  Atom objectAt(uint32_t index);
+  TraitsInfo* traitsAt(uint32_t index);
+
+  // Stores the member through the public-namespace property set; a store
+  // that throws (a sealed class without the member, a setter that throws)
+  // is reported on the console with a newline and the value dropped.
+  void setObjectProperty(ScriptObject* object, String* name, Atom value);
+
+ protected:
+  void addString(String* string);
+  void addObject(Atom object);
+  // A new traits record, appended to the table; its strings and class are
+  // held through keep().
+  TraitsInfo& addTraits();
+  // Holds a value for the reader's life.
+  void keep(Atom value);
+
+ private:
+  HeldAtoms m_strings;
+  HeldAtoms m_objects;
+  HeldAtoms m_kept;
+  std::deque<TraitsInfo> m_traits;  // stable addresses while nested reads add more
+};
+
+}  // namespace velmora

@@ -1,0 +1,148 @@
+// The writer's tables, the writer form of a class description and the
+// dynamic members of an object (enumerated, or through the custom writer).
+#include "binding/amf/ObjectOutput.h"
+
+#include <algorithm>
+
+#include "binding/amf/AmfSupport.h"
+#include "binding/data/ObjectStreamClasses.h"
+#include "binding/core/PlayerErrorIds.h"
+#include "binding/core/PlayerToplevel.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/MultinameHashtable.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsMetadata.h"
+#include "vm/core/traits/VTable.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace velmora {
+
+namespace {
+
+// Whether the metadata list at position (in pool) has an entry "Transient".
+bool hasTransient(Toplevel* top, PoolObject* pool, const uint8_t* position) {
+  if (!position || !pool) return false;
+  const uint8_t* list = position;
+  for (uint32_t count = top->readU30(list); count; --count) {
+    const uint32_t index = top->readU30(list);
+    if (index >= pool->metadataPositions.length()) continue;
+    const uint8_t* entry = pool->at(pool->metadataPositions[index]);
+    const uint32_t nameIndex = top->readU30(entry);
+    if (nameIndex && nameIndex < pool->stringCount && pool->getString(nameIndex)->equalsLatin1("Transient"))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TraitsInfo::TraitsInfo(PlayerToplevel* toplevel, Traits* traits) : toplevel(toplevel), traits(traits) {
+  name = amf::aliasForTraits(toplevel, traits);
+  isDynamic = traits->isDynamic();
+  AvmCore* core = toplevel->core();
+  if (amf::isExternalizable(toplevel, traits)) {
+    if (name->length() == 0) toplevel->throwArgumentError(kParametersInvalidError);
+    const Multiname method(core->callerPublicNamespace(), core->internLatin1("writeExternal"));
+    externalMethod = toplevel->lookupBinding(traits, &method);
+    return;
+  }
+  TraitsMetadata* metadata = traits->getTraitsMetadata();
+  for (TraitsBindings* tb = traits->getTraitsBindings(); tb; tb = tb->base) {
+    const MultinameHashtable& own = tb->bindings;
+    for (uint32_t i = own.nextIndex(0); i != 0; i = own.nextIndex(i)) {
+      const MultinameHashtable::Entry& entry = own.entryAt(i);
+      const String* uri = entry.ns->uri();
+      if (!entry.name || !entry.ns->isPublic() || (uri && uri->length())) continue;
+      const Binding binding = entry.value;
+      const uint32_t id = bindingId(binding);
+      PoolObject* pools[2] = {};
+      bool transient;
+      if (bindingKind(binding) == kBindVar) {
+        const uint8_t* slot = metadata->slotMetadataPos(id, &pools[0]);
+        transient = hasTransient(toplevel, pools[0], slot);
+      } else if (bindingKind(binding) == kBindGetSet) {
+        const uint8_t* getter = metadata->methodMetadataPos(id, &pools[0]);
+        const uint8_t* setter = metadata->methodMetadataPos(id + 1, &pools[1]);
+        transient = hasTransient(toplevel, pools[0], getter) || hasTransient(toplevel, pools[1], setter);
+      } else {
+        continue;  // constants, methods and one-way accessors are left out
+      }
+      // An override is listed by the class that declares it first.
+      if (transient || std::find(names.begin(), names.end(), entry.name) != names.end()) continue;
+      names.push_back(entry.name);
+    }
+  }
+}
+
+ObjectOutput::ObjectOutput(gc::GC* gc) : m_kept(gc) {}
+
+int32_t ObjectOutput::findReference(Atom key) const {
+  const auto found = m_objects.find(key);
+  return found == m_objects.end() ? -1 : found->second;
+}
+
+int32_t ObjectOutput::findString(String* interned) const {
+  const auto found = m_strings.find(interned->asAtom());
+  return found == m_strings.end() ? -1 : found->second;
+}
+
+int32_t ObjectOutput::addReference(Atom key) {
+  const int32_t index = int32_t(m_objects.size());
+  m_objects.emplace(key, index);
+  m_kept.append(key);
+  return index;
+}
+
+int32_t ObjectOutput::addString(String* interned) {
+  const Atom key = interned->asAtom();
+  const int32_t index = int32_t(m_strings.size());
+  m_strings.emplace(key, index);
+  m_kept.append(key);
+  return index;
+}
+
+TraitsInfo& ObjectOutput::traitsFor(Traits* traits, int32_t& known) {
+  const auto at = m_traitsIndex.find(traits);
+  known = at == m_traitsIndex.end() ? -1 : at->second;
+  if (known >= 0) return m_traitsList[size_t(known)];
+  TraitsInfo& info = m_traitsList.emplace_back(amf::playerToplevel(*this), traits);
+  m_traitsIndex.emplace(traits, int32_t(m_traitsList.size() - 1));
+  m_kept.append(info.name->asAtom());
+  for (String* name : info.names) m_kept.append(name->asAtom());
+  return info;
+}
+
+void ObjectOutput::checkName(String* name) {
+  if (!name) toplevel()->throwTypeError(kNullParameterError, toplevel()->core()->internLatin1("name"));
+}
+
+void ObjectOutput::writeDynamicMembers(ScriptObject* object, bool skipEmpty) {
+  PlayerToplevel* top = amf::playerToplevel(*this);
+  AvmCore* core = top->core();
+  auto* encoding = static_cast<ObjectEncodingClass*>(top->getClassById(amf::kObjectEncodingClassId));
+  if (ScriptObject* custom = encoding ? encoding->dynamicPropertyWriter() : nullptr) {
+    auto* view = static_cast<DynamicPropertyOutputObject*>(
+        top->constructWithSignature(top->getClassById(amf::kDynamicPropertyOutputClassId)));
+    const StreamBinding binding(view, this);
+    const Atom function = top->getPublicProperty(custom->asAtom(), "writeDynamicProperties");
+    if (!atomIsObject(function) || atomIsNull(function))
+      top->throwTypeErrorForName(kNotAFunction, "writeDynamicProperties");
+    Atom argv[3] = {custom->asAtom(), object->asAtom(), view->asAtom()};
+    static_cast<ScriptObject*>(atomPtr(function))->call(2, argv);
+    return;
+  }
+  for (int32_t i = object->nextNameIndex(0); i != 0; i = object->nextNameIndex(i)) {
+    const Atom value = object->nextValue(i);
+    if (amf::isFunction(value)) continue;
+    String* name = core->internString(atomToString(core, object->nextName(i)));
+    if (skipEmpty && name->length() == 0) continue;
+    writeDynamicProperty(name, value);
+  }
+}
+
+}  // namespace velmora

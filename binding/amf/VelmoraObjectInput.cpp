@@ -1,0 +1,294 @@
+// The AMF3 reader: values by marker, the three reference tables, objects
+// by their traits, and the version-10 types.
+#include "binding/amf/VelmoraObjectInput.h"
+
+#include "binding/amf/AmfSupport.h"
+#include "binding/data/ByteArrayObject.h"
+#include "binding/data/ObjectStreamClasses.h"
+#include "media/messages/AmfMarkers.h"
+#include "binding/core/PlayerErrorIds.h"
+#include "binding/core/PlayerToplevel.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/DateClass.h"
+#include "vm/builtins/DateObject.h"
+#include "vm/builtins/DateValues.h"
+#include "vm/builtins/VectorClass.h"
+#include "vm/builtins/VectorObject.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
+
+namespace velmora {
+
+using enum net::Amf3Marker;
+
+Atom VelmoraObjectInput::readValue() {
+  const uint8_t marker = readU8();
+  PlayerToplevel* top = amf::playerToplevel(*this);
+  switch (marker) {
+    case kAmf3Undefined:
+      return kUndefinedAtom;
+    case kAmf3Null:
+      return kNullObjectAtom;
+    case kAmf3False:
+      return kFalseAtom;
+    case kAmf3True:
+      return kTrueAtom;
+    case kAmf3Integer: {
+      // Sign-extended from bit 28.
+      const int32_t value = int32_t(readU29() << 3) >> 3;
+      return top->core()->intToAtom(value);
+    }
+    case kAmf3Double:
+      return top->core()->doubleToAtom(readDouble());
+    case kAmf3String:
+      return readString()->asAtom();
+    case kAmf3XMLDocument:
+    case kAmf3XML:
+      return readText(marker);
+    case kAmf3Date:
+      return readDate();
+    case kAmf3Array:
+      return readArray();
+    case kAmf3Object:
+      return readObject();
+    case kAmf3ByteArray:
+      return readByteArray();
+    default:
+      break;
+  }
+  if (marker >= kAmf3MarkerCount || !amf::allowsVersion10Types(top)) throwRangeError();
+  return marker == kAmf3Dictionary ? readDictionary() : readVector(marker);
+}
+
+uint32_t VelmoraObjectInput::readU29() {
+  uint32_t value = 0;
+  for (int i = 0; i < 3; ++i) {
+    const uint8_t b = readU8();
+    if (b < 0x80) return value | b;
+    value = (value | (b & 0x7F)) << (i < 2 ? 7 : 8);
+  }
+  return value | readU8();
+}
+
+String* VelmoraObjectInput::readString() {
+  const uint32_t header = readU29();
+  if (!(header & 1)) return stringAt(header >> 1);
+  const uint32_t length = header >> 1;
+  if (length == 0) return toplevel()->core()->emptyString();
+  String* text = amf::readUtf8String(*this, length);
+  addString(text);
+  return text;
+}
+
+bool VelmoraObjectInput::readInlineHeader(uint32_t& header, Atom& found) {
+  header = readU29();
+  if (header & 1) return true;
+  found = objectAt(header >> 1);
+  return false;
+}
+
+Atom VelmoraObjectInput::readText(uint8_t marker) {
+  uint32_t header;
+  Atom found;
+  if (!readInlineHeader(header, found)) return found;
+  PlayerToplevel* top = amf::playerToplevel(*this);
+  String* text = amf::readUtf8String(*this, header >> 1);
+  ClassClosure* type = marker == kAmf3XML ? top->xmlClass() : top->getClassById(amf::kXMLDocumentClassId);
+  ScriptObject* value = top->constructWithSignature(type, text);
+  const Atom atom = value ? value->asAtom() : kNullObjectAtom;
+  addObject(atom);
+  return atom;
+}
+
+Atom VelmoraObjectInput::readDate() {
+  uint32_t header;
+  Atom found;
+  if (!readInlineHeader(header, found)) return found;
+  const double time = timeClip(readDouble());
+  const Atom date = static_cast<DateClass*>(toplevel()->dateClass())->newDate(time)->asAtom();
+  addObject(date);
+  return date;
+}
+
+Atom VelmoraObjectInput::readArray() {
+  uint32_t header;
+  Atom found;
+  if (!readInlineHeader(header, found)) return found;
+  PlayerToplevel* top = amf::playerToplevel(*this);
+  amf::nestingCheck(top);
+  const uint32_t dense = header >> 1;
+  // Every dense value takes at least its marker byte.
+  amf::checkAvailable(*this, dense);
+  ArrayObject* array = top->arrayClass()->newArray(dense);
+  addObject(array->asAtom());
+  AvmCore* core = top->core();
+  for (;;) {
+    String* name = readString();
+    if (name->length() == 0) break;
+    const Atom value = readValue();
+    setObjectProperty(array, core->internString(name), value);
+  }
+  for (uint32_t i = 0; i < dense; ++i) array->setUintProperty(i, readValue());
+  return array->asAtom();
+}
+
+Atom VelmoraObjectInput::readByteArray() {
+  uint32_t header;
+  Atom found;
+  if (!readInlineHeader(header, found)) return found;
+  PlayerToplevel* top = amf::playerToplevel(*this);
+  auto* bytes =
+      static_cast<ByteArrayObject*>(top->constructWithSignature(top->getClassById(amf::kByteArrayClassId)));
+  addObject(bytes->asAtom());
+  const uint32_t length = header >> 1;
+  amf::checkAvailable(*this, length);
+  ByteArrayFile& file = bytes->file();
+  file.setLength(length);
+  if (length) read(file.data(), length);
+  return bytes->asAtom();
+}
+
+Atom VelmoraObjectInput::readVector(uint8_t marker) {
+  uint32_t header;
+  Atom found;
+  if (!readInlineHeader(header, found)) return found;
+  PlayerToplevel* top = amf::playerToplevel(*this);
+  amf::nestingCheck(top);
+  AvmCore* core = top->core();
+  const uint32_t length = header >> 1;
+  const bool fixed = readBoolean();
+  const uint32_t width = marker == kAmf3VectorDouble ? 8 : marker == kAmf3VectorObject ? 1 : 4;
+  amf::checkAvailable(*this, uint64_t(length) * width);
+  VectorBaseObject* vector;
+  if (marker == kAmf3VectorObject) {
+    String* typeName = core->internString(readString());
+    auto* vectors = static_cast<VectorClass*>(top->coreClass(kVectorCoreClass));
+    Atom elementType = kNullObjectAtom;
+    if (!typeName->equalsLatin1("*")) elementType = amf::classForAlias(top, typeName)->asAtom();
+    auto* type = static_cast<VectorClassBase*>(atomPtr(vectors->applyTypeArguments(1, &elementType)));
+    vector = type->newVectorOfLength(length);
+  } else {
+    const CoreClassKind kind = marker == kAmf3VectorInt    ? kIntVectorCoreClass
+                               : marker == kAmf3VectorUint ? kUIntVectorCoreClass
+                                                           : kDoubleVectorCoreClass;
+    vector = static_cast<VectorClassBase*>(top->coreClass(kind))->newVectorOfLength(length);
+  }
+  addObject(vector->asAtom());
+  for (uint32_t i = 0; i < length; ++i) {
+    Atom element;
+    switch (marker) {
+      case kAmf3VectorInt:
+        element = core->intToAtom(int32_t(readU32()));
+        break;
+      case kAmf3VectorUint:
+        element = core->uintToAtom(readU32());
+        break;
+      case kAmf3VectorDouble:
+        element = core->doubleToAtom(readDouble());
+        break;
+      default:
+        element = readValue();
+        break;
+    }
+    vector->setUintProperty(i, element);
+  }
+  vector->setFixed(fixed);
+  return vector->asAtom();
+}
+
+Atom VelmoraObjectInput::readDictionary() {
+  uint32_t header;
+  Atom found;
+  if (!readInlineHeader(header, found)) return found;
+  PlayerToplevel* top = amf::playerToplevel(*this);
+  amf::nestingCheck(top);
+  const uint32_t count = header >> 1;
+  const bool weakKeys = readBoolean();
+  // Every entry takes at least two marker bytes.
+  amf::checkAvailable(*this, uint64_t(count) * 2);
+  ScriptObject* dictionary =
+      top->constructWithSignature(top->getClassById(amf::kDictionaryClassId), weakKeys);
+  addObject(dictionary->asAtom());
+  for (uint32_t i = 0; i < count; ++i) {
+    Atom key = readValue();
+    const Atom value = readValue();
+    if (atomIsString(key)) key = top->core()->internStringAtom(key)->asAtom();
+    else if (!atomIsObject(key) || atomIsNull(key)) top->throwArgumentError(kParametersInvalidError);
+    dictionary->setAtomProperty(key, value);
+  }
+  return dictionary->asAtom();
+}
+
+TraitsInfo* VelmoraObjectInput::readTraits(uint32_t header) {
+  PlayerToplevel* top = amf::playerToplevel(*this);
+  AvmCore* core = top->core();
+  String* alias = core->internString(readString());
+  ClassClosure* type = amf::classForAlias(top, alias);
+  const bool externalizable = header & 4;
+  Binding externalMethod = 0;
+  if (externalizable) {
+    Traits* instanceTraits = type->instanceVTable()->traits;
+    if (!amf::isExternalizable(top, instanceTraits))
+      top->throwErrorOfClass(ErrorClass::kArgumentError, kUnableReadObjectStreamError, alias);
+    const Multiname name(core->callerPublicNamespace(), core->internLatin1("readExternal"));
+    externalMethod = top->lookupBinding(instanceTraits, &name);
+  }
+  const uint32_t count = header >> 4;
+  // Every name takes at least one byte.
+  amf::checkAvailable(*this, count);
+  TraitsInfo& info = addTraits();
+  info.name = alias;
+  info.isDynamic = header & 8;
+  info.externalMethod = externalMethod;
+  info.classClosure = type;
+  keep(alias->asAtom());
+  keep(type->asAtom());
+  info.names.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    String* name = core->internString(readString());
+    keep(name->asAtom());
+    info.names.push_back(name);
+  }
+  return &info;
+}
+
+Atom VelmoraObjectInput::readObject() {
+  const uint32_t header = readU29();
+  if (!(header & 1)) return objectAt(header >> 1);
+  PlayerToplevel* top = amf::playerToplevel(*this);
+  amf::nestingCheck(top);
+  TraitsInfo* info = (header & 2) ? readTraits(header) : traitsAt(header >> 2);
+  ScriptObject* object = top->constructWithSignature(info->classClosure);
+  if (!object) top->throwArgumentError(kParametersInvalidError);
+  addObject(object->asAtom());
+  if (info->externalMethod) {
+    readExternal(object);
+    return object->asAtom();
+  }
+  for (String* name : info->names) setObjectProperty(object, name, readValue());
+  if (info->isDynamic) {
+    AvmCore* core = top->core();
+    for (;;) {
+      String* name = readString();
+      if (name->length() == 0) break;
+      const Atom value = readValue();
+      setObjectProperty(object, core->internString(name), value);
+    }
+  }
+  return object->asAtom();
+}
+
+void VelmoraObjectInput::readExternal(ScriptObject* object) {
+  PlayerToplevel* top = amf::playerToplevel(*this);
+  auto* view = static_cast<ObjectInputObject*>(
+      top->constructWithSignature(top->getClassById(amf::kObjectInputClassId)));
+  const StreamBinding binding(view, this);
+  top->callMethodWithSignature(object->asAtom(), "readExternal", static_cast<ScriptObject*>(view));
+}
+
+}  // namespace velmora

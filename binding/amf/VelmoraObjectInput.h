@@ -1,0 +1,46 @@
+// VelmoraObjectInput: the AMF3 object reader, with its string, object and
+// traits tables (ObjectInput). Externalizable objects read themselves: their
+// readExternal gets a plumo.utils.ObjectInput view of this reader, valid
+// only while that call runs.
+//
+// Invariants: objects, arrays, vectors, dictionaries and byte arrays enter
+// the object table before their contents are read, dates, XML and XML
+// documents once complete; only classes registered under an alias are
+// constructed (any other alias reads as a plain Object), and readExternal
+// runs only for a class that implements plumo.utils.IExternalizable
+// (ArgumentError #2173 otherwise). Unknown markers are RangeError #2006, and
+// so are the version-10 types (vectors, dictionaries) for a movie of
+// version 9 or below.
+#pragma once
+
+#include <cstdint>
+
+#include "binding/amf/ObjectInput.h"
+
+namespace velmora {
+
+class VelmoraObjectInput : public ObjectInput {
+ public:
+  explicit VelmoraObjectInput(gc::GC* gc) : ObjectInput(gc) {}
+
+  Atom readValue();
+  // The variable-length 29-bit integer.
+  uint32_t readU29();
+  String* readString();
+  Atom readObject();
+
+ private:
+  // The U29 header of an object-table form; a reference (bit 0 clear) is
+  // resolved into `found` and answers false.
+  bool readInlineHeader(uint32_t& header, Atom& found);
+  Atom readText(uint8_t marker);
+  Atom readDate();
+  Atom readArray();
+  Atom readByteArray();
+  Atom readVector(uint8_t marker);
+  Atom readDictionary();
+  TraitsInfo* readTraits(uint32_t header);
+  void readExternal(ScriptObject* object);
+};
+
+}  // namespace velmora

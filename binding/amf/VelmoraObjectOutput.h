@@ -1,0 +1,42 @@
+// VelmoraObjectOutput: the AMF3 object writer. Values that the machine
+// holds as 29-bit integers go out as integers (0x04), every other number as
+// a double; functions and movie clips as undefined; strings, objects and
+// class descriptions by reference when written before through this writer.
+//
+// Invariant: a U29 above 0x1FFFFFFF is refused (RangeError #2006) before
+// any of its bytes is written; an externalizable object writes itself
+// through a plumo.utils.ObjectOutput view of this writer, valid only while
+// its writeExternal runs.
+#pragma once
+
+#include <cstdint>
+
+#include "binding/amf/ObjectOutput.h"
+
+namespace velmora {
+
+class ArrayObject;
+class VectorBaseObject;
+
+class VelmoraObjectOutput : public ObjectOutput {
+ public:
+  explicit VelmoraObjectOutput(gc::GC* gc) : ObjectOutput(gc) {}
+
+  void writeAmf3Value(Atom value);
+  void writeU29(uint64_t value);
+  void writeString(String* text);
+  void writeDynamicProperty(String* name, Atom value) override;
+
+ private:
+  // Writes the reference and answers false when the object was written
+  // before; enters it and answers true otherwise.
+  bool enterObject(ScriptObject* object);
+  void writeText(String* text);
+  void writeArray(ArrayObject* array);
+  void writeVector(uint8_t marker, VectorBaseObject* vector);
+  void writeDictionary(ScriptObject* dictionary);
+  void writeObject(ScriptObject* object);
+  void writeBytes(const uint8_t* bytes, uint32_t length);
+};
+
+}  // namespace velmora

@@ -1,0 +1,99 @@
+// The codecs against amf_codec.py, python3's codec of the formats written
+// from their tables (no AMF package): python decodes what our writers make
+// of random graphs, and our readers decode the random graphs python writes,
+// in both encodings; each side's text of the graph must match the other's.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/tests/ExternalTool.h"
+#include "binding/amf/tests/AmfFixture.h"
+
+namespace velmora::test {
+namespace {
+
+constexpr int kGraphs = 60;
+
+std::string lowerHex(const std::vector<uint8_t>& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : bytes) out += {kDigits[b >> 4], kDigits[b & 15]};
+  return out;
+}
+
+// The lines python answers to the commands, one a command.
+std::vector<std::string> askPython(const std::vector<std::string>& commands) {
+  // A file of its own: other runs of these tests may share the folder.
+  std::string path = testing::TempDir() + "amf_oracle_XXXXXX";
+  const int descriptor = mkstemp(path.data());
+  if (descriptor < 0) {
+    ADD_FAILURE() << "cannot make " << path;
+    return {};
+  }
+  close(descriptor);
+  {
+    std::ofstream file(path);
+    for (const std::string& c : commands) file << c << "\n";
+  }
+  std::vector<std::string> lines = base::test::runToolLines("python3 " PLUMO_AMF_CODEC_PY " < " + path);
+  std::remove(path.c_str());
+  return lines;
+}
+
+class AmfOracleTest : public AmfTest {};
+
+TEST_F(AmfOracleTest, PythonDecodesWhatWeWrite) {
+  inCore([&] {
+    std::vector<std::string> commands, expected;
+    EXPECT_EQ(error([&] {
+                std::mt19937 rng(124);
+                for (int i = 0; i < kGraphs; ++i) {
+                  std::vector<Atom> made;
+                  const Atom graph = randomGraph(rng, 0, made);
+                  for (Encoding encoding : {kAmf0, kAmf3}) {
+                    const bool strict = i % 2 == 0;
+                    commands.push_back(std::string("decode ") + (encoding == kAmf0 ? "amf0 " : "amf3 ") +
+                                       lowerHex(write(encoding, {graph}, strict)));
+                    expected.push_back(graphText(graph));
+                  }
+                }
+              }),
+              "");
+    const std::vector<std::string> answers = askPython(commands);
+    ASSERT_EQ(answers.size(), commands.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], expected[i]) << commands[i];
+  });
+}
+
+TEST_F(AmfOracleTest, WeReadWhatPythonWrites) {
+  std::vector<std::string> commands;
+  for (int seed = 1; seed <= kGraphs; ++seed) {
+    commands.push_back("encode amf3 " + std::to_string(seed));
+    commands.push_back("encode amf0 " + std::to_string(seed));
+  }
+  const std::vector<std::string> answers = askPython(commands);
+  ASSERT_EQ(answers.size(), commands.size());
+  inCore([&] {
+    for (size_t i = 0; i < answers.size(); ++i) {
+      const size_t space = answers[i].find(' ');
+      const Encoding encoding = commands[i].find("amf3") != std::string::npos ? kAmf3 : kAmf0;
+      std::string text;
+      EXPECT_EQ(error([&] {
+                  text = graphText(read(encoding, base::test::bytesFromHex(answers[i].substr(0, space))));
+                }),
+                "")
+          << commands[i];
+      EXPECT_EQ(text, answers[i].substr(space + 1)) << commands[i] << "\n" << answers[i].substr(0, space);
+    }
+  });
+}
+
+}  // namespace
+}  // namespace velmora::test

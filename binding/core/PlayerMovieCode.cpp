@@ -1,0 +1,45 @@
+// The movie reader's way into the core (see the header).
+#include "binding/core/PlayerMovieCode.h"
+
+#include "binding/core/PlayerToplevel.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/traits/Traits.h"
+
+namespace velmora {
+
+void PlayerMovieCode::handOverBlock(player::ScriptPlayer* movie, const uint8_t* digest20, bool execute) {
+  MovieScriptSite* site = m_host ? m_sites.siteOf(movie) : nullptr;
+  if (!site || !digest20) return;
+  m_host->core().handOffAbcBlock(digest20 - kDigestOffset, kStubLength, *site, execute);
+}
+
+void PlayerMovieCode::bindClass(player::ScriptPlayer* movie, uint16_t, player::CharacterDefinition* character,
+                                const char* className) {
+  MovieScriptSite* site = m_host ? m_sites.siteOf(movie) : nullptr;
+  if (!site || !className) return;
+  m_host->core().bindSymbolClass(*site, character, className);
+}
+
+void PlayerMovieCode::runPending(player::ScriptPlayer*) {
+  if (PlayerAvmCore* core = m_host ? m_host->existingCore() : nullptr) core->runPendingInitialisers();
+}
+
+player::CharacterDefinition* PlayerMovieCode::characterForClass(player::ScriptPlayer* movie,
+                                                                const char* className) {
+  PlayerAvmCore* core = m_host ? m_host->existingCore() : nullptr;
+  PlayerToplevel* toplevel = core ? core->movieToplevel(movie) : nullptr;
+  if (!toplevel || !className) return nullptr;
+  player::CharacterDefinition* found = nullptr;
+  runProtected(
+      core,
+      [&] {
+        ClassClosure* classObject =
+            toplevel->findClassByName(core->movieDomainEnv(movie), core->newStringFromUtf8Z(className));
+        found = toplevel->findInMovies(classObject->traits()->itraits, -1);
+      },
+      [](Exception*) {});
+  return found;
+}
+
+}  // namespace velmora

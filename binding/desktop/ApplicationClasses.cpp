@@ -1,0 +1,155 @@
+// The NativeApplication natives (see ApplicationClasses.h).
+#include "binding/desktop/ApplicationClasses.h"
+
+#include <string>
+
+#include "gc/barriers/WriteBarrier.h"
+#include "library/player/playerAbc.h"
+#include "platform/threads/TimeServices.h"
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerErrorIds.h"
+#include "binding/core/PlayerErrors.h"
+#include "binding/core/PlayerToplevel.h"
+#include "binding/core/UncaughtErrorReport.h"
+#include "binding/events/EventClasses.h"
+#include "player/core/CorePlayer.h"
+#include "player/security/SecurityContext.h"
+#include "vm/core/runtime/AbcEnv.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace velmora {
+
+namespace p = abc::player;
+
+namespace {
+
+constexpr char kNormal[] = "normal";
+constexpr char kKeepAwake[] = "keepAwake";
+
+}  // namespace
+
+ApplicationObject::ApplicationObject(VTable* ivtable, ScriptObject* prototype)
+    : EventDispatcherObject(ivtable, prototype) {
+  PlayerAvmCore::of(core())->checkNativeConstruction(toplevel(), traits());
+}
+
+ApplicationObject::~ApplicationObject() {
+  gc::releaseRCPointer(&m_applicationDescriptor);
+  gc::releaseRCPointer(&m_closures);
+}
+
+String* ApplicationObject::runtimeVersion() { return PlayerAvmCore::of(core())->runtimeVersion(); }
+
+uint32_t ApplicationObject::runtimePatchLevel() { return PlayerAvmCore::of(core())->runtimePatchLevel(); }
+
+String* ApplicationObject::applicationID() {
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  PlayerErrorArguments arguments{};
+  arguments[0] = playerCore->internLatin1("missing appId");
+  const Utf8StringCopy line(playerCore->formatErrorMessage(kUnhandledError, arguments));
+  playerCore->traceLine(std::string_view(line.c_str(), size_t(line.length())));
+  return nullptr;
+}
+
+void ApplicationObject::checkApplicationSandbox() {
+  PlayerCodeContext* code = static_cast<PlayerToplevel*>(toplevel())->currentCodeContext();
+  if (code && code->securityContext && code->securityContext->isApplicationSandbox()) return;
+  toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kApplicationSandboxContentAccessError);
+}
+
+String* ApplicationObject::systemIdleMode() {
+  checkApplicationSandbox();
+  const bool keepAwake = PlayerAvmCore::of(core())->player().windows().keepAwake();
+  return core()->internLatin1(keepAwake ? kKeepAwake : kNormal);
+}
+
+void ApplicationObject::setSystemIdleMode(String* mode) {
+  checkApplicationSandbox();
+  static_cast<PlayerToplevel*>(toplevel())
+      ->checkNullArgument(mode ? mode->asAtom() : kNullStringAtom, "idleMode");
+  const bool keepAwake = mode->equalsLatin1(kKeepAwake);
+  if (!keepAwake && !mode->equalsLatin1(kNormal))
+    toplevel()->throwErrorOfClass(ErrorClass::kArgumentError, kInvalidEnumError,
+                                  core()->internLatin1("systemIdleMode"));
+  PlayerAvmCore::of(core())->player().windows().setKeepAwake(keepAwake);
+}
+
+AotBool ApplicationObject::menuPerformKeyEquivalent(ScriptObject* menu, ScriptObject* event) {
+  if (!menu) return false;
+  bool handled = false;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  runProtected(
+      core(),
+      [&] {
+        handled = top->callMethodWithSignature(menu->asAtom(), "performKeyEquivalent", event) == kTrueAtom;
+      },
+      [](Exception*) {});
+  return handled;
+}
+
+void ApplicationObject::registerClosures(ScriptObject* onNetworkChange) {
+  gc::writeBarrierRC(&m_closures, onNetworkChange);
+}
+
+int32_t ApplicationObject::timeSinceLastMouseOrKeyboardEvent() {
+  const int32_t now = doubleToInt32(platform::getCurrentTimeMilliseconds() / 1000.0);
+  return now - m_lastInputSeconds;
+}
+
+void ApplicationObject::exit(int32_t errorCode) {
+  PlayerAvmCore::of(core())->player().windows().runtimeExit(errorCode);
+}
+
+EventObject* ApplicationObject::newInvokeEvent(std::span<const char* const> arguments) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  ArrayObject* list = top->arrayClass()->newArray(uint32_t(arguments.size()));
+  for (const char* argument : arguments) {
+    const Atom value = core()->newStringFromUtf8Z(argument)->asAtom();
+    list->push(&value, 1);
+  }
+  ScriptObject* directory =
+      top->constructWithSignature(top->getClassById(p::cls::File), core()->internLatin1("/"));
+  return static_cast<EventObject*>(top->constructWithSignature<"Sbboo">(
+      top->getClassById(p::cls::InvokeEvent), core()->internLatin1("invoke"), false, false, directory,
+      static_cast<ScriptObject*>(list)));
+}
+
+bool ApplicationObject::dispatchInvoke(std::span<const char* const> arguments) {
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  PlayerCodeContext* defining = creationCodeContext();
+  CodeContextScope current(playerCore,
+                           defining ? defining : static_cast<PlayerCodeContext*>(top->abcEnv()->codeContext));
+  bool prevented = false;
+  runProtectedEntry(
+      playerCore,
+      [&] {
+        EventObject* event = newInvokeEvent(arguments);
+        // Through the script method, so that an override runs.
+        top->callMethodWithSignature(asAtom(), "dispatchEvent", static_cast<ScriptObject*>(event));
+        prevented = event && event->isDefaultPrevented();
+      },
+      [&](Exception* exception) {
+        reportUncaughtScriptError(playerCore, exception, creationSecurityContext(), top);
+      });
+  return prevented;
+}
+
+ApplicationClass::~ApplicationClass() { gc::releaseRCPointer(&m_singleton); }
+
+ScriptObject* ApplicationClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
+  return ScriptObject::createSized<ApplicationObject>(ivtable, ivtable, prototype);
+}
+
+void ApplicationClass::createSingleton() {
+  gc::writeBarrierRC(&m_singleton, PlayerAvmCore::of(core())->nativeApplication());
+}
+
+}  // namespace velmora

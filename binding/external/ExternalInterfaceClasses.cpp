@@ -1,0 +1,160 @@
+// The external interface's natives and its callbacks; see
+// ExternalInterfaceClasses.h.
+#include "binding/external/ExternalInterfaceClasses.h"
+
+#include <set>
+
+#include "gc/barriers/WriteBarrier.h"
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerErrorIds.h"
+#include "binding/core/PlayerToplevel.h"
+#include "binding/net/PlayerRequestHost.h"
+#include "player/core/CorePlayer.h"
+#include "player/security/SecurityContext.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/ErrorClass.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/traits/VTable.h"
+
+namespace velmora {
+
+namespace {
+
+const char* urlOf(player::SecurityContext* context) {
+  return context && context->urlText() ? context->urlText() : "";
+}
+
+// An empty text, or a refusal: no host call happens.
+bool isEmpty(String* text) { return text->length() == 0; }
+
+bool isFunction(Toplevel* top, Atom value) {
+  if (!atomIsObject(value) || atomIsNull(value)) return false;
+  ClassClosure* function = top->builtinClassAt(kFunctionClassId);
+  return function && static_cast<ScriptObject*>(atomPtr(value))
+                         ->traits()
+                         ->isSubtypeOf(function->instanceVTable()->traits);
+}
+
+}  // namespace
+
+ExternalCallbackAS3::ExternalCallbackAS3(gc::GC* gc, std::string name, player::SecurityContext* context,
+                                         ScriptObject* function)
+    : gc::GCRoot(gc), m_name(std::move(name)), m_securityContext(context), m_function(function) {
+  gc::rcIncrement(m_function);
+}
+
+ExternalCallbackAS3::~ExternalCallbackAS3() {
+  ScriptObject* function = m_function;
+  m_function = nullptr;
+  gc::rcDecrement(function);
+}
+
+std::optional<std::string> ExternalCallbackAS3::invoke(const std::string& request, Atom object) {
+  AvmCore* core = m_function->core();
+  String* text = core->newStringFromUtf8WithLength(request);
+  if (!text) return std::nullopt;
+  Atom arguments[3] = {kNullObjectAtom, object, text->asAtom()};
+  const Atom result = m_function->call(2, arguments);
+  String* answer = atomIsString(result) ? static_cast<String*>(atomPtr(result)) : atomToString(core, result);
+  if (!answer) return std::nullopt;
+  const Utf8StringCopy copy(answer);
+  return std::string(copy.c_str(), size_t(copy.length()));
+}
+
+PlayerToplevel* ExternalInterfaceClass::playerToplevel() { return static_cast<PlayerToplevel*>(toplevel()); }
+
+bool ExternalInterfaceClass::mayScriptHost() {
+  PlayerAvmCore* core = PlayerAvmCore::of(this->core());
+  PlayerRequestHost fallback(core->player());
+  return PlayerRequestHost::of(core, fallback)
+      .mayScriptHost(playerToplevel()->currentSecurityContext(), false);
+}
+
+void ExternalInterfaceClass::checkEvaluation() {
+  if (mayScriptHost()) return;
+  PlayerToplevel* top = playerToplevel();
+  PlayerAvmCore* core = PlayerAvmCore::of(this->core());
+  PlayerRequestHost fallback(core->player());
+  const std::string page = PlayerRequestHost::of(core, fallback).hostPageUrl();
+  top->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationExternalInterfaceError,
+                         core->newStringFromUtf8WithLength(urlOf(top->currentSecurityContext())),
+                         core->newStringFromUtf8WithLength(page));
+}
+
+// The host would get the support functions; there is none to install them in.
+void ExternalInterfaceClass::_initJS() { checkEvaluation(); }
+
+String* ExternalInterfaceClass::_evalJS(String* expression) {
+  playerToplevel()->checkNullArgument(expression ? expression->asAtom() : kNullObjectAtom, "expression");
+  if (isEmpty(expression)) return nullptr;
+  checkEvaluation();
+  return nullptr;  // no host answers
+}
+
+String* ExternalInterfaceClass::_callOut(String* request) {
+  playerToplevel()->checkNullArgument(request ? request->asAtom() : kNullObjectAtom, "request");
+  if (isEmpty(request)) return nullptr;
+  mayScriptHost();  // the quiet checker: refused or allowed, no host answers
+  return nullptr;
+}
+
+void ExternalInterfaceClass::_addCallback(String* functionName, ScriptObject* closure) {
+  PlayerToplevel* top = playerToplevel();
+  top->checkNullArgument(functionName ? functionName->asAtom() : kNullObjectAtom, "name");
+  PlayerAvmCore* core = PlayerAvmCore::of(this->core());
+  player::SecurityContext* context = top->currentSecurityContext();
+  const Utf8StringCopy name(functionName);
+  auto callback = std::make_unique<ExternalCallbackAS3>(
+      core->gc(), std::string(name.c_str(), size_t(name.length())), context, closure);
+  ExternalCallbackRegistry* registry = core->operations().externalCallbacks(*core);
+  // Without a registry nothing could ever call it: it goes at once.
+  if (!registry) return;
+  if (ExternalCallbackAS3* existing = registry->find(callback->name())) {
+    player::SecurityContext* owner = existing->securityContext();
+    const bool mayReplace = owner == context || (context && owner && context->canAccess(owner, 0));
+    if (!mayReplace) {
+      callback.reset();
+      top->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationOverwriteError,
+                             core->newStringFromUtf8WithLength(urlOf(context)),
+                             core->newStringFromUtf8WithLength(urlOf(owner)));
+    }
+  }
+  registry->add(std::move(callback));
+}
+
+ArrayObject* ExternalInterfaceClass::_getPropNames(Atom object) {
+  PlayerToplevel* top = playerToplevel();
+  ArrayObject* names = top->arrayClass()->newArray();
+  if (!atomIsObject(object) || atomIsNull(object)) return names;
+  auto* target = static_cast<ScriptObject*>(atomPtr(object));
+  std::set<String*> listed;
+  auto append = [&](String* name) {
+    if (!listed.insert(name).second) return;
+    const Atom atom = name->asAtom();
+    names->push(&atom, 1);
+  };
+  for (TraitsBindings* table = target->traits()->getTraitsBindings(); table; table = table->base) {
+    for (uint32_t i = table->bindings.nextIndex(0); i; i = table->bindings.nextIndex(i)) {
+      const MultinameHashtable::Entry& entry = table->bindings.entryAt(i);
+      if (!entry.ns || !entry.ns->isPublic()) continue;
+      const BindingKind kind = bindingKind(entry.value);
+      if (kind == kBindVar || kind == kBindGet || kind == kBindGetSet) append(entry.name);
+    }
+  }
+  if (!target->traits()->isDynamic()) return names;
+  for (int32_t index = target->nextNameIndex(0); index > 0; index = target->nextNameIndex(index)) {
+    const Atom value = target->nextValue(index);
+    if (isFunction(top, value)) continue;
+    append(atomToString(core(), target->nextName(index)));
+  }
+  return names;
+}
+
+}  // namespace velmora

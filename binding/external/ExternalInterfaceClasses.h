@@ -1,0 +1,87 @@
+// ExternalInterfaceClass: the native half of plumo.external.ExternalInterface
+// (class 46), and the callbacks that scripts register for the host to call.
+// This player has no host: `available` is false, the object id is null and
+// every outgoing call or evaluation answers null once its checks pass.
+//
+// Invariants: an outgoing evaluation from content that may not script the
+// host raises SecurityError #2060, an outgoing call returns null quietly;
+// an empty text consults no check. A callback may replace one of the same
+// name only when its registering content may access the other's (#2059
+// otherwise, the old one kept). A callback holds its function by a counted
+// reference and is a root of the player's collector while it lives.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gc/roots/GCRoot.h"
+#include "binding/core/PlayerClassClosure.h"
+#include "vm/abc/aot/convention/AotTypes.h"
+
+namespace player {
+class SecurityContext;
+}
+
+namespace velmora {
+
+class ArrayObject;
+class PlayerToplevel;
+
+// One name a script registered, with its function.
+class ExternalCallbackAS3 final : public gc::GCRoot {
+ public:
+  ExternalCallbackAS3(gc::GC* gc, std::string name, player::SecurityContext* context, ScriptObject* function);
+  ~ExternalCallbackAS3() override;
+
+  const std::string& name() const { return m_name; }
+  player::SecurityContext* securityContext() const { return m_securityContext; }
+  ScriptObject* function() const { return m_function; }
+
+  // Calls the function with a null receiver and (object, request); the
+  // result's string form as UTF-8, nothing for a null string. Runs script:
+  // the host-call layer that calls it brackets it with its exception frame.
+  std::optional<std::string> invoke(const std::string& request, Atom object);
+
+ private:
+  std::string m_name;
+  player::SecurityContext* m_securityContext;
+  ScriptObject* m_function;  // counted
+};
+
+// The player's registry of callbacks (the classic external-callback layer
+// will hold it); a test supplies one.
+class ExternalCallbackRegistry {
+ public:
+  virtual ~ExternalCallbackRegistry() = default;
+  // The callback registered under the name, or null.
+  virtual ExternalCallbackAS3* find(const std::string& name) = 0;
+  // Takes the callback; one of the same name is destroyed.
+  virtual void add(std::unique_ptr<ExternalCallbackAS3> callback) = 0;
+};
+
+class ExternalInterfaceClass final : public StaticClassClosure {
+ public:
+  static constexpr uint32_t kClassId = 46;
+
+  using StaticClassClosure::StaticClassClosure;
+
+  AotBool available() { return 0; }
+  AotBool activeX() { return 0; }
+  String* objectID() { return nullptr; }
+  void _initJS();
+  String* _evalJS(String* expression);
+  String* _callOut(String* request);
+  void _addCallback(String* functionName, ScriptObject* closure);
+  ArrayObject* _getPropNames(Atom object);
+
+ private:
+  PlayerToplevel* playerToplevel();
+  // The checkers: true when the calling content may script the host; the
+  // evaluating one raises #2060 instead of answering false.
+  bool mayScriptHost();
+  void checkEvaluation();
+};
+
+}  // namespace velmora

@@ -1,0 +1,250 @@
+// The bridge base: its movie, its classic peer and the calls between the
+// two script layers (see the header).
+#include "binding/net/AvmBridgeObject.h"
+
+#include <array>
+
+#include "classic/calls/ScriptConversions.h"
+#include "classic/natives/ClassicNatives.h"
+#include "classic/values/ScriptAtom.h"
+#include "classic/values/ScriptObject.h"
+#include "gc/barriers/WriteBarrier.h"
+#include "gc/collector/GC.h"
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerToplevel.h"
+#include "binding/core/UncaughtErrorReport.h"
+#include "binding/net/ClassicPeerCalls.h"
+#include "binding/net/ClassicValueBridge.h"
+#include "player/core/CorePlayer.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/security/SecurityScopes.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/errors/ExceptionFrame.h"
+
+namespace velmora {
+
+using classic::ScriptAtom;
+
+namespace {
+
+// The arguments of a script call: up to 1000 atoms on the native stack,
+// more in the collector's stack memory (a root), freed on return.
+class ArgumentAtoms {
+ public:
+  static constexpr size_t kOnStack = 1000;
+  ArgumentAtoms(gc::GC* gc, size_t count) {
+    if (count <= kOnStack) {
+      m_atoms = m_stack.data();
+      return;
+    }
+    m_atoms = static_cast<Atom*>(gc->allocStackMemory(count * sizeof(Atom), &m_marker));
+    m_heap = true;
+  }
+  ~ArgumentAtoms() {
+    if (m_heap) m_marker.gc->freeStackMemory(m_marker.top);
+  }
+  ArgumentAtoms(const ArgumentAtoms&) = delete;
+  ArgumentAtoms& operator=(const ArgumentAtoms&) = delete;
+  Atom* get() const { return m_atoms; }
+
+ private:
+  std::array<Atom, kOnStack> m_stack;
+  Atom* m_atoms = nullptr;
+  gc::StackMemoryMarker m_marker{};
+  bool m_heap = false;
+};
+
+// A classic value released when it goes.
+struct OwnedAtom {
+  ScriptAtom atom;
+  OwnedAtom() = default;
+  OwnedAtom(const OwnedAtom&) = delete;
+  OwnedAtom& operator=(const OwnedAtom&) = delete;
+  ~OwnedAtom() { ScriptAtom::setUndefined(atom); }
+};
+
+}  // namespace
+
+AvmBridgeObject::AvmBridgeObject(VTable* ivtable, ScriptObject* prototype)
+    : EventDispatcherObject(ivtable, prototype) {
+  // The bridged object, the class id and the flag hold their empty values
+  // already; the handle comes last, so a throw here has taken nothing.
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  player::ScriptPlayer* movie = top->currentScriptPlayer();
+  m_movies = &PlayerAvmCore::of(core())->player().movies();
+  m_movieHandle = m_movies->acquireHandle(movie);
+}
+
+AvmBridgeObject::~AvmBridgeObject() {
+  gc::releaseRCPointer(&m_bridgedObject);
+  if (m_movieHandle) m_movies->releaseHandle(m_movieHandle);
+}
+
+void AvmBridgeObject::setPeer(classic::ScriptObject* peer) { gc::writeBarrierRC(&m_bridgedObject, peer); }
+
+void AvmBridgeObject::callOnClassicStack(classic::ScriptObject* thisObject, const char* name,
+                                         classic::ScriptObject* function, bool construct, const Atom* args,
+                                         int32_t count, const ScriptAtom* last, ScriptAtom& out) {
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->player());
+  if (!side) {
+    ScriptAtom::setUndefined(out);
+    return;
+  }
+  for (int32_t i = count - 1; i >= 0; --i) {
+    OwnedAtom value;
+    if (last && i == count - 1 && last->m_data != classic::kAtomUndefined)
+      ScriptAtom::assign(value.atom, *last);
+    else convertAtomForBridge(value.atom, this, args[i]);
+    side->push(value.atom);
+  }
+  player::ScriptThread* timeline = m_movieHandle ? m_movieHandle->movie : nullptr;
+  side->callEventHandler(thisObject, timeline, name, count, construct, function);
+  side->pop(out);
+}
+
+void AvmBridgeObject::constructPeer(const char* className, int32_t nativeClassId, const Atom* args,
+                                    int32_t count, const char* packageName) {
+  m_classicNativeClassId = nativeClassId;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  CorePlayer& player = PlayerAvmCore::of(core())->player();
+  player::SecurityContextScope scope(&player, top->currentSecurityContext());
+  ClassicPeerCalls* side = classicPeerCallsOf(player);
+  classic::ScriptObject* holder = side ? side->globalObject() : nullptr;
+  if (side && holder && packageName) {
+    OwnedAtom package;
+    if (side->variableNamed(holder, packageName, package.atom) && classic::objectOfAtom(package.atom))
+      holder = classic::objectOfAtom(package.atom);
+  }
+  OwnedAtom made;
+  callOnClassicStack(holder, className, nullptr, true, args, count, nullptr, made.atom);
+  setPeer(classic::objectOfAtom(made.atom));
+}
+
+void AvmBridgeObject::setPeerVariable(const char* name, Atom value) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  player::SecurityContextScope scope(&PlayerAvmCore::of(core())->player(), top->currentSecurityContext());
+  if (!m_bridgedObject) return;
+  OwnedAtom converted;
+  convertAtomForBridge(converted.atom, this, value);
+  m_bridgedObject->setVariableNamed(name, converted.atom, 0);
+}
+
+void AvmBridgeObject::callPeerNative(CorePlayer* player, classic::ClassicNatives* natives,
+                                     void (*handler)(classic::ClassicNativeCall*),
+                                     classic::ScriptObject* object, int32_t methodIndex,
+                                     const ScriptAtom* args, int32_t count, ScriptAtom& out) {
+  player::SecurityContextScope scope(player, object ? object->securityContext() : nullptr);
+  classic::ClassicNativeCall call;
+  call.player = natives;
+  call.argc = count;
+  call.argv = args;
+  call.methodIndex = methodIndex;
+  if (object) ScriptAtom::setObject(call.thisValue, object, natives->services());
+  handler(&call);
+  ScriptAtom::assign(out, call.result);
+  ScriptAtom::setUndefined(call.result);
+  ScriptAtom::setUndefined(call.thisValue);
+}
+
+Atom AvmBridgeObject::invokeWithClassicLast(uint32_t index, const Atom* args, int32_t count,
+                                            const ScriptAtom& last) {
+  if (!m_bridgedObject) return kUndefinedAtom;
+  CorePlayer& player = PlayerAvmCore::of(core())->player();
+  player::SecurityContextScope scope(&player, m_bridgedObject->securityContext());
+  ClassicPeerCalls* side = classicPeerCallsOf(player);
+  classic::ScriptObject* function =
+      side ? side->nativeFunction(m_classicNativeClassId, int32_t(index)) : nullptr;
+  // No native for the index: nothing to call.
+  if (!function) return kUndefinedAtom;
+  // Held while the arguments convert, which may collect.
+  OwnedAtom held;
+  ScriptAtom::setObject(held.atom, function, side->services());
+  OwnedAtom result;
+  callOnClassicStack(m_bridgedObject, "", function, false, args, count, count > 0 ? &last : nullptr,
+                     result.atom);
+  return convertScriptAtomToAtom(static_cast<PlayerToplevel*>(toplevel()), result.atom);
+}
+
+Atom AvmBridgeObject::invoke(uint32_t index, const Atom* args, int32_t count) {
+  ScriptAtom undefined;
+  return invokeWithClassicLast(index, args, count, undefined);
+}
+
+Atom AvmBridgeObject::invokeWithArgsArray(uint32_t index, ScriptObject* args) {
+  const uint32_t count =
+      args ? atomToUint32(
+                 static_cast<PlayerToplevel*>(toplevel())->getPublicProperty(args->asAtom(), "length"))
+           : 0;
+  ArgumentAtoms atoms(core()->gc(), count);
+  for (uint32_t i = 0; i < count; ++i) atoms.get()[i] = args->getUintProperty(i);
+  return invoke(index, atoms.get(), int32_t(count));
+}
+
+void AvmBridgeObject::classicNativeFunction(int32_t methodIndex, ScriptAtom& out) {
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->player());
+  classic::ScriptObject* function =
+      side ? side->nativeFunction(m_classicNativeClassId, methodIndex) : nullptr;
+  if (function) ScriptAtom::setObject(out, function, side->services());
+  else ScriptAtom::setUndefined(out);
+}
+
+bool AvmBridgeObject::callScriptMethod(const char* methodName, const ScriptAtom* args, int32_t count,
+                                       ScriptObject* receiver, ScriptAtom* result) {
+  if (result) ScriptAtom::setUndefined(*result);
+  if (!receiver) receiver = this;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  bool called = false;
+  runAtFrameBoundary(
+      core(),
+      [&] {
+        const Atom method = top->getPublicProperty(receiver->asAtom(), methodName);
+        if (method == kUndefinedAtom) return;
+        ArgumentAtoms argv(core()->gc(), size_t(count) + 1);
+        argv.get()[0] = receiver->asAtom();
+        for (int32_t i = 0; i < count; ++i) argv.get()[i + 1] = convertScriptAtomToAtom(top, args[i]);
+        if (!atomIsObject(method)) top->throwTypeErrorForName(kNotAFunction, "value");
+        const Atom value = static_cast<ScriptObject*>(atomPtr(method))->call(count, argv.get());
+        if (result) convertAtomForBridge(*result, this, value);
+        called = true;
+      },
+      [&](Exception* exception) {
+        dispatchAsyncErrorEvent(core()->internLatin1("asyncError"), false, false, methodName,
+                                exception->value());
+      });
+  return called;
+}
+
+bool AvmBridgeObject::dispatchNetStatus(const char* code, const char* level, const char* description,
+                                        const char* details, const char* const* extraNames,
+                                        const Atom* extraValues, bool cancelable, const ScriptAtom* info) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  bool dispatched = false;
+  runAtFrameBoundary(
+      core(),
+      [&] {
+        ScriptObject* infoObject = nullptr;
+        if (info) {
+          const Atom converted = convertScriptAtomToAtom(top, *info);
+          if (atomIsObject(converted)) infoObject = static_cast<ScriptObject*>(atomPtr(converted));
+        } else {
+          infoObject = top->constructWithSignature(top->objectClass());
+          const Atom object = infoObject->asAtom();
+          auto text = [&](const char* value) { return core()->internLatin1(value ? value : "")->asAtom(); };
+          top->setPublicProperty(object, "code", text(code));
+          top->setPublicProperty(object, "level", text(level));
+          for (int32_t i = 0; extraNames && extraNames[i]; ++i)
+            top->setPublicProperty(object, extraNames[i], extraValues[i]);
+          if (description) top->setPublicProperty(object, "description", text(description));
+          if (details) top->setPublicProperty(object, "details", text(details));
+        }
+        dispatched = dispatchNetStatusEvent(core()->internLatin1("netStatus"), false, cancelable, infoObject);
+      },
+      [&](Exception* exception) {
+        reportUncaughtScriptError(PlayerAvmCore::of(core()), exception, creationSecurityContext(), top);
+        dispatched = false;
+      });
+  return dispatched;
+}
+
+}  // namespace velmora

@@ -1,0 +1,395 @@
+// The bridge objects' calls between the two script layers, over the
+// classic layer's own calls with a recording classic side: a peer made on
+// the global object or its package, peer natives called by method index
+// through the classic value stack (no peer: nothing called), script
+// methods called by the core (missing, not a function, throwing, large
+// argument lists) and status events (texts, an info object, unheard).
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "classic/calls/ClassicCalls.h"
+#include "classic/calls/ScriptConversions.h"
+#include "classic/values/ActionScriptStack.h"
+#include "classic/values/ClassicPlayerNames.h"
+#include "classic/values/ScriptObject.h"
+#include "gc/collector/GC.h"
+#include "gc/roots/GCRoot.h"
+#include "binding/net/ClassicPeerCalls.h"
+#include "binding/net/ClassicValueBridge.h"
+#include "binding/net/NetStreamPlayOptionsClasses.h"
+#include "binding/text/tests/TextClassesFixture.h"
+#include "player/core/UrlRequests.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/core/strings/Utf8Text.h"
+
+namespace velmora::test {
+namespace {
+
+using classic::ScriptAtom;
+
+// The classic side the test gives the player: the classic layer's calls,
+// a global object of the test's making and one recording native function
+// per class id and method index.
+class RecordingSide final : public player::RequestTargets, public ClassicCallsPeerSide {
+ public:
+  struct Call {
+    std::string function;  // "Peer", "pkg.Peer" or "classId/index"
+    bool construct = false;
+    classic::ScriptObject* self = nullptr;
+    std::vector<std::string> args;
+  };
+  // What a native function object stands for.
+  struct Target {
+    RecordingSide* side;
+    std::string name;
+    bool fails = false;  // a constructor that yields undefined
+  };
+
+  RecordingSide(classic::ClassicCalls& calls, PlayerToplevel* top)
+      : ClassicCallsPeerSide(calls), m_top(top), m_root(services().gc(), m_held, sizeof m_held) {}
+
+  classic::ScriptObject* globalObject() override { return global; }
+  // Method index 99 has no native.
+  classic::ScriptObject* nativeFunction(int32_t classId, int32_t index) override {
+    if (index == 99) return nullptr;
+    const std::string name = std::to_string(classId) + "/" + std::to_string(index);
+    classic::ScriptObject*& made = m_natives[name];
+    if (!made) made = function(name);
+    return made;
+  }
+
+  // A classic object the side holds (counted, and in the side's root, so
+  // neither the reap nor the sweep takes it) until release.
+  classic::ScriptObject* object() {
+    EXPECT_LT(m_heldCount, std::size(m_held));
+    classic::ScriptObject* made = classic::newScriptObject(services(), 0);
+    ScriptAtom::setObject(m_held[m_heldCount++], made, services());
+    return made;
+  }
+  classic::ScriptObject* function(const std::string& name, bool fails = false) {
+    classic::ScriptObject* f = object();
+    f->setNativeFunction(&RecordingSide::record);
+    f->setNativeData(&targets.emplace_back(Target{this, name, fails}));
+    return f;
+  }
+  void set(classic::ScriptObject* object, const char* name, classic::ScriptObject* value) {
+    ScriptAtom atom;
+    ScriptAtom::setObject(atom, value, services());
+    object->setVariableNamed(name, atom, 0);
+    ScriptAtom::setUndefined(atom);
+  }
+  std::string show(const ScriptAtom& value) {
+    return toUtf8String(atomToString(m_top->core(), convertScriptAtomToAtom(m_top, value)));
+  }
+  void release() {
+    for (ScriptAtom& atom : m_held) ScriptAtom::setUndefined(atom);
+    m_heldCount = 0;
+    m_natives.clear();
+    global = nullptr;
+  }
+
+  classic::ScriptObject* global = nullptr;
+  std::vector<Call> calls;
+  std::deque<Target> targets;
+
+ private:
+  static void record(classic::ScriptObject* function, void* record) {
+    auto* call = static_cast<classic::NativeCallInfo*>(record);
+    auto* target = static_cast<Target*>(function->nativeData());
+    Call& seen = target->side->calls.emplace_back();
+    seen.function = target->name;
+    seen.construct = call->construct != 0;
+    seen.self = classic::objectOfAtom(call->thisValue);
+    for (int32_t i = 0; i < call->argc; ++i) seen.args.push_back(target->side->show(call->args[i]));
+    if (target->fails) ScriptAtom::setUndefined(call->thisValue);
+    else ScriptAtom::setNumber(call->result, 7, call->player->services());
+  }
+
+  PlayerToplevel* m_top;
+  std::map<std::string, classic::ScriptObject*> m_natives;
+  ScriptAtom m_held[64];
+  size_t m_heldCount = 0;
+  gc::GCRoot m_root;
+};
+
+class AvmBridgeObjectTest : public TextClassesTest {
+ protected:
+  void SetUp() override {
+    TextClassesTest::SetUp();
+    inCore([&] {
+      calls = std::make_unique<classic::ClassicCalls>(*names);
+      side = std::make_unique<RecordingSide>(*calls, top);
+      side->global = side->object();
+      side->set(side->global, "Peer", side->function("Peer"));
+      side->set(side->global, "Broken", side->function("Broken", true));
+      classic::ScriptObject* package = side->object();
+      side->set(side->global, "pkg", package);
+      side->set(package, "Peer", side->function("pkg.Peer"));
+      core->player().setRequestTargets(side.get());
+    });
+  }
+  void TearDown() override {
+    inCore([&] {
+      core->player().setRequestTargets(nullptr);
+      side->release();
+      gc->collect(false);
+      side.reset();
+      calls.reset();
+    });
+    TextClassesTest::TearDown();
+  }
+  // A bridge object of the running code's movie, pinned.
+  AvmBridgeObject* bridge() {
+    Atom receiver[1] = {kNullObjectAtom};
+    return pin(static_cast<AvmBridgeObject*>(
+        atomPtr(top->getClassById(p::cls::NetStreamPlayOptions)->construct(0, receiver))));
+  }
+  ArrayObject* array(uint32_t length) {
+    ArrayObject* made = top->arrayClass()->newArray(length);
+    for (uint32_t i = 0; i < length; ++i) made->setUintProperty(i, number(i));
+    return made;
+  }
+  int32_t stackSize() { return names->stack().size(); }
+  std::string joined(const std::vector<std::string>& args) {
+    std::string out;
+    for (const std::string& a : args) out += (out.empty() ? "" : ",") + a;
+    return out;
+  }
+
+  std::unique_ptr<classic::ClassicCalls> calls;
+  std::unique_ptr<RecordingSide> side;
+};
+
+TEST_F(AvmBridgeObjectTest, PeerMadeOnTheGlobalOrItsPackageAndItsNativesCalledByIndex) {
+  run([&] {
+    auto code = runAs(ownContext);
+    AvmBridgeObject* b = bridge();
+    EXPECT_EQ(b->invoke(1, nullptr, 0), kUndefinedAtom) << "no peer yet";
+    Atom args[] = {number(1), string("a")};
+    b->constructPeer("Peer", 2100, args, 2);
+    ASSERT_NE(b->bridgedObject(), nullptr);
+    EXPECT_EQ(b->classicNativeClassId(), 2100);
+    ASSERT_EQ(side->calls.size(), 1u);
+    EXPECT_EQ(side->calls[0].function, "Peer");
+    EXPECT_TRUE(side->calls[0].construct);
+    EXPECT_EQ(side->calls[0].self, b->bridgedObject());
+    EXPECT_EQ(joined(side->calls[0].args), "1,a") << "first argument first";
+
+    AvmBridgeObject* packaged = bridge();
+    packaged->constructPeer("Peer", 2200, nullptr, 0, "pkg");
+    EXPECT_EQ(side->calls.back().function, "pkg.Peer");
+    EXPECT_NE(packaged->bridgedObject(), nullptr);
+
+    side->calls.clear();
+    classic::ScriptAtom last;
+    ScriptAtom::initStringFromText(last, *names, "c", 10);
+    struct Case {
+      const char* what;
+      Atom result;
+      const char* function;
+      const char* args;
+    } cases[] = {
+        {"invoke", b->invoke(3, args, 2), "2100/3", "1,a"},
+        {"empty Array", b->invokeWithArgsArray(4, array(0)), "2100/4", ""},
+        {"Array", b->invokeWithArgsArray(4, array(3)), "2100/4", "0,1,2"},
+        {"null Array", b->invokeWithArgsArray(4, nullptr), "2100/4", ""},
+        {"classic last", b->invokeWithClassicLast(5, args, 2, last), "2100/5", "1,c"},
+        {"undefined last", b->invokeWithClassicLast(5, args, 2, ScriptAtom{}), "2100/5", "1,a"},
+    };
+    ASSERT_EQ(side->calls.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(show(cases[i].result), "7") << cases[i].what;
+      EXPECT_EQ(side->calls[i].function, cases[i].function) << cases[i].what;
+      EXPECT_FALSE(side->calls[i].construct) << cases[i].what;
+      EXPECT_EQ(side->calls[i].self, b->bridgedObject()) << cases[i].what;
+      EXPECT_EQ(joined(side->calls[i].args), cases[i].args) << cases[i].what;
+    }
+    ScriptAtom::setUndefined(last);
+    EXPECT_EQ(stackSize(), 0) << "every call leaves the stack as it found it";
+
+    b->setPeerVariable("v", number(9));
+    classic::ScriptProperty* v = b->bridgedObject()->findVariableNamed("v");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(side->show(v->valueAtom()), "9");
+    ScriptAtom function;
+    b->classicNativeFunction(6, function);
+    ASSERT_NE(classic::objectOfAtom(function), nullptr);
+    EXPECT_EQ(static_cast<RecordingSide::Target*>(classic::objectOfAtom(function)->nativeData())->name,
+              "2100/6");
+    ScriptAtom::setUndefined(function);
+  });
+}
+
+TEST_F(AvmBridgeObjectTest, AFailedPeerCallsNothing) {
+  run([&] {
+    auto code = runAs(ownContext);
+    for (const char* name : {"Broken", "Missing"}) {
+      AvmBridgeObject* b = bridge();
+      b->constructPeer(name, 2100, nullptr, 0);
+      EXPECT_EQ(b->bridgedObject(), nullptr) << name;
+      side->calls.clear();
+      Atom one[] = {number(1)};
+      EXPECT_EQ(b->invoke(1, one, 1), kUndefinedAtom) << name;
+      EXPECT_EQ(b->invokeWithArgsArray(1, array(2)), kUndefinedAtom) << name;
+      b->setPeerVariable("v", number(1));
+      EXPECT_TRUE(side->calls.empty()) << name;
+    }
+    // A peer, but no native for the method index.
+    AvmBridgeObject* b = bridge();
+    b->constructPeer("Peer", 2100, nullptr, 0);
+    side->calls.clear();
+    Atom one[] = {number(1)};
+    EXPECT_EQ(b->invoke(99, one, 1), kUndefinedAtom);
+    EXPECT_TRUE(side->calls.empty());
+    EXPECT_EQ(stackSize(), 0);
+  });
+  // Without code running there is no security context to make it in.
+  inCore([&] { EXPECT_EQ(error([&] { bridge(); }).find("SecurityError 2000"), 0u); });
+}
+
+TEST_F(AvmBridgeObjectTest, ScriptMethodsCalledByTheCore) {
+  run([&] {
+    auto code = runAs(ownContext);
+    AvmBridgeObject* b = bridge();
+    std::vector<std::string> heard;
+    top->callMethodWithSignature(b->asAtom(), "addEventListener", str("asyncError"),
+                                 listener([&](EventObject* e) {
+                                   const Atom error = top->getPublicProperty(e->asAtom(), "error");
+                                   heard.push_back(show(top->getPublicProperty(error, "errorID")));
+                                 }));
+    ScriptObject* receiver = pin(top->constructWithSignature(top->objectClass()));
+    std::vector<std::string> received;
+    top->setPublicProperty(receiver->asAtom(), "echo", function([&](int32_t argc, Atom* argv) {
+                                                         received.clear();
+                                                         for (int32_t i = 0; i <= argc; ++i)
+                                                           received.push_back(show(argv[i]));
+                                                         return argc > 0 ? argv[1] : kUndefinedAtom;
+                                                       })->asAtom());
+    top->setPublicProperty(receiver->asAtom(), "plain", number(3));
+    top->setPublicProperty(receiver->asAtom(), "fails", function([&](int32_t, Atom*) -> Atom {
+                                                          top->throwTypeErrorForName(kNotAFunction, "inner");
+                                                        })->asAtom());
+    ScriptAtom args[2];
+    ScriptAtom::initInt(args[0], 4, *names);
+    ScriptAtom::initStringFromText(args[1], *names, "x", 10);
+    struct Case {
+      const char* method;
+      bool called;
+      const char* result;
+      const char* event;  // the asyncError's errorID, "" for none
+    } cases[] = {
+        {"missing", false, "undefined", ""},
+        {"plain", false, "undefined", "1006"},
+        {"fails", false, "undefined", "1006"},
+        {"echo", true, "4", ""},
+    };
+    for (const Case& k : cases) {
+      heard.clear();
+      ScriptAtom result;
+      ScriptAtom::initInt(result, 1, *names);
+      EXPECT_EQ(b->callScriptMethod(k.method, args, 2, receiver, &result), k.called) << k.method;
+      EXPECT_EQ(side->show(result), k.result) << k.method;
+      EXPECT_EQ(joined(heard), k.event) << k.method;
+      ScriptAtom::setUndefined(result);
+    }
+    EXPECT_EQ(joined(received), "[object Object],4,x") << "the receiver first";
+    // The receiver defaults to the bridge object itself.
+    top->setPublicProperty(b->asAtom(), "onSelf", function([&](int32_t, Atom* argv) {
+                                                    return argv[0] == b->asAtom() ? kTrueAtom : kFalseAtom;
+                                                  })->asAtom());
+    ScriptAtom result;
+    EXPECT_TRUE(b->callScriptMethod("onSelf", nullptr, 0, nullptr, &result));
+    EXPECT_EQ(side->show(result), "true");
+    EXPECT_TRUE(b->callScriptMethod("onSelf", nullptr, 0, nullptr, nullptr));
+  });
+}
+
+// More arguments than the native stack holds go through the collector's
+// stack memory, which a throwing callback leaves as it found it.
+TEST_F(AvmBridgeObjectTest, LargeArgumentListsBothWays) {
+  run([&] {
+    auto code = runAs(ownContext);
+    AvmBridgeObject* b = bridge();
+    b->constructPeer("Peer", 2100, nullptr, 0);
+    side->calls.clear();
+    EXPECT_EQ(show(b->invokeWithArgsArray(2, array(5000))), "7");
+    ASSERT_EQ(side->calls.size(), 1u);
+    ASSERT_EQ(side->calls[0].args.size(), 5000u);
+    EXPECT_EQ(side->calls[0].args[0], "0");
+    EXPECT_EQ(side->calls[0].args[4999], "4999");
+    EXPECT_EQ(stackSize(), 0);
+
+    std::vector<ScriptAtom> many(1500);
+    for (size_t i = 0; i < many.size(); ++i) ScriptAtom::initInt(many[i], int32_t(i), *names);
+    int32_t seen = 0;
+    top->setPublicProperty(b->asAtom(), "onMany", function([&](int32_t argc, Atom* argv) -> Atom {
+                                                    seen = argc;
+                                                    EXPECT_EQ(show(argv[argc]), "1499");
+                                                    top->throwTypeErrorForName(kNotAFunction, "many");
+                                                  })->asAtom());
+    void* top0 = gc->stackMemoryTop();
+    EXPECT_FALSE(b->callScriptMethod("onMany", many.data(), int32_t(many.size()), nullptr, nullptr));
+    EXPECT_EQ(seen, 1500);
+    EXPECT_EQ(gc->stackMemoryTop(), top0);
+  });
+}
+
+TEST_F(AvmBridgeObjectTest, NetStatusFromTextsOrAnInfoObject) {
+  const std::string before = traced();
+  run([&] {
+    auto code = runAs(ownContext);
+    AvmBridgeObject* b = bridge();
+    std::vector<std::string> heard;
+    top->callMethodWithSignature(
+        b->asAtom(), "addEventListener", str("netStatus"), listener([&](EventObject* e) {
+          const Atom info = top->getPublicProperty(e->asAtom(), "info");
+          std::string line;
+          for (const char* name : {"code", "level", "extra", "description", "details"})
+            line += std::string(name) + "=" + show(top->getPublicProperty(info, name)) + " ";
+          line += "bubbles=" + show(top->getPublicProperty(e->asAtom(), "bubbles"));
+          line += " cancelable=" + show(top->getPublicProperty(e->asAtom(), "cancelable"));
+          heard.push_back(line);
+          top->callMethodWithSignature(e->asAtom(), "preventDefault");
+        }));
+    const char* extraNames[] = {"extra", nullptr};
+    const Atom extraValues[] = {number(5)};
+    // The result: whether a listener prevented the default (cancelable only).
+    EXPECT_TRUE(
+        b->dispatchNetStatus("A.B", "status", "said", nullptr, extraNames, extraValues, true, nullptr));
+    classic::ScriptObject* given = side->object();
+    ScriptAtom givenCode;
+    ScriptAtom::initStringFromText(givenCode, *names, "C.Given", 10);
+    given->setVariableNamed("code", givenCode, 0);
+    ScriptAtom infoAtom;
+    ScriptAtom::setObject(infoAtom, given, *names);
+    EXPECT_FALSE(
+        b->dispatchNetStatus("Ignored", "error", "ignored", "ignored", nullptr, nullptr, false, &infoAtom));
+    ScriptAtom::setUndefined(infoAtom);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(
+        heard[0],
+        "code=A.B level=status extra=5 description=said details=undefined bubbles=false cancelable=true");
+    EXPECT_EQ(heard[1],
+              "code=C.Given level=undefined extra=undefined description=undefined details=undefined "
+              "bubbles=false cancelable=false")
+        << "the info object wins over the texts";
+
+    // Nobody listens: an error-level status goes to the console.
+    AvmBridgeObject* unheard = bridge();
+    unheard->dispatchNetStatus("X.Y.Failed", "error", nullptr, nullptr, nullptr, nullptr, false, nullptr);
+    unheard->dispatchNetStatus("X.Y.Fine", "status", nullptr, nullptr, nullptr, nullptr, false, nullptr);
+  });
+  const std::string printed = traced().substr(before.size());
+  EXPECT_NE(printed.find("2044"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("NetStatusEvent"), std::string::npos) << printed;
+  EXPECT_NE(printed.find(" level=error, code=X.Y.Failed"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("X.Y.Fine"), std::string::npos) << printed;
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,60 @@
+// The natives of Keyboard and KeyboardEvent (see KeyboardClasses.h).
+#include "binding/ui/KeyboardClasses.h"
+
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerToplevel.h"
+#include "player/core/CorePlayer.h"
+#include "player/security/SecurityContext.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
+
+namespace velmora {
+
+namespace {
+
+// The keyboard kinds of the player, first set bit first.
+constexpr struct {
+  uint32_t bit;
+  const char* name;
+} kKeyboardKinds[] = {{1, "alphanumeric"}, {2, "keypad"}};
+constexpr const char* kNoKeyboard = "none";
+
+}  // namespace
+
+CorePlayer& KeyboardClass::player() const { return PlayerAvmCore::of(core())->player(); }
+
+AotBool KeyboardClass::capsLock() { return player().isKeyToggled(kCapsLockKeyCode, kKeyToggledSelector); }
+
+AotBool KeyboardClass::numLock() { return player().isKeyToggled(kNumLockKeyCode, kKeyToggledSelector); }
+
+AotBool KeyboardClass::hasVirtualKeyboard() { return player().hasVirtualKeyboard(); }
+
+String* KeyboardClass::physicalKeyboardType() {
+  const uint32_t kinds = player().physicalKeyboardKinds();
+  const char* name = kNoKeyboard;
+  for (const auto& kind : kKeyboardKinds) {
+    if (kinds & kind.bit) {
+      name = kind.name;
+      break;
+    }
+  }
+  return core()->internLatin1(name);
+}
+
+AotBool KeyboardClass::isAccessible() {
+  player::SecurityContext* running = static_cast<PlayerToplevel*>(toplevel())->currentSecurityContext();
+  const player::SecurityContext* key = player().lastKey().m_securityContext;
+  if (!key) return true;
+  if (!running) return false;
+  return running->canAccess(key, 1);
+}
+
+void KeyboardEventObject::updateAfterEvent() {
+  PlayerAvmCore::of(core())->player().requestUpdateAfterEvent();
+}
+
+ScriptObject* KeyboardEventClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
+  return ScriptObject::createSized<KeyboardEventObject>(ivtable, ivtable, prototype);
+}
+
+}  // namespace velmora

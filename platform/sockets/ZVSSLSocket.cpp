@@ -1,0 +1,88 @@
+// The secure socket: a TCP connection from the primitive socket, made
+// non-blocking once open, and the TLS session over it.
+#include "platform/sockets/ZVSSLSocket.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
+#include "platform/tls/TlsClient.h"
+
+namespace net {
+
+using platform::CriticalSectionScope;
+
+ZVSSLSocket::ZVSSLSocket(HostResolver* resolver) : m_connection(resolver) {}
+
+ZVSSLSocket::~ZVSSLSocket() { close(); }
+
+bool ZVSSLSocket::open(const char* host, int port, bool /*flag*/) {
+  if (!host || port <= 0 || port > 65535) return false;
+  // The connect waits outside the lock: a close meanwhile shuts it down.
+  if (!m_connection.connect(host, port, false)) return false;
+  CriticalSectionScope hold(m_lock);
+  if (!m_connection.setNonBlocking()) return false;
+  m_connected = true;
+  return true;
+}
+
+bool ZVSSLSocket::openSecure(const char* host, int port, bool flag) {
+  if (!open(host, port, flag)) return false;
+  CriticalSectionScope hold(m_lock);
+  m_session = platform::tls::TlsClient::handshake(m_connection.fd(), host, kHandshakeTimeoutMilliseconds);
+  // Without a verified session nothing goes out in the clear.
+  m_connected = m_session != nullptr;
+  return m_connected;
+}
+
+void ZVSSLSocket::close() {
+  {
+    std::lock_guard<std::mutex> descriptor(m_descriptorLock);
+    if (m_connection.fd() != -1) shutdown(m_connection.fd(), SHUT_RDWR);
+  }
+  CriticalSectionScope hold(m_lock);
+  m_session.reset();
+  m_connected = false;
+  std::lock_guard<std::mutex> descriptor(m_descriptorLock);
+  m_connection.close();
+}
+
+int32_t ZVSSLSocket::receive(uint8_t* buffer, int32_t capacity) {
+  CriticalSectionScope hold(m_lock);
+  if (!m_connected || capacity <= 0) return 0;
+  if (m_session) return m_session->read(buffer, size_t(capacity));
+  const ssize_t count = recv(m_connection.fd(), buffer, size_t(capacity), MSG_DONTWAIT);
+  if (count > 0) return int32_t(count);
+  if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+  return -1;  // the peer's close (everything before it was read) or an error
+}
+
+int32_t ZVSSLSocket::send(const uint8_t* bytes, int32_t length) {
+  CriticalSectionScope hold(m_lock);
+  if (!m_connected) return 0;
+  if (length <= 0) return 0;
+  if (m_session) return m_session->write(bytes, size_t(length), kSendTimeoutMilliseconds);
+  return sendPlain(bytes, length);
+}
+
+int32_t ZVSSLSocket::sendPlain(const uint8_t* bytes, int32_t length) {
+  const int fd = m_connection.fd();
+  int32_t done = 0;
+  while (done < length) {
+    const ssize_t count = ::send(fd, bytes + done, size_t(length - done), MSG_NOSIGNAL);
+    if (count > 0) {
+      done += int32_t(count);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    pollfd entry{fd, POLLOUT, 0};
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+        poll(&entry, 1, kSendTimeoutMilliseconds) > 0)
+      continue;
+    return -1;
+  }
+  return length;
+}
+
+}  // namespace net

@@ -1,0 +1,61 @@
+// ZVSSLSocket: a blocking client socket to a host and port, plain or over
+// TLS (platform/tls's verified client session), for a media connection's
+// transport thread. `receive` never waits for data: it answers what has
+// arrived, 0 when nothing has, and -1 once the peer closed and everything
+// it sent was read, or on an error. `send` writes everything or fails, and
+// gives up when the peer takes nothing for 30 s.
+//
+// Invariant: the connection and the session change only under the lock (a
+// recursive section that an out-of-memory abort releases), except that
+// `close` first shuts the descriptor down without it, so a `send` blocked
+// on a stalled peer fails at once and lets the lock go; the descriptor is
+// closed only after that, under the descriptor lock the shutdown takes, so
+// its number is never reused under the shutdown.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/sockets/PrimitiveSockets.h"
+#include "platform/threads/PlatformCriticalSection.h"
+
+namespace platform::tls {
+class TlsClient;
+}
+
+namespace net {
+
+class ZVSSLSocket {
+ public:
+  static constexpr int kSendTimeoutMilliseconds = 30000;
+  static constexpr int kHandshakeTimeoutMilliseconds = 30000;
+
+  // A null resolver is the system's.
+  explicit ZVSSLSocket(HostResolver* resolver = nullptr);
+  virtual ~ZVSSLSocket();
+  ZVSSLSocket(const ZVSSLSocket&) = delete;
+  ZVSSLSocket& operator=(const ZVSSLSocket&) = delete;
+
+  // Connects to host and port; the flag is not used.
+  bool open(const char* host, int port, bool flag);
+  // `open`, then the TLS handshake with the host's certificate checked; a
+  // failed handshake leaves the connection to `close`.
+  bool openSecure(const char* host, int port, bool flag);
+  // May be called from any thread, also on a socket never opened.
+  void close();
+  int32_t receive(uint8_t* buffer, int32_t capacity);
+  // Bytes written, 0 without a connection, -1 on failure.
+  int32_t send(const uint8_t* bytes, int32_t length);
+
+ private:
+  int32_t sendPlain(const uint8_t* bytes, int32_t length);
+
+  platform::PlatformCriticalSection m_lock;
+  std::mutex m_descriptorLock;
+  PlatformPrimitiveSocketTCP m_connection;
+  std::unique_ptr<platform::tls::TlsClient> m_session;  // under m_lock
+  bool m_connected = false;                             // under m_lock
+};
+
+}  // namespace net

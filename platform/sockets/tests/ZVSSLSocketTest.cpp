@@ -1,0 +1,218 @@
+// The secure socket against `openssl s_server -rev` (each line comes back
+// reversed) on 127.0.0.1, with a certificate authority and certificates the
+// suite makes with the openssl command and trusts through SSL_CERT_FILE:
+// the handshake and the echo, receive's 0 before data and -1 once the peer
+// closed, refused peers, and a close while another thread's send is blocked
+// on a stopped server.
+#include "platform/sockets/ZVSSLSocket.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/tests/WaitFor.h"
+
+extern char** environ;
+
+namespace net {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One s_server for one connection; stopped (killed) with the object.
+class TlsServer {
+ public:
+  TlsServer(const fs::path& certificate, const fs::path& key) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string cert = certificate.string();
+    const std::string keyText = key.string();
+    std::vector<const char*> argv = {"openssl", "s_server",   "-accept", "127.0.0.1:0",
+                                     "-cert",   cert.c_str(), "-key",    keyText.c_str(),
+                                     "-rev",    "-naccept",   "1",       nullptr};
+    if (posix_spawnp(&m_pid, "openssl", &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0)
+      m_pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    m_output = fdopen(out[0], "r");
+    char line[256];
+    while (m_output && fgets(line, sizeof line, m_output)) {
+      if (sscanf(line, "ACCEPT 127.0.0.1:%d", &m_port) == 1) break;
+    }
+  }
+  ~TlsServer() {
+    signal(SIGKILL);
+    if (m_pid > 0) waitpid(m_pid, nullptr, 0);
+    if (m_output) fclose(m_output);
+  }
+  int port() const { return m_port; }
+  void signal(int number) {
+    if (m_pid > 0) kill(m_pid, number);
+  }
+
+ private:
+  pid_t m_pid = 0;
+  FILE* m_output = nullptr;
+  int m_port = 0;
+};
+
+class ZVSSLSocketTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_folder = fs::temp_directory_path() / ("plumo_tls_" + std::to_string(getpid()));
+    fs::create_directories(s_folder / "nothing");
+    const std::string d = s_folder.string();
+    const std::string script =
+        "cd '" + d + "' && " +
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=PlumoTestCA "
+        "&& openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=localhost "
+        "&& printf 'subjectAltName=DNS:localhost\\n' > san.ext "
+        "&& openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days "
+        "2 "
+        "-extfile san.ext "
+        "&& openssl req -x509 -newkey rsa:2048 -nodes -keyout foreign.key -out foreign.pem -days 2 "
+        "-subj /CN=localhost -addext subjectAltName=DNS:localhost";
+    ASSERT_EQ(std::system(("(" + script + ") >/dev/null 2>&1").c_str()), 0);
+    setenv("SSL_CERT_FILE", (s_folder / "ca.pem").c_str(), 1);
+    setenv("SSL_CERT_DIR", (s_folder / "nothing").c_str(), 1);
+  }
+  static void TearDownTestSuite() { fs::remove_all(s_folder); }
+
+  static fs::path file(const char* name) { return s_folder / name; }
+
+  // What receive gives until a line ends or the first -1 (within the wait
+  // limit).
+  static std::string receiveLine(ZVSSLSocket& socket, int32_t* last = nullptr) {
+    std::string text;
+    int32_t count = 0;
+    base::test::turnUntil([&] { return count < 0 || (!text.empty() && text.back() == '\n'); },
+                          [&] {
+                            uint8_t buffer[256];
+                            count = socket.receive(buffer, sizeof buffer);
+                            if (count > 0) text.append(reinterpret_cast<char*>(buffer), size_t(count));
+                            if (count == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                          });
+    if (last) *last = count;
+    return text;
+  }
+  // The first negative answer of receive (0 when none came in the limit).
+  static int32_t receiveUntilEnd(ZVSSLSocket& socket) {
+    int32_t count = 0;
+    base::test::turnUntil([&] { return count < 0; },
+                          [&] {
+                            uint8_t buffer[256];
+                            count = socket.receive(buffer, sizeof buffer);
+                            if (count >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                          });
+    return count < 0 ? count : 0;
+  }
+
+  static fs::path s_folder;
+};
+
+fs::path ZVSSLSocketTest::s_folder;
+
+TEST_F(ZVSSLSocketTest, HandshakeEchoAndThePeersClose) {
+  TlsServer server(file("server.pem"), file("server.key"));
+  ASSERT_GT(server.port(), 0);
+  ZVSSLSocket socket;
+  ASSERT_TRUE(socket.openSecure("localhost", server.port(), false));
+  uint8_t buffer[64];
+  EXPECT_EQ(socket.receive(buffer, sizeof buffer), 0);  // connected, nothing sent yet
+  const std::string hello = "plumo secure\n";
+  EXPECT_EQ(socket.send(reinterpret_cast<const uint8_t*>(hello.data()), int32_t(hello.size())),
+            int32_t(hello.size()));
+  EXPECT_EQ(receiveLine(socket), "eruces omulp\n");
+  // The server ends the session on this line; the end stays -1.
+  const std::string close = "CLOSE\n";
+  EXPECT_EQ(socket.send(reinterpret_cast<const uint8_t*>(close.data()), int32_t(close.size())), 6);
+  EXPECT_EQ(receiveUntilEnd(socket), -1);
+  EXPECT_EQ(socket.receive(buffer, sizeof buffer), -1);
+  socket.close();
+  EXPECT_EQ(socket.receive(buffer, sizeof buffer), 0);
+  EXPECT_EQ(socket.send(buffer, 1), 0);
+}
+
+TEST_F(ZVSSLSocketTest, AnEndWithoutCloseNoticeAfterTheDataIsMinusOne) {
+  TlsServer server(file("server.pem"), file("server.key"));
+  ZVSSLSocket socket;
+  ASSERT_TRUE(socket.openSecure("localhost", server.port(), false));
+  const std::string line = "ab\n";
+  ASSERT_EQ(socket.send(reinterpret_cast<const uint8_t*>(line.data()), 3), 3);
+  int32_t last = 0;
+  EXPECT_EQ(receiveLine(socket, &last), "ba\n");
+  server.signal(SIGKILL);  // the connection ends with no TLS close notice
+  EXPECT_EQ(receiveUntilEnd(socket), -1);
+}
+
+TEST_F(ZVSSLSocketTest, RefusedPeers) {
+  struct Case {
+    const char* name;
+    const char* host;
+    const char* certificate;
+    const char* key;
+  } cases[] = {
+      {"a certificate for another name", "127.0.0.1", "server.pem", "server.key"},
+      {"a certificate of no trusted authority", "localhost", "foreign.pem", "foreign.key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TlsServer server(file(c.certificate), file(c.key));
+    ASSERT_GT(server.port(), 0);
+    ZVSSLSocket socket;
+    EXPECT_FALSE(socket.openSecure(c.host, server.port(), false));
+    uint8_t buffer[8] = {};
+    EXPECT_EQ(socket.send(buffer, sizeof buffer), 0);
+    socket.close();
+    EXPECT_EQ(socket.receive(buffer, sizeof buffer), 0);
+  }
+}
+
+TEST_F(ZVSSLSocketTest, NeverOpenedAnswersNothing) {
+  ZVSSLSocket socket;
+  uint8_t buffer[8] = {};
+  EXPECT_EQ(socket.receive(buffer, sizeof buffer), 0);
+  EXPECT_EQ(socket.send(buffer, sizeof buffer), 0);
+  socket.close();
+  socket.close();
+}
+
+TEST_F(ZVSSLSocketTest, CloseDuringABlockedSendEndsItAtOnce) {
+  TlsServer server(file("server.pem"), file("server.key"));
+  ZVSSLSocket socket;
+  ASSERT_TRUE(socket.openSecure("localhost", server.port(), false));
+  server.signal(SIGSTOP);  // it takes nothing more, so the send fills the buffers and waits
+  std::vector<uint8_t> bulk(32 << 20, 'x');
+  int32_t sent = 0;
+  const auto started = std::chrono::steady_clock::now();
+  std::thread sender([&] { sent = socket.send(bulk.data(), int32_t(bulk.size())); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  socket.close();
+  sender.join();
+  const auto waited = std::chrono::steady_clock::now() - started;
+  server.signal(SIGCONT);
+  EXPECT_EQ(sent, -1);
+  EXPECT_LT(waited, std::chrono::seconds(10));  // far below the send's 30 s time-out
+  uint8_t buffer[8];
+  EXPECT_EQ(socket.receive(buffer, sizeof buffer), 0);
+}
+
+}  // namespace
+}  // namespace net

@@ -1,0 +1,64 @@
+// A line's character array: insertion, overwrite and removal with the
+// growth and shrink rules, the field's text length kept up to date.
+#include "textfields/ELine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "textfields/RichEdit.h"
+
+namespace text {
+
+ELine::~ELine() {
+  if (owner) owner->textLength -= length;
+}
+
+bool ELine::endsWithBreak() const { return length > 0 && isLineBreak(chars[size_t(length - 1)].code); }
+
+void ELine::invalidate() {
+  metricsValid = false;
+  segments.reset();
+}
+
+void ELine::changeLength(int32_t newLength) {
+  if (owner) owner->textLength += newLength - length;
+  length = newLength;
+  invalidate();
+}
+
+void ELine::insertChars(int32_t pos, const EChar* src, int32_t count, bool overwrite) {
+  if (count <= 0 || !src) return;
+  pos = std::clamp(pos, 0, length);
+  const bool inPlace = overwrite && pos < length && !isLineBreak(chars[size_t(pos)].code);
+  const int32_t newLength = inPlace ? std::max(pos + count, length) : length + count;
+  if (newLength > capacity) {
+    const int32_t grown = newLength + kSlack;
+    auto moved = std::make_unique<EChar[]>(size_t(grown));
+    if (length) std::memcpy(moved.get(), chars.get(), sizeof(EChar) * size_t(length));
+    chars = std::move(moved);
+    capacity = grown;
+  }
+  EChar* at = chars.get() + pos;
+  if (!inPlace) std::memmove(at + count, at, sizeof(EChar) * size_t(length - pos));
+  std::memcpy(at, src, sizeof(EChar) * size_t(count));
+  changeLength(newLength);
+}
+
+void ELine::removeChars(int32_t pos, int32_t count) {
+  if (pos < 0 || pos >= length || count <= 0) return;
+  count = std::min(count, length - pos);
+  const int32_t kept = length - count;
+  const int32_t tail = length - pos - count;
+  if (kept + kSlack < length / 2) {
+    auto shrunk = std::make_unique<EChar[]>(size_t(kept + kSlack));
+    std::memcpy(shrunk.get(), chars.get(), sizeof(EChar) * size_t(pos));
+    std::memcpy(shrunk.get() + pos, chars.get() + pos + count, sizeof(EChar) * size_t(tail));
+    chars = std::move(shrunk);
+    capacity = kept + kSlack;
+  } else {
+    std::memmove(chars.get() + pos, chars.get() + pos + count, sizeof(EChar) * size_t(tail));
+  }
+  changeLength(kept);
+}
+
+}  // namespace text

@@ -1,0 +1,66 @@
+// ELine: one line of a text field. There is no separate text buffer: the
+// field's characters live in its lines, a CR or LF ending a line, so every
+// position is read and changed as a (line, offset) pair.
+//
+// Invariant: every change of length is added to the owning field's
+// textLength in the same step, and invalidates the line's cached metrics
+// and segments. The character array moves when it grows or shrinks: code
+// keeps indexes into a line, never pointers, across a change.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "textfields/EChar.h"
+
+namespace text {
+
+class RichEdit;
+
+// The cached horizontal measure of a line: runs of characters and their
+// widths in the field's device units.
+struct LineSegment {
+  int32_t charCount = 0;
+  int32_t width = 0;
+};
+struct LineSegments {
+  std::vector<LineSegment> items;
+};
+
+class ELine {
+ public:
+  static constexpr int32_t kSlack = 64;  // characters allocated beyond a grown length
+
+  explicit ELine(RichEdit* owner) : owner(owner) {}
+  // Takes the line's characters out of the field's text length.
+  ~ELine();
+  ELine(const ELine&) = delete;
+  ELine& operator=(const ELine&) = delete;
+
+  // Inserts count characters at pos (clamped into 0..length). Overwrite
+  // replaces in place when pos is inside the line on a character that is
+  // no line end, extending the line only as far as needed.
+  void insertChars(int32_t pos, const EChar* src, int32_t count, bool overwrite);
+  // Removes up to count characters from pos; nothing unless pos is inside.
+  void removeChars(int32_t pos, int32_t count);
+  // The cached metrics and segments are stale.
+  void invalidate();
+  // The last character is a CR or LF.
+  bool endsWithBreak() const;
+
+  RichEdit* owner;
+  std::unique_ptr<EChar[]> chars;  // null while nothing was stored
+  bool metricsValid = false;
+  int32_t ascent = 0, descent = 0, leading = 0, height = 0;
+  int32_t length = 0;
+  int32_t capacity = 0;
+  std::unique_ptr<LineSegments> segments;
+
+ private:
+  void changeLength(int32_t newLength);
+};
+
+inline bool isLineBreak(char16_t code) { return code == 13 || code == 10; }
+
+}  // namespace text

@@ -1,0 +1,347 @@
+// The text-field engine record: construction from an edit-text character
+// or for measuring, the variable binding, destruction, and the device's
+// view of the field.
+#include "textfields/RichEdit.h"
+
+#include <cstring>
+#include <string>
+
+#include "gc/barriers/WriteBarrier.h"
+#include "player/display/CharacterDefinition.h"
+#include "player/display/DisplayHost.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/SBitmapCore.h"
+#include "render/raster/REdge.h"
+#include "render/raster/RColor.h"
+#include "textfields/EmbeddedText.h"
+#include "textfields/MarigelRenderer.h"
+
+namespace text {
+
+using player::SRECT;
+using player::SRGB;
+
+namespace {
+
+using player::kDefineFont2Tag;
+using player::kDefineFont3Tag;
+
+// The float scales of a measuring instance and their 16.16 forms.
+constexpr float kMeasuringScale = 0.05f;
+constexpr float kMeasuringInverse = 20.0f;
+constexpr int32_t kMeasuringScaleFixed = 3276;
+constexpr int32_t kMeasuringInverseFixed = 0x140000;
+
+// Reads a definition's fields; a value that the data does not hold whole
+// reads 0 (and ends the data), a text stops at its NUL or at the data's end.
+class DefinitionReader {
+ public:
+  DefinitionReader(const uint8_t* data, int32_t length) : m_data(data), m_length(data ? length : 0) {}
+  uint8_t byte() { return holds(1) ? m_data[m_pos++] : 0; }
+  uint16_t word() {
+    if (!holds(2)) return 0;
+    m_pos += 2;
+    return uint16_t(m_data[m_pos - 2] | m_data[m_pos - 1] << 8);
+  }
+  // Red, green, blue and alpha; all 0 unless whole.
+  SRGB rgba() {
+    SRGB color = SRGB::fromWord(0);
+    if (!holds(4)) return color;
+    color.red = m_data[m_pos];
+    color.green = m_data[m_pos + 1];
+    color.blue = m_data[m_pos + 2];
+    color.alpha = m_data[m_pos + 3];
+    m_pos += 4;
+    return color;
+  }
+  void skip(int32_t count) {
+    if (holds(count)) m_pos += count;
+  }
+  void text(player::PlumoString* out) {
+    const int32_t start = m_pos;
+    while (m_pos < m_length && m_data[m_pos]) ++m_pos;
+    out->assignPrefix(reinterpret_cast<const char*>(m_data + start), size_t(m_pos - start));
+    if (m_pos < m_length) ++m_pos;  // the NUL
+  }
+  bool holds(int32_t count) {
+    if (count <= m_length - m_pos) return true;
+    m_pos = m_length;
+    return false;
+  }
+  void skipText() {
+    while (m_pos < m_length && m_data[m_pos]) ++m_pos;
+    if (m_pos < m_length) ++m_pos;
+  }
+
+ private:
+  const uint8_t* m_data;
+  int32_t m_length;
+  int32_t m_pos = 0;
+};
+
+}  // namespace
+
+RichEdit* RichEdit::create(player::SObject* object, RichEditHost* host) {
+  return new (gc::GC::gcOf(object)) RichEdit(object, host);
+}
+
+RichEdit* RichEdit::createMeasuring(gc::GC* gc, RichEditHost* host, player::ScriptPlayer* movie,
+                                    const ECharFormat& format) {
+  return new (gc) RichEdit(host, movie, format);
+}
+
+void RichEdit::initCommon() {
+  player::rectSetEmpty(&definedBounds);
+  player::rectSetEmpty(&clipBounds);
+  player::rectSetEmpty(&bounds);
+  player::rectSetEmpty(&lastNativeFrame);
+  player::colorTransformSetIdentity(&m_colorTransform);
+  defaultParaFormat.reset();
+  savedParaFormat.reset();
+  device = m_host->makeDevice();
+  device->owner = this;
+  defaultCharFormat = m_host->makeCharFormat();
+  savedFormat = m_host->makeCharFormat();
+  player::matrixSetIdentity(&m_deviceMatrix, m_host->rasterPlayer());
+  player::matrixSetIdentity(&inverseScale, m_host->rasterPlayer());
+}
+
+RichEdit::RichEdit(player::SObject* object, RichEditHost* host) : m_host(host) {
+  gc::writeBarrier(&m_displayObject, object);
+  initCommon();
+  const player::CharacterDefinition* character = object ? object->character() : nullptr;
+  if (character) definedBounds = bounds = character->bounds;
+  if (character && character->data && character->dataLength > 0) {
+    readDefinition(character->data, character->dataLength);
+  } else {
+    flags = 0;
+    maxChars = 0;
+    variableName.clear();
+    initialText.clear();
+    clearRegistration();
+  }
+  // The character's format: its colour over opaque black, its height, the
+  // name and style of its font.
+  if (!(flags & kEditHasTextColor)) defaultCharFormat->color = SRGB::fromWord(0xFF000000u);
+  if (character && character->data) loadDefinitionFont();
+  insertLine(0);
+  if (variableName.hasText()) bindVariable();
+}
+
+RichEdit::RichEdit(RichEditHost* host, player::ScriptPlayer* movie, const ECharFormat& format)
+    : m_host(host), m_movie(movie) {
+  initCommon();
+  defaultCharFormat->assign(format);
+  savedFormat->assign(format);
+  // The movie's font with outlines: measure with it.
+  flags |= kEditUseOutlines;
+  if (!findEmbeddedFont(device.get(), &format, nullptr)) flags &= ~kEditUseOutlines;
+  if (movie && movie->version >= 8 && player::usesFloatForm(m_host->rasterPlayer())) {
+    player::matrixSetFloatScale(kMeasuringScale, kMeasuringScale, &m_deviceMatrix);
+    player::matrixSetFloatScale(kMeasuringInverse, kMeasuringInverse, &inverseScale);
+  } else {
+    player::matrixSetFixedScale(kMeasuringScaleFixed, kMeasuringScaleFixed, &m_deviceMatrix);
+    player::matrixSetFixedScale(kMeasuringInverseFixed, kMeasuringInverseFixed, &inverseScale);
+  }
+  insertLine(0);
+}
+
+void RichEdit::readDefinition(const uint8_t* data, int32_t length) {
+  DefinitionReader in(data, length);
+  flags = in.word();
+  if (flags & kEditBorder) flags |= kEditBackground;
+  if (flags & kEditAutoSize) autoSize = kAutoSizeLeft;
+  // The font id, class and height: the formats take them from the character.
+  if (flags & kEditHasFont) in.skip(2);
+  if (flags & kEditHasFontClass) in.skipText();
+  if (flags & (kEditHasFont | kEditHasFontClass)) {
+    const uint16_t height = in.word();
+    defaultCharFormat->height = -int32_t(height);
+  }
+  if (flags & kEditHasTextColor) defaultCharFormat->color = in.rgba();
+  if (flags & kEditHasMaxLength) maxChars = in.word();
+  if (flags & kEditHasLayout) {
+    const uint8_t align = in.byte();
+    if (!(flags & kEditHtml)) defaultParaFormat.align = align;
+    defaultParaFormat.leftMargin = in.word();
+    defaultParaFormat.rightMargin = in.word();
+    defaultParaFormat.indent = int16_t(in.word());
+    defaultParaFormat.leading = int16_t(in.word());
+  }
+  in.text(&variableName);
+  if (flags & kEditHasText) in.text(&initialText);
+}
+
+const player::CharacterDefinition* RichEdit::definitionFont() const {
+  const player::CharacterDefinition* character = m_displayObject ? m_displayObject->character() : nullptr;
+  if (!character || !character->data || character->dataLength < 4 || !character->movie) return nullptr;
+  player::ScriptPlayer* movie = character->movie;
+  const uint16_t definitionFlags = uint16_t(character->data[0] | character->data[1] << 8);
+  const player::CharacterDefinition* font = nullptr;
+  if (definitionFlags & kEditHasFont) {
+    font = movie->findCharacter(uint16_t(character->data[2] | character->data[3] << 8));
+  } else if ((definitionFlags & kEditHasFontClass) && movie->isActionScript3) {
+    // The class name ends within the tag's data or names no font.
+    const char* name = reinterpret_cast<const char*>(character->data + 2);
+    if (!std::memchr(name, 0, size_t(character->dataLength - 2))) return nullptr;
+    player::MovieCodeSeam* code = movie->seams().code;
+    font = code ? code->characterForClass(movie, name) : nullptr;
+  }
+  return font && font->kind == player::kFontCharacter ? font : nullptr;
+}
+
+void RichEdit::loadDefinitionFont() {
+  const player::CharacterDefinition* font = definitionFont();
+  if (!font) return;
+  const player::FontPart& part = font->kindData.font;
+  const uint8_t* name = nullptr;
+  int32_t nameLength = 0;
+  uint32_t style = 0;
+  if (font->tagCode == kDefineFont2Tag || font->tagCode == kDefineFont3Tag) {
+    // The flags byte, the language byte, the name's length and its bytes.
+    if (!part.fontData || part.fontLength < 3) return;
+    nameLength = part.fontData[2];
+    if (3 + nameLength > part.fontLength) return requestQuit();
+    name = part.fontData + 3;
+    const uint8_t fontFlags = part.fontData[0];
+    style = (fontFlags & 0x1 ? kFormatBold : 0) | (fontFlags & 0x2 ? kFormatItalic : 0);
+    if (fontFlags & 0x40) style |= kFormatShiftJis;
+  } else if (part.infoData && part.infoLength > 0) {
+    // The info record: the name's length and bytes, then its flags.
+    nameLength = part.infoData[0];
+    if (1 + nameLength >= part.infoLength) return requestQuit();
+    name = part.infoData + 1;
+    const uint8_t infoFlags = part.infoData[1 + nameLength];
+    style = (infoFlags & 0x2 ? kFormatBold : 0) | (infoFlags & 0x4 ? kFormatItalic : 0);
+    if (infoFlags & 0x10) style |= kFormatShiftJis;  // the info record's Shift-JIS bit
+  } else {
+    return;
+  }
+  if (flags & kEditHtml) style &= ~(kFormatBold | kFormatItalic);
+  const std::string text(reinterpret_cast<const char*>(name), size_t(nameLength));
+  defaultCharFormat->setFontName(text.c_str(), movieVersion());
+  defaultCharFormat->flags =
+      (defaultCharFormat->flags & ~(kFormatBold | kFormatItalic | kFormatShiftJis)) | style;
+  defaultCharFormat->flags &= ~kFormatMetricsCached;
+}
+
+RichEdit::~RichEdit() {
+  const bool explicitDestroy = player::destroyedExplicitly(this);
+  const bool heapGoing = gc::GC::gcOf(this)->destroying();
+  // The player's table goes with the player before its heap; until then
+  // every way out, a sweep too, takes the field out of it.
+  if (!heapGoing) clearRegistration();
+  // Collected, the display object is unreachable with the field (or no
+  // longer links it) and may be gone: only a deleted field clears its link.
+  if (explicitDestroy && m_displayObject && m_displayObject->props().textEditor == this)
+    m_displayObject->setTextEditor(nullptr);
+  m_displayObject = nullptr;
+  renderer.reset();
+  releaseTempCanvas();
+  tempColor.reset();
+  tempBitmap.reset();
+  lines.clear();
+  if (heapGoing) edges = nullptr;
+  releaseEmbeddedLists();
+  device.reset();
+}
+
+void RichEdit::forgetDisplayObject() {
+  clearRegistration();
+  // Its drawing goes with it: the glyph fill's glyphs belong to the
+  // renderer, which may go before the field.
+  renderer.reset();
+  rendererValid = 0;
+  releaseEmbeddedLists();
+  gc::writeBarrier(&m_displayObject, static_cast<player::SObject*>(nullptr));
+}
+
+void RichEdit::clearRegistration() {
+  if (m_registered) m_host->removeBoundField(this);
+  m_registered = false;
+  nextSameVariable = nullptr;
+}
+
+void RichEdit::setVariableName(const char* name) {
+  variableName.replaceText(name ? name : "");
+  bindVariable();
+}
+
+void RichEdit::bindVariable() {
+  const bool wasBound = m_registered;
+  clearRegistration();
+  boundVariablePath.clear();
+  player::PlumoString path;
+  if (m_displayObject && variableName.hasText() &&
+      m_host->resolveVariablePath(m_displayObject, variableName.c_str(), &path) && path.hasText()) {
+    boundVariablePath.replaceText(path.c_str());
+    m_host->addBoundField(boundVariablePath.c_str(), this);
+    m_registered = true;
+  } else {
+    boundVariablePath.replaceText("");
+  }
+  // A rebound field reads its new variable at once.
+  if (wasBound) {
+    variableNeedsRead = 1;
+    updateFromVariable();
+  }
+}
+
+namespace {
+
+// The version of the movie that defined the object's character; 0 when
+// the object has no character of a movie.
+int32_t characterMovieVersion(const player::SObject* object) {
+  const player::CharacterDefinition* character = object->character();
+  return character && character->movie && character->movie->version > 0 ? character->movie->version : 0;
+}
+
+// A placed field's version is its character's movie's, else its own
+// timeline's, else its parent's (10 when none of them has a movie).
+int32_t displayedMovieVersion(const player::SObject* object) {
+  if (const int32_t version = characterMovieVersion(object)) return version;
+  if (object->timeline()) return object->movieVersion();
+  const player::SObject* parent = object->parent();
+  if (!parent) return object->movieVersion();
+  if (const int32_t version = characterMovieVersion(parent)) return version;
+  return parent->movieVersion();
+}
+
+}  // namespace
+
+int32_t RichEdit::movieVersion() const {
+  if (!m_cachedMovieVersion) {
+    // A field of no movie takes the player's effective version.
+    render::RasterPlayer* raster = m_host->rasterPlayer();
+    if (m_displayObject) m_cachedMovieVersion = displayedMovieVersion(m_displayObject);
+    else if (m_movie) m_cachedMovieVersion = m_movie->version;
+    else m_cachedMovieVersion = raster ? raster->effectiveMovieVersion() : 10;
+  }
+  return m_cachedMovieVersion;
+}
+
+const player::ColorTransform* RichEdit::colorTransform() const {
+  return m_displayObject ? &m_colorTransform : nullptr;
+}
+
+bool RichEdit::isMask() const { return m_displayObject && m_displayObject->props().clipDepth != 0; }
+
+render::RasterPlayer* RichEdit::rasterPlayer() { return m_host->rasterPlayer(); }
+
+SRECT RichEdit::characterBounds() const {
+  const player::CharacterDefinition* character = m_displayObject ? m_displayObject->character() : nullptr;
+  return character ? character->bounds : definedBounds;
+}
+
+player::ScriptThread* RichEdit::timeline() const {
+  if (m_displayObject) return m_host->fieldTimeline(m_displayObject);
+  return m_movie;
+}
+
+player::ScriptPlayer* RichEdit::loadedMovie(int32_t index) const { return m_host->loadedMovie(index); }
+
+void RichEdit::requestQuit() { m_host->requestQuit(); }
+
+}  // namespace text

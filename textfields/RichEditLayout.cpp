@@ -1,0 +1,796 @@
+// The field's layout: line metrics, runs and x positions with margins,
+// indents, tabs and alignment; the composition of lines to the field's
+// width and the reflow of an edited paragraph; word boundaries; and the
+// device matrix, bounds and auto-size.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "player/display/CharacterDefinition.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "render/raster/RasterContext.h"
+#include "textfields/EmbeddedText.h"
+#include "textfields/LineBreaking.h"
+#include "textfields/MeasurePass.h"
+#include "textfields/ImageTag.h"
+#include "textfields/RichEdit.h"
+
+namespace text {
+
+using player::MATRIX;
+using player::SRECT;
+
+namespace {
+
+using player::kDefineFont2Tag;
+using player::kDefineFont3Tag;
+constexpr int32_t kBulletIndent = 720;  // twips: 36 pixels
+constexpr int32_t kBoundsInset = 40;    // twips: 2 pixels on every side
+
+bool isBlank(char16_t c) { return c == kSpace || c == kNoBreakSpace; }
+bool isSpaceOrHyphen(char16_t c) { return c == kSpace || c == '-'; }
+
+// Where the line's hard break ends it: after its first CR or LF (a CR LF
+// pair together), else its length.
+int32_t hardEnd(const ELine& line) {
+  for (int32_t i = 0; i < line.length; ++i) {
+    if (!isLineBreak(line.chars[size_t(i)].code)) continue;
+    if (line.chars[size_t(i)].code == 13 && i + 1 < line.length && line.chars[size_t(i) + 1].code == 10) {
+      return i + 2;
+    }
+    return i + 1;
+  }
+  return line.length;
+}
+
+// The matrix in the form asked for (a no-op when it is in it already).
+void toForm(MATRIX* m, bool floatForm) {
+  if (player::matrixIsFloat(*m) == floatForm) return;
+  if (floatForm) {
+    player::matrixToFloat(m);
+  } else {
+    player::matrixToFixed(m);
+  }
+}
+
+}  // namespace
+
+// --- measurement ---
+
+int32_t RichEdit::scaleToDevice(int32_t value, bool vertical) const {
+  if (value == 0 || embedFonts()) return value;
+  MATRIX m = m_deviceMatrix;
+  const bool floatPath =
+      (movieVersion() >= 8 && player::usesFloatForm(m_host->rasterPlayer())) || value < 1 || value > 65534;
+  toForm(&m, floatPath);
+  if (floatPath) {
+    const double factor = vertical ? player::matrixGetD(m) : player::matrixGetA(m);
+    return int32_t(std::nearbyint(double(value) * factor));
+  }
+  // 16.16 product in 64 bits. From 32768 on, value x 65536 no longer fits
+  // 32 bits: the wide product keeps those values right.
+  const int64_t factor = vertical ? m.d : m.a;
+  const int64_t product = (int64_t(value) << 16) * factor;
+  const int64_t fixed = (product >> 16) + ((product >> 15) & 1);
+  return int32_t(fixed / 65536);
+}
+
+ECharFormat* RichEdit::selectFormat(int32_t index) {
+  ECharFormat* format = charFormatAt(index);
+  if (!format) format = defaultCharFormat.get();
+  const int32_t version = movieVersion();
+  computeFormatMetrics(format, device.get(), version);
+  format->applyToDevice(device.get(), version);
+  return format;
+}
+
+const EParaFormat* RichEdit::paraFormatOf(int32_t line) const {
+  const ELine& l = *lines[size_t(line)];
+  if (l.length == 0) return &defaultParaFormat;
+  const EParaFormat* format = paraFormatAt(l.chars[0].paraFormat);
+  return format ? format : &defaultParaFormat;
+}
+
+LineMetrics RichEdit::computeLineMetrics(int32_t line) {
+  LineMetrics out;
+  if (line < 0 || line >= lineCount()) return out;
+  ELine& l = *lines[size_t(line)];
+  const EParaFormat* para = paraFormatOf(line);
+  MeasurePass pass(device.get());
+  selectFormat(-1);
+  if (!l.metricsValid) {
+    l.leading = scaleToDevice(para->leading, true);
+    l.ascent = l.descent = 0;
+    int32_t previous = -1;
+    for (int32_t i = 0; i < l.length; ++i) {
+      const int32_t index = l.chars[size_t(i)].charFormat;
+      if (index == previous) continue;
+      previous = index;
+      const ECharFormat* format = selectFormat(index);
+      l.ascent = std::max(l.ascent, format->ascent);
+      l.descent = std::max(l.descent, format->descent);
+    }
+    if (l.length == 0) {
+      const ECharFormat* format = selectFormat(-1);
+      l.ascent = format->ascent;
+      l.descent = format->descent;
+    }
+    l.height = l.ascent + l.descent + l.leading;
+    if (movieVersion() >= 8 && l.height < 0) l.height = 0;
+    l.metricsValid = true;
+  }
+  out = {true, l.ascent, l.descent, l.leading, l.height};
+  return out;
+}
+
+int32_t RichEdit::runWidth(const ELine& line, int32_t start, int32_t count, int32_t x) {
+  if (count <= 0) return 0;
+  if (flags & kEditPassword) {
+    std::vector<EChar> stars(size_t(count), line.chars[size_t(start)]);
+    for (EChar& c : stars) c.code = '*';
+    return int32_t(std::lround(measureText(device.get(), stars, count, nullptr, nullptr, nullptr, x)));
+  }
+  // The rest of the line follows the run: its first character kerns with the run's last.
+  const std::span<const EChar> rest(line.chars.get() + start, size_t(line.length - start));
+  return int32_t(std::lround(measureText(device.get(), rest, count, nullptr, nullptr, nullptr, x)));
+}
+
+void RichEdit::fillLayout(int32_t line, LineLayout* layout) {
+  const EParaFormat* para = paraFormatOf(line);
+  layout->paraFormat = para;
+  const bool firstOfParagraph = line == 0 || lines[size_t(line) - 1]->endsWithBreak();
+  const int32_t indent = firstOfParagraph ? scaleToDevice(para->indent, false) : 0;
+  layout->indentTotal = indent + scaleToDevice(para->blockIndent, false) +
+                        (para->bullet ? scaleToDevice(kBulletIndent, false) : 0);
+  layout->leftMargin = scaleToDevice(para->lineLeftMargin(line), false);
+  layout->rightMargin = scaleToDevice(para->lineRightMargin(line), false);
+  SRECT rect = definedBounds;
+  if (player::rectIsEmpty(rect)) rect = SRECT{0, 0, 0, 0};
+  const int32_t offset = layout->leftMargin + layout->indentTotal;
+  layout->startX = std::min(rect.xmax, rect.xmin + (movieVersion() >= 8 ? std::max(0, offset) : offset));
+}
+
+void RichEdit::buildSegments(int32_t line, const LineLayout& layout, LineSegments* out, int32_t limit) {
+  const ELine& l = *lines[size_t(line)];
+  out->items.clear();
+  int32_t end = l.length;
+  if (end > 0 && isLineBreak(l.chars[size_t(end) - 1].code)) --end;
+  if (end > 0 && isLineBreak(l.chars[size_t(end) - 1].code)) --end;  // CR LF
+  end = std::min(end, limit);
+  const bool password = flags & kEditPassword;
+  const int32_t left = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmin;
+  const EParaFormat* para = layout.paraFormat;
+  int32_t x = layout.startX;
+  selectFormat(-1);
+  int32_t i = 0;
+  while (i < end) {
+    const EChar& c = l.chars[size_t(i)];
+    if (c.code == kTab && !password) {
+      int32_t width = 0;
+      if (para->tabStopCount() > 0) {
+        for (int32_t stop : para->tabStops) {
+          const int32_t position = left + layout.leftMargin + scaleToDevice(stop * 20, false);
+          if (position > x) {
+            width = position - x;
+            break;
+          }
+        }
+      } else {
+        const int32_t grid = 4 * selectFormat(c.charFormat)->midHeight;
+        if (grid > 0) width = (x + grid) / grid * grid - x;
+      }
+      out->items.push_back({1, width});
+      x += width;
+      ++i;
+      continue;
+    }
+    int32_t j = i + 1;
+    while (j < end && l.chars[size_t(j)].charFormat == c.charFormat &&
+           (password || l.chars[size_t(j)].code != kTab))
+      ++j;
+    selectFormat(c.charFormat);
+    const int32_t width = runWidth(l, i, j - i, x);
+    out->items.push_back({j - i, width});
+    x += width;
+    i = j;
+  }
+}
+
+void RichEdit::measureLine(int32_t line, LineLayout* layout) {
+  computeLineMetrics(line);
+  MeasurePass pass(device.get());
+  fillLayout(line, layout);
+  ELine& l = *lines[size_t(line)];
+  if (!l.segments) {
+    auto segments = std::make_unique<LineSegments>();
+    buildSegments(line, *layout, segments.get());
+    l.segments = std::move(segments);
+  }
+  layout->segments = l.segments.get();
+}
+
+double RichEdit::positionOnLine(int32_t line, const LineLayout& layout, const LineSegments& runs,
+                                int32_t index, int32_t* lineEnd, bool wrapMode) {
+  const ELine& l = *lines[size_t(line)];
+  const int32_t version = movieVersion();
+  const int32_t align = layout.paraFormat->align;
+  const bool endsParagraph = l.endsWithBreak() || line == lineCount() - 1;
+  // Trailing blanks, measured one by one with their own formats.
+  int32_t trailingWidth = 0, trailingCount = 0;
+  if (version >= 7 && !wrapMode && align != kAlignLeft) {
+    for (int32_t i = l.length - 1; i >= 0; --i) {
+      const EChar& c = l.chars[size_t(i)];
+      if (isLineBreak(c.code)) continue;
+      if (!isBlank(c.code)) break;
+      selectFormat(c.charFormat);
+      trailingWidth += runWidth(l, i, 1, 0);
+      ++trailingCount;
+    }
+  }
+  double x = layout.startX, result = -1;
+  int32_t start = 0;
+  for (const LineSegment& run : runs.items) {
+    const int32_t end = start + run.charCount;
+    if (result < 0 && index >= start && index < end) {
+      selectFormat(l.chars[size_t(start)].charFormat);
+      result = x + (index > start ? runWidth(l, start, index - start, int32_t(x)) : 0);
+    }
+    x += run.width;
+    start = end;
+  }
+  if (result < 0) result = x;
+  double end = x;
+  // Justified lines count their spaces; a line ending its paragraph or
+  // whose last run is a tab is not stretched.
+  int32_t spaces = 0, spacesBefore = 0;
+  const bool lastIsTab = !runs.items.empty() && runs.items.back().charCount == 1 &&
+                         l.chars[size_t(start) - 1].code == kTab && !(flags & kEditPassword);
+  if (align == kAlignJustify && version >= 8 && !endsParagraph && !lastIsTab) {
+    for (int32_t i = 0; i < start; ++i) {
+      if (l.chars[size_t(i)].code != kSpace) continue;
+      ++spaces;
+      if (i < index) ++spacesBefore;
+    }
+  }
+  if (!wrapMode) {
+    const int32_t right = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmax;
+    const double lineStart = layout.startX;
+    const double avail = std::max(0.0, right - lineStart - layout.rightMargin);
+    if (version >= 8 && align != kAlignLeft) end -= trailingWidth;
+    double offset = 0;
+    if (align == kAlignCenter) {
+      offset = std::floor((avail + lineStart - end) / 2);
+    } else if (align == kAlignRight) {
+      offset = avail + lineStart - end - 1;
+    } else if (align == kAlignJustify && version >= 8) {
+      if (l.length > 0) {
+        const int32_t last = l.chars[size_t(std::max(0, start - 1))].charFormat;
+        const ECharFormat* format = charFormatAt(last) ? charFormatAt(last) : defaultCharFormat.get();
+        end -= scaleToDevice(format->letterSpacing, false);
+      }
+      const int32_t inner = spaces - trailingCount;
+      const double slack = avail + lineStart - end;
+      if (inner >= 1) offset = spacesBefore >= inner ? slack : std::floor(slack * spacesBefore / inner);
+    }
+    if (offset > 0) {
+      result += offset;
+      x += offset;
+    }
+  }
+  if (lineEnd) *lineEnd = int32_t(x);
+  return result;
+}
+
+double RichEdit::charIndexToX(int32_t line, int32_t index, int32_t* lineEnd, bool wrapMode) {
+  if (line < 0 || line >= lineCount()) return 0;
+  MeasurePass pass(device.get());
+  LineLayout layout;
+  measureLine(line, &layout);
+  return positionOnLine(line, layout, *layout.segments, index, lineEnd, wrapMode);
+}
+
+int32_t RichEdit::xToCharIndex(int32_t line, int32_t x, bool wrapMode) {
+  if (line < 0 || line >= lineCount()) return 0;
+  MeasurePass pass(device.get());
+  int32_t low = 0, high = lines[size_t(line)]->length;
+  while (low <= high) {
+    const int32_t mid = (low + high) / 2;
+    const int32_t at = int32_t(charIndexToX(line, mid, nullptr, wrapMode));
+    if (at == x) return mid;
+    if (at < x) {
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return low;
+}
+
+double RichEdit::measureToX(int32_t line, int32_t from, int32_t to, int32_t* lineEnd, bool relative,
+                            bool wrapMode) {
+  if (line < 0 || line >= lineCount()) return 0;
+  computeLineMetrics(line);
+  MeasurePass pass(device.get());
+  LineLayout layout;
+  fillLayout(line, &layout);
+  LineSegments runs;
+  buildSegments(line, layout, &runs);
+  double x = positionOnLine(line, layout, runs, to, lineEnd, wrapMode);
+  if (from > 0) x -= positionOnLine(line, layout, runs, from, nullptr, wrapMode) - layout.startX;
+  return relative ? x - layout.startX : x;
+}
+
+void RichEdit::invalidateLayout() {
+  for (auto& format : charFormats) format->invalidateMetrics();
+  if (defaultCharFormat) defaultCharFormat->invalidateMetrics();
+  for (auto& line : lines) line->invalidate();
+  cachedTextWidth = -1;
+  cachedMaxGlyphHeight = -1;
+}
+
+void RichEdit::setAutoSize(int32_t mode) {
+  autoSize = mode;
+  invalidateLayout();
+}
+
+// --- line breaking ---
+
+void RichEdit::splitLine(int32_t line, int32_t offset) {
+  insertLine(line + 1);
+  ELine& from = *lines[size_t(line)];
+  ELine& to = *lines[size_t(line) + 1];
+  const int32_t count = from.length - offset;
+  to.insertChars(0, from.chars.get() + offset, count, false);
+  from.removeChars(offset, count);
+}
+
+void RichEdit::mergeNextLine(int32_t line) {
+  ELine& into = *lines[size_t(line)];
+  const ELine& next = *lines[size_t(line) + 1];
+  into.insertChars(into.length, next.chars.get(), next.length, false);
+  deleteLines(line + 1, line + 1);
+}
+
+bool RichEdit::breakFlags(const EChar& before, bool* unicode, bool* shiftJis) const {
+  if (movieVersion() >= 6) {
+    *unicode = fontLanguageCode() != 0;
+    *shiftJis = false;
+  } else {
+    const ECharFormat* format = charFormatAt(before.charFormat);
+    if (!format) format = defaultCharFormat.get();
+    *unicode = false;
+    *shiftJis = format->flags & kFormatShiftJis;
+  }
+  return *unicode;
+}
+
+void RichEdit::relayout(int32_t first, int32_t keep) {
+  // An HTML parse lays the whole text out once at its end.
+  if (deferRelayout) return;
+  MeasurePass pass(device.get());
+  // Images widen the margins of the lines after them: a field with images
+  // is laid out from its first line, and the images placed after.
+  const bool withImages = images != nullptr && !imageLayoutActive;
+  if (withImages) {
+    first = 0;
+    keep = 0;
+    resetImages();
+    resetLineMargins();
+    defaultParaFormat.resizeLineMargins(1);
+    for (auto& line : lines) line->invalidate();
+    imageLayoutActive = 1;
+  }
+  for (int32_t i = std::max(first, 0); i < lineCount() && i <= lineCount() - keep;) {
+    if (movieVersion() >= 8) {
+      i = composeLine(i) + 1;
+    } else {
+      composeLineClassic(i);
+      ++i;
+    }
+  }
+  if (withImages) {
+    imageLayoutActive = 0;
+    wrappingImages.clear();
+    placeImages();
+  }
+}
+
+int32_t RichEdit::composeLine(int32_t line) { return composeParagraph(line, false); }
+
+void RichEdit::composeLineClassic(int32_t line) { composeParagraph(line, true); }
+
+// Each line of the paragraph keeps the longest part that fits the limit
+// and ends at a break opportunity (or its hard break); the rest moves into
+// a new next line, and a line that no longer ends its paragraph takes the
+// next line's characters back before it is cut again. Widths grow with
+// the characters kept, so the longest fitting part is found by bisection.
+int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
+  MeasurePass pass(device.get());
+  const int32_t version = movieVersion();
+  int32_t current = line;
+  while (current < lineCount()) {
+    ELine* l = lines[size_t(current)].get();
+    const int32_t n = l->length;
+    const int32_t hard = hardEnd(*l);
+    int32_t cut = hard;
+    if (n > 0 && (flags & kEditWordWrap) && !player::rectIsEmpty(definedBounds)) {
+      const EParaFormat* para = paraFormatOf(current);
+      const int32_t left = std::min(definedBounds.xmax,
+                                    definedBounds.xmin + scaleToDevice(para->lineLeftMargin(current), false));
+      const int32_t limit =
+          std::max(left, std::max(definedBounds.xmin,
+                                  definedBounds.xmax - scaleToDevice(para->lineRightMargin(current), false)));
+      // A field with no room to the right of its margin does not wrap.
+      if (limit > left) {
+        // The x after count characters, measured over those alone.
+        LineLayout layout;
+        fillLayout(current, &layout);
+        LineSegments runs;
+        auto fits = [&](int32_t count) {
+          buildSegments(current, layout, &runs, count);
+          int32_t x = layout.startX;
+          for (const LineSegment& run : runs.items) x += run.width;
+          return x <= limit;
+        };
+        auto opportunity = [&](int32_t at) {
+          const EChar& before = l->chars[size_t(at) - 1];
+          const uint16_t next = l->chars[size_t(at)].code;
+          bool unicode, shiftJis;
+          breakFlags(before, &unicode, &shiftJis);
+          return classic ? canBreakBetween(before.code, next, unicode, shiftJis, doubleByteSystem)
+                         : canBreakBeforeSpace(before.code, next, unicode, shiftJis, doubleByteSystem);
+        };
+        // The most characters that fit (0 when not even one does): probes
+        // doubling from 16, then bisection, so a long paragraph is measured
+        // about as far as its first line reaches.
+        int32_t low = 0, high = hard;
+        for (int32_t probe = 16; probe < high; probe *= 2) {
+          if (!fits(probe)) {
+            high = probe - 1;
+            break;
+          }
+          low = probe;
+        }
+        while (low < high) {
+          const int32_t mid = (low + high + 1) / 2;
+          if (fits(mid)) {
+            low = mid;
+          } else {
+            high = mid - 1;
+          }
+        }
+        const int32_t fitting = low;
+        if (fitting < hard) {
+          int32_t at = fitting;
+          while (at >= 1 && !opportunity(at)) --at;
+          if (at >= 1) {
+            cut = at;
+          } else if (version >= 9 || classic) {
+            cut = std::max(fitting, 1);
+          } else {
+            // Nothing fits up to a break: the first word stays whole, or a
+            // line without any break is cut by characters.
+            int32_t first = fitting + 1;
+            while (first < hard && !opportunity(first)) ++first;
+            cut = first < hard ? first : std::max(fitting, 1);
+          }
+        }
+        // Spaces after the break stay on the line, and a break right after them.
+        while (cut < n && isBlank(l->chars[size_t(cut)].code)) ++cut;
+        if (cut < n && isLineBreak(l->chars[size_t(cut)].code)) cut = std::max(cut, hardEnd(*l));
+        if (cut < n && l->chars[size_t(cut)].code == 10 && cut > 0 && l->chars[size_t(cut) - 1].code == 13)
+          ++cut;
+      }
+    }
+    if (cut < n) {
+      splitLine(current, cut);
+      wrapImageLines(current);
+      ++current;
+      continue;
+    }
+    if (l->endsWithBreak()) {
+      if (current == lineCount() - 1) insertLine(current + 1);
+      wrapImageLines(current);
+      return current;
+    }
+    if (current == lineCount() - 1) {
+      wrapImageLines(current);
+      return current;
+    }
+    mergeNextLine(current);
+  }
+  return current;
+}
+
+void RichEdit::reflowFrom(int32_t line) {
+  MeasurePass pass(device.get());
+  const int32_t left = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmin;
+  const int32_t right = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmax;
+  int32_t i = std::max(line, 0);
+  while (i < lineCount()) {
+    ELine* l = lines[size_t(i)].get();
+    const int32_t n = l->length;
+    const int32_t last = n - 1;
+    int32_t cut = -1;
+    if ((flags & kEditWordWrap) && n >= 1) {
+      const int32_t limit = std::max(left, right - scaleToDevice(paraFormatOf(i)->rightMargin, false));
+      if (limit <= charIndexToX(i, n, nullptr, true)) {
+        int32_t fit = std::min(last, xToCharIndex(i, limit, true));
+        while (fit > 0 && charIndexToX(i, fit, nullptr, true) >= limit) --fit;
+        if (last > 0) {
+          for (int32_t k = 0; k <= fit && k < last && cut < 0; ++k) {
+            if (isLineBreak(l->chars[size_t(k)].code)) cut = k + 1;
+          }
+          for (int32_t j = fit; cut < 0 && j >= 2; --j) {
+            const EChar& before = l->chars[size_t(j) - 1];
+            bool unicode, shiftJis;
+            breakFlags(before, &unicode, &shiftJis);
+            if (canBreakBetween(before.code, l->chars[size_t(j)].code, unicode, shiftJis, doubleByteSystem))
+              cut = j;
+          }
+          if (cut < 0 && fit - 1 >= 1) cut = fit;
+        }
+      }
+    }
+    if (cut < 0 && last >= 1) {
+      const int32_t hard = hardEnd(*l);
+      if (hard < n) cut = hard;
+    }
+    if (cut > 0 && cut < n) {
+      splitLine(i, cut);
+      ++i;
+      continue;
+    }
+    if (l->endsWithBreak()) {
+      if (i == lineCount() - 1) insertLine(i + 1);
+      return;
+    }
+    if (i == lineCount() - 1) return;
+    mergeNextLine(i);
+  }
+}
+
+int32_t RichEdit::fontLanguageCode() const {
+  const player::CharacterDefinition* font = definitionFont();
+  if (!font) return 1;
+  const player::FontPart& part = font->kindData.font;
+  if (font->tagCode == kDefineFont2Tag || font->tagCode == kDefineFont3Tag) {
+    if (!part.fontData || part.fontLength < 2) return 1;
+    if (movieVersion() >= 6) return part.fontData[1];
+    return part.fontData[0] & 0x40 ? 2 : 1;
+  }
+  // An older font answers through its info record.
+  return part.infoData ? part.language : 1;
+}
+
+bool RichEdit::resize(bool height, int32_t twips) {
+  int32_t& edge = height ? bounds.ymax : bounds.xmax;
+  const int32_t wanted = (height ? bounds.ymin : bounds.xmin) + twips;
+  if (player::rectIsEmpty(bounds) || edge == wanted) return false;
+  edge = wanted;
+  boundsChanged = 1;
+  autoSizeValid = 0;
+  updateDeviceMatrix();
+  return true;
+}
+
+bool RichEdit::canBreakAfter(int32_t pos) const {
+  EChar c, d;
+  if (pos < 0 || pos >= textLength || !charAt(pos, &c) || !charAt(pos + 1, &d)) return false;
+  const int32_t version = movieVersion();
+  if (version <= 5) {
+    auto shiftJis = [&](const EChar& e) {
+      const ECharFormat* format = charFormatAt(e.charFormat);
+      return format && (format->flags & kFormatShiftJis);
+    };
+    return canBreakBetween(c.code, d.code, false, shiftJis(c) || shiftJis(d), doubleByteSystem);
+  }
+  const bool unicode = fontLanguageCode() != 0;
+  return canBreakBetween(c.code, version >= 10 ? u'a' : d.code, unicode, false, doubleByteSystem);
+}
+
+bool RichEdit::isWordBoundary(int32_t pos) const {
+  const char16_t c = charCodeAt(pos);
+  if (isLineBreak(c) || canBreakAfter(pos)) return true;
+  return c <= 255 && isSpaceOrHyphen(c);
+}
+
+int32_t RichEdit::wordStart(int32_t pos) const {
+  while (pos > 0 && !isWordBoundary(pos - 1)) --pos;
+  return pos;
+}
+
+int32_t RichEdit::wordEnd(int32_t pos) const {
+  while (pos < textLength && !isWordBoundary(pos)) ++pos;
+  return isSpaceOrHyphen(charCodeAt(pos)) ? pos : pos + 1;
+}
+
+int32_t RichEdit::previousWordStart(int32_t pos) const {
+  while (pos > 0 && isWordBoundary(pos - 1)) {
+    const char16_t c = charCodeAt(--pos);
+    if (!isSpaceOrHyphen(c)) break;
+  }
+  return wordStart(pos);
+}
+
+int32_t RichEdit::nextWordStart(int32_t pos) const {
+  while (pos < textLength && isWordBoundary(pos) && isSpaceOrHyphen(charCodeAt(pos))) ++pos;
+  if (pos >= textLength) return isSpaceOrHyphen(charCodeAt(pos)) ? pos : pos + 1;
+  return wordEnd(pos);
+}
+
+// --- matrix, bounds and auto-size ---
+
+void RichEdit::updateDeviceMatrix() {
+  player::SObject* object = m_displayObject;
+  if (!object) return;
+  render::RasterPlayer* raster = m_host->rasterPlayer();
+  MATRIX total;
+  player::matrixSetIdentity(&total, raster);
+  bool below3D = false;
+  for (player::SObject* node = object; node; node = node->parent()) {
+    if (node != object && node->has3DTransform()) {
+      below3D = true;
+      break;
+    }
+    MATRIX m = node->matrix(), out;
+    player::matrixConcat(&total, &m, &out);
+    total = out;
+  }
+  MATRIX device;
+  player::matrixSetIdentity(&device, raster);
+  player::DisplayList* list = object->getDisplayList();
+  if (below3D) {
+    // A 3D ancestor draws its subtree in its own plane, in pixels (the
+    // rasterizer's sub-pixels with embedded fonts) of the field's twips.
+    render::RasterContext* context = embedFonts() ? object->rasterContext() : nullptr;
+    const int32_t factor = context ? std::max(context->m_antialiasFactor, 1) : 1;
+    if (player::usesFloatForm(raster)) {
+      const float scale = float(factor) / 20.0f;
+      player::matrixSetFloatScale(scale, scale, &device);
+    } else {
+      player::matrixSetFixedScale(factor * 65536 / 20, factor * 65536 / 20, &device);
+    }
+  } else if (list) {
+    if (embedFonts()) {
+      list->getStageMatrix(&device);
+    } else {
+      list->getDeviceMatrix(&device);
+    }
+  }
+  MATRIX out;
+  player::matrixConcat(&total, &device, &out);
+  applyDeviceMatrix(out);
+  updateClipBounds();
+}
+
+void RichEdit::updateClipBounds() {
+  player::rectSetEmpty(&clipBounds);
+  if (!embedFonts() || !m_drawRasterContext || player::rectIsEmpty(bounds)) return;
+  const SRECT& visible = m_drawRasterContext->m_deviceClip;
+  if (visible.xmax <= visible.xmin || visible.ymax <= visible.ymin) return;
+  const SRECT inner{bounds.xmin + kBoundsInset, bounds.xmax - kBoundsInset, bounds.ymin + kBoundsInset,
+                    bounds.ymax - kBoundsInset};
+  SRECT shown;
+  player::matrixTransformRect(m_deviceMatrix, inner, &shown);
+  player::rectIntersect(SRECT(shown), visible, &shown);
+  if (player::rectIsEmpty(shown) || shown.xmax <= shown.xmin || shown.ymax <= shown.ymin) return;
+  player::matrixTransformRect(inverseScale, shown, &clipBounds);
+}
+
+void RichEdit::applyDeviceMatrix(const MATRIX& matrix) {
+  MATRIX next = matrix, current = m_deviceMatrix;
+  const bool floatForm = movieVersion() >= 8 && player::usesFloatForm(m_host->rasterPlayer());
+  toForm(&next, floatForm);
+  toForm(&current, floatForm);
+  const bool moved = next.tx != current.tx || next.ty != current.ty;
+  const bool changed = next.a != current.a || next.b != current.b || next.c != current.c ||
+                       next.d != current.d || boundsChanged;
+  if (!moved && !changed) return;
+  boundsChanged = 0;
+  if (changed) invalidateLayout();
+  m_deviceMatrix = next;
+  matrixUsable = player::matrixInvert(next, &inverseScale, m_host->rasterPlayer());
+  if (!matrixUsable) player::matrixSetIdentity(&inverseScale, m_host->rasterPlayer());
+  SRECT rect = bounds;
+  if (!player::rectIsEmpty(rect)) {
+    rect = SRECT{rect.xmin + kBoundsInset, rect.xmax - kBoundsInset, rect.ymin + kBoundsInset,
+                 rect.ymax - kBoundsInset};
+    if (!embedFonts()) player::matrixTransformRect(m_deviceMatrix, SRECT(rect), &rect);
+  }
+  setBounds(rect);
+}
+
+bool RichEdit::setBounds(const SRECT& rect) {
+  const bool wrap = flags & kEditWordWrap;
+  const bool sizeChanged = (rect.xmax - rect.xmin) != (definedBounds.xmax - definedBounds.xmin) ||
+                           (rect.ymax - rect.ymin) != (definedBounds.ymax - definedBounds.ymin);
+  const bool moved = rect.xmin != definedBounds.xmin || rect.ymin != definedBounds.ymin;
+  const bool wrapChanged = wrap != bool(wordWrapLaidOut);
+  if (sizeChanged || moved || wrapChanged) {
+    definedBounds = rect;
+    wordWrapLaidOut = wrap;
+  }
+  const bool relaid = sizeChanged || wrapChanged || (moved && movieVersion() <= 7);
+  if (relaid) {
+    for (auto& line : lines) line->invalidate();
+    relayout(0, 0);  // places the images too
+  } else if (images) {
+    placeImages();
+  }
+  // The mask clips follow the field's new box.
+  for (ImageTag* tag = images; tag; tag = tag->next) {
+    if (tag->width > 0 && tag->height > 0 && tag->displayObject) createImageClipper(tag);
+  }
+  return relaid;
+}
+
+SRECT RichEdit::applyAutoSize() {
+  if (autoSize == kAutoSizeNone) return bounds;
+  updateDeviceMatrix();
+  // A value assigned to the bound variable is shown before the text is measured.
+  updateFromVariable();
+  if (!autoSizeValid) {
+    MeasurePass pass(device.get());
+    int32_t width = 0, height = 0;
+    for (int32_t i = 0; i < lineCount(); ++i) {
+      const int32_t left = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmin;
+      const int32_t end = int32_t(charIndexToX(i, lines[size_t(i)]->length, nullptr, true)) - left;
+      width = std::max(width, end);
+      height += computeLineMetrics(i).height;
+    }
+    if (!(flags & kEditReadOnly)) {
+      const EChar space{kSpace, 0, 0};
+      selectFormat(-1);
+      width += int32_t(std::lround(
+                   measureText(device.get(), std::span(&space, 1), 1, nullptr, nullptr, nullptr, 0))) /
+               2;
+    }
+    if (!embedFonts()) {
+      player::SPOINT size{width, height}, field;
+      player::matrixDeltaTransformPoint(inverseScale, size, &field);
+      width = std::abs(field.x);
+      height = std::abs(field.y);
+    }
+    width += 2 * kBoundsInset;
+    height += 2 * kBoundsInset;
+    const SRECT before = bounds;
+    if (!(flags & kEditWordWrap)) {
+      if (autoSize == kAutoSizeLeft) {
+        bounds.xmax = bounds.xmin + width;
+      } else if (autoSize == kAutoSizeRight) {
+        bounds.xmin = bounds.xmax - width;
+      } else if (autoSize == kAutoSizeCenter) {
+        const int32_t centre2 = bounds.xmin + bounds.xmax;
+        bounds.xmin = (centre2 - width) / 2;
+        bounds.xmax = bounds.xmin + width;
+      }
+    }
+    bounds.ymax = bounds.ymin + height;
+    // Every image's box fits below its line top; from version 11 a field
+    // that does not wrap is widened to an image's box too.
+    for (const ImageTag* tag = images; tag; tag = tag->next) {
+      player::SPOINT top{0, tag->lineTop};
+      if (!embedFonts()) player::matrixDeltaTransformPoint(inverseScale, player::SPOINT(top), &top);
+      const int64_t bottom = int64_t(bounds.ymin) + std::abs(top.y) +
+                             ImageTag::pixelsToTwips(int64_t(tag->height) + 2 * int64_t(tag->vspace));
+      bounds.ymax = int32_t(std::max<int64_t>(bounds.ymax, std::min<int64_t>(bottom, INT32_MAX)));
+      if (movieVersion() >= 11 && !(flags & kEditWordWrap)) {
+        const int64_t right =
+            int64_t(bounds.xmin) + ImageTag::pixelsToTwips(int64_t(tag->width) + 2 * int64_t(tag->hspace));
+        bounds.xmax = int32_t(std::max<int64_t>(bounds.xmax, std::min<int64_t>(right, INT32_MAX)));
+      }
+    }
+    if (bounds.ymax != before.ymax || bounds.xmax - bounds.xmin != before.xmax - before.xmin)
+      boundsChanged = 1;
+    scrollH = 0;
+    scrollV = 0;
+    autoSizeValid = 1;
+  }
+  return bounds;
+}
+
+}  // namespace text
