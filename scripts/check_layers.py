@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
-"""Fails when an #include points up the layers.
+"""Fails when an #include points up the layers or sideways between folders.
 
 Each top-level folder is one floor of the layers; a file may include headers
-of its own floor and of the floors below it, never above. Tests and
-benchmarks sit with the floor of the folder they are in. Generated headers
-under the build tree are named by the folder that generates them, so the same
-rule covers them. A top-level folder that holds sources but has no floor
-fails the check, and so does a sub-folder entry without its reason, and a
-library outside the tests/, testsupport/ and bench/ folders that links test
-support.
+of its own folder and of the floors below it, never above, and never of
+another folder of its own floor, so no two folders can include each other.
+Tests and benchmarks sit with the floor of the folder they are in. Generated
+headers under the build tree are named by the folder that generates them, so
+the same rule covers them. A top-level folder that holds sources but has no
+floor fails the check, and so does a row for a sub-folder, and a library
+outside the tests/, testsupport/ and bench/ folders that links test support.
 
 With --program-links NINJA BUILD_DIR TARGET it checks instead that the
 program's link line (as ninja would run it) names no test support: no
@@ -21,91 +21,51 @@ import shlex
 import subprocess
 import sys
 
-# (folder, floor, reason). One entry per top-level folder, lowest first;
-# folders of one floor may include each other. A sub-folder is listed only
-# where it sits on another floor than its folder, and it says why; the
-# longest matching entry decides.
+# (folder, floor): one row per top-level folder, lowest first. Folders of
+# one floor do not include each other.
 LAYERS = [
-    ("base", 0, ""),
-    ("gc", 1, ""),  # and its sub-folders (heap, alloc, collector, barriers, roots, ...)
-    ("platform", 1.5, ""),  # threads, clocks and the ICU wrappers: the VM and every layer above use them
-    ("platform/util", 5,
-     "the platform utilities are compiled into the player-core library: they use PlumoString and the "
-     "text helpers of player/util, whose text hooks call their code pages in turn"),
-    ("vm", 2, ""),  # vm/core's groups and vm/abc/aot's convention and helpers too
-    # build tools: the declaration compiler reads the VM's layout rules; the movie writer (which the
-    # player's tests write fixture movies with) and the sample movie include base/ only
-    ("tools", 3, ""),
-    ("render", 4, ""),  # knows nothing of the player
-    ("player", 5, ""),
-    ("classic", 6, ""), ("text", 6, ""),
-    ("text/engine", 1.2,
-     "the layout core and the font engine of the text engine are plain records and free functions over "
-     "base/ and the collector's allocator, so every layer that lays out or measures text may call them"),
-    ("text/engine/services", 1.6,
-     "the layout core's services join it to the heap's allocators and memory callbacks and guard it "
-     "with a platform monitor; every layer that lays out text holds them"),
-    ("text/fields/glyphcore", 4.5,
-     "the glyph core turns outlines into coverage images on render's fixed-point helpers and knows "
-     "nothing of the player, whose glyph renderer calls it"),
-    ("classic/xml/XMLTokenizer.h", 5,
-     "the 8-bit tokenizer's declarations are plain records over the standard types, and its body is in the "
-     "player-core library; the player's policy-file reader tokenizes with it"),
-    ("net", 7, ""),
-    ("net/url", 5, "the URL rules and header blocks are in the player-core library: the movie reader resolves with them"),
-    ("net/sockets", 5, "the chained byte buffer is in the player-core library beside the URL rules"),
-    ("net/media/messages", 5,
-     "the media messages and the big-endian byte buffer are in the player-core library: the classic "
-     "layer's AMF0 codec and shared-object files write and read through the buffer"),
-    ("media", 7, ""),
-    ("media/image", 4.5,
-     "the image decoders write render's bitmaps through a byte source and know nothing of the player, "
-     "which decodes the movie's bitmaps with them"),
-    ("media/sound", 4.5,
-     "the MPEG audio frame headers know nothing of the player, which recognises and converts MP3 files with them"),
-    ("p2p", 7, ""), ("security", 7, ""), ("services", 7, ""),
-    ("library", 9, ""),
-    ("player/classes", 9.5,
-     "the player class binding binds the player library's block (library/) to the natives of the "
-     "player, the classic layer, text, networking and media, so it lies above all of them"),
-    ("net/media/data", 9.5,
-     "the script byte streams and the ByteArray class are native types of the player block: they derive "
-     "from the player class binding's bases and are compiled into it beside the tables that name them"),
-    ("net/media/amf", 9.5,
-     "the AMF object readers and writers construct and test the player library's classes through the "
-     "player's top level and hand the script views of net/media/data to externalizable objects"),
-    ("components", 10, ""),
-    ("app", 11, ""),
-    ("app/movie/embedded", 3,
-     "the application movie's bytes in read-only data behind a header that includes nothing of the "
-     "project: the host plays the movie and the player's fixtures read it"),
-    ("host", 12, ""),  # the host layer: nothing outside it includes it
-    ("bench", 13, ""),  # benchmarks measure every layer, the host's loop too
+    ("base", 0),
+    ("gc", 1),  # and its sub-folders (heap, alloc, collector, barriers, roots, ...)
+    ("platform", 2),  # threads, clocks, sockets and the ICU wrappers: the VM and every layer above use them
+    ("vm", 3),
+    # the build tools (the declaration compiler, the movie writer, the sample movie) and the
+    # declarations of the byte-code blocks, over the VM
+    ("tools", 4),
+    ("library", 4),
+    ("render", 5),  # knows nothing of the player
+    ("media", 6),  # the image decoders, MPEG audio headers and the media messages
+    ("text", 6),  # the text engine and the glyph core
+    ("player", 7),
+    ("net", 8),
+    ("classic", 9),
+    ("textfields", 10),
+    ("services", 11),
+    ("binding", 12),  # the player class binding above every native it binds
+    ("components", 13),
+    ("app", 14),
+    ("host", 15),  # the host layer: nothing outside it includes it
+    ("bench", 16),  # benchmarks measure every layer, the host's loop too
 ]
-RANK = {folder: rank for folder, rank, _ in LAYERS}
+RANK = dict(LAYERS)
 # Folders that no file outside them includes, whatever its floor, but for the
 # parts named: the application is no library, and only its embedded movie is
-# read from outside it.
+# read from outside it (by the host, above it).
 SEALED = [("app", ("app/movie/embedded",))]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".inc", ".def")
 SKIPPED = {"build"}
 
 
-def layer_of(path):
-    parts = path.split("/")
-    for length in range(len(parts), 0, -1):
-        rank = RANK.get("/".join(parts[:length]))
-        if rank is not None:
-            return rank
-    return None
+def folder_of(path):
+    top = path.split("/", 1)[0]
+    return top if top in RANK else None
 
 
 def table_faults(root):
     faults = []
-    for folder, _, reason in LAYERS:
-        if "/" in folder and not reason.strip():
-            faults.append(f"check_layers.py: the sub-folder {folder} has a floor of its own but no reason")
+    for folder, _ in LAYERS:
+        if "/" in folder:
+            faults.append(f"check_layers.py: the sub-folder {folder} has a row; a floor is a top-level folder")
     for top in sorted(os.listdir(root)):
         path = os.path.join(root, top)
         if top.startswith(".") or top in SKIPPED or not os.path.isdir(path) or top in RANK:
@@ -123,23 +83,27 @@ def walk(path):
 
 def include_faults(root):
     faults = []
-    for top in sorted({folder.split("/", 1)[0] for folder, _, _ in LAYERS}):
+    for top in sorted(RANK):
         for folder, _, files in walk(os.path.join(root, top)):
             for name in files:
                 if not name.endswith(SOURCE_ENDINGS):
                     continue
                 path = os.path.join(folder, name)
                 rel = os.path.relpath(path, root)
-                own = layer_of(rel)
+                own = folder_of(rel)
                 with open(path, encoding="utf-8", errors="replace") as f:
                     for number, line in enumerate(f, 1):
                         m = INCLUDE.match(line)
                         if not m:
                             continue
                         header = m.group(1)
-                        target = layer_of(header)
-                        if target is not None and target > own:
+                        target = folder_of(header)
+                        if target is None or target == own:
+                            pass
+                        elif RANK[target] > RANK[own]:
                             faults.append(f"{rel}:{number}: includes {header}, a layer above")
+                        elif RANK[target] == RANK[own]:
+                            faults.append(f"{rel}:{number}: includes {header}, of {target}/ on its own floor")
                         elif sealed_from(rel, header):
                             faults.append(f"{rel}:{number}: includes {header}, sealed in {sealed_from(rel, header)}/")
     return faults
