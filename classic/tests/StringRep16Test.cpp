@@ -332,8 +332,8 @@ TEST_F(StringRep16Test, WideTextBufferTakesJoinedStrings) {
   concatStringRep16(player, cell, make(u"cd"));
   WideTextBuffer buffer(2);
   buffer.appendUnit('<');
-  buffer.appendString(cell);
-  buffer.appendString(player.emptyString());
+  appendString(buffer, cell);
+  appendString(buffer, player.emptyString());
   EXPECT_EQ(std::u16string(buffer.units(), static_cast<size_t>(buffer.count())), u"<abcd");
   EXPECT_GT(buffer.capacity(), buffer.count());
   EXPECT_EQ(buffer.units()[buffer.count()], 0);

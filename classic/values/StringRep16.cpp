@@ -278,4 +278,8 @@ StringRep16* newStringRep16FromWide(ClassicPlayerServices& player, const char16_
   return new (player.gc()) StringRep16(units, maxLength, version < 6 ? 1 : 0);
 }
 
+void appendString(WideTextBuffer& buffer, StringRep16* string) {
+  buffer.append(string->buffer(), string->length());
+}
+
 }  // namespace classic

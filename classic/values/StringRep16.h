@@ -37,6 +37,8 @@ class String;
 
 namespace classic {
 
+class WideTextBuffer;
+
 class StringRep16 : public gc::GCFinalizedTracedObject {
  public:
   // An empty string (the player makes its one empty string this way).
@@ -161,5 +163,7 @@ StringRep16* newStringRep16FromString(ClassicPlayerServices& player, const velmo
 velmora::String* newStringFromRep16(velmora::AvmCore* core, StringRep16* text);
 StringRep16* newStringRep16FromWide(ClassicPlayerServices& player, const char16_t* units, int64_t maxLength,
                                     int version);
+// Appends the units of the string (joined first) to the buffer.
+void appendString(WideTextBuffer& buffer, StringRep16* string);
 
 }  // namespace classic

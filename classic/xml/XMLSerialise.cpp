@@ -40,7 +40,7 @@ void appendAttributes(XMLNode* node, WideTextBuffer& buffer) {
   AttributeSnapshot attributes(node->attributes(), true);
   for (size_t i = 0; i < attributes.count(); ++i) {
     buffer.appendUnit(u' ');
-    buffer.appendString(attributes.name(i));
+    appendString(buffer, attributes.name(i));
     appendAscii(buffer, "=\"");
     appendEscaped(buffer, node->host()->xmlToString(attributes.value(i)));
     buffer.appendUnit(u'"');
@@ -130,8 +130,8 @@ void XMLNode::serialise(XMLNode* node, WideTextBuffer& buffer) {
 
 void XMLDoc::serialise(XMLDoc* doc, WideTextBuffer& buffer) {
   if (!doc) return;
-  if (doc->m_xmlDecl && doc->m_xmlDecl->length()) buffer.appendString(doc->m_xmlDecl);
-  if (doc->m_docTypeDecl && doc->m_docTypeDecl->length()) buffer.appendString(doc->m_docTypeDecl);
+  if (doc->m_xmlDecl && doc->m_xmlDecl->length()) appendString(buffer, doc->m_xmlDecl);
+  if (doc->m_docTypeDecl && doc->m_docTypeDecl->length()) appendString(buffer, doc->m_docTypeDecl);
   XMLNode::serialise(doc, buffer);
 }
 

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "base/UnicodeUtils.h"
-#include "classic/values/StringRep16.h"
 #include "gc/alloc/SystemMemory.h"
 #include "player/util/CodePages.h"
 #include "player/util/TextHelpers.h"
@@ -335,7 +334,5 @@ void WideTextBuffer::appendUnit(char16_t unit) {
   if (m_count + 1 >= m_capacity) reserve(2 * m_capacity);
   m_units[m_count++] = unit;
 }
-
-void WideTextBuffer::appendString(StringRep16* string) { append(string->buffer(), string->length()); }
 
 }  // namespace classic

@@ -16,8 +16,6 @@
 
 namespace classic {
 
-class StringRep16;
-
 // Encoding codes of convertTextToUtf8 and detectByteOrderMark.
 enum TextEncoding : int {
   kEncodingUtf8 = 0,
@@ -85,8 +83,6 @@ class WideTextBuffer {
   void reserve(int64_t capacity);
   void append(const char16_t* units, int64_t n);
   void appendUnit(char16_t unit);
-  // The units of the string, joined first.
-  void appendString(StringRep16* string);
 
   const char16_t* units() const { return m_units; }
   int64_t count() const { return m_count; }
