@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/movie/embedded/EmbeddedMovie.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/TagEncoders.h"
 
@@ -57,10 +56,7 @@ std::optional<FfmpegMovie> makeFfmpegMovie(const std::string& folder, const Ffmp
   return movie;
 }
 
-std::vector<uint8_t> applicationMovieBytes() {
-  const std::span<const uint8_t> movie = appmovie::embeddedMovie();
-  return std::vector<uint8_t>(movie.begin(), movie.end());
-}
+std::vector<uint8_t> applicationMovieBytes() { return readFileBytes(PLUMO_APP_MOVIE); }
 
 std::vector<uint8_t> fixtureBlockMovie(std::span<const uint8_t> stub, const std::string& documentClass,
                                        uint16_t width, uint16_t height, uint16_t frames) {

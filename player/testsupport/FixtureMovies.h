@@ -34,7 +34,8 @@ struct FfmpegMovieRecipe {
 std::string makeTestFolder(const std::string& prefix);
 std::vector<uint8_t> readFileBytes(const std::string& path);
 std::optional<FfmpegMovie> makeFfmpegMovie(const std::string& folder, const FfmpegMovieRecipe& recipe);
-// The embedded application movie, copied.
+// The application movie, read from the file the app's build writes (the
+// bytes the program embeds).
 std::vector<uint8_t> applicationMovieBytes();
 // The movie of a fixture block made by plumo_abc_block(... MOVIE): an
 // ActionScript 3 movie of the stage size in pixels whose first frame holds

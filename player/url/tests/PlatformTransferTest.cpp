@@ -4,7 +4,7 @@
 // a blocked reader, and the file URL forms.
 #include "player/url/PlatformTransfer.h"
 
-#include "app/movie/embedded/EmbeddedMovie.h"
+#include "player/testsupport/FixtureMovies.h"
 #include "player/url/tests/PlatformStreamFixture.h"
 
 namespace net::test {
@@ -24,7 +24,8 @@ class PlatformTransferTest : public PlatformStreamTest {
 };
 
 TEST_F(PlatformTransferTest, TheEmbeddedMovieIsOneBlockAtItsRangesStart) {
-  const std::span<const uint8_t> movie = appmovie::embeddedMovie();
+  const std::vector<uint8_t> bytes = player::test::applicationMovieBytes();
+  const std::span<const uint8_t> movie = bytes;
   ASSERT_GT(movie.size(), 100u);
   roads.embeddedMovie = movie;
   PlatformURLStream* s = open("APP:/INITIALCONTENT");
