@@ -15,6 +15,7 @@
 
 #include "binding/data/ByteArray.h"
 #include "binding/core/PlayerClassClosure.h"
+#include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
 namespace velmora {
@@ -23,7 +24,7 @@ class ByteArrayObject;
 
 class ByteArrayClass : public PlayerClassClosure {
  public:
-  static constexpr uint32_t kClassId = 304;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::ByteArray;
 
   explicit ByteArrayClass(VTable* cvtable);
   ~ByteArrayClass() override;

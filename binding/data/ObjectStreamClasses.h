@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "binding/core/PlayerClassClosure.h"
+#include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/values/Atom.h"
 
@@ -127,25 +128,25 @@ class DynamicPropertyOutputObject final : public StreamViewObject<ObjectOutput> 
 
 class ObjectInputClass final : public StreamViewClass<ObjectInputObject> {
  public:
-  static constexpr uint32_t kClassId = 301;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::ObjectInput;
   using StreamViewClass::StreamViewClass;
 };
 
 class ObjectOutputClass final : public StreamViewClass<ObjectOutputObject> {
  public:
-  static constexpr uint32_t kClassId = 302;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::ObjectOutput;
   using StreamViewClass::StreamViewClass;
 };
 
 class DynamicPropertyOutputClass final : public StreamViewClass<DynamicPropertyOutputObject> {
  public:
-  static constexpr uint32_t kClassId = 253;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::DynamicPropertyOutput;
   using StreamViewClass::StreamViewClass;
 };
 
 class ObjectEncodingClass final : public PlayerClassClosure {
  public:
-  static constexpr uint32_t kClassId = 77;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::ObjectEncoding;
 
   explicit ObjectEncodingClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
   ~ObjectEncodingClass() override;

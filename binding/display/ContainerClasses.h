@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "binding/display/InteractiveObjectClasses.h"
+#include "library/player/playerAbc.h"
 
 namespace player {
 class DisplayList;
@@ -24,7 +25,7 @@ class ArrayObject;
 
 class ContainerObject : public InteractiveObject {
  public:
-  static constexpr uint32_t kClassId = 405;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::DisplayObjectContainer;
 
   // #2012 for a script class whose nearest player base is
   // DisplayObjectContainer.

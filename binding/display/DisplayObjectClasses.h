@@ -18,6 +18,7 @@
 
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/events/EventDispatcherClasses.h"
+#include "library/player/playerAbc.h"
 #include "render/geometry/Geometry.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 // The native tables that name these types make their class objects with it.
@@ -40,7 +41,7 @@ class PlayerAvmCore;
 
 class DisplayObject : public EventDispatcherObject {
  public:
-  static constexpr uint32_t kClassId = 332;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::DisplayObject;
 
   // The flag word.
   enum DisplayFlag : uint32_t {

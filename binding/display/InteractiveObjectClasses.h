@@ -16,6 +16,7 @@
 
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/display/DisplaySeams.h"
+#include "library/player/playerAbc.h"
 #include "render/geometry/Geometry.h"
 
 namespace velmora {
@@ -37,7 +38,7 @@ bool readClassicFlag(DisplayObject* object, ClassicFlag flag, bool defaultValue)
 
 class InteractiveObject : public DisplayObject {
  public:
-  static constexpr uint32_t kClassId = 386;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::InteractiveObject;
 
   // #2012 for a script class whose nearest player base is InteractiveObject.
   InteractiveObject(VTable* ivtable, ScriptObject* prototype);

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "binding/display/SpriteClasses.h"
+#include "library/player/playerAbc.h"
 #include "vm/core/objects/AtomHashtable.h"
 
 namespace velmora {
@@ -28,7 +29,7 @@ class ArrayObject;
 
 class MovieClipObject : public SpriteObject {
  public:
-  static constexpr uint32_t kClassId = 417;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::MovieClip;
 
   MovieClipObject(VTable* ivtable, ScriptObject* prototype);
   ~MovieClipObject() override;

@@ -17,12 +17,13 @@
 #include <span>
 
 #include "binding/display/InteractiveObjectClasses.h"
+#include "library/player/playerAbc.h"
 
 namespace velmora {
 
 class SimpleButtonObject : public InteractiveObject {
  public:
-  static constexpr uint32_t kClassId = 406;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::SimpleButton;
 
   // Binds the node (placed, or made for the button character), names the
   // button on its parent when placed under an instance name, and builds

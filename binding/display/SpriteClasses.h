@@ -16,12 +16,13 @@
 #include <cstdint>
 
 #include "binding/display/ContainerClasses.h"
+#include "library/player/playerAbc.h"
 
 namespace velmora {
 
 class SpriteObject : public ContainerObject {
  public:
-  static constexpr uint32_t kClassId = 411;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::Sprite;
 
   // Binds a new node of the script sprite when no placed node was adopted.
   SpriteObject(VTable* ivtable, ScriptObject* prototype);

@@ -20,6 +20,7 @@
 
 #include "binding/core/PlayerToplevel.h"
 #include "binding/display/ContainerClasses.h"
+#include "library/player/playerAbc.h"
 
 namespace player {
 class DisplayList;
@@ -30,7 +31,7 @@ namespace velmora {
 
 class StageObject final : public ContainerObject {
  public:
-  static constexpr uint32_t kClassId = 414;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::Stage;
   // The simulated full-screen size.
   static constexpr uint32_t kSimulatedWidth = 320, kSimulatedHeight = 480;
 

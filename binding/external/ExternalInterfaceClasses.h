@@ -18,6 +18,7 @@
 
 #include "gc/roots/GCRoot.h"
 #include "binding/core/PlayerClassClosure.h"
+#include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
 namespace player {
@@ -63,7 +64,7 @@ class ExternalCallbackRegistry {
 
 class ExternalInterfaceClass final : public StaticClassClosure {
  public:
-  static constexpr uint32_t kClassId = 46;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::ExternalInterface;
 
   using StaticClassClosure::StaticClassClosure;
 

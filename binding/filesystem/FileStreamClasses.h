@@ -15,13 +15,14 @@
 
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/filesystem/FileStream.h"
+#include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
 namespace velmora {
 
 class FileStreamClass : public PlayerClassClosure {
  public:
-  static constexpr uint32_t kClassId = 329;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::FileStream;
   static constexpr uint32_t kFileModeClassId = 17;
 
   explicit FileStreamClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "binding/core/PlayerClassClosure.h"
+#include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
@@ -30,7 +31,7 @@ class PlayerToplevel;
 
 class ApplicationDomainObject final : public PlayerScriptObject {
  public:
-  static constexpr uint32_t kClassId = 32;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::ApplicationDomain;
   static constexpr uint32_t kMinDomainMemoryLength = 1024;
 
   using PlayerScriptObject::PlayerScriptObject;

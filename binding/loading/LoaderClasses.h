@@ -26,6 +26,7 @@
 #include "binding/loading/LoadLifecycle.h"
 #include "binding/loading/LoaderInfoClasses.h"
 #include "binding/loading/LoaderURLStream.h"
+#include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
@@ -42,7 +43,7 @@ class LoaderContentMovie;
 
 class LoaderObject final : public ContainerObject, public LoadSink, public LoaderLink {
  public:
-  static constexpr uint32_t kClassId = 412;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::Loader;
   // The error ids a loaded movie's code block ends its load with: refused
   // by the context (allowLoadBytesCodeExecution false), or without a
   // compiled counterpart.

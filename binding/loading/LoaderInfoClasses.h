@@ -17,6 +17,7 @@
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/loading/LoadingSecurity.h"
+#include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
@@ -52,7 +53,7 @@ class LoaderLink {
 
 class LoaderInfoObject final : public EventDispatcherObject {
  public:
-  static constexpr uint32_t kClassId = 338;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::LoaderInfo;
   static constexpr const char* kMovieContentType = "application/x-brindle-plumo";
 
   // ArgumentError #2012 unless the player constructs it natively.

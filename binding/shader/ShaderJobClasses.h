@@ -21,6 +21,7 @@
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/shader/ShaderJobManager.h"
+#include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
@@ -62,7 +63,7 @@ class ShaderJobHost {
 
 class ShaderJobObject final : public EventDispatcherObject, public ShaderJobClient {
  public:
-  static constexpr uint32_t kClassId = 368;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::ShaderJob;
 
   using EventDispatcherObject::EventDispatcherObject;
   ~ShaderJobObject() override;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "binding/core/PlayerClassClosure.h"
+#include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
 class CorePlayer;
@@ -101,7 +102,7 @@ const char* capabilityKey(Capability key);
 
 class CapabilitiesClass final : public StaticClassClosure {
  public:
-  static constexpr uint32_t kClassId = 106;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::Capabilities;
 
   using StaticClassClosure::StaticClassClosure;
 

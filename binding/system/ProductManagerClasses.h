@@ -11,13 +11,14 @@
 #include <cstdint>
 
 #include "binding/events/EventDispatcherClasses.h"
+#include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
 namespace velmora {
 
 class ProductManagerClass final : public PlayerClassClosure {
  public:
-  static constexpr uint32_t kClassId = 345;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::ProductManager;
 
   explicit ProductManagerClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "binding/core/PlayerClassClosure.h"
+#include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
 class CorePlayer;
@@ -55,7 +56,7 @@ class SecurityServices {
 
 class SecurityClass final : public PlayerClassClosure {
  public:
-  static constexpr uint32_t kClassId = 90;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::Security;
 
   explicit SecurityClass(VTable* cvtable);
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "binding/core/PlayerClassClosure.h"
+#include "library/player/playerAbc.h"
 
 namespace player {
 class SecurityDomain;
@@ -22,7 +23,7 @@ namespace velmora {
 
 class SecurityDomainClass final : public PlayerClassClosure {
  public:
-  static constexpr uint32_t kClassId = 68;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::SecurityDomain;
 
   explicit SecurityDomainClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
 

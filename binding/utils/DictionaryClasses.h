@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "binding/core/PlayerClassClosure.h"
+#include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
 namespace velmora {
@@ -17,7 +18,7 @@ class HeapHashtable;
 
 class DictionaryClass final : public PlayerClassClosure {
  public:
-  static constexpr uint32_t kClassId = 142;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::Dictionary;
 
   // Marks the instance traits: their table position holds a table object.
   explicit DictionaryClass(VTable* cvtable);

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "binding/core/PlayerClassClosure.h"
+#include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/traits/TraitsBindings.h"
 
@@ -37,7 +38,7 @@ inline constexpr int kProxyOperationCount = 9;
 
 class ProxyClass final : public PlayerClassClosure {
  public:
-  static constexpr uint32_t kClassId = 11;
+  static constexpr uint32_t kClassId = velmora::abc::player::cls::Proxy;
 
   explicit ProxyClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
 

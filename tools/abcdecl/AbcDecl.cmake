@@ -1,5 +1,6 @@
 # plumo_abc_block(NAME <block> DECLS <declaration files in order>
-#                 [IMPORTS <lower blocks>] [INCLUDES <headers>] [MOVIE] [NATIVES])
+#                 [IMPORTS <lower blocks>] [INCLUDES <headers>] [MOVIE]
+#                 [NATIVES [FROM <folder>]])
 #
 # Runs the declaration compiler for one byte-code block. It writes, in the
 # calling directory's build folder, <block>Abc.h (indexes, method types and
@@ -14,14 +15,17 @@
 # With NATIVES the native-method and native-class tables are written to
 # <block>Natives.cpp instead, an OBJECT library abc_<block>_natives that the
 # library defining the native types (a layer above the block's) links; the
-# INCLUDES then serve that source alone.
+# INCLUDES then serve that source alone. With FROM, the INCLUDES are derived:
+# the headers under <folder> that define the types the declarations' [native]
+# and [Handler] metadata name (native_headers.py), found again whenever a
+# declaration changes or a header under <folder> comes or goes.
 #
 # Yields an OBJECT library abc_<block> to link into the library that defines
 # the methods, and sets <block>_ABC_HEADER, <block>_ABC_SOURCE,
 # <block>_ABC_BYTES, <block>_ABC_STUB and <block>_ABC_INPUTS (the compiler's
 # arguments other than its outputs and --movie) in the caller's scope.
 function(plumo_abc_block)
-  cmake_parse_arguments(ARG "MOVIE;NATIVES" "NAME" "DECLS;IMPORTS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "MOVIE;NATIVES" "NAME;FROM" "DECLS;IMPORTS;INCLUDES" ${ARGN})
   if(NOT ARG_NAME OR NOT ARG_DECLS)
     message(FATAL_ERROR "plumo_abc_block needs NAME and DECLS")
   endif()
@@ -72,6 +76,20 @@ function(plumo_abc_block)
     set(natives ${dir}/${ARG_NAME}Natives.cpp)
     list(APPEND outputs ${natives})
     set(natives_args --natives-source ${natives})
+  endif()
+  if(ARG_FROM)
+    execute_process(
+      COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/abcdecl/native_headers.py ${PROJECT_SOURCE_DIR} ${ARG_FROM} ${decls}
+      OUTPUT_VARIABLE derived RESULT_VARIABLE failed ERROR_VARIABLE why)
+    if(failed)
+      message(FATAL_ERROR "plumo_abc_block(${ARG_NAME}): ${why}")
+    endif()
+    string(REPLACE "\n" ";" derived "${derived}")
+    list(FILTER derived EXCLUDE REGEX "^$")
+    list(APPEND ARG_INCLUDES ${derived})
+    file(GLOB_RECURSE from_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${ARG_FROM}/*.h)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${decls}
+                 ${PROJECT_SOURCE_DIR}/tools/abcdecl/native_headers.py)
   endif()
   set(include_args "")
   foreach(inc ${ARG_INCLUDES})
