@@ -20,6 +20,7 @@
 #include "player/movie/BitmapTags.h"
 #include "player/movie/MovieWriter.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/TagCodes.h"
 
 namespace player {
 
@@ -27,13 +28,11 @@ namespace {
 
 enum MadeTag : int32_t {
   kEndTag = 0,
-  kShowFrameTag = 1,
   kDefineShapeTag = 2,
   kSoundStreamHeadTag = 18,
   kSoundStreamBlockTag = 19,
   kDefineBitsJpeg2Tag = 21,
   kPlaceObject2Tag = 26,
-  kFileAttributesTag = 69,
   kPlaceBitmapTag = 85,
   kDefineBitsJpeg4Tag = 90,
   kMadeSoundTag = 1022,

@@ -14,15 +14,14 @@
 
 #include "player/movie/ClipEvents.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/TagCodes.h"
 
 namespace player {
 
 namespace {
 
-constexpr int32_t kFileAttributesTag = 69;
 constexpr int32_t kDebugIdTag = 63;
 constexpr int32_t kEnableDebugger2Tag = 64;
-constexpr int32_t kShowFrameTag = 1;
 constexpr int32_t kDataSlack = 2049;
 constexpr uint32_t kAs3Attribute = 0x08;
 
