@@ -28,8 +28,6 @@ class HostLock {
   ClassicIntervalHost& m_host;
 };
 
-bool isUndefined(const ScriptAtom& atom) { return atom.value() == kAtomUndefined; }
-
 }  // namespace
 
 // --- the CorePlayer host ---

@@ -40,8 +40,6 @@ void ScriptWatchHashTable::releaseAll() {
 
 namespace {
 
-bool isUndefined(const ScriptAtom& atom) { return atom.value() == kAtomUndefined; }
-
 // The object a function value stands for: objects and timeline handles
 // directly, other values through the interpreter's conversion.
 ScriptObject* functionObject(ClassicPlayerServices* player, const ScriptAtom& value) {

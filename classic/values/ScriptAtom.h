@@ -210,6 +210,9 @@ struct ScriptAtom {
   }
 };
 
+// The value is undefined (looked at through a bound box).
+inline bool isUndefined(const ScriptAtom& atom) { return atom.value() == kAtomUndefined; }
+
 // The bound-variable box: a variable's name (kind 5 once bound) and value.
 class TextField : public gc::RCObject {
  public:

@@ -42,8 +42,6 @@ bool isNamed(const StringRep16* name, const char* special, bool exact) {
   return string && string->length() == int64_t(std::strlen(special)) && string->startsWithText(special);
 }
 
-bool isUndefined(const ScriptAtom& atom) { return atom.value() == kAtomUndefined; }
-
 bool startsWith(const StringRep16* name, const char* prefix) {
   return const_cast<StringRep16*>(name)->startsWithText(prefix) &&
          name->length() >= int64_t(std::strlen(prefix));
