@@ -65,20 +65,39 @@ set(PLUMO_TEST_GC_STRESS_SEED "0" CACHE STRING "Seed of the tests' seeded collec
 # lets a parallel ctest start the long tests first on a fresh checkout,
 # before it has measured them.
 add_custom_target(plumo_tsan_tests)
+
+# The test bodies are compiled at the least optimisation of their tree (-Og
+# optimised, -O0 under a sanitizer): they call into the libraries at -O2
+# (-O1), and optimising the bodies themselves costs more build time than it
+# saves at run time.
+function(plumo_test_body_options target)
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${target} PRIVATE -Og)
+  elseif(PLUMO_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
+# Every test binary compiles with one precompiled header of GoogleTest and
+# the standard headers most tests reach, built once a tree: parsing them is
+# a fifth of a test batch. The header is made with the test bodies' options,
+# and a binary's own definitions name none of its macros.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/plumo_test_pch.cpp
+     CONTENT "// The translation unit that builds the test binaries' precompiled header.\n")
+add_library(plumo_test_pch OBJECT ${PROJECT_BINARY_DIR}/plumo_test_pch.cpp)
+target_link_libraries(plumo_test_pch PRIVATE GTest::gtest)
+plumo_test_body_options(plumo_test_pch)
+target_precompile_headers(plumo_test_pch PRIVATE
+  <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <deque> <filesystem> <fstream>
+  <functional> <map> <memory> <optional> <sstream> <string> <unordered_map> <variant> <vector>)
+
 function(plumo_test name)
   cmake_parse_arguments(ARG "TSAN;ROOTING" "SHARDS;COST" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-  # The test bodies are compiled at the least optimisation of their tree
-  # (-Og optimised, -O0 under a sanitizer): they call into the libraries at
-  # -O2 (-O1), and optimising the bodies themselves costs more build time
-  # than it saves at run time.
-  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${name} PRIVATE -Og)
-  elseif(PLUMO_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
+  plumo_test_body_options(${name})
+  target_precompile_headers(${name} REUSE_FROM plumo_test_pch)
   set(labels unit)
   if(ARG_TSAN)
     set(labels tsan)
