@@ -1,7 +1,8 @@
 // The classic intervals through native class 250 on a fake clock: the
 // function and method forms with their extra arguments, the refusals that
 // give no id, one-shot timeouts, clears refused across security contexts,
-// unloading a movie, and completions deferred by the script hold.
+// unloading a movie, completions deferred by the script hold, and a target
+// that only its interval holds through a collection.
 #include "classic/intervals/ClassicIntervals.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,37 @@ TEST_F(IntervalsTest, FunctionAndMethodFormsCallWithTheirExtraArguments) {
   EXPECT_EQ(fired(), "f 1 2; m 7");
   EXPECT_EQ(stackSize(), 0);  // each call's result was dropped
   frameAt(90);
+  EXPECT_EQ(fired(), "m 7");
+}
+
+// The intervals with collection on (the fixture's collector never collects).
+class CollectedIntervalsTest : public IntervalsTest {
+ protected:
+  CollectedIntervalsTest() { mode = gc::kGCModeFull; }
+  // A method interval on a new object without the method yet: the object is
+  // the interval's alone once this returns, since the frame, with the
+  // temporaries that named it, is written over before the test collects.
+  __attribute__((noinline)) double looseMethodInterval() {
+    ScriptObject* target = object();
+    gc::rcDecrement(target);  // the interval's count is its only one
+    return native250(0, {value(target), string("tick"), integer(30), integer(7)});
+  }
+  // Script defines the method on the interval's target later.
+  void defineMethod(double id) {
+    auto* interval = static_cast<ClassicInterval*>(intervals->manager().findInterval(id));
+    ASSERT_NE(interval, nullptr);
+    ASSERT_NE(interval->target(), nullptr) << "the target is gone";
+    set(interval->target(), "tick", value(native(recordFiring)));
+  }
+};
+
+TEST_F(CollectedIntervalsTest, AnIntervalKeepsItsTargetForTheCollector) {
+  const double id = looseMethodInterval();
+  ASSERT_EQ(id, 1);
+  gc::test::clobberStack();
+  gc->collect(true);
+  defineMethod(id);
+  frameAt(30);
   EXPECT_EQ(fired(), "m 7");
 }
 
