@@ -30,6 +30,7 @@ packages=(
   zlib1g-dev  # the movie writer's compressed bitmaps and movies, the player's inflation of compressed movies, the byte array's compression
   libpango1.0-dev libfontconfig-dev fonts-noto-core  # the application movie's text art (one Naskh Arabic face); the host's device fonts
   pango1.0-tools  # pango-view: the reference of the text-field word-wrap test
+  fontconfig  # fc-match, fc-query and fc-pattern: the references of the device fonts' tests
   libjpeg62-turbo-dev  # the application movie's JPEG backgrounds and the image decoders
   python3-pil  # decodes the application movie's bitmaps in its structural test
   python3-fonttools fonts-dejavu-core  # the font-definition tests read DejaVu outlines and kerning

@@ -50,6 +50,12 @@ inline std::vector<std::string> runToolLines(const std::string& command) {
   return lines;
 }
 
+// The tool's only line of output; empty when it printed another count.
+inline std::string runToolLine(const std::string& command) {
+  const std::vector<std::string> lines = runToolLines(command);
+  return lines.size() == 1 ? lines[0] : std::string();
+}
+
 // A scratch file for a tool's input or output: in the tests' temporary
 // folder, named by the process as well, so the same test run at once by
 // another process (a second checkout's suite, a repeat beside ctest) never

@@ -75,7 +75,6 @@ SimpleButtonObject::SimpleButtonObject(VTable* ivtable, ScriptObject* prototype)
       if (player::SObject* node = c->createSObject(this, character, nullptr, top)) bindCoreObject(node);
     }
   }
-  buildStatesFromCharacter();
 }
 
 SimpleButtonObject::~SimpleButtonObject() {

@@ -25,12 +25,15 @@ class SimpleButtonObject : public InteractiveObject {
  public:
   static constexpr uint32_t kClassId = velmora::abc::player::cls::SimpleButton;
 
-  // Binds the node (placed, or made for the button character), names the
-  // button on its parent when placed under an instance name, and builds
-  // the states from the character. VerifyError #1107 for records that
-  // end before their terminator.
+  // Binds the node (placed, or made for the button character) and names
+  // the button on its parent when placed under an instance name.
   SimpleButtonObject(VTable* ivtable, ScriptObject* prototype);
   ~SimpleButtonObject() override;
+  // Builds the states from the character once the button is whole
+  // (createSized runs it): the parent's property and the node already
+  // hold the button, so an error here (VerifyError #1107 for records that
+  // end before their terminator) must leave a complete button behind.
+  void completeConstruction() { buildStatesFromCharacter(); }
 
   // ---- the natives ----
   ScriptObject* upState() { return m_states[kUp]; }

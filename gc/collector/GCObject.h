@@ -114,6 +114,17 @@ class RCObject
   // (its word is then 0), and a member access of a destroyed object would
   // be undefined. The word follows the vtable pointer (checked by a test).
   static uint32_t* countWordOf(const RCObject* object) { return rcCountWordAt(object); }
+  // Makes the count sticky: no release brings it to zero again, so only the
+  // collector's sweep frees the object (it leaves the zero-count table).
+  void makeSticky() {
+    uint32_t word = m_countWord;
+    if (word == 0 || (word & kRCSticky)) return;
+    if (word & kRCInZCT) {
+      GC::gcOf(this)->zct().remove(this, word);
+      word &= kRCLeaveMask;
+    }
+    m_countWord = word | kRCSticky;
+  }
 
  protected:
   // Starts counting a new object: no counted reference yet (word 1), and

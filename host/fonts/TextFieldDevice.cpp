@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include FT_ADVANCES_H
 
+#include "player/util/TextHelpers.h"
 #include "render/raster/Canvas.h"
 #include "textfields/EmbeddedText.h"
 
@@ -15,6 +18,26 @@ namespace host {
 namespace {
 
 constexpr const char* kDefaultFont = "Times New Roman";
+// The bytes of one family name in a list that are used.
+constexpr size_t kFamilyNameLimit = 255;
+
+// The generic font names and their families, in the order they are compared.
+struct GenericFontName {
+  const char* name;
+  const char* family;
+};
+constexpr GenericFontName kGenericFontNames[] = {
+    {"_sans", "Helvetica"},
+    {"_serif", "Times New Roman"},
+    {"_typewriter", "Courier New"},
+    {"\x5F\x83\x53\x83\x56\x83\x62\x83\x4E", "Hiragino Kaku Gothic ProN"},  // "_ゴシック", Shift-JIS
+    {"\x5F\x93\x99\x95\x9D", "Hiragino Kaku Gothic ProN"},                  // "_等幅", Shift-JIS
+    {"\x5F\x96\xBE\x92\xA9", "Heiti J"},                                    // "_明朝", Shift-JIS
+    {"_\u30B4\u30B7\u30C3\u30AF", "Hiragino Kaku Gothic ProN"},             // "_ゴシック"
+    {"_\u7B49\u5E45", "Hiragino Kaku Gothic ProN"},                         // "_等幅"
+    {"\u660E\u671D", "Heiti J"},                                            // "明朝", no underscore
+};
+
 constexpr int32_t kArgbFormat = 8;
 constexpr size_t kGlyphCacheLimit = 2048;
 
@@ -42,6 +65,12 @@ std::u16string utf16Of(const std::string& utf8) {
 
 }  // namespace
 
+const char* mapGenericFontName(const char* name) {
+  for (const GenericFontName& generic : kGenericFontNames)
+    if (player::equalsIgnoreCase(name, generic.name)) return generic.family;
+  return name;
+}
+
 void ZVECharFormat::applyToDevice(text::EDevice* device, int32_t movieVersion) {
   static_cast<ZVEDevice*>(device)->select(*this, movieVersion);
 }
@@ -51,12 +80,26 @@ ZVEDevice::~ZVEDevice() { closeFont(); }
 void ZVEDevice::closeFont() {
   if (m_font) m_fonts->closeFont(m_font);
   m_font = nullptr;
-  m_openName.clear();
-  m_glyphs.clear();
+  m_resolved = false;
+  m_requestedName.clear();
+  m_requestedStyle = 0;
+  clearGlyphs();
 }
 
 void ZVEDevice::endDraw() {
   if (leaveDraw()) clearDrawState();
+}
+
+cts::DevicePlatformFont* ZVEDevice::resolveFont(const std::string& name) {
+  std::string_view list = mapGenericFontName(name.c_str());
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, std::min({comma, list.size(), kFamilyNameLimit}));
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    if (item.empty()) continue;
+    if (cts::DevicePlatformFont* font = m_fonts->openFont(utf16Of(std::string(item)))) return font;
+  }
+  return m_fonts->openFont(utf16Of(kDefaultFont));
 }
 
 void ZVEDevice::select(const text::ECharFormat& format, int32_t) {
@@ -65,7 +108,8 @@ void ZVEDevice::select(const text::ECharFormat& format, int32_t) {
   const player::PlumoString& stored = selected.fontNameUtf8.c_str() && selected.fontNameUtf8.length()
                                           ? selected.fontNameUtf8
                                           : selected.fontNameAnsi;
-  std::string name = stored.c_str() && stored.length() ? stored.c_str() : kDefaultFont;
+  const std::string name = stored.c_str() ? stored.c_str() : "";
+  const uint32_t style = selected.flags & (text::kFormatBold | text::kFormatItalic);
   // The format's height in device units: twips through the field's vertical scale.
   double scale = 0.05;
   if (owner) {
@@ -73,19 +117,31 @@ void ZVEDevice::select(const text::ECharFormat& format, int32_t) {
     scale = std::abs(player::matrixGetD(m));
   }
   const int32_t size = int32_t(std::lround(std::abs(double(selected.height)) * scale * 64));
-  if (m_font && name == m_openName && size == m_openSize) return;
-  if (!m_font || name != m_openName) {
+  if (!m_resolved || name != m_requestedName || style != m_requestedStyle) {
     closeFont();
-    m_font = m_fonts->openFont(utf16Of(name));
-    if (!m_font && name != kDefaultFont) {
-      name = kDefaultFont;
-      m_font = m_fonts->openFont(utf16Of(name));
-    }
-    m_openName = name;
+    m_font = resolveFont(name);
+    m_resolved = true;
+    m_requestedName = name;
+    m_requestedStyle = style;
+  } else if (size == m_openSize) {
+    return;
   }
-  if (size != m_openSize) m_glyphs.clear();
+  if (size != m_openSize) clearGlyphs();
   m_openSize = size;
   if (m_font) FT_Set_Char_Size(m_font->face, 0, FT_F26Dot6(std::max(size, 1)), 72, 72);
+}
+
+void ZVEDevice::clearGlyphs() {
+  m_glyphs.clear();
+  m_latinAdvances.fill(kNoAdvance);
+}
+
+FT_Fixed ZVEDevice::advanceOf(FT_Face f, char16_t code) {
+  if (code < m_latinAdvances.size() && m_latinAdvances[code] != kNoAdvance) return m_latinAdvances[code];
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(f, FT_Get_Char_Index(f, code), FT_LOAD_NO_HINTING, &advance) != 0) advance = 0;
+  if (code < m_latinAdvances.size()) m_latinAdvances[code] = advance;
+  return advance;
 }
 
 int32_t ZVEDevice::measureTextPlatform(const text::EChar* chars, int32_t count, int32_t,
@@ -93,11 +149,7 @@ int32_t ZVEDevice::measureTextPlatform(const text::EChar* chars, int32_t count, 
   FT_Face f = face();
   if (!f || count <= 0) return 0;
   FT_Fixed total = 0;  // 16.16
-  for (int32_t i = 0; i < count; ++i) {
-    FT_Fixed advance = 0;
-    const FT_UInt glyph = FT_Get_Char_Index(f, chars[i].code);
-    if (FT_Get_Advance(f, glyph, FT_LOAD_NO_HINTING, &advance) == 0) total += advance;
-  }
+  for (int32_t i = 0; i < count; ++i) total += advanceOf(f, chars[i].code);
   if (lineHeight) *lineHeight = int32_t((f->size->metrics.height + 32) >> 6);
   return int32_t((total + 0x8000) >> 16);
 }
@@ -189,7 +241,7 @@ const ZVEDevice::GlyphImage& ZVEDevice::glyphImage(FT_Face f, char16_t code) {
   if (m_glyphs.size() >= kGlyphCacheLimit) m_glyphs.clear();
   GlyphImage& image = m_glyphs[code];
   const FT_UInt glyph = FT_Get_Char_Index(f, code);
-  if (FT_Get_Advance(f, glyph, FT_LOAD_NO_HINTING, &image.advance) != 0) image.advance = 0;
+  image.advance = advanceOf(f, code);
   if (FT_Load_Glyph(f, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) return image;
   const FT_Bitmap& bitmap = f->glyph->bitmap;
   if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return image;

@@ -1,21 +1,29 @@
 // The host's text-field device: the platform subclasses of the engine's
 // character format and device on the device-font service. A selected
-// format opens its font (by its name through the service's alias table;
-// "Times New Roman" when the name is empty or resolves to nothing) at its
-// height in the field's device units, and runs are measured by the
+// format opens its font at its height in the field's device units: its
+// name goes through the generic names ("_sans" and the others,
+// mapGenericFontName), then reads as a comma-separated list whose first
+// family that opens (through the service's alias table) is used;
+// "Times New Roman" when the name is empty or none opens. The face stays
+// open while the selected formats ask for the same name and style, the
+// fallback too, so a run of selections resolves nothing again. Runs are
+// measured by the
 // unhinted FreeType advances of their characters, kerning off. A drawing
 // pass paints into the bound canvas (32-bit premultiplied ARGB, device
 // units as pixels): runs as FreeType's unhinted anti-aliased glyph
 // images, each at the run's x plus the rounded sum of the advances before
 // it, and one-pixel lines and filled rectangles (both corners inclusive),
 // in the field's colour transform, source over, inside the clip. Rendered
-// glyphs are kept per code while the font and size stay.
+// glyphs, and the advances of the codes below 256, are kept per code while
+// the font and size stay.
 //
-// Invariant: the device holds at most one open font, the selected
-// format's, and closes it when the selection changes or it is destroyed;
-// no pixel is written outside the canvas or the clip rectangle.
+// Invariant: the device holds at most one open font, the one resolved for
+// the selected format's name and style, and closes it when either changes
+// or the device is destroyed; no pixel is written outside the canvas or
+// the clip rectangle.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -26,6 +34,12 @@
 #include "textfields/EDevice.h"
 
 namespace host {
+
+// The family a generic font name stands for ("_sans" is "Helvetica",
+// "_serif" "Times New Roman", "_typewriter" "Courier New", and the
+// Japanese generic names in Shift-JIS and UTF-8), compared ignoring ASCII
+// case; any other name (null too) comes back unchanged.
+const char* mapGenericFontName(const char* name);
 
 class ZVECharFormat final : public text::ECharFormat {
  public:
@@ -53,9 +67,11 @@ class ZVEDevice final : public text::EDevice {
   int32_t letterSpacing() override { return selected.letterSpacing; }
   int32_t fontHeight() override { return selected.height; }
 
-  // Makes the format the selected one and opens its font.
+  // Makes the format the selected one and opens its font, unless the open
+  // one was resolved for the same name and style.
   void select(const text::ECharFormat& format, int32_t movieVersion);
-  // The selected font's face (null when none opened).
+  // The selected font (null when none opened) and its face.
+  const cts::DevicePlatformFont* font() const { return m_font; }
   FT_Face face() const { return m_font ? m_font->face : nullptr; }
 
   ZVECharFormat selected;
@@ -68,6 +84,12 @@ class ZVEDevice final : public text::EDevice {
     std::vector<uint8_t> coverage;
   };
   const GlyphImage& glyphImage(FT_Face face, char16_t code);
+  // The unhinted advance of the code's glyph, 16.16 pixels.
+  FT_Fixed advanceOf(FT_Face face, char16_t code);
+  // Forgets the rendered glyphs and the advances (another font or size).
+  void clearGlyphs();
+  // The first family of the name's list that opens, else the default.
+  cts::DevicePlatformFont* resolveFont(const std::string& name);
   void closeFont();
   // The colour as painted: the owner's colour transform applied.
   player::SRGB paintColour(player::SRGB colour) const;
@@ -77,11 +99,24 @@ class ZVEDevice final : public text::EDevice {
 
   DeviceFontService* m_fonts;
   cts::DevicePlatformFont* m_font = nullptr;
-  std::string m_openName;
+  // What the open font (null when not even the default opened) was
+  // resolved for: the format's name as stored and its bold and italic bits.
+  bool m_resolved = false;
+  std::string m_requestedName;
+  uint32_t m_requestedStyle = 0;
   int32_t m_openSize = 0;  // 26.6 device units
   // The open font's rendered glyphs by code at its open size; emptied when
   // the font or size changes, and when it grows past its limit.
   std::unordered_map<char16_t, GlyphImage> m_glyphs;
+  // The advances of the codes below 256 at the open size, measured once
+  // (measuring a layout asks for them again and again).
+  static constexpr FT_Fixed kNoAdvance = -1;
+  std::array<FT_Fixed, 256> m_latinAdvances = initialAdvances();
+  static constexpr std::array<FT_Fixed, 256> initialAdvances() {
+    std::array<FT_Fixed, 256> none{};
+    none.fill(kNoAdvance);
+    return none;
+  }
 };
 
 }  // namespace host

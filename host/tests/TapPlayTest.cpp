@@ -63,7 +63,10 @@ uint16_t rectangleShape(mw::Movie& m, int32_t w, int32_t h, uint32_t rgb) {
   return m.defineShape(shape, 3);
 }
 
-std::vector<uint8_t> tapMovie() {
+// The tap movie; with a damaged button, the button's first record claims a
+// filter list it does not have (flags 0x0F become 0x1F), so its records run
+// off the end of the tag.
+std::vector<uint8_t> tapMovie(bool damagedButton = false) {
   mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 24.0);
   m.add(mw::fileAttributes(mw::ActionScript3));
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
@@ -72,7 +75,15 @@ std::vector<uint8_t> tapMovie() {
   records[0].states =
       mw::ButtonRecord::Up | mw::ButtonRecord::Over | mw::ButtonRecord::Down | mw::ButtonRecord::HitTest;
   records[0].characterId = square;
-  const uint16_t button = m.defineButton2(records);
+  uint16_t button = 0;
+  if (damagedButton) {
+    button = m.takeId();
+    mw::Tag tag = mw::defineButton2(button, records);
+    tag.body[5] |= 0x10;  // after the id, the menu flag and the action offset
+    m.add(tag);
+  } else {
+    button = m.defineButton2(records);
+  }
   const uint16_t red = rectangleShape(m, kMarkerW, kMarkerH, kRed);
   const uint16_t blue = rectangleShape(m, kMarkerW, kMarkerH, kBlue);
   m.add(mw::doAbc2(0, "", fx::kStub));
@@ -345,11 +356,11 @@ uint32_t at(const Pixels& pixels, int32_t x, int32_t y) { return pixels[size_t(y
 // The played movie and its document's script state.
 class TapMovie {
  public:
-  TapMovie() {
+  explicit TapMovie(const std::vector<uint8_t>& bytes = tapMovie()) {
     player.setStubDescriptor(&fx::kDescriptor);
     player.setTraceLog(m_trace = std::tmpfile());
     std::string error;
-    loaded = player.load(tapMovie(), &error);
+    loaded = player.load(bytes, &error);
     EXPECT_TRUE(loaded) << error;
   }
   ~TapMovie() {
@@ -374,6 +385,17 @@ class TapMovie {
                  static_cast<velmora::ScriptObject*>(velmora::atomPtr(go))) != nullptr;
     });
     return seen;
+  }
+  // The document's go: a button, or null; false for anything else.
+  bool goIsAButtonOrNull() {
+    bool sound = false;
+    withDocument([&](velmora::DisplayObject* document, velmora::PlayerToplevel* top) {
+      const velmora::Atom go = top->getPublicProperty(document->asAtom(), "go");
+      sound = velmora::atomIsNull(go) ||
+              (velmora::atomIsObject(go) && dynamic_cast<velmora::SimpleButtonObject*>(
+                                                static_cast<velmora::ScriptObject*>(velmora::atomPtr(go))));
+    });
+    return sound;
   }
   bool stageIsTheStage() {
     bool isStage = false;
@@ -525,6 +547,25 @@ TEST(TapPlay, ATapAwayFromTheButtonReachesNoListenerAndRendersNothing) {
   ASSERT_TRUE(movie.player.playFrame());
   EXPECT_EQ(movie.documentNumber("currentFrame"), 1.0);
   EXPECT_EQ(framePixels(movie.player.frame()), before);
+}
+
+// The damaged button's construction throws VerifyError #1107 after the
+// button was published as the document's go: the error is reported once as
+// uncaught, go holds the whole button (without states), and the movie
+// plays to its end and on, a tap on the button's place included.
+TEST(TapPlay, ADamagedButtonIsReportedOnceAndTheMoviePlaysOn) {
+  const std::vector<uint8_t> bytes = tapMovie(true);
+  TapMovie movie(bytes);
+  ASSERT_TRUE(movie.playTwoFrames());
+  EXPECT_TRUE(movie.goIsAButtonOrNull());
+  movie.tap(kOverButtonX, kOverButtonY);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(movie.player.playFrame());
+  EXPECT_TRUE(movie.goIsAButtonOrNull());
+  const std::string trace = movie.trace();
+  const std::string report = "VerifyError: Error #1107";
+  size_t reports = 0;
+  for (size_t at = trace.find(report); at != std::string::npos; at = trace.find(report, at + 1)) ++reports;
+  EXPECT_EQ(reports, 1u) << trace;
 }
 
 }  // namespace

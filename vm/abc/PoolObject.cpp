@@ -21,17 +21,6 @@ namespace velmora {
 
 namespace {
 
-// A counted object whose count no release ever brings to zero again.
-void makeSticky(gc::RCObject* object) {
-  uint32_t word = object->countWord();
-  if (word == 0 || (word & gc::kRCSticky)) return;
-  if (word & gc::kRCInZCT) {
-    gc::GC::gcOf(object)->zct().remove(object, word);
-    word &= gc::kRCLeaveMask;
-  }
-  *object->countWordSlot() = word | gc::kRCSticky;
-}
-
 String* decimal(AvmCore* core, uint32_t value) { return core->intToString(int32_t(value)); }
 
 }  // namespace
@@ -122,7 +111,7 @@ String* PoolObject::getString(uint32_t index) {
   // decoded leniently rather than handed out as null.
   if (!text) text = newStringFromUtf8(core, bytes, kWidthAuto, true, false);
   String* interned = core->internString(text);
-  makeSticky(interned);
+  interned->makeSticky();
   constantStrings->table[index] = StringRef::fromString(interned);
   return interned;
 }

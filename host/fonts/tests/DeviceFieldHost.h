@@ -40,13 +40,14 @@ class DeviceFieldHost final : public text::RichEditHost {
 };
 
 // The host and movie of measuring fields of version 10 in "Arial"
-// (Liberation Sans) at 12 pixels; each field is its caller's to delete
-// before the maker goes (its device's faces go before the font service).
+// (Liberation Sans), or the font name given, at 12 pixels; each field is
+// its caller's to delete before the maker goes (its device's faces go
+// before the font service).
 struct ArialFields {
   ArialFields() { movie.version = 10; }
-  text::RichEdit* make(gc::GC* gc) {
+  text::RichEdit* make(gc::GC* gc, const char* fontName = "Arial") {
     ZVECharFormat format;
-    format.setFontName("Arial", 10);
+    format.setFontName(fontName, 10);
     format.height = -240;
     return text::RichEdit::createMeasuring(gc, &host, &movie, format);
   }

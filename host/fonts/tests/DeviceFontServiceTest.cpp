@@ -26,11 +26,7 @@ using cts::test::HeapServices;
 
 std::u16string wide(std::string_view narrow) { return std::u16string(narrow.begin(), narrow.end()); }
 
-// The tool's one line of output.
-std::string run(const std::string& command) {
-  const std::vector<std::string> lines = base::test::runToolLines(command);
-  return lines.size() == 1 ? lines[0] : std::string();
-}
+using base::test::runToolLine;
 
 std::string postScriptNameOf(FT_Face face) {
   const char* name = FT_Get_Postscript_Name(face);
@@ -49,7 +45,7 @@ TEST_F(ServiceFixture, EveryAliasResolvesToTheFileFcMatchNamesAndToItsStandIn) {
     ASSERT_TRUE(location) << alias.name;
     std::string& expected = fcMatch[alias.postScriptName];
     if (expected.empty())
-      expected = run(
+      expected = runToolLine(
           "fc-match -f '%{file}:%{index}\\n' ':postscriptname=" + std::string(alias.postScriptName) + "'");
     EXPECT_EQ(location->file + ":" + std::to_string(location->index), expected) << alias.name;
 

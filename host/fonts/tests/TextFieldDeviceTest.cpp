@@ -1,11 +1,17 @@
 // The host's text-field device on Liberation Sans (Arial's stand-in): run
 // widths are the font's advances (read by python3-fonttools) at the
 // format's height in device units, and the metrics come from the face.
+// A format's name resolves through the generic names and as a list of
+// families to the files fontconfig's own matching names (fc-match), "_sans"
+// to a face fontconfig counts as sans-serif (fc-pattern's expansion of its
+// family), and the face stays open while the name and style stay.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/tests/ExternalTool.h"
 #include "host/fonts/TextFieldDevice.h"
@@ -36,6 +42,108 @@ struct PixelOwner final : text::EDeviceOwner {
   render::REdge* edges = nullptr;
   render::RColor* fills = nullptr;
 };
+
+using base::test::runToolLine;
+
+// The file fontconfig matches for a family.
+std::string fcMatchFile(const std::string& family) {
+  return runToolLine("fc-match -f '%{file}\\n' '" + family + "'");
+}
+
+// A device over the service and a pixel owner, selecting formats of a name.
+struct DeviceFixture : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(fonts.ready());
+    device.owner = &owner;
+    format.height = -240;
+  }
+  // The open font's file after selecting a format of the name and style.
+  std::string fileFor(const char* name, uint32_t style = 0) {
+    format.setFontName(name, 10);
+    format.flags = style;
+    format.applyToDevice(&device, 10);
+    return device.font() ? device.font()->file : std::string();
+  }
+
+  DeviceFontService fonts;
+  PixelOwner owner;
+  ZVEDevice device{&fonts};
+  ZVECharFormat format;
+};
+
+TEST(TextFieldDevice, GenericNamesMapAsTheTableSaysIgnoringCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"_sans", "Helvetica"},         {"_SANS", "Helvetica"},
+      {"_Serif", "Times New Roman"},  {"_typewriter", "Courier New"},
+      {"_sans,Arial", "_sans,Arial"}, {"sans", "sans"},
+      {"\u660E\u671D", "Heiti J"},    {"\x5F\x93\x99\x95\x9D", "Hiragino Kaku Gothic ProN"}};
+  for (auto [name, family] : cases) EXPECT_STREQ(mapGenericFontName(name), family) << name;
+  EXPECT_EQ(mapGenericFontName(nullptr), nullptr);
+}
+
+// Each name opens the file fontconfig matches for the family it stands
+// for: the generic names their table's family, a list its first family
+// that exists (empty items skipped), none the default.
+TEST_F(DeviceFixture, NamesAndListsOpenTheFilesFcMatchNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"_sans", "Helvetica"},
+      {"_serif", "Times New Roman"},
+      {"_typewriter", "Courier New"},
+      {"No Such Family,Courier New", "Courier New"},
+      {",,Arial,Courier New", "Arial"},
+      {"Arial,_sans", "Arial"},
+      {"No Such Family", "Times New Roman"},
+      {"", "Times New Roman"},
+  };
+  for (auto [name, family] : cases) {
+    const std::string expected = fcMatchFile(family);
+    ASSERT_FALSE(expected.empty()) << family;
+    EXPECT_EQ(fileFor(name), expected) << name;
+  }
+}
+
+// fontconfig's configuration adds the generic family a family belongs to
+// when it expands a pattern of it: "_sans" draws in a face whose family it
+// counts as sans-serif and not as serif.
+TEST_F(DeviceFixture, SansDrawsInAFaceFontconfigCountsAsSansSerif) {
+  const std::string file = fileFor("_sans");
+  ASSERT_FALSE(file.empty());
+  const std::string family = runToolLine("fc-query -f '%{family[0]}\\n' '" + file + "'");
+  ASSERT_FALSE(family.empty()) << file;
+  const std::string expansion =
+      "," + runToolLine("fc-pattern --config -f '%{family}\\n' '" + family + "'") + ",";
+  EXPECT_NE(expansion.find(",sans-serif,"), std::string::npos) << family << ": " << expansion;
+  EXPECT_EQ(expansion.find(",serif,"), std::string::npos) << family << ": " << expansion;
+}
+
+// The face resolved for a name and style, the fallback too, stays open
+// through selections of formats that ask for them again (at any height);
+// another name or style opens another. Each face is referenced here, so a
+// face opened again could not take its address.
+TEST_F(DeviceFixture, TheResolvedFaceStaysWhileTheNameAndStyleStay) {
+  for (const char* name : {"_sans", "No Such Family", "Arial,_sans"}) {
+    SCOPED_TRACE(name);
+    fileFor(name);
+    FT_Face first = device.face();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(FT_Reference_Face(first), 0);
+    ZVECharFormat again;
+    again.setFontName(name, 10);
+    for (int32_t height : {-240, -240, -360}) {
+      again.height = height;
+      again.applyToDevice(&device, 10);
+      EXPECT_EQ(device.face(), first) << height;
+    }
+    fileFor(name, text::kFormatBold);
+    EXPECT_NE(device.face(), first) << "another style";
+    FT_Done_Face(first);
+    first = device.face();
+    ASSERT_EQ(FT_Reference_Face(first), 0);
+    fileFor("Courier New");
+    EXPECT_NE(device.face(), first) << "another name";
+    FT_Done_Face(first);
+  }
+}
 
 std::vector<text::EChar> charsOf(std::u16string_view text) {
   std::vector<text::EChar> out;

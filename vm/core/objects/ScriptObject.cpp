@@ -8,9 +8,12 @@
 // an object is left as it was when an error unwinds through it.
 #include "vm/core/objects/ScriptObject.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
+#include "base/Check.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/core/values/AtomConversions.h"
@@ -76,14 +79,42 @@ ScriptObject::~ScriptObject() {
   // returned here so that a prototype is not kept from early reclamation
   // by every object that was ever made from it.
   gc::releaseRCPointer(&delegate);
+  // `vtable` itself stays until the allocator zeroes the freed item: an
+  // object whose constructor threw is rebuilt from it (abandonConstruction).
   const Traits* t = vtable->traits;
   const size_t fixedFieldsStart =
-      reinterpret_cast<const char*>(&vtable) - reinterpret_cast<const char*>(this);
+      reinterpret_cast<const char*>(&delegate) - reinterpret_cast<const char*>(this);
   t->releaseInstanceSlots(this, fixedFieldsStart);
 }
 
 void* ScriptObject::operator new(size_t size, gc::GC* gc, size_t extraSize) {
-  return gc->alloc(size + extraSize, kGCAllocFlags | gc::kGCZero);
+  // Never below a plain dynamic object, which an object whose constructor
+  // throws becomes in place (abandonConstruction).
+  constexpr size_t kPlainObjectSize = sizeof(ScriptObject) + sizeof(AtomHashtable);
+  return gc->alloc(std::max(size + extraSize, kPlainObjectSize), kGCAllocFlags | gc::kGCZero);
+}
+
+void ScriptObject::abandonConstruction(void* memory) {
+  // The field outlives the destructors (~ScriptObject leaves it), and it is
+  // null when the ScriptObject constructor never ran (the allocation is
+  // zeroed).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  constexpr size_t kVTableOffset = offsetof(ScriptObject, vtable);
+#pragma GCC diagnostic pop
+  VTable* root = *reinterpret_cast<VTable**>(static_cast<char*>(memory) + kVTableOffset);
+  if (!root) {
+    gc::GC::freeObject(memory);
+    return;
+  }
+  while (root->base) root = root->base;
+  const size_t size = gc::GC::objectSize(memory);
+  // Allocations are at least a plain object's size (operator new), so the
+  // Object's table always fits.
+  PLUMO_CHECK(root->traits->totalSize() <= size);
+  std::memset(memory, 0, size);
+  auto* husk = ::new (memory) ScriptObject(root, nullptr);
+  husk->makeSticky();
 }
 
 size_t ScriptObject::extraSizeFor(const VTable* vtable, size_t nativeSize) {

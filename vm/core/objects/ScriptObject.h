@@ -55,7 +55,8 @@ class ScriptObject : public VelmoraScriptableObject {
   // extraSize bytes after the C++ object (the slots and table of a plain
   // object: totalSize - sizeofInstance of its traits).
   static void* operator new(size_t size, gc::GC* gc, size_t extraSize = 0);
-  static void operator delete(void* p, gc::GC*, size_t) { gc::GC::freeObject(p); }
+  // A constructor threw: see abandonConstruction.
+  static void operator delete(void* p, gc::GC*, size_t) { abandonConstruction(p); }
   static void operator delete(void* p) { gc::GC::freeObject(p); }
   // A plain object of the instance vtable's traits.
   static ScriptObject* createPlain(VTable* ivtable, ScriptObject* delegate);
@@ -63,11 +64,25 @@ class ScriptObject : public VelmoraScriptableObject {
   // whole instance the vtable's traits describe fits (their slots and
   // table, also when a subclass's traits are larger than the native part).
   static size_t extraSizeFor(const VTable* vtable, size_t nativeSize);
+  // The memory of an object whose constructor threw, after the destructors
+  // of the parts it had built ran. A constructor may have stored `this`
+  // before the step that threw (a parent's property, a core node, a
+  // table), so the memory is not freed: it becomes, in place, a plain
+  // object of the root of its vtable chain (the toplevel's Object) with a
+  // sticky count, which every reference reads soundly and which only the
+  // collector frees, once nothing reaches it. Memory whose ScriptObject
+  // part was never built (no vtable stored) is freed at once.
+  static void abandonConstruction(void* memory);
   // A new object of native type T for the vtable, sized by its traits; the
-  // arguments go to T's constructor.
+  // arguments go to T's constructor. A type whose creation has a step that
+  // may throw once its constructor has published `this` (stored it where
+  // others reach it) declares that step as completeConstruction(), run
+  // here on the whole object: its error leaves a complete object behind.
   template <class T, class... Args>
   static T* createSized(VTable* vtable, Args&&... args) {
-    return new (gc::GC::gcOf(vtable), extraSizeFor(vtable, sizeof(T))) T(static_cast<Args&&>(args)...);
+    T* made = new (gc::GC::gcOf(vtable), extraSizeFor(vtable, sizeof(T))) T(static_cast<Args&&>(args)...);
+    if constexpr (requires { made->completeConstruction(); }) made->completeConstruction();
+    return made;
   }
 
   // ---- fields ----

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gc/roots/GCWeakRef.h"
 #include "vm/abc/AbcParser.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
@@ -45,6 +46,25 @@ class Callable : public ScriptObject {
   }
   Atom result;
   Atom receiver = 0;
+};
+
+// A native object whose constructor publishes itself (a counted store into
+// a holder's property) and then fails, as a constructor whose later step
+// throws does. Its own part is larger than a plain object; its destructor
+// counts, and must never run (the constructor did not finish).
+class PublishedThenFailed : public ScriptObject {
+ public:
+  struct Failure {};
+  PublishedThenFailed(VTable* vtable, ScriptObject* holder, Atom name, int* destroyed)
+      : ScriptObject(vtable, nullptr), m_destroyed(destroyed) {
+    holder->setAtomProperty(name, asAtom());
+    throw Failure{};
+  }
+  ~PublishedThenFailed() override { ++*m_destroyed; }
+
+ private:
+  int* m_destroyed;
+  Atom m_more[6] = {};
 };
 
 // The instance type of a native class, and its class object.
@@ -459,6 +479,47 @@ TEST_F(ScriptObjectTest, DestructionReturnsEveryCount) {
   delete d;
   EXPECT_EQ(count(heldString), heldBefore);
   EXPECT_EQ(count(proto), protoBefore);
+}
+
+// The holder's property keeps what the failed constructor published: a
+// plain object of the root vtable in its place, sound to read and write,
+// kept by no count (reaps leave it) and freed by the collector, with the
+// plain object's finalizer, once the property lets go.
+class AbandonedConstructionTest : public ScriptObjectTest {
+ protected:
+  AbandonedConstructionTest() { mode = gc::kGCModeFull; }  // collections on request
+};
+
+TEST_F(AbandonedConstructionTest, AConstructorThatFailsAfterPublishingItselfLeavesAPlainObject) {
+  ScriptObject* holder = object(dynamic);
+  VTable* root = vtableOf(dynamic);
+  VTable* ivtable = vtableOf(sealed, root);
+  int destroyed = 0;
+  EXPECT_THROW(
+      ScriptObject::createSized<PublishedThenFailed>(ivtable, ivtable, holder, key("made"), &destroyed),
+      PublishedThenFailed::Failure);
+
+  const Atom made = holder->getAtomProperty(key("made"));
+  ASSERT_TRUE(atomIsObject(made));
+  auto* left = static_cast<ScriptObject*>(atomPtr(made));
+  gc::GCWeakRef* ref = hold(gc::GC::getWeakRef(left));
+  EXPECT_EQ(dynamic_cast<PublishedThenFailed*>(left), nullptr);
+  EXPECT_EQ(left->vtable, root);
+  EXPECT_EQ(left->delegate, nullptr);
+  left->setAtomProperty(key("k"), makeIntAtom(5));
+  EXPECT_EQ(text(left->toString()), "[object Dynamic]");
+  // Without a stack scan only the holder's property reaches it.
+  for (int i = 0; i < 3; ++i) {
+    gc->zctReap(false);
+    gc->collect(false);
+  }
+  ASSERT_EQ(ref->get(), left) << "referenced, it survives reaps and collections";
+  EXPECT_EQ(left->getAtomProperty(key("k")), makeIntAtom(5));
+  holder->setAtomProperty(key("made"), kNullObjectAtom);
+  gc->collect(false);
+  gc->collect(false);
+  EXPECT_EQ(ref->get(), nullptr) << "unreferenced, the collector freed it";
+  EXPECT_EQ(destroyed, 0) << "its finalizer is the plain object's";
 }
 
 TEST_F(ScriptObjectTest, CreateInstanceDelegatesToTheNearestNativeBase) {

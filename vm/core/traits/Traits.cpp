@@ -389,7 +389,8 @@ void Traits::releaseInstanceSlots(void* object, size_t fixedFieldsStart) const {
   auto* bytes = static_cast<uint8_t*>(object);
   const uint32_t end = m_hashTableOffset ? m_hashTableOffset : m_totalSize;
   if (slotInfoBit(1)) {
-    std::memset(bytes + fixedFieldsStart, 0, m_sizeofInstance - fixedFieldsStart);
+    if (m_sizeofInstance > fixedFieldsStart)
+      std::memset(bytes + fixedFieldsStart, 0, m_sizeofInstance - fixedFieldsStart);
     for (uint32_t offset = m_sizeofInstance; offset < end;) {
       if (!slotHasCountedReference((offset - m_sizeofInstance) / 4)) {
         std::memset(bytes + offset, 0, 4);
