@@ -7,6 +7,8 @@
 // that changes the tree) never makes it read past the end.
 #include "vm/e4x/XMLObject.h"
 
+#include <vector>
+
 #include "gc/barriers/WriteBarrier.h"
 #include "vm/e4x/XMLListClass.h"
 #include "vm/e4x/XMLListObject.h"
@@ -530,20 +532,34 @@ bool XMLObject::hasUintProperty(uint32_t index) { return index == 0; }
 
 // ---- descendants and calls ----
 
+// A walk in document order with the path on the heap, not a call per level:
+// a tree of any depth is searched in constant native stack. The path's nodes
+// stay reachable through the tree, which nothing changes during the walk.
 Atom XMLObject::getDescendants(const Multiname* source) {
   Multiname name;
   toplevel()->coerceE4XMultiname(source, name);
   XMLListObject* list = newList(kNullObjectAtom, nullptr);
-  if (name.isAttribute()) {
-    for (uint32_t i = 0; i < m_node->attributeCount(); ++i)
-      if (matchesNode(name, m_node->attributeAt(i))) list->appendNode(m_node->attributeAt(i));
-  }
-  for (uint32_t i = 0; i < m_node->childCount(); ++i) {
-    E4XNode* child = m_node->childAt(i);
+  auto appendAttributes = [&](E4XNode* node) {
+    if (!name.isAttribute()) return;
+    for (uint32_t i = 0; i < node->attributeCount(); ++i)
+      if (matchesNode(name, node->attributeAt(i))) list->appendNode(node->attributeAt(i));
+  };
+  struct Level {
+    E4XNode* node;
+    uint32_t next;  // the next child to visit
+  };
+  std::vector<Level> path{{m_node, 0}};
+  appendAttributes(m_node);
+  while (!path.empty()) {
+    Level& level = path.back();
+    if (level.next >= level.node->childCount()) {
+      path.pop_back();
+      continue;
+    }
+    E4XNode* child = level.node->childAt(level.next++);
     if (!name.isAttribute() && matchesNode(name, child)) list->appendNode(child);
-    const Atom below = wrap(child)->getDescendants(&name);
-    XMLListObject* found = asXMLListObject(below);
-    if (found && found->length()) list->appendValue(below);
+    appendAttributes(child);
+    path.push_back({child, 0});
   }
   return list->asAtom();
 }

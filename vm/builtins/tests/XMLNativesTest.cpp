@@ -653,6 +653,38 @@ TEST_F(XMLNativesTest, DeepTreesStopWithStackOverflowInTheRecursiveNatives) {
   root->disposeTree();
 }
 
+// A chain of elements named "e" under root, the deepest with the attribute
+// a="deep", found again by descendants with little native stack: the walk
+// keeps its path on the heap.
+TEST_F(XMLNativesTest, DescendantsOfAHundredThousandDeepTreeAreFound) {
+  constexpr uint32_t kDepth = 100000;
+  ElementE4XNode* root = element("r");
+  ElementE4XNode* at = root;
+  for (uint32_t i = 0; i < kDepth; ++i) {
+    ElementE4XNode* next = ElementE4XNode::create(gc, nullptr);
+    next->setNodeName(core, core->internLatin1("e"), publicNS);
+    at->appendChildNode(next);
+    at = next;
+  }
+  E4XNode* attribute = AttributeE4XNode::create(gc, at, core->internLatin1("deep"));
+  attribute->setNodeName(core, core->internLatin1("a"), publicNS);
+  at->appendAttribute(attribute);
+  XMLObject* x = asXMLObject(xml(root));
+  char here;
+  core->setStackLimit(reinterpret_cast<uintptr_t>(&here) - 64 * 1024);
+  XMLListObject* found = asXMLListObject(XMLNatives::descendants(nullptr, x, str("e"))->asAtom());
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->length(), kDepth);
+  EXPECT_EQ(found->itemNode(0), root->childAt(0));
+  EXPECT_EQ(found->itemNode(kDepth - 1), at);
+  XMLListObject* attributes = asXMLListObject(XMLNatives::descendants(nullptr, x, str("@a"))->asAtom());
+  ASSERT_NE(attributes, nullptr);
+  ASSERT_EQ(attributes->length(), 1u);
+  EXPECT_EQ(attributes->itemNode(0), attribute);
+  core->setStackLimit(0);
+  root->disposeTree();
+}
+
 // The core's == of lists and the global toXMLString of XML values.
 TEST_F(XMLNativesTest, CoreEqualityAndToXMLStringReachTheLists) {
   XMLObject* d = doc("<r><a>1</a><b/></r>");
