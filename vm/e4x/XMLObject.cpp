@@ -192,6 +192,10 @@ void XMLObject::parse(XMLClass* type, String* text, Namespace* defaultNS) {
   root->declareNamespace(avm, rootNS);
   root->setNodeName(avm, avm->internLatin1("parent"), rootNS);
 
+  // The open elements' declarations, so that a new element's prefixes are
+  // found without walking its ancestors.
+  NamespaceScope scope;
+  scope.open(root);
   E4XNode* p = root;
   for (;;) {
     const int32_t result = tokenizer.next(token);
@@ -215,15 +219,19 @@ void XMLObject::parse(XMLClass* type, String* text, Namespace* defaultNS) {
           }
           if (p == root) top->throwTypeError(kMalformedAfterRoot);
           p = p->parent();
+          scope.close();
           break;
         }
         ElementE4XNode* element = ElementE4XNode::create(heap, nullptr);
         p->appendChildNode(element);
-        element->applyTagAttributes(top, E4XTag{value, &token.attributeList()}, m_publicNS);
+        element->applyTagAttributes(top, E4XTag{value, &token.attributeList()}, m_publicNS, &scope);
         String* name = value;
-        Namespace* ns = element->resolvePrefix(top, name, false);
+        Namespace* ns = element->resolvePrefix(top, name, false, &scope);
         element->setNodeName(avm, name, ns ? ns : m_publicNS);
-        if (!token.isEmptyElement()) p = element;
+        if (!token.isEmptyElement()) {
+          p = element;
+          scope.open(element);
+        }
         break;
       }
       case kXMLTokenText:
