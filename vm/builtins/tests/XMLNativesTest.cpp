@@ -683,6 +683,17 @@ TEST_F(XMLNativesTest, DescendantsOfAHundredThousandDeepTreeAreFound) {
   EXPECT_EQ(attributes->itemNode(0), attribute);
   core->setStackLimit(0);
   root->disposeTree();
+
+  // The same chain parsed from its text, in the same little stack.
+  std::string nested;
+  for (uint32_t i = 0; i < kDepth; ++i) nested += "<e>";
+  for (uint32_t i = 0; i < kDepth; ++i) nested += "</e>";
+  core->setStackLimit(reinterpret_cast<uintptr_t>(&here) - 64 * 1024);
+  XMLObject* parsed = doc(nested.c_str());
+  XMLListObject* below = asXMLListObject(XMLNatives::descendants(nullptr, parsed, str("e"))->asAtom());
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(below->length(), kDepth - 1);
+  core->setStackLimit(0);
 }
 
 // The core's == of lists and the global toXMLString of XML values.
