@@ -48,7 +48,7 @@ void checkTreeDepth(Toplevel* toplevel) {
   AvmCore* core = toplevel->core();
   char probe;
   if (reinterpret_cast<uintptr_t>(&probe) >= core->stackLimit()) return;
-  throwVmError(core, toplevel, ErrorClass::kError, kStackOverflow);
+  core->throwStackOverflow(toplevel);
 }
 
 bool sameNamespacePrefix(Atom a, Atom b) {
