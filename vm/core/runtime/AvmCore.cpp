@@ -240,10 +240,13 @@ void AvmCore::takeDueSample() {
 }
 
 void AvmCore::beforeSweep() {
+  // The sampler marks what its records name (methods, so their pools, and
+  // names) before the weak lists drop what is unmarked, so what it keeps
+  // stays listed and interned.
+  if (m_sampler) m_sampler->beforeSweep();
   purgeDeadPools();
   m_strings.purgeUnmarked();
   m_namespaces.purgeUnmarked();
-  if (m_sampler) m_sampler->beforeSweep();
 }
 
 void AvmCore::purgeDeadPools() {
