@@ -31,6 +31,18 @@ class XMLNativesTest : public E4XTest {
   // Not held: the table makes more objects than the fixture keeps, and
   // each is reached from the stack while its row runs.
   XMLObject* doc(const char* text) { return asXMLObject(xmlClass->toXML(str(text))); }
+  // A chain of depth elements "e" under root, each the only child of the
+  // one before; the deepest.
+  ElementE4XNode* chainUnder(ElementE4XNode* root, uint32_t depth) {
+    ElementE4XNode* at = root;
+    for (uint32_t i = 0; i < depth; ++i) {
+      ElementE4XNode* next = ElementE4XNode::create(gc, nullptr);
+      next->setNodeName(core, core->internLatin1("e"), publicNS);
+      at->appendChildNode(next);
+      at = next;
+    }
+    return at;
+  }
 
   // The node at path under root: child indexes and "@i" for attribute i,
   // separated by '/'.
@@ -634,15 +646,8 @@ TEST_F(XMLNativesTest, SetNotificationStoresAndClearsWithNull) {
 }
 
 TEST_F(XMLNativesTest, DeepTreesStopWithStackOverflowInTheRecursiveNatives) {
-  constexpr int kDepth = 20000;
   ElementE4XNode* root = element("r");
-  ElementE4XNode* at = root;
-  for (int i = 0; i < kDepth; ++i) {
-    ElementE4XNode* next = ElementE4XNode::create(gc, nullptr);
-    next->setNodeName(core, core->internLatin1("e"), publicNS);
-    at->appendChildNode(next);
-    at = next;
-  }
+  chainUnder(root, 20000);
   XMLObject* x = asXMLObject(xml(root));
   char here;
   core->setStackLimit(reinterpret_cast<uintptr_t>(&here) - 64 * 1024);
@@ -659,13 +664,7 @@ TEST_F(XMLNativesTest, DeepTreesStopWithStackOverflowInTheRecursiveNatives) {
 TEST_F(XMLNativesTest, DescendantsOfAHundredThousandDeepTreeAreFound) {
   constexpr uint32_t kDepth = 100000;
   ElementE4XNode* root = element("r");
-  ElementE4XNode* at = root;
-  for (uint32_t i = 0; i < kDepth; ++i) {
-    ElementE4XNode* next = ElementE4XNode::create(gc, nullptr);
-    next->setNodeName(core, core->internLatin1("e"), publicNS);
-    at->appendChildNode(next);
-    at = next;
-  }
+  ElementE4XNode* at = chainUnder(root, kDepth);
   E4XNode* attribute = AttributeE4XNode::create(gc, at, core->internLatin1("deep"));
   attribute->setNodeName(core, core->internLatin1("a"), publicNS);
   at->appendAttribute(attribute);
