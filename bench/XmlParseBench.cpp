@@ -4,6 +4,11 @@
 // it, in one run, on one seeded text (shelves of book records with
 // attributes, entities, comments and CDATA).
 //
+// Nesting depth: n elements nested n deep against the same n elements side
+// by side under one root, at 10,000 and 100,000 (libxml2 refuses documents
+// that deep). A parse linear in depth keeps the ratio near 1 at both sizes;
+// one that walks the open elements for each new one grows it tenfold.
+//
 // The player's collector never collects, so every parse builds its tree in
 // memory the heap has to grow for: twenty parses one after the other into
 // one heap (with the builtin block loaded), which grows by every tree (from
@@ -19,6 +24,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench/BenchRuntime.h"
 #include "bench/RatioReporter.h"
@@ -65,12 +71,20 @@ struct XmlRuntime {
   std::optional<gc::GCRoot> root;
 };
 
-// The elements under an element.
-uint32_t elementsUnder(const E4XNode* node) {
+// The elements under an element, with a work list: the nested trees are
+// far deeper than the native stack allows a call per level.
+uint32_t elementsUnder(const E4XNode* top) {
   uint32_t count = 0;
-  for (uint32_t i = 0; i < node->childCount(); ++i) {
-    const E4XNode* child = node->childAt(i);
-    if (child->kindCode() == kE4XElement) count += 1 + elementsUnder(child);
+  std::vector<const E4XNode*> pending{top};
+  while (!pending.empty()) {
+    const E4XNode* node = pending.back();
+    pending.pop_back();
+    for (uint32_t i = 0; i < node->childCount(); ++i) {
+      const E4XNode* child = node->childAt(i);
+      if (child->kindCode() != kE4XElement) continue;
+      ++count;
+      pending.push_back(child);
+    }
   }
   return count;
 }
@@ -98,12 +112,46 @@ void BM_Libxml2ParseIntoTree(benchmark::State& state) {
 }
 BENCHMARK(BM_Libxml2ParseIntoTree)->Unit(benchmark::kMillisecond);
 
+// n elements "e", nested n deep or side by side under "r".
+std::string nestedText(int64_t n) {
+  std::string out;
+  for (int64_t i = 0; i < n; ++i) out += "<e>";
+  for (int64_t i = 0; i < n; ++i) out += "</e>";
+  return out;
+}
+std::string flatText(int64_t n) {
+  std::string out = "<r>";
+  for (int64_t i = 1; i < n; ++i) out += "<e></e>";
+  return out + "</r>";
+}
+
+void parseShape(benchmark::State& state, const std::string& shape) {
+  XmlRuntime r;
+  String* source = r.core->newStringFromUtf8WithLength(shape);
+  gc::GCRoot keep(r.runtime.gc, &source, sizeof source);
+  Atom xml = kUndefinedAtom;
+  for (auto _ : state) {
+    xml = r.xmlClass->toXML(source->asAtom());
+    benchmark::DoNotOptimize(xml);
+  }
+  if (1 + elementsUnder(asXMLObject(xml)->node()) != uint32_t(state.range(0)))
+    state.SkipWithError("the tree lost elements");
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_XmlParseNested(benchmark::State& state) { parseShape(state, nestedText(state.range(0))); }
+BENCHMARK(BM_XmlParseNested)->Arg(10000)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_XmlParseSideBySide(benchmark::State& state) { parseShape(state, flatText(state.range(0))); }
+BENCHMARK(BM_XmlParseSideBySide)->Arg(10000)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int status =
       bench::runWithRatios(argc, argv, "XML parse time over libxml2's (a megabyte into a tree):",
-                           {{"BM_XmlParseIntoGrowingHeap", "BM_Libxml2ParseIntoTree"}});
+                           {{"BM_XmlParseIntoGrowingHeap", "BM_Libxml2ParseIntoTree"},
+                            {"BM_XmlParseNested", "BM_XmlParseSideBySide", "nested over side by side"}});
   xmlCleanupParser();
   return status;
 }

@@ -42,8 +42,9 @@ namespace p = abc::player;
 
 namespace {
 
-// The stack reserve above the boundary that a stack check keeps free.
-constexpr uintptr_t kStackReserve = 32768;
+// The stack reserve above the boundary that a stack check keeps free: the
+// core builds an overflow's error in it.
+constexpr uintptr_t kStackReserve = AvmCore::kOverflowReserve;
 
 // The classes whose instance traits leave the library's pool mark: the
 // geometry records, the classic XML node and the bitmap data, whose

@@ -565,7 +565,6 @@ class PlayerAvmCore final : public AvmCore {
   bool m_verifyErrorEscaped = false;
   bool m_secondPeriod = false;
   bool m_initialisingPlayerLibrary = false;
-  int32_t m_stackOverflowDepth = 0;
   int32_t m_uncaughtErrorReportDepth = 0;
   uint32_t m_runtimePatchLevel = 0;
   PlayerTimerClock m_timerClock;

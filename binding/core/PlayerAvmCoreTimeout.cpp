@@ -20,9 +20,6 @@ namespace {
 constexpr int32_t kTerminalReason = 2;
 // The watchdog's reason.
 constexpr int32_t kWatchdogReason = 1;
-// The stack the overflow's error is built on, below the limit (the reserve
-// the stack limit keeps above the boundary).
-constexpr uintptr_t kOverflowReserve = 32768;
 
 }  // namespace
 
@@ -62,33 +59,15 @@ void PlayerAvmCore::throwTerminalTimeout(PlayerToplevel* toplevel, bool fromReas
   throwException(this, record);
 }
 
+// Called by the core inside its overflow reserve, which also keeps a
+// second overflow from reaching here while this one's error is built.
 void PlayerAvmCore::raiseStackOverflow(MethodEnv* env) {
-  if (m_stackOverflowDepth >= 1) return;
-  // The depth and the limit come back on every exit, the error's own
-  // construction failing included.
-  struct Building {
-    PlayerAvmCore& core;
-    uintptr_t limit;
-    explicit Building(PlayerAvmCore& c) : core(c), limit(c.stackLimit()) {
-      ++core.m_stackOverflowDepth;
-      core.setStackLimit(limit > kOverflowReserve ? limit - kOverflowReserve : 0);
-    }
-    ~Building() {
-      core.setStackLimit(limit);
-      --core.m_stackOverflowDepth;
-    }
-  };
-  Exception* record = nullptr;
-  {
-    Building building(*this);
-    PlayerToplevel* toplevel = toplevelOf(env);
-    String* text = getErrorMessage(kStackOverflow);
-    ClassClosure* overflowClass = toplevel ? toplevel->getClassById(p::cls::StackOverflowError) : nullptr;
-    if (!overflowClass) throwVmError(this, toplevel, ErrorClass::kError, kStackOverflow);
-    Atom argv[2] = {kNullObjectAtom, text->asAtom()};
-    record = newExceptionRecord(this, overflowClass->construct(1, argv));
-  }
-  throwException(this, record);
+  PlayerToplevel* toplevel = toplevelOf(env);
+  String* text = getErrorMessage(kStackOverflow);
+  ClassClosure* overflowClass = toplevel ? toplevel->getClassById(p::cls::StackOverflowError) : nullptr;
+  if (!overflowClass) throwVmError(this, toplevel, ErrorClass::kError, kStackOverflow);
+  Atom argv[2] = {kNullObjectAtom, text->asAtom()};
+  throwException(this, newExceptionRecord(this, overflowClass->construct(1, argv)));
 }
 
 }  // namespace velmora

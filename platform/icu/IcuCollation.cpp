@@ -1,7 +1,8 @@
 // The collation and case-mapping calls (see the header). The compare flags
 // map onto ICU attributes: ignoreDiacritics gives primary strength,
-// ignoreCase and ignoreCharacterWidth secondary strength with the case level
-// off, ignoreKanaType turns the hiragana quaternary off, numericComparison
+// ignoreCase and ignoreCharacterWidth secondary strength, the case level is
+// off with ignoreCase and on when only the others lower the strength,
+// ignoreKanaType turns the hiragana quaternary off, numericComparison
 // turns numeric collation on; nothing stands for ignoreSymbols.
 #include "platform/icu/IcuCollation.h"
 
@@ -32,15 +33,18 @@ int32_t countUnits(const char16_t* text, int32_t length) {
 }
 
 // Attributes the flags leave alone go back to the locale's defaults, which
-// keeps ICU's fast comparison paths.
+// keeps ICU's fast comparison paths. Diacritics are the secondary level and
+// width the tertiary, so ignoring either lowers the strength; case then
+// stays told apart by the case level unless ignoreCase is set too.
 void collatorApplyOptions(CollatorHandle& handle, LocaleStatus* status) {
   UColAttributeValue strength = UCOL_DEFAULT;
   if (handle.options & (kIgnoreCase | kIgnoreCharacterWidth)) strength = UCOL_SECONDARY;
   if (handle.options & kIgnoreDiacritics) strength = UCOL_PRIMARY;
-  const bool relaxed = strength != UCOL_DEFAULT;
+  UColAttributeValue caseLevel = UCOL_DEFAULT;
+  if (strength != UCOL_DEFAULT) caseLevel = (handle.options & kIgnoreCase) ? UCOL_OFF : UCOL_ON;
   UErrorCode error = U_ZERO_ERROR;
   ucol_setAttribute(handle.collator, UCOL_STRENGTH, strength, &error);
-  ucol_setAttribute(handle.collator, UCOL_CASE_LEVEL, relaxed ? UCOL_OFF : UCOL_DEFAULT, &error);
+  ucol_setAttribute(handle.collator, UCOL_CASE_LEVEL, caseLevel, &error);
   ucol_setAttribute(handle.collator, UCOL_NUMERIC_COLLATION,
                     (handle.options & kNumericComparison) ? UCOL_ON : UCOL_DEFAULT, &error);
   ucol_setAttribute(handle.collator, UCOL_HIRAGANA_QUATERNARY_MODE,

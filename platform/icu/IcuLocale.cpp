@@ -4,9 +4,11 @@
 // becomes a record whose language is the whole name in lower case.
 #include "platform/icu/IcuLocale.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/uenum.h>
 #include <unicode/uloc.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <cstring>
@@ -299,22 +301,20 @@ int32_t localeGetKeywordValue(const LocaleRecord* record, const char* keywordNam
   return copyOut(*value, buffer, capacity, status);
 }
 
+// The order the locale's script (explicit, else likely) writes its
+// characters in: right to left by ICU's script data, top to bottom for
+// Mongolian, else left to right. The locales' own layout data is not
+// consulted: it lists few locales, so "dv" or "ckb-Hebr" would read as left
+// to right.
 int32_t localeCharacterOrientation(const LocaleRecord* record, LocaleStatus* status) {
   if (!status) return 1;
   *status = kNoError;
-  if (!record || record->icuName.empty()) return 1;
-  UErrorCode error = U_ZERO_ERROR;
-  const ULayoutType layout = uloc_getCharacterOrientation(record->icuName.c_str(), &error);
-  if (U_FAILURE(error)) return 1;
-  switch (layout) {
-    case ULOC_LAYOUT_RTL:
-      return 2;
-    case ULOC_LAYOUT_TTB:
-    case ULOC_LAYOUT_BTT:
-      return 4;
-    default:
-      return 1;
-  }
+  if (!record) return 1;
+  const std::string script = scriptOf(*record);
+  if (script == "Mong") return 4;
+  const int32_t code = u_getPropertyValueEnum(UCHAR_SCRIPT, script.c_str());
+  if (code != UCHAR_INVALID_CODE && uscript_isRightToLeft(static_cast<UScriptCode>(code))) return 2;
+  return 1;
 }
 
 int32_t localeMatchScore(const LocaleRecord* a, const LocaleRecord* b, const char* serviceName,

@@ -97,7 +97,9 @@ int32_t localeGetKeywordName(const LocaleRecord* record, int32_t index, char* bu
 // returns 0 without a code.
 int32_t localeGetKeywordValue(const LocaleRecord* record, const char* keywordName, char* buffer,
                               int32_t capacity, LocaleStatus* status);
-// 1 left to right, 2 right to left, 4 top to bottom (ICU's layout data).
+// The character order of the locale's script (explicit, else likely): 1
+// left to right, 2 right to left (ICU's script data), 4 top to bottom
+// (Mongolian).
 int32_t localeCharacterOrientation(const LocaleRecord* record, LocaleStatus* status);
 
 // How well candidate b serves wanted locale a; 0 for different languages.

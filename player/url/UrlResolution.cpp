@@ -369,9 +369,17 @@ char* resolveRelativeUrl(const char* base, const char* relText, bool fold) {
   const size_t authority = out.find("//");
   if (authority != out.npos) {
     rooted = true;
-    const size_t slash = out.find('/', authority + 2);
-    if (slash == out.npos) out += '/';
-    pathStart = slash == out.npos ? out.size() : slash + 1;
+    // The authority ends at its first '/', '?' or '#'. A query or fragment
+    // straight behind it ("https://h?a=b") is not part of a path: it goes,
+    // and the path starts at a '/' after the host.
+    const size_t end = out.find_first_of("/?#", authority + 2);
+    if (end == out.npos || out[end] != '/') {
+      out.resize(std::min(end, out.size()));
+      out += '/';
+      pathStart = out.size();
+    } else {
+      pathStart = end + 1;
+    }
   } else if (size_t folder = folderPrefixLength(out.c_str())) {
     rooted = true;
     pathStart = folder;
@@ -381,13 +389,8 @@ char* resolveRelativeUrl(const char* base, const char* relText, bool fold) {
     if (rooted) rel.remove_prefix(1);
     if (fold) return newText(out += rel);
   } else {
-    out.resize(std::min(out.find('?'), out.size()));
-    if (out.size() < pathStart) {
-      // The query came before any path ("http://h?a/b"): the path starts
-      // after the host, not inside the cut query.
-      out += '/';
-      pathStart = out.size();
-    }
+    // The base's query and fragment go; a '/' inside them is no folder.
+    out.resize(std::min(out.find_first_of("?#", pathStart), out.size()));
     if (fold) {
       for (;;) {
         const size_t last = out.rfind('/');

@@ -48,7 +48,7 @@ void checkTreeDepth(Toplevel* toplevel) {
   AvmCore* core = toplevel->core();
   char probe;
   if (reinterpret_cast<uintptr_t>(&probe) >= core->stackLimit()) return;
-  throwVmError(core, toplevel, ErrorClass::kError, kStackOverflow);
+  core->throwStackOverflow(toplevel);
 }
 
 bool sameNamespacePrefix(Atom a, Atom b) {
@@ -154,7 +154,63 @@ bool E4XNode::sameQName(const E4XNode* other, Namespace* publicNS) const {
   return a->kind() == b->kind() && sameNamespaceUri(a, b);
 }
 
-Namespace* E4XNode::resolvePrefix(Toplevel* toplevel, String*& name, bool isAttribute) const {
+namespace {
+
+// A prefix's text as the scope's key; an atom that is no string (an
+// undefined prefix) counts as the empty prefix, as the matching does.
+std::u16string prefixKey(Atom prefix) {
+  std::u16string key;
+  if (!atomIsString(prefix)) return key;
+  const auto* text = static_cast<const String*>(atomPtr(prefix));
+  for (int32_t i = 0; i < text->length(); ++i) key += char16_t(text->unitAt(i));
+  return key;
+}
+
+// The first of node's declarations bound to the prefix.
+Namespace* declaredOn(const E4XNode* node, String* prefix) {
+  const bool emptyPrefix = prefix->length() == 0;
+  const uint32_t count = node->declarationCount();
+  const AtomList* list = node->declarationList();
+  for (uint32_t i = 0; i < count; ++i) {
+    Namespace* ns = declarationAt(*list, i);
+    const bool match = emptyPrefix ? !isNonEmptyStringAtom(ns->prefix())
+                                   : sameNamespacePrefix(ns->prefix(), prefix->asAtom());
+    if (match) return ns;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void NamespaceScope::open(const E4XNode* element) {
+  m_marks.push_back(m_pushed.size());
+  // Last to first, so that the first of a prefix ends innermost.
+  for (uint32_t i = element->declarationCount(); i-- > 0;) {
+    Namespace* ns = declarationAt(*element->declarationList(), i);
+    std::u16string key = prefixKey(ns->prefix());
+    m_byPrefix[key].push_back(ns);
+    m_pushed.push_back(std::move(key));
+  }
+}
+
+void NamespaceScope::close() {
+  if (m_marks.empty()) return;
+  for (size_t n = m_pushed.size() - m_marks.back(); n > 0; --n) {
+    auto found = m_byPrefix.find(m_pushed.back());
+    found->second.pop_back();
+    if (found->second.empty()) m_byPrefix.erase(found);
+    m_pushed.pop_back();
+  }
+  m_marks.pop_back();
+}
+
+Namespace* NamespaceScope::find(const String* prefix) const {
+  const auto found = m_byPrefix.find(prefixKey(prefix->asAtom()));
+  return found == m_byPrefix.end() ? nullptr : found->second.back();
+}
+
+Namespace* E4XNode::resolvePrefix(Toplevel* toplevel, String*& name, bool isAttribute,
+                                  const NamespaceScope* outer) const {
   AvmCore* core = toplevel->core();
   String* full = name;
   const int32_t colon = full->indexOfUnit(':', 0, full->length());
@@ -166,15 +222,12 @@ Namespace* E4XNode::resolvePrefix(Toplevel* toplevel, String*& name, bool isAttr
   }
   const bool emptyPrefix = prefix->length() == 0;
   if (isAttribute && emptyPrefix) return nullptr;
-  for (const E4XNode* node = this; node; node = node->parent()) {
-    const uint32_t count = node->declarationCount();
-    const AtomList* list = node->declarationList();
-    for (uint32_t i = 0; i < count; ++i) {
-      Namespace* ns = declarationAt(*list, i);
-      const bool match = emptyPrefix ? !isNonEmptyStringAtom(ns->prefix())
-                                     : sameNamespacePrefix(ns->prefix(), prefix->asAtom());
-      if (match) return ns;
-    }
+  if (Namespace* ns = declaredOn(this, prefix)) return ns;
+  if (outer) {
+    if (Namespace* ns = outer->find(prefix)) return ns;
+  } else {
+    for (const E4XNode* node = parent(); node; node = node->parent())
+      if (Namespace* ns = declaredOn(node, prefix)) return ns;
   }
   if (prefix->equalsLatin1("xml"))
     return core->newNamespaceFromPrefix(core->emptyString()->asAtom(),
@@ -504,7 +557,8 @@ void ElementE4XNode::renamePrefixed(AvmCore* core, Atom prefix) {
   for (uint32_t i = 0; i < m_attributes.length(); ++i) rename(attributeAt(i));
 }
 
-void ElementE4XNode::applyTagAttributes(Toplevel* toplevel, const E4XTag& tag, Namespace* publicNS) {
+void ElementE4XNode::applyTagAttributes(Toplevel* toplevel, const E4XTag& tag, Namespace* publicNS,
+                                        const NamespaceScope* outer) {
   AvmCore* core = toplevel->core();
   m_attributes.atomListSplice(0, 0, m_attributes.length(), nullptr, 0);
   m_declarations.atomListSplice(0, 0, m_declarations.length(), nullptr, 0);
@@ -539,7 +593,7 @@ void ElementE4XNode::applyTagAttributes(Toplevel* toplevel, const E4XTag& tag, N
     if (declarationForm(name)) continue;
     String* value = static_cast<String*>(atomPtr(valueAt(pair)));
     E4XNode* attribute = AttributeE4XNode::create(gc::GC::gcOf(this), this, value);
-    Namespace* ns = resolvePrefix(toplevel, name, true);
+    Namespace* ns = resolvePrefix(toplevel, name, true, outer);
     attribute->setNodeName(core, name, ns ? ns : publicNS);
     for (uint32_t i = 0; i < m_attributes.length(); ++i)
       if (attributeAt(i)->sameQName(attribute, publicNS))

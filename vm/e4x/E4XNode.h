@@ -19,7 +19,11 @@
 // except where an operation says otherwise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "gc/collector/GCObject.h"
 #include "vm/core/values/Atom.h"
@@ -28,8 +32,10 @@
 namespace velmora {
 
 class AvmCore;
+class E4XNode;
 class Multiname;
 class Namespace;
+class NamespaceScope;
 class ScriptObject;
 class String;
 class Toplevel;
@@ -61,6 +67,27 @@ void checkTreeDepth(Toplevel* toplevel);
 // same.
 bool sameNamespacePrefix(Atom a, Atom b);
 bool sameNamespaceUri(const Namespace* a, const Namespace* b);
+
+// The namespaces that the open elements of a parse declare, by prefix: the
+// innermost element's declaration of a prefix answers (the first in its
+// list order), as a walk up the ancestors would, in constant time, so a
+// parse stays linear in its depth. The namespaces stay held by the
+// elements' declaration lists; the scope only points at them.
+class NamespaceScope {
+ public:
+  // Enters an element whose declarations are complete.
+  void open(const E4XNode* element);
+  // Leaves the innermost element entered.
+  void close();
+  // The innermost declaration of the prefix (for the empty prefix one with
+  // no prefix or an empty one), or null.
+  Namespace* find(const String* prefix) const;
+
+ private:
+  std::unordered_map<std::u16string, std::vector<Namespace*>> m_byPrefix;
+  std::vector<std::u16string> m_pushed;  // the prefixes in the order entered
+  std::vector<size_t> m_marks;           // m_pushed's size as each element was entered
+};
 
 // The name of a node in a namespace other than the unnamed public one, or of
 // a node with a notification function. Every field is counted.
@@ -139,10 +166,12 @@ class E4XNode : public gc::GCFinalizedTracedObject {
   bool sameQName(const E4XNode* other, Namespace* publicNS) const;
 
   // The namespace bound to the prefix of name (prefix ":" local), searched
-  // on this node and its ancestors; name becomes the local part. Null for an
-  // unprefixed attribute and for an unbound empty prefix; TypeError 1084 for
-  // a leading colon, 1083 for an unbound prefix.
-  Namespace* resolvePrefix(Toplevel* toplevel, String*& name, bool isAttribute) const;
+  // on this node and its ancestors, or on this node and then in outer (the
+  // scope of the parse that builds the ancestors); name becomes the local
+  // part. Null for an unprefixed attribute and for an unbound empty prefix;
+  // TypeError 1084 for a leading colon, 1083 for an unbound prefix.
+  Namespace* resolvePrefix(Toplevel* toplevel, String*& name, bool isAttribute,
+                           const NamespaceScope* outer = nullptr) const;
 
   // Appends the namespaces in scope at this node (inner ones hide outer
   // ones of the same prefix) to list.
@@ -256,7 +285,8 @@ class ElementE4XNode final : public E4XNode {
   // first (so an attribute may use a prefix declared after it), then the
   // attributes with their prefixes resolved. TypeError 1084 for the name
   // "xmlns:", 1104 for an attribute given twice.
-  void applyTagAttributes(Toplevel* toplevel, const E4XTag& tag, Namespace* publicNS);
+  void applyTagAttributes(Toplevel* toplevel, const E4XTag& tag, Namespace* publicNS,
+                          const NamespaceScope* outer = nullptr);
 
   // Appends to the declaration list as it is (deep copies).
   void appendDeclaration(Namespace* ns);

@@ -7,6 +7,8 @@
 // that changes the tree) never makes it read past the end.
 #include "vm/e4x/XMLObject.h"
 
+#include <vector>
+
 #include "gc/barriers/WriteBarrier.h"
 #include "vm/e4x/XMLListClass.h"
 #include "vm/e4x/XMLListObject.h"
@@ -190,6 +192,10 @@ void XMLObject::parse(XMLClass* type, String* text, Namespace* defaultNS) {
   root->declareNamespace(avm, rootNS);
   root->setNodeName(avm, avm->internLatin1("parent"), rootNS);
 
+  // The open elements' declarations, so that a new element's prefixes are
+  // found without walking its ancestors.
+  NamespaceScope scope;
+  scope.open(root);
   E4XNode* p = root;
   for (;;) {
     const int32_t result = tokenizer.next(token);
@@ -213,15 +219,19 @@ void XMLObject::parse(XMLClass* type, String* text, Namespace* defaultNS) {
           }
           if (p == root) top->throwTypeError(kMalformedAfterRoot);
           p = p->parent();
+          scope.close();
           break;
         }
         ElementE4XNode* element = ElementE4XNode::create(heap, nullptr);
         p->appendChildNode(element);
-        element->applyTagAttributes(top, E4XTag{value, &token.attributeList()}, m_publicNS);
+        element->applyTagAttributes(top, E4XTag{value, &token.attributeList()}, m_publicNS, &scope);
         String* name = value;
-        Namespace* ns = element->resolvePrefix(top, name, false);
+        Namespace* ns = element->resolvePrefix(top, name, false, &scope);
         element->setNodeName(avm, name, ns ? ns : m_publicNS);
-        if (!token.isEmptyElement()) p = element;
+        if (!token.isEmptyElement()) {
+          p = element;
+          scope.open(element);
+        }
         break;
       }
       case kXMLTokenText:
@@ -530,20 +540,34 @@ bool XMLObject::hasUintProperty(uint32_t index) { return index == 0; }
 
 // ---- descendants and calls ----
 
+// A walk in document order with the path on the heap, not a call per level:
+// a tree of any depth is searched in constant native stack. The path's nodes
+// stay reachable through the tree, which nothing changes during the walk.
 Atom XMLObject::getDescendants(const Multiname* source) {
   Multiname name;
   toplevel()->coerceE4XMultiname(source, name);
   XMLListObject* list = newList(kNullObjectAtom, nullptr);
-  if (name.isAttribute()) {
-    for (uint32_t i = 0; i < m_node->attributeCount(); ++i)
-      if (matchesNode(name, m_node->attributeAt(i))) list->appendNode(m_node->attributeAt(i));
-  }
-  for (uint32_t i = 0; i < m_node->childCount(); ++i) {
-    E4XNode* child = m_node->childAt(i);
+  auto appendAttributes = [&](E4XNode* node) {
+    if (!name.isAttribute()) return;
+    for (uint32_t i = 0; i < node->attributeCount(); ++i)
+      if (matchesNode(name, node->attributeAt(i))) list->appendNode(node->attributeAt(i));
+  };
+  struct Level {
+    E4XNode* node;
+    uint32_t next;  // the next child to visit
+  };
+  std::vector<Level> path{{m_node, 0}};
+  appendAttributes(m_node);
+  while (!path.empty()) {
+    Level& level = path.back();
+    if (level.next >= level.node->childCount()) {
+      path.pop_back();
+      continue;
+    }
+    E4XNode* child = level.node->childAt(level.next++);
     if (!name.isAttribute() && matchesNode(name, child)) list->appendNode(child);
-    const Atom below = wrap(child)->getDescendants(&name);
-    XMLListObject* found = asXMLListObject(below);
-    if (found && found->length()) list->appendValue(below);
+    appendAttributes(child);
+    path.push_back({child, 0});
   }
   return list->asAtom();
 }

@@ -72,6 +72,40 @@ TEST_F(AmfOracleTest, PythonDecodesWhatWeWrite) {
   });
 }
 
+// Only canonical decimal texts name elements: "01", "012", "00" and "-0"
+// stay names of their own beside "0" and "1", on a dynamic object and on an
+// array, and come back as written from both encodings.
+TEST_F(AmfOracleTest, NumberLikeNamesStayNames) {
+  std::vector<std::string> commands, expected;
+  inCore([&] {
+    EXPECT_EQ(error([&] {
+                ScriptObject* o = object();
+                ArrayObject* a = array({string("zero"), string("one")});
+                const char* const names[] = {"01", "012", "00", "-0", "0", "1"};
+                for (int32_t i = 0; i < 6; ++i) set(o, names[i], core->intToAtom(i));
+                set(a, "01", core->intToAtom(5));
+                for (int32_t i = 0; i < 6; ++i)
+                  EXPECT_EQ(get(o->asAtom(), names[i]), core->intToAtom(i)) << names[i];
+                EXPECT_EQ(textOf(get(a->asAtom(), "1")), "one");
+                EXPECT_EQ(a->getLength(), 2u);
+                ScriptObject* root = object();
+                set(root, "o", o->asAtom());
+                set(root, "a", a->asAtom());
+                for (Encoding encoding : {kAmf0, kAmf3}) {
+                  const std::vector<uint8_t> bytes = write(encoding, {root->asAtom()});
+                  EXPECT_EQ(graphText(read(encoding, bytes)), graphText(root->asAtom()));
+                  commands.push_back(std::string("decode ") + (encoding == kAmf0 ? "amf0 " : "amf3 ") +
+                                     lowerHex(bytes));
+                  expected.push_back(graphText(root->asAtom()));
+                }
+              }),
+              "");
+  });
+  const std::vector<std::string> answers = askPython(commands);
+  ASSERT_EQ(answers.size(), commands.size());
+  for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], expected[i]) << commands[i];
+}
+
 TEST_F(AmfOracleTest, WeReadWhatPythonWrites) {
   std::vector<std::string> commands;
   for (int seed = 1; seed <= kGraphs; ++seed) {

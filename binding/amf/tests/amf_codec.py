@@ -27,6 +27,26 @@ class Obj:
 class Arr:
     def __init__(self, items=None):
         self.items = list(items or [])
+        self.members = {}  # the names that are not indexes
+
+
+def index_of(name):
+    """The element a member name stands for, or None: only a canonical
+    decimal text ("0", or digits without a leading zero) up to 2^32 - 2 is
+    an index, so "01" and "00" stay names."""
+    if not name.isascii() or not name.isdigit() or (len(name) > 1 and name[0] == "0"):
+        return None
+    i = int(name)
+    return i if i <= 4294967294 else None
+
+
+def put_member(value, name, member):
+    i = index_of(name) if isinstance(value, Arr) else None
+    if i is None:
+        value.members[name] = member
+        return
+    value.items.extend([UNDEFINED] * (i + 1 - len(value.items)))
+    value.items[i] = member
 
 
 class Date:
@@ -62,6 +82,7 @@ def describe(value, seen):
         return "D" + dbits(value.time)
     if isinstance(value, Arr):
         members = {str(i): v for i, v in enumerate(value.items)}
+        members.update(value.members)
         open_, close = "[", "]"
     else:
         members = value.members
@@ -122,13 +143,7 @@ class Reader:
                 if self.data[self.pos] == 0x09:
                     self.pos += 1
                     return value
-                member = self.value0()
-                if isinstance(value, Arr) and name.isdigit():
-                    i = int(name)
-                    value.items.extend([UNDEFINED] * (i + 1 - len(value.items)))
-                    value.items[i] = member
-                else:
-                    value.members[name] = member
+                put_member(value, name, self.value0())
         if m == 0x0A:
             value = Arr()
             self.objects.append(value)
@@ -194,8 +209,7 @@ class Reader:
                 assoc[name] = self.value3()
             value.items = [self.value3() for _ in range(h >> 1)]
             for name, v in assoc.items():
-                value.items.extend([UNDEFINED] * (int(name) + 1 - len(value.items)))
-                value.items[int(name)] = v
+                put_member(value, name, v)
             return value
         if m == 0x0A:
             if h & 2:

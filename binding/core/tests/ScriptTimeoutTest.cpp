@@ -223,5 +223,35 @@ TEST_F(ScriptTimeoutTest, DeepRecursionRaisesOneStackOverflowError) {
   });
 }
 
+// A stack already past the limit and its reserve, as when the stack is
+// nearly used up: building the StackOverflowError runs compiled code whose
+// checks fail too. The error is thrown once (the bare message, as the class
+// cannot be built there), never checked into another overflow, and the
+// limit comes back.
+TEST_F(ScriptTimeoutTest, AnOverflowPastTheReserveIsThrownOnce) {
+  inCore([&] {
+    const uintptr_t limit = core->stackLimit();
+    char here;
+    const uintptr_t raised = reinterpret_cast<uintptr_t>(&here) + 1024 * 1024;
+    core->setStackLimit(raised);
+    int caught = 0;
+    Atom thrown = kUndefinedAtom;
+    const std::string outcome = error([&] {
+      aotTryCatch(
+          env, nullptr, [&] { aotStackCheck(env); },
+          [&](Atom value) {
+            ++caught;
+            thrown = value;
+          });
+    });
+    EXPECT_EQ(core->stackLimit(), raised) << "the reserve is given back";
+    core->setStackLimit(limit);
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(caught, 1);
+    ASSERT_TRUE(atomIsString(thrown));
+    EXPECT_NE(text(static_cast<String*>(atomPtr(thrown))).find("#1023"), std::string::npos);
+  });
+}
+
 }  // namespace
 }  // namespace velmora

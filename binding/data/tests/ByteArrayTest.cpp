@@ -173,6 +173,29 @@ TEST_F(ByteArrayTest, ByteRangesMoveBetweenArrays) {
   EXPECT_TRUE(has(errorOf([&] { arrayOf(self)->readBytes(nullptr, 0, 0); }), "#2007"));
 }
 
+// An exhausted source copies nothing: the target never grows for it, and an
+// offset past the target's end is out of bounds (#2006) before anything is
+// allocated.
+TEST_F(ByteArrayTest, AnEmptyReadPastTheTargetsEndIsARangeErrorAndAllocatesNothing) {
+  const Atom source = arrayWith({1, 2});
+  set(source, "position", core->intToAtom(2));
+  struct {
+    uint32_t offset, length;
+    const char* error;
+  } const reads[] = {
+      {0xFFFFFFFFu, 0, "#2006"}, {4, 0, "#2006"}, {3, 0, ""}, {0, 0, ""}, {0xFFFFFFFFu, 1, "#2030"},
+  };
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.offset);
+    const Atom target = arrayWith({7, 8, 9});
+    const uint32_t capacity = fileOf(target).capacity();
+    const std::string e = errorOf([&] { arrayOf(source)->readBytes(arrayOf(target), r.offset, r.length); });
+    EXPECT_TRUE(r.error[0] ? has(e, r.error) : e.empty()) << e;
+    EXPECT_EQ(bytesOf(target), (std::vector<uint8_t>{7, 8, 9}));
+    EXPECT_EQ(fileOf(target).capacity(), capacity) << "nothing was allocated";
+  }
+}
+
 TEST_F(ByteArrayTest, AnExternalBufferIsCopiedAtTheFirstChange) {
   const uint8_t character[] = {'d', 'a', 't', 'a'};
   const Atom a = newArray();

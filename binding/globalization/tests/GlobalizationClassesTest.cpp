@@ -283,6 +283,8 @@ TEST_F(GlobalizationClassesTest, LocaleIdReadsComponentsWithTheirStatus) {
         {"de", "de", "DE", "usingFallbackWarning", false},
         {"ar", "ar", "EG", "usingFallbackWarning", true},
         {"he", "he", "IL", "usingFallbackWarning", true},
+        {"dv", "dv", "MV", "usingFallbackWarning", true},  // Thaana, by its likely script
+        {"ckb-Hebr", "ckb-Hebr", "IQ", "usingFallbackWarning", true},
     };
     for (const Case& c : cases) {
       const Atom id = localeId(c.input);

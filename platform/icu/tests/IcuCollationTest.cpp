@@ -8,8 +8,11 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "base/tests/ExternalTool.h"
 
 namespace platform::icu::test {
 namespace {
@@ -85,10 +88,14 @@ TEST(IcuCollationTest, CompareFlags) {
       {0, u"a", u"A", -1},
       {kIgnoreCase, u"a", u"A", 0},
       {kIgnoreCase, u"a", u"\u00E1", -1},
-      {kIgnoreDiacritics, u"a", u"\u00C1", 0},
+      {kIgnoreDiacritics, u"a", u"\u00E1", 0},
+      {kIgnoreDiacritics, u"a", u"\u00C1", -1},  // case still counts
+      {kIgnoreDiacritics | kIgnoreCase, u"a", u"\u00C1", 0},
       {0, u"a10", u"a2", -1},
       {kNumericComparison, u"a10", u"a2", 1},
       {kIgnoreCharacterWidth, u"A", u"\uFF21", 0},
+      {kIgnoreCharacterWidth, u"a", u"\uFF21", -1},  // width alone keeps case
+      {kIgnoreCharacterWidth | kIgnoreCase, u"a", u"\uFF21", 0},
       {0, u"A", u"\uFF21", -1},
       {kIgnoreKanaType | kIgnoreCase, u"\u3042", u"\u30A2", 0},
   };
@@ -100,6 +107,42 @@ TEST(IcuCollationTest, CompareFlags) {
     for (int32_t bit = 1; bit <= kNumericComparison; bit <<= 1)
       if (c.options & bit) collatorSetOption(collator.get(), bit, true, &status);
     EXPECT_EQ(collator.compare(c.a, c.b, &status), c.order);
+    EXPECT_EQ(status, kNoError);
+  }
+}
+
+// Units from the hexadecimal form the reference script prints.
+std::u16string unitsFromHex(const std::string& hex) {
+  std::u16string units;
+  for (size_t i = 0; i + 4 <= hex.size(); i += 4)
+    units += char16_t(std::stoul(hex.substr(i, 4), nullptr, 16));
+  return units;
+}
+
+// The case, diacritic and numeric flags against node's Intl.Collator over a
+// table of locales and pairs (collation_cases.js): ignoreDiacritics alone
+// still tells case apart, as the "case" sensitivity does.
+TEST(IcuCollationTest, CompareFlagsAgreeWithNodeIntl) {
+  const auto lines = base::test::runToolLines("node " PLUMO_TEST_SCRIPTS "/collation_cases.js");
+  ASSERT_GT(lines.size(), 500u);
+  std::string openLocale;
+  std::unique_ptr<Collator> collator;
+  for (const std::string& line : lines) {
+    const auto fields = base::test::splitFields(line);
+    ASSERT_EQ(fields.size(), 5u) << line;
+    SCOPED_TRACE(line);
+    if (fields[0] != openLocale) {
+      openLocale = fields[0];
+      collator = std::make_unique<Collator>(openLocale.c_str());
+      ASSERT_NE(collator->get(), nullptr);
+    }
+    const int32_t options = std::stoi(fields[1]);
+    LocaleStatus status = kNoError;
+    collatorSetMode(collator->get(), kSortingMode, &status);
+    for (int32_t bit = 1; bit <= kNumericComparison; bit <<= 1)
+      if (options & bit) collatorSetOption(collator->get(), bit, true, &status);
+    const int32_t order = collator->compare(unitsFromHex(fields[2]), unitsFromHex(fields[3]), &status);
+    EXPECT_EQ((order > 0) - (order < 0), std::stoi(fields[4]));
     EXPECT_EQ(status, kNoError);
   }
 }

@@ -4,10 +4,11 @@
 #include "platform/icu/IcuLocale.h"
 
 #include <gtest/gtest.h>
-#include <unicode/uloc.h>
 
 #include <string>
 #include <vector>
+
+#include "base/tests/ExternalTool.h"
 
 namespace platform::icu::test {
 namespace {
@@ -202,22 +203,32 @@ TEST(IcuLocaleTest, Keywords) {
   localeClose(record);
 }
 
-TEST(IcuLocaleTest, OrientationMatchesIcuLayoutData) {
-  struct Case {
-    const char* name;
-    int32_t orientation;
-  } cases[] = {{"ar", 2},      {"he", 2}, {"fa", 2}, {"ur-PK", 2},
-               {"mn-Mong", 1}, {"en", 1}, {"xx", 1}, {"i-default", 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+// The direction of the likely script: node's Intl for the likely script,
+// the Unicode character database for its direction (locale_direction.js).
+TEST(IcuLocaleTest, OrientationFollowsTheLikelyScript) {
+  const auto lines = base::test::runToolLines("node " PLUMO_TEST_SCRIPTS "/locale_direction.js");
+  ASSERT_GT(lines.size(), 30u);
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    const auto fields = base::test::splitFields(line);
+    ASSERT_EQ(fields.size(), 3u);
     LocaleStatus status = kUsingFallbackWarning;
-    LocaleRecord* record = localeOpen(c.name, &status);
-    EXPECT_EQ(localeCharacterOrientation(record, &status), c.orientation);
+    LocaleRecord* record = localeOpen(fields[0].c_str(), &status);
+    const int32_t orientation = localeCharacterOrientation(record, &status);
     EXPECT_EQ(status, kNoError);
-    // The same answer ICU gives for the identifier.
-    UErrorCode error = U_ZERO_ERROR;
-    const bool rtl = uloc_getCharacterOrientation(record->icuName.c_str(), &error) == ULOC_LAYOUT_RTL;
-    EXPECT_EQ(rtl, c.orientation == 2);
+    if (fields[1] == "Mong") {
+      EXPECT_EQ(orientation, 4);  // top to bottom
+    } else {
+      EXPECT_EQ(orientation, fields[2] == "rtl" ? 2 : 1);
+    }
+    localeClose(record);
+  }
+  // Without a likely script: left to right.
+  for (const char* name : {"xx", "i-default", ""}) {
+    SCOPED_TRACE(name);
+    LocaleStatus status = kNoError;
+    LocaleRecord* record = localeOpen(name, &status);
+    EXPECT_EQ(localeCharacterOrientation(record, &status), 1);
     localeClose(record);
   }
 }

@@ -139,6 +139,15 @@ const JoinCase kJoins[] = {
     {"http://h/d/e/f.swf", "\\\\srv\\x", "\\\\srv\\x", "\\\\srv\\x", false},
     {"http://h", "x.swf", "http://h/x.swf", "/x.swf", true},
     {"http://h/d/f.swf?a=/b", "g", "http://h/d/g", "/d/g", true},
+    // A query or fragment straight after the host, or holding a '/'.
+    {"https://h?a=b&c=d", "/x", "https://h/x", "/x", true},
+    {"https://h?a=b&c=d", "x", "https://h/x", "/x", true},
+    {"https://h:8080?a=/b", "/x/y", "https://h:8080/x/y", "/x/y", true},
+    {"https://h#f", "/x", "https://h/x", "/x", true},
+    {"https://h#f/g", "x", "https://h/x", "/x", true},
+    {"http://h/d/e#f/g", "x", "http://h/d/x", "/d/x", true},
+    {"http://h/d/e?q#f/g", "../x", "http://h/x", "/x", true},
+    {"http://h?a/b", "../x", "http://h/x", "/x", true},
     // RFC 3986 section 5.4, normal cases.
     {"http://a/b/c/d;p?q", "g:h", "g:h", "g:h", true},
     {"http://a/b/c/d;p?q", "g", "http://a/b/c/g", "/b/c/g", true},
@@ -220,7 +229,6 @@ TEST(UrlResolutionTest, JoinsAgainstABase) {
   // Without folding the base is a folder; without againstBase the text stands alone.
   EXPECT_EQ(takeText(resolveRelativeUrl("http://h/d", "x", false)), "http://h/d/x");
   EXPECT_EQ(takeText(resolveRelativeUrl(nullptr, "x", true)), "x");
-  EXPECT_EQ(takeText(resolveRelativeUrl("http://h?a/b", "../x", true)), "http://h/x");
   // Folding never removes the prefix of a folder URL.
   EXPECT_EQ(takeText(resolveRelativeUrl("app:/a/b.swf", "../../../x", true)), "app:/x");
   EXPECT_EQ(takeText(resolveRelativeUrl("app-storage:/s/t", "/u", true)), "app-storage:/u");

@@ -31,6 +31,18 @@ class XMLNativesTest : public E4XTest {
   // Not held: the table makes more objects than the fixture keeps, and
   // each is reached from the stack while its row runs.
   XMLObject* doc(const char* text) { return asXMLObject(xmlClass->toXML(str(text))); }
+  // A chain of depth elements "e" under root, each the only child of the
+  // one before; the deepest.
+  ElementE4XNode* chainUnder(ElementE4XNode* root, uint32_t depth) {
+    ElementE4XNode* at = root;
+    for (uint32_t i = 0; i < depth; ++i) {
+      ElementE4XNode* next = ElementE4XNode::create(gc, nullptr);
+      next->setNodeName(core, core->internLatin1("e"), publicNS);
+      at->appendChildNode(next);
+      at = next;
+    }
+    return at;
+  }
 
   // The node at path under root: child indexes and "@i" for attribute i,
   // separated by '/'.
@@ -634,15 +646,8 @@ TEST_F(XMLNativesTest, SetNotificationStoresAndClearsWithNull) {
 }
 
 TEST_F(XMLNativesTest, DeepTreesStopWithStackOverflowInTheRecursiveNatives) {
-  constexpr int kDepth = 20000;
   ElementE4XNode* root = element("r");
-  ElementE4XNode* at = root;
-  for (int i = 0; i < kDepth; ++i) {
-    ElementE4XNode* next = ElementE4XNode::create(gc, nullptr);
-    next->setNodeName(core, core->internLatin1("e"), publicNS);
-    at->appendChildNode(next);
-    at = next;
-  }
+  chainUnder(root, 20000);
   XMLObject* x = asXMLObject(xml(root));
   char here;
   core->setStackLimit(reinterpret_cast<uintptr_t>(&here) - 64 * 1024);
@@ -651,6 +656,43 @@ TEST_F(XMLNativesTest, DeepTreesStopWithStackOverflowInTheRecursiveNatives) {
             kStackOverflow);
   core->setStackLimit(0);
   root->disposeTree();
+}
+
+// A chain of elements named "e" under root, the deepest with the attribute
+// a="deep", found again by descendants with little native stack: the walk
+// keeps its path on the heap.
+TEST_F(XMLNativesTest, DescendantsOfAHundredThousandDeepTreeAreFound) {
+  constexpr uint32_t kDepth = 100000;
+  ElementE4XNode* root = element("r");
+  ElementE4XNode* at = chainUnder(root, kDepth);
+  E4XNode* attribute = AttributeE4XNode::create(gc, at, core->internLatin1("deep"));
+  attribute->setNodeName(core, core->internLatin1("a"), publicNS);
+  at->appendAttribute(attribute);
+  XMLObject* x = asXMLObject(xml(root));
+  char here;
+  core->setStackLimit(reinterpret_cast<uintptr_t>(&here) - 64 * 1024);
+  XMLListObject* found = asXMLListObject(XMLNatives::descendants(nullptr, x, str("e"))->asAtom());
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->length(), kDepth);
+  EXPECT_EQ(found->itemNode(0), root->childAt(0));
+  EXPECT_EQ(found->itemNode(kDepth - 1), at);
+  XMLListObject* attributes = asXMLListObject(XMLNatives::descendants(nullptr, x, str("@a"))->asAtom());
+  ASSERT_NE(attributes, nullptr);
+  ASSERT_EQ(attributes->length(), 1u);
+  EXPECT_EQ(attributes->itemNode(0), attribute);
+  core->setStackLimit(0);
+  root->disposeTree();
+
+  // The same chain parsed from its text, in the same little stack.
+  std::string nested;
+  for (uint32_t i = 0; i < kDepth; ++i) nested += "<e>";
+  for (uint32_t i = 0; i < kDepth; ++i) nested += "</e>";
+  core->setStackLimit(reinterpret_cast<uintptr_t>(&here) - 64 * 1024);
+  XMLObject* parsed = doc(nested.c_str());
+  XMLListObject* below = asXMLListObject(XMLNatives::descendants(nullptr, parsed, str("e"))->asAtom());
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(below->length(), kDepth - 1);
+  core->setStackLimit(0);
 }
 
 // The core's == of lists and the global toXMLString of XML values.

@@ -28,6 +28,8 @@ class XMLObjectTest : public E4XTest {
 
   // A compact picture of a tree that also checks every parent link.
   std::string shape(const E4XNode* n) {
+    const Namespace* ns = n->nodeNamespace(publicNS);
+    const std::string uri = ns && ns->uri()->length() ? "{" + text(ns->uri()) + "}" : "";
     switch (n->kindCode()) {
       case kE4XText:
         return "\"" + text(n->nodeValue()) + "\"";
@@ -38,13 +40,11 @@ class XMLObjectTest : public E4XTest {
       case kE4XProcessingInstruction:
         return "<?" + text(n->localName()) + " " + text(n->nodeValue()) + "?>";
       case kE4XAttribute:
-        return "@" + text(n->localName()) + "=" + text(n->nodeValue());
+        return "@" + uri + text(n->localName()) + "=" + text(n->nodeValue());
       default:
         break;
     }
-    const Namespace* ns = n->nodeNamespace(publicNS);
-    std::string out = ns && ns->uri()->length() ? "{" + text(ns->uri()) + "}" : "";
-    out += text(n->localName());
+    std::string out = uri + text(n->localName());
     for (uint32_t i = 0; i < n->attributeCount(); ++i) {
       EXPECT_EQ(n->attributeAt(i)->parent(), n) << out;
       out += (i ? " " : "[") + shape(n->attributeAt(i)) + (i + 1 == n->attributeCount() ? "]" : "");
@@ -112,6 +112,15 @@ TEST_F(XMLObjectTest, ParsingBuildsTreesUnderTheParentElement) {
       {"<a xmlns='urn:d'><b></c></a>", kIgnoreAll, "{urn:d}a({urn:d}b())"},
       {"<p:a xmlns:p='urn:p'><p:b></q:b></p:a>", kIgnoreAll, "{urn:p}a({urn:p}b())"},
       {"<p:a xmlns:p='urn:p'><p:b></p:bb></p:a>", kIgnoreAll, "{urn:p}a({urn:p}b())"},
+      // The innermost declaration binds, for elements and attributes, and
+      // goes out of scope with its element.
+      {"<p:a xmlns:p='urn:1'><p:b xmlns:p='urn:2'><p:c/></p:b><p:d/></p:a>", kIgnoreAll,
+       "{urn:1}a({urn:2}b({urn:2}c()),{urn:1}d())"},
+      {"<a xmlns:p='urn:p'><b><c p:x='1'/></b></a>", kIgnoreAll, "a(b(c[@{urn:p}x=1]()))"},
+      {"<a xmlns='urn:d'><b xmlns='urn:e'><c/></b><d/></a>", kIgnoreAll,
+       "{urn:d}a({urn:e}b({urn:e}c()),{urn:d}d())"},
+      {"<a xmlns:p='urn:1' xmlns:q='urn:2'><b xmlns:p='urn:3'><p:c q:y='2'/></b></a>", kIgnoreAll,
+       "a(b({urn:3}c[@{urn:2}y=2]()))"},
   };
   for (const auto& c : cases) {
     xmlClass->setIgnoreComments(c.ignore & XMLClass::kIgnoreComments);
@@ -160,6 +169,9 @@ TEST_F(XMLObjectTest, ParseFailuresAreTypeErrors) {
       {"<a/></parent>", 1088},
       {"<a x='1' x='2'/>", 1104},
       {"<p:a/>", 1083},
+      {"<a><b xmlns:p='u'></b><p:c/></a>", 1083},
+      {"<a><b xmlns:p='u'/><p:c/></a>", 1083},
+      {"<a><b xmlns:p='u'></b><c p:x='1'/></a>", 1083},
       {"<a xmlns:=''/>", 1084},
   };
   for (const auto& c : cases) EXPECT_EQ(errorId([&] { parsed(c.text); }), c.error) << c.text;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 
 #include "base/Check.h"
@@ -58,8 +59,18 @@ auto* allocationTail(Head* head) {
   return reinterpret_cast<Tail*>(reinterpret_cast<Byte*>(head + 1) + head->depth * sizeof(StackTraceElement));
 }
 
+// Writes the chain's elements and counts their names: a record may be read
+// long after its frames are gone, so the names must outlive them (see
+// releaseRecordedNames and beforeSweep).
 StackTraceElement* writeStack(const CallStackEntry* entry, StackTraceElement* out) {
-  for (; entry; entry = entry->next) stackTraceElementOf(*entry, out++);
+  for (; entry; entry = entry->next) {
+    stackTraceElementOf(*entry, out);
+    if (out->info != StackTraceElement::kFunctionIdMarker) {
+      gc::rcIncrement(reinterpret_cast<const void*>(out->name));
+      gc::rcIncrement(reinterpret_cast<const void*>(out->fileName));
+    }
+    ++out;
+  }
   return out;
 }
 
@@ -144,6 +155,7 @@ void Sampler::stopSampling() {
     delete m_timer;
     m_timer = nullptr;
   }
+  releaseRecordedNames();
   std::free(m_buffer);
   m_buffer = m_write = m_lastRecord = nullptr;
   // The live records pointed into the freed buffer: a later deletion must
@@ -161,6 +173,7 @@ void Sampler::forgetLiveSamples() {
 }
 
 void Sampler::clearSamples() {
+  releaseRecordedNames();
   m_write = m_buffer;
   m_lastRecord = nullptr;
   forgetLiveSamples();
@@ -274,17 +287,43 @@ void Sampler::recordDeallocation(const void* object, size_t size) {
   if (id) (void)m_objectIds.remove(key);  // id was found under the key
 }
 
+void Sampler::forEachRecordedFrame(const std::function<void(const StackTraceElement&)>& visit) const {
+  const uint8_t* cursor = m_buffer;
+  for (uint64_t i = 0; i < m_sampleCount; ++i) {
+    SampleRecord record;
+    readSample(cursor, &record);
+    for (uint32_t e = 0; e < record.depth; ++e)
+      if (record.stack[e].info != StackTraceElement::kFunctionIdMarker) visit(record.stack[e]);
+  }
+}
+
+void Sampler::releaseRecordedNames() {
+  forEachRecordedFrame([](const StackTraceElement& element) {
+    gc::rcDecrement(reinterpret_cast<const void*>(element.name));
+    gc::rcDecrement(reinterpret_cast<const void*>(element.fileName));
+  });
+}
+
 void Sampler::beforeSweep() {
   gc::GC* gc = m_core->gc();
+  auto keep = [gc](uintptr_t word) {
+    auto* object = reinterpret_cast<const void*>(word);
+    if (object && gc->findBeginning(object) == object && !gc::GC::isMarked(object)) gc->markAndDrain(object);
+  };
   const uint8_t* cursor = m_buffer;
   for (uint64_t i = 0; i < m_sampleCount; ++i) {
     SampleRecord record;
     readSample(cursor, &record);
     if (record.kind != kTypedAllocationSample || (record.type & kSampleTypeTagMask) == kSampleTypeNone)
       continue;
-    auto* type = reinterpret_cast<const void*>(record.type & ~kSampleTypeTagMask);
-    if (type && gc->findBeginning(type) == type && !gc::GC::isMarked(type)) gc->markAndDrain(type);
+    keep(record.type & ~kSampleTypeTagMask);
   }
+  // The stacks' methods and names: a reader names a frame by them.
+  forEachRecordedFrame([&](const StackTraceElement& element) {
+    keep(element.info);
+    keep(element.name);
+    keep(element.fileName);
+  });
   if (gc->overflowed()) stopSampling();
 }
 

@@ -16,13 +16,17 @@
 //
 // Invariants: only the core's thread touches anything but the pending word;
 // stopping clears the timer's pending address and joins the thread before
-// the buffer is freed. A record is written only when it fits whole.
+// the buffer is freed. A record is written only when it fits whole. The
+// names of a buffered record's stack are counted until the record is
+// cleared, and they and its methods are marked before every sweep, so that
+// nothing a record names a frame by is reaped or swept while it can be read.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -99,7 +103,8 @@ class Sampler : public gc::GCRoot, public gc::GCSampler {
   void recordAllocation(const void* object, size_t size, bool forced);
   void recordAllocationType(const void* object, uintptr_t type);
   void recordDeallocation(const void* object, size_t size);
-  // Keeps the types of typed samples alive through the coming sweep.
+  // Keeps the types of typed samples, and the methods and names of every
+  // record's stack, alive through the coming sweep.
   void beforeSweep();
 
   void setCallback(ScriptObject* callback);
@@ -152,6 +157,10 @@ class Sampler : public gc::GCRoot, public gc::GCSampler {
   uint8_t* writeStackSample(uint32_t kind);
   // Empties the table of typed records whose object words a deletion clears.
   void forgetLiveSamples();
+  // Every buffered record's stack elements but those of pseudo-functions.
+  void forEachRecordedFrame(const std::function<void(const StackTraceElement&)>& visit) const;
+  // Gives back the counts the buffered records hold on their names.
+  void releaseRecordedNames();
   uint32_t currentDepth() const;
 
   AvmCore* m_core;

@@ -240,10 +240,13 @@ void AvmCore::takeDueSample() {
 }
 
 void AvmCore::beforeSweep() {
+  // The sampler marks what its records name (methods, so their pools, and
+  // names) before the weak lists drop what is unmarked, so what it keeps
+  // stays listed and interned.
+  if (m_sampler) m_sampler->beforeSweep();
   purgeDeadPools();
   m_strings.purgeUnmarked();
   m_namespaces.purgeUnmarked();
-  if (m_sampler) m_sampler->beforeSweep();
 }
 
 void AvmCore::purgeDeadPools() {
@@ -364,18 +367,40 @@ uintptr_t AvmCore::threadStackLimit(size_t reserve) {
 
 void AvmCore::handleStackLimit(MethodEnv* env) {
   if (const int32_t reason = takeInterrupt()) interrupt(env, reason);
-  stackOverflow(env);
+  overflowed(env);
 }
 
 void AvmCore::handleStackCheck(MethodEnv* env, uintptr_t address) {
   if (const int32_t reason = takeInterrupt()) interrupt(env, reason);
   if (address < m_stackLimit) {
-    stackOverflow(env);
+    overflowed(env);
     return;
   }
   // Enough stack: the check failed for a raised interrupt whose handler
   // returned, or for a raise whose reason an earlier check took.
   followStackLimit();
+}
+
+AvmCore::OverflowReserve::OverflowReserve(AvmCore& core) : m_core(core), m_limit(core.stackLimit()) {
+  ++m_core.m_overflowDepth;
+  m_core.setStackLimit(m_limit > kOverflowReserve ? m_limit - kOverflowReserve : 0);
+}
+
+AvmCore::OverflowReserve::~OverflowReserve() {
+  m_core.setStackLimit(m_limit);
+  --m_core.m_overflowDepth;
+}
+
+void AvmCore::overflowed(MethodEnv* env) {
+  if (m_overflowDepth > 0) return;  // the error being built is thrown by its builder
+  OverflowReserve reserve(*this);
+  stackOverflow(env);
+}
+
+void AvmCore::throwStackOverflow(Toplevel* toplevel) {
+  if (m_overflowDepth > 0) throwVmError(this, nullptr, ErrorClass::kError, kStackOverflow);
+  OverflowReserve reserve(*this);
+  throwVmError(this, toplevel, ErrorClass::kError, kStackOverflow);
 }
 
 void AvmCore::setRegExpStackCheckTarget(AvmCore* core, MethodEnv* env) { tRegExpTarget = {core, env}; }

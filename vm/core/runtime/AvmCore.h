@@ -356,6 +356,18 @@ class AvmCore : public gc::GCRoot {
   // (clearing it), then the stack-overflow handler. The regular-expression
   // matcher calls it when it reaches its depth or heap limit.
   void handleStackLimit(MethodEnv* env);
+  // Error #1023 for a native stack found below the limit (the checks of
+  // compiled entries and of the recursive walks call it). Its error, like
+  // the embedder's (stackOverflow), is built with the limit lowered by
+  // kOverflowReserve, so that the checks of its construction pass; a check
+  // that fails even so while one is built throws the message text alone,
+  // whose making runs no script. An overflow's error is thus thrown once,
+  // never checked into another overflow without end.
+  [[noreturn]] void throwStackOverflow(Toplevel* toplevel);
+  // The stack below the limit that an overflow's error is built on; the
+  // limit an embedder sets must keep at least this much above the stack's
+  // end.
+  static constexpr uintptr_t kOverflowReserve = 32768;
 
   // ---- frames (linked by the exception and call-stack code) ----
   ExceptionFrame* exceptionFrame = nullptr;
@@ -483,6 +495,23 @@ class AvmCore : public gc::GCRoot {
   std::vector<Traits*> m_verifyTraits;
   // The slow path of stackCheck at the given stack address.
   void handleStackCheck(MethodEnv* env, uintptr_t address);
+  // The embedder's overflow operation inside the reserve; nothing while an
+  // overflow's error is already being built.
+  void overflowed(MethodEnv* env);
+  // Lowers the limit by the reserve while an overflow's error is built,
+  // and gives it back on every exit.
+  class OverflowReserve {
+   public:
+    explicit OverflowReserve(AvmCore& core);
+    ~OverflowReserve();
+    OverflowReserve(const OverflowReserve&) = delete;
+    OverflowReserve& operator=(const OverflowReserve&) = delete;
+
+   private:
+    AvmCore& m_core;
+    uintptr_t m_limit;
+  };
+  int32_t m_overflowDepth = 0;  // errors of an overflow being built
   // The pending interrupt's reason, cleared; the effective limit follows the
   // limit again unless another interrupt was raised meanwhile.
   int32_t takeInterrupt();

@@ -302,13 +302,15 @@ int32_t String::compare(const String* other, int32_t start, int32_t end) const {
 
 // ---- integer and index tests ----
 
-// The decimal value of the text: 1 to 10 digits, not starting with two
-// zeros (a single leading zero is read: "05" is 5), at most limit.
+// The decimal value of a canonical decimal text: 1 to 10 digits with no
+// leading zero ("0" itself is one), at most limit. Only such a text names
+// an index or an integer: "01" and "00" stay names of their own, as AMF
+// peers and stored shared objects expect a member "01" to come back.
 bool String::readDecimal(uint32_t limit, uint32_t& value) const {
   if (m_length < 1 || m_length > 10) return false;
   StringCharReader reader;
   stringCharReaderInit(reader, this);
-  if (m_length >= 2 && reader[0] == '0' && reader[1] == '0') return false;
+  if (m_length >= 2 && reader[0] == '0') return false;
   uint64_t v = 0;
   for (int32_t i = 0; i < m_length; ++i) {
     if (!isDecimalDigit(reader[i])) return false;

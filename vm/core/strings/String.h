@@ -123,10 +123,12 @@ class String final : public VelmoraScriptableObject {
   // clipped to -1, 0, 1; end < 1 or past other's length means other's length.
   int32_t compare(const String* other, int32_t start = 0, int32_t end = 0) const;
 
-  // True with the value when the text is an array index (decimal, at most
-  // 4294967294, not starting with two zeros). Caches the answer.
+  // True with the value when the text is an array index (a canonical
+  // decimal text, no leading zero but "0" itself, at most 4294967294).
+  // Caches the answer.
   [[nodiscard]] bool toArrayIndex(uint32_t& index);
-  // The integer atom of a decimal text below 2^28, or 0. Caches the answer.
+  // The integer atom of a canonical decimal text below 2^28, or 0. Caches
+  // the answer.
   Atom toIntAtom();
   // ToNumber of the text: 0 when empty, else the decimal reading, else the
   // integer reading with "0x" detection; NaN when neither reads it.

@@ -12,6 +12,7 @@
 #include "vm/core/debug/Sampler.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/errors/StackTrace.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/traits/VTable.h"
 #include "vm/core/tests/SampleProfile.h"
 #include "vm/core/tests/TraitsFixture.h"
@@ -277,6 +278,30 @@ TEST_F(SamplerTest, StopAndClearAdvanceTheGeneration) {
   sampler->stopSampling();
   EXPECT_EQ(sampler->getSamples(&count), nullptr);
   EXPECT_EQ(sampler->generation(), 2u);
+}
+
+// A name that only a buffered record still holds: counted, so that no reap
+// destroys it, and marked, so that no sweep frees it, until the records are
+// cleared, which gives the count back.
+TEST_F(SamplerTest, BufferedRecordsKeepTheirFramesNames) {
+  sampler->startSampling();
+  String* name = core->newStringFromLatin1("[held by a record]");
+  {
+    CallStackEntry frame(core, name);
+    sampler->raisePending();
+    sampler->takePendingSample();
+  }
+  EXPECT_EQ(name->referenceCount(), 1u);
+  gc->zct().reap(false);  // the stacks not scanned: only counts keep it
+  ASSERT_NE(*gc::RCObject::countWordOf(name), 0u) << "reaped";
+  gc->collect(false);  // nor marks but the records'
+  ASSERT_NE(*gc::RCObject::countWordOf(name), 0u) << "swept";
+  const std::vector<SampleRecord> got = records();
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0].stack[0].name, reinterpret_cast<uintptr_t>(name));
+  EXPECT_EQ(std::string(Utf8StringCopy(name).c_str()), "[held by a record]");
+  sampler->clearSamples();
+  EXPECT_EQ(name->referenceCount(), 0u);
 }
 
 // ---- a profile of a collection ----

@@ -341,7 +341,11 @@ TEST_F(StringTest, ToArrayIndexTable) {
   };
   const Case cases[] = {
       {"0", true, 0, true},
-      {"05", true, 5, true},
+      {"05", false, 0, false},  // only canonical decimal texts are indexes
+      {"01", false, 0, false},
+      {"012", false, 0, false},
+      {"-0", false, 0, false},
+      {"10", true, 10, true},
       {"268435455", true, 268435455, true},
       {"268435456", true, 268435456, false},
       {"4294967294", true, 4294967294u, false},

@@ -32,7 +32,7 @@ inline void checkStack(MethodEnv* env) {
   core->stackCheck(env);
   char probe;
   if (reinterpret_cast<uintptr_t>(&probe) >= core->stackLimit()) return;
-  throwVmError(core, env->toplevel(), ErrorClass::kError, kStackOverflow);
+  core->throwStackOverflow(env->toplevel());
 }
 }  // namespace
 
