@@ -6,7 +6,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "player/core/CorePlayer.h"
 #include "player/cache/BitmapCache.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/SObject.h"
 #include "textfields/Marigel.h"
 #include "textfields/RichEdit.h"

@@ -5,7 +5,7 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/display/SimpleButtonClasses.h"
 #include "binding/display/SpriteClasses.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/SObject.h"
 
 namespace host {

@@ -135,7 +135,7 @@ std::vector<uint16_t> shownIds(const SObject* button) {
 // The marker bytes of the action blocks queued on the main list, in order.
 std::vector<int32_t> queuedMarkers(DisplayList& list) {
   std::vector<int32_t> markers;
-  ActionList* main = playerOfGCObject(list.root())->mainActionList();
+  ActionList* main = playerOfGCObject(list.root())->queueRole().mainActionList();
   for (ActionNode* node = main ? main->head() : nullptr; node; node = node->next) {
     EXPECT_EQ(node->handler, kActionBlock);
     EXPECT_EQ(node->target, list.root()->timeline()) << "the button's parent timeline";
@@ -259,7 +259,7 @@ TEST(ButtonPlay, ADefineButtonQueuesItsBlockOnReleaseAndTakesItsColourTransform)
     EXPECT_EQ(cx.pairs[kBlueChannel].multiplier, 32);
     list.trackButton(list.hitTest(kOver, kOver, 0), false, 0);
     list.trackButton(list.hitTest(kOver, kOver, 0), true, 0);
-    ActionList* main = playerOfGCObject(list.root())->mainActionList();
+    ActionList* main = playerOfGCObject(list.root())->queueRole().mainActionList();
     EXPECT_EQ(main->head(), nullptr) << "nothing before the release";
     list.trackButton(list.hitTest(kOver, kOver, 0), false, 0);
     ASSERT_NE(main->head(), nullptr);
