@@ -1,9 +1,9 @@
-// The headless host player: the platform side of a player that loads one
-// movie from its bytes, plays it tick by tick on a virtual clock (or, with
-// realtime, on the player's frame-clock thread) and renders each frame into
-// pixels in memory, with the collector in its incremental mode; it takes
-// mouse, touch and gesture records at stage points and key records as a
-// view hands them on.
+// The headless host player: the headless driver of the player assembly
+// (host/assembly/PlayerAssembly.h), which loads one movie from its bytes;
+// the driver plays it tick by tick on a virtual clock (or, with realtime, on
+// the player's frame-clock thread) and keeps each frame rendered into pixels
+// in memory; it takes mouse, touch and gesture records at stage points and
+// key records as a view hands them on.
 // The plumo program writes those frames as PNGs; the tests' headless player
 // wraps it.
 //
@@ -18,6 +18,8 @@
 #include <memory>
 #include <span>
 #include <string>
+
+#include "host/assembly/PlayerAssembly.h"
 
 namespace gc {
 class RCObject;
@@ -40,31 +42,6 @@ struct AotAbcDescriptor;
 }
 
 namespace host {
-
-// What the layers that the headless host does not run would answer for
-// the movie it plays: the script engines (the variables of a timeline's
-// classic object, a script object's button mode) and the sound output (the
-// mix that button sounds start on). The defaults answer as a player
-// without them: every variable undefined, no object in button mode, no mix.
-class HeadlessNeighbours {
- public:
-  virtual ~HeadlessNeighbours() = default;
-  // A variable of the timeline's classic object as a classic value
-  // (undefined, 2, when missing), and the truth of such a value.
-  virtual uintptr_t timelineVariable(player::ScriptThread* /*timeline*/, const char* /*name*/) { return 2; }
-  virtual bool valueIsTrue(uintptr_t /*value*/) { return false; }
-  virtual bool scriptButtonMode(gc::RCObject* /*object*/) { return false; }
-  virtual player::CoreSoundMix* soundMix() { return nullptr; }
-};
-
-// A key record: pressed or released, its key code, the character it
-// types (0 for none) and its location on the keyboard.
-struct HeadlessKey {
-  bool down = true;
-  uint32_t keyCode = 0;
-  uint32_t charCode = 0;
-  uint32_t keyLocation = 0;
-};
 
 class HeadlessHostPlayer {
  public:

@@ -1,5 +1,5 @@
 // The headless host's text fields (see HeadlessTextFields.h).
-#include "host/HeadlessTextFields.h"
+#include "host/assembly/HeadlessTextFields.h"
 
 #include "classic/values/ClassicPlayerNames.h"
 #include "host/fonts/TextFieldDevice.h"

@@ -1,5 +1,5 @@
 // The headless host's classic request side (see HeadlessClassic.h).
-#include "host/HeadlessClassic.h"
+#include "host/assembly/HeadlessClassic.h"
 
 #include <cctype>
 #include <optional>

@@ -21,6 +21,7 @@
 #include "binding/text/TextFieldImages.h"
 #include "binding/text/TextScriptSeams.h"
 #include "player/movie/MovieDrawHost.h"
+#include "textfields/FieldRole.h"
 
 namespace text {
 class Marigel;
@@ -52,7 +53,7 @@ class FieldVariables {
   ~FieldVariables() = default;
 };
 
-class HeadlessTextFields final : public velmora::TextFieldScriptEvents {
+class HeadlessTextFields final : public velmora::TextFieldScriptEvents, public text::FieldMaker {
  public:
   // raster: the display list's rasterizer side; cache: its bitmap cache.
   HeadlessTextFields(render::RasterPlayer* raster, player::BitmapCache* cache)
@@ -66,9 +67,8 @@ class HeadlessTextFields final : public velmora::TextFieldScriptEvents {
   void setRootMovie(player::ScriptPlayer* movie) { m_rootMovie = movie; }
   void setQuitRequest(std::function<void()> quit) { m_quit = std::move(quit); }
 
-  // --- what a display host asks of its fields ---
-  // The engine of a new edit-text node.
-  text::RichEdit* makeEditor(player::SObject* object);
+  // --- text::FieldMaker: the engine of a new edit-text node ---
+  text::RichEdit* makeEditor(player::SObject* object) override;
 
   // --- text::RichEditHost ---
   std::unique_ptr<text::EDevice> makeDevice() override;

@@ -27,7 +27,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "host/HeadlessTextFields.h"
+#include "host/assembly/HeadlessTextFields.h"
 
 class CorePlayer;
 namespace classic {

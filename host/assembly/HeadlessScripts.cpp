@@ -1,5 +1,5 @@
 // The script side of the headless host player (see the header).
-#include "host/HeadlessScripts.h"
+#include "host/assembly/HeadlessScripts.h"
 
 #include "player/movie/ScriptPlayer.h"
 #include "player/security/SecurityContext.h"
