@@ -21,15 +21,10 @@
 
 #include "host/assembly/PlayerAssembly.h"
 
-namespace gc {
-class RCObject;
-}
 class CorePlayer;
 namespace player {
-class CoreSoundMix;
 class DisplayList;
 class DrawHost;
-class ScriptThread;
 class PlayerScriptEvents;
 struct GestureInfo;
 struct TouchEventInfo;
