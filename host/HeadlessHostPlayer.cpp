@@ -113,7 +113,7 @@ struct HeadlessHostPlayer::Parts {
   std::unique_ptr<PlayerAssembly> assembly;
 };
 
-HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw, HeadlessNeighbours* neighbours)
+HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw, PlayerNeighbours* neighbours)
     : m_parts(std::make_unique<Parts>()) {
   Parts& p = *m_parts;
   p.realtime = realtime;
@@ -196,7 +196,7 @@ bool HeadlessHostPlayer::mouseInput(int32_t kind, int32_t x, int32_t y) {
   });
 }
 
-bool HeadlessHostPlayer::keyInput(const HeadlessKey& key) {
+bool HeadlessHostPlayer::keyInput(const KeyRecord& key) {
   player::SecurityContext* context = m_parts->assembly->movieContext();
   return withInput(
       [&](HostPlayer& host, player::DisplayList* list) { return host.keyInput(list, key, context); });

@@ -45,7 +45,7 @@ class HeadlessHostPlayer {
   // shapes, morphs and static text); neighbours answer for the script
   // engines and the sound output (none: the defaults).
   explicit HeadlessHostPlayer(bool realtime = false, player::DrawHost* draw = nullptr,
-                              HeadlessNeighbours* neighbours = nullptr);
+                              PlayerNeighbours* neighbours = nullptr);
   ~HeadlessHostPlayer();
   HeadlessHostPlayer(const HeadlessHostPlayer&) = delete;
   HeadlessHostPlayer& operator=(const HeadlessHostPlayer&) = delete;
@@ -105,7 +105,7 @@ class HeadlessHostPlayer {
   // the object with the keyboard focus, or to the stage while none has
   // it; an update that a listener asked for (updateAfterEvent) is rendered
   // once, at once. True when the player dispatched an event.
-  bool keyInput(const HeadlessKey& key);
+  bool keyInput(const KeyRecord& key);
   bool touchInput(const player::TouchEventInfo& touch);
   bool gestureInput(const player::GestureInfo& gesture);
   // Moves the virtual clock without a tick (nothing in realtime).

@@ -88,7 +88,7 @@ class HostPlayer : public CorePlayer {
   // the focused object's script object, or the stage's while nothing has
   // the focus; the update a listener asked for is drawn on the list the
   // key went to, since the stage has no node of its own here.
-  bool keyInput(player::DisplayList* list, const HeadlessKey& key, player::SecurityContext* context) {
+  bool keyInput(player::DisplayList* list, const KeyRecord& key, player::SecurityContext* context) {
     PlumoKey record;
     record.keyValue = int32_t(key.keyCode);
     record.isDown = key.down;

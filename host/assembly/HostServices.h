@@ -8,7 +8,7 @@
 #include <string>
 
 #include "classic/paths/TargetPaths.h"
-#include "host/assembly/HeadlessClassic.h"
+#include "host/assembly/ClassicRequestSide.h"
 #include "host/assembly/MovieSide.h"
 #include "host/assembly/SpriteTimelines.h"
 #include "host/display/HeadlessView.h"
@@ -32,7 +32,7 @@ class HostServices : public player::LevelMovies,
                      public RenderEventSource {
  public:
   // screen: the device screen the view reports.
-  HostServices(const player::MovieSeams& seams, HeadlessNeighbours* neighbours,
+  HostServices(const player::MovieSeams& seams, PlayerNeighbours* neighbours,
                const coreplayer::DeviceScreenProfile& screen)
       : LevelMovies(seams), display(seams, neighbours), m_screen(screen) {}
   ~HostServices() override { destroyDisplayList(); }
@@ -122,9 +122,9 @@ class HostServices : public player::LevelMovies,
   MovieSide* side = nullptr;
   gc::GC* collector = nullptr;
   gc::GCHeap* heap = nullptr;
-  player::GradRampHashTable ramps;         // outlives the list's fills
-  SpriteTimelines display;                 // its draw host builds the objects' edges
-  HeadlessClassic* classicSide = nullptr;  // the player's classic side, while it lives
+  player::GradRampHashTable ramps;            // outlives the list's fills
+  SpriteTimelines display;                    // its draw host builds the objects' edges
+  ClassicRequestSide* classicSide = nullptr;  // the player's classic side, while it lives
   int32_t width = 0, height = 0;
   int32_t quality = 2;          // the stage's quality level: anti-aliased at factor 1 << quality
   FrameSink* frames = nullptr;  // the driver's

@@ -12,9 +12,9 @@
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
-#include "host/assembly/HeadlessClassic.h"
-#include "host/assembly/HeadlessScripts.h"
-#include "host/assembly/HeadlessTextFields.h"
+#include "host/assembly/ClassicRequestSide.h"
+#include "host/assembly/MovieScripts.h"
+#include "host/assembly/HostTextFields.h"
 #include "host/assembly/HostIntervals.h"
 #include "host/assembly/HostPlatform.h"
 #include "host/assembly/HostPlayer.h"
@@ -73,7 +73,7 @@ struct PlayerAssembly::Parts {
   shell::ZVWindowPlatform windows{*driver.window, *driver.timers, teardown, *driver.screen};
   RTMFPUtil::PlayerSha256 digests;
   std::unique_ptr<MovieSide> side;
-  HeadlessScripts scripts;  // the movie's code seam: outlives the movie
+  MovieScripts scripts;  // the movie's code seam: outlives the movie
   HostCoreOperations coreOperations;
   HostIntervals intervals;  // outlives the player, which releases it
   ScriptCoreRelay scriptCore;
@@ -88,7 +88,7 @@ struct PlayerAssembly::Parts {
   std::unique_ptr<player::ZVGlobals> globals;
   RootTimeline root;
   HostPlayer* host = nullptr;
-  std::unique_ptr<HeadlessClassic> classic;  // the player's classic request side
+  std::unique_ptr<ClassicRequestSide> classic;  // the player's classic request side
   int32_t frames = 0;
 };
 
@@ -212,7 +212,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
                                        : p.host->apiVersionSetting(),
         p.side->rootVersion));
     gc::GCScope scope(p.collector);
-    p.classic = std::make_unique<HeadlessClassic>(*p.host, &SpriteTimelines::nameText);
+    p.classic = std::make_unique<ClassicRequestSide>(*p.host, &SpriteTimelines::nameText);
     p.coreOperations.text.shareNames(&p.classic->names());
     p.services->classicSide = p.classic.get();
     p.services->display.textFields().setVariables(p.classic.get());

@@ -58,9 +58,9 @@ class HostPlayer;
 // classic object, a script object's button mode) and the sound output (the
 // mix that button sounds start on). The defaults answer as a player
 // without them: every variable undefined, no object in button mode, no mix.
-class HeadlessNeighbours {
+class PlayerNeighbours {
  public:
-  virtual ~HeadlessNeighbours() = default;
+  virtual ~PlayerNeighbours() = default;
   // A variable of the timeline's classic object as a classic value
   // (undefined, 2, when missing), and the truth of such a value.
   virtual uintptr_t timelineVariable(player::ScriptThread* /*timeline*/, const char* /*name*/) { return 2; }
@@ -71,7 +71,7 @@ class HeadlessNeighbours {
 
 // A key record: pressed or released, its key code, the character it
 // types (0 for none) and its location on the keyboard.
-struct HeadlessKey {
+struct KeyRecord {
   bool down = true;
   uint32_t keyCode = 0;
   uint32_t charCode = 0;
@@ -92,7 +92,7 @@ struct AssemblyOptions {
   // Builds the display list's objects (none: the builders that read the
   // movie's shapes, morphs and static text).
   player::DrawHost* draw = nullptr;
-  HeadlessNeighbours* neighbours = nullptr;  // none: the defaults
+  PlayerNeighbours* neighbours = nullptr;  // none: the defaults
   // The script side of pointer input (none: the player's script core's).
   player::PlayerScriptEvents* scriptEvents = nullptr;
   // The compiled block a movie's stub may carry (none: every stub refused).

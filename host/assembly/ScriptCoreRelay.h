@@ -10,7 +10,7 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/text/TextEditorSeams.h"
 #include "gc/roots/GCRoot.h"
-#include "host/assembly/HeadlessTextFields.h"
+#include "host/assembly/HostTextFields.h"
 
 namespace host {
 
@@ -41,7 +41,7 @@ class HostCoreOperations final : public velmora::PlayerCoreOperations {
     m_stageContext = nullptr;
   }
 
-  HeadlessTextSeams text;
+  HostTextSeams text;
   velmora::TextEditorSeams display;
   gc::GC* collector = nullptr;
 

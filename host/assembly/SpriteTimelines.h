@@ -20,7 +20,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/display/ScriptObjectRole.h"
 #include "classic/globals/ClassicWorkQueues.h"
-#include "host/assembly/HeadlessTextFields.h"
+#include "host/assembly/HostTextFields.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/DisplayListPlacements.h"
@@ -43,7 +43,7 @@ namespace host {
 // which the frame's queued-scripts pass empties.
 class SpriteTimelines : public player::ListTargetHost {
  public:
-  SpriteTimelines(const player::MovieSeams& seams, HeadlessNeighbours* neighbours)
+  SpriteTimelines(const player::MovieSeams& seams, PlayerNeighbours* neighbours)
       : m_seams(seams), m_neighbours(neighbours ? neighbours : &m_noNeighbours) {
     setFieldRole(&m_fieldRole);
     setScriptRole(&m_scriptRole);
@@ -167,7 +167,7 @@ class SpriteTimelines : public player::ListTargetHost {
   // role; the binding's display objects and the script core the
   // script-object role (a neighbour's objects as the neighbours say); the
   // classic work queues are the one movie's.
-  HeadlessTextFields& textFields() { return m_fields; }
+  HostTextFields& textFields() { return m_fields; }
   classic::ClassicWorkQueues& queues() { return m_queues; }
   // The player's script core host while the player lives (null: none).
   void setScripts(velmora::PlayerScriptCoreHost* scripts) { m_scriptRole.setScripts(scripts); }
@@ -226,14 +226,14 @@ class SpriteTimelines : public player::ListTargetHost {
 
   const player::MovieSeams& m_seams;
   bool m_rootQueued = false;
-  HeadlessNeighbours m_noNeighbours;
-  HeadlessNeighbours* m_neighbours;
+  PlayerNeighbours m_noNeighbours;
+  PlayerNeighbours* m_neighbours;
   // The neighbours' answer for the script objects of the engines the host
   // does not run.
   struct NeighbourScripts final : player::ScriptObjectHost {
-    explicit NeighbourScripts(HeadlessNeighbours*& n) : neighbours(n) {}
+    explicit NeighbourScripts(PlayerNeighbours*& n) : neighbours(n) {}
     bool scriptButtonMode(gc::RCObject* object) override { return neighbours->scriptButtonMode(object); }
-    HeadlessNeighbours*& neighbours;
+    PlayerNeighbours*& neighbours;
   };
   NeighbourScripts m_neighbourScripts{m_neighbours};
   velmora::ScriptObjectRole m_scriptRole{&m_neighbourScripts};
@@ -241,7 +241,7 @@ class SpriteTimelines : public player::ListTargetHost {
   std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
   std::vector<player::ScriptThread*> m_order;
   std::map<std::string, int> m_names;  // node-stable: the atoms are the keys' addresses
-  HeadlessTextFields m_fields{&raster, &bitmaps};
+  HostTextFields m_fields{&raster, &bitmaps};
   text::FieldRole m_fieldRole{m_fields};
 };
 

@@ -41,7 +41,7 @@ constexpr int32_t kOver = 20, kAway = 70;
 // The script engines and the sound output as these tests stand in for
 // them: "enabled" false when asked, button mode for chosen objects, and a
 // mix that records each sound started (its id and loop count).
-class Neighbours : public host::HeadlessNeighbours, public CoreSoundMix {
+class Neighbours : public host::PlayerNeighbours, public CoreSoundMix {
  public:
   uintptr_t timelineVariable(ScriptThread*, const char* name) override {
     return disabled && std::strcmp(name, "enabled") == 0 ? kFalseValue : 2;

@@ -1,4 +1,4 @@
-// The headless host's text fields: the engine-client side of every field
+// The assembled player's text fields: the engine-client side of every field
 // the display list makes (text::RichEditHost, its script half from the
 // text classes), on the host's device fonts, and the draw host that paints
 // the fields of a frame. A device-font field measures and draws with the
@@ -53,14 +53,14 @@ class FieldVariables {
   ~FieldVariables() = default;
 };
 
-class HeadlessTextFields final : public velmora::TextFieldScriptEvents, public text::FieldMaker {
+class HostTextFields final : public velmora::TextFieldScriptEvents, public text::FieldMaker {
  public:
   // raster: the display list's rasterizer side; cache: its bitmap cache.
-  HeadlessTextFields(render::RasterPlayer* raster, player::BitmapCache* cache)
+  HostTextFields(render::RasterPlayer* raster, player::BitmapCache* cache)
       : m_raster(raster), m_cache(cache) {
     setClipboard(&m_clipboard);
   }
-  ~HeadlessTextFields() = default;
+  ~HostTextFields() = default;
 
   // The movie whose fields these are (the one the host plays), and the
   // player's quit request (none: a quit asks nothing).
@@ -124,10 +124,10 @@ class HeadlessTextFields final : public velmora::TextFieldScriptEvents, public t
 // when the host shares them, else one record on the player's collector,
 // made on first use; and the root movie for the
 // player-wide renderer settings. The names go while the collector lives.
-class HeadlessTextSeams final : public velmora::TextScriptSeams {
+class HostTextSeams final : public velmora::TextScriptSeams {
  public:
-  HeadlessTextSeams();
-  ~HeadlessTextSeams() override;
+  HostTextSeams();
+  ~HostTextSeams() override;
   classic::ClassicPlayerServices* classicServices(velmora::PlayerAvmCore& core) override;
   player::ScriptPlayer* playerWideMovie(velmora::PlayerAvmCore& core) override;
   // The player's own classic names, which these services then use in
