@@ -1,8 +1,8 @@
 // The headless driver of the player assembly: the virtual clock (or, with
 // realtime, the player's frame-clock thread answered by this loop), the run
 // loop's timers run at each tick, the unseen system window, the frame sink
-// that keeps the last rendered frame and counts them, and the input records
-// handed on to the assembled player.
+// that keeps the last rendered frame and counts them, the URL launcher that
+// only logs, and the input records handed on to the assembled player.
 #include "host/HeadlessHostPlayer.h"
 
 #include <atomic>
@@ -18,6 +18,7 @@
 #include "host/assembly/HostPlayer.h"
 #include "host/display/HeadlessView.h"
 #include "host/shell/PlatformScreenManager.h"
+#include "host/shell/UrlLauncher.h"
 #include "host/shell/ZVUtilities.h"
 #include "host/shell/ZVWindow.h"
 #include "player/core/PlayerServices.h"
@@ -109,6 +110,7 @@ struct HeadlessHostPlayer::Parts {
   TickTimers timers{clock};
   HeadlessSystemWindow systemWindow;
   FrameCounter frames;
+  shell::HeadlessUrlLauncher urls;  // logs what would open a browser or a mail message
   int64_t ticks = 0;
   std::unique_ptr<PlayerAssembly> assembly;
 };
@@ -119,7 +121,7 @@ HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw, Pl
   p.realtime = realtime;
   p.clock = realtime ? &p.realClock : static_cast<player::PlayerClock*>(&p.virtualClock);
   p.assembly = std::make_unique<PlayerAssembly>(
-      AssemblyDriver{p.clock, &p.timers, &p.systemWindow, &kHeadlessScreen, &p.frames});
+      AssemblyDriver{p.clock, &p.timers, &p.systemWindow, &kHeadlessScreen, &p.frames, &p.urls});
   p.assembly->options().draw = draw;
   p.assembly->options().neighbours = neighbours;
 }

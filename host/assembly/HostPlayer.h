@@ -28,10 +28,12 @@ struct RootTimeline : player::ListedScriptThread {};
 // the member goes.
 class HostPlayer : public CorePlayer {
  public:
-  // screen: the device screen of the window platform among the seams.
+  // screen: the device screen of the window platform among the seams;
+  // urls: the driver's launcher of desktop URLs.
   HostPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& seams,
-             velmora::PlayerCoreOperations& operations, const coreplayer::DeviceScreenProfile& screen)
-      : CorePlayer(globals, collector, seams), m_scripts(*this, operations), m_screen(screen) {}
+             velmora::PlayerCoreOperations& operations, const coreplayer::DeviceScreenProfile& screen,
+             shell::UrlLauncher& urls)
+      : CorePlayer(globals, collector, seams), m_scripts(*this, operations), m_screen(screen), m_urls(urls) {}
   ~HostPlayer() override {
     stopClock();
     shutdown();
@@ -47,10 +49,10 @@ class HostPlayer : public CorePlayer {
   }
   bool startPlatformTimer(int32_t, int32_t) override { return false; }
   void stopPlatformTimer() override {}
-  // Headless: the URLs that would open a browser window or a mail message
-  // are logged, never opened.
+  // The URLs that would open a browser window or a mail message go to the
+  // driver's launcher (the headless one logs them, never opens them).
   void navigateToUrl(const player::URLRequest& request) override {
-    if (shell::isDesktopUrl(request.url)) m_urlLauncher.openUrl(request.url);
+    if (shell::isDesktopUrl(request.url)) m_urls.openUrl(request.url);
   }
   void setPlatformCursor(int32_t) override {}
   void setContentSize(int32_t, int32_t) override {}
@@ -156,9 +158,9 @@ class HostPlayer : public CorePlayer {
   uint64_t m_asked = 0;
   uint64_t m_done = 0;
   bool m_stopping = false;
-  shell::HeadlessUrlLauncher m_urlLauncher;
   velmora::PlayerScriptCoreHost m_scripts;
   const coreplayer::DeviceScreenProfile& m_screen;
+  shell::UrlLauncher& m_urls;
 };
 
 }  // namespace host

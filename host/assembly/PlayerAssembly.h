@@ -5,9 +5,10 @@
 // display list, the display roles wired to the floors that answer them,
 // the script core with its relay, the interval service, the classic
 // request side and the platform player; a driver gives it the clock, the
-// run loop's timers, the system window, the device screen and the sink of
-// the rendered frames, and runs the loop: the headless driver on a virtual
-// clock (host/HeadlessHostPlayer.h), a windowed one on the window's.
+// run loop's timers, the system window, the device screen, the sink of the
+// rendered frames and the launcher of desktop URLs, and runs the loop: the
+// headless driver on a virtual clock (host/HeadlessHostPlayer.h), a
+// windowed one on the window's.
 //
 // Invariant: one assembly lives at a time (it owns the process's collected
 // heap); what the driver gives outlives it; the teardown takes the parts
@@ -43,6 +44,7 @@ class SecurityContext;
 namespace shell {
 class RunLoopTimers;
 class SystemWindow;
+class UrlLauncher;
 }  // namespace shell
 namespace velmora {
 struct AotAbcDescriptor;
@@ -85,6 +87,7 @@ struct AssemblyDriver {
   shell::SystemWindow* window = nullptr;
   const coreplayer::DeviceScreenProfile* screen = nullptr;
   FrameSink* frames = nullptr;
+  shell::UrlLauncher* urls = nullptr;  // where desktop URLs (browser, mail) go
 };
 
 // What the caller chooses before load.
