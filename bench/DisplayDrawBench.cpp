@@ -83,7 +83,7 @@ moviewriter::Movie movieOf(const std::vector<Outline>& shapes) {
   return made;
 }
 
-class BenchHost final : public player::DisplayHost {
+class BenchHost final : public player::CombinedDisplayHost {
  public:
   render::RasterPlayer* rasterPlayer() override { return &edges; }
   player::DrawHost* drawHost() override { return &draw; }

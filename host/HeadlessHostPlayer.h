@@ -1,9 +1,9 @@
-// The headless host player: the platform side of a player that loads one
-// movie from its bytes, plays it tick by tick on a virtual clock (or, with
-// realtime, on the player's frame-clock thread) and renders each frame into
-// pixels in memory, with the collector in its incremental mode; it takes
-// mouse, touch and gesture records at stage points and key records as a
-// view hands them on.
+// The headless host player: the headless driver of the player assembly
+// (host/assembly/PlayerAssembly.h), which loads one movie from its bytes;
+// the driver plays it tick by tick on a virtual clock (or, with realtime, on
+// the player's frame-clock thread) and keeps each frame rendered into pixels
+// in memory; it takes mouse, touch and gesture records at stage points and
+// key records as a view hands them on.
 // The plumo program writes those frames as PNGs; the tests' headless player
 // wraps it.
 //
@@ -19,15 +19,12 @@
 #include <span>
 #include <string>
 
-namespace gc {
-class RCObject;
-}
+#include "host/assembly/PlayerAssembly.h"
+
 class CorePlayer;
 namespace player {
-class CoreSoundMix;
 class DisplayList;
 class DrawHost;
-class ScriptThread;
 class PlayerScriptEvents;
 struct GestureInfo;
 struct TouchEventInfo;
@@ -41,31 +38,6 @@ struct AotAbcDescriptor;
 
 namespace host {
 
-// What the layers that the headless host does not run would answer for
-// the movie it plays: the script engines (the variables of a timeline's
-// classic object, a script object's button mode) and the sound output (the
-// mix that button sounds start on). The defaults answer as a player
-// without them: every variable undefined, no object in button mode, no mix.
-class HeadlessNeighbours {
- public:
-  virtual ~HeadlessNeighbours() = default;
-  // A variable of the timeline's classic object as a classic value
-  // (undefined, 2, when missing), and the truth of such a value.
-  virtual uintptr_t timelineVariable(player::ScriptThread* /*timeline*/, const char* /*name*/) { return 2; }
-  virtual bool valueIsTrue(uintptr_t /*value*/) { return false; }
-  virtual bool scriptButtonMode(gc::RCObject* /*object*/) { return false; }
-  virtual player::CoreSoundMix* soundMix() { return nullptr; }
-};
-
-// A key record: pressed or released, its key code, the character it
-// types (0 for none) and its location on the keyboard.
-struct HeadlessKey {
-  bool down = true;
-  uint32_t keyCode = 0;
-  uint32_t charCode = 0;
-  uint32_t keyLocation = 0;
-};
-
 class HeadlessHostPlayer {
  public:
   // realtime: the frame-clock thread asks for the ticks; draw builds the
@@ -73,7 +45,7 @@ class HeadlessHostPlayer {
   // shapes, morphs and static text); neighbours answer for the script
   // engines and the sound output (none: the defaults).
   explicit HeadlessHostPlayer(bool realtime = false, player::DrawHost* draw = nullptr,
-                              HeadlessNeighbours* neighbours = nullptr);
+                              PlayerNeighbours* neighbours = nullptr);
   ~HeadlessHostPlayer();
   HeadlessHostPlayer(const HeadlessHostPlayer&) = delete;
   HeadlessHostPlayer& operator=(const HeadlessHostPlayer&) = delete;
@@ -133,7 +105,7 @@ class HeadlessHostPlayer {
   // the object with the keyboard focus, or to the stage while none has
   // it; an update that a listener asked for (updateAfterEvent) is rendered
   // once, at once. True when the player dispatched an event.
-  bool keyInput(const HeadlessKey& key);
+  bool keyInput(const KeyRecord& key);
   bool touchInput(const player::TouchEventInfo& touch);
   bool gestureInput(const player::GestureInfo& gesture);
   // Moves the virtual clock without a tick (nothing in realtime).

@@ -43,7 +43,9 @@ LAYERS = [
     ("binding", 12),  # the player class binding above every native it binds
     ("components", 13),
     ("app", 14),
-    ("host", 15),  # the host layer: nothing outside it includes it
+    # the host layer (shell, display, fonts, the player assembly in assembly/ and the drivers over
+    # it): nothing outside it includes it
+    ("host", 15),
     ("bench", 16),  # benchmarks measure every layer, the host's loop too
 ]
 RANK = dict(LAYERS)

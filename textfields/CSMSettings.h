@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 
 namespace player {
 class SObject;
@@ -47,7 +47,7 @@ class CSMSettings final : public player::DisplayPart {
   int32_t characterId;
 };
 
-// The settings of an object's character, for DisplayHost::makeCSMSettings:
+// The settings of an object's character, for ContentHost::makeCSMSettings:
 // from its text-settings record when the movie noted one.
 CSMSettings* makeCSMSettings(player::SObject* object);
 // The object's settings, rebuilt when its character changed since they were made.

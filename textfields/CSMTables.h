@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "render/raster/DensityFill.h"
 
 namespace player {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "player/display/CharacterDefinition.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/EdgeBuilders.h"
 #include "player/display/SObject.h"
 #include "render/raster/DensityFill.h"
@@ -146,7 +146,7 @@ void SMarigelRenderer::placeGlyph(const player::CharacterDefinition* font, uint1
 void SMarigelRenderer::finish() {
   render::RColor* fill = std::exchange(m_fill, nullptr);
   if (!fill || m_glyphs == 0 || player::rectIsEmpty(m_bounds)) return;
-  render::RasterPlayer* raster = m_object->host()->rasterPlayer();
+  render::RasterPlayer* raster = m_object->host()->playerRole().rasterPlayer();
   if (!raster) return;
   // The bounds are device sub-pixels already.
   const player::MATRIX identity{0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm};

@@ -8,7 +8,7 @@
 
 #include "gc/barriers/WriteBarrier.h"
 #include "player/display/CharacterDefinition.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "classic/natives/NativeConversions.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/SObject.h"
 #include "player/display/Scale9Layout.h"
 
@@ -41,7 +41,7 @@ void setScale9GridFromScript(player::SObject* object, ClassicNativeCall* call) {
   }
   object->setScale9Grid(grid);
   player::MATRIX identity;
-  player::matrixSetIdentity(&identity, object->host()->rasterPlayer());
+  player::matrixSetIdentity(&identity, object->host()->playerRole().rasterPlayer());
   player::Scale9Layout layout;
   ScriptAtom::setBoolean(call->result, object->scale9LayoutFor(identity, &layout, nullptr) != nullptr);
   object->invalidate(player::kChanged);

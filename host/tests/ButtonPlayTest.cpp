@@ -41,7 +41,7 @@ constexpr int32_t kOver = 20, kAway = 70;
 // The script engines and the sound output as these tests stand in for
 // them: "enabled" false when asked, button mode for chosen objects, and a
 // mix that records each sound started (its id and loop count).
-class Neighbours : public host::HeadlessNeighbours, public CoreSoundMix {
+class Neighbours : public host::PlayerNeighbours, public CoreSoundMix {
  public:
   uintptr_t timelineVariable(ScriptThread*, const char* name) override {
     return disabled && std::strcmp(name, "enabled") == 0 ? kFalseValue : 2;
@@ -135,7 +135,7 @@ std::vector<uint16_t> shownIds(const SObject* button) {
 // The marker bytes of the action blocks queued on the main list, in order.
 std::vector<int32_t> queuedMarkers(DisplayList& list) {
   std::vector<int32_t> markers;
-  ActionList* main = playerOfGCObject(list.root())->mainActionList();
+  ActionList* main = playerOfGCObject(list.root())->queueRole().mainActionList();
   for (ActionNode* node = main ? main->head() : nullptr; node; node = node->next) {
     EXPECT_EQ(node->handler, kActionBlock);
     EXPECT_EQ(node->target, list.root()->timeline()) << "the button's parent timeline";
@@ -259,7 +259,7 @@ TEST(ButtonPlay, ADefineButtonQueuesItsBlockOnReleaseAndTakesItsColourTransform)
     EXPECT_EQ(cx.pairs[kBlueChannel].multiplier, 32);
     list.trackButton(list.hitTest(kOver, kOver, 0), false, 0);
     list.trackButton(list.hitTest(kOver, kOver, 0), true, 0);
-    ActionList* main = playerOfGCObject(list.root())->mainActionList();
+    ActionList* main = playerOfGCObject(list.root())->queueRole().mainActionList();
     EXPECT_EQ(main->head(), nullptr) << "nothing before the release";
     list.trackButton(list.hitTest(kOver, kOver, 0), false, 0);
     ASSERT_NE(main->head(), nullptr);

@@ -28,7 +28,7 @@ using Lines = std::vector<std::string>;
 constexpr uintptr_t kTrueValue = 6;
 
 // Every timeline's "tabEnabled" is true; other variables are undefined.
-class TabNeighbours : public host::HeadlessNeighbours {
+class TabNeighbours : public host::PlayerNeighbours {
  public:
   uintptr_t timelineVariable(ScriptThread*, const char* name) override {
     return std::strcmp(name, "tabEnabled") == 0 ? kTrueValue : 2;

@@ -153,7 +153,7 @@ TEST(SurfacePlay, EmptyBoundsGiveAZeroSizedBitmapAndNoCanvas) {
     EXPECT_EQ(surface->m_contentHeight, 0);
     EXPECT_TRUE(surface->ensureCanvases(object->targetSurface(), object->kind(), false, true, true, 0, 0));
     EXPECT_EQ(surface->m_canvas, nullptr);
-    EXPECT_EQ(object->host()->bitmapCache()->totalSize[0], 0u);
+    EXPECT_EQ(object->host()->surfaceRole().bitmapCache()->totalSize[0], 0u);
   });
 }
 
@@ -278,7 +278,7 @@ TEST(SurfacePlay, TheContentCanvasIsKeptWhileThreeQuartersOfItAreUsed) {
   played.inspectStage([&](DisplayList& list) {
     SObject* object = childAt(list.root(), 1);
     coreplayer::Surface* surface = object->props().surface;
-    const BitmapCache& cache = *object->host()->bitmapCache();
+    const BitmapCache& cache = *object->host()->surfaceRole().bitmapCache();
     auto allocate = [&] {
       passSurface(object);
       EXPECT_TRUE(surface->ensureCanvases(object->targetSurface(), object->kind(), false, true, false, 0, 0));

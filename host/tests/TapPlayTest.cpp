@@ -15,7 +15,8 @@
 // writes; the event carried the tap's local point in the button. The next
 // frame is frame 2 without a second render event. A move onto the button
 // names the object the pointer left in the mouseOver, withheld when the
-// two objects' code may not reach each other.
+// two objects' code may not reach each other. A tap away from the button
+// is a play runner case (play/taps_away).
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 
 #include "base/tests/ExternalTool.h"
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/TapPlayMovie.h"
 #include "host/tests/tapplayfixturesAbc.h"
 #include "library/player/playerAbc.h"
 #include "binding/core/PlayerToplevel.h"
@@ -40,62 +42,14 @@
 #include "player/display/DisplayList.h"
 #include "player/security/SecurityContextTable.h"
 #include "render/raster/Canvas.h"
-#include "tools/moviewriter/Movie.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace {
 
-namespace mw = moviewriter;
 namespace fx = velmora::abc::tapplayfixtures;
+using namespace player::test::tapplay;
 
-constexpr int32_t kWidth = 200, kHeight = 150;
 constexpr double kPi = 3.14159265358979323846;
-// The button's square (pixels) and a point over it and one away from it (twips).
-constexpr int32_t kButtonX = 10, kButtonY = 120, kButtonW = 40, kButtonH = 20;
-constexpr int32_t kOverButtonX = 600, kOverButtonY = 2600, kAwayX = 1800, kAwayY = 2600;
-constexpr int32_t kMarkerX = 160, kMarkerY = 120, kMarkerW = 30, kMarkerH = 20;
-constexpr uint32_t kGreen = 0x00AA00, kRed = 0xDD0000, kBlue = 0x0000DD;
-
-uint16_t rectangleShape(mw::Movie& m, int32_t w, int32_t h, uint32_t rgb) {
-  mw::ShapeDef shape;
-  const mw::Rgba color{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
-  shape.rectangle({0, w * 20, 0, h * 20}, shape.addFill(mw::FillStyle::solid(color)));
-  return m.defineShape(shape, 3);
-}
-
-// The tap movie; with a damaged button, the button's first record claims a
-// filter list it does not have (flags 0x0F become 0x1F), so its records run
-// off the end of the tag.
-std::vector<uint8_t> tapMovie(bool damagedButton = false) {
-  mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 24.0);
-  m.add(mw::fileAttributes(mw::ActionScript3));
-  m.add(mw::setBackgroundColor({255, 255, 255, 255}));
-  const uint16_t square = rectangleShape(m, kButtonW, kButtonH, kGreen);
-  std::vector<mw::ButtonRecord> records(1);
-  records[0].states =
-      mw::ButtonRecord::Up | mw::ButtonRecord::Over | mw::ButtonRecord::Down | mw::ButtonRecord::HitTest;
-  records[0].characterId = square;
-  uint16_t button = 0;
-  if (damagedButton) {
-    button = m.takeId();
-    mw::Tag tag = mw::defineButton2(button, records);
-    tag.body[5] |= 0x10;  // after the id, the menu flag and the action offset
-    m.add(tag);
-  } else {
-    button = m.defineButton2(records);
-  }
-  const uint16_t red = rectangleShape(m, kMarkerW, kMarkerH, kRed);
-  const uint16_t blue = rectangleShape(m, kMarkerW, kMarkerH, kBlue);
-  m.add(mw::doAbc2(0, "", fx::kStub));
-  const mw::Symbol symbols[] = {{0, "fx.tapplay.TapDocument"}};
-  m.add(mw::symbolClass(symbols));
-  m.frame().place(1, button).at(kButtonX * 20, kButtonY * 20).name("go");
-  m.frame().place(2, red).at(kMarkerX * 20, kMarkerY * 20);
-  m.showFrame();
-  m.frame().replace(2, blue).at(kMarkerX * 20, kMarkerY * 20);
-  m.showFrame();
-  return m.fws();
-}
 
 // ---- the figures the movie shows, for both references ----
 
@@ -536,25 +490,12 @@ TEST(TapPlay, AMoveOntoTheButtonNamesTheObjectLeftUnlessTheirCodeMayNotReachEach
   }
 }
 
-TEST(TapPlay, ATapAwayFromTheButtonReachesNoListenerAndRendersNothing) {
-  TapMovie movie;
-  ASSERT_TRUE(movie.playTwoFrames());
-  const Pixels before = framePixels(movie.player.frame());
-  const int32_t rendered = movie.player.renderedFrames();
-  movie.tap(kAwayX, kAwayY);
-  EXPECT_EQ(movie.documentNumber("clicks"), 0.0);
-  EXPECT_EQ(movie.player.renderedFrames(), rendered);
-  ASSERT_TRUE(movie.player.playFrame());
-  EXPECT_EQ(movie.documentNumber("currentFrame"), 1.0);
-  EXPECT_EQ(framePixels(movie.player.frame()), before);
-}
-
 // The damaged button's construction throws VerifyError #1107 after the
 // button was published as the document's go: the error is reported once as
 // uncaught, go holds the whole button (without states), and the movie
 // plays to its end and on, a tap on the button's place included.
 TEST(TapPlay, ADamagedButtonIsReportedOnceAndTheMoviePlaysOn) {
-  const std::vector<uint8_t> bytes = tapMovie(true);
+  const std::vector<uint8_t> bytes = damagedTapMovie();
   TapMovie movie(bytes);
   ASSERT_TRUE(movie.playTwoFrames());
   EXPECT_TRUE(movie.goIsAButtonOrNull());

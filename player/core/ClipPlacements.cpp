@@ -62,8 +62,8 @@ PlaceObjectRecord placementOf(const SObject& old, CharacterDefinition* character
 // destroyed when no node took it.
 SObject* replaceObject(DisplayList& list, SObject* object, CharacterDefinition* character) {
   SObject* parent = object->parent();
-  DisplayHost* host = object->host();
-  const int32_t version = host->effectiveMovieVersion();
+  DisplayRoles* host = object->host();
+  const int32_t version = host->playerRole().effectiveMovieVersion();
   PlaceObjectRecord record = placementOf(*object, character, version);
   render::SurfaceFilterList filters;
   if (record.flags & kPlaceHasFilterList) {

@@ -38,7 +38,7 @@
 #include "player/core/PlayerServices.h"
 #include "player/core/PolicyFileManager.h"
 #include "player/core/UrlRequests.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/TimelineLists.h"
 #include "player/runtime/ListedPlayer.h"
 #include "player/security/SecurityContextTable.h"

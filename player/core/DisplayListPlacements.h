@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/DisplayList.h"
 #include "player/movie/CharacterUse.h"
 #include "player/movie/MovieServices.h"
@@ -19,7 +19,7 @@ namespace player {
 class DisplayListSeam : public MovieDisplaySeam {
  public:
   // The host names the placements (its name atoms).
-  DisplayListSeam(DisplayList& list, SObject* stageRoot, DisplayHost& host)
+  DisplayListSeam(DisplayList& list, SObject* stageRoot, DisplayRoles& host)
       : m_list(list), m_stageRoot(stageRoot), m_host(host) {}
 
   void placeObject(ScriptThread* timeline, const PlaceObjectRecord& record) override {
@@ -44,7 +44,7 @@ class DisplayListSeam : public MovieDisplaySeam {
     m_list.finishRebuild();
     DisplayList::clearTextFocus(&m_list.m_savedTextFocus);
   }
-  uintptr_t nameAtom(const char* text) override { return m_host.nameAtom(text); }
+  uintptr_t nameAtom(const char* text) override { return m_host.treeRole().nameAtom(text); }
   // The whole tree from the list's root draws the record, or a button
   // tracker keeps it to know the tracked button's next node.
   bool displayTreeUsesCharacter(ScriptThread*, const CharacterDefinition* record) override {
@@ -62,7 +62,7 @@ class DisplayListSeam : public MovieDisplaySeam {
  private:
   DisplayList& m_list;
   SObject* m_stageRoot;
-  DisplayHost& m_host;
+  DisplayRoles& m_host;
 };
 
 }  // namespace player

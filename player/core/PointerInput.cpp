@@ -46,7 +46,7 @@ void setWeak(gc::GCWeakRef** slot, SObject* object) { gc::writeBarrier(slot, wea
 bool standsForStaticText(SObject* hit) {
   if (!hit || hit->kind() != player::kEditTextCharacter) return false;
   player::RichEdit* editor = hit->props().textEditor;
-  return editor && (hit->host()->editorFlags(editor) & kWasStaticText);
+  return editor && (hit->host()->fieldRole().editorFlags(editor) & kWasStaticText);
 }
 
 // Drops the common ancestors: the stage and whatever both chains share.

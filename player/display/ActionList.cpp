@@ -62,25 +62,25 @@ void ActionList::append(ActionNode* node) {
 void ActionList::queueAction(const uint8_t* actions, int32_t position, ScriptThread* target, int32_t handler,
                              SecurityContext* context, gc::GCObject* function, int32_t length) {
   if (m_closed) return;
-  DisplayHost* player = playerOfGCObject(this);
+  DisplayRoles* player = playerOfGCObject(this);
   // Classic movies up to version 5 have no clip-event handlers.
-  if (target && handler != kActionBlock && player->timelineMovieVersion(target) <= 5) return;
+  if (target && handler != kActionBlock && player->timelineRole().timelineMovieVersion(target) <= 5) return;
   if (!context) {
-    context = target ? player->timelineSecurityContext(target) : nullptr;
+    context = target ? player->queueRole().timelineSecurityContext(target) : nullptr;
     if (!context) return;
   }
-  const uint8_t sameDomain = player->securityContextFlag(context);
-  if (sameDomain) context = player->queueingContext(context);
+  const uint8_t sameDomain = player->queueRole().securityContextFlag(context);
+  if (sameDomain) context = player->queueRole().queueingContext(context);
   auto* node = new (gc::GC::gcOf(this)) ActionNode();
   node->init(actions, position, sameDomain, target, handler, context, function, length);
   append(node);
 }
 
 void ActionList::removeTimeline(ScriptThread* timeline, bool keepLoadAndUnload) {
-  DisplayHost* player = playerOfGCObject(this);
+  DisplayRoles* player = playerOfGCObject(this);
   for (ActionNode* node = m_head; node; node = node->next) {
     if (node->target != timeline) continue;
-    if (keepLoadAndUnload && player->isLoadOrUnloadHandler(timeline, *node)) continue;
+    if (keepLoadAndUnload && player->queueRole().isLoadOrUnloadHandler(timeline, *node)) continue;
     // Emptied in place: the link to the next node stays.
     ActionNode* next = node->next;
     node->clear();
@@ -145,7 +145,7 @@ ActionContext::~ActionContext() {
 
 gc::RCObject* ActionContext::ensureScriptObject() {
   if (!scriptObject && createScriptObject) {
-    gc::writeBarrierRCInit(&scriptObject, playerOfGCObject(this)->newContextScriptObject());
+    gc::writeBarrierRCInit(&scriptObject, playerOfGCObject(this)->queueRole().newContextScriptObject());
   }
   return scriptObject;
 }

@@ -14,7 +14,7 @@
 
 #include "gc/collector/GCObject.h"
 #include "gc/barriers/WriteBarrier.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 
 namespace player {
 

@@ -94,7 +94,7 @@ bool SObject::drawBitmapDirect(render::RasterContext* context, const DrawState& 
   if (own) {
     render::bitmapAccessInit(&access, own);
   } else {
-    render::BitmapCacheList* cache = host()->rasterPlayer()->bitmapCacheList();
+    render::BitmapCacheList* cache = host()->playerRole().rasterPlayer()->bitmapCacheList();
     if (cache && shared->cacheItem) cache->markItemUsed(shared->cacheItem);
     render::bitmapAccessInitFromCore(&access, shared);
   }

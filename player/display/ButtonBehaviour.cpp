@@ -19,42 +19,42 @@ constexpr uint32_t kButtonClipEvents = 0x3FC00;
 
 bool SObject::actsAsButton() {
   if ((m_kind != kSpriteCharacter && m_kind != kLoadedMovieRoot) || !m_timeline) return false;
-  DisplayHost* player = host();
-  if (gc::RCObject* script = getScriptObject()) return player->scriptButtonMode(script);
+  DisplayRoles* player = host();
+  if (gc::RCObject* script = getScriptObject()) return player->scriptRole().scriptButtonMode(script);
   if (runsActionScript3()) return false;
-  return (player->timelineClipEvents(m_timeline) & kButtonClipEvents) != 0;
+  return (player->hitRole().timelineClipEvents(m_timeline) & kButtonClipEvents) != 0;
 }
 
 bool SObject::parentIsButton() {
   if (!m_parent) return false;
   if (m_parent->m_kind == kButtonCharacter) return true;
   gc::RCObject* script = m_parent->getScriptObject();
-  return script && host()->scriptIsSimpleButton(script);
+  return script && host()->scriptRole().scriptIsSimpleButton(script);
 }
 
 bool SObject::hasButtonModeAncestor() {
   DisplayList* list = getDisplayList();
   SObject* root = list ? list->root() : nullptr;
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   for (SObject* p = m_parent; p && p != root; p = p->m_parent) {
     if (p->hasFlag(kStartFlag80)) return false;
     gc::RCObject* script = p->getScriptObject();
-    if (script && player->scriptButtonMode(script)) return true;
+    if (script && player->scriptRole().scriptButtonMode(script)) return true;
   }
   return false;
 }
 
 uintptr_t SObject::readScriptPropertyAtom(const char* name) {
   if (!m_character || !m_timeline) return kNoName;
-  DisplayHost* player = host();
-  SecurityContextScope scope(player, player->timelineSecurityContext(m_timeline));
-  return player->lookupTimelineVariable(m_timeline, name);
+  DisplayRoles* player = host();
+  SecurityContextScope scope(player, player->queueRole().timelineSecurityContext(m_timeline));
+  return player->hitRole().lookupTimelineVariable(m_timeline, name);
 }
 
 bool SObject::readScriptProperty(const char* name, bool defaultValue) {
   if (!m_character) return defaultValue;
   const uintptr_t value = readScriptPropertyAtom(name);
-  return value == kNoName ? defaultValue : host()->atomToBoolean(value);
+  return value == kNoName ? defaultValue : host()->playerRole().atomToBoolean(value);
 }
 
 bool SObject::trackAsMenu() {
@@ -66,15 +66,17 @@ bool SObject::trackAsMenu() {
 void SObject::blendModeName(uintptr_t* result) {
   const int32_t mode = m_props->blendMode;
   if (mode < 1 || mode > 14) return;
-  *result = host()->classicString(player::blendModeName(mode));
+  *result = host()->hitRole().classicString(player::blendModeName(mode));
 }
 
 void SObject::cacheAsBitmapValue(uintptr_t* result) {
   coreplayer::Surface* surface = m_props->surface;
   const bool cached = surface && (surface->m_state.flags & (SURFACE_CACHE_AS_BITMAP | SURFACE_FILTERS));
-  *result = host()->classicBoolean(cached);
+  *result = host()->hitRole().classicBoolean(cached);
 }
 
-void SObject::filtersValue(uintptr_t* result) { *result = host()->newFilterArray(m_props->surface); }
+void SObject::filtersValue(uintptr_t* result) {
+  *result = host()->hitRole().newFilterArray(m_props->surface);
+}
 
 }  // namespace player

@@ -75,7 +75,7 @@ bool overran(const SParser& reader, size_t length) {
 }  // namespace
 
 bool DisplayList::trackerIsSecondary(int32_t trackerIndex) const {
-  return trackerIndex == 1 && m_player->effectiveMovieVersion() >= 9;
+  return trackerIndex == 1 && m_player->playerRole().effectiveMovieVersion() >= 9;
 }
 
 bool DisplayList::trackButton(SObject* object, bool mouseDown, int32_t trackerIndex) {
@@ -212,7 +212,7 @@ void DisplayList::showButtonRecords(SObject* button, int32_t oldState, int32_t n
   // button's DefineButtonCxform data while it lasts.
   SParser transforms;
   const std::span<const uint8_t> cxform = character->tagCode == kDefineButtonTag
-                                              ? m_player->buttonCxformData(character)
+                                              ? m_player->contentRole().buttonCxformData(character)
                                               : std::span<const uint8_t>();
   attachSpan(&transforms, cxform);
   bool transformsLeft = !cxform.empty();
@@ -227,7 +227,7 @@ void DisplayList::showButtonRecords(SObject* button, int32_t oldState, int32_t n
       if (transformsLeft) xform = read;
     }
     if (!(record.flags & newShown) || (record.flags & oldShown)) continue;
-    CharacterDefinition* shown = m_player->movieCharacter(character->movie, record.characterId);
+    CharacterDefinition* shown = m_player->hitRole().movieCharacter(character->movie, record.characterId);
     if (!shown || shown == character) continue;
     PlaceObjectRecord place;
     place.flags = kPlaceHasCharacter | kPlaceHasMatrix | kPlaceHasColorTransform;
@@ -248,7 +248,7 @@ void DisplayList::showButtonRecords(SObject* button, int32_t oldState, int32_t n
 // over for 2 and 4, down for 3, up for every other state.
 bool DisplayList::showScriptButtonState(SObject* button, int32_t state) {
   SObject* states[3] = {};
-  if (m_player->buttonStateObjects(button, true, states) == 0) return false;
+  if (m_player->scriptRole().buttonStateObjects(button, true, states) == 0) return false;
   if (button->hasFlag(kChildChainChanged)) button->buildChildArray();
   int32_t children = 0;
   for (SObject* child = button->firstChild(); child; child = child->nextSibling()) ++children;
@@ -262,7 +262,7 @@ bool DisplayList::showScriptButtonState(SObject* button, int32_t state) {
                                                          : states[0];
   if (!shown) return true;
   insertChildAt(button, shown, children, true);
-  if (isClip(shown)) m_player->restartContainer(shown);
+  if (isClip(shown)) m_player->scriptRole().restartContainer(shown);
   return true;
 }
 
@@ -273,12 +273,12 @@ void DisplayList::runButtonTransition(SObject* object, int32_t transition) {
     ScriptThread* timeline = object->timeline();
     if (!timeline) return;
     if (!object->runsActionScript3()) {
-      m_player->dispatchClipEvent(timeline, step.event, step.menu);
+      m_player->timelineRole().dispatchClipEvent(timeline, step.event, step.menu);
       return;
     }
     if (!object->actsAsButton()) return;
-    const int32_t frame = m_player->findLabelFrame(timeline, step.label);
-    if (frame >= 0) m_player->gotoFrameAndStop(timeline, frame);
+    const int32_t frame = m_player->timelineRole().findLabelFrame(timeline, step.label);
+    if (frame >= 0) m_player->timelineRole().gotoFrameAndStop(timeline, frame);
     return;
   }
   if (object->kind() != kButtonCharacter || !object->character()) return;
@@ -289,7 +289,7 @@ void DisplayList::runButtonTransition(SObject* object, int32_t transition) {
 
 void DisplayList::queueButtonActions(SObject* button, int32_t transition) {
   const CharacterDefinition* character = button->character();
-  ActionList* main = m_player->mainActionList();
+  ActionList* main = m_player->queueRole().mainActionList();
   ScriptThread* target = button->parent() ? button->parent()->timeline() : nullptr;
   const int32_t length = character->data ? std::max(0, character->dataLength) : 0;
   const auto queue = [&](int32_t from) {
@@ -318,11 +318,11 @@ void DisplayList::queueButtonActions(SObject* button, int32_t transition) {
     }
     if (!records.damaged() && records.position() < length) queue(records.position());
   }
-  if (m_player->movieVersionOf(character->movie) < 6) return;
+  if (m_player->treeRole().movieVersionOf(character->movie) < 6) return;
   // A button with a timeline of its own tells its script object's handler.
   ScriptThread* own = button->timeline();
   const uint32_t event = kTransitions[transition].event;
-  if (main && own && own != target && (m_player->timelineClipEvents(own) & event))
+  if (main && own && own != target && (m_player->hitRole().timelineClipEvents(own) & event))
     main->queueAction(nullptr, 0, own, clipEventIndex(event), nullptr, nullptr, kUnboundedLength);
 }
 
@@ -332,7 +332,7 @@ void DisplayList::startButtonSound(SObject* button, int32_t transition) {
   const int32_t slot = kTransitions[transition].soundSlot;
   if (slot < 0) return;
   const CharacterDefinition* character = button->character();
-  const std::span<const uint8_t> data = m_player->buttonSoundData(character);
+  const std::span<const uint8_t> data = m_player->contentRole().buttonSoundData(character);
   if (data.empty()) return;
   SParser reader;
   attachSpan(&reader, data);
@@ -341,13 +341,13 @@ void DisplayList::startButtonSound(SObject* button, int32_t transition) {
   }
   const uint16_t id = reader.getWord();
   if (id == 0 || overran(reader, data.size())) return;
-  CharacterDefinition* sound = m_player->movieCharacter(character->movie, id);
+  CharacterDefinition* sound = m_player->hitRole().movieCharacter(character->movie, id);
   if (!sound || sound->kind != kSoundCharacter) return;
   SoundInfo info{};
   reader.readSoundInfo(&info);
   if (overran(reader, data.size())) return;
-  if (CoreSoundMix* mix = m_player->soundMix())
-    mix->addChannel(sound, info, m_player->movieVersionOf(character->movie));
+  if (CoreSoundMix* mix = m_player->contentRole().soundMix())
+    mix->addChannel(sound, info, m_player->treeRole().movieVersionOf(character->movie));
 }
 
 }  // namespace player

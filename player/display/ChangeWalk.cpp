@@ -57,7 +57,7 @@ bool SObject::maskForcesRedraw(coreplayer::Surface* surface) {
 
 void SObject::updateChanged(const DrawState& parent, uint32_t inherited) {
   if (!inherited && !(m_flags & (kRebuildBits | kDescendantChanged))) return;
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   DrawState state;
   state.matrix = matrixConcatenated(m_matrix, parent.matrix);
   state.colorTransform = parent.colorTransform;
@@ -65,7 +65,7 @@ void SObject::updateChanged(const DrawState& parent, uint32_t inherited) {
   // composed into the target, and the object's own bounds lie in the
   // surface's space.
   coreplayer::Surface* own = nullptr;
-  if (player->surfacesInUse()) {
+  if (player->renderRole().surfacesInUse()) {
     colorTransformConcatInto(&state.colorTransform, parent.colorTransform, m_props->colorTransform);
     coreplayer::Surface* surface = m_props->surface;
     if (surface && hasActiveSurface()) {
@@ -115,7 +115,7 @@ void SObject::updateChanged(const DrawState& parent, uint32_t inherited) {
     if (!(inherited & kSubtreeHidden) && !answered && m_targetSurface && !rectIsEmpty(m_deviceBounds))
       m_targetSurface->addDirtyRect(m_deviceBounds, true);
     clearFlags(kChanged | kDescendantChanged | kRedrawWhole | kScrollOnlyChange | kBitmapPixelsChanged);
-    if (RichEdit* editor = m_props->textEditor) player->editorClearLayoutPending(editor);
+    if (RichEdit* editor = m_props->textEditor) player->fieldRole().editorClearLayoutPending(editor);
   } else {
     clearFlags(kDescendantChanged | kRedrawWhole);
   }
@@ -131,9 +131,9 @@ void SObject::getGlobalBounds(SRECT* out, bool localMode) {
   rectSetEmpty(out);
   DisplayList* list = getDisplayList();
   if (!list) return;
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   MATRIX m;
-  matrixSetIdentity(&m, player->rasterPlayer());
+  matrixSetIdentity(&m, player->playerRole().rasterPlayer());
   for (SObject* p = this;; p = p->m_parent) {
     if (!p || p == list->root()) {
       m = matrixConcatenated(m, list->m_stageMatrix);
@@ -143,12 +143,12 @@ void SObject::getGlobalBounds(SRECT* out, bool localMode) {
   }
   switch (m_kind) {
     case kButtonCharacter: {
-      if (!m_character || !player->movieRunsActionScript3(m_character->movie)) {
-        player->classicButtonBounds(this, m, localMode, out);
+      if (!m_character || !player->treeRole().movieRunsActionScript3(m_character->movie)) {
+        player->renderRole().classicButtonBounds(this, m, localMode, out);
         return;
       }
       SObject* states[3] = {};
-      const int32_t count = player->buttonStateObjects(this, localMode, states);
+      const int32_t count = player->scriptRole().buttonStateObjects(this, localMode, states);
       for (int32_t i = 0; i < count; ++i) {
         SObject* s = states[i];
         if (!s) continue;
@@ -177,7 +177,7 @@ void SObject::getGlobalBounds(SRECT* out, bool localMode) {
     case kEditTextCharacter: {
       SRECT field;
       rectSetEmpty(&field);
-      if (RichEdit* editor = m_props->textEditor) player->editorAutoSizeBounds(editor, &field);
+      if (RichEdit* editor = m_props->textEditor) player->fieldRole().editorAutoSizeBounds(editor, &field);
       transformBounds(m, field, out);
       return;
     }
@@ -194,7 +194,7 @@ void SObject::computePixelBounds(SRECT* out) {
   rectSetEmpty(&local);
   if (m_props->graphics) m_props->graphics->getBounds(true, &local);
   MATRIX identity;
-  matrixSetIdentity(&identity, host()->rasterPlayer());
+  matrixSetIdentity(&identity, host()->playerRole().rasterPlayer());
   for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
     SRECT childBounds;
     child->subtreeBounds(identity, &childBounds, false, false, false);
@@ -216,7 +216,7 @@ void SObject::concatenatedPixelMatrix(MATRIX* out, bool /*with3D*/) {
   MATRIX m = matrixConcatenated(m_matrix, state.matrix);
   const int32_t n = factorOf(rasterContext());
   const int32_t tx = int32_t(int64_t(m.tx) * 20 / n), ty = int32_t(int64_t(m.ty) * 20 / n);
-  if (usesFloatForm(host()->rasterPlayer())) {
+  if (usesFloatForm(host()->playerRole().rasterPlayer())) {
     if (!matrixIsFloat(m)) matrixToFloat(&m);
     const float k = 20.0f / float(n);
     *out = {floatToWord(wordToFloat(m.a) * k),

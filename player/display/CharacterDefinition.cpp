@@ -59,7 +59,7 @@ CharacterDefinition* CharacterDefinition::create() {
   return static_cast<CharacterDefinition*>(gc::systemNew(sizeof(CharacterDefinition), 1));
 }
 
-void CharacterDefinition::destroy(CharacterDefinition* record, DisplayHost* host) {
+void CharacterDefinition::destroy(CharacterDefinition* record, DisplayRoles* host) {
   if (!record) return;
   record->release(host);
   gc::systemDelete(record);
@@ -84,16 +84,16 @@ void CharacterDefinition::init(ScriptPlayer* owner, uint16_t characterId, int32_
   fileOffset = 0;
 }
 
-void CharacterDefinition::release(DisplayHost* host) {
+void CharacterDefinition::release(DisplayRoles* host) {
   if ((flags & kClassBound) && host) {
-    host->removeFromSymbolClasses(movie, this);
+    host->playerRole().removeFromSymbolClasses(movie, this);
     flags &= ~kClassBound;
   }
   switch (kind) {
     case kBitmapCharacter:
       // A bitmap that the cache holds is the cache's to free.
       if (kindData.bitmap.cached) {
-        if (host) host->releaseCachedBitmap(kindData.bitmap.bitmap);
+        if (host) host->playerRole().releaseCachedBitmap(kindData.bitmap.bitmap);
       } else {
         delete kindData.bitmap.bitmap;
       }
@@ -104,7 +104,7 @@ void CharacterDefinition::release(DisplayHost* host) {
       releaseFont();
       break;
     case kSoundCharacter:
-      if (host && host->hasSoundOutput()) host->stopSoundsOfCharacter(this);
+      if (host && host->playerRole().hasSoundOutput()) host->playerRole().stopSoundsOfCharacter(this);
       break;
     case kSpriteCharacter:
       gc::systemDelete(kindData.spriteFrames);

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/movie/PlayerRecords.h"
 #include "render/geometry/Geometry.h"
 #include "render/geometry/QuadCurve.h"
@@ -260,12 +260,12 @@ struct CharacterDefinition {
 
   // A zero-filled record in system memory, and its release and free.
   static CharacterDefinition* create();
-  static void destroy(CharacterDefinition* record, DisplayHost* host);
+  static void destroy(CharacterDefinition* record, DisplayRoles* host);
 
   void init(ScriptPlayer* owner, uint16_t characterId, int32_t characterKind, uint8_t tag);
   // Frees the kind-specific parts; the record itself belongs to its owner.
   // The host removes a class binding and stops sounds (none: neither).
-  void release(DisplayHost* host);
+  void release(DisplayRoles* host);
   void scaleGridRect(SRECT* out) const;
 
   // A kind-3 record for a font made outside any movie.
@@ -280,7 +280,7 @@ struct CharacterDefinition {
   // The edges of one glyph outline of a DefineFont4 font under m (device
   // sub-pixels), filled with colour by non-zero winding, pushed on head;
   // the font engine's lock is held while the outline loads.
-  void buildGlyphEdges(DisplayHost* host, const render::EdgeTarget& target, render::REdge** head,
+  void buildGlyphEdges(DisplayRoles* host, const render::EdgeTarget& target, render::REdge** head,
                        render::RColor* colour, int32_t glyph, const MATRIX& m);
   // Frees a font's alignment-zone table and records.
   void releaseAlignZones();

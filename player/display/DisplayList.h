@@ -129,7 +129,7 @@ class DisplayList {
   DisplayList& operator=(const DisplayList&) = delete;
 
   // Binds the list to its player and its collector; makes the root target.
-  void setPlayer(DisplayHost* player, gc::GC* gc);
+  void setPlayer(DisplayRoles* player, gc::GC* gc);
   // The stage node (kind 98 unless the character says otherwise).
   SObject* createRootObject(CharacterDefinition* character);
   // An empty interaction state; the tree stays.
@@ -177,7 +177,7 @@ class DisplayList {
   void forgetObject(SObject* object);
   // Empties the timeline's nodes of the player's main and front lists
   // (keeping its load and unload handlers when asked).
-  static void dropQueuedWork(DisplayHost* player, ScriptThread* timeline, bool keepLoadAndUnload);
+  static void dropQueuedWork(DisplayRoles* player, ScriptThread* timeline, bool keepLoadAndUnload);
   // The trackers that follow the node drop it.
   void dropTrackers(SObject* object);
   // The open rebuild's root, or none.
@@ -199,7 +199,7 @@ class DisplayList {
   SObject* rebuildScratch() const { return m_refs ? m_refs->rebuildScratch : nullptr; }
   // Copies the focused object's text-editor state into the record (an
   // older name freed); without a focused text editor the record is cleared.
-  static void saveTextFocus(SavedTextFocus* record, DisplayHost* player);
+  static void saveTextFocus(SavedTextFocus* record, DisplayRoles* player);
   // Frees the name and clears the record.
   static void clearTextFocus(SavedTextFocus* record);
   SavedTextFocus m_savedTextFocus;
@@ -486,7 +486,7 @@ class DisplayList {
     gc::PointerList<StageListenerRecord*> renderListeners;
     gc::PointerList<SecurityContext*> renderRequests;
   };
-  DisplayHost* m_player = nullptr;
+  DisplayRoles* m_player = nullptr;
   SubtreeInsertionObserver* m_insertionObserver = nullptr;
   gc::GC* m_gc = nullptr;
   References* m_refs = nullptr;  // made by setPlayer

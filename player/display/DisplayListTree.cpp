@@ -38,12 +38,12 @@ bool inSubtree(const SObject* object, const SObject* subtree) {
 
 DisplayList::~DisplayList() {
   clearTextFocus(&m_savedTextFocus);
-  if (m_player && m_rootTarget) m_player->releaseTarget(m_rootTarget);
+  if (m_player && m_rootTarget) m_player->surfaceRole().releaseTarget(m_rootTarget);
   delete m_refsRoot;
   delete m_refs;
 }
 
-void DisplayList::setPlayer(DisplayHost* player, gc::GC* gc) {
+void DisplayList::setPlayer(DisplayRoles* player, gc::GC* gc) {
   m_player = player;
   m_gc = gc;
   if (!m_refs) {
@@ -52,8 +52,8 @@ void DisplayList::setPlayer(DisplayHost* player, gc::GC* gc) {
     m_refsRoot = new gc::GCRoot(gc, m_refs, sizeof *m_refs);
   }
   if (!m_rootTarget) {
-    m_rootTarget = player->createRootTarget(this);
-    if (m_rootTarget) player->retainTarget(m_rootTarget);
+    m_rootTarget = player->surfaceRole().createRootTarget(this);
+    if (m_rootTarget) player->surfaceRole().retainTarget(m_rootTarget);
   }
 }
 
@@ -125,7 +125,7 @@ void DisplayList::unlinkAt(SObject* parent, const ChainPlace& place) {
 }
 
 coreplayer::Surface* DisplayList::ownSurface(SObject* object) {
-  m_player->markSurfacesInUse();
+  m_player->playerRole().markSurfacesInUse();
   if (!object->props().surface) object->setSurface(new coreplayer::Surface(m_player, this));
   return object->props().surface;
 }
@@ -155,16 +155,16 @@ bool DisplayList::applyFilters(SObject* object, const PlaceObjectRecord& record,
 
 void DisplayList::giveAutomaticName(SObject* object, const PlaceObjectRecord& record, bool actionScript3) {
   const int32_t kind = record.character->kind;
-  const int32_t version = m_player->movieVersionOf(record.character->movie);
+  const int32_t version = m_player->treeRole().movieVersionOf(record.character->movie);
   uintptr_t name = kNoName;
   if (record.name == kNoName) {
     const bool named = actionScript3 || kind == kButtonCharacter || kind == kSpriteCharacter ||
                        kind == kLoadedMovieRoot || (kind == kEditTextCharacter && version >= 6);
     if (!named) return;
-    name = m_player->nameAtom(InstanceNameText(m_player->nextInstanceNumber()).text);
+    name = m_player->treeRole().nameAtom(InstanceNameText(m_player->nextInstanceNumber()).text);
     object->setFlags(kAutomaticName);
   } else {
-    name = m_player->nameToStringAtom(record.name);
+    name = m_player->treeRole().nameToStringAtom(record.name);
   }
   if (name != object->name()) *object->nameSlot() = name;
 }
@@ -176,11 +176,11 @@ void DisplayList::announceUnlessRebuilding(SObject* object) {
 SObject* DisplayList::placeObject(SObject* parent, const PlaceObjectRecord& record) {
   CharacterDefinition* character = record.character;
   if (!character) {
-    m_player->requestQuit();
+    m_player->treeRole().requestQuit();
     return nullptr;
   }
-  const int32_t version = m_player->movieVersionOf(character->movie);
-  const bool actionScript3 = m_player->movieRunsActionScript3(character->movie);
+  const int32_t version = m_player->treeRole().movieVersionOf(character->movie);
+  const bool actionScript3 = m_player->treeRole().movieRunsActionScript3(character->movie);
   ChainPlace place{nullptr, nullptr};
   if (parent) {
     place = findDepth(parent, record.depth);
@@ -228,9 +228,10 @@ SObject* DisplayList::placeObject(SObject* parent, const PlaceObjectRecord& reco
 }
 
 void DisplayList::placeKindStep(SObject* object, const PlaceObjectRecord& record, bool actionScript3) {
-  const int32_t version = m_player->movieVersionOf(record.character->movie);
+  const int32_t version = m_player->treeRole().movieVersionOf(record.character->movie);
   const auto startTimeline = [&] {
-    if (ScriptThread* timeline = m_player->makeTimeline(object, record)) object->setTimeline(timeline);
+    if (ScriptThread* timeline = m_player->treeRole().makeTimeline(object, record))
+      object->setTimeline(timeline);
   };
   switch (object->kind()) {
     case kShapeCharacter:
@@ -262,7 +263,7 @@ void DisplayList::placeKindStep(SObject* object, const PlaceObjectRecord& record
     case kLoadedMovieRoot:
       startTimeline();
       announceUnlessRebuilding(object);
-      if (object->timeline()) m_player->enterFirstFrame(object->timeline());
+      if (object->timeline()) m_player->treeRole().enterFirstFrame(object->timeline());
       return;
     case kEditTextCharacter:
       object->createTextEditor();
@@ -303,8 +304,8 @@ SObject* DisplayList::moveObject(SObject* parent, const PlaceObjectRecord& recor
   return object;
 }
 
-void DisplayList::dropQueuedWork(DisplayHost* player, ScriptThread* timeline, bool keepLoadAndUnload) {
-  for (ActionList* list : {player->mainActionList(), player->frontActionList()}) {
+void DisplayList::dropQueuedWork(DisplayRoles* player, ScriptThread* timeline, bool keepLoadAndUnload) {
+  for (ActionList* list : {player->queueRole().mainActionList(), player->queueRole().frontActionList()}) {
     if (list) list->removeTimeline(timeline, keepLoadAndUnload);
   }
 }
@@ -329,15 +330,15 @@ bool DisplayList::unlinkObject(SObject* object, DisplayList* list) {
   SObject* parent = object->parent();
   if (!parent) return false;
   const bool actionScript3 = object->hasFlag(kActionScript3Timeline);
-  if (isClip(object) && object->timeline() && !m_player->tearingDown() && !m_droppingTwin) {
+  if (isClip(object) && object->timeline() && !m_player->treeRole().tearingDown() && !m_droppingTwin) {
     ScriptThread* timeline = object->timeline();
-    if (m_player->timelineUnloading(timeline)) return false;
+    if (m_player->treeRole().timelineUnloading(timeline)) return false;
     bool stays = false;
     if (!actionScript3) {
       stays = object->unloadChildren();
-      stays = m_player->dispatchUnload(timeline) || stays;
+      stays = m_player->treeRole().dispatchUnload(timeline) || stays;
     }
-    m_player->setTimelineUnloading(timeline);
+    m_player->treeRole().setTimelineUnloading(timeline);
     dropQueuedWork(m_player, timeline, stays);
     if (stays) {
       // Kept at the complement of its depth until its handlers have run.
@@ -350,10 +351,10 @@ bool DisplayList::unlinkObject(SObject* object, DisplayList* list) {
       return false;
     }
   }
-  if (actionScript3 && object->getScriptObject()) m_player->timelineChildUnlinking(object);
-  m_player->saveRollChain(object);
+  if (actionScript3 && object->getScriptObject()) m_player->scriptRole().timelineChildUnlinking(object);
+  m_player->treeRole().saveRollChain(object);
   object->addDirtyArea();
-  if (SubDisp* target = object->targetSurfaceIfAny()) m_player->setRecompute(target);
+  if (SubDisp* target = object->targetSurfaceIfAny()) m_player->surfaceRole().setRecompute(target);
   if (list) {
     list->markTreeChanged();
     list->dropTrackers(object);
@@ -363,11 +364,11 @@ bool DisplayList::unlinkObject(SObject* object, DisplayList* list) {
   if (actionScript3) {
     addSubtreeDirtyAreas(object);
     if (object->getScriptObject()) dispatchRemoved(object);
-    if (m_player->effectiveMovieVersion() >= 10) object->setParent(nullptr);
+    if (m_player->playerRole().effectiveMovieVersion() >= 10) object->setParent(nullptr);
     object->setFlags(kNotOnList);
-    bool outlives = m_player->frameScriptsPending() && (!list || !list->m_mergeRunning);
+    bool outlives = m_player->treeRole().frameScriptsPending() && (!list || !list->m_mergeRunning);
     for (SObject* node = object; node && !outlives;) {
-      outlives = m_player->outlivesUnlink(node);
+      outlives = m_player->treeRole().outlivesUnlink(node);
       if (node->firstChild()) {
         node = node->firstChild();
         continue;
@@ -395,8 +396,8 @@ bool DisplayList::isOnStage(const SObject* object) const {
 }
 
 void DisplayList::dispatchRemoved(SObject* object) {
-  m_player->dispatchDisplayEvent(object, "removed", true);
-  if (isOnStage(object)) m_player->dispatchDisplayEvent(object, "removedFromStage", false);
+  m_player->treeRole().dispatchDisplayEvent(object, "removed", true);
+  if (isOnStage(object)) m_player->treeRole().dispatchDisplayEvent(object, "removedFromStage", false);
 }
 
 void DisplayList::relinkTargets(SObject* object) {
@@ -408,11 +409,11 @@ void DisplayList::relinkTargets(SObject* object) {
 bool DisplayList::removeObject(SObject* object, bool dispatchEvents) {
   if (!object || !object->parent()) return false;
   if (object->hasFlag(kRemovalRunning)) {
-    m_player->throwErrorById(object, kErrorEventRecursion);
+    m_player->treeRole().throwErrorById(object, kErrorEventRecursion);
     return false;
   }
   FlagScope running(object, kRemovalRunning);
-  m_player->saveRollChain(object);
+  m_player->treeRole().saveRollChain(object);
   if (dispatchEvents && object->getScriptObject()) dispatchRemoved(object);
   if (m_refs && inSubtree(m_refs->focusObject, object)) {
     releaseFocus(object);
@@ -484,8 +485,8 @@ void DisplayList::insertChildAt(SObject* parent, SObject* object, int32_t index,
   if (!object->getScriptObject()) return;
   if (object->kind() == kShapeCharacter) object->setTimeline(parent->timeline());
   if (dispatchEvents) {
-    m_player->dispatchDisplayEvent(object, "added", true);
-    if (isOnStage(object)) m_player->dispatchDisplayEvent(object, "addedToStage", false);
+    m_player->treeRole().dispatchDisplayEvent(object, "added", true);
+    if (isOnStage(object)) m_player->treeRole().dispatchDisplayEvent(object, "addedToStage", false);
   }
 }
 
@@ -544,18 +545,18 @@ void DisplayList::swapDepths(SObject* containerA, int32_t depthA, SObject* conta
 void DisplayList::announceObject(SObject* object) {
   CharacterDefinition* character = object->character();
   ScriptPlayer* movie = character ? character->movie : nullptr;
-  if (m_player->movieRunsActionScript3(movie)) {
-    if (object->parent() && m_player->constructsChildren(object->parent()))
-      m_player->createScriptObjectFor(object);
+  if (m_player->treeRole().movieRunsActionScript3(movie)) {
+    if (object->parent() && m_player->scriptRole().constructsChildren(object->parent()))
+      m_player->scriptRole().createScriptObjectFor(object);
     return;
   }
-  if (m_player->movieVersionOf(movie) <= 5) return;
+  if (m_player->treeRole().movieVersionOf(movie) <= 5) return;
   ScriptThread* timeline = object->timeline();
   if (timeline && !object->hasFlag(kAnnounced)) {
     object->setFlags(kAnnounced);
     const int32_t kind = object->kind();
-    const bool scriptPlacedClip =
-        isClip(object) && object->hasFlag(kPlacedByScript) && m_player->scriptConstructionRunning();
+    const bool scriptPlacedClip = isClip(object) && object->hasFlag(kPlacedByScript) &&
+                                  m_player->treeRole().scriptConstructionRunning();
     if (scriptPlacedClip || kind == kEditTextCharacter || kind == kButtonCharacter ||
         kind == kVideoCharacter) {
       // While the construct actions run, the node and its ancestors count
@@ -572,9 +573,9 @@ void DisplayList::announceObject(SObject* object) {
         p->setFlags(kBeingRemoved);
         marks.marked[marks.count++] = p;
       }
-      m_player->runConstructActions(timeline);
+      m_player->treeRole().runConstructActions(timeline);
     } else if (isClip(object)) {
-      if (ActionList* construct = m_player->constructActionList()) {
+      if (ActionList* construct = m_player->queueRole().constructActionList()) {
         construct->queueAction(nullptr, 0, timeline, kActionBlock, nullptr, nullptr, kUnboundedLength);
       }
     }
@@ -589,8 +590,8 @@ void DisplayList::setBackgroundColor(uint32_t color, int32_t priority) {
   if (color != m_backgroundColor) {
     if (m_rootTarget) {
       SRECT all;
-      m_player->targetFullRect(m_rootTarget, &all);
-      m_player->addDirtyRect(m_rootTarget, all);
+      m_player->surfaceRole().targetFullRect(m_rootTarget, &all);
+      m_player->surfaceRole().addDirtyRect(m_rootTarget, all);
     }
     m_backgroundColor = color;
     m_lastBackgroundColor = color;
@@ -602,7 +603,7 @@ SObject* DisplayList::hitTest(int32_t x, int32_t y, int32_t flag) {
   const int32_t factor = m_raster.m_antialiasFactor;
   const SPOINT point{x * factor, y * factor};
   SRECT full;
-  m_player->targetFullRect(m_rootTarget, &full);
+  m_player->surfaceRole().targetFullRect(m_rootTarget, &full);
   if (rectIsEmpty(full) || point.x < full.xmin || point.x >= full.xmax || point.y < full.ymin ||
       point.y >= full.ymax) {
     return nullptr;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DrawAccess.h"
 #include "player/display/DrawState.h"
@@ -73,8 +73,8 @@ class ListDrawScope {
         m_stageMatrix(list->m_stageMatrix),
         m_previousRaster(list->m_bitmapDrawRaster),
         m_target(object->targetSurfaceIfAny()) {
-    DisplayHost* host = object->host();
-    if (m_target) host->retainTarget(m_target);
+    DisplayRoles* host = object->host();
+    if (m_target) host->surfaceRole().retainTarget(m_target);
     list->m_bitmapDrawRaster = context;
     list->m_stageMatrix = matrix;
     if (m_root) {
@@ -86,10 +86,10 @@ class ListDrawScope {
     }
   }
   ~ListDrawScope() {
-    DisplayHost* host = m_object->host();
+    DisplayRoles* host = m_object->host();
     m_object->freeSubtreeRenderData(false);
     m_object->setTargetSurface(m_target);
-    if (m_target) host->releaseTarget(m_target);
+    if (m_target) host->surfaceRole().releaseTarget(m_target);
     if (m_root) {
       m_root->m_pixelFormat = m_rootFormat;
       m_root->m_offscreenDraw = m_rootOffscreen;
@@ -161,7 +161,7 @@ class Draw3DScope {
     }
     m_viewport->computed = 0;
     m_viewport->compute(width, height, float(aa), pixels);
-    DisplayHost* host = m_object->host();
+    DisplayRoles* host = m_object->host();
     m_previous = host->bitmapDrawProjection();
     host->setBitmapDrawProjection({m_object, m_viewport.get()});
     m_projecting = true;
@@ -188,7 +188,7 @@ class Draw3DScope {
   bool m_has3D = false;
   bool m_projecting = false;
   std::unique_ptr<Viewport3D> m_viewport;
-  DisplayHost::BitmapDrawProjection m_previous;
+  DisplayRoles::BitmapDrawProjection m_previous;
 };
 
 // The device area of the subtree's projected objects: each 3D object
@@ -205,13 +205,13 @@ void unitePlainProjections(SObject* node, SRECT* out) {
 
 class DrawNestingScope {
  public:
-  explicit DrawNestingScope(DisplayHost* host) : m_host(host) { host->addDrawNesting(1); }
+  explicit DrawNestingScope(DisplayRoles* host) : m_host(host) { host->addDrawNesting(1); }
   ~DrawNestingScope() { m_host->addDrawNesting(-1); }
   DrawNestingScope(const DrawNestingScope&) = delete;
   DrawNestingScope& operator=(const DrawNestingScope&) = delete;
 
  private:
-  DisplayHost* m_host;
+  DisplayRoles* m_host;
 };
 
 // The rectangle the draw changed: the subtree's bounds under the script
@@ -289,7 +289,7 @@ int32_t drawDisplayObject(render::BitmapDataCore* core, DrawAccessPolicy& policy
   if (!object) return 0;
   const int32_t count = checkDrawAccess(policy, caller, object, error);
   if (count < 0) return -5;
-  DisplayHost* host = object->host();
+  DisplayRoles* host = object->host();
   if (!core || !core->canvas || !host) return 0;
   render::Canvas* canvas = core->canvas;
   SRECT clip;
@@ -298,10 +298,10 @@ int32_t drawDisplayObject(render::BitmapDataCore* core, DrawAccessPolicy& policy
 
   // The object's own list, else the main one, else one made for the draw.
   DisplayList* list = object->getDisplayList();
-  if (!list) list = host->mainDisplayList();
+  if (!list) list = host->surfaceRole().mainDisplayList();
   std::unique_ptr<DisplayList> temporary;
   if (!list) {
-    temporary = std::make_unique<DisplayList>(host->rasterPlayer());
+    temporary = std::make_unique<DisplayList>(host->playerRole().rasterPlayer());
     temporary->setPlayer(host, gc::GC::gcOf(object));
     temporary->m_raster.m_qualityFlags = render::kQualitySmoothing;
     list = temporary.get();
@@ -311,7 +311,7 @@ int32_t drawDisplayObject(render::BitmapDataCore* core, DrawAccessPolicy& policy
   ObjectStateScope objectState(object);
   object->setBlendMode(kNormalBlend);
   MATRIX identity;
-  matrixSetIdentity(&identity, host->rasterPlayer());
+  matrixSetIdentity(&identity, host->playerRole().rasterPlayer());
   object->setMatrix(identity);
   ColorTransform plain;
   colorTransformSetIdentity(&plain);
@@ -322,7 +322,7 @@ int32_t drawDisplayObject(render::BitmapDataCore* core, DrawAccessPolicy& policy
   object->subtreeBounds(identity, &local, false, false, false);
   if (rectIsEmpty(local)) return 0;
 
-  render::RasterContext context(host->rasterPlayer());
+  render::RasterContext context(host->playerRole().rasterPlayer());
   context.m_layerBackdrop = 1;
   context.m_qualityFlags = list->m_raster.m_qualityFlags;
   context.attach(canvas, &clip, aa);
@@ -335,9 +335,9 @@ int32_t drawDisplayObject(render::BitmapDataCore* core, DrawAccessPolicy& policy
     ListDrawScope drawing(list, object, &context, matrix, canvas->formatCode());
     threeD.project(clip, aa);
     DrawState stage;
-    drawStateSetIdentity(&stage, host->rasterPlayer());
+    drawStateSetIdentity(&stage, host->playerRole().rasterPlayer());
     stage.matrix = matrix;
-    if (host->surfacesInUse()) {
+    if (host->renderRole().surfacesInUse()) {
       SRECT bounds;
       rectSetEmpty(&bounds);
       object->computeBounds(matrix, &bounds, nullptr, nullptr, {0, 0});

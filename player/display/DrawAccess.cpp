@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 
@@ -51,7 +51,7 @@ int32_t displayListAntialiasFactor(DisplayList* list) {
 int32_t antialiasFactorOfObject(SObject* object) {
   if (!object) return kDefaultAntialiasFactor;
   DisplayList* list = object->getDisplayList();
-  if (!list && object->host()) list = object->host()->mainDisplayList();
+  if (!list && object->host()) list = object->host()->surfaceRole().mainDisplayList();
   return displayListAntialiasFactor(list);
 }
 

@@ -67,7 +67,7 @@ void concatObjectState(const SObject* object, const DrawState& parent, DrawState
 DrawHost& SObject::drawHost() const {
   // Stateless: the answers of a player that serves none of the seams.
   static DrawHost inert;
-  DrawHost* draw = host()->drawHost();
+  DrawHost* draw = host()->contentRole().drawHost();
   return draw ? *draw : inert;
 }
 
@@ -247,7 +247,7 @@ void SObject::drawMask(RasterContext* context, SObject* mask, RColor** clipColor
   auto* clip = new RColor(context);
   clip->setType(render::kFillClip);
   mask->renderMaskInto(context, state, clip);
-  if (mask->m_colors) host()->freeColorChain(mask->getDisplayList(), mask->m_colors);
+  if (mask->m_colors) host()->surfaceRole().freeColorChain(mask->getDisplayList(), mask->m_colors);
   mask->m_colors = clip;
   context->addShape(nullptr, clip, *clipColor ? *clipColor : kTopClip, nullptr);
   *clipColor = clip;

@@ -111,7 +111,7 @@ void SObject::buildBitmapEdges(const DrawState& state, const BitmapDrawSource& s
   c->setType(clipDepth ? render::kFillClip : render::kFillBitmap);
   c->next = nullptr;
   m_colors = c;
-  gc::FixedAlloc* pool = host()->rasterPlayer()->edgeAllocator();
+  gc::FixedAlloc* pool = host()->playerRole().rasterPlayer()->edgeAllocator();
   const SRECT& bounds = m_character->bounds;
   if (hitOnly || clipDepth) {
     addRectEdges(bounds, state.matrix, c, {}, &m_edges, nullptr, pool);
@@ -135,7 +135,7 @@ void SObject::buildBitmapEdges(const DrawState& state, const BitmapDrawSource& s
   } else {
     const SRECT pixels{0, bitmap->width, 0, bitmap->height};
     MATRIX toTwips, toSubpixels, outer = m;
-    matrixRectToRect(pixels, bounds, &toTwips, host()->rasterPlayer());
+    matrixRectToRect(pixels, bounds, &toTwips, host()->playerRole().rasterPlayer());
     matrixConcat(&toTwips, &outer, &toSubpixels);
     fill = deviceFillMatrix(toSubpixels, factor);
   }

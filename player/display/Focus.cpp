@@ -50,11 +50,13 @@ bool DisplayList::focusChangeCancelled(SObject* object, bool byKey) {
   if (!target) return false;
   gc::RCObject* related = scriptOf(object);
   if (byKey) {
-    return m_player->dispatchFocusEvent(target, "keyFocusChange", true, true, related,
-                                        m_player->lastKeyCode(), m_player->shiftKeyDown(), 0);
+    return m_player->focusRole().dispatchFocusEvent(target, "keyFocusChange", true, true, related,
+                                                    m_player->focusRole().lastKeyCode(),
+                                                    m_player->focusRole().shiftKeyDown(), 0);
   }
   if (object && object == focus) return false;
-  return m_player->dispatchFocusEvent(target, "mouseFocusChange", true, true, related, 0, false, 0);
+  return m_player->focusRole().dispatchFocusEvent(target, "mouseFocusChange", true, true, related, 0, false,
+                                                  0);
 }
 
 void DisplayList::setFocus(SObject* object, int32_t reason, bool redraw, uintptr_t extra) {
@@ -74,20 +76,21 @@ void DisplayList::setFocus(SObject* object, int32_t reason, bool redraw, uintptr
 bool DisplayList::setTextFocus(SObject* field, bool notify) {
   if (textFocus() == field) return false;
   gc::GCWeakRef* fieldRef = weakOf(field);
-  const bool view = m_player->hasView(this);
-  if (view) m_player->textInputMayChange(this);
+  const bool view = m_player->focusRole().hasView(this);
+  if (view) m_player->focusRole().textInputMayChange(this);
   if (notify) {
     focusChanged(field);
   } else if (view) {
-    m_player->endTextInput(this, textFocus());
+    m_player->focusRole().endTextInput(this, textFocus());
   }
   if (field && !alive(fieldRef)) return false;
 
   bool wasEditable = false;
   if (SObject* old = textFocus()) {
     if (RichEdit* editor = old->props().textEditor) {
-      m_player->editorShowFocus(editor, false);
-      wasEditable = !m_player->editorReadOnly(editor) && !m_player->editorHasStyleSheet(editor);
+      m_player->fieldRole().editorShowFocus(editor, false);
+      wasEditable =
+          !m_player->fieldRole().editorReadOnly(editor) && !m_player->fieldRole().editorHasStyleSheet(editor);
     }
   }
   m_refs->textFocus = fieldRef;
@@ -96,16 +99,16 @@ bool DisplayList::setTextFocus(SObject* field, bool notify) {
   if (!field) {
     rectSetEmpty(&m_tabFocusRect);
   } else {
-    if (editor) m_player->editorShowFocus(editor, true);
+    if (editor) m_player->fieldRole().editorShowFocus(editor, true);
     m_tabFocusRect = globalBounds(field);
   }
   if (!view) return wasEditable;
-  if (editor && !m_player->editorReadOnly(editor)) {
+  if (editor && !m_player->fieldRole().editorReadOnly(editor)) {
     SRECT caret;
-    m_player->editorCaretBounds(field, &caret);
-    m_player->showTextInput(this, &m_tabFocusRect, &caret);
+    m_player->fieldRole().editorCaretBounds(field, &caret);
+    m_player->focusRole().showTextInput(this, &m_tabFocusRect, &caret);
   } else {
-    m_player->hideTextInput(this);
+    m_player->focusRole().hideTextInput(this);
   }
   return wasEditable;
 }
@@ -113,7 +116,8 @@ bool DisplayList::setTextFocus(SObject* field, bool notify) {
 void DisplayList::setButtonFocus(SObject* object, bool focused, int32_t reason, bool updateView) {
   const bool byKey = reason == kFocusByTab || reason == kFocusByScript || reason == kFocusByKey;
   auto cancelled = [&] {
-    return m_player->effectiveMovieVersion() >= 9 && !byKey && focusChangeCancelled(object, false);
+    return m_player->playerRole().effectiveMovieVersion() >= 9 && !byKey &&
+           focusChangeCancelled(object, false);
   };
   if (object && object->kind() == kEditTextCharacter && object->getDisplayList() == this) {
     if (textFocus() == object || cancelled()) return;
@@ -123,24 +127,24 @@ void DisplayList::setButtonFocus(SObject* object, bool focused, int32_t reason, 
     if (RichEdit* editor = object->props().textEditor) {
       const bool ownSelectAll =
           (reason == kFocusByScript || reason == kFocusByKey) && object->runsActionScript3();
-      m_player->editorSelectAll(editor, ownSelectAll);
+      m_player->fieldRole().editorSelectAll(editor, ownSelectAll);
     }
     object->invalidate(kChanged);
-    if (m_player->hasView(this)) m_player->showTextInput(this, nullptr, nullptr);
+    if (m_player->focusRole().hasView(this)) m_player->focusRole().showTextInput(this, nullptr, nullptr);
     return;
   }
   if (focused) {
     SObject* field = textFocus();
     RichEdit* editor = field ? field->props().textEditor : nullptr;
-    if (editor && !m_player->editorSelectable(editor)) {
+    if (editor && !m_player->fieldRole().editorSelectable(editor)) {
       if (cancelled()) return;
       setTextFocus(nullptr, true);
-      m_player->hideTextInput(this);
+      m_player->focusRole().hideTextInput(this);
     }
   }
   if (object && object->kind() != kButtonCharacter && !isSpriteKind(object->kind())) return;
 
-  if (m_player->hasView(this)) {
+  if (m_player->focusRole().hasView(this)) {
     gc::GCWeakRef* ref = weakOf(object);
     SObject* previous = focusButton();
     if (previous && previous != object) leaveFocusState(previous);
@@ -155,10 +159,11 @@ void DisplayList::setButtonFocus(SObject* object, bool focused, int32_t reason, 
       setFocusRectOwner(nullptr, emptyRect());
     }
     invalidatePendingRect(object);
-    if (updateView) m_player->refreshView(this);
+    if (updateView) m_player->focusRole().refreshView(this);
     SPOINT mouse;
-    matrixTransformPoint(m_stageMatrix, m_player->mousePosition(), &mouse);
-    if (!rectIsEmpty(m_focusRect) && rectContainsPoint(m_focusRect, mouse)) m_player->updateCursor(this);
+    matrixTransformPoint(m_stageMatrix, m_player->focusRole().mousePosition(), &mouse);
+    if (!rectIsEmpty(m_focusRect) && rectContainsPoint(m_focusRect, mouse))
+      m_player->focusRole().updateCursor(this);
   }
   m_player->setFocusChangeState(focused ? 1 : 0);
 }
@@ -167,7 +172,7 @@ void DisplayList::enterFocusState(SObject* object, bool pressed) {
   if (object->kind() == kButtonCharacter) {
     setButtonState(object, pressed ? kOverDownState : kOverUpState, false);
   } else {
-    m_player->showSpriteFocusState(object, true);
+    m_player->focusRole().showSpriteFocusState(object, true);
   }
 }
 
@@ -175,7 +180,7 @@ void DisplayList::leaveFocusState(SObject* object) {
   if (object->kind() == kButtonCharacter) {
     setButtonState(object, kIdleState, false);
   } else {
-    m_player->showSpriteFocusState(object, false);
+    m_player->focusRole().showSpriteFocusState(object, false);
   }
 }
 
@@ -191,11 +196,11 @@ void DisplayList::focusChanged(SObject* newFocus, uintptr_t extra) {
   gc::GCWeakRef* oldRef = weakOf(old);
   gc::GCWeakRef* newRef = weakOf(newFocus);
   const bool newOnList = newFocus && newFocus->getDisplayList() == this;
-  const bool oldClassic = old && m_player->hasClassicFocusObject(old);
-  const bool newClassic = newOnList && m_player->hasClassicFocusObject(newFocus);
+  const bool oldClassic = old && m_player->focusRole().hasClassicFocusObject(old);
+  const bool newClassic = newOnList && m_player->focusRole().hasClassicFocusObject(newFocus);
   SObject* targetBefore = m_player->focusTarget();
   if (oldClassic) {
-    m_player->callClassicFocusHandler(old, "onKillFocus", newFocus);
+    m_player->focusRole().callClassicFocusHandler(old, "onKillFocus", newFocus);
     newFocus = alive(newRef);
     // A handler that removed or collected the new focus, or moved the focus
     // elsewhere, leaves no focus.
@@ -204,30 +209,31 @@ void DisplayList::focusChanged(SObject* newFocus, uintptr_t extra) {
     if (!newFocus) newRef = nullptr;
     old = alive(oldRef);
   }
-  if (oldRef) m_player->endTextInput(this, old);
+  if (oldRef) m_player->focusRole().endTextInput(this, old);
   m_refs->focusObject = newFocus;
   if (newFocus && newClassic) {
-    m_player->callClassicFocusHandler(newFocus, "onSetFocus", old);
+    m_player->focusRole().callClassicFocusHandler(newFocus, "onSetFocus", old);
     newFocus = alive(newRef);
     old = alive(oldRef);
   }
   DisplayList* oldWindow = old ? old->getDisplayList() : nullptr;
-  m_player->broadcastSelectionFocus(oldWindow, old, newFocus);
+  m_player->focusRole().broadcastSelectionFocus(oldWindow, old, newFocus);
   if (old && newFocus) {
     old = alive(oldRef);
     newFocus = alive(newRef);
     DisplayList* newWindow = newFocus ? newFocus->getDisplayList() : nullptr;
     if (old && newFocus && newWindow != oldWindow)
-      m_player->broadcastSelectionFocus(newWindow, old, newFocus);
+      m_player->focusRole().broadcastSelectionFocus(newWindow, old, newFocus);
   }
   old = alive(oldRef);
   newFocus = alive(newRef);
   gc::RCObject* oldScript = scriptOf(old);
   if (oldScript)
-    m_player->dispatchFocusEvent(oldScript, "focusOut", true, false, scriptOf(newFocus), 0, false, 0);
+    m_player->focusRole().dispatchFocusEvent(oldScript, "focusOut", true, false, scriptOf(newFocus), 0, false,
+                                             0);
   if (gc::RCObject* focusScript = scriptOf(m_refs->focusObject)) {
-    m_player->dispatchFocusEvent(focusScript, "focusIn", true, false, scriptOf(alive(oldRef)), 0, false,
-                                 extra);
+    m_player->focusRole().dispatchFocusEvent(focusScript, "focusIn", true, false, scriptOf(alive(oldRef)), 0,
+                                             false, extra);
   }
 }
 
@@ -239,7 +245,7 @@ bool DisplayList::activateFocus() {
     setButtonFocus(object, true, kFocusByActivation, true);
     if ((object = alive(ref))) setButtonFocus(object, false, kFocusByActivation, true);
     if (gc::RCObject* script = scriptOf(alive(ref)))
-      m_player->dispatchClick(script, m_player->mousePosition());
+      m_player->focusRole().dispatchClick(script, m_player->focusRole().mousePosition());
     acted = true;
   }
   m_player->setFocusChangeState(-1);
@@ -247,10 +253,10 @@ bool DisplayList::activateFocus() {
 }
 
 void DisplayList::setActive(bool active) {
-  m_player->activateWindow(this, active);
+  m_player->focusRole().activateWindow(this, active);
   if (active) return;
   saveTabFocus();
-  m_player->leaveActiveWindow(this);
+  m_player->focusRole().leaveActiveWindow(this);
 }
 
 void DisplayList::saveTabFocus() {
@@ -274,7 +280,7 @@ void DisplayList::releaseFocus(SObject* subtree) {
 }
 
 void DisplayList::updateFocusRect() {
-  if (!m_refs || m_player->paused() || m_player->quitting()) return;
+  if (!m_refs || m_player->focusRole().paused() || m_player->renderRole().quitting()) return;
   refreshFocusRectFor(m_refs->focusObject);
 }
 
@@ -288,7 +294,7 @@ void DisplayList::refreshFocusRectFor(SObject* object) {
 
 void DisplayList::invalidatePendingRect(SObject*) {
   if (rectIsEmpty(m_focusRect) || !m_rootTarget) return;
-  m_player->addDirtyRect(m_rootTarget, m_focusRect);
+  m_player->surfaceRole().addDirtyRect(m_rootTarget, m_focusRect);
 }
 
 void DisplayList::forgetFocusOf(SObject* object) {

@@ -43,7 +43,7 @@ class GraphicsReplay final : public MeshColors {
         m_colors(colors),
         m_firstColor(*colors) {
     m_context = m_owner ? m_owner->rasterContext() : nullptr;
-    m_player = m_owner ? m_owner->host()->rasterPlayer() : nullptr;
+    m_player = m_owner ? m_owner->host()->playerRole().rasterPlayer() : nullptr;
     m_target.antialiasFactor = m_context ? m_context->m_antialiasFactor : 1;
     m_version = m_owner ? m_owner->movieVersion() : 10;
     m_scratch = std::make_unique<RColor>(m_context);
@@ -504,7 +504,7 @@ void GraphicsCommandList::updateBounds() {
   m_boundsStale = false;
   if (!m_owner) return;
   DrawState identity;
-  drawStateSetIdentity(&identity, m_owner->host()->rasterPlayer());
+  drawStateSetIdentity(&identity, m_owner->host()->playerRole().rasterPlayer());
   // The measuring replay builds into lists of its own, freed here.
   render::REdge* edges = nullptr;
   RColor* colors = nullptr;
@@ -518,7 +518,7 @@ void GraphicsCommandList::updateBounds() {
     delete colors;
     colors = next;
   }
-  if (edges) render::freeEdgeList(m_owner->host()->rasterPlayer(), edges);
+  if (edges) render::freeEdgeList(m_owner->host()->playerRole().rasterPlayer(), edges);
   if (!rectIsEmpty(result)) m_bounds = result;
 }
 

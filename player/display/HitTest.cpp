@@ -40,7 +40,7 @@ void toggle(RColor* colour) {
 // The point in the object's own coordinates; false for a singular matrix.
 bool localPoint(const SObject* object, const MATRIX& m, SPOINT point, SPOINT* out) {
   MATRIX inverse;
-  if (!matrixInvert(m, &inverse, object->host()->rasterPlayer())) return false;
+  if (!matrixInvert(m, &inverse, object->host()->playerRole().rasterPlayer())) return false;
   matrixTransformPoint(inverse, point, out);
   return true;
 }
@@ -49,14 +49,14 @@ bool isSprite(const SObject* object) {
   return (object->kind() == kSpriteCharacter || object->kind() == kLoadedMovieRoot) && object->timeline();
 }
 
-uint32_t mouseFlags(DisplayHost* player, const SObject* object) {
+uint32_t mouseFlags(DisplayRoles* player, const SObject* object) {
   gc::RCObject* script = object ? object->getScriptObject() : nullptr;
-  return script ? player->scriptMouseFlags(script) : kScriptMouseEnabled | kScriptMouseChildren;
+  return script ? player->scriptRole().scriptMouseFlags(script) : kScriptMouseEnabled | kScriptMouseChildren;
 }
 
 // The parent's or the list root's script object keeps the mouse out of
 // its children.
-bool childrenShut(DisplayHost* player, const SObject* object) {
+bool childrenShut(DisplayRoles* player, const SObject* object) {
   if (!(mouseFlags(player, object->parent()) & kScriptMouseChildren)) return true;
   DisplayList* list = object->getDisplayList();
   return list && list->root() && !(mouseFlags(player, list->root()) & kScriptMouseChildren);
@@ -98,9 +98,9 @@ void walkHitChildren(SObject* first, const DrawState& state, Scale9Layout* layou
 }  // namespace
 
 bool SObject::runsActionScript3() const {
-  DisplayHost* player = host();
-  if (m_timeline) return player->timelineRunsActionScript3(m_timeline);
-  return m_character && m_character->movie && player->movieRunsActionScript3(m_character->movie);
+  DisplayRoles* player = host();
+  if (m_timeline) return player->timelineRole().timelineRunsActionScript3(m_timeline);
+  return m_character && m_character->movie && player->treeRole().movieRunsActionScript3(m_character->movie);
 }
 
 bool SObject::hitTestShape(const DrawState& state, Scale9Layout* layout, SPOINT point, bool buttonOnly) {
@@ -113,7 +113,7 @@ bool SObject::hitTestShape(const DrawState& state, Scale9Layout* layout, SPOINT 
       getLocalBounds(false, &bounds);
     } else {
       if (!m_props->textEditor) return false;
-      host()->editorAutoSizeBounds(m_props->textEditor, &bounds);
+      host()->fieldRole().editorAutoSizeBounds(m_props->textEditor, &bounds);
     }
     return !rectIsEmpty(bounds) && rectContainsPoint(bounds, local);
   }
@@ -239,7 +239,7 @@ void SObject::hitTestPoint(SObject** hit, const DrawState& parent, Scale9Layout*
     if (collect && collect->sink && script) {
       collect->sink->collectHit(script);
     } else if (collect && collect->index && collect->caller && script) {
-      host()->storeCollectedHit(collect->array, (*collect->index)++, script);
+      host()->hitRole().storeCollectedHit(collect->array, (*collect->index)++, script);
     }
   }
 
@@ -279,14 +279,14 @@ bool SObject::hitAreaHit(SObject* hitArea, const DrawState& parent, SPOINT point
 bool SObject::classicButtonHit(const DrawState& state, SPOINT point) {
   const CharacterDefinition* button = m_character;
   if (!button || !button->data || button->dataLength <= 0) return false;
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   ButtonRecordReader records(*button, movieVersion() >= 8);
   for (;;) {
     // A record cut by the data's end is damage: no hit.
     if (!records.next()) return false;
     const ButtonRecord& record = records.record();
     if (!(record.flags & kButtonRecordHitTest)) continue;
-    CharacterDefinition* character = player->movieCharacter(button->movie, record.characterId);
+    CharacterDefinition* character = player->hitRole().movieCharacter(button->movie, record.characterId);
     if (!character) continue;
 
     struct Destroy {
@@ -300,7 +300,7 @@ bool SObject::classicButtonHit(const DrawState& state, SPOINT point) {
     shape->setMatrix(record.matrix);
     shape->setColorTransform(record.colorTransform);
     shape->setFlags(kVisible);
-    if (character->kind == kEditTextCharacter) player->setUpTextField(shape);
+    if (character->kind == kEditTextCharacter) player->hitRole().setUpTextField(shape);
     DrawState shapeState;
     concatObjectState(shape, state, &shapeState);
     shape->getBoundsWithMatrix(shapeState.matrix, &shape->m_deviceBounds);
@@ -323,7 +323,7 @@ void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9L
   const bool isMask = hasFlag(kIsMask) && m_props->maskPartner;
   if (isMask) buttonOnly = true;
   if (!isMask && !pointInMask(point)) return;
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   DrawState state;
   concatObjectState(this, parent, &state);
   Scale9Layout storage;
@@ -335,17 +335,17 @@ void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9L
   bool linkField = false;
   if (m_kind == kEditTextCharacter) {
     RichEdit* editor = m_props->textEditor;
-    const uint32_t engine = editor ? player->editorFlags(editor) : 0;
+    const uint32_t engine = editor ? player->fieldRole().editorFlags(editor) : 0;
     if (as3) {
       if (!(mouseFlags(player, this) & kScriptMouseEnabled) || childrenShut(player, this)) return;
       if ((engine & 0x400) && (engine & 0x1000)) {
-        if (player->editorLinkAtPoint(editor, pixelPoint(this, point))) *target = this;
+        if (player->fieldRole().editorLinkAtPoint(editor, pixelPoint(this, point))) *target = this;
         return;
       }
       if (parentIsButton()) return;
     }
     if (!as3 && (engine & 0x1000)) {
-      if (player->editorLinkAtPoint(editor, pixelPoint(this, point))) {
+      if (player->fieldRole().editorLinkAtPoint(editor, pixelPoint(this, point))) {
         *target = this;
         return;
       }
@@ -357,7 +357,7 @@ void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9L
       if (localPoint(this, state.matrix, point, &local) && !rectIsEmpty(bounds) &&
           rectContainsPoint(bounds, local)) {
         *target = this;
-        if (!editor || !player->editorHasInlineImages(editor)) return;
+        if (!editor || !player->fieldRole().editorHasInlineImages(editor)) return;
         setFlags(kLinkTestMark);
         linkField = true;
       }
@@ -368,9 +368,9 @@ void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9L
     if (actsAsButton()) {
       SObject* hitArea = nullptr;
       {
-        SecurityContextScope scope(player,
-                                   m_timeline ? player->timelineSecurityContext(m_timeline) : nullptr);
-        if (m_timeline) hitArea = player->classicHitArea(m_timeline);
+        SecurityContextScope scope(
+            player, m_timeline ? player->queueRole().timelineSecurityContext(m_timeline) : nullptr);
+        if (m_timeline) hitArea = player->hitRole().classicHitArea(m_timeline);
       }
       if (hitAreaHit(hitArea, parent, point, untouched, buttonOnly, false)) *target = this;
       return;
@@ -387,7 +387,7 @@ void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9L
       }
     }
     if ((flags & kScriptMouseEnabled) && m_kind != kLoadedMovieRoot) {
-      SObject* hitArea = script ? player->scriptHitArea(script) : nullptr;
+      SObject* hitArea = script ? player->scriptRole().scriptHitArea(script) : nullptr;
       if (hitAreaHit(hitArea, parent, point, untouched, buttonOnly, true)) *target = this;
     }
     return;
@@ -400,7 +400,7 @@ void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9L
   if (m_kind == kButtonCharacter) {
     if (as3) {
       if (!(mouseFlags(player, this) & kScriptMouseEnabled) || childrenShut(player, this)) return;
-      if (SObject* hitState = script ? player->scriptHitTestState(script) : nullptr) {
+      if (SObject* hitState = script ? player->scriptRole().scriptHitTestState(script) : nullptr) {
         const SRECT saved = hitState->m_deviceBounds;
         hitState->freeRenderData();
         hitState->invalidate(kChanged);
@@ -420,7 +420,7 @@ void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9L
     clearFlags(kLinkTestMark);
     SObject* found = *target;
     if (found != this && found && !found->actsAsButton() && found->m_kind != kButtonCharacter &&
-        player->editorLinkAtPoint(m_props->textEditor, pixelPoint(this, point))) {
+        player->fieldRole().editorLinkAtPoint(m_props->textEditor, pixelPoint(this, point))) {
       *target = before;
     }
   }

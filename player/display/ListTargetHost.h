@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "player/cache/GradRampHashTable.h"
+#include "player/display/CombinedDisplayHost.h"
 #include "player/display/BitmapDraw.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SubDisp.h"
@@ -68,7 +69,7 @@ class ListRasterPlayer final : public render::RasterPlayer {
   GradRampHashTable* ramps = nullptr;
 };
 
-class ListTargetHost : public DisplayHost {
+class ListTargetHost : public CombinedDisplayHost {
  public:
   ListTargetHost() { raster.bitmaps = &bitmaps; }
   render::RasterPlayer* rasterPlayer() override { return &raster; }

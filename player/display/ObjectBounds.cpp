@@ -78,8 +78,8 @@ bool insideFlattenedBitmap(const SObject* node) {
 void SObject::computeBounds(const MATRIX& parent, SRECT* out, const MATRIX* alternative, SRECT* cachedOut,
                             SPOINT scroll) {
   DisplayList* list = getDisplayList();
-  DisplayHost* player = host();
-  const render::RasterPlayer* version = player->rasterPlayer();
+  DisplayRoles* player = host();
+  const render::RasterPlayer* version = player->playerRole().rasterPlayer();
   MATRIX m = matrixConcatenated(m_matrix, parent);
   MATRIX layout;
   const MATRIX* altMatrix = nullptr;
@@ -195,7 +195,7 @@ SRECT SObject::compute3DBounds(const MATRIX& parent, SRECT* out, SRECT* local, c
     flat.ty = wrapSub(flat.ty, scroll.y);
     MATRIX pixels, inverse;
     pixelToDeviceMatrix(&pixels);
-    if (viewport && matrixInvert(pixels, &inverse, host()->rasterPlayer()))
+    if (viewport && matrixInvert(pixels, &inverse, host()->playerRole().rasterPlayer()))
       flat = matrixConcatenated(flat, inverse);
     Matrix3D parentForm;
     matrix3DFrom2D(&parentForm, flat, float(aa) / 20.0f);
@@ -229,7 +229,7 @@ SRECT SObject::compute3DBounds(const MATRIX& parent, SRECT* out, SRECT* local, c
     at = {alignDown(at.x, aa), alignDown(at.y, aa)};
     below.tx = at.x;
     below.ty = at.y;
-    surface->m_childMatrix = translationMatrix(at.x, at.y, host()->rasterPlayer());
+    surface->m_childMatrix = translationMatrix(at.x, at.y, host()->playerRole().rasterPlayer());
   }
   SRECT own;
   getBoundsWithMatrix(below, &own);
@@ -303,9 +303,9 @@ SRECT SObject::compute3DBounds(const MATRIX& parent, SRECT* out, SRECT* local, c
   // hit point are moved there (twips).
   if (!flattened) {
     const int32_t scale = 20 / std::max(1, aa);
-    surface->m_childMatrix =
-        translationMatrix(wrapMul(wrapNeg(surface->m_contentBounds.xmin), scale),
-                          wrapMul(wrapNeg(surface->m_contentBounds.ymin), scale), host()->rasterPlayer());
+    surface->m_childMatrix = translationMatrix(wrapMul(wrapNeg(surface->m_contentBounds.xmin), scale),
+                                               wrapMul(wrapNeg(surface->m_contentBounds.ymin), scale),
+                                               host()->playerRole().rasterPlayer());
   }
   const int32_t unit = std::max(1, surface->m_rasterContext.m_antialiasFactor);
   const SRECT& filterBounds = surface->m_filterBounds;
@@ -360,7 +360,7 @@ void drawStateSetIdentity(DrawState* state, const PlayerVersion* player) {
 void SObject::getBounds(SRECT* out, bool toRoot, bool edgeBounds) {
   DisplayList* list = getDisplayList();
   MATRIX m;
-  matrixSetIdentity(&m, host()->rasterPlayer());
+  matrixSetIdentity(&m, host()->playerRole().rasterPlayer());
   rectSetEmpty(out);
   if (toRoot && list) {
     for (SObject* p = m_parent;; p = p->m_parent) {
@@ -379,7 +379,7 @@ void SObject::getBounds(SRECT* out, bool toRoot, bool edgeBounds) {
 void SObject::subtreeBounds(const MATRIX& m, SRECT* out, bool identity, bool edgeBounds, bool keep3D) {
   MATRIX here;
   if (identity) {
-    matrixSetIdentity(&here, host()->rasterPlayer());
+    matrixSetIdentity(&here, host()->playerRole().rasterPlayer());
   } else {
     here = matrixConcatenated(m_matrix, m);
   }
@@ -405,7 +405,7 @@ void SObject::subtreeBounds(const MATRIX& m, SRECT* out, bool identity, bool edg
 }
 
 void SObject::ancestorDrawState(SObject* start, DrawState* out, bool noChildMatrix, bool useScrollMatrix) {
-  drawStateSetIdentity(out, host()->rasterPlayer());
+  drawStateSetIdentity(out, host()->playerRole().rasterPlayer());
   DisplayList* list = getDisplayList();
   if (!list) return;
   for (SObject* p = start->m_parent;; p = p->m_parent) {
@@ -430,7 +430,7 @@ void SObject::ancestorDrawState(SObject* start, DrawState* out, bool noChildMatr
 }
 
 bool SObject::parentDrawState(DrawState* out, SPOINT* point) {
-  drawStateSetIdentity(out, host()->rasterPlayer());
+  drawStateSetIdentity(out, host()->playerRole().rasterPlayer());
   return m_parent ? m_parent->concatToRoot(out, point) : false;
 }
 

@@ -89,8 +89,8 @@ void DisplayList::pushBuildTarget(SObject* root) {
   m_textPlacedInRebuild = 0;
 }
 
-void DisplayList::saveTextFocus(SavedTextFocus* record, DisplayHost* player) {
-  SObject* focused = player->focusedObject();
+void DisplayList::saveTextFocus(SavedTextFocus* record, DisplayRoles* player) {
+  SObject* focused = player->treeRole().focusedObject();
   RichEdit* editor = focused ? focused->props().textEditor : nullptr;
   if (!editor) {
     clearTextFocus(record);
@@ -98,7 +98,7 @@ void DisplayList::saveTextFocus(SavedTextFocus* record, DisplayHost* player) {
   }
   const char* name = nullptr;
   int32_t values[5];
-  player->editorFocusState(editor, &name, values);
+  player->fieldRole().editorFocusState(editor, &name, values);
   char* copy = nullptr;
   if (name) {
     const size_t length = std::strlen(name);
@@ -201,7 +201,7 @@ void DisplayList::finishRebuild() {
 
   MergeCursor cursor{root};
   bool first = true;
-  const int32_t version = m_player->effectiveMovieVersion();
+  const int32_t version = m_player->playerRole().effectiveMovieVersion();
   for (;;) {
     SObject* old = holder->firstChild();
     SObject* fresh = cursor.current();

@@ -23,7 +23,7 @@ void DisplayList::addRenderListener(SObject* object, SecurityContext* context) {
   if (!object || !m_refs) return;
   const int32_t found = findRenderListener(object, context);
   if (found >= 0) {
-    if (m_player->effectiveMovieVersion() > 9) ++m_refs->renderListeners[uint32_t(found)]->count;
+    if (m_player->playerRole().effectiveMovieVersion() > 9) ++m_refs->renderListeners[uint32_t(found)]->count;
     return;
   }
   auto* record = new (m_gc) StageListenerRecord();
@@ -37,7 +37,7 @@ int32_t DisplayList::removeRenderListener(SObject* object, SecurityContext* cont
   const int32_t found = findRenderListener(object, context);
   if (found < 0) return -1;
   StageListenerRecord* record = m_refs->renderListeners[uint32_t(found)];
-  if (m_player->effectiveMovieVersion() >= 10 && --record->count > 0) return 0;
+  if (m_player->playerRole().effectiveMovieVersion() >= 10 && --record->count > 0) return 0;
   removeListEntry(m_refs->renderListeners, uint32_t(found));
   return 0;
 }

@@ -153,7 +153,7 @@ void DisplayList::renderDirtyRegions() {
       addViewRect(pixels);
       if (pixels.xmin < pixels.xmax && pixels.ymin < pixels.ymax && !render(pixels))
         undrawn[undrawnCount++] = target->m_dirtyRects[i];
-      if (m_player->quitting()) break;
+      if (m_player->renderRole().quitting()) break;
     }
   }
   target->emptyDirtyList();
@@ -169,7 +169,7 @@ void DisplayList::switchGpuBlending(GpuCompositor* gpu, bool on) {
                 on ? "[GPU-BLEND]Global re-enable 3D rendering on %p\n"
                    : "[GPU-BLEND]Global disable GPU Blending on %p\n",
                 static_cast<void*>(gpu));
-  if (m_player) m_player->logLine(line);
+  if (m_player) m_player->renderRole().logLine(line);
   gpu->addDisableCount(on ? -1 : 1);
   gpu->setPixelFormat(on ? 8 : 7);
 }
@@ -211,18 +211,18 @@ bool DisplayList::render(const SRECT& pixelRect) {
   if (root()) {
     const bool deviceText = m_deviceTextFlags[0] || m_deviceTextFlags[1];
     if (deviceText && m_displayContext) m_displayContext->beginDeviceText(pixelRect);
-    const bool sampled = deviceText && m_player->enterSamplerFrame("[pre-render]");
+    const bool sampled = deviceText && m_player->renderRole().enterSamplerFrame("[pre-render]");
     DrawState stage;
     drawStateSetIdentity(&stage, m_raster.player());
     stage.matrix = m_stageMatrix;
     root()->drawInto(&m_raster, stage, nullptr, nullptr, nullptr);
-    if (sampled) m_player->leaveSamplerFrame();
+    if (sampled) m_player->renderRole().leaveSamplerFrame();
     if (deviceText && m_displayContext) m_displayContext->endDeviceText();
   }
   m_player->addRenderNesting(-1);
 
   // A quitting player has built its edges but paints nothing.
-  if (m_player->quitting()) {
+  if (m_player->renderRole().quitting()) {
     m_raster.resetBatch();
     if (gpuBlending) gpu->finish();
     endSoftware();
@@ -255,14 +255,14 @@ bool DisplayList::render(const SRECT& pixelRect) {
       m_displayContext->setRenderTarget(gpu, factor, clip);
       gpu->composite(&pixelRect);
     }
-    if (m_player->showsRedrawRegions())
+    if (m_player->renderRole().showsRedrawRegions())
       gpu->drawOutline({clip.xmin, clip.xmax - 1, clip.ymin, clip.ymax - 1}, m_redrawRegionColor, 1);
     if (indicatorShown) gpu->drawSquare({3, 11, 3, 11}, 0xFF000000, gpuBlending ? 0xFF00FF00 : 0xFF0000FF);
     m_raster.resetBatch();
     return true;
   }
   m_raster.beginPaint();
-  if (m_player->showsRedrawRegions()) {
+  if (m_player->renderRole().showsRedrawRegions()) {
     Overlay outline(&m_raster, m_redrawRegionColor);
     outline.addFrame(
         {pixelRect.xmin * factor, pixelRect.xmax * factor, pixelRect.ymin * factor, pixelRect.ymax * factor},
@@ -281,7 +281,7 @@ void DisplayList::refreshRenderState() {
     DrawState stage;
     drawStateSetIdentity(&stage, m_raster.player());
     stage.matrix = m_stageMatrix;
-    if (m_player->surfacesInUse()) {
+    if (m_player->renderRole().surfacesInUse()) {
       SRECT bounds;
       rectSetEmpty(&bounds);
       r->computeBounds(m_stageMatrix, &bounds, nullptr, nullptr, {0, 0});

@@ -19,19 +19,19 @@
 
 namespace player {
 
-DisplayHost::~DisplayHost() { delete m_defaultPropsRoot; }
+DisplayRoles::~DisplayRoles() { delete m_defaultPropsRoot; }
 
 InstanceNameText::InstanceNameText(uint32_t number) {
   std::snprintf(text, sizeof text, "instance%u", number);
 }
 
-void DisplayHost::makeDefaultProps(gc::GC* gc) {
+void DisplayRoles::makeDefaultProps(gc::GC* gc) {
   PLUMO_DCHECK(!m_defaultProps);
   m_defaultProps = new (gc) SObjectProps();
   m_defaultPropsRoot = new gc::GCRoot(gc, &m_defaultProps, sizeof m_defaultProps);
 }
 
-void DisplayHost::dropDefaultProps() {
+void DisplayRoles::dropDefaultProps() {
   PLUMO_DCHECK(!m_defaultProps || m_defaultProps->holdsDefaults());
   delete m_defaultPropsRoot;
   m_defaultPropsRoot = nullptr;
@@ -86,7 +86,7 @@ SObject::SObject() {
 
 SObject::~SObject() {
   gc::GC* gc = gc::GC::gcOf(this);
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   // Finalized by the collector, the node's partners and its own record are
   // unreachable with it and may be gone already: they are not touched.
   const bool explicitDestroy = destroyedExplicitly(this);
@@ -98,7 +98,7 @@ SObject::~SObject() {
       setMaskPartner(nullptr);
     }
     freeRenderData();
-    if (RichEdit* editor = m_props->textEditor) player->editorNodeDeleted(editor);
+    if (RichEdit* editor = m_props->textEditor) player->fieldRole().editorNodeDeleted(editor);
   } else {
     freeEdges();
   }
@@ -106,15 +106,15 @@ SObject::~SObject() {
     // The plain holders: nothing may name the node once it is gone.
     DisplayList* list = getDisplayList();
     if (list) list->forgetObject(this);
-    player->forgetObject(this);
-    if (m_timeline) player->releaseTimeline(this, m_timeline);
+    player->treeRole().forgetObject(this);
+    if (m_timeline) player->treeRole().releaseTimeline(this, m_timeline);
   }
   m_timeline = nullptr;
   // A weak link is a collected reference, gone with the heap; a counted
   // one loses its count.
   if (!hasFlag(kWeakScriptObject)) gc::releaseRCPointer(&m_scriptObject);
   m_scriptObject = nullptr;
-  if (m_targetSurface) player->releaseTarget(m_targetSurface);
+  if (m_targetSurface) player->surfaceRole().releaseTarget(m_targetSurface);
   m_targetSurface = nullptr;
   if (hasFlag(kOwnsCharacter)) CharacterDefinition::destroy(m_character, player);
   m_character = nullptr;
@@ -151,7 +151,7 @@ void SObject::setCharacter(CharacterDefinition* character) {
 void SObject::setTimeline(ScriptThread* timeline) {
   store(&m_timeline, timeline);
   if (!timeline) return;
-  if (host()->timelineRunsActionScript3(timeline)) {
+  if (host()->timelineRole().timelineRunsActionScript3(timeline)) {
     m_flags |= kActionScript3Timeline;
   } else {
     m_flags &= ~kActionScript3Timeline;
@@ -160,15 +160,15 @@ void SObject::setTimeline(ScriptThread* timeline) {
 
 void SObject::setTargetSurface(SubDisp* target) {
   if (target == m_targetSurface) return;
-  DisplayHost* player = host();
-  if (target) player->retainTarget(target);
+  DisplayRoles* player = host();
+  if (target) player->surfaceRole().retainTarget(target);
   SubDisp* old = m_targetSurface;
   store(&m_targetSurface, target);
-  if (old) player->releaseTarget(old);
+  if (old) player->surfaceRole().releaseTarget(old);
 }
 
 DisplayList* SObject::getDisplayList() const {
-  return m_targetSurface ? host()->displayListOf(m_targetSurface) : nullptr;
+  return m_targetSurface ? host()->surfaceRole().displayListOf(m_targetSurface) : nullptr;
 }
 
 gc::RCObject* SObject::getScriptObject() const {
@@ -202,7 +202,9 @@ void SObject::convertMatrixForm(bool toFloat) {
   else matrixToFixed(&m_matrix);
 }
 
-int32_t SObject::movieVersion() const { return m_timeline ? host()->timelineMovieVersion(m_timeline) : 10; }
+int32_t SObject::movieVersion() const {
+  return m_timeline ? host()->timelineRole().timelineMovieVersion(m_timeline) : 10;
+}
 
 void SObject::setMatrix(const MATRIX& m) {
   m_matrix = m;
@@ -240,7 +242,7 @@ void SObject::setMatrix(const MATRIX& m) {
 }
 
 void SObject::refreshScaleRotation() {
-  if (host()->isVersion8OrLater()) {
+  if (host()->playerRole().isVersion8OrLater()) {
     if (!matrixIsFloat(m_matrix)) matrixToFloat(&m_matrix);
     const double a = wordToFloat(m_matrix.a), b = wordToFloat(m_matrix.b);
     const double c = wordToFloat(m_matrix.c), d = wordToFloat(m_matrix.d);
@@ -269,7 +271,7 @@ void SObject::rebuildMatrix() {
   const int32_t b = fixedMul(xs, fixedSinDegrees(r, 16, 16));
   const int32_t c = wrapNeg(fixedMul(ys, fixedSinDegrees(s, 16, 16)));
   const int32_t d = fixedMul(ys, fixedCosDegrees(s, 16, 16));
-  if (host()->isVersion8OrLater()) {
+  if (host()->playerRole().isVersion8OrLater()) {
     m_matrix.a = floatToWord(float(a * 0x1p-16));
     m_matrix.b = floatToWord(float(b * 0x1p-16));
     m_matrix.c = floatToWord(float(c * 0x1p-16));
@@ -300,7 +302,8 @@ void SObject::setScaleRotationSize(int32_t property, double value) {
       const bool height = property == kHeightProperty;
       if (m_kind == kEditTextCharacter && value >= 0) {
         if (RichEdit* editor = m_props->textEditor) {
-          if (host()->editorResize(editor, height, truncateToInt(value * 20))) invalidate(kChanged);
+          if (host()->fieldRole().editorResize(editor, height, truncateToInt(value * 20)))
+            invalidate(kChanged);
         }
         return;
       }
@@ -335,18 +338,19 @@ void SObject::setScaleRotationSize(int32_t property, double value) {
 }
 
 void SObject::invalidate(uint32_t bits, bool* textChanged) {
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   if (RichEdit* editor = m_props->textEditor) {
     const bool quiet = (m_flags & (kChanged | kScrollOnlyChange)) && movieVersion() <= 6;
-    const bool changed = !quiet && player->editorCheckScroll(editor);
+    const bool changed = !quiet && player->fieldRole().editorCheckScroll(editor);
     if (textChanged) *textChanged = changed;
-    player->editorRefreshGlyphs(editor);
+    player->fieldRole().editorRefreshGlyphs(editor);
   } else if (textChanged) {
     *textChanged = false;
   }
   if (m_targetSurface) {
-    player->setRecompute(m_targetSurface);
-    if (DisplayList* list = player->displayListOf(m_targetSurface)) player->markTreeChanged(list);
+    player->surfaceRole().setRecompute(m_targetSurface);
+    if (DisplayList* list = player->surfaceRole().displayListOf(m_targetSurface))
+      player->surfaceRole().markTreeChanged(list);
   }
   m_flags |= bits;
   markAncestorsChanged(this);
@@ -382,22 +386,23 @@ SubDisp* SObject::targetSurface() {
 }
 
 render::RasterContext* SObject::rasterContext() {
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   if (coreplayer::Surface* surface = activeSurface(); surface && surface->m_cacheValid) {
-    return player->targetRasterContext(surface);
+    return player->surfaceRole().targetRasterContext(surface);
   }
   if (m_targetSurface) {
-    DisplayList* list = player->displayListOf(m_targetSurface);
-    if (list && player->isRootTarget(list, m_targetSurface)) return player->listRasterContext(list);
+    DisplayList* list = player->surfaceRole().displayListOf(m_targetSurface);
+    if (list && player->surfaceRole().isRootTarget(list, m_targetSurface))
+      return player->surfaceRole().listRasterContext(list);
   }
   SubDisp* target = targetSurface();
-  return target ? player->targetRasterContext(target) : nullptr;
+  return target ? player->surfaceRole().targetRasterContext(target) : nullptr;
 }
 
 void SObject::freeEdges() {
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   if (m_edges) {
-    gc::FixedAlloc* allocator = player->rasterPlayer()->edgeAllocator();
+    gc::FixedAlloc* allocator = player->playerRole().rasterPlayer()->edgeAllocator();
     for (render::REdge* edge = m_edges; edge;) {
       render::REdge* next = edge->next;
       allocator->free(edge);
@@ -406,25 +411,25 @@ void SObject::freeEdges() {
     m_edges = nullptr;
   }
   if (m_colors) {
-    player->freeColorChain(getDisplayList(), m_colors);
+    player->surfaceRole().freeColorChain(getDisplayList(), m_colors);
     m_colors = nullptr;
   }
 }
 
 void SObject::freeRenderData() {
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   for (SObject* object = this;;) {
     object->freeEdges();
     if (!object->m_character) return;
     switch (object->m_kind) {
       case kEditTextCharacter:
-        if (RichEdit* editor = object->m_props->textEditor) player->editorFreeRenderData(editor);
+        if (RichEdit* editor = object->m_props->textEditor) player->fieldRole().editorFreeRenderData(editor);
         return;
       case kTextLineCharacter:
-        player->textLineFreeRenderData(object);
+        player->contentRole().textLineFreeRenderData(object);
         return;
       case kButtonCharacter: {
-        SObject* state = player->buttonStateObject(object);
+        SObject* state = player->scriptRole().buttonStateObject(object);
         if (!state || state == object) return;
         if (!objectIsAncestor(object, state)) {
           state->freeSubtreeRenderData(false);

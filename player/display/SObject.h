@@ -24,7 +24,7 @@
 #include "gc/containers/List.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "player/display/CharacterDefinition.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/DrawState.h"
 #include "player/display/Surface.h"
 #include "render/geometry/Color.h"
@@ -219,7 +219,7 @@ class SObject : public gc::GCFinalizedTracedObject {
   double yScale() const { return m_yScale; }
 
   // --- services ---
-  DisplayHost* host() const { return playerOfGCObject(this); }
+  DisplayRoles* host() const { return playerOfGCObject(this); }
   DisplayList* getDisplayList() const;
   gc::RCObject* getScriptObject() const;
   void setScriptObject(gc::RCObject* object);

@@ -55,7 +55,7 @@ SObject* SObject::find3DAncestor() const {
 }
 
 Viewport3D* SObject::findViewport3D() {
-  const DisplayHost::BitmapDrawProjection& drawn = host()->bitmapDrawProjection();
+  const DisplayRoles::BitmapDrawProjection& drawn = host()->bitmapDrawProjection();
   for (SObject* p = this; p; p = p->m_parent) {
     if (Viewport3D* own = viewportOf(p)) return own;
     if (p == drawn.root && drawn.viewport) return drawn.viewport;
@@ -68,8 +68,8 @@ Viewport3D* SObject::createStageViewport3D() {
   SubDisp* target = m_targetSurface ? m_targetSurface : targetSurface();
   const float factor = float(std::max(1, target->antialiasFactor()));
   SRECT stage;
-  if (!host()->timelineFrameRect(m_timeline, &stage) &&
-      !(m_parent && host()->timelineFrameRect(m_parent->m_timeline, &stage)))
+  if (!host()->timelineRole().timelineFrameRect(m_timeline, &stage) &&
+      !(m_parent && host()->timelineRole().timelineFrameRect(m_parent->m_timeline, &stage)))
     stage = {0, 10000, 0, 10000};
   MATRIX pixels;
   pixelToDeviceMatrix(&pixels);
@@ -87,7 +87,7 @@ void SObject::pixelToDeviceMatrix(MATRIX* out) {
   if (list) {
     list->getDeviceMatrix(&device);
   } else {
-    matrixSetIdentity(&device, host()->rasterPlayer());
+    matrixSetIdentity(&device, host()->playerRole().rasterPlayer());
   }
   matrixConcat(&scale, &device, out);
   out->tx = wrapMul(out->tx, factor);
@@ -147,7 +147,7 @@ bool SObject::matrix3DInParent(Matrix3D* out, const SPOINT* point, Viewport3D* v
   }
   MATRIX pixels, inverse;
   pixelToDeviceMatrix(&pixels);
-  if (matrixInvert(pixels, &inverse, host()->rasterPlayer())) {
+  if (matrixInvert(pixels, &inverse, host()->playerRole().rasterPlayer())) {
     MATRIX flat = m;
     matrixConcat(&flat, &inverse, &m);
   }
@@ -169,7 +169,7 @@ void SObject::projectedBounds(const MATRIX& parentMatrix, SRECT* boundsOut) {
       SRECT projected = projectRect(threeD->concatenatedMatrix, b, *viewport);
       MATRIX pixels, inverse;
       pixelToDeviceMatrix(&pixels);
-      if (matrixInvert(pixels, &inverse, host()->rasterPlayer()))
+      if (matrixInvert(pixels, &inverse, host()->playerRole().rasterPlayer()))
         matrixTransformRect(inverse, projected, &projected);
       const int32_t f = std::max(1, int32_t(viewport->factor));
       b = {projected.xmin / f, projected.xmax / f, projected.ymin / f, projected.ymax / f};
@@ -189,7 +189,7 @@ void SObject::placeOwnViewport3D(const MATRIX& m, SPOINT scroll) {
   placed.tx = wrapSub(placed.tx, scroll.x);
   placed.ty = wrapSub(placed.ty, scroll.y);
   pixelToDeviceMatrix(&pixels);
-  if (!matrixInvert(pixels, &inverse, host()->rasterPlayer())) return;
+  if (!matrixInvert(pixels, &inverse, host()->playerRole().rasterPlayer())) return;
   matrixConcat(&placed, &inverse, &toStage);
   SPOINT centre;
   matrixTransformPoint(
@@ -211,10 +211,11 @@ bool SObject::devicePointToLocal3D(SPOINT* point) {
   if (list) {
     list->getDeviceMatrix(&device);
   } else {
-    matrixSetIdentity(&device, host()->rasterPlayer());
+    matrixSetIdentity(&device, host()->playerRole().rasterPlayer());
   }
   SPOINT stage = *point;
-  if (matrixInvert(device, &inverse, host()->rasterPlayer())) matrixTransformPoint(inverse, *point, &stage);
+  if (matrixInvert(device, &inverse, host()->playerRole().rasterPlayer()))
+    matrixTransformPoint(inverse, *point, &stage);
   FloatPoint local;
   if (!unprojectToLocalPlane(this, {float(stage.x) / 20.0f, float(stage.y) / 20.0f}, &local)) return false;
   *point = {roundToInt(double(local.x * 20.0f)), roundToInt(double(local.y * 20.0f))};

@@ -52,9 +52,9 @@ int32_t strokeMargin(const SRECT& edges, const SRECT& shape) {
 }  // namespace
 
 void SObject::getLocalBounds(bool withStrokes, SRECT* out) {
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   if (m_kind == kEditTextCharacter) {
-    if (RichEdit* editor = m_props->textEditor) player->editorAutoSizeBounds(editor, out);
+    if (RichEdit* editor = m_props->textEditor) player->fieldRole().editorAutoSizeBounds(editor, out);
     return;
   }
   const bool container = m_kind == kShapeCharacter || m_kind == kSpriteCharacter ||
@@ -75,7 +75,7 @@ void SObject::growForTextField(SRECT* out) {
   RichEdit* editor = m_props->textEditor;
   if (!editor || rectIsEmpty(*out)) return;
   rectOutset(antialiasFactorOf(rasterContext()), out);
-  host()->editorReportBounds(editor, *out);
+  host()->fieldRole().editorReportBounds(editor, *out);
 }
 
 void SObject::getBoundsWithMatrix(const MATRIX& m, SRECT* out) {
@@ -147,20 +147,20 @@ void SObject::getStrokedBounds(const SRECT& edgeBounds, const SRECT& shapeBounds
   if (matrixIsNonRectilinear(m)) g = g * 142 / 100;
   const auto twice = static_cast<int32_t>(2 * g);
   const int32_t scaling = (matrixTransformLength(m, twice) + 1) / 2;
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   int32_t growth = scaling;
   if (strokeFlags & 2) {
     SPOINT delta;
     matrixDeltaTransformPoint(m, {twice, twice}, &delta);
     const int64_t longest = std::max(std::llabs(delta.x), std::llabs(delta.y));
-    DisplayList* list = m_timeline ? player->timelineDisplayList(m_timeline) : nullptr;
-    const int64_t n = list ? antialiasFactorOf(player->listRasterContext(list)) : 0;
+    DisplayList* list = m_timeline ? player->timelineRole().timelineDisplayList(m_timeline) : nullptr;
+    const int64_t n = list ? antialiasFactorOf(player->surfaceRole().listRasterContext(list)) : 0;
     const int64_t nonScaling = std::max((longest + 1) / 2, n * g / 20);
     growth = static_cast<int32_t>(std::min<int64_t>(
         strokeFlags & 1 ? std::max<int64_t>(nonScaling, scaling) : nonScaling, INT32_MAX / 4));
   }
   rectOutset(growth, out);
-  if (player->effectiveMovieVersion() >= 9) {
+  if (player->playerRole().effectiveMovieVersion() >= 9) {
     const int32_t extra = (antialiasFactorOf(rasterContext()) + 1) / 2;
     out->xmax = wrapAdd(out->xmax, extra);
     out->ymax = wrapAdd(out->ymax, extra);

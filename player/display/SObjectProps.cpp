@@ -17,7 +17,7 @@
 namespace player {
 
 SObjectProps* SObject::allocProps() {
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   if (m_props != player->defaultProps()) return const_cast<SObjectProps*>(m_props);
   PLUMO_DCHECK(m_props->holdsDefaults());
   // Allocated on the node's own collector with the defaults written
@@ -99,7 +99,7 @@ void SObject::setViewport3D(DisplayPart* viewport) {
 void SObject::setMatrix3D(gc::RCObject* matrix3D) {
   if (m_props->matrix3D == matrix3D) return;
   SObjectProps* own = allocProps();
-  if (own->matrix3D) host()->detachMatrix3D(own->matrix3D, this);
+  if (own->matrix3D) host()->contentRole().detachMatrix3D(own->matrix3D, this);
   gc::writeBarrierRC(&own->matrix3D, matrix3D);
 }
 
@@ -126,10 +126,10 @@ void SObject::setChildShapeFlag(uint8_t flag) { allocProps()->childShapeFlag = f
 
 void SObject::setCacheAsBitmapMatrix(const MATRIX* matrix) {
   CacheAsBitmapMatrix* copy = m_props->cacheAsBitmapMatrix;
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   if (!matrix) {
     if (!copy) return;
-    if (getScriptObject() && copy->registered) player->registerPreRender(this, false);
+    if (getScriptObject() && copy->registered) player->contentRole().registerPreRender(this, false);
     gc::systemDelete(copy);
     gc::writeBarrier(&allocProps()->cacheAsBitmapMatrix, static_cast<CacheAsBitmapMatrix*>(nullptr));
     return;
@@ -151,32 +151,32 @@ void SObject::setCacheAsBitmapMatrix(const MATRIX* matrix) {
     surface->m_recompute = 1;
   }
   if (!copy->registered && getScriptObject()) {
-    player->registerPreRender(this, true);
+    player->contentRole().registerPreRender(this, true);
     copy->registered = 1;
   }
 }
 
 bool SObject::setBlendModeFromValue(uintptr_t value) {
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   uint8_t mode = 0;
-  if (!player->readClassicBlendMode(value, &mode)) return false;
+  if (!player->playerRole().readClassicBlendMode(value, &mode)) return false;
   if (mode != m_props->blendMode) {
     setBlendMode(mode);
     invalidate(kChanged);
     if (activeSurface()) m_flags |= kRedrawWhole;
   }
-  if (player->effectiveMovieVersion() >= 9) m_flags |= kNotTimelineControlled;
+  if (player->playerRole().effectiveMovieVersion() >= 9) m_flags |= kNotTimelineControlled;
   return true;
 }
 
 void SObject::setCacheAsBitmapFromValue(bool hasValue, uintptr_t value) {
-  if (hasValue) setCacheAsBitmap(host()->atomToBoolean(value));
+  if (hasValue) setCacheAsBitmap(host()->playerRole().atomToBoolean(value));
 }
 
 void SObject::setFiltersFromValue(bool hasValue, uintptr_t array) {
   if (!hasValue) return;
   coreplayer::Surface* surface = ensureOwnSurface();
-  const int32_t count = host()->setSurfaceFilters(surface, array);
+  const int32_t count = host()->surfaceRole().setSurfaceFilters(surface, array);
   const uint32_t flags = surface->m_state.flags;
   surface->m_state.flags = count > 0 ? flags | SURFACE_FILTERS : flags & ~SURFACE_FILTERS;
   surface->m_surfaceFlags |= SF_FILTERS_CHANGED;
@@ -186,7 +186,7 @@ void SObject::setFiltersFromValue(bool hasValue, uintptr_t array) {
 void SObject::createViewport3D() {
   if (!m_timeline) return;
   SRECT frame;
-  if (!host()->timelineFrameRect(m_timeline, &frame)) frame = {0, 10000, 0, 10000};
+  if (!host()->timelineRole().timelineFrameRect(m_timeline, &frame)) frame = {0, 10000, 0, 10000};
   MATRIX pixels;
   pixelToDeviceMatrix(&pixels);
   const float factor = m_targetSurface ? float(std::max(1, m_targetSurface->antialiasFactor())) : 4.0f;
@@ -194,12 +194,12 @@ void SObject::createViewport3D() {
 }
 
 void SObject::createTextEditor() {
-  if (RichEdit* editor = host()->makeTextEditor(this)) setTextEditor(editor);
+  if (RichEdit* editor = host()->fieldRole().makeTextEditor(this)) setTextEditor(editor);
 }
 
 DisplayPart* SObject::getCSMSettings() {
   if (!m_props->csmSettings) {
-    if (DisplayPart* settings = host()->makeCSMSettings(this)) setCSMSettings(settings);
+    if (DisplayPart* settings = host()->contentRole().makeCSMSettings(this)) setCSMSettings(settings);
   }
   return m_props->csmSettings;
 }

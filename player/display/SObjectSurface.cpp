@@ -19,11 +19,11 @@ coreplayer::Surface* SObject::ensureOwnSurface() {
 }
 
 void SObject::surfaceStateChanged(coreplayer::Surface* surface, bool changed) {
-  DisplayHost* player = host();
-  player->markSurfacesInUse();
+  DisplayRoles* player = host();
+  player->playerRole().markSurfacesInUse();
   if (changed) invalidate(kChanged);
   surface->m_recompute = 1;
-  if (player->effectiveMovieVersion() >= 9) m_flags |= kNotTimelineControlled;
+  if (player->playerRole().effectiveMovieVersion() >= 9) m_flags |= kNotTimelineControlled;
 }
 
 void SObject::setCacheAsBitmap(bool on) {
@@ -105,15 +105,15 @@ void SObject::enable3D() {
   if (has3DTransform()) return;
   coreplayer::Surface* surface = ensureOwnSurface();
   SurfaceThreeD* threeD = surface->ensureSurface3D();
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   if (DisplayList* list = getDisplayList()) list->m_contains3D = 1;
-  player->markSurfacesInUse();
+  player->playerRole().markSurfacesInUse();
   surface->m_state.flags |= SURFACE_FILTERS | SURFACE_3D;
   invalidate(kChanged);
   surface->m_recompute = 1;
   matrix3DFrom2D(&threeD->matrix, m_matrix, 1.0f);
   MATRIX identity;
-  matrixSetIdentity(&identity, player->rasterPlayer());
+  matrixSetIdentity(&identity, player->playerRole().rasterPlayer());
   setMatrixPlain(identity);
 }
 

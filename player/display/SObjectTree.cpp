@@ -15,12 +15,12 @@ SubDisp* SObject::childTargetSurface() const {
 
 void SObject::addDirtyArea() {
   if (!m_targetSurface) return;
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   if (coreplayer::Surface* surface = activeSurface()) {
     if (!rectIsEmpty(surface->m_compositeBounds))
-      player->addDirtyRect(m_targetSurface, surface->m_compositeBounds);
+      player->surfaceRole().addDirtyRect(m_targetSurface, surface->m_compositeBounds);
   } else if (hasFlag(kDrawn)) {
-    player->addDirtyRect(m_targetSurface, m_deviceBounds);
+    player->surfaceRole().addDirtyRect(m_targetSurface, m_deviceBounds);
   }
 }
 
@@ -44,7 +44,7 @@ void SObject::destroyChildren() {
 }
 
 bool SObject::unloadChildren() {
-  DisplayHost* player = host();
+  DisplayRoles* player = host();
   DisplayList* list = getDisplayList();
   bool pending = false;
   SObject* previous = nullptr;
@@ -55,10 +55,10 @@ bool SObject::unloadChildren() {
     if (list) list->dropTrackers(child);
     const bool clip = child->m_kind == kSpriteCharacter || child->m_kind == kLoadedMovieRoot;
     bool own = false;
-    if (clip && child->m_timeline && !player->timelineUnloading(child->m_timeline)) {
-      own = player->dispatchUnload(child->m_timeline);
+    if (clip && child->m_timeline && !player->treeRole().timelineUnloading(child->m_timeline)) {
+      own = player->treeRole().dispatchUnload(child->m_timeline);
       DisplayList::dropQueuedWork(player, child->m_timeline, own);
-      player->setTimelineUnloading(child->m_timeline);
+      player->treeRole().setTimelineUnloading(child->m_timeline);
     }
     pending = pending || own || below;
     const bool stays = (pending && clip) || (below && child->m_kind == kEditTextCharacter);

@@ -113,7 +113,7 @@ bool SObject::computeScale9Layout(Scale9Layout* out, const SRECT& grid) {
   innerStops(p0.y, p3.y, int32_t(top), int32_t(bottom), &rows[1], &rows[2]);
   const int32_t sourceColumns[4] = {bounds.xmin, grid.xmin, grid.xmax, bounds.xmax};
   const int32_t sourceRows[4] = {bounds.ymin, grid.ymin, grid.ymax, bounds.ymax};
-  const PlayerVersion* player = host()->rasterPlayer();
+  const PlayerVersion* player = host()->playerRole().rasterPlayer();
   for (int32_t row = 0; row < 3; ++row) {
     for (int32_t column = 0; column < 3; ++column) {
       const SRECT from{sourceColumns[column], sourceColumns[column + 1], sourceRows[row],
@@ -129,7 +129,7 @@ Scale9Layout* SObject::scale9LayoutFor(const MATRIX& parentDevice, Scale9Layout*
                                        Scale9Layout* parentLayout) {
   if (!m_character || (m_kind != kShapeCharacter && m_kind != kMorphShapeCharacter)) parentLayout = nullptr;
   if (!rectIsEmpty(m_props->scale9Grid)) {
-    storage->init(host()->rasterPlayer(), parentDevice);
+    storage->init(host()->playerRole().rasterPlayer(), parentDevice);
     return computeScale9Layout(storage, m_props->scale9Grid) ? storage : parentLayout;
   }
   if (!parentLayout) return nullptr;

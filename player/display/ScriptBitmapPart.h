@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "render/bitmap/BitmapDataCore.h"
 
 namespace player {

@@ -60,7 +60,7 @@ int64_t codeTableOffset(const CharacterDefinition* font) {
 // older ones in 16.16 with the quotient taken in integers.
 MATRIX glyphScale(SObject* text, int32_t height, int32_t em) {
   MATRIX m;
-  if (text->host()->isVersion8OrLater()) {
+  if (text->host()->playerRole().isVersion8OrLater()) {
     matrixSetFloatScale(float(height) / float(em), float(height) / float(em), &m);
   } else {
     const int32_t s = int32_t(int64_t(height) * (65536 / em));
@@ -102,12 +102,12 @@ bool codeTableOf(SObject* text, CharacterDefinition* font, TextRecord* r) {
     return true;
   }
   if (font->dataLength > 0 && !font->data) {
-    text->host()->requestQuit();
+    text->host()->treeRole().requestQuit();
     return false;
   }
   const int64_t offset = codeTableOffset(font);
   if (offset < 0) {
-    text->host()->requestQuit();
+    text->host()->treeRole().requestQuit();
     return false;
   }
   r->wideCodes = part.fontFlags & kWideCodesFlag;
@@ -173,7 +173,7 @@ bool walkStaticGlyphs(SObject* text, const MATRIX* m, const StaticGlyphVisitor& 
   StaticGlyph g{text, nullptr, 0xFF000000, 0, 0, 0, 0, 0, {}, 0};
   int32_t x = 0, y = 0;
   MATRIX scale;
-  matrixSetIdentity(&scale, text->host()->rasterPlayer());
+  matrixSetIdentity(&scale, text->host()->playerRole().rasterPlayer());
   const int64_t end = int64_t(character->dataLength) + 3;
   while (true) {
     const uint8_t flags = reader.getByte();
@@ -341,7 +341,7 @@ bool isGlyphSelected(const SObject* text, int32_t first, int32_t last) {
 namespace {
 
 void markSelectionChanged(SObject* text) {
-  if (DisplayList* list = text->getDisplayList()) text->host()->markTreeChanged(list);
+  if (DisplayList* list = text->getDisplayList()) text->host()->surfaceRole().markTreeChanged(list);
   text->setFlags(kChanged);
   SObject::markAncestorsChanged(text);
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "render/geometry/Geometry.h"
 
 namespace player {

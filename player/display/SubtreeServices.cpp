@@ -24,17 +24,17 @@ bool blendComposable(uint8_t mode) { return mode >= 32 || !((kUncomposableModes 
 
 class FontEngineLock {
  public:
-  explicit FontEngineLock(DisplayHost* host) : m_host(host) {
-    if (m_host) m_host->lockFontEngine();
+  explicit FontEngineLock(DisplayRoles* host) : m_host(host) {
+    if (m_host) m_host->contentRole().lockFontEngine();
   }
   ~FontEngineLock() {
-    if (m_host) m_host->unlockFontEngine();
+    if (m_host) m_host->contentRole().unlockFontEngine();
   }
   FontEngineLock(const FontEngineLock&) = delete;
   FontEngineLock& operator=(const FontEngineLock&) = delete;
 
  private:
-  DisplayHost* m_host;
+  DisplayRoles* m_host;
 };
 
 }  // namespace
@@ -85,19 +85,21 @@ void SObject::addSubtreeEdges(render::RasterContext* context) {
 void SObject::rebindToDisplayList(DisplayList* list) {
   for (SObject* child = m_firstChild; child; child = child->m_nextSibling) child->rebindToDisplayList(list);
   if (coreplayer::Surface* surface = m_props->surface) surface->m_displayList = list;
-  if (m_timeline) host()->attachTimelineToWindow(m_timeline, list);
+  if (m_timeline) host()->contentRole().attachTimelineToWindow(m_timeline, list);
 }
 
 void SObject::refreshTextInputs() {
   if (m_kind == kEditTextCharacter) {
-    if (RichEdit* editor = m_props->textEditor) host()->editorReportBounds(editor, m_deviceBounds);
+    if (RichEdit* editor = m_props->textEditor)
+      host()->fieldRole().editorReportBounds(editor, m_deviceBounds);
   }
   for (SObject* child = m_firstChild; child; child = child->m_nextSibling) child->refreshTextInputs();
 }
 
 void SObject::countSubtreeListeners(int32_t* first, int32_t* second) {
   *first = *second = 0;
-  if (gc::RCObject* script = getScriptObject()) host()->scriptListenerCounts(script, first, second);
+  if (gc::RCObject* script = getScriptObject())
+    host()->scriptRole().scriptListenerCounts(script, first, second);
   for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
     int32_t a = 0, b = 0;
     child->countSubtreeListeners(&a, &b);
@@ -106,11 +108,11 @@ void SObject::countSubtreeListeners(int32_t* first, int32_t* second) {
   }
 }
 
-void CharacterDefinition::buildGlyphEdges(DisplayHost* host, const render::EdgeTarget& target,
+void CharacterDefinition::buildGlyphEdges(DisplayRoles* host, const render::EdgeTarget& target,
                                           render::REdge** head, render::RColor* colour, int32_t glyph,
                                           const MATRIX& m) {
   render::EdgeBuilder builder;
-  builder.reset(host ? host->rasterPlayer() : nullptr, &target, head);
+  builder.reset(host ? host->playerRole().rasterPlayer() : nullptr, &target, head);
   builder.color1 = colour;
   builder.rule = 2;
   FontEngineLock lock(host);

@@ -11,7 +11,7 @@
 
 #include "player/cache/BitmapCache.h"
 #include "player/display/DisplayContext.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/SurfaceBitmapCacheItem.h"
@@ -81,9 +81,9 @@ bool linearEqual(MATRIX a, MATRIX b, const player::PlayerVersion* version) {
 
 }  // namespace
 
-Surface::Surface(player::DisplayHost* player, DisplayList* list, const SurfaceState* initial)
-    : SubDisp(player ? player->rasterPlayer() : nullptr, list), m_player(player) {
-  const player::PlayerVersion* version = player ? player->rasterPlayer() : nullptr;
+Surface::Surface(player::DisplayRoles* player, DisplayList* list, const SurfaceState* initial)
+    : SubDisp(player ? player->playerRole().rasterPlayer() : nullptr, list), m_player(player) {
+  const player::PlayerVersion* version = player ? player->playerRole().rasterPlayer() : nullptr;
   for (SRECT* r : {&m_deviceBounds, &m_contentBounds, &m_localBounds, &m_filterBounds, &m_compositeBounds})
     rectSetEmpty(r);
   for (MATRIX* m : {&m_contentMatrix, &m_compositeMatrix, &m_renderedContentMatrix,
@@ -93,7 +93,7 @@ Surface::Surface(player::DisplayHost* player, DisplayList* list, const SurfaceSt
                             &m_renderedContentColorTransform, &m_renderedCompositeColorTransform})
     colorTransformSetIdentity(c);
   if (initial) m_state = m_renderedState = *initial;
-  if (player && player->colorProfileMode() == 4) m_surfaceFlags |= player::SF_FORCE_ALPHA;
+  if (player && player->surfaceRole().colorProfileMode() == 4) m_surfaceFlags |= player::SF_FORCE_ALPHA;
 }
 
 Surface::~Surface() {
@@ -162,7 +162,7 @@ bool Surface::setBounds(const MATRIX& matrix, const ColorTransform& colorTransfo
     auto up = [aa](int32_t v) { return int32_t((v >= 0 ? int64_t(v) + (aa - 1) : v) / aa * aa); };
     m_contentBounds = {down(m_contentBounds.xmin), up(m_contentBounds.xmax), down(m_contentBounds.ymin),
                        up(m_contentBounds.ymax)};
-    if (m_player && m_player->effectiveMovieVersion() <= 8) {
+    if (m_player && m_player->playerRole().effectiveMovieVersion() <= 8) {
       m_contentBounds.xmax += aa - 1;
       m_contentBounds.ymax += aa - 1;
     }
@@ -185,7 +185,7 @@ bool Surface::setBounds(const MATRIX& matrix, const ColorTransform& colorTransfo
 
 bool Surface::sizeRejected() const {
   if (!(m_state.flags & player::kSurfaceCachingBits)) return true;
-  const int32_t version = m_player ? m_player->effectiveMovieVersion() : 10;
+  const int32_t version = m_player ? m_player->playerRole().effectiveMovieVersion() : 10;
   return !player::isBitmapSizeAllowed(version, m_contentWidth, m_contentHeight) ||
          !player::isBitmapSizeAllowed(version, m_filterWidth, m_filterHeight);
 }
@@ -198,11 +198,11 @@ void Surface::warnTooBig() {
   if (m_surface3D) {
     std::snprintf(width, sizeof width, "%d", m_contentWidth);
     std::snprintf(height, sizeof height, "%d", m_contentHeight);
-    m_player->consoleWarning(player::kWarn3DSurfaceTooBig, width, height);
+    m_player->surfaceRole().consoleWarning(player::kWarn3DSurfaceTooBig, width, height);
   } else if (m_filters.count()) {
     std::snprintf(width, sizeof width, "%d", m_filterWidth);
     std::snprintf(height, sizeof height, "%d", m_filterHeight);
-    m_player->consoleWarning(player::kWarnFilterTooBig, width, height);
+    m_player->surfaceRole().consoleWarning(player::kWarnFilterTooBig, width, height);
   }
 }
 
@@ -219,7 +219,7 @@ bool Surface::visibleOnView(SObject* object, DisplayList* list, int32_t aa) cons
 }
 
 bool Surface::update(SObject* object, player::DrawState* state, bool visible) {
-  const player::PlayerVersion* version = m_player ? m_player->rasterPlayer() : nullptr;
+  const player::PlayerVersion* version = m_player ? m_player->playerRole().rasterPlayer() : nullptr;
   SubDisp* target = object->targetSurface();
   DisplayList* list = target && target->m_displayList ? target->m_displayList : m_displayList;
   if (!m_targetSurface) setTargetSurface(target);
@@ -538,7 +538,7 @@ render::Canvas* Surface::makeCanvas(SubDisp* target, int32_t width, int32_t heig
     delete canvas;
     return nullptr;
   }
-  player::BitmapCache* cache = m_player ? m_player->bitmapCache() : nullptr;
+  player::BitmapCache* cache = m_player ? m_player->surfaceRole().bitmapCache() : nullptr;
   auto* item = new player::SurfaceBitmapCacheItem(this, canvas, characterKind);
   item->kind = cacheKind;
   item->cache = cache;
@@ -554,7 +554,7 @@ bool Surface::ensureCanvases(SubDisp* target, int32_t characterKind, bool nonRec
     m_contentCapacityWidth = std::max(m_contentCapacityWidth, m_contentWidth);
     m_contentCapacityHeight = std::max(m_contentCapacityHeight, m_contentHeight);
     // Checked before the allocation: the capacity may exceed the need.
-    const int32_t version = m_player ? m_player->effectiveMovieVersion() : 10;
+    const int32_t version = m_player ? m_player->playerRole().effectiveMovieVersion() : 10;
     if (!player::isBitmapSizeAllowed(version, m_contentCapacityWidth, m_contentCapacityHeight)) return false;
     deleteCanvas(&m_canvas, player::SF_CONTENT_LOCKED);
     m_pixelFormat = pixelFormatFor(target, nonRectilinear);
@@ -567,7 +567,7 @@ bool Surface::ensureCanvases(SubDisp* target, int32_t characterKind, bool nonRec
   if (needFilter && m_filters.count() && filterNeedsRealloc()) {
     m_filterCapacityWidth = std::max(m_filterCapacityWidth, m_filterWidth);
     m_filterCapacityHeight = std::max(m_filterCapacityHeight, m_filterHeight);
-    const int32_t version = m_player ? m_player->effectiveMovieVersion() : 10;
+    const int32_t version = m_player ? m_player->playerRole().effectiveMovieVersion() : 10;
     if (!player::isBitmapSizeAllowed(version, m_filterCapacityWidth, m_filterCapacityHeight)) return false;
     deleteCanvas(&m_filterCanvas, player::SF_FILTER_LOCKED);
     m_filterCanvas = makeCanvas(target, m_filterCapacityWidth, m_filterCapacityHeight, kFormatPremultiplied32,

@@ -33,7 +33,7 @@ class Surface;
 
 namespace player {
 
-class DisplayHost;
+class DisplayRoles;
 class SObject;
 struct DrawState;
 struct Scale9Layout;
@@ -175,7 +175,7 @@ class Surface final : public player::SubDisp {
  public:
   // A surface of the player's host on the list (none: standalone); the
   // initial state, when given, is both the state and the rendered state.
-  Surface(player::DisplayHost* player, player::DisplayList* list, const SurfaceState* initial = nullptr);
+  Surface(player::DisplayRoles* player, player::DisplayList* list, const SurfaceState* initial = nullptr);
   // Unlocks and deletes the filter canvas, unlocks the content canvas (the
   // SubDisp part deletes it), drops the 3D state, the filters and the target.
   ~Surface() override;
@@ -267,7 +267,7 @@ class Surface final : public player::SubDisp {
   // Makes the 3D state when there is none.
   player::SurfaceThreeD* ensureSurface3D();
   void dropSurface3D() { m_surface3D.reset(); }
-  player::DisplayHost* player() const { return m_player; }
+  player::DisplayRoles* player() const { return m_player; }
   // (1, 1) while the surface's context draws at device scale, else the
   // display list's pixel scale.
   render::FilterScale deviceScale() const;
@@ -327,7 +327,7 @@ class Surface final : public player::SubDisp {
   void addScrollBands(player::SObject* object);
   void setTargetSurface(player::SubDisp* target);
 
-  player::DisplayHost* m_player;
+  player::DisplayRoles* m_player;
 };
 
 }  // namespace coreplayer

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "player/display/DisplayContext.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EdgeBuilders.h"
 #include "player/display/SObject.h"
@@ -105,8 +105,10 @@ Canvas* temporaryCanvas(DisplayList* list, int32_t width, int32_t height) {
 // bitmap-size rule and temporary canvases from the surface's view.
 class SurfaceFilterHost final : public render::FilterHost {
  public:
-  SurfaceFilterHost(player::DisplayHost* host, DisplayList* list) : m_host(host), m_list(list) {}
-  int32_t effectiveMovieVersion() const override { return m_host ? m_host->effectiveMovieVersion() : 10; }
+  SurfaceFilterHost(player::DisplayRoles* host, DisplayList* list) : m_host(host), m_list(list) {}
+  int32_t effectiveMovieVersion() const override {
+    return m_host ? m_host->playerRole().effectiveMovieVersion() : 10;
+  }
   bool isBitmapSizeAllowed(int64_t width, int64_t height) const override {
     return width <= INT32_MAX && height <= INT32_MAX &&
            player::isBitmapSizeAllowed(effectiveMovieVersion(), int32_t(width), int32_t(height));
@@ -118,7 +120,7 @@ class SurfaceFilterHost final : public render::FilterHost {
   }
 
  private:
-  player::DisplayHost* m_host;
+  player::DisplayRoles* m_host;
   DisplayList* m_list;
 };
 
@@ -282,7 +284,8 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
     DrawState fills;
     fills.copyFrom(content);
     MATRIX unscroll;
-    if (nonRectilinear && matrixInvert(s->m_scrollMatrix, &unscroll, object->host()->rasterPlayer()))
+    if (nonRectilinear &&
+        matrixInvert(s->m_scrollMatrix, &unscroll, object->host()->playerRole().rasterPlayer()))
       fills.matrix = matrixConcatenated(unscroll, content.matrix);
     DrawState maskState;
     if (mask) {
@@ -343,7 +346,7 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
         }
         return false;
       }();
-      s->applyBitmapMask(maskSurface, object->host()->effectiveMovieVersion() >= 10 && ancestor);
+      s->applyBitmapMask(maskSurface, object->host()->playerRole().effectiveMovieVersion() >= 10 && ancestor);
       maskSurface->m_inDraw = 0;
     }
   }
@@ -390,7 +393,8 @@ bool Surface::canCopyDirect(const RasterContext& context, const DrawState& state
   if (opaque ? format < 4 : format < 6) return false;
   if (state.layers.count != 0) return false;
   MATRIX a = state.matrix, b = m_contentMatrix;
-  if (!matrixLinearNearlyEqual(&a, &b, 0, m_player ? m_player->rasterPlayer() : nullptr)) return false;
+  if (!matrixLinearNearlyEqual(&a, &b, 0, m_player ? m_player->playerRole().rasterPlayer() : nullptr))
+    return false;
   if (!colorTransformIsIdentity(state.colorTransform)) return false;
   const int64_t aa = listAntialiasFactor();
   return m_filterWidth * aa == int64_t(m_compositeBounds.xmax) - m_compositeBounds.xmin &&

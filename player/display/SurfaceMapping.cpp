@@ -7,7 +7,7 @@
 // divisions truncate toward zero and products are taken in 64 bits.
 #include <algorithm>
 
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/Surface.h"
@@ -111,7 +111,7 @@ bool Surface::mapHitPoint(player::SObject* object, MATRIX* matrix, SPOINT* point
   const bool alternative = object->cacheAsBitmapMatrixActive() != nullptr;
   if (alternative) {
     MATRIX inverse;
-    if (matrixInvert(*matrix, &inverse, m_player ? m_player->rasterPlayer() : nullptr)) {
+    if (matrixInvert(*matrix, &inverse, m_player ? m_player->playerRole().rasterPlayer() : nullptr)) {
       MATRIX content = m_contentMatrix, toContent;
       matrixConcat(&inverse, &content, &toContent);
       matrixTransformPoint(toContent, *point, point);

@@ -31,7 +31,7 @@ bool takesTabByDefault(SObject* object) {
   switch (object->kind()) {
     case kEditTextCharacter: {
       RichEdit* editor = object->props().textEditor;
-      return !(editor && object->host()->editorReadOnly(editor));
+      return !(editor && object->host()->fieldRole().editorReadOnly(editor));
     }
     case kButtonCharacter:
       return true;
@@ -53,7 +53,7 @@ SObject* alive(gc::GCWeakRef* ref) { return ref ? static_cast<SObject*>(ref->get
 bool isTabEnabled(SObject* object, int32_t* tabIndex) {
   if (tabIndex) *tabIndex = -1;
   if (!object) return false;
-  DisplayHost* host = object->host();
+  DisplayRoles* host = object->host();
   DisplayList* list = object->getDisplayList();
   const bool isRoot = list && list->root() == object;
   const int32_t index = object->props().tabIndex;
@@ -62,11 +62,11 @@ bool isTabEnabled(SObject* object, int32_t* tabIndex) {
     enabled = object->readScriptProperty("tabEnabled", true);
   } else if (isSpriteKind(object->kind())) {
     gc::RCObject* script = object->getScriptObject();
-    if (host->effectiveMovieVersion() >= 10 && script &&
-        host->scriptIsPlayerClass(script, kTabEnabledSpriteClass))
+    if (host->playerRole().effectiveMovieVersion() >= 10 && script &&
+        host->scriptRole().scriptIsPlayerClass(script, kTabEnabledSpriteClass))
       return true;
     const uintptr_t value = object->readScriptPropertyAtom("tabEnabled");
-    enabled = value != kNoName ? host->atomToBoolean(value) : index != -1;
+    enabled = value != kNoName ? host->playerRole().atomToBoolean(value) : index != -1;
   }
   if (tabIndex && !isRoot) *tabIndex = index;
   return enabled;
@@ -80,7 +80,7 @@ int32_t collectTabObjects(SObject* container, bool* tabIndexesInUse, bool restri
       list.truncate(0);
     }
     const bool visible = child->hasFlag(kVisible);
-    if (visible && (!restricted || child->host()->movieLevelOf(child) == kReservedTabLevel)) {
+    if (visible && (!restricted || child->host()->focusRole().movieLevelOf(child) == kReservedTabLevel)) {
       int32_t index = -1;
       if (isTabEnabled(child, &index) && (!*tabIndexesInUse || index != -1)) list.add(child);
     }
@@ -154,7 +154,7 @@ SObject* betterDirectionalCandidate(const SRECT& reference, int32_t direction, S
 void DisplayList::tabFocus(bool backward, int32_t* endReport) {
   if (endReport) *endReport = 0;
   if (SObject* field = textFocus()) setTabFocus(field, globalBounds(field));
-  const bool version9 = m_player->effectiveMovieVersion() >= 9;
+  const bool version9 = m_player->playerRole().effectiveMovieVersion() >= 9;
   int32_t startKey = -1;
   if (version9) {
     const int32_t corner = int32_t(std::trunc(-10.0 * double(m_contentScale)));
@@ -232,7 +232,7 @@ void DisplayList::moveFocusInDirection(int32_t direction) {
   SObject* remembered = tabFocus();
   const SRECT rememberedRect = m_tabFocusRect;
   gc::GCWeakRef* rememberedRef = remembered ? gc::GC::getWeakRef(remembered) : nullptr;
-  const bool version9 = m_player->effectiveMovieVersion() >= 9;
+  const bool version9 = m_player->playerRole().effectiveMovieVersion() >= 9;
   if (!version9) setButtonFocus(nullptr, false, kFocusByTab, true);
   findDirectionalCandidates(remembered, rememberedRect);
   if (SObject* candidate = m_refs->directionObjects[direction]) {

@@ -210,7 +210,7 @@ int32_t TextSnapshot::hitTestTextNearPos(double x, double y, double maxDistance)
   const int64_t limit = distance >= 32767 ? int64_t(32767) * 32767 : distance * distance;
   int64_t best = INT64_MAX;
   int32_t nearest = -1, inside = -1;
-  const PlayerVersion* player = m_root ? m_root->host()->rasterPlayer() : nullptr;
+  const PlayerVersion* player = m_root ? m_root->host()->playerRole().rasterPlayer() : nullptr;
   forEachEntry([&](const Entry&, SObject* object, int32_t offset) {
     if (!object) return true;
     int32_t index = offset;
@@ -246,7 +246,7 @@ int32_t TextSnapshot::hitTestTextNearPos(double x, double y, double maxDistance)
 }
 
 void TextSnapshot::getTextRunInfo(int32_t begin, int32_t end, std::vector<TextRunInfo>* out) const {
-  const bool floatForm = m_root && m_root->host()->isVersion8OrLater();
+  const bool floatForm = m_root && m_root->host()->playerRole().isVersion8OrLater();
   forEachEntry([&](const Entry&, SObject* object, int32_t offset) {
     if (!object) return true;
     int32_t index = offset;

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/geometry/Matrix3D.h"
 #include "render/geometry/Geometry.h"
 #include "render/raster/Surface3D.h"

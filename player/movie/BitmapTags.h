@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "media/image/JPEGDecoder.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "render/bitmap/BitmapCacheItem.h"
 #include "render/bitmap/SBitmapCore.h"
 

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "player/display/ActionList.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/movie/SParser.h"
 
 namespace player {
@@ -44,7 +44,7 @@ void ClipActionList::addBlock(const uint8_t* data, int32_t end, int32_t baseOffs
                               SecurityContext* context) {
   if (!m_timeline) return;
   m_version = version;
-  m_securityContext = context ? context : m_host->timelineSecurityContext(m_timeline);
+  m_securityContext = context ? context : m_host->queueRole().timelineSecurityContext(m_timeline);
   SParser reader;
   reader.attach(std::span(data, static_cast<size_t>(std::max(end, 0))), kReservedWordLength, end);
   uint32_t allEvents = readEventFlags(reader);
@@ -71,7 +71,7 @@ void ClipActionList::walkRecords(const Block& block, Fn&& fn) {
     int32_t start = reader.position();
     bool keyed = (events & kClipEventKeyPress) != 0;
     if (length < (keyed ? 1 : 0) || start + length > block.length) {
-      m_host->requestQuit();
+      m_host->treeRole().requestQuit();
       return;
     }
     int32_t keyCode = keyed ? reader.getByte() : -1;
@@ -82,8 +82,8 @@ void ClipActionList::walkRecords(const Block& block, Fn&& fn) {
 }
 
 ActionList* ClipActionList::playerList(uint32_t events, bool alternate) const {
-  if (events == kClipEventInitialize) return m_host->constructActionList();
-  return alternate ? m_host->frontActionList() : m_host->mainActionList();
+  if (events == kClipEventInitialize) return m_host->queueRole().constructActionList();
+  return alternate ? m_host->queueRole().frontActionList() : m_host->queueRole().mainActionList();
 }
 
 bool ClipActionList::runEvent(uint32_t events, int32_t keyCode, bool alternate, ActionList* target) {

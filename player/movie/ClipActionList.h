@@ -23,7 +23,7 @@
 namespace player {
 
 class ActionList;
-class DisplayHost;
+class DisplayRoles;
 class SParser;
 class ScriptThread;
 class SecurityContext;
@@ -41,7 +41,7 @@ class ClipActionList {
   };
 
   // The player whose lists take the actions and whose quit corrupt data requests.
-  explicit ClipActionList(DisplayHost* host) : m_host(host) {}
+  explicit ClipActionList(DisplayRoles* host) : m_host(host) {}
   ClipActionList(const ClipActionList&) = delete;
   ClipActionList& operator=(const ClipActionList&) = delete;
 
@@ -77,7 +77,7 @@ class ClipActionList {
   void walkRecords(const Block& block, Fn&& fn);
   ActionList* playerList(uint32_t events, bool alternate) const;
 
-  DisplayHost* m_host;
+  DisplayRoles* m_host;
   Block* m_first = nullptr;
   Block* m_last = nullptr;
   ScriptThread* m_timeline = nullptr;

@@ -28,7 +28,7 @@ void setUp(ShapeParser* parser, SObject* object, const DrawState& state, bool hi
   render::RasterContext* context = object->rasterContext();
   parser->colorTransform = state.colorTransform;
   parser->prepareFills = !hitOnly;
-  parser->rasterPlayer = object->host()->rasterPlayer();
+  parser->rasterPlayer = object->host()->playerRole().rasterPlayer();
   parser->edgeTarget.antialiasFactor = context ? context->m_antialiasFactor : 1;
   parser->clipLayer = object->props().clipDepth != 0;
   if (SObject* parent = object->parent()) parser->smoothBitmaps = parent->props().childShapeFlag != 0;

@@ -2,7 +2,7 @@
 #include "player/security/SecurityScopes.h"
 
 #include "player/core/CorePlayer.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityDomain.h"
 
@@ -17,8 +17,8 @@ SecurityContextScope::SecurityContextScope(CorePlayer* player, ListedScriptThrea
   if (player && timeline) enter(player->movies().scriptObjectContext(timeline));
 }
 
-SecurityContextScope::SecurityContextScope(DisplayHost* host, SecurityContext* context)
-    : m_player(host ? host->securityPlayer() : nullptr) {
+SecurityContextScope::SecurityContextScope(DisplayRoles* host, SecurityContext* context)
+    : m_player(host ? host->focusRole().securityPlayer() : nullptr) {
   enter(context);
 }
 
@@ -60,8 +60,8 @@ SecurityContextClearScope::SecurityContextClearScope(CorePlayer* player) : m_pla
   m_player->setCurrentContext(nullptr);
 }
 
-SecurityContextClearScope::SecurityContextClearScope(DisplayHost* host)
-    : SecurityContextClearScope(host ? host->securityPlayer() : nullptr) {}
+SecurityContextClearScope::SecurityContextClearScope(DisplayRoles* host)
+    : SecurityContextClearScope(host ? host->focusRole().securityPlayer() : nullptr) {}
 
 SecurityContextClearScope::~SecurityContextClearScope() {
   if (m_player) m_player->setCurrentContext(m_savedCurrent);

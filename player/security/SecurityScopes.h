@@ -4,8 +4,8 @@
 // on a normal exit and on unwinding (C++ exceptions included); scopes nest
 // strictly. Nothing else changes these words.
 //
-// Display code enters scopes through its DisplayHost, which names the
-// player (DisplayHost::securityPlayer); a host without a player enters
+// Display code enters scopes through its DisplayRoles, which names the
+// player (FocusHost::securityPlayer); a host without a player enters
 // nothing.
 #pragma once
 
@@ -15,7 +15,7 @@ class CorePlayer;
 
 namespace player {
 
-class DisplayHost;
+class DisplayRoles;
 struct ListedScriptThread;
 class SecurityContext;
 
@@ -26,7 +26,7 @@ class SecurityContextScope {
   // Enters the context of a timeline's classic script object (nothing when
   // the timeline or its object has none).
   SecurityContextScope(CorePlayer* player, ListedScriptThread* timeline);
-  SecurityContextScope(DisplayHost* host, SecurityContext* context);
+  SecurityContextScope(DisplayRoles* host, SecurityContext* context);
   ~SecurityContextScope() { leave(); }
   SecurityContextScope(const SecurityContextScope&) = delete;
   SecurityContextScope& operator=(const SecurityContextScope&) = delete;
@@ -54,7 +54,7 @@ class SecurityContextScope {
 class SecurityContextClearScope {
  public:
   explicit SecurityContextClearScope(CorePlayer* player);
-  explicit SecurityContextClearScope(DisplayHost* host);
+  explicit SecurityContextClearScope(DisplayRoles* host);
   ~SecurityContextClearScope();
   SecurityContextClearScope(const SecurityContextClearScope&) = delete;
   SecurityContextClearScope& operator=(const SecurityContextClearScope&) = delete;

@@ -46,7 +46,7 @@ void RectShapeDraw::buildShapeEdges(SObject* object, const player::DrawState& st
   }
   render::REdge* edges = object->edges();
   player::addRectEdges(character->bounds, state.matrix, colour, {}, &edges, nullptr,
-                       object->host()->rasterPlayer()->edgeAllocator());
+                       object->host()->playerRole().rasterPlayer()->edgeAllocator());
   object->setEdges(edges, object->colors());
 }
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "gc/tests/GCFixture.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/CombinedDisplayHost.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "textfields/ImageTag.h"
@@ -110,9 +110,9 @@ class FakeImageHost final : public RichEditImageHost, public ImageSandbox {
   gc::GC* heap = nullptr;
 };
 
-class FieldHost final : public player::DisplayHost, public RichEditHost {
+class FieldHost final : public player::CombinedDisplayHost, public RichEditHost {
  public:
-  // --- DisplayHost ---
+  // --- DisplayRoles ---
   RichEdit* makeTextEditor(player::SObject* object) override { return RichEdit::create(object, this); }
   bool editorResize(RichEdit* editor, bool height, int32_t twips) override {
     return editor->resize(height, twips);

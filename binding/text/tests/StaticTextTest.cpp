@@ -9,7 +9,7 @@
 
 #include "gc/tests/GCFixture.h"
 #include "binding/text/StaticTextNatives.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/CombinedDisplayHost.h"
 #include "player/display/tests/DrawNodes.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
@@ -21,7 +21,7 @@ namespace {
 
 using player::test::cellFont;
 
-class VersionHost final : public player::DisplayHost {
+class VersionHost final : public player::CombinedDisplayHost {
  public:
   int32_t timelineMovieVersion(player::ScriptThread*) override { return version; }
   player::DisplayList* displayListOf(player::SubDisp*) override { return nullptr; }

@@ -3,6 +3,7 @@
 // movie's name, the bitmap size rule, finding the movie that holds a code
 // block, the active-movie scope, the colour-profile query and the policy-file
 // record's start state.
+#include "player/display/CombinedDisplayHost.h"
 #include "player/core/tests/PlayerFixture.h"
 
 namespace player::test {
@@ -191,7 +192,7 @@ TEST_F(CorePlayerTest, LevelsAndTheirTimelines) {
 // display host takes over.
 TEST_F(CorePlayerTest, GeneratedInstanceNames) {
   makePlayer();
-  struct Host : DisplayHost {
+  struct Host : CombinedDisplayHost {
   } host;
   host.setNaming(player);
   EXPECT_EQ(host.nextInstanceNumber(), 1u);

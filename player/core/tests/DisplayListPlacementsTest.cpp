@@ -24,7 +24,7 @@ namespace player::test {
 namespace {
 
 // The host names placements by interning their text in a list of its own.
-struct NamingHost : DisplayHost {
+struct NamingHost : CombinedDisplayHost {
   uintptr_t nameAtom(const char* text) override {
     names.push_back(std::make_unique<std::string>(text));
     return reinterpret_cast<uintptr_t>(names.back().get());
@@ -34,7 +34,7 @@ struct NamingHost : DisplayHost {
 
 // The raster player a list of the host draws through: none for a host that
 // only names, the host's own for the harness's.
-render::RasterPlayer* rasterPlayerOf(DisplayHost&) { return nullptr; }
+render::RasterPlayer* rasterPlayerOf(DisplayRoles&) { return nullptr; }
 render::RasterPlayer* rasterPlayerOf(ListTargetHost& host) { return &host.raster; }
 
 // A heap, a collector owned by the host, and a list of the host's with a

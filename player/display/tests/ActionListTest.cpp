@@ -1,5 +1,6 @@
 // The classic work queues: order, the version-5 rule for handlers, emptying
 // and moving a timeline's nodes, the splice, and the context stack.
+#include "player/display/CombinedDisplayHost.h"
 #include "player/display/ActionList.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ struct FakeTimeline {
 ScriptThread* asTimeline(FakeTimeline* t) { return reinterpret_cast<ScriptThread*>(t); }
 FakeTimeline* fake(ScriptThread* t) { return reinterpret_cast<FakeTimeline*>(t); }
 
-class QueueHost : public DisplayHost {
+class QueueHost : public CombinedDisplayHost {
  public:
   int32_t timelineMovieVersion(ScriptThread* t) override { return fake(t)->version; }
   SecurityContext* timelineSecurityContext(ScriptThread* t) override {

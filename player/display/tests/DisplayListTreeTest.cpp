@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "player/display/CombinedDisplayHost.h"
 #include "gc/tests/GCFixture.h"
 #include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
@@ -38,7 +39,7 @@ struct ScriptError {
 FakeTimeline* fake(ScriptThread* t) { return reinterpret_cast<FakeTimeline*>(t); }
 FakeMovie* fake(ScriptPlayer* m) { return reinterpret_cast<FakeMovie*>(m); }
 
-class TreeHost : public DisplayHost {
+class TreeHost : public CombinedDisplayHost {
  public:
   int32_t effectiveMovieVersion() const override { return effectiveVersion; }
   int32_t movieVersionOf(ScriptPlayer* m) override { return m ? fake(m)->version : 10; }

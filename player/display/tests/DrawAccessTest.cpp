@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gc/tests/GCFixture.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/CombinedDisplayHost.h"
 #include "player/display/SObject.h"
 
 namespace player::test {
@@ -60,7 +60,7 @@ class DrawAccessTest : public gc::test::GCTest {
     a->setNextSibling(b);
     a->setFirstChild(a1);
   }
-  DisplayHost host;
+  DisplayRoles host;
   FakePolicy policy;
   SObject *root = nullptr, *a = nullptr, *a1 = nullptr, *b = nullptr;
 };

@@ -90,7 +90,7 @@ class FakeGpu final : public IGPUCompositing {
   std::optional<render::MemoryCanvas> own;
 };
 
-class DrawTestHost final : public DisplayHost, public DrawHost {
+class DrawTestHost final : public CombinedDisplayHost, public DrawHost {
  public:
   render::RasterPlayer* rasterPlayer() override { return &edges; }
   DrawHost* drawHost() override { return this; }

@@ -18,7 +18,7 @@
 
 namespace player::test {
 
-class GraphicsHost final : public DisplayHost, public DrawHost {
+class GraphicsHost final : public CombinedDisplayHost, public DrawHost {
  public:
   render::RasterPlayer* rasterPlayer() override { return &raster; }
   DrawHost* drawHost() override { return this; }

@@ -2,6 +2,7 @@
 // movie version, ancestry, copy-on-write of the properties record, masks,
 // the blend-mode setter, bounds under a matrix, and the tree kept whole by
 // the write barriers while the collector marks incrementally.
+#include "player/display/CombinedDisplayHost.h"
 #include "player/display/SObject.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ struct FakeTimeline {
   bool actionScript3;
 };
 
-class FakeHost : public DisplayHost {
+class FakeHost : public CombinedDisplayHost {
  public:
   int32_t effectiveMovieVersion() const override { return playerVersion; }
   bool isVersion8OrLater() const override { return playerVersion >= 8; }

@@ -30,7 +30,7 @@ class ComposeCanvas final : public IGPUCompositing {
   SObject* refused = nullptr;
 };
 
-class ServicesHost final : public DisplayHost {
+class ServicesHost final : public CombinedDisplayHost {
  public:
   render::RasterPlayer* rasterPlayer() override { return &raster; }
   ListRasterPlayer raster;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "player/display/CombinedDisplayHost.h"
 #include "gc/tests/GCFixture.h"
 #include "player/display/SObject.h"
 #include "player/display/StaticText.h"
@@ -21,7 +22,7 @@
 namespace player::test {
 namespace {
 
-class SnapshotHost final : public DisplayHost {
+class SnapshotHost final : public CombinedDisplayHost {
  public:
   bool isVersion8OrLater() const override { return version8; }
   int32_t timelineMovieVersion(ScriptThread*) override { return 10; }

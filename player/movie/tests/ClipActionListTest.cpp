@@ -11,7 +11,7 @@
 #include "gc/tests/GCFixture.h"
 #include "player/display/ActionList.h"
 #include "player/display/CharacterDefinition.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/CombinedDisplayHost.h"
 #include "player/display/SObject.h"
 #include "player/movie/ClipActionList.h"
 #include "player/movie/ScriptPlayer.h"
@@ -22,7 +22,7 @@
 namespace player::test {
 namespace {
 
-class ClipHost : public DisplayHost {
+class ClipHost : public CombinedDisplayHost {
  public:
   SecurityContext* timelineSecurityContext(ScriptThread*) override {
     return reinterpret_cast<SecurityContext*>(&contextStandIn);
@@ -324,7 +324,7 @@ class ButtonSearchTest : public gc::test::GCTest {
     }
     return object;
   }
-  DisplayHost host;
+  DisplayRoles host;
   CharacterDefinition characters[8];
 };
 

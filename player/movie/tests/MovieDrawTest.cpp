@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "player/display/CombinedDisplayHost.h"
 #include "gc/tests/GCFixture.h"
 #include "media/image/tests/ImageTestSupport.h"
 #include "player/display/CharacterDefinition.h"
@@ -84,7 +85,7 @@ class FakeMarigel final : public marigel::Marigel {
   int32_t begun = 0, finished = 0;
 };
 
-class MovieHost final : public DisplayHost {
+class MovieHost final : public CombinedDisplayHost {
  public:
   render::RasterPlayer* rasterPlayer() override { return &edges; }
   DrawHost* drawHost() override { return &draw; }

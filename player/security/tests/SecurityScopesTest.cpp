@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "player/display/DisplayHost.h"
+#include "player/display/CombinedDisplayHost.h"
 #include "player/security/tests/SecurityFixture.h"
 
 namespace player::test {
@@ -130,7 +130,7 @@ TEST_F(SecurityScopesTest, TimelinesAndDisplayHostsEnterTheirContexts) {
   SecurityContextScope none(player, &bare);
   EXPECT_FALSE(none.entered());
 
-  struct Host : DisplayHost {
+  struct Host : CombinedDisplayHost {
     CorePlayer* securityPlayer() override { return player; }
     CorePlayer* player = nullptr;
   } host;

@@ -1,5 +1,5 @@
-// The headless host's classic request side (see HeadlessClassic.h).
-#include "host/HeadlessClassic.h"
+// The assembled player's classic request side (see ClassicRequestSide.h).
+#include "host/assembly/ClassicRequestSide.h"
 
 #include <cctype>
 #include <optional>
@@ -32,7 +32,7 @@ namespace host {
 
 // The player's display objects as the paths see them, their names turned
 // from the host's atoms into classic names of the same text.
-class HeadlessClassic::PathHost final : public classic::CorePlayerPathHost {
+class ClassicRequestSide::PathHost final : public classic::CorePlayerPathHost {
  public:
   PathHost(CorePlayer& player, classic::ClassicPlayerNames& names, NameTextOf nameText)
       : CorePlayerPathHost(player), m_player(player), m_names(names), m_nameText(std::move(nameText)) {}
@@ -85,8 +85,8 @@ class HeadlessClassic::PathHost final : public classic::CorePlayerPathHost {
 
 // The request targets, which serve the bridge objects as the player's
 // classic side too.
-class HeadlessClassic::Targets final : public classic::ClassicRequestTargets,
-                                       public velmora::ClassicCallsPeerSide {
+class ClassicRequestSide::Targets final : public classic::ClassicRequestTargets,
+                                          public velmora::ClassicCallsPeerSide {
  public:
   Targets(CorePlayer& player, classic::TargetPaths& paths, classic::ClassicCalls& calls)
       : ClassicRequestTargets(player, paths), ClassicCallsPeerSide(calls) {}
@@ -94,13 +94,13 @@ class HeadlessClassic::Targets final : public classic::ClassicRequestTargets,
 
 namespace {
 
-// The classic names over the headless player, whose clip-event names are
+// The classic names over the assembled player, whose clip-event names are
 // the host's own atoms rather than classic names: a handler name is found
 // among them by its text (ignoring case, as classic names compare), never
 // by reading a host atom as a classic one.
-class HeadlessClassicNames final : public classic::ClassicPlayerNames {
+class ClassicSideNames final : public classic::ClassicPlayerNames {
  public:
-  HeadlessClassicNames(CorePlayer& player, HeadlessClassic::NameTextOf nameText)
+  ClassicSideNames(CorePlayer& player, ClassicRequestSide::NameTextOf nameText)
       : ClassicPlayerNames(player.collector()), m_player(player), m_nameText(std::move(nameText)) {
     attachPlayer(&player);
   }
@@ -129,15 +129,15 @@ class HeadlessClassicNames final : public classic::ClassicPlayerNames {
   }
 
   CorePlayer& m_player;
-  HeadlessClassic::NameTextOf m_nameText;
+  ClassicRequestSide::NameTextOf m_nameText;
 };
 
 }  // namespace
 
-// The classic natives' view of the headless player: the TextRenderer
+// The classic natives' view of the assembled player: the TextRenderer
 // native runs on the text layer's renderer under the globals' lock. No file
 // references: no classic code runs here to make a classic FileReference.
-class HeadlessClassic::NativeHost final : public classic::ClassicNativeHost {
+class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
  public:
   explicit NativeHost(CorePlayer& player) : m_player(player) {}
 
@@ -215,7 +215,7 @@ class HeadlessClassic::NativeHost final : public classic::ClassicNativeHost {
 
 // A bound field as the paths' table keeps it: a variable's new value is
 // shown as the field's text (read as HTML where the field is).
-class HeadlessClassic::BoundField final : public classic::BoundTextField {
+class ClassicRequestSide::BoundField final : public classic::BoundTextField {
  public:
   BoundField(text::RichEdit& field, std::string path) : m_field(field), m_path(std::move(path)) {}
   const std::string& path() const { return m_path; }
@@ -236,8 +236,8 @@ class HeadlessClassic::BoundField final : public classic::BoundTextField {
   std::string m_path;
 };
 
-HeadlessClassic::HeadlessClassic(CorePlayer& player, NameTextOf nameText) : m_player(player) {
-  m_names = std::make_unique<HeadlessClassicNames>(player, nameText);
+ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText) : m_player(player) {
+  m_names = std::make_unique<ClassicSideNames>(player, nameText);
   m_calls = std::make_unique<classic::ClassicCalls>(*m_names);
   m_nativeHost = std::make_unique<NativeHost>(player);
   m_natives = std::make_unique<classic::ClassicNatives>(*m_calls, classic::ClassicCallSeams{}, *m_nativeHost);
@@ -247,7 +247,7 @@ HeadlessClassic::HeadlessClassic(CorePlayer& player, NameTextOf nameText) : m_pl
   player.setRequestTargets(m_targets.get());
 }
 
-HeadlessClassic::~HeadlessClassic() {
+ClassicRequestSide::~ClassicRequestSide() {
   m_targets.reset();
   m_paths.reset();
   m_boundFields.clear();
@@ -258,14 +258,14 @@ HeadlessClassic::~HeadlessClassic() {
   m_names.reset();
 }
 
-void HeadlessClassic::detach() {
+void ClassicRequestSide::detach() {
   if (&m_player.requestTargets() == m_targets.get()) m_player.setRequestTargets(nullptr);
 }
 
 // A plain name is a variable of the field's own timeline; "clip:v" or
 // "clip.v" one of the clip that path names from it.
-bool HeadlessClassic::resolveVariablePath(player::ScriptThread* timeline, const char* name,
-                                          player::PlumoString* path) {
+bool ClassicRequestSide::resolveVariablePath(player::ScriptThread* timeline, const char* name,
+                                             player::PlumoString* path) {
   if (!timeline || !name || !*name) return false;
   player::ScriptThread* owner = timeline;
   const char* variable = name;
@@ -281,14 +281,14 @@ bool HeadlessClassic::resolveVariablePath(player::ScriptThread* timeline, const 
   return true;
 }
 
-void HeadlessClassic::bindField(const char* path, text::RichEdit* field) {
+void ClassicRequestSide::bindField(const char* path, text::RichEdit* field) {
   unbindField(field);
   auto record = std::make_unique<BoundField>(*field, path);
   m_paths->editTexts().bind(path, record.get());
   m_boundFields[field] = std::move(record);
 }
 
-void HeadlessClassic::unbindField(text::RichEdit* field) {
+void ClassicRequestSide::unbindField(text::RichEdit* field) {
   const auto found = m_boundFields.find(field);
   if (found == m_boundFields.end()) return;
   m_paths->editTexts().unbind(found->second->path().c_str(), found->second.get());
@@ -296,7 +296,7 @@ void HeadlessClassic::unbindField(text::RichEdit* field) {
 }
 
 // The variable the full path names, seen from the root movie's timeline.
-bool HeadlessClassic::readVariableText(const char* path, player::PlumoString* out) {
+bool ClassicRequestSide::readVariableText(const char* path, player::PlumoString* out) {
   player::ScriptThread* root = m_player.rootPlayer();
   if (!root || !path) return false;
   classic::HeldAtom value;
@@ -309,7 +309,7 @@ bool HeadlessClassic::readVariableText(const char* path, player::PlumoString* ou
   return true;
 }
 
-void HeadlessClassic::writeVariableText(const char* path, const char* text) {
+void ClassicRequestSide::writeVariableText(const char* path, const char* text) {
   player::ScriptThread* root = m_player.rootPlayer();
   if (root && path) m_paths->setVariableByPathText(root, path, text ? text : "");
 }

@@ -1,5 +1,5 @@
-// The script side of the headless host player (see the header).
-#include "host/HeadlessScripts.h"
+// The script side of the assembled player (see the header).
+#include "host/assembly/MovieScripts.h"
 
 #include "player/movie/ScriptPlayer.h"
 #include "player/security/SecurityContext.h"
@@ -16,7 +16,7 @@ std::string RootMovieSite::url() {
   return text ? text : "";
 }
 
-velmora::MovieScriptSite* HeadlessScripts::siteOf(player::ScriptPlayer* movie) {
+velmora::MovieScriptSite* MovieScripts::siteOf(player::ScriptPlayer* movie) {
   return movie && movie == m_site.rootMovie && m_site.context ? &m_site : nullptr;
 }
 

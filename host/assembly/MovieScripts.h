@@ -1,4 +1,4 @@
-// The script side of the headless host player: the root movie's script
+// The script side of the assembled player: the root movie's script
 // site and the movie's code seam (binding/core's PlayerMovieCode),
 // which hands the movie's byte-code blocks, symbol-class pairs and waiting
 // initialisers to the player's script core. The movie is made before its
@@ -38,7 +38,7 @@ class RootMovieSite final : public velmora::MovieScriptSite {
   player::SObject* root = nullptr;
 };
 
-class HeadlessScripts final : public velmora::MovieSites {
+class MovieScripts final : public velmora::MovieSites {
  public:
   // The seam the movie is made with.
   player::MovieCodeSeam* codeSeam() { return &m_code; }

@@ -1,57 +1,53 @@
-// The headless host's text fields (see HeadlessTextFields.h).
-#include "host/HeadlessTextFields.h"
+// The assembled player's text fields (see HostTextFields.h).
+#include "host/assembly/HostTextFields.h"
 
 #include "classic/values/ClassicPlayerNames.h"
 #include "host/fonts/TextFieldDevice.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "player/core/CorePlayer.h"
 #include "player/cache/BitmapCache.h"
-#include "player/display/DisplayHost.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/SObject.h"
 #include "textfields/Marigel.h"
 #include "textfields/RichEdit.h"
 
 namespace host {
 
-text::RichEdit* HeadlessTextFields::makeEditor(player::SObject* object) {
+text::RichEdit* HostTextFields::makeEditor(player::SObject* object) {
   text::RichEdit* field = text::RichEdit::create(object, this);
   // The construction's read: a field of the movie shows its initial text.
   if (field) field->updateFromVariable();
   return field;
 }
 
-std::unique_ptr<text::EDevice> HeadlessTextFields::makeDevice() {
-  return std::make_unique<ZVEDevice>(&m_fonts);
-}
+std::unique_ptr<text::EDevice> HostTextFields::makeDevice() { return std::make_unique<ZVEDevice>(&m_fonts); }
 
-std::unique_ptr<text::ECharFormat> HeadlessTextFields::makeCharFormat() {
+std::unique_ptr<text::ECharFormat> HostTextFields::makeCharFormat() {
   return std::make_unique<ZVECharFormat>();
 }
 
-player::ScriptThread* HeadlessTextFields::fieldTimeline(player::SObject* object) {
+player::ScriptThread* HostTextFields::fieldTimeline(player::SObject* object) {
   for (player::SObject* node = object; node; node = node->parent()) {
     if (node->timeline()) return node->timeline();
   }
   return nullptr;
 }
 
-bool HeadlessTextFields::isScriptLayer(player::SObject* object) {
-  return object && object->runsActionScript3();
-}
+bool HostTextFields::isScriptLayer(player::SObject* object) { return object && object->runsActionScript3(); }
 
-bool HeadlessTextFields::resolveVariablePath(player::SObject* object, const char* name,
-                                             player::PlumoString* path) {
+bool HostTextFields::resolveVariablePath(player::SObject* object, const char* name,
+                                         player::PlumoString* path) {
   if (!m_variables || !object || isScriptLayer(object)) return false;
   player::ScriptThread* timeline = fieldTimeline(object);
   return timeline && m_variables->resolveVariablePath(timeline, name, path);
 }
 
-render::BitmapCacheList* HeadlessTextFields::bitmapCache() { return m_cache; }
+render::BitmapCacheList* HostTextFields::bitmapCache() { return m_cache; }
 
-HeadlessTextSeams::HeadlessTextSeams() = default;
-HeadlessTextSeams::~HeadlessTextSeams() = default;
+HostTextSeams::HostTextSeams() = default;
+HostTextSeams::~HostTextSeams() = default;
 
-classic::ClassicPlayerServices* HeadlessTextSeams::classicServices(velmora::PlayerAvmCore& core) {
+classic::ClassicPlayerServices* HostTextSeams::classicServices(velmora::PlayerAvmCore& core) {
   if (m_shared) return m_shared;
   if (!m_names) {
     m_names = std::make_unique<classic::ClassicPlayerNames>(core.gc());
@@ -60,11 +56,11 @@ classic::ClassicPlayerServices* HeadlessTextSeams::classicServices(velmora::Play
   return m_names.get();
 }
 
-player::ScriptPlayer* HeadlessTextSeams::playerWideMovie(velmora::PlayerAvmCore& core) {
+player::ScriptPlayer* HostTextSeams::playerWideMovie(velmora::PlayerAvmCore& core) {
   return core.player().rootPlayer();
 }
 
-void HeadlessTextSeams::release() {
+void HostTextSeams::release() {
   m_shared = nullptr;
   m_names.reset();
 }

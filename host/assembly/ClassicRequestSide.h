@@ -1,4 +1,4 @@
-// HeadlessClassic: the classic request side of the headless host's player.
+// ClassicRequestSide: the classic request side of the assembled player.
 // No classic byte code runs here; this side serves what the player's
 // request queue and stream host ask of classic objects: clips by target
 // text ("box", "_level0/box", "_root.box") with the running code's access
@@ -27,7 +27,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "host/HeadlessTextFields.h"
+#include "host/assembly/HostTextFields.h"
 
 class CorePlayer;
 namespace classic {
@@ -41,15 +41,15 @@ class TargetPaths;
 
 namespace host {
 
-class HeadlessClassic final : public FieldVariables {
+class ClassicRequestSide final : public FieldVariables {
  public:
   // The text of one of the host's name atoms (null: unnamed).
   using NameTextOf = std::function<const std::string*(uintptr_t atom)>;
 
-  HeadlessClassic(CorePlayer& player, NameTextOf nameText);
-  ~HeadlessClassic();
-  HeadlessClassic(const HeadlessClassic&) = delete;
-  HeadlessClassic& operator=(const HeadlessClassic&) = delete;
+  ClassicRequestSide(CorePlayer& player, NameTextOf nameText);
+  ~ClassicRequestSide();
+  ClassicRequestSide(const ClassicRequestSide&) = delete;
+  ClassicRequestSide& operator=(const ClassicRequestSide&) = delete;
 
   classic::ClassicPlayerNames& names() { return *m_names; }
   classic::TargetPaths& paths() { return *m_paths; }

@@ -1,4 +1,4 @@
-// The headless host's text fields: the engine-client side of every field
+// The assembled player's text fields: the engine-client side of every field
 // the display list makes (text::RichEditHost, its script half from the
 // text classes), on the host's device fonts, and the draw host that paints
 // the fields of a frame. A device-font field measures and draws with the
@@ -21,6 +21,7 @@
 #include "binding/text/TextFieldImages.h"
 #include "binding/text/TextScriptSeams.h"
 #include "player/movie/MovieDrawHost.h"
+#include "textfields/FieldRole.h"
 
 namespace text {
 class Marigel;
@@ -52,23 +53,22 @@ class FieldVariables {
   ~FieldVariables() = default;
 };
 
-class HeadlessTextFields final : public velmora::TextFieldScriptEvents {
+class HostTextFields final : public velmora::TextFieldScriptEvents, public text::FieldMaker {
  public:
   // raster: the display list's rasterizer side; cache: its bitmap cache.
-  HeadlessTextFields(render::RasterPlayer* raster, player::BitmapCache* cache)
+  HostTextFields(render::RasterPlayer* raster, player::BitmapCache* cache)
       : m_raster(raster), m_cache(cache) {
     setClipboard(&m_clipboard);
   }
-  ~HeadlessTextFields() = default;
+  ~HostTextFields() = default;
 
   // The movie whose fields these are (the one the host plays), and the
   // player's quit request (none: a quit asks nothing).
   void setRootMovie(player::ScriptPlayer* movie) { m_rootMovie = movie; }
   void setQuitRequest(std::function<void()> quit) { m_quit = std::move(quit); }
 
-  // --- what a display host asks of its fields ---
-  // The engine of a new edit-text node.
-  text::RichEdit* makeEditor(player::SObject* object);
+  // --- text::FieldMaker: the engine of a new edit-text node ---
+  text::RichEdit* makeEditor(player::SObject* object) override;
 
   // --- text::RichEditHost ---
   std::unique_ptr<text::EDevice> makeDevice() override;
@@ -124,10 +124,10 @@ class HeadlessTextFields final : public velmora::TextFieldScriptEvents {
 // when the host shares them, else one record on the player's collector,
 // made on first use; and the root movie for the
 // player-wide renderer settings. The names go while the collector lives.
-class HeadlessTextSeams final : public velmora::TextScriptSeams {
+class HostTextSeams final : public velmora::TextScriptSeams {
  public:
-  HeadlessTextSeams();
-  ~HeadlessTextSeams() override;
+  HostTextSeams();
+  ~HostTextSeams() override;
   classic::ClassicPlayerServices* classicServices(velmora::PlayerAvmCore& core) override;
   player::ScriptPlayer* playerWideMovie(velmora::PlayerAvmCore& core) override;
   // The player's own classic names, which these services then use in

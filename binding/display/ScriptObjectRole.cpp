@@ -1,0 +1,89 @@
+// The display's script-object role over the binding's display objects.
+// See ScriptObjectRole.h.
+#include "binding/display/ScriptObjectRole.h"
+
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/display/ContainerClasses.h"
+#include "binding/display/DisplayObjectClasses.h"
+#include "binding/display/SimpleButtonClasses.h"
+#include "binding/display/SpriteClasses.h"
+#include "player/display/SObject.h"
+
+namespace velmora {
+namespace {
+
+DisplayObject* displayObjectOf(gc::RCObject* object) {
+  return object ? dynamic_cast<DisplayObject*>(object) : nullptr;
+}
+
+player::SObject* nodeOf(ScriptObject* object) {
+  auto* display = object ? dynamic_cast<DisplayObject*>(object) : nullptr;
+  return display ? display->coreObject() : nullptr;
+}
+
+}  // namespace
+
+PlayerAvmCore* ScriptObjectRole::liveCore() const {
+  PlayerAvmCore* core = m_scripts ? m_scripts->existingCore() : nullptr;
+  return core && !core->tornDown() ? core : nullptr;
+}
+
+bool ScriptObjectRole::constructsChildren(player::SObject*) { return liveCore() != nullptr; }
+
+void ScriptObjectRole::createScriptObjectFor(player::SObject* object) {
+  PlayerAvmCore* core = liveCore();
+  if (!core || object->getScriptObject() || object->hasFlag(player::kConstructing)) return;
+  core->enqueueConstruction(object);
+}
+
+bool ScriptObjectRole::scriptButtonMode(gc::RCObject* object) {
+  DisplayObject* display = displayObjectOf(object);
+  if (!display) return m_others->scriptButtonMode(object);
+  return dynamic_cast<SpriteObject*>(display) && display->hasDisplayFlag(DisplayObject::kButtonMode);
+}
+
+uint32_t ScriptObjectRole::scriptMouseFlags(gc::RCObject* object) {
+  DisplayObject* display = displayObjectOf(object);
+  if (!display) return m_others->scriptMouseFlags(object);
+  uint32_t flags = 0;
+  if (display->hasDisplayFlag(DisplayObject::kMouseEnabled)) flags |= player::kScriptMouseEnabled;
+  if (display->hasDisplayFlag(DisplayObject::kMouseChildren)) flags |= player::kScriptMouseChildren;
+  return flags;
+}
+
+bool ScriptObjectRole::scriptIsSimpleButton(gc::RCObject* object) {
+  return object && dynamic_cast<SimpleButtonObject*>(object) != nullptr;
+}
+
+player::SObject* ScriptObjectRole::scriptHitTestState(gc::RCObject* object) {
+  auto* button = object ? dynamic_cast<SimpleButtonObject*>(object) : nullptr;
+  return button ? nodeOf(button->hitTestState()) : nullptr;
+}
+
+player::SObject* ScriptObjectRole::scriptHitArea(gc::RCObject* object) {
+  auto* sprite = object ? dynamic_cast<SpriteObject*>(object) : nullptr;
+  return sprite ? nodeOf(sprite->hitArea()) : nullptr;
+}
+
+int32_t ScriptObjectRole::buttonStateObjects(player::SObject* button, bool localMode, player::SObject** out) {
+  return SimpleButtonObject::stateNodes(button, localMode, out);
+}
+
+player::SObject* ScriptObjectRole::buttonStateObject(player::SObject* button) {
+  player::SObject* states[3] = {};
+  if (buttonStateObjects(button, true, states) == 0) return nullptr;
+  // The state number the display list keeps in the node's flags: 1 up,
+  // 2 over-up, 3 over-down, 4 out-down.
+  const uint32_t state = (button->flags() & player::kButtonStateMask) >> 13;
+  return state == 2 || state == 4 ? states[1] : state == 3 ? states[2] : states[0];
+}
+
+void ScriptObjectRole::restartContainer(player::SObject* container) {
+  ContainerObject::restartNode(container);
+}
+
+void ScriptObjectRole::timelineChildUnlinking(player::SObject* object) {
+  DisplayObject::clearTimelineName(object);
+}
+
+}  // namespace velmora

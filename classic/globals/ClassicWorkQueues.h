@@ -1,0 +1,49 @@
+// ClassicWorkQueues: the display's work-queue role for a player that plays
+// one movie: the main action list that a timeline's classic work (button
+// actions, clip events) is queued on, and the one security context of the
+// played movie, which every timeline's work is queued under. The list lives
+// on the collector and the context comes from the player's table; both are
+// rooted here, since neither the table's list nor the player keeps them.
+// The context names its movie, so what asks for a context's movie (the
+// uncaught-error flow, finding the movie's root and its LoaderInfo) finds
+// the played one.
+//
+// Invariant: make and drop pair inside the collector's life; after drop
+// the role answers none.
+#pragma once
+
+#include <memory>
+
+#include "gc/roots/GCRoot.h"
+#include "player/display/WorkQueueHost.h"
+
+class CorePlayer;
+
+namespace player {
+class ScriptPlayer;
+}
+
+namespace classic {
+
+class ClassicWorkQueues final : public player::WorkQueueHost {
+ public:
+  // The main list on the collector.
+  void makeMainList(gc::GC* collector);
+  // The context of the movie's URL (a local one while it has none), its
+  // version and language, from the player's table.
+  void makeMovieContext(CorePlayer& player, player::ScriptPlayer* movie);
+  // Lets both go, before the collector does.
+  void drop();
+
+  player::ActionList* mainActionList() override { return m_mainList; }
+  player::SecurityContext* timelineSecurityContext(player::ScriptThread*) override { return m_context; }
+  player::SecurityContext* movieContext() const { return m_context; }
+
+ private:
+  player::SecurityContext* m_context = nullptr;
+  std::unique_ptr<gc::GCRoot> m_contextRoot;
+  player::ActionList* m_mainList = nullptr;
+  std::unique_ptr<gc::GCRoot> m_mainListRoot;
+};
+
+}  // namespace classic

@@ -1,0 +1,109 @@
+// The services of the assembled player. See HostServices.h.
+#include "host/assembly/HostServices.h"
+
+#include <vector>
+
+#include "binding/core/PlayerAvmCore.h"
+#include "gc/containers/List.h"
+#include "gc/heap/GCHeap.h"
+#include "player/core/ClipPlacements.h"
+#include "player/display/DisplayList.h"
+#include "render/raster/REdge.h"
+#include "vm/core/strings/StringCopies.h"
+
+namespace host {
+
+player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
+  m_player = &player;
+  display.corePlayer = &player;
+  collector->setOwner(static_cast<player::DisplayRoles*>(&display));
+  display.rootMovie = movie;
+  display.textFields().setRootMovie(movie);
+  display.textFields().setPlayer(&player);
+  display.textFields().setQuitRequest([this] { side->setQuitRequest(); });
+  display.raster.ramps = &ramps;
+  display.raster.edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
+  display.makeDefaultProps(collector);
+  m_list = std::make_unique<player::DisplayList>(&display.raster);
+  m_list->setPlayer(&display, collector);
+  m_stage.kind = player::kStageCharacter;
+  player::SObject* stageRoot = m_list->createRootObject(&m_stage);
+  stageRoot->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
+  // The root timeline's placements stand under the stage root: the objects
+  // there belong to it (their classic work targets it).
+  stageRoot->setTimeline(movie);
+  display.stageRoot = stageRoot;
+  display.queues().makeMainList(collector);
+  display.queues().makeMovieContext(player, movie);
+  m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
+                             player::kShowAll);
+  m_list->setBackgroundColor(0xff000000u | side->background, -1);
+  m_context = std::make_unique<HeadlessDisplayContext>(width, height, this);
+  m_view = std::make_unique<View>(m_list.get(), m_context.get(), m_screen.width, m_screen.height);
+  m_view->setRenderEventSource(this);
+  side->listSeam = std::make_unique<TimelineListSeam>(*m_list, stageRoot, display);
+  return m_list.get();
+}
+
+// Frees the edges and colours of every object of the tree: the colours point
+// into the list's raster context, which goes with the list, while the objects
+// themselves are finalized later by the collector.
+namespace {
+
+void freeTreeEdges(player::SObject* object) {
+  for (; object; object = object->nextSibling()) {
+    object->freeEdges();
+    if (object->kind() == player::kEditTextCharacter) object->freeRenderData();
+    freeTreeEdges(object->firstChild());
+  }
+}
+
+}  // namespace
+
+void HostServices::destroyDisplayList() {
+  if (!m_list) return;
+  display.corePlayer = nullptr;
+  display.setScripts(nullptr);
+  display.stageRoot = nullptr;
+  display.textFields().setPlayer(nullptr);
+  m_player = nullptr;
+  side->listSeam.reset();
+  m_view.reset();
+  freeTreeEdges(m_list->root());
+  m_list.reset();
+  m_context.reset();
+  display.queues().drop();
+  display.dropDefaultProps();
+}
+
+void HostServices::presentFrame(render::Canvas& canvas, const player::SRECT* dirty, int32_t count) {
+  if (m_inspecting || !frames) return;
+  frames->presentFrame(canvas, dirty, count);
+}
+
+void HostServices::dispatchRenderEvent(player::DisplayList& list) {
+  const uint32_t count = list.renderRequestCount();
+  if (count == 0) return;
+  // The contexts stay reachable through this list while listeners run.
+  gc::PointerList<player::SecurityContext*> held(collector);
+  std::vector<player::SecurityContext*> requests;
+  for (uint32_t i = 0; i < count; ++i) {
+    held.add(list.renderRequest(i));
+    requests.push_back(list.renderRequest(i));
+  }
+  list.clearRenderRequests();
+  if (velmora::PlayerAvmCore* core = display.scriptCore()) core->broadcastRender(&list, requests);
+}
+
+void HostServices::inspectList(const std::function<void(player::DisplayList&)>& use) {
+  if (!m_list) return;
+  // Cleared however use ends: an out-of-memory abort unwinds through it.
+  struct Inspecting {
+    bool& flag;
+    explicit Inspecting(bool& f) : flag(f) { flag = true; }
+    ~Inspecting() { flag = false; }
+  } inspecting(m_inspecting);
+  use(*m_list);
+}
+
+}  // namespace host

@@ -1,0 +1,143 @@
+// The services of the assembled player: the movies and the display list as
+// the player calls them, with the classic names, the view and its frames.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "classic/paths/TargetPaths.h"
+#include "host/assembly/ClassicRequestSide.h"
+#include "host/assembly/MovieSide.h"
+#include "host/assembly/SpriteTimelines.h"
+#include "host/display/HeadlessView.h"
+#include "player/cache/GradRampHashTable.h"
+#include "player/core/ClipPlacements.h"
+#include "player/core/LevelMovies.h"
+#include "player/window/ScreenManager.h"
+#include "textfields/Utf16Text.h"
+
+namespace host {
+
+// The movies and the display list as the player calls them. The list draws
+// through the display host into the headless display context, whose
+// presentations are the rendered frames. Levels and loads are real movies
+// (LevelMovies); a clip's removal and a movie loaded into a clip replace
+// the clip's node on the list.
+class HostServices : public player::LevelMovies,
+                     public player::PlayerDisplayLists,
+                     public player::PlayerClassicNames,
+                     public FrameSink,
+                     public RenderEventSource {
+ public:
+  // screen: the device screen the view reports.
+  HostServices(const player::MovieSeams& seams, PlayerNeighbours* neighbours,
+               const coreplayer::DeviceScreenProfile& screen)
+      : LevelMovies(seams), display(seams, neighbours), m_screen(screen) {}
+  ~HostServices() override { destroyDisplayList(); }
+  player::ScriptPlayer* createRootMovie(CorePlayer&) override { return movie; }
+  double frameInterval(const player::ScriptPlayer* m) override { return m ? m->frameInterval : 0.0; }
+  double frameRate(const player::ScriptPlayer* m) override { return m ? m->frameRate : 0.0; }
+  // A script's new rate (Stage.frameRate): the virtual clock's step follows it.
+  void setFrameRate(player::ScriptPlayer* m, double rate, double intervalMs) override {
+    if (!m) return;
+    m->frameRate = rate;
+    m->frameInterval = intervalMs;
+  }
+  int32_t movieVersion(const player::ScriptPlayer* m) override { return m ? m->version : 0; }
+  bool isVersion8OrLater(const player::ScriptPlayer* m) override { return movieVersion(m) >= 8; }
+  void doFrame(player::ListedScriptThread*) override { display.playFrame(*movie); }
+  int32_t currentFrame(player::ListedScriptThread*) override { return movie->currentFrame; }
+  player::SObject* timelineObject(player::ScriptThread* timeline) override {
+    return display.nodeOf(timeline);
+  }
+  bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) override {
+    return display.targetPath(timeline, separator, out);
+  }
+  // Names are the display host's atoms: a timeline's instance names and
+  // the names script reads and gives are one set.
+  player::NameAtom makeNameAtomForVersion(const char* text, int32_t) override {
+    return display.nameAtom(text);
+  }
+  player::NameAtom stringNameAtom(const velmora::String* name, bool) override {
+    if (!name) return player::kNoName;
+    const velmora::Utf8StringCopy utf8(const_cast<velmora::String*>(name));
+    return display.nameAtom(utf8.c_str());
+  }
+  const char16_t* nameText(player::NameAtom atom) override {
+    const std::string* text = SpriteTimelines::nameText(atom);
+    if (!text) return nullptr;
+    auto [units, made] = m_nameUnits.try_emplace(text);
+    if (made) units->second = text::utf16FromUtf8(text->data(), int32_t(text->size()));
+    return units->second.units ? units->second.units.get() : u"";
+  }
+
+  // The variables stored since the last frame reach the fields bound to
+  // them.
+  void flushBoundTextFields() override {
+    if (classicSide) classicSide->paths().flushBoundTextFields();
+  }
+
+  void removeClip(player::ScriptThread*, player::SObject* object, bool placeholder,
+                  bool passObject) override {
+    if (m_list) player::removeClipObject(*m_list, object, placeholder, passObject);
+  }
+  bool placeLoadedMovie(player::ScriptThread*, player::SObject* object,
+                        player::ScriptPlayer* loaded) override {
+    player::SObject* placed = m_list ? player::placeMovieInClip(*m_list, object, loaded) : nullptr;
+    if (placed) display.adoptTimeline(loaded, placed);
+    return placed != nullptr;
+  }
+
+  player::DisplayList* createDisplayList(CorePlayer&) override;
+  // The headless view: present, never skipped.
+  coreplayer::View* view(player::DisplayList*) override {
+    return reinterpret_cast<coreplayer::View*>(m_view.get());
+  }
+  void updateScreen(player::DisplayList*) override { m_view->updateScreen(); }
+  // The next redraw paints the whole stage again.
+  void invalidateStage(player::DisplayList* list) override { list->invalidateStage(); }
+  player::StageView* stageView(player::DisplayList*) override { return m_view.get(); }
+  // The frame loop's re-check of a still mouse: the classic buttons' states
+  // are the view's; the player sends the over and out events.
+  void dispatchMouseEvent(int32_t kind, player::SPOINT at) override {
+    if (m_player && m_list) m_player->dispatchMouseEvent(m_list.get(), kind, at.x, at.y, 0, nullptr);
+  }
+  player::DisplayList* list() const { return m_list.get(); }
+  // A frame the view presents goes to the driver's sink, unless the list
+  // is lent for inspection.
+  void presentFrame(render::Canvas& canvas, const player::SRECT* dirty, int32_t count) override;
+  // The stage's render event before each redraw: the requests that the
+  // stage's invalidate recorded are taken (a request made by a render
+  // listener waits for the next redraw), then "render" goes to the
+  // listeners on the stage that those contexts may reach.
+  void dispatchRenderEvent(player::DisplayList& list) override;
+  // Runs use on the list; what it presents meanwhile is no frame.
+  void inspectList(const std::function<void(player::DisplayList&)>& use);
+  // The list's nodes live on the collector: the list goes before it.
+  void destroyDisplayList();
+
+  player::ScriptPlayer* movie = nullptr;
+  MovieSide* side = nullptr;
+  gc::GC* collector = nullptr;
+  gc::GCHeap* heap = nullptr;
+  player::GradRampHashTable ramps;            // outlives the list's fills
+  SpriteTimelines display;                    // its draw host builds the objects' edges
+  ClassicRequestSide* classicSide = nullptr;  // the player's classic side, while it lives
+  int32_t width = 0, height = 0;
+  int32_t quality = 2;          // the stage's quality level: anti-aliased at factor 1 << quality
+  FrameSink* frames = nullptr;  // the driver's
+
+ private:
+  const coreplayer::DeviceScreenProfile& m_screen;
+  player::CharacterDefinition m_stage{};
+  CorePlayer* m_player = nullptr;
+  std::unique_ptr<player::DisplayList> m_list;
+  std::unique_ptr<HeadlessDisplayContext> m_context;
+  std::unique_ptr<View> m_view;
+  bool m_inspecting = false;
+  std::map<const std::string*, text::Utf16Text> m_nameUnits;  // the names' 16-bit texts, made on first read
+};
+
+}  // namespace host

@@ -1,0 +1,82 @@
+// The movie's side of the assembled player: what the root movie asks of
+// its player and display list before and after they are made.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "player/core/CorePlayer.h"
+#include "player/core/DisplayListPlacements.h"
+#include "player/movie/MovieServices.h"
+#include "player/movie/ScriptPlayer.h"
+
+namespace host {
+
+// What the movie asks of its player and display list. The movie is made
+// before the player makes its list, so the placements go to the list's seam
+// once it is there; the background colour is kept for a list made later.
+class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySeam {
+ public:
+  explicit MovieSide(player::PlayerClock& clock) : m_clock(clock) {}
+  bool isQuitting() const override { return quit; }
+  void setQuitRequest() override { quit = true; }
+  player::ScriptPlayer* rootMovie() const override { return root; }
+  bool rootStarted() const override { return started; }
+  int32_t& debuggerMode() override { return m_debuggerMode; }
+  uint32_t milliseconds() const override { return static_cast<uint32_t>(m_clock.milliseconds()); }
+  void rootFirstFrameReady(player::ScriptPlayer*) override { started = true; }
+  // The root's header comes while the movie is pushed, before the player:
+  // its version is kept, and load lowers the player's API version by it.
+  void rootHeaderVersion(int32_t version) override { rootVersion = version; }
+  // A movie's security context is settled. The root's notice comes while
+  // the movie is pushed, before the player (and its heap) exist: it is
+  // kept, and load hands it over once the player is made. Later notices
+  // (movies loaded into levels) go to the player at once. No security seam
+  // runs for the movies here, so a notice names no context of its own.
+  void securityContextSettled(player::ScriptPlayer* movie, player::SecurityContext* context) override {
+    if (corePlayer) {
+      corePlayer->movieSecurityContextSettled(movie, context);
+      return;
+    }
+    settledMovie = movie;
+  }
+  void setBackgroundColor(player::ScriptThread* timeline, uint32_t rgb) override {
+    background = rgb & 0xffffff;
+    if (listSeam) listSeam->setBackgroundColor(timeline, background);
+  }
+  void placeObject(player::ScriptThread* timeline, const player::PlaceObjectRecord& record) override {
+    if (listSeam) listSeam->placeObject(timeline, record);
+  }
+  void moveObject(player::ScriptThread* timeline, const player::PlaceObjectRecord& record) override {
+    if (listSeam) listSeam->moveObject(timeline, record);
+  }
+  void removeObjectAtDepth(player::ScriptThread* timeline, int32_t depth) override {
+    if (listSeam) listSeam->removeObjectAtDepth(timeline, depth);
+  }
+  void beginRebuild(player::ScriptThread* timeline) override {
+    if (listSeam) listSeam->beginRebuild(timeline);
+  }
+  void finishRebuild(player::ScriptThread* timeline) override {
+    if (listSeam) listSeam->finishRebuild(timeline);
+  }
+  uintptr_t nameAtom(const char* text) override { return listSeam ? listSeam->nameAtom(text) : 2; }
+  bool displayTreeUsesCharacter(player::ScriptThread* timeline,
+                                const player::CharacterDefinition* record) override {
+    return listSeam && listSeam->displayTreeUsesCharacter(timeline, record);
+  }
+
+  player::ScriptPlayer* root = nullptr;
+  CorePlayer* corePlayer = nullptr;                   // while the player lives
+  player::ScriptPlayer* settledMovie = nullptr;       // a notice that came before the player
+  int32_t rootVersion = 0;                            // the root header's, once read
+  std::unique_ptr<player::DisplayListSeam> listSeam;  // over the shown list, once made
+  bool quit = false;
+  bool started = false;
+  uint32_t background = 0xffffff;
+
+ private:
+  player::PlayerClock& m_clock;
+  int32_t m_debuggerMode = 0;
+};
+
+}  // namespace host

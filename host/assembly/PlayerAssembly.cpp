@@ -1,0 +1,271 @@
+// The player assembly. See PlayerAssembly.h.
+#include "host/assembly/PlayerAssembly.h"
+
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "binding/events/ScriptEventRoad.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEntry.h"
+#include "host/assembly/ClassicRequestSide.h"
+#include "host/assembly/MovieScripts.h"
+#include "host/assembly/HostTextFields.h"
+#include "host/assembly/HostIntervals.h"
+#include "host/assembly/HostPlatform.h"
+#include "host/assembly/HostPlayer.h"
+#include "host/assembly/HostServices.h"
+#include "host/assembly/MovieSide.h"
+#include "host/assembly/ScriptCoreRelay.h"
+#include "host/shell/PlatformScreenManager.h"
+#include "host/shell/ZVAppDescriptor.h"
+#include "net/p2p/transport/util/PlayerSha256.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/runtime/ZVGlobals.h"
+
+namespace host {
+
+namespace {
+
+// The ShowFrame tags of the root timeline, read over the whole movie; the
+// reading position is put back.
+int32_t countShowFrames(player::ScriptPlayer& movie) {
+  constexpr int32_t kShowFrame = 1;
+  const int32_t saved = movie.position();
+  movie.setPosition(movie.firstTagPosition);
+  int32_t frames = 0;
+  for (;;) {
+    const int32_t code = movie.readTagHeader(movie.bytesReceived);
+    if (code <= 0) break;  // the End, an incomplete or a bad tag
+    if (code == kShowFrame) ++frames;
+    movie.setPosition(movie.tagEnd());
+  }
+  movie.setPosition(saved);
+  return frames;
+}
+
+// The API version the root movie's code runs under: the one the player
+// starts with (an application's from its descriptor), lowered by the root
+// header's version to 661 for 9 and below and to 668 from 10, when higher.
+int32_t rootApiVersion(int32_t setting, int32_t rootVersion) {
+  if (rootVersion <= 0) return setting;
+  return std::min(setting, rootVersion <= 9 ? 661 : 668);
+}
+
+}  // namespace
+
+// Declared in the order they are made; the destructor takes them down in
+// the order the collector needs (player, list, globals, collector, heap).
+struct PlayerAssembly::Parts {
+  explicit Parts(const AssemblyDriver& d) : driver(d) {}
+  AssemblyDriver driver;
+  AssemblyOptions options;
+  velmora::ScriptEventRoad coreEvents;  // the script side of input unless a caller gives one
+  // The window platform of the application natives: the device screen,
+  // the driver's system window and timers, and the one teardown, which
+  // quits the player.
+  bool exited = false;
+  shell::ApplicationTeardown teardown{[this](int32_t) { exited = true; }};
+  shell::ZVWindowPlatform windows{*driver.window, *driver.timers, teardown, *driver.screen};
+  RTMFPUtil::PlayerSha256 digests;
+  std::unique_ptr<MovieSide> side;
+  MovieScripts scripts;  // the movie's code seam: outlives the movie
+  HostCoreOperations coreOperations;
+  HostIntervals intervals;  // outlives the player, which releases it
+  ScriptCoreRelay scriptCore;
+  player::MovieSeams movieSeams;
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<player::ScriptPlayer> movie;
+  std::unique_ptr<player::MovieDrawHost> movieDraw;  // outlives the list it draws
+  std::unique_ptr<HostServices> services;
+  gc::GCHeap* heap = nullptr;
+  gc::GC* collector = nullptr;
+  std::unique_ptr<HostPlatform> platform;
+  std::unique_ptr<player::ZVGlobals> globals;
+  RootTimeline root;
+  HostPlayer* host = nullptr;
+  std::unique_ptr<ClassicRequestSide> classic;  // the player's classic request side
+  int32_t frames = 0;
+};
+
+PlayerAssembly::PlayerAssembly(const AssemblyDriver& driver) : m_parts(std::make_unique<Parts>(driver)) {}
+
+PlayerAssembly::~PlayerAssembly() {
+  Parts& p = *m_parts;
+  if (p.host) {
+    p.host->stopClock();
+    p.services->display.corePlayer = nullptr;
+    p.services->display.setScripts(nullptr);
+    p.side->corePlayer = nullptr;
+    gc::heapEnter([&] {
+      p.services->display.textFields().setVariables(nullptr);
+      p.services->classicSide = nullptr;
+      if (p.classic) p.classic->detach();
+      p.host->destroy();
+      p.coreOperations.text.release();
+      p.coreOperations.releaseStageContext();
+      p.classic.reset();
+    });
+    p.scriptCore.target = nullptr;
+    p.coreEvents.buttonDown = nullptr;
+    p.scripts.detach();
+  }
+  if (p.services) gc::heapEnter([&] { p.services->destroyDisplayList(); });
+  p.globals.reset();
+  if (p.heap) {
+    delete p.collector;
+    gc::heapDestroy();
+  }
+}
+
+AssemblyOptions& PlayerAssembly::options() { return m_parts->options; }
+
+bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
+  Parts& p = *m_parts;
+  if (p.movie) {
+    *error = "a movie is already loaded";
+    return false;
+  }
+  p.bytes.assign(bytes.begin(), bytes.end());
+  p.side = std::make_unique<MovieSide>(*p.driver.clock);
+  p.movieSeams.player = p.side.get();
+  p.movieSeams.display = p.side.get();
+  p.movieSeams.code = p.scripts.codeSeam();
+  p.movie = std::make_unique<player::ScriptPlayer>(p.movieSeams);
+  player::ScriptPlayer& movie = *p.movie;
+  if (!p.options.movieUrl.empty()) movie.url.resolve(p.options.movieUrl.c_str(), nullptr, false);
+  p.side->root = &movie;
+  // The whole file is there at once: the first frame is looked at now.
+  movie.pushData(p.bytes.data(), static_cast<int32_t>(p.bytes.size()));
+  if (!p.side->quit && movie.wholeFilePresent()) movie.checkFirstFrame();
+  int32_t width = 0, height = 0;
+  if (p.side->quit || !p.side->started || !movie.stageSizePixels(&width, &height) ||
+      movie.frameInterval <= 0) {
+    *error = "was refused";
+    return false;
+  }
+  if (!player::isStageSizeAllowed(width, height)) {
+    *error = "has a stage of " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels; a stage has 1 to " + std::to_string(player::kStageSideLimit - 1) +
+             " pixels a side and at most " + std::to_string(player::kStagePixelLimit) + " in all";
+    return false;
+  }
+  movie.setPosition(movie.firstTagPosition);
+  // Some writers leave the header's frame count 0: the ShowFrame tags count then.
+  p.frames = movie.frameCount > 0 ? movie.frameCount : countShowFrames(movie);
+
+  p.services = std::make_unique<HostServices>(p.movieSeams, p.options.neighbours, *p.driver.screen);
+  HostServices& services = *p.services;
+  services.movie = &movie;
+  services.side = p.side.get();
+  services.width = width;
+  services.height = height;
+  services.quality = p.options.quality;
+  services.frames = p.driver.frames;
+
+  gc::HeapConfig config;
+  gc::heapConfigDefaults(config);
+  p.heap = gc::heapCreate(config);
+  if (!p.heap) {
+    *error = "no heap";
+    return false;
+  }
+  // The collector marks incrementally, as every player's does: the display
+  // list's nodes are collected once nothing reaches them.
+  p.collector = new gc::GC(p.heap, gc::kGCModeIncremental);
+  services.collector = p.collector;
+  services.heap = p.heap;
+  p.platform = std::make_unique<HostPlatform>(*p.driver.clock);
+  p.globals = std::make_unique<player::ZVGlobals>(*p.platform, *p.platform, *p.platform);
+  if (p.options.traceLog) {
+    p.globals->traceOutput = true;
+    p.globals->traceLog = p.options.traceLog;
+  }
+  // Static text of anti-aliasing mode 1 draws through the process glyph renderer.
+  auto* glyphs = static_cast<text::Marigel*>(p.globals->getMarigel(movie.movieVersion()));
+  services.display.raster.glyphs = glyphs;
+  p.movieDraw = std::make_unique<FieldDrawHost>(p.side.get(), glyphs);
+  services.display.draw = p.options.draw ? p.options.draw : p.movieDraw.get();
+  player::PlayerSeams seams;
+  seams.clock = p.driver.clock;
+  seams.movies = &services;
+  seams.displayLists = &services;
+  seams.classicNames = &services;
+  seams.scriptEvents = p.options.scriptEvents ? p.options.scriptEvents : &p.coreEvents;
+  seams.scriptCore = &p.scriptCore;
+  seams.intervals = &p.intervals;
+  seams.digests = &p.digests;
+  seams.windows = &p.windows;
+  gc::heapEnter([&] {
+    p.host = new HostPlayer(p.globals.get(), p.collector, seams, p.coreOperations, p.windows.screen(),
+                            *p.driver.urls);
+    // An application's descriptor also gives the compatibility level that
+    // URL streams compare with (the namespace's version, not lowered by the
+    // movie); other content keeps the player's, which is above every code.
+    if (p.options.applicationNamespace)
+      p.host->setCompatibilityLevel(shell::apiVersionOfNamespace(*p.options.applicationNamespace));
+    p.host->setApiVersionSetting(rootApiVersion(
+        p.options.applicationNamespace ? shell::apiVersionOfNamespace(*p.options.applicationNamespace)
+                                       : p.host->apiVersionSetting(),
+        p.side->rootVersion));
+    gc::GCScope scope(p.collector);
+    p.classic = std::make_unique<ClassicRequestSide>(*p.host, &SpriteTimelines::nameText);
+    p.coreOperations.text.shareNames(&p.classic->names());
+    p.services->classicSide = p.classic.get();
+    p.services->display.textFields().setVariables(p.classic.get());
+    p.host->startRoot(&p.root);
+  });
+  if (!p.host) {
+    *error = "no player";
+    return false;
+  }
+  // The movie's code reaches the script core from the first frame on.
+  p.scriptCore.target = &p.host->scripts();
+  p.coreEvents.buttonDown = [host = p.host] { return host->pointerButtonDown(); };
+  p.host->scripts().setStubDescriptor(p.options.stubDescriptor);
+  services.display.setScripts(&p.host->scripts());
+  RootMovieSite& site = p.scripts.site();
+  site.rootMovie = &movie;
+  site.context = services.display.queues().movieContext();
+  site.root = services.display.stageRoot;
+  p.scripts.attach(p.host->scripts());
+  // The root's settled security context, kept from the push, is the one
+  // the host plays it under: the player gives it to the stage.
+  p.coreOperations.collector = p.collector;
+  p.scriptCore.operations = &p.coreOperations;
+  p.side->corePlayer = p.host;
+  if (player::ScriptPlayer* settled = std::exchange(p.side->settledMovie, nullptr))
+    gc::heapEnter([&] { p.host->movieSecurityContextSettled(settled, site.context); });
+  return true;
+}
+
+int32_t PlayerAssembly::frameCount() const { return m_parts->frames; }
+int32_t PlayerAssembly::width() const { return m_parts->services ? m_parts->services->width : 0; }
+int32_t PlayerAssembly::height() const { return m_parts->services ? m_parts->services->height : 0; }
+double PlayerAssembly::frameInterval() const { return m_parts->movie ? m_parts->movie->frameInterval : 0; }
+HostPlayer* PlayerAssembly::player() const { return m_parts->host; }
+player::DisplayList* PlayerAssembly::list() const {
+  return m_parts->services ? m_parts->services->list() : nullptr;
+}
+gc::GC* PlayerAssembly::collector() const { return m_parts->collector; }
+
+player::SecurityContext* PlayerAssembly::movieContext() const {
+  return m_parts->services ? m_parts->services->display.queues().movieContext() : nullptr;
+}
+
+bool PlayerAssembly::quit() const {
+  const Parts& p = *m_parts;
+  return (p.side && p.side->quit) || (p.host && p.host->quitCommand) || p.exited;
+}
+
+void PlayerAssembly::inspectList(const std::function<void(player::DisplayList&)>& use) {
+  Parts& p = *m_parts;
+  if (!p.services) return;
+  gc::heapEnter([&] { p.services->inspectList(use); });
+}
+
+}  // namespace host

@@ -1,0 +1,147 @@
+// The player assembly: one running player made from its parts, the parts
+// the host's drivers share. From a movie's bytes it makes the heap and the
+// collector (marking incrementally), the globals with their platform, the
+// movie and its seams, the services the player calls for its movies and
+// display list, the display roles wired to the floors that answer them,
+// the script core with its relay, the interval service, the classic
+// request side and the platform player; a driver gives it the clock, the
+// run loop's timers, the system window, the device screen, the sink of the
+// rendered frames and the launcher of desktop URLs, and runs the loop: the
+// headless driver on a virtual clock (host/HeadlessHostPlayer.h), a
+// windowed one on the window's.
+//
+// Invariant: one assembly lives at a time (it owns the process's collected
+// heap); what the driver gives outlives it; the teardown takes the parts
+// down in the order the collector needs (player, list, globals, collector,
+// heap).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace gc {
+class GC;
+class RCObject;
+}  // namespace gc
+class CorePlayer;
+namespace coreplayer {
+struct DeviceScreenProfile;
+}
+namespace player {
+class CoreSoundMix;
+class DisplayList;
+class DrawHost;
+class PlayerClock;
+class PlayerScriptEvents;
+class ScriptThread;
+class SecurityContext;
+}  // namespace player
+namespace shell {
+class RunLoopTimers;
+class SystemWindow;
+class UrlLauncher;
+}  // namespace shell
+namespace velmora {
+struct AotAbcDescriptor;
+}
+
+namespace host {
+
+class FrameSink;
+class HostPlayer;
+
+// What the layers that the assembly does not run would answer for the
+// movie it plays: the script engines (the variables of a timeline's
+// classic object, a script object's button mode) and the sound output (the
+// mix that button sounds start on). The defaults answer as a player
+// without them: every variable undefined, no object in button mode, no mix.
+class PlayerNeighbours {
+ public:
+  virtual ~PlayerNeighbours() = default;
+  // A variable of the timeline's classic object as a classic value
+  // (undefined, 2, when missing), and the truth of such a value.
+  virtual uintptr_t timelineVariable(player::ScriptThread* /*timeline*/, const char* /*name*/) { return 2; }
+  virtual bool valueIsTrue(uintptr_t /*value*/) { return false; }
+  virtual bool scriptButtonMode(gc::RCObject* /*object*/) { return false; }
+  virtual player::CoreSoundMix* soundMix() { return nullptr; }
+};
+
+// A key record: pressed or released, its key code, the character it
+// types (0 for none) and its location on the keyboard.
+struct KeyRecord {
+  bool down = true;
+  uint32_t keyCode = 0;
+  uint32_t charCode = 0;
+  uint32_t keyLocation = 0;
+};
+
+// What a driver gives the assembly; each outlives it.
+struct AssemblyDriver {
+  player::PlayerClock* clock = nullptr;
+  shell::RunLoopTimers* timers = nullptr;
+  shell::SystemWindow* window = nullptr;
+  const coreplayer::DeviceScreenProfile* screen = nullptr;
+  FrameSink* frames = nullptr;
+  shell::UrlLauncher* urls = nullptr;  // where desktop URLs (browser, mail) go
+};
+
+// What the caller chooses before load.
+struct AssemblyOptions {
+  // Builds the display list's objects (none: the builders that read the
+  // movie's shapes, morphs and static text).
+  player::DrawHost* draw = nullptr;
+  PlayerNeighbours* neighbours = nullptr;  // none: the defaults
+  // The script side of pointer input (none: the player's script core's).
+  player::PlayerScriptEvents* scriptEvents = nullptr;
+  // The compiled block a movie's stub may carry (none: every stub refused).
+  const velmora::AotAbcDescriptor* stubDescriptor = nullptr;
+  FILE* traceLog = nullptr;  // the player's trace (none: nowhere)
+  std::string movieUrl;      // none: a local file URL
+  // The application descriptor's namespace (none: no application).
+  std::optional<std::string> applicationNamespace;
+  int32_t quality = 2;  // the stage's quality: anti-aliased at factor 1 << quality
+};
+
+class PlayerAssembly {
+ public:
+  explicit PlayerAssembly(const AssemblyDriver& driver);
+  ~PlayerAssembly();
+  PlayerAssembly(const PlayerAssembly&) = delete;
+  PlayerAssembly& operator=(const PlayerAssembly&) = delete;
+
+  AssemblyOptions& options();
+  // Loads the movie (copied) and makes its player; false with the reason
+  // in *error when the movie is refused.
+  bool load(std::span<const uint8_t> bytes, std::string* error);
+
+  // The header's frame count, or the ShowFrame tags when the header says 0.
+  int32_t frameCount() const;
+  int32_t width() const;
+  int32_t height() const;
+  // The root movie's frame interval now (milliseconds; scripts may change it).
+  double frameInterval() const;
+  // The player and its shown list once loaded (null before).
+  HostPlayer* player() const;
+  player::DisplayList* list() const;
+  gc::GC* collector() const;
+  // The played movie's one security context (null before load).
+  player::SecurityContext* movieContext() const;
+  // The player quit on corrupt data, on an fscommand or through the
+  // application's exit.
+  bool quit() const;
+  // Runs use on the list inside the heap entry; what it presents meanwhile
+  // is no frame (nothing before load).
+  void inspectList(const std::function<void(player::DisplayList&)>& use);
+
+  struct Parts;
+
+ private:
+  std::unique_ptr<Parts> m_parts;
+};
+
+}  // namespace host

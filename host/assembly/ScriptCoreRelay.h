@@ -1,0 +1,102 @@
+// The player's script core as the assembled player is made with it: the
+// core's operations (the text classes' classic services, the display seams,
+// the Stage's security context) and the relay that reaches the script core
+// host, which is made after the player.
+#pragma once
+
+#include <memory>
+
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/display/DisplayObjectClasses.h"
+#include "binding/text/TextEditorSeams.h"
+#include "gc/roots/GCRoot.h"
+#include "host/assembly/HostTextFields.h"
+
+namespace host {
+
+// The player core's operations with the text classes' classic services
+// and the display seams whose text-editor queries ask the fields' engines.
+// They also carry the Stage's security context, the root movie's: here the
+// Stage object stands on no node (the stage root carries the document),
+// so the context the player gives the stage goes to the core's Stage
+// object itself, at once when it exists, else when it is made.
+class HostCoreOperations final : public velmora::PlayerCoreOperations {
+ public:
+  velmora::TextScriptSeams* textSeams(velmora::PlayerAvmCore&) override { return &text; }
+  velmora::DisplayScriptSeams& displaySeams(velmora::PlayerAvmCore&) override { return display; }
+  void attachStage(velmora::PlayerAvmCore& core, velmora::ScriptObject* stage) override {
+    PlayerCoreOperations::attachStage(core, stage);
+    giveStage(stage);
+  }
+  // The context is rooted on the player's collector from the first one
+  // given until release.
+  void setStageContext(player::SecurityContext* context, velmora::PlayerAvmCore* core) {
+    if (!m_stageContextRoot)
+      m_stageContextRoot = std::make_unique<gc::GCRoot>(collector, &m_stageContext, sizeof m_stageContext);
+    m_stageContext = context;
+    if (core && !core->tornDown()) giveStage(core->stage());
+  }
+  void releaseStageContext() {
+    m_stageContextRoot.reset();
+    m_stageContext = nullptr;
+  }
+
+  HostTextSeams text;
+  velmora::TextEditorSeams display;
+  gc::GC* collector = nullptr;
+
+ private:
+  void giveStage(velmora::ScriptObject* stage) {
+    auto* object = dynamic_cast<velmora::DisplayObject*>(stage);
+    if (object && m_stageContextRoot) object->setSecurityContext(m_stageContext);
+  }
+
+  player::SecurityContext* m_stageContext = nullptr;
+  std::unique_ptr<gc::GCRoot> m_stageContextRoot;
+};
+
+// The player's script core as the player is made with it: the script core
+// host needs the player it serves, so it is made after the player and
+// reached through this relay, which answers as no core until then.
+class ScriptCoreRelay final : public player::PlayerScriptCore {
+ public:
+  bool exists() override { return target && target->exists(); }
+  bool shuttingDown() override { return target && target->shuttingDown(); }
+  bool hasSampler() override { return target && target->hasSampler(); }
+  void enterSampleFrame(const char* label) override {
+    if (target) target->enterSampleFrame(label);
+  }
+  void leaveSampleFrame() override {
+    if (target) target->leaveSampleFrame();
+  }
+  void dispatchEnterFrame(player::DisplayList* list) override {
+    if (target) target->dispatchEnterFrame(list);
+  }
+  void executeQueuedScripts() override {
+    if (target) target->executeQueuedScripts();
+  }
+  void serviceBackgroundJobs() override {
+    if (target) target->serviceBackgroundJobs();
+  }
+  // The stage's context goes to the Stage object through the operations
+  // (the list's root here is the document's node, not the Stage's).
+  void giveStageSecurityContext(player::DisplayList* list, player::SecurityContext* context) override {
+    if (target && operations && list) operations->setStageContext(context, target->existingCore());
+  }
+  void forgetNode(player::SObject* node) override {
+    if (target) target->forgetNode(node);
+  }
+  void suspend() override {
+    if (target) target->suspend();
+  }
+  void resume() override {
+    if (target) target->resume();
+  }
+  void destroy() override {
+    if (target) target->destroy();
+  }
+  velmora::PlayerScriptCoreHost* target = nullptr;
+  HostCoreOperations* operations = nullptr;
+};
+
+}  // namespace host

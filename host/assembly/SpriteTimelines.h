@@ -1,0 +1,264 @@
+// The display host of the assembled player: the timelines of the placed
+// sprites, the tree's names and the player's pointer state, and the wiring
+// of the display roles that other floors answer (textfields/ the text-field
+// role, binding/ the script objects, classic/ the work queues). It draws
+// its lists into their root targets (player/display's ListTargetHost).
+//
+// Invariant: the host outlives the collector that holds the nodes (their
+// finalizers still ask it), and every sprite timeline it made is destroyed
+// with it or when its node releases it.
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/display/ScriptObjectRole.h"
+#include "classic/globals/ClassicWorkQueues.h"
+#include "host/assembly/HostTextFields.h"
+#include "host/assembly/PlayerAssembly.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/DisplayListPlacements.h"
+#include "player/display/ListTargetHost.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "textfields/CSMSettings.h"
+#include "textfields/FieldRole.h"
+
+namespace host {
+
+// The timelines of the placed sprites: each plays its sprite's own tags
+// under the sprite's node. The root timeline plays first each frame, then
+// the sprites that were there before it. Classic work (button actions) is
+// queued on the main list, which nothing runs: there is no interpreter.
+// Once the player's script core exists, the nodes a timeline places and
+// the stage root (the root timeline's node, which its document class binds
+// to) wait for their script objects in the core's construction queue,
+// which the frame's queued-scripts pass empties.
+class SpriteTimelines : public player::ListTargetHost {
+ public:
+  SpriteTimelines(const player::MovieSeams& seams, PlayerNeighbours* neighbours)
+      : m_seams(seams), m_neighbours(neighbours ? neighbours : &m_noNeighbours) {
+    setFieldRole(&m_fieldRole);
+    setScriptRole(&m_scriptRole);
+    setQueueRole(&m_queues);
+  }
+  ~SpriteTimelines() override {
+    for (auto& [timeline, node] : m_nodes) timeline->destroy();
+  }
+
+  // A text object's anti-aliasing settings, from its character's CSM record.
+  player::DisplayPart* makeCSMSettings(player::SObject* object) override {
+    return text::makeCSMSettings(object);
+  }
+
+  // The movie's FileAttributes decide its language.
+  bool movieRunsActionScript3(player::ScriptPlayer* movie) override {
+    return movie && movie->isActionScript3;
+  }
+  bool timelineRunsActionScript3(player::ScriptThread* timeline) override {
+    return timeline && timeline->movie() && timeline->movie()->isActionScript3;
+  }
+  int32_t findLabelFrame(player::ScriptThread* timeline, const char* label) override {
+    return timeline->findLabelFrame(label, 0, true);
+  }
+  void gotoFrameAndStop(player::ScriptThread* timeline, int32_t frame) override {
+    timeline->gotoFrameAndStop(frame);
+  }
+  void dispatchClipEvent(player::ScriptThread* timeline, uint32_t event, bool) override {
+    timeline->dispatchClipEvent(event);
+  }
+  std::span<const uint8_t> buttonSoundData(const player::CharacterDefinition* button) override {
+    return tagSpan(button, &player::CharacterTagData::buttonSound);
+  }
+  std::span<const uint8_t> buttonCxformData(const player::CharacterDefinition* button) override {
+    return tagSpan(button, &player::CharacterTagData::buttonCxform);
+  }
+  uintptr_t lookupTimelineVariable(player::ScriptThread* timeline, const char* name) override {
+    return m_neighbours->timelineVariable(timeline, name);
+  }
+  bool atomToBoolean(uintptr_t value) override { return m_neighbours->valueIsTrue(value); }
+  player::CoreSoundMix* soundMix() override { return m_neighbours->soundMix(); }
+  // The version of the one movie played.
+  int32_t effectiveMovieVersion() const override { return rootMovie ? rootMovie->version : 10; }
+  // The player decides whether the passes outline what they redrew.
+  bool showsRedrawRegions() const override { return corePlayer && corePlayer->showsRedrawRegions(); }
+
+  player::ScriptThread* makeTimeline(player::SObject* object,
+                                     const player::PlaceObjectRecord& record) override {
+    const player::CharacterDefinition* sprite = record.character;
+    if (!sprite || sprite->kind != player::kSpriteCharacter || !sprite->movie) return nullptr;
+    auto* timeline = new player::ScriptThread(sprite->movie, m_seams);
+    const int32_t length = sprite->data ? std::max(0, sprite->dataLength) : 0;
+    timeline->attach({sprite->data, size_t(length)}, 0, length);
+    timeline->availableLength = length;
+    timeline->frameCount = sprite->kindData.sprite.frameCount;
+    timeline->depth = record.depth;
+    m_nodes[timeline] = object;
+    m_order.push_back(timeline);
+    return timeline;
+  }
+  // The characters a classic button's hit-test records name.
+  player::CharacterDefinition* movieCharacter(player::ScriptPlayer* movie, uint16_t id) override {
+    return movie ? movie->findCharacter(id) : nullptr;
+  }
+  // A movie loaded into a clip plays its own timeline under its node, which
+  // owns it from now on as a sprite's node owns the sprite's timeline.
+  void adoptTimeline(player::ScriptThread* timeline, player::SObject* object) {
+    timeline->depth = object->depth();
+    m_nodes[timeline] = object;
+    m_order.push_back(timeline);
+  }
+  void enterFirstFrame(player::ScriptThread* timeline) override {
+    if (timeline->currentFrame < 0) timeline->seekFrame(0, true);
+  }
+  void releaseTimeline(player::SObject* object, player::ScriptThread* timeline) override {
+    auto found = m_nodes.find(timeline);
+    if (found == m_nodes.end() || found->second != object) return;
+    m_nodes.erase(found);
+    std::erase(m_order, timeline);
+    timeline->destroy();
+  }
+  // Instance names are the host's own atoms: the address of the interned
+  // text, so two placements of one name share an atom.
+  uintptr_t nameAtom(const char* text) override {
+    return reinterpret_cast<uintptr_t>(&m_names.try_emplace(text).first->first);
+  }
+  static const std::string* nameText(uintptr_t atom) {
+    return atom == player::kNoName ? nullptr : reinterpret_cast<const std::string*>(atom);
+  }
+  // The player's pointer state follows the tree.
+  void forgetObject(player::SObject* object) override {
+    if (corePlayer) corePlayer->forgetObject(object);
+  }
+  void saveRollChain(player::SObject* removed) override {
+    if (corePlayer) corePlayer->saveRollChain(removed);
+  }
+  // The keyboard focus reads the player's pause and pointer; the headless
+  // view is always there.
+  bool paused() const override { return corePlayer && corePlayer->paused(); }
+  player::SPOINT mousePosition() override {
+    return corePlayer ? corePlayer->lastMousePosition() : player::SPOINT{0, 0};
+  }
+  bool hasView(player::DisplayList*) override { return true; }
+  // The slash path of a timeline: the names from the root down ("?" for an
+  // unnamed node), "/" for the root timeline.
+  bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) const {
+    std::vector<const std::string*> names;
+    for (player::SObject* node = nodeOf(timeline); node && node->kind() != player::kStageCharacter;
+         node = node->parent()) {
+      names.push_back(nameText(node->name()));
+    }
+    *out = names.empty() ? std::string(1, separator) : std::string();
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+      *out += separator;
+      *out += *name ? **name : std::string("?");
+    }
+    return true;
+  }
+
+  // The fields' engines, made by the fields host, answer the text-field
+  // role; the binding's display objects and the script core the
+  // script-object role (a neighbour's objects as the neighbours say); the
+  // classic work queues are the one movie's.
+  HostTextFields& textFields() { return m_fields; }
+  classic::ClassicWorkQueues& queues() { return m_queues; }
+  // The player's script core host while the player lives (null: none).
+  void setScripts(velmora::PlayerScriptCoreHost* scripts) { m_scriptRole.setScripts(scripts); }
+  // The player's script core while it lives and is not torn down.
+  velmora::PlayerAvmCore* scriptCore() const { return m_scriptRole.liveCore(); }
+
+  CorePlayer* corePlayer = nullptr;      // while the player and the list live
+  player::SObject* stageRoot = nullptr;  // while the list lives
+  const player::ScriptPlayer* rootMovie = nullptr;
+
+  // The node a timeline places under: its sprite's, or none for the root.
+  player::SObject* nodeOf(player::ScriptThread* timeline) const {
+    auto found = m_nodes.find(timeline);
+    return found == m_nodes.end() ? nullptr : found->second;
+  }
+  // Plays the root frame, then one frame of each sprite placed before it.
+  // Once the movie runs script, the stage root waits for its script object,
+  // and each timeline that entered another frame offers its node's frame
+  // script to the pass.
+  void playFrame(player::ScriptPlayer& root) {
+    std::vector<player::ScriptThread*> before = m_order;
+    const int32_t rootFrame = root.currentFrame;
+    root.doFrame(1, false);
+    velmora::PlayerAvmCore* core = scriptCore();
+    if (core && !m_rootQueued && stageRoot && core->movieToplevel(&root)) {
+      m_rootQueued = true;
+      if (!stageRoot->getScriptObject()) core->enqueueConstruction(stageRoot);
+    }
+    if (core && root.currentFrame != rootFrame) offerFrameScript(*core, stageRoot);
+    for (player::ScriptThread* timeline : before) {
+      if (m_nodes.find(timeline) == m_nodes.end()) continue;
+      const int32_t frame = timeline->currentFrame;
+      timeline->doFrame(1, false);
+      // The frame's tags may have removed the timeline's node.
+      auto played = m_nodes.find(timeline);
+      if (core && played != m_nodes.end() && timeline->currentFrame != frame)
+        offerFrameScript(*core, played->second);
+    }
+  }
+
+ private:
+  // The data a small tag (DefineButtonSound, DefineButtonCxform) noted for the button.
+  static std::span<const uint8_t> tagSpan(const player::CharacterDefinition* button,
+                                          player::CharacterTagData::Span player::CharacterTagData::*field) {
+    if (!button || !button->movie) return {};
+    const player::CharacterTagData* data = button->movie->findTagData(button->id);
+    if (!data || !(data->*field).data) return {};
+    return {(data->*field).data, size_t(std::max(0, (data->*field).length))};
+  }
+
+  // The pass runs the node's frame script if its object registered one
+  // for the frame it stands on.
+  static void offerFrameScript(velmora::PlayerAvmCore& core, player::SObject* node) {
+    if (node && node->getScriptObject()) core.enqueueFrameScripts(node);
+  }
+
+  const player::MovieSeams& m_seams;
+  bool m_rootQueued = false;
+  PlayerNeighbours m_noNeighbours;
+  PlayerNeighbours* m_neighbours;
+  // The neighbours' answer for the script objects of the engines the host
+  // does not run.
+  struct NeighbourScripts final : player::ScriptObjectHost {
+    explicit NeighbourScripts(PlayerNeighbours*& n) : neighbours(n) {}
+    bool scriptButtonMode(gc::RCObject* object) override { return neighbours->scriptButtonMode(object); }
+    PlayerNeighbours*& neighbours;
+  };
+  NeighbourScripts m_neighbourScripts{m_neighbours};
+  velmora::ScriptObjectRole m_scriptRole{&m_neighbourScripts};
+  classic::ClassicWorkQueues m_queues;
+  std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
+  std::vector<player::ScriptThread*> m_order;
+  std::map<std::string, int> m_names;  // node-stable: the atoms are the keys' addresses
+  HostTextFields m_fields{&raster, &bitmaps};
+  text::FieldRole m_fieldRole{m_fields};
+};
+
+// The list's seam: a sprite's timeline places under its own node.
+class TimelineListSeam : public player::DisplayListSeam {
+ public:
+  TimelineListSeam(player::DisplayList& list, player::SObject* stageRoot, SpriteTimelines& sprites)
+      : DisplayListSeam(list, stageRoot, sprites), m_sprites(sprites) {}
+
+ protected:
+  player::SObject* parentOf(player::ScriptThread* timeline) override {
+    player::SObject* node = m_sprites.nodeOf(timeline);
+    return node ? node : DisplayListSeam::parentOf(timeline);
+  }
+
+ private:
+  SpriteTimelines& m_sprites;
+};
+
+}  // namespace host
