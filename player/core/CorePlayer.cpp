@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <utility>
 
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/collector/GC.h"
@@ -251,6 +252,12 @@ CorePlayer::~CorePlayer() {
   m_glob->release();
 }
 
+void CorePlayer::destroyFileReferenceManager() {
+  // Taken out first, so a record that asks for the manager while it goes
+  // finds none.
+  delete std::exchange(m_fileReferenceManager, nullptr);
+}
+
 void CorePlayer::deleteServices() {
   destroyFileReferenceManager();
   delete m_crossDomainCache;
@@ -330,6 +337,21 @@ void CorePlayer::shutdown() {
   m_listeners.truncateAll();
   delete m_gcInterface;
   m_gcInterface = nullptr;
+}
+
+void CorePlayer::unloadAllLevels() {
+  m_movies.unloadAllLevels(*this);
+  m_debugger.onMovieReset();
+  m_pendingLevels = nullptr;
+  m_state.rootMovie = nullptr;
+  m_activeMovie = nullptr;
+  m_executingMovie = nullptr;
+  m_timelines.clear();
+  if (!m_state.shuttingDown && !m_quitRequested) {
+    m_state.rootMovie = m_movies.createRootMovie(*this);
+    m_activeMovie = m_executingMovie = m_state.rootMovie;
+  }
+  m_currentWindow = nullptr;
 }
 
 void CorePlayer::memoryStatus(gc::MemoryStatus oldStatus, gc::MemoryStatus newStatus) {

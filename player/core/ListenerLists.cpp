@@ -11,7 +11,9 @@ namespace player {
 
 namespace {
 
-gc::RCObject* objectOf(gc::GCWeakRef* ref) { return ref ? static_cast<gc::RCObject*>(ref->get()) : nullptr; }
+gc::RCObject* liveObject(gc::GCWeakRef* ref) {
+  return ref ? static_cast<gc::RCObject*>(ref->get()) : nullptr;
+}
 
 }  // namespace
 
@@ -36,12 +38,12 @@ gc::GCWeakRef* ListenerLists::remove(Refs& list, gc::RCObject* object) {
 void ListenerLists::snapshot(Refs& list, gc::PointerList<gc::RCObject*>& out) {
   uint32_t kept = 0;
   for (uint32_t i = 0; i < list.length(); ++i) {
-    if (objectOf(list[i])) list.set(kept++, list[i]);
+    if (liveObject(list[i])) list.set(kept++, list[i]);
   }
   for (uint32_t i = kept; i < list.length(); ++i) list.set(i, nullptr);
   list.truncate(kept);
   for (uint32_t i = 0; i < list.length(); ++i) {
-    if (gc::RCObject* object = objectOf(list[i])) out.add(object);
+    if (gc::RCObject* object = liveObject(list[i])) out.add(object);
   }
 }
 

@@ -74,18 +74,3 @@ void CorePlayer::resetPlayer() {
     if (!closing && m_state.displayList) m_displays.attach(m_state.displayList, *this);
   });
 }
-
-void CorePlayer::unloadAllLevels() {
-  m_movies.unloadAllLevels(*this);
-  m_debugger.onMovieReset();
-  m_pendingLevels = nullptr;
-  m_state.rootMovie = nullptr;
-  m_activeMovie = nullptr;
-  m_executingMovie = nullptr;
-  m_timelines.clear();
-  if (!m_state.shuttingDown && !m_quitRequested) {
-    m_state.rootMovie = m_movies.createRootMovie(*this);
-    m_activeMovie = m_executingMovie = m_state.rootMovie;
-  }
-  m_currentWindow = nullptr;
-}
