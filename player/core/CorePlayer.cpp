@@ -240,18 +240,6 @@ void CorePlayer::internNames() {
   m_booleanNames[1] = m_nameAtoms[kTrueSlot];
 }
 
-CorePlayer::~CorePlayer() {
-  m_glob->removePlayer(this);
-  if (gc::GCHeap* heap = m_gc->heap(); heap == gc::heapInstance()) gc::heapRemoveOOMCallback(heap, this);
-  if (!m_state.shuttingDown) CorePlayer::shutdown();
-  delete m_gcInterface;
-  freeText(m_promptText);
-  freeText(m_promptDetail);
-  deleteServices();
-  m_strictModeManager.leave();
-  m_glob->release();
-}
-
 void CorePlayer::destroyFileReferenceManager() {
   // Taken out first, so a record that asks for the manager while it goes
   // finds none.
@@ -288,70 +276,6 @@ void CorePlayer::trace(const char* text) {
     fflush(m_glob->traceLog);
   }
   m_debugger.onTrace(text);
-}
-
-void CorePlayer::shutdown() {
-  if (m_shutDown) return;
-  m_shutDown = true;
-  endClockThread();
-  gc::GCScope scope(m_gc);
-  {
-    platform::CriticalSectionScope media(m_frameClock.mediaLock());
-    m_intervals.release();
-  }
-  setCurrentContext(nullptr);
-  setCurrentContext2(nullptr);
-  // The requests parked on policy files go with them, while their movies
-  // and contexts are still there to release.
-  m_policyFileManager.clear();
-  m_securityContexts.clearScriptRefs();
-  m_securityContexts.detachAll();
-  m_profiler.release();
-  m_profile.stop();
-  m_debugger.onShutdown();
-  m_settings.release();
-  if (m_settingsManager) m_settingsManager->releaseCache();
-  ASyncManager* queue = m_glob->messageQueue();
-  // The request queue's and the script core's streams report to the
-  // player's own stream host: they close, and go with removePlayer, before
-  // the script core whose objects they serve and before the host.
-  if (queue && m_ownLoadStreams) queue->closePlayerStreams(this);
-  if (queue) queue->removePlayer(this);
-  {
-    platform::CriticalSectionScope media(m_frameClock.mediaLock());
-    m_media.closeAll();
-  }
-  m_network.processPendingUrlRequests(*this, true);
-  if (queue) queue->reapClosedTargets(this);
-  if (m_propertyNames) m_propertyNames->removeAll();
-  m_movies.unloadAllLevels(*this);
-  forEachDisplayList([&](DisplayList* list) { m_displays.release(list); });
-  m_state.displayLists->clear();
-  m_state.displayLists = nullptr;
-  m_state.displayList = nullptr;
-  m_mouseDisplayList = nullptr;
-  if (m_scriptCore.exists()) m_scriptCore.destroy();
-  delete m_propertyNames;
-  m_propertyNames = nullptr;
-  m_timelines.clear();
-  m_listeners.truncateAll();
-  delete m_gcInterface;
-  m_gcInterface = nullptr;
-}
-
-void CorePlayer::unloadAllLevels() {
-  m_movies.unloadAllLevels(*this);
-  m_debugger.onMovieReset();
-  m_pendingLevels = nullptr;
-  m_state.rootMovie = nullptr;
-  m_activeMovie = nullptr;
-  m_executingMovie = nullptr;
-  m_timelines.clear();
-  if (!m_state.shuttingDown && !m_quitRequested) {
-    m_state.rootMovie = m_movies.createRootMovie(*this);
-    m_activeMovie = m_executingMovie = m_state.rootMovie;
-  }
-  m_currentWindow = nullptr;
 }
 
 void CorePlayer::memoryStatus(gc::MemoryStatus oldStatus, gc::MemoryStatus newStatus) {

@@ -74,3 +74,31 @@ void CorePlayer::resetPlayer() {
     if (!closing && m_state.displayList) m_displays.attach(m_state.displayList, *this);
   });
 }
+
+void CorePlayer::unloadAllLevels() {
+  m_movies.unloadAllLevels(*this);
+  m_debugger.onMovieReset();
+  m_pendingLevels = nullptr;
+  m_state.rootMovie = nullptr;
+  m_activeMovie = nullptr;
+  m_executingMovie = nullptr;
+  m_timelines.clear();
+  if (!m_state.shuttingDown && !m_quitRequested) {
+    m_state.rootMovie = m_movies.createRootMovie(*this);
+    m_activeMovie = m_executingMovie = m_state.rootMovie;
+  }
+  m_currentWindow = nullptr;
+}
+
+// The quit request, acted on once: the host hears the quit command and the
+// player resets. True while the request stands; while the script core
+// shuts down only the flag is answered.
+bool CorePlayer::checkQuitRequest() {
+  if (m_scriptCore.exists() && m_scriptCore.shuttingDown()) return m_quitRequested;
+  if (!m_quitRequested) return false;
+  if (m_quitCommandSent) return true;
+  m_quitCommandSent = true;
+  handleFSCommand("FSCommand:quit");
+  resetPlayer();
+  return m_quitRequested;
+}

@@ -84,16 +84,6 @@ bool CorePlayer::canPlayNow() {
   return true;
 }
 
-bool CorePlayer::checkQuitRequest() {
-  if (m_scriptCore.exists() && m_scriptCore.shuttingDown()) return m_quitRequested;
-  if (!m_quitRequested) return false;
-  if (m_quitCommandSent) return true;
-  m_quitCommandSent = true;
-  handleFSCommand("FSCommand:quit");
-  resetPlayer();
-  return m_quitRequested;
-}
-
 bool CorePlayer::checkFrameDue(bool timed) {
   if (checkQuitRequest()) return false;
   DebuggerCheckpointScope checkpoint(this);
