@@ -87,6 +87,6 @@ ScriptObject* MultitouchClass::supportedGestures() {
   return vector;
 }
 
-int32_t MultitouchClass::maxTouchPoints() { return CorePlayer::kMaxTouchPoints; }
+int32_t MultitouchClass::maxTouchPoints() { return player::StageSettings::kMaxTouchPoints; }
 
 }  // namespace velmora

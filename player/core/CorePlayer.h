@@ -491,7 +491,6 @@ class CorePlayer : public gc::GCRoot,
   // gestures (StageSettings.h).
   player::StageSettings& stage() { return m_stage; }
   const player::StageSettings& stage() const { return m_stage; }
-  static constexpr int32_t kMaxTouchPoints = player::StageSettings::kMaxTouchPoints;
 
   // ---- menus ----
   // The factory of the platform menus and items.
@@ -617,8 +616,6 @@ class CorePlayer : public gc::GCRoot,
   player::DisplayList* displayList() const { return m_state.displayList; }
   bool inTick() const { return m_inTick; }
   bool shuttingDown() const { return m_state.shuttingDown; }
-  // The player's state as its parts see it.
-  const player::PlayerState& state() const { return m_state; }
   uint32_t collectionStamp() const { return m_collectionStamp; }
   player::NameAtom nameAtom(int32_t slot) const { return m_nameAtoms[slot]; }
   player::NameAtom clipEventName(int32_t bit) const { return m_clipEventNames[bit]; }
@@ -727,8 +724,8 @@ class CorePlayer : public gc::GCRoot,
   // later calls do nothing.
   void endClockThread() { m_frameClock.endThread(); }
 
-  // Playing, paused, shutting down, the root movie started and the
-  // current contexts: what the parts read.
+  // What the parts read of the player (PlayerState.h): the player and the
+  // platform player write it, and the frame clock sets playing.
   player::PlayerState m_state;
 
   // The services, never null.
