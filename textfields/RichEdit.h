@@ -325,7 +325,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void bindVariable();
   bool isBound() const { return m_registered; }
   // Reads the bound variable into the field (initial text, focus restore;
-  // RichEditVariables.cpp); not while it already runs.
+  // RichEdit.cpp, beside the binding); not while it already runs.
   void updateFromVariable();
   // The field's htmlText into the bound variable.
   void writeVariable();

@@ -329,12 +329,12 @@ void PlayerAvmCore::addFrameListener(player::DisplayList* list, uint32_t event, 
   for (uint32_t i = 0; i < refs.length(); ++i) {
     if (refs[i] == ref) return;
   }
-  m_player.addListenerRef(refs, object);
+  player::ListenerLists::add(refs, object);
 }
 
 void PlayerAvmCore::removeFrameListener(player::DisplayList* list, uint32_t event, ScriptObject* object) {
   const auto found = m_frameListeners.find(frameListOwner(list));
-  if (found != m_frameListeners.end()) m_player.removeListenerRef(found->second->lists[event], object);
+  if (found != m_frameListeners.end()) player::ListenerLists::remove(found->second->lists[event], object);
 }
 
 void PlayerAvmCore::dispatchBroadcastEvent(ScriptObject* object, String* type, ScriptObject* target) {
@@ -349,7 +349,7 @@ void PlayerAvmCore::broadcastFrameEvent(player::DisplayList* list, uint32_t even
   CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName(label) : nullptr);
   player::SavedValue<player::DisplayList*> broadcaster(m_currentBroadcaster, found->first);
   gc::PointerList<gc::RCObject*> copy(gc());
-  m_player.snapshotListenerRefs(found->second->lists[event], copy);
+  player::ListenerLists::snapshot(found->second->lists[event], copy);
   String* type = internLatin1(kTypes[event]);
   for (uint32_t i = 0; i < copy.length(); ++i)
     dispatchBroadcastEvent(static_cast<ScriptObject*>(copy[i]), type);
@@ -393,7 +393,8 @@ void PlayerAvmCore::broadcastRender(player::DisplayList* list,
 void PlayerAvmCore::broadcastActivation(bool active) {
   CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[activateEvent]") : nullptr);
   gc::PointerList<gc::RCObject*> copy(gc());
-  m_player.snapshotListenerRefs(active ? m_player.activateListeners() : m_player.deactivateListeners(), copy);
+  player::ListenerLists::snapshot(
+      active ? m_player.listeners().activate() : m_player.listeners().deactivate(), copy);
   String* type = internLatin1(active ? "activate" : "deactivate");
   for (uint32_t i = 0; i < copy.length(); ++i)
     dispatchBroadcastEvent(static_cast<ScriptObject*>(copy[i]), type);
@@ -417,7 +418,7 @@ void PlayerAvmCore::broadcastAllComplete(ScriptObject* loader) {
   if (!debugger()) return;
   CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[all-complete]") : nullptr);
   gc::PointerList<gc::RCObject*> copy(gc());
-  m_player.snapshotListenerRefs(m_frames->allCompleteListeners, copy);
+  player::ListenerLists::snapshot(m_frames->allCompleteListeners, copy);
   String* type = internLatin1("allComplete");
   for (uint32_t i = 0; i < copy.length(); ++i)
     dispatchBroadcastEvent(static_cast<ScriptObject*>(copy[i]), type, loader);

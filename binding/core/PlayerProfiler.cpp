@@ -62,7 +62,7 @@ PlayerProfiler::PlayerProfiler(PlayerAvmCore& core)
       m_settings(settingsOf(core.player().profiler())),
       m_playerWriter(core.player().profiler()),
       m_writer(m_playerWriter),
-      m_clock(core.player().clock()) {}
+      m_clock(core.player().clock().timeSource()) {}
 
 PlayerProfiler::PlayerProfiler(PlayerAvmCore& core, const ProfilingSettings& settings,
                                ProfilingDataWriter& writer, player::PlayerClock& clock)

@@ -71,11 +71,12 @@ void SpriteObject::beginDrag(int32_t touchPointID, bool lockCenter, ScriptObject
   CorePlayer& player = playerCore()->player();
   const int32_t hasBounds = bounds ? 1 : 0;
   if (touchPointID < 0) {
-    player.startDrag(timeline(), lockCenter, hasBounds, edges.xmin, edges.ymin, edges.xmax, edges.ymax);
+    player.pointer().startDrag(timeline(), lockCenter, hasBounds, edges.xmin, edges.ymin, edges.xmax,
+                               edges.ymax);
     return;
   }
-  player.startTouchDrag(touchPointID, timeline(), lockCenter, hasBounds, edges.xmin, edges.ymin, edges.xmax,
-                        edges.ymax);
+  player.pointer().startTouchDrag(touchPointID, timeline(), lockCenter, hasBounds, edges.xmin, edges.ymin,
+                                  edges.xmax, edges.ymax);
 }
 
 void SpriteObject::startDrag(AotBool lockCenter, ScriptObject* bounds) {
@@ -83,14 +84,16 @@ void SpriteObject::startDrag(AotBool lockCenter, ScriptObject* bounds) {
   beginDrag(-1, lockCenter, bounds);
 }
 
-void SpriteObject::stopDrag() { playerCore()->player().stopDrag(); }
+void SpriteObject::stopDrag() { playerCore()->player().pointer().stopDrag(); }
 
 void SpriteObject::startTouchDrag(int32_t touchPointID, AotBool lockCenter, ScriptObject* bounds) {
   if (!timeline() || touchPointID < 0) return;
   beginDrag(touchPointID, lockCenter, bounds);
 }
 
-void SpriteObject::stopTouchDrag(int32_t touchPointID) { playerCore()->player().stopTouchDrag(touchPointID); }
+void SpriteObject::stopTouchDrag(int32_t touchPointID) {
+  playerCore()->player().pointer().stopTouchDrag(touchPointID);
+}
 
 ScriptObject* SpriteObject::dropTarget() {
   player::SObject* node = coreObject();

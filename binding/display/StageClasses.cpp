@@ -159,7 +159,7 @@ void StageObject::setDisplayStateNative(String* value) {
     player::SecurityContext* caller = currentSecurityContext();
     const bool privileged = caller && caller->isApplicationOrRuntimeDomain();
     const bool blocked = player.globals() && player.globals()->fullScreenFlagForNonApplicationContent(caller);
-    if (!player.allowFullScreen() || blocked || !(privileged || player.fullScreenGranted()))
+    if (!player.stage().allowFullScreen() || blocked || !(privileged || player.stage().fullScreenGranted()))
       toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kFullScreenModeAllowedError);
   }
   if (player::StageView* v = view()) v->setFullScreen(state != 0, state == 2);
@@ -181,14 +181,14 @@ void StageObject::desktopSetDisplayState(String* value) {
 
 String* StageObject::quality() {
   requireOwnerPermissions();
-  const char* name = playerCore()->player().qualityName();
+  const char* name = playerCore()->player().clock().qualityName();
   return name ? core()->internLatin1(name) : nullptr;
 }
 
 void StageObject::setQuality(String* value) {
   requireOwnerPermissions();
   checkNotNull(value, "quality");
-  playerCore()->player().setQualityByName(utf8(value).c_str());
+  playerCore()->player().clock().setQualityByName(utf8(value).c_str());
 }
 
 double StageObject::frameRate() { return playerCore()->player().rootFrameRate(); }
@@ -268,7 +268,7 @@ uint32_t StageObject::fullScreenHeight() {
 
 ScriptObject* StageObject::fullScreenSourceRect() {
   requireOwnerPermissions();
-  const player::SRECT& r = playerCore()->player().fullScreenSourceRect();
+  const player::SRECT& r = playerCore()->player().stage().fullScreenSourceRect();
   if (player::rectIsEmpty(r)) return nullptr;
   return static_cast<PlayerToplevel*>(toplevel())
       ->newRectangle(r.xmin, r.ymin, r.xmax - r.xmin, r.ymax - r.ymin);
@@ -284,8 +284,8 @@ void StageObject::setFullScreenSourceRect(ScriptObject* value) {
     if (rect.xmin > rect.xmax || rect.ymin > rect.ymax) rect = kUnset;
   }
   CorePlayer& player = playerCore()->player();
-  const player::SRECT before = player.fullScreenSourceRect();
-  player.setFullScreenSourceRect(rect);
+  const player::SRECT before = player.stage().fullScreenSourceRect();
+  player.stage().setFullScreenSourceRect(rect);
   const bool changed = before.xmin != rect.xmin || before.xmax != rect.xmax || before.ymin != rect.ymin ||
                        before.ymax != rect.ymax;
   player::StageView* v = view();
@@ -412,7 +412,7 @@ ScriptObject* StageObject::nativeWindow() {
 
 void StageObject::setNativeWindow(ScriptObject* window) { setSubclassReference(kStageNativeWindow, window); }
 
-AotBool StageObject::wmodeGPU() { return playerCore()->player().renderMode() == kGpuRenderMode; }
+AotBool StageObject::wmodeGPU() { return playerCore()->player().stage().renderMode() == kGpuRenderMode; }
 
 String* StageObject::orientationName(int32_t orientation) {
   return core()->internLatin1(kOrientations[orientation]);

@@ -237,8 +237,8 @@ Broadcast playerBroadcast(EventDispatcherObject* self, Atom type) {
   auto* top = static_cast<PlayerToplevel*>(self->toplevel());
   if (top->isInstanceOfClassId(object->asAtom(), abc::player::cls::NativeWindow)) return {};
   CorePlayer& player = PlayerAvmCore::of(core)->player();
-  return activate ? Broadcast{&tables->activateCount, &player.activateListeners()}
-                  : Broadcast{&tables->deactivateCount, &player.deactivateListeners()};
+  return activate ? Broadcast{&tables->activateCount, &player.listeners().activate()}
+                  : Broadcast{&tables->deactivateCount, &player.listeners().deactivate()};
 }
 
 int64_t indexOfContext(const gc::PointerList<player::SecurityContext*>& contexts,
@@ -257,7 +257,7 @@ void EventDispatcherObject::registerBroadcasts(Atom type, player::SecurityContex
   if (list && isTouchEventType(type)) list->countTouchListener(true);
   else if (list && isGestureEventType(type)) list->countGestureListener(true);
   const Broadcast b = playerBroadcast(this, type);
-  if (b.count && (*b.count)++ == 0) playerCore->player().addListenerRef(*b.array, this);
+  if (b.count && (*b.count)++ == 0) player::ListenerLists::add(*b.array, this);
   // "allComplete" is a debugger's event, heard only by local-trusted code.
   if (isType(type, "allComplete") && playerCore->debugger() && context &&
       context->sandboxType() == player::kSandboxLocalTrusted)
@@ -284,7 +284,7 @@ void EventDispatcherObject::withdrawBroadcasts(Atom type, player::SecurityContex
   if (list && isTouchEventType(type)) list->countTouchListener(false);
   else if (list && isGestureEventType(type)) list->countGestureListener(false);
   const Broadcast b = playerBroadcast(this, type);
-  if (b.count && *b.count > 0 && --*b.count == 0) playerCore->player().removeListenerRef(*b.array, this);
+  if (b.count && *b.count > 0 && --*b.count == 0) player::ListenerLists::remove(*b.array, this);
   ScriptObject* self = m_targetObject ? m_targetObject : this;
   if (isType(type, "render")) {
     if (!playerToplevel()->isInstanceOfClassId(self->asAtom(), abc::player::cls::DisplayObject)) return;

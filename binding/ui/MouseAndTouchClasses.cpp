@@ -26,16 +26,16 @@ constexpr EnumName kInputModes[] = {{"none", 0}, {"gesture", 2}, {"touchPoint", 
 
 CorePlayer& MouseClass::player() const { return PlayerAvmCore::of(core())->player(); }
 
-void MouseClass::hide() { player().setMouseVisible(false); }
+void MouseClass::hide() { player().stage().setMouseVisible(false); }
 
-void MouseClass::show() { player().setMouseVisible(true); }
+void MouseClass::show() { player().stage().setMouseVisible(true); }
 
-AotBool MouseClass::supportsCursor() { return player().supportsCursor(); }
+AotBool MouseClass::supportsCursor() { return player().stage().supportsCursor(); }
 
 String* MouseClass::cursor() {
-  const int32_t kind = player().cursorKind();
+  const int32_t kind = player().stage().cursorKind();
   if (kind < 0 || kind >= int32_t(std::size(kCursorNames))) {
-    player().setCursorKind(0);
+    player().stage().setCursorKind(0);
     return core()->internLatin1(kCursorNames[0]);
   }
   return core()->internLatin1(kCursorNames[kind]);
@@ -45,7 +45,7 @@ void MouseClass::setCursor(String* value) {
   const int32_t kind =
       static_cast<PlayerToplevel*>(toplevel())->checkEnumString(kCursorKinds, "cursor", value);
   // No view here chooses a cursor of its own: the kind is only stored.
-  player().setCursorKind(kind);
+  player().stage().setCursorKind(kind);
 }
 
 // ---- Multitouch ----
@@ -54,16 +54,16 @@ CorePlayer& MultitouchClass::player() const { return PlayerAvmCore::of(core())->
 
 String* MultitouchClass::inputMode() {
   return static_cast<PlayerToplevel*>(toplevel())
-      ->enumNameForNumber(kInputModes, "inputMode", player().inputMode());
+      ->enumNameForNumber(kInputModes, "inputMode", player().stage().inputMode());
 }
 
 void MultitouchClass::setInputMode(String* value) {
   const int32_t mode =
       static_cast<PlayerToplevel*>(toplevel())->checkEnumString(kInputModes, "inputMode", value);
-  if (mode == player().inputMode()) return;
+  if (mode == player().stage().inputMode()) return;
   // Whether the platform accepted the mode is not reported.
-  player().setInputMode(0);
-  player().setInputMode(mode);
+  player().stage().setInputMode(0);
+  player().stage().setInputMode(mode);
 }
 
 AotBool MultitouchClass::supportsTouchEvents() {
@@ -76,7 +76,7 @@ AotBool MultitouchClass::supportsGestureEvents() {
 
 ScriptObject* MultitouchClass::supportedGestures() {
   if (!supportsGestureEvents()) return nullptr;
-  const std::vector<std::string> names = player().supportedGestures();
+  const std::vector<std::string> names = player().stage().supportedGestures();
   if (names.empty()) return nullptr;
   Toplevel* top = toplevel();
   auto* vectorClass = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));
@@ -87,6 +87,6 @@ ScriptObject* MultitouchClass::supportedGestures() {
   return vector;
 }
 
-int32_t MultitouchClass::maxTouchPoints() { return CorePlayer::kMaxTouchPoints; }
+int32_t MultitouchClass::maxTouchPoints() { return player::StageSettings::kMaxTouchPoints; }
 
 }  // namespace velmora

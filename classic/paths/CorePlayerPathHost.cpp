@@ -66,7 +66,7 @@ void CorePlayerPathHost::setDisplayProperty(player::ScriptThread* timeline, int3
   m_player.setTimelineProperty(timeline, index, value);
 }
 
-void CorePlayerPathHost::setQuality(const char* name) { m_player.setQualityByName(name); }
+void CorePlayerPathHost::setQuality(const char* name) { m_player.clock().setQualityByName(name); }
 
 double CorePlayerPathHost::displayProperty(player::ScriptThread* timeline, int32_t index) {
   return m_player.getDisplayProperty(displayObjectOf(timeline), index);

@@ -32,7 +32,7 @@ class IntervalsInPlayerTest : public player::test::PlayerTest {
     movies.interval = 100;
     inHeap([&] { player = new player::test::TestPlayer(&globals, gc, seams, journal, &destroyed); });
     names->attachPlayer(player);
-    player->m_rootStarted = true;
+    player->m_state.rootStarted = true;
     g_times = &times;
     g_player = player;
   }

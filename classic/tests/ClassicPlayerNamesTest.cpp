@@ -113,7 +113,7 @@ TEST_F(ClassicPlayerNamesTest, AccessToObjectsAcrossContexts) {
   };
   for (const auto& c : cases) {
     context->version = uint8_t(c.contextVersion);
-    player->m_currentActionContext = c.contextVersion ? context : nullptr;
+    player->m_state.actionContext = c.contextVersion ? context : nullptr;
     player->setCurrentContext(c.current);
     EXPECT_EQ(names->canAccessObject(c.object, c.mode), c.allowed) << c.contextVersion << " "
                                                                    << (c.object == fromOld ? "old"
@@ -121,7 +121,7 @@ TEST_F(ClassicPlayerNamesTest, AccessToObjectsAcrossContexts) {
                                                                                            : "null")
                                                                    << " " << c.mode;
   }
-  player->m_currentActionContext = nullptr;
+  player->m_state.actionContext = nullptr;
   player->setCurrentContext(nullptr);
 }
 

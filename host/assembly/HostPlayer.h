@@ -121,7 +121,7 @@ class HostPlayer : public CorePlayer {
   bool pointerButtonDown() const { return m_mouseButtonDown; }
 
   void startRoot(RootTimeline* timeline) {
-    m_rootStarted = true;
+    m_state.rootStarted = true;
     m_timelines.add(timeline);
   }
   // Runs the next tick the clock thread asks for; false when none came

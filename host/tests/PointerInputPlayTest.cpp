@@ -311,7 +311,7 @@ TEST(PointerInputPlay, TouchPointsKeepTheirOwnState) {
   EXPECT_EQ(scene.touch(1, kTouchEnd, kOverC), (Lines{"touchEnd(1) 2", "touchTap(1) 2"}));
   EXPECT_EQ(scene.touch(2, kTouchBegin | kTouchEnd, kOverC),
             (Lines{"touchBegin(2) 2", "touchEnd(2) 2", "touchTap(2) 2"}));
-  scene.played.usePlayer([](CorePlayer& player) { EXPECT_EQ(player.touchPointCount(), 0u); });
+  scene.played.usePlayer([](CorePlayer& player) { EXPECT_EQ(player.pointer().touchPointCount(), 0u); });
   // Begun here, ended there: no tap.
   scene.touch(3, kTouchBegin, kOverA);
   EXPECT_EQ(scene.touch(3, kTouchEnd, kOverC), (Lines{"touchEnd(3) 2"}));
@@ -333,9 +333,9 @@ TEST(PointerInputPlay, TouchPointsKeepTheirOwnState) {
   scene.touch(5, kTouchBegin, kOverA);
   EXPECT_EQ(scene.touch(5, kTouchEnd, kOverA), (Lines{"touchEnd(5) 1.1", "touchTap(5) 1.1"}));
   scene.played.usePlayer([](CorePlayer& player) {
-    EXPECT_EQ(player.touchPointCount(), 1u);
-    EXPECT_EQ(player.touchPoint(5), nullptr);
-    EXPECT_NE(player.touchPoint(6), nullptr);
+    EXPECT_EQ(player.pointer().touchPointCount(), 1u);
+    EXPECT_EQ(player.pointer().touchPoint(5), nullptr);
+    EXPECT_NE(player.pointer().touchPoint(6), nullptr);
   });
   EXPECT_EQ(scene.touch(6, kTouchEnd, kOverC), (Lines{"touchEnd(6) 2", "touchTap(6) 2"}));
 }
@@ -374,7 +374,7 @@ TEST(PointerInputPlay, AMouseDragFollowsThePointerWithinItsBounds) {
       SObject* c = PointerScene::node(player, {2});
       if (threeD) c->setMatrix3D(new (gc::GC::gcOf(c)) ScriptStandIn("matrix3D", c));
       // Bounds in pixels: x 0 to 60, y 0 to 20 (twips 0 to 1200, 0 to 400).
-      player.startDrag(c->timeline(), 0, 1, 0, 0, 60, 20);
+      player.pointer().startDrag(c->timeline(), 0, 1, 0, 0, 60, 20);
     });
     for (const Step& step : steps) {
       scene.move(step.pointer);
@@ -386,8 +386,8 @@ TEST(PointerInputPlay, AMouseDragFollowsThePointerWithinItsBounds) {
       });
     }
     scene.played.usePlayer([](CorePlayer& player) {
-      player.stopDrag();
-      EXPECT_EQ(player.dragTarget(), nullptr);
+      player.pointer().stopDrag();
+      EXPECT_EQ(player.pointer().dragTarget(), nullptr);
     });
   }
 }
@@ -397,7 +397,7 @@ TEST(PointerInputPlay, ALockCentreDragPutsTheOriginOnThePointerAndNamesTheDropTa
   ASSERT_TRUE(scene.loaded);
   scene.move(kOverC);
   scene.played.usePlayer([](CorePlayer& player) {
-    player.startDrag(PointerScene::node(player, {2})->timeline(), 1, 0, 0, 0, 0, 0);
+    player.pointer().startDrag(PointerScene::node(player, {2})->timeline(), 1, 0, 0, 0, 0, 0);
   });
   scene.move({1600, 900});
   scene.played.usePlayer([](CorePlayer& player) {
@@ -413,7 +413,7 @@ TEST(PointerInputPlay, ALockCentreDragPutsTheOriginOnThePointerAndNamesTheDropTa
     ASSERT_NE(dragged->props().dropTargetPath, nullptr);
     EXPECT_STREQ(dragged->props().dropTargetPath, "/p/a");
     EXPECT_EQ(dragged->props().dropTargetObject, PointerScene::node(player, {1, 1})->getScriptObject());
-    player.stopDrag();
+    player.pointer().stopDrag();
   });
 }
 
@@ -422,13 +422,13 @@ TEST(PointerInputPlay, RemovingTheDraggedObjectEndsTheDrag) {
   ASSERT_TRUE(scene.loaded);
   scene.move(kOverC);
   scene.played.usePlayer([](CorePlayer& player) {
-    player.startDrag(PointerScene::node(player, {2})->timeline(), 0, 0, 0, 0, 0, 0);
+    player.pointer().startDrag(PointerScene::node(player, {2})->timeline(), 0, 0, 0, 0, 0, 0);
   });
   ASSERT_TRUE(scene.played.playFrame());
   scene.move({1200, 300});
   scene.played.usePlayer([](CorePlayer& player) {
     EXPECT_EQ(PointerScene::node(player, {2}), nullptr);
-    EXPECT_EQ(player.dragTarget(), nullptr);
+    EXPECT_EQ(player.pointer().dragTarget(), nullptr);
   });
 }
 
@@ -439,9 +439,9 @@ TEST(PointerInputPlay, TwoTouchDragsMoveBesideAMouseDrag) {
   scene.touch(1, kTouchBegin, kOverA);
   scene.touch(2, kTouchBegin, kOverB);
   scene.played.usePlayer([](CorePlayer& player) {
-    player.startDrag(PointerScene::node(player, {2})->timeline(), 0, 0, 0, 0, 0, 0);
-    player.startTouchDrag(1, PointerScene::node(player, {1, 1})->timeline(), 0, 0, 0, 0, 0, 0);
-    player.startTouchDrag(2, PointerScene::node(player, {1, 2})->timeline(), 0, 0, 0, 0, 0, 0);
+    player.pointer().startDrag(PointerScene::node(player, {2})->timeline(), 0, 0, 0, 0, 0, 0);
+    player.pointer().startTouchDrag(1, PointerScene::node(player, {1, 1})->timeline(), 0, 0, 0, 0, 0, 0);
+    player.pointer().startTouchDrag(2, PointerScene::node(player, {1, 2})->timeline(), 0, 0, 0, 0, 0, 0);
   });
   scene.touch(1, 0, {kOverA.x + 100, kOverA.y});
   scene.touch(2, 0, {kOverB.x, kOverB.y + 100});
@@ -456,9 +456,9 @@ TEST(PointerInputPlay, TwoTouchDragsMoveBesideAMouseDrag) {
     EXPECT_EQ(b.y, 100);
     EXPECT_EQ(c.x, 1000);
     EXPECT_EQ(c.y, 300);
-    player.stopTouchDrag(1);
-    player.stopTouchDrag(2);
-    player.stopDrag();
+    player.pointer().stopTouchDrag(1);
+    player.pointer().stopTouchDrag(2);
+    player.pointer().stopDrag();
   });
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <utility>
 
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/collector/GC.h"
@@ -146,17 +147,13 @@ CorePlayer::CorePlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams)
       m_glob(globals),
       m_gc(gc),
       m_displayListManager(gc),
-      m_savedRollChain(gc),
-      m_touchPoints(gc),
-      m_activateListeners(gc),
-      m_deactivateListeners(gc),
       m_timelines(gc),
       m_digests(seams.digests ? *seams.digests : m_nullDigests),
       m_menus(seams.menus ? *seams.menus : m_nullMenus),
       m_windows(seams.windows ? *seams.windows : m_nullWindows) {
   m_glob->acquire();
-  m_displayList = m_displays.createDisplayList(*this);
-  m_displayLists = &m_displayListManager;
+  m_state.displayList = m_displays.createDisplayList(*this);
+  m_state.displayLists = &m_displayListManager;
 
   // Entered as a tick enters; the abort lands here only when the
   // construction is the thread's outermost heap entry.
@@ -179,10 +176,10 @@ void CorePlayer::construct() {
   gc::GCScope scope(m_gc);
   gc::heapAddOOMCallback(m_gc->heap(), this);
   m_gcInterface = new GCInterface(m_gc, this);
-  m_rootPlayer = m_movies.createRootMovie(*this);
-  if (m_displayList) {
-    m_displayLists->add(m_displayList);
-    m_displays.attach(m_displayList, *this);
+  m_state.rootMovie = m_movies.createRootMovie(*this);
+  if (m_state.displayList) {
+    m_state.displayLists->add(m_state.displayList);
+    m_displays.attach(m_state.displayList, *this);
   }
   m_settings.create(*this);
   m_policyFileManager.m_pCorePlayer = this;
@@ -196,12 +193,12 @@ void CorePlayer::construct() {
   m_profile.attach(this);
   m_debugger.m_splayer = this;
   m_debugger.onConstruct();
-  m_strictModeManager.enterForCode(this, m_rootPlayer, nullptr);
+  m_strictModeManager.enterForCode(this, m_state.rootMovie, nullptr);
   internNames();
   for (size_t i = 0; i < std::size(kPropertyNames); ++i) m_propertyNames->insert(kPropertyNames[i], i + 1);
   m_intervals.create(*this);
   m_glob->addPlayer(this);
-  createClockThread();
+  m_frameClock.createThread();
 }
 
 void CorePlayer::recordKey(const PlumoKey& key) {
@@ -224,7 +221,8 @@ void CorePlayer::setContextMenuRecord(player::SObject* node, gc::RCObject* mouse
 }
 
 void CorePlayer::movieSecurityContextSettled(ScriptPlayer* movie, SecurityContext* context) {
-  if (movie == m_rootPlayer && m_displayList) m_scriptCore.giveStageSecurityContext(m_displayList, context);
+  if (movie == m_state.rootMovie && m_state.displayList)
+    m_scriptCore.giveStageSecurityContext(m_state.displayList, context);
 }
 
 void CorePlayer::internNames() {
@@ -242,16 +240,10 @@ void CorePlayer::internNames() {
   m_booleanNames[1] = m_nameAtoms[kTrueSlot];
 }
 
-CorePlayer::~CorePlayer() {
-  m_glob->removePlayer(this);
-  if (gc::GCHeap* heap = m_gc->heap(); heap == gc::heapInstance()) gc::heapRemoveOOMCallback(heap, this);
-  if (!m_shuttingDown) CorePlayer::shutdown();
-  delete m_gcInterface;
-  freeText(m_promptText);
-  freeText(m_promptDetail);
-  deleteServices();
-  m_strictModeManager.leave();
-  m_glob->release();
+void CorePlayer::destroyFileReferenceManager() {
+  // Taken out first, so a record that asks for the manager while it goes
+  // finds none.
+  delete std::exchange(m_fileReferenceManager, nullptr);
 }
 
 void CorePlayer::deleteServices() {
@@ -264,33 +256,18 @@ void CorePlayer::deleteServices() {
   m_serverString = nullptr;
 }
 
-void CorePlayer::createClockThread() {
-  m_clockThread = new platform::PlatformThread;
-  platform::initPlatformThread(m_clockThread, 0);
-  m_wakeEvent = new platform::PlatformEvent;
-  m_tickDoneEvent = new platform::PlatformEvent;
-  platform::initPlatformEvent(m_wakeEvent, m_clockThread);
-  platform::initPlatformEvent(m_tickDoneEvent, m_clockThread);
-  platform::startPlatformThread(m_clockThread, &CorePlayer::frameClockThread, this, 0);
+void CorePlayer::setRootFrameRate(double rate, double intervalMs) {
+  const bool timing = m_state.playing;
+  if (timing) m_frameClock.stop();
+  m_movies.setFrameRate(m_state.rootMovie, rate, intervalMs);
+  if (timing) m_frameClock.start();
 }
 
-void CorePlayer::endClockThread() {
-  if (!m_clockThread) return;
-  m_clockThreadQuit = true;
-  platform::signalPlatformEvent(m_wakeEvent);
-  platform::signalPlatformEvent(m_tickDoneEvent);
-  // A thread that does not stop in time keeps its record and events: freeing
-  // them under it would be worse than the leak.
-  if (platform::stopPlatformThread(m_clockThread, kClockThreadStopMilliseconds)) {
-    platform::destroyPlatformThread(m_clockThread);
-    delete m_clockThread;
-    platform::destroyPlatformEvent(m_wakeEvent);
-    platform::destroyPlatformEvent(m_tickDoneEvent);
-    delete m_wakeEvent;
-    delete m_tickDoneEvent;
-  }
-  m_clockThread = nullptr;
-  m_wakeEvent = m_tickDoneEvent = nullptr;
+void CorePlayer::renderAfterEventIfRequested(DisplayList* list) {
+  if (!m_updateAfterEvent) return;
+  m_updateAfterEvent = 0;
+  if (!list) list = m_state.displayList;
+  if (list) m_displays.updateScreen(list);
 }
 
 void CorePlayer::trace(const char* text) {
@@ -299,56 +276,6 @@ void CorePlayer::trace(const char* text) {
     fflush(m_glob->traceLog);
   }
   m_debugger.onTrace(text);
-}
-
-void CorePlayer::shutdown() {
-  if (m_shutDown) return;
-  m_shutDown = true;
-  endClockThread();
-  gc::GCScope scope(m_gc);
-  {
-    platform::CriticalSectionScope media(m_mediaLock);
-    m_intervals.release();
-  }
-  setCurrentContext(nullptr);
-  setCurrentContext2(nullptr);
-  // The requests parked on policy files go with them, while their movies
-  // and contexts are still there to release.
-  m_policyFileManager.clear();
-  m_securityContexts.clearScriptRefs();
-  m_securityContexts.detachAll();
-  m_profiler.release();
-  m_profile.stop();
-  m_debugger.onShutdown();
-  m_settings.release();
-  if (m_settingsManager) m_settingsManager->releaseCache();
-  ASyncManager* queue = m_glob->messageQueue();
-  // The request queue's and the script core's streams report to the
-  // player's own stream host: they close, and go with removePlayer, before
-  // the script core whose objects they serve and before the host.
-  if (queue && m_ownLoadStreams) queue->closePlayerStreams(this);
-  if (queue) queue->removePlayer(this);
-  {
-    platform::CriticalSectionScope media(m_mediaLock);
-    m_media.closeAll();
-  }
-  m_network.processPendingUrlRequests(*this, true);
-  if (queue) queue->reapClosedTargets(this);
-  if (m_propertyNames) m_propertyNames->removeAll();
-  m_movies.unloadAllLevels(*this);
-  forEachDisplayList([&](DisplayList* list) { m_displays.release(list); });
-  m_displayLists->clear();
-  m_displayLists = nullptr;
-  m_displayList = nullptr;
-  m_mouseDisplayList = nullptr;
-  if (m_scriptCore.exists()) m_scriptCore.destroy();
-  delete m_propertyNames;
-  m_propertyNames = nullptr;
-  m_timelines.clear();
-  m_activateListeners.truncate(0);
-  m_deactivateListeners.truncate(0);
-  delete m_gcInterface;
-  m_gcInterface = nullptr;
 }
 
 void CorePlayer::memoryStatus(gc::MemoryStatus oldStatus, gc::MemoryStatus newStatus) {
@@ -392,14 +319,11 @@ void CorePlayer::destroyAfterMemoryAbort() {
 }
 
 int32_t CorePlayer::effectiveMovieVersion() const {
-  if (m_currentActionContext) {
-    if (int32_t version = m_classic.actionContextVersion(m_currentActionContext)) return version;
-  }
-  return m_movies.movieVersion(m_rootPlayer);
+  return player::effectiveMovieVersion(m_state, m_movies, m_classic);
 }
 
 int32_t CorePlayer::rootMovieVersion() const {
-  return m_rootPlayer ? m_movies.movieVersion(m_rootPlayer) : 0;
+  return m_state.rootMovie ? m_movies.movieVersion(m_state.rootMovie) : 0;
 }
 
 marigel::Marigel* CorePlayer::getMarigel() {
@@ -413,12 +337,12 @@ void CorePlayer::destroyMarigel() {
 bool CorePlayer::marigelExists() const { return m_glob && m_glob->marigelExists(); }
 
 bool CorePlayer::isVersion8OrLater() const {
-  if (m_currentActionContext && m_classic.actionContextVersion(m_currentActionContext) > 7) return true;
-  return m_movies.isVersion8OrLater(m_rootPlayer);
+  if (m_state.actionContext && m_classic.actionContextVersion(m_state.actionContext) > 7) return true;
+  return m_movies.isVersion8OrLater(m_state.rootMovie);
 }
 
 int32_t CorePlayer::actionContextVersion() const {
-  return m_currentActionContext ? m_classic.actionContextVersion(m_currentActionContext) : 0;
+  return m_state.actionContext ? m_classic.actionContextVersion(m_state.actionContext) : 0;
 }
 
 bool CorePlayer::usesVersion7Rules() const { return m_movies.movieVersion(m_activeMovie) >= 7; }
@@ -470,9 +394,11 @@ int32_t CorePlayer::levelOfName(NameAtom name, bool lenient) {
 int32_t CorePlayer::findLevelObject(NameAtom name, uintptr_t* out) {
   const int32_t level = levelOfName(name, true);
   if (level < 0) return 2;
-  if (level > kHighestOpenLevel && !(m_currentContext && m_currentContext->isApplicationSandbox())) return 0;
+  if (level > kHighestOpenLevel &&
+      !(m_state.currentContext && m_state.currentContext->isApplicationSandbox()))
+    return 0;
   if (levelAccessRestricted(nullptr)) return 0;
-  for (ScriptPlayer* movie = m_rootPlayer; movie; movie = m_movies.nextLevel(movie)) {
+  for (ScriptPlayer* movie = m_state.rootMovie; movie; movie = m_movies.nextLevel(movie)) {
     if (m_movies.levelNumber(movie) != level) continue;
     *out = m_classic.movieTimelineValue(movie);
     return 1;
@@ -481,7 +407,7 @@ int32_t CorePlayer::findLevelObject(NameAtom name, uintptr_t* out) {
 }
 
 bool CorePlayer::levelAccessRestricted(SecurityContext* context) const {
-  if (!context) context = m_currentContext2;
+  if (!context) context = m_state.effectiveContext;
   if (!context) context = m_movies.movieScriptContext(m_activeMovie);
   return context && context->levelAccessRestricted();
 }
@@ -502,7 +428,7 @@ ScriptPlayer* CorePlayer::findMovieContaining(const ActionBlock* code) const {
 }
 
 const char* CorePlayer::rootMovieName() const {
-  const char* url = m_rootPlayer ? m_movies.url(m_rootPlayer) : nullptr;
+  const char* url = m_state.rootMovie ? m_movies.url(m_state.rootMovie) : nullptr;
   if (!url) return "Unknown";
   const char* slash = strrchr(url, '/');
   return slash ? slash + 1 : url;
@@ -520,11 +446,11 @@ int32_t CorePlayer::specialPropertyIndex(const char* name) const {
 }
 
 void CorePlayer::setCurrentContext(SecurityContext* context) {
-  if (context != m_currentContext) m_currentContext = context;
+  if (context != m_state.currentContext) m_state.currentContext = context;
 }
 
 void CorePlayer::setCurrentContext2(SecurityContext* context) {
-  if (context != m_currentContext2) m_currentContext2 = context;
+  if (context != m_state.effectiveContext) m_state.effectiveContext = context;
 }
 
 const char* CorePlayer::allowScriptAccessName() const {
@@ -547,7 +473,7 @@ int32_t CorePlayer::maxBitmapHeight() const { return maxBitmapWidth(); }
 void CorePlayer::ensureColorProfile() {
   if (m_colorProfileState != 0) return;
   m_colorProfile = nullptr;
-  if (m_renderMode != 0) {
+  if (m_stage.renderMode() != 0) {
     m_colorProfileState = 1;
     return;
   }
@@ -615,7 +541,7 @@ void StrictModeManager::leave() {
   PlayerMovies& movies = player->m_movies;
   if (ScriptPlayerHandle* active = m_saveActiveActionScriptPlayerHandle) {
     ScriptPlayer* movie = movies.handleMovie(active);
-    player->m_activeMovie = movie ? movie : player->m_rootPlayer;
+    player->m_activeMovie = movie ? movie : player->m_state.rootMovie;
     movies.releaseHandle(active);
     m_saveActiveActionScriptPlayerHandle = nullptr;
   }

@@ -31,12 +31,18 @@
 #include "platform/threads/PlatformThread.h"
 #include "player/core/Capabilities.h"
 #include "player/core/FileDialogs.h"
+#include "player/core/FrameClock.h"
+#include "player/core/ListenerLists.h"
 #include "player/core/GCSortedMap.h"
 #include "player/core/PlatformMenus.h"
 #include "player/window/WindowPlatform.h"
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
+#include "player/core/PlayerState.h"
+#include "player/core/PointerInput.h"
 #include "player/core/PolicyFileManager.h"
+#include "player/core/StageCoordinates.h"
+#include "player/core/StageSettings.h"
 #include "player/core/UrlRequests.h"
 #include "player/display/DisplayRoles.h"
 #include "player/display/TimelineLists.h"
@@ -99,21 +105,6 @@ struct PlumoKey {
   player::SecurityContext* m_securityContext = nullptr;
 };
 
-// An eight-sample running average of millisecond durations. The first
-// sample fills every slot, so one sample is already the average; samples
-// above 30000 ms (a stall, a stop in a debugger, or a negative difference
-// taken unsigned) are left out.
-struct RunningAverage {
-  static constexpr uint32_t kMaxSample = 30000;
-
-  void add(uint32_t sample);
-  uint32_t average() const { return sum >> 3; }
-
-  uint32_t sum = 0;
-  int32_t qt = 8;  // next slot to overwrite; 8: no sample yet
-  uint32_t q[8] = {};
-};
-
 // Makes one movie the player's active and executing movie for the length of
 // a piece of work and puts the previous ones back at its end. The saved
 // movies are held through counted handles, so a movie that dies meanwhile
@@ -145,15 +136,15 @@ class CorePlayer : public gc::GCRoot,
                    public gc::OOMCallback,
                    public player::PlayerVersion,
                    public player::ListedPlayer,
-                   public player::InstanceNaming {
+                   public player::InstanceNaming,
+                   public player::FrameClockPlatform,
+                   public player::StagePlatform {
  public:
   class GCInterface;
 
   using Seams = player::PlayerSeams;
 
-  // The wait for the frame-clock thread at shutdown.
-  static constexpr uint32_t kClockThreadStopMilliseconds = 2000;
-  static constexpr double kNever = 4294967295.0;
+  static constexpr double kNever = player::FrameClock::kNever;
 
   CorePlayer(player::ZVGlobals* globals, gc::GC* gc, const Seams& seams = Seams());
   ~CorePlayer() override;
@@ -176,26 +167,12 @@ class CorePlayer : public gc::GCRoot,
   bool playFrames();
   void setQuitRequested(bool flag) { m_quitRequested = flag; }
 
-  // Render timing, the adaptive render rate and automatic quality.
-  void renderAndTime();
-  void adaptFrameRate();
-  void adjustAutoQuality();
-  // Looks the name up without regard to case; an unknown name changes nothing.
-  void setQualityByName(const char* name);
-  const char* qualityName() const;
-  void setStageRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax);
-  int32_t quality() const { return m_quality; }
-  bool autoQuality() const { return m_autoQuality; }
-
-  // The frame clock. computeNextWakeup runs at the end of a tick; the wake
-  // requests let other parts of the player get a tick before the next frame.
-  void computeNextWakeup();
-  void requestWakeAt(double time);
-  void requestWakeNow();
-  bool startFrameClock();
-  void stopFrameClock();
-  void hold();
-  void release();
+  // The frame clock: the frame schedule, render timing, the adaptive rate,
+  // quality and the clock thread (FrameClock.h).
+  player::FrameClock& clock() { return m_frameClock; }
+  const player::FrameClock& clock() const { return m_frameClock; }
+  // The host's start of the frame timing.
+  bool startFrameClock() { return m_frameClock.start(); }
 
   // Script trace output: the text and a line end to the globals' trace log
   // when trace output is on, then the debugger's notice.
@@ -269,8 +246,8 @@ class CorePlayer : public gc::GCRoot,
   // The level-restriction byte of the context, else of the second current
   // context, else of the active movie's script object; false without one.
   bool levelAccessRestricted(player::SecurityContext* context) const;
-  player::SecurityContext* currentContext() const { return m_currentContext; }
-  player::SecurityContext* effectiveContext() const { return m_currentContext2; }
+  player::SecurityContext* currentContext() const { return m_state.currentContext; }
+  player::SecurityContext* effectiveContext() const { return m_state.effectiveContext; }
   // --- security contexts (player/security) ---
   player::SecurityContextTable& securityContexts() { return m_securityContexts; }
   uint8_t reportViolations() const { return m_reportViolations; }
@@ -298,61 +275,41 @@ class CorePlayer : public gc::GCRoot,
   int32_t specialPropertyIndex(const char* name) const;
 
   // Coordinates between a display object's space and the stage (twips), or
-  // the device with toDevice / fromDevice. The walks stop before the root
-  // of the object's display list (its own matrix is not applied); an object
-  // on no list walks its whole parent chain and has no device matrix.
-  void localToGlobal(player::SObject* object, player::SPOINT* point, bool toDevice);
-  // A singular chain leaves the point as it is.
-  void globalToLocal(player::SObject* object, player::SPOINT* point, bool fromDevice);
-  // The matrices from the object up to, not including, its list's root
-  // (on no list: its whole parent chain).
-  player::MATRIX matrixToStage(player::SObject* object) const;
+  // the device with toDevice / fromDevice (StageCoordinates.h).
+  void localToGlobal(player::SObject* object, player::SPOINT* point, bool toDevice) {
+    player::localToGlobal(this, object, point, toDevice);
+  }
+  void globalToLocal(player::SObject* object, player::SPOINT* point, bool fromDevice) {
+    player::globalToLocal(this, object, point, fromDevice);
+  }
+  player::MATRIX matrixToStage(player::SObject* object) const { return player::matrixToStage(this, object); }
   // The object's bounds on the stage (or the device); empty stays empty.
   void localRectToGlobal(player::SObject* object, player::SRECT* rect, bool toDevice);
   // The classic display property of an index as a number (0 for every
   // index without an object).
   double getDisplayProperty(player::SObject* object, int32_t index);
 
-  // --- pointer input and dragging (PointerInput.cpp, Dragging.cpp) ---
-  struct TouchPointState;
-  // One mouse input of a display list at a stage point (twips): kind 1
-  // move, 2 recheck after frames, 3 press, 4 release, 5 left the list, 6 and
-  // 7 right, 8 and 9 middle press and release. clickCount -1: the player
-  // times double clicks itself. True when some event was dispatched.
+  // --- pointer input and dragging (PointerInput.h) ---
+  player::PointerInput& pointer() { return m_pointer; }
+  const player::PointerInput& pointer() const { return m_pointer; }
+  using TouchPointState = player::PointerInput::TouchPointState;
+  // The host's and the display lists' roads into pointer input.
   bool dispatchMouseEvent(player::DisplayList* list, int32_t kind, int32_t x, int32_t y, int32_t clickCount,
-                          bool* defaultPrevented);
-  // One touch record; an end or a move of an unknown touch point is skipped
-  // and reported handled.
+                          bool* defaultPrevented) {
+    return m_pointer.dispatchMouseEvent(list, kind, x, y, clickCount, defaultPrevented);
+  }
   bool dispatchTouchEvent(player::DisplayList* list, const player::TouchEventInfo& touch,
-                          bool* defaultPrevented);
-  // One gesture record; the records after the first reach the first one's
-  // target while it lives.
+                          bool* defaultPrevented) {
+    return m_pointer.dispatchTouchEvent(list, touch, defaultPrevented);
+  }
   bool dispatchGestureEvent(player::DisplayList* list, const player::GestureInfo& gesture,
-                            bool* defaultPrevented);
-  // The display list takes a subtree out of the tree: when the subtree
-  // holds the mouse-over target, that target's roll chain is kept for the
-  // next over/out update.
-  void saveRollChain(player::SObject* removed);
-  // A display object is destroyed: no drag keeps it.
-  void forgetDragTarget(player::SObject* object);
-  // A display object is destroyed by the program: no drag keeps it and its
-  // script object, which may outlive it, is bound to nothing.
-  void forgetObject(player::SObject* object);
-  // Drags the timeline's display object with the mouse (or a touch point);
-  // bounds in pixels of the parent's space.
-  void startDrag(player::ScriptThread* timeline, int32_t lockCenter, int32_t hasBounds, int32_t left,
-                 int32_t top, int32_t right, int32_t bottom);
-  void startTouchDrag(int32_t touchId, player::ScriptThread* timeline, int32_t lockCenter, int32_t hasBounds,
-                      int32_t left, int32_t top, int32_t right, int32_t bottom);
-  // A pointer move (stage twips) of the mouse or of a touch point.
-  void dragTo(player::SPOINT pointer);
-  void touchDragTo(int32_t touchId, player::SPOINT pointer);
-  void updateDropTarget();
-  void stopDrag();
-  void stopTouchDrag(int32_t touchId);
-  player::SObject* dragTarget() const { return m_drag.target; }
-  TouchPointState* touchPoint(int32_t touchId) const { return m_touchPoints.find(touchId); }
-  uint32_t touchPointCount() const { return m_touchPoints.count(); }
+                            bool* defaultPrevented) {
+    return m_pointer.dispatchGestureEvent(list, gesture, defaultPrevented);
+  }
+  void saveRollChain(player::SObject* removed) { m_pointer.saveRollChain(removed); }
+  void forgetObject(player::SObject* object) { m_pointer.forgetObject(object); }
+  void dragTo(player::SPOINT pointer) { m_pointer.dragTo(pointer); }
+  void touchDragTo(int32_t touchId, player::SPOINT pointer) { m_pointer.touchDragTo(touchId, pointer); }
 
   // --- levels, URL streams and requests (Levels.cpp, UrlRequests.cpp) ---
   // Levels run from 0 to kHighestLevel; larger numbers name no level.
@@ -469,28 +426,17 @@ class CorePlayer : public gc::GCRoot,
   RequestTrust& requestTrust() { return m_requestTrust; }
   // --- event lists, sound completion, playback and display properties
   // (EventLists.cpp, DisplayProperties.cpp) ---
-  // Weak references to the objects with an "activate" or "deactivate"
-  // listener, in registration order; collected objects stay until the next
-  // snapshot.
-  using ListenerRefs = gc::PointerList<gc::GCWeakRef*>;
-  ListenerRefs& activateListeners() { return m_activateListeners; }
-  ListenerRefs& deactivateListeners() { return m_deactivateListeners; }
-  void addListenerRef(ListenerRefs& list, gc::RCObject* object);
-  // The removed entry, or null when the object had none.
-  gc::GCWeakRef* removeListenerRef(ListenerRefs& list, gc::RCObject* object);
-  // Drops the entries of collected objects (the order kept), then appends
-  // every live object to out.
-  void snapshotListenerRefs(ListenerRefs& list, gc::PointerList<gc::RCObject*>& out);
-  // Empties the list, its slots cleared so no stale reference is scanned.
-  void clearListenerRefs(ListenerRefs& list);
+  // The weak lists of the objects with an "activate" or "deactivate"
+  // listener (ListenerLists.h).
+  using ListenerRefs = player::ListenerLists::Refs;
+  player::ListenerLists& listeners() { return m_listeners; }
   // The application became active, or will resign the active state: the
   // listeners get "activate" or "deactivate"; deactivation saves the tab
   // focus of the current window and clears its focus. A core entry.
   virtual void setApplicationActive(bool active);
   // The display list of the current window (base: the main one).
-  virtual player::DisplayList* currentWindowDisplayList() { return m_displayList; }
+  virtual player::DisplayList* currentWindowDisplayList() { return m_state.displayList; }
   // A movie is unloaded: its listener entries, intervals and connections go.
-  void removeMovieListeners(ListenerRefs& list, player::ScriptPlayer* movie);
   void removeMovieReferences(player::ScriptPlayer* movie);
   // The finished sounds, a stack under m_lock that any thread running a
   // mixer operation may push; the main thread pops and delivers outside
@@ -506,8 +452,8 @@ class CorePlayer : public gc::GCRoot,
   // Ends a pause: the clock and the player's sounds run again.
   void resume();
   void debuggerCheckpoint(int32_t reason) { m_profiler.debuggerCheckpoint(reason); }
-  bool playing() const { return m_playing; }
-  bool paused() const { return m_paused; }
+  bool playing() const { return m_state.playing; }
+  bool paused() const { return m_state.paused; }
   // System.useCodePage: classic text of the movies is taken in the
   // system's code page, not UTF-8.
   bool useCodePage() const { return m_useCodePage; }
@@ -539,33 +485,12 @@ class CorePlayer : public gc::GCRoot,
   void layoutStage(player::DisplayList* list) { m_displays.updateStageLayout(list, 2); }
   // The root movie's frame rate. Setting it stops the frame timing,
   // replaces the root movie's rate and interval (ms) and starts it again.
-  double rootFrameRate() const { return m_movies.frameRate(m_rootPlayer); }
+  double rootFrameRate() const { return m_movies.frameRate(m_state.rootMovie); }
   void setRootFrameRate(double rate, double intervalMs);
-  // The full-screen source rectangle in pixels; all kEmptyCoord when unset.
-  const player::SRECT& fullScreenSourceRect() const { return m_fullScreenSourceRect; }
-  void setFullScreenSourceRect(const player::SRECT& rect) { m_fullScreenSourceRect = rect; }
-  // The platform's permission of full screen, and the grant flags the
-  // player raises while handlers of a granted user action run.
-  void setAllowFullScreen(bool value) { m_allowFullScreen = value; }
-  bool fullScreenGranted() const { return m_fullScreenGrants != 0; }
-  void setFullScreenGrants(uint8_t grants) { m_fullScreenGrants = grants; }
-  int32_t renderMode() const { return m_renderMode; }
-  // The mouse's visibility (the previous one is answered) and the cursor
-  // that scripts chose: 0 auto, 1 arrow, 2 button, 3 hand, 4 ibeam. This
-  // platform shows no cursor.
-  bool setMouseVisible(bool visible);
-  bool mouseHidden() const { return m_mouseHidden; }
-  bool supportsCursor() const { return false; }
-  int32_t cursorKind() const { return m_cursorKind; }
-  void setCursorKind(int32_t kind) { m_cursorKind = kind; }
-  // The multitouch input mode: 0 none, 1 touch points, 2 gestures. Mode 0
-  // is always accepted; 1 and 2 only when the platform's input kinds
-  // (inputModeFlags) have their bit, else the mode stays as it was.
-  int32_t inputMode() const { return m_inputMode; }
-  bool setInputMode(int32_t mode);
-  static constexpr int32_t kMaxTouchPoints = 5;
-  // The input kinds' bits: touch events, gesture events.
-  static constexpr int32_t kTouchInput = 1, kGestureInput = 2;
+  // The full-screen settings, the mouse, the cursor, the input mode and the
+  // gestures (StageSettings.h).
+  player::StageSettings& stage() { return m_stage; }
+  const player::StageSettings& stage() const { return m_stage; }
 
   // ---- menus ----
   // The factory of the platform menus and items.
@@ -578,7 +503,6 @@ class CorePlayer : public gc::GCRoot,
   gc::RCObject* contextMenuMouseTarget() const { return m_contextMenuMouseTarget; }
   void setContextMenuRecord(player::SObject* node, gc::RCObject* mouseTarget);
   int32_t soundBufferTime() const { return m_soundBufferTime; }
-  bool bestQuality() const { return m_bestQuality; }
   // A classic display property by its number ("_x" 0 to "_soundbuftime"
   // 18); other numbers and a null object change nothing.
   void setDisplayProperty(player::SObject* object, int32_t property, double value);
@@ -594,7 +518,6 @@ class CorePlayer : public gc::GCRoot,
   void setAllowScriptAccess(int32_t value) { m_allowScriptAccess = value; }
   void setAllowNetworking(int32_t value) { m_allowNetworking = value; }
   const char* allowNetworkingName() const;
-  bool allowFullScreen() const { return m_allowFullScreen; }
 
   void ensureColorProfile();
   int32_t colorProfileState();
@@ -616,27 +539,13 @@ class CorePlayer : public gc::GCRoot,
   // The host's start-up variables for the root movie, and their release.
   virtual const char* startupVariablesText() { return nullptr; }
   virtual void releaseStartupVariablesText(const char*) {}
-  // The platform's input kinds (kTouchInput | kGestureInput here).
-  virtual int32_t inputModeFlags(int32_t) { return kTouchInput | kGestureInput; }
-  // The frame clock's requests and notices.
-  virtual void requestTick() = 0;
-  virtual void clockThreadStarted(double) {}
-  virtual int32_t beforeClockWait(double) { return 1; }
-  virtual void clockThreadExiting() {}
-  virtual bool clockThreadSupported() { return true; }
-  virtual bool mediaNeedsService() { return true; }
-  // True when the platform timer runs.
-  virtual bool startPlatformTimer(int32_t intervalMs, int32_t) = 0;
-  virtual void stopPlatformTimer() = 0;
+  // The frame clock's requests and notices are FrameClockPlatform's.
   // Carries out one request in the platform (a browser window, mail).
   virtual void navigateToUrl(const player::URLRequest& request) = 0;
   virtual int32_t showSettingsInterface(coreplayer::View*) { return 0; }
   virtual void queueSecurityPrompt(const char* text, const char* detail, bool flag);
   virtual int32_t showSecurityPrompt(const char*, const char*, bool) { return 1; }
-  virtual void setPlatformCursor(int32_t cursor) = 0;
   virtual int32_t setTextInputArea(const player::SRECT&, const player::SRECT&) { return 0; }
-  // This platform's six gestures.
-  virtual void loadGestureList();
   // The root movie's frame size in whole pixels, once its header is read.
   virtual void setContentSize(int32_t width, int32_t height) = 0;
   // Called once per played frame.
@@ -699,15 +608,14 @@ class CorePlayer : public gc::GCRoot,
   // Read by the platform and tests.
   player::ZVGlobals* globals() const { return m_glob; }
   gc::GC* collector() const { return m_gc; }
-  player::PlayerClock& clock() const { return m_clock; }
   // The player's critical section (interval creation runs under it).
   platform::PlatformCriticalSection& playerLock() { return m_lock; }
-  player::ScriptPlayer* rootPlayer() const { return m_rootPlayer; }
+  player::ScriptPlayer* rootPlayer() const { return m_state.rootMovie; }
   player::ScriptPlayer* activeMovie() const { return m_activeMovie; }
   player::ScriptPlayer* executingMovie() const { return m_executingMovie; }
-  player::DisplayList* displayList() const { return m_displayList; }
+  player::DisplayList* displayList() const { return m_state.displayList; }
   bool inTick() const { return m_inTick; }
-  bool shuttingDown() const { return m_shuttingDown; }
+  bool shuttingDown() const { return m_state.shuttingDown; }
   uint32_t collectionStamp() const { return m_collectionStamp; }
   player::NameAtom nameAtom(int32_t slot) const { return m_nameAtoms[slot]; }
   player::NameAtom clipEventName(int32_t bit) const { return m_clipEventNames[bit]; }
@@ -798,14 +706,6 @@ class CorePlayer : public gc::GCRoot,
   virtual player::DeviceCapabilities deviceCapabilities() { return {}; }
   // The decision object's answer on local storage for a movie of another site.
   virtual bool foreignStorageDecision(player::SecurityContext*) { return false; }
-  // The gesture names the content may ask for: the player's list, filled
-  // first by loadGestureList when it is empty and the platform's input mode
-  // has its gesture bit (2); empty when there is none. Setting an empty list
-  // empties the player's and clears the platform's bit, any other sets both.
-  std::vector<std::string> supportedGestures();
-  void setSupportedGestures(const std::vector<std::string>& names);
-  void setGestureList(std::vector<std::string> names) { m_gestures = std::move(names); }
-  virtual void setInputModeFlag(int32_t /*bit*/, bool /*on*/) {}
   // The view's platform queries; the base answers as a player without a view.
   virtual int32_t firstViewQuery(int32_t, int32_t) { return 1; }
   virtual int32_t secondViewQuery(int32_t, int32_t) { return 0; }
@@ -822,7 +722,11 @@ class CorePlayer : public gc::GCRoot,
   // platform's operations once the clock has started, so a platform player
   // ends it in its own destructor, before its part of the object is gone;
   // later calls do nothing.
-  void endClockThread();
+  void endClockThread() { m_frameClock.endThread(); }
+
+  // What the parts read of the player (PlayerState.h): the player and the
+  // platform player write it, and the frame clock sets playing.
+  player::PlayerState m_state;
 
   // The services, never null.
   player::PlayerClock& m_clock;
@@ -845,89 +749,43 @@ class CorePlayer : public gc::GCRoot,
 
   player::ZVGlobals* m_glob;
   gc::GC* m_gc;
-  player::DisplayList* m_displayList = nullptr;
   coreplayer::Window* m_currentWindow = nullptr;
   // The display lists' nodes are collected: the manager lives inside the
-  // player, whose memory is a root, and m_displayLists points at it.
+  // player, whose memory is a root, and the state's displayLists points at
+  // it.
   player::DisplayListManager m_displayListManager;
-  player::DisplayListManager* m_displayLists = nullptr;
-  player::ScriptPlayer* m_rootPlayer = nullptr;
   player::ScriptPlayer* m_pendingLevels = nullptr;
   platform::PlatformCriticalSection m_lock;
 
-  // The frame schedule and the streaming-sound lag ring.
-  int32_t m_streamLag[5] = {};
-  int32_t m_streamLagIndex = 0;
-  int32_t m_holdCount = 0;
   uint16_t m_callDepth = 0;
   uint16_t m_callDepthLimit = 256;
-  // Read by the frame-clock thread while the tick writes them.
-  std::atomic<double> m_nextFrameTime{0.0};
-  std::atomic<int32_t> m_tickTime{0};
-  int32_t m_framesDue = 0;
-  int32_t m_frameStartTime = 0;
-  int32_t m_framesPlayed = 0;
-  int32_t m_droppedFrames = 0;
-  player::ListedScriptThread* m_soundSyncTimeline = nullptr;
-  bool m_rootStarted = false;
   int32_t m_mouseState = -1;
   player::SPOINT m_lastMousePos{0, 0};
   player::DisplayList* m_mouseDisplayList = nullptr;
   bool m_mouseButtonDown = false;
+  // Mouse, touch and gesture input and the drags.
+  player::PointerInput m_pointer{
+      player::PointerInputSeams{m_clock, m_movies, m_classic, m_scriptCore, m_events}, m_state, *this,
+      m_lastMousePos, m_gc};
   bool m_buildingGlobals = false;
 
-  // The current and the effective security context (changed only by the
-  // scopes of player/security), the table of contexts and domains, the
-  // report-violations and local-file-notice bytes, and the byte that lets
-  // copy contexts count as ordinary ones when a scope enters them.
-  player::SecurityContext* m_currentContext = nullptr;
-  player::SecurityContext* m_currentContext2 = nullptr;
+  // The table of contexts and domains, the report-violations and
+  // local-file-notice bytes, and the byte that lets copy contexts count as
+  // ordinary ones when a scope enters them.
   player::SecurityContextTable m_securityContexts{m_glob, m_gc, this};
   uint8_t m_reportViolations = 1;
   uint8_t m_localFileNotice = 1;
   uint8_t m_copiesCountAsOrdinary = 0;
 
-  // Render timing, the adaptive rate and the quality.
-  RunningAverage m_frameTimeAverage;
-  RunningAverage m_scriptTimeAverage;
-  RunningAverage m_renderTimeAverage;
-  int32_t m_renderStartTime = 0;
-  int32_t m_lastRenderTime = 0;
-  int32_t m_minRenderInterval = 0;
-  int16_t m_adaptStep = 8;
-  int32_t m_nextAdaptTime = 0;
-  int32_t m_quality = 1;  // 0 LOW, 1 MEDIUM, 2 HIGH
-  bool m_bestQuality = false;
-  bool m_autoQuality = false;
-  int32_t m_qualityAge = 1000;
-  int32_t m_lateFrames = 0;
-  int32_t m_earlyFrames = 0;
-  int32_t m_qualitySamples = 0;
-  player::SRECT m_stageRect{0, 0, 0, 0};
-  // Kept while diagnostic category 0 is enabled.
-  bool m_perfStarted = false;
-  int32_t m_perfStartTime = 0;
-  int32_t m_totalRenderTime = 0;
-  int32_t m_totalScriptTime = 0;
-  uint32_t m_peakHeapBytes = 0;
-  uint32_t m_peakSystemMemory = 0;
-  int32_t m_lastPerfSample = 0;
-
-  // The frame clock: its thread and events, and the times it shares with
-  // the tick (atomics: the clock thread reads them without a lock).
-  std::atomic<double> m_wakeTime{0.0};
-  std::atomic<double> m_tickDoneTime{0.0};
-  std::atomic<double> m_tickRequestTime{0.0};
-  std::atomic<int32_t> m_frameIntervalMs{0};
-  platform::PlatformThread* m_clockThread = nullptr;
-  platform::PlatformEvent* m_wakeEvent = nullptr;
-  platform::PlatformEvent* m_tickDoneEvent = nullptr;
-  std::atomic<bool> m_clockThreadQuit{false};
-  std::atomic<bool> m_clockThreadMode{false};
-  bool m_mediaNeedsService = true;
-  platform::PlatformCriticalSection m_mediaLock;
+  // The frame schedule, render timing and the clock thread.
+  player::FrameClock m_frameClock{
+      player::FrameClockSeams{m_clock, m_movies, m_displays, m_intervals, m_media, m_scriptCore, m_profiler},
+      m_state,
+      *this,
+      m_glob,
+      m_gc,
+      m_debugger};
   bool m_inTick = false;
-  double m_wakeRequest = -1.0;
 
   bool m_pendingSettingsRequest = false;
   bool m_pendingSecurityPrompt = false;
@@ -935,43 +793,17 @@ class CorePlayer : public gc::GCRoot,
   char* m_promptDetail = nullptr;
   bool m_promptFlag = false;
 
-  // Pointer input. The targets are weak: a collected object silently ends
-  // a press, a click sequence or an over state; every use reads them again.
-  struct DragState {
-    player::SObject* target = nullptr;
-    bool dragging = false;
-    player::SPOINT anchor{0, 0};  // the pointer at the last move, stage twips
-    bool lockCenter = false;
-    player::SRECT bounds{player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord};
-  };
-  gc::GCWeakRef* m_mouseOverTarget = nullptr;
-  gc::GCWeakRef* m_pressTarget = nullptr;
-  gc::GCWeakRef* m_lastClickTarget = nullptr;
-  int32_t m_lastClickTime = 0;  // 0: no click
-  gc::GCWeakRef* m_rightPressTarget = nullptr;
-  gc::GCWeakRef* m_rightLastClickTarget = nullptr;
-  gc::GCWeakRef* m_middlePressTarget = nullptr;
-  gc::GCWeakRef* m_middleLastClickTarget = nullptr;
-  player::RollChain m_savedRollChain;
-  player::GCSortedMap<TouchPointState> m_touchPoints;
-  gc::GCWeakRef* m_gestureTarget = nullptr;
-  DragState m_drag;
-
   // Event lists, finished sounds and playback (EventLists.cpp).
-  ListenerRefs m_activateListeners;
-  ListenerRefs m_deactivateListeners;
+  player::ListenerLists m_listeners{m_gc, m_events};
   player::FinishedSound* m_finishedSounds = nullptr;  // guarded by m_lock
-  bool m_playing = false;                             // the frame clock was started for the root movie
   int32_t m_soundBufferTime = 5;
 
   player::VarHashTable* m_propertyNames = nullptr;
-  bool m_paused = false;
   bool m_useCodePage = false;
   bool m_handlingPaste = false;
   gc::GCWeakRef* m_contextMenuNode = nullptr;
   gc::RCObject* m_contextMenuMouseTarget = nullptr;
   PlumoKey m_lastKey;
-  bool m_shuttingDown = false;
   bool m_shutDown = false;  // shutdown ran
   bool m_handlerFlagsStale = false;
   bool m_quitRequested = false;
@@ -991,19 +823,12 @@ class CorePlayer : public gc::GCRoot,
   player::NewScriptThreadList m_timelines;
   player::ScriptThreadList m_streamTimelines;
   player::ScriptThreadList m_loadInitList;
-  player::ActionContext* m_currentActionContext = nullptr;
 
   int32_t m_allowScriptAccess = 0;  // 0 unset, 1 always, 2 never, 3 sameDomain
   int32_t m_allowNetworking = 0;    // 0 all, 1 internal, 2 none
-  bool m_allowFullScreen = false;
-  uint8_t m_fullScreenGrants = 0;
-  player::SRECT m_fullScreenSourceRect{player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord,
-                                       player::kEmptyCoord};
-  bool m_mouseHidden = false;
-  int32_t m_cursorKind = 0;
-  int32_t m_inputMode = 0;
+  // The stage's window settings, the mouse and multitouch.
+  player::StageSettings m_stage{*this};
 
-  int32_t m_renderMode = 0;  // 4: rendered through OpenGL ES
   void* m_colorProfile = nullptr;
   int32_t m_colorProfileState = 0;  // 0 not asked, 1 no colour management
   int32_t m_colorCorrectionMode = 0;
@@ -1025,7 +850,6 @@ class CorePlayer : public gc::GCRoot,
   bool m_removingAll = false;
   bool m_disableAVM1Loading = false;
   std::vector<std::string> m_preloadSwfs;
-  std::vector<std::string> m_gestures;
   bool m_preloadingSwfs = false;
 
   // Levels, URL streams and requests.
@@ -1057,44 +881,13 @@ class CorePlayer : public gc::GCRoot,
   bool navigateHostWindow(player::URLRequest& request, player::SecurityContext* requester);
   int32_t requestMovieVersion(player::SecurityContext* requester) const;
   bool refusesFileUrl(const char* url, player::SecurityContext* requester);
-  static void frameClockThread(void* player);
-  void runFrameClock();
-  void createClockThread();
-  void updatePerformanceCounters();
-  void updateStageLayouts();
   void internNames();
-  double frameInterval() const { return m_movies.frameInterval(m_rootPlayer); }
-  bool profilesFrames() const;
+  double frameInterval() const { return m_frameClock.frameInterval(); }
+  bool profilesFrames() const { return m_frameClock.profilesFrames(); }
   void stepTimelines();
   void callLoadInits();
   void afterFrames();
   void recheckMouse();
-  // Pointer input's steps (PointerInput.cpp, Dragging.cpp).
-  struct PointerHit;
-  PointerHit hitAt(player::DisplayList* list, int32_t x, int32_t y);
-  // The list's hit test (flag 0) at a stage point, mapped to view pixels.
-  player::SObject* hitTestStagePoint(player::DisplayList* list, player::SPOINT point);
-  void expireLastClick();
-  bool sendMouse(gc::RCObject* target, const char* type, bool bubbles, gc::RCObject* related, int32_t count,
-                 player::SPOINT at, bool* dispatched);
-  void sendMouseToChain(const player::RollChain& chain, const char* type, gc::RCObject* related, bool reverse,
-                        player::SPOINT at, bool* dispatched);
-  void sendTouchToChain(const player::RollChain& chain, const char* type, gc::RCObject* related,
-                        const player::TouchEventInfo& touch, bool* dispatched);
-  void updateMouseOver(const PointerHit& at, player::SPOINT point, bool* dispatched);
-  bool leftPress(const PointerHit& at, int32_t clickCount, player::SPOINT point, bool* prevented);
-  bool leftRelease(const PointerHit& at, int32_t clickCount, player::SPOINT point);
-  bool otherButton(const PointerHit& at, int32_t kind, int32_t clickCount, player::SPOINT point,
-                   bool* prevented);
-  void touchMove(const PointerHit& at, const player::TouchEventInfo& touch, bool* dispatched);
-  void touchEnd(const PointerHit& at, const player::TouchEventInfo& touch, bool* dispatched);
-  void moveDragged(DragState& drag, player::SPOINT pointer);
-  void moveDragged3D(DragState& drag, player::SPOINT pointer);
-  void updateDropTarget(const DragState& drag, player::SPOINT pointer);
-  void beginDrag(DragState& drag, player::ScriptThread* timeline, player::SPOINT anchor, int32_t lockCenter,
-                 int32_t hasBounds, int32_t left, int32_t top, int32_t right, int32_t bottom);
-  // Applies the lag of a sound-synchronised tick to the frames due.
-  void correctStreamLag(double interval, const player::StreamSoundState& sound);
   // The display-property setter's steps (DisplayProperties.cpp).
   void setClassicScale(player::SObject* object, bool yAxis, double value);
   void setClassicRotation(player::SObject* object, double value);
@@ -1158,22 +951,7 @@ class CorePlayer::GCInterface : public gc::GCCallback {
   CorePlayer* m_player;
 };
 
-// One touch point from its begin to its end: the object last found under
-// it by a move, the target of its begin, its latest record and its drag.
-struct CorePlayer::TouchPointState : gc::GCTracedObject {
-  gc::GCWeakRef* over = nullptr;
-  gc::GCWeakRef* beginTarget = nullptr;
-  player::TouchEventInfo touch;
-  player::SObject* dragTarget = nullptr;
-  bool dragLockCenter = false;
-  player::SPOINT dragOffset{0, 0};  // the drag's anchor
-  player::SRECT dragBounds{player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord,
-                           player::kEmptyCoord};
-};
-
 template <class Fn>
 inline void CorePlayer::forEachDisplayList(Fn&& fn) {
-  if (!m_displayLists) return;
-  player::DisplayListManager::Cursor* cursor = m_displayLists->beginIteration();
-  while (player::DisplayList* list = player::listCursorNext(cursor)) fn(list);
+  m_state.forEachDisplayList(fn);
 }

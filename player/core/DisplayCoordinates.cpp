@@ -26,23 +26,6 @@ using player::SRECT;
 
 namespace {
 
-// The object's matrices from itself up to, not including, its list's root.
-MATRIX chainToStage(const CorePlayer* player, SObject* object, DisplayList* list) {
-  MATRIX acc;
-  player::matrixSetIdentity(&acc, player);
-  SObject* root = list ? list->root() : nullptr;
-  for (SObject* node = object; node && node != root; node = node->parent())
-    acc = matrixConcatenated(acc, node->matrix());
-  return acc;
-}
-
-MATRIX deviceMatrix(const CorePlayer* player, DisplayList* list) {
-  MATRIX m;
-  if (list) list->getDeviceMatrix(&m);
-  else player::matrixSetIdentity(&m, player);
-  return m;
-}
-
 // A coefficient of the float form as 16.16, truncated and held in range.
 int32_t fixedOfFloat(double value) {
   const double t = std::trunc(value * 65536.0);
@@ -65,29 +48,6 @@ constexpr int32_t kLengthCap = 21474836;  // L × 100 stays within 32 bits
 
 }  // namespace
 
-MATRIX CorePlayer::matrixToStage(SObject* object) const {
-  return chainToStage(this, object, object->getDisplayList());
-}
-
-void CorePlayer::localToGlobal(SObject* object, SPOINT* point, bool toDevice) {
-  DisplayList* list = object->getDisplayList();
-  MATRIX acc;
-  player::matrixSetIdentity(&acc, this);
-  if (!list || object != list->root()) acc = chainToStage(this, object, list);
-  if (toDevice && list) acc = matrixConcatenated(acc, deviceMatrix(this, list));
-  player::matrixTransformPoint(acc, *point, point);
-}
-
-void CorePlayer::globalToLocal(SObject* object, SPOINT* point, bool fromDevice) {
-  DisplayList* list = object->getDisplayList();
-  MATRIX acc;
-  player::matrixSetIdentity(&acc, this);
-  if (!list || object != list->root()) acc = chainToStage(this, object, list);
-  if (fromDevice) acc = matrixConcatenated(acc, deviceMatrix(this, list));
-  MATRIX inverse;
-  if (player::matrixInvert(acc, &inverse, this)) player::matrixTransformPoint(inverse, *point, point);
-}
-
 void CorePlayer::localRectToGlobal(SObject* object, SRECT* rect, bool toDevice) {
   DisplayList* list = object->getDisplayList();
   if (m_apiVersion >= 668) {
@@ -102,7 +62,7 @@ void CorePlayer::localRectToGlobal(SObject* object, SRECT* rect, bool toDevice) 
     }
     *rect = {rect->xmin / f, rect->xmax / f, rect->ymin / f, rect->ymax / f};
     MATRIX inverse;
-    player::matrixInvert(deviceMatrix(this, list), &inverse, this);
+    player::matrixInvert(player::deviceMatrixOf(this, list), &inverse, this);
     const SRECT device = *rect;
     player::matrixTransformRect(inverse, device, rect);
     return;
@@ -110,8 +70,8 @@ void CorePlayer::localRectToGlobal(SObject* object, SRECT* rect, bool toDevice) 
   // The older method: the object's bounds in its parent's space under a
   // matrix that stands for the whole chain for the moment.
   const MATRIX saved = object->matrix();
-  MATRIX acc = chainToStage(this, object, list);
-  if (toDevice && list) acc = matrixConcatenated(acc, deviceMatrix(this, list));
+  MATRIX acc = player::chainToStage(this, object, list);
+  if (toDevice && list) acc = matrixConcatenated(acc, player::deviceMatrixOf(this, list));
   object->setMatrixPlain(acc);
   object->getBounds(rect, false, false);
   object->setMatrixPlain(saved);
@@ -119,7 +79,7 @@ void CorePlayer::localRectToGlobal(SObject* object, SRECT* rect, bool toDevice) 
 
 double CorePlayer::getDisplayProperty(SObject* object, int32_t index) {
   if (!object) return 0.0;
-  const bool derived = m_currentActionContext && m_currentActionContext->matrixDerivedProperties;
+  const bool derived = m_state.actionContext && m_state.actionContext->matrixDerivedProperties;
   const MATRIX& m = object->matrix();
   switch (index) {
     case 0:

@@ -75,7 +75,7 @@ MATRIX versionMatrix(CorePlayer* player, SObject* object) {
 
 void CorePlayer::setDisplayProperty(SObject* object, int32_t property, double value) {
   if (!object) return;
-  const bool classicMatrix = m_currentActionContext && m_currentActionContext->matrixDerivedProperties;
+  const bool classicMatrix = m_state.actionContext && m_state.actionContext->matrixDerivedProperties;
   player::DisplayList* list = object->getDisplayList();
   switch (property) {
     case kX:
@@ -142,12 +142,7 @@ void CorePlayer::setDisplayProperty(SObject* object, int32_t property, double va
     case kHighQuality: {
       const int32_t quality = value != 0 ? 1 : 0;
       const bool best = value > 1.5;
-      if (quality != m_quality || best != m_bestQuality) {
-        m_quality = quality;
-        m_bestQuality = best;
-        if (list) m_displays.updateStageLayout(list, 2);
-      }
-      m_autoQuality = false;
+      m_frameClock.setClassicQuality(quality, best, list);
       return;
     }
     case kFocusRect:
@@ -156,7 +151,7 @@ void CorePlayer::setDisplayProperty(SObject* object, int32_t property, double va
       list->invalidatePendingRect(nullptr);
       return;
     case kSoundBufferTime:
-      if (!m_currentContext || m_currentContext->canAccessStageOwner())
+      if (!m_state.currentContext || m_state.currentContext->canAccessStageOwner())
         m_soundBufferTime = player::truncateToInt(value);
       return;
     default:
@@ -168,7 +163,7 @@ void CorePlayer::setDisplayProperty(SObject* object, int32_t property, double va
 void CorePlayer::afterGeometryChange(SObject* object) {
   object->setFlags(player::kNotTimelineControlled);
   player::DisplayList* list = object->getDisplayList();
-  if (!list || m_shuttingDown || m_quitRequested) return;
+  if (!list || m_state.shuttingDown || m_quitRequested) return;
   list->refreshFocusRectFor(object);
 }
 

@@ -13,15 +13,13 @@
 #include <string>
 
 #include "gc/alloc/SystemMemory.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PointerInput.h"
+#include "player/core/StageCoordinates.h"
+#include "player/display/DisplayRoles.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 
-using player::DisplayList;
-using player::MATRIX;
-using player::SObject;
-using player::SPOINT;
-using player::SRECT;
+namespace player {
 
 namespace {
 
@@ -56,8 +54,9 @@ SRECT boundsInTwips(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 
 }  // namespace
 
-void CorePlayer::beginDrag(DragState& drag, player::ScriptThread* timeline, SPOINT anchor, int32_t lockCenter,
-                           int32_t hasBounds, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void PointerInput::beginDrag(DragState& drag, player::ScriptThread* timeline, SPOINT anchor,
+                             int32_t lockCenter, int32_t hasBounds, int32_t left, int32_t top, int32_t right,
+                             int32_t bottom) {
   drag.target = m_movies.timelineObject(timeline);
   drag.dragging = drag.target != nullptr;
   if (!drag.target) return;
@@ -68,8 +67,8 @@ void CorePlayer::beginDrag(DragState& drag, player::ScriptThread* timeline, SPOI
   else player::rectSetEmpty(&drag.bounds);
 }
 
-void CorePlayer::startDrag(player::ScriptThread* timeline, int32_t lockCenter, int32_t hasBounds,
-                           int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void PointerInput::startDrag(player::ScriptThread* timeline, int32_t lockCenter, int32_t hasBounds,
+                             int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (!m_movies.timelineObject(timeline)) return;
   beginDrag(m_drag, timeline, m_lastMousePos, lockCenter, hasBounds, left, top, right, bottom);
   // The mouse drag's lock-centre is a flag of the object's as well.
@@ -77,8 +76,9 @@ void CorePlayer::startDrag(player::ScriptThread* timeline, int32_t lockCenter, i
   else m_drag.target->clearFlags(player::kDragLockCenter);
 }
 
-void CorePlayer::startTouchDrag(int32_t touchId, player::ScriptThread* timeline, int32_t lockCenter,
-                                int32_t hasBounds, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void PointerInput::startTouchDrag(int32_t touchId, player::ScriptThread* timeline, int32_t lockCenter,
+                                  int32_t hasBounds, int32_t left, int32_t top, int32_t right,
+                                  int32_t bottom) {
   TouchPointState* state = m_touchPoints.find(touchId);
   if (!state || !m_movies.timelineObject(timeline)) return;
   DragState drag;
@@ -90,9 +90,9 @@ void CorePlayer::startTouchDrag(int32_t touchId, player::ScriptThread* timeline,
   state->dragBounds = drag.bounds;
 }
 
-void CorePlayer::dragTo(SPOINT pointer) { moveDragged(m_drag, pointer); }
+void PointerInput::dragTo(SPOINT pointer) { moveDragged(m_drag, pointer); }
 
-void CorePlayer::touchDragTo(int32_t touchId, SPOINT pointer) {
+void PointerInput::touchDragTo(int32_t touchId, SPOINT pointer) {
   TouchPointState* state = m_touchPoints.find(touchId);
   if (!state || !state->dragTarget) return;
   DragState drag{state->dragTarget, true, state->dragOffset, state->dragLockCenter, state->dragBounds};
@@ -104,8 +104,8 @@ void CorePlayer::touchDragTo(int32_t touchId, SPOINT pointer) {
   }
 }
 
-void CorePlayer::moveDragged(DragState& drag, SPOINT pointer) {
-  if (m_paused || !drag.target) return;
+void PointerInput::moveDragged(DragState& drag, SPOINT pointer) {
+  if (m_state.paused || !drag.target) return;
   SObject* object = drag.target;
   DisplayList* list = object->getDisplayList();
   if (!list || object->hasFlag(player::kNotOnList)) {
@@ -118,10 +118,10 @@ void CorePlayer::moveDragged(DragState& drag, SPOINT pointer) {
     return;
   }
   MATRIX forward;
-  if (SObject* parent = object->parent()) forward = matrixToStage(parent);
-  else player::matrixSetIdentity(&forward, this);
+  if (SObject* parent = object->parent()) forward = matrixToStage(&m_version, parent);
+  else player::matrixSetIdentity(&forward, &m_version);
   MATRIX inverse;
-  if (!player::matrixInvert(forward, &inverse, this)) return;
+  if (!player::matrixInvert(forward, &inverse, &m_version)) return;
   MATRIX m = object->matrix();
   const SPOINT old{m.tx, m.ty};
   SPOINT position;
@@ -161,11 +161,11 @@ void CorePlayer::moveDragged(DragState& drag, SPOINT pointer) {
 // coordinates, the difference (or the local pointer) through its matrix.
 // No projection is applied until 3D lands, so the object's matrix stands
 // for its 3D one. An axis held by the bounds keeps its anchor.
-void CorePlayer::moveDragged3D(DragState& drag, SPOINT pointer) {
+void PointerInput::moveDragged3D(DragState& drag, SPOINT pointer) {
   SObject* object = drag.target;
   SPOINT localPointer = pointer, localAnchor = drag.anchor;
-  globalToLocal(object, &localPointer, false);
-  globalToLocal(object, &localAnchor, false);
+  globalToLocal(&m_version, object, &localPointer, false);
+  globalToLocal(&m_version, object, &localAnchor, false);
   MATRIX m = object->matrix();
   SPOINT position;
   if (drag.lockCenter) {
@@ -192,10 +192,10 @@ void CorePlayer::moveDragged3D(DragState& drag, SPOINT pointer) {
   updateDropTarget(drag, pointer);
 }
 
-void CorePlayer::updateDropTarget() { updateDropTarget(m_drag, m_lastMousePos); }
+void PointerInput::updateDropTarget() { updateDropTarget(m_drag, m_lastMousePos); }
 
-void CorePlayer::updateDropTarget(const DragState& drag, SPOINT pointer) {
-  if (m_paused || !drag.target) return;
+void PointerInput::updateDropTarget(const DragState& drag, SPOINT pointer) {
+  if (m_state.paused || !drag.target) return;
   SObject* object = drag.target;
   DisplayList* list = object->getDisplayList();
   SObject* hit = nullptr;
@@ -226,14 +226,14 @@ void CorePlayer::updateDropTarget(const DragState& drag, SPOINT pointer) {
   object->setDropTargetObject(hit ? hit->getScriptObject() : nullptr);
 }
 
-void CorePlayer::stopDrag() {
+void PointerInput::stopDrag() {
   if (!m_drag.target) return;
   updateDropTarget();
   m_drag.target = nullptr;
   m_drag.dragging = false;
 }
 
-void CorePlayer::stopTouchDrag(int32_t touchId) {
+void PointerInput::stopTouchDrag(int32_t touchId) {
   TouchPointState* state = m_touchPoints.find(touchId);
   if (!state || !state->dragTarget) return;
   DragState drag{state->dragTarget, true, state->dragOffset, state->dragLockCenter, state->dragBounds};
@@ -244,14 +244,14 @@ void CorePlayer::stopTouchDrag(int32_t touchId) {
   }
 }
 
-void CorePlayer::forgetObject(SObject* object) {
+void PointerInput::forgetObject(SObject* object) {
   forgetDragTarget(object);
   // A node the collector finalizes has an unreachable script object, which
   // may be gone already.
   if (destroyedExplicitly(object) && object->getScriptObject()) m_scriptCore.forgetNode(object);
 }
 
-void CorePlayer::forgetDragTarget(SObject* object) {
+void PointerInput::forgetDragTarget(SObject* object) {
   if (m_drag.target == object) {
     m_drag.target = nullptr;
     m_drag.dragging = false;
@@ -261,3 +261,5 @@ void CorePlayer::forgetDragTarget(SObject* object) {
     if (state->dragTarget == object) state->dragTarget = nullptr;
   }
 }
+
+}  // namespace player

@@ -24,14 +24,15 @@ constexpr int32_t kVersionNameSlot = 26;
 }  // namespace
 
 ScriptPlayer* CorePlayer::getLevel(coreplayer::Window* window, int32_t level, bool keepContent, bool create) {
-  if (!m_shuttingDown && level == 0 && !create && blocksLevelZeroLoads()) return nullptr;
+  if (!m_state.shuttingDown && level == 0 && !create && blocksLevelZeroLoads()) return nullptr;
   // Negative numbers come from names that are no level names.
   if (level < 0 || (level > kHighestLevel && !create)) return nullptr;
-  if (level == 0 && m_rootPlayer && m_movies.hasContent(m_rootPlayer) && !keepContent && !m_resetting) {
+  if (level == 0 && m_state.rootMovie && m_movies.hasContent(m_state.rootMovie) && !keepContent &&
+      !m_resetting) {
     resetPlayer();
   }
   ScriptPlayer* movie = nullptr;
-  for (ScriptPlayer* each = m_rootPlayer; each; each = m_movies.nextLevel(each)) {
+  for (ScriptPlayer* each = m_state.rootMovie; each; each = m_movies.nextLevel(each)) {
     if (m_movies.levelNumber(each) == level) {
       movie = each;
       break;
@@ -40,21 +41,21 @@ ScriptPlayer* CorePlayer::getLevel(coreplayer::Window* window, int32_t level, bo
   if (movie) {
     if (!keepContent && (level != 0 || m_movies.hasContent(movie))) m_movies.resetContent(movie);
   } else {
-    if (!m_rootPlayer) return nullptr;
+    if (!m_state.rootMovie) return nullptr;
     movie = m_movies.newMovie(*this, LoaderKind::kRootMovie);
     if (!movie) return nullptr;
-    m_movies.setNextLevel(movie, m_movies.nextLevel(m_rootPlayer));
-    m_movies.setNextLevel(m_rootPlayer, movie);
+    m_movies.setNextLevel(movie, m_movies.nextLevel(m_state.rootMovie));
+    m_movies.setNextLevel(m_state.rootMovie, movie);
     m_movies.attachToWindow(movie, window);
     m_movies.setLevelNumber(movie, level);
   }
   {
     // The variable is the player's own, set outside any script's context.
-    SecurityContext* saved = std::exchange(m_currentContext, nullptr);
+    SecurityContext* saved = std::exchange(m_state.currentContext, nullptr);
     m_classic.setMovieVariable(movie, m_nameAtoms[kVersionNameSlot], kPlayerVersionText);
-    m_currentContext = saved;
+    m_state.currentContext = saved;
   }
-  if (m_currentContext) m_movies.setMovieScriptContext(movie, m_currentContext);
+  if (m_state.currentContext) m_movies.setMovieScriptContext(movie, m_state.currentContext);
   return movie;
 }
 
@@ -63,8 +64,8 @@ void CorePlayer::unloadLevel(int32_t level) {
     resetPlayer();
     return;
   }
-  if (!m_rootPlayer) return;
-  ScriptPlayer* previous = m_rootPlayer;
+  if (!m_state.rootMovie) return;
+  ScriptPlayer* previous = m_state.rootMovie;
   for (ScriptPlayer* movie = m_movies.nextLevel(previous); movie; movie = m_movies.nextLevel(movie)) {
     if (m_movies.levelNumber(movie) == level) {
       m_movies.setNextLevel(previous, m_movies.nextLevel(movie));

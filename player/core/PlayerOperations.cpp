@@ -60,18 +60,12 @@ const char* CorePlayer::localizedString(int32_t id) {
 PlaybackStatistics CorePlayer::playbackStatistics() const {
   PlaybackStatistics s;
   s.version = effectiveMovieVersion();
-  s.actionScript3 = m_movies.usesActionScript3(m_rootPlayer);
-  s.width = m_movies.stageWidth(m_rootPlayer);
-  s.height = m_movies.stageHeight(m_rootPlayer);
-  s.expectedFps = m_movies.frameRate(m_rootPlayer);
-  s.elapsedMs = m_perfStarted ? m_clock.milliseconds() - m_perfStartTime : 0;
-  s.frames = m_framesPlayed;
-  s.skips = m_droppedFrames;
-  s.peakHeapBytes = m_peakHeapBytes;
-  s.peakPrivateBytes = m_peakSystemMemory;
-  s.scriptTime = m_totalScriptTime;
-  s.renderTime = m_totalRenderTime;
-  s.url = m_movies.url(m_rootPlayer);
+  s.actionScript3 = m_movies.usesActionScript3(m_state.rootMovie);
+  s.width = m_movies.stageWidth(m_state.rootMovie);
+  s.height = m_movies.stageHeight(m_state.rootMovie);
+  s.expectedFps = m_movies.frameRate(m_state.rootMovie);
+  m_frameClock.fillStatistics(s);
+  s.url = m_movies.url(m_state.rootMovie);
   return s;
 }
 
@@ -82,20 +76,13 @@ void CorePlayer::writePlaybackStatistics() {
 }
 
 void CorePlayer::stopPlayback() {
-  if (m_playing) {
-    stopFrameClock();
-    m_playing = false;
+  if (m_state.playing) {
+    m_frameClock.stop();
+    m_state.playing = false;
     if (m_glob->diagnosticCategoryEnabled(kPlayerStats)) writePlaybackStatistics();
     m_soundMix.stopPlayerSounds();
   }
-  m_perfStarted = false;
-  m_perfStartTime = 0;
-  m_framesPlayed = 0;
-  m_droppedFrames = 0;
-  m_peakHeapBytes = 0;
-  m_peakSystemMemory = 0;
-  m_totalScriptTime = 0;
-  m_totalRenderTime = 0;
+  m_frameClock.clearCounters();
 }
 
 CapabilityFlags CorePlayer::capabilityFlags() const {
@@ -127,15 +114,15 @@ void CorePlayer::stopMovieSounds(player::ScriptPlayer* movie) {
 void CorePlayer::pause() {
   stopAllSounds();
   m_glob->diagnosticLog(kPlayerLifeEvents, "Player paused [%s]\r\n", rootMovieName());
-  m_paused = true;
+  m_state.paused = true;
 }
 
 void CorePlayer::setColorCorrectionMode(int32_t mode) {
   if (mode < 0 || mode > 2 || mode == m_colorCorrectionMode) return;
   ensureColorProfile();
   m_colorCorrectionMode = mode;
-  if (coreplayer::Window* window = currentWindow(); window && m_displayList)
-    m_displays.invalidateStage(m_displayList);
+  if (coreplayer::Window* window = currentWindow(); window && m_state.displayList)
+    m_displays.invalidateStage(m_state.displayList);
 }
 
 void CorePlayer::setRedrawRegionColor(uint32_t color) {
@@ -148,7 +135,7 @@ void CorePlayer::showRedrawRegions(bool on) {
 }
 
 void CorePlayer::resolveUrlWithBase(net::UrlResolution& out, const char* text) {
-  const char* base = m_movies.url(m_rootPlayer);
+  const char* base = m_movies.url(m_state.rootMovie);
   if (!base || !*base) {
     out.resolve(text, nullptr, false);
     return;
@@ -166,7 +153,7 @@ bool CorePlayer::mayNavigateTo(const char* url, SecurityContext* context, bool s
 }
 
 bool CorePlayer::allowsForeignLocalStorage() {
-  if (SecurityContext* context = m_currentContext) {
+  if (SecurityContext* context = m_state.currentContext) {
     if (context->isPrivileged() || context->effectiveUrlProtocol() == net::kProtocolFile ||
         context->isApplicationOrRuntimeDomain()) {
       return true;
@@ -174,14 +161,16 @@ bool CorePlayer::allowsForeignLocalStorage() {
   }
   if (m_glob->foreignStorage == 1) return true;
   if (m_glob->foreignStorage != 2 && m_settingsManager->getBool("allowThirdPartyLSOAccess")) return true;
-  return foreignStorageDecision(m_currentContext);
+  return foreignStorageDecision(m_state.currentContext);
 }
 
 bool CorePlayer::deviceFontsRestricted(SecurityContext* context) const {
   return m_glob->fontFlagForNonApplicationContent(context);
 }
 
-SecurityContext* CorePlayer::rootSecurityContext() const { return m_movies.movieScriptContext(m_rootPlayer); }
+SecurityContext* CorePlayer::rootSecurityContext() const {
+  return m_movies.movieScriptContext(m_state.rootMovie);
+}
 
 void CorePlayer::logDiagnosticMessage(const char* format, ...) {
   char text[512];
@@ -213,23 +202,13 @@ void CorePlayer::logPolicyFileMessage(int32_t kind, int32_t messageId, int32_t t
   }
 }
 
-std::vector<std::string> CorePlayer::supportedGestures() {
-  if (m_gestures.empty() && (inputModeFlags(0) & 2)) loadGestureList();
-  return m_gestures;
-}
-
-void CorePlayer::setSupportedGestures(const std::vector<std::string>& names) {
-  m_gestures = names;
-  setInputModeFlag(2, !names.empty());
-}
-
 void CorePlayer::runPreloadSwfs() {
   const bool wasPreloading = m_preloadingSwfs;
   m_preloadingSwfs = true;
   std::vector<std::string> paths;
   paths.swap(m_preloadSwfs);
   CoreFileManager* files = m_glob->fileManager();
-  ScriptPlayer* root = m_rootPlayer;
+  ScriptPlayer* root = m_state.rootMovie;
   for (const std::string& entry : paths) {
     std::string path = entry.rfind("file://", 0) == 0 ? entry.substr(7) : entry;
     path = path.substr(0, path.find('?'));
@@ -247,8 +226,8 @@ void CorePlayer::runPreloadSwfs() {
     const std::string url = "file://" + path;
     m_movies.preloadMovie(*this, url.c_str(), bytes, length);
     gc::systemDelete(bytes);
-    m_rootPlayer = root;
+    m_state.rootMovie = root;
   }
-  m_rootPlayer = root;
+  m_state.rootMovie = root;
   m_preloadingSwfs = wasPreloading;
 }

@@ -25,17 +25,17 @@ void CorePlayer::resetPlayer() {
   gc::heapEnter([&] {
     gc::GCScope scope(m_gc);
     SavedFlag resetting(m_resetting, true);
-    const bool closing = m_shuttingDown || m_quitRequested;
+    const bool closing = m_state.shuttingDown || m_quitRequested;
 
     m_debugger.onReset();
     {
-      platform::CriticalSectionScope media(m_mediaLock);
+      platform::CriticalSectionScope media(m_frameClock.mediaLock());
       m_intervals.clearAll();
     }
     m_classic.flushSharedObjects();
     m_classic.deleteSharedObjects();
     {
-      platform::CriticalSectionScope media(m_mediaLock);
+      platform::CriticalSectionScope media(m_frameClock.mediaLock());
       m_media.closeNetConnections();
     }
     m_settingsManager->releaseCache();
@@ -47,37 +47,31 @@ void CorePlayer::resetPlayer() {
     if (ASyncManager* queue = m_glob->messageQueue()) queue->closePlayerStreams(this);
     // The closed streams' variables loads end with them.
     m_variablesLoads.clear();
-    if (!closing && m_displayList) m_displays.resetRootTransform(m_displayList);
+    if (!closing && m_state.displayList) m_displays.resetRootTransform(m_state.displayList);
     {
       SavedFlag removing(m_removingAll, true);
       forEachDisplayList([&](DisplayList* list) { m_displays.removeAllChildren(list); });
     }
     if (m_glob->createHeap && m_scriptCore.exists()) m_scriptCore.destroy();
-    if (m_displayList) m_displays.resetListState(m_displayList);
+    if (m_state.displayList) m_displays.resetListState(m_state.displayList);
 
     // The input targets and activation listeners of the old content: none
     // survives the reset.
-    for (gc::GCWeakRef** target :
-         {&m_mouseOverTarget, &m_pressTarget, &m_lastClickTarget, &m_rightPressTarget,
-          &m_rightLastClickTarget, &m_middlePressTarget, &m_middleLastClickTarget}) {
-      *target = nullptr;
-    }
-    m_lastClickTime = 0;
+    m_pointer.clearTargets();
     setContextMenuRecord(nullptr, nullptr);
     m_lastKey = PlumoKey();
-    clearListenerRefs(m_activateListeners);
-    clearListenerRefs(m_deactivateListeners);
+    m_listeners.clearAll();
     forEachDisplayList([&](DisplayList* list) { m_displays.clearListeners(list); });
 
     unloadAllLevels();
-    m_rootStarted = false;
-    if (!closing && m_displayList) {
-      m_displays.updateStageLayout(m_displayList, 2);
-      m_displays.bindStage(m_displayList, m_rootPlayer);
+    m_state.rootStarted = false;
+    if (!closing && m_state.displayList) {
+      m_displays.updateStageLayout(m_state.displayList, 2);
+      m_displays.bindStage(m_state.displayList, m_state.rootMovie);
     }
     m_media.resetConnectionIo();
     m_profile.stop();
-    if (!closing && m_displayList) m_displays.attach(m_displayList, *this);
+    if (!closing && m_state.displayList) m_displays.attach(m_state.displayList, *this);
   });
 }
 
@@ -85,13 +79,26 @@ void CorePlayer::unloadAllLevels() {
   m_movies.unloadAllLevels(*this);
   m_debugger.onMovieReset();
   m_pendingLevels = nullptr;
-  m_rootPlayer = nullptr;
+  m_state.rootMovie = nullptr;
   m_activeMovie = nullptr;
   m_executingMovie = nullptr;
   m_timelines.clear();
-  if (!m_shuttingDown && !m_quitRequested) {
-    m_rootPlayer = m_movies.createRootMovie(*this);
-    m_activeMovie = m_executingMovie = m_rootPlayer;
+  if (!m_state.shuttingDown && !m_quitRequested) {
+    m_state.rootMovie = m_movies.createRootMovie(*this);
+    m_activeMovie = m_executingMovie = m_state.rootMovie;
   }
   m_currentWindow = nullptr;
+}
+
+// The quit request, acted on once: the host hears the quit command and the
+// player resets. True while the request stands; while the script core
+// shuts down only the flag is answered.
+bool CorePlayer::checkQuitRequest() {
+  if (m_scriptCore.exists() && m_scriptCore.shuttingDown()) return m_quitRequested;
+  if (!m_quitRequested) return false;
+  if (m_quitCommandSent) return true;
+  m_quitCommandSent = true;
+  handleFSCommand("FSCommand:quit");
+  resetPlayer();
+  return m_quitRequested;
 }

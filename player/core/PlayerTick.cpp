@@ -61,26 +61,22 @@ void CorePlayer::playTick(bool timed) {
       SavedFlag inTick(m_inTick, true);
       if (canPlayNow()) {
         if (checkFrameDue(timed) && playFrames()) {
-          renderAndTime();
-          adjustAutoQuality();
+          m_frameClock.renderAndTime();
+          m_frameClock.adjustAutoQuality();
         }
-      } else if (!m_paused) {
+      } else if (!m_state.paused) {
         checkFrameDue(timed);  // the services run while no frame can play
       }
     }
-    if (m_clockThreadMode) {
-      computeNextWakeup();
-      m_tickDoneTime = static_cast<double>(m_clock.milliseconds());
-      if (m_tickDoneEvent) platform::signalPlatformEvent(m_tickDoneEvent);
-    }
+    m_frameClock.tickDone();
   });
 }
 
 bool CorePlayer::canPlayNow() {
   { SampleFrame mark(m_scriptCore, "[enter-frame]"); }
-  if (m_paused || m_holdCount > 0 || !m_rootStarted || m_callDepth != 0) return false;
+  if (m_state.paused || m_frameClock.held() || !m_state.rootStarted || m_callDepth != 0) return false;
   if (m_freeMemoryPending) {
-    if (m_displayList) m_displays.purgeCaches(m_displayList);
+    if (m_state.displayList) m_displays.purgeCaches(m_state.displayList);
     m_render.purgeBitmapCache();
     m_freeMemoryPending = false;
     m_glob->checkMemoryPressure();
@@ -88,26 +84,12 @@ bool CorePlayer::canPlayNow() {
   return true;
 }
 
-bool CorePlayer::checkQuitRequest() {
-  if (m_scriptCore.exists() && m_scriptCore.shuttingDown()) return m_quitRequested;
-  if (!m_quitRequested) return false;
-  if (m_quitCommandSent) return true;
-  m_quitCommandSent = true;
-  handleFSCommand("FSCommand:quit");
-  resetPlayer();
-  return m_quitRequested;
-}
-
-bool CorePlayer::profilesFrames() const {
-  return m_profiler.frameProfilingOn() && (!m_currentContext || !m_currentContext->isPrivileged());
-}
-
 bool CorePlayer::checkFrameDue(bool timed) {
   if (checkQuitRequest()) return false;
   DebuggerCheckpointScope checkpoint(this);
   if (m_network.hasSockets()) m_network.serviceSockets();
   const double interval = frameInterval();
-  if (m_holdCount <= 0) {
+  if (!m_frameClock.held()) {
     if (ASyncManager* queue = m_glob->messageQueue()) {
       queue->processMessages(static_cast<int32_t>(interval * 0.33));
       queue->reapClosedTargets(this);
@@ -116,7 +98,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
   if (m_glob->platformReady) {
     if (m_pendingSettingsRequest) {
       m_pendingSettingsRequest = false;
-      showSettingsInterface(m_displayList ? m_displays.view(m_displayList) : nullptr);
+      showSettingsInterface(m_state.displayList ? m_displays.view(m_state.displayList) : nullptr);
     }
     if (m_pendingSecurityPrompt) {
       m_pendingSecurityPrompt = false;
@@ -130,11 +112,9 @@ bool CorePlayer::checkFrameDue(bool timed) {
   }
   if (profilesFrames()) m_profiler.writeRecord(39, m_clock.microseconds());
 
-  expireLastClick();
+  m_pointer.expireLastClick();
   const int32_t now = m_clock.milliseconds();
-  m_soundSyncTimeline = nullptr;
-  m_framesDue = m_paused ? 0 : 1;
-  m_tickTime = now;
+  m_frameClock.beginFrameCheck(now, m_state.paused);
 
   m_settings.frameCheck();
   m_media.serviceTransports();
@@ -145,7 +125,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
       redraw = m_media.serviceConnections();
     }
     // No frame renders soon: the windows show the change now.
-    if (redraw && timed && m_tickTime < std::lrint(m_nextFrameTime)) {
+    if (redraw && timed && !m_frameClock.frameDue()) {
       forEachDisplayList([&](DisplayList* list) {
         if (m_displays.view(list)) m_displays.updateScreen(list);
       });
@@ -154,7 +134,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
   m_media.serviceLocalConnections();
   m_media.serviceFileReferences();
 
-  if (m_soundMix.exists() && !m_paused && m_soundMix.outputOpen()) {
+  if (m_soundMix.exists() && !m_state.paused && m_soundMix.outputOpen()) {
     m_soundMix.serviceChannels();
     m_soundMix.serviceBuffer();
     ScriptThreadListIterator it(&m_streamTimelines);
@@ -162,64 +142,32 @@ bool CorePlayer::checkFrameDue(bool timed) {
       StreamSoundState sound = m_soundMix.streamState(timeline);
       if (!soundRuns(sound) || sound.held || sound.samplesPerFrame == 0) continue;
       StreamPosition position = m_soundMix.streamPosition(timeline);
-      m_framesDue = position.frame - m_movies.currentFrame(timeline);
-      if (effectiveMovieVersion() > 5) correctStreamLag(interval, sound);
-      m_soundSyncTimeline = timeline;
-      if (m_framesDue > 0) return true;
+      m_frameClock.setFramesDue(position.frame - m_movies.currentFrame(timeline));
+      if (effectiveMovieVersion() > 5) m_frameClock.correctStreamLag(interval, sound);
+      m_frameClock.setSoundSyncTimeline(timeline);
+      if (m_frameClock.framesDue() > 0) return true;
       // The clock wakes when the sound reaches the next frame.
-      if (m_clockThreadMode) m_nextFrameTime = static_cast<double>(m_tickTime) + position.delayMs;
+      m_frameClock.wakeForSound(position.delayMs);
       return false;
     }
   }
 
-  if (!timed || m_tickTime >= std::lrint(m_nextFrameTime)) return true;
+  if (!timed || m_frameClock.frameDue()) return true;
   m_intervals.doShortIntervals();
   deliverSoundCompletions();
   if (profilesFrames()) m_profiler.writeRecord(40, m_clock.microseconds());
   return false;
 }
 
-void CorePlayer::correctStreamLag(double interval, const StreamSoundState& sound) {
-  const int64_t lag = int64_t(m_tickTime) - std::lrint(m_nextFrameTime);
-  m_streamLag[m_streamLagIndex] = static_cast<int32_t>(lag);
-  m_streamLagIndex = (m_streamLagIndex + 1) % 5;
-  int32_t largest = 0;
-  int64_t sum = 0;
-  for (int32_t entry : m_streamLag) {
-    largest = std::max(largest, entry);
-    sum += entry;
-  }
-  // The largest lag is left out of the average.
-  const int64_t average = (sum - largest) / 4;
-  if (average >= 11 && average <= 999) {
-    const int32_t rateShift = 3 - (sound.rateCode & 3);
-    const int64_t blockMs = (int64_t(sound.blockSamples) << rateShift) * 10 / 441;
-    if (blockMs != 0) {
-      const int64_t ahead = int64_t(static_cast<int32_t>(interval)) + std::lrint(interval * 0.5) + average;
-      m_framesDue += static_cast<int32_t>(ahead / blockMs);
-    }
-  } else if (largest != 0) {
-    for (int32_t& entry : m_streamLag) entry = 0;
-  }
-}
-
 bool CorePlayer::playFrames() {
-  adaptFrameRate();
-  m_frameStartTime = m_tickTime;
-  const double interval = frameInterval();
-  m_nextFrameTime += m_framesDue * interval;
-  // A stall of more than two frames, or a schedule more than two frames
-  // ahead after a change of rate, restarts the schedule from now.
-  const double tick = static_cast<double>(m_tickTime);
-  if (tick > m_nextFrameTime + 2 * interval || tick < m_nextFrameTime - 2 * interval) m_nextFrameTime = tick;
+  m_frameClock.scheduleDueFrames();
   m_render.countBitmapCacheFrame();
-  m_render.purgeGlyphCaches(m_tickTime, std::max(m_tickTime - 30000, 0));
+  const int32_t tickTime = m_frameClock.tickTime();
+  m_render.purgeGlyphCaches(tickTime, std::max(tickTime - 30000, 0));
   if (marigelExists()) getMarigel()->evictStale();
-  if (m_framesDue > 1) m_droppedFrames += m_framesDue - 1;
-  m_framesPlayed += m_framesDue;
+  m_frameClock.countDueFrames();
 
-  while (m_framesDue > 0) {
-    --m_framesDue;
+  while (m_frameClock.takeDueFrame()) {
     stepTimelines();
     if (m_handlerFlagsStale) {
       m_handlerFlagsStale = false;
@@ -249,7 +197,7 @@ bool CorePlayer::playFrames() {
 void CorePlayer::stepTimelines() {
   NewScriptThreadListIterator it(&m_timelines);
   while (ListedScriptThread* timeline = it.next()) {
-    if (timeline != m_soundSyncTimeline) {
+    if (timeline != m_frameClock.soundSyncTimeline()) {
       // A timeline never runs ahead of its own streaming sound.
       StreamSoundState sound = m_soundMix.streamState(timeline);
       if (soundRuns(sound)) {

@@ -9,21 +9,19 @@
 // elements that died or have no script object are skipped. Script objects
 // on the stack stay alive (the stacks are scanned), display objects may be
 // destroyed explicitly, hence the difference.
+#include "player/core/PointerInput.h"
+
+#include "gc/collector/GC.h"
 #include "gc/roots/GCWeakRef.h"
-#include "player/core/CorePlayer.h"
 #include "player/core/SampleFrame.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 
-using player::DisplayList;
-using player::RollChain;
-using player::SObject;
-using player::SPOINT;
-using player::TouchEventInfo;
+namespace player {
 
 // What a pointer input found: hit (null when nothing), the target (hit, or
 // the display list's root) and the target's script object.
-struct CorePlayer::PointerHit {
+struct PointerInput::PointerHit {
   gc::GCWeakRef* hit = nullptr;
   gc::GCWeakRef* target = nullptr;
   gc::RCObject* script = nullptr;
@@ -78,7 +76,29 @@ void copyChain(const RollChain& from, RollChain& to) {
 
 }  // namespace
 
-SObject* CorePlayer::hitTestStagePoint(DisplayList* list, SPOINT point) {
+PointerInput::PointerInput(const PointerInputSeams& seams, const PlayerState& state,
+                           const PlayerVersion& version, const SPOINT& lastMousePos, gc::GC* gc)
+    : m_clock(seams.clock),
+      m_movies(seams.movies),
+      m_classic(seams.classic),
+      m_scriptCore(seams.scriptCore),
+      m_events(seams.events),
+      m_state(state),
+      m_version(version),
+      m_lastMousePos(lastMousePos),
+      m_gc(gc),
+      m_savedRollChain(gc),
+      m_touchPoints(gc) {}
+
+void PointerInput::clearTargets() {
+  for (gc::GCWeakRef** target : {&m_mouseOverTarget, &m_pressTarget, &m_lastClickTarget, &m_rightPressTarget,
+                                 &m_rightLastClickTarget, &m_middlePressTarget, &m_middleLastClickTarget}) {
+    *target = nullptr;
+  }
+  m_lastClickTime = 0;
+}
+
+SObject* PointerInput::hitTestStagePoint(DisplayList* list, SPOINT point) {
   // The test reads the objects' cached edges, which the change walk drops
   // for what moved: it runs first, so an object a frame or a drag moved is
   // found where it now stands, not where it was last drawn.
@@ -91,7 +111,7 @@ SObject* CorePlayer::hitTestStagePoint(DisplayList* list, SPOINT point) {
   return list->hitTest(pixel.x, pixel.y, 0);
 }
 
-CorePlayer::PointerHit CorePlayer::hitAt(DisplayList* list, int32_t x, int32_t y) {
+PointerInput::PointerHit PointerInput::hitAt(DisplayList* list, int32_t x, int32_t y) {
   SObject* hit = hitTestStagePoint(list, {x, y});
   PointerHit found;
   found.staticText = standsForStaticText(hit);
@@ -102,37 +122,37 @@ CorePlayer::PointerHit CorePlayer::hitAt(DisplayList* list, int32_t x, int32_t y
   return found;
 }
 
-void CorePlayer::expireLastClick() {
+void PointerInput::expireLastClick() {
   if (m_lastClickTime == 0 || !objectOf(m_lastClickTarget)) return;
   if (int64_t(m_clock.milliseconds()) - m_lastClickTime <= kDoubleClickMilliseconds) return;
   m_lastClickTarget = nullptr;
   m_lastClickTime = 0;
 }
 
-bool CorePlayer::sendMouse(gc::RCObject* target, const char* type, bool bubbles, gc::RCObject* related,
-                           int32_t count, SPOINT at, bool* dispatched) {
+bool PointerInput::sendMouse(gc::RCObject* target, const char* type, bool bubbles, gc::RCObject* related,
+                             int32_t count, SPOINT at, bool* dispatched) {
   if (!target) return false;
   return m_events.dispatchMouseEventTo(target, type, bubbles, false, double(at.x), double(at.y), related, 0,
                                        count, dispatched);
 }
 
-void CorePlayer::sendMouseToChain(const RollChain& chain, const char* type, gc::RCObject* related,
-                                  bool reverse, SPOINT at, bool* dispatched) {
+void PointerInput::sendMouseToChain(const RollChain& chain, const char* type, gc::RCObject* related,
+                                    bool reverse, SPOINT at, bool* dispatched) {
   const uint32_t n = chain.length();
   for (uint32_t i = 0; i < n; ++i) {
     sendMouse(scriptOf(chain[reverse ? n - 1 - i : i]), type, false, related, 0, at, dispatched);
   }
 }
 
-void CorePlayer::sendTouchToChain(const RollChain& chain, const char* type, gc::RCObject* related,
-                                  const TouchEventInfo& touch, bool* dispatched) {
+void PointerInput::sendTouchToChain(const RollChain& chain, const char* type, gc::RCObject* related,
+                                    const TouchEventInfo& touch, bool* dispatched) {
   for (uint32_t i = 0; i < chain.length(); ++i) {
     if (gc::RCObject* script = scriptOf(chain[i]))
       m_events.dispatchTouchEventTo(script, type, false, false, touch, related, dispatched);
   }
 }
 
-void CorePlayer::saveRollChain(SObject* removed) {
+void PointerInput::saveRollChain(SObject* removed) {
   SObject* over = objectOf(m_mouseOverTarget);
   if (!over || !player::objectIsAncestor(over, removed)) return;
   m_savedRollChain.truncate(0);
@@ -141,10 +161,10 @@ void CorePlayer::saveRollChain(SObject* removed) {
 
 // --- the mouse ---
 
-bool CorePlayer::dispatchMouseEvent(DisplayList* list, int32_t kind, int32_t x, int32_t y, int32_t clickCount,
-                                    bool* defaultPrevented) {
+bool PointerInput::dispatchMouseEvent(DisplayList* list, int32_t kind, int32_t x, int32_t y,
+                                      int32_t clickCount, bool* defaultPrevented) {
   if (defaultPrevented) *defaultPrevented = false;
-  if (m_paused || !list || kind < 1 || kind > 9) return false;
+  if (m_state.paused || !list || kind < 1 || kind > 9) return false;
   player::SampleFrame frame(m_scriptCore, "[mouseEvent]");
   PointerHit at;
   if (kind == 5) {
@@ -202,7 +222,7 @@ int32_t releaseCount(int32_t clickCount, SObject* released, SObject* press, SObj
 
 }  // namespace
 
-bool CorePlayer::leftPress(const PointerHit& at, int32_t clickCount, SPOINT point, bool* prevented) {
+bool PointerInput::leftPress(const PointerHit& at, int32_t clickCount, SPOINT point, bool* prevented) {
   m_pressTarget = at.target;
   if (!at.script) return false;
   const int32_t count = pressCount(clickCount, objectOf(at.target), m_lastClickTarget);
@@ -211,7 +231,7 @@ bool CorePlayer::leftPress(const PointerHit& at, int32_t clickCount, SPOINT poin
   return dispatched;
 }
 
-bool CorePlayer::leftRelease(const PointerHit& at, int32_t clickCount, SPOINT point) {
+bool PointerInput::leftRelease(const PointerHit& at, int32_t clickCount, SPOINT point) {
   SObject* released = objectOf(at.target);
   SObject* press = objectOf(m_pressTarget);
   SObject* hit = objectOf(at.hit);
@@ -247,19 +267,19 @@ bool CorePlayer::leftRelease(const PointerHit& at, int32_t clickCount, SPOINT po
   return dispatched;
 }
 
-bool CorePlayer::otherButton(const PointerHit& at, int32_t kind, int32_t clickCount, SPOINT point,
-                             bool* prevented) {
+bool PointerInput::otherButton(const PointerHit& at, int32_t kind, int32_t clickCount, SPOINT point,
+                               bool* prevented) {
   struct Button {
-    gc::GCWeakRef* CorePlayer::*press;
-    gc::GCWeakRef* CorePlayer::*lastClick;
+    gc::GCWeakRef* PointerInput::*press;
+    gc::GCWeakRef* PointerInput::*lastClick;
     const char* down;
     const char* up;
     const char* click;
   };
   static constexpr Button kButtons[] = {
-      {&CorePlayer::m_rightPressTarget, &CorePlayer::m_rightLastClickTarget, "rightMouseDown", "rightMouseUp",
-       "rightClick"},
-      {&CorePlayer::m_middlePressTarget, &CorePlayer::m_middleLastClickTarget, "middleMouseDown",
+      {&PointerInput::m_rightPressTarget, &PointerInput::m_rightLastClickTarget, "rightMouseDown",
+       "rightMouseUp", "rightClick"},
+      {&PointerInput::m_middlePressTarget, &PointerInput::m_middleLastClickTarget, "middleMouseDown",
        "middleMouseUp", "middleClick"},
   };
   const bool middle = kind >= 8;
@@ -288,7 +308,7 @@ bool CorePlayer::otherButton(const PointerHit& at, int32_t kind, int32_t clickCo
   return dispatched;
 }
 
-void CorePlayer::updateMouseOver(const PointerHit& at, SPOINT point, bool* dispatched) {
+void PointerInput::updateMouseOver(const PointerHit& at, SPOINT point, bool* dispatched) {
   SObject* old = objectOf(m_mouseOverTarget);
   gc::RCObject* oldScript = scriptOf(old);
   SObject* hit = objectOf(at.hit);
@@ -302,7 +322,7 @@ void CorePlayer::updateMouseOver(const PointerHit& at, SPOINT point, bool* dispa
   }
   m_savedRollChain.truncate(0);
   trimRollChains(oldChain, newChain);
-  const bool outermostFirst = effectiveMovieVersion() <= 9;
+  const bool outermostFirst = effectiveMovieVersion(m_state, m_movies, m_classic) <= 9;
 
   if (hit && !old) {
     m_mouseOverTarget = at.hit;
@@ -328,9 +348,10 @@ void CorePlayer::updateMouseOver(const PointerHit& at, SPOINT point, bool* dispa
 
 // --- touches ---
 
-bool CorePlayer::dispatchTouchEvent(DisplayList* list, const TouchEventInfo& touch, bool* defaultPrevented) {
+bool PointerInput::dispatchTouchEvent(DisplayList* list, const TouchEventInfo& touch,
+                                      bool* defaultPrevented) {
   if (defaultPrevented) *defaultPrevented = false;
-  if (m_paused || !list) return false;
+  if (m_state.paused || !list) return false;
   player::SampleFrame frame(m_scriptCore, "[touchEvent]");
   const PointerHit at = hitAt(list, player::touchStagePoint(touch).x, player::touchStagePoint(touch).y);
   if (at.staticText || !objectOf(at.target) || !at.script) return false;
@@ -362,7 +383,7 @@ bool CorePlayer::dispatchTouchEvent(DisplayList* list, const TouchEventInfo& tou
   return dispatched;
 }
 
-void CorePlayer::touchEnd(const PointerHit& at, const TouchEventInfo& touch, bool* dispatched) {
+void PointerInput::touchEnd(const PointerHit& at, const TouchEventInfo& touch, bool* dispatched) {
   const int32_t id = touch.touchPointId;
   TouchPointState* state = m_touchPoints.find(id);
   if (!state) return;
@@ -391,7 +412,7 @@ void CorePlayer::touchEnd(const PointerHit& at, const TouchEventInfo& touch, boo
   delete state;
 }
 
-void CorePlayer::touchMove(const PointerHit& at, const TouchEventInfo& touch, bool* dispatched) {
+void PointerInput::touchMove(const PointerHit& at, const TouchEventInfo& touch, bool* dispatched) {
   const int32_t id = touch.touchPointId;
   TouchPointState* state = m_touchPoints.find(id);
   if (!state) return;
@@ -431,10 +452,10 @@ void CorePlayer::touchMove(const PointerHit& at, const TouchEventInfo& touch, bo
 
 // --- gestures ---
 
-bool CorePlayer::dispatchGestureEvent(DisplayList* list, const player::GestureInfo& gesture,
-                                      bool* defaultPrevented) {
+bool PointerInput::dispatchGestureEvent(DisplayList* list, const player::GestureInfo& gesture,
+                                        bool* defaultPrevented) {
   if (defaultPrevented) *defaultPrevented = false;
-  if (m_paused || !list) return false;
+  if (m_state.paused || !list) return false;
   player::SampleFrame frame(m_scriptCore, "[gestureEvent]");
   if (gesture.continuation == 0) m_gestureTarget = nullptr;
   SObject* target = gesture.continuation != 0 ? objectOf(m_gestureTarget) : nullptr;
@@ -451,3 +472,5 @@ bool CorePlayer::dispatchGestureEvent(DisplayList* list, const player::GestureIn
   if (defaultPrevented) *defaultPrevented = prevented;
   return dispatched;
 }
+
+}  // namespace player

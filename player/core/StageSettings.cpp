@@ -1,9 +1,11 @@
-// The player's side of the stage's window settings, the mouse and the
-// multitouch input mode (see CorePlayer.h): the frame-rate replacement that
-// restarts the frame timing, the mouse's visibility handed to the platform
-// cursor, the input mode that the platform's input kinds admit, and this
-// platform's gesture list.
-#include "player/core/CorePlayer.h"
+// The stage settings (see StageSettings.h): the mouse's visibility handed
+// to the platform cursor, the input mode that the platform's input kinds
+// admit, the gesture list and this platform's gestures.
+#include "player/core/StageSettings.h"
+
+#include <iterator>
+
+namespace player {
 
 namespace {
 
@@ -14,26 +16,33 @@ constexpr const char* kGestureNames[] = {"gestureZoom",         "gesturePan",   
 
 }  // namespace
 
-void CorePlayer::setRootFrameRate(double rate, double intervalMs) {
-  const bool timing = m_playing;
-  if (timing) stopFrameClock();
-  m_movies.setFrameRate(m_rootPlayer, rate, intervalMs);
-  if (timing) startFrameClock();
+void StagePlatform::loadGestureList(StageSettings& stage) {
+  stage.setGestureList({std::begin(kGestureNames), std::end(kGestureNames)});
 }
 
-bool CorePlayer::setMouseVisible(bool visible) {
+bool StageSettings::setMouseVisible(bool visible) {
   const bool wasVisible = !m_mouseHidden;
   m_mouseHidden = !visible;
   // No view here computes a cursor of its own: the platform gets the code
   // of the visibility (0 hidden, 1 shown).
-  setPlatformCursor(visible ? 1 : 0);
+  m_platform.setPlatformCursor(visible ? 1 : 0);
   return wasVisible;
 }
 
-bool CorePlayer::setInputMode(int32_t mode) {
-  if (mode != 0 && !(inputModeFlags(0) & mode)) return false;
+bool StageSettings::setInputMode(int32_t mode) {
+  if (mode != 0 && !(m_platform.inputModeFlags(0) & mode)) return false;
   m_inputMode = mode;
   return true;
 }
 
-void CorePlayer::loadGestureList() { setGestureList({std::begin(kGestureNames), std::end(kGestureNames)}); }
+std::vector<std::string> StageSettings::supportedGestures() {
+  if (m_gestures.empty() && (m_platform.inputModeFlags(0) & 2)) m_platform.loadGestureList(*this);
+  return m_gestures;
+}
+
+void StageSettings::setSupportedGestures(const std::vector<std::string>& names) {
+  m_gestures = names;
+  m_platform.setInputModeFlag(2, !names.empty());
+}
+
+}  // namespace player

@@ -165,7 +165,7 @@ void CorePlayer::serveRequest(std::unique_ptr<URLRequest> request) {
   SecurityContext* receiving =
       request->targetObject ? targets.targetObjectContext(request->targetObject) : targets.clipContext(clip);
   net::UrlResolution resolved;
-  if (requestMovieVersion(requester) > 5 && m_movies.url(m_rootPlayer))
+  if (requestMovieVersion(requester) > 5 && m_movies.url(m_state.rootMovie))
     resolveUrl(resolved, url, requester, true);
   else resolved.resolve(url, nullptr, false);
 
@@ -394,7 +394,7 @@ void CorePlayer::loadPolicyFileRequest(URLRequest& request) {
 }
 
 void CorePlayer::deliverLoadedVariables(const char* text) {
-  if (!m_finishingStream || m_shuttingDown) return;
+  if (!m_finishingStream || m_state.shuttingDown) return;
   auto found = m_variablesLoads.find(m_finishingStream->targetId());
   if (found == m_variablesLoads.end()) return;
   const LoadedVariablesTarget receiver = std::move(found->second);
@@ -445,8 +445,8 @@ void CorePlayer::loadIntoNewLevel(const char* url, SecurityContext* requester) {
 void CorePlayer::openRootMovie(const char* url) {
   net::UrlResolution location;
   location.resolve(url ? url : "", nullptr, false);
-  m_stageRect = SRECT{0, 0, 0, 0};
-  if (!m_shuttingDown) m_displays.updateStageLayout(m_displayList, 2);
+  m_frameClock.clearStageRect();
+  if (!m_state.shuttingDown) m_displays.updateStageLayout(m_state.displayList, 2);
   resetPlayer();
   // A request is a root over its own fixed-allocator block: made with new.
   const std::unique_ptr<URLRequest> request(new URLRequest(*this));

@@ -30,7 +30,7 @@ player::ScriptPlayer* CorePlayer::findLoadedMovie(const char* url, SecurityConte
   net::UrlResolution resolved;
   resolveUrl(resolved, url, requester, true);
   const char* wanted = resolved.m_url.c_str() ? resolved.m_url.c_str() : "";
-  for (player::ScriptPlayer* movie = m_rootPlayer; movie; movie = m_movies.nextLevel(movie)) {
+  for (player::ScriptPlayer* movie = m_state.rootMovie; movie; movie = m_movies.nextLevel(movie)) {
     const char* movieUrl = m_movies.url(movie);
     if (movieUrl && strcasecmp(movieUrl, wanted) == 0) return movie;
   }

@@ -31,14 +31,14 @@ class AmfTest : public PlayerCoreTestWith<ArgumentTexts> {
   // The version the running movie reports (10 unless a test changes it).
   void setMovieVersion(int32_t version) {
     services.classic.contextVersion = version;
-    player->m_currentActionContext = reinterpret_cast<::player::ActionContext*>(&m_contextStandIn);
+    player->m_state.actionContext = reinterpret_cast<::player::ActionContext*>(&m_contextStandIn);
   }
   void SetUp() override {
     PlayerCoreTestWith::SetUp();
     setMovieVersion(10);
   }
   void TearDown() override {
-    player->m_currentActionContext = nullptr;
+    player->m_state.actionContext = nullptr;
     PlayerCoreTestWith::TearDown();
   }
 

@@ -160,14 +160,14 @@ class DisplayTest : public EventTestWith<DisplayOperations> {
     list->setPlayer(&host, gc);
     stageCharacter.kind = player::kStageCharacter;
     inCore([&] { list->createRootObject(&stageCharacter); });
-    savedList = player->m_displayList;
-    player->m_displayList = &*list;
+    savedList = player->m_state.displayList;
+    player->m_state.displayList = &*list;
     ownContext = security().remote(0);
   }
   void TearDown() override {
     // The nodes leave the list and their targets first: at the heap's end
     // a node is finalized after the targets it names may be gone.
-    player->m_displayList = savedList;
+    player->m_state.displayList = savedList;
     inCore([&] {
       while (player::SObject* child = stageNode()->firstChild()) {
         list->removeObject(child, false);

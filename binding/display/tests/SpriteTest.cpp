@@ -56,7 +56,7 @@ TEST_F(SpriteTest, DragIsBoundedInWholePixelsAndMovesToTheLatestSprite) {
     SpriteObject* a = draggable(&first);
     SpriteObject* b = draggable(&second);
     a->startDrag(true, rectangle(10.7, 0, 5.6, 20));
-    EXPECT_EQ(player->dragTarget(), a->coreObject());
+    EXPECT_EQ(player->pointer().dragTarget(), a->coreObject());
     // Bounds 10, 0, 16, 20 pixels: the registration point stays in
     // 200..320 by 0..400 twips wherever the pointer goes.
     const struct {
@@ -68,10 +68,10 @@ TEST_F(SpriteTest, DragIsBoundedInWholePixelsAndMovesToTheLatestSprite) {
       EXPECT_EQ(a->coreObject()->matrix().ty, m.ty) << m.y;
     }
     b->startDrag(false, nullptr);
-    EXPECT_EQ(player->dragTarget(), b->coreObject()) << "a second startDrag takes the drag";
+    EXPECT_EQ(player->pointer().dragTarget(), b->coreObject()) << "a second startDrag takes the drag";
     EXPECT_EQ(a->dropTarget(), nullptr);
     a->stopDrag();
-    EXPECT_EQ(player->dragTarget(), nullptr) << "stopDrag ends whichever drag runs";
+    EXPECT_EQ(player->pointer().dragTarget(), nullptr) << "stopDrag ends whichever drag runs";
     EXPECT_EQ(a->dropTarget(), nullptr) << "only the dragged sprite's drop target is written";
     dropTimelines({a->coreObject(), b->coreObject()});
   });
@@ -82,7 +82,7 @@ TEST_F(SpriteTest, DragWithoutATimelineIsIgnored) {
     SpriteObject* s = adopt<SpriteObject>(node(), p::cls::Sprite);
     s->startDrag(false, nullptr);
     s->startTouchDrag(3, false, nullptr);
-    EXPECT_EQ(player->dragTarget(), nullptr);
+    EXPECT_EQ(player->pointer().dragTarget(), nullptr);
   });
 }
 

@@ -90,7 +90,7 @@ TEST_F(StageTest, QualityNamesIgnoreCaseAndHighIsMedium) {
       set("quality", str(c.value)->asAtom());
       EXPECT_EQ(textOf(get("quality")), c.reads) << c.value;
     }
-    EXPECT_TRUE(player->autoQuality());
+    EXPECT_TRUE(player->clock().autoQuality());
     EXPECT_EQ(error([&] { stage->setQuality(nullptr); }), "TypeError 2007: 2007:quality||");
   });
 }
@@ -179,19 +179,19 @@ TEST_F(StageTest, FullScreenNeedsThePermissionAndAGrant) {
     EXPECT_EQ(textOf(get("displayState")), "normal");
     EXPECT_EQ(error([&] { stage->setDisplayStateNative(str("fullScreen")); }), "SecurityError 2152: 2152:||")
         << "the player does not allow full screen";
-    player->setAllowFullScreen(true);
+    player->stage().setAllowFullScreen(true);
     EXPECT_EQ(error([&] { stage->setDisplayStateNative(str("fullScreen")); }), "SecurityError 2152: 2152:||")
         << "no grant";
     EXPECT_EQ(view.fullScreenCalls, 0);
     EXPECT_EQ(error([&] { stage->setDisplayStateNative(str("full")); }),
               "ArgumentError 2008: 2008:displayState||");
     EXPECT_EQ(error([&] { stage->setDisplayStateNative(nullptr); }), "TypeError 2007: 2007:displayState||");
-    player->setFullScreenGrants(1);
+    player->stage().setFullScreenGrants(1);
     stage->setDisplayStateNative(str("fullScreen"));
     EXPECT_EQ(textOf(get("displayState")), "fullScreen");
     stage->setDisplayStateNative(str("fullScreenInteractive"));
     EXPECT_EQ(textOf(get("displayState")), "fullScreenInteractive");
-    player->setFullScreenGrants(0);
+    player->stage().setFullScreenGrants(0);
     stage->setDisplayStateNative(str("normal"));
     EXPECT_EQ(textOf(get("displayState")), "normal") << "leaving full screen needs no grant";
     EXPECT_EQ(error([&] { stage->desktopSetDisplayState(str("normal")); }),

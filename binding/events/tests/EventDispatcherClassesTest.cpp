@@ -292,8 +292,8 @@ TEST_F(EventDispatcherClassesTest, ActivateArraysFollowTheRegistrationCounts) {
     RunningCode code(core, movie(0), nullptr, domainEnv);
     EventDispatcherObject *d = dispatcher(), *window = dispatcher(p::cls::NativeWindow);
     FunctionObject *f = function(), *g = function();
-    CorePlayer::ListenerRefs& activate = player->activateListeners();
-    CorePlayer::ListenerRefs& deactivate = player->deactivateListeners();
+    CorePlayer::ListenerRefs& activate = player->listeners().activate();
+    CorePlayer::ListenerRefs& deactivate = player->listeners().deactivate();
     auto entries = [&](CorePlayer::ListenerRefs& array) {
       std::vector<void*> found;
       for (uint32_t i = 0; i < array.length(); ++i) found.push_back(array[i]->get());

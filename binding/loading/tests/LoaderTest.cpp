@@ -550,18 +550,18 @@ TEST_F(LoaderTest, GetLoaderInfoByDefinitionAnswersTheTopLevelsMovie) {
     };
     // The fixture's top level names a stand-in movie record: a real one
     // takes its place for the test.
-    player::ScriptPlayer* const savedRoot = player->m_rootPlayer;
+    player::ScriptPlayer* const savedRoot = player->m_state.rootMovie;
     player::ScriptPlayer* const savedOwner = top->ownerMovie();
     top->setOwnerMovie(nullptr);
     EXPECT_EQ(byDefinition(), kNullObjectAtom) << "a top level of no movie";
     // The top level's movie as the player's root movie.
     player::MovieSeams none;
     player::ScriptPlayer rootMovie(none);
-    player->m_rootPlayer = &rootMovie;
+    player->m_state.rootMovie = &rootMovie;
     top->setOwnerMovie(&rootMovie);
     EXPECT_EQ(byDefinition(), loaderInfoOf(root)->asAtom());
     top->setOwnerMovie(savedOwner);
-    player->m_rootPlayer = savedRoot;
+    player->m_state.rootMovie = savedRoot;
   });
 }
 

@@ -83,7 +83,7 @@ TEST_F(SystemClassTest, MemoryFiguresCountHeapPagesAndPrivateMemoryGrows) {
 
 TEST_F(SystemClassTest, WithADebuggerGcAndPauseAreOpenToAnyContent) {
   ASSERT_TRUE(core->debugger()) << "the player's core is made with debugging";
-  player->m_rootStarted = true;
+  player->m_state.rootStarted = true;
   run([&] {
     test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
     gc->setCollectionPending(false);
@@ -97,7 +97,7 @@ TEST_F(SystemClassTest, WithADebuggerGcAndPauseAreOpenToAnyContent) {
 }
 
 TEST_F(SystemClassTest, WithoutADebuggerGcIsForPrivilegedContentAndPauseDoesNothing) {
-  player->m_rootStarted = true;
+  player->m_state.rootStarted = true;
   inCore([&] {
     host.reset();
     auto plain = std::make_unique<PlayerAvmCore>(*player, false, operations);

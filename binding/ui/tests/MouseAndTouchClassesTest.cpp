@@ -47,7 +47,7 @@ TEST_F(MouseAndTouchTest, CursorTakesExactNames) {
     EXPECT_EQ(get(p::cls::Mouse, "supportsCursor"), kFalseAtom);
     EXPECT_EQ(error([&] { set(p::cls::Mouse, "cursor", str("HAND")->asAtom()); }),
               "ArgumentError 2008: 2008:cursor");
-    EXPECT_EQ(player->cursorKind(), 0) << "a refused name changes nothing";
+    EXPECT_EQ(player->stage().cursorKind(), 0) << "a refused name changes nothing";
     EXPECT_EQ(error([&] { set(p::cls::Mouse, "cursor", kNullStringAtom); }), "TypeError 2007: 2007:cursor");
     const struct {
       const char* name;
@@ -55,21 +55,21 @@ TEST_F(MouseAndTouchTest, CursorTakesExactNames) {
     } cases[] = {{"hand", 3}, {"arrow", 1}, {"button", 2}, {"ibeam", 4}, {"auto", 0}};
     for (const auto& c : cases) {
       set(p::cls::Mouse, "cursor", str(c.name)->asAtom());
-      EXPECT_EQ(player->cursorKind(), c.kind) << c.name;
+      EXPECT_EQ(player->stage().cursorKind(), c.kind) << c.name;
       EXPECT_EQ(textOf(get(p::cls::Mouse, "cursor")), c.name);
     }
-    player->setCursorKind(9);
+    player->stage().setCursorKind(9);
     EXPECT_EQ(textOf(get(p::cls::Mouse, "cursor")), "auto") << "an unknown kind reads as auto";
-    EXPECT_EQ(player->cursorKind(), 0) << "and is reset";
+    EXPECT_EQ(player->stage().cursorKind(), 0) << "and is reset";
   });
 }
 
 TEST_F(MouseAndTouchTest, HideThenShowLeavesTheMouseVisible) {
   run([&] {
     top->callMethodWithSignature(classAtom(p::cls::Mouse), "hide");
-    EXPECT_TRUE(player->mouseHidden());
+    EXPECT_TRUE(player->stage().mouseHidden());
     top->callMethodWithSignature(classAtom(p::cls::Mouse), "show");
-    EXPECT_FALSE(player->mouseHidden());
+    EXPECT_FALSE(player->stage().mouseHidden());
     EXPECT_EQ(player->platformCursors, (std::vector<int32_t>{0, 1})) << "hidden, then shown";
   });
 }
@@ -134,7 +134,7 @@ TEST_F(MouseAndTouchTest, SupportedGesturesAreAFreshCopyEachTime) {
     EXPECT_EQ(texts(second), six);
     static_cast<ObjectVectorObject*>(atomPtr(first))->setUintProperty(0, str("changed")->asAtom());
     EXPECT_EQ(texts(get(p::cls::Multitouch, "supportedGestures")), six) << "the player's list is its own";
-    player->setGestureList({});
+    player->stage().setGestureList({});
     player->inputKinds = CorePlayer::kTouchInput | CorePlayer::kGestureInput;
     EXPECT_EQ(texts(get(p::cls::Multitouch, "supportedGestures")), six) << "an empty list is filled again";
   });

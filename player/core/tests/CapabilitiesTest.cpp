@@ -119,7 +119,7 @@ TEST_F(CapabilitiesPlayerTest, StopPlaybackWritesTheLineOnlyWithCategoryZero) {
     auto& files = static_cast<MemoryFileManager&>(*globals.fileManager());
     const std::string log = files.dataFolder + "/Logs/playerstats.txt";
     clock.now = 26000;
-    player->m_playing = true;
+    player->m_state.playing = true;
     player->m_perfStarted = true;
     player->m_perfStartTime = 1000;
     player->m_framesPlayed = 600;

@@ -53,7 +53,7 @@ class ClockThreadTest : public PlayerTest {
     inHeap(
         [&] { clockPlayer = new ClockPlayer(&globals, gc, services.seams(nullptr), journal, &destroyed); });
     player = clockPlayer;
-    player->m_rootStarted = true;
+    player->m_state.rootStarted = true;
     return clockPlayer;
   }
   // Answers one tick request of the clock thread on this thread. Requests
@@ -75,7 +75,7 @@ TEST_F(ClockThreadTest, TheClockAsksForTicksAndFramesPlay) {
   EXPECT_EQ(clockPlayer->requests(), 0);  // no tick before the clock starts
   ASSERT_TRUE(player->startFrameClock());
   while (count("updateScreen") < 5) ASSERT_TRUE(answerOneRequest());
-  player->stopFrameClock();
+  player->clock().stop();
   EXPECT_FALSE(player->m_clockThreadMode);
   clockPlayer->endClockThread();
   EXPECT_EQ(clockPlayer->exits.load(), 1);
@@ -86,7 +86,7 @@ TEST_F(ClockThreadTest, AWakeRequestGetsATickBeforeTheNextFrame) {
   ASSERT_TRUE(player->startFrameClock());
   ASSERT_TRUE(answerOneRequest());  // the first frame is due at once
   ASSERT_EQ(count("updateScreen"), 1);
-  player->requestWakeNow();
+  player->clock().requestWakeNow();
   ASSERT_TRUE(answerOneRequest());
   EXPECT_EQ(count("updateScreen"), 1);  // woken, but no frame is due
   clockPlayer->endClockThread();
@@ -94,7 +94,7 @@ TEST_F(ClockThreadTest, AWakeRequestGetsATickBeforeTheNextFrame) {
 
 TEST_F(ClockThreadTest, AClockThatNeverStartedEndsQuietly) {
   makeClockPlayer(40.0);
-  player->m_rootStarted = false;
+  player->m_state.rootStarted = false;
   EXPECT_FALSE(player->startFrameClock());
   clockPlayer->endClockThread();
   EXPECT_EQ(clockPlayer->exits.load(), 0);

@@ -116,14 +116,14 @@ TEST_F(CorePlayerTest, MovieVersionRules) {
   } cases[] = {{0, 9, 9, true}, {0, 7, 7, false}, {6, 10, 6, true}, {8, 5, 8, true}, {7, 5, 7, false}};
   makePlayer();
   static char context;
-  player->m_currentActionContext = reinterpret_cast<ActionContext*>(&context);
+  player->m_state.actionContext = reinterpret_cast<ActionContext*>(&context);
   for (const auto& c : cases) {
     services.classic.contextVersion = c.contextVersion;
     root.version = c.rootVersion;
     EXPECT_EQ(player->effectiveMovieVersion(), c.effective) << c.contextVersion << "/" << c.rootVersion;
     EXPECT_EQ(player->isVersion8OrLater(), c.version8) << c.contextVersion << "/" << c.rootVersion;
   }
-  player->m_currentActionContext = nullptr;
+  player->m_state.actionContext = nullptr;
 }
 
 // Level names by the active movie's case rule, and the level's timeline:

@@ -45,7 +45,7 @@ class DisplayCoordinatesTest : public PlayerTest {
     list->computeStageMatrix({0, 1280, 0, 1280}, {0, 64, 0, 64}, 2, kShowAll);
   }
   void TearDown() override {
-    player->m_currentActionContext = nullptr;
+    player->m_state.actionContext = nullptr;
     player->setCurrentContext(nullptr);
     list.reset();
     host.dropDefaultProps();
@@ -69,7 +69,7 @@ class DisplayCoordinatesTest : public PlayerTest {
   void classicContext() {
     context = new (gc) ActionContext(nullptr);
     context->matrixDerivedProperties = 1;
-    player->m_currentActionContext = context;
+    player->m_state.actionContext = context;
   }
 
   FieldHost host;
@@ -267,9 +267,9 @@ TEST_F(DisplayCoordinatesTest, PlayerWideProperties) {
   for (const Quality& q :
        {Quality{2, 1, true}, Quality{1, 1, false}, Quality{0, 0, false}, Quality{nan(""), 1, false}}) {
     set(object, 16, q.value);
-    EXPECT_EQ(player->quality(), q.quality) << q.value;
-    EXPECT_EQ(player->bestQuality(), q.best) << q.value;
-    EXPECT_FALSE(player->autoQuality());
+    EXPECT_EQ(player->clock().quality(), q.quality) << q.value;
+    EXPECT_EQ(player->clock().bestQuality(), q.best) << q.value;
+    EXPECT_FALSE(player->clock().autoQuality());
   }
   EXPECT_EQ(count("stageLayout 2"), 4);
   set(object, 17, 0);

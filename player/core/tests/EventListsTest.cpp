@@ -146,19 +146,19 @@ class EventListsTest : public PlayerTest {
 
 TEST_F(EventListsTest, ListenerListsKeepTheirOrderAndDropCollectedObjects) {
   inCore([&] {
-    CorePlayer::ListenerRefs& refs = player->activateListeners();
+    CorePlayer::ListenerRefs& refs = player->listeners().activate();
     gc::RCObject* a = standIn("a");
     gc::RCObject* b = standIn("b");
     gc::RCObject* c = standIn("c");
-    for (gc::RCObject* object : {a, b, c}) player->addListenerRef(refs, object);
-    EXPECT_EQ(player->removeListenerRef(refs, b), gc::GC::getWeakRef(b));
-    EXPECT_EQ(player->removeListenerRef(refs, b), nullptr);
+    for (gc::RCObject* object : {a, b, c}) player->listeners().add(refs, object);
+    EXPECT_EQ(player->listeners().remove(refs, b), gc::GC::getWeakRef(b));
+    EXPECT_EQ(player->listeners().remove(refs, b), nullptr);
     EXPECT_EQ(labels(refs), (Lines{"a", "c"}));
     EXPECT_EQ(refs.data()[2], nullptr);  // the freed slot is cleared
     delete a;
     EXPECT_EQ(labels(refs), (Lines{"-", "c"}));
     gc::PointerList<gc::RCObject*> live(gc);
-    player->snapshotListenerRefs(refs, live);
+    player->listeners().snapshot(refs, live);
     ASSERT_EQ(live.length(), 1u);
     EXPECT_EQ(live[0], c);
     EXPECT_EQ(labels(refs), (Lines{"c"}));
@@ -177,9 +177,9 @@ TEST_F(EventListsTest, ActivationDispatchesAndDeactivationSavesTheTabFocusFirst)
     focused->setFlags(kVisible);
     list->insertChildAt(list->root(), focused, 0, false);
     list->setFocus(focused, DisplayList::kFocusByScript, false);
-    player->addListenerRef(player->activateListeners(), heldStandIn("up"));
-    player->addListenerRef(player->deactivateListeners(), heldStandIn("down1"));
-    player->addListenerRef(player->deactivateListeners(), heldStandIn("down2"));
+    player->listeners().add(player->listeners().activate(), heldStandIn("up"));
+    player->listeners().add(player->listeners().deactivate(), heldStandIn("down1"));
+    player->listeners().add(player->listeners().deactivate(), heldStandIn("down2"));
   });
   journal.clear();
   player->setApplicationActive(true);
@@ -198,26 +198,26 @@ TEST_F(EventListsTest, UnloadingAMovieDropsItsEntriesIntervalsAndConnections) {
   events.movies = {{"gone1", asMovie(&other)}, {"gone2", asMovie(&other)}, {"kept", asMovie(&root)}};
   inCore([&] {
     for (const char* label : {"gone1", "kept", "gone2", "plain"})
-      player->addListenerRef(player->deactivateListeners(), heldStandIn(label));
-    player->addListenerRef(player->activateListeners(), heldStandIn("gone1"));
+      player->listeners().add(player->listeners().deactivate(), heldStandIn(label));
+    player->listeners().add(player->listeners().activate(), heldStandIn("gone1"));
     journal.clear();
     player->removeMovieReferences(asMovie(&other));
   });
-  EXPECT_EQ(labels(player->deactivateListeners()), (Lines{"kept", "plain"}));
-  EXPECT_EQ(player->activateListeners().length(), 0u);
+  EXPECT_EQ(labels(player->listeners().deactivate()), (Lines{"kept", "plain"}));
+  EXPECT_EQ(player->listeners().activate().length(), 0u);
   EXPECT_EQ(journal, (Lines{"removeIntervalsOfMovie", "closeConnectionsOfMovie"}));
 }
 
 TEST_F(EventListsTest, AResetLeavesNoOldListenerToCall) {
   services.script.present = true;
   inCore([&] {
-    player->addListenerRef(player->activateListeners(), heldStandIn("up"));
-    player->addListenerRef(player->deactivateListeners(), heldStandIn("down"));
+    player->listeners().add(player->listeners().activate(), heldStandIn("up"));
+    player->listeners().add(player->listeners().deactivate(), heldStandIn("down"));
   });
   player->resetPlayer();
-  EXPECT_EQ(player->activateListeners().length(), 0u);
-  EXPECT_EQ(player->deactivateListeners().length(), 0u);
-  EXPECT_EQ(player->activateListeners().data()[0], nullptr);  // no stale slot
+  EXPECT_EQ(player->listeners().activate().length(), 0u);
+  EXPECT_EQ(player->listeners().deactivate().length(), 0u);
+  EXPECT_EQ(player->listeners().activate().data()[0], nullptr);  // no stale slot
   player->setApplicationActive(true);
   player->setApplicationActive(false);
   EXPECT_TRUE(events.take().empty());
@@ -268,7 +268,7 @@ TEST_F(EventListsTest, PlaybackStartsOnceAndResumesAfterAPause) {
   clock.now = 1234;
   EXPECT_FALSE(player->startPlayback());  // the root has not started
   EXPECT_FALSE(player->playing());
-  player->m_rootStarted = true;
+  player->m_state.rootStarted = true;
   ASSERT_TRUE(player->startPlayback());
   EXPECT_TRUE(player->playing());
   EXPECT_EQ(player->m_nextFrameTime, 1234.0);
@@ -282,7 +282,7 @@ TEST_F(EventListsTest, PlaybackStartsOnceAndResumesAfterAPause) {
 
   player->resume();
   EXPECT_EQ(mixer.journal, Lines{});  // not paused: nothing
-  player->m_paused = true;
+  player->m_state.paused = true;
   player->resume();
   EXPECT_FALSE(player->paused());
   EXPECT_EQ(mixer.journal, Lines{"resumeChannels"});

@@ -490,67 +490,62 @@ class TestPlayer : public CorePlayer {
   }
   // The platform's own shutdown marks the player before the core's runs.
   void platformShutdown() {
-    m_shuttingDown = true;
+    m_state.shuttingDown = true;
     CorePlayer::shutdown();
   }
 
-  using CorePlayer::m_adaptStep;
   using CorePlayer::m_apiVersion;
-  using CorePlayer::m_autoQuality;
-  using CorePlayer::m_bestQuality;
   using CorePlayer::m_buildingGlobals;
   using CorePlayer::m_callDepth;
-  using CorePlayer::m_clockThreadMode;
-  using CorePlayer::m_currentActionContext;
-  using CorePlayer::m_displayList;
-  using CorePlayer::m_droppedFrames;
-  using CorePlayer::m_earlyFrames;
-  using CorePlayer::m_framesDue;
-  using CorePlayer::m_framesPlayed;
-  using CorePlayer::m_frameStartTime;
-  using CorePlayer::m_frameTimeAverage;
   using CorePlayer::m_freeMemoryPending;
   using CorePlayer::m_handlerFlagsStale;
-  using CorePlayer::m_holdCount;
-  using CorePlayer::m_lastClickTarget;
-  using CorePlayer::m_lastClickTime;
   using CorePlayer::m_lastMousePos;
-  using CorePlayer::m_lateFrames;
   using CorePlayer::m_loadInitList;
-  using CorePlayer::m_minRenderInterval;
   using CorePlayer::m_mouseButtonDown;
   using CorePlayer::m_mouseDisplayList;
   using CorePlayer::m_mouseState;
-  using CorePlayer::m_nextAdaptTime;
-  using CorePlayer::m_nextFrameTime;
-  using CorePlayer::m_paused;
-  using CorePlayer::m_peakHeapBytes;
   using CorePlayer::m_pendingLevels;
   using CorePlayer::m_pendingSettingsRequest;
-  using CorePlayer::m_perfStarted;
-  using CorePlayer::m_perfStartTime;
-  using CorePlayer::m_playing;
-  using CorePlayer::m_pressTarget;
-  using CorePlayer::m_quality;
-  using CorePlayer::m_qualityAge;
-  using CorePlayer::m_qualitySamples;
   using CorePlayer::m_quitRequested;
   using CorePlayer::m_random;
-  using CorePlayer::m_renderMode;
-  using CorePlayer::m_renderTimeAverage;
   using CorePlayer::m_resetting;
-  using CorePlayer::m_rootPlayer;
-  using CorePlayer::m_rootStarted;
-  using CorePlayer::m_scriptTimeAverage;
-  using CorePlayer::m_shuttingDown;
-  using CorePlayer::m_streamLag;
-  using CorePlayer::m_streamLagIndex;
+  using CorePlayer::m_state;
   using CorePlayer::m_streamTimelines;
-  using CorePlayer::m_tickDoneTime;
-  using CorePlayer::m_tickTime;
   using CorePlayer::m_timelines;
-  using CorePlayer::m_wakeRequest;
-  using CorePlayer::m_wakeTime;
+  // The frame clock's schedule and timing, as the tests set and read them.
+  decltype(FrameClock::m_adaptStep)& m_adaptStep = m_frameClock.m_adaptStep;
+  decltype(FrameClock::m_autoQuality)& m_autoQuality = m_frameClock.m_autoQuality;
+  decltype(FrameClock::m_bestQuality)& m_bestQuality = m_frameClock.m_bestQuality;
+  decltype(FrameClock::m_clockThreadMode)& m_clockThreadMode = m_frameClock.m_clockThreadMode;
+  decltype(FrameClock::m_droppedFrames)& m_droppedFrames = m_frameClock.m_droppedFrames;
+  decltype(FrameClock::m_earlyFrames)& m_earlyFrames = m_frameClock.m_earlyFrames;
+  decltype(FrameClock::m_framesDue)& m_framesDue = m_frameClock.m_framesDue;
+  decltype(FrameClock::m_framesPlayed)& m_framesPlayed = m_frameClock.m_framesPlayed;
+  decltype(FrameClock::m_frameStartTime)& m_frameStartTime = m_frameClock.m_frameStartTime;
+  decltype(FrameClock::m_frameTimeAverage)& m_frameTimeAverage = m_frameClock.m_frameTimeAverage;
+  decltype(FrameClock::m_holdCount)& m_holdCount = m_frameClock.m_holdCount;
+  decltype(FrameClock::m_lateFrames)& m_lateFrames = m_frameClock.m_lateFrames;
+  decltype(FrameClock::m_minRenderInterval)& m_minRenderInterval = m_frameClock.m_minRenderInterval;
+  decltype(FrameClock::m_nextAdaptTime)& m_nextAdaptTime = m_frameClock.m_nextAdaptTime;
+  decltype(FrameClock::m_nextFrameTime)& m_nextFrameTime = m_frameClock.m_nextFrameTime;
+  decltype(FrameClock::m_peakHeapBytes)& m_peakHeapBytes = m_frameClock.m_peakHeapBytes;
+  decltype(FrameClock::m_perfStarted)& m_perfStarted = m_frameClock.m_perfStarted;
+  decltype(FrameClock::m_perfStartTime)& m_perfStartTime = m_frameClock.m_perfStartTime;
+  decltype(FrameClock::m_quality)& m_quality = m_frameClock.m_quality;
+  decltype(FrameClock::m_qualityAge)& m_qualityAge = m_frameClock.m_qualityAge;
+  decltype(FrameClock::m_qualitySamples)& m_qualitySamples = m_frameClock.m_qualitySamples;
+  decltype(FrameClock::m_renderTimeAverage)& m_renderTimeAverage = m_frameClock.m_renderTimeAverage;
+  decltype(FrameClock::m_scriptTimeAverage)& m_scriptTimeAverage = m_frameClock.m_scriptTimeAverage;
+  decltype(FrameClock::m_streamLag)& m_streamLag = m_frameClock.m_streamLag;
+  decltype(FrameClock::m_streamLagIndex)& m_streamLagIndex = m_frameClock.m_streamLagIndex;
+  decltype(FrameClock::m_tickDoneTime)& m_tickDoneTime = m_frameClock.m_tickDoneTime;
+  decltype(FrameClock::m_tickTime)& m_tickTime = m_frameClock.m_tickTime;
+  decltype(FrameClock::m_wakeRequest)& m_wakeRequest = m_frameClock.m_wakeRequest;
+  decltype(FrameClock::m_wakeTime)& m_wakeTime = m_frameClock.m_wakeTime;
+  decltype(StageSettings::m_renderMode)& m_renderMode = m_stage.m_renderMode;
+  decltype(PointerInput::m_lastClickTarget)& m_lastClickTarget = m_pointer.m_lastClickTarget;
+  decltype(PointerInput::m_lastClickTime)& m_lastClickTime = m_pointer.m_lastClickTime;
+  decltype(PointerInput::m_pressTarget)& m_pressTarget = m_pointer.m_pressTarget;
   int profileQueries = 0;
 
  private:
@@ -610,7 +605,7 @@ class PlayerTest : public gc::test::GCTest {
   // A player whose root movie has started, with the journal cleared.
   TestPlayer* startedPlayer() {
     makePlayer();
-    player->m_rootStarted = true;
+    player->m_state.rootStarted = true;
     journal.clear();
     return player;
   }

@@ -12,7 +12,7 @@ class PlayerResetTest : public PlayerTest {};
 
 TEST_F(PlayerResetTest, ClosesEverythingInOrderAndLeavesAFreshRoot) {
   startedPlayer();
-  player->m_playing = true;
+  player->m_state.playing = true;
   services.sound.present = true;
   player->settingsManager().setNumber("gain", 7);
   auto* queued = new RecordingUrlStream(*globals.messageQueue(), player, "queued", journal);
@@ -26,7 +26,7 @@ TEST_F(PlayerResetTest, ClosesEverythingInOrderAndLeavesAFreshRoot) {
   };
   EXPECT_EQ(journal, expected);
   EXPECT_FALSE(player->resetting());
-  EXPECT_FALSE(player->m_rootStarted);
+  EXPECT_FALSE(player->m_state.rootStarted);
   EXPECT_FALSE(player->playing());
   EXPECT_EQ(player->rootPlayer(), asMovie(&root));
   EXPECT_EQ(player->activeMovie(), asMovie(&root));
@@ -63,7 +63,7 @@ TEST_F(PlayerResetTest, ClosingResetLeavesTheStageAlone) {
     if (std::string(closing) == "quitting") {
       player->m_quitRequested = true;
     } else {
-      player->m_shuttingDown = true;
+      player->m_state.shuttingDown = true;
     }
     player->resetPlayer();
     EXPECT_EQ(count("rootTransform"), 0) << closing;
@@ -72,7 +72,7 @@ TEST_F(PlayerResetTest, ClosingResetLeavesTheStageAlone) {
     EXPECT_EQ(count("removeChildren"), 1) << closing;
     // No fresh root while the player closes.
     EXPECT_EQ(player->rootPlayer(), nullptr) << closing;
-    player->m_shuttingDown = false;
+    player->m_state.shuttingDown = false;
     inHeap([&] { player->destroy(); });
     player = nullptr;
     destroyed = 0;

@@ -93,9 +93,9 @@ TEST_F(PlayerTickTest, GateDecidesServicingQueueAndFrames) {
     addTimeline("a");
     auto& target = *new TickTarget(*globals.messageQueue(), clock);  // the queue deletes it once closed
     target.post(new TickTarget::Note);
-    player->m_paused = c.paused;
+    player->m_state.paused = c.paused;
     player->m_holdCount = c.hold;
-    player->m_rootStarted = c.started;
+    player->m_state.rootStarted = c.started;
     player->m_callDepth = std::string(c.name) == "inside a classic call" ? 1 : 0;
     journal.clear();
     tickAt(1000);

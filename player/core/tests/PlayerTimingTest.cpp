@@ -37,7 +37,7 @@ TEST_F(PlayerTimingTest, RenderTimesTheDrawAndSkipsBelowTheLeastInterval) {
   services.displays.onUpdateScreen = [&] { clock.advance(12); };
   player->m_tickTime = 990;
   clock.now = 1000;
-  player->renderAndTime();
+  player->clock().renderAndTime();
   EXPECT_EQ(player->m_renderTimeAverage.average(), 12u);
   EXPECT_EQ(player->m_scriptTimeAverage.average(), 10u);
   EXPECT_EQ(count("updateScreen"), 1);
@@ -47,7 +47,7 @@ TEST_F(PlayerTimingTest, RenderTimesTheDrawAndSkipsBelowTheLeastInterval) {
   const int32_t dropped = player->m_droppedFrames;
   player->m_tickTime = 1040;
   clock.now = 1050;
-  player->renderAndTime();
+  player->clock().renderAndTime();
   EXPECT_EQ(count("updateScreen"), 1);
   EXPECT_EQ(player->m_droppedFrames, dropped + 1);
   EXPECT_EQ(player->m_renderTimeAverage.average(), 12u);
@@ -90,7 +90,7 @@ TEST_F(PlayerTimingTest, AdaptRate) {
     player->m_nextAdaptTime = c.nextAdapt;
     player->m_minRenderInterval = c.intervalBefore;
     player->m_adaptStep = c.stepBefore;
-    player->adaptFrameRate();
+    player->clock().adaptFrameRate();
     EXPECT_EQ(player->m_minRenderInterval, c.intervalAfter) << c.name;
     EXPECT_EQ(player->m_adaptStep, c.stepAfter) << c.name;
   }
@@ -109,7 +109,7 @@ TEST_F(PlayerTimingTest, AutoQualityCountsLateAndEarlyTicks) {
     player->m_lateFrames = player->m_earlyFrames = 0;
     player->m_tickTime = 1000;
     clock.now = 1000 + c.elapsed;
-    player->adjustAutoQuality();
+    player->clock().adjustAutoQuality();
     EXPECT_EQ(player->m_lateFrames, c.late) << c.elapsed;
     EXPECT_EQ(player->m_earlyFrames, c.early) << c.elapsed;
   }
@@ -122,23 +122,23 @@ TEST_F(PlayerTimingTest, AutoQualityAtLevelOneStillChangesToOne) {
   player->m_quality = 1;
   player->m_tickTime = 1000;
   clock.now = 1001;  // early
-  for (int i = 0; i < 4; ++i) player->adjustAutoQuality();
+  for (int i = 0; i < 4; ++i) player->clock().adjustAutoQuality();
   EXPECT_EQ(count("stageLayout 2"), 0);  // four samples are not enough
-  player->adjustAutoQuality();
+  player->clock().adjustAutoQuality();
   EXPECT_EQ(player->m_quality, 1);
   EXPECT_EQ(player->m_qualityAge, 1);  // restarted, then counted
   EXPECT_EQ(count("stageLayout 2"), 1);
-  player->adjustAutoQuality();  // too young to change again
+  player->clock().adjustAutoQuality();  // too young to change again
   EXPECT_EQ(count("stageLayout 2"), 1);
 
   // Level 0 is raised to 1; without automatic quality nothing is counted.
   player->m_quality = 0;
   player->m_qualityAge = 11;
-  player->adjustAutoQuality();
+  player->clock().adjustAutoQuality();
   EXPECT_EQ(player->m_quality, 1);
   player->m_autoQuality = false;
   const int32_t samples = player->m_qualitySamples;
-  player->adjustAutoQuality();
+  player->clock().adjustAutoQuality();
   EXPECT_EQ(player->m_qualitySamples, samples);
 }
 
@@ -158,23 +158,23 @@ TEST_F(PlayerTimingTest, QualityNamesNeverGiveLevelTwo) {
     journal.clear();
     player->m_quality = 2;
     player->m_autoQuality = !c.automatic;
-    player->setQualityByName(c.name);
+    player->clock().setQualityByName(c.name);
     EXPECT_EQ(player->m_quality, c.quality) << c.name;
     EXPECT_EQ(player->m_autoQuality, c.automatic) << c.name;
     EXPECT_FALSE(player->m_bestQuality) << c.name;
-    EXPECT_STREQ(player->qualityName(), c.shown) << c.name;
+    EXPECT_STREQ(player->clock().qualityName(), c.shown) << c.name;
     EXPECT_EQ(count("stageLayout 2"), 1) << c.name;
   }
   journal.clear();
-  player->setQualityByName("ULTRA");
+  player->clock().setQualityByName("ULTRA");
   EXPECT_EQ(player->m_quality, 1);
   EXPECT_EQ(count("stageLayout 2"), 0);
   player->m_quality = 2;
-  EXPECT_STREQ(player->qualityName(), "HIGH");
+  EXPECT_STREQ(player->clock().qualityName(), "HIGH");
   player->m_bestQuality = true;
-  EXPECT_STREQ(player->qualityName(), "BEST");
+  EXPECT_STREQ(player->clock().qualityName(), "BEST");
   player->m_quality = 3;
-  EXPECT_EQ(player->qualityName(), nullptr);
+  EXPECT_EQ(player->clock().qualityName(), nullptr);
 }
 
 TEST_F(PlayerTimingTest, WakeupIsNeverInThePast) {
@@ -204,7 +204,7 @@ TEST_F(PlayerTimingTest, WakeupIsNeverInThePast) {
     player->m_wakeRequest = c.request;
     services.intervals.wakeAt = c.intervalWake;
     services.intervals.clamp = c.clamp;
-    player->computeNextWakeup();
+    player->clock().computeNextWakeup();
     EXPECT_DOUBLE_EQ(player->m_wakeTime, c.wake) << c.name;
     EXPECT_DOUBLE_EQ(player->m_wakeRequest, c.requestAfter) << c.name;
     EXPECT_GT(player->m_wakeTime.load(), 1000.0) << c.name;
@@ -212,13 +212,13 @@ TEST_F(PlayerTimingTest, WakeupIsNeverInThePast) {
   // The used request pulls nothing in at the next tick.
   services.intervals.wakeAt = kNever;
   player->m_wakeRequest = 1015.0;
-  player->computeNextWakeup();
-  player->computeNextWakeup();
+  player->clock().computeNextWakeup();
+  player->clock().computeNextWakeup();
   EXPECT_DOUBLE_EQ(player->m_wakeTime, kNever);
   // A wake request keeps the earlier of two.
-  player->requestWakeAt(1030.0);
-  player->requestWakeAt(1020.0);
-  player->requestWakeAt(1025.0);
+  player->clock().requestWakeAt(1030.0);
+  player->clock().requestWakeAt(1020.0);
+  player->clock().requestWakeAt(1025.0);
   EXPECT_DOUBLE_EQ(player->m_wakeRequest, 1020.0);
 }
 

@@ -161,7 +161,7 @@ TEST_F(PlayerOperationsTest, ColourCorrectionAndPause) {
   services.sound.present = true;
   journal.clear();
   player->pause();
-  EXPECT_TRUE(player->m_paused);
+  EXPECT_TRUE(player->m_state.paused);
   EXPECT_EQ(count("stopSounds"), 1);
 }
 
@@ -230,9 +230,9 @@ class GesturePlayer : public TestPlayer {
  public:
   using TestPlayer::TestPlayer;
   int32_t inputModeFlags(int32_t) override { return mode; }
-  void loadGestureList() override {
+  void loadGestureList(StageSettings& stage) override {
     ++loads;
-    setGestureList({"gestureZoom", "gesturePan"});
+    stage.setGestureList({"gestureZoom", "gesturePan"});
   }
   void setInputModeFlag(int32_t bit, bool on) override { mode = on ? (mode | bit) : (mode & ~bit); }
   int32_t mode = 0;
@@ -244,17 +244,17 @@ TEST_F(PlayerOperationsTest, SupportedGestures) {
   inHeap([&] {
     player = gestures = new GesturePlayer(&globals, gc, services.seams(&clock), journal, &destroyed);
   });
-  EXPECT_TRUE(gestures->supportedGestures().empty());  // no gesture bit: nothing loaded
+  EXPECT_TRUE(gestures->stage().supportedGestures().empty());  // no gesture bit: nothing loaded
   EXPECT_EQ(gestures->loads, 0);
   gestures->mode = 2;
-  EXPECT_EQ(gestures->supportedGestures(), (std::vector<std::string>{"gestureZoom", "gesturePan"}));
-  gestures->supportedGestures();
+  EXPECT_EQ(gestures->stage().supportedGestures(), (std::vector<std::string>{"gestureZoom", "gesturePan"}));
+  gestures->stage().supportedGestures();
   EXPECT_EQ(gestures->loads, 1);
-  gestures->setSupportedGestures({});
+  gestures->stage().setSupportedGestures({});
   EXPECT_EQ(gestures->mode, 0);
-  gestures->setSupportedGestures({"gestureRotate"});
+  gestures->stage().setSupportedGestures({"gestureRotate"});
   EXPECT_EQ(gestures->mode, 2);
-  EXPECT_EQ(gestures->supportedGestures(), std::vector<std::string>{"gestureRotate"});
+  EXPECT_EQ(gestures->stage().supportedGestures(), std::vector<std::string>{"gestureRotate"});
   EXPECT_EQ(gestures->firstViewQuery(21, 0), 1);
   EXPECT_EQ(gestures->secondViewQuery(22, 0), 0);
 }

@@ -101,9 +101,9 @@ TEST_F(PointerInputTest, AFieldStandingForStaticTextTakesNoMouseOrTouchInput) {
 }
 
 TEST_F(PointerInputTest, APausedPlayerDispatchesNothing) {
-  player->m_paused = true;
+  player->m_state.paused = true;
   for (int32_t kind = 1; kind <= 9; ++kind) EXPECT_EQ(mouse(kind, kOverField), Lines{}) << kind;
-  player->m_paused = false;
+  player->m_state.paused = false;
   EXPECT_EQ(mouse(10, kOverField), Lines{});
   EXPECT_EQ(mouse(0, kOverField), Lines{});
   EXPECT_EQ(mouse(1, kOverField), (Lines{"mouseMove 1", "rollOver 1", "mouseOver 1"}));

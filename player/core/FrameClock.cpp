@@ -1,12 +1,7 @@
-// The timing half of the frame loop: the render pass with its running
+// The frame clock (see FrameClock.h): the render pass with its running
 // averages, the adaptive render rate, automatic quality and the quality
-// names, the wake-up computation and the frame-clock thread.
-//
-// Invariants: only the frame-clock thread runs frameClockThread and it runs
-// no player code: it reads the shared times (atomics), asks the platform for
-// a tick through requestTick and waits on the two events. Everything else
-// here runs on the main thread inside a tick. No wait of the clock thread
-// is longer than 100 ms, so a changed rate or a quit is seen within 100 ms.
+// names, the tick's frame schedule, the wake-up computation and the
+// frame-clock thread.
 #include <strings.h>
 #include <unistd.h>
 
@@ -16,10 +11,14 @@
 
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/FrameClock.h"
+
+#include "player/core/Capabilities.h"
+#include "player/core/PlayerDebugger.h"
+#include "player/security/SecurityContext.h"
 #include "player/runtime/ZVGlobals.h"
 
-using namespace player;
+namespace player {
 
 namespace {
 
@@ -51,6 +50,21 @@ uint32_t residentBytes() {
 
 }  // namespace
 
+FrameClock::FrameClock(const FrameClockSeams& seams, PlayerState& state, FrameClockPlatform& platform,
+                       ZVGlobals* globals, gc::GC* gc, PlayerDebugger& debugger)
+    : m_clock(seams.clock),
+      m_movies(seams.movies),
+      m_displays(seams.displays),
+      m_intervals(seams.intervals),
+      m_media(seams.media),
+      m_scriptCore(seams.scriptCore),
+      m_profiler(seams.profiler),
+      m_state(state),
+      m_platform(platform),
+      m_glob(globals),
+      m_gc(gc),
+      m_debugger(debugger) {}
+
 void RunningAverage::add(uint32_t sample) {
   if (sample > kMaxSample) return;
   if (qt == 8) {
@@ -64,14 +78,14 @@ void RunningAverage::add(uint32_t sample) {
   qt = (qt + 1) & 7;
 }
 
-void CorePlayer::renderAndTime() {
+void FrameClock::renderAndTime() {
   const int32_t t0 = m_clock.milliseconds();
   m_renderStartTime = t0;
   if (t0 - m_lastRenderTime < m_minRenderInterval) {
     ++m_droppedFrames;
   } else {
     m_lastRenderTime = t0;
-    forEachDisplayList([&](DisplayList* list) {
+    m_state.forEachDisplayList([&](DisplayList* list) {
       if (!m_displays.view(list) || m_displays.windowSkips(list)) return;
       m_displays.updateScreen(list);
     });
@@ -81,14 +95,7 @@ void CorePlayer::renderAndTime() {
   if (m_glob->diagnosticCategoryEnabled(kPlayerStats)) updatePerformanceCounters();
 }
 
-void CorePlayer::renderAfterEventIfRequested(DisplayList* list) {
-  if (!m_updateAfterEvent) return;
-  m_updateAfterEvent = 0;
-  if (!list) list = m_displayList;
-  if (list) m_displays.updateScreen(list);
-}
-
-void CorePlayer::updatePerformanceCounters() {
+void FrameClock::updatePerformanceCounters() {
   const int32_t now = m_clock.milliseconds();
   if (!m_perfStarted) {
     m_perfStarted = true;
@@ -105,7 +112,7 @@ void CorePlayer::updatePerformanceCounters() {
   }
 }
 
-void CorePlayer::adaptFrameRate() {
+void FrameClock::adaptFrameRate() {
   const OemConfig& config = m_glob->config;
   if (!config.adaptRateEnable) {
     m_minRenderInterval = 0;
@@ -144,7 +151,7 @@ void CorePlayer::adaptFrameRate() {
   m_adaptStep = static_cast<int16_t>(n);
 }
 
-void CorePlayer::adjustAutoQuality() {
+void FrameClock::adjustAutoQuality() {
   if (m_autoQuality) {
     const int32_t elapsed = m_clock.milliseconds() - m_tickTime;
     const double interval = frameInterval();
@@ -167,23 +174,32 @@ void CorePlayer::adjustAutoQuality() {
   if (profilesFrames()) m_profiler.writeRecord(40, m_clock.microseconds());
 }
 
-void CorePlayer::updateStageLayouts() {
-  forEachDisplayList([&](DisplayList* list) { m_displays.updateStageLayout(list, 2); });
+void FrameClock::setClassicQuality(int32_t quality, bool best, DisplayList* list) {
+  if (quality != m_quality || best != m_bestQuality) {
+    m_quality = quality;
+    m_bestQuality = best;
+    if (list) m_displays.updateStageLayout(list, 2);
+  }
+  m_autoQuality = false;
 }
 
-void CorePlayer::setQualityByName(const char* name) {
+void FrameClock::updateStageLayouts() {
+  m_state.forEachDisplayList([&](DisplayList* list) { m_displays.updateStageLayout(list, 2); });
+}
+
+void FrameClock::setQualityByName(const char* name) {
   if (!name) return;
   for (const QualityName& row : kQualityNames) {
     if (strcasecmp(row.name, name) != 0) continue;
     m_quality = row.flags & 3;
     m_autoQuality = (row.flags & 0x08) != 0;
     m_bestQuality = (row.flags & 0x10) != 0;
-    if (m_displayList) m_displays.updateStageLayout(m_displayList, 2);
+    if (m_state.displayList) m_displays.updateStageLayout(m_state.displayList, 2);
     return;
   }
 }
 
-const char* CorePlayer::qualityName() const {
+const char* FrameClock::qualityName() const {
   switch (m_quality) {
     case 0:
       return "LOW";
@@ -196,22 +212,149 @@ const char* CorePlayer::qualityName() const {
   }
 }
 
-void CorePlayer::setStageRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax) {
+void FrameClock::setStageRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax) {
   const SRECT before = m_stageRect;
   m_stageRect = {xmin, xmax, ymin, ymax};
-  if (!m_displayList || !m_displays.viewTakesStageRect(m_displayList)) return;
+  if (!m_state.displayList || !m_displays.viewTakesStageRect(m_state.displayList)) return;
   constexpr int32_t kLargestStage = 2880;
   if (xmax - xmin >= kLargestStage) m_stageRect.xmax = xmin + kLargestStage;
   if (ymax - ymin >= kLargestStage) m_stageRect.ymax = ymin + kLargestStage;
   if (before.xmin != xmin || before.xmax != xmax || before.ymin != ymin || before.ymax != ymax) {
-    m_displays.updateStageLayout(m_displayList, 2);
+    m_displays.updateStageLayout(m_state.displayList, 2);
   }
 }
 
-void CorePlayer::computeNextWakeup() {
+bool FrameClock::profilesFrames() const {
+  return m_profiler.frameProfilingOn() &&
+         (!m_state.currentContext || !m_state.currentContext->isPrivileged());
+}
+
+void FrameClock::restartSchedule() {
+  const int32_t now = m_clock.milliseconds();
+  m_nextFrameTime = double(now);
+  m_frameStartTime = now;
+  m_adaptStep = 8;
+  m_minRenderInterval = 0;
+  m_nextAdaptTime = now + 500;
+}
+
+void FrameClock::fillStatistics(PlaybackStatistics& s) const {
+  s.elapsedMs = m_perfStarted ? m_clock.milliseconds() - m_perfStartTime : 0;
+  s.frames = m_framesPlayed;
+  s.skips = m_droppedFrames;
+  s.peakHeapBytes = m_peakHeapBytes;
+  s.peakPrivateBytes = m_peakSystemMemory;
+  s.scriptTime = m_totalScriptTime;
+  s.renderTime = m_totalRenderTime;
+}
+
+void FrameClock::clearCounters() {
+  m_perfStarted = false;
+  m_perfStartTime = 0;
+  m_framesPlayed = 0;
+  m_droppedFrames = 0;
+  m_peakHeapBytes = 0;
+  m_peakSystemMemory = 0;
+  m_totalScriptTime = 0;
+  m_totalRenderTime = 0;
+}
+
+void FrameClock::beginFrameCheck(int32_t now, bool paused) {
+  m_soundSyncTimeline = nullptr;
+  m_framesDue = paused ? 0 : 1;
+  m_tickTime = now;
+}
+
+void FrameClock::wakeForSound(int32_t delayMs) {
+  if (m_clockThreadMode) m_nextFrameTime = static_cast<double>(m_tickTime) + delayMs;
+}
+
+void FrameClock::correctStreamLag(double interval, const StreamSoundState& sound) {
+  const int64_t lag = int64_t(m_tickTime) - std::lrint(m_nextFrameTime);
+  m_streamLag[m_streamLagIndex] = static_cast<int32_t>(lag);
+  m_streamLagIndex = (m_streamLagIndex + 1) % 5;
+  int32_t largest = 0;
+  int64_t sum = 0;
+  for (int32_t entry : m_streamLag) {
+    largest = std::max(largest, entry);
+    sum += entry;
+  }
+  // The largest lag is left out of the average.
+  const int64_t average = (sum - largest) / 4;
+  if (average >= 11 && average <= 999) {
+    const int32_t rateShift = 3 - (sound.rateCode & 3);
+    const int64_t blockMs = (int64_t(sound.blockSamples) << rateShift) * 10 / 441;
+    if (blockMs != 0) {
+      const int64_t ahead = int64_t(static_cast<int32_t>(interval)) + std::lrint(interval * 0.5) + average;
+      m_framesDue += static_cast<int32_t>(ahead / blockMs);
+    }
+  } else if (largest != 0) {
+    for (int32_t& entry : m_streamLag) entry = 0;
+  }
+}
+
+void FrameClock::scheduleDueFrames() {
+  adaptFrameRate();
+  m_frameStartTime = m_tickTime;
+  const double interval = frameInterval();
+  m_nextFrameTime += m_framesDue * interval;
+  // A stall of more than two frames, or a schedule more than two frames
+  // ahead after a change of rate, restarts the schedule from now.
+  const double tick = static_cast<double>(m_tickTime);
+  if (tick > m_nextFrameTime + 2 * interval || tick < m_nextFrameTime - 2 * interval) m_nextFrameTime = tick;
+}
+
+void FrameClock::countDueFrames() {
+  if (m_framesDue > 1) m_droppedFrames += m_framesDue - 1;
+  m_framesPlayed += m_framesDue;
+}
+
+bool FrameClock::takeDueFrame() {
+  if (m_framesDue <= 0) return false;
+  --m_framesDue;
+  return true;
+}
+
+void FrameClock::tickDone() {
+  if (!m_clockThreadMode) return;
+  computeNextWakeup();
+  m_tickDoneTime = static_cast<double>(m_clock.milliseconds());
+  if (m_tickDoneEvent) platform::signalPlatformEvent(m_tickDoneEvent);
+}
+
+void FrameClock::createThread() {
+  m_clockThread = new platform::PlatformThread;
+  platform::initPlatformThread(m_clockThread, 0);
+  m_wakeEvent = new platform::PlatformEvent;
+  m_tickDoneEvent = new platform::PlatformEvent;
+  platform::initPlatformEvent(m_wakeEvent, m_clockThread);
+  platform::initPlatformEvent(m_tickDoneEvent, m_clockThread);
+  platform::startPlatformThread(m_clockThread, &FrameClock::threadEntry, this, 0);
+}
+
+void FrameClock::endThread() {
+  if (!m_clockThread) return;
+  m_clockThreadQuit = true;
+  platform::signalPlatformEvent(m_wakeEvent);
+  platform::signalPlatformEvent(m_tickDoneEvent);
+  // A thread that does not stop in time keeps its record and events: freeing
+  // them under it would be worse than the leak.
+  if (platform::stopPlatformThread(m_clockThread, kClockThreadStopMilliseconds)) {
+    platform::destroyPlatformThread(m_clockThread);
+    delete m_clockThread;
+    platform::destroyPlatformEvent(m_wakeEvent);
+    platform::destroyPlatformEvent(m_tickDoneEvent);
+    delete m_wakeEvent;
+    delete m_tickDoneEvent;
+  }
+  m_clockThread = nullptr;
+  m_wakeEvent = m_tickDoneEvent = nullptr;
+}
+
+void FrameClock::computeNextWakeup() {
   double wake = kNever;
   m_wakeTime = wake;
-  m_mediaNeedsService = mediaNeedsService();
+  m_mediaNeedsService = m_platform.mediaNeedsService();
   if (!m_mediaNeedsService) return;
   {
     platform::CriticalSectionScope media(m_mediaLock);
@@ -242,11 +385,11 @@ void CorePlayer::computeNextWakeup() {
   if (wake < m_nextFrameTime && m_wakeEvent) platform::signalPlatformEvent(m_wakeEvent);
 }
 
-void CorePlayer::requestWakeAt(double time) {
+void FrameClock::requestWakeAt(double time) {
   m_wakeRequest = m_wakeRequest < 0 ? time : std::min(m_wakeRequest, time);
 }
 
-void CorePlayer::requestWakeNow() {
+void FrameClock::requestWakeNow() {
   m_wakeTime = static_cast<double>(m_clock.milliseconds());
   if (m_wakeEvent) platform::signalPlatformEvent(m_wakeEvent);
 }
@@ -256,52 +399,52 @@ static void ensureSignalled(platform::PlatformEvent* event) {
   if (platform::waitPlatformEvent(event, 0)) platform::signalPlatformEvent(event);
 }
 
-bool CorePlayer::startFrameClock() {
-  if (!m_rootStarted) return false;
+bool FrameClock::start() {
+  if (!m_state.rootStarted) return false;
   m_frameIntervalMs = std::max<int32_t>(static_cast<int32_t>(std::lrint(frameInterval())), 1);
   m_nextFrameTime = 0.0;
-  if (clockThreadSupported() && m_clockThread) {
+  if (m_platform.clockThreadSupported() && m_clockThread) {
     m_clockThreadMode = true;
     m_nextFrameTime = static_cast<double>(m_clock.milliseconds());
     computeNextWakeup();
     ensureSignalled(m_tickDoneEvent);
     ensureSignalled(m_wakeEvent);
-    m_playing = true;
+    m_state.playing = true;
     return true;
   }
-  m_playing = startPlatformTimer(m_frameIntervalMs, 400);
-  return m_playing;
+  m_state.playing = m_platform.startPlatformTimer(m_frameIntervalMs, 400);
+  return m_state.playing;
 }
 
-void CorePlayer::stopFrameClock() {
-  if (clockThreadSupported() && m_clockThread) {
+void FrameClock::stop() {
+  if (m_platform.clockThreadSupported() && m_clockThread) {
     const bool timedOut = platform::waitPlatformEvent(m_tickDoneEvent, 0);
     m_clockThreadMode = false;
     // A clock thread waiting for the end of a tick returns at once.
     if (timedOut) platform::signalPlatformEvent(m_tickDoneEvent);
     return;
   }
-  stopPlatformTimer();
+  m_platform.stopPlatformTimer();
 }
 
-void CorePlayer::hold() {
+void FrameClock::hold() {
   if (m_holdCount == 0 && m_scriptCore.exists()) {
     m_scriptCore.suspend();
-    stopFrameClock();
+    stop();
   }
   ++m_holdCount;
 }
 
-void CorePlayer::release() {
+void FrameClock::release() {
   if (--m_holdCount == 0 && m_scriptCore.exists()) {
-    startFrameClock();
+    start();
     m_scriptCore.resume();
   }
 }
 
-void CorePlayer::frameClockThread(void* argument) { static_cast<CorePlayer*>(argument)->runFrameClock(); }
+void FrameClock::threadEntry(void* argument) { static_cast<FrameClock*>(argument)->runThread(); }
 
-void CorePlayer::runFrameClock() {
+void FrameClock::runThread() {
   platform::PlatformThread* record = m_clockThread;
   platform::PlatformEvent* wake = m_wakeEvent;
   platform::PlatformEvent* tickDone = m_tickDoneEvent;
@@ -312,10 +455,10 @@ void CorePlayer::runFrameClock() {
   auto start = [&] {
     if (started || !m_clockThreadMode) return;
     started = true;
-    clockThreadStarted(m_frameIntervalMs.load());
+    m_platform.clockThreadStarted(m_frameIntervalMs.load());
   };
   if (m_clockThreadMode) {
-    requestTick();
+    m_platform.requestTick();
     platform::resetPlatformEvent(wake);
   }
   start();
@@ -334,13 +477,13 @@ void CorePlayer::runFrameClock() {
     if (wakeTime > static_cast<double>(m_tickTime)) m_wakeTime = kNever;  // used
     delay = std::min(delay, kLongestClockWait);
     if (delay > 0) {
-      if (started) beforeClockWait(delay);
+      if (started) m_platform.beforeClockWait(delay);
       if (!platform::waitPlatformEvent(wake, static_cast<int32_t>(std::lrint(delay)))) continue;
     }
     if (!m_clockThreadMode) continue;
     start();
     m_tickRequestTime = static_cast<double>(m_clock.milliseconds());
-    requestTick();
+    m_platform.requestTick();
     // A tick that never comes is given up every 100 ms to look at the flags.
     while (!quitting() && m_clockThreadMode) {
       const bool timedOut = platform::waitPlatformEvent(tickDone, static_cast<int32_t>(kLongestClockWait));
@@ -348,5 +491,7 @@ void CorePlayer::runFrameClock() {
     }
     platform::resetPlatformEvent(wake);
   }
-  if (started) clockThreadExiting();
+  if (started) m_platform.clockThreadExiting();
 }
+
+}  // namespace player

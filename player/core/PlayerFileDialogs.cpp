@@ -1,4 +1,5 @@
-// The player's file-reference manager and its file dialogs. The dialogs
+// The player's file-reference manager and its file dialogs (the records
+// are FileDialogs.h's; the manager's release is the player's). The dialogs
 // take their answers from the player's chooser; without one, or with its
 // queue empty, every dialog ends as a cancel, as on a device without file
 // dialogs.
@@ -11,12 +12,6 @@ using player::FileChoice;
 player::FileReferenceService* CorePlayer::ensureFileReferenceManager() {
   if (!m_fileReferenceManager) m_fileReferenceManager = makeFileReferenceManager();
   return m_fileReferenceManager;
-}
-
-void CorePlayer::destroyFileReferenceManager() {
-  // Taken out first, so a record that asks for the manager while it goes
-  // finds none.
-  delete std::exchange(m_fileReferenceManager, nullptr);
 }
 
 namespace {

@@ -1,0 +1,49 @@
+// PlayerState: the few facts about the running player that its parts read
+// (FrameClock, PlayerRequests, PointerInput, ListenerLists, StageSettings):
+// whether it plays, is paused or shuts down, whether the root movie has
+// started, the current and effective security contexts, the root movie and
+// the display lists. The player owns the one record and writes it; a part
+// holds a reference and never the player itself, so no part reaches back
+// into CorePlayer.
+#pragma once
+
+#include "player/core/PlayerServices.h"
+#include "player/display/TimelineLists.h"
+
+namespace player {
+
+struct PlayerState {
+  bool playing = false;  // the frame clock was started for the root movie
+  bool paused = false;
+  bool shuttingDown = false;
+  bool rootStarted = false;
+  // Changed only by the scopes of player/security.
+  SecurityContext* currentContext = nullptr;
+  SecurityContext* effectiveContext = nullptr;
+  // The classic action context that runs (null: none).
+  ActionContext* actionContext = nullptr;
+  ScriptPlayer* rootMovie = nullptr;
+  // The main display list, and the manager of every list of the player.
+  DisplayList* displayList = nullptr;
+  DisplayListManager* displayLists = nullptr;
+
+  // Every display list of the player, in the manager's order.
+  template <class Fn>
+  void forEachDisplayList(Fn&& fn) const {
+    if (!displayLists) return;
+    DisplayListManager::Cursor* cursor = displayLists->beginIteration();
+    while (DisplayList* list = listCursorNext(cursor)) fn(list);
+  }
+};
+
+// The movie version whose rules apply now: the running classic action
+// context's, else the root movie's.
+inline int32_t effectiveMovieVersion(const PlayerState& state, PlayerMovies& movies,
+                                     PlayerClassicNames& classic) {
+  if (state.actionContext) {
+    if (int32_t version = classic.actionContextVersion(state.actionContext)) return version;
+  }
+  return movies.movieVersion(state.rootMovie);
+}
+
+}  // namespace player
