@@ -86,6 +86,13 @@ class PlayerCoreTestWith : public player::test::PlayerTest {
  protected:
   void SetUp() override {
     PlayerTest::SetUp();
+    // The world (the player, its core and the class library's top level)
+    // is the same in every case; the tests stressed at every allocation
+    // (the rooting label, which the script core's tests carry) build it
+    // under the stress, and the others build it without and stress only
+    // their bodies, so a case's stress costs what its body allocates.
+    const uint32_t stress = gc->stressInterval();
+    if (stress > 1) gc->setStressInterval(0);
     makePlayer();
     globals.traceOutput = true;
     m_trace = open_memstream(&m_traceText, &m_traceSize);
@@ -97,6 +104,7 @@ class PlayerCoreTestWith : public player::test::PlayerTest {
       ASSERT_EQ(error([&] { top = core->toplevelForMovie(firstSite); }), "");
       domainEnv = top->playerDomainEnv();
     });
+    if (stress > 1) gc->setStressInterval(stress);
   }
   void TearDown() override {
     services.script.core = nullptr;
