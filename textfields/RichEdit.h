@@ -715,7 +715,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   uint8_t imageLayoutActive = 0;          // 1: a layout from the first line runs; 2: images held (HTML parse)
   ImageTag* nextImageToReach = nullptr;   // the layout's cursor (write barrier)
   std::vector<ImageTag*> wrappingImages;  // reached, lines still beside them
-  uint8_t deferRelayout = 0;              // an HTML parse of version 8 and above lays out at its end
+  uint8_t deferRelayout = 0;              // an HTML parse of version 7 and above lays out at its end
 
   // --- look, bounds and scrolling ---
   player::SRGB borderColor = player::SRGB::fromWord(0xFF000000u);

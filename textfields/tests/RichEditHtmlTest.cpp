@@ -427,6 +427,54 @@ TEST_F(HtmlTest, DeepNestingAndMalformedInputEndQuietly) {
   }
 }
 
+// The lines of a parse are those of its whole text laid out at once, and
+// the layout work of a version-7 parse grows with its text, not with the
+// square of it: twice the runs measure about twice the characters (the
+// field relaid each inserted run's paragraph once measured four times as
+// many).
+TEST_F(HtmlTest, AParseLaysItsTextOutOnceAsAWhole) {
+  auto lineStarts = [](RichEdit* f) {
+    std::vector<int32_t> starts;
+    for (int32_t i = 0; i < f->lineCount(); ++i) starts.push_back(f->lineStartPos(i));
+    return starts;
+  };
+  const std::string texts[] = {
+      "<p>quick <b>brown</b> fox <font size=\"20\">jumps</font> over</p><p>the lazy dog</p>",
+      "<font "
+      "face=\"Arial\">aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa</font><b>bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb</b>",
+      "one two<br>three <i>four five six seven eight</i> nine&nbsp;ten <u>eleven twelve</u><li>x y z</li>",
+  };
+  for (int32_t version : {7, 8, 10}) {
+    for (const std::string& html : texts) {
+      SCOPED_TRACE(::testing::Message() << "v" << version << " " << html.substr(0, 30));
+      RichEdit* f = field(version, kEditMultiline | kEditWordWrap);
+      f->definedBounds = player::SRECT{0, 7 * 12, 0, 20000};  // twelve characters of the fake device
+      f->setText(html, true);
+      const std::vector<int32_t> parsed = lineStarts(f);
+      EXPECT_GT(parsed.size(), 2u);
+      f->relayout(0, 0);
+      EXPECT_EQ(lineStarts(f), parsed);
+    }
+  }
+  auto measured = [&](int32_t runs) {
+    std::string html;
+    for (int32_t i = 0; i < runs; ++i) html += "<b>abcd</b><i>efgh</i>";
+    RichEdit* f = field(7, kEditMultiline | kEditWordWrap);
+    f->definedBounds = player::SRECT{0, 7 * 100000, 0, 20000};  // one line
+    auto* device = static_cast<ZVEDevice*>(f->device.get());
+    device->log.clear();
+    f->setText(html, true);
+    EXPECT_EQ(f->textLength, runs * 8);
+    int64_t characters = 0;
+    for (const std::string& line : device->log)
+      if (line.starts_with("measure ")) characters += std::stoll(line.substr(8));
+    return characters;
+  };
+  const int64_t once = measured(150), twice = measured(300);
+  EXPECT_GT(once, 0);
+  EXPECT_LT(twice, once * 3) << once << " then " << twice;
+}
+
 // Random runs of every kind in paragraphs of random formats: writing,
 // reading the result back and writing again gives the same text, and the
 // output of UTF-8 versions is well-formed XML.
