@@ -1034,7 +1034,8 @@ int32_t rootApiVersion(int32_t setting, int32_t rootVersion) {
 }  // namespace
 
 // Declared in the order they are made; the destructor takes them down in
-// the order the collector needs (player, list, globals, collector, heap).
+// the order the collector needs (player, the classic request side, list,
+// globals, collector, the classic names, heap).
 struct HeadlessHostPlayer::Parts {
   bool realtime = false;
   player::DrawHost* draw = nullptr;
@@ -1101,7 +1102,7 @@ HeadlessHostPlayer::~HeadlessHostPlayer() {
       p.host->destroy();
       p.coreOperations.text.release();
       p.coreOperations.releaseStageContext();
-      p.classic.reset();
+      if (p.classic) p.classic->release();
     });
     p.scriptCore.target = nullptr;
     p.coreEvents.buttonDown = nullptr;
@@ -1110,9 +1111,13 @@ HeadlessHostPlayer::~HeadlessHostPlayer() {
   if (p.services) gc::heapEnter([&] { p.services->destroyDisplayList(); });
   p.globals.reset();
   if (p.heap) {
+    // The collector's destruction finalizes every classic object left, and
+    // their destructors call the classic names: those go after it.
     delete p.collector;
+    p.classic.reset();
     gc::heapDestroy();
   }
+  p.classic.reset();
 }
 
 void HeadlessHostPlayer::setAntialiasFactor(int32_t factor) {
