@@ -607,9 +607,9 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // Composes the lines from first up to lineCount - keep.
   void relayout(int32_t first, int32_t keep);
   // Compose from the line to the end of its paragraph: version 8 and
-  // above, and version 7 and below; the first answers its last line.
+  // above, and version 7 and below; each answers the paragraph's last line.
   int32_t composeLine(int32_t line);
-  void composeLineClassic(int32_t line);
+  int32_t composeLineClassic(int32_t line);
   // Re-splits the lines of the paragraph from line on after an edit.
   void reflowFrom(int32_t line);
   // 0 none, 1 Latin, 2 Japanese, 3 Korean, 4 simplified, 5 traditional Chinese.

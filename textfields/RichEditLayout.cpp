@@ -383,14 +383,11 @@ void RichEdit::relayout(int32_t first, int32_t keep) {
     for (auto& line : lines) line->invalidate();
     imageLayoutActive = 1;
   }
-  for (int32_t i = std::max(first, 0); i < lineCount() && i <= lineCount() - keep;) {
-    if (movieVersion() >= 8) {
-      i = composeLine(i) + 1;
-    } else {
-      composeLineClassic(i);
-      ++i;
-    }
-  }
+  // Each step composes a paragraph from the line to its end and goes on
+  // after it: composing again from each of its lines would measure a
+  // paragraph of n lines n times over.
+  for (int32_t i = std::max(first, 0); i < lineCount() && i <= lineCount() - keep;)
+    i = (movieVersion() >= 8 ? composeLine(i) : composeLineClassic(i)) + 1;
   if (withImages) {
     imageLayoutActive = 0;
     wrappingImages.clear();
@@ -400,7 +397,7 @@ void RichEdit::relayout(int32_t first, int32_t keep) {
 
 int32_t RichEdit::composeLine(int32_t line) { return composeParagraph(line, false); }
 
-void RichEdit::composeLineClassic(int32_t line) { composeParagraph(line, true); }
+int32_t RichEdit::composeLineClassic(int32_t line) { return composeParagraph(line, true); }
 
 // Each line of the paragraph keeps the longest part that fits the limit
 // and ends at a break opportunity (or its hard break); the rest moves into

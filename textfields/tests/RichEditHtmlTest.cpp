@@ -431,7 +431,7 @@ TEST_F(HtmlTest, DeepNestingAndMalformedInputEndQuietly) {
 // the layout work of a version-7 parse grows with its text, not with the
 // square of it: twice the runs measure about twice the characters (the
 // field relaid each inserted run's paragraph once measured four times as
-// many).
+// many), on one line or on many.
 TEST_F(HtmlTest, AParseLaysItsTextOutOnceAsAWhole) {
   auto lineStarts = [](RichEdit* f) {
     std::vector<int32_t> starts;
@@ -456,11 +456,14 @@ TEST_F(HtmlTest, AParseLaysItsTextOutOnceAsAWhole) {
       EXPECT_EQ(lineStarts(f), parsed);
     }
   }
-  auto measured = [&](int32_t runs) {
+  // Runs of eight letters with no break: one line, or lines of ten
+  // characters each composed once (a layout that composed the paragraph
+  // again from each of its lines measured the square of their count).
+  auto measured = [&](int32_t runs, int32_t lineUnits) {
     std::string html;
     for (int32_t i = 0; i < runs; ++i) html += "<b>abcd</b><i>efgh</i>";
     RichEdit* f = field(7, kEditMultiline | kEditWordWrap);
-    f->definedBounds = player::SRECT{0, 7 * 100000, 0, 20000};  // one line
+    f->definedBounds = player::SRECT{0, 7 * lineUnits, 0, 20000};
     auto* device = static_cast<ZVEDevice*>(f->device.get());
     device->log.clear();
     f->setText(html, true);
@@ -470,9 +473,11 @@ TEST_F(HtmlTest, AParseLaysItsTextOutOnceAsAWhole) {
       if (line.starts_with("measure ")) characters += std::stoll(line.substr(8));
     return characters;
   };
-  const int64_t once = measured(150), twice = measured(300);
-  EXPECT_GT(once, 0);
-  EXPECT_LT(twice, once * 3) << once << " then " << twice;
+  for (int32_t lineUnits : {100000, 10}) {
+    const int64_t once = measured(150, lineUnits), twice = measured(300, lineUnits);
+    EXPECT_GT(once, 0);
+    EXPECT_LT(twice, once * 3) << lineUnits << ": " << once << " then " << twice;
+  }
 }
 
 // Random runs of every kind in paragraphs of random formats: writing,
