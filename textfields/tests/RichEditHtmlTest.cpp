@@ -480,6 +480,24 @@ TEST_F(HtmlTest, AParseLaysItsTextOutOnceAsAWhole) {
   }
 }
 
+// Margins, indents and tab stops as wide as a word holds lay a wrapping
+// field out without overflowing its sums (the sanitizers check).
+TEST_F(HtmlTest, ExtremeTextFormatValuesLayOutQuietly) {
+  const std::string html =
+      "<textformat leftmargin=\"2147483647\" rightmargin=\"2147483647\" indent=\"2147483647\" "
+      "blockindent=\"2147483647\" leading=\"-2147483648\" tabstops=\"2147483647\">ab cd\tef</textformat>"
+      "<textformat indent=\"-2147483648\" leftmargin=\"-2147483648\">gh ij</textformat>";
+  for (int32_t version : {6, 7, 8, 10}) {
+    SCOPED_TRACE(version);
+    RichEdit* f = field(version, kEditMultiline | kEditWordWrap);
+    f->definedBounds = player::SRECT{0, 7 * 12, 0, 20000};
+    f->setText(html, true);
+    EXPECT_EQ(text(f).substr(0, 8), u"ab cd\tef");
+    f->relayout(0, 0);
+    EXPECT_GE(f->lineCount(), 1);
+  }
+}
+
 // Random runs of every kind in paragraphs of random formats: writing,
 // reading the result back and writing again gives the same text, and the
 // output of UTF-8 versions is well-formed XML.
