@@ -2,10 +2,15 @@
 // through the headless host player and writes each rendered frame as a PNG.
 #include "host/HeadlessHost.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <vector>
 
@@ -24,11 +29,40 @@ namespace {
 // How the reports name the movie the program embeds.
 constexpr char kEmbeddedMovieName[] = "the application movie";
 
-bool readMovie(const std::string& path, std::vector<uint8_t>* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// The most a movie file may hold: the player counts a movie's bytes in 32
+// bits.
+constexpr size_t kMaxMovieBytes = INT32_MAX;
+
+// The whole file, or false with the reason: a folder, a file that cannot be
+// opened, a read that fails or a file beyond kMaxMovieBytes is refused here,
+// never by an exception. Reading stops early at bytes that cannot begin a
+// movie (the caller refuses them), so an endless device ends too.
+bool readMovie(const std::string& path, std::vector<uint8_t>* bytes, std::string* why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  auto refuse = [&](const char* reason) {
+    *why = reason;
+    ::close(fd);
+    return false;
+  };
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return refuse(std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) return refuse(std::strerror(EISDIR));
+  uint8_t buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return refuse(std::strerror(errno));
+    if (got == 0) break;
+    if (bytes->size() + size_t(got) > kMaxMovieBytes) return refuse("larger than a movie can be");
+    bytes->insert(bytes->end(), buffer, buffer + got);
+    if (bytes->size() >= 3 && !player::isMovieSignature(bytes->data(), 3)) break;
+  }
+  ::close(fd);
+  return true;
 }
 
 bool makeWritableFolder(const std::string& folder) {
@@ -57,8 +91,8 @@ ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std
   if (embedded) {
     const std::span<const uint8_t> movie = appmovie::embeddedMovie();
     bytes.assign(movie.begin(), movie.end());
-  } else if (!readMovie(options.movie, &bytes)) {
-    return refuse("cannot read " + options.movie);
+  } else if (std::string why; !readMovie(options.movie, &bytes, &why)) {
+    return refuse("cannot read " + options.movie + ": " + why);
   }
   if (!player::isMovieSignature(bytes.data(), static_cast<int32_t>(bytes.size())))
     return refuse(name + " is not a SWF movie");

@@ -32,7 +32,11 @@ void ELine::insertChars(int32_t pos, const EChar* src, int32_t count, bool overw
   const bool inPlace = overwrite && pos < length && !isLineBreak(chars[size_t(pos)].code);
   const int32_t newLength = inPlace ? std::max(pos + count, length) : length + count;
   if (newLength > capacity) {
-    const int32_t grown = newLength + kSlack;
+    // Half as much again at least: a line that many insertions lengthen
+    // (an HTML parse appends every run to the one line it lays out at its
+    // end) is copied a bounded number of times a character.
+    const int64_t wanted = std::max(int64_t(newLength) + kSlack, int64_t(capacity) * 3 / 2);
+    const int32_t grown = int32_t(std::min<int64_t>(wanted, INT32_MAX));
     auto moved = std::make_unique<EChar[]>(size_t(grown));
     if (length) std::memcpy(moved.get(), chars.get(), sizeof(EChar) * size_t(length));
     chars = std::move(moved);

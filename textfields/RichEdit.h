@@ -607,9 +607,9 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // Composes the lines from first up to lineCount - keep.
   void relayout(int32_t first, int32_t keep);
   // Compose from the line to the end of its paragraph: version 8 and
-  // above, and version 7 and below; the first answers its last line.
+  // above, and version 7 and below; each answers the paragraph's last line.
   int32_t composeLine(int32_t line);
-  void composeLineClassic(int32_t line);
+  int32_t composeLineClassic(int32_t line);
   // Re-splits the lines of the paragraph from line on after an edit.
   void reflowFrom(int32_t line);
   // 0 none, 1 Latin, 2 Japanese, 3 Korean, 4 simplified, 5 traditional Chinese.
@@ -715,7 +715,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   uint8_t imageLayoutActive = 0;          // 1: a layout from the first line runs; 2: images held (HTML parse)
   ImageTag* nextImageToReach = nullptr;   // the layout's cursor (write barrier)
   std::vector<ImageTag*> wrappingImages;  // reached, lines still beside them
-  uint8_t deferRelayout = 0;              // an HTML parse of version 8 and above lays out at its end
+  uint8_t deferRelayout = 0;              // an HTML parse of version 7 and above lays out at its end
 
   // --- look, bounds and scrolling ---
   player::SRGB borderColor = player::SRGB::fromWord(0xFF000000u);

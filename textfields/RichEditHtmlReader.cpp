@@ -563,7 +563,10 @@ void RichEdit::setText(std::string_view text, bool html) {
   wrappingImages.clear();
   if (htmlMode) {
     std::string copy(text);
-    DeferredLayout deferred(this, version >= 8);
+    // From version 7 on an insertion relays its paragraph from the line
+    // before it: laying the lines out as they are read would measure a long
+    // paragraph once a run, so the parse lays its text out once, at its end.
+    DeferredLayout deferred(this, version >= 7);
     std::unique_ptr<RichEditSecurityScope> security = m_host->enterMovieSecurityContext(this);
     {
       // The lines laid out as the text is read take no images: those are
@@ -571,7 +574,7 @@ void RichEdit::setText(std::string_view text, bool html) {
       const HeldImages held(this);
       HtmlReader(this, copy).run(copy.c_str());
     }
-    if (version >= 8) {
+    if (version >= 7) {
       deferRelayout = 0;
       relayout(0, 0);
     } else if (images) {

@@ -30,6 +30,15 @@ using player::kDefineFont3Tag;
 constexpr int32_t kBulletIndent = 720;  // twips: 36 pixels
 constexpr int32_t kBoundsInset = 40;    // twips: 2 pixels on every side
 
+// A paragraph's margins, indents, leading and tab stops as the layout sums
+// them: held within 2^26 twips (over three million pixels, past any stage
+// and any field's coordinates of 2^30), so the few of them a line adds to
+// its field's bounds stay inside 32 bits whatever a text format stored.
+constexpr int64_t kParagraphLimit = int64_t(1) << 26;
+int32_t paragraphTwips(int64_t twips) {
+  return int32_t(std::clamp(twips, -kParagraphLimit, kParagraphLimit));
+}
+
 bool isBlank(char16_t c) { return c == kSpace || c == kNoBreakSpace; }
 bool isSpaceOrHyphen(char16_t c) { return c == kSpace || c == '-'; }
 
@@ -102,7 +111,7 @@ LineMetrics RichEdit::computeLineMetrics(int32_t line) {
   MeasurePass pass(device.get());
   selectFormat(-1);
   if (!l.metricsValid) {
-    l.leading = scaleToDevice(para->leading, true);
+    l.leading = scaleToDevice(paragraphTwips(para->leading), true);
     l.ascent = l.descent = 0;
     int32_t previous = -1;
     for (int32_t i = 0; i < l.length; ++i) {
@@ -142,11 +151,11 @@ void RichEdit::fillLayout(int32_t line, LineLayout* layout) {
   const EParaFormat* para = paraFormatOf(line);
   layout->paraFormat = para;
   const bool firstOfParagraph = line == 0 || lines[size_t(line) - 1]->endsWithBreak();
-  const int32_t indent = firstOfParagraph ? scaleToDevice(para->indent, false) : 0;
-  layout->indentTotal = indent + scaleToDevice(para->blockIndent, false) +
+  const int32_t indent = firstOfParagraph ? scaleToDevice(paragraphTwips(para->indent), false) : 0;
+  layout->indentTotal = indent + scaleToDevice(paragraphTwips(para->blockIndent), false) +
                         (para->bullet ? scaleToDevice(kBulletIndent, false) : 0);
-  layout->leftMargin = scaleToDevice(para->lineLeftMargin(line), false);
-  layout->rightMargin = scaleToDevice(para->lineRightMargin(line), false);
+  layout->leftMargin = scaleToDevice(paragraphTwips(para->lineLeftMargin(line)), false);
+  layout->rightMargin = scaleToDevice(paragraphTwips(para->lineRightMargin(line)), false);
   SRECT rect = definedBounds;
   if (player::rectIsEmpty(rect)) rect = SRECT{0, 0, 0, 0};
   const int32_t offset = layout->leftMargin + layout->indentTotal;
@@ -172,7 +181,8 @@ void RichEdit::buildSegments(int32_t line, const LineLayout& layout, LineSegment
       int32_t width = 0;
       if (para->tabStopCount() > 0) {
         for (int32_t stop : para->tabStops) {
-          const int32_t position = left + layout.leftMargin + scaleToDevice(stop * 20, false);
+          const int32_t position =
+              left + layout.leftMargin + scaleToDevice(paragraphTwips(int64_t(stop) * 20), false);
           if (position > x) {
             width = position - x;
             break;
@@ -383,14 +393,11 @@ void RichEdit::relayout(int32_t first, int32_t keep) {
     for (auto& line : lines) line->invalidate();
     imageLayoutActive = 1;
   }
-  for (int32_t i = std::max(first, 0); i < lineCount() && i <= lineCount() - keep;) {
-    if (movieVersion() >= 8) {
-      i = composeLine(i) + 1;
-    } else {
-      composeLineClassic(i);
-      ++i;
-    }
-  }
+  // Each step composes a paragraph from the line to its end and goes on
+  // after it: composing again from each of its lines would measure a
+  // paragraph of n lines n times over.
+  for (int32_t i = std::max(first, 0); i < lineCount() && i <= lineCount() - keep;)
+    i = (movieVersion() >= 8 ? composeLine(i) : composeLineClassic(i)) + 1;
   if (withImages) {
     imageLayoutActive = 0;
     wrappingImages.clear();
@@ -400,7 +407,7 @@ void RichEdit::relayout(int32_t first, int32_t keep) {
 
 int32_t RichEdit::composeLine(int32_t line) { return composeParagraph(line, false); }
 
-void RichEdit::composeLineClassic(int32_t line) { composeParagraph(line, true); }
+int32_t RichEdit::composeLineClassic(int32_t line) { return composeParagraph(line, true); }
 
 // Each line of the paragraph keeps the longest part that fits the limit
 // and ends at a break opportunity (or its hard break); the rest moves into
@@ -418,11 +425,13 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
     int32_t cut = hard;
     if (n > 0 && (flags & kEditWordWrap) && !player::rectIsEmpty(definedBounds)) {
       const EParaFormat* para = paraFormatOf(current);
-      const int32_t left = std::min(definedBounds.xmax,
-                                    definedBounds.xmin + scaleToDevice(para->lineLeftMargin(current), false));
+      const int32_t left =
+          std::min(definedBounds.xmax,
+                   definedBounds.xmin + scaleToDevice(paragraphTwips(para->lineLeftMargin(current)), false));
       const int32_t limit =
           std::max(left, std::max(definedBounds.xmin,
-                                  definedBounds.xmax - scaleToDevice(para->lineRightMargin(current), false)));
+                                  definedBounds.xmax -
+                                      scaleToDevice(paragraphTwips(para->lineRightMargin(current)), false)));
       // A field with no room to the right of its margin does not wrap.
       if (limit > left) {
         // The x after count characters, measured over those alone.

@@ -2,9 +2,13 @@
 // tokenizer native (id 300), through their handlers and the registry.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "classic/tests/XMLFixture.h"
+#include "classic/calls/ScriptConversions.h"
 #include "classic/values/ScriptAccessors.h"
 #include "classic/values/ScriptObject.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace classic::test {
 namespace {
@@ -221,6 +225,50 @@ TEST_F(XMLNativesTest, TokenizerNative) {
       EXPECT_EQ(seen, row.records) << row.text;
     }
   }
+}
+
+// Objects with native data dropped by the thousand: 4,000 documents of
+// new XML("<a/>") and 1,000 objects whose native data has a release
+// callback, every other one out of the zero-count table as a version-8
+// movie's objects are, so the sweep takes it together with its native
+// fields. The owner's destructor reads those fields whichever the sweep
+// reaches first (clean under the sanitizers with the collection stress):
+// each release callback runs once and still finds the object's class name.
+int32_t g_released = 0, g_intact = 0;
+void countRelease(ScriptObject* object, void* data) {
+  ++g_released;
+  const char* name = object->registeredClassName();
+  if (name && std::string_view(name) == "Released") ++g_intact;
+  gc::freeIfNotNull(data);
+}
+
+TEST_F(XMLNativesTest, DroppedDocumentsGoWithTheirNativeData) {
+  constexpr int32_t kDocuments = 4000, kReleased = 1000;
+  auto dropDocuments = [&] {
+    for (int32_t i = 0; i < kDocuments; ++i) {
+      ScriptObject* doc = newDoc("<a/>");
+      ASSERT_NE(docOf(doc), nullptr);
+      if (i % 2) doc->leaveZeroCountTable();
+    }
+  };
+  auto dropReleased = [&] {
+    for (int32_t i = 0; i < kReleased; ++i) {
+      ScriptObject* o = object();
+      o->replaceNativeData(kDateObjectKind, gc::systemNew(sizeof(double)), countRelease);
+      o->setRegisteredClassName("Released");
+      o->setPrimitiveValue(string("kept"));
+      if (i % 2) o->leaveZeroCountTable();
+    }
+  };
+  g_released = g_intact = 0;
+  dropDocuments();
+  dropReleased();
+  gc->collect(false);
+  gc->collect(false);
+  // A word left on the stack may keep one object or two.
+  EXPECT_GE(g_released, kReleased - 4);
+  EXPECT_LE(g_released, kReleased);
+  EXPECT_EQ(g_intact, g_released);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ ScriptObject::~ScriptObject() {
     callback(this, m_extension->nativeData);
     if (m_player) m_player->setCurrentSecurityContext(previous);
   }
-  if (m_extension) m_extension->freeSharedObjects();
+  if (m_extension) m_extension->release();
   if (m_strongHandle) m_strongHandle->m_object = nullptr;
   m_strongHandle = nullptr;
   if (m_weakHandle) gc::writeBarrier(&m_weakHandle->m_link, static_cast<gc::GCWeakRef*>(nullptr));
@@ -43,7 +43,7 @@ ScriptObject::~ScriptObject() {
   m_extension = nullptr;
 }
 
-ScriptObjectExtension::~ScriptObjectExtension() {
+void ScriptObjectExtension::release() {
   delete[] registeredClassName;
   registeredClassName = nullptr;
   ScriptAtom::setUndefined(primitiveValue);
@@ -55,6 +55,8 @@ ScriptObjectExtension::~ScriptObjectExtension() {
       ScriptAtom::setUndefined(reinterpret_cast<ScriptAtom*>(atomArray)[i]);
   atomArray = nullptr;
   accessorTable = nullptr;
+  nativeData = nullptr;
+  nativeCallback = nullptr;
 }
 
 void ScriptObjectExtension::freeSharedObjects() {

@@ -96,10 +96,15 @@ struct ScriptObjectNativeFields {
 
 // An object's own native data, made by the first setter that changes a
 // field; objects that never change one share the initial values and
-// allocate nothing.
-class ScriptObjectExtension : public gc::GCFinalizedTracedObject, public ScriptObjectNativeFields {
+// allocate nothing. Its owner alone reaches it, and the owner's destructor
+// releases what it holds: it has no finalizer of its own, so a sweep that
+// takes both never destroys it before the owner's destructor reads it (the
+// collector reclaims its memory only after that sweep's last destructor).
+class ScriptObjectExtension : public gc::GCTracedObject, public ScriptObjectNativeFields {
  public:
-  ~ScriptObjectExtension() override;
+  // Frees the owned name and shared-object list and drops the counted
+  // values; the native data stays for the owner's release callback.
+  void release();
   void freeSharedObjects();
 };
 

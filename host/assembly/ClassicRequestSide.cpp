@@ -248,6 +248,11 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText) 
 }
 
 ClassicRequestSide::~ClassicRequestSide() {
+  release();
+  m_names.reset();
+}
+
+void ClassicRequestSide::release() {
   m_targets.reset();
   m_paths.reset();
   m_boundFields.clear();
@@ -255,7 +260,12 @@ ClassicRequestSide::~ClassicRequestSide() {
   m_natives.reset();
   m_nativeHost.reset();
   m_calls.reset();
-  m_names.reset();
+  if (!m_names) return;
+  // Nothing runs any more: the stack lets its values go while the
+  // collector is there, and no check reads the destroyed player.
+  classic::ActionScriptStack& stack = m_names->stack();
+  while (stack.size() > 0) stack.pop();
+  m_names->attachPlayer(nullptr);
 }
 
 void ClassicRequestSide::detach() {

@@ -14,9 +14,12 @@
 //
 // Invariant: made inside the heap entry once the player exists; detached
 // before the player's teardown (which then drops what needs classic
-// objects) and let go inside the heap entry after the player is destroyed
-// (the timelines' classic objects hold the names) and before the collector
-// goes. Display objects carry the host's own name atoms; the paths see
+// objects); its request side released inside the heap entry after the
+// player is destroyed, and the rest, the names, let go only after the
+// collector is destroyed: the classic objects left then are finalized by
+// the collector's destruction, and their destructors and release callbacks
+// call the names they were made with (the collector detaches the names'
+// roots and sweep listener as it goes). Display objects carry the host's own name atoms; the paths see
 // them as classic names of the same text, and a stored handler finds its
 // clip event among the player's handler names by that text.
 #pragma once
@@ -55,6 +58,9 @@ class ClassicRequestSide final : public FieldVariables {
   classic::TargetPaths& paths() { return *m_paths; }
   // The player no longer asks this side (it is about to go).
   void detach();
+  // Inside the heap entry once the player is destroyed: every part but the
+  // names goes, and the names' value stack is emptied.
+  void release();
 
   // --- FieldVariables: the classic variables of bound fields ---
   bool resolveVariablePath(player::ScriptThread* timeline, const char* name,

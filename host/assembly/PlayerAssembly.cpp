@@ -59,7 +59,8 @@ int32_t rootApiVersion(int32_t setting, int32_t rootVersion) {
 }  // namespace
 
 // Declared in the order they are made; the destructor takes them down in
-// the order the collector needs (player, list, globals, collector, heap).
+// the order the collector needs (player, the classic request side, list,
+// globals, collector, the classic names, heap).
 struct PlayerAssembly::Parts {
   explicit Parts(const AssemblyDriver& d) : driver(d) {}
   AssemblyDriver driver;
@@ -108,7 +109,7 @@ PlayerAssembly::~PlayerAssembly() {
       p.host->destroy();
       p.coreOperations.text.release();
       p.coreOperations.releaseStageContext();
-      p.classic.reset();
+      if (p.classic) p.classic->release();
     });
     p.scriptCore.target = nullptr;
     p.coreEvents.buttonDown = nullptr;
@@ -117,9 +118,13 @@ PlayerAssembly::~PlayerAssembly() {
   if (p.services) gc::heapEnter([&] { p.services->destroyDisplayList(); });
   p.globals.reset();
   if (p.heap) {
+    // The collector's destruction finalizes every classic object left, and
+    // their destructors call the classic names: those go after it.
     delete p.collector;
+    p.classic.reset();
     gc::heapDestroy();
   }
+  p.classic.reset();
 }
 
 AssemblyOptions& PlayerAssembly::options() { return m_parts->options; }

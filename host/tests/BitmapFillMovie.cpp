@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "host/tests/MovieFileMain.h"
 #include "tools/moviewriter/FontTags.h"
 #include "tools/moviewriter/JpegEncoder.h"
 #include "tools/moviewriter/Movie.h"
@@ -276,14 +277,5 @@ std::vector<uint8_t> bitmapFillMovie() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: bitmapfillmovie OUT.swf\n");
-    return 2;
-  }
-  const std::vector<uint8_t> bytes = bitmapFillMovie();
-  FILE* file = fopen(argv[1], "wb");
-  const bool written = file && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (file && fclose(file) != 0) return 1;
-  if (!written) fprintf(stderr, "bitmapfillmovie: cannot write %s\n", argv[1]);
-  return written ? 0 : 1;
+  return player::test::writeMovieMain(argc, argv, "bitmapfillmovie", bitmapFillMovie());
 }

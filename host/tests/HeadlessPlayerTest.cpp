@@ -14,11 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "classic/calls/ClassicCalls.h"
+#include "classic/paths/ClassicRequestTargets.h"
+#include "classic/paths/TargetPaths.h"
+#include "classic/values/ClassicPlayerNames.h"
+#include "classic/values/ScriptObject.h"
+#include "gc/alloc/SystemMemory.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "host/tests/MovingSquare.h"
 #include "host/tests/PlayedObjects.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/StageView.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
 #include "player/window/WindowPlatform.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
@@ -26,6 +34,51 @@
 namespace {
 
 using player::test::pixelAt;
+
+// Classic objects still alive when the player goes are finalized by the
+// collector at the end of the teardown, and their release callbacks reach
+// the classic side: it must still be there (the address sanitizer sees a
+// read of it once it is gone). Kept on the root timeline's classic object
+// and out of the zero-count table, as a version-8 movie's objects are, they
+// live until the player is destroyed.
+int32_t g_releases = 0;
+void releaseOnTheClassicSide(classic::ScriptObject* object, void* data) {
+  ++g_releases;
+  if (object->services() && object->services()->emptyString()) gc::freeIfNotNull(data);
+}
+
+TEST(HeadlessPlayerTest, ClassicObjectsLeftAtTheEndAreFinalizedBeforeTheClassicSideGoes) {
+  constexpr int32_t kObjects = 64;
+  constexpr uint8_t kNativeKind = 8;
+  g_releases = 0;
+  {
+    player::test::HeadlessPlayer player;
+    std::string error;
+    ASSERT_TRUE(player.load(player::test::movingSquareMovie(), &error)) << error;
+    ASSERT_TRUE(player.playFrame());
+    player.usePlayer([&](CorePlayer& core) {
+      // The classic side is the player's request targets.
+      auto* targets = dynamic_cast<classic::ClassicRequestTargets*>(&core.requestTargets());
+      ASSERT_NE(targets, nullptr);
+      classic::ClassicPlayerServices* services = &targets->paths().calls().names();
+      player::ScriptThread* root = core.displayList()->root()->timeline();
+      ASSERT_NE(root, nullptr);
+      classic::ScriptObject* holder = classic::timelineScriptObject(*services, root);
+      ASSERT_NE(holder, nullptr);
+      for (int32_t i = 0; i < kObjects; ++i) {
+        classic::ScriptObject* object = classic::newScriptObject(*services, 4);
+        object->leaveZeroCountTable();
+        object->replaceNativeData(kNativeKind, gc::systemNew(8), releaseOnTheClassicSide);
+        classic::ScriptAtom value;
+        classic::ScriptAtom::setObject(value, object, *services);
+        holder->setVariableNamed(("kept" + std::to_string(i)).c_str(), value, 0);
+        classic::ScriptAtom::setUndefined(value);
+      }
+    });
+    ASSERT_TRUE(player.playFrame());
+  }
+  EXPECT_EQ(g_releases, kObjects);
+}
 
 TEST(HeadlessPlayerTest, FramesFollowTheMovingSquare) {
   player::test::HeadlessPlayer player;

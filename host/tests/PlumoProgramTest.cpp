@@ -2,7 +2,7 @@
 // movie and an ffmpeg mjpeg movie give one PNG per frame, two runs give the
 // same bytes, forced collections change no frame, and the exit codes of
 // refused movies (a stage too large for a canvas among them), unwritable
-// folders and usage errors.
+// folders, paths that cannot be read and usage errors.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -25,6 +25,21 @@ int runPlumo(const std::string& arguments, const std::string& environment = "") 
       "env " + environment + " " + std::string(PLUMO_PROGRAM) + " " + arguments + " 2>/dev/null";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct PlumoRun {
+  int status = 0;       // as std::system gives it
+  std::string message;  // what the program wrote on stderr
+};
+
+// The run with its standard error kept in folder/stderr.
+PlumoRun runPlumoSaying(const std::string& arguments, const std::string& folder) {
+  const std::string command = std::string(PLUMO_PROGRAM) + " " + arguments + " 2>" + folder + "/stderr";
+  PlumoRun run;
+  run.status = std::system(command.c_str());
+  const std::vector<uint8_t> said = player::test::readFileBytes(folder + "/stderr");
+  run.message.assign(said.begin(), said.end());
+  return run;
 }
 
 int32_t pngCount(const std::string& folder) {
@@ -105,14 +120,12 @@ TEST(PlumoProgramTest, AHugeStageIsRefused) {
     std::ofstream out(folder + "/huge.swf", std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
-  const std::string command = std::string(PLUMO_PROGRAM) + " --headless --frames 5 --out " + folder +
-                              "/out " + folder + "/huge.swf 2>" + folder + "/stderr";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status)) << "a signal: " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  const std::vector<uint8_t> said = player::test::readFileBytes(folder + "/stderr");
-  const std::string message(said.begin(), said.end());
-  EXPECT_NE(message.find("huge.swf has a stage of 1000000 x 100000 pixels"), std::string::npos) << message;
+  const PlumoRun run =
+      runPlumoSaying("--headless --frames 5 --out " + folder + "/out " + folder + "/huge.swf", folder);
+  ASSERT_TRUE(WIFEXITED(run.status)) << "a signal: " << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 1);
+  EXPECT_NE(run.message.find("huge.swf has a stage of 1000000 x 100000 pixels"), std::string::npos)
+      << run.message;
   EXPECT_EQ(pngCount(folder + "/out"), 0);
 }
 
@@ -143,6 +156,40 @@ TEST(PlumoProgramTest, ExitCodes) {
   for (const auto& c : cases) EXPECT_EQ(runPlumo(c.arguments), c.code) << c.arguments;
   EXPECT_EQ(pngCount(folder + "/ok"), 2);
   EXPECT_EQ(pngCount(folder + "/app"), 2);
+}
+
+// Every outside path the program reads or writes that it cannot use ends
+// the run with exit 1 and a line that names the path and the reason, never
+// an exception out of main: a folder as the movie, a missing movie, an
+// endless device, an output folder that is a file and a frame's name taken
+// by a folder.
+TEST(PlumoProgramTest, UnusableOutsidePathsEndWithAMessage) {
+  const std::string folder = player::test::makeTestFolder("plumo-paths");
+  fs::create_directories(folder + "/movie.swf");
+  fs::create_directories(folder + "/taken/frame-0001.png");
+  {
+    std::ofstream blocker(folder + "/file");
+    blocker << "x";
+  }
+  const std::string sample = PLUMO_SAMPLE_MOVIE;
+  const std::string out = " --out " + folder + "/out ";
+  const struct {
+    std::string arguments;
+    std::string said;
+  } cases[] = {
+      {"--headless" + out + folder, "plumo: cannot read " + folder + ": Is a directory"},
+      {"--headless" + out + folder + "/movie.swf", "movie.swf: Is a directory"},
+      {"--headless" + out + folder + "/missing.swf", "missing.swf: No such file or directory"},
+      {"--headless" + out + "/dev/zero", "plumo: /dev/zero is not a SWF movie"},
+      {"--headless --out " + folder + "/file " + sample, "plumo: cannot write to " + folder + "/file"},
+      {"--headless --frames 2 --out " + folder + "/taken " + sample, "plumo: cannot write a frame"},
+  };
+  for (const auto& c : cases) {
+    const PlumoRun run = runPlumoSaying(c.arguments, folder);
+    ASSERT_TRUE(WIFEXITED(run.status)) << c.arguments << ": a signal, " << run.status << "\n" << run.message;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1) << c.arguments << "\n" << run.message;
+    EXPECT_NE(run.message.find(c.said), std::string::npos) << c.arguments << "\n" << run.message;
+  }
 }
 
 }  // namespace

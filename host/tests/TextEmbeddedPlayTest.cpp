@@ -6,9 +6,11 @@
 // movie's version, not the player's default. An HTML field of a link,
 // not selectable, is the hit target only over its linked text, and its
 // caret stands on the stage where its first glyph begins. A field partly
-// off the stage builds only the lines of the part in view.
+// off the stage builds only the lines of the part in view. A classic HTML
+// field holding one long word plays its frames at once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +44,8 @@ struct FieldOptions {
   bool advanced = false;                 // CSM text settings asking for advanced anti-aliasing, no grid fit
   int32_t pixels = kEmbeddedTextPixels;  // the font's height
   int32_t version = kVersion;
-  bool cached = false;  // placed with its bitmap cached
+  bool cached = false;       // placed with its bitmap cached
+  int32_t width = 180 * 20;  // twips
 };
 
 std::vector<uint8_t> fieldMovie(const mw::FontDef& font, bool outlines, const FieldOptions& o = {}) {
@@ -50,7 +53,7 @@ std::vector<uint8_t> fieldMovie(const mw::FontDef& font, bool outlines, const Fi
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
   m.add(mw::defineFont2(1, font, 3));
   mw::EditTextDef field;
-  field.bounds = {0, 180 * 20, 0, 60 * 20};
+  field.bounds = {0, o.width, 0, 60 * 20};
   field.useOutlines = outlines;
   field.fontId = 1;
   field.height = uint16_t(o.pixels * 20);
@@ -237,6 +240,38 @@ TEST(TextEmbeddedPlay, ALinkIsHitOverItsTextAndTheCaretStandsWhereTheTextBegins)
     // without a change reports nothing.
     field->checkScroll();
     EXPECT_FALSE(field->checkScroll());
+  });
+}
+
+// The reduced form of a mutated movie that played for minutes: a version-7
+// HTML field one twip wide that wraps, holding a word of 4,000 characters,
+// is cut into a line a character, each composed once a layout (the layout
+// used to compose the paragraph again from each of its lines: eight million
+// lines composed for each of the frames' layouts).
+TEST(TextEmbeddedPlay, AThinClassicFieldOfOneLongWordPlaysItsFrames) {
+  text::testing::DejaVuFace face;
+  ASSERT_NE(face.face(), nullptr);
+  const mw::FontDef font = text::test::dejaVuDefineFont3(face, kWord);
+  constexpr uint16_t kMultiline = 0x20, kWordWrap = 0x40, kHtml = 0x200;
+  std::string word;
+  for (int32_t i = 0; i < 1000; ++i) word += kWord;
+  const FieldOptions options{
+      .flags = kMultiline | kWordWrap | kHtml, .text = "<p>" + word + "</p>", .version = 7, .width = 1};
+  player::test::HeadlessPlayer played(false);
+  std::string error;
+  ASSERT_TRUE(played.load(fieldMovie(font, true, options), &error)) << error;
+  const auto started = std::chrono::steady_clock::now();
+  for (int32_t frame = 0; frame < 5; ++frame) ASSERT_TRUE(played.playFrame()) << frame;
+  EXPECT_FALSE(played.quit());
+  // Generous: the five frames take a tenth of a second here, and took minutes.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  played.inspectStage([&](player::DisplayList& list) {
+    player::SObject* node = list.root()->firstChild();
+    ASSERT_NE(node, nullptr);
+    text::RichEdit* field = node->props().textEditor;
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->textLength, int32_t(word.size()) + 1) << "the word and the paragraph's break";
+    EXPECT_GE(field->lineCount(), int32_t(word.size()));
   });
 }
 

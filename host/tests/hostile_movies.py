@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """Hostile movies: mutated copies of two movies played through plumo.
 
-Usage: hostile_movies.py PLUMO SAMPLE.swf BITMAPFILL.swf WORKDIR
+Usage: hostile_movies.py PLUMO SAMPLE.swf BITMAPFILL.swf TEXTFIELDS.swf WORKDIR
 
-From each movie (the sample, and the bitmap-fill movie with its lossless,
-JPEG and shared-table bitmaps, morph, sprite, font and text) the test makes
-mutants deterministically, from a fixed seed: bit flips, truncations at many
-lengths (with the header's length kept and with it cut to match), enlarged
-size fields (tag lengths, bitmap widths and heights, JPEG frame sizes and
-alpha offsets, colour-table, fill-style, glyph, kerning, zone and frame
-counts, the header's frame rectangle and file length) and the compressed
-form cut and flipped. Each plays through `plumo --headless --frames 5` and
+From each movie (the sample, the bitmap-fill movie with its lossless, JPEG
+and shared-table bitmaps, morph, sprite, font and text, and the classic
+text-field movie with its HTML, embedded-font, device-font and bound
+fields) the test makes mutants deterministically, from a fixed seed: bit
+flips, truncations at many lengths (with the header's length kept and with
+it cut to match), enlarged size fields (tag lengths, bitmap widths and
+heights, JPEG frame sizes and alpha offsets, colour-table, fill-style,
+glyph, kerning, zone and frame counts, the header's frame rectangle and file
+length), the compressed form cut and flipped, and DefineEditText records
+rewritten (HTML fragments spliced into the initial text, the text repeated,
+extreme bounds, heights and layout values, flag words, variable names). Each plays through `plumo --headless --frames 5` and
 must end with exit 0 (played) or 1 (refused, or quit on corrupt data):
 never a signal, a timeout, a sanitizer report or another code. The
 sanitizers are told to exit with a code of their own, as their default of 1
@@ -286,6 +289,119 @@ def mutants(movie, rng):
     return out
 
 
+# HTML pieces spliced into a field's initial text: tags with extreme
+# values, deep and unbalanced nesting, long runs without a break.
+HTML_PIECES = (
+    "<p>", "</p>", "<br>", "<li>", "</li>", "<b>" * 40, "</b>" * 40, "<sbr>", "&nbsp;" * 30, "\t" * 40,
+    "<font size=\"99999\">", "<font size=\"-99999\">", "<font size=\"+99999\">", "<font face=\"\">",
+    "<font letterspacing=\"99999\">", "<font letterspacing=\"-99999\">", "<font kerning=\"1\">",
+    "<textformat indent=\"99999999\" leading=\"-99999\">", "<textformat leftmargin=\"2147483647\">",
+    "<textformat rightmargin=\"2147483647\" blockindent=\"2147483647\">",
+    "<textformat tabstops=\"" + ",".join(["1"] * 200) + "\">", "<textformat tabstops=\"-5,99999999\">",
+    "<p align=\"justify\">", "<a href=\"asfunction:f,a\">", "<img src=\"a\" width=\"99999\" height=\"99999\">",
+    "<img src=\"b\" hspace=\"-99999\" align=\"right\">", "abcd" * 60, "a b " * 60, "</font>" * 20,
+    "<![CDATA[", "<!--", "<", "&", "&#1114111;", "&#xD800;", "\r" * 20, "\n" * 20,
+)
+EDIT_TEXT_MUTANTS = 40  # spliced texts per movie with fields
+
+
+def edit_text_fields(data, tag):
+    """The positions in a DefineEditText body: (flags at, after the fixed fields, name start, text start, end)."""
+    at = rect_end(data, tag.body + 2)
+    flags_at = at
+    flags = data[at] | data[at + 1] << 8
+    at += 2
+    if flags & 0x0001:  # a font: id and height
+        at += 4
+    if flags & 0x8000:  # a font class name
+        at = data.index(0, at) + 1
+    if flags & 0x0004:
+        at += 4
+    if flags & 0x0002:
+        at += 2
+    if flags & 0x2000:  # the layout block
+        at += 9
+    name_at = at
+    text_at = data.index(0, at) + 1
+    return flags_at, flags, name_at, text_at
+
+
+def with_tag_body(data, tag, body):
+    """The movie with the tag's body replaced (a long header), its file length kept right."""
+    header = struct.pack("<HI", tag.code << 6 | 0x3F, len(body))
+    out = bytearray(data[:tag.at] + header + body + data[tag.end:])
+    if tag.parent is not None:  # the sprite's own length grows with it
+        parent = tag.parent
+        assert parent.header == 6 or parent.length + len(out) - len(data) < 0x3F, "a long sprite header"
+        put32(out, parent.at + 2, parent.length + len(out) - len(data))
+    put32(out, 4, len(out))
+    return bytes(out)
+
+
+def text_mutants(movie, rng):
+    """The movie's DefineEditText records rewritten: texts, values and names."""
+    data = movie.data
+    fields = [t for t in movie.first(37) if t.parent is None or t.parent.header == 6]
+    out = []
+    if not fields:
+        return out
+
+    def rewritten(name, tag, body):
+        out.append(("%s-%s" % (movie.name, name), with_tag_body(data, tag, bytes(body))))
+
+    for n in range(EDIT_TEXT_MUTANTS):
+        tag = rng.choice(fields)
+        body = bytearray(data[tag.body:tag.end])
+        flags_at, flags, name_at, text_at = edit_text_fields(data, tag)
+        text_start = text_at - tag.body
+        if not flags & 0x0080:  # no text yet: give it one
+            body[flags_at - tag.body] |= 0x80
+            body += b"\0"
+        text = body[text_start:body.index(0, text_start)].decode("latin-1")
+        for _ in range(rng.randint(1, 6)):
+            piece = rng.choice(HTML_PIECES)
+            spot = rng.randint(0, len(text))
+            text = text[:spot] + piece + text[spot:]
+        if n % 4 == 0:
+            text *= rng.randint(2, 4)
+        encoded = text.encode("utf-8", "replace").replace(b"\0", b" ")
+        body[text_start:body.index(0, text_start)] = encoded
+        if n % 3 == 0:  # HTML on, or word wrap and multiline flipped
+            body[flags_at - tag.body + 1] ^= rng.choice((0x02, 0x40, 0x20 | 0x40))
+        rewritten("edittext%02d@%d" % (n, tag.at), tag, body)
+
+    tag = fields[0]
+    flags_at, flags, name_at, text_at = edit_text_fields(data, tag)
+    base = bytearray(data[tag.body:tag.end])
+    for label, rect in (("huge", encode_rect(0, (1 << 30) - 1, 0, (1 << 30) - 1, 31)),
+                        ("inverted", encode_rect(4000, 0, 4000, 0)), ("thin", encode_rect(0, 1, 0, 20000))):
+        body = base[:2] + rect + base[flags_at - tag.body:]
+        rewritten("edittext-bounds-%s" % label, tag, body)
+    if flags & 0x0001:
+        for value in (0, 1, 0xFFFF):
+            body = bytearray(base)
+            put16(body, flags_at - tag.body + 4, value)
+            rewritten("edittext-height%d" % value, tag, body)
+    if flags & 0x2000:
+        layout = flags_at - tag.body + 2 + (4 if flags & 0x0001 else 0) + (4 if flags & 0x0004 else 0) + (
+            2 if flags & 0x0002 else 0)
+        for value in (0x7FFF, 0x8000, 0xFFFF):
+            body = bytearray(base)
+            for field in range(4):
+                put16(body, layout + 1 + 2 * field, value)
+            rewritten("edittext-layout%x" % value, tag, body)
+    for value in (0xFFFF, 0x4000 | 0x0040 | 0x0020 | 0x0200, 0x0010 | 0x0200):
+        body = bytearray(base)
+        keep = 0x0001 | 0x0004 | 0x0002 | 0x2000 | 0x8000 | 0x0080
+        put16(body, flags_at - tag.body, (flags & keep) | (value & ~keep))
+        rewritten("edittext-flags%x" % value, tag, body)
+    for label, name in (("root", b"_root"), ("dots", b".."), ("levels", b"_level0/_level0:x"),
+                        ("colons", b"a:b:c:d"), ("slash", b"/:"), ("long", b"v" * 5000)):
+        body = base[:name_at - tag.body] + name + base[text_at - tag.body - 1:]
+        rewritten("edittext-name-%s" % label, tag, body)
+    return out
+
+
 def matrix_end(data, at):
     """The byte after a MATRIX record at `at`."""
     bit = at * 8
@@ -365,17 +481,18 @@ def play(plumo, workdir, env, name, data):
     return problem, code, took
 
 
-def main(plumo, sample, bitmap_fill, workdir):
+def main(plumo, sample, bitmap_fill, text_fields, workdir):
     shutil.rmtree(workdir, ignore_errors=True)
     os.makedirs(workdir)
     rng = random.Random(SEED)
     cases = []
-    for name, path in (("sample", sample), ("bitmapfill", bitmap_fill)):
+    for name, path in (("sample", sample), ("bitmapfill", bitmap_fill), ("textfields", text_fields)):
         with open(path, "rb") as f:
             movie = Movie(name, f.read())
         cases.append((name, movie.data))
         cases.extend(mutants(movie, rng))
         cases.extend(compressed_mutants(movie, rng))
+        cases.extend(text_mutants(movie, rng))
     names = [name for name, _ in cases]
     assert len(names) == len(set(names)), "mutant names are unique"
     env = sanitizer_environment()
@@ -401,4 +518,4 @@ def main(plumo, sample, bitmap_fill, workdir):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:5]))
+    sys.exit(main(*sys.argv[1:6]))

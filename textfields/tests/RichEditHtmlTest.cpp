@@ -427,6 +427,77 @@ TEST_F(HtmlTest, DeepNestingAndMalformedInputEndQuietly) {
   }
 }
 
+// The lines of a parse are those of its whole text laid out at once, and
+// the layout work of a version-7 parse grows with its text, not with the
+// square of it: twice the runs measure about twice the characters (the
+// field relaid each inserted run's paragraph once measured four times as
+// many), on one line or on many.
+TEST_F(HtmlTest, AParseLaysItsTextOutOnceAsAWhole) {
+  auto lineStarts = [](RichEdit* f) {
+    std::vector<int32_t> starts;
+    for (int32_t i = 0; i < f->lineCount(); ++i) starts.push_back(f->lineStartPos(i));
+    return starts;
+  };
+  const std::string texts[] = {
+      "<p>quick <b>brown</b> fox <font size=\"20\">jumps</font> over</p><p>the lazy dog</p>",
+      "<font "
+      "face=\"Arial\">aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa</font><b>bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb</b>",
+      "one two<br>three <i>four five six seven eight</i> nine&nbsp;ten <u>eleven twelve</u><li>x y z</li>",
+  };
+  for (int32_t version : {7, 8, 10}) {
+    for (const std::string& html : texts) {
+      SCOPED_TRACE(::testing::Message() << "v" << version << " " << html.substr(0, 30));
+      RichEdit* f = field(version, kEditMultiline | kEditWordWrap);
+      f->definedBounds = player::SRECT{0, 7 * 12, 0, 20000};  // twelve characters of the fake device
+      f->setText(html, true);
+      const std::vector<int32_t> parsed = lineStarts(f);
+      EXPECT_GT(parsed.size(), 2u);
+      f->relayout(0, 0);
+      EXPECT_EQ(lineStarts(f), parsed);
+    }
+  }
+  // Runs of eight letters with no break: one line, or lines of ten
+  // characters each composed once (a layout that composed the paragraph
+  // again from each of its lines measured the square of their count).
+  auto measured = [&](int32_t runs, int32_t lineUnits) {
+    std::string html;
+    for (int32_t i = 0; i < runs; ++i) html += "<b>abcd</b><i>efgh</i>";
+    RichEdit* f = field(7, kEditMultiline | kEditWordWrap);
+    f->definedBounds = player::SRECT{0, 7 * lineUnits, 0, 20000};
+    auto* device = static_cast<ZVEDevice*>(f->device.get());
+    device->log.clear();
+    f->setText(html, true);
+    EXPECT_EQ(f->textLength, runs * 8);
+    int64_t characters = 0;
+    for (const std::string& line : device->log)
+      if (line.starts_with("measure ")) characters += std::stoll(line.substr(8));
+    return characters;
+  };
+  for (int32_t lineUnits : {100000, 10}) {
+    const int64_t once = measured(150, lineUnits), twice = measured(300, lineUnits);
+    EXPECT_GT(once, 0);
+    EXPECT_LT(twice, once * 3) << lineUnits << ": " << once << " then " << twice;
+  }
+}
+
+// Margins, indents and tab stops as wide as a word holds lay a wrapping
+// field out without overflowing its sums (the sanitizers check).
+TEST_F(HtmlTest, ExtremeTextFormatValuesLayOutQuietly) {
+  const std::string html =
+      "<textformat leftmargin=\"2147483647\" rightmargin=\"2147483647\" indent=\"2147483647\" "
+      "blockindent=\"2147483647\" leading=\"-2147483648\" tabstops=\"2147483647\">ab cd\tef</textformat>"
+      "<textformat indent=\"-2147483648\" leftmargin=\"-2147483648\">gh ij</textformat>";
+  for (int32_t version : {6, 7, 8, 10}) {
+    SCOPED_TRACE(version);
+    RichEdit* f = field(version, kEditMultiline | kEditWordWrap);
+    f->definedBounds = player::SRECT{0, 7 * 12, 0, 20000};
+    f->setText(html, true);
+    EXPECT_EQ(text(f).substr(0, 8), u"ab cd\tef");
+    f->relayout(0, 0);
+    EXPECT_GE(f->lineCount(), 1);
+  }
+}
+
 // Random runs of every kind in paragraphs of random formats: writing,
 // reading the result back and writing again gives the same text, and the
 // output of UTF-8 versions is well-formed XML.
