@@ -10,7 +10,6 @@
 // field holding one long word plays its frames at once.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -260,11 +259,11 @@ TEST(TextEmbeddedPlay, AThinClassicFieldOfOneLongWordPlaysItsFrames) {
   player::test::HeadlessPlayer played(false);
   std::string error;
   ASSERT_TRUE(played.load(fieldMovie(font, true, options), &error)) << error;
-  const auto started = std::chrono::steady_clock::now();
+  // The five frames take a tenth of a second here, and took minutes; how
+  // many times the layout measures its text is held in the HTML parse's
+  // test, so nothing here is timed.
   for (int32_t frame = 0; frame < 5; ++frame) ASSERT_TRUE(played.playFrame()) << frame;
   EXPECT_FALSE(played.quit());
-  // Generous: the five frames take a tenth of a second here, and took minutes.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   played.inspectStage([&](player::DisplayList& list) {
     player::SObject* node = list.root()->firstChild();
     ASSERT_NE(node, nullptr);
