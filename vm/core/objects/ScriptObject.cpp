@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "base/Check.h"
 #include "vm/abc/MethodEnv.h"
@@ -79,12 +80,15 @@ ScriptObject::~ScriptObject() {
   // returned here so that a prototype is not kept from early reclamation
   // by every object that was ever made from it.
   gc::releaseRCPointer(&delegate);
-  // `vtable` itself stays until the allocator zeroes the freed item: an
-  // object whose constructor threw is rebuilt from it (abandonConstruction).
+  // While an exception unwinds the object's own constructor, `vtable`
+  // stays: the placement delete rebuilds the object from it
+  // (abandonConstruction). Otherwise it is cleared with the fields, so a
+  // finalized object that marking still meets before the sweep zeroes it
+  // traces nothing.
   const Traits* t = vtable->traits;
-  const size_t fixedFieldsStart =
-      reinterpret_cast<const char*>(&delegate) - reinterpret_cast<const char*>(this);
-  t->releaseInstanceSlots(this, fixedFieldsStart);
+  const auto* from = std::uncaught_exceptions() > 0 ? reinterpret_cast<const char*>(&delegate)
+                                                    : reinterpret_cast<const char*>(&vtable);
+  t->releaseInstanceSlots(this, size_t(from - reinterpret_cast<const char*>(this)));
 }
 
 void* ScriptObject::operator new(size_t size, gc::GC* gc, size_t extraSize) {
