@@ -6,7 +6,9 @@
 
 namespace host {
 
-// The globals' platform: ready at once, no files, no oem.cfg.
+// The globals' platform: ready at once, no files, no oem.cfg. The file
+// managers and the player constructor answer null until issue 205 gives the
+// assembly the files service over the application container.
 class HostPlatform : public player::ZVGlobalsPlatform,
                      public platform::FileManagerFactory,
                      public player::ASyncHost {
