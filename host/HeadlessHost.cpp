@@ -77,12 +77,43 @@ bool makeWritableFolder(const std::string& folder) {
   return true;
 }
 
-}  // namespace
-
-ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std::string* error) {
+// Plays and writes the frames; the application's exit ends the run with
+// its code.
+int32_t playFrames(const HeadlessOptions& options, host::HeadlessHostPlayer& player, HeadlessRuntime& runtime,
+                   const std::string& name, std::string* error) {
   auto refuse = [&](const std::string& why) {
     *error = why;
-    return kExitRefused;
+    return int32_t(kExitRefused);
+  };
+  const int32_t wanted = options.frames > 0 ? options.frames : player.frameCount();
+  if (wanted <= 0) return refuse(name + " has no frames");
+  // A movie that stops rendering must not hold the loop for ever.
+  const int64_t tickLimit = int64_t(wanted) * 4 + 100;
+  int32_t written = 0;
+  while (written < wanted && !runtime.applicationExitCode() && player.playFrame(tickLimit - player.ticks())) {
+    char frameName[32];
+    snprintf(frameName, sizeof frameName, "/frame-%04d.png", written + 1);
+    render::Canvas& canvas = *player.frame();
+    const auto* pixels = reinterpret_cast<const uint32_t*>(canvas.getBits());
+    std::string writeError;
+    if (!media::writePng(pixels, canvas.width(), canvas.height(), canvas.getRowBytes() / 4,
+                         options.outDirectory + frameName, &writeError))
+      return refuse("cannot write a frame: " + writeError);
+    ++written;
+  }
+  if (const std::optional<int32_t> code = runtime.applicationExitCode()) return *code;
+  if (player.quit()) return refuse(name + ": the player quit on corrupt data");
+  if (written < wanted)
+    return refuse(name + ": the player rendered only " + std::to_string(written) + " frames");
+  return kExitDone;
+}
+
+}  // namespace
+
+int32_t runHeadless(const HeadlessOptions& options, HeadlessRuntime& runtime, std::string* error) {
+  auto refuse = [&](const std::string& why) {
+    *error = why;
+    return int32_t(kExitRefused);
   };
   // Without a movie file the program plays the application movie it embeds.
   const bool embedded = options.movie.empty();
@@ -98,34 +129,18 @@ ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std
     return refuse(name + " is not a SWF movie");
   if (!makeWritableFolder(options.outDirectory)) return refuse("cannot write to " + options.outDirectory);
 
-  // The dialogs' answers; kept alive past the player, which holds them.
-  ScriptedFileChooser chooser(options.fileChoices);
-  host::HeadlessHostPlayer player(options.realtime, draw);
+  host::HeadlessHostPlayer& player = runtime.hostPlayer();
   // The player's trace, a script error's report among it, goes to stderr.
   player.setTraceLog(stderr);
   std::string why;
-  if (!player.load(bytes, &why)) return refuse(name + " " + why);
+  if (!runtime.loadRootContent(bytes, embedded ? kEmbeddedMovieUrl : "", &why))
+    return refuse(name + " " + why);
+  // The dialogs' answers; the player lets go of them before they go.
+  ScriptedFileChooser chooser(options.fileChoices);
   player.usePlayer([&](CorePlayer& corePlayer) { corePlayer.setFileChooser(&chooser); });
-  const int32_t wanted = options.frames > 0 ? options.frames : player.frameCount();
-  if (wanted <= 0) return refuse(name + " has no frames");
-  // A movie that stops rendering must not hold the loop for ever.
-  const int64_t tickLimit = int64_t(wanted) * 4 + 100;
-  int32_t written = 0;
-  while (written < wanted && player.playFrame(tickLimit - player.ticks())) {
-    char name[32];
-    snprintf(name, sizeof name, "/frame-%04d.png", written + 1);
-    render::Canvas& canvas = *player.frame();
-    const auto* pixels = reinterpret_cast<const uint32_t*>(canvas.getBits());
-    std::string writeError;
-    if (!media::writePng(pixels, canvas.width(), canvas.height(), canvas.getRowBytes() / 4,
-                         options.outDirectory + name, &writeError))
-      return refuse("cannot write a frame: " + writeError);
-    ++written;
-  }
-  if (player.quit()) return refuse(name + ": the player quit on corrupt data");
-  if (written < wanted)
-    return refuse(name + ": the player rendered only " + std::to_string(written) + " frames");
-  return kExitDone;
+  const int32_t status = playFrames(options, player, runtime, name, error);
+  player.usePlayer([&](CorePlayer& corePlayer) { corePlayer.setFileChooser(nullptr); });
+  return status;
 }
 
 }  // namespace plumohost

@@ -13,20 +13,39 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "host/CommandLine.h"
 
-namespace player {
-class DrawHost;
+namespace host {
+class HeadlessHostPlayer;
 }
 
 namespace plumohost {
 
-// Checks the movie and the folder, then plays; the exit code with the
-// reason in *error when it is not kExitDone.
-// The display list's objects are built by draw (none: the builders that
-// read the movie's shapes, morphs and static text).
-ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std::string* error);
+// What a headless run plays through: the application runtime above the
+// host (host/runtime), which holds the host player and loads the root
+// content, and records the code of the application's exit.
+class HeadlessRuntime {
+ public:
+  virtual ~HeadlessRuntime() = default;
+  virtual host::HeadlessHostPlayer& hostPlayer() = 0;
+  // Loads the movie's bytes as the root content from its URL (empty: a
+  // local file); false with the reason.
+  virtual bool loadRootContent(std::span<const uint8_t> bytes, const std::string& url,
+                               std::string* error) = 0;
+  // The code the application exited with, once it has exited.
+  virtual std::optional<int32_t> applicationExitCode() const = 0;
+};
+
+// The URL of the application movie the program embeds.
+inline constexpr char kEmbeddedMovieUrl[] = "app:/initialContent";
+
+// Checks the movie and the folder, then plays through the runtime; the
+// exit status with the reason in *error when it is kExitRefused. When the
+// application exits, the run ends there with the application's code.
+int32_t runHeadless(const HeadlessOptions& options, HeadlessRuntime& runtime, std::string* error);
 
 }  // namespace plumohost

@@ -115,13 +115,14 @@ struct HeadlessHostPlayer::Parts {
   std::unique_ptr<PlayerAssembly> assembly;
 };
 
-HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw, PlayerNeighbours* neighbours)
+HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw, PlayerNeighbours* neighbours,
+                                       shell::ApplicationTeardown* teardown)
     : m_parts(std::make_unique<Parts>()) {
   Parts& p = *m_parts;
   p.realtime = realtime;
   p.clock = realtime ? &p.realClock : static_cast<player::PlayerClock*>(&p.virtualClock);
   p.assembly = std::make_unique<PlayerAssembly>(
-      AssemblyDriver{p.clock, &p.timers, &p.systemWindow, &kHeadlessScreen, &p.frames, &p.urls});
+      AssemblyDriver{p.clock, &p.timers, &p.systemWindow, &kHeadlessScreen, &p.frames, &p.urls, teardown});
   p.assembly->options().draw = draw;
   p.assembly->options().neighbours = neighbours;
 }
@@ -188,6 +189,16 @@ void HeadlessHostPlayer::setApplicationNamespace(const std::string& namespaceURI
   m_parts->assembly->options().applicationNamespace = namespaceURI;
 }
 
+void HeadlessHostPlayer::setMaxRootVersion(int32_t version) {
+  m_parts->assembly->options().maxRootVersion = version;
+}
+
+void HeadlessHostPlayer::setRuntimeCallout(RuntimeCallout* runtime) {
+  m_parts->assembly->setRuntimeCallout(runtime);
+}
+
+shell::ZVWindowPlatform& HeadlessHostPlayer::windows() { return m_parts->assembly->windows(); }
+
 void HeadlessHostPlayer::advanceTime(double milliseconds) {
   if (!m_parts->realtime) m_parts->virtualClock.advance(milliseconds);
 }
@@ -212,6 +223,8 @@ bool HeadlessHostPlayer::gestureInput(const player::GestureInfo& gesture) {
   return withInput(
       [&](HostPlayer& host, player::DisplayList* list) { return host.gestureInput(list, gesture); });
 }
+
+HostPlayer* HeadlessHostPlayer::hostPlayer() const { return m_parts->assembly->player(); }
 
 void HeadlessHostPlayer::usePlayer(const std::function<void(CorePlayer&)>& use) {
   withInput([&](HostPlayer& host, player::DisplayList*) {

@@ -32,6 +32,10 @@ struct TouchEventInfo;
 namespace render {
 class Canvas;
 }
+namespace shell {
+class ApplicationTeardown;
+class ZVWindowPlatform;
+}  // namespace shell
 namespace velmora {
 struct AotAbcDescriptor;
 }
@@ -43,9 +47,12 @@ class HeadlessHostPlayer {
   // realtime: the frame-clock thread asks for the ticks; draw builds the
   // display list's objects (none: the builders that read the movie's
   // shapes, morphs and static text); neighbours answer for the script
-  // engines and the sound output (none: the defaults).
+  // engines and the sound output (none: the defaults); teardown is the
+  // application's run-once teardown, which outlives the player (none: the
+  // player's own, which quits).
   explicit HeadlessHostPlayer(bool realtime = false, player::DrawHost* draw = nullptr,
-                              PlayerNeighbours* neighbours = nullptr);
+                              PlayerNeighbours* neighbours = nullptr,
+                              shell::ApplicationTeardown* teardown = nullptr);
   ~HeadlessHostPlayer();
   HeadlessHostPlayer(const HeadlessHostPlayer&) = delete;
   HeadlessHostPlayer& operator=(const HeadlessHostPlayer&) = delete;
@@ -96,6 +103,15 @@ class HeadlessHostPlayer {
   // application was written for, which sets the API version the movie's
   // code runs under before the movie's header lowers it. Set before load.
   void setApplicationNamespace(const std::string& namespaceURI);
+  // The highest version the root movie may have (none: the movie reader's
+  // own limit). Set before load.
+  void setMaxRootVersion(int32_t version);
+  // The application runtime that the script core asks for permissions,
+  // the application's records and its URLs (none: grant, record and map
+  // nothing); it outlives the player. May be set at any time.
+  void setRuntimeCallout(RuntimeCallout* runtime);
+  // The application natives' window platform (its windows and exit).
+  shell::ZVWindowPlatform& windows();
   // Pointer input at a stage point (twips) as the view hands it on: the
   // classic side first, then the player's events; kinds 1 move, 3 press, 4
   // release. True when the player dispatched some event.
@@ -110,6 +126,8 @@ class HeadlessHostPlayer {
   bool gestureInput(const player::GestureInfo& gesture);
   // Moves the virtual clock without a tick (nothing in realtime).
   void advanceTime(double milliseconds);
+  // The platform player once loaded (null before).
+  HostPlayer* hostPlayer() const;
   // Runs use on the player inside its heap entry (nothing before load).
   void usePlayer(const std::function<void(CorePlayer&)>& use);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "player/core/CorePlayer.h"
 #include "player/core/DisplayListPlacements.h"
@@ -28,6 +29,11 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   // The root's header comes while the movie is pushed, before the player:
   // its version is kept, and load lowers the player's API version by it.
   void rootHeaderVersion(int32_t version) override { rootVersion = version; }
+  // The highest version the root movie may have: the runtime's when it
+  // gives one, else the movie reader's own.
+  int32_t maxMovieVersion() const override {
+    return maxRootVersion ? *maxRootVersion : MoviePlayerSeam::maxMovieVersion();
+  }
   // A movie's security context is settled. The root's notice comes while
   // the movie is pushed, before the player (and its heap) exist: it is
   // kept, and load hands it over once the player is made. Later notices
@@ -69,6 +75,7 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   CorePlayer* corePlayer = nullptr;                   // while the player lives
   player::ScriptPlayer* settledMovie = nullptr;       // a notice that came before the player
   int32_t rootVersion = 0;                            // the root header's, once read
+  std::optional<int32_t> maxRootVersion;              // none: the reader's own limit
   std::unique_ptr<player::DisplayListSeam> listSeam;  // over the shown list, once made
   bool quit = false;
   bool started = false;

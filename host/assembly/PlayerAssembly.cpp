@@ -71,7 +71,8 @@ struct PlayerAssembly::Parts {
   // quits the player.
   bool exited = false;
   shell::ApplicationTeardown teardown{[this](int32_t) { exited = true; }};
-  shell::ZVWindowPlatform windows{*driver.window, *driver.timers, teardown, *driver.screen};
+  shell::ZVWindowPlatform windows{*driver.window, *driver.timers,
+                                  driver.teardown ? *driver.teardown : teardown, *driver.screen};
   RTMFPUtil::PlayerSha256 digests;
   std::unique_ptr<MovieSide> side;
   MovieScripts scripts;  // the movie's code seam: outlives the movie
@@ -137,6 +138,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   }
   p.bytes.assign(bytes.begin(), bytes.end());
   p.side = std::make_unique<MovieSide>(*p.driver.clock);
+  p.side->maxRootVersion = p.options.maxRootVersion;
   p.movieSeams.player = p.side.get();
   p.movieSeams.display = p.side.get();
   p.movieSeams.code = p.scripts.codeSeam();
@@ -264,8 +266,13 @@ player::SecurityContext* PlayerAssembly::movieContext() const {
 
 bool PlayerAssembly::quit() const {
   const Parts& p = *m_parts;
-  return (p.side && p.side->quit) || (p.host && p.host->quitCommand) || p.exited;
+  return (p.side && p.side->quit) || (p.host && p.host->quitCommand) || p.exited ||
+         (p.driver.teardown && p.driver.teardown->done());
 }
+
+shell::ZVWindowPlatform& PlayerAssembly::windows() { return m_parts->windows; }
+
+void PlayerAssembly::setRuntimeCallout(RuntimeCallout* runtime) { m_parts->coreOperations.runtime = runtime; }
 
 void PlayerAssembly::inspectList(const std::function<void(player::DisplayList&)>& use) {
   Parts& p = *m_parts;

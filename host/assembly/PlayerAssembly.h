@@ -42,9 +42,11 @@ class ScriptThread;
 class SecurityContext;
 }  // namespace player
 namespace shell {
+class ApplicationTeardown;
 class RunLoopTimers;
 class SystemWindow;
 class UrlLauncher;
+class ZVWindowPlatform;
 }  // namespace shell
 namespace velmora {
 struct AotAbcDescriptor;
@@ -54,6 +56,7 @@ namespace host {
 
 class FrameSink;
 class HostPlayer;
+class RuntimeCallout;
 
 // What the layers that the assembly does not run would answer for the
 // movie it plays: the script engines (the variables of a timeline's
@@ -88,6 +91,9 @@ struct AssemblyDriver {
   const coreplayer::DeviceScreenProfile* screen = nullptr;
   FrameSink* frames = nullptr;
   shell::UrlLauncher* urls = nullptr;  // where desktop URLs (browser, mail) go
+  // The application's run-once teardown, which the application's exit and
+  // the host's termination share (none: the assembly's own, which quits).
+  shell::ApplicationTeardown* teardown = nullptr;
 };
 
 // What the caller chooses before load.
@@ -105,6 +111,8 @@ struct AssemblyOptions {
   // The application descriptor's namespace (none: no application).
   std::optional<std::string> applicationNamespace;
   int32_t quality = 2;  // the stage's quality: anti-aliased at factor 1 << quality
+  // The highest version the root movie may have (none: the reader's own).
+  std::optional<int32_t> maxRootVersion;
 };
 
 class PlayerAssembly {
@@ -131,6 +139,11 @@ class PlayerAssembly {
   gc::GC* collector() const;
   // The played movie's one security context (null before load).
   player::SecurityContext* movieContext() const;
+  // The application natives' window platform: its windows, its exit.
+  shell::ZVWindowPlatform& windows();
+  // The application runtime the script core's operations ask (none: the
+  // base's answers); it outlives the assembly. May be set at any time.
+  void setRuntimeCallout(RuntimeCallout* runtime);
   // The player quit on corrupt data, on an fscommand or through the
   // application's exit.
   bool quit() const;

@@ -11,6 +11,7 @@
 #include "binding/text/TextEditorSeams.h"
 #include "gc/roots/GCRoot.h"
 #include "host/assembly/HostTextFields.h"
+#include "host/assembly/RuntimeCallout.h"
 
 namespace host {
 
@@ -19,9 +20,24 @@ namespace host {
 // They also carry the Stage's security context, the root movie's: here the
 // Stage object stands on no node (the stage root carries the document),
 // so the context the player gives the stage goes to the core's Stage
-// object itself, at once when it exists, else when it is made.
+// object itself, at once when it exists, else when it is made. The
+// application runtime's permissions, records and URL mapping are its
+// callout's when it has one.
 class HostCoreOperations final : public velmora::PlayerCoreOperations {
  public:
+  void checkPermission(velmora::PlayerAvmCore& core, velmora::PlayerToplevel* toplevel,
+                       const char* capability) override {
+    if (runtime) runtime->checkPermission(core, toplevel, capability);
+    else PlayerCoreOperations::checkPermission(core, toplevel, capability);
+  }
+  std::optional<std::string> runtimeRecord(velmora::PlayerAvmCore& core, RuntimeRecord which) override {
+    return runtime ? runtime->runtimeRecord(core, which) : PlayerCoreOperations::runtimeRecord(core, which);
+  }
+  std::optional<std::string> mapRuntimeUrl(velmora::PlayerAvmCore& core, const char* url,
+                                           const char* base) override {
+    return runtime ? runtime->mapRuntimeUrl(core, url, base)
+                   : PlayerCoreOperations::mapRuntimeUrl(core, url, base);
+  }
   velmora::TextScriptSeams* textSeams(velmora::PlayerAvmCore&) override { return &text; }
   velmora::DisplayScriptSeams& displaySeams(velmora::PlayerAvmCore&) override { return display; }
   void attachStage(velmora::PlayerAvmCore& core, velmora::ScriptObject* stage) override {
@@ -44,6 +60,7 @@ class HostCoreOperations final : public velmora::PlayerCoreOperations {
   HostTextSeams text;
   velmora::TextEditorSeams display;
   gc::GC* collector = nullptr;
+  RuntimeCallout* runtime = nullptr;  // none: the base's answers
 
  private:
   void giveStage(velmora::ScriptObject* stage) {

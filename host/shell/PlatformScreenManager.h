@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "host/shell/ZVWindow.h"
 #include "player/window/ScreenManager.h"
@@ -47,13 +49,21 @@ class ZVWindowPlatform final : public coreplayer::WindowPlatform {
   // The host keeps what it hands in alive as long as the platform.
   ZVWindowPlatform(SystemWindow& systemWindow, RunLoopTimers& timers, ApplicationTeardown& teardown,
                    const coreplayer::DeviceScreenProfile& screen = {})
-      : m_host{systemWindow, timers, teardown, screen}, m_teardown(teardown) {}
+      : m_host{systemWindow, timers, teardown, screen, &m_registry}, m_teardown(teardown) {}
 
   std::unique_ptr<coreplayer::ScreenManager> createScreenManager() override;
   coreplayer::Window* newWindow(CorePlayer& player, player::StageView* view,
                                 coreplayer::Window::ClosedCallback closed) override;
-  // Through the shared teardown: nothing once it has run.
-  void runtimeExit(int32_t code) override { m_teardown.run(code); }
+  // The runtime's exit routine when one is set (it closes the windows
+  // first); else straight through the shared teardown: nothing once it has
+  // run.
+  void runtimeExit(int32_t code) override {
+    if (m_exitRoutine) m_exitRoutine(code);
+    else m_teardown.run(code);
+  }
+  void setExitRoutine(std::function<void(int32_t)> routine) { m_exitRoutine = std::move(routine); }
+  // The windows made and still alive, and the hook a closed one calls.
+  WindowRegistry& registry() { return m_registry; }
   coreplayer::DeviceScreenProfile& screen() { return m_host.screen; }
   const WindowHost& host() const { return m_host; }
 
@@ -62,8 +72,10 @@ class ZVWindowPlatform final : public coreplayer::WindowPlatform {
   void applyKeepAwake(bool keepAwake) override;
 
  private:
+  WindowRegistry m_registry;
   WindowHost m_host;
   ApplicationTeardown& m_teardown;
+  std::function<void(int32_t)> m_exitRoutine;
 };
 
 }  // namespace shell

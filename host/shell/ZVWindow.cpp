@@ -29,9 +29,12 @@ void WindowIdleClose::close() {
 }
 
 ZVWindow::ZVWindow(CorePlayer* player, player::StageView* view, ClosedCallback closed, const WindowHost& host)
-    : Window(player, view, closed), m_host(host), m_closer(std::make_shared<WindowIdleClose>(this)) {}
+    : Window(player, view, closed), m_host(host), m_closer(std::make_shared<WindowIdleClose>(this)) {
+  if (m_host.registry) m_host.registry->add(this);
+}
 
 ZVWindow::~ZVWindow() {
+  if (m_host.registry) m_host.registry->remove(this);
   m_closer->setWindow(nullptr);
   m_closer.reset();
   m_closed = m_closing = m_hidden = false;
@@ -73,6 +76,7 @@ void ZVWindow::closed() {
   m_closed = true;
   if (coreplayer::WindowScript* script = scriptEvents()) script->dispatchClose();
   notifyClosed();
+  if (m_host.registry && m_host.registry->closedHook) m_host.registry->closedHook();
   gc::GC::gcOf(this)->collect(true);
 }
 

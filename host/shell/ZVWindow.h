@@ -60,6 +60,20 @@ class ApplicationTeardown {
 
 class ZVWindow;
 
+// The windows of one platform that are still alive, in the order they were
+// made, and the hook their closes call once a window has closed (the
+// runtime's window-closed handling, which may finish an exit).
+class WindowRegistry {
+ public:
+  void add(ZVWindow* window) { m_windows.push_back(window); }
+  void remove(ZVWindow* window) { std::erase(m_windows, window); }
+  const std::vector<ZVWindow*>& windows() const { return m_windows; }
+  std::function<void()> closedHook;
+
+ private:
+  std::vector<ZVWindow*> m_windows;
+};
+
 // Performs one window's close. Plain pointer to its window, cleared by the
 // window's destructor.
 class WindowIdleClose {
@@ -81,6 +95,7 @@ struct WindowHost {
   RunLoopTimers& timers;
   const ApplicationTeardown& teardown;
   coreplayer::DeviceScreenProfile screen;
+  WindowRegistry* registry = nullptr;  // none: the window is listed nowhere
 };
 
 class ZVWindow : public coreplayer::Window {

@@ -26,6 +26,8 @@ void makeFolders(const std::string& path) {
   mkdir(path.c_str(), 0700);
 }
 
+}  // namespace
+
 std::string executableFolder() {
   char buffer[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -34,8 +36,6 @@ std::string executableFolder() {
   const size_t at = path.find_last_of('/');
   return at == 0 || at == std::string::npos ? "/" : path.substr(0, at);
 }
-
-}  // namespace
 
 FileContainer FileContainer::locate(std::string_view bundleId) {
   std::string root;

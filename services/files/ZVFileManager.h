@@ -23,6 +23,9 @@
 
 namespace services {
 
+// The folder of the running executable ("/" when it cannot be read).
+std::string executableFolder();
+
 struct FileContainer {
   std::string root;                  // the home folder
   std::string applicationDirectory;  // the folder of the executable and its resources

@@ -1,0 +1,38 @@
+// The application's id URL and storage folder. See ApplicationIdentity.h.
+#include "host/runtime/ApplicationIdentity.h"
+
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerErrorIds.h"
+#include "host/runtime/SecurityManagerCallout.h"
+#include "library/player/playerAbc.h"
+
+namespace runtime {
+
+std::string applicationIdUrl(std::string_view applicationId) {
+  return "#appid/" + std::string(applicationId);
+}
+
+std::optional<std::string> storageDirectoryPath(const std::optional<std::string>& base,
+                                                std::string_view applicationId,
+                                                std::string_view publisherId) {
+  if (!base || base->empty()) return std::nullopt;
+  const std::string id(applicationId), publisher(publisherId);
+  if (!isValidApplicationId(id.c_str()) || !isValidPublisherId(publisher.c_str())) return std::nullopt;
+  const std::string name = publisher.empty() ? id : id + "." + publisher;
+  if (name.find_first_not_of('.') == std::string::npos) return std::nullopt;
+  std::string path = *base;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path != "/") path += "/";
+  return path + name + "/Local Store";
+}
+
+velmora::String* applicationStorageDirectoryPath(velmora::PlayerAvmCore& core,
+                                                 velmora::PlayerToplevel* toplevel,
+                                                 const std::optional<std::string>& storageDirectory) {
+  if (!storageDirectory)
+    core.throwPlayerError(toplevel->getClassById(velmora::abc::player::cls::IllegalOperationError),
+                          velmora::kFeatureAvailableTimeError);
+  return core.newStringFromUtf8Z(storageDirectory->c_str());
+}
+
+}  // namespace runtime
