@@ -246,11 +246,14 @@ std::optional<std::string> SecurityManagerCallout::runtimeRecord(
 
 std::optional<std::string> SecurityManagerCallout::mapRuntimeUrl(velmora::PlayerAvmCore&, const char* url,
                                                                  const char* base) {
-  const std::string_view text = url ? url : "";
-  if (matchesAppUrlPattern(text)) return appUrlToFileUrl(text);
+  return mapUrl(url ? url : "", base ? base : "");
+}
+
+std::optional<std::string> SecurityManagerCallout::mapUrl(std::string_view url, std::string_view base) const {
+  if (matchesAppUrlPattern(url)) return appUrlToFileUrl(url);
   std::optional<std::string> baseText;
-  if (base && *base) baseText = base;
-  const std::optional<std::string> resolved = resolveAppUrl(text, baseText);
+  if (!base.empty()) baseText = std::string(base);
+  const std::optional<std::string> resolved = resolveAppUrl(url, baseText);
   return resolved ? appUrlToFileUrl(*resolved) : std::nullopt;
 }
 

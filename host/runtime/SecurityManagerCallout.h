@@ -95,6 +95,9 @@ class SecurityManagerCallout final : public host::RuntimeCallout {
                                            const char* base) override;
 
   void setFileManager(CoreFileManager* files) { m_files = files; }
+  // mapRuntimeUrl's answer: the URL (or the URL relative to the base) as
+  // the file URL it stands for, or none.
+  std::optional<std::string> mapUrl(std::string_view url, std::string_view base) const;
   // The file URL of an application URL, or none.
   std::optional<std::string> appUrlToFileUrl(std::string_view url) const;
   std::optional<std::string> computeApplicationHash() const {

@@ -1,0 +1,56 @@
+// The exit sequence without windows: an exit finishes at once with the
+// application's code; after a last window's close, a cancelled "exiting"
+// leaves the application running and a later close finishes with the code
+// kept; without auto-exit a close finishes nothing. (The runtime's test
+// closes real windows.)
+#include "host/runtime/ExitSequence.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace runtime {
+namespace {
+
+struct RecordingHost final : ExitSequence::Host {
+  std::vector<coreplayer::Window*> applicationWindows() override { return {}; }
+  bool autoExit() override { return autoExits; }
+  bool dispatchExiting() override {
+    ++exitingEvents;
+    return cancels;
+  }
+  void finishExit(int32_t code) override { finished.push_back(code); }
+  bool autoExits = true;
+  bool cancels = false;
+  int32_t exitingEvents = 0;
+  std::vector<int32_t> finished;
+};
+
+TEST(ExitSequenceTest, WithNoWindowTheExitFinishesAtOnceWithItsCode) {
+  RecordingHost host;
+  ExitSequence exit(host);
+  exit.exitApplication(3);
+  EXPECT_EQ(host.finished, std::vector<int32_t>{3});
+  EXPECT_EQ(host.exitingEvents, 0) << "no exiting event on this path";
+  EXPECT_FALSE(exit.exiting());
+}
+
+TEST(ExitSequenceTest, ACancelledExitingEventLeavesTheApplicationRunning) {
+  RecordingHost host;
+  ExitSequence exit(host);
+  host.cancels = true;
+  exit.windowClosed();
+  EXPECT_EQ(host.exitingEvents, 1);
+  EXPECT_TRUE(host.finished.empty());
+  EXPECT_FALSE(exit.exiting());
+  host.cancels = false;
+  exit.windowClosed();
+  EXPECT_EQ(host.finished, std::vector<int32_t>{0}) << "a close finishes with the code kept: none given";
+
+  host.autoExits = false;
+  exit.windowClosed();
+  EXPECT_EQ(host.exitingEvents, 2) << "without auto-exit a close starts nothing";
+}
+
+}  // namespace
+}  // namespace runtime

@@ -1,0 +1,256 @@
+// The runtime host: the singleton's life (one runtime and one exit handler
+// for any number of instance calls, a fresh one after the teardown that
+// never runs the old teardown again), start and the root content (the
+// movie player before the platform player, the root movie before the
+// core, the version limit of 10 until the root content brings its own, the
+// API version by namespace), the identity and storage it records under a
+// pinned container, the exit through the window platform (no window: at
+// once with the code, which is the headless run's status; open windows:
+// from the last close), and, through a played movie's script core, the
+// permissions it grants and the 2014 error without a storage base.
+#include "host/runtime/Runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "binding/core/PlayerAvmCore.h"
+#include "gc/barriers/WriteBarrier.h"
+#include "host/HeadlessHostPlayer.h"
+#include "host/assembly/HostPlayer.h"
+#include "host/runtime/ApplicationIdentity.h"
+#include "host/tests/EventPlayMovies.h"
+#include "host/tests/MovingSquare.h"
+#include "host/tests/ScriptHarness.h"
+#include "host/tests/eventplayfixturesAbc.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/StageView.h"
+#include "player/testsupport/FixtureMovies.h"
+#include "vm/core/errors/ExceptionFrame.h"
+
+namespace runtime {
+namespace {
+
+namespace fx = velmora::abc::eventplayfixtures;
+
+// Counts its destructions.
+struct CountedDeleteable final : Deleteable {
+  explicit CountedDeleteable(int32_t& count) : destroyed(count) {}
+  ~CountedDeleteable() override { ++destroyed; }
+  int32_t& destroyed;
+};
+
+// A version-11 movie of one frame.
+std::vector<uint8_t> movieOfVersion(int32_t version) {
+  moviewriter::Movie made(version, {0, 2000, 0, 2000}, 24.0);
+  made.showFrame();
+  return made.fws();
+}
+
+class RuntimeTest : public testing::Test {
+ protected:
+  void TearDown() override { Runtime::tearDown(); }
+  // A started runtime with its root content loaded as application content.
+  Runtime& started(const std::vector<uint8_t>& movie,
+                   const char* namespaceURI = shell::kDefaultNamespaceURI) {
+    Runtime& runtime = Runtime::instance();
+    runtime.start("/apps/Demo.app", "app:/initialContent", false);
+    std::string error;
+    EXPECT_TRUE(runtime.loadRootContent(movie, "app:/m.swf", 10, std::string(namespaceURI), &error)) << error;
+    return runtime;
+  }
+};
+
+TEST_F(RuntimeTest, OneRuntimeAndOneExitHandlerUntilTheTeardown) {
+  Runtime& first = Runtime::instance();
+  EXPECT_EQ(&Runtime::instance(), &first);
+  EXPECT_EQ(&Runtime::instance().exitHandler(), &first.exitHandler()) << "one exit handler";
+  EXPECT_FALSE(Runtime::destroyed());
+  int32_t oldDestroyed = 0, newDestroyed = 0;
+  new CountedDeleteable(oldDestroyed);
+  EXPECT_TRUE(first.exitHandler().run(5));
+  EXPECT_FALSE(first.exitHandler().run(6)) << "the exit handler runs once";
+  EXPECT_EQ(first.applicationExitCode(), 5);
+
+  Runtime::tearDown();
+  EXPECT_TRUE(Runtime::destroyed());
+  EXPECT_EQ(Runtime::existing(), nullptr);
+  EXPECT_EQ(oldDestroyed, 1);
+  Runtime::tearDown();
+  EXPECT_EQ(oldDestroyed, 1) << "a teardown without a runtime does nothing";
+
+  Runtime& fresh = Runtime::instance();
+  EXPECT_FALSE(Runtime::destroyed());
+  EXPECT_EQ(fresh.applicationExitCode(), std::nullopt) << "a fresh runtime with an exit handler of its own";
+  new CountedDeleteable(newDestroyed);
+  Runtime::tearDown();
+  EXPECT_EQ(oldDestroyed, 1) << "the old teardown never runs again";
+  EXPECT_EQ(newDestroyed, 1);
+}
+
+TEST_F(RuntimeTest, StartMakesTheMoviePlayerAndTheRootContentThePlayer) {
+  Runtime& runtime = Runtime::instance();
+  runtime.start("/apps/Demo.app", "app:/initialContent", false);
+  EXPECT_FALSE(runtime.debuggerMode());
+  EXPECT_EQ(runtime.contentPath(), "app:/initialContent");
+  EXPECT_EQ(runtime.records().applicationDirectory, "/apps/Demo.app");
+  ASSERT_NE(runtime.moviePlayer(), nullptr);
+  EXPECT_EQ(runtime.moviePlayer()->getPlayer(), nullptr) << "the platform player comes with the root content";
+  EXPECT_EQ(runtime.maxMovieVersion(), 10);
+
+  runtime.hostPlayer().setStubDescriptor(&fx::kDescriptor);
+  std::string error;
+  ASSERT_TRUE(runtime.loadRootContent(player::test::eventplay::eventMovie(), "app:/m.swf", 12,
+                                      std::string("urn:plumo:application:1.5.2"), &error))
+      << error;
+  EXPECT_EQ(runtime.maxMovieVersion(), 12) << "the root content's own limit";
+  CorePlayer* core = runtime.moviePlayer()->getPlayer();
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(runtime.moviePlayer()->getGlobals(), core->globals());
+  EXPECT_NE(core->globals(), nullptr);
+  EXPECT_EQ(core->compatibilityLevel(), 666);
+  EXPECT_EQ(core->apiVersionSetting(), 666);
+  auto& host = static_cast<host::HostPlayer&>(*core);
+  EXPECT_EQ(host.scripts().existingCore(), nullptr) << "the root movie is made before the core";
+  ASSERT_TRUE(runtime.hostPlayer().playFrame());
+  EXPECT_NE(host.scripts().existingCore(), nullptr) << "the root movie's code made the core";
+}
+
+// The root content's limit refuses a newer root movie; another namespace
+// names API version 659.
+TEST_F(RuntimeTest, TheVersionLimitAndTheNamespaceOfTheRootContent) {
+  Runtime& runtime = Runtime::instance();
+  runtime.start("/apps/Demo.app", "app:/initialContent", false);
+  std::string error;
+  EXPECT_FALSE(runtime.loadRootContent(movieOfVersion(11), "app:/m.swf", 10, std::nullopt, &error));
+  Runtime::tearDown();
+  Runtime& other = started(movieOfVersion(10), "urn:plumo:application:3.0");
+  EXPECT_EQ(other.moviePlayer()->getPlayer()->compatibilityLevel(), 659);
+  EXPECT_EQ(other.moviePlayer()->getPlayer()->apiVersionSetting(), 659);
+}
+
+TEST_F(RuntimeTest, TheApplicationsIdentityAndStorageUnderItsContainer) {
+  const std::string folder = player::test::makeTestFolder("runtime-identity");
+  const services::FileContainer container = services::FileContainer::at(folder + "/home", folder + "/app");
+  shell::PlistValue info = shell::PlistValue::dictionary();
+  info.set("CFBundleIdentifier", shell::PlistValue::string("TestApp"));
+  info.set("CFBundleShortVersionString", shell::PlistValue::string("3.1"));
+  Runtime& runtime = Runtime::instance();
+  runtime.setApplication(shell::ZVAppDescriptor(info, folder + "/app"), container);
+  EXPECT_EQ(runtime.records().applicationId, "TestApp");
+  EXPECT_EQ(runtime.records().publisherId, "");
+  EXPECT_EQ(runtime.records().version, "3.1");
+  EXPECT_EQ(runtime.records().applicationDirectory, folder + "/app");
+  EXPECT_EQ(runtime.records().storageDirectory, container.applicationSupport() + "/TestApp/Local Store");
+
+  info.set("CFBundleIdentifier", shell::PlistValue::string("../../x"));
+  runtime.setApplication(shell::ZVAppDescriptor(info, folder + "/app"), container);
+  EXPECT_EQ(runtime.records().applicationId, std::nullopt) << "an id the checks refuse is not recorded";
+  EXPECT_EQ(runtime.records().storageDirectory, std::nullopt);
+  info.set("CFBundleIdentifier", shell::PlistValue::string("TestApp"));
+  runtime.setApplication(shell::ZVAppDescriptor(info, folder + "/app"), std::nullopt);
+  EXPECT_EQ(runtime.records().storageDirectory, std::nullopt) << "no container, no storage base";
+}
+
+int32_t windowsClosed = 0;
+void countClosed(coreplayer::Window*) { ++windowsClosed; }
+
+// NativeApplication's exit reaches the runtime through the window
+// platform: with open windows it closes them and finishes from the last
+// close, with the application's code; with none it finishes at once.
+TEST_F(RuntimeTest, TheExitClosesTheWindowsAndFinishesFromTheLastClose) {
+  Runtime& runtime = started(player::test::movingSquareMovie());
+  host::HeadlessHostPlayer& player = runtime.hostPlayer();
+  ASSERT_TRUE(player.playFrame());
+  gc::RCObject* held[2] = {nullptr, nullptr};  // the counts NativeWindows hold
+  windowsClosed = 0;
+  player.usePlayer([&](CorePlayer& core) {
+    for (gc::RCObject*& slot : held)
+      gc::rcSlotAssignPlain(&slot,
+                            core.windows().newWindow(core, core.stageView(core.displayList()), countClosed));
+    core.windows().runtimeExit(4);
+  });
+  EXPECT_EQ(runtime.applicationExitCode(), std::nullopt) << "the closes wait for the next pass";
+  EXPECT_FALSE(player.quit());
+  ASSERT_TRUE(player.tick());
+  EXPECT_EQ(windowsClosed, 2);
+  EXPECT_EQ(runtime.applicationExitCode(), 4) << "the last close finished the exit with the code";
+  EXPECT_TRUE(player.quit());
+  player.usePlayer([&](CorePlayer&) {
+    for (gc::RCObject*& slot : held) gc::releaseRCPointer(&slot);
+  });
+}
+
+// The headless run ends with the code of an application that exits with
+// no window open.
+TEST_F(RuntimeTest, AnExitWithNoWindowIsTheRunsStatus) {
+  struct ExitingOnLoad final : plumohost::HeadlessRuntime {
+    explicit ExitingOnLoad(Runtime& r) : runtime(r) {}
+    host::HeadlessHostPlayer& hostPlayer() override { return runtime.hostPlayer(); }
+    bool loadRootContent(std::span<const uint8_t> bytes, const std::string& url,
+                         std::string* error) override {
+      if (!runtime.loadRootContent(bytes, url, error)) return false;
+      runtime.hostPlayer().usePlayer([](CorePlayer& core) { core.windows().runtimeExit(9); });
+      return true;
+    }
+    std::optional<int32_t> applicationExitCode() const override { return runtime.applicationExitCode(); }
+    Runtime& runtime;
+  };
+  Runtime& runtime = Runtime::instance();
+  runtime.start("/apps/Demo.app", "app:/initialContent", false);
+  runtime.setApplication(shell::ZVAppDescriptor::defaultDescriptor("/apps/Demo.app"), std::nullopt);
+  const std::string folder = player::test::makeTestFolder("runtime-exit");
+  plumohost::HeadlessOptions options;
+  options.outDirectory = folder + "/frames";
+  ExitingOnLoad exiting(runtime);
+  std::string error;
+  EXPECT_EQ(plumohost::runHeadless(options, exiting, &error), 9) << error;
+  EXPECT_EQ(runtime.applicationExitCode(), 9);
+}
+
+// The runtime's callout through a played movie's script core: a File is
+// made in the application sandbox and refused in a remote one; without
+// the callout the base grants nothing; the refusal names the permission.
+TEST(RuntimeCoreTest, PermissionsThroughTheScriptCore) {
+  ApplicationRecords records;
+  SecurityManagerCallout callout(records, nullptr);
+  const struct {
+    player::test::Content content;
+    bool withCallout;
+    const char* thrown;
+  } cases[] = {
+      {player::test::Content::kApplication, true, ""},
+      {player::test::Content::kRemote, true, "SecurityError"},
+      {player::test::Content::kApplication, false, "SecurityError"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(player::test::contentUrl(c.content)) + (c.withCallout ? " with" : " without"));
+    player::test::ScriptHarness movie(&fx::kDescriptor, player::test::eventplay::eventMovie(), c.content);
+    if (c.withCallout) movie.player.setRuntimeCallout(&callout);
+    ASSERT_TRUE(movie.step(1));
+    ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+      EXPECT_EQ(s.thrown([&] { s.construct("plumo.filesystem.File"); }).errorClass, c.thrown);
+    }));
+  }
+
+  player::test::ScriptHarness movie(&fx::kDescriptor, player::test::eventplay::eventMovie(),
+                                    player::test::Content::kApplication);
+  movie.player.setRuntimeCallout(&callout);
+  ASSERT_TRUE(movie.step(1));
+  ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+    auto* core = velmora::PlayerAvmCore::of(s.toplevel()->core());
+    std::string message;
+    velmora::runProtected(
+        core, [&] { callout.checkPermission(*core, s.toplevel(), "camera"); },
+        [&](velmora::Exception* e) { message = s.text(s.get(e->value(), "message")); });
+    EXPECT_EQ(message, "camera");
+    const player::test::ScriptAccess::Thrown noBase =
+        s.thrown([&] { applicationStorageDirectoryPath(*core, s.toplevel(), std::nullopt); });
+    EXPECT_EQ(noBase.errorClass, "IllegalOperationError");
+    EXPECT_EQ(noBase.id, 2014);
+  }));
+}
+
+}  // namespace
+}  // namespace runtime
