@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,51 @@ TEST_F(RuntimeTest, TheApplicationsIdentityAndStorageUnderItsContainer) {
   info.set("CFBundleIdentifier", shell::PlistValue::string("TestApp"));
   runtime.setApplication(shell::ZVAppDescriptor(info, folder + "/app"), std::nullopt);
   EXPECT_EQ(runtime.records().storageDirectory, std::nullopt) << "no container, no storage base";
+}
+
+// The launch drives the runtime: its root content is the embedded movie
+// for "app:/initialContent" and the file below the application folder for
+// another application URL (".." stays inside it); the first invoke goes
+// out without a script error.
+TEST_F(RuntimeTest, TheLaunchLoadsTheRootContentThroughTheRuntime) {
+  const std::string folder = player::test::makeTestFolder("runtime-launch");
+  const services::FileContainer container =
+      services::FileContainer::at(folder + "/home", folder + "/Demo.app");
+  std::filesystem::create_directories(container.applicationDirectory);
+  const std::vector<uint8_t> square = player::test::movingSquareMovie();
+  std::ofstream(container.applicationDirectory + "/m.swf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(square.data()), std::streamsize(square.size()));
+  shell::ZVAppDescriptor descriptor =
+      shell::ZVAppDescriptor::defaultDescriptor(container.applicationDirectory);
+
+  Runtime& runtime = Runtime::instance();
+  runtime.start(container.applicationDirectory, "app:/initialContent", false);
+  runtime.setApplication(descriptor, container);
+  shell::Launch launch(descriptor, runtime);
+  launch.loadRootContent(folder);  // the bundle Demo.app lies in it
+  EXPECT_EQ(runtime.loadError(), "");
+  EXPECT_EQ(runtime.contentDirectory(), container.applicationDirectory);
+  EXPECT_EQ(launch.initialWindow(), Runtime::kStageWindow);
+  ASSERT_NE(runtime.moviePlayer()->getPlayer(), nullptr);
+  EXPECT_EQ(runtime.hostPlayer().width(), 320) << "the embedded movie";
+  EXPECT_TRUE(launch.sendInitialInvoke());
+
+  for (const char* url : {"app:/m.swf", "app:/../../../m.swf"}) {
+    Runtime::tearDown();
+    Runtime& again = Runtime::instance();
+    again.start(container.applicationDirectory, url, false);
+    again.setApplication(descriptor, container);
+    again.loadRootMovie(url, 10, descriptor.namespaceURI());
+    EXPECT_EQ(again.loadError(), "") << url;
+    EXPECT_EQ(again.hostPlayer().width(), 100) << url;
+  }
+  Runtime::tearDown();
+  Runtime& missing = Runtime::instance();
+  missing.start(container.applicationDirectory, "app:/none.swf", false);
+  missing.setApplication(descriptor, container);
+  missing.loadRootMovie("app:/none.swf", 10, descriptor.namespaceURI());
+  EXPECT_EQ(missing.loadError(), "cannot read app:/none.swf");
+  EXPECT_EQ(missing.moviePlayer()->getPlayer(), nullptr);
 }
 
 int32_t windowsClosed = 0;
