@@ -12,7 +12,7 @@
 #include "host/CommandLine.h"
 #include "host/HeadlessHost.h"
 #include "host/runtime/Runtime.h"
-#include "host/runtime/SecurityManagerCallout.h"
+#include "host/runtime/ApplicationIdentity.h"
 #include "host/shell/ZVAppDescriptor.h"
 #include "services/files/ZVFileManager.h"
 
@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
   // The id comes from a user-editable file: only one the identity checks
   // accept names a container folder.
   std::optional<services::FileContainer> container;
-  if (runtime::isValidApplicationId(descriptor.appID().c_str()) &&
-      descriptor.appID().find_first_not_of('.') != std::string::npos)
+  if (runtime::namesOneFolder(descriptor.appID()))
     container = services::FileContainer::locate(descriptor.appID());
 
   runtime::Runtime& application = runtime::Runtime::instance();

@@ -8,6 +8,11 @@
 
 namespace runtime {
 
+bool namesOneFolder(std::string_view applicationId) {
+  const std::string id(applicationId);
+  return isValidApplicationId(id.c_str()) && id.find_first_not_of('.') != std::string::npos;
+}
+
 std::string applicationIdUrl(std::string_view applicationId) {
   return "#appid/" + std::string(applicationId);
 }
@@ -17,9 +22,8 @@ std::optional<std::string> storageDirectoryPath(const std::optional<std::string>
                                                 std::string_view publisherId) {
   if (!base || base->empty()) return std::nullopt;
   const std::string id(applicationId), publisher(publisherId);
-  if (!isValidApplicationId(id.c_str()) || !isValidPublisherId(publisher.c_str())) return std::nullopt;
+  if (!namesOneFolder(id) || !isValidPublisherId(publisher.c_str())) return std::nullopt;
   const std::string name = publisher.empty() ? id : id + "." + publisher;
-  if (name.find_first_not_of('.') == std::string::npos) return std::nullopt;
   std::string path = *base;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path != "/") path += "/";

@@ -27,6 +27,11 @@ namespace runtime {
 inline constexpr char kRuntimeVersion[] = "2.0.0.11380";
 inline constexpr int32_t kRuntimePatchLevel = 11380;
 
+// Whether the id names one folder of its own: an id the identity checks
+// accept that is no "." or "..". Only such an id is recorded, names a
+// container or a storage folder.
+bool namesOneFolder(std::string_view applicationId);
+
 // "#appid/" followed by the application id.
 std::string applicationIdUrl(std::string_view applicationId);
 

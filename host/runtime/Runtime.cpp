@@ -18,6 +18,8 @@
 #include "host/shell/PlatformScreenManager.h"
 #include "library/player/playerAbc.h"
 #include "vm/core/errors/ExceptionFrame.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/core/runtime/AbcEnv.h"
 
 namespace runtime {
@@ -111,7 +113,6 @@ Runtime::~Runtime() {
   // the platform player, the globals and the heap.
   std::vector<Deleteable*> deleteables = std::move(m_deleteables);
   for (Deleteable* object : deleteables) delete object;
-  if (m_moviePlayer) m_moviePlayer->shutdownPlayer();
   m_moviePlayer.reset();
 }
 
@@ -138,7 +139,7 @@ void Runtime::setApplication(const shell::ZVAppDescriptor& descriptor,
   const std::string& id = descriptor.appID();
   // Ids from a user-edited file: one the checks refuse is not recorded.
   m_records.applicationId.reset();
-  if (isValidApplicationId(id.c_str())) m_records.applicationId = id;
+  if (namesOneFolder(id)) m_records.applicationId = id;
   m_records.publisherId = std::string();
   m_records.version = descriptor.version();
   m_namespaceURI = descriptor.namespaceURI();
@@ -224,18 +225,38 @@ bool Runtime::dispatchStatusEvent(const std::string& type, bool bubbles, bool ca
   return completed;
 }
 
-bool Runtime::dispatchInvokeEvent(const std::string&, const std::vector<std::string>& arguments,
-                                  const std::string&) {
-  std::vector<const char*> texts;
-  for (const std::string& argument : arguments) texts.push_back(argument.c_str());
+bool Runtime::dispatchInvokeEvent(const std::string& currentDirectory,
+                                  const std::vector<std::string>& arguments, const std::string& reason) {
   bool completed = true;
   usePlayer([&](CorePlayer& player) {
-    completed =
-        dispatchToApplication(player, [&](velmora::ApplicationObject& application, velmora::PlayerToplevel&) {
-          return static_cast<velmora::ScriptObject*>(application.newInvokeEvent(texts));
-        });
+    completed = dispatchToApplication(player, [&](velmora::ApplicationObject&, velmora::PlayerToplevel& top) {
+      velmora::AvmCore* core = top.core();
+      velmora::ArrayObject* list = top.arrayClass()->newArray(uint32_t(arguments.size()));
+      for (const std::string& argument : arguments) {
+        const velmora::Atom value = core->newStringFromUtf8Z(argument.c_str())->asAtom();
+        list->push(&value, 1);
+      }
+      return createInvokeEvent(top, "invoke", false, false, newFile(top, currentDirectory), list, reason);
+    });
   });
   return completed;
+}
+
+velmora::ScriptObject* Runtime::newFile(velmora::PlayerToplevel& top, const std::string& path) {
+  return top.constructWithSignature(top.getClassById(velmora::abc::player::cls::File),
+                                    top.core()->newStringFromUtf8Z(path.c_str()));
+}
+
+velmora::ScriptObject* Runtime::createInvokeEvent(velmora::PlayerToplevel& top, const std::string& type,
+                                                  bool bubbles, bool cancelable,
+                                                  velmora::ScriptObject* currentDirectory,
+                                                  velmora::ArrayObject* arguments,
+                                                  const std::string& reason) {
+  velmora::AvmCore* core = top.core();
+  return top.constructWithSignature<"SbbooS">(
+      top.getClassById(velmora::abc::player::cls::InvokeEvent), core->newStringFromUtf8Z(type.c_str()),
+      bubbles, cancelable, currentDirectory, static_cast<velmora::ScriptObject*>(arguments),
+      core->newStringFromUtf8Z(reason.c_str()));
 }
 
 std::vector<coreplayer::Window*> Runtime::applicationWindows() {

@@ -37,6 +37,12 @@
 #include "host/shell/ZVWindow.h"
 #include "services/files/ZVFileManager.h"
 
+namespace velmora {
+class ArrayObject;
+class PlayerToplevel;
+class ScriptObject;
+}  // namespace velmora
+
 namespace runtime {
 
 // An object destroyed with the runtime, in the order of registration; it
@@ -130,6 +136,15 @@ class Runtime final : public shell::LaunchRuntime,
   bool dispatchInvokeEvent(const std::string& currentDirectory, const std::vector<std::string>& arguments,
                            const std::string& reason) override;
   const std::string& loadError() const { return m_loadError; }
+
+  // The script objects the shell needs, made in the top level: a File of
+  // the path, and an InvokeEvent of the type with its current directory
+  // (a File), its arguments (an Array) and its reason.
+  static velmora::ScriptObject* newFile(velmora::PlayerToplevel& top, const std::string& path);
+  static velmora::ScriptObject* createInvokeEvent(velmora::PlayerToplevel& top, const std::string& type,
+                                                  bool bubbles, bool cancelable,
+                                                  velmora::ScriptObject* currentDirectory,
+                                                  velmora::ArrayObject* arguments, const std::string& reason);
 
  private:
   Runtime();

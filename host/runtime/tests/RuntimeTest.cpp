@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "binding/core/PlayerAvmCore.h"
+#include "binding/display/DisplayObjectClasses.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "host/HeadlessHostPlayer.h"
 #include "host/assembly/HostPlayer.h"
@@ -28,7 +30,10 @@
 #include "host/tests/eventplayfixturesAbc.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/StageView.h"
+#include "player/display/DisplayList.h"
 #include "player/testsupport/FixtureMovies.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/core/errors/ExceptionFrame.h"
 
 namespace runtime {
@@ -146,10 +151,13 @@ TEST_F(RuntimeTest, TheApplicationsIdentityAndStorageUnderItsContainer) {
   EXPECT_EQ(runtime.records().applicationDirectory, folder + "/app");
   EXPECT_EQ(runtime.records().storageDirectory, container.applicationSupport() + "/TestApp/Local Store");
 
-  info.set("CFBundleIdentifier", shell::PlistValue::string("../../x"));
-  runtime.setApplication(shell::ZVAppDescriptor(info, folder + "/app"), container);
-  EXPECT_EQ(runtime.records().applicationId, std::nullopt) << "an id the checks refuse is not recorded";
-  EXPECT_EQ(runtime.records().storageDirectory, std::nullopt);
+  for (const char* id : {"../../x", "..", "a_b"}) {
+    info.set("CFBundleIdentifier", shell::PlistValue::string(id));
+    runtime.setApplication(shell::ZVAppDescriptor(info, folder + "/app"), container);
+    EXPECT_EQ(runtime.records().applicationId, std::nullopt)
+        << id << ": an id the checks refuse is not recorded";
+    EXPECT_EQ(runtime.records().storageDirectory, std::nullopt) << id;
+  }
   info.set("CFBundleIdentifier", shell::PlistValue::string("TestApp"));
   runtime.setApplication(shell::ZVAppDescriptor(info, folder + "/app"), std::nullopt);
   EXPECT_EQ(runtime.records().storageDirectory, std::nullopt) << "no container, no storage base";
@@ -227,6 +235,57 @@ TEST_F(RuntimeTest, TheExitClosesTheWindowsAndFinishesFromTheLastClose) {
   player.usePlayer([&](CorePlayer&) {
     for (gc::RCObject*& slot : held) gc::releaseRCPointer(&slot);
   });
+}
+
+// The invoke event the launch sends is built as the shell asks (its
+// directory a File made under the runtime's permissions, its arguments,
+// its reason), and with the application object made, the exit's
+// "exiting" event goes to it once the last window has closed, uncancelled.
+TEST_F(RuntimeTest, TheInvokeEventAndTheExitingEventOfTheApplicationObject) {
+  Runtime& runtime = Runtime::instance();
+  runtime.start("/apps/Demo.app", "app:/m.swf", false);
+  host::HeadlessHostPlayer& player = runtime.hostPlayer();
+  player.setStubDescriptor(&fx::kDescriptor);
+  std::string error;
+  ASSERT_TRUE(runtime.loadRootContent(player::test::eventplay::eventMovie(), "app:/m.swf", 10,
+                                      std::string(shell::kDefaultNamespaceURI), &error))
+      << error;
+  ASSERT_TRUE(player.playFrame());
+  gc::RCObject* held = nullptr;
+  player.usePlayer([&](CorePlayer& core) {
+    velmora::PlayerAvmCore* scripts = static_cast<host::HostPlayer&>(core).scripts().existingCore();
+    ASSERT_NE(scripts, nullptr);
+    auto* document = velmora::DisplayObject::ofNode(core.displayList()->root());
+    ASSERT_NE(document, nullptr);
+    auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
+    velmora::CodeContextScope code(scripts, document->creationCodeContext());
+    player::test::ScriptAccess s(core, top, document->asAtom());
+    std::string built;
+    velmora::runProtectedEntry(
+        scripts,
+        [&] {
+          velmora::ArrayObject* arguments = top->arrayClass()->newArray(0);
+          const velmora::Atom one = scripts->internLatin1("one")->asAtom();
+          arguments->push(&one, 1);
+          velmora::ScriptObject* event = Runtime::createInvokeEvent(
+              *top, "invoke", false, false, Runtime::newFile(*top, "/apps"), arguments, "standard");
+          const velmora::Atom invoke = event->asAtom();
+          built = s.text(s.get(invoke, "reason")) + " " +
+                  s.text(s.get(s.get(invoke, "arguments"), "length")) +
+                  (s.get(invoke, "currentDirectory") != velmora::kNullObjectAtom ? " with a directory"
+                                                                                 : " without a directory");
+        },
+        [&](velmora::Exception* e) { built = "threw " + s.text(e->value()); });
+    EXPECT_EQ(built, "standard 1 with a directory");
+    scripts->createNativeApplication(top, scripts->internLatin1(kRuntimeVersion), kRuntimePatchLevel);
+    ASSERT_NE(scripts->nativeApplication(), nullptr);
+    gc::rcSlotAssignPlain(&held,
+                          core.windows().newWindow(core, core.stageView(core.displayList()), countClosed));
+  });
+  runtime.exitApplication(6);
+  ASSERT_TRUE(player.tick());
+  EXPECT_EQ(runtime.applicationExitCode(), 6);
+  player.usePlayer([&](CorePlayer&) { gc::releaseRCPointer(&held); });
 }
 
 // The headless run ends with the code of an application that exits with
