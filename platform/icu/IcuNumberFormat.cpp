@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/icu/IcuTextRead.h"
 #include "platform/icu/LocaleText.h"
 
 namespace platform::icu {
@@ -258,26 +259,6 @@ UNumberFormat* defaultsFormat(NumberFormatHandle& handle, int32_t style) {
   UNumberFormat*& slot = style == kCurrencyStyle ? handle.currencyDefaults : handle.decimalDefaults;
   if (!slot) slot = openIcuFormat(style, *handle.locales.actual);
   return slot;
-}
-
-template <typename Reader>
-bool readIcuText(Reader read, std::u16string& out) {
-  char16_t buffer[128];
-  UErrorCode error = U_ZERO_ERROR;
-  int32_t length = read(buffer, int32_t(std::size(buffer)), &error);
-  if (error == U_BUFFER_OVERFLOW_ERROR) {
-    out.assign(size_t(length), u'\0');
-    error = U_ZERO_ERROR;
-    length = read(out.data(), length, &error);
-  } else if (U_SUCCESS(error)) {
-    out.assign(buffer, size_t(length));
-  }
-  if (U_FAILURE(error)) {
-    out.clear();
-    return false;
-  }
-  out.resize(size_t(length));
-  return true;
 }
 
 bool icuSymbol(const UNumberFormat* format, UNumberFormatSymbol symbol, std::u16string& out) {
