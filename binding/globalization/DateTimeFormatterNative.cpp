@@ -23,7 +23,7 @@ constexpr StyleRow kStyles[] = {
 constexpr const char* kStyleNames[] = {"custom", "long", "short", "none", "medium"};
 
 // Which name list a style and context choose; an empty context takes both.
-enum class NameList { kMonths, kWeekdays };
+enum class NameList : int32_t { kMonths = 0, kWeekdays = 1 };
 struct NameRow {
   NameList list;
   std::u16string_view nameStyle;
@@ -159,6 +159,17 @@ std::u16string DateTimeFormatterNative::format(const icu::DateFields& fields) {
       kTextBufferUnits, status_);
 }
 
+GlobalizationError DateTimeFormatterNative::namesOf(int32_t list, const std::u16string* nameStyle,
+                                                    const std::u16string* context,
+                                                    std::vector<std::u16string>& out) {
+  if (!nameStyle) return nullParameter("nameStyle");
+  if (!context) return nullParameter("context");
+  const int32_t kind = nameKind(NameList(list), *nameStyle, *context);
+  if (kind == 0) return notAccepted("invalid style or context");
+  names(kind, out);
+  return {};
+}
+
 void DateTimeFormatterNative::names(int32_t kind, std::vector<std::u16string>& out) {
   out.clear();
   const int32_t count = icu::dateFormatCountSymbols(handle_, kind, &status_);
@@ -178,23 +189,13 @@ void DateTimeFormatterNative::names(int32_t kind, std::vector<std::u16string>& o
 GlobalizationError DateTimeFormatterNative::getMonthNames(const std::u16string* nameStyle,
                                                           const std::u16string* context,
                                                           std::vector<std::u16string>& out) {
-  if (!nameStyle) return nullParameter("nameStyle");
-  if (!context) return nullParameter("context");
-  const int32_t kind = nameKind(NameList::kMonths, *nameStyle, *context);
-  if (kind == 0) return notAccepted("invalid style or context");
-  names(kind, out);
-  return {};
+  return namesOf(int32_t(NameList::kMonths), nameStyle, context, out);
 }
 
 GlobalizationError DateTimeFormatterNative::getWeekdayNames(const std::u16string* nameStyle,
                                                             const std::u16string* context,
                                                             std::vector<std::u16string>& out) {
-  if (!nameStyle) return nullParameter("nameStyle");
-  if (!context) return nullParameter("context");
-  const int32_t kind = nameKind(NameList::kWeekdays, *nameStyle, *context);
-  if (kind == 0) return notAccepted("invalid style or context");
-  names(kind, out);
-  return {};
+  return namesOf(int32_t(NameList::kWeekdays), nameStyle, context, out);
 }
 
 int32_t DateTimeFormatterNative::getFirstWeekday() {

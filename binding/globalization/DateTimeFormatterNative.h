@@ -63,6 +63,9 @@ class DateTimeFormatterNative
 
  private:
   GlobalizationError styleName(int32_t which, const char* methodName, std::u16string& out);
+  // The checks of both name lists (0 months, 1 weekdays), then the names.
+  GlobalizationError namesOf(int32_t list, const std::u16string* nameStyle, const std::u16string* context,
+                             std::vector<std::u16string>& out);
   void names(int32_t kind, std::vector<std::u16string>& out);
 };
 

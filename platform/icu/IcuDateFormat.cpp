@@ -9,7 +9,6 @@
 #include <unicode/udat.h>
 
 #include <cstdio>
-#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -270,18 +269,7 @@ bool beginCall(const DateFormatHandle* handle, LocaleStatus* status) {
 }  // namespace
 
 const AvailableLocaleRegistry& dateFormatLocaleRegistry() {
-  // Built once from ICU's date-format locales and kept until the process
-  // ends.
-  static std::once_flag once;
-  static const AvailableLocaleRegistry* registry = nullptr;
-  std::call_once(once, [] {
-    std::vector<std::string> names;
-    const int32_t count = udat_countAvailable();
-    for (int32_t i = 0; i < count; ++i)
-      if (const char* name = udat_getAvailable(i)) names.emplace_back(name);
-    registry = new AvailableLocaleRegistry(names);
-  });
-  return *registry;
+  return icuServiceRegistry<udat_countAvailable, udat_getAvailable>();
 }
 
 DateFormatHandle* dateFormatOpen(int32_t dateStyle, int32_t timeStyle, const LocaleRecord* locale,

@@ -13,7 +13,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -764,19 +763,9 @@ size_t countUnits(const char16_t* text) {
 }  // namespace
 
 const AvailableLocaleRegistry& numberFormatLocaleRegistry() {
-  // Built once from ICU's number-format locales and kept until the process
-  // ends; unlike the collation list it has the regional locales, whose
+  // Unlike the collation list it has the regional locales, whose
   // currencies and separators differ.
-  static std::once_flag once;
-  static const AvailableLocaleRegistry* registry = nullptr;
-  std::call_once(once, [] {
-    std::vector<std::string> names;
-    const int32_t count = unum_countAvailable();
-    for (int32_t i = 0; i < count; ++i)
-      if (const char* name = unum_getAvailable(i)) names.emplace_back(name);
-    registry = new AvailableLocaleRegistry(names);
-  });
-  return *registry;
+  return icuServiceRegistry<unum_countAvailable, unum_getAvailable>();
 }
 
 NumberFormatHandle* numberFormatOpen(int32_t style, const LocaleRecord* locale, const char* currentLocale,
