@@ -12,7 +12,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/icu/IcuTextRead.h"
 #include "platform/icu/LocaleText.h"
