@@ -144,6 +144,10 @@ TEST_F(GlobalizationClassesTest, MatchingModeSetsEveryIgnoreFlagButNumericCompar
     for (const char* flag : {"ignoreCase", "ignoreDiacritics", "ignoreSymbols", "numericComparison"})
       EXPECT_FALSE(getBool(sorting, flag)) << flag;
     EXPECT_EQ(call(sorting, "equals", str("resume"), str16(u"R\u00C9SUM\u00C9")), kFalseAtom);
+    // A locale name alone passes "sorting".
+    const Atom byDefault = make(p::cls::Collator, str("fr-FR"));
+    EXPECT_FALSE(getBool(byDefault, "ignoreCase"));
+    EXPECT_EQ(call(byDefault, "equals", str("resume"), str16(u"R\u00C9SUM\u00C9")), kFalseAtom);
   });
 }
 
