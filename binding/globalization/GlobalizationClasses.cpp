@@ -3,6 +3,7 @@
 // the script wrote it; a null String stays null.
 #include "binding/globalization/GlobalizationClasses.h"
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -10,7 +11,10 @@
 #include "library/player/playerAbc.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
+#include "vm/builtins/DateObject.h"
+#include "vm/builtins/DateValues.h"
 #include "vm/builtins/VectorClass.h"
+#include "vm/core/values/AtomConversions.h"
 #include "vm/builtins/VectorObject.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -139,6 +143,8 @@ template class ServiceObject<g::CollatorNative>;
 template class ServiceObject<g::StringToolsNative>;
 template class GlobalizationObject<g::NumberFormatterWorker>;
 template class ServiceObject<g::NumberFormatterWorker>;
+template class GlobalizationObject<g::DateTimeFormatterNative>;
+template class ServiceObject<g::DateTimeFormatterNative>;
 
 // ---- Collator ----
 
@@ -321,6 +327,88 @@ ScriptObject* CurrencyFormatterClass::getAvailableLocaleIDNames() {
   });
 }
 
+// ---- DateTimeFormatter ----
+
+namespace {
+
+// The date's fields as the Date field reader gives them, in UTC or in
+// local time with the offset of local time at that instant.
+platform::icu::DateFields dateFields(double time, bool utc) {
+  const int32_t base = utc ? 0 : kLocalFields;
+  auto field = [&](int32_t index) { return doubleToInt32(dateFieldGet(time, base + index)); };
+  platform::icu::DateFields fields;
+  fields.year = field(kDateYear);
+  fields.month = field(kDateMonth) + 1;
+  fields.day = field(kDateDay);
+  fields.hour = field(kDateHours);
+  fields.minute = field(kDateMinutes);
+  fields.second = field(kDateSeconds);
+  fields.isUTC = utc ? 1 : 0;
+  if (!utc && std::isfinite(time))
+    fields.zoneOffsetSeconds = doubleToInt32((localTime(time) - time) / kMsPerSecond);
+  return fields;
+}
+
+}  // namespace
+
+void DateTimeFormatterObject::ctor(String* requestedLocaleIDName, String* dateStyle, String* timeStyle) {
+  const ScriptText name(requestedLocaleIDName), date(dateStyle), time(timeStyle);
+  throwGlobalizationError(this, m_native.construct(name.get(), date.get(), time.get()));
+}
+
+void DateTimeFormatterObject::setDateTimeStyles(String* dateStyle, String* timeStyle) {
+  const ScriptText date(dateStyle), time(timeStyle);
+  throwGlobalizationError(this, m_native.setDateTimeStyles(date.get(), time.get()));
+}
+
+String* DateTimeFormatterObject::getDateStyle() {
+  std::u16string out;
+  throwGlobalizationError(this, m_native.getDateStyle(out));
+  return scriptString(core(), out);
+}
+
+String* DateTimeFormatterObject::getTimeStyle() {
+  std::u16string out;
+  throwGlobalizationError(this, m_native.getTimeStyle(out));
+  return scriptString(core(), out);
+}
+
+String* DateTimeFormatterObject::getDateTimePattern() {
+  return scriptString(core(), m_native.getDateTimePattern());
+}
+
+void DateTimeFormatterObject::setDateTimePattern(String* pattern) {
+  const ScriptText text(pattern);
+  throwGlobalizationError(this, m_native.setDateTimePattern(text.get()));
+}
+
+String* DateTimeFormatterObject::formatImplementation(ScriptObject* dateTime, AotBool utc) {
+  static_cast<PlayerToplevel*>(toplevel())
+      ->checkNullArgument(dateTime ? dateTime->asAtom() : kNullObjectAtom, "dateTime");
+  const double time = static_cast<DateObject*>(dateTime)->value();
+  return scriptString(core(), m_native.format(dateFields(time, utc != 0)));
+}
+
+ScriptObject* DateTimeFormatterObject::getMonthNames(String* nameStyle, String* context) {
+  const ScriptText style(nameStyle), where(context);
+  std::vector<std::u16string> names;
+  throwGlobalizationError(this, m_native.getMonthNames(style.get(), where.get(), names));
+  return stringVector(toplevel(), names);
+}
+
+ScriptObject* DateTimeFormatterObject::getWeekdayNames(String* nameStyle, String* context) {
+  const ScriptText style(nameStyle), where(context);
+  std::vector<std::u16string> names;
+  throwGlobalizationError(this, m_native.getWeekdayNames(style.get(), where.get(), names));
+  return stringVector(toplevel(), names);
+}
+
+int32_t DateTimeFormatterObject::getFirstWeekday() { return m_native.getFirstWeekday(); }
+
+ScriptObject* DateTimeFormatterClass::getAvailableLocaleIDNames() {
+  return availableNames(this, &g::DateTimeFormatterNative::getAvailableLocaleIDNames);
+}
+
 // ---- parse results ----
 
 void NumberParseResultObject::ctor(double value, int32_t startIndex, int32_t endIndex) {
@@ -359,6 +447,7 @@ ScriptObject* GlobalizationClass<Object>::createInstance(VTable* ivtable, Script
 template class GlobalizationClass<CollatorObject>;
 template class GlobalizationClass<StringToolsObject>;
 template class GlobalizationClass<LocaleIDObject>;
+template class GlobalizationClass<DateTimeFormatterObject>;
 template class GlobalizationClass<NumberFormatterObject>;
 template class GlobalizationClass<CurrencyFormatterObject>;
 template class GlobalizationClass<NumberParseResultObject>;

@@ -1,4 +1,4 @@
-// The script objects of the Collator, StringTools and LocaleID classes: the
+// The script objects of the globalization classes: the
 // class objects and instances the player block's native tables name, whose
 // members are the natives (bound by the declarations' member handlers).
 // Each instance holds one native of GlobalizationNatives.h; a member turns
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "binding/core/PlayerClassClosure.h"
+#include "binding/globalization/DateTimeFormatterNative.h"
 #include "binding/globalization/GlobalizationNatives.h"
 #include "binding/globalization/NumberFormatterWorker.h"
 #include "vm/abc/aot/convention/AotTypes.h"
@@ -170,6 +171,27 @@ class CurrencyFormatterObject final : public FormatterObject<platform::icu::kCur
   AotBool formattingWithCurrencySymbolIsSafe(String* requestedISOCode);
 };
 
+// The date formatter: a date read by the Date field reader (UTC or local
+// fields, each through ToInt32) and formatted by the service; the local
+// fields carry the zone offset the reader used, so the text shows them.
+class DateTimeFormatterObject final : public ServiceObject<player::globalization::DateTimeFormatterNative> {
+ public:
+  static constexpr bool kResolvesAgainstCurrentLocale = true;
+  using ServiceObject::ServiceObject;
+
+  void ctor(String* requestedLocaleIDName, String* dateStyle, String* timeStyle);
+  void setDateTimeStyles(String* dateStyle, String* timeStyle);
+  String* getDateStyle();
+  String* getTimeStyle();
+  String* getDateTimePattern();
+  void setDateTimePattern(String* pattern);
+  // TypeError 2007 naming "dateTime" for null.
+  String* formatImplementation(ScriptObject* dateTime, AotBool utc);
+  ScriptObject* getMonthNames(String* nameStyle, String* context);
+  ScriptObject* getWeekdayNames(String* nameStyle, String* context);
+  int32_t getFirstWeekday();
+};
+
 // A parse result: a plain record its constructor native fills.
 class NumberParseResultObject final : public PlayerScriptObject {
  public:
@@ -230,6 +252,12 @@ class LocaleIDClass final : public GlobalizationClass<LocaleIDObject> {
  public:
   using GlobalizationClass::GlobalizationClass;
   ScriptObject* determinePreferredLocales(ScriptObject* want, ScriptObject* have, String* keyword);
+};
+
+class DateTimeFormatterClass final : public GlobalizationClass<DateTimeFormatterObject> {
+ public:
+  using GlobalizationClass::GlobalizationClass;
+  ScriptObject* getAvailableLocaleIDNames();
 };
 
 class NumberFormatterClass final : public GlobalizationClass<NumberFormatterObject> {

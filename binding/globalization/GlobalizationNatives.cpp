@@ -42,10 +42,6 @@ GlobalizationError error(GlobalizationErrorClass errorClass, int32_t number, con
   return {errorClass, number, argument};
 }
 
-GlobalizationError nullParameter(const char* name) {
-  return error(GlobalizationErrorClass::kTypeError, kNullParameterError, name);
-}
-
 std::string utf8Of(const std::u16string& text) {
   const auto count = static_cast<int32_t>(text.size());
   const int32_t needed = base::utf16ToUtf8(text.data(), count, nullptr, 0, true);

@@ -44,9 +44,15 @@ struct GlobalizationError {
 inline constexpr int32_t kOutOfMemoryError = 1000;        // "The system is out of memory."
 inline constexpr int32_t kIllegalMethodBodyError = 1067;  // "Native method %1 has illegal method body."
 inline constexpr int32_t kInvalidArgumentValueError =
-    1508;                                             // "The value specified for argument %1 is invalid."
-inline constexpr int32_t kNullParameterError = 2007;  // "Parameter %1 must be non-null."
+    1508;                                                // "The value specified for argument %1 is invalid."
+inline constexpr int32_t kNullParameterError = 2007;     // "Parameter %1 must be non-null."
+inline constexpr int32_t kNotAcceptedValueError = 2008;  // "Parameter %1 must be one of the accepted values."
 inline constexpr const char* kConstructorFailed = "Constructor Failed";
+
+// TypeError 2007 naming the parameter.
+inline GlobalizationError nullParameter(const char* name) {
+  return {GlobalizationErrorClass::kTypeError, kNullParameterError, name};
+}
 
 // The current locale of the services: the first item of the user's
 // preferred languages joined by ";" (platform::preferredLanguagesList),

@@ -3,7 +3,9 @@
 // instance of the sprite its class is linked to, and a plain Sprite and
 // MovieClip, and adds them to itself;
 // the StoppingClip's constructor makes its stop method the script of its
-// second frame.
+// second frame; the DatedDocument's constructor makes a DateTimeFormatter
+// and a Collator found by their global names, as compiled `new` does, and
+// stores what they answer in its variables.
 #include "host/tests/scriptplayfixturesAbc.h"
 
 #include "library/player/playerAbc.h"
@@ -12,6 +14,8 @@
 #include "binding/display/ContainerClasses.h"
 #include "binding/display/MovieClipClasses.h"
 #include "vm/abc/MethodEnv.h"
+#include "vm/builtins/DateClass.h"
+#include "vm/builtins/DateObject.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
 #include "vm/core/objects/ClassClosure.h"
@@ -45,6 +49,32 @@ Atom Methods::StoppingClip_ctor(MethodEnv* env, ScriptObject* self) {
   aotConstructSuper(env, argv, 1);
   const Atom frameScript[] = {self->core()->intToAtom(1), methodClosureByName(self, "stop")->asAtom()};
   static_cast<MovieClipObject*>(self)->addFrameScript(frameScript, 2);
+  return kAtomUndefined;
+}
+
+Atom Methods::DatedDocument_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  auto* top = static_cast<PlayerToplevel*>(self->toplevel());
+  AvmCore* core = self->core();
+  auto text = [&](const char* utf8) { return core->newStringFromUtf8Z(utf8); };
+  auto named = [&](const char* name) { return top->findClassByNameInCurrentDomain(text(name)); };
+
+  ScriptObject* formatter = top->constructWithSignature(named("plumo.globalization.DateTimeFormatter"),
+                                                        text("en-US"), text("short"), text("none"));
+  top->callMethodWithSignature(formatter->asAtom(), "setDateTimePattern", text("yyyy-MM-dd HH:mm"));
+  ScriptObject* date = static_cast<DateClass*>(top->builtinClassAt(kDateClassId))->newDate(1279199109000.0);
+  top->setPublicProperty(self->asAtom(), "dated",
+                         top->callMethodWithSignature(formatter->asAtom(), "formatUTC", date));
+  top->setPublicProperty(self->asAtom(), "dateStatus",
+                         top->getPublicProperty(formatter->asAtom(), "lastOperationStatus"));
+
+  ScriptObject* collator =
+      top->constructWithSignature(named("plumo.globalization.Collator"), text("fr-FR"), text("matching"));
+  top->setPublicProperty(self->asAtom(), "matched",
+                         top->callMethodWithSignature(collator->asAtom(), "equals", text("resume"),
+                                                      core->newStringFromUtf16(u"R\u00C9SUM\u00C9")));
   return kAtomUndefined;
 }
 

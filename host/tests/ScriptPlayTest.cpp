@@ -2,7 +2,8 @@
 // byte-code stub names the fixture block "scriptplayfixtures", whose
 // document class makes a Sprite subclass and two MovieClip subclasses, each
 // linked by the movie's symbol classes to a three-frame sprite (red, green,
-// blue squares), and a plain Sprite and MovieClip that no symbol defines.
+// blue squares), and a plain Sprite and MovieClip that no symbol defines
+// (a second document class makes globalization objects with new).
 // The script-made Sprite stays on its first frame while the
 // MovieClip plays its frames in a loop, and the clip whose second frame's
 // script stops it stays there; with a stub that names no known block the
@@ -22,7 +23,9 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "binding/core/PlayerToplevel.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/values/AtomConversions.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
 
@@ -59,7 +62,8 @@ uint16_t threeFrameSprite(mw::Movie& m, const uint16_t (&squares)[3], int32_t x)
 
 // One frame: the sprites, the stub and the symbol classes (the document
 // class on character 0).
-std::vector<uint8_t> scriptMovie(const uint8_t (&stub)[24]) {
+std::vector<uint8_t> scriptMovie(const uint8_t (&stub)[24],
+                                 const char* document = "fx.scriptplay.PlayDocument") {
   mw::Movie m(10, {0, 3000, 0, 1000}, 24.0);
   m.add(mw::fileAttributes(mw::ActionScript3));
   const uint16_t squares[3] = {square(m, {255, 0, 0, 255}), square(m, {0, 255, 0, 255}),
@@ -71,7 +75,7 @@ std::vector<uint8_t> scriptMovie(const uint8_t (&stub)[24]) {
   const mw::Symbol symbols[] = {{still, "fx.scriptplay.StillSprite"},
                                 {playing, "fx.scriptplay.PlayingClip"},
                                 {stopping, "fx.scriptplay.StoppingClip"},
-                                {0, "fx.scriptplay.PlayDocument"}};
+                                {0, document}};
   m.add(mw::symbolClass(symbols));
   m.frame().place(1, squares[0]).at(kOffStageX, 0).name("go");  // a named child, off the stage
   m.showFrame();
@@ -198,6 +202,34 @@ TEST(ScriptPlay, AStubOfNoKnownBlockIsReportedAndTheMoviePlaysOnWithoutScript) {
     EXPECT_EQ(seen.playing[i], seen.background[i]) << "frame " << i + 1 << ": nor a MovieClip";
     EXPECT_EQ(seen.stopping[i], seen.background[i]) << "frame " << i + 1;
   }
+}
+
+// The globalization classes made by a movie's compiled code: the compiled
+// constructors reach the natives of the program's player block.
+TEST(ScriptPlay, ADocumentMakesGlobalizationObjectsThroughTheirConstructors) {
+  Trace trace;
+  player::test::HeadlessPlayer player;
+  player.setStubDescriptor(&fx::kDescriptor);
+  player.setTraceLog(trace.file());
+  std::string error;
+  ASSERT_TRUE(player.load(scriptMovie(fx::kStub, "fx.scriptplay.DatedDocument"), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  EXPECT_EQ(trace.text(), "") << "no script error";
+  std::vector<std::string> answers;
+  player.inspectStage([&](player::DisplayList& list) {
+    for (player::SObject* node = list.root(); node; node = node->firstChild()) {
+      velmora::DisplayObject* object = velmora::DisplayObject::ofNode(node);
+      if (!object) continue;
+      auto* top = static_cast<velmora::PlayerToplevel*>(object->toplevel());
+      for (const char* name : {"dated", "dateStatus", "matched"}) {
+        const velmora::Atom value = top->getPublicProperty(object->asAtom(), name);
+        const velmora::Utf8StringCopy utf8(velmora::atomToString(object->core(), value));
+        answers.push_back(std::string(utf8.c_str(), size_t(utf8.length())));
+      }
+      return;
+    }
+  });
+  EXPECT_EQ(answers, (std::vector<std::string>{"2010-07-15 13:05", "noError", "true"}));
 }
 
 }  // namespace

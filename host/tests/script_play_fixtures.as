@@ -1,7 +1,8 @@
 // Fixture block "scriptplayfixtures" over the builtin and player blocks, the
 // compiled code of the movies ScriptPlayTest writes: the classes their
 // symbol classes link three three-frame sprites to, and the document class,
-// whose constructor makes one of each (the bodies are in
+// whose constructor makes one of each, and a second document class that
+// makes globalization objects with new (the bodies are in
 // ScriptPlayFixtureBodies.cpp).
 [InitScript]
 [NoBody]
@@ -30,5 +31,17 @@ package fx.scriptplay {
     public class PlayDocument extends MovieClip {
         public var go:Object;
         [Body] public function PlayDocument();
+    }
+
+    // Formats a date with a DateTimeFormatter and compares two words with
+    // a Collator, each made by its class's constructor, and keeps what they
+    // answer (the timeline's child "go" is bound to its variable too).
+    [StoreConstants]
+    public class DatedDocument extends MovieClip {
+        public var go:Object;
+        public var dated:String;
+        public var dateStatus:String;
+        public var matched:Boolean;
+        [Body] public function DatedDocument();
     }
 }

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "platform/icu/LocaleText.h"
@@ -439,17 +438,7 @@ AvailableLocaleRegistry::~AvailableLocaleRegistry() {
 }
 
 const AvailableLocaleRegistry& availableLocaleRegistry() {
-  // Built once from ICU's collation locales and kept until the process ends.
-  static std::once_flag once;
-  static const AvailableLocaleRegistry* registry = nullptr;
-  std::call_once(once, [] {
-    std::vector<std::string> names;
-    const int32_t count = ucol_countAvailable();
-    for (int32_t i = 0; i < count; ++i)
-      if (const char* name = ucol_getAvailable(i)) names.emplace_back(name);
-    registry = new AvailableLocaleRegistry(names);
-  });
-  return *registry;
+  return icuServiceRegistry<ucol_countAvailable, ucol_getAvailable>();
 }
 
 LocaleRecord* defaultLocaleOpen(const char* currentLocale, const char* /*serviceName*/,

@@ -126,7 +126,20 @@ class AvailableLocaleRegistry {
  private:
   std::vector<LocaleRecord*> records_;
 };
-// The process-wide registry, built on first use; main thread only.
+// The registry of the locales an ICU service lists (its count and name
+// functions), built on first use and kept until the process ends.
+template <int32_t (*Count)(), const char* (*Name)(int32_t)>
+const AvailableLocaleRegistry& icuServiceRegistry() {
+  static const AvailableLocaleRegistry* const registry = [] {
+    std::vector<std::string> names;
+    const int32_t count = Count();
+    for (int32_t i = 0; i < count; ++i)
+      if (const char* name = Name(i)) names.emplace_back(name);
+    return new AvailableLocaleRegistry(names);
+  }();
+  return *registry;
+}
+// The process-wide registry of ICU's collation locales; main thread only.
 const AvailableLocaleRegistry& availableLocaleRegistry();
 
 // The record for the current locale: `currentLocale` as the caller read it

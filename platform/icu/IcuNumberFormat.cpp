@@ -13,13 +13,13 @@
 
 #include <charconv>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "platform/icu/IcuTextRead.h"
 #include "platform/icu/LocaleText.h"
 
 namespace platform::icu {
@@ -258,26 +258,6 @@ UNumberFormat* defaultsFormat(NumberFormatHandle& handle, int32_t style) {
   UNumberFormat*& slot = style == kCurrencyStyle ? handle.currencyDefaults : handle.decimalDefaults;
   if (!slot) slot = openIcuFormat(style, *handle.locales.actual);
   return slot;
-}
-
-template <typename Reader>
-bool readIcuText(Reader read, std::u16string& out) {
-  char16_t buffer[128];
-  UErrorCode error = U_ZERO_ERROR;
-  int32_t length = read(buffer, int32_t(std::size(buffer)), &error);
-  if (error == U_BUFFER_OVERFLOW_ERROR) {
-    out.assign(size_t(length), u'\0');
-    error = U_ZERO_ERROR;
-    length = read(out.data(), length, &error);
-  } else if (U_SUCCESS(error)) {
-    out.assign(buffer, size_t(length));
-  }
-  if (U_FAILURE(error)) {
-    out.clear();
-    return false;
-  }
-  out.resize(size_t(length));
-  return true;
 }
 
 bool icuSymbol(const UNumberFormat* format, UNumberFormatSymbol symbol, std::u16string& out) {
@@ -783,19 +763,9 @@ size_t countUnits(const char16_t* text) {
 }  // namespace
 
 const AvailableLocaleRegistry& numberFormatLocaleRegistry() {
-  // Built once from ICU's number-format locales and kept until the process
-  // ends; unlike the collation list it has the regional locales, whose
+  // Unlike the collation list it has the regional locales, whose
   // currencies and separators differ.
-  static std::once_flag once;
-  static const AvailableLocaleRegistry* registry = nullptr;
-  std::call_once(once, [] {
-    std::vector<std::string> names;
-    const int32_t count = unum_countAvailable();
-    for (int32_t i = 0; i < count; ++i)
-      if (const char* name = unum_getAvailable(i)) names.emplace_back(name);
-    registry = new AvailableLocaleRegistry(names);
-  });
-  return *registry;
+  return icuServiceRegistry<unum_countAvailable, unum_getAvailable>();
 }
 
 NumberFormatHandle* numberFormatOpen(int32_t style, const LocaleRecord* locale, const char* currentLocale,

@@ -1,7 +1,7 @@
-// The Collator, StringTools and LocaleID natives called as script calls them
-// on a player core: constructed with `new`, the native constructor called
-// by its private name (what the compiled constructor does), then the
-// getters, setters and methods through their bindings. Shows the errors
+// The globalization natives called as script calls them on a player core:
+// constructed with `new` (the compiled constructors call the private native
+// ctor with every argument, defaults included), then the getters, setters
+// and methods through their bindings. Shows the errors
 // thrown as script errors of their classes (2007 with the parameter name,
 // 1508, 1067, 1000), the status each call leaves, the current locale from
 // the core's preferred languages, and the Vector.<String> and Object
@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +22,12 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
+#include "base/tests/ExternalTool.h"
 #include "platform/icu/IcuCollation.h"
+#include "platform/icu/IcuDateFormat.h"
+#include "platform/threads/tests/ZoneFacts.h"
+#include "vm/builtins/DateClass.h"
+#include "vm/builtins/DateObject.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/builtins/VectorClass.h"
 #include "vm/builtins/VectorObject.h"
@@ -51,39 +59,22 @@ class GlobalizationClassesTest : public test::PlayerCoreTestWith<GermanUser> {
   String* str16(const std::u16string& s) { return core->newStringFromUtf16(s); }
   Atom atom(String* s) { return s ? s->asAtom() : kNullStringAtom; }
 
-  // `new` of the class with the name as its first argument: the constructor
-  // stands in for the compiled one and only runs the base's.
-  Atom make(uint32_t classId, String* name) {
-    return top->constructWithSignature(top->getClassById(classId), name)->asAtom();
+  // `new` of the class: the compiled constructor passes every argument,
+  // defaults included, to the private native constructor.
+  template <class... Args>
+  Atom make(uint32_t classId, Args... args) {
+    return top->constructWithSignature(top->getClassById(classId), args...)->asAtom();
   }
-  // A call of the object's private native constructor by its name, with
-  // the arguments as given (null Strings stay null).
-  void construct(Atom object, uint32_t ctorName, std::vector<String*> args) {
-    Multiname name;
-    core->playerPool()->parseMultiname(ctorName, name);
-    std::vector<Atom> argv{object};
-    for (String* s : args) argv.push_back(atom(s));
-    VTable* vtable = static_cast<ScriptObject*>(atomPtr(object))->vtable;
-    top->callPropertyByBinding(object, &name, int32_t(args.size()), argv.data(), vtable,
-                               top->lookupBinding(vtable->traits, &name));
+  // An instance as `new` allocates it, before any constructor has run.
+  Atom unconstructed(uint32_t classId) {
+    ClassClosure* cls = top->getClassById(classId);
+    return cls->createInstance(cls->vtable->ivtable, cls->prototypePtr())->asAtom();
   }
   Atom collator(const char* name, const char* mode) {
-    String* requested = name ? str(name) : nullptr;
-    const Atom object = make(p::cls::Collator, requested);
-    construct(object, p::mn::Collator_native_ctor, {requested, mode ? str(mode) : nullptr});
-    return object;
+    return make(p::cls::Collator, name ? str(name) : nullptr, mode ? str(mode) : nullptr);
   }
-  Atom localeId(const char* name) {
-    String* given = name ? str(name) : nullptr;
-    const Atom object = make(p::cls::LocaleID, given);
-    construct(object, p::mn::LocaleID_native_ctor, {given});
-    return object;
-  }
-  Atom stringTools(String* name) {
-    const Atom object = make(p::cls::StringTools, name);
-    construct(object, p::mn::StringTools_native_ctor, {name});
-    return object;
-  }
+  Atom localeId(const char* name) { return make(p::cls::LocaleID, name ? str(name) : nullptr); }
+  Atom stringTools(String* name) { return make(p::cls::StringTools, name); }
 
   std::string getText(Atom object, const char* property) {
     const Atom value = top->getPublicProperty(object, property);
@@ -153,6 +144,10 @@ TEST_F(GlobalizationClassesTest, MatchingModeSetsEveryIgnoreFlagButNumericCompar
     for (const char* flag : {"ignoreCase", "ignoreDiacritics", "ignoreSymbols", "numericComparison"})
       EXPECT_FALSE(getBool(sorting, flag)) << flag;
     EXPECT_EQ(call(sorting, "equals", str("resume"), str16(u"R\u00C9SUM\u00C9")), kFalseAtom);
+    // A locale name alone passes "sorting".
+    const Atom byDefault = make(p::cls::Collator, str("fr-FR"));
+    EXPECT_FALSE(getBool(byDefault, "ignoreCase"));
+    EXPECT_EQ(call(byDefault, "equals", str("resume"), str16(u"R\u00C9SUM\u00C9")), kFalseAtom);
   });
 }
 
@@ -201,7 +196,7 @@ TEST_F(GlobalizationClassesTest, CompareAndEqualsGiveTheirNeutralResultsAndCheck
     // A collator whose native constructor never ran has no handle: the
     // status says so and the results are neutral.
     EXPECT_EQ(error([&] {
-                const Atom unopened = make(p::cls::Collator, str("en-US"));
+                const Atom unopened = unconstructed(p::cls::Collator);
                 EXPECT_EQ(atomToInt32(call(unopened, "compare", str("a"), str("b"))), 0);
                 EXPECT_EQ(status(unopened), "illegalArgumentError");
                 EXPECT_EQ(getText(unopened, "actualLocaleIDName"), "(null)");
@@ -227,7 +222,6 @@ TEST_F(GlobalizationClassesTest, UnknownNamesOnlySetTheStatusAndResolveToThePref
     for (const Case& c : cases) {
       SCOPED_TRACE(c.actual);
       const Atom object = make(p::cls::Collator, str16(c.name));
-      construct(object, p::mn::Collator_native_ctor, {str16(c.name), str("sorting")});
       EXPECT_EQ(status(object), c.status);
       EXPECT_EQ(getText(object, "actualLocaleIDName"), c.actual);
       const Atom tools = stringTools(str16(c.name));
@@ -534,6 +528,277 @@ TEST_F(FormatterClassesTest, BothFormattersListTheSameLocales) {
         top->getClassById(p::cls::CurrencyFormatter)->asAtom(), "getAvailableLocaleIDNames"));
     EXPECT_EQ(numberNames, currencyNames);
     EXPECT_NE(std::find(numberNames.begin(), numberNames.end(), "en-US"), numberNames.end());
+  });
+}
+
+// ---- DateTimeFormatter ----
+
+class DateTimeFormatterClassTest : public FormatterClassesTest {
+ protected:
+  Atom dateFormatter(const char* name, const char* dateStyle = nullptr, const char* timeStyle = nullptr) {
+    if (!dateStyle) return make(p::cls::DateTimeFormatter, str(name));
+    return make(p::cls::DateTimeFormatter, str(name), str(dateStyle), str(timeStyle));
+  }
+  ScriptObject* date(double time) {
+    return static_cast<DateClass*>(top->builtinClassAt(kDateClassId))->newDate(time);
+  }
+  std::string formattedDate(Atom formatter, const char* method, double time) {
+    return text(atomToString(core, call(formatter, method, date(time))));
+  }
+  // The names the service gives for a kind in the formatter's locale.
+  std::vector<std::string> serviceNames(const char* locale, int32_t kind) {
+    platform::icu::LocaleStatus status = 0;
+    platform::icu::LocaleRecord* record = platform::icu::localeOpen(locale, &status);
+    platform::icu::DateFormatHandle* handle = platform::icu::dateFormatOpen(
+        platform::icu::kLongDateStyle, platform::icu::kLongDateStyle, record, nullptr, &status);
+    platform::icu::localeClose(record);
+    std::vector<std::string> names;
+    const int32_t count = platform::icu::dateFormatCountSymbols(handle, kind, &status);
+    for (int32_t i = 0; i < count; ++i) {
+      char16_t buffer[64];
+      platform::icu::dateFormatGetSymbol(handle, kind, i, buffer, 64, &status);
+      names.push_back(text(str16(buffer)));
+    }
+    platform::icu::dateFormatClose(handle);
+    return names;
+  }
+};
+
+TEST_F(DateTimeFormatterClassTest, ConstructorChecksNullsAndStyleNames) {
+  inCore([&] {
+    struct Case {
+      const char* name;
+      const char* dateStyle;
+      const char* timeStyle;
+      std::string error;
+    } cases[] = {
+        {nullptr, "long", "long", "TypeError 2007: 2007:requestedLocaleIDName"},
+        {"en-US", nullptr, "long", "TypeError 2007: 2007:dateStyle"},
+        {"en-US", "long", nullptr, "TypeError 2007: 2007:timeStyle"},
+        {"en-US", "full", "long", "ArgumentError 2008: 2008:DateTimeFormatterStyle"},
+        {"en-US", "long", "Long", "ArgumentError 2008: 2008:DateTimeFormatterStyle"},
+        {"en-US", "custom", "long", "TypeError 2007: 2007:Constructor Failed"},
+        {"en-US", "medium", "custom", "TypeError 2007: 2007:Constructor Failed"},
+        {"en-US", "medium", "short", ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.error);
+      EXPECT_EQ(error([&] {
+                  make(p::cls::DateTimeFormatter, c.name ? str(c.name) : nullptr,
+                       c.dateStyle ? str(c.dateStyle) : nullptr, c.timeStyle ? str(c.timeStyle) : nullptr);
+                }),
+                c.error);
+    }
+  });
+}
+
+TEST_F(DateTimeFormatterClassTest, StylesPatternsAndTheirNames) {
+  run([&] {
+    // A locale name alone passes "long" as both styles.
+    const Atom plain = dateFormatter("en-US");
+    EXPECT_EQ(callText(plain, "getDateStyle"), "long");
+    EXPECT_EQ(callText(plain, "getTimeStyle"), "long");
+    EXPECT_EQ(status(plain), "noError");
+    EXPECT_EQ(getText(plain, "actualLocaleIDName"), "en-US");
+
+    const Atom dateOnly = dateFormatter("en-US", "long", "none");
+    EXPECT_EQ(callText(dateOnly, "getTimeStyle"), "none");
+    const std::string pattern = callText(dateOnly, "getDateTimePattern");
+    EXPECT_EQ(pattern.find_first_of("Hhms"), std::string::npos) << pattern;
+    const std::string formatted = formattedDate(dateOnly, "formatUTC", 1279199109000.0);
+    EXPECT_NE(formatted.find("2010"), std::string::npos) << formatted;
+    EXPECT_EQ(formatted.find(':'), std::string::npos) << "no time: " << formatted;
+
+    call(dateOnly, "setDateTimePattern", str("'at' HH"));
+    EXPECT_EQ(status(dateOnly), "noError");
+    EXPECT_EQ(callText(dateOnly, "getDateStyle"), "custom") << "custom is read after a pattern";
+    EXPECT_EQ(callText(dateOnly, "getTimeStyle"), "custom");
+    EXPECT_EQ(formattedDate(dateOnly, "formatUTC", 1279199109000.0), "at 13");
+    call(dateOnly, "setDateTimePattern", str("HH:ss.SSS b"));
+    EXPECT_EQ(status(dateOnly), "patternSyntaxError");
+    EXPECT_EQ(callText(dateOnly, "getDateTimePattern"), "'at' HH") << "the old pattern stays";
+    call(dateOnly, "setDateTimePattern", str("EEEEEEE, d yyyy"));
+    EXPECT_EQ(status(dateOnly), "usingFallbackWarning");
+    EXPECT_EQ(callText(dateOnly, "getDateTimePattern"), "EEEE, d yyyy");
+
+    call(dateOnly, "setDateTimeStyles", str("custom"), str("short"));
+    EXPECT_EQ(status(dateOnly), "illegalArgumentError");
+    EXPECT_EQ(callText(dateOnly, "getDateStyle"), "custom") << "the styles stay";
+    call(dateOnly, "setDateTimeStyles", str("short"), str("medium"));
+    EXPECT_EQ(status(dateOnly), "noError");
+    EXPECT_EQ(callText(dateOnly, "getDateStyle"), "short");
+    EXPECT_EQ(callText(dateOnly, "getTimeStyle"), "medium");
+  });
+  inCore([&] {
+    Atom formatter = kNullObjectAtom;
+    ASSERT_EQ(error([&] { formatter = dateFormatter("en-US"); }), "");
+    struct Case {
+      std::function<void()> call;
+      std::string error;
+    } cases[] = {
+        {[&] { call(formatter, "setDateTimeStyles", (String*)nullptr, str("long")); },
+         "TypeError 2007: 2007:dateStyle"},
+        {[&] { call(formatter, "setDateTimeStyles", str("long"), (String*)nullptr); },
+         "TypeError 2007: 2007:timeStyle"},
+        {[&] { call(formatter, "setDateTimeStyles", str("long"), str("tiny")); },
+         "ArgumentError 2008: 2008:DateTimeFormatterStyle"},
+        {[&] { call(formatter, "setDateTimePattern", (String*)nullptr); }, "TypeError 2007: 2007:pattern"},
+        {[&] { call(formatter, "format", (ScriptObject*)nullptr); }, "TypeError 2007: 2007:dateTime"},
+        {[&] { call(formatter, "formatUTC", (ScriptObject*)nullptr); }, "TypeError 2007: 2007:dateTime"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error(c.call), c.error);
+  });
+}
+
+// format and formatUTC differ by the local zone's offset at the instant,
+// as python3's zoneinfo gives it, in a zone with daylight saving.
+TEST_F(DateTimeFormatterClassTest, LocalAndUtcTextsDifferByTheZoneOffset) {
+  const double times[] = {1279199109000.0, 1263560709000.0, 1647734400000.0, 1679270400000.0, 315532800000.0};
+  std::string list;
+  for (double t : times) list += std::to_string(int64_t(t)) + ",";
+  const auto offsets = base::test::runToolLines(
+      "/usr/bin/python3 -c \"import datetime,zoneinfo\n"
+      "z=zoneinfo.ZoneInfo('Asia/Tehran')\n"
+      "for t in [" +
+      list +
+      "]:\n"
+      " print(int(datetime.datetime.fromtimestamp(t/1000,z).utcoffset().total_seconds()))\"");
+  ASSERT_EQ(offsets.size(), std::size(times));
+  const platform::test::ZoneScope zone("Asia/Tehran");
+  run([&] {
+    const Atom formatter = dateFormatter("en-US");
+    call(formatter, "setDateTimePattern", str("yyyy-MM-dd HH:mm:ss"));
+    auto seconds = [](const std::string& text) {
+      int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+      EXPECT_EQ(std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second),
+                6)
+          << text;
+      std::tm fields{};
+      fields.tm_year = year - 1900;
+      fields.tm_mon = month - 1;
+      fields.tm_mday = day;
+      fields.tm_hour = hour;
+      fields.tm_min = minute;
+      fields.tm_sec = second;
+      return int64_t(timegm(&fields));
+    };
+    for (size_t i = 0; i < std::size(times); ++i) {
+      SCOPED_TRACE(times[i]);
+      const std::string local = formattedDate(formatter, "format", times[i]);
+      EXPECT_EQ(status(formatter), "noError");
+      const std::string utc = formattedDate(formatter, "formatUTC", times[i]);
+      EXPECT_EQ(seconds(utc), int64_t(times[i] / 1000));
+      EXPECT_EQ(seconds(local) - seconds(utc), std::stoll(offsets[i])) << local << " / " << utc;
+    }
+  });
+}
+
+TEST_F(DateTimeFormatterClassTest, YearsOutsideTheRangeAndInvalidDatesGiveEmptyTexts) {
+  run([&] {
+    const Atom formatter = dateFormatter("en-US", "short", "none");
+    call(formatter, "setDateTimePattern", str("yyyy"));
+    struct Case {
+      double time;
+      const char* text;
+      const char* status;
+    } cases[] = {
+        {-11676096000000.0, "", "illegalArgumentError"},  // 1600-01-01
+        {-11644473600000.0, "1601", "noError"},           // 1601-01-01
+        {910670428800000.0, "30827", "noError"},          // 30827-12-31
+        {910670515200000.0, "", "illegalArgumentError"},  // 30828-01-01
+        {std::nan(""), "", "illegalArgumentError"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.time);
+      EXPECT_EQ(formattedDate(formatter, "formatUTC", c.time), c.text);
+      EXPECT_EQ(status(formatter), c.status);
+    }
+  });
+}
+
+TEST_F(DateTimeFormatterClassTest, LongTextsAndPatternsComeBackWhole) {
+  run([&] {
+    const Atom formatter = dateFormatter("en-US");
+    const std::string literal(195, 'x');
+    call(formatter, "setDateTimePattern", str(("'" + literal + "' yyyy").c_str()));
+    EXPECT_EQ(status(formatter), "noError");
+    const std::string pattern = callText(formatter, "getDateTimePattern");
+    EXPECT_EQ(pattern, "'" + literal + "' yyyy");
+    EXPECT_EQ(pattern.size(), 202u);
+    const std::string formatted = formattedDate(formatter, "formatUTC", 1279199109000.0);
+    EXPECT_EQ(formatted, literal + " 2010");
+    EXPECT_EQ(formatted.size(), 200u);
+    EXPECT_EQ(status(formatter), "noError");
+  });
+}
+
+TEST_F(DateTimeFormatterClassTest, NameListsByStyleAndContext) {
+  run([&] {
+    using namespace platform::icu;
+    struct Case {
+      const char* method;
+      const char* nameStyle;
+      const char* context;
+      int32_t kind;
+    } cases[] = {
+        {"getMonthNames", "full", "format", kMonthNames},
+        {"getMonthNames", "full", "standalone", kStandaloneMonthNames},
+        {"getMonthNames", "longAbbreviation", "format", kShortMonthNames},
+        {"getMonthNames", "longAbbreviation", "standalone", kShortMonthNames},
+        {"getMonthNames", "shortAbbreviation", "format", kShortMonthNames},
+        {"getMonthNames", "shortAbbreviation", "standalone", kShortMonthNames},
+        {"getWeekdayNames", "full", "format", kWeekdayNames},
+        {"getWeekdayNames", "full", "standalone", kWeekdayNames},
+        {"getWeekdayNames", "longAbbreviation", "format", kShortWeekdayNames},
+        {"getWeekdayNames", "longAbbreviation", "standalone", kShortWeekdayNames},
+        {"getWeekdayNames", "shortAbbreviation", "format", kVeryShortStandaloneWeekdayNames},
+        {"getWeekdayNames", "shortAbbreviation", "standalone", kVeryShortStandaloneWeekdayNames},
+    };
+    for (const char* locale : {"en-US", "fr-FR", "fa-IR"}) {
+      const Atom formatter = dateFormatter(locale);
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(locale) + " " + c.method + " " + c.nameStyle + " " + c.context);
+        const std::vector<std::string> names =
+            vectorTexts(call(formatter, c.method, str(c.nameStyle), str(c.context)));
+        EXPECT_EQ(names, serviceNames(locale, c.kind));
+        EXPECT_EQ(names.size(), c.kind <= kShortMonthNames ? 12u : 7u);
+        EXPECT_EQ(status(formatter), "noError");
+      }
+    }
+    const Atom english = dateFormatter("en-US");
+    const std::vector<std::string> months = vectorTexts(call(english, "getMonthNames"));
+    EXPECT_EQ(months.size(), 12u) << "full, standalone by default";
+    EXPECT_EQ(months[0], "January");
+    for (const std::string& name : vectorTexts(call(english, "getWeekdayNames", str("shortAbbreviation"))))
+      EXPECT_LE(name.size(), 2u) << name;
+    EXPECT_EQ(atomToInt32(call(english, "getFirstWeekday")), 0);
+    EXPECT_EQ(atomToInt32(call(dateFormatter("fr-FR"), "getFirstWeekday")), 1);
+    const std::vector<std::string> available = vectorTexts(
+        call(top->getClassById(p::cls::DateTimeFormatter)->asAtom(), "getAvailableLocaleIDNames"));
+    for (const char* wanted : {"en-US", "fr-FR", "ja-JP", "fa-IR"})
+      EXPECT_NE(std::find(available.begin(), available.end(), wanted), available.end()) << wanted;
+  });
+  inCore([&] {
+    Atom formatter = kNullObjectAtom;
+    ASSERT_EQ(error([&] { formatter = dateFormatter("en-US"); }), "");
+    struct Case {
+      const char* method;
+      const char* nameStyle;
+      const char* context;
+      std::string error;
+    } cases[] = {
+        {"getMonthNames", nullptr, "format", "TypeError 2007: 2007:nameStyle"},
+        {"getWeekdayNames", "full", nullptr, "TypeError 2007: 2007:context"},
+        {"getMonthNames", "full", "formatted", "ArgumentError 2008: 2008:invalid style or context"},
+        {"getWeekdayNames", "narrow", "format", "ArgumentError 2008: 2008:invalid style or context"},
+        {"getMonthNames", "Full", "standalone", "ArgumentError 2008: 2008:invalid style or context"},
+    };
+    for (const Case& c : cases)
+      EXPECT_EQ(error([&] {
+                  call(formatter, c.method, c.nameStyle ? str(c.nameStyle) : nullptr,
+                       c.context ? str(c.context) : nullptr);
+                }),
+                c.error);
   });
 }
 

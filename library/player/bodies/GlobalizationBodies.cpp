@@ -1,11 +1,56 @@
-// Compiled bodies of plumo.globalization: the formatter and parse-result
-// constructors, which run the Object constructor and pass their arguments
-// to the private native ctor, and CurrencyFormatter.format, which forwards
-// to formatImplementation. Everything else of these classes is native.
+// Compiled bodies of plumo.globalization: the constructors of the eight
+// native classes, which run the Object constructor and pass every argument
+// (defaults included) unchecked to the private native ctor, and the three
+// formatting methods, which forward to formatImplementation
+// (CurrencyFormatter.format with its flag, DateTimeFormatter.format with
+// false, formatUTC with true). Everything else of these classes is native.
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/playerAbc.h"
 
 namespace velmora::abc::player {
+
+Atom Methods::Collator_ctor(MethodEnv* env, ScriptObject* self, String* requestedLocaleIDName,
+                            String* initialMode) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  callByName<AotValueKind::kVoid>(env, mn::Collator_native_ctor, self, requestedLocaleIDName, initialMode);
+  return kAtomUndefined;
+}
+
+Atom Methods::StringTools_ctor(MethodEnv* env, ScriptObject* self, String* requestedLocaleIDName) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  callByName<AotValueKind::kVoid>(env, mn::StringTools_native_ctor, self, requestedLocaleIDName);
+  return kAtomUndefined;
+}
+
+Atom Methods::LocaleID_ctor(MethodEnv* env, ScriptObject* self, String* name) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  callByName<AotValueKind::kVoid>(env, mn::LocaleID_native_ctor, self, name);
+  return kAtomUndefined;
+}
+
+Atom Methods::DateTimeFormatter_ctor(MethodEnv* env, ScriptObject* self, String* requestedLocaleIDName,
+                                     String* dateStyle, String* timeStyle) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  callByName<AotValueKind::kVoid>(env, mn::DateTimeFormatter_native_ctor, self, requestedLocaleIDName,
+                                  dateStyle, timeStyle);
+  return kAtomUndefined;
+}
+
+String* Methods::DateTimeFormatter_format(MethodEnv* env, ScriptObject* self, ScriptObject* dateTime) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return callByName<AotValueKind::kString>(env, mn::DateTimeFormatter_formatImplementation, self, dateTime,
+                                           AotBool(0));
+}
+
+String* Methods::DateTimeFormatter_formatUTC(MethodEnv* env, ScriptObject* self, ScriptObject* dateTime) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return callByName<AotValueKind::kString>(env, mn::DateTimeFormatter_formatImplementation, self, dateTime,
+                                           AotBool(1));
+}
 
 Atom Methods::NumberFormatter_ctor(MethodEnv* env, ScriptObject* self, String* requestedLocaleIDName) {
   AOT_METHOD_FRAME_CHECKED(env, self);

@@ -1,9 +1,7 @@
 // Player block: plumo.globalization. Eight service and result classes keep
 // their state in their natives and compile only their constructors, which
 // pass every argument to the private native ctor, and the three formatting
-// methods that forward to formatImplementation; the constructors of
-// Collator, StringTools, LocaleID and DateTimeFormatter stand in until
-// their bodies are written. Six constant classes name options,
+// methods that forward to formatImplementation. Six constant classes name options,
 // results and digit sets; their class numbers (232, 236 to 238, 240, 242)
 // and scripts (228 to 233) are chosen: free numbers between numbered
 // neighbours.
@@ -13,9 +11,9 @@
 [Script(192)]
 [InitScript]
 package plumo.globalization {
-    [ClassId(233)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="CollatorClass", instance="CollatorObject")] [ApiVersion(667)]
+    [ClassId(233)] [StoreConstants] [native(cls="CollatorClass", instance="CollatorObject")] [ApiVersion(667)]
     public final class Collator {
-        public function Collator(requestedLocaleIDName:String, initialMode:String = "sorting");
+        [Body] public function Collator(requestedLocaleIDName:String, initialMode:String = "sorting");
         [Handler(member="CollatorObject::ctor")]
         [CppName("Collator_native_ctor")] private native function ctor(requestedLocaleIDName:String, initialMode:String):void;
         [Handler(member="CollatorObject::option<platform::icu::kIgnoreCase>")]
@@ -154,25 +152,39 @@ package plumo.globalization {
 [Script(195)]
 [InitScript]
 package plumo.globalization {
-    [ClassId(239)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="DateTimeFormatterClass", pending)] [ApiVersion(667)]
+    [ClassId(239)] [StoreConstants] [native(cls="DateTimeFormatterClass", instance="DateTimeFormatterObject")] [ApiVersion(667)]
     public final class DateTimeFormatter {
-        public function DateTimeFormatter(requestedLocaleIDName:String, dateStyle:String = "long",
-                                          timeStyle:String = "long");
+        [Body] public function DateTimeFormatter(requestedLocaleIDName:String, dateStyle:String = "long",
+                                                 timeStyle:String = "long");
+        [Handler(member="DateTimeFormatterObject::ctor")]
         [CppName("DateTimeFormatter_native_ctor")] private native function ctor(requestedLocaleIDName:String, dateStyle:String, timeStyle:String):void;
+        [Handler(member="DateTimeFormatterObject::setDateTimeStyles")]
         public native function setDateTimeStyles(dateStyle:String, timeStyle:String):void;
+        [Handler(member="DateTimeFormatterObject::getTimeStyle")]
         public native function getTimeStyle():String;
+        [Handler(member="DateTimeFormatterObject::getDateStyle")]
         public native function getDateStyle():String;
+        [Handler(member="DateTimeFormatterObject::lastOperationStatus")]
         public native function get lastOperationStatus():String;
+        [Handler(member="DateTimeFormatterObject::requestedLocaleIDName")]
         public native function get requestedLocaleIDName():String;
+        [Handler(member="DateTimeFormatterObject::actualLocaleIDName")]
         public native function get actualLocaleIDName():String;
-        public function format(dateTime:Date):String;
+        [Body] public function format(dateTime:Date):String;
+        [Handler(member="DateTimeFormatterObject::formatImplementation")]
         private native function formatImplementation(dateTime:Date, utc:Boolean):String;
-        public function formatUTC(dateTime:Date):String;
+        [Body] public function formatUTC(dateTime:Date):String;
+        [Handler(member="DateTimeFormatterObject::getMonthNames")]
         public native function getMonthNames(nameStyle:String = "full", context:String = "standalone"):Vector.<String>;
+        [Handler(member="DateTimeFormatterObject::getWeekdayNames")]
         public native function getWeekdayNames(nameStyle:String = "full", context:String = "standalone"):Vector.<String>;
+        [Handler(member="DateTimeFormatterObject::getFirstWeekday")]
         public native function getFirstWeekday():int;
+        [Handler(member="DateTimeFormatterObject::getDateTimePattern")]
         public native function getDateTimePattern():String;
+        [Handler(member="DateTimeFormatterObject::setDateTimePattern")]
         public native function setDateTimePattern(pattern:String):void;
+        [Handler(member="DateTimeFormatterClass::getAvailableLocaleIDNames")]
         public static native function getAvailableLocaleIDNames():Vector.<String>;
     }
 }
@@ -181,10 +193,10 @@ package plumo.globalization {
 [Script(196)]
 [InitScript]
 package plumo.globalization {
-    [ClassId(241)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="LocaleIDClass", instance="LocaleIDObject")] [ApiVersion(667)]
+    [ClassId(241)] [StoreConstants] [native(cls="LocaleIDClass", instance="LocaleIDObject")] [ApiVersion(667)]
     public final class LocaleID {
         public static const DEFAULT:String = "i-default";
-        public function LocaleID(name:String);
+        [Body] public function LocaleID(name:String);
         [Handler(member="LocaleIDObject::ctor")]
         [CppName("LocaleID_native_ctor")] private native function ctor(name:String):void;
         [Handler(member="LocaleIDObject::getLanguage")]
@@ -302,9 +314,9 @@ package plumo.globalization {
 [Script(199)]
 [InitScript]
 package plumo.globalization {
-    [ClassId(245)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="StringToolsClass", instance="StringToolsObject")] [ApiVersion(667)]
+    [ClassId(245)] [StoreConstants] [native(cls="StringToolsClass", instance="StringToolsObject")] [ApiVersion(667)]
     public final class StringTools {
-        public function StringTools(requestedLocaleIDName:String);
+        [Body] public function StringTools(requestedLocaleIDName:String);
         [Handler(member="StringToolsObject::ctor")]
         [CppName("StringTools_native_ctor")] private native function ctor(requestedLocaleIDName:String):void;
         [Handler(member="StringToolsObject::toLowerCase")]

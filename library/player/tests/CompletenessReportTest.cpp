@@ -627,8 +627,14 @@ constexpr uint32_t kBodies[] = {
     m::Transform_ctor,
     m::Matrix3D_ctor,
     m::Matrix3D_clone,
-    // The formatter and parse-result constructors, which hand their
-    // arguments to the native ctor, and CurrencyFormatter's format.
+    // The globalization constructors, which hand their arguments to the
+    // native ctor, and the formatting methods.
+    m::Collator_ctor,
+    m::StringTools_ctor,
+    m::LocaleID_ctor,
+    m::DateTimeFormatter_ctor,
+    m::DateTimeFormatter_format,
+    m::DateTimeFormatter_formatUTC,
     m::NumberFormatter_ctor,
     m::CurrencyFormatter_ctor,
     m::CurrencyFormatter_format,
@@ -747,6 +753,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Collator_native_ctor, m::Collator_static_getAvailableLocaleIDNames},
       {m::LocaleID_native_ctor, m::LocaleID_static_determinePreferredLocales},
       {m::StringTools_native_ctor, m::StringTools_static_getAvailableLocaleIDNames},
+      {m::DateTimeFormatter_native_ctor, m::DateTimeFormatter_get_actualLocaleIDName},
+      {m::DateTimeFormatter_formatImplementation, m::DateTimeFormatter_formatImplementation},
+      {m::DateTimeFormatter_getMonthNames, m::DateTimeFormatter_static_getAvailableLocaleIDNames},
       {m::NumberFormatter_native_ctor, m::NumberFormatter_static_getAvailableLocaleIDNames},
       {m::CurrencyFormatter_native_ctor, m::CurrencyFormatter_static_getAvailableLocaleIDNames},
       {m::NumberParseResult_native_ctor, m::NumberParseResult_get_endIndex},
@@ -881,6 +890,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {19, "Collator"},
       {10, "LocaleID"},
       {7, "StringTools"},
+      {14, "DateTimeFormatter"},
       {30, "NumberFormatter"},
       {33, "CurrencyFormatter"},
       {4, "NumberParseResult"},
@@ -988,7 +998,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 37u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 36u);
 }
 
 }  // namespace

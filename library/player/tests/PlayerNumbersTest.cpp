@@ -360,6 +360,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Collator,
       p::cls::LocaleID,
       p::cls::StringTools,
+      p::cls::DateTimeFormatter,
       p::cls::NumberFormatter,
       p::cls::CurrencyFormatter,
       p::cls::NumberParseResult,

@@ -1,13 +1,13 @@
 // Collation and case mapping: order tables for en, de, sv and tr checked
-// both as known orders and against an ICU collator built directly with the
-// same attributes, the compare flags, Turkish dotted and dotless i, and the
+// both as known orders and against ICU's collator of the locale through
+// python3-icu, the compare flags, Turkish dotted and dotless i, and the
 // text-out protocol of the case mapper.
 #include "platform/icu/IcuCollation.h"
 
 #include <gtest/gtest.h>
-#include <unicode/ucol.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +48,29 @@ struct OrderCase {
   std::vector<std::u16string> sorted;
 };
 
-TEST(IcuCollationTest, OrderTablesMatchIcu) {
+// The UTF-16 units of a text in hexadecimal, as the reference scripts read
+// and print them.
+std::string hexOf(const std::u16string& text) {
+  std::string hex;
+  char digits[5];
+  for (char16_t unit : text) {
+    std::snprintf(digits, sizeof digits, "%04x", unsigned(unit));
+    hex += digits;
+  }
+  return hex;
+}
+
+// Units from the hexadecimal form the reference script prints.
+std::u16string unitsFromHex(const std::string& hex) {
+  std::u16string units;
+  for (size_t i = 0; i + 4 <= hex.size(); i += 4)
+    units += char16_t(std::stoul(hex.substr(i, 4), nullptr, 16));
+  return units;
+}
+
+// The known orders, and a shuffled copy sorted both by the service and by
+// ICU's collator of the locale through python3-icu (collation_orders.py).
+TEST(IcuCollationTest, OrderTablesMatchPythonIcu) {
   const OrderCase cases[] = {
       {"en", {u"a", u"A", u"\u00E4", u"b", u"c", u"\u00E7", u"d", u"z"}},
       {"de", {u"a", u"\u00E4", u"Arzt", u"\u00C4rzte", u"b", u"o", u"\u00F6", u"z"}},
@@ -59,22 +81,18 @@ TEST(IcuCollationTest, OrderTablesMatchIcu) {
     SCOPED_TRACE(c.locale);
     Collator collator(c.locale);
     ASSERT_NE(collator.get(), nullptr);
-    UErrorCode error = U_ZERO_ERROR;
-    UCollator* direct = ucol_open(c.locale, &error);
-    ASSERT_TRUE(U_SUCCESS(error));
     std::vector<std::u16string> shuffled(c.sorted.rbegin(), c.sorted.rend());
     std::rotate(shuffled.begin(), shuffled.begin() + 2, shuffled.end());
     std::vector<std::u16string> ours = shuffled;
     std::stable_sort(ours.begin(), ours.end(),
                      [&](const auto& a, const auto& b) { return collator.compare(a, b) < 0; });
-    std::vector<std::u16string> theirs = shuffled;
-    std::stable_sort(theirs.begin(), theirs.end(), [&](const auto& a, const auto& b) {
-      return ucol_strcoll(direct, a.data(), static_cast<int32_t>(a.size()), b.data(),
-                          static_cast<int32_t>(b.size())) == UCOL_LESS;
-    });
+    std::string command =
+        "/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/collation_orders.py " + std::string(c.locale);
+    for (const std::u16string& word : shuffled) command += " " + hexOf(word);
+    std::vector<std::u16string> theirs;
+    for (const std::string& line : base::test::runToolLines(command)) theirs.push_back(unitsFromHex(line));
     EXPECT_EQ(ours, c.sorted);
     EXPECT_EQ(ours, theirs);
-    ucol_close(direct);
   }
 }
 
@@ -109,14 +127,6 @@ TEST(IcuCollationTest, CompareFlags) {
     EXPECT_EQ(collator.compare(c.a, c.b, &status), c.order);
     EXPECT_EQ(status, kNoError);
   }
-}
-
-// Units from the hexadecimal form the reference script prints.
-std::u16string unitsFromHex(const std::string& hex) {
-  std::u16string units;
-  for (size_t i = 0; i + 4 <= hex.size(); i += 4)
-    units += char16_t(std::stoul(hex.substr(i, 4), nullptr, 16));
-  return units;
 }
 
 // The case, diacritic and numeric flags against node's Intl.Collator over a

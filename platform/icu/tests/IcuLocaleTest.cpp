@@ -1,11 +1,12 @@
-// The locale-service layer: identifiers read by ICU (the expected values are
-// ICU 72's answers), the status and buffer protocol, the available-locale
+// The locale-service layer: identifiers read by ICU (ICU 72's answers, and
+// ICU's own through python3-icu), the status and buffer protocol, the available-locale
 // registry, resolution for a service and the ordering by preference.
 #include "platform/icu/IcuLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
@@ -65,6 +66,49 @@ TEST(IcuLocaleTest, IdentifiersReadByIcu) {
     EXPECT_EQ(component(record, 6), c.variant);
     EXPECT_EQ(component(record, 3), c.defaultScript);
     EXPECT_EQ(component(record, 5), c.defaultRegion);
+    localeClose(record);
+  }
+}
+
+// The rows ICU reads, against ICU's own answers through python3-icu
+// (locale_identifiers.py): the ICU name, the components and the likely
+// script and region.
+TEST(IcuLocaleTest, IdentifiersAgreeWithPythonIcu) {
+  std::string command = "/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/locale_identifiers.py";
+  std::vector<const IdentifierCase*> read;
+  for (const IdentifierCase& c : kIdentifiers) {
+    if (std::string_view(c.input).empty() || c.input[0] == '-' ||
+        std::string_view(c.input) == "Caf\xC3\xA9" || std::string_view(c.name) == kDefaultLocaleName)
+      continue;  // the names ICU is not given
+    read.push_back(&c);
+    command += " '" + std::string(c.input) + "'";
+  }
+  const std::vector<std::string> lines = base::test::runToolLines(command);
+  ASSERT_EQ(lines.size(), read.size());
+  for (size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : lines[i] + "|") {
+      if (c != '|') {
+        field += c;
+        continue;
+      }
+      fields.push_back(field);
+      field.clear();
+    }
+    ASSERT_EQ(fields.size(), 8u);
+    ASSERT_EQ(fields[0], read[i]->input);
+    LocaleStatus status = kNoError;
+    LocaleRecord* record = localeOpen(read[i]->input, &status);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->icuName, fields[1]);
+    EXPECT_EQ(component(record, 1), fields[2]);
+    EXPECT_EQ(component(record, 2), fields[3]);
+    EXPECT_EQ(component(record, 4), fields[4]);
+    EXPECT_EQ(component(record, 6), fields[5]);
+    EXPECT_EQ(component(record, 3), fields[6]);
+    EXPECT_EQ(component(record, 5), fields[7]);
     localeClose(record);
   }
 }
