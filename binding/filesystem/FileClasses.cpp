@@ -179,7 +179,9 @@ String* runtimeRecordText(AvmCore* core, PlayerCoreOperations::RuntimeRecord whi
 
 String* FileClass::initAppResourceDir() {
   requireCapability(FilePrivilege::kFile);
-  return runtimeRecordText(core(), PlayerCoreOperations::RuntimeRecord::kApplicationDirectory);
+  String* folder = runtimeRecordText(core(), PlayerCoreOperations::RuntimeRecord::kApplicationDirectory);
+  if (!folder) throwIllegal(static_cast<PlayerToplevel*>(toplevel()), kFeatureAvailableTimeError);
+  return folder;
 }
 
 String* FileClass::applicationId() {
