@@ -403,7 +403,8 @@ Atom Methods::Clipboard_getDeserialization(MethodEnv* env, ScriptObject* self, S
 AotBool Methods::Clipboard_hasFormat(MethodEnv* env, ScriptObject* self, String* format) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   checkAccess(env, self, false, false);
-  ArrayObject* formats = builtin::arrayOf(env, aotGetPropertyAtom(env, mn::Clipboard_get_formats, self));
+  auto* formats =
+      static_cast<ArrayObject*>(atomObjectOrNull(aotGetPropertyAtom(env, mn::Clipboard_get_formats, self)));
   if (!formats) return false;
   for (uint32_t i = 0; i < formats->getLength(); ++i)
     if (atomStrictEquals(env->core(), formats->getUintProperty(i), stringAtom(format)) == kTrueAtom)

@@ -472,7 +472,7 @@ ScriptObject* Methods::File_resolveComponents(MethodEnv* env, ScriptObject* self
 ScriptObject* Methods::File_get_parent(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   const FileStatics f(env);
-  ArrayObject* steps = builtin::arrayOf(env, f.slot(slot::File_static_parentComps));
+  auto* steps = static_cast<ArrayObject*>(atomObjectOrNull(f.slot(slot::File_static_parentComps)));
   ScriptObject* up = callBlockMethod<K::kObject>(env, method::File_resolveComponents, self, steps,
                                                  static_cast<ScriptObject*>(nullptr), AotBool(false));
   String* upPath = f.nativePathOf(up);
