@@ -45,8 +45,13 @@ class RecordingClipboard final : public ZVClipboard {
   void putObjectReference(String* format, Atom object) override {
     write("putObjectReference", format, object);
   }
+  // Read from its start, as a platform's copy would be.
   ScriptObject* getByteArray(String* format) override {
-    return atomObjectOrNull(read("getByteArray", format));
+    ScriptObject* bytes = atomObjectOrNull(read("getByteArray", format));
+    if (bytes)
+      static_cast<PlayerToplevel*>(m_store->toplevel())
+          ->setPublicProperty(bytes->asAtom(), "position", m_store->core()->intToAtom(0));
+    return bytes;
   }
   void putByteArray(String* format, ScriptObject* bytes) override {
     write("putByteArray", format, bytes->asAtom());
@@ -101,13 +106,16 @@ class ClipboardBodiesTest : public test::EventTest {
   // movie version.
   ClipboardObject* clipboard(int32_t version = 10) {
     ClipboardObject* made = nullptr;
-    EXPECT_EQ(error([&] {
-                test::RunningCode code(core, nullptr, security().make("http://a.example/m.swf", version),
-                                       domainEnv);
-                made = pin(static_cast<ClipboardObject*>(
-                    top->constructWithSignature(top->getClassById(p::cls::Clipboard))));
-              }),
-              "");
+    EXPECT_EQ(
+        error([&] {
+          test::RunningCode code(
+              core, nullptr,
+              security().make(("http://a.example/v" + std::to_string(version) + ".swf").c_str(), version),
+              domainEnv);
+          made = pin(static_cast<ClipboardObject*>(
+              top->constructWithSignature(top->getClassById(p::cls::Clipboard))));
+        }),
+        "");
     ScriptObject* store = pin(atomObject(top->objectClass()->construct(0, nullptr)));
     auto backEnd = std::make_unique<RecordingClipboard>(made, store, log);
     recording = backEnd.get();
@@ -165,6 +173,7 @@ TEST_F(ClipboardBodiesTest, FormatsGoThroughTheirConvertersOrByReferenceAndCopy)
     EXPECT_NE(getData(c, s("F"), "cloneOnly"), copy) << "a new copy on every read";
     EXPECT_EQ(getData(c, s("nimbo:reference:F")), value->asAtom()) << "no second prefix";
 
+    logText();
     EXPECT_EQ(setData(c, s("G"), value->asAtom(), false), kTrueAtom);
     EXPECT_EQ(logText(), "putObjectReference(nimbo:reference:G)");
     EXPECT_EQ(getData(c, s("G"), "cloneOnly"), kNullObjectAtom);
@@ -253,7 +262,7 @@ TEST_F(ClipboardBodiesTest, TheDeferredHandlerStoresThroughSetDataAndClearsItsFl
       EXPECT_EQ(error([&] { call(c->asAtom(), p::mn::Clipboard_setHandlerStoringData, {kFalseAtom}); }), "");
     }
     ClipboardObject* old = clipboard(9);
-    EXPECT_EQ(setData(old, kNullStringAtom, s("x")), kFalseAtom);
+    EXPECT_EQ(error([&] { EXPECT_EQ(setData(old, kNullStringAtom, s("x")), kFalseAtom); }), "");
     EXPECT_EQ(setData(old, s("F"), kNullObjectAtom), kTrueAtom);
     ClipboardObject* current = clipboard(10);
     EXPECT_EQ(error([&] { setData(current, kNullStringAtom, s("x")); }), "TypeError 2007: 2007:format");
@@ -296,6 +305,7 @@ TEST_F(ClipboardBodiesTest, DragOptionsAndTheFixedDragManager) {
 TEST_F(ClipboardBodiesTest, APromiseWrapperRemovesTheListenersItAdds) {
   run([&] {
     ScriptObject* wrapper = nullptr;
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
     ASSERT_EQ(error([&] {
                 wrapper = pin(top->constructWithSignature(top->getClassById(p::cls::FilePromiseWrapper),
                                                           AtomArgument{kNullObjectAtom}));
