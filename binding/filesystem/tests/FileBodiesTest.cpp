@@ -403,5 +403,31 @@ TEST_F(FileBodiesTest, ConstructionAndTheErrorsOfOperations) {
             "");
 }
 
+TEST_F(FileBodiesTest, StorageVolumesAreRecordsAndThisPlatformListsNone) {
+  ASSERT_EQ(as([&] {
+              const AtomArgument none{kNullObjectAtom};
+              ScriptObject* volume = top->constructWithSignature(
+                  top->getClassById(p::cls::StorageVolume), none, AtomArgument{s("disk")},
+                  AtomArgument{kTrueAtom}, AtomArgument{kFalseAtom}, none, AtomArgument{s("C:")});
+              EXPECT_EQ(get(volume->asAtom(), "isWritable"), kTrueAtom);
+              EXPECT_EQ(get(volume->asAtom(), "isRemovable"), kFalseAtom);
+              EXPECT_EQ(get(volume->asAtom(), "rootDirectory"), kNullObjectAtom);
+              EXPECT_EQ(show(get(volume->asAtom(), "name")), "disk");
+              EXPECT_EQ(show(get(volume->asAtom(), "drive")), "C:");
+              EXPECT_EQ(show(get(volume->asAtom(), "fileSystemType")), "null");
+              const Atom info = top->getClassById(p::cls::StorageVolumeInfo)->asAtom();
+              EXPECT_EQ(get(info, "isSupported"), kFalseAtom);
+              EXPECT_EQ(get(info, "storageVolumeInfo"), kNullObjectAtom);
+              ScriptObject* made = top->constructWithSignature(top->getClassById(p::cls::StorageVolumeInfo));
+              EXPECT_EQ(top->callMethodWithSignature(made->asAtom(), "getStorageVolumes"), kNullObjectAtom);
+            }),
+            "");
+  EXPECT_EQ(as([&] {
+              top->constructWithSignature(top->getClassById(p::cls::StorageVolume),
+                                          AtomArgument{kNullObjectAtom});
+            }).substr(0, 18),
+            "ArgumentError 1063");
+}
+
 }  // namespace
 }  // namespace velmora
