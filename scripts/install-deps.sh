@@ -12,6 +12,7 @@ packages=(
   openssl  # the command-line reference of the crypto tests; s_server is the secure socket tests' peer
   libssl-dev  # libssl: platform/tls's client session; libcrypto: the reference of the crypto benchmark, the digests of the application movie's manifest
   python3 nodejs
+  coreutils  # realpath -sm: the reference of File's path normalisation
   unicode-data  # the character database the text engine's Unicode tables are generated from
   python3-numpy  # the 4x4 matrix tests check against numpy
   python3-scipy  # the box-blur tests check the pass against correlate1d
