@@ -29,8 +29,9 @@ namespace p = abc::player;
 // call as "name(format)".
 class RecordingClipboard final : public ZVClipboard {
  public:
-  RecordingClipboard(ClipboardObject* owner, ScriptObject* store, std::vector<std::string>& log)
-      : ZVClipboard(owner, true), m_store(store), m_log(log) {}
+  RecordingClipboard(ClipboardObject* owner, ScriptObject* store, std::vector<std::string>& log,
+                     bool isPrivate = true)
+      : ZVClipboard(owner, isPrivate), m_store(store), m_log(log) {}
   void kill() { m_alive = false; }
 
   ArrayObject* formats() override {
@@ -257,9 +258,6 @@ TEST_F(ClipboardBodiesTest, TheDeferredHandlerStoresThroughSetDataAndClearsItsFl
         EXPECT_EQ(thrown, "");
         EXPECT_EQ(logText(), "putObjectReference(nimbo:reference:F)") << "null is stored";
       }
-      // The flag is off again: the general clipboard's write check would
-      // refuse; here the native's state is read back.
-      EXPECT_EQ(error([&] { call(c->asAtom(), p::mn::Clipboard_setHandlerStoringData, {kFalseAtom}); }), "");
     }
     ClipboardObject* old = clipboard(9);
     EXPECT_EQ(error([&] { EXPECT_EQ(setData(old, kNullStringAtom, s("x")), kFalseAtom); }), "");
@@ -272,6 +270,46 @@ TEST_F(ClipboardBodiesTest, TheDeferredHandlerStoresThroughSetDataAndClearsItsFl
         }),
         "TypeError 2007: 2007:handler");
   });
+}
+
+// The general clipboard refuses remote writes outside a user action; the
+// deferred handler's store passes while its flag is set, and the flag is
+// off again after the store, also when the store throws.
+TEST_F(ClipboardBodiesTest, TheStoringFlagOpensTheGeneralClipboardOnlyWhileAHandlerStores) {
+  test::UserActionHost securityHost;
+  player->securityContexts().setHost(&securityHost);
+  run([&] {
+    test::RunningCode code(core, nullptr, security().make("http://b.example/g.swf", 10), domainEnv);
+    auto* general = static_cast<ClipboardObject*>(
+        atomPtr(top->getPublicProperty(top->getClassById(p::cls::Clipboard)->asAtom(), "generalClipboard")));
+    ScriptObject* store = pin(atomObject(top->objectClass()->construct(0, nullptr)));
+    auto backEnd = std::make_unique<RecordingClipboard>(general, store, log, false);
+    recording = backEnd.get();
+    general->setBackEnd(std::move(backEnd));
+    Atom answer = s("kept");
+    ScriptObject* handler = function([&](int32_t, Atom*) { return answer; });
+    securityHost.userAction = true;
+    EXPECT_EQ(
+        call(general->asAtom(), p::mn::Clipboard_setDataHandler, {s("F"), handler->asAtom(), kFalseAtom}),
+        kTrueAtom);
+    securityHost.userAction = false;
+    const std::string refused = "SecurityError 2191: 2191:";
+    EXPECT_EQ(error([&] { setData(general, s("F"), s("direct")); }), refused);
+    auto runDeferred = [&] {
+      return error([&] {
+        Atom argv[1] = {kNullObjectAtom};
+        atomObject(recording->handler("nimbo:reference:F"))->call(0, argv);
+      });
+    };
+    log.clear();
+    EXPECT_EQ(runDeferred(), "");
+    EXPECT_EQ(logText(), "putObjectReference(nimbo:reference:F)");
+    EXPECT_EQ(error([&] { setData(general, s("F"), s("direct")); }), refused) << "the flag is off again";
+    answer = kUndefinedAtom;
+    EXPECT_EQ(runDeferred(), "TypeError 2007: 2007:data");
+    EXPECT_EQ(error([&] { setData(general, s("F"), s("direct")); }), refused) << "off after a throw too";
+  });
+  player->securityContexts().setHost(nullptr);
 }
 
 TEST_F(ClipboardBodiesTest, ASecondClipboardKeepsTheFormatMap) {
