@@ -35,8 +35,6 @@ namespace {
 // The access flags that place a File in a protected area.
 constexpr uint8_t kProtectedAreas = FileReferenceObject::kInAppStorage | FileReferenceObject::kInTemporary |
                                     FileReferenceObject::kInAppDirectory;
-// The flag of a File the program named (no protected area).
-constexpr uint32_t kProgrammatic = FileReferenceObject::kWriteNeedsPrivilege;
 
 std::string utf8Text(String* text) {
   player::PlumoString out;
@@ -179,7 +177,9 @@ String* runtimeRecordText(AvmCore* core, PlayerCoreOperations::RuntimeRecord whi
 
 String* FileClass::initAppResourceDir() {
   requireCapability(FilePrivilege::kFile);
-  return runtimeRecordText(core(), PlayerCoreOperations::RuntimeRecord::kApplicationDirectory);
+  String* folder = runtimeRecordText(core(), PlayerCoreOperations::RuntimeRecord::kApplicationDirectory);
+  if (!folder) throwIllegal(static_cast<PlayerToplevel*>(toplevel()), kFeatureAvailableTimeError);
+  return folder;
 }
 
 String* FileClass::applicationId() {
@@ -214,10 +214,8 @@ ArrayObject* FileClass::getRootDirectories() {
   } while (files->nextEntry(listing, entry));
   files->closeListing(listing);
   for (const std::string& path : paths) {
-    // The compiled constructor takes the path; until the File's script half
-    // is compiled the path is filled as that constructor fills it.
+    // The compiled constructor takes the path as a native path.
     auto* root = static_cast<FileObject*>(top->constructWithSignature<"s">(this, path.c_str()));
-    if (root && root->record() && !root->record()->path()) root->initFromPath(path, kProgrammatic, 0);
     const Atom value = root ? root->asAtom() : kNullObjectAtom;
     roots->push(&value, 1);
   }

@@ -15,6 +15,8 @@
 #include "binding/desktop/ClipboardClasses.h"
 #include "binding/desktop/IconClasses.h"
 #include "binding/events/tests/EventFixture.h"
+#include "binding/net/FileReference.h"
+#include "binding/net/PlatformFileReference.h"
 #include "player/window/WindowPlatform.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
@@ -34,6 +36,15 @@ struct RecordingPlatform final : coreplayer::WindowPlatform {
 // invoke event's current directory needs "file").
 struct ApplicationOperations : test::FirstArgumentErrors {
   void checkPermission(PlayerAvmCore&, PlayerToplevel*, const char*) override {}
+};
+
+// A file-reference service without file managers: enough for a File to
+// keep its path, as the invoke event's current directory does.
+struct PathOnlyFiles final : FileReferenceHost, platform::FileManagerFactory {
+  CoreFileManager* fileManager() override { return nullptr; }
+  platform::FileManagerFactory& workerFileManagers() override { return *this; }
+  CoreFileManager* createFileManager() override { return nullptr; }
+  void destroyFileManager(CoreFileManager*) override {}
 };
 
 class ApplicationClassesTest : public test::EventTestWith<ApplicationOperations> {
@@ -118,6 +129,10 @@ TEST_F(ApplicationClassesTest, ExitReachesThePlatformWithItsCode) {
 }
 
 TEST_F(ApplicationClassesTest, ALaunchWithoutFilesInvokesWithNoArgumentsAndTheRoot) {
+  PathOnlyFiles files;
+  player->fileReferenceManagers = [&](CorePlayer& owner) -> player::FileReferenceService* {
+    return new PlatformFileReferenceManager(owner, files);
+  };
   run([&] {
     test::RunningCode code(core, nullptr, security().application(), domainEnv);
     ApplicationObject* app = application();
@@ -133,6 +148,7 @@ TEST_F(ApplicationClassesTest, ALaunchWithoutFilesInvokesWithNoArgumentsAndTheRo
     ASSERT_FALSE(atomIsNull(directory));
     EXPECT_EQ(static_cast<ScriptObject*>(atomPtr(directory))->traits(),
               top->getClassById(p::cls::File)->traits()->itraits);
+    EXPECT_EQ(test::text(atomToString(core, top->getPublicProperty(directory, "nativePath"))), "/");
     const char* files[] = {"a.txt", "b c"};
     event = app->newInvokeEvent(files);
     EXPECT_EQ(

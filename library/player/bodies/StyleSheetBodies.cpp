@@ -33,23 +33,6 @@ using K = AotValueKind;
 
 Atom cssOf(MethodEnv* env, ScriptObject* self) { return aotGetPropertyAtom(env, mn::StyleSheet__css, self); }
 
-// object[name] and object[name] = value with a run-time name in the public
-// namespace, through the property protocol (the maps and the style objects
-// are dynamic objects); TypeError 1009 (1010) for a null (undefined)
-// object. The name is qualified by the public namespace itself: a
-// namespace set read from the block does not carry the mark that lets a
-// dynamic object take it.
-Atom entryOf(MethodEnv* env, Atom object, String* name) {
-  VTable* vtable = aotReceiverVTable(env, object);
-  const Multiname qualified(env->core()->publicNamespace(), name);
-  return env->toplevel()->getPropertyByBinding(object, &qualified, vtable);
-}
-void setEntry(MethodEnv* env, Atom object, String* name, Atom value) {
-  VTable* vtable = aotReceiverVTable(env, object);
-  const Multiname qualified(env->core()->publicNamespace(), name);
-  env->toplevel()->setProperty(object, &qualified, value, vtable);
-}
-
 // The style name in lower case: TypeError 1009 for null, as the method call
 // on a null name raises.
 String* lowerName(MethodEnv* env, String* name) {

@@ -25,7 +25,7 @@ package plumo.desktop {
     [String(id="kClipboardDataArgument", value="data")]
     [String(id="kClipboardHandlerArgument", value="handler")]
     [Name("substr")] [Name("length")] [Name("indexOf")] [Name("push")] [Name("writeObject")] [Name("readObject")]
-    [Name("nativePath")] [Name("relativePath")] [Name("filePromise")] [Name("throwError")]
+    [Name("nativePath")] [Name("relativePath")] [Name("filePromise")] [Name("throwError")] [Name("SecurityError")]
 
     [ClassId(13)] [StoreConstants] [ConstructSuper]
     public class ClipboardFormats {
@@ -50,7 +50,7 @@ package plumo.desktop {
         public static const CLONE_ONLY:String = "cloneOnly";
     }
 
-    [ClassId(15)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="ClipboardClass", instance="ClipboardObject")]
+    [ClassId(15)] [StoreConstants] [native(cls="ClipboardClass", instance="ClipboardObject")]
     public class Clipboard {
         private static const LIFETIME_ERROR:String = "Attempt to access a dead clipboard";
         private static const READ_ACCESS_ERROR:String = "Reading from clipboard not permitted in this context";
@@ -59,7 +59,7 @@ package plumo.desktop {
         private static var _toPlumo:Dictionary = null;
         private static var _wasFormatMapInitialized:Boolean = false;
 
-        public function Clipboard();
+        [Body] public function Clipboard();
         [Handler(member="ClipboardClass::generalClipboard")]
         public static native function get generalClipboard():Clipboard;
         [Handler(member="ClipboardObject::formats")]
@@ -68,9 +68,9 @@ package plumo.desktop {
         public native function clear():void;
         [Handler(member="ClipboardObject::clearData")]
         public native function clearData(format:String):void;
-        public function setData(format:String, data:Object, serializable:Boolean = true):Boolean;
+        [Body] public function setData(format:String, data:Object, serializable:Boolean = true):Boolean;
         [NeedActivation]
-        public function setDataHandler(format:String, handler:Function, serializable:Boolean = true):Boolean {
+        [Body] public function setDataHandler(format:String, handler:Function, serializable:Boolean = true):Boolean {
             internal var format:String;
             internal var handler:Function;
             internal var serializable:Boolean = true;
@@ -78,43 +78,43 @@ package plumo.desktop {
             internal var toNative:* = undefined;
         }
         // The deferred handler setDataHandler registers.
-        [Closure] function ():void;
-        public function getData(format:String, transferMode:String = "originalPreferred"):Object;
-        public function hasFormat(format:String):Boolean;
+        [Body] [Closure] function ():void;
+        [Body] public function getData(format:String, transferMode:String = "originalPreferred"):Object;
+        [Body] public function hasFormat(format:String):Boolean;
         [Handler(member="ClipboardObject::supportsFilePromise")]
         public native function get supportsFilePromise():Boolean;
 
         // The format map.
-        private static function isSystemFormat(format:String):Boolean;
+        [Body] private static function isSystemFormat(format:String):Boolean;
         // Makes the converter closures, so it keeps an (empty) activation.
-        [NeedActivation] private static function initFormatMap():void;
-        private static function addFormatMapping(format:String, toNative:Function, fromNative:Function):*;
-        [Closure] function (clipboard:Clipboard, value:String):void;
-        [Closure] function (clipboard:Clipboard):String;
-        [Closure] function (clipboard:Clipboard, value:String):void;
-        [Closure] function (clipboard:Clipboard):String;
-        [Closure] function (clipboard:Clipboard, value:ByteArray):void;
-        [Closure] function (clipboard:Clipboard):ByteArray;
-        [Closure] function (clipboard:Clipboard, value:String):void;
-        [Closure] function (clipboard:Clipboard):String;
-        [Closure] function (clipboard:Clipboard, value:BitmapData):void;
-        [Closure] function (clipboard:Clipboard):BitmapData;
-        [Closure] function (clipboard:Clipboard, value:Array):void;
-        [Closure] function (clipboard:Clipboard):Object;
-        [Closure] function (clipboard:Clipboard, value:Array):void;
-        [Closure] function (clipboard:Clipboard):Object;
+        [Body] [NeedActivation] private static function initFormatMap():void;
+        [Body] private static function addFormatMapping(format:String, toNative:Function, fromNative:Function):*;
+        [Body] [Closure] function (clipboard:Clipboard, value:String):void;
+        [Body] [Closure] function (clipboard:Clipboard):String;
+        [Body] [Closure] function (clipboard:Clipboard, value:String):void;
+        [Body] [Closure] function (clipboard:Clipboard):String;
+        [Body] [Closure] function (clipboard:Clipboard, value:ByteArray):void;
+        [Body] [Closure] function (clipboard:Clipboard):ByteArray;
+        [Body] [Closure] function (clipboard:Clipboard, value:String):void;
+        [Body] [Closure] function (clipboard:Clipboard):String;
+        [Body] [Closure] function (clipboard:Clipboard, value:BitmapData):void;
+        [Body] [Closure] function (clipboard:Clipboard):BitmapData;
+        [Body] [Closure] function (clipboard:Clipboard, value:Array):void;
+        [Body] [Closure] function (clipboard:Clipboard):Object;
+        [Body] [Closure] function (clipboard:Clipboard, value:Array):void;
+        [Body] [Closure] function (clipboard:Clipboard):Object;
 
         // Conversions and checks.
-        private function getOriginal(format:String):Object;
-        private function getClone(format:String):Object;
-        private function checkAccess(read:Boolean, write:Boolean):void;
-        private function getDeserialization(format:String):Object;
-        private function putSerialization(format:String, data:Object):void;
-        private function convertNativeFormat(format:String):Object;
-        private function convertPlumoFormat(format:String, data:Object, serializable:Boolean):Boolean;
-        private function putFileList(list:Array):void;
-        private function getFilePromiseList():Array;
-        private function putFilePromiseList(list:Array):void;
+        [Body] private function getOriginal(format:String):Object;
+        [Body] private function getClone(format:String):Object;
+        [Body] private function checkAccess(read:Boolean, write:Boolean):void;
+        [Body] private function getDeserialization(format:String):Object;
+        [Body] private function putSerialization(format:String, data:Object):void;
+        [Body] private function convertNativeFormat(format:String):Object;
+        [Body] private function convertPlumoFormat(format:String, data:Object, serializable:Boolean):Boolean;
+        [Body] private function putFileList(list:Array):void;
+        [Body] private function getFilePromiseList():Array;
+        [Body] private function putFilePromiseList(list:Array):void;
 
         // The native side.
         [Handler(member="ClipboardObject::alive")]

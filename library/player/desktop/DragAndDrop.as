@@ -12,12 +12,13 @@ package plumo.desktop {
 
     // The constructor stores true in the three slots before it runs the
     // base constructor.
-    [ClassId(36)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(36)] [StoreConstants]
     public class NativeDragOptions {
         public var allowCopy:Boolean = true;
         public var allowMove:Boolean = true;
         public var allowLink:Boolean = true;
-        public function toString():String;
+        [Body] public function NativeDragOptions();
+        [Body] public function toString():String;
     }
 
     [ClassId(37)] [StoreConstants] [ConstructSuper]
@@ -37,14 +38,14 @@ package plumo.desktop {
     import plumo.geom.Point;
     [ClassId(38)] [StoreConstants] [ConstructSuper]
     public class NativeDragManager {
-        public static final function get dropAction():String;
-        public static final function set dropAction(value:String):void;
-        public static final function acceptDragDrop(target:InteractiveObject):void;
-        public static final function get isDragging():Boolean;
-        public static final function get dragInitiator():InteractiveObject;
-        public static final function doDrag(dragInitiator:InteractiveObject, clipboard:Clipboard,
-                                            dragImage:BitmapData = null, offset:Point = null,
-                                            allowedActions:NativeDragOptions = null):void;
-        public static final function get isSupported():Boolean;
+        [Body] public static final function get dropAction():String;
+        [Body] public static final function set dropAction(value:String):void;
+        [Body] public static final function acceptDragDrop(target:InteractiveObject):void;
+        [Body] public static final function get isDragging():Boolean;
+        [Body] public static final function get dragInitiator():InteractiveObject;
+        [Body] public static final function doDrag(dragInitiator:InteractiveObject, clipboard:Clipboard,
+                                                   dragImage:BitmapData = null, offset:Point = null,
+                                                   allowedActions:NativeDragOptions = null):void;
+        [Body] public static final function get isSupported():Boolean;
     }
 }

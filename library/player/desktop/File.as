@@ -44,9 +44,9 @@ package plumo.filesystem {
     [String(id="kFileLocalStore", value="Local Store")]
     [Name("exec")] [Name("replace")] [Name("split")] [Name("join")] [Name("substr")] [Name("charAt")]
     [Name("indexOf")] [Name("toLowerCase")] [Name("length")] [Name("push")]
-    [Name("encodeURIComponent")] [Name("decodeURIComponent")] [Name("throwError")]
+    [Name("encodeURIComponent")] [Name("decodeURIComponent")] [Name("throwError")] [Name("RegExp")]
 
-    [ClassId(385)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="FileClass", instance="FileObject")]
+    [ClassId(385)] [Body] [native(cls="FileClass", instance="FileObject")]
     public class File extends FileReference {
         private static const kInvalidCallError:uint = 2037;
         private static const kNullPointerError:uint = 2007;
@@ -77,59 +77,59 @@ package plumo.filesystem {
         private static const m_allBackSlashes:RegExp;
 
         // The line ending, computed once by the static initializer.
-        [Closure] function ():String;
+        [Body] [Closure] function ():String;
 
-        public function File(path:String = null);
+        [Body] public function File(path:String = null);
 
         // Platform constants.
-        public static function get separator():String;
-        public static function get lineEnding():String;
-        public static function get systemCharset():String;
+        [Body] public static function get separator():String;
+        [Body] public static function get lineEnding():String;
+        [Body] public static function get systemCharset():String;
 
         // Path machinery.
-        private static function pathIsRelative(path:String):Boolean;
-        private static function pathHasPrefix(path:String, prefix:String):*;
-        private static function normalizePath(path:String, components:Array = null, keepBase:Boolean = false):String;
-        override public function toString():String;
-        public function resolvePath(path:String):File;
-        public function getRelativePath(ref:FileReference, useParentSteps:Boolean = false):String;
-        private function resolveComponents(components:Array, target:File = null, keepBase:Boolean = false):File;
-        public function get parent():File;
-        public function get nativePath():String;
-        public function set nativePath(value:String):void;
-        public function canonicalize():void;
-        public function get url():String;
-        public function set url(value:String):void;
+        [Body] private static function pathIsRelative(path:String):Boolean;
+        [Body] private static function pathHasPrefix(path:String, prefix:String):*;
+        [Body] private static function normalizePath(path:String, components:Array = null, keepBase:Boolean = false):String;
+        [Body] override public function toString():String;
+        [Body] public function resolvePath(path:String):File;
+        [Body] public function getRelativePath(ref:FileReference, useParentSteps:Boolean = false):String;
+        [Body] private function resolveComponents(components:Array, target:File = null, keepBase:Boolean = false):File;
+        [Body] public function get parent():File;
+        [Body] public function get nativePath():String;
+        [Body] public function set nativePath(value:String):void;
+        [Body] public function canonicalize():void;
+        [Body] public function get url():String;
+        [Body] public function set url(value:String):void;
 
         // Standard locations and their cached paths.
-        private static function get userDirectoryPath():String;
-        private static function get documentsDirectoryPath():String;
-        private static function get desktopDirectoryPath():String;
-        private static function get appDataDirectoryPath():String;
-        private static function get appStorageDirectoryPath():String;
-        private static function get appResourceDirectoryPath():String;
-        public static function get userDirectory():File;
-        public static function get documentsDirectory():File;
-        public static function get desktopDirectory():File;
-        public static function get applicationStorageDirectory():File;
-        public static function get applicationDirectory():File;
-        private static function getFile(path:String, flags:uint = 0, redline:uint = 0):File;
-        public static function createTempFile():File;
-        public static function createTempDirectory():File;
-        private function setFileInfo(path:String, flags:uint = 0, redline:uint = 0):void;
-        public function clone():File;
+        [Body] private static function get userDirectoryPath():String;
+        [Body] private static function get documentsDirectoryPath():String;
+        [Body] private static function get desktopDirectoryPath():String;
+        [Body] private static function get appDataDirectoryPath():String;
+        [Body] private static function get appStorageDirectoryPath():String;
+        [Body] private static function get appResourceDirectoryPath():String;
+        [Body] public static function get userDirectory():File;
+        [Body] public static function get documentsDirectory():File;
+        [Body] public static function get desktopDirectory():File;
+        [Body] public static function get applicationStorageDirectory():File;
+        [Body] public static function get applicationDirectory():File;
+        [Body] private static function getFile(path:String, flags:uint = 0, redline:uint = 0):File;
+        [Body] public static function createTempFile():File;
+        [Body] public static function createTempDirectory():File;
+        [Body] private function setFileInfo(path:String, flags:uint = 0, redline:uint = 0):void;
+        [Body] public function clone():File;
 
         // Tests and operations over the natives.
-        public function get exists():Boolean;
-        public function get isHidden():Boolean;
-        public function get isDirectory():Boolean;
-        public function get isPackage():Boolean;
-        public function get isSymbolicLink():Boolean;
-        override public function cancel():void;
-        public function openWithDefaultApplication():void;
-        private function _isInApplicationStorageDirectory():Boolean;
-        public function get downloaded():Boolean;
-        public function set downloaded(value:Boolean):void;
+        [Body] public function get exists():Boolean;
+        [Body] public function get isHidden():Boolean;
+        [Body] public function get isDirectory():Boolean;
+        [Body] public function get isPackage():Boolean;
+        [Body] public function get isSymbolicLink():Boolean;
+        [Body] override public function cancel():void;
+        [Body] public function openWithDefaultApplication():void;
+        [Body] private function _isInApplicationStorageDirectory():Boolean;
+        [Body] public function get downloaded():Boolean;
+        [Body] public function set downloaded(value:Boolean):void;
 
         // Operations of the file service.
         [Handler(member="FileObject::browseForOpen")]

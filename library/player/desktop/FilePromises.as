@@ -37,28 +37,28 @@ package plumo.desktop {
     [Name("HTTP_RESPONSE_STATUS")] [Name("addEventListener")] [Name("removeEventListener")] [Name("type")]
     [Name("bytesLoaded")] [Name("bytesTotal")] [Name("text")] [Name("errorID")] [Name("status")]
 
-    [ClassId(248)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="FilePromiseWrapperClass", instance="FilePromiseWrapperObject")]
+    [ClassId(248)] [StoreConstants] [native(cls="FilePromiseWrapperClass", instance="FilePromiseWrapperObject")]
     internal class FilePromiseWrapper {
         private var _filePromise:IFilePromise;
         private var _dataSource:IDataInput;
-        public function FilePromiseWrapper(filePromise:IFilePromise);
-        public function get filePromise():IFilePromise;
+        [Body] public function FilePromiseWrapper(filePromise:IFilePromise);
+        [Body] public function get filePromise():IFilePromise;
 
         // Called by the native side through the closures.
-        private function open():IDataInput;
-        private function close():void;
-        private function reportError(e:ErrorEvent):void;
-        private function relativePath():String;
-        private function isAsync():Boolean;
+        [Body] private function open():IDataInput;
+        [Body] private function close():void;
+        [Body] private function reportError(e:ErrorEvent):void;
+        [Body] private function relativePath():String;
+        [Body] private function isAsync():Boolean;
 
         // The data source's events, forwarded to the natives.
-        private function onDataSourceEvent(event:Event):void;
-        private function onDataSourceProgress(event:ProgressEvent):void;
-        private function onDataSourceIOError(event:IOErrorEvent):void;
-        private function onDataSourceSecurityError(event:SecurityErrorEvent):void;
-        private function onHTTPStatus(event:HTTPStatusEvent):void;
-        private function registerEventHandlers(dispatcher:IEventDispatcher):void;
-        private function unregisterEventHandlers(dispatcher:IEventDispatcher):void;
+        [Body] private function onDataSourceEvent(event:Event):void;
+        [Body] private function onDataSourceProgress(event:ProgressEvent):void;
+        [Body] private function onDataSourceIOError(event:IOErrorEvent):void;
+        [Body] private function onDataSourceSecurityError(event:SecurityErrorEvent):void;
+        [Body] private function onHTTPStatus(event:HTTPStatusEvent):void;
+        [Body] private function registerEventHandlers(dispatcher:IEventDispatcher):void;
+        [Body] private function unregisterEventHandlers(dispatcher:IEventDispatcher):void;
 
         [Handler(member="FilePromiseWrapperObject::nativeInitMethodClosures")]
         private native function nativeInitMethodClosures(open:Function, close:Function, reportError:Function,

@@ -7,7 +7,7 @@
 [Script(11)]
 [InitScript]
 package plumo.filesystem {
-    [ClassId(12)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(12)] [StoreConstants]
     public class StorageVolume {
         private var _rootDir:File;
         private var _name:String;
@@ -15,14 +15,14 @@ package plumo.filesystem {
         private var _isRemovable:Boolean;
         private var _fileSystemType:String;
         private var _drive:String;
-        public function StorageVolume(rootDirPath:File, name:String, writable:Boolean, removable:Boolean,
-                                      fileSysType:String, drive:String);
-        public function get rootDirectory():File;
-        public function get name():String;
-        public function get drive():String;
-        public function get isWritable():Boolean;
-        public function get isRemovable():Boolean;
-        public function get fileSystemType():String;
+        [Body] public function StorageVolume(rootDirPath:File, name:String, writable:Boolean, removable:Boolean,
+                                             fileSysType:String, drive:String);
+        [GetSlot("_rootDir")] public function get rootDirectory():File;
+        [GetSlot("_name")] public function get name():String;
+        [GetSlot("_drive")] public function get drive():String;
+        [GetSlot("_isWritable")] public function get isWritable():Boolean;
+        [GetSlot("_isRemovable")] public function get isRemovable():Boolean;
+        [GetSlot("_fileSystemType")] public function get fileSystemType():String;
     }
 }
 
@@ -44,9 +44,9 @@ package plumo.filesystem {
     import plumo.events.EventDispatcher;
     [ClassId(328)] [StoreConstants] [ConstructSuper]
     public final class StorageVolumeInfo extends EventDispatcher {
-        public static function get storageVolumeInfo():StorageVolumeInfo;
-        public static function get isSupported():Boolean;
-        public function getStorageVolumes():Vector.<StorageVolume>;
+        [Body] public static function get storageVolumeInfo():StorageVolumeInfo;
+        [Body] public static function get isSupported():Boolean;
+        [Body] public function getStorageVolumes():Vector.<StorageVolume>;
     }
 }
 
