@@ -1,7 +1,8 @@
 // What the player block's compiled bodies share: the Object constructor as
 // a constructor's first step, the null check of an argument read directly,
-// constructing a class found by its global name and calling a member by
-// name through the property protocol.
+// the instance test of a class of the block, constructing a class found by
+// its global name and calling a member by name through the property
+// protocol.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,11 @@
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
+#include "vm/abc/aot/helpers/AotClassCreation.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
 
 namespace velmora::abc::player {
 
@@ -30,6 +33,13 @@ inline void constructBase(MethodEnv* env, ScriptObject* self) {
 // TypeError 1009 for a null argument that a body reads directly.
 inline void checkNotNull(MethodEnv* env, const ScriptObject* object) {
   if (!object) aotThrowNullReceiver(env);
+}
+
+// Whether the object is an instance of the block's class or interface (an
+// unresolved class has no instances yet).
+inline bool isInstance(MethodEnv* env, const ScriptObject* object, uint32_t classId) {
+  Traits* type = aotInstanceTraitsCell(env, classId);
+  return object && type && object->traits()->isSubtypeOf(type);
 }
 
 // new <name>(values...) of the global definition name found on the scope

@@ -8,6 +8,7 @@
 // store the style in _css before its format is made, so a transform that
 // throws (an align outside the four names) leaves _css changed, _styles
 // as it was and no refresh, the sheet's partial update.
+#include "library/player/bodies/DynamicEntries.h"
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
@@ -33,40 +34,11 @@ using K = AotValueKind;
 
 Atom cssOf(MethodEnv* env, ScriptObject* self) { return aotGetPropertyAtom(env, mn::StyleSheet__css, self); }
 
-// object[name] and object[name] = value with a run-time name in the public
-// namespace, through the property protocol (the maps and the style objects
-// are dynamic objects); TypeError 1009 (1010) for a null (undefined)
-// object. The name is qualified by the public namespace itself: a
-// namespace set read from the block does not carry the mark that lets a
-// dynamic object take it.
-Atom entryOf(MethodEnv* env, Atom object, String* name) {
-  VTable* vtable = aotReceiverVTable(env, object);
-  const Multiname qualified(env->core()->publicNamespace(), name);
-  return env->toplevel()->getPropertyByBinding(object, &qualified, vtable);
-}
-void setEntry(MethodEnv* env, Atom object, String* name, Atom value) {
-  VTable* vtable = aotReceiverVTable(env, object);
-  const Multiname qualified(env->core()->publicNamespace(), name);
-  env->toplevel()->setProperty(object, &qualified, value, vtable);
-}
-
 // The style name in lower case: TypeError 1009 for null, as the method call
 // on a null name raises.
 String* lowerName(MethodEnv* env, String* name) {
   if (!name) aotThrowNullReceiver(env);
   return name->toLowerCase();
-}
-
-// The enumerable names of object, along its prototype chain, in the order
-// a for-in walk gives them (none for null or undefined).
-template <class F>
-void forEachName(MethodEnv* env, Atom object, F&& f) {
-  if (atomIsNullOrUndefined(object)) return;
-  int32_t index = 0;
-  while (aotHasNext2(env, object, index, &index, &object)) {
-    auto* at = static_cast<ScriptObject*>(atomPtr(object));
-    f(at, at->nextName(index));
-  }
 }
 
 // Whether typeof gives "object": every null, and objects that are neither
