@@ -551,15 +551,6 @@ TEST_F(URLStreamTest, ThePlayersOwnRoadLoadsTheBody) {
 // compiled addEventListener override and the stream underneath run.
 class URLLoaderTest : public URLStreamTest {
  protected:
-  Atom construct(uint32_t classId, std::vector<Atom> args) {
-    args.insert(args.begin(), classOf(classId)->asAtom());
-    return classOf(classId)->construct(int32_t(args.size() - 1), args.data());
-  }
-  Atom callOn(Atom object, const char* name, std::vector<Atom> args = {}) {
-    const Atom function = top->getPublicProperty(object, name);
-    args.insert(args.begin(), object);
-    return static_cast<ScriptObject*>(atomPtr(function))->call(int32_t(args.size() - 1), args.data());
-  }
   Atom scriptRequest(const std::string& path) {
     return construct(p::cls::URLRequest, {str(server->url(path).c_str())->asAtom()});
   }
@@ -577,12 +568,10 @@ class URLLoaderTest : public URLStreamTest {
   ArrayObject* listenToAll(Atom loader) {
     return listen(loader, {"open", "progress", "httpStatus", "complete", "ioError", "securityError"});
   }
-  Atom get(Atom object, const char* name) { return top->getPublicProperty(object, name); }
   URLStreamObject* streamOf(Atom loader) {
     auto* object = static_cast<ScriptObject*>(atomPtr(loader));
     return static_cast<URLStreamObject*>(atomPtr(object->getSlotAtom(p::slot::URLLoader_stream - 1)));
   }
-  std::string textOf(Atom value) { return text(atomToString(core, value)); }
   // Loads the path and turns the loop until the loader heard the event.
   void loadUntil(Atom loader, ArrayObject* events, const std::string& path, const char* last) {
     step([&] { callOn(loader, "load", {scriptRequest(path)}); });
@@ -605,10 +594,10 @@ TEST_F(URLLoaderTest, ANewLoaderAndItsStreamBeforeAnyLoad) {
   inCode([&] {
     step([&] {
       const Atom loader = construct(p::cls::URLLoader, {});
-      EXPECT_TRUE(atomIsUndefined(get(loader, "data")));
-      EXPECT_EQ(textOf(get(loader, "dataFormat")), "text");
-      EXPECT_EQ(atomToUint32(get(loader, "bytesLoaded")), 0u);
-      EXPECT_EQ(atomToUint32(get(loader, "bytesTotal")), 0u);
+      EXPECT_TRUE(atomIsUndefined(member(loader, "data")));
+      EXPECT_EQ(textOf(member(loader, "dataFormat")), "text");
+      EXPECT_EQ(atomToUint32(member(loader, "bytesLoaded")), 0u);
+      EXPECT_EQ(atomToUint32(member(loader, "bytesTotal")), 0u);
     });
     Atom loader = kAtomUndefined;
     step([&] { loader = construct(p::cls::URLLoader, {}); });
@@ -640,22 +629,22 @@ TEST_F(URLLoaderTest, TheBodyBecomesDataInTheFormatAsked) {
       loadUntil(loader, events, path, "complete");
       EXPECT_EQ(journal(events), "open progress:19/19 httpStatus:200 complete");
       step([&] {
-        const Atom data = get(loader, "data");
+        const Atom data = member(loader, "data");
         const std::string name = format;
         if (name == "binary") {
           auto* bytes = static_cast<ByteArrayObject*>(atomPtr(data));
           ASSERT_EQ(bytes->file().length(), body.size());
           EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes->file().data()), body.size()), body);
         } else if (name == "variables") {
-          EXPECT_EQ(textOf(callOn(get(data, "a"), "join", {str("|")->asAtom()})), "1|2");
-          EXPECT_EQ(text(atomToString(core, get(data, "b"))), "x y\u00e9");
+          EXPECT_EQ(textOf(callOn(member(data, "a"), "join", {str("|")->asAtom()})), "1|2");
+          EXPECT_EQ(text(atomToString(core, member(data, "b"))), "x y\u00e9");
         } else {
           EXPECT_EQ(textOf(data), body);
         }
-        EXPECT_EQ(atomToUint32(get(loader, "bytesLoaded")), body.size());
-        EXPECT_EQ(atomToUint32(get(loader, "bytesTotal")), body.size());
+        EXPECT_EQ(atomToUint32(member(loader, "bytesLoaded")), body.size());
+        EXPECT_EQ(atomToUint32(member(loader, "bytesTotal")), body.size());
         // The event the listener heard is the loader's clone.
-        EXPECT_EQ(get(events->getUintProperty(3), "target"), loader);
+        EXPECT_EQ(member(events->getUintProperty(3), "target"), loader);
       });
     });
   }
@@ -672,19 +661,19 @@ TEST_F(URLLoaderTest, FailuresAndBodiesThatAreNoVariables) {
     ArrayObject* events = listenToAll(loader);
     loadUntil(loader, events, "/cut/received", "ioError");
     EXPECT_EQ(journal(events), "open progress:8/108 httpStatus:200 ioError:2032");
-    step([&] { EXPECT_EQ(textOf(get(loader, "data")), "received"); });
+    step([&] { EXPECT_EQ(textOf(member(loader, "data")), "received"); });
 
     step([&] { top->setPublicProperty(loader, "dataFormat", str("variables")->asAtom()); });
     ArrayObject* after = listenToAll(loader);
     loadUntil(loader, after, "/typed/big", "httpStatus");
     pumpUntil([&] { return streamOf(loader)->loadComplete(); });
     EXPECT_FALSE(has(journal(after), "complete")) << journal(after);
-    step([&] { EXPECT_EQ(textOf(get(loader, "data")), "received") << "the old data stays"; });
+    step([&] { EXPECT_EQ(textOf(member(loader, "data")), "received") << "the old data stays"; });
 
     ArrayObject* empty = listenToAll(loader);
     loadUntil(loader, empty, "/text/", "complete");
     step([&] {
-      const Atom data = get(loader, "data");
+      const Atom data = member(loader, "data");
       EXPECT_TRUE(atomIsString(data));
       EXPECT_EQ(textOf(data), "");
     });
@@ -708,12 +697,12 @@ TEST_F(URLLoaderTest, ResponseStatusOnlyForLoadsStartedAfterTheListener) {
     ASSERT_EQ(journal(responses), "httpResponseStatus:200");
     step([&] {
       const Atom response = responses->getUintProperty(0);
-      EXPECT_EQ(get(response, "target"), loader);
-      const Atom headers = get(response, "responseHeaders");
+      EXPECT_EQ(member(response, "target"), loader);
+      const Atom headers = member(response, "responseHeaders");
       std::string seen;
-      for (uint32_t i = 0; i < atomToUint32(get(headers, "length")); ++i) {
+      for (uint32_t i = 0; i < atomToUint32(member(headers, "length")); ++i) {
         const Atom h = static_cast<ArrayObject*>(atomPtr(headers))->getUintProperty(i);
-        seen += textOf(get(h, "name")) + "=" + textOf(get(h, "value")) + ";";
+        seen += textOf(member(h, "name")) + "=" + textOf(member(h, "value")) + ";";
       }
       EXPECT_TRUE(has(seen, "Content-Length=27;")) << seen;
     });
@@ -733,7 +722,7 @@ TEST_F(URLLoaderTest, AHeaderWithALineBreakSendsNothing) {
         request = scriptRequest("/typed/big");
         top->setPublicProperty(request, "requestHeaders", array({header("X-Plumo", value)})->asAtom());
       });
-      EXPECT_NE(error([&] { callOn(loader, "load", {request}); }), "");
+      EXPECT_EQ(kind(error([&] { callOn(loader, "load", {request}); })), "ArgumentError 2096");
       startQueued();
     });
   }
