@@ -1,13 +1,11 @@
 // The fixture of the URL request's tests: a player core whose permission
 // check grants "httpAll" on request, requests made through their class,
-// header records and arrays, a body run as code of a remote context, and
-// objects made and called by name as script does.
+// header records and arrays, and a body run as code of a remote context.
 #pragma once
 
 #include <functional>
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "library/player/playerAbc.h"
 #include "binding/net/URLRequestClasses.h"
@@ -44,18 +42,6 @@ class URLRequestFixture : public RequestNativesTest {
     top->setPublicProperty(made->asAtom(), "name", name ? str(name)->asAtom() : kNullStringAtom);
     top->setPublicProperty(made->asAtom(), "value", value ? str(value)->asAtom() : kNullStringAtom);
     return made->asAtom();
-  }
-  // What script does: construction through the class (its compiled
-  // constructor runs), a member read and a method called by public name.
-  Atom construct(uint32_t classId, std::vector<Atom> args) {
-    args.insert(args.begin(), classOf(classId)->asAtom());
-    return classOf(classId)->construct(int32_t(args.size() - 1), args.data());
-  }
-  Atom member(Atom object, const char* name) { return top->getPublicProperty(object, name); }
-  Atom callOn(Atom object, const char* name, std::vector<Atom> args = {}) {
-    const Atom function = member(object, name);
-    args.insert(args.begin(), object);
-    return static_cast<ScriptObject*>(atomPtr(function))->call(int32_t(args.size() - 1), args.data());
   }
   ArrayObject* array(std::initializer_list<Atom> items) {
     ArrayObject* list = top->arrayClass()->newArray();
