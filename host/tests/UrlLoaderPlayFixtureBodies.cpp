@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/tests/urlloaderplayfixturesAbc.h"
+#include "host/tests/DocumentLog.h"
 #include "library/player/playerAbc.h"
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/core/PlayerToplevel.h"
@@ -33,18 +34,9 @@ namespace pl = abc::player;
 // Relative to the movie: the server's /text/ route answers the decoded rest.
 constexpr const char* kVariablesPath = "text/a%3D1%26a%3D2%26b%3Dx%2By";
 
-PlayerToplevel* topOf(ScriptObject* self) { return static_cast<PlayerToplevel*>(self->toplevel()); }
-
-std::string textOf(AvmCore* core, Atom value) { return toUtf8String(atomToString(core, value)); }
-
-void logLine(ScriptObject* document, const std::string& line) {
-  PlayerToplevel* top = topOf(document);
-  const Atom log = top->getPublicProperty(document->asAtom(), "log");
-  std::string text = atomIsNullOrUndefined(log) ? "" : textOf(document->core(), log);
-  text += line + "\n";
-  top->setPublicProperty(document->asAtom(), "log",
-                         document->core()->newStringFromUtf8Z(text.c_str())->asAtom());
-}
+using ::player::test::logLine;
+using ::player::test::textOf;
+using ::player::test::topOf;
 
 }  // namespace
 

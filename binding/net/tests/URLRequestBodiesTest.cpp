@@ -15,6 +15,7 @@
 
 #include "binding/net/URLRequestClasses.h"
 #include "binding/net/URLRequestDefaultsClass.h"
+#include "binding/net/URLStreamBase.h"
 #include "binding/net/tests/URLRequestFixture.h"
 
 namespace velmora::test {
@@ -233,7 +234,8 @@ TEST_F(URLRequestBodiesTest, TheDefaultsOutsideAndInsideTheApplicationSandbox) {
             "");
 }
 
-// The table the HTTP layer reads: one entry per host, the later call's.
+// The table the HTTP layer reads: one entry per host, the later call's; an
+// entry under a bare host name serves https only.
 TEST_F(URLRequestBodiesTest, CredentialsAreOneEntryPerHost) {
   EXPECT_EQ(asCode(
                 [&] {
@@ -247,6 +249,17 @@ TEST_F(URLRequestBodiesTest, CredentialsAreOneEntryPerHost) {
                   const Atom entry = member(table, "files.example:8080");
                   EXPECT_EQ(textOf(member(entry, "user")), "second");
                   EXPECT_EQ(textOf(member(entry, "pw")), "pw");
+                  // A bare host serves https on 443 only: no password goes
+                  // in the clear to port 80.
+                  call(p::cls::URLRequestDefaults, "setLoginCredentialsForHost",
+                       {str("bare.example")->asAtom(), str("ann")->asAtom(), str("s3cret")->asAtom()});
+                  net::UrlResolution url;
+                  url.resolve("https://bare.example/", nullptr, false);
+                  const auto found = URLStreamBase::lookupLoginCredentials(core, url);
+                  ASSERT_TRUE(found);
+                  EXPECT_EQ(found->user + ":" + found->password, "ann:s3cret");
+                  url.resolve("http://bare.example/", nullptr, false);
+                  EXPECT_FALSE(URLStreamBase::lookupLoginCredentials(core, url));
                 },
                 security().application()),
             "");

@@ -15,11 +15,13 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotTry.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
+#include "vm/abc/aot/helpers/AotCoercionHelpers.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/core/values/AtomOperators.h"
 
@@ -87,7 +89,9 @@ void Methods::URLRequest_set_requestHeaders(MethodEnv* env, ScriptObject* self, 
   ArrayObject* kept = value;
   if (value) {
     const Atom filter = aotGetPropertyAtom(env, mn::URLRequest_filterRequestHeaders, self);
-    kept = builtin::arrayOf(env, callByName<K::kAtom>(env, mn::filter, value, filter));
+    Traits* const arrayTraits = env->toplevel()->arrayClass()->instanceVTable()->traits;
+    kept = static_cast<ArrayObject*>(
+        aotCoerceToClass(env, &arrayTraits, callByName<K::kAtom>(env, mn::filter, value, filter)));
   }
   callBlockMethod<K::kVoid>(env, method::URLRequest_setRequestHeaders, self, kept);
 }

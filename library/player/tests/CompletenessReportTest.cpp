@@ -767,8 +767,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
             << "\n";
 
   const std::set<uint32_t> stub(listed.begin(), listed.end());
+  const std::set<uint32_t> temporary(p::kTemporaryBodies.begin(), p::kTemporaryBodies.end());
   for (uint32_t i : kBodies) {
     EXPECT_FALSE(stub.count(i)) << "#" << i << " has its body";
+    EXPECT_FALSE(temporary.count(i)) << "#" << i << " has its own body, not a stand-in";
     EXPECT_TRUE(p::kDescriptor.methodTable.isCompiled(i)) << "#" << i;
   }
   for (const auto& [first, last] : kBodyRuns)
