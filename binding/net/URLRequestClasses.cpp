@@ -276,7 +276,9 @@ net::UrlResolution URLRequestObject::resolveUrl() {
   PlayerToplevel* top = playerToplevel();
   player::SecurityContext* requester = top->currentSecurityContext();
   net::UrlResolution resolved;
-  PlayerAvmCore::of(core())->player().resolveUrl(resolved, text.c_str(), requester, false);
+  // Joined to the requester's URL, so a relative URL names a place of the
+  // code's own site rather than reaching a transfer as it was written.
+  PlayerAvmCore::of(core())->player().resolveUrl(resolved, text.c_str(), requester, true);
   return resolved;
 }
 

@@ -181,8 +181,10 @@ void URLStreamObject::onTotalBytes(uint32_t total) {
   if (m_bytesLoaded != 0 && !m_buffer->held()) dispatchProgress();
 }
 
+// Only a load started while a script listened for "httpResponseStatus"
+// reports its responses: a listener added later waits for the next load.
 void URLStreamObject::onResponse(uint32_t status, const char* url, const char* headers) {
-  if (!m_stream || status == 0) return;
+  if (!m_stream || status == 0 || !m_stream->hasResponseStatusListener()) return;
   dispatchHttpStatusEvent(int32_t(status), utf8(core(), url), utf8(core(), headers));
 }
 

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "host/tests/eventplayfixturesAbc.h"
+#include "host/tests/DocumentLog.h"
 #include "library/player/playerAbc.h"
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/core/PlayerToplevel.h"
@@ -45,19 +46,9 @@ namespace pl = abc::player;
 
 constexpr uint32_t kBarColors[3] = {0xCC0000, 0x00AA00, 0x0000CC};
 
-PlayerToplevel* topOf(ScriptObject* self) { return static_cast<PlayerToplevel*>(self->toplevel()); }
-
-std::string textOf(AvmCore* core, Atom value) { return toUtf8String(atomToString(core, value)); }
-
-// Appends a line to the object's "log".
-void logLine(ScriptObject* document, const std::string& line) {
-  PlayerToplevel* top = topOf(document);
-  const Atom log = top->getPublicProperty(document->asAtom(), "log");
-  std::string text = atomIsNullOrUndefined(log) ? "" : textOf(document->core(), log);
-  text += line + "\n";
-  top->setPublicProperty(document->asAtom(), "log",
-                         document->core()->newStringFromUtf8Z(text.c_str())->asAtom());
-}
+using ::player::test::logLine;
+using ::player::test::textOf;
+using ::player::test::topOf;
 
 void listen(PlayerToplevel* top, Atom target, const char* type, ScriptObject* self, const char* method,
             bool capture = false) {

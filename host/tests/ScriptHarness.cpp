@@ -114,10 +114,10 @@ std::string ScriptAccess::text(Atom value) {
 // ---- the harness ----
 
 ScriptHarness::ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
-                             Content content, const char* applicationNamespace) {
+                             Content content, const char* applicationNamespace, const char* movieUrl) {
   player.setStubDescriptor(block);
   player.setTraceLog(m_trace = std::tmpfile());
-  player.setMovieUrl(contentUrl(content));
+  player.setMovieUrl(movieUrl ? movieUrl : contentUrl(content));
   if (content == Content::kApplication)
     player.setApplicationNamespace(applicationNamespace ? applicationNamespace : shell::kDefaultNamespaceURI);
   std::string error;

@@ -80,9 +80,11 @@ class ScriptHarness {
  public:
   // Loads the movie with the block's stub descriptor, played as content;
   // application content has the descriptor namespace given (null: this
-  // runtime's own, of version 2.0).
+  // runtime's own, of version 2.0). A movie URL given replaces the
+  // content's own (a loopback server's, so the movie's loads go there).
   ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
-                Content content = Content::kLocal, const char* applicationNamespace = nullptr);
+                Content content = Content::kLocal, const char* applicationNamespace = nullptr,
+                const char* movieUrl = nullptr);
   ~ScriptHarness();
   ScriptHarness(const ScriptHarness&) = delete;
   ScriptHarness& operator=(const ScriptHarness&) = delete;

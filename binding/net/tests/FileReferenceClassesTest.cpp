@@ -5,7 +5,10 @@
 // table (what the record is handed, the request's changed method, the
 // "ioError" of a non-HTTP URL), the file list's array, the file information
 // with the privilege names a fake security callout is asked for, and
-// python3's os.path.getsize as the oracle of size.
+// python3's os.path.getsize as the oracle of size. The compiled members:
+// save's bytes of each kind of data read back from the file its dialog
+// chose, its ArgumentError "data" before any native, the extension table,
+// FileFilter's constructor and load's fresh buffer.
 #include "binding/net/FileReferenceClasses.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +26,7 @@
 
 #include "library/player/playerAbc.h"
 #include "binding/data/ByteArrayObject.h"
+#include "binding/core/tests/BlockMemberCalls.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/net/BrowseInfo.h"
 #include "binding/net/ClassicFileReferenceService.h"
@@ -47,7 +51,10 @@ namespace {
 
 namespace p = abc::player;
 using player::FileChoice;
+using test::callBlockMember;
+using test::constructClass;
 using test::RunningCode;
+using test::text;
 
 // Error texts carry their arguments; the security callout grants what a
 // test lists and records every name it is asked for.
@@ -1348,6 +1355,154 @@ TEST_F(FileReferenceClassesTest, ThePortableDownloadProposesANameAndThePlatformR
   });
   EXPECT_EQ(alerts, std::vector<std::string>{"Download Error|File downloads not supported."});
   (void)file;
+}
+
+// ---- the compiled members ----
+
+// Each kind of data that save takes, written by the save the dialog
+// answered and read back from the chosen file: a String and an XML value as
+// UTF-8 without a length, a ByteArray whole whatever its position (and left
+// as it was), anything else as its String.
+TEST_F(FileReferenceClassesTest, CompiledSaveWritesTheBytesOfItsData) {
+  struct Case {
+    const char* what;
+    std::function<Atom()> data;
+    std::string bytes;
+  };
+  ByteArrayObject* given = nullptr;
+  const Case cases[] = {
+      {"non-ASCII String", [&] { return core->newStringFromUtf8Z("\xc3\xa9t\xc3\xa9")->asAtom(); },
+       "\xc3\xa9t\xc3\xa9"},
+      {"Number", [&] { return core->intToAtom(5); }, "5"},
+      {"Array",
+       [&] {
+         return array({core->intToAtom(1), str("b")->asAtom()})->asAtom();
+       },
+       "1,b"},
+      {"XML",
+       [&] {
+         return constructClass(
+             static_cast<ClassClosure*>(atomPtr(top->getDefinitionByName(domainEnv, str("XML")))),
+             {str("<a><b>c</b></a>")->asAtom()});
+       },
+       "<a>\n  <b>c</b>\n</a>"},
+      {"ByteArray at its end",
+       [&] {
+         given = byteArray();
+         given->file().write("abc", 3);
+         return given->asAtom();
+       },
+       "abc"},
+  };
+  // Transfers run for ActionScript 3 content of version 10 on.
+  player::SecurityContext* as3 = nullptr;
+  inCore([&] {
+    player::SecurityContextTable::ContextRequest ask;
+    ask.version = 10;
+    ask.isAS3 = true;
+    as3 = security().keep(security().table().getContext("http://a.example/as3.swf", ask));
+  });
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.seen.clear();
+    const std::string target = host.container.root + "/saved" + std::to_string(n++) + ".bin";
+    chooser.answers.push_back({FileChoice::Kind::kSaveTarget, {target}});
+    // Made outside the running code (whose record sets no default XML
+    // namespace) and held by a pinned array.
+    ArrayObject* held = nullptr;
+    inCore([&] { held = array({c.data()}); });
+    FileReferenceObject* file = nullptr;
+    ASSERT_EQ(as(as3,
+                 [&] {
+                   file = fileReference();
+                   callBlockMember(core, top, file->asAtom(), p::mn::FileReference_save,
+                                   {held->getUintProperty(0)});
+                 }),
+              "");
+    for (int i = 0; i < 2000 && (host.seen.empty() || host.seen.back().type != "complete"); ++i) {
+      inCore([&] { manager->service(); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(host.seen.empty());
+    EXPECT_EQ(host.seen.back().type, "complete");
+    EXPECT_EQ(services::test::TestContainer::read(target), c.bytes);
+    EXPECT_EQ(file->record()->path(), target);
+  }
+  ASSERT_NE(given, nullptr);
+  EXPECT_EQ(given->file().position, 3u) << "the ByteArray handed in keeps its position";
+}
+
+// The ArgumentError "data" comes before the natives' checks: without user
+// interaction a String meets the native's 2176, null and undefined the
+// compiled error, and the default name reaches the native as "", not null.
+TEST_F(FileReferenceClassesTest, CompiledSaveRefusesNoDataBeforeAnyNative) {
+  securityHost.userAction = false;
+  for (Atom data : {kNullObjectAtom, kAtomUndefined}) {
+    EXPECT_EQ(as10([&] {
+                callBlockMember(core, top, fileReference()->asAtom(), p::mn::FileReference_save, {data});
+              }),
+              "ArgumentError 0: data");
+  }
+  EXPECT_EQ(as10([&] {
+              callBlockMember(core, top, fileReference()->asAtom(), p::mn::FileReference_save,
+                              {str("text")->asAtom()});
+            }),
+            "IllegalOperationError 2176: 2176:||");
+  // A value whose conversion throws an Error is "data" too.
+  securityHost.userAction = true;
+  EXPECT_EQ(as10([&] {
+              ScriptObject* bad = top->constructWithSignature(top->objectClass());
+              ScriptObject* thrower = function([&](int32_t, Atom*) -> Atom { top->throwRangeError(2006); });
+              top->setPublicProperty(bad->asAtom(), "toString", thrower->asAtom());
+              callBlockMember(core, top, fileReference()->asAtom(), p::mn::FileReference_save,
+                              {bad->asAtom()});
+            }),
+            "ArgumentError 0: data");
+}
+
+TEST_F(FileReferenceClassesTest, TheExtensionTableAndTheFilterConstructor) {
+  const struct {
+    const char* name;
+    const char* extension;  // null: null
+  } cases[] = {
+      {"report.pdf", "pdf"}, {"archive.tar.gz", "gz"}, {"README", nullptr},
+      {"ends.", ""},         {".profile", "profile"},  {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(as10([&] {
+                FileReferenceObject* file = fileReference();
+                file->record()->setName(c.name);
+                const Atom extension = top->getPublicProperty(file->asAtom(), "extension");
+                if (!c.extension) EXPECT_TRUE(atomIsNull(extension));
+                else EXPECT_EQ(text(atomToString(core, extension)), c.extension);
+              }),
+              "");
+  }
+  EXPECT_EQ(as10([&] { top->getPublicProperty(fileReference()->asAtom(), "extension"); }).substr(0, 26),
+            "IllegalOperationError 2037")
+      << "no file selected: the name's error passes on";
+  EXPECT_EQ(as10([&] {
+              const Atom two = constructClass(top->getClassById(p::cls::FileFilter),
+                                              {str("Images")->asAtom(), str("*.png")->asAtom()});
+              auto* filter = static_cast<FileFilterObject*>(atomPtr(two));
+              EXPECT_EQ(text(filter->description()), "Images");
+              EXPECT_EQ(text(filter->extension()), "*.png");
+              EXPECT_EQ(filter->macType(), nullptr);
+            }),
+            "");
+}
+
+// load hands its native a new ByteArray on every call.
+TEST_F(FileReferenceClassesTest, CompiledLoadPassesAFreshBuffer) {
+  const std::string path = host.container.write("small.txt", "xy");
+  EXPECT_EQ(as10([&] {
+              FileReferenceObject* file = chosen(path);
+              callBlockMember(core, top, file->asAtom(), p::mn::FileReference_load, {});
+              EXPECT_EQ(file->record()->loadState(), TransferState::kRunning);
+            }),
+            "");
 }
 
 }  // namespace

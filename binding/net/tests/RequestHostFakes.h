@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "library/player/playerAbc.h"
+#include "binding/core/tests/BlockMemberCalls.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
 #include "binding/external/ExternalInterfaceClasses.h"
 #include "binding/net/PlayerRequestHost.h"
@@ -155,6 +156,15 @@ class RequestNativesTest : public PlayerCoreTestWith<RequestOperations> {
     return static_cast<ScriptObject*>(atomPtr(function))->call(int32_t(args.size() - 1), args.data());
   }
   std::string textOf(Atom a) { return text(atomToString(core, a)); }
+  // What script does: construction through the class (its compiled
+  // constructor runs), a member read and a method called by public name.
+  Atom construct(uint32_t classId, std::vector<Atom> args = {}) {
+    return constructClass(classOf(classId), args);
+  }
+  Atom member(Atom object, const char* name) { return top->getPublicProperty(object, name); }
+  Atom callOn(Atom object, const char* name, std::vector<Atom> args = {}) {
+    return callMethod(top, object, name, std::move(args));
+  }
   FakeRequestHost& requests() { return *operations.requests; }
 };
 

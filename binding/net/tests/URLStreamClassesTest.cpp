@@ -5,10 +5,17 @@
 // to answer), also when the redirected answer came first, refusals, the
 // open check and the settings' errors; the request defaults read through
 // their class object, the responder's protected calls, and a load over the
-// player's own road.
+// player's own road. The compiled URLLoader over its stream: each data
+// format, the bytes of a cut transfer kept before its "ioError", a body that
+// is no query string, close twice, "httpResponseStatus" only for loads
+// started after a listener, and header values with a line break refused with
+// nothing reaching the server (whose log holds every request head).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -20,6 +27,7 @@
 #include "platform/curl/HostURLConnection.h"
 #include "platform/curl/tests/LoopbackServer.h"
 #include "platform/threads/PlatformThread.h"
+#include "binding/data/ByteArrayObject.h"
 #include "binding/net/DataURLStream.h"
 #include "binding/net/ResponderClasses.h"
 #include "binding/net/URLRequestDefaultsClass.h"
@@ -68,7 +76,12 @@ class URLStreamTest : public URLRequestFixture {
   void SetUp() override {
     URLRequestFixture::SetUp();
     roads.connection = &connection;
-    server = std::make_unique<platform::curl::test::LoopbackServer>(PLUMO_URL_STREAM_SERVER, "serve");
+    log = std::filesystem::temp_directory_path() /
+          ("plumo-url-stream-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log");
+    std::filesystem::remove(log);
+    server = std::make_unique<platform::curl::test::LoopbackServer>(PLUMO_URL_STREAM_SERVER, "serve",
+                                                                    log.string());
     ASSERT_GT(server->port(), 0);
     requestHost = std::make_unique<StreamRequestHost>(*player, manager, host, roads);
     operations.namedHost = requestHost.get();
@@ -81,6 +94,7 @@ class URLStreamTest : public URLRequestFixture {
     });
     operations.namedHost = nullptr;
     server.reset();
+    std::filesystem::remove(log);
     URLRequestFixture::TearDown();
   }
 
@@ -138,6 +152,7 @@ class URLStreamTest : public URLRequestFixture {
     return journal.find(event) != std::string::npos;
   }
 
+  std::filesystem::path log;
   std::unique_ptr<platform::curl::test::LoopbackServer> server;
   player::EventFdWakeUp wakeUp;
   player::ASyncManager manager{wakeUp};
@@ -527,6 +542,200 @@ TEST_F(URLStreamTest, ThePlayersOwnRoadLoadsTheBody) {
     queue.reapClosedTargets(player);
   });
   operations.namedHost = requestHost.get();
+}
+
+// ---- URLLoader: compiled script over its private stream ----
+
+// Loaders made and driven as script makes them: construction through the
+// class (the compiled constructor), members called by name, so the
+// compiled addEventListener override and the stream underneath run.
+class URLLoaderTest : public URLStreamTest {
+ protected:
+  Atom scriptRequest(const std::string& path) {
+    return construct(p::cls::URLRequest, {str(server->url(path).c_str())->asAtom()});
+  }
+  // A listener that pushes each event it hears into the array.
+  Atom pusher(ArrayObject* events) {
+    Multiname push;
+    core->playerPool()->parseMultiname(p::mn::as3Push, push);
+    return top->getPropertyByBinding(events->asAtom(), &push, events->vtable);
+  }
+  ArrayObject* listen(Atom loader, std::initializer_list<const char*> types) {
+    ArrayObject* events = array({});
+    for (const char* type : types) callOn(loader, "addEventListener", {str(type)->asAtom(), pusher(events)});
+    return events;
+  }
+  ArrayObject* listenToAll(Atom loader) {
+    return listen(loader, {"open", "progress", "httpStatus", "complete", "ioError", "securityError"});
+  }
+  URLStreamObject* streamOf(Atom loader) {
+    auto* object = static_cast<ScriptObject*>(atomPtr(loader));
+    return static_cast<URLStreamObject*>(atomPtr(object->getSlotAtom(p::slot::URLLoader_stream - 1)));
+  }
+  // Loads the path and turns the loop until the loader heard the event.
+  void loadUntil(Atom loader, ArrayObject* events, const std::string& path, const char* last) {
+    step([&] { callOn(loader, "load", {scriptRequest(path)}); });
+    startQueued();
+    pumpUntil([&] { return has(journal(events), last); });
+  }
+  static std::string percent(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+      char escaped[4];
+      snprintf(escaped, sizeof escaped, "%%%02X", c);
+      out += escaped;
+    }
+    return out;
+  }
+};
+
+TEST_F(URLLoaderTest, ANewLoaderAndItsStreamBeforeAnyLoad) {
+  host.verdict = Verdict::kAllow;
+  inCode([&] {
+    step([&] {
+      const Atom loader = construct(p::cls::URLLoader, {});
+      EXPECT_TRUE(atomIsUndefined(member(loader, "data")));
+      EXPECT_EQ(textOf(member(loader, "dataFormat")), "text");
+      EXPECT_EQ(atomToUint32(member(loader, "bytesLoaded")), 0u);
+      EXPECT_EQ(atomToUint32(member(loader, "bytesTotal")), 0u);
+    });
+    Atom loader = kAtomUndefined;
+    step([&] { loader = construct(p::cls::URLLoader, {}); });
+    // Close without a stream, and twice after one: the stream's 2029.
+    EXPECT_EQ(kind(error([&] { callOn(loader, "close"); })), "IOError 2029");
+    ArrayObject* events = listenToAll(loader);
+    loadUntil(loader, events, "/typed/big", "complete");
+    step([&] { callOn(loader, "close"); });
+    EXPECT_EQ(kind(error([&] { callOn(loader, "close"); })), "IOError 2029");
+    EXPECT_EQ(kind(error([&] { callOn(loader, "load", {kNullObjectAtom}); })), "TypeError 2007");
+  });
+}
+
+// Every data format against one body: "binary" the bytes, "variables" the
+// pairs (a repeated name as an Array), any other name text, as "text" is.
+TEST_F(URLLoaderTest, TheBodyBecomesDataInTheFormatAsked) {
+  host.verdict = Verdict::kAllow;
+  const std::string body = "a=1&a=2&b=x+y%C3%A9";
+  const std::string path = "/text/" + percent(body);
+  for (const char* format : {"text", "xml", "binary", "variables"}) {
+    SCOPED_TRACE(format);
+    inCode([&] {
+      Atom loader = kAtomUndefined;
+      step([&] {
+        loader = construct(p::cls::URLLoader, {});
+        top->setPublicProperty(loader, "dataFormat", str(format)->asAtom());
+      });
+      ArrayObject* events = listenToAll(loader);
+      loadUntil(loader, events, path, "complete");
+      EXPECT_EQ(journal(events), "open progress:19/19 httpStatus:200 complete");
+      step([&] {
+        const Atom data = member(loader, "data");
+        const std::string name = format;
+        if (name == "binary") {
+          auto* bytes = static_cast<ByteArrayObject*>(atomPtr(data));
+          ASSERT_EQ(bytes->file().length(), body.size());
+          EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes->file().data()), body.size()), body);
+        } else if (name == "variables") {
+          EXPECT_EQ(textOf(callOn(member(data, "a"), "join", {str("|")->asAtom()})), "1|2");
+          EXPECT_EQ(text(atomToString(core, member(data, "b"))), "x y\u00e9");
+        } else {
+          EXPECT_EQ(textOf(data), body);
+        }
+        EXPECT_EQ(atomToUint32(member(loader, "bytesLoaded")), body.size());
+        EXPECT_EQ(atomToUint32(member(loader, "bytesTotal")), body.size());
+        // The event the listener heard is the loader's clone.
+        EXPECT_EQ(member(events->getUintProperty(3), "target"), loader);
+      });
+    });
+  }
+}
+
+// A failed transfer's bytes become data before "ioError" is passed on; a
+// "variables" body that is no query string keeps the old data and passes
+// nothing on; "variables" with no bytes is the empty text.
+TEST_F(URLLoaderTest, FailuresAndBodiesThatAreNoVariables) {
+  host.verdict = Verdict::kAllow;
+  inCode([&] {
+    Atom loader = kAtomUndefined;
+    step([&] { loader = construct(p::cls::URLLoader, {}); });
+    ArrayObject* events = listenToAll(loader);
+    loadUntil(loader, events, "/cut/received", "ioError");
+    EXPECT_EQ(journal(events), "open progress:8/108 httpStatus:200 ioError:2032");
+    step([&] { EXPECT_EQ(textOf(member(loader, "data")), "received"); });
+
+    step([&] { top->setPublicProperty(loader, "dataFormat", str("variables")->asAtom()); });
+    ArrayObject* after = listenToAll(loader);
+    loadUntil(loader, after, "/typed/big", "httpStatus");
+    pumpUntil([&] { return streamOf(loader)->loadComplete(); });
+    EXPECT_FALSE(has(journal(after), "complete")) << journal(after);
+    step([&] { EXPECT_EQ(textOf(member(loader, "data")), "received") << "the old data stays"; });
+
+    ArrayObject* empty = listenToAll(loader);
+    loadUntil(loader, empty, "/text/", "complete");
+    step([&] {
+      const Atom data = member(loader, "data");
+      EXPECT_TRUE(atomIsString(data));
+      EXPECT_EQ(textOf(data), "");
+    });
+  });
+}
+
+// "httpResponseStatus" with its parsed headers, only for loads started once
+// a script listens on the loader.
+TEST_F(URLLoaderTest, ResponseStatusOnlyForLoadsStartedAfterTheListener) {
+  host.verdict = Verdict::kAllow;
+  inCode([&] {
+    Atom loader = kAtomUndefined;
+    step([&] { loader = construct(p::cls::URLLoader, {}); });
+    ArrayObject* events = listen(loader, {"complete"});
+    step([&] { callOn(loader, "load", {scriptRequest("/typed/big")}); });
+    ArrayObject* responses = listen(loader, {"httpResponseStatus"});
+    startQueued();
+    pumpUntil([&] { return has(journal(events), "complete"); });
+    EXPECT_EQ(journal(responses), "") << "the listener came after the load started";
+    loadUntil(loader, events, "/typed/big", "complete complete");
+    ASSERT_EQ(journal(responses), "httpResponseStatus:200");
+    step([&] {
+      const Atom response = responses->getUintProperty(0);
+      EXPECT_EQ(member(response, "target"), loader);
+      const Atom headers = member(response, "responseHeaders");
+      std::string seen;
+      for (uint32_t i = 0; i < atomToUint32(member(headers, "length")); ++i) {
+        const Atom h = static_cast<ArrayObject*>(atomPtr(headers))->getUintProperty(i);
+        seen += textOf(member(h, "name")) + "=" + textOf(member(h, "value")) + ";";
+      }
+      EXPECT_TRUE(has(seen, "Content-Length=27;")) << seen;
+    });
+  });
+}
+
+// A header value with a carriage return is refused before the request is
+// sent: the load raises, and the server hears nothing.
+TEST_F(URLLoaderTest, AHeaderWithALineBreakSendsNothing) {
+  host.verdict = Verdict::kAllow;
+  for (const char* value : {"a\rInjected: 1", "a\nInjected: 1"}) {
+    inCode([&] {
+      Atom loader = kAtomUndefined;
+      Atom request = kAtomUndefined;
+      step([&] {
+        loader = construct(p::cls::URLLoader, {});
+        request = scriptRequest("/typed/big");
+        top->setPublicProperty(request, "requestHeaders", array({header("X-Plumo", value)})->asAtom());
+      });
+      EXPECT_EQ(kind(error([&] { callOn(loader, "load", {request}); })), "ArgumentError 2096");
+      startQueued();
+    });
+  }
+  inCode([&] {
+    Atom loader = kAtomUndefined;
+    step([&] { loader = construct(p::cls::URLLoader, {}); });
+    ArrayObject* events = listenToAll(loader);
+    loadUntil(loader, events, "/text/after", "complete");
+  });
+  const std::vector<std::string> heard = server->requests();
+  ASSERT_EQ(heard.size(), 1u) << "only the load after the refusals";
+  EXPECT_EQ(heard[0].rfind("GET /text/after ", 0), 0u) << heard[0];
+  EXPECT_FALSE(has(heard[0], "Injected")) << heard[0];
 }
 
 }  // namespace

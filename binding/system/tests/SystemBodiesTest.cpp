@@ -39,10 +39,6 @@ struct CountingServices : SecurityServices {
 
 class SystemBodiesTest : public test::RequestNativesTest {
  protected:
-  Atom construct(uint32_t classId, std::vector<Atom> args = {}) {
-    args.insert(args.begin(), classOf(classId)->asAtom());
-    return classOf(classId)->construct(int32_t(args.size() - 1), args.data());
-  }
   Atom member(Atom object, const char* name) { return top->getPublicProperty(object, name); }
 };
 

@@ -10,6 +10,7 @@
 // prefix; a list conversion examines every value before the native stores
 // anything, so a bad value leaves nothing stored; the deferred handler
 // clears the handler-storing flag on every way out.
+#include "library/player/bodies/DynamicEntries.h"
 #include "library/player/bodies/EventBodyParts.h"
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/bodies/ThrowError.h"

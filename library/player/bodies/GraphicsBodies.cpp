@@ -23,13 +23,6 @@ namespace {
 using builtin::callBlockMethod;
 using K = AotValueKind;
 
-// Whether the object is an instance of the block's class or interface (an
-// unresolved class has no instances yet).
-bool isInstance(MethodEnv* env, ScriptObject* object, uint32_t classId) {
-  Traits* type = aotInstanceTraitsCell(env, classId);
-  return object && type && object->traits()->isSubtypeOf(type);
-}
-
 // A record's typed variables, read from their slots.
 ScriptObject* objectSlot(ScriptObject* record, uint32_t slotId) {
   const Atom value = record->getSlotAtom(slotId - 1);

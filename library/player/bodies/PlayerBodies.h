@@ -1,8 +1,8 @@
 // What the player block's compiled bodies share: the Object constructor as
-// a constructor's first step, entries of dynamic objects by a run-time
-// name, the null check of an argument read directly,
-// constructing a class found by its global name and calling a member by
-// name through the property protocol.
+// a constructor's first step, the null check of an argument read directly,
+// the instance test of a class of the block, constructing a class found by
+// its global name and calling a member by name through the property
+// protocol.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
+#include "vm/abc/aot/helpers/AotClassCreation.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/abc/MethodEnv.h"
@@ -19,6 +20,7 @@
 #include "vm/core/runtime/Toplevel.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
 
 namespace velmora::abc::player {
 
@@ -33,26 +35,16 @@ inline void constructBase(MethodEnv* env, ScriptObject* self) {
   aotConstructSuper(env, argv, 1);
 }
 
-// object[name] and object[name] = value with a run-time name in the public
-// namespace, through the property protocol (maps, dictionaries and style
-// objects are dynamic objects); TypeError 1009 (1010) for a null
-// (undefined) object. The name is qualified by the public namespace itself:
-// a namespace set read from the block does not carry the mark that lets a
-// dynamic object take it.
-inline Atom entryOf(MethodEnv* env, Atom object, String* name) {
-  VTable* vtable = aotReceiverVTable(env, object);
-  const Multiname qualified(env->core()->publicNamespace(), name);
-  return env->toplevel()->getPropertyByBinding(object, &qualified, vtable);
-}
-inline void setEntry(MethodEnv* env, Atom object, String* name, Atom value) {
-  VTable* vtable = aotReceiverVTable(env, object);
-  const Multiname qualified(env->core()->publicNamespace(), name);
-  env->toplevel()->setProperty(object, &qualified, value, vtable);
-}
-
 // TypeError 1009 for a null argument that a body reads directly.
 inline void checkNotNull(MethodEnv* env, const ScriptObject* object) {
   if (!object) aotThrowNullReceiver(env);
+}
+
+// Whether the object is an instance of the block's class or interface (an
+// unresolved class has no instances yet).
+inline bool isInstance(MethodEnv* env, const ScriptObject* object, uint32_t classId) {
+  Traits* type = aotInstanceTraitsCell(env, classId);
+  return object && type && object->traits()->isSubtypeOf(type);
 }
 
 // new <name>(values...) of the global definition name found on the scope

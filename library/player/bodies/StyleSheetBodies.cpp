@@ -8,6 +8,7 @@
 // store the style in _css before its format is made, so a transform that
 // throws (an align outside the four names) leaves _css changed, _styles
 // as it was and no refresh, the sheet's partial update.
+#include "library/player/bodies/DynamicEntries.h"
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
@@ -38,18 +39,6 @@ Atom cssOf(MethodEnv* env, ScriptObject* self) { return aotGetPropertyAtom(env, 
 String* lowerName(MethodEnv* env, String* name) {
   if (!name) aotThrowNullReceiver(env);
   return name->toLowerCase();
-}
-
-// The enumerable names of object, along its prototype chain, in the order
-// a for-in walk gives them (none for null or undefined).
-template <class F>
-void forEachName(MethodEnv* env, Atom object, F&& f) {
-  if (atomIsNullOrUndefined(object)) return;
-  int32_t index = 0;
-  while (aotHasNext2(env, object, index, &index, &object)) {
-    auto* at = static_cast<ScriptObject*>(atomPtr(object));
-    f(at, at->nextName(index));
-  }
 }
 
 // Whether typeof gives "object": every null, and objects that are neither

@@ -13,7 +13,8 @@ package plumo.net {
     import plumo.utils.ByteArray;
     // The message of the ArgumentError save throws for data it cannot write.
     [String(id="kFileSaveDataArgument", value="data")]
-    [Name("toXMLString")] [Name("lastIndexOf")] [Name("substr")]
+    [Name("toXMLString")] [Name("lastIndexOf")] [Name("substr")] [Name("ArgumentError")]
+    [Name("writeUTFBytes")] [Name("writeBytes")] [Name("position")] [Name("Error")] [String(id="kExtensionDot", value=".")]
 
     [ClassId(330)] [StoreConstants]
     [native(cls="FileReferenceClass", instance="FileReferenceObject")]
@@ -56,14 +57,14 @@ package plumo.net {
         private native function _load(data:ByteArray):void;
         [Handler(member="FileReferenceObject::save")]
         private native function _save(data:ByteArray, defaultFileName:String):void;
-        [ApiVersion(662)] public function load():void;
-        [ApiVersion(662)] [NeedActivation] public function save(data:*, defaultFileName:String = null):void {
+        [ApiVersion(662)] [Body] public function load():void;
+        [ApiVersion(662)] [Body] [NeedActivation] public function save(data:*, defaultFileName:String = null):void {
             internal var data:* = undefined;
             internal var defaultFileName:String;
             internal var d:ByteArray;
             internal var x:XML;
         }
-        public function get extension():String;
+        [Body] public function get extension():String;
         [Handler(member="FileReferenceObject::uploadUnencoded")]
         public native function uploadUnencoded(request:URLRequest):void;
     }
@@ -93,8 +94,7 @@ package plumo.net {
     [ClassId(19)] [StoreConstants]
     [native(cls="FileFilterClass", instance="FileFilterObject")]
     public final class FileFilter {
-        [ConstructSuper(temporary)] public function FileFilter(description:String, extension:String,
-                                                               macType:String = null);
+        [Body] public function FileFilter(description:String, extension:String, macType:String = null);
         [Handler(member="FileFilterObject::description")]
         public native function get description():String;
         [Handler(member="FileFilterObject::setDescription")]

@@ -10,16 +10,17 @@
 package plumo.net {
     // The separators and the plus-to-space pattern of decode and _unescape.
     [String(id="kVariablesPairSeparator", value="&")] [String(id="kVariablesNameSeparator", value="=")]
-    [String(id="kVariablesPlusPattern", value="\\+")]
+    [String(id="kVariablesPlusPattern", value="\\+")] [String(id="kVariablesPlusFlags", value="g")]
+    [String(id="kVariablesSpace", value=" ")]
     [Name("AS3::split")] [Name("AS3::push")] [Name("AS3::replace")] [Name("AS3::indexOf")]
 
     [ClassId(134)] [StoreConstants]
     [native(cls="URLVariablesClass")]
     public dynamic class URLVariables {
-        [ConstructSuper(temporary)] public function URLVariables(source:String = null);
-        public function decode(source:String):void;
-        public function toString():String;
-        private function _unescape(source:String):String;
+        [Body] public function URLVariables(source:String = null);
+        [Body] public function decode(source:String):void;
+        [Body] public function toString():String;
+        [Body] private function _unescape(source:String):String;
     }
 }
 
@@ -44,6 +45,15 @@ package plumo.net {
     import plumo.events.ProgressEvent;
     import plumo.events.EventDispatcher;
     [Name("addEventListener")] [Name("dispatchEvent")] [Name("bytesLoaded")] [Name("bytesTotal")]
+    [Name("readBytes")]
+    // The stream's event types the loader listens for, and the formats it
+    // converts the body to.
+    [String(id="kEventOpen", value="open")] [String(id="kEventIoError", value="ioError")]
+    [String(id="kEventSecurityError", value="securityError")] [String(id="kEventHttpStatus", value="httpStatus")]
+    [String(id="kEventProgress", value="progress")] [String(id="kEventComplete", value="complete")]
+    [String(id="kEventHttpResponseStatus", value="httpResponseStatus")]
+    [String(id="kFormatText", value="text")] [String(id="kFormatBinary", value="binary")]
+    [String(id="kFormatVariables", value="variables")]
 
     [ClassId(355)] [StoreConstants]
     [native(cls="URLLoaderClass", instance="URLLoaderObject")]
@@ -61,14 +71,14 @@ package plumo.net {
         public var bytesLoaded:uint = 0;
         public var bytesTotal:uint = 0;
 
-        [ConstructSuper(temporary)] public function URLLoader(request:URLRequest = null);
-        override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
+        [Body] public function URLLoader(request:URLRequest = null);
+        [Body] override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
                                                   priority:int = 0, useWeakReference:Boolean = false):void;
-        public function load(request:URLRequest):void;
-        public function close():void;
-        private function redirectEvent(event:Event):void;
-        private function onComplete(event:Event):void;
-        private function onProgress(event:ProgressEvent):void;
+        [Body] public function load(request:URLRequest):void;
+        [Body] public function close():void;
+        [Body] private function redirectEvent(event:Event):void;
+        [Body] private function onComplete(event:Event):void;
+        [Body] private function onProgress(event:ProgressEvent):void;
     }
 }
 

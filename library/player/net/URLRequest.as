@@ -14,14 +14,15 @@ package plumo.net {
     [String(id="kMethodTokenPattern",
              value="^(\\x21|[\\x23-\\x26]|\\x2A|\\x2B|\\x2D|\\x2E|[\\x30-\\x39]|[\\x41-\\x5A]|[\\x5E-\\x7A])+$")]
     [String(id="kUserAgentHeaderName", value="user-agent")]
-    [Name("name")] [Name("value")] [Name("toLowerCase")] [Name("filter")] [Name("test")]
+    [Name("name")] [Name("value")] [Name("toLowerCase")] [Name("filter")] [Name("test")] [Name("RegExp")]
+    [Name("RangeError")]
 
     [ClassId(130)] [StoreConstants]
     [native(cls="URLRequestClass", instance="URLRequestObject")]
     public final class URLRequest {
         private static const kInvalidParamError:uint = 2004;
 
-        [ConstructSuper(temporary)] public function URLRequest(url:String = null);
+        [Body] public function URLRequest(url:String = null);
         [Handler(member="URLRequestObject::url")]
         public native function get url():String;
         [Handler(member="URLRequestObject::setUrl")]
@@ -32,7 +33,7 @@ package plumo.net {
         public native function set data(value:Object):void;
         [Handler(member="URLRequestObject::method")]
         public native function get method():String;
-        public function set method(value:String):void;
+        [Body] public function set method(value:String):void;
         [Handler(member="URLRequestObject::setMethod")]
         private native function setMethod(value:String):void;
         [Handler(member="URLRequestObject::contentType")]
@@ -41,10 +42,10 @@ package plumo.net {
         public native function set contentType(value:String):void;
         [Handler(member="URLRequestObject::requestHeaders")]
         public native function get requestHeaders():Array;
-        public function set requestHeaders(value:Array):void;
+        [Body] public function set requestHeaders(value:Array):void;
         [Handler(member="URLRequestObject::setRequestHeaders")]
         private native function setRequestHeaders(value:Array):void;
-        [NeedActivation] private function filterRequestHeaders(item:*, index:int, array:Array):Boolean {
+        [Body] [NeedActivation] private function filterRequestHeaders(item:*, index:int, array:Array):Boolean {
             internal var item:* = undefined;
             internal var index:int;
             internal var array:Array;
@@ -53,7 +54,7 @@ package plumo.net {
         public native function get digest():String;
         [Handler(member="URLRequestObject::setDigest")]
         public native function set digest(value:String):void;
-        private function shouldFilterHTTPHeader(header:String):Boolean;
+        [Body] private function shouldFilterHTTPHeader(header:String):Boolean;
         [Handler(member="URLRequestObject::followRedirects")]
         public native function get followRedirects():Boolean;
         [Handler(member="URLRequestObject::setFollowRedirects")]
@@ -78,7 +79,7 @@ package plumo.net {
         private native function _SetIdleTimeout(value:Number):void;
         [Handler(member="URLRequestObject::idleTimeout")]
         [ApiVersion(668)] public native function get idleTimeout():Number;
-        [ApiVersion(668)] public function set idleTimeout(value:Number):void;
+        [ApiVersion(668)] [Body] public function set idleTimeout(value:Number):void;
         [Handler(member="URLRequestObject::authenticate")]
         public native function get authenticate():Boolean;
         [Handler(member="URLRequestObject::setAuthenticate")]
@@ -94,7 +95,7 @@ package plumo.net {
 [InitScript]
 package plumo.net {
     [String(id="kApplicationSandbox", value="application")]
-    [Name("sandboxType")] [Name("user")] [Name("pw")]
+    [Name("sandboxType")] [Name("user")] [Name("pw")] [Name("SecurityError")]
 
     [ClassId(131)] [Body] [ConstructSuper]
     [native(cls="URLRequestDefaultsClass")]
@@ -110,21 +111,21 @@ package plumo.net {
         private static var _defaultUserAgent:String;
         private static const kApplicationFeatureSecurityError:uint = 3205;
 
-        public static final function get followRedirects():Boolean;
-        public static final function set followRedirects(value:Boolean):void;
-        public static final function get manageCookies():Boolean;
-        public static final function set manageCookies(value:Boolean):void;
-        public static final function get authenticate():Boolean;
-        public static final function set authenticate(value:Boolean):void;
-        public static final function get useCache():Boolean;
-        public static final function set useCache(value:Boolean):void;
-        public static final function get cacheResponse():Boolean;
-        public static final function set cacheResponse(value:Boolean):void;
-        [ApiVersion(668)] public static final function get idleTimeout():Number;
-        [ApiVersion(668)] public static final function set idleTimeout(value:Number):void;
-        public static final function get userAgent():String;
-        public static final function set userAgent(value:String):void;
-        public static final function setLoginCredentialsForHost(hostname:String, user:String, password:String):*;
+        [Body] public static final function get followRedirects():Boolean;
+        [Body] public static final function set followRedirects(value:Boolean):void;
+        [Body] public static final function get manageCookies():Boolean;
+        [Body] public static final function set manageCookies(value:Boolean):void;
+        [Body] public static final function get authenticate():Boolean;
+        [Body] public static final function set authenticate(value:Boolean):void;
+        [Body] public static final function get useCache():Boolean;
+        [Body] public static final function set useCache(value:Boolean):void;
+        [Body] public static final function get cacheResponse():Boolean;
+        [Body] public static final function set cacheResponse(value:Boolean):void;
+        [ApiVersion(668)] [Body] public static final function get idleTimeout():Number;
+        [ApiVersion(668)] [Body] public static final function set idleTimeout(value:Number):void;
+        [Body] public static final function get userAgent():String;
+        [Body] public static final function set userAgent(value:String):void;
+        [Body] public static final function setLoginCredentialsForHost(hostname:String, user:String, password:String):*;
         [Handler(member="URLRequestDefaultsClass::initLoginCredentials")]
         private static native function initLoginCredentials():Object;
         [Handler(member="URLRequestDefaultsClass::initUA")]

@@ -208,6 +208,46 @@ constexpr uint32_t kBodies[] = {
     m::HTTPStatusEvent_clone,
     m::HTTPStatusEvent_toString,
     m::URLRequestHeader_ctor,
+    // URLRequest's checks and header filter, every URLRequestDefaults
+    // member, URLVariables, URLLoader, FileReference's load, save and
+    // extension, and FileFilter's constructor.
+    m::URLRequest_ctor,
+    m::URLRequest_set_method,
+    m::URLRequest_set_requestHeaders,
+    m::URLRequest_filterRequestHeaders,
+    m::URLRequest_shouldFilterHTTPHeader,
+    m::URLRequest_set_idleTimeout,
+    m::URLRequestDefaults_cinit,
+    m::URLRequestDefaults_static_get_followRedirects,
+    m::URLRequestDefaults_static_set_followRedirects,
+    m::URLRequestDefaults_static_get_manageCookies,
+    m::URLRequestDefaults_static_set_manageCookies,
+    m::URLRequestDefaults_static_get_authenticate,
+    m::URLRequestDefaults_static_set_authenticate,
+    m::URLRequestDefaults_static_get_useCache,
+    m::URLRequestDefaults_static_set_useCache,
+    m::URLRequestDefaults_static_get_cacheResponse,
+    m::URLRequestDefaults_static_set_cacheResponse,
+    m::URLRequestDefaults_static_get_idleTimeout,
+    m::URLRequestDefaults_static_set_idleTimeout,
+    m::URLRequestDefaults_static_get_userAgent,
+    m::URLRequestDefaults_static_set_userAgent,
+    m::URLRequestDefaults_static_setLoginCredentialsForHost,
+    m::URLVariables_ctor,
+    m::URLVariables_decode,
+    m::URLVariables_toString,
+    m::URLVariables__unescape,
+    m::URLLoader_ctor,
+    m::URLLoader_addEventListener,
+    m::URLLoader_load,
+    m::URLLoader_close,
+    m::URLLoader_redirectEvent,
+    m::URLLoader_onComplete,
+    m::URLLoader_onProgress,
+    m::FileReference_load,
+    m::FileReference_save,
+    m::FileReference_get_extension,
+    m::FileFilter_ctor,
     // Timer, SetIntervalTimer and the interval functions.
     m::Timer_ctor,
     m::Timer_get_delay,
@@ -842,8 +882,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
             << "\n";
 
   const std::set<uint32_t> stub(listed.begin(), listed.end());
+  const std::set<uint32_t> temporary(p::kTemporaryBodies.begin(), p::kTemporaryBodies.end());
   for (uint32_t i : kBodies) {
     EXPECT_FALSE(stub.count(i)) << "#" << i << " has its body";
+    EXPECT_FALSE(temporary.count(i)) << "#" << i << " has its own body, not a stand-in";
     EXPECT_TRUE(p::kDescriptor.methodTable.isCompiled(i)) << "#" << i;
   }
   for (const auto& [first, last] : kBodyRuns)
