@@ -34,7 +34,7 @@ void fill(text::RichEdit* field) {
     format.setURL(run % 5 == 0 ? "http://example.com/a?b=1&c=2" : "", true);
     std::u16string chunk = words.substr(size_t(run % 20), 19);
     chunk.push_back(run % 10 == 9 ? u'\n' : u' ');
-    field->selectionStart = field->selectionEnd = field->textLength;
+    field->selection().collapse(field->textLength);
     field->insertString(chunk, false);
   }
 }

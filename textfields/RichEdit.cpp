@@ -342,9 +342,9 @@ void RichEdit::updateFromVariable() {
   const SavedFieldFocus* saved = bound ? m_host->savedFocus(this) : nullptr;
   if (saved && saved->depth == m_displayObject->depth() &&
       player::equalsIgnoreCase(saved->variablePath.c_str(), boundVariablePath.c_str())) {
-    selectionStart = std::clamp(saved->selectionStart, 0, textLength);
-    selectionEnd = std::clamp(saved->selectionEnd, 0, textLength);
-    dragState = saved->dragState;
+    m_selection.setStart(std::clamp(saved->selectionStart, 0, textLength));
+    m_selection.setEnd(std::clamp(saved->selectionEnd, 0, textLength));
+    m_pointer.setDragState(saved->dragState);
     setScrollH(saved->scrollH);
     setScrollV(saved->scrollV);
     m_host->takeFocus(this);

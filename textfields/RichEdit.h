@@ -35,6 +35,8 @@
 #include "textfields/EDevice.h"
 #include "textfields/ELine.h"
 #include "textfields/EParaFormat.h"
+#include "textfields/FieldPointer.h"
+#include "textfields/FieldSelection.h"
 #include "textfields/RestrictSet.h"
 #include "textfields/Utf16Text.h"
 
@@ -213,31 +215,6 @@ enum SelectionFlag : uint32_t {
   kSelectForce = 8,       // refreshes the caret rectangle and scroll of an unchanged selection
 };
 
-// The link under the pointer, restyled by the style sheet's hover or
-// active style: state 0 none, 1 hover, 2 active; the link's characters as
-// they were before the style.
-struct AnchorStyleInfo {
-  AnchorStyleInfo() = default;
-  // A copy takes the state and range; the saved characters stay the original's.
-  AnchorStyleInfo(const AnchorStyleInfo& other) : state(other.state), start(other.start), end(other.end) {}
-  AnchorStyleInfo& operator=(const AnchorStyleInfo& other) {
-    state = other.state;
-    start = other.start;
-    end = other.end;
-    savedChars.clear();
-    return *this;
-  }
-  void clear() {
-    state = 0;
-    start = end = -1;
-    savedChars = {};
-  }
-
-  int32_t state = 0;
-  int32_t start = -1, end = -1;
-  std::vector<EChar> savedChars;
-};
-
 // The engine's flag word: the character's own flags below 0x10000.
 enum RichEditFlag : uint32_t {
   kEditHasFont = 0x0001,
@@ -381,7 +358,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // Read-only, or styled by an attached style sheet.
   bool isStyledOrReadOnly() const { return (flags & kEditReadOnly) || m_styleSheet; }
   bool isEditable() const { return !isStyledOrReadOnly(); }
-  bool hasSelection() const { return selectionStart != selectionEnd; }
+  bool hasSelection() const { return !m_selection.empty(); }
   bool isSelectable() const { return !(flags & kEditNoSelect); }
   bool isNotPassword() const { return !(flags & kEditPassword); }
   bool canCopy() const { return isNotPassword() && hasSelection(); }
@@ -396,10 +373,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   bool keyDown(const KeyEventRecord& event);
   // Runs the named command when it is known and available.
   bool doCommand(const char* name);
-  void rememberSelection() {
-    rememberedStart = selectionStart;
-    rememberedEnd = selectionEnd;
-  }
+  void rememberSelection() { m_selection.remember(); }
   // The remembered selection; the whole text when both are negative.
   void restoreSelection();
   // Focus lost: the selection is remembered and, unless always shown, cleared.
@@ -409,13 +383,10 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // any other field the stored frame becomes the empty marker.
   void updateNativeTextFrame();
   void getCompositionRange(int32_t* start, int32_t* end) const {
-    *start = compositionStart;
-    *end = compositionEnd;
+    *start = m_selection.compositionStart();
+    *end = m_selection.compositionEnd();
   }
-  void orderedDragRange(int32_t* low, int32_t* high) const {
-    *low = std::min(dragAnchor, dragPosition);
-    *high = std::max(dragAnchor, dragPosition);
-  }
+  void orderedDragRange(int32_t* low, int32_t* high) const { m_pointer.orderedDragRange(low, high); }
 
   // --- pointer selection and link hover (RichEditPointer.cpp) ---
   // Kinds: 0 press, 1 move, 2 release, 3 ignored; x, y in field twips.
@@ -486,8 +457,8 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void paste();
   void compositionUpdate(std::u16string_view text, int32_t caretStart, int32_t caretEnd);
   void compositionCommit(std::u16string_view text);
-  // The input method's end of composition (the fields compositionStart and
-  // compositionEnd hold its range).
+  // The input method's end of composition (the selection part holds its
+  // range).
   void endComposition(std::u16string_view text);
 
   // --- the HTML subset and style sheets (RichEditHtmlReader.cpp, RichEditHtmlWriter.cpp) ---
@@ -664,23 +635,11 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // The player's side, which makes the platform formats.
   RichEditHost* host() const { return m_host; }
 
-  // --- selection and mouse state (kept for the editing entries) ---
-  int32_t compositionStart = 0, compositionEnd = 0;
-  uint8_t compositionUpdating = 0;
-  uint8_t insertingText = 0;  // plain text is being set: the caret stays
-  int32_t selectionStart = 0, selectionEnd = 0;
-  int32_t dragAnchor = 0, dragPosition = 0;
-  int32_t rememberedStart = 0, rememberedEnd = 0;
-  int32_t selectionUnit = 0;
-  uint8_t dragState = 0;
-  int32_t pressTime = 0;
-  int32_t pressX = 0, pressY = 0;
-  uint8_t pressInSelection = 0;
-  uint8_t buttonDown = 0;
-  int32_t lastPointerX = 0, lastPointerY = 0;  // the last pointer event, field twips
-  uint8_t pointerActive = 0;                   // the last event was not a release
-  uint8_t alwaysShowSelection = 0;
-  AnchorStyleInfo hoverLink;
+  // --- the parts ---
+  FieldSelection& selection() { return m_selection; }
+  const FieldSelection& selection() const { return m_selection; }
+  FieldPointer& pointer() { return m_pointer; }
+  const FieldPointer& pointer() const { return m_pointer; }
 
   // --- binding ---
   player::PlumoString boundVariablePath;
@@ -800,6 +759,8 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   int32_t lineAtY(int32_t y, bool strict, int32_t* lineStart = nullptr);
 
   friend class RichEditTempBitmapCacheItem;
+  FieldSelection m_selection;
+  FieldPointer m_pointer;
   RichEditHost* m_host;
   player::SObject* m_displayObject = nullptr;  // collected, through the write barrier
   player::ScriptPlayer* m_movie = nullptr;     // the measuring instance's movie

@@ -120,7 +120,7 @@ int32_t RichEdit::limitForMaxChars(const std::vector<EChar>& chars, bool overwri
   int32_t room = maxChars - textLength;
   if (overwrite) {
     int32_t line, offset;
-    posToLine(selectionEnd, &line, &offset);
+    posToLine(m_selection.end(), &line, &offset);
     if (line < lineCount()) room += std::max(0, breakStart(*lines[size_t(line)]) - offset);
   }
   int32_t count = std::clamp(room, 0, int32_t(chars.size()));
@@ -133,7 +133,7 @@ int32_t RichEdit::limitForMaxChars(const std::vector<EChar>& chars, bool overwri
 
 int32_t RichEdit::writeAtCaret(const EChar* chars, int32_t count, bool overwrite) {
   int32_t line, offset;
-  posToLine(selectionEnd, &line, &offset);
+  posToLine(m_selection.end(), &line, &offset);
   if (line >= lineCount()) {
     if (!insertLine(lineCount())) return 0;
     line = lineCount() - 1;
@@ -182,8 +182,8 @@ void RichEdit::insertText(const char16_t* chars, int32_t count, bool typed) {
   autoSizeValid = 0;
   cachedTextWidth = -1;
   cachedMaxGlyphHeight = -1;
-  const int32_t start = std::clamp(selectionEnd, 0, textLength);
-  selectionStart = selectionEnd = start;
+  const int32_t start = std::clamp(m_selection.end(), 0, textLength);
+  m_selection.collapse(start);
   int32_t line, offset;
   posToLine(start, &line, &offset);
   const int32_t written = writeAtCaret(input.data(), int32_t(input.size()), overwrite);
@@ -201,7 +201,7 @@ void RichEdit::insertText(const char16_t* chars, int32_t count, bool typed) {
       reflowFrom(line - 1);
     }
   }
-  if (!insertingText) selectionStart = selectionEnd = start + written;
+  if (!m_selection.caretHeld()) m_selection.collapse(start + written);
 }
 
 void RichEdit::deleteRange(int32_t start, int32_t end) {
@@ -236,15 +236,14 @@ void RichEdit::deleteRange(int32_t start, int32_t end) {
   } else {
     relayout(first - 1, 0);
   }
-  selectionStart = std::min(selectionStart, textLength);
-  selectionEnd = std::min(selectionEnd, textLength);
+  m_selection.set(std::min(m_selection.start(), textLength), std::min(m_selection.end(), textLength));
 }
 
 void RichEdit::deleteSelection(bool takeFormat) {
   if (!hasSelection()) return;
-  const int32_t start = std::min(selectionStart, selectionEnd);
-  deleteRange(start, std::max(selectionStart, selectionEnd));
-  selectionStart = selectionEnd = std::min(start, textLength);
+  const int32_t start = m_selection.low();
+  deleteRange(start, m_selection.high());
+  m_selection.collapse(std::min(start, textLength));
   // Taking the caret's format from the text is the selection code's.
   (void)takeFormat;
   scrollToCaret();
@@ -279,14 +278,14 @@ void RichEdit::setTextFromBytes(std::string_view text, bool typed) {
 
 void RichEdit::replaceAllFromBytes(std::string_view text) {
   deleteRange(0, textLength);
-  selectionStart = selectionEnd = 0;
+  m_selection.collapse(0);
   setTextFromBytes(text, false);
 }
 
 void RichEdit::copy() {
   if (!hasSelection()) return;
-  const int32_t start = std::min(selectionStart, selectionEnd);
-  const int32_t end = std::max(selectionStart, selectionEnd);
+  const int32_t start = m_selection.low();
+  const int32_t end = m_selection.high();
   m_host->clearClipboard();
   if (m_displayObject && (flags & kEditRichClipboard) && m_host->hasScriptObject(m_displayObject)) {
     m_host->copyRichText(this, start, end);
@@ -317,8 +316,8 @@ void RichEdit::paste() {
 }
 
 void RichEdit::replaceComposition(std::u16string_view text, bool typed) {
-  selectionStart = std::clamp(compositionStart, 0, textLength);
-  selectionEnd = std::clamp(compositionEnd, selectionStart, textLength);
+  m_selection.setStart(std::clamp(m_selection.compositionStart(), 0, textLength));
+  m_selection.setEnd(std::clamp(m_selection.compositionEnd(), m_selection.start(), textLength));
   if (text.empty()) {
     deleteSelection(false);
   } else {
@@ -328,26 +327,26 @@ void RichEdit::replaceComposition(std::u16string_view text, bool typed) {
 
 void RichEdit::compositionUpdate(std::u16string_view text, int32_t caretStart, int32_t caretEnd) {
   if (!isEditable()) return;
-  compositionUpdating = 1;
+  m_selection.setCompositionUpdating(true);
   replaceComposition(text, false);
-  compositionEnd = selectionEnd;
-  compositionStart = std::max(0, compositionEnd - int32_t(text.size()));
-  selectionStart = std::clamp(compositionStart + caretStart, 0, textLength);
-  selectionEnd = std::clamp(compositionStart + caretEnd, 0, textLength);
-  compositionUpdating = 0;
+  m_selection.setCompositionEnd(m_selection.end());
+  m_selection.setCompositionStart(std::max(0, m_selection.compositionEnd() - int32_t(text.size())));
+  m_selection.setStart(std::clamp(m_selection.compositionStart() + caretStart, 0, textLength));
+  m_selection.setEnd(std::clamp(m_selection.compositionStart() + caretEnd, 0, textLength));
+  m_selection.setCompositionUpdating(false);
 }
 
 void RichEdit::compositionCommit(std::u16string_view text) {
-  compositionUpdating = 1;
+  m_selection.setCompositionUpdating(true);
   replaceComposition(text, true);
   writeVariable();
-  compositionStart = compositionEnd = 0;
-  selectionStart = selectionEnd = std::clamp(selectionEnd, 0, textLength);
-  compositionUpdating = 0;
+  m_selection.setComposition(0);
+  m_selection.collapse(std::clamp(m_selection.end(), 0, textLength));
+  m_selection.setCompositionUpdating(false);
 }
 
 void RichEdit::endComposition(std::u16string_view text) {
-  if (!isEditable() || compositionStart >= compositionEnd) return;
+  if (!isEditable() || m_selection.compositionStart() >= m_selection.compositionEnd()) return;
   if (m_displayObject && m_host->hasScriptObject(m_displayObject)) {
     if (m_host->dispatchTextInput(m_displayObject, utf8FromUtf16(text))) return;
     compositionCommit(text);

@@ -441,7 +441,7 @@ void HtmlReader::image(const classic::XMLToken& token, std::string_view name) {
   if (!source) return;
   RichEdit* field = m_field;
   auto* tag = new (gc::GC::gcOf(field)) ImageTag();
-  tag->textPosition = field->selectionEnd;
+  tag->textPosition = field->selection().end();
   tag->source.replaceText(source->c_str());
   tag->atFieldStart = m_atTextStart;
   static constexpr const char* kMediaExtensions[] = {".jpg", ".swf", ".JPG", ".SWF",
@@ -552,10 +552,10 @@ void RichEdit::setText(std::string_view text, bool html) {
   }
   if (m_styleSheet) sourceHtml.assignPrefix(text.data(), text.size());
   updateDeviceMatrix();
-  const int32_t keptStart = selectionStart, keptEnd = selectionEnd;
+  const int32_t keptStart = m_selection.start(), keptEnd = m_selection.end();
   if (textLength > 0) {
     deleteRange(0, textLength);
-    selectionStart = selectionEnd = 0;
+    m_selection.collapse(0);
   }
   // Every image's placeholder went with the text.
   gc::writeBarrier(&images, static_cast<ImageTag*>(nullptr));
@@ -581,18 +581,18 @@ void RichEdit::setText(std::string_view text, bool html) {
       relayout(0, 0);
     }
   } else {
-    insertingText = 1;
+    m_selection.setCaretHeld(true);
     std::string copy(text);
     std::replace(copy.begin(), copy.end(), '\r', '\n');
     setTextFromBytes(copy, false);
   }
-  selectionStart = std::clamp(keptStart, 0, textLength);
-  selectionEnd = std::clamp(keptEnd, 0, textLength);
+  m_selection.set(keptStart, keptEnd);
+  m_selection.clampTo(textLength);
   if (m_displayObject && m_host->hasScriptObject(m_displayObject)) {
-    rememberedStart = std::clamp(rememberedStart, 0, textLength);
-    rememberedEnd = std::clamp(rememberedEnd, 0, textLength);
+    m_selection.setRememberedStart(std::clamp(m_selection.rememberedStart(), 0, textLength));
+    m_selection.setRememberedEnd(std::clamp(m_selection.rememberedEnd(), 0, textLength));
   }
-  insertingText = 0;
+  m_selection.setCaretHeld(false);
 }
 
 void RichEdit::setStyleSheet(StyleSheetImpl* sheet) {

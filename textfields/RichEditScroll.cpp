@@ -297,7 +297,7 @@ bool RichEdit::getLineMetricsPixels(int32_t line, LineMetricsPixels* out) {
 void RichEdit::scrollToCaret() {
   MeasurePass pass(device.get());
   int32_t line, offset;
-  posToLine(selectionEnd, &line, &offset);
+  posToLine(m_selection.end(), &line, &offset);
   if (line >= lineCount()) return;
   if (line < scrollV) {
     scrollV = line;
@@ -359,7 +359,7 @@ void RichEdit::notifyScrollChanged(uint32_t reason, bool* changed) {
 
 bool RichEdit::caretRect(SRECT* out) {
   SRECT caret;
-  if (!getCharBoundaries(selectionEnd, &caret, true)) return false;
+  if (!getCharBoundaries(m_selection.end(), &caret, true)) return false;
   const int32_t dx = scrollH * 20, dy = scrollOffset() * 20;
   SRECT moved{caret.xmin - dx, caret.xmax - dx, caret.ymin - dy, caret.ymax - dy};
   if (!embedFonts()) player::matrixTransformRect(m_deviceMatrix, SRECT(moved), &moved);

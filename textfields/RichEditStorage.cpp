@@ -62,7 +62,7 @@ int32_t RichEdit::lineLength(int32_t line) const {
 int32_t RichEdit::lineLengthAt(int32_t line) const {
   if (line == -1) {
     int32_t offset;
-    posToLine(selectionEnd, &line, &offset);
+    posToLine(m_selection.end(), &line, &offset);
   }
   return line >= 0 && line < lineCount() ? lines[size_t(line)]->length : -1;
 }

@@ -159,21 +159,21 @@ void TextFieldObject::setText(String* value, bool html) {
 
 // ---- the properties ----
 
-AotBool TextFieldObject::alwaysShowSelection() { return engine()->alwaysShowSelection; }
+AotBool TextFieldObject::alwaysShowSelection() { return engine()->selection().alwaysShown(); }
 
 void TextFieldObject::setAlwaysShowSelection(AotBool value) {
   text::RichEdit* field = engine();
-  if (bool(field->alwaysShowSelection) == bool(value)) return;
+  if (bool(field->selection().alwaysShown()) == bool(value)) return;
   if (!isFocus()) {
     if (value) {
       field->restoreSelection();
     } else {
       field->rememberSelection();
-      field->selectionStart = field->selectionEnd = 0;
+      field->selection().collapse(0);
     }
     invalidateField();
   }
-  field->alwaysShowSelection = value ? 1 : 0;
+  field->selection().setAlwaysShown(value);
 }
 
 String* TextFieldObject::antiAliasType() {
@@ -232,7 +232,9 @@ int32_t TextFieldObject::bottomScrollV() {
   return std::max(field->visibleLineCount(), 1) + field->scrollV;
 }
 
-int32_t TextFieldObject::caretIndex() { return isFocus() ? engine()->selectionEnd : engine()->rememberedEnd; }
+int32_t TextFieldObject::caretIndex() {
+  return isFocus() ? engine()->selection().end() : engine()->selection().rememberedEnd();
+}
 
 AotBool TextFieldObject::condenseWhite() { return engine()->condenseWhite; }
 void TextFieldObject::setCondenseWhite(AotBool value) { engine()->condenseWhite = value ? 1 : 0; }
@@ -326,14 +328,14 @@ void TextFieldObject::setScrollV(int32_t value) {
 
 int32_t TextFieldObject::selectionBeginIndex() {
   text::RichEdit* field = engine();
-  return isFocus() ? std::min(field->selectionStart, field->selectionEnd)
-                   : std::min(field->rememberedStart, field->rememberedEnd);
+  return isFocus() ? field->selection().low()
+                   : std::min(field->selection().rememberedStart(), field->selection().rememberedEnd());
 }
 
 int32_t TextFieldObject::selectionEndIndex() {
   text::RichEdit* field = engine();
-  return isFocus() ? std::max(field->selectionStart, field->selectionEnd)
-                   : std::max(field->rememberedStart, field->rememberedEnd);
+  return isFocus() ? field->selection().high()
+                   : std::max(field->selection().rememberedStart(), field->selection().rememberedEnd());
 }
 
 double TextFieldObject::sharpness() { return settings()->sharpness; }
@@ -409,18 +411,18 @@ void TextFieldObject::setWordWrap(AotBool value) {
 
 void TextFieldObject::setSelection(int32_t beginIndex, int32_t endIndex) {
   text::RichEdit* field = engine();
-  if (isFocus() || field->alwaysShowSelection) {
+  if (isFocus() || field->selection().alwaysShown()) {
     field->setSelection(beginIndex, endIndex, 0);
     return;
   }
   // Unfocused: the request becomes the remembered selection, which the
   // field reports and shows once it has the focus; what shows stays.
-  const int32_t keptStart = std::min(field->selectionStart, field->selectionEnd);
-  const int32_t keptEnd = std::max(field->selectionStart, field->selectionEnd);
+  const int32_t keptStart = field->selection().low();
+  const int32_t keptEnd = field->selection().high();
   field->setSelection(beginIndex, endIndex, 0);
   field->rememberSelection();
-  field->selectionStart = keptStart;
-  field->selectionEnd = keptEnd;
+  field->selection().setStart(keptStart);
+  field->selection().setEnd(keptEnd);
 }
 
 bool TextFieldObject::tabEnabledValue() {
@@ -479,8 +481,8 @@ bool TextFieldObject::getCompositionRange(int32_t* start, int32_t* end) {
 bool TextFieldObject::getSelectionRange(int32_t* anchor, int32_t* active, bool* hasClient) {
   text::RichEdit* field = focusedEditor();
   if (!field) return false;
-  *anchor = std::min(field->selectionStart, field->selectionEnd);
-  *active = std::max(field->selectionStart, field->selectionEnd);
+  *anchor = field->selection().low();
+  *active = field->selection().high();
   *hasClient = field->isEditable();
   return true;
 }

@@ -221,8 +221,8 @@ void TextFieldObject::replaceText(int32_t beginIndex, int32_t endIndex, String* 
   checkNoStyleSheet();
   if (endIndex < beginIndex || beginIndex < 0 || endIndex < 0) return;
   text::RichEdit* field = engine();
-  const int32_t keptStart = std::min(field->selectionStart, field->selectionEnd);
-  const int32_t keptEnd = std::max(field->selectionStart, field->selectionEnd);
+  const int32_t keptStart = field->selection().low();
+  const int32_t keptEnd = field->selection().high();
   field->setSelection(beginIndex, endIndex, 0);
   field->insertString(unitsOf(newText), false);
   field->setSelection(keptStart, keptEnd, 0);

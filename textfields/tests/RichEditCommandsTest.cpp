@@ -119,8 +119,8 @@ TEST_F(CommandsTest, CommandsMoveTheSelectionAndChangeTheText) {
     RichEdit* f = field(c.text, c.flags);
     f->setSelection(c.start, c.end, kSelectForce);
     EXPECT_EQ(f->doCommand(c.command), c.performed);
-    EXPECT_EQ(f->selectionStart, c.expectedStart);
-    EXPECT_EQ(f->selectionEnd, c.expectedEnd);
+    EXPECT_EQ(f->selection().start(), c.expectedStart);
+    EXPECT_EQ(f->selection().end(), c.expectedEnd);
     EXPECT_EQ(text(f), c.expectedText.empty() ? c.text : c.expectedText);
   }
 }
@@ -136,21 +136,21 @@ TEST_F(CommandsTest, PagesScrollAndMoveTheCaretByTheVisibleLines) {
   ASSERT_GT(page, 1);
   f->setSelection(2, 2, kSelectForce);  // line 0, column 2
   EXPECT_TRUE(f->doCommand("MoveDownByPageAndModifyCaret"));
-  EXPECT_EQ(f->selectionEnd, f->lineStartPos(page) + 2);
-  EXPECT_EQ(f->selectionStart, f->selectionEnd);
+  EXPECT_EQ(f->selection().end(), f->lineStartPos(page) + 2);
+  EXPECT_EQ(f->selection().start(), f->selection().end());
   EXPECT_EQ(f->scrollV, page);
   EXPECT_TRUE(f->doCommand("MovePageDownAndModifySelection"));
-  EXPECT_EQ(f->selectionStart, f->lineStartPos(page) + 2);
-  EXPECT_EQ(f->selectionEnd, f->lineStartPos(2 * page) + 2);
+  EXPECT_EQ(f->selection().start(), f->lineStartPos(page) + 2);
+  EXPECT_EQ(f->selection().end(), f->lineStartPos(2 * page) + 2);
   EXPECT_TRUE(f->doCommand("MoveUpByPageAndModifyCaret"));
-  EXPECT_EQ(f->selectionEnd, f->lineStartPos(page) + 2);
+  EXPECT_EQ(f->selection().end(), f->lineStartPos(page) + 2);
   // Before the first line the caret goes to 0, past the last to the end.
   EXPECT_TRUE(f->doCommand("MovePageUpAndModifySelection"));
   EXPECT_TRUE(f->doCommand("MovePageUpAndModifySelection"));
-  EXPECT_EQ(f->selectionEnd, 0);
+  EXPECT_EQ(f->selection().end(), 0);
   f->setSelection(f->lineStartPos(29), f->lineStartPos(29), kSelectForce);
   EXPECT_TRUE(f->doCommand("MoveDownByPageAndModifyCaret"));
-  EXPECT_EQ(f->selectionEnd, f->textLength);
+  EXPECT_EQ(f->selection().end(), f->textLength);
 }
 
 TEST_F(CommandsTest, EachCommandAsksWhatItNeedsOfTheField) {
@@ -192,8 +192,8 @@ TEST_F(CommandsTest, EachCommandAsksWhatItNeedsOfTheField) {
     EXPECT_EQ(f->doCommand(c.command), c.performed);
     if (!c.performed) {
       EXPECT_EQ(text(f), before);
-      EXPECT_EQ(f->selectionStart, 1);
-      EXPECT_EQ(f->selectionEnd, 3);
+      EXPECT_EQ(f->selection().start(), 1);
+      EXPECT_EQ(f->selection().end(), 3);
     }
   }
   // Paste needs text on the clipboard.
@@ -244,8 +244,8 @@ TEST_F(CommandsTest, KeysRunTheirBoundCommands) {
     RichEdit* f = field(kLines, kEditMultiline);
     f->setSelection(3, 3, kSelectForce);
     EXPECT_EQ(f->keyDown(c.key), c.handled);
-    EXPECT_EQ(f->selectionStart, c.expectedStart);
-    EXPECT_EQ(f->selectionEnd, c.expectedEnd);
+    EXPECT_EQ(f->selection().start(), c.expectedStart);
+    EXPECT_EQ(f->selection().end(), c.expectedEnd);
     EXPECT_EQ(text(f), c.expectedText);
   }
   RichEdit* readOnly = field(u"ab", kEditReadOnly);
@@ -268,9 +268,9 @@ TEST_F(CommandsTest, SetSelectionTakesTheCaretFormatByVersion) {
     f->defaultCharFormat->flags = 0;
     f->insertString(u"b", false);
     f->setSelection(0, 0, kSelectForce);
-    f->dragState = c.dragging;
+    f->pointer().setDragState(c.dragging);
     f->setSelection(1, 1, kSelectTakeFormat);
-    f->dragState = 0;
+    f->pointer().setDragState(0);
     f->typeChar(u'x');
     EXPECT_EQ(text(f), u"axb");
     EChar x{};
@@ -306,31 +306,31 @@ TEST_F(CommandsTest, TheSameSelectionTwiceTakesNothingUnlessForced) {
   EXPECT_FALSE(f->defaultCharFormat->flags & kFormatItalic);
   // Clamped to the text; remembered when not 0..0 or on request.
   f->setSelection(-5, 99, 0);
-  EXPECT_EQ(f->selectionStart, 0);
-  EXPECT_EQ(f->selectionEnd, 2);
-  EXPECT_EQ(f->rememberedEnd, 2);
+  EXPECT_EQ(f->selection().start(), 0);
+  EXPECT_EQ(f->selection().end(), 2);
+  EXPECT_EQ(f->selection().rememberedEnd(), 2);
   f->setSelection(0, 0, 0);
-  EXPECT_EQ(f->rememberedEnd, 2);
+  EXPECT_EQ(f->selection().rememberedEnd(), 2);
   f->setSelection(1, 1, 0);
   f->setSelection(0, 0, kSelectRemember);
-  EXPECT_EQ(f->rememberedEnd, 0);
+  EXPECT_EQ(f->selection().rememberedEnd(), 0);
   // Restore: the remembered pair, or everything when both are negative.
-  f->rememberedStart = f->rememberedEnd = -1;
+  f->selection().setRemembered(-1);
   f->restoreSelection();
-  EXPECT_EQ(f->selectionStart, 0);
-  EXPECT_EQ(f->selectionEnd, 2);
-  f->rememberedStart = 1;
-  f->rememberedEnd = 2;
+  EXPECT_EQ(f->selection().start(), 0);
+  EXPECT_EQ(f->selection().end(), 2);
+  f->selection().setRememberedStart(1);
+  f->selection().setRememberedEnd(2);
   f->setSelection(0, 0, kSelectForce);
   f->restoreSelection();
-  EXPECT_EQ(f->selectionStart, 1);
+  EXPECT_EQ(f->selection().start(), 1);
   // Focus lost without alwaysShowSelection: the selection becomes 0..0.
   f->focusChanged(false);
-  EXPECT_EQ(f->selectionEnd, 0);
-  f->alwaysShowSelection = 1;
+  EXPECT_EQ(f->selection().end(), 0);
+  f->selection().setAlwaysShown(1);
   f->setSelection(1, 2, 0);
   f->focusChanged(false);
-  EXPECT_EQ(f->selectionEnd, 2);
+  EXPECT_EQ(f->selection().end(), 2);
 }
 
 TEST_F(CommandsTest, TheNativeTextFrameFollowsOnlyTheFocusedEditableField) {
@@ -370,14 +370,14 @@ TEST_F(CommandsTest, AccessorsOfTheField) {
   host.raster.version = 10;
   EXPECT_EQ(f->movieVersion(), 7);
   EXPECT_EQ(field(u"", 0, 9)->movieVersion(), 9);
-  f->dragAnchor = 8;
-  f->dragPosition = 3;
+  f->pointer().setDragAnchor(8);
+  f->pointer().setDragPosition(3);
   int32_t low = 0, high = 0;
   f->orderedDragRange(&low, &high);
   EXPECT_EQ(low, 3);
   EXPECT_EQ(high, 8);
-  f->compositionStart = 2;
-  f->compositionEnd = 5;
+  f->selection().setCompositionStart(2);
+  f->selection().setCompositionEnd(5);
   f->getCompositionRange(&low, &high);
   EXPECT_EQ(low, 2);
   EXPECT_EQ(high, 5);

@@ -44,7 +44,7 @@ class HtmlTest : public FieldTest {
   template <class Change>
   static void append(RichEdit* f, std::u16string_view text, Change change) {
     change(*f->defaultCharFormat, f->defaultParaFormat);
-    f->selectionStart = f->selectionEnd = f->textLength;
+    f->selection().collapse(f->textLength);
     f->insertString(text, false);
   }
   static void append(RichEdit* f, std::u16string_view text) {
@@ -382,12 +382,12 @@ TEST_F(HtmlTest, SameTextChangesOnlyTheLinkOrTheSavedFormat) {
   plain->setText("a\rb", false);
   EXPECT_EQ(text(plain), u"a\nb");
   EXPECT_EQ(html(plain), "a\rb");
-  plain->selectionStart = plain->selectionEnd = 1;
+  plain->selection().collapse(1);
   plain->setText("a\nb", true);
   EXPECT_EQ(text(plain), u"a\nb");
   plain->setText("abc<b>", true);
   EXPECT_EQ(text(plain), u"abc<b>");
-  EXPECT_EQ(plain->selectionEnd, 1);  // the selection is kept, clamped
+  EXPECT_EQ(plain->selection().end(), 1);  // the selection is kept, clamped
 }
 
 TEST_F(HtmlTest, DeepNestingAndMalformedInputEndQuietly) {
@@ -709,22 +709,22 @@ TEST_F(StyleSheetTest, HoverRestylesTheLinkUntilThePointerLeaves) {
   const double x = (f->charIndexToX(0, 1, nullptr, false) + f->charIndexToX(0, 2, nullptr, false)) / 2;
   const int32_t y = lineHeight / 2;
   f->updateHover(int32_t(x), y);
-  EXPECT_EQ(f->hoverLink.state, 1);
-  EXPECT_EQ(f->hoverLink.start, 0);
-  EXPECT_EQ(f->hoverLink.end, 4);
+  EXPECT_EQ(f->pointer().hoverLink().state, 1);
+  EXPECT_EQ(f->pointer().hoverLink().start, 0);
+  EXPECT_EQ(f->pointer().hoverLink().end, 4);
   EXPECT_EQ(formatAt(f, 0).height, -600);
   EXPECT_EQ(formatAt(f, 3).height, -600);
   EXPECT_EQ(formatAt(f, 4).height, -240);
   host.buttonDown = true;
   f->updateHover(int32_t(x), y);
-  EXPECT_EQ(f->hoverLink.state, 2);
+  EXPECT_EQ(f->pointer().hoverLink().state, 2);
   EXPECT_EQ(formatAt(f, 0).height, -240);  // the hover style is undone first
   EXPECT_TRUE(formatAt(f, 0).flags & kFormatBold);
   host.buttonDown = false;
   f->updateHover(-100, y);  // outside the field
-  EXPECT_EQ(f->hoverLink.state, 0);
-  EXPECT_EQ(f->hoverLink.start, -1);
-  EXPECT_TRUE(f->hoverLink.savedChars.empty());
+  EXPECT_EQ(f->pointer().hoverLink().state, 0);
+  EXPECT_EQ(f->pointer().hoverLink().start, -1);
+  EXPECT_TRUE(f->pointer().hoverLink().savedChars.empty());
   EXPECT_EQ(formatAt(f, 0).height, -240);
   EXPECT_FALSE(formatAt(f, 0).flags & kFormatBold);
   EXPECT_EQ(f->computeLineMetrics(0).height, lineHeight);
@@ -732,11 +732,11 @@ TEST_F(StyleSheetTest, HoverRestylesTheLinkUntilThePointerLeaves) {
   // Text replaced under a hovered link keeps its new characters when the
   // pointer leaves.
   f->updateHover(int32_t(x), y);
-  ASSERT_EQ(f->hoverLink.state, 1);
+  ASSERT_EQ(f->pointer().hoverLink().state, 1);
   f->setText("plain words", true);
   f->updateHover(-100, y);
   EXPECT_EQ(text(f).substr(0, 11), u"plain words");
-  EXPECT_EQ(f->hoverLink.state, 0);
+  EXPECT_EQ(f->pointer().hoverLink().state, 0);
 }
 
 TEST_F(StyleSheetTest, AttachingReparsesAndDetachingKeepsTheText) {

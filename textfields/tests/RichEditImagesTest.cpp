@@ -262,16 +262,16 @@ TEST_F(ImagesTest, AReleaseOverALinkedImageActivatesItAndHoverSkipsImages) {
   host.images.navigations.clear();
   f->mouseEvent(onImage.x + 300, onImage.y + 300, kPress, 1);
   f->mouseEvent(onImage.x + 200, onImage.y + 200, kMove, 0);
-  ASSERT_NE(f->dragState, 0);
+  ASSERT_NE(f->pointer().dragState(), 0);
   EXPECT_FALSE(f->mouseEvent(onImage.x, onImage.y, kRelease, 0));
   EXPECT_EQ(host.images.navigations, std::vector<std::string>{"http://img|_self"});
-  EXPECT_EQ(f->dragState, 0);
+  EXPECT_EQ(f->pointer().dragState(), 0);
   // The text link under the image is not hovered; beside the image it is.
   f->updateHover(onImage.x, f->computeLineMetrics(0).height / 2 + r.ymin);
-  EXPECT_EQ(f->hoverLink.state, 0);
+  EXPECT_EQ(f->pointer().hoverLink().state, 0);
   const int32_t beside = int32_t(f->charIndexToX(0, 10, nullptr, false)) + 1;
   f->updateHover(beside, r.ymin + f->computeLineMetrics(0).height / 2);
-  EXPECT_EQ(f->hoverLink.state, 1);
+  EXPECT_EQ(f->pointer().hoverLink().state, 1);
 }
 
 TEST_F(ImagesTest, ClassicAndSymbolImages) {

@@ -98,7 +98,7 @@ TEST_F(ScrollTest, TheCaretScrollsRightInStepsOfAQuarterWidth) {
       ASSERT_TRUE(moved % step == 0 || f->scrollH == f->maxScrollH()) << f->scrollH << " at " << i;
       seen.push_back(f->scrollH);
       // The caret stays in view.
-      const int32_t x = int32_t(f->charIndexToX(0, f->selectionEnd, nullptr, false)) - f->scrollH;
+      const int32_t x = int32_t(f->charIndexToX(0, f->selection().end(), nullptr, false)) - f->scrollH;
       EXPECT_GE(x, 0);
       EXPECT_LT(x, width);
     }
@@ -109,7 +109,7 @@ TEST_F(ScrollTest, TheCaretScrollsRightInStepsOfAQuarterWidth) {
     EXPECT_GT(seen.back(), 0);
     EXPECT_LE(f->scrollH, f->maxScrollH());
     // Back at the start of the line the offset returns to 0.
-    f->selectionStart = f->selectionEnd = 0;
+    f->selection().collapse(0);
     f->scrollToCaret();
     EXPECT_EQ(f->scrollH, 0);
   }

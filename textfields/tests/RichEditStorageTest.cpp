@@ -155,7 +155,7 @@ TEST_F(StorageTest, ParagraphsEndAtBreaksAndEmptyLines) {
   EXPECT_EQ(field->lineLength(1), 3);
   EXPECT_EQ(field->lineLength(9), 0);
   EXPECT_EQ(field->lineLengthAt(9), -1);
-  field->selectionEnd = 6;
+  field->selection().setEnd(6);
   EXPECT_EQ(field->lineLengthAt(-1), 2);
   EXPECT_EQ(field->charCodeAt(4), u'\r');
   EXPECT_EQ(field->charCodeAt(7), 0);

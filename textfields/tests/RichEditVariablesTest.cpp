@@ -128,8 +128,8 @@ TEST_F(VariablesTest, AFieldAtTheSavedDepthAndPathTakesTheFocusOver) {
     RichEdit* f = bound("score", 3);
     f->updateFromVariable();
     EXPECT_EQ(host.focusTaker, c.taken ? f : nullptr);
-    EXPECT_EQ(f->selectionStart, c.taken ? 1 : 0);
-    EXPECT_EQ(f->selectionEnd, c.taken ? 4 : 0);
+    EXPECT_EQ(f->selection().start(), c.taken ? 1 : 0);
+    EXPECT_EQ(f->selection().end(), c.taken ? 4 : 0);
     delete f;
   }
   host.saved.reset();

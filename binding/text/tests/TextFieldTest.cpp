@@ -94,8 +94,8 @@ TEST_F(TextFieldTest, AnUnfocusedFieldRemembersTheSelectionItIsGiven) {
     f->setSelection(2, 5);
     EXPECT_EQ(show(get(f, "selectionBeginIndex")), "2");
     EXPECT_EQ(show(get(f, "selectionEndIndex")), "5");
-    EXPECT_EQ(f->editor()->selectionStart, 1) << "the visible selection stays";
-    EXPECT_EQ(f->editor()->selectionEnd, 1);
+    EXPECT_EQ(f->editor()->selection().start(), 1) << "the visible selection stays";
+    EXPECT_EQ(f->editor()->selection().end(), 1);
   });
 }
 
