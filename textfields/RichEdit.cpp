@@ -119,9 +119,9 @@ RichEdit::RichEdit(player::SObject* object, RichEditHost* host) : m_host(host) {
     readDefinition(character->data, character->dataLength);
   } else {
     flags = 0;
-    maxChars = 0;
-    variableName.clear();
-    initialText.clear();
+    m_restriction.setMaxChars(0);
+    m_binding.clearVariableName();
+    m_binding.clearInitialText();
     clearRegistration();
   }
   // The character's format: its colour over opaque black, its height, the
@@ -129,7 +129,7 @@ RichEdit::RichEdit(player::SObject* object, RichEditHost* host) : m_host(host) {
   if (!(flags & kEditHasTextColor)) defaultCharFormat->color = SRGB::fromWord(0xFF000000u);
   if (character && character->data) loadDefinitionFont();
   insertLine(0);
-  if (variableName.hasText()) bindVariable();
+  if (m_binding.variableName().hasText()) bindVariable();
 }
 
 RichEdit::RichEdit(RichEditHost* host, player::ScriptPlayer* movie, const ECharFormat& format)
@@ -163,7 +163,7 @@ void RichEdit::readDefinition(const uint8_t* data, int32_t length) {
     defaultCharFormat->height = -int32_t(height);
   }
   if (flags & kEditHasTextColor) defaultCharFormat->color = in.rgba();
-  if (flags & kEditHasMaxLength) maxChars = in.word();
+  if (flags & kEditHasMaxLength) m_restriction.setMaxChars(in.word());
   if (flags & kEditHasLayout) {
     const uint8_t align = in.byte();
     if (!(flags & kEditHtml)) defaultParaFormat.align = align;
@@ -172,8 +172,13 @@ void RichEdit::readDefinition(const uint8_t* data, int32_t length) {
     defaultParaFormat.indent = int16_t(in.word());
     defaultParaFormat.leading = int16_t(in.word());
   }
-  in.text(&variableName);
-  if (flags & kEditHasText) in.text(&initialText);
+  player::PlumoString text;
+  in.text(&text);
+  m_binding.setVariableName(text);
+  if (flags & kEditHasText) {
+    in.text(&text);
+    m_binding.setInitialText(text);
+  }
 }
 
 const player::CharacterDefinition* RichEdit::definitionFont() const {
@@ -261,32 +266,33 @@ void RichEdit::forgetDisplayObject() {
 }
 
 void RichEdit::clearRegistration() {
-  if (m_registered) m_host->removeBoundField(this);
-  m_registered = false;
-  nextSameVariable = nullptr;
+  if (m_binding.registered()) m_host->removeBoundField(this);
+  m_binding.setRegistered(false);
+  m_binding.setNextSameVariable(nullptr);
 }
 
 void RichEdit::setVariableName(const char* name) {
-  variableName.replaceText(name ? name : "");
+  m_binding.setVariableName(name ? name : "");
   bindVariable();
 }
 
 void RichEdit::bindVariable() {
-  const bool wasBound = m_registered;
+  const bool wasBound = m_binding.registered();
   clearRegistration();
-  boundVariablePath.clear();
+  m_binding.clearPath();
   player::PlumoString path;
-  if (m_displayObject && variableName.hasText() &&
-      m_host->resolveVariablePath(m_displayObject, variableName.c_str(), &path) && path.hasText()) {
-    boundVariablePath.replaceText(path.c_str());
-    m_host->addBoundField(boundVariablePath.c_str(), this);
-    m_registered = true;
+  if (m_displayObject && m_binding.variableName().hasText() &&
+      m_host->resolveVariablePath(m_displayObject, m_binding.variableName().c_str(), &path) &&
+      path.hasText()) {
+    m_binding.setPath(path.c_str());
+    m_host->addBoundField(m_binding.path().c_str(), this);
+    m_binding.setRegistered(true);
   } else {
-    boundVariablePath.replaceText("");
+    m_binding.setPath("");
   }
   // A rebound field reads its new variable at once.
   if (wasBound) {
-    variableNeedsRead = 1;
+    m_binding.setVariableNeedsRead(true);
     updateFromVariable();
   }
 }
@@ -294,54 +300,39 @@ void RichEdit::bindVariable() {
 // A bound field and its variable: the variable's value read into the field
 // (the initial text when it has none, written back into it), the focus of a
 // field that stood at the same depth on the same variable taken over, and
-// the field's text written into the variable.
-//
-// Invariant: readingVariable is set exactly while an update runs, however
-// it ends, so a setText that reaches the variable again does not recurse.
-namespace {
-
-class ReadingVariable {
- public:
-  explicit ReadingVariable(RichEdit& field) : m_field(field) { m_field.readingVariable = 1; }
-  ~ReadingVariable() { m_field.readingVariable = 0; }
-  ReadingVariable(const ReadingVariable&) = delete;
-  ReadingVariable& operator=(const ReadingVariable&) = delete;
-
- private:
-  RichEdit& m_field;
-};
-
-}  // namespace
-
+// the field's text written into the variable. An update runs inside the
+// binding's read scope, so a setText that reaches the variable again does
+// not recurse.
 void RichEdit::updateFromVariable() {
-  if (readingVariable || !m_displayObject) return;
-  const ReadingVariable reading(*this);
+  if (m_binding.readingVariable() || !m_displayObject) return;
+  const FieldBinding::ReadScope reading(m_binding);
   const std::unique_ptr<RichEditSecurityScope> security = m_host->enterMovieSecurityContext(this);
-  const bool bound = boundVariablePath.hasText();
+  const player::PlumoString& boundPath = m_binding.path();
+  const bool bound = boundPath.hasText();
   bool hasValue = false;
   if (bound) {
     player::PlumoString value;
-    hasValue = m_host->readVariableText(this, boundVariablePath.c_str(), &value);
-    if (variableNeedsRead) {
-      variableNeedsRead = 0;
+    hasValue = m_host->readVariableText(this, boundPath.c_str(), &value);
+    if (m_binding.variableNeedsRead()) {
+      m_binding.setVariableNeedsRead(false);
       if (hasValue) setText(value.c_str() ? value.c_str() : "", true);
     }
   }
-  if (!hasValue && initialText.hasText()) {
+  if (!hasValue && m_binding.initialText().hasText()) {
     // Copies: setText may reach the variable code again.
-    const std::string initial(initialText.c_str());
+    const std::string initial(m_binding.initialText().c_str());
     setText(initial, true);
     if (bound) {
-      m_host->writeVariableText(this, boundVariablePath.c_str(), initial.c_str());
+      m_host->writeVariableText(this, boundPath.c_str(), initial.c_str());
     } else {
       // Without a variable the initial text is used once: a later update
       // (after script set the text) keeps the text.
-      initialText.clear();
+      m_binding.clearInitialText();
     }
   }
   const SavedFieldFocus* saved = bound ? m_host->savedFocus(this) : nullptr;
   if (saved && saved->depth == m_displayObject->depth() &&
-      player::equalsIgnoreCase(saved->variablePath.c_str(), boundVariablePath.c_str())) {
+      player::equalsIgnoreCase(saved->variablePath.c_str(), boundPath.c_str())) {
     m_selection.setStart(std::clamp(saved->selectionStart, 0, textLength));
     m_selection.setEnd(std::clamp(saved->selectionEnd, 0, textLength));
     m_pointer.setDragState(saved->dragState);
@@ -352,10 +343,10 @@ void RichEdit::updateFromVariable() {
 }
 
 void RichEdit::writeVariable() {
-  if (!boundVariablePath.hasText()) return;
+  if (!m_binding.path().hasText()) return;
   const std::unique_ptr<RichEditSecurityScope> security = m_host->enterMovieSecurityContext(this);
   const player::PlumoString html = getHtmlText();
-  m_host->writeVariableText(this, boundVariablePath.c_str(), html.c_str() ? html.c_str() : "");
+  m_host->writeVariableText(this, m_binding.path().c_str(), html.c_str() ? html.c_str() : "");
 }
 
 namespace {

@@ -35,7 +35,10 @@
 #include "textfields/EDevice.h"
 #include "textfields/ELine.h"
 #include "textfields/EParaFormat.h"
+#include "textfields/FieldBinding.h"
 #include "textfields/FieldPointer.h"
+#include "textfields/FieldRestriction.h"
+#include "textfields/FieldScroll.h"
 #include "textfields/FieldSelection.h"
 #include "textfields/RestrictSet.h"
 #include "textfields/Utf16Text.h"
@@ -300,7 +303,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // Stores the name and (re)binds the field to it.
   void setVariableName(const char* name);
   void bindVariable();
-  bool isBound() const { return m_registered; }
+  bool isBound() const { return m_binding.registered(); }
   // Reads the bound variable into the field (initial text, focus restore;
   // RichEdit.cpp, beside the binding); not while it already runs.
   void updateFromVariable();
@@ -640,25 +643,24 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   const FieldSelection& selection() const { return m_selection; }
   FieldPointer& pointer() { return m_pointer; }
   const FieldPointer& pointer() const { return m_pointer; }
+  FieldBinding& binding() { return m_binding; }
+  const FieldBinding& binding() const { return m_binding; }
+  FieldRestriction& restriction() { return m_restriction; }
+  const FieldRestriction& restriction() const { return m_restriction; }
+  FieldScroll& scroll() { return m_scroll; }
+  // The top line shown and the horizontal offset.
+  int32_t scrollV() const { return m_scroll.topLine(); }
+  int32_t scrollH() const { return m_scroll.offsetX(); }
 
-  // --- binding ---
-  player::PlumoString boundVariablePath;
-  player::PlumoString variableName;
-  RichEdit* nextSameVariable = nullptr;  // the table's chain of one path
+  // --- HTML ---
   uint8_t condenseWhite = 0;
-  uint8_t readingVariable = 0;
-  uint8_t variableNeedsRead = 1;
 
   // --- text and formats ---
-  int32_t maxChars = 0;  // 0: no limit
-  player::PlumoString initialText;
   std::unique_ptr<ECharFormat> defaultCharFormat;
   std::unique_ptr<ECharFormat> savedFormat;
   EParaFormat defaultParaFormat;
   EParaFormat savedParaFormat;
   uint8_t formatFromText = 0;
-  player::PlumoString restrictText;
-  uint8_t restrictSet = 0;
   std::vector<std::unique_ptr<ELine>> lines;
   std::vector<std::unique_ptr<ECharFormat>> charFormats;
   std::vector<std::unique_ptr<EParaFormat>> paraFormats;
@@ -685,11 +687,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   player::SRECT bounds;
   uint8_t boundsChanged = 0;
   player::SRECT lastNativeFrame;
-  int32_t scrollV = 0, scrollH = 0;
   uint8_t hasFocus = 0;
-  // The scroll state last reported to script: top line, its maximum, the
-  // horizontal offset and its maximum.
-  int32_t reportedScrollV = -1, reportedMaxScrollV = -1, reportedScrollH = -1, reportedMaxScrollH = -1;
   uint8_t wordWrapLaidOut = 0;
   uint8_t autoSizeValid = 0;
   uint8_t matrixUsable = 1;
@@ -761,6 +759,9 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   friend class RichEditTempBitmapCacheItem;
   FieldSelection m_selection;
   FieldPointer m_pointer;
+  FieldBinding m_binding;
+  FieldRestriction m_restriction;
+  FieldScroll m_scroll;
   RichEditHost* m_host;
   player::SObject* m_displayObject = nullptr;  // collected, through the write barrier
   player::ScriptPlayer* m_movie = nullptr;     // the measuring instance's movie
@@ -769,8 +770,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   player::SPOINT m_drawOrigin{0, 0};  // device units moved to 0, 0 while drawing offscreen
   player::ColorTransform m_colorTransform;
   render::RasterContext* m_drawRasterContext = nullptr;
-  bool m_drawLayers = false;  // the pass draws into blend layers
-  bool m_registered = false;
+  bool m_drawLayers = false;               // the pass draws into blend layers
   StyleSheetImpl* m_styleSheet = nullptr;  // write barrier
 };
 

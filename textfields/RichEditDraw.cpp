@@ -87,10 +87,11 @@ void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metri
       for (EChar& c : masked) c.code = kPasswordChar;
       chars = masked.data();
     }
-    drawText(device.get(), x0 - scrollH, baseline, chars, stop - start, format->color, glyphs, nullptr);
+    drawText(device.get(), x0 - m_scroll.offsetX(), baseline, chars, stop - start, format->color, glyphs,
+             nullptr);
     if (format->flags & kFormatUnderline) {
       const int32_t y = baseline + metrics.descent / 2;
-      const int32_t from = x0 - scrollH, to = std::min(x1, right) - scrollH;
+      const int32_t from = x0 - m_scroll.offsetX(), to = std::min(x1, right) - m_scroll.offsetX();
       if (device->mode == kDeviceFonts) {
         device->drawLine(from, y, to, y, format->color);
       } else {
@@ -105,8 +106,8 @@ void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metri
     const ECharFormat* format = selectFormat(charFormat);
     const EChar bullet{version >= 6 ? kBullet : kCodePageBullet, charFormat, 0};
     const SRGB black = SRGB::fromWord(0xFF000000u);
-    const int32_t x =
-        int32_t(charIndexToX(line, 0, nullptr, false)) - scrollH - scaleToDevice(kBulletOffset, false);
+    const int32_t x = int32_t(charIndexToX(line, 0, nullptr, false)) - m_scroll.offsetX() -
+                      scaleToDevice(kBulletOffset, false);
     drawText(device.get(), x, baseline, &bullet, 1, version >= 8 ? format->color : black, glyphs, nullptr);
   }
   if (refit) glyphs->setGridFitOverride(-1);
@@ -155,11 +156,11 @@ void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT*
     if (clip) player::rectIntersect(*clip, SRECT(textClip), &textClip);
     device->setClip(&textClip);
   }
-  scrollV = std::clamp(scrollV, 0, maxTopLine());
+  m_scroll.setTopLine(std::clamp(m_scroll.topLine(), 0, maxTopLine()));
   const bool clipped = !player::rectIsEmpty(clipBounds);
   bool drawnOne = false;
   int32_t y = definedBounds.ymin;
-  for (int32_t i = scrollV; i < lineCount(); ++i) {
+  for (int32_t i = m_scroll.topLine(); i < lineCount(); ++i) {
     const LineMetrics m = computeLineMetrics(i);
     const int32_t baseline = y + m.ascent;
     if (clipped && y > clipBounds.ymax) break;
@@ -198,7 +199,7 @@ void RichEdit::updateGlyphRenderer(Marigel* glyphs) {
                                                  object->movieVersion());
   if (cachedMaxGlyphHeight < 0) {
     double tallest = 0;
-    for (int32_t i = std::max(scrollV, 0); i < lineCount(); ++i)
+    for (int32_t i = std::max(m_scroll.topLine(), 0); i < lineCount(); ++i)
       tallest = std::max(tallest, computeLineMetrics(i).height * made->scale());
     cachedMaxGlyphHeight = int32_t(std::min(tallest, double(INT32_MAX)));
   }

@@ -38,31 +38,9 @@ int32_t breakStart(const ELine& line) {
 
 }  // namespace
 
-std::u16string RichEdit::restrictPattern16() const {
-  const char* bytes = restrictText.c_str();
-  if (!bytes) return {};
-  const int32_t length = int32_t(restrictText.length());
-  const Utf16Text units =
-      movieVersion() >= 6 ? utf16FromUtf8(bytes, length) : utf16FromDoubleByte(bytes, length);
-  return units.units ? std::u16string(units.units.get(), size_t(units.count)) : std::u16string();
-}
+std::u16string RichEdit::restrictPattern16() const { return m_restriction.pattern16(movieVersion()); }
 
-void RichEdit::setRestrict(const char* value) {
-  if (value) {
-    restrictText.replaceText(value);
-    restrictSet = 1;
-    return;
-  }
-  if (movieVersion() <= 8) {
-    if (restrictSet) {
-      restrictText.clear();
-      restrictSet = 0;
-    }
-    return;
-  }
-  restrictText.replaceText("");
-  restrictSet = 1;
-}
+void RichEdit::setRestrict(const char* value) { m_restriction.set(value, movieVersion()); }
 
 std::vector<EChar> RichEdit::filterInput(const char16_t* chars, int32_t count, bool typed,
                                          const RestrictSet& restriction, uint16_t charFormat,
@@ -117,7 +95,7 @@ std::vector<EChar> RichEdit::filterInput(const char16_t* chars, int32_t count, b
 }
 
 int32_t RichEdit::limitForMaxChars(const std::vector<EChar>& chars, bool overwrite) {
-  int32_t room = maxChars - textLength;
+  int32_t room = m_restriction.maxChars() - textLength;
   if (overwrite) {
     int32_t line, offset;
     posToLine(m_selection.end(), &line, &offset);
@@ -165,7 +143,7 @@ int32_t RichEdit::writeAtCaret(const EChar* chars, int32_t count, bool overwrite
 
 void RichEdit::insertText(const char16_t* chars, int32_t count, bool typed) {
   RestrictSet restriction;
-  if (restrictSet) restriction.compile(restrictPattern16(), true, 0);
+  if (m_restriction.isSet()) restriction.compile(restrictPattern16(), true, 0);
   MeasurePass pass(device.get());
   const int32_t version = movieVersion();
   if (!chars || count < 0 || (count == 0 && version <= 7)) return;
@@ -177,7 +155,7 @@ void RichEdit::insertText(const char16_t* chars, int32_t count, bool typed) {
   std::vector<EChar> input =
       filterInput(chars, count, typed, restriction, uint16_t(charFormat), uint16_t(paraFormat));
   const bool overwrite = typed && m_host->overwriteMode();
-  if (typed && maxChars != 0) input.resize(size_t(limitForMaxChars(input, overwrite)));
+  if (typed && m_restriction.maxChars() != 0) input.resize(size_t(limitForMaxChars(input, overwrite)));
   if (input.empty()) return;
   autoSizeValid = 0;
   cachedTextWidth = -1;

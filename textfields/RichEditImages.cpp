@@ -240,7 +240,7 @@ void RichEdit::imageLoaded(player::SObject* object, int32_t naturalWidth, int32_
   createImageClipper(tag);
   for (auto& line : lines) line->invalidate();
   relayout(0, 0);  // places every image again
-  setScrollV(scrollV);
+  setScrollV(m_scroll.topLine());
   if (m_host->isScriptLayer(m_displayObject)) {
     if (m_host->hasScriptObject(m_displayObject)) m_host->dispatchTextChange(m_displayObject);
   } else if (m_displayObject) {

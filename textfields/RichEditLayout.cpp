@@ -795,8 +795,8 @@ SRECT RichEdit::applyAutoSize() {
     }
     if (bounds.ymax != before.ymax || bounds.xmax - bounds.xmin != before.xmax - before.xmin)
       boundsChanged = 1;
-    scrollH = 0;
-    scrollV = 0;
+    m_scroll.setOffsetX(0);
+    m_scroll.setTopLine(0);
     autoSizeValid = 1;
   }
   return bounds;

@@ -238,10 +238,10 @@ void RichEdit::autoScrollTick() {
   if (inside(box, x, y)) return;
   const int32_t now = m_host->clockMilliseconds();
   if (!m_pointer.autoScrollDue(now, kAutoScrollInterval)) return;
-  if (y < box.ymin && m_selection.end() > 0 && scrollV > 0) {
-    setScrollV(scrollV - 1);
-  } else if (y >= box.ymax && m_selection.end() < textLength && scrollV < maxTopLine()) {
-    setScrollV(scrollV + 1);
+  if (y < box.ymin && m_selection.end() > 0 && m_scroll.topLine() > 0) {
+    setScrollV(m_scroll.topLine() - 1);
+  } else if (y >= box.ymax && m_selection.end() < textLength && m_scroll.topLine() < maxTopLine()) {
+    setScrollV(m_scroll.topLine() + 1);
   }
   int32_t line, offset;
   posToLine(m_selection.end(), &line, &offset);
@@ -251,9 +251,9 @@ void RichEdit::autoScrollTick() {
     if (x >= box.xmax && offset < lineEnd) {
       // One step toward the caret, never past it.
       const int32_t caretX = int32_t(charIndexToX(line, offset, nullptr, false)) - box.xmin;
-      setScrollH(std::max(std::min(scrollH + step, caretX), 0));
+      setScrollH(std::max(std::min(m_scroll.offsetX() + step, caretX), 0));
     } else if (x < box.xmin && offset > 0) {
-      setScrollH(std::max(scrollH - step, 0));
+      setScrollH(std::max(m_scroll.offsetX() - step, 0));
     }
   }
 }

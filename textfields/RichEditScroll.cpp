@@ -40,15 +40,15 @@ int32_t stepsOf(int32_t d, int32_t step) { return std::max(step, (d + step - 1) 
 
 int32_t RichEdit::scrollOffset() {
   int32_t sum = 0;
-  const int32_t end = std::min(scrollV, lineCount());
+  const int32_t end = std::min(m_scroll.topLine(), lineCount());
   for (int32_t i = 0; i < end; ++i) sum += computeLineMetrics(i).height;
   return sum;
 }
 
 int32_t RichEdit::visibleLineCount() {
-  if (scrollV >= lineCount()) return 1;
+  if (m_scroll.topLine() >= lineCount()) return 1;
   int32_t y = definedBounds.ymin, count = 0;
-  for (int32_t i = std::max(scrollV, 0); i < lineCount(); ++i) {
+  for (int32_t i = std::max(m_scroll.topLine(), 0); i < lineCount(); ++i) {
     const LineMetrics m = computeLineMetrics(i);
     if (y + m.ascent + m.descent > definedBounds.ymax) break;
     ++count;
@@ -86,9 +86,11 @@ int32_t RichEdit::maxTopLine() {
   return std::min(candidate, lineCount() - 1);
 }
 
-void RichEdit::setScrollV(int32_t n) { scrollV = n == 0 ? 0 : std::clamp(n, 0, maxTopLine()); }
+void RichEdit::setScrollV(int32_t n) { m_scroll.setTopLine(n == 0 ? 0 : std::clamp(n, 0, maxTopLine())); }
 
-void RichEdit::scrollLines(int32_t delta) { scrollV = std::clamp(scrollV + delta, 0, maxTopLine()); }
+void RichEdit::scrollLines(int32_t delta) {
+  m_scroll.setTopLine(std::clamp(m_scroll.topLine() + delta, 0, maxTopLine()));
+}
 
 int32_t RichEdit::singleFormatLineHeight() {
   if (charFormatCount() != 1 || paraFormatCount() != 1 || lines.empty()) return 0;
@@ -140,7 +142,7 @@ int32_t RichEdit::maxScrollH() {
 
 void RichEdit::setScrollH(int32_t x) {
   const bool fixed = (flags & (kEditWordWrap | kEditNoSelect)) && !(flags & kEditScrollHSet);
-  scrollH = x == 0 || fixed ? 0 : std::clamp(x, 0, maxScrollH());
+  m_scroll.setOffsetX(x == 0 || fixed ? 0 : std::clamp(x, 0, maxScrollH()));
 }
 
 double RichEdit::twipsToPixels(int32_t value) const {
@@ -150,7 +152,7 @@ double RichEdit::twipsToPixels(int32_t value) const {
 
 int32_t RichEdit::lineAtY(int32_t y, bool strict, int32_t* lineStart) {
   int32_t y0 = definedBounds.ymin, start = 0;
-  const int32_t first = std::clamp(scrollV, 0, lineCount() - 1);
+  const int32_t first = std::clamp(m_scroll.topLine(), 0, lineCount() - 1);
   for (int32_t i = 0; i < first; ++i) start += lines[size_t(i)]->length;
   for (int32_t i = first;; ++i) {
     const int32_t height = computeLineMetrics(i).height;
@@ -176,13 +178,14 @@ void RichEdit::pointToLinePos(int32_t x, int32_t y, int32_t* line, int32_t* colu
     return;
   }
   x = std::clamp(x, definedBounds.xmin, definedBounds.xmax);
-  int32_t c = xToCharIndex(found, x + scrollH, false);
+  int32_t c = xToCharIndex(found, x + m_scroll.offsetX(), false);
   if (c >= 1 && c <= lines[size_t(found)]->length) {
     if (!roundToNearest) {
       --c;
     } else {
       const double mid =
-          (charIndexToX(found, c - 1, nullptr, false) + charIndexToX(found, c, nullptr, false)) / 2 - scrollH;
+          (charIndexToX(found, c - 1, nullptr, false) + charIndexToX(found, c, nullptr, false)) / 2 -
+          m_scroll.offsetX();
       if (x < mid) --c;
     }
   }
@@ -238,7 +241,8 @@ int32_t RichEdit::getCharIndexNearestPoint(double x, double y) {
   MeasurePass pass(device.get());
   const int32_t line = lineAtY(std::clamp(p.y, definedBounds.ymin, definedBounds.ymax), false);
   int32_t y0 = definedBounds.ymin;
-  for (int32_t i = std::clamp(scrollV, 0, line); i <= line; ++i) y0 += computeLineMetrics(i).height;
+  for (int32_t i = std::clamp(m_scroll.topLine(), 0, line); i <= line; ++i)
+    y0 += computeLineMetrics(i).height;
   // Below the last line: the position after it.
   if (p.y >= y0) return lineStartPos(line) + lines[size_t(line)]->length;
   const int32_t c = xToCharIndex(line, p.x, false);
@@ -257,7 +261,7 @@ bool RichEdit::getCharBoundaries(int32_t pos, SRECT* rect, bool caretMode) {
     top += computeLineMetrics(line).height;
     start = end;
   }
-  if (line < scrollV || line - scrollV > visibleLineCount()) return false;
+  if (line < m_scroll.topLine() || line - m_scroll.topLine() > visibleLineCount()) return false;
   const int32_t offset = pos - start;
   const double x0 = charIndexToX(line, offset, nullptr, false);
   const double x1 = caretMode ? x0 : charIndexToX(line, offset + 1, nullptr, false);
@@ -299,9 +303,9 @@ void RichEdit::scrollToCaret() {
   int32_t line, offset;
   posToLine(m_selection.end(), &line, &offset);
   if (line >= lineCount()) return;
-  if (line < scrollV) {
-    scrollV = line;
-  } else if (line - scrollV >= visibleLineCount()) {
+  if (line < m_scroll.topLine()) {
+    m_scroll.setTopLine(line);
+  } else if (line - m_scroll.topLine() >= visibleLineCount()) {
     setScrollV(line - visibleLineCount() + 1);
   }
   if (flags & kEditWordWrap) return;
@@ -311,19 +315,19 @@ void RichEdit::scrollToCaret() {
     setScrollH(0);
     return;
   }
-  const int32_t x = int32_t(charIndexToX(line, offset, nullptr, false)) - scrollH;
+  const int32_t x = int32_t(charIndexToX(line, offset, nullptr, false)) - m_scroll.offsetX();
   const int32_t step = std::max(kMinScrollStep, width / 4);
   const bool rightAligned = defaultParaFormat.align == kAlignRight;
   int32_t limit = right - (rightAligned ? 1 : 4);
   if (movieVersion() >= 9 && autoSize != kAutoSizeNone) limit = right;
   if (x < limit) {
     if (x < left) {
-      setScrollH(scrollH - (rightAligned ? left - x : stepsOf(left - x, step)));
+      setScrollH(m_scroll.offsetX() - (rightAligned ? left - x : stepsOf(left - x, step)));
     } else if (rightAligned) {
-      setScrollH(scrollH + x - limit);
+      setScrollH(m_scroll.offsetX() + x - limit);
     }
   } else {
-    setScrollH(scrollH + (rightAligned ? x - limit : stepsOf(x - limit, step)));
+    setScrollH(m_scroll.offsetX() + (rightAligned ? x - limit : stepsOf(x - limit, step)));
   }
 }
 
@@ -341,14 +345,8 @@ void RichEdit::notifyScrollChanged(uint32_t reason, bool* changed) {
     if (!m_host->hasScriptObject(m_displayObject)) return;
     if (reason == kLayoutReason && !changed && !m_host->hasScrollListener(m_displayObject)) return;
   }
-  const int32_t top = scrollV, maxTop = maxTopLine(), h = scrollH, maxH = maxScrollH();
-  if (top == reportedScrollV && maxTop == reportedMaxScrollV && h == reportedScrollH &&
-      maxH == reportedMaxScrollH)
-    return;
-  reportedScrollV = top;
-  reportedMaxScrollV = maxTop;
-  reportedScrollH = h;
-  reportedMaxScrollH = maxH;
+  const int32_t top = m_scroll.topLine(), maxTop = maxTopLine(), h = m_scroll.offsetX(), maxH = maxScrollH();
+  if (!m_scroll.report(top, maxTop, h, maxH)) return;
   if (scriptLayer) {
     m_host->dispatchScroll(m_displayObject);
   } else {
@@ -360,7 +358,7 @@ void RichEdit::notifyScrollChanged(uint32_t reason, bool* changed) {
 bool RichEdit::caretRect(SRECT* out) {
   SRECT caret;
   if (!getCharBoundaries(m_selection.end(), &caret, true)) return false;
-  const int32_t dx = scrollH * 20, dy = scrollOffset() * 20;
+  const int32_t dx = m_scroll.offsetX() * 20, dy = scrollOffset() * 20;
   SRECT moved{caret.xmin - dx, caret.xmax - dx, caret.ymin - dy, caret.ymax - dy};
   if (!embedFonts()) player::matrixTransformRect(m_deviceMatrix, SRECT(moved), &moved);
   const SRECT& text = definedBounds;

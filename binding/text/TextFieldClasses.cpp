@@ -229,7 +229,7 @@ void TextFieldObject::setTextColor(uint32_t value) {
 
 int32_t TextFieldObject::bottomScrollV() {
   text::RichEdit* field = engine();
-  return std::max(field->visibleLineCount(), 1) + field->scrollV;
+  return std::max(field->visibleLineCount(), 1) + field->scrollV();
 }
 
 int32_t TextFieldObject::caretIndex() {
@@ -270,8 +270,8 @@ String* TextFieldObject::htmlText() {
 }
 
 int32_t TextFieldObject::length() { return engine()->textLength; }
-int32_t TextFieldObject::maxChars() { return engine()->maxChars; }
-void TextFieldObject::setMaxChars(int32_t value) { engine()->maxChars = value; }
+int32_t TextFieldObject::maxChars() { return engine()->restriction().maxChars(); }
+void TextFieldObject::setMaxChars(int32_t value) { engine()->restriction().setMaxChars(value); }
 
 int32_t TextFieldObject::maxScrollH() {
   engine()->updateDeviceMatrix();
@@ -283,14 +283,14 @@ int32_t TextFieldObject::numLines() { return engine()->lineCount(); }
 
 String* TextFieldObject::restrict() {
   text::RichEdit* field = engine();
-  if (!field->restrictSet) return nullptr;
-  return core()->newStringFromUtf8Z(field->restrictText.c_str() ? field->restrictText.c_str() : "");
+  if (!field->restriction().isSet()) return nullptr;
+  return core()->newStringFromUtf8Z(
+      field->restriction().pattern().c_str() ? field->restriction().pattern().c_str() : "");
 }
 
 void TextFieldObject::setRestrict(String* value) {
   if (!value) {
-    engine()->restrictSet = 0;
-    engine()->restrictText.clear();
+    engine()->restriction().unset();
     return;
   }
   const Utf8StringCopy utf8(value);
@@ -299,7 +299,7 @@ void TextFieldObject::setRestrict(String* value) {
 
 int32_t TextFieldObject::scrollH() {
   engine()->updateDeviceMatrix();
-  return int32_t(enginePixels(engine()->scrollH));
+  return int32_t(enginePixels(engine()->scrollH()));
 }
 
 void TextFieldObject::setScrollH(int32_t value) {
@@ -319,7 +319,7 @@ void TextFieldObject::setScrollH(int32_t value) {
   invalidateField();
 }
 
-int32_t TextFieldObject::scrollV() { return engine()->scrollV + 1; }
+int32_t TextFieldObject::scrollV() { return engine()->scrollV() + 1; }
 
 void TextFieldObject::setScrollV(int32_t value) {
   engine()->setScrollV(value - 1);
@@ -466,7 +466,7 @@ bool TextFieldObject::getTextBounds(int32_t start, int32_t, player::SRECT* out) 
   player::SRECT box;
   if (!field || !field->getCharBoundaries(start, &box, false)) return false;
   const int32_t top = field->scrollOffset();
-  *out = {box.xmin / 20 - field->scrollH, box.xmax / 20 - field->scrollH, box.ymin / 20 - top,
+  *out = {box.xmin / 20 - field->scrollH(), box.xmax / 20 - field->scrollH(), box.ymin / 20 - top,
           box.ymax / 20 - top};
   return true;
 }

@@ -177,7 +177,7 @@ void TextFieldObject::setTextFormat(ScriptObject* format, int32_t beginIndex, in
   text::TextFormatRecord* record = TextFormatObject::recordOf(format);
   if (record && begin < end) record->applyToRange(field, begin, end);
   invalidateField();
-  if (field->scrollV != 0 && field->scrollV > field->maxTopLine()) field->setScrollV(field->maxTopLine());
+  if (field->scrollV() != 0 && field->scrollV() > field->maxTopLine()) field->setScrollV(field->maxTopLine());
 }
 
 ArrayObject* TextFieldObject::getTextRuns(int32_t beginIndex, int32_t endIndex) {

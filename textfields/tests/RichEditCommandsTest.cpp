@@ -138,7 +138,7 @@ TEST_F(CommandsTest, PagesScrollAndMoveTheCaretByTheVisibleLines) {
   EXPECT_TRUE(f->doCommand("MoveDownByPageAndModifyCaret"));
   EXPECT_EQ(f->selection().end(), f->lineStartPos(page) + 2);
   EXPECT_EQ(f->selection().start(), f->selection().end());
-  EXPECT_EQ(f->scrollV, page);
+  EXPECT_EQ(f->scrollV(), page);
   EXPECT_TRUE(f->doCommand("MovePageDownAndModifySelection"));
   EXPECT_EQ(f->selection().start(), f->lineStartPos(page) + 2);
   EXPECT_EQ(f->selection().end(), f->lineStartPos(2 * page) + 2);

@@ -94,10 +94,10 @@ TEST_F(DrawTest, OnlyTheLinesInViewAreDrawn) {
   EXPECT_EQ(device(f)->drawnTexts.size(), 7u);
   // Scrolled past the last useful line, the pass draws from that line.
   device(f)->log.clear();
-  f->scrollV = 50;
+  f->scroll().setTopLine(50);
   f->draw(nullptr);
-  EXPECT_EQ(f->scrollV, f->maxTopLine());
-  EXPECT_EQ(f->scrollV, 15);
+  EXPECT_EQ(f->scrollV(), f->maxTopLine());
+  EXPECT_EQ(f->scrollV(), 15);
   EXPECT_EQ(device(f)->drawnTexts.size(), 7u + 5u);  // lines 15 to 19, and the empty last one
   // Suppressed drawing paints only the box.
   device(f)->drawnTexts.clear();

@@ -62,7 +62,7 @@ TEST_F(EditingTest, TypedAndPastedTextKeepsTheLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RichEdit* f = field(c.initial, c.flags);
-    f->maxChars = c.maxChars;
+    f->restriction().setMaxChars(c.maxChars);
     if (c.restrict) f->setRestrict(c.restrict);
     f->selection().collapse(f->textLength);
     host.clipboard = utf8FromUtf16(c.input);
@@ -136,7 +136,7 @@ TEST_F(EditingTest, RestrictionPatterns) {
     RichEdit* f = field(u"", 0, version);
     f->setRestrict("a");
     f->setRestrict(nullptr);
-    EXPECT_EQ(bool(f->restrictSet), version >= 9);
+    EXPECT_EQ(bool(f->restriction().isSet()), version >= 9);
     f->typeChar(u'a');
     EXPECT_EQ(text(f), version >= 9 ? u"" : u"a");
   }
@@ -183,7 +183,7 @@ TEST_F(EditingTest, OverwriteModeReplacesUpToTheLineBreak) {
   EXPECT_EQ(f->lineCount(), 2);
   // The limit counts what the overwrite replaces.
   RichEdit* g = field(u"abcd");
-  g->maxChars = 4;
+  g->restriction().setMaxChars(4);
   g->selection().collapse(2);
   g->typeText(u"XYZW");
   EXPECT_EQ(text(g), u"abXY");

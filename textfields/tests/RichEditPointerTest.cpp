@@ -189,15 +189,15 @@ TEST_F(PointerTest, ADragBelowTheFieldScrollsAtMostTenLinesASecond) {
   press(f, at(f, 1));
   move(f, {at(f, 1).x, f->definedBounds.ymax + 100});
   const int32_t caret = f->selection().end();
-  const int32_t top = f->scrollV;
+  const int32_t top = f->scrollV();
   for (int32_t t = 1000; t < 2000; t += 10) {  // a frame each 10 ms for one second
     host.clock = t;
     f->autoScrollTick();
   }
-  EXPECT_EQ(f->scrollV - top, 10);
+  EXPECT_EQ(f->scrollV() - top, 10);
   EXPECT_EQ(f->selection().end(), caret);  // the next move extends the selection, not the step
   // Inside the field, or with the button up, nothing scrolls.
-  const int32_t scrolled = f->scrollV;
+  const int32_t scrolled = f->scrollV();
   move(f, at(f, 1));
   host.clock = 5000;
   f->autoScrollTick();
@@ -205,13 +205,13 @@ TEST_F(PointerTest, ADragBelowTheFieldScrollsAtMostTenLinesASecond) {
   f->pointer().record(f->pointer().lastX(), f->definedBounds.ymax + 100, f->pointer().active());
   host.clock = 9000;
   f->autoScrollTick();
-  EXPECT_EQ(f->scrollV, scrolled);
+  EXPECT_EQ(f->scrollV(), scrolled);
   // Above the field it scrolls back.
   press(f, at(f, 1));
   move(f, {at(f, 1).x, -100});
   host.clock = 10000;
   f->autoScrollTick();
-  EXPECT_EQ(f->scrollV, scrolled - 1);
+  EXPECT_EQ(f->scrollV(), scrolled - 1);
 }
 
 TEST_F(PointerTest, ADragBesideALineScrollsItAStepAtATime) {
@@ -226,14 +226,14 @@ TEST_F(PointerTest, ADragBesideALineScrollsItAStepAtATime) {
   const int32_t caretX =
       int32_t(f->charIndexToX(0, f->selection().end(), nullptr, false)) - f->definedBounds.xmin;
   f->autoScrollTick();
-  EXPECT_EQ(f->scrollH, std::min(step, caretX));
+  EXPECT_EQ(f->scrollH(), std::min(step, caretX));
   host.clock = 1050;  // within 100 ms: no step
   f->autoScrollTick();
-  EXPECT_EQ(f->scrollH, std::min(step, caretX));
+  EXPECT_EQ(f->scrollH(), std::min(step, caretX));
   move(f, {f->definedBounds.xmax + 50, at(f, 2).y});  // the caret moves on with the text
   host.clock = 1100;
   f->autoScrollTick();
-  const int32_t right = f->scrollH;
+  const int32_t right = f->scrollH();
   EXPECT_GT(right, std::min(step, caretX));
   EXPECT_LE(right, 2 * step);
   // To the left it steps back, never below 0.
@@ -241,9 +241,9 @@ TEST_F(PointerTest, ADragBesideALineScrollsItAStepAtATime) {
   for (int32_t t = 1200; t < 2000; t += 100) {
     host.clock = t;
     f->autoScrollTick();
-    EXPECT_GE(f->scrollH, 0);
+    EXPECT_GE(f->scrollH(), 0);
   }
-  EXPECT_EQ(f->scrollH, 0);
+  EXPECT_EQ(f->scrollH(), 0);
 }
 
 }  // namespace

@@ -68,9 +68,9 @@ TEST_F(ScrollTest, MaxTopLineAndTextHeight) {
     EXPECT_EQ(f->maxTopLine(), c.maxTop);
     EXPECT_EQ(f->textHeight(), c.height);
     f->setScrollV(99);
-    EXPECT_EQ(f->scrollV, c.maxTop);
+    EXPECT_EQ(f->scrollV(), c.maxTop);
     f->scrollLines(-99);
-    EXPECT_EQ(f->scrollV, 0);
+    EXPECT_EQ(f->scrollV(), 0);
   }
 }
 
@@ -93,12 +93,12 @@ TEST_F(ScrollTest, TheCaretScrollsRightInStepsOfAQuarterWidth) {
     for (int32_t i = 0; i < 80; ++i) {
       f->typeChar(u'm');
       // Each move is whole steps, or stops at the maximum.
-      const int32_t moved = f->scrollH - seen.back();
+      const int32_t moved = f->scrollH() - seen.back();
       ASSERT_GE(moved, 0);
-      ASSERT_TRUE(moved % step == 0 || f->scrollH == f->maxScrollH()) << f->scrollH << " at " << i;
-      seen.push_back(f->scrollH);
+      ASSERT_TRUE(moved % step == 0 || f->scrollH() == f->maxScrollH()) << f->scrollH() << " at " << i;
+      seen.push_back(f->scrollH());
       // The caret stays in view.
-      const int32_t x = int32_t(f->charIndexToX(0, f->selection().end(), nullptr, false)) - f->scrollH;
+      const int32_t x = int32_t(f->charIndexToX(0, f->selection().end(), nullptr, false)) - f->scrollH();
       EXPECT_GE(x, 0);
       EXPECT_LT(x, width);
     }
@@ -107,24 +107,24 @@ TEST_F(ScrollTest, TheCaretScrollsRightInStepsOfAQuarterWidth) {
     EXPECT_EQ(seen[first - 1], 0);
     EXPECT_EQ(seen[first], step);
     EXPECT_GT(seen.back(), 0);
-    EXPECT_LE(f->scrollH, f->maxScrollH());
+    EXPECT_LE(f->scrollH(), f->maxScrollH());
     // Back at the start of the line the offset returns to 0.
     f->selection().collapse(0);
     f->scrollToCaret();
-    EXPECT_EQ(f->scrollH, 0);
+    EXPECT_EQ(f->scrollH(), 0);
   }
   // A word-wrapped field keeps 0 until a script sets scrollH.
   RichEdit* wrapped = field(40, 100);
   setLines(wrapped, {u"mmmmmmmmmmmmmmmmmmmm"});
   wrapped->setScrollH(30);
-  EXPECT_EQ(wrapped->scrollH, 30);
+  EXPECT_EQ(wrapped->scrollH(), 30);
   wrapped->flags |= kEditWordWrap;
   wrapped->setScrollH(30);
-  EXPECT_EQ(wrapped->scrollH, 0);
+  EXPECT_EQ(wrapped->scrollH(), 0);
   wrapped->flags &= ~kEditWordWrap;
   wrapped->flags |= kEditNoSelect | kEditScrollHSet;
   wrapped->setScrollH(9999);
-  EXPECT_EQ(wrapped->scrollH, wrapped->maxScrollH());
+  EXPECT_EQ(wrapped->scrollH(), wrapped->maxScrollH());
   EXPECT_EQ(wrapped->maxScrollH(), 140 + 16 - 40);
 }
 

@@ -31,8 +31,8 @@ class VariablesTest : public FieldTest {
     host.variables[path] = value;
     auto entry = host.table.find(path);
     if (entry == host.table.end()) return;
-    for (RichEdit* f = entry->second; f; f = f->nextSameVariable) {
-      f->variableNeedsRead = 1;
+    for (RichEdit* f = entry->second; f; f = f->binding().nextSameVariable()) {
+      f->binding().setVariableNeedsRead(1);
       f->updateFromVariable();
     }
   }
@@ -47,7 +47,7 @@ TEST_F(VariablesTest, TwoFieldsOfOneVariableBothShowItsValue) {
   EXPECT_EQ(text(b), u"12");
   delete b;
   ASSERT_EQ(host.table["_level0.score"], a);
-  EXPECT_EQ(a->nextSameVariable, nullptr);
+  EXPECT_EQ(a->binding().nextSameVariable(), nullptr);
   assign("_level0.score", "13");
   EXPECT_EQ(text(a), u"13");
   // Without a new assignment the value is not taken again.
@@ -65,7 +65,7 @@ TEST_F(VariablesTest, AutoSizeShowsTheBoundVariablesNewValueFirst) {
   f->applyAutoSize();
   const int32_t emptyWidth = f->bounds.xmax - f->bounds.xmin;
   host.variables["_level0.label"] = "a much wider value";
-  f->variableNeedsRead = 1;
+  f->binding().setVariableNeedsRead(1);
   const player::SRECT sized = f->applyAutoSize();
   EXPECT_EQ(text(f), u"a much wider value");
   EXPECT_EQ(sized.xmin, 0);
@@ -78,7 +78,7 @@ TEST_F(VariablesTest, AutoSizeShowsTheBoundVariablesNewValueFirst) {
 
 TEST_F(VariablesTest, TheInitialTextGoesIntoAVariableWithoutAValue) {
   RichEdit* f = bound("name");
-  f->initialText.replaceText("hello");
+  f->binding().setInitialText("hello");
   f->updateFromVariable();
   EXPECT_EQ(text(f), u"hello");
   EXPECT_EQ(host.writes, std::vector<std::string>{"_level0.name=hello"});
@@ -86,14 +86,14 @@ TEST_F(VariablesTest, TheInitialTextGoesIntoAVariableWithoutAValue) {
   host.writes.clear();
   RichEdit* g = bound("other");
   host.variables["_level0.other"] = "set";
-  g->initialText.replaceText("hello");
+  g->binding().setInitialText("hello");
   g->updateFromVariable();
   EXPECT_EQ(text(g), u"set");
   EXPECT_TRUE(host.writes.empty());
   // Unbound, the initial text is shown once: a later update keeps the text.
   host.resolves = false;
   RichEdit* free = bound("none");
-  free->initialText.replaceText("start");
+  free->binding().setInitialText("start");
   free->updateFromVariable();
   EXPECT_EQ(text(free), u"start");
   free->setText("typed", true);
@@ -138,14 +138,14 @@ TEST_F(VariablesTest, AFieldAtTheSavedDepthAndPathTakesTheFocusOver) {
 TEST_F(VariablesTest, TheReadGuardIsClearedHoweverTheReadEnds) {
   RichEdit* f = bound("v");
   // While a read runs, another does nothing.
-  f->readingVariable = 1;
+  f->binding().setReadingVariable(1);
   const int32_t reads = host.variableReads;
   f->updateFromVariable();
   EXPECT_EQ(host.variableReads, reads);
-  f->readingVariable = 0;
+  f->binding().setReadingVariable(0);
   host.failRead = true;
   EXPECT_THROW(f->updateFromVariable(), std::runtime_error);
-  EXPECT_EQ(f->readingVariable, 0);
+  EXPECT_EQ(f->binding().readingVariable(), 0);
   host.failRead = false;
   f->updateFromVariable();
   EXPECT_EQ(host.variableReads, reads + 2);
