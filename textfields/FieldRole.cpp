@@ -20,7 +20,7 @@ bool FieldRole::editorHasStyleSheet(RichEdit* editor) { return editor->hasStyleS
 
 bool FieldRole::editorSelectable(RichEdit* editor) { return editor->isSelectable(); }
 
-bool FieldRole::editorHasInlineImages(RichEdit* editor) { return editor->images != nullptr; }
+bool FieldRole::editorHasInlineImages(RichEdit* editor) { return editor->images().first() != nullptr; }
 
 void FieldRole::editorSelectAll(RichEdit* editor, bool) {
   editor->setSelection(0, editor->textLength, kSelectNoScroll);

@@ -36,6 +36,7 @@
 #include "textfields/ELine.h"
 #include "textfields/EParaFormat.h"
 #include "textfields/FieldBinding.h"
+#include "textfields/FieldImages.h"
 #include "textfields/FieldPointer.h"
 #include "textfields/FieldRestriction.h"
 #include "textfields/FieldScroll.h"
@@ -647,6 +648,8 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   const FieldBinding& binding() const { return m_binding; }
   FieldRestriction& restriction() { return m_restriction; }
   const FieldRestriction& restriction() const { return m_restriction; }
+  FieldImages& images() { return m_images; }
+  const FieldImages& images() const { return m_images; }
   FieldScroll& scroll() { return m_scroll; }
   // The top line shown and the horizontal offset.
   int32_t scrollV() const { return m_scroll.topLine(); }
@@ -668,15 +671,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
 
   // --- HTML, style sheet and images ---
   player::PlumoString sourceHtml;  // kept while a style sheet is attached
-  ImageTag* images = nullptr;      // the first of the field's images (write barrier)
-  // The image layout's characters and height (device units) of the lines
-  // passed, and the counter of the image clips' names.
-  int32_t imageLayoutY = 0, imageLayoutTotal = 0;
-  int32_t imageClipCounter = 0;
-  uint8_t imageLayoutActive = 0;          // 1: a layout from the first line runs; 2: images held (HTML parse)
-  ImageTag* nextImageToReach = nullptr;   // the layout's cursor (write barrier)
-  std::vector<ImageTag*> wrappingImages;  // reached, lines still beside them
-  uint8_t deferRelayout = 0;              // an HTML parse of version 7 and above lays out at its end
+  uint8_t deferRelayout = 0;       // an HTML parse of version 7 and above lays out at its end
 
   // --- look, bounds and scrolling ---
   player::SRGB borderColor = player::SRGB::fromWord(0xFF000000u);
@@ -762,6 +757,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   FieldBinding m_binding;
   FieldRestriction m_restriction;
   FieldScroll m_scroll;
+  FieldImages m_images;
   RichEditHost* m_host;
   player::SObject* m_displayObject = nullptr;  // collected, through the write barrier
   player::ScriptPlayer* m_movie = nullptr;     // the measuring instance's movie

@@ -167,7 +167,7 @@ void RichEdit::insertText(const char16_t* chars, int32_t count, bool typed) {
   const int32_t written = writeAtCaret(input.data(), int32_t(input.size()), overwrite);
   // Images after the caret move on with their placeholders.
   if (!overwrite) {
-    for (ImageTag* tag = images; tag; tag = tag->next) {
+    for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
       if (tag->textPosition >= start) tag->textPosition += written;
     }
   }
@@ -206,7 +206,7 @@ void RichEdit::deleteRange(int32_t start, int32_t end) {
     deleteLines(first + 1, last - 1);
   }
   // The images of the deleted placeholders go; later ones move back.
-  if (images) removeImagesInRange(start, end);
+  if (m_images.first()) removeImagesInRange(start, end);
   // What the range joined becomes one paragraph again.
   if (movieVersion() <= 6) {
     reflowFrom(first - 1);

@@ -87,18 +87,6 @@ class NbspEntity {
 };
 
 // Clears the field's deferred layout at the end of a parse, however it ends.
-// The images stay out of the layout while set (RichEdit::imageLayoutActive 2).
-class HeldImages {
- public:
-  explicit HeldImages(RichEdit* field) : m_field(field) { field->imageLayoutActive = 2; }
-  ~HeldImages() { m_field->imageLayoutActive = 0; }
-  HeldImages(const HeldImages&) = delete;
-  HeldImages& operator=(const HeldImages&) = delete;
-
- private:
-  RichEdit* m_field;
-};
-
 class DeferredLayout {
  public:
   DeferredLayout(RichEdit* field, bool defer) : m_field(field), m_defer(defer) {
@@ -492,9 +480,7 @@ void HtmlReader::image(const classic::XMLToken& token, std::string_view name) {
   field->defaultCharFormat->invalidateMetrics();
   if (!hidden()) insertUnit(' ');
   m_stack.pop(field);
-  ImageTag** link = &field->images;
-  while (*link) link = &(*link)->next;
-  gc::writeBarrier(link, tag);
+  field->images().append(tag);
   m_atTextStart = false;
 }
 
@@ -558,9 +544,7 @@ void RichEdit::setText(std::string_view text, bool html) {
     m_selection.collapse(0);
   }
   // Every image's placeholder went with the text.
-  gc::writeBarrier(&images, static_cast<ImageTag*>(nullptr));
-  gc::writeBarrier(&nextImageToReach, static_cast<ImageTag*>(nullptr));
-  wrappingImages.clear();
+  m_images.clear();
   if (htmlMode) {
     std::string copy(text);
     // From version 7 on an insertion relays its paragraph from the line
@@ -571,13 +555,13 @@ void RichEdit::setText(std::string_view text, bool html) {
     {
       // The lines laid out as the text is read take no images: those are
       // laid out, loaded and placed once, at the end.
-      const HeldImages held(this);
+      const FieldImages::HoldScope held(m_images);
       HtmlReader(this, copy).run(copy.c_str());
     }
     if (version >= 7) {
       deferRelayout = 0;
       relayout(0, 0);
-    } else if (images) {
+    } else if (m_images.first()) {
       relayout(0, 0);
     }
   } else {

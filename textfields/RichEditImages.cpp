@@ -61,16 +61,14 @@ void setImageLineMargin(RichEdit& f, int32_t line, bool right, uint16_t value) {
 // room beside every image being wrapped. Nothing is loaded while the lines
 // are walked: a load may run script, which may change the text.
 void passLine(RichEdit& f, int32_t line, bool margins) {
-  const int32_t before = f.imageLayoutY;
-  f.imageLayoutY += f.lineLength(line);
+  FieldImages& pass = f.images();
+  const int32_t before = pass.passChars(f.lineLength(line));
   const bool stacking = f.movieVersion() >= 9;
-  while (f.nextImageToReach && f.nextImageToReach->textPosition < f.imageLayoutY) {
-    ImageTag* tag = f.nextImageToReach;
-    gc::writeBarrier(&f.nextImageToReach, tag->next);
+  while (ImageTag* tag = pass.reachBefore(pass.passedChars())) {
     if (tag->textPosition < before) continue;
-    tag->lineTop = f.imageLayoutTotal;
+    tag->lineTop = pass.passedHeight();
     if (stacking) {
-      for (const ImageTag* other : f.wrappingImages) {
+      for (const ImageTag* other : pass.wrapping()) {
         if (other->align != tag->align) continue;
         tag->lineTop +=
             f.scaleToDevice(ImageTag::pixelsToTwips(int64_t(other->height) + other->vspace), true);
@@ -80,16 +78,16 @@ void passLine(RichEdit& f, int32_t line, bool margins) {
     const EParaFormat& para = paraFormatOfLine(f, line);
     tag->leftExtent = para.leftMargin / 20;
     tag->rightExtent = para.rightMargin / 20;
-    f.wrappingImages.push_back(tag);
+    pass.wrapping().push_back(tag);
   }
-  f.imageLayoutTotal += f.computeLineMetrics(line).height;
-  auto& wrapping = f.wrappingImages;
+  pass.passHeight(f.computeLineMetrics(line).height);
+  auto& wrapping = pass.wrapping();
   for (size_t i = 0; i < wrapping.size();) {
     ImageTag* tag = wrapping[i];
     const int32_t bottom =
         tag->lineTop +
         f.scaleToDevice(ImageTag::pixelsToTwips(int64_t(tag->height) + 2 * int64_t(tag->vspace)), true);
-    if (f.imageLayoutTotal < bottom) {
+    if (pass.passedHeight() < bottom) {
       if (margins) {
         const bool right = tag->align == kImageAlignRight;
         const int64_t extent = right ? tag->rightExtent : tag->leftExtent;
@@ -135,39 +133,37 @@ int32_t lowestFreeDepth(player::SObject* parent) {
 }  // namespace
 
 void RichEdit::resetImages() {
-  imageLayoutY = imageLayoutTotal = 0;
-  wrappingImages.clear();
-  gc::writeBarrier(&nextImageToReach, images);
-  for (ImageTag* tag = images; tag; tag = tag->next) {
+  m_images.beginPass();
+  for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
     tag->wrapState = 0;
     tag->lineTop = 0;
   }
 }
 
 void RichEdit::wrapImageLines(int32_t line) {
-  if (imageLayoutActive == 1) passLine(*this, line, true);
+  if (m_images.layoutState() == 1) passLine(*this, line, true);
 }
 
 void RichEdit::placeImages() {
-  if (!images) return;
+  if (!m_images.first()) return;
   // The line tops again by the same rule, the margins left as laid out.
   resetImages();
   for (int32_t line = 0; line < lineCount(); ++line) passLine(*this, line, false);
-  wrappingImages.clear();
+  m_images.wrapping().clear();
   // A symbol loaded now may bring its own size: the lines beside it are
   // laid out again (that layout places the images).
   bool resized = false;
-  for (ImageTag* tag = images; tag; tag = tag->next) {
+  for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
     if (tag->displayObject) continue;
     const int32_t width = tag->width, height = tag->height;
     loadImage(tag);
     resized |= tag->width != width || tag->height != height;
   }
-  if (resized && !imageLayoutActive) {
+  if (resized && !m_images.layoutState()) {
     relayout(0, 0);
     return;
   }
-  for (ImageTag* tag = images; tag; tag = tag->next) {
+  for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
     placeImageX(tag);
     placeImageY(tag, 0);
   }
@@ -222,7 +218,7 @@ void RichEdit::loadImage(ImageTag* tag) {
 void RichEdit::imageLoaded(player::SObject* object, int32_t naturalWidth, int32_t naturalHeight) {
   RichEditImageHost* host = m_host->imageHost();
   if (!host || !object) return;
-  ImageTag* tag = images;
+  ImageTag* tag = m_images.first();
   while (tag && !(tag->isMedia && tag->displayObject == object)) tag = tag->next;
   if (!tag) return;
   tag->loaded = 1;
@@ -281,9 +277,9 @@ void RichEdit::placeImageY(ImageTag* tag, int32_t offset) {
 
 ImageTag* RichEdit::imageAtPoint(player::SPOINT point, bool fromStage) {
   if (fromStage && embedFonts()) player::matrixTransformPoint(inverseScale, player::SPOINT(point), &point);
-  if (!images) return nullptr;
+  if (!m_images.first()) return nullptr;
   const int32_t scroll = scrollOffset();
-  for (ImageTag* tag = images; tag; tag = tag->next) {
+  for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
     const player::SRECT box = imageBox(*this, tag, scroll);
     if (point.x > box.xmin && point.x < box.xmax && point.y > box.ymin && point.y < box.ymax) return tag;
   }
@@ -301,19 +297,7 @@ void RichEdit::removeImageObject(ImageTag* tag) {
 
 void RichEdit::removeImagesInRange(int32_t first, int32_t last) {
   if (last <= first) return;
-  ImageTag** link = &images;
-  while (ImageTag* tag = *link) {
-    if (tag->textPosition >= first && tag->textPosition < last) {
-      removeImageObject(tag);
-      wrappingImages.erase(std::remove(wrappingImages.begin(), wrappingImages.end(), tag),
-                           wrappingImages.end());
-      if (nextImageToReach == tag) gc::writeBarrier(&nextImageToReach, tag->next);
-      gc::writeBarrier(link, tag->next);
-      continue;
-    }
-    if (tag->textPosition >= last) tag->textPosition -= last - first;
-    link = &tag->next;
-  }
+  m_images.removeInRange(first, last, [this](ImageTag* tag) { removeImageObject(tag); });
 }
 
 player::CharacterDefinition* RichEdit::imageContainerCharacter() {
@@ -337,9 +321,7 @@ player::SObject* RichEdit::createImageClipper(ImageTag* tag) {
     host->removeImageChild(this, tag->clipper);
     gc::writeBarrier(&tag->clipper, static_cast<player::SObject*>(nullptr));
   }
-  const std::string name = "clipper-o-Depth" + std::to_string(imageClipCounter);
-  imageClipCounter =
-      imageClipCounter > INT32_MAX - kClipCounterStep ? 0 : imageClipCounter + kClipCounterStep;
+  const std::string name = "clipper-o-Depth" + std::to_string(m_images.takeClipCounter(kClipCounterStep));
   if (!m_host->isScriptLayer(m_displayObject)) imageContainerCharacter();
   const player::SRECT mask{0, bounds.xmax - bounds.xmin, 0,
                            std::max(0, bounds.ymax - bounds.ymin - kMaskBottomInset)};

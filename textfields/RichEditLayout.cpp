@@ -383,7 +383,7 @@ void RichEdit::relayout(int32_t first, int32_t keep) {
   MeasurePass pass(device.get());
   // Images widen the margins of the lines after them: a field with images
   // is laid out from its first line, and the images placed after.
-  const bool withImages = images != nullptr && !imageLayoutActive;
+  const bool withImages = m_images.first() != nullptr && !m_images.layoutState();
   if (withImages) {
     first = 0;
     keep = 0;
@@ -391,7 +391,7 @@ void RichEdit::relayout(int32_t first, int32_t keep) {
     resetLineMargins();
     defaultParaFormat.resizeLineMargins(1);
     for (auto& line : lines) line->invalidate();
-    imageLayoutActive = 1;
+    m_images.setLayoutState(1);
   }
   // Each step composes a paragraph from the line to its end and goes on
   // after it: composing again from each of its lines would measure a
@@ -399,8 +399,8 @@ void RichEdit::relayout(int32_t first, int32_t keep) {
   for (int32_t i = std::max(first, 0); i < lineCount() && i <= lineCount() - keep;)
     i = (movieVersion() >= 8 ? composeLine(i) : composeLineClassic(i)) + 1;
   if (withImages) {
-    imageLayoutActive = 0;
-    wrappingImages.clear();
+    m_images.setLayoutState(0);
+    m_images.wrapping().clear();
     placeImages();
   }
 }
@@ -727,11 +727,11 @@ bool RichEdit::setBounds(const SRECT& rect) {
   if (relaid) {
     for (auto& line : lines) line->invalidate();
     relayout(0, 0);  // places the images too
-  } else if (images) {
+  } else if (m_images.first()) {
     placeImages();
   }
   // The mask clips follow the field's new box.
-  for (ImageTag* tag = images; tag; tag = tag->next) {
+  for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
     if (tag->width > 0 && tag->height > 0 && tag->displayObject) createImageClipper(tag);
   }
   return relaid;
@@ -781,7 +781,7 @@ SRECT RichEdit::applyAutoSize() {
     bounds.ymax = bounds.ymin + height;
     // Every image's box fits below its line top; from version 11 a field
     // that does not wrap is widened to an image's box too.
-    for (const ImageTag* tag = images; tag; tag = tag->next) {
+    for (const ImageTag* tag = m_images.first(); tag; tag = tag->next) {
       player::SPOINT top{0, tag->lineTop};
       if (!embedFonts()) player::matrixDeltaTransformPoint(inverseScale, player::SPOINT(top), &top);
       const int64_t bottom = int64_t(bounds.ymin) + std::abs(top.y) +

@@ -63,7 +63,8 @@ std::string_view RichEdit::findLinkAtPoint(int32_t x, int32_t y, std::string_vie
     y = local.y;
   }
   if (!inside(definedBounds, x, y)) return {};
-  if (const ImageTag* image = images ? imageAtPoint({x, y}) : nullptr; image && image->linkUrl.length() > 0) {
+  if (const ImageTag* image = m_images.first() ? imageAtPoint({x, y}) : nullptr;
+      image && image->linkUrl.length() > 0) {
     if (target && image->linkTarget.length() > 0) *target = std::string_view(image->linkTarget.c_str());
     return std::string_view(image->linkUrl.c_str());
   }
@@ -174,7 +175,7 @@ bool release(RichEdit& f, int32_t x, int32_t y) {
   const bool click =
       std::abs(x - f.pointer().pressX()) <= kClickSlop && std::abs(y - f.pointer().pressY()) <= kClickSlop;
   // An image's link activates on any release over it.
-  const ImageTag* image = url.empty() || !f.images ? nullptr : f.imageAtPoint({x, y});
+  const ImageTag* image = url.empty() || !f.images().first() ? nullptr : f.imageAtPoint({x, y});
   const bool overImage = image && image->linkUrl.length() > 0;
   if (!url.empty() && (click || overImage)) {
     // Copies: the link's script may change the text and its formats.
@@ -261,7 +262,7 @@ void RichEdit::autoScrollTick() {
 void RichEdit::updateHover(int32_t x, int32_t y) {
   int32_t state = 0, start = -1, end = -1;
   // Over an inline image no text link is hovered.
-  const int32_t pos = images && imageAtPoint({x, y}) ? -1 : charAtPoint(*this, x, y);
+  const int32_t pos = m_images.first() && imageAtPoint({x, y}) ? -1 : charAtPoint(*this, x, y);
   EChar c;
   if (pos >= 0 && charAt(pos, &c)) {
     const std::string_view url = urlOf(charFormatAt(c.charFormat));

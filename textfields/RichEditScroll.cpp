@@ -335,7 +335,7 @@ void RichEdit::notifyScrollChanged(uint32_t reason, bool* changed) {
   if (changed) *changed = false;
   if (!m_displayObject) return;
   // The images move with the text.
-  for (ImageTag* tag = images; tag; tag = tag->next) {
+  for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
     placeImageX(tag);
     placeImageY(tag, 0);
   }

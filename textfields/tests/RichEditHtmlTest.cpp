@@ -313,8 +313,8 @@ TEST_F(HtmlTest, ImageTagsRecordTheirAttributes) {
              R"(<a href="u" target="t"><img src="b.gif" height="5" hspace="2" id="n" align="right"></a>)",
              true);
   EXPECT_EQ(text(f), u" x ");
-  ASSERT_NE(f->images, nullptr);
-  const ImageTag& first = *f->images;
+  ASSERT_NE(f->images().first(), nullptr);
+  const ImageTag& first = *f->images().first();
   EXPECT_EQ(first.textPosition, 0);
   EXPECT_EQ(str(first.source), "pic.JPEG");
   EXPECT_FALSE(first.isMedia);
@@ -352,7 +352,7 @@ TEST_F(HtmlTest, ImageTagsRecordTheirAttributes) {
   refused->setText(R"(a<img src="b.png">b)", true);
   EXPECT_EQ(host.securityScopes, scopes + 1);
   EXPECT_EQ(text(refused), u"ab");
-  EXPECT_EQ(refused->images, nullptr);
+  EXPECT_EQ(refused->images().first(), nullptr);
   host.applicationSandbox = false;
 }
 
@@ -361,10 +361,10 @@ TEST_F(HtmlTest, SameTextChangesOnlyTheLinkOrTheSavedFormat) {
   const std::string input = R"(<p><img src="a.png">x</p>)";
   f->setText(input, true);
   const std::string written = html(f);
-  ImageTag* image = f->images;
+  ImageTag* image = f->images().first();
   f->defaultCharFormat->setURL("kept", true);
   f->setText(written, true);
-  EXPECT_EQ(f->images, image);  // not parsed again
+  EXPECT_EQ(f->images().first(), image);  // not parsed again
   EXPECT_EQ(f->defaultCharFormat->url.length(), 0);
 
   RichEdit* v9 = field(9);

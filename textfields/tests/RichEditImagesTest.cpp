@@ -38,11 +38,11 @@ class ImagesTest : public FieldTest {
   }
   static int32_t count(const RichEdit* f) {
     int32_t n = 0;
-    for (const ImageTag* tag = f->images; tag; tag = tag->next) ++n;
+    for (const ImageTag* tag = f->images().first(); tag; tag = tag->next) ++n;
     return n;
   }
   static ImageTag* nth(RichEdit* f, int32_t n) {
-    ImageTag* tag = f->images;
+    ImageTag* tag = f->images().first();
     while (tag && n-- > 0) tag = tag->next;
     return tag;
   }
@@ -62,7 +62,7 @@ TEST_F(ImagesTest, AnImageWithoutASizeWaitsAtZeroThenReflowsOnceOnArrival) {
   RichEdit* f = field(10);
   f->setText("<img src='a.png' checkPolicyFile='true'>one two three four five six seven eight nine ten",
              true);
-  ImageTag* tag = f->images;
+  ImageTag* tag = f->images().first();
   ASSERT_NE(tag, nullptr);
   ASSERT_NE(tag->displayObject, nullptr);
   EXPECT_EQ(host.images.calls, std::vector<std::string>{"loader a.png"});
@@ -101,7 +101,7 @@ TEST_F(ImagesTest, AnImageOfGivenSizeIsScaledOnArrivalWithoutAReflow) {
     SCOPED_TRACE(c.naturalWidth * 1000 + c.naturalHeight);
     RichEdit* f = field(10);
     f->setText("<img src='a.png' width='50' height='40'>text", true);
-    player::SObject* object = f->images->displayObject;
+    player::SObject* object = f->images().first()->displayObject;
     ASSERT_NE(object, nullptr);
     const int32_t changes = host.textChanges, placed = host.images.placements[object];
     f->imageLoaded(object, c.naturalWidth, c.naturalHeight);
@@ -116,7 +116,7 @@ TEST_F(ImagesTest, AnImageOfGivenSizeIsScaledOnArrivalWithoutAReflow) {
     }
     EXPECT_EQ(host.textChanges, changes);
     EXPECT_EQ(host.images.placements[object], placed);
-    EXPECT_NE(f->images->clipper, nullptr);
+    EXPECT_NE(f->images().first()->clipper, nullptr);
   }
 }
 
@@ -155,15 +155,15 @@ TEST_F(ImagesTest, TheXOfAnImageByAlignmentAndVersion) {
     SCOPED_TRACE(std::string(c.align) + std::to_string(c.version));
     RichEdit* f = field(c.version, c.version >= 9);
     f->setText(std::string("<img src='a.png' width='30' height='20' align='") + c.align + "'>text", true);
-    ASSERT_NE(f->images->displayObject, nullptr);
-    EXPECT_DOUBLE_EQ(property(f->images->displayObject, kImageX), c.x);
+    ASSERT_NE(f->images().first()->displayObject, nullptr);
+    EXPECT_DOUBLE_EQ(property(f->images().first()->displayObject, kImageX), c.x);
   }
 }
 
 TEST_F(ImagesTest, ThePointOnABoxEdgeIsOutsideTheImage) {
   RichEdit* f = field(10);
   f->setText("<a href='http://img' target='_blank'><img src='a.png' width='30' height='20'></a>text", true);
-  ImageTag* tag = f->images;
+  ImageTag* tag = f->images().first();
   const player::SRECT& r = f->definedBounds;
   const int32_t w = f->scaleToDevice((30 + 16) * 20, false), h = f->scaleToDevice((20 + 16) * 20, true);
   const int32_t top = r.ymin + tag->lineTop;
@@ -205,8 +205,8 @@ TEST_F(ImagesTest, DeletingAPlaceholderRemovesItsImageAndMovesLaterOnesBack) {
   // "b", the first placeholder and "c".
   f->deleteRange(0, 3);
   ASSERT_EQ(count(f), 1);
-  EXPECT_EQ(f->images->displayObject, kept);
-  EXPECT_EQ(f->images->textPosition, 1);
+  EXPECT_EQ(f->images().first()->displayObject, kept);
+  EXPECT_EQ(f->images().first()->textPosition, 1);
   EXPECT_EQ(host.images.removed, std::vector<player::SObject*>{gone});
   EXPECT_EQ(f->getText16(0, f->textLength), u"d ef");
 }
@@ -251,7 +251,7 @@ TEST_F(ImagesTest, AReleaseOverALinkedImageActivatesItAndHoverSkipsImages) {
       "linklinklinklink</a>",
       true);
   const player::SRECT& r = f->definedBounds;
-  const int32_t top = r.ymin + f->images->lineTop;
+  const int32_t top = r.ymin + f->images().first()->lineTop;
   const player::SPOINT onImage{r.xmin + 10, top + 100};  // the box is 20 twips wide
   ASSERT_NE(f->imageAtPoint(onImage), nullptr);
   // A release far from its press still activates the image's link.
@@ -286,7 +286,7 @@ TEST_F(ImagesTest, ClassicAndSymbolImages) {
   host.images.calls.clear();
   RichEdit* symbol = field(10);
   symbol->setText("<img src='Star' id='star'>x", true);
-  ImageTag* tag = symbol->images;
+  ImageTag* tag = symbol->images().first();
   ASSERT_NE(tag->displayObject, nullptr);
   EXPECT_EQ(tag->width, 30);
   EXPECT_EQ(tag->height, 20);
@@ -301,12 +301,12 @@ TEST_F(ImagesTest, ClassicAndSymbolImages) {
   EXPECT_EQ(host.images.calls, (std::vector<std::string>{"class Nothing", "loader Nothing"}));
   RichEdit* unknown = field(8, false);
   unknown->setText("<img src='Nothing'>x", true);
-  EXPECT_EQ(unknown->images->displayObject, nullptr);
+  EXPECT_EQ(unknown->images().first()->displayObject, nullptr);
   // A refused load makes no object.
   host.images.allowLoads = false;
   RichEdit* refused = field(10);
   refused->setText("<img src='b.png'>x", true);
-  EXPECT_EQ(refused->images->displayObject, nullptr);
+  EXPECT_EQ(refused->images().first()->displayObject, nullptr);
 }
 
 TEST_F(ImagesTest, HugeSizesSaturateAndThousandsOfImagesLoadOnce) {
@@ -315,7 +315,7 @@ TEST_F(ImagesTest, HugeSizesSaturateAndThousandsOfImagesLoadOnce) {
       "<img src='a.png' width='2000000000' height='2000000000' hspace='2000000000' vspace='2000000000'>"
       "one two three four five",
       true);
-  ImageTag* tag = f->images;
+  ImageTag* tag = f->images().first();
   ASSERT_NE(tag, nullptr);
   EXPECT_EQ(leftMargin(f, 1), 65535);
   EXPECT_NE(f->imageAtPoint({f->definedBounds.xmin + 1, f->definedBounds.ymin + 1}), nullptr);
