@@ -245,12 +245,10 @@ RichEdit::~RichEdit() {
   if (explicitDestroy && m_displayObject && m_displayObject->props().textEditor == this)
     m_displayObject->setTextEditor(nullptr);
   m_displayObject = nullptr;
-  renderer.reset();
-  releaseTempCanvas();
-  tempColor.reset();
-  tempBitmap.reset();
+  m_embedded.dropRenderer();
+  m_tempBitmap.releaseAll();
   lines.clear();
-  if (heapGoing) edges = nullptr;
+  if (heapGoing) m_embedded.forgetEdges();
   releaseEmbeddedLists();
   device.reset();
 }
@@ -259,8 +257,7 @@ void RichEdit::forgetDisplayObject() {
   clearRegistration();
   // Its drawing goes with it: the glyph fill's glyphs belong to the
   // renderer, which may go before the field.
-  renderer.reset();
-  rendererValid = 0;
+  m_embedded.dropRenderer();
   releaseEmbeddedLists();
   gc::writeBarrier(&m_displayObject, static_cast<player::SObject*>(nullptr));
 }

@@ -36,11 +36,13 @@
 #include "textfields/ELine.h"
 #include "textfields/EParaFormat.h"
 #include "textfields/FieldBinding.h"
+#include "textfields/FieldEmbeddedShape.h"
 #include "textfields/FieldImages.h"
 #include "textfields/FieldPointer.h"
 #include "textfields/FieldRestriction.h"
 #include "textfields/FieldScroll.h"
 #include "textfields/FieldSelection.h"
+#include "textfields/FieldTempBitmap.h"
 #include "textfields/RestrictSet.h"
 #include "textfields/Utf16Text.h"
 
@@ -87,7 +89,7 @@ struct SavedFieldFocus {
 // character format, the rasterizer side, the movies, and the player's table
 // of variable-bound text fields. The player's display host holds it and
 // hands it to every field it makes; it outlives them.
-class RichEditHost {
+class RichEditHost : public FieldTempBitmap::Canvases {
  public:
   // The platform subclasses of the device and of a character format.
   virtual std::unique_ptr<EDevice> makeDevice() = 0;
@@ -156,9 +158,9 @@ class RichEditHost {
   // The temporary canvas of a field drawn offscreen (32-bit premultiplied
   // ARGB), made through the view; and the player's bitmap cache, which
   // may release it while the player's purge-blocking count is 0.
-  virtual render::Canvas* makeTempCanvas(int32_t width, int32_t height);
-  virtual render::BitmapCacheList* bitmapCache() { return nullptr; }
-  virtual int32_t purgeBlockingCount() { return 0; }
+  render::Canvas* makeTempCanvas(int32_t width, int32_t height) override;
+  render::BitmapCacheList* bitmapCache() override { return nullptr; }
+  int32_t purgeBlockingCount() override { return 0; }
 
   // --- what the HTML reader asks (inert by default) ---
   // The player's code-page flag: character references of movies of
@@ -618,8 +620,8 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   bool embedFonts() const override { return flags & kEditUseOutlines; }
   const player::ColorTransform* colorTransform() const override;
   bool isMask() const override;
-  render::REdge** edgeList() override { return &edges; }
-  render::RColor** fillList() override { return &fills; }
+  render::REdge** edgeList() override { return m_embedded.edgeList(); }
+  render::RColor** fillList() override { return m_embedded.fillList(); }
   // The context of the drawing pass being built (none outside one: fills
   // made then stay unprepared).
   render::RasterContext* rasterContext() override { return m_drawRasterContext; }
@@ -650,6 +652,8 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   const FieldRestriction& restriction() const { return m_restriction; }
   FieldImages& images() { return m_images; }
   const FieldImages& images() const { return m_images; }
+  const FieldEmbeddedShape& embeddedShape() const { return m_embedded; }
+  const FieldTempBitmap& tempBitmap() const { return m_tempBitmap; }
   FieldScroll& scroll() { return m_scroll; }
   // The top line shown and the horizontal offset.
   int32_t scrollV() const { return m_scroll.topLine(); }
@@ -688,21 +692,10 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   uint8_t matrixUsable = 1;
   int32_t cachedTextWidth = -1;
   int32_t cachedMaxGlyphHeight = -1;  // device twips, from scrollV on
-  std::unique_ptr<SMarigelRenderer> renderer;
-  uint8_t rendererValid = 0;
   int32_t lastAutoScrollTime = 0;
   int32_t autoSize = kAutoSizeNone;
   player::MATRIX inverseScale;
   std::unique_ptr<EDevice> device;
-  render::REdge* edges = nullptr;  // the field's edge list and solid fills (embedded fonts)
-  render::RColor* fills = nullptr;
-  // The temporary canvas (it owns its cache entry), its bitmap view, and
-  // the fill and edges that composite it.
-  render::Canvas* tempCanvas = nullptr;
-  uint8_t tempCanvasLocked = 0;
-  std::unique_ptr<render::SBitmapCore> tempBitmap;
-  std::unique_ptr<render::RColor> tempColor;
-  render::REdge tempEdge[4]{};
   // The system code page is double-byte (its break sets apply to
   // Shift-JIS text of version 5 and below).
   bool doubleByteSystem = false;
@@ -751,13 +744,14 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // Walks the lines from scrollV to the one holding y; -1 when strict and none does.
   int32_t lineAtY(int32_t y, bool strict, int32_t* lineStart = nullptr);
 
-  friend class RichEditTempBitmapCacheItem;
   FieldSelection m_selection;
   FieldPointer m_pointer;
   FieldBinding m_binding;
   FieldRestriction m_restriction;
   FieldScroll m_scroll;
   FieldImages m_images;
+  FieldEmbeddedShape m_embedded;
+  FieldTempBitmap m_tempBitmap;
   RichEditHost* m_host;
   player::SObject* m_displayObject = nullptr;  // collected, through the write barrier
   player::ScriptPlayer* m_movie = nullptr;     // the measuring instance's movie

@@ -175,17 +175,12 @@ void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT*
   if (refit) glyphs->setGridFitOverride(-1);
 }
 
-void RichEdit::releaseEmbeddedLists() {
-  if (edges) render::freeEdgeList(rasterPlayer(), edges);
-  edges = nullptr;
-  player::DisplayList::freeObjectChain(&fills);
-}
+void RichEdit::releaseEmbeddedLists() { m_embedded.releaseLists(rasterPlayer()); }
 
-SMarigelRenderer* RichEdit::activeRenderer() const { return rendererValid ? renderer.get() : nullptr; }
+SMarigelRenderer* RichEdit::activeRenderer() const { return m_embedded.activeRenderer(); }
 
 void RichEdit::updateGlyphRenderer(Marigel* glyphs) {
-  renderer.reset();
-  rendererValid = 0;
+  m_embedded.dropRenderer();
   player::SObject* object = m_displayObject;
   if (!glyphs || !object || !embedFonts() || movieVersion() < 8) return;
   if (effectiveAntiAliasType(*ensureCSMSettings(object)) != 1) return;
@@ -204,13 +199,12 @@ void RichEdit::updateGlyphRenderer(Marigel* glyphs) {
     cachedMaxGlyphHeight = int32_t(std::min(tallest, double(INT32_MAX)));
   }
   if (cachedMaxGlyphHeight > marigel::kLargestRenderedGlyph) return;
-  renderer = std::move(made);
-  rendererValid = 1;
+  m_embedded.setRenderer(std::move(made));
 }
 
 void RichEdit::releaseDrawingCaches() {
   releaseTempCanvas();
-  tempColor.reset();
+  m_tempBitmap.releaseFill();
   releaseEmbeddedLists();
 }
 
@@ -230,8 +224,8 @@ bool RichEdit::addEmbeddedShape(render::RasterContext* context, render::RColor* 
   updateGlyphRenderer(glyphs);
   draw(nullptr);
   m_drawRasterContext = nullptr;
-  if (!edges) return false;
-  context->addShape(edges, fills, clipColor, layers);
+  if (!m_embedded.edges()) return false;
+  context->addShape(m_embedded.edges(), m_embedded.fills(), clipColor, layers);
   return true;
 }
 

@@ -106,7 +106,7 @@ PlayedField playField(const std::vector<uint8_t>& movie) {
         out.clipBounds = field->clipBounds;
         out.glyphRenderer = field->activeRenderer() != nullptr;
         out.maxGlyphHeight = field->cachedMaxGlyphHeight;
-        for (render::RColor* fill = field->fills; fill; fill = fill->next) {
+        for (render::RColor* fill = field->embeddedShape().fills(); fill; fill = fill->next) {
           out.coverageFill |=
               fill->fillType == render::kFillCoverage || fill->fillType == render::kFillCoverageClipped;
           out.glyphEdges |= fill->fillType == render::kFillSolid;

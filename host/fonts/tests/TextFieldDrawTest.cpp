@@ -222,8 +222,8 @@ TEST_F(DrawTest, TheTemporaryBitmapCompositesTheSameFieldAndIsCached) {
     raster.paintShapes();
   };
   composite();
-  ASSERT_NE(field->tempCanvas, nullptr);
-  render::Canvas* first = field->tempCanvas;
+  ASSERT_NE(field->tempBitmap().canvas(), nullptr);
+  render::Canvas* first = field->tempBitmap().canvas();
   EXPECT_EQ(first->width(), 201);
   EXPECT_EQ(first->height(), 51);
   EXPECT_EQ(cache.totalSize[12], 201u * 51 * 4);
@@ -232,18 +232,18 @@ TEST_F(DrawTest, TheTemporaryBitmapCompositesTheSameFieldAndIsCached) {
   EXPECT_EQ(field->definedBounds.xmin, 2);
   // Drawn again at the same size, the canvas is reused.
   composite();
-  EXPECT_EQ(field->tempCanvas, first);
+  EXPECT_EQ(field->tempBitmap().canvas(), first);
   EXPECT_EQ(std::memcmp(direct.getBits(), composed.getBits(), size_t(direct.getRowBytes()) * kHeight), 0);
   // Another size takes a new canvas; the cache counts only that one.
   field->bounds.xmax = 3000;
   field->boundsChanged = 1;
   field->applyDeviceMatrix(field->deviceMatrix());
   composite();
-  EXPECT_EQ(field->tempCanvas->width(), 151);
+  EXPECT_EQ(field->tempBitmap().canvas()->width(), 151);
   EXPECT_EQ(cache.totalSize[12], 151u * 51 * 4);
   // The cache takes the canvas back when memory is short.
   EXPECT_EQ(cache.collect(1u << 30), 151u * 51 * 4);
-  EXPECT_EQ(field->tempCanvas, nullptr);
+  EXPECT_EQ(field->tempBitmap().canvas(), nullptr);
   EXPECT_EQ(cache.totalSize[12], 0u);
   delete field;
 }
