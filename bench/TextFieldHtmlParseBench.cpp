@@ -37,9 +37,9 @@ void parseVersion7(benchmark::State& state, int32_t units) {
   const std::string html = htmlText(units, state.range(0));
   for (auto _ : state) {
     field->setText(html, true);
-    benchmark::DoNotOptimize(field->textLength);
+    benchmark::DoNotOptimize(field->textLength());
   }
-  state.counters["units"] = field->textLength;
+  state.counters["units"] = field->textLength();
   state.counters["lines"] = field->lineCount();
   delete field;
 }

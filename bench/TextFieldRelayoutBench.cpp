@@ -38,7 +38,7 @@ void BM_FieldRelayout(benchmark::State& state) {
     for (auto _ : state) {
       field->deleteLines(0, field->lineCount() - 1);
       field->insertLine(0);
-      field->lines[0]->insertChars(0, chars.data(), int32_t(chars.size()), false);
+      field->text().line(0).insertChars(0, chars.data(), int32_t(chars.size()), false);
       field->relayout(0, 0);
       benchmark::DoNotOptimize(field->lineCount());
     }

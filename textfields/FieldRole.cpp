@@ -23,7 +23,7 @@ bool FieldRole::editorSelectable(RichEdit* editor) { return editor->isSelectable
 bool FieldRole::editorHasInlineImages(RichEdit* editor) { return editor->images().first() != nullptr; }
 
 void FieldRole::editorSelectAll(RichEdit* editor, bool) {
-  editor->setSelection(0, editor->textLength, kSelectNoScroll);
+  editor->setSelection(0, editor->textLength(), kSelectNoScroll);
 }
 
 void FieldRole::editorFreeRenderData(RichEdit* editor) { editor->releaseDrawingCaches(); }

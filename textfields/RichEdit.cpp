@@ -100,17 +100,16 @@ void RichEdit::initCommon() {
   player::rectSetEmpty(&bounds);
   player::rectSetEmpty(&lastNativeFrame);
   player::colorTransformSetIdentity(&m_colorTransform);
-  defaultParaFormat.reset();
-  savedParaFormat.reset();
+  m_text.defaultParaFormat().reset();
+  m_text.savedParaFormat().reset();
   device = m_host->makeDevice();
   device->owner = this;
-  defaultCharFormat = m_host->makeCharFormat();
-  savedFormat = m_host->makeCharFormat();
+  m_text.makeFormats();
   player::matrixSetIdentity(&m_deviceMatrix, m_host->rasterPlayer());
   player::matrixSetIdentity(&inverseScale, m_host->rasterPlayer());
 }
 
-RichEdit::RichEdit(player::SObject* object, RichEditHost* host) : m_host(host) {
+RichEdit::RichEdit(player::SObject* object, RichEditHost* host) : m_text(*host), m_host(host) {
   gc::writeBarrier(&m_displayObject, object);
   initCommon();
   const player::CharacterDefinition* character = object ? object->character() : nullptr;
@@ -126,17 +125,17 @@ RichEdit::RichEdit(player::SObject* object, RichEditHost* host) : m_host(host) {
   }
   // The character's format: its colour over opaque black, its height, the
   // name and style of its font.
-  if (!(flags & kEditHasTextColor)) defaultCharFormat->color = SRGB::fromWord(0xFF000000u);
+  if (!(flags & kEditHasTextColor)) m_text.defaultCharFormat()->color = SRGB::fromWord(0xFF000000u);
   if (character && character->data) loadDefinitionFont();
   insertLine(0);
   if (m_binding.variableName().hasText()) bindVariable();
 }
 
 RichEdit::RichEdit(RichEditHost* host, player::ScriptPlayer* movie, const ECharFormat& format)
-    : m_host(host), m_movie(movie) {
+    : m_text(*host), m_host(host), m_movie(movie) {
   initCommon();
-  defaultCharFormat->assign(format);
-  savedFormat->assign(format);
+  m_text.defaultCharFormat()->assign(format);
+  m_text.savedFormat()->assign(format);
   // The movie's font with outlines: measure with it.
   flags |= kEditUseOutlines;
   if (!findEmbeddedFont(device.get(), &format, nullptr)) flags &= ~kEditUseOutlines;
@@ -160,17 +159,17 @@ void RichEdit::readDefinition(const uint8_t* data, int32_t length) {
   if (flags & kEditHasFontClass) in.skipText();
   if (flags & (kEditHasFont | kEditHasFontClass)) {
     const uint16_t height = in.word();
-    defaultCharFormat->height = -int32_t(height);
+    m_text.defaultCharFormat()->height = -int32_t(height);
   }
-  if (flags & kEditHasTextColor) defaultCharFormat->color = in.rgba();
+  if (flags & kEditHasTextColor) m_text.defaultCharFormat()->color = in.rgba();
   if (flags & kEditHasMaxLength) m_restriction.setMaxChars(in.word());
   if (flags & kEditHasLayout) {
     const uint8_t align = in.byte();
-    if (!(flags & kEditHtml)) defaultParaFormat.align = align;
-    defaultParaFormat.leftMargin = in.word();
-    defaultParaFormat.rightMargin = in.word();
-    defaultParaFormat.indent = int16_t(in.word());
-    defaultParaFormat.leading = int16_t(in.word());
+    if (!(flags & kEditHtml)) m_text.defaultParaFormat().align = align;
+    m_text.defaultParaFormat().leftMargin = in.word();
+    m_text.defaultParaFormat().rightMargin = in.word();
+    m_text.defaultParaFormat().indent = int16_t(in.word());
+    m_text.defaultParaFormat().leading = int16_t(in.word());
   }
   player::PlumoString text;
   in.text(&text);
@@ -228,10 +227,10 @@ void RichEdit::loadDefinitionFont() {
   }
   if (flags & kEditHtml) style &= ~(kFormatBold | kFormatItalic);
   const std::string text(reinterpret_cast<const char*>(name), size_t(nameLength));
-  defaultCharFormat->setFontName(text.c_str(), movieVersion());
-  defaultCharFormat->flags =
-      (defaultCharFormat->flags & ~(kFormatBold | kFormatItalic | kFormatShiftJis)) | style;
-  defaultCharFormat->flags &= ~kFormatMetricsCached;
+  m_text.defaultCharFormat()->setFontName(text.c_str(), movieVersion());
+  m_text.defaultCharFormat()->flags =
+      (m_text.defaultCharFormat()->flags & ~(kFormatBold | kFormatItalic | kFormatShiftJis)) | style;
+  m_text.defaultCharFormat()->flags &= ~kFormatMetricsCached;
 }
 
 RichEdit::~RichEdit() {
@@ -247,10 +246,18 @@ RichEdit::~RichEdit() {
   m_displayObject = nullptr;
   m_embedded.dropRenderer();
   m_tempBitmap.releaseAll();
-  lines.clear();
+  m_text.clearLines();
   if (heapGoing) m_embedded.forgetEdges();
   releaseEmbeddedLists();
   device.reset();
+}
+
+int32_t RichEdit::lineLengthAt(int32_t line) const {
+  if (line == -1) {
+    int32_t offset;
+    posToLine(m_selection.end(), &line, &offset);
+  }
+  return line >= 0 && line < lineCount() ? m_text.line(line).length : -1;
 }
 
 void RichEdit::forgetDisplayObject() {
@@ -330,8 +337,8 @@ void RichEdit::updateFromVariable() {
   const SavedFieldFocus* saved = bound ? m_host->savedFocus(this) : nullptr;
   if (saved && saved->depth == m_displayObject->depth() &&
       player::equalsIgnoreCase(saved->variablePath.c_str(), boundPath.c_str())) {
-    m_selection.setStart(std::clamp(saved->selectionStart, 0, textLength));
-    m_selection.setEnd(std::clamp(saved->selectionEnd, 0, textLength));
+    m_selection.setStart(std::clamp(saved->selectionStart, 0, m_text.length()));
+    m_selection.setEnd(std::clamp(saved->selectionEnd, 0, m_text.length()));
     m_pointer.setDragState(saved->dragState);
     setScrollH(saved->scrollH);
     setScrollV(saved->scrollV);

@@ -43,6 +43,7 @@
 #include "textfields/FieldScroll.h"
 #include "textfields/FieldSelection.h"
 #include "textfields/FieldTempBitmap.h"
+#include "textfields/FieldText.h"
 #include "textfields/RestrictSet.h"
 #include "textfields/Utf16Text.h"
 
@@ -89,11 +90,11 @@ struct SavedFieldFocus {
 // character format, the rasterizer side, the movies, and the player's table
 // of variable-bound text fields. The player's display host holds it and
 // hands it to every field it makes; it outlives them.
-class RichEditHost : public FieldTempBitmap::Canvases {
+class RichEditHost : public FieldText::Formats, public FieldTempBitmap::Canvases {
  public:
   // The platform subclasses of the device and of a character format.
   virtual std::unique_ptr<EDevice> makeDevice() = 0;
-  virtual std::unique_ptr<ECharFormat> makeCharFormat() = 0;
+  std::unique_ptr<ECharFormat> makeCharFormat() override = 0;
   virtual render::RasterPlayer* rasterPlayer() = 0;
   // The timeline through which a field's display object reaches its movie.
   virtual player::ScriptThread* fieldTimeline(player::SObject* object) = 0;
@@ -265,12 +266,6 @@ struct LineMetricsPixels {
   double x = 0, width = 0, ascent = 0, descent = 0, height = 0, leading = 0;
 };
 
-// A run of equal character and paragraph format indexes: [start, end).
-struct FormatRun {
-  int32_t start;
-  int32_t end;
-};
-
 // A line's vertical metrics in device units.
 struct LineMetrics {
   bool valid = false;
@@ -313,52 +308,52 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // The field's htmlText into the bound variable.
   void writeVariable();
 
-  // --- positions ---
-  void posToLine(int32_t pos, int32_t* line, int32_t* offset) const;
-  int32_t lineStartPos(int32_t line) const;
-  // Never after a line's closing CR or LF.
-  int32_t linePosToPos(int32_t line, int32_t column) const;
-  int32_t lineLength(int32_t line) const;
+  // --- the text (FieldText) ---
+  FieldText& text() { return m_text; }
+  const FieldText& text() const { return m_text; }
+  int32_t textLength() const { return m_text.length(); }
+  int32_t lineCount() const { return m_text.lineCount(); }
+  void posToLine(int32_t pos, int32_t* line, int32_t* offset) const { m_text.posToLine(pos, line, offset); }
+  int32_t lineStartPos(int32_t line) const { return m_text.lineStartPos(line); }
+  int32_t linePosToPos(int32_t line, int32_t column) const { return m_text.linePosToPos(line, column); }
+  int32_t lineLength(int32_t line) const { return m_text.lineLength(line); }
   // -1: the caret's line; -1 answered for a line out of range.
   int32_t lineLengthAt(int32_t line) const;
-  int32_t lineIndexOfPos(int32_t pos) const;
-  bool charAt(int32_t pos, EChar* out) const;
-  char16_t charCodeAt(int32_t pos) const;
-  int32_t paragraphStart(int32_t pos) const;
-  int32_t paragraphEnd(int32_t pos) const;
-  int32_t paragraphLength(int32_t pos) const;
-  int32_t lineCount() const { return int32_t(lines.size()); }
-
-  // --- reading ---
-  // end - start characters and one zero character; empty below one.
-  std::vector<EChar> copyChars(int32_t start, int32_t end) const;
-  // CR left out; LF the first byte of lineBreak (sign-extended) when given.
-  std::u16string getText16(int32_t start, int32_t end, const char* lineBreak = nullptr) const;
+  int32_t lineIndexOfPos(int32_t pos) const { return m_text.lineIndexOfPos(pos); }
+  bool charAt(int32_t pos, EChar* out) const { return m_text.charAt(pos, out); }
+  char16_t charCodeAt(int32_t pos) const { return m_text.charCodeAt(pos); }
+  int32_t paragraphStart(int32_t pos) const { return m_text.paragraphStart(pos); }
+  int32_t paragraphEnd(int32_t pos) const { return m_text.paragraphEnd(pos); }
+  int32_t paragraphLength(int32_t pos) const { return m_text.paragraphLength(pos); }
+  std::vector<EChar> copyChars(int32_t start, int32_t end) const { return m_text.copyChars(start, end); }
+  std::u16string getText16(int32_t start, int32_t end, const char* lineBreak = nullptr) const {
+    return m_text.getText16(start, end, lineBreak);
+  }
   // LF the text lineBreak (default "\r"), CR left out; version 5 and below
   // one byte a unit below 256, two (high first) else; later UTF-8.
-  std::string getTextBytes(int32_t start, int32_t end, const char* lineBreak = nullptr) const;
-  Utf16Text getTextRange(int32_t start, int32_t end) const;
-  // The line's units, a closing run of CR and LF as one CR; empty (false)
-  // for a line out of range.
-  bool getLineText(int32_t line, std::u16string* out) const;
-  std::vector<FormatRun> getFormatRuns(int32_t start, int32_t end) const;
-
-  // --- changing ---
-  // Copies src over the stored characters from pos on, across lines,
-  // changing no length.
-  void overwriteChars(int32_t pos, std::span<const EChar> src);
-  bool insertLine(int32_t index);
-  void deleteLines(int32_t first, int32_t last);
-
-  // --- format pools ---
-  int32_t findOrAddCharFormat(const ECharFormat& format);
-  int32_t findOrAddParaFormat(const EParaFormat& format);
-  ECharFormat* charFormatAt(int32_t index) const;
-  EParaFormat* paraFormatAt(int32_t index) const;
-  int32_t charFormatCount() const { return int32_t(charFormats.size()); }
-  int32_t paraFormatCount() const { return int32_t(paraFormats.size()); }
-  void setTextColor(player::SRGB color);
-  void resetLineMargins();
+  std::string getTextBytes(int32_t start, int32_t end, const char* lineBreak = nullptr) const {
+    return m_text.getTextBytes(start, end, lineBreak, movieVersion() >= 6);
+  }
+  Utf16Text getTextRange(int32_t start, int32_t end) const { return m_text.getTextRange(start, end); }
+  bool getLineText(int32_t line, std::u16string* out) const { return m_text.getLineText(line, out); }
+  std::vector<FormatRun> getFormatRuns(int32_t start, int32_t end) const {
+    return m_text.getFormatRuns(start, end);
+  }
+  void overwriteChars(int32_t pos, std::span<const EChar> src) { m_text.overwriteChars(pos, src); }
+  bool insertLine(int32_t index) { return m_text.insertLine(index); }
+  void deleteLines(int32_t first, int32_t last) { m_text.deleteLines(first, last); }
+  int32_t findOrAddCharFormat(const ECharFormat& format) { return m_text.findOrAddCharFormat(format); }
+  int32_t findOrAddParaFormat(const EParaFormat& format) { return m_text.findOrAddParaFormat(format); }
+  ECharFormat* charFormatAt(int32_t index) const { return m_text.charFormatAt(index); }
+  EParaFormat* paraFormatAt(int32_t index) const { return m_text.paraFormatAt(index); }
+  int32_t charFormatCount() const { return m_text.charFormatCount(); }
+  int32_t paraFormatCount() const { return m_text.paraFormatCount(); }
+  void setTextColor(player::SRGB color) { m_text.setTextColor(color); }
+  void resetLineMargins() { m_text.resetLineMargins(); }
+  // The formats of new text.
+  ECharFormat* defaultCharFormat() const { return m_text.defaultCharFormat(); }
+  EParaFormat& defaultParaFormat() { return m_text.defaultParaFormat(); }
+  const EParaFormat& defaultParaFormat() const { return m_text.defaultParaFormat(); }
 
   // --- field state ---
   // Read-only, or styled by an attached style sheet.
@@ -662,17 +657,6 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // --- HTML ---
   uint8_t condenseWhite = 0;
 
-  // --- text and formats ---
-  std::unique_ptr<ECharFormat> defaultCharFormat;
-  std::unique_ptr<ECharFormat> savedFormat;
-  EParaFormat defaultParaFormat;
-  EParaFormat savedParaFormat;
-  uint8_t formatFromText = 0;
-  std::vector<std::unique_ptr<ELine>> lines;
-  std::vector<std::unique_ptr<ECharFormat>> charFormats;
-  std::vector<std::unique_ptr<EParaFormat>> paraFormats;
-  int32_t textLength = 0;
-
   // --- HTML, style sheet and images ---
   player::PlumoString sourceHtml;  // kept while a style sheet is attached
   uint8_t deferRelayout = 0;       // an HTML parse of version 7 and above lays out at its end
@@ -692,7 +676,6 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   uint8_t matrixUsable = 1;
   int32_t cachedTextWidth = -1;
   int32_t cachedMaxGlyphHeight = -1;  // device twips, from scrollV on
-  int32_t lastAutoScrollTime = 0;
   int32_t autoSize = kAutoSizeNone;
   player::MATRIX inverseScale;
   std::unique_ptr<EDevice> device;
@@ -744,6 +727,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // Walks the lines from scrollV to the one holding y; -1 when strict and none does.
   int32_t lineAtY(int32_t y, bool strict, int32_t* lineStart = nullptr);
 
+  FieldText m_text;
   FieldSelection m_selection;
   FieldPointer m_pointer;
   FieldBinding m_binding;

@@ -20,17 +20,17 @@ using base::isLowSurrogate;
 
 // pos sits between the two units of a pair.
 bool splitsPair(const RichEdit& f, int32_t pos) {
-  return pos > 0 && pos < f.textLength && isLowSurrogate(f.charCodeAt(pos)) &&
+  return pos > 0 && pos < f.textLength() && isLowSurrogate(f.charCodeAt(pos)) &&
          isHighSurrogate(f.charCodeAt(pos - 1));
 }
 
 int32_t stepBack(const RichEdit& f, int32_t pos) {
-  pos = std::clamp(pos - 1, 0, f.textLength);
+  pos = std::clamp(pos - 1, 0, f.textLength());
   return splitsPair(f, pos) ? pos - 1 : pos;
 }
 
 int32_t stepForward(const RichEdit& f, int32_t pos) {
-  pos = std::clamp(pos + 1, 0, f.textLength);
+  pos = std::clamp(pos + 1, 0, f.textLength());
   return splitsPair(f, pos) ? pos + 1 : pos;
 }
 
@@ -71,7 +71,7 @@ bool clear(RichEdit& f) {
 bool forwardDelete(RichEdit& f) {
   if (f.hasSelection()) return clear(f);
   const int32_t caret = f.selection().end();
-  if (caret >= f.textLength) return false;
+  if (caret >= f.textLength()) return false;
   f.deleteRange(caret, stepForward(f, caret));
   f.scrollToCaret();
   return true;
@@ -91,7 +91,7 @@ bool backwardDelete(RichEdit& f) {
 bool deleteWordForward(RichEdit& f) {
   const int32_t start = f.selection().start();
   f.deleteRange(start, f.nextWordStart(f.selection().end()));
-  f.selection().collapse(std::clamp(start, 0, f.textLength));
+  f.selection().collapse(std::clamp(start, 0, f.textLength()));
   f.scrollToCaret();
   return true;
 }
@@ -99,7 +99,7 @@ bool deleteWordForward(RichEdit& f) {
 bool deleteWordBackward(RichEdit& f) {
   const int32_t to = f.previousWordStart(f.selection().start());
   f.deleteRange(to, f.selection().end());
-  f.selection().collapse(std::clamp(to, 0, f.textLength));
+  f.selection().collapse(std::clamp(to, 0, f.textLength()));
   f.scrollToCaret();
   return true;
 }
@@ -110,7 +110,7 @@ bool toggleInsert(RichEdit& f) {
 }
 
 bool selectAll(RichEdit& f) {
-  select(f, 0, f.textLength);
+  select(f, 0, f.textLength());
   f.setScrollH(0);
   return true;
 }
@@ -130,8 +130,8 @@ bool moveWordLeft(RichEdit& f, bool extend) {
 }
 
 bool moveWordRight(RichEdit& f, bool extend) {
-  int32_t pos = std::min(f.nextWordStart(f.selection().end()), f.textLength);
-  while (pos < f.textLength) {
+  int32_t pos = std::min(f.nextWordStart(f.selection().end()), f.textLength());
+  while (pos < f.textLength()) {
     const char16_t c = f.charCodeAt(pos);
     if (c != u'\t' && c != u' ' && c != u'\r' && c != u'\n') break;
     ++pos;
@@ -171,7 +171,7 @@ bool moveLineEdge(RichEdit& f, bool toEnd, bool extend) {
 int32_t paragraphStartOf(const RichEdit& f, int32_t pos) { return std::max(f.paragraphStart(pos), 0); }
 int32_t paragraphEndOf(const RichEdit& f, int32_t pos) {
   const int32_t end = f.paragraphEnd(pos);
-  return end < 0 ? f.textLength : end;
+  return end < 0 ? f.textLength() : end;
 }
 
 bool toParagraphStart(RichEdit& f) { return moveTo(f, paragraphStartOf(f, f.selection().start()), false); }
@@ -258,9 +258,9 @@ const EditCommand kCommands[] = {
     {"MoveToBeginningOfDocumentAndModifySelection", CommandTest::kSelectable,
      [](RichEdit& f) { return select(f, 0, f.selection().end()); }},
     {"MoveToEndOfDocument", CommandTest::kSelectable,
-     [](RichEdit& f) { return moveTo(f, f.textLength, false); }},
+     [](RichEdit& f) { return moveTo(f, f.textLength(), false); }},
     {"MoveToEndOfDocumentAndModifySelection", CommandTest::kSelectable,
-     [](RichEdit& f) { return select(f, f.selection().start(), f.textLength); }},
+     [](RichEdit& f) { return select(f, f.selection().start(), f.textLength()); }},
 };
 static_assert(std::size(kCommands) == 45);
 
@@ -369,8 +369,8 @@ bool RichEdit::canPaste() const { return isEditable() && !m_host->clipboardText(
 
 void RichEdit::setSelection(int32_t start, int32_t end, uint32_t selectFlags) {
   if (m_selection.alwaysShown() && m_displayObject) m_displayObject->invalidate(0);
-  start = std::clamp(start, 0, textLength);
-  end = std::clamp(end, 0, textLength);
+  start = std::clamp(start, 0, m_text.length());
+  end = std::clamp(end, 0, m_text.length());
   bool takeFormat = selectFlags & kSelectTakeFormat;
   if (start == m_selection.start() && end == m_selection.end()) {
     if (!(selectFlags & kSelectForce)) return;
@@ -389,13 +389,13 @@ void RichEdit::setSelection(int32_t start, int32_t end, uint32_t selectFlags) {
   pos = std::max(pos, 0);
   EChar c;
   if (takeFormat && charAt(pos, &c)) {
-    if (!formatFromText) {
-      savedFormat->assign(*defaultCharFormat);
-      savedParaFormat = defaultParaFormat;
+    if (!m_text.formatFromText()) {
+      m_text.savedFormat()->assign(*m_text.defaultCharFormat());
+      m_text.setSavedParaFormat(m_text.defaultParaFormat());
     }
-    defaultCharFormat->assign(*charFormatAt(c.charFormat));
-    if (version >= 9) defaultParaFormat = *paraFormatAt(c.paraFormat);
-    formatFromText = 1;
+    m_text.defaultCharFormat()->assign(*charFormatAt(c.charFormat));
+    if (version >= 9) m_text.setDefaultParaFormat(*paraFormatAt(c.paraFormat));
+    m_text.setFormatFromText(true);
   }
   updateTextInputRect();
   if (selectFlags & kSelectNoScroll) return;
@@ -426,7 +426,7 @@ bool RichEdit::keyDown(const KeyEventRecord& event) {
 
 void RichEdit::restoreSelection() {
   if (m_selection.rememberedStart() < 0 && m_selection.rememberedEnd() < 0) {
-    setSelection(0, textLength, 0);
+    setSelection(0, m_text.length(), 0);
     return;
   }
   setSelection(m_selection.rememberedStart(), m_selection.rememberedEnd(), 0);

@@ -52,7 +52,7 @@ int32_t runEnd(const ELine& line, int32_t start, int32_t end, bool password, boo
 }  // namespace
 
 void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metrics) {
-  const ELine& l = *lines[size_t(line)];
+  const ELine& l = m_text.line(line);
   int32_t end = l.length;
   for (int32_t i = 0; i < l.length; ++i) {
     if (isLineBreak(l.chars[size_t(i)].code)) {
@@ -62,7 +62,7 @@ void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metri
   }
   const bool password = flags & kEditPassword;
   const EParaFormat* para = paraFormatAt(l.length ? l.chars[0].paraFormat : -1);
-  if (!para) para = &defaultParaFormat;
+  if (!para) para = &m_text.defaultParaFormat();
   const int32_t version = movieVersion();
   const bool spacesEnd = version >= 8 && para->align == kAlignJustify;
   const int32_t right = definedBounds.xmax;
@@ -100,7 +100,7 @@ void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metri
     }
     start = stop;
   }
-  const bool paragraphStart = line == 0 || lines[size_t(line) - 1]->endsWithBreak();
+  const bool paragraphStart = line == 0 || m_text.line(line - 1).endsWithBreak();
   if (para->bullet && paragraphStart) {
     const uint16_t charFormat = l.length ? l.chars[0].charFormat : uint16_t(0xFFFF);
     const ECharFormat* format = selectFormat(charFormat);
@@ -140,7 +140,7 @@ void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT*
     }
     device->drawBox(box.xmin, box.ymin, box.xmax, box.ymax, borderColor, backgroundColor, border, background);
   }
-  if ((flags & kEditDrawingSuppressed) || lines.empty() || player::rectIsEmpty(definedBounds)) return;
+  if ((flags & kEditDrawingSuppressed) || m_text.empty() || player::rectIsEmpty(definedBounds)) return;
   // The glyphs paint above the box; a mask's glyphs stay outlines.
   SMarigelRenderer* glyphs = activeRenderer();
   if (glyphs && isMask()) glyphs = nullptr;

@@ -52,7 +52,7 @@ std::vector<EChar> RichEdit::filterInput(const char16_t* chars, int32_t count, b
   const bool restricted = typed && restriction.active;
   int32_t codeTable = 0;
   const player::CharacterDefinition* font =
-      embedded ? findEmbeddedFont(device.get(), defaultCharFormat.get(), &codeTable) : nullptr;
+      embedded ? findEmbeddedFont(device.get(), m_text.defaultCharFormat(), &codeTable) : nullptr;
   const bool keepWithoutGlyph = !typed && movieVersion() >= 6;
   const auto hasGlyph = [&](char16_t c) { return font && codeToGlyph(font, codeTable, c) != kMissingGlyph; };
   for (size_t i = 0; i < units.size(); ++i) {
@@ -95,11 +95,11 @@ std::vector<EChar> RichEdit::filterInput(const char16_t* chars, int32_t count, b
 }
 
 int32_t RichEdit::limitForMaxChars(const std::vector<EChar>& chars, bool overwrite) {
-  int32_t room = m_restriction.maxChars() - textLength;
+  int32_t room = m_restriction.maxChars() - m_text.length();
   if (overwrite) {
     int32_t line, offset;
     posToLine(m_selection.end(), &line, &offset);
-    if (line < lineCount()) room += std::max(0, breakStart(*lines[size_t(line)]) - offset);
+    if (line < lineCount()) room += std::max(0, breakStart(m_text.line(line)) - offset);
   }
   int32_t count = std::clamp(room, 0, int32_t(chars.size()));
   // A pair that does not fit is left out whole.
@@ -124,7 +124,7 @@ int32_t RichEdit::writeAtCaret(const EChar* chars, int32_t count, bool overwrite
     while (end < count && !isLineBreak(chars[end].code)) ++end;
     const bool breaks = end < count;
     if (breaks) end += chars[end].code == 13 && end + 1 < count && chars[end + 1].code == 10 ? 2 : 1;
-    ELine& l = *lines[size_t(line)];
+    ELine& l = m_text.line(line);
     int32_t n = end - written;
     // Overwriting replaces the line's characters before its break, no further.
     const int32_t replaced = overwrite ? std::clamp(breakStart(l) - offset, 0, n) : 0;
@@ -149,8 +149,8 @@ void RichEdit::insertText(const char16_t* chars, int32_t count, bool typed) {
   if (!chars || count < 0 || (count == 0 && version <= 7)) return;
   if (hasSelection()) deleteSelection(false);
   if (count == 0) return;
-  const int32_t charFormat = findOrAddCharFormat(*defaultCharFormat);
-  const int32_t paraFormat = findOrAddParaFormat(defaultParaFormat);
+  const int32_t charFormat = findOrAddCharFormat(*m_text.defaultCharFormat());
+  const int32_t paraFormat = findOrAddParaFormat(m_text.defaultParaFormat());
   if (charFormat >= kNoFormat || paraFormat >= kNoFormat) return;
   std::vector<EChar> input =
       filterInput(chars, count, typed, restriction, uint16_t(charFormat), uint16_t(paraFormat));
@@ -160,7 +160,7 @@ void RichEdit::insertText(const char16_t* chars, int32_t count, bool typed) {
   autoSizeValid = 0;
   cachedTextWidth = -1;
   cachedMaxGlyphHeight = -1;
-  const int32_t start = std::clamp(m_selection.end(), 0, textLength);
+  const int32_t start = std::clamp(m_selection.end(), 0, m_text.length());
   m_selection.collapse(start);
   int32_t line, offset;
   posToLine(start, &line, &offset);
@@ -184,10 +184,10 @@ void RichEdit::insertText(const char16_t* chars, int32_t count, bool typed) {
 
 void RichEdit::deleteRange(int32_t start, int32_t end) {
   start = std::max(start, 0);
-  end = std::min(end, textLength);
-  if (start >= end || lines.empty()) return;
+  end = std::min(end, m_text.length());
+  if (start >= end || m_text.empty()) return;
   if (isLowSurrogate(charCodeAt(start)) && start > 0 && isHighSurrogate(charCodeAt(start - 1))) --start;
-  if (isHighSurrogate(charCodeAt(end - 1)) && end < textLength && isLowSurrogate(charCodeAt(end))) ++end;
+  if (isHighSurrogate(charCodeAt(end - 1)) && end < m_text.length() && isLowSurrogate(charCodeAt(end))) ++end;
   cachedTextWidth = -1;
   cachedMaxGlyphHeight = -1;
   autoSizeValid = 0;
@@ -196,13 +196,13 @@ void RichEdit::deleteRange(int32_t start, int32_t end) {
   posToLine(end, &last, &lastOffset);
   if (last >= lineCount()) {
     last = lineCount() - 1;
-    lastOffset = lines[size_t(last)]->length;
+    lastOffset = m_text.line(last).length;
   }
   if (first == last) {
-    lines[size_t(first)]->removeChars(firstOffset, lastOffset - firstOffset);
+    m_text.line(first).removeChars(firstOffset, lastOffset - firstOffset);
   } else {
-    lines[size_t(first)]->removeChars(firstOffset, lines[size_t(first)]->length - firstOffset);
-    lines[size_t(last)]->removeChars(0, lastOffset);
+    m_text.line(first).removeChars(firstOffset, m_text.line(first).length - firstOffset);
+    m_text.line(last).removeChars(0, lastOffset);
     deleteLines(first + 1, last - 1);
   }
   // The images of the deleted placeholders go; later ones move back.
@@ -214,14 +214,15 @@ void RichEdit::deleteRange(int32_t start, int32_t end) {
   } else {
     relayout(first - 1, 0);
   }
-  m_selection.set(std::min(m_selection.start(), textLength), std::min(m_selection.end(), textLength));
+  m_selection.set(std::min(m_selection.start(), m_text.length()),
+                  std::min(m_selection.end(), m_text.length()));
 }
 
 void RichEdit::deleteSelection(bool takeFormat) {
   if (!hasSelection()) return;
   const int32_t start = m_selection.low();
   deleteRange(start, m_selection.high());
-  m_selection.collapse(std::min(start, textLength));
+  m_selection.collapse(std::min(start, m_text.length()));
   // Taking the caret's format from the text is the selection code's.
   (void)takeFormat;
   scrollToCaret();
@@ -255,7 +256,7 @@ void RichEdit::setTextFromBytes(std::string_view text, bool typed) {
 }
 
 void RichEdit::replaceAllFromBytes(std::string_view text) {
-  deleteRange(0, textLength);
+  deleteRange(0, m_text.length());
   m_selection.collapse(0);
   setTextFromBytes(text, false);
 }
@@ -294,8 +295,8 @@ void RichEdit::paste() {
 }
 
 void RichEdit::replaceComposition(std::u16string_view text, bool typed) {
-  m_selection.setStart(std::clamp(m_selection.compositionStart(), 0, textLength));
-  m_selection.setEnd(std::clamp(m_selection.compositionEnd(), m_selection.start(), textLength));
+  m_selection.setStart(std::clamp(m_selection.compositionStart(), 0, m_text.length()));
+  m_selection.setEnd(std::clamp(m_selection.compositionEnd(), m_selection.start(), m_text.length()));
   if (text.empty()) {
     deleteSelection(false);
   } else {
@@ -309,8 +310,8 @@ void RichEdit::compositionUpdate(std::u16string_view text, int32_t caretStart, i
   replaceComposition(text, false);
   m_selection.setCompositionEnd(m_selection.end());
   m_selection.setCompositionStart(std::max(0, m_selection.compositionEnd() - int32_t(text.size())));
-  m_selection.setStart(std::clamp(m_selection.compositionStart() + caretStart, 0, textLength));
-  m_selection.setEnd(std::clamp(m_selection.compositionStart() + caretEnd, 0, textLength));
+  m_selection.setStart(std::clamp(m_selection.compositionStart() + caretStart, 0, m_text.length()));
+  m_selection.setEnd(std::clamp(m_selection.compositionStart() + caretEnd, 0, m_text.length()));
   m_selection.setCompositionUpdating(false);
 }
 
@@ -319,7 +320,7 @@ void RichEdit::compositionCommit(std::u16string_view text) {
   replaceComposition(text, true);
   writeVariable();
   m_selection.setComposition(0);
-  m_selection.collapse(std::clamp(m_selection.end(), 0, textLength));
+  m_selection.collapse(std::clamp(m_selection.end(), 0, m_text.length()));
   m_selection.setCompositionUpdating(false);
 }
 

@@ -43,7 +43,7 @@ const EParaFormat& paraFormatOfLine(const RichEdit& f, int32_t line) {
   if (f.lineLength(line) > 0 && f.charAt(start, &c)) {
     if (const EParaFormat* para = f.paraFormatAt(c.paraFormat)) return *para;
   }
-  return f.defaultParaFormat;
+  return f.defaultParaFormat();
 }
 
 // The per-line margins are kept by field line in every paragraph format.
@@ -52,8 +52,8 @@ void setImageLineMargin(RichEdit& f, int32_t line, bool right, uint16_t value) {
     if (right) para.setLineRightMargin(line, value);
     else para.setLineLeftMargin(line, value);
   };
-  for (const auto& para : f.paraFormats) set(*para);
-  set(f.defaultParaFormat);
+  f.text().forEachParaFormat(set);
+  set(f.defaultParaFormat());
 }
 
 // One line passed by the image layout: the images on it are reached (line
@@ -234,7 +234,7 @@ void RichEdit::imageLoaded(player::SObject* object, int32_t naturalWidth, int32_
   autoSizeValid = 0;
   applyAutoSize();
   createImageClipper(tag);
-  for (auto& line : lines) line->invalidate();
+  m_text.invalidateLines();
   relayout(0, 0);  // places every image again
   setScrollV(m_scroll.topLine());
   if (m_host->isScriptLayer(m_displayObject)) {

@@ -89,7 +89,7 @@ int32_t RichEdit::scaleToDevice(int32_t value, bool vertical) const {
 
 ECharFormat* RichEdit::selectFormat(int32_t index) {
   ECharFormat* format = charFormatAt(index);
-  if (!format) format = defaultCharFormat.get();
+  if (!format) format = m_text.defaultCharFormat();
   const int32_t version = movieVersion();
   computeFormatMetrics(format, device.get(), version);
   format->applyToDevice(device.get(), version);
@@ -97,16 +97,16 @@ ECharFormat* RichEdit::selectFormat(int32_t index) {
 }
 
 const EParaFormat* RichEdit::paraFormatOf(int32_t line) const {
-  const ELine& l = *lines[size_t(line)];
-  if (l.length == 0) return &defaultParaFormat;
+  const ELine& l = m_text.line(line);
+  if (l.length == 0) return &m_text.defaultParaFormat();
   const EParaFormat* format = paraFormatAt(l.chars[0].paraFormat);
-  return format ? format : &defaultParaFormat;
+  return format ? format : &m_text.defaultParaFormat();
 }
 
 LineMetrics RichEdit::computeLineMetrics(int32_t line) {
   LineMetrics out;
   if (line < 0 || line >= lineCount()) return out;
-  ELine& l = *lines[size_t(line)];
+  ELine& l = m_text.line(line);
   const EParaFormat* para = paraFormatOf(line);
   MeasurePass pass(device.get());
   selectFormat(-1);
@@ -150,7 +150,7 @@ int32_t RichEdit::runWidth(const ELine& line, int32_t start, int32_t count, int3
 void RichEdit::fillLayout(int32_t line, LineLayout* layout) {
   const EParaFormat* para = paraFormatOf(line);
   layout->paraFormat = para;
-  const bool firstOfParagraph = line == 0 || lines[size_t(line) - 1]->endsWithBreak();
+  const bool firstOfParagraph = line == 0 || m_text.line(line - 1).endsWithBreak();
   const int32_t indent = firstOfParagraph ? scaleToDevice(paragraphTwips(para->indent), false) : 0;
   layout->indentTotal = indent + scaleToDevice(paragraphTwips(para->blockIndent), false) +
                         (para->bullet ? scaleToDevice(kBulletIndent, false) : 0);
@@ -163,7 +163,7 @@ void RichEdit::fillLayout(int32_t line, LineLayout* layout) {
 }
 
 void RichEdit::buildSegments(int32_t line, const LineLayout& layout, LineSegments* out, int32_t limit) {
-  const ELine& l = *lines[size_t(line)];
+  const ELine& l = m_text.line(line);
   out->items.clear();
   int32_t end = l.length;
   if (end > 0 && isLineBreak(l.chars[size_t(end) - 1].code)) --end;
@@ -213,7 +213,7 @@ void RichEdit::measureLine(int32_t line, LineLayout* layout) {
   computeLineMetrics(line);
   MeasurePass pass(device.get());
   fillLayout(line, layout);
-  ELine& l = *lines[size_t(line)];
+  ELine& l = m_text.line(line);
   if (!l.segments) {
     auto segments = std::make_unique<LineSegments>();
     buildSegments(line, *layout, segments.get());
@@ -224,7 +224,7 @@ void RichEdit::measureLine(int32_t line, LineLayout* layout) {
 
 double RichEdit::positionOnLine(int32_t line, const LineLayout& layout, const LineSegments& runs,
                                 int32_t index, int32_t* lineEnd, bool wrapMode) {
-  const ELine& l = *lines[size_t(line)];
+  const ELine& l = m_text.line(line);
   const int32_t version = movieVersion();
   const int32_t align = layout.paraFormat->align;
   const bool endsParagraph = l.endsWithBreak() || line == lineCount() - 1;
@@ -278,7 +278,7 @@ double RichEdit::positionOnLine(int32_t line, const LineLayout& layout, const Li
     } else if (align == kAlignJustify && version >= 8) {
       if (l.length > 0) {
         const int32_t last = l.chars[size_t(std::max(0, start - 1))].charFormat;
-        const ECharFormat* format = charFormatAt(last) ? charFormatAt(last) : defaultCharFormat.get();
+        const ECharFormat* format = charFormatAt(last) ? charFormatAt(last) : m_text.defaultCharFormat();
         end -= scaleToDevice(format->letterSpacing, false);
       }
       const int32_t inner = spaces - trailingCount;
@@ -305,7 +305,7 @@ double RichEdit::charIndexToX(int32_t line, int32_t index, int32_t* lineEnd, boo
 int32_t RichEdit::xToCharIndex(int32_t line, int32_t x, bool wrapMode) {
   if (line < 0 || line >= lineCount()) return 0;
   MeasurePass pass(device.get());
-  int32_t low = 0, high = lines[size_t(line)]->length;
+  int32_t low = 0, high = m_text.line(line).length;
   while (low <= high) {
     const int32_t mid = (low + high) / 2;
     const int32_t at = int32_t(charIndexToX(line, mid, nullptr, wrapMode));
@@ -334,9 +334,9 @@ double RichEdit::measureToX(int32_t line, int32_t from, int32_t to, int32_t* lin
 }
 
 void RichEdit::invalidateLayout() {
-  for (auto& format : charFormats) format->invalidateMetrics();
-  if (defaultCharFormat) defaultCharFormat->invalidateMetrics();
-  for (auto& line : lines) line->invalidate();
+  m_text.invalidateCharMetrics();
+  if (m_text.defaultCharFormat()) m_text.defaultCharFormat()->invalidateMetrics();
+  m_text.invalidateLines();
   cachedTextWidth = -1;
   cachedMaxGlyphHeight = -1;
 }
@@ -350,16 +350,16 @@ void RichEdit::setAutoSize(int32_t mode) {
 
 void RichEdit::splitLine(int32_t line, int32_t offset) {
   insertLine(line + 1);
-  ELine& from = *lines[size_t(line)];
-  ELine& to = *lines[size_t(line) + 1];
+  ELine& from = m_text.line(line);
+  ELine& to = m_text.line(line + 1);
   const int32_t count = from.length - offset;
   to.insertChars(0, from.chars.get() + offset, count, false);
   from.removeChars(offset, count);
 }
 
 void RichEdit::mergeNextLine(int32_t line) {
-  ELine& into = *lines[size_t(line)];
-  const ELine& next = *lines[size_t(line) + 1];
+  ELine& into = m_text.line(line);
+  const ELine& next = m_text.line(line + 1);
   into.insertChars(into.length, next.chars.get(), next.length, false);
   deleteLines(line + 1, line + 1);
 }
@@ -370,7 +370,7 @@ bool RichEdit::breakFlags(const EChar& before, bool* unicode, bool* shiftJis) co
     *shiftJis = false;
   } else {
     const ECharFormat* format = charFormatAt(before.charFormat);
-    if (!format) format = defaultCharFormat.get();
+    if (!format) format = m_text.defaultCharFormat();
     *unicode = false;
     *shiftJis = format->flags & kFormatShiftJis;
   }
@@ -389,8 +389,8 @@ void RichEdit::relayout(int32_t first, int32_t keep) {
     keep = 0;
     resetImages();
     resetLineMargins();
-    defaultParaFormat.resizeLineMargins(1);
-    for (auto& line : lines) line->invalidate();
+    m_text.defaultParaFormat().resizeLineMargins(1);
+    m_text.invalidateLines();
     m_images.setLayoutState(1);
   }
   // Each step composes a paragraph from the line to its end and goes on
@@ -419,7 +419,7 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
   const int32_t version = movieVersion();
   int32_t current = line;
   while (current < lineCount()) {
-    ELine* l = lines[size_t(current)].get();
+    ELine* l = &m_text.line(current);
     const int32_t n = l->length;
     const int32_t hard = hardEnd(*l);
     int32_t cut = hard;
@@ -520,7 +520,7 @@ void RichEdit::reflowFrom(int32_t line) {
   const int32_t right = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmax;
   int32_t i = std::max(line, 0);
   while (i < lineCount()) {
-    ELine* l = lines[size_t(i)].get();
+    ELine* l = &m_text.line(i);
     const int32_t n = l->length;
     const int32_t last = n - 1;
     int32_t cut = -1;
@@ -588,7 +588,7 @@ bool RichEdit::resize(bool height, int32_t twips) {
 
 bool RichEdit::canBreakAfter(int32_t pos) const {
   EChar c, d;
-  if (pos < 0 || pos >= textLength || !charAt(pos, &c) || !charAt(pos + 1, &d)) return false;
+  if (pos < 0 || pos >= m_text.length() || !charAt(pos, &c) || !charAt(pos + 1, &d)) return false;
   const int32_t version = movieVersion();
   if (version <= 5) {
     auto shiftJis = [&](const EChar& e) {
@@ -613,7 +613,7 @@ int32_t RichEdit::wordStart(int32_t pos) const {
 }
 
 int32_t RichEdit::wordEnd(int32_t pos) const {
-  while (pos < textLength && !isWordBoundary(pos)) ++pos;
+  while (pos < m_text.length() && !isWordBoundary(pos)) ++pos;
   return isSpaceOrHyphen(charCodeAt(pos)) ? pos : pos + 1;
 }
 
@@ -626,8 +626,8 @@ int32_t RichEdit::previousWordStart(int32_t pos) const {
 }
 
 int32_t RichEdit::nextWordStart(int32_t pos) const {
-  while (pos < textLength && isWordBoundary(pos) && isSpaceOrHyphen(charCodeAt(pos))) ++pos;
-  if (pos >= textLength) return isSpaceOrHyphen(charCodeAt(pos)) ? pos : pos + 1;
+  while (pos < m_text.length() && isWordBoundary(pos) && isSpaceOrHyphen(charCodeAt(pos))) ++pos;
+  if (pos >= m_text.length()) return isSpaceOrHyphen(charCodeAt(pos)) ? pos : pos + 1;
   return wordEnd(pos);
 }
 
@@ -725,7 +725,7 @@ bool RichEdit::setBounds(const SRECT& rect) {
   }
   const bool relaid = sizeChanged || wrapChanged || (moved && movieVersion() <= 7);
   if (relaid) {
-    for (auto& line : lines) line->invalidate();
+    m_text.invalidateLines();
     relayout(0, 0);  // places the images too
   } else if (m_images.first()) {
     placeImages();
@@ -747,7 +747,7 @@ SRECT RichEdit::applyAutoSize() {
     int32_t width = 0, height = 0;
     for (int32_t i = 0; i < lineCount(); ++i) {
       const int32_t left = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmin;
-      const int32_t end = int32_t(charIndexToX(i, lines[size_t(i)]->length, nullptr, true)) - left;
+      const int32_t end = int32_t(charIndexToX(i, m_text.line(i).length, nullptr, true)) - left;
       width = std::max(width, end);
       height += computeLineMetrics(i).height;
     }

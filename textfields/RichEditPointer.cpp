@@ -84,7 +84,7 @@ namespace {
 // pointer rested on a link keeps its new characters.
 bool savedLinkStillHolds(const RichEdit& f, const AnchorStyleInfo& link) {
   const size_t count = link.savedChars.size();
-  if (link.start < 0 || link.start + int32_t(count) > f.textLength) return false;
+  if (link.start < 0 || link.start + int32_t(count) > f.textLength()) return false;
   for (size_t i = 0; i < count; ++i) {
     const EChar& saved = link.savedChars[i];
     EChar now;
@@ -241,7 +241,7 @@ void RichEdit::autoScrollTick() {
   if (!m_pointer.autoScrollDue(now, kAutoScrollInterval)) return;
   if (y < box.ymin && m_selection.end() > 0 && m_scroll.topLine() > 0) {
     setScrollV(m_scroll.topLine() - 1);
-  } else if (y >= box.ymax && m_selection.end() < textLength && m_scroll.topLine() < maxTopLine()) {
+  } else if (y >= box.ymax && m_selection.end() < m_text.length() && m_scroll.topLine() < maxTopLine()) {
     setScrollV(m_scroll.topLine() + 1);
   }
   int32_t line, offset;
@@ -274,7 +274,7 @@ void RichEdit::updateHover(int32_t x, int32_t y) {
       start = pos;
       end = pos + 1;
       while (start > 0 && sameLink(start - 1)) --start;
-      while (end < textLength && sameLink(end)) ++end;
+      while (end < m_text.length() && sameLink(end)) ++end;
       state = m_host->mouseButtonDown() ? 2 : 1;
     }
   }

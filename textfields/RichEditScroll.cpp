@@ -63,7 +63,7 @@ namespace {
 // read-only field's final empty line does not.
 int32_t countedLines(const RichEdit& field) {
   int32_t n = field.lineCount();
-  if (n > 0 && field.isStyledOrReadOnly() && field.lines.back()->length == 0) --n;
+  if (n > 0 && field.isStyledOrReadOnly() && field.text().line(field.lineCount() - 1).length == 0) --n;
   return n;
 }
 
@@ -93,7 +93,7 @@ void RichEdit::scrollLines(int32_t delta) {
 }
 
 int32_t RichEdit::singleFormatLineHeight() {
-  if (charFormatCount() != 1 || paraFormatCount() != 1 || lines.empty()) return 0;
+  if (charFormatCount() != 1 || paraFormatCount() != 1 || m_text.empty()) return 0;
   return computeLineMetrics(0).height;
 }
 
@@ -153,7 +153,7 @@ double RichEdit::twipsToPixels(int32_t value) const {
 int32_t RichEdit::lineAtY(int32_t y, bool strict, int32_t* lineStart) {
   int32_t y0 = definedBounds.ymin, start = 0;
   const int32_t first = std::clamp(m_scroll.topLine(), 0, lineCount() - 1);
-  for (int32_t i = 0; i < first; ++i) start += lines[size_t(i)]->length;
+  for (int32_t i = 0; i < first; ++i) start += m_text.line(i).length;
   for (int32_t i = first;; ++i) {
     const int32_t height = computeLineMetrics(i).height;
     const bool hit = y >= y0 && y < y0 + height;
@@ -162,14 +162,14 @@ int32_t RichEdit::lineAtY(int32_t y, bool strict, int32_t* lineStart) {
       return hit || !strict ? i : -1;
     }
     y0 += height;
-    start += lines[size_t(i)]->length;
+    start += m_text.line(i).length;
   }
 }
 
 void RichEdit::pointToLinePos(int32_t x, int32_t y, int32_t* line, int32_t* column, bool roundToNearest,
                               bool strict) {
   *line = *column = 0;
-  if (lines.empty()) return;
+  if (m_text.empty()) return;
   MeasurePass pass(device.get());
   y = std::clamp(y, definedBounds.ymin, definedBounds.ymax);
   const int32_t found = lineAtY(y, strict);
@@ -179,7 +179,7 @@ void RichEdit::pointToLinePos(int32_t x, int32_t y, int32_t* line, int32_t* colu
   }
   x = std::clamp(x, definedBounds.xmin, definedBounds.xmax);
   int32_t c = xToCharIndex(found, x + m_scroll.offsetX(), false);
-  if (c >= 1 && c <= lines[size_t(found)]->length) {
+  if (c >= 1 && c <= m_text.line(found).length) {
     if (!roundToNearest) {
       --c;
     } else {
@@ -214,7 +214,7 @@ SPOINT RichEdit::localToDevice(double x, double y) const {
 }
 
 int32_t RichEdit::getLineIndexAtPoint(double x, double y) {
-  if (lines.empty()) return -1;
+  if (m_text.empty()) return -1;
   const SPOINT p = localToDevice(x, y);
   if (!holds(definedBounds, p)) return -1;
   MeasurePass pass(device.get());
@@ -222,7 +222,7 @@ int32_t RichEdit::getLineIndexAtPoint(double x, double y) {
 }
 
 int32_t RichEdit::getCharIndexAtPoint(double x, double y) {
-  if (lines.empty()) return -1;
+  if (m_text.empty()) return -1;
   const SPOINT p = localToDevice(x, y);
   if (!holds(definedBounds, p)) return -1;
   MeasurePass pass(device.get());
@@ -236,7 +236,7 @@ int32_t RichEdit::getCharIndexAtPoint(double x, double y) {
 }
 
 int32_t RichEdit::getCharIndexNearestPoint(double x, double y) {
-  if (lines.empty()) return 0;
+  if (m_text.empty()) return 0;
   const SPOINT p = localToDevice(x, y);
   MeasurePass pass(device.get());
   const int32_t line = lineAtY(std::clamp(p.y, definedBounds.ymin, definedBounds.ymax), false);
@@ -244,17 +244,18 @@ int32_t RichEdit::getCharIndexNearestPoint(double x, double y) {
   for (int32_t i = std::clamp(m_scroll.topLine(), 0, line); i <= line; ++i)
     y0 += computeLineMetrics(i).height;
   // Below the last line: the position after it.
-  if (p.y >= y0) return lineStartPos(line) + lines[size_t(line)]->length;
+  if (p.y >= y0) return lineStartPos(line) + m_text.line(line).length;
   const int32_t c = xToCharIndex(line, p.x, false);
   return linePosToPos(line, c > 0 ? c - 1 : 0);
 }
 
 bool RichEdit::getCharBoundaries(int32_t pos, SRECT* rect, bool caretMode) {
-  if (pos < 0 || pos > textLength || (pos == textLength && !caretMode) || lines.empty()) return false;
+  if (pos < 0 || pos > m_text.length() || (pos == m_text.length() && !caretMode) || m_text.empty())
+    return false;
   MeasurePass pass(device.get());
   int32_t start = 0, top = definedBounds.ymin, line = 0;
   for (;; ++line) {
-    const ELine& l = *lines[size_t(line)];
+    const ELine& l = m_text.line(line);
     const int32_t end = start + l.length;
     const bool last = line == lineCount() - 1;
     if (pos < end || last || (caretMode && pos == end && !l.endsWithBreak())) break;
@@ -317,7 +318,7 @@ void RichEdit::scrollToCaret() {
   }
   const int32_t x = int32_t(charIndexToX(line, offset, nullptr, false)) - m_scroll.offsetX();
   const int32_t step = std::max(kMinScrollStep, width / 4);
-  const bool rightAligned = defaultParaFormat.align == kAlignRight;
+  const bool rightAligned = m_text.defaultParaFormat().align == kAlignRight;
   int32_t limit = right - (rightAligned ? 1 : 4);
   if (movieVersion() >= 9 && autoSize != kAutoSizeNone) limit = right;
   if (x < limit) {

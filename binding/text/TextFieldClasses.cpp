@@ -220,7 +220,7 @@ void TextFieldObject::setBorderColor(uint32_t value) {
   invalidateField();
 }
 
-uint32_t TextFieldObject::textColor() { return engine()->defaultCharFormat->color.word() & 0xFFFFFFu; }
+uint32_t TextFieldObject::textColor() { return engine()->defaultCharFormat()->color.word() & 0xFFFFFFu; }
 
 void TextFieldObject::setTextColor(uint32_t value) {
   engine()->setTextColor(player::SRGB::fromWord(opaqueColor(value)));
@@ -269,7 +269,7 @@ String* TextFieldObject::htmlText() {
   return core()->newStringFromUtf8Z(html.c_str() ? html.c_str() : "");
 }
 
-int32_t TextFieldObject::length() { return engine()->textLength; }
+int32_t TextFieldObject::length() { return engine()->textLength(); }
 int32_t TextFieldObject::maxChars() { return engine()->restriction().maxChars(); }
 void TextFieldObject::setMaxChars(int32_t value) { engine()->restriction().setMaxChars(value); }
 
@@ -372,7 +372,7 @@ void TextFieldObject::setStyleSheet(ScriptObject* value) {
 
 String* TextFieldObject::text() {
   text::RichEdit* field = engine();
-  return core()->newStringFromUtf16(field->getText16(0, field->textLength, "\r"));
+  return core()->newStringFromUtf16(field->getText16(0, field->textLength(), "\r"));
 }
 
 double TextFieldObject::textHeight() {

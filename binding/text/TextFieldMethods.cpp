@@ -92,7 +92,7 @@ String* TextFieldObject::getLineText(int32_t lineIndex) {
 
 String* TextFieldObject::getRawText() {
   text::RichEdit* field = engine();
-  return core()->newStringFromUtf16(field->getText16(0, field->textLength));
+  return core()->newStringFromUtf16(field->getText16(0, field->textLength()));
 }
 
 ScriptObject* TextFieldObject::getCharBoundaries(int32_t charIndex) {
@@ -138,7 +138,7 @@ void TextFieldObject::setDefaultTextFormat(ScriptObject* format) {
 
 ScriptObject* TextFieldObject::getTextFormat(int32_t beginIndex, int32_t endIndex) {
   text::RichEdit* field = engine();
-  const int32_t length = field->textLength;
+  const int32_t length = field->textLength();
   const bool valid = beginIndex >= -1 && beginIndex <= length - 1 &&
                      (endIndex == -1 || (endIndex > 0 && endIndex <= length));
   const bool emptyWhole = length == 0 && beginIndex == -1 && endIndex == -1;
@@ -160,7 +160,7 @@ void TextFieldObject::setTextFormat(ScriptObject* format, int32_t beginIndex, in
       ->checkNullArgument(format ? format->asAtom() : kNullObjectAtom, "format");
   checkNoStyleSheet();
   text::RichEdit* field = engine();
-  const int32_t length = field->textLength;
+  const int32_t length = field->textLength();
   if (beginIndex < -1 || beginIndex > length - 1) toplevel()->throwRangeError(kIndexOutOfBoundsError);
   int32_t begin = beginIndex, end = endIndex;
   if (endIndex == -1) {
@@ -183,7 +183,7 @@ void TextFieldObject::setTextFormat(ScriptObject* format, int32_t beginIndex, in
 ArrayObject* TextFieldObject::getTextRuns(int32_t beginIndex, int32_t endIndex) {
   text::RichEdit* field = engine();
   const int32_t begin = std::max(beginIndex, 0);
-  const int32_t end = std::min(endIndex, field->textLength);
+  const int32_t end = std::min(endIndex, field->textLength());
   if (begin > end) {
     toplevel()->throwErrorOfClass(ErrorClass::kArgumentError, kWrongArgumentTypeError,
                                   core()->internLatin1("0"), core()->internLatin1("TextField"));

@@ -269,7 +269,7 @@ TEST(TextEmbeddedPlay, AThinClassicFieldOfOneLongWordPlaysItsFrames) {
     ASSERT_NE(node, nullptr);
     text::RichEdit* field = node->props().textEditor;
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->textLength, int32_t(word.size()) + 1) << "the word and the paragraph's break";
+    EXPECT_EQ(field->textLength(), int32_t(word.size()) + 1) << "the word and the paragraph's break";
     EXPECT_GE(field->lineCount(), int32_t(word.size()));
   });
 }

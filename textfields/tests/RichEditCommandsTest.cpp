@@ -29,7 +29,7 @@ class CommandsTest : public FieldTest {
     f->insertString(text, false);
     return f;
   }
-  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength, nullptr); }
+  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength(), nullptr); }
 
   player::test::FakeSeams fakes;
   std::vector<std::unique_ptr<player::ScriptPlayer>> movies;
@@ -150,7 +150,7 @@ TEST_F(CommandsTest, PagesScrollAndMoveTheCaretByTheVisibleLines) {
   EXPECT_EQ(f->selection().end(), 0);
   f->setSelection(f->lineStartPos(29), f->lineStartPos(29), kSelectForce);
   EXPECT_TRUE(f->doCommand("MoveDownByPageAndModifyCaret"));
-  EXPECT_EQ(f->selection().end(), f->textLength);
+  EXPECT_EQ(f->selection().end(), f->textLength());
 }
 
 TEST_F(CommandsTest, EachCommandAsksWhatItNeedsOfTheField) {
@@ -263,9 +263,9 @@ TEST_F(CommandsTest, SetSelectionTakesTheCaretFormatByVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     RichEdit* f = field(u"", 0, c.version);
-    f->defaultCharFormat->flags = kFormatBold;
+    f->defaultCharFormat()->flags = kFormatBold;
     f->insertString(u"a", false);
-    f->defaultCharFormat->flags = 0;
+    f->defaultCharFormat()->flags = 0;
     f->insertString(u"b", false);
     f->setSelection(0, 0, kSelectForce);
     f->pointer().setDragState(c.dragging);
@@ -280,30 +280,30 @@ TEST_F(CommandsTest, SetSelectionTakesTheCaretFormatByVersion) {
   // From version 9 the paragraph format is taken too; the first take
   // saves the field's own formats.
   RichEdit* f = field(u"", 0, 9);
-  f->defaultParaFormat.align = kAlignRight;
+  f->defaultParaFormat().align = kAlignRight;
   f->insertString(u"ab", false);
-  f->defaultParaFormat.align = kAlignLeft;
-  f->defaultCharFormat->flags = kFormatItalic;
+  f->defaultParaFormat().align = kAlignLeft;
+  f->defaultCharFormat()->flags = kFormatItalic;
   f->setSelection(0, 0, kSelectForce);
   f->setSelection(2, 2, kSelectTakeFormat);
-  EXPECT_EQ(f->defaultParaFormat.align, kAlignRight);
-  EXPECT_EQ(f->savedParaFormat.align, kAlignLeft);
-  EXPECT_TRUE(f->savedFormat->flags & kFormatItalic);
-  EXPECT_FALSE(f->defaultCharFormat->flags & kFormatItalic);
+  EXPECT_EQ(f->defaultParaFormat().align, kAlignRight);
+  EXPECT_EQ(f->text().savedParaFormat().align, kAlignLeft);
+  EXPECT_TRUE(f->text().savedFormat()->flags & kFormatItalic);
+  EXPECT_FALSE(f->defaultCharFormat()->flags & kFormatItalic);
 }
 
 TEST_F(CommandsTest, TheSameSelectionTwiceTakesNothingUnlessForced) {
   RichEdit* f = field(u"ab");
   f->setSelection(2, 2, 0);
   // Unchanged: no format is taken, even with the flag.
-  f->defaultCharFormat->flags = kFormatItalic;
+  f->defaultCharFormat()->flags = kFormatItalic;
   f->setSelection(2, 2, kSelectTakeFormat);
-  EXPECT_TRUE(f->defaultCharFormat->flags & kFormatItalic);
+  EXPECT_TRUE(f->defaultCharFormat()->flags & kFormatItalic);
   f->setSelection(2, 2, kSelectTakeFormat | kSelectForce);
-  EXPECT_TRUE(f->defaultCharFormat->flags & kFormatItalic);
+  EXPECT_TRUE(f->defaultCharFormat()->flags & kFormatItalic);
   // A changed one takes it.
   f->setSelection(1, 1, kSelectTakeFormat);
-  EXPECT_FALSE(f->defaultCharFormat->flags & kFormatItalic);
+  EXPECT_FALSE(f->defaultCharFormat()->flags & kFormatItalic);
   // Clamped to the text; remembered when not 0..0 or on request.
   f->setSelection(-5, 99, 0);
   EXPECT_EQ(f->selection().start(), 0);

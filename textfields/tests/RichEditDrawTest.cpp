@@ -37,7 +37,7 @@ TEST_F(DrawTest, APasswordFieldDrawsStarsAndKeepsItsText) {
   f->insertString(u"abc", false);
   f->draw(nullptr);
   EXPECT_EQ(device(f)->drawnTexts, std::vector<std::u16string>{u"***"});
-  EXPECT_EQ(f->getText16(0, f->textLength), u"abc");
+  EXPECT_EQ(f->getText16(0, f->textLength()), u"abc");
   EXPECT_EQ(f->device->drawDepth, 0);
 }
 
@@ -62,14 +62,14 @@ TEST_F(DrawTest, TheBoxHasItsBorderAndBackgroundBits) {
 TEST_F(DrawTest, RunsUnderlinesAndOneBulletAParagraph) {
   RichEdit* f = field(kEditWordWrap);
   ZVECharFormat underlined;
-  underlined.assign(*f->defaultCharFormat);
+  underlined.assign(*f->defaultCharFormat());
   underlined.flags |= kFormatUnderline;
   underlined.color = player::SRGB::fromWord(0xFF0000FFu);
   EParaFormat bulleted;
   bulleted.bullet = true;
-  f->defaultParaFormat = bulleted;
+  f->text().setDefaultParaFormat(bulleted);
   f->insertString(u"plain ", false);
-  f->defaultCharFormat->assign(underlined);
+  f->defaultCharFormat()->assign(underlined);
   // 36 pixels of bullet indent: 23 characters on the first line.
   f->insertString(u"underlined words wrap onto the second line", false);
   ASSERT_GE(f->lineCount(), 2);

@@ -25,7 +25,7 @@ class EditingTest : public FieldTest {
     f->insertString(text, false);
     return f;
   }
-  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength, nullptr); }
+  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength(), nullptr); }
 
   player::test::FakeSeams fakes;
   player::ScriptPlayer movie{fakes.seams()};
@@ -64,7 +64,7 @@ TEST_F(EditingTest, TypedAndPastedTextKeepsTheLimits) {
     RichEdit* f = field(c.initial, c.flags);
     f->restriction().setMaxChars(c.maxChars);
     if (c.restrict) f->setRestrict(c.restrict);
-    f->selection().collapse(f->textLength);
+    f->selection().collapse(f->textLength());
     host.clipboard = utf8FromUtf16(c.input);
     switch (c.way) {
       case kType:
@@ -78,7 +78,7 @@ TEST_F(EditingTest, TypedAndPastedTextKeepsTheLimits) {
         break;
     }
     EXPECT_EQ(text(f), c.expected);
-    EXPECT_EQ(f->selection().end(), f->textLength);
+    EXPECT_EQ(f->selection().end(), f->textLength());
   }
 }
 
@@ -222,14 +222,14 @@ TEST_F(EditingTest, DeletionJoinsLinesAndKeepsPairs) {
   f->deleteRange(2, 9);
   EXPECT_EQ(text(f), u"onhree");
   EXPECT_EQ(f->lineCount(), 1);
-  EXPECT_EQ(f->textLength, 6);
+  EXPECT_EQ(f->textLength(), 6);
   RichEdit* g = field(u"a" + kEmoji + u"b");
   g->deleteRange(2, 3);  // the pair's second half: both go
   EXPECT_EQ(text(g), u"ab");
   g->deleteRange(0, 99);
   EXPECT_EQ(text(g), u"");
   EXPECT_EQ(g->lineCount(), 1);
-  EXPECT_EQ(g->textLength, 0);
+  EXPECT_EQ(g->textLength(), 0);
 }
 
 TEST_F(EditingTest, CopyCutAndPasteGoThroughTheClipboard) {

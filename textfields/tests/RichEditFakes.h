@@ -311,7 +311,7 @@ inline void setLines(RichEdit* field, const std::vector<std::u16string>& texts) 
   for (const std::u16string& text : texts) {
     field->insertLine(field->lineCount());
     const std::vector<EChar> chars = charsOf(text);
-    field->lines.back()->insertChars(0, chars.data(), int32_t(chars.size()), false);
+    field->text().line(field->lineCount() - 1).insertChars(0, chars.data(), int32_t(chars.size()), false);
   }
 }
 

@@ -43,14 +43,14 @@ class HtmlTest : public FieldTest {
   // Appends text in the field's current format after changing it.
   template <class Change>
   static void append(RichEdit* f, std::u16string_view text, Change change) {
-    change(*f->defaultCharFormat, f->defaultParaFormat);
-    f->selection().collapse(f->textLength);
+    change(*f->defaultCharFormat(), f->defaultParaFormat());
+    f->selection().collapse(f->textLength());
     f->insertString(text, false);
   }
   static void append(RichEdit* f, std::u16string_view text) {
     append(f, text, [](ECharFormat&, EParaFormat&) {});
   }
-  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength, nullptr); }
+  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength(), nullptr); }
   static const ECharFormat& formatAt(RichEdit* f, int32_t pos) {
     EChar c{};
     f->charAt(pos, &c);
@@ -362,19 +362,19 @@ TEST_F(HtmlTest, SameTextChangesOnlyTheLinkOrTheSavedFormat) {
   f->setText(input, true);
   const std::string written = html(f);
   ImageTag* image = f->images().first();
-  f->defaultCharFormat->setURL("kept", true);
+  f->defaultCharFormat()->setURL("kept", true);
   f->setText(written, true);
   EXPECT_EQ(f->images().first(), image);  // not parsed again
-  EXPECT_EQ(f->defaultCharFormat->url.length(), 0);
+  EXPECT_EQ(f->defaultCharFormat()->url.length(), 0);
 
   RichEdit* v9 = field(9);
   v9->setText(input, true);
-  v9->savedFormat->assign(*v9->defaultCharFormat);
-  v9->savedFormat->flags |= kFormatBold;
-  v9->formatFromText = 1;
+  v9->text().savedFormat()->assign(*v9->defaultCharFormat());
+  v9->text().savedFormat()->flags |= kFormatBold;
+  v9->text().setFormatFromText(true);
   v9->setText(html(v9), true);
-  EXPECT_TRUE(v9->defaultCharFormat->flags & kFormatBold);
-  EXPECT_EQ(v9->formatFromText, 0);
+  EXPECT_TRUE(v9->defaultCharFormat()->flags & kFormatBold);
+  EXPECT_EQ(v9->text().formatFromText(), 0);
 
   // Plain fields compare CR and LF alike.
   RichEdit* plain = field(10);
@@ -422,7 +422,7 @@ TEST_F(HtmlTest, DeepNestingAndMalformedInputEndQuietly) {
       RichEdit* g = field(version);
       g->setText(input, true);
       EXPECT_EQ(g->deferRelayout, 0);
-      EXPECT_LE(g->textLength, int32_t(input.size()));
+      EXPECT_LE(g->textLength(), int32_t(input.size()));
     }
   }
 }
@@ -467,7 +467,7 @@ TEST_F(HtmlTest, AParseLaysItsTextOutOnceAsAWhole) {
     auto* device = static_cast<ZVEDevice*>(f->device.get());
     device->log.clear();
     f->setText(html, true);
-    EXPECT_EQ(f->textLength, runs * 8);
+    EXPECT_EQ(f->textLength(), runs * 8);
     int64_t characters = 0;
     for (const std::string& line : device->log)
       if (line.starts_with("measure ")) characters += std::stoll(line.substr(8));
@@ -567,7 +567,7 @@ TEST_F(HtmlTest, RandomRunsRoundTrip) {
           append(f, units);
           if (!firstRun) {
             firstRun = host.makeCharFormat();
-            firstRun->assign(*f->defaultCharFormat);
+            firstRun->assign(*f->defaultCharFormat());
           }
         }
         // The paragraph's break in the format the reader gives it: a list

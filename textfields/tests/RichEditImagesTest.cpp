@@ -208,7 +208,7 @@ TEST_F(ImagesTest, DeletingAPlaceholderRemovesItsImageAndMovesLaterOnesBack) {
   EXPECT_EQ(f->images().first()->displayObject, kept);
   EXPECT_EQ(f->images().first()->textPosition, 1);
   EXPECT_EQ(host.images.removed, std::vector<player::SObject*>{gone});
-  EXPECT_EQ(f->getText16(0, f->textLength), u"d ef");
+  EXPECT_EQ(f->getText16(0, f->textLength()), u"d ef");
 }
 
 TEST_F(ImagesTest, LinksRaiseTheEventOrNavigateAsTheSandboxAllows) {
@@ -330,7 +330,7 @@ TEST_F(ImagesTest, HugeSizesSaturateAndThousandsOfImagesLoadOnce) {
   many->setText(html, true);
   EXPECT_EQ(count(many), kImages);
   EXPECT_EQ(int32_t(host.images.calls.size()), kImages);
-  EXPECT_EQ(nth(many, kImages - 1)->textPosition, many->textLength - 3);
+  EXPECT_EQ(nth(many, kImages - 1)->textPosition, many->textLength() - 3);
 }
 
 TEST_F(ImagesTest, AutoSizeMakesRoomForTheImages) {

@@ -25,7 +25,7 @@ class LayoutTest : public FieldTest {
   static std::vector<std::u16string> texts(RichEdit* f) {
     std::vector<std::u16string> out;
     for (int32_t i = 0; i < f->lineCount(); ++i) {
-      const ELine& l = *f->lines[size_t(i)];
+      const ELine& l = f->text().line(i);
       std::u16string text;
       for (int32_t k = 0; k < l.length; ++k) text.push_back(l.chars[size_t(k)].code);
       out.push_back(text);
@@ -111,7 +111,7 @@ TEST_F(LayoutTest, CompositionCutsLinesByVersion) {
     EXPECT_EQ(texts(f), c.out) << int(c.version) << " " << c.width;
     int32_t total = 0;
     for (const std::u16string& line : c.out) total += int32_t(line.size());
-    EXPECT_EQ(f->textLength, total);
+    EXPECT_EQ(f->textLength(), total);
   }
 }
 
@@ -122,8 +122,8 @@ TEST_F(LayoutTest, DeletingAWordRecutsOnlyItsParagraph) {
     setLines(f, {kTenWords + u"\r", u"kkk lll"});
     f->relayout(0, 0);
     ASSERT_EQ(f->lineCount(), 5);
-    const ELine* next = f->lines[4].get();
-    f->lines[0]->removeChars(0, 4);
+    const ELine* next = &f->text().line(4);
+    f->text().line(0).removeChars(0, 4);
     if (version >= 8) {
       EXPECT_EQ(f->composeLine(0), 2);
     } else {
@@ -131,7 +131,7 @@ TEST_F(LayoutTest, DeletingAWordRecutsOnlyItsParagraph) {
     }
     EXPECT_EQ(texts(f),
               (std::vector<std::u16string>{u"bbb ccc ddd ", u"eee fff ggg ", u"hhh iii jjj\r", u"kkk lll"}));
-    EXPECT_EQ(f->lines[3].get(), next);  // the next paragraph's line untouched
+    EXPECT_EQ(&f->text().line(3), next);  // the next paragraph's line untouched
   }
 }
 
@@ -167,7 +167,7 @@ TEST_F(LayoutTest, ShiftJisTextBreaksByTheCodePageOnADoubleByteSystem) {
     f->relayout(0, 0);
     // The page's sets cut before the last character that fits; without
     // them nothing breaks and the line is cut where it stops fitting.
-    EXPECT_EQ(f->lines[0]->length, doubleByte ? 10 : 11);
+    EXPECT_EQ(f->text().line(0).length, doubleByte ? 10 : 11);
     EXPECT_EQ(f->lineCount(), 2);
   }
 }
@@ -193,14 +193,14 @@ TEST_F(LayoutTest, AlignmentTabsAndMetrics) {
   };
   for (const Case& c : cases) {
     RichEdit* f = field(c.version, 100, false);
-    f->defaultParaFormat.align = c.align;
+    f->defaultParaFormat().align = c.align;
     setLines(f, c.lines);
     EXPECT_EQ(f->charIndexToX(c.line, c.index, nullptr, false), c.x) << int(c.version) << " " << c.align;
   }
   // Tab stops (pixels): the next stop right of x, none past the last.
   RichEdit* f = field(8, 100, false);
   const int32_t stops[] = {10, 20};
-  f->defaultParaFormat.setTabStops(stops, 2);
+  f->defaultParaFormat().setTabStops(stops, 2);
   setLines(f, {u"a\tb", u"aaa\tb"});
   EXPECT_EQ(f->charIndexToX(0, 2, nullptr, false), 10);
   int32_t end = 0;
@@ -213,7 +213,7 @@ TEST_F(LayoutTest, AlignmentTabsAndMetrics) {
   // A negative leading beyond the font's height: 0 from version 8, negative before.
   for (uint8_t version : {7, 8}) {
     RichEdit* g = field(version, 100);
-    g->defaultParaFormat.leading = -400;  // 20 units
+    g->defaultParaFormat().leading = -400;  // 20 units
     setLines(g, {u"ab"});
     const LineMetrics metrics = g->computeLineMetrics(0);
     EXPECT_EQ(metrics.ascent, 11);

@@ -53,8 +53,8 @@ TEST_F(PointerTest, ALinkActivatesOnAReleaseNearItsPress) {
     SCOPED_TRACE(c.dx * 100 + c.dy);
     host.links.clear();
     RichEdit* f = field(u"ab", kEditHtml);
-    f->defaultCharFormat->setURL("event:go", true);
-    f->defaultCharFormat->setTarget("_self");
+    f->defaultCharFormat()->setURL("event:go", true);
+    f->defaultCharFormat()->setTarget("_self");
     f->setSelection(2, 2, 0);
     f->insertString(u"link", false);
     const player::SPOINT p = at(f, 3);
@@ -72,7 +72,7 @@ TEST_F(PointerTest, ALinkActivatesOnAReleaseNearItsPress) {
   press(plain, at(plain, 1));
   EXPECT_FALSE(release(plain, at(plain, 1)));
   RichEdit* notHtml = field(u"");
-  notHtml->defaultCharFormat->setURL("event:go", true);
+  notHtml->defaultCharFormat()->setURL("event:go", true);
   notHtml->insertString(u"link", false);
   press(notHtml, at(notHtml, 1));
   EXPECT_FALSE(release(notHtml, at(notHtml, 1)));

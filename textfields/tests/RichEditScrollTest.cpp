@@ -56,9 +56,9 @@ TEST_F(ScrollTest, MaxTopLineAndTextHeight) {
     SCOPED_TRACE(c.name);
     RichEdit* f = field(200, c.room, c.version);
     if (c.readOnly) f->flags |= kEditReadOnly;
-    f->defaultParaFormat.leading = c.leadingTwips;
-    ASSERT_EQ(f->findOrAddCharFormat(*f->defaultCharFormat), 0);
-    ASSERT_EQ(f->findOrAddParaFormat(f->defaultParaFormat), 0);
+    f->defaultParaFormat().leading = c.leadingTwips;
+    ASSERT_EQ(f->findOrAddCharFormat(*f->defaultCharFormat()), 0);
+    ASSERT_EQ(f->findOrAddParaFormat(f->defaultParaFormat()), 0);
     if (c.twoFormats) {
       ZVECharFormat other;
       other.height = -480;
@@ -132,7 +132,7 @@ TEST_F(ScrollTest, EveryCharacterIsFoundAtTheCentreOfItsBox) {
   RichEdit* f = field(200, 100);
   setLines(f, {u"abc def\n", u"gh\n", u"ijklmnop"});
   int32_t boxes = 0;
-  for (int32_t pos = 0; pos < f->textLength; ++pos) {
+  for (int32_t pos = 0; pos < f->textLength(); ++pos) {
     player::SRECT box;
     if (!f->getCharBoundaries(pos, &box, false)) {
       EXPECT_TRUE(f->charCodeAt(pos) == u'\n') << pos;  // a line break has no width
@@ -149,13 +149,13 @@ TEST_F(ScrollTest, EveryCharacterIsFoundAtTheCentreOfItsBox) {
   // Right of the short second line: no character, the nearest is after "gh".
   EXPECT_EQ(f->getCharIndexAtPoint(100, 21), -1);
   EXPECT_EQ(f->getCharIndexNearestPoint(100, 21), 10);
-  EXPECT_EQ(f->getCharIndexNearestPoint(5, 500), f->textLength);
+  EXPECT_EQ(f->getCharIndexNearestPoint(5, 500), f->textLength());
   EXPECT_EQ(f->getCharIndexNearestPoint(5, -50), 0);  // above the text: its first line
   EXPECT_EQ(f->getLineIndexAtPoint(500, 5), -1);
   // The caret's box at the end of the text has no width.
   player::SRECT caret;
-  EXPECT_FALSE(f->getCharBoundaries(f->textLength, &caret, false));
-  ASSERT_TRUE(f->getCharBoundaries(f->textLength, &caret, true));
+  EXPECT_FALSE(f->getCharBoundaries(f->textLength(), &caret, false));
+  ASSERT_TRUE(f->getCharBoundaries(f->textLength(), &caret, true));
   EXPECT_EQ(caret.xmin, caret.xmax);
   EXPECT_EQ(caret.xmin, 8 * 140);
   // Scrolled past a line, its characters have no box.
@@ -170,9 +170,9 @@ TEST_F(ScrollTest, EveryCharacterIsFoundAtTheCentreOfItsBox) {
 TEST_F(ScrollTest, LineMetricsInPixels) {
   for (int32_t version : {9, 10}) {
     RichEdit* f = field(200, 100, version);
-    f->defaultParaFormat.leading = -40;
-    f->defaultParaFormat.align = kAlignCenter;
-    ASSERT_EQ(f->findOrAddParaFormat(f->defaultParaFormat), 0);
+    f->defaultParaFormat().leading = -40;
+    f->defaultParaFormat().align = kAlignCenter;
+    ASSERT_EQ(f->findOrAddParaFormat(f->defaultParaFormat()), 0);
     setLines(f, {u"abcd"});
     LineMetricsPixels m;
     ASSERT_TRUE(f->getLineMetricsPixels(0, &m));

@@ -64,13 +64,13 @@ TEST_F(RichEditTest, AFieldReadsItsEditTextCharacter) {
             0x01u | 0x02 | 0x04 | 0x80 | kBorder | kAutoSize | kMultiline | 0x2000 | kEditBackground);
   EXPECT_EQ(field->autoSize, kAutoSizeLeft);
   EXPECT_EQ(field->restriction().maxChars(), 12);
-  EXPECT_EQ(field->defaultCharFormat->color.word(), 0x80102030u);
-  EXPECT_EQ(field->defaultCharFormat->height, -240);
-  EXPECT_EQ(field->defaultParaFormat.align, kAlignCenter);
-  EXPECT_EQ(field->defaultParaFormat.leftMargin, 40);
-  EXPECT_EQ(field->defaultParaFormat.rightMargin, 60);
-  EXPECT_EQ(field->defaultParaFormat.indent, -20);
-  EXPECT_EQ(field->defaultParaFormat.leading, -10);
+  EXPECT_EQ(field->defaultCharFormat()->color.word(), 0x80102030u);
+  EXPECT_EQ(field->defaultCharFormat()->height, -240);
+  EXPECT_EQ(field->defaultParaFormat().align, kAlignCenter);
+  EXPECT_EQ(field->defaultParaFormat().leftMargin, 40);
+  EXPECT_EQ(field->defaultParaFormat().rightMargin, 60);
+  EXPECT_EQ(field->defaultParaFormat().indent, -20);
+  EXPECT_EQ(field->defaultParaFormat().leading, -10);
   EXPECT_STREQ(field->binding().variableName().c_str(), "score");
   EXPECT_STREQ(field->binding().initialText().c_str(), "Hello");
   EXPECT_EQ(field->definedBounds.xmax, 2040);
@@ -81,7 +81,7 @@ TEST_F(RichEditTest, AFieldReadsItsEditTextCharacter) {
   EXPECT_EQ(field->matrixUsable, 1);
   EXPECT_EQ(field->binding().variableNeedsRead(), 1);
   EXPECT_EQ(field->lineCount(), 1);  // the first, empty line
-  EXPECT_EQ(field->textLength, 0);
+  EXPECT_EQ(field->textLength(), 0);
   EXPECT_TRUE(field->isBound());
   EXPECT_STREQ(field->binding().path().c_str(), "_level0.score");
   EXPECT_EQ(field->movieVersion(), 8);  // its character's movie's, without a timeline
@@ -91,8 +91,8 @@ TEST_F(RichEditTest, AFieldReadsItsEditTextCharacter) {
   html.flags |= kHtml;
   FontMovie second(8, {moviewriter::defineEditText(kFieldId, html)});
   RichEdit* htmlField = fieldOf(place(second.movie.findCharacter(kFieldId)));
-  EXPECT_EQ(htmlField->defaultParaFormat.align, kAlignLeft);
-  EXPECT_EQ(htmlField->defaultParaFormat.leftMargin, 40);
+  EXPECT_EQ(htmlField->defaultParaFormat().align, kAlignLeft);
+  EXPECT_EQ(htmlField->defaultParaFormat().leftMargin, 40);
 }
 
 TEST_F(RichEditTest, TruncatedDefinitionsReadZeroForTheMissingValues) {
@@ -117,16 +117,16 @@ TEST_F(RichEditTest, TruncatedDefinitionsReadZeroForTheMissingValues) {
     } else {
       EXPECT_EQ(field->flags & 0xFFFF, present(2) ? 0x28A7u | kBorder | kAutoSize : 0u);
     }
-    EXPECT_EQ(field->defaultCharFormat->height, present(6) ? -240 : present(2) ? 0 : -1);
-    EXPECT_EQ(field->defaultCharFormat->color.word(), present(10)  ? 0x80102030u
-                                                      : present(2) ? 0u
-                                                                   : 0xFF000000u);
+    EXPECT_EQ(field->defaultCharFormat()->height, present(6) ? -240 : present(2) ? 0 : -1);
+    EXPECT_EQ(field->defaultCharFormat()->color.word(), present(10)  ? 0x80102030u
+                                                        : present(2) ? 0u
+                                                                     : 0xFF000000u);
     EXPECT_EQ(field->restriction().maxChars(), present(12) ? 12 : 0);
-    EXPECT_EQ(field->defaultParaFormat.align, present(13) ? kAlignCenter : kAlignLeft);
-    EXPECT_EQ(field->defaultParaFormat.leftMargin, present(15) ? 40 : 0);
-    EXPECT_EQ(field->defaultParaFormat.rightMargin, present(17) ? 60 : 0);
-    EXPECT_EQ(field->defaultParaFormat.indent, present(19) ? -20 : 0);
-    EXPECT_EQ(field->defaultParaFormat.leading, present(21) ? -10 : 0);
+    EXPECT_EQ(field->defaultParaFormat().align, present(13) ? kAlignCenter : kAlignLeft);
+    EXPECT_EQ(field->defaultParaFormat().leftMargin, present(15) ? 40 : 0);
+    EXPECT_EQ(field->defaultParaFormat().rightMargin, present(17) ? 60 : 0);
+    EXPECT_EQ(field->defaultParaFormat().indent, present(19) ? -20 : 0);
+    EXPECT_EQ(field->defaultParaFormat().leading, present(21) ? -10 : 0);
     const std::string name = std::string("score").substr(0, size_t(std::clamp(cut - 21, 0, 5)));
     EXPECT_EQ(
         std::string(field->binding().variableName().c_str() ? field->binding().variableName().c_str() : ""),
@@ -151,7 +151,7 @@ TEST_F(RichEditTest, AScriptFieldWithoutDataStartsPlainAndUnbound) {
   EXPECT_EQ(field->restriction().maxChars(), 0);
   EXPECT_FALSE(field->isBound());
   EXPECT_EQ(field->binding().variableName().c_str(), nullptr);
-  EXPECT_EQ(field->defaultCharFormat->color.word(), 0xFF000000u);
+  EXPECT_EQ(field->defaultCharFormat()->color.word(), 0xFF000000u);
   EXPECT_EQ(field->definedBounds.xmax, 2000);
   EXPECT_EQ(field->lineCount(), 1);
   delete field;
@@ -184,7 +184,7 @@ TEST_F(RichEditTest, ADestroyedBoundFieldNoLongerReceivesAssignments) {
   a->setVariableName("lives");
   EXPECT_EQ(host.table.count("_level0.score"), 0u);
   EXPECT_EQ(host.table["_level0.lives"], a);
-  EXPECT_EQ(a->getText16(0, a->textLength), u"3");
+  EXPECT_EQ(a->getText16(0, a->textLength()), u"3");
   EXPECT_EQ(a->binding().variableNeedsRead(), 0);
   // A name that does not resolve leaves the field unregistered.
   host.resolves = false;
@@ -230,8 +230,8 @@ TEST_F(RichEditTest, AMeasuringInstanceWithTheMovieFontMeasuresWithOutlines) {
     EXPECT_TRUE(field->embedFonts());
     EXPECT_EQ(field->displayObject(), nullptr);
     EXPECT_EQ(field->movieVersion(), version);
-    EXPECT_TRUE(field->defaultCharFormat->equals(format));
-    EXPECT_TRUE(field->savedFormat->equals(format));
+    EXPECT_TRUE(field->defaultCharFormat()->equals(format));
+    EXPECT_TRUE(field->text().savedFormat()->equals(format));
     const player::MATRIX& m = field->deviceMatrix();
     if (version >= 8) {
       EXPECT_EQ(m.form, player::kFloatForm);
@@ -247,7 +247,7 @@ TEST_F(RichEditTest, AMeasuringInstanceWithTheMovieFontMeasuresWithOutlines) {
     auto* device = static_cast<ZVEDevice*>(field->device.get());
     device->beginDraw(nullptr);
     EXPECT_EQ(device->mode, kEmbeddedFonts);
-    field->defaultCharFormat->applyToDevice(device, version);
+    field->defaultCharFormat()->applyToDevice(device, version);
     const std::vector<EChar> chars = charsOf(u"AV");
     EXPECT_DOUBLE_EQ(measureText(device, chars, 2, nullptr, nullptr, nullptr, 0), 240.0);
     EXPECT_TRUE(device->log.empty());

@@ -36,7 +36,7 @@ class VariablesTest : public FieldTest {
       f->updateFromVariable();
     }
   }
-  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength); }
+  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength()); }
 };
 
 TEST_F(VariablesTest, TwoFieldsOfOneVariableBothShowItsValue) {

@@ -92,8 +92,8 @@ text::RichEdit* makeField(gc::GC* gc, test::ArialFields* fields) {
   field->boundsChanged = 1;
   field->applyDeviceMatrix(field->deviceMatrix());  // the text rectangle inset by 2 pixels
   field->insertString(kLines[0] + u"\n", false);
-  field->defaultCharFormat->flags |= text::kFormatUnderline;
-  field->defaultCharFormat->color = player::SRGB::fromWord(0xFFC02000u);
+  field->defaultCharFormat()->flags |= text::kFormatUnderline;
+  field->defaultCharFormat()->color = player::SRGB::fromWord(0xFFC02000u);
   field->insertString(kLines[1], false);
   return field;
 }

@@ -67,11 +67,11 @@ TEST_F(WrapTest, LatinParagraphsWrapAsPangoDoes) {
       field->definedBounds = player::SRECT{0, width, 0, 1000};
       std::vector<text::EChar> chars;
       for (char c : text) chars.push_back({char16_t(c), 0, 0});
-      field->lines[0]->insertChars(0, chars.data(), int32_t(chars.size()), false);
+      field->text().line(0).insertChars(0, chars.data(), int32_t(chars.size()), false);
       field->relayout(0, 0);
       const std::vector<int32_t> pango = pangoLines(text, width);
       std::vector<int32_t> ours;
-      for (int32_t i = 0; i < field->lineCount(); ++i) ours.push_back(field->lines[size_t(i)]->length);
+      for (int32_t i = 0; i < field->lineCount(); ++i) ours.push_back(field->text().line(i).length);
       // Lines agree up to the first difference; there the longer of the
       // two lines (its trailing spaces left out) ends within a pixel of the
       // limit.
