@@ -41,8 +41,8 @@ void fieldFrames(benchmark::State& state, const char* fontName) {
     host::test::ArialFields fields;
     text::RichEdit* field = fields.make(collector.gc, fontName);
     field->flags |= text::kEditWordWrap | text::kEditMultiline;
-    field->bounds = player::SRECT{0, (kWidth - 1) * 20, 0, (kHeight - 1) * 20};
-    field->boundsChanged = 1;
+    field->geometry().setBounds(player::SRECT{0, (kWidth - 1) * 20, 0, (kHeight - 1) * 20});
+    field->geometry().setBoundsChanged(true);
     field->applyDeviceMatrix(field->deviceMatrix());
     const std::vector<text::EChar> chars = fieldText();
     render::MemoryCanvas canvas(kWidth, kHeight, 8, 4);

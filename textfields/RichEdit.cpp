@@ -95,10 +95,7 @@ RichEdit* RichEdit::createMeasuring(gc::GC* gc, RichEditHost* host, player::Scri
 }
 
 void RichEdit::initCommon() {
-  player::rectSetEmpty(&definedBounds);
-  player::rectSetEmpty(&clipBounds);
-  player::rectSetEmpty(&bounds);
-  player::rectSetEmpty(&lastNativeFrame);
+  m_geometry.reset(m_host->rasterPlayer());
   player::colorTransformSetIdentity(&m_colorTransform);
   m_text.defaultParaFormat().reset();
   m_text.savedParaFormat().reset();
@@ -106,14 +103,16 @@ void RichEdit::initCommon() {
   device->owner = this;
   m_text.makeFormats();
   player::matrixSetIdentity(&m_deviceMatrix, m_host->rasterPlayer());
-  player::matrixSetIdentity(&inverseScale, m_host->rasterPlayer());
 }
 
 RichEdit::RichEdit(player::SObject* object, RichEditHost* host) : m_text(*host), m_host(host) {
   gc::writeBarrier(&m_displayObject, object);
   initCommon();
   const player::CharacterDefinition* character = object ? object->character() : nullptr;
-  if (character) definedBounds = bounds = character->bounds;
+  if (character) {
+    m_geometry.setBounds(character->bounds);
+    m_geometry.setDefinedBounds(character->bounds);
+  }
   if (character && character->data && character->dataLength > 0) {
     readDefinition(character->data, character->dataLength);
   } else {
@@ -139,13 +138,15 @@ RichEdit::RichEdit(RichEditHost* host, player::ScriptPlayer* movie, const ECharF
   // The movie's font with outlines: measure with it.
   flags |= kEditUseOutlines;
   if (!findEmbeddedFont(device.get(), &format, nullptr)) flags &= ~kEditUseOutlines;
+  player::MATRIX inverse = m_geometry.inverseScale();
   if (movie && movie->version >= 8 && player::usesFloatForm(m_host->rasterPlayer())) {
     player::matrixSetFloatScale(kMeasuringScale, kMeasuringScale, &m_deviceMatrix);
-    player::matrixSetFloatScale(kMeasuringInverse, kMeasuringInverse, &inverseScale);
+    player::matrixSetFloatScale(kMeasuringInverse, kMeasuringInverse, &inverse);
   } else {
     player::matrixSetFixedScale(kMeasuringScaleFixed, kMeasuringScaleFixed, &m_deviceMatrix);
-    player::matrixSetFixedScale(kMeasuringInverseFixed, kMeasuringInverseFixed, &inverseScale);
+    player::matrixSetFixedScale(kMeasuringInverseFixed, kMeasuringInverseFixed, &inverse);
   }
+  m_geometry.setInverse(inverse, m_geometry.matrixUsable());
   insertLine(0);
 }
 
@@ -396,7 +397,7 @@ render::RasterPlayer* RichEdit::rasterPlayer() { return m_host->rasterPlayer(); 
 
 SRECT RichEdit::characterBounds() const {
   const player::CharacterDefinition* character = m_displayObject ? m_displayObject->character() : nullptr;
-  return character ? character->bounds : definedBounds;
+  return character ? character->bounds : m_geometry.definedBounds();
 }
 
 player::ScriptThread* RichEdit::timeline() const {

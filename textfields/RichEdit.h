@@ -37,7 +37,9 @@
 #include "textfields/EParaFormat.h"
 #include "textfields/FieldBinding.h"
 #include "textfields/FieldEmbeddedShape.h"
+#include "textfields/FieldGeometry.h"
 #include "textfields/FieldImages.h"
+#include "textfields/FieldLayoutCache.h"
 #include "textfields/FieldPointer.h"
 #include "textfields/FieldRestriction.h"
 #include "textfields/FieldScroll.h"
@@ -649,6 +651,10 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   const FieldImages& images() const { return m_images; }
   const FieldEmbeddedShape& embeddedShape() const { return m_embedded; }
   const FieldTempBitmap& tempBitmap() const { return m_tempBitmap; }
+  FieldGeometry& geometry() { return m_geometry; }
+  const FieldGeometry& geometry() const { return m_geometry; }
+  FieldLayoutCache& layoutCache() { return m_layoutCache; }
+  const FieldLayoutCache& layoutCache() const { return m_layoutCache; }
   FieldScroll& scroll() { return m_scroll; }
   // The top line shown and the horizontal offset.
   int32_t scrollV() const { return m_scroll.topLine(); }
@@ -659,25 +665,12 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
 
   // --- HTML, style sheet and images ---
   player::PlumoString sourceHtml;  // kept while a style sheet is attached
-  uint8_t deferRelayout = 0;       // an HTML parse of version 7 and above lays out at its end
 
   // --- look, bounds and scrolling ---
   player::SRGB borderColor = player::SRGB::fromWord(0xFF000000u);
   player::SRGB backgroundColor = player::SRGB::fromWord(0xFFFFFFFFu);
   uint32_t flags = 0;
-  player::SRECT definedBounds;
-  player::SRECT clipBounds;
-  player::SRECT bounds;
-  uint8_t boundsChanged = 0;
-  player::SRECT lastNativeFrame;
-  uint8_t hasFocus = 0;
-  uint8_t wordWrapLaidOut = 0;
-  uint8_t autoSizeValid = 0;
-  uint8_t matrixUsable = 1;
-  int32_t cachedTextWidth = -1;
-  int32_t cachedMaxGlyphHeight = -1;  // device twips, from scrollV on
   int32_t autoSize = kAutoSizeNone;
-  player::MATRIX inverseScale;
   std::unique_ptr<EDevice> device;
   // The system code page is double-byte (its break sets apply to
   // Shift-JIS text of version 5 and below).
@@ -736,6 +729,8 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   FieldImages m_images;
   FieldEmbeddedShape m_embedded;
   FieldTempBitmap m_tempBitmap;
+  FieldGeometry m_geometry;
+  FieldLayoutCache m_layoutCache;
   RichEditHost* m_host;
   player::SObject* m_displayObject = nullptr;  // collected, through the write barrier
   player::ScriptPlayer* m_movie = nullptr;     // the measuring instance's movie

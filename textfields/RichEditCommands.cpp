@@ -453,14 +453,15 @@ void RichEdit::selectCompositionRange() {
 
 void RichEdit::updateNativeTextFrame() {
   if (!m_host->isFocusedTextField(this) || !isEditable() || !m_host->hasNativeTextInput()) {
-    player::rectSetEmpty(&lastNativeFrame);
+    m_geometry.clearLastNativeFrame();
     return;
   }
-  const player::SRECT frame = m_host->toStage(this, bounds);
-  if (frame.xmin == lastNativeFrame.xmin && frame.xmax == lastNativeFrame.xmax &&
-      frame.ymin == lastNativeFrame.ymin && frame.ymax == lastNativeFrame.ymax)
+  const player::SRECT frame = m_host->toStage(this, m_geometry.bounds());
+  const player::SRECT& last = m_geometry.lastNativeFrame();
+  if (frame.xmin == last.xmin && frame.xmax == last.xmax && frame.ymin == last.ymin &&
+      frame.ymax == last.ymax)
     return;
-  lastNativeFrame = frame;
+  m_geometry.setLastNativeFrame(frame);
   m_host->moveNativeTextInput(frame);
 }
 

@@ -65,7 +65,7 @@ void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metri
   if (!para) para = &m_text.defaultParaFormat();
   const int32_t version = movieVersion();
   const bool spacesEnd = version >= 8 && para->align == kAlignJustify;
-  const int32_t right = definedBounds.xmax;
+  const int32_t right = m_geometry.definedBounds().xmax;
   SMarigelRenderer* glyphs = activeRenderer();
   // Aligned text would move glyphs fitted to whole pixels: fit them finer.
   const bool refit = glyphs && para->align != kAlignLeft && glyphs->gridFitMode() == kPixelFit;
@@ -115,7 +115,6 @@ void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metri
 
 void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT* clip,
                     const SRECT* deviceRect) {
-  hasFocus = m_host->hasTextInput(this) && !(flags & kEditNoSelect);
   MeasurePass pass(device.get(), context);
   updateDeviceMatrix();
   // Drawn offscreen: the temporary canvas's origin is the device point.
@@ -126,21 +125,22 @@ void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT*
     applyDeviceMatrix(moved);
   }
   const bool embedded = embedFonts();
-  if (!embedded && !matrixUsable) return;
+  if (!embedded && !m_geometry.matrixUsable()) return;
   if (clip) device->setClip(clip);
   const bool border = flags & kEditBorder, background = flags & kEditBackground;
-  if ((border || background) && !player::rectIsEmpty(bounds)) {
-    SRECT box = bounds;
+  if ((border || background) && !player::rectIsEmpty(m_geometry.bounds())) {
+    SRECT box = m_geometry.bounds();
     if (!embedded) {
       if (deviceRect) {
         box = *deviceRect;
       } else {
-        player::matrixTransformRect(m_deviceMatrix, SRECT(bounds), &box);
+        player::matrixTransformRect(m_deviceMatrix, SRECT(m_geometry.bounds()), &box);
       }
     }
     device->drawBox(box.xmin, box.ymin, box.xmax, box.ymax, borderColor, backgroundColor, border, background);
   }
-  if ((flags & kEditDrawingSuppressed) || m_text.empty() || player::rectIsEmpty(definedBounds)) return;
+  if ((flags & kEditDrawingSuppressed) || m_text.empty() || player::rectIsEmpty(m_geometry.definedBounds()))
+    return;
   // The glyphs paint above the box; a mask's glyphs stay outlines.
   SMarigelRenderer* glyphs = activeRenderer();
   if (glyphs && isMask()) glyphs = nullptr;
@@ -152,25 +152,25 @@ void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT*
   if (refit) glyphs->setGridFitOverride(kSubPixelFit);
   // The text stays inside its rectangle.
   if (!embedded || maxScrollH() > 0) {
-    SRECT textClip = definedBounds;
+    SRECT textClip = m_geometry.definedBounds();
     if (clip) player::rectIntersect(*clip, SRECT(textClip), &textClip);
     device->setClip(&textClip);
   }
   m_scroll.setTopLine(std::clamp(m_scroll.topLine(), 0, maxTopLine()));
-  const bool clipped = !player::rectIsEmpty(clipBounds);
+  const bool clipped = !player::rectIsEmpty(m_geometry.clipBounds());
   bool drawnOne = false;
-  int32_t y = definedBounds.ymin;
+  int32_t y = m_geometry.definedBounds().ymin;
   for (int32_t i = m_scroll.topLine(); i < lineCount(); ++i) {
     const LineMetrics m = computeLineMetrics(i);
     const int32_t baseline = y + m.ascent;
-    if (clipped && y > clipBounds.ymax) break;
-    if (drawnOne && baseline > definedBounds.ymax) break;
-    if (!clipped || y + m.height >= clipBounds.ymin) {
+    if (clipped && y > m_geometry.clipBounds().ymax) break;
+    if (drawnOne && baseline > m_geometry.definedBounds().ymax) break;
+    if (!clipped || y + m.height >= m_geometry.clipBounds().ymin) {
       drawLine(i, baseline, m);
       drawnOne = true;
     }
     y += m.height;
-    if (y > definedBounds.ymax) break;
+    if (y > m_geometry.definedBounds().ymax) break;
   }
   if (refit) glyphs->setGridFitOverride(-1);
 }
@@ -192,13 +192,13 @@ void RichEdit::updateGlyphRenderer(Marigel* glyphs) {
   if (!marigel::rendererMatrixUsable(m_deviceMatrix)) return;
   auto made = std::make_unique<SMarigelRenderer>(glyphs, object, this, m_deviceMatrix, m_deviceMatrix,
                                                  object->movieVersion());
-  if (cachedMaxGlyphHeight < 0) {
+  if (m_layoutCache.maxGlyphHeight() < 0) {
     double tallest = 0;
     for (int32_t i = std::max(m_scroll.topLine(), 0); i < lineCount(); ++i)
       tallest = std::max(tallest, computeLineMetrics(i).height * made->scale());
-    cachedMaxGlyphHeight = int32_t(std::min(tallest, double(INT32_MAX)));
+    m_layoutCache.setMaxGlyphHeight(int32_t(std::min(tallest, double(INT32_MAX))));
   }
-  if (cachedMaxGlyphHeight > marigel::kLargestRenderedGlyph) return;
+  if (m_layoutCache.maxGlyphHeight() > marigel::kLargestRenderedGlyph) return;
   m_embedded.setRenderer(std::move(made));
 }
 

@@ -157,9 +157,7 @@ void RichEdit::insertText(const char16_t* chars, int32_t count, bool typed) {
   const bool overwrite = typed && m_host->overwriteMode();
   if (typed && m_restriction.maxChars() != 0) input.resize(size_t(limitForMaxChars(input, overwrite)));
   if (input.empty()) return;
-  autoSizeValid = 0;
-  cachedTextWidth = -1;
-  cachedMaxGlyphHeight = -1;
+  m_layoutCache.textChanged();
   const int32_t start = std::clamp(m_selection.end(), 0, m_text.length());
   m_selection.collapse(start);
   int32_t line, offset;
@@ -188,9 +186,7 @@ void RichEdit::deleteRange(int32_t start, int32_t end) {
   if (start >= end || m_text.empty()) return;
   if (isLowSurrogate(charCodeAt(start)) && start > 0 && isHighSurrogate(charCodeAt(start - 1))) --start;
   if (isHighSurrogate(charCodeAt(end - 1)) && end < m_text.length() && isLowSurrogate(charCodeAt(end))) ++end;
-  cachedTextWidth = -1;
-  cachedMaxGlyphHeight = -1;
-  autoSizeValid = 0;
+  m_layoutCache.textChanged();
   int32_t first, firstOffset, last, lastOffset;
   posToLine(start, &first, &firstOffset);
   posToLine(end, &last, &lastOffset);

@@ -90,10 +90,10 @@ class NbspEntity {
 class DeferredLayout {
  public:
   DeferredLayout(RichEdit* field, bool defer) : m_field(field), m_defer(defer) {
-    if (defer) field->deferRelayout = 1;
+    if (defer) field->layoutCache().setDeferRelayout(true);
   }
   ~DeferredLayout() {
-    if (m_defer) m_field->deferRelayout = 0;
+    if (m_defer) m_field->layoutCache().setDeferRelayout(false);
   }
   DeferredLayout(const DeferredLayout&) = delete;
   DeferredLayout& operator=(const DeferredLayout&) = delete;
@@ -559,7 +559,7 @@ void RichEdit::setText(std::string_view text, bool html) {
       HtmlReader(this, copy).run(copy.c_str());
     }
     if (version >= 7) {
-      deferRelayout = 0;
+      m_layoutCache.setDeferRelayout(false);
       relayout(0, 0);
     } else if (m_images.first()) {
       relayout(0, 0);

@@ -105,7 +105,7 @@ void passLine(RichEdit& f, int32_t line, bool margins) {
 // The image's box: hspace and vspace around its size, at the text
 // rectangle's left or right edge, below its line top.
 player::SRECT imageBox(RichEdit& f, const ImageTag* tag, int32_t scroll) {
-  const player::SRECT& r = f.definedBounds;
+  const player::SRECT& r = f.geometry().definedBounds();
   const int32_t height =
       f.scaleToDevice(ImageTag::pixelsToTwips(2 * int64_t(tag->vspace) + tag->height), true);
   const int32_t width =
@@ -231,7 +231,7 @@ void RichEdit::imageLoaded(player::SObject* object, int32_t naturalWidth, int32_
   }
   tag->width = clampPixels(naturalWidth);
   tag->height = clampPixels(naturalHeight);
-  autoSizeValid = 0;
+  m_layoutCache.setAutoSizeValid(false);
   applyAutoSize();
   createImageClipper(tag);
   m_text.invalidateLines();
@@ -248,7 +248,8 @@ void RichEdit::placeImageX(ImageTag* tag) {
   RichEditImageHost* host = m_host->imageHost();
   if (!host || !tag || !tag->displayObject) return;
   if (!tag->loaded && !tag->width && !tag->height && !tag->wrapState) return;
-  const double width = (bounds.xmax - bounds.xmin) / 20.0, left = bounds.xmin / 20.0;
+  const double width = (m_geometry.bounds().xmax - m_geometry.bounds().xmin) / 20.0,
+               left = m_geometry.bounds().xmin / 20.0;
   const bool modern = movieVersion() >= 9;
   double x;
   if (tag->align == kImageAlignRight) {
@@ -270,13 +271,14 @@ void RichEdit::placeImageY(ImageTag* tag, int32_t offset) {
   double y = tag->vspace + tag->lineTop * k - s;
   if (movieVersion() >= 9) {
     y += 2;
-    if (bounds.ymin != 0) y += bounds.ymin / 20.0 - 2;
+    if (m_geometry.bounds().ymin != 0) y += m_geometry.bounds().ymin / 20.0 - 2;
   }
   host->setImageProperty(tag->displayObject, kImageY, y);
 }
 
 ImageTag* RichEdit::imageAtPoint(player::SPOINT point, bool fromStage) {
-  if (fromStage && embedFonts()) player::matrixTransformPoint(inverseScale, player::SPOINT(point), &point);
+  if (fromStage && embedFonts())
+    player::matrixTransformPoint(m_geometry.inverseScale(), player::SPOINT(point), &point);
   if (!m_images.first()) return nullptr;
   const int32_t scroll = scrollOffset();
   for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
@@ -323,8 +325,9 @@ player::SObject* RichEdit::createImageClipper(ImageTag* tag) {
   }
   const std::string name = "clipper-o-Depth" + std::to_string(m_images.takeClipCounter(kClipCounterStep));
   if (!m_host->isScriptLayer(m_displayObject)) imageContainerCharacter();
-  const player::SRECT mask{0, bounds.xmax - bounds.xmin, 0,
-                           std::max(0, bounds.ymax - bounds.ymin - kMaskBottomInset)};
+  const player::SRECT mask{
+      0, m_geometry.bounds().xmax - m_geometry.bounds().xmin, 0,
+      std::max(0, m_geometry.bounds().ymax - m_geometry.bounds().ymin - kMaskBottomInset)};
   player::SObject* clip =
       host->createImagePlaceholder(this, name.c_str(), mask, lowestFreeDepth(m_displayObject));
   if (!clip) return nullptr;

@@ -156,7 +156,7 @@ void RichEdit::fillLayout(int32_t line, LineLayout* layout) {
                         (para->bullet ? scaleToDevice(kBulletIndent, false) : 0);
   layout->leftMargin = scaleToDevice(paragraphTwips(para->lineLeftMargin(line)), false);
   layout->rightMargin = scaleToDevice(paragraphTwips(para->lineRightMargin(line)), false);
-  SRECT rect = definedBounds;
+  SRECT rect = m_geometry.definedBounds();
   if (player::rectIsEmpty(rect)) rect = SRECT{0, 0, 0, 0};
   const int32_t offset = layout->leftMargin + layout->indentTotal;
   layout->startX = std::min(rect.xmax, rect.xmin + (movieVersion() >= 8 ? std::max(0, offset) : offset));
@@ -170,7 +170,7 @@ void RichEdit::buildSegments(int32_t line, const LineLayout& layout, LineSegment
   if (end > 0 && isLineBreak(l.chars[size_t(end) - 1].code)) --end;  // CR LF
   end = std::min(end, limit);
   const bool password = flags & kEditPassword;
-  const int32_t left = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmin;
+  const int32_t left = player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmin;
   const EParaFormat* para = layout.paraFormat;
   int32_t x = layout.startX;
   selectFormat(-1);
@@ -266,7 +266,8 @@ double RichEdit::positionOnLine(int32_t line, const LineLayout& layout, const Li
     }
   }
   if (!wrapMode) {
-    const int32_t right = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmax;
+    const int32_t right =
+        player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmax;
     const double lineStart = layout.startX;
     const double avail = std::max(0.0, right - lineStart - layout.rightMargin);
     if (version >= 8 && align != kAlignLeft) end -= trailingWidth;
@@ -337,8 +338,7 @@ void RichEdit::invalidateLayout() {
   m_text.invalidateCharMetrics();
   if (m_text.defaultCharFormat()) m_text.defaultCharFormat()->invalidateMetrics();
   m_text.invalidateLines();
-  cachedTextWidth = -1;
-  cachedMaxGlyphHeight = -1;
+  m_layoutCache.metricsChanged();
 }
 
 void RichEdit::setAutoSize(int32_t mode) {
@@ -379,7 +379,7 @@ bool RichEdit::breakFlags(const EChar& before, bool* unicode, bool* shiftJis) co
 
 void RichEdit::relayout(int32_t first, int32_t keep) {
   // An HTML parse lays the whole text out once at its end.
-  if (deferRelayout) return;
+  if (m_layoutCache.deferRelayout()) return;
   MeasurePass pass(device.get());
   // Images widen the margins of the lines after them: a field with images
   // is laid out from its first line, and the images placed after.
@@ -423,14 +423,14 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
     const int32_t n = l->length;
     const int32_t hard = hardEnd(*l);
     int32_t cut = hard;
-    if (n > 0 && (flags & kEditWordWrap) && !player::rectIsEmpty(definedBounds)) {
+    if (n > 0 && (flags & kEditWordWrap) && !player::rectIsEmpty(m_geometry.definedBounds())) {
       const EParaFormat* para = paraFormatOf(current);
-      const int32_t left =
-          std::min(definedBounds.xmax,
-                   definedBounds.xmin + scaleToDevice(paragraphTwips(para->lineLeftMargin(current)), false));
+      const int32_t left = std::min(m_geometry.definedBounds().xmax,
+                                    m_geometry.definedBounds().xmin +
+                                        scaleToDevice(paragraphTwips(para->lineLeftMargin(current)), false));
       const int32_t limit =
-          std::max(left, std::max(definedBounds.xmin,
-                                  definedBounds.xmax -
+          std::max(left, std::max(m_geometry.definedBounds().xmin,
+                                  m_geometry.definedBounds().xmax -
                                       scaleToDevice(paragraphTwips(para->lineRightMargin(current)), false)));
       // A field with no room to the right of its margin does not wrap.
       if (limit > left) {
@@ -516,8 +516,8 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
 
 void RichEdit::reflowFrom(int32_t line) {
   MeasurePass pass(device.get());
-  const int32_t left = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmin;
-  const int32_t right = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmax;
+  const int32_t left = player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmin;
+  const int32_t right = player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmax;
   int32_t i = std::max(line, 0);
   while (i < lineCount()) {
     ELine* l = &m_text.line(i);
@@ -576,12 +576,14 @@ int32_t RichEdit::fontLanguageCode() const {
 }
 
 bool RichEdit::resize(bool height, int32_t twips) {
-  int32_t& edge = height ? bounds.ymax : bounds.xmax;
-  const int32_t wanted = (height ? bounds.ymin : bounds.xmin) + twips;
-  if (player::rectIsEmpty(bounds) || edge == wanted) return false;
+  player::SRECT box = m_geometry.bounds();
+  int32_t& edge = height ? box.ymax : box.xmax;
+  const int32_t wanted = (height ? box.ymin : box.xmin) + twips;
+  if (player::rectIsEmpty(box) || edge == wanted) return false;
   edge = wanted;
-  boundsChanged = 1;
-  autoSizeValid = 0;
+  m_geometry.setBounds(box);
+  m_geometry.setBoundsChanged(true);
+  m_layoutCache.setAutoSizeValid(false);
   updateDeviceMatrix();
   return true;
 }
@@ -677,17 +679,20 @@ void RichEdit::updateDeviceMatrix() {
 }
 
 void RichEdit::updateClipBounds() {
-  player::rectSetEmpty(&clipBounds);
-  if (!embedFonts() || !m_drawRasterContext || player::rectIsEmpty(bounds)) return;
+  m_geometry.clearClipBounds();
+  const SRECT& box = m_geometry.bounds();
+  if (!embedFonts() || !m_drawRasterContext || player::rectIsEmpty(box)) return;
   const SRECT& visible = m_drawRasterContext->m_deviceClip;
   if (visible.xmax <= visible.xmin || visible.ymax <= visible.ymin) return;
-  const SRECT inner{bounds.xmin + kBoundsInset, bounds.xmax - kBoundsInset, bounds.ymin + kBoundsInset,
-                    bounds.ymax - kBoundsInset};
+  const SRECT inner{box.xmin + kBoundsInset, box.xmax - kBoundsInset, box.ymin + kBoundsInset,
+                    box.ymax - kBoundsInset};
   SRECT shown;
   player::matrixTransformRect(m_deviceMatrix, inner, &shown);
   player::rectIntersect(SRECT(shown), visible, &shown);
   if (player::rectIsEmpty(shown) || shown.xmax <= shown.xmin || shown.ymax <= shown.ymin) return;
-  player::matrixTransformRect(inverseScale, shown, &clipBounds);
+  SRECT clip;
+  player::matrixTransformRect(m_geometry.inverseScale(), shown, &clip);
+  m_geometry.setClipBounds(clip);
 }
 
 void RichEdit::applyDeviceMatrix(const MATRIX& matrix) {
@@ -697,14 +702,16 @@ void RichEdit::applyDeviceMatrix(const MATRIX& matrix) {
   toForm(&current, floatForm);
   const bool moved = next.tx != current.tx || next.ty != current.ty;
   const bool changed = next.a != current.a || next.b != current.b || next.c != current.c ||
-                       next.d != current.d || boundsChanged;
+                       next.d != current.d || m_geometry.boundsChanged();
   if (!moved && !changed) return;
-  boundsChanged = 0;
+  m_geometry.setBoundsChanged(false);
   if (changed) invalidateLayout();
   m_deviceMatrix = next;
-  matrixUsable = player::matrixInvert(next, &inverseScale, m_host->rasterPlayer());
-  if (!matrixUsable) player::matrixSetIdentity(&inverseScale, m_host->rasterPlayer());
-  SRECT rect = bounds;
+  MATRIX inverse = m_geometry.inverseScale();
+  const bool usable = player::matrixInvert(next, &inverse, m_host->rasterPlayer());
+  if (!usable) player::matrixSetIdentity(&inverse, m_host->rasterPlayer());
+  m_geometry.setInverse(inverse, usable);
+  SRECT rect = m_geometry.bounds();
   if (!player::rectIsEmpty(rect)) {
     rect = SRECT{rect.xmin + kBoundsInset, rect.xmax - kBoundsInset, rect.ymin + kBoundsInset,
                  rect.ymax - kBoundsInset};
@@ -715,13 +722,15 @@ void RichEdit::applyDeviceMatrix(const MATRIX& matrix) {
 
 bool RichEdit::setBounds(const SRECT& rect) {
   const bool wrap = flags & kEditWordWrap;
-  const bool sizeChanged = (rect.xmax - rect.xmin) != (definedBounds.xmax - definedBounds.xmin) ||
-                           (rect.ymax - rect.ymin) != (definedBounds.ymax - definedBounds.ymin);
-  const bool moved = rect.xmin != definedBounds.xmin || rect.ymin != definedBounds.ymin;
-  const bool wrapChanged = wrap != bool(wordWrapLaidOut);
+  const bool sizeChanged =
+      (rect.xmax - rect.xmin) != (m_geometry.definedBounds().xmax - m_geometry.definedBounds().xmin) ||
+      (rect.ymax - rect.ymin) != (m_geometry.definedBounds().ymax - m_geometry.definedBounds().ymin);
+  const bool moved =
+      rect.xmin != m_geometry.definedBounds().xmin || rect.ymin != m_geometry.definedBounds().ymin;
+  const bool wrapChanged = wrap != m_layoutCache.wordWrapLaidOut();
   if (sizeChanged || moved || wrapChanged) {
-    definedBounds = rect;
-    wordWrapLaidOut = wrap;
+    m_geometry.setDefinedBounds(rect);
+    m_layoutCache.setWordWrapLaidOut(wrap);
   }
   const bool relaid = sizeChanged || wrapChanged || (moved && movieVersion() <= 7);
   if (relaid) {
@@ -738,15 +747,16 @@ bool RichEdit::setBounds(const SRECT& rect) {
 }
 
 SRECT RichEdit::applyAutoSize() {
-  if (autoSize == kAutoSizeNone) return bounds;
+  if (autoSize == kAutoSizeNone) return m_geometry.bounds();
   updateDeviceMatrix();
   // A value assigned to the bound variable is shown before the text is measured.
   updateFromVariable();
-  if (!autoSizeValid) {
+  if (!m_layoutCache.autoSizeValid()) {
     MeasurePass pass(device.get());
     int32_t width = 0, height = 0;
     for (int32_t i = 0; i < lineCount(); ++i) {
-      const int32_t left = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmin;
+      const int32_t left =
+          player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmin;
       const int32_t end = int32_t(charIndexToX(i, m_text.line(i).length, nullptr, true)) - left;
       width = std::max(width, end);
       height += computeLineMetrics(i).height;
@@ -760,46 +770,49 @@ SRECT RichEdit::applyAutoSize() {
     }
     if (!embedFonts()) {
       player::SPOINT size{width, height}, field;
-      player::matrixDeltaTransformPoint(inverseScale, size, &field);
+      player::matrixDeltaTransformPoint(m_geometry.inverseScale(), size, &field);
       width = std::abs(field.x);
       height = std::abs(field.y);
     }
     width += 2 * kBoundsInset;
     height += 2 * kBoundsInset;
-    const SRECT before = bounds;
+    SRECT box = m_geometry.bounds();
+    const SRECT before = box;
     if (!(flags & kEditWordWrap)) {
       if (autoSize == kAutoSizeLeft) {
-        bounds.xmax = bounds.xmin + width;
+        box.xmax = box.xmin + width;
       } else if (autoSize == kAutoSizeRight) {
-        bounds.xmin = bounds.xmax - width;
+        box.xmin = box.xmax - width;
       } else if (autoSize == kAutoSizeCenter) {
-        const int32_t centre2 = bounds.xmin + bounds.xmax;
-        bounds.xmin = (centre2 - width) / 2;
-        bounds.xmax = bounds.xmin + width;
+        const int32_t centre2 = box.xmin + box.xmax;
+        box.xmin = (centre2 - width) / 2;
+        box.xmax = box.xmin + width;
       }
     }
-    bounds.ymax = bounds.ymin + height;
+    box.ymax = box.ymin + height;
     // Every image's box fits below its line top; from version 11 a field
     // that does not wrap is widened to an image's box too.
     for (const ImageTag* tag = m_images.first(); tag; tag = tag->next) {
       player::SPOINT top{0, tag->lineTop};
-      if (!embedFonts()) player::matrixDeltaTransformPoint(inverseScale, player::SPOINT(top), &top);
-      const int64_t bottom = int64_t(bounds.ymin) + std::abs(top.y) +
+      if (!embedFonts())
+        player::matrixDeltaTransformPoint(m_geometry.inverseScale(), player::SPOINT(top), &top);
+      const int64_t bottom = int64_t(box.ymin) + std::abs(top.y) +
                              ImageTag::pixelsToTwips(int64_t(tag->height) + 2 * int64_t(tag->vspace));
-      bounds.ymax = int32_t(std::max<int64_t>(bounds.ymax, std::min<int64_t>(bottom, INT32_MAX)));
+      box.ymax = int32_t(std::max<int64_t>(box.ymax, std::min<int64_t>(bottom, INT32_MAX)));
       if (movieVersion() >= 11 && !(flags & kEditWordWrap)) {
         const int64_t right =
-            int64_t(bounds.xmin) + ImageTag::pixelsToTwips(int64_t(tag->width) + 2 * int64_t(tag->hspace));
-        bounds.xmax = int32_t(std::max<int64_t>(bounds.xmax, std::min<int64_t>(right, INT32_MAX)));
+            int64_t(box.xmin) + ImageTag::pixelsToTwips(int64_t(tag->width) + 2 * int64_t(tag->hspace));
+        box.xmax = int32_t(std::max<int64_t>(box.xmax, std::min<int64_t>(right, INT32_MAX)));
       }
     }
-    if (bounds.ymax != before.ymax || bounds.xmax - bounds.xmin != before.xmax - before.xmin)
-      boundsChanged = 1;
+    m_geometry.setBounds(box);
+    if (box.ymax != before.ymax || box.xmax - box.xmin != before.xmax - before.xmin)
+      m_geometry.setBoundsChanged(true);
     m_scroll.setOffsetX(0);
     m_scroll.setTopLine(0);
-    autoSizeValid = 1;
+    m_layoutCache.setAutoSizeValid(true);
   }
-  return bounds;
+  return m_geometry.bounds();
 }
 
 }  // namespace text

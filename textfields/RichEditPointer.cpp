@@ -40,7 +40,7 @@ std::string_view urlOf(const ECharFormat* format) {
 
 // The character under a point inside the text rectangle, or -1.
 int32_t charAtPoint(RichEdit& f, int32_t x, int32_t y) {
-  if (!inside(f.definedBounds, x, y)) return -1;
+  if (!inside(f.geometry().definedBounds(), x, y)) return -1;
   int32_t line, column;
   f.pointToLinePos(x, y, &line, &column, false, true);
   if (line < 0 || column < 0 || column >= f.lineLength(line)) return -1;
@@ -58,11 +58,11 @@ std::string_view RichEdit::findLinkAtPoint(int32_t x, int32_t y, std::string_vie
     render::RasterContext* context = m_displayObject ? m_displayObject->rasterContext() : nullptr;
     const int32_t factor = context ? std::max(context->m_antialiasFactor, 1) : 1;
     player::SPOINT local;
-    player::matrixTransformPoint(inverseScale, player::SPOINT{x * factor, y * factor}, &local);
+    player::matrixTransformPoint(m_geometry.inverseScale(), player::SPOINT{x * factor, y * factor}, &local);
     x = local.x;
     y = local.y;
   }
-  if (!inside(definedBounds, x, y)) return {};
+  if (!inside(m_geometry.definedBounds(), x, y)) return {};
   if (const ImageTag* image = m_images.first() ? imageAtPoint({x, y}) : nullptr;
       image && image->linkUrl.length() > 0) {
     if (target && image->linkTarget.length() > 0) *target = std::string_view(image->linkTarget.c_str());
@@ -235,7 +235,7 @@ bool RichEdit::mouseEvent(int32_t x, int32_t y, int32_t kind, int32_t clickCount
 void RichEdit::autoScrollTick() {
   if (!isSelectable() || !m_pointer.dragState()) return;
   const int32_t x = m_pointer.lastX(), y = m_pointer.lastY();
-  const player::SRECT& box = definedBounds;
+  const player::SRECT& box = m_geometry.definedBounds();
   if (inside(box, x, y)) return;
   const int32_t now = m_host->clockMilliseconds();
   if (!m_pointer.autoScrollDue(now, kAutoScrollInterval)) return;

@@ -47,10 +47,10 @@ int32_t RichEdit::scrollOffset() {
 
 int32_t RichEdit::visibleLineCount() {
   if (m_scroll.topLine() >= lineCount()) return 1;
-  int32_t y = definedBounds.ymin, count = 0;
+  int32_t y = m_geometry.definedBounds().ymin, count = 0;
   for (int32_t i = std::max(m_scroll.topLine(), 0); i < lineCount(); ++i) {
     const LineMetrics m = computeLineMetrics(i);
-    if (y + m.ascent + m.descent > definedBounds.ymax) break;
+    if (y + m.ascent + m.descent > m_geometry.definedBounds().ymax) break;
     ++count;
     y += m.height;
   }
@@ -73,7 +73,7 @@ int32_t RichEdit::maxTopLine() {
   if (lineCount() < 2) return 0;
   const int32_t n = countedLines(*this);
   if (n <= 0) return std::min(n, lineCount() - 1);
-  const int32_t room = definedBounds.ymax - definedBounds.ymin;
+  const int32_t room = m_geometry.definedBounds().ymax - m_geometry.definedBounds().ymin;
   const bool withLeading = movieVersion() >= 8;
   int32_t sum = 0, candidate = n - 1;
   for (int32_t i = n - 1; i >= 0; --i) {
@@ -112,24 +112,25 @@ int32_t RichEdit::textHeight() {
 }
 
 int32_t RichEdit::textWidth() {
-  if (cachedTextWidth >= 0) return cachedTextWidth;
+  if (m_layoutCache.textWidth() >= 0) return m_layoutCache.textWidth();
   MeasurePass pass(device.get());
   const bool fromStart = movieVersion() >= 7;
   int32_t widest = 0;
   for (int32_t i = 0; i < lineCount(); ++i) {
     int32_t end = 0;
     const int32_t start = int32_t(charIndexToX(i, 0, &end, false));
-    widest = std::max(widest, end - (fromStart ? start : definedBounds.xmin));
+    widest = std::max(widest, end - (fromStart ? start : m_geometry.definedBounds().xmin));
   }
-  cachedTextWidth = widest;
+  m_layoutCache.setTextWidth(widest);
   return widest;
 }
 
 int32_t RichEdit::maxScrollH() {
   if (flags & kEditWordWrap) return 0;
   MeasurePass pass(device.get());
-  const int32_t left = definedBounds.xmin, right = definedBounds.xmax;
-  const int32_t measuredLeft = movieVersion() >= 9 && player::rectIsEmpty(definedBounds) ? 0 : left;
+  const int32_t left = m_geometry.definedBounds().xmin, right = m_geometry.definedBounds().xmax;
+  const int32_t measuredLeft =
+      movieVersion() >= 9 && player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : left;
   int32_t widest = 0;
   for (int32_t i = 0; i < lineCount(); ++i) {
     int32_t end = 0;
@@ -146,18 +147,20 @@ void RichEdit::setScrollH(int32_t x) {
 }
 
 double RichEdit::twipsToPixels(int32_t value) const {
-  if (embedFonts() || !matrixUsable) return std::abs(double(value)) / 20;
-  return std::hypot(value * player::matrixGetA(inverseScale), value * player::matrixGetB(inverseScale)) / 20;
+  if (embedFonts() || !m_geometry.matrixUsable()) return std::abs(double(value)) / 20;
+  return std::hypot(value * player::matrixGetA(m_geometry.inverseScale()),
+                    value * player::matrixGetB(m_geometry.inverseScale())) /
+         20;
 }
 
 int32_t RichEdit::lineAtY(int32_t y, bool strict, int32_t* lineStart) {
-  int32_t y0 = definedBounds.ymin, start = 0;
+  int32_t y0 = m_geometry.definedBounds().ymin, start = 0;
   const int32_t first = std::clamp(m_scroll.topLine(), 0, lineCount() - 1);
   for (int32_t i = 0; i < first; ++i) start += m_text.line(i).length;
   for (int32_t i = first;; ++i) {
     const int32_t height = computeLineMetrics(i).height;
     const bool hit = y >= y0 && y < y0 + height;
-    if (hit || i == lineCount() - 1 || y0 + height >= definedBounds.ymax) {
+    if (hit || i == lineCount() - 1 || y0 + height >= m_geometry.definedBounds().ymax) {
       if (lineStart) *lineStart = start;
       return hit || !strict ? i : -1;
     }
@@ -171,13 +174,13 @@ void RichEdit::pointToLinePos(int32_t x, int32_t y, int32_t* line, int32_t* colu
   *line = *column = 0;
   if (m_text.empty()) return;
   MeasurePass pass(device.get());
-  y = std::clamp(y, definedBounds.ymin, definedBounds.ymax);
+  y = std::clamp(y, m_geometry.definedBounds().ymin, m_geometry.definedBounds().ymax);
   const int32_t found = lineAtY(y, strict);
   if (found < 0) {
     *line = *column = -1;
     return;
   }
-  x = std::clamp(x, definedBounds.xmin, definedBounds.xmax);
+  x = std::clamp(x, m_geometry.definedBounds().xmin, m_geometry.definedBounds().xmax);
   int32_t c = xToCharIndex(found, x + m_scroll.offsetX(), false);
   if (c >= 1 && c <= m_text.line(found).length) {
     if (!roundToNearest) {
@@ -210,13 +213,14 @@ SPOINT RichEdit::localToDevice(double x, double y) const {
     y -= 2;
   }
   const int32_t tx = player::truncateToInt(x * 20), ty = player::truncateToInt(y * 20);
-  return {scaleToDevice(tx, false) + definedBounds.xmin, scaleToDevice(ty, true) + definedBounds.ymin};
+  return {scaleToDevice(tx, false) + m_geometry.definedBounds().xmin,
+          scaleToDevice(ty, true) + m_geometry.definedBounds().ymin};
 }
 
 int32_t RichEdit::getLineIndexAtPoint(double x, double y) {
   if (m_text.empty()) return -1;
   const SPOINT p = localToDevice(x, y);
-  if (!holds(definedBounds, p)) return -1;
+  if (!holds(m_geometry.definedBounds(), p)) return -1;
   MeasurePass pass(device.get());
   return lineAtY(p.y, false);
 }
@@ -224,7 +228,7 @@ int32_t RichEdit::getLineIndexAtPoint(double x, double y) {
 int32_t RichEdit::getCharIndexAtPoint(double x, double y) {
   if (m_text.empty()) return -1;
   const SPOINT p = localToDevice(x, y);
-  if (!holds(definedBounds, p)) return -1;
+  if (!holds(m_geometry.definedBounds(), p)) return -1;
   MeasurePass pass(device.get());
   int32_t start = 0;
   const int32_t line = lineAtY(p.y, false, &start);
@@ -239,8 +243,9 @@ int32_t RichEdit::getCharIndexNearestPoint(double x, double y) {
   if (m_text.empty()) return 0;
   const SPOINT p = localToDevice(x, y);
   MeasurePass pass(device.get());
-  const int32_t line = lineAtY(std::clamp(p.y, definedBounds.ymin, definedBounds.ymax), false);
-  int32_t y0 = definedBounds.ymin;
+  const int32_t line =
+      lineAtY(std::clamp(p.y, m_geometry.definedBounds().ymin, m_geometry.definedBounds().ymax), false);
+  int32_t y0 = m_geometry.definedBounds().ymin;
   for (int32_t i = std::clamp(m_scroll.topLine(), 0, line); i <= line; ++i)
     y0 += computeLineMetrics(i).height;
   // Below the last line: the position after it.
@@ -253,7 +258,7 @@ bool RichEdit::getCharBoundaries(int32_t pos, SRECT* rect, bool caretMode) {
   if (pos < 0 || pos > m_text.length() || (pos == m_text.length() && !caretMode) || m_text.empty())
     return false;
   MeasurePass pass(device.get());
-  int32_t start = 0, top = definedBounds.ymin, line = 0;
+  int32_t start = 0, top = m_geometry.definedBounds().ymin, line = 0;
   for (;; ++line) {
     const ELine& l = m_text.line(line);
     const int32_t end = start + l.length;
@@ -271,8 +276,8 @@ bool RichEdit::getCharBoundaries(int32_t pos, SRECT* rect, bool caretMode) {
   SPOINT topLeft{player::truncateToInt(x0), top},
       bottomRight{player::truncateToInt(x1), top + m.ascent + m.descent};
   if (!embedFonts()) {
-    player::matrixTransformPoint(inverseScale, SPOINT(topLeft), &topLeft);
-    player::matrixTransformPoint(inverseScale, SPOINT(bottomRight), &bottomRight);
+    player::matrixTransformPoint(m_geometry.inverseScale(), SPOINT(topLeft), &topLeft);
+    player::matrixTransformPoint(m_geometry.inverseScale(), SPOINT(bottomRight), &bottomRight);
   }
   const player::CharacterDefinition* character = m_displayObject ? m_displayObject->character() : nullptr;
   if (character && character->data && character->dataLength > 0 && movieVersion() >= 9) {
@@ -310,7 +315,7 @@ void RichEdit::scrollToCaret() {
     setScrollV(line - visibleLineCount() + 1);
   }
   if (flags & kEditWordWrap) return;
-  const int32_t left = definedBounds.xmin, right = definedBounds.xmax;
+  const int32_t left = m_geometry.definedBounds().xmin, right = m_geometry.definedBounds().xmax;
   const int32_t width = right - left;
   if (textWidth() < width) {
     setScrollH(0);
@@ -362,7 +367,7 @@ bool RichEdit::caretRect(SRECT* out) {
   const int32_t dx = m_scroll.offsetX() * 20, dy = scrollOffset() * 20;
   SRECT moved{caret.xmin - dx, caret.xmax - dx, caret.ymin - dy, caret.ymax - dy};
   if (!embedFonts()) player::matrixTransformRect(m_deviceMatrix, SRECT(moved), &moved);
-  const SRECT& text = definedBounds;
+  const SRECT& text = m_geometry.definedBounds();
   moved.xmin = std::clamp(moved.xmin, text.xmin, text.xmax);
   moved.xmax = std::clamp(moved.xmax, text.xmin, text.xmax);
   moved.ymin = std::clamp(moved.ymin, text.ymin, text.ymax);

@@ -22,10 +22,10 @@ void RichEdit::releaseTempCanvas() { m_tempBitmap.release(); }
 
 bool RichEdit::drawToTempBitmap(render::RasterContext* context, render::RColor* clipColor) {
   updateDeviceMatrix();
-  if (!matrixUsable || embedFonts() || !context) return false;
-  SRECT rect = definedBounds;
+  if (!m_geometry.matrixUsable() || embedFonts() || !context) return false;
+  SRECT rect = m_geometry.definedBounds();
   if (flags & (kEditBorder | kEditBackground)) {
-    player::matrixTransformRect(m_deviceMatrix, SRECT(bounds), &rect);
+    player::matrixTransformRect(m_deviceMatrix, SRECT(m_geometry.bounds()), &rect);
     rect.xmax += 1;
     rect.ymax += 1;
   }

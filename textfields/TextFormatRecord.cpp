@@ -319,9 +319,7 @@ void TextFormatRecord::applyToRange(RichEdit* field, int32_t begin, int32_t end)
   for (int32_t line = startLine; line < field->lineCount() && remaining > 0; ++line, offset = 0) {
     ELine& l = field->text().line(line);
     l.invalidate();
-    field->cachedTextWidth = -1;
-    field->cachedMaxGlyphHeight = -1;
-    field->autoSizeValid = 0;
+    field->layoutCache().textChanged();
     lastChanged = line;
     for (int32_t i = offset; i < l.length && remaining > 0; ++i, --remaining) {
       EChar& c = l.chars[size_t(i)];

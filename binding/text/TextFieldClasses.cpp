@@ -69,8 +69,8 @@ player::SObject* TextFieldObject::createTextFieldDisplayObject() {
   if (text::RichEdit* field = node->props().textEditor) {
     field->flags |= text::kEditReadOnly;
     field->setBounds(kScriptFieldBounds);
-    field->bounds = kScriptFieldBounds;
-    field->boundsChanged = 1;
+    field->geometry().setBounds(kScriptFieldBounds);
+    field->geometry().setBoundsChanged(true);
   }
   return node;
 }
@@ -403,7 +403,7 @@ void TextFieldObject::setUseRichTextClipboard(AotBool value) {
 
 void TextFieldObject::setWordWrap(AotBool value) {
   text::RichEdit* field = engine();
-  if (bool(field->flags & text::kEditWordWrap) != bool(value)) field->boundsChanged = 1;
+  if (bool(field->flags & text::kEditWordWrap) != bool(value)) field->geometry().setBoundsChanged(true);
   setFlag(text::kEditWordWrap, value);
 }
 

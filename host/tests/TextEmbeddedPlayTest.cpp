@@ -103,9 +103,9 @@ PlayedField playField(const std::vector<uint8_t>& movie) {
     for (player::SObject* node = list.root()->firstChild(); node; node = node->nextSibling()) {
       if (text::RichEdit* field = node->props().textEditor) {
         out.version = field->movieVersion();
-        out.clipBounds = field->clipBounds;
+        out.clipBounds = field->geometry().clipBounds();
         out.glyphRenderer = field->activeRenderer() != nullptr;
-        out.maxGlyphHeight = field->cachedMaxGlyphHeight;
+        out.maxGlyphHeight = field->layoutCache().maxGlyphHeight();
         for (render::RColor* fill = field->embeddedShape().fills(); fill; fill = fill->next) {
           out.coverageFill |=
               fill->fillType == render::kFillCoverage || fill->fillType == render::kFillCoverageClipped;

@@ -25,7 +25,7 @@ class CommandsTest : public FieldTest {
     RichEdit* f = measuring(movie.get());
     movies.push_back(std::move(movie));
     f->flags |= extraFlags;
-    f->definedBounds = player::SRECT{0, 20000, 0, 20000};
+    f->geometry().setDefinedBounds(player::SRECT{0, 20000, 0, 20000});
     f->insertString(text, false);
     return f;
   }
@@ -131,7 +131,11 @@ TEST_F(CommandsTest, PagesScrollAndMoveTheCaretByTheVisibleLines) {
   lines += u"end";
   RichEdit* f = field(lines, kEditMultiline);
   const int32_t lineHeight = f->computeLineMetrics(0).height;
-  f->definedBounds.ymax = f->definedBounds.ymin + lineHeight * 5 + lineHeight / 2;
+  {
+    player::SRECT rect = f->geometry().definedBounds();
+    rect.ymax = f->geometry().definedBounds().ymin + lineHeight * 5 + lineHeight / 2;
+    f->geometry().setDefinedBounds(rect);
+  }
   const int32_t page = f->visibleLineCount();
   ASSERT_GT(page, 1);
   f->setSelection(2, 2, kSelectForce);  // line 0, column 2
@@ -335,7 +339,7 @@ TEST_F(CommandsTest, TheSameSelectionTwiceTakesNothingUnlessForced) {
 
 TEST_F(CommandsTest, TheNativeTextFrameFollowsOnlyTheFocusedEditableField) {
   RichEdit* f = field(u"ab");
-  f->bounds = player::SRECT{0, 100, 0, 50};
+  f->geometry().setBounds(player::SRECT{0, 100, 0, 50});
   host.nativeInput = true;
   f->updateNativeTextFrame();  // not focused
   EXPECT_TRUE(host.nativeFrames.empty());
@@ -345,20 +349,24 @@ TEST_F(CommandsTest, TheNativeTextFrameFollowsOnlyTheFocusedEditableField) {
   ASSERT_EQ(host.nativeFrames.size(), 1u);
   EXPECT_EQ(host.nativeFrames[0].xmin, 10);
   EXPECT_EQ(host.nativeFrames[0].ymax, 70);
-  f->bounds.xmax = 200;
+  {
+    player::SRECT rect = f->geometry().bounds();
+    rect.xmax = 200;
+    f->geometry().setBounds(rect);
+  }
   f->updateNativeTextFrame();
   EXPECT_EQ(host.nativeFrames.size(), 2u);
   // Read-only or without the controller: the frame is forgotten, so the
   // next time the view is moved again.
   f->flags |= kEditReadOnly;
   f->updateNativeTextFrame();
-  EXPECT_TRUE(player::rectIsEmpty(f->lastNativeFrame));
+  EXPECT_TRUE(player::rectIsEmpty(f->geometry().lastNativeFrame()));
   f->flags &= ~kEditReadOnly;
   f->updateNativeTextFrame();
   EXPECT_EQ(host.nativeFrames.size(), 3u);
   host.nativeInput = false;
   f->updateNativeTextFrame();
-  EXPECT_TRUE(player::rectIsEmpty(f->lastNativeFrame));
+  EXPECT_TRUE(player::rectIsEmpty(f->geometry().lastNativeFrame()));
   EXPECT_EQ(host.nativeFrames.size(), 3u);
 }
 

@@ -18,8 +18,8 @@ class DrawTest : public FieldTest {
     movie.version = uint8_t(version);
     RichEdit* f = measuring(&movie);
     f->flags |= extraFlags;
-    f->bounds = player::SRECT{0, 4000, 0, 2000};
-    f->definedBounds = player::SRECT{2, 198, 2, 98};
+    f->geometry().setBounds(player::SRECT{0, 4000, 0, 2000});
+    f->geometry().setDefinedBounds(player::SRECT{2, 198, 2, 98});
     return f;
   }
   ZVEDevice* device(RichEdit* f) { return static_cast<ZVEDevice*>(f->device.get()); }

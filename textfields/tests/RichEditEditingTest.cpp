@@ -21,7 +21,7 @@ class EditingTest : public FieldTest {
     movie.version = uint8_t(version);
     RichEdit* f = measuring(&movie);
     f->flags |= extraFlags;
-    f->definedBounds = player::SRECT{0, 2000, 0, 1000};
+    f->geometry().setDefinedBounds(player::SRECT{0, 2000, 0, 1000});
     f->insertString(text, false);
     return f;
   }

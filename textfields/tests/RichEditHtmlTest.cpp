@@ -37,7 +37,7 @@ class HtmlTest : public FieldTest {
     RichEdit* f = RichEdit::createMeasuring(gc, &host, movie.get(), format);
     movies.push_back(std::move(movie));
     f->flags = kEditHtml | extraFlags;
-    f->definedBounds = player::SRECT{0, 20000, 0, 20000};
+    f->geometry().setDefinedBounds(player::SRECT{0, 20000, 0, 20000});
     return f;
   }
   // Appends text in the field's current format after changing it.
@@ -421,7 +421,7 @@ TEST_F(HtmlTest, DeepNestingAndMalformedInputEndQuietly) {
     for (int32_t version : {5, 7, 10}) {
       RichEdit* g = field(version);
       g->setText(input, true);
-      EXPECT_EQ(g->deferRelayout, 0);
+      EXPECT_EQ(g->layoutCache().deferRelayout(), 0);
       EXPECT_LE(g->textLength(), int32_t(input.size()));
     }
   }
@@ -448,7 +448,8 @@ TEST_F(HtmlTest, AParseLaysItsTextOutOnceAsAWhole) {
     for (const std::string& html : texts) {
       SCOPED_TRACE(::testing::Message() << "v" << version << " " << html.substr(0, 30));
       RichEdit* f = field(version, kEditMultiline | kEditWordWrap);
-      f->definedBounds = player::SRECT{0, 7 * 12, 0, 20000};  // twelve characters of the fake device
+      f->geometry().setDefinedBounds(
+          player::SRECT{0, 7 * 12, 0, 20000});  // twelve characters of the fake device
       f->setText(html, true);
       const std::vector<int32_t> parsed = lineStarts(f);
       EXPECT_GT(parsed.size(), 2u);
@@ -463,7 +464,7 @@ TEST_F(HtmlTest, AParseLaysItsTextOutOnceAsAWhole) {
     std::string html;
     for (int32_t i = 0; i < runs; ++i) html += "<b>abcd</b><i>efgh</i>";
     RichEdit* f = field(7, kEditMultiline | kEditWordWrap);
-    f->definedBounds = player::SRECT{0, 7 * lineUnits, 0, 20000};
+    f->geometry().setDefinedBounds(player::SRECT{0, 7 * lineUnits, 0, 20000});
     auto* device = static_cast<ZVEDevice*>(f->device.get());
     device->log.clear();
     f->setText(html, true);
@@ -490,7 +491,7 @@ TEST_F(HtmlTest, ExtremeTextFormatValuesLayOutQuietly) {
   for (int32_t version : {6, 7, 8, 10}) {
     SCOPED_TRACE(version);
     RichEdit* f = field(version, kEditMultiline | kEditWordWrap);
-    f->definedBounds = player::SRECT{0, 7 * 12, 0, 20000};
+    f->geometry().setDefinedBounds(player::SRECT{0, 7 * 12, 0, 20000});
     f->setText(html, true);
     EXPECT_EQ(text(f).substr(0, 8), u"ab cd\tef");
     f->relayout(0, 0);

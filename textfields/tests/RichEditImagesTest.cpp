@@ -33,7 +33,8 @@ class ImagesTest : public FieldTest {
     object->setTimeline(&movie);
     RichEdit* f = RichEdit::create(object, &host);
     f->flags |= kEditHtml | kEditMultiline | kEditWordWrap;
-    f->bounds = f->definedBounds = player::SRECT{0, 4000, 0, 4000};
+    f->geometry().setBounds(player::SRECT{0, 4000, 0, 4000});
+    f->geometry().setDefinedBounds(player::SRECT{0, 4000, 0, 4000});
     return f;
   }
   static int32_t count(const RichEdit* f) {
@@ -85,8 +86,8 @@ TEST_F(ImagesTest, AnImageWithoutASizeWaitsAtZeroThenReflowsOnceOnArrival) {
   EXPECT_EQ(host.images.calls.back(), "clip clipper-o-Depth0");
   EXPECT_EQ(host.images.maskOf[object], tag->clipper);
   const player::SRECT& mask = host.images.masks.back();
-  EXPECT_EQ(mask.xmax - mask.xmin, f->bounds.xmax - f->bounds.xmin);
-  EXPECT_EQ(mask.ymax, f->bounds.ymax - f->bounds.ymin - 60);
+  EXPECT_EQ(mask.xmax - mask.xmin, f->geometry().bounds().xmax - f->geometry().bounds().xmin);
+  EXPECT_EQ(mask.ymax, f->geometry().bounds().ymax - f->geometry().bounds().ymin - 60);
   // An object that is no image of the field changes nothing.
   f->imageLoaded(host.images.make(), 9, 9);
   EXPECT_EQ(host.textChanges, changes + 1);
@@ -164,7 +165,7 @@ TEST_F(ImagesTest, ThePointOnABoxEdgeIsOutsideTheImage) {
   RichEdit* f = field(10);
   f->setText("<a href='http://img' target='_blank'><img src='a.png' width='30' height='20'></a>text", true);
   ImageTag* tag = f->images().first();
-  const player::SRECT& r = f->definedBounds;
+  const player::SRECT& r = f->geometry().definedBounds();
   const int32_t w = f->scaleToDevice((30 + 16) * 20, false), h = f->scaleToDevice((20 + 16) * 20, true);
   const int32_t top = r.ymin + tag->lineTop;
   struct Case {
@@ -250,7 +251,7 @@ TEST_F(ImagesTest, AReleaseOverALinkedImageActivatesItAndHoverSkipsImages) {
       "href='http://text'>linklink"
       "linklinklinklink</a>",
       true);
-  const player::SRECT& r = f->definedBounds;
+  const player::SRECT& r = f->geometry().definedBounds();
   const int32_t top = r.ymin + f->images().first()->lineTop;
   const player::SPOINT onImage{r.xmin + 10, top + 100};  // the box is 20 twips wide
   ASSERT_NE(f->imageAtPoint(onImage), nullptr);
@@ -318,7 +319,8 @@ TEST_F(ImagesTest, HugeSizesSaturateAndThousandsOfImagesLoadOnce) {
   ImageTag* tag = f->images().first();
   ASSERT_NE(tag, nullptr);
   EXPECT_EQ(leftMargin(f, 1), 65535);
-  EXPECT_NE(f->imageAtPoint({f->definedBounds.xmin + 1, f->definedBounds.ymin + 1}), nullptr);
+  EXPECT_NE(f->imageAtPoint({f->geometry().definedBounds().xmin + 1, f->geometry().definedBounds().ymin + 1}),
+            nullptr);
   f->imageLoaded(tag->displayObject, 5, 5);
   EXPECT_TRUE(std::isfinite(property(tag->displayObject, kImageX)));
 
@@ -340,7 +342,7 @@ TEST_F(ImagesTest, AutoSizeMakesRoomForTheImages) {
     f->flags &= ~kEditWordWrap;
     f->setText("<img src='a.png' width='150' height='100'>ab", true);
     f->autoSize = kAutoSizeLeft;
-    f->autoSizeValid = 0;
+    f->layoutCache().setAutoSizeValid(false);
     const player::SRECT b = f->applyAutoSize();
     EXPECT_EQ(b.ymax - b.ymin, (100 + 2 * 8) * 20);
     // From version 11 the width covers the image's box too.

@@ -19,7 +19,7 @@ class LayoutTest : public FieldTest {
     host.raster.version = version;
     RichEdit* f = measuring(&movie);
     if (wrap) f->flags |= kEditWordWrap;
-    f->definedBounds = player::SRECT{0, width, 0, 1000};
+    f->geometry().setDefinedBounds(player::SRECT{0, width, 0, 1000});
     return f;
   }
   static std::vector<std::u16string> texts(RichEdit* f) {
@@ -257,15 +257,15 @@ TEST_F(LayoutTest, AutoSizeFollowsTheText) {
   for (const Case& c : cases) {
     RichEdit* f = field(8, 100, c.wrap);
     f->flags |= kEditReadOnly;
-    f->definedBounds = player::SRECT{0, 100, 0, 20};
-    f->bounds = player::SRECT{1000, 3000, 0, 400};
+    f->geometry().setDefinedBounds(player::SRECT{0, 100, 0, 20});
+    f->geometry().setBounds(player::SRECT{1000, 3000, 0, 400});
     f->autoSize = c.mode;
     setLines(f, {u"abc"});
     const player::SRECT r = f->applyAutoSize();
     EXPECT_EQ(r.xmin, c.out.xmin) << c.mode;
     EXPECT_EQ(r.xmax, c.out.xmax) << c.mode;
     EXPECT_EQ(r.ymax, c.out.ymax) << c.mode;
-    EXPECT_TRUE(f->autoSizeValid);
+    EXPECT_TRUE(f->layoutCache().autoSizeValid());
   }
 }
 
@@ -282,22 +282,22 @@ TEST_F(LayoutTest, MovingRelayoutsOnlyBeforeVersion8) {
 
 TEST_F(LayoutTest, AScaledMatrixLaysTheLinesOutAtTheNewSize) {
   RichEdit* f = field(8, 0);
-  f->bounds = player::SRECT{0, 1680, 0, 2000};  // twips: 80 units inside the border at 1/20
+  f->geometry().setBounds(player::SRECT{0, 1680, 0, 2000});  // twips: 80 units inside the border at 1/20
   setLines(f, {kTenWords});
   player::MATRIX m;
   player::matrixSetFloatScale(0.05f, 0.05f, &m);
   f->applyDeviceMatrix(m);  // the same matrix: nothing changes
   EXPECT_EQ(f->lineCount(), 1);
-  f->boundsChanged = 1;
+  f->geometry().setBoundsChanged(true);
   f->applyDeviceMatrix(m);
-  EXPECT_EQ(f->definedBounds.xmin, 2);
-  EXPECT_EQ(f->definedBounds.xmax, 82);
+  EXPECT_EQ(f->geometry().definedBounds().xmin, 2);
+  EXPECT_EQ(f->geometry().definedBounds().xmax, 82);
   EXPECT_EQ(texts(f).front(), u"aaa bbb ccc ");
   player::matrixSetFloatScale(0.1f, 0.1f, &m);  // the parent scaled by two
   f->applyDeviceMatrix(m);
-  EXPECT_EQ(f->definedBounds.xmax - f->definedBounds.xmin, 160);
+  EXPECT_EQ(f->geometry().definedBounds().xmax - f->geometry().definedBounds().xmin, 160);
   EXPECT_EQ(texts(f).front(), u"aaa bbb ccc ddd eee ");
-  EXPECT_FALSE(f->boundsChanged);
+  EXPECT_FALSE(f->geometry().boundsChanged());
 }
 
 }  // namespace

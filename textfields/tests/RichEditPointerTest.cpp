@@ -19,7 +19,7 @@ class PointerTest : public FieldTest {
   RichEdit* field(const std::u16string& text, uint32_t extraFlags = 0) {
     RichEdit* f = measuring(&movie);
     f->flags |= extraFlags;
-    f->definedBounds = player::SRECT{0, 20000, 0, 20000};
+    f->geometry().setDefinedBounds(player::SRECT{0, 20000, 0, 20000});
     f->insertString(text, false);
     f->setSelection(0, 0, kSelectForce);
     return f;
@@ -183,11 +183,15 @@ TEST_F(PointerTest, ADragBelowTheFieldScrollsAtMostTenLinesASecond) {
   for (int i = 0; i < 40; ++i) text += u"line\n";
   RichEdit* f = field(text, kEditMultiline);
   const int32_t height = f->computeLineMetrics(0).height;
-  f->definedBounds.ymax = height * 10;
+  {
+    player::SRECT rect = f->geometry().definedBounds();
+    rect.ymax = height * 10;
+    f->geometry().setDefinedBounds(rect);
+  }
   ASSERT_GE(f->maxTopLine(), 20);
   host.clock = 1000;
   press(f, at(f, 1));
-  move(f, {at(f, 1).x, f->definedBounds.ymax + 100});
+  move(f, {at(f, 1).x, f->geometry().definedBounds().ymax + 100});
   const int32_t caret = f->selection().end();
   const int32_t top = f->scrollV();
   for (int32_t t = 1000; t < 2000; t += 10) {  // a frame each 10 ms for one second
@@ -202,7 +206,7 @@ TEST_F(PointerTest, ADragBelowTheFieldScrollsAtMostTenLinesASecond) {
   host.clock = 5000;
   f->autoScrollTick();
   release(f, at(f, 1));
-  f->pointer().record(f->pointer().lastX(), f->definedBounds.ymax + 100, f->pointer().active());
+  f->pointer().record(f->pointer().lastX(), f->geometry().definedBounds().ymax + 100, f->pointer().active());
   host.clock = 9000;
   f->autoScrollTick();
   EXPECT_EQ(f->scrollV(), scrolled);
@@ -216,28 +220,32 @@ TEST_F(PointerTest, ADragBelowTheFieldScrollsAtMostTenLinesASecond) {
 
 TEST_F(PointerTest, ADragBesideALineScrollsItAStepAtATime) {
   RichEdit* f = field(std::u16string(200, u'w'));
-  f->definedBounds.xmax = int32_t(f->charIndexToX(0, 20, nullptr, false));  // about 20 characters wide
-  const int32_t width = f->definedBounds.xmax - f->definedBounds.xmin;
+  {
+    player::SRECT rect = f->geometry().definedBounds();
+    rect.xmax = int32_t(f->charIndexToX(0, 20, nullptr, false));  // about 20 characters wide
+    f->geometry().setDefinedBounds(rect);
+  }
+  const int32_t width = f->geometry().definedBounds().xmax - f->geometry().definedBounds().xmin;
   const int32_t step = std::max(16, width / 4);
   ASSERT_GT(f->maxScrollH(), 4 * step);
   host.clock = 1000;
   press(f, at(f, 2));
-  move(f, {f->definedBounds.xmax + 50, at(f, 2).y});
+  move(f, {f->geometry().definedBounds().xmax + 50, at(f, 2).y});
   const int32_t caretX =
-      int32_t(f->charIndexToX(0, f->selection().end(), nullptr, false)) - f->definedBounds.xmin;
+      int32_t(f->charIndexToX(0, f->selection().end(), nullptr, false)) - f->geometry().definedBounds().xmin;
   f->autoScrollTick();
   EXPECT_EQ(f->scrollH(), std::min(step, caretX));
   host.clock = 1050;  // within 100 ms: no step
   f->autoScrollTick();
   EXPECT_EQ(f->scrollH(), std::min(step, caretX));
-  move(f, {f->definedBounds.xmax + 50, at(f, 2).y});  // the caret moves on with the text
+  move(f, {f->geometry().definedBounds().xmax + 50, at(f, 2).y});  // the caret moves on with the text
   host.clock = 1100;
   f->autoScrollTick();
   const int32_t right = f->scrollH();
   EXPECT_GT(right, std::min(step, caretX));
   EXPECT_LE(right, 2 * step);
   // To the left it steps back, never below 0.
-  move(f, {f->definedBounds.xmin - 50, at(f, 2).y});
+  move(f, {f->geometry().definedBounds().xmin - 50, at(f, 2).y});
   for (int32_t t = 1200; t < 2000; t += 100) {
     host.clock = t;
     f->autoScrollTick();

@@ -16,7 +16,7 @@ class ScrollTest : public FieldTest {
     movie.version = uint8_t(version);
     host.raster.version = version;
     RichEdit* f = measuring(&movie);
-    f->definedBounds = player::SRECT{0, width, 0, height};
+    f->geometry().setDefinedBounds(player::SRECT{0, width, 0, height});
     return f;
   }
 
@@ -80,7 +80,11 @@ TEST_F(ScrollTest, VisibleLinesAndTheScrollOffset) {
   f->setScrollV(3);
   EXPECT_EQ(f->visibleLineCount(), 5);
   EXPECT_EQ(f->scrollOffset(), 42);
-  f->definedBounds.ymax = 10;  // not even one line fits: one counts
+  {  // not even one line fits: one counts
+    player::SRECT rect = f->geometry().definedBounds();
+    rect.ymax = 10;
+    f->geometry().setDefinedBounds(rect);
+  }
   EXPECT_EQ(f->visibleLineCount(), 1);
 }
 
@@ -159,7 +163,11 @@ TEST_F(ScrollTest, EveryCharacterIsFoundAtTheCentreOfItsBox) {
   EXPECT_EQ(caret.xmin, caret.xmax);
   EXPECT_EQ(caret.xmin, 8 * 140);
   // Scrolled past a line, its characters have no box.
-  f->definedBounds.ymax = 14;
+  {
+    player::SRECT rect = f->geometry().definedBounds();
+    rect.ymax = 14;
+    f->geometry().setDefinedBounds(rect);
+  }
   f->setScrollV(1);
   player::SRECT box;
   EXPECT_FALSE(f->getCharBoundaries(0, &box, false));
@@ -189,7 +197,7 @@ TEST_F(ScrollTest, LineMetricsInPixels) {
 TEST_F(ScrollTest, TheScrollStateIsReportedWhenItChanges) {
   player::SObject* object = new (gc) player::SObject();
   RichEdit* f = RichEdit::create(object, &host);
-  f->definedBounds = player::SRECT{0, 200, 0, 28};
+  f->geometry().setDefinedBounds(player::SRECT{0, 200, 0, 28});
   setLines(f, repeated(5, u"x"));
   bool changed = false;
   f->notifyScrollChanged(0, &changed);

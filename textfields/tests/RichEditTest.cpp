@@ -73,12 +73,12 @@ TEST_F(RichEditTest, AFieldReadsItsEditTextCharacter) {
   EXPECT_EQ(field->defaultParaFormat().leading, -10);
   EXPECT_STREQ(field->binding().variableName().c_str(), "score");
   EXPECT_STREQ(field->binding().initialText().c_str(), "Hello");
-  EXPECT_EQ(field->definedBounds.xmax, 2040);
-  EXPECT_EQ(field->bounds.ymin, -40);
+  EXPECT_EQ(field->geometry().definedBounds().xmax, 2040);
+  EXPECT_EQ(field->geometry().bounds().ymin, -40);
   EXPECT_EQ(field->borderColor.word(), 0xFF000000u);
   EXPECT_EQ(field->backgroundColor.word(), 0xFFFFFFFFu);
-  EXPECT_EQ(field->cachedTextWidth, -1);
-  EXPECT_EQ(field->matrixUsable, 1);
+  EXPECT_EQ(field->layoutCache().textWidth(), -1);
+  EXPECT_EQ(field->geometry().matrixUsable(), 1);
   EXPECT_EQ(field->binding().variableNeedsRead(), 1);
   EXPECT_EQ(field->lineCount(), 1);  // the first, empty line
   EXPECT_EQ(field->textLength(), 0);
@@ -152,7 +152,7 @@ TEST_F(RichEditTest, AScriptFieldWithoutDataStartsPlainAndUnbound) {
   EXPECT_FALSE(field->isBound());
   EXPECT_EQ(field->binding().variableName().c_str(), nullptr);
   EXPECT_EQ(field->defaultCharFormat()->color.word(), 0xFF000000u);
-  EXPECT_EQ(field->definedBounds.xmax, 2000);
+  EXPECT_EQ(field->geometry().definedBounds().xmax, 2000);
   EXPECT_EQ(field->lineCount(), 1);
   delete field;
   player::CharacterDefinition::destroy(character, &host);
@@ -236,11 +236,11 @@ TEST_F(RichEditTest, AMeasuringInstanceWithTheMovieFontMeasuresWithOutlines) {
     if (version >= 8) {
       EXPECT_EQ(m.form, player::kFloatForm);
       EXPECT_EQ(m.a, player::floatToWord(0.05f));
-      EXPECT_EQ(field->inverseScale.d, player::floatToWord(20.0f));
+      EXPECT_EQ(field->geometry().inverseScale().d, player::floatToWord(20.0f));
     } else {
       EXPECT_EQ(m.form, player::kFixedForm);
       EXPECT_EQ(m.a, 3276);
-      EXPECT_EQ(field->inverseScale.d, 0x140000);
+      EXPECT_EQ(field->geometry().inverseScale().d, 0x140000);
     }
     // Measured with the font's advances (512 of 1024 at 12 points: 120
     // twips a glyph), never asking the platform.
@@ -355,15 +355,15 @@ TEST_F(RichEditTest, TheDisplayHostsHooksResizeAndAutoSizeTheField) {
   player::SObject* object = place(movie.movie.findCharacter(kFieldId));
   RichEdit* field = fieldOf(object);
   EXPECT_TRUE(host.editorResize(field, false, 3000));
-  EXPECT_EQ(field->bounds.xmax, field->bounds.xmin + 3000);
+  EXPECT_EQ(field->geometry().bounds().xmax, field->geometry().bounds().xmin + 3000);
   EXPECT_FALSE(host.editorResize(field, false, 3000));  // unchanged
   EXPECT_TRUE(host.editorResize(field, true, 500));
-  EXPECT_EQ(field->bounds.ymax, field->bounds.ymin + 500);
+  EXPECT_EQ(field->geometry().bounds().ymax, field->geometry().bounds().ymin + 500);
   // Auto-size left: the field's empty text leaves the 2-pixel border on each side.
   player::SRECT out{};
   host.editorAutoSizeBounds(field, &out);
-  EXPECT_EQ(out.xmin, field->bounds.xmin);
-  EXPECT_TRUE(field->autoSizeValid);
+  EXPECT_EQ(out.xmin, field->geometry().bounds().xmin);
+  EXPECT_TRUE(field->layoutCache().autoSizeValid());
 }
 
 }  // namespace

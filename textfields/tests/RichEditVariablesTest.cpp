@@ -22,7 +22,8 @@ class VariablesTest : public FieldTest {
     object->setDepth(depth);
     RichEdit* f = RichEdit::create(object, &host);
     f->flags |= kEditHtml | kEditMultiline;
-    f->definedBounds = f->bounds = player::SRECT{0, 4000, 0, 4000};
+    f->geometry().setDefinedBounds(player::SRECT{0, 4000, 0, 4000});
+    f->geometry().setBounds(player::SRECT{0, 4000, 0, 4000});
     f->setVariableName(name);
     return f;
   }
@@ -63,7 +64,7 @@ TEST_F(VariablesTest, AutoSizeShowsTheBoundVariablesNewValueFirst) {
   f->flags |= kEditReadOnly;
   f->setAutoSize(kAutoSizeLeft);
   f->applyAutoSize();
-  const int32_t emptyWidth = f->bounds.xmax - f->bounds.xmin;
+  const int32_t emptyWidth = f->geometry().bounds().xmax - f->geometry().bounds().xmin;
   host.variables["_level0.label"] = "a much wider value";
   f->binding().setVariableNeedsRead(1);
   const player::SRECT sized = f->applyAutoSize();

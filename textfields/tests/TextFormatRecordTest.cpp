@@ -548,7 +548,7 @@ TEST_F(TextFormatRecordTest, ApplyingRelaysTheChangedLinesOutInEveryVersion) {
     for (const Case& c : cases) {
       RichEdit* f = field(version, {u"aaaa bbbb cccc dddd\r", u"ee ff"});
       f->flags |= kEditWordWrap;
-      f->definedBounds = player::SRECT{0, 70, 0, 10000};
+      f->geometry().setDefinedBounds(player::SRECT{0, 70, 0, 10000});
       setFormats(f, 0, f->textLength(), charFormat(f, -240, 0xFF000000u), paraFormat(f, 0));
       f->relayout(0, 0);
       ASSERT_EQ(lineTexts(f), (std::vector<std::u16string>{u"aaaa bbbb ", u"cccc dddd\r", u"ee ff"}));
@@ -557,7 +557,7 @@ TEST_F(TextFormatRecordTest, ApplyingRelaysTheChangedLinesOutInEveryVersion) {
       r->setMask = kTextFormatLeftMargin;
       r->applyToRange(f, c.begin, c.end);
       EXPECT_EQ(lineTexts(f), c.lines) << version << " " << c.begin;
-      EXPECT_EQ(f->cachedTextWidth, -1);
+      EXPECT_EQ(f->layoutCache().textWidth(), -1);
     }
   }
 }
@@ -577,7 +577,7 @@ TEST_F(TextFormatRecordTest, RelayoutStartsOneLineBeforeTheRange) {
     for (const Case& c : cases) {
       RichEdit* f = field(version, {u"aaaa ", u"bbbb ", u"cccc dddd"});
       f->flags |= kEditWordWrap;
-      f->definedBounds = player::SRECT{0, 70, 0, 10000};
+      f->geometry().setDefinedBounds(player::SRECT{0, 70, 0, 10000});
       setFormats(f, 0, f->textLength(), charFormat(f, -240, 0xFF000000u), paraFormat(f, 0));
       TextFormatRecord* r = record();
       r->italic = 1;

@@ -22,7 +22,7 @@ TEST_F(TextFieldTest, AScriptMadeFieldIsDynamicHtmlAndAHundredPixelsSquare) {
     ASSERT_NE(f->editor(), nullptr);
     EXPECT_EQ(show(get(f, "type")), "dynamic");
     EXPECT_TRUE(f->editor()->flags & text::kEditHtml);
-    const player::SRECT bounds = f->editor()->bounds;
+    const player::SRECT bounds = f->editor()->geometry().bounds();
     EXPECT_EQ(bounds.xmax - bounds.xmin, 2000);
     EXPECT_EQ(bounds.ymax - bounds.ymin, 2000);
     EXPECT_EQ(show(get(f, "scrollV")), "1");

@@ -64,7 +64,7 @@ TEST_F(WrapTest, LatinParagraphsWrapAsPangoDoes) {
     for (int32_t width : {120, 150, 233, 300}) {
       text::RichEdit* field = text::RichEdit::createMeasuring(gc, &host, &movie, format);
       field->flags |= text::kEditWordWrap;
-      field->definedBounds = player::SRECT{0, width, 0, 1000};
+      field->geometry().setDefinedBounds(player::SRECT{0, width, 0, 1000});
       std::vector<text::EChar> chars;
       for (char c : text) chars.push_back({char16_t(c), 0, 0});
       field->text().line(0).insertChars(0, chars.data(), int32_t(chars.size()), false);
