@@ -40,7 +40,7 @@ void fieldFrames(benchmark::State& state, const char* fontName) {
   {
     host::test::ArialFields fields;
     text::RichEdit* field = fields.make(collector.gc, fontName);
-    field->flags |= text::kEditWordWrap | text::kEditMultiline;
+    field->addFlags(text::kEditWordWrap | text::kEditMultiline);
     field->geometry().setBounds(player::SRECT{0, (kWidth - 1) * 20, 0, (kHeight - 1) * 20});
     field->geometry().setBoundsChanged(true);
     field->applyDeviceMatrix(field->deviceMatrix());

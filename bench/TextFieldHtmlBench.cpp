@@ -17,7 +17,7 @@ constexpr int32_t kChars = 10000, kRuns = 500, kWidth = 300;
 
 text::RichEdit* makeField(host::test::ArialFields& fields, gc::GC* gc) {
   text::RichEdit* field = fields.make(gc);
-  field->flags |= text::kEditHtml | text::kEditMultiline | text::kEditWordWrap;
+  field->addFlags(text::kEditHtml | text::kEditMultiline | text::kEditWordWrap);
   field->geometry().setDefinedBounds(player::SRECT{0, kWidth * 20, 0, 2000000});
   return field;
 }

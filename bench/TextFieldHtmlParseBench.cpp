@@ -32,7 +32,7 @@ void parseVersion7(benchmark::State& state, int32_t units) {
   host::test::ArialFields fields;
   fields.movie.version = kVersion;
   text::RichEdit* field = fields.make(collector.gc);
-  field->flags |= text::kEditHtml | text::kEditMultiline | text::kEditWordWrap;
+  field->addFlags(text::kEditHtml | text::kEditMultiline | text::kEditWordWrap);
   field->geometry().setDefinedBounds(player::SRECT{0, kWidth * 20, 0, 2000000});
   const std::string html = htmlText(units, state.range(0));
   for (auto _ : state) {

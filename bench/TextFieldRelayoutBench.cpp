@@ -31,7 +31,7 @@ void BM_FieldRelayout(benchmark::State& state) {
   {
     host::test::ArialFields fields;
     text::RichEdit* field = fields.make(collector.gc);
-    field->flags |= text::kEditWordWrap;
+    field->addFlags(text::kEditWordWrap);
     field->geometry().setDefinedBounds(player::SRECT{0, kWidth, 0, 100000});
     std::vector<text::EChar> chars;
     for (char c : paragraph()) chars.push_back({char16_t(c), 0, 0});

@@ -44,6 +44,10 @@ class FieldGeometry {
     m_matrixUsable = usable;
   }
 
+  // How the box follows the text (RichEditAutoSize).
+  int32_t autoSize() const { return m_autoSize; }
+  void setAutoSizeMode(int32_t mode) { m_autoSize = mode; }
+
   // Empty: the field has no native view over it.
   const player::SRECT& lastNativeFrame() const { return m_lastNativeFrame; }
   void setLastNativeFrame(const player::SRECT& frame) { m_lastNativeFrame = frame; }
@@ -55,6 +59,7 @@ class FieldGeometry {
   player::SRECT m_clipBounds;
   player::SRECT m_lastNativeFrame;
   player::MATRIX m_inverseScale;
+  int32_t m_autoSize = 0;
   bool m_boundsChanged = false;
   bool m_matrixUsable = true;
 };

@@ -12,9 +12,9 @@ bool FieldRole::editorResize(RichEdit* editor, bool height, int32_t twips) {
 
 void FieldRole::editorAutoSizeBounds(RichEdit* editor, player::SRECT* out) { *out = editor->applyAutoSize(); }
 
-uint32_t FieldRole::editorFlags(RichEdit* editor) { return editor->flags; }
+uint32_t FieldRole::editorFlags(RichEdit* editor) { return editor->flags(); }
 
-bool FieldRole::editorReadOnly(RichEdit* editor) { return editor->flags & kEditReadOnly; }
+bool FieldRole::editorReadOnly(RichEdit* editor) { return editor->flags() & kEditReadOnly; }
 
 bool FieldRole::editorHasStyleSheet(RichEdit* editor) { return editor->hasStyleSheet(); }
 

@@ -99,8 +99,8 @@ void RichEdit::initCommon() {
   player::colorTransformSetIdentity(&m_colorTransform);
   m_text.defaultParaFormat().reset();
   m_text.savedParaFormat().reset();
-  device = m_host->makeDevice();
-  device->owner = this;
+  m_device = m_host->makeDevice();
+  m_device->owner = this;
   m_text.makeFormats();
   player::matrixSetIdentity(&m_deviceMatrix, m_host->rasterPlayer());
 }
@@ -116,7 +116,7 @@ RichEdit::RichEdit(player::SObject* object, RichEditHost* host) : m_text(*host),
   if (character && character->data && character->dataLength > 0) {
     readDefinition(character->data, character->dataLength);
   } else {
-    flags = 0;
+    m_flags = 0;
     m_restriction.setMaxChars(0);
     m_binding.clearVariableName();
     m_binding.clearInitialText();
@@ -124,7 +124,7 @@ RichEdit::RichEdit(player::SObject* object, RichEditHost* host) : m_text(*host),
   }
   // The character's format: its colour over opaque black, its height, the
   // name and style of its font.
-  if (!(flags & kEditHasTextColor)) m_text.defaultCharFormat()->color = SRGB::fromWord(0xFF000000u);
+  if (!(m_flags & kEditHasTextColor)) m_text.defaultCharFormat()->color = SRGB::fromWord(0xFF000000u);
   if (character && character->data) loadDefinitionFont();
   insertLine(0);
   if (m_binding.variableName().hasText()) bindVariable();
@@ -136,8 +136,8 @@ RichEdit::RichEdit(RichEditHost* host, player::ScriptPlayer* movie, const ECharF
   m_text.defaultCharFormat()->assign(format);
   m_text.savedFormat()->assign(format);
   // The movie's font with outlines: measure with it.
-  flags |= kEditUseOutlines;
-  if (!findEmbeddedFont(device.get(), &format, nullptr)) flags &= ~kEditUseOutlines;
+  m_flags |= kEditUseOutlines;
+  if (!findEmbeddedFont(m_device.get(), &format, nullptr)) m_flags &= ~kEditUseOutlines;
   player::MATRIX inverse = m_geometry.inverseScale();
   if (movie && movie->version >= 8 && player::usesFloatForm(m_host->rasterPlayer())) {
     player::matrixSetFloatScale(kMeasuringScale, kMeasuringScale, &m_deviceMatrix);
@@ -152,21 +152,21 @@ RichEdit::RichEdit(RichEditHost* host, player::ScriptPlayer* movie, const ECharF
 
 void RichEdit::readDefinition(const uint8_t* data, int32_t length) {
   DefinitionReader in(data, length);
-  flags = in.word();
-  if (flags & kEditBorder) flags |= kEditBackground;
-  if (flags & kEditAutoSize) autoSize = kAutoSizeLeft;
+  m_flags = in.word();
+  if (m_flags & kEditBorder) m_flags |= kEditBackground;
+  if (m_flags & kEditAutoSize) m_geometry.setAutoSizeMode(kAutoSizeLeft);
   // The font id, class and height: the formats take them from the character.
-  if (flags & kEditHasFont) in.skip(2);
-  if (flags & kEditHasFontClass) in.skipText();
-  if (flags & (kEditHasFont | kEditHasFontClass)) {
+  if (m_flags & kEditHasFont) in.skip(2);
+  if (m_flags & kEditHasFontClass) in.skipText();
+  if (m_flags & (kEditHasFont | kEditHasFontClass)) {
     const uint16_t height = in.word();
     m_text.defaultCharFormat()->height = -int32_t(height);
   }
-  if (flags & kEditHasTextColor) m_text.defaultCharFormat()->color = in.rgba();
-  if (flags & kEditHasMaxLength) m_restriction.setMaxChars(in.word());
-  if (flags & kEditHasLayout) {
+  if (m_flags & kEditHasTextColor) m_text.defaultCharFormat()->color = in.rgba();
+  if (m_flags & kEditHasMaxLength) m_restriction.setMaxChars(in.word());
+  if (m_flags & kEditHasLayout) {
     const uint8_t align = in.byte();
-    if (!(flags & kEditHtml)) m_text.defaultParaFormat().align = align;
+    if (!(m_flags & kEditHtml)) m_text.defaultParaFormat().align = align;
     m_text.defaultParaFormat().leftMargin = in.word();
     m_text.defaultParaFormat().rightMargin = in.word();
     m_text.defaultParaFormat().indent = int16_t(in.word());
@@ -175,7 +175,7 @@ void RichEdit::readDefinition(const uint8_t* data, int32_t length) {
   player::PlumoString text;
   in.text(&text);
   m_binding.setVariableName(text);
-  if (flags & kEditHasText) {
+  if (m_flags & kEditHasText) {
     in.text(&text);
     m_binding.setInitialText(text);
   }
@@ -226,7 +226,7 @@ void RichEdit::loadDefinitionFont() {
   } else {
     return;
   }
-  if (flags & kEditHtml) style &= ~(kFormatBold | kFormatItalic);
+  if (m_flags & kEditHtml) style &= ~(kFormatBold | kFormatItalic);
   const std::string text(reinterpret_cast<const char*>(name), size_t(nameLength));
   m_text.defaultCharFormat()->setFontName(text.c_str(), movieVersion());
   m_text.defaultCharFormat()->flags =
@@ -250,7 +250,7 @@ RichEdit::~RichEdit() {
   m_text.clearLines();
   if (heapGoing) m_embedded.forgetEdges();
   releaseEmbeddedLists();
-  device.reset();
+  m_device.reset();
 }
 
 int32_t RichEdit::lineLengthAt(int32_t line) const {

@@ -359,11 +359,11 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
 
   // --- field state ---
   // Read-only, or styled by an attached style sheet.
-  bool isStyledOrReadOnly() const { return (flags & kEditReadOnly) || m_styleSheet; }
+  bool isStyledOrReadOnly() const { return (m_flags & kEditReadOnly) || m_styleSheet; }
   bool isEditable() const { return !isStyledOrReadOnly(); }
   bool hasSelection() const { return !m_selection.empty(); }
-  bool isSelectable() const { return !(flags & kEditNoSelect); }
-  bool isNotPassword() const { return !(flags & kEditPassword); }
+  bool isSelectable() const { return !(m_flags & kEditNoSelect); }
+  bool isNotPassword() const { return !(m_flags & kEditPassword); }
   bool canCopy() const { return isNotPassword() && hasSelection(); }
   bool canClear() const { return hasSelection() && isEditable(); }
   bool canCut() const { return isNotPassword() && hasSelection() && isEditable(); }
@@ -614,7 +614,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   int32_t movieVersion() const override;
 
   // --- EDeviceOwner ---
-  bool embedFonts() const override { return flags & kEditUseOutlines; }
+  bool embedFonts() const override { return m_flags & kEditUseOutlines; }
   const player::ColorTransform* colorTransform() const override;
   bool isMask() const override;
   render::REdge** edgeList() override { return m_embedded.edgeList(); }
@@ -651,6 +651,25 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   const FieldImages& images() const { return m_images; }
   const FieldEmbeddedShape& embeddedShape() const { return m_embedded; }
   const FieldTempBitmap& tempBitmap() const { return m_tempBitmap; }
+  // The engine's flag word (RichEditFlag).
+  uint32_t flags() const { return m_flags; }
+  void setFlags(uint32_t flags) { m_flags = flags; }
+  void addFlags(uint32_t bits) { m_flags |= bits; }
+  void clearFlags(uint32_t bits) { m_flags &= ~bits; }
+  player::SRGB borderColor() const { return m_borderColor; }
+  void setBorderColor(player::SRGB color) { m_borderColor = color; }
+  player::SRGB backgroundColor() const { return m_backgroundColor; }
+  void setBackgroundColor(player::SRGB color) { m_backgroundColor = color; }
+  // The HTML parse condenses white space (version 8 and above).
+  bool condenseWhite() const { return m_condenseWhite; }
+  void setCondenseWhite(bool condense) { m_condenseWhite = condense; }
+  // The system code page is double-byte (its break sets apply to
+  // Shift-JIS text of version 5 and below).
+  bool doubleByteSystem() const { return m_doubleByteSystem; }
+  void setDoubleByteSystem(bool doubleByte) { m_doubleByteSystem = doubleByte; }
+  // The output device (the platform's subclass).
+  EDevice* device() const { return m_device.get(); }
+
   FieldGeometry& geometry() { return m_geometry; }
   const FieldGeometry& geometry() const { return m_geometry; }
   FieldLayoutCache& layoutCache() { return m_layoutCache; }
@@ -659,22 +678,6 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // The top line shown and the horizontal offset.
   int32_t scrollV() const { return m_scroll.topLine(); }
   int32_t scrollH() const { return m_scroll.offsetX(); }
-
-  // --- HTML ---
-  uint8_t condenseWhite = 0;
-
-  // --- HTML, style sheet and images ---
-  player::PlumoString sourceHtml;  // kept while a style sheet is attached
-
-  // --- look, bounds and scrolling ---
-  player::SRGB borderColor = player::SRGB::fromWord(0xFF000000u);
-  player::SRGB backgroundColor = player::SRGB::fromWord(0xFFFFFFFFu);
-  uint32_t flags = 0;
-  int32_t autoSize = kAutoSizeNone;
-  std::unique_ptr<EDevice> device;
-  // The system code page is double-byte (its break sets apply to
-  // Shift-JIS text of version 5 and below).
-  bool doubleByteSystem = false;
 
  private:
   // Selects the pooled format (the default for an unknown index) into the
@@ -741,6 +744,13 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   render::RasterContext* m_drawRasterContext = nullptr;
   bool m_drawLayers = false;               // the pass draws into blend layers
   StyleSheetImpl* m_styleSheet = nullptr;  // write barrier
+  player::PlumoString m_sourceHtml;        // kept while a style sheet is attached
+  uint32_t m_flags = 0;
+  player::SRGB m_borderColor = player::SRGB::fromWord(0xFF000000u);
+  player::SRGB m_backgroundColor = player::SRGB::fromWord(0xFFFFFFFFu);
+  bool m_condenseWhite = false;
+  bool m_doubleByteSystem = false;
+  std::unique_ptr<EDevice> m_device;
 };
 
 }  // namespace text

@@ -187,7 +187,7 @@ const EditCommand kCommands[] = {
     {"InsertSpace", CommandTest::kEditable, [](RichEdit& f) { return f.typeChar(u' '); }},
     {"InsertNonBreakingSpace", CommandTest::kEditable, [](RichEdit& f) { return f.typeChar(u'\u00A0'); }},
     {"InsertNewline", CommandTest::kEditable,
-     [](RichEdit& f) { return (f.flags & kEditMultiline) && f.typeChar(u'\n'); }},
+     [](RichEdit& f) { return (f.flags() & kEditMultiline) && f.typeChar(u'\n'); }},
     {"Clear", CommandTest::kCanClear, clear},
     {"ToggleInsert", CommandTest::kEditable, toggleInsert},
     {"Copy", CommandTest::kCanCopy,

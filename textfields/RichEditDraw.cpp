@@ -60,7 +60,7 @@ void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metri
       break;
     }
   }
-  const bool password = flags & kEditPassword;
+  const bool password = m_flags & kEditPassword;
   const EParaFormat* para = paraFormatAt(l.length ? l.chars[0].paraFormat : -1);
   if (!para) para = &m_text.defaultParaFormat();
   const int32_t version = movieVersion();
@@ -87,15 +87,15 @@ void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metri
       for (EChar& c : masked) c.code = kPasswordChar;
       chars = masked.data();
     }
-    drawText(device.get(), x0 - m_scroll.offsetX(), baseline, chars, stop - start, format->color, glyphs,
+    drawText(m_device.get(), x0 - m_scroll.offsetX(), baseline, chars, stop - start, format->color, glyphs,
              nullptr);
     if (format->flags & kFormatUnderline) {
       const int32_t y = baseline + metrics.descent / 2;
       const int32_t from = x0 - m_scroll.offsetX(), to = std::min(x1, right) - m_scroll.offsetX();
-      if (device->mode == kDeviceFonts) {
-        device->drawLine(from, y, to, y, format->color);
+      if (m_device->mode == kDeviceFonts) {
+        m_device->drawLine(from, y, to, y, format->color);
       } else {
-        device->fillRect(from, y, to, y + 20, format->color);  // one pixel of twips
+        m_device->fillRect(from, y, to, y + 20, format->color);  // one pixel of twips
       }
     }
     start = stop;
@@ -108,14 +108,14 @@ void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metri
     const SRGB black = SRGB::fromWord(0xFF000000u);
     const int32_t x = int32_t(charIndexToX(line, 0, nullptr, false)) - m_scroll.offsetX() -
                       scaleToDevice(kBulletOffset, false);
-    drawText(device.get(), x, baseline, &bullet, 1, version >= 8 ? format->color : black, glyphs, nullptr);
+    drawText(m_device.get(), x, baseline, &bullet, 1, version >= 8 ? format->color : black, glyphs, nullptr);
   }
   if (refit) glyphs->setGridFitOverride(-1);
 }
 
 void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT* clip,
                     const SRECT* deviceRect) {
-  MeasurePass pass(device.get(), context);
+  MeasurePass pass(m_device.get(), context);
   updateDeviceMatrix();
   // Drawn offscreen: the temporary canvas's origin is the device point.
   if (m_drawOrigin.x || m_drawOrigin.y) {
@@ -126,8 +126,8 @@ void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT*
   }
   const bool embedded = embedFonts();
   if (!embedded && !m_geometry.matrixUsable()) return;
-  if (clip) device->setClip(clip);
-  const bool border = flags & kEditBorder, background = flags & kEditBackground;
+  if (clip) m_device->setClip(clip);
+  const bool border = m_flags & kEditBorder, background = m_flags & kEditBackground;
   if ((border || background) && !player::rectIsEmpty(m_geometry.bounds())) {
     SRECT box = m_geometry.bounds();
     if (!embedded) {
@@ -137,9 +137,10 @@ void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT*
         player::matrixTransformRect(m_deviceMatrix, SRECT(m_geometry.bounds()), &box);
       }
     }
-    device->drawBox(box.xmin, box.ymin, box.xmax, box.ymax, borderColor, backgroundColor, border, background);
+    m_device->drawBox(box.xmin, box.ymin, box.xmax, box.ymax, m_borderColor, m_backgroundColor, border,
+                      background);
   }
-  if ((flags & kEditDrawingSuppressed) || m_text.empty() || player::rectIsEmpty(m_geometry.definedBounds()))
+  if ((m_flags & kEditDrawingSuppressed) || m_text.empty() || player::rectIsEmpty(m_geometry.definedBounds()))
     return;
   // The glyphs paint above the box; a mask's glyphs stay outlines.
   SMarigelRenderer* glyphs = activeRenderer();
@@ -147,14 +148,15 @@ void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT*
   if (glyphs) glyphs->beginText(m_drawLayers, nullptr);
   marigel::FinishOnExit finishing{glyphs};
   // Centred or right-aligned auto-size moves the text by part pixels.
-  const bool refit = glyphs && (autoSize == kAutoSizeCenter || autoSize == kAutoSizeRight) &&
+  const bool refit = glyphs &&
+                     (m_geometry.autoSize() == kAutoSizeCenter || m_geometry.autoSize() == kAutoSizeRight) &&
                      glyphs->gridFitMode() == kPixelFit;
   if (refit) glyphs->setGridFitOverride(kSubPixelFit);
   // The text stays inside its rectangle.
   if (!embedded || maxScrollH() > 0) {
     SRECT textClip = m_geometry.definedBounds();
     if (clip) player::rectIntersect(*clip, SRECT(textClip), &textClip);
-    device->setClip(&textClip);
+    m_device->setClip(&textClip);
   }
   m_scroll.setTopLine(std::clamp(m_scroll.topLine(), 0, maxTopLine()));
   const bool clipped = !player::rectIsEmpty(m_geometry.clipBounds());

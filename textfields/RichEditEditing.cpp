@@ -52,7 +52,7 @@ std::vector<EChar> RichEdit::filterInput(const char16_t* chars, int32_t count, b
   const bool restricted = typed && restriction.active;
   int32_t codeTable = 0;
   const player::CharacterDefinition* font =
-      embedded ? findEmbeddedFont(device.get(), m_text.defaultCharFormat(), &codeTable) : nullptr;
+      embedded ? findEmbeddedFont(m_device.get(), m_text.defaultCharFormat(), &codeTable) : nullptr;
   const bool keepWithoutGlyph = !typed && movieVersion() >= 6;
   const auto hasGlyph = [&](char16_t c) { return font && codeToGlyph(font, codeTable, c) != kMissingGlyph; };
   for (size_t i = 0; i < units.size(); ++i) {
@@ -144,7 +144,7 @@ int32_t RichEdit::writeAtCaret(const EChar* chars, int32_t count, bool overwrite
 void RichEdit::insertText(const char16_t* chars, int32_t count, bool typed) {
   RestrictSet restriction;
   if (m_restriction.isSet()) restriction.compile(restrictPattern16(), true, 0);
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   const int32_t version = movieVersion();
   if (!chars || count < 0 || (count == 0 && version <= 7)) return;
   if (hasSelection()) deleteSelection(false);
@@ -169,7 +169,7 @@ void RichEdit::insertText(const char16_t* chars, int32_t count, bool typed) {
       if (tag->textPosition >= start) tag->textPosition += written;
     }
   }
-  if (flags & kEditWordWrap) {
+  if (m_flags & kEditWordWrap) {
     if (version >= 7) {
       relayout(line - 1, 0);
     } else {
@@ -262,7 +262,7 @@ void RichEdit::copy() {
   const int32_t start = m_selection.low();
   const int32_t end = m_selection.high();
   m_host->clearClipboard();
-  if (m_displayObject && (flags & kEditRichClipboard) && m_host->hasScriptObject(m_displayObject)) {
+  if (m_displayObject && (m_flags & kEditRichClipboard) && m_host->hasScriptObject(m_displayObject)) {
     m_host->copyRichText(this, start, end);
     return;
   }
@@ -278,10 +278,10 @@ void RichEdit::cut() {
 void RichEdit::paste() {
   if (!isEditable()) return;
   std::string text = m_host->clipboardText(movieVersion());
-  if (!(flags & kEditMultiline)) std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+  if (!(m_flags & kEditMultiline)) std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
   if (m_displayObject && m_host->hasScriptObject(m_displayObject)) {
     if (m_host->dispatchTextInput(m_displayObject, text)) return;
-    if ((flags & kEditRichClipboard) && m_host->clipboardHasRichText() && m_host->pasteRichText(this)) {
+    if ((m_flags & kEditRichClipboard) && m_host->clipboardHasRichText() && m_host->pasteRichText(this)) {
       scrollToCaret();
       return;
     }

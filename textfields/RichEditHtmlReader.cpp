@@ -162,14 +162,14 @@ class HtmlReader {
   // An LF where a line break shows: version 6 and below, or many lines.
   void insertLineBreak() {
     if (hidden()) return;
-    if (m_version <= 6 || (m_field->flags & kEditMultiline)) insertUnit(10);
+    if (m_version <= 6 || (m_field->flags() & kEditMultiline)) insertUnit(10);
   }
   // The break that ends a paragraph, in the format of the paragraph's end.
   // It is inserted as under a block entry of its own: shown also where the
   // paragraph's text is hidden.
   void endParagraph() {
     m_field->defaultCharFormat()->assign(*m_paragraphEnd);
-    if (m_version <= 6 || (m_field->flags & kEditMultiline)) insertUnit(10);
+    if (m_version <= 6 || (m_field->flags() & kEditMultiline)) insertUnit(10);
   }
   void keepParagraphEnd() { m_paragraphEnd->assign(*m_field->defaultCharFormat()); }
   bool lastCharIsBreak() const {
@@ -238,7 +238,7 @@ void HtmlReader::onText(const char* raw) {
   if (hidden()) return;
   const std::string text = m_nbsp.expand(raw);
   std::string_view kept = text;
-  if (m_version >= 8 && m_field->condenseWhite &&
+  if (m_version >= 8 && m_field->condenseWhite() &&
       (m_field->textLength() == 0 || isWhite(m_field->charCodeAt(m_field->textLength() - 1)))) {
     while (!kept.empty() && isWhite(char16_t(kept.front()))) kept.remove_prefix(1);
   }
@@ -519,7 +519,7 @@ void HtmlTagStack::close(RichEdit* field, std::string_view name) {
 void RichEdit::setText(std::string_view text, bool html) {
   text = text.substr(0, text.find('\0'));
   const int32_t version = movieVersion();
-  const bool htmlMode = (html && (flags & kEditHtml)) || m_styleSheet;
+  const bool htmlMode = (html && (m_flags & kEditHtml)) || m_styleSheet;
   if (html) {
     const player::PlumoString current = getHtmlText();
     bool same = current.c_str() && size_t(current.length()) == text.size();
@@ -536,7 +536,7 @@ void RichEdit::setText(std::string_view text, bool html) {
     }
     if (same) return;
   }
-  if (m_styleSheet) sourceHtml.assignPrefix(text.data(), text.size());
+  if (m_styleSheet) m_sourceHtml.assignPrefix(text.data(), text.size());
   updateDeviceMatrix();
   const int32_t keptStart = m_selection.start(), keptEnd = m_selection.end();
   if (m_text.length() > 0) {
@@ -587,9 +587,9 @@ void RichEdit::setStyleSheet(StyleSheetImpl* sheet) {
 void RichEdit::reparseWithStyleSheet() {
   if (!m_styleSheet) return;
   std::string source;
-  if (sourceHtml.c_str()) {
-    source.assign(sourceHtml.c_str(), size_t(sourceHtml.length()));
-    sourceHtml.clear();
+  if (m_sourceHtml.c_str()) {
+    source.assign(m_sourceHtml.c_str(), size_t(m_sourceHtml.length()));
+    m_sourceHtml.clear();
   } else {
     const player::PlumoString html = buildHtmlText(0, m_text.length());
     source.assign(html.c_str(), size_t(html.length()));

@@ -61,10 +61,10 @@ void appendTextFormatOpen(PlumoString* out, const EParaFormat& para) {
 PlumoString RichEdit::getHtmlText() const {
   PlumoString out;
   if (m_styleSheet) {
-    if (sourceHtml.c_str()) out.assign(sourceHtml);
+    if (m_sourceHtml.c_str()) out.assign(m_sourceHtml);
     return out;
   }
-  if (flags & kEditHtml) return buildHtmlText(0, m_text.length());
+  if (m_flags & kEditHtml) return buildHtmlText(0, m_text.length());
   const std::string plain = getTextBytes(0, m_text.length(), "\r");
   out.assignPrefix(plain.data(), plain.size());
   return out;

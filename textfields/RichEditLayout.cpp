@@ -91,8 +91,8 @@ ECharFormat* RichEdit::selectFormat(int32_t index) {
   ECharFormat* format = charFormatAt(index);
   if (!format) format = m_text.defaultCharFormat();
   const int32_t version = movieVersion();
-  computeFormatMetrics(format, device.get(), version);
-  format->applyToDevice(device.get(), version);
+  computeFormatMetrics(format, m_device.get(), version);
+  format->applyToDevice(m_device.get(), version);
   return format;
 }
 
@@ -108,7 +108,7 @@ LineMetrics RichEdit::computeLineMetrics(int32_t line) {
   if (line < 0 || line >= lineCount()) return out;
   ELine& l = m_text.line(line);
   const EParaFormat* para = paraFormatOf(line);
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   selectFormat(-1);
   if (!l.metricsValid) {
     l.leading = scaleToDevice(paragraphTwips(para->leading), true);
@@ -137,14 +137,14 @@ LineMetrics RichEdit::computeLineMetrics(int32_t line) {
 
 int32_t RichEdit::runWidth(const ELine& line, int32_t start, int32_t count, int32_t x) {
   if (count <= 0) return 0;
-  if (flags & kEditPassword) {
+  if (m_flags & kEditPassword) {
     std::vector<EChar> stars(size_t(count), line.chars[size_t(start)]);
     for (EChar& c : stars) c.code = '*';
-    return int32_t(std::lround(measureText(device.get(), stars, count, nullptr, nullptr, nullptr, x)));
+    return int32_t(std::lround(measureText(m_device.get(), stars, count, nullptr, nullptr, nullptr, x)));
   }
   // The rest of the line follows the run: its first character kerns with the run's last.
   const std::span<const EChar> rest(line.chars.get() + start, size_t(line.length - start));
-  return int32_t(std::lround(measureText(device.get(), rest, count, nullptr, nullptr, nullptr, x)));
+  return int32_t(std::lround(measureText(m_device.get(), rest, count, nullptr, nullptr, nullptr, x)));
 }
 
 void RichEdit::fillLayout(int32_t line, LineLayout* layout) {
@@ -169,7 +169,7 @@ void RichEdit::buildSegments(int32_t line, const LineLayout& layout, LineSegment
   if (end > 0 && isLineBreak(l.chars[size_t(end) - 1].code)) --end;
   if (end > 0 && isLineBreak(l.chars[size_t(end) - 1].code)) --end;  // CR LF
   end = std::min(end, limit);
-  const bool password = flags & kEditPassword;
+  const bool password = m_flags & kEditPassword;
   const int32_t left = player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmin;
   const EParaFormat* para = layout.paraFormat;
   int32_t x = layout.startX;
@@ -211,7 +211,7 @@ void RichEdit::buildSegments(int32_t line, const LineLayout& layout, LineSegment
 
 void RichEdit::measureLine(int32_t line, LineLayout* layout) {
   computeLineMetrics(line);
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   fillLayout(line, layout);
   ELine& l = m_text.line(line);
   if (!l.segments) {
@@ -257,7 +257,7 @@ double RichEdit::positionOnLine(int32_t line, const LineLayout& layout, const Li
   // whose last run is a tab is not stretched.
   int32_t spaces = 0, spacesBefore = 0;
   const bool lastIsTab = !runs.items.empty() && runs.items.back().charCount == 1 &&
-                         l.chars[size_t(start) - 1].code == kTab && !(flags & kEditPassword);
+                         l.chars[size_t(start) - 1].code == kTab && !(m_flags & kEditPassword);
   if (align == kAlignJustify && version >= 8 && !endsParagraph && !lastIsTab) {
     for (int32_t i = 0; i < start; ++i) {
       if (l.chars[size_t(i)].code != kSpace) continue;
@@ -297,7 +297,7 @@ double RichEdit::positionOnLine(int32_t line, const LineLayout& layout, const Li
 
 double RichEdit::charIndexToX(int32_t line, int32_t index, int32_t* lineEnd, bool wrapMode) {
   if (line < 0 || line >= lineCount()) return 0;
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   LineLayout layout;
   measureLine(line, &layout);
   return positionOnLine(line, layout, *layout.segments, index, lineEnd, wrapMode);
@@ -305,7 +305,7 @@ double RichEdit::charIndexToX(int32_t line, int32_t index, int32_t* lineEnd, boo
 
 int32_t RichEdit::xToCharIndex(int32_t line, int32_t x, bool wrapMode) {
   if (line < 0 || line >= lineCount()) return 0;
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   int32_t low = 0, high = m_text.line(line).length;
   while (low <= high) {
     const int32_t mid = (low + high) / 2;
@@ -324,7 +324,7 @@ double RichEdit::measureToX(int32_t line, int32_t from, int32_t to, int32_t* lin
                             bool wrapMode) {
   if (line < 0 || line >= lineCount()) return 0;
   computeLineMetrics(line);
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   LineLayout layout;
   fillLayout(line, &layout);
   LineSegments runs;
@@ -342,7 +342,7 @@ void RichEdit::invalidateLayout() {
 }
 
 void RichEdit::setAutoSize(int32_t mode) {
-  autoSize = mode;
+  m_geometry.setAutoSizeMode(mode);
   invalidateLayout();
 }
 
@@ -380,7 +380,7 @@ bool RichEdit::breakFlags(const EChar& before, bool* unicode, bool* shiftJis) co
 void RichEdit::relayout(int32_t first, int32_t keep) {
   // An HTML parse lays the whole text out once at its end.
   if (m_layoutCache.deferRelayout()) return;
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   // Images widen the margins of the lines after them: a field with images
   // is laid out from its first line, and the images placed after.
   const bool withImages = m_images.first() != nullptr && !m_images.layoutState();
@@ -415,7 +415,7 @@ int32_t RichEdit::composeLineClassic(int32_t line) { return composeParagraph(lin
 // next line's characters back before it is cut again. Widths grow with
 // the characters kept, so the longest fitting part is found by bisection.
 int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   const int32_t version = movieVersion();
   int32_t current = line;
   while (current < lineCount()) {
@@ -423,7 +423,7 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
     const int32_t n = l->length;
     const int32_t hard = hardEnd(*l);
     int32_t cut = hard;
-    if (n > 0 && (flags & kEditWordWrap) && !player::rectIsEmpty(m_geometry.definedBounds())) {
+    if (n > 0 && (m_flags & kEditWordWrap) && !player::rectIsEmpty(m_geometry.definedBounds())) {
       const EParaFormat* para = paraFormatOf(current);
       const int32_t left = std::min(m_geometry.definedBounds().xmax,
                                     m_geometry.definedBounds().xmin +
@@ -449,8 +449,8 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
           const uint16_t next = l->chars[size_t(at)].code;
           bool unicode, shiftJis;
           breakFlags(before, &unicode, &shiftJis);
-          return classic ? canBreakBetween(before.code, next, unicode, shiftJis, doubleByteSystem)
-                         : canBreakBeforeSpace(before.code, next, unicode, shiftJis, doubleByteSystem);
+          return classic ? canBreakBetween(before.code, next, unicode, shiftJis, m_doubleByteSystem)
+                         : canBreakBeforeSpace(before.code, next, unicode, shiftJis, m_doubleByteSystem);
         };
         // The most characters that fit (0 when not even one does): probes
         // doubling from 16, then bisection, so a long paragraph is measured
@@ -515,7 +515,7 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
 }
 
 void RichEdit::reflowFrom(int32_t line) {
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   const int32_t left = player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmin;
   const int32_t right = player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmax;
   int32_t i = std::max(line, 0);
@@ -524,7 +524,7 @@ void RichEdit::reflowFrom(int32_t line) {
     const int32_t n = l->length;
     const int32_t last = n - 1;
     int32_t cut = -1;
-    if ((flags & kEditWordWrap) && n >= 1) {
+    if ((m_flags & kEditWordWrap) && n >= 1) {
       const int32_t limit = std::max(left, right - scaleToDevice(paraFormatOf(i)->rightMargin, false));
       if (limit <= charIndexToX(i, n, nullptr, true)) {
         int32_t fit = std::min(last, xToCharIndex(i, limit, true));
@@ -537,7 +537,7 @@ void RichEdit::reflowFrom(int32_t line) {
             const EChar& before = l->chars[size_t(j) - 1];
             bool unicode, shiftJis;
             breakFlags(before, &unicode, &shiftJis);
-            if (canBreakBetween(before.code, l->chars[size_t(j)].code, unicode, shiftJis, doubleByteSystem))
+            if (canBreakBetween(before.code, l->chars[size_t(j)].code, unicode, shiftJis, m_doubleByteSystem))
               cut = j;
           }
           if (cut < 0 && fit - 1 >= 1) cut = fit;
@@ -597,10 +597,10 @@ bool RichEdit::canBreakAfter(int32_t pos) const {
       const ECharFormat* format = charFormatAt(e.charFormat);
       return format && (format->flags & kFormatShiftJis);
     };
-    return canBreakBetween(c.code, d.code, false, shiftJis(c) || shiftJis(d), doubleByteSystem);
+    return canBreakBetween(c.code, d.code, false, shiftJis(c) || shiftJis(d), m_doubleByteSystem);
   }
   const bool unicode = fontLanguageCode() != 0;
-  return canBreakBetween(c.code, version >= 10 ? u'a' : d.code, unicode, false, doubleByteSystem);
+  return canBreakBetween(c.code, version >= 10 ? u'a' : d.code, unicode, false, m_doubleByteSystem);
 }
 
 bool RichEdit::isWordBoundary(int32_t pos) const {
@@ -651,8 +651,8 @@ void RichEdit::updateDeviceMatrix() {
     player::matrixConcat(&total, &m, &out);
     total = out;
   }
-  MATRIX device;
-  player::matrixSetIdentity(&device, raster);
+  MATRIX m_device;
+  player::matrixSetIdentity(&m_device, raster);
   player::DisplayList* list = object->getDisplayList();
   if (below3D) {
     // A 3D ancestor draws its subtree in its own plane, in pixels (the
@@ -661,19 +661,19 @@ void RichEdit::updateDeviceMatrix() {
     const int32_t factor = context ? std::max(context->m_antialiasFactor, 1) : 1;
     if (player::usesFloatForm(raster)) {
       const float scale = float(factor) / 20.0f;
-      player::matrixSetFloatScale(scale, scale, &device);
+      player::matrixSetFloatScale(scale, scale, &m_device);
     } else {
-      player::matrixSetFixedScale(factor * 65536 / 20, factor * 65536 / 20, &device);
+      player::matrixSetFixedScale(factor * 65536 / 20, factor * 65536 / 20, &m_device);
     }
   } else if (list) {
     if (embedFonts()) {
-      list->getStageMatrix(&device);
+      list->getStageMatrix(&m_device);
     } else {
-      list->getDeviceMatrix(&device);
+      list->getDeviceMatrix(&m_device);
     }
   }
   MATRIX out;
-  player::matrixConcat(&total, &device, &out);
+  player::matrixConcat(&total, &m_device, &out);
   applyDeviceMatrix(out);
   updateClipBounds();
 }
@@ -721,7 +721,7 @@ void RichEdit::applyDeviceMatrix(const MATRIX& matrix) {
 }
 
 bool RichEdit::setBounds(const SRECT& rect) {
-  const bool wrap = flags & kEditWordWrap;
+  const bool wrap = m_flags & kEditWordWrap;
   const bool sizeChanged =
       (rect.xmax - rect.xmin) != (m_geometry.definedBounds().xmax - m_geometry.definedBounds().xmin) ||
       (rect.ymax - rect.ymin) != (m_geometry.definedBounds().ymax - m_geometry.definedBounds().ymin);
@@ -747,12 +747,12 @@ bool RichEdit::setBounds(const SRECT& rect) {
 }
 
 SRECT RichEdit::applyAutoSize() {
-  if (autoSize == kAutoSizeNone) return m_geometry.bounds();
+  if (m_geometry.autoSize() == kAutoSizeNone) return m_geometry.bounds();
   updateDeviceMatrix();
   // A value assigned to the bound variable is shown before the text is measured.
   updateFromVariable();
   if (!m_layoutCache.autoSizeValid()) {
-    MeasurePass pass(device.get());
+    MeasurePass pass(m_device.get());
     int32_t width = 0, height = 0;
     for (int32_t i = 0; i < lineCount(); ++i) {
       const int32_t left =
@@ -761,11 +761,11 @@ SRECT RichEdit::applyAutoSize() {
       width = std::max(width, end);
       height += computeLineMetrics(i).height;
     }
-    if (!(flags & kEditReadOnly)) {
+    if (!(m_flags & kEditReadOnly)) {
       const EChar space{kSpace, 0, 0};
       selectFormat(-1);
       width += int32_t(std::lround(
-                   measureText(device.get(), std::span(&space, 1), 1, nullptr, nullptr, nullptr, 0))) /
+                   measureText(m_device.get(), std::span(&space, 1), 1, nullptr, nullptr, nullptr, 0))) /
                2;
     }
     if (!embedFonts()) {
@@ -778,12 +778,12 @@ SRECT RichEdit::applyAutoSize() {
     height += 2 * kBoundsInset;
     SRECT box = m_geometry.bounds();
     const SRECT before = box;
-    if (!(flags & kEditWordWrap)) {
-      if (autoSize == kAutoSizeLeft) {
+    if (!(m_flags & kEditWordWrap)) {
+      if (m_geometry.autoSize() == kAutoSizeLeft) {
         box.xmax = box.xmin + width;
-      } else if (autoSize == kAutoSizeRight) {
+      } else if (m_geometry.autoSize() == kAutoSizeRight) {
         box.xmin = box.xmax - width;
-      } else if (autoSize == kAutoSizeCenter) {
+      } else if (m_geometry.autoSize() == kAutoSizeCenter) {
         const int32_t centre2 = box.xmin + box.xmax;
         box.xmin = (centre2 - width) / 2;
         box.xmax = box.xmin + width;
@@ -799,7 +799,7 @@ SRECT RichEdit::applyAutoSize() {
       const int64_t bottom = int64_t(box.ymin) + std::abs(top.y) +
                              ImageTag::pixelsToTwips(int64_t(tag->height) + 2 * int64_t(tag->vspace));
       box.ymax = int32_t(std::max<int64_t>(box.ymax, std::min<int64_t>(bottom, INT32_MAX)));
-      if (movieVersion() >= 11 && !(flags & kEditWordWrap)) {
+      if (movieVersion() >= 11 && !(m_flags & kEditWordWrap)) {
         const int64_t right =
             int64_t(box.xmin) + ImageTag::pixelsToTwips(int64_t(tag->width) + 2 * int64_t(tag->hspace));
         box.xmax = int32_t(std::max<int64_t>(box.xmax, std::min<int64_t>(right, INT32_MAX)));

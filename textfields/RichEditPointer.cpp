@@ -51,7 +51,7 @@ int32_t charAtPoint(RichEdit& f, int32_t x, int32_t y) {
 
 std::string_view RichEdit::findLinkAtPoint(int32_t x, int32_t y, std::string_view* target, bool fromStage) {
   if (target) *target = {};
-  if (!(flags & kEditHtml)) return {};  // only HTML text carries links
+  if (!(m_flags & kEditHtml)) return {};  // only HTML text carries links
   if (fromStage && embedFonts()) {
     // A stage point comes in device pixels; the embedded layout's device
     // matrix ends in the raster context's sub-pixels.
@@ -246,7 +246,7 @@ void RichEdit::autoScrollTick() {
   }
   int32_t line, offset;
   posToLine(m_selection.end(), &line, &offset);
-  if (!(flags & kEditWordWrap) && line < lineCount()) {
+  if (!(m_flags & kEditWordWrap) && line < lineCount()) {
     const int32_t step = std::max(kMinHorizontalStep, (box.xmax - box.xmin) / 4);
     const int32_t lineEnd = linePosToPos(line, lineLength(line)) - lineStartPos(line);
     if (x >= box.xmax && offset < lineEnd) {

@@ -113,7 +113,7 @@ int32_t RichEdit::textHeight() {
 
 int32_t RichEdit::textWidth() {
   if (m_layoutCache.textWidth() >= 0) return m_layoutCache.textWidth();
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   const bool fromStart = movieVersion() >= 7;
   int32_t widest = 0;
   for (int32_t i = 0; i < lineCount(); ++i) {
@@ -126,8 +126,8 @@ int32_t RichEdit::textWidth() {
 }
 
 int32_t RichEdit::maxScrollH() {
-  if (flags & kEditWordWrap) return 0;
-  MeasurePass pass(device.get());
+  if (m_flags & kEditWordWrap) return 0;
+  MeasurePass pass(m_device.get());
   const int32_t left = m_geometry.definedBounds().xmin, right = m_geometry.definedBounds().xmax;
   const int32_t measuredLeft =
       movieVersion() >= 9 && player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : left;
@@ -142,7 +142,7 @@ int32_t RichEdit::maxScrollH() {
 }
 
 void RichEdit::setScrollH(int32_t x) {
-  const bool fixed = (flags & (kEditWordWrap | kEditNoSelect)) && !(flags & kEditScrollHSet);
+  const bool fixed = (m_flags & (kEditWordWrap | kEditNoSelect)) && !(m_flags & kEditScrollHSet);
   m_scroll.setOffsetX(x == 0 || fixed ? 0 : std::clamp(x, 0, maxScrollH()));
 }
 
@@ -173,7 +173,7 @@ void RichEdit::pointToLinePos(int32_t x, int32_t y, int32_t* line, int32_t* colu
                               bool strict) {
   *line = *column = 0;
   if (m_text.empty()) return;
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   y = std::clamp(y, m_geometry.definedBounds().ymin, m_geometry.definedBounds().ymax);
   const int32_t found = lineAtY(y, strict);
   if (found < 0) {
@@ -221,7 +221,7 @@ int32_t RichEdit::getLineIndexAtPoint(double x, double y) {
   if (m_text.empty()) return -1;
   const SPOINT p = localToDevice(x, y);
   if (!holds(m_geometry.definedBounds(), p)) return -1;
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   return lineAtY(p.y, false);
 }
 
@@ -229,7 +229,7 @@ int32_t RichEdit::getCharIndexAtPoint(double x, double y) {
   if (m_text.empty()) return -1;
   const SPOINT p = localToDevice(x, y);
   if (!holds(m_geometry.definedBounds(), p)) return -1;
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   int32_t start = 0;
   const int32_t line = lineAtY(p.y, false, &start);
   int32_t end = 0;
@@ -242,7 +242,7 @@ int32_t RichEdit::getCharIndexAtPoint(double x, double y) {
 int32_t RichEdit::getCharIndexNearestPoint(double x, double y) {
   if (m_text.empty()) return 0;
   const SPOINT p = localToDevice(x, y);
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   const int32_t line =
       lineAtY(std::clamp(p.y, m_geometry.definedBounds().ymin, m_geometry.definedBounds().ymax), false);
   int32_t y0 = m_geometry.definedBounds().ymin;
@@ -257,7 +257,7 @@ int32_t RichEdit::getCharIndexNearestPoint(double x, double y) {
 bool RichEdit::getCharBoundaries(int32_t pos, SRECT* rect, bool caretMode) {
   if (pos < 0 || pos > m_text.length() || (pos == m_text.length() && !caretMode) || m_text.empty())
     return false;
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   int32_t start = 0, top = m_geometry.definedBounds().ymin, line = 0;
   for (;; ++line) {
     const ELine& l = m_text.line(line);
@@ -290,7 +290,7 @@ bool RichEdit::getCharBoundaries(int32_t pos, SRECT* rect, bool caretMode) {
 
 bool RichEdit::getLineMetricsPixels(int32_t line, LineMetricsPixels* out) {
   if (line < 0 || line >= lineCount()) return false;
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   const LineMetrics m = computeLineMetrics(line);
   out->ascent = twipsToPixels(m.ascent);
   out->descent = twipsToPixels(m.descent);
@@ -305,7 +305,7 @@ bool RichEdit::getLineMetricsPixels(int32_t line, LineMetricsPixels* out) {
 }
 
 void RichEdit::scrollToCaret() {
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   int32_t line, offset;
   posToLine(m_selection.end(), &line, &offset);
   if (line >= lineCount()) return;
@@ -314,7 +314,7 @@ void RichEdit::scrollToCaret() {
   } else if (line - m_scroll.topLine() >= visibleLineCount()) {
     setScrollV(line - visibleLineCount() + 1);
   }
-  if (flags & kEditWordWrap) return;
+  if (m_flags & kEditWordWrap) return;
   const int32_t left = m_geometry.definedBounds().xmin, right = m_geometry.definedBounds().xmax;
   const int32_t width = right - left;
   if (textWidth() < width) {
@@ -325,7 +325,7 @@ void RichEdit::scrollToCaret() {
   const int32_t step = std::max(kMinScrollStep, width / 4);
   const bool rightAligned = m_text.defaultParaFormat().align == kAlignRight;
   int32_t limit = right - (rightAligned ? 1 : 4);
-  if (movieVersion() >= 9 && autoSize != kAutoSizeNone) limit = right;
+  if (movieVersion() >= 9 && m_geometry.autoSize() != kAutoSizeNone) limit = right;
   if (x < limit) {
     if (x < left) {
       setScrollH(m_scroll.offsetX() - (rightAligned ? left - x : stepsOf(left - x, step)));

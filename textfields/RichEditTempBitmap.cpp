@@ -24,7 +24,7 @@ bool RichEdit::drawToTempBitmap(render::RasterContext* context, render::RColor* 
   updateDeviceMatrix();
   if (!m_geometry.matrixUsable() || embedFonts() || !context) return false;
   SRECT rect = m_geometry.definedBounds();
-  if (flags & (kEditBorder | kEditBackground)) {
+  if (m_flags & (kEditBorder | kEditBackground)) {
     player::matrixTransformRect(m_deviceMatrix, SRECT(m_geometry.bounds()), &rect);
     rect.xmax += 1;
     rect.ymax += 1;

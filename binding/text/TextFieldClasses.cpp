@@ -53,7 +53,7 @@ TextFieldObject::TextFieldObject(VTable* ivtable, ScriptObject* prototype)
   if (!coreObject()) {
     if (player::SObject* node = createTextFieldDisplayObject()) bindCoreObject(node);
   }
-  if (text::RichEdit* field = editor()) field->flags |= text::kEditHtml;
+  if (text::RichEdit* field = editor()) field->addFlags(text::kEditHtml);
 }
 
 player::SObject* TextFieldObject::createTextFieldDisplayObject() {
@@ -67,7 +67,7 @@ player::SObject* TextFieldObject::createTextFieldDisplayObject() {
   if (!node) return nullptr;
   if (!node->props().textEditor) node->createTextEditor();
   if (text::RichEdit* field = node->props().textEditor) {
-    field->flags |= text::kEditReadOnly;
+    field->addFlags(text::kEditReadOnly);
     field->setBounds(kScriptFieldBounds);
     field->geometry().setBounds(kScriptFieldBounds);
     field->geometry().setBoundsChanged(true);
@@ -120,12 +120,12 @@ ScriptObject* TextFieldClass::createInstance(VTable* ivtable, ScriptObject* prot
 
 // ---- shared steps ----
 
-bool TextFieldObject::hasFlag(uint32_t bit) const { return engine()->flags & bit; }
+bool TextFieldObject::hasFlag(uint32_t bit) const { return engine()->flags() & bit; }
 
 void TextFieldObject::setFlag(uint32_t bit, bool on) {
   text::RichEdit* field = engine();
-  if (bool(field->flags & bit) == on) return;
-  field->flags = on ? field->flags | bit : field->flags & ~bit;
+  if (bool(field->flags() & bit) == on) return;
+  field->setFlags(on ? field->flags() | bit : field->flags() & ~bit);
   invalidateField();
 }
 
@@ -192,7 +192,7 @@ void TextFieldObject::setAntiAliasType(String* value) {
 
 String* TextFieldObject::autoSize() {
   for (const EnumName& entry : kAutoSizeNames) {
-    if (entry.number == engine()->autoSize && entry.number != text::kAutoSizeNone)
+    if (entry.number == engine()->geometry().autoSize() && entry.number != text::kAutoSizeNone)
       return core()->internLatin1(entry.name);
   }
   return core()->internLatin1("none");
@@ -201,22 +201,22 @@ String* TextFieldObject::autoSize() {
 void TextFieldObject::setAutoSize(String* value) {
   const int32_t mode =
       static_cast<PlayerToplevel*>(toplevel())->checkEnumString(kAutoSizeNames, "autoSize", value);
-  if (mode == engine()->autoSize) return;
+  if (mode == engine()->geometry().autoSize()) return;
   engine()->setAutoSize(mode);
   invalidateField();
 }
 
-uint32_t TextFieldObject::backgroundColor() { return engine()->backgroundColor.word() & 0xFFFFFFu; }
+uint32_t TextFieldObject::backgroundColor() { return engine()->backgroundColor().word() & 0xFFFFFFu; }
 
 void TextFieldObject::setBackgroundColor(uint32_t value) {
-  engine()->backgroundColor = player::SRGB::fromWord(opaqueColor(value));
+  engine()->setBackgroundColor(player::SRGB::fromWord(opaqueColor(value)));
   invalidateField();
 }
 
-uint32_t TextFieldObject::borderColor() { return engine()->borderColor.word() & 0xFFFFFFu; }
+uint32_t TextFieldObject::borderColor() { return engine()->borderColor().word() & 0xFFFFFFu; }
 
 void TextFieldObject::setBorderColor(uint32_t value) {
-  engine()->borderColor = player::SRGB::fromWord(opaqueColor(value));
+  engine()->setBorderColor(player::SRGB::fromWord(opaqueColor(value)));
   invalidateField();
 }
 
@@ -236,8 +236,8 @@ int32_t TextFieldObject::caretIndex() {
   return isFocus() ? engine()->selection().end() : engine()->selection().rememberedEnd();
 }
 
-AotBool TextFieldObject::condenseWhite() { return engine()->condenseWhite; }
-void TextFieldObject::setCondenseWhite(AotBool value) { engine()->condenseWhite = value ? 1 : 0; }
+AotBool TextFieldObject::condenseWhite() { return engine()->condenseWhite(); }
+void TextFieldObject::setCondenseWhite(AotBool value) { engine()->setCondenseWhite(value ? 1 : 0); }
 
 void TextFieldObject::setEmbedFonts(AotBool value) { setFlag(text::kEditUseOutlines, value); }
 
@@ -304,7 +304,7 @@ int32_t TextFieldObject::scrollH() {
 
 void TextFieldObject::setScrollH(int32_t value) {
   text::RichEdit* field = engine();
-  field->flags |= text::kEditScrollHSet;
+  field->addFlags(text::kEditScrollHSet);
   field->updateDeviceMatrix();
   double x = double(value) * 20, y = 0;
   if (!field->embedFonts()) {
@@ -392,18 +392,19 @@ String* TextFieldObject::type() {
 void TextFieldObject::setType(String* value) {
   const bool dynamic = static_cast<PlayerToplevel*>(toplevel())->checkEnumString(kTypeNames, "type", value);
   text::RichEdit* field = engine();
-  field->flags = dynamic ? field->flags | text::kEditReadOnly : field->flags & ~text::kEditReadOnly;
+  field->setFlags(dynamic ? field->flags() | text::kEditReadOnly : field->flags() & ~text::kEditReadOnly);
   invalidateField();
 }
 
 void TextFieldObject::setUseRichTextClipboard(AotBool value) {
   text::RichEdit* field = engine();
-  field->flags = value ? field->flags | text::kEditRichClipboard : field->flags & ~text::kEditRichClipboard;
+  field->setFlags(value ? field->flags() | text::kEditRichClipboard
+                        : field->flags() & ~text::kEditRichClipboard);
 }
 
 void TextFieldObject::setWordWrap(AotBool value) {
   text::RichEdit* field = engine();
-  if (bool(field->flags & text::kEditWordWrap) != bool(value)) field->geometry().setBoundsChanged(true);
+  if (bool(field->flags() & text::kEditWordWrap) != bool(value)) field->geometry().setBoundsChanged(true);
   setFlag(text::kEditWordWrap, value);
 }
 

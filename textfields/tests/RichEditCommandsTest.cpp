@@ -24,7 +24,7 @@ class CommandsTest : public FieldTest {
     movie->version = uint8_t(version);
     RichEdit* f = measuring(movie.get());
     movies.push_back(std::move(movie));
-    f->flags |= extraFlags;
+    f->addFlags(extraFlags);
     f->geometry().setDefinedBounds(player::SRECT{0, 20000, 0, 20000});
     f->insertString(text, false);
     return f;
@@ -358,10 +358,10 @@ TEST_F(CommandsTest, TheNativeTextFrameFollowsOnlyTheFocusedEditableField) {
   EXPECT_EQ(host.nativeFrames.size(), 2u);
   // Read-only or without the controller: the frame is forgotten, so the
   // next time the view is moved again.
-  f->flags |= kEditReadOnly;
+  f->addFlags(kEditReadOnly);
   f->updateNativeTextFrame();
   EXPECT_TRUE(player::rectIsEmpty(f->geometry().lastNativeFrame()));
-  f->flags &= ~kEditReadOnly;
+  f->clearFlags(kEditReadOnly);
   f->updateNativeTextFrame();
   EXPECT_EQ(host.nativeFrames.size(), 3u);
   host.nativeInput = false;

@@ -20,7 +20,7 @@ class EditingTest : public FieldTest {
   RichEdit* field(const std::u16string& text, uint32_t extraFlags = 0, int32_t version = 10) {
     movie.version = uint8_t(version);
     RichEdit* f = measuring(&movie);
-    f->flags |= extraFlags;
+    f->addFlags(extraFlags);
     f->geometry().setDefinedBounds(player::SRECT{0, 2000, 0, 1000});
     f->insertString(text, false);
     return f;
@@ -211,7 +211,7 @@ TEST_F(EditingTest, ACancelledTextInputEventChangesNothing) {
   EXPECT_EQ(text(f), u"a\u00E9d");
   EXPECT_EQ(f->selection().end(), 2);
   // A read-only field takes nothing and answers true.
-  f->flags |= kEditReadOnly;
+  f->addFlags(kEditReadOnly);
   EXPECT_TRUE(f->typeChar(u'z'));
   EXPECT_EQ(text(f), u"a\u00E9d");
 }

@@ -36,7 +36,7 @@ class HtmlTest : public FieldTest {
     format.height = -240;
     RichEdit* f = RichEdit::createMeasuring(gc, &host, movie.get(), format);
     movies.push_back(std::move(movie));
-    f->flags = kEditHtml | extraFlags;
+    f->setFlags(kEditHtml | extraFlags);
     f->geometry().setDefinedBounds(player::SRECT{0, 20000, 0, 20000});
     return f;
   }
@@ -301,7 +301,7 @@ TEST_F(HtmlTest, CondenseWhiteDropsLeadingWhiteSpace) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     RichEdit* f = field(c.version);
-    f->condenseWhite = c.condense;
+    f->setCondenseWhite(c.condense);
     f->setText(c.input, true);
     EXPECT_EQ(text(f), c.expected);
   }
@@ -378,7 +378,7 @@ TEST_F(HtmlTest, SameTextChangesOnlyTheLinkOrTheSavedFormat) {
 
   // Plain fields compare CR and LF alike.
   RichEdit* plain = field(10);
-  plain->flags &= ~kEditHtml;
+  plain->clearFlags(kEditHtml);
   plain->setText("a\rb", false);
   EXPECT_EQ(text(plain), u"a\nb");
   EXPECT_EQ(html(plain), "a\rb");
@@ -465,7 +465,7 @@ TEST_F(HtmlTest, AParseLaysItsTextOutOnceAsAWhole) {
     for (int32_t i = 0; i < runs; ++i) html += "<b>abcd</b><i>efgh</i>";
     RichEdit* f = field(7, kEditMultiline | kEditWordWrap);
     f->geometry().setDefinedBounds(player::SRECT{0, 7 * lineUnits, 0, 20000});
-    auto* device = static_cast<ZVEDevice*>(f->device.get());
+    auto* device = static_cast<ZVEDevice*>(f->device());
     device->log.clear();
     f->setText(html, true);
     EXPECT_EQ(f->textLength(), runs * 8);
@@ -742,7 +742,7 @@ TEST_F(StyleSheetTest, HoverRestylesTheLinkUntilThePointerLeaves) {
 
 TEST_F(StyleSheetTest, AttachingReparsesAndDetachingKeepsTheText) {
   RichEdit* f = field(10);
-  f->flags &= ~kEditHtml;
+  f->clearFlags(kEditHtml);
   append(f, u"ab", [](ECharFormat& c, EParaFormat&) { c.color = player::SRGB::fromWord(0x80112233u); });
   impl = ClassicStyleSheetImpl::create(*names, sheet);
   f->setStyleSheet(impl);

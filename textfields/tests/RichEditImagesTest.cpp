@@ -32,7 +32,7 @@ class ImagesTest : public FieldTest {
     object->setMatrixPlain(identity);
     object->setTimeline(&movie);
     RichEdit* f = RichEdit::create(object, &host);
-    f->flags |= kEditHtml | kEditMultiline | kEditWordWrap;
+    f->addFlags(kEditHtml | kEditMultiline | kEditWordWrap);
     f->geometry().setBounds(player::SRECT{0, 4000, 0, 4000});
     f->geometry().setDefinedBounds(player::SRECT{0, 4000, 0, 4000});
     return f;
@@ -339,9 +339,9 @@ TEST_F(ImagesTest, AutoSizeMakesRoomForTheImages) {
   for (int32_t version : {10, 11}) {
     SCOPED_TRACE(version);
     RichEdit* f = field(version);
-    f->flags &= ~kEditWordWrap;
+    f->clearFlags(kEditWordWrap);
     f->setText("<img src='a.png' width='150' height='100'>ab", true);
-    f->autoSize = kAutoSizeLeft;
+    f->geometry().setAutoSizeMode(kAutoSizeLeft);
     f->layoutCache().setAutoSizeValid(false);
     const player::SRECT b = f->applyAutoSize();
     EXPECT_EQ(b.ymax - b.ymin, (100 + 2 * 8) * 20);

@@ -18,7 +18,7 @@ class LayoutTest : public FieldTest {
     movie.version = version;
     host.raster.version = version;
     RichEdit* f = measuring(&movie);
-    if (wrap) f->flags |= kEditWordWrap;
+    if (wrap) f->addFlags(kEditWordWrap);
     f->geometry().setDefinedBounds(player::SRECT{0, width, 0, 1000});
     return f;
   }
@@ -156,7 +156,7 @@ TEST_F(LayoutTest, ReflowKeepsASpaceThatFits) {
 TEST_F(LayoutTest, ShiftJisTextBreaksByTheCodePageOnADoubleByteSystem) {
   for (bool doubleByte : {true, false}) {
     RichEdit* f = field(5, 80);
-    f->doubleByteSystem = doubleByte;
+    f->setDoubleByteSystem(doubleByte);
     ZVECharFormat format;
     format.flags = kFormatShiftJis;
     ASSERT_EQ(f->findOrAddCharFormat(format), 0);
@@ -256,10 +256,10 @@ TEST_F(LayoutTest, AutoSizeFollowsTheText) {
   };
   for (const Case& c : cases) {
     RichEdit* f = field(8, 100, c.wrap);
-    f->flags |= kEditReadOnly;
+    f->addFlags(kEditReadOnly);
     f->geometry().setDefinedBounds(player::SRECT{0, 100, 0, 20});
     f->geometry().setBounds(player::SRECT{1000, 3000, 0, 400});
-    f->autoSize = c.mode;
+    f->geometry().setAutoSizeMode(c.mode);
     setLines(f, {u"abc"});
     const player::SRECT r = f->applyAutoSize();
     EXPECT_EQ(r.xmin, c.out.xmin) << c.mode;

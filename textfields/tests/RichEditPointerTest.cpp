@@ -18,7 +18,7 @@ class PointerTest : public FieldTest {
   }
   RichEdit* field(const std::u16string& text, uint32_t extraFlags = 0) {
     RichEdit* f = measuring(&movie);
-    f->flags |= extraFlags;
+    f->addFlags(extraFlags);
     f->geometry().setDefinedBounds(player::SRECT{0, 20000, 0, 20000});
     f->insertString(text, false);
     f->setSelection(0, 0, kSelectForce);
@@ -166,7 +166,7 @@ TEST_F(PointerTest, APressTellsTheInputMethodOfTheComposition) {
   release(f, at(f, 2));
   // A read-only field tells it nothing.
   host.inputMethodCalls.clear();
-  f->flags |= kEditReadOnly;
+  f->addFlags(kEditReadOnly);
   press(f, at(f, 5));
   EXPECT_TRUE(host.inputMethodCalls.empty());
   // Focus: on gain the movie's age, then on or off, for the focused field.

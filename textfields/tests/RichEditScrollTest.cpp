@@ -55,7 +55,7 @@ TEST_F(ScrollTest, MaxTopLineAndTextHeight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RichEdit* f = field(200, c.room, c.version);
-    if (c.readOnly) f->flags |= kEditReadOnly;
+    if (c.readOnly) f->addFlags(kEditReadOnly);
     f->defaultParaFormat().leading = c.leadingTwips;
     ASSERT_EQ(f->findOrAddCharFormat(*f->defaultCharFormat()), 0);
     ASSERT_EQ(f->findOrAddParaFormat(f->defaultParaFormat()), 0);
@@ -122,11 +122,11 @@ TEST_F(ScrollTest, TheCaretScrollsRightInStepsOfAQuarterWidth) {
   setLines(wrapped, {u"mmmmmmmmmmmmmmmmmmmm"});
   wrapped->setScrollH(30);
   EXPECT_EQ(wrapped->scrollH(), 30);
-  wrapped->flags |= kEditWordWrap;
+  wrapped->addFlags(kEditWordWrap);
   wrapped->setScrollH(30);
   EXPECT_EQ(wrapped->scrollH(), 0);
-  wrapped->flags &= ~kEditWordWrap;
-  wrapped->flags |= kEditNoSelect | kEditScrollHSet;
+  wrapped->clearFlags(kEditWordWrap);
+  wrapped->addFlags(kEditNoSelect | kEditScrollHSet);
   wrapped->setScrollH(9999);
   EXPECT_EQ(wrapped->scrollH(), wrapped->maxScrollH());
   EXPECT_EQ(wrapped->maxScrollH(), 140 + 16 - 40);

@@ -60,9 +60,9 @@ TEST_F(RichEditTest, AFieldReadsItsEditTextCharacter) {
   RichEdit* field = fieldOf(object);
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->displayObject(), object);
-  EXPECT_EQ(field->flags,
+  EXPECT_EQ(field->flags(),
             0x01u | 0x02 | 0x04 | 0x80 | kBorder | kAutoSize | kMultiline | 0x2000 | kEditBackground);
-  EXPECT_EQ(field->autoSize, kAutoSizeLeft);
+  EXPECT_EQ(field->geometry().autoSize(), kAutoSizeLeft);
   EXPECT_EQ(field->restriction().maxChars(), 12);
   EXPECT_EQ(field->defaultCharFormat()->color.word(), 0x80102030u);
   EXPECT_EQ(field->defaultCharFormat()->height, -240);
@@ -75,8 +75,8 @@ TEST_F(RichEditTest, AFieldReadsItsEditTextCharacter) {
   EXPECT_STREQ(field->binding().initialText().c_str(), "Hello");
   EXPECT_EQ(field->geometry().definedBounds().xmax, 2040);
   EXPECT_EQ(field->geometry().bounds().ymin, -40);
-  EXPECT_EQ(field->borderColor.word(), 0xFF000000u);
-  EXPECT_EQ(field->backgroundColor.word(), 0xFFFFFFFFu);
+  EXPECT_EQ(field->borderColor().word(), 0xFF000000u);
+  EXPECT_EQ(field->backgroundColor().word(), 0xFFFFFFFFu);
   EXPECT_EQ(field->layoutCache().textWidth(), -1);
   EXPECT_EQ(field->geometry().matrixUsable(), 1);
   EXPECT_EQ(field->binding().variableNeedsRead(), 1);
@@ -113,9 +113,9 @@ TEST_F(RichEditTest, TruncatedDefinitionsReadZeroForTheMissingValues) {
     ASSERT_NE(field, nullptr);
     const auto present = [&](int32_t end) { return cut >= end; };
     if (cut == 0) {
-      EXPECT_EQ(field->flags, 0u);
+      EXPECT_EQ(field->flags(), 0u);
     } else {
-      EXPECT_EQ(field->flags & 0xFFFF, present(2) ? 0x28A7u | kBorder | kAutoSize : 0u);
+      EXPECT_EQ(field->flags() & 0xFFFF, present(2) ? 0x28A7u | kBorder | kAutoSize : 0u);
     }
     EXPECT_EQ(field->defaultCharFormat()->height, present(6) ? -240 : present(2) ? 0 : -1);
     EXPECT_EQ(field->defaultCharFormat()->color.word(), present(10)  ? 0x80102030u
@@ -147,7 +147,7 @@ TEST_F(RichEditTest, AScriptFieldWithoutDataStartsPlainAndUnbound) {
   character->bounds = {0, 2000, 0, 2000};
   RichEdit* field = fieldOf(place(character));
   ASSERT_NE(field, nullptr);
-  EXPECT_EQ(field->flags, 0u);
+  EXPECT_EQ(field->flags(), 0u);
   EXPECT_EQ(field->restriction().maxChars(), 0);
   EXPECT_FALSE(field->isBound());
   EXPECT_EQ(field->binding().variableName().c_str(), nullptr);
@@ -244,7 +244,7 @@ TEST_F(RichEditTest, AMeasuringInstanceWithTheMovieFontMeasuresWithOutlines) {
     }
     // Measured with the font's advances (512 of 1024 at 12 points: 120
     // twips a glyph), never asking the platform.
-    auto* device = static_cast<ZVEDevice*>(field->device.get());
+    auto* device = static_cast<ZVEDevice*>(field->device());
     device->beginDraw(nullptr);
     EXPECT_EQ(device->mode, kEmbeddedFonts);
     field->defaultCharFormat()->applyToDevice(device, version);

@@ -21,7 +21,7 @@ class VariablesTest : public FieldTest {
     object->setMatrixPlain(identity);
     object->setDepth(depth);
     RichEdit* f = RichEdit::create(object, &host);
-    f->flags |= kEditHtml | kEditMultiline;
+    f->addFlags(kEditHtml | kEditMultiline);
     f->geometry().setDefinedBounds(player::SRECT{0, 4000, 0, 4000});
     f->geometry().setBounds(player::SRECT{0, 4000, 0, 4000});
     f->setVariableName(name);
@@ -61,7 +61,7 @@ TEST_F(VariablesTest, TwoFieldsOfOneVariableBothShowItsValue) {
 // the field to that text; a read value is not taken again.
 TEST_F(VariablesTest, AutoSizeShowsTheBoundVariablesNewValueFirst) {
   RichEdit* f = bound("label");
-  f->flags |= kEditReadOnly;
+  f->addFlags(kEditReadOnly);
   f->setAutoSize(kAutoSizeLeft);
   f->applyAutoSize();
   const int32_t emptyWidth = f->geometry().bounds().xmax - f->geometry().bounds().xmin;

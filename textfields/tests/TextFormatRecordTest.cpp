@@ -547,7 +547,7 @@ TEST_F(TextFormatRecordTest, ApplyingRelaysTheChangedLinesOutInEveryVersion) {
   for (int32_t version : {6, 7, 8, 10}) {
     for (const Case& c : cases) {
       RichEdit* f = field(version, {u"aaaa bbbb cccc dddd\r", u"ee ff"});
-      f->flags |= kEditWordWrap;
+      f->addFlags(kEditWordWrap);
       f->geometry().setDefinedBounds(player::SRECT{0, 70, 0, 10000});
       setFormats(f, 0, f->textLength(), charFormat(f, -240, 0xFF000000u), paraFormat(f, 0));
       f->relayout(0, 0);
@@ -576,7 +576,7 @@ TEST_F(TextFormatRecordTest, RelayoutStartsOneLineBeforeTheRange) {
   for (int32_t version : {6, 7, 8, 10}) {
     for (const Case& c : cases) {
       RichEdit* f = field(version, {u"aaaa ", u"bbbb ", u"cccc dddd"});
-      f->flags |= kEditWordWrap;
+      f->addFlags(kEditWordWrap);
       f->geometry().setDefinedBounds(player::SRECT{0, 70, 0, 10000});
       setFormats(f, 0, f->textLength(), charFormat(f, -240, 0xFF000000u), paraFormat(f, 0));
       TextFormatRecord* r = record();

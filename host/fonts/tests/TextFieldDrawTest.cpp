@@ -86,8 +86,8 @@ InkBox pangoInk(const std::u16string& line, double x) {
 // Liberation Sans (the "Arial" alias) at 12 pixels, the second underlined.
 text::RichEdit* makeField(gc::GC* gc, test::ArialFields* fields) {
   text::RichEdit* field = fields->make(gc);
-  field->flags |= text::kEditBorder | text::kEditBackground | text::kEditMultiline;
-  field->borderColor = player::SRGB::fromWord(0xFF202080u);
+  field->addFlags(text::kEditBorder | text::kEditBackground | text::kEditMultiline);
+  field->setBorderColor(player::SRGB::fromWord(0xFF202080u));
   field->geometry().setBounds(player::SRECT{0, 4000, 0, 1000});
   field->geometry().setBoundsChanged(true);
   field->applyDeviceMatrix(field->deviceMatrix());  // the text rectangle inset by 2 pixels

@@ -63,7 +63,7 @@ TEST_F(WrapTest, LatinParagraphsWrapAsPangoDoes) {
   for (const std::string& text : texts) {
     for (int32_t width : {120, 150, 233, 300}) {
       text::RichEdit* field = text::RichEdit::createMeasuring(gc, &host, &movie, format);
-      field->flags |= text::kEditWordWrap;
+      field->addFlags(text::kEditWordWrap);
       field->geometry().setDefinedBounds(player::SRECT{0, width, 0, 1000});
       std::vector<text::EChar> chars;
       for (char c : text) chars.push_back({char16_t(c), 0, 0});
@@ -81,7 +81,7 @@ TEST_F(WrapTest, LatinParagraphsWrapAsPangoDoes) {
         if (ours[i] != pango[i]) {
           int32_t count = std::max(ours[i], pango[i]);
           while (count > 0 && chars[size_t(start + count - 1)].code == ' ') --count;
-          auto* device = static_cast<ZVEDevice*>(field->device.get());
+          auto* device = static_cast<ZVEDevice*>(field->device());
           device->beginDraw(nullptr);
           format.applyToDevice(device, 10);
           const int32_t x = device->measureTextPlatform(chars.data() + start, count, 10, nullptr);
