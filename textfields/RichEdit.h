@@ -1,20 +1,26 @@
 // RichEdit: the engine record of a text field. It is made from a movie's
 // edit-text character for the field's display object, by script (the
 // character without definition data), or without a display object as the
-// measuring instance of the classic text objects. It owns the field's text
-// as per-line character arrays (ELine), the pools of character and
-// paragraph formats the characters index, the field's formats, bounds and
-// matrices, and its output device; it shares its display object through a
-// collected reference.
+// measuring instance of the classic text objects. It holds the field's
+// parts, each owning one cluster of state behind its own header:
+// FieldText (the lines, format pools and formats of new text),
+// FieldSelection (selection, caret, composition), FieldPointer (press,
+// drag, hovered link), FieldScroll, FieldBinding (the bound variable),
+// FieldRestriction (maxChars and the restrict pattern), FieldImages (the
+// inline images and their layout pass), FieldGeometry (box, text
+// rectangle, clip, inverse matrix), FieldLayoutCache, FieldEmbeddedShape
+// and FieldTempBitmap (what a drawing pass keeps). No part calls the field
+// or its host: what a part needs from the host is an interface it
+// declares (FieldText::Formats, FieldTempBitmap::Canvases), which
+// RichEditHost implements. The field itself keeps its flags, colours,
+// device, matrices and the links to its host, display object and style
+// sheet, and does what needs several parts: layout, editing, drawing.
 //
-// Invariants: every stored character's format indexes lie below the pool
-// sizes, and the pools never hold two equal formats when filled through
-// findOrAdd; textLength is the sum of the line lengths. A field registered
-// in the player's table of variable-bound fields leaves it on every
-// destruction path (deleted or collected), so the table never names a dead
-// field. A deleted field clears its display object's link to it, so it is
-// deleted while that object lives; a collected one touches no other
-// collected object.
+// Invariants: a field registered in the player's table of variable-bound
+// fields leaves it on every destruction path (deleted or collected), so
+// the table never names a dead field. A deleted field clears its display
+// object's link to it, so it is deleted while that object lives; a
+// collected one touches no other collected object.
 #pragma once
 
 #include <algorithm>
