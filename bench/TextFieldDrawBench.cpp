@@ -32,9 +32,9 @@ void BM_FieldDraw(benchmark::State& state) {
   {
     host::test::ArialFields fields;
     text::RichEdit* field = fields.make(collector.gc);
-    field->flags |= text::kEditBorder | text::kEditBackground | text::kEditMultiline;
-    field->bounds = player::SRECT{0, (kWidth - 1) * 20, 0, (kHeight - 1) * 20};
-    field->boundsChanged = 1;
+    field->addFlags(text::kEditBorder | text::kEditBackground | text::kEditMultiline);
+    field->geometry().setBounds(player::SRECT{0, (kWidth - 1) * 20, 0, (kHeight - 1) * 20});
+    field->geometry().setBoundsChanged(true);
     field->applyDeviceMatrix(field->deviceMatrix());
     for (const std::string& line : lines()) {
       const std::u16string units(line.begin(), line.end());

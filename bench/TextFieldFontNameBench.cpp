@@ -40,9 +40,9 @@ void fieldFrames(benchmark::State& state, const char* fontName) {
   {
     host::test::ArialFields fields;
     text::RichEdit* field = fields.make(collector.gc, fontName);
-    field->flags |= text::kEditWordWrap | text::kEditMultiline;
-    field->bounds = player::SRECT{0, (kWidth - 1) * 20, 0, (kHeight - 1) * 20};
-    field->boundsChanged = 1;
+    field->addFlags(text::kEditWordWrap | text::kEditMultiline);
+    field->geometry().setBounds(player::SRECT{0, (kWidth - 1) * 20, 0, (kHeight - 1) * 20});
+    field->geometry().setBoundsChanged(true);
     field->applyDeviceMatrix(field->deviceMatrix());
     const std::vector<text::EChar> chars = fieldText();
     render::MemoryCanvas canvas(kWidth, kHeight, 8, 4);
@@ -51,7 +51,7 @@ void fieldFrames(benchmark::State& state, const char* fontName) {
     for (auto _ : state) {
       field->deleteLines(0, field->lineCount() - 1);
       field->insertLine(0);
-      field->lines[0]->insertChars(0, chars.data(), int32_t(chars.size()), false);
+      field->text().line(0).insertChars(0, chars.data(), int32_t(chars.size()), false);
       field->relayout(0, 0);
       field->draw(&context);
       benchmark::DoNotOptimize(canvas.getBits());

@@ -17,8 +17,8 @@ constexpr int32_t kChars = 10000, kRuns = 500, kWidth = 300;
 
 text::RichEdit* makeField(host::test::ArialFields& fields, gc::GC* gc) {
   text::RichEdit* field = fields.make(gc);
-  field->flags |= text::kEditHtml | text::kEditMultiline | text::kEditWordWrap;
-  field->definedBounds = player::SRECT{0, kWidth * 20, 0, 2000000};
+  field->addFlags(text::kEditHtml | text::kEditMultiline | text::kEditWordWrap);
+  field->geometry().setDefinedBounds(player::SRECT{0, kWidth * 20, 0, 2000000});
   return field;
 }
 
@@ -27,14 +27,14 @@ text::RichEdit* makeField(host::test::ArialFields& fields, gc::GC* gc) {
 void fill(text::RichEdit* field) {
   const std::u16string words = u"quick brown fox jumps over the lazy dog ";
   for (int32_t run = 0; run < kRuns; ++run) {
-    text::ECharFormat& format = *field->defaultCharFormat;
+    text::ECharFormat& format = *field->defaultCharFormat();
     format.height = -240 - 40 * (run % 4);
     format.color = player::SRGB::fromWord(0xFF000000u | uint32_t(run % 8) * 0x203040u);
     format.flags = run % 3 == 0 ? text::kFormatBold : 0;
     format.setURL(run % 5 == 0 ? "http://example.com/a?b=1&c=2" : "", true);
     std::u16string chunk = words.substr(size_t(run % 20), 19);
     chunk.push_back(run % 10 == 9 ? u'\n' : u' ');
-    field->selectionStart = field->selectionEnd = field->textLength;
+    field->selection().collapse(field->textLength());
     field->insertString(chunk, false);
   }
 }
@@ -58,24 +58,24 @@ void BM_HtmlWriteAndRead(benchmark::State& state) {
   Fields f;
   size_t bytes = 0;
   for (auto _ : state) {
-    const player::PlumoString html = f.source->buildHtmlText(0, f.source->textLength);
+    const player::PlumoString html = f.source->buildHtmlText(0, f.source->textLength());
     f.target->setText(std::string_view(html.c_str(), size_t(html.length())), true);
     bytes = size_t(html.length());
-    benchmark::DoNotOptimize(f.target->textLength);
+    benchmark::DoNotOptimize(f.target->textLength());
   }
   state.counters["html bytes"] = double(bytes);
-  state.counters["characters"] = f.target->textLength;
+  state.counters["characters"] = f.target->textLength();
 }
 BENCHMARK(BM_HtmlWriteAndRead)->Unit(benchmark::kMillisecond);
 
 void BM_PlainText(benchmark::State& state) {
   Fields f;
-  const std::string plain = f.source->getTextBytes(0, f.source->textLength, "\r");
+  const std::string plain = f.source->getTextBytes(0, f.source->textLength(), "\r");
   for (auto _ : state) {
     f.target->setText(plain, false);
-    benchmark::DoNotOptimize(f.target->textLength);
+    benchmark::DoNotOptimize(f.target->textLength());
   }
-  state.counters["characters"] = f.target->textLength;
+  state.counters["characters"] = f.target->textLength();
 }
 BENCHMARK(BM_PlainText)->Unit(benchmark::kMillisecond);
 

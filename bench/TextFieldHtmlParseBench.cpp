@@ -32,14 +32,14 @@ void parseVersion7(benchmark::State& state, int32_t units) {
   host::test::ArialFields fields;
   fields.movie.version = kVersion;
   text::RichEdit* field = fields.make(collector.gc);
-  field->flags |= text::kEditHtml | text::kEditMultiline | text::kEditWordWrap;
-  field->definedBounds = player::SRECT{0, kWidth * 20, 0, 2000000};
+  field->addFlags(text::kEditHtml | text::kEditMultiline | text::kEditWordWrap);
+  field->geometry().setDefinedBounds(player::SRECT{0, kWidth * 20, 0, 2000000});
   const std::string html = htmlText(units, state.range(0));
   for (auto _ : state) {
     field->setText(html, true);
-    benchmark::DoNotOptimize(field->textLength);
+    benchmark::DoNotOptimize(field->textLength());
   }
-  state.counters["units"] = field->textLength;
+  state.counters["units"] = field->textLength();
   state.counters["lines"] = field->lineCount();
   delete field;
 }

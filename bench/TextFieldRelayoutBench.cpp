@@ -31,14 +31,14 @@ void BM_FieldRelayout(benchmark::State& state) {
   {
     host::test::ArialFields fields;
     text::RichEdit* field = fields.make(collector.gc);
-    field->flags |= text::kEditWordWrap;
-    field->definedBounds = player::SRECT{0, kWidth, 0, 100000};
+    field->addFlags(text::kEditWordWrap);
+    field->geometry().setDefinedBounds(player::SRECT{0, kWidth, 0, 100000});
     std::vector<text::EChar> chars;
     for (char c : paragraph()) chars.push_back({char16_t(c), 0, 0});
     for (auto _ : state) {
       field->deleteLines(0, field->lineCount() - 1);
       field->insertLine(0);
-      field->lines[0]->insertChars(0, chars.data(), int32_t(chars.size()), false);
+      field->text().line(0).insertChars(0, chars.data(), int32_t(chars.size()), false);
       field->relayout(0, 0);
       benchmark::DoNotOptimize(field->lineCount());
     }

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "textfields/RichEdit.h"
+#include "textfields/FieldText.h"
 
 namespace text {
 
 ELine::~ELine() {
-  if (owner) owner->textLength -= length;
+  if (owner) owner->lineLengthChanged(-length);
 }
 
 bool ELine::endsWithBreak() const { return length > 0 && isLineBreak(chars[size_t(length - 1)].code); }
@@ -21,7 +21,7 @@ void ELine::invalidate() {
 }
 
 void ELine::changeLength(int32_t newLength) {
-  if (owner) owner->textLength += newLength - length;
+  if (owner) owner->lineLengthChanged(newLength - length);
   length = newLength;
   invalidate();
 }

@@ -16,7 +16,7 @@
 
 namespace text {
 
-class RichEdit;
+class FieldText;
 
 // The cached horizontal measure of a line: runs of characters and their
 // widths in the field's device units.
@@ -32,7 +32,7 @@ class ELine {
  public:
   static constexpr int32_t kSlack = 64;  // characters allocated beyond a grown length
 
-  explicit ELine(RichEdit* owner) : owner(owner) {}
+  explicit ELine(FieldText* owner) : owner(owner) {}
   // Takes the line's characters out of the field's text length.
   ~ELine();
   ELine(const ELine&) = delete;
@@ -49,7 +49,7 @@ class ELine {
   // The last character is a CR or LF.
   bool endsWithBreak() const;
 
-  RichEdit* owner;
+  FieldText* owner;                // keeps the text length (none: a line of its own)
   std::unique_ptr<EChar[]> chars;  // null while nothing was stored
   bool metricsValid = false;
   int32_t ascent = 0, descent = 0, leading = 0, height = 0;

@@ -12,18 +12,18 @@ bool FieldRole::editorResize(RichEdit* editor, bool height, int32_t twips) {
 
 void FieldRole::editorAutoSizeBounds(RichEdit* editor, player::SRECT* out) { *out = editor->applyAutoSize(); }
 
-uint32_t FieldRole::editorFlags(RichEdit* editor) { return editor->flags; }
+uint32_t FieldRole::editorFlags(RichEdit* editor) { return editor->flags(); }
 
-bool FieldRole::editorReadOnly(RichEdit* editor) { return editor->flags & kEditReadOnly; }
+bool FieldRole::editorReadOnly(RichEdit* editor) { return editor->flags() & kEditReadOnly; }
 
 bool FieldRole::editorHasStyleSheet(RichEdit* editor) { return editor->hasStyleSheet(); }
 
 bool FieldRole::editorSelectable(RichEdit* editor) { return editor->isSelectable(); }
 
-bool FieldRole::editorHasInlineImages(RichEdit* editor) { return editor->images != nullptr; }
+bool FieldRole::editorHasInlineImages(RichEdit* editor) { return editor->images().first() != nullptr; }
 
 void FieldRole::editorSelectAll(RichEdit* editor, bool) {
-  editor->setSelection(0, editor->textLength, kSelectNoScroll);
+  editor->setSelection(0, editor->textLength(), kSelectNoScroll);
 }
 
 void FieldRole::editorFreeRenderData(RichEdit* editor) { editor->releaseDrawingCaches(); }

@@ -95,85 +95,90 @@ RichEdit* RichEdit::createMeasuring(gc::GC* gc, RichEditHost* host, player::Scri
 }
 
 void RichEdit::initCommon() {
-  player::rectSetEmpty(&definedBounds);
-  player::rectSetEmpty(&clipBounds);
-  player::rectSetEmpty(&bounds);
-  player::rectSetEmpty(&lastNativeFrame);
+  m_geometry.reset(m_host->rasterPlayer());
   player::colorTransformSetIdentity(&m_colorTransform);
-  defaultParaFormat.reset();
-  savedParaFormat.reset();
-  device = m_host->makeDevice();
-  device->owner = this;
-  defaultCharFormat = m_host->makeCharFormat();
-  savedFormat = m_host->makeCharFormat();
+  m_text.defaultParaFormat().reset();
+  m_text.savedParaFormat().reset();
+  m_device = m_host->makeDevice();
+  m_device->owner = this;
+  m_text.makeFormats();
   player::matrixSetIdentity(&m_deviceMatrix, m_host->rasterPlayer());
-  player::matrixSetIdentity(&inverseScale, m_host->rasterPlayer());
 }
 
-RichEdit::RichEdit(player::SObject* object, RichEditHost* host) : m_host(host) {
+RichEdit::RichEdit(player::SObject* object, RichEditHost* host) : m_text(*host), m_host(host) {
   gc::writeBarrier(&m_displayObject, object);
   initCommon();
   const player::CharacterDefinition* character = object ? object->character() : nullptr;
-  if (character) definedBounds = bounds = character->bounds;
+  if (character) {
+    m_geometry.setBounds(character->bounds);
+    m_geometry.setDefinedBounds(character->bounds);
+  }
   if (character && character->data && character->dataLength > 0) {
     readDefinition(character->data, character->dataLength);
   } else {
-    flags = 0;
-    maxChars = 0;
-    variableName.clear();
-    initialText.clear();
+    m_flags = 0;
+    m_restriction.setMaxChars(0);
+    m_binding.clearVariableName();
+    m_binding.clearInitialText();
     clearRegistration();
   }
   // The character's format: its colour over opaque black, its height, the
   // name and style of its font.
-  if (!(flags & kEditHasTextColor)) defaultCharFormat->color = SRGB::fromWord(0xFF000000u);
+  if (!(m_flags & kEditHasTextColor)) m_text.defaultCharFormat()->color = SRGB::fromWord(0xFF000000u);
   if (character && character->data) loadDefinitionFont();
   insertLine(0);
-  if (variableName.hasText()) bindVariable();
+  if (m_binding.variableName().hasText()) bindVariable();
 }
 
 RichEdit::RichEdit(RichEditHost* host, player::ScriptPlayer* movie, const ECharFormat& format)
-    : m_host(host), m_movie(movie) {
+    : m_text(*host), m_host(host), m_movie(movie) {
   initCommon();
-  defaultCharFormat->assign(format);
-  savedFormat->assign(format);
+  m_text.defaultCharFormat()->assign(format);
+  m_text.savedFormat()->assign(format);
   // The movie's font with outlines: measure with it.
-  flags |= kEditUseOutlines;
-  if (!findEmbeddedFont(device.get(), &format, nullptr)) flags &= ~kEditUseOutlines;
+  m_flags |= kEditUseOutlines;
+  if (!findEmbeddedFont(m_device.get(), &format, nullptr)) m_flags &= ~kEditUseOutlines;
+  player::MATRIX inverse = m_geometry.inverseScale();
   if (movie && movie->version >= 8 && player::usesFloatForm(m_host->rasterPlayer())) {
     player::matrixSetFloatScale(kMeasuringScale, kMeasuringScale, &m_deviceMatrix);
-    player::matrixSetFloatScale(kMeasuringInverse, kMeasuringInverse, &inverseScale);
+    player::matrixSetFloatScale(kMeasuringInverse, kMeasuringInverse, &inverse);
   } else {
     player::matrixSetFixedScale(kMeasuringScaleFixed, kMeasuringScaleFixed, &m_deviceMatrix);
-    player::matrixSetFixedScale(kMeasuringInverseFixed, kMeasuringInverseFixed, &inverseScale);
+    player::matrixSetFixedScale(kMeasuringInverseFixed, kMeasuringInverseFixed, &inverse);
   }
+  m_geometry.setInverse(inverse, m_geometry.matrixUsable());
   insertLine(0);
 }
 
 void RichEdit::readDefinition(const uint8_t* data, int32_t length) {
   DefinitionReader in(data, length);
-  flags = in.word();
-  if (flags & kEditBorder) flags |= kEditBackground;
-  if (flags & kEditAutoSize) autoSize = kAutoSizeLeft;
+  m_flags = in.word();
+  if (m_flags & kEditBorder) m_flags |= kEditBackground;
+  if (m_flags & kEditAutoSize) m_geometry.setAutoSizeMode(kAutoSizeLeft);
   // The font id, class and height: the formats take them from the character.
-  if (flags & kEditHasFont) in.skip(2);
-  if (flags & kEditHasFontClass) in.skipText();
-  if (flags & (kEditHasFont | kEditHasFontClass)) {
+  if (m_flags & kEditHasFont) in.skip(2);
+  if (m_flags & kEditHasFontClass) in.skipText();
+  if (m_flags & (kEditHasFont | kEditHasFontClass)) {
     const uint16_t height = in.word();
-    defaultCharFormat->height = -int32_t(height);
+    m_text.defaultCharFormat()->height = -int32_t(height);
   }
-  if (flags & kEditHasTextColor) defaultCharFormat->color = in.rgba();
-  if (flags & kEditHasMaxLength) maxChars = in.word();
-  if (flags & kEditHasLayout) {
+  if (m_flags & kEditHasTextColor) m_text.defaultCharFormat()->color = in.rgba();
+  if (m_flags & kEditHasMaxLength) m_restriction.setMaxChars(in.word());
+  if (m_flags & kEditHasLayout) {
     const uint8_t align = in.byte();
-    if (!(flags & kEditHtml)) defaultParaFormat.align = align;
-    defaultParaFormat.leftMargin = in.word();
-    defaultParaFormat.rightMargin = in.word();
-    defaultParaFormat.indent = int16_t(in.word());
-    defaultParaFormat.leading = int16_t(in.word());
+    if (!(m_flags & kEditHtml)) m_text.defaultParaFormat().align = align;
+    m_text.defaultParaFormat().leftMargin = in.word();
+    m_text.defaultParaFormat().rightMargin = in.word();
+    m_text.defaultParaFormat().indent = int16_t(in.word());
+    m_text.defaultParaFormat().leading = int16_t(in.word());
   }
-  in.text(&variableName);
-  if (flags & kEditHasText) in.text(&initialText);
+  player::PlumoString text;
+  in.text(&text);
+  m_binding.setVariableName(text);
+  if (m_flags & kEditHasText) {
+    in.text(&text);
+    m_binding.setInitialText(text);
+  }
 }
 
 const player::CharacterDefinition* RichEdit::definitionFont() const {
@@ -221,12 +226,12 @@ void RichEdit::loadDefinitionFont() {
   } else {
     return;
   }
-  if (flags & kEditHtml) style &= ~(kFormatBold | kFormatItalic);
+  if (m_flags & kEditHtml) style &= ~(kFormatBold | kFormatItalic);
   const std::string text(reinterpret_cast<const char*>(name), size_t(nameLength));
-  defaultCharFormat->setFontName(text.c_str(), movieVersion());
-  defaultCharFormat->flags =
-      (defaultCharFormat->flags & ~(kFormatBold | kFormatItalic | kFormatShiftJis)) | style;
-  defaultCharFormat->flags &= ~kFormatMetricsCached;
+  m_text.defaultCharFormat()->setFontName(text.c_str(), movieVersion());
+  m_text.defaultCharFormat()->flags =
+      (m_text.defaultCharFormat()->flags & ~(kFormatBold | kFormatItalic | kFormatShiftJis)) | style;
+  m_text.defaultCharFormat()->flags &= ~kFormatMetricsCached;
 }
 
 RichEdit::~RichEdit() {
@@ -240,53 +245,59 @@ RichEdit::~RichEdit() {
   if (explicitDestroy && m_displayObject && m_displayObject->props().textEditor == this)
     m_displayObject->setTextEditor(nullptr);
   m_displayObject = nullptr;
-  renderer.reset();
-  releaseTempCanvas();
-  tempColor.reset();
-  tempBitmap.reset();
-  lines.clear();
-  if (heapGoing) edges = nullptr;
+  m_embedded.dropRenderer();
+  m_tempBitmap.releaseAll();
+  m_text.clearLines();
+  if (heapGoing) m_embedded.forgetEdges();
   releaseEmbeddedLists();
-  device.reset();
+  m_device.reset();
+}
+
+int32_t RichEdit::lineLengthAt(int32_t line) const {
+  if (line == -1) {
+    int32_t offset;
+    posToLine(m_selection.end(), &line, &offset);
+  }
+  return line >= 0 && line < lineCount() ? m_text.line(line).length : -1;
 }
 
 void RichEdit::forgetDisplayObject() {
   clearRegistration();
   // Its drawing goes with it: the glyph fill's glyphs belong to the
   // renderer, which may go before the field.
-  renderer.reset();
-  rendererValid = 0;
+  m_embedded.dropRenderer();
   releaseEmbeddedLists();
   gc::writeBarrier(&m_displayObject, static_cast<player::SObject*>(nullptr));
 }
 
 void RichEdit::clearRegistration() {
-  if (m_registered) m_host->removeBoundField(this);
-  m_registered = false;
-  nextSameVariable = nullptr;
+  if (m_binding.registered()) m_host->removeBoundField(this);
+  m_binding.setRegistered(false);
+  m_binding.setNextSameVariable(nullptr);
 }
 
 void RichEdit::setVariableName(const char* name) {
-  variableName.replaceText(name ? name : "");
+  m_binding.setVariableName(name ? name : "");
   bindVariable();
 }
 
 void RichEdit::bindVariable() {
-  const bool wasBound = m_registered;
+  const bool wasBound = m_binding.registered();
   clearRegistration();
-  boundVariablePath.clear();
+  m_binding.clearPath();
   player::PlumoString path;
-  if (m_displayObject && variableName.hasText() &&
-      m_host->resolveVariablePath(m_displayObject, variableName.c_str(), &path) && path.hasText()) {
-    boundVariablePath.replaceText(path.c_str());
-    m_host->addBoundField(boundVariablePath.c_str(), this);
-    m_registered = true;
+  if (m_displayObject && m_binding.variableName().hasText() &&
+      m_host->resolveVariablePath(m_displayObject, m_binding.variableName().c_str(), &path) &&
+      path.hasText()) {
+    m_binding.setPath(path.c_str());
+    m_host->addBoundField(m_binding.path().c_str(), this);
+    m_binding.setRegistered(true);
   } else {
-    boundVariablePath.replaceText("");
+    m_binding.setPath("");
   }
   // A rebound field reads its new variable at once.
   if (wasBound) {
-    variableNeedsRead = 1;
+    m_binding.setVariableNeedsRead(true);
     updateFromVariable();
   }
 }
@@ -294,57 +305,42 @@ void RichEdit::bindVariable() {
 // A bound field and its variable: the variable's value read into the field
 // (the initial text when it has none, written back into it), the focus of a
 // field that stood at the same depth on the same variable taken over, and
-// the field's text written into the variable.
-//
-// Invariant: readingVariable is set exactly while an update runs, however
-// it ends, so a setText that reaches the variable again does not recurse.
-namespace {
-
-class ReadingVariable {
- public:
-  explicit ReadingVariable(RichEdit& field) : m_field(field) { m_field.readingVariable = 1; }
-  ~ReadingVariable() { m_field.readingVariable = 0; }
-  ReadingVariable(const ReadingVariable&) = delete;
-  ReadingVariable& operator=(const ReadingVariable&) = delete;
-
- private:
-  RichEdit& m_field;
-};
-
-}  // namespace
-
+// the field's text written into the variable. An update runs inside the
+// binding's read scope, so a setText that reaches the variable again does
+// not recurse.
 void RichEdit::updateFromVariable() {
-  if (readingVariable || !m_displayObject) return;
-  const ReadingVariable reading(*this);
+  if (m_binding.readingVariable() || !m_displayObject) return;
+  const FieldBinding::ReadScope reading(m_binding);
   const std::unique_ptr<RichEditSecurityScope> security = m_host->enterMovieSecurityContext(this);
-  const bool bound = boundVariablePath.hasText();
+  const player::PlumoString& boundPath = m_binding.path();
+  const bool bound = boundPath.hasText();
   bool hasValue = false;
   if (bound) {
     player::PlumoString value;
-    hasValue = m_host->readVariableText(this, boundVariablePath.c_str(), &value);
-    if (variableNeedsRead) {
-      variableNeedsRead = 0;
+    hasValue = m_host->readVariableText(this, boundPath.c_str(), &value);
+    if (m_binding.variableNeedsRead()) {
+      m_binding.setVariableNeedsRead(false);
       if (hasValue) setText(value.c_str() ? value.c_str() : "", true);
     }
   }
-  if (!hasValue && initialText.hasText()) {
+  if (!hasValue && m_binding.initialText().hasText()) {
     // Copies: setText may reach the variable code again.
-    const std::string initial(initialText.c_str());
+    const std::string initial(m_binding.initialText().c_str());
     setText(initial, true);
     if (bound) {
-      m_host->writeVariableText(this, boundVariablePath.c_str(), initial.c_str());
+      m_host->writeVariableText(this, boundPath.c_str(), initial.c_str());
     } else {
       // Without a variable the initial text is used once: a later update
       // (after script set the text) keeps the text.
-      initialText.clear();
+      m_binding.clearInitialText();
     }
   }
   const SavedFieldFocus* saved = bound ? m_host->savedFocus(this) : nullptr;
   if (saved && saved->depth == m_displayObject->depth() &&
-      player::equalsIgnoreCase(saved->variablePath.c_str(), boundVariablePath.c_str())) {
-    selectionStart = std::clamp(saved->selectionStart, 0, textLength);
-    selectionEnd = std::clamp(saved->selectionEnd, 0, textLength);
-    dragState = saved->dragState;
+      player::equalsIgnoreCase(saved->variablePath.c_str(), boundPath.c_str())) {
+    m_selection.setStart(std::clamp(saved->selectionStart, 0, m_text.length()));
+    m_selection.setEnd(std::clamp(saved->selectionEnd, 0, m_text.length()));
+    m_pointer.setDragState(saved->dragState);
     setScrollH(saved->scrollH);
     setScrollV(saved->scrollV);
     m_host->takeFocus(this);
@@ -352,10 +348,10 @@ void RichEdit::updateFromVariable() {
 }
 
 void RichEdit::writeVariable() {
-  if (!boundVariablePath.hasText()) return;
+  if (!m_binding.path().hasText()) return;
   const std::unique_ptr<RichEditSecurityScope> security = m_host->enterMovieSecurityContext(this);
   const player::PlumoString html = getHtmlText();
-  m_host->writeVariableText(this, boundVariablePath.c_str(), html.c_str() ? html.c_str() : "");
+  m_host->writeVariableText(this, m_binding.path().c_str(), html.c_str() ? html.c_str() : "");
 }
 
 namespace {
@@ -401,7 +397,7 @@ render::RasterPlayer* RichEdit::rasterPlayer() { return m_host->rasterPlayer(); 
 
 SRECT RichEdit::characterBounds() const {
   const player::CharacterDefinition* character = m_displayObject ? m_displayObject->character() : nullptr;
-  return character ? character->bounds : definedBounds;
+  return character ? character->bounds : m_geometry.definedBounds();
 }
 
 player::ScriptThread* RichEdit::timeline() const {

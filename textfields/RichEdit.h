@@ -1,20 +1,26 @@
 // RichEdit: the engine record of a text field. It is made from a movie's
 // edit-text character for the field's display object, by script (the
 // character without definition data), or without a display object as the
-// measuring instance of the classic text objects. It owns the field's text
-// as per-line character arrays (ELine), the pools of character and
-// paragraph formats the characters index, the field's formats, bounds and
-// matrices, and its output device; it shares its display object through a
-// collected reference.
+// measuring instance of the classic text objects. It holds the field's
+// parts, each owning one cluster of state behind its own header:
+// FieldText (the lines, format pools and formats of new text),
+// FieldSelection (selection, caret, composition), FieldPointer (press,
+// drag, hovered link), FieldScroll, FieldBinding (the bound variable),
+// FieldRestriction (maxChars and the restrict pattern), FieldImages (the
+// inline images and their layout pass), FieldGeometry (box, text
+// rectangle, clip, inverse matrix), FieldLayoutCache, FieldEmbeddedShape
+// and FieldTempBitmap (what a drawing pass keeps). No part calls the field
+// or its host: what a part needs from the host is an interface it
+// declares (FieldText::Formats, FieldTempBitmap::Canvases), which
+// RichEditHost implements. The field itself keeps its flags, colours,
+// device, matrices and the links to its host, display object and style
+// sheet, and does what needs several parts: layout, editing, drawing.
 //
-// Invariants: every stored character's format indexes lie below the pool
-// sizes, and the pools never hold two equal formats when filled through
-// findOrAdd; textLength is the sum of the line lengths. A field registered
-// in the player's table of variable-bound fields leaves it on every
-// destruction path (deleted or collected), so the table never names a dead
-// field. A deleted field clears its display object's link to it, so it is
-// deleted while that object lives; a collected one touches no other
-// collected object.
+// Invariants: a field registered in the player's table of variable-bound
+// fields leaves it on every destruction path (deleted or collected), so
+// the table never names a dead field. A deleted field clears its display
+// object's link to it, so it is deleted while that object lives; a
+// collected one touches no other collected object.
 #pragma once
 
 #include <algorithm>
@@ -35,6 +41,17 @@
 #include "textfields/EDevice.h"
 #include "textfields/ELine.h"
 #include "textfields/EParaFormat.h"
+#include "textfields/FieldBinding.h"
+#include "textfields/FieldEmbeddedShape.h"
+#include "textfields/FieldGeometry.h"
+#include "textfields/FieldImages.h"
+#include "textfields/FieldLayoutCache.h"
+#include "textfields/FieldPointer.h"
+#include "textfields/FieldRestriction.h"
+#include "textfields/FieldScroll.h"
+#include "textfields/FieldSelection.h"
+#include "textfields/FieldTempBitmap.h"
+#include "textfields/FieldText.h"
 #include "textfields/RestrictSet.h"
 #include "textfields/Utf16Text.h"
 
@@ -81,11 +98,11 @@ struct SavedFieldFocus {
 // character format, the rasterizer side, the movies, and the player's table
 // of variable-bound text fields. The player's display host holds it and
 // hands it to every field it makes; it outlives them.
-class RichEditHost {
+class RichEditHost : public FieldText::Formats, public FieldTempBitmap::Canvases {
  public:
   // The platform subclasses of the device and of a character format.
   virtual std::unique_ptr<EDevice> makeDevice() = 0;
-  virtual std::unique_ptr<ECharFormat> makeCharFormat() = 0;
+  std::unique_ptr<ECharFormat> makeCharFormat() override = 0;
   virtual render::RasterPlayer* rasterPlayer() = 0;
   // The timeline through which a field's display object reaches its movie.
   virtual player::ScriptThread* fieldTimeline(player::SObject* object) = 0;
@@ -150,9 +167,9 @@ class RichEditHost {
   // The temporary canvas of a field drawn offscreen (32-bit premultiplied
   // ARGB), made through the view; and the player's bitmap cache, which
   // may release it while the player's purge-blocking count is 0.
-  virtual render::Canvas* makeTempCanvas(int32_t width, int32_t height);
-  virtual render::BitmapCacheList* bitmapCache() { return nullptr; }
-  virtual int32_t purgeBlockingCount() { return 0; }
+  render::Canvas* makeTempCanvas(int32_t width, int32_t height) override;
+  render::BitmapCacheList* bitmapCache() override { return nullptr; }
+  int32_t purgeBlockingCount() override { return 0; }
 
   // --- what the HTML reader asks (inert by default) ---
   // The player's code-page flag: character references of movies of
@@ -213,31 +230,6 @@ enum SelectionFlag : uint32_t {
   kSelectForce = 8,       // refreshes the caret rectangle and scroll of an unchanged selection
 };
 
-// The link under the pointer, restyled by the style sheet's hover or
-// active style: state 0 none, 1 hover, 2 active; the link's characters as
-// they were before the style.
-struct AnchorStyleInfo {
-  AnchorStyleInfo() = default;
-  // A copy takes the state and range; the saved characters stay the original's.
-  AnchorStyleInfo(const AnchorStyleInfo& other) : state(other.state), start(other.start), end(other.end) {}
-  AnchorStyleInfo& operator=(const AnchorStyleInfo& other) {
-    state = other.state;
-    start = other.start;
-    end = other.end;
-    savedChars.clear();
-    return *this;
-  }
-  void clear() {
-    state = 0;
-    start = end = -1;
-    savedChars = {};
-  }
-
-  int32_t state = 0;
-  int32_t start = -1, end = -1;
-  std::vector<EChar> savedChars;
-};
-
 // The engine's flag word: the character's own flags below 0x10000.
 enum RichEditFlag : uint32_t {
   kEditHasFont = 0x0001,
@@ -282,12 +274,6 @@ struct LineMetricsPixels {
   double x = 0, width = 0, ascent = 0, descent = 0, height = 0, leading = 0;
 };
 
-// A run of equal character and paragraph format indexes: [start, end).
-struct FormatRun {
-  int32_t start;
-  int32_t end;
-};
-
 // A line's vertical metrics in device units.
 struct LineMetrics {
   bool valid = false;
@@ -323,67 +309,67 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // Stores the name and (re)binds the field to it.
   void setVariableName(const char* name);
   void bindVariable();
-  bool isBound() const { return m_registered; }
+  bool isBound() const { return m_binding.registered(); }
   // Reads the bound variable into the field (initial text, focus restore;
   // RichEdit.cpp, beside the binding); not while it already runs.
   void updateFromVariable();
   // The field's htmlText into the bound variable.
   void writeVariable();
 
-  // --- positions ---
-  void posToLine(int32_t pos, int32_t* line, int32_t* offset) const;
-  int32_t lineStartPos(int32_t line) const;
-  // Never after a line's closing CR or LF.
-  int32_t linePosToPos(int32_t line, int32_t column) const;
-  int32_t lineLength(int32_t line) const;
+  // --- the text (FieldText) ---
+  FieldText& text() { return m_text; }
+  const FieldText& text() const { return m_text; }
+  int32_t textLength() const { return m_text.length(); }
+  int32_t lineCount() const { return m_text.lineCount(); }
+  void posToLine(int32_t pos, int32_t* line, int32_t* offset) const { m_text.posToLine(pos, line, offset); }
+  int32_t lineStartPos(int32_t line) const { return m_text.lineStartPos(line); }
+  int32_t linePosToPos(int32_t line, int32_t column) const { return m_text.linePosToPos(line, column); }
+  int32_t lineLength(int32_t line) const { return m_text.lineLength(line); }
   // -1: the caret's line; -1 answered for a line out of range.
   int32_t lineLengthAt(int32_t line) const;
-  int32_t lineIndexOfPos(int32_t pos) const;
-  bool charAt(int32_t pos, EChar* out) const;
-  char16_t charCodeAt(int32_t pos) const;
-  int32_t paragraphStart(int32_t pos) const;
-  int32_t paragraphEnd(int32_t pos) const;
-  int32_t paragraphLength(int32_t pos) const;
-  int32_t lineCount() const { return int32_t(lines.size()); }
-
-  // --- reading ---
-  // end - start characters and one zero character; empty below one.
-  std::vector<EChar> copyChars(int32_t start, int32_t end) const;
-  // CR left out; LF the first byte of lineBreak (sign-extended) when given.
-  std::u16string getText16(int32_t start, int32_t end, const char* lineBreak = nullptr) const;
+  int32_t lineIndexOfPos(int32_t pos) const { return m_text.lineIndexOfPos(pos); }
+  bool charAt(int32_t pos, EChar* out) const { return m_text.charAt(pos, out); }
+  char16_t charCodeAt(int32_t pos) const { return m_text.charCodeAt(pos); }
+  int32_t paragraphStart(int32_t pos) const { return m_text.paragraphStart(pos); }
+  int32_t paragraphEnd(int32_t pos) const { return m_text.paragraphEnd(pos); }
+  int32_t paragraphLength(int32_t pos) const { return m_text.paragraphLength(pos); }
+  std::vector<EChar> copyChars(int32_t start, int32_t end) const { return m_text.copyChars(start, end); }
+  std::u16string getText16(int32_t start, int32_t end, const char* lineBreak = nullptr) const {
+    return m_text.getText16(start, end, lineBreak);
+  }
   // LF the text lineBreak (default "\r"), CR left out; version 5 and below
   // one byte a unit below 256, two (high first) else; later UTF-8.
-  std::string getTextBytes(int32_t start, int32_t end, const char* lineBreak = nullptr) const;
-  Utf16Text getTextRange(int32_t start, int32_t end) const;
-  // The line's units, a closing run of CR and LF as one CR; empty (false)
-  // for a line out of range.
-  bool getLineText(int32_t line, std::u16string* out) const;
-  std::vector<FormatRun> getFormatRuns(int32_t start, int32_t end) const;
-
-  // --- changing ---
-  // Copies src over the stored characters from pos on, across lines,
-  // changing no length.
-  void overwriteChars(int32_t pos, std::span<const EChar> src);
-  bool insertLine(int32_t index);
-  void deleteLines(int32_t first, int32_t last);
-
-  // --- format pools ---
-  int32_t findOrAddCharFormat(const ECharFormat& format);
-  int32_t findOrAddParaFormat(const EParaFormat& format);
-  ECharFormat* charFormatAt(int32_t index) const;
-  EParaFormat* paraFormatAt(int32_t index) const;
-  int32_t charFormatCount() const { return int32_t(charFormats.size()); }
-  int32_t paraFormatCount() const { return int32_t(paraFormats.size()); }
-  void setTextColor(player::SRGB color);
-  void resetLineMargins();
+  std::string getTextBytes(int32_t start, int32_t end, const char* lineBreak = nullptr) const {
+    return m_text.getTextBytes(start, end, lineBreak, movieVersion() >= 6);
+  }
+  Utf16Text getTextRange(int32_t start, int32_t end) const { return m_text.getTextRange(start, end); }
+  bool getLineText(int32_t line, std::u16string* out) const { return m_text.getLineText(line, out); }
+  std::vector<FormatRun> getFormatRuns(int32_t start, int32_t end) const {
+    return m_text.getFormatRuns(start, end);
+  }
+  void overwriteChars(int32_t pos, std::span<const EChar> src) { m_text.overwriteChars(pos, src); }
+  bool insertLine(int32_t index) { return m_text.insertLine(index); }
+  void deleteLines(int32_t first, int32_t last) { m_text.deleteLines(first, last); }
+  int32_t findOrAddCharFormat(const ECharFormat& format) { return m_text.findOrAddCharFormat(format); }
+  int32_t findOrAddParaFormat(const EParaFormat& format) { return m_text.findOrAddParaFormat(format); }
+  ECharFormat* charFormatAt(int32_t index) const { return m_text.charFormatAt(index); }
+  EParaFormat* paraFormatAt(int32_t index) const { return m_text.paraFormatAt(index); }
+  int32_t charFormatCount() const { return m_text.charFormatCount(); }
+  int32_t paraFormatCount() const { return m_text.paraFormatCount(); }
+  void setTextColor(player::SRGB color) { m_text.setTextColor(color); }
+  void resetLineMargins() { m_text.resetLineMargins(); }
+  // The formats of new text.
+  ECharFormat* defaultCharFormat() const { return m_text.defaultCharFormat(); }
+  EParaFormat& defaultParaFormat() { return m_text.defaultParaFormat(); }
+  const EParaFormat& defaultParaFormat() const { return m_text.defaultParaFormat(); }
 
   // --- field state ---
   // Read-only, or styled by an attached style sheet.
-  bool isStyledOrReadOnly() const { return (flags & kEditReadOnly) || m_styleSheet; }
+  bool isStyledOrReadOnly() const { return (m_flags & kEditReadOnly) || m_styleSheet; }
   bool isEditable() const { return !isStyledOrReadOnly(); }
-  bool hasSelection() const { return selectionStart != selectionEnd; }
-  bool isSelectable() const { return !(flags & kEditNoSelect); }
-  bool isNotPassword() const { return !(flags & kEditPassword); }
+  bool hasSelection() const { return !m_selection.empty(); }
+  bool isSelectable() const { return !(m_flags & kEditNoSelect); }
+  bool isNotPassword() const { return !(m_flags & kEditPassword); }
   bool canCopy() const { return isNotPassword() && hasSelection(); }
   bool canClear() const { return hasSelection() && isEditable(); }
   bool canCut() const { return isNotPassword() && hasSelection() && isEditable(); }
@@ -396,10 +382,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   bool keyDown(const KeyEventRecord& event);
   // Runs the named command when it is known and available.
   bool doCommand(const char* name);
-  void rememberSelection() {
-    rememberedStart = selectionStart;
-    rememberedEnd = selectionEnd;
-  }
+  void rememberSelection() { m_selection.remember(); }
   // The remembered selection; the whole text when both are negative.
   void restoreSelection();
   // Focus lost: the selection is remembered and, unless always shown, cleared.
@@ -409,13 +392,10 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // any other field the stored frame becomes the empty marker.
   void updateNativeTextFrame();
   void getCompositionRange(int32_t* start, int32_t* end) const {
-    *start = compositionStart;
-    *end = compositionEnd;
+    *start = m_selection.compositionStart();
+    *end = m_selection.compositionEnd();
   }
-  void orderedDragRange(int32_t* low, int32_t* high) const {
-    *low = std::min(dragAnchor, dragPosition);
-    *high = std::max(dragAnchor, dragPosition);
-  }
+  void orderedDragRange(int32_t* low, int32_t* high) const { m_pointer.orderedDragRange(low, high); }
 
   // --- pointer selection and link hover (RichEditPointer.cpp) ---
   // Kinds: 0 press, 1 move, 2 release, 3 ignored; x, y in field twips.
@@ -486,8 +466,8 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void paste();
   void compositionUpdate(std::u16string_view text, int32_t caretStart, int32_t caretEnd);
   void compositionCommit(std::u16string_view text);
-  // The input method's end of composition (the fields compositionStart and
-  // compositionEnd hold its range).
+  // The input method's end of composition (the selection part holds its
+  // range).
   void endComposition(std::u16string_view text);
 
   // --- the HTML subset and style sheets (RichEditHtmlReader.cpp, RichEditHtmlWriter.cpp) ---
@@ -640,11 +620,11 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   int32_t movieVersion() const override;
 
   // --- EDeviceOwner ---
-  bool embedFonts() const override { return flags & kEditUseOutlines; }
+  bool embedFonts() const override { return m_flags & kEditUseOutlines; }
   const player::ColorTransform* colorTransform() const override;
   bool isMask() const override;
-  render::REdge** edgeList() override { return &edges; }
-  render::RColor** fillList() override { return &fills; }
+  render::REdge** edgeList() override { return m_embedded.edgeList(); }
+  render::RColor** fillList() override { return m_embedded.fillList(); }
   // The context of the drawing pass being built (none outside one: fills
   // made then stay unprepared).
   render::RasterContext* rasterContext() override { return m_drawRasterContext; }
@@ -664,96 +644,46 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // The player's side, which makes the platform formats.
   RichEditHost* host() const { return m_host; }
 
-  // --- selection and mouse state (kept for the editing entries) ---
-  int32_t compositionStart = 0, compositionEnd = 0;
-  uint8_t compositionUpdating = 0;
-  uint8_t insertingText = 0;  // plain text is being set: the caret stays
-  int32_t selectionStart = 0, selectionEnd = 0;
-  int32_t dragAnchor = 0, dragPosition = 0;
-  int32_t rememberedStart = 0, rememberedEnd = 0;
-  int32_t selectionUnit = 0;
-  uint8_t dragState = 0;
-  int32_t pressTime = 0;
-  int32_t pressX = 0, pressY = 0;
-  uint8_t pressInSelection = 0;
-  uint8_t buttonDown = 0;
-  int32_t lastPointerX = 0, lastPointerY = 0;  // the last pointer event, field twips
-  uint8_t pointerActive = 0;                   // the last event was not a release
-  uint8_t alwaysShowSelection = 0;
-  AnchorStyleInfo hoverLink;
-
-  // --- binding ---
-  player::PlumoString boundVariablePath;
-  player::PlumoString variableName;
-  RichEdit* nextSameVariable = nullptr;  // the table's chain of one path
-  uint8_t condenseWhite = 0;
-  uint8_t readingVariable = 0;
-  uint8_t variableNeedsRead = 1;
-
-  // --- text and formats ---
-  int32_t maxChars = 0;  // 0: no limit
-  player::PlumoString initialText;
-  std::unique_ptr<ECharFormat> defaultCharFormat;
-  std::unique_ptr<ECharFormat> savedFormat;
-  EParaFormat defaultParaFormat;
-  EParaFormat savedParaFormat;
-  uint8_t formatFromText = 0;
-  player::PlumoString restrictText;
-  uint8_t restrictSet = 0;
-  std::vector<std::unique_ptr<ELine>> lines;
-  std::vector<std::unique_ptr<ECharFormat>> charFormats;
-  std::vector<std::unique_ptr<EParaFormat>> paraFormats;
-  int32_t textLength = 0;
-
-  // --- HTML, style sheet and images ---
-  player::PlumoString sourceHtml;  // kept while a style sheet is attached
-  ImageTag* images = nullptr;      // the first of the field's images (write barrier)
-  // The image layout's characters and height (device units) of the lines
-  // passed, and the counter of the image clips' names.
-  int32_t imageLayoutY = 0, imageLayoutTotal = 0;
-  int32_t imageClipCounter = 0;
-  uint8_t imageLayoutActive = 0;          // 1: a layout from the first line runs; 2: images held (HTML parse)
-  ImageTag* nextImageToReach = nullptr;   // the layout's cursor (write barrier)
-  std::vector<ImageTag*> wrappingImages;  // reached, lines still beside them
-  uint8_t deferRelayout = 0;              // an HTML parse of version 7 and above lays out at its end
-
-  // --- look, bounds and scrolling ---
-  player::SRGB borderColor = player::SRGB::fromWord(0xFF000000u);
-  player::SRGB backgroundColor = player::SRGB::fromWord(0xFFFFFFFFu);
-  uint32_t flags = 0;
-  player::SRECT definedBounds;
-  player::SRECT clipBounds;
-  player::SRECT bounds;
-  uint8_t boundsChanged = 0;
-  player::SRECT lastNativeFrame;
-  int32_t scrollV = 0, scrollH = 0;
-  uint8_t hasFocus = 0;
-  // The scroll state last reported to script: top line, its maximum, the
-  // horizontal offset and its maximum.
-  int32_t reportedScrollV = -1, reportedMaxScrollV = -1, reportedScrollH = -1, reportedMaxScrollH = -1;
-  uint8_t wordWrapLaidOut = 0;
-  uint8_t autoSizeValid = 0;
-  uint8_t matrixUsable = 1;
-  int32_t cachedTextWidth = -1;
-  int32_t cachedMaxGlyphHeight = -1;  // device twips, from scrollV on
-  std::unique_ptr<SMarigelRenderer> renderer;
-  uint8_t rendererValid = 0;
-  int32_t lastAutoScrollTime = 0;
-  int32_t autoSize = kAutoSizeNone;
-  player::MATRIX inverseScale;
-  std::unique_ptr<EDevice> device;
-  render::REdge* edges = nullptr;  // the field's edge list and solid fills (embedded fonts)
-  render::RColor* fills = nullptr;
-  // The temporary canvas (it owns its cache entry), its bitmap view, and
-  // the fill and edges that composite it.
-  render::Canvas* tempCanvas = nullptr;
-  uint8_t tempCanvasLocked = 0;
-  std::unique_ptr<render::SBitmapCore> tempBitmap;
-  std::unique_ptr<render::RColor> tempColor;
-  render::REdge tempEdge[4]{};
+  // --- the parts ---
+  FieldSelection& selection() { return m_selection; }
+  const FieldSelection& selection() const { return m_selection; }
+  FieldPointer& pointer() { return m_pointer; }
+  const FieldPointer& pointer() const { return m_pointer; }
+  FieldBinding& binding() { return m_binding; }
+  const FieldBinding& binding() const { return m_binding; }
+  FieldRestriction& restriction() { return m_restriction; }
+  const FieldRestriction& restriction() const { return m_restriction; }
+  FieldImages& images() { return m_images; }
+  const FieldImages& images() const { return m_images; }
+  const FieldEmbeddedShape& embeddedShape() const { return m_embedded; }
+  const FieldTempBitmap& tempBitmap() const { return m_tempBitmap; }
+  // The engine's flag word (RichEditFlag).
+  uint32_t flags() const { return m_flags; }
+  void setFlags(uint32_t flags) { m_flags = flags; }
+  void addFlags(uint32_t bits) { m_flags |= bits; }
+  void clearFlags(uint32_t bits) { m_flags &= ~bits; }
+  player::SRGB borderColor() const { return m_borderColor; }
+  void setBorderColor(player::SRGB color) { m_borderColor = color; }
+  player::SRGB backgroundColor() const { return m_backgroundColor; }
+  void setBackgroundColor(player::SRGB color) { m_backgroundColor = color; }
+  // The HTML parse condenses white space (version 8 and above).
+  bool condenseWhite() const { return m_condenseWhite; }
+  void setCondenseWhite(bool condense) { m_condenseWhite = condense; }
   // The system code page is double-byte (its break sets apply to
   // Shift-JIS text of version 5 and below).
-  bool doubleByteSystem = false;
+  bool doubleByteSystem() const { return m_doubleByteSystem; }
+  void setDoubleByteSystem(bool doubleByte) { m_doubleByteSystem = doubleByte; }
+  // The output device (the platform's subclass).
+  EDevice* device() const { return m_device.get(); }
+
+  FieldGeometry& geometry() { return m_geometry; }
+  const FieldGeometry& geometry() const { return m_geometry; }
+  FieldLayoutCache& layoutCache() { return m_layoutCache; }
+  const FieldLayoutCache& layoutCache() const { return m_layoutCache; }
+  FieldScroll& scroll() { return m_scroll; }
+  // The top line shown and the horizontal offset.
+  int32_t scrollV() const { return m_scroll.topLine(); }
+  int32_t scrollH() const { return m_scroll.offsetX(); }
 
  private:
   // Selects the pooled format (the default for an unknown index) into the
@@ -799,7 +729,17 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // Walks the lines from scrollV to the one holding y; -1 when strict and none does.
   int32_t lineAtY(int32_t y, bool strict, int32_t* lineStart = nullptr);
 
-  friend class RichEditTempBitmapCacheItem;
+  FieldText m_text;
+  FieldSelection m_selection;
+  FieldPointer m_pointer;
+  FieldBinding m_binding;
+  FieldRestriction m_restriction;
+  FieldScroll m_scroll;
+  FieldImages m_images;
+  FieldEmbeddedShape m_embedded;
+  FieldTempBitmap m_tempBitmap;
+  FieldGeometry m_geometry;
+  FieldLayoutCache m_layoutCache;
   RichEditHost* m_host;
   player::SObject* m_displayObject = nullptr;  // collected, through the write barrier
   player::ScriptPlayer* m_movie = nullptr;     // the measuring instance's movie
@@ -808,9 +748,15 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   player::SPOINT m_drawOrigin{0, 0};  // device units moved to 0, 0 while drawing offscreen
   player::ColorTransform m_colorTransform;
   render::RasterContext* m_drawRasterContext = nullptr;
-  bool m_drawLayers = false;  // the pass draws into blend layers
-  bool m_registered = false;
+  bool m_drawLayers = false;               // the pass draws into blend layers
   StyleSheetImpl* m_styleSheet = nullptr;  // write barrier
+  player::PlumoString m_sourceHtml;        // kept while a style sheet is attached
+  uint32_t m_flags = 0;
+  player::SRGB m_borderColor = player::SRGB::fromWord(0xFF000000u);
+  player::SRGB m_backgroundColor = player::SRGB::fromWord(0xFFFFFFFFu);
+  bool m_condenseWhite = false;
+  bool m_doubleByteSystem = false;
+  std::unique_ptr<EDevice> m_device;
 };
 
 }  // namespace text

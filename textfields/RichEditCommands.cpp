@@ -20,17 +20,17 @@ using base::isLowSurrogate;
 
 // pos sits between the two units of a pair.
 bool splitsPair(const RichEdit& f, int32_t pos) {
-  return pos > 0 && pos < f.textLength && isLowSurrogate(f.charCodeAt(pos)) &&
+  return pos > 0 && pos < f.textLength() && isLowSurrogate(f.charCodeAt(pos)) &&
          isHighSurrogate(f.charCodeAt(pos - 1));
 }
 
 int32_t stepBack(const RichEdit& f, int32_t pos) {
-  pos = std::clamp(pos - 1, 0, f.textLength);
+  pos = std::clamp(pos - 1, 0, f.textLength());
   return splitsPair(f, pos) ? pos - 1 : pos;
 }
 
 int32_t stepForward(const RichEdit& f, int32_t pos) {
-  pos = std::clamp(pos + 1, 0, f.textLength);
+  pos = std::clamp(pos + 1, 0, f.textLength());
   return splitsPair(f, pos) ? pos + 1 : pos;
 }
 
@@ -42,7 +42,7 @@ int32_t columnPos(const RichEdit& f, int32_t line, int32_t column) {
 
 // Every move takes the caret's format from the text and scrolls to it.
 bool moveTo(RichEdit& f, int32_t pos, bool extend) {
-  f.setSelection(extend ? f.selectionStart : pos, pos, kSelectTakeFormat);
+  f.setSelection(extend ? f.selection().start() : pos, pos, kSelectTakeFormat);
   return true;
 }
 
@@ -51,12 +51,12 @@ bool select(RichEdit& f, int32_t start, int32_t end) {
   return true;
 }
 
-int32_t low(const RichEdit& f) { return std::min(f.selectionStart, f.selectionEnd); }
-int32_t high(const RichEdit& f) { return std::max(f.selectionStart, f.selectionEnd); }
+int32_t low(const RichEdit& f) { return f.selection().low(); }
+int32_t high(const RichEdit& f) { return f.selection().high(); }
 
 int32_t caretLine(const RichEdit& f, int32_t* column) {
   int32_t line;
-  f.posToLine(f.selectionEnd, &line, column);
+  f.posToLine(f.selection().end(), &line, column);
   return line;
 }
 
@@ -70,8 +70,8 @@ bool clear(RichEdit& f) {
 
 bool forwardDelete(RichEdit& f) {
   if (f.hasSelection()) return clear(f);
-  const int32_t caret = f.selectionEnd;
-  if (caret >= f.textLength) return false;
+  const int32_t caret = f.selection().end();
+  if (caret >= f.textLength()) return false;
   f.deleteRange(caret, stepForward(f, caret));
   f.scrollToCaret();
   return true;
@@ -79,27 +79,27 @@ bool forwardDelete(RichEdit& f) {
 
 bool backwardDelete(RichEdit& f) {
   if (f.hasSelection()) return clear(f);
-  const int32_t caret = f.selectionEnd;
+  const int32_t caret = f.selection().end();
   if (caret <= 0) return false;
   const int32_t to = stepBack(f, caret);
   f.deleteRange(to, caret);
-  f.selectionStart = f.selectionEnd = to;
+  f.selection().collapse(to);
   f.scrollToCaret();
   return true;
 }
 
 bool deleteWordForward(RichEdit& f) {
-  const int32_t start = f.selectionStart;
-  f.deleteRange(start, f.nextWordStart(f.selectionEnd));
-  f.selectionStart = f.selectionEnd = std::clamp(start, 0, f.textLength);
+  const int32_t start = f.selection().start();
+  f.deleteRange(start, f.nextWordStart(f.selection().end()));
+  f.selection().collapse(std::clamp(start, 0, f.textLength()));
   f.scrollToCaret();
   return true;
 }
 
 bool deleteWordBackward(RichEdit& f) {
-  const int32_t to = f.previousWordStart(f.selectionStart);
-  f.deleteRange(to, f.selectionEnd);
-  f.selectionStart = f.selectionEnd = std::clamp(to, 0, f.textLength);
+  const int32_t to = f.previousWordStart(f.selection().start());
+  f.deleteRange(to, f.selection().end());
+  f.selection().collapse(std::clamp(to, 0, f.textLength()));
   f.scrollToCaret();
   return true;
 }
@@ -110,7 +110,7 @@ bool toggleInsert(RichEdit& f) {
 }
 
 bool selectAll(RichEdit& f) {
-  select(f, 0, f.textLength);
+  select(f, 0, f.textLength());
   f.setScrollH(0);
   return true;
 }
@@ -118,18 +118,20 @@ bool selectAll(RichEdit& f) {
 // --- caret moves ---
 
 bool moveLeft(RichEdit& f) {
-  return moveTo(f, f.hasSelection() ? low(f) : stepBack(f, f.selectionEnd), false);
+  return moveTo(f, f.hasSelection() ? low(f) : stepBack(f, f.selection().end()), false);
 }
 
 bool moveRight(RichEdit& f) {
-  return moveTo(f, f.hasSelection() ? high(f) : stepForward(f, f.selectionEnd), false);
+  return moveTo(f, f.hasSelection() ? high(f) : stepForward(f, f.selection().end()), false);
 }
 
-bool moveWordLeft(RichEdit& f, bool extend) { return moveTo(f, f.previousWordStart(f.selectionEnd), extend); }
+bool moveWordLeft(RichEdit& f, bool extend) {
+  return moveTo(f, f.previousWordStart(f.selection().end()), extend);
+}
 
 bool moveWordRight(RichEdit& f, bool extend) {
-  int32_t pos = std::min(f.nextWordStart(f.selectionEnd), f.textLength);
-  while (pos < f.textLength) {
+  int32_t pos = std::min(f.nextWordStart(f.selection().end()), f.textLength());
+  while (pos < f.textLength()) {
     const char16_t c = f.charCodeAt(pos);
     if (c != u'\t' && c != u' ' && c != u'\r' && c != u'\n') break;
     ++pos;
@@ -140,7 +142,7 @@ bool moveWordRight(RichEdit& f, bool extend) {
 bool moveLine(RichEdit& f, int32_t delta, bool extend) {
   int32_t column;
   const int32_t line = caretLine(f, &column) + delta;
-  if (line < 0 || line >= f.lineCount()) return moveTo(f, f.selectionEnd, extend);
+  if (line < 0 || line >= f.lineCount()) return moveTo(f, f.selection().end(), extend);
   return moveTo(f, columnPos(f, line, column), extend);
 }
 
@@ -169,23 +171,23 @@ bool moveLineEdge(RichEdit& f, bool toEnd, bool extend) {
 int32_t paragraphStartOf(const RichEdit& f, int32_t pos) { return std::max(f.paragraphStart(pos), 0); }
 int32_t paragraphEndOf(const RichEdit& f, int32_t pos) {
   const int32_t end = f.paragraphEnd(pos);
-  return end < 0 ? f.textLength : end;
+  return end < 0 ? f.textLength() : end;
 }
 
-bool toParagraphStart(RichEdit& f) { return moveTo(f, paragraphStartOf(f, f.selectionStart), false); }
-bool toParagraphEnd(RichEdit& f) { return moveTo(f, paragraphEndOf(f, f.selectionEnd), false); }
+bool toParagraphStart(RichEdit& f) { return moveTo(f, paragraphStartOf(f, f.selection().start()), false); }
+bool toParagraphEnd(RichEdit& f) { return moveTo(f, paragraphEndOf(f, f.selection().end()), false); }
 bool toParagraphStartExtending(RichEdit& f) {
-  return select(f, paragraphStartOf(f, f.selectionStart), f.selectionEnd);
+  return select(f, paragraphStartOf(f, f.selection().start()), f.selection().end());
 }
 bool toParagraphEndExtending(RichEdit& f) {
-  return select(f, f.selectionStart, paragraphEndOf(f, f.selectionEnd));
+  return select(f, f.selection().start(), paragraphEndOf(f, f.selection().end()));
 }
 
 const EditCommand kCommands[] = {
     {"InsertSpace", CommandTest::kEditable, [](RichEdit& f) { return f.typeChar(u' '); }},
     {"InsertNonBreakingSpace", CommandTest::kEditable, [](RichEdit& f) { return f.typeChar(u'\u00A0'); }},
     {"InsertNewline", CommandTest::kEditable,
-     [](RichEdit& f) { return (f.flags & kEditMultiline) && f.typeChar(u'\n'); }},
+     [](RichEdit& f) { return (f.flags() & kEditMultiline) && f.typeChar(u'\n'); }},
     {"Clear", CommandTest::kCanClear, clear},
     {"ToggleInsert", CommandTest::kEditable, toggleInsert},
     {"Copy", CommandTest::kCanCopy,
@@ -210,10 +212,10 @@ const EditCommand kCommands[] = {
     {"DeleteWordBackward", CommandTest::kEditable, deleteWordBackward},
     {"MoveLeft", CommandTest::kSelectable, moveLeft},
     {"MoveLeftAndModifySelection", CommandTest::kSelectable,
-     [](RichEdit& f) { return moveTo(f, stepBack(f, f.selectionEnd), true); }},
+     [](RichEdit& f) { return moveTo(f, stepBack(f, f.selection().end()), true); }},
     {"MoveRight", CommandTest::kSelectable, moveRight},
     {"MoveRightAndModifySelection", CommandTest::kSelectable,
-     [](RichEdit& f) { return moveTo(f, stepForward(f, f.selectionEnd), true); }},
+     [](RichEdit& f) { return moveTo(f, stepForward(f, f.selection().end()), true); }},
     {"MoveUp", CommandTest::kSelectable, [](RichEdit& f) { return moveLine(f, -1, false); }},
     {"MoveUpAndModifySelection", CommandTest::kSelectable, [](RichEdit& f) { return moveLine(f, -1, true); }},
     {"MoveDown", CommandTest::kSelectable, [](RichEdit& f) { return moveLine(f, 1, false); }},
@@ -254,11 +256,11 @@ const EditCommand kCommands[] = {
     {"MoveToEndOfParagraphAndModifySelection", CommandTest::kSelectable, toParagraphEndExtending},
     {"MoveToBeginningOfDocument", CommandTest::kSelectable, [](RichEdit& f) { return moveTo(f, 0, false); }},
     {"MoveToBeginningOfDocumentAndModifySelection", CommandTest::kSelectable,
-     [](RichEdit& f) { return select(f, 0, f.selectionEnd); }},
+     [](RichEdit& f) { return select(f, 0, f.selection().end()); }},
     {"MoveToEndOfDocument", CommandTest::kSelectable,
-     [](RichEdit& f) { return moveTo(f, f.textLength, false); }},
+     [](RichEdit& f) { return moveTo(f, f.textLength(), false); }},
     {"MoveToEndOfDocumentAndModifySelection", CommandTest::kSelectable,
-     [](RichEdit& f) { return select(f, f.selectionStart, f.textLength); }},
+     [](RichEdit& f) { return select(f, f.selection().start(), f.textLength()); }},
 };
 static_assert(std::size(kCommands) == 45);
 
@@ -366,35 +368,34 @@ const EditCommand* CommandMap::find(const char* name) const {
 bool RichEdit::canPaste() const { return isEditable() && !m_host->clipboardText(movieVersion()).empty(); }
 
 void RichEdit::setSelection(int32_t start, int32_t end, uint32_t selectFlags) {
-  if (alwaysShowSelection && m_displayObject) m_displayObject->invalidate(0);
-  start = std::clamp(start, 0, textLength);
-  end = std::clamp(end, 0, textLength);
+  if (m_selection.alwaysShown() && m_displayObject) m_displayObject->invalidate(0);
+  start = std::clamp(start, 0, m_text.length());
+  end = std::clamp(end, 0, m_text.length());
   bool takeFormat = selectFlags & kSelectTakeFormat;
-  if (start == selectionStart && end == selectionEnd) {
+  if (start == m_selection.start() && end == m_selection.end()) {
     if (!(selectFlags & kSelectForce)) return;
     takeFormat = false;
   }
-  selectionStart = start;
-  selectionEnd = end;
+  m_selection.set(start, end);
   if (start != 0 || end != 0 || (selectFlags & kSelectRemember)) rememberSelection();
   // The format of new text: from version 9 the character before an empty
   // caret (unless it starts its line), in 8 only while dragging.
-  int32_t pos = selectionEnd;
+  int32_t pos = m_selection.end();
   const int32_t version = movieVersion();
-  const bool dragging = dragState != 0;
+  const bool dragging = m_pointer.dragState() != 0;
   int32_t line, offset;
   posToLine(pos, &line, &offset);
   if (version >= 9 ? (!hasSelection() || dragging) && offset > 0 : version == 8 && dragging) --pos;
   pos = std::max(pos, 0);
   EChar c;
   if (takeFormat && charAt(pos, &c)) {
-    if (!formatFromText) {
-      savedFormat->assign(*defaultCharFormat);
-      savedParaFormat = defaultParaFormat;
+    if (!m_text.formatFromText()) {
+      m_text.savedFormat()->assign(*m_text.defaultCharFormat());
+      m_text.setSavedParaFormat(m_text.defaultParaFormat());
     }
-    defaultCharFormat->assign(*charFormatAt(c.charFormat));
-    if (version >= 9) defaultParaFormat = *paraFormatAt(c.paraFormat);
-    formatFromText = 1;
+    m_text.defaultCharFormat()->assign(*charFormatAt(c.charFormat));
+    if (version >= 9) m_text.setDefaultParaFormat(*paraFormatAt(c.paraFormat));
+    m_text.setFormatFromText(true);
   }
   updateTextInputRect();
   if (selectFlags & kSelectNoScroll) return;
@@ -424,11 +425,11 @@ bool RichEdit::keyDown(const KeyEventRecord& event) {
 }
 
 void RichEdit::restoreSelection() {
-  if (rememberedStart < 0 && rememberedEnd < 0) {
-    setSelection(0, textLength, 0);
+  if (m_selection.rememberedStart() < 0 && m_selection.rememberedEnd() < 0) {
+    setSelection(0, m_text.length(), 0);
     return;
   }
-  setSelection(rememberedStart, rememberedEnd, 0);
+  setSelection(m_selection.rememberedStart(), m_selection.rememberedEnd(), 0);
 }
 
 void RichEdit::focusChanged(bool gained) {
@@ -436,7 +437,7 @@ void RichEdit::focusChanged(bool gained) {
     updateTextInputRect();
   } else {
     if (m_displayObject) rememberSelection();
-    if (!alwaysShowSelection) setSelection(0, 0, kSelectForce | kSelectNoScroll | kSelectTakeFormat);
+    if (!m_selection.alwaysShown()) setSelection(0, 0, kSelectForce | kSelectNoScroll | kSelectTakeFormat);
   }
   if (m_host->isFocusedTextField(this) && m_host->hasInputMethod()) {
     if (gained) m_host->setInputMethodLegacyMovie(movieVersion() <= 5);
@@ -446,19 +447,21 @@ void RichEdit::focusChanged(bool gained) {
 }
 
 void RichEdit::selectCompositionRange() {
-  if (compositionStart < compositionEnd) setSelection(compositionStart, compositionEnd, 0);
+  if (m_selection.compositionStart() < m_selection.compositionEnd())
+    setSelection(m_selection.compositionStart(), m_selection.compositionEnd(), 0);
 }
 
 void RichEdit::updateNativeTextFrame() {
   if (!m_host->isFocusedTextField(this) || !isEditable() || !m_host->hasNativeTextInput()) {
-    player::rectSetEmpty(&lastNativeFrame);
+    m_geometry.clearLastNativeFrame();
     return;
   }
-  const player::SRECT frame = m_host->toStage(this, bounds);
-  if (frame.xmin == lastNativeFrame.xmin && frame.xmax == lastNativeFrame.xmax &&
-      frame.ymin == lastNativeFrame.ymin && frame.ymax == lastNativeFrame.ymax)
+  const player::SRECT frame = m_host->toStage(this, m_geometry.bounds());
+  const player::SRECT& last = m_geometry.lastNativeFrame();
+  if (frame.xmin == last.xmin && frame.xmax == last.xmax && frame.ymin == last.ymin &&
+      frame.ymax == last.ymax)
     return;
-  lastNativeFrame = frame;
+  m_geometry.setLastNativeFrame(frame);
   m_host->moveNativeTextInput(frame);
 }
 

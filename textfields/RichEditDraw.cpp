@@ -52,7 +52,7 @@ int32_t runEnd(const ELine& line, int32_t start, int32_t end, bool password, boo
 }  // namespace
 
 void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metrics) {
-  const ELine& l = *lines[size_t(line)];
+  const ELine& l = m_text.line(line);
   int32_t end = l.length;
   for (int32_t i = 0; i < l.length; ++i) {
     if (isLineBreak(l.chars[size_t(i)].code)) {
@@ -60,12 +60,12 @@ void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metri
       break;
     }
   }
-  const bool password = flags & kEditPassword;
+  const bool password = m_flags & kEditPassword;
   const EParaFormat* para = paraFormatAt(l.length ? l.chars[0].paraFormat : -1);
-  if (!para) para = &defaultParaFormat;
+  if (!para) para = &m_text.defaultParaFormat();
   const int32_t version = movieVersion();
   const bool spacesEnd = version >= 8 && para->align == kAlignJustify;
-  const int32_t right = definedBounds.xmax;
+  const int32_t right = m_geometry.definedBounds().xmax;
   SMarigelRenderer* glyphs = activeRenderer();
   // Aligned text would move glyphs fitted to whole pixels: fit them finer.
   const bool refit = glyphs && para->align != kAlignLeft && glyphs->gridFitMode() == kPixelFit;
@@ -87,35 +87,35 @@ void RichEdit::drawLine(int32_t line, int32_t baseline, const LineMetrics& metri
       for (EChar& c : masked) c.code = kPasswordChar;
       chars = masked.data();
     }
-    drawText(device.get(), x0 - scrollH, baseline, chars, stop - start, format->color, glyphs, nullptr);
+    drawText(m_device.get(), x0 - m_scroll.offsetX(), baseline, chars, stop - start, format->color, glyphs,
+             nullptr);
     if (format->flags & kFormatUnderline) {
       const int32_t y = baseline + metrics.descent / 2;
-      const int32_t from = x0 - scrollH, to = std::min(x1, right) - scrollH;
-      if (device->mode == kDeviceFonts) {
-        device->drawLine(from, y, to, y, format->color);
+      const int32_t from = x0 - m_scroll.offsetX(), to = std::min(x1, right) - m_scroll.offsetX();
+      if (m_device->mode == kDeviceFonts) {
+        m_device->drawLine(from, y, to, y, format->color);
       } else {
-        device->fillRect(from, y, to, y + 20, format->color);  // one pixel of twips
+        m_device->fillRect(from, y, to, y + 20, format->color);  // one pixel of twips
       }
     }
     start = stop;
   }
-  const bool paragraphStart = line == 0 || lines[size_t(line) - 1]->endsWithBreak();
+  const bool paragraphStart = line == 0 || m_text.line(line - 1).endsWithBreak();
   if (para->bullet && paragraphStart) {
     const uint16_t charFormat = l.length ? l.chars[0].charFormat : uint16_t(0xFFFF);
     const ECharFormat* format = selectFormat(charFormat);
     const EChar bullet{version >= 6 ? kBullet : kCodePageBullet, charFormat, 0};
     const SRGB black = SRGB::fromWord(0xFF000000u);
-    const int32_t x =
-        int32_t(charIndexToX(line, 0, nullptr, false)) - scrollH - scaleToDevice(kBulletOffset, false);
-    drawText(device.get(), x, baseline, &bullet, 1, version >= 8 ? format->color : black, glyphs, nullptr);
+    const int32_t x = int32_t(charIndexToX(line, 0, nullptr, false)) - m_scroll.offsetX() -
+                      scaleToDevice(kBulletOffset, false);
+    drawText(m_device.get(), x, baseline, &bullet, 1, version >= 8 ? format->color : black, glyphs, nullptr);
   }
   if (refit) glyphs->setGridFitOverride(-1);
 }
 
 void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT* clip,
                     const SRECT* deviceRect) {
-  hasFocus = m_host->hasTextInput(this) && !(flags & kEditNoSelect);
-  MeasurePass pass(device.get(), context);
+  MeasurePass pass(m_device.get(), context);
   updateDeviceMatrix();
   // Drawn offscreen: the temporary canvas's origin is the device point.
   if (m_drawOrigin.x || m_drawOrigin.y) {
@@ -125,66 +125,64 @@ void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT*
     applyDeviceMatrix(moved);
   }
   const bool embedded = embedFonts();
-  if (!embedded && !matrixUsable) return;
-  if (clip) device->setClip(clip);
-  const bool border = flags & kEditBorder, background = flags & kEditBackground;
-  if ((border || background) && !player::rectIsEmpty(bounds)) {
-    SRECT box = bounds;
+  if (!embedded && !m_geometry.matrixUsable()) return;
+  if (clip) m_device->setClip(clip);
+  const bool border = m_flags & kEditBorder, background = m_flags & kEditBackground;
+  if ((border || background) && !player::rectIsEmpty(m_geometry.bounds())) {
+    SRECT box = m_geometry.bounds();
     if (!embedded) {
       if (deviceRect) {
         box = *deviceRect;
       } else {
-        player::matrixTransformRect(m_deviceMatrix, SRECT(bounds), &box);
+        player::matrixTransformRect(m_deviceMatrix, SRECT(m_geometry.bounds()), &box);
       }
     }
-    device->drawBox(box.xmin, box.ymin, box.xmax, box.ymax, borderColor, backgroundColor, border, background);
+    m_device->drawBox(box.xmin, box.ymin, box.xmax, box.ymax, m_borderColor, m_backgroundColor, border,
+                      background);
   }
-  if ((flags & kEditDrawingSuppressed) || lines.empty() || player::rectIsEmpty(definedBounds)) return;
+  if ((m_flags & kEditDrawingSuppressed) || m_text.empty() || player::rectIsEmpty(m_geometry.definedBounds()))
+    return;
   // The glyphs paint above the box; a mask's glyphs stay outlines.
   SMarigelRenderer* glyphs = activeRenderer();
   if (glyphs && isMask()) glyphs = nullptr;
   if (glyphs) glyphs->beginText(m_drawLayers, nullptr);
   marigel::FinishOnExit finishing{glyphs};
   // Centred or right-aligned auto-size moves the text by part pixels.
-  const bool refit = glyphs && (autoSize == kAutoSizeCenter || autoSize == kAutoSizeRight) &&
+  const bool refit = glyphs &&
+                     (m_geometry.autoSize() == kAutoSizeCenter || m_geometry.autoSize() == kAutoSizeRight) &&
                      glyphs->gridFitMode() == kPixelFit;
   if (refit) glyphs->setGridFitOverride(kSubPixelFit);
   // The text stays inside its rectangle.
   if (!embedded || maxScrollH() > 0) {
-    SRECT textClip = definedBounds;
+    SRECT textClip = m_geometry.definedBounds();
     if (clip) player::rectIntersect(*clip, SRECT(textClip), &textClip);
-    device->setClip(&textClip);
+    m_device->setClip(&textClip);
   }
-  scrollV = std::clamp(scrollV, 0, maxTopLine());
-  const bool clipped = !player::rectIsEmpty(clipBounds);
+  m_scroll.setTopLine(std::clamp(m_scroll.topLine(), 0, maxTopLine()));
+  const bool clipped = !player::rectIsEmpty(m_geometry.clipBounds());
   bool drawnOne = false;
-  int32_t y = definedBounds.ymin;
-  for (int32_t i = scrollV; i < lineCount(); ++i) {
+  int32_t y = m_geometry.definedBounds().ymin;
+  for (int32_t i = m_scroll.topLine(); i < lineCount(); ++i) {
     const LineMetrics m = computeLineMetrics(i);
     const int32_t baseline = y + m.ascent;
-    if (clipped && y > clipBounds.ymax) break;
-    if (drawnOne && baseline > definedBounds.ymax) break;
-    if (!clipped || y + m.height >= clipBounds.ymin) {
+    if (clipped && y > m_geometry.clipBounds().ymax) break;
+    if (drawnOne && baseline > m_geometry.definedBounds().ymax) break;
+    if (!clipped || y + m.height >= m_geometry.clipBounds().ymin) {
       drawLine(i, baseline, m);
       drawnOne = true;
     }
     y += m.height;
-    if (y > definedBounds.ymax) break;
+    if (y > m_geometry.definedBounds().ymax) break;
   }
   if (refit) glyphs->setGridFitOverride(-1);
 }
 
-void RichEdit::releaseEmbeddedLists() {
-  if (edges) render::freeEdgeList(rasterPlayer(), edges);
-  edges = nullptr;
-  player::DisplayList::freeObjectChain(&fills);
-}
+void RichEdit::releaseEmbeddedLists() { m_embedded.releaseLists(rasterPlayer()); }
 
-SMarigelRenderer* RichEdit::activeRenderer() const { return rendererValid ? renderer.get() : nullptr; }
+SMarigelRenderer* RichEdit::activeRenderer() const { return m_embedded.activeRenderer(); }
 
 void RichEdit::updateGlyphRenderer(Marigel* glyphs) {
-  renderer.reset();
-  rendererValid = 0;
+  m_embedded.dropRenderer();
   player::SObject* object = m_displayObject;
   if (!glyphs || !object || !embedFonts() || movieVersion() < 8) return;
   if (effectiveAntiAliasType(*ensureCSMSettings(object)) != 1) return;
@@ -196,20 +194,19 @@ void RichEdit::updateGlyphRenderer(Marigel* glyphs) {
   if (!marigel::rendererMatrixUsable(m_deviceMatrix)) return;
   auto made = std::make_unique<SMarigelRenderer>(glyphs, object, this, m_deviceMatrix, m_deviceMatrix,
                                                  object->movieVersion());
-  if (cachedMaxGlyphHeight < 0) {
+  if (m_layoutCache.maxGlyphHeight() < 0) {
     double tallest = 0;
-    for (int32_t i = std::max(scrollV, 0); i < lineCount(); ++i)
+    for (int32_t i = std::max(m_scroll.topLine(), 0); i < lineCount(); ++i)
       tallest = std::max(tallest, computeLineMetrics(i).height * made->scale());
-    cachedMaxGlyphHeight = int32_t(std::min(tallest, double(INT32_MAX)));
+    m_layoutCache.setMaxGlyphHeight(int32_t(std::min(tallest, double(INT32_MAX))));
   }
-  if (cachedMaxGlyphHeight > marigel::kLargestRenderedGlyph) return;
-  renderer = std::move(made);
-  rendererValid = 1;
+  if (m_layoutCache.maxGlyphHeight() > marigel::kLargestRenderedGlyph) return;
+  m_embedded.setRenderer(std::move(made));
 }
 
 void RichEdit::releaseDrawingCaches() {
   releaseTempCanvas();
-  tempColor.reset();
+  m_tempBitmap.releaseFill();
   releaseEmbeddedLists();
 }
 
@@ -229,8 +226,8 @@ bool RichEdit::addEmbeddedShape(render::RasterContext* context, render::RColor* 
   updateGlyphRenderer(glyphs);
   draw(nullptr);
   m_drawRasterContext = nullptr;
-  if (!edges) return false;
-  context->addShape(edges, fills, clipColor, layers);
+  if (!m_embedded.edges()) return false;
+  context->addShape(m_embedded.edges(), m_embedded.fills(), clipColor, layers);
   return true;
 }
 

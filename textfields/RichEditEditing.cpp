@@ -38,31 +38,9 @@ int32_t breakStart(const ELine& line) {
 
 }  // namespace
 
-std::u16string RichEdit::restrictPattern16() const {
-  const char* bytes = restrictText.c_str();
-  if (!bytes) return {};
-  const int32_t length = int32_t(restrictText.length());
-  const Utf16Text units =
-      movieVersion() >= 6 ? utf16FromUtf8(bytes, length) : utf16FromDoubleByte(bytes, length);
-  return units.units ? std::u16string(units.units.get(), size_t(units.count)) : std::u16string();
-}
+std::u16string RichEdit::restrictPattern16() const { return m_restriction.pattern16(movieVersion()); }
 
-void RichEdit::setRestrict(const char* value) {
-  if (value) {
-    restrictText.replaceText(value);
-    restrictSet = 1;
-    return;
-  }
-  if (movieVersion() <= 8) {
-    if (restrictSet) {
-      restrictText.clear();
-      restrictSet = 0;
-    }
-    return;
-  }
-  restrictText.replaceText("");
-  restrictSet = 1;
-}
+void RichEdit::setRestrict(const char* value) { m_restriction.set(value, movieVersion()); }
 
 std::vector<EChar> RichEdit::filterInput(const char16_t* chars, int32_t count, bool typed,
                                          const RestrictSet& restriction, uint16_t charFormat,
@@ -74,7 +52,7 @@ std::vector<EChar> RichEdit::filterInput(const char16_t* chars, int32_t count, b
   const bool restricted = typed && restriction.active;
   int32_t codeTable = 0;
   const player::CharacterDefinition* font =
-      embedded ? findEmbeddedFont(device.get(), defaultCharFormat.get(), &codeTable) : nullptr;
+      embedded ? findEmbeddedFont(m_device.get(), m_text.defaultCharFormat(), &codeTable) : nullptr;
   const bool keepWithoutGlyph = !typed && movieVersion() >= 6;
   const auto hasGlyph = [&](char16_t c) { return font && codeToGlyph(font, codeTable, c) != kMissingGlyph; };
   for (size_t i = 0; i < units.size(); ++i) {
@@ -117,11 +95,11 @@ std::vector<EChar> RichEdit::filterInput(const char16_t* chars, int32_t count, b
 }
 
 int32_t RichEdit::limitForMaxChars(const std::vector<EChar>& chars, bool overwrite) {
-  int32_t room = maxChars - textLength;
+  int32_t room = m_restriction.maxChars() - m_text.length();
   if (overwrite) {
     int32_t line, offset;
-    posToLine(selectionEnd, &line, &offset);
-    if (line < lineCount()) room += std::max(0, breakStart(*lines[size_t(line)]) - offset);
+    posToLine(m_selection.end(), &line, &offset);
+    if (line < lineCount()) room += std::max(0, breakStart(m_text.line(line)) - offset);
   }
   int32_t count = std::clamp(room, 0, int32_t(chars.size()));
   // A pair that does not fit is left out whole.
@@ -133,7 +111,7 @@ int32_t RichEdit::limitForMaxChars(const std::vector<EChar>& chars, bool overwri
 
 int32_t RichEdit::writeAtCaret(const EChar* chars, int32_t count, bool overwrite) {
   int32_t line, offset;
-  posToLine(selectionEnd, &line, &offset);
+  posToLine(m_selection.end(), &line, &offset);
   if (line >= lineCount()) {
     if (!insertLine(lineCount())) return 0;
     line = lineCount() - 1;
@@ -146,7 +124,7 @@ int32_t RichEdit::writeAtCaret(const EChar* chars, int32_t count, bool overwrite
     while (end < count && !isLineBreak(chars[end].code)) ++end;
     const bool breaks = end < count;
     if (breaks) end += chars[end].code == 13 && end + 1 < count && chars[end + 1].code == 10 ? 2 : 1;
-    ELine& l = *lines[size_t(line)];
+    ELine& l = m_text.line(line);
     int32_t n = end - written;
     // Overwriting replaces the line's characters before its break, no further.
     const int32_t replaced = overwrite ? std::clamp(breakStart(l) - offset, 0, n) : 0;
@@ -165,35 +143,33 @@ int32_t RichEdit::writeAtCaret(const EChar* chars, int32_t count, bool overwrite
 
 void RichEdit::insertText(const char16_t* chars, int32_t count, bool typed) {
   RestrictSet restriction;
-  if (restrictSet) restriction.compile(restrictPattern16(), true, 0);
-  MeasurePass pass(device.get());
+  if (m_restriction.isSet()) restriction.compile(restrictPattern16(), true, 0);
+  MeasurePass pass(m_device.get());
   const int32_t version = movieVersion();
   if (!chars || count < 0 || (count == 0 && version <= 7)) return;
   if (hasSelection()) deleteSelection(false);
   if (count == 0) return;
-  const int32_t charFormat = findOrAddCharFormat(*defaultCharFormat);
-  const int32_t paraFormat = findOrAddParaFormat(defaultParaFormat);
+  const int32_t charFormat = findOrAddCharFormat(*m_text.defaultCharFormat());
+  const int32_t paraFormat = findOrAddParaFormat(m_text.defaultParaFormat());
   if (charFormat >= kNoFormat || paraFormat >= kNoFormat) return;
   std::vector<EChar> input =
       filterInput(chars, count, typed, restriction, uint16_t(charFormat), uint16_t(paraFormat));
   const bool overwrite = typed && m_host->overwriteMode();
-  if (typed && maxChars != 0) input.resize(size_t(limitForMaxChars(input, overwrite)));
+  if (typed && m_restriction.maxChars() != 0) input.resize(size_t(limitForMaxChars(input, overwrite)));
   if (input.empty()) return;
-  autoSizeValid = 0;
-  cachedTextWidth = -1;
-  cachedMaxGlyphHeight = -1;
-  const int32_t start = std::clamp(selectionEnd, 0, textLength);
-  selectionStart = selectionEnd = start;
+  m_layoutCache.textChanged();
+  const int32_t start = std::clamp(m_selection.end(), 0, m_text.length());
+  m_selection.collapse(start);
   int32_t line, offset;
   posToLine(start, &line, &offset);
   const int32_t written = writeAtCaret(input.data(), int32_t(input.size()), overwrite);
   // Images after the caret move on with their placeholders.
   if (!overwrite) {
-    for (ImageTag* tag = images; tag; tag = tag->next) {
+    for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
       if (tag->textPosition >= start) tag->textPosition += written;
     }
   }
-  if (flags & kEditWordWrap) {
+  if (m_flags & kEditWordWrap) {
     if (version >= 7) {
       relayout(line - 1, 0);
     } else {
@@ -201,34 +177,32 @@ void RichEdit::insertText(const char16_t* chars, int32_t count, bool typed) {
       reflowFrom(line - 1);
     }
   }
-  if (!insertingText) selectionStart = selectionEnd = start + written;
+  if (!m_selection.caretHeld()) m_selection.collapse(start + written);
 }
 
 void RichEdit::deleteRange(int32_t start, int32_t end) {
   start = std::max(start, 0);
-  end = std::min(end, textLength);
-  if (start >= end || lines.empty()) return;
+  end = std::min(end, m_text.length());
+  if (start >= end || m_text.empty()) return;
   if (isLowSurrogate(charCodeAt(start)) && start > 0 && isHighSurrogate(charCodeAt(start - 1))) --start;
-  if (isHighSurrogate(charCodeAt(end - 1)) && end < textLength && isLowSurrogate(charCodeAt(end))) ++end;
-  cachedTextWidth = -1;
-  cachedMaxGlyphHeight = -1;
-  autoSizeValid = 0;
+  if (isHighSurrogate(charCodeAt(end - 1)) && end < m_text.length() && isLowSurrogate(charCodeAt(end))) ++end;
+  m_layoutCache.textChanged();
   int32_t first, firstOffset, last, lastOffset;
   posToLine(start, &first, &firstOffset);
   posToLine(end, &last, &lastOffset);
   if (last >= lineCount()) {
     last = lineCount() - 1;
-    lastOffset = lines[size_t(last)]->length;
+    lastOffset = m_text.line(last).length;
   }
   if (first == last) {
-    lines[size_t(first)]->removeChars(firstOffset, lastOffset - firstOffset);
+    m_text.line(first).removeChars(firstOffset, lastOffset - firstOffset);
   } else {
-    lines[size_t(first)]->removeChars(firstOffset, lines[size_t(first)]->length - firstOffset);
-    lines[size_t(last)]->removeChars(0, lastOffset);
+    m_text.line(first).removeChars(firstOffset, m_text.line(first).length - firstOffset);
+    m_text.line(last).removeChars(0, lastOffset);
     deleteLines(first + 1, last - 1);
   }
   // The images of the deleted placeholders go; later ones move back.
-  if (images) removeImagesInRange(start, end);
+  if (m_images.first()) removeImagesInRange(start, end);
   // What the range joined becomes one paragraph again.
   if (movieVersion() <= 6) {
     reflowFrom(first - 1);
@@ -236,15 +210,15 @@ void RichEdit::deleteRange(int32_t start, int32_t end) {
   } else {
     relayout(first - 1, 0);
   }
-  selectionStart = std::min(selectionStart, textLength);
-  selectionEnd = std::min(selectionEnd, textLength);
+  m_selection.set(std::min(m_selection.start(), m_text.length()),
+                  std::min(m_selection.end(), m_text.length()));
 }
 
 void RichEdit::deleteSelection(bool takeFormat) {
   if (!hasSelection()) return;
-  const int32_t start = std::min(selectionStart, selectionEnd);
-  deleteRange(start, std::max(selectionStart, selectionEnd));
-  selectionStart = selectionEnd = std::min(start, textLength);
+  const int32_t start = m_selection.low();
+  deleteRange(start, m_selection.high());
+  m_selection.collapse(std::min(start, m_text.length()));
   // Taking the caret's format from the text is the selection code's.
   (void)takeFormat;
   scrollToCaret();
@@ -278,17 +252,17 @@ void RichEdit::setTextFromBytes(std::string_view text, bool typed) {
 }
 
 void RichEdit::replaceAllFromBytes(std::string_view text) {
-  deleteRange(0, textLength);
-  selectionStart = selectionEnd = 0;
+  deleteRange(0, m_text.length());
+  m_selection.collapse(0);
   setTextFromBytes(text, false);
 }
 
 void RichEdit::copy() {
   if (!hasSelection()) return;
-  const int32_t start = std::min(selectionStart, selectionEnd);
-  const int32_t end = std::max(selectionStart, selectionEnd);
+  const int32_t start = m_selection.low();
+  const int32_t end = m_selection.high();
   m_host->clearClipboard();
-  if (m_displayObject && (flags & kEditRichClipboard) && m_host->hasScriptObject(m_displayObject)) {
+  if (m_displayObject && (m_flags & kEditRichClipboard) && m_host->hasScriptObject(m_displayObject)) {
     m_host->copyRichText(this, start, end);
     return;
   }
@@ -304,10 +278,10 @@ void RichEdit::cut() {
 void RichEdit::paste() {
   if (!isEditable()) return;
   std::string text = m_host->clipboardText(movieVersion());
-  if (!(flags & kEditMultiline)) std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+  if (!(m_flags & kEditMultiline)) std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
   if (m_displayObject && m_host->hasScriptObject(m_displayObject)) {
     if (m_host->dispatchTextInput(m_displayObject, text)) return;
-    if ((flags & kEditRichClipboard) && m_host->clipboardHasRichText() && m_host->pasteRichText(this)) {
+    if ((m_flags & kEditRichClipboard) && m_host->clipboardHasRichText() && m_host->pasteRichText(this)) {
       scrollToCaret();
       return;
     }
@@ -317,8 +291,8 @@ void RichEdit::paste() {
 }
 
 void RichEdit::replaceComposition(std::u16string_view text, bool typed) {
-  selectionStart = std::clamp(compositionStart, 0, textLength);
-  selectionEnd = std::clamp(compositionEnd, selectionStart, textLength);
+  m_selection.setStart(std::clamp(m_selection.compositionStart(), 0, m_text.length()));
+  m_selection.setEnd(std::clamp(m_selection.compositionEnd(), m_selection.start(), m_text.length()));
   if (text.empty()) {
     deleteSelection(false);
   } else {
@@ -328,26 +302,26 @@ void RichEdit::replaceComposition(std::u16string_view text, bool typed) {
 
 void RichEdit::compositionUpdate(std::u16string_view text, int32_t caretStart, int32_t caretEnd) {
   if (!isEditable()) return;
-  compositionUpdating = 1;
+  m_selection.setCompositionUpdating(true);
   replaceComposition(text, false);
-  compositionEnd = selectionEnd;
-  compositionStart = std::max(0, compositionEnd - int32_t(text.size()));
-  selectionStart = std::clamp(compositionStart + caretStart, 0, textLength);
-  selectionEnd = std::clamp(compositionStart + caretEnd, 0, textLength);
-  compositionUpdating = 0;
+  m_selection.setCompositionEnd(m_selection.end());
+  m_selection.setCompositionStart(std::max(0, m_selection.compositionEnd() - int32_t(text.size())));
+  m_selection.setStart(std::clamp(m_selection.compositionStart() + caretStart, 0, m_text.length()));
+  m_selection.setEnd(std::clamp(m_selection.compositionStart() + caretEnd, 0, m_text.length()));
+  m_selection.setCompositionUpdating(false);
 }
 
 void RichEdit::compositionCommit(std::u16string_view text) {
-  compositionUpdating = 1;
+  m_selection.setCompositionUpdating(true);
   replaceComposition(text, true);
   writeVariable();
-  compositionStart = compositionEnd = 0;
-  selectionStart = selectionEnd = std::clamp(selectionEnd, 0, textLength);
-  compositionUpdating = 0;
+  m_selection.setComposition(0);
+  m_selection.collapse(std::clamp(m_selection.end(), 0, m_text.length()));
+  m_selection.setCompositionUpdating(false);
 }
 
 void RichEdit::endComposition(std::u16string_view text) {
-  if (!isEditable() || compositionStart >= compositionEnd) return;
+  if (!isEditable() || m_selection.compositionStart() >= m_selection.compositionEnd()) return;
   if (m_displayObject && m_host->hasScriptObject(m_displayObject)) {
     if (m_host->dispatchTextInput(m_displayObject, utf8FromUtf16(text))) return;
     compositionCommit(text);

@@ -39,8 +39,8 @@ int32_t twipsOf(int64_t points) { return int32_t(std::clamp<int64_t>(points * 20
 
 // Sets the current character format's style bit.
 void setStyleBit(RichEdit* field, uint32_t bit) {
-  field->defaultCharFormat->flags |= bit;
-  field->defaultCharFormat->invalidateMetrics();
+  field->defaultCharFormat()->flags |= bit;
+  field->defaultCharFormat()->invalidateMetrics();
 }
 
 // The bytes a parse gives &nbsp; before it becomes U+00A0. The tokenizer
@@ -87,25 +87,13 @@ class NbspEntity {
 };
 
 // Clears the field's deferred layout at the end of a parse, however it ends.
-// The images stay out of the layout while set (RichEdit::imageLayoutActive 2).
-class HeldImages {
- public:
-  explicit HeldImages(RichEdit* field) : m_field(field) { field->imageLayoutActive = 2; }
-  ~HeldImages() { m_field->imageLayoutActive = 0; }
-  HeldImages(const HeldImages&) = delete;
-  HeldImages& operator=(const HeldImages&) = delete;
-
- private:
-  RichEdit* m_field;
-};
-
 class DeferredLayout {
  public:
   DeferredLayout(RichEdit* field, bool defer) : m_field(field), m_defer(defer) {
-    if (defer) field->deferRelayout = 1;
+    if (defer) field->layoutCache().setDeferRelayout(true);
   }
   ~DeferredLayout() {
-    if (m_defer) m_field->deferRelayout = 0;
+    if (m_defer) m_field->layoutCache().setDeferRelayout(false);
   }
   DeferredLayout(const DeferredLayout&) = delete;
   DeferredLayout& operator=(const DeferredLayout&) = delete;
@@ -120,7 +108,7 @@ class HtmlReader {
   HtmlReader(RichEdit* field, std::string_view text)
       : m_field(field), m_version(field->movieVersion()), m_nbsp(text, m_version) {
     m_paragraphEnd = field->host()->makeCharFormat();
-    m_paragraphEnd->assign(*field->defaultCharFormat);
+    m_paragraphEnd->assign(*field->defaultCharFormat());
   }
 
   void run(const char* text);
@@ -174,18 +162,18 @@ class HtmlReader {
   // An LF where a line break shows: version 6 and below, or many lines.
   void insertLineBreak() {
     if (hidden()) return;
-    if (m_version <= 6 || (m_field->flags & kEditMultiline)) insertUnit(10);
+    if (m_version <= 6 || (m_field->flags() & kEditMultiline)) insertUnit(10);
   }
   // The break that ends a paragraph, in the format of the paragraph's end.
   // It is inserted as under a block entry of its own: shown also where the
   // paragraph's text is hidden.
   void endParagraph() {
-    m_field->defaultCharFormat->assign(*m_paragraphEnd);
-    if (m_version <= 6 || (m_field->flags & kEditMultiline)) insertUnit(10);
+    m_field->defaultCharFormat()->assign(*m_paragraphEnd);
+    if (m_version <= 6 || (m_field->flags() & kEditMultiline)) insertUnit(10);
   }
-  void keepParagraphEnd() { m_paragraphEnd->assign(*m_field->defaultCharFormat); }
+  void keepParagraphEnd() { m_paragraphEnd->assign(*m_field->defaultCharFormat()); }
   bool lastCharIsBreak() const {
-    return m_field->textLength > 0 && isLineBreak(m_field->charCodeAt(m_field->textLength - 1));
+    return m_field->textLength() > 0 && isLineBreak(m_field->charCodeAt(m_field->textLength() - 1));
   }
 
   RichEdit* m_field;
@@ -227,7 +215,7 @@ const HtmlReader::TagEntry HtmlReader::kTags[] = {
 void HtmlReader::run(const char* text) {
   classic::XMLTokenizer tokenizer;
   tokenizer.init(text, m_version, m_field->host()->useCodePage(), false, m_version == 6 || m_version == 7);
-  if (m_field->displayObject() && m_version <= 7) m_field->defaultParaFormat.align = kAlignLeft;
+  if (m_field->displayObject() && m_version <= 7) m_field->defaultParaFormat().align = kAlignLeft;
   m_stack.push(m_field, {});
   classic::XMLToken token;
   while (tokenizer.nextToken(token, m_nbsp.table()) == classic::kXMLOk) {
@@ -250,8 +238,8 @@ void HtmlReader::onText(const char* raw) {
   if (hidden()) return;
   const std::string text = m_nbsp.expand(raw);
   std::string_view kept = text;
-  if (m_version >= 8 && m_field->condenseWhite &&
-      (m_field->textLength == 0 || isWhite(m_field->charCodeAt(m_field->textLength - 1)))) {
+  if (m_version >= 8 && m_field->condenseWhite() &&
+      (m_field->textLength() == 0 || isWhite(m_field->charCodeAt(m_field->textLength() - 1)))) {
     while (!kept.empty() && isWhite(char16_t(kept.front()))) kept.remove_prefix(1);
   }
   if (!kept.empty()) m_field->setTextFromBytes(kept, false);
@@ -305,7 +293,7 @@ void HtmlReader::openParagraph(const classic::XMLToken& token, std::string_view)
     for (const auto& entry : kAligns) {
       if (equalsNoCase(*align, entry.name)) value = entry.align;
     }
-    m_field->defaultParaFormat.align = value;
+    m_field->defaultParaFormat().align = value;
   }
   m_inParagraph = true;
 }
@@ -331,7 +319,7 @@ void HtmlReader::openLink(const classic::XMLToken& token, std::string_view) {
   } else {
     applyStyle("a:link", false);
   }
-  ECharFormat* format = m_field->defaultCharFormat.get();
+  ECharFormat* format = m_field->defaultCharFormat();
   if (const std::optional<std::string> href = attribute(token, "href"))
     format->setURL(href->c_str(), m_version >= 8);
   if (const std::optional<std::string> target = attribute(token, "target"))
@@ -340,7 +328,7 @@ void HtmlReader::openLink(const classic::XMLToken& token, std::string_view) {
 
 void HtmlReader::openFont(const classic::XMLToken& token, std::string_view) {
   m_stack.push(m_field, "font");
-  ECharFormat* format = m_field->defaultCharFormat.get();
+  ECharFormat* format = m_field->defaultCharFormat();
   if (const std::optional<std::string> face = attribute(token, "face"))
     format->setFontName(face->c_str(), m_version);
   if (const char* color = token.getAttribute("color"); color && color[0] == '#') {
@@ -392,11 +380,11 @@ void HtmlReader::closeInline(const classic::XMLToken& token, std::string_view na
 }
 
 void HtmlReader::openListItem(const classic::XMLToken& token, std::string_view) {
-  if (m_field->textLength > 0 && !lastCharIsBreak()) insertLineBreak();
+  if (m_field->textLength() > 0 && !lastCharIsBreak()) insertLineBreak();
   m_stack.push(m_field, "li");
   m_styledBlock = applyStyle("li", false);
   if (applyClass(token)) m_styledBlock = true;
-  m_field->defaultParaFormat.bullet = true;
+  m_field->defaultParaFormat().bullet = true;
 }
 
 void HtmlReader::closeListItem(const classic::XMLToken&, std::string_view) {
@@ -410,7 +398,7 @@ void HtmlReader::closeListItem(const classic::XMLToken&, std::string_view) {
 
 void HtmlReader::openTextFormat(const classic::XMLToken& token, std::string_view) {
   m_stack.push(m_field, "textformat");
-  EParaFormat& para = m_field->defaultParaFormat;
+  EParaFormat& para = m_field->defaultParaFormat();
   const struct {
     const char* name;
     int32_t* field;
@@ -441,7 +429,7 @@ void HtmlReader::image(const classic::XMLToken& token, std::string_view name) {
   if (!source) return;
   RichEdit* field = m_field;
   auto* tag = new (gc::GC::gcOf(field)) ImageTag();
-  tag->textPosition = field->selectionEnd;
+  tag->textPosition = field->selection().end();
   tag->source.replaceText(source->c_str());
   tag->atFieldStart = m_atTextStart;
   static constexpr const char* kMediaExtensions[] = {".jpg", ".swf", ".JPG", ".SWF",
@@ -482,19 +470,17 @@ void HtmlReader::image(const classic::XMLToken& token, std::string_view name) {
     appendHtmlAttribute(&normalised, "CHECKPOLICYFILE", "true");
   }
   normalised.appendChar('>');
-  const ECharFormat& current = *field->defaultCharFormat;
+  const ECharFormat& current = *field->defaultCharFormat();
   if (current.url.c_str() && current.url.length() > 0) tag->linkUrl.replaceText(current.url.c_str());
   if (current.target[0]) tag->linkTarget.replaceText(current.target);
   // The placeholder: one space in a 2-point format that carries the tag.
   m_stack.push(field, name);
-  field->defaultCharFormat->extraText.assign(normalised);
-  field->defaultCharFormat->height = -40;
-  field->defaultCharFormat->invalidateMetrics();
+  field->defaultCharFormat()->extraText.assign(normalised);
+  field->defaultCharFormat()->height = -40;
+  field->defaultCharFormat()->invalidateMetrics();
   if (!hidden()) insertUnit(' ');
   m_stack.pop(field);
-  ImageTag** link = &field->images;
-  while (*link) link = &(*link)->next;
-  gc::writeBarrier(link, tag);
+  field->images().append(tag);
   m_atTextStart = false;
 }
 
@@ -507,16 +493,16 @@ bool HtmlTagStack::push(RichEdit* field, std::string_view name) {
   HtmlFormatState& entry = m_entries.emplace_back();
   entry.name.assign(name);
   entry.charFormat = field->host()->makeCharFormat();
-  entry.charFormat->assign(*field->defaultCharFormat);
-  entry.paraFormat = field->defaultParaFormat;
+  entry.charFormat->assign(*field->defaultCharFormat());
+  entry.paraFormat = field->defaultParaFormat();
   return true;
 }
 
 void HtmlTagStack::pop(RichEdit* field) {
   if (m_entries.empty()) return;
   HtmlFormatState& entry = m_entries.back();
-  field->defaultCharFormat->assign(*entry.charFormat);
-  field->defaultParaFormat = entry.paraFormat;
+  field->defaultCharFormat()->assign(*entry.charFormat);
+  field->text().setDefaultParaFormat(entry.paraFormat);
   m_entries.pop_back();
 }
 
@@ -533,7 +519,7 @@ void HtmlTagStack::close(RichEdit* field, std::string_view name) {
 void RichEdit::setText(std::string_view text, bool html) {
   text = text.substr(0, text.find('\0'));
   const int32_t version = movieVersion();
-  const bool htmlMode = (html && (flags & kEditHtml)) || m_styleSheet;
+  const bool htmlMode = (html && (m_flags & kEditHtml)) || m_styleSheet;
   if (html) {
     const player::PlumoString current = getHtmlText();
     bool same = current.c_str() && size_t(current.length()) == text.size();
@@ -541,26 +527,24 @@ void RichEdit::setText(std::string_view text, bool html) {
       const char a = current.c_str()[i], b = text[i];
       same = a == b || (!htmlMode && (a == '\r' || a == '\n') && (b == '\r' || b == '\n'));
     }
-    if (version <= 8 || !formatFromText || isBound()) {
-      defaultCharFormat->setURL("", true);
+    if (version <= 8 || !m_text.formatFromText() || isBound()) {
+      m_text.defaultCharFormat()->setURL("", true);
     } else {
-      defaultCharFormat->assign(*savedFormat);
-      defaultParaFormat = savedParaFormat;
-      formatFromText = 0;
+      m_text.defaultCharFormat()->assign(*m_text.savedFormat());
+      m_text.setDefaultParaFormat(m_text.savedParaFormat());
+      m_text.setFormatFromText(false);
     }
     if (same) return;
   }
-  if (m_styleSheet) sourceHtml.assignPrefix(text.data(), text.size());
+  if (m_styleSheet) m_sourceHtml.assignPrefix(text.data(), text.size());
   updateDeviceMatrix();
-  const int32_t keptStart = selectionStart, keptEnd = selectionEnd;
-  if (textLength > 0) {
-    deleteRange(0, textLength);
-    selectionStart = selectionEnd = 0;
+  const int32_t keptStart = m_selection.start(), keptEnd = m_selection.end();
+  if (m_text.length() > 0) {
+    deleteRange(0, m_text.length());
+    m_selection.collapse(0);
   }
   // Every image's placeholder went with the text.
-  gc::writeBarrier(&images, static_cast<ImageTag*>(nullptr));
-  gc::writeBarrier(&nextImageToReach, static_cast<ImageTag*>(nullptr));
-  wrappingImages.clear();
+  m_images.clear();
   if (htmlMode) {
     std::string copy(text);
     // From version 7 on an insertion relays its paragraph from the line
@@ -571,28 +555,28 @@ void RichEdit::setText(std::string_view text, bool html) {
     {
       // The lines laid out as the text is read take no images: those are
       // laid out, loaded and placed once, at the end.
-      const HeldImages held(this);
+      const FieldImages::HoldScope held(m_images);
       HtmlReader(this, copy).run(copy.c_str());
     }
     if (version >= 7) {
-      deferRelayout = 0;
+      m_layoutCache.setDeferRelayout(false);
       relayout(0, 0);
-    } else if (images) {
+    } else if (m_images.first()) {
       relayout(0, 0);
     }
   } else {
-    insertingText = 1;
+    m_selection.setCaretHeld(true);
     std::string copy(text);
     std::replace(copy.begin(), copy.end(), '\r', '\n');
     setTextFromBytes(copy, false);
   }
-  selectionStart = std::clamp(keptStart, 0, textLength);
-  selectionEnd = std::clamp(keptEnd, 0, textLength);
+  m_selection.set(keptStart, keptEnd);
+  m_selection.clampTo(m_text.length());
   if (m_displayObject && m_host->hasScriptObject(m_displayObject)) {
-    rememberedStart = std::clamp(rememberedStart, 0, textLength);
-    rememberedEnd = std::clamp(rememberedEnd, 0, textLength);
+    m_selection.setRememberedStart(std::clamp(m_selection.rememberedStart(), 0, m_text.length()));
+    m_selection.setRememberedEnd(std::clamp(m_selection.rememberedEnd(), 0, m_text.length()));
   }
-  insertingText = 0;
+  m_selection.setCaretHeld(false);
 }
 
 void RichEdit::setStyleSheet(StyleSheetImpl* sheet) {
@@ -603,11 +587,11 @@ void RichEdit::setStyleSheet(StyleSheetImpl* sheet) {
 void RichEdit::reparseWithStyleSheet() {
   if (!m_styleSheet) return;
   std::string source;
-  if (sourceHtml.c_str()) {
-    source.assign(sourceHtml.c_str(), size_t(sourceHtml.length()));
-    sourceHtml.clear();
+  if (m_sourceHtml.c_str()) {
+    source.assign(m_sourceHtml.c_str(), size_t(m_sourceHtml.length()));
+    m_sourceHtml.clear();
   } else {
-    const player::PlumoString html = buildHtmlText(0, textLength);
+    const player::PlumoString html = buildHtmlText(0, m_text.length());
     source.assign(html.c_str(), size_t(html.length()));
   }
   setText(source, true);

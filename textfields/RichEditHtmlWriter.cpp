@@ -61,11 +61,11 @@ void appendTextFormatOpen(PlumoString* out, const EParaFormat& para) {
 PlumoString RichEdit::getHtmlText() const {
   PlumoString out;
   if (m_styleSheet) {
-    if (sourceHtml.c_str()) out.assign(sourceHtml);
+    if (m_sourceHtml.c_str()) out.assign(m_sourceHtml);
     return out;
   }
-  if (flags & kEditHtml) return buildHtmlText(0, textLength);
-  const std::string plain = getTextBytes(0, textLength, "\r");
+  if (m_flags & kEditHtml) return buildHtmlText(0, m_text.length());
+  const std::string plain = getTextBytes(0, m_text.length(), "\r");
   out.assignPrefix(plain.data(), plain.size());
   return out;
 }
@@ -139,14 +139,14 @@ PlumoString RichEdit::buildHtmlText(int32_t first, int32_t last) const {
   PlumoString out;
   out.replaceText("");
   first = std::max(first, 0);
-  last = std::min(last, textLength);
+  last = std::min(last, m_text.length());
   int32_t line, offset;
   posToLine(first, &line, &offset);
   if (first >= last || line >= lineCount()) return out;
   const int32_t version = movieVersion();
   const auto formatOf = [this](int32_t index) -> const ECharFormat& {
     const ECharFormat* format = charFormatAt(index);
-    return format ? *format : *defaultCharFormat;
+    return format ? *format : *m_text.defaultCharFormat();
   };
   HtmlFontStack stack;
   int32_t run = -1;  // the current run's format index
@@ -166,12 +166,12 @@ PlumoString RichEdit::buildHtmlText(int32_t first, int32_t last) const {
   };
   uint8_t bytes[6];
   for (int32_t pos = first; pos < last && line < lineCount(); ++line, offset = 0) {
-    const ELine& l = *lines[size_t(line)];
+    const ELine& l = m_text.line(line);
     for (; offset < l.length && pos < last; ++offset, ++pos) {
       const EChar& c = l.chars[size_t(offset)];
       if (!paragraphOpen) {
         const EParaFormat* found = paraFormatAt(c.paraFormat);
-        const EParaFormat& para = found ? *found : defaultParaFormat;
+        const EParaFormat& para = found ? *found : m_text.defaultParaFormat();
         listItem = false;
         if (version >= 6) {
           if (textFormatOpen) out.append("</TEXTFORMAT>");

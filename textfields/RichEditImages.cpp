@@ -43,7 +43,7 @@ const EParaFormat& paraFormatOfLine(const RichEdit& f, int32_t line) {
   if (f.lineLength(line) > 0 && f.charAt(start, &c)) {
     if (const EParaFormat* para = f.paraFormatAt(c.paraFormat)) return *para;
   }
-  return f.defaultParaFormat;
+  return f.defaultParaFormat();
 }
 
 // The per-line margins are kept by field line in every paragraph format.
@@ -52,8 +52,8 @@ void setImageLineMargin(RichEdit& f, int32_t line, bool right, uint16_t value) {
     if (right) para.setLineRightMargin(line, value);
     else para.setLineLeftMargin(line, value);
   };
-  for (const auto& para : f.paraFormats) set(*para);
-  set(f.defaultParaFormat);
+  f.text().forEachParaFormat(set);
+  set(f.defaultParaFormat());
 }
 
 // One line passed by the image layout: the images on it are reached (line
@@ -61,16 +61,14 @@ void setImageLineMargin(RichEdit& f, int32_t line, bool right, uint16_t value) {
 // room beside every image being wrapped. Nothing is loaded while the lines
 // are walked: a load may run script, which may change the text.
 void passLine(RichEdit& f, int32_t line, bool margins) {
-  const int32_t before = f.imageLayoutY;
-  f.imageLayoutY += f.lineLength(line);
+  FieldImages& pass = f.images();
+  const int32_t before = pass.passChars(f.lineLength(line));
   const bool stacking = f.movieVersion() >= 9;
-  while (f.nextImageToReach && f.nextImageToReach->textPosition < f.imageLayoutY) {
-    ImageTag* tag = f.nextImageToReach;
-    gc::writeBarrier(&f.nextImageToReach, tag->next);
+  while (ImageTag* tag = pass.reachBefore(pass.passedChars())) {
     if (tag->textPosition < before) continue;
-    tag->lineTop = f.imageLayoutTotal;
+    tag->lineTop = pass.passedHeight();
     if (stacking) {
-      for (const ImageTag* other : f.wrappingImages) {
+      for (const ImageTag* other : pass.wrapping()) {
         if (other->align != tag->align) continue;
         tag->lineTop +=
             f.scaleToDevice(ImageTag::pixelsToTwips(int64_t(other->height) + other->vspace), true);
@@ -80,16 +78,16 @@ void passLine(RichEdit& f, int32_t line, bool margins) {
     const EParaFormat& para = paraFormatOfLine(f, line);
     tag->leftExtent = para.leftMargin / 20;
     tag->rightExtent = para.rightMargin / 20;
-    f.wrappingImages.push_back(tag);
+    pass.wrapping().push_back(tag);
   }
-  f.imageLayoutTotal += f.computeLineMetrics(line).height;
-  auto& wrapping = f.wrappingImages;
+  pass.passHeight(f.computeLineMetrics(line).height);
+  auto& wrapping = pass.wrapping();
   for (size_t i = 0; i < wrapping.size();) {
     ImageTag* tag = wrapping[i];
     const int32_t bottom =
         tag->lineTop +
         f.scaleToDevice(ImageTag::pixelsToTwips(int64_t(tag->height) + 2 * int64_t(tag->vspace)), true);
-    if (f.imageLayoutTotal < bottom) {
+    if (pass.passedHeight() < bottom) {
       if (margins) {
         const bool right = tag->align == kImageAlignRight;
         const int64_t extent = right ? tag->rightExtent : tag->leftExtent;
@@ -107,7 +105,7 @@ void passLine(RichEdit& f, int32_t line, bool margins) {
 // The image's box: hspace and vspace around its size, at the text
 // rectangle's left or right edge, below its line top.
 player::SRECT imageBox(RichEdit& f, const ImageTag* tag, int32_t scroll) {
-  const player::SRECT& r = f.definedBounds;
+  const player::SRECT& r = f.geometry().definedBounds();
   const int32_t height =
       f.scaleToDevice(ImageTag::pixelsToTwips(2 * int64_t(tag->vspace) + tag->height), true);
   const int32_t width =
@@ -135,39 +133,37 @@ int32_t lowestFreeDepth(player::SObject* parent) {
 }  // namespace
 
 void RichEdit::resetImages() {
-  imageLayoutY = imageLayoutTotal = 0;
-  wrappingImages.clear();
-  gc::writeBarrier(&nextImageToReach, images);
-  for (ImageTag* tag = images; tag; tag = tag->next) {
+  m_images.beginPass();
+  for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
     tag->wrapState = 0;
     tag->lineTop = 0;
   }
 }
 
 void RichEdit::wrapImageLines(int32_t line) {
-  if (imageLayoutActive == 1) passLine(*this, line, true);
+  if (m_images.layoutState() == 1) passLine(*this, line, true);
 }
 
 void RichEdit::placeImages() {
-  if (!images) return;
+  if (!m_images.first()) return;
   // The line tops again by the same rule, the margins left as laid out.
   resetImages();
   for (int32_t line = 0; line < lineCount(); ++line) passLine(*this, line, false);
-  wrappingImages.clear();
+  m_images.wrapping().clear();
   // A symbol loaded now may bring its own size: the lines beside it are
   // laid out again (that layout places the images).
   bool resized = false;
-  for (ImageTag* tag = images; tag; tag = tag->next) {
+  for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
     if (tag->displayObject) continue;
     const int32_t width = tag->width, height = tag->height;
     loadImage(tag);
     resized |= tag->width != width || tag->height != height;
   }
-  if (resized && !imageLayoutActive) {
+  if (resized && !m_images.layoutState()) {
     relayout(0, 0);
     return;
   }
-  for (ImageTag* tag = images; tag; tag = tag->next) {
+  for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
     placeImageX(tag);
     placeImageY(tag, 0);
   }
@@ -222,7 +218,7 @@ void RichEdit::loadImage(ImageTag* tag) {
 void RichEdit::imageLoaded(player::SObject* object, int32_t naturalWidth, int32_t naturalHeight) {
   RichEditImageHost* host = m_host->imageHost();
   if (!host || !object) return;
-  ImageTag* tag = images;
+  ImageTag* tag = m_images.first();
   while (tag && !(tag->isMedia && tag->displayObject == object)) tag = tag->next;
   if (!tag) return;
   tag->loaded = 1;
@@ -235,12 +231,12 @@ void RichEdit::imageLoaded(player::SObject* object, int32_t naturalWidth, int32_
   }
   tag->width = clampPixels(naturalWidth);
   tag->height = clampPixels(naturalHeight);
-  autoSizeValid = 0;
+  m_layoutCache.setAutoSizeValid(false);
   applyAutoSize();
   createImageClipper(tag);
-  for (auto& line : lines) line->invalidate();
+  m_text.invalidateLines();
   relayout(0, 0);  // places every image again
-  setScrollV(scrollV);
+  setScrollV(m_scroll.topLine());
   if (m_host->isScriptLayer(m_displayObject)) {
     if (m_host->hasScriptObject(m_displayObject)) m_host->dispatchTextChange(m_displayObject);
   } else if (m_displayObject) {
@@ -252,7 +248,8 @@ void RichEdit::placeImageX(ImageTag* tag) {
   RichEditImageHost* host = m_host->imageHost();
   if (!host || !tag || !tag->displayObject) return;
   if (!tag->loaded && !tag->width && !tag->height && !tag->wrapState) return;
-  const double width = (bounds.xmax - bounds.xmin) / 20.0, left = bounds.xmin / 20.0;
+  const double width = (m_geometry.bounds().xmax - m_geometry.bounds().xmin) / 20.0,
+               left = m_geometry.bounds().xmin / 20.0;
   const bool modern = movieVersion() >= 9;
   double x;
   if (tag->align == kImageAlignRight) {
@@ -274,16 +271,17 @@ void RichEdit::placeImageY(ImageTag* tag, int32_t offset) {
   double y = tag->vspace + tag->lineTop * k - s;
   if (movieVersion() >= 9) {
     y += 2;
-    if (bounds.ymin != 0) y += bounds.ymin / 20.0 - 2;
+    if (m_geometry.bounds().ymin != 0) y += m_geometry.bounds().ymin / 20.0 - 2;
   }
   host->setImageProperty(tag->displayObject, kImageY, y);
 }
 
 ImageTag* RichEdit::imageAtPoint(player::SPOINT point, bool fromStage) {
-  if (fromStage && embedFonts()) player::matrixTransformPoint(inverseScale, player::SPOINT(point), &point);
-  if (!images) return nullptr;
+  if (fromStage && embedFonts())
+    player::matrixTransformPoint(m_geometry.inverseScale(), player::SPOINT(point), &point);
+  if (!m_images.first()) return nullptr;
   const int32_t scroll = scrollOffset();
-  for (ImageTag* tag = images; tag; tag = tag->next) {
+  for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
     const player::SRECT box = imageBox(*this, tag, scroll);
     if (point.x > box.xmin && point.x < box.xmax && point.y > box.ymin && point.y < box.ymax) return tag;
   }
@@ -301,19 +299,7 @@ void RichEdit::removeImageObject(ImageTag* tag) {
 
 void RichEdit::removeImagesInRange(int32_t first, int32_t last) {
   if (last <= first) return;
-  ImageTag** link = &images;
-  while (ImageTag* tag = *link) {
-    if (tag->textPosition >= first && tag->textPosition < last) {
-      removeImageObject(tag);
-      wrappingImages.erase(std::remove(wrappingImages.begin(), wrappingImages.end(), tag),
-                           wrappingImages.end());
-      if (nextImageToReach == tag) gc::writeBarrier(&nextImageToReach, tag->next);
-      gc::writeBarrier(link, tag->next);
-      continue;
-    }
-    if (tag->textPosition >= last) tag->textPosition -= last - first;
-    link = &tag->next;
-  }
+  m_images.removeInRange(first, last, [this](ImageTag* tag) { removeImageObject(tag); });
 }
 
 player::CharacterDefinition* RichEdit::imageContainerCharacter() {
@@ -337,12 +323,11 @@ player::SObject* RichEdit::createImageClipper(ImageTag* tag) {
     host->removeImageChild(this, tag->clipper);
     gc::writeBarrier(&tag->clipper, static_cast<player::SObject*>(nullptr));
   }
-  const std::string name = "clipper-o-Depth" + std::to_string(imageClipCounter);
-  imageClipCounter =
-      imageClipCounter > INT32_MAX - kClipCounterStep ? 0 : imageClipCounter + kClipCounterStep;
+  const std::string name = "clipper-o-Depth" + std::to_string(m_images.takeClipCounter(kClipCounterStep));
   if (!m_host->isScriptLayer(m_displayObject)) imageContainerCharacter();
-  const player::SRECT mask{0, bounds.xmax - bounds.xmin, 0,
-                           std::max(0, bounds.ymax - bounds.ymin - kMaskBottomInset)};
+  const player::SRECT mask{
+      0, m_geometry.bounds().xmax - m_geometry.bounds().xmin, 0,
+      std::max(0, m_geometry.bounds().ymax - m_geometry.bounds().ymin - kMaskBottomInset)};
   player::SObject* clip =
       host->createImagePlaceholder(this, name.c_str(), mask, lowestFreeDepth(m_displayObject));
   if (!clip) return nullptr;

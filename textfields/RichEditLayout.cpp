@@ -89,26 +89,26 @@ int32_t RichEdit::scaleToDevice(int32_t value, bool vertical) const {
 
 ECharFormat* RichEdit::selectFormat(int32_t index) {
   ECharFormat* format = charFormatAt(index);
-  if (!format) format = defaultCharFormat.get();
+  if (!format) format = m_text.defaultCharFormat();
   const int32_t version = movieVersion();
-  computeFormatMetrics(format, device.get(), version);
-  format->applyToDevice(device.get(), version);
+  computeFormatMetrics(format, m_device.get(), version);
+  format->applyToDevice(m_device.get(), version);
   return format;
 }
 
 const EParaFormat* RichEdit::paraFormatOf(int32_t line) const {
-  const ELine& l = *lines[size_t(line)];
-  if (l.length == 0) return &defaultParaFormat;
+  const ELine& l = m_text.line(line);
+  if (l.length == 0) return &m_text.defaultParaFormat();
   const EParaFormat* format = paraFormatAt(l.chars[0].paraFormat);
-  return format ? format : &defaultParaFormat;
+  return format ? format : &m_text.defaultParaFormat();
 }
 
 LineMetrics RichEdit::computeLineMetrics(int32_t line) {
   LineMetrics out;
   if (line < 0 || line >= lineCount()) return out;
-  ELine& l = *lines[size_t(line)];
+  ELine& l = m_text.line(line);
   const EParaFormat* para = paraFormatOf(line);
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   selectFormat(-1);
   if (!l.metricsValid) {
     l.leading = scaleToDevice(paragraphTwips(para->leading), true);
@@ -137,40 +137,40 @@ LineMetrics RichEdit::computeLineMetrics(int32_t line) {
 
 int32_t RichEdit::runWidth(const ELine& line, int32_t start, int32_t count, int32_t x) {
   if (count <= 0) return 0;
-  if (flags & kEditPassword) {
+  if (m_flags & kEditPassword) {
     std::vector<EChar> stars(size_t(count), line.chars[size_t(start)]);
     for (EChar& c : stars) c.code = '*';
-    return int32_t(std::lround(measureText(device.get(), stars, count, nullptr, nullptr, nullptr, x)));
+    return int32_t(std::lround(measureText(m_device.get(), stars, count, nullptr, nullptr, nullptr, x)));
   }
   // The rest of the line follows the run: its first character kerns with the run's last.
   const std::span<const EChar> rest(line.chars.get() + start, size_t(line.length - start));
-  return int32_t(std::lround(measureText(device.get(), rest, count, nullptr, nullptr, nullptr, x)));
+  return int32_t(std::lround(measureText(m_device.get(), rest, count, nullptr, nullptr, nullptr, x)));
 }
 
 void RichEdit::fillLayout(int32_t line, LineLayout* layout) {
   const EParaFormat* para = paraFormatOf(line);
   layout->paraFormat = para;
-  const bool firstOfParagraph = line == 0 || lines[size_t(line) - 1]->endsWithBreak();
+  const bool firstOfParagraph = line == 0 || m_text.line(line - 1).endsWithBreak();
   const int32_t indent = firstOfParagraph ? scaleToDevice(paragraphTwips(para->indent), false) : 0;
   layout->indentTotal = indent + scaleToDevice(paragraphTwips(para->blockIndent), false) +
                         (para->bullet ? scaleToDevice(kBulletIndent, false) : 0);
   layout->leftMargin = scaleToDevice(paragraphTwips(para->lineLeftMargin(line)), false);
   layout->rightMargin = scaleToDevice(paragraphTwips(para->lineRightMargin(line)), false);
-  SRECT rect = definedBounds;
+  SRECT rect = m_geometry.definedBounds();
   if (player::rectIsEmpty(rect)) rect = SRECT{0, 0, 0, 0};
   const int32_t offset = layout->leftMargin + layout->indentTotal;
   layout->startX = std::min(rect.xmax, rect.xmin + (movieVersion() >= 8 ? std::max(0, offset) : offset));
 }
 
 void RichEdit::buildSegments(int32_t line, const LineLayout& layout, LineSegments* out, int32_t limit) {
-  const ELine& l = *lines[size_t(line)];
+  const ELine& l = m_text.line(line);
   out->items.clear();
   int32_t end = l.length;
   if (end > 0 && isLineBreak(l.chars[size_t(end) - 1].code)) --end;
   if (end > 0 && isLineBreak(l.chars[size_t(end) - 1].code)) --end;  // CR LF
   end = std::min(end, limit);
-  const bool password = flags & kEditPassword;
-  const int32_t left = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmin;
+  const bool password = m_flags & kEditPassword;
+  const int32_t left = player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmin;
   const EParaFormat* para = layout.paraFormat;
   int32_t x = layout.startX;
   selectFormat(-1);
@@ -211,9 +211,9 @@ void RichEdit::buildSegments(int32_t line, const LineLayout& layout, LineSegment
 
 void RichEdit::measureLine(int32_t line, LineLayout* layout) {
   computeLineMetrics(line);
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   fillLayout(line, layout);
-  ELine& l = *lines[size_t(line)];
+  ELine& l = m_text.line(line);
   if (!l.segments) {
     auto segments = std::make_unique<LineSegments>();
     buildSegments(line, *layout, segments.get());
@@ -224,7 +224,7 @@ void RichEdit::measureLine(int32_t line, LineLayout* layout) {
 
 double RichEdit::positionOnLine(int32_t line, const LineLayout& layout, const LineSegments& runs,
                                 int32_t index, int32_t* lineEnd, bool wrapMode) {
-  const ELine& l = *lines[size_t(line)];
+  const ELine& l = m_text.line(line);
   const int32_t version = movieVersion();
   const int32_t align = layout.paraFormat->align;
   const bool endsParagraph = l.endsWithBreak() || line == lineCount() - 1;
@@ -257,7 +257,7 @@ double RichEdit::positionOnLine(int32_t line, const LineLayout& layout, const Li
   // whose last run is a tab is not stretched.
   int32_t spaces = 0, spacesBefore = 0;
   const bool lastIsTab = !runs.items.empty() && runs.items.back().charCount == 1 &&
-                         l.chars[size_t(start) - 1].code == kTab && !(flags & kEditPassword);
+                         l.chars[size_t(start) - 1].code == kTab && !(m_flags & kEditPassword);
   if (align == kAlignJustify && version >= 8 && !endsParagraph && !lastIsTab) {
     for (int32_t i = 0; i < start; ++i) {
       if (l.chars[size_t(i)].code != kSpace) continue;
@@ -266,7 +266,8 @@ double RichEdit::positionOnLine(int32_t line, const LineLayout& layout, const Li
     }
   }
   if (!wrapMode) {
-    const int32_t right = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmax;
+    const int32_t right =
+        player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmax;
     const double lineStart = layout.startX;
     const double avail = std::max(0.0, right - lineStart - layout.rightMargin);
     if (version >= 8 && align != kAlignLeft) end -= trailingWidth;
@@ -278,7 +279,7 @@ double RichEdit::positionOnLine(int32_t line, const LineLayout& layout, const Li
     } else if (align == kAlignJustify && version >= 8) {
       if (l.length > 0) {
         const int32_t last = l.chars[size_t(std::max(0, start - 1))].charFormat;
-        const ECharFormat* format = charFormatAt(last) ? charFormatAt(last) : defaultCharFormat.get();
+        const ECharFormat* format = charFormatAt(last) ? charFormatAt(last) : m_text.defaultCharFormat();
         end -= scaleToDevice(format->letterSpacing, false);
       }
       const int32_t inner = spaces - trailingCount;
@@ -296,7 +297,7 @@ double RichEdit::positionOnLine(int32_t line, const LineLayout& layout, const Li
 
 double RichEdit::charIndexToX(int32_t line, int32_t index, int32_t* lineEnd, bool wrapMode) {
   if (line < 0 || line >= lineCount()) return 0;
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   LineLayout layout;
   measureLine(line, &layout);
   return positionOnLine(line, layout, *layout.segments, index, lineEnd, wrapMode);
@@ -304,8 +305,8 @@ double RichEdit::charIndexToX(int32_t line, int32_t index, int32_t* lineEnd, boo
 
 int32_t RichEdit::xToCharIndex(int32_t line, int32_t x, bool wrapMode) {
   if (line < 0 || line >= lineCount()) return 0;
-  MeasurePass pass(device.get());
-  int32_t low = 0, high = lines[size_t(line)]->length;
+  MeasurePass pass(m_device.get());
+  int32_t low = 0, high = m_text.line(line).length;
   while (low <= high) {
     const int32_t mid = (low + high) / 2;
     const int32_t at = int32_t(charIndexToX(line, mid, nullptr, wrapMode));
@@ -323,7 +324,7 @@ double RichEdit::measureToX(int32_t line, int32_t from, int32_t to, int32_t* lin
                             bool wrapMode) {
   if (line < 0 || line >= lineCount()) return 0;
   computeLineMetrics(line);
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   LineLayout layout;
   fillLayout(line, &layout);
   LineSegments runs;
@@ -334,15 +335,14 @@ double RichEdit::measureToX(int32_t line, int32_t from, int32_t to, int32_t* lin
 }
 
 void RichEdit::invalidateLayout() {
-  for (auto& format : charFormats) format->invalidateMetrics();
-  if (defaultCharFormat) defaultCharFormat->invalidateMetrics();
-  for (auto& line : lines) line->invalidate();
-  cachedTextWidth = -1;
-  cachedMaxGlyphHeight = -1;
+  m_text.invalidateCharMetrics();
+  if (m_text.defaultCharFormat()) m_text.defaultCharFormat()->invalidateMetrics();
+  m_text.invalidateLines();
+  m_layoutCache.metricsChanged();
 }
 
 void RichEdit::setAutoSize(int32_t mode) {
-  autoSize = mode;
+  m_geometry.setAutoSizeMode(mode);
   invalidateLayout();
 }
 
@@ -350,16 +350,16 @@ void RichEdit::setAutoSize(int32_t mode) {
 
 void RichEdit::splitLine(int32_t line, int32_t offset) {
   insertLine(line + 1);
-  ELine& from = *lines[size_t(line)];
-  ELine& to = *lines[size_t(line) + 1];
+  ELine& from = m_text.line(line);
+  ELine& to = m_text.line(line + 1);
   const int32_t count = from.length - offset;
   to.insertChars(0, from.chars.get() + offset, count, false);
   from.removeChars(offset, count);
 }
 
 void RichEdit::mergeNextLine(int32_t line) {
-  ELine& into = *lines[size_t(line)];
-  const ELine& next = *lines[size_t(line) + 1];
+  ELine& into = m_text.line(line);
+  const ELine& next = m_text.line(line + 1);
   into.insertChars(into.length, next.chars.get(), next.length, false);
   deleteLines(line + 1, line + 1);
 }
@@ -370,7 +370,7 @@ bool RichEdit::breakFlags(const EChar& before, bool* unicode, bool* shiftJis) co
     *shiftJis = false;
   } else {
     const ECharFormat* format = charFormatAt(before.charFormat);
-    if (!format) format = defaultCharFormat.get();
+    if (!format) format = m_text.defaultCharFormat();
     *unicode = false;
     *shiftJis = format->flags & kFormatShiftJis;
   }
@@ -379,19 +379,19 @@ bool RichEdit::breakFlags(const EChar& before, bool* unicode, bool* shiftJis) co
 
 void RichEdit::relayout(int32_t first, int32_t keep) {
   // An HTML parse lays the whole text out once at its end.
-  if (deferRelayout) return;
-  MeasurePass pass(device.get());
+  if (m_layoutCache.deferRelayout()) return;
+  MeasurePass pass(m_device.get());
   // Images widen the margins of the lines after them: a field with images
   // is laid out from its first line, and the images placed after.
-  const bool withImages = images != nullptr && !imageLayoutActive;
+  const bool withImages = m_images.first() != nullptr && !m_images.layoutState();
   if (withImages) {
     first = 0;
     keep = 0;
     resetImages();
     resetLineMargins();
-    defaultParaFormat.resizeLineMargins(1);
-    for (auto& line : lines) line->invalidate();
-    imageLayoutActive = 1;
+    m_text.defaultParaFormat().resizeLineMargins(1);
+    m_text.invalidateLines();
+    m_images.setLayoutState(1);
   }
   // Each step composes a paragraph from the line to its end and goes on
   // after it: composing again from each of its lines would measure a
@@ -399,8 +399,8 @@ void RichEdit::relayout(int32_t first, int32_t keep) {
   for (int32_t i = std::max(first, 0); i < lineCount() && i <= lineCount() - keep;)
     i = (movieVersion() >= 8 ? composeLine(i) : composeLineClassic(i)) + 1;
   if (withImages) {
-    imageLayoutActive = 0;
-    wrappingImages.clear();
+    m_images.setLayoutState(0);
+    m_images.wrapping().clear();
     placeImages();
   }
 }
@@ -415,22 +415,22 @@ int32_t RichEdit::composeLineClassic(int32_t line) { return composeParagraph(lin
 // next line's characters back before it is cut again. Widths grow with
 // the characters kept, so the longest fitting part is found by bisection.
 int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   const int32_t version = movieVersion();
   int32_t current = line;
   while (current < lineCount()) {
-    ELine* l = lines[size_t(current)].get();
+    ELine* l = &m_text.line(current);
     const int32_t n = l->length;
     const int32_t hard = hardEnd(*l);
     int32_t cut = hard;
-    if (n > 0 && (flags & kEditWordWrap) && !player::rectIsEmpty(definedBounds)) {
+    if (n > 0 && (m_flags & kEditWordWrap) && !player::rectIsEmpty(m_geometry.definedBounds())) {
       const EParaFormat* para = paraFormatOf(current);
-      const int32_t left =
-          std::min(definedBounds.xmax,
-                   definedBounds.xmin + scaleToDevice(paragraphTwips(para->lineLeftMargin(current)), false));
+      const int32_t left = std::min(m_geometry.definedBounds().xmax,
+                                    m_geometry.definedBounds().xmin +
+                                        scaleToDevice(paragraphTwips(para->lineLeftMargin(current)), false));
       const int32_t limit =
-          std::max(left, std::max(definedBounds.xmin,
-                                  definedBounds.xmax -
+          std::max(left, std::max(m_geometry.definedBounds().xmin,
+                                  m_geometry.definedBounds().xmax -
                                       scaleToDevice(paragraphTwips(para->lineRightMargin(current)), false)));
       // A field with no room to the right of its margin does not wrap.
       if (limit > left) {
@@ -449,8 +449,8 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
           const uint16_t next = l->chars[size_t(at)].code;
           bool unicode, shiftJis;
           breakFlags(before, &unicode, &shiftJis);
-          return classic ? canBreakBetween(before.code, next, unicode, shiftJis, doubleByteSystem)
-                         : canBreakBeforeSpace(before.code, next, unicode, shiftJis, doubleByteSystem);
+          return classic ? canBreakBetween(before.code, next, unicode, shiftJis, m_doubleByteSystem)
+                         : canBreakBeforeSpace(before.code, next, unicode, shiftJis, m_doubleByteSystem);
         };
         // The most characters that fit (0 when not even one does): probes
         // doubling from 16, then bisection, so a long paragraph is measured
@@ -515,16 +515,16 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
 }
 
 void RichEdit::reflowFrom(int32_t line) {
-  MeasurePass pass(device.get());
-  const int32_t left = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmin;
-  const int32_t right = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmax;
+  MeasurePass pass(m_device.get());
+  const int32_t left = player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmin;
+  const int32_t right = player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmax;
   int32_t i = std::max(line, 0);
   while (i < lineCount()) {
-    ELine* l = lines[size_t(i)].get();
+    ELine* l = &m_text.line(i);
     const int32_t n = l->length;
     const int32_t last = n - 1;
     int32_t cut = -1;
-    if ((flags & kEditWordWrap) && n >= 1) {
+    if ((m_flags & kEditWordWrap) && n >= 1) {
       const int32_t limit = std::max(left, right - scaleToDevice(paraFormatOf(i)->rightMargin, false));
       if (limit <= charIndexToX(i, n, nullptr, true)) {
         int32_t fit = std::min(last, xToCharIndex(i, limit, true));
@@ -537,7 +537,7 @@ void RichEdit::reflowFrom(int32_t line) {
             const EChar& before = l->chars[size_t(j) - 1];
             bool unicode, shiftJis;
             breakFlags(before, &unicode, &shiftJis);
-            if (canBreakBetween(before.code, l->chars[size_t(j)].code, unicode, shiftJis, doubleByteSystem))
+            if (canBreakBetween(before.code, l->chars[size_t(j)].code, unicode, shiftJis, m_doubleByteSystem))
               cut = j;
           }
           if (cut < 0 && fit - 1 >= 1) cut = fit;
@@ -576,29 +576,31 @@ int32_t RichEdit::fontLanguageCode() const {
 }
 
 bool RichEdit::resize(bool height, int32_t twips) {
-  int32_t& edge = height ? bounds.ymax : bounds.xmax;
-  const int32_t wanted = (height ? bounds.ymin : bounds.xmin) + twips;
-  if (player::rectIsEmpty(bounds) || edge == wanted) return false;
+  player::SRECT box = m_geometry.bounds();
+  int32_t& edge = height ? box.ymax : box.xmax;
+  const int32_t wanted = (height ? box.ymin : box.xmin) + twips;
+  if (player::rectIsEmpty(box) || edge == wanted) return false;
   edge = wanted;
-  boundsChanged = 1;
-  autoSizeValid = 0;
+  m_geometry.setBounds(box);
+  m_geometry.setBoundsChanged(true);
+  m_layoutCache.setAutoSizeValid(false);
   updateDeviceMatrix();
   return true;
 }
 
 bool RichEdit::canBreakAfter(int32_t pos) const {
   EChar c, d;
-  if (pos < 0 || pos >= textLength || !charAt(pos, &c) || !charAt(pos + 1, &d)) return false;
+  if (pos < 0 || pos >= m_text.length() || !charAt(pos, &c) || !charAt(pos + 1, &d)) return false;
   const int32_t version = movieVersion();
   if (version <= 5) {
     auto shiftJis = [&](const EChar& e) {
       const ECharFormat* format = charFormatAt(e.charFormat);
       return format && (format->flags & kFormatShiftJis);
     };
-    return canBreakBetween(c.code, d.code, false, shiftJis(c) || shiftJis(d), doubleByteSystem);
+    return canBreakBetween(c.code, d.code, false, shiftJis(c) || shiftJis(d), m_doubleByteSystem);
   }
   const bool unicode = fontLanguageCode() != 0;
-  return canBreakBetween(c.code, version >= 10 ? u'a' : d.code, unicode, false, doubleByteSystem);
+  return canBreakBetween(c.code, version >= 10 ? u'a' : d.code, unicode, false, m_doubleByteSystem);
 }
 
 bool RichEdit::isWordBoundary(int32_t pos) const {
@@ -613,7 +615,7 @@ int32_t RichEdit::wordStart(int32_t pos) const {
 }
 
 int32_t RichEdit::wordEnd(int32_t pos) const {
-  while (pos < textLength && !isWordBoundary(pos)) ++pos;
+  while (pos < m_text.length() && !isWordBoundary(pos)) ++pos;
   return isSpaceOrHyphen(charCodeAt(pos)) ? pos : pos + 1;
 }
 
@@ -626,8 +628,8 @@ int32_t RichEdit::previousWordStart(int32_t pos) const {
 }
 
 int32_t RichEdit::nextWordStart(int32_t pos) const {
-  while (pos < textLength && isWordBoundary(pos) && isSpaceOrHyphen(charCodeAt(pos))) ++pos;
-  if (pos >= textLength) return isSpaceOrHyphen(charCodeAt(pos)) ? pos : pos + 1;
+  while (pos < m_text.length() && isWordBoundary(pos) && isSpaceOrHyphen(charCodeAt(pos))) ++pos;
+  if (pos >= m_text.length()) return isSpaceOrHyphen(charCodeAt(pos)) ? pos : pos + 1;
   return wordEnd(pos);
 }
 
@@ -649,8 +651,8 @@ void RichEdit::updateDeviceMatrix() {
     player::matrixConcat(&total, &m, &out);
     total = out;
   }
-  MATRIX device;
-  player::matrixSetIdentity(&device, raster);
+  MATRIX m_device;
+  player::matrixSetIdentity(&m_device, raster);
   player::DisplayList* list = object->getDisplayList();
   if (below3D) {
     // A 3D ancestor draws its subtree in its own plane, in pixels (the
@@ -659,35 +661,38 @@ void RichEdit::updateDeviceMatrix() {
     const int32_t factor = context ? std::max(context->m_antialiasFactor, 1) : 1;
     if (player::usesFloatForm(raster)) {
       const float scale = float(factor) / 20.0f;
-      player::matrixSetFloatScale(scale, scale, &device);
+      player::matrixSetFloatScale(scale, scale, &m_device);
     } else {
-      player::matrixSetFixedScale(factor * 65536 / 20, factor * 65536 / 20, &device);
+      player::matrixSetFixedScale(factor * 65536 / 20, factor * 65536 / 20, &m_device);
     }
   } else if (list) {
     if (embedFonts()) {
-      list->getStageMatrix(&device);
+      list->getStageMatrix(&m_device);
     } else {
-      list->getDeviceMatrix(&device);
+      list->getDeviceMatrix(&m_device);
     }
   }
   MATRIX out;
-  player::matrixConcat(&total, &device, &out);
+  player::matrixConcat(&total, &m_device, &out);
   applyDeviceMatrix(out);
   updateClipBounds();
 }
 
 void RichEdit::updateClipBounds() {
-  player::rectSetEmpty(&clipBounds);
-  if (!embedFonts() || !m_drawRasterContext || player::rectIsEmpty(bounds)) return;
+  m_geometry.clearClipBounds();
+  const SRECT& box = m_geometry.bounds();
+  if (!embedFonts() || !m_drawRasterContext || player::rectIsEmpty(box)) return;
   const SRECT& visible = m_drawRasterContext->m_deviceClip;
   if (visible.xmax <= visible.xmin || visible.ymax <= visible.ymin) return;
-  const SRECT inner{bounds.xmin + kBoundsInset, bounds.xmax - kBoundsInset, bounds.ymin + kBoundsInset,
-                    bounds.ymax - kBoundsInset};
+  const SRECT inner{box.xmin + kBoundsInset, box.xmax - kBoundsInset, box.ymin + kBoundsInset,
+                    box.ymax - kBoundsInset};
   SRECT shown;
   player::matrixTransformRect(m_deviceMatrix, inner, &shown);
   player::rectIntersect(SRECT(shown), visible, &shown);
   if (player::rectIsEmpty(shown) || shown.xmax <= shown.xmin || shown.ymax <= shown.ymin) return;
-  player::matrixTransformRect(inverseScale, shown, &clipBounds);
+  SRECT clip;
+  player::matrixTransformRect(m_geometry.inverseScale(), shown, &clip);
+  m_geometry.setClipBounds(clip);
 }
 
 void RichEdit::applyDeviceMatrix(const MATRIX& matrix) {
@@ -697,14 +702,16 @@ void RichEdit::applyDeviceMatrix(const MATRIX& matrix) {
   toForm(&current, floatForm);
   const bool moved = next.tx != current.tx || next.ty != current.ty;
   const bool changed = next.a != current.a || next.b != current.b || next.c != current.c ||
-                       next.d != current.d || boundsChanged;
+                       next.d != current.d || m_geometry.boundsChanged();
   if (!moved && !changed) return;
-  boundsChanged = 0;
+  m_geometry.setBoundsChanged(false);
   if (changed) invalidateLayout();
   m_deviceMatrix = next;
-  matrixUsable = player::matrixInvert(next, &inverseScale, m_host->rasterPlayer());
-  if (!matrixUsable) player::matrixSetIdentity(&inverseScale, m_host->rasterPlayer());
-  SRECT rect = bounds;
+  MATRIX inverse = m_geometry.inverseScale();
+  const bool usable = player::matrixInvert(next, &inverse, m_host->rasterPlayer());
+  if (!usable) player::matrixSetIdentity(&inverse, m_host->rasterPlayer());
+  m_geometry.setInverse(inverse, usable);
+  SRECT rect = m_geometry.bounds();
   if (!player::rectIsEmpty(rect)) {
     rect = SRECT{rect.xmin + kBoundsInset, rect.xmax - kBoundsInset, rect.ymin + kBoundsInset,
                  rect.ymax - kBoundsInset};
@@ -714,92 +721,98 @@ void RichEdit::applyDeviceMatrix(const MATRIX& matrix) {
 }
 
 bool RichEdit::setBounds(const SRECT& rect) {
-  const bool wrap = flags & kEditWordWrap;
-  const bool sizeChanged = (rect.xmax - rect.xmin) != (definedBounds.xmax - definedBounds.xmin) ||
-                           (rect.ymax - rect.ymin) != (definedBounds.ymax - definedBounds.ymin);
-  const bool moved = rect.xmin != definedBounds.xmin || rect.ymin != definedBounds.ymin;
-  const bool wrapChanged = wrap != bool(wordWrapLaidOut);
+  const bool wrap = m_flags & kEditWordWrap;
+  const bool sizeChanged =
+      (rect.xmax - rect.xmin) != (m_geometry.definedBounds().xmax - m_geometry.definedBounds().xmin) ||
+      (rect.ymax - rect.ymin) != (m_geometry.definedBounds().ymax - m_geometry.definedBounds().ymin);
+  const bool moved =
+      rect.xmin != m_geometry.definedBounds().xmin || rect.ymin != m_geometry.definedBounds().ymin;
+  const bool wrapChanged = wrap != m_layoutCache.wordWrapLaidOut();
   if (sizeChanged || moved || wrapChanged) {
-    definedBounds = rect;
-    wordWrapLaidOut = wrap;
+    m_geometry.setDefinedBounds(rect);
+    m_layoutCache.setWordWrapLaidOut(wrap);
   }
   const bool relaid = sizeChanged || wrapChanged || (moved && movieVersion() <= 7);
   if (relaid) {
-    for (auto& line : lines) line->invalidate();
+    m_text.invalidateLines();
     relayout(0, 0);  // places the images too
-  } else if (images) {
+  } else if (m_images.first()) {
     placeImages();
   }
   // The mask clips follow the field's new box.
-  for (ImageTag* tag = images; tag; tag = tag->next) {
+  for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
     if (tag->width > 0 && tag->height > 0 && tag->displayObject) createImageClipper(tag);
   }
   return relaid;
 }
 
 SRECT RichEdit::applyAutoSize() {
-  if (autoSize == kAutoSizeNone) return bounds;
+  if (m_geometry.autoSize() == kAutoSizeNone) return m_geometry.bounds();
   updateDeviceMatrix();
   // A value assigned to the bound variable is shown before the text is measured.
   updateFromVariable();
-  if (!autoSizeValid) {
-    MeasurePass pass(device.get());
+  if (!m_layoutCache.autoSizeValid()) {
+    MeasurePass pass(m_device.get());
     int32_t width = 0, height = 0;
     for (int32_t i = 0; i < lineCount(); ++i) {
-      const int32_t left = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmin;
-      const int32_t end = int32_t(charIndexToX(i, lines[size_t(i)]->length, nullptr, true)) - left;
+      const int32_t left =
+          player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : m_geometry.definedBounds().xmin;
+      const int32_t end = int32_t(charIndexToX(i, m_text.line(i).length, nullptr, true)) - left;
       width = std::max(width, end);
       height += computeLineMetrics(i).height;
     }
-    if (!(flags & kEditReadOnly)) {
+    if (!(m_flags & kEditReadOnly)) {
       const EChar space{kSpace, 0, 0};
       selectFormat(-1);
       width += int32_t(std::lround(
-                   measureText(device.get(), std::span(&space, 1), 1, nullptr, nullptr, nullptr, 0))) /
+                   measureText(m_device.get(), std::span(&space, 1), 1, nullptr, nullptr, nullptr, 0))) /
                2;
     }
     if (!embedFonts()) {
       player::SPOINT size{width, height}, field;
-      player::matrixDeltaTransformPoint(inverseScale, size, &field);
+      player::matrixDeltaTransformPoint(m_geometry.inverseScale(), size, &field);
       width = std::abs(field.x);
       height = std::abs(field.y);
     }
     width += 2 * kBoundsInset;
     height += 2 * kBoundsInset;
-    const SRECT before = bounds;
-    if (!(flags & kEditWordWrap)) {
-      if (autoSize == kAutoSizeLeft) {
-        bounds.xmax = bounds.xmin + width;
-      } else if (autoSize == kAutoSizeRight) {
-        bounds.xmin = bounds.xmax - width;
-      } else if (autoSize == kAutoSizeCenter) {
-        const int32_t centre2 = bounds.xmin + bounds.xmax;
-        bounds.xmin = (centre2 - width) / 2;
-        bounds.xmax = bounds.xmin + width;
+    SRECT box = m_geometry.bounds();
+    const SRECT before = box;
+    if (!(m_flags & kEditWordWrap)) {
+      if (m_geometry.autoSize() == kAutoSizeLeft) {
+        box.xmax = box.xmin + width;
+      } else if (m_geometry.autoSize() == kAutoSizeRight) {
+        box.xmin = box.xmax - width;
+      } else if (m_geometry.autoSize() == kAutoSizeCenter) {
+        const int32_t centre2 = box.xmin + box.xmax;
+        box.xmin = (centre2 - width) / 2;
+        box.xmax = box.xmin + width;
       }
     }
-    bounds.ymax = bounds.ymin + height;
+    box.ymax = box.ymin + height;
     // Every image's box fits below its line top; from version 11 a field
     // that does not wrap is widened to an image's box too.
-    for (const ImageTag* tag = images; tag; tag = tag->next) {
+    for (const ImageTag* tag = m_images.first(); tag; tag = tag->next) {
       player::SPOINT top{0, tag->lineTop};
-      if (!embedFonts()) player::matrixDeltaTransformPoint(inverseScale, player::SPOINT(top), &top);
-      const int64_t bottom = int64_t(bounds.ymin) + std::abs(top.y) +
+      if (!embedFonts())
+        player::matrixDeltaTransformPoint(m_geometry.inverseScale(), player::SPOINT(top), &top);
+      const int64_t bottom = int64_t(box.ymin) + std::abs(top.y) +
                              ImageTag::pixelsToTwips(int64_t(tag->height) + 2 * int64_t(tag->vspace));
-      bounds.ymax = int32_t(std::max<int64_t>(bounds.ymax, std::min<int64_t>(bottom, INT32_MAX)));
-      if (movieVersion() >= 11 && !(flags & kEditWordWrap)) {
+      box.ymax = int32_t(std::max<int64_t>(box.ymax, std::min<int64_t>(bottom, INT32_MAX)));
+      if (movieVersion() >= 11 && !(m_flags & kEditWordWrap)) {
         const int64_t right =
-            int64_t(bounds.xmin) + ImageTag::pixelsToTwips(int64_t(tag->width) + 2 * int64_t(tag->hspace));
-        bounds.xmax = int32_t(std::max<int64_t>(bounds.xmax, std::min<int64_t>(right, INT32_MAX)));
+            int64_t(box.xmin) + ImageTag::pixelsToTwips(int64_t(tag->width) + 2 * int64_t(tag->hspace));
+        box.xmax = int32_t(std::max<int64_t>(box.xmax, std::min<int64_t>(right, INT32_MAX)));
       }
     }
-    if (bounds.ymax != before.ymax || bounds.xmax - bounds.xmin != before.xmax - before.xmin)
-      boundsChanged = 1;
-    scrollH = 0;
-    scrollV = 0;
-    autoSizeValid = 1;
+    m_geometry.setBounds(box);
+    if (box.ymax != before.ymax || box.xmax - box.xmin != before.xmax - before.xmin)
+      m_geometry.setBoundsChanged(true);
+    m_scroll.setOffsetX(0);
+    m_scroll.setTopLine(0);
+    m_layoutCache.setAutoSizeValid(true);
   }
-  return bounds;
+  return m_geometry.bounds();
 }
 
 }  // namespace text

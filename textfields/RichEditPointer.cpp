@@ -40,7 +40,7 @@ std::string_view urlOf(const ECharFormat* format) {
 
 // The character under a point inside the text rectangle, or -1.
 int32_t charAtPoint(RichEdit& f, int32_t x, int32_t y) {
-  if (!inside(f.definedBounds, x, y)) return -1;
+  if (!inside(f.geometry().definedBounds(), x, y)) return -1;
   int32_t line, column;
   f.pointToLinePos(x, y, &line, &column, false, true);
   if (line < 0 || column < 0 || column >= f.lineLength(line)) return -1;
@@ -51,19 +51,20 @@ int32_t charAtPoint(RichEdit& f, int32_t x, int32_t y) {
 
 std::string_view RichEdit::findLinkAtPoint(int32_t x, int32_t y, std::string_view* target, bool fromStage) {
   if (target) *target = {};
-  if (!(flags & kEditHtml)) return {};  // only HTML text carries links
+  if (!(m_flags & kEditHtml)) return {};  // only HTML text carries links
   if (fromStage && embedFonts()) {
     // A stage point comes in device pixels; the embedded layout's device
     // matrix ends in the raster context's sub-pixels.
     render::RasterContext* context = m_displayObject ? m_displayObject->rasterContext() : nullptr;
     const int32_t factor = context ? std::max(context->m_antialiasFactor, 1) : 1;
     player::SPOINT local;
-    player::matrixTransformPoint(inverseScale, player::SPOINT{x * factor, y * factor}, &local);
+    player::matrixTransformPoint(m_geometry.inverseScale(), player::SPOINT{x * factor, y * factor}, &local);
     x = local.x;
     y = local.y;
   }
-  if (!inside(definedBounds, x, y)) return {};
-  if (const ImageTag* image = images ? imageAtPoint({x, y}) : nullptr; image && image->linkUrl.length() > 0) {
+  if (!inside(m_geometry.definedBounds(), x, y)) return {};
+  if (const ImageTag* image = m_images.first() ? imageAtPoint({x, y}) : nullptr;
+      image && image->linkUrl.length() > 0) {
     if (target && image->linkTarget.length() > 0) *target = std::string_view(image->linkTarget.c_str());
     return std::string_view(image->linkUrl.c_str());
   }
@@ -83,7 +84,7 @@ namespace {
 // pointer rested on a link keeps its new characters.
 bool savedLinkStillHolds(const RichEdit& f, const AnchorStyleInfo& link) {
   const size_t count = link.savedChars.size();
-  if (link.start < 0 || link.start + int32_t(count) > f.textLength) return false;
+  if (link.start < 0 || link.start + int32_t(count) > f.textLength()) return false;
   for (size_t i = 0; i < count; ++i) {
     const EChar& saved = link.savedChars[i];
     EChar now;
@@ -98,7 +99,7 @@ bool savedLinkStillHolds(const RichEdit& f, const AnchorStyleInfo& link) {
 void applyDragSelection(RichEdit& f) {
   int32_t a, b;
   f.orderedDragRange(&a, &b);
-  switch (f.selectionUnit) {
+  switch (f.pointer().selectionUnit()) {
     case 1:
       f.setSelection(f.wordStart(a), f.wordEnd(b), kSelectTakeFormat);
       break;
@@ -112,38 +113,33 @@ void applyDragSelection(RichEdit& f) {
 }
 
 void press(RichEdit& f, int32_t x, int32_t y, int32_t clickCount) {
-  f.pressTime = f.host()->clockMilliseconds();
-  f.pressX = x;
-  f.pressY = y;
-  f.pressInSelection = 0;
-  f.buttonDown = 1;
-  f.dragState = 0;
+  f.pointer().press(f.host()->clockMilliseconds(), x, y);
   if (!f.isSelectable()) return;
   const int32_t p = f.pointToPos(x, y);
   if (clickCount <= 1) {
     // The Shift key answers up on this platform: a press never extends.
-    if (p >= std::min(f.selectionStart, f.selectionEnd) && p < std::max(f.selectionStart, f.selectionEnd)) {
-      f.pressInSelection = 1;
+    if (p >= f.selection().low() && p < f.selection().high()) {
+      f.pointer().setPressInSelection(true);
       return;
     }
     RichEditHost* host = f.host();
-    if (f.isEditable() && !f.compositionUpdating && host->hasInputMethod() &&
-        f.compositionStart < f.compositionEnd) {
-      if (p < f.compositionStart || p > f.compositionEnd) {
+    if (f.isEditable() && !f.selection().compositionUpdating() && host->hasInputMethod() &&
+        f.selection().compositionStart() < f.selection().compositionEnd()) {
+      if (p < f.selection().compositionStart() || p > f.selection().compositionEnd()) {
         host->cancelComposition();
       } else {
-        host->setCompositionSelection(std::min(f.selectionStart, f.selectionEnd),
-                                      std::abs(f.selectionEnd - f.selectionStart));
+        host->setCompositionSelection(f.selection().low(),
+                                      std::abs(f.selection().end() - f.selection().start()));
       }
     }
-    f.selectionUnit = 0;
-    f.dragAnchor = f.dragPosition = p;
+    f.pointer().setSelectionUnit(0);
+    f.pointer().anchorAt(p);
     applyDragSelection(f);
     return;
   }
   if (clickCount == 2) {
     if (f.hasSelection()) {
-      f.dragState = 1;
+      f.pointer().setDragState(1);
       return;
     }
     // The word around the character under the point, not the nearest gap.
@@ -151,49 +147,50 @@ void press(RichEdit& f, int32_t x, int32_t y, int32_t clickCount) {
     f.pointToLinePos(x, y, &line, &column, false, false);
     const int32_t c = f.linePosToPos(line, column);
     f.setSelection(f.wordStart(c), f.wordEnd(c), kSelectTakeFormat);
-    f.selectionUnit = 1;
+    f.pointer().setSelectionUnit(1);
     return;
   }
   f.setSelection(f.paragraphStart(p), f.paragraphEnd(p), kSelectTakeFormat);
   if (!f.hasSelection()) return;
-  f.dragAnchor = f.dragPosition = p;
-  f.selectionUnit = 2;
-  f.dragState = 1;
+  f.pointer().anchorAt(p);
+  f.pointer().setSelectionUnit(2);
+  f.pointer().setDragState(1);
 }
 
 void drag(RichEdit& f, int32_t x, int32_t y) {
-  if (!f.isSelectable() || (!f.dragState && !f.buttonDown)) return;
+  if (!f.isSelectable() || (!f.pointer().dragState() && !f.pointer().buttonDown())) return;
   const int32_t p = f.pointToPos(x, y);
-  if (!f.dragState) {
-    f.dragState = 1;
-    f.dragAnchor = f.pointToPos(f.pressX, f.pressY);
+  if (!f.pointer().dragState()) {
+    f.pointer().setDragState(1);
+    f.pointer().setDragAnchor(f.pointToPos(f.pointer().pressX(), f.pointer().pressY()));
   }
-  f.dragPosition = p;
+  f.pointer().setDragPosition(p);
   applyDragSelection(f);
 }
 
 bool release(RichEdit& f, int32_t x, int32_t y) {
-  f.buttonDown = 0;
+  f.pointer().setButtonDown(false);
   std::string_view target;
   const std::string_view url = f.findLinkAtPoint(x, y, &target);
-  const bool click = std::abs(x - f.pressX) <= kClickSlop && std::abs(y - f.pressY) <= kClickSlop;
+  const bool click =
+      std::abs(x - f.pointer().pressX()) <= kClickSlop && std::abs(y - f.pointer().pressY()) <= kClickSlop;
   // An image's link activates on any release over it.
-  const ImageTag* image = url.empty() || !f.images ? nullptr : f.imageAtPoint({x, y});
+  const ImageTag* image = url.empty() || !f.images().first() ? nullptr : f.imageAtPoint({x, y});
   const bool overImage = image && image->linkUrl.length() > 0;
   if (!url.empty() && (click || overImage)) {
     // Copies: the link's script may change the text and its formats.
     const std::string link(url), linkTarget(target);
-    const bool handled = !overImage || !f.dragState;
+    const bool handled = !overImage || !f.pointer().dragState();
     f.activateLink(link, linkTarget);
     // A handled release ends the drag too, so later moves select nothing.
-    f.dragState = 0;
+    f.pointer().setDragState(0);
     return handled;
   }
-  if (f.pressInSelection && !f.dragState && f.hasSelection()) {
+  if (f.pointer().pressInSelection() && !f.pointer().dragState() && f.hasSelection()) {
     const int32_t p = f.pointToPos(x, y);
     f.setSelection(p, p, kSelectTakeFormat);
   }
-  f.dragState = 0;
+  f.pointer().setDragState(0);
   return false;
 }
 
@@ -219,9 +216,7 @@ void RichEdit::activateLink(std::string_view url, std::string_view target) {
 
 bool RichEdit::mouseEvent(int32_t x, int32_t y, int32_t kind, int32_t clickCount) {
   if (kind == kEventIgnored) return false;
-  lastPointerX = x;
-  lastPointerY = y;
-  pointerActive = kind != kEventRelease;
+  m_pointer.record(x, y, kind != kEventRelease);
   switch (kind) {
     case kEventPress:
       if (isEditable() && m_host->inputMethodComposing()) m_host->inputMethodPress();
@@ -238,29 +233,28 @@ bool RichEdit::mouseEvent(int32_t x, int32_t y, int32_t kind, int32_t clickCount
 }
 
 void RichEdit::autoScrollTick() {
-  if (!isSelectable() || !dragState) return;
-  const int32_t x = lastPointerX, y = lastPointerY;
-  const player::SRECT& box = definedBounds;
+  if (!isSelectable() || !m_pointer.dragState()) return;
+  const int32_t x = m_pointer.lastX(), y = m_pointer.lastY();
+  const player::SRECT& box = m_geometry.definedBounds();
   if (inside(box, x, y)) return;
   const int32_t now = m_host->clockMilliseconds();
-  if (now - lastAutoScrollTime < kAutoScrollInterval) return;
-  lastAutoScrollTime = now;
-  if (y < box.ymin && selectionEnd > 0 && scrollV > 0) {
-    setScrollV(scrollV - 1);
-  } else if (y >= box.ymax && selectionEnd < textLength && scrollV < maxTopLine()) {
-    setScrollV(scrollV + 1);
+  if (!m_pointer.autoScrollDue(now, kAutoScrollInterval)) return;
+  if (y < box.ymin && m_selection.end() > 0 && m_scroll.topLine() > 0) {
+    setScrollV(m_scroll.topLine() - 1);
+  } else if (y >= box.ymax && m_selection.end() < m_text.length() && m_scroll.topLine() < maxTopLine()) {
+    setScrollV(m_scroll.topLine() + 1);
   }
   int32_t line, offset;
-  posToLine(selectionEnd, &line, &offset);
-  if (!(flags & kEditWordWrap) && line < lineCount()) {
+  posToLine(m_selection.end(), &line, &offset);
+  if (!(m_flags & kEditWordWrap) && line < lineCount()) {
     const int32_t step = std::max(kMinHorizontalStep, (box.xmax - box.xmin) / 4);
     const int32_t lineEnd = linePosToPos(line, lineLength(line)) - lineStartPos(line);
     if (x >= box.xmax && offset < lineEnd) {
       // One step toward the caret, never past it.
       const int32_t caretX = int32_t(charIndexToX(line, offset, nullptr, false)) - box.xmin;
-      setScrollH(std::max(std::min(scrollH + step, caretX), 0));
+      setScrollH(std::max(std::min(m_scroll.offsetX() + step, caretX), 0));
     } else if (x < box.xmin && offset > 0) {
-      setScrollH(std::max(scrollH - step, 0));
+      setScrollH(std::max(m_scroll.offsetX() - step, 0));
     }
   }
 }
@@ -268,7 +262,7 @@ void RichEdit::autoScrollTick() {
 void RichEdit::updateHover(int32_t x, int32_t y) {
   int32_t state = 0, start = -1, end = -1;
   // Over an inline image no text link is hovered.
-  const int32_t pos = images && imageAtPoint({x, y}) ? -1 : charAtPoint(*this, x, y);
+  const int32_t pos = m_images.first() && imageAtPoint({x, y}) ? -1 : charAtPoint(*this, x, y);
   EChar c;
   if (pos >= 0 && charAt(pos, &c)) {
     const std::string_view url = urlOf(charFormatAt(c.charFormat));
@@ -280,10 +274,11 @@ void RichEdit::updateHover(int32_t x, int32_t y) {
       start = pos;
       end = pos + 1;
       while (start > 0 && sameLink(start - 1)) --start;
-      while (end < textLength && sameLink(end)) ++end;
+      while (end < m_text.length() && sameLink(end)) ++end;
       state = m_host->mouseButtonDown() ? 2 : 1;
     }
   }
+  AnchorStyleInfo& hoverLink = m_pointer.hoverLink();
   if (state == hoverLink.state && start == hoverLink.start && end == hoverLink.end) return;
   if (m_displayObject) m_displayObject->invalidate(0);
   if (!hoverLink.savedChars.empty() && savedLinkStillHolds(*this, hoverLink)) {

@@ -40,17 +40,17 @@ int32_t stepsOf(int32_t d, int32_t step) { return std::max(step, (d + step - 1) 
 
 int32_t RichEdit::scrollOffset() {
   int32_t sum = 0;
-  const int32_t end = std::min(scrollV, lineCount());
+  const int32_t end = std::min(m_scroll.topLine(), lineCount());
   for (int32_t i = 0; i < end; ++i) sum += computeLineMetrics(i).height;
   return sum;
 }
 
 int32_t RichEdit::visibleLineCount() {
-  if (scrollV >= lineCount()) return 1;
-  int32_t y = definedBounds.ymin, count = 0;
-  for (int32_t i = std::max(scrollV, 0); i < lineCount(); ++i) {
+  if (m_scroll.topLine() >= lineCount()) return 1;
+  int32_t y = m_geometry.definedBounds().ymin, count = 0;
+  for (int32_t i = std::max(m_scroll.topLine(), 0); i < lineCount(); ++i) {
     const LineMetrics m = computeLineMetrics(i);
-    if (y + m.ascent + m.descent > definedBounds.ymax) break;
+    if (y + m.ascent + m.descent > m_geometry.definedBounds().ymax) break;
     ++count;
     y += m.height;
   }
@@ -63,7 +63,7 @@ namespace {
 // read-only field's final empty line does not.
 int32_t countedLines(const RichEdit& field) {
   int32_t n = field.lineCount();
-  if (n > 0 && field.isStyledOrReadOnly() && field.lines.back()->length == 0) --n;
+  if (n > 0 && field.isStyledOrReadOnly() && field.text().line(field.lineCount() - 1).length == 0) --n;
   return n;
 }
 
@@ -73,7 +73,7 @@ int32_t RichEdit::maxTopLine() {
   if (lineCount() < 2) return 0;
   const int32_t n = countedLines(*this);
   if (n <= 0) return std::min(n, lineCount() - 1);
-  const int32_t room = definedBounds.ymax - definedBounds.ymin;
+  const int32_t room = m_geometry.definedBounds().ymax - m_geometry.definedBounds().ymin;
   const bool withLeading = movieVersion() >= 8;
   int32_t sum = 0, candidate = n - 1;
   for (int32_t i = n - 1; i >= 0; --i) {
@@ -86,12 +86,14 @@ int32_t RichEdit::maxTopLine() {
   return std::min(candidate, lineCount() - 1);
 }
 
-void RichEdit::setScrollV(int32_t n) { scrollV = n == 0 ? 0 : std::clamp(n, 0, maxTopLine()); }
+void RichEdit::setScrollV(int32_t n) { m_scroll.setTopLine(n == 0 ? 0 : std::clamp(n, 0, maxTopLine())); }
 
-void RichEdit::scrollLines(int32_t delta) { scrollV = std::clamp(scrollV + delta, 0, maxTopLine()); }
+void RichEdit::scrollLines(int32_t delta) {
+  m_scroll.setTopLine(std::clamp(m_scroll.topLine() + delta, 0, maxTopLine()));
+}
 
 int32_t RichEdit::singleFormatLineHeight() {
-  if (charFormatCount() != 1 || paraFormatCount() != 1 || lines.empty()) return 0;
+  if (charFormatCount() != 1 || paraFormatCount() != 1 || m_text.empty()) return 0;
   return computeLineMetrics(0).height;
 }
 
@@ -110,24 +112,25 @@ int32_t RichEdit::textHeight() {
 }
 
 int32_t RichEdit::textWidth() {
-  if (cachedTextWidth >= 0) return cachedTextWidth;
-  MeasurePass pass(device.get());
+  if (m_layoutCache.textWidth() >= 0) return m_layoutCache.textWidth();
+  MeasurePass pass(m_device.get());
   const bool fromStart = movieVersion() >= 7;
   int32_t widest = 0;
   for (int32_t i = 0; i < lineCount(); ++i) {
     int32_t end = 0;
     const int32_t start = int32_t(charIndexToX(i, 0, &end, false));
-    widest = std::max(widest, end - (fromStart ? start : definedBounds.xmin));
+    widest = std::max(widest, end - (fromStart ? start : m_geometry.definedBounds().xmin));
   }
-  cachedTextWidth = widest;
+  m_layoutCache.setTextWidth(widest);
   return widest;
 }
 
 int32_t RichEdit::maxScrollH() {
-  if (flags & kEditWordWrap) return 0;
-  MeasurePass pass(device.get());
-  const int32_t left = definedBounds.xmin, right = definedBounds.xmax;
-  const int32_t measuredLeft = movieVersion() >= 9 && player::rectIsEmpty(definedBounds) ? 0 : left;
+  if (m_flags & kEditWordWrap) return 0;
+  MeasurePass pass(m_device.get());
+  const int32_t left = m_geometry.definedBounds().xmin, right = m_geometry.definedBounds().xmax;
+  const int32_t measuredLeft =
+      movieVersion() >= 9 && player::rectIsEmpty(m_geometry.definedBounds()) ? 0 : left;
   int32_t widest = 0;
   for (int32_t i = 0; i < lineCount(); ++i) {
     int32_t end = 0;
@@ -139,50 +142,53 @@ int32_t RichEdit::maxScrollH() {
 }
 
 void RichEdit::setScrollH(int32_t x) {
-  const bool fixed = (flags & (kEditWordWrap | kEditNoSelect)) && !(flags & kEditScrollHSet);
-  scrollH = x == 0 || fixed ? 0 : std::clamp(x, 0, maxScrollH());
+  const bool fixed = (m_flags & (kEditWordWrap | kEditNoSelect)) && !(m_flags & kEditScrollHSet);
+  m_scroll.setOffsetX(x == 0 || fixed ? 0 : std::clamp(x, 0, maxScrollH()));
 }
 
 double RichEdit::twipsToPixels(int32_t value) const {
-  if (embedFonts() || !matrixUsable) return std::abs(double(value)) / 20;
-  return std::hypot(value * player::matrixGetA(inverseScale), value * player::matrixGetB(inverseScale)) / 20;
+  if (embedFonts() || !m_geometry.matrixUsable()) return std::abs(double(value)) / 20;
+  return std::hypot(value * player::matrixGetA(m_geometry.inverseScale()),
+                    value * player::matrixGetB(m_geometry.inverseScale())) /
+         20;
 }
 
 int32_t RichEdit::lineAtY(int32_t y, bool strict, int32_t* lineStart) {
-  int32_t y0 = definedBounds.ymin, start = 0;
-  const int32_t first = std::clamp(scrollV, 0, lineCount() - 1);
-  for (int32_t i = 0; i < first; ++i) start += lines[size_t(i)]->length;
+  int32_t y0 = m_geometry.definedBounds().ymin, start = 0;
+  const int32_t first = std::clamp(m_scroll.topLine(), 0, lineCount() - 1);
+  for (int32_t i = 0; i < first; ++i) start += m_text.line(i).length;
   for (int32_t i = first;; ++i) {
     const int32_t height = computeLineMetrics(i).height;
     const bool hit = y >= y0 && y < y0 + height;
-    if (hit || i == lineCount() - 1 || y0 + height >= definedBounds.ymax) {
+    if (hit || i == lineCount() - 1 || y0 + height >= m_geometry.definedBounds().ymax) {
       if (lineStart) *lineStart = start;
       return hit || !strict ? i : -1;
     }
     y0 += height;
-    start += lines[size_t(i)]->length;
+    start += m_text.line(i).length;
   }
 }
 
 void RichEdit::pointToLinePos(int32_t x, int32_t y, int32_t* line, int32_t* column, bool roundToNearest,
                               bool strict) {
   *line = *column = 0;
-  if (lines.empty()) return;
-  MeasurePass pass(device.get());
-  y = std::clamp(y, definedBounds.ymin, definedBounds.ymax);
+  if (m_text.empty()) return;
+  MeasurePass pass(m_device.get());
+  y = std::clamp(y, m_geometry.definedBounds().ymin, m_geometry.definedBounds().ymax);
   const int32_t found = lineAtY(y, strict);
   if (found < 0) {
     *line = *column = -1;
     return;
   }
-  x = std::clamp(x, definedBounds.xmin, definedBounds.xmax);
-  int32_t c = xToCharIndex(found, x + scrollH, false);
-  if (c >= 1 && c <= lines[size_t(found)]->length) {
+  x = std::clamp(x, m_geometry.definedBounds().xmin, m_geometry.definedBounds().xmax);
+  int32_t c = xToCharIndex(found, x + m_scroll.offsetX(), false);
+  if (c >= 1 && c <= m_text.line(found).length) {
     if (!roundToNearest) {
       --c;
     } else {
       const double mid =
-          (charIndexToX(found, c - 1, nullptr, false) + charIndexToX(found, c, nullptr, false)) / 2 - scrollH;
+          (charIndexToX(found, c - 1, nullptr, false) + charIndexToX(found, c, nullptr, false)) / 2 -
+          m_scroll.offsetX();
       if (x < mid) --c;
     }
   }
@@ -207,22 +213,23 @@ SPOINT RichEdit::localToDevice(double x, double y) const {
     y -= 2;
   }
   const int32_t tx = player::truncateToInt(x * 20), ty = player::truncateToInt(y * 20);
-  return {scaleToDevice(tx, false) + definedBounds.xmin, scaleToDevice(ty, true) + definedBounds.ymin};
+  return {scaleToDevice(tx, false) + m_geometry.definedBounds().xmin,
+          scaleToDevice(ty, true) + m_geometry.definedBounds().ymin};
 }
 
 int32_t RichEdit::getLineIndexAtPoint(double x, double y) {
-  if (lines.empty()) return -1;
+  if (m_text.empty()) return -1;
   const SPOINT p = localToDevice(x, y);
-  if (!holds(definedBounds, p)) return -1;
-  MeasurePass pass(device.get());
+  if (!holds(m_geometry.definedBounds(), p)) return -1;
+  MeasurePass pass(m_device.get());
   return lineAtY(p.y, false);
 }
 
 int32_t RichEdit::getCharIndexAtPoint(double x, double y) {
-  if (lines.empty()) return -1;
+  if (m_text.empty()) return -1;
   const SPOINT p = localToDevice(x, y);
-  if (!holds(definedBounds, p)) return -1;
-  MeasurePass pass(device.get());
+  if (!holds(m_geometry.definedBounds(), p)) return -1;
+  MeasurePass pass(m_device.get());
   int32_t start = 0;
   const int32_t line = lineAtY(p.y, false, &start);
   int32_t end = 0;
@@ -233,31 +240,34 @@ int32_t RichEdit::getCharIndexAtPoint(double x, double y) {
 }
 
 int32_t RichEdit::getCharIndexNearestPoint(double x, double y) {
-  if (lines.empty()) return 0;
+  if (m_text.empty()) return 0;
   const SPOINT p = localToDevice(x, y);
-  MeasurePass pass(device.get());
-  const int32_t line = lineAtY(std::clamp(p.y, definedBounds.ymin, definedBounds.ymax), false);
-  int32_t y0 = definedBounds.ymin;
-  for (int32_t i = std::clamp(scrollV, 0, line); i <= line; ++i) y0 += computeLineMetrics(i).height;
+  MeasurePass pass(m_device.get());
+  const int32_t line =
+      lineAtY(std::clamp(p.y, m_geometry.definedBounds().ymin, m_geometry.definedBounds().ymax), false);
+  int32_t y0 = m_geometry.definedBounds().ymin;
+  for (int32_t i = std::clamp(m_scroll.topLine(), 0, line); i <= line; ++i)
+    y0 += computeLineMetrics(i).height;
   // Below the last line: the position after it.
-  if (p.y >= y0) return lineStartPos(line) + lines[size_t(line)]->length;
+  if (p.y >= y0) return lineStartPos(line) + m_text.line(line).length;
   const int32_t c = xToCharIndex(line, p.x, false);
   return linePosToPos(line, c > 0 ? c - 1 : 0);
 }
 
 bool RichEdit::getCharBoundaries(int32_t pos, SRECT* rect, bool caretMode) {
-  if (pos < 0 || pos > textLength || (pos == textLength && !caretMode) || lines.empty()) return false;
-  MeasurePass pass(device.get());
-  int32_t start = 0, top = definedBounds.ymin, line = 0;
+  if (pos < 0 || pos > m_text.length() || (pos == m_text.length() && !caretMode) || m_text.empty())
+    return false;
+  MeasurePass pass(m_device.get());
+  int32_t start = 0, top = m_geometry.definedBounds().ymin, line = 0;
   for (;; ++line) {
-    const ELine& l = *lines[size_t(line)];
+    const ELine& l = m_text.line(line);
     const int32_t end = start + l.length;
     const bool last = line == lineCount() - 1;
     if (pos < end || last || (caretMode && pos == end && !l.endsWithBreak())) break;
     top += computeLineMetrics(line).height;
     start = end;
   }
-  if (line < scrollV || line - scrollV > visibleLineCount()) return false;
+  if (line < m_scroll.topLine() || line - m_scroll.topLine() > visibleLineCount()) return false;
   const int32_t offset = pos - start;
   const double x0 = charIndexToX(line, offset, nullptr, false);
   const double x1 = caretMode ? x0 : charIndexToX(line, offset + 1, nullptr, false);
@@ -266,8 +276,8 @@ bool RichEdit::getCharBoundaries(int32_t pos, SRECT* rect, bool caretMode) {
   SPOINT topLeft{player::truncateToInt(x0), top},
       bottomRight{player::truncateToInt(x1), top + m.ascent + m.descent};
   if (!embedFonts()) {
-    player::matrixTransformPoint(inverseScale, SPOINT(topLeft), &topLeft);
-    player::matrixTransformPoint(inverseScale, SPOINT(bottomRight), &bottomRight);
+    player::matrixTransformPoint(m_geometry.inverseScale(), SPOINT(topLeft), &topLeft);
+    player::matrixTransformPoint(m_geometry.inverseScale(), SPOINT(bottomRight), &bottomRight);
   }
   const player::CharacterDefinition* character = m_displayObject ? m_displayObject->character() : nullptr;
   if (character && character->data && character->dataLength > 0 && movieVersion() >= 9) {
@@ -280,7 +290,7 @@ bool RichEdit::getCharBoundaries(int32_t pos, SRECT* rect, bool caretMode) {
 
 bool RichEdit::getLineMetricsPixels(int32_t line, LineMetricsPixels* out) {
   if (line < 0 || line >= lineCount()) return false;
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   const LineMetrics m = computeLineMetrics(line);
   out->ascent = twipsToPixels(m.ascent);
   out->descent = twipsToPixels(m.descent);
@@ -295,35 +305,35 @@ bool RichEdit::getLineMetricsPixels(int32_t line, LineMetricsPixels* out) {
 }
 
 void RichEdit::scrollToCaret() {
-  MeasurePass pass(device.get());
+  MeasurePass pass(m_device.get());
   int32_t line, offset;
-  posToLine(selectionEnd, &line, &offset);
+  posToLine(m_selection.end(), &line, &offset);
   if (line >= lineCount()) return;
-  if (line < scrollV) {
-    scrollV = line;
-  } else if (line - scrollV >= visibleLineCount()) {
+  if (line < m_scroll.topLine()) {
+    m_scroll.setTopLine(line);
+  } else if (line - m_scroll.topLine() >= visibleLineCount()) {
     setScrollV(line - visibleLineCount() + 1);
   }
-  if (flags & kEditWordWrap) return;
-  const int32_t left = definedBounds.xmin, right = definedBounds.xmax;
+  if (m_flags & kEditWordWrap) return;
+  const int32_t left = m_geometry.definedBounds().xmin, right = m_geometry.definedBounds().xmax;
   const int32_t width = right - left;
   if (textWidth() < width) {
     setScrollH(0);
     return;
   }
-  const int32_t x = int32_t(charIndexToX(line, offset, nullptr, false)) - scrollH;
+  const int32_t x = int32_t(charIndexToX(line, offset, nullptr, false)) - m_scroll.offsetX();
   const int32_t step = std::max(kMinScrollStep, width / 4);
-  const bool rightAligned = defaultParaFormat.align == kAlignRight;
+  const bool rightAligned = m_text.defaultParaFormat().align == kAlignRight;
   int32_t limit = right - (rightAligned ? 1 : 4);
-  if (movieVersion() >= 9 && autoSize != kAutoSizeNone) limit = right;
+  if (movieVersion() >= 9 && m_geometry.autoSize() != kAutoSizeNone) limit = right;
   if (x < limit) {
     if (x < left) {
-      setScrollH(scrollH - (rightAligned ? left - x : stepsOf(left - x, step)));
+      setScrollH(m_scroll.offsetX() - (rightAligned ? left - x : stepsOf(left - x, step)));
     } else if (rightAligned) {
-      setScrollH(scrollH + x - limit);
+      setScrollH(m_scroll.offsetX() + x - limit);
     }
   } else {
-    setScrollH(scrollH + (rightAligned ? x - limit : stepsOf(x - limit, step)));
+    setScrollH(m_scroll.offsetX() + (rightAligned ? x - limit : stepsOf(x - limit, step)));
   }
 }
 
@@ -331,7 +341,7 @@ void RichEdit::notifyScrollChanged(uint32_t reason, bool* changed) {
   if (changed) *changed = false;
   if (!m_displayObject) return;
   // The images move with the text.
-  for (ImageTag* tag = images; tag; tag = tag->next) {
+  for (ImageTag* tag = m_images.first(); tag; tag = tag->next) {
     placeImageX(tag);
     placeImageY(tag, 0);
   }
@@ -341,14 +351,8 @@ void RichEdit::notifyScrollChanged(uint32_t reason, bool* changed) {
     if (!m_host->hasScriptObject(m_displayObject)) return;
     if (reason == kLayoutReason && !changed && !m_host->hasScrollListener(m_displayObject)) return;
   }
-  const int32_t top = scrollV, maxTop = maxTopLine(), h = scrollH, maxH = maxScrollH();
-  if (top == reportedScrollV && maxTop == reportedMaxScrollV && h == reportedScrollH &&
-      maxH == reportedMaxScrollH)
-    return;
-  reportedScrollV = top;
-  reportedMaxScrollV = maxTop;
-  reportedScrollH = h;
-  reportedMaxScrollH = maxH;
+  const int32_t top = m_scroll.topLine(), maxTop = maxTopLine(), h = m_scroll.offsetX(), maxH = maxScrollH();
+  if (!m_scroll.report(top, maxTop, h, maxH)) return;
   if (scriptLayer) {
     m_host->dispatchScroll(m_displayObject);
   } else {
@@ -359,11 +363,11 @@ void RichEdit::notifyScrollChanged(uint32_t reason, bool* changed) {
 
 bool RichEdit::caretRect(SRECT* out) {
   SRECT caret;
-  if (!getCharBoundaries(selectionEnd, &caret, true)) return false;
-  const int32_t dx = scrollH * 20, dy = scrollOffset() * 20;
+  if (!getCharBoundaries(m_selection.end(), &caret, true)) return false;
+  const int32_t dx = m_scroll.offsetX() * 20, dy = scrollOffset() * 20;
   SRECT moved{caret.xmin - dx, caret.xmax - dx, caret.ymin - dy, caret.ymax - dy};
   if (!embedFonts()) player::matrixTransformRect(m_deviceMatrix, SRECT(moved), &moved);
-  const SRECT& text = definedBounds;
+  const SRECT& text = m_geometry.definedBounds();
   moved.xmin = std::clamp(moved.xmin, text.xmin, text.xmax);
   moved.xmax = std::clamp(moved.xmax, text.xmin, text.xmax);
   moved.ymin = std::clamp(moved.ymin, text.ymin, text.ymax);

@@ -45,16 +45,16 @@ const char* fontNameFor(const ECharFormat& format, int32_t version) {
 // when the index is stale.
 const ECharFormat& charFormatOf(const RichEdit* field, int32_t index) {
   const ECharFormat* format = field->charFormatAt(index);
-  return format ? *format : *field->defaultCharFormat;
+  return format ? *format : *field->defaultCharFormat();
 }
 const EParaFormat& paraFormatOf(const RichEdit* field, int32_t index) {
   const EParaFormat* para = field->paraFormatAt(index);
-  return para ? *para : field->defaultParaFormat;
+  return para ? *para : field->defaultParaFormat();
 }
 
 // [begin, end) clamped to the field's text; false when nothing is left.
 bool clampRange(const RichEdit* field, int32_t* begin, int32_t* end) {
-  const int32_t length = field->textLength;
+  const int32_t length = field->textLength();
   *end = std::min(*end, length);
   if (*end < 0) return false;
   *begin = std::clamp(*begin, 0, length);
@@ -283,7 +283,7 @@ void TextFormatRecord::setFromRange(RichEdit* field, int32_t begin, int32_t end)
   int32_t lastChar = -1, lastPara = -1;
   int32_t remaining = end - begin;
   for (; line < field->lineCount() && remaining > 0; ++line, offset = 0) {
-    const ELine& l = *field->lines[size_t(line)];
+    const ELine& l = field->text().line(line);
     for (int32_t i = offset; i < l.length && remaining > 0; ++i, --remaining) {
       const EChar& c = l.chars[size_t(i)];
       if (c.charFormat != lastChar) {
@@ -299,8 +299,8 @@ void TextFormatRecord::setFromRange(RichEdit* field, int32_t begin, int32_t end)
 }
 
 void TextFormatRecord::setFromFieldDefaults(RichEdit* field) {
-  setFromCharFormat(*field->defaultCharFormat, field->movieVersion());
-  setFromParaFormat(field->defaultParaFormat);
+  setFromCharFormat(*field->defaultCharFormat(), field->movieVersion());
+  setFromParaFormat(field->defaultParaFormat());
 }
 
 void TextFormatRecord::applyToRange(RichEdit* field, int32_t begin, int32_t end) {
@@ -317,11 +317,9 @@ void TextFormatRecord::applyToRange(RichEdit* field, int32_t begin, int32_t end)
   int32_t remaining = end - begin;
   int32_t lastChanged = startLine;
   for (int32_t line = startLine; line < field->lineCount() && remaining > 0; ++line, offset = 0) {
-    ELine& l = *field->lines[size_t(line)];
+    ELine& l = field->text().line(line);
     l.invalidate();
-    field->cachedTextWidth = -1;
-    field->cachedMaxGlyphHeight = -1;
-    field->autoSizeValid = 0;
+    field->layoutCache().textChanged();
     lastChanged = line;
     for (int32_t i = offset; i < l.length && remaining > 0; ++i, --remaining) {
       EChar& c = l.chars[size_t(i)];
@@ -357,9 +355,9 @@ void TextFormatRecord::applyToRange(RichEdit* field, int32_t begin, int32_t end)
 }
 
 void TextFormatRecord::applyToNewText(RichEdit* field) const {
-  applyToCharFormat(field->defaultCharFormat.get(), field->movieVersion());
-  applyToParaFormat(&field->defaultParaFormat);
-  field->formatFromText = 0;
+  applyToCharFormat(field->defaultCharFormat(), field->movieVersion());
+  applyToParaFormat(&field->defaultParaFormat());
+  field->text().setFormatFromText(false);
 }
 
 }  // namespace text

@@ -799,7 +799,7 @@ void LoaderObject::relayoutTextImage() {
   player::SObject* node = coreObject();
   player::SObject* field = node ? node->parent() : nullptr;
   text::RichEdit* editor = field ? field->props().textEditor : nullptr;
-  if (!editor || !editor->images || !node->firstChild() || !m_contentLoaderInfo->ready()) return;
+  if (!editor || !editor->images().first() || !node->firstChild() || !m_contentLoaderInfo->ready()) return;
   // The image takes the size the loaded content describes.
   editor->imageLoaded(node, m_contentLoaderInfo->width(), m_contentLoaderInfo->height());
 }

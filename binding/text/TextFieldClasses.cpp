@@ -53,7 +53,7 @@ TextFieldObject::TextFieldObject(VTable* ivtable, ScriptObject* prototype)
   if (!coreObject()) {
     if (player::SObject* node = createTextFieldDisplayObject()) bindCoreObject(node);
   }
-  if (text::RichEdit* field = editor()) field->flags |= text::kEditHtml;
+  if (text::RichEdit* field = editor()) field->addFlags(text::kEditHtml);
 }
 
 player::SObject* TextFieldObject::createTextFieldDisplayObject() {
@@ -67,10 +67,10 @@ player::SObject* TextFieldObject::createTextFieldDisplayObject() {
   if (!node) return nullptr;
   if (!node->props().textEditor) node->createTextEditor();
   if (text::RichEdit* field = node->props().textEditor) {
-    field->flags |= text::kEditReadOnly;
+    field->addFlags(text::kEditReadOnly);
     field->setBounds(kScriptFieldBounds);
-    field->bounds = kScriptFieldBounds;
-    field->boundsChanged = 1;
+    field->geometry().setBounds(kScriptFieldBounds);
+    field->geometry().setBoundsChanged(true);
   }
   return node;
 }
@@ -120,12 +120,12 @@ ScriptObject* TextFieldClass::createInstance(VTable* ivtable, ScriptObject* prot
 
 // ---- shared steps ----
 
-bool TextFieldObject::hasFlag(uint32_t bit) const { return engine()->flags & bit; }
+bool TextFieldObject::hasFlag(uint32_t bit) const { return engine()->flags() & bit; }
 
 void TextFieldObject::setFlag(uint32_t bit, bool on) {
   text::RichEdit* field = engine();
-  if (bool(field->flags & bit) == on) return;
-  field->flags = on ? field->flags | bit : field->flags & ~bit;
+  if (bool(field->flags() & bit) == on) return;
+  field->setFlags(on ? field->flags() | bit : field->flags() & ~bit);
   invalidateField();
 }
 
@@ -159,21 +159,21 @@ void TextFieldObject::setText(String* value, bool html) {
 
 // ---- the properties ----
 
-AotBool TextFieldObject::alwaysShowSelection() { return engine()->alwaysShowSelection; }
+AotBool TextFieldObject::alwaysShowSelection() { return engine()->selection().alwaysShown(); }
 
 void TextFieldObject::setAlwaysShowSelection(AotBool value) {
   text::RichEdit* field = engine();
-  if (bool(field->alwaysShowSelection) == bool(value)) return;
+  if (bool(field->selection().alwaysShown()) == bool(value)) return;
   if (!isFocus()) {
     if (value) {
       field->restoreSelection();
     } else {
       field->rememberSelection();
-      field->selectionStart = field->selectionEnd = 0;
+      field->selection().collapse(0);
     }
     invalidateField();
   }
-  field->alwaysShowSelection = value ? 1 : 0;
+  field->selection().setAlwaysShown(value);
 }
 
 String* TextFieldObject::antiAliasType() {
@@ -192,7 +192,7 @@ void TextFieldObject::setAntiAliasType(String* value) {
 
 String* TextFieldObject::autoSize() {
   for (const EnumName& entry : kAutoSizeNames) {
-    if (entry.number == engine()->autoSize && entry.number != text::kAutoSizeNone)
+    if (entry.number == engine()->geometry().autoSize() && entry.number != text::kAutoSizeNone)
       return core()->internLatin1(entry.name);
   }
   return core()->internLatin1("none");
@@ -201,26 +201,26 @@ String* TextFieldObject::autoSize() {
 void TextFieldObject::setAutoSize(String* value) {
   const int32_t mode =
       static_cast<PlayerToplevel*>(toplevel())->checkEnumString(kAutoSizeNames, "autoSize", value);
-  if (mode == engine()->autoSize) return;
+  if (mode == engine()->geometry().autoSize()) return;
   engine()->setAutoSize(mode);
   invalidateField();
 }
 
-uint32_t TextFieldObject::backgroundColor() { return engine()->backgroundColor.word() & 0xFFFFFFu; }
+uint32_t TextFieldObject::backgroundColor() { return engine()->backgroundColor().word() & 0xFFFFFFu; }
 
 void TextFieldObject::setBackgroundColor(uint32_t value) {
-  engine()->backgroundColor = player::SRGB::fromWord(opaqueColor(value));
+  engine()->setBackgroundColor(player::SRGB::fromWord(opaqueColor(value)));
   invalidateField();
 }
 
-uint32_t TextFieldObject::borderColor() { return engine()->borderColor.word() & 0xFFFFFFu; }
+uint32_t TextFieldObject::borderColor() { return engine()->borderColor().word() & 0xFFFFFFu; }
 
 void TextFieldObject::setBorderColor(uint32_t value) {
-  engine()->borderColor = player::SRGB::fromWord(opaqueColor(value));
+  engine()->setBorderColor(player::SRGB::fromWord(opaqueColor(value)));
   invalidateField();
 }
 
-uint32_t TextFieldObject::textColor() { return engine()->defaultCharFormat->color.word() & 0xFFFFFFu; }
+uint32_t TextFieldObject::textColor() { return engine()->defaultCharFormat()->color.word() & 0xFFFFFFu; }
 
 void TextFieldObject::setTextColor(uint32_t value) {
   engine()->setTextColor(player::SRGB::fromWord(opaqueColor(value)));
@@ -229,13 +229,15 @@ void TextFieldObject::setTextColor(uint32_t value) {
 
 int32_t TextFieldObject::bottomScrollV() {
   text::RichEdit* field = engine();
-  return std::max(field->visibleLineCount(), 1) + field->scrollV;
+  return std::max(field->visibleLineCount(), 1) + field->scrollV();
 }
 
-int32_t TextFieldObject::caretIndex() { return isFocus() ? engine()->selectionEnd : engine()->rememberedEnd; }
+int32_t TextFieldObject::caretIndex() {
+  return isFocus() ? engine()->selection().end() : engine()->selection().rememberedEnd();
+}
 
-AotBool TextFieldObject::condenseWhite() { return engine()->condenseWhite; }
-void TextFieldObject::setCondenseWhite(AotBool value) { engine()->condenseWhite = value ? 1 : 0; }
+AotBool TextFieldObject::condenseWhite() { return engine()->condenseWhite(); }
+void TextFieldObject::setCondenseWhite(AotBool value) { engine()->setCondenseWhite(value ? 1 : 0); }
 
 void TextFieldObject::setEmbedFonts(AotBool value) { setFlag(text::kEditUseOutlines, value); }
 
@@ -267,9 +269,9 @@ String* TextFieldObject::htmlText() {
   return core()->newStringFromUtf8Z(html.c_str() ? html.c_str() : "");
 }
 
-int32_t TextFieldObject::length() { return engine()->textLength; }
-int32_t TextFieldObject::maxChars() { return engine()->maxChars; }
-void TextFieldObject::setMaxChars(int32_t value) { engine()->maxChars = value; }
+int32_t TextFieldObject::length() { return engine()->textLength(); }
+int32_t TextFieldObject::maxChars() { return engine()->restriction().maxChars(); }
+void TextFieldObject::setMaxChars(int32_t value) { engine()->restriction().setMaxChars(value); }
 
 int32_t TextFieldObject::maxScrollH() {
   engine()->updateDeviceMatrix();
@@ -281,14 +283,14 @@ int32_t TextFieldObject::numLines() { return engine()->lineCount(); }
 
 String* TextFieldObject::restrict() {
   text::RichEdit* field = engine();
-  if (!field->restrictSet) return nullptr;
-  return core()->newStringFromUtf8Z(field->restrictText.c_str() ? field->restrictText.c_str() : "");
+  if (!field->restriction().isSet()) return nullptr;
+  return core()->newStringFromUtf8Z(
+      field->restriction().pattern().c_str() ? field->restriction().pattern().c_str() : "");
 }
 
 void TextFieldObject::setRestrict(String* value) {
   if (!value) {
-    engine()->restrictSet = 0;
-    engine()->restrictText.clear();
+    engine()->restriction().unset();
     return;
   }
   const Utf8StringCopy utf8(value);
@@ -297,12 +299,12 @@ void TextFieldObject::setRestrict(String* value) {
 
 int32_t TextFieldObject::scrollH() {
   engine()->updateDeviceMatrix();
-  return int32_t(enginePixels(engine()->scrollH));
+  return int32_t(enginePixels(engine()->scrollH()));
 }
 
 void TextFieldObject::setScrollH(int32_t value) {
   text::RichEdit* field = engine();
-  field->flags |= text::kEditScrollHSet;
+  field->addFlags(text::kEditScrollHSet);
   field->updateDeviceMatrix();
   double x = double(value) * 20, y = 0;
   if (!field->embedFonts()) {
@@ -317,7 +319,7 @@ void TextFieldObject::setScrollH(int32_t value) {
   invalidateField();
 }
 
-int32_t TextFieldObject::scrollV() { return engine()->scrollV + 1; }
+int32_t TextFieldObject::scrollV() { return engine()->scrollV() + 1; }
 
 void TextFieldObject::setScrollV(int32_t value) {
   engine()->setScrollV(value - 1);
@@ -326,14 +328,14 @@ void TextFieldObject::setScrollV(int32_t value) {
 
 int32_t TextFieldObject::selectionBeginIndex() {
   text::RichEdit* field = engine();
-  return isFocus() ? std::min(field->selectionStart, field->selectionEnd)
-                   : std::min(field->rememberedStart, field->rememberedEnd);
+  return isFocus() ? field->selection().low()
+                   : std::min(field->selection().rememberedStart(), field->selection().rememberedEnd());
 }
 
 int32_t TextFieldObject::selectionEndIndex() {
   text::RichEdit* field = engine();
-  return isFocus() ? std::max(field->selectionStart, field->selectionEnd)
-                   : std::max(field->rememberedStart, field->rememberedEnd);
+  return isFocus() ? field->selection().high()
+                   : std::max(field->selection().rememberedStart(), field->selection().rememberedEnd());
 }
 
 double TextFieldObject::sharpness() { return settings()->sharpness; }
@@ -370,7 +372,7 @@ void TextFieldObject::setStyleSheet(ScriptObject* value) {
 
 String* TextFieldObject::text() {
   text::RichEdit* field = engine();
-  return core()->newStringFromUtf16(field->getText16(0, field->textLength, "\r"));
+  return core()->newStringFromUtf16(field->getText16(0, field->textLength(), "\r"));
 }
 
 double TextFieldObject::textHeight() {
@@ -390,18 +392,19 @@ String* TextFieldObject::type() {
 void TextFieldObject::setType(String* value) {
   const bool dynamic = static_cast<PlayerToplevel*>(toplevel())->checkEnumString(kTypeNames, "type", value);
   text::RichEdit* field = engine();
-  field->flags = dynamic ? field->flags | text::kEditReadOnly : field->flags & ~text::kEditReadOnly;
+  field->setFlags(dynamic ? field->flags() | text::kEditReadOnly : field->flags() & ~text::kEditReadOnly);
   invalidateField();
 }
 
 void TextFieldObject::setUseRichTextClipboard(AotBool value) {
   text::RichEdit* field = engine();
-  field->flags = value ? field->flags | text::kEditRichClipboard : field->flags & ~text::kEditRichClipboard;
+  field->setFlags(value ? field->flags() | text::kEditRichClipboard
+                        : field->flags() & ~text::kEditRichClipboard);
 }
 
 void TextFieldObject::setWordWrap(AotBool value) {
   text::RichEdit* field = engine();
-  if (bool(field->flags & text::kEditWordWrap) != bool(value)) field->boundsChanged = 1;
+  if (bool(field->flags() & text::kEditWordWrap) != bool(value)) field->geometry().setBoundsChanged(true);
   setFlag(text::kEditWordWrap, value);
 }
 
@@ -409,18 +412,18 @@ void TextFieldObject::setWordWrap(AotBool value) {
 
 void TextFieldObject::setSelection(int32_t beginIndex, int32_t endIndex) {
   text::RichEdit* field = engine();
-  if (isFocus() || field->alwaysShowSelection) {
+  if (isFocus() || field->selection().alwaysShown()) {
     field->setSelection(beginIndex, endIndex, 0);
     return;
   }
   // Unfocused: the request becomes the remembered selection, which the
   // field reports and shows once it has the focus; what shows stays.
-  const int32_t keptStart = std::min(field->selectionStart, field->selectionEnd);
-  const int32_t keptEnd = std::max(field->selectionStart, field->selectionEnd);
+  const int32_t keptStart = field->selection().low();
+  const int32_t keptEnd = field->selection().high();
   field->setSelection(beginIndex, endIndex, 0);
   field->rememberSelection();
-  field->selectionStart = keptStart;
-  field->selectionEnd = keptEnd;
+  field->selection().setStart(keptStart);
+  field->selection().setEnd(keptEnd);
 }
 
 bool TextFieldObject::tabEnabledValue() {
@@ -464,7 +467,7 @@ bool TextFieldObject::getTextBounds(int32_t start, int32_t, player::SRECT* out) 
   player::SRECT box;
   if (!field || !field->getCharBoundaries(start, &box, false)) return false;
   const int32_t top = field->scrollOffset();
-  *out = {box.xmin / 20 - field->scrollH, box.xmax / 20 - field->scrollH, box.ymin / 20 - top,
+  *out = {box.xmin / 20 - field->scrollH(), box.xmax / 20 - field->scrollH(), box.ymin / 20 - top,
           box.ymax / 20 - top};
   return true;
 }
@@ -479,8 +482,8 @@ bool TextFieldObject::getCompositionRange(int32_t* start, int32_t* end) {
 bool TextFieldObject::getSelectionRange(int32_t* anchor, int32_t* active, bool* hasClient) {
   text::RichEdit* field = focusedEditor();
   if (!field) return false;
-  *anchor = std::min(field->selectionStart, field->selectionEnd);
-  *active = std::max(field->selectionStart, field->selectionEnd);
+  *anchor = field->selection().low();
+  *active = field->selection().high();
   *hasClient = field->isEditable();
   return true;
 }

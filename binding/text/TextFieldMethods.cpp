@@ -92,7 +92,7 @@ String* TextFieldObject::getLineText(int32_t lineIndex) {
 
 String* TextFieldObject::getRawText() {
   text::RichEdit* field = engine();
-  return core()->newStringFromUtf16(field->getText16(0, field->textLength));
+  return core()->newStringFromUtf16(field->getText16(0, field->textLength()));
 }
 
 ScriptObject* TextFieldObject::getCharBoundaries(int32_t charIndex) {
@@ -138,7 +138,7 @@ void TextFieldObject::setDefaultTextFormat(ScriptObject* format) {
 
 ScriptObject* TextFieldObject::getTextFormat(int32_t beginIndex, int32_t endIndex) {
   text::RichEdit* field = engine();
-  const int32_t length = field->textLength;
+  const int32_t length = field->textLength();
   const bool valid = beginIndex >= -1 && beginIndex <= length - 1 &&
                      (endIndex == -1 || (endIndex > 0 && endIndex <= length));
   const bool emptyWhole = length == 0 && beginIndex == -1 && endIndex == -1;
@@ -160,7 +160,7 @@ void TextFieldObject::setTextFormat(ScriptObject* format, int32_t beginIndex, in
       ->checkNullArgument(format ? format->asAtom() : kNullObjectAtom, "format");
   checkNoStyleSheet();
   text::RichEdit* field = engine();
-  const int32_t length = field->textLength;
+  const int32_t length = field->textLength();
   if (beginIndex < -1 || beginIndex > length - 1) toplevel()->throwRangeError(kIndexOutOfBoundsError);
   int32_t begin = beginIndex, end = endIndex;
   if (endIndex == -1) {
@@ -177,13 +177,13 @@ void TextFieldObject::setTextFormat(ScriptObject* format, int32_t beginIndex, in
   text::TextFormatRecord* record = TextFormatObject::recordOf(format);
   if (record && begin < end) record->applyToRange(field, begin, end);
   invalidateField();
-  if (field->scrollV != 0 && field->scrollV > field->maxTopLine()) field->setScrollV(field->maxTopLine());
+  if (field->scrollV() != 0 && field->scrollV() > field->maxTopLine()) field->setScrollV(field->maxTopLine());
 }
 
 ArrayObject* TextFieldObject::getTextRuns(int32_t beginIndex, int32_t endIndex) {
   text::RichEdit* field = engine();
   const int32_t begin = std::max(beginIndex, 0);
-  const int32_t end = std::min(endIndex, field->textLength);
+  const int32_t end = std::min(endIndex, field->textLength());
   if (begin > end) {
     toplevel()->throwErrorOfClass(ErrorClass::kArgumentError, kWrongArgumentTypeError,
                                   core()->internLatin1("0"), core()->internLatin1("TextField"));
@@ -221,8 +221,8 @@ void TextFieldObject::replaceText(int32_t beginIndex, int32_t endIndex, String* 
   checkNoStyleSheet();
   if (endIndex < beginIndex || beginIndex < 0 || endIndex < 0) return;
   text::RichEdit* field = engine();
-  const int32_t keptStart = std::min(field->selectionStart, field->selectionEnd);
-  const int32_t keptEnd = std::max(field->selectionStart, field->selectionEnd);
+  const int32_t keptStart = field->selection().low();
+  const int32_t keptEnd = field->selection().high();
   field->setSelection(beginIndex, endIndex, 0);
   field->insertString(unitsOf(newText), false);
   field->setSelection(keptStart, keptEnd, 0);

@@ -67,7 +67,7 @@ class ClassicRequestSide::PathHost final : public classic::CorePlayerPathHost {
   void refreshEditText(player::SObject* object) override {
     text::RichEdit* field = object ? object->props().textEditor : nullptr;
     if (!field) return;
-    field->variableNeedsRead = 1;
+    field->binding().setVariableNeedsRead(true);
     field->updateFromVariable();
   }
 
@@ -228,7 +228,7 @@ class ClassicRequestSide::BoundField final : public classic::BoundTextField {
   void invalidate() override {
     if (player::SObject* node = m_field.displayObject()) node->invalidate(1);
   }
-  void setChanged(bool changed) override { m_field.variableNeedsRead = changed ? 1 : 0; }
+  void setChanged(bool changed) override { m_field.binding().setVariableNeedsRead(changed); }
   void setScroll(int32_t line) override { m_field.setScrollV(line + 1); }
 
  private:

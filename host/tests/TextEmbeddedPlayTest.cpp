@@ -103,10 +103,10 @@ PlayedField playField(const std::vector<uint8_t>& movie) {
     for (player::SObject* node = list.root()->firstChild(); node; node = node->nextSibling()) {
       if (text::RichEdit* field = node->props().textEditor) {
         out.version = field->movieVersion();
-        out.clipBounds = field->clipBounds;
+        out.clipBounds = field->geometry().clipBounds();
         out.glyphRenderer = field->activeRenderer() != nullptr;
-        out.maxGlyphHeight = field->cachedMaxGlyphHeight;
-        for (render::RColor* fill = field->fills; fill; fill = fill->next) {
+        out.maxGlyphHeight = field->layoutCache().maxGlyphHeight();
+        for (render::RColor* fill = field->embeddedShape().fills(); fill; fill = fill->next) {
           out.coverageFill |=
               fill->fillType == render::kFillCoverage || fill->fillType == render::kFillCoverageClipped;
           out.glyphEdges |= fill->fillType == render::kFillSolid;
@@ -269,7 +269,7 @@ TEST(TextEmbeddedPlay, AThinClassicFieldOfOneLongWordPlaysItsFrames) {
     ASSERT_NE(node, nullptr);
     text::RichEdit* field = node->props().textEditor;
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->textLength, int32_t(word.size()) + 1) << "the word and the paragraph's break";
+    EXPECT_EQ(field->textLength(), int32_t(word.size()) + 1) << "the word and the paragraph's break";
     EXPECT_GE(field->lineCount(), int32_t(word.size()));
   });
 }

@@ -240,8 +240,7 @@ TEST(TextPlay, APlayedFieldShowsItsBoundVariable) {
     ASSERT_NE(field, nullptr);
     // The root timeline's dot path here is "_root": the list's root node
     // carries the movie, with no stage above it.
-    EXPECT_EQ(field->boundVariablePath.c_str() ? std::string(field->boundVariablePath.c_str()) : "",
-              "_root.v");
+    EXPECT_EQ(field->binding().path().c_str() ? std::string(field->binding().path().c_str()) : "", "_root.v");
     EXPECT_EQ(shown(field), "init");
     EXPECT_EQ(variable(player, paths), "init") << "the initial text goes into the variable";
     paths.setVariableByPathText(player.rootPlayer(), "_level0.v", "Salaam");

@@ -24,12 +24,12 @@ class CommandsTest : public FieldTest {
     movie->version = uint8_t(version);
     RichEdit* f = measuring(movie.get());
     movies.push_back(std::move(movie));
-    f->flags |= extraFlags;
-    f->definedBounds = player::SRECT{0, 20000, 0, 20000};
+    f->addFlags(extraFlags);
+    f->geometry().setDefinedBounds(player::SRECT{0, 20000, 0, 20000});
     f->insertString(text, false);
     return f;
   }
-  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength, nullptr); }
+  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength(), nullptr); }
 
   player::test::FakeSeams fakes;
   std::vector<std::unique_ptr<player::ScriptPlayer>> movies;
@@ -119,8 +119,8 @@ TEST_F(CommandsTest, CommandsMoveTheSelectionAndChangeTheText) {
     RichEdit* f = field(c.text, c.flags);
     f->setSelection(c.start, c.end, kSelectForce);
     EXPECT_EQ(f->doCommand(c.command), c.performed);
-    EXPECT_EQ(f->selectionStart, c.expectedStart);
-    EXPECT_EQ(f->selectionEnd, c.expectedEnd);
+    EXPECT_EQ(f->selection().start(), c.expectedStart);
+    EXPECT_EQ(f->selection().end(), c.expectedEnd);
     EXPECT_EQ(text(f), c.expectedText.empty() ? c.text : c.expectedText);
   }
 }
@@ -131,26 +131,30 @@ TEST_F(CommandsTest, PagesScrollAndMoveTheCaretByTheVisibleLines) {
   lines += u"end";
   RichEdit* f = field(lines, kEditMultiline);
   const int32_t lineHeight = f->computeLineMetrics(0).height;
-  f->definedBounds.ymax = f->definedBounds.ymin + lineHeight * 5 + lineHeight / 2;
+  {
+    player::SRECT rect = f->geometry().definedBounds();
+    rect.ymax = f->geometry().definedBounds().ymin + lineHeight * 5 + lineHeight / 2;
+    f->geometry().setDefinedBounds(rect);
+  }
   const int32_t page = f->visibleLineCount();
   ASSERT_GT(page, 1);
   f->setSelection(2, 2, kSelectForce);  // line 0, column 2
   EXPECT_TRUE(f->doCommand("MoveDownByPageAndModifyCaret"));
-  EXPECT_EQ(f->selectionEnd, f->lineStartPos(page) + 2);
-  EXPECT_EQ(f->selectionStart, f->selectionEnd);
-  EXPECT_EQ(f->scrollV, page);
+  EXPECT_EQ(f->selection().end(), f->lineStartPos(page) + 2);
+  EXPECT_EQ(f->selection().start(), f->selection().end());
+  EXPECT_EQ(f->scrollV(), page);
   EXPECT_TRUE(f->doCommand("MovePageDownAndModifySelection"));
-  EXPECT_EQ(f->selectionStart, f->lineStartPos(page) + 2);
-  EXPECT_EQ(f->selectionEnd, f->lineStartPos(2 * page) + 2);
+  EXPECT_EQ(f->selection().start(), f->lineStartPos(page) + 2);
+  EXPECT_EQ(f->selection().end(), f->lineStartPos(2 * page) + 2);
   EXPECT_TRUE(f->doCommand("MoveUpByPageAndModifyCaret"));
-  EXPECT_EQ(f->selectionEnd, f->lineStartPos(page) + 2);
+  EXPECT_EQ(f->selection().end(), f->lineStartPos(page) + 2);
   // Before the first line the caret goes to 0, past the last to the end.
   EXPECT_TRUE(f->doCommand("MovePageUpAndModifySelection"));
   EXPECT_TRUE(f->doCommand("MovePageUpAndModifySelection"));
-  EXPECT_EQ(f->selectionEnd, 0);
+  EXPECT_EQ(f->selection().end(), 0);
   f->setSelection(f->lineStartPos(29), f->lineStartPos(29), kSelectForce);
   EXPECT_TRUE(f->doCommand("MoveDownByPageAndModifyCaret"));
-  EXPECT_EQ(f->selectionEnd, f->textLength);
+  EXPECT_EQ(f->selection().end(), f->textLength());
 }
 
 TEST_F(CommandsTest, EachCommandAsksWhatItNeedsOfTheField) {
@@ -192,8 +196,8 @@ TEST_F(CommandsTest, EachCommandAsksWhatItNeedsOfTheField) {
     EXPECT_EQ(f->doCommand(c.command), c.performed);
     if (!c.performed) {
       EXPECT_EQ(text(f), before);
-      EXPECT_EQ(f->selectionStart, 1);
-      EXPECT_EQ(f->selectionEnd, 3);
+      EXPECT_EQ(f->selection().start(), 1);
+      EXPECT_EQ(f->selection().end(), 3);
     }
   }
   // Paste needs text on the clipboard.
@@ -244,8 +248,8 @@ TEST_F(CommandsTest, KeysRunTheirBoundCommands) {
     RichEdit* f = field(kLines, kEditMultiline);
     f->setSelection(3, 3, kSelectForce);
     EXPECT_EQ(f->keyDown(c.key), c.handled);
-    EXPECT_EQ(f->selectionStart, c.expectedStart);
-    EXPECT_EQ(f->selectionEnd, c.expectedEnd);
+    EXPECT_EQ(f->selection().start(), c.expectedStart);
+    EXPECT_EQ(f->selection().end(), c.expectedEnd);
     EXPECT_EQ(text(f), c.expectedText);
   }
   RichEdit* readOnly = field(u"ab", kEditReadOnly);
@@ -263,14 +267,14 @@ TEST_F(CommandsTest, SetSelectionTakesTheCaretFormatByVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     RichEdit* f = field(u"", 0, c.version);
-    f->defaultCharFormat->flags = kFormatBold;
+    f->defaultCharFormat()->flags = kFormatBold;
     f->insertString(u"a", false);
-    f->defaultCharFormat->flags = 0;
+    f->defaultCharFormat()->flags = 0;
     f->insertString(u"b", false);
     f->setSelection(0, 0, kSelectForce);
-    f->dragState = c.dragging;
+    f->pointer().setDragState(c.dragging);
     f->setSelection(1, 1, kSelectTakeFormat);
-    f->dragState = 0;
+    f->pointer().setDragState(0);
     f->typeChar(u'x');
     EXPECT_EQ(text(f), u"axb");
     EChar x{};
@@ -280,62 +284,62 @@ TEST_F(CommandsTest, SetSelectionTakesTheCaretFormatByVersion) {
   // From version 9 the paragraph format is taken too; the first take
   // saves the field's own formats.
   RichEdit* f = field(u"", 0, 9);
-  f->defaultParaFormat.align = kAlignRight;
+  f->defaultParaFormat().align = kAlignRight;
   f->insertString(u"ab", false);
-  f->defaultParaFormat.align = kAlignLeft;
-  f->defaultCharFormat->flags = kFormatItalic;
+  f->defaultParaFormat().align = kAlignLeft;
+  f->defaultCharFormat()->flags = kFormatItalic;
   f->setSelection(0, 0, kSelectForce);
   f->setSelection(2, 2, kSelectTakeFormat);
-  EXPECT_EQ(f->defaultParaFormat.align, kAlignRight);
-  EXPECT_EQ(f->savedParaFormat.align, kAlignLeft);
-  EXPECT_TRUE(f->savedFormat->flags & kFormatItalic);
-  EXPECT_FALSE(f->defaultCharFormat->flags & kFormatItalic);
+  EXPECT_EQ(f->defaultParaFormat().align, kAlignRight);
+  EXPECT_EQ(f->text().savedParaFormat().align, kAlignLeft);
+  EXPECT_TRUE(f->text().savedFormat()->flags & kFormatItalic);
+  EXPECT_FALSE(f->defaultCharFormat()->flags & kFormatItalic);
 }
 
 TEST_F(CommandsTest, TheSameSelectionTwiceTakesNothingUnlessForced) {
   RichEdit* f = field(u"ab");
   f->setSelection(2, 2, 0);
   // Unchanged: no format is taken, even with the flag.
-  f->defaultCharFormat->flags = kFormatItalic;
+  f->defaultCharFormat()->flags = kFormatItalic;
   f->setSelection(2, 2, kSelectTakeFormat);
-  EXPECT_TRUE(f->defaultCharFormat->flags & kFormatItalic);
+  EXPECT_TRUE(f->defaultCharFormat()->flags & kFormatItalic);
   f->setSelection(2, 2, kSelectTakeFormat | kSelectForce);
-  EXPECT_TRUE(f->defaultCharFormat->flags & kFormatItalic);
+  EXPECT_TRUE(f->defaultCharFormat()->flags & kFormatItalic);
   // A changed one takes it.
   f->setSelection(1, 1, kSelectTakeFormat);
-  EXPECT_FALSE(f->defaultCharFormat->flags & kFormatItalic);
+  EXPECT_FALSE(f->defaultCharFormat()->flags & kFormatItalic);
   // Clamped to the text; remembered when not 0..0 or on request.
   f->setSelection(-5, 99, 0);
-  EXPECT_EQ(f->selectionStart, 0);
-  EXPECT_EQ(f->selectionEnd, 2);
-  EXPECT_EQ(f->rememberedEnd, 2);
+  EXPECT_EQ(f->selection().start(), 0);
+  EXPECT_EQ(f->selection().end(), 2);
+  EXPECT_EQ(f->selection().rememberedEnd(), 2);
   f->setSelection(0, 0, 0);
-  EXPECT_EQ(f->rememberedEnd, 2);
+  EXPECT_EQ(f->selection().rememberedEnd(), 2);
   f->setSelection(1, 1, 0);
   f->setSelection(0, 0, kSelectRemember);
-  EXPECT_EQ(f->rememberedEnd, 0);
+  EXPECT_EQ(f->selection().rememberedEnd(), 0);
   // Restore: the remembered pair, or everything when both are negative.
-  f->rememberedStart = f->rememberedEnd = -1;
+  f->selection().setRemembered(-1);
   f->restoreSelection();
-  EXPECT_EQ(f->selectionStart, 0);
-  EXPECT_EQ(f->selectionEnd, 2);
-  f->rememberedStart = 1;
-  f->rememberedEnd = 2;
+  EXPECT_EQ(f->selection().start(), 0);
+  EXPECT_EQ(f->selection().end(), 2);
+  f->selection().setRememberedStart(1);
+  f->selection().setRememberedEnd(2);
   f->setSelection(0, 0, kSelectForce);
   f->restoreSelection();
-  EXPECT_EQ(f->selectionStart, 1);
+  EXPECT_EQ(f->selection().start(), 1);
   // Focus lost without alwaysShowSelection: the selection becomes 0..0.
   f->focusChanged(false);
-  EXPECT_EQ(f->selectionEnd, 0);
-  f->alwaysShowSelection = 1;
+  EXPECT_EQ(f->selection().end(), 0);
+  f->selection().setAlwaysShown(1);
   f->setSelection(1, 2, 0);
   f->focusChanged(false);
-  EXPECT_EQ(f->selectionEnd, 2);
+  EXPECT_EQ(f->selection().end(), 2);
 }
 
 TEST_F(CommandsTest, TheNativeTextFrameFollowsOnlyTheFocusedEditableField) {
   RichEdit* f = field(u"ab");
-  f->bounds = player::SRECT{0, 100, 0, 50};
+  f->geometry().setBounds(player::SRECT{0, 100, 0, 50});
   host.nativeInput = true;
   f->updateNativeTextFrame();  // not focused
   EXPECT_TRUE(host.nativeFrames.empty());
@@ -345,20 +349,24 @@ TEST_F(CommandsTest, TheNativeTextFrameFollowsOnlyTheFocusedEditableField) {
   ASSERT_EQ(host.nativeFrames.size(), 1u);
   EXPECT_EQ(host.nativeFrames[0].xmin, 10);
   EXPECT_EQ(host.nativeFrames[0].ymax, 70);
-  f->bounds.xmax = 200;
+  {
+    player::SRECT rect = f->geometry().bounds();
+    rect.xmax = 200;
+    f->geometry().setBounds(rect);
+  }
   f->updateNativeTextFrame();
   EXPECT_EQ(host.nativeFrames.size(), 2u);
   // Read-only or without the controller: the frame is forgotten, so the
   // next time the view is moved again.
-  f->flags |= kEditReadOnly;
+  f->addFlags(kEditReadOnly);
   f->updateNativeTextFrame();
-  EXPECT_TRUE(player::rectIsEmpty(f->lastNativeFrame));
-  f->flags &= ~kEditReadOnly;
+  EXPECT_TRUE(player::rectIsEmpty(f->geometry().lastNativeFrame()));
+  f->clearFlags(kEditReadOnly);
   f->updateNativeTextFrame();
   EXPECT_EQ(host.nativeFrames.size(), 3u);
   host.nativeInput = false;
   f->updateNativeTextFrame();
-  EXPECT_TRUE(player::rectIsEmpty(f->lastNativeFrame));
+  EXPECT_TRUE(player::rectIsEmpty(f->geometry().lastNativeFrame()));
   EXPECT_EQ(host.nativeFrames.size(), 3u);
 }
 
@@ -370,14 +378,14 @@ TEST_F(CommandsTest, AccessorsOfTheField) {
   host.raster.version = 10;
   EXPECT_EQ(f->movieVersion(), 7);
   EXPECT_EQ(field(u"", 0, 9)->movieVersion(), 9);
-  f->dragAnchor = 8;
-  f->dragPosition = 3;
+  f->pointer().setDragAnchor(8);
+  f->pointer().setDragPosition(3);
   int32_t low = 0, high = 0;
   f->orderedDragRange(&low, &high);
   EXPECT_EQ(low, 3);
   EXPECT_EQ(high, 8);
-  f->compositionStart = 2;
-  f->compositionEnd = 5;
+  f->selection().setCompositionStart(2);
+  f->selection().setCompositionEnd(5);
   f->getCompositionRange(&low, &high);
   EXPECT_EQ(low, 2);
   EXPECT_EQ(high, 5);

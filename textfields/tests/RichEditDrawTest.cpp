@@ -17,12 +17,12 @@ class DrawTest : public FieldTest {
   RichEdit* field(uint32_t extraFlags = 0, int32_t version = 10) {
     movie.version = uint8_t(version);
     RichEdit* f = measuring(&movie);
-    f->flags |= extraFlags;
-    f->bounds = player::SRECT{0, 4000, 0, 2000};
-    f->definedBounds = player::SRECT{2, 198, 2, 98};
+    f->addFlags(extraFlags);
+    f->geometry().setBounds(player::SRECT{0, 4000, 0, 2000});
+    f->geometry().setDefinedBounds(player::SRECT{2, 198, 2, 98});
     return f;
   }
-  ZVEDevice* device(RichEdit* f) { return static_cast<ZVEDevice*>(f->device.get()); }
+  ZVEDevice* device(RichEdit* f) { return static_cast<ZVEDevice*>(f->device()); }
   static int32_t count(const std::vector<std::string>& log, const std::string& prefix) {
     return int32_t(
         std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
@@ -37,8 +37,8 @@ TEST_F(DrawTest, APasswordFieldDrawsStarsAndKeepsItsText) {
   f->insertString(u"abc", false);
   f->draw(nullptr);
   EXPECT_EQ(device(f)->drawnTexts, std::vector<std::u16string>{u"***"});
-  EXPECT_EQ(f->getText16(0, f->textLength), u"abc");
-  EXPECT_EQ(f->device->drawDepth, 0);
+  EXPECT_EQ(f->getText16(0, f->textLength()), u"abc");
+  EXPECT_EQ(f->device()->drawDepth, 0);
 }
 
 TEST_F(DrawTest, TheBoxHasItsBorderAndBackgroundBits) {
@@ -62,14 +62,14 @@ TEST_F(DrawTest, TheBoxHasItsBorderAndBackgroundBits) {
 TEST_F(DrawTest, RunsUnderlinesAndOneBulletAParagraph) {
   RichEdit* f = field(kEditWordWrap);
   ZVECharFormat underlined;
-  underlined.assign(*f->defaultCharFormat);
+  underlined.assign(*f->defaultCharFormat());
   underlined.flags |= kFormatUnderline;
   underlined.color = player::SRGB::fromWord(0xFF0000FFu);
   EParaFormat bulleted;
   bulleted.bullet = true;
-  f->defaultParaFormat = bulleted;
+  f->text().setDefaultParaFormat(bulleted);
   f->insertString(u"plain ", false);
-  f->defaultCharFormat->assign(underlined);
+  f->defaultCharFormat()->assign(underlined);
   // 36 pixels of bullet indent: 23 characters on the first line.
   f->insertString(u"underlined words wrap onto the second line", false);
   ASSERT_GE(f->lineCount(), 2);
@@ -94,14 +94,14 @@ TEST_F(DrawTest, OnlyTheLinesInViewAreDrawn) {
   EXPECT_EQ(device(f)->drawnTexts.size(), 7u);
   // Scrolled past the last useful line, the pass draws from that line.
   device(f)->log.clear();
-  f->scrollV = 50;
+  f->scroll().setTopLine(50);
   f->draw(nullptr);
-  EXPECT_EQ(f->scrollV, f->maxTopLine());
-  EXPECT_EQ(f->scrollV, 15);
+  EXPECT_EQ(f->scrollV(), f->maxTopLine());
+  EXPECT_EQ(f->scrollV(), 15);
   EXPECT_EQ(device(f)->drawnTexts.size(), 7u + 5u);  // lines 15 to 19, and the empty last one
   // Suppressed drawing paints only the box.
   device(f)->drawnTexts.clear();
-  f->flags |= kEditDrawingSuppressed;
+  f->addFlags(kEditDrawingSuppressed);
   f->draw(nullptr);
   EXPECT_TRUE(device(f)->drawnTexts.empty());
 }

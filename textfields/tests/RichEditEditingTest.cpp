@@ -20,12 +20,12 @@ class EditingTest : public FieldTest {
   RichEdit* field(const std::u16string& text, uint32_t extraFlags = 0, int32_t version = 10) {
     movie.version = uint8_t(version);
     RichEdit* f = measuring(&movie);
-    f->flags |= extraFlags;
-    f->definedBounds = player::SRECT{0, 2000, 0, 1000};
+    f->addFlags(extraFlags);
+    f->geometry().setDefinedBounds(player::SRECT{0, 2000, 0, 1000});
     f->insertString(text, false);
     return f;
   }
-  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength, nullptr); }
+  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength(), nullptr); }
 
   player::test::FakeSeams fakes;
   player::ScriptPlayer movie{fakes.seams()};
@@ -62,9 +62,9 @@ TEST_F(EditingTest, TypedAndPastedTextKeepsTheLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RichEdit* f = field(c.initial, c.flags);
-    f->maxChars = c.maxChars;
+    f->restriction().setMaxChars(c.maxChars);
     if (c.restrict) f->setRestrict(c.restrict);
-    f->selectionStart = f->selectionEnd = f->textLength;
+    f->selection().collapse(f->textLength());
     host.clipboard = utf8FromUtf16(c.input);
     switch (c.way) {
       case kType:
@@ -78,7 +78,7 @@ TEST_F(EditingTest, TypedAndPastedTextKeepsTheLimits) {
         break;
     }
     EXPECT_EQ(text(f), c.expected);
-    EXPECT_EQ(f->selectionEnd, f->textLength);
+    EXPECT_EQ(f->selection().end(), f->textLength());
   }
 }
 
@@ -136,7 +136,7 @@ TEST_F(EditingTest, RestrictionPatterns) {
     RichEdit* f = field(u"", 0, version);
     f->setRestrict("a");
     f->setRestrict(nullptr);
-    EXPECT_EQ(bool(f->restrictSet), version >= 9);
+    EXPECT_EQ(bool(f->restriction().isSet()), version >= 9);
     f->typeChar(u'a');
     EXPECT_EQ(text(f), version >= 9 ? u"" : u"a");
   }
@@ -177,14 +177,14 @@ TEST(RestrictSetTest, PlainPatternsMatchPythonClasses) {
 TEST_F(EditingTest, OverwriteModeReplacesUpToTheLineBreak) {
   host.overwrite = true;
   RichEdit* f = field(u"abcd\nxy", kEditMultiline);
-  f->selectionStart = f->selectionEnd = 2;
+  f->selection().collapse(2);
   f->typeText(u"XYZ");
   EXPECT_EQ(text(f), u"abXYZ\nxy");
   EXPECT_EQ(f->lineCount(), 2);
   // The limit counts what the overwrite replaces.
   RichEdit* g = field(u"abcd");
-  g->maxChars = 4;
-  g->selectionStart = g->selectionEnd = 2;
+  g->restriction().setMaxChars(4);
+  g->selection().collapse(2);
   g->typeText(u"XYZW");
   EXPECT_EQ(text(g), u"abXY");
 }
@@ -195,23 +195,23 @@ TEST_F(EditingTest, ACancelledTextInputEventChangesNothing) {
   player::SObject* object = new (gc) player::SObject();
   RichEdit* f = RichEdit::create(object, &host);
   f->insertString(u"abcd", false);
-  f->selectionStart = 1;
-  f->selectionEnd = 3;
+  f->selection().setStart(1);
+  f->selection().setEnd(3);
   EXPECT_FALSE(f->typeChar(u'x'));
   host.clipboard = "pasted";
   f->paste();
   EXPECT_EQ(text(f), u"abcd");
-  EXPECT_EQ(f->selectionStart, 1);
-  EXPECT_EQ(f->selectionEnd, 3);
+  EXPECT_EQ(f->selection().start(), 1);
+  EXPECT_EQ(f->selection().end(), 3);
   EXPECT_EQ(host.inputs, (std::vector<std::string>{"x", "pasted"}));
   // Let through, the typed character replaces the selection.
   host.cancelInput = false;
   EXPECT_TRUE(f->typeChar(u'\u00E9'));
   EXPECT_EQ(host.inputs.back(), "\xC3\xA9");
   EXPECT_EQ(text(f), u"a\u00E9d");
-  EXPECT_EQ(f->selectionEnd, 2);
+  EXPECT_EQ(f->selection().end(), 2);
   // A read-only field takes nothing and answers true.
-  f->flags |= kEditReadOnly;
+  f->addFlags(kEditReadOnly);
   EXPECT_TRUE(f->typeChar(u'z'));
   EXPECT_EQ(text(f), u"a\u00E9d");
 }
@@ -222,25 +222,25 @@ TEST_F(EditingTest, DeletionJoinsLinesAndKeepsPairs) {
   f->deleteRange(2, 9);
   EXPECT_EQ(text(f), u"onhree");
   EXPECT_EQ(f->lineCount(), 1);
-  EXPECT_EQ(f->textLength, 6);
+  EXPECT_EQ(f->textLength(), 6);
   RichEdit* g = field(u"a" + kEmoji + u"b");
   g->deleteRange(2, 3);  // the pair's second half: both go
   EXPECT_EQ(text(g), u"ab");
   g->deleteRange(0, 99);
   EXPECT_EQ(text(g), u"");
   EXPECT_EQ(g->lineCount(), 1);
-  EXPECT_EQ(g->textLength, 0);
+  EXPECT_EQ(g->textLength(), 0);
 }
 
 TEST_F(EditingTest, CopyCutAndPasteGoThroughTheClipboard) {
   RichEdit* f = field(u"ab\ncd", kEditMultiline);
-  f->selectionStart = 1;
-  f->selectionEnd = 4;
+  f->selection().setStart(1);
+  f->selection().setEnd(4);
   f->copy();
   EXPECT_EQ(host.clipboard, "b\rc");
   f->cut();
   EXPECT_EQ(text(f), u"ad");
-  EXPECT_EQ(f->selectionEnd, 1);
+  EXPECT_EQ(f->selection().end(), 1);
   host.clipboard = "XY";
   f->paste();
   EXPECT_EQ(text(f), u"aXYd");
@@ -255,28 +255,28 @@ TEST_F(EditingTest, CompositionReplacesItsRangeUntilCommitted) {
   host.scriptObject = true;
   RichEdit* f = RichEdit::create(object, &host);
   f->insertString(u"[]", false);
-  f->selectionStart = f->selectionEnd = 1;
-  f->compositionStart = f->compositionEnd = 1;
+  f->selection().collapse(1);
+  f->selection().setComposition(1);
   f->compositionUpdate(u"ka", 2, 2);
   EXPECT_EQ(text(f), u"[ka]");
-  EXPECT_EQ(f->compositionStart, 1);
-  EXPECT_EQ(f->compositionEnd, 3);
+  EXPECT_EQ(f->selection().compositionStart(), 1);
+  EXPECT_EQ(f->selection().compositionEnd(), 3);
   f->compositionUpdate(u"\u304B", 0, 1);
   EXPECT_EQ(text(f), u"[\u304B]");
-  EXPECT_EQ(f->selectionStart, 1);
-  EXPECT_EQ(f->selectionEnd, 2);
+  EXPECT_EQ(f->selection().start(), 1);
+  EXPECT_EQ(f->selection().end(), 2);
   f->endComposition(u"\u304B");
   EXPECT_EQ(text(f), u"[\u304B]");
-  EXPECT_EQ(f->compositionStart, f->compositionEnd);
+  EXPECT_EQ(f->selection().compositionStart(), f->selection().compositionEnd());
   EXPECT_EQ(host.textChanges, 1);
-  EXPECT_EQ(f->selectionEnd, 2);
+  EXPECT_EQ(f->selection().end(), 2);
   // Carets and ranges from the input method outside the text are held in it.
-  f->compositionStart = -7;
-  f->compositionEnd = 99;
+  f->selection().setCompositionStart(-7);
+  f->selection().setCompositionEnd(99);
   f->compositionUpdate(u"xy", -5, 99);
   EXPECT_EQ(text(f), u"xy");
-  EXPECT_EQ(f->selectionStart, 0);
-  EXPECT_EQ(f->selectionEnd, 2);
+  EXPECT_EQ(f->selection().start(), 0);
+  EXPECT_EQ(f->selection().end(), 2);
 }
 
 // A font "Probe" of ' ', 'A' and 'É'.

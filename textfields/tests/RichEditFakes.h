@@ -147,16 +147,20 @@ class FieldHost final : public player::CombinedDisplayHost, public RichEditHost 
   }
   void addBoundField(const char* path, RichEdit* field) override {
     RichEdit*& first = table[path];
-    field->nextSameVariable = first;
+    field->binding().setNextSameVariable(first);
     first = field;
   }
   void removeBoundField(RichEdit* field) override {
-    auto entry = table.find(field->boundVariablePath.c_str());
+    auto entry = table.find(field->binding().path().c_str());
     if (entry == table.end()) return;
-    for (RichEdit** link = &entry->second; *link; link = &(*link)->nextSameVariable) {
-      if (*link != field) continue;
-      *link = field->nextSameVariable;
-      break;
+    if (entry->second == field) {
+      entry->second = field->binding().nextSameVariable();
+    } else {
+      for (RichEdit* before = entry->second; before; before = before->binding().nextSameVariable()) {
+        if (before->binding().nextSameVariable() != field) continue;
+        before->binding().setNextSameVariable(field->binding().nextSameVariable());
+        break;
+      }
     }
     if (!entry->second) table.erase(entry);
   }
@@ -243,7 +247,8 @@ class FieldHost final : public player::CombinedDisplayHost, public RichEditHost 
   void assign(const std::string& path) {
     auto entry = table.find(path);
     if (entry == table.end()) return;
-    for (RichEdit* field = entry->second; field; field = field->nextSameVariable) ++received[field];
+    for (RichEdit* field = entry->second; field; field = field->binding().nextSameVariable())
+      ++received[field];
   }
 
   FieldRaster raster;
@@ -306,7 +311,7 @@ inline void setLines(RichEdit* field, const std::vector<std::u16string>& texts) 
   for (const std::u16string& text : texts) {
     field->insertLine(field->lineCount());
     const std::vector<EChar> chars = charsOf(text);
-    field->lines.back()->insertChars(0, chars.data(), int32_t(chars.size()), false);
+    field->text().line(field->lineCount() - 1).insertChars(0, chars.data(), int32_t(chars.size()), false);
   }
 }
 

@@ -36,21 +36,21 @@ class HtmlTest : public FieldTest {
     format.height = -240;
     RichEdit* f = RichEdit::createMeasuring(gc, &host, movie.get(), format);
     movies.push_back(std::move(movie));
-    f->flags = kEditHtml | extraFlags;
-    f->definedBounds = player::SRECT{0, 20000, 0, 20000};
+    f->setFlags(kEditHtml | extraFlags);
+    f->geometry().setDefinedBounds(player::SRECT{0, 20000, 0, 20000});
     return f;
   }
   // Appends text in the field's current format after changing it.
   template <class Change>
   static void append(RichEdit* f, std::u16string_view text, Change change) {
-    change(*f->defaultCharFormat, f->defaultParaFormat);
-    f->selectionStart = f->selectionEnd = f->textLength;
+    change(*f->defaultCharFormat(), f->defaultParaFormat());
+    f->selection().collapse(f->textLength());
     f->insertString(text, false);
   }
   static void append(RichEdit* f, std::u16string_view text) {
     append(f, text, [](ECharFormat&, EParaFormat&) {});
   }
-  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength, nullptr); }
+  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength(), nullptr); }
   static const ECharFormat& formatAt(RichEdit* f, int32_t pos) {
     EChar c{};
     f->charAt(pos, &c);
@@ -301,7 +301,7 @@ TEST_F(HtmlTest, CondenseWhiteDropsLeadingWhiteSpace) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     RichEdit* f = field(c.version);
-    f->condenseWhite = c.condense;
+    f->setCondenseWhite(c.condense);
     f->setText(c.input, true);
     EXPECT_EQ(text(f), c.expected);
   }
@@ -313,8 +313,8 @@ TEST_F(HtmlTest, ImageTagsRecordTheirAttributes) {
              R"(<a href="u" target="t"><img src="b.gif" height="5" hspace="2" id="n" align="right"></a>)",
              true);
   EXPECT_EQ(text(f), u" x ");
-  ASSERT_NE(f->images, nullptr);
-  const ImageTag& first = *f->images;
+  ASSERT_NE(f->images().first(), nullptr);
+  const ImageTag& first = *f->images().first();
   EXPECT_EQ(first.textPosition, 0);
   EXPECT_EQ(str(first.source), "pic.JPEG");
   EXPECT_FALSE(first.isMedia);
@@ -352,7 +352,7 @@ TEST_F(HtmlTest, ImageTagsRecordTheirAttributes) {
   refused->setText(R"(a<img src="b.png">b)", true);
   EXPECT_EQ(host.securityScopes, scopes + 1);
   EXPECT_EQ(text(refused), u"ab");
-  EXPECT_EQ(refused->images, nullptr);
+  EXPECT_EQ(refused->images().first(), nullptr);
   host.applicationSandbox = false;
 }
 
@@ -361,33 +361,33 @@ TEST_F(HtmlTest, SameTextChangesOnlyTheLinkOrTheSavedFormat) {
   const std::string input = R"(<p><img src="a.png">x</p>)";
   f->setText(input, true);
   const std::string written = html(f);
-  ImageTag* image = f->images;
-  f->defaultCharFormat->setURL("kept", true);
+  ImageTag* image = f->images().first();
+  f->defaultCharFormat()->setURL("kept", true);
   f->setText(written, true);
-  EXPECT_EQ(f->images, image);  // not parsed again
-  EXPECT_EQ(f->defaultCharFormat->url.length(), 0);
+  EXPECT_EQ(f->images().first(), image);  // not parsed again
+  EXPECT_EQ(f->defaultCharFormat()->url.length(), 0);
 
   RichEdit* v9 = field(9);
   v9->setText(input, true);
-  v9->savedFormat->assign(*v9->defaultCharFormat);
-  v9->savedFormat->flags |= kFormatBold;
-  v9->formatFromText = 1;
+  v9->text().savedFormat()->assign(*v9->defaultCharFormat());
+  v9->text().savedFormat()->flags |= kFormatBold;
+  v9->text().setFormatFromText(true);
   v9->setText(html(v9), true);
-  EXPECT_TRUE(v9->defaultCharFormat->flags & kFormatBold);
-  EXPECT_EQ(v9->formatFromText, 0);
+  EXPECT_TRUE(v9->defaultCharFormat()->flags & kFormatBold);
+  EXPECT_EQ(v9->text().formatFromText(), 0);
 
   // Plain fields compare CR and LF alike.
   RichEdit* plain = field(10);
-  plain->flags &= ~kEditHtml;
+  plain->clearFlags(kEditHtml);
   plain->setText("a\rb", false);
   EXPECT_EQ(text(plain), u"a\nb");
   EXPECT_EQ(html(plain), "a\rb");
-  plain->selectionStart = plain->selectionEnd = 1;
+  plain->selection().collapse(1);
   plain->setText("a\nb", true);
   EXPECT_EQ(text(plain), u"a\nb");
   plain->setText("abc<b>", true);
   EXPECT_EQ(text(plain), u"abc<b>");
-  EXPECT_EQ(plain->selectionEnd, 1);  // the selection is kept, clamped
+  EXPECT_EQ(plain->selection().end(), 1);  // the selection is kept, clamped
 }
 
 TEST_F(HtmlTest, DeepNestingAndMalformedInputEndQuietly) {
@@ -421,8 +421,8 @@ TEST_F(HtmlTest, DeepNestingAndMalformedInputEndQuietly) {
     for (int32_t version : {5, 7, 10}) {
       RichEdit* g = field(version);
       g->setText(input, true);
-      EXPECT_EQ(g->deferRelayout, 0);
-      EXPECT_LE(g->textLength, int32_t(input.size()));
+      EXPECT_EQ(g->layoutCache().deferRelayout(), 0);
+      EXPECT_LE(g->textLength(), int32_t(input.size()));
     }
   }
 }
@@ -448,7 +448,8 @@ TEST_F(HtmlTest, AParseLaysItsTextOutOnceAsAWhole) {
     for (const std::string& html : texts) {
       SCOPED_TRACE(::testing::Message() << "v" << version << " " << html.substr(0, 30));
       RichEdit* f = field(version, kEditMultiline | kEditWordWrap);
-      f->definedBounds = player::SRECT{0, 7 * 12, 0, 20000};  // twelve characters of the fake device
+      f->geometry().setDefinedBounds(
+          player::SRECT{0, 7 * 12, 0, 20000});  // twelve characters of the fake device
       f->setText(html, true);
       const std::vector<int32_t> parsed = lineStarts(f);
       EXPECT_GT(parsed.size(), 2u);
@@ -463,11 +464,11 @@ TEST_F(HtmlTest, AParseLaysItsTextOutOnceAsAWhole) {
     std::string html;
     for (int32_t i = 0; i < runs; ++i) html += "<b>abcd</b><i>efgh</i>";
     RichEdit* f = field(7, kEditMultiline | kEditWordWrap);
-    f->definedBounds = player::SRECT{0, 7 * lineUnits, 0, 20000};
-    auto* device = static_cast<ZVEDevice*>(f->device.get());
+    f->geometry().setDefinedBounds(player::SRECT{0, 7 * lineUnits, 0, 20000});
+    auto* device = static_cast<ZVEDevice*>(f->device());
     device->log.clear();
     f->setText(html, true);
-    EXPECT_EQ(f->textLength, runs * 8);
+    EXPECT_EQ(f->textLength(), runs * 8);
     int64_t characters = 0;
     for (const std::string& line : device->log)
       if (line.starts_with("measure ")) characters += std::stoll(line.substr(8));
@@ -490,7 +491,7 @@ TEST_F(HtmlTest, ExtremeTextFormatValuesLayOutQuietly) {
   for (int32_t version : {6, 7, 8, 10}) {
     SCOPED_TRACE(version);
     RichEdit* f = field(version, kEditMultiline | kEditWordWrap);
-    f->definedBounds = player::SRECT{0, 7 * 12, 0, 20000};
+    f->geometry().setDefinedBounds(player::SRECT{0, 7 * 12, 0, 20000});
     f->setText(html, true);
     EXPECT_EQ(text(f).substr(0, 8), u"ab cd\tef");
     f->relayout(0, 0);
@@ -567,7 +568,7 @@ TEST_F(HtmlTest, RandomRunsRoundTrip) {
           append(f, units);
           if (!firstRun) {
             firstRun = host.makeCharFormat();
-            firstRun->assign(*f->defaultCharFormat);
+            firstRun->assign(*f->defaultCharFormat());
           }
         }
         // The paragraph's break in the format the reader gives it: a list
@@ -709,22 +710,22 @@ TEST_F(StyleSheetTest, HoverRestylesTheLinkUntilThePointerLeaves) {
   const double x = (f->charIndexToX(0, 1, nullptr, false) + f->charIndexToX(0, 2, nullptr, false)) / 2;
   const int32_t y = lineHeight / 2;
   f->updateHover(int32_t(x), y);
-  EXPECT_EQ(f->hoverLink.state, 1);
-  EXPECT_EQ(f->hoverLink.start, 0);
-  EXPECT_EQ(f->hoverLink.end, 4);
+  EXPECT_EQ(f->pointer().hoverLink().state, 1);
+  EXPECT_EQ(f->pointer().hoverLink().start, 0);
+  EXPECT_EQ(f->pointer().hoverLink().end, 4);
   EXPECT_EQ(formatAt(f, 0).height, -600);
   EXPECT_EQ(formatAt(f, 3).height, -600);
   EXPECT_EQ(formatAt(f, 4).height, -240);
   host.buttonDown = true;
   f->updateHover(int32_t(x), y);
-  EXPECT_EQ(f->hoverLink.state, 2);
+  EXPECT_EQ(f->pointer().hoverLink().state, 2);
   EXPECT_EQ(formatAt(f, 0).height, -240);  // the hover style is undone first
   EXPECT_TRUE(formatAt(f, 0).flags & kFormatBold);
   host.buttonDown = false;
   f->updateHover(-100, y);  // outside the field
-  EXPECT_EQ(f->hoverLink.state, 0);
-  EXPECT_EQ(f->hoverLink.start, -1);
-  EXPECT_TRUE(f->hoverLink.savedChars.empty());
+  EXPECT_EQ(f->pointer().hoverLink().state, 0);
+  EXPECT_EQ(f->pointer().hoverLink().start, -1);
+  EXPECT_TRUE(f->pointer().hoverLink().savedChars.empty());
   EXPECT_EQ(formatAt(f, 0).height, -240);
   EXPECT_FALSE(formatAt(f, 0).flags & kFormatBold);
   EXPECT_EQ(f->computeLineMetrics(0).height, lineHeight);
@@ -732,16 +733,16 @@ TEST_F(StyleSheetTest, HoverRestylesTheLinkUntilThePointerLeaves) {
   // Text replaced under a hovered link keeps its new characters when the
   // pointer leaves.
   f->updateHover(int32_t(x), y);
-  ASSERT_EQ(f->hoverLink.state, 1);
+  ASSERT_EQ(f->pointer().hoverLink().state, 1);
   f->setText("plain words", true);
   f->updateHover(-100, y);
   EXPECT_EQ(text(f).substr(0, 11), u"plain words");
-  EXPECT_EQ(f->hoverLink.state, 0);
+  EXPECT_EQ(f->pointer().hoverLink().state, 0);
 }
 
 TEST_F(StyleSheetTest, AttachingReparsesAndDetachingKeepsTheText) {
   RichEdit* f = field(10);
-  f->flags &= ~kEditHtml;
+  f->clearFlags(kEditHtml);
   append(f, u"ab", [](ECharFormat& c, EParaFormat&) { c.color = player::SRGB::fromWord(0x80112233u); });
   impl = ClassicStyleSheetImpl::create(*names, sheet);
   f->setStyleSheet(impl);

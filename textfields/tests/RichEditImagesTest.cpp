@@ -32,17 +32,18 @@ class ImagesTest : public FieldTest {
     object->setMatrixPlain(identity);
     object->setTimeline(&movie);
     RichEdit* f = RichEdit::create(object, &host);
-    f->flags |= kEditHtml | kEditMultiline | kEditWordWrap;
-    f->bounds = f->definedBounds = player::SRECT{0, 4000, 0, 4000};
+    f->addFlags(kEditHtml | kEditMultiline | kEditWordWrap);
+    f->geometry().setBounds(player::SRECT{0, 4000, 0, 4000});
+    f->geometry().setDefinedBounds(player::SRECT{0, 4000, 0, 4000});
     return f;
   }
   static int32_t count(const RichEdit* f) {
     int32_t n = 0;
-    for (const ImageTag* tag = f->images; tag; tag = tag->next) ++n;
+    for (const ImageTag* tag = f->images().first(); tag; tag = tag->next) ++n;
     return n;
   }
   static ImageTag* nth(RichEdit* f, int32_t n) {
-    ImageTag* tag = f->images;
+    ImageTag* tag = f->images().first();
     while (tag && n-- > 0) tag = tag->next;
     return tag;
   }
@@ -62,7 +63,7 @@ TEST_F(ImagesTest, AnImageWithoutASizeWaitsAtZeroThenReflowsOnceOnArrival) {
   RichEdit* f = field(10);
   f->setText("<img src='a.png' checkPolicyFile='true'>one two three four five six seven eight nine ten",
              true);
-  ImageTag* tag = f->images;
+  ImageTag* tag = f->images().first();
   ASSERT_NE(tag, nullptr);
   ASSERT_NE(tag->displayObject, nullptr);
   EXPECT_EQ(host.images.calls, std::vector<std::string>{"loader a.png"});
@@ -85,8 +86,8 @@ TEST_F(ImagesTest, AnImageWithoutASizeWaitsAtZeroThenReflowsOnceOnArrival) {
   EXPECT_EQ(host.images.calls.back(), "clip clipper-o-Depth0");
   EXPECT_EQ(host.images.maskOf[object], tag->clipper);
   const player::SRECT& mask = host.images.masks.back();
-  EXPECT_EQ(mask.xmax - mask.xmin, f->bounds.xmax - f->bounds.xmin);
-  EXPECT_EQ(mask.ymax, f->bounds.ymax - f->bounds.ymin - 60);
+  EXPECT_EQ(mask.xmax - mask.xmin, f->geometry().bounds().xmax - f->geometry().bounds().xmin);
+  EXPECT_EQ(mask.ymax, f->geometry().bounds().ymax - f->geometry().bounds().ymin - 60);
   // An object that is no image of the field changes nothing.
   f->imageLoaded(host.images.make(), 9, 9);
   EXPECT_EQ(host.textChanges, changes + 1);
@@ -101,7 +102,7 @@ TEST_F(ImagesTest, AnImageOfGivenSizeIsScaledOnArrivalWithoutAReflow) {
     SCOPED_TRACE(c.naturalWidth * 1000 + c.naturalHeight);
     RichEdit* f = field(10);
     f->setText("<img src='a.png' width='50' height='40'>text", true);
-    player::SObject* object = f->images->displayObject;
+    player::SObject* object = f->images().first()->displayObject;
     ASSERT_NE(object, nullptr);
     const int32_t changes = host.textChanges, placed = host.images.placements[object];
     f->imageLoaded(object, c.naturalWidth, c.naturalHeight);
@@ -116,7 +117,7 @@ TEST_F(ImagesTest, AnImageOfGivenSizeIsScaledOnArrivalWithoutAReflow) {
     }
     EXPECT_EQ(host.textChanges, changes);
     EXPECT_EQ(host.images.placements[object], placed);
-    EXPECT_NE(f->images->clipper, nullptr);
+    EXPECT_NE(f->images().first()->clipper, nullptr);
   }
 }
 
@@ -155,16 +156,16 @@ TEST_F(ImagesTest, TheXOfAnImageByAlignmentAndVersion) {
     SCOPED_TRACE(std::string(c.align) + std::to_string(c.version));
     RichEdit* f = field(c.version, c.version >= 9);
     f->setText(std::string("<img src='a.png' width='30' height='20' align='") + c.align + "'>text", true);
-    ASSERT_NE(f->images->displayObject, nullptr);
-    EXPECT_DOUBLE_EQ(property(f->images->displayObject, kImageX), c.x);
+    ASSERT_NE(f->images().first()->displayObject, nullptr);
+    EXPECT_DOUBLE_EQ(property(f->images().first()->displayObject, kImageX), c.x);
   }
 }
 
 TEST_F(ImagesTest, ThePointOnABoxEdgeIsOutsideTheImage) {
   RichEdit* f = field(10);
   f->setText("<a href='http://img' target='_blank'><img src='a.png' width='30' height='20'></a>text", true);
-  ImageTag* tag = f->images;
-  const player::SRECT& r = f->definedBounds;
+  ImageTag* tag = f->images().first();
+  const player::SRECT& r = f->geometry().definedBounds();
   const int32_t w = f->scaleToDevice((30 + 16) * 20, false), h = f->scaleToDevice((20 + 16) * 20, true);
   const int32_t top = r.ymin + tag->lineTop;
   struct Case {
@@ -205,10 +206,10 @@ TEST_F(ImagesTest, DeletingAPlaceholderRemovesItsImageAndMovesLaterOnesBack) {
   // "b", the first placeholder and "c".
   f->deleteRange(0, 3);
   ASSERT_EQ(count(f), 1);
-  EXPECT_EQ(f->images->displayObject, kept);
-  EXPECT_EQ(f->images->textPosition, 1);
+  EXPECT_EQ(f->images().first()->displayObject, kept);
+  EXPECT_EQ(f->images().first()->textPosition, 1);
   EXPECT_EQ(host.images.removed, std::vector<player::SObject*>{gone});
-  EXPECT_EQ(f->getText16(0, f->textLength), u"d ef");
+  EXPECT_EQ(f->getText16(0, f->textLength()), u"d ef");
 }
 
 TEST_F(ImagesTest, LinksRaiseTheEventOrNavigateAsTheSandboxAllows) {
@@ -250,8 +251,8 @@ TEST_F(ImagesTest, AReleaseOverALinkedImageActivatesItAndHoverSkipsImages) {
       "href='http://text'>linklink"
       "linklinklinklink</a>",
       true);
-  const player::SRECT& r = f->definedBounds;
-  const int32_t top = r.ymin + f->images->lineTop;
+  const player::SRECT& r = f->geometry().definedBounds();
+  const int32_t top = r.ymin + f->images().first()->lineTop;
   const player::SPOINT onImage{r.xmin + 10, top + 100};  // the box is 20 twips wide
   ASSERT_NE(f->imageAtPoint(onImage), nullptr);
   // A release far from its press still activates the image's link.
@@ -262,16 +263,16 @@ TEST_F(ImagesTest, AReleaseOverALinkedImageActivatesItAndHoverSkipsImages) {
   host.images.navigations.clear();
   f->mouseEvent(onImage.x + 300, onImage.y + 300, kPress, 1);
   f->mouseEvent(onImage.x + 200, onImage.y + 200, kMove, 0);
-  ASSERT_NE(f->dragState, 0);
+  ASSERT_NE(f->pointer().dragState(), 0);
   EXPECT_FALSE(f->mouseEvent(onImage.x, onImage.y, kRelease, 0));
   EXPECT_EQ(host.images.navigations, std::vector<std::string>{"http://img|_self"});
-  EXPECT_EQ(f->dragState, 0);
+  EXPECT_EQ(f->pointer().dragState(), 0);
   // The text link under the image is not hovered; beside the image it is.
   f->updateHover(onImage.x, f->computeLineMetrics(0).height / 2 + r.ymin);
-  EXPECT_EQ(f->hoverLink.state, 0);
+  EXPECT_EQ(f->pointer().hoverLink().state, 0);
   const int32_t beside = int32_t(f->charIndexToX(0, 10, nullptr, false)) + 1;
   f->updateHover(beside, r.ymin + f->computeLineMetrics(0).height / 2);
-  EXPECT_EQ(f->hoverLink.state, 1);
+  EXPECT_EQ(f->pointer().hoverLink().state, 1);
 }
 
 TEST_F(ImagesTest, ClassicAndSymbolImages) {
@@ -286,7 +287,7 @@ TEST_F(ImagesTest, ClassicAndSymbolImages) {
   host.images.calls.clear();
   RichEdit* symbol = field(10);
   symbol->setText("<img src='Star' id='star'>x", true);
-  ImageTag* tag = symbol->images;
+  ImageTag* tag = symbol->images().first();
   ASSERT_NE(tag->displayObject, nullptr);
   EXPECT_EQ(tag->width, 30);
   EXPECT_EQ(tag->height, 20);
@@ -301,12 +302,12 @@ TEST_F(ImagesTest, ClassicAndSymbolImages) {
   EXPECT_EQ(host.images.calls, (std::vector<std::string>{"class Nothing", "loader Nothing"}));
   RichEdit* unknown = field(8, false);
   unknown->setText("<img src='Nothing'>x", true);
-  EXPECT_EQ(unknown->images->displayObject, nullptr);
+  EXPECT_EQ(unknown->images().first()->displayObject, nullptr);
   // A refused load makes no object.
   host.images.allowLoads = false;
   RichEdit* refused = field(10);
   refused->setText("<img src='b.png'>x", true);
-  EXPECT_EQ(refused->images->displayObject, nullptr);
+  EXPECT_EQ(refused->images().first()->displayObject, nullptr);
 }
 
 TEST_F(ImagesTest, HugeSizesSaturateAndThousandsOfImagesLoadOnce) {
@@ -315,10 +316,11 @@ TEST_F(ImagesTest, HugeSizesSaturateAndThousandsOfImagesLoadOnce) {
       "<img src='a.png' width='2000000000' height='2000000000' hspace='2000000000' vspace='2000000000'>"
       "one two three four five",
       true);
-  ImageTag* tag = f->images;
+  ImageTag* tag = f->images().first();
   ASSERT_NE(tag, nullptr);
   EXPECT_EQ(leftMargin(f, 1), 65535);
-  EXPECT_NE(f->imageAtPoint({f->definedBounds.xmin + 1, f->definedBounds.ymin + 1}), nullptr);
+  EXPECT_NE(f->imageAtPoint({f->geometry().definedBounds().xmin + 1, f->geometry().definedBounds().ymin + 1}),
+            nullptr);
   f->imageLoaded(tag->displayObject, 5, 5);
   EXPECT_TRUE(std::isfinite(property(tag->displayObject, kImageX)));
 
@@ -330,17 +332,17 @@ TEST_F(ImagesTest, HugeSizesSaturateAndThousandsOfImagesLoadOnce) {
   many->setText(html, true);
   EXPECT_EQ(count(many), kImages);
   EXPECT_EQ(int32_t(host.images.calls.size()), kImages);
-  EXPECT_EQ(nth(many, kImages - 1)->textPosition, many->textLength - 3);
+  EXPECT_EQ(nth(many, kImages - 1)->textPosition, many->textLength() - 3);
 }
 
 TEST_F(ImagesTest, AutoSizeMakesRoomForTheImages) {
   for (int32_t version : {10, 11}) {
     SCOPED_TRACE(version);
     RichEdit* f = field(version);
-    f->flags &= ~kEditWordWrap;
+    f->clearFlags(kEditWordWrap);
     f->setText("<img src='a.png' width='150' height='100'>ab", true);
-    f->autoSize = kAutoSizeLeft;
-    f->autoSizeValid = 0;
+    f->geometry().setAutoSizeMode(kAutoSizeLeft);
+    f->layoutCache().setAutoSizeValid(false);
     const player::SRECT b = f->applyAutoSize();
     EXPECT_EQ(b.ymax - b.ymin, (100 + 2 * 8) * 20);
     // From version 11 the width covers the image's box too.

@@ -18,14 +18,14 @@ class LayoutTest : public FieldTest {
     movie.version = version;
     host.raster.version = version;
     RichEdit* f = measuring(&movie);
-    if (wrap) f->flags |= kEditWordWrap;
-    f->definedBounds = player::SRECT{0, width, 0, 1000};
+    if (wrap) f->addFlags(kEditWordWrap);
+    f->geometry().setDefinedBounds(player::SRECT{0, width, 0, 1000});
     return f;
   }
   static std::vector<std::u16string> texts(RichEdit* f) {
     std::vector<std::u16string> out;
     for (int32_t i = 0; i < f->lineCount(); ++i) {
-      const ELine& l = *f->lines[size_t(i)];
+      const ELine& l = f->text().line(i);
       std::u16string text;
       for (int32_t k = 0; k < l.length; ++k) text.push_back(l.chars[size_t(k)].code);
       out.push_back(text);
@@ -111,7 +111,7 @@ TEST_F(LayoutTest, CompositionCutsLinesByVersion) {
     EXPECT_EQ(texts(f), c.out) << int(c.version) << " " << c.width;
     int32_t total = 0;
     for (const std::u16string& line : c.out) total += int32_t(line.size());
-    EXPECT_EQ(f->textLength, total);
+    EXPECT_EQ(f->textLength(), total);
   }
 }
 
@@ -122,8 +122,8 @@ TEST_F(LayoutTest, DeletingAWordRecutsOnlyItsParagraph) {
     setLines(f, {kTenWords + u"\r", u"kkk lll"});
     f->relayout(0, 0);
     ASSERT_EQ(f->lineCount(), 5);
-    const ELine* next = f->lines[4].get();
-    f->lines[0]->removeChars(0, 4);
+    const ELine* next = &f->text().line(4);
+    f->text().line(0).removeChars(0, 4);
     if (version >= 8) {
       EXPECT_EQ(f->composeLine(0), 2);
     } else {
@@ -131,7 +131,7 @@ TEST_F(LayoutTest, DeletingAWordRecutsOnlyItsParagraph) {
     }
     EXPECT_EQ(texts(f),
               (std::vector<std::u16string>{u"bbb ccc ddd ", u"eee fff ggg ", u"hhh iii jjj\r", u"kkk lll"}));
-    EXPECT_EQ(f->lines[3].get(), next);  // the next paragraph's line untouched
+    EXPECT_EQ(&f->text().line(3), next);  // the next paragraph's line untouched
   }
 }
 
@@ -156,7 +156,7 @@ TEST_F(LayoutTest, ReflowKeepsASpaceThatFits) {
 TEST_F(LayoutTest, ShiftJisTextBreaksByTheCodePageOnADoubleByteSystem) {
   for (bool doubleByte : {true, false}) {
     RichEdit* f = field(5, 80);
-    f->doubleByteSystem = doubleByte;
+    f->setDoubleByteSystem(doubleByte);
     ZVECharFormat format;
     format.flags = kFormatShiftJis;
     ASSERT_EQ(f->findOrAddCharFormat(format), 0);
@@ -167,7 +167,7 @@ TEST_F(LayoutTest, ShiftJisTextBreaksByTheCodePageOnADoubleByteSystem) {
     f->relayout(0, 0);
     // The page's sets cut before the last character that fits; without
     // them nothing breaks and the line is cut where it stops fitting.
-    EXPECT_EQ(f->lines[0]->length, doubleByte ? 10 : 11);
+    EXPECT_EQ(f->text().line(0).length, doubleByte ? 10 : 11);
     EXPECT_EQ(f->lineCount(), 2);
   }
 }
@@ -193,14 +193,14 @@ TEST_F(LayoutTest, AlignmentTabsAndMetrics) {
   };
   for (const Case& c : cases) {
     RichEdit* f = field(c.version, 100, false);
-    f->defaultParaFormat.align = c.align;
+    f->defaultParaFormat().align = c.align;
     setLines(f, c.lines);
     EXPECT_EQ(f->charIndexToX(c.line, c.index, nullptr, false), c.x) << int(c.version) << " " << c.align;
   }
   // Tab stops (pixels): the next stop right of x, none past the last.
   RichEdit* f = field(8, 100, false);
   const int32_t stops[] = {10, 20};
-  f->defaultParaFormat.setTabStops(stops, 2);
+  f->defaultParaFormat().setTabStops(stops, 2);
   setLines(f, {u"a\tb", u"aaa\tb"});
   EXPECT_EQ(f->charIndexToX(0, 2, nullptr, false), 10);
   int32_t end = 0;
@@ -213,7 +213,7 @@ TEST_F(LayoutTest, AlignmentTabsAndMetrics) {
   // A negative leading beyond the font's height: 0 from version 8, negative before.
   for (uint8_t version : {7, 8}) {
     RichEdit* g = field(version, 100);
-    g->defaultParaFormat.leading = -400;  // 20 units
+    g->defaultParaFormat().leading = -400;  // 20 units
     setLines(g, {u"ab"});
     const LineMetrics metrics = g->computeLineMetrics(0);
     EXPECT_EQ(metrics.ascent, 11);
@@ -256,16 +256,16 @@ TEST_F(LayoutTest, AutoSizeFollowsTheText) {
   };
   for (const Case& c : cases) {
     RichEdit* f = field(8, 100, c.wrap);
-    f->flags |= kEditReadOnly;
-    f->definedBounds = player::SRECT{0, 100, 0, 20};
-    f->bounds = player::SRECT{1000, 3000, 0, 400};
-    f->autoSize = c.mode;
+    f->addFlags(kEditReadOnly);
+    f->geometry().setDefinedBounds(player::SRECT{0, 100, 0, 20});
+    f->geometry().setBounds(player::SRECT{1000, 3000, 0, 400});
+    f->geometry().setAutoSizeMode(c.mode);
     setLines(f, {u"abc"});
     const player::SRECT r = f->applyAutoSize();
     EXPECT_EQ(r.xmin, c.out.xmin) << c.mode;
     EXPECT_EQ(r.xmax, c.out.xmax) << c.mode;
     EXPECT_EQ(r.ymax, c.out.ymax) << c.mode;
-    EXPECT_TRUE(f->autoSizeValid);
+    EXPECT_TRUE(f->layoutCache().autoSizeValid());
   }
 }
 
@@ -282,22 +282,22 @@ TEST_F(LayoutTest, MovingRelayoutsOnlyBeforeVersion8) {
 
 TEST_F(LayoutTest, AScaledMatrixLaysTheLinesOutAtTheNewSize) {
   RichEdit* f = field(8, 0);
-  f->bounds = player::SRECT{0, 1680, 0, 2000};  // twips: 80 units inside the border at 1/20
+  f->geometry().setBounds(player::SRECT{0, 1680, 0, 2000});  // twips: 80 units inside the border at 1/20
   setLines(f, {kTenWords});
   player::MATRIX m;
   player::matrixSetFloatScale(0.05f, 0.05f, &m);
   f->applyDeviceMatrix(m);  // the same matrix: nothing changes
   EXPECT_EQ(f->lineCount(), 1);
-  f->boundsChanged = 1;
+  f->geometry().setBoundsChanged(true);
   f->applyDeviceMatrix(m);
-  EXPECT_EQ(f->definedBounds.xmin, 2);
-  EXPECT_EQ(f->definedBounds.xmax, 82);
+  EXPECT_EQ(f->geometry().definedBounds().xmin, 2);
+  EXPECT_EQ(f->geometry().definedBounds().xmax, 82);
   EXPECT_EQ(texts(f).front(), u"aaa bbb ccc ");
   player::matrixSetFloatScale(0.1f, 0.1f, &m);  // the parent scaled by two
   f->applyDeviceMatrix(m);
-  EXPECT_EQ(f->definedBounds.xmax - f->definedBounds.xmin, 160);
+  EXPECT_EQ(f->geometry().definedBounds().xmax - f->geometry().definedBounds().xmin, 160);
   EXPECT_EQ(texts(f).front(), u"aaa bbb ccc ddd eee ");
-  EXPECT_FALSE(f->boundsChanged);
+  EXPECT_FALSE(f->geometry().boundsChanged());
 }
 
 }  // namespace

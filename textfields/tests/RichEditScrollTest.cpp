@@ -16,7 +16,7 @@ class ScrollTest : public FieldTest {
     movie.version = uint8_t(version);
     host.raster.version = version;
     RichEdit* f = measuring(&movie);
-    f->definedBounds = player::SRECT{0, width, 0, height};
+    f->geometry().setDefinedBounds(player::SRECT{0, width, 0, height});
     return f;
   }
 
@@ -55,10 +55,10 @@ TEST_F(ScrollTest, MaxTopLineAndTextHeight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RichEdit* f = field(200, c.room, c.version);
-    if (c.readOnly) f->flags |= kEditReadOnly;
-    f->defaultParaFormat.leading = c.leadingTwips;
-    ASSERT_EQ(f->findOrAddCharFormat(*f->defaultCharFormat), 0);
-    ASSERT_EQ(f->findOrAddParaFormat(f->defaultParaFormat), 0);
+    if (c.readOnly) f->addFlags(kEditReadOnly);
+    f->defaultParaFormat().leading = c.leadingTwips;
+    ASSERT_EQ(f->findOrAddCharFormat(*f->defaultCharFormat()), 0);
+    ASSERT_EQ(f->findOrAddParaFormat(f->defaultParaFormat()), 0);
     if (c.twoFormats) {
       ZVECharFormat other;
       other.height = -480;
@@ -68,9 +68,9 @@ TEST_F(ScrollTest, MaxTopLineAndTextHeight) {
     EXPECT_EQ(f->maxTopLine(), c.maxTop);
     EXPECT_EQ(f->textHeight(), c.height);
     f->setScrollV(99);
-    EXPECT_EQ(f->scrollV, c.maxTop);
+    EXPECT_EQ(f->scrollV(), c.maxTop);
     f->scrollLines(-99);
-    EXPECT_EQ(f->scrollV, 0);
+    EXPECT_EQ(f->scrollV(), 0);
   }
 }
 
@@ -80,7 +80,11 @@ TEST_F(ScrollTest, VisibleLinesAndTheScrollOffset) {
   f->setScrollV(3);
   EXPECT_EQ(f->visibleLineCount(), 5);
   EXPECT_EQ(f->scrollOffset(), 42);
-  f->definedBounds.ymax = 10;  // not even one line fits: one counts
+  {  // not even one line fits: one counts
+    player::SRECT rect = f->geometry().definedBounds();
+    rect.ymax = 10;
+    f->geometry().setDefinedBounds(rect);
+  }
   EXPECT_EQ(f->visibleLineCount(), 1);
 }
 
@@ -93,12 +97,12 @@ TEST_F(ScrollTest, TheCaretScrollsRightInStepsOfAQuarterWidth) {
     for (int32_t i = 0; i < 80; ++i) {
       f->typeChar(u'm');
       // Each move is whole steps, or stops at the maximum.
-      const int32_t moved = f->scrollH - seen.back();
+      const int32_t moved = f->scrollH() - seen.back();
       ASSERT_GE(moved, 0);
-      ASSERT_TRUE(moved % step == 0 || f->scrollH == f->maxScrollH()) << f->scrollH << " at " << i;
-      seen.push_back(f->scrollH);
+      ASSERT_TRUE(moved % step == 0 || f->scrollH() == f->maxScrollH()) << f->scrollH() << " at " << i;
+      seen.push_back(f->scrollH());
       // The caret stays in view.
-      const int32_t x = int32_t(f->charIndexToX(0, f->selectionEnd, nullptr, false)) - f->scrollH;
+      const int32_t x = int32_t(f->charIndexToX(0, f->selection().end(), nullptr, false)) - f->scrollH();
       EXPECT_GE(x, 0);
       EXPECT_LT(x, width);
     }
@@ -107,24 +111,24 @@ TEST_F(ScrollTest, TheCaretScrollsRightInStepsOfAQuarterWidth) {
     EXPECT_EQ(seen[first - 1], 0);
     EXPECT_EQ(seen[first], step);
     EXPECT_GT(seen.back(), 0);
-    EXPECT_LE(f->scrollH, f->maxScrollH());
+    EXPECT_LE(f->scrollH(), f->maxScrollH());
     // Back at the start of the line the offset returns to 0.
-    f->selectionStart = f->selectionEnd = 0;
+    f->selection().collapse(0);
     f->scrollToCaret();
-    EXPECT_EQ(f->scrollH, 0);
+    EXPECT_EQ(f->scrollH(), 0);
   }
   // A word-wrapped field keeps 0 until a script sets scrollH.
   RichEdit* wrapped = field(40, 100);
   setLines(wrapped, {u"mmmmmmmmmmmmmmmmmmmm"});
   wrapped->setScrollH(30);
-  EXPECT_EQ(wrapped->scrollH, 30);
-  wrapped->flags |= kEditWordWrap;
+  EXPECT_EQ(wrapped->scrollH(), 30);
+  wrapped->addFlags(kEditWordWrap);
   wrapped->setScrollH(30);
-  EXPECT_EQ(wrapped->scrollH, 0);
-  wrapped->flags &= ~kEditWordWrap;
-  wrapped->flags |= kEditNoSelect | kEditScrollHSet;
+  EXPECT_EQ(wrapped->scrollH(), 0);
+  wrapped->clearFlags(kEditWordWrap);
+  wrapped->addFlags(kEditNoSelect | kEditScrollHSet);
   wrapped->setScrollH(9999);
-  EXPECT_EQ(wrapped->scrollH, wrapped->maxScrollH());
+  EXPECT_EQ(wrapped->scrollH(), wrapped->maxScrollH());
   EXPECT_EQ(wrapped->maxScrollH(), 140 + 16 - 40);
 }
 
@@ -132,7 +136,7 @@ TEST_F(ScrollTest, EveryCharacterIsFoundAtTheCentreOfItsBox) {
   RichEdit* f = field(200, 100);
   setLines(f, {u"abc def\n", u"gh\n", u"ijklmnop"});
   int32_t boxes = 0;
-  for (int32_t pos = 0; pos < f->textLength; ++pos) {
+  for (int32_t pos = 0; pos < f->textLength(); ++pos) {
     player::SRECT box;
     if (!f->getCharBoundaries(pos, &box, false)) {
       EXPECT_TRUE(f->charCodeAt(pos) == u'\n') << pos;  // a line break has no width
@@ -149,17 +153,21 @@ TEST_F(ScrollTest, EveryCharacterIsFoundAtTheCentreOfItsBox) {
   // Right of the short second line: no character, the nearest is after "gh".
   EXPECT_EQ(f->getCharIndexAtPoint(100, 21), -1);
   EXPECT_EQ(f->getCharIndexNearestPoint(100, 21), 10);
-  EXPECT_EQ(f->getCharIndexNearestPoint(5, 500), f->textLength);
+  EXPECT_EQ(f->getCharIndexNearestPoint(5, 500), f->textLength());
   EXPECT_EQ(f->getCharIndexNearestPoint(5, -50), 0);  // above the text: its first line
   EXPECT_EQ(f->getLineIndexAtPoint(500, 5), -1);
   // The caret's box at the end of the text has no width.
   player::SRECT caret;
-  EXPECT_FALSE(f->getCharBoundaries(f->textLength, &caret, false));
-  ASSERT_TRUE(f->getCharBoundaries(f->textLength, &caret, true));
+  EXPECT_FALSE(f->getCharBoundaries(f->textLength(), &caret, false));
+  ASSERT_TRUE(f->getCharBoundaries(f->textLength(), &caret, true));
   EXPECT_EQ(caret.xmin, caret.xmax);
   EXPECT_EQ(caret.xmin, 8 * 140);
   // Scrolled past a line, its characters have no box.
-  f->definedBounds.ymax = 14;
+  {
+    player::SRECT rect = f->geometry().definedBounds();
+    rect.ymax = 14;
+    f->geometry().setDefinedBounds(rect);
+  }
   f->setScrollV(1);
   player::SRECT box;
   EXPECT_FALSE(f->getCharBoundaries(0, &box, false));
@@ -170,9 +178,9 @@ TEST_F(ScrollTest, EveryCharacterIsFoundAtTheCentreOfItsBox) {
 TEST_F(ScrollTest, LineMetricsInPixels) {
   for (int32_t version : {9, 10}) {
     RichEdit* f = field(200, 100, version);
-    f->defaultParaFormat.leading = -40;
-    f->defaultParaFormat.align = kAlignCenter;
-    ASSERT_EQ(f->findOrAddParaFormat(f->defaultParaFormat), 0);
+    f->defaultParaFormat().leading = -40;
+    f->defaultParaFormat().align = kAlignCenter;
+    ASSERT_EQ(f->findOrAddParaFormat(f->defaultParaFormat()), 0);
     setLines(f, {u"abcd"});
     LineMetricsPixels m;
     ASSERT_TRUE(f->getLineMetricsPixels(0, &m));
@@ -189,7 +197,7 @@ TEST_F(ScrollTest, LineMetricsInPixels) {
 TEST_F(ScrollTest, TheScrollStateIsReportedWhenItChanges) {
   player::SObject* object = new (gc) player::SObject();
   RichEdit* f = RichEdit::create(object, &host);
-  f->definedBounds = player::SRECT{0, 200, 0, 28};
+  f->geometry().setDefinedBounds(player::SRECT{0, 200, 0, 28});
   setLines(f, repeated(5, u"x"));
   bool changed = false;
   f->notifyScrollChanged(0, &changed);

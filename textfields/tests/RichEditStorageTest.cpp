@@ -71,23 +71,23 @@ TEST_F(StorageTest, ThePositionAtTheEndFollowsAClosingBreak) {
   for (const Case& c : cases) {
     setLines(field, c.lines);
     int32_t line, offset;
-    field->posToLine(field->textLength, &line, &offset);
+    field->posToLine(field->textLength(), &line, &offset);
     EXPECT_EQ(line, c.line);
     EXPECT_EQ(offset, c.offset);
-    EXPECT_EQ(field->lineIndexOfPos(field->textLength), -1);
+    EXPECT_EQ(field->lineIndexOfPos(field->textLength()), -1);
   }
   field->deleteLines(0, field->lineCount() - 1);
   int32_t line = 7, offset = 7;
   field->posToLine(3, &line, &offset);
   EXPECT_EQ(line, 0);
   EXPECT_EQ(offset, 0);
-  EXPECT_EQ(field->textLength, 0);
+  EXPECT_EQ(field->textLength(), 0);
 }
 
 TEST_F(StorageTest, TextOfARangeTakesTheLineBreakArgument) {
   RichEdit* field = measuring();
   setLines(field, {u"a\r\n", u"b\nc"});
-  EXPECT_EQ(field->textLength, 6);
+  EXPECT_EQ(field->textLength(), 6);
   EXPECT_EQ(field->getText16(0, 4, "\r"), u"a\rb");
   EXPECT_EQ(field->getText16(0, 6), u"a\nb\nc");
   EXPECT_EQ(field->getText16(0, 6, "xy"), u"axbxc");
@@ -155,7 +155,7 @@ TEST_F(StorageTest, ParagraphsEndAtBreaksAndEmptyLines) {
   EXPECT_EQ(field->lineLength(1), 3);
   EXPECT_EQ(field->lineLength(9), 0);
   EXPECT_EQ(field->lineLengthAt(9), -1);
-  field->selectionEnd = 6;
+  field->selection().setEnd(6);
   EXPECT_EQ(field->lineLengthAt(-1), 2);
   EXPECT_EQ(field->charCodeAt(4), u'\r');
   EXPECT_EQ(field->charCodeAt(7), 0);
@@ -168,7 +168,7 @@ TEST_F(StorageTest, FormatRunsSplitWhereEitherFormatChanges) {
   for (int32_t pos = 0; pos < 7; ++pos) {
     int32_t line, offset;
     field->posToLine(pos, &line, &offset);
-    EChar& c = field->lines[size_t(line)]->chars[size_t(offset)];
+    EChar& c = field->text().line(line).chars[size_t(offset)];
     c.charFormat = formats[pos][0];
     c.paraFormat = formats[pos][1];
   }
@@ -215,7 +215,7 @@ TEST_F(StorageTest, EqualFormatsShareOnePoolEntry) {
 
   field->setTextColor(player::SRGB::fromWord(0xFFFF0000u));
   EXPECT_EQ(field->charFormatAt(0)->color.word(), 0xFFFF0000u);
-  EXPECT_EQ(field->defaultCharFormat->color.word(), 0xFFFF0000u);
+  EXPECT_EQ(field->defaultCharFormat()->color.word(), 0xFFFF0000u);
   field->resetLineMargins();
   EXPECT_EQ(field->paraFormatAt(1)->lineMarginCount(), 1u);
   EXPECT_EQ(field->paraFormatAt(1)->lineLeftMargin(3), 40);  // the paragraph's own again
@@ -270,7 +270,7 @@ TEST(EParaFormatTest, PerLineMarginsWidenTheParagraphMargin) {
 // Every stored unit, CR included.
 std::u16string storedText(const RichEdit* field) {
   std::u16string out;
-  for (const EChar& c : field->copyChars(0, field->textLength)) {
+  for (const EChar& c : field->copyChars(0, field->textLength())) {
     if (c.code) out.push_back(c.code);
   }
   return out;
@@ -279,7 +279,7 @@ std::u16string storedText(const RichEdit* field) {
 TEST_F(StorageTest, LinesInsertOverwriteAndRemove) {
   RichEdit* field = measuring();
   setLines(field, {u"ab\r"});
-  ELine& line = *field->lines[0];
+  ELine& line = field->text().line(0);
   const std::vector<EChar> xy = charsOf(u"xy");
   line.insertChars(99, xy.data(), 2, false);  // past the end: appended
   EXPECT_EQ(storedText(field), u"ab\rxy");
@@ -287,7 +287,7 @@ TEST_F(StorageTest, LinesInsertOverwriteAndRemove) {
   EXPECT_EQ(storedText(field), u"abxy\rxy");
   line.insertChars(5, charsOf(u"123").data(), 3, true);  // extends as far as needed
   EXPECT_EQ(storedText(field), u"abxy\r123");
-  EXPECT_EQ(field->textLength, 8);
+  EXPECT_EQ(field->textLength(), 8);
   line.insertChars(-4, xy.data(), 1, false);
   line.insertChars(0, xy.data(), 0, false);
   EXPECT_EQ(storedText(field), u"xabxy\r123");
@@ -295,7 +295,7 @@ TEST_F(StorageTest, LinesInsertOverwriteAndRemove) {
   EXPECT_EQ(line.length, 6);
   line.removeChars(6, 1);
   line.removeChars(-1, 1);
-  EXPECT_EQ(field->textLength, 6);
+  EXPECT_EQ(field->textLength(), 6);
   line.metricsValid = true;
   line.segments = std::make_unique<LineSegments>();
   line.removeChars(0, 1);
@@ -303,7 +303,7 @@ TEST_F(StorageTest, LinesInsertOverwriteAndRemove) {
   EXPECT_EQ(line.segments, nullptr);
 
   field->insertLine(99);  // appended
-  ELine& empty = *field->lines[1];
+  ELine& empty = field->text().line(1);
   empty.removeChars(0, 1);  // nothing in an empty line
   EXPECT_EQ(empty.length, 0);
   EXPECT_EQ(empty.chars, nullptr);
@@ -318,9 +318,9 @@ TEST_F(StorageTest, LinesInsertOverwriteAndRemove) {
 
   field->overwriteChars(3, charsOf(u"ABCDEFG"));  // across the line end
   EXPECT_EQ(field->getText16(0, 12), u"abxABCDEFGqq");
-  EXPECT_EQ(field->textLength, 55);
+  EXPECT_EQ(field->textLength(), 55);
   field->deleteLines(0, 0);
-  EXPECT_EQ(field->textLength, 50);
+  EXPECT_EQ(field->textLength(), 50);
   field->deleteLines(1, 0);
   EXPECT_EQ(field->lineCount(), 1);
 }

@@ -60,30 +60,30 @@ TEST_F(RichEditTest, AFieldReadsItsEditTextCharacter) {
   RichEdit* field = fieldOf(object);
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->displayObject(), object);
-  EXPECT_EQ(field->flags,
+  EXPECT_EQ(field->flags(),
             0x01u | 0x02 | 0x04 | 0x80 | kBorder | kAutoSize | kMultiline | 0x2000 | kEditBackground);
-  EXPECT_EQ(field->autoSize, kAutoSizeLeft);
-  EXPECT_EQ(field->maxChars, 12);
-  EXPECT_EQ(field->defaultCharFormat->color.word(), 0x80102030u);
-  EXPECT_EQ(field->defaultCharFormat->height, -240);
-  EXPECT_EQ(field->defaultParaFormat.align, kAlignCenter);
-  EXPECT_EQ(field->defaultParaFormat.leftMargin, 40);
-  EXPECT_EQ(field->defaultParaFormat.rightMargin, 60);
-  EXPECT_EQ(field->defaultParaFormat.indent, -20);
-  EXPECT_EQ(field->defaultParaFormat.leading, -10);
-  EXPECT_STREQ(field->variableName.c_str(), "score");
-  EXPECT_STREQ(field->initialText.c_str(), "Hello");
-  EXPECT_EQ(field->definedBounds.xmax, 2040);
-  EXPECT_EQ(field->bounds.ymin, -40);
-  EXPECT_EQ(field->borderColor.word(), 0xFF000000u);
-  EXPECT_EQ(field->backgroundColor.word(), 0xFFFFFFFFu);
-  EXPECT_EQ(field->cachedTextWidth, -1);
-  EXPECT_EQ(field->matrixUsable, 1);
-  EXPECT_EQ(field->variableNeedsRead, 1);
+  EXPECT_EQ(field->geometry().autoSize(), kAutoSizeLeft);
+  EXPECT_EQ(field->restriction().maxChars(), 12);
+  EXPECT_EQ(field->defaultCharFormat()->color.word(), 0x80102030u);
+  EXPECT_EQ(field->defaultCharFormat()->height, -240);
+  EXPECT_EQ(field->defaultParaFormat().align, kAlignCenter);
+  EXPECT_EQ(field->defaultParaFormat().leftMargin, 40);
+  EXPECT_EQ(field->defaultParaFormat().rightMargin, 60);
+  EXPECT_EQ(field->defaultParaFormat().indent, -20);
+  EXPECT_EQ(field->defaultParaFormat().leading, -10);
+  EXPECT_STREQ(field->binding().variableName().c_str(), "score");
+  EXPECT_STREQ(field->binding().initialText().c_str(), "Hello");
+  EXPECT_EQ(field->geometry().definedBounds().xmax, 2040);
+  EXPECT_EQ(field->geometry().bounds().ymin, -40);
+  EXPECT_EQ(field->borderColor().word(), 0xFF000000u);
+  EXPECT_EQ(field->backgroundColor().word(), 0xFFFFFFFFu);
+  EXPECT_EQ(field->layoutCache().textWidth(), -1);
+  EXPECT_EQ(field->geometry().matrixUsable(), 1);
+  EXPECT_EQ(field->binding().variableNeedsRead(), 1);
   EXPECT_EQ(field->lineCount(), 1);  // the first, empty line
-  EXPECT_EQ(field->textLength, 0);
+  EXPECT_EQ(field->textLength(), 0);
   EXPECT_TRUE(field->isBound());
-  EXPECT_STREQ(field->boundVariablePath.c_str(), "_level0.score");
+  EXPECT_STREQ(field->binding().path().c_str(), "_level0.score");
   EXPECT_EQ(field->movieVersion(), 8);  // its character's movie's, without a timeline
 
   // An HTML field keeps the alignment of its markup.
@@ -91,8 +91,8 @@ TEST_F(RichEditTest, AFieldReadsItsEditTextCharacter) {
   html.flags |= kHtml;
   FontMovie second(8, {moviewriter::defineEditText(kFieldId, html)});
   RichEdit* htmlField = fieldOf(place(second.movie.findCharacter(kFieldId)));
-  EXPECT_EQ(htmlField->defaultParaFormat.align, kAlignLeft);
-  EXPECT_EQ(htmlField->defaultParaFormat.leftMargin, 40);
+  EXPECT_EQ(htmlField->defaultParaFormat().align, kAlignLeft);
+  EXPECT_EQ(htmlField->defaultParaFormat().leftMargin, 40);
 }
 
 TEST_F(RichEditTest, TruncatedDefinitionsReadZeroForTheMissingValues) {
@@ -113,24 +113,28 @@ TEST_F(RichEditTest, TruncatedDefinitionsReadZeroForTheMissingValues) {
     ASSERT_NE(field, nullptr);
     const auto present = [&](int32_t end) { return cut >= end; };
     if (cut == 0) {
-      EXPECT_EQ(field->flags, 0u);
+      EXPECT_EQ(field->flags(), 0u);
     } else {
-      EXPECT_EQ(field->flags & 0xFFFF, present(2) ? 0x28A7u | kBorder | kAutoSize : 0u);
+      EXPECT_EQ(field->flags() & 0xFFFF, present(2) ? 0x28A7u | kBorder | kAutoSize : 0u);
     }
-    EXPECT_EQ(field->defaultCharFormat->height, present(6) ? -240 : present(2) ? 0 : -1);
-    EXPECT_EQ(field->defaultCharFormat->color.word(), present(10)  ? 0x80102030u
-                                                      : present(2) ? 0u
-                                                                   : 0xFF000000u);
-    EXPECT_EQ(field->maxChars, present(12) ? 12 : 0);
-    EXPECT_EQ(field->defaultParaFormat.align, present(13) ? kAlignCenter : kAlignLeft);
-    EXPECT_EQ(field->defaultParaFormat.leftMargin, present(15) ? 40 : 0);
-    EXPECT_EQ(field->defaultParaFormat.rightMargin, present(17) ? 60 : 0);
-    EXPECT_EQ(field->defaultParaFormat.indent, present(19) ? -20 : 0);
-    EXPECT_EQ(field->defaultParaFormat.leading, present(21) ? -10 : 0);
+    EXPECT_EQ(field->defaultCharFormat()->height, present(6) ? -240 : present(2) ? 0 : -1);
+    EXPECT_EQ(field->defaultCharFormat()->color.word(), present(10)  ? 0x80102030u
+                                                        : present(2) ? 0u
+                                                                     : 0xFF000000u);
+    EXPECT_EQ(field->restriction().maxChars(), present(12) ? 12 : 0);
+    EXPECT_EQ(field->defaultParaFormat().align, present(13) ? kAlignCenter : kAlignLeft);
+    EXPECT_EQ(field->defaultParaFormat().leftMargin, present(15) ? 40 : 0);
+    EXPECT_EQ(field->defaultParaFormat().rightMargin, present(17) ? 60 : 0);
+    EXPECT_EQ(field->defaultParaFormat().indent, present(19) ? -20 : 0);
+    EXPECT_EQ(field->defaultParaFormat().leading, present(21) ? -10 : 0);
     const std::string name = std::string("score").substr(0, size_t(std::clamp(cut - 21, 0, 5)));
-    EXPECT_EQ(std::string(field->variableName.c_str() ? field->variableName.c_str() : ""), name);
+    EXPECT_EQ(
+        std::string(field->binding().variableName().c_str() ? field->binding().variableName().c_str() : ""),
+        name);
     const std::string text = std::string("Hello").substr(0, size_t(std::clamp(cut - 27, 0, 5)));
-    EXPECT_EQ(std::string(field->initialText.c_str() ? field->initialText.c_str() : ""), text);
+    EXPECT_EQ(
+        std::string(field->binding().initialText().c_str() ? field->binding().initialText().c_str() : ""),
+        text);
     EXPECT_EQ(field->isBound(), !name.empty());
     delete field;  // leaves the table before the bytes go
   }
@@ -143,12 +147,12 @@ TEST_F(RichEditTest, AScriptFieldWithoutDataStartsPlainAndUnbound) {
   character->bounds = {0, 2000, 0, 2000};
   RichEdit* field = fieldOf(place(character));
   ASSERT_NE(field, nullptr);
-  EXPECT_EQ(field->flags, 0u);
-  EXPECT_EQ(field->maxChars, 0);
+  EXPECT_EQ(field->flags(), 0u);
+  EXPECT_EQ(field->restriction().maxChars(), 0);
   EXPECT_FALSE(field->isBound());
-  EXPECT_EQ(field->variableName.c_str(), nullptr);
-  EXPECT_EQ(field->defaultCharFormat->color.word(), 0xFF000000u);
-  EXPECT_EQ(field->definedBounds.xmax, 2000);
+  EXPECT_EQ(field->binding().variableName().c_str(), nullptr);
+  EXPECT_EQ(field->defaultCharFormat()->color.word(), 0xFF000000u);
+  EXPECT_EQ(field->geometry().definedBounds().xmax, 2000);
   EXPECT_EQ(field->lineCount(), 1);
   delete field;
   player::CharacterDefinition::destroy(character, &host);
@@ -165,7 +169,7 @@ TEST_F(RichEditTest, ADestroyedBoundFieldNoLongerReceivesAssignments) {
   EXPECT_EQ(host.received[a], 1);
   EXPECT_EQ(host.received[b], 1);
   EXPECT_EQ(host.table["_level0.score"], b);  // the newest first
-  EXPECT_EQ(b->nextSameVariable, a);
+  EXPECT_EQ(b->binding().nextSameVariable(), a);
 
   delete b;
   EXPECT_EQ(second->props().textEditor, nullptr);  // the object's link is cleared
@@ -175,18 +179,18 @@ TEST_F(RichEditTest, ADestroyedBoundFieldNoLongerReceivesAssignments) {
   EXPECT_EQ(host.received[a], 1);
 
   // Rebinding moves the field to the new path and reads the new variable.
-  a->variableNeedsRead = 0;
+  a->binding().setVariableNeedsRead(0);
   host.variables["_level0.lives"] = "3";
   a->setVariableName("lives");
   EXPECT_EQ(host.table.count("_level0.score"), 0u);
   EXPECT_EQ(host.table["_level0.lives"], a);
-  EXPECT_EQ(a->getText16(0, a->textLength), u"3");
-  EXPECT_EQ(a->variableNeedsRead, 0);
+  EXPECT_EQ(a->getText16(0, a->textLength()), u"3");
+  EXPECT_EQ(a->binding().variableNeedsRead(), 0);
   // A name that does not resolve leaves the field unregistered.
   host.resolves = false;
   a->bindVariable();
   EXPECT_FALSE(a->isBound());
-  EXPECT_STREQ(a->boundVariablePath.c_str(), "");
+  EXPECT_STREQ(a->binding().path().c_str(), "");
   EXPECT_TRUE(host.table.empty());
   host.resolves = true;
   a->bindVariable();
@@ -226,24 +230,24 @@ TEST_F(RichEditTest, AMeasuringInstanceWithTheMovieFontMeasuresWithOutlines) {
     EXPECT_TRUE(field->embedFonts());
     EXPECT_EQ(field->displayObject(), nullptr);
     EXPECT_EQ(field->movieVersion(), version);
-    EXPECT_TRUE(field->defaultCharFormat->equals(format));
-    EXPECT_TRUE(field->savedFormat->equals(format));
+    EXPECT_TRUE(field->defaultCharFormat()->equals(format));
+    EXPECT_TRUE(field->text().savedFormat()->equals(format));
     const player::MATRIX& m = field->deviceMatrix();
     if (version >= 8) {
       EXPECT_EQ(m.form, player::kFloatForm);
       EXPECT_EQ(m.a, player::floatToWord(0.05f));
-      EXPECT_EQ(field->inverseScale.d, player::floatToWord(20.0f));
+      EXPECT_EQ(field->geometry().inverseScale().d, player::floatToWord(20.0f));
     } else {
       EXPECT_EQ(m.form, player::kFixedForm);
       EXPECT_EQ(m.a, 3276);
-      EXPECT_EQ(field->inverseScale.d, 0x140000);
+      EXPECT_EQ(field->geometry().inverseScale().d, 0x140000);
     }
     // Measured with the font's advances (512 of 1024 at 12 points: 120
     // twips a glyph), never asking the platform.
-    auto* device = static_cast<ZVEDevice*>(field->device.get());
+    auto* device = static_cast<ZVEDevice*>(field->device());
     device->beginDraw(nullptr);
     EXPECT_EQ(device->mode, kEmbeddedFonts);
-    field->defaultCharFormat->applyToDevice(device, version);
+    field->defaultCharFormat()->applyToDevice(device, version);
     const std::vector<EChar> chars = charsOf(u"AV");
     EXPECT_DOUBLE_EQ(measureText(device, chars, 2, nullptr, nullptr, nullptr, 0), 240.0);
     EXPECT_TRUE(device->log.empty());
@@ -351,15 +355,15 @@ TEST_F(RichEditTest, TheDisplayHostsHooksResizeAndAutoSizeTheField) {
   player::SObject* object = place(movie.movie.findCharacter(kFieldId));
   RichEdit* field = fieldOf(object);
   EXPECT_TRUE(host.editorResize(field, false, 3000));
-  EXPECT_EQ(field->bounds.xmax, field->bounds.xmin + 3000);
+  EXPECT_EQ(field->geometry().bounds().xmax, field->geometry().bounds().xmin + 3000);
   EXPECT_FALSE(host.editorResize(field, false, 3000));  // unchanged
   EXPECT_TRUE(host.editorResize(field, true, 500));
-  EXPECT_EQ(field->bounds.ymax, field->bounds.ymin + 500);
+  EXPECT_EQ(field->geometry().bounds().ymax, field->geometry().bounds().ymin + 500);
   // Auto-size left: the field's empty text leaves the 2-pixel border on each side.
   player::SRECT out{};
   host.editorAutoSizeBounds(field, &out);
-  EXPECT_EQ(out.xmin, field->bounds.xmin);
-  EXPECT_TRUE(field->autoSizeValid);
+  EXPECT_EQ(out.xmin, field->geometry().bounds().xmin);
+  EXPECT_TRUE(field->layoutCache().autoSizeValid());
 }
 
 }  // namespace

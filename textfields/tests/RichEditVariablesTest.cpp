@@ -21,8 +21,9 @@ class VariablesTest : public FieldTest {
     object->setMatrixPlain(identity);
     object->setDepth(depth);
     RichEdit* f = RichEdit::create(object, &host);
-    f->flags |= kEditHtml | kEditMultiline;
-    f->definedBounds = f->bounds = player::SRECT{0, 4000, 0, 4000};
+    f->addFlags(kEditHtml | kEditMultiline);
+    f->geometry().setDefinedBounds(player::SRECT{0, 4000, 0, 4000});
+    f->geometry().setBounds(player::SRECT{0, 4000, 0, 4000});
     f->setVariableName(name);
     return f;
   }
@@ -31,12 +32,12 @@ class VariablesTest : public FieldTest {
     host.variables[path] = value;
     auto entry = host.table.find(path);
     if (entry == host.table.end()) return;
-    for (RichEdit* f = entry->second; f; f = f->nextSameVariable) {
-      f->variableNeedsRead = 1;
+    for (RichEdit* f = entry->second; f; f = f->binding().nextSameVariable()) {
+      f->binding().setVariableNeedsRead(1);
       f->updateFromVariable();
     }
   }
-  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength); }
+  static std::u16string text(RichEdit* f) { return f->getText16(0, f->textLength()); }
 };
 
 TEST_F(VariablesTest, TwoFieldsOfOneVariableBothShowItsValue) {
@@ -47,7 +48,7 @@ TEST_F(VariablesTest, TwoFieldsOfOneVariableBothShowItsValue) {
   EXPECT_EQ(text(b), u"12");
   delete b;
   ASSERT_EQ(host.table["_level0.score"], a);
-  EXPECT_EQ(a->nextSameVariable, nullptr);
+  EXPECT_EQ(a->binding().nextSameVariable(), nullptr);
   assign("_level0.score", "13");
   EXPECT_EQ(text(a), u"13");
   // Without a new assignment the value is not taken again.
@@ -60,12 +61,12 @@ TEST_F(VariablesTest, TwoFieldsOfOneVariableBothShowItsValue) {
 // the field to that text; a read value is not taken again.
 TEST_F(VariablesTest, AutoSizeShowsTheBoundVariablesNewValueFirst) {
   RichEdit* f = bound("label");
-  f->flags |= kEditReadOnly;
+  f->addFlags(kEditReadOnly);
   f->setAutoSize(kAutoSizeLeft);
   f->applyAutoSize();
-  const int32_t emptyWidth = f->bounds.xmax - f->bounds.xmin;
+  const int32_t emptyWidth = f->geometry().bounds().xmax - f->geometry().bounds().xmin;
   host.variables["_level0.label"] = "a much wider value";
-  f->variableNeedsRead = 1;
+  f->binding().setVariableNeedsRead(1);
   const player::SRECT sized = f->applyAutoSize();
   EXPECT_EQ(text(f), u"a much wider value");
   EXPECT_EQ(sized.xmin, 0);
@@ -78,7 +79,7 @@ TEST_F(VariablesTest, AutoSizeShowsTheBoundVariablesNewValueFirst) {
 
 TEST_F(VariablesTest, TheInitialTextGoesIntoAVariableWithoutAValue) {
   RichEdit* f = bound("name");
-  f->initialText.replaceText("hello");
+  f->binding().setInitialText("hello");
   f->updateFromVariable();
   EXPECT_EQ(text(f), u"hello");
   EXPECT_EQ(host.writes, std::vector<std::string>{"_level0.name=hello"});
@@ -86,14 +87,14 @@ TEST_F(VariablesTest, TheInitialTextGoesIntoAVariableWithoutAValue) {
   host.writes.clear();
   RichEdit* g = bound("other");
   host.variables["_level0.other"] = "set";
-  g->initialText.replaceText("hello");
+  g->binding().setInitialText("hello");
   g->updateFromVariable();
   EXPECT_EQ(text(g), u"set");
   EXPECT_TRUE(host.writes.empty());
   // Unbound, the initial text is shown once: a later update keeps the text.
   host.resolves = false;
   RichEdit* free = bound("none");
-  free->initialText.replaceText("start");
+  free->binding().setInitialText("start");
   free->updateFromVariable();
   EXPECT_EQ(text(free), u"start");
   free->setText("typed", true);
@@ -128,8 +129,8 @@ TEST_F(VariablesTest, AFieldAtTheSavedDepthAndPathTakesTheFocusOver) {
     RichEdit* f = bound("score", 3);
     f->updateFromVariable();
     EXPECT_EQ(host.focusTaker, c.taken ? f : nullptr);
-    EXPECT_EQ(f->selectionStart, c.taken ? 1 : 0);
-    EXPECT_EQ(f->selectionEnd, c.taken ? 4 : 0);
+    EXPECT_EQ(f->selection().start(), c.taken ? 1 : 0);
+    EXPECT_EQ(f->selection().end(), c.taken ? 4 : 0);
     delete f;
   }
   host.saved.reset();
@@ -138,14 +139,14 @@ TEST_F(VariablesTest, AFieldAtTheSavedDepthAndPathTakesTheFocusOver) {
 TEST_F(VariablesTest, TheReadGuardIsClearedHoweverTheReadEnds) {
   RichEdit* f = bound("v");
   // While a read runs, another does nothing.
-  f->readingVariable = 1;
+  f->binding().setReadingVariable(1);
   const int32_t reads = host.variableReads;
   f->updateFromVariable();
   EXPECT_EQ(host.variableReads, reads);
-  f->readingVariable = 0;
+  f->binding().setReadingVariable(0);
   host.failRead = true;
   EXPECT_THROW(f->updateFromVariable(), std::runtime_error);
-  EXPECT_EQ(f->readingVariable, 0);
+  EXPECT_EQ(f->binding().readingVariable(), 0);
   host.failRead = false;
   f->updateFromVariable();
   EXPECT_EQ(host.variableReads, reads + 2);

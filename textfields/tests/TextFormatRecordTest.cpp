@@ -69,7 +69,7 @@ class TextFormatRecordTest : public FieldTest {
     for (int32_t p = pos; p < pos + count; ++p) {
       int32_t line, offset;
       f->posToLine(p, &line, &offset);
-      EChar& c = f->lines[size_t(line)]->chars[size_t(offset)];
+      EChar& c = f->text().line(line).chars[size_t(offset)];
       if (charIndex >= 0) c.charFormat = uint16_t(charIndex);
       if (paraIndex >= 0) c.paraFormat = uint16_t(paraIndex);
     }
@@ -77,7 +77,7 @@ class TextFormatRecordTest : public FieldTest {
   static const EChar& charAt(RichEdit* f, int32_t pos) {
     int32_t line, offset;
     f->posToLine(pos, &line, &offset);
-    return f->lines[size_t(line)]->chars[size_t(offset)];
+    return f->text().line(line).chars[size_t(offset)];
   }
   static std::vector<std::u16string> lineTexts(RichEdit* f) {
     std::vector<std::u16string> out;
@@ -409,7 +409,7 @@ TEST_F(TextFormatRecordTest, ARangeKeepsWhatIsCommonAndClampsItsEnds) {
   setFormats(f, 0, 1, 999, 999);
   TextFormatRecord* r = record();
   r->setFromRange(f, 0, 1);
-  EXPECT_EQ(f->defaultCharFormat->height, -1);
+  EXPECT_EQ(f->defaultCharFormat()->height, -1);
   EXPECT_EQ(r->size, 0);
 }
 
@@ -488,11 +488,11 @@ TEST_F(TextFormatRecordTest, RandomRecordsReadBackFromARangeAndFromTheDefaults) 
   for (int round = 0; round < 80; ++round) {
     const int32_t version = std::uniform_int_distribution<int32_t>(6, 10)(rng);
     RichEdit* f = field(version, {u"one two\r", u"three\r", u"four five six"});
-    setFormats(f, 0, f->textLength, charFormat(f, -240, 0xFF000000u), paraFormat(f, 0));
+    setFormats(f, 0, f->textLength(), charFormat(f, -240, 0xFF000000u), paraFormat(f, 0));
     setFormats(f, 3, 9, charFormat(f, -300, 0xFF00FF00u, "Mono"), paraFormat(f, 40));
     TextFormatRecord* applied = randomRecord(rng, record());
-    const int32_t begin = std::uniform_int_distribution<int32_t>(0, f->textLength - 1)(rng);
-    const int32_t end = std::uniform_int_distribution<int32_t>(begin + 1, f->textLength + 3)(rng);
+    const int32_t begin = std::uniform_int_distribution<int32_t>(0, f->textLength() - 1)(rng);
+    const int32_t end = std::uniform_int_distribution<int32_t>(begin + 1, f->textLength() + 3)(rng);
     applied->applyToRange(f, begin, end);
     TextFormatRecord* read = record();
     read->setFromRange(f, begin, end);
@@ -512,14 +512,14 @@ TEST_F(TextFormatRecordTest, ARangeAcrossLinesConvertsEachSourceFormatOfItsChara
   const int32_t large = charFormat(f, -400, 0xFF000000u);
   const int32_t para = paraFormat(f, 0);
   // Alternating sources: a stale one-entry cache would give a neighbour's format.
-  for (int32_t pos = 0; pos < f->textLength; ++pos) setFormats(f, pos, 1, pos % 2 ? large : small, para);
+  for (int32_t pos = 0; pos < f->textLength(); ++pos) setFormats(f, pos, 1, pos % 2 ? large : small, para);
   TextFormatRecord* r = record();
   r->bold = 1;
   r->setMask = kTextFormatBold;
   r->applyToRange(f, 1, 8);
   EXPECT_EQ(f->charFormatCount(), 4);  // each source's bold twin, added once
   EXPECT_EQ(f->paraFormatCount(), 1);  // nothing of the paragraph changed
-  for (int32_t pos = 0; pos < f->textLength; ++pos) {
+  for (int32_t pos = 0; pos < f->textLength(); ++pos) {
     const ECharFormat* format = f->charFormatAt(charAt(f, pos).charFormat);
     ASSERT_NE(format, nullptr);
     EXPECT_EQ(format->height, pos % 2 ? -400 : -240) << pos;
@@ -530,7 +530,7 @@ TEST_F(TextFormatRecordTest, ARangeAcrossLinesConvertsEachSourceFormatOfItsChara
   r->setMask = kTextFormatLeftMargin;
   r->applyToRange(f, 2, 7);
   EXPECT_EQ(f->paraFormatCount(), 2);
-  for (int32_t pos = 0; pos < f->textLength; ++pos) {
+  for (int32_t pos = 0; pos < f->textLength(); ++pos) {
     EXPECT_EQ(f->paraFormatAt(charAt(f, pos).paraFormat)->leftMargin, pos >= 2 && pos < 7 ? 60 : 0) << pos;
   }
 }
@@ -547,9 +547,9 @@ TEST_F(TextFormatRecordTest, ApplyingRelaysTheChangedLinesOutInEveryVersion) {
   for (int32_t version : {6, 7, 8, 10}) {
     for (const Case& c : cases) {
       RichEdit* f = field(version, {u"aaaa bbbb cccc dddd\r", u"ee ff"});
-      f->flags |= kEditWordWrap;
-      f->definedBounds = player::SRECT{0, 70, 0, 10000};
-      setFormats(f, 0, f->textLength, charFormat(f, -240, 0xFF000000u), paraFormat(f, 0));
+      f->addFlags(kEditWordWrap);
+      f->geometry().setDefinedBounds(player::SRECT{0, 70, 0, 10000});
+      setFormats(f, 0, f->textLength(), charFormat(f, -240, 0xFF000000u), paraFormat(f, 0));
       f->relayout(0, 0);
       ASSERT_EQ(lineTexts(f), (std::vector<std::u16string>{u"aaaa bbbb ", u"cccc dddd\r", u"ee ff"}));
       TextFormatRecord* r = record();
@@ -557,7 +557,7 @@ TEST_F(TextFormatRecordTest, ApplyingRelaysTheChangedLinesOutInEveryVersion) {
       r->setMask = kTextFormatLeftMargin;
       r->applyToRange(f, c.begin, c.end);
       EXPECT_EQ(lineTexts(f), c.lines) << version << " " << c.begin;
-      EXPECT_EQ(f->cachedTextWidth, -1);
+      EXPECT_EQ(f->layoutCache().textWidth(), -1);
     }
   }
 }
@@ -576,9 +576,9 @@ TEST_F(TextFormatRecordTest, RelayoutStartsOneLineBeforeTheRange) {
   for (int32_t version : {6, 7, 8, 10}) {
     for (const Case& c : cases) {
       RichEdit* f = field(version, {u"aaaa ", u"bbbb ", u"cccc dddd"});
-      f->flags |= kEditWordWrap;
-      f->definedBounds = player::SRECT{0, 70, 0, 10000};
-      setFormats(f, 0, f->textLength, charFormat(f, -240, 0xFF000000u), paraFormat(f, 0));
+      f->addFlags(kEditWordWrap);
+      f->geometry().setDefinedBounds(player::SRECT{0, 70, 0, 10000});
+      setFormats(f, 0, f->textLength(), charFormat(f, -240, 0xFF000000u), paraFormat(f, 0));
       TextFormatRecord* r = record();
       r->italic = 1;
       r->setMask = kTextFormatItalic;

@@ -21,8 +21,8 @@ TEST_F(TextFieldTest, AScriptMadeFieldIsDynamicHtmlAndAHundredPixelsSquare) {
     TextFieldObject* f = field();
     ASSERT_NE(f->editor(), nullptr);
     EXPECT_EQ(show(get(f, "type")), "dynamic");
-    EXPECT_TRUE(f->editor()->flags & text::kEditHtml);
-    const player::SRECT bounds = f->editor()->bounds;
+    EXPECT_TRUE(f->editor()->flags() & text::kEditHtml);
+    const player::SRECT bounds = f->editor()->geometry().bounds();
     EXPECT_EQ(bounds.xmax - bounds.xmin, 2000);
     EXPECT_EQ(bounds.ymax - bounds.ymin, 2000);
     EXPECT_EQ(show(get(f, "scrollV")), "1");
@@ -76,8 +76,8 @@ TEST_F(TextFieldTest, SettersClampStoreAndNameAsTheyRead) {
       set(f, c.name, c.value);
       EXPECT_EQ(show(get(f, c.name)), c.reads) << c.name << " = " << show(c.value);
     }
-    EXPECT_EQ(f->editor()->backgroundColor.word(), 0xFF345678u) << "alpha 0xFF with the low 24 bits";
-    EXPECT_TRUE(f->editor()->flags & text::kEditNoSelect);
+    EXPECT_EQ(f->editor()->backgroundColor().word(), 0xFF345678u) << "alpha 0xFF with the low 24 bits";
+    EXPECT_TRUE(f->editor()->flags() & text::kEditNoSelect);
     EXPECT_EQ(error([&] { set(f, "type", string("static")); }), "ArgumentError 2008: 2008:type||");
     EXPECT_EQ(error([&] { set(f, "autoSize", string("LEFT")); }), "ArgumentError 2008: 2008:autoSize||");
     EXPECT_EQ(error([&] { set(f, "antiAliasType", kNullObjectAtom); }),
@@ -94,8 +94,8 @@ TEST_F(TextFieldTest, AnUnfocusedFieldRemembersTheSelectionItIsGiven) {
     f->setSelection(2, 5);
     EXPECT_EQ(show(get(f, "selectionBeginIndex")), "2");
     EXPECT_EQ(show(get(f, "selectionEndIndex")), "5");
-    EXPECT_EQ(f->editor()->selectionStart, 1) << "the visible selection stays";
-    EXPECT_EQ(f->editor()->selectionEnd, 1);
+    EXPECT_EQ(f->editor()->selection().start(), 1) << "the visible selection stays";
+    EXPECT_EQ(f->editor()->selection().end(), 1);
   });
 }
 

@@ -86,14 +86,14 @@ InkBox pangoInk(const std::u16string& line, double x) {
 // Liberation Sans (the "Arial" alias) at 12 pixels, the second underlined.
 text::RichEdit* makeField(gc::GC* gc, test::ArialFields* fields) {
   text::RichEdit* field = fields->make(gc);
-  field->flags |= text::kEditBorder | text::kEditBackground | text::kEditMultiline;
-  field->borderColor = player::SRGB::fromWord(0xFF202080u);
-  field->bounds = player::SRECT{0, 4000, 0, 1000};
-  field->boundsChanged = 1;
+  field->addFlags(text::kEditBorder | text::kEditBackground | text::kEditMultiline);
+  field->setBorderColor(player::SRGB::fromWord(0xFF202080u));
+  field->geometry().setBounds(player::SRECT{0, 4000, 0, 1000});
+  field->geometry().setBoundsChanged(true);
   field->applyDeviceMatrix(field->deviceMatrix());  // the text rectangle inset by 2 pixels
   field->insertString(kLines[0] + u"\n", false);
-  field->defaultCharFormat->flags |= text::kFormatUnderline;
-  field->defaultCharFormat->color = player::SRGB::fromWord(0xFFC02000u);
+  field->defaultCharFormat()->flags |= text::kFormatUnderline;
+  field->defaultCharFormat()->color = player::SRGB::fromWord(0xFFC02000u);
   field->insertString(kLines[1], false);
   return field;
 }
@@ -134,7 +134,7 @@ TEST_F(DrawTest, ADeviceFontFieldMatchesFreeTypeAndCairo) {
   FT_Face face;
   ASSERT_EQ(FT_New_Face(library, file[0].c_str(), 0, &face), 0);
   FT_Set_Char_Size(face, 0, 12 * 64, 72, 72);
-  int32_t top = field->definedBounds.ymin;
+  int32_t top = field->geometry().definedBounds().ymin;
   std::vector<int32_t> tops, baselines, descents;
   for (int32_t line = 0; line < 2; ++line) {
     const text::LineMetrics m = field->computeLineMetrics(line);
@@ -205,7 +205,7 @@ TEST_F(DrawTest, TheTemporaryBitmapCompositesTheSameFieldAndIsCached) {
   player::BitmapCache cache;
   fields.host.cache = &cache;
   text::RichEdit* field = makeField(gc, &fields);
-  ASSERT_EQ(field->definedBounds.xmin, 2);
+  ASSERT_EQ(field->geometry().definedBounds().xmin, 2);
 
   render::MemoryCanvas direct(kWidth, kHeight, 8, 4);
   text::EDrawContext context;
@@ -222,28 +222,32 @@ TEST_F(DrawTest, TheTemporaryBitmapCompositesTheSameFieldAndIsCached) {
     raster.paintShapes();
   };
   composite();
-  ASSERT_NE(field->tempCanvas, nullptr);
-  render::Canvas* first = field->tempCanvas;
+  ASSERT_NE(field->tempBitmap().canvas(), nullptr);
+  render::Canvas* first = field->tempBitmap().canvas();
   EXPECT_EQ(first->width(), 201);
   EXPECT_EQ(first->height(), 51);
   EXPECT_EQ(cache.totalSize[12], 201u * 51 * 4);
   // Pixel for pixel the field drawn straight, its text rectangle back in place.
   EXPECT_EQ(std::memcmp(direct.getBits(), composed.getBits(), size_t(direct.getRowBytes()) * kHeight), 0);
-  EXPECT_EQ(field->definedBounds.xmin, 2);
+  EXPECT_EQ(field->geometry().definedBounds().xmin, 2);
   // Drawn again at the same size, the canvas is reused.
   composite();
-  EXPECT_EQ(field->tempCanvas, first);
+  EXPECT_EQ(field->tempBitmap().canvas(), first);
   EXPECT_EQ(std::memcmp(direct.getBits(), composed.getBits(), size_t(direct.getRowBytes()) * kHeight), 0);
   // Another size takes a new canvas; the cache counts only that one.
-  field->bounds.xmax = 3000;
-  field->boundsChanged = 1;
+  {
+    player::SRECT box = field->geometry().bounds();
+    box.xmax = 3000;
+    field->geometry().setBounds(box);
+  }
+  field->geometry().setBoundsChanged(true);
   field->applyDeviceMatrix(field->deviceMatrix());
   composite();
-  EXPECT_EQ(field->tempCanvas->width(), 151);
+  EXPECT_EQ(field->tempBitmap().canvas()->width(), 151);
   EXPECT_EQ(cache.totalSize[12], 151u * 51 * 4);
   // The cache takes the canvas back when memory is short.
   EXPECT_EQ(cache.collect(1u << 30), 151u * 51 * 4);
-  EXPECT_EQ(field->tempCanvas, nullptr);
+  EXPECT_EQ(field->tempBitmap().canvas(), nullptr);
   EXPECT_EQ(cache.totalSize[12], 0u);
   delete field;
 }

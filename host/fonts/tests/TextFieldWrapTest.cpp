@@ -63,15 +63,15 @@ TEST_F(WrapTest, LatinParagraphsWrapAsPangoDoes) {
   for (const std::string& text : texts) {
     for (int32_t width : {120, 150, 233, 300}) {
       text::RichEdit* field = text::RichEdit::createMeasuring(gc, &host, &movie, format);
-      field->flags |= text::kEditWordWrap;
-      field->definedBounds = player::SRECT{0, width, 0, 1000};
+      field->addFlags(text::kEditWordWrap);
+      field->geometry().setDefinedBounds(player::SRECT{0, width, 0, 1000});
       std::vector<text::EChar> chars;
       for (char c : text) chars.push_back({char16_t(c), 0, 0});
-      field->lines[0]->insertChars(0, chars.data(), int32_t(chars.size()), false);
+      field->text().line(0).insertChars(0, chars.data(), int32_t(chars.size()), false);
       field->relayout(0, 0);
       const std::vector<int32_t> pango = pangoLines(text, width);
       std::vector<int32_t> ours;
-      for (int32_t i = 0; i < field->lineCount(); ++i) ours.push_back(field->lines[size_t(i)]->length);
+      for (int32_t i = 0; i < field->lineCount(); ++i) ours.push_back(field->text().line(i).length);
       // Lines agree up to the first difference; there the longer of the
       // two lines (its trailing spaces left out) ends within a pixel of the
       // limit.
@@ -81,7 +81,7 @@ TEST_F(WrapTest, LatinParagraphsWrapAsPangoDoes) {
         if (ours[i] != pango[i]) {
           int32_t count = std::max(ours[i], pango[i]);
           while (count > 0 && chars[size_t(start + count - 1)].code == ' ') --count;
-          auto* device = static_cast<ZVEDevice*>(field->device.get());
+          auto* device = static_cast<ZVEDevice*>(field->device());
           device->beginDraw(nullptr);
           format.applyToDevice(device, 10);
           const int32_t x = device->measureTextPlatform(chars.data() + start, count, 10, nullptr);
