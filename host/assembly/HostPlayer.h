@@ -10,6 +10,7 @@
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/events/EventDispatcherClasses.h"
+#include "binding/net/PlatformFileReference.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "host/shell/HostCommands.h"
 #include "host/shell/PlatformScreenManager.h"
@@ -29,11 +30,16 @@ struct RootTimeline : player::ListedScriptThread {};
 class HostPlayer : public CorePlayer {
  public:
   // screen: the device screen of the window platform among the seams;
-  // urls: the driver's launcher of desktop URLs.
+  // urls: the driver's launcher of desktop URLs; files: where the file
+  // references' workers get their file managers.
   HostPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& seams,
              velmora::PlayerCoreOperations& operations, const coreplayer::DeviceScreenProfile& screen,
-             shell::UrlLauncher& urls)
-      : CorePlayer(globals, collector, seams), m_scripts(*this, operations), m_screen(screen), m_urls(urls) {}
+             shell::UrlLauncher& urls, platform::FileManagerFactory& files)
+      : CorePlayer(globals, collector, seams),
+        m_scripts(*this, operations),
+        m_screen(screen),
+        m_urls(urls),
+        m_fileHost(*this, files) {}
   ~HostPlayer() override {
     stopClock();
     shutdown();
@@ -67,6 +73,12 @@ class HostPlayer : public CorePlayer {
   }
   // Only quit has an effect here; every other command (exec included)
   // is answered by doing nothing: no process starts.
+  // File references and File paths: the records' workers take their file
+  // managers from the platform (none until issue 205 gives it the
+  // application container's).
+  player::FileReferenceService* makeFileReferenceManager() override {
+    return new velmora::PlatformFileReferenceManager(*this, m_fileHost);
+  }
   void handleFSCommand(const char* command) override {
     if (shell::parseHostCommand(command, nullptr).command == shell::HostCommand::kQuit) quitCommand = true;
   }
@@ -161,6 +173,7 @@ class HostPlayer : public CorePlayer {
   velmora::PlayerScriptCoreHost m_scripts;
   const coreplayer::DeviceScreenProfile& m_screen;
   shell::UrlLauncher& m_urls;
+  velmora::PlayerFileReferenceHost m_fileHost;
 };
 
 }  // namespace host

@@ -209,7 +209,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   seams.windows = &p.windows;
   gc::heapEnter([&] {
     p.host = new HostPlayer(p.globals.get(), p.collector, seams, p.coreOperations, p.windows.screen(),
-                            *p.driver.urls);
+                            *p.driver.urls, *p.platform);
     // An application's descriptor also gives the compatibility level that
     // URL streams compare with (the namespace's version, not lowered by the
     // movie); other content keeps the player's, which is above every code.
