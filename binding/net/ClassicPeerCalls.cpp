@@ -13,7 +13,7 @@ namespace velmora {
 using classic::ScriptAtom;
 
 ClassicPeerCalls* classicPeerCallsOf(CorePlayer& player) {
-  return dynamic_cast<ClassicPeerCalls*>(&player.requestTargets());
+  return dynamic_cast<ClassicPeerCalls*>(&player.requests().requestTargets());
 }
 
 classic::ClassicPlayerServices& ClassicCallsPeerSide::services() { return m_calls.services(); }
