@@ -137,7 +137,7 @@ class ClassicTargetsPlay : public UrlRequestsPlay {
 // classic value stack.
 TEST_F(ClassicTargetsPlay, TheClassicSideCallsNativesOnItsStack) {
   played.usePlayer([&](CorePlayer& player) {
-    velmora::ClassicPeerCalls* side = velmora::classicPeerCallsOf(player);
+    velmora::ClassicPeerCalls* side = velmora::classicPeerCallsOf(player.requests());
     ASSERT_NE(side, nullptr);
     classic::ScriptObject* abs = side->nativeFunction(200, 0);
     ASSERT_NE(abs, nullptr);
@@ -158,7 +158,7 @@ TEST_F(ClassicTargetsPlay, TheClassicSideCallsNativesOnItsStack) {
 // mode that stays "crt", and a level the renderer does not take ignored.
 TEST_F(ClassicTargetsPlay, TheTextRendererNativeRunsOnTheRootMovie) {
   played.usePlayer([&](CorePlayer& player) {
-    velmora::ClassicPeerCalls* side = velmora::classicPeerCallsOf(player);
+    velmora::ClassicPeerCalls* side = velmora::classicPeerCallsOf(player.requests());
     ASSERT_NE(side, nullptr);
     classic::ClassicPlayerServices& services = side->services();
     // The method's result as text (numbers in decimal), "" for undefined.
