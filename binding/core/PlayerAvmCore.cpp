@@ -161,6 +161,8 @@ const char* const PlayerAvmCore::kSamplerLabels[26] = {
 PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCoreOperations& operations)
     : AvmCore(player.collector()),
       m_player(player),
+      m_pointer(player.pointer()),
+      m_stageSettings(player.stage()),
       m_operations(operations),
       m_debuggingEnabled(debuggingEnabled),
       m_consoleStream(player),

@@ -55,8 +55,10 @@ class GCWeakRef;
 
 namespace player {
 class DisplayList;
+class PointerInput;
 class SObject;
 class SecurityContext;
+class StageSettings;
 struct CharacterDefinition;
 }  // namespace player
 
@@ -234,6 +236,10 @@ class PlayerAvmCore final : public AvmCore {
   static PlayerAvmCore* of(AvmCore* core) { return static_cast<PlayerAvmCore*>(core); }
 
   CorePlayer& player() const { return m_player; }
+  // The player's parts that binding files use alone: pointer input with
+  // the drags, and the stage's mouse and multitouch settings.
+  player::PointerInput& pointer() const { return m_pointer; }
+  player::StageSettings& stageSettings() const { return m_stageSettings; }
   bool debuggingEnabled() const { return m_debuggingEnabled; }
   bool tornDown() const { return m_tornDown; }
   std::string preferredLanguages() { return m_operations.preferredLanguages(*this); }
@@ -547,6 +553,8 @@ class PlayerAvmCore final : public AvmCore {
   void applyCompatibilityFlag(PoolObject* pool) const;
 
   CorePlayer& m_player;
+  player::PointerInput& m_pointer;
+  player::StageSettings& m_stageSettings;
   PlayerCoreOperations& m_operations;
   bool m_debuggingEnabled;
   bool m_tornDown = false;

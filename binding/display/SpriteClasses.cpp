@@ -8,7 +8,7 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/display/DisplaySeams.h"
 #include "binding/geom/GeometryConversions.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PointerInput.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptThread.h"
 #include "vm/core/strings/StringCopies.h"
@@ -68,15 +68,14 @@ void SpriteObject::beginDrag(int32_t touchPointID, bool lockCenter, ScriptObject
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   player::SRECT edges{};
   if (bounds) edges = rectangleToTruncatedPixelRect(top, bounds);
-  CorePlayer& player = playerCore()->player();
+  player::PointerInput& pointer = playerCore()->pointer();
   const int32_t hasBounds = bounds ? 1 : 0;
   if (touchPointID < 0) {
-    player.pointer().startDrag(timeline(), lockCenter, hasBounds, edges.xmin, edges.ymin, edges.xmax,
-                               edges.ymax);
+    pointer.startDrag(timeline(), lockCenter, hasBounds, edges.xmin, edges.ymin, edges.xmax, edges.ymax);
     return;
   }
-  player.pointer().startTouchDrag(touchPointID, timeline(), lockCenter, hasBounds, edges.xmin, edges.ymin,
-                                  edges.xmax, edges.ymax);
+  pointer.startTouchDrag(touchPointID, timeline(), lockCenter, hasBounds, edges.xmin, edges.ymin, edges.xmax,
+                         edges.ymax);
 }
 
 void SpriteObject::startDrag(AotBool lockCenter, ScriptObject* bounds) {
@@ -84,7 +83,7 @@ void SpriteObject::startDrag(AotBool lockCenter, ScriptObject* bounds) {
   beginDrag(-1, lockCenter, bounds);
 }
 
-void SpriteObject::stopDrag() { playerCore()->player().pointer().stopDrag(); }
+void SpriteObject::stopDrag() { playerCore()->pointer().stopDrag(); }
 
 void SpriteObject::startTouchDrag(int32_t touchPointID, AotBool lockCenter, ScriptObject* bounds) {
   if (!timeline() || touchPointID < 0) return;
@@ -92,7 +91,7 @@ void SpriteObject::startTouchDrag(int32_t touchPointID, AotBool lockCenter, Scri
 }
 
 void SpriteObject::stopTouchDrag(int32_t touchPointID) {
-  playerCore()->player().pointer().stopTouchDrag(touchPointID);
+  playerCore()->pointer().stopTouchDrag(touchPointID);
 }
 
 ScriptObject* SpriteObject::dropTarget() {

@@ -329,8 +329,8 @@ void StageObject::setShowDefaultContextMenu(AotBool value) {
   const uint8_t byte = value ? 1 : 0;
   if (list->m_showDefaultContextMenu == byte) return;
   list->m_showDefaultContextMenu = byte;
-  playerCore()->player().openUrlInPlatform("FSCommand:showmenu", byte ? "true" : "false", nullptr, 0,
-                                           nullptr);
+  playerCore()->player().requests().openUrlInPlatform("FSCommand:showmenu", byte ? "true" : "false", nullptr,
+                                                      0, nullptr);
 }
 
 AotBool StageObject::stageFocusRect() {

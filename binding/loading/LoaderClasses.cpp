@@ -475,7 +475,7 @@ void LoaderObject::load(ScriptObject* requestObject, AotBool checkPolicyFile, Sc
   CorePlayer* corePlayer = &player->player();
   host.checkRequest(caller, url, false, false, [named, corePlayer, id](bool) {
     if (named) named->queueStream(id);
-    else corePlayer->urlStreamQueue().append(id);
+    else corePlayer->requests().urlStreamQueue().append(id);
   });
 }
 

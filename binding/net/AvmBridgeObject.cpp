@@ -86,7 +86,7 @@ void AvmBridgeObject::setPeer(classic::ScriptObject* peer) { gc::writeBarrierRC(
 void AvmBridgeObject::callOnClassicStack(classic::ScriptObject* thisObject, const char* name,
                                          classic::ScriptObject* function, bool construct, const Atom* args,
                                          int32_t count, const ScriptAtom* last, ScriptAtom& out) {
-  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->player());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->player().requests());
   if (!side) {
     ScriptAtom::setUndefined(out);
     return;
@@ -109,7 +109,7 @@ void AvmBridgeObject::constructPeer(const char* className, int32_t nativeClassId
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   CorePlayer& player = PlayerAvmCore::of(core())->player();
   player::SecurityContextScope scope(&player, top->currentSecurityContext());
-  ClassicPeerCalls* side = classicPeerCallsOf(player);
+  ClassicPeerCalls* side = classicPeerCallsOf(player.requests());
   classic::ScriptObject* holder = side ? side->globalObject() : nullptr;
   if (side && holder && packageName) {
     OwnedAtom package;
@@ -152,7 +152,7 @@ Atom AvmBridgeObject::invokeWithClassicLast(uint32_t index, const Atom* args, in
   if (!m_bridgedObject) return kUndefinedAtom;
   CorePlayer& player = PlayerAvmCore::of(core())->player();
   player::SecurityContextScope scope(&player, m_bridgedObject->securityContext());
-  ClassicPeerCalls* side = classicPeerCallsOf(player);
+  ClassicPeerCalls* side = classicPeerCallsOf(player.requests());
   classic::ScriptObject* function =
       side ? side->nativeFunction(m_classicNativeClassId, int32_t(index)) : nullptr;
   // No native for the index: nothing to call.
@@ -182,7 +182,7 @@ Atom AvmBridgeObject::invokeWithArgsArray(uint32_t index, ScriptObject* args) {
 }
 
 void AvmBridgeObject::classicNativeFunction(int32_t methodIndex, ScriptAtom& out) {
-  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->player());
+  ClassicPeerCalls* side = classicPeerCallsOf(PlayerAvmCore::of(core())->player().requests());
   classic::ScriptObject* function =
       side ? side->nativeFunction(m_classicNativeClassId, methodIndex) : nullptr;
   if (function) ScriptAtom::setObject(out, function, side->services());

@@ -61,8 +61,8 @@ player::ClassicFileSettings ClassicFileReferenceService::settings(uintptr_t numb
   }
   out.networkingNone = m_player.allowNetworking() == 2;
   // Player state and the platform's waiver only: nothing a movie sets.
-  out.userAction = (caller && caller->isApplicationOrRuntimeDomain()) || m_player.handlingUserEvent() ||
-                   m_player.userRequestRunning() ||
+  out.userAction = (caller && caller->isApplicationOrRuntimeDomain()) ||
+                   m_player.requests().handlingUserEvent() || m_player.requests().userRequestRunning() ||
                    m_player.securityContexts().host().userActionInProgress() ||
                    (globals && globals->waiveUserAction);
   return out;

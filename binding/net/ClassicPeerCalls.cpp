@@ -6,14 +6,14 @@
 #include "classic/values/ActionScriptStack.h"
 #include "classic/values/ClassicPlayerNames.h"
 #include "classic/values/ScriptAtom.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerRequests.h"
 
 namespace velmora {
 
 using classic::ScriptAtom;
 
-ClassicPeerCalls* classicPeerCallsOf(CorePlayer& player) {
-  return dynamic_cast<ClassicPeerCalls*>(&player.requestTargets());
+ClassicPeerCalls* classicPeerCallsOf(player::PlayerRequests& requests) {
+  return dynamic_cast<ClassicPeerCalls*>(&requests.requestTargets());
 }
 
 classic::ClassicPlayerServices& ClassicCallsPeerSide::services() { return m_calls.services(); }

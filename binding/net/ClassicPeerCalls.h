@@ -16,8 +16,6 @@
 
 #include <cstdint>
 
-class CorePlayer;
-
 namespace classic {
 class ClassicCalls;
 class ClassicGlobals;
@@ -27,8 +25,9 @@ struct ScriptAtom;
 }  // namespace classic
 
 namespace player {
+class PlayerRequests;
 class ScriptThread;
-}
+}  // namespace player
 
 namespace velmora {
 
@@ -53,8 +52,9 @@ class ClassicPeerCalls {
   virtual bool variableNamed(classic::ScriptObject* object, const char* name, classic::ScriptAtom& out) = 0;
 };
 
-// The classic side the host gave the player; null when it gave none.
-ClassicPeerCalls* classicPeerCallsOf(CorePlayer& player);
+// The classic side the host gave the player's requests; null when it gave
+// none.
+ClassicPeerCalls* classicPeerCallsOf(player::PlayerRequests& requests);
 
 // Over the classic layer's calls: the stack of their names, ASnative of
 // their natives (null when they have none) and the global object of the

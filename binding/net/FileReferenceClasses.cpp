@@ -91,7 +91,7 @@ void admitFileOperation(PlayerToplevel* top, const FileAdmission& admission) {
     throwIllegal(top, kSettingOwsCfgFileError);
   if (checks & kAdmitUserInteraction) {
     // Player state and the platform's waiver only: nothing a movie sets.
-    const bool userAction = player.handlingUserEvent() || player.userRequestRunning() ||
+    const bool userAction = player.requests().handlingUserEvent() || player.requests().userRequestRunning() ||
                             player.securityContexts().host().userActionInProgress();
     if (!trusted && !userAction && !(globals && globals->waiveUserAction))
       throwIllegal(top, kCertainActionsSuchThoseError);

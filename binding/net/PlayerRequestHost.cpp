@@ -84,7 +84,7 @@ std::string PlayerRequestHost::hostPageUrl() {
 
 bool PlayerRequestHost::startRequest(std::unique_ptr<player::URLRequest> request) {
   if (!request->url || std::strlen(request->url) > kLongestUrl) return false;
-  m_player.urlRequests().append(request.release());
+  m_player.requests().urlRequests().append(request.release());
   return true;
 }
 
@@ -113,7 +113,9 @@ int32_t PlayerRequestHost::openSendStream(PlayerAvmCore& core, player::SecurityC
   return stream->closed() ? 0 : stream->targetId();
 }
 
-void PlayerRequestHost::queueStream(int32_t targetId) { m_player.urlStreamQueue().append(targetId); }
+void PlayerRequestHost::queueStream(int32_t targetId) {
+  m_player.requests().urlStreamQueue().append(targetId);
+}
 
 void PlayerRequestHost::discardStream(int32_t targetId) {
   player::ASyncManager* queue = m_player.globals() ? m_player.globals()->messageQueue() : nullptr;

@@ -228,7 +228,7 @@ player::SecurityContext* TextFieldImageHost::contentContext(text::RichEdit* fiel
 
 bool TextFieldImageHost::allowsNavigation(text::RichEdit* field, std::string_view, std::string_view,
                                           bool* trusted) {
-  *trusted = m_player && player::URLRequest::privilegedFor(*m_player, contentContext(field));
+  *trusted = m_player && m_player->requests().privilegedFor(contentContext(field));
   return m_player != nullptr;
 }
 

@@ -3,7 +3,7 @@
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
-#include "player/core/CorePlayer.h"
+#include "player/core/StageSettings.h"
 #include "vm/builtins/VectorClass.h"
 #include "vm/builtins/VectorObject.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -24,18 +24,18 @@ constexpr EnumName kInputModes[] = {{"none", 0}, {"gesture", 2}, {"touchPoint", 
 
 // ---- Mouse ----
 
-CorePlayer& MouseClass::player() const { return PlayerAvmCore::of(core())->player(); }
+player::StageSettings& MouseClass::stage() const { return PlayerAvmCore::of(core())->stageSettings(); }
 
-void MouseClass::hide() { player().stage().setMouseVisible(false); }
+void MouseClass::hide() { stage().setMouseVisible(false); }
 
-void MouseClass::show() { player().stage().setMouseVisible(true); }
+void MouseClass::show() { stage().setMouseVisible(true); }
 
-AotBool MouseClass::supportsCursor() { return player().stage().supportsCursor(); }
+AotBool MouseClass::supportsCursor() { return stage().supportsCursor(); }
 
 String* MouseClass::cursor() {
-  const int32_t kind = player().stage().cursorKind();
+  const int32_t kind = stage().cursorKind();
   if (kind < 0 || kind >= int32_t(std::size(kCursorNames))) {
-    player().stage().setCursorKind(0);
+    stage().setCursorKind(0);
     return core()->internLatin1(kCursorNames[0]);
   }
   return core()->internLatin1(kCursorNames[kind]);
@@ -45,38 +45,38 @@ void MouseClass::setCursor(String* value) {
   const int32_t kind =
       static_cast<PlayerToplevel*>(toplevel())->checkEnumString(kCursorKinds, "cursor", value);
   // No view here chooses a cursor of its own: the kind is only stored.
-  player().stage().setCursorKind(kind);
+  stage().setCursorKind(kind);
 }
 
 // ---- Multitouch ----
 
-CorePlayer& MultitouchClass::player() const { return PlayerAvmCore::of(core())->player(); }
+player::StageSettings& MultitouchClass::stage() const { return PlayerAvmCore::of(core())->stageSettings(); }
 
 String* MultitouchClass::inputMode() {
   return static_cast<PlayerToplevel*>(toplevel())
-      ->enumNameForNumber(kInputModes, "inputMode", player().stage().inputMode());
+      ->enumNameForNumber(kInputModes, "inputMode", stage().inputMode());
 }
 
 void MultitouchClass::setInputMode(String* value) {
   const int32_t mode =
       static_cast<PlayerToplevel*>(toplevel())->checkEnumString(kInputModes, "inputMode", value);
-  if (mode == player().stage().inputMode()) return;
+  if (mode == stage().inputMode()) return;
   // Whether the platform accepted the mode is not reported.
-  player().stage().setInputMode(0);
-  player().stage().setInputMode(mode);
+  stage().setInputMode(0);
+  stage().setInputMode(mode);
 }
 
 AotBool MultitouchClass::supportsTouchEvents() {
-  return (player().inputModeFlags(0) & CorePlayer::kTouchInput) != 0;
+  return (stage().inputModeFlags(0) & player::StagePlatform::kTouchInput) != 0;
 }
 
 AotBool MultitouchClass::supportsGestureEvents() {
-  return (player().inputModeFlags(0) & CorePlayer::kGestureInput) != 0;
+  return (stage().inputModeFlags(0) & player::StagePlatform::kGestureInput) != 0;
 }
 
 ScriptObject* MultitouchClass::supportedGestures() {
   if (!supportsGestureEvents()) return nullptr;
-  const std::vector<std::string> names = player().stage().supportedGestures();
+  const std::vector<std::string> names = stage().supportedGestures();
   if (names.empty()) return nullptr;
   Toplevel* top = toplevel();
   auto* vectorClass = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));

@@ -1,5 +1,5 @@
 // The native halves of plumo.ui.Mouse and plumo.ui.Multitouch: static
-// classes over the player's mouse and multitouch state (CorePlayer). Mouse
+// classes over the player's mouse and multitouch state (StageSettings). Mouse
 // hides and shows the mouse and keeps the cursor scripts choose; this
 // platform shows no cursor, so the choice is stored and read back only.
 // Multitouch reports the platform's input kinds, touch points and gestures
@@ -17,7 +17,9 @@
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
 
-class CorePlayer;
+namespace player {
+class StageSettings;
+}
 
 namespace velmora {
 
@@ -37,7 +39,7 @@ class MouseClass final : public StaticClassClosure {
   void setCursor(String* value);
 
  private:
-  CorePlayer& player() const;
+  player::StageSettings& stage() const;
 };
 
 class MultitouchClass final : public StaticClassClosure {
@@ -57,7 +59,7 @@ class MultitouchClass final : public StaticClassClosure {
   int32_t maxTouchPoints();
 
  private:
-  CorePlayer& player() const;
+  player::StageSettings& stage() const;
 };
 
 }  // namespace velmora

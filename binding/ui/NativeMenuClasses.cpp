@@ -258,10 +258,10 @@ void MenuItemEventManagerNimbo::itemSelected(bool userInitiated) {
     item->platformSelect();
     return;
   }
-  const bool before = player.handlingUserEvent();
-  player.setHandlingUserEvent(true);
+  const bool before = player.requests().handlingUserEvent();
+  player.requests().setHandlingUserEvent(true);
   item->platformSelect();
-  player.setHandlingUserEvent(before);
+  player.requests().setHandlingUserEvent(before);
 }
 
 // ---- the class objects ----

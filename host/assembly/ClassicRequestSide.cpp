@@ -244,7 +244,7 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText) 
   m_pathHost = std::make_unique<PathHost>(player, *m_names, std::move(nameText));
   m_paths = std::make_unique<classic::TargetPaths>(*m_calls, classic::ClassicCallSeams{}, *m_pathHost);
   m_targets = std::make_unique<Targets>(player, *m_paths, *m_calls);
-  player.setRequestTargets(m_targets.get());
+  player.requests().setRequestTargets(m_targets.get());
 }
 
 ClassicRequestSide::~ClassicRequestSide() {
@@ -269,7 +269,8 @@ void ClassicRequestSide::release() {
 }
 
 void ClassicRequestSide::detach() {
-  if (&m_player.requestTargets() == m_targets.get()) m_player.setRequestTargets(nullptr);
+  if (&m_player.requests().requestTargets() == m_targets.get())
+    m_player.requests().setRequestTargets(nullptr);
 }
 
 // A plain name is a variable of the field's own timeline; "clip:v" or

@@ -214,7 +214,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     // URL streams compare with (the namespace's version, not lowered by the
     // movie); other content keeps the player's, which is above every code.
     if (p.options.applicationNamespace)
-      p.host->setCompatibilityLevel(shell::apiVersionOfNamespace(*p.options.applicationNamespace));
+      p.host->requests().setCompatibilityLevel(shell::apiVersionOfNamespace(*p.options.applicationNamespace));
     p.host->setApiVersionSetting(rootApiVersion(
         p.options.applicationNamespace ? shell::apiVersionOfNamespace(*p.options.applicationNamespace)
                                        : p.host->apiVersionSetting(),

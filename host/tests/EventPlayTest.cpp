@@ -132,7 +132,7 @@ TEST(EventPlay, TheApiVersionIsTheContentKindsLoweredByTheRootMovie) {
     ASSERT_TRUE(movie.step(1));
     ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
       EXPECT_EQ(s.player().apiVersionSetting(), c.setting);
-      EXPECT_EQ(s.player().compatibilityLevel(), c.compatibilityLevel);
+      EXPECT_EQ(s.player().requests().compatibilityLevel(), c.compatibilityLevel);
       EXPECT_EQ(s.toplevel()->core()->defaultApiVersion(), 1u << (c.defaultVersion - 660));
       EXPECT_EQ(s.text(s.get(s.document(), "sandbox")), c.content == Content::kApplication ? "application"
                                                         : c.content == Content::kRemote    ? "remote"
@@ -178,7 +178,7 @@ TEST(EventPlay, TheStageHoldsTheRootMoviesSecurityContextAndALoadedMovieLeavesIt
       EXPECT_EQ(stage->securityContext(), settled);
       EXPECT_EQ(document->securityContext(), root) << "the document is not the Stage";
 
-      ScriptPlayer* loaded = s.player().getLevel(nullptr, 1, false, false);
+      ScriptPlayer* loaded = s.player().requests().getLevel(nullptr, 1, false, false);
       ASSERT_NE(loaded, nullptr);
       loaded->pushData(levelBytes.data(), int32_t(levelBytes.size()));
       EXPECT_TRUE(loaded->attributesDone) << "the loaded movie settled its context";

@@ -25,7 +25,7 @@ std::vector<uint32_t> HeadlessPlayer::redrawnFrame() {
 
 void HeadlessPlayer::useClassicPaths(const std::function<void(CorePlayer&, classic::TargetPaths&)>& use) {
   usePlayer([&](CorePlayer& player) {
-    if (auto* targets = dynamic_cast<classic::ClassicRequestTargets*>(&player.requestTargets()))
+    if (auto* targets = dynamic_cast<classic::ClassicRequestTargets*>(&player.requests().requestTargets()))
       use(player, targets->paths());
   });
 }

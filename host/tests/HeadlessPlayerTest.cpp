@@ -58,7 +58,7 @@ TEST(HeadlessPlayerTest, ClassicObjectsLeftAtTheEndAreFinalizedBeforeTheClassicS
     ASSERT_TRUE(player.playFrame());
     player.usePlayer([&](CorePlayer& core) {
       // The classic side is the player's request targets.
-      auto* targets = dynamic_cast<classic::ClassicRequestTargets*>(&core.requestTargets());
+      auto* targets = dynamic_cast<classic::ClassicRequestTargets*>(&core.requests().requestTargets());
       ASSERT_NE(targets, nullptr);
       classic::ClassicPlayerServices* services = &targets->paths().calls().names();
       player::ScriptThread* root = core.displayList()->root()->timeline();

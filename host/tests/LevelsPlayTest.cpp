@@ -109,13 +109,13 @@ TEST_F(LevelsPlay, GetLevelMakesRealMoviesLinkedAfterTheRoot) {
   played.usePlayer([&](CorePlayer& player) {
     ScriptPlayer* root = player.rootPlayer();
     ASSERT_NE(root, nullptr);
-    ScriptPlayer* three = player.getLevel(nullptr, 3, false, false);
+    ScriptPlayer* three = player.requests().getLevel(nullptr, 3, false, false);
     ASSERT_NE(three, nullptr);
     EXPECT_NE(three, root);
     EXPECT_EQ(three->depth, 3);
     EXPECT_EQ(root->nextLevel, three);
     // The next new level goes directly after the root.
-    ScriptPlayer* five = player.getLevel(nullptr, 5, false, false);
+    ScriptPlayer* five = player.requests().getLevel(nullptr, 5, false, false);
     ASSERT_NE(five, nullptr);
     EXPECT_EQ(root->nextLevel, five);
     EXPECT_EQ(five->nextLevel, three);
@@ -124,20 +124,20 @@ TEST_F(LevelsPlay, GetLevelMakesRealMoviesLinkedAfterTheRoot) {
     const uint8_t header[] = {'F', 'W', 'S', 10, 0x00, 0x10, 0x00, 0x00};
     three->pushData(header, sizeof header);
     ASSERT_GT(three->headerByteCount, 0);
-    EXPECT_EQ(player.getLevel(nullptr, 3, true, false), three);
+    EXPECT_EQ(player.requests().getLevel(nullptr, 3, true, false), three);
     EXPECT_GT(three->headerByteCount, 0);
-    EXPECT_EQ(player.getLevel(nullptr, 3, false, false), three);
+    EXPECT_EQ(player.requests().getLevel(nullptr, 3, false, false), three);
     EXPECT_EQ(three->headerByteCount, 0);
 
     // Unloading a missing level changes nothing; a present one leaves the list.
-    player.unloadLevel(7);
+    player.requests().unloadLevel(7);
     EXPECT_EQ(root->nextLevel, five);
-    player.unloadLevel(5);
+    player.requests().unloadLevel(5);
     EXPECT_EQ(root->nextLevel, three);
     EXPECT_EQ(three->nextLevel, nullptr);
     // Numbers above the highest level name none unless made on purpose.
-    EXPECT_EQ(player.getLevel(nullptr, 2130706429, false, false), nullptr);
-    EXPECT_EQ(player.getLevel(nullptr, -1, false, true), nullptr);
+    EXPECT_EQ(player.requests().getLevel(nullptr, 2130706429, false, false), nullptr);
+    EXPECT_EQ(player.requests().getLevel(nullptr, -1, false, true), nullptr);
   });
   // Level 3 is still linked when the host goes: the movies' service frees it.
   ASSERT_TRUE(played.playFrame());
@@ -150,14 +150,14 @@ TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
   played.usePlayer([&](CorePlayer& player) {
     auto& movies = dynamic_cast<LevelMovies&>(player.movies());
     ScriptPlayer* root = player.rootPlayer();
-    ScriptPlayer* two = player.getLevel(nullptr, 2, false, false);
-    ScriptPlayer* pending = player.newLevelMovie(9);
+    ScriptPlayer* two = player.requests().getLevel(nullptr, 2, false, false);
+    ScriptPlayer* pending = player.requests().newLevelMovie(9);
     ASSERT_TRUE(two && pending);
     ASSERT_TRUE(movies.ownsMovie(two) && movies.ownsMovie(pending));
     // Kept content asks for no reset.
-    EXPECT_EQ(player.getLevel(nullptr, 0, true, false), root);
+    EXPECT_EQ(player.requests().getLevel(nullptr, 0, true, false), root);
     EXPECT_EQ(root->nextLevel, two);
-    EXPECT_EQ(player.getLevel(nullptr, 0, false, false), root);
+    EXPECT_EQ(player.requests().getLevel(nullptr, 0, false, false), root);
     EXPECT_EQ(root->nextLevel, nullptr);
     EXPECT_FALSE(movies.ownsMovie(two));
     EXPECT_FALSE(movies.ownsMovie(pending));
@@ -208,7 +208,7 @@ TEST_F(LevelsPlay, AHandleOutlivesItsLevel) {
   load();
   played.usePlayer([&](CorePlayer& player) {
     PlayerMovies& movies = player.movies();
-    ScriptPlayer* four = player.getLevel(nullptr, 4, false, false);
+    ScriptPlayer* four = player.requests().getLevel(nullptr, 4, false, false);
     ASSERT_NE(four, nullptr);
     ScriptPlayerHandle* handle = movies.acquireHandle(four);
     ASSERT_NE(handle, nullptr);
@@ -220,7 +220,7 @@ TEST_F(LevelsPlay, AHandleOutlivesItsLevel) {
     movies.setOwnerHandle(loader, movies.acquireHandle(four));
     EXPECT_EQ(dynamic_cast<DebugInfoLoader*>(loader)->ownerHandle, handle);
     movies.streamDone(loader, false, 10);
-    player.unloadLevel(4);
+    player.requests().unloadLevel(4);
     EXPECT_EQ(movies.handleMovie(handle), nullptr);
     movies.releaseHandle(handle);
   });
@@ -238,7 +238,7 @@ TEST_F(LevelsPlay, AClipMovieTakesTheClipsNodeAtItsDepth) {
     const Placed was = placedOf(box);
     SObject* other = childAt(stage, kBoxDepth + 1);
 
-    ScriptPlayer* movie = player.newMovieForClip(box->timeline(), nullptr);
+    ScriptPlayer* movie = player.requests().newMovieForClip(box->timeline(), nullptr);
     ASSERT_NE(movie, nullptr);
     SObject* shown = childAt(stage, kBoxDepth);
     ASSERT_NE(shown, nullptr);
@@ -256,7 +256,7 @@ TEST_F(LevelsPlay, AClipMovieTakesTheClipsNodeAtItsDepth) {
 
     // A second load into the clip replaces the first movie, which goes with
     // its node.
-    ScriptPlayer* second = player.newMovieForClip(movie, nullptr);
+    ScriptPlayer* second = player.requests().newMovieForClip(movie, nullptr);
     ASSERT_NE(second, nullptr);
     shown = childAt(stage, kBoxDepth);
     ASSERT_NE(shown, nullptr);
@@ -267,7 +267,7 @@ TEST_F(LevelsPlay, AClipMovieTakesTheClipsNodeAtItsDepth) {
     // The clip's movie is no level: removing its clip leaves a placeholder,
     // which belongs to the root (the clip's movie goes with the clip).
     ScriptPlayer* root = player.rootPlayer();
-    player.removeMovieClip(second, true, false);
+    player.requests().removeMovieClip(second, true, false);
     EXPECT_EQ(player.rootPlayer(), root);
     SObject* placeholder = childAt(stage, kBoxDepth);
     ASSERT_NE(placeholder, nullptr);
@@ -297,7 +297,7 @@ TEST_F(LevelsPlay, RemovingAClipLeavesAPlaceholderOrNothing) {
       SObject* box = childAt(stage, kBoxDepth);
       ASSERT_NE(box, nullptr);
       const Placed was = placedOf(box);
-      player.removeMovieClip(box->timeline(), c.placeholder, c.passObject);
+      player.requests().removeMovieClip(box->timeline(), c.placeholder, c.passObject);
       EXPECT_EQ(countAt(stage, kBoxDepth), c.placeholder ? 1 : 0);
       SObject* now = childAt(stage, kBoxDepth);
       ASSERT_NE(childAt(stage, kBoxDepth + 1), nullptr);

@@ -130,7 +130,7 @@ class UrlLoadPlay : public ::testing::Test {
     played.usePlayer([&](CorePlayer& player) {
       if (useStandIn()) {
         targets = std::make_unique<RecordingTargets>(player);
-        player.setRequestTargets(targets.get());
+        player.requests().setRequestTargets(targets.get());
       }
       contexts = std::make_unique<TestSecurityContexts>(player);
       requester = contexts->remote();
@@ -139,7 +139,7 @@ class UrlLoadPlay : public ::testing::Test {
   void TearDown() override {
     played.usePlayer([&](CorePlayer& player) {
       player.policyFileManager().clear();
-      if (targets) player.setRequestTargets(nullptr);
+      if (targets) player.requests().setRequestTargets(nullptr);
       contexts.reset();
     });
   }
@@ -177,7 +177,7 @@ class UrlLoadPlay : public ::testing::Test {
       request->setTarget("box");
       request->flags = kRequestDataLoad | kRequestTargetIsClip;
       request->securityContext = requester;
-      EXPECT_TRUE(player.queueUrlRequest(request));
+      EXPECT_TRUE(player.requests().queueUrlRequest(request));
     });
   }
 
@@ -340,7 +340,7 @@ class ClassicNoticesPlay : public ClassicVariablesPlay {
     SObject* box = nullptr;
     for (SObject* child = player.displayList()->root()->firstChild(); child; child = child->nextSibling())
       if (child->depth() == 5) box = child;
-    player.requestTargets().clipContext(box->timeline());  // makes the classic object
+    player.requests().requestTargets().clipContext(box->timeline());  // makes the classic object
     auto* object = dynamic_cast<classic::ScriptObject*>(box->timeline()->scriptObject());
     if (!object) return 0;
     for (Recorder& recorder : recorders) object->defineNativeFunction(recorder.name, &record, &recorder);
@@ -359,7 +359,7 @@ TEST_F(ClassicNoticesPlay, ALoadersListenerHearsNotFoundWithoutStart) {
   played.usePlayer([&](CorePlayer& player) {
     const uintptr_t listener = boxObject(player);
     ASSERT_NE(listener, 0u);
-    stream = player.loadStreams().newLoadStream(player);
+    stream = player.requests().loadStreams()->newLoadStream();
     ASSERT_NE(stream, nullptr);
     net::URLStreamRequest request;
     request.location.resolve(server->url("/clip.swf").c_str(), nullptr, false);
@@ -389,7 +389,7 @@ TEST_F(ClassicNoticesPlay, AVariablesObjectHearsTheStatusThenNoData) {
     request->targetObject = object;
     request->flags = kRequestDataLoad;
     request->securityContext = requester;
-    EXPECT_TRUE(player.queueUrlRequest(request));
+    EXPECT_TRUE(player.requests().queueUrlRequest(request));
   });
   ASSERT_TRUE(tickUntil([&](CorePlayer&) { return heard.size() >= 2; }));
   EXPECT_EQ(heard, (std::vector<std::string>{"onHTTPStatus 404", "onData undefined"}));
@@ -426,7 +426,7 @@ TEST_F(ClassicNoticesPlay, ALoadHoldsItsTargetObjectWhileItRuns) {
     request->targetObject = word;
     request->flags = kRequestDataLoad;
     request->securityContext = requester;
-    EXPECT_TRUE(player.queueUrlRequest(request));
+    EXPECT_TRUE(player.requests().queueUrlRequest(request));
   });
   ASSERT_TRUE(tickUntil([&](CorePlayer&) { return !counts.heard.empty(); }));
   EXPECT_EQ(counts.heard[0], before + 1);

@@ -66,7 +66,7 @@ class UrlRequestsPlay : public ::testing::Test {
     played.usePlayer([&](CorePlayer& player) {
       if (useStandIn()) {
         targets = std::make_unique<NamedClips>(player);
-        player.setRequestTargets(targets.get());
+        player.requests().setRequestTargets(targets.get());
       }
       // The host's movies carry no context of their own: the requests come
       // from a remote movie's context of the player's table.
@@ -76,7 +76,7 @@ class UrlRequestsPlay : public ::testing::Test {
   }
   void TearDown() override {
     played.usePlayer([&](CorePlayer& player) {
-      if (targets) player.setRequestTargets(nullptr);
+      if (targets) player.requests().setRequestTargets(nullptr);
       contexts.reset();
     });
   }
@@ -89,7 +89,7 @@ class UrlRequestsPlay : public ::testing::Test {
       request->setTarget(target);
       request->flags = flags;
       request->securityContext = requester;
-      EXPECT_TRUE(player.queueUrlRequest(request));
+      EXPECT_TRUE(player.requests().queueUrlRequest(request));
     });
   }
 
@@ -108,13 +108,13 @@ TEST_F(UrlRequestsPlay, AnEmptyLoadUnloadsTheClipAtTheNextDrain) {
   played.usePlayer([&](CorePlayer& player) {
     EXPECT_EQ(stageChildAt(player, kBoxDepth), nullptr);
     EXPECT_NE(stageChildAt(player, kBoxDepth + 1), nullptr);
-    EXPECT_EQ(player.urlRequests().head(), nullptr);
+    EXPECT_EQ(player.requests().urlRequests().head(), nullptr);
   });
 }
 
 TEST_F(UrlRequestsPlay, AnEmptyLoadIntoALevelUnloadsTheLevel) {
   played.usePlayer([&](CorePlayer& player) {
-    ASSERT_NE(player.getLevel(nullptr, 3, false, true), nullptr);
+    ASSERT_NE(player.requests().getLevel(nullptr, 3, false, true), nullptr);
     EXPECT_NE(player.rootPlayer()->nextLevel, nullptr);
   });
   queue("", "_level3", 0);
@@ -137,7 +137,7 @@ class ClassicTargetsPlay : public UrlRequestsPlay {
 // classic value stack.
 TEST_F(ClassicTargetsPlay, TheClassicSideCallsNativesOnItsStack) {
   played.usePlayer([&](CorePlayer& player) {
-    velmora::ClassicPeerCalls* side = velmora::classicPeerCallsOf(player);
+    velmora::ClassicPeerCalls* side = velmora::classicPeerCallsOf(player.requests());
     ASSERT_NE(side, nullptr);
     classic::ScriptObject* abs = side->nativeFunction(200, 0);
     ASSERT_NE(abs, nullptr);
@@ -158,7 +158,7 @@ TEST_F(ClassicTargetsPlay, TheClassicSideCallsNativesOnItsStack) {
 // mode that stays "crt", and a level the renderer does not take ignored.
 TEST_F(ClassicTargetsPlay, TheTextRendererNativeRunsOnTheRootMovie) {
   played.usePlayer([&](CorePlayer& player) {
-    velmora::ClassicPeerCalls* side = velmora::classicPeerCallsOf(player);
+    velmora::ClassicPeerCalls* side = velmora::classicPeerCallsOf(player.requests());
     ASSERT_NE(side, nullptr);
     classic::ClassicPlayerServices& services = side->services();
     // The method's result as text (numbers in decimal), "" for undefined.
@@ -229,7 +229,7 @@ TEST_F(ClassicTargetsPlay, TargetTextsNameTheMoviesClips) {
   played.usePlayer([&](CorePlayer& player) {
     for (const auto& c : cases) {
       SObject* expected = c.depth < 0 ? nullptr : stageChildAt(player, c.depth);
-      ScriptThread* found = player.requestTargets().findTargetClip(c.path, requester);
+      ScriptThread* found = player.requests().requestTargets().findTargetClip(c.path, requester);
       EXPECT_EQ(found, expected ? expected->timeline() : nullptr) << c.path;
     }
   });

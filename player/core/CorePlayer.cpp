@@ -421,7 +421,7 @@ ScriptPlayer* CorePlayer::findMovieContaining(const ActionBlock* code) const {
   };
   if (holds(m_activeMovie)) return m_activeMovie;
   if (ScriptPlayer* owner = m_movies.movieOfOwner(code->owner); holds(owner)) return owner;
-  for (ScriptPlayer* level = m_pendingLevels; level; level = m_movies.nextLevel(level)) {
+  for (ScriptPlayer* level = m_requests.pendingLevels(); level; level = m_movies.nextLevel(level)) {
     if (holds(level)) return level;
   }
   return nullptr;

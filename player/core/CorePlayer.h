@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,10 +39,10 @@
 #include "player/core/PlayerServices.h"
 #include "player/core/PlayerState.h"
 #include "player/core/PointerInput.h"
+#include "player/core/PlayerRequests.h"
 #include "player/core/PolicyFileManager.h"
 #include "player/core/StageCoordinates.h"
 #include "player/core/StageSettings.h"
-#include "player/core/UrlRequests.h"
 #include "player/display/DisplayRoles.h"
 #include "player/display/TimelineLists.h"
 #include "player/runtime/ListedPlayer.h"
@@ -138,7 +137,8 @@ class CorePlayer : public gc::GCRoot,
                    public player::ListedPlayer,
                    public player::InstanceNaming,
                    public player::FrameClockPlatform,
-                   public player::StagePlatform {
+                   public player::StagePlatform,
+                   public player::RequestsPlatform {
  public:
   class GCInterface;
 
@@ -162,7 +162,7 @@ class CorePlayer : public gc::GCRoot,
   // The tick and its steps.
   void playTick(bool timed);
   bool canPlayNow();
-  bool checkQuitRequest();
+  bool checkQuitRequest() override;
   bool checkFrameDue(bool timed);
   bool playFrames();
   void setQuitRequested(bool flag) { m_quitRequested = flag; }
@@ -201,11 +201,6 @@ class CorePlayer : public gc::GCRoot,
   bool viewRefreshPending() const { return m_viewRefreshPending; }
   void setInputRestricted(bool restricted) { m_inputRestricted = restricted; }
 
-  // The compatibility level the host sets at start-up; a URL stream's
-  // open keeps a text POST a POST only above 667.
-  int32_t compatibilityLevel() const { return m_compatibilityLevel; }
-  void setCompatibilityLevel(int32_t level) { m_compatibilityLevel = level; }
-
   // Movie-version rules.
   int32_t effectiveMovieVersion() const;
   // The root movie's format version (0 before there is one).
@@ -218,7 +213,7 @@ class CorePlayer : public gc::GCRoot,
   // The current classic action context's movie version, 0 without one.
   int32_t actionContextVersion() const;
   // The active movie follows the version-7 rules (names compare exactly).
-  bool usesVersion7Rules() const;
+  bool usesVersion7Rules() const override;
 
   // Classic names, interned once per player so that they compare by
   // identity (the classic layer's table behind the seam): C text as the
@@ -311,119 +306,20 @@ class CorePlayer : public gc::GCRoot,
   void dragTo(player::SPOINT pointer) { m_pointer.dragTo(pointer); }
   void touchDragTo(int32_t touchId, player::SPOINT pointer) { m_pointer.touchDragTo(touchId, pointer); }
 
-  // --- levels, URL streams and requests (Levels.cpp, UrlRequests.cpp) ---
-  // Levels run from 0 to kHighestLevel; larger numbers name no level.
-  static constexpr int32_t kHighestLevel = 2130706428;
-  // The level's movie, made when missing (null for a level that names none
-  // unless create). A load into level 0 resets the player first and one
-  // into another level resets that level's content, unless keepContent.
-  player::ScriptPlayer* getLevel(coreplayer::Window* window, int32_t level, bool keepContent, bool create);
-  // Level 0 resets the player; another level is unlinked and destroyed; an
-  // absent level changes nothing.
-  void unloadLevel(int32_t level);
-  // The classic removal of a timeline's clip (placeholder: a stand-in
-  // object keeps the depth; passObject: the removal is given the object).
-  void removeMovieClip(player::ScriptThread* timeline, bool placeholder, bool passObject);
-  // resetPlayer (the services' block below) closes every movie; a load
-  // into level 0 does not start a second reset while one runs.
-  // Every chunk of a URL stream (dropped once quit is requested): the
-  // answer of a media connection's call goes to that connection, any other
-  // chunk to streamData.
-  void routeStreamData(player::URLStream* stream, const uint8_t* data, int32_t length);
-  virtual void streamData(player::URLStream* stream, const uint8_t* data, int32_t length);
-  // The end of a stream: true when a movie took it.
-  virtual bool streamComplete(player::URLStream* stream);
-  virtual player::URLStream* openUrlStream(player::URLStreamFactory& factory, player::URLRequest& request);
-  // The request queue and the queue of streams that start at the next frame.
-  player::URLRequestQueue& urlRequests() { return m_urlRequests; }
-  player::URLStreamQueue& urlStreamQueue() { return m_urlStreamQueue; }
-  // The request queue (UrlRequestQueue.cpp). queueUrlRequest takes the
-  // request: false (destroyed) for header lines above 8191 characters or a
-  // file URL of restricted content; a newer request replaces a queued one
-  // for the same target. The drain runs once a tick after the frames (the
-  // network service's step); discard drops every request unserved.
-  bool queueUrlRequest(player::URLRequest* request);
-  void processPendingUrlRequests(bool discard);
-  // One screened request: a URL stream security object (mode 1 when the
-  // request passed the policy check), then performGetUrl.
-  void executeRequest(player::URLRequest& request, bool policyChecked, player::SecurityContext* requester);
-  // The executor the queue and the player's direct calls share. A stream
-  // that opens takes *security (then null).
-  player::GetUrlOutcome performGetUrl(player::URLRequest& request, uint32_t flags,
-                                      net::UrlStreamSecurity** security, player::SecurityContext* requester);
-  // A movie or variables load into a level or clip, or an unload.
-  player::GetUrlOutcome loadIntoTarget(const char* url, const net::StreamTarget& target,
-                                       player::URLRequest& request, net::UrlStreamSecurity** security,
-                                       player::SecurityContext* requester);
-  bool openLoadStream(const net::UrlResolution& location, const net::StreamTarget& target,
-                      player::URLRequest& request, net::UrlStreamSecurity** security,
-                      player::SecurityContext* requester);
+  // --- levels, URL streams and requests (PlayerRequests.h) ---
+  player::PlayerRequests& requests() { return m_requests; }
+  const player::PlayerRequests& requests() const { return m_requests; }
   // The URL into level 0 after a reset of the player.
   void openRootMovie(const char* url);
-  // Queues a load of the URL into the next new level ("_level" and the
-  // player's counter of new levels).
-  void loadIntoNewLevel(const char* url, player::SecurityContext* requester);
-  void onRequestChecked(player::SecurityCallbackData* record, bool granted);
-  // The classic side of the queue (null: the base, which finds nothing) and
-  // the maker of load streams (null: loads open nothing).
-  void setRequestTargets(player::RequestTargets* targets) { m_requestTargets = targets; }
-  player::RequestTargets& requestTargets();
-  // The player's own maker (PlayerLoadStreams, made on the first load)
-  // serves unless a test hands another.
-  void setLoadStreamFactory(player::LoadStreamFactory* factory) { m_loadStreams = factory; }
-  player::LoadStreamFactory& loadStreams();
   // The player's own stream roads, made on the first stream of the request
   // queue or of the script core; the script streams take their host and
   // transfers from it, whatever maker the queue uses.
   player::PlayerLoadStreams& ownLoadStreams();
-  // The ends of a load stream's loaders, while the stream host finishes
-  // that stream (m_finishingStream): a variables load's text goes to its
-  // target through the classic side (null text: it brought nothing), a
-  // policy file's to the policy file manager with the stream's requested
-  // and final URLs and its response headers.
-  void deliverLoadedVariables(const char* text);
-  void deliverPolicyText(const char* text, bool success);
-  // A failed stream, reported once: a media call's connection hears
-  // "NetConnection.Call.Failed" ("HTTP: Status n" or "HTTP: Failed"),
-  // then the stream's movie ends unsuccessfully; a variables load or a
-  // policy file without one still hears its end.
-  void reportStreamFailure(net::URLStream& stream);
-  // The stream the stream host is finishing (null: none).
-  net::URLStream* m_finishingStream = nullptr;
-  // Set while the player handles a user event, and while a user-initiated
-  // request calls back into the movie.
-  void setHandlingUserEvent(bool value) { m_handlingUserEvent = value; }
-  bool handlingUserEvent() const { return m_handlingUserEvent; }
-  bool userRequestRunning() const { return m_userRequestRunning; }
-  // Hands one request straight to the platform (navigateToUrl); every text
-  // and the data are copied for the call.
-  void openUrlInPlatform(const char* url, const char* target, const uint8_t* postData, int32_t postDataLength,
-                         const char* headers);
-  // "_plumo" and eight hexadecimal digits, the same for a name for the
-  // player's life.
-  player::PlumoString mapWindowName(const char* name);
-  // The movie objects that URL streams load into (null when allocation fails).
-  player::ScriptPlayer* newDebugInfoLoader(uintptr_t dataTarget);
-  player::ScriptPlayer* newDataLoadMovie(uintptr_t dataTarget);
-  player::ScriptPlayer* newNetStreamFileLoader(uintptr_t dataTarget);
-  player::ScriptPlayer* newPolicyFileLoader();
-  player::ScriptPlayer* newApplicationLoader(uintptr_t dataWord);
-  player::ScriptPlayer* newLevelMovie(int32_t level);
-  player::ScriptPlayer* newMovieForClip(player::ScriptThread* target, player::URLStream* stream);
-  void prepareLoaderFromStream(player::URLStream* stream, int32_t count);
-  void finishUrlStream(player::URLStream* stream);
-  virtual void urlStreamDone(player::URLStream* stream);
-  // The platform forbids loads into level 0 that do not create (never here).
-  virtual bool blocksLevelZeroLoads() { return false; }
-  // The user-interface context of the player (its settings pages) and the
-  // trust settings that make requests privileged.
-  player::SecurityContext* playerUIContext() { return m_securityContexts.getPlayerUIContext(); }
-  struct RequestTrust {
-    bool trustAll = false;           // the player's setting
-    bool trustLocal = false;         // the platform globals' setting
-    bool privilegedDefault = false;  // the answer when neither is on
-  };
-  RequestTrust& requestTrust() { return m_requestTrust; }
+  // The user-interface context of the player (its settings pages).
+  player::SecurityContext* playerUIContext() override { return m_securityContexts.getPlayerUIContext(); }
+  player::SecurityContext* existingPlayerUIContext() const override {
+    return m_securityContexts.existingPlayerUIContext();
+  }
   // --- event lists, sound completion, playback and display properties
   // (EventLists.cpp, DisplayProperties.cpp) ---
   // The weak lists of the objects with an "activate" or "deactivate"
@@ -512,7 +408,7 @@ class CorePlayer : public gc::GCRoot,
   void setCurrentContext(player::SecurityContext* context);
   void setCurrentContext2(player::SecurityContext* context);
   const char* allowScriptAccessName() const;
-  int32_t allowNetworking() const { return m_allowNetworking; }
+  int32_t allowNetworking() const override { return m_allowNetworking; }
   // The embedding's settings: 0 unset, 1 always, 2 never, 3 sameDomain;
   // networking 0 all, 1 internal, 2 none.
   void setAllowScriptAccess(int32_t value) { m_allowScriptAccess = value; }
@@ -529,7 +425,7 @@ class CorePlayer : public gc::GCRoot,
 
   // Virtual operations with their base answers, in the platform player's
   // order; the platform supplies the pure ones.
-  virtual coreplayer::Window* currentWindow() { return m_currentWindow; }
+  coreplayer::Window* currentWindow() override { return m_currentWindow; }
   virtual void setCurrentWindow(coreplayer::Window* window) { m_currentWindow = window; }
   virtual void idleTimerHook() {}
   virtual void shutdown();
@@ -541,7 +437,7 @@ class CorePlayer : public gc::GCRoot,
   virtual void releaseStartupVariablesText(const char*) {}
   // The frame clock's requests and notices are FrameClockPlatform's.
   // Carries out one request in the platform (a browser window, mail).
-  virtual void navigateToUrl(const player::URLRequest& request) = 0;
+  void navigateToUrl(const player::URLRequest& request) override = 0;
   virtual int32_t showSettingsInterface(coreplayer::View*) { return 0; }
   virtual void queueSecurityPrompt(const char* text, const char* detail, bool flag);
   virtual int32_t showSecurityPrompt(const char*, const char*, bool) { return 1; }
@@ -632,8 +528,8 @@ class CorePlayer : public gc::GCRoot,
   // movie at level 0 (a level-0 load or unload, the quit request, the
   // platform closing the player). Nests: m_resetting stays set until the
   // outermost reset ends.
-  void resetPlayer();
-  bool resetting() const { return m_resetting; }
+  void resetPlayer() override;
+  bool resetting() const override { return m_resetting; }
   bool removingAll() const { return m_removingAll; }
   // Every level movie and pending level movie destroyed; unless shutting
   // down or quitting, a fresh root movie attached and made active.
@@ -672,8 +568,8 @@ class CorePlayer : public gc::GCRoot,
   void resolveUrlWithBase(net::UrlResolution& out, const char* text);
   // The text resolved for a requester: against its effective URL, or
   // (without one, or resolving against the root movie) the root movie's.
-  virtual void resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
-                          bool againstBase);
+  void resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
+                  bool againstBase) override;
   // The level movie whose URL equals the resolved text ignoring case.
   player::ScriptPlayer* findLoadedMovie(const char* url, player::SecurityContext* requester);
   // The hosting page's URL: status 0 with the text and its host context,
@@ -754,7 +650,6 @@ class CorePlayer : public gc::GCRoot,
   // player, whose memory is a root, and the state's displayLists points at
   // it.
   player::DisplayListManager m_displayListManager;
-  player::ScriptPlayer* m_pendingLevels = nullptr;
   platform::PlatformCriticalSection m_lock;
 
   uint16_t m_callDepth = 0;
@@ -852,36 +747,33 @@ class CorePlayer : public gc::GCRoot,
   std::vector<std::string> m_preloadSwfs;
   bool m_preloadingSwfs = false;
 
-  // Levels, URL streams and requests.
-  player::URLRequestQueue m_urlRequests;
-  player::URLStreamQueue m_urlStreamQueue;
-  player::WindowNameMap m_windowNames;
-  player::RandomState m_random;
-  RequestTrust m_requestTrust;
-  int32_t m_compatibilityLevel = 0x7fffffff;
-  player::RequestTargets* m_requestTargets = nullptr;
-  player::RequestTargets m_nullRequestTargets;
-  player::LoadStreamFactory* m_loadStreams = nullptr;
+  // Levels, URL streams and requests, and the player's own stream roads.
+  player::PlayerRequests m_requests{
+      player::PlayerRequestsSeams{m_movies, m_displays, m_media, m_classic, m_profiler},
+      m_state,
+      *this,
+      m_debugger,
+      m_glob,
+      m_gc,
+      this};
   std::unique_ptr<player::PlayerLoadStreams> m_ownLoadStreams;
-  // The targets of the variables loads under way, by stream target id.
-  std::unordered_map<int32_t, player::LoadedVariablesTarget> m_variablesLoads;
-  int32_t m_nextNewLevel = 1;
-  bool m_handlingUserEvent = false;
-  bool m_userRequestRunning = false;
 
  private:
   void construct();
   void deleteServices();
-  // The request queue's steps (UrlRequestQueue.cpp).
-  void serveRequest(std::unique_ptr<player::URLRequest> request);
-  void refuseRequest(player::URLRequest& request);
-  // A policy file's request: loaded through the policy-file loader under
-  // the player's own context; a load that cannot open fails the file.
-  void loadPolicyFileRequest(player::URLRequest& request);
-  bool navigateHostWindow(player::URLRequest& request, player::SecurityContext* requester);
-  int32_t requestMovieVersion(player::SecurityContext* requester) const;
-  bool refusesFileUrl(const char* url, player::SecurityContext* requester);
   void internNames();
+  // What the requests ask of the player (RequestsPlatform, PlayerOperations.cpp).
+  player::ScriptPlayer* newLoaderMovie(player::LoaderKind kind) override;
+  player::NameAtom versionVariableName() const override;
+  int32_t classifyRequestUrl(const char* url, player::SecurityContext* requester, int32_t kind) override;
+  bool mayRunScriptingUrl(player::SecurityContext* requester) override;
+  void checkDataLoadSecurity(player::SecurityContext* receiving, const char* targetUrl, const char* url,
+                             std::unique_ptr<player::SecurityCallbackAttachment> waiting,
+                             std::function<void(player::SecurityCallbackData*, bool)> completion) override;
+  void runInContext(player::SecurityContext* context, const std::function<void()>& work) override;
+  void policyFileLoaded(const char* requested, const char* final, bool success, const char* text,
+                        const net::HttpHeaders* headers) override;
+  player::LoadStreamFactory* playerLoadStreams() override;
   double frameInterval() const { return m_frameClock.frameInterval(); }
   bool profilesFrames() const { return m_frameClock.profilesFrames(); }
   void stepTimelines();

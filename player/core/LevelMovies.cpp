@@ -17,11 +17,11 @@ void LevelMovies::destroyLevels() {
 }
 
 void LoaderEnds::deliverVariables(ScriptPlayer*, const char* text) {
-  if (player) player->deliverLoadedVariables(text);
+  if (player) player->requests().deliverLoadedVariables(text);
 }
 
 void LoaderEnds::deliverPolicyFile(ScriptPlayer*, const char* text, bool success) {
-  if (player) player->deliverPolicyText(text, success);
+  if (player) player->requests().deliverPolicyText(text, success);
 }
 
 ScriptPlayer* LevelMovies::newMovie(CorePlayer& player, LoaderKind kind) {

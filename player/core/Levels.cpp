@@ -8,28 +8,24 @@
 // Invariant: once quit is requested no chunk and no end reaches anything.
 #include <utility>
 
-#include "player/core/CorePlayer.h"
+#include "player/core/PlayerRequests.h"
 #include "player/core/PlayerVersionText.h"
 #include "player/display/SObject.h"
 #include "player/movie/MovieLoaders.h"
 #include "player/runtime/ASyncManager.h"
+#include "player/url/URLStream.h"
+#include "player/util/SavedFlag.h"
 
 using namespace player;
 
-namespace {
-
-// The "$version" variable's slot among the interned names.
-constexpr int32_t kVersionNameSlot = 26;
-
-}  // namespace
-
-ScriptPlayer* CorePlayer::getLevel(coreplayer::Window* window, int32_t level, bool keepContent, bool create) {
-  if (!m_state.shuttingDown && level == 0 && !create && blocksLevelZeroLoads()) return nullptr;
+ScriptPlayer* PlayerRequests::getLevel(coreplayer::Window* window, int32_t level, bool keepContent,
+                                       bool create) {
+  if (!m_state.shuttingDown && level == 0 && !create && m_platform.blocksLevelZeroLoads()) return nullptr;
   // Negative numbers come from names that are no level names.
   if (level < 0 || (level > kHighestLevel && !create)) return nullptr;
   if (level == 0 && m_state.rootMovie && m_movies.hasContent(m_state.rootMovie) && !keepContent &&
-      !m_resetting) {
-    resetPlayer();
+      !m_platform.resetting()) {
+    m_platform.resetPlayer();
   }
   ScriptPlayer* movie = nullptr;
   for (ScriptPlayer* each = m_state.rootMovie; each; each = m_movies.nextLevel(each)) {
@@ -42,7 +38,7 @@ ScriptPlayer* CorePlayer::getLevel(coreplayer::Window* window, int32_t level, bo
     if (!keepContent && (level != 0 || m_movies.hasContent(movie))) m_movies.resetContent(movie);
   } else {
     if (!m_state.rootMovie) return nullptr;
-    movie = m_movies.newMovie(*this, LoaderKind::kRootMovie);
+    movie = m_platform.newLoaderMovie(LoaderKind::kRootMovie);
     if (!movie) return nullptr;
     m_movies.setNextLevel(movie, m_movies.nextLevel(m_state.rootMovie));
     m_movies.setNextLevel(m_state.rootMovie, movie);
@@ -52,16 +48,16 @@ ScriptPlayer* CorePlayer::getLevel(coreplayer::Window* window, int32_t level, bo
   {
     // The variable is the player's own, set outside any script's context.
     SecurityContext* saved = std::exchange(m_state.currentContext, nullptr);
-    m_classic.setMovieVariable(movie, m_nameAtoms[kVersionNameSlot], kPlayerVersionText);
+    m_classic.setMovieVariable(movie, m_platform.versionVariableName(), kPlayerVersionText);
     m_state.currentContext = saved;
   }
   if (m_state.currentContext) m_movies.setMovieScriptContext(movie, m_state.currentContext);
   return movie;
 }
 
-void CorePlayer::unloadLevel(int32_t level) {
+void PlayerRequests::unloadLevel(int32_t level) {
   if (level == 0) {
-    resetPlayer();
+    m_platform.resetPlayer();
     return;
   }
   if (!m_state.rootMovie) return;
@@ -76,7 +72,7 @@ void CorePlayer::unloadLevel(int32_t level) {
   }
 }
 
-void CorePlayer::removeMovieClip(ScriptThread* timeline, bool placeholder, bool passObject) {
+void PlayerRequests::removeMovieClip(ScriptThread* timeline, bool placeholder, bool passObject) {
   if (!timeline) return;
   SObject* object = m_movies.timelineObject(timeline);
   if (!object || !object->parent()) return;
@@ -87,8 +83,8 @@ void CorePlayer::removeMovieClip(ScriptThread* timeline, bool placeholder, bool 
   m_displays.removeClip(timeline, object, placeholder, passObject);
 }
 
-void CorePlayer::routeStreamData(URLStream* stream, const uint8_t* data, int32_t length) {
-  if (checkQuitRequest()) return;
+void PlayerRequests::routeStreamData(URLStream* stream, const uint8_t* data, int32_t length) {
+  if (m_platform.checkQuitRequest()) return;
   stream->ensureTargetMovie();
   if (stream->requestFlags() & kRequestMediaCall) {
     m_media.deliverCallData(stream->targetObject(), data, length);
@@ -97,12 +93,12 @@ void CorePlayer::routeStreamData(URLStream* stream, const uint8_t* data, int32_t
   streamData(stream, data, length);
 }
 
-void CorePlayer::streamData(URLStream* stream, const uint8_t* data, int32_t length) {
+void PlayerRequests::streamData(URLStream* stream, const uint8_t* data, int32_t length) {
   if (ScriptPlayer* movie = stream->streamMovie()) m_movies.deliverContent(movie, data, length);
 }
 
-bool CorePlayer::streamComplete(URLStream* stream) {
-  if (checkQuitRequest()) return false;
+bool PlayerRequests::streamComplete(URLStream* stream) {
+  if (m_platform.checkQuitRequest()) return false;
   stream->beginFinishing();
   if (ScriptPlayer* movie = stream->streamMovie()) {
     m_movies.openMovie(movie, stream->requester());
@@ -119,6 +115,8 @@ bool CorePlayer::streamComplete(URLStream* stream) {
   return false;
 }
 
-URLStream* CorePlayer::openUrlStream(URLStreamFactory& factory, URLRequest& request) {
-  return factory.openStream(*this, request);
+void PlayerRequests::completeStream(net::URLStream& stream) {
+  // The loaders' ends (variables, policy texts) ask which stream ends.
+  SavedValue<net::URLStream*> finishing(m_finishingStream, &stream);
+  if (streamComplete(&stream)) finishUrlStream(&stream);
 }

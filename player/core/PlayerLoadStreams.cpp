@@ -10,7 +10,7 @@
 
 namespace player {
 
-PlayerLoadStreams::PlayerLoadStreams(CorePlayer& player) : m_host(player) {}
+PlayerLoadStreams::PlayerLoadStreams(CorePlayer& player) : m_player(player), m_host(player) {}
 
 PlayerLoadStreams::~PlayerLoadStreams() = default;
 
@@ -19,7 +19,8 @@ platform::curl::HostURLConnection& PlayerLoadStreams::connection() {
   return *m_connection;
 }
 
-net::URLStream* PlayerLoadStreams::newLoadStream(CorePlayer& player) {
+net::URLStream* PlayerLoadStreams::newLoadStream() {
+  CorePlayer& player = m_player;
   ZVGlobals* globals = player.globals();
   ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
   if (!queue) return nullptr;

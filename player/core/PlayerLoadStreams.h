@@ -36,7 +36,7 @@ class PlayerLoadStreams : public LoadStreamFactory {
   PlayerLoadStreams& operator=(const PlayerLoadStreams&) = delete;
 
   // Null without a message queue to run on.
-  net::URLStream* newLoadStream(CorePlayer& player) override;
+  net::URLStream* newLoadStream() override;
 
   // The host every stream of the player reports to.
   PlayerURLStreamHost& host() { return m_host; }
@@ -48,6 +48,7 @@ class PlayerLoadStreams : public LoadStreamFactory {
   platform::curl::HostURLConnection& connection();
 
  private:
+  CorePlayer& m_player;
   PlayerURLStreamHost m_host;
   std::unique_ptr<platform::curl::HostURLConnection> m_connection;
 };

@@ -1,7 +1,9 @@
 // The player's own small operations that other parts call: playback stop
 // and its statistics line, the capabilities and the server string, pause,
 // colour correction, navigation and local-storage decisions, the policy-file
-// and diagnostic logs, and the preloading of local movies.
+// and diagnostic logs, the preloading of local movies, and what the
+// requests part asks of the player (RequestsPlatform) with its own stream
+// roads.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +12,16 @@
 #include "gc/alloc/SystemMemory.h"
 #include "player/url/UrlResolution.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerLoadStreams.h"
 #include "player/core/PlayerUtilities.h"
 #include "player/display/DisplayList.h"
 #include "player/core/SettingsManager.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/util/PlumoString.h"
+#include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
+#include "player/security/SecurityScopes.h"
+#include "player/security/SecurityUrl.h"
 
 using namespace player;
 
@@ -36,6 +42,9 @@ int32_t policyPrefixId(int32_t kind) {
 }
 
 constexpr const char kPolicyFileLog[] = "policyfiles.txt";
+
+// The "$version" variable's slot among the interned names.
+constexpr int32_t kVersionNameSlot = 26;
 
 // The player's own string table.
 struct LocalizedText {
@@ -230,4 +239,50 @@ void CorePlayer::runPreloadSwfs() {
   }
   m_state.rootMovie = root;
   m_preloadingSwfs = wasPreloading;
+}
+
+// The base network service drains the player's own queue.
+void PlayerNetwork::processPendingUrlRequests(CorePlayer& player, bool discard) {
+  player.requests().processPendingUrlRequests(discard);
+}
+
+PlayerLoadStreams& CorePlayer::ownLoadStreams() {
+  if (!m_ownLoadStreams) m_ownLoadStreams = std::make_unique<PlayerLoadStreams>(*this);
+  return *m_ownLoadStreams;
+}
+
+LoadStreamFactory* CorePlayer::playerLoadStreams() { return &ownLoadStreams(); }
+
+ScriptPlayer* CorePlayer::newLoaderMovie(LoaderKind kind) { return m_movies.newMovie(*this, kind); }
+
+NameAtom CorePlayer::versionVariableName() const { return m_nameAtoms[kVersionNameSlot]; }
+
+int32_t CorePlayer::classifyRequestUrl(const char* url, SecurityContext* requester, int32_t kind) {
+  return classifyUrlProtocol(m_securityContexts, url, requester, this, kind, false);
+}
+
+bool CorePlayer::mayRunScriptingUrl(SecurityContext* requester) {
+  return checkSandboxAccess(this, requester, false);
+}
+
+void CorePlayer::checkDataLoadSecurity(SecurityContext* receiving, const char* targetUrl, const char* url,
+                                       std::unique_ptr<SecurityCallbackAttachment> waiting,
+                                       std::function<void(SecurityCallbackData*, bool)> completion) {
+  auto* record = new SecurityCallbackData(
+      this, receiving, std::move(completion), receiving->urlText(), targetUrl, receiving->effectiveUrlText(),
+      url,
+      receiving->usesExactDomain() ? SecurityCallbackData::kDomainExact : SecurityCallbackData::kDomainLoose,
+      false, false);
+  record->attach(std::move(waiting));
+  checkUrlStreamSecurity(m_securityContexts, record);
+}
+
+void CorePlayer::runInContext(SecurityContext* context, const std::function<void()>& work) {
+  SecurityContextScope scope(this, context);
+  work();
+}
+
+void CorePlayer::policyFileLoaded(const char* requested, const char* final, bool success, const char* text,
+                                  const net::HttpHeaders* headers) {
+  m_policyFileManager.onPolicyFileLoaded(requested, final, success, text, headers);
 }

@@ -1,5 +1,5 @@
 // The player's reset: everything the content started is closed and a fresh
-// empty root movie waits at level 0. The steps run in a fixed order, each
+// empty root movie waits at level 0 (openRootMovie loads a URL into it). The steps run in a fixed order, each
 // through the service that owns the thing it closes; the player object,
 // its windows and its collector stay.
 //
@@ -13,6 +13,8 @@
 #include "player/core/SettingsManager.h"
 #include "player/runtime/ASyncManager.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/url/URLStream.h"
+#include "player/url/UrlStreamSecurity.h"
 #include "player/util/SavedFlag.h"
 
 using namespace player;
@@ -42,11 +44,11 @@ void CorePlayer::resetPlayer() {
     m_media.destroyLocalConnections();
     stopPlayback();
     stopAllSounds();
-    m_urlStreamQueue.startPending(*this, true);
+    m_requests.startPendingStreams(true);
     m_policyFileManager.clear();
     if (ASyncManager* queue = m_glob->messageQueue()) queue->closePlayerStreams(this);
     // The closed streams' variables loads end with them.
-    m_variablesLoads.clear();
+    m_requests.forgetVariablesLoads();
     if (!closing && m_state.displayList) m_displays.resetRootTransform(m_state.displayList);
     {
       SavedFlag removing(m_removingAll, true);
@@ -78,7 +80,7 @@ void CorePlayer::resetPlayer() {
 void CorePlayer::unloadAllLevels() {
   m_movies.unloadAllLevels(*this);
   m_debugger.onMovieReset();
-  m_pendingLevels = nullptr;
+  m_requests.forgetPendingLevels();
   m_state.rootMovie = nullptr;
   m_activeMovie = nullptr;
   m_executingMovie = nullptr;
@@ -101,4 +103,22 @@ bool CorePlayer::checkQuitRequest() {
   handleFSCommand("FSCommand:quit");
   resetPlayer();
   return m_quitRequested;
+}
+
+void CorePlayer::openRootMovie(const char* url) {
+  net::UrlResolution location;
+  location.resolve(url ? url : "", nullptr, false);
+  m_frameClock.clearStageRect();
+  if (!m_state.shuttingDown) m_displays.updateStageLayout(m_state.displayList, 2);
+  resetPlayer();
+  // A request is a root over its own fixed-allocator block: made with new.
+  const std::unique_ptr<URLRequest> request(new URLRequest(*this));
+  request->setUrl(location.m_url.textOrEmpty());
+  request->setTarget("_level0");
+  request->securityContext = playerUIContext();
+  net::StreamTarget level0;
+  level0.kind = net::StreamTarget::kNumber;
+  net::UrlStreamSecurity* security = new net::UrlStreamSecurity(m_gc, nullptr, 2);
+  m_requests.openLoadStream(location, level0, *request, &security, nullptr);
+  delete security;
 }

@@ -246,7 +246,7 @@ void CorePlayer::afterFrames() {
   if (m_scriptCore.exists()) m_scriptCore.serviceBackgroundJobs();
   m_classic.flushSharedObjects();
   m_media.serviceCallQueues();
-  m_urlStreamQueue.startPending(*this, false);
+  m_requests.startPendingStreams(false);
   m_network.startPendingStreams();
   m_network.processPendingUrlRequests(*this, false);
   m_network.servicePolicyFiles();

@@ -13,7 +13,6 @@
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityScopes.h"
 #include "player/security/SecurityUrl.h"
-#include "player/util/SavedFlag.h"
 
 namespace player {
 
@@ -21,7 +20,7 @@ bool PlayerURLStreamHost::quitRequested() const { return m_player.quitRequested(
 
 bool PlayerURLStreamHost::shuttingDown() const { return m_player.shuttingDown(); }
 
-int32_t PlayerURLStreamHost::compatibilityLevel() const { return m_player.compatibilityLevel(); }
+int32_t PlayerURLStreamHost::compatibilityLevel() const { return m_player.requests().compatibilityLevel(); }
 
 int32_t PlayerURLStreamHost::effectiveMovieVersion() const { return m_player.effectiveMovieVersion(); }
 
@@ -54,28 +53,29 @@ bool PlayerURLStreamHost::restrictsNonApplicationContent(SecurityContext* reques
 ScriptPlayer* PlayerURLStreamHost::makeMovie(net::URLStream& stream, const net::MovieTargetRequest& request) {
   switch (request.kind) {
     case LoaderKind::kDebugInfo:
-      return m_player.newDebugInfoLoader(request.targetObject);
+      return m_player.requests().newDebugInfoLoader(request.targetObject);
     case LoaderKind::kRootMovie:
       return m_player.rootPlayer();
     case LoaderKind::kNetStreamFile:
-      return m_player.newNetStreamFileLoader(request.targetObject);
+      return m_player.requests().newNetStreamFileLoader(request.targetObject);
     case LoaderKind::kApplicationMode0:
-      return m_player.newApplicationLoader(0);
+      return m_player.requests().newApplicationLoader(0);
     case LoaderKind::kApplicationMode1:
-      return m_player.newApplicationLoader(1);
+      return m_player.requests().newApplicationLoader(1);
     case LoaderKind::kDataLoad:
-      return m_player.newDataLoadMovie(request.targetObject);
+      return m_player.requests().newDataLoadMovie(request.targetObject);
     case LoaderKind::kPolicyFile:
-      return m_player.newPolicyFileLoader();
+      return m_player.requests().newPolicyFileLoader();
     case LoaderKind::kLevelMovie:
-      return m_player.newLevelMovie(request.level);
+      return m_player.requests().newLevelMovie(request.level);
     case LoaderKind::kClipMovie:
       if (!request.findOrCreateLevel) {
         // The clip the path names from the requester's view takes the movie.
-        ScriptThread* clip = m_player.requestTargets().findTargetClip(request.targetPath, request.requester);
-        return clip ? m_player.newMovieForClip(clip, &stream) : nullptr;
+        ScriptThread* clip =
+            m_player.requests().requestTargets().findTargetClip(request.targetPath, request.requester);
+        return clip ? m_player.requests().newMovieForClip(clip, &stream) : nullptr;
       }
-      return m_player.getLevel(m_player.currentWindow(), request.level, false, true);
+      return m_player.requests().getLevel(m_player.currentWindow(), request.level, false, true);
   }
   return nullptr;
 }
@@ -91,25 +91,25 @@ bool PlayerURLStreamHost::attachStreamMovie(net::URLStream& stream) {
 }
 
 void PlayerURLStreamHost::onStreamTotalBytes(net::URLStream& stream, uint32_t total) {
-  m_player.prepareLoaderFromStream(&stream, total > INT32_MAX ? INT32_MAX : int32_t(total));
+  m_player.requests().prepareLoaderFromStream(&stream, total > INT32_MAX ? INT32_MAX : int32_t(total));
 }
 
 void PlayerURLStreamHost::deliverStreamData(net::URLStream& stream, std::span<const uint8_t> bytes) {
   // The player takes blocks of 32-bit lengths.
   while (!bytes.empty()) {
     const size_t block = bytes.size() > size_t(INT32_MAX) ? size_t(INT32_MAX) : bytes.size();
-    m_player.routeStreamData(&stream, bytes.data(), int32_t(block));
+    m_player.requests().routeStreamData(&stream, bytes.data(), int32_t(block));
     bytes = bytes.subspan(block);
   }
 }
 
 void PlayerURLStreamHost::onStreamComplete(net::URLStream& stream) {
-  // The loaders' ends (variables, policy texts) ask which stream ends.
-  SavedValue<net::URLStream*> finishing(m_player.m_finishingStream, &stream);
-  if (m_player.streamComplete(&stream)) m_player.finishUrlStream(&stream);
+  m_player.requests().completeStream(stream);
 }
 
-void PlayerURLStreamHost::onStreamFailed(net::URLStream& stream) { m_player.reportStreamFailure(stream); }
+void PlayerURLStreamHost::onStreamFailed(net::URLStream& stream) {
+  m_player.requests().reportStreamFailure(stream);
+}
 
 void PlayerURLStreamHost::setMovieResponseHeaders(ScriptPlayer* movie, const net::HttpHeaders& headers) {
   if (headers.text() && !m_player.movies().hasResponseHeaders(movie))
@@ -129,15 +129,15 @@ void PlayerURLStreamHost::releaseMovieHandle(uintptr_t handle) {
 }
 
 void PlayerURLStreamHost::retainTarget(uintptr_t object, bool) {
-  m_player.requestTargets().holdTargetObject(object);
+  m_player.requests().requestTargets().holdTargetObject(object);
 }
 
 void PlayerURLStreamHost::releaseTarget(uintptr_t object, bool) {
-  m_player.requestTargets().releaseTargetObject(object);
+  m_player.requests().requestTargets().releaseTargetObject(object);
 }
 
 uintptr_t PlayerURLStreamHost::findTargetObject(const char* path, SecurityContext* requester) {
-  return reinterpret_cast<uintptr_t>(m_player.requestTargets().findTargetClip(path, requester));
+  return reinterpret_cast<uintptr_t>(m_player.requests().requestTargets().findTargetClip(path, requester));
 }
 
 uintptr_t PlayerURLStreamHost::movieTimelineObject(ScriptPlayer* movie) {
@@ -146,13 +146,13 @@ uintptr_t PlayerURLStreamHost::movieTimelineObject(ScriptPlayer* movie) {
 
 void PlayerURLStreamHost::callListener(uintptr_t listener, const char* method, uintptr_t timelineObject,
                                        std::span<const net::ClassicArgument> arguments) {
-  m_player.requestTargets().callLoaderListener(listener, method,
-                                               reinterpret_cast<ScriptThread*>(timelineObject), arguments);
+  m_player.requests().requestTargets().callLoaderListener(
+      listener, method, reinterpret_cast<ScriptThread*>(timelineObject), arguments);
 }
 
 int32_t PlayerURLStreamHost::movieTargetObjectKind(ScriptPlayer* movie) const {
   const uintptr_t target = movie ? m_player.movies().dataTarget(movie) : 0;
-  const int32_t kind = target ? m_player.requestTargets().targetObjectKind(target) : 0;
+  const int32_t kind = target ? m_player.requests().requestTargets().targetObjectKind(target) : 0;
   return kind < 0 ? 0 : kind;
 }
 
@@ -160,7 +160,7 @@ void PlayerURLStreamHost::callTargetHandler(ScriptPlayer* movie, const char* nam
                                             const net::ClassicArgument* argument) {
   const uintptr_t target = movie ? m_player.movies().dataTarget(movie) : 0;
   if (!target) return;
-  m_player.requestTargets().callTargetHandler(target, name, argument);
+  m_player.requests().requestTargets().callTargetHandler(target, name, argument);
   m_player.debuggerCheckpoint(1);
 }
 

@@ -65,7 +65,7 @@ void PolicyFileFetcher::fetchUrlFile(PolicyFileManager& manager, PolicyFile& fil
   request->setUrl(file.m_url.c_str());
   request->flags = kRequestPolicyFile;
   request->securityContext = player->securityContexts().getPlayerUIContext();
-  player->urlRequests().append(request);
+  player->requests().urlRequests().append(request);
 }
 
 void PolicyFileFetcher::detachSocket(PolicyFile& file) { file.m_pSocket = nullptr; }

@@ -68,6 +68,8 @@ class StageSettings {
   // their bit, else the mode stays as it was.
   int32_t inputMode() const { return m_inputMode; }
   bool setInputMode(int32_t mode);
+  // The platform's input kinds (StagePlatform::kTouchInput, kGestureInput).
+  int32_t inputModeFlags(int32_t which) { return m_platform.inputModeFlags(which); }
   // The gesture names the content may ask for: the settings' list, filled
   // first by the platform's loadGestureList when it is empty and the
   // platform's input mode has its gesture bit (2); empty when there is

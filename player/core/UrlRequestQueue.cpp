@@ -21,14 +21,13 @@
 #include "player/url/UrlResolution.h"
 #include "player/url/URLStream.h"
 #include "player/url/UrlStreamSecurity.h"
-#include "player/core/CorePlayer.h"
-#include "player/core/PlayerLoadStreams.h"
+#include "player/core/PlayerRequests.h"
+#include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerUtilities.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityDomain.h"
-#include "player/security/SecurityScopes.h"
 #include "player/security/SecurityUrl.h"
 #include "player/util/LevelNames.h"
 #include "player/util/PlumoString.h"
@@ -65,37 +64,18 @@ bool isOwnWindowName(const char* name) { return isSameWindowName(name) || strcas
 
 }  // namespace
 
-// The base network service drains the player's own queue.
-void PlayerNetwork::processPendingUrlRequests(CorePlayer& player, bool discard) {
-  player.processPendingUrlRequests(discard);
-}
-
-RequestTargets& CorePlayer::requestTargets() {
-  return m_requestTargets ? *m_requestTargets : m_nullRequestTargets;
-}
-
-int32_t CorePlayer::requestMovieVersion(SecurityContext* requester) const {
+int32_t PlayerRequests::requestMovieVersion(SecurityContext* requester) const {
   return requester ? requester->version() : effectiveMovieVersion();
 }
 
-LoadStreamFactory& CorePlayer::loadStreams() {
-  if (m_loadStreams) return *m_loadStreams;
-  return ownLoadStreams();
-}
-
-PlayerLoadStreams& CorePlayer::ownLoadStreams() {
-  if (!m_ownLoadStreams) m_ownLoadStreams = std::make_unique<PlayerLoadStreams>(*this);
-  return *m_ownLoadStreams;
-}
-
-bool CorePlayer::refusesFileUrl(const char* url, SecurityContext* requester) {
+bool PlayerRequests::refusesFileUrl(const char* url, SecurityContext* requester) {
   if (!m_glob || !m_glob->flagForNonApplicationContent(requester)) return false;
   net::UrlResolution resolved;
-  resolveUrl(resolved, url ? url : "", requester, true);
+  m_platform.resolveUrl(resolved, url ? url : "", requester, true);
   return resolved.m_protocol == net::kProtocolFile;
 }
 
-bool CorePlayer::queueUrlRequest(URLRequest* request) {
+bool PlayerRequests::queueUrlRequest(URLRequest* request) {
   std::unique_ptr<URLRequest> owned(request);
   if (request->headers && std::strlen(request->headers) > kLongestRequestHeaders) return false;
   SecurityContext* requester = request->securityContext;
@@ -123,7 +103,7 @@ bool CorePlayer::queueUrlRequest(URLRequest* request) {
   return true;
 }
 
-void CorePlayer::processPendingUrlRequests(bool discard) {
+void PlayerRequests::processPendingUrlRequests(bool discard) {
   m_urlRequests.takeAll();
   if (discard) {
     m_urlRequests.releaseInProcess();
@@ -138,7 +118,7 @@ void CorePlayer::processPendingUrlRequests(bool discard) {
   }
 }
 
-void CorePlayer::serveRequest(std::unique_ptr<URLRequest> request) {
+void PlayerRequests::serveRequest(std::unique_ptr<URLRequest> request) {
   RequestTargets& targets = requestTargets();
   SecurityContext* requester = request->securityContext;
   const char* url = request->url ? request->url : "";
@@ -166,17 +146,17 @@ void CorePlayer::serveRequest(std::unique_ptr<URLRequest> request) {
       request->targetObject ? targets.targetObjectContext(request->targetObject) : targets.clipContext(clip);
   net::UrlResolution resolved;
   if (requestMovieVersion(requester) > 5 && m_movies.url(m_state.rootMovie))
-    resolveUrl(resolved, url, requester, true);
+    m_platform.resolveUrl(resolved, url, requester, true);
   else resolved.resolve(url, nullptr, false);
 
   const uint32_t flags = request->flags;
   int32_t kind = 2;
-  if (!request->targetObject && parseLevelNumber(request->target, usesVersion7Rules(), false) < 0 &&
+  if (!request->targetObject &&
+      parseLevelNumber(request->target, m_platform.usesVersion7Rules(), false) < 0 &&
       !(flags & (kRequestTargetIsClip | kRequestLoadIntoTarget)))
     kind = 5;
   else if (flags & kRequestDataKinds) kind = 1;
-  if (!requester || classifyUrlProtocol(m_securityContexts, resolved.m_url.textOrEmpty(), requester, this,
-                                        kind, false) != 1) {
+  if (!requester || m_platform.classifyRequestUrl(resolved.m_url.textOrEmpty(), requester, kind) != 1) {
     refuseRequest(*request);
     return;
   }
@@ -187,22 +167,15 @@ void CorePlayer::serveRequest(std::unique_ptr<URLRequest> request) {
     return;
   }
   if ((flags & kRequestDataLoad) && receiving) {
-    const char* receivingUrl = receiving->urlText();
-    auto* record = new SecurityCallbackData(
-        this, receiving,
-        [this](SecurityCallbackData* data, bool granted) { onRequestChecked(data, granted); }, receivingUrl,
-        resolved.m_url.textOrEmpty(), receiving->effectiveUrlText(), url,
-        receiving->usesExactDomain() ? SecurityCallbackData::kDomainExact
-                                     : SecurityCallbackData::kDomainLoose,
-        false, false);
-    record->attach(std::make_unique<WaitingRequest>(std::move(request)));
-    checkUrlStreamSecurity(m_securityContexts, record);
+    m_platform.checkDataLoadSecurity(
+        receiving, resolved.m_url.textOrEmpty(), url, std::make_unique<WaitingRequest>(std::move(request)),
+        [this](SecurityCallbackData* data, bool granted) { onRequestChecked(data, granted); });
     return;
   }
   executeRequest(*request, false, receiving ? receiving : requester);
 }
 
-void CorePlayer::refuseRequest(URLRequest& request) {
+void PlayerRequests::refuseRequest(URLRequest& request) {
   m_debugger.onLoadNotice();
   RequestTargets& targets = requestTargets();
   const int32_t kind = request.targetObject ? targets.targetObjectKind(request.targetObject) : -1;
@@ -218,13 +191,13 @@ void CorePlayer::refuseRequest(URLRequest& request) {
   request.loaderListener = nullptr;
 }
 
-void CorePlayer::onRequestChecked(SecurityCallbackData* record, bool granted) {
+void PlayerRequests::onRequestChecked(SecurityCallbackData* record, bool granted) {
   auto* waiting = static_cast<WaitingRequest*>(record->attachment());
   if (!waiting || !waiting->request) return;
   URLRequest& request = *waiting->request;
   if (granted) {
-    SecurityContextScope scope(this, record->requester());
-    executeRequest(request, true, record->requester());
+    SecurityContext* requester = record->requester();
+    m_platform.runInContext(requester, [&] { executeRequest(request, true, requester); });
     return;
   }
   m_debugger.onLoadNotice();
@@ -239,16 +212,16 @@ void CorePlayer::onRequestChecked(SecurityCallbackData* record, bool granted) {
   request.targetObject = 0;
 }
 
-void CorePlayer::executeRequest(URLRequest& request, bool policyChecked, SecurityContext* requester) {
+void PlayerRequests::executeRequest(URLRequest& request, bool policyChecked, SecurityContext* requester) {
   net::UrlStreamSecurity* security = new net::UrlStreamSecurity(m_gc, requester, policyChecked ? 1 : 2);
   performGetUrl(request, request.flags, &security, requester);
   // A stream that opened took the security object.
   delete security;
-  if (m_debugger.m_debuggingOn) debuggerCheckpoint(0);
+  if (m_debugger.m_debuggingOn) m_profiler.debuggerCheckpoint(0);
 }
 
-GetUrlOutcome CorePlayer::performGetUrl(URLRequest& request, uint32_t flags,
-                                        net::UrlStreamSecurity** security, SecurityContext* requester) {
+GetUrlOutcome PlayerRequests::performGetUrl(URLRequest& request, uint32_t flags,
+                                            net::UrlStreamSecurity** security, SecurityContext* requester) {
   const char* url = request.url ? request.url : "";
   if (refusesFileUrl(url, requester)) return GetUrlOutcome::kRefused;
   // The print handling takes its own URLs.
@@ -258,7 +231,7 @@ GetUrlOutcome CorePlayer::performGetUrl(URLRequest& request, uint32_t flags,
   if (request.targetObject) {
     target.kind = net::StreamTarget::kObject;
     target.object = request.targetObject;
-  } else if ((level = parseLevelNumber(request.target, usesVersion7Rules(), false)) >= 0) {
+  } else if ((level = parseLevelNumber(request.target, m_platform.usesVersion7Rules(), false)) >= 0) {
     target.kind = net::StreamTarget::kNumber;
     target.number = level;
   } else if (flags & kRequestTargetIsClip) {
@@ -267,7 +240,7 @@ GetUrlOutcome CorePlayer::performGetUrl(URLRequest& request, uint32_t flags,
   }
   // The host command path takes these when the action runs.
   if (startsWithIgnoreCase(url, "FSCommand:")) return GetUrlOutcome::kLeftToOthers;
-  if (isScriptingUrl(url) && !checkSandboxAccess(this, requester, false)) {
+  if (isScriptingUrl(url) && !m_platform.mayRunScriptingUrl(requester)) {
     m_debugger.onLoadNotice();
     return GetUrlOutcome::kRefused;
   }
@@ -280,7 +253,7 @@ GetUrlOutcome CorePlayer::performGetUrl(URLRequest& request, uint32_t flags,
   return loadIntoTarget(url, target, request, security, requester);
 }
 
-bool CorePlayer::navigateHostWindow(URLRequest& request, SecurityContext* requester) {
+bool PlayerRequests::navigateHostWindow(URLRequest& request, SecurityContext* requester) {
   if (!requester) return false;
   if (requester->sandboxType() == kSandboxLocalWithFile) {
     const char* name = request.target ? request.target : "";
@@ -289,25 +262,25 @@ bool CorePlayer::navigateHostWindow(URLRequest& request, SecurityContext* reques
     if (request.url && net::normalizeLocalUrl(request.url, local)) request.setUrl(local.textOrEmpty());
   }
   net::UrlResolution resolved;
-  resolveUrl(resolved, request.url ? request.url : "", requester, true);
+  m_platform.resolveUrl(resolved, request.url ? request.url : "", requester, true);
   const bool userInitiated = request.asFunctionAllowed || m_handlingUserEvent;
   if (!urlMatchesNavigationPrefixes(resolved.m_url.textOrEmpty(), requester->sandboxType(), userInitiated)) {
     m_debugger.onLoadNotice();
     return false;
   }
   if (resolved.m_url.length() == 0) return false;
-  if (m_allowNetworking != 0 && !requester->isPrivileged()) {
+  if (m_platform.allowNetworking() != 0 && !requester->isPrivileged()) {
     m_debugger.onLoadNotice();
     return false;
   }
   request.setUrl(resolved.m_url.textOrEmpty());
-  navigateToUrl(request);
+  m_platform.navigateToUrl(request);
   return true;
 }
 
-GetUrlOutcome CorePlayer::loadIntoTarget(const char* url, const net::StreamTarget& target,
-                                         URLRequest& request, net::UrlStreamSecurity** security,
-                                         SecurityContext* requester) {
+GetUrlOutcome PlayerRequests::loadIntoTarget(const char* url, const net::StreamTarget& target,
+                                             URLRequest& request, net::UrlStreamSecurity** security,
+                                             SecurityContext* requester) {
   if (std::strlen(url) > kLongestLoadUrl) return GetUrlOutcome::kRefused;
   RequestTargets& targets = requestTargets();
   if (target.kind == net::StreamTarget::kText) {
@@ -331,20 +304,21 @@ GetUrlOutcome CorePlayer::loadIntoTarget(const char* url, const net::StreamTarge
     return GetUrlOutcome::kUnloaded;
   }
   net::UrlResolution resolved;
-  resolveUrl(resolved, url, requester, true);
+  m_platform.resolveUrl(resolved, url, requester, true);
   return openLoadStream(resolved, target, request, security, requester) ? GetUrlOutcome::kLoaded
                                                                         : GetUrlOutcome::kRefused;
 }
 
-bool CorePlayer::openLoadStream(const net::UrlResolution& location, const net::StreamTarget& target,
-                                URLRequest& request, net::UrlStreamSecurity** security,
-                                SecurityContext* requester) {
+bool PlayerRequests::openLoadStream(const net::UrlResolution& location, const net::StreamTarget& target,
+                                    URLRequest& request, net::UrlStreamSecurity** security,
+                                    SecurityContext* requester) {
   const bool applicationContent = !(m_glob && m_glob->flagForNonApplicationContent(requester));
   if (!applicationContent && location.m_protocol == net::kProtocolFile) return false;
   if (target.kind == net::StreamTarget::kText &&
       !requestTargets().findTargetClip(target.text.textOrEmpty(), requester))
     return false;
-  net::URLStream* stream = loadStreams().newLoadStream(*this);
+  LoadStreamFactory* streams = loadStreams();
+  net::URLStream* stream = streams ? streams->newLoadStream() : nullptr;
   if (!stream) return false;
   net::URLStreamRequest open;
   open.location = location;
@@ -382,7 +356,7 @@ bool CorePlayer::openLoadStream(const net::UrlResolution& location, const net::S
   return true;
 }
 
-void CorePlayer::loadPolicyFileRequest(URLRequest& request) {
+void PlayerRequests::loadPolicyFileRequest(URLRequest& request) {
   SecurityContext* requester = request.securityContext;
   net::UrlResolution location;
   location.resolve(request.url ? request.url : "", nullptr, false);
@@ -390,10 +364,10 @@ void CorePlayer::loadPolicyFileRequest(URLRequest& request) {
   net::UrlStreamSecurity* security = new net::UrlStreamSecurity(m_gc, requester, 2);
   const bool opened = openLoadStream(location, none, request, &security, requester);
   delete security;
-  if (!opened) m_policyFileManager.onPolicyFileLoaded(request.url, nullptr, false, "", nullptr);
+  if (!opened) m_platform.policyFileLoaded(request.url, nullptr, false, "", nullptr);
 }
 
-void CorePlayer::deliverLoadedVariables(const char* text) {
+void PlayerRequests::deliverLoadedVariables(const char* text) {
   if (!m_finishingStream || m_state.shuttingDown) return;
   auto found = m_variablesLoads.find(m_finishingStream->targetId());
   if (found == m_variablesLoads.end()) return;
@@ -402,18 +376,17 @@ void CorePlayer::deliverLoadedVariables(const char* text) {
   requestTargets().receiveVariables(receiver, text);
 }
 
-void CorePlayer::deliverPolicyText(const char* text, bool success) {
+void PlayerRequests::deliverPolicyText(const char* text, bool success) {
   net::URLStream* stream = m_finishingStream;
   if (!stream || !(stream->requestFlags() & kRequestPolicyFile)) return;
   const char* requested = stream->requestUrl().m_url.textOrEmpty();
   const char* final = stream->location().m_url.textOrEmpty();
   const char* headerText = stream->responseHeaders();
   const net::HttpHeaders headers(headerText ? headerText : "", 0);
-  m_policyFileManager.onPolicyFileLoaded(requested, final, success, text ? text : "",
-                                         headerText ? &headers : nullptr);
+  m_platform.policyFileLoaded(requested, final, success, text ? text : "", headerText ? &headers : nullptr);
 }
 
-void CorePlayer::reportStreamFailure(net::URLStream& stream) {
+void PlayerRequests::reportStreamFailure(net::URLStream& stream) {
   SavedValue<net::URLStream*> finishing(m_finishingStream, &stream);
   const uint32_t flags = stream.requestFlags();
   if (flags & kRequestMediaCall) {
@@ -434,28 +407,10 @@ void CorePlayer::reportStreamFailure(net::URLStream& stream) {
   stream.markDone();
 }
 
-void CorePlayer::loadIntoNewLevel(const char* url, SecurityContext* requester) {
-  auto* request = new URLRequest(*this);
+void PlayerRequests::loadIntoNewLevel(const char* url, SecurityContext* requester) {
+  auto* request = new URLRequest(m_gc, privilegedFor(m_platform.existingPlayerUIContext()));
   request->setUrl(url);
   request->setTarget(("_level" + std::to_string(m_nextNewLevel++)).c_str());
   request->securityContext = requester;
   queueUrlRequest(request);
-}
-
-void CorePlayer::openRootMovie(const char* url) {
-  net::UrlResolution location;
-  location.resolve(url ? url : "", nullptr, false);
-  m_frameClock.clearStageRect();
-  if (!m_state.shuttingDown) m_displays.updateStageLayout(m_state.displayList, 2);
-  resetPlayer();
-  // A request is a root over its own fixed-allocator block: made with new.
-  const std::unique_ptr<URLRequest> request(new URLRequest(*this));
-  request->setUrl(location.m_url.textOrEmpty());
-  request->setTarget("_level0");
-  request->securityContext = playerUIContext();
-  net::StreamTarget level0;
-  level0.kind = net::StreamTarget::kNumber;
-  net::UrlStreamSecurity* security = new net::UrlStreamSecurity(m_gc, nullptr, 2);
-  openLoadStream(location, level0, *request, &security, nullptr);
-  delete security;
 }

@@ -1,6 +1,5 @@
-// The player's URL requests, the stream start queue, the hand-over of a
-// request to the platform, the window names, and the movie objects that URL
-// streams load into with the end of their streams (see UrlRequests.h).
+// The records of the player's outgoing loads: URL requests, the request
+// queue, the stream start queue and the window names (see UrlRequests.h).
 #include "player/core/UrlRequests.h"
 
 #include <cstring>
@@ -8,33 +7,18 @@
 #include "gc/alloc/SystemMemory.h"
 
 #include "player/core/CorePlayer.h"
-#include "player/display/SObject.h"
-#include "player/movie/MovieLoaders.h"
 #include "player/runtime/ASyncManager.h"
-#include "player/runtime/ZVGlobals.h"
-#include "player/util/NumericHelpers.h"
 #include "player/util/TextHelpers.h"
-#include "player/security/SecurityContext.h"
 
 using namespace player;
 
-namespace {
-
-bool trustedByPlayer(const CorePlayer::RequestTrust& trust) { return trust.trustAll || trust.trustLocal; }
-
-}  // namespace
-
 namespace player {
 
-URLRequest::URLRequest(CorePlayer& player) : gc::GCRoot(player.collector()) {
-  privileged = privilegedFor(player, player.securityContexts().existingPlayerUIContext());
-}
+URLRequest::URLRequest(gc::GC* gc, bool privileged) : gc::GCRoot(gc), privileged(privileged) {}
 
-bool URLRequest::privilegedFor(CorePlayer& player, const SecurityContext* context) {
-  const CorePlayer::RequestTrust& trust = player.requestTrust();
-  return (context && context->isApplicationOrRuntimeDomain()) || trustedByPlayer(trust) ||
-         trust.privilegedDefault;
-}
+URLRequest::URLRequest(CorePlayer& player)
+    : URLRequest(player.collector(),
+                 player.requests().privilegedFor(player.securityContexts().existingPlayerUIContext())) {}
 
 URLRequest::~URLRequest() {
   gc::systemDelete(url);
@@ -134,10 +118,9 @@ void URLStreamQueue::append(int32_t targetId) {
   m_lastNode = node;
 }
 
-void URLStreamQueue::startPending(CorePlayer& player, bool discard) {
+void URLStreamQueue::startPending(ASyncManager* manager, ListedPlayer* owner, bool discard) {
   if (!m_firstNode) return;
-  ASyncManager* manager = player.globals()->messageQueue();
-  if (manager) manager->reapClosedTargets(&player);
+  if (manager) manager->reapClosedTargets(owner);
   // Streams queued while these start wait for the next pass.
   Node* node = m_firstNode;
   m_firstNode = m_lastNode = nullptr;
@@ -172,132 +155,3 @@ const char* WindowNameMap::add(const char* name, const char* mappedName) {
 }
 
 }  // namespace player
-
-void CorePlayer::openUrlInPlatform(const char* url, const char* target, const uint8_t* postData,
-                                   int32_t postDataLength, const char* headers) {
-  URLRequest* request = new URLRequest(*this);
-  // The settings pages' requests: only the trust settings count.
-  request->privileged = trustedByPlayer(m_requestTrust) || m_requestTrust.privilegedDefault;
-  request->setUrl(url);
-  request->setTarget(target);
-  request->setPostData(postData, postDataLength);
-  request->setHeaders(headers);
-  request->securityContext = playerUIContext();
-  navigateToUrl(*request);
-  delete request;
-}
-
-PlumoString CorePlayer::mapWindowName(const char* name) {
-  PlumoString mapped;
-  if (!name) name = "";
-  if (const char* known = m_windowNames.find(name)) {
-    mapped.initFromText(known);
-    return mapped;
-  }
-  const uint32_t value = static_cast<uint32_t>(randomNext(m_random));
-  char text[] = "_plumo00000000";
-  char* digit = text + 6;
-  // Byte by byte from the lowest, each byte high digit first.
-  for (int32_t shift = 0; shift < 32; shift += 8) {
-    const uint32_t byte = (value >> shift) & 0xff;
-    *digit++ = hexDigitChar(static_cast<int>(byte >> 4));
-    *digit++ = hexDigitChar(static_cast<int>(byte));
-  }
-  mapped.initFromText(m_windowNames.add(name, text));
-  return mapped;
-}
-
-ScriptPlayer* CorePlayer::newDebugInfoLoader(uintptr_t dataTarget) {
-  ScriptPlayer* loader = m_movies.newMovie(*this, LoaderKind::kDebugInfo);
-  if (!loader) return nullptr;
-  m_movies.setDataTarget(loader, dataTarget);
-  m_movies.setOwnerHandle(loader, m_movies.acquireHandle(m_classic.atomMovie(dataTarget)));
-  return loader;
-}
-
-ScriptPlayer* CorePlayer::newDataLoadMovie(uintptr_t dataTarget) {
-  ScriptPlayer* movie = m_movies.newMovie(*this, LoaderKind::kDataLoad);
-  if (movie) m_movies.setDataTarget(movie, dataTarget);
-  return movie;
-}
-
-ScriptPlayer* CorePlayer::newNetStreamFileLoader(uintptr_t dataTarget) {
-  ScriptPlayer* loader = m_movies.newMovie(*this, LoaderKind::kNetStreamFile);
-  if (loader) m_movies.setDataTarget(loader, dataTarget);
-  return loader;
-}
-
-ScriptPlayer* CorePlayer::newPolicyFileLoader() { return m_movies.newMovie(*this, LoaderKind::kPolicyFile); }
-
-ScriptPlayer* CorePlayer::newApplicationLoader(uintptr_t dataWord) {
-  // The loader's one data word is its mode, so the word picks the kind too.
-  const LoaderKind kind = dataWord == 1 ? LoaderKind::kApplicationMode1 : LoaderKind::kApplicationMode0;
-  ScriptPlayer* loader = m_movies.newMovie(*this, kind);
-  if (loader) m_movies.setLoaderWord(loader, dataWord);
-  return loader;
-}
-
-ScriptPlayer* CorePlayer::newLevelMovie(int32_t level) {
-  ScriptPlayer* movie = m_movies.newMovie(*this, LoaderKind::kLevelMovie);
-  if (!movie) return nullptr;
-  m_movies.setNextLevel(movie, m_pendingLevels);
-  m_pendingLevels = movie;
-  m_movies.attachToWindow(movie, currentWindow());
-  m_movies.setLevelNumber(movie, level);
-  return movie;
-}
-
-ScriptPlayer* CorePlayer::newMovieForClip(ScriptThread* target, URLStream*) {
-  SObject* object = target ? m_movies.timelineObject(target) : nullptr;
-  if (!object) return nullptr;
-  if (object->depth() < 0) {
-    // A clip that was moved to a negative depth: the object that now sits
-    // at the depth the timeline recorded takes the load.
-    const int32_t depth = m_movies.timelineDepth(target);
-    SObject* sibling = object->nextSibling();
-    while (sibling && sibling->depth() != depth) sibling = sibling->nextSibling();
-    if (!sibling) return nullptr;
-    object = sibling;
-    target = sibling->timeline();
-  }
-  ScriptPlayer* movie = m_movies.newMovie(*this, LoaderKind::kClipMovie);
-  if (!movie) return nullptr;
-  if (!m_displays.placeLoadedMovie(target, object, movie)) {
-    m_movies.destroyMovie(movie);
-    return nullptr;
-  }
-  return movie;
-}
-
-void CorePlayer::prepareLoaderFromStream(URLStream* stream, int32_t count) {
-  ScriptPlayer* loader = stream->streamMovie();
-  if (!loader) return;
-  m_movies.setExpectedLength(loader, count);
-  m_movies.setBytesTotal(loader, count);
-  const uint32_t flags = stream->requestFlags();
-  m_movies.setRequestFlags(loader, flags);
-  uintptr_t word = 0;
-  if ((flags & kRequestStreamSound) && stream->soundRecordWord(&word))
-    m_movies.setSoundRecordWord(loader, word);
-  const char* headers = stream->responseHeaders();
-  if (headers && !m_movies.hasResponseHeaders(loader)) m_movies.setResponseHeaders(loader, headers);
-}
-
-void CorePlayer::finishUrlStream(URLStream* stream) {
-  if (ScriptPlayer* loader = stream->streamMovie(); loader && m_movies.bytesTotal(loader) <= 0) {
-    prepareLoaderFromStream(stream, m_movies.ownLength(loader));
-  }
-  if (stream->requestFlags() & kRequestMediaCall)
-    m_media.receiveCallResponse(stream->targetObject(), *stream);
-  urlStreamDone(stream);
-}
-
-void CorePlayer::urlStreamDone(URLStream* stream) {
-  if (ScriptPlayer* loader = stream->streamMovie(); loader && !(stream->requestFlags() & kRequestMediaCall)) {
-    m_movies.contentDone(loader);
-  }
-  stream->markDone();
-  // The end-of-data notice may have ended the load: ask again.
-  if (ScriptPlayer* loader = stream->streamMovie())
-    m_movies.streamDone(loader, true, effectiveMovieVersion());
-}

@@ -1,7 +1,7 @@
 // The player's records of outgoing loads: a URL request waiting to be
 // carried out (URLRequest), the queue of URL streams that start at the next
-// frame (URLStreamQueue), the mapped browser window names and the factory
-// that opens a URL stream for a request.
+// frame (URLStreamQueue), the mapped browser window names and the maker of
+// the load streams (PlayerRequests carries them out).
 //
 // Invariants: a URLRequest is a root of the player's collector over its own
 // memory while it lives, so the objects it names (its target object, its
@@ -26,8 +26,14 @@ class URLStream;
 struct ClassicArgument;
 }  // namespace net
 
+namespace gc {
+class GC;
+}
+
 namespace player {
 
+class ASyncManager;
+class ListedPlayer;
 class ScriptThread;
 class SecurityContext;
 class URLStream;
@@ -67,13 +73,12 @@ inline constexpr int32_t kXmlObjectKind = 25;
 enum class GetUrlOutcome { kRefused, kLeftToOthers, kNavigated, kUnloaded, kLoaded };
 
 struct URLRequest : gc::GCRoot {
-  // Registered with the player's collector; every member zero; privileged
-  // from the player's user-interface context and its trust settings.
+  // Registered with the collector; every other member zero.
+  URLRequest(gc::GC* gc, bool privileged);
+  // Registered with the player's collector; privileged from the player's
+  // user-interface context and its trust settings (PlayerRequests).
   explicit URLRequest(CorePlayer& player);
   ~URLRequest() override;
-  // Whether a request of the context counts as user-initiated: a context of
-  // the application or runtime sandbox, or the player's trust settings.
-  static bool privilegedFor(CorePlayer& player, const SecurityContext* context);
 
   // Owned copies of the texts and the data (null stays null).
   void setUrl(const char* text);
@@ -181,9 +186,10 @@ class URLStreamQueue {
   URLStreamQueue& operator=(const URLStreamQueue&) = delete;
 
   void append(int32_t targetId);
-  // Starts the queued streams that still exist (none with discard) and
-  // empties the queue; streams queued meanwhile wait for the next pass.
-  void startPending(CorePlayer& player, bool discard);
+  // Starts the queued streams that still exist on the message queue (none
+  // with discard; the owner's closed streams are reaped first) and empties
+  // the queue; streams queued meanwhile wait for the next pass.
+  void startPending(ASyncManager* manager, ListedPlayer* owner, bool discard);
   bool empty() const { return m_firstNode == nullptr; }
 
   Node* m_firstNode = nullptr;
@@ -239,20 +245,12 @@ class WindowNameMap {
 };
 
 // Makes the platform's URL stream of a load into a level or clip (null:
-// none); the player opens it, hands it the security object and queues its
+// none); the requests open it, hand it the security object and queue its
 // start for the next frame.
 class LoadStreamFactory {
  public:
   virtual ~LoadStreamFactory() = default;
-  virtual net::URLStream* newLoadStream(CorePlayer& player) = 0;
-};
-
-// Opens the platform's URL stream for a request of the player (null: none
-// opened).
-class URLStreamFactory {
- public:
-  virtual ~URLStreamFactory() = default;
-  virtual URLStream* openStream(CorePlayer& player, URLRequest& request) = 0;
+  virtual net::URLStream* newLoadStream() = 0;
 };
 
 }  // namespace player

@@ -1060,7 +1060,7 @@ TEST_F(LoaderTest, ALoadByUrlGivesTheContentLoadBytesGives) {
     std::vector<std::string>* log = record(byUrl);
     ASSERT_EQ(call(byUrl, "load", request(server->url("/file/image.png"))), "");
     EXPECT_TRUE(log->empty()) << "nothing before the queue starts the stream";
-    player->urlStreamQueue().startPending(*player, false);
+    player->requests().startPendingStreams(false);
     EXPECT_TRUE(base::test::turnUntil([&] { return !log->empty() && log->back() == "complete"; },
                                       [&] {
                                         queue.processMessages(1000);

@@ -130,12 +130,12 @@ class AvmBridgeObjectTest : public TextClassesTest {
       classic::ScriptObject* package = side->object();
       side->set(side->global, "pkg", package);
       side->set(package, "Peer", side->function("pkg.Peer"));
-      core->player().setRequestTargets(side.get());
+      core->player().requests().setRequestTargets(side.get());
     });
   }
   void TearDown() override {
     inCore([&] {
-      core->player().setRequestTargets(nullptr);
+      core->player().requests().setRequestTargets(nullptr);
       side->release();
       gc->collect(false);
       side.reset();

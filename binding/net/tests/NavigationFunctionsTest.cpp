@@ -213,7 +213,7 @@ TEST_F(PlayerRequestHostTest, TheRequestPathTakesUrlsUpTo8191Characters) {
       request->setUrl(("http://a.test/" + std::string(length - 14, 'x')).c_str());
       EXPECT_EQ(host.startRequest(std::move(request)), length == 8191) << length;
     }
-    ::player::URLRequest* queued = player->urlRequests().head();
+    ::player::URLRequest* queued = player->requests().urlRequests().head();
     ASSERT_NE(queued, nullptr);
     EXPECT_EQ(std::strlen(queued->url), 8191u);
     EXPECT_EQ(queued->next, nullptr) << "the refused one is not queued";

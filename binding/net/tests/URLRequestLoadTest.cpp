@@ -268,7 +268,7 @@ TEST_F(URLRequestLoadTest, SendToUrlCarriesTheRequestOverThePlayersRoad) {
       });
       ASSERT_NE(queue.firstTarget(), nullptr) << "a stream waits for the queue's pass";
       EXPECT_EQ(sent().size(), index) << "nothing goes before the pass";
-      player->urlStreamQueue().startPending(*player, false);
+      player->requests().startPendingStreams(false);
       EXPECT_TRUE(base::test::turnUntil([&] { return queue.firstTarget() == nullptr; },
                                         [&] {
                                           queue.processMessages(1000);

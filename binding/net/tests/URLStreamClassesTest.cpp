@@ -526,7 +526,7 @@ TEST_F(URLStreamTest, ThePlayersOwnRoadLoadsTheBody) {
     URLStreamObject* s = newStream();
     ArrayObject* events = record(s);
     step([&] { s->load(requestFor("/typed/big")); });
-    player->urlStreamQueue().startPending(*player, false);
+    player->requests().startPendingStreams(false);
     EXPECT_TRUE(base::test::turnUntil([&] { return has(journal(events), "complete"); },
                                       [&] {
                                         queue.processMessages(1000);

@@ -200,7 +200,7 @@ TEST_F(TextFieldImagesTest, AnEventLinkIsTheLinkEventAndAnyOtherLinkANavigationR
     e->activateLink("event:day12", "");
     e->activateLink("EVENT:Day 13", "_top");
     EXPECT_EQ(heard, (std::vector<std::string>{"day12", "Day 13"}));
-    EXPECT_EQ(player->urlRequests().head(), nullptr) << "an event link never navigates";
+    EXPECT_EQ(player->requests().urlRequests().head(), nullptr) << "an event link never navigates";
 
     e->activateLink("http://calendar.example/day/12", "");
     e->activateLink("http://calendar.example/day/13", "side");
@@ -208,7 +208,7 @@ TEST_F(TextFieldImagesTest, AnEventLinkIsTheLinkEventAndAnyOtherLinkANavigationR
       std::string url, target;
     };
     std::vector<Sent> sent;
-    for (player::URLRequest* r = player->urlRequests().head(); r; r = r->next) {
+    for (player::URLRequest* r = player->requests().urlRequests().head(); r; r = r->next) {
       sent.push_back({r->url, r->target});
       EXPECT_EQ(r->securityContext, ownContext);
       EXPECT_TRUE(r->asFunctionAllowed) << "the request of a field's own link";
@@ -218,8 +218,8 @@ TEST_F(TextFieldImagesTest, AnEventLinkIsTheLinkEventAndAnyOtherLinkANavigationR
     EXPECT_EQ(sent[0].target, "_self");
     EXPECT_EQ(sent[1].target, "side");
     EXPECT_EQ(heard.size(), 2u);
-    player->urlRequests().takeAll();
-    player->urlRequests().releaseInProcess();
+    player->requests().urlRequests().takeAll();
+    player->requests().urlRequests().releaseInProcess();
   });
   fieldHost.images = nullptr;
 }

@@ -199,19 +199,19 @@ TEST_F(MenuClassesTest, AUsersSelectionRunsAsAUserGesture) {
     MenuObject* m = bound(fake);
     CorePlayer& player = core->player();
     std::vector<bool> during;
-    listen(m, "select", [&](EventObject*) { during.push_back(player.handlingUserEvent()); });
+    listen(m, "select", [&](EventObject*) { during.push_back(player.requests().handlingUserEvent()); });
     const struct {
       bool before, userInitiated, during;
     } rows[] = {{false, true, true}, {false, false, false}, {true, true, true}, {true, false, true}};
     for (const auto& row : rows) {
       during.clear();
-      player.setHandlingUserEvent(row.before);
+      player.requests().setHandlingUserEvent(row.before);
       fake->items[0]->eventManager()->itemSelected(row.userInitiated);
       ASSERT_EQ(during.size(), 1u);
       EXPECT_EQ(during[0], row.during) << row.before << " " << row.userInitiated;
-      EXPECT_EQ(player.handlingUserEvent(), row.before) << "restored";
+      EXPECT_EQ(player.requests().handlingUserEvent(), row.before) << "restored";
     }
-    player.setHandlingUserEvent(false);
+    player.requests().setHandlingUserEvent(false);
   });
 }
 

@@ -21,7 +21,7 @@ class LevelsTest : public PlayerTest {
 
 TEST_F(LevelsTest, ALevelIsMadeOnceAndResetOnEveryLoadUnlessTheContentIsKept) {
   ScriptPlayer* first = nullptr;
-  inCore([&] { first = player->getLevel(window(), 3, false, false); });
+  inCore([&] { first = player->requests().getLevel(window(), 3, false, false); });
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(journal,
             (Journal{"newMovie new1#1", "attach new1#1 window", "variable new1#1 $version=IOS 10,1,50,459"}));
@@ -30,12 +30,12 @@ TEST_F(LevelsTest, ALevelIsMadeOnceAndResetOnEveryLoadUnlessTheContentIsKept) {
 
   journal.clear();
   ScriptPlayer* again = nullptr;
-  inCore([&] { again = player->getLevel(window(), 3, false, false); });
+  inCore([&] { again = player->requests().getLevel(window(), 3, false, false); });
   EXPECT_EQ(again, first);
   EXPECT_EQ(journal, (Journal{"resetContent new1#1", "variable new1#1 $version=IOS 10,1,50,459"}));
 
   journal.clear();
-  inCore([&] { again = player->getLevel(window(), 3, true, false); });
+  inCore([&] { again = player->requests().getLevel(window(), 3, true, false); });
   EXPECT_EQ(again, first);
   EXPECT_EQ(count("resetContent new1#1"), 0);
 
@@ -44,7 +44,7 @@ TEST_F(LevelsTest, ALevelIsMadeOnceAndResetOnEveryLoadUnlessTheContentIsKept) {
   SecurityContext* context = security().remote();
   player->setCurrentContext(context);
   ScriptPlayer* fifth = nullptr;
-  inCore([&] { fifth = player->getLevel(window(), 5, false, false); });
+  inCore([&] { fifth = player->requests().getLevel(window(), 5, false, false); });
   EXPECT_EQ(root.nextLevel, fake(fifth));
   EXPECT_EQ(fake(fifth)->nextLevel, fake(first));
   EXPECT_EQ(fake(fifth)->scriptContext, context);
@@ -54,32 +54,33 @@ TEST_F(LevelsTest, ALevelIsMadeOnceAndResetOnEveryLoadUnlessTheContentIsKept) {
 
 TEST_F(LevelsTest, LevelNumbersOutsideTheRangeNameNoLevelUnlessCreated) {
   inCore([&] {
-    EXPECT_EQ(player->getLevel(window(), CorePlayer::kHighestLevel + 1, false, false), nullptr);
-    EXPECT_EQ(player->getLevel(window(), -1, false, true), nullptr);
-    EXPECT_NE(player->getLevel(window(), CorePlayer::kHighestLevel, false, false), nullptr);
-    EXPECT_NE(player->getLevel(window(), CorePlayer::kHighestLevel + 1, false, true), nullptr);
+    EXPECT_EQ(player->requests().getLevel(window(), PlayerRequests::kHighestLevel + 1, false, false),
+              nullptr);
+    EXPECT_EQ(player->requests().getLevel(window(), -1, false, true), nullptr);
+    EXPECT_NE(player->requests().getLevel(window(), PlayerRequests::kHighestLevel, false, false), nullptr);
+    EXPECT_NE(player->requests().getLevel(window(), PlayerRequests::kHighestLevel + 1, false, true), nullptr);
   });
   movies.refuseNewMovies = true;
-  inCore([&] { EXPECT_EQ(player->getLevel(window(), 7, false, false), nullptr); });
-  EXPECT_EQ(fake(player->rootPlayer())->nextLevel->level, CorePlayer::kHighestLevel + 1);
+  inCore([&] { EXPECT_EQ(player->requests().getLevel(window(), 7, false, false), nullptr); });
+  EXPECT_EQ(fake(player->rootPlayer())->nextLevel->level, PlayerRequests::kHighestLevel + 1);
 }
 
 TEST_F(LevelsTest, LoadingIntoLevelZeroResetsThePlayerOnceUnlessKept) {
   root.hasContent = true;
   // The reset itself asks for level 0 again: no second reset.
-  movies.onUnloadAllLevels = [&] { player->getLevel(window(), 0, false, false); };
+  movies.onUnloadAllLevels = [&] { player->requests().getLevel(window(), 0, false, false); };
   ScriptPlayer* level0 = nullptr;
-  inCore([&] { level0 = player->getLevel(window(), 0, false, false); });
+  inCore([&] { level0 = player->requests().getLevel(window(), 0, false, false); });
   EXPECT_EQ(level0, asMovie(&root));
   EXPECT_EQ(count("unloadAllLevels"), 1);
   EXPECT_EQ(count("resetContent root"), 2);
   movies.onUnloadAllLevels = nullptr;
 
   journal.clear();
-  inCore([&] { player->getLevel(window(), 0, true, false); });
+  inCore([&] { player->requests().getLevel(window(), 0, true, false); });
   EXPECT_EQ(count("unloadAllLevels"), 0);
   root.hasContent = false;
-  inCore([&] { player->getLevel(window(), 0, false, false); });
+  inCore([&] { player->requests().getLevel(window(), 0, false, false); });
   EXPECT_EQ(journal,
             (Journal{"variable root $version=IOS 10,1,50,459", "variable root $version=IOS 10,1,50,459"}));
 }
@@ -90,18 +91,18 @@ TEST_F(LevelsTest, UnloadingALevel) {
   four.name = "four", four.level = 4;
   root.nextLevel = &four;
   four.nextLevel = &two;
-  inCore([&] { player->unloadLevel(3); });
+  inCore([&] { player->requests().unloadLevel(3); });
   EXPECT_TRUE(journal.empty());
   EXPECT_EQ(root.nextLevel, &four);
 
-  inCore([&] { player->unloadLevel(4); });
+  inCore([&] { player->requests().unloadLevel(4); });
   EXPECT_EQ(journal, Journal{"destroy four"});
   EXPECT_EQ(root.nextLevel, &two);
-  inCore([&] { player->unloadLevel(2); });
+  inCore([&] { player->requests().unloadLevel(2); });
   EXPECT_EQ(root.nextLevel, nullptr);
 
   journal.clear();
-  inCore([&] { player->unloadLevel(0); });
+  inCore([&] { player->requests().unloadLevel(0); });
   EXPECT_EQ(count("unloadAllLevels"), 1);
   root.nextLevel = nullptr;
 }
@@ -124,8 +125,8 @@ TEST_F(StreamHandOffTest, ChunksGoToTheMovieOrToAWaitingMediaCall) {
   callStream->movie = asMovie(&loaded);
   inCore([&] {
     const uint8_t bytes[] = {'a', 'b', 'c'};
-    player->routeStreamData(movieStream, bytes, 3);
-    player->routeStreamData(callStream, bytes, 2);
+    player->requests().routeStreamData(movieStream, bytes, 3);
+    player->requests().routeStreamData(callStream, bytes, 2);
   });
   EXPECT_EQ(journal, (Journal{"ensure movie", "content loaded abc", "ensure call", "callData 40 ab"}));
 
@@ -134,7 +135,7 @@ TEST_F(StreamHandOffTest, ChunksGoToTheMovieOrToAWaitingMediaCall) {
   requester.name = "requester";
   movieStream->requesterMovie = asMovie(&requester);
   bool taken = false;
-  inCore([&] { taken = player->streamComplete(movieStream); });
+  inCore([&] { taken = player->requests().streamComplete(movieStream); });
   EXPECT_TRUE(taken);
   EXPECT_EQ(journal, (Journal{"finishing movie", "open loaded requester"}));
   movieStream->close();
@@ -149,8 +150,8 @@ TEST_F(StreamHandOffTest, NothingReachesAnythingAfterQuit) {
   bool taken = true;
   inCore([&] {
     const uint8_t bytes[] = {'x'};
-    player->routeStreamData(late, bytes, 1);
-    taken = player->streamComplete(late);
+    player->requests().routeStreamData(late, bytes, 1);
+    taken = player->requests().streamComplete(late);
   });
   EXPECT_FALSE(taken);
   // The quit request itself is carried out once; the stream sees nothing.
@@ -169,7 +170,7 @@ TEST_F(StreamHandOffTest, ADataLoadThatEndsBeforeAnyMovieStillReportsAFailedLoad
   variables->flags = kRequestDataLoad;
   variables->target = 0x1230;
   bool taken = true;
-  inCore([&] { taken = player->streamComplete(variables); });
+  inCore([&] { taken = player->requests().streamComplete(variables); });
   EXPECT_FALSE(taken);
   EXPECT_EQ(journal, (Journal{"finishing variables", "newMovie new5#1", "dataTarget new5#1 4656",
                               "streamDone new5#1 failed 10", "done variables", "release variables"}));
@@ -177,7 +178,7 @@ TEST_F(StreamHandOffTest, ADataLoadThatEndsBeforeAnyMovieStillReportsAFailedLoad
   // Any other stream without a movie just ends.
   journal.clear();
   RecordingUrlStream* plain = stream("plain");
-  inCore([&] { taken = player->streamComplete(plain); });
+  inCore([&] { taken = player->requests().streamComplete(plain); });
   EXPECT_EQ(journal, (Journal{"finishing plain", "done plain", "release plain"}));
   variables->close();
   plain->close();

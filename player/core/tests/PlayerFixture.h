@@ -504,14 +504,15 @@ class TestPlayer : public CorePlayer {
   using CorePlayer::m_mouseButtonDown;
   using CorePlayer::m_mouseDisplayList;
   using CorePlayer::m_mouseState;
-  using CorePlayer::m_pendingLevels;
   using CorePlayer::m_pendingSettingsRequest;
   using CorePlayer::m_quitRequested;
-  using CorePlayer::m_random;
   using CorePlayer::m_resetting;
   using CorePlayer::m_state;
   using CorePlayer::m_streamTimelines;
   using CorePlayer::m_timelines;
+  // The requests' pending levels and window-name generator.
+  ScriptPlayer*& m_pendingLevels = m_requests.m_pendingLevels;
+  decltype(PlayerRequests::m_random)& m_random = m_requests.m_random;
   // The frame clock's schedule and timing, as the tests set and read them.
   decltype(FrameClock::m_adaptStep)& m_adaptStep = m_frameClock.m_adaptStep;
   decltype(FrameClock::m_autoQuality)& m_autoQuality = m_frameClock.m_autoQuality;

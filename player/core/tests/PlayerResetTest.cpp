@@ -16,7 +16,7 @@ TEST_F(PlayerResetTest, ClosesEverythingInOrderAndLeavesAFreshRoot) {
   services.sound.present = true;
   player->settingsManager().setNumber("gain", 7);
   auto* queued = new RecordingUrlStream(*globals.messageQueue(), player, "queued", journal);
-  player->urlStreamQueue().append(queued->targetId());
+  player->requests().urlStreamQueue().append(queued->targetId());
   player->resetPlayer();
   const Journal expected = {
       "clearIntervals",          "sharedObjects", "deleteSharedObjects", "closeNetConnections",
@@ -33,7 +33,7 @@ TEST_F(PlayerResetTest, ClosesEverythingInOrderAndLeavesAFreshRoot) {
   // The settings start again from their defaults.
   EXPECT_EQ(player->settingsManager().getInt("gain"), 50);
   // No queued stream was started, and the reset closed it.
-  EXPECT_TRUE(player->urlStreamQueue().empty());
+  EXPECT_TRUE(player->requests().urlStreamQueue().empty());
   EXPECT_TRUE(queued->closed());
   EXPECT_TRUE(entries("start").empty());
 }

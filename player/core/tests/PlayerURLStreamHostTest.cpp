@@ -50,7 +50,7 @@ class PlayerURLStreamHostTest : public PlayerTest {
     root.name = "root";
     startedPlayer();
     host = std::make_unique<PlayerURLStreamHost>(*player);
-    player->setRequestTargets(&targets);
+    player->requests().setRequestTargets(&targets);
   }
   void TearDown() override {
     globals.messageQueue()->closeAllTargets();
@@ -275,7 +275,7 @@ TEST_F(PlayerURLStreamHostTest, ARefusalReachesTheTargetByItsKind) {
   for (const Case& c : cases) {
     targets.kind = c.kind;
     ScriptPlayer* movie = nullptr;
-    inCore([&] { movie = player->newDataLoadMovie(9); });
+    inCore([&] { movie = player->requests().newDataLoadMovie(9); });
     ASSERT_NE(movie, nullptr);
     SecurityContext* requester = contexts.make(
         ("http://r" + std::to_string(c.kind) + "-" + std::to_string(c.requesterVersion) + ".test/m.swf")
@@ -293,7 +293,7 @@ TEST_F(PlayerURLStreamHostTest, ARefusalReachesTheTargetByItsKind) {
 // root movie's.
 TEST_F(PlayerURLStreamHostTest, CompatibilityLevelAndBaseUrlComeFromThePlayer) {
   EXPECT_EQ(host->compatibilityLevel(), 0x7fffffff);
-  player->setCompatibilityLevel(667);
+  player->requests().setCompatibilityLevel(667);
   EXPECT_EQ(host->compatibilityLevel(), 667);
   root.url = "http://h.test/dir/root.swf";
   EXPECT_TRUE(host->hasBaseUrl());
@@ -308,7 +308,7 @@ TEST_F(PlayerURLStreamHostTest, CompatibilityLevelAndBaseUrlComeFromThePlayer) {
     const char* method;
   } cases[] = {{667, "GET"}, {668, "POST"}};
   for (const auto& c : cases) {
-    player->setCompatibilityLevel(c.level);
+    player->requests().setCompatibilityLevel(c.level);
     net::URLStreamRequest request;
     request.target.kind = net::StreamTarget::kNumber;
     request.body = reinterpret_cast<const uint8_t*>("a=1");

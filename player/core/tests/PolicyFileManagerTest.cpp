@@ -326,7 +326,7 @@ TEST_F(PolicyFileManagerTest, ThePlayersOwnFetcherQueuesAPolicyRequest) {
   manager().m_pFetcher = nullptr;
   check("http://own.example/a.txt");
   manager().process();
-  URLRequest* queued = player->urlRequests().head();
+  URLRequest* queued = player->requests().urlRequests().head();
   ASSERT_NE(queued, nullptr);
   EXPECT_STREQ(queued->url, "http://own.example/crossdomain.xml");
   EXPECT_EQ(queued->flags, uint32_t(kRequestPolicyFile));

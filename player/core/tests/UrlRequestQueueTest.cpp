@@ -35,7 +35,7 @@ struct RecordingTargets : RequestTargets {
 
 // Counts the load streams asked for and makes none.
 struct CountingStreams : LoadStreamFactory {
-  net::URLStream* newLoadStream(CorePlayer&) override {
+  net::URLStream* newLoadStream() override {
     ++asked;
     return nullptr;
   }
@@ -50,11 +50,11 @@ class UrlRequestQueueTest : public PlayerTest {
     // Local movies are sandboxed, not trusted (the globals' set-up, which
     // the player's construction runs, cleared the setting).
     globals.localSecurityEnforcement.set(true);
-    player->setRequestTargets(&targets);
-    player->setLoadStreamFactory(&streams);
+    player->requests().setRequestTargets(&targets);
+    player->requests().setLoadStreamFactory(&streams);
   }
   void TearDown() override {
-    inCore([&] { player->processPendingUrlRequests(true); });
+    inCore([&] { player->requests().processPendingUrlRequests(true); });
     PlayerTest::TearDown();
   }
   // A request of the context (made inside the core, queued by the caller).
@@ -68,15 +68,15 @@ class UrlRequestQueueTest : public PlayerTest {
   }
   bool queue(URLRequest* made) {
     bool queued = false;
-    inCore([&] { queued = player->queueUrlRequest(made); });
+    inCore([&] { queued = player->requests().queueUrlRequest(made); });
     return queued;
   }
   void drain() {
-    inCore([&] { player->processPendingUrlRequests(false); });
+    inCore([&] { player->requests().processPendingUrlRequests(false); });
   }
   int32_t queued() const {
     int32_t n = 0;
-    for (URLRequest* r = player->urlRequests().head(); r; r = r->next) ++n;
+    for (URLRequest* r = player->requests().urlRequests().head(); r; r = r->next) ++n;
     return n;
   }
 
@@ -101,7 +101,7 @@ TEST_F(UrlRequestQueueTest, ANewerRequestForTheSameTargetObjectReplacesTheQueued
   SecurityContext* v6 = security().make("http://v6.plumo.invalid/m.swf", 6);
   for (SecurityContext* from : {v8, v6}) {
     SCOPED_TRACE(from->version());
-    inCore([&] { player->processPendingUrlRequests(true); });
+    inCore([&] { player->requests().processPendingUrlRequests(true); });
     URLRequest* other = request("http://a.invalid/other", "_level2", from);
     URLRequest* first = request("http://a.invalid/first", nullptr, from, kRequestDataLoad);
     URLRequest* second = request("http://a.invalid/second", nullptr, from, kRequestDataLoad);
@@ -109,20 +109,20 @@ TEST_F(UrlRequestQueueTest, ANewerRequestForTheSameTargetObjectReplacesTheQueued
     ASSERT_TRUE(queue(other) && queue(first) && queue(second));
     if (from == v8) {
       ASSERT_EQ(queued(), 2);
-      EXPECT_STREQ(player->urlRequests().head()->next->url, "http://a.invalid/second");
+      EXPECT_STREQ(player->requests().urlRequests().head()->next->url, "http://a.invalid/second");
     } else {
       EXPECT_EQ(queued(), 3);
     }
   }
   // Below version 8 the exact replacing kinds still replace.
-  inCore([&] { player->processPendingUrlRequests(true); });
+  inCore([&] { player->requests().processPendingUrlRequests(true); });
   for (const char* url : {"http://a.invalid/one", "http://a.invalid/two"}) {
     URLRequest* stream = request(url, nullptr, v6, kRequestNetStreamFile);
     stream->targetObject = 0x4560;
     queue(stream);
   }
   ASSERT_EQ(queued(), 1);
-  EXPECT_STREQ(player->urlRequests().head()->url, "http://a.invalid/two");
+  EXPECT_STREQ(player->requests().urlRequests().head()->url, "http://a.invalid/two");
 }
 
 // The drain serves in order, after the tick's frames; what its handlers
@@ -154,9 +154,9 @@ TEST_F(UrlRequestQueueTest, TheDrainServesInOrderAfterTheFrames) {
   } requeue{journal};
   requeue.again = [&] {
     URLRequest* later = request("tel:3", "_blank", app);
-    EXPECT_TRUE(player->queueUrlRequest(later));
+    EXPECT_TRUE(player->requests().queueUrlRequest(later));
   };
-  player->setRequestTargets(&requeue);
+  player->requests().setRequestTargets(&requeue);
   drain();
   EXPECT_TRUE(entries("navigate").empty());
   EXPECT_EQ(queued(), 1);
@@ -189,14 +189,14 @@ TEST_F(UrlRequestQueueTest, TheNavigationTableBySandboxAndUserAction) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.url) + (userAction ? " inside" : " outside"));
       journal.clear();
-      player->setHandlingUserEvent(userAction);
+      player->requests().setHandlingUserEvent(userAction);
       queue(request(c.url, "_blank", c.from));
       drain();
       EXPECT_EQ(entries("navigate").size(),
                 (userAction ? c.insideUserAction : c.outsideUserAction) ? 1u : 0u);
     }
   }
-  player->setHandlingUserEvent(false);
+  player->requests().setHandlingUserEvent(false);
 }
 
 // A local movie that names a window of its own reaches a private name,
@@ -204,12 +204,12 @@ TEST_F(UrlRequestQueueTest, TheNavigationTableBySandboxAndUserAction) {
 TEST_F(UrlRequestQueueTest, ALocalMoviesWindowNamesArePrivate) {
   SecurityContext* local = security().make("file:///movies/m.swf", 10, kLocalWithoutNetwork);
   ASSERT_EQ(local->sandboxType(), kSandboxLocalWithFile);
-  player->setHandlingUserEvent(true);
+  player->requests().setHandlingUserEvent(true);
   for (const char* window : {"myWindow", "myWindow", "_self", "_blank"}) {
     queue(request("file:///movies/page.html", window, local));
     drain();
   }
-  player->setHandlingUserEvent(false);
+  player->requests().setHandlingUserEvent(false);
   const Journal navigations = entries("navigate");
   ASSERT_EQ(navigations.size(), 4u);
   const std::string first = navigations[0].substr(navigations[0].rfind(' ') + 1);

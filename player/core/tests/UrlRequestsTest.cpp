@@ -22,7 +22,7 @@ class UrlRequestsTest : public PlayerTest {
     return new RecordingUrlStream(*globals.messageQueue(), player, name, journal);
   }
   void startPending(bool discard) {
-    inCore([&] { player->urlStreamQueue().startPending(*player, discard); });
+    inCore([&] { player->requests().startPendingStreams(discard); });
   }
 };
 
@@ -31,7 +31,7 @@ TEST_F(UrlRequestsTest, QueuedStreamsStartAtTheNextPassInQueueOrder) {
   RecordingUrlStream* second = stream("second");
   RecordingUrlStream* closed = stream("closed");
   RecordingUrlStream* later = stream("later");
-  URLStreamQueue& queue = player->urlStreamQueue();
+  URLStreamQueue& queue = player->requests().urlStreamQueue();
   // A listener of the first start queues another stream: it waits a pass.
   first->onStart = [&] { queue.append(later->targetId()); };
   queue.append(first->targetId());
@@ -60,14 +60,14 @@ TEST_F(UrlRequestsTest, QueuedStreamsStartAtTheNextPassInQueueOrder) {
 
 TEST_F(UrlRequestsTest, TheFrameLoopStartsTheQueueAfterItsFrames) {
   RecordingUrlStream* one = stream("one");
-  player->urlStreamQueue().append(one->targetId());
+  player->requests().urlStreamQueue().append(one->targetId());
   tickAt(1000);
   EXPECT_EQ(entries("start"), Journal{"start one"});
   one->close();
 }
 
 TEST_F(UrlRequestsTest, RequestsAreCarriedOutFirstInFirstOut) {
-  URLRequestQueue& queue = player->urlRequests();
+  URLRequestQueue& queue = player->requests().urlRequests();
   URLRequest* a = nullptr;
   URLRequest* b = nullptr;
   inCore([&] {
@@ -93,7 +93,7 @@ TEST_F(UrlRequestsTest, PlatformRequestsAreCopiedAndPrivilegedOnlyByTrust) {
   const uint8_t body[] = {'k', '=', 'v'};
 
   struct Case {
-    CorePlayer::RequestTrust trust;
+    RequestTrust trust;
     bool privileged;
   } cases[] = {
       {{false, false, false}, false},
@@ -102,9 +102,10 @@ TEST_F(UrlRequestsTest, PlatformRequestsAreCopiedAndPrivilegedOnlyByTrust) {
       {{false, false, true}, true},
   };
   for (const Case& c : cases) {
-    player->requestTrust() = c.trust;
+    player->requests().requestTrust() = c.trust;
     journal.clear();
-    inCore([&] { player->openUrlInPlatform("mailto:a@example.com", nullptr, nullptr, 0, nullptr); });
+    inCore(
+        [&] { player->requests().openUrlInPlatform("mailto:a@example.com", nullptr, nullptr, 0, nullptr); });
     EXPECT_EQ(journal,
               Journal{std::string("navigate mailto:a@example.com ") + (c.privileged ? " privileged" : "")});
     inCore([&] {
@@ -114,12 +115,12 @@ TEST_F(UrlRequestsTest, PlatformRequestsAreCopiedAndPrivilegedOnlyByTrust) {
   }
   // A player-UI context in the runtime's domain makes records privileged,
   // but not the platform's own requests.
-  player->requestTrust() = {false, false, false};
+  player->requests().requestTrust() = {false, false, false};
   journal.clear();
   inCore([&] {
     security().privileged()->getSecurityDomain(SecurityContext::kExactDomain)->makeRuntimeDomain(nullptr);
   });
-  inCore([&] { player->openUrlInPlatform("http://example.com/", "_blank", body, 3, "X-A: 1"); });
+  inCore([&] { player->requests().openUrlInPlatform("http://example.com/", "_blank", body, 3, "X-A: 1"); });
   EXPECT_EQ(journal, Journal{"navigate http://example.com/ _blank"});
   inCore([&] {
     const std::unique_ptr<URLRequest> request(new URLRequest(*player));
@@ -131,10 +132,10 @@ TEST_F(UrlRequestsTest, WindowNamesMapToStableDistinctRandomNames) {
   player->m_random.seed(20261216);
   RandomState expected = player->m_random;
   inCore([&] {
-    const PlumoString first = player->mapWindowName("results");
-    const PlumoString second = player->mapWindowName("help");
-    EXPECT_STREQ(player->mapWindowName("results").c_str(), first.c_str());
-    EXPECT_STREQ(player->mapWindowName("help").c_str(), second.c_str());
+    const PlumoString first = player->requests().mapWindowName("results");
+    const PlumoString second = player->requests().mapWindowName("help");
+    EXPECT_STREQ(player->requests().mapWindowName("results").c_str(), first.c_str());
+    EXPECT_STREQ(player->requests().mapWindowName("help").c_str(), second.c_str());
     EXPECT_STRNE(first.c_str(), second.c_str());
     // The generator's value, lowest byte first, each byte high digit first.
     const uint32_t value = static_cast<uint32_t>(randomNext(expected));
@@ -150,11 +151,11 @@ TEST_F(UrlRequestsTest, LoaderFactories) {
   FakeMovie owner;
   owner.name = "owner";
   inCore([&] {
-    EXPECT_NE(player->newDebugInfoLoader(reinterpret_cast<uintptr_t>(&owner) | 1), nullptr);
-    EXPECT_NE(player->newNetStreamFileLoader(8), nullptr);
-    EXPECT_NE(player->newPolicyFileLoader(), nullptr);
-    EXPECT_NE(player->newApplicationLoader(1), nullptr);
-    EXPECT_NE(player->newApplicationLoader(0), nullptr);
+    EXPECT_NE(player->requests().newDebugInfoLoader(reinterpret_cast<uintptr_t>(&owner) | 1), nullptr);
+    EXPECT_NE(player->requests().newNetStreamFileLoader(8), nullptr);
+    EXPECT_NE(player->requests().newPolicyFileLoader(), nullptr);
+    EXPECT_NE(player->requests().newApplicationLoader(1), nullptr);
+    EXPECT_NE(player->requests().newApplicationLoader(0), nullptr);
   });
   EXPECT_EQ(journal,
             (Journal{"newMovie new0#1",
@@ -167,8 +168,8 @@ TEST_F(UrlRequestsTest, LoaderFactories) {
   ScriptPlayer* a = nullptr;
   ScriptPlayer* b = nullptr;
   inCore([&] {
-    a = player->newLevelMovie(4);
-    b = player->newLevelMovie(6);
+    a = player->requests().newLevelMovie(4);
+    b = player->requests().newLevelMovie(6);
   });
   EXPECT_EQ(player->m_pendingLevels, b);
   EXPECT_EQ(fake(b)->nextLevel, fake(a));
@@ -178,13 +179,13 @@ TEST_F(UrlRequestsTest, LoaderFactories) {
 
   movies.refuseNewMovies = true;
   inCore([&] {
-    EXPECT_EQ(player->newDataLoadMovie(8), nullptr);
-    EXPECT_EQ(player->newLevelMovie(2), nullptr);
-    EXPECT_EQ(player->newDebugInfoLoader(8), nullptr);
+    EXPECT_EQ(player->requests().newDataLoadMovie(8), nullptr);
+    EXPECT_EQ(player->requests().newLevelMovie(2), nullptr);
+    EXPECT_EQ(player->requests().newDebugInfoLoader(8), nullptr);
   });
   // A clip without a display object takes no load.
   movies.refuseNewMovies = false;
-  inCore([&] { EXPECT_EQ(player->newMovieForClip(nullptr, nullptr), nullptr); });
+  inCore([&] { EXPECT_EQ(player->requests().newMovieForClip(nullptr, nullptr), nullptr); });
 }
 
 TEST_F(UrlRequestsTest, TheEndOfAStream) {
@@ -198,7 +199,7 @@ TEST_F(UrlRequestsTest, TheEndOfAStream) {
   sound->hasSoundRecord = true;
   sound->soundWord = 77;
   sound->headers = "Content-Type: audio/mpeg";
-  inCore([&] { player->finishUrlStream(sound); });
+  inCore([&] { player->requests().finishUrlStream(sound); });
   const std::string flags = std::to_string(kRequestStreamSound);
   EXPECT_EQ(journal, (Journal{"expected loader 321", "total loader 321", "flags loader " + flags,
                               "soundWord loader 77", "headers loader Content-Type: audio/mpeg",
@@ -213,7 +214,7 @@ TEST_F(UrlRequestsTest, TheEndOfAStream) {
   call->flags = kRequestMediaCall;
   call->target = 96;
   call->dropMovieWhenDone = true;
-  inCore([&] { player->finishUrlStream(call); });
+  inCore([&] { player->requests().finishUrlStream(call); });
   EXPECT_EQ(journal, (Journal{"callResponse 96", "done call"}));
   sound->close();
   call->close();
