@@ -208,6 +208,30 @@ TEST(ComponentSetPlay, EveryClassIsMadeWithItsBaseInterfacesKindAndScope) {
   ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
     for (const ClassRow& row : kClasses) expectClass(s, row);
     for (const char* skin : kSkins) expectClass(s, {skin, "plumo.display.MovieClip", {}, kDynamic, 8});
+    // The class initializers store the constants: the first and last of each class.
+    const struct {
+      const char* owner;
+      const char* constant;
+      const char* value;
+    } constants[] = {
+        {"pz.core.InvalidationType", "ALL", "all"},
+        {"pz.core.InvalidationType", "SELECTED", "selected"},
+        {"pz.controls.ButtonLabelPlacement", "BOTTOM", "bottom"},
+        {"pz.controls.ButtonLabelPlacement", "RIGHT", "right"},
+        {"pz.controls.ScrollBarDirection", "VERTICAL", "vertical"},
+        {"pz.controls.ScrollBarDirection", "HORIZONTAL", "horizontal"},
+        {"pz.controls.ScrollPolicy", "ON", "on"},
+        {"pz.controls.ScrollPolicy", "OFF", "off"},
+        {"pz.events.ScrollEvent", "SCROLL", "scroll"},
+        {"pz.events.DataChangeType", "CHANGE", "change"},
+        {"pz.events.DataChangeType", "SORT", "sort"},
+        {"pz.events.DataChangeEvent", "DATA_CHANGE", "dataChange"},
+        {"pz.events.DataChangeEvent", "PRE_DATA_CHANGE", "preDataChange"},
+        {"pz.events.ListEvent", "ITEM_ROLL_OUT", "itemRollOut"},
+        {"pz.events.ListEvent", "ITEM_DOUBLE_CLICK", "itemDoubleClick"},
+    };
+    for (const auto& c : constants)
+      EXPECT_EQ(s.text(s.get(s.classNamed(c.owner), c.constant)), c.value) << c.owner << "." << c.constant;
   }));
   EXPECT_EQ(std::size(kClasses) + std::size(kSkins), app::kClassCount);
 }

@@ -2,8 +2,8 @@
 // constant classes; one script a class, the base buttons found by
 // definition lookup from the scripts that extend them. Members beyond the
 // constructors and class initializers are not declared yet; a class
-// initializer marked temporary stands in for one that also stores its
-// constants or fills its default styles.
+// initializer marked temporary stands in for one that also fills its
+// default styles.
 [InitScript]
 package pz.controls {
     import pz.core.UIComponent;
@@ -36,9 +36,13 @@ package pz.controls {
 
 [Script] [InitScript]
 package pz.controls {
-    [StoreConstants(temporary)]
+    [StoreConstants] [ConstructSuper]
     public class ButtonLabelPlacement {
-        [NoBody] public function ButtonLabelPlacement();
+        public static const BOTTOM:String = "bottom";
+        public static const TOP:String = "top";
+        public static const LEFT:String = "left";
+        public static const RIGHT:String = "right";
+        public function ButtonLabelPlacement();
     }
 }
 
@@ -74,16 +78,21 @@ package pz.controls {
 
 [Script] [InitScript]
 package pz.controls {
-    [StoreConstants(temporary)]
+    [StoreConstants] [ConstructSuper]
     public class ScrollBarDirection {
-        [NoBody] public function ScrollBarDirection();
+        public static const VERTICAL:String = "vertical";
+        public static const HORIZONTAL:String = "horizontal";
+        public function ScrollBarDirection();
     }
 }
 
 [Script] [InitScript]
 package pz.controls {
-    [StoreConstants(temporary)]
+    [StoreConstants] [ConstructSuper]
     public class ScrollPolicy {
-        [NoBody] public function ScrollPolicy();
+        public static const ON:String = "on";
+        public static const AUTO:String = "auto";
+        public static const OFF:String = "off";
+        public function ScrollPolicy();
     }
 }

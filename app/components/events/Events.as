@@ -1,6 +1,7 @@
 // The component set's event classes: ComponentEvent (complete, bodies in
-// bodies/ComponentEventBodies.cpp), ScrollEvent and the list events; one
-// script a class.
+// bodies/ComponentEventBodies.cpp), ScrollEvent and the list events with
+// their constants; one script a class. The other events' members wait for
+// their bodies.
 [InitScript]
 package pz.events {
     import plumo.events.Event;
@@ -28,9 +29,13 @@ package pz.events {
 package pz.events {
     import plumo.events.Event;
 
-    [StoreConstants(temporary)]
+    [StoreConstants]
     public class ScrollEvent extends Event {
-        [NoBody] public function ScrollEvent(type:String, direction:String, delta:Number, position:Number);
+        public static const SCROLL:String = "scroll";
+        private var _direction:String;
+        private var _delta:Number;
+        private var _position:Number;
+        [NoBody] public function ScrollEvent(direction:String, delta:Number, position:Number);
     }
 }
 
@@ -54,8 +59,10 @@ package pz.events {
 package pz.events {
     import plumo.events.Event;
 
-    [StoreConstants(temporary)]
+    [StoreConstants]
     public class DataChangeEvent extends Event {
+        public static const DATA_CHANGE:String = "dataChange";
+        public static const PRE_DATA_CHANGE:String = "preDataChange";
         [NoBody] public function DataChangeEvent(type:String, changeType:String, items:Array, startIndex:int = -1,
                                                  endIndex:int = -1);
     }
@@ -65,8 +72,12 @@ package pz.events {
 package pz.events {
     import plumo.events.Event;
 
-    [StoreConstants(temporary)]
+    [StoreConstants]
     public class ListEvent extends Event {
+        public static const ITEM_ROLL_OUT:String = "itemRollOut";
+        public static const ITEM_ROLL_OVER:String = "itemRollOver";
+        public static const ITEM_CLICK:String = "itemClick";
+        public static const ITEM_DOUBLE_CLICK:String = "itemDoubleClick";
         [NoBody] public function ListEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                            columnIndex:int = -1, rowIndex:int = -1, index:int = -1,
                                            item:Object = null);
