@@ -397,7 +397,8 @@ TEST(ComponentSetPlay, TheEmbeddedMovieBindsItsPairsWithoutAnError) {
 // Button_upSkin's grid cuts its 82 x 22 px rectangle at x 7 and 75 and y 5
 // and 16; stretched to w x h, the corners keep their size, the edges
 // stretch along their edge and the centre both ways. The nine parts drawn
-// at (x, y), each a rectangle of the skin's colour.
+// at (x, y), each a rectangle of the skin's colour. (The skin's art is one
+// rectangle over its whole bounds, so the parts meet edge to edge.)
 std::string slicedSkinSvg(int32_t x, int32_t y, int32_t w, int32_t h) {
   const double columns[] = {0, 7, double(w - 7), double(w)};
   const double rows[] = {0, 5, double(h - 6), double(h)};
