@@ -5,7 +5,7 @@
 // returns), a self lookup inside a running initializer (fixture block
 // "selfseekfixtures"), the symbol-class walk going on past an unknown
 // name, a document class that is no Sprite, the embedded movie binding its
-// 48 pairs, Button_upSkin's size and grid and its nine-part stretch against
+// 48 pairs (each class to its character), Button_upSkin's size and grid and its nine-part stretch against
 // rsvg-convert, and ComponentEvent's members.
 #include <gtest/gtest.h>
 
@@ -19,6 +19,9 @@
 #include "app/appAbc.h"
 #include "app/movie/embedded/EmbeddedMovie.h"
 #include "binding/core/PlayerToplevel.h"
+#include "binding/core/SymbolClassTable.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/CharacterDefinition.h"
 #include "host/tests/ScriptHarness.h"
 #include "host/tests/SelfSeekFixtureBodies.h"
 #include "host/tests/selfseekfixturesAbc.h"
@@ -382,12 +385,74 @@ TEST(ComponentSetPlay, BindingReportsEachFailedPairAndGoesOn) {
       << movie.trace();
 }
 
+// The movie's symbol-class pairs but the document's, in the tag's order.
+const struct {
+  uint16_t character;
+  const char* name;
+} kMoviePairs[] = {
+    {94, "pz.containers.UILoader"},
+    {88, "pz.controls.Button"},
+    {87, "Button_upSkin"},
+    {85, "Button_selectedUpSkin"},
+    {83, "Button_selectedOverSkin"},
+    {81, "Button_selectedDownSkin"},
+    {79, "Button_selectedDisabledSkin"},
+    {77, "Button_overSkin"},
+    {75, "Button_emphasizedSkin"},
+    {73, "Button_downSkin"},
+    {71, "Button_disabledSkin"},
+    {69, "pz.controls.RadioButton"},
+    {68, "RadioButton_selectedDisabledIcon"},
+    {67, "RadioButton_selectedDownIcon"},
+    {66, "RadioButton_selectedOverIcon"},
+    {64, "RadioButton_selectedUpIcon"},
+    {60, "RadioButton_disabledIcon"},
+    {58, "RadioButton_downIcon"},
+    {56, "RadioButton_overIcon"},
+    {54, "RadioButton_upIcon"},
+    {52, "pz.controls.TileList"},
+    {51, "TileList_skin"},
+    {49, "pz.controls.listClasses.CellRenderer"},
+    {48, "CellRenderer_selectedUpSkin"},
+    {46, "CellRenderer_selectedOverSkin"},
+    {44, "CellRenderer_selectedDownSkin"},
+    {42, "CellRenderer_selectedDisabledSkin"},
+    {40, "CellRenderer_overSkin"},
+    {38, "CellRenderer_downSkin"},
+    {36, "CellRenderer_disabledSkin"},
+    {34, "CellRenderer_upSkin"},
+    {32, "pz.controls.ScrollBar"},
+    {31, "ScrollBar_thumbIcon"},
+    {29, "ScrollArrowUp_disabledSkin"},
+    {28, "ScrollArrowDown_disabledSkin"},
+    {26, "ScrollArrowDown_upSkin"},
+    {25, "ScrollThumb_upSkin"},
+    {23, "ScrollArrowUp_upSkin"},
+    {21, "ScrollArrowUp_overSkin"},
+    {19, "ScrollThumb_overSkin"},
+    {17, "ScrollArrowDown_overSkin"},
+    {15, "ScrollThumb_downSkin"},
+    {13, "ScrollArrowDown_downSkin"},
+    {11, "ScrollArrowUp_downSkin"},
+    {7, "focusRectSkin"},
+    {5, "ScrollTrack_skin"},
+    {3, "pz.core.ComponentShim"},
+};
+
 TEST(ComponentSetPlay, TheEmbeddedMovieBindsItsPairsWithoutAnError) {
   const auto embedded = appmovie::embeddedMovie();
   ScriptHarness movie(&appblock::descriptor(), std::vector<uint8_t>(embedded.begin(), embedded.end()));
   ASSERT_TRUE(movie.step(2));
   EXPECT_EQ(movie.trace().find("Error"), std::string::npos) << movie.trace();
   ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    velmora::SymbolClassTable* table = s.toplevel()->symbolClassTable(s.player().rootPlayer());
+    ASSERT_NE(table, nullptr);
+    for (const auto& pair : kMoviePairs) {
+      const player::CharacterDefinition* bound =
+          table->characterForTraits(classOf(s, pair.name)->traits()->itraits);
+      ASSERT_NE(bound, nullptr) << pair.name;
+      EXPECT_EQ(bound->id, pair.character) << pair.name;
+    }
     EXPECT_TRUE(velmora::atomToNumber(s.get(s.document(), "totalFrames")) > 1);
     EXPECT_EQ(qualified(static_cast<velmora::ScriptObject*>(velmora::atomPtr(s.document()))->traits()),
               "Tidewell_plm.MainTimeline");
