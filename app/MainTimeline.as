@@ -1,8 +1,11 @@
-// The application block: for now only the document class, without bodies,
-// so the block's stub (the movie's byte-code tag) and its digest exist and
-// the movie is rebuilt when the block changes.
-[NoBody]
+// The application's document class, the movie's main timeline. Its
+// constructor stands in until the application's own is written.
+[InitScript]
 package Tidewell_plm {
-    public class MainTimeline {
+    import plumo.display.MovieClip;
+
+    [StoreConstants] [ConstructSuper(temporary)]
+    public dynamic class MainTimeline extends MovieClip {
+        public function MainTimeline();
     }
 }

@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "app/AppBlock.h"
 #include "app/movie/embedded/EmbeddedMovie.h"
 #include "host/HeadlessHostPlayer.h"
 #include "host/ScriptedFileChooser.h"
@@ -132,6 +133,9 @@ int32_t runHeadless(const HeadlessOptions& options, HeadlessRuntime& runtime, st
   host::HeadlessHostPlayer& player = runtime.hostPlayer();
   // The player's trace, a script error's report among it, goes to stderr.
   player.setTraceLog(stderr);
+  // The compiled block the application movie's byte-code stub names; a
+  // movie whose stub names another block is refused its code as before.
+  player.setStubDescriptor(&appblock::descriptor());
   std::string why;
   if (!runtime.loadRootContent(bytes, embedded ? kEmbeddedMovieUrl : "", &why))
     return refuse(name + " " + why);

@@ -50,9 +50,10 @@ LAYERS = [
 ]
 RANK = dict(LAYERS)
 # Folders that no file outside them includes, whatever its floor, but for the
-# parts named: the application is no library, and only its embedded movie is
-# read from outside it (by the host, above it).
-SEALED = [("app", ("app/movie/embedded",))]
+# parts named: the application is no library, and only its embedded movie and
+# its block's descriptor are read from outside it (by the host, above it; the
+# host's tests also read the block's generated numbers).
+SEALED = [("app", ("app/movie/embedded", "app/AppBlock.h", "app/appAbc.h"))]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".inc", ".def")
 SKIPPED = {"build"}

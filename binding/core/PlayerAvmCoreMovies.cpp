@@ -147,8 +147,13 @@ void PlayerAvmCore::bindSymbolClass(MovieScriptSite& site, player::CharacterDefi
   runProtectedEntry(
       this,
       [&] {
-        ClassClosure* classObject =
-            toplevel->findClassByName(movieDomainEnv(movie), newStringFromUtf8Z(className));
+        DomainEnv* domainEnv = movieDomainEnv(movie);
+        String* name = newStringFromUtf8Z(className);
+        // A name that no script of the domain defines is no class (1014);
+        // the definition lookup alone would call it an undefined variable.
+        const Multiname multiname = toplevel->parseQualifiedName(name);
+        if (!domainEnv->findDefinition(multiname)) toplevel->throwReferenceErrorId(kUnknownClass, &multiname);
+        ClassClosure* classObject = toplevel->findClassByName(domainEnv, name);
         if (character) {
           if (!bindableKind(character->kind)) toplevel->throwInvalidSwf(movie);
           table->bind(character, classObject);

@@ -205,9 +205,14 @@ Multiname PlayerToplevel::parseQualifiedName(String* name) {
     split = text.rfind('.');
     localStart = split == std::string_view::npos ? split : split + 1;
   }
-  if (split == std::string_view::npos) return Multiname(c->defaultPublicNamespace(), c->internString(name));
-  Namespace* ns = c->internNamespace(
-      c->newNamespace(c->internUtf8(text.substr(0, split)), kPublicNamespace, c->activeApiMask()));
+  // The public namespace of the calling code's API version (the movie's
+  // own when no code runs, as when the movie's symbol classes are bound),
+  // so a definition outside any package is found as its block declared it.
+  const uint32_t api = c->callerApiMask();
+  if (split == std::string_view::npos)
+    return Multiname(c->publicNamespaceForMask(api), c->internString(name));
+  Namespace* ns =
+      c->internNamespace(c->newNamespace(c->internUtf8(text.substr(0, split)), kPublicNamespace, api));
   return Multiname(ns, c->internUtf8(text.substr(localStart)));
 }
 

@@ -86,9 +86,14 @@ TEST(PlumoProgramTest, ForcedCollectionsLeaveTheSampleFramesAsTheyWere) {
 
 // Without a movie file plumo plays the application movie it embeds: its 15
 // frames, the same bytes on two runs, and a frame for each screen it shows.
+// Its compiled block is found and its symbol classes bind: standard error
+// names neither a refused block (#1107) nor an undefined class (#1065).
 TEST(PlumoProgramTest, WithoutAMovieTheApplicationMovieIsPlayed) {
   const std::string folder = player::test::makeTestFolder("plumo-app");
-  ASSERT_EQ(runPlumo("--headless --out " + folder + "/a"), 0);
+  const PlumoRun first = runPlumoSaying("--headless --out " + folder + "/a", folder);
+  ASSERT_EQ(first.status, 0) << first.message;
+  EXPECT_EQ(first.message.find("#1107"), std::string::npos) << first.message;
+  EXPECT_EQ(first.message.find("#1065"), std::string::npos) << first.message;
   ASSERT_EQ(runPlumo("--headless --out " + folder + "/b"), 0);
   ASSERT_EQ(pngCount(folder + "/a"), 15);
   std::set<std::vector<uint8_t>> distinct;

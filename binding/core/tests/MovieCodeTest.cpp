@@ -358,7 +358,8 @@ TEST_F(MovieCodeTest, SymbolClassPairsBindOrReportAndNeverPropagate) {
       {"a font character", player::kFontCharacter, "plumo.display.MovieClip", 0},
       {"kind 8 is no character a class binds to", 8, "plumo.display.MovieClip", kSWFFileContainsInvalidError},
       {"kind 11 neither", 11, "plumo.display.Shape", kSWFFileContainsInvalidError},
-      {"a name that resolves to nothing", player::kShapeCharacter, "plumo.display.NoSuchClass", 1065},
+      {"a name that resolves to nothing", player::kShapeCharacter, "plumo.display.NoSuchClass",
+       kUnknownClass},
       {"the document class derives from Sprite", -1, "plumo.display.MovieClip", 0},
       {"a document class that is no Sprite", -1, "plumo.display.Shape", kClassInheritSpriteLinkError},
   };

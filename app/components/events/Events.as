@@ -1,0 +1,85 @@
+// The component set's event classes: ComponentEvent (complete, bodies in
+// bodies/ComponentEventBodies.cpp), ScrollEvent and the list events with
+// their constants; one script a class. The other events' members wait for
+// their bodies.
+[InitScript]
+package pz.events {
+    import plumo.events.Event;
+
+    // The base event's members that the bodies call by name, and the
+    // strings of toString.
+    [Name("type")] [Name("bubbles")] [Name("cancelable")] [Name("formatToString")]
+    [String("ComponentEvent")] [String("type")] [String("bubbles")] [String("cancelable")]
+    [StoreConstants]
+    public class ComponentEvent extends Event {
+        public static const BUTTON_DOWN:String = "buttonDown";
+        public static const LABEL_CHANGE:String = "labelChange";
+        public static const HIDE:String = "hide";
+        public static const SHOW:String = "show";
+        public static const RESIZE:String = "resize";
+        public static const MOVE:String = "move";
+        public static const ENTER:String = "enter";
+        public function ComponentEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false);
+        override public function clone():Event;
+        override public function toString():String;
+    }
+}
+
+[Script] [InitScript]
+package pz.events {
+    import plumo.events.Event;
+
+    [StoreConstants]
+    public class ScrollEvent extends Event {
+        public static const SCROLL:String = "scroll";
+        private var _direction:String;
+        private var _delta:Number;
+        private var _position:Number;
+        [NoBody] public function ScrollEvent(direction:String, delta:Number, position:Number);
+    }
+}
+
+[Script] [InitScript]
+package pz.events {
+    [StoreConstants]
+    public class DataChangeType {
+        public static const CHANGE:String = "change";
+        public static const INVALIDATE:String = "invalidate";
+        public static const INVALIDATE_ALL:String = "invalidateAll";
+        public static const ADD:String = "add";
+        public static const REMOVE:String = "remove";
+        public static const REMOVE_ALL:String = "removeAll";
+        public static const REPLACE:String = "replace";
+        public static const SORT:String = "sort";
+        [NoBody] public function DataChangeType();
+    }
+}
+
+[Script] [InitScript]
+package pz.events {
+    import plumo.events.Event;
+
+    [StoreConstants]
+    public class DataChangeEvent extends Event {
+        public static const DATA_CHANGE:String = "dataChange";
+        public static const PRE_DATA_CHANGE:String = "preDataChange";
+        [NoBody] public function DataChangeEvent(type:String, changeType:String, items:Array, startIndex:int = -1,
+                                                 endIndex:int = -1);
+    }
+}
+
+[Script] [InitScript]
+package pz.events {
+    import plumo.events.Event;
+
+    [StoreConstants]
+    public class ListEvent extends Event {
+        public static const ITEM_ROLL_OUT:String = "itemRollOut";
+        public static const ITEM_ROLL_OVER:String = "itemRollOver";
+        public static const ITEM_CLICK:String = "itemClick";
+        public static const ITEM_DOUBLE_CLICK:String = "itemDoubleClick";
+        [NoBody] public function ListEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+                                           columnIndex:int = -1, rowIndex:int = -1, index:int = -1,
+                                           item:Object = null);
+    }
+}
