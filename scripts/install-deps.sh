@@ -39,6 +39,7 @@ packages=(
   libfreetype-dev  # the glyph core's tests read DejaVu outlines with FreeType; the host's device fonts
   fonts-liberation ttf-bitstream-vera  # the font engine's oracle tests: real 'kern' tables, and Vera's 'hdmx'; Liberation stands in for device fonts
   fonts-noto-cjk  # the font engine's oracle tests: a CFF collection with 'vhea'/'vmtx'/'VORG'; the CJK device fonts' stand-ins
+  fonts-texgyre  # the CFF outline tests: a name-keyed OpenType font beside the CID-keyed Noto Sans CJK
   imagemagick  # convert: the blend-mode tests' second reference and the image decoder tests' reference
   libgif-dev libpng-dev  # the image decoders; libpng also writes the player tests' canvas as PNG
   libjpeg-turbo-progs  # djpeg: the reference of the JPEG decoder tests

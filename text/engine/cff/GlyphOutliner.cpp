@@ -1,0 +1,404 @@
+// The glyph outline context: transform set-up, the path builder that maps the
+// charstring's font-unit points to device space, and the outline buffer with
+// its curve forms.
+#include "text/engine/cff/GlyphOutliner.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "text/engine/cff/Charstring.h"
+#include "text/engine/core/CubicFlattener.h"
+#include "text/engine/core/FixedPoint.h"
+
+namespace cts {
+namespace {
+
+constexpr int64_t kMaxMatrixEntry = int64_t(2000) << 16;
+constexpr int64_t kMaxTranslation = int64_t(24000) << 16;
+// The largest segment: kind and three points.
+constexpr uint32_t kLargestSegmentBytes = 28;
+
+int32_t outlineSaturate(int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return int32_t(v);
+}
+
+Status outlinerFailure(uint32_t location, uint32_t kind) {
+  return failureCode(location, kOutlinerModule, kind);
+}
+Status bufferFailure(uint32_t location, uint32_t kind) {
+  return failureCode(location, kOutlineBufferModule, kind);
+}
+
+struct Point {
+  int32_t x, y;
+};
+
+// Collects segments into the caller's record, then into an overflow array.
+class OutlineBuffer {
+ public:
+  void start(MemoryServices* memory, Status* status, FCM_OutlineRecord* record, uint32_t curveMode) {
+    memory_ = memory;
+    status_ = status;
+    record_ = record;
+    curveMode_ = curveMode == 0 ? 2 : curveMode;
+    written_ = 0;
+    limitWords_ = (uint64_t(record->capacity) + 3) / 4;
+    if (record->words == nullptr) limitWords_ = 0;
+    overflowCount_ = 0;
+    record->moves = record->lines = record->quadratics = record->cubics = 0;
+    xMin_ = yMin_ = INT32_MAX;
+    xMax_ = yMax_ = INT32_MIN;
+    area_ = 0;
+  }
+  void release() {
+    if (overflow_ != nullptr) memory_->release(memory_, overflow_);
+    overflow_ = nullptr;
+    overflowCapacity_ = overflowCount_ = 0;
+  }
+
+  void move(Point p) {
+    store(kOutlineMove, &p, 1);
+    ++record_->moves;
+    last_ = start_ = p;
+  }
+  void line(Point p) {
+    store(kOutlineLine, &p, 1);
+    ++record_->lines;
+    feed(&p, 1);
+  }
+  void cubic(Point c1, Point c2, Point e);
+  void quadratic(Point c, Point e) {
+    const Point pts[2] = {c, e};
+    store(kOutlineQuadratic, pts, 2);
+    ++record_->quadratics;
+    feed(pts, 2);
+  }
+
+  // Appends the overflow words to the caller's block; false on failure.
+  bool finish();
+  int64_t area() const { return area_; }
+  bool hasBox() const { return xMax_ >= xMin_ && yMax_ >= yMin_; }
+  void box(FCM_OutlineRecord& r) const {
+    r.xMin = xMin_;
+    r.yMin = yMin_;
+    r.xMax = xMax_;
+    r.yMax = yMax_;
+  }
+
+ private:
+  void store(uint32_t kind, const Point* pts, uint32_t n);
+  void feed(const Point* pts, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+      xMin_ = std::min(xMin_, pts[i].x);
+      yMin_ = std::min(yMin_, pts[i].y);
+      xMax_ = std::max(xMax_, pts[i].x);
+      yMax_ = std::max(yMax_, pts[i].y);
+    }
+    const Point e = pts[n - 1];
+    area_ += (int64_t(last_.x) * e.y - int64_t(e.x) * last_.y) >> 16;
+    last_ = e;
+  }
+  void cubicAsQuadratics(Point p0, Point p1, Point p2, Point p3);
+
+  MemoryServices* memory_ = nullptr;
+  Status* status_ = nullptr;
+  FCM_OutlineRecord* record_ = nullptr;
+  uint32_t curveMode_ = 2;
+  uint64_t written_ = 0;
+  uint64_t limitWords_ = 0;
+  uint32_t* overflow_ = nullptr;
+  uint64_t overflowCount_ = 0;
+  uint64_t overflowCapacity_ = 0;
+  int32_t xMin_, yMin_, xMax_, yMax_;
+  int64_t area_ = 0;
+  Point last_{}, start_{};
+
+  friend class FlattenSink;
+};
+
+class FlattenSink final : public SegmentSink {
+ public:
+  explicit FlattenSink(OutlineBuffer& buffer) : buffer_(buffer) {}
+  void emit(const LineSegment& l) override { buffer_.line({l.x1, l.y1}); }
+
+ private:
+  OutlineBuffer& buffer_;
+};
+
+void OutlineBuffer::store(uint32_t kind, const Point* pts, uint32_t n) {
+  if (*status_ != 0) return;
+  const uint32_t words = 1 + 2 * n;
+  uint32_t w[7];
+  w[0] = kind;
+  for (uint32_t i = 0; i < n; ++i) {
+    w[1 + 2 * i] = uint32_t(pts[i].x);
+    w[2 + 2 * i] = uint32_t(pts[i].y);
+  }
+  if (overflowCount_ == 0 && (limitWords_ - written_) * 4 > kLargestSegmentBytes) {
+    std::memcpy(record_->words + written_, w, words * 4);
+    written_ += words;
+    return;
+  }
+  if (overflowCount_ + words > overflowCapacity_) {
+    const uint64_t grown = overflowCapacity_ * 2 + 64;
+    if (grown * 4 > UINT32_MAX) {
+      setStatus(*status_, bufferFailure(1, kOutlineBufferFull));
+      return;
+    }
+    void* block = overflow_;
+    if (!reallocateBlock(*memory_, block, grown * 4, *status_, bufferFailure(2, kOutlineBufferFull))) return;
+    overflow_ = static_cast<uint32_t*>(block);
+    overflowCapacity_ = grown;
+  }
+  std::memcpy(overflow_ + overflowCount_, w, words * 4);
+  overflowCount_ += words;
+}
+
+void OutlineBuffer::cubic(Point c1, Point c2, Point e) {
+  const Point s = last_;
+  if (curveMode_ == 1) {
+    cubicAsQuadratics(s, c1, c2, e);
+    return;
+  }
+  if (curveMode_ == 3) {
+    FlattenSink sink(*this);
+    const CubicSegment seg{s.x, s.y, c1.x, c1.y, c2.x, c2.y, e.x, e.y, kOutlineCubic};
+    if (flattenCubic(sink, seg, 0) == 0) setStatus(*status_, bufferFailure(3, kCharstringRefused));
+    return;
+  }
+  const Point pts[3] = {c1, c2, e};
+  store(kOutlineCubic, pts, 3);
+  ++record_->cubics;
+  feed(pts, 3);
+}
+
+// Equal parameter steps, each one quadratic through the step's end points
+// with the control point from the derivatives at both ends.
+void OutlineBuffer::cubicAsQuadratics(Point p0, Point p1, Point p2, Point p3) {
+  static constexpr int32_t kPieceLimits[] = {1,    80,    270,   640,   1250,  2160,  3430, 5120,
+                                             7290, 10000, 13310, 17280, 21970, 27440, 65535};
+  const auto third = [](int32_t a, int32_t b, int32_t c, int32_t d) {
+    return std::llabs(-int64_t(a) + 3 * int64_t(b) - 3 * int64_t(c) + d);
+  };
+  const int64_t g64 = std::max(third(p0.x, p1.x, p2.x, p3.x), third(p0.y, p1.y, p2.y, p3.y));
+  const int64_t g = (g64 + 0xFFFF) >> 16;
+  int64_t n = 15;
+  for (int i = 0; i < 15; ++i) {
+    if (g <= kPieceLimits[i]) {
+      n = i + 1;
+      break;
+    }
+  }
+  const auto at = [&](int64_t k, int32_t a, int32_t b, int32_t c, int32_t d) {
+    const int64_t j = n - k;
+    const __int128 num = __int128(j * j * j) * a + __int128(3 * j * j * k) * b + __int128(3 * j * k * k) * c +
+                         __int128(k * k * k) * d;
+    const int64_t den = n * n * n;
+    return int64_t(num >= 0 ? (num + den / 2) / den : (num - den / 2) / den);
+  };
+  // n² × P'(k/n) / 3, kept exact.
+  const auto slope = [&](int64_t k, int32_t a, int32_t b, int32_t c, int32_t d) {
+    const int64_t j = n - k;
+    return j * j * (int64_t(b) - a) + 2 * j * k * (int64_t(c) - b) + k * k * (int64_t(d) - c);
+  };
+  Point from = p0;
+  for (int64_t k = 0; k < n; ++k) {
+    const Point to = k + 1 == n ? p3
+                                : Point{outlineSaturate(at(k + 1, p0.x, p1.x, p2.x, p3.x)),
+                                        outlineSaturate(at(k + 1, p0.y, p1.y, p2.y, p3.y))};
+    // h × (P'(u0) − P'(u1)) / 4 = 3 (s0 − s1) / (4 n³) with s = n² P' / 3.
+    const int64_t den = 4 * n * n * n;
+    const int64_t dx = 3 * (slope(k, p0.x, p1.x, p2.x, p3.x) - slope(k + 1, p0.x, p1.x, p2.x, p3.x));
+    const int64_t dy = 3 * (slope(k, p0.y, p1.y, p2.y, p3.y) - slope(k + 1, p0.y, p1.y, p2.y, p3.y));
+    const Point c{outlineSaturate((int64_t(from.x) + to.x) / 2 + dx / den),
+                  outlineSaturate((int64_t(from.y) + to.y) / 2 + dy / den)};
+    quadratic(c, to);
+    from = to;
+  }
+}
+
+bool OutlineBuffer::finish() {
+  FCM_OutlineRecord& r = *record_;
+  if (overflowCount_ != 0 && *status_ == 0) {
+    const uint64_t total = written_ + overflowCount_;
+    void* block = r.words;
+    if (total * 4 > UINT32_MAX ||
+        !reallocateBlock(*memory_, block, total * 4, *status_, bufferFailure(4, kOutlineBufferFull))) {
+      setStatus(*status_, bufferFailure(5, kOutlineBufferFull));
+    } else {
+      r.words = static_cast<uint32_t*>(block);
+      std::memcpy(r.words + written_, overflow_, overflowCount_ * 4);
+      written_ = total;
+      r.capacity = uint32_t(total * 4);
+    }
+  }
+  overflowCount_ = 0;
+  r.wordCount = uint32_t(written_);
+  return *status_ == 0;
+}
+
+// The path builder: the charstring's font-unit points through the combined
+// matrix into device space.
+class PathBuilder final : public FCM_PathSink {
+ public:
+  PathBuilder(OutlineBuffer& buffer, const int32_t matrix[4], Point translation)
+      : buffer_(buffer), translation_(translation) {
+    std::memcpy(m_, matrix, sizeof m_);
+  }
+  void hints(const FCM_Stem*, uint32_t, const uint8_t*, uint32_t) override {}
+  void moveTo(int32_t x, int32_t y) override {
+    closePath();
+    start_ = device(x, y);
+    buffer_.move(start_);
+    current_ = start_;
+    open_ = true;
+  }
+  void lineTo(int32_t x, int32_t y) override {
+    current_ = device(x, y);
+    buffer_.line(current_);
+  }
+  void curveTo(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) override {
+    const Point c1 = device(x1, y1), c2 = device(x2, y2);
+    current_ = device(x3, y3);
+    buffer_.cubic(c1, c2, current_);
+  }
+  void closePath() override {
+    if (!open_) return;
+    if (current_.x != start_.x || current_.y != start_.y) buffer_.line(start_);
+    current_ = start_;
+    open_ = false;
+  }
+
+ private:
+  Point device(int32_t x, int32_t y) const {
+    return {outlineSaturate(((int64_t(x) * m_[0] + int64_t(y) * m_[2] + 0x8000) >> 16) + translation_.x),
+            outlineSaturate(((int64_t(x) * m_[1] + int64_t(y) * m_[3] + 0x8000) >> 16) + translation_.y)};
+  }
+  OutlineBuffer& buffer_;
+  int32_t m_[4];
+  Point translation_;
+  Point start_{}, current_{};
+  bool open_ = false;
+};
+
+}  // namespace
+
+struct FCM_GlyphOutliner {
+  MemoryServices* memory;
+  MemoryServices* bufferMemory;
+  Status status;
+  uint32_t mode;
+  uint32_t options;
+  uint32_t curveMode;
+  OutlineBuffer buffer;
+  FCM_TableReader* table;
+  FCM_CffProgram* program;
+  int32_t multiplier;
+  bool unusable;
+};
+
+FCM_GlyphOutliner* FCM_NewGlyphOutliner(MemoryServices* memory, Status& status, ZVS_FCM_Font_* font,
+                                        MemoryServices* bufferMemory, uint32_t mode, uint32_t options) {
+  if (!FCM_HasCFFOutlines(font)) {
+    setStatus(status, outlinerFailure(1, kUnsupportedFormat));
+    return nullptr;
+  }
+  if (mode >= 3 || options >= 16) {
+    setStatus(status, outlinerFailure(2, kInvalidInput));
+    return nullptr;
+  }
+  void* block = allocateBlock(*memory, sizeof(FCM_GlyphOutliner), status, outlinerFailure(3, kOutOfMemory));
+  if (block == nullptr) return nullptr;
+  auto* o =
+      new (block) FCM_GlyphOutliner{memory,          bufferMemory,          0,       mode,    options, 0,
+                                    OutlineBuffer{}, FCM_GetCFFTable(font), nullptr, 1 << 16, false};
+  o->program = FCM_OpenCFF(memory, o->status, o->table, font->fontIndex);
+  if (o->program == nullptr) {
+    setStatus(status, o->status);
+    FCM_FreeGlyphOutliner(o);
+    return nullptr;
+  }
+  o->program->status = &o->status;
+  return o;
+}
+
+void FCM_FreeGlyphOutliner(FCM_GlyphOutliner* o) {
+  if (o == nullptr) return;
+  FCM_CloseCFF(o->program);
+  o->buffer.release();
+  MemoryServices* memory = o->memory;
+  o->~FCM_GlyphOutliner();
+  memory->release(memory, o);
+}
+
+void FCM_SetCurveMode(FCM_GlyphOutliner* o, Status& status, uint32_t curveMode) {
+  if (curveMode >= 4) return setStatus(status, outlinerFailure(4, kInvalidInput));
+  o->curveMode = curveMode;
+}
+void FCM_SetOutlinerOptions(FCM_GlyphOutliner* o, Status& status, uint32_t options) {
+  if (options >= 16) return setStatus(status, outlinerFailure(5, kInvalidInput));
+  o->options = options;
+}
+void FCM_SetOutlinerMode(FCM_GlyphOutliner* o, Status& status, uint32_t mode) {
+  if (mode >= 3) return setStatus(status, outlinerFailure(6, kInvalidInput));
+  o->mode = mode;
+}
+
+uint32_t FCM_GetOutlinerGlyphCount(FCM_GlyphOutliner* o) {
+  return o == nullptr || o->unusable || o->program == nullptr ? 0 : FCM_GetGlyphCount(*o->program);
+}
+
+void FCM_GetGlyphOutline(FCM_GlyphOutliner* o, Status& status, uint32_t glyph, const FCM_GlyphTransform& t,
+                         FCM_OutlineRecord& record) {
+  const auto fail = [&](Status code) {
+    setStatus(status, code);
+    record.xMin = record.yMin = record.xMax = record.yMax = 0;
+    record.moves = record.lines = record.quadratics = record.cubics = 0;
+    record.wordCount = 0;
+    record.penX = t.tx;
+    record.penY = t.ty;
+  };
+  for (int64_t v : {int64_t(t.a), int64_t(t.b), int64_t(t.c), int64_t(t.d)})
+    if (std::llabs(v) > kMaxMatrixEntry) return fail(outlinerFailure(7, kTransformOutOfRange));
+  if (std::llabs(int64_t(t.tx)) > kMaxTranslation || std::llabs(int64_t(t.ty)) > kMaxTranslation)
+    return fail(outlinerFailure(8, kTransformOutOfRange));
+  if (o == nullptr || o->unusable || o->program == nullptr)
+    return fail(outlinerFailure(9, kUnsupportedFormat));
+  FCM_CffProgram& p = *o->program;
+  o->status = 0;
+  if (glyph >= FCM_GetGlyphCount(p)) return fail(outlinerFailure(10, kInvalidInput));
+  if (!FCM_SelectFontDict(p, glyph)) return fail(o->status);
+
+  // Combined matrix: FontMatrix (2.30) × transform (16.16).
+  const int32_t* fm = p.fontMatrix;
+  int32_t m[4] = {outlineSaturate(int64_t(mul30(fm[0], t.a)) + mul30(fm[1], t.c)),
+                  outlineSaturate(int64_t(mul30(fm[0], t.b)) + mul30(fm[1], t.d)),
+                  outlineSaturate(int64_t(mul30(fm[2], t.a)) + mul30(fm[3], t.c)),
+                  outlineSaturate(int64_t(mul30(fm[2], t.b)) + mul30(fm[3], t.d))};
+  if (o->multiplier > (1 << 16)) {
+    m[0] = mul16(m[0], o->multiplier);
+    m[1] = mul16(m[1], o->multiplier);
+  }
+  o->buffer.start(o->bufferMemory, &o->status, &record, o->curveMode);
+  PathBuilder builder(o->buffer, m, {t.tx, t.ty});
+  int32_t width = 0;
+  FCM_RunGlyphProgram(p, o->status, glyph, builder, width);
+  if (o->status != 0) {
+    o->buffer.finish();
+    return fail(o->status);
+  }
+  if (!o->buffer.finish()) return fail(o->status);
+  record.penX = outlineSaturate(int64_t(t.tx) + mul16(width, m[0]));
+  record.penY = outlineSaturate(int64_t(t.ty) + mul16(width, m[1]));
+  if (o->buffer.hasBox()) {
+    o->buffer.box(record);
+  } else {
+    record.xMin = record.yMin = record.xMax = record.yMax = 0;
+  }
+}
+
+}  // namespace cts

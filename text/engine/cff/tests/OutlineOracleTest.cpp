@@ -1,0 +1,121 @@
+// Every glyph of a CID-keyed collection (Noto Sans CJK) and a name-keyed font
+// (TeX Gyre Termes) outlined without hinting at one device unit per font unit,
+// compared point by point with python3-fonttools' T2CharString drawing. The
+// reference is a digest per glyph of its segment words (cff_reference.py,
+// one python process for both fonts), kept in the test's build folder once
+// made, so later runs pay only for the outlines.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+#include "base/tests/ExternalTool.h"
+#include "text/engine/cff/GlyphOutliner.h"
+#include "text/engine/font/tests/FontTestSupport.h"
+
+namespace cts {
+namespace {
+
+struct OracleFont {
+  const char* path;
+  uint32_t index;
+};
+constexpr OracleFont kFonts[] = {
+    {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0},
+    {"/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf", 0},
+};
+
+uint64_t digest(const uint32_t* words, uint32_t count) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (uint32_t i = 0; i < count; ++i)
+    for (int shift = 0; shift < 32; shift += 8) {
+      h ^= (words[i] >> shift) & 0xFF;
+      h *= 0x100000001B3ull;
+    }
+  return h;
+}
+
+std::string fontKey() {
+  std::string key;
+  for (const OracleFont& f : kFonts) {
+    struct stat st {};
+    if (stat(f.path, &st) != 0) return "";
+    key += std::to_string(st.st_size) + ":" + std::to_string(st.st_mtime) + ";";
+  }
+  return key;
+}
+
+// Lines "FONT GLYPH DIGEST", made once for the installed fonts' sizes and times.
+std::vector<std::string> referenceLines() {
+  const std::string key = fontKey();
+  const std::string cache = "cff_reference.txt";
+  std::ifstream in(cache);
+  std::string first;
+  std::vector<std::string> lines;
+  if (in && std::getline(in, first) && first == key) {
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  std::string command = "/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/cff_reference.py";
+  for (const OracleFont& f : kFonts) command += std::string(" ") + f.path + " " + std::to_string(f.index);
+  lines = base::test::runToolLines(command);
+  std::ofstream out(cache + ".tmp");
+  out << key << "\n";
+  for (const std::string& l : lines) out << l << "\n";
+  out.close();
+  std::rename((cache + ".tmp").c_str(), cache.c_str());
+  return lines;
+}
+
+TEST(CffOutlineOracle, EveryGlyphMatchesFontToolsPointByPoint) {
+  ASSERT_FALSE(fontKey().empty())
+      << "fonts-noto-cjk and fonts-texgyre are installed by scripts/install-deps.sh";
+  const std::vector<std::string> lines = referenceLines();
+  std::vector<std::vector<uint64_t>> expected(std::size(kFonts));
+  for (const std::string& line : lines) {
+    unsigned font = 0, glyph = 0;
+    unsigned long long d = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%u %u %llx", &font, &glyph, &d), 3) << line;
+    ASSERT_LT(font, std::size(kFonts));
+    ASSERT_EQ(glyph, expected[font].size());
+    expected[font].push_back(d);
+  }
+  test::HeapServices heap;
+  for (size_t n = 0; n < std::size(kFonts); ++n) {
+    SCOPED_TRACE(kFonts[n].path);
+    std::ifstream file(kFonts[n].path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
+    Status status = 0;
+    FCM_FontSource* source =
+        FCM_NewMemorySource(&heap.services, status, bytes.data(), uint32_t(bytes.size()), 0);
+    ZVS_FCM_Font_* font = FCM_NewFont(&heap.services, status, source, kFonts[n].index);
+    ASSERT_EQ(status, 0u);
+    FCM_GlyphOutliner* outliner = FCM_NewGlyphOutliner(&heap.services, status, font, &heap.services, 2, 0);
+    ASSERT_NE(outliner, nullptr) << std::hex << status;
+    ASSERT_EQ(FCM_GetOutlinerGlyphCount(outliner), expected[n].size());
+    FCM_OutlineRecord record{};
+    record.capacity = 256;
+    record.words = static_cast<uint32_t*>(heap.services.allocate(&heap.services, record.capacity));
+    const FCM_GlyphTransform unit{1000 << 16, 0, 0, 1000 << 16, 0, 0};
+    uint32_t mismatches = 0;
+    for (uint32_t g = 0; g < expected[n].size(); ++g) {
+      Status glyphStatus = 0;
+      FCM_GetGlyphOutline(outliner, glyphStatus, g, unit, record);
+      if (glyphStatus != 0 || digest(record.words, record.wordCount) != expected[n][g]) {
+        if (++mismatches <= 5) ADD_FAILURE() << "glyph " << g << " status " << std::hex << glyphStatus;
+      }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    heap.services.release(&heap.services, record.words);
+    FCM_FreeGlyphOutliner(outliner);
+    FCM_FreeFont(font);
+    source->destroy(source);
+  }
+  EXPECT_EQ(heap.live, 0u);
+}
+
+}  // namespace
+}  // namespace cts
