@@ -188,6 +188,10 @@ void HeadlessHostPlayer::setApplicationNamespace(const std::string& namespaceURI
   m_parts->assembly->options().applicationNamespace = namespaceURI;
 }
 
+void HeadlessHostPlayer::setWindowPlatform(coreplayer::WindowPlatform* windows) {
+  m_parts->assembly->options().windows = windows;
+}
+
 void HeadlessHostPlayer::advanceTime(double milliseconds) {
   if (!m_parts->realtime) m_parts->virtualClock.advance(milliseconds);
 }
