@@ -350,14 +350,24 @@ TEST(DesktopPlay, ExtensionsAreMatchedAgainstTheDescriptorsFileTypes) {
 }
 
 // activate() without a list of opened windows (this platform's answer)
-// does nothing, where the plain algorithm would fail on the null list.
-TEST(DesktopPlay, ActivateWithoutOpenedWindowsDoesNothing) {
+// does nothing, where the plain algorithm would fail on the null list. A
+// key goes through the application's own "keyDown" listeners, after the
+// script's, without effect: there is no menu and no shell's key
+// equivalent.
+TEST(DesktopPlay, KeysAndActivateReachTheApplicationWithoutEffect) {
   Application app;
   ASSERT_TRUE(app.movie.script([&](ScriptAccess& s) {
     const Atom application = applicationObject(s);
     EXPECT_TRUE(velmora::atomIsNull(s.get(application, "openedWindows")));
     EXPECT_EQ(s.thrown([&] { s.call(application, "activate"); }).id, 0);
+    listen(s, application, "keyDown", "heardA");
   }));
+  host::KeyRecord key;
+  key.keyCode = 65;
+  key.charCode = 'a';
+  EXPECT_TRUE(app.movie.player.keyInput(key));
+  EXPECT_EQ(app.movie.eventLog(), (Lines{"A keyDown"}));
+  EXPECT_EQ(app.movie.trace(), "");
 }
 
 // Only application and runtime content reach the application object; the
