@@ -147,6 +147,8 @@ TEST(DesktopPlay, InvocationsReplayOnceToEachLateListener) {
     listen(s, application, "invoke", "heardB");
     listen(s, application, "invoke", "heardC");
   }));
+  // Nothing but the application holds the first late listener's timer.
+  movie.player.usePlayer([](CorePlayer& player) { player.collector()->collect(false); });
   EXPECT_EQ(movie.eventLog(), (Lines{"A invoke one app"})) << "the replays wait for their timers";
   // A zero-delay timer fires in the first pass of the intervals after the
   // one it was made before.

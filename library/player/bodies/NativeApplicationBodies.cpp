@@ -10,11 +10,14 @@
 // application members check the extension against the file types of the
 // application descriptor before the natives see it.
 //
-// Two faults of the plain algorithm are built soundly: a removal of a
+// Three faults of the plain algorithm are built soundly: a removal of a
 // "userIdle" listener never added leaves the count at zero (a count below
-// zero would keep the presence timer from ever starting again), and
-// activate() with no list of opened windows (this platform's answer) does
-// nothing instead of failing on the null list.
+// zero would keep the presence timer from ever starting again); activate()
+// with no list of opened windows (this platform's answer) does nothing
+// instead of failing on the null list; and the pending replay timers are
+// kept in an Array, each until its replay ran, where one dynamic property
+// named by a timer's String form (the same for every timer) would keep
+// only the last, so an earlier one could be collected unfired.
 //
 // Invariant: every member is reached the way compiled code reaches it (by
 // name through the property protocol, variables of the enclosing functions
@@ -105,11 +108,13 @@ void dispatchNewEvent(MethodEnv* env, Atom application, uint32_t type) {
   callOn(env, mn::dispatchEvent, application, event->asAtom());
 }
 
-// timers[timer] = value: the dynamic property named by the timer's String
-// form.
-void setTimerEntry(MethodEnv* env, Atom timers, Atom timer, Atom value) {
-  String* name = atomToString(env->core(), timer);
-  aotSetPropertyByNameAtomOnAtom(env, mn::timerProperty, name, timers, value);
+// The pending replay timers stay referenced from the application's Array
+// until each has fired: a timer nothing references is collected before it
+// fires, and its listener would never hear the replay.
+void keepTimer(MethodEnv* env, Atom timers, Atom timer) { callOn(env, mn::as3Push, timers, timer); }
+void dropTimer(MethodEnv* env, Atom timers, Atom timer) {
+  const Atom index = callOn(env, mn::as3IndexOf, timers, timer);
+  if (atomToNumber(index) >= 0) callOn(env, mn::as3Splice, timers, index, env->core()->intToAtom(1));
 }
 
 // super.name(values...) of the receiver, the atoms after it.
@@ -234,8 +239,7 @@ Atom Methods::NativeApplication_cinit(MethodEnv* env, ScriptObject* self) {
 Atom Methods::NativeApplication_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   storeSlot(self, slot::NativeApplication_queuedEvents, env->toplevel()->arrayClass()->newArray(0)->asAtom());
-  Atom none[1] = {kNullObjectAtom};
-  storeSlot(self, slot::NativeApplication_timers, env->toplevel()->objectClass()->construct(0, none));
+  storeSlot(self, slot::NativeApplication_timers, env->toplevel()->arrayClass()->newArray(0)->asAtom());
   constructBase(env, self);
   const Atom onNetworkChange = aotGetPropertyAtom(env, mn::NativeApplication_onNetworkChange, self);
   callByName<K::kVoid>(env, mn::NativeApplication_registerClosures, self, onNetworkChange);
@@ -300,7 +304,7 @@ void Methods::NativeApplication_addEventListener(MethodEnv* env, ScriptObject* s
     storeSlot(activation, slot::NativeApplication_addEventListener_timer, timer->asAtom());
     const Atom events = callOn(env, mn::as3Concat, slotOf(self, slot::NativeApplication_queuedEvents));
     storeSlot(activation, slot::NativeApplication_addEventListener_events, events);
-    setTimerEntry(env, slotOf(self, slot::NativeApplication_timers), timer->asAtom(), timer->asAtom());
+    keepTimer(env, slotOf(self, slot::NativeApplication_timers), timer->asAtom());
     FunctionObject* replay = builtin::closureOver(env, scopes, method::NativeApplication_closure_1);
     listenForTicks(env, timer, replay->asAtom());
     callByName<K::kVoid>(env, mn::start, timer);
@@ -340,8 +344,8 @@ void Methods::NativeApplication_closure_1(MethodEnv* env, Atom, ScriptObject*) {
   FunctionObject* each = builtin::closureOver(env, scopes, method::NativeApplication_closure_2);
   callOn(env, mn::as3ForEach, scopeValue(env, mn::NativeApplication_addEventListener_events), each->asAtom());
   callOn(env, mn::removeEventListener, dispatcher, type, listener, useCapture);
-  setTimerEntry(env, scopeValue(env, mn::NativeApplication_timers),
-                scopeValue(env, mn::NativeApplication_addEventListener_timer), kNullObjectAtom);
+  dropTimer(env, scopeValue(env, mn::NativeApplication_timers),
+            scopeValue(env, mn::NativeApplication_addEventListener_timer));
 }
 
 // One remembered event: dispatched (as a clone, since it went out before)

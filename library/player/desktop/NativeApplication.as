@@ -59,13 +59,13 @@ package plumo.desktop {
     [Name(id="as3Elements", name="AS3::elements")] [Name(id="as3Length", name="AS3::length")]
     [Name(id="as3ToString", name="AS3::toString")] [Name(id="as3ToLowerCase", name="AS3::toLowerCase")]
     [Name(id="as3ToLocaleLowerCase", name="AS3::toLocaleLowerCase")]
-    // timers[timer]: the property named by the timer's String form.
-    [Name(id="timerProperty", kind="multinamelate")]
+    [Name(id="as3IndexOf", name="AS3::indexOf")] [Name(id="as3Splice", name="AS3::splice")]
 
     [ClassId(359)]
     [native(cls="ApplicationClass", instance="ApplicationObject")]
     public final class NativeApplication extends EventDispatcher {
         private var queuedEvents:Array;
+        // The pending replay timers, an Array holding each until it fired.
         private var timers:Object;
         private var networkChangeTimer:Timer;
         private var presenceChangeTimer:Timer;
