@@ -199,6 +199,10 @@ void HeadlessHostPlayer::setRuntimeCallout(RuntimeCallout* runtime) {
 
 shell::ZVWindowPlatform& HeadlessHostPlayer::windows() { return m_parts->assembly->windows(); }
 
+void HeadlessHostPlayer::setWindowPlatform(coreplayer::WindowPlatform* windows) {
+  m_parts->assembly->options().windows = windows;
+}
+
 void HeadlessHostPlayer::advanceTime(double milliseconds) {
   if (!m_parts->realtime) m_parts->virtualClock.advance(milliseconds);
 }

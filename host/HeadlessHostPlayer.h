@@ -22,6 +22,9 @@
 #include "host/assembly/PlayerAssembly.h"
 
 class CorePlayer;
+namespace coreplayer {
+class WindowPlatform;
+}
 namespace player {
 class DisplayList;
 class DrawHost;
@@ -112,6 +115,9 @@ class HeadlessHostPlayer {
   void setRuntimeCallout(RuntimeCallout* runtime);
   // The application natives' window platform (its windows and exit).
   shell::ZVWindowPlatform& windows();
+  // The window platform the application natives ask (none: the shell's).
+  // Set before load; it outlives the player.
+  void setWindowPlatform(coreplayer::WindowPlatform* windows);
   // Pointer input at a stage point (twips) as the view hands it on: the
   // classic side first, then the player's events; kinds 1 move, 3 press, 4
   // release. True when the player dispatched some event.

@@ -317,6 +317,9 @@ class PlayerAvmCore final : public AvmCore {
   // domain's application environment on the domain's first use; the stage
   // comes with the first movie whose domain may have one.
   PlayerToplevel* toplevelForMovie(MovieScriptSite& site);
+  // The stage of the first movie that may have one, and the application
+  // object beside it.
+  void createFirstStage(PlayerToplevel* toplevel, PlayerCodeContext* codeContext);
   // A top level of its own for the movie's code under the context, over
   // the builtin block and a fresh environment of the player library (the
   // system domain's): what a security domain's first movie and a
@@ -343,6 +346,10 @@ class PlayerAvmCore final : public AvmCore {
   };
 
   // ---- the player-wide objects ----
+  // The runtime version and patch level the application object reports:
+  // the newest API line this core serves.
+  static constexpr char kRuntimeVersion[] = "2.5.0.0";
+  static constexpr uint32_t kRuntimePatchLevel = 0;
   ScriptObject* stage() const { return m_objects->stage; }
   ScriptObject* nativeApplication() const { return m_objects->nativeApplication; }
   ScriptObject* startupObject() const { return m_objects->startupObject; }

@@ -4,7 +4,8 @@
 // application domain above it; later movies of the domain share both. The
 // stage, the application object, the network information object and the
 // start-up object are made once per core, natively, with a code context
-// current.
+// current; the stage and the application object with the first movie that
+// may have a stage.
 //
 // Invariant: the records live in rooted native memory (the core is not a
 // collected object), so what they hold stays alive until teardown lets it
@@ -55,7 +56,7 @@ PlayerToplevel* PlayerAvmCore::toplevelForMovie(MovieScriptSite& site) {
     });
     PlayerToplevel* toplevel = record->toplevel;
     if (!stage() && site.domainMayHaveStage()) {
-      createStage(toplevel, new (gc()) PlayerCodeContext(movie, securityContext, record->libraryEnv));
+      createFirstStage(toplevel, new (gc()) PlayerCodeContext(movie, securityContext, record->libraryEnv));
     }
     return toplevel;
   }
@@ -63,7 +64,8 @@ PlayerToplevel* PlayerAvmCore::toplevelForMovie(MovieScriptSite& site) {
     m_movieEnvs[movie] = record->applicationEnv;
     m_movies[movie] = {record->toplevel, securityContext, site.url()};
     if (!stage() && site.domainMayHaveStage()) {
-      createStage(record->toplevel, new (gc()) PlayerCodeContext(movie, securityContext, record->libraryEnv));
+      createFirstStage(record->toplevel,
+                       new (gc()) PlayerCodeContext(movie, securityContext, record->libraryEnv));
     }
   }
   return record->toplevel;
@@ -129,6 +131,12 @@ ScriptObject* PlayerAvmCore::createStage(PlayerToplevel* toplevel, PlayerCodeCon
   m_operations.attachStage(*this, stage);
   PlayerObjects::hold(m_objects->stage, stage);
   return stage;
+}
+
+void PlayerAvmCore::createFirstStage(PlayerToplevel* toplevel, PlayerCodeContext* codeContext) {
+  createStage(toplevel, codeContext);
+  if (!nativeApplication())
+    createNativeApplication(toplevel, internLatin1(kRuntimeVersion), kRuntimePatchLevel);
 }
 
 void PlayerAvmCore::createNativeApplication(PlayerToplevel* toplevel, String* runtimeVersion,

@@ -98,6 +98,35 @@ void ApplicationObject::registerClosures(ScriptObject* onNetworkChange) {
   gc::writeBarrierRC(&m_closures, onNetworkChange);
 }
 
+void ApplicationObject::setApplicationDescriptor(ScriptObject* descriptor) {
+  gc::writeBarrierRC(&m_applicationDescriptor, descriptor);
+}
+
+int32_t ApplicationObject::timeSinceLastUserInput() {
+  return PlayerAvmCore::of(core())->player().windows().secondsSinceUserInput();
+}
+
+bool ApplicationObject::networkChanged() {
+  if (!m_closures) return false;
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  PlayerCodeContext* defining = creationCodeContext();
+  CodeContextScope current(playerCore,
+                           defining ? defining : static_cast<PlayerCodeContext*>(top->abcEnv()->codeContext));
+  bool called = false;
+  runProtectedEntry(
+      playerCore,
+      [&] {
+        Atom receiver[1] = {kNullObjectAtom};
+        m_closures->call(0, receiver);
+        called = true;
+      },
+      [&](Exception* exception) {
+        reportUncaughtScriptError(playerCore, exception, creationSecurityContext(), top);
+      });
+  return called;
+}
+
 int32_t ApplicationObject::timeSinceLastMouseOrKeyboardEvent() {
   const int32_t now = doubleToInt32(platform::getCurrentTimeMilliseconds() / 1000.0);
   return now - m_lastInputSeconds;
@@ -142,14 +171,14 @@ bool ApplicationObject::dispatchInvoke(std::span<const char* const> arguments) {
   return prevented;
 }
 
-ApplicationClass::~ApplicationClass() { gc::releaseRCPointer(&m_singleton); }
-
 ScriptObject* ApplicationClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
   return ScriptObject::createSized<ApplicationObject>(ivtable, ivtable, prototype);
 }
 
 void ApplicationClass::createSingleton() {
-  gc::writeBarrierRC(&m_singleton, PlayerAvmCore::of(core())->nativeApplication());
+  ScriptObject* application = PlayerAvmCore::of(core())->nativeApplication();
+  coerceAndSetSlotAtom(p::slot::NativeApplication_static__instance - 1,
+                       application ? application->asAtom() : kNullObjectAtom);
 }
 
 }  // namespace velmora

@@ -44,6 +44,14 @@ class ApplicationObject final : public EventDispatcherObject {
   EventObject* newInvokeEvent(std::span<const char* const> arguments);
   // The last mouse or keyboard input, in whole seconds since 1970.
   void setLastInputSeconds(int32_t seconds) { m_lastInputSeconds = seconds; }
+  // The application descriptor as an XML object (null: none), which the
+  // default-application members read the file types of.
+  void setApplicationDescriptor(ScriptObject* descriptor);
+  // A change of the network configuration: the function given to
+  // registerClosures, called with no arguments under the object's defining
+  // code context. False when a script error escaped (it is reported) or
+  // no function was given.
+  bool networkChanged();
 
   // ---- the natives ----
   String* runtimeVersion();
@@ -67,7 +75,9 @@ class ApplicationObject final : public EventDispatcherObject {
   void activateWindow(ScriptObject*) {}
   ScriptObject* activeWindow() { return nullptr; }
   ArrayObject* openedWindows() { return nullptr; }
-  int32_t timeSinceLastUserInput() { return -1; }
+  // The window platform's count of whole seconds since the user's last
+  // input: -1 on this platform, which keeps none.
+  int32_t timeSinceLastUserInput();
   // There is never a shell that handles a key equivalent.
   AotBool performKeyEquivalent(ScriptObject*) { return false; }
   // The menu's script performKeyEquivalent with the event; true only when
@@ -96,20 +106,15 @@ class ApplicationObject final : public EventDispatcherObject {
 class ApplicationClass final : public EventDispatcherClass {
  public:
   explicit ApplicationClass(VTable* cvtable) : EventDispatcherClass(cvtable) {}
-  ~ApplicationClass() override;
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
 
   // ---- the static natives ----
-  // Keeps the player's application object as the singleton.
+  // Stores the player's application object in the class's _instance.
   void createSingleton();
-  ScriptObject* singleton() const { return m_singleton; }
   AotBool constantFalse() { return false; }
   AotBool constantTrue() { return true; }
   // The runtime keeps no application path here: null.
   String* thisApplicationPath() { return nullptr; }
-
- private:
-  ScriptObject* m_singleton = nullptr;  // counted
 };
 
 }  // namespace velmora

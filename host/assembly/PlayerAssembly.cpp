@@ -206,7 +206,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   seams.scriptCore = &p.scriptCore;
   seams.intervals = &p.intervals;
   seams.digests = &p.digests;
-  seams.windows = &p.windows;
+  seams.windows = p.options.windows ? p.options.windows : &p.windows;
   gc::heapEnter([&] {
     p.host = new HostPlayer(p.globals.get(), p.collector, seams, p.coreOperations, p.windows.screen(),
                             *p.driver.urls, *p.platform);

@@ -31,7 +31,8 @@ class RCObject;
 class CorePlayer;
 namespace coreplayer {
 struct DeviceScreenProfile;
-}
+class WindowPlatform;
+}  // namespace coreplayer
 namespace player {
 class CoreSoundMix;
 class DisplayList;
@@ -104,6 +105,9 @@ struct AssemblyOptions {
   PlayerNeighbours* neighbours = nullptr;  // none: the defaults
   // The script side of pointer input (none: the player's script core's).
   player::PlayerScriptEvents* scriptEvents = nullptr;
+  // The window platform the application natives ask (none: the shell's,
+  // over the driver's window, timers and screen).
+  coreplayer::WindowPlatform* windows = nullptr;
   // The compiled block a movie's stub may carry (none: every stub refused).
   const velmora::AotAbcDescriptor* stubDescriptor = nullptr;
   FILE* traceLog = nullptr;  // the player's trace (none: nowhere)

@@ -114,8 +114,10 @@ std::string ScriptAccess::text(Atom value) {
 // ---- the harness ----
 
 ScriptHarness::ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
-                             Content content, const char* applicationNamespace, const char* movieUrl) {
+                             Content content, const char* applicationNamespace, const char* movieUrl,
+                             coreplayer::WindowPlatform* windows) {
   player.setStubDescriptor(block);
+  if (windows) player.setWindowPlatform(windows);
   player.setTraceLog(m_trace = std::tmpfile());
   player.setMovieUrl(movieUrl ? movieUrl : contentUrl(content));
   if (content == Content::kApplication)

@@ -26,6 +26,9 @@
 #include "player/testsupport/TestCanvas.h"
 #include "vm/core/values/Atom.h"
 
+namespace coreplayer {
+class WindowPlatform;
+}
 namespace velmora {
 class AvmCore;
 class PlayerToplevel;
@@ -81,10 +84,11 @@ class ScriptHarness {
   // Loads the movie with the block's stub descriptor, played as content;
   // application content has the descriptor namespace given (null: this
   // runtime's own, of version 2.0). A movie URL given replaces the
-  // content's own (a loopback server's, so the movie's loads go there).
+  // content's own (a loopback server's, so the movie's loads go there); the
+  // application natives ask the window platform given (null: the shell's).
   ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
                 Content content = Content::kLocal, const char* applicationNamespace = nullptr,
-                const char* movieUrl = nullptr);
+                const char* movieUrl = nullptr, coreplayer::WindowPlatform* windows = nullptr);
   ~ScriptHarness();
   ScriptHarness(const ScriptHarness&) = delete;
   ScriptHarness& operator=(const ScriptHarness&) = delete;

@@ -51,13 +51,18 @@ TEST_F(PlayerDomainsTest, MoviesOfOneDomainShareATopLevelAndOthersGetTheirOwn) {
   });
 }
 
-TEST_F(PlayerDomainsTest, TheFirstMovieMakesTheStageAndLaterOnesKeepIt) {
+// The application object comes with the stage.
+TEST_F(PlayerDomainsTest, TheFirstMovieMakesTheStageAndTheApplicationAndLaterOnesKeepThem) {
   run([&] {
     ScriptObject* stage = core->stage();
     ASSERT_NE(stage, nullptr);
     EXPECT_EQ(operations.attached, stage);
-    ASSERT_EQ(operations.constructed.size(), 1u);
+    ASSERT_EQ(operations.constructed.size(), 2u);
     EXPECT_EQ(operations.constructed[0], top->getClassById(p::cls::Stage));
+    EXPECT_EQ(operations.constructed[1], top->getClassById(p::cls::NativeApplication));
+    ScriptObject* application = core->nativeApplication();
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(text(core->runtimeVersion()), PlayerAvmCore::kRuntimeVersion);
     auto* context = static_cast<PlayerCodeContext*>(operations.current);
     ASSERT_NE(context, nullptr) << "made with a code context current";
     EXPECT_EQ(context->movie, firstSite.movie());
@@ -66,8 +71,9 @@ TEST_F(PlayerDomainsTest, TheFirstMovieMakesTheStageAndLaterOnesKeepIt) {
     core->toplevelForMovie(otherDomain);
     core->toplevelForMovie(sameDomain);
     EXPECT_EQ(core->stage(), stage);
+    EXPECT_EQ(core->nativeApplication(), application);
     EXPECT_EQ(operations.attached, stage);
-    EXPECT_EQ(operations.constructed.size(), 1u);
+    EXPECT_EQ(operations.constructed.size(), 2u);
   });
 }
 

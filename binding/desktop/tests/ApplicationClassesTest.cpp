@@ -55,7 +55,12 @@ class ApplicationClassesTest : public test::EventTestWith<ApplicationOperations>
   Object* make(uint32_t classId) {
     return pin(static_cast<Object*>(core->constructNative(top, top->getClassById(classId))));
   }
-  ApplicationObject* application() { return make<ApplicationObject>(p::cls::NativeApplication); }
+  // Its script constructor registers its listeners, which needs code
+  // running.
+  ApplicationObject* application() {
+    test::RunningCode code(core, nullptr, security().application(), domainEnv);
+    return make<ApplicationObject>(p::cls::NativeApplication);
+  }
   std::string error(const std::function<void()>& body) {
     return test::EventTestWith<ApplicationOperations>::error(body);
   }

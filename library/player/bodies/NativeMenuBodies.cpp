@@ -5,6 +5,7 @@
 // nothing.
 // Invariant: neither class keeps any state; a stub only makes the receiver
 // check common to compiled methods and never looks at its arguments.
+#include "library/player/bodies/FixedAnswers.h"
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/playerAbc.h"
 
@@ -63,13 +64,7 @@ ScriptObject* Methods::NativeMenuItem_clone(MethodEnv* env, ScriptObject* self) 
   X(NativeMenuItem_get_data, Atom, kNullObjectAtom)                                   \
   X(NativeMenuItem_set_data, void, void(), Atom)
 
-#define PLUMO_NATIVE_MENU_STUB(member, R, answer, ...)                               \
-  R Methods::member(MethodEnv* env, ScriptObject* self __VA_OPT__(, ) __VA_ARGS__) { \
-    AOT_METHOD_FRAME_CHECKED(env, self);                                             \
-    return answer;                                                                   \
-  }
-PLUMO_NATIVE_MENU_STUBS(PLUMO_NATIVE_MENU_STUB)
-#undef PLUMO_NATIVE_MENU_STUB
+PLUMO_NATIVE_MENU_STUBS(PLUMO_FIXED_ANSWER)
 #undef PLUMO_NATIVE_MENU_STUBS
 
 }  // namespace velmora::abc::player

@@ -1,11 +1,13 @@
 // Error.throwError called from a compiled body of the player block: the
 // error class found by its global name and raised with the id's text, as
-// compiled code raises it (findpropstrict Error, callproperty throwError).
+// compiled code raises it (findpropstrict Error, callproperty throwError),
+// and an error thrown by construction with a message of its own.
 #pragma once
 
 #include <cstdint>
 
 #include "library/builtin/bodies/BuiltinBodies.h"
+#include "library/player/bodies/PlayerBodies.h"
 #include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/convention/AotTry.h"
@@ -34,6 +36,13 @@ template <class... A>
   aotCallPropertyVoid(env, mn::throwError, error, kSig,
                       aotValues<kSig>(error, errorClass, id, args...).data());
   aotThrowFailed("Error.throwError returned");
+}
+
+// throw new <the class of the global name type>(message): an error of the
+// block string's text and no id.
+[[noreturn]] inline void throwNewError(MethodEnv* env, uint32_t type, uint32_t message) {
+  ScriptObject* error = constructByName(env, type, builtin::blockString(env, message));
+  aotThrow(env, error->asAtom());
 }
 
 }  // namespace velmora::abc::player

@@ -2,7 +2,6 @@
 // This platform has no HTML engine: HTMLLoader and HTMLHost can be made but
 // every member is a fixed answer; the history item, the window options and
 // the two capability constant classes work in full.
-[NoBody]
 [Script(46)]
 [InitScript]
 package plumo.html {
@@ -46,17 +45,17 @@ package plumo.html {
 [Script(48)]
 [InitScript]
 package plumo.html {
-    [ClassId(54)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(54)] [StoreConstants]
     public class HTMLHistoryItem {
         private var _url:String;
         private var _originalUrl:String;
         private var _isPost:Boolean;
         private var _title:String;
         public function HTMLHistoryItem(url:String, originalUrl:String, isPost:Boolean, title:String);
-        public function get url():String;
-        public function get originalUrl():String;
-        public function get isPost():Boolean;
-        public function get title():String;
+        [GetSlot("_url")] public function get url():String;
+        [GetSlot("_originalUrl")] public function get originalUrl():String;
+        [GetSlot("_isPost")] public function get isPost():Boolean;
+        [GetSlot("_title")] public function get title():String;
     }
 }
 
@@ -65,7 +64,7 @@ package plumo.html {
 package plumo.html {
     // The constructor stores the slots' start values before it runs the
     // base constructor.
-    [ClassId(55)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(55)] [StoreConstants]
     public class HTMLWindowCreateOptions {
         public var x:Number = NaN;
         public var y:Number = NaN;

@@ -3,7 +3,6 @@
 // bitmaps; InteractiveIcon is made only by the runtime and leaves its
 // images and size to its three platform-backed subclasses, whose members
 // are native.
-[NoBody]
 [Script(154)]
 [InitScript]
 package plumo.desktop {
@@ -21,8 +20,8 @@ package plumo.desktop {
     [ClassId(362)] [StoreConstants] [ConstructSuper] [native(cls="IconClass", instance="IconObject")]
     public class Icon extends EventDispatcher {
         private var _bitmaps:Array = null;
-        public function get bitmaps():Array;
-        public function set bitmaps(value:Array):void;
+        [GetSlot("_bitmaps")] public function get bitmaps():Array;
+        [SetSlot("_bitmaps")] public function set bitmaps(value:Array):void;
     }
 }
 
@@ -30,7 +29,7 @@ package plumo.desktop {
 [InitScript]
 package plumo.desktop {
     [Name("nativeConstructionOnly")] [Name("throwError")]
-    [ClassId(397)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="InteractiveIconClass", instance="InteractiveIconObject")]
+    [ClassId(397)] [StoreConstants] [native(cls="InteractiveIconClass", instance="InteractiveIconObject")]
     public class InteractiveIcon extends Icon {
         public function InteractiveIcon();
         override public function get bitmaps():Array;

@@ -9,7 +9,6 @@
 // of its own, which the element function it passes to forEach reads (that
 // function's untyped element starts undefined). onNetworkChange's constant
 // DELAY holds 2000 from the moment its activation exists.
-[NoBody]
 [Script(99)]
 [InitScript]
 package plumo.desktop {
@@ -40,6 +39,7 @@ package plumo.desktop {
     import plumo.events.KeyboardEvent;
     import plumo.events.TimerEvent;
     import plumo.utils.Timer;
+    use namespace AS3;
 
     // Texts and names the compiled bodies use.
     [String(id="kApplicationOnlyApplicationContent",
@@ -47,17 +47,25 @@ package plumo.desktop {
     [String("invoke")] [String("browserInvoke")] [String("userIdle")] [String("userPresent")]
     [String("networkChange")] [String("keyDown")] [String("timer")] [String("application")] [String("runtime")]
     [String("nimbo")] [String("fileTypes")] [String("extension")] [String("contentType")] [String("icon")]
-    [String("image16x16")] [String("image32x32")] [String("image48x48")] [String("image128x128")]
+    [String("image16x16")] [String("image32x32")] [String("image48x48")] [String("image128x128")] [String("name")]
     [Name("sandboxType")] [Name("throwError")] [Name("concat")] [Name("push")] [Name("forEach")] [Name("filter")]
     [Name("start")] [Name("stop")] [Name("delay")] [Name("visible")] [Name("supportsMenu")] [Name("menu")]
     [Name("isDefaultPrevented")] [Name("preventDefault")] [Name("stopPropagation")] [Name("type")]
     [Name("namespace")] [Name("elements")] [Name("toLowerCase")] [Name("toLocaleLowerCase")] [Name("toString")]
-    [Name("length")] [Name("name")]
+    [Name("length")] [Name("name")] [Name("QName")] [Name("addEventListener")] [Name("removeEventListener")]
+    [Name(id="as3Concat", name="AS3::concat")] [Name(id="as3Push", name="AS3::push")]
+    [Name(id="as3ForEach", name="AS3::forEach")] [Name(id="as3Filter", name="AS3::filter")]
+    [Name(id="as3Namespace", name="AS3::namespace")] [Name(id="as3Child", name="AS3::child")]
+    [Name(id="as3Elements", name="AS3::elements")] [Name(id="as3Length", name="AS3::length")]
+    [Name(id="as3ToString", name="AS3::toString")] [Name(id="as3ToLowerCase", name="AS3::toLowerCase")]
+    [Name(id="as3ToLocaleLowerCase", name="AS3::toLocaleLowerCase")]
+    [Name(id="as3IndexOf", name="AS3::indexOf")] [Name(id="as3Splice", name="AS3::splice")]
 
-    [ClassId(359)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    [ClassId(359)]
     [native(cls="ApplicationClass", instance="ApplicationObject")]
     public final class NativeApplication extends EventDispatcher {
         private var queuedEvents:Array;
+        // The pending replay timers, an Array holding each until it fired.
         private var timers:Object;
         private var networkChangeTimer:Timer;
         private var presenceChangeTimer:Timer;

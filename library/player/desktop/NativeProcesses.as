@@ -3,7 +3,6 @@
 // local store). Their classes load so that scripts can ask isSupported;
 // every member is a fixed answer or an error with a fixed message, and
 // none is native.
-[NoBody]
 [Script(34)]
 [InitScript]
 package plumo.data {

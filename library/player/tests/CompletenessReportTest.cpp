@@ -868,10 +868,31 @@ constexpr uint32_t kBodies[] = {
     m::NativeDragManager_static_doDrag,
     m::NativeDragManager_static_get_isSupported,
 };
-// Runs of methods that all have bodies: NativeWindow's constructor and stubs.
+// Runs of methods that all have bodies: NativeWindow's constructor and
+// stubs; NativeApplication's script half, the icons' compiled members, the
+// HTML classes, the unsupported services and the context-menu classes.
 constexpr std::pair<uint32_t, uint32_t> kBodyRuns[] = {
     {m::NativeWindow_ctor, m::NativeWindow_notifyUser},
+    {m::NativeApplication_cinit, m::NativeApplication_static_get_supportsSystemTrayIcon},
+    {m::Icon_cinit, m::Icon_ctor},
+    {m::InteractiveIcon_cinit, m::InteractiveIcon_get_height},
+    {m::HTMLPDFCapability_cinit, m::HTMLLoader_ctor},
+    {m::EncryptedLocalStore_cinit, m::NativeProcess_ctor},
+    {m::ContextMenuBuiltInItems_cinit, m::ContextMenuItem_set_visible},
 };
+
+// The initializers and constructors that stood in for the desktop records'
+// and the application object are written now.
+TEST(PlayerCompletenessReport, TheDesktopAndContextMenuRecordsHaveNoTemporaryBodies) {
+  const uint32_t written[] = {
+      m::NativeApplication_cinit,         m::NativeApplication_ctor,         m::InteractiveIcon_ctor,
+      m::HTMLHistoryItem_cinit,           m::HTMLHistoryItem_ctor,           m::HTMLWindowCreateOptions_cinit,
+      m::HTMLWindowCreateOptions_ctor,    m::ContextMenuBuiltInItems_cinit,  m::ContextMenuBuiltInItems_ctor,
+      m::ContextMenuClipboardItems_cinit, m::ContextMenuClipboardItems_ctor,
+  };
+  for (uint32_t i : written)
+    EXPECT_EQ(std::count(p::kTemporaryBodies.begin(), p::kTemporaryBodies.end(), i), 0) << "#" << i;
+}
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
   const std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(p::kDescriptor, p::kNativeMethods);

@@ -2,15 +2,15 @@
 // ContextMenu and ContextMenuItem keep their whole surface with inert
 // members over the native menu stubs, and the two item sets are records of
 // Boolean flags behind accessors. The item sets' constructors store their
-// flags' first values (declared on the slots as well), so they stand in
-// until their bodies are written. Class number 171 and scripts 159 and 160
-// are chosen: free numbers between numbered neighbours.
-[NoBody]
+// flags' first values (declared on the slots as well) before the Object
+// constructor runs; their clones copy the flags through the accessors.
+// Class number 171 and scripts 159 and 160 are chosen: free numbers between
+// numbered neighbours.
 
 [Script(309)]
 [InitScript]
 package plumo.ui {
-    [ClassId(311)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(311)] [StoreConstants]
     public final class ContextMenuBuiltInItems {
         private var _save:Boolean = true;
         private var _zoom:Boolean = true;
@@ -22,22 +22,22 @@ package plumo.ui {
         private var _print:Boolean = true;
 
         public function ContextMenuBuiltInItems();
-        public function get save():Boolean;
-        public function set save(val:Boolean):void;
-        public function get zoom():Boolean;
-        public function set zoom(val:Boolean):void;
-        public function get quality():Boolean;
-        public function set quality(val:Boolean):void;
-        public function get play():Boolean;
-        public function set play(val:Boolean):void;
-        public function get loop():Boolean;
-        public function set loop(val:Boolean):void;
-        public function get rewind():Boolean;
-        public function set rewind(val:Boolean):void;
-        public function get forwardAndBack():Boolean;
-        public function set forwardAndBack(val:Boolean):void;
-        public function get print():Boolean;
-        public function set print(val:Boolean):void;
+        [GetSlot("_save")] public function get save():Boolean;
+        [SetSlot("_save")] public function set save(val:Boolean):void;
+        [GetSlot("_zoom")] public function get zoom():Boolean;
+        [SetSlot("_zoom")] public function set zoom(val:Boolean):void;
+        [GetSlot("_quality")] public function get quality():Boolean;
+        [SetSlot("_quality")] public function set quality(val:Boolean):void;
+        [GetSlot("_play")] public function get play():Boolean;
+        [SetSlot("_play")] public function set play(val:Boolean):void;
+        [GetSlot("_loop")] public function get loop():Boolean;
+        [SetSlot("_loop")] public function set loop(val:Boolean):void;
+        [GetSlot("_rewind")] public function get rewind():Boolean;
+        [SetSlot("_rewind")] public function set rewind(val:Boolean):void;
+        [GetSlot("_forwardAndBack")] public function get forwardAndBack():Boolean;
+        [SetSlot("_forwardAndBack")] public function set forwardAndBack(val:Boolean):void;
+        [GetSlot("_print")] public function get print():Boolean;
+        [SetSlot("_print")] public function set print(val:Boolean):void;
         public function clone():ContextMenuBuiltInItems;
     }
 }
@@ -45,7 +45,7 @@ package plumo.ui {
 [Script(310)]
 [InitScript]
 package plumo.ui {
-    [ClassId(172)] [StoreConstants] [ConstructSuper(temporary)] [ApiVersion(662)]
+    [ClassId(172)] [StoreConstants] [ApiVersion(662)]
     public final class ContextMenuClipboardItems {
         private var _cut:Boolean;
         private var _copy:Boolean;
@@ -54,16 +54,16 @@ package plumo.ui {
         private var _selectAll:Boolean = true;
 
         public function ContextMenuClipboardItems();
-        public function get cut():Boolean;
-        public function set cut(val:Boolean):void;
-        public function get copy():Boolean;
-        public function set copy(val:Boolean):void;
-        public function get paste():Boolean;
-        public function set paste(val:Boolean):void;
-        public function get clear():Boolean;
-        public function set clear(val:Boolean):void;
-        public function get selectAll():Boolean;
-        public function set selectAll(val:Boolean):void;
+        [GetSlot("_cut")] public function get cut():Boolean;
+        [SetSlot("_cut")] public function set cut(val:Boolean):void;
+        [GetSlot("_copy")] public function get copy():Boolean;
+        [SetSlot("_copy")] public function set copy(val:Boolean):void;
+        [GetSlot("_paste")] public function get paste():Boolean;
+        [SetSlot("_paste")] public function set paste(val:Boolean):void;
+        [GetSlot("_clear")] public function get clear():Boolean;
+        [SetSlot("_clear")] public function set clear(val:Boolean):void;
+        [GetSlot("_selectAll")] public function get selectAll():Boolean;
+        [SetSlot("_selectAll")] public function set selectAll(val:Boolean):void;
         public function clone():ContextMenuClipboardItems;
     }
 }
