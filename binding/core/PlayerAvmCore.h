@@ -346,10 +346,9 @@ class PlayerAvmCore final : public AvmCore {
   };
 
   // ---- the player-wide objects ----
-  // The runtime version and patch level the application object reports:
-  // the newest API line this core serves.
-  static constexpr char kRuntimeVersion[] = "2.5.0.0";
-  static constexpr uint32_t kRuntimePatchLevel = 0;
+  // The runtime version and patch level the application object reports.
+  static constexpr char kRuntimeVersion[] = "2.0.0.11380";
+  static constexpr uint32_t kRuntimePatchLevel = 11380;
   ScriptObject* stage() const { return m_objects->stage; }
   ScriptObject* nativeApplication() const { return m_objects->nativeApplication; }
   ScriptObject* startupObject() const { return m_objects->startupObject; }

@@ -23,10 +23,6 @@ class String;
 
 namespace runtime {
 
-// The runtime version the application object reports, and its patch level.
-inline constexpr char kRuntimeVersion[] = "2.0.0.11380";
-inline constexpr int32_t kRuntimePatchLevel = 11380;
-
 // Whether the id names one folder of its own: an id the identity checks
 // accept that is no "." or "..". Only such an id is recorded, names a
 // container or a storage folder.

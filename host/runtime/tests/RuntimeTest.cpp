@@ -277,7 +277,8 @@ TEST_F(RuntimeTest, TheInvokeEventAndTheExitingEventOfTheApplicationObject) {
         },
         [&](velmora::Exception* e) { built = "threw " + s.text(e->value()); });
     EXPECT_EQ(built, "standard 1 with a directory");
-    scripts->createNativeApplication(top, scripts->internLatin1(kRuntimeVersion), kRuntimePatchLevel);
+    scripts->createNativeApplication(top, scripts->internLatin1(velmora::PlayerAvmCore::kRuntimeVersion),
+                                     velmora::PlayerAvmCore::kRuntimePatchLevel);
     ASSERT_NE(scripts->nativeApplication(), nullptr);
     gc::rcSlotAssignPlain(&held,
                           core.windows().newWindow(core, core.stageView(core.displayList()), countClosed));
