@@ -23,7 +23,13 @@
 #include <string>
 
 #include "host/tests/eventplayfixturesAbc.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/TextEvents.h"
+#include "library/player/playerAbc/system/Intervals.h"
+#include "library/player/playerAbc/system/Security.h"
+#include "library/player/playerAbc/ui/ContextMenus.h"
+#include "library/player/playerAbc/ui/Keyboard.h"
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/display/MovieClipClasses.h"

@@ -6,7 +6,7 @@
 // second frame.
 #include "host/tests/scriptplayfixturesAbc.h"
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/display/ContainerClasses.h"

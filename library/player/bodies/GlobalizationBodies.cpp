@@ -3,7 +3,7 @@
 // to the private native ctor, and CurrencyFormatter.format, which forwards
 // to formatImplementation. Everything else of these classes is native.
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/globalization/LocaleServices.h"
 
 namespace velmora::abc::player {
 

@@ -6,7 +6,7 @@
 // Invariant: neither class keeps any state; a stub only makes the receiver
 // check common to compiled methods and never looks at its arguments.
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/NativeMenus.h"
 
 namespace velmora::abc::player {
 

@@ -4,7 +4,8 @@
 // agent from its two natives, and the responder's constructor, which hands
 // both functions to its native part.
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/net/NetConnection.h"
+#include "library/player/playerAbc/net/URLRequest.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
 #include "vm/core/runtime/AvmCore.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "library/builtin/bodies/BuiltinBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/convention/AotTry.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
