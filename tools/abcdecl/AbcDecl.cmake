@@ -129,6 +129,11 @@ function(plumo_abc_block)
 
   add_library(abc_${ARG_NAME} OBJECT ${source} ${header})
   target_include_directories(abc_${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  # Hand-written sources added to the block's library include the headers
+  # of the blocks it imports: those are written first.
+  foreach(lower ${ARG_IMPORTS})
+    add_dependencies(abc_${ARG_NAME} abc_${lower})
+  endforeach()
   if(ARG_NATIVES)
     add_library(abc_${ARG_NAME}_natives OBJECT ${natives} ${header})
     target_include_directories(abc_${ARG_NAME}_natives PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
