@@ -11,7 +11,10 @@
 
 #include "bench/FigureSet.h"
 #include "bench/benchfiguresAbc.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/BitmapData.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/display/GraphicsData.h"
+#include "library/player/playerAbc/display/InteractiveObject.h"
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/abc/MethodEnv.h"

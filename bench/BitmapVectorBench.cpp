@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/BitmapData.h"
 #include "binding/display/BitmapDataClasses.h"
 #include "binding/display/tests/MemoryRasterPlayer.h"
 #include "binding/events/tests/EventFixture.h"

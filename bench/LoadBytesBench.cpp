@@ -20,7 +20,9 @@
 
 #include "bench/ImageBenchSupport.h"
 #include "bench/RatioReporter.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/BitmapData.h"
+#include "library/player/playerAbc/display/Loaders.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/display/BitmapDataClasses.h"
 #include "binding/display/tests/DisplayFixture.h"

@@ -11,7 +11,11 @@
 // collected object), so what they hold stays alive until teardown lets it
 // go.
 #include "gc/roots/GCRoot.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/Clipboard.h"
+#include "library/player/playerAbc/desktop/NativeApplication.h"
+#include "library/player/playerAbc/display/Stage.h"
+#include "library/player/playerAbc/net/NetworkInfo.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"

@@ -12,7 +12,11 @@
 
 #include "gc/collector/GC.h"
 #include "gc/roots/GCWeakRef.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
+#include "library/player/playerAbc/system/MediaClasses.h"
+#include "library/player/playerAbc/text/TextField.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/events/EventDispatcherClasses.h"

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/SymbolClassTable.h"

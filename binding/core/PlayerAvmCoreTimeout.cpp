@@ -2,7 +2,7 @@
 // in two periods (a catchable ScriptTimeoutError #1502, then the
 // uncatchable #1503 one period later, or at once for reason 2) and the
 // StackOverflowError #1023.
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/debug/Sampler.h"

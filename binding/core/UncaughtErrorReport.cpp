@@ -1,7 +1,7 @@
 // The uncaught-error report, its depth guard and its console text.
 #include "binding/core/UncaughtErrorReport.h"
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/errors/StackTrace.h"

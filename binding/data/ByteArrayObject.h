@@ -15,7 +15,7 @@
 
 #include "binding/data/ByteArray.h"
 #include "binding/core/PlayerClassClosure.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
 namespace velmora {

@@ -16,7 +16,8 @@
 #include <cstdint>
 
 #include "binding/core/PlayerClassClosure.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/net/NetConnection.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/values/Atom.h"
 

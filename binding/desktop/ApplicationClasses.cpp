@@ -4,7 +4,8 @@
 #include <string>
 
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/File.h"
+#include "library/player/playerAbc/events/ApplicationEvents.h"
 #include "platform/threads/TimeServices.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"

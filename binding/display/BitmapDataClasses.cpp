@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "base/Check.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/BitmapData.h"
+#include "library/player/playerAbc/geom/Point.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"

@@ -1,6 +1,7 @@
 #include "binding/display/ContainerClasses.h"
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/Loaders.h"
+#include "library/player/playerAbc/text/engine/TextLine.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

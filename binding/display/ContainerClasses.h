@@ -13,7 +13,9 @@
 #include <cstdint>
 
 #include "binding/display/InteractiveObjectClasses.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/text/TextField.h"
+#include "library/player/playerAbc/text/engine/TextLine.h"
 
 namespace player {
 class DisplayList;

@@ -7,7 +7,8 @@
 //
 // Invariant: an unbound object answers null or false (globalToLocal and
 // localToGlobal leave the answer to the core); nothing is thrown for it.
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/geom/Point.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

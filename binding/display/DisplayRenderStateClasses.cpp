@@ -6,7 +6,7 @@
 #include "binding/display/DisplayRenderStateClasses.h"
 
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/geom/Transforms.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

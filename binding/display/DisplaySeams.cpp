@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/MediaClasses.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/core/PlayerToplevel.h"

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/FocusEvents.h"
+#include "library/player/playerAbc/events/TextEvents.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/display/DisplaySeams.h"

@@ -16,7 +16,8 @@
 
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/display/DisplaySeams.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/display/InteractiveObject.h"
 #include "render/geometry/Geometry.h"
 
 namespace velmora {

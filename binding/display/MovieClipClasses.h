@@ -20,7 +20,10 @@
 #include <string>
 
 #include "binding/display/SpriteClasses.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/display/InteractiveObject.h"
+#include "library/player/playerAbc/display/NativeMenus.h"
+#include "library/player/playerAbc/events/MouseEvents.h"
 #include "vm/core/objects/AtomHashtable.h"
 
 namespace velmora {

@@ -2,7 +2,8 @@
 #include "binding/display/ShaderClasses.h"
 
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/BitmapData.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/core/runtime/AvmCore.h"

@@ -17,7 +17,7 @@
 #include <span>
 
 #include "binding/display/InteractiveObjectClasses.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
 
 namespace velmora {
 

@@ -2,7 +2,6 @@
 
 #include "binding/display/GraphicsClasses.h"
 
-#include "library/player/playerAbc.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

@@ -16,7 +16,9 @@
 #include <cstdint>
 
 #include "binding/display/ContainerClasses.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
+#include "library/player/playerAbc/net/NetStream.h"
 
 namespace velmora {
 

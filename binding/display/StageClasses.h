@@ -20,7 +20,10 @@
 
 #include "binding/core/PlayerToplevel.h"
 #include "binding/display/ContainerClasses.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/display/Stage.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
 
 namespace player {
 class DisplayList;

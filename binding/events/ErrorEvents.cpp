@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/StatusEvents.h"
+#include "library/player/playerAbc/events/TextEvents.h"
+#include "library/player/playerAbc/events/UncaughtErrorEvents.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

@@ -11,7 +11,22 @@
 #include <cmath>
 #include <optional>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/NativeApplication.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/display/InteractiveObject.h"
+#include "library/player/playerAbc/events/DeviceEvents.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
+#include "library/player/playerAbc/events/FocusEvents.h"
+#include "library/player/playerAbc/events/GestureEvents.h"
+#include "library/player/playerAbc/events/KeyboardEvents.h"
+#include "library/player/playerAbc/events/MouseEvents.h"
+#include "library/player/playerAbc/events/NetworkEvents.h"
+#include "library/player/playerAbc/events/ProgressEvents.h"
+#include "library/player/playerAbc/events/StatusEvents.h"
+#include "library/player/playerAbc/events/TextEvents.h"
+#include "library/player/playerAbc/events/TouchEvents.h"
+#include "library/player/playerAbc/events/UncaughtErrorEvents.h"
 #include "platform/threads/TimeServices.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"

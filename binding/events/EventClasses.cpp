@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/Event.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"

@@ -5,7 +5,10 @@
 #include "binding/events/EventDispatcherClasses.h"
 
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/display/Loaders.h"
+#include "library/player/playerAbc/display/NativeWindows.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

@@ -1,7 +1,7 @@
 // The pointer events' natives (see PointerEventClasses.h).
 #include "binding/events/PointerEventClasses.h"
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/InteractiveObject.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/events/EventDispatcherClasses.h"

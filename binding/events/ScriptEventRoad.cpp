@@ -4,7 +4,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/roots/GCWeakRef.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/Event.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/display/InteractiveObjectClasses.h"
 #include "binding/events/EventDispatcherClasses.h"

@@ -5,7 +5,7 @@
 
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/roots/GCWeakRef.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"

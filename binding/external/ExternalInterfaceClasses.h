@@ -18,7 +18,7 @@
 
 #include "gc/roots/GCRoot.h"
 #include "binding/core/PlayerClassClosure.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ExternalInterface.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
 namespace player {

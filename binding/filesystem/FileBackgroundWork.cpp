@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/ApplicationEvents.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/TextEvents.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "classic/values/CharsetTable.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/File.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/data/DataIO.h"
 #include "player/util/CodePages.h"
 #include "binding/core/PlayerAvmCore.h"

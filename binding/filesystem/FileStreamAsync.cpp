@@ -6,7 +6,9 @@
 #include <string>
 
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/ProgressEvents.h"
+#include "library/player/playerAbc/events/TextEvents.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/filesystem/FileStreamClasses.h"

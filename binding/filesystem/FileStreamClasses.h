@@ -15,7 +15,7 @@
 
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/filesystem/FileStream.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/FileStreams.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
 namespace velmora {

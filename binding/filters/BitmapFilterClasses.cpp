@@ -4,7 +4,7 @@
 
 #include "base/Check.h"
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/filters/BitmapFilters.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/core/errors/ErrorMessages.h"

@@ -13,7 +13,8 @@
 
 #include "base/Check.h"
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/BitmapData.h"
+#include "library/player/playerAbc/geom/Point.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

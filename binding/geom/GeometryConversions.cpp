@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/geom/Matrix.h"
+#include "library/player/playerAbc/geom/Point.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
+#include "library/player/playerAbc/geom/Transforms.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"

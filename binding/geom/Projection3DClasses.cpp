@@ -7,7 +7,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/roots/GCWeakRef.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/geom/Point.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/display/DisplayObjectClasses.h"

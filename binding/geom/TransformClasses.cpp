@@ -1,7 +1,7 @@
 // The Transform natives (see TransformClasses.h).
 #include "binding/geom/TransformClasses.h"
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/geom/Transforms.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

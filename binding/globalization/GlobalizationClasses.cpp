@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/globalization/LocaleServices.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/builtins/DateObject.h"

@@ -2,7 +2,7 @@
 // script object of a classic movie's node (see the header).
 #include "binding/loading/AVM1MovieClasses.h"
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/Loaders.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "player/display/SObject.h"

@@ -26,7 +26,7 @@
 #include "binding/loading/LoadLifecycle.h"
 #include "binding/loading/LoaderInfoClasses.h"
 #include "binding/loading/LoaderURLStream.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/Loaders.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"

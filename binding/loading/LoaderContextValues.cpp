@@ -1,7 +1,7 @@
 // The loader-context reads (see LoaderContextValues.h).
 #include "binding/loading/LoaderContextValues.h"
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/loading/LoadingSecurity.h"

@@ -5,7 +5,11 @@
 #include <string>
 
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
+#include "library/player/playerAbc/events/TextEvents.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"

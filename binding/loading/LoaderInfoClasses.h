@@ -17,7 +17,7 @@
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/loading/LoadingSecurity.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/Loaders.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"

@@ -6,7 +6,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/roots/GCWeakRef.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/Event.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/net/FileReference.h"
 #include "binding/net/FileReferenceManager.h"

@@ -2,7 +2,8 @@
 // on a platform without a name-resolution service (see DNSResolverClasses.h).
 #include "binding/net/DNSResolverClasses.h"
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/TextEvents.h"
+#include "library/player/playerAbc/net/dns/DNSResolver.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

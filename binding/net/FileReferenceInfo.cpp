@@ -5,7 +5,8 @@
 #include <string>
 
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/net/FileReference.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 #include "binding/data/DataIO.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"

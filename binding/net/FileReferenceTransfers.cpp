@@ -6,7 +6,7 @@
 // is copied only while the worker has handed it over.
 #include <algorithm>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/ProgressEvents.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"

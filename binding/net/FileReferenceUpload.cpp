@@ -3,7 +3,8 @@
 // FileReferenceClasses.h.
 #include <string>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/TextEvents.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

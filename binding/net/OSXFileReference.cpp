@@ -6,7 +6,9 @@
 #include <cctype>
 #include <string_view>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/TextEvents.h"
+#include "library/player/playerAbc/events/UncaughtErrorEvents.h"
 #include "net/http/PlatformHttpStream.h"
 #include "platform/threads/TimeServices.h"
 #include "binding/core/PlayerAvmCore.h"

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/net/URLRequest.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/data/ByteArrayObject.h"
 #include "player/url/MultipartFormData.h"
 #include "binding/core/PlayerAvmCore.h"

@@ -8,7 +8,9 @@
 
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/roots/GCWeakRef.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/ProgressEvents.h"
+#include "library/player/playerAbc/events/TextEvents.h"
 #include "binding/data/ByteArrayObject.h"
 #include "player/url/PlatformURLStream.h"
 #include "binding/core/PlayerAvmCore.h"

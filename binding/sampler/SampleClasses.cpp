@@ -2,7 +2,7 @@
 #include "binding/sampler/SampleClasses.h"
 
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/Sampling.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"

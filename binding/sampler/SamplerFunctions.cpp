@@ -4,7 +4,7 @@
 // local trusted; otherwise nothing happens or the default comes back), so
 // content that is not trusted neither starts sampling nor reads samples.
 // getSamples and getMemberNames answer the iterators of SampleClasses.h.
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/Sampling.h"
 #include "binding/sampler/SampleClasses.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/abc/MethodEnv.h"

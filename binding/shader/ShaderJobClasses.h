@@ -21,7 +21,7 @@
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/shader/ShaderJobManager.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/Shaders.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"

@@ -5,7 +5,6 @@
 #include <array>
 #include <algorithm>
 
-#include "library/player/playerAbc.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "player/core/Capabilities.h"

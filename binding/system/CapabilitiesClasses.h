@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "binding/core/PlayerClassClosure.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
 class CorePlayer;

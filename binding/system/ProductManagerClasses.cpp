@@ -2,7 +2,7 @@
 // natives: every answer is local.
 #include "binding/system/ProductManagerClasses.h"
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/SystemUpdater.h"
 
 namespace velmora {
 

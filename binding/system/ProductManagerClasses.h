@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "binding/events/EventDispatcherClasses.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/SystemUpdater.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
 namespace velmora {

@@ -3,7 +3,8 @@
 // reader are AMF3 codecs over it, each bound to its own side.
 #include "binding/system/SandboxBridge.h"
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
+#include "library/player/playerAbc/system/Security.h"
 #include "binding/amf/AmfSupport.h"
 #include "binding/amf/VelmoraObjectInput.h"
 #include "binding/amf/VelmoraObjectOutput.h"

@@ -5,7 +5,6 @@
 #include <iterator>
 #include <string>
 
-#include "library/player/playerAbc.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "binding/core/PlayerClassClosure.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/Security.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
 class CorePlayer;

@@ -1,7 +1,7 @@
 #include "binding/system/SecurityDomainClasses.h"
 
 #include "gc/collector/GC.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 #include "binding/core/PlayerToplevel.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityDomain.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "binding/core/PlayerClassClosure.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 
 namespace player {
 class SecurityDomain;

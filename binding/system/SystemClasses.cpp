@@ -8,7 +8,7 @@
 #include "gc/heap/AddressArena.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/report/MemoryReport.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/data/DataIO.h"
 #include "player/util/SystemClipboard.h"
 #include "binding/core/PlayerAvmCore.h"

@@ -2,7 +2,7 @@
 // UnavailableFeatureClasses.h.
 #include "binding/system/UnavailableFeatureClasses.h"
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/core/errors/ErrorRaising.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/text/engine/ContentElements.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/builtins/VectorObject.h"
 

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
+#include "library/player/playerAbc/text/TextField.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

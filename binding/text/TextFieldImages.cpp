@@ -7,7 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/display/Loaders.h"
+#include "library/player/playerAbc/net/URLRequest.h"
+#include "library/player/playerAbc/system/MediaClasses.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
+#include "library/player/playerAbc/text/TextField.h"
+#include "library/player/playerAbc/text/TextFormats.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

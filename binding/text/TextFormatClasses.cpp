@@ -9,7 +9,7 @@
 #include "base/Check.h"
 #include "classic/values/StringRep16.h"
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/text/TextFormats.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"

@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/InteractiveObject.h"
+#include "library/player/playerAbc/events/FocusEvents.h"
+#include "library/player/playerAbc/ui/ContextMenus.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "player/core/CorePlayer.h"

@@ -5,7 +5,8 @@
 
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/collector/GC.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/NativeMenus.h"
+#include "library/player/playerAbc/events/Event.h"
 #include "binding/core/PlayerConstantStrings.h"
 #include "binding/core/PlayerToplevel.h"
 #include "player/core/CorePlayer.h"

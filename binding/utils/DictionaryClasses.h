@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "binding/core/PlayerClassClosure.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
 namespace velmora {

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
+#include "library/player/playerAbc/system/PackageFunctions.h"
 #include "player/core/CorePlayer.h"
 #include "platform/threads/TimeServices.h"
 #include "binding/core/PlayerAvmCore.h"

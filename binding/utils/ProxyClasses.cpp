@@ -2,7 +2,7 @@
 
 #include "base/Check.h"
 #include "gc/barriers/WriteBarrier.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/Proxy.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"

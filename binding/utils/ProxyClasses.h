@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "binding/core/PlayerClassClosure.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/Proxy.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/traits/TraitsBindings.h"
 

@@ -9,7 +9,7 @@
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/collector/GC.h"
 #include "gc/roots/GCWeakRef.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/StatusEvents.h"
 #include "platform/threads/PlatformCriticalSection.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"

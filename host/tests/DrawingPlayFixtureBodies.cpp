@@ -24,7 +24,13 @@
 
 #include <initializer_list>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/BitmapData.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/display/GraphicsData.h"
+#include "library/player/playerAbc/filters/BitmapFilters.h"
+#include "library/player/playerAbc/geom/Matrix.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
+#include "library/player/playerAbc/geom/Transforms.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotCompiled.h"

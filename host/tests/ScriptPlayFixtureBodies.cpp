@@ -8,7 +8,7 @@
 // stores what they answer in its variables.
 #include "host/tests/scriptplayfixturesAbc.h"
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/display/ContainerClasses.h"

@@ -21,7 +21,7 @@
 // invalidate) and calls updateAfterEvent twice.
 #include "host/tests/tapplayfixturesAbc.h"
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/abc/MethodEnv.h"

@@ -6,7 +6,8 @@
 // as a movie's code calls them.
 #include "host/tests/textplayfixturesAbc.h"
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/text/TextField.h"
+#include "library/player/playerAbc/text/TextFormats.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotCompiled.h"

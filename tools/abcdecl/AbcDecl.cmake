@@ -1,6 +1,6 @@
 # plumo_abc_block(NAME <block> DECLS <declaration files in order>
 #                 [IMPORTS <lower blocks>] [INCLUDES <headers>] [MOVIE]
-#                 [NATIVES [FROM <folder>]])
+#                 [NATIVES [FROM <folder>]] [SPLIT])
 #
 # Runs the declaration compiler for one byte-code block. It writes, in the
 # calling directory's build folder, <block>Abc.h (indexes, method types and
@@ -20,12 +20,19 @@
 # and [Handler] metadata name (native_headers.py), found again whenever a
 # declaration changes or a header under <folder> comes or goes.
 #
+# With SPLIT, <block>Abc.h is written in parts, so that a file includes only
+# the declarations it uses: <block>Abc/Common.h (counts, names that several
+# declaration files give, the lists, the tables' declarations) and, for each
+# declaration file, <block>Abc/<its path below the calling directory, .h for
+# .as> with the names, method types and method declarations it gives.
+# <block>Abc.h then includes every part, with the list of natives.
+#
 # Yields an OBJECT library abc_<block> to link into the library that defines
 # the methods, and sets <block>_ABC_HEADER, <block>_ABC_SOURCE,
 # <block>_ABC_BYTES, <block>_ABC_STUB and <block>_ABC_INPUTS (the compiler's
 # arguments other than its outputs and --movie) in the caller's scope.
 function(plumo_abc_block)
-  cmake_parse_arguments(ARG "MOVIE;NATIVES" "NAME;FROM" "DECLS;IMPORTS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "MOVIE;NATIVES;SPLIT" "NAME;FROM" "DECLS;IMPORTS;INCLUDES" ${ARGN})
   if(NOT ARG_NAME OR NOT ARG_DECLS)
     message(FATAL_ERROR "plumo_abc_block needs NAME and DECLS")
   endif()
@@ -91,23 +98,42 @@ function(plumo_abc_block)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${decls}
                  ${PROJECT_SOURCE_DIR}/tools/abcdecl/native_headers.py)
   endif()
+  set(parts_args "")
+  set(parts_inputs "")
+  if(ARG_SPLIT)
+    set(parts_dir ${dir}/${ARG_NAME}Abc)
+    string(REGEX REPLACE "\\.h$" "" parts_include ${header_include})
+    list(APPEND outputs ${parts_dir}/Common.h)
+    foreach(f ${decls})
+      file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${f})
+      string(REGEX REPLACE "\\.as$" ".h" rel ${rel})
+      list(APPEND outputs ${parts_dir}/${rel})
+    endforeach()
+    set(parts_args --parts-dir ${parts_dir})
+    set(parts_inputs --parts-root ${CMAKE_CURRENT_SOURCE_DIR} --parts-include ${parts_include})
+  endif()
   set(include_args "")
   foreach(inc ${ARG_INCLUDES})
     list(APPEND include_args --include ${inc})
   endforeach()
 
   # Everything but the outputs, so a test can run the same compile again.
-  set(inputs --header-include ${header_include} ${include_args} ${import_args} ${decls})
+  set(inputs --header-include ${header_include} ${parts_inputs} ${include_args} ${import_args} ${decls})
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND abcdecl --name ${ARG_NAME} --header ${header} --source ${source} --abc ${bytes}
-            ${movie_args} ${natives_args} ${inputs}
+            ${movie_args} ${natives_args} ${parts_args} ${inputs}
     DEPENDS abcdecl ${decls} ${import_files}
     COMMENT "abcdecl: byte-code block ${ARG_NAME}"
     VERBATIM)
 
   add_library(abc_${ARG_NAME} OBJECT ${source} ${header})
   target_include_directories(abc_${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  # Hand-written sources added to the block's library include the headers
+  # of the blocks it imports: those are written first.
+  foreach(lower ${ARG_IMPORTS})
+    add_dependencies(abc_${ARG_NAME} abc_${lower})
+  endforeach()
   if(ARG_NATIVES)
     add_library(abc_${ARG_NAME}_natives OBJECT ${natives} ${header})
     target_include_directories(abc_${ARG_NAME}_natives PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})

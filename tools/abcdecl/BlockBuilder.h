@@ -49,11 +49,13 @@ struct MethodCpp {
   };
   std::vector<ScriptClass> scriptClasses;  // InitScript: the script's classes in slot order
   bool activationInit = false;
+  std::string file;  // the declaration file of the method
 };
 
 struct NamedIndex {
   std::string name;
   uint32_t value;
+  std::string file;  // the declaration file that names it; empty when several files do
 };
 
 struct NativeClassCpp {

@@ -163,10 +163,14 @@ class Builder {
   void checkDuplicateTraits();
   void writeTraits(ByteWriter& w, std::vector<Member>& members, bool classMembers, Script* script);
   void slotOffsets(std::vector<Member>& members, bool);
-  std::vector<std::pair<std::string, std::string>> slotKinds(const std::vector<Member>& members);
+  // A new slot of a traits list: its C++ name, native kind and declaration file.
+  struct SlotKind {
+    std::string name, kind, file;
+  };
+  std::vector<SlotKind> slotKinds(const std::vector<Member>& members);
   uint32_t slotAreaBytes(const std::vector<Member>& members);
   static velmora::SlotGroup slotGroupOf(std::string_view kind);
-  void layoutSlots(const std::vector<std::pair<std::string, std::string>>& slots);
+  void layoutSlots(const std::vector<SlotKind>& slots);
   void writeClasses(ByteWriter& w);
   void nativeClass(Class* c);
   void writeScripts(ByteWriter& w);

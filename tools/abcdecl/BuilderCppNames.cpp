@@ -126,11 +126,16 @@ void Builder::addNamed(std::vector<NamedIndex>& list,
                        uint32_t value, const SourcePos& pos, std::string_view what) {
   auto [it, fresh] = used.emplace(id, std::make_pair(value, pos));
   if (!fresh) {
-    if (it->second.first == value) return;
-    fail(pos, "C++ " + std::string(what) + " name '" + id + "' is already used by the declaration at " +
-                  it->second.second.file + ":" + std::to_string(it->second.second.line));
+    if (it->second.first != value)
+      fail(pos, "C++ " + std::string(what) + " name '" + id + "' is already used by the declaration at " +
+                    it->second.second.file + ":" + std::to_string(it->second.second.line));
+    // Named by two declaration files: it belongs to neither file's part.
+    if (it->second.second.file != pos.file)
+      for (NamedIndex& n : list)
+        if (n.name == id) n.file.clear();
+    return;
   }
-  list.push_back({id, value});
+  list.push_back({id, value, pos.file});
 }
 
 void Builder::addMultiname(const std::string& id, uint32_t index, const SourcePos& pos) {

@@ -93,7 +93,8 @@ void Builder::writeMethod(ByteWriter& w, Method* m) {
     }
     m->hasActivationInit = cpp.activationInit;
   }
-  m_out.methodNumbers.push_back({m->cppName, m->index});
+  m_out.methodNumbers.push_back({m->cppName, m->index, m->pos.file});
+  cpp.file = m->pos.file;
 }
 
 // ---- traits
@@ -141,7 +142,7 @@ void Builder::writeSlotTrait(ByteWriter& w, Slot* s, bool classMember, uint32_t 
     m_encodedSlots[s] = e;
   }
   traitMetadata(w, s->metadata);
-  m_out.slotIds.push_back({s->cppName, s->slotId});
+  m_out.slotIds.push_back({s->cppName, s->slotId, s->pos.file});
 }
 
 void Builder::checkUnique(std::map<NsValue, std::set<std::string>>& seen, const NsValue& ns,
@@ -225,7 +226,7 @@ void Builder::writeTraits(ByteWriter& w, std::vector<Member>& members, bool clas
         w.u30(automatic ? 0 : c->slotId);
         w.u30(c->number);
         traitMetadata(w, c->metadata);
-        m_out.slotIds.push_back({script->cppName + "_" + c->cppName, c->slotId});
+        m_out.slotIds.push_back({script->cppName + "_" + c->cppName, c->slotId, c->pos.file});
         break;
       }
     }
@@ -237,14 +238,14 @@ void Builder::writeTraits(ByteWriter& w, std::vector<Member>& members, bool clas
 // out by the run time's own routine (vm/core/traits/SlotLayout.h).
 void Builder::slotOffsets(std::vector<Member>& members, bool) { layoutSlots(slotKinds(members)); }
 
-// The new slots of a traits list as (C++ name, native kind), in trait order.
-std::vector<std::pair<std::string, std::string>> Builder::slotKinds(const std::vector<Member>& members) {
-  std::vector<std::pair<std::string, std::string>> slots;
+// The new slots of a traits list, in trait order.
+std::vector<Builder::SlotKind> Builder::slotKinds(const std::vector<Member>& members) {
+  std::vector<SlotKind> slots;
   for (const Member& m : members) {
     if (m.kind == Member::kSlotTrait)
-      slots.push_back({m.slot->cppName, m.slot->isNamespaceDecl
-                                            ? "Atom"
-                                            : kindOfCppType(cppType(m.slot->type, m.slot->scope))});
+      slots.push_back({m.slot->cppName,
+                       m.slot->isNamespaceDecl ? "Atom" : kindOfCppType(cppType(m.slot->type, m.slot->scope)),
+                       m.slot->pos.file});
   }
   return slots;
 }
@@ -253,7 +254,7 @@ std::vector<std::pair<std::string, std::string>> Builder::slotKinds(const std::v
 uint32_t Builder::slotAreaBytes(const std::vector<Member>& members) {
   const auto slots = slotKinds(members);
   return velmora::layoutSlots(
-      uint32_t(slots.size()), [&](uint32_t i) { return slotGroupOf(slots[i].second); },
+      uint32_t(slots.size()), [&](uint32_t i) { return slotGroupOf(slots[i].kind); },
       [](uint32_t, uint32_t) {});
 }
 
@@ -263,16 +264,16 @@ velmora::SlotGroup Builder::slotGroupOf(std::string_view kind) {
   return velmora::SlotGroup::kPointer;
 }
 
-void Builder::layoutSlots(const std::vector<std::pair<std::string, std::string>>& slots) {
+void Builder::layoutSlots(const std::vector<SlotKind>& slots) {
   std::vector<uint32_t> offsets(slots.size());
   velmora::layoutSlots(
-      uint32_t(slots.size()), [&](uint32_t i) { return slotGroupOf(slots[i].second); },
+      uint32_t(slots.size()), [&](uint32_t i) { return slotGroupOf(slots[i].kind); },
       [&](uint32_t i, uint32_t offset) { offsets[i] = offset; });
   // Emitted by region, as before: scalars, pointers, Numbers.
   for (uint32_t g = 0; g < velmora::kSlotGroupCount; ++g)
     for (size_t i = 0; i < slots.size(); ++i)
-      if (slotGroupOf(slots[i].second) == velmora::SlotGroup(g))
-        m_out.slotOffsets.push_back({slots[i].first, offsets[i]});
+      if (slotGroupOf(slots[i].kind) == velmora::SlotGroup(g))
+        m_out.slotOffsets.push_back({slots[i].name, offsets[i], slots[i].file});
 }
 
 void Builder::writeClasses(ByteWriter& w) {
@@ -290,7 +291,7 @@ void Builder::writeClasses(ByteWriter& w) {
     for (auto& t : c->interfaces) w.u30(typeName(t, c->scope));
     w.u30(c->iinit->index);
     writeTraits(w, c->instanceTraits, true, c->script);
-    m_out.classNumbers.push_back({c->cppName, c->number});
+    m_out.classNumbers.push_back({c->cppName, c->number, c->pos.file});
     if (c->nativeTag) nativeClass(c);
   }
   for (Class* c : m_classesByNumber) {
@@ -327,7 +328,7 @@ void Builder::writeScripts(ByteWriter& w) {
   for (Script* s : m_scriptsByNumber) {
     w.u30(s->init->index);
     writeTraits(w, s->traits, false, s);
-    m_out.scriptNumbers.push_back({s->cppName, s->number});
+    m_out.scriptNumbers.push_back({s->cppName, s->number, s->pos.file});
   }
 }
 
@@ -345,10 +346,10 @@ void Builder::writeBodies(ByteWriter& w) {
     w.u30(0);  // code_length: no code is stored
     w.u30(0);  // exception_count
     w.u30(uint32_t(m->activation.size()));
-    std::vector<std::pair<std::string, std::string>> layout;
+    std::vector<SlotKind> layout;
     for (Slot& s : m->activation) {
       writeSlotTrait(w, &s, true, s.slotId);
-      layout.push_back({s.cppName, kindOfCppType(cppType(s.type, s.scope))});
+      layout.push_back({s.cppName, kindOfCppType(cppType(s.type, s.scope)), s.pos.file});
     }
     layoutSlots(layout);
   }

@@ -8,6 +8,7 @@
 #include "Sha1.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -22,10 +23,12 @@ constexpr std::string_view kUsage =
     "usage: abcdecl --name NAME --header OUT.h --source OUT.cpp --abc OUT.abc\n"
     "               [--header-include PATH] [--include HEADER]... [--import FILE,FILE...]...\n"
     "               [--natives-source OUT.cpp]\n"
+    "               [--parts-dir OUT --parts-root DIR --parts-include PATH]\n"
     "               [--movie --stub OUT.stub] FILE...\n";
 
 struct Args {
   std::string name, header, source, abc, stub, headerInclude, nativesSource;
+  std::string partsDir, partsRoot, partsInclude;
   std::vector<std::string> includes, files;
   std::vector<std::vector<std::string>> imports;
   bool movie = false;
@@ -65,6 +68,12 @@ std::vector<std::string> splitList(std::string_view s) {
       if (!value(a.stub)) return false;
     } else if (arg == "--natives-source") {
       if (!value(a.nativesSource)) return false;
+    } else if (arg == "--parts-dir") {
+      if (!value(a.partsDir)) return false;
+    } else if (arg == "--parts-root") {
+      if (!value(a.partsRoot)) return false;
+    } else if (arg == "--parts-include") {
+      if (!value(a.partsInclude)) return false;
     } else if (arg == "--header-include") {
       if (!value(a.headerInclude)) return false;
     } else if (arg == "--include") {
@@ -78,7 +87,29 @@ std::vector<std::string> splitList(std::string_view s) {
     else a.files.push_back(arg);
   }
   return !a.name.empty() && !a.header.empty() && !a.source.empty() && !a.abc.empty() && !a.files.empty() &&
-         (a.movie == !a.stub.empty());
+         (a.movie == !a.stub.empty()) &&
+         (a.partsDir.empty() == a.partsRoot.empty() && a.partsDir.empty() == a.partsInclude.empty());
+}
+
+// The split header's parts: one a declaration file, at its path below the
+// root with ".h" for ".as", and the common part beside them as Common.h.
+struct Part {
+  abcdecl::HeaderPart header;
+  std::filesystem::path path;
+};
+
+std::vector<Part> headerParts(const Args& a) {
+  namespace fs = std::filesystem;
+  std::vector<Part> parts;
+  for (auto& file : a.files) {
+    fs::path rel = fs::path(file).lexically_relative(a.partsRoot);
+    if (rel.empty() || *rel.begin() == "..")
+      throw std::runtime_error("abcdecl: " + file + " is not below the parts root " + a.partsRoot);
+    rel.replace_extension(".h");
+    if (rel == "Common.h") throw std::runtime_error("abcdecl: " + file + " would overwrite the common part");
+    parts.push_back({{file, a.partsInclude + "/" + rel.generic_string()}, fs::path(a.partsDir) / rel});
+  }
+  return parts;
 }
 
 void writeFile(const std::string& path, std::string_view bytes) {
@@ -115,6 +146,14 @@ int main(int argc, char** argv) {
     emit.includes = a.includes;
     emit.movie = a.movie;
     emit.separateNatives = !a.nativesSource.empty();
+    const std::vector<Part> parts = a.partsDir.empty() ? std::vector<Part>{} : headerParts(a);
+    std::vector<std::pair<std::filesystem::path, std::string>> partTexts;
+    if (!parts.empty()) {
+      emit.commonInclude = a.partsInclude + "/Common.h";
+      for (auto& p : parts) emit.parts.push_back(p.header);
+      partTexts.push_back({std::filesystem::path(a.partsDir) / "Common.h", emitCommonHeader(built, emit)});
+      for (auto& p : parts) partTexts.push_back({p.path, emitPartHeader(built, p.header, emit)});
+    }
     std::string header = emitHeader(built, emit);
     std::string source = emitSource(built, digest, emit);
 
@@ -122,6 +161,10 @@ int main(int argc, char** argv) {
     writeFile(a.header, header);
     writeFile(a.source, source);
     if (emit.separateNatives) writeFile(a.nativesSource, emitNativesSource(built, emit));
+    for (auto& [path, text] : partTexts) {
+      std::filesystem::create_directories(path.parent_path());
+      writeFile(path.string(), text);
+    }
     if (a.movie) {
       std::string stub(kAbcVersionWordLength, '\0');  // the version word 0, then the digest
       stub.append(digest.begin(), digest.end());

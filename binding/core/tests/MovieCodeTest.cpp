@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "gc/roots/GCRoot.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
 #include "binding/core/tests/moviecodefixturesAbc.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"

@@ -13,7 +13,7 @@
 
 #include "gc/roots/GCRoot.h"
 #include "gc/roots/GCWeakRef.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
 #include "player/url/UrlResolution.h"
 #include "binding/core/PlayerApiVersions.h"
 #include "binding/core/PlayerProfiler.h"

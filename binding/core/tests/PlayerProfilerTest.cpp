@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/Security.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
 #include "player/core/PlayerDebugger.h"
 #include "player/testsupport/FakeClock.h"

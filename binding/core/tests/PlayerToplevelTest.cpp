@@ -11,7 +11,13 @@
 #include <string>
 
 #include "gc/roots/GCRoot.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/Stage.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/geom/Matrix.h"
+#include "library/player/playerAbc/geom/Point.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
+#include "library/player/playerAbc/geom/Transforms.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/core/tests/PlayerCoreFixture.h"

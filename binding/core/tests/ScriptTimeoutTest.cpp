@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/geom/Point.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/core/UncaughtErrorReport.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
 #include "vm/abc/MethodEnv.h"

@@ -10,7 +10,7 @@
 
 #include "binding/data/ByteArray.h"
 #include "binding/data/ByteArrayObject.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
 
 namespace velmora {

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/File.h"
+#include "library/player/playerAbc/desktop/FilePromises.h"
+#include "library/player/playerAbc/desktop/Icons.h"
+#include "library/player/playerAbc/desktop/NativeApplication.h"
+#include "library/player/playerAbc/display/NativeMenus.h"
 #include "binding/desktop/ClipboardClasses.h"
 #include "binding/desktop/IconClasses.h"
 #include "binding/events/tests/EventFixture.h"

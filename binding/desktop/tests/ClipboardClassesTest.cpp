@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/Clipboard.h"
 #include "binding/events/tests/EventFixture.h"
 #include "player/security/SecurityContextTable.h"
 #include "vm/abc/PoolObject.h"

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "base/MathUtils.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/BitmapData.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
 #include "binding/display/BitmapDataClasses.h"
 #include "binding/display/tests/MemoryRasterPlayer.h"
 #include "binding/events/tests/EventFixture.h"

@@ -12,7 +12,13 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/BitmapData.h"
+#include "library/player/playerAbc/filters/BitmapFilters.h"
+#include "library/player/playerAbc/geom/Matrix.h"
+#include "library/player/playerAbc/geom/Point.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
+#include "library/player/playerAbc/geom/Transforms.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/display/tests/MemoryRasterPlayer.h"
 #include "binding/events/tests/EventFixture.h"

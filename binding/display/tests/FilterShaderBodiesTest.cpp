@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/Shaders.h"
+#include "library/player/playerAbc/filters/BitmapFilters.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/display/ShaderClasses.h"
 #include "binding/events/tests/EventFixture.h"
 #include "vm/builtins/ArrayClass.h"

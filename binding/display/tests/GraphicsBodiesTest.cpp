@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "base/MathUtils.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/BitmapData.h"
+#include "library/player/playerAbc/display/GraphicsData.h"
 #include "binding/display/GraphicsClasses.h"
 #include "binding/display/tests/DisplayFixture.h"
 #include "player/display/GraphicsCommandList.h"

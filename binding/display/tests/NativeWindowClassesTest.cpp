@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/NativeWindows.h"
 #include "binding/events/tests/EventFixture.h"
 #include "player/window/WindowPlatform.h"
 #include "vm/builtins/ArrayObject.h"

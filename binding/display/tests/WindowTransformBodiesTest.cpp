@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayConstants.h"
+#include "library/player/playerAbc/display/NativeWindows.h"
+#include "library/player/playerAbc/geom/Point.h"
+#include "library/player/playerAbc/geom/Transforms.h"
 #include "binding/events/tests/EventFixture.h"
 #include "vm/builtins/VectorClass.h"
 #include "vm/builtins/VectorObject.h"
@@ -118,7 +121,7 @@ TEST_F(WindowTransformBodiesTest, WindowStubsCheckTheirReceiver) {
   inCore([&] {
     MethodEnv* env = classOf(p::cls::NativeWindow)->vtable->init;
     ASSERT_NE(env, nullptr);
-    using M = p::Methods;
+    namespace M = p::Methods;
     const std::function<void()> stubs[] = {
         [&] { M::NativeWindow_static_get_isSupported(env, nullptr); },
         [&] { M::NativeWindow_static_get_systemMaxSize(env, nullptr); },

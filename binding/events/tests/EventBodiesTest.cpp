@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
+#include "library/player/playerAbc/events/TextEvents.h"
+#include "library/player/playerAbc/events/UncaughtErrorEvents.h"
+#include "library/player/playerAbc/net/URLRequest.h"
 #include "library/player/testsupport/FixtureBlocks.h"
 #include "binding/events/EventClasses.h"
 #include "binding/events/tests/EventFixture.h"

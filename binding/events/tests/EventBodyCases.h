@@ -7,7 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/ApplicationEvents.h"
+#include "library/player/playerAbc/events/DeviceEvents.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
+#include "library/player/playerAbc/events/NativeWindowEvents.h"
+#include "library/player/playerAbc/events/NetworkEvents.h"
+#include "library/player/playerAbc/events/ProgressEvents.h"
+#include "library/player/playerAbc/events/SQLEvents.h"
+#include "library/player/playerAbc/events/StatusEvents.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/events/tests/InputEventFixtureBlock.h"
 #include "vm/core/values/AtomConversions.h"

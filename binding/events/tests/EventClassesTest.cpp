@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "gc/tests/GCFixture.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/TextEvents.h"
 #include "binding/events/tests/EventFixture.h"
 #include "vm/core/names/Multiname.h"
 

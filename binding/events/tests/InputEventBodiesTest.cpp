@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/events/FocusEvents.h"
+#include "library/player/playerAbc/events/GestureEvents.h"
+#include "library/player/playerAbc/events/KeyboardEvents.h"
+#include "library/player/playerAbc/events/MouseEvents.h"
+#include "library/player/playerAbc/events/TouchEvents.h"
 #include "binding/events/tests/EventBodyCases.h"
 #include "vm/core/values/AtomConversions.h"
 

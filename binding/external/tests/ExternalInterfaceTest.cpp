@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/FileStreams.h"
+#include "library/player/playerAbc/system/ExternalInterface.h"
+#include "library/player/playerAbc/system/PrintJobs.h"
 #include "binding/external/ExternalInterfaceClasses.h"
 #include "binding/net/tests/RequestHostFakes.h"
 #include "vm/builtins/ArrayObject.h"

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/File.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/filesystem/FileBackgroundWork.h"
 #include "binding/net/BrowseInfo.h"

@@ -11,7 +11,6 @@
 
 #include "gc/roots/GCWeakRef.h"
 #include "gc/tests/GCFixture.h"
-#include "library/player/playerAbc.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/filesystem/FileStreamAsync.h"
 #include "binding/filesystem/tests/FileStreamFixture.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
 #include "binding/filesystem/tests/FileStreamFixture.h"
 
 namespace velmora {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/filters/BitmapFilters.h"
 #include "binding/events/tests/EventFixture.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"

@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "base/MathUtils.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/BitmapData.h"
+#include "library/player/playerAbc/filters/BitmapFilters.h"
+#include "library/player/playerAbc/geom/Point.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/display/BitmapDataClasses.h"

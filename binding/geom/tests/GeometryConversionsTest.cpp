@@ -10,7 +10,11 @@
 
 #include "base/MathUtils.h"
 #include "gc/tests/GCFixture.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/geom/Matrix.h"
+#include "library/player/playerAbc/geom/Point.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
+#include "library/player/playerAbc/geom/Transforms.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
 #include "binding/geom/GeometryClasses.h"
 #include "binding/geom/GeometryConversions.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/geom/Transforms.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/geom/Projection3DClasses.h"
 #include "vm/builtins/VectorClass.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/globalization/LocaleServices.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/tests/PlayerCoreFixture.h"

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/loading/tests/LoadingFixture.h"
 #include "vm/core/runtime/DomainEnv.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 #include "binding/loading/tests/LoadingFixture.h"
 #include "vm/core/objects/ClassClosure.h"
 

@@ -11,7 +11,8 @@
 
 #include <memory>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/Loaders.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 #include "binding/loading/ApplicationDomainClasses.h"
 #include "binding/loading/tests/LoadingFixture.h"
 #include "player/movie/ScriptPlayer.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/MediaClasses.h"
 #include "binding/events/tests/EventFixture.h"
 
 namespace velmora {

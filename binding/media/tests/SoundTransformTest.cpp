@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/MediaClasses.h"
 #include "binding/events/tests/EventFixture.h"
 #include "vm/core/values/AtomConversions.h"
 

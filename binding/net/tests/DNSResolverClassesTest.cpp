@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/net/dns/DNSResolver.h"
 #include "binding/events/tests/EventFixture.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/names/Multiname.h"

@@ -24,7 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
+#include "library/player/playerAbc/net/FileReference.h"
+#include "library/player/playerAbc/net/URLRequest.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/core/tests/BlockMemberCalls.h"
 #include "binding/events/tests/EventFixture.h"

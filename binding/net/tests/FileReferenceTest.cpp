@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "gc/tests/GCFixture.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
+#include "library/player/playerAbc/events/TextEvents.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/events/tests/EventFixture.h"

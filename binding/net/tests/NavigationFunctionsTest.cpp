@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/net/URLRequest.h"
 #include "binding/net/tests/RequestHostFakes.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/UrlRequests.h"

@@ -9,7 +9,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/net/URLRequest.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/net/URLStreamBase.h"
 #include "binding/net/tests/URLRequestFixture.h"

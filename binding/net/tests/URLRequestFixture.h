@@ -7,7 +7,11 @@
 #include <initializer_list>
 #include <string>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/net/NetConnection.h"
+#include "library/player/playerAbc/net/URLLoading.h"
+#include "library/player/playerAbc/net/URLRequest.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/net/URLRequestClasses.h"
 #include "binding/net/tests/RequestHostFakes.h"
 #include "vm/builtins/ArrayClass.h"

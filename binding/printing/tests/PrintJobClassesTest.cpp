@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
+#include "library/player/playerAbc/system/PrintJobs.h"
 #include "binding/events/tests/EventFixture.h"
 #include "player/core/tests/PlayerFixture.h"
 

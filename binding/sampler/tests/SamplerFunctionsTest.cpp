@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/FileStreams.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
+#include "library/player/playerAbc/system/Sampling.h"
 #include "binding/net/tests/RequestHostFakes.h"
 #include "player/security/SecurityDomain.h"
 #include "vm/abc/MethodEnv.h"

@@ -11,7 +11,8 @@
 
 #include <cstring>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/Shaders.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/shader/tests/ShaderTestPrograms.h"

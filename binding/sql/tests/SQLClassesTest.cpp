@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/SQLConnection.h"
+#include "library/player/playerAbc/desktop/SQLStatements.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
 #include "vm/abc/PoolObject.h"

@@ -4,7 +4,7 @@
 // bound in the player block.
 #include <gtest/gtest.h>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/SystemUpdater.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
 #include "binding/system/ProductManagerClasses.h"
 #include "vm/abc/MethodEnv.h"

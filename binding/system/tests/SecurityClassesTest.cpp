@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/Security.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/tests/PlayerCoreFixture.h"

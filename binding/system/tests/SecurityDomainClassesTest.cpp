@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
 #include "player/security/SecurityContext.h"

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "library/player/bodies/SystemFigures.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/system/Security.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 #include "binding/core/tests/BlockMemberCalls.h"
 #include "binding/net/tests/RequestHostFakes.h"
 #include "binding/system/SecurityClasses.h"

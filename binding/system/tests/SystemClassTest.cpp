@@ -18,7 +18,7 @@
 #include <string>
 
 #include "gc/collector/GC.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/system/IMEClasses.h"
 #include "player/security/SecurityContextTable.h"

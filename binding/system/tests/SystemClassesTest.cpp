@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/AccessibilityClasses.h"
+#include "library/player/playerAbc/system/ExternalInterface.h"
+#include "library/player/playerAbc/system/FSCommand.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
+#include "library/player/playerAbc/system/XmlDocument.h"
 #include "binding/net/tests/RequestHostFakes.h"
 #include "binding/system/CapabilitiesClasses.h"
 #include "binding/system/FSCommandClasses.h"

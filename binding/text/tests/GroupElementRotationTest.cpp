@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <map>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/text/engine/ContentElements.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/text/TextRotationChain.h"
 #include "vm/builtins/VectorClass.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/text/engine/ElementFormat.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/text/TextRotationChain.h"
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/KeyboardEvents.h"
+#include "library/player/playerAbc/ui/Keyboard.h"
 #include "binding/events/tests/EventFixture.h"
 #include "player/core/CorePlayer.h"
 #include "vm/builtins/ArrayObject.h"

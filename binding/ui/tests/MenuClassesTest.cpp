@@ -12,7 +12,9 @@
 
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/roots/GCRoot.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/NativeMenus.h"
+#include "library/player/playerAbc/events/FocusEvents.h"
+#include "library/player/playerAbc/ui/ContextMenus.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/ui/ContextMenuClasses.h"
 #include "player/core/CorePlayer.h"

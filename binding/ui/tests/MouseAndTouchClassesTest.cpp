@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/ui/MouseAndTouch.h"
 #include "binding/events/tests/EventFixture.h"
 #include "player/core/CorePlayer.h"
 #include "vm/builtins/VectorObject.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gc/roots/GCRoot.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
 #include "vm/core/objects/ClassClosure.h"

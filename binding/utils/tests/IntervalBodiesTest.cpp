@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/events/StatusEvents.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
+#include "library/player/playerAbc/system/Intervals.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/utils/TimerClasses.h"
 #include "player/movie/IntervalTiming.h"

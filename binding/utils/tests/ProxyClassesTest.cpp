@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "gc/roots/GCRoot.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/system/Proxy.h"
 #include "library/player/testsupport/FixtureBlocks.h"
 #include "binding/core/tests/BlockMemberCalls.h"
 #include "binding/core/tests/PlayerCoreFixture.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/Intervals.h"
 #include "binding/events/tests/EventFixture.h"
 #include "player/movie/IntervalTiming.h"
 #include "vm/core/errors/ErrorRaising.h"

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
+#include "library/player/playerAbc/system/PackageFunctions.h"
+#include "library/player/playerAbc/system/Proxy.h"
 #include "binding/core/tests/BlockMemberCalls.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
 #include "binding/events/tests/EventFixture.h"

@@ -9,7 +9,9 @@
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/bodies/ThrowError.h"
 #include "library/player/bodies/TypedVectors.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/display/BitmapData.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/core/values/AtomConversions.h"
 

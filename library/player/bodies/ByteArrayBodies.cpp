@@ -3,7 +3,7 @@
 // "deflate", and toString returns what _toString makes of the bytes. The
 // natives check the name (TypeError #2007 for null, IOError #2058 for one
 // that is neither "zlib" nor "deflate").
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 
 #include "library/builtin/bodies/BuiltinBodies.h"
 #include "vm/abc/MethodEnv.h"

@@ -3,7 +3,7 @@
 // description with every flag but USE_ITRAITS and adds the alias that the
 // player's class-alias registry holds for the value's class.
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/PackageFunctions.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/core/values/AtomConversions.h"

@@ -3,7 +3,10 @@
 // the constructors; the sensor events' values are public variables. The
 // sensor, orientation and window texts list no eventPhase.
 #include "library/player/bodies/EventBodyParts.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/events/DeviceEvents.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/NativeWindowEvents.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/values/AtomConversions.h"

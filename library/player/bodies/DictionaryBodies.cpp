@@ -1,6 +1,6 @@
 // Dictionary's compiled constructor: the base constructor, then the native
 // init step that builds the table (weak-keyed when weakKeys is true).
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 
 #include "library/builtin/bodies/BuiltinBodies.h"
 #include "vm/abc/MethodEnv.h"

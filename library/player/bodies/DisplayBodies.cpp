@@ -14,7 +14,7 @@
 // states given (a placed button keeps those its records built) and then
 // shows its up state.
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"

@@ -5,7 +5,8 @@
 // unchanged (a null message stays null), so every instance's name is the
 // one Error's constructor gives it ("Error"); only the prototypes carry the
 // class names, which script 5 stores after creating the classes.
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 
 #include <string_view>
 

@@ -21,7 +21,8 @@
 #include "library/player/bodies/LongCalls.h"
 #include "library/player/bodies/PlayerBodies.h"
 #include "vm/builtins/ArrayObject.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/filters/BitmapFilters.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 

@@ -6,7 +6,11 @@
 // constructor parameter and never reach a clone. IMEEvent's clone reads
 // text and imeClient by name and copies no native text-input record.
 #include "library/player/bodies/EventBodyParts.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/FocusEvents.h"
+#include "library/player/playerAbc/events/KeyboardEvents.h"
+#include "library/player/playerAbc/events/TextEvents.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/core/runtime/AvmCore.h"

@@ -18,7 +18,11 @@
 
 #include "library/builtin/bodies/BuiltinBodies.h"
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/geom/Matrix.h"
+#include "library/player/playerAbc/geom/Point.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
+#include "library/player/playerAbc/geom/Transforms.h"
+#include "library/player/playerAbc/geom/Vector3D.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"

@@ -4,7 +4,9 @@
 // modifiers and the transform values are slots of their own. None of the
 // three texts lists eventPhase.
 #include "library/player/bodies/EventBodyParts.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/GestureEvents.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/core/runtime/AvmCore.h"

@@ -5,7 +5,7 @@
 // (CurrencyFormatter.format with its flag, DateTimeFormatter.format with
 // false, formatUTC with true). Everything else of these classes is native.
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/globalization/LocaleServices.h"
 
 namespace velmora::abc::player {
 

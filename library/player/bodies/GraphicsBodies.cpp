@@ -10,7 +10,9 @@
 // the records before it drawn.
 #include "library/player/bodies/LongCalls.h"
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/display/Graphics.h"
+#include "library/player/playerAbc/display/GraphicsData.h"
 #include "vm/abc/aot/helpers/AotClassCreation.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/builtins/ArrayObject.h"

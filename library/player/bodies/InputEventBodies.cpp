@@ -8,7 +8,10 @@
 #include <limits>
 
 #include "library/player/bodies/EventBodyParts.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/MouseEvents.h"
+#include "library/player/playerAbc/events/TouchEvents.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/core/runtime/AvmCore.h"

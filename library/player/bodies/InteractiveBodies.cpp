@@ -12,7 +12,13 @@
 // namespace), so a subclass's override or a missing class raises what the
 // source would raise; nothing here catches.
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/desktop/NativeApplication.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/display/InteractiveObject.h"
+#include "library/player/playerAbc/display/NativeMenus.h"
+#include "library/player/playerAbc/net/URLRequest.h"
+#include "library/player/playerAbc/ui/ContextMenus.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/helpers/AotClassCreation.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"

@@ -9,7 +9,12 @@
 // (IllegalOperationError 2014), which on this player is always.
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/bodies/ThrowError.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/display/Loaders.h"
+#include "library/player/playerAbc/events/UncaughtErrorEvents.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/helpers/AotCoercionHelpers.h"
 #include "vm/abc/aot/helpers/AotOperatorHelpers.h"

@@ -7,7 +7,7 @@
 // check common to compiled methods and never looks at its arguments.
 #include "library/player/bodies/FixedAnswers.h"
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/NativeMenus.h"
 
 namespace velmora::abc::player {
 

@@ -10,7 +10,7 @@
 // Invariant: a stub's answer depends on nothing but its result type, so
 // what a script writes to a window is never read back.
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/NativeWindows.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 
 namespace velmora::abc::player {

@@ -1,7 +1,8 @@
 // The responder's constructor, which hands both functions to its native
 // part.
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/net/NetConnection.h"
+#include "library/player/playerAbc/net/URLRequest.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
 

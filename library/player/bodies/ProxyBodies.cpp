@@ -2,7 +2,8 @@
 // proxy namespace: each raises the IllegalOperationError of its operation
 // (2088 to 2093, then 2105 to 2107) without looking at its arguments.
 #include "library/player/bodies/ThrowError.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
+#include "library/player/playerAbc/system/Proxy.h"
 #include "vm/abc/MethodEnv.h"
 
 namespace velmora::abc::player {

@@ -3,7 +3,7 @@
 // other script's initializer is generated and only creates its classes.)
 // Invariant: plumo_proxy holds its namespace before Proxy is created, so
 // Proxy's class initializer and everything it runs can use it.
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/Proxy.h"
 
 #include "library/builtin/bodies/BuiltinBodies.h"
 #include "vm/abc/aot/convention/AotCompiled.h"

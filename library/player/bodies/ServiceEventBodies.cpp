@@ -6,7 +6,11 @@
 // own). HTMLUncaughtScriptExceptionEvent copies the thrown value's stack
 // trace at the first read of stackTrace.
 #include "library/player/bodies/EventBodyParts.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/events/ApplicationEvents.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/NetworkEvents.h"
+#include "library/player/playerAbc/events/SQLEvents.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"

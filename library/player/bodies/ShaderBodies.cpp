@@ -6,7 +6,8 @@
 // Invariant: the byte code is checked by the native _setByteCode (null is
 // TypeError 2007 naming "byteCode"); these bodies add no check of their own.
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/display/Shaders.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/core/values/AtomConversions.h"
 

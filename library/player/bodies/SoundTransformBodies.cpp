@@ -4,7 +4,7 @@
 // not stored, it is read back from the left channel's weights.
 #include <cmath>
 
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/MediaClasses.h"
 
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotCompiled.h"

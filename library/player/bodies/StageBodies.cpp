@@ -10,7 +10,10 @@
 // caller changes nothing.
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/bodies/ThrowError.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/display/Stage.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodEnvAccess.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"

@@ -5,7 +5,10 @@
 // ShaderEvent's, which read the getters. NetFilterEvent prints under the
 // name NetTransformEvent.
 #include "library/player/bodies/EventBodyParts.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/ProgressEvents.h"
+#include "library/player/playerAbc/events/StatusEvents.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/runtime/AvmCore.h"

@@ -10,7 +10,9 @@
 // as it was and no refresh, the sheet's partial update.
 #include "library/player/bodies/DynamicEntries.h"
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/text/StyleSheet.h"
+#include "library/player/playerAbc/text/TextFormats.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/helpers/AotOperatorHelpers.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"

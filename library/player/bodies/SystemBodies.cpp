@@ -4,7 +4,10 @@
 // and the loader contexts' constructors and IME's stubs.
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/bodies/SystemFigures.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/system/FSCommand.h"
+#include "library/player/playerAbc/system/Security.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/core/objects/FunctionObject.h"

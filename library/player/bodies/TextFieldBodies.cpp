@@ -20,7 +20,9 @@
 
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/bodies/ThrowError.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/text/TextField.h"
+#include "library/player/playerAbc/text/TextFormats.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/convention/AotTry.h"

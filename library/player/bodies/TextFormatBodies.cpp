@@ -9,7 +9,8 @@
 // assigned; a null argument leaves its property unset (it reads null), while
 // 0, false and the empty string are values and are set.
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/text/InputMethod.h"
+#include "library/player/playerAbc/text/TextFormats.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/core/runtime/AvmCore.h"

@@ -12,7 +12,10 @@
 
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/bodies/ThrowError.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
+#include "library/player/playerAbc/events/StatusEvents.h"
+#include "library/player/playerAbc/system/Intervals.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotTry.h"
 #include "vm/abc/aot/helpers/AotClassCreation.h"

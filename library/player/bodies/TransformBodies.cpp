@@ -7,7 +7,7 @@
 // the rawData it reads, so a subclass's rawData getter is the one that runs.
 // Every other member of these classes is native.
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/geom/Transforms.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 
 namespace velmora::abc::player {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "library/builtin/bodies/BuiltinBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/display/GraphicsData.h"
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/aot/helpers/AotCoercionHelpers.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"

@@ -4,7 +4,7 @@
 // classes creatable, the natives already bound, and the native classes
 // whose C++ types are pending.
 // Checks that the bodies this block has are bound and compiled.
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs the declaration compiler a second time over the player block's
-declarations and checks that it writes the same block, header and source
-as the build did: two builds of the same files give the same bytes, so the
-same parse and the same digest in every movie stub."""
+declarations and checks that it writes the same block, header (with every
+part of a split header) and source as the build did: two builds of the same
+files give the same bytes, so the same parse and the same digest in every
+movie stub."""
 
 import argparse
 import filecmp
@@ -18,6 +19,7 @@ def main():
     p.add_argument("--name", required=True)
     p.add_argument("--built", required=True, help="build folder holding the block's outputs")
     p.add_argument("--natives", action="store_true", help="the native tables have a source of their own")
+    p.add_argument("--parts", action="store_true", help="the header is split into parts under <name>Abc/")
     p.add_argument("inputs", nargs=argparse.REMAINDER, help="the compiler's other arguments, after --")
     a = p.parse_args()
     inputs = a.inputs[1:] if a.inputs[:1] == ["--"] else a.inputs
@@ -29,11 +31,18 @@ def main():
         outputs = []
         for flag, file in names.items():
             outputs += [flag, str(Path(tmp) / file)]
+        files = list(names.values())
+        if a.parts:
+            parts = a.name + "Abc"
+            outputs += ["--parts-dir", str(Path(tmp) / parts)]
         subprocess.run([a.abcdecl, "--name", a.name, *outputs, *inputs], check=True)
-        differ = [f for f in names.values() if not filecmp.cmp(Path(tmp) / f, built / f, shallow=False)]
+        if a.parts:
+            files += sorted(f.relative_to(tmp).as_posix() for f in (Path(tmp) / parts).rglob("*.h"))
+        differ = [f for f in files if not (built / f).exists()
+                  or not filecmp.cmp(Path(tmp) / f, built / f, shallow=False)]
     for f in differ:
         print("FAIL %s differs from the build's" % f)
-    print("%d of %d outputs equal" % (len(names) - len(differ), len(names)))
+    print("%d of %d outputs equal" % (len(files) - len(differ), len(files)))
     return 1 if differ else 0
 
 
