@@ -5,6 +5,7 @@
 
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/desktop/File.h"
+#include "library/player/playerAbc/desktop/NativeApplication.h"
 #include "library/player/playerAbc/events/ApplicationEvents.h"
 #include "platform/threads/TimeServices.h"
 #include "binding/core/PlayerAvmCore.h"

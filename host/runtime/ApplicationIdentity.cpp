@@ -4,7 +4,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "host/runtime/SecurityManagerCallout.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 
 namespace runtime {
 

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "host/tests/desktopplayfixturesAbc.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/NativeApplication.h"
+#include "library/player/playerAbc/events/ApplicationEvents.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotCompiled.h"

@@ -11,7 +11,8 @@
 
 #include "host/tests/urlloaderplayfixturesAbc.h"
 #include "host/tests/DocumentLog.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/net/URLLoading.h"
+#include "library/player/playerAbc/net/URLRequest.h"
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/core/PlayerToplevel.h"
 #include "vm/abc/MethodEnv.h"

@@ -16,7 +16,10 @@
 #include "binding/core/tests/BlockMemberCalls.h"
 #include "binding/desktop/ClipboardClasses.h"
 #include "binding/events/tests/EventFixture.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/Clipboard.h"
+#include "library/player/playerAbc/desktop/DragAndDrop.h"
+#include "library/player/playerAbc/desktop/FilePromises.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 

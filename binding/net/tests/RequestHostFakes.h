@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "library/player/playerAbc.h"
 #include "binding/core/tests/BlockMemberCalls.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
 #include "binding/external/ExternalInterfaceClasses.h"

@@ -116,7 +116,7 @@ TEST_F(RuntimeTest, StartMakesTheMoviePlayerAndTheRootContentThePlayer) {
   ASSERT_NE(core, nullptr);
   EXPECT_EQ(runtime.moviePlayer()->getGlobals(), core->globals());
   EXPECT_NE(core->globals(), nullptr);
-  EXPECT_EQ(core->compatibilityLevel(), 666);
+  EXPECT_EQ(core->requests().compatibilityLevel(), 666);
   EXPECT_EQ(core->apiVersionSetting(), 666);
   auto& host = static_cast<host::HostPlayer&>(*core);
   EXPECT_EQ(host.scripts().existingCore(), nullptr) << "the root movie is made before the core";
@@ -133,7 +133,7 @@ TEST_F(RuntimeTest, TheVersionLimitAndTheNamespaceOfTheRootContent) {
   EXPECT_FALSE(runtime.loadRootContent(movieOfVersion(11), "app:/m.swf", 10, std::nullopt, &error));
   Runtime::tearDown();
   Runtime& other = started(movieOfVersion(10), "urn:plumo:application:3.0");
-  EXPECT_EQ(other.moviePlayer()->getPlayer()->compatibilityLevel(), 659);
+  EXPECT_EQ(other.moviePlayer()->getPlayer()->requests().compatibilityLevel(), 659);
   EXPECT_EQ(other.moviePlayer()->getPlayer()->apiVersionSetting(), 659);
 }
 

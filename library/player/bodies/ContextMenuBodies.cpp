@@ -12,7 +12,7 @@
 // writes to a ContextMenu or ContextMenuItem is kept.
 #include "library/player/bodies/FixedAnswers.h"
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/ui/ContextMenus.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 
 namespace velmora::abc::player {

@@ -3,7 +3,7 @@
 // (this platform has no native drag and drop: nothing is dragged, no drop
 // action is kept and no clipboard is read).
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/DragAndDrop.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/values/AtomConversions.h"
 

@@ -67,7 +67,4 @@ String* formatted(MethodEnv* env, ScriptObject* self, std::initializer_list<uint
 double stageCoordinateOf(MethodEnv* env, ScriptObject* self, uint32_t localX, uint32_t localY,
                          uint32_t conversion);
 
-// The slot of the id (from 1, the generated slot:: constants) as an atom.
-inline Atom slotAtom(ScriptObject* self, uint32_t slotId) { return self->getSlotAtom(slotId - 1); }
-
 }  // namespace velmora::abc::player

@@ -5,7 +5,12 @@
 // removes are the same nine (type, method closure) pairs in the same order,
 // each decided by the promise's isAsync read at that moment.
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/desktop/FilePromises.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
+#include "library/player/playerAbc/events/ProgressEvents.h"
+#include "library/player/playerAbc/events/TextEvents.h"
+#include "library/player/playerAbc/events/UncaughtErrorEvents.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/core/values/AtomConversions.h"

@@ -7,7 +7,9 @@
 // called, and hands the native a buffer at position 0 and a name that is
 // never null.
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/net/FileReference.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotTry.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"

@@ -10,7 +10,7 @@
 // added.
 #include "library/player/bodies/FixedAnswers.h"
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/HtmlContent.h"
 #include "vm/core/runtime/AvmCore.h"
 
 #include <limits>

@@ -8,7 +8,9 @@
 // given.)
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/bodies/ThrowError.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/Icons.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 
 namespace velmora::abc::player {
 namespace {

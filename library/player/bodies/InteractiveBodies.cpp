@@ -37,8 +37,6 @@ constexpr AotValueKind kVoid = AotValueKind::kVoid;
 constexpr AotValueKind kBool = AotValueKind::kBoolean;
 constexpr AotValueKind kObject = AotValueKind::kObject;
 
-Atom textAtom(MethodEnv* env, uint32_t index) { return builtin::blockString(env, index)->asAtom(); }
-Atom slotValue(ScriptObject* self, uint32_t slotId) { return self->getSlotAtom(slotId - 1); }
 AotBool boolOf(MethodEnv* env, uint32_t privateNative, ScriptObject* self) {
   return callByName<kBool>(env, privateNative, self);
 }
@@ -129,7 +127,7 @@ Atom Methods::InteractiveObject_ctor(MethodEnv* env, ScriptObject* self) {
 ScriptObject* Methods::InteractiveObject_get_contextMenu(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   if (boolOf(env, mn::InteractiveObject__isRichTextEditor, self) &&
-      atomIsNullOrUndefined(slotValue(self, slot::InteractiveObject_m_contextMenu))) {
+      atomIsNullOrUndefined(slotAtom(self, slot::InteractiveObject_m_contextMenu))) {
     if (ScriptObject* menu = richMenuOrNull(env)) {
       storeSlot(self, slot::InteractiveObject_m_contextMenu, menu->asAtom());
       const Atom items = aotGetPropertyAtom(env, mn::InteractiveObject_openClipboardItems, self);
@@ -141,7 +139,7 @@ ScriptObject* Methods::InteractiveObject_get_contextMenu(MethodEnv* env, ScriptO
       storeSlot(self, slot::InteractiveObject_m_contextMenu, made ? made->asAtom() : kNullObjectAtom);
     }
   }
-  return atomObjectOrNull(slotValue(self, slot::InteractiveObject_m_contextMenu));
+  return atomObjectOrNull(slotAtom(self, slot::InteractiveObject_m_contextMenu));
 }
 
 void Methods::InteractiveObject_set_contextMenu(MethodEnv* env, ScriptObject* self, ScriptObject* value) {
@@ -167,7 +165,7 @@ ScriptObject* Methods::InteractiveObject__defaultPP9ContextMenu(MethodEnv* env, 
     callByName<kVoid>(env, mn::addEventListener, item, textAtom(env, str::select), listener->asAtom());
     setEnabled(env, item->asAtom(), enabledValue(env, self, row.enabler));
   }
-  return atomObjectOrNull(slotValue(activation, slot::InteractiveObject__defaultPP9ContextMenu_menu));
+  return atomObjectOrNull(slotAtom(activation, slot::InteractiveObject__defaultPP9ContextMenu_menu));
 }
 
 void Methods::InteractiveObject_closure_0(MethodEnv* env, Atom, ScriptObject*) {
@@ -205,7 +203,7 @@ void Methods::InteractiveObject_onContextMenuEvent(MethodEnv* env, ScriptObject*
   callByName<kVoid>(env, mn::InteractiveObject__setContextMenuOwner, self);
   if (boolOf(env, mn::InteractiveObject__isRichTextEditor, self)) {
     if (richMenuOrNull(env)) {
-      const Atom kept = slotValue(self, slot::InteractiveObject_m_contextMenu);
+      const Atom kept = slotAtom(self, slot::InteractiveObject_m_contextMenu);
       ScriptObject* current = atomObjectOrNull(kept);
       checkNotNull(env, current);
       if (!atomIsNullOrUndefined(aotGetPropertyAtom(env, mn::InteractiveObject_openClipboardItems, current)))
@@ -216,9 +214,9 @@ void Methods::InteractiveObject_onContextMenuEvent(MethodEnv* env, ScriptObject*
                                ? constructByName(env, mn::URLRequest, link->asAtom())->asAtom()
                                : kNullObjectAtom;
       aotSetPropertyAtom(env, mn::link, current, request);
-    } else if (!atomIsNullOrUndefined(slotValue(self, slot::InteractiveObject__cutItem))) {
+    } else if (!atomIsNullOrUndefined(slotAtom(self, slot::InteractiveObject__cutItem))) {
       for (const DefaultItem& row : kDefaultItems)
-        setEnabled(env, slotValue(self, row.slot), enabledValue(env, self, row.enabler));
+        setEnabled(env, slotAtom(self, row.slot), enabledValue(env, self, row.enabler));
     }
   }
   callByName<kVoid>(env, mn::dispatchContextMenuSelect, menu, event->asAtom());

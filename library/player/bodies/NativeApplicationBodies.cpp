@@ -27,7 +27,14 @@
 
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/bodies/ThrowError.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/desktop/NativeApplication.h"
+#include "library/player/playerAbc/display/NativeWindows.h"
+#include "library/player/playerAbc/events/Event.h"
+#include "library/player/playerAbc/events/EventDispatcher.h"
+#include "library/player/playerAbc/net/URLLoading.h"
+#include "library/player/playerAbc/system/Intervals.h"
+#include "library/player/playerAbc/system/Security.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotTry.h"
 #include "vm/abc/aot/helpers/AotCoercionHelpers.h"
@@ -55,8 +62,6 @@ constexpr int32_t kMaxIdleThreshold = 86400;
 // While the user is idle the presence timer polls for input this often.
 constexpr int32_t kIdlePollMilliseconds = 500;
 
-Atom slotOf(ScriptObject* object, uint32_t slotId) { return object->getSlotAtom(slotId - 1); }
-Atom textAtom(MethodEnv* env, uint32_t index) { return builtin::blockString(env, index)->asAtom(); }
 bool isText(MethodEnv* env, Atom value, uint32_t index) {
   return atomStrictEquals(env->core(), value, textAtom(env, index)) == kTrueAtom;
 }
@@ -262,24 +267,24 @@ ScriptObject* Methods::NativeApplication_static_get_nativeApplication(MethodEnv*
   const Atom sandbox = aotGetPropertyAtom(env, mn::sandboxType, builtin::objectByName(env, mn::Security));
   if (!isText(env, sandbox, str::application) && !isText(env, sandbox, str::runtime))
     throwNewError(env, mn::Error, str::kApplicationOnlyApplicationContent);
-  if (atomIsNullOrUndefined(slotOf(self, slot::NativeApplication_static__instance)))
+  if (atomIsNullOrUndefined(slotAtom(self, slot::NativeApplication_static__instance)))
     callByName<K::kVoid>(env, mn::NativeApplication_static__createSingleton, self);
-  return atomObjectOrNull(slotOf(self, slot::NativeApplication_static__instance));
+  return atomObjectOrNull(slotAtom(self, slot::NativeApplication_static__instance));
 }
 
 AotBool Methods::NativeApplication_static_get_supportsMenu(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  return slotOf(self, slot::NativeApplication_static__supportsMenu) == kTrueAtom;
+  return slotAtom(self, slot::NativeApplication_static__supportsMenu) == kTrueAtom;
 }
 
 AotBool Methods::NativeApplication_static_get_supportsDockIcon(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  return slotOf(self, slot::NativeApplication_static__supportsDockIcon) == kTrueAtom;
+  return slotAtom(self, slot::NativeApplication_static__supportsDockIcon) == kTrueAtom;
 }
 
 AotBool Methods::NativeApplication_static_get_supportsSystemTrayIcon(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  return slotOf(self, slot::NativeApplication_static__supportsSystemTrayIcon) == kTrueAtom;
+  return slotAtom(self, slot::NativeApplication_static__supportsSystemTrayIcon) == kTrueAtom;
 }
 
 // ---- invocation replay ----
@@ -302,15 +307,15 @@ void Methods::NativeApplication_addEventListener(MethodEnv* env, ScriptObject* s
     storeSlot(activation, slot::NativeApplication_addEventListener_target, self->asAtom());
     ScriptObject* timer = newTimer(env, 0, 1);
     storeSlot(activation, slot::NativeApplication_addEventListener_timer, timer->asAtom());
-    const Atom events = callOn(env, mn::as3Concat, slotOf(self, slot::NativeApplication_queuedEvents));
+    const Atom events = callOn(env, mn::as3Concat, slotAtom(self, slot::NativeApplication_queuedEvents));
     storeSlot(activation, slot::NativeApplication_addEventListener_events, events);
-    keepTimer(env, slotOf(self, slot::NativeApplication_timers), timer->asAtom());
+    keepTimer(env, slotAtom(self, slot::NativeApplication_timers), timer->asAtom());
     FunctionObject* replay = builtin::closureOver(env, scopes, method::NativeApplication_closure_1);
     listenForTicks(env, timer, replay->asAtom());
     callByName<K::kVoid>(env, mn::start, timer);
   }
   if (isText(env, stringAtom(type), str::userIdle)) {
-    const int32_t listeners = atomToInt32(slotOf(self, slot::NativeApplication_nPresenceListeners));
+    const int32_t listeners = atomToInt32(slotAtom(self, slot::NativeApplication_nPresenceListeners));
     if (listeners == 0) {
       const double threshold = aotGetPropertyInt(env, mn::NativeApplication_get_idleThreshold, self);
       ScriptObject* timer = newTimer(env, threshold * 1000, 0);
@@ -372,10 +377,10 @@ void Methods::NativeApplication_closure_2(MethodEnv* env, Atom, Atom item, int32
 // replay dispatches again is not remembered twice.
 AotBool Methods::NativeApplication_dispatchEvent(MethodEnv* env, ScriptObject* self, ScriptObject* event) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  if (slotOf(self, slot::NativeApplication_inDispatchInvokeEvent) != kTrueAtom) {
+  if (slotAtom(self, slot::NativeApplication_inDispatchInvokeEvent) != kTrueAtom) {
     checkNotNull(env, event);
     if (isInvocationType(env, aotGetPropertyAtom(env, mn::type, event)))
-      callOn(env, mn::as3Push, slotOf(self, slot::NativeApplication_queuedEvents), event->asAtom());
+      callOn(env, mn::as3Push, slotAtom(self, slot::NativeApplication_queuedEvents), event->asAtom());
   }
   return atomToBoolean(superCall(env, mn::dispatchEvent, {self->asAtom(), objectAtom(event)}));
 }
@@ -386,12 +391,12 @@ void Methods::NativeApplication_removeEventListener(MethodEnv* env, ScriptObject
                                                     ScriptObject* listener, AotBool useCapture) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   if (isText(env, stringAtom(type), str::userIdle)) {
-    const int32_t listeners = atomToInt32(slotOf(self, slot::NativeApplication_nPresenceListeners));
+    const int32_t listeners = atomToInt32(slotAtom(self, slot::NativeApplication_nPresenceListeners));
     // A removal that finds none counted changes nothing.
     if (listeners > 0) {
       storeSlot(self, slot::NativeApplication_nPresenceListeners, env->core()->intToAtom(listeners - 1));
       if (listeners == 1) {
-        callOn(env, mn::stop, slotOf(self, slot::NativeApplication_presenceChangeTimer));
+        callOn(env, mn::stop, slotAtom(self, slot::NativeApplication_presenceChangeTimer));
         storeSlot(self, slot::NativeApplication_presenceChangeTimer, kNullObjectAtom);
       }
     }
@@ -406,7 +411,7 @@ void Methods::NativeApplication_onCheckForPresenceChange(MethodEnv* env, ScriptO
   auto sinceInput = [&] {
     return aotGetPropertyInt(env, mn::NativeApplication_get_timeSinceLastUserInput, self);
   };
-  auto userIsIdle = [&] { return slotOf(self, slot::NativeApplication_bPresenceUserIsIdle) == kTrueAtom; };
+  auto userIsIdle = [&] { return slotAtom(self, slot::NativeApplication_bPresenceUserIsIdle) == kTrueAtom; };
   int32_t next = doubleToInt32((double(threshold()) - double(sinceInput())) * 1000);
   if (userIsIdle() && sinceInput() < threshold()) {
     storeSlot(self, slot::NativeApplication_bPresenceUserIsIdle, kFalseAtom);
@@ -419,7 +424,7 @@ void Methods::NativeApplication_onCheckForPresenceChange(MethodEnv* env, ScriptO
     next = kIdlePollMilliseconds;
   }
   // A listener may have removed the last "userIdle" listener meanwhile.
-  const Atom timer = slotOf(self, slot::NativeApplication_presenceChangeTimer);
+  const Atom timer = slotAtom(self, slot::NativeApplication_presenceChangeTimer);
   if (atomIsNullOrUndefined(timer)) return;
   if (next < 0) next = doubleToInt32(double(threshold()) * 1000);
   aotSetPropertyAtomOnAtom(env, mn::delay, timer, env->core()->intToAtom(next));
@@ -427,7 +432,7 @@ void Methods::NativeApplication_onCheckForPresenceChange(MethodEnv* env, ScriptO
 
 int32_t Methods::NativeApplication_get_idleThreshold(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  return atomToInt32(slotOf(self, slot::NativeApplication_nPresenceIdleThreshold));
+  return atomToInt32(slotAtom(self, slot::NativeApplication_nPresenceIdleThreshold));
 }
 
 void Methods::NativeApplication_set_idleThreshold(MethodEnv* env, ScriptObject* self, int32_t value) {
@@ -445,7 +450,7 @@ void Methods::NativeApplication_onNetworkChange(MethodEnv* env, ScriptObject* se
   constexpr double kDelay = 2000;
   ScriptObject* activation = newActivation(env);
   storeSlot(activation, slot::NativeApplication_onNetworkChange_DELAY, env->core()->doubleToAtom(kDelay));
-  const Atom pending = slotOf(self, slot::NativeApplication_networkChangeTimer);
+  const Atom pending = slotAtom(self, slot::NativeApplication_networkChangeTimer);
   if (!atomIsNullOrUndefined(pending)) {
     aotSetPropertyAtomOnAtom(env, mn::delay, pending, env->core()->doubleToAtom(kDelay));
     return;
@@ -565,8 +570,8 @@ AotBool Methods::NativeApplication_isSetAsDefaultApplication(MethodEnv* env, Scr
   String* lower = checkedExtension(env, self, extension);
   if (!lower) return false;
   ScriptObject* applicationClass = builtin::definitionByName(env, mn::NativeApplication);
-  String* path = atomToString(env->core(),
-                              slotOf(applicationClass, slot::NativeApplication_static__thisApplicationPath));
+  String* path = atomToString(
+      env->core(), slotAtom(applicationClass, slot::NativeApplication_static__thisApplicationPath));
   if (callByName<K::kBoolean>(env, mn::NativeApplication_static__hasBundleIdentifier, applicationClass)) {
     String* name = callByName<K::kString>(env, mn::NativeApplication_getKnownExtensionName, self, lower);
     return callByName<K::kBoolean>(env, mn::NativeApplication__isSetAsDefaultApplication, self, path, lower,

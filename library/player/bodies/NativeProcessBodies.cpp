@@ -10,7 +10,9 @@
 #include "library/player/bodies/FixedAnswers.h"
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/bodies/ThrowError.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/desktop/NativeProcesses.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 
 namespace velmora::abc::player {
 namespace {

@@ -2,7 +2,6 @@
 // part.
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/playerAbc/net/NetConnection.h"
-#include "library/player/playerAbc/net/URLRequest.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
 

@@ -28,6 +28,10 @@ namespace velmora::abc::player {
 inline Atom stringAtom(String* s) { return s ? s->asAtom() : kNullStringAtom; }
 inline Atom objectAtom(ScriptObject* o) { return o ? o->asAtom() : kNullObjectAtom; }
 inline Atom flagAtom(AotBool value) { return booleanAtom(value); }
+// The block's string of the index as an atom.
+inline Atom textAtom(MethodEnv* env, uint32_t index) { return builtin::blockString(env, index)->asAtom(); }
+// The slot of the id (from 1, the generated slot:: constants) as an atom.
+inline Atom slotAtom(ScriptObject* self, uint32_t slotId) { return self->getSlotAtom(slotId - 1); }
 
 // The constructors' first step: the Object constructor on the receiver.
 inline void constructBase(MethodEnv* env, ScriptObject* self) {

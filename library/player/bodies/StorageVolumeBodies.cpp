@@ -3,7 +3,7 @@
 // order (its getters are generated); this platform gives no volume
 // information, so StorageVolumeInfo hands out no instance and no list.
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/desktop/FileStreams.h"
 
 namespace velmora::abc::player {
 

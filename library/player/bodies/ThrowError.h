@@ -8,7 +8,7 @@
 
 #include "library/builtin/bodies/BuiltinBodies.h"
 #include "library/player/bodies/PlayerBodies.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/convention/AotTry.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"

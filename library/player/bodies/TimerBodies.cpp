@@ -37,8 +37,7 @@ using K = AotValueKind;
 
 constexpr uint32_t kTimerDelayOutOfRange = 2066;
 
-Atom slotOf(ScriptObject* self, uint32_t slotId) { return self->getSlotAtom(slotId - 1); }
-int32_t intSlot(ScriptObject* self, uint32_t slotId) { return atomToInt32(slotOf(self, slotId)); }
+int32_t intSlot(ScriptObject* self, uint32_t slotId) { return atomToInt32(slotAtom(self, slotId)); }
 
 // RangeError 2066 for a negative, NaN or infinite delay; zero and
 // fractions pass.
@@ -54,7 +53,7 @@ void callStart(MethodEnv* env, ScriptObject* timer) { callByName<K::kVoid>(env, 
 
 // The class's private array of registered interval timers.
 ArrayObject* intervalsOf(MethodEnv* env, ScriptObject* intervalClass) {
-  const Atom list = slotOf(intervalClass, slot::SetIntervalTimer_static_intervals);
+  const Atom list = slotAtom(intervalClass, slot::SetIntervalTimer_static_intervals);
   if (!atomIsObject(list) || atomIsNull(list)) aotThrowNullReceiver(env);
   return static_cast<ArrayObject*>(atomPtr(list));
 }
@@ -66,7 +65,7 @@ uint32_t newIntervalTimer(MethodEnv* env, ScriptObject* closure, double delay, b
   constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kFunction, C::kNumber, C::kBoolean, C::kArray>;
   ScriptObject* made = aotConstructProperty(
       env, mn::SetIntervalTimer, kSig, aotValues<kSig>(owner, closure, delay, AotBool(repeats), rest).data());
-  return atomToUint32(slotOf(made, slot::SetIntervalTimer_id));
+  return atomToUint32(slotAtom(made, slot::SetIntervalTimer_id));
 }
 
 void clearById(MethodEnv* env, uint32_t id) {
@@ -89,7 +88,7 @@ Atom Methods::Timer_ctor(MethodEnv* env, ScriptObject* self, double delay, int32
 
 double Methods::Timer_get_delay(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  return atomToNumber(slotOf(self, slot::Timer_m_delay));
+  return atomToNumber(slotAtom(self, slot::Timer_m_delay));
 }
 
 // A running timer starts its wait over with the new delay; its count stays.
@@ -128,7 +127,7 @@ void Methods::Timer_start(MethodEnv* env, ScriptObject* self) {
   ScriptObject* tick = aotGetPropertyObject(env, mn::Timer_tick, self);
   constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kNumber, C::kFunction>;
   aotCallPropertyVoid(env, mn::Timer__start, self, kSig,
-                      aotValues<kSig>(self, atomToNumber(slotOf(self, slot::Timer_m_delay)), tick).data());
+                      aotValues<kSig>(self, atomToNumber(slotAtom(self, slot::Timer_m_delay)), tick).data());
 }
 
 void Methods::Timer_reset(MethodEnv* env, ScriptObject* self) {
@@ -197,11 +196,11 @@ void Methods::SetIntervalTimer_onTimer(MethodEnv* env, ScriptObject* self, Scrip
   auto freeOneShotEntry = [&] {
     if (aotGetPropertyInt(env, mn::Timer_get_repeatCount, self) != 1) return;
     ArrayObject* intervals = intervalsOf(env, intervalClass);
-    const uint32_t index = atomToUint32(slotOf(self, slot::SetIntervalTimer_id)) - 1;
+    const uint32_t index = atomToUint32(slotAtom(self, slot::SetIntervalTimer_id)) - 1;
     if (intervals->getUintProperty(index) == self->asAtom()) intervals->deleteUintProperty(index);
   };
-  const Atom closure = slotOf(self, slot::SetIntervalTimer_closure);
-  const Atom rest = slotOf(self, slot::SetIntervalTimer_rest);
+  const Atom closure = slotAtom(self, slot::SetIntervalTimer_closure);
+  const Atom rest = slotAtom(self, slot::SetIntervalTimer_rest);
   aotTryCatch(
       env, nullptr,
       [&] {

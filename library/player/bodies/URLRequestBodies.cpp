@@ -11,7 +11,8 @@
 #include "library/player/bodies/DynamicEntries.h"
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/bodies/ThrowError.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/net/URLRequest.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotTry.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
@@ -39,17 +40,15 @@ constexpr uint32_t kRangeErrorId = 2006;
 
 // ---- the defaults' statics ----
 
-Atom staticOf(ScriptObject* defaults, uint32_t slotId) { return defaults->getSlotAtom(slotId - 1); }
-
 void checkSandbox(MethodEnv* env, ScriptObject* defaults) {
   requireApplicationSandbox(
       env,
-      atomToUint32(staticOf(defaults, slot::URLRequestDefaults_static_kApplicationFeatureSecurityError)));
+      atomToUint32(slotAtom(defaults, slot::URLRequestDefaults_static_kApplicationFeatureSecurityError)));
 }
 
 AotBool readFlag(MethodEnv* env, ScriptObject* defaults, uint32_t slotId) {
   checkSandbox(env, defaults);
-  return staticOf(defaults, slotId) == kTrueAtom;
+  return slotAtom(defaults, slotId) == kTrueAtom;
 }
 
 void writeFlag(MethodEnv* env, ScriptObject* defaults, uint32_t slotId, AotBool value) {
@@ -184,7 +183,7 @@ PLUMO_DEFAULTS_FLAG(cacheResponse)
 double Methods::URLRequestDefaults_static_get_idleTimeout(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   checkSandbox(env, self);
-  return atomToNumber(staticOf(self, slot::URLRequestDefaults_static__idleTimeout));
+  return atomToNumber(slotAtom(self, slot::URLRequestDefaults_static__idleTimeout));
 }
 
 // The sandbox check comes before the range check.
@@ -200,9 +199,9 @@ void Methods::URLRequestDefaults_static_set_idleTimeout(MethodEnv* env, ScriptOb
 String* Methods::URLRequestDefaults_static_get_userAgent(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   checkSandbox(env, self);
-  const Atom agent = staticOf(self, slot::URLRequestDefaults_static__userAgent);
+  const Atom agent = slotAtom(self, slot::URLRequestDefaults_static__userAgent);
   const Atom chosen =
-      atomToBoolean(agent) ? agent : staticOf(self, slot::URLRequestDefaults_static__defaultUserAgent);
+      atomToBoolean(agent) ? agent : slotAtom(self, slot::URLRequestDefaults_static__defaultUserAgent);
   return builtin::stringOrNull(env, chosen);
 }
 
@@ -226,7 +225,7 @@ Atom Methods::URLRequestDefaults_static_setLoginCredentialsForHost(MethodEnv* en
   setEntry(env, entry->asAtom(), nameOf(mn::user), stringAtom(user));
   setEntry(env, entry->asAtom(), nameOf(mn::pw), stringAtom(password));
   String* key = atomToString(env->core(), stringAtom(hostname));
-  setEntry(env, staticOf(self, slot::URLRequestDefaults_static__loginCredentials), key, entry->asAtom());
+  setEntry(env, slotAtom(self, slot::URLRequestDefaults_static__loginCredentials), key, entry->asAtom());
   return kAtomUndefined;
 }
 
