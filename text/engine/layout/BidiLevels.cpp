@@ -26,6 +26,7 @@ constexpr uint32_t kNoOverride = kBidiBN;  // 3, as the state word stores it
 // The explicit-level pass state.
 struct BidiState {
   int64_t classified = 0;
+  uint32_t paragraphLevel = 0;
   uint32_t level = 0;
   uint32_t override = kNoOverride;
   int64_t overflow = 0;
@@ -97,6 +98,13 @@ void classify(BidiState& state, const RunBuffer& buffer, int64_t begin, int64_t 
           break;
         default:
           cls = UCD_BidiClass(code);
+          // A paragraph separator ends every embedding and override.
+          if (cls == kBidiB) {
+            state.level = state.paragraphLevel;
+            state.override = kNoOverride;
+            state.overflow = 0;
+            state.depth = 0;
+          }
           break;
       }
       if (cls != kBidiBN && state.override != kNoOverride) cls = state.override;
@@ -241,7 +249,7 @@ void resolveBidiLevels(RunBuffer& buffer, int64_t begin, int64_t end, uint32_t p
     services.release(&services, state.levels);
     return;
   }
-  state.level = paragraphLevel;
+  state.level = state.paragraphLevel = paragraphLevel;
   classify(state, buffer, begin, end);
   uint32_t* cls = state.classes;
   uint32_t* levels = state.levels;
