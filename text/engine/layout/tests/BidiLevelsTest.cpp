@@ -19,39 +19,12 @@
 #include "text/engine/fonts/UnicodeData.h"
 #include "text/engine/layout/Analysis.h"
 #include "text/engine/layout/RunBuffer.h"
-#include "text/engine/layout/tests/CountingServices.h"
+#include "text/engine/layout/tests/LayoutTestSupport.h"
 
 namespace cts {
 namespace {
 
-using testing::CountingServices;
-
-// The levels of a string of code points, and a buffer for the rows that
-// need one.
-struct Paragraph {
-  CountingServices memory;
-  Status status = 0;
-  RunBuffer* buffer = newRunBuffer(memory.services, status);
-  explicit Paragraph(const std::vector<uint32_t>& codePoints) {
-    std::u16string text;
-    for (uint32_t c : codePoints) {
-      if (c >= 0x10000) {
-        text += char16_t(0xD800 + ((c - 0x10000) >> 10));
-        text += char16_t(0xDC00 + (c & 0x3FF));
-      } else {
-        text += char16_t(c);
-      }
-    }
-    appendText(*buffer, text.data(), 0, int32_t(text.size()), UCD_NextCodePoint, 0);
-  }
-  ~Paragraph() { freeRunBuffer(buffer); }
-  std::vector<uint32_t> levels(uint32_t paragraphLevel) {
-    resolveBidiLevels(*buffer, 0, buffer->count, paragraphLevel);
-    std::vector<uint32_t> out;
-    for (int64_t i = 0; i < buffer->count; ++i) out.push_back(level(*buffer, i));
-    return out;
-  }
-};
+using Paragraph = testing::TestBuffer;
 
 bool removedByX9(uint32_t cls) {
   return cls == kBidiBN || cls == kBidiLRE || cls == kBidiRLE || cls == kBidiLRO || cls == kBidiRLO ||
@@ -115,8 +88,6 @@ std::string compare(const std::vector<uint32_t>& got, const std::vector<int>& ex
   return "";
 }
 
-std::string ucd(const char* name) { return std::string(PLUMO_UCD_DIR) + "/" + name; }
-
 const std::vector<std::pair<std::string, uint32_t>>& classNames() {
   // A character of each class, for the class sequences of BidiTest.txt.
   static const std::vector<std::pair<std::string, uint32_t>> names = {
@@ -179,7 +150,7 @@ TEST(BidiLevelsTest, BidiTestFile) {
     codeOf[name] = code;
     classOf[name] = UCD_BidiClass(code);
   }
-  std::ifstream file(ucd("BidiTest.txt"));
+  std::ifstream file(testing::ucdFile("BidiTest.txt"));
   ASSERT_TRUE(file) << "BidiTest.txt";
   std::vector<int> expected;
   std::string line;
@@ -228,13 +199,13 @@ TEST(BidiLevelsTest, BidiTestFile) {
 TEST(BidiLevelsTest, BidiCharacterTestFile) {
   std::set<uint32_t> brackets;
   {
-    std::ifstream file(ucd("BidiBrackets.txt"));
+    std::ifstream file(testing::ucdFile("BidiBrackets.txt"));
     ASSERT_TRUE(file);
     for (std::string line; std::getline(file, line);) {
       if (!line.empty() && line[0] != '#') brackets.insert(uint32_t(std::stoul(line, nullptr, 16)));
     }
   }
-  std::ifstream file(ucd("BidiCharacterTest.txt"));
+  std::ifstream file(testing::ucdFile("BidiCharacterTest.txt"));
   ASSERT_TRUE(file);
   int checked = 0;
   for (std::string line; std::getline(file, line);) {

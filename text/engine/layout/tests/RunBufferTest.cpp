@@ -9,25 +9,12 @@
 #include "text/engine/fonts/UnicodeData.h"
 #include "text/engine/layout/Analysis.h"
 #include "text/engine/layout/RunBuffer.h"
-#include "text/engine/layout/tests/CountingServices.h"
+#include "text/engine/layout/tests/LayoutTestSupport.h"
 
 namespace cts {
 namespace {
 
-using testing::CountingServices;
-
-struct Buffer {
-  CountingServices memory;
-  Status status = 0;
-  RunBuffer* buffer = newRunBuffer(memory.services, status);
-  ~Buffer() {
-    freeRunBuffer(buffer);
-    EXPECT_EQ(memory.live, 0);
-  }
-  void append(std::u16string_view text, int32_t index) {
-    appendText(*buffer, text.data(), 0, int32_t(text.size()), UCD_NextCodePoint, index);
-  }
-};
+using Buffer = testing::TestBuffer;
 
 // Counts match arrays, groups hold their nested buffers one level deeper,
 // attributes are the shared record or private with a well-formed caret list,
