@@ -99,6 +99,11 @@ void breakOpportunities(RunBuffer& buffer, int64_t begin, int64_t end, const Jus
   }
 }
 
+// A range the passes can mark: inside the buffer, which has boundaries.
+bool markable(const RunBuffer& buffer, int64_t begin, int64_t end) {
+  return begin >= 0 && begin <= end && end <= buffer.count && buffer.boundaries != nullptr;
+}
+
 bool joinerClass(uint32_t g) { return g == kGraphemeIndicVirama || g == kGraphemeJoiner; }
 bool lineEndClass(uint32_t g) { return g == kGraphemeCR || g == kGraphemeLF || g == kGraphemeControl; }
 
@@ -125,6 +130,7 @@ void findBreakOpportunities(RunBuffer& buffer, int64_t begin, int64_t end, const
 }
 
 int64_t markClusters(RunBuffer& buffer, int64_t begin, int64_t end) {
+  if (!markable(buffer, begin, end)) return 0;
   int64_t total = 1;  // the final boundary
   uint32_t previous = kGraphemeControl;
   uint32_t joinerScript = kScriptNone;
@@ -149,6 +155,7 @@ int64_t markClusters(RunBuffer& buffer, int64_t begin, int64_t end) {
 }
 
 void markWords(RunBuffer& buffer, int64_t begin, int64_t end) {
+  if (!markable(buffer, begin, end)) return;
   for (int64_t i = begin; i <= end; ++i) setFlag(buffer, i, kWordBoundary, false);
   setFlag(buffer, end, kWordBoundary, hasFlag(buffer, end, kClusterBoundary));
   for (int64_t i = begin; i < end;) {
@@ -174,6 +181,7 @@ void markWords(RunBuffer& buffer, int64_t begin, int64_t end) {
 }
 
 void assignScripts(RunBuffer& buffer, int64_t begin, int64_t end) {
+  if (!markable(buffer, begin, end)) return;
   uint32_t current = kUnassignedScript;
   int64_t leadingEnd = begin;  // clusters before the first script found
   for (int64_t i = begin; i < end;) {
@@ -207,6 +215,7 @@ void assignScripts(RunBuffer& buffer, int64_t begin, int64_t end) {
 }
 
 void resolveKerning(RunBuffer& buffer, int64_t begin, int64_t end) {
+  if (!markable(buffer, begin, end)) return;
   for (int64_t i = begin; i < end; ++i) {
     if (kind(buffer, i) == kGroupEntry) {
       if (RunBuffer* nested = descend(buffer, i)) resolveKerning(*nested, 0, nested->count);
@@ -220,7 +229,7 @@ void resolveKerning(RunBuffer& buffer, int64_t begin, int64_t end) {
 }
 
 void analyseParagraph(RunBuffer& buffer, int64_t begin, int64_t end, uint32_t paragraphLevel) {
-  if (begin < 0 || end > buffer.count || begin > end) return;
+  if (!markable(buffer, begin, end)) return;
   resolveBidiLevels(buffer, begin, end, paragraphLevel);
   const int64_t clusters = markClusters(buffer, begin, end);
   markWords(buffer, begin, end);

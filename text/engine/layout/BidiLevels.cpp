@@ -227,7 +227,7 @@ void storeLevels(const uint32_t* levels, int64_t& slot, RunBuffer& buffer, int64
 }  // namespace
 
 void resolveBidiLevels(RunBuffer& buffer, int64_t begin, int64_t end, uint32_t paragraphLevel) {
-  if (begin < 0 || end > buffer.count || begin >= end) return;
+  if (buffer.status != 0 || begin < 0 || end > buffer.count || begin >= end) return;
   if (paragraphLevel > kDeepestLevel) paragraphLevel = kDeepestLevel;
   const int64_t slots = countSlots(buffer, begin, end);
   if (slots < 0) {

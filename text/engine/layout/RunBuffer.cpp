@@ -473,8 +473,9 @@ void buildClusterStops(RunBuffer& buffer, int64_t begin, int64_t end, int64_t n)
     }
   } collect{stops, n, written};
   collect.walk(buffer, begin, end, true);
-  std::stable_sort(stops, stops + written,
-                   [](uint32_t a, uint32_t b) { return kTextIndexField.get(a) < kTextIndexField.get(b); });
+  // In logical order the stops are sorted already; reordered entries are not.
+  const auto byIndex = [](uint32_t a, uint32_t b) { return kTextIndexField.get(a) < kTextIndexField.get(b); };
+  if (!std::is_sorted(stops, stops + written, byIndex)) std::stable_sort(stops, stops + written, byIndex);
   release(buffer, buffer.clusterStops);
   buffer.clusterStops = written > 0 ? stops : nullptr;
   if (written == 0) release(buffer, stops);

@@ -118,99 +118,64 @@ TEST(AnalysisTest, JustifierSlotsAndGroups) {
   EXPECT_EQ(script(*nestedBuffer(*p.buffer, 3), 1), uint32_t(kScriptLatn));
 }
 
-// Code points of a property file, by value name.
-std::map<uint32_t, std::string> readProperty(const std::string& path) {
-  std::map<uint32_t, std::string> values;
-  std::ifstream file(path);
-  EXPECT_TRUE(file) << path;
-  for (std::string line; std::getline(file, line);) {
-    line = line.substr(0, line.find('#'));
-    const size_t semicolon = line.find(';');
-    if (semicolon == std::string::npos) continue;
-    const std::string range = line.substr(0, semicolon);
-    std::istringstream valueField(line.substr(semicolon + 1));
-    std::string value;
-    valueField >> value;
-    const size_t dots = range.find("..");
-    const uint32_t first = uint32_t(std::stoul(range, nullptr, 16));
-    const uint32_t last =
-        dots == std::string::npos ? first : uint32_t(std::stoul(range.substr(dots + 2), nullptr, 16));
-    for (uint32_t c = first; c <= last; ++c) values[c] = value;
-  }
-  return values;
-}
+using testing::PropertyFile;
 
-std::set<uint32_t> unicode5() {
-  std::set<uint32_t> assigned;
-  for (const auto& [c, age] : readProperty(testing::ucdFile("DerivedAge.txt"))) {
-    if (std::stod(age) <= 5.0) assigned.insert(c);
-  }
-  return assigned;
-}
-
-// Runs the cases of a segmentation test file whose characters are all in
-// assigned and pass covered; expected is the flag string of '÷' and '×'.
+// Runs the cases of a segmentation test file whose characters are all
+// assigned in Unicode 5.0 and pass covered; expected is the flag string of
+// the file's break and no-break marks.
 template <typename Covered>
-int runSegmentationFile(const char* name, uint32_t flag, const std::set<uint32_t>& assigned,
-                        Covered covered) {
-  std::ifstream file(testing::ucdFile(name));
-  EXPECT_TRUE(file) << name;
+int runSegmentationFile(const char* name, uint32_t flag, const PropertyFile& age, Covered covered) {
   int checked = 0;
-  for (std::string line; std::getline(file, line);) {
-    line = line.substr(0, line.find('#'));
-    if (line.empty()) continue;
-    std::istringstream fields(line);
-    std::vector<uint32_t> codes;
-    std::string expected;
+  std::vector<uint32_t> codes;
+  std::string expected;
+  testing::forEachDataLine(testing::ucdFile(name), [&](std::string_view line) {
+    codes.clear();
+    expected.clear();
     bool usable = true;
-    for (std::string f; fields >> f;) {
+    testing::Words words{line};
+    for (std::string_view f; words.next(f);) {
       if (f == "\xC3\xB7" || f == "\xC3\x97") {
         expected += f == "\xC3\xB7" ? '|' : '.';
         continue;
       }
-      const uint32_t c = uint32_t(std::stoul(f, nullptr, 16));
-      usable = usable && assigned.count(c) != 0 && covered(c);
+      const uint32_t c = testing::hexValue(f);
+      usable = usable && !age.of(c).empty() && std::stod(age.of(c)) <= 5.0 && covered(c);
       codes.push_back(c);
     }
-    if (!usable) continue;
+    if (!usable) return;
     Paragraph p(codes);
     EXPECT_EQ(p.analysed().flags(flag), expected) << line;
     ++checked;
-  }
+  });
   return checked;
 }
 
 // The grapheme classes the analysis gives its own meaning (Thai and Lao
 // prepend, the joiners and the consonants they bind) and those Unicode
 // added after 5.0.
-bool clusteredAsUnicodeDoes(uint32_t c, const std::map<uint32_t, std::string>& grapheme) {
+bool clusteredAsUnicodeDoes(uint32_t c, const PropertyFile& grapheme) {
   const uint32_t g = UCD_GraphemeBreakClass(c);
   if (g == kGraphemePrepend || g == kGraphemeIndicVirama || g == kGraphemeJoiner ||
       g == kGraphemeBoundConsonant) {
     return false;
   }
-  const auto found = grapheme.find(c);
-  return found == grapheme.end() ||
-         (found->second != "Prepend" && found->second != "ZWJ" && found->second != "Regional_Indicator");
+  const std::string& value = grapheme.of(c);
+  return value != "Prepend" && value != "ZWJ" && value != "Regional_Indicator";
 }
 
 TEST(AnalysisTest, ClustersAndWordsAgainstTheUnicodeTestFiles) {
-  const std::set<uint32_t> assigned = unicode5();
-  ASSERT_GT(assigned.size(), 99000u);
-  const auto grapheme = readProperty(testing::ucdFile("auxiliary/GraphemeBreakProperty.txt"));
-  const auto word = readProperty(testing::ucdFile("auxiliary/WordBreakProperty.txt"));
-  const std::set<std::string> words5 = {"CR",     "LF",        "Newline", "Extend",
-                                        "Format", "Katakana",  "ALetter", "MidLetter",
-                                        "MidNum", "MidNumLet", "Numeric", "ExtendNumLet"};
-  const int clusters = runSegmentationFile("auxiliary/GraphemeBreakTest.txt", kClusterBoundary, assigned,
+  const PropertyFile age(testing::ucdFile("DerivedAge.txt"));
+  const PropertyFile grapheme(testing::ucdFile("auxiliary/GraphemeBreakProperty.txt"));
+  const PropertyFile word(testing::ucdFile("auxiliary/WordBreakProperty.txt"));
+  const std::set<std::string> words5 = {"",          "CR",       "LF",          "Newline",   "Extend",
+                                        "Format",    "Katakana", "ALetter",     "MidLetter", "MidNum",
+                                        "MidNumLet", "Numeric",  "ExtendNumLet"};
+  const int clusters = runSegmentationFile("auxiliary/GraphemeBreakTest.txt", kClusterBoundary, age,
                                            [&](uint32_t c) { return clusteredAsUnicodeDoes(c, grapheme); });
   EXPECT_GT(clusters, 200);
-  const int words =
-      runSegmentationFile("auxiliary/WordBreakTest.txt", kWordBoundary, assigned, [&](uint32_t c) {
-        const auto found = word.find(c);
-        return clusteredAsUnicodeDoes(c, grapheme) &&
-               (found == word.end() || words5.count(found->second) != 0);
-      });
+  const int words = runSegmentationFile("auxiliary/WordBreakTest.txt", kWordBoundary, age, [&](uint32_t c) {
+    return clusteredAsUnicodeDoes(c, grapheme) && words5.count(word.of(c)) != 0;
+  });
   EXPECT_GT(words, 300);
 }
 

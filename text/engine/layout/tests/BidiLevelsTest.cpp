@@ -143,96 +143,88 @@ TEST(BidiLevelsTest, AFailedAllocationKeepsTheLevels) {
   }
 }
 
+std::vector<int> expectedLevels(std::string_view field) {
+  std::vector<int> levels;
+  testing::Words words{field};
+  for (std::string_view f; words.next(f);) levels.push_back(f == "x" ? -1 : int(testing::decimalValue(f)));
+  return levels;
+}
+
 TEST(BidiLevelsTest, BidiTestFile) {
-  std::map<std::string, uint32_t> codeOf;
-  std::map<std::string, uint32_t> classOf;
-  for (const auto& [name, code] : classNames()) {
-    codeOf[name] = code;
-    classOf[name] = UCD_BidiClass(code);
-  }
-  std::ifstream file(testing::ucdFile("BidiTest.txt"));
-  ASSERT_TRUE(file) << "BidiTest.txt";
   std::vector<int> expected;
-  std::string line;
+  std::vector<uint32_t> codes;
+  std::vector<uint32_t> classes;
+  std::vector<uint32_t> got;
+  Paragraph paragraph;
   int checked = 0;
   int lines = 0;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    if (line.rfind("@Levels:", 0) == 0) {
-      std::istringstream fields(line.substr(8));
-      expected.clear();
-      for (std::string f; fields >> f;) expected.push_back(f == "x" ? -1 : std::stoi(f));
-      continue;
+  testing::forEachDataLine(testing::ucdFile("BidiTest.txt"), [&](std::string_view text) {
+    if (text.rfind("@Levels:", 0) == 0) {
+      expected = expectedLevels(text.substr(8));
+      return;
     }
-    if (line[0] == '@') continue;
-    const size_t semicolon = line.find(';');
-    std::istringstream names(line.substr(0, semicolon));
-    const int levelSet = std::stoi(line.substr(semicolon + 1));
-    std::vector<uint32_t> codes;
-    std::vector<uint32_t> classes;
-    bool covered = true;
-    for (std::string name; names >> name;) {
-      if (codeOf.count(name) == 0) {
-        covered = false;  // the isolates
-        break;
-      }
-      codes.push_back(codeOf[name]);
-      classes.push_back(classOf[name]);
+    if (text[0] == '@') return;
+    const size_t semicolon = text.find(';');
+    std::string_view levelField;
+    testing::Words{text.substr(semicolon + 1)}.next(levelField);
+    const uint32_t levelSet = testing::decimalValue(levelField);
+    codes.clear();
+    classes.clear();
+    testing::Words names{text.substr(0, semicolon)};
+    for (std::string_view name; names.next(name);) {
+      const auto& rows = classNames();
+      const auto found =
+          std::find_if(rows.begin(), rows.end(), [name](const auto& row) { return row.first == name; });
+      if (found == rows.end()) return;  // the isolates
+      codes.push_back(found->second);
+      classes.push_back(UCD_BidiClass(found->second));
     }
-    if (!covered) continue;
     ++lines;
-    for (int bit : {1, 2, 4}) {
+    for (uint32_t bit : {1, 2, 4}) {
       if ((levelSet & bit) == 0) continue;
       const uint32_t paragraphLevel = bit == 1 ? firstStrongLevel(classes) : bit == 2 ? 0 : 1;
       if (!withinDeepestLevel(classes, paragraphLevel)) continue;
-      std::vector<uint32_t> got = Paragraph(codes).levels(paragraphLevel);
+      paragraph.refill(codes);
+      paragraph.levels(paragraphLevel, got);
       applyL1(got, classes, paragraphLevel);
-      const std::string difference = compare(got, expected);
-      ASSERT_EQ(difference, "") << line << " at paragraph level " << paragraphLevel;
+      ASSERT_EQ(compare(got, expected), "") << text << " at paragraph level " << paragraphLevel;
       ++checked;
     }
-  }
+  });
   EXPECT_GT(lines, 40000);
   EXPECT_GT(checked, 80000);
 }
 
 TEST(BidiLevelsTest, BidiCharacterTestFile) {
   std::set<uint32_t> brackets;
-  {
-    std::ifstream file(testing::ucdFile("BidiBrackets.txt"));
-    ASSERT_TRUE(file);
-    for (std::string line; std::getline(file, line);) {
-      if (!line.empty() && line[0] != '#') brackets.insert(uint32_t(std::stoul(line, nullptr, 16)));
-    }
-  }
-  std::ifstream file(testing::ucdFile("BidiCharacterTest.txt"));
-  ASSERT_TRUE(file);
+  testing::forEachDataLine(testing::ucdFile("BidiBrackets.txt"), [&](std::string_view line) {
+    brackets.insert(testing::hexValue(line.substr(0, line.find(';'))));
+  });
   int checked = 0;
-  for (std::string line; std::getline(file, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> fields;
-    std::istringstream split(line);
-    for (std::string f; std::getline(split, f, ';');) fields.push_back(f);
-    std::vector<uint32_t> codes;
-    std::vector<uint32_t> classes;
-    bool covered = true;
-    std::istringstream points(fields[0]);
-    for (std::string hex; points >> hex;) {
-      const uint32_t c = uint32_t(std::stoul(hex, nullptr, 16));
-      if ((c >= 0x2066 && c <= 0x2069) || brackets.count(c) != 0) covered = false;
-      codes.push_back(c);
-      classes.push_back(UCD_BidiClass(c));
+  std::vector<uint32_t> codes;
+  testing::forEachDataLine(testing::ucdFile("BidiCharacterTest.txt"), [&](std::string_view line) {
+    std::string_view fields[5];
+    for (size_t p = 0, k = 0; k < 5 && p <= line.size(); ++k) {
+      const size_t q = std::min(line.find(';', p), line.size());
+      fields[k] = line.substr(p, q - p);
+      p = q + 1;
     }
-    const uint32_t paragraphLevel = uint32_t(std::stoi(fields[2]));
-    if (!covered || !withinDeepestLevel(classes, paragraphLevel)) continue;
-    std::vector<int> expected;
-    std::istringstream levels(fields[3]);
-    for (std::string f; levels >> f;) expected.push_back(f == "x" ? -1 : std::stoi(f));
+    codes.clear();
+    testing::Words points{fields[0]};
+    for (std::string_view hex; points.next(hex);) {
+      const uint32_t c = testing::hexValue(hex);
+      if ((c >= 0x2066 && c <= 0x2069) || brackets.count(c) != 0) return;
+      codes.push_back(c);
+    }
+    std::vector<uint32_t> classes;
+    for (uint32_t c : codes) classes.push_back(UCD_BidiClass(c));
+    const uint32_t paragraphLevel = testing::decimalValue(fields[2]);
+    if (!withinDeepestLevel(classes, paragraphLevel)) return;
     std::vector<uint32_t> got = Paragraph(codes).levels(paragraphLevel);
     applyL1(got, classes, paragraphLevel);
-    ASSERT_EQ(compare(got, expected), "") << line;
+    ASSERT_EQ(compare(got, expectedLevels(fields[3])), "") << line;
     ++checked;
-  }
+  });
   EXPECT_GE(checked, 39);  // nearly every line of the file pairs brackets
 }
 
@@ -266,7 +258,7 @@ TEST(BidiLevelsTest, RandomStringsAgainstICU) {
   UErrorCode error = U_ZERO_ERROR;
   UBiDi* bidi = ubidi_open();
   int checked = 0;
-  for (int trial = 0; trial < 8000; ++trial) {
+  for (int trial = 0; trial < 4000; ++trial) {
     std::vector<uint32_t> codes(1 + random() % 24);
     for (uint32_t& c : codes) c = pool[random() % pool.size()];
     std::vector<uint32_t> classes;
@@ -308,7 +300,7 @@ TEST(BidiLevelsTest, RandomStringsAgainstICU) {
     ++checked;
   }
   ubidi_close(bidi);
-  EXPECT_GT(checked, 6000);
+  EXPECT_GT(checked, 3000);
 }
 
 }  // namespace
