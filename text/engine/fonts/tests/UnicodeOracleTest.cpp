@@ -4,7 +4,9 @@
 // python3-icu gives them (ucd_oracle.py), with the values the numbering maps
 // skipped; canonical composition and the line and grapheme boundaries of
 // seeded random strings against ICU's library.
+#include <array>
 #include <map>
+#include <string_view>
 #include <memory>
 #include <random>
 #include <string>
@@ -25,35 +27,8 @@ namespace cts {
 namespace {
 
 // ICU's answers through python3-icu, read once: the category runs over the
-// whole code space and a row per code point assigned in Unicode 5.0.
-struct OracleRow {
-  uint32_t codePoint;
-  std::vector<std::string> fields;  // as ucd_oracle.py documents them, after the code point
-};
-struct Oracle {
-  std::vector<std::pair<std::pair<uint32_t, uint32_t>, std::string>> categories;
-  std::vector<OracleRow> rows;
-};
-const Oracle& oracle() {
-  static const Oracle answers = [] {
-    Oracle o;
-    for (const std::string& line :
-         base::test::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/ucd_oracle.py")) {
-      std::vector<std::string> fields = base::test::splitFields(line);
-      if (fields[0] == "G") {
-        o.categories.push_back(
-            {{uint32_t(std::stoul(fields[1], nullptr, 16)), uint32_t(std::stoul(fields[2], nullptr, 16))},
-             fields[3]});
-        continue;
-      }
-      const uint32_t c = uint32_t(std::stoul(fields[0], nullptr, 16));
-      fields.erase(fields.begin());
-      o.rows.push_back({c, std::move(fields)});
-    }
-    return o;
-  }();
-  return answers;
-}
+// whole code space and a row per code point assigned in Unicode 5.0. The
+// fields are views into the lines the tool printed, which the record keeps.
 enum OracleField {
   kOracleBidi,
   kOracleScript,
@@ -74,8 +49,23 @@ enum OracleField {
   kOracleTurkicLower,
   kOracleFieldCount
 };
-uint32_t hexField(const std::string& field) { return uint32_t(std::stoul(field, nullptr, 16)); }
-std::vector<uint32_t> hexList(const std::string& field) {
+using OracleFields = std::array<std::string_view, kOracleFieldCount>;
+struct OracleRow {
+  uint32_t codePoint;
+  OracleFields fields;  // as ucd_oracle.py documents them, after the code point
+};
+struct Oracle {
+  std::vector<std::string> lines;
+  std::vector<std::pair<std::pair<uint32_t, uint32_t>, std::string_view>> categories;
+  std::vector<OracleRow> rows;
+};
+
+uint32_t hexField(std::string_view field) {
+  uint32_t value = 0;
+  for (char c : field) value = value * 16 + uint32_t(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  return value;
+}
+std::vector<uint32_t> hexList(std::string_view field) {
   std::vector<uint32_t> out;
   for (size_t p = 0; p < field.size();) {
     const size_t q = std::min(field.find(',', p), field.size());
@@ -85,11 +75,44 @@ std::vector<uint32_t> hexList(const std::string& field) {
   return out;
 }
 
+// The number a name maps to; a name the map lacks fails.
+uint32_t valueOf(const std::map<std::string, uint32_t, std::less<>>& names, std::string_view name) {
+  const auto found = names.find(name);
+  EXPECT_NE(found, names.end()) << name;
+  return found == names.end() ? ~0u : found->second;
+}
+
+const Oracle& oracle() {
+  static const Oracle answers = [] {
+    Oracle o;
+    o.lines = base::test::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/ucd_oracle.py");
+    for (const std::string& line : o.lines) {
+      std::string_view rest(line);
+      std::string_view words[kOracleFieldCount + 1];
+      size_t n = 0;
+      for (; n <= kOracleFieldCount && !rest.empty(); ++n) {
+        const size_t space = std::min(rest.find(' '), rest.size());
+        words[n] = rest.substr(0, space);
+        rest = rest.substr(std::min(space + 1, rest.size()));
+      }
+      if (words[0] == "G") {
+        o.categories.push_back({{hexField(words[1]), hexField(words[2])}, words[3]});
+        continue;
+      }
+      OracleRow row{hexField(words[0]), {}};
+      EXPECT_EQ(n, size_t(kOracleFieldCount + 1)) << line;
+      for (size_t k = 0; k < kOracleFieldCount; ++k) row.fields[k] = words[k + 1];
+      o.rows.push_back(row);
+    }
+    return o;
+  }();
+  return answers;
+}
+
 template <typename Check>
 void forUnicode5(Check check) {
   int checked = 0;
   for (const OracleRow& row : oracle().rows) {
-    ASSERT_EQ(row.fields.size(), size_t(kOracleFieldCount)) << std::hex << row.codePoint;
     check(row.codePoint, row.fields);
     ++checked;
   }
@@ -97,7 +120,7 @@ void forUnicode5(Check check) {
 }
 
 TEST(UnicodeOracleTest, GeneralCategoryOfEveryCodePoint) {
-  const std::map<std::string, uint32_t> ours = {
+  const std::map<std::string, uint32_t, std::less<>> ours = {
       {"Cc", kCategoryCc}, {"Cf", kCategoryCf}, {"Cn", kCategoryCn}, {"Co", kCategoryCo}, {"Cs", kCategoryCs},
       {"Ll", kCategoryLl}, {"Lm", kCategoryLm}, {"Lo", kCategoryLo}, {"Lt", kCategoryLt}, {"Lu", kCategoryLu},
       {"Mc", kCategoryMc}, {"Me", kCategoryMe}, {"Mn", kCategoryMn}, {"Nd", kCategoryNd}, {"Nl", kCategoryNl},
@@ -108,7 +131,7 @@ TEST(UnicodeOracleTest, GeneralCategoryOfEveryCodePoint) {
   uint32_t next = 0;
   for (const auto& [range, name] : oracle().categories) {
     ASSERT_EQ(range.first, next);
-    const uint32_t expected = ours.at(name);
+    const uint32_t expected = valueOf(ours, name);
     for (uint32_t c = range.first; c <= range.second; ++c) {
       ASSERT_EQ(UCD_GeneralCategory(c), expected) << std::hex << c;
       ASSERT_EQ(UCD_IsNonspacingMark(c), expected == kCategoryMn) << std::hex << c;
@@ -119,13 +142,13 @@ TEST(UnicodeOracleTest, GeneralCategoryOfEveryCodePoint) {
 }
 
 TEST(UnicodeOracleTest, BidiClassScriptWidthJoiningAndMirror) {
-  const std::map<std::string, uint32_t> bidi = {
+  const std::map<std::string, uint32_t, std::less<>> bidi = {
       {"AL", kBidiAL},   {"AN", kBidiAN},   {"B", kBidiB},   {"BN", kBidiBN},   {"CS", kBidiCS},
       {"EN", kBidiEN},   {"ES", kBidiES},   {"ET", kBidiET}, {"L", kBidiL},     {"LRE", kBidiLRE},
       {"LRO", kBidiLRO}, {"NSM", kBidiNSM}, {"ON", kBidiON}, {"PDF", kBidiPDF}, {"R", kBidiR},
       {"RLE", kBidiRLE}, {"RLO", kBidiRLO}, {"S", kBidiS},   {"WS", kBidiWS},
   };
-  const std::map<std::string, uint32_t> scripts = {
+  const std::map<std::string, uint32_t, std::less<>> scripts = {
       {"Arab", kScriptArab}, {"Armn", kScriptArmn}, {"Bali", kScriptBali}, {"Beng", kScriptBeng},
       {"Bopo", kScriptBopo}, {"Brai", kScriptBrai}, {"Bugi", kScriptBugi}, {"Buhd", kScriptBuhd},
       {"Cans", kScriptCans}, {"Cher", kScriptCher}, {"Cprt", kScriptCprt}, {"Cyrl", kScriptCyrl},
@@ -143,12 +166,12 @@ TEST(UnicodeOracleTest, BidiClassScriptWidthJoiningAndMirror) {
       {"Thaa", kScriptThaa}, {"Thai", kScriptThai}, {"Tibt", kScriptTibt}, {"Ugar", kScriptUgar},
       {"Xpeo", kScriptXpeo}, {"Xsux", kScriptXsux}, {"Yiii", kScriptYiii}, {"Copt", kScriptCopt},
   };
-  const std::map<std::string, uint32_t> joining = {
+  const std::map<std::string, uint32_t, std::less<>> joining = {
       {"U", kJoiningU}, {"C", kJoiningC}, {"D", kJoiningD},
       {"L", kJoiningL}, {"R", kJoiningR}, {"T", kJoiningT},
   };
-  forUnicode5([&](uint32_t c, const std::vector<std::string>& icu) {
-    ASSERT_EQ(UCD_BidiClass(c), bidi.at(icu[kOracleBidi])) << std::hex << c;
+  forUnicode5([&](uint32_t c, const OracleFields& icu) {
+    ASSERT_EQ(UCD_BidiClass(c), valueOf(bidi, icu[kOracleBidi])) << std::hex << c;
     // Noncharacters have an age but no script: they take their block's, as
     // unassigned code points do (the oracle prints "-" for them).
     if (icu[kOracleScript] != "-") {
@@ -157,7 +180,7 @@ TEST(UnicodeOracleTest, BidiClassScriptWidthJoiningAndMirror) {
           << std::hex << c;
     }
     ASSERT_EQ(UCD_IsWide(c), icu[kOracleWide] == "1") << std::hex << c;
-    ASSERT_EQ(UCD_JoiningType(c), joining.at(icu[kOracleJoining])) << std::hex << c;
+    ASSERT_EQ(UCD_JoiningType(c), valueOf(joining, icu[kOracleJoining])) << std::hex << c;
     ASSERT_EQ(UCD_MirroredChar(c), hexField(icu[kOracleMirror])) << std::hex << c;
     ASSERT_EQ(UCD_IsWhiteSpace(c), icu[kOracleSpace] == "1") << std::hex << c;
     ASSERT_EQ(UCD_IsVariationSelector(c), icu[kOracleSelector] == "1") << std::hex << c;
@@ -172,7 +195,7 @@ TEST(UnicodeOracleTest, BreakClassesWithTheirOwnNumbers) {
   const char* lineNames[] = {"OP", "CL", "QU", "GL", "NS", "EX", "SY", "IS", "PR", "PO", "NU", "AL",
                              "ID", "IN", "HY", "BA", "BB", "B2", "ZW", "CM", "WJ", "H2", "H3", "JL",
                              "JV", "JT", "CB", "BK", "CR", "LF", "NL", "SP", "AI", "SA", "SG", "XX"};
-  const std::map<std::string, uint32_t> words = {
+  const std::map<std::string, uint32_t, std::less<>> words = {
       {"ExtendNumLet", kWordExtendNumLet},
       {"Format", kWordFormat},
       {"Katakana", kWordKatakana},
@@ -187,7 +210,7 @@ TEST(UnicodeOracleTest, BreakClassesWithTheirOwnNumbers) {
       {"MidNumLet", kWordMidNumLet},
       {"Newline", kWordNewline},
   };
-  const std::map<std::string, uint32_t> graphemes = {
+  const std::map<std::string, uint32_t, std::less<>> graphemes = {
       {"Other", kGraphemeOther},
       {"CR", kGraphemeCR},
       {"LF", kGraphemeLF},
@@ -201,7 +224,7 @@ TEST(UnicodeOracleTest, BreakClassesWithTheirOwnNumbers) {
       {"SpacingMark", kGraphemeSpacingMark},
   };
   int lineChecked = 0;
-  forUnicode5([&](uint32_t c, const std::vector<std::string>& icu) {
+  forUnicode5([&](uint32_t c, const OracleFields& icu) {
     for (uint32_t value = 0; value < std::size(lineNames); ++value) {
       if (icu[kOracleLine] != lineNames[value]) continue;
       ASSERT_EQ(UCD_LineBreakClass(c), value) << std::hex << c;
@@ -229,7 +252,7 @@ std::vector<uint32_t> ours(uint32_t c, bool toUpper, uint32_t conditions) {
 }
 
 TEST(UnicodeOracleTest, CaseMappingsSimpleFullAndTurkic) {
-  forUnicode5([&](uint32_t c, const std::vector<std::string>& icu) {
+  forUnicode5([&](uint32_t c, const OracleFields& icu) {
     // Simple mappings; U+0130 keeps its full lower case without conditions,
     // which every caller passes.
     if (c != 0x0130) {
