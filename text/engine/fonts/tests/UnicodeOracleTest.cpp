@@ -1,15 +1,20 @@
 // The Unicode tables in bulk against ICU, built on the same Unicode version as
 // the character database the tables are generated from: the properties of
-// every code point assigned in Unicode 5.0 (ICU's character age), with the
-// values the numbering maps skipped, and line and grapheme boundaries of
-// seeded random strings against ICU's break iterators.
+// every code point assigned in Unicode 5.0 (ICU's character age) as
+// python3-icu gives them (ucd_oracle.py), with the values the numbering maps
+// skipped; canonical composition and the line and grapheme boundaries of
+// seeded random strings against ICU's library.
+#include <array>
 #include <map>
+#include <string_view>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "base/tests/ExternalTool.h"
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -21,30 +26,101 @@
 namespace cts {
 namespace {
 
-bool assignedInUnicode5(UChar32 c) {
-  UVersionInfo age;
-  u_charAge(c, age);
-  return age[0] != 0 && (age[0] < 5 || (age[0] == 5 && age[1] == 0));
+// ICU's answers through python3-icu, read once: the category runs over the
+// whole code space and a row per code point assigned in Unicode 5.0. The
+// fields are views into the lines the tool printed, which the record keeps.
+enum OracleField {
+  kOracleBidi,
+  kOracleScript,
+  kOracleWide,
+  kOracleJoining,
+  kOracleMirror,
+  kOracleSpace,
+  kOracleSelector,
+  kOracleIgnorable,
+  kOracleLine,
+  kOracleWord,
+  kOracleGrapheme,
+  kOracleUpper,
+  kOracleLower,
+  kOracleFullUpper,
+  kOracleFullLower,
+  kOracleTurkicUpper,
+  kOracleTurkicLower,
+  kOracleFieldCount
+};
+using OracleFields = std::array<std::string_view, kOracleFieldCount>;
+struct OracleRow {
+  uint32_t codePoint;
+  OracleFields fields;  // as ucd_oracle.py documents them, after the code point
+};
+struct Oracle {
+  std::vector<std::string> lines;
+  std::vector<std::pair<std::pair<uint32_t, uint32_t>, std::string_view>> categories;
+  std::vector<OracleRow> rows;
+};
+
+uint32_t hexField(std::string_view field) {
+  uint32_t value = 0;
+  for (char c : field) value = value * 16 + uint32_t(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  return value;
+}
+std::vector<uint32_t> hexList(std::string_view field) {
+  std::vector<uint32_t> out;
+  for (size_t p = 0; p < field.size();) {
+    const size_t q = std::min(field.find(',', p), field.size());
+    out.push_back(hexField(field.substr(p, q - p)));
+    p = q + 1;
+  }
+  return out;
 }
 
-std::string shortName(UProperty property, int32_t value) {
-  const char* name = u_getPropertyValueName(property, value, U_SHORT_PROPERTY_NAME);
-  return name == nullptr ? "" : name;
+// The number a name maps to; a name the map lacks fails.
+uint32_t valueOf(const std::map<std::string, uint32_t, std::less<>>& names, std::string_view name) {
+  const auto found = names.find(name);
+  EXPECT_NE(found, names.end()) << name;
+  return found == names.end() ? ~0u : found->second;
+}
+
+const Oracle& oracle() {
+  static const Oracle answers = [] {
+    Oracle o;
+    o.lines = base::test::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/ucd_oracle.py");
+    for (const std::string& line : o.lines) {
+      std::string_view rest(line);
+      std::string_view words[kOracleFieldCount + 1];
+      size_t n = 0;
+      for (; n <= kOracleFieldCount && !rest.empty(); ++n) {
+        const size_t space = std::min(rest.find(' '), rest.size());
+        words[n] = rest.substr(0, space);
+        rest = rest.substr(std::min(space + 1, rest.size()));
+      }
+      if (words[0] == "G") {
+        o.categories.push_back({{hexField(words[1]), hexField(words[2])}, words[3]});
+        continue;
+      }
+      OracleRow row{hexField(words[0]), {}};
+      EXPECT_EQ(n, size_t(kOracleFieldCount + 1)) << line;
+      for (size_t k = 0; k < kOracleFieldCount; ++k) row.fields[k] = words[k + 1];
+      o.rows.push_back(row);
+    }
+    return o;
+  }();
+  return answers;
 }
 
 template <typename Check>
 void forUnicode5(Check check) {
   int checked = 0;
-  for (UChar32 c = 0; c < 0x110000; ++c) {
-    if (!assignedInUnicode5(c)) continue;
-    check(c);
+  for (const OracleRow& row : oracle().rows) {
+    check(row.codePoint, row.fields);
     ++checked;
   }
   EXPECT_GT(checked, 99000);
 }
 
 TEST(UnicodeOracleTest, GeneralCategoryOfEveryCodePoint) {
-  const std::map<std::string, uint32_t> ours = {
+  const std::map<std::string, uint32_t, std::less<>> ours = {
       {"Cc", kCategoryCc}, {"Cf", kCategoryCf}, {"Cn", kCategoryCn}, {"Co", kCategoryCo}, {"Cs", kCategoryCs},
       {"Ll", kCategoryLl}, {"Lm", kCategoryLm}, {"Lo", kCategoryLo}, {"Lt", kCategoryLt}, {"Lu", kCategoryLu},
       {"Mc", kCategoryMc}, {"Me", kCategoryMe}, {"Mn", kCategoryMn}, {"Nd", kCategoryNd}, {"Nl", kCategoryNl},
@@ -52,21 +128,27 @@ TEST(UnicodeOracleTest, GeneralCategoryOfEveryCodePoint) {
       {"Pi", kCategoryPi}, {"Po", kCategoryPo}, {"Ps", kCategoryPs}, {"Sc", kCategorySc}, {"Sk", kCategorySk},
       {"Sm", kCategorySm}, {"So", kCategorySo}, {"Zl", kCategoryZl}, {"Zp", kCategoryZp}, {"Zs", kCategoryZs},
   };
-  for (UChar32 c = 0; c < 0x110000; ++c) {
-    const uint32_t expected = ours.at(shortName(UCHAR_GENERAL_CATEGORY, u_charType(c)));
-    ASSERT_EQ(UCD_GeneralCategory(uint32_t(c)), expected) << std::hex << c;
-    ASSERT_EQ(UCD_IsNonspacingMark(uint32_t(c)), expected == kCategoryMn) << std::hex << c;
+  uint32_t next = 0;
+  for (const auto& [range, name] : oracle().categories) {
+    ASSERT_EQ(range.first, next);
+    const uint32_t expected = valueOf(ours, name);
+    for (uint32_t c = range.first; c <= range.second; ++c) {
+      ASSERT_EQ(UCD_GeneralCategory(c), expected) << std::hex << c;
+      ASSERT_EQ(UCD_IsNonspacingMark(c), expected == kCategoryMn) << std::hex << c;
+    }
+    next = range.second + 1;
   }
+  EXPECT_EQ(next, 0x110000u);
 }
 
 TEST(UnicodeOracleTest, BidiClassScriptWidthJoiningAndMirror) {
-  const std::map<std::string, uint32_t> bidi = {
+  const std::map<std::string, uint32_t, std::less<>> bidi = {
       {"AL", kBidiAL},   {"AN", kBidiAN},   {"B", kBidiB},   {"BN", kBidiBN},   {"CS", kBidiCS},
       {"EN", kBidiEN},   {"ES", kBidiES},   {"ET", kBidiET}, {"L", kBidiL},     {"LRE", kBidiLRE},
       {"LRO", kBidiLRO}, {"NSM", kBidiNSM}, {"ON", kBidiON}, {"PDF", kBidiPDF}, {"R", kBidiR},
       {"RLE", kBidiRLE}, {"RLO", kBidiRLO}, {"S", kBidiS},   {"WS", kBidiWS},
   };
-  const std::map<std::string, uint32_t> scripts = {
+  const std::map<std::string, uint32_t, std::less<>> scripts = {
       {"Arab", kScriptArab}, {"Armn", kScriptArmn}, {"Bali", kScriptBali}, {"Beng", kScriptBeng},
       {"Bopo", kScriptBopo}, {"Brai", kScriptBrai}, {"Bugi", kScriptBugi}, {"Buhd", kScriptBuhd},
       {"Cans", kScriptCans}, {"Cher", kScriptCher}, {"Cprt", kScriptCprt}, {"Cyrl", kScriptCyrl},
@@ -84,36 +166,26 @@ TEST(UnicodeOracleTest, BidiClassScriptWidthJoiningAndMirror) {
       {"Thaa", kScriptThaa}, {"Thai", kScriptThai}, {"Tibt", kScriptTibt}, {"Ugar", kScriptUgar},
       {"Xpeo", kScriptXpeo}, {"Xsux", kScriptXsux}, {"Yiii", kScriptYiii}, {"Copt", kScriptCopt},
   };
-  const std::map<int32_t, uint32_t> joining = {
-      {U_JT_NON_JOINING, kJoiningU},  {U_JT_JOIN_CAUSING, kJoiningC},  {U_JT_DUAL_JOINING, kJoiningD},
-      {U_JT_LEFT_JOINING, kJoiningL}, {U_JT_RIGHT_JOINING, kJoiningR}, {U_JT_TRANSPARENT, kJoiningT},
+  const std::map<std::string, uint32_t, std::less<>> joining = {
+      {"U", kJoiningU}, {"C", kJoiningC}, {"D", kJoiningD},
+      {"L", kJoiningL}, {"R", kJoiningR}, {"T", kJoiningT},
   };
-  forUnicode5([&](UChar32 c) {
-    const uint32_t cp = uint32_t(c);
-    ASSERT_EQ(UCD_BidiClass(cp), bidi.at(shortName(UCHAR_BIDI_CLASS, u_charDirection(c)))) << std::hex << c;
+  forUnicode5([&](uint32_t c, const OracleFields& icu) {
+    ASSERT_EQ(UCD_BidiClass(c), valueOf(bidi, icu[kOracleBidi])) << std::hex << c;
     // Noncharacters have an age but no script: they take their block's, as
-    // unassigned code points do.
-    UErrorCode error = U_ZERO_ERROR;
-    const auto script = scripts.find(uscript_getShortName(uscript_getScript(c, &error)));
-    if (u_charType(c) != U_UNASSIGNED) {
-      ASSERT_EQ(UCD_ScriptCode(cp), script == scripts.end() ? uint32_t(kScriptNone) : script->second)
+    // unassigned code points do (the oracle prints "-" for them).
+    if (icu[kOracleScript] != "-") {
+      const auto script = scripts.find(icu[kOracleScript]);
+      ASSERT_EQ(UCD_ScriptCode(c), script == scripts.end() ? uint32_t(kScriptNone) : script->second)
           << std::hex << c;
     }
-    const int32_t width = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
-    ASSERT_EQ(UCD_IsWide(cp), width == U_EA_WIDE || width == U_EA_FULLWIDTH) << std::hex << c;
-    ASSERT_EQ(UCD_JoiningType(cp), joining.at(u_getIntPropertyValue(c, UCHAR_JOINING_TYPE))) << std::hex << c;
-    ASSERT_EQ(UCD_MirroredChar(cp), uint32_t(u_charMirror(c))) << std::hex << c;
-    ASSERT_EQ(UCD_IsWhiteSpace(cp), u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) << std::hex << c;
-    ASSERT_EQ(UCD_IsVariationSelector(cp), u_hasBinaryProperty(c, UCHAR_VARIATION_SELECTOR)) << std::hex << c;
-    ASSERT_EQ(UCD_IsIgnorable(cp), u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
-        << std::hex << c;
+    ASSERT_EQ(UCD_IsWide(c), icu[kOracleWide] == "1") << std::hex << c;
+    ASSERT_EQ(UCD_JoiningType(c), valueOf(joining, icu[kOracleJoining])) << std::hex << c;
+    ASSERT_EQ(UCD_MirroredChar(c), hexField(icu[kOracleMirror])) << std::hex << c;
+    ASSERT_EQ(UCD_IsWhiteSpace(c), icu[kOracleSpace] == "1") << std::hex << c;
+    ASSERT_EQ(UCD_IsVariationSelector(c), icu[kOracleSelector] == "1") << std::hex << c;
+    ASSERT_EQ(UCD_IsIgnorable(c), icu[kOracleIgnorable] == "1") << std::hex << c;
   });
-}
-
-std::string longName(UProperty property, UChar32 c) {
-  const char* name =
-      u_getPropertyValueName(property, u_getIntPropertyValue(c, property), U_LONG_PROPERTY_NAME);
-  return name == nullptr ? "" : name;
 }
 
 // The break classes where ICU's value has a number of its own; values the
@@ -123,7 +195,7 @@ TEST(UnicodeOracleTest, BreakClassesWithTheirOwnNumbers) {
   const char* lineNames[] = {"OP", "CL", "QU", "GL", "NS", "EX", "SY", "IS", "PR", "PO", "NU", "AL",
                              "ID", "IN", "HY", "BA", "BB", "B2", "ZW", "CM", "WJ", "H2", "H3", "JL",
                              "JV", "JT", "CB", "BK", "CR", "LF", "NL", "SP", "AI", "SA", "SG", "XX"};
-  const std::map<std::string, uint32_t> words = {
+  const std::map<std::string, uint32_t, std::less<>> words = {
       {"ExtendNumLet", kWordExtendNumLet},
       {"Format", kWordFormat},
       {"Katakana", kWordKatakana},
@@ -138,7 +210,7 @@ TEST(UnicodeOracleTest, BreakClassesWithTheirOwnNumbers) {
       {"MidNumLet", kWordMidNumLet},
       {"Newline", kWordNewline},
   };
-  const std::map<std::string, uint32_t> graphemes = {
+  const std::map<std::string, uint32_t, std::less<>> graphemes = {
       {"Other", kGraphemeOther},
       {"CR", kGraphemeCR},
       {"LF", kGraphemeLF},
@@ -152,20 +224,18 @@ TEST(UnicodeOracleTest, BreakClassesWithTheirOwnNumbers) {
       {"SpacingMark", kGraphemeSpacingMark},
   };
   int lineChecked = 0;
-  forUnicode5([&](UChar32 c) {
-    const uint32_t cp = uint32_t(c);
-    const std::string line = shortName(UCHAR_LINE_BREAK, u_getIntPropertyValue(c, UCHAR_LINE_BREAK));
+  forUnicode5([&](uint32_t c, const OracleFields& icu) {
     for (uint32_t value = 0; value < std::size(lineNames); ++value) {
-      if (line != lineNames[value]) continue;
-      ASSERT_EQ(UCD_LineBreakClass(cp), value) << std::hex << c;
+      if (icu[kOracleLine] != lineNames[value]) continue;
+      ASSERT_EQ(UCD_LineBreakClass(c), value) << std::hex << c;
       ++lineChecked;
     }
-    const auto word = words.find(longName(UCHAR_WORD_BREAK, c));
+    const auto word = words.find(icu[kOracleWord]);
     if (word != words.end()) {
-      ASSERT_EQ(UCD_WordBreakClass(cp), word->second) << std::hex << c;
+      ASSERT_EQ(UCD_WordBreakClass(c), word->second) << std::hex << c;
     }
-    const auto grapheme = graphemes.find(longName(UCHAR_GRAPHEME_CLUSTER_BREAK, c));
-    const uint32_t own = UCD_GraphemeBreakClass(cp);
+    const auto grapheme = graphemes.find(icu[kOracleGrapheme]);
+    const uint32_t own = UCD_GraphemeBreakClass(c);
     const bool ownClass = own == kGraphemePrepend || own == kGraphemeIndicVirama || own == kGraphemeJoiner ||
                           own == kGraphemeBoundConsonant;
     if (grapheme != graphemes.end() && !ownClass) {
@@ -175,44 +245,28 @@ TEST(UnicodeOracleTest, BreakClassesWithTheirOwnNumbers) {
   EXPECT_GT(lineChecked, 99000);
 }
 
-// A mapping by ICU's full string case mapping of the code point alone.
-std::vector<uint32_t> icuMapping(UChar32 c, bool toUpper, const char* locale) {
-  UChar in[2], out[8];
-  int32_t length = 0;
-  U16_APPEND_UNSAFE(in, length, c);
-  UErrorCode error = U_ZERO_ERROR;
-  const int32_t n = toUpper ? u_strToUpper(out, 8, in, length, locale, &error)
-                            : u_strToLower(out, 8, in, length, locale, &error);
-  std::vector<uint32_t> result;
-  for (int32_t i = 0; i < n;) {
-    UChar32 d;
-    U16_NEXT(out, i, n, d);
-    result.push_back(uint32_t(d));
-  }
-  return result;
-}
-
-std::vector<uint32_t> ours(UChar32 c, bool toUpper, uint32_t conditions) {
+std::vector<uint32_t> ours(uint32_t c, bool toUpper, uint32_t conditions) {
   uint32_t out[3];
-  const int32_t n =
-      toUpper ? UCD_ToUpper(uint32_t(c), conditions, out) : UCD_ToLower(uint32_t(c), conditions, out);
+  const int32_t n = toUpper ? UCD_ToUpper(c, conditions, out) : UCD_ToLower(c, conditions, out);
   return std::vector<uint32_t>(out, out + n);
 }
 
 TEST(UnicodeOracleTest, CaseMappingsSimpleFullAndTurkic) {
-  forUnicode5([&](UChar32 c) {
+  forUnicode5([&](uint32_t c, const OracleFields& icu) {
     // Simple mappings; U+0130 keeps its full lower case without conditions,
     // which every caller passes.
     if (c != 0x0130) {
-      ASSERT_EQ(ours(c, true, 0), std::vector<uint32_t>{uint32_t(u_toupper(c))}) << std::hex << c;
-      ASSERT_EQ(ours(c, false, 0), std::vector<uint32_t>{uint32_t(u_tolower(c))}) << std::hex << c;
+      ASSERT_EQ(ours(c, true, 0), std::vector<uint32_t>{hexField(icu[kOracleUpper])}) << std::hex << c;
+      ASSERT_EQ(ours(c, false, 0), std::vector<uint32_t>{hexField(icu[kOracleLower])}) << std::hex << c;
     }
     // U+0307 after I is dropped in Turkic lower case, which needs the
     // character before; alone it stays.
-    ASSERT_EQ(ours(c, true, kCaseFullMappings), icuMapping(c, true, "")) << std::hex << c;
-    ASSERT_EQ(ours(c, false, kCaseFullMappings), icuMapping(c, false, "")) << std::hex << c;
-    ASSERT_EQ(ours(c, true, kCaseFullMappings | kCaseTurkic), icuMapping(c, true, "tr")) << std::hex << c;
-    ASSERT_EQ(ours(c, false, kCaseFullMappings | kCaseTurkic), icuMapping(c, false, "tr")) << std::hex << c;
+    ASSERT_EQ(ours(c, true, kCaseFullMappings), hexList(icu[kOracleFullUpper])) << std::hex << c;
+    ASSERT_EQ(ours(c, false, kCaseFullMappings), hexList(icu[kOracleFullLower])) << std::hex << c;
+    ASSERT_EQ(ours(c, true, kCaseFullMappings | kCaseTurkic), hexList(icu[kOracleTurkicUpper]))
+        << std::hex << c;
+    ASSERT_EQ(ours(c, false, kCaseFullMappings | kCaseTurkic), hexList(icu[kOracleTurkicLower]))
+        << std::hex << c;
   });
 }
 
