@@ -98,24 +98,7 @@ PlayerAssembly::PlayerAssembly(const AssemblyDriver& driver) : m_parts(std::make
 
 PlayerAssembly::~PlayerAssembly() {
   Parts& p = *m_parts;
-  if (p.host) {
-    p.host->stopClock();
-    p.services->display.corePlayer = nullptr;
-    p.services->display.setScripts(nullptr);
-    p.side->corePlayer = nullptr;
-    gc::heapEnter([&] {
-      p.services->display.textFields().setVariables(nullptr);
-      p.services->classicSide = nullptr;
-      if (p.classic) p.classic->detach();
-      p.host->destroy();
-      p.coreOperations.text.release();
-      p.coreOperations.releaseStageContext();
-      if (p.classic) p.classic->release();
-    });
-    p.scriptCore.target = nullptr;
-    p.coreEvents.buttonDown = nullptr;
-    p.scripts.detach();
-  }
+  releasePlayer();
   if (p.services) gc::heapEnter([&] { p.services->destroyDisplayList(); });
   p.globals.reset();
   if (p.heap) {
@@ -126,6 +109,29 @@ PlayerAssembly::~PlayerAssembly() {
     gc::heapDestroy();
   }
   p.classic.reset();
+}
+
+void PlayerAssembly::releasePlayer() {
+  Parts& p = *m_parts;
+  ZVPlayer* host = std::exchange(p.host, nullptr);
+  if (!host) return;
+  host->setDestroyHook(nullptr);
+  host->stopClock();
+  p.services->display.corePlayer = nullptr;
+  p.services->display.setScripts(nullptr);
+  p.side->corePlayer = nullptr;
+  gc::heapEnter([&] {
+    p.services->display.textFields().setVariables(nullptr);
+    p.services->classicSide = nullptr;
+    if (p.classic) p.classic->detach();
+    host->destroy();
+    p.coreOperations.text.release();
+    p.coreOperations.releaseStageContext();
+    if (p.classic) p.classic->release();
+  });
+  p.scriptCore.target = nullptr;
+  p.coreEvents.buttonDown = nullptr;
+  p.scripts.detach();
 }
 
 AssemblyOptions& PlayerAssembly::options() { return m_parts->options; }
@@ -261,6 +267,9 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // The drained input goes to the shown list under the movie's context;
   // the network timer runs from the load on.
   p.host->setInputTarget(services.list(), services.display.queues().movieContext());
+  // A player destroyed after a memory abort is let go like one at the
+  // teardown, so nothing keeps a pointer to it.
+  p.host->setDestroyHook([this] { releasePlayer(); });
   p.host->startNetworkTimer();
   return true;
 }

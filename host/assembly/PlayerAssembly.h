@@ -167,6 +167,11 @@ class PlayerAssembly {
   struct Parts;
 
  private:
+  // Detaches the player from every part and destroys it (nothing without
+  // one): at the teardown, or when the core destroys it after a memory
+  // abort.
+  void releasePlayer();
+
   std::unique_ptr<Parts> m_parts;
 };
 

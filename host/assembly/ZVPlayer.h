@@ -15,7 +15,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <mutex>
 
 #include "binding/core/PlayerAvmCore.h"
@@ -94,6 +96,17 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer {
   void stopNetworkTimer();
   shell::ZVPlayerTimerGlue* timerGlue() const { return m_glue.get(); }
   void shutdown() override;
+  // The owner's release of the player, which destroy runs in place of
+  // deleting it (none: destroy deletes it); the owner clears it and calls
+  // destroy again to delete.
+  void setDestroyHook(std::function<void()> hook) { m_destroyHook = std::move(hook); }
+  void destroy() override {
+    if (std::function<void()> hook = std::exchange(m_destroyHook, nullptr)) {
+      hook();
+      return;
+    }
+    delete this;
+  }
 
   // The frame timer is the controller's when there is one; the clock
   // thread stands in otherwise.
@@ -225,6 +238,7 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer {
   player::DisplayList* m_inputList = nullptr;
   player::SecurityContext* m_inputContext = nullptr;
   std::unique_ptr<shell::ZVPlayerTimerGlue> m_glue;
+  std::function<void()> m_destroyHook;
   int32_t m_renderingEngine = kSoftwareEngine;
   bool m_active = true;
   bool m_lastCommandHandled = false;

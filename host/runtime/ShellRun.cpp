@@ -45,6 +45,7 @@ void ShellRuntime::enterApplication(const std::vector<std::string>&) {
   if (!player) return;
   // The player's trace, a script error's report among it, goes to stderr.
   player->setTraceLog(stderr);
+  if (m_beforeLoad) m_beforeLoad(*player);
   std::string why;
   if (!m_runtime.loadRootContent(m_movie.bytes, m_movie.url, &why)) {
     m_loadError = m_movie.name + " " + why;
@@ -122,7 +123,8 @@ int32_t runHeadlessOnShell(const plumohost::HeadlessOptions& options, const plum
   controller.applicationDidFinishLaunching(applicationDirectory, descriptor.initialWindowContent());
   controller.run([&] {
     if (!application.loaded()) return application.loadError().empty() && loop.passes() < 2;
-    return !writeFailed && written < wanted && !played->quit() && loop.passes() < passLimit;
+    return !writeFailed && written < wanted && !played->quit() && played->hostPlayer() &&
+           loop.passes() < passLimit;
   });
 
   int32_t status = kExitDone;
@@ -135,6 +137,7 @@ int32_t runHeadlessOnShell(const plumohost::HeadlessOptions& options, const plum
   else if (!application.loaded()) refuse(name + " was not loaded");
   else if (writeFailed) refuse(writeError);
   else if (played->quit()) refuse(name + ": the player quit on corrupt data");
+  else if (!played->hostPlayer()) refuse(name + ": the player ran out of memory");
   else if (written < wanted)
     refuse(name + ": the player rendered only " + std::to_string(written) + " frames");
   application.setStatus(status);

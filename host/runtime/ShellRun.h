@@ -51,6 +51,12 @@ class ShellRuntime final : public shell::ApplicationRuntime {
   int32_t exitCode() override { return m_runtime.applicationExitCode().value_or(m_status); }
 
   void setStatus(int32_t status) { m_status = status; }
+  // Called with the host player just before the root content loads (none:
+  // nothing): what the caller sets before a load (the compiled block a
+  // stub names, the trace) goes here.
+  void setBeforeLoad(std::function<void(host::HeadlessHostPlayer&)> before) {
+    m_beforeLoad = std::move(before);
+  }
   // Why the root content was refused (empty: it loaded or has not yet).
   const std::string& loadError() const { return m_loadError; }
   bool loaded() const { return m_loaded; }
@@ -66,6 +72,7 @@ class ShellRuntime final : public shell::ApplicationRuntime {
   const host::ShellLoop& m_loop;
   plumohost::ScriptedFileChooser m_chooser;
   std::function<void(host::HeadlessHostPlayer&)> m_whenLoaded;
+  std::function<void(host::HeadlessHostPlayer&)> m_beforeLoad;
   std::string m_loadError;
   bool m_loaded = false;
   int32_t m_status = 0;

@@ -9,7 +9,7 @@ namespace shell {
 
 void VirtualRunLoopClock::waitUntil(int64_t deadline) {
   if (deadline == kNoDeadline) {
-    if (m_wakeUp.takeWakeUps(-1) > 0) ++m_wakeUps;
+    if (m_wakeUp.takeWakeUps(kIdleWaitMilliseconds) > 0) ++m_wakeUps;
     return;
   }
   if (m_wakeUp.takeWakeUps(0) > 0) {

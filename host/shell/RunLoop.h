@@ -40,12 +40,15 @@ class RunLoopClock {
 // The headless loop's clock: virtual time, which is also the player's clock
 // (so the player's frame schedule follows the loop's timers exactly). A wait
 // with a deadline looks for a wake-up and then moves time to the deadline; a
-// wait without one blocks on the eventfd until a wake-up (workers' posts).
+// wait without one blocks on the eventfd until a wake-up (workers' posts),
+// for at most kIdleWaitMilliseconds of real time, so that the loop's owner
+// sees a loop left with nothing to do.
 class VirtualRunLoopClock final : public RunLoopClock, public player::PlayerClock {
  public:
   // The start of virtual time, away from 0, which the player reads as
   // "never rendered".
   static constexpr int64_t kStart = 1000;
+  static constexpr int kIdleWaitMilliseconds = 1000;
 
   int64_t nowMilliseconds() override { return m_now.load(); }
   void waitUntil(int64_t deadline) override;
