@@ -170,28 +170,14 @@ int32_t ZVPlayer::drainInputEvents() {
 }
 
 void ZVPlayer::handleFSCommand(const char* command) {
+  // The core's seam carries the command without its argument, so the
+  // commands that read one (allowscale, showmenu) are answered as handled
+  // and change nothing; quit ends the run.
   const shell::HostCommandAction action = shell::parseHostCommand(command, nullptr);
   m_lastCommandHandled = action.command != shell::HostCommand::kNotACommand &&
                          action.command != shell::HostCommand::kQuit &&
                          action.command != shell::HostCommand::kExec;
-  player::DisplayList* list = m_inputList;
-  switch (action.command) {
-    case shell::HostCommand::kQuit:
-      quitCommand = true;
-      break;
-    case shell::HostCommand::kAllowScale:
-      if (list) {
-        const uint32_t mode = action.flag ? 0 : 3;
-        list->m_scaleModeAndAlign = (list->m_scaleModeAndAlign & ~uint32_t(player::kScaleModeMask)) | mode;
-        layoutStage(list);
-      }
-      break;
-    case shell::HostCommand::kShowMenu:
-      if (list) list->m_showDefaultContextMenu = action.flag ? 1 : 0;
-      break;
-    default:
-      break;
-  }
+  if (action.command == shell::HostCommand::kQuit) quitCommand = true;
 }
 
 player::DeviceCapabilities ZVPlayer::deviceCapabilities() {

@@ -136,8 +136,7 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer {
   // system's name and release; the languages come from the environment
   // through the core.
   player::DeviceCapabilities deviceCapabilities() override;
-  // The host commands: quit ends the run here, allowscale and showmenu
-  // set the stage's scale mode and menu flag; nothing starts a process.
+  // The host commands: quit ends the run here; nothing starts a process.
   void handleFSCommand(const char* command) override;
   // The table's answer of the last command: handled (quit and exec are not).
   bool lastCommandHandled() const { return m_lastCommandHandled; }

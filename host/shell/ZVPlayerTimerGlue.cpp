@@ -16,9 +16,8 @@ ZVPlayerTimerGlue::ZVPlayerTimerGlue(RunLoop& loop, PlatformPlayer& player, std:
 ZVPlayerTimerGlue::~ZVPlayerTimerGlue() { stopNetworkTimer(); }
 
 bool ZVPlayerTimerGlue::startNetworkTimer() {
-  // A second start leaves the first timer running, as the platform's does;
-  // only the newest is stopped by stopNetworkTimer, so a second is refused
-  // here rather than leaked.
+  // One network timer: a second start keeps the running one, where two
+  // would poll twice and the first could never be stopped.
   if (!m_networkTimer)
     m_networkTimer = m_loop.addTimer(kNetworkIntervalMilliseconds, true, [this] { doNetwork(); });
   return true;

@@ -24,7 +24,7 @@ class ZVPlayerTimerGlue {
   ZVPlayerTimerGlue(const ZVPlayerTimerGlue&) = delete;
   ZVPlayerTimerGlue& operator=(const ZVPlayerTimerGlue&) = delete;
 
-  // Always true; an earlier network timer is not stopped.
+  // Always true; a running network timer is kept (never a second one).
   bool startNetworkTimer();
   void stopNetworkTimer();
   void killTimers();

@@ -109,6 +109,48 @@ TEST(ShellPlayTest, AMoviePlaysToItsFirstFrameWithAPlayerTheGlobalsMade) {
   EXPECT_EQ(play.last->width(), 100);
 }
 
+// The queue takes touch points only in the touch-point input mode and
+// gestures only in the gesture mode; the phone's capabilities; the host
+// commands' answers.
+TEST(ShellPlayTest, ThePlatformPlayersQueueCommandsAndCapabilities) {
+  ShellPlay play(player::test::movingSquareMovie());
+  ASSERT_TRUE(play.playFrames(1));
+  host::ZVPlayer& made = *play.player();
+  player::TouchEventInfo touch;
+  player::GestureInfo gesture;
+  made.postTouchEvent(touch);
+  made.postGestureEvent(gesture);
+  EXPECT_EQ(made.queuedInputEvents(), 0u);  // the input mode is none
+  made.stage().setInputMode(1);
+  made.postTouchEvent(touch);
+  made.postGestureEvent(gesture);
+  EXPECT_EQ(made.queuedInputEvents(), 1u);
+  made.stage().setInputMode(2);
+  made.postGestureEvent(gesture);
+  made.postMouseEvent(host::ZVPlayer::kMouseMove, 10, 10);
+  EXPECT_EQ(made.queuedInputEvents(), 3u);
+  made.stage().setInputMode(0);
+  ASSERT_TRUE(play.playFrames(2));
+  EXPECT_EQ(made.queuedInputEvents(), 0u);
+
+  const player::DeviceCapabilities device = made.deviceCapabilities();
+  EXPECT_EQ(device.manufacturer, "Vantric iPhone OS");  // a version-10 movie
+  EXPECT_EQ(device.screenWidth, 320);
+  EXPECT_EQ(device.screenHeight, 480);
+  const struct {
+    const char* command;
+    bool handled;
+  } rows[] = {{"fscommand:EXEC", false},
+              {"FSCommand:showmenu", true},
+              {"FSCommand:allowscale", true},
+              {"FSCommand:anything", true},
+              {"notacommand", false}};
+  for (const auto& row : rows) {
+    made.handleFSCommand(row.command);
+    EXPECT_EQ(made.lastCommandHandled(), row.handled) << row.command;
+  }
+}
+
 TEST(ShellPlayTest, TheFrameTimerAndTheBudgetFollowTheRootMoviesRate) {
   const struct {
     double framesPerSecond;
