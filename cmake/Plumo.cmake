@@ -53,7 +53,7 @@ endfunction()
 set(PLUMO_TEST_GC_STRESS "" CACHE STRING "Collection stress interval of the tests that are not about rooting")
 set(PLUMO_TEST_GC_STRESS_SEED "0" CACHE STRING "Seed of the tests' seeded collection stress")
 
-# plumo_test(NAME [TSAN] [ROOTING] [SHARDS N] [COST C] SOURCES... [DEPS libs...])
+# plumo_test(NAME [TSAN] [ROOTING] [SHARDS N] [COST C] [LAUNCHER command...] SOURCES... [DEPS libs...])
 # A GoogleTest binary, registered with CTest as one test that runs every case
 # in one process, or with SHARDS as N tests that each run one GoogleTest shard
 # of the cases (the long binaries, so the sanitizer pass spreads over the
@@ -63,7 +63,8 @@ set(PLUMO_TEST_GC_STRESS_SEED "0" CACHE STRING "Seed of the tests' seeded collec
 # plumo_tsan_tests). ROOTING marks one whose subject is rooting (label
 # "rooting": the full collection stress). COST, a test's relative run time,
 # lets a parallel ctest start the long tests first on a fresh checkout,
-# before it has measured them.
+# before it has measured them. LAUNCHER runs the binary through a command
+# (xvfb-run for the tests that need a display).
 add_custom_target(plumo_tsan_tests)
 
 # The test bodies are compiled at the least optimisation of their tree (-Og
@@ -92,7 +93,7 @@ target_precompile_headers(plumo_test_pch PRIVATE
   <functional> <map> <memory> <optional> <sstream> <string> <unordered_map> <variant> <vector>)
 
 function(plumo_test name)
-  cmake_parse_arguments(ARG "TSAN;ROOTING" "SHARDS;COST" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN;ROOTING" "SHARDS;COST" "SOURCES;DEPS;LAUNCHER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
@@ -121,14 +122,14 @@ function(plumo_test name)
     math(EXPR cost "${ARG_COST} / ${shards}")
   endif()
   if(shards EQUAL 1)
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}" COST ${cost} ENVIRONMENT "${environment}")
     return()
   endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     set(shard_environment ${environment} GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${index})
-    add_test(NAME ${name}/${index} COMMAND ${name})
+    add_test(NAME ${name}/${index} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name}/${index} PROPERTIES LABELS "${labels}" COST ${cost}
       ENVIRONMENT "${shard_environment}")
   endforeach()

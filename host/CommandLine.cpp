@@ -12,14 +12,15 @@
 namespace plumohost {
 
 const char kUsage[] =
-    "usage: plumo --headless [--frames N] [--out DIR] [--realtime] [--choose-file ANSWER]... [MOVIE]";
+    "usage: plumo --headless [--frames N] [--out DIR] [--realtime] [--choose-file ANSWER]... [--input FILE] "
+    "[MOVIE]\n       plumo";
 
 ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* options, std::string* error) {
   auto usage = [&](const std::string& why) {
     *error = why;
     return kExitUsage;
   };
-  bool headless = false, framesGiven = false, outGiven = false;
+  bool headless = false, framesGiven = false, outGiven = false, inputGiven = false;
   HeadlessOptions parsed;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
@@ -43,6 +44,11 @@ ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* op
       if (!text || !*text) return usage("--out needs a folder");
       parsed.outDirectory = text;
       outGiven = true;
+    } else if (strcmp(argument, "--input") == 0 && !inputGiven) {
+      const char* text = value();
+      if (!text || !*text) return usage("--input needs a file");
+      parsed.inputFile = text;
+      inputGiven = true;
     } else if (strcmp(argument, "--choose-file") == 0) {
       // Repeatable: each gives the next dialog's answer.
       const char* text = value();
@@ -62,4 +68,22 @@ ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* op
   return kExitDone;
 }
 
+bool isHeadlessCommandLine(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--headless") == 0) return true;
+  }
+  return false;
+}
+
+ExitCode parseWindowedCommandLine(int argc, const char* const* /*argv*/, WindowedOptions* options,
+                                  std::string* error) {
+  // The window plays the application the program embeds; a movie file or
+  // an option needs --headless.
+  if (argc > 1) {
+    *error = "only --headless takes a movie or options";
+    return kExitUsage;
+  }
+  *options = WindowedOptions();
+  return kExitDone;
+}
 }  // namespace plumohost

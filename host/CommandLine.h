@@ -1,6 +1,7 @@
 // The headless command line of the plumo program:
 //   plumo --headless [--frames N] [--out DIR] [--realtime]
-//                    [--choose-file ANSWER]... [MOVIE]
+//                    [--choose-file ANSWER]... [--input FILE] [MOVIE]
+//   plumo                        (windowed: the embedded application)
 // and the program's exit codes. Without MOVIE the program plays the
 // application movie it embeds. The file dialogs' answers are those of
 // host/ScriptedFileChooser.h, in the order given.
@@ -29,11 +30,22 @@ struct HeadlessOptions {
   bool realtime = false;
   std::string movie;                            // empty: the embedded application movie
   std::vector<player::FileChoice> fileChoices;  // the dialogs' answers in order
+  std::string inputFile;                        // empty: no input records
+};
+
+// The windowed program's line: no movie, no option (the embedded
+// application movie plays).
+struct WindowedOptions {
+  std::string movie;  // empty: the embedded application movie
 };
 
 extern const char kUsage[];
 
 // kExitDone with the options filled in, or kExitUsage with the reason.
 ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* options, std::string* error);
+// True when the line asks for the headless program (it names --headless).
+bool isHeadlessCommandLine(int argc, const char* const* argv);
+ExitCode parseWindowedCommandLine(int argc, const char* const* argv, WindowedOptions* options,
+                                  std::string* error);
 
 }  // namespace plumohost

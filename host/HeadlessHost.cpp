@@ -92,14 +92,7 @@ int32_t playFrames(const HeadlessOptions& options, host::HeadlessHostPlayer& pla
   const int64_t tickLimit = int64_t(wanted) * 4 + 100;
   int32_t written = 0;
   while (written < wanted && !runtime.applicationExitCode() && player.playFrame(tickLimit - player.ticks())) {
-    char frameName[32];
-    snprintf(frameName, sizeof frameName, "/frame-%04d.png", written + 1);
-    render::Canvas& canvas = *player.frame();
-    const auto* pixels = reinterpret_cast<const uint32_t*>(canvas.getBits());
-    std::string writeError;
-    if (!media::writePng(pixels, canvas.width(), canvas.height(), canvas.getRowBytes() / 4,
-                         options.outDirectory + frameName, &writeError))
-      return refuse("cannot write a frame: " + writeError);
+    if (!writeFrame(*player.frame(), options.outDirectory, written + 1, error)) return kExitRefused;
     ++written;
   }
   if (const std::optional<int32_t> code = runtime.applicationExitCode()) return *code;
@@ -111,25 +104,46 @@ int32_t playFrames(const HeadlessOptions& options, host::HeadlessHostPlayer& pla
 
 }  // namespace
 
-int32_t runHeadless(const HeadlessOptions& options, HeadlessRuntime& runtime, std::string* error) {
-  auto refuse = [&](const std::string& why) {
-    *error = why;
-    return int32_t(kExitRefused);
-  };
-  // Without a movie file the program plays the application movie it embeds.
-  const bool embedded = options.movie.empty();
-  const std::string name = embedded ? std::string(kEmbeddedMovieName) : options.movie;
-  std::vector<uint8_t> bytes;
-  if (embedded) {
-    const std::span<const uint8_t> movie = appmovie::embeddedMovie();
-    bytes.assign(movie.begin(), movie.end());
-  } else if (std::string why; !readMovie(options.movie, &bytes, &why)) {
-    return refuse("cannot read " + options.movie + ": " + why);
-  }
-  if (!player::isMovieSignature(bytes.data(), static_cast<int32_t>(bytes.size())))
-    return refuse(name + " is not a SWF movie");
-  if (!makeWritableFolder(options.outDirectory)) return refuse("cannot write to " + options.outDirectory);
+bool writeFrame(render::Canvas& canvas, const std::string& folder, int32_t number, std::string* error) {
+  char frameName[32];
+  snprintf(frameName, sizeof frameName, "/frame-%04d.png", number);
+  const auto* pixels = reinterpret_cast<const uint32_t*>(canvas.getBits());
+  std::string writeError;
+  if (media::writePng(pixels, canvas.width(), canvas.height(), canvas.getRowBytes() / 4, folder + frameName,
+                      &writeError))
+    return true;
+  *error = "cannot write a frame: " + writeError;
+  return false;
+}
 
+bool prepareRootMovie(const std::string& movieFile, const std::string* outDirectory, RootMovie* movie,
+                      std::string* error) {
+  // Without a movie file the program plays the application movie it embeds.
+  const bool embedded = movieFile.empty();
+  movie->name = embedded ? std::string(kEmbeddedMovieName) : movieFile;
+  movie->url = embedded ? kEmbeddedMovieUrl : "";
+  movie->bytes.clear();
+  if (embedded) {
+    const std::span<const uint8_t> bytes = appmovie::embeddedMovie();
+    movie->bytes.assign(bytes.begin(), bytes.end());
+  } else if (std::string why; !readMovie(movieFile, &movie->bytes, &why)) {
+    *error = "cannot read " + movieFile + ": " + why;
+    return false;
+  }
+  if (!player::isMovieSignature(movie->bytes.data(), static_cast<int32_t>(movie->bytes.size()))) {
+    *error = movie->name + " is not a SWF movie";
+    return false;
+  }
+  if (outDirectory && !makeWritableFolder(*outDirectory)) {
+    *error = "cannot write to " + *outDirectory;
+    return false;
+  }
+  return true;
+}
+
+int32_t runHeadless(const HeadlessOptions& options, HeadlessRuntime& runtime, std::string* error) {
+  RootMovie movie;
+  if (!prepareRootMovie(options.movie, &options.outDirectory, &movie, error)) return kExitRefused;
   host::HeadlessHostPlayer& player = runtime.hostPlayer();
   // The player's trace, a script error's report among it, goes to stderr.
   player.setTraceLog(stderr);
@@ -137,12 +151,14 @@ int32_t runHeadless(const HeadlessOptions& options, HeadlessRuntime& runtime, st
   // movie whose stub names another block is refused its code as before.
   player.setStubDescriptor(&appblock::descriptor());
   std::string why;
-  if (!runtime.loadRootContent(bytes, embedded ? kEmbeddedMovieUrl : "", &why))
-    return refuse(name + " " + why);
+  if (!runtime.loadRootContent(movie.bytes, movie.url, &why)) {
+    *error = movie.name + " " + why;
+    return kExitRefused;
+  }
   // The dialogs' answers; the player lets go of them before they go.
   ScriptedFileChooser chooser(options.fileChoices);
   player.usePlayer([&](CorePlayer& corePlayer) { corePlayer.setFileChooser(&chooser); });
-  const int32_t status = playFrames(options, player, runtime, name, error);
+  const int32_t status = playFrames(options, player, runtime, movie.name, error);
   player.usePlayer([&](CorePlayer& corePlayer) { corePlayer.setFileChooser(nullptr); });
   return status;
 }

@@ -17,8 +17,13 @@
 #include <span>
 #include <string>
 
+#include <vector>
+
 #include "host/CommandLine.h"
 
+namespace render {
+class Canvas;
+}
 namespace host {
 class HeadlessHostPlayer;
 }
@@ -42,6 +47,22 @@ class HeadlessRuntime {
 
 // The URL of the application movie the program embeds.
 inline constexpr char kEmbeddedMovieUrl[] = "app:/initialContent";
+
+// The root movie of a run: its bytes, how the reports name it and the URL
+// it loads from (the embedded one's, or none for a file).
+struct RootMovie {
+  std::vector<uint8_t> bytes;
+  std::string name;
+  std::string url;
+};
+
+// Reads the named movie file (empty: the embedded movie) and checks that
+// it begins as a movie and, when given, that the folder can be written;
+// false with the reason.
+bool prepareRootMovie(const std::string& movieFile, const std::string* outDirectory, RootMovie* movie,
+                      std::string* error);
+// Writes the canvas as FOLDER/frame-NNNN.png; false with the reason.
+bool writeFrame(render::Canvas& canvas, const std::string& folder, int32_t number, std::string* error);
 
 // Checks the movie and the folder, then plays through the runtime; the
 // exit status with the reason in *error when it is kExitRefused. When the

@@ -15,9 +15,10 @@
 
 #include "gc/collector/GC.h"
 #include "gc/heap/HeapEntry.h"
-#include "host/assembly/HostPlayer.h"
+#include "host/assembly/ZVPlayer.h"
 #include "host/display/HeadlessView.h"
 #include "host/shell/PlatformScreenManager.h"
+#include "host/shell/RunLoop.h"
 #include "host/shell/UrlLauncher.h"
 #include "host/shell/ZVUtilities.h"
 #include "host/shell/ZVWindow.h"
@@ -94,7 +95,9 @@ class FrameCounter final : public FrameSink {
   void presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) override {
     last = &canvas;
     ++count;
+    if (observer) observer(canvas);
   }
+  std::function<void(render::Canvas&)> observer;
   render::Canvas* last = nullptr;
   int32_t count = 0;
 };
@@ -104,6 +107,7 @@ class FrameCounter final : public FrameSink {
 // Declared so that what the driver gives the assembly outlives it.
 struct HeadlessHostPlayer::Parts {
   bool realtime = false;
+  bool onShell = false;
   VirtualClock virtualClock;
   player::PlayerClock realClock;
   player::PlayerClock* clock = nullptr;
@@ -127,6 +131,21 @@ HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw, Pl
   p.assembly->options().neighbours = neighbours;
 }
 
+HeadlessHostPlayer::HeadlessHostPlayer(const ShellLoop& shell, player::DrawHost* draw,
+                                       shell::ApplicationTeardown* teardown)
+    : m_parts(std::make_unique<Parts>()) {
+  Parts& p = *m_parts;
+  p.onShell = true;
+  p.clock = shell.clock;
+  AssemblyDriver driver{p.clock, shell.loop, &p.systemWindow, &kHeadlessScreen, &p.frames, &p.urls, teardown};
+  driver.frameTimer = shell.frameTimer;
+  driver.loop = shell.loop;
+  driver.wake = shell.wake;
+  driver.renderingEngineType = shell.renderingEngineType;
+  p.assembly = std::make_unique<PlayerAssembly>(driver);
+  p.assembly->options().draw = draw;
+}
+
 HeadlessHostPlayer::~HeadlessHostPlayer() = default;
 
 void HeadlessHostPlayer::setAntialiasFactor(int32_t factor) {
@@ -136,7 +155,7 @@ void HeadlessHostPlayer::setAntialiasFactor(int32_t factor) {
 bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error) {
   Parts& p = *m_parts;
   if (!p.assembly->load(bytes, error)) return false;
-  if (p.realtime) p.assembly->player()->startFrameClock();
+  if (p.realtime || p.onShell) gc::heapEnter([&] { p.assembly->player()->startFrameClock(); });
   return true;
 }
 
@@ -146,7 +165,7 @@ int32_t HeadlessHostPlayer::height() const { return m_parts->assembly->height();
 
 bool HeadlessHostPlayer::tick() {
   Parts& p = *m_parts;
-  HostPlayer* host = p.assembly->player();
+  ZVPlayer* host = p.assembly->player();
   if (!host) return false;
   ++p.ticks;
   if (p.realtime) {
@@ -172,6 +191,10 @@ int32_t HeadlessHostPlayer::renderedFrames() const { return m_parts->frames.coun
 int64_t HeadlessHostPlayer::ticks() const { return m_parts->ticks; }
 bool HeadlessHostPlayer::quit() const { return m_parts->assembly->quit(); }
 render::Canvas* HeadlessHostPlayer::frame() const { return m_parts->frames.last; }
+
+void HeadlessHostPlayer::setFrameObserver(std::function<void(render::Canvas&)> observer) {
+  m_parts->frames.observer = std::move(observer);
+}
 
 void HeadlessHostPlayer::setScriptEvents(player::PlayerScriptEvents* events) {
   m_parts->assembly->options().scriptEvents = events;
@@ -208,7 +231,7 @@ void HeadlessHostPlayer::advanceTime(double milliseconds) {
 }
 
 bool HeadlessHostPlayer::mouseInput(int32_t kind, int32_t x, int32_t y) {
-  return withInput([&](HostPlayer& host, player::DisplayList* list) {
+  return withInput([&](ZVPlayer& host, player::DisplayList* list) {
     return host.mouseInput(list, kind, {x, y});
   });
 }
@@ -216,22 +239,22 @@ bool HeadlessHostPlayer::mouseInput(int32_t kind, int32_t x, int32_t y) {
 bool HeadlessHostPlayer::keyInput(const KeyRecord& key) {
   player::SecurityContext* context = m_parts->assembly->movieContext();
   return withInput(
-      [&](HostPlayer& host, player::DisplayList* list) { return host.keyInput(list, key, context); });
+      [&](ZVPlayer& host, player::DisplayList* list) { return host.keyInput(list, key, context); });
 }
 
 bool HeadlessHostPlayer::touchInput(const player::TouchEventInfo& touch) {
-  return withInput([&](HostPlayer& host, player::DisplayList* list) { return host.touchInput(list, touch); });
+  return withInput([&](ZVPlayer& host, player::DisplayList* list) { return host.touchInput(list, touch); });
 }
 
 bool HeadlessHostPlayer::gestureInput(const player::GestureInfo& gesture) {
   return withInput(
-      [&](HostPlayer& host, player::DisplayList* list) { return host.gestureInput(list, gesture); });
+      [&](ZVPlayer& host, player::DisplayList* list) { return host.gestureInput(list, gesture); });
 }
 
-HostPlayer* HeadlessHostPlayer::hostPlayer() const { return m_parts->assembly->player(); }
+ZVPlayer* HeadlessHostPlayer::hostPlayer() const { return m_parts->assembly->player(); }
 
 void HeadlessHostPlayer::usePlayer(const std::function<void(CorePlayer&)>& use) {
-  withInput([&](HostPlayer& host, player::DisplayList*) {
+  withInput([&](ZVPlayer& host, player::DisplayList*) {
     use(host);
     return true;
   });

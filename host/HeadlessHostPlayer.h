@@ -37,13 +37,31 @@ class Canvas;
 }
 namespace shell {
 class ApplicationTeardown;
+class FrameTimerHost;
+class RunLoop;
 class ZVWindowPlatform;
 }  // namespace shell
+namespace player {
+class ASyncHost;
+class PlayerClock;
+}  // namespace player
 namespace velmora {
 struct AotAbcDescriptor;
 }
 
 namespace host {
+
+// The application shell's loop a host player runs on (host/shell): its
+// clock is the player's, its timers are the window platform's and the
+// network timer's, the controller owns the frame timer and wakes the loop
+// for worker messages. Each outlives the host player.
+struct ShellLoop {
+  shell::RunLoop* loop = nullptr;
+  player::PlayerClock* clock = nullptr;
+  shell::FrameTimerHost* frameTimer = nullptr;
+  player::ASyncHost* wake = nullptr;
+  int32_t renderingEngineType = 1;  // 2: OpenGL ES when its context can be made
+};
 
 class HeadlessHostPlayer {
  public:
@@ -56,6 +74,9 @@ class HeadlessHostPlayer {
   explicit HeadlessHostPlayer(bool realtime = false, player::DrawHost* draw = nullptr,
                               PlayerNeighbours* neighbours = nullptr,
                               shell::ApplicationTeardown* teardown = nullptr);
+  // On the shell's loop: the frame timer starts when the movie loads, and
+  // the loop's passes play the ticks (tick and playFrame are not used).
+  HeadlessHostPlayer(const ShellLoop& shell, player::DrawHost* draw, shell::ApplicationTeardown* teardown);
   ~HeadlessHostPlayer();
   HeadlessHostPlayer(const HeadlessHostPlayer&) = delete;
   HeadlessHostPlayer& operator=(const HeadlessHostPlayer&) = delete;
@@ -78,7 +99,7 @@ class HeadlessHostPlayer {
   // when the player quit, the realtime clock asked for no tick, or no frame
   // came within the limit.
   bool playFrame(int64_t tickLimit = 100);
-  // Frames rendered so far, and the ticks played.
+  // Frames rendered so far, and the ticks played (by tick).
   int32_t renderedFrames() const;
   int64_t ticks() const;
   // The player quit on corrupt data, on an fscommand or through the
@@ -87,6 +108,8 @@ class HeadlessHostPlayer {
   // The last rendered frame (premultiplied 32-bit pixels); valid until the
   // next tick.
   render::Canvas* frame() const;
+  // Called with each frame as it is presented (none: nothing).
+  void setFrameObserver(std::function<void(render::Canvas&)> observer);
   // The script side of pointer input the player is made with (none: the
   // player's script core, whose display objects hear the mouse as
   // MouseEvents). Set before load; it outlives the player.
@@ -133,7 +156,7 @@ class HeadlessHostPlayer {
   // Moves the virtual clock without a tick (nothing in realtime).
   void advanceTime(double milliseconds);
   // The platform player once loaded (null before).
-  HostPlayer* hostPlayer() const;
+  ZVPlayer* hostPlayer() const;
   // Runs use on the player inside its heap entry (nothing before load).
   void usePlayer(const std::function<void(CorePlayer&)>& use);
 

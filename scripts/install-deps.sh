@@ -45,6 +45,9 @@ packages=(
   libjpeg-turbo-progs  # djpeg: the reference of the JPEG decoder tests
   librsvg2-bin  # rsvg-convert: the second reference of the golden gradient scene and the sample frames
   clang libclang-rt-14-dev  # the sanitizer builds and the libFuzzer targets
+  libsdl2-dev  # the windowed program: SDL2's video and events
+  libegl-dev  # the hardware engine's OpenGL ES 1 context through EGL (Mesa's)
+  xvfb xauth  # xvfb-run: the windowed program's tests on a virtual display
 )
 
 missing=()

@@ -17,7 +17,7 @@
 #include "host/assembly/HostTextFields.h"
 #include "host/assembly/HostIntervals.h"
 #include "host/assembly/HostPlatform.h"
-#include "host/assembly/HostPlayer.h"
+#include "host/assembly/ZVPlayer.h"
 #include "host/assembly/HostServices.h"
 #include "host/assembly/MovieSide.h"
 #include "host/assembly/ScriptCoreRelay.h"
@@ -89,7 +89,7 @@ struct PlayerAssembly::Parts {
   std::unique_ptr<HostPlatform> platform;
   std::unique_ptr<player::ZVGlobals> globals;
   RootTimeline root;
-  HostPlayer* host = nullptr;
+  ZVPlayer* host = nullptr;
   std::unique_ptr<ClassicRequestSide> classic;  // the player's classic request side
   int32_t frames = 0;
 };
@@ -98,24 +98,7 @@ PlayerAssembly::PlayerAssembly(const AssemblyDriver& driver) : m_parts(std::make
 
 PlayerAssembly::~PlayerAssembly() {
   Parts& p = *m_parts;
-  if (p.host) {
-    p.host->stopClock();
-    p.services->display.corePlayer = nullptr;
-    p.services->display.setScripts(nullptr);
-    p.side->corePlayer = nullptr;
-    gc::heapEnter([&] {
-      p.services->display.textFields().setVariables(nullptr);
-      p.services->classicSide = nullptr;
-      if (p.classic) p.classic->detach();
-      p.host->destroy();
-      p.coreOperations.text.release();
-      p.coreOperations.releaseStageContext();
-      if (p.classic) p.classic->release();
-    });
-    p.scriptCore.target = nullptr;
-    p.coreEvents.buttonDown = nullptr;
-    p.scripts.detach();
-  }
+  releasePlayer();
   if (p.services) gc::heapEnter([&] { p.services->destroyDisplayList(); });
   p.globals.reset();
   if (p.heap) {
@@ -126,6 +109,29 @@ PlayerAssembly::~PlayerAssembly() {
     gc::heapDestroy();
   }
   p.classic.reset();
+}
+
+void PlayerAssembly::releasePlayer() {
+  Parts& p = *m_parts;
+  ZVPlayer* host = std::exchange(p.host, nullptr);
+  if (!host) return;
+  host->setDestroyHook(nullptr);
+  host->stopClock();
+  p.services->display.corePlayer = nullptr;
+  p.services->display.setScripts(nullptr);
+  p.side->corePlayer = nullptr;
+  gc::heapEnter([&] {
+    p.services->display.textFields().setVariables(nullptr);
+    p.services->classicSide = nullptr;
+    if (p.classic) p.classic->detach();
+    host->destroy();
+    p.coreOperations.text.release();
+    p.coreOperations.releaseStageContext();
+    if (p.classic) p.classic->release();
+  });
+  p.scriptCore.target = nullptr;
+  p.coreEvents.buttonDown = nullptr;
+  p.scripts.detach();
 }
 
 AssemblyOptions& PlayerAssembly::options() { return m_parts->options; }
@@ -186,7 +192,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.collector = new gc::GC(p.heap, gc::kGCModeIncremental);
   services.collector = p.collector;
   services.heap = p.heap;
-  p.platform = std::make_unique<HostPlatform>(*p.driver.clock);
+  p.platform = std::make_unique<HostPlatform>(*p.driver.clock, p.driver.wake);
   p.globals = std::make_unique<player::ZVGlobals>(*p.platform, *p.platform, *p.platform);
   if (p.options.traceLog) {
     p.globals->traceOutput = true;
@@ -207,9 +213,25 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   seams.intervals = &p.intervals;
   seams.digests = &p.digests;
   seams.windows = p.options.windows ? p.options.windows : &p.windows;
+  ZVPlayer::Platform platform;
+  platform.screen = &p.windows.screen();
+  platform.urls = p.driver.urls;
+  platform.files = p.platform.get();
+  platform.frameTimer = p.driver.frameTimer;
+  platform.loop = p.driver.loop;
+  platform.renderingEngineType = p.driver.renderingEngineType;
+  // The platform player comes from the globals' constructPlayer, which
+  // makes it inside a heap entry of its own.
+  p.platform->setPlayerMaker([&](player::ZVGlobals& globals, gc::GC* collector) -> CorePlayer* {
+    return new ZVPlayer(&globals, collector, seams, p.coreOperations, platform);
+  });
+  p.host = static_cast<ZVPlayer*>(static_cast<CorePlayer*>(p.globals->createPlayer(p.collector, false)));
+  p.platform->setPlayerMaker(nullptr);
+  if (!p.host) {
+    *error = "no player";
+    return false;
+  }
   gc::heapEnter([&] {
-    p.host = new HostPlayer(p.globals.get(), p.collector, seams, p.coreOperations, p.windows.screen(),
-                            *p.driver.urls, *p.platform);
     // An application's descriptor also gives the compatibility level that
     // URL streams compare with (the namespace's version, not lowered by the
     // movie); other content keeps the player's, which is above every code.
@@ -226,10 +248,6 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     p.services->display.textFields().setVariables(p.classic.get());
     p.host->startRoot(&p.root);
   });
-  if (!p.host) {
-    *error = "no player";
-    return false;
-  }
   // The movie's code reaches the script core from the first frame on.
   p.scriptCore.target = &p.host->scripts();
   p.coreEvents.buttonDown = [host = p.host] { return host->pointerButtonDown(); };
@@ -247,6 +265,13 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.side->corePlayer = p.host;
   if (player::ScriptPlayer* settled = std::exchange(p.side->settledMovie, nullptr))
     gc::heapEnter([&] { p.host->movieSecurityContextSettled(settled, site.context); });
+  // The drained input goes to the shown list under the movie's context;
+  // the network timer runs from the load on.
+  p.host->setInputTarget(services.list(), services.display.queues().movieContext());
+  // A player destroyed after a memory abort is let go like one at the
+  // teardown, so nothing keeps a pointer to it.
+  p.host->setDestroyHook([this] { releasePlayer(); });
+  p.host->startNetworkTimer();
   return true;
 }
 
@@ -254,7 +279,7 @@ int32_t PlayerAssembly::frameCount() const { return m_parts->frames; }
 int32_t PlayerAssembly::width() const { return m_parts->services ? m_parts->services->width : 0; }
 int32_t PlayerAssembly::height() const { return m_parts->services ? m_parts->services->height : 0; }
 double PlayerAssembly::frameInterval() const { return m_parts->movie ? m_parts->movie->frameInterval : 0; }
-HostPlayer* PlayerAssembly::player() const { return m_parts->host; }
+ZVPlayer* PlayerAssembly::player() const { return m_parts->host; }
 player::DisplayList* PlayerAssembly::list() const {
   return m_parts->services ? m_parts->services->list() : nullptr;
 }

@@ -34,6 +34,7 @@ struct DeviceScreenProfile;
 class WindowPlatform;
 }  // namespace coreplayer
 namespace player {
+class ASyncHost;
 class CoreSoundMix;
 class DisplayList;
 class DrawHost;
@@ -44,6 +45,8 @@ class SecurityContext;
 }  // namespace player
 namespace shell {
 class ApplicationTeardown;
+class FrameTimerHost;
+class RunLoop;
 class RunLoopTimers;
 class SystemWindow;
 class UrlLauncher;
@@ -56,7 +59,7 @@ struct AotAbcDescriptor;
 namespace host {
 
 class FrameSink;
-class HostPlayer;
+class ZVPlayer;
 class RuntimeCallout;
 
 // What the layers that the assembly does not run would answer for the
@@ -95,6 +98,16 @@ struct AssemblyDriver {
   // The application's run-once teardown, which the application's exit and
   // the host's termination share (none: the assembly's own, which quits).
   shell::ApplicationTeardown* teardown = nullptr;
+  // The application controller's frame timer (none: the frame clock's
+  // thread asks for ticks, or the driver ticks by itself).
+  shell::FrameTimerHost* frameTimer = nullptr;
+  // The run loop of the platform player's network timer (none: no timer).
+  shell::RunLoop* loop = nullptr;
+  // Where worker messages wake the main thread (none: the ticks drain).
+  player::ASyncHost* wake = nullptr;
+  // The rendering engine asked for: 1 software, 2 OpenGL ES (which falls
+  // back to 1 when its context cannot be made).
+  int32_t renderingEngineType = 1;
 };
 
 // What the caller chooses before load.
@@ -138,7 +151,7 @@ class PlayerAssembly {
   // The root movie's frame interval now (milliseconds; scripts may change it).
   double frameInterval() const;
   // The player and its shown list once loaded (null before).
-  HostPlayer* player() const;
+  ZVPlayer* player() const;
   player::DisplayList* list() const;
   gc::GC* collector() const;
   // The played movie's one security context (null before load).
@@ -158,6 +171,11 @@ class PlayerAssembly {
   struct Parts;
 
  private:
+  // Detaches the player from every part and destroys it (nothing without
+  // one): at the teardown, or when the core destroys it after a memory
+  // abort.
+  void releasePlayer();
+
   std::unique_ptr<Parts> m_parts;
 };
 

@@ -13,7 +13,7 @@
 #include "binding/core/UncaughtErrorReport.h"
 #include "binding/desktop/ApplicationClasses.h"
 #include "host/HeadlessHostPlayer.h"
-#include "host/assembly/HostPlayer.h"
+#include "host/assembly/ZVPlayer.h"
 #include "host/runtime/ApplicationIdentity.h"
 #include "host/shell/PlatformScreenManager.h"
 #include "library/player/playerAbc/desktop/File.h"
@@ -53,7 +53,7 @@ bool readFile(const std::string& path, std::vector<uint8_t>* bytes) {
 // The application object of the player's core, when the core and the
 // object exist.
 velmora::ApplicationObject* applicationOf(CorePlayer& player, velmora::PlayerAvmCore** core) {
-  *core = static_cast<host::HostPlayer&>(player).scripts().existingCore();
+  *core = static_cast<host::ZVPlayer&>(player).scripts().existingCore();
   return *core ? dynamic_cast<velmora::ApplicationObject*>((*core)->nativeApplication()) : nullptr;
 }
 
@@ -269,14 +269,24 @@ std::vector<coreplayer::Window*> Runtime::applicationWindows() {
   return windows;
 }
 
-bool Runtime::dispatchExiting() {
+bool Runtime::dispatchExiting() { return dispatchExitingEvent(true); }
+
+void Runtime::closeForSystemExit() {
+  m_autoExit = false;
+  for (coreplayer::Window* window : applicationWindows()) {
+    if (window && !window->isClosed()) window->close();
+  }
+  dispatchExitingEvent(false);
+}
+
+bool Runtime::dispatchExitingEvent(bool cancelable) {
   bool cancelled = false;
   usePlayer([&](CorePlayer& player) {
     velmora::PlayerAvmCore* core = nullptr;
     velmora::ApplicationObject* application = applicationOf(player, &core);
     if (!application) return;
     cancelled = application->dispatchSimpleEvent(velmora::abc::player::cls::Event,
-                                                 core->internLatin1("exiting"), false, true);
+                                                 core->internLatin1("exiting"), false, cancelable);
   });
   return cancelled;
 }

@@ -99,6 +99,11 @@ class Runtime final : public shell::LaunchRuntime,
 
   // NativeApplication's exit and a closed window (ExitSequence.h).
   void exitApplication(int32_t code) { m_exit.exitApplication(code); }
+  // The host's termination, inside its core entry once the teardown's
+  // system-exit flag is set: the application no longer exits by its last
+  // window, the windows close at once, and "exiting" goes out (neither
+  // bubbling nor cancelable).
+  void closeForSystemExit();
   void onWindowClosed() { m_exit.windowClosed(); }
   // The run-once teardown the application's exit and the host's
   // termination share.
@@ -150,13 +155,17 @@ class Runtime final : public shell::LaunchRuntime,
   Runtime();
   // ---- ExitSequence::Host ----
   std::vector<coreplayer::Window*> applicationWindows() override;
+  bool autoExit() override { return m_autoExit; }
   bool dispatchExiting() override;
+  // Dispatches "exiting" on the application object; true when cancelled.
+  bool dispatchExitingEvent(bool cancelable);
   void finishExit(int32_t code) override { m_exitHandler.run(code); }
 
   // Runs fn(player) inside the player's core entry; false without a player.
   bool usePlayer(const std::function<void(CorePlayer&)>& fn);
 
   bool m_debuggerMode = false;
+  bool m_autoExit = true;
   int32_t m_maxMovieVersion = kStartMaxMovieVersion;
   std::string m_contentPath;
   std::string m_contentDirectory;

@@ -2,15 +2,17 @@
 #include "host/runtime/SWFPlayer.h"
 
 #include "host/HeadlessHostPlayer.h"
-#include "host/assembly/HostPlayer.h"
+#include "host/assembly/ZVPlayer.h"
 
 namespace runtime {
 
 MacSWFPlayer::MacSWFPlayer(bool debuggerMode, const MoviePlayerOptions& options,
                            shell::ApplicationTeardown& exitHandler)
     : m_debuggerMode(debuggerMode),
-      m_hostPlayer(std::make_unique<host::HeadlessHostPlayer>(options.realtime, options.draw, nullptr,
-                                                              &exitHandler)) {}
+      m_hostPlayer(options.shell ? std::make_unique<host::HeadlessHostPlayer>(*options.shell, options.draw,
+                                                                              &exitHandler)
+                                 : std::make_unique<host::HeadlessHostPlayer>(options.realtime, options.draw,
+                                                                              nullptr, &exitHandler)) {}
 
 MacSWFPlayer::~MacSWFPlayer() { shutdownPlayer(); }
 

@@ -22,7 +22,8 @@ class ApplicationTeardown;
 }
 namespace host {
 class HeadlessHostPlayer;
-}
+struct ShellLoop;
+}  // namespace host
 
 namespace runtime {
 
@@ -30,6 +31,9 @@ namespace runtime {
 struct MoviePlayerOptions {
   bool realtime = false;             // the frame clock's thread asks for the ticks
   player::DrawHost* draw = nullptr;  // none: the builders that read the movie
+  // The application shell's loop the player runs on (none: the host
+  // player's own ticks); it outlives the movie player.
+  const host::ShellLoop* shell = nullptr;
 };
 
 class SWFPlayer {

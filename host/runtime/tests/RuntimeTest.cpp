@@ -22,7 +22,7 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "host/HeadlessHostPlayer.h"
-#include "host/assembly/HostPlayer.h"
+#include "host/assembly/ZVPlayer.h"
 #include "host/runtime/ApplicationIdentity.h"
 #include "host/tests/EventPlayMovies.h"
 #include "host/tests/MovingSquare.h"
@@ -118,7 +118,7 @@ TEST_F(RuntimeTest, StartMakesTheMoviePlayerAndTheRootContentThePlayer) {
   EXPECT_NE(core->globals(), nullptr);
   EXPECT_EQ(core->requests().compatibilityLevel(), 666);
   EXPECT_EQ(core->apiVersionSetting(), 666);
-  auto& host = static_cast<host::HostPlayer&>(*core);
+  auto& host = static_cast<host::ZVPlayer&>(*core);
   EXPECT_EQ(host.scripts().existingCore(), nullptr) << "the root movie is made before the core";
   ASSERT_TRUE(runtime.hostPlayer().playFrame());
   EXPECT_NE(host.scripts().existingCore(), nullptr) << "the root movie's code made the core";
@@ -253,7 +253,7 @@ TEST_F(RuntimeTest, TheInvokeEventAndTheExitingEventOfTheApplicationObject) {
   ASSERT_TRUE(player.playFrame());
   gc::RCObject* held = nullptr;
   player.usePlayer([&](CorePlayer& core) {
-    velmora::PlayerAvmCore* scripts = static_cast<host::HostPlayer&>(core).scripts().existingCore();
+    velmora::PlayerAvmCore* scripts = static_cast<host::ZVPlayer&>(core).scripts().existingCore();
     ASSERT_NE(scripts, nullptr);
     auto* document = velmora::DisplayObject::ofNode(core.displayList()->root());
     ASSERT_NE(document, nullptr);

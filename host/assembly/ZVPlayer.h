@@ -1,11 +1,23 @@
-// The platform player of the assembled player: the core player with its
-// script core host, the frame clock's tick requests that a driver's loop
-// answers, and the view's side of pointer, key, touch and gesture input.
+// The platform player of the assembled player (made by the platform
+// globals' constructPlayer): the core player with its script core host; its
+// input queue, which any thread posts mouse, key, touch and gesture events
+// to and the frame tick drains; the host commands, the device capabilities,
+// navigation by the launcher's rule, the rendering engine, the activation
+// from the platform; the frame timer it asks of the application controller
+// (or, without one, the frame clock's tick requests that a driver's loop
+// answers); and the view's side of pointer, key, touch and gesture input.
+//
+// Invariant: the queue changes only under its lock, and delivery runs
+// unlocked inside the caller's core entry, so events posted while a drain
+// delivers are delivered by the same drain.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <mutex>
 
 #include "binding/core/PlayerAvmCore.h"
@@ -13,11 +25,17 @@
 #include "binding/net/PlatformFileReference.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "host/shell/HostCommands.h"
+#include "host/shell/PlatformPlayer.h"
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/UrlLauncher.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+
+namespace shell {
+class RunLoop;
+class ZVPlayerTimerGlue;
+}  // namespace shell
 
 namespace host {
 
@@ -27,24 +45,75 @@ struct RootTimeline : player::ListedScriptThread {};
 // The platform player of the host. Its script core host, made with it, is
 // its own member: the player shuts down (the core torn down with it) before
 // the member goes.
-class HostPlayer : public CorePlayer {
+class ZVPlayer : public CorePlayer, public shell::PlatformPlayer {
  public:
-  // screen: the device screen of the window platform among the seams;
-  // urls: the driver's launcher of desktop URLs; files: where the file
-  // references' workers get their file managers.
-  HostPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& seams,
-             velmora::PlayerCoreOperations& operations, const coreplayer::DeviceScreenProfile& screen,
-             shell::UrlLauncher& urls, platform::FileManagerFactory& files)
-      : CorePlayer(globals, collector, seams),
-        m_scripts(*this, operations),
-        m_screen(screen),
-        m_urls(urls),
-        m_fileHost(*this, files) {}
-  ~HostPlayer() override {
-    stopClock();
-    shutdown();
-  }
+  // The rendering engines: the software one (2D) and OpenGL ES.
+  static constexpr int32_t kSoftwareEngine = 1;
+  static constexpr int32_t kGLEngine = 2;
+
+  // What the driver gives the platform player beyond the core's seams.
+  struct Platform {
+    const coreplayer::DeviceScreenProfile* screen = nullptr;  // the window platform's device screen
+    shell::UrlLauncher* urls = nullptr;                       // the driver's launcher of desktop URLs
+    // Where the file references' workers get their file managers.
+    platform::FileManagerFactory* files = nullptr;
+    // The frame timer's owner (none: the frame clock's thread asks for ticks).
+    shell::FrameTimerHost* frameTimer = nullptr;
+    // The run loop of the network timer (none: no network timer).
+    shell::RunLoop* loop = nullptr;
+    int32_t renderingEngineType = kSoftwareEngine;  // asked: 2 tries OpenGL ES 1
+  };
+
+  // Input queue kinds.
+  enum InputKind : int32_t { kMouseDown, kMouseUp, kMouseMove, kKey, kTouchPoint, kGesture };
+
+  ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& seams,
+           velmora::PlayerCoreOperations& operations, const Platform& platform);
+  ~ZVPlayer() override;
   velmora::PlayerScriptCoreHost& scripts() { return m_scripts; }
+
+  // ---- PlatformPlayer ----
+  CorePlayer& corePlayer() override { return *this; }
+  int32_t drainInputEvents() override;
+  void setActiveFromPlatform(bool active) override;
+  bool isActive() const override { return m_active; }
+
+  // The list and the security context the drained input goes to (set by
+  // the assembly once the list exists).
+  void setInputTarget(player::DisplayList* list, player::SecurityContext* context) {
+    m_inputList = list;
+    m_inputContext = context;
+  }
+  // Posting, from any thread: positions in stage pixels. Touch points are
+  // queued only while the stage's input mode is touch points (1), gestures
+  // only while it is gestures (2).
+  void postMouseEvent(InputKind kind, float x, float y);
+  void postKeyEvent(const KeyRecord& key);
+  void postTouchEvent(const player::TouchEventInfo& touch);
+  void postGestureEvent(const player::GestureInfo& gesture);
+  size_t queuedInputEvents() const;
+
+  int32_t renderingEngine() const { return m_renderingEngine; }
+  // The network timer of the timer glue (none without a loop).
+  bool startNetworkTimer();
+  void stopNetworkTimer();
+  shell::ZVPlayerTimerGlue* timerGlue() const { return m_glue.get(); }
+  void shutdown() override;
+  // The owner's release of the player, which destroy runs in place of
+  // deleting it (none: destroy deletes it); the owner clears it and calls
+  // destroy again to delete.
+  void setDestroyHook(std::function<void()> hook) { m_destroyHook = std::move(hook); }
+  void destroy() override {
+    if (std::function<void()> hook = std::exchange(m_destroyHook, nullptr)) {
+      hook();
+      return;
+    }
+    delete this;
+  }
+
+  // The frame timer is the controller's when there is one; the clock
+  // thread stands in otherwise.
+  bool clockThreadSupported() override { return !m_platform.frameTimer; }
 
   // The frame clock's tick request: posted to the host loop, then waited for.
   void requestTick() override {
@@ -53,35 +122,33 @@ class HostPlayer : public CorePlayer {
     m_changed.notify_all();
     m_changed.wait(lock, [&] { return m_done >= asked || m_stopping; });
   }
-  bool startPlatformTimer(int32_t, int32_t) override { return false; }
-  void stopPlatformTimer() override {}
+  // The controller's frame timer, of the frame interval in whole
+  // milliseconds (truncated, at least 1).
+  bool startPlatformTimer(int32_t, int32_t) override;
+  void stopPlatformTimer() override;
   // The URLs that would open a browser window or a mail message go to the
-  // driver's launcher (the headless one logs them, never opens them).
+  // driver's launcher (the headless one logs them, never opens them); no
+  // other scheme leaves the player.
   void navigateToUrl(const player::URLRequest& request) override {
-    if (shell::isDesktopUrl(request.url)) m_urls.openUrl(request.url);
+    if (shell::isDesktopUrl(request.url)) m_platform.urls->openUrl(request.url);
   }
   void setPlatformCursor(int32_t) override {}
   void setContentSize(int32_t, int32_t) override {}
-  // No display to ask: the screen size is the device screen's, the one
-  // the window platform reports; the languages come from the environment
+  // The phone's values: the device screen's size (the one the window
+  // platform reports), the manufacturer by the root movie's version, the
+  // system's name and release; the languages come from the environment
   // through the core.
-  player::DeviceCapabilities deviceCapabilities() override {
-    player::DeviceCapabilities device;
-    device.screenWidth = m_screen.width;
-    device.screenHeight = m_screen.height;
-    return device;
-  }
-  // Only quit has an effect here; every other command (exec included)
-  // is answered by doing nothing: no process starts.
+  player::DeviceCapabilities deviceCapabilities() override;
   // File references and File paths: the records' workers take their file
   // managers from the platform (none until issue 205 gives it the
   // application container's).
   player::FileReferenceService* makeFileReferenceManager() override {
     return new velmora::PlatformFileReferenceManager(*this, m_fileHost);
   }
-  void handleFSCommand(const char* command) override {
-    if (shell::parseHostCommand(command, nullptr).command == shell::HostCommand::kQuit) quitCommand = true;
-  }
+  // The host commands: quit ends the run here; nothing starts a process.
+  void handleFSCommand(const char* command) override;
+  // The table's answer of the last command: handled (quit and exec are not).
+  bool lastCommandHandled() const { return m_lastCommandHandled; }
 
   // The view's side of pointer input. The classic side runs first: the
   // clip events, then the classic buttons' tracking (the view's button
@@ -170,10 +237,21 @@ class HostPlayer : public CorePlayer {
   uint64_t m_asked = 0;
   uint64_t m_done = 0;
   bool m_stopping = false;
+  struct InputEvent;
+  struct InputQueue;
+
   velmora::PlayerScriptCoreHost m_scripts;
-  const coreplayer::DeviceScreenProfile& m_screen;
-  shell::UrlLauncher& m_urls;
+  Platform m_platform;
   velmora::PlayerFileReferenceHost m_fileHost;
+  std::unique_ptr<InputQueue> m_input;
+  player::DisplayList* m_inputList = nullptr;
+  player::SecurityContext* m_inputContext = nullptr;
+  std::unique_ptr<shell::ZVPlayerTimerGlue> m_glue;
+  std::function<void()> m_destroyHook;
+  int32_t m_renderingEngine = kSoftwareEngine;
+  bool m_active = true;
+  bool m_lastCommandHandled = false;
+  bool m_shutDown = false;
 };
 
 }  // namespace host

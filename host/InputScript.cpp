@@ -1,0 +1,170 @@
+// The headless run's input file (see the header).
+#include "host/InputScript.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "host/assembly/ZVPlayer.h"
+#include "host/shell/RunLoop.h"
+
+namespace plumohost {
+
+namespace {
+
+// A decimal integer in [low, high], the whole word.
+bool integerIn(const std::string& word, int64_t low, int64_t high, int64_t* value) {
+  if (word.empty() || word.size() > 12) return false;
+  size_t start = word[0] == '-' ? 1 : 0;
+  if (start == word.size()) return false;
+  for (size_t i = start; i < word.size(); ++i) {
+    if (word[i] < '0' || word[i] > '9') return false;
+  }
+  errno = 0;
+  const long long parsed = std::strtoll(word.c_str(), nullptr, 10);
+  if (errno != 0 || parsed < low || parsed > high) return false;
+  *value = parsed;
+  return true;
+}
+
+bool parseLine(const std::vector<std::string>& words, InputRecord* record) {
+  if (words.size() < 2) return false;
+  int64_t value = 0;
+  if (!integerIn(words[0], 0, InputScript::kMaxMilliseconds, &value)) return false;
+  record->milliseconds = value;
+  const std::string& kind = words[1];
+  auto point = [&](size_t at) {
+    int64_t x = 0, y = 0;
+    if (!integerIn(words[at], -InputScript::kMaxCoordinate, InputScript::kMaxCoordinate, &x) ||
+        !integerIn(words[at + 1], -InputScript::kMaxCoordinate, InputScript::kMaxCoordinate, &y))
+      return false;
+    record->x = int32_t(x);
+    record->y = int32_t(y);
+    return true;
+  };
+  static const struct {
+    const char* name;
+    InputRecord::Kind kind;
+  } kPointerKinds[] = {{"down", InputRecord::kDown},
+                       {"up", InputRecord::kUp},
+                       {"move", InputRecord::kMove},
+                       {"tap", InputRecord::kTap}};
+  for (const auto& pointer : kPointerKinds) {
+    if (kind != pointer.name) continue;
+    record->kind = pointer.kind;
+    return words.size() == 4 && point(2);
+  }
+  if (kind == "key") {
+    if (words.size() != 3 && words.size() != 4) return false;
+    int64_t code = 0, character = 0;
+    if (!integerIn(words[2], 0, 0xffff, &code)) return false;
+    if (words.size() == 4 && !integerIn(words[3], 0, 0x10ffff, &character)) return false;
+    record->kind = InputRecord::kKey;
+    record->keyCode = uint32_t(code);
+    record->charCode = uint32_t(character);
+    return true;
+  }
+  if (kind == "touch") {
+    if (words.size() != 6) return false;
+    const std::string& phase = words[2];
+    if (phase == "begin") record->touchPhase = player::kTouchBegin;
+    else if (phase == "end") record->touchPhase = player::kTouchEnd;
+    else if (phase == "move") record->touchPhase = 0;
+    else return false;
+    int64_t id = 0;
+    if (!integerIn(words[3], 0, INT32_MAX, &id)) return false;
+    record->kind = InputRecord::kTouch;
+    record->touchId = int32_t(id);
+    return point(4);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool InputScript::read(const std::string& path, InputScript* script, std::string* error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    *error = "cannot read the input file " + path;
+    return false;
+  }
+  std::string text(kMaxBytes + 1, '\0');
+  file.read(text.data(), std::streamsize(text.size()));
+  text.resize(size_t(file.gcount()));
+  if (text.size() > kMaxBytes) {
+    *error = "the input file " + path + " is larger than " + std::to_string(kMaxBytes) + " bytes";
+    return false;
+  }
+  return parse(text, script, error);
+}
+
+bool InputScript::parse(const std::string& text, InputScript* script, std::string* error) {
+  InputScript parsed;
+  std::istringstream lines(text);
+  std::string line;
+  for (size_t number = 1; std::getline(lines, line); ++number) {
+    auto refuse = [&](const std::string& why) {
+      *error = "input line " + std::to_string(number) + ": " + why;
+      return false;
+    };
+    if (line.size() > kMaxLineBytes) return refuse("longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    if (line.find('\0') != std::string::npos) return refuse("holds a NUL byte");
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+      if (word[0] == '#') break;
+      words.push_back(word);
+    }
+    if (words.empty()) continue;
+    if (parsed.records.size() == kMaxRecords)
+      return refuse("more than " + std::to_string(kMaxRecords) + " records");
+    InputRecord record;
+    if (!parseLine(words, &record)) return refuse("not a record: \"" + line + "\"");
+    parsed.records.push_back(record);
+  }
+  *script = std::move(parsed);
+  return true;
+}
+
+void InputScript::schedule(shell::RunLoop& loop, host::ZVPlayer& player) const {
+  for (const InputRecord& record : records) {
+    loop.addTimer(record.milliseconds, false, [record, &player] {
+      const float x = float(record.x), y = float(record.y);
+      switch (record.kind) {
+        case InputRecord::kDown:
+          player.postMouseEvent(host::ZVPlayer::kMouseDown, x, y);
+          break;
+        case InputRecord::kUp:
+          player.postMouseEvent(host::ZVPlayer::kMouseUp, x, y);
+          break;
+        case InputRecord::kMove:
+          player.postMouseEvent(host::ZVPlayer::kMouseMove, x, y);
+          break;
+        case InputRecord::kTap:
+          player.postMouseEvent(host::ZVPlayer::kMouseDown, x, y);
+          player.postMouseEvent(host::ZVPlayer::kMouseUp, x, y);
+          break;
+        case InputRecord::kKey: {
+          host::KeyRecord key;
+          key.keyCode = record.keyCode;
+          key.charCode = record.charCode;
+          player.postKeyEvent(key);
+          break;
+        }
+        case InputRecord::kTouch: {
+          player::TouchEventInfo touch;
+          touch.x = float(record.x) * 20;
+          touch.y = float(record.y) * 20;
+          touch.touchPointId = record.touchId;
+          touch.phase = record.touchPhase;
+          touch.primary = 1;
+          player.postTouchEvent(touch);
+          break;
+        }
+      }
+    });
+  }
+}
+
+}  // namespace plumohost

@@ -1,0 +1,56 @@
+// The input file of a headless run (plumo --headless --input FILE): timed
+// mouse, touch and key records, one a line, which the run posts into the
+// platform player's input queue at their time on the virtual clock (from
+// the root content's load); the next frame tick drains them.
+//
+//   # a comment; blank lines are skipped
+//   MS down X Y | MS up X Y | MS move X Y | MS tap X Y   (stage pixels)
+//   MS key CODE [CHAR]                                    (pressed, then released)
+//   MS touch begin|move|end ID X Y                        (a touch point)
+//
+// Invariant: the file is bounded (kMaxBytes, kMaxRecords, kMaxLineBytes)
+// and every number is checked against its range; any other line is refused
+// with its number, which the program reports as a usage error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+class ZVPlayer;
+}
+namespace shell {
+class RunLoop;
+}
+
+namespace plumohost {
+
+struct InputRecord {
+  enum Kind { kDown, kUp, kMove, kTap, kKey, kTouch };
+  int64_t milliseconds = 0;
+  Kind kind = kMove;
+  int32_t x = 0, y = 0;  // stage pixels
+  uint32_t keyCode = 0, charCode = 0;
+  int32_t touchId = 0;
+  uint8_t touchPhase = 0;  // the touch record's phase bits: 1 begin, 2 end, 0 a move
+};
+
+struct InputScript {
+  static constexpr size_t kMaxBytes = 1 << 20;
+  static constexpr size_t kMaxLineBytes = 1024;
+  static constexpr size_t kMaxRecords = 65536;
+  static constexpr int64_t kMaxMilliseconds = 86400000;  // a day
+  static constexpr int32_t kMaxCoordinate = 32767;
+
+  // Reads the file; false with the reason (the line's number in it).
+  static bool read(const std::string& path, InputScript* script, std::string* error);
+  static bool parse(const std::string& text, InputScript* script, std::string* error);
+
+  // Posts each record into the player's queue at its time from now.
+  void schedule(shell::RunLoop& loop, host::ZVPlayer& player) const;
+
+  std::vector<InputRecord> records;
+};
+
+}  // namespace plumohost

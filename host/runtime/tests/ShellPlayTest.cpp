@@ -1,0 +1,232 @@
+// Movies played through the application shell on the virtual clock: the
+// controller launches the runtime, enters on the next pass, and the frame
+// timer's ticks play a writer-made movie to its first frame with a player
+// made by the globals' constructPlayer (a listed ZVPlayer); the frame timer
+// and the message budget by frame rate (24 frames a second: 41 ms and
+// 126 ms; 1: 1000 ms and 3030 ms) and the virtual time between frames; an
+// input file's tap reaching the tap movie's click listener, which shows
+// frame 2's blue marker (red without it); the input file's refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "host/InputScript.h"
+#include "host/assembly/ZVPlayer.h"
+#include "host/runtime/ShellRun.h"
+#include "host/shell/PropertyList.h"
+#include "host/tests/MovingSquare.h"
+#include "host/tests/TapPlayMovie.h"
+#include "host/tests/tapplayfixturesAbc.h"
+#include "player/runtime/ZVGlobals.h"
+#include "render/raster/Canvas.h"
+
+namespace runtime::test {
+namespace {
+
+// One movie played through the shell: the loop, the runtime adapter and the
+// controller, as the program composes them.
+class ShellPlay {
+ public:
+  explicit ShellPlay(std::vector<uint8_t> bytes, const plumohost::InputScript* input = nullptr,
+                     const velmora::AotAbcDescriptor* block = nullptr)
+      : m_descriptor(shell::PlistValue::dictionary(), "/nonexistent"),
+        m_application(Runtime::instance(), m_descriptor, std::nullopt,
+                      plumohost::RootMovie{std::move(bytes), "the movie", ""}, m_shellLoop, {},
+                      [this, input](host::HeadlessHostPlayer& player) {
+                        m_player = &player;
+                        player.setFrameObserver([this](render::Canvas& canvas) {
+                          ++frames;
+                          frameTimes.push_back(m_clock.nowMilliseconds());
+                          last = &canvas;
+                        });
+                        if (input) input->schedule(m_loop, *player.hostPlayer());
+                      }),
+        m_controller(m_shell, m_loop, m_application, {"/bin/plumo"}) {
+    m_shellLoop.frameTimer = &m_controller;
+    m_shellLoop.wake = &m_controller;
+    if (block)
+      m_application.setBeforeLoad([block](host::HeadlessHostPlayer& p) { p.setStubDescriptor(block); });
+    m_controller.applicationDidFinishLaunching("/nonexistent", "Main.swf");
+  }
+  ~ShellPlay() {
+    m_controller.applicationWillTerminate();
+    m_application.release();
+    Runtime::tearDown();
+  }
+
+  // Runs passes until frames have been presented (at most passLimit).
+  bool playFrames(int32_t wanted, int64_t passLimit = 2000) {
+    const int64_t limit = m_loop.passes() + passLimit;
+    m_controller.run([&] { return frames < wanted && m_loop.passes() < limit; });
+    return frames >= wanted;
+  }
+  host::ZVPlayer* player() const { return m_player ? m_player->hostPlayer() : nullptr; }
+  shell::ZVAppController& controller() { return m_controller; }
+  ShellRuntime& application() { return m_application; }
+
+  int32_t frames = 0;
+  std::vector<int64_t> frameTimes;
+  render::Canvas* last = nullptr;
+
+ private:
+  shell::VirtualRunLoopClock m_clock;
+  shell::RunLoop m_loop{m_clock};
+  host::ShellLoop m_shellLoop{&m_loop, &m_clock, nullptr, nullptr, 1};
+  shell::ZVAppDescriptor m_descriptor;
+  host::HeadlessHostPlayer* m_player = nullptr;
+  ShellRuntime m_application;
+  shell::ZVApplication m_shell;
+  shell::ZVAppController m_controller;
+};
+
+std::vector<uint8_t> squareAt(double framesPerSecond) {
+  moviewriter::Movie made(10, {0, 2000, 0, 2000}, framesPerSecond);
+  const uint16_t id = player::test::defineSquare(made, {255, 0, 0, 255});
+  made.frame().place(1, id).at(0, 0);
+  made.showFrame();
+  made.frame().modify(1).at(800, 0);
+  made.showFrame();
+  made.frame().modify(1).at(1200, 0);
+  made.showFrame();
+  return made.fws();
+}
+
+TEST(ShellPlayTest, AMoviePlaysToItsFirstFrameWithAPlayerTheGlobalsMade) {
+  ShellPlay play(player::test::movingSquareMovie());
+  EXPECT_EQ(play.player(), nullptr);  // nothing before the next pass
+  ASSERT_TRUE(play.playFrames(1));
+  host::ZVPlayer* made = play.player();
+  ASSERT_NE(made, nullptr);
+  player::ZVGlobals* globals = made->globals();
+  ASSERT_NE(globals, nullptr);
+  const std::vector<player::ListedPlayer*>& listed = globals->players();
+  EXPECT_NE(std::find(listed.begin(), listed.end(), static_cast<player::ListedPlayer*>(made)), listed.end());
+  EXPECT_EQ(made->renderingEngine(), host::ZVPlayer::kSoftwareEngine);
+  ASSERT_NE(play.last, nullptr);
+  EXPECT_EQ(play.last->width(), 100);
+}
+
+// The queue takes touch points only in the touch-point input mode and
+// gestures only in the gesture mode; the phone's capabilities; the host
+// commands' answers.
+TEST(ShellPlayTest, ThePlatformPlayersQueueCommandsAndCapabilities) {
+  ShellPlay play(player::test::movingSquareMovie());
+  ASSERT_TRUE(play.playFrames(1));
+  host::ZVPlayer& made = *play.player();
+  player::TouchEventInfo touch;
+  player::GestureInfo gesture;
+  made.postTouchEvent(touch);
+  made.postGestureEvent(gesture);
+  EXPECT_EQ(made.queuedInputEvents(), 0u);  // the input mode is none
+  made.stage().setInputMode(1);
+  made.postTouchEvent(touch);
+  made.postGestureEvent(gesture);
+  EXPECT_EQ(made.queuedInputEvents(), 1u);
+  made.stage().setInputMode(2);
+  made.postGestureEvent(gesture);
+  made.postMouseEvent(host::ZVPlayer::kMouseMove, 10, 10);
+  EXPECT_EQ(made.queuedInputEvents(), 3u);
+  made.stage().setInputMode(0);
+  ASSERT_TRUE(play.playFrames(2));
+  EXPECT_EQ(made.queuedInputEvents(), 0u);
+
+  const player::DeviceCapabilities device = made.deviceCapabilities();
+  EXPECT_EQ(device.manufacturer, "Vantric iPhone OS");  // a version-10 movie
+  EXPECT_EQ(device.screenWidth, 320);
+  EXPECT_EQ(device.screenHeight, 480);
+  const struct {
+    const char* command;
+    bool handled;
+  } rows[] = {{"fscommand:EXEC", false},
+              {"FSCommand:showmenu", true},
+              {"FSCommand:allowscale", true},
+              {"FSCommand:anything", true},
+              {"notacommand", false}};
+  for (const auto& row : rows) {
+    made.handleFSCommand(row.command);
+    EXPECT_EQ(made.lastCommandHandled(), row.handled) << row.command;
+  }
+}
+
+TEST(ShellPlayTest, TheFrameTimerAndTheBudgetFollowTheRootMoviesRate) {
+  const struct {
+    double framesPerSecond;
+    uint32_t timer;
+    int32_t budget;
+  } rows[] = {{24, 41, 126}, {1, 1000, 3030}};
+  for (const auto& row : rows) {
+    ShellPlay play(squareAt(row.framesPerSecond));
+    ASSERT_TRUE(play.playFrames(3)) << row.framesPerSecond;
+    EXPECT_EQ(play.controller().playerTimerInterval(), row.timer) << row.framesPerSecond;
+    EXPECT_EQ(play.controller().lastServiceBudget(), row.budget) << row.framesPerSecond;
+    // The virtual clock moves by the timer: at one frame a second the
+    // frames come a second apart.
+    if (row.framesPerSecond == 1) {
+      EXPECT_EQ(play.frameTimes[2] - play.frameTimes[1], 1000);
+    }
+  }
+}
+
+// The marker's colour after 20 frames of the tap movie with the input.
+uint32_t tapMarkerAfter(const plumohost::InputScript* input, size_t* queuedAfter) {
+  namespace tap = player::test::tapplay;
+  ShellPlay play(tap::tapMovie(), input, &velmora::abc::tapplayfixtures::kDescriptor);
+  EXPECT_TRUE(play.playFrames(20));
+  if (!play.last) return 0;
+  *queuedAfter = play.player()->queuedInputEvents();
+  const auto* pixels = reinterpret_cast<const uint32_t*>(play.last->getBits());
+  const int32_t stride = play.last->getRowBytes() / 4;
+  return pixels[(tap::kMarkerY + tap::kMarkerH / 2) * stride + tap::kMarkerX + tap::kMarkerW / 2] & 0xFFFFFF;
+}
+
+TEST(ShellPlayTest, AnInputFilesTapReachesTheClickListener) {
+  namespace tap = player::test::tapplay;
+  plumohost::InputScript input;
+  std::string error;
+  const int32_t x = tap::kButtonX + tap::kButtonW / 2, y = tap::kButtonY + tap::kButtonH / 2;
+  ASSERT_TRUE(plumohost::InputScript::parse(
+      "# a tap on the button\n400 tap " + std::to_string(x) + " " + std::to_string(y) + "\n", &input, &error))
+      << error;
+  size_t queued = 1;
+  EXPECT_EQ(tapMarkerAfter(&input, &queued), tap::kBlue);
+  EXPECT_EQ(queued, 0u);
+  // Without the tap the marker stays red.
+  EXPECT_EQ(tapMarkerAfter(nullptr, &queued), tap::kRed);
+}
+
+TEST(InputScriptTest, BadLinesAreRefusedWithTheirNumber) {
+  const struct {
+    const char* text;
+    size_t records;  // 0 with ok false: refused
+    bool ok;
+  } rows[] = {
+      {"0 down 1 2\n10 up 1 2\n20 move 3 4\n30 tap 5 6\n40 key 65 97\n50 touch begin 1 7 8\n", 6, true},
+      {"# only a comment\n\n   \n", 0, true},
+      {"10 tap 1", 0, false},
+      {"-1 tap 1 2", 0, false},
+      {"86400001 tap 1 2", 0, false},
+      {"10 tap 1 40000", 0, false},
+      {"10 tap 1 2 3", 0, false},
+      {"10 swipe 1 2", 0, false},
+      {"10 key 70000", 0, false},
+      {"10 touch sideways 1 2 3", 0, false},
+      {"1e3 tap 1 2", 0, false},
+      {"0x10 tap 1 2", 0, false},
+  };
+  for (const auto& row : rows) {
+    plumohost::InputScript script;
+    std::string error;
+    EXPECT_EQ(plumohost::InputScript::parse(row.text, &script, &error), row.ok) << row.text;
+    if (row.ok) EXPECT_EQ(script.records.size(), row.records) << row.text;
+    else EXPECT_NE(error.find("input line "), std::string::npos) << row.text;
+  }
+  plumohost::InputScript script;
+  std::string error;
+  EXPECT_FALSE(plumohost::InputScript::parse(std::string(2000, ' ') + "1 tap 1 2", &script, &error));
+}
+
+}  // namespace
+}  // namespace runtime::test

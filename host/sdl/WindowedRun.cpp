@@ -1,0 +1,178 @@
+// The windowed program on SDL2 (see the header).
+#include "host/sdl/WindowedRun.h"
+
+#include <SDL.h>
+
+#include <ctime>
+#include <utility>
+
+#include "host/HeadlessHost.h"
+#include "host/HeadlessHostPlayer.h"
+#include "host/runtime/Runtime.h"
+#include "host/runtime/ShellRun.h"
+#include "host/shell/PlatformConfiguration.h"
+#include "host/shell/RunLoop.h"
+#include "host/shell/ZVAppController.h"
+
+namespace plumosdl {
+
+namespace {
+
+int64_t monotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The loop's clock on SDL: the system's monotonic clock, waits on SDL's
+// event queue; the events that end a wait are kept for the run to handle.
+class SdlRunLoopClock final : public shell::RunLoopClock, public player::PlayerClock {
+ public:
+  explicit SdlRunLoopClock(uint32_t wakeEvent) : m_wakeEvent(wakeEvent) {}
+  int64_t nowMilliseconds() override { return monotonicMilliseconds(); }
+  void waitUntil(int64_t deadline) override {
+    SDL_Event event;
+    int got = 0;
+    if (deadline == kNoDeadline) {
+      got = SDL_WaitEvent(&event);
+    } else {
+      const int64_t wait = deadline - monotonicMilliseconds();
+      got = wait > 0 ? SDL_WaitEventTimeout(&event, int(std::min<int64_t>(wait, INT32_MAX)))
+                     : SDL_PollEvent(&event);
+    }
+    if (got) keep(event);
+    while (SDL_PollEvent(&event)) keep(event);
+  }
+  void wake() override {
+    SDL_Event event{};
+    event.type = m_wakeEvent;
+    SDL_PushEvent(&event);
+  }
+  int32_t milliseconds() override { return int32_t(monotonicMilliseconds()); }
+  uint64_t microseconds() override {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000 + uint64_t(now.tv_nsec) / 1000;
+  }
+  std::vector<SDL_Event> takeEvents() { return std::exchange(m_events, {}); }
+
+ private:
+  void keep(const SDL_Event& event) {
+    if (event.type != m_wakeEvent) m_events.push_back(event);
+  }
+  uint32_t m_wakeEvent;
+  std::vector<SDL_Event> m_events;
+};
+
+// The window and its launch image: the project's own, drawn as a few
+// filled rectangles (a night-blue field, a crescent's stand-in of a light
+// disc's squares and a horizon bar), shown until the stage view replaces it.
+class SdlLaunchWindow final : public shell::LaunchWindow {
+ public:
+  explicit SdlLaunchWindow(SDL_Window* window) : m_window(window) {}
+  void showLaunchImage() override { draw(true); }
+  void makeKeyAndVisible() override {
+    SDL_ShowWindow(m_window);
+    SDL_RaiseWindow(m_window);
+  }
+  void removeLaunchImage() override { draw(false); }
+
+ private:
+  void draw(bool image) {
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    if (!surface) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0x12, 0x1b, 0x3a));
+    if (image) {
+      const int w = surface->w, h = surface->h;
+      const SDL_Rect horizon{0, h * 2 / 3, w, h / 90 + 1};
+      SDL_FillRect(surface, &horizon, SDL_MapRGB(surface->format, 0xd9, 0xa4, 0x41));
+      for (int step = 0; step < 8; ++step) {
+        const int half = w / 10 - step * w / 120;
+        const SDL_Rect disc{w / 2 - half, h / 3 - half / 2 + step * 2, 2 * half, half};
+        SDL_FillRect(surface, &disc, SDL_MapRGB(surface->format, 0xf1, 0xe9, 0xd2));
+      }
+    }
+    SDL_UpdateWindowSurface(m_window);
+  }
+  SDL_Window* m_window;
+};
+
+}  // namespace
+
+int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector<std::string>& arguments,
+                    const shell::ZVAppDescriptor& descriptor,
+                    std::optional<services::FileContainer> container, const std::string& applicationDirectory,
+                    std::string* error, const std::function<void(int64_t)>& onPass, WindowedReport* report) {
+  WindowedReport local;
+  WindowedReport& seen = report ? *report : local;
+  plumohost::RootMovie movie;
+  if (!plumohost::prepareRootMovie(options.movie, nullptr, &movie, error)) return seen.status = 1;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    *error = std::string("cannot open a window: ") + SDL_GetError();
+    return seen.status = 1;
+  }
+  SDL_Window* window = SDL_CreateWindow(descriptor.initialWindowTitle().c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                        SDL_WINDOWPOS_UNDEFINED, 320, 480, SDL_WINDOW_HIDDEN);
+  const uint32_t wakeEvent = SDL_RegisterEvents(1);
+  if (!window || wakeEvent == uint32_t(-1)) {
+    *error = std::string("cannot open a window: ") + SDL_GetError();
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+    return seen.status = 1;
+  }
+  {
+    SdlRunLoopClock clock(wakeEvent);
+    shell::RunLoop loop(clock);
+    host::ShellLoop shellLoop{&loop, &clock, nullptr, nullptr,
+                              shell::ZVPlayerConfiguration::renderingEngineType(descriptor)};
+    runtime::ShellRuntime application(runtime::Runtime::instance(), descriptor, std::move(container),
+                                      std::move(movie), shellLoop, {}, nullptr);
+    SdlLaunchWindow launch(window);
+    shell::ZVApplication shellApplication;
+    shell::ZVAppController controller(shellApplication, loop, application, arguments, &launch);
+    shellLoop.frameTimer = &controller;
+    shellLoop.wake = &controller;
+    auto terminate = [&] {
+      if (controller.applicationWillTerminate()) ++seen.terminations;
+    };
+    controller.applicationDidFinishLaunching(applicationDirectory, descriptor.initialWindowContent());
+    controller.run([&] {
+      for (const SDL_Event& event : clock.takeEvents()) {
+        if (event.type == SDL_QUIT) terminate();
+        if (event.type != SDL_WINDOWEVENT) continue;
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            terminate();
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+          case SDL_WINDOWEVENT_MINIMIZED:
+            ++seen.deactivations;
+            controller.applicationWillResignActive();
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_RESTORED:
+            ++seen.activations;
+            controller.applicationDidBecomeActive();
+            break;
+          default:
+            break;
+        }
+      }
+      if (onPass) onPass(loop.passes());
+      return application.loadError().empty() && !loop.stopped();
+    });
+    if (!application.loadError().empty()) {
+      *error = application.loadError();
+      application.setStatus(1);
+    }
+    terminate();
+    seen.status = application.exitCode();
+    application.release();
+    runtime::Runtime::tearDown();
+  }
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return seen.status;
+}
+
+}  // namespace plumosdl
