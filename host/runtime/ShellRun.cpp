@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "app/AppBlock.h"
 #include "host/InputScript.h"
 #include "host/assembly/ZVPlayer.h"
 #include "host/shell/PlatformConfiguration.h"
@@ -45,6 +46,9 @@ void ShellRuntime::enterApplication(const std::vector<std::string>&) {
   if (!player) return;
   // The player's trace, a script error's report among it, goes to stderr.
   player->setTraceLog(stderr);
+  // The compiled block the application movie's byte-code stub names; a
+  // movie whose stub names another block is refused its code.
+  player->setStubDescriptor(&appblock::descriptor());
   if (m_beforeLoad) m_beforeLoad(*player);
   std::string why;
   if (!m_runtime.loadRootContent(m_movie.bytes, m_movie.url, &why)) {
