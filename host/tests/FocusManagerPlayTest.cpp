@@ -7,11 +7,13 @@
 // that Tab visits; labels are the objects' names, "-" for no focus.
 // The form is the document, not the stage: the assembled player's Stage has
 // no children and the document no parent, so a manager on the stage finds
-// nothing. A Sprite takes part in the tab order through buttonMode (its
+// nothing; and it sends no "added", "removed" or "focusIn" to scripts, so
+// the scene sends them as the player would. A Sprite takes part in the tab order through buttonMode (its
 // tabEnabled default), since the assembled player keeps no written
 // tabEnabled, tabChildren or SimpleButton enabled yet.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "player/display/DisplayList.h"
 #include "tools/moviewriter/Movie.h"
 #include "vm/core/values/Atom.h"
+#include "vm/core/objects/ScriptObject.h"
 
 namespace player::test {
 namespace {
@@ -54,12 +57,30 @@ struct Scene {
   Atom root = s.document();
   Atom stage = s.get(root, "stage");
 
-  Atom add(Atom parent, const char* name, const char* kind = "plumo.display.Sprite", bool tab = true) {
+  // A named object of the kind, made ready by prepare before it is added,
+  // so the manager sees it as it will stay; a tab-enabled Sprite is one in
+  // button mode.
+  Atom add(Atom parent, const char* name, const char* kind = "plumo.display.Sprite", bool tab = true,
+           const std::function<void(Atom)>& prepare = {}) {
     const Atom o = s.construct(kind);
     s.set(o, "name", s.string(name));
-    s.call(parent, "addChild", {o});
     if (tab && std::string(kind) == "plumo.display.Sprite") s.set(o, "buttonMode", kTrueAtom);
+    if (prepare) prepare(o);
+    s.call(parent, "addChild", {o});
+    announce(o, "added");
     return o;
+  }
+  void remove(Atom o) {
+    announce(o, "removed");
+    s.call(s.get(o, "parent"), "removeChild", {o});
+  }
+  // The display and focus events the assembled player does not send yet,
+  // sent as it would: bubbling, at the object.
+  void announce(Atom o, const char* type) {
+    s.call(o, "dispatchEvent", {s.construct("plumo.events.Event", {s.string(type), kTrueAtom})});
+  }
+  void focusIn(Atom o) {
+    s.call(o, "dispatchEvent", {s.construct("plumo.events.FocusEvent", {s.string("focusIn"), kTrueAtom})});
   }
   // The manager of the document, kept on the document so it lives as the
   // component base's table would keep it.
@@ -81,6 +102,8 @@ struct Scene {
                                     backward ? kTrueAtom : kFalseAtom, s.number(keyCode)});
     if (prevented) s.call(event, "preventDefault");
     s.call(velmora::atomIsNull(f) ? root : f, "dispatchEvent", {event});
+    const Atom now = s.get(stage, "focus");
+    if (now != f && !velmora::atomIsNull(now)) focusIn(now);
     return event;
   }
   // The focus after each of n steps, space-separated.
@@ -190,8 +213,8 @@ TEST_F(FocusManagerPlay, FromOutsideTheListTabSkipsInvalidCandidates) {
     c.manager();
     EXPECT_EQ(c.steps(1, false), "-") << "no valid candidate: nothing moves";
     EXPECT_EQ(c.steps(1, true), "-");
-    const Atom input = c.add(c.root, "input", "plumo.text.TextField");
-    c.s.set(input, "type", c.s.string("input"));
+    c.add(c.root, "input", "plumo.text.TextField", true,
+          [&](Atom o) { c.s.set(o, "type", c.s.string("input")); });
     c.add(c.root, "last");
     EXPECT_EQ(c.steps(3, false), "input last input");
     c.s.set(c.stage, "focus", kNullObjectAtom);
@@ -253,7 +276,7 @@ TEST_F(FocusManagerPlay, ApplicationActivationRestoresFocusAndRemovalForgetsIt) 
   applicationActive(true);
   play([](Scene& c) {
     EXPECT_EQ(c.focused(), "b") << "restored on application activation";
-    c.s.call(c.root, "removeChild", {c.s.call(c.root, "getChildByName", {c.s.string("b")})});
+    c.remove(c.s.call(c.root, "getChildByName", {c.s.string("b")}));
     c.s.set(c.stage, "focus", kNullObjectAtom);
   });
   applicationActive(false);
@@ -291,20 +314,21 @@ TEST_F(FocusManagerPlay, ActivationTwiceRegistersOnceAndAnOffStageFormStaysInact
 }
 
 // The listeners are weak and the set's keys too: a forced collection
-// between activation and the next Tab silences nothing, and an object
-// dropped by everything else leaves the set without a call.
+// between activation and the next Tab silences nothing, and after a
+// removal and another collection the set holds what is left.
 TEST_F(FocusManagerPlay, AForcedCollectionBeforeTheNextTabLeavesTheSetConsistent) {
   play([](Scene& c) {
     for (const char* n : {"a", "b", "c"}) c.add(c.root, n);
     c.manager();
-    const Atom b = c.s.call(c.root, "getChildByName", {c.s.string("b")});
-    // b leaves the display list without its removal being seen.
-    c.s.call(c.s.get(c.root, "parent"), "addChild", {b});
-    c.s.call(c.s.get(c.root, "parent"), "removeChild", {b});
   });
   play([](Scene& c) {
     c.s.call(c.s.classNamed("plumo.system.System"), "gc");
-    EXPECT_EQ(c.steps(3, false), "a c a");
+    EXPECT_EQ(c.steps(4, false), "a b c a");
+    c.remove(c.s.call(c.root, "getChildByName", {c.s.string("b")}));
+  });
+  play([](Scene& c) {
+    c.s.call(c.s.classNamed("plumo.system.System"), "gc");
+    EXPECT_EQ(c.steps(3, false), "c a c");
   });
 }
 
