@@ -21,7 +21,6 @@
 #include "app/appAbc.h"
 #include "host/tests/ScriptHarness.h"
 #include "player/core/CorePlayer.h"
-#include "player/display/DisplayList.h"
 #include "tools/moviewriter/Movie.h"
 #include "vm/core/values/Atom.h"
 #include "vm/core/objects/ScriptObject.h"
@@ -332,19 +331,24 @@ TEST_F(FocusManagerPlay, AForcedCollectionBeforeTheNextTabLeavesTheSetConsistent
   });
 }
 
-// The player's own Tab step dispatches the change the manager takes over.
-TEST_F(FocusManagerPlay, ThePlayersTabStepMovesFocusThroughTheManager) {
-  play([](Scene& c) {
+// A Tab key from the view reaches the manager's capture listener on the
+// form: the last action becomes "KEY" and the candidate list is rebuilt.
+TEST_F(FocusManagerPlay, ATabKeyDownIsSeenByTheManagersCaptureListener) {
+  Atom fm = kNullObjectAtom;
+  play([&](Scene& c) {
     for (const char* n : {"a", "b"}) c.add(c.root, n);
-    c.manager();
+    fm = c.manager();
+    c.s.set(c.stage, "focus", c.s.call(c.root, "getChildByName", {c.s.string("a")}));
   });
-  std::vector<std::string> visited;
-  for (int32_t i = 0; i < 3; ++i) {
-    movie.player.keyInput({true, uint32_t(kTab), 0, 0});
-    movie.player.usePlayer([&](CorePlayer& p) { p.displayList()->tabFocus(false, nullptr); });
-    play([&](Scene& c) { visited.push_back(c.focused()); });
-  }
-  EXPECT_EQ(visited, (std::vector<std::string>{"a", "b", "a"}));
+  auto slot = [&](uint32_t id) {
+    return static_cast<velmora::ScriptObject*>(velmora::atomPtr(fm))->getSlotAtom(id - 1);
+  };
+  EXPECT_EQ(slot(app::slot::FocusManager_calculateCandidates), kTrueAtom);
+  movie.player.keyInput({true, uint32_t(kTab), 0, 0});
+  play([&](Scene& c) {
+    EXPECT_EQ(c.s.text(slot(app::slot::FocusManager_lastAction)), "KEY");
+    EXPECT_EQ(slot(app::slot::FocusManager_calculateCandidates), kFalseAtom);
+  });
 }
 
 }  // namespace
