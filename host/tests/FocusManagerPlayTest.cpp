@@ -55,6 +55,8 @@ struct Scene {
   ScriptAccess& s;
   Atom root = s.document();
   Atom stage = s.get(root, "stage");
+  // "added" is announced once a manager listens.
+  bool managed = s.get(root, "focusManagerKept") != velmora::kAtomUndefined;
 
   // A named object of the kind, made ready by prepare before it is added,
   // so the manager sees it as it will stay; a tab-enabled Sprite is one in
@@ -66,7 +68,7 @@ struct Scene {
     if (tab && std::string(kind) == "plumo.display.Sprite") s.set(o, "buttonMode", kTrueAtom);
     if (prepare) prepare(o);
     s.call(parent, "addChild", {o});
-    announce(o, "added");
+    if (managed) announce(o, "added");
     return o;
   }
   void remove(Atom o) {
@@ -86,6 +88,7 @@ struct Scene {
   Atom manager() {
     const Atom fm = s.construct("pz.managers.FocusManager", {root});
     s.set(root, "focusManagerKept", fm);
+    managed = true;
     return fm;
   }
   std::string focused() {
@@ -300,6 +303,14 @@ TEST_F(FocusManagerPlay, ActivationTwiceRegistersOnceAndAnOffStageFormStaysInact
     EXPECT_EQ(c.steps(1, false), "-") << "one deactivate removed every listener";
     c.s.call(fm, "activate");
     EXPECT_EQ(c.steps(1, false), "a");
+
+    // The component base's manager, on the stage: the stage is its own
+    // stage, so its stage listeners go on the stage itself.
+    EXPECT_EQ(c.s.get(c.stage, "stage"), c.stage);
+    const Atom onStage = c.s.construct("pz.managers.FocusManager", {c.stage});
+    c.s.set(c.stage, "focus", c.s.call(c.root, "getChildByName", {c.s.string("a")}));
+    EXPECT_EQ(c.s.text(c.s.get(c.s.call(onStage, "getFocus"), "name")), "a");
+    c.s.call(onStage, "deactivate");
 
     const Atom idle = c.s.construct("pz.managers.FocusManager", {kNullObjectAtom});
     EXPECT_EQ(c.s.get(idle, "form"), kNullObjectAtom);
