@@ -184,6 +184,21 @@ TEST(FocusManagerPlayOrder, TabOrderFollowsDepthOrTabIndexAndWraps) {
   }
 }
 
+// A tab index set while the manager runs reorders the next Tab: the
+// change event marks the list for a rebuild, which moves into tab-index
+// mode (b's 0 leaves it out).
+TEST_F(FocusManagerPlay, ATabIndexChangeRebuildsTheOrder) {
+  play([](Scene& c) {
+    for (const char* n : {"a", "b", "c"}) c.add(c.root, n);
+    c.manager();
+    EXPECT_EQ(c.steps(2, false), "a b");
+    c.s.set(c.s.call(c.root, "getChildByName", {c.s.string("b")}), "tabIndex", c.s.number(0));
+    c.s.set(c.s.call(c.root, "getChildByName", {c.s.string("c")}), "tabIndex", c.s.number(1));
+    c.s.set(c.stage, "focus", c.s.call(c.root, "getChildByName", {c.s.string("a")}));
+    EXPECT_EQ(c.steps(3, false), "c a c");
+  });
+}
+
 TEST_F(FocusManagerPlay, AContainerOfFiveThousandChildrenKeepsIndexOrder) {
   play([](Scene& c) {
     const Atom box = c.add(c.root, "box", "plumo.display.Sprite", false);
