@@ -2,7 +2,7 @@
 // the no-body stub, by class, and the temporary bodies. Binding the movie's
 // symbol classes runs every script initializer and class initializer, and a
 // skin or the document class is constructed when the movie places it, so
-// none of those may be a stub; ComponentEvent is complete.
+// none of those may be a stub; ComponentEvent and FocusManager are complete.
 #include "app/appAbc.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,9 @@ TEST(AppCompletenessReport, ListsUnwrittenMethodsAndKeepsWhatBindingRunsCompiled
     const std::string name = a::kDescriptor.methodNames[i];
     const bool initializer = name.ends_with("$init") || name.ends_with("$cinit");
     if (initializer) ++initializers;
-    if (!initializer && !isSkinMember(name) && !name.starts_with("pz.events.ComponentEvent")) continue;
+    if (!initializer && !isSkinMember(name) && !name.starts_with("pz.events.ComponentEvent") &&
+        !name.starts_with("pz.managers.FocusManager"))
+      continue;
     EXPECT_FALSE(stub.count(i)) << "#" << i << " " << name << " has its body";
     EXPECT_TRUE(a::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " " << name;
   }

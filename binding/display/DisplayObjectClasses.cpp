@@ -275,6 +275,8 @@ ScriptObject* DisplayObject::root() {
 }
 
 ScriptObject* DisplayObject::stage() {
+  // The core's Stage has no node of its own here; it is its own stage.
+  if (playerCore()->stage() == this) return this;
   if (!m_coreObject) return nullptr;
   player::DisplayList* list = m_coreObject->getDisplayList();
   player::SObject* stageNode = list ? list->root() : nullptr;
