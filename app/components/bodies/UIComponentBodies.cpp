@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "app/appAbc.h"
+#include "app/components/bodies/ComponentBodies.h"
 #include "library/builtin/bodies/BuiltinBodies.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodEnvAccess.h"
@@ -35,22 +36,13 @@ namespace {
 using builtin::blockString;
 using builtin::storeSlot;
 
-Atom slotOf(ScriptObject* self, uint32_t slotId) { return self->getSlotAtom(slotId - 1); }
+using namespace components;
+
 double numberSlot(ScriptObject* self, uint32_t slotId) { return atomToNumber(slotOf(self, slotId)); }
-ScriptObject* objectSlot(ScriptObject* self, uint32_t slotId) {
-  const Atom value = slotOf(self, slotId);
-  return atomIsObject(value) && !atomIsNull(value) ? static_cast<ScriptObject*>(atomPtr(value)) : nullptr;
-}
 void storeNumber(MethodEnv* env, ScriptObject* self, uint32_t slotId, double value) {
   storeSlot(self, slotId, env->core()->doubleToAtom(value));
 }
-bool absent(Atom value) { return atomIsNull(value) || value == kAtomUndefined; }
 Atom stringAtom(String* s) { return s ? s->asAtom() : kNullStringAtom; }
-
-// The key of a style or flag name in a plain table.
-Atom keyOf(MethodEnv* env, String* name) {
-  return name ? env->core()->internString(name)->asAtom() : env->core()->internLatin1("null")->asAtom();
-}
 
 ScriptObject* classObject(MethodEnv* env) { return builtin::definitionByName(env, mn::UIComponent); }
 
@@ -113,12 +105,6 @@ void dispatchComponentEvent(MethodEnv* env, ScriptObject* self, uint32_t type, b
   aotCallPropertyBoolean(env, mn::dispatchEvent, self, kDispatch, aotValues<kDispatch>(self, event).data());
 }
 
-bool isTextFormat(MethodEnv* env, Atom value) {
-  if (!atomIsObject(value) || atomIsNull(value)) return false;
-  return aotIsTypeObject(env, static_cast<ScriptObject*>(atomPtr(value)),
-                         builtin::definitionByName(env, mn::plumoTextFormat)->asAtom()) == 1;
-}
-
 // new TextFormat("_sans", 11, color, false, false, false, "", "", "left", 0,
 // 0, 0, 0): the class's global object, then thirteen untyped values, in a
 // nibble string.
@@ -156,20 +142,6 @@ Atom entryOf(MethodEnv* env, ScriptObject* table, String* name) {
   return table ? table->getAtomProperty(keyOf(env, name)) : kAtomUndefined;
 }
 
-// Stores the value under the name unless it is already there (strictly
-// equal) and is no TextFormat, whose fields may have changed since; true
-// when it stored.
-bool storeStyle(MethodEnv* env, ScriptObject* table, String* name, Atom value) {
-  const Atom key = keyOf(env, name);
-  const Atom old = table->getAtomProperty(key);
-  if (old == value && !isTextFormat(env, value)) return false;
-  if (old != value && atomKind(old) == atomKind(value) && atomKind(value) == kDoubleType &&
-      atomToNumber(old) == atomToNumber(value) && !isTextFormat(env, value))
-    return false;
-  table->setAtomProperty(key, value);
-  return true;
-}
-
 }  // namespace
 
 // ---- construction ----
@@ -189,17 +161,12 @@ Atom Methods::UIComponent_cinit(MethodEnv* env, ScriptObject* self) {
   put(str::defaultTextFormat, newTextFormat(env, 0));
   put(str::defaultDisabledTextFormat, newTextFormat(env, 0x999999));
   storeSlot(self, slot::UIComponent_static_defaultStyles, styles->asAtom());
-  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, AotBool>();
-  const Atom owner = builtin::findDefinition(env, mn::plumoDictionary);
-  for (uint32_t id : {slot::UIComponent_static_focusManagers, slot::UIComponent_static_focusManagerUsers})
-    storeSlot(self, id,
-              aotConstructProperty(env, mn::plumoDictionary, kSig, aotValues<kSig>(owner, AotBool(1)).data())
-                  ->asAtom());
+  storeSlot(self, slot::UIComponent_static_focusManagers, newDictionary(env, true));
+  storeSlot(self, slot::UIComponent_static_focusManagerUsers, newDictionary(env, true));
   return kAtomUndefined;
 }
 
-// The style manager's registration and the focus-manager registry are not
-// part of this construction yet.
+// The focus-manager registry is not part of this construction yet.
 Atom Methods::UIComponent_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   Atom argv[] = {self->asAtom()};
@@ -207,10 +174,9 @@ Atom Methods::UIComponent_ctor(MethodEnv* env, ScriptObject* self) {
   storeSlot(self, slot::UIComponent_instanceStyles, newPlainObject(env));
   storeSlot(self, slot::UIComponent_sharedStyles, newPlainObject(env));
   storeSlot(self, slot::UIComponent_invalidHash, newPlainObject(env));
-  constexpr AotTypeSignature kSig = aotSignatureOf<Atom>();
-  const Atom owner = builtin::findDefinition(env, mn::plumoDictionary);
-  storeSlot(self, slot::UIComponent_callLaterMethods,
-            aotConstructProperty(env, mn::plumoDictionary, kSig, aotValues<kSig>(owner).data())->asAtom());
+  storeSlot(self, slot::UIComponent_callLaterMethods, newDictionary(env, false));
+  builtin::callBlockMethod<AotValueKind::kVoid>(env, method::StyleManager_static_registerInstance,
+                                                builtin::definitionByName(env, mn::StyleManager), self);
   callVoid(env, mn::UIComponent_configUI, self);
   invalidateKind(env, self, str::all);
   const bool focusComponent =
@@ -523,7 +489,7 @@ void Methods::UIComponent_set_visible(MethodEnv* env, ScriptObject* self, AotBoo
 void Methods::UIComponent_setStyle(MethodEnv* env, ScriptObject* self, String* style, Atom value) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   ScriptObject* table = objectSlot(self, slot::UIComponent_instanceStyles);
-  if (!table || !storeStyle(env, table, style, value)) return;
+  if (!table || !storeChangedStyle(env, table, keyOf(env, style), value)) return;
   invalidateKind(env, self, str::styles);
 }
 
@@ -543,7 +509,7 @@ Atom Methods::UIComponent_getStyle(MethodEnv* env, ScriptObject* self, String* s
 void Methods::UIComponent_setSharedStyle(MethodEnv* env, ScriptObject* self, String* name, Atom style) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   ScriptObject* table = objectSlot(self, slot::UIComponent_sharedStyles);
-  if (!table || !storeStyle(env, table, name, style)) return;
+  if (!table || !storeChangedStyle(env, table, keyOf(env, name), style)) return;
   if (absent(entryOf(env, objectSlot(self, slot::UIComponent_instanceStyles), name)))
     invalidateKind(env, self, str::styles);
 }
