@@ -388,6 +388,13 @@ void PlayerAvmCore::broadcastRender(player::DisplayList* list,
     }
     if (reached) dispatchBroadcastEvent(object, type);
   }
+  // The Stage object stands for no node of the list, so its own "render"
+  // listeners are in no record above: they hear the main list's render
+  // event after the nodes' listeners.
+  ScriptObject* stageObject = stage();
+  if (stageObject && list == frameListOwner(m_player.displayList()) &&
+      static_cast<EventDispatcherObject*>(stageObject)->hasEventListener(type))
+    dispatchBroadcastEvent(stageObject, type);
 }
 
 void PlayerAvmCore::broadcastActivation(bool active) {
