@@ -82,8 +82,8 @@ struct DrawCountingBlock {
 };
 
 // A movie of the block's stub whose pz.controls.Button symbol holds a
-// 100 x 22 px rectangle; its second frame places it as "plain" at 30, 40,
-// as "scaled" at scale 2 and as "turned" rotated by 90 degrees; thirty frames follow.
+// 100 x 22 px rectangle and whose focusRectSkin a 20 x 20 px one; its second frame places it as "plain" at
+// 30, 40, as "scaled" at scale 2 and as "turned" rotated by 90 degrees; thirty frames follow.
 std::vector<uint8_t> componentMovie() {
   mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 24.0);
   m.add(mw::fileAttributes(mw::ActionScript3));
@@ -95,8 +95,16 @@ std::vector<uint8_t> componentMovie() {
   frames.place(1, shape);
   frames.showFrame();
   const uint16_t symbol = m.defineSprite(frames);
+  mw::ShapeDef ring;
+  ring.rectangle({0, 400, 0, 400}, ring.addFill(mw::FillStyle::solid({200, 0, 0, 255})));
+  const uint16_t ringShape = m.defineShape(ring, 3);
+  mw::Timeline ringFrames;
+  ringFrames.place(1, ringShape);
+  ringFrames.showFrame();
+  const uint16_t focusSymbol = m.defineSprite(ringFrames);
   m.add(mw::doAbc2(1, "", app::kStub));
-  const mw::Symbol symbols[] = {{symbol, "pz.controls.Button"}, {0, "Tidewell_plm.MainTimeline"}};
+  const mw::Symbol symbols[] = {
+      {symbol, "pz.controls.Button"}, {focusSymbol, "focusRectSkin"}, {0, "Tidewell_plm.MainTimeline"}};
   m.add(mw::symbolClass(symbols));
   m.showFrame();
   m.frame().place(1, symbol).at(600, 800).name("plain");
@@ -350,6 +358,33 @@ TEST(ComponentBasePlay, StylesResolveOverTheFourLevels) {
     EXPECT_EQ(queued(button), 0);
     s.call(button, "setStyle", {s.string("format"), s.get(s.document(), "format")});
     EXPECT_EQ(queued(button), 1);
+  }));
+}
+
+TEST(ComponentBasePlay, TheFocusRectangleSurroundsTheComponentBelowItsChildren) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(2));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom c = child(s, "plain");
+    s.call(c, "addChild", {s.construct("plumo.display.Shape")});
+    s.call(c, "setStyle", {s.string("focusRectPadding"), s.number(5)});
+    for (int32_t round = 0; round < 2; ++round) {
+      s.call(c, "drawFocus", {velmora::kTrueAtom});
+      EXPECT_EQ(number(s.get(c, "numChildren")), 2) << "one rectangle, however often";
+      const Atom rect = s.call(c, "getChildAt", {s.number(0)});
+      EXPECT_EQ(rect, slotOf(c, app::slot::UIComponent_uiFocusRect));
+      EXPECT_EQ(std::vector<double>({number(s.get(rect, "x")), number(s.get(rect, "y")),
+                                     number(s.get(rect, "width")), number(s.get(rect, "height"))}),
+                (std::vector<double>{-5, -5, 110, 32}));
+    }
+    s.call(c, "drawFocus", {velmora::kFalseAtom});
+    EXPECT_EQ(number(s.get(c, "numChildren")), 1);
+    EXPECT_TRUE(velmora::atomIsNull(slotOf(c, app::slot::UIComponent_uiFocusRect)));
+    // A skin name that names no class shows nothing.
+    s.call(c, "setStyle", {s.string("focusRectSkin"), s.string("no.such.Skin")});
+    s.call(c, "drawFocus", {velmora::kTrueAtom});
+    EXPECT_EQ(number(s.get(c, "numChildren")), 1);
+    EXPECT_TRUE(velmora::atomToBoolean(slotOf(c, app::slot::UIComponent_isFocused)));
   }));
 }
 

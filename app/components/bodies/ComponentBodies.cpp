@@ -4,7 +4,13 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/aot/helpers/AotCoercionHelpers.h"
+#include "vm/abc/aot/helpers/AotCallHelpers.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
+#include "vm/abc/aot/helpers/AotPropertyHelpers.h"
+#include "vm/abc/aot/convention/AotTry.h"
+#include "vm/builtins/ErrorClass.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/runtime/Toplevel.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/values/AtomConversions.h"
@@ -45,5 +51,27 @@ bool storeChangedStyle(MethodEnv* env, ScriptObject* table, Atom key, Atom value
   table->setAtomProperty(key, value);
   return true;
 }
+
+Atom callPackageFunction(MethodEnv* env, uint32_t name, Atom value) {
+  ScriptObject* global = asObject(builtin::findDefinition(env, name));
+  constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*, Atom>();
+  return aotCallPropertyAtom(env, name, global, kSig, aotValues<kSig>(global, value).data());
+}
+
+Atom definitionInDomain(MethodEnv* env, Atom object, Atom name) {
+  const Atom info = aotGetPropertyAtomOnAtom(env, mn::loaderInfo, object);
+  const Atom domain = aotGetPropertyAtomOnAtom(env, mn::applicationDomain, info);
+  ScriptObject* domainObject = asObject(domain);
+  if (!domainObject) aotCheckNotNullAtom(env, domain);
+  constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*, Atom>();
+  return aotCallPropertyAtom(env, mn::getDefinition, domainObject, kSig,
+                             aotValues<kSig>(domainObject, name).data());
+}
+
+Atom asClass(MethodEnv* env, Atom value) {
+  return isInstanceOf(env, value, mn::Class) ? value : kNullObjectAtom;
+}
+
+Traits* errorTraits(MethodEnv* env) { return env->toplevel()->errorClass()->instanceVTable()->traits; }
 
 }  // namespace velmora::abc::app::components

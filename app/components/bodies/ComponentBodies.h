@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/appAbc.h"
+#include "vm/abc/aot/convention/AotTry.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/values/Atom.h"
 
@@ -13,6 +14,7 @@ namespace velmora {
 class MethodEnv;
 class ScriptObject;
 class String;
+class Traits;
 }  // namespace velmora
 
 namespace velmora::abc::app::components {
@@ -33,5 +35,20 @@ Atom newDictionary(MethodEnv* env, bool weakKeys);
 // equal) and is no TextFormat, whose fields may have changed since; true
 // when it stored.
 bool storeChangedStyle(MethodEnv* env, ScriptObject* table, Atom key, Atom value);
+// A package function of plumo.utils, by the block's name, called with one value.
+Atom callPackageFunction(MethodEnv* env, uint32_t name, Atom value);
+// loaderInfo.applicationDomain.getDefinition(name) of the object.
+Atom definitionInDomain(MethodEnv* env, Atom object, Atom name);
+// The value taken as a Class: null when it is none.
+Atom asClass(MethodEnv* env, Atom value);
+// The traits of Error, which the name lookups catch.
+Traits* errorTraits(MethodEnv* env);
+
+// try { body() } catch (e:Error) { handler(e) }.
+template <class Body, class Handler>
+void tryError(MethodEnv* env, Body&& body, Handler&& handler) {
+  Traits* const type = errorTraits(env);
+  aotTryCatch(env, &type, body, handler);
+}
 
 }  // namespace velmora::abc::app::components

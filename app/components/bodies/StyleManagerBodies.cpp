@@ -35,37 +35,6 @@ using namespace components;
 
 ScriptObject* tableSlot(ScriptObject* manager, uint32_t slotId) { return asObject(slotOf(manager, slotId)); }
 
-// A package function of plumo.utils called with one value.
-Atom callPackageFunction(MethodEnv* env, uint32_t name, Atom value) {
-  ScriptObject* global = asObject(builtin::findDefinition(env, name));
-  constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*, Atom>();
-  return aotCallPropertyAtom(env, name, global, kSig, aotValues<kSig>(global, value).data());
-}
-
-// loaderInfo.applicationDomain.getDefinition(name) of the object.
-Atom definitionInDomain(MethodEnv* env, Atom object, Atom name) {
-  const Atom info = aotGetPropertyAtomOnAtom(env, mn::loaderInfo, object);
-  const Atom domain = aotGetPropertyAtomOnAtom(env, mn::applicationDomain, info);
-  ScriptObject* domainObject = asObject(domain);
-  if (!domainObject) aotCheckNotNullAtom(env, domain);
-  constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*, Atom>();
-  return aotCallPropertyAtom(env, mn::getDefinition, domainObject, kSig,
-                             aotValues<kSig>(domainObject, name).data());
-}
-
-// The value taken as a Class: null when it is none.
-Atom asClass(MethodEnv* env, Atom value) {
-  return isInstanceOf(env, value, mn::Class) ? value : kNullObjectAtom;
-}
-
-Traits* errorTraits(MethodEnv* env) { return env->toplevel()->errorClass()->instanceVTable()->traits; }
-
-template <class Body, class Handler>
-void tryError(MethodEnv* env, Body&& body, Handler&& handler) {
-  Traits* const type = errorTraits(env);
-  aotTryCatch(env, &type, body, handler);
-}
-
 ScriptObject* managerClass(MethodEnv* env) { return builtin::definitionByName(env, mn::StyleManager); }
 
 ScriptObject* manager(MethodEnv* env) {

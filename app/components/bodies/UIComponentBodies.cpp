@@ -563,7 +563,97 @@ Atom Methods::UIComponent_static_mergeStyles(MethodEnv* env, ScriptObject* self,
   return merged->asAtom();
 }
 
+// ---- skin instances ----
+
+// A class makes a new instance; a display object is itself, moved to 0, 0;
+// anything else is a class name, looked up globally, then in the
+// component's own application domain. Only display objects are answered.
+ScriptObject* Methods::UIComponent_getDisplayObjectInstance(MethodEnv* env, ScriptObject* self, Atom skin) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constexpr AotTypeSignature kSig = aotSignatureOf<Atom>();
+  const auto displayObjectOrNull = [&](Atom made) {
+    return isInstanceOf(env, made, mn::plumoDisplayObject) ? asObject(made) : nullptr;
+  };
+  if (isInstanceOf(env, skin, mn::Class))
+    return displayObjectOrNull(aotConstructAlt(env, skin, kSig, aotValues<kSig>(skin).data()));
+  if (isInstanceOf(env, skin, mn::plumoDisplayObject)) {
+    ScriptObject* given = asObject(skin);
+    aotSetPropertyNumber(env, mn::UIComponent_get_x, given, 0);
+    aotSetPropertyNumber(env, mn::UIComponent_get_y, given, 0);
+    return given;
+  }
+  Atom definition = kNullObjectAtom;
+  tryError(
+      env,
+      [&] {
+        const Atom name = atomToString(env->core(), skin)->asAtom();
+        definition = callPackageFunction(env, mn::plumoGetDefinitionByName, name);
+      },
+      [&](Atom) {
+        tryError(
+            env,
+            [&] {
+              definition = definitionInDomain(env, self->asAtom(), atomToString(env->core(), skin)->asAtom());
+            },
+            [](Atom) {});
+      });
+  if (absent(definition)) return nullptr;
+  return displayObjectOrNull(aotConstructAlt(env, definition, kSig, aotValues<kSig>(definition).data()));
+}
+
 // ---- focus, keys and accessibility ----
+
+// The nearest object up the parent chain with a manager of its own.
+ScriptObject* Methods::UIComponent_get_focusManager(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  ScriptObject* managers = objectSlot(classObject(env), slot::UIComponent_static_focusManagers);
+  for (ScriptObject* at = self; at && managers; at = asObject(aotGetPropertyAtom(env, mn::parent, at))) {
+    const Atom manager = managers->getAtomProperty(at->asAtom());
+    if (!absent(manager)) return asObject(manager);
+  }
+  return nullptr;
+}
+
+void Methods::UIComponent_set_focusManager(MethodEnv* env, ScriptObject* self, ScriptObject* f) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  if (ScriptObject* managers = objectSlot(classObject(env), slot::UIComponent_static_focusManagers))
+    managers->setAtomProperty(self->asAtom(), f ? f->asAtom() : kNullObjectAtom);
+}
+
+// A new rectangle below every child, the padding beyond each side; a skin
+// that is no Sprite shows nothing.
+void Methods::UIComponent_drawFocus(MethodEnv* env, ScriptObject* self, AotBool focused) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  storeSlot(self, slot::UIComponent_isFocused, focused ? kTrueAtom : kFalseAtom);
+  constexpr AotTypeSignature kChild = aotSignatureOf<ScriptObject*, ScriptObject*>();
+  if (ScriptObject* shown = objectSlot(self, slot::UIComponent_uiFocusRect)) {
+    if (aotCallPropertyBoolean(env, mn::contains, self, kChild, aotValues<kChild>(self, shown).data()) == 1) {
+      aotCallPropertyAtom(env, mn::removeChild, self, kChild, aotValues<kChild>(self, shown).data());
+      storeSlot(self, slot::UIComponent_uiFocusRect, kNullObjectAtom);
+    }
+  }
+  if (!focused) return;
+  constexpr AotTypeSignature kName = aotSignatureOf<ScriptObject*, String*>();
+  const auto styleValue = [&](uint32_t name) {
+    return aotCallPropertyAtom(env, mn::UIComponent_getStyleValue, self, kName,
+                               aotValues<kName>(self, blockString(env, name)).data());
+  };
+  constexpr AotTypeSignature kSkin = aotSignatureOf<ScriptObject*, Atom>();
+  ScriptObject* made = aotCallPropertyObject(env, mn::UIComponent_getDisplayObjectInstance, self, kSkin,
+                                             aotValues<kSkin>(self, styleValue(str::focusRectSkin)).data());
+  ScriptObject* rect = made && isInstanceOf(env, made->asAtom(), mn::plumoSprite) ? made : nullptr;
+  storeSlot(self, slot::UIComponent_uiFocusRect, rect ? rect->asAtom() : kNullObjectAtom);
+  if (!rect) return;
+  const double padding = atomToNumber(styleValue(str::focusRectPadding));
+  aotSetPropertyNumber(env, mn::UIComponent_get_x, rect, -padding);
+  aotSetPropertyNumber(env, mn::UIComponent_get_y, rect, -padding);
+  aotSetPropertyNumber(env, mn::UIComponent_get_width, rect,
+                       aotGetPropertyNumber(env, mn::UIComponent_get_width, self) + 2 * padding);
+  aotSetPropertyNumber(env, mn::UIComponent_get_height, rect,
+                       aotGetPropertyNumber(env, mn::UIComponent_get_height, self) + 2 * padding);
+  constexpr AotTypeSignature kAt = aotSignatureOf<ScriptObject*, ScriptObject*, int32_t>();
+  aotCallPropertyAtom(env, mn::addChildAt, self, kAt, aotValues<kAt>(self, rect, int32_t(0)).data());
+}
 
 void Methods::UIComponent_setFocus(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);

@@ -1,8 +1,8 @@
 // The component base, its invalidation names and the placeholder clip of
 // the component symbols; one script a class, each defined by its script's
 // initializer on first lookup. The component base's members are declared in
-// their order; those still without a body (the focus-manager registry, the
-// focus rectangle, the input-method switch and skin instances) are marked.
+// their order; those still without a body (the focus-manager registry, its
+// focus and stage handlers and the input-method switch) are marked.
 [InitScript]
 package pz.core {
     import plumo.display.DisplayObject;
@@ -19,7 +19,9 @@ package pz.core {
     [Name("addEventListener")] [Name("removeEventListener")] [Name("dispatchEvent")] [Name("stage")]
     [Name("invalidate")] [Name("parent")] [Name("rotation")] [Name("numChildren")] [Name("removeChildAt")]
     [Name("tabEnabled")] [Name("focusRect")] [Name("focus")] [Name("type")] [Name("target")]
-    [Name("showFocusIndicator")]
+    [Name("showFocusIndicator")] [Name("contains")] [Name("removeChild")] [Name("addChildAt")]
+    [Name(id="plumoDisplayObject", name="public(\"plumo.display\")::DisplayObject")]
+    [Name(id="plumoSprite", name="public(\"plumo.display\")::Sprite")]
     [Name("Object")]
     [Name(id="plumoGetQualifiedClassName", name="public(\"plumo.utils\")::getQualifiedClassName")]
     [Name(id="plumoTextFormat", name="public(\"plumo.text\")::TextFormat")]
@@ -103,9 +105,9 @@ package pz.core {
         [SetSlot("_focusEnabled")] public function set focusEnabled(value:Boolean):void;
         [GetSlot("_mouseFocusEnabled")] public function get mouseFocusEnabled():Boolean;
         [SetSlot("_mouseFocusEnabled")] public function set mouseFocusEnabled(value:Boolean):void;
-        [NoBody] public function get focusManager():IFocusManager;
-        [NoBody] public function set focusManager(f:IFocusManager):void;
-        [NoBody] public function drawFocus(focused:Boolean):void;
+        public function get focusManager():IFocusManager;
+        public function set focusManager(f:IFocusManager):void;
+        public function drawFocus(focused:Boolean):void;
         public function setFocus():void;
         public function getFocus():InteractiveObject;
         [NoBody] protected function setIMEMode(enabled:Boolean);
@@ -115,7 +117,7 @@ package pz.core {
         protected function isInvalid(property:String, ...properties):Boolean;
         protected function validate():void;
         protected function draw():void;
-        [NoBody] protected function getDisplayObjectInstance(skin:Object):DisplayObject;
+        protected function getDisplayObjectInstance(skin:Object):DisplayObject;
         protected function getStyleValue(name:String):Object;
         protected function copyStylesToChild(child:UIComponent, styleMap:Object):void;
         protected function callLater(fn:Function):void;
