@@ -388,13 +388,17 @@ void PlayerAvmCore::broadcastRender(player::DisplayList* list,
     }
     if (reached) dispatchBroadcastEvent(object, type);
   }
-  // The Stage object stands for no node of the list, so its own "render"
-  // listeners are in no record above: they hear the main list's render
-  // event after the nodes' listeners.
-  ScriptObject* stageObject = stage();
-  if (stageObject && list == frameListOwner(m_player.displayList()) &&
-      static_cast<EventDispatcherObject*>(stageObject)->hasEventListener(type))
-    dispatchBroadcastEvent(stageObject, type);
+}
+
+void PlayerAvmCore::broadcastStageRender(player::DisplayList* list) {
+  list = frameListOwner(list);
+  if (m_renderBroadcasting || !list || list != frameListOwner(m_player.displayList())) return;
+  auto* stageObject = static_cast<EventDispatcherObject*>(stage());
+  if (!stageObject || stageObject->renderNode()) return;
+  player::SavedFlag broadcasting(m_renderBroadcasting, true);
+  CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[renderEvent]") : nullptr);
+  String* type = internLatin1("render");
+  if (stageObject->hasEventListener(type)) dispatchBroadcastEvent(stageObject, type);
 }
 
 void PlayerAvmCore::broadcastActivation(bool active) {

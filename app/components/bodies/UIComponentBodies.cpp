@@ -20,6 +20,7 @@
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
 #include "vm/abc/aot/helpers/AotCoercionHelpers.h"
+#include "vm/abc/aot/convention/AotTry.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/builtins/ArrayClass.h"
@@ -669,6 +670,45 @@ ScriptObject* Methods::UIComponent_getFocus(MethodEnv* env, ScriptObject* self) 
 AotBool Methods::UIComponent_isOurFocus(MethodEnv* env, ScriptObject* self, ScriptObject* target) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   return AotBool(target == self);
+}
+
+// The input method's mode while the component wants one: saved and set
+// when enabling (a refusal remembered, so the next enabling leaves the
+// mode alone once), restored when disabling.
+Atom Methods::UIComponent_setIMEMode(MethodEnv* env, ScriptObject* self, AotBool enabled) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  const Atom wanted = slotOf(self, slot::UIComponent__imeMode);
+  if (absent(wanted)) return kAtomUndefined;
+  ScriptObject* ime = builtin::definitionByName(env, mn::plumoIME);
+  String* unknown = blockString(env, str::imeUnknown);
+  const auto mode = [&] {
+    return builtin::stringOrNull(env, aotGetPropertyAtom(env, mn::conversionMode, ime));
+  };
+  const auto known = [&](String* m) { return !m || !m->equals(unknown); };
+  if (!enabled) {
+    String* saved = builtin::stringOrNull(env, slotOf(self, slot::UIComponent__oldIMEMode));
+    if (known(mode()) && known(saved)) aotSetPropertyAtom(env, mn::conversionMode, ime, stringAtom(saved));
+    aotSetPropertyBoolean(env, mn::enabled, ime, AotBool(0));
+    return kAtomUndefined;
+  }
+  aotSetPropertyBoolean(env, mn::enabled, ime, AotBool(1));
+  storeSlot(self, slot::UIComponent__oldIMEMode, stringAtom(mode()));
+  bool refused = false;
+  tryError(
+      env,
+      [&] {
+        if (!atomToBoolean(slotOf(self, slot::UIComponent_errorCaught)) && known(mode()))
+          aotSetPropertyAtom(env, mn::conversionMode, ime, wanted);
+        storeSlot(self, slot::UIComponent_errorCaught, kFalseAtom);
+      },
+      [&](Atom) { refused = true; });
+  if (!refused) return kAtomUndefined;
+  storeSlot(self, slot::UIComponent_errorCaught, kTrueAtom);
+  String* message =
+      String::concatStrings(blockString(env, str::imeRefused), atomToString(env->core(), wanted));
+  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, String*>();
+  const Atom owner = builtin::findDefinition(env, mn::Error);
+  aotThrow(env, aotConstructProperty(env, mn::Error, kSig, aotValues<kSig>(owner, message).data())->asAtom());
 }
 
 void Methods::UIComponent_keyDownHandler(MethodEnv* env, ScriptObject* self, ScriptObject*) {

@@ -2,7 +2,7 @@
 // the component symbols; one script a class, each defined by its script's
 // initializer on first lookup. The component base's members are declared in
 // their order; those still without a body (the focus-manager registry, its
-// focus and stage handlers and the input-method switch) are marked.
+// focus and stage handlers) are marked.
 [InitScript]
 package pz.core {
     import plumo.display.DisplayObject;
@@ -22,6 +22,8 @@ package pz.core {
     [Name("showFocusIndicator")] [Name("contains")] [Name("removeChild")] [Name("addChildAt")]
     [Name(id="plumoDisplayObject", name="public(\"plumo.display\")::DisplayObject")]
     [Name(id="plumoSprite", name="public(\"plumo.display\")::Sprite")]
+    [Name(id="plumoIME", name="public(\"plumo.system\")::IME")] [Name("enabled")] [Name("conversionMode")]
+    [String(id="imeUnknown", value="UNKNOWN")] [String(id="imeRefused", value="IME mode not supported: ")]
     [Name("Object")]
     [Name(id="plumoGetQualifiedClassName", name="public(\"plumo.utils\")::getQualifiedClassName")]
     [Name(id="plumoTextFormat", name="public(\"plumo.text\")::TextFormat")]
@@ -110,7 +112,7 @@ package pz.core {
         public function drawFocus(focused:Boolean):void;
         public function setFocus():void;
         public function getFocus():InteractiveObject;
-        [NoBody] protected function setIMEMode(enabled:Boolean);
+        protected function setIMEMode(enabled:Boolean);
         public function drawNow():void;
         protected function configUI():void;
         protected function checkLivePreview():Boolean;
