@@ -421,6 +421,10 @@ class PlayerAvmCore final : public AvmCore {
   // broadcast started inside another does nothing.
   void broadcastRender(player::DisplayList* list,
                        std::span<player::SecurityContext* const> invalidatingContexts);
+  // The render event to the Stage object's own "render" listeners when it
+  // stands for no node of the main list (the root node holds the document),
+  // so no record of broadcastRender names it; after broadcastRender.
+  void broadcastStageRender(player::DisplayList* list);
   // "activate" or "deactivate" to the player's registered objects.
   void broadcastActivation(bool active);
   // The full event flow of a plain event to the target.

@@ -394,6 +394,17 @@ void PlayerAvmCore::broadcastRender(player::DisplayList* list,
   }
 }
 
+void PlayerAvmCore::broadcastStageRender(player::DisplayList* list) {
+  list = frameListOwner(list);
+  if (m_renderBroadcasting || !list || list != frameListOwner(m_player.displayList())) return;
+  auto* stageObject = static_cast<EventDispatcherObject*>(stage());
+  if (!stageObject || stageObject->renderNode()) return;
+  player::SavedFlag broadcasting(m_renderBroadcasting, true);
+  CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[renderEvent]") : nullptr);
+  String* type = internLatin1("render");
+  if (stageObject->hasEventListener(type)) dispatchBroadcastEvent(stageObject, type);
+}
+
 void PlayerAvmCore::broadcastActivation(bool active) {
   CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[activateEvent]") : nullptr);
   gc::PointerList<gc::RCObject*> copy(gc());

@@ -92,7 +92,10 @@ void HostServices::dispatchRenderEvent(player::DisplayList& list) {
     requests.push_back(list.renderRequest(i));
   }
   list.clearRenderRequests();
-  if (velmora::PlayerAvmCore* core = display.scriptCore()) core->broadcastRender(&list, requests);
+  if (velmora::PlayerAvmCore* core = display.scriptCore()) {
+    core->broadcastRender(&list, requests);
+    core->broadcastStageRender(&list);
+  }
 }
 
 void HostServices::inspectList(const std::function<void(player::DisplayList&)>& use) {

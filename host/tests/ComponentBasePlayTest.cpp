@@ -1,0 +1,392 @@
+// The component base of the application block in played movies, through
+// the script harness: the deferred draw (counted by replacing the base
+// draw's entry in a copy of the block's method table) on the stage's render
+// event, off the stage, across a removal, during a dispatch and after a
+// throwing draw; the placed symbol's measurement under scale and rotation; position,
+// size and scale; the instance, shared, class and global styles through the
+// style manager.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/AppBlock.h"
+#include "app/appAbc.h"
+#include "binding/core/PlayerToplevel.h"
+#include "host/tests/ScriptHarness.h"
+#include "tools/moviewriter/Movie.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/aot/convention/AotAbcDescriptor.h"
+#include "vm/abc/aot/convention/AotTry.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace player::test {
+namespace {
+
+namespace mw = moviewriter;
+namespace app = velmora::abc::app;
+using velmora::Atom;
+
+constexpr int32_t kWidth = 400, kHeight = 300;
+
+// The block with the base draw's entry replaced by a counting draw: each
+// call counted; on request one call throws after drawing, or invalidates
+// its component's size after drawing (inside the dispatch).
+struct DrawCountingBlock {
+  DrawCountingBlock() : descriptor(appblock::descriptor()) {
+    entries.assign(descriptor.methodTable.entries,
+                   descriptor.methodTable.entries + descriptor.methodTable.count);
+    entries[app::method::UIComponent_draw].function = reinterpret_cast<velmora::AotFunction>(&counted);
+    descriptor.methodTable.entries = entries.data();
+    scriptCells.assign(descriptor.scriptCount, nullptr);
+    activationCells.assign(descriptor.methodTable.count, nullptr);
+    descriptor.scriptCells = scriptCells.data();
+    descriptor.activationCells = activationCells.data();
+    draws() = 0;
+    throwNext() = false;
+    invalidateNext() = false;
+  }
+
+  static int32_t& draws() {
+    static int32_t count = 0;
+    return count;
+  }
+  static bool& throwNext() {
+    static bool on = false;
+    return on;
+  }
+  static bool& invalidateNext() {
+    static bool on = false;
+    return on;
+  }
+  static void counted(velmora::MethodEnv* env, velmora::ScriptObject* self) {
+    ++draws();
+    app::Methods::UIComponent_draw(env, self);
+    if (invalidateNext()) {
+      invalidateNext() = false;
+      app::Methods::UIComponent_invalidate(env, self, env->core()->internLatin1("size"), 1);
+    }
+    if (throwNext()) {
+      throwNext() = false;
+      velmora::aotThrow(env, env->core()->internLatin1("draw failed")->asAtom());
+    }
+  }
+
+  velmora::AotAbcDescriptor descriptor;
+  std::vector<velmora::AotMethodEntry> entries;
+  std::vector<void*> scriptCells, activationCells;
+};
+
+// A movie of the block's stub whose pz.controls.Button symbol holds a
+// 100 x 22 px rectangle and whose focusRectSkin a 20 x 20 px one; its second frame places it as "plain" at
+// 30, 40, as "scaled" at scale 2 and as "turned" rotated by 90 degrees; thirty frames follow.
+std::vector<uint8_t> componentMovie() {
+  mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 24.0);
+  m.add(mw::fileAttributes(mw::ActionScript3));
+  m.add(mw::setBackgroundColor({255, 255, 255, 255}));
+  mw::ShapeDef box;
+  box.rectangle({0, 2000, 0, 440}, box.addFill(mw::FillStyle::solid({0, 0, 200, 255})));
+  const uint16_t shape = m.defineShape(box, 3);
+  mw::Timeline frames;
+  frames.place(1, shape);
+  frames.showFrame();
+  const uint16_t symbol = m.defineSprite(frames);
+  mw::ShapeDef ring;
+  ring.rectangle({0, 400, 0, 400}, ring.addFill(mw::FillStyle::solid({200, 0, 0, 255})));
+  const uint16_t ringShape = m.defineShape(ring, 3);
+  mw::Timeline ringFrames;
+  ringFrames.place(1, ringShape);
+  ringFrames.showFrame();
+  const uint16_t focusSymbol = m.defineSprite(ringFrames);
+  m.add(mw::doAbc2(1, "", app::kStub));
+  const mw::Symbol symbols[] = {
+      {symbol, "pz.controls.Button"}, {focusSymbol, "focusRectSkin"}, {0, "Tidewell_plm.MainTimeline"}};
+  m.add(mw::symbolClass(symbols));
+  m.showFrame();
+  m.frame().place(1, symbol).at(600, 800).name("plain");
+  m.frame().place(2, symbol).matrix(mw::Matrix::scale(0x20000, 0x20000, 0, 2000)).name("scaled");
+  mw::Matrix turn;
+  turn.hasRotate = true;
+  turn.hasScale = true;
+  turn.scaleX = turn.scaleY = 0;
+  turn.rotateSkew0 = 0x10000;
+  turn.rotateSkew1 = -0x10000;
+  turn.translateX = 6000;
+  turn.translateY = 200;
+  m.frame().place(3, symbol).matrix(turn).name("turned");
+  for (int32_t i = 0; i < 30; ++i) m.showFrame();
+  return m.fws();
+}
+
+double number(Atom value) { return velmora::atomToNumber(value); }
+velmora::ScriptObject* object(Atom value) {
+  return static_cast<velmora::ScriptObject*>(velmora::atomPtr(value));
+}
+Atom slotOf(Atom component, uint32_t slotId) { return object(component)->getSlotAtom(slotId - 1); }
+
+Atom child(ScriptAccess& s, const char* name) {
+  return s.call(s.document(), "getChildByName", {s.string(name)});
+}
+
+// The keys of a component's queue of deferred calls.
+int32_t queued(Atom component) {
+  velmora::ScriptObject* queue = object(slotOf(component, app::slot::UIComponent_callLaterMethods));
+  int32_t count = 0;
+  for (int32_t i = queue->nextNameIndex(0); i > 0; i = queue->nextNameIndex(i)) ++count;
+  return count;
+}
+
+bool flagged(ScriptAccess& s, Atom component, const char* kind) {
+  velmora::ScriptObject* flags = object(slotOf(component, app::slot::UIComponent_invalidHash));
+  return velmora::atomToBoolean(flags->getAtomProperty(s.string(kind)));
+}
+
+struct Played {
+  DrawCountingBlock block;
+  ScriptHarness movie{&block.descriptor, componentMovie()};
+};
+
+TEST(ComponentBasePlay, ChangesOnTheStageDrawOnceAtTheNextRender) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(3));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom plain = child(s, "plain");
+    EXPECT_EQ(queued(plain), 0);
+    EXPECT_FALSE(flagged(s, plain, "all"));
+  }));
+  EXPECT_EQ(DrawCountingBlock::draws(), 3) << "each placed component drew its construction once";
+  DrawCountingBlock::draws() = 0;
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom plain = child(s, "plain");
+    for (int32_t i = 0; i < 5; ++i) {
+      s.call(plain, "setSize", {s.number(50 + i), s.number(20)});
+      s.call(plain, "setStyle", {s.string("gap"), s.number(i)});
+    }
+    EXPECT_EQ(queued(plain), 1) << "one queued draw for ten changes";
+    EXPECT_EQ(DrawCountingBlock::draws(), 0) << "nothing drawn before the render";
+  }));
+  ASSERT_TRUE(p.movie.step(1));
+  EXPECT_EQ(DrawCountingBlock::draws(), 1);
+  ASSERT_TRUE(p.movie.step(2));
+  EXPECT_EQ(DrawCountingBlock::draws(), 1) << "an idle component does not draw again";
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom plain = child(s, "plain");
+    EXPECT_EQ(queued(plain), 0);
+    EXPECT_FALSE(flagged(s, plain, "size")) << "the base draw cleared the flags";
+  }));
+}
+
+TEST(ComponentBasePlay, OffTheStageOnlyValidateNowDrawsAndARemovedComponentKeepsItsQueue) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(3));
+  DrawCountingBlock::draws() = 0;
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom loose = s.construct("pz.controls.Button");
+    s.set(s.document(), "loose", loose);
+    EXPECT_TRUE(flagged(s, loose, "all"));
+  }));
+  ASSERT_TRUE(p.movie.step(2));
+  EXPECT_EQ(DrawCountingBlock::draws(), 0) << "never added, never drawn by itself";
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom loose = s.get(s.document(), "loose");
+    s.call(loose, "validateNow");
+    EXPECT_FALSE(flagged(s, loose, "all")) << "drawn";
+  }));
+  EXPECT_EQ(DrawCountingBlock::draws(), 1);
+
+  ASSERT_TRUE(p.movie.step(2));
+  EXPECT_EQ(DrawCountingBlock::draws(), 1) << "and nothing more";
+
+  // Removed after a request and before the render: the render finds it off
+  // the stage and the queue waits.
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom plain = child(s, "plain");
+    s.call(plain, "invalidate");
+    s.call(s.document(), "removeChild", {plain});
+    s.set(s.document(), "loose", plain);
+  }));
+  ASSERT_TRUE(p.movie.step(2));
+  EXPECT_EQ(DrawCountingBlock::draws(), 1);
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom plain = s.get(s.document(), "loose");
+    EXPECT_EQ(queued(plain), 1);
+    EXPECT_TRUE(velmora::atomToBoolean(s.call(plain, "hasEventListener", {s.string("addedToStage")})))
+        << "it waits for the stage";
+  }));
+}
+
+TEST(ComponentBasePlay, ARequestDuringTheDispatchQueuesNothingAndAThrowingDrawStopsNoLaterOne) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(3));
+  DrawCountingBlock::draws() = 0;
+  DrawCountingBlock::invalidateNext() = true;
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) { s.call(child(s, "plain"), "invalidate"); }));
+  ASSERT_TRUE(p.movie.step(2));
+  EXPECT_EQ(DrawCountingBlock::draws(), 1);
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom plain = child(s, "plain");
+    EXPECT_TRUE(flagged(s, plain, "size")) << "the flag waits for the next draw";
+    EXPECT_EQ(queued(plain), 0) << "but nothing was queued";
+  }));
+
+  DrawCountingBlock::draws() = 0;
+  DrawCountingBlock::throwNext() = true;
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) { s.call(child(s, "plain"), "invalidate"); }));
+  ASSERT_TRUE(p.movie.step(1));
+  EXPECT_EQ(DrawCountingBlock::draws(), 1);
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    EXPECT_FALSE(velmora::atomToBoolean(s.get(s.classNamed("pz.core.UIComponent"), "inCallLaterPhase")));
+    s.call(child(s, "plain"), "invalidate");
+  }));
+  ASSERT_TRUE(p.movie.step(1));
+  EXPECT_EQ(DrawCountingBlock::draws(), 2) << "the frame after the throw still draws";
+}
+
+TEST(ComponentBasePlay, ThePlacedSymbolIsMeasuredUnrotatedAndTakenAtScaleOne) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(2));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const struct {
+      const char* name;
+      double width, height, rotation;
+    } rows[] = {{"plain", 100, 22, 0}, {"scaled", 200, 44, 0}, {"turned", 100, 22, 90}};
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      const Atom c = child(s, row.name);
+      EXPECT_EQ(number(s.get(c, "width")), row.width);
+      EXPECT_EQ(number(s.get(c, "height")), row.height);
+      EXPECT_EQ(number(slotOf(c, app::slot::UIComponent_startWidth)), row.width);
+      EXPECT_NEAR(number(s.get(c, "rotation")), row.rotation, 1e-9);
+      const Atom matrix = s.get(s.get(c, "transform"), "matrix");
+      EXPECT_NEAR(std::hypot(number(s.get(matrix, "a")), number(s.get(matrix, "b"))), 1, 1e-9)
+          << "display scale 1";
+      EXPECT_EQ(number(s.get(c, "scaleX")), 1);
+      EXPECT_EQ(number(s.get(c, "numChildren")), 0) << "the placeholder is gone";
+    }
+  }));
+}
+
+TEST(ComponentBasePlay, PositionsShowWholePixelsAndSizeAndScaleFollowTheMeasuredSize) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(2));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom c = child(s, "plain");
+    velmora::ScriptObject* node = object(c);
+    const auto shown = [&](const char* axis) {
+      return number(s.get(s.get(s.get(c, "transform"), "matrix"), axis));
+    };
+    const struct {
+      double x, y, shownX, shownY;
+    } moves[] = {{10.5, 3.49, 11, 3}, {-2.5, -0.5, -2, 0}, {7.25, 0.5, 7, 1}};
+    for (const auto& m : moves) {
+      s.call(c, "move", {s.number(m.x), s.number(m.y)});
+      EXPECT_EQ(number(s.get(c, "x")), m.x);
+      EXPECT_EQ(number(s.get(c, "y")), m.y);
+      EXPECT_EQ(shown("tx"), m.shownX) << m.x;
+      EXPECT_EQ(shown("ty"), m.shownY) << m.y;
+    }
+    s.call(c, "setSize", {s.number(150), s.number(22)});
+    s.set(c, "scaleX", s.number(2));
+    EXPECT_EQ(number(s.get(c, "width")), 200) << "scale against the constructed width";
+    EXPECT_EQ(number(s.get(c, "scaleX")), 2);
+    node->coerceAndSetSlotAtom(app::slot::UIComponent_startWidth - 1, s.number(0));
+    EXPECT_TRUE(std::isinf(number(s.get(c, "scaleX"))));
+    s.set(c, "width", s.number(NAN));
+    EXPECT_TRUE(std::isnan(number(s.get(c, "width")))) << "NaN reaches setSize";
+    EXPECT_TRUE(std::isnan(number(s.get(c, "scaleX"))));
+    // Visibility changes dispatch their events; enabled records "state".
+    s.set(c, "visible", velmora::kFalseAtom);
+    EXPECT_FALSE(velmora::atomToBoolean(s.get(c, "visible")));
+    s.set(c, "enabled", velmora::kFalseAtom);
+    EXPECT_TRUE(flagged(s, c, "state"));
+  }));
+}
+
+TEST(ComponentBasePlay, StylesResolveOverTheFourLevels) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(2));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom manager = s.classNamed("pz.managers.StyleManager");
+    const Atom button = child(s, "plain");
+    const auto shared = [&](const char* name) {
+      return object(slotOf(button, app::slot::UIComponent_sharedStyles))->getAtomProperty(s.string(name));
+    };
+    // The class default, then the global style, then the class style.
+    EXPECT_EQ(velmora::atomToInt32(shared("focusRectPadding")), 2);
+    s.call(manager, "setStyle", {s.string("focusRectPadding"), s.number(0)});
+    EXPECT_EQ(number(shared("focusRectPadding")), 0) << "0 is a value";
+    s.call(manager, "setComponentStyle",
+           {s.classNamed("pz.controls.Button"), s.string("focusRectPadding"), s.number(7)});
+    EXPECT_EQ(number(shared("focusRectPadding")), 7);
+    s.call(manager, "setComponentStyle",
+           {s.classNamed("pz.controls.LabelButton"), s.string("focusRectPadding"), s.number(9)});
+    EXPECT_EQ(number(shared("focusRectPadding")), 7) << "a class style reaches only its exact class";
+    s.call(manager, "setComponentStyle", {button, s.string("focusRectPadding"), velmora::kNullObjectAtom});
+    EXPECT_EQ(number(shared("focusRectPadding")), 0) << "null is no value; an instance stands for its class";
+    s.call(manager, "setStyle", {s.string("focusRectPadding"), velmora::kFalseAtom});
+    EXPECT_EQ(shared("focusRectPadding"), velmora::kFalseAtom) << "false is a value";
+    // The global table is the base's own default table, which the Button
+    // class (no table of its own yet) falls back to: clearing the global
+    // style leaves null.
+    s.call(manager, "clearStyle", {s.string("focusRectPadding")});
+    EXPECT_TRUE(velmora::atomIsNull(shared("focusRectPadding")));
+    EXPECT_TRUE(velmora::atomIsNull(s.call(manager, "getStyle", {s.string("focusRectPadding")})));
+    // A global style no class lists is kept in the one global table.
+    s.call(manager, "setStyle", {s.string("x"), s.string("v")});
+    EXPECT_EQ(s.text(s.get(s.call(s.classNamed("pz.core.UIComponent"), "getStyleDefinition"), "x")), "v");
+    EXPECT_EQ(shared("x"), velmora::kAtomUndefined) << "no instance was told";
+
+    // The instance level wins and getStyle does not fall back.
+    s.call(button, "setStyle", {s.string("focusRectPadding"), s.string("")});
+    EXPECT_EQ(s.text(s.call(button, "getStyle", {s.string("focusRectPadding")})), "");
+    EXPECT_TRUE(velmora::atomIsNull(s.call(button, "getStyle", {s.string("textFormat")})));
+    s.call(button, "setStyle", {s.string("gap"), s.string("a")});
+    s.set(s.document(), "format", s.construct("plumo.text.TextFormat"));
+    s.call(button, "setStyle", {s.string("format"), s.get(s.document(), "format")});
+  }));
+  // Set again after the draw: the same string changes nothing, the same
+  // TextFormat always counts as a change.
+  ASSERT_TRUE(p.movie.step(1));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom button = child(s, "plain");
+    ASSERT_EQ(queued(button), 0);
+    s.call(button, "setStyle", {s.string("gap"), s.string("a")});
+    EXPECT_EQ(queued(button), 0);
+    s.call(button, "setStyle", {s.string("format"), s.get(s.document(), "format")});
+    EXPECT_EQ(queued(button), 1);
+  }));
+}
+
+TEST(ComponentBasePlay, TheFocusRectangleSurroundsTheComponentBelowItsChildren) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(2));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom c = child(s, "plain");
+    s.call(c, "addChild", {s.construct("plumo.display.Shape")});
+    s.call(c, "setStyle", {s.string("focusRectPadding"), s.number(5)});
+    for (int32_t round = 0; round < 2; ++round) {
+      s.call(c, "drawFocus", {velmora::kTrueAtom});
+      EXPECT_EQ(number(s.get(c, "numChildren")), 2) << "one rectangle, however often";
+      const Atom rect = s.call(c, "getChildAt", {s.number(0)});
+      EXPECT_EQ(rect, slotOf(c, app::slot::UIComponent_uiFocusRect));
+      EXPECT_EQ(std::vector<double>({number(s.get(rect, "x")), number(s.get(rect, "y")),
+                                     number(s.get(rect, "width")), number(s.get(rect, "height"))}),
+                (std::vector<double>{-5, -5, 110, 32}));
+    }
+    s.call(c, "drawFocus", {velmora::kFalseAtom});
+    EXPECT_EQ(number(s.get(c, "numChildren")), 1);
+    EXPECT_TRUE(velmora::atomIsNull(slotOf(c, app::slot::UIComponent_uiFocusRect)));
+    // A skin name that names no class shows nothing.
+    s.call(c, "setStyle", {s.string("focusRectSkin"), s.string("no.such.Skin")});
+    s.call(c, "drawFocus", {velmora::kTrueAtom});
+    EXPECT_EQ(number(s.get(c, "numChildren")), 1);
+    EXPECT_TRUE(velmora::atomToBoolean(slotOf(c, app::slot::UIComponent_isFocused)));
+  }));
+}
+
+}  // namespace
+}  // namespace player::test
