@@ -3,7 +3,9 @@
 #include "binding/data/ByteArrayObject.h"
 
 #include "gc/barriers/WriteBarrier.h"
+#include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
+#include "player/core/CorePlayer.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/runtime/Toplevel.h"
@@ -158,6 +160,11 @@ void ByteArrayObject::compress(String* algorithm) { m_file.compress(rawAlgorithm
 
 void ByteArrayObject::uncompress(String* algorithm) { m_file.uncompress(rawAlgorithm(algorithm)); }
 
-String* ByteArrayObject::bytesToString() { return m_file.toText(m_type->useCodePage); }
+// The player's System.useCodePage setting; a machine without a player (the
+// block's own tests) reads UTF-8.
+String* ByteArrayObject::bytesToString() {
+  auto* player = dynamic_cast<PlayerAvmCore*>(core());
+  return m_file.toText(player && player->player().useCodePage());
+}
 
 }  // namespace velmora

@@ -37,9 +37,6 @@ class ByteArrayClass : public PlayerClassClosure {
   void setDefaultObjectEncoding(uint32_t version) { m_defaultObjectEncoding = version; }
 
   CharsetCodePages& charsetCodePages() { return m_charsets; }
-  // The player's use-code-page setting, which _toString consults; off
-  // until the System class's setting is bound to it.
-  bool useCodePage = false;
 
  private:
   uint32_t m_defaultObjectEncoding = DataIOBase::kAmf3;

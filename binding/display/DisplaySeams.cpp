@@ -95,10 +95,6 @@ ScriptObject* DisplayScriptSeams::newSoundTransform(PlayerToplevel* toplevel, co
   return made;
 }
 
-void DisplayScriptSeams::setButtonSoundTransform(const int32_t values[5]) {
-  std::copy(values, values + 5, m_buttonSoundTransform);
-}
-
 ImeClientState* DisplayScriptSeams::imeState(player::DisplayList*) { return nullptr; }
 
 bool DisplayScriptSeams::callClientMethod(ScriptObject* client, const char* name,

@@ -92,11 +92,6 @@ class DisplayScriptSeams {
   // A new SoundTransform with the five values (none: its defaults). The
   // base constructs the class by id and writes the values by name.
   virtual ScriptObject* newSoundTransform(PlayerToplevel* toplevel, const double* values);
-  // The player-wide transform that every button's sounds play through, in
-  // whole percentages in the order above; the sound mix reads it once the
-  // button sounds play (until then it is only kept here).
-  virtual const int32_t* buttonSoundTransform() { return m_buttonSoundTransform; }
-  virtual void setButtonSoundTransform(const int32_t values[5]);
 
   // ---- the view's text input ----
   // The IME state of the list's view; null without one.
@@ -109,9 +104,6 @@ class DisplayScriptSeams {
   // Reads the client's public getter of the name into *result; false when
   // it has none.
   virtual bool readClientGetter(ScriptObject* client, const char* name, Atom* result);
-
- private:
-  int32_t m_buttonSoundTransform[5] = {100, 100, 0, 0, 100};
 };
 
 // The names of the five SoundTransform values in the sound state's order.

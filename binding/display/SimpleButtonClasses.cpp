@@ -225,7 +225,7 @@ bool SimpleButtonObject::getTabEnabled() { return readClassicFlag(this, ClassicF
 
 ScriptObject* SimpleButtonObject::soundTransform() {
   double values[5];
-  soundTransformFromPercent(seams().buttonSoundTransform(), values);
+  soundTransformFromPercent(coreObject()->host()->buttonSoundTransform(), values);
   return seams().newSoundTransform(static_cast<PlayerToplevel*>(toplevel()), values);
 }
 
@@ -236,7 +236,7 @@ void SimpleButtonObject::setSoundTransform(ScriptObject* value) {
   seams().readSoundTransform(top, value, values);
   int32_t percent[5];
   soundTransformToPercent(values, percent);
-  seams().setButtonSoundTransform(percent);
+  coreObject()->host()->setButtonSoundTransform(percent);
 }
 
 // ---- the class object ----

@@ -60,8 +60,8 @@ class FileStreamHost {
   virtual player::ASyncManager& messageQueue() = 0;
   virtual player::ListedPlayer* listedPlayer() { return nullptr; }
   // Builds the event and dispatches it on the owner when a listener can be
-  // reached (bubbles and cancelable false). The event classes' script
-  // constructors are not compiled yet, so the tests stand in for this.
+  // reached (bubbles and cancelable false), through the event class's
+  // native constructor; a test's host may record the events instead.
   virtual void dispatchStreamEvent(FileStreamObject& owner, const FileStreamEvent& event);
 
  protected:

@@ -69,8 +69,8 @@ class FileReferenceHost {
   // carry no creator codes).
   virtual bool creatorCode(const char* /*path*/, uint32_t& /*code*/) { return false; }
   // Builds the event and dispatches it on the object when a listener can be
-  // reached. The event classes' script constructors are not compiled yet,
-  // so the tests stand in for this.
+  // reached, through the event class's native constructor; a test's host
+  // may record the events instead.
   virtual void dispatchFileEvent(EventDispatcherObject& target, const FileReferenceEvent& event);
   // A new player-library FileReference object with its record, made for one
   // file of a multiple selection on the list object; null when none could

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -40,7 +41,7 @@ constexpr int32_t kOver = 20, kAway = 70;
 
 // The script engines and the sound output as these tests stand in for
 // them: "enabled" false when asked, button mode for chosen objects, and a
-// mix that records each sound started (its id and loop count).
+// mix that records each sound started (its id, loop count and transform).
 class Neighbours : public host::PlayerNeighbours, public CoreSoundMix {
  public:
   uintptr_t timelineVariable(ScriptThread*, const char* name) override {
@@ -51,13 +52,17 @@ class Neighbours : public host::PlayerNeighbours, public CoreSoundMix {
     return std::find(buttonMode.begin(), buttonMode.end(), object) != buttonMode.end();
   }
   CoreSoundMix* soundMix() override { return this; }
-  void addChannel(CharacterDefinition* sound, const SoundInfo& info, int32_t) override {
-    sounds.push_back({sound->id, info.loopCount});
+  void addChannel(CharacterDefinition* sound, const SoundInfo& info, int32_t,
+                  const int32_t transform[5]) override {
+    Started started{sound->id, info.loopCount};
+    std::copy(transform, transform + 5, started.transform.begin());
+    sounds.push_back(started);
   }
 
   struct Started {
     uint16_t id;
     uint32_t loops;
+    std::array<int32_t, 5> transform{100, 100, 0, 0, 100};
     bool operator==(const Started&) const = default;
   };
   bool disabled = false;
@@ -205,6 +210,22 @@ TEST(ButtonPlay, TransitionsShowTheirStatesQueueTheirActionsAndStartTheirSounds)
 // Display states 2 and 4 show the same over record (the node stays), a
 // state switch to the stored state does nothing unless forced, and 5 and
 // above show nothing.
+// The player-wide button sound transform (SimpleButton's soundTransform)
+// goes with every sound a transition starts.
+TEST(ButtonPlay, TheButtonSoundTransformGoesWithTheSounds) {
+  Neighbours neighbours;
+  HeadlessPlayer played(false, nullptr, &neighbours);
+  ButtonParts parts;
+  loadAndPlay(played, buttonMovie(&parts));
+  const int32_t quieter[5] = {30, 80, 20, 10, 90};
+  played.inspectStage([&](DisplayList& list) {
+    list.root()->host()->setButtonSoundTransform(quieter);
+    for (bool down : {false, true, false}) list.trackButton(list.hitTest(kOver, kOver, 0), down, 0);
+  });
+  const std::array<int32_t, 5> want{30, 80, 20, 10, 90};
+  EXPECT_EQ(neighbours.sounds, (std::vector<Neighbours::Started>{{kSoundB, 3, want}, {kSoundC, 5, want}}));
+}
+
 TEST(ButtonPlay, DisplayStatesShowTheirRecords) {
   HeadlessPlayer played;
   ButtonParts parts;

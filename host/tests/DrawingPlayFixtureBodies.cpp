@@ -19,7 +19,9 @@
 //   3  drawEllipse(5, 15, 50, 30);
 //   4  drawRect(10, 10, 40, 40) in 0x3366CC tinted through
 //      transform.colorTransform by ColorTransform(0.3, 1.5, 1, 1, 40.9, -20,
-//      300, 0).
+//      300, 0);
+//   5  drawRect(5, 5, 20, 20) in 0x228833, its shape placed by
+//      transform.matrix at (320, 135): 20 and 15 pixels past its cell.
 #include "host/tests/drawingplayfixturesAbc.h"
 
 #include <initializer_list>
@@ -127,6 +129,14 @@ void drawNativeRow(const Builder& b, ScriptObject* document) {
                                                    -20.0, 300.0, 0.0);
   const Atom transform = top->getPublicProperty(shape, "transform");
   top->setPublicProperty(transform, "colorTransform", tint->asAtom());
+
+  const Atom moved = b.cell(document, 5, 2);
+  top->callMethodWithSignature(moved, "beginFill", 0x228833u);
+  top->callMethodWithSignature(moved, "drawRect", 5.0, 5.0, 20.0, 20.0);
+  top->callMethodWithSignature(moved, "endFill");
+  const Atom movedShape = top->callMethodWithSignature(document->asAtom(), "getChildAt", last + 1);
+  ScriptObject* place = top->constructWithSignature(b.cls(pl::cls::Matrix), 1.0, 0.0, 0.0, 1.0, 320.0, 135.0);
+  top->setPublicProperty(top->getPublicProperty(movedShape, "transform"), "matrix", place->asAtom());
 }
 
 }  // namespace

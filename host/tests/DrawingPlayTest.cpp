@@ -12,7 +12,8 @@
 // (a stroked rectangle, a curved fill, an unfilled stroke, an ellipse)
 // matches cairo drawing the same paths within host/tests/plumo_frames.py's
 // bounds, and a ColorTransform assigned through transform.colorTransform
-// tints its square to the colour python3 computes from the channel rule.
+// tints its square to the colour python3 computes from the channel rule; a
+// Matrix assigned through transform.matrix moves its square.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -311,6 +312,18 @@ TEST(DrawingPlay, ColorTransformFromCompiledCodeTintsTheFrame) {
     for (int32_t x = 11; x < 49; ++x) inside += tinted[size_t(y * kCell + x)] == (0xFF000000u | tint);
   EXPECT_EQ(inside, 38 * 38) << "the square's interior is the tint";
   EXPECT_EQ(tinted[5 * kCell + 5], 0xFFFFFFFFu) << "outside: the background";
+}
+
+// A Matrix assigned through transform.matrix places the shape: the square
+// drawn at (5, 5) in its cell is found 20 pixels right and 15 down.
+TEST(DrawingPlay, TransformMatrixFromCompiledCodeMovesTheDrawing) {
+  DrawnFrame frame;
+  const std::vector<uint32_t> cell = frame.cell(5, 2);
+  int32_t inside = 0;
+  for (int32_t y = 21; y < 39; ++y)
+    for (int32_t x = 26; x < 44; ++x) inside += cell[size_t(y * kCell + x)] == 0xFF228833u;
+  EXPECT_EQ(inside, 18 * 18) << "the square stands at its new place";
+  EXPECT_EQ(cell[size_t(10 * kCell + 10)], 0xFFFFFFFFu) << "nothing is left where it was drawn";
 }
 
 }  // namespace

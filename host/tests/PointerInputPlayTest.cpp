@@ -10,6 +10,7 @@
 // (1000, 100). A box is a sprite of one 300-twip square.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/Surface.h"
 #include "player/testsupport/ScriptEventJournal.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/TagEncoders.h"
@@ -372,7 +374,7 @@ TEST(PointerInputPlay, AMouseDragFollowsThePointerWithinItsBounds) {
     scene.move(kOverC);
     scene.played.usePlayer([&](CorePlayer& player) {
       SObject* c = PointerScene::node(player, {2});
-      if (threeD) c->setMatrix3D(new (gc::GC::gcOf(c)) ScriptStandIn("matrix3D", c));
+      if (threeD) c->enable3D();
       // Bounds in pixels: x 0 to 60, y 0 to 20 (twips 0 to 1200, 0 to 400).
       player.pointer().startDrag(c->timeline(), 0, 1, 0, 0, 60, 20);
     });
@@ -380,7 +382,12 @@ TEST(PointerInputPlay, AMouseDragFollowsThePointerWithinItsBounds) {
       scene.move(step.pointer);
       const SPOINT want = threeD ? step.threeD : step.flat;
       scene.played.usePlayer([&](CorePlayer& player) {
-        const SPOINT origin = PointerScene::origin(player, {2});
+        // A 3D object's place is its 3D matrix's translation.
+        const SObject* c = PointerScene::node(player, {2});
+        const Matrix3D* own = threeD ? &c->props().surface->m_surface3D->matrix : nullptr;
+        const SPOINT origin =
+            own ? SPOINT{int32_t(std::lround(own->m[3][0])), int32_t(std::lround(own->m[3][1]))}
+                : PointerScene::origin(player, {2});
         EXPECT_EQ(origin.x, want.x) << step.pointer.x << ", " << step.pointer.y;
         EXPECT_EQ(origin.y, want.y) << step.pointer.x << ", " << step.pointer.y;
       });

@@ -4,9 +4,9 @@
 // Invariant: the walks stop before the root object of the object's display
 // list and never write a matrix, except that a classic scale or rotation
 // read under a matrix-derived context brings the object's matrix to the
-// movie version's form in place (its meaning stays). Objects are walked as
-// drawn straight: cached-surface matrices and 3D projections are not
-// applied until those land.
+// movie version's form in place (its meaning stays). The point walks go
+// through the first 3D object's projection (StageCoordinates.h);
+// cached-surface matrices are not applied.
 #include <algorithm>
 #include <cmath>
 

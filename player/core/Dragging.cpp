@@ -9,6 +9,7 @@
 // int64 before they are clamped into the coordinate range, and a chain that
 // cannot be inverted leaves the object where it is.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "player/display/DisplayRoles.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/Surface.h"
 
 namespace player {
 
@@ -26,7 +28,7 @@ namespace {
 // The object or an ancestor below the list's root has a 3D transform.
 bool has3DTransform(SObject* object, DisplayList* list) {
   for (SObject* node = object; node && node != list->root(); node = node->parent()) {
-    if (node->props().matrix3D) return true;
+    if (node->has3DTransform()) return true;
   }
   return false;
 }
@@ -157,18 +159,30 @@ void PointerInput::moveDragged(DragState& drag, SPOINT pointer) {
   updateDropTarget(drag, pointer);
 }
 
-// The same in the object's own space: pointer and anchor in its local
-// coordinates, the difference (or the local pointer) through its matrix.
-// No projection is applied until 3D lands, so the object's matrix stands
-// for its 3D one. An axis held by the bounds keeps its anchor.
+// The same in the object's own space: pointer and anchor carried onto its
+// plane (through the projection of the first 3D object on the way), the
+// difference (or the local pointer) through the object's 3D matrix, or its
+// 2D one when only an ancestor is 3D. An axis held by the bounds keeps its
+// anchor.
 void PointerInput::moveDragged3D(DragState& drag, SPOINT pointer) {
   SObject* object = drag.target;
   SPOINT localPointer = pointer, localAnchor = drag.anchor;
   globalToLocal(&m_version, object, &localPointer, false);
   globalToLocal(&m_version, object, &localAnchor, false);
+  Matrix3D* own = object->has3DTransform() ? &object->props().surface->m_surface3D->matrix : nullptr;
   MATRIX m = object->matrix();
   SPOINT position;
-  if (drag.lockCenter) {
+  if (own) {
+    // The transform adds its translation: the local pointer lands where
+    // it points, a difference moves the object from where it stands.
+    const SPOINT local = drag.lockCenter ? localPointer
+                                         : SPOINT{clampCoordinate(int64_t(localPointer.x) - localAnchor.x),
+                                                  clampCoordinate(int64_t(localPointer.y) - localAnchor.y)};
+    Vector4 moved;
+    matrix3DTransformPoint(*own, &moved, {float(local.x), float(local.y), 0, 1});
+    position = {clampCoordinate(std::llround(double(moved.x))),
+                clampCoordinate(std::llround(double(moved.y)))};
+  } else if (drag.lockCenter) {
     position = transformed(m, localPointer);
   } else {
     const SPOINT moved =
@@ -184,9 +198,15 @@ void PointerInput::moveDragged3D(DragState& drag, SPOINT pointer) {
     heldY = y != position.y && !drag.lockCenter;
     position = {x, y};
   }
-  m.tx = position.x;
-  m.ty = position.y;
-  object->setMatrixPlain(m);
+  if (own) {
+    own->m[3][0] = float(position.x);
+    own->m[3][1] = float(position.y);
+    object->props().surface->m_recompute = 1;
+  } else {
+    m.tx = position.x;
+    m.ty = position.y;
+    object->setMatrixPlain(m);
+  }
   object->invalidate(player::kChanged);
   drag.anchor = {heldX ? drag.anchor.x : pointer.x, heldY ? drag.anchor.y : pointer.y};
   updateDropTarget(drag, pointer);

@@ -1,12 +1,40 @@
-// The coordinate walks (see StageCoordinates.h). They never write a matrix,
-// and objects are walked as drawn straight: cached-surface matrices and 3D
-// projections are not applied until those land.
+// The coordinate walks (see StageCoordinates.h). They never write a matrix.
+// Objects are walked as drawn straight up to the first one with a 3D
+// transform: there the point goes through that object's projection (to the
+// stage) or is carried back onto its plane (from the stage), and the walk
+// ends. Cached-surface matrices are not applied.
 #include "player/core/StageCoordinates.h"
+
+#include <cmath>
 
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/Surface.h"
+#include "player/display/Viewport3D.h"
 
 namespace player {
+
+namespace {
+
+// The object's matrices upward from it, stopping before the list's root or
+// at the first node with a 3D transform, which is answered (null: none).
+SObject* walkTo3D(SObject* object, DisplayList* list, MATRIX* acc) {
+  SObject* root = list ? list->root() : nullptr;
+  if (list && object == root) return nullptr;
+  for (SObject* node = object; node && node != root; node = node->parent()) {
+    if (node->has3DTransform()) return node;
+    *acc = matrixConcatenated(*acc, node->matrix());
+  }
+  return nullptr;
+}
+
+MATRIX inverseOrIdentity(const PlayerVersion* version, const MATRIX& m) {
+  MATRIX inverse;
+  if (!matrixInvert(m, &inverse, version)) matrixSetIdentity(&inverse, version);
+  return inverse;
+}
+
+}  // namespace
 
 MATRIX chainToStage(const PlayerVersion* version, SObject* object, DisplayList* list) {
   MATRIX acc;
@@ -32,7 +60,20 @@ void localToGlobal(const PlayerVersion* version, SObject* object, SPOINT* point,
   DisplayList* list = object->getDisplayList();
   MATRIX acc;
   matrixSetIdentity(&acc, version);
-  if (!list || object != list->root()) acc = chainToStage(version, object, list);
+  if (SObject* node = walkTo3D(object, list, &acc)) {
+    // Into the 3D object's space, then through its projection to device
+    // sub-pixels; the stage point is that in device pixels, mapped back.
+    matrixTransformPoint(acc, *point, point);
+    Viewport3D* viewport = node->findViewport3D();
+    Matrix3D m;
+    node->getMatrix3D(&m, nullptr, viewport);
+    matrix3DProjectPoint(m, *point, point, viewport ? &viewport->projection : nullptr);
+    if (toDevice) return;
+    const double k = viewport ? 1.0 / double(viewport->factor) : 0.25;
+    const SPOINT pixels{int32_t(std::lrint(k * point->x)), int32_t(std::lrint(k * point->y))};
+    matrixTransformPoint(inverseOrIdentity(version, deviceMatrixOf(version, list)), pixels, point);
+    return;
+  }
   if (toDevice && list) acc = matrixConcatenated(acc, deviceMatrixOf(version, list));
   matrixTransformPoint(acc, *point, point);
 }
@@ -41,7 +82,20 @@ void globalToLocal(const PlayerVersion* version, SObject* object, SPOINT* point,
   DisplayList* list = object->getDisplayList();
   MATRIX acc;
   matrixSetIdentity(&acc, version);
-  if (!list || object != list->root()) acc = chainToStage(version, object, list);
+  if (SObject* node = walkTo3D(object, list, &acc)) {
+    // The stage point onto the 3D object's plane, then down the 2D chain
+    // below it; a plane seen edge on leaves the stage point.
+    SPOINT stage = *point;
+    if (fromDevice)
+      matrixTransformPoint(inverseOrIdentity(version, deviceMatrixOf(version, list)), *point, &stage);
+    FloatPoint local{float(stage.x) / 20.0f, float(stage.y) / 20.0f};
+    if (unprojectToLocalPlane(node, local, &local))
+      stage = {int32_t(std::lround(local.x * 20.0f)), int32_t(std::lround(local.y * 20.0f))};
+    MATRIX inverse;
+    if (matrixInvert(acc, &inverse, version)) matrixTransformPoint(inverse, stage, &stage);
+    *point = stage;
+    return;
+  }
   if (fromDevice) acc = matrixConcatenated(acc, deviceMatrixOf(version, list));
   MATRIX inverse;
   if (matrixInvert(acc, &inverse, version)) matrixTransformPoint(inverse, *point, point);

@@ -2,8 +2,9 @@
 // (twips), or the device: what the player's coordinate conversions and the
 // pointer input's drags share. The walks stop before the root of the
 // object's display list (its own matrix is not applied); an object on no
-// list walks its whole parent chain and has no device matrix. The version
-// answers the matrix form (null: the fixed form).
+// list walks its whole parent chain and has no device matrix. The first
+// object with a 3D transform on the way ends the walk through its
+// projection. The version answers the matrix form (null: the fixed form).
 #pragma once
 
 #include "render/geometry/Geometry.h"

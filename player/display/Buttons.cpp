@@ -347,7 +347,8 @@ void DisplayList::startButtonSound(SObject* button, int32_t transition) {
   reader.readSoundInfo(&info);
   if (overran(reader, data.size())) return;
   if (CoreSoundMix* mix = m_player->contentRole().soundMix())
-    mix->addChannel(sound, info, m_player->treeRole().movieVersionOf(character->movie));
+    mix->addChannel(sound, info, m_player->treeRole().movieVersionOf(character->movie),
+                    m_player->buttonSoundTransform());
 }
 
 }  // namespace player

@@ -9,6 +9,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/GraphicsCommandList.h"
 #include "player/display/SObject.h"
+#include "player/display/ScriptBitmapPart.h"
 #include "player/display/SubDisp.h"
 #include "player/display/Surface.h"
 
@@ -55,6 +56,28 @@ bool SObject::maskForcesRedraw(coreplayer::Surface* surface) {
   return rectsOverlap(area, surface->m_deviceBounds);
 }
 
+bool SObject::pixelsChangedOnly() const {
+  return m_kind == kBitmapObjectCharacter && hasFlag(kBitmapPixelsChanged) &&
+         !hasFlag(kChanged | kDescendantChanged | kScrollOnlyChange);
+}
+
+// Only the changed pixels of the bitmap are dirty: their rectangle (pixels)
+// under the device matrix. True when that answers for the change; false
+// (the object is rebuilt) without a changed rectangle or pixels of its own.
+bool SObject::addChangedPixels(const MATRIX& device) {
+  ScriptBitmapPart* part = scriptBitmapPart(character());
+  render::BitmapReference* reference = part ? part->bitmapReference() : nullptr;
+  if (!reference || rectIsEmpty(reference->pending)) return false;
+  const SRECT& r = reference->pending;
+  SRECT dirty;
+  transformBounds(device, {r.xmin * 20, r.xmax * 20, r.ymin * 20, r.ymax * 20}, &dirty);
+  if (m_targetSurface) m_targetSurface->addDirtyRect(dirty, true);
+  rectSetEmpty(&reference->pending);
+  if (!reference->core || !reference->core->canvas) return false;
+  clearFlags(kBitmapPixelsChanged);
+  return true;
+}
+
 void SObject::updateChanged(const DrawState& parent, uint32_t inherited) {
   if (!inherited && !(m_flags & (kRebuildBits | kDescendantChanged))) return;
   DisplayRoles* player = host();
@@ -97,6 +120,9 @@ void SObject::updateChanged(const DrawState& parent, uint32_t inherited) {
       rectSetEmpty(&surface->m_compositeBounds);
       surface->releaseCanvases(true);
       inherited |= kChanged;
+    } else if (!inherited && pixelsChangedOnly() && addChangedPixels(state.matrix)) {
+      getBoundsWithMatrix(state.matrix, &m_deviceBounds);
+      return;
     }
   }
   const bool answered = own && own->m_cacheValid;

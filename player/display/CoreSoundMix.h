@@ -19,7 +19,10 @@ struct CharacterDefinition;
 class CoreSoundMix {
  public:
   virtual ~CoreSoundMix() = default;
-  virtual void addChannel(CharacterDefinition* sound, const SoundInfo& info, int32_t version) = 0;
+  // transform: the five whole percentages the channel plays through
+  // (volume, left to left, right to left, left to right, right to right).
+  virtual void addChannel(CharacterDefinition* sound, const SoundInfo& info, int32_t version,
+                          const int32_t transform[5]) = 0;
 };
 
 }  // namespace player

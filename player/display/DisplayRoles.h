@@ -14,6 +14,7 @@
 // outlives every node that asks it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "gc/collector/GC.h"
@@ -114,6 +115,14 @@ class DisplayRoles {
   bool tabRestricted() const { return m_tabRestricted; }
   void setTabRestricted(bool restricted) { m_tabRestricted = restricted; }
 
+  // The player-wide transform every button's sounds play through, in whole
+  // percentages: volume, left to left, right to left, left to right and
+  // right to right (SimpleButton's soundTransform).
+  const int32_t* buttonSoundTransform() const { return m_buttonSoundTransform; }
+  void setButtonSoundTransform(const int32_t values[5]) {
+    std::copy(values, values + 5, m_buttonSoundTransform);
+  }
+
   // The render passes now running (other code notices a pass by it).
   int32_t renderNesting() const { return m_renderNesting; }
   void addRenderNesting(int32_t delta) { m_renderNesting += delta; }
@@ -163,6 +172,7 @@ class DisplayRoles {
   RenderHost* m_renderRole = &m_inert.render;
   InstanceNaming* m_naming = nullptr;
   uint32_t m_instanceCounter = 0;
+  int32_t m_buttonSoundTransform[5] = {100, 100, 0, 0, 100};
   SObject* m_focusTarget = nullptr;
   int32_t m_focusChangeState = -1;
   bool m_tabRestricted = false;

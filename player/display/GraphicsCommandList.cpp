@@ -45,6 +45,10 @@ GraphicsCommandList::GraphicsCommandList(SObject* owner) : m_owner(owner) {
 
 GraphicsCommandList::~GraphicsCommandList() { clear(false); }
 
+void GraphicsCommandList::invalidate(uint32_t flags) {
+  if (m_owner) m_owner->invalidate(flags);
+}
+
 const uint32_t* GraphicsCommandList::command(int32_t index) const {
   if (index < 0 || index >= m_count) return nullptr;
   const uint32_t* at = m_words.get();
@@ -219,7 +223,7 @@ void GraphicsCommandList::beginBitmapFill(render::BitmapDataCore* bitmap, const 
                                           uint8_t repeat, uint8_t smooth, uint8_t line) {
   FillData data;
   data.matrix = matrix;
-  if (bitmap) render::initBitmapReference(&data.bitmap, bitmap, nullptr, this);
+  if (bitmap) render::initBitmapReference(&data.bitmap, bitmap, this, this);
   const uint32_t index = addFill(data);
   const uint32_t words[] = {header(kBitmapFillCommand),
                             1u | uint32_t(line) << 8 | uint32_t(repeat) << 16 | uint32_t(smooth) << 24, index,
@@ -325,7 +329,8 @@ std::unique_ptr<GraphicsCommandList> GraphicsCommandList::cloneFor(SObject* owne
     std::copy(c, c + kGraphicsCommandWords[kind], words);
     if (kind == kGradientFillCommand || kind == kBitmapFillCommand || kind == kShaderFillCommand) {
       FillData data = m_fills[c[2]];
-      if (data.bitmap.core) render::initBitmapReference(&data.bitmap, data.bitmap.core, nullptr, copy.get());
+      if (data.bitmap.core)
+        render::initBitmapReference(&data.bitmap, data.bitmap.core, copy.get(), copy.get());
       if (data.shader) data.shader->addRef();
       words[2] = words[3] = copy->addFill(data);
     }

@@ -86,7 +86,9 @@ class GraphicsShader {
   ~GraphicsShader() = default;
 };
 
-class GraphicsCommandList {
+// The list is the user of every bitmap its fills draw: a change of the
+// pixels invalidates the owner.
+class GraphicsCommandList final : public render::BitmapUser {
  public:
   static constexpr int32_t kFirstCapacityWords = 280;
 
@@ -115,8 +117,8 @@ class GraphicsCommandList {
   void beginGradientFill(uint8_t type, std::span<const uint32_t> colours, std::span<double> alphas,
                          std::span<const int32_t> ratios, const MATRIX& matrix, uint8_t noFill,
                          uint32_t flags, uint8_t line);
-  // The fill holds a reference to the bitmap (given back by clear); the
-  // matrix maps bitmap pixels to the object.
+  // The fill holds a reference to the bitmap (given back by clear), with
+  // the list as its user; the matrix maps bitmap pixels to the object.
   void beginBitmapFill(render::BitmapDataCore* bitmap, const MATRIX& matrix, uint8_t repeat, uint8_t smooth,
                        uint8_t line);
   void beginShaderFill(GraphicsShader* shader, const MATRIX& matrix, uint8_t line);
@@ -156,6 +158,11 @@ class GraphicsCommandList {
     GraphicsShader* shader = nullptr;  // one count held
   };
   const FillData& fillData(uint32_t index) const { return m_fills[index]; }
+
+  // ---- render::BitmapUser: a fill is not a Bitmap object's reference, so
+  // a change only invalidates the owner ----
+  render::BitmapReference* bitmapReference() override { return nullptr; }
+  void invalidate(uint32_t flags) override;
 
  private:
   friend class GraphicsReplay;

@@ -565,6 +565,10 @@ class SObject : public gc::GCFinalizedTracedObject {
   void markSurfaceForRedraw();
   // The change walk's mask relations that force the valid own surface to draw again.
   bool maskForcesRedraw(coreplayer::Surface* surface);
+  // A bitmap display object whose only change is its pixels, and the change
+  // walk's step that adds just the changed pixels to the dirty region.
+  bool pixelsChangedOnly() const;
+  bool addChangedPixels(const MATRIX& device);
   // The scales and angles to the four coefficients.
   void rebuildMatrix();
   // The growth that a text field's editor adds, and its report.

@@ -13,6 +13,7 @@
 // end and turns a reader error into the player's quit request.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -186,7 +187,10 @@ class ScriptThread : public SParser {
   }
 
   int16_t loadState = 0;
-  uint32_t flags = kLoop | kPlaying | kPlayingCopy | kSoundRestarted;
+  // Atomic: the mix's thread takes kSoundRestarted and kMp3SeekPending as it
+  // pulls the timeline's stream blocks while the main thread plays, seeks
+  // and stops the timeline.
+  std::atomic<uint32_t> flags = kLoop | kPlaying | kPlayingCopy | kSoundRestarted;
   int32_t depth = 0;
   int32_t frameCount = 0;
   int32_t currentFrame = -1;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "gc/alloc/SystemMemory.h"
+#include "player/security/SecurityUrl.h"
 #include "player/url/NetworkAddress.h"
 #include "player/util/CodePages.h"
 #include "player/runtime/ZVGlobals.h"
@@ -267,7 +268,8 @@ bool UrlResolution::domainName(PlumoString& out, player::SecurityContext* reques
     out.assignText("local");
   } else {
     char* copy = player::copyText(orEmpty(m_url.c_str()));
-    reduceUrlToDomain(copy);
+    // The whole host: whether it compares exactly is the answer's flag.
+    player::reduceUrlToDomain(copy, true);
     out.assignText(copy);
     gc::systemDelete(copy);
   }
@@ -575,18 +577,6 @@ void unescapeDotsAndSlashes(const char* text, PlumoString& out) {
     }
   }
   out.assignText(result.c_str());
-}
-
-void reduceUrlToDomain(char* url) {
-  if (!url) return;
-  char* scheme = strstr(url, "://");
-  if (!scheme) return;
-  const char* host = scheme + 3;
-  const char* at = strchr(host, '@');
-  if (at && size_t(at - host) < strcspn(host, "/?#")) host = at + 1;
-  const size_t length = strcspn(host, ":/?#");
-  memmove(url, host, length);
-  url[length] = 0;
 }
 
 }  // namespace net

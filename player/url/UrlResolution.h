@@ -98,9 +98,4 @@ bool normalizeDotSegments(const char* url, PlumoString& out);
 bool pathClimbsAboveRoot(const char* path, bool stopAtQuery);
 void unescapeDotsAndSlashes(const char* text, PlumoString& out);
 
-// Reduces a URL in place to the text its domain is compared by. A stand-in
-// until the security layer's domain rules arrive: the host of a "scheme://"
-// URL without user information and port, else the text as it is.
-void reduceUrlToDomain(char* url);
-
 }  // namespace net

@@ -1,9 +1,11 @@
 // Sprite's natives: the drag handed to the player with its bounds in
-// whole pixels, the flags, the hit-area reference, the sound transform in
-// whole percentages, and the construction of the children a timeline
-// placed, with the instance-name assignment whose error ends it.
+// whole pixels, a 3D drag on the sprite's plane, the flags, the hit-area
+// reference, the sound transform in whole percentages, and the
+// construction of the children a timeline placed, with the instance-name
+// assignment whose error ends it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "binding/core/PlayerErrorIds.h"
@@ -12,6 +14,7 @@
 #include "binding/display/tests/WrittenMovieFixture.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/GraphicsCommandList.h"
+#include "player/display/Surface.h"
 #include "player/movie/ScriptThread.h"
 
 namespace velmora::test {
@@ -74,6 +77,37 @@ TEST_F(SpriteTest, DragIsBoundedInWholePixelsAndMovesToTheLatestSprite) {
     EXPECT_EQ(player->pointer().dragTarget(), nullptr) << "stopDrag ends whichever drag runs";
     EXPECT_EQ(a->dropTarget(), nullptr) << "only the dragged sprite's drop target is written";
     dropTimelines({a->coreObject(), b->coreObject()});
+  });
+}
+
+// A sprite turned about y is dragged on its own plane: after the moves
+// towards a pointer its origin stands under it on the stage.
+TEST_F(SpriteTest, A3DDragFollowsThePointer) {
+  run([&] {
+    SpriteObject* a = draggable(&first);
+    player::SObject* n = a->coreObject();
+    player::MATRIX identity;
+    player::matrixSetFloatScale(1, 1, &identity);
+    stageNode()->setMatrixPlain(identity);  // as the player places its stage
+    n->enable3D();
+    player::Matrix3D& own = n->props().surface->m_surface3D->matrix;
+    const double turn = 30 * 3.14159265358979323846 / 180;
+    own = {};
+    own.m[0][0] = float(std::cos(turn)), own.m[0][2] = float(std::sin(turn));
+    own.m[1][1] = 1;
+    own.m[2][0] = float(-std::sin(turn)), own.m[2][2] = float(std::cos(turn));
+    own.m[3][0] = 2000, own.m[3][1] = 1600, own.m[3][3] = 1;
+    a->startDrag(true, nullptr);
+    const player::SPOINT pointers[] = {{3000, 2000}, {1000, 2600}, {2400, 900}};
+    for (const player::SPOINT& pointer : pointers) {
+      for (int move = 0; move < 6; ++move) player->dragTo(pointer);
+      player::SPOINT origin{0, 0};
+      player->localToGlobal(n, &origin, false);
+      EXPECT_NEAR(origin.x, pointer.x, 20) << pointer.x;
+      EXPECT_NEAR(origin.y, pointer.y, 20) << pointer.y;
+    }
+    a->stopDrag();
+    dropTimelines({n});
   });
 }
 

@@ -1,5 +1,6 @@
 // System's natives called as script calls them, through the class object's
-// bindings on a player core: the constants, the code-page switch, the
+// bindings on a player core: the constants, the code-page switch (with
+// ByteArray's text, which follows it), the
 // memory figures, the collection request and pause with cores made with
 // and without a debugger, the clipboard's checks in their order, exit in a
 // child process (this binary run again), the construction guards and
@@ -18,7 +19,8 @@
 #include <string>
 
 #include "gc/collector/GC.h"
-#include "library/player/playerAbc/system/SystemClasses.h"
+#include "library/player/playerAbc.h"
+#include "binding/data/ByteArrayObject.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/system/IMEClasses.h"
 #include "player/security/SecurityContextTable.h"
@@ -55,8 +57,17 @@ TEST_F(SystemClassTest, ConstantsAndTheCodePageSwitch) {
     top->setPublicProperty(system(), "useCodePage", kTrueAtom);
     EXPECT_TRUE(player->useCodePage());
     EXPECT_EQ(get("useCodePage"), kTrueAtom);
+    // ByteArray's text follows the switch: Mac Roman's e acute, or the
+    // invalid UTF-8 byte as its value.
+    auto* bytes =
+        static_cast<ByteArrayObject*>(top->constructWithSignature(top->getClassById(p::cls::ByteArray)));
+    bytes->file().write(reinterpret_cast<const uint8_t*>("A\x8E"), 2);
+    EXPECT_EQ(test::text(atomToString(core, top->callMethodWithSignature(bytes->asAtom(), "toString"))),
+              "A\u00E9");
     top->setPublicProperty(system(), "useCodePage", kFalseAtom);
     EXPECT_FALSE(player->useCodePage());
+    EXPECT_EQ(test::text(atomToString(core, top->callMethodWithSignature(bytes->asAtom(), "toString"))),
+              "A\u008E");
   });
 }
 

@@ -358,12 +358,21 @@ TEST_F(GraphicsTest, TexturedTrianglesMapTheBitmapPerTriangle) {
     EXPECT_EQ(fills, c.fills) << c.uvt.size();
     std::unique_ptr<GraphicsCommandList> copy = l->cloneFor(owner);
     const int32_t held = core->referenceCount;
+    // Both lists are the bitmap's users: a change of its pixels
+    // invalidates the owner.
+    owner->clearFlags(kChanged | kDescendantChanged);
+    core->markRectChanged({0, 2, 0, 2});
+    EXPECT_TRUE(owner->hasFlag(kChanged));
     copy.reset();
+    owner->clearFlags(kChanged | kDescendantChanged);
+    core->markRectChanged({0, 2, 0, 2});
+    EXPECT_TRUE(owner->hasFlag(kChanged)) << "the first list is still a user";
     EXPECT_EQ(core->referenceCount, held - 1) << "a copy holds the bitmap once more and gives it back";
     owner->freeRenderData();
   }
   for (SObject* object : nodes) object->setGraphics(nullptr);
   EXPECT_EQ(core->referenceCount, 1) << "every fill gave its hold back";
+  core->markRectChanged({0, 4, 0, 4});  // tells no list that has gone
   render::BitmapDataCore::release(core, nullptr);
 }
 

@@ -9,11 +9,15 @@
 #include <gtest/gtest.h>
 #include <cairo.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "base/tests/ExternalTool.h"
+#include "player/core/StageCoordinates.h"
 #include "player/display/SObject.h"
 #include "player/display/Surface.h"
 #include "player/display/Viewport3D.h"
@@ -453,6 +457,72 @@ TEST(SObject3D, UnprojectingAStagePointInvertsTheProjection) {
   FloatPoint out{1, 2};
   EXPECT_FALSE(unprojectToLocalPlane(edgeOn, {250, 250}, &out));
   EXPECT_EQ(out.x, 1.0f);
+}
+
+// numpy's 4x4 product of a point of a plane: (x, y, 0, 1) times the row-vector
+// transform own, then the stage's pinhole at factor f over w x h twips, in
+// device sub-pixels.
+std::vector<double> numpyProjected(const D4& own, const std::vector<std::array<double, 2>>& points) {
+  std::string m, p;
+  for (const auto& row : own.m)
+    for (double v : row) m += std::to_string(v) + ",";
+  for (const auto& q : points) p += "(" + std::to_string(q[0]) + "," + std::to_string(q[1]) + "),";
+  const std::string script =
+      "import numpy as np\n"
+      "own = np.array([" +
+      m +
+      "]).reshape(4, 4)\n"
+      "f, w, h = 4.0, 10000.0, 10000.0\n"
+      "cx, cy = f * w / 40, f * h / 40\n"
+      "focal = np.floor(w * f / 40) / np.tan(np.radians(55) / 2)\n"
+      "eye = np.diag([f / 20, f / 20, f / 20, 1.0])\n"
+      "shift = np.eye(4); shift[3, :3] = [-cx, -cy, focal]\n"
+      "for x, y in [" +
+      p +
+      "]:\n"
+      "    e = np.array([x, y, 0, 1]) @ own @ eye @ shift\n"
+      "    print(focal * e[0] / e[2] + cx, focal * e[1] / e[2] + cy)\n";
+  std::vector<double> out;
+  for (const std::string& line : base::test::runToolLines("/usr/bin/python3 -c '" + script + "'"))
+    for (const std::string& field : base::test::splitFields(line)) out.push_back(std::stod(field));
+  return out;
+}
+
+// A sprite turned about y converts its points to the stage as numpy's
+// product of the same transform and pinhole puts them, in device
+// sub-pixels and (through the device matrix) in stage twips; the stage
+// point comes back onto the sprite's plane.
+TEST(StageCoordinates3D, ASpriteTurnedAboutYConvertsLikeTheProduct) {
+  Scene3D s;
+  SObject* sprite = s.scene.add(kSpriteCharacter, {0, 0, 0, 0}, 0, 0);
+  const D4 own = turnY(30) * translate(100 * 20, 80 * 20, 0);
+  Scene3D::make3D(sprite, own);
+  const PlayerVersion* version = sprite->host()->playerRole().rasterPlayer();
+  const std::vector<std::array<double, 2>> points = {{0, 0}, {600, -400}, {-900, 300}, {1200, 1200}};
+  const std::vector<double> want = numpyProjected(own, points);
+  ASSERT_EQ(want.size(), 2 * points.size());
+  MATRIX device, inverse;
+  s.scene.list().getDeviceMatrix(&device);
+  ASSERT_TRUE(matrixInvert(device, &inverse, version));
+  for (size_t i = 0; i < points.size(); ++i) {
+    SCOPED_TRACE(i);
+    const SPOINT local{int32_t(points[i][0]), int32_t(points[i][1])};
+    SPOINT onDevice = local;
+    localToGlobal(version, sprite, &onDevice, true);
+    EXPECT_NEAR(onDevice.x, want[2 * i], 1.0);
+    EXPECT_NEAR(onDevice.y, want[2 * i + 1], 1.0);
+    SPOINT onStage = local, wantStage;
+    localToGlobal(version, sprite, &onStage, false);
+    matrixTransformPoint(inverse,
+                         {int32_t(std::lrint(want[2 * i] / 4)), int32_t(std::lrint(want[2 * i + 1] / 4))},
+                         &wantStage);
+    EXPECT_NEAR(onStage.x, wantStage.x, 20);
+    EXPECT_NEAR(onStage.y, wantStage.y, 20);
+    SPOINT back = onStage;
+    globalToLocal(version, sprite, &back, false);
+    EXPECT_NEAR(back.x, local.x, 40) << "a pixel of the stage, seen on the turned plane";
+    EXPECT_NEAR(back.y, local.y, 40);
+  }
 }
 
 // --- the whole pipeline ---

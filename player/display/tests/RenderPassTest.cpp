@@ -1,5 +1,6 @@
 // The render pass and the change walk on small hand-built trees: what the
-// walk adds to the root target's dirty list, the background of a pass, a
+// walk adds to the root target's dirty list (a bitmap's changed pixels
+// alone), the background of a pass, a
 // canvas that cannot be locked, a context that refuses to prepare, the
 // offscreen pixel scale, the bounds in stage coordinates and in pixels, and
 // _width and _height sized by the bounds walk.
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "player/display/DrawState.h"
+#include "player/display/ScriptBitmapPart.h"
+#include "render/bitmap/BitmapDataCore.h"
+#include "render/raster/Canvas.h"
 #include "player/display/tests/DirtyBoxes.h"
 #include "player/display/tests/TargetHost.h"
 
@@ -140,6 +144,55 @@ TEST_F(RenderPassTest, MovingAShapeAddsItsOldAndNewBoundsGrown) {
   EXPECT_EQ(box(before), (Box{16, 16 + 40 + 2, 16, 16 + 40 + 2}));  // 10 pixels, the version-9 extra
   EXPECT_FALSE(shape->hasFlag(kChanged));
   EXPECT_FALSE(shape->hasFlag(kDrawn));
+}
+
+// Makes the in-memory canvases of a script bitmap's pixels.
+class ChangedPixelsRaster final : public render::RasterPlayer {
+ public:
+  bool isVersion8OrLater() const override { return true; }
+  int32_t effectiveMovieVersion() const override { return 10; }
+  void requestQuit() override {}
+  gc::FixedAlloc* edgeAllocator() override { return nullptr; }
+  bool isBitmapSizeAllowed(int64_t, int64_t) const override { return true; }
+  render::Canvas* createBitmapCanvas(int32_t width, int32_t height, int32_t format, uint32_t) override {
+    return new render::MemoryCanvas(width, height, format, 4);
+  }
+};
+
+// With cached surfaces in use, a bitmap object whose pixels alone changed
+// adds only the changed rectangle (grown by a pixel) to the dirty region,
+// not its old and new bounds.
+TEST_F(RenderPassTest, ABitmapsChangedPixelsAloneAreDirty) {
+  host.markSurfacesInUse();
+  ChangedPixelsRaster raster;
+  render::BitmapDataCore* pixels = render::BitmapDataCore::createForBitmapData(&raster, 40, 30, true, 0);
+  SObject* shown = add(kBitmapObjectCharacter, {0, 800, 0, 600}, 4, 4);
+  auto* part = new ScriptBitmapPart();
+  characters.back().kindData.bitmapSource = part;
+  part->bind(pixels);
+  part->setNode(shown);
+  list.renderDirtyRegions();
+  ASSERT_TRUE(dirtyList(target()).empty());
+  pixels->markRectChanged({10, 12, 5, 6});
+  ASSERT_TRUE(shown->hasFlag(kBitmapPixelsChanged));
+  const SRECT bounds = shown->deviceBounds();
+  list.refreshRenderState();
+  const std::vector<Box> dirty = dirtyList(target());
+  ASSERT_EQ(dirty.size(), 1u);
+  // The changed pixels (11 to 14 by 4 to 7, grown by one) lie inside the
+  // bitmap's bounds, a small part of them.
+  const int32_t growth = 2 * list.m_raster.m_antialiasFactor;
+  EXPECT_LT(dirty[0][1] - dirty[0][0], (bounds.xmax - bounds.xmin) / 4) << "not the whole bitmap";
+  EXPECT_LT(dirty[0][3] - dirty[0][2], (bounds.ymax - bounds.ymin) / 4);
+  EXPECT_GT(dirty[0][0], bounds.xmin - growth);
+  EXPECT_GT(dirty[0][2], bounds.ymin - growth);
+  EXPECT_LT(dirty[0][1], bounds.xmax + growth);
+  EXPECT_LT(dirty[0][3], bounds.ymax + growth);
+  EXPECT_FALSE(shown->hasFlag(kBitmapPixelsChanged));
+  EXPECT_TRUE(rectIsEmpty(part->reference().pending)) << "the changed rectangle is taken";
+  characters.back().kindData.bitmapSource = nullptr;
+  delete part;
+  render::BitmapDataCore::release(pixels, nullptr);
 }
 
 TEST_F(RenderPassTest, InvisibleChangesAddNothingExceptForMasksAndClipLayers) {

@@ -2,8 +2,9 @@
 // ffmpeg's swf muxer, played into a recording mix: DefineSound by
 // compression, StartSound and script starts, a stream pulled one frame per
 // call with the event sounds of the frames it passes started in step, the
-// buffering of a stream whose data stops, the MP3 seek between blocks, and
-// a movie unloaded while the mix's thread pulls its stream.
+// buffering of a stream whose data stops, the MP3 seek between blocks, a
+// movie unloaded while the mix's thread pulls its stream, and a timeline
+// played again while the mix's thread takes its seek flags.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -438,6 +439,43 @@ TEST(StreamSound, UnloadWhileTheMixThreadPulls) {
     EXPECT_EQ(played.mix.stops, 1);
     EXPECT_TRUE(played.fakes.player.streamTimelines.empty());
   }
+}
+
+// The mix's thread clears the restarted flag and sets and clears the
+// pending seek in the timeline's flags while the main thread plays the
+// timeline again: the word is shared by both threads.
+TEST(StreamSound, PlayAgainWhileTheMixThreadTakesTheSeekFlags) {
+  Movie m(8, Rect{0, 200, 0, 200}, 24.0);
+  m.add(streamHeadTag(kMp3Stereo44, 1152));
+  for (int f = 0; f < 400; ++f) {
+    m.add(mp3BlockTag(f % 3 ? 1152 : 0, static_cast<int16_t>(f % 5 ? 20 : -10), 8));
+    m.showFrame();
+  }
+  SoundMovie played;
+  NotingDecoder decoder;
+  played.mix.decoder = &decoder;
+  played.fakes.player.bufferTime = 0;
+  played.load(m.fws());
+  played.movie->doFrame(1, false);
+  ASSERT_NE(played.mix.streamChannel(), nullptr);
+  std::atomic<bool> stop{false};
+  std::atomic<int32_t> pulls{0};
+  std::thread mixThread([&] {
+    while (!stop.load() && pulls.load() < 390) {
+      played.mix.pull();
+      pulls.fetch_add(1);
+      std::this_thread::yield();
+    }
+  });
+  while (pulls.load() < 200) {
+    played.movie->play(false);
+    std::this_thread::yield();
+  }
+  stop = true;
+  mixThread.join();
+  EXPECT_TRUE(played.movie->flags & ScriptThread::kPlaying);
+  EXPECT_FALSE(decoder.resets.empty());
+  EXPECT_FALSE(decoder.skips.empty());
 }
 
 }  // namespace

@@ -473,6 +473,12 @@ TEST_F(UrlDomainTest, DomainNames) {
   EXPECT_TRUE(web.domainName(out, requester, false));
   EXPECT_EQ(textOf(out), "www.h.example");
   EXPECT_TRUE(requester->isExactSettingsLocked());
+  // The security layer's reduction: a trailing dot and the port go, the
+  // labels stay.
+  UrlResolution dotted;
+  dotted.resolve("http://a.b.example.:8080/x", nullptr, false);
+  dotted.domainName(out, requester, false);
+  EXPECT_EQ(textOf(out), "a.b.example");
   requester->setExactSettings(false);
   EXPECT_TRUE(web.domainName(out, requester, false)) << "a locked switch keeps its value";
 

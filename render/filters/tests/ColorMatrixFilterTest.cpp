@@ -1,7 +1,8 @@
 // The colour matrix filter's pixel work: the float and fixed forms against
-// a double-precision numpy product over random pixels (fixed and float
-// within one of each other), the alpha-only form, transparent pixels and
-// their offsets, opaque destinations, formats and locks.
+// a double-precision numpy product and ImageMagick's -color-matrix over
+// random pixels (fixed and float within one of each other), the alpha-only
+// form, transparent pixels and their offsets, opaque destinations, formats
+// and locks.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -55,6 +56,40 @@ TEST(ColorMatrixFilterPixels, FloatAndFixedFormsMatchNumpy) {
     }
   }
   EXPECT_GT(fixedCases, 30);
+}
+
+// ImageMagick's -color-matrix on the same opaque pixels: its 6x6 form
+// keeps the offsets in the last column, as fractions of 255.
+TEST(ColorMatrixFilterPixels, MatchesImageMagickColorMatrix) {
+  for (uint32_t seed : {11u, 12u, 13u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> weight(-0.5f, 1.2f), offset(-60.0f, 60.0f);
+    ColorMatrixFilter f;
+    std::string matrix = "6x6:";
+    for (int32_t row = 0; row < 3; ++row) {
+      for (int32_t column = 0; column < 3; ++column) f.matrix[row * 5 + column] = weight(rng);
+      f.matrix[row * 5 + 4] = offset(rng);
+      for (int32_t column = 0; column < 3; ++column)
+        matrix += " " + std::to_string(f.matrix[row * 5 + column]) + ",";
+      matrix += "0,0," + std::to_string(f.matrix[row * 5 + 4] / 255.0f);
+    }
+    f.matrix[18] = 1.0f;
+    matrix += " 0,0,0,1,0,0 0,0,0,0,1,0 0,0,0,0,0,1";
+    f.prepare();
+    CountingCanvas src(16, 4, 7), out(16, 4, 7);
+    for (int32_t y = 0; y < src.height(); ++y)
+      for (int32_t x = 0; x < src.width(); ++x) src.at(x, y) = 0xFF000000u | (rng() & 0xFFFFFFu);
+    const std::vector<uint32_t> want =
+        test::imageMagickRgb(src, "-color-matrix '" + matrix + "'", "colormatrix");
+    ASSERT_EQ(want.size(), size_t(src.width() * src.height()));
+    runDirect(f, src, out);
+    for (int32_t y = 0; y < src.height(); ++y)
+      for (int32_t x = 0; x < src.width(); ++x)
+        for (int32_t shift : {0, 8, 16})
+          ASSERT_NEAR(channel(out.at(x, y), shift), channel(want[size_t(y * src.width() + x)], shift), 1)
+              << matrix << " at " << x << "," << y;
+  }
 }
 
 TEST(ColorMatrixFilterPixels, AlphaOnlyFixedFormAndTransparentPixels) {

@@ -1,5 +1,6 @@
 // The convolution filter's pixel work: apply against a double-precision
-// scipy correlation of random images (within one step of rounding), the
+// scipy correlation of random images and against ImageMagick's Convolve
+// (within one step of rounding), the
 // exact cases (a uniform image stays uniform, divisor 0, the empty matrix,
 // preserveAlpha, the border colour), the matrix entries kept across shape
 // changes, copies, and the formats, in-place runs and locks.
@@ -79,6 +80,40 @@ TEST(ConvolutionFilterPixels, MatchesScipyCorrelation) {
         for (int32_t shift : {0, 8, 16})
           ASSERT_NEAR(channel(got, shift), channel(want, shift), 1) << line << " at " << x << "," << y;
         ASSERT_NEAR(channel(premultiplied->at(x, y), 24), channel(want, 24), 1) << line;
+      }
+  }
+}
+
+// ImageMagick's convolution of the same opaque images with clamped edges
+// (its Convolve turns the kernel half round, so it is given the matrix
+// reversed to correlate as the filter does).
+TEST(ConvolutionFilterPixels, MatchesImageMagickConvolve) {
+  const struct {
+    int32_t mx, my;
+    uint32_t seed;
+  } cases[] = {{3, 3, 1}, {5, 3, 2}, {3, 5, 3}, {1, 3, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seed);
+    std::mt19937 rng(c.seed);
+    std::uniform_real_distribution<float> weight(-0.4f, 0.6f);
+    std::vector<float> entries;
+    for (int32_t i = 0; i < c.mx * c.my; ++i) entries.push_back(weight(rng));
+    CountingCanvas src(9, 7, 7);
+    for (int32_t y = 0; y < src.height(); ++y)
+      for (int32_t x = 0; x < src.width(); ++x) src.at(x, y) = 0xFF000000u | (rng() & 0xFFFFFFu);
+    std::string kernel = std::to_string(c.mx) + "x" + std::to_string(c.my) + ":";
+    for (size_t i = entries.size(); i-- > 0;)
+      kernel += (i + 1 == entries.size() ? " " : ",") + std::to_string(entries[i]);
+    const std::vector<uint32_t> want =
+        test::imageMagickRgb(src, "-virtual-pixel edge -morphology Convolve '" + kernel + "'", "convolve");
+    ASSERT_EQ(want.size(), size_t(src.width() * src.height()));
+    auto f = convolution(c.mx, c.my, entries);
+    const auto got = run(*f, src, 7);
+    for (int32_t y = 0; y < src.height(); ++y)
+      for (int32_t x = 0; x < src.width(); ++x) {
+        const uint32_t g = got->at(x + c.mx / 2, y + c.my / 2), w = want[size_t(y * src.width() + x)];
+        for (int32_t shift : {0, 8, 16})
+          ASSERT_NEAR(channel(g, shift), channel(w, shift), 1) << kernel << " at " << x << "," << y;
       }
   }
 }

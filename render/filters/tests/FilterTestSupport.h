@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "render/filters/SurfaceFilter.h"
 #include "render/raster/Canvas.h"
 
@@ -88,5 +91,41 @@ inline void randomImage(CountingCanvas& c, uint32_t seed) {
 
 // The 8-bit channel of a pixel word at the shift.
 inline int32_t channel(uint32_t word, int32_t shift) { return int32_t((word >> shift) & 0xFF); }
+
+// ImageMagick's answer for an opaque image: the canvas's colours written
+// as 8-bit RGB, `convert` run with the operation between reading and
+// writing, and the result read back as opaque words of the same size
+// (empty when convert failed).
+inline std::vector<uint32_t> imageMagickRgb(CountingCanvas& c, const std::string& operation,
+                                            const std::string& name) {
+  const std::string in = base::test::scratchPath(name + "_in.rgb"),
+                    out = base::test::scratchPath(name + "_out.rgb");
+  const size_t n = size_t(c.width()) * size_t(c.height());
+  std::vector<uint8_t> bytes;
+  for (int32_t y = 0; y < c.height(); ++y)
+    for (int32_t x = 0; x < c.width(); ++x)
+      for (int32_t shift : {16, 8, 0}) bytes.push_back(uint8_t(c.at(x, y) >> shift));
+  if (FILE* f = fopen(in.c_str(), "wb")) {
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  const std::string size = std::to_string(c.width()) + "x" + std::to_string(c.height());
+  const std::string command =
+      "convert -size " + size + " -depth 8 rgb:" + in + " " + operation + " -depth 8 rgb:" + out + " 2>&1";
+  std::vector<uint32_t> words;
+  if (!base::test::runToolLines(command).empty()) return words;
+  std::vector<uint8_t> back(n * 3);
+  if (FILE* f = fopen(out.c_str(), "rb")) {
+    back.resize(fread(back.data(), 1, back.size(), f));
+    fclose(f);
+  }
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  if (back.size() != n * 3) return words;
+  for (size_t i = 0; i < n; ++i)
+    words.push_back(0xFF000000u | uint32_t(back[3 * i]) << 16 | uint32_t(back[3 * i + 1]) << 8 |
+                    back[3 * i + 2]);
+  return words;
+}
 
 }  // namespace render::test
