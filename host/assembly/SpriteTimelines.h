@@ -140,6 +140,15 @@ class SpriteTimelines : public player::ListTargetHost {
   void saveRollChain(player::SObject* removed) override {
     if (corePlayer) corePlayer->saveRollChain(removed);
   }
+  // The tree's display events and the focus events go to the binding's
+  // display objects.
+  void dispatchDisplayEvent(player::SObject* object, const char* type, bool bubbles) override {
+    m_scriptRole.dispatchDisplayEvent(object, type, bubbles);
+  }
+  bool dispatchFocusEvent(gc::RCObject* target, const char* type, bool bubbles, bool cancelable,
+                          gc::RCObject* related, int32_t keyCode, bool, uintptr_t) override {
+    return m_scriptRole.dispatchFocusEvent(target, type, bubbles, cancelable, related, keyCode);
+  }
   // The keyboard focus reads the player's pause and pointer; the headless
   // view is always there.
   bool paused() const override { return corePlayer && corePlayer->paused(); }
