@@ -24,6 +24,7 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/ui/ContextMenuClasses.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/TabOrder.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"
@@ -317,6 +318,38 @@ TEST(EventPlay, StageFocusWrittenByScriptSendsFocusOutAndFocusIn) {
     EXPECT_EQ(s.get(stage, "focus"), sprites[1]);
   }));
   EXPECT_EQ(movie.eventLog(), (Lines{"focusIn a document", "focusOut a document", "focusIn b document"}));
+}
+
+// The classic flags that script writes are read back as written, each on
+// its own object: tabEnabled and tabChildren of a Sprite, tabEnabled of a
+// second Sprite left at its default, and a SimpleButton's enabled; the
+// player's tab order sees a written tabEnabled.
+TEST(EventPlay, WrittenTabAndEnabledFlagsReadBack) {
+  ScriptHarness movie(&fx::kDescriptor, treeMovie());
+  ASSERT_TRUE(movie.step(1));
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    const Atom document = s.document();
+    const Atom written = s.construct("plumo.display.Sprite");
+    const Atom untouched = s.construct("plumo.display.Sprite");
+    const Atom button = s.construct("plumo.display.SimpleButton");
+    for (Atom o : {written, untouched, button}) s.call(document, "addChild", {o});
+    ASSERT_EQ(s.get(written, "tabEnabled"), velmora::kFalseAtom) << "a Sprite out of button mode";
+    s.set(written, "tabEnabled", velmora::kTrueAtom);
+    s.set(written, "tabChildren", velmora::kFalseAtom);
+    s.set(button, "enabled", velmora::kFalseAtom);
+    EXPECT_EQ(s.get(written, "tabEnabled"), velmora::kTrueAtom);
+    EXPECT_EQ(s.get(written, "tabChildren"), velmora::kFalseAtom);
+    EXPECT_EQ(s.get(untouched, "tabEnabled"), velmora::kFalseAtom);
+    EXPECT_EQ(s.get(untouched, "tabChildren"), velmora::kTrueAtom);
+    EXPECT_EQ(s.get(button, "enabled"), velmora::kFalseAtom);
+    auto* node =
+        static_cast<velmora::DisplayObject*>(static_cast<velmora::ScriptObject*>(velmora::atomPtr(written)))
+            ->coreObject();
+    EXPECT_TRUE(isTabEnabled(node, nullptr)) << "the player's tab order reads it";
+    s.set(written, "tabEnabled", velmora::kFalseAtom);
+    EXPECT_EQ(s.get(written, "tabEnabled"), velmora::kFalseAtom) << "written again";
+    EXPECT_FALSE(isTabEnabled(node, nullptr));
+  }));
 }
 
 }  // namespace
