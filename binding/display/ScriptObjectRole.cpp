@@ -2,11 +2,14 @@
 // See ScriptObjectRole.h.
 #include "binding/display/ScriptObjectRole.h"
 
+#include <cstring>
+
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/display/ContainerClasses.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/display/SimpleButtonClasses.h"
 #include "binding/display/SpriteClasses.h"
+#include "library/player/playerAbc/events/Event.h"
 #include "player/display/SObject.h"
 
 namespace velmora {
@@ -84,6 +87,26 @@ void ScriptObjectRole::restartContainer(player::SObject* container) {
 
 void ScriptObjectRole::timelineChildUnlinking(player::SObject* object) {
   DisplayObject::clearTimelineName(object);
+}
+
+void ScriptObjectRole::dispatchDisplayEvent(player::SObject* object, const char* type, bool bubbles) {
+  PlayerAvmCore* core = liveCore();
+  DisplayObject* target = core ? DisplayObject::ofNode(object) : nullptr;
+  if (!target) return;
+  String* name = core->internLatin1(type);
+  const bool wholeSubtree =
+      std::strcmp(type, "addedToStage") == 0 || std::strcmp(type, "removedFromStage") == 0;
+  if (wholeSubtree) EventDispatcherObject::dispatchSimpleEventToSubtree(target, name, bubbles, false, object);
+  else target->dispatchSimpleEvent(abc::player::cls::Event, name, bubbles, false);
+}
+
+bool ScriptObjectRole::dispatchFocusEvent(gc::RCObject* target, const char* type, bool bubbles,
+                                          bool cancelable, gc::RCObject* related, int32_t keyCode) {
+  PlayerAvmCore* core = liveCore();
+  DisplayObject* display = core ? displayObjectOf(target) : nullptr;
+  if (!display) return false;
+  return display->dispatchFocusEvent(core->internLatin1(type), bubbles, cancelable, displayObjectOf(related),
+                                     uint32_t(keyCode), nullptr);
 }
 
 }  // namespace velmora

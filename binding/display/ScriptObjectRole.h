@@ -6,7 +6,9 @@
 // shows and its hit-test state, a display object's mouse flags, a Sprite's
 // hitArea and button mode come from the objects; a container shown as a
 // button state restarts, and a child leaving an ActionScript 3 timeline
-// clears the timeline variable its name set. An object that is no display
+// clears the timeline variable its name set. The tree's display events and
+// the focus events reach the objects' listeners through the host, which
+// forwards its tree and focus roles' dispatches here. An object that is no display
 // object of the binding (none, or another layer's stand-in) is answered by
 // the role of the other script engines, when one is given, else by the
 // inert defaults.
@@ -52,6 +54,17 @@ class ScriptObjectRole final : public player::ScriptObjectHost {
   player::SObject* buttonStateObject(player::SObject* button) override;
   void restartContainer(player::SObject* container) override;
   void timelineChildUnlinking(player::SObject* object) override;
+
+  // The tree role's display event to the node's display object: "added"
+  // and "removed" at the object, "addedToStage" and "removedFromStage" at
+  // it and every display object below it. Nothing without a live core or
+  // an object.
+  void dispatchDisplayEvent(player::SObject* object, const char* type, bool bubbles);
+  // The focus role's FocusEvent to a display object of the binding, the
+  // related object and the key code as given (the Shift key is the
+  // player's); answers defaultPrevented, false when nothing was sent.
+  bool dispatchFocusEvent(gc::RCObject* target, const char* type, bool bubbles, bool cancelable,
+                          gc::RCObject* related, int32_t keyCode);
 
  private:
   player::ScriptObjectHost m_inert;

@@ -4,14 +4,14 @@
 // is a rich-text editor (a selectable field), and the link under the
 // pointer in the focused field. A player whose text fields
 // have engines hands these seams out through its core operations; every
-// other seam is the base's.
+// other seam is the base's (a host's subclass may answer more).
 #pragma once
 
 #include "binding/display/DisplaySeams.h"
 
 namespace velmora {
 
-class TextEditorSeams final : public DisplayScriptSeams {
+class TextEditorSeams : public DisplayScriptSeams {
  public:
   // False when the list's focus holder has no engine.
   bool focusedTextQuery(player::DisplayList* list, TextQuery query) override;

@@ -119,6 +119,7 @@ void PlayerAssembly::releasePlayer() {
   host->stopClock();
   p.services->display.corePlayer = nullptr;
   p.services->display.setScripts(nullptr);
+  p.coreOperations.display.flags = nullptr;
   p.side->corePlayer = nullptr;
   gc::heapEnter([&] {
     p.services->display.textFields().setVariables(nullptr);
@@ -253,6 +254,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.coreEvents.buttonDown = [host = p.host] { return host->pointerButtonDown(); };
   p.host->scripts().setStubDescriptor(p.options.stubDescriptor);
   services.display.setScripts(&p.host->scripts());
+  p.coreOperations.display.flags = &services.display.classicFlags();
   RootMovieSite& site = p.scripts.site();
   site.rootMovie = &movie;
   site.context = services.display.queues().movieContext();

@@ -10,10 +10,27 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/text/TextEditorSeams.h"
 #include "gc/roots/GCRoot.h"
+#include "host/assembly/ClassicFlags.h"
 #include "host/assembly/HostTextFields.h"
 #include "host/assembly/RuntimeCallout.h"
 
 namespace host {
+
+// The display seams of the assembled player: the text-editor queries of
+// the fields' engines, and the classic flags script writes, kept in the
+// display host's store (none: they are dropped, as the base drops them).
+class HostDisplaySeams final : public velmora::TextEditorSeams {
+ public:
+  bool readClassicFlag(player::SObject* object, const char* name, bool defaultValue) override {
+    const uintptr_t written = flags ? flags->lookup(object, name) : player::kNoName;
+    if (written != player::kNoName) return ClassicFlags::isTrue(written);
+    return TextEditorSeams::readClassicFlag(object, name, defaultValue);
+  }
+  void writeClassicFlag(player::SObject* object, const char* name, bool value) override {
+    if (flags) flags->write(object, name, value);
+  }
+  ClassicFlags* flags = nullptr;
+};
 
 // The player core's operations with the text classes' classic services
 // and the display seams whose text-editor queries ask the fields' engines.
@@ -58,7 +75,7 @@ class HostCoreOperations final : public velmora::PlayerCoreOperations {
   }
 
   HostTextSeams text;
-  velmora::TextEditorSeams display;
+  HostDisplaySeams display;
   gc::GC* collector = nullptr;
   RuntimeCallout* runtime = nullptr;  // none: the base's answers
 

@@ -20,6 +20,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/display/ScriptObjectRole.h"
 #include "classic/globals/ClassicWorkQueues.h"
+#include "host/assembly/ClassicFlags.h"
 #include "host/assembly/HostTextFields.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "player/core/CorePlayer.h"
@@ -80,10 +81,17 @@ class SpriteTimelines : public player::ListTargetHost {
   std::span<const uint8_t> buttonCxformData(const player::CharacterDefinition* button) override {
     return tagSpan(button, &player::CharacterTagData::buttonCxform);
   }
+  // A flag script wrote on the timeline's node is the newest value of its
+  // variable.
   uintptr_t lookupTimelineVariable(player::ScriptThread* timeline, const char* name) override {
-    return m_neighbours->timelineVariable(timeline, name);
+    player::SObject* node = nodeOf(timeline);
+    if (!node && stageRoot && stageRoot->timeline() == timeline) node = stageRoot;
+    const uintptr_t written = node ? m_classicFlags.lookup(node, name) : player::kNoName;
+    return written != player::kNoName ? written : m_neighbours->timelineVariable(timeline, name);
   }
-  bool atomToBoolean(uintptr_t value) override { return m_neighbours->valueIsTrue(value); }
+  bool atomToBoolean(uintptr_t value) override {
+    return ClassicFlags::isFlag(value) ? ClassicFlags::isTrue(value) : m_neighbours->valueIsTrue(value);
+  }
   player::CoreSoundMix* soundMix() override { return m_neighbours->soundMix(); }
   // The version of the one movie played.
   int32_t effectiveMovieVersion() const override { return rootMovie ? rootMovie->version : 10; }
@@ -135,10 +143,20 @@ class SpriteTimelines : public player::ListTargetHost {
   }
   // The player's pointer state follows the tree.
   void forgetObject(player::SObject* object) override {
+    m_classicFlags.forget(object);
     if (corePlayer) corePlayer->forgetObject(object);
   }
   void saveRollChain(player::SObject* removed) override {
     if (corePlayer) corePlayer->saveRollChain(removed);
+  }
+  // The tree's display events and the focus events go to the binding's
+  // display objects.
+  void dispatchDisplayEvent(player::SObject* object, const char* type, bool bubbles) override {
+    m_scriptRole.dispatchDisplayEvent(object, type, bubbles);
+  }
+  bool dispatchFocusEvent(gc::RCObject* target, const char* type, bool bubbles, bool cancelable,
+                          gc::RCObject* related, int32_t keyCode, bool, uintptr_t) override {
+    return m_scriptRole.dispatchFocusEvent(target, type, bubbles, cancelable, related, keyCode);
   }
   // The keyboard focus reads the player's pause and pointer; the headless
   // view is always there.
@@ -168,6 +186,8 @@ class SpriteTimelines : public player::ListTargetHost {
   // script-object role (a neighbour's objects as the neighbours say); the
   // classic work queues are the one movie's.
   HostTextFields& textFields() { return m_fields; }
+  // The classic flags script wrote, which the timeline variables answer.
+  ClassicFlags& classicFlags() { return m_classicFlags; }
   classic::ClassicWorkQueues& queues() { return m_queues; }
   // The player's script core host while the player lives (null: none).
   void setScripts(velmora::PlayerScriptCoreHost* scripts) { m_scriptRole.setScripts(scripts); }
@@ -238,6 +258,7 @@ class SpriteTimelines : public player::ListTargetHost {
   NeighbourScripts m_neighbourScripts{m_neighbours};
   velmora::ScriptObjectRole m_scriptRole{&m_neighbourScripts};
   classic::ClassicWorkQueues m_queues;
+  ClassicFlags m_classicFlags;
   std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
   std::vector<player::ScriptThread*> m_order;
   std::map<std::string, int> m_names;  // node-stable: the atoms are the keys' addresses

@@ -20,6 +20,9 @@
 //                  frame script (the document's name is "document"),
 //                  "added <name>" for each "added" event the document
 //                  hears.
+//   TreeDocument   "<type> <target> <currentTarget>" for each event its
+//                  onHeard hears, the objects named "document", "stage" or
+//                  by their names.
 #include <string>
 
 #include "host/tests/eventplayfixturesAbc.h"
@@ -355,6 +358,35 @@ Atom Methods::InnerClip_ctor(MethodEnv* env, ScriptObject* self) {
 void Methods::InnerClip_frameScript(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   logFrame(self, documentOf(self));
+}
+
+// ---- TreeDocument ----
+
+Atom Methods::TreeDocument_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  return kAtomUndefined;
+}
+
+void Methods::TreeDocument_listen(MethodEnv* env, ScriptObject* self, Atom target, String* type) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  const Utf8StringCopy text(type);
+  listen(topOf(self), target, text.c_str(), self, "onHeard");
+}
+
+void Methods::TreeDocument_onHeard(MethodEnv* env, ScriptObject* self, Atom event) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = topOf(self);
+  const Atom stage = top->getPublicProperty(self->asAtom(), "stage");
+  auto label = [&](const char* which) -> std::string {
+    const Atom object = top->getPublicProperty(event, which);
+    if (object == self->asAtom()) return "document";
+    if (object == stage) return "stage";
+    return textOf(self->core(), top->getPublicProperty(object, "name"));
+  };
+  logLine(self, textOf(self->core(), top->getPublicProperty(event, "type")) + " " + label("target") + " " +
+                    label("currentTarget"));
 }
 
 }  // namespace velmora::abc::eventplayfixtures

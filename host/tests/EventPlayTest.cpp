@@ -7,7 +7,9 @@
 // bar a frame, which rsvg-convert draws too; the API version the code runs
 // under follows the content the movie is played as, and the Stage holds
 // the root movie's security context; by name: constructions, calls, gets,
-// sets and the errors they throw; a context menu item's owner.
+// sets and the errors they throw; a context menu item's owner. The movie
+// of TreeDocument: the display roles of the assembled player as scripts
+// see them (the tree's and the focus's events).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/ui/ContextMenuClasses.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/TabOrder.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"
@@ -41,6 +44,7 @@ using eventplay::eventMovie;
 using eventplay::kHeight;
 using eventplay::kWidth;
 using eventplay::movieHead;
+using eventplay::treeMovie;
 constexpr uint32_t kBarColors[3] = {0xCC0000, 0x00AA00, 0x0000CC};
 
 // The frame with the first n bars, as SVG.
@@ -263,6 +267,89 @@ TEST(EventPlay, AContextMenuItemsOwnerIsTheNearestInteractiveObjectAboveTheRecor
   }));
   EXPECT_EQ(movie.eventLog(), (Lines{"menuItemSelect box box", "menuItemSelect null null"}));
   EXPECT_EQ(movie.trace(), "");
+}
+
+// The tree's display events reach the scripts' listeners: "added" and
+// "removed" at the child that addChild and removeChild move, bubbling to
+// the document; "addedToStage" and "removedFromStage" at every display
+// object of the subtree, bubbling nowhere.
+TEST(EventPlay, ListenersHearTheDisplayEventsOfAddChildAndRemoveChild) {
+  ScriptHarness movie(&fx::kDescriptor, treeMovie());
+  ASSERT_TRUE(movie.step(1));
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    const Atom document = s.document();
+    auto sprite = [&](const char* name) {
+      const Atom made = s.construct("plumo.display.Sprite");
+      s.set(made, "name", s.string(name));
+      return made;
+    };
+    const Atom box = sprite("box");
+    const Atom dot = sprite("dot");
+    s.call(box, "addChild", {dot});
+    for (const char* type : {"added", "addedToStage", "removed", "removedFromStage"}) {
+      s.call(document, "listen", {document, s.string(type)});
+      s.call(document, "listen", {dot, s.string(type)});
+    }
+    s.call(document, "addChild", {box});
+    s.call(document, "removeChild", {box});
+  }));
+  EXPECT_EQ(movie.eventLog(), (Lines{"added box document", "addedToStage dot dot", "removed box document",
+                                     "removedFromStage dot dot"}));
+}
+
+// Moving the keyboard focus by script sends "focusOut" to the object that
+// loses it and "focusIn" to the one that gains it, each naming the other
+// as its related object and bubbling to the document.
+TEST(EventPlay, StageFocusWrittenByScriptSendsFocusOutAndFocusIn) {
+  ScriptHarness movie(&fx::kDescriptor, treeMovie());
+  ASSERT_TRUE(movie.step(1));
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    const Atom document = s.document();
+    const Atom stage = s.get(document, "stage");
+    Atom sprites[2];
+    for (int32_t i = 0; i < 2; ++i) {
+      sprites[i] = s.construct("plumo.display.Sprite");
+      s.set(sprites[i], "name", s.string(i ? "b" : "a"));
+      s.call(document, "addChild", {sprites[i]});
+    }
+    for (const char* type : {"focusIn", "focusOut"}) s.call(document, "listen", {document, s.string(type)});
+    s.set(stage, "focus", sprites[0]);
+    s.set(stage, "focus", sprites[1]);
+    EXPECT_EQ(s.get(stage, "focus"), sprites[1]);
+  }));
+  EXPECT_EQ(movie.eventLog(), (Lines{"focusIn a document", "focusOut a document", "focusIn b document"}));
+}
+
+// The classic flags that script writes are read back as written, each on
+// its own object: tabEnabled and tabChildren of a Sprite, tabEnabled of a
+// second Sprite left at its default, and a SimpleButton's enabled; the
+// player's tab order sees a written tabEnabled.
+TEST(EventPlay, WrittenTabAndEnabledFlagsReadBack) {
+  ScriptHarness movie(&fx::kDescriptor, treeMovie());
+  ASSERT_TRUE(movie.step(1));
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    const Atom document = s.document();
+    const Atom written = s.construct("plumo.display.Sprite");
+    const Atom untouched = s.construct("plumo.display.Sprite");
+    const Atom button = s.construct("plumo.display.SimpleButton");
+    for (Atom o : {written, untouched, button}) s.call(document, "addChild", {o});
+    ASSERT_EQ(s.get(written, "tabEnabled"), velmora::kFalseAtom) << "a Sprite out of button mode";
+    s.set(written, "tabEnabled", velmora::kTrueAtom);
+    s.set(written, "tabChildren", velmora::kFalseAtom);
+    s.set(button, "enabled", velmora::kFalseAtom);
+    EXPECT_EQ(s.get(written, "tabEnabled"), velmora::kTrueAtom);
+    EXPECT_EQ(s.get(written, "tabChildren"), velmora::kFalseAtom);
+    EXPECT_EQ(s.get(untouched, "tabEnabled"), velmora::kFalseAtom);
+    EXPECT_EQ(s.get(untouched, "tabChildren"), velmora::kTrueAtom);
+    EXPECT_EQ(s.get(button, "enabled"), velmora::kFalseAtom);
+    auto* node =
+        static_cast<velmora::DisplayObject*>(static_cast<velmora::ScriptObject*>(velmora::atomPtr(written)))
+            ->coreObject();
+    EXPECT_TRUE(isTabEnabled(node, nullptr)) << "the player's tab order reads it";
+    s.set(written, "tabEnabled", velmora::kFalseAtom);
+    EXPECT_EQ(s.get(written, "tabEnabled"), velmora::kFalseAtom) << "written again";
+    EXPECT_FALSE(isTabEnabled(node, nullptr));
+  }));
 }
 
 }  // namespace

@@ -7,10 +7,9 @@
 // that Tab visits; labels are the objects' names, "-" for no focus.
 // The form is the document, not the stage: the assembled player's Stage has
 // no children and the document no parent, so a manager on the stage finds
-// nothing; and it sends no "added", "removed" or "focusIn" to scripts, so
-// the scene sends them as the player would. A Sprite takes part in the tab order through buttonMode (its
-// tabEnabled default), since the assembled player keeps no written
-// tabEnabled, tabChildren or SimpleButton enabled yet.
+// nothing. The player sends "added", "removed" and "focusIn" itself. A
+// Sprite takes part in the tab order through buttonMode (its tabEnabled
+// default).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -55,8 +54,6 @@ struct Scene {
   ScriptAccess& s;
   Atom root = s.document();
   Atom stage = s.get(root, "stage");
-  // "added" is announced once a manager listens.
-  bool managed = s.get(root, "focusManagerKept") != velmora::kAtomUndefined;
 
   // A named object of the kind, made ready by prepare before it is added,
   // so the manager sees it as it will stay; a tab-enabled Sprite is one in
@@ -68,27 +65,14 @@ struct Scene {
     if (tab && std::string(kind) == "plumo.display.Sprite") s.set(o, "buttonMode", kTrueAtom);
     if (prepare) prepare(o);
     s.call(parent, "addChild", {o});
-    if (managed) announce(o, "added");
     return o;
   }
-  void remove(Atom o) {
-    announce(o, "removed");
-    s.call(s.get(o, "parent"), "removeChild", {o});
-  }
-  // The display and focus events the assembled player does not send yet,
-  // sent as it would: bubbling, at the object.
-  void announce(Atom o, const char* type) {
-    s.call(o, "dispatchEvent", {s.construct("plumo.events.Event", {s.string(type), kTrueAtom})});
-  }
-  void focusIn(Atom o) {
-    s.call(o, "dispatchEvent", {s.construct("plumo.events.FocusEvent", {s.string("focusIn"), kTrueAtom})});
-  }
+  void remove(Atom o) { s.call(s.get(o, "parent"), "removeChild", {o}); }
   // The manager of the document, kept on the document so it lives as the
   // component base's table would keep it.
   Atom manager() {
     const Atom fm = s.construct("pz.managers.FocusManager", {root});
     s.set(root, "focusManagerKept", fm);
-    managed = true;
     return fm;
   }
   std::string focused() {
@@ -104,8 +88,6 @@ struct Scene {
                                     backward ? kTrueAtom : kFalseAtom, s.number(keyCode)});
     if (prevented) s.call(event, "preventDefault");
     s.call(velmora::atomIsNull(f) ? root : f, "dispatchEvent", {event});
-    const Atom now = s.get(stage, "focus");
-    if (now != f && !velmora::atomIsNull(now)) focusIn(now);
     return event;
   }
   // The focus after each of n steps, space-separated.

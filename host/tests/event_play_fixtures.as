@@ -93,4 +93,15 @@ package fx.eventplay {
         [Body] public function InnerClip();
         [Body] public function frameScript():void;
     }
+
+    // The display roles of the assembled player seen by script: listen
+    // subscribes onHeard to an event type on any dispatcher, and onHeard
+    // logs the event's type, target and current target.
+    [StoreConstants]
+    public class TreeDocument extends MovieClip {
+        public var log:String;
+        [Body] public function TreeDocument();
+        [Body] public function listen(target:Object, type:String):void;
+        [Body] public function onHeard(event:Object):void;
+    }
 }
