@@ -70,7 +70,8 @@ bool readCache(const std::string& path, const std::string& key, std::vector<std:
 // the process ends, however it ends).
 class CacheLock {
  public:
-  explicit CacheLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+  explicit CacheLock(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
     if (fd_ >= 0) flock(fd_, LOCK_EX);
   }
   ~CacheLock() {

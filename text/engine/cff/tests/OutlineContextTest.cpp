@@ -1,0 +1,190 @@
+// The Private DICT's arrays and number forms on hand-made programs, and the
+// outline context on TeX Gyre Termes: the transform limit, curve mode 1
+// against the cubics it splits, an empty glyph, and a buffer too small for
+// the outline, which is reallocated and then holds what a large one holds.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "text/engine/cff/GlyphOutliner.h"
+#include "text/engine/cff/tests/CffTestPrograms.h"
+#include "text/engine/font/tests/FontTestSupport.h"
+
+namespace cts {
+namespace {
+
+using namespace cfftest;
+
+// The program's Private values after opening, or the open's status.
+struct Opened {
+  Status status = 0;
+  FCM_CffPrivate priv{};
+  int32_t fontMatrix[6] = {};
+};
+Opened openProgram(const Code& bytes) {
+  test::HeapServices heap;
+  Opened o;
+  FCM_TableReader* table = FCM_NewRangeReader(&heap.services, o.status, bytes.data(), int32_t(bytes.size()));
+  FCM_CffProgram* p = FCM_OpenCFF(&heap.services, o.status, table, 0);
+  if (p != nullptr) {
+    o.priv = p->priv;
+    std::copy(p->fontMatrix, p->fontMatrix + 6, o.fontMatrix);
+  }
+  FCM_CloseCFF(p);
+  releaseReader(table);
+  EXPECT_EQ(heap.live, 0u);
+  return o;
+}
+
+// The real-number DICT operand of the nibbles given, ended by 0xF.
+Code real(std::initializer_list<uint8_t> nibbles) {
+  Code out{30};
+  std::vector<uint8_t> n(nibbles);
+  n.push_back(0xF);
+  if (n.size() % 2) n.push_back(0xF);
+  for (size_t i = 0; i < n.size(); i += 2) out.push_back(uint8_t(n[i] << 4 | n[i + 1]));
+  return out;
+}
+
+TEST(CffPrivate, KeepsTheFirstFourteenBlueValuesAsSums) {
+  Code blues;
+  for (int i = 0; i < 16; ++i) blues = blues + num(10);
+  const Opened o = openProgram(program({{14}}, {}, blues + Code{6}));
+  ASSERT_EQ(o.status, 0u);
+  ASSERT_EQ(o.priv.blueCount, 14u);
+  for (uint32_t i = 0; i < 14; ++i) EXPECT_EQ(o.priv.blueValues[i], int32_t(10 * (i + 1)) << 16) << i;
+}
+
+TEST(CffPrivate, RealOperandsKeepTheirPrecision) {
+  // FontMatrix 0.039625 0 0 0.001 0 0: the first kept as a 2.30 fraction,
+  // not rounded through 16.16 (which would give 2597 << 14).
+  const Code matrix =
+      real({0xA, 0, 3, 9, 6, 2, 5}) + num(0) + num(0) + real({0xA, 0, 0, 1}) + num(0) + num(0) + Code{12, 7};
+  const Opened o = openProgram(program({{14}}, {}, {}, matrix));
+  ASSERT_EQ(o.status, 0u);
+  EXPECT_EQ(o.fontMatrix[0], 42547020);  // round(0.039625 * 2^30)
+  EXPECT_EQ(o.fontMatrix[3], 1073742);   // round(0.001 * 2^30)
+  // BlueScale 1.5 is 16.16.
+  const Opened scale = openProgram(program({{14}}, {}, real({1, 0xA, 5}) + Code{12, 9}));
+  ASSERT_EQ(scale.status, 0u);
+  EXPECT_EQ(scale.priv.blueScale, 0x18000);
+}
+
+struct Termes {
+  Termes() {
+    std::ifstream file("/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf",
+                       std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    source = FCM_NewMemorySource(&heap.services, status, bytes.data(), uint32_t(bytes.size()), 0);
+    font = FCM_NewFont(&heap.services, status, source, 0);
+    outliner = FCM_NewGlyphOutliner(&heap.services, status, font, &heap.services, 2, 0);
+  }
+  ~Termes() {
+    FCM_FreeGlyphOutliner(outliner);
+    FCM_FreeFont(font);
+    if (source) source->destroy(source);
+    EXPECT_EQ(heap.live, 0u);
+  }
+  uint32_t glyph(uint32_t code) {
+    Status s = 0;
+    return FCM_GetGlyphForChar(s, font, code);
+  }
+  // The glyph's words with a buffer of the capacity given.
+  std::vector<uint32_t> outline(uint32_t glyph, const FCM_GlyphTransform& t, Status& s,
+                                FCM_OutlineRecord& record, uint32_t capacity = 4096) {
+    record = {};
+    record.capacity = capacity;
+    record.words = static_cast<uint32_t*>(heap.services.allocate(&heap.services, capacity));
+    FCM_GetGlyphOutline(outliner, s, glyph, t, record);
+    std::vector<uint32_t> words(record.words, record.words + record.wordCount);
+    heap.services.release(&heap.services, record.words);
+    return words;
+  }
+
+  test::HeapServices heap;
+  Status status = 0;
+  std::vector<uint8_t> bytes;
+  FCM_FontSource* source = nullptr;
+  ZVS_FCM_Font_* font = nullptr;
+  FCM_GlyphOutliner* outliner = nullptr;
+};
+
+constexpr FCM_GlyphTransform kTwelvePixels{12 << 16, 0, 0, 12 << 16, 0, 0};
+
+TEST(CffOutlineContext, RefusesTransformsPastTwoThousand) {
+  Termes t;
+  ASSERT_NE(t.outliner, nullptr) << "fonts-texgyre is installed by scripts/install-deps.sh";
+  const uint32_t o = t.glyph('o');
+  FCM_OutlineRecord record;
+  Status s = 0;
+  EXPECT_FALSE(t.outline(o, {2000 << 16, 0, 0, 2000 << 16, 0, 0}, s, record).empty());
+  EXPECT_EQ(s, 0u);
+  for (const FCM_GlyphTransform& past : {FCM_GlyphTransform{(2000 << 16) + 1, 0, 0, 12 << 16, 0, 0},
+                                         FCM_GlyphTransform{12 << 16, 0, 0, -(2000 << 16) - 1, 0, 0}}) {
+    s = 0;
+    EXPECT_TRUE(t.outline(o, past, s, record).empty());
+    EXPECT_EQ(statusKind(s), kTransformOutOfRange);
+    EXPECT_EQ(record.xMax, 0);
+  }
+}
+
+TEST(CffOutlineContext, CurveModeOneSplitsEachCubicIntoQuadraticsThroughItsEnds) {
+  Termes t;
+  ASSERT_NE(t.outliner, nullptr);
+  const uint32_t o = t.glyph('o');
+  FCM_OutlineRecord cubicRecord, quadRecord;
+  Status s = 0;
+  const std::vector<uint32_t> cubics = t.outline(o, kTwelvePixels, s, cubicRecord);
+  FCM_SetCurveMode(t.outliner, s, 1);
+  const std::vector<uint32_t> quads = t.outline(o, kTwelvePixels, s, quadRecord);
+  ASSERT_EQ(s, 0u);
+  ASSERT_GT(cubicRecord.cubics, 0u);
+  EXPECT_EQ(quadRecord.cubics, 0u);
+  EXPECT_GE(quadRecord.quadratics, cubicRecord.cubics);
+  EXPECT_LE(quadRecord.quadratics, 15 * cubicRecord.cubics);
+  // Every cubic's end point is a quadratic's end point, in order.
+  std::vector<std::pair<uint32_t, uint32_t>> cubicEnds, quadEnds;
+  for (size_t at = 0; at < cubics.size(); at += cubics[at] == kOutlineCubic ? 7 : cubics[at] == 3 ? 5 : 3)
+    if (cubics[at] == kOutlineCubic) cubicEnds.emplace_back(cubics[at + 5], cubics[at + 6]);
+  size_t next = 0;
+  for (size_t at = 0; at < quads.size(); at += quads[at] == kOutlineQuadratic ? 5 : 3)
+    if (quads[at] == kOutlineQuadratic && next < cubicEnds.size() &&
+        std::make_pair(quads[at + 3], quads[at + 4]) == cubicEnds[next])
+      ++next;
+  EXPECT_EQ(next, cubicEnds.size());
+  EXPECT_EQ(quadRecord.xMin, cubicRecord.xMin);
+  EXPECT_EQ(quadRecord.penX, cubicRecord.penX);
+}
+
+TEST(CffOutlineContext, AnEmptyGlyphHasNoWordsAndItsAdvance) {
+  Termes t;
+  ASSERT_NE(t.outliner, nullptr);
+  FCM_OutlineRecord record;
+  Status s = 0;
+  EXPECT_TRUE(t.outline(t.glyph(' '), kTwelvePixels, s, record).empty());
+  EXPECT_EQ(s, 0u);
+  EXPECT_EQ(record.moves + record.lines + record.quadratics + record.cubics, 0u);
+  EXPECT_EQ(record.xMin | record.yMin | record.xMax | record.yMax, 0);
+  // 250 units at 12 pixels to the 1000-unit em, through the combined
+  // matrix's 16.16 entries (0.012 kept as 786 / 65536).
+  EXPECT_NEAR(record.penX, 3 << 16, 1 << 8);
+  EXPECT_EQ(record.penY, 0);
+}
+
+TEST(CffOutlineContext, ASmallBufferIsReallocatedToTheWholeOutline) {
+  Termes t;
+  ASSERT_NE(t.outliner, nullptr);
+  const uint32_t g = t.glyph('g');
+  FCM_OutlineRecord large, small;
+  Status s = 0;
+  const std::vector<uint32_t> whole = t.outline(g, kTwelvePixels, s, large);
+  const std::vector<uint32_t> grown = t.outline(g, kTwelvePixels, s, small, 8);
+  ASSERT_EQ(s, 0u);
+  EXPECT_GT(small.capacity, 8u);
+  EXPECT_EQ(grown, whole);
+  EXPECT_EQ(small.xMax, large.xMax);
+}
+
+}  // namespace
+}  // namespace cts
