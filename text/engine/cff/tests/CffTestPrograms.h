@@ -55,4 +55,14 @@ inline Code program(const std::vector<Code>& glyphs, const std::vector<Code>& su
          (subrs.empty() ? Code{} : index(subrs));
 }
 
+// The real-number DICT operand of the nibbles given, ended by 0xF.
+inline Code real(std::initializer_list<uint8_t> nibbles) {
+  Code out{30};
+  std::vector<uint8_t> n(nibbles);
+  n.push_back(0xF);
+  if (n.size() % 2) n.push_back(0xF);
+  for (size_t i = 0; i < n.size(); i += 2) out.push_back(uint8_t(n[i] << 4 | n[i + 1]));
+  return out;
+}
+
 }  // namespace cts::cfftest

@@ -37,16 +37,6 @@ Opened openProgram(const Code& bytes) {
   return o;
 }
 
-// The real-number DICT operand of the nibbles given, ended by 0xF.
-Code real(std::initializer_list<uint8_t> nibbles) {
-  Code out{30};
-  std::vector<uint8_t> n(nibbles);
-  n.push_back(0xF);
-  if (n.size() % 2) n.push_back(0xF);
-  for (size_t i = 0; i < n.size(); i += 2) out.push_back(uint8_t(n[i] << 4 | n[i + 1]));
-  return out;
-}
-
 TEST(CffPrivate, KeepsTheFirstFourteenBlueValuesAsSums) {
   Code blues;
   for (int i = 0; i < 16; ++i) blues = blues + num(10);
