@@ -1,7 +1,8 @@
-// The Private DICT's arrays and number forms on hand-made programs, and the
-// outline context on TeX Gyre Termes: the transform limit, curve mode 1
-// against the cubics it splits, an empty glyph, and a buffer too small for
-// the outline, which is reallocated and then holds what a large one holds.
+// The Private DICT's arrays, the number forms and the FDArray limit on
+// hand-made programs, and the outline context on TeX Gyre Termes: the
+// transform limit, curve mode 1 against the cubics it splits, an empty
+// glyph, and a buffer too small for the outline, which is reallocated and
+// then holds what a large one holds.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -59,6 +60,37 @@ TEST(CffPrivate, RealOperandsKeepTheirPrecision) {
   const Opened scale = openProgram(program({{14}}, {}, real({1, 0xA, 5}) + Code{12, 9}));
   ASSERT_EQ(scale.status, 0u);
   EXPECT_EQ(scale.priv.blueScale, 0x18000);
+}
+
+// A CID-keyed program of one glyph whose FDArray holds fonts Font DICTs,
+// all with one Private DICT; FDSelect (format 3) gives the glyph FD 0.
+Code cidProgram(uint32_t fonts) {
+  const Code header{1, 0, 4, 4};
+  const Code names = index({Code{'A'}});
+  const Code empty = index({});
+  const Code charStrings = index({Code{14}});
+  const Code fdSelect{3, 0, 1, 0, 0, 0, 0, 1};
+  const Code privateDict = num(0) + Code{20};
+  const uint32_t topSize = 3 * 5 + 2 + 5 + 1 + 5 + 2 + 5 + 2;
+  const uint32_t charStringsAt =
+      uint32_t(header.size() + names.size() + index({Code(topSize, 0)}).size() + 2 * empty.size());
+  const uint32_t fdSelectAt = charStringsAt + uint32_t(charStrings.size());
+  const uint32_t fdArrayAt = fdSelectAt + uint32_t(fdSelect.size());
+  const uint32_t fontDictSize = 5 + 5 + 1;
+  const uint32_t fdArraySize = uint32_t(index(std::vector<Code>(fonts, Code(fontDictSize, 0))).size());
+  const uint32_t privateAt = fdArrayAt + fdArraySize;
+  const Code fontDict = num(int32_t(privateDict.size())) + num(int32_t(privateAt)) + Code{18};
+  const Code top = num(0) + num(0) + num(0) + Code{12, 30} + num(int32_t(charStringsAt)) + Code{17} +
+                   num(int32_t(fdSelectAt)) + Code{12, 37} + num(int32_t(fdArrayAt)) + Code{12, 36};
+  return header + names + index({top}) + empty + empty + charStrings + fdSelect +
+         index(std::vector<Code>(fonts, fontDict)) + privateDict;
+}
+
+TEST(CffProgram, AcceptsAnFDArrayOf256FontsAndRefuses257) {
+  EXPECT_EQ(openProgram(cidProgram(1)).status, 0u);
+  EXPECT_EQ(openProgram(cidProgram(256)).status, 0u);
+  EXPECT_EQ(statusKind(openProgram(cidProgram(257)).status), kUnusableFont);
+  EXPECT_EQ(statusKind(openProgram(cidProgram(0)).status), kUnusableFont);
 }
 
 struct Termes {
