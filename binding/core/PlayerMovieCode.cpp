@@ -42,4 +42,8 @@ player::CharacterDefinition* PlayerMovieCode::characterForClass(player::ScriptPl
   return found;
 }
 
+player::FontEngine* PlayerMovieCode::textEngineFonts(player::ScriptPlayer*) {
+  return m_host ? &m_fonts : nullptr;
+}
+
 }  // namespace velmora

@@ -10,6 +10,7 @@
 
 #include "binding/core/PlayerAvmCore.h"
 #include "player/movie/MovieServices.h"
+#include "textfields/CffFontEngine.h"
 
 namespace velmora {
 
@@ -41,10 +42,17 @@ class PlayerMovieCode final : public player::MovieCodeSeam {
   // The character bound to the named class (or to its nearest bound base);
   // null when none is, or the name does not resolve.
   player::CharacterDefinition* characterForClass(player::ScriptPlayer* movie, const char* className) override;
+  // The DefineFont4 font engine, once the code reaches a core. It lives as
+  // long as this seam, so the fonts of a movie that outlives its core
+  // still release through it.
+  player::FontEngine* textEngineFonts(player::ScriptPlayer* movie) override;
+  // The lock the display roles take while an outline is loaded.
+  cts::CoreLock& fontEngineLock() { return m_fonts.lock(); }
 
  private:
   PlayerScriptCoreHost* m_host = nullptr;
   MovieSites& m_sites;
+  text::CffFontEngine m_fonts;
 };
 
 }  // namespace velmora

@@ -260,6 +260,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   site.context = services.display.queues().movieContext();
   site.root = services.display.stageRoot;
   p.scripts.attach(p.host->scripts());
+  services.display.setFontEngineLock(&p.scripts.fontEngineLock());
   // The root's settled security context, kept from the push, is the one
   // the host plays it under: the player gives it to the stage.
   p.coreOperations.collector = p.collector;

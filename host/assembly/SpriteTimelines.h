@@ -28,6 +28,7 @@
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
+#include "text/engine/services/CoreLock.h"
 #include "player/movie/ScriptThread.h"
 #include "textfields/CSMSettings.h"
 #include "textfields/FieldRole.h"
@@ -52,6 +53,16 @@ class SpriteTimelines : public player::ListTargetHost {
   }
   ~SpriteTimelines() override {
     for (auto& [timeline, node] : m_nodes) timeline->destroy();
+  }
+
+  // The DefineFont4 font engine's lock, taken while a glyph outline loads
+  // (none given: outlines load unlocked, as before the engine exists).
+  void setFontEngineLock(cts::CoreLock* lock) { m_fontEngineLock = lock; }
+  void lockFontEngine() override {
+    if (m_fontEngineLock) cts::coreLock(*m_fontEngineLock, m_fontEngineLocked, false);
+  }
+  void unlockFontEngine() override {
+    if (m_fontEngineLock) cts::coreUnlock(*m_fontEngineLock, m_fontEngineLocked);
   }
 
   // A text object's anti-aliasing settings, from its character's CSM record.
@@ -245,6 +256,8 @@ class SpriteTimelines : public player::ListTargetHost {
   }
 
   const player::MovieSeams& m_seams;
+  cts::CoreLock* m_fontEngineLock = nullptr;
+  bool m_fontEngineLocked = false;
   bool m_rootQueued = false;
   PlayerNeighbours m_noNeighbours;
   PlayerNeighbours* m_neighbours;

@@ -131,7 +131,7 @@ struct FontPart {
   FontFace* boundFace;        // the face again, kept by initFont
   DisplayPart* glyphRecords;  // owned table of glyph records
   int32_t engineWord;         // set to 1 by initFont; the font engine's
-  FontEngine* engine;         // the allocator of the font engine
+  FontEngine* engine;         // the font engine: the movie's for DefineFont4, else initFont's
   FontFile* fontFile;
   FontFace* face;
   uint8_t ownsFace;
@@ -157,7 +157,6 @@ struct FontPart {
   const void* csmTable;
   uint32_t identityHash;
   const char* font4Name;  // DefineFont4: the name in the movie's bytes
-  void* font4Services;    // DefineFont4: the text engine's font services
   uint8_t font4Marker;    // 1 for a DefineFont4 font
   uint8_t language;
 };

@@ -246,7 +246,7 @@ void defineFont4(ScriptThread& timeline) {
     font->data = movie.buffer() + timeline.position();
     font->dataLength = timeline.tagEnd() - timeline.position();
   }
-  if (timeline.seams().code) part.font4Services = timeline.seams().code->textEngineFonts(&movie);
+  if (timeline.seams().code) part.engine = timeline.seams().code->textEngineFonts(&movie);
 }
 
 void defineFontAlignZones(ScriptThread& timeline) {

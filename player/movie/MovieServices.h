@@ -20,6 +20,7 @@ namespace player {
 class ScriptPlayer;
 class ScriptThread;
 struct CharacterDefinition;
+class FontEngine;
 class CSoundChannel;
 class SecurityContext;
 class ScriptSoundObject;
@@ -192,8 +193,9 @@ class MovieCodeSeam {
   // The font character bound to a class in the core's font-class table
   // (the DefineFont4 table or the other), or none.
   virtual CharacterDefinition* fontForClass(ScriptPlayer*, const char*, bool /*font4*/) { return nullptr; }
-  // The text engine's font services, made on first use; none without a core.
-  virtual void* textEngineFonts(ScriptPlayer*) { return nullptr; }
+  // The font engine of the movie's DefineFont4 characters, made on first
+  // use and living as long as the seam; none without a core.
+  virtual FontEngine* textEngineFonts(ScriptPlayer*) { return nullptr; }
 };
 
 // The sound mix and sound decoding as the movie's sound tags use them.

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "text/engine/cff/Charstring.h"
+#include "text/engine/cff/HintMap.h"
 #include "text/engine/core/CubicFlattener.h"
 #include "text/engine/core/FixedPoint.h"
 
@@ -242,47 +243,88 @@ bool OutlineBuffer::finish() {
 }
 
 // The path builder: the charstring's font-unit points through the combined
-// matrix into device space.
+// matrix into device space. With hinting on and no rotation (the matrix's
+// b is 0) y goes through the hint map, whose scale is d's magnitude, and
+// then d's sign; x is only transformed.
 class PathBuilder final : public FCM_PathSink {
  public:
-  PathBuilder(OutlineBuffer& buffer, const int32_t matrix[4], Point translation)
-      : buffer_(buffer), translation_(translation) {
+  PathBuilder(OutlineBuffer& buffer, const int32_t matrix[4], Point translation,
+              const FCM_CffPrivate* hinting)
+      : buffer_(buffer), translation_(translation), hinting_(hinting != nullptr && matrix[1] == 0) {
     std::memcpy(m_, matrix, sizeof m_);
+    if (hinting_) FCM_BuildBlueZones(zones_, *hinting, m_[3] < 0 ? -m_[3] : m_[3]);
   }
-  void hints(const FCM_Stem*, uint32_t, const uint8_t*, uint32_t) override {}
+  void hints(const FCM_Stem* stems, uint32_t count, const uint8_t* mask, uint32_t maskBits) override {
+    if (!hinting_) return;
+    stemCount_ = std::min(count, kCharstringMaxStems);
+    std::memcpy(stems_, stems, stemCount_ * sizeof(FCM_Stem));
+    hasMask_ = mask != nullptr;
+    maskBits_ = std::min(maskBits, kCharstringMaxStems);
+    if (hasMask_) std::memcpy(mask_, mask, (maskBits_ + 7) / 8);
+    mapPending_ = true;
+  }
   void moveTo(int32_t x, int32_t y) override {
     closePath();
+    characterStart_ = characterCurrent_ = {x, y};
     start_ = device(x, y);
     buffer_.move(start_);
     current_ = start_;
     open_ = true;
   }
   void lineTo(int32_t x, int32_t y) override {
+    characterCurrent_ = {x, y};
     current_ = device(x, y);
     buffer_.line(current_);
   }
   void curveTo(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) override {
     const Point c1 = device(x1, y1), c2 = device(x2, y2);
+    characterCurrent_ = {x3, y3};
     current_ = device(x3, y3);
     buffer_.cubic(c1, c2, current_);
   }
+  // The contour's start keeps the device point its own map gave it. A
+  // hinted contour closes when it ends elsewhere in character space (a new
+  // hint map may have moved its end onto or off its start); an unhinted one
+  // when its device points differ, as the reference drawings do.
   void closePath() override {
     if (!open_) return;
-    if (current_.x != start_.x || current_.y != start_.y) buffer_.line(start_);
+    const bool elsewhere =
+        hinting_ ? characterCurrent_.x != characterStart_.x || characterCurrent_.y != characterStart_.y
+                 : current_.x != start_.x || current_.y != start_.y;
+    if (elsewhere) buffer_.line(start_);
     current_ = start_;
     open_ = false;
   }
 
  private:
-  Point device(int32_t x, int32_t y) const {
-    return {outlineSaturate(((int64_t(x) * m_[0] + int64_t(y) * m_[2] + 0x8000) >> 16) + translation_.x),
-            outlineSaturate(((int64_t(x) * m_[1] + int64_t(y) * m_[3] + 0x8000) >> 16) + translation_.y)};
+  Point device(int32_t x, int32_t y) {
+    const int32_t dx =
+        outlineSaturate(((int64_t(x) * m_[0] + int64_t(y) * m_[2] + 0x8000) >> 16) + translation_.x);
+    if (!hinting_)
+      return {dx,
+              outlineSaturate(((int64_t(x) * m_[1] + int64_t(y) * m_[3] + 0x8000) >> 16) + translation_.y)};
+    if (mapPending_) {
+      map_.build(zones_, stems_, stemCount_, hasMask_ ? mask_ : nullptr, maskBits_);
+      mapPending_ = false;
+    }
+    const int64_t mapped = map_.map(y);
+    return {dx, outlineSaturate((m_[3] < 0 ? -mapped : mapped) + translation_.y)};
   }
   OutlineBuffer& buffer_;
   int32_t m_[4];
   Point translation_;
   Point start_{}, current_{};
+  Point characterStart_{}, characterCurrent_{};
   bool open_ = false;
+  bool hinting_;
+  bool mapPending_ = true;
+  bool hasMask_ = false;
+  BlueZones zones_;
+  HintMap map_;
+  FCM_Stem stems_[kCharstringMaxStems];
+  uint32_t stemCount_ = 0;
+  uint8_t mask_[kCharstringMaxStems / 8] = {};
+  uint32_t maskBits_ = 0;
 };
 
 }  // namespace
@@ -384,7 +426,7 @@ void FCM_GetGlyphOutline(FCM_GlyphOutliner* o, Status& status, uint32_t glyph, c
     m[1] = mul16(m[1], o->multiplier);
   }
   o->buffer.start(o->bufferMemory, &o->status, &record, o->curveMode);
-  PathBuilder builder(o->buffer, m, {t.tx, t.ty});
+  PathBuilder builder(o->buffer, m, {t.tx, t.ty}, (o->options & kOutlineHinting) ? &p.priv : nullptr);
   int32_t width = 0;
   FCM_RunGlyphProgram(p, o->status, glyph, builder, width);
   if (o->status != 0) {

@@ -10,6 +10,11 @@
 // accepted and select the same outline: nothing in this system asks for
 // another space.
 //
+// Options: 0x1 hints the outline vertically (HintMap.h: blue zones and the
+// horizontal stems on the pixel grid) when the combined matrix does not
+// rotate (its b is 0); other transforms are drawn unhinted. 0x2 (stem
+// darkening) is accepted and not applied yet.
+//
 // Invariant: the record the caller gets is consistent: on success its words
 // are every segment in order (the buffer reallocated through the memory
 // services when they did not fit); on failure the box, counts and words are 0

@@ -6,56 +6,13 @@
 #include <vector>
 
 #include "text/engine/cff/Charstring.h"
+#include "text/engine/cff/tests/CffTestPrograms.h"
 #include "text/engine/font/tests/FontTestSupport.h"
 
 namespace cts {
 namespace {
 
-using Code = std::vector<uint8_t>;
-
-Code num(int32_t v) {  // the 5-byte DICT integer, so layouts have fixed sizes
-  return {29, uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-}
-Code operator+(Code a, const Code& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Code index(const std::vector<Code>& items) {
-  if (items.empty()) return {0, 0};
-  Code out{uint8_t(items.size() >> 8), uint8_t(items.size()), 4};
-  uint32_t offset = 1;
-  auto put = [&](uint32_t v) {
-    out = out + Code{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-  };
-  put(offset);
-  for (const Code& c : items) put(offset += uint32_t(c.size()));
-  for (const Code& c : items) out = out + c;
-  return out;
-}
-Code csInt(int32_t v) { return {28, uint8_t(v >> 8), uint8_t(v)}; }
-
-// A name-keyed program: header, Name, Top DICT, String, global Subrs,
-// CharStrings, Private DICT (with the extra operators given) and local Subrs.
-Code program(const std::vector<Code>& glyphs, const std::vector<Code>& subrs, const Code& privateExtra = {},
-             const Code& topExtra = {}, uint32_t names = 1) {
-  const Code header{1, 0, 4, 4};
-  const Code nameIndex = index(std::vector<Code>(names, Code{'A'}));
-  const Code strings = index({});
-  const Code gsubrs = index({});
-  const Code charStrings = index(glyphs);
-  const Code privateBody = privateExtra + num(0) + Code{20};  // defaultWidthX 0
-  const Code privateDict =
-      privateBody + (subrs.empty() ? Code{} : num(int32_t(privateBody.size() + 6)) + Code{19});
-  const uint32_t topSize = 5 + 1 + 5 + 5 + 1 + uint32_t(topExtra.size());
-  const Code topIndexSize = index({Code(topSize, 0)});
-  const uint32_t charStringsAt =
-      uint32_t(header.size() + nameIndex.size() + topIndexSize.size() + strings.size() + gsubrs.size());
-  const uint32_t privateAt = charStringsAt + uint32_t(charStrings.size());
-  const Code top = topExtra + num(int32_t(charStringsAt)) + Code{17} + num(int32_t(privateDict.size())) +
-                   num(int32_t(privateAt)) + Code{18};
-  return header + nameIndex + index({top}) + strings + gsubrs + charStrings + privateDict +
-         (subrs.empty() ? Code{} : index(subrs));
-}
+using namespace cfftest;
 
 struct Recorder final : FCM_PathSink {
   std::vector<std::string> steps;

@@ -2,14 +2,23 @@
 // (TeX Gyre Termes) outlined without hinting at one device unit per font unit,
 // compared point by point with python3-fonttools' T2CharString drawing. The
 // reference is a digest per glyph of its segment words (cff_reference.py,
-// one python process for both fonts), kept in the test's build folder once
-// made, so later runs pay only for the outlines.
+// one python process for both fonts), made once per checkout: it is kept in
+// the checkout's build/test-cache folder, which every build tree of the
+// checkout shares, so later runs and the other trees pay only for the
+// outlines. A lock file makes a second tree's run wait for the first's
+// reference rather than make its own; the file is written under a name of
+// its own and renamed, so no reader sees half of it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 #include "base/tests/ExternalTool.h"
 #include "text/engine/cff/GlyphOutliner.h"
@@ -47,25 +56,57 @@ std::string fontKey() {
   return key;
 }
 
+// The cache's lines after its key line, or none when it is missing or was
+// made for other fonts.
+bool readCache(const std::string& path, const std::string& key, std::vector<std::string>& lines) {
+  std::ifstream in(path);
+  std::string first;
+  if (!in || !std::getline(in, first) || first != key) return false;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return true;
+}
+
+// Holds the cache folder's lock file while it lives (flock: released when
+// the process ends, however it ends).
+class CacheLock {
+ public:
+  explicit CacheLock(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~CacheLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  CacheLock(const CacheLock&) = delete;
+  CacheLock& operator=(const CacheLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 // Lines "FONT GLYPH DIGEST", made once for the installed fonts' sizes and times.
 std::vector<std::string> referenceLines() {
   const std::string key = fontKey();
-  const std::string cache = "cff_reference.txt";
-  std::ifstream in(cache);
-  std::string first;
+  const std::string folder = PLUMO_TEST_SHARED_CACHE;
+  const std::string cache = folder + "/cff_reference.txt";
   std::vector<std::string> lines;
-  if (in && std::getline(in, first) && first == key) {
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  if (readCache(cache, key, lines)) return lines;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  EXPECT_FALSE(error) << folder << ": " << error.message();
+  const CacheLock lock(folder + "/cff_reference.lock");
+  if (readCache(cache, key, lines)) return lines;  // another tree made it while this one waited
   std::string command = "/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/cff_reference.py";
   for (const OracleFont& f : kFonts) command += std::string(" ") + f.path + " " + std::to_string(f.index);
   lines = base::test::runToolLines(command);
-  std::ofstream out(cache + ".tmp");
+  if (lines.empty()) return lines;
+  const std::string temporary = cache + "." + std::to_string(getpid());
+  std::ofstream out(temporary);
   out << key << "\n";
   for (const std::string& l : lines) out << l << "\n";
   out.close();
-  std::rename((cache + ".tmp").c_str(), cache.c_str());
+  EXPECT_TRUE(out) << temporary;
+  std::rename(temporary.c_str(), cache.c_str());
   return lines;
 }
 
