@@ -19,7 +19,8 @@
 #include <string>
 
 #include "gc/collector/GC.h"
-#include "library/player/playerAbc.h"
+#include "library/player/playerAbc/system/ByteArrays.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/events/tests/EventFixture.h"
 #include "binding/system/IMEClasses.h"
