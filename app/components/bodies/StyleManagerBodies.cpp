@@ -212,15 +212,21 @@ Atom Methods::StyleManager_static_getSharedStyle(MethodEnv* env, ScriptObject* s
   return orNull(lookIn(perClass(slot::StyleManager_classToDefaultStylesDict)));
 }
 
+namespace {
+// The styles set on the class (null: none, or no class).
+ScriptObject* classStyles(ScriptObject* inst, Atom classDef) {
+  return absent(classDef)
+             ? nullptr
+             : asObject(tableSlot(inst, slot::StyleManager_classToStylesDict)->getAtomProperty(classDef));
+}
+}  // namespace
+
 Atom Methods::StyleManager_static_getComponentStyle(MethodEnv* env, ScriptObject* self, Atom component,
                                                     String* name) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   ScriptObject* inst = manager(env);
   const Atom classDef = classDefOf(env, component);
-  ScriptObject* styles =
-      absent(classDef)
-          ? nullptr
-          : asObject(tableSlot(inst, slot::StyleManager_classToStylesDict)->getAtomProperty(classDef));
+  ScriptObject* styles = classStyles(inst, classDef);
   return styles ? orNull(styles->getAtomProperty(keyOf(env, name))) : kNullObjectAtom;
 }
 
@@ -229,10 +235,7 @@ void Methods::StyleManager_static_clearComponentStyle(MethodEnv* env, ScriptObje
   AOT_METHOD_FRAME_CHECKED(env, self);
   ScriptObject* inst = manager(env);
   const Atom classDef = classDefOf(env, component);
-  ScriptObject* styles =
-      absent(classDef)
-          ? nullptr
-          : asObject(tableSlot(inst, slot::StyleManager_classToStylesDict)->getAtomProperty(classDef));
+  ScriptObject* styles = classStyles(inst, classDef);
   const Atom key = keyOf(env, name);
   if (!styles || absent(styles->getAtomProperty(key))) return;
   styles->deleteAtomProperty(key);
