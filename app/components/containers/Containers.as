@@ -6,6 +6,7 @@
 package pz.containers {
     import pz.core.UIComponent;
 
+    // The real class initializer with its default styles: issue 217.
     [StoreConstants(temporary)]
     public class BaseScrollPane extends UIComponent {
         [NoBody] public function BaseScrollPane();
@@ -16,6 +17,7 @@ package pz.containers {
 package pz.containers {
     import pz.core.UIComponent;
 
+    // The real class initializer with its default styles: issue 217.
     [StoreConstants(temporary)]
     public class UILoader extends UIComponent {
         [NoBody] public function UILoader();

@@ -8,6 +8,7 @@
 package pz.controls {
     import pz.core.UIComponent;
 
+    // The real class initializer with its default styles and constructor: issue 214.
     [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public class BaseButton extends UIComponent {
         public function BaseButton();
@@ -18,6 +19,7 @@ package pz.controls {
 package pz.controls {
     import pz.managers.IFocusManagerComponent;
 
+    // The real class initializer with its default styles and constructor: issue 214.
     [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public class LabelButton extends BaseButton implements IFocusManagerComponent {
         public function LabelButton();
@@ -28,6 +30,7 @@ package pz.controls {
 package pz.controls {
     import pz.managers.IFocusManagerComponent;
 
+    // The real class initializer with its default styles and constructor: issue 214.
     [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public class Button extends LabelButton implements IFocusManagerComponent {
         public function Button();
@@ -50,6 +53,7 @@ package pz.controls {
 package pz.controls {
     import pz.managers.IFocusManagerGroup;
 
+    // The real class initializer with its default styles: issue 216.
     [StoreConstants(temporary)]
     public class RadioButton extends LabelButton implements IFocusManagerGroup {
         [NoBody] public function RadioButton();
@@ -60,6 +64,7 @@ package pz.controls {
 package pz.controls {
     import plumo.events.EventDispatcher;
 
+    // The real class initializer with its default styles: issue 216.
     [StoreConstants(temporary)]
     public class RadioButtonGroup extends EventDispatcher {
         [NoBody] public function RadioButtonGroup(name:String);
@@ -70,6 +75,7 @@ package pz.controls {
 package pz.controls {
     import pz.core.UIComponent;
 
+    // The real class initializer with its default styles: issue 217.
     [StoreConstants(temporary)]
     public class ScrollBar extends UIComponent {
         [NoBody] public function ScrollBar();

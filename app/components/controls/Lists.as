@@ -31,6 +31,7 @@ package pz.controls.listClasses {
 package pz.controls.listClasses {
     import pz.controls.LabelButton;
 
+    // The real class initializer with its default styles: issue 219.
     [StoreConstants(temporary)]
     public class CellRenderer extends LabelButton implements ICellRenderer {
         [NoBody] public function CellRenderer();
@@ -39,6 +40,7 @@ package pz.controls.listClasses {
 
 [Script] [InitScript]
 package pz.controls.listClasses {
+    // The real class initializer with its default styles: issue 220.
     [StoreConstants(temporary)]
     public class ImageCell extends CellRenderer implements ICellRenderer {
         [NoBody] public function ImageCell();
@@ -50,6 +52,7 @@ package pz.controls {
     import pz.containers.BaseScrollPane;
     import pz.managers.IFocusManagerComponent;
 
+    // The real class initializer with its default styles: issue 219.
     [StoreConstants(temporary)]
     public class SelectableList extends BaseScrollPane implements IFocusManagerComponent {
         [NoBody] public function SelectableList();
@@ -60,6 +63,7 @@ package pz.controls {
 package pz.controls {
     import pz.managers.IFocusManagerComponent;
 
+    // The real class initializer with its default styles: issue 220.
     [StoreConstants(temporary)]
     public class TileList extends SelectableList implements IFocusManagerComponent {
         [NoBody] public function TileList();

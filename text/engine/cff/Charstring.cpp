@@ -171,22 +171,22 @@ void Interpreter::call(const FCM_CffIndex& subrs, int32_t bias) {
 void Interpreter::escape(uint32_t op) {
   const uint32_t n = s_.count;
   switch (op) {
-    case 35:  // flex
+    case 35:  // two curves that may flatten to a line
       if (n < 13) break;
       curveTo(arg(0), arg(1), arg(2), arg(3), arg(4), arg(5));
       curveTo(arg(6), arg(7), arg(8), arg(9), arg(10), arg(11));
       break;
-    case 34:  // hflex
+    case 34:  // two curves that start and end level
       if (n < 7) break;
       curveTo(arg(0), 0, arg(1), arg(2), arg(3), 0);
       curveTo(arg(4), 0, arg(5), -arg(2), arg(6), 0);
       break;
-    case 36:  // hflex1
+    case 36:  // the same, with rise inside the curves
       if (n < 9) break;
       curveTo(arg(0), arg(1), arg(2), arg(3), arg(4), 0);
       curveTo(arg(5), 0, arg(6), arg(7), arg(8), -add(add(arg(1), arg(3)), arg(7)));
       break;
-    case 37: {  // flex1
+    case 37: {  // the same, its end inferred from the larger travel
       if (n < 11) break;
       int64_t dx = 0, dy = 0;
       for (uint32_t i = 0; i < 10; i += 2) {
