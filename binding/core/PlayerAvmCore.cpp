@@ -354,6 +354,7 @@ void PlayerScriptCoreHost::giveStageSecurityContext(player::DisplayList* list,
 }
 
 void PlayerScriptCoreHost::forgetNode(player::SObject* node) {
+  if (m_core) m_core->forgetQueuedNode(node);
   if (DisplayObject* object = DisplayObject::ofNode(node); object && object->coreObject() == node)
     object->unbindCoreObject();
 }

@@ -399,6 +399,9 @@ class PlayerAvmCore final : public AvmCore {
   // passes never nest.
   void executeQueuedScripts();
   uint32_t constructionQueueLength() const { return m_frames->constructionQueue.length(); }
+  // Takes a node that is going out of the construction and frame-script
+  // queues, so the next pass never reaches it.
+  void forgetQueuedNode(player::SObject* node);
   // A terminal timeout escaped a frame script: the running pass ends (and
   // takes no further round).
   void endQueuedScriptsPass() { m_passEnded = true; }

@@ -147,6 +147,16 @@ void PlayerAvmCore::appendToQueue(gc::PointerList<player::SObject*>& queue, play
   queue.add(node);
 }
 
+void PlayerAvmCore::forgetQueuedNode(player::SObject* node) {
+  for (gc::PointerList<player::SObject*>* queue :
+       {&m_frames->constructionQueue, &m_frames->frameScriptQueue}) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < queue->length(); ++i)
+      if ((*queue)[i] != node) queue->set(kept++, (*queue)[i]);
+    queue->truncate(kept);
+  }
+}
+
 void PlayerAvmCore::enqueueConstruction(player::SObject* node) {
   appendToQueue(m_frames->constructionQueue, node);
   node->setFlags(player::kConstructing);

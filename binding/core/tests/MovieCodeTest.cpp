@@ -224,6 +224,24 @@ TEST_F(MovieCodeTest, ChildQueuedBeforeItsParentIsConstructedAfterIt) {
   });
 }
 
+// A node that goes while it waits in the queues (a removed placeholder
+// child, say) leaves them: the next pass never reaches it.
+TEST_F(MovieCodeTest, AForgottenNodeLeavesTheQueues) {
+  run([&] {
+    journalConstructions();
+    player::SObject* root = node("root", player::kSpriteCharacter, nullptr, &movie);
+    player::SObject* gone = node("gone", player::kShapeCharacter, root);
+    player::SObject* kept = node("kept", player::kShapeCharacter, root);
+    for (player::SObject* n : {root, gone, kept}) core->enqueueConstruction(n);
+    core->enqueueFrameScripts(gone);
+    core->forgetQueuedNode(gone);
+    EXPECT_EQ(core->constructionQueueLength(), 2u);
+    core->executeQueuedScripts();
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"construct root", "added root", "construct kept", "added kept"}));
+  });
+}
+
 TEST_F(MovieCodeTest, TerminalTimeoutInAConstructionEndsThePassAndLosesNoNode) {
   run([&] {
     journalConstructions();
