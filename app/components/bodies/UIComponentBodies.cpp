@@ -195,7 +195,7 @@ Atom Methods::UIComponent_ctor(MethodEnv* env, ScriptObject* self) {
 }
 
 // The placed symbol measured unrotated under its scale, then taken at
-// scale 1 and whole pixels; the placeholder child goes.
+// scale 1 and whole pixels; the symbol's avatar child is removed.
 void Methods::UIComponent_configUI(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   AvmCore* core = env->core();

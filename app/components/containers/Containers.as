@@ -1,13 +1,12 @@
 // The scroll pane base and the loader component; one script a class.
 // Members beyond the constructors and class initializers are not declared
-// yet; the temporary class initializers stand in for ones that also fill
-// the default styles.
+// yet; each class initializer marked temporary is replaced, with the
+// default styles, by the issue named beside it.
 [InitScript]
 package pz.containers {
     import pz.core.UIComponent;
 
-    // The real class initializer with its default styles: issue 217.
-    [StoreConstants(temporary)]
+    [StoreConstants(temporary)]  // issue 217: the real one, with its default styles
     public class BaseScrollPane extends UIComponent {
         [NoBody] public function BaseScrollPane();
     }
@@ -17,8 +16,7 @@ package pz.containers {
 package pz.containers {
     import pz.core.UIComponent;
 
-    // The real class initializer with its default styles: issue 217.
-    [StoreConstants(temporary)]
+    [StoreConstants(temporary)]  // issue 217: the real one, with its default styles
     public class UILoader extends UIComponent {
         [NoBody] public function UILoader();
     }

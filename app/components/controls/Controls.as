@@ -1,15 +1,14 @@
 // The buttons, the radio button and its group, the scroll bar and the
 // constant classes; one script a class, the base buttons found by
 // definition lookup from the scripts that extend them. Members beyond the
-// constructors and class initializers are not declared yet; a class
-// initializer marked temporary stands in for one that also fills its
-// default styles.
+// constructors and class initializers are not declared yet; each class
+// initializer marked temporary is replaced, with its default styles, by the
+// issue named beside it.
 [InitScript]
 package pz.controls {
     import pz.core.UIComponent;
 
-    // The real class initializer with its default styles and constructor: issue 214.
-    [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    [StoreConstants(temporary)] [ConstructSuper(temporary)]  // issue 214: the real one, with its default styles and constructor
     public class BaseButton extends UIComponent {
         public function BaseButton();
     }
@@ -19,8 +18,7 @@ package pz.controls {
 package pz.controls {
     import pz.managers.IFocusManagerComponent;
 
-    // The real class initializer with its default styles and constructor: issue 214.
-    [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    [StoreConstants(temporary)] [ConstructSuper(temporary)]  // issue 214: the real one, with its default styles and constructor
     public class LabelButton extends BaseButton implements IFocusManagerComponent {
         public function LabelButton();
     }
@@ -30,8 +28,7 @@ package pz.controls {
 package pz.controls {
     import pz.managers.IFocusManagerComponent;
 
-    // The real class initializer with its default styles and constructor: issue 214.
-    [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    [StoreConstants(temporary)] [ConstructSuper(temporary)]  // issue 214: the real one, with its default styles and constructor
     public class Button extends LabelButton implements IFocusManagerComponent {
         public function Button();
     }
@@ -53,8 +50,7 @@ package pz.controls {
 package pz.controls {
     import pz.managers.IFocusManagerGroup;
 
-    // The real class initializer with its default styles: issue 216.
-    [StoreConstants(temporary)]
+    [StoreConstants(temporary)]  // issue 216: the real one, with its default styles
     public class RadioButton extends LabelButton implements IFocusManagerGroup {
         [NoBody] public function RadioButton();
     }
@@ -64,8 +60,7 @@ package pz.controls {
 package pz.controls {
     import plumo.events.EventDispatcher;
 
-    // The real class initializer with its default styles: issue 216.
-    [StoreConstants(temporary)]
+    [StoreConstants(temporary)]  // issue 216: the real one, with its default styles
     public class RadioButtonGroup extends EventDispatcher {
         [NoBody] public function RadioButtonGroup(name:String);
     }
@@ -75,8 +70,7 @@ package pz.controls {
 package pz.controls {
     import pz.core.UIComponent;
 
-    // The real class initializer with its default styles: issue 217.
-    [StoreConstants(temporary)]
+    [StoreConstants(temporary)]  // issue 217: the real one, with its default styles
     public class ScrollBar extends UIComponent {
         [NoBody] public function ScrollBar();
     }

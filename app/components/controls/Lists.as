@@ -1,7 +1,7 @@
 // The list controls, their cell renderers and list data records; one
 // script a class. Members beyond the constructors and class initializers
-// are not declared yet; the temporary class initializers stand in for ones
-// that also fill the default styles.
+// are not declared yet; each class initializer marked temporary is
+// replaced, with the default styles, by the issue named beside it.
 [InitScript]
 package pz.controls.listClasses {
     [StoreConstants] [NoBody]
@@ -31,8 +31,7 @@ package pz.controls.listClasses {
 package pz.controls.listClasses {
     import pz.controls.LabelButton;
 
-    // The real class initializer with its default styles: issue 219.
-    [StoreConstants(temporary)]
+    [StoreConstants(temporary)]  // issue 219: the real one, with its default styles
     public class CellRenderer extends LabelButton implements ICellRenderer {
         [NoBody] public function CellRenderer();
     }
@@ -40,8 +39,7 @@ package pz.controls.listClasses {
 
 [Script] [InitScript]
 package pz.controls.listClasses {
-    // The real class initializer with its default styles: issue 220.
-    [StoreConstants(temporary)]
+    [StoreConstants(temporary)]  // issue 220: the real one, with its default styles
     public class ImageCell extends CellRenderer implements ICellRenderer {
         [NoBody] public function ImageCell();
     }
@@ -52,8 +50,7 @@ package pz.controls {
     import pz.containers.BaseScrollPane;
     import pz.managers.IFocusManagerComponent;
 
-    // The real class initializer with its default styles: issue 219.
-    [StoreConstants(temporary)]
+    [StoreConstants(temporary)]  // issue 219: the real one, with its default styles
     public class SelectableList extends BaseScrollPane implements IFocusManagerComponent {
         [NoBody] public function SelectableList();
     }
@@ -63,8 +60,7 @@ package pz.controls {
 package pz.controls {
     import pz.managers.IFocusManagerComponent;
 
-    // The real class initializer with its default styles: issue 220.
-    [StoreConstants(temporary)]
+    [StoreConstants(temporary)]  // issue 220: the real one, with its default styles
     public class TileList extends SelectableList implements IFocusManagerComponent {
         [NoBody] public function TileList();
     }
