@@ -9,7 +9,7 @@
 // clears the timeline variable its name set. The tree's display events and
 // the focus events reach the objects' listeners through the host, which
 // forwards its tree and focus roles' dispatches here. An object that is no display
-// object of the binding (none, or another layer's stand-in) is answered by
+// object of the binding (none, or another layer's object) is answered by
 // the role of the other script engines, when one is given, else by the
 // inert defaults.
 //

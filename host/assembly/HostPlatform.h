@@ -23,11 +23,11 @@ class HostPlatform : public player::ZVGlobalsPlatform,
   void setPlayerMaker(PlayerMaker maker) { m_makePlayer = std::move(maker); }
   void platformSetUp(player::ZVGlobals& globals) override { globals.platformReady = true; }
   void platformTearDown(player::ZVGlobals&) override {}
-  player::CoreFileManager* createTemporaryFileManager() override { return nullptr; }
+  player::CoreFileManager* createTemporaryFileManager() override { return nullptr; }  // issue 205
   CorePlayer* constructPlayer(player::ZVGlobals& globals, gc::GC* collector, bool) override {
     return m_makePlayer ? m_makePlayer(globals, collector) : nullptr;
   }
-  player::CoreFileManager* createFileManager() override { return nullptr; }
+  player::CoreFileManager* createFileManager() override { return nullptr; }  // issue 205
   void destroyFileManager(player::CoreFileManager*) override {}
   void wakeMainThreadForMessages(player::NetworkASync* target) override {
     if (m_wake) m_wake->wakeMainThreadForMessages(target);

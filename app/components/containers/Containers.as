@@ -1,7 +1,7 @@
 // The scroll pane base and the loader component; one script a class.
 // Members beyond the constructors and class initializers are not declared
-// yet; each class initializer marked temporary is replaced, with the
-// default styles, by the issue named beside it.
+// yet; the issue named beside a class initializer's mark writes its
+// default styles.
 [InitScript]
 package pz.containers {
     import pz.core.UIComponent;

@@ -1,9 +1,8 @@
 // The buttons, the radio button and its group, the scroll bar and the
 // constant classes; one script a class, the base buttons found by
 // definition lookup from the scripts that extend them. Members beyond the
-// constructors and class initializers are not declared yet; each class
-// initializer marked temporary is replaced, with its default styles, by the
-// issue named beside it.
+// constructors and class initializers are not declared yet; the issue named
+// beside a class initializer's mark writes its default styles.
 [InitScript]
 package pz.controls {
     import pz.core.UIComponent;

@@ -1,7 +1,7 @@
 // The list controls, their cell renderers and list data records; one
 // script a class. Members beyond the constructors and class initializers
-// are not declared yet; each class initializer marked temporary is
-// replaced, with the default styles, by the issue named beside it.
+// are not declared yet; the issue named beside a class initializer's mark
+// writes its default styles.
 [InitScript]
 package pz.controls.listClasses {
     [StoreConstants] [NoBody]

@@ -1,4 +1,4 @@
-// The component base, its invalidation names and the placeholder clip of
+// The component base, its invalidation names and the avatar clip of
 // the component symbols; one script a class, each defined by its script's
 // initializer on first lookup. The component base's members are declared in
 // their order; those still without a body (the focus-manager registry, its
