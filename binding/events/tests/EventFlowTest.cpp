@@ -11,7 +11,6 @@
 #include <utility>
 #include <iterator>
 #include <optional>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -105,23 +104,19 @@ class EventFlowTest : public test::EventTestWith<FlowOperations> {
               const char* type = "ping") {
     ASSERT_TRUE(d->addEventListener(str(type), l->asAtom(), capture, priority, false));
   }
-  // The path of a node as its dispatcher fills it.
-  EventPropagationPath* pathOf(EventDispatcherObject* d) {
-    m_paths.push_back(std::make_unique<EventPropagationPath>(gc));
-    d->buildPropagationPath(m_paths.back().get());
-    return m_paths.back().get();
-  }
+  // The dispatch over the path the dispatcher fills. The path lives on
+  // the stack, as the player's own paths do: its list is collected memory
+  // that only the stack scan keeps while the flow runs.
   bool dispatch(EventDispatcherObject* d, EventObject* e) {
+    EventPropagationPath path(gc);
+    d->buildPropagationPath(&path);
     bool prevented = false;
-    d->dispatchWithPath(e, pathOf(d), &prevented);
+    d->dispatchWithPath(e, &path, &prevented);
     return prevented;
   }
 
   std::vector<std::string> calls;
   player::ScriptPlayer* movie = reinterpret_cast<player::ScriptPlayer*>(&movieWords[1]);
-
- private:
-  std::vector<std::unique_ptr<EventPropagationPath>> m_paths;
 };
 
 using Calls = std::vector<std::string>;
