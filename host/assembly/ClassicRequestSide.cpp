@@ -35,24 +35,7 @@ namespace host {
 class ClassicRequestSide::PathHost final : public classic::CorePlayerPathHost {
  public:
   PathHost(CorePlayer& player, classic::ClassicPlayerNames& names, NameTextOf nameText)
-      : CorePlayerPathHost(player), m_player(player), m_names(names), m_nameText(std::move(nameText)) {}
-
-  // The root movie's timeline stands on the display list's root here,
-  // which the player's movies do not name as its node.
-  player::SObject* displayObjectOf(player::ScriptThread* timeline) override {
-    player::SObject* object = CorePlayerPathHost::displayObjectOf(timeline);
-    return object || !timeline || timeline != m_player.rootPlayer() ? object : rootMovieNode();
-  }
-  player::SObject* rootMovieObject() override {
-    player::SObject* object = CorePlayerPathHost::rootMovieObject();
-    return object ? object : rootMovieNode();
-  }
-  player::SObject* levelRoot(int32_t level) override {
-    player::SObject* object = CorePlayerPathHost::levelRoot(level);
-    player::ScriptPlayer* root = m_player.rootPlayer();
-    if (object || !root || m_player.movies().levelNumber(root) != level) return object;
-    return rootMovieNode();
-  }
+      : CorePlayerPathHost(player), m_names(names), m_nameText(std::move(nameText)) {}
 
   uintptr_t nameOf(player::SObject* object) override {
     const std::string* text = object && m_nameText ? m_nameText(object->name()) : nullptr;
@@ -72,13 +55,6 @@ class ClassicRequestSide::PathHost final : public classic::CorePlayerPathHost {
   }
 
  private:
-  player::SObject* rootMovieNode() {
-    player::DisplayList* list = m_player.displayList();
-    player::SObject* root = list ? list->root() : nullptr;
-    return root && root->timeline() && root->timeline() == m_player.rootPlayer() ? root : nullptr;
-  }
-
-  CorePlayer& m_player;
   classic::ClassicPlayerNames& m_names;
   NameTextOf m_nameText;
 };

@@ -120,6 +120,7 @@ void PlayerAssembly::releasePlayer() {
   p.services->display.corePlayer = nullptr;
   p.services->display.setScripts(nullptr);
   p.coreOperations.display.flags = nullptr;
+  p.coreOperations.stageNode = nullptr;
   p.side->corePlayer = nullptr;
   gc::heapEnter([&] {
     p.services->display.textFields().setVariables(nullptr);
@@ -127,7 +128,6 @@ void PlayerAssembly::releasePlayer() {
     if (p.classic) p.classic->detach();
     host->destroy();
     p.coreOperations.text.release();
-    p.coreOperations.releaseStageContext();
     if (p.classic) p.classic->release();
   });
   p.scriptCore.target = nullptr;
@@ -255,16 +255,15 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.host->scripts().setStubDescriptor(p.options.stubDescriptor);
   services.display.setScripts(&p.host->scripts());
   p.coreOperations.display.flags = &services.display.classicFlags();
+  p.coreOperations.stageNode = services.display.stageNode;
   RootMovieSite& site = p.scripts.site();
   site.rootMovie = &movie;
   site.context = services.display.queues().movieContext();
-  site.root = services.display.stageRoot;
+  site.root = services.display.movieRoot;
   p.scripts.attach(p.host->scripts());
   services.display.setFontEngineLock(&p.scripts.fontEngineLock());
   // The root's settled security context, kept from the push, is the one
   // the host plays it under: the player gives it to the stage.
-  p.coreOperations.collector = p.collector;
-  p.scriptCore.operations = &p.coreOperations;
   p.side->corePlayer = p.host;
   if (player::ScriptPlayer* settled = std::exchange(p.side->settledMovie, nullptr))
     gc::heapEnter([&] { p.host->movieSecurityContextSettled(settled, site.context); });
@@ -276,6 +275,13 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.host->setDestroyHook([this] { releasePlayer(); });
   p.host->startNetworkTimer();
   return true;
+}
+
+player::SObject* rootMovieNode(player::DisplayList& list) {
+  player::SObject* stage = list.root();
+  player::SObject* child = stage ? stage->firstChild() : nullptr;
+  while (child && child->depth() != 0) child = child->nextSibling();
+  return child;
 }
 
 int32_t PlayerAssembly::frameCount() const { return m_parts->frames; }

@@ -42,6 +42,7 @@ class PlayerClock;
 class PlayerScriptEvents;
 class ScriptThread;
 class SecurityContext;
+class SObject;
 }  // namespace player
 namespace shell {
 class ApplicationTeardown;
@@ -131,6 +132,13 @@ struct AssemblyOptions {
   // The highest version the root movie may have (none: the reader's own).
   std::optional<int32_t> maxRootVersion;
 };
+
+// The tree the assembly builds: the display list's root is the stage's
+// node, which the Stage object is bound to, and the stage's child at depth
+// 0 is the root movie's node, which the root timeline drives and the
+// document's object is made for. This answers that node (null while the
+// list has none).
+player::SObject* rootMovieNode(player::DisplayList& list);
 
 class PlayerAssembly {
  public:

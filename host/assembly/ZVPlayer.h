@@ -168,7 +168,7 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer {
   // The view's side of a key: the last key record, then the key event to
   // the focused object's script object, or the stage's while nothing has
   // the focus; the update a listener asked for is drawn on the list the
-  // key went to, since the stage has no node of its own here.
+  // key went to.
   bool keyInput(player::DisplayList* list, const KeyRecord& key, player::SecurityContext* context) {
     PlumoKey record;
     record.keyValue = int32_t(key.keyCode);

@@ -61,7 +61,7 @@ TEST(HeadlessPlayerTest, ClassicObjectsLeftAtTheEndAreFinalizedBeforeTheClassicS
       auto* targets = dynamic_cast<classic::ClassicRequestTargets*>(&core.requests().requestTargets());
       ASSERT_NE(targets, nullptr);
       classic::ClassicPlayerServices* services = &targets->paths().calls().names();
-      player::ScriptThread* root = core.displayList()->root()->timeline();
+      player::ScriptThread* root = host::rootMovieNode(*core.displayList())->timeline();
       ASSERT_NE(root, nullptr);
       classic::ScriptObject* holder = classic::timelineScriptObject(*services, root);
       ASSERT_NE(holder, nullptr);
