@@ -297,11 +297,9 @@ class PlayerAvmCore final : public AvmCore {
 
   // ---- script timeout and stack overflow ----
   ScriptWatchdog& watchdog() { return m_watchdog; }
-  // The player's script time limit, one period, in milliseconds (a movie's
-  // script-limits tag sets it; 15,000 until then).
-  uint32_t scriptTimeLimit = 15000;
-  // Starts counting a period from now.
-  void armTimeout() { m_watchdog.arm(scriptTimeLimit); }
+  // Starts counting a period from now: one period is the player's script
+  // time limit (a movie's script-limits tag sets it; 15,000 ms until then).
+  void armTimeout();
   // The interrupt: reason 2, or any reason in the second period, raises the
   // terminal timeout (uncatchable, #1503); otherwise the second period
   // starts and the catchable ScriptTimeoutError #1502 is thrown. A

@@ -104,8 +104,9 @@ class EventDispatcherObject : public PlayerScriptObject {
   // The flow: capture over the path from its outermost entry down to entry
   // 1, the target, then, for a bubbling event, back up. A target that is
   // no display object gets only the target phase. Error #2094 for the first
-  // refused nested flow once kMaxDispatchDepth run through the dispatcher;
-  // later refusals of the episode are silent.
+  // refused nested flow once the player's maximum recursion depth (a
+  // movie's script-limits tag sets it; kMaxDispatchDepth until then) run
+  // through the dispatcher; later refusals of the episode are silent.
   virtual void dispatchThroughPath(EventObject* event, EventPropagationPath* path);
   // Calls the listeners of the event's current phase, highest priority
   // first, each list's nodes in registration order. A listener's error is
@@ -117,7 +118,8 @@ class EventDispatcherObject : public PlayerScriptObject {
   virtual void buildPropagationPath(EventPropagationPath* path);
 
   // ---- what the event code uses ----
-  // Nested flows one dispatcher admits at once.
+  // Nested flows one dispatcher admits at once while no movie sets the
+  // player's maximum recursion depth.
   static constexpr uint16_t kMaxDispatchDepth = 256;
   // Whether events may reach script now: the core lives, the player is
   // neither quitting nor shutting down, the collector is not sweeping.

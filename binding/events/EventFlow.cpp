@@ -245,7 +245,7 @@ void EventDispatcherObject::dispatchThroughPath(EventObject* event, EventPropaga
     return;
   }
   if (!path || path->length() == 0) return;
-  if (m_dispatchDepth >= kMaxDispatchDepth) {
+  if (m_dispatchDepth >= PlayerAvmCore::of(core())->player().maxRecursionDepth()) {
     if (m_recursionReported) return;
     m_recursionReported = true;
     top->throwErrorOfClass(ErrorClass::kError, kEventDispatchRecursionOverflowError);

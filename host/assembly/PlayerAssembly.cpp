@@ -265,6 +265,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // The root's settled security context, kept from the push, is the one
   // the host plays it under: the player gives it to the stage.
   p.side->corePlayer = p.host;
+  p.side->giveScriptLimits(*p.host);
   if (player::ScriptPlayer* settled = std::exchange(p.side->settledMovie, nullptr))
     gc::heapEnter([&] { p.host->movieSecurityContextSettled(settled, site.context); });
   // The drained input goes to the shown list under the movie's context;

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,43 @@ TEST(HeadlessPlayerTest, AResetStopsThePlayingMovie) {
   EXPECT_FALSE(player.playFrame(10));
   EXPECT_EQ(player.renderedFrames(), 2);
   EXPECT_FALSE(player.quit());
+}
+
+// A movie's script-limits tag reaches the player it plays on: the maximum
+// recursion depth the event flow refuses deeper nesting at, and the script
+// time limit the script core's watchdog counts its periods in (0 seconds
+// meaning 15, at most 60). Without the tag the player keeps 256 and 15 s.
+TEST(HeadlessPlayerTest, AScriptLimitsTagSetsThePlayersLimits) {
+  struct Case {
+    std::optional<std::pair<uint16_t, uint16_t>> tag;  // depth, seconds
+    uint16_t depth;
+    uint32_t timeout;
+  } const cases[] = {
+      {std::nullopt, 256, 15000},
+      {std::pair<uint16_t, uint16_t>{64, 1}, 64, 1000},
+      {std::pair<uint16_t, uint16_t>{1000, 0}, 1000, 15000},
+      {std::pair<uint16_t, uint16_t>{300, 90}, 300, 60000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    moviewriter::Movie made(10, {0, 2000, 0, 2000}, 24.0);
+    if (c.tag) {
+      const auto [depth, seconds] = *c.tag;
+      made.add(
+          moviewriter::Tag(moviewriter::TagCode::ScriptLimits,
+                           {uint8_t(depth), uint8_t(depth >> 8), uint8_t(seconds), uint8_t(seconds >> 8)}));
+    }
+    made.showFrame();
+    made.showFrame();
+    player::test::HeadlessPlayer player;
+    std::string error;
+    ASSERT_TRUE(player.load(made.fws(), &error)) << error;
+    ASSERT_TRUE(player.playFrame());
+    player.usePlayer([&](CorePlayer& core) {
+      EXPECT_EQ(core.maxRecursionDepth(), c.depth);
+      EXPECT_EQ(core.scriptTimeout(), c.timeout);
+    });
+  }
 }
 
 namespace {

@@ -256,36 +256,42 @@ TEST_F(EventFlowTest, ListenersAddedOrRemovedDuringTheWalk) {
   });
 }
 
+// The limit is the player's maximum recursion depth: 256 until a movie's
+// script-limits tag sets another.
 TEST_F(EventFlowTest, NestedFlowsStopAtTheLimitWithOneErrorPerEpisode) {
-  run([&] {
-    // Room for 256 nested flows in sanitizer builds too.
-    core->stackMargin = size_t(6) << 20;
-    core->applyStackLimit();
-    test::RunningCode code(core, movie, nullptr, domainEnv);
-    NodeDispatcher* leaf = node();
-    uint32_t entered = 0, retried = 0;
-    std::vector<std::string> errors;
-    // Each listener nests one flow; the deepest, refused, tries once more.
-    listen(leaf, listener([&](EventObject*) {
-             ++entered;
-             std::string thrown = error([&] { dispatch(leaf, stackEvent()); });
-             if (thrown.empty()) return;
-             errors.push_back(thrown);
-             ++retried;
-             thrown = error([&] { dispatch(leaf, stackEvent()); });
-             if (!thrown.empty()) errors.push_back(thrown);
-           }));
-    dispatch(leaf, event("ping", false));
-    EXPECT_EQ(entered, EventDispatcherObject::kMaxDispatchDepth);
-    EXPECT_EQ(retried, 1u);
-    ASSERT_EQ(errors.size(), 1u) << "once for the episode: the second refusal is silent";
-    EXPECT_EQ(errors[0], "Error 2094: 2094:");
-    EXPECT_EQ(leaf->dispatchDepth(), 0);
-    errors.clear();
-    entered = retried = 0;
-    dispatch(leaf, event("ping", false));
-    EXPECT_EQ(errors.size(), 1u) << "a new episode after the flows unwound";
-  });
+  for (const uint32_t limit : {uint32_t(EventDispatcherObject::kMaxDispatchDepth), 64u}) {
+    SCOPED_TRACE(limit);
+    run([&] {
+      // Room for 256 nested flows in sanitizer builds too.
+      core->stackMargin = size_t(6) << 20;
+      core->applyStackLimit();
+      core->player().setMaxRecursionDepth(int32_t(limit));
+      test::RunningCode code(core, movie, nullptr, domainEnv);
+      NodeDispatcher* leaf = node();
+      uint32_t entered = 0, retried = 0;
+      std::vector<std::string> errors;
+      // Each listener nests one flow; the deepest, refused, tries once more.
+      listen(leaf, listener([&](EventObject*) {
+               ++entered;
+               std::string thrown = error([&] { dispatch(leaf, stackEvent()); });
+               if (thrown.empty()) return;
+               errors.push_back(thrown);
+               ++retried;
+               thrown = error([&] { dispatch(leaf, stackEvent()); });
+               if (!thrown.empty()) errors.push_back(thrown);
+             }));
+      dispatch(leaf, event("ping", false));
+      EXPECT_EQ(entered, limit);
+      EXPECT_EQ(retried, 1u);
+      ASSERT_EQ(errors.size(), 1u) << "once for the episode: the second refusal is silent";
+      EXPECT_EQ(errors[0], "Error 2094: 2094:");
+      EXPECT_EQ(leaf->dispatchDepth(), 0);
+      errors.clear();
+      entered = retried = 0;
+      dispatch(leaf, event("ping", false));
+      EXPECT_EQ(errors.size(), 1u) << "a new episode after the flows unwound";
+    });
+  }
 }
 
 TEST_F(EventFlowTest, ListenerErrorsAreReportedAndTheDispatchGoesOn) {
