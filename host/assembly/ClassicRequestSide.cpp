@@ -9,6 +9,7 @@
 
 #include "classic/calls/ClassicCalls.h"
 #include "classic/calls/ScriptConversions.h"
+#include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/paths/ClassicRequestTargets.h"
 #include "classic/paths/CorePlayerPathHost.h"
@@ -115,7 +116,10 @@ class ClassicSideNames final : public classic::ClassicPlayerNames {
 // references: no classic code runs here to make a classic FileReference.
 class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
  public:
-  explicit NativeHost(CorePlayer& player) : m_player(player) {}
+  NativeHost(CorePlayer& player, classic::ClassicIntervals& intervals)
+      : m_player(player), m_intervals(intervals) {}
+
+  classic::ClassicIntervals* intervals() override { return &m_intervals; }
 
   void textRendererCall(classic::ClassicNativeCall& call) override {
     player::ScriptPlayer* root = m_player.rootPlayer();
@@ -187,6 +191,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   }
 
   CorePlayer& m_player;
+  classic::ClassicIntervals& m_intervals;
 };
 
 // A bound field as the paths' table keeps it: a variable's new value is
@@ -215,7 +220,8 @@ class ClassicRequestSide::BoundField final : public classic::BoundTextField {
 ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText) : m_player(player) {
   m_names = std::make_unique<ClassicSideNames>(player, nameText);
   m_calls = std::make_unique<classic::ClassicCalls>(*m_names);
-  m_nativeHost = std::make_unique<NativeHost>(player);
+  m_intervals = std::make_unique<classic::ClassicIntervals>(*m_calls);
+  m_nativeHost = std::make_unique<NativeHost>(player, *m_intervals);
   m_natives = std::make_unique<classic::ClassicNatives>(*m_calls, classic::ClassicCallSeams{}, *m_nativeHost);
   m_pathHost = std::make_unique<PathHost>(player, *m_names, std::move(nameText));
   m_paths = std::make_unique<classic::TargetPaths>(*m_calls, classic::ClassicCallSeams{}, *m_pathHost);
@@ -235,6 +241,7 @@ void ClassicRequestSide::release() {
   m_pathHost.reset();
   m_natives.reset();
   m_nativeHost.reset();
+  m_intervals.reset();
   m_calls.reset();
   if (!m_names) return;
   // Nothing runs any more: the stack lets its values go while the
@@ -242,6 +249,10 @@ void ClassicRequestSide::release() {
   classic::ActionScriptStack& stack = m_names->stack();
   while (stack.size() > 0) stack.pop();
   m_names->attachPlayer(nullptr);
+}
+
+void ClassicRequestSide::runDeferredCalls() {
+  if (m_calls) m_calls->runDeferredCalls();
 }
 
 void ClassicRequestSide::detach() {

@@ -127,6 +127,7 @@ void PlayerAssembly::releasePlayer() {
     p.services->classicSide = nullptr;
     if (p.classic) p.classic->detach();
     host->destroy();
+    p.intervals.setClassicIntervals(nullptr);
     p.coreOperations.text.release();
     if (p.classic) p.classic->release();
   });
@@ -246,6 +247,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     p.classic = std::make_unique<ClassicRequestSide>(*p.host, &SpriteTimelines::nameText);
     p.coreOperations.text.shareNames(&p.classic->names());
     p.services->classicSide = p.classic.get();
+    p.intervals.setClassicIntervals(&p.classic->intervals());
     p.services->display.textFields().setVariables(p.classic.get());
     p.host->startRoot(&p.root);
   });
