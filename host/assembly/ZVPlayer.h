@@ -23,6 +23,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/net/PlatformFileReference.h"
+#include "platform/sockets/NetworkDetector.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "host/shell/HostCommands.h"
 #include "host/shell/PlatformPlayer.h"
@@ -32,6 +33,9 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 
+namespace net {
+class PlatformNetworkDetector;
+}
 namespace shell {
 class RunLoop;
 class ZVPlayerTimerGlue;
@@ -45,7 +49,7 @@ struct RootTimeline : player::ListedScriptThread {};
 // The platform player of the host. Its script core host, made with it, is
 // its own member: the player shuts down (the core torn down with it) before
 // the member goes.
-class ZVPlayer : public CorePlayer, public shell::PlatformPlayer {
+class ZVPlayer : public CorePlayer, public shell::PlatformPlayer, public net::NetworkChangeListener {
  public:
   // The rendering engines: the software one (2D) and OpenGL ES.
   static constexpr int32_t kSoftwareEngine = 1;
@@ -94,11 +98,16 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer {
   size_t queuedInputEvents() const;
 
   int32_t renderingEngine() const { return m_renderingEngine; }
-  // The network timer of the timer glue (none without a loop).
+  // The network timer of the timer glue (none without a loop); its start
+  // also starts the network detector, which the timer serves.
   bool startNetworkTimer();
   void stopNetworkTimer();
   shell::ZVPlayerTimerGlue* timerGlue() const { return m_glue.get(); }
   void shutdown() override;
+  // A change of the device's addresses: the application object is told
+  // (its "networkChange" follows once the reports settle).
+  void onNetworkAddressChange() override;
+  void pollNetworkChanges() override;
   // The owner's release of the player, which destroy runs in place of
   // deleting it (none: destroy deletes it); the owner clears it and calls
   // destroy again to delete.
@@ -247,6 +256,7 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer {
   player::DisplayList* m_inputList = nullptr;
   player::SecurityContext* m_inputContext = nullptr;
   std::unique_ptr<shell::ZVPlayerTimerGlue> m_glue;
+  std::unique_ptr<net::PlatformNetworkDetector> m_networkDetector;
   std::function<void()> m_destroyHook;
   int32_t m_renderingEngine = kSoftwareEngine;
   bool m_active = true;

@@ -193,10 +193,16 @@ TEST(PlumoProgramTest, HelpAndVersionPrintOnStandardOutput) {
     ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
     EXPECT_EQ(WEXITSTATUS(status), c.code) << c.arguments;
     const std::string out = said("stdout"), err = said("stderr");
-    if (c.out.empty()) EXPECT_EQ(out, "") << c.arguments;
-    else EXPECT_EQ(out.rfind(c.out, 0), 0u) << c.arguments << "\n" << out;
-    if (c.err.empty()) EXPECT_EQ(err, "") << c.arguments;
-    else EXPECT_NE(err.find(c.err), std::string::npos) << c.arguments << "\n" << err;
+    if (c.out.empty()) {
+      EXPECT_EQ(out, "") << c.arguments;
+    } else {
+      EXPECT_EQ(out.rfind(c.out, 0), 0u) << c.arguments << "\n" << out;
+    }
+    if (c.err.empty()) {
+      EXPECT_EQ(err, "") << c.arguments;
+    } else {
+      EXPECT_NE(err.find(c.err), std::string::npos) << c.arguments << "\n" << err;
+    }
     if (c.arguments != "--help") continue;
     for (const char* option : {"--frames", "--out", "--realtime", "--choose-file", "--input", "--version"})
       EXPECT_NE(out.find(std::string("  ") + option), std::string::npos) << option << " is not explained";
