@@ -96,7 +96,30 @@ class ClassicSideNames final : public classic::ClassicPlayerNames {
     return -1;
   }
 
+  // A timeline's display properties ("_x", "_alpha", ...) that the classic
+  // store writes go to the target paths, which set them on the timeline's
+  // node.
+  classic::ClassicDisplayProperties* displayProperties() override { return &m_displayProperties; }
+  void setPaths(classic::TargetPaths* paths) { m_displayProperties.paths = paths; }
+
  private:
+  struct DisplayProperties final : classic::ClassicDisplayProperties {
+    explicit DisplayProperties(CorePlayer& p) : player(p) {}
+    int32_t displayPropertyIndex(const classic::ScriptAtom& name) override {
+      if (name.kind() != classic::kAtomName && name.kind() != classic::kAtomString) return -1;
+      char* text = classic::ScriptAtom::toUtf8Copy(name);
+      const int32_t index = text ? player.specialPropertyIndex(text) : -1;
+      gc::freeIfNotNull(text);
+      return index;
+    }
+    void setDisplayPropertyValue(player::ScriptThread* thread, int32_t index,
+                                 const classic::ScriptAtom& value) override {
+      if (paths) paths->setDisplayPropertyValue(thread, index, value);
+    }
+    CorePlayer& player;
+    classic::TargetPaths* paths = nullptr;  // once made
+  };
+
   static bool sameIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -107,6 +130,7 @@ class ClassicSideNames final : public classic::ClassicPlayerNames {
 
   CorePlayer& m_player;
   ClassicRequestSide::NameTextOf m_nameText;
+  DisplayProperties m_displayProperties{m_player};
 };
 
 }  // namespace
@@ -225,6 +249,7 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText) 
   m_natives = std::make_unique<classic::ClassicNatives>(*m_calls, classic::ClassicCallSeams{}, *m_nativeHost);
   m_pathHost = std::make_unique<PathHost>(player, *m_names, std::move(nameText));
   m_paths = std::make_unique<classic::TargetPaths>(*m_calls, classic::ClassicCallSeams{}, *m_pathHost);
+  static_cast<ClassicSideNames&>(*m_names).setPaths(m_paths.get());
   m_targets = std::make_unique<Targets>(player, *m_paths, *m_calls);
   player.requests().setRequestTargets(m_targets.get());
 }
@@ -235,6 +260,7 @@ ClassicRequestSide::~ClassicRequestSide() {
 }
 
 void ClassicRequestSide::release() {
+  if (m_names) static_cast<ClassicSideNames&>(*m_names).setPaths(nullptr);
   m_targets.reset();
   m_paths.reset();
   m_boundFields.clear();

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "classic/calls/ClassicCalls.h"
+#include "classic/calls/ScriptConversions.h"
+#include "classic/paths/TargetPaths.h"
+#include "classic/values/ScriptAtom.h"
 #include "host/tests/BoxSprite.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "host/tests/PlayedObjects.h"
@@ -278,6 +282,27 @@ TEST_F(LevelsPlay, AClipMovieTakesTheClipsNodeAtItsDepth) {
   // The new nodes play and draw with the rest.
   ASSERT_TRUE(played.playFrame());
   ASSERT_TRUE(played.playFrame());
+}
+
+// A classic store of a clip's display property sets it on the clip's node
+// (in pixels); any other name stays a variable of the clip.
+TEST_F(LevelsPlay, AClassicDisplayPropertyStoreMovesTheClipsNode) {
+  load(8);
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    SObject* box = childAt(host::rootMovieNode(*player.displayList()), kBoxDepth);
+    ASSERT_NE(box, nullptr);
+    const MATRIX before = box->matrix();
+    paths.setVariableByPathText(player.rootPlayer(), "box:_x", "30");
+    paths.setVariableByPathText(player.rootPlayer(), "box:_y", "12");
+    paths.setVariableByPathText(player.rootPlayer(), "box:left", "7");
+    EXPECT_EQ(box->matrix().tx, 600);
+    EXPECT_EQ(box->matrix().ty, 240);
+    EXPECT_EQ(box->matrix().a, before.a) << "the scale stays";
+    classic::HeldAtom value, owner;
+    ASSERT_TRUE(paths.resolveVariableTarget(player.rootPlayer(), paths.calls().nameAtom("box:left"),
+                                            value.atom, owner.atom, 0));
+    EXPECT_EQ(paths.calls().atomToInt32(value.atom), 7);
+  });
 }
 
 TEST_F(LevelsPlay, RemovingAClipLeavesAPlaceholderOrNothing) {
