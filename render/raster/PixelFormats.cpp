@@ -210,12 +210,62 @@ void blit32From565(const RowBlit& b) {
 }
 
 void blit32Over(const RowBlit& b) {
-  eachPixel<uint32_t, uint32_t>(b, [](uint32_t& d, uint32_t s, int32_t) { d = over32(s, d); });
+  overWords(static_cast<const uint32_t*>(b.src), static_cast<uint32_t*>(b.dst), b.count);
 }
 
 void blitOpaqueTo32(const RowBlit& b) {
   eachPixel<uint32_t, uint32_t>(b, [](uint32_t& d, uint32_t s, int32_t) { d = s | 0xFF000000u; });
 }
+
+}  // namespace
+
+void overWords(const uint32_t* src, uint32_t* dst, int32_t count) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels a step, each channel in a 16-bit lane: D * (256 - a) fits
+  // (at most 255 * 256), and the sum is kept to its byte before the pack as
+  // over32 keeps it. Alpha 255 needs no case of its own (D * 1 >> 8 is 0);
+  // alpha 0 keeps the destination whatever the source's colour bytes hold.
+  // Blocks of four that are all opaque or all clear take the short way.
+  const __m128i zero = _mm_setzero_si128(), k256 = _mm_set1_epi16(256), low = _mm_set1_epi16(0xFF);
+  const __m128i alphaBits = _mm_set1_epi32(int32_t(0xFF000000u));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i alpha = _mm_and_si128(s, alphaBits);
+    const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
+    const int clearMask = _mm_movemask_epi8(clear);
+    if (clearMask == 0xFFFF) continue;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBits)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+      continue;
+    }
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    auto half = [&](__m128i s16, __m128i d16) {
+      const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+      const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(k256, a)), 8);
+      return _mm_and_si128(_mm_add_epi16(s16, scaled), low);
+    };
+    const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                                         half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     clearMask ? _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, out)) : out);
+  }
+#endif
+  for (; i < count; ++i) dst[i] = over32(src[i], dst[i]);
+}
+
+void overWordsReference(const uint32_t* src, uint32_t* dst, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t s = src[i], a = s >> 24;
+    if (a == 0) continue;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+      out |= overChannel(byteAt(s, shift), byteAt(dst[i], shift), a) << shift;
+    dst[i] = out;
+  }
+}
+
+namespace {
 
 PixelBlit g_blits[kPixelFormatCount * kPixelFormatCount];
 std::once_flag g_blitsOnce;
