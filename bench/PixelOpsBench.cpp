@@ -198,11 +198,12 @@ void BM_PlainDropShadow(benchmark::State& state) {
       const uint8_t* m = mask.data() + size_t(y + margin - off.dy - 1) * side + (margin - off.dx - 1);
       for (int32_t x = 0; x < size; ++x, ++m) {
         const int32_t v = (m[0] * wd + m[1] * wa + m[side] * wb + m[side + 1] * wc) >> 8;
+        // The source over the shadow, two channels to a word.
         const uint32_t s = in[y * size + x], e = colours[v], k = 256 - (s >> 24);
-        uint32_t o = 0;
-        for (int32_t shift = 0; shift < 32; shift += 8)
-          o |= ((((s >> shift) & 0xFF) + ((((e >> shift) & 0xFF) * k) >> 8)) & 0xFF) << shift;
-        out[y * size + x] = o;
+        const uint32_t low = (s & 0x00FF00FFu) + ((((e & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu);
+        const uint32_t high =
+            ((s >> 8) & 0x00FF00FFu) + (((((e >> 8) & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu);
+        out[y * size + x] = (low & 0x00FF00FFu) | (high & 0x00FF00FFu) << 8;
       }
     }
     benchmark::DoNotOptimize(out);
