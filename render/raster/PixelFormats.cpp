@@ -222,33 +222,49 @@ void blitOpaqueTo32(const RowBlit& b) {
 void overWords(const uint32_t* src, uint32_t* dst, int32_t count) {
   int32_t i = 0;
 #if defined(__SSE2__)
-  // Four pixels a step, each channel in a 16-bit lane: D * (256 - a) fits
-  // (at most 255 * 256), and the sum is kept to its byte before the pack as
-  // over32 keeps it. Alpha 255 needs no case of its own (D * 1 >> 8 is 0);
-  // alpha 0 keeps the destination whatever the source's colour bytes hold.
-  // Blocks of four that are all opaque or all clear take the short way.
-  const __m128i zero = _mm_setzero_si128(), k256 = _mm_set1_epi16(256), low = _mm_set1_epi16(0xFF);
-  const __m128i alphaBits = _mm_set1_epi32(int32_t(0xFF000000u));
-  for (; i + 4 <= count; i += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const __m128i alpha = _mm_and_si128(s, alphaBits);
-    const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
-    const int clearMask = _mm_movemask_epi8(clear);
-    if (clearMask == 0xFFFF) continue;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBits)) == 0xFFFF) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+  // Blocks of four pixels in over32's pairing of 16-bit lanes: blue and
+  // red in one half of each pixel's lanes, green and alpha in the other,
+  // each product of a byte by 256 - a at most 255 * 256, each sum kept to
+  // its byte. Alpha 255 needs no case of its own (D * 1 >> 8 is 0); alpha
+  // 0 keeps the destination whatever the source's colour bytes hold.
+  const __m128i zero = _mm_setzero_si128(), lowBytes = _mm_set1_epi16(0xFF);
+  const __m128i k256 = _mm_set1_epi32(256), opaque = _mm_set1_epi32(255);
+  auto overFour = [&](__m128i s, __m128i a, __m128i d) {
+    const __m128i k = _mm_sub_epi32(k256, a);
+    const __m128i kk = _mm_or_si128(k, _mm_slli_epi32(k, 16));
+    const __m128i blueRed = _mm_add_epi16(_mm_and_si128(s, lowBytes),
+                                          _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(d, lowBytes), kk), 8));
+    const __m128i greenAlpha =
+        _mm_add_epi16(_mm_srli_epi16(s, 8), _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(d, 8), kk), 8));
+    const __m128i out = _mm_or_si128(_mm_and_si128(blueRed, lowBytes), _mm_slli_epi16(greenAlpha, 8));
+    const __m128i clear = _mm_cmpeq_epi32(a, zero);
+    return _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, out));
+  };
+  // Two independent blocks a step; eight pixels all opaque or all clear
+  // take the short way.
+  for (; i + 8 <= count; i += 8) {
+    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+    const __m128i a0 = _mm_srli_epi32(s0, 24), a1 = _mm_srli_epi32(s1, 24);
+    const int clear =
+        _mm_movemask_epi8(_mm_packs_epi32(_mm_cmpeq_epi32(a0, zero), _mm_cmpeq_epi32(a1, zero)));
+    if (clear == 0xFFFF) continue;
+    auto* to = reinterpret_cast<__m128i*>(dst + i);
+    const int full =
+        _mm_movemask_epi8(_mm_packs_epi32(_mm_cmpeq_epi32(a0, opaque), _mm_cmpeq_epi32(a1, opaque)));
+    if (full == 0xFFFF) {
+      _mm_storeu_si128(to, s0);
+      _mm_storeu_si128(to + 1, s1);
       continue;
     }
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    auto half = [&](__m128i s16, __m128i d16) {
-      const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-      const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(k256, a)), 8);
-      return _mm_and_si128(_mm_add_epi16(s16, scaled), low);
-    };
-    const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
-                                         half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                     clearMask ? _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, out)) : out);
+    _mm_storeu_si128(to, overFour(s0, a0, _mm_loadu_si128(to)));
+    _mm_storeu_si128(to + 1, overFour(s1, a1, _mm_loadu_si128(to + 1)));
+  }
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i a = _mm_srli_epi32(s, 24);
+    auto* to = reinterpret_cast<__m128i*>(dst + i);
+    _mm_storeu_si128(to, overFour(s, a, _mm_loadu_si128(to)));
   }
 #endif
   for (; i < count; ++i) dst[i] = over32(src[i], dst[i]);

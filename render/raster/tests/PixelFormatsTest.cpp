@@ -82,16 +82,17 @@ TEST(PixelBlits, DitherFollowsRowAndColumn) {
   EXPECT_EQ(dst, (std::vector<uint16_t>{0, one, 0, one, 0, one}));  // columns 1 2 3 0 1 2: 3 7 2 4 3 7
 }
 
-// Seeded rows whose alphas run in blocks (clear, opaque, mixed), so both
-// the whole-block shortcuts and the mixed lanes are taken, with colour
-// bytes above the alpha too; every length up to 37 covers the tails.
+// Seeded rows whose alphas run in blocks of four or eight (clear, opaque,
+// mixed), so both the whole-block shortcuts and the mixed lanes are taken,
+// with colour bytes above the alpha too; every length up to 37 covers the
+// tails.
 TEST(PixelBlits, OverWordsMatchesTheReferenceLoop) {
   std::mt19937 random(198);
   for (int32_t trial = 0; trial < 400; ++trial) {
     const int32_t count = trial % 38;
     std::vector<uint32_t> src(size_t(count) + 1), dst(src.size());
     for (int32_t i = 0; i < count + 1; ++i) {
-      const uint32_t kind = (uint32_t(i) / 4 + uint32_t(trial)) % 4;
+      const uint32_t kind = (uint32_t(i) / (trial % 2 ? 4 : 8) + uint32_t(trial / 2)) % 4;
       const uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
       src[size_t(i)] = a << 24 | (random() & 0xFFFFFFu);
       dst[size_t(i)] = random();
