@@ -55,8 +55,8 @@ bool isRingKind(int32_t kind) {
   return kind == kBevelKind || kind == kGradientGlowKind || kind == kGradientBevelKind;
 }
 
-// The colour e of a sample composited over *out by the flags; a is the
-// source's own alpha there (0 outside it).
+// The colour e of a sample composited over the pixel under by the flags; a
+// is the source's own alpha there (0 outside it).
 uint32_t compositeShadow(const ShadowRowInputs& in, uint32_t e, int32_t a, bool inside, uint32_t under) {
   if (in.knockout && !in.inner)
     return in.ring ? (in.full || !inside ? e : scaled(e, 255 - a)) : (inside ? scaled(e, 255 - a) : e);
