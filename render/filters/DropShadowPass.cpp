@@ -13,6 +13,10 @@
 // before anything is allocated.
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/filters/BoxBlur.h"
 #include "render/filters/FilterCanvas.h"
 #include "render/filters/FilterMath.h"
@@ -80,10 +84,33 @@ void sampleRow(const ShadowMask& m, int64_t x, int64_t y, int32_t count, const i
   const int64_t first = std::clamp<int64_t>(m.left - x, 0, count);
   const int64_t last = std::clamp<int64_t>(m.left + m.width - 1 - x, first, count);
   std::fill(out, out + first, 0);
+  // Pixel first + j's block starts at top[j] and bottom[j]; the last one
+  // reads top[n] and bottom[n].
   const uint8_t* top = m.bytes + (y - m.top) * m.width + (x + first - m.left);
   const uint8_t* bottom = top + m.width;
-  for (int64_t i = first; i < last; ++i, ++top, ++bottom)
-    out[i] = (top[0] * k[0] + top[1] * k[1] + bottom[0] * k[2] + bottom[1] * k[3]) >> 8;
+  int32_t* to = out + first;
+  const int64_t n = last - first;
+  int64_t j = 0;
+#if defined(__SSE2__)
+  // Eight pixels a step in 16-bit lanes: the weights sum to 256, so the
+  // weighted sum of four bytes stays below 2^16.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k0 = _mm_set1_epi16(int16_t(k[0])), k1 = _mm_set1_epi16(int16_t(k[1]));
+  const __m128i k2 = _mm_set1_epi16(int16_t(k[2])), k3 = _mm_set1_epi16(int16_t(k[3]));
+  auto bytes = [&](const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  };
+  for (; j + 8 <= n; j += 8) {
+    const __m128i sum = _mm_add_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(bytes(top + j), k0), _mm_mullo_epi16(bytes(top + j + 1), k1)),
+        _mm_add_epi16(_mm_mullo_epi16(bytes(bottom + j), k2), _mm_mullo_epi16(bytes(bottom + j + 1), k3)));
+    const __m128i v = _mm_srli_epi16(sum, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j), _mm_unpacklo_epi16(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j + 4), _mm_unpackhi_epi16(v, zero));
+  }
+#endif
+  for (; j < n; ++j)
+    to[j] = (top[j] * k[0] + top[j + 1] * k[1] + bottom[j] * k[2] + bottom[j + 1] * k[3]) >> 8;
   std::fill(out + last, out + count, 0);
 }
 
