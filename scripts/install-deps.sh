@@ -29,6 +29,7 @@ packages=(
   libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows and the policy reader's refusals
   libxml2-dev  # libxml2: the reference of the XML parse benchmark
   libcairo2-dev  # the reference of the rasterizer tests and benchmarks
+  libpixman-1-dev  # pixman: the reference of the bitmap, filter and pixel-operation tests and benchmarks
   zlib1g-dev  # the movie writer's compressed bitmaps and movies, the player's inflation of compressed movies, the byte array's compression
   libpango1.0-dev libfontconfig-dev fonts-noto-core  # the application movie's text art (one Naskh Arabic face); the host's device fonts
   pango1.0-tools  # pango-view: the reference of the text-field word-wrap test

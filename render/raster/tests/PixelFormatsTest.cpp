@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "render/raster/RasterContext.h"
@@ -79,6 +80,30 @@ TEST(PixelBlits, DitherFollowsRowAndColumn) {
   pixelBlit(kFormat555, kFormat32Opaque)({dst.data(), src.data(), 6, 6, 1});
   const uint16_t one = 1 << 10 | 1 << 5 | 1;
   EXPECT_EQ(dst, (std::vector<uint16_t>{0, one, 0, one, 0, one}));  // columns 1 2 3 0 1 2: 3 7 2 4 3 7
+}
+
+// Seeded rows whose alphas run in blocks of four or eight (clear, opaque,
+// mixed), so both the whole-block shortcuts and the mixed lanes are taken,
+// with colour bytes above the alpha too; every length up to 37 covers the
+// tails.
+TEST(PixelBlits, OverWordsMatchesTheReferenceLoop) {
+  std::mt19937 random(198);
+  for (int32_t trial = 0; trial < 400; ++trial) {
+    const int32_t count = trial % 38;
+    std::vector<uint32_t> src(size_t(count) + 1), dst(src.size());
+    for (int32_t i = 0; i < count + 1; ++i) {
+      const uint32_t kind = (uint32_t(i) / (trial % 2 ? 4 : 8) + uint32_t(trial / 2)) % 4;
+      const uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
+      src[size_t(i)] = a << 24 | (random() & 0xFFFFFFu);
+      dst[size_t(i)] = random();
+    }
+    std::vector<uint32_t> expected = dst, fast = dst, table = dst;
+    overWordsReference(src.data(), expected.data(), count);
+    overWords(src.data(), fast.data(), count);
+    pixelBlit(kFormat32Premultiplied, kFormat32Premultiplied)({table.data(), src.data(), count, 0, 0});
+    ASSERT_EQ(fast, expected) << "trial " << trial;
+    ASSERT_EQ(table, expected) << "trial " << trial;
+  }
 }
 
 TEST(PixelFormats, MaskAlphaMultiply) {
