@@ -10,9 +10,8 @@
 
 #include <cstdint>
 
-#include "player/core/StageView.h"
-#include "player/display/DisplayContext.h"
 #include "host/display/ZVDisplayContext.h"
+#include "player/core/StageView.h"
 #include "player/display/DisplayList.h"
 
 namespace host {
