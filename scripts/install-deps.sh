@@ -41,10 +41,10 @@ packages=(
   fonts-liberation ttf-bitstream-vera  # the font engine's oracle tests: real 'kern' tables, and Vera's 'hdmx'; Liberation stands in for device fonts
   fonts-noto-cjk  # the font engine's oracle tests: a CFF collection with 'vhea'/'vmtx'/'VORG'; the CJK device fonts' stand-ins
   fonts-texgyre  # the CFF outline tests: a name-keyed OpenType font beside the CID-keyed Noto Sans CJK
-  imagemagick  # convert: the blend-mode tests' second reference and the image decoder tests' reference
+  imagemagick  # convert: the blend-mode and image decoder tests' reference; compare and import: the frames and the window against rsvg-convert
   libgif-dev libpng-dev  # the image decoders; libpng also writes the player tests' canvas as PNG
   libjpeg-turbo-progs  # djpeg: the reference of the JPEG decoder tests
-  librsvg2-bin  # rsvg-convert: the second reference of the golden gradient scene and the sample frames
+  librsvg2-bin  # rsvg-convert: the second reference of the golden gradient scene, the sample frames and the window
   clang libclang-rt-14-dev  # the sanitizer builds and the libFuzzer targets
   libsdl2-dev  # the windowed program: SDL2's video and events
   libegl-dev  # the hardware engine's OpenGL ES 1 context through EGL (Mesa's)
