@@ -112,6 +112,8 @@ bool spend(FCM_LookupContext& c, int64_t units) {
 }
 
 // Matched positions: 64 in the frame, more through the memory services.
+// Allocation failures go to the run's status, like the run's own, so that
+// nothing more is applied after one.
 class Positions {
  public:
   explicit Positions(FCM_LookupContext& c) : c_(c) {}
@@ -136,7 +138,7 @@ class Positions {
   bool grow() {
     const size_t capacity = size_t(capacity_) * 2;
     void* block = data_ == frame_ ? nullptr : data_;
-    if (!reallocateBlock(*c_.memory, block, capacity * sizeof(int64_t), *c_.status,
+    if (!reallocateBlock(*c_.memory, block, capacity * sizeof(int64_t), c_.run->status,
                          lookupFailure(kLookupSitePositions, kOutOfMemory)))
       return false;
     if (data_ == frame_) std::memcpy(block, frame_, sizeof(frame_));
@@ -270,8 +272,9 @@ void applyMultiple(FCM_LookupResult& r, FCM_LookupContext& c) {
   }
   t.u16(sequence + 2 * uint64_t(count));  // the last glyph lies in the table
   if (failed(c) || !spend(c, int64_t(count) - 1) || !allowed(c, &c.current, 1)) return;
-  auto* glyphs = static_cast<uint32_t*>(allocateBlock(*c.memory, size_t(count) * sizeof(uint32_t), *c.status,
-                                                      lookupFailure(kLookupSiteSequence, kOutOfMemory)));
+  auto* glyphs =
+      static_cast<uint32_t*>(allocateBlock(*c.memory, size_t(count) * sizeof(uint32_t), c.run->status,
+                                           lookupFailure(kLookupSiteSequence, kOutOfMemory)));
   if (glyphs == nullptr) return;
   for (uint32_t k = 0; k < count; ++k) glyphs[k] = t.u16(sequence + 2 + 2 * uint64_t(k));
   substituteMultiple(*c.run, c.current, glyphs, count);

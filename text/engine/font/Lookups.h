@@ -35,8 +35,8 @@
 namespace cts {
 
 inline constexpr int32_t kMaxLookupNesting = 8;
-inline constexpr int64_t kLookupWorkPerEntry = 1 << 14;
-inline constexpr int64_t kLookupWorkFloor = 1 << 16;
+inline constexpr int64_t kLookupWorkPerEntry = 1 << 12;
+inline constexpr int64_t kLookupWorkFloor = 1 << 12;
 
 using FCM_ToolTest = int (*)(ZVS_FCM_Font_* font);
 

@@ -14,8 +14,6 @@ using test::GlyphRun;
 using test::LayoutFixtures;
 using test::OpenFont;
 
-uint32_t tag(const char* t) { return fontTag(t[0], t[1], t[2], t[3]); }
-
 std::vector<uint8_t> fixtureBytes(const std::string& name) {
   return test::readFile(LayoutFixtures::get().path(name));
 }
@@ -58,7 +56,8 @@ TEST(LayoutFeatureList, ScriptAndLanguageFallBackToDfltAndTheDefaultLangSys) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.script) + "/" + r.language);
-    EXPECT_EQ(firstGlyphAfter(bytes, tag(r.script), tag(r.language), {tag("liga")}), g[r.expected]);
+    EXPECT_EQ(firstGlyphAfter(bytes, test::tagOf(r.script), test::tagOf(r.language), {test::tagOf("liga")}),
+              g[r.expected]);
   }
   // The TRK LangSysRecord with its offset zeroed falls back to the default.
   const auto [gsub, length] = tableSpan(bytes, "GSUB");
@@ -66,17 +65,25 @@ TEST(LayoutFeatureList, ScriptAndLanguageFallBackToDfltAndTheDefaultLangSys) {
   const auto at = std::search(bytes.begin() + long(gsub), bytes.begin() + long(gsub + length), trk, trk + 4);
   ASSERT_NE(at, bytes.begin() + long(gsub + length));
   at[4] = at[5] = 0;
-  EXPECT_EQ(firstGlyphAfter(bytes, tag("latn"), tag("TRK "), {tag("liga")}), g["c"]);
+  EXPECT_EQ(firstGlyphAfter(bytes, test::tagOf("latn"), test::tagOf("TRK "), {test::tagOf("liga")}), g["c"]);
 }
 
 TEST(LayoutFeatureList, VertFallsBackToTheFirstVertFeatureOnTrueTypeOnly) {
   const auto& g = LayoutFixtures::get();
   // latn's LangSys has no 'vert'; the TrueType font still takes DFLT's.
-  EXPECT_EQ(firstGlyphAfter(fixtureBytes("vert"), tag("latn"), tag("dflt"), {tag("vert")}), g["v"]);
-  EXPECT_EQ(firstGlyphAfter(fixtureBytes("vert-cff"), tag("latn"), tag("dflt"), {tag("vert")}), g["a"]);
-  EXPECT_EQ(firstGlyphAfter(fixtureBytes("vert-cff"), tag("DFLT"), tag("dflt"), {tag("vert")}), g["v"]);
+  EXPECT_EQ(
+      firstGlyphAfter(fixtureBytes("vert"), test::tagOf("latn"), test::tagOf("dflt"), {test::tagOf("vert")}),
+      g["v"]);
+  EXPECT_EQ(firstGlyphAfter(fixtureBytes("vert-cff"), test::tagOf("latn"), test::tagOf("dflt"),
+                            {test::tagOf("vert")}),
+            g["a"]);
+  EXPECT_EQ(firstGlyphAfter(fixtureBytes("vert-cff"), test::tagOf("DFLT"), test::tagOf("dflt"),
+                            {test::tagOf("vert")}),
+            g["v"]);
   // No fallback for other tables or other features.
-  EXPECT_EQ(firstGlyphAfter(fixtureBytes("vert"), tag("latn"), tag("dflt"), {tag("liga")}), g["a"]);
+  EXPECT_EQ(
+      firstGlyphAfter(fixtureBytes("vert"), test::tagOf("latn"), test::tagOf("dflt"), {test::tagOf("liga")}),
+      g["a"]);
 }
 
 TEST(LayoutLookupList, SharedLookupStandsTwiceSideBySideAndRunsOnceWithBothRequests) {
@@ -89,17 +96,17 @@ TEST(LayoutLookupList, SharedLookupStandsTwiceSideBySideAndRunsOnceWithBothReque
     return list + readU16(gsub, status, list + 2 + 2 * index);
   };
   FCM_FeatureList* features =
-      FCM_BuildFeatureList(&font.heap.services, status, gsub, tag("latn"), tag("dflt"), 0);
+      FCM_BuildFeatureList(&font.heap.services, status, gsub, test::tagOf("latn"), test::tagOf("dflt"), 0);
   ASSERT_NE(features, nullptr);
   // liga lists lookups 5 and 1 in that order: the item holds them sorted.
   const FCM_FeatureItem* liga = nullptr;
   for (int64_t i = 0; i < features->count; ++i)
-    if (features->items[i].tag == tag("liga")) liga = &features->items[i];
+    if (features->items[i].tag == test::tagOf("liga")) liga = &features->items[i];
   ASSERT_NE(liga, nullptr);
   ASSERT_EQ(liga->lookupCount, 2);
   EXPECT_EQ(liga->lookups[0], 1);
   EXPECT_EQ(liga->lookups[1], 5);
-  const uint32_t tags[] = {tag("liga"), tag("clig")};
+  const uint32_t tags[] = {test::tagOf("liga"), test::tagOf("clig")};
   FCM_LookupList* lookups = FCM_BuildLookupList(&font.heap.services, status, gsub, features, tags, 2);
   ASSERT_NE(lookups, nullptr);
   ASSERT_EQ(lookups->count, 3);
@@ -115,8 +122,8 @@ TEST(LayoutLookupList, SharedLookupStandsTwiceSideBySideAndRunsOnceWithBothReque
   const auto& g = LayoutFixtures::get();
   test::RecordingFilter filter;
   GlyphRun run({g["f"], g["i"]});
-  const int64_t end = FCM_ApplyFeatures(font.font, kGsubTag, tag("DFLT"), tag("dflt"), tags, 2, *run.run, 0,
-                                        2, 0, 2, &filter.base);
+  const int64_t end = FCM_ApplyFeatures(font.font, kGsubTag, test::tagOf("DFLT"), test::tagOf("dflt"), tags,
+                                        2, *run.run, 0, 2, 0, 2, &filter.base);
   EXPECT_EQ(end, 1);
   EXPECT_EQ(run.glyphs(), std::vector<uint32_t>{g["f_i"]});
   ASSERT_EQ(filter.requests.size(), 1u);  // the ligature, asked once for both tags
@@ -127,15 +134,23 @@ TEST(LayoutLookupList, SharedLookupStandsTwiceSideBySideAndRunsOnceWithBothReque
 TEST(LayoutQueries, HasScriptAndHasFeatureLookups) {
   OpenFont font(fixtureBytes("shared"));
   Status status = 0;
-  EXPECT_EQ(FCM_HasScript(status, font.font, 1, tag("DFLT")), 1);
-  EXPECT_EQ(FCM_HasScript(status, font.font, 1, tag("latn")), 0);  // no fallback here
-  EXPECT_EQ(FCM_HasScript(status, font.font, 0, tag("DFLT")), 0);  // no 'GPOS'
-  const uint32_t liga = tag("liga"), smcp = tag("smcp");
-  EXPECT_EQ(FCM_HasFeatureLookups(font.font, status, kGsubTag, tag("latn"), tag("dflt"), &liga, 1), 1);
-  EXPECT_EQ(FCM_HasFeatureLookups(font.font, status, kGsubTag, tag("latn"), tag("dflt"), &smcp, 1), 0);
-  EXPECT_EQ(FCM_HasFeatureLookups(font.font, status, kGposTag, tag("latn"), tag("dflt"), &liga, 1), 0);
+  EXPECT_EQ(FCM_HasScript(status, font.font, 1, test::tagOf("DFLT")), 1);
+  EXPECT_EQ(FCM_HasScript(status, font.font, 1, test::tagOf("latn")), 0);  // no fallback here
+  EXPECT_EQ(FCM_HasScript(status, font.font, 0, test::tagOf("DFLT")), 0);  // no 'GPOS'
+  const uint32_t liga = test::tagOf("liga"), smcp = test::tagOf("smcp");
+  EXPECT_EQ(
+      FCM_HasFeatureLookups(font.font, status, kGsubTag, test::tagOf("latn"), test::tagOf("dflt"), &liga, 1),
+      1);
+  EXPECT_EQ(
+      FCM_HasFeatureLookups(font.font, status, kGsubTag, test::tagOf("latn"), test::tagOf("dflt"), &smcp, 1),
+      0);
+  EXPECT_EQ(
+      FCM_HasFeatureLookups(font.font, status, kGposTag, test::tagOf("latn"), test::tagOf("dflt"), &liga, 1),
+      0);
   EXPECT_EQ(status, 0u);
-  EXPECT_EQ(FCM_HasFeatureLookups(font.font, status, kGsubTag, tag("latn"), tag("dflt"), &liga, 0), 0);
+  EXPECT_EQ(
+      FCM_HasFeatureLookups(font.font, status, kGsubTag, test::tagOf("latn"), test::tagOf("dflt"), &liga, 0),
+      0);
   EXPECT_EQ(statusKind(status), kInvalidInput);
   EXPECT_EQ(statusComponent(status), kFontObjectModule);
 }

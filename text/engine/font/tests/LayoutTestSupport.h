@@ -50,6 +50,8 @@ struct LayoutFixtures {
   }
 };
 
+inline uint32_t tagOf(const char* t) { return fontTag(t[0], t[1], t[2], t[3]); }
+
 inline uint32_t unitDecoder(const char16_t* text, int32_t* position, int32_t) { return text[(*position)++]; }
 
 // A run of glyph entries with the given ids and advances (all 500 when
