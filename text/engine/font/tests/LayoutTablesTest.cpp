@@ -280,7 +280,9 @@ uint64_t digestOf(uint32_t glyphCount, uint32_t none, Answer answer) {
 std::map<std::string, uint64_t> ourDigests(ZVS_FCM_Font_* font, uint32_t glyphCount) {
   std::map<std::string, uint64_t> out;
   Status status = 0;
-  for (const auto& [name, table] : {std::pair{"GSUB", font->gsub}, std::pair{"GPOS", font->gpos}}) {
+  for (const auto& entry : {std::pair{"GSUB", font->gsub}, std::pair{"GPOS", font->gpos}}) {
+    const char* name = entry.first;
+    FCM_TableReader* table = entry.second;
     if (table == nullptr) continue;
     const bool gpos = std::string(name) == "GPOS";
     const uint32_t list = readU16(table, status, 8);
