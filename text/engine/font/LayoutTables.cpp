@@ -433,14 +433,16 @@ int64_t FCM_ApplyFeatures(ZVS_FCM_Font_* font, uint32_t tableTag, uint32_t scrip
   }
   FCM_TableReader* table = layoutTableOf(font, tableTag);
   if (table == nullptr || run.status != 0) return rangeEnd;
+  // The lists and the lookups' scratch come from the run's services.
+  MemoryServices* memory = run.services;
   Status status = 0;
-  FCM_FeatureList* features = FCM_BuildFeatureList(font->memory, status, table, scriptTag, languageTag,
+  FCM_FeatureList* features = FCM_BuildFeatureList(memory, status, table, scriptTag, languageTag,
                                                    wantsVerticalFallback(font, tableTag, tags, tagCount));
-  FCM_LookupList* lookups = FCM_BuildLookupList(font->memory, status, table, features, tags, tagCount);
+  FCM_LookupList* lookups = FCM_BuildLookupList(memory, status, table, features, tags, tagCount);
   int64_t end = rangeEnd;
   if (lookups != nullptr && lookups->count > 0) {
     const bool gsub = tableTag == kGsubTag;
-    end = FCM_ApplyLookups(font->memory, &status, &run, tableTag, table, font->gdef, lookups, contextStart,
+    end = FCM_ApplyLookups(memory, &status, &run, tableTag, table, font->gdef, lookups, contextStart,
                            contextEnd, rangeStart, rangeEnd, filter, gsub ? &FCM_TestToolVersion : nullptr,
                            gsub ? font : nullptr);
   }

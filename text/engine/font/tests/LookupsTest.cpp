@@ -101,6 +101,33 @@ TEST(LookupMark, MarkToBaseSkipsMarksAndMarkToMarkNeedsTheSameComponent) {
     f.apply(run, kGposTag, "mark");
     EXPECT_EQ(run.at(2).xPlacement, 250 - 20 + 100);
   }
+  {
+    // dot on a meets a's bottom anchor; b has none (a zero offset): nothing
+    // moves and nothing fails.
+    GlyphRun run(ids({"a", "dot", "b", "dot"}), {500, 0, 500, 0});
+    f.apply(run, kGposTag, "mark");
+    EXPECT_EQ(run.at(1).xPlacement, 200 - 10 - 500);
+    EXPECT_EQ(run.at(1).yPlacement, -30);
+    EXPECT_EQ(run.at(3).xPlacement, 0);
+    EXPECT_EQ(run.at(3).yPlacement, 0);
+    EXPECT_EQ(run.run->status, 0u);
+  }
+  {
+    // acute's anchor (format 1, 20, 500) turned to format 4: kind 7, and the
+    // mark stays.
+    std::vector<uint8_t> bytes = test::readFile(LayoutFixtures::get().path("marks"));
+    const uint8_t anchor[] = {0, 1, 0, 20, 0x01, 0xF4};
+    const auto at = std::search(bytes.begin(), bytes.end(), anchor, anchor + 6);
+    ASSERT_NE(at, bytes.end());
+    at[1] = 4;
+    OpenFont font(bytes);
+    GlyphRun run(ids({"a", "acute"}));
+    const uint32_t mark = test::tagOf("mark");
+    FCM_ApplyFeatures(font.font, kGposTag, test::tagOf("DFLT"), test::tagOf("dflt"), &mark, 1, *run.run, 0, 2,
+                      0, 2, nullptr);
+    EXPECT_EQ(statusKind(run.run->status), kUnusableFont);
+    EXPECT_EQ(run.at(1).xPlacement, 0);
+  }
   for (uint32_t component : {0u, 1u}) {
     GlyphRun run(ids({"a", "grave", "acute"}), {500, 0, 0});
     setAttribute(*run.run, 2, &GlyphAttributes::components, 0x10000u | component);

@@ -83,12 +83,17 @@ feature calt { sub a' b by x; } calt;
 languagesystem DFLT dflt;
 feature kern { pos a b -50; pos b c -30; } kern;
 """,
-    # Mark to base over acute (grave is a mark the lookup does not cover),
-    # and mark to mark of acute on grave.
+    # Mark to base over acute (grave is a mark the lookup does not cover)
+    # and dot (b has no anchor for it: a zero offset), and mark to mark of
+    # acute on grave.
     "marks": """
 languagesystem DFLT dflt;
 markClass [acute] <anchor 20 500> @TOP;
-feature mark { pos base [a b] <anchor 250 600> mark @TOP; } mark;
+markClass [dot] <anchor 10 -20> @BOTTOM;
+feature mark {
+  pos base [a b] <anchor 250 600> mark @TOP;
+  pos base a <anchor 200 -50> mark @BOTTOM;
+} mark;
 feature mkmk { pos mark [grave] <anchor 30 700> mark @TOP; } mkmk;
 """ + GDEF,
     # Two records, the first a multiple substitution.
