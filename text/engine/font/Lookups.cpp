@@ -759,6 +759,10 @@ void applySubtableBody(FCM_LookupResult& result, FCM_LookupContext& c, uint32_t 
 
 void applyNestedLookupsBody(FCM_LookupResult& result, FCM_LookupContext& context, uint32_t recordCount,
                             uint64_t recordOffset, const int64_t* matched, int64_t matchedCount) {
+  if (matched == nullptr || matchedCount < 1) {
+    result = {0, context.current + 1, 0};
+    return;
+  }
   result = {1, matched[matchedCount - 1] + 1, 0};
   if (recordCount == 0) return;
   if (context.depth + 1 > kMaxLookupNesting) {
