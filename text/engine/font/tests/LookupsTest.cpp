@@ -56,6 +56,13 @@ TEST(LookupLigature, MergesOverIgnoredMarksAndNumbersEachMarkByItsComponent) {
     EXPECT_EQ(f.apply(run, kGsubTag, "liga"), 2);
     EXPECT_EQ(run.glyphs(), ids({"f_i", "f_i"}));
   }
+  {
+    // The lookup's mark filtering set holds acute: other marks are skipped,
+    // acute stands between the components.
+    GlyphRun run(ids({"f", "grave", "i", "f", "acute", "i"}));
+    f.apply(run, kGsubTag, "ss02");
+    EXPECT_EQ(run.glyphs(), ids({"f_i", "grave", "f", "acute", "i"}));
+  }
 }
 
 TEST(LookupChaining, LookAheadStopsAtTheContextEndNotTheRangeEnd) {

@@ -63,15 +63,17 @@ feature ss01 { lookup L0; } ss01;
 """ + GDEF,
     # The ligature over marks the lookup ignores, mark attachment types
     # ([grave] is mark attachment class 1, [acute dot] class 2) and the mark
-    # filtering set 0, [acute].
+    # filtering set 0, [acute], also in a ligature that skips the other marks.
     "ligmarks": """
 languagesystem DFLT dflt;
 lookup LIG { lookupflag IgnoreMarks; sub f i by f_i; } LIG;
 lookup T1 { lookupflag MarkAttachmentType [grave]; sub x by y; } T1;
 lookup T2 { lookupflag MarkAttachmentType [acute dot]; sub y by z; } T2;
 lookup T3 { lookupflag UseMarkFilteringSet [acute]; sub z by w; } T3;
+lookup LIGSET { lookupflag UseMarkFilteringSet [acute]; sub f i by f_i; } LIGSET;
 feature liga { lookup LIG; } liga;
 feature ss01 { lookup T1; lookup T2; lookup T3; } ss01;
+feature ss02 { lookup LIGSET; } ss02;
 """ + GDEF,
     # A chaining rule with look-ahead b.
     "chain": """
