@@ -105,14 +105,9 @@ struct LookupIndexPair {
 
 }  // namespace
 
-uint32_t FCM_ReadU16(FCM_TableReader* table, Status& status, uint64_t offset) {
-  return fitsIn32(status, offset) ? readU16(table, status, uint32_t(offset)) : 0;
-}
-int32_t FCM_ReadS16(FCM_TableReader* table, Status& status, uint64_t offset) {
-  return fitsIn32(status, offset) ? readS16(table, status, uint32_t(offset)) : 0;
-}
-uint32_t FCM_ReadU32(FCM_TableReader* table, Status& status, uint64_t offset) {
-  return fitsIn32(status, offset) ? readU32(table, status, uint32_t(offset)) : 0;
+uint32_t FCM_ReadSlow(FCM_TableReader* table, Status& status, uint64_t offset, uint32_t width) {
+  if (!fitsIn32(status, offset)) return 0;
+  return width == 2 ? readU16(table, status, uint32_t(offset)) : readU32(table, status, uint32_t(offset));
 }
 
 FCM_FeatureList* FCM_BuildFeatureList(MemoryServices* memory, Status& status, FCM_TableReader* table,

@@ -119,10 +119,27 @@ uint32_t FCM_GetGlyphClass(FCM_TableReader* gdef, Status& status, uint32_t glyph
 int FCM_IsGlyphSkipped(FCM_TableReader* gdef, Status& status, uint32_t lookupFlag, uint32_t glyph,
                        uint32_t markSet = kNoMarkSet);
 
-// Reads at offsets computed in 64 bits: an offset past 32 bits is a bad read
-// (kind 6) answering 0, the rest is the reader's own check.
-uint32_t FCM_ReadU16(FCM_TableReader* table, Status& status, uint64_t offset);
-int32_t FCM_ReadS16(FCM_TableReader* table, Status& status, uint64_t offset);
-uint32_t FCM_ReadU32(FCM_TableReader* table, Status& status, uint64_t offset);
+// Reads at offsets computed in 64 bits, the lookups' hot path: bytes the
+// reader has loaded are read in place when the value lies inside them; the
+// first read and every other one go through the reader's slot, where an
+// offset past 32 bits is a bad read (kind 6) answering 0 and the rest is the
+// reader's own check.
+uint32_t FCM_ReadSlow(FCM_TableReader* table, Status& status, uint64_t offset, uint32_t width);
+inline uint32_t FCM_ReadWord(FCM_TableReader* table, Status& status, uint64_t offset, uint32_t width) {
+  if (table->bytes == nullptr || table->length < 0 || offset + width > uint64_t(table->length))
+    return FCM_ReadSlow(table, status, offset, width);
+  const uint8_t* p = table->bytes + offset;
+  return width == 2 ? uint32_t(p[0]) << 8 | p[1]
+                    : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+inline uint32_t FCM_ReadU16(FCM_TableReader* table, Status& status, uint64_t offset) {
+  return FCM_ReadWord(table, status, offset, 2);
+}
+inline int32_t FCM_ReadS16(FCM_TableReader* table, Status& status, uint64_t offset) {
+  return int16_t(FCM_ReadWord(table, status, offset, 2));
+}
+inline uint32_t FCM_ReadU32(FCM_TableReader* table, Status& status, uint64_t offset) {
+  return FCM_ReadWord(table, status, offset, 4);
+}
 
 }  // namespace cts

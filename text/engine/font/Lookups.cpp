@@ -654,15 +654,16 @@ LookupHeader readLookup(const Table& t, uint64_t lookup) {
 // failed subtable does not keep the next one from running.
 FCM_LookupResult tryLookup(FCM_LookupContext& c, uint64_t lookup, const LookupHeader& h, int64_t p) {
   FCM_LookupResult result{0, p + 1, 0};
+  // One copy serves every try: a subtable changes only the fields set here.
+  FCM_LookupContext copy = c;
+  copy.current = p;
+  copy.lookupFlag = h.flag;
+  copy.markSet = h.markSet;
   for (uint32_t k = 0; k < h.subtableCount && c.run->status == 0 && !c.budget->exhausted; ++k) {
     Status local = 0;
     const uint32_t offset = FCM_ReadU16(c.table, local, lookup + 6 + 2 * uint64_t(k));
-    FCM_LookupContext copy = c;
     copy.status = &local;
-    copy.current = p;
     copy.subtable = lookup + offset;
-    copy.lookupFlag = h.flag;
-    copy.markSet = h.markSet;
     copy.coverageIndex = kNotCovered;
     FCM_LookupResult attempt{0, p + 1, 0};
     if (local == 0) FCM_ApplySubtable(attempt, copy, h.type);
