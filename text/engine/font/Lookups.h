@@ -6,10 +6,10 @@
 // Invariant: a crafted font can neither overflow the stack nor loop.
 // Contextual lookups nest at most kMaxLookupNesting deep, and one
 // FCM_ApplyLookups call tries at most kLookupWorkPerEntry subtables and added
-// glyphs for each entry of its range (plus kLookupWorkFloor); past either
-// limit the nested lookup is not applied and the status gets kind 4. Every
-// application moves the position forward, and the run's own operations keep
-// it consistent when an allocation fails (kind 1).
+// glyphs for each entry of its range (plus kLookupWorkFloor). Past the
+// nesting limit the nested lookup is not applied, past the budget nothing
+// more is; either sets kind 4. Every application moves the position forward.
+// An allocation failure (kind 1) stops the application with the run whole.
 //
 // Two choices where the table semantics leave room:
 // - Right-to-left cursive attachment (the exit glyph's level odd): the exit
