@@ -16,5 +16,9 @@ mkdir "$work/seeds"
 /usr/bin/python3 -m fontTools.subset /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf --text="AVTfilj$(printf '\314\201\314\243')" \
   --layout-features='*' --drop-tables+=MATH --output-file="$work/seeds/dejavu-layout.ttf" 2>/dev/null
 /usr/bin/python3 "$src/tests/layout_fixtures.py" "$work/seeds" > /dev/null
-"$bin/text_engine_font_fuzzer" -runs="$runs" -rss_limit_mb=1024 -max_len=16384 "$work/seeds" > "$work/log" 2>&1 ||
+# The coverage feedback sees only the target's own code, so libFuzzer would
+# replace the seed fonts by small inputs of the same features; the seeds stay
+# whole, for the mutator to work inside their tables.
+"$bin/text_engine_font_fuzzer" -runs="$runs" -rss_limit_mb=1024 -max_len=16384 -reduce_inputs=0 "$work/seeds" \
+  > "$work/log" 2>&1 ||
   { cat "$work/log"; exit 1; }
