@@ -86,6 +86,7 @@ struct PlayerAssembly::Parts {
   std::unique_ptr<HostServices> services;
   gc::GCHeap* heap = nullptr;
   gc::GC* collector = nullptr;
+  std::optional<services::ScratchContainer> scratch;  // outlives the platform's managers
   std::unique_ptr<HostPlatform> platform;
   std::unique_ptr<player::ZVGlobals> globals;
   RootTimeline root;
@@ -193,7 +194,10 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.collector = new gc::GC(p.heap, gc::kGCModeIncremental);
   services.collector = p.collector;
   services.heap = p.heap;
-  p.platform = std::make_unique<HostPlatform>(*p.driver.clock, p.driver.wake);
+  if (!p.options.files.container) p.scratch.emplace();
+  p.platform = std::make_unique<HostPlatform>(
+      *p.driver.clock, p.driver.wake,
+      p.options.files.container ? *p.options.files.container : p.scratch->container());
   p.globals = std::make_unique<player::ZVGlobals>(*p.platform, *p.platform, *p.platform);
   if (p.options.traceLog) {
     p.globals->traceOutput = true;
@@ -218,6 +222,9 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   platform.screen = &p.windows.screen();
   platform.urls = p.driver.urls;
   platform.files = p.platform.get();
+  platform.applicationRoads.applicationFolder = p.options.files.applicationFolder;
+  platform.applicationRoads.storageFolder = p.options.files.storageFolder;
+  platform.applicationRoads.embeddedMovie = p.options.files.embeddedMovie;
   platform.frameTimer = p.driver.frameTimer;
   platform.loop = p.driver.loop;
   platform.renderingEngineType = p.driver.renderingEngineType;
