@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "binding/events/ScriptEventRoad.h"
+#include "binding/net/FileReferenceManager.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
@@ -78,6 +79,8 @@ struct PlayerAssembly::Parts {
   MovieScripts scripts;  // the movie's code seam: outlives the movie
   HostCoreOperations coreOperations;
   HostIntervals intervals;  // outlives the player, which releases it
+  // The tick's service of the file references' dialogs and transfers.
+  velmora::FileReferenceConnections fileReferences;
   ScriptCoreRelay scriptCore;
   player::MovieSeams movieSeams;
   std::vector<uint8_t> bytes;
@@ -118,6 +121,7 @@ void PlayerAssembly::releasePlayer() {
   if (!host) return;
   host->setDestroyHook(nullptr);
   host->stopClock();
+  p.fileReferences.attach(nullptr);
   p.services->display.corePlayer = nullptr;
   p.services->display.setScripts(nullptr);
   p.coreOperations.display.flags = nullptr;
@@ -216,6 +220,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   seams.scriptEvents = p.options.scriptEvents ? p.options.scriptEvents : &p.coreEvents;
   seams.scriptCore = &p.scriptCore;
   seams.intervals = &p.intervals;
+  seams.mediaConnections = &p.fileReferences;
   seams.digests = &p.digests;
   seams.windows = p.options.windows ? p.options.windows : &p.windows;
   ZVPlayer::Platform platform;
@@ -281,6 +286,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // A player destroyed after a memory abort is let go like one at the
   // teardown, so nothing keeps a pointer to it.
   p.host->setDestroyHook([this] { releasePlayer(); });
+  p.fileReferences.attach(p.host);
   p.host->startNetworkTimer();
   return true;
 }

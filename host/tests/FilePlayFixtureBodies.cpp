@@ -11,13 +11,23 @@
 //   "loaded <data>"          a URLLoader's "complete", one for each of
 //                            "app:/greeting.txt", "app-storage:/notes/saved.txt"
 //                            and the file: URL of the first, in any order;
-//   "failed <type>"          a URLLoader's "ioError" or "securityError".
+//   "failed <type> <text>"   a URLLoader's "ioError" or "securityError";
+//   "reference saved <name>" a FileReference's "complete" of its save of
+//                            "saved by reference" (suggested "note.txt");
+//   "reference picked <name>" and "reference loaded <text>": then another
+//                            one's browse, its "select" and the "complete"
+//                            of its load;
+//   "invoke <path> <arguments>" an invocation of the application: the
+//                            native path of its current directory and its
+//                            arguments joined by ",".
 #include <string>
 
 #include "host/tests/DocumentLog.h"
 #include "host/tests/fileplayfixturesAbc.h"
 #include "library/player/playerAbc/desktop/File.h"
 #include "library/player/playerAbc/desktop/FileStreams.h"
+#include "library/player/playerAbc/desktop/NativeApplication.h"
+#include "library/player/playerAbc/net/FileReference.h"
 #include "library/player/playerAbc/net/URLLoading.h"
 #include "library/player/playerAbc/net/URLRequest.h"
 #include "binding/core/PlayerClassClosure.h"
@@ -51,7 +61,8 @@ ScriptObject* fileOf(ScriptObject* self, const char* url) {
 
 String* modeNamed(ScriptObject* self, const char* constant) {
   PlayerToplevel* top = topOf(self);
-  return atomToString(self->core(), top->getPublicProperty(top->getClassById(pl::cls::FileMode)->asAtom(), constant));
+  return atomToString(self->core(),
+                      top->getPublicProperty(top->getClassById(pl::cls::FileMode)->asAtom(), constant));
 }
 
 ScriptObject* newStream(ScriptObject* self) {
@@ -87,7 +98,8 @@ void load(ScriptObject* self, ScriptObject* loaders, const std::string& url) {
   listen(self, loader, "complete", "onLoaded");
   listen(self, loader, "ioError", "onFailed");
   listen(self, loader, "securityError", "onFailed");
-  ScriptObject* request = top->constructWithSignature(top->getClassById(pl::cls::URLRequest), text(self, url.c_str()));
+  ScriptObject* request =
+      top->constructWithSignature(top->getClassById(pl::cls::URLRequest), text(self, url.c_str()));
   top->callMethodWithSignature(loader->asAtom(), "load", request);
 }
 
@@ -114,7 +126,8 @@ Atom Methods::FileDocument_ctor(MethodEnv* env, ScriptObject* self) {
   ScriptObject* later = newStream(self);
   top->setPublicProperty(self->asAtom(), "stream", later->asAtom());
   listen(self, later, "close", "onWritten");
-  top->callMethodWithSignature(later->asAtom(), "openAsync", fileOf(self, kAsyncFile), modeNamed(self, "WRITE"));
+  top->callMethodWithSignature(later->asAtom(), "openAsync", fileOf(self, kAsyncFile),
+                               modeNamed(self, "WRITE"));
   top->callMethodWithSignature(later->asAtom(), "writeUTFBytes", text(self, "written later"));
   top->callMethodWithSignature(later->asAtom(), "close");
 
@@ -123,6 +136,16 @@ Atom Methods::FileDocument_ctor(MethodEnv* env, ScriptObject* self) {
   load(self, loaders, "app:/greeting.txt");
   load(self, loaders, "app-storage:/notes/saved.txt");
   load(self, loaders, textOf(core, top->getPublicProperty(greeting->asAtom(), "url")));
+
+  ScriptObject* saver = top->constructWithSignature(top->getClassById(pl::cls::FileReference));
+  top->setPublicProperty(self->asAtom(), "reference", saver->asAtom());
+  listen(self, saver, "complete", "onSaved");
+  top->callMethodWithSignature(saver->asAtom(), "save", text(self, "saved by reference"),
+                               text(self, "note.txt"));
+
+  const Atom application =
+      top->getPublicProperty(top->getClassById(pl::cls::NativeApplication)->asAtom(), "nativeApplication");
+  listen(self, atomObject(application), "invoke", "onInvoke");
   return kAtomUndefined;
 }
 
@@ -133,7 +156,8 @@ void Methods::FileDocument_onWritten(MethodEnv* env, ScriptObject* self, Atom ev
   ScriptObject* reader = newStream(self);
   top->setPublicProperty(self->asAtom(), "stream", reader->asAtom());
   listen(self, reader, "complete", "onRead");
-  top->callMethodWithSignature(reader->asAtom(), "openAsync", fileOf(self, kAsyncFile), modeNamed(self, "READ"));
+  top->callMethodWithSignature(reader->asAtom(), "openAsync", fileOf(self, kAsyncFile),
+                               modeNamed(self, "READ"));
 }
 
 void Methods::FileDocument_onRead(MethodEnv* env, ScriptObject* self, Atom event) {
@@ -156,6 +180,44 @@ void Methods::FileDocument_onFailed(MethodEnv* env, ScriptObject* self, Atom eve
   PlayerToplevel* top = topOf(self);
   logLine(self, "failed " + textOf(self->core(), top->getPublicProperty(event, "type")) + " " +
                     textOf(self->core(), top->getPublicProperty(event, "text")));
+}
+
+void Methods::FileDocument_onSaved(MethodEnv* env, ScriptObject* self, Atom event) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = topOf(self);
+  const Atom saver = top->getPublicProperty(event, "target");
+  logLine(self, "reference saved " + textOf(self->core(), top->getPublicProperty(saver, "name")));
+  ScriptObject* picker = top->constructWithSignature(top->getClassById(pl::cls::FileReference));
+  top->setPublicProperty(self->asAtom(), "reference", picker->asAtom());
+  listen(self, picker, "select", "onPicked");
+  listen(self, picker, "complete", "onPickedLoaded");
+  top->callMethodWithSignature(picker->asAtom(), "browse");
+}
+
+void Methods::FileDocument_onPicked(MethodEnv* env, ScriptObject* self, Atom event) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = topOf(self);
+  const Atom picker = top->getPublicProperty(event, "target");
+  logLine(self, "reference picked " + textOf(self->core(), top->getPublicProperty(picker, "name")));
+  top->callMethodWithSignature(picker, "load");
+}
+
+void Methods::FileDocument_onPickedLoaded(MethodEnv* env, ScriptObject* self, Atom event) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = topOf(self);
+  const Atom data = top->getPublicProperty(top->getPublicProperty(event, "target"), "data");
+  logLine(self, "reference loaded " + textOf(self->core(), data));
+}
+
+void Methods::FileDocument_onInvoke(MethodEnv* env, ScriptObject* self, Atom event) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = topOf(self);
+  AvmCore* core = self->core();
+  const Atom directory = top->getPublicProperty(event, "currentDirectory");
+  const std::string path = atomIsNullOrUndefined(directory)
+                               ? "none"
+                               : textOf(core, top->getPublicProperty(directory, "nativePath"));
+  logLine(self, "invoke " + path + " " + textOf(core, top->getPublicProperty(event, "arguments")));
 }
 
 }  // namespace velmora::abc::fileplayfixtures

@@ -3,8 +3,10 @@
 // its container located by $XDG_DATA_HOME and its bundle id, reads a file
 // of its app:/ folder, writes and reads back files of app-storage:/ with
 // FileStream's open and openAsync, and loads an app:/, an app-storage:/
-// and a file: URL with URLLoaders; the written files are on disk in the
-// container's storage folder.
+// and a file: URL with URLLoaders (the written files are on disk in the
+// container's storage folder); its FileReferences save and load where the
+// shell's chooser answers the dialogs; the runtime's invocation carries a
+// File of the current directory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,6 +25,7 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "host/HeadlessHostPlayer.h"
+#include "host/ScriptedFileChooser.h"
 #include "host/runtime/Runtime.h"
 #include "host/tests/fileplayfixturesAbc.h"
 #include "player/core/CorePlayer.h"
@@ -70,6 +76,18 @@ Lines documentLog(host::HeadlessHostPlayer& player) {
   return lines;
 }
 
+// The lines that start with one of the words.
+Lines withPrefix(const Lines& lines, std::initializer_list<const char*> words) {
+  Lines kept;
+  for (const std::string& line : lines)
+    for (const char* word : words)
+      if (line.rfind(std::string(word) + " ", 0) == 0) {
+        kept.push_back(line);
+        break;
+      }
+  return kept;
+}
+
 class FilePlayTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -81,6 +99,8 @@ class FilePlayTest : public testing::Test {
     unsetenv("PLUMO_CONTAINER_ROOT");
   }
   void TearDown() override {
+    if (Runtime* runtime = Runtime::existing(); runtime && runtime->moviePlayer())
+      runtime->hostPlayer().usePlayer([](CorePlayer& core) { core.setFileChooser(nullptr); });
     Runtime::tearDown();
     unsetenv("XDG_DATA_HOME");
   }
@@ -107,32 +127,48 @@ class FilePlayTest : public testing::Test {
     return text;
   }
 
+  // Loads the movie as the application's, with the dialogs' answers, and
+  // plays until done holds of its log (the asynchronous stream, the loaders
+  // and the file references finish on threads of their own) or ten seconds
+  // passed; its log then.
+  Lines play(const std::function<bool(const Lines&)>& done) {
+    Runtime& runtime = started();
+    std::string error;
+    EXPECT_TRUE(runtime.loadRootContent(fileMovie(), "app:/m.swf", &error)) << error;
+    host::HeadlessHostPlayer& player = runtime.hostPlayer();
+    chooser = std::make_unique<plumohost::ScriptedFileChooser>(choices);
+    player.usePlayer([&](CorePlayer& core) { core.setFileChooser(chooser.get()); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done(documentLog(player)) && std::chrono::steady_clock::now() < deadline) {
+      player.tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return documentLog(player);
+  }
+
   std::string folder;
   std::string applicationFolder;
   FILE* trace = nullptr;
+  std::vector<player::FileChoice> choices;
+  std::unique_ptr<plumohost::ScriptedFileChooser> chooser;
 };
 
+// The movie's file lines, in the order they came: its own work first, then
+// what its streams and loaders reported, sorted.
 TEST_F(FilePlayTest, TheApplicationsMovieReadsAndWritesItsFolders) {
-  Runtime& runtime = started();
-  std::string error;
-  ASSERT_TRUE(runtime.loadRootContent(fileMovie(), "app:/m.swf", &error)) << error;
-  host::HeadlessHostPlayer& player = runtime.hostPlayer();
-  // The asynchronous stream and the loaders finish on threads of their own.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (documentLog(player).size() < 8 && std::chrono::steady_clock::now() < deadline) {
-    player.tick();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  Lines log = documentLog(player);
-  ASSERT_GE(log.size(), 5u) << traced();
-  const Lines synchronous(log.begin(), log.begin() + 3);
-  EXPECT_EQ(synchronous, (Lines{"app " + applicationFolder + "/greeting.txt", "app read hello from the bundle",
-                                "stored read written in step"}))
+  const Lines log = play([](const Lines& lines) {
+    return withPrefix(lines, {"app", "stored", "written", "async", "loaded", "failed"}).size() >= 8;
+  });
+  const Lines files = withPrefix(log, {"app", "stored", "written", "async", "loaded", "failed"});
+  ASSERT_GE(files.size(), 3u) << traced();
+  const Lines synchronous(files.begin(), files.begin() + 3);
+  EXPECT_EQ(synchronous, (Lines{"app " + applicationFolder + "/greeting.txt",
+                                "app read hello from the bundle", "stored read written in step"}))
       << traced();
-  Lines later(log.begin() + 3, log.end());
+  Lines later(files.begin() + 3, files.end());
   std::sort(later.begin(), later.end());
-  EXPECT_EQ(later, (Lines{"async read written later", "loaded hello from the bundle", "loaded hello from the bundle",
-                          "loaded written in step", "written close"}))
+  EXPECT_EQ(later, (Lines{"async read written later", "loaded hello from the bundle",
+                          "loaded hello from the bundle", "loaded written in step", "written close"}))
       << traced();
 
   const std::string storage =
@@ -140,6 +176,32 @@ TEST_F(FilePlayTest, TheApplicationsMovieReadsAndWritesItsFolders) {
   EXPECT_EQ(contentsOf(storage + "/notes/saved.txt"), "written in step");
   EXPECT_EQ(contentsOf(storage + "/async.txt"), "written later");
   EXPECT_EQ(traced(), "");
+}
+
+// A FileReference's save writes where the save dialog answers and another's
+// browse and load read the file the open dialog answers, the dialogs
+// answered by the chooser the shell gives the player.
+TEST_F(FilePlayTest, FileReferencesSaveAndLoadWhereTheDialogsAnswer) {
+  const std::string target = folder + "/chosen/note.txt";
+  std::filesystem::create_directories(folder + "/chosen");
+  for (const std::string& answer : {"save:" + target, "open:" + applicationFolder + "/greeting.txt"})
+    ASSERT_TRUE(plumohost::ScriptedFileChooser::parseAnswer(answer, choices, nullptr)) << answer;
+  const Lines log = play([](const Lines& lines) { return withPrefix(lines, {"reference"}).size() >= 3; });
+  EXPECT_EQ(withPrefix(log, {"reference"}),
+            (Lines{"reference saved note.txt", "reference picked greeting.txt",
+                   "reference loaded hello from the bundle"}))
+      << traced();
+  EXPECT_EQ(contentsOf(target), "saved by reference");
+}
+
+// The runtime's invocation reaches the movie's listener with a File of the
+// current directory, which the application's "file" capability lets it make.
+TEST_F(FilePlayTest, AnInvocationCarriesTheCurrentDirectoryAsAFile) {
+  play([](const Lines& lines) { return !lines.empty(); });
+  EXPECT_TRUE(Runtime::instance().dispatchInvokeEvent(folder, {"one", "two"}, "standard"));
+  EXPECT_EQ(withPrefix(documentLog(Runtime::instance().hostPlayer()), {"invoke"}),
+            (Lines{"invoke " + folder + " one,two"}))
+      << traced();
 }
 
 }  // namespace
