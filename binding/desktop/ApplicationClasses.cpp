@@ -174,7 +174,22 @@ bool ApplicationObject::dispatchInvoke(std::span<const char* const> arguments) {
 }
 
 ScriptObject* ApplicationClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
-  return ScriptObject::createSized<ApplicationObject>(ivtable, ivtable, prototype);
+  auto* application = ScriptObject::createSized<ApplicationObject>(ivtable, ivtable, prototype);
+  // The runtime's descriptor, parsed in the object's top level; a text
+  // that is no XML leaves the object without one.
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  const std::optional<std::string> descriptor = playerCore->operations().runtimeRecord(
+      *playerCore, PlayerCoreOperations::RuntimeRecord::kApplicationDescriptor);
+  if (!descriptor) return application;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  runProtected(
+      playerCore,
+      [&] {
+        application->setApplicationDescriptor(
+            top->constructWithSignature(top->xmlClass(), core()->newStringFromUtf8Z(descriptor->c_str())));
+      },
+      [](Exception*) {});
+  return application;
 }
 
 void ApplicationClass::createSingleton() {

@@ -156,6 +156,7 @@ void Runtime::setApplication(const shell::ZVAppDescriptor& descriptor,
   if (namesOneFolder(id)) m_records.applicationId = id;
   m_records.publisherId = std::string();
   m_records.version = descriptor.version();
+  m_records.descriptor = descriptor.xmlDocument();
   m_namespaceURI = descriptor.namespaceURI();
   m_launchMaxVersion = descriptor.maxSWFMajorVersion();
   m_files.reset();

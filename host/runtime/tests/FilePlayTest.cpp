@@ -6,7 +6,8 @@
 // and a file: URL with URLLoaders (the written files are on disk in the
 // container's storage folder); its FileReferences save and load where the
 // shell's chooser answers the dialogs; the runtime's invocation carries a
-// File of the current directory.
+// File of the current directory, and the application object holds the
+// descriptor's XML.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "host/ScriptedFileChooser.h"
 #include "host/runtime/Runtime.h"
 #include "host/tests/fileplayfixturesAbc.h"
+#include "library/player/playerAbc/desktop/NativeApplication.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/testsupport/FixtureMovies.h"
@@ -202,6 +204,28 @@ TEST_F(FilePlayTest, AnInvocationCarriesTheCurrentDirectoryAsAFile) {
   EXPECT_EQ(withPrefix(documentLog(Runtime::instance().hostPlayer()), {"invoke"}),
             (Lines{"invoke " + folder + " one,two"}))
       << traced();
+}
+
+// The application object holds the runtime's descriptor as XML: its
+// namespace, its id and its initial window's content.
+TEST_F(FilePlayTest, TheApplicationObjectHoldsTheDescriptor) {
+  play([](const Lines& lines) { return !lines.empty(); });
+  std::string xml;
+  Runtime::instance().hostPlayer().usePlayer([&](CorePlayer& core) {
+    auto* document = velmora::DisplayObject::ofNode(core.displayList()->root());
+    ASSERT_NE(document, nullptr);
+    auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
+    const velmora::Atom application = top->getPublicProperty(
+        top->getClassById(velmora::abc::player::cls::NativeApplication)->asAtom(), "nativeApplication");
+    const velmora::Atom descriptor = top->getPublicProperty(application, "applicationDescriptor");
+    ASSERT_FALSE(velmora::atomIsNullOrUndefined(descriptor));
+    xml = velmora::toUtf8String(
+        velmora::atomToString(document->core(), top->callMethodWithSignature(descriptor, "toXMLString")));
+  });
+  for (const std::string& part :
+       {std::string("xmlns=\"") + shell::kDefaultNamespaceURI + "\"",
+        std::string("<id>") + kBundleId + "</id>", std::string("<content>Demo.app/initialContent</content>")})
+    EXPECT_NE(xml.find(part), std::string::npos) << part << " in " << xml;
 }
 
 }  // namespace
