@@ -19,6 +19,8 @@
 #include "vm/core/runtime/AbcEnv.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
+#include "vm/e4x/XMLClass.h"
+#include "vm/e4x/XMLObject.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -175,8 +177,9 @@ bool ApplicationObject::dispatchInvoke(std::span<const char* const> arguments) {
 
 ScriptObject* ApplicationClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
   auto* application = ScriptObject::createSized<ApplicationObject>(ivtable, ivtable, prototype);
-  // The runtime's descriptor, parsed in the object's top level; a text
-  // that is no XML leaves the object without one.
+  // The runtime's descriptor, parsed in the object's top level (its
+  // elements carry their own namespace, so no code's default namespace is
+  // needed); a text that is no XML leaves the object without one.
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   const std::optional<std::string> descriptor = playerCore->operations().runtimeRecord(
       *playerCore, PlayerCoreOperations::RuntimeRecord::kApplicationDescriptor);
@@ -185,8 +188,9 @@ ScriptObject* ApplicationClass::createInstance(VTable* ivtable, ScriptObject* pr
   runProtected(
       playerCore,
       [&] {
-        application->setApplicationDescriptor(
-            top->constructWithSignature(top->xmlClass(), core()->newStringFromUtf8Z(descriptor->c_str())));
+        application->setApplicationDescriptor(XMLObject::createFromText(
+            static_cast<XMLClass*>(top->xmlClass()), core()->newStringFromUtf8Z(descriptor->c_str()),
+            core()->publicNamespace()));
       },
       [](Exception*) {});
   return application;

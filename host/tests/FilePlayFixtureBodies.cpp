@@ -17,9 +17,12 @@
 //   "reference picked <name>" and "reference loaded <text>": then another
 //                            one's browse, its "select" and the "complete"
 //                            of its load;
+//   "descriptor <xml>"       the application object's descriptor as its
+//                            String (the XML text) on one line ("none" without one);
 //   "invoke <path> <arguments>" an invocation of the application: the
 //                            native path of its current directory and its
 //                            arguments joined by ",".
+#include <algorithm>
 #include <string>
 
 #include "host/tests/DocumentLog.h"
@@ -146,6 +149,10 @@ Atom Methods::FileDocument_ctor(MethodEnv* env, ScriptObject* self) {
   const Atom application =
       top->getPublicProperty(top->getClassById(pl::cls::NativeApplication)->asAtom(), "nativeApplication");
   listen(self, atomObject(application), "invoke", "onInvoke");
+  const Atom descriptor = top->getPublicProperty(application, "applicationDescriptor");
+  std::string xml = atomIsNullOrUndefined(descriptor) ? "none" : textOf(core, descriptor);
+  std::replace(xml.begin(), xml.end(), '\n', ' ');
+  logLine(self, "descriptor " + xml);
   return kAtomUndefined;
 }
 

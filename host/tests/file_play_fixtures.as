@@ -6,8 +6,8 @@
 // written and read back in app-storage:/ synchronously and one
 // asynchronously, URLLoaders of an app:/, an app-storage:/ and a file:
 // URL, and a FileReference saving text where the save dialog answers, then
-// one loading the file the open dialog answers; it listens for the
-// application's invocations.
+// one loading the file the open dialog answers; it logs the application's
+// descriptor and listens for its invocations.
 [InitScript]
 [NoBody]
 package fx.fileplay {

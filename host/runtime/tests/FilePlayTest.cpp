@@ -29,7 +29,6 @@
 #include "host/ScriptedFileChooser.h"
 #include "host/runtime/Runtime.h"
 #include "host/tests/fileplayfixturesAbc.h"
-#include "library/player/playerAbc/desktop/NativeApplication.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/testsupport/FixtureMovies.h"
@@ -209,23 +208,13 @@ TEST_F(FilePlayTest, AnInvocationCarriesTheCurrentDirectoryAsAFile) {
 // The application object holds the runtime's descriptor as XML: its
 // namespace, its id and its initial window's content.
 TEST_F(FilePlayTest, TheApplicationObjectHoldsTheDescriptor) {
-  play([](const Lines& lines) { return !lines.empty(); });
-  std::string xml;
-  Runtime::instance().hostPlayer().usePlayer([&](CorePlayer& core) {
-    auto* document = velmora::DisplayObject::ofNode(core.displayList()->root());
-    ASSERT_NE(document, nullptr);
-    auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
-    const velmora::Atom application = top->getPublicProperty(
-        top->getClassById(velmora::abc::player::cls::NativeApplication)->asAtom(), "nativeApplication");
-    const velmora::Atom descriptor = top->getPublicProperty(application, "applicationDescriptor");
-    ASSERT_FALSE(velmora::atomIsNullOrUndefined(descriptor));
-    xml = velmora::toUtf8String(
-        velmora::atomToString(document->core(), top->callMethodWithSignature(descriptor, "toXMLString")));
-  });
+  const Lines descriptor = withPrefix(
+      play([](const Lines& lines) { return !withPrefix(lines, {"descriptor"}).empty(); }), {"descriptor"});
+  ASSERT_EQ(descriptor.size(), 1u) << traced();
   for (const std::string& part :
        {std::string("xmlns=\"") + shell::kDefaultNamespaceURI + "\"",
         std::string("<id>") + kBundleId + "</id>", std::string("<content>Demo.app/initialContent</content>")})
-    EXPECT_NE(xml.find(part), std::string::npos) << part << " in " << xml;
+    EXPECT_NE(descriptor[0].find(part), std::string::npos) << part << " in " << descriptor[0];
 }
 
 }  // namespace
