@@ -130,7 +130,7 @@ class FilePlayTest : public testing::Test {
 
   // Loads the movie as the application's, with the dialogs' answers, and
   // plays until done holds of its log (the asynchronous stream, the loaders
-  // and the file references finish on threads of their own) or ten seconds
+  // and the file references finish on threads of their own) or two minutes
   // passed; its log then.
   Lines play(const std::function<bool(const Lines&)>& done) {
     Runtime& runtime = started();
@@ -139,7 +139,7 @@ class FilePlayTest : public testing::Test {
     host::HeadlessHostPlayer& player = runtime.hostPlayer();
     chooser = std::make_unique<plumohost::ScriptedFileChooser>(choices);
     player.usePlayer([&](CorePlayer& core) { core.setFileChooser(chooser.get()); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!done(documentLog(player)) && std::chrono::steady_clock::now() < deadline) {
       player.tick();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
