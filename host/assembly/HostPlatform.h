@@ -31,7 +31,6 @@ class HostPlatform : public player::ZVGlobalsPlatform,
   }
   player::CoreFileManager* createFileManager() override { return m_files.createFileManager(); }
   void destroyFileManager(player::CoreFileManager* manager) override { m_files.destroyFileManager(manager); }
-  const services::FileContainer& container() const { return m_files.container(); }
   void wakeMainThreadForMessages(player::NetworkASync* target) override {
     if (m_wake) m_wake->wakeMainThreadForMessages(target);
   }
