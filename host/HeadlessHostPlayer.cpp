@@ -216,6 +216,10 @@ void HeadlessHostPlayer::setApplicationNamespace(const std::string& namespaceURI
   m_parts->assembly->options().applicationNamespace = namespaceURI;
 }
 
+void HeadlessHostPlayer::setApplicationFiles(const ApplicationFiles& files) {
+  m_parts->assembly->options().files = files;
+}
+
 void HeadlessHostPlayer::setMaxRootVersion(int32_t version) {
   m_parts->assembly->options().maxRootVersion = version;
 }
