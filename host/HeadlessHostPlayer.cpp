@@ -80,12 +80,14 @@ class HeadlessSystemWindow final : public shell::SystemWindow {
 // The frames the view presents: the last one and their count.
 class FrameCounter final : public FrameSink {
  public:
-  void presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) override {
+  void presentFrame(render::Canvas& canvas, const player::SRECT* rects, int32_t rectCount) override {
     last = &canvas;
     ++count;
     if (observer) observer(canvas);
+    if (forward) forward->presentFrame(canvas, rects, rectCount);
   }
   std::function<void(render::Canvas&)> observer;
+  FrameSink* forward = nullptr;
   render::Canvas* last = nullptr;
   int32_t count = 0;
 };
@@ -186,6 +188,8 @@ void HeadlessHostPlayer::setFrameObserver(std::function<void(render::Canvas&)> o
   m_parts->frames.observer = std::move(observer);
 }
 
+void HeadlessHostPlayer::setFrameSink(FrameSink* sink) { m_parts->frames.forward = sink; }
+
 void HeadlessHostPlayer::setScriptEvents(player::PlayerScriptEvents* events) {
   m_parts->assembly->options().scriptEvents = events;
 }
@@ -200,6 +204,10 @@ void HeadlessHostPlayer::setMovieUrl(const std::string& url) { m_parts->assembly
 
 void HeadlessHostPlayer::setApplicationNamespace(const std::string& namespaceURI) {
   m_parts->assembly->options().applicationNamespace = namespaceURI;
+}
+
+void HeadlessHostPlayer::setApplicationFiles(const ApplicationFiles& files) {
+  m_parts->assembly->options().files = files;
 }
 
 void HeadlessHostPlayer::setMaxRootVersion(int32_t version) {

@@ -174,9 +174,9 @@ class PlayerCoreOperations {
   virtual void checkPermission(PlayerAvmCore& core, PlayerToplevel* toplevel, const char* capability);
   // What the application runtime's security manager records of the
   // application: its id, its publisher's id and the native path of its
-  // directory (UTF-8); none where it records nothing. The base records
-  // nothing.
-  enum class RuntimeRecord { kApplicationId, kPublisherId, kApplicationDirectory };
+  // directory (UTF-8), and the text of its descriptor as an XML document;
+  // none where it records nothing. The base records nothing.
+  enum class RuntimeRecord { kApplicationId, kPublisherId, kApplicationDirectory, kApplicationDescriptor };
   virtual std::optional<std::string> runtimeRecord(PlayerAvmCore&, RuntimeRecord) { return std::nullopt; }
   // The application runtime's URL mapping: the URL (UTF-8) relative to the
   // base mapped to the URL it stands for, or none when the runtime does not

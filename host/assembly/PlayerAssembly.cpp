@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "binding/events/ScriptEventRoad.h"
+#include "binding/net/FileReferenceManager.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
@@ -78,6 +79,8 @@ struct PlayerAssembly::Parts {
   MovieScripts scripts;  // the movie's code seam: outlives the movie
   HostCoreOperations coreOperations;
   HostIntervals intervals;  // outlives the player, which releases it
+  // The tick's service of the file references' dialogs and transfers.
+  velmora::FileReferenceConnections fileReferences;
   ScriptCoreRelay scriptCore;
   player::MovieSeams movieSeams;
   std::vector<uint8_t> bytes;
@@ -86,6 +89,7 @@ struct PlayerAssembly::Parts {
   std::unique_ptr<HostServices> services;
   gc::GCHeap* heap = nullptr;
   gc::GC* collector = nullptr;
+  std::optional<services::ScratchContainer> scratch;  // outlives the platform's managers
   std::unique_ptr<HostPlatform> platform;
   std::unique_ptr<player::ZVGlobals> globals;
   RootTimeline root;
@@ -117,6 +121,7 @@ void PlayerAssembly::releasePlayer() {
   if (!host) return;
   host->setDestroyHook(nullptr);
   host->stopClock();
+  p.fileReferences.attach(nullptr);
   p.services->display.corePlayer = nullptr;
   p.services->display.setScripts(nullptr);
   p.coreOperations.display.flags = nullptr;
@@ -194,7 +199,10 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.collector = new gc::GC(p.heap, gc::kGCModeIncremental);
   services.collector = p.collector;
   services.heap = p.heap;
-  p.platform = std::make_unique<HostPlatform>(*p.driver.clock, p.driver.wake);
+  if (!p.options.files.container) p.scratch.emplace();
+  p.platform = std::make_unique<HostPlatform>(
+      *p.driver.clock, p.driver.wake,
+      p.options.files.container ? *p.options.files.container : p.scratch->container());
   p.globals = std::make_unique<player::ZVGlobals>(*p.platform, *p.platform, *p.platform);
   if (p.options.traceLog) {
     p.globals->traceOutput = true;
@@ -213,12 +221,16 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   seams.scriptEvents = p.options.scriptEvents ? p.options.scriptEvents : &p.coreEvents;
   seams.scriptCore = &p.scriptCore;
   seams.intervals = &p.intervals;
+  seams.mediaConnections = &p.fileReferences;
   seams.digests = &p.digests;
   seams.windows = p.options.windows ? p.options.windows : &p.windows;
   ZVPlayer::Platform platform;
   platform.screen = &p.windows.screen();
   platform.urls = p.driver.urls;
   platform.files = p.platform.get();
+  platform.applicationRoads.applicationFolder = p.options.files.applicationFolder;
+  platform.applicationRoads.storageFolder = p.options.files.storageFolder;
+  platform.applicationRoads.embeddedMovie = p.options.files.embeddedMovie;
   platform.frameTimer = p.driver.frameTimer;
   platform.loop = p.driver.loop;
   platform.renderingEngineType = p.driver.renderingEngineType;
@@ -276,6 +288,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // A player destroyed after a memory abort is let go like one at the
   // teardown, so nothing keeps a pointer to it.
   p.host->setDestroyHook([this] { releasePlayer(); });
+  p.fileReferences.attach(p.host);
   p.host->startNetworkTimer();
   return true;
 }

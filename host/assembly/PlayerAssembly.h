@@ -24,6 +24,8 @@
 #include <span>
 #include <string>
 
+#include "services/files/ZVFileManager.h"
+
 namespace gc {
 class GC;
 class RCObject;
@@ -111,8 +113,22 @@ struct AssemblyDriver {
   int32_t renderingEngineType = 1;
 };
 
+// The application's files as the runtime gives them.
+struct ApplicationFiles {
+  // The container whose folders every file manager of the player answers
+  // (none: a scratch container of the player's own, gone with it).
+  std::optional<services::FileContainer> container;
+  // The folders "app:/" and "app-storage:/" name, absolute native paths
+  // (empty: such URLs fail), and the embedded movie "app:/initialContent"
+  // loads (empty: the application folder's file of that name).
+  std::string applicationFolder;
+  std::string storageFolder;
+  std::span<const uint8_t> embeddedMovie;
+};
+
 // What the caller chooses before load.
 struct AssemblyOptions {
+  ApplicationFiles files;
   // Builds the display list's objects (none: the builders that read the
   // movie's shapes, morphs and static text).
   player::DrawHost* draw = nullptr;

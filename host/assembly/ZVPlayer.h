@@ -32,6 +32,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/url/PlatformTransfer.h"
 
 namespace net {
 class PlatformNetworkDetector;
@@ -61,6 +62,10 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer, public net::Ne
     shell::UrlLauncher* urls = nullptr;                       // the driver's launcher of desktop URLs
     // Where the file references' workers get their file managers.
     platform::FileManagerFactory* files = nullptr;
+    // The application's own URLs: the embedded movie and the folders of
+    // "app:/" and "app-storage:/" (the file manager and the connection are
+    // the player's).
+    net::PlatformURLRoads applicationRoads;
     // The frame timer's owner (none: the frame clock's thread asks for ticks).
     shell::FrameTimerHost* frameTimer = nullptr;
     // The run loop of the network timer (none: no network timer).
@@ -149,10 +154,14 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer, public net::Ne
   // through the core.
   player::DeviceCapabilities deviceCapabilities() override;
   // File references and File paths: the records' workers take their file
-  // managers from the platform (none until issue 205 gives it the
-  // application container's).
+  // managers from the platform, over the application's container.
   player::FileReferenceService* makeFileReferenceManager() override {
     return new velmora::PlatformFileReferenceManager(*this, m_fileHost);
+  }
+  void fillApplicationRoads(net::PlatformURLRoads& roads) override {
+    roads.embeddedMovie = m_platform.applicationRoads.embeddedMovie;
+    roads.applicationFolder = m_platform.applicationRoads.applicationFolder;
+    roads.storageFolder = m_platform.applicationRoads.storageFolder;
   }
   // The host commands: quit ends the run here; nothing starts a process.
   void handleFSCommand(const char* command) override;

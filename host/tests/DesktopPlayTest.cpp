@@ -128,8 +128,8 @@ void replayTicks(ScriptHarness& movie) {
 
 // An invocation as the runtime delivers it: an InvokeEvent with the
 // arguments and no current directory (a File needs the "file" capability,
-// which the assembled player grants no code yet), through the application
-// object's dispatchEvent by name.
+// which only the runtime's callout grants and the harness has none), through
+// the application object's dispatchEvent by name.
 void invoke(ScriptAccess& s, const char* argument) {
   const Atom arguments = s.construct("Array", {s.string(argument)});
   const Atom event = s.construct(

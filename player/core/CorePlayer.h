@@ -66,6 +66,7 @@ class String;
 }
 
 namespace net {
+struct PlatformURLRoads;
 class UrlResolution;
 class UrlStreamSecurity;
 struct StreamTarget;
@@ -323,6 +324,10 @@ class CorePlayer : public gc::GCRoot,
   // queue or of the script core; the script streams take their host and
   // transfers from it, whatever maker the queue uses.
   player::PlayerLoadStreams& ownLoadStreams();
+  // The roads of the application's own URLs, which the platform player
+  // fills: the embedded movie of "app:/initialContent" and the folders of
+  // "app:/" and "app-storage:/". The base fills none, so those URLs fail.
+  virtual void fillApplicationRoads(net::PlatformURLRoads&) {}
   // The user-interface context of the player (its settings pages).
   player::SecurityContext* playerUIContext() override { return m_securityContexts.getPlayerUIContext(); }
   player::SecurityContext* existingPlayerUIContext() const override {
