@@ -27,6 +27,7 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "host/HeadlessHostPlayer.h"
 #include "host/ScriptedFileChooser.h"
+#include "host/assembly/PlayerAssembly.h"
 #include "host/runtime/Runtime.h"
 #include "host/tests/fileplayfixturesAbc.h"
 #include "player/core/CorePlayer.h"
@@ -66,7 +67,7 @@ std::string contentsOf(const std::string& path) {
 Lines documentLog(host::HeadlessHostPlayer& player) {
   Lines lines;
   player.usePlayer([&](CorePlayer& core) {
-    auto* document = velmora::DisplayObject::ofNode(core.displayList()->root());
+    auto* document = velmora::DisplayObject::ofNode(host::rootMovieNode(*core.displayList()));
     if (!document) return;
     auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
     const velmora::Atom log = top->getPublicProperty(document->asAtom(), "log");
