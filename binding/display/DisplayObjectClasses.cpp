@@ -149,7 +149,8 @@ PlayerAvmCore* DisplayObject::playerCore() const { return PlayerAvmCore::of(core
 DisplayScriptSeams& DisplayObject::seams() const { return playerCore()->displaySeams(); }
 
 DisplayObject* DisplayObject::ofNode(player::SObject* node) {
-  return node ? dynamic_cast<DisplayObject*>(node->getScriptObject()) : nullptr;
+  gc::RCObject* object = node ? node->getScriptObject() : nullptr;
+  return object && object->familyKey() == &kFamily ? static_cast<DisplayObject*>(object) : nullptr;
 }
 
 DisplayObject* DisplayObject::rootOfMovie(CorePlayer& player, player::ScriptPlayer* movie) {

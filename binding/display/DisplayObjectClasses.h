@@ -216,8 +216,10 @@ class DisplayObject : public EventDispatcherObject {
   // ---- what the display natives share ----
   PlayerAvmCore* playerCore() const;
   DisplayScriptSeams& seams() const;
-  // The display object bound to a node, or null.
+  // The display object bound to a node, or null (a node may hold another
+  // counted object: the family key tells display objects apart).
   static DisplayObject* ofNode(player::SObject* node);
+  const void* familyKey() const final { return &kFamily; }
   // The object of the node a movie's main timeline plays on: the player's
   // answer, else for the root movie the stage's root; null without one.
   static DisplayObject* rootOfMovie(CorePlayer& player, player::ScriptPlayer* movie);
@@ -232,6 +234,8 @@ class DisplayObject : public EventDispatcherObject {
  private:
   // The render-state natives keep the blend shader.
   friend struct DisplayRenderState;
+  // The family key of every display object.
+  static constexpr char kFamily = 0;
   void make3D();
   // The 3D branch of the property protocol (DisplayObject3D.cpp).
   double get3DProperty(int32_t index);

@@ -51,12 +51,15 @@ EventDispatcherObject* playerObjectOfClass(PlayerToplevel* top, ScriptObject* ob
 }  // namespace
 
 void EventPropagationPath::append(ScriptObject* object) {
-  if (m_entries.capacity() == 0) m_entries.ensureCapacity(kFirstCapacity);
-  m_entries.add(gc::GC::getWeakRef(object));
+  gc::GCWeakRef* ref = gc::GC::getWeakRef(object);
+  if (m_length < kFirstCapacity) m_first[m_length] = ref;
+  else m_more.add(ref);
+  ++m_length;
 }
 
 ScriptObject* EventPropagationPath::at(uint32_t index) const {
-  return static_cast<ScriptObject*>(m_entries[index]->get());
+  const gc::GCWeakRef* ref = index < kFirstCapacity ? m_first[index] : m_more[index - kFirstCapacity];
+  return static_cast<ScriptObject*>(ref->get());
 }
 
 namespace {
@@ -228,7 +231,10 @@ bool EventDispatcherObject::walkPath(EventObject* event, EventPropagationPath* p
     auto* object = static_cast<EventDispatcherObject*>(path->at(n));
     if (!object) continue;
     event->setCurrentTarget(object);
-    object->invokeListeners(event, playerToplevel()->isInstanceOfClassId(object->asAtom(), p::cls::Stage));
+    // An object without tables calls nobody, so its filter is not asked.
+    const bool filtered =
+        object->tables() && playerToplevel()->isInstanceOfClassId(object->asAtom(), p::cls::Stage);
+    object->invokeListeners(event, filtered);
     if (event->propagationStopped() || event->immediatePropagationStopped()) return false;
   }
   return true;
