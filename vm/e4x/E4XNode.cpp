@@ -441,7 +441,9 @@ void ElementE4XNode::appendChildNode(E4XNode* node) {
     gc::writeBarrier(&m_single, node);
     return;
   }
-  ensureChildList(childCount() + 1);
+  // Room grows by half again, so a run of appends reallocates log times.
+  const uint32_t count = childCount();
+  ensureChildList(m_listForm && count < m_children.capacity() ? count + 1 : count + count / 2 + 2);
   appendAtom(m_children, nodeAtom(node));
 }
 
