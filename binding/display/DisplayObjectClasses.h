@@ -198,6 +198,8 @@ class DisplayObject : public EventDispatcherObject {
   player::SObject* renderNode() override { return m_coreObject; }
   // This object, then the display objects of its node's ancestors.
   void buildPropagationPath(EventPropagationPath* path) override;
+  // The weak reference to this object that event paths hold.
+  gc::GCWeakRef* weakSelf();
   // The dispatcher's size, plus 144 bytes with a node bound.
   uint64_t byteSize() const override;
 
@@ -257,6 +259,10 @@ class DisplayObject : public EventDispatcherObject {
   ScriptObject* m_loaderInfo = nullptr;               // counted
   ScriptObject* m_accessibilityProperties = nullptr;  // counted
   ScriptObject* m_blendShader = nullptr;              // counted
+  // The object's weak reference, made by its first event path and kept
+  // (traced) while the object lives, so later paths skip the collector's
+  // table.
+  gc::GCWeakRef* m_weakSelf = nullptr;
 };
 
 // The class-object base of the display classes. The player-only flag marks

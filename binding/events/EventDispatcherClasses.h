@@ -21,6 +21,7 @@
 #include "binding/core/SignatureArguments.h"
 #include "binding/events/EventClasses.h"
 #include "binding/events/ListenerRegistry.h"
+#include "gc/roots/GCWeakRef.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
@@ -34,10 +35,6 @@ struct GestureInfo;
 struct KeyEventRecord;
 struct TouchEventInfo;
 }  // namespace player
-
-namespace gc {
-class GCWeakRef;
-}
 
 namespace velmora {
 
@@ -62,11 +59,21 @@ class EventPropagationPath {
   EventPropagationPath(const EventPropagationPath&) = delete;
   EventPropagationPath& operator=(const EventPropagationPath&) = delete;
   void append(ScriptObject* object);
+  // Appends a weak reference the caller holds already.
+  void appendWeak(gc::GCWeakRef* ref) {
+    if (m_length < kFirstCapacity) m_first[m_length++] = ref;
+    else appendToList(ref);
+  }
   uint32_t length() const { return m_length; }
   // The entry's object, or null when it was collected.
-  ScriptObject* at(uint32_t index) const;
+  ScriptObject* at(uint32_t index) const {
+    const gc::GCWeakRef* ref = index < kFirstCapacity ? m_first[index] : m_more[index - kFirstCapacity];
+    return static_cast<ScriptObject*>(ref->get());
+  }
 
  private:
+  void appendToList(gc::GCWeakRef* ref);
+
   uint32_t m_length = 0;
   gc::GCWeakRef* m_first[kFirstCapacity];
   gc::PointerList<gc::GCWeakRef*> m_more;  // the entries from kFirstCapacity on
