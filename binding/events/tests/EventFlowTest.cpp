@@ -201,6 +201,18 @@ TEST_F(EventFlowTest, APathLongerThanItsOwnRoomReachesEveryEntry) {
     for (uint32_t i = 0; i < kDepth; ++i) EXPECT_EQ(path.at(i), nodes[kDepth - 1 - i]) << i;
     dispatch(nodes.back(), event("ping", true));
     EXPECT_EQ(calls, expected);
+
+    // With listeners at the target only, the flow still leaves the last
+    // object it passed current: the outermost for a bubbling event.
+    std::vector<NodeDispatcher*> quiet{node()};
+    for (uint32_t i = 1; i < kDepth; ++i) quiet.push_back(node(quiet.back()));
+    listen(quiet.back(), recorder("quiet"));
+    EventObject* bubbling = event("ping", true);
+    dispatch(quiet.back(), bubbling);
+    EXPECT_EQ(bubbling->currentTargetObject(), quiet.front());
+    EventObject* staying = event("ping", false);
+    dispatch(quiet.back(), staying);
+    EXPECT_EQ(staying->currentTargetObject(), quiet.back());
   });
 }
 
