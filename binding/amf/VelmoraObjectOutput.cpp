@@ -133,9 +133,10 @@ void VelmoraObjectOutput::writeAmf3Value(Atom value) {
   if (!atomIsObject(value)) top->throwArgumentError(kParametersInvalidError);  // a namespace
   auto* object = static_cast<ScriptObject*>(atomPtr(value));
   const NativeKind kind = nativeKindOf(object);
-  if (kind == NativeKind::kFunction || top->isInstanceOfClassId(value, amf::kMovieClipClassId))
-    return writeU8(kAmf3Undefined);
-  if (top->isInstanceOfClassId(value, amf::kXMLDocumentClassId)) {
+  if (kind == NativeKind::kFunction) return writeU8(kAmf3Undefined);
+  const ClassTests& tests = classTestsOf(value, object->traits());
+  if (tests.movieClip) return writeU8(kAmf3Undefined);
+  if (tests.xmlDocument) {
     if (enterObject(object, kAmf3XMLDocument))
       writeText(atomToString(top->core(), object->defaultValueViaToString()));
     return;
@@ -173,6 +174,14 @@ void VelmoraObjectOutput::writeAmf3Value(Atom value) {
       break;
   }
   writeObject(object);
+}
+
+const VelmoraObjectOutput::ClassTests& VelmoraObjectOutput::classTestsOf(Atom value, Traits* traits) {
+  if (m_lastClassTests.traits == traits) return m_lastClassTests;
+  PlayerToplevel* top = amf::playerToplevel(*this);
+  m_lastClassTests = {traits, top->isInstanceOfClassId(value, amf::kMovieClipClassId),
+                      top->isInstanceOfClassId(value, amf::kXMLDocumentClassId)};
+  return m_lastClassTests;
 }
 
 void VelmoraObjectOutput::writeVectorValue(uint8_t marker, ScriptObject* object) {

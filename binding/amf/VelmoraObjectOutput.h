@@ -44,6 +44,16 @@ class VelmoraObjectOutput : public ObjectOutput {
   void writeDictionary(ScriptObject* dictionary);
   void writeObject(ScriptObject* object);
   void writeBytes(const uint8_t* bytes, uint32_t length);
+  // Whether objects of the traits are movie clips or XML documents (the
+  // classes written by their own rules), for the last traits asked about.
+  struct ClassTests {
+    Traits* traits = nullptr;
+    bool movieClip = false;
+    bool xmlDocument = false;
+  };
+  const ClassTests& classTestsOf(Atom value, Traits* traits);
+
+  ClassTests m_lastClassTests;
 };
 
 }  // namespace velmora
