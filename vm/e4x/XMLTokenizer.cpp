@@ -303,7 +303,9 @@ String* XMLTokenizer::decodeRange(const Char* chars, int32_t start, int32_t end,
   auto put = [&](int32_t unit) {
     if (!wide && unit >= 256) {
       out.reserve(size_t(end - start));
-      out.assign(narrow.begin(), narrow.end());
+      // Through unsigned char: a unit from 128 up must not widen as negative.
+      const auto* units = reinterpret_cast<const uint8_t*>(narrow.data());
+      out.assign(units, units + narrow.size());
       wide = true;
     }
     if (wide) out.push_back(static_cast<char16_t>(unit));
