@@ -28,6 +28,7 @@ packages=(
   pcre2-utils  # pcre2test and pcre2grep: the references of the pattern tests
   libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows and the policy reader's refusals
   libxml2-dev  # libxml2: the reference of the XML parse benchmark
+  libexpat1-dev  # expat: the streaming reference of the XML parse benchmark
   libcairo2-dev  # the reference of the rasterizer tests and benchmarks
   libpixman-1-dev  # pixman: the reference of the bitmap, filter and pixel-operation tests and benchmarks
   zlib1g-dev  # the movie writer's compressed bitmaps and movies, the player's inflation of compressed movies, the byte array's compression

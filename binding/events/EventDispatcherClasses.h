@@ -21,6 +21,7 @@
 #include "binding/core/SignatureArguments.h"
 #include "binding/events/EventClasses.h"
 #include "binding/events/ListenerRegistry.h"
+#include "gc/roots/GCWeakRef.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
@@ -35,10 +36,6 @@ struct KeyEventRecord;
 struct TouchEventInfo;
 }  // namespace player
 
-namespace gc {
-class GCWeakRef;
-}
-
 namespace velmora {
 
 class ArrayObject;
@@ -49,17 +46,37 @@ class PlayerToplevel;
 // references to the script objects of the target's display node and its
 // ancestors, the target's own first. The caller owns it for the dispatch;
 // objects collected meanwhile read as null and are skipped.
+//
+// The first kFirstCapacity references live in the path itself, so a path
+// on the stack costs no allocation; longer paths go on in a collected list.
+// Nothing but the stack scan keeps the references and that list alive:
+// a path lives on the stack (or in memory the collector scans), never on
+// the C++ heap.
 class EventPropagationPath {
  public:
   static constexpr uint32_t kFirstCapacity = 32;
-  explicit EventPropagationPath(gc::GC* gc) : m_entries(gc) {}
+  explicit EventPropagationPath(gc::GC* gc) : m_more(gc) {}
+  EventPropagationPath(const EventPropagationPath&) = delete;
+  EventPropagationPath& operator=(const EventPropagationPath&) = delete;
   void append(ScriptObject* object);
-  uint32_t length() const { return m_entries.length(); }
+  // Appends a weak reference the caller holds already.
+  void appendWeak(gc::GCWeakRef* ref) {
+    if (m_length < kFirstCapacity) m_first[m_length++] = ref;
+    else appendToList(ref);
+  }
+  uint32_t length() const { return m_length; }
   // The entry's object, or null when it was collected.
-  ScriptObject* at(uint32_t index) const;
+  ScriptObject* at(uint32_t index) const {
+    const gc::GCWeakRef* ref = index < kFirstCapacity ? m_first[index] : m_more[index - kFirstCapacity];
+    return static_cast<ScriptObject*>(ref->get());
+  }
 
  private:
-  gc::PointerList<gc::GCWeakRef*> m_entries;
+  void appendToList(gc::GCWeakRef* ref);
+
+  uint32_t m_length = 0;
+  gc::GCWeakRef* m_first[kFirstCapacity];
+  gc::PointerList<gc::GCWeakRef*> m_more;  // the entries from kFirstCapacity on
 };
 
 class EventDispatcherObject : public PlayerScriptObject {
