@@ -2,8 +2,8 @@
 // the no-body stub, by class, and the temporary bodies. Binding the movie's
 // symbol classes runs every script initializer and class initializer, and a
 // skin or the document class is constructed when the movie places it, so
-// none of those may be a stub; ComponentEvent, FocusManager and the three
-// buttons are complete.
+// none of those may be a stub; ComponentEvent, FocusManager, the three
+// buttons, the radio button and its group are complete.
 #include "app/appAbc.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +22,10 @@ const char* const kSkinPrefixes[] = {"Button_",        "CellRenderer_", "RadioBu
                                      "ScrollArrowUp_", "ScrollBar_",    "ScrollThumb_", "ScrollTrack_",
                                      "TileList_",      "focusRectSkin"};
 
-// The buttons' classes, complete.
+// The buttons' classes and the radio button's group, complete.
 bool isButtonMember(const std::string& name) {
-  for (const char* cls : {"pz.controls.BaseButton", "pz.controls.LabelButton", "pz.controls.Button"})
+  for (const char* cls : {"pz.controls.BaseButton", "pz.controls.LabelButton", "pz.controls.Button",
+                          "pz.controls.RadioButton", "pz.controls.RadioButtonGroup"})
     if (name.starts_with(std::string(cls) + "/") || name.starts_with(std::string(cls) + "$")) return true;
   return false;
 }

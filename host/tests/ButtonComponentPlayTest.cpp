@@ -5,8 +5,9 @@
 // device font pinned to Liberation Sans by the test's fontconfig file,
 // button_fonts.conf), the toggle and the space bar, Button's emphasized
 // border and focus rectangle, the focus manager's mouse-down rule and
-// default button on the player's own input, and the embedded movie's menu
-// button drawn against rsvg-convert.
+// default button on the player's own input, the embedded movie's menu
+// button drawn against rsvg-convert, and RadioButton with its group: the
+// events of a click, membership, the registry, the arrow keys and Tab.
 //
 // Events are heard by an Array's own push bound to it (the AS3 method read
 // as a closure), so each event the button sends is kept in order.
@@ -49,12 +50,24 @@ constexpr int32_t kWidth = 320, kHeight = 200;
 
 // The skins this movie binds, each a one-frame sprite of a rectangle of
 // its own size, so a skin is known by its class.
-const char* const kSkinClasses[] = {"Button_upSkin",           "Button_overSkin",
-                                    "Button_downSkin",         "Button_disabledSkin",
-                                    "Button_selectedUpSkin",   "Button_selectedOverSkin",
-                                    "Button_selectedDownSkin", "Button_selectedDisabledSkin",
-                                    "Button_emphasizedSkin",   "focusRectSkin",
-                                    "RadioButton_upIcon"};
+const char* const kSkinClasses[] = {"Button_upSkin",
+                                    "Button_overSkin",
+                                    "Button_downSkin",
+                                    "Button_disabledSkin",
+                                    "Button_selectedUpSkin",
+                                    "Button_selectedOverSkin",
+                                    "Button_selectedDownSkin",
+                                    "Button_selectedDisabledSkin",
+                                    "Button_emphasizedSkin",
+                                    "focusRectSkin",
+                                    "RadioButton_upIcon",
+                                    "RadioButton_overIcon",
+                                    "RadioButton_downIcon",
+                                    "RadioButton_disabledIcon",
+                                    "RadioButton_selectedUpIcon",
+                                    "RadioButton_selectedOverIcon",
+                                    "RadioButton_selectedDownIcon",
+                                    "RadioButton_selectedDisabledIcon"};
 
 // A movie of the block's stub whose pz.controls.Button symbol holds a 100 x
 // 22 px rectangle; its second frame places it as "plain" at 30, 40 and as
@@ -797,6 +810,326 @@ TEST(ButtonMenuPlay, TheMenuButtonDrawsItsUpSkinStretchedThroughItsGrid) {
       apart += channelsApart(drawn.at(x, y), expected.at(x, y)) > 4;
   EXPECT_EQ(apart, 0) << "of " << inside << " pixels inside the skin";
   EXPECT_EQ(expected.at(100, 280), 0xFFEAC5D2u) << "the skin's colour";
+}
+
+// ---- radio buttons ----
+
+// New radio buttons of the group name, in join order.
+std::vector<Atom> radioGroup(ScriptAccess& s, const char* name, int32_t count) {
+  std::vector<Atom> buttons;
+  for (int32_t i = 0; i < count; ++i) {
+    const Atom b = s.construct("pz.controls.RadioButton");
+    s.set(b, "groupName", s.string(name));
+    buttons.push_back(b);
+  }
+  return buttons;
+}
+
+// Every event of the types on the targets, in one list in the order heard.
+Atom hearAll(ScriptAccess& s, const std::vector<Atom>& targets, std::initializer_list<const char*> types) {
+  const Heard heard = newHeard(s);
+  for (const Atom t : targets)
+    for (const char* type : types) s.call(t, "addEventListener", {s.string(type), heard.push});
+  s.set(s.document(), "radioHeard", heard.list);
+  return heard.list;
+}
+
+// The heard events as "target:type", the targets named by the list of
+// (object, name); the list is emptied.
+std::string log(ScriptAccess& s, Atom heard, const std::vector<std::pair<Atom, const char*>>& names) {
+  std::string out;
+  for (int32_t i = 0, n = lengthOf(s, heard); i < n; ++i) {
+    const Atom event = s.get(heard, std::to_string(i).c_str());
+    const Atom target = s.get(event, "target");
+    std::string who = "?";
+    for (const auto& [o, name] : names)
+      if (o == target) who = name;
+    out += (i ? " " : "") + who + ":" + s.text(s.get(event, "type"));
+  }
+  s.set(heard, "length", s.number(0));
+  return out;
+}
+
+std::vector<bool> selections(ScriptAccess& s, const std::vector<Atom>& buttons) {
+  std::vector<bool> out;
+  for (const Atom b : buttons) out.push_back(s.get(b, "selected") == kTrueAtom);
+  return out;
+}
+
+TEST_F(ButtonPlay, AClickOnARadioButtonTellsEveryMemberThenTheGroup) {
+  play([](ScriptAccess& s) {
+    const std::vector<Atom> b = radioGroup(s, "g", 3);
+    const Atom g = s.get(b[0], "group");
+    s.set(b[0], "selected", kTrueAtom);
+    const Atom heard = hearAll(s, {b[0], b[1], b[2], g}, {"change", "click"});
+    const std::vector<std::pair<Atom, const char*>> names = {{b[0], "A"}, {b[1], "B"}, {b[2], "C"}, {g, "G"}};
+    const struct {
+      const char* name;
+      int32_t clicked;
+      const char* events;
+      std::vector<bool> selected;
+    } rows[] = {
+        {"an unselected member",
+         1,
+         "A:change B:change C:change G:change B:change G:click B:click",
+         {false, true, false}},
+        {"the selected member", 1, "B:change G:click B:click", {false, true, false}},
+        {"another", 2, "A:change B:change C:change G:change C:change G:click C:click", {false, false, true}},
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      pointer(s, b[row.clicked], "click");
+      EXPECT_EQ(log(s, heard, names), row.events);
+      EXPECT_EQ(selections(s, b), row.selected);
+      EXPECT_EQ(s.get(g, "selection"), b[row.clicked]);
+    }
+    // Selecting by the setter: every member tells, the group once.
+    s.set(b[0], "selected", kTrueAtom);
+    EXPECT_EQ(log(s, heard, names), "A:change B:change C:change G:change");
+    s.set(b[0], "selected", kFalseAtom);
+    s.set(b[0], "selected", kTrueAtom);
+    EXPECT_EQ(log(s, heard, names), "") << "false is ignored, and so is true again";
+    EXPECT_EQ(selections(s, b), (std::vector<bool>{true, false, false}));
+  });
+}
+
+TEST_F(ButtonPlay, ARadioButtonIsAlwaysAToggleInTheDefaultGroup) {
+  play([](ScriptAccess& s) {
+    const Atom a = s.construct("pz.controls.RadioButton"), b = s.construct("pz.controls.RadioButton");
+    EXPECT_EQ(s.text(s.get(a, "groupName")), "RadioButtonGroup");
+    EXPECT_EQ(s.get(a, "group"), s.get(b, "group"));
+    EXPECT_EQ(s.get(a, "group"), s.call(s.classNamed("pz.controls.RadioButtonGroup"), "getGroup",
+                                        {s.string("RadioButtonGroup")}));
+    EXPECT_TRUE(velmora::atomIsNull(s.get(a, "value")));
+    EXPECT_EQ(s.get(a, "selected"), kFalseAtom);
+    s.set(a, "autoRepeat", kTrueAtom);
+    EXPECT_EQ(s.get(a, "autoRepeat"), kFalseAtom);
+    for (const Atom value : {kTrueAtom, kFalseAtom}) {
+      const ScriptAccess::Thrown refused = s.thrown([&] { s.set(a, "toggle", value); });
+      EXPECT_EQ(refused.id, 0);
+      EXPECT_EQ(refused.errorClass, "Error");
+      EXPECT_EQ(refused.message, "Warning: You cannot change a RadioButtons toggle.");
+      EXPECT_EQ(s.get(a, "toggle"), kTrueAtom);
+    }
+    EXPECT_EQ(s.thrown([&] { s.set(a, "group", kNullObjectAtom); }).id, 1009);
+    EXPECT_EQ(s.get(a, "group"), s.get(b, "group")) << "nothing changed";
+  });
+}
+
+TEST_F(ButtonPlay, RadioButtonsJoinAndLeaveTheirGroupsByName) {
+  play([](ScriptAccess& s) {
+    const std::vector<Atom> b = radioGroup(s, "g", 3);
+    const std::vector<Atom> d = radioGroup(s, "h", 1);
+    const Atom g = s.get(b[0], "group"), h = s.get(d[0], "group");
+    s.set(b[1], "selected", kTrueAtom);
+    s.set(d[0], "selected", kTrueAtom);
+    const Atom heard = hearAll(s, {b[0], b[1], b[2], g, d[0]}, {"change"});
+    const std::vector<std::pair<Atom, const char*>> names = {
+        {b[0], "A"}, {b[1], "B"}, {b[2], "C"}, {g, "G"}, {d[0], "D"}};
+
+    // The same name again: B moves to the end, stays selected, and the
+    // others answer the group's change while B, not yet listening, does not.
+    s.set(b[1], "groupName", s.string("g"));
+    EXPECT_EQ(number(s.call(g, "getRadioButtonIndex", {b[1]})), 2);
+    EXPECT_EQ(s.get(g, "selection"), b[1]);
+    EXPECT_EQ(log(s, heard, names), "A:change C:change G:change");
+    EXPECT_EQ(selections(s, b), (std::vector<bool>{false, true, false}));
+
+    // The selected B moves to h, whose D was selected: g loses its
+    // selection silently, h takes B and D answers.
+    s.set(b[1], "group", h);
+    EXPECT_TRUE(velmora::atomIsNull(s.get(g, "selection")));
+    EXPECT_EQ(s.get(h, "selection"), b[1]);
+    EXPECT_EQ(log(s, heard, names), "D:change");
+    EXPECT_EQ(s.get(d[0], "selected"), kFalseAtom);
+    EXPECT_EQ(s.get(b[1], "selected"), kTrueAtom);
+    EXPECT_EQ(number(s.get(g, "numRadioButtons")), 2);
+
+    // No group: selected directly and silently, two at once; the space
+    // bar selects, the arrows do nothing.
+    s.set(b[0], "groupName", velmora::kNullStringAtom);
+    s.set(b[2], "groupName", velmora::kNullStringAtom);
+    EXPECT_TRUE(velmora::atomIsNull(s.get(b[0], "group")));
+    EXPECT_TRUE(velmora::atomIsNull(s.get(b[0], "groupName")));
+    EXPECT_EQ(number(s.get(g, "numRadioButtons")), 0);
+    s.set(b[0], "selected", kTrueAtom);
+    key(s, b[2], "keyDown", 40);
+    EXPECT_EQ(s.get(b[2], "selected"), kFalseAtom);
+    key(s, b[2], "keyDown", 32);
+    key(s, b[2], "keyUp", 32);
+    EXPECT_EQ(selections(s, {b[0], b[2]}), (std::vector<bool>{true, true}));
+    EXPECT_EQ(log(s, heard, names), "C:change") << "only the space bar's click flip";
+  });
+}
+
+TEST_F(ButtonPlay, AGroupSelectsOnlyItsMembersAndByLooseEquality) {
+  play([](ScriptAccess& s) {
+    const std::vector<Atom> b = radioGroup(s, "g", 3);
+    const std::vector<Atom> other = radioGroup(s, "h", 1);
+    const Atom g = s.get(b[0], "group");
+    s.set(b[0], "value", s.number(1));
+    s.set(b[1], "value", s.string("two"));
+    s.set(b[2], "value", s.number(1));
+    s.set(b[1], "selected", kTrueAtom);
+    const Atom heard = hearAll(s, {g}, {"change"});
+    for (const Atom refused : {kNullObjectAtom, other[0], b[1]}) s.set(g, "selection", refused);
+    EXPECT_EQ(lengthOf(s, heard), 0) << "null, another group's button and the selection change nothing";
+    EXPECT_EQ(s.get(g, "selection"), b[1]);
+    s.set(g, "selectedData", s.string("nothing"));
+    EXPECT_EQ(s.get(g, "selection"), b[1]);
+    s.set(g, "selectedData", s.string("1"));
+    EXPECT_EQ(s.get(g, "selection"), b[0]) << "\"1\" == 1, the earlier of two";
+    EXPECT_EQ(number(s.get(g, "selectedData")), 1);
+    EXPECT_EQ(lengthOf(s, heard), 1);
+    for (const double at : {-1.0, 3.0})
+      EXPECT_TRUE(velmora::atomIsNull(s.call(g, "getRadioButtonAt", {s.number(at)})));
+
+    // Removing the selection clears it silently; the button keeps its flag.
+    s.call(g, "removeRadioButton", {b[0]});
+    EXPECT_TRUE(velmora::atomIsNull(s.get(g, "selection")));
+    EXPECT_TRUE(velmora::atomIsNull(s.get(g, "selectedData")));
+    EXPECT_EQ(s.get(b[0], "selected"), kTrueAtom);
+    EXPECT_EQ(lengthOf(s, heard), 1);
+    // No duplicate check: a member added again is listed twice, and one
+    // removal takes its first entry only.
+    s.call(g, "addRadioButton", {b[2]});
+    EXPECT_EQ(number(s.get(g, "numRadioButtons")), 3);
+    s.call(g, "removeRadioButton", {b[2]});
+    EXPECT_EQ(number(s.call(g, "getRadioButtonIndex", {b[2]})), 1);
+    // A button of another name is moved through its own name.
+    s.call(g, "addRadioButton", {other[0]});
+    EXPECT_EQ(s.get(other[0], "group"), g);
+    EXPECT_EQ(s.text(s.get(other[0], "groupName")), "g");
+    EXPECT_EQ(number(s.get(g, "numRadioButtons")), 3);
+  });
+}
+
+// The registry's names, read from the class's table.
+std::vector<std::string> registered(ScriptAccess& s) {
+  velmora::ScriptObject* table =
+      object(slotOf(s.classNamed("pz.controls.RadioButtonGroup"), app::slot::RadioButtonGroup_static_groups));
+  std::vector<std::string> out;
+  for (int32_t i = table->nextNameIndex(0); i > 0; i = table->nextNameIndex(i))
+    out.push_back(s.text(table->nextName(i)));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(ButtonPlay, TheTwentiethGroupMadeDropsTheMemberlessOnes) {
+  play([](ScriptAccess& s) {
+    const Atom cls = s.classNamed("pz.controls.RadioButtonGroup");
+    // The first group made, with a member; 18 more without; the 20th made
+    // cleans up, keeping the member's group and itself.
+    const Atom kept = s.construct("pz.controls.RadioButton");
+    std::vector<Atom> made;
+    for (int32_t i = 1; i < 20; ++i) {
+      const std::string name = "n" + std::to_string(i);
+      made.push_back(s.call(cls, "getGroup", {s.string(name.c_str())}));
+      EXPECT_EQ(s.call(cls, "getGroup", {s.string(name.c_str())}), made.back()) << "registered";
+      if (i < 19) {
+        EXPECT_EQ(registered(s).size(), size_t(i) + 1);
+      }
+    }
+    EXPECT_EQ(registered(s), (std::vector<std::string>{"RadioButtonGroup", "n19"}));
+    EXPECT_EQ(s.call(cls, "getGroup", {s.string("n19")}), made.back());
+    EXPECT_NE(s.call(cls, "getGroup", {s.string("n1")}), made.front()) << "dropped, so made again";
+    EXPECT_EQ(s.call(s.get(kept, "group"), "getRadioButtonIndex", {kept}), s.number(0));
+
+    // A group constructed under a registered name takes the entry; the old
+    // one keeps its member and its work.
+    const Atom old = s.get(kept, "group");
+    const Atom replacing = s.construct("pz.controls.RadioButtonGroup", {s.string("RadioButtonGroup")});
+    EXPECT_EQ(s.call(cls, "getGroup", {s.string("RadioButtonGroup")}), replacing);
+    EXPECT_EQ(s.call(old, "getRadioButtonAt", {s.number(0)}), kept);
+    s.set(kept, "selected", kTrueAtom);
+    EXPECT_EQ(s.get(old, "selection"), kept);
+    EXPECT_EQ(s.get(s.construct("pz.controls.RadioButton"), "group"), replacing)
+        << "a new button joins the registered one";
+  });
+}
+
+// A key at the button with Ctrl held or not.
+void radioKey(ScriptAccess& s, Atom target, int32_t keyCode, bool ctrl) {
+  s.call(target, "dispatchEvent",
+         {s.construct("plumo.events.KeyboardEvent",
+                      {s.string("keyDown"), kTrueAtom, kFalseAtom, s.number(0), s.number(keyCode),
+                       s.number(0), ctrl ? kTrueAtom : kFalseAtom})});
+}
+
+// Each row presses a key on the selected member of four (A to D on the
+// document), some disabled, and gives the selection and focus after it; a
+// collection before the first key silences no listener.
+TEST_F(ButtonPlay, ArrowKeysWalkTheGroupSkippingDisabledMembers) {
+  const struct {
+    const char* name;
+    int32_t pressed, keyCode;
+    bool ctrl;
+    std::vector<int32_t> disabled;
+    int32_t selection, focus;
+  } rows[] = {
+      {"down", 1, 40, false, {}, 2, 2},
+      {"right", 1, 39, false, {}, 2, 2},
+      {"up", 1, 38, false, {}, 0, 0},
+      {"up from the first wraps", 0, 38, false, {}, 3, 3},
+      {"left from the first wraps", 0, 37, false, {}, 3, 3},
+      {"down from the last wraps", 3, 40, false, {}, 0, 0},
+      {"a disabled member skipped", 1, 40, false, {2}, 3, 3},
+      {"disabled both ways round", 0, 38, false, {3, 2}, 1, 1},
+      {"all others disabled: the focus stays", 1, 40, false, {0, 2, 3}, 1, 1},
+      {"Ctrl moves the focus alone", 1, 40, true, {}, 1, 2},
+      {"Ctrl and a skip", 3, 39, true, {0}, 3, 1},
+  };
+  play([&](ScriptAccess& s) {
+    const std::vector<Atom> b = radioGroup(s, "walk", 4);
+    for (const Atom r : b) s.call(s.document(), "addChild", {r});
+    const Atom stage = s.get(s.document(), "stage");
+    const Atom group = s.get(b[0], "group");
+    const Heard keys = newHeard(s);
+    s.call(s.document(), "addEventListener", {s.string("keyDown"), keys.push});
+    s.set(s.document(), "keysHeard", keys.list);
+    s.call(s.classNamed("plumo.system.System"), "gc");
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      for (const Atom r : b) s.set(r, "enabled", kTrueAtom);
+      s.set(b[row.pressed], "selected", kTrueAtom);
+      s.set(stage, "focus", b[row.pressed]);
+      for (const int32_t i : row.disabled) s.set(b[i], "enabled", kFalseAtom);
+      radioKey(s, b[row.pressed], row.keyCode, row.ctrl);
+      EXPECT_EQ(s.get(group, "selection"), b[row.selection]);
+      EXPECT_EQ(s.get(stage, "focus"), b[row.focus]);
+      EXPECT_EQ(lengthOf(s, keys.list), 0) << "the arrows go no further";
+    }
+    radioKey(s, b[0], 65, false);
+    EXPECT_EQ(lengthOf(s, keys.list), 1) << "another key does";
+  });
+}
+
+// Tab from a member skips the rest of its group and lands on the next
+// group's selected member, or on the member reached when none is.
+TEST_F(ButtonPlay, TabTreatsARadioGroupAsOneStop) {
+  play([](ScriptAccess& s) {
+    const Atom stage = s.get(s.document(), "stage");
+    s.set(s.document(), "focusManagerKept", s.construct("pz.managers.FocusManager", {s.document()}));
+    std::vector<Atom> all;
+    for (const char* name : {"first", "second", "third"})
+      for (const Atom b : radioGroup(s, name, 3)) all.push_back(b);
+    for (size_t i = 0; i < all.size(); ++i) {
+      s.set(all[i], "tabIndex", s.number(double(i + 1)));
+      s.set(all[i], "name", s.string(("b" + std::to_string(i)).c_str()));
+      s.call(s.document(), "addChild", {all[i]});
+    }
+    s.set(all[5], "selected", kTrueAtom);
+    const auto tab = [&] {
+      const Atom event = s.construct(
+          "plumo.events.FocusEvent",
+          {s.string("keyFocusChange"), kTrueAtom, kTrueAtom, kNullObjectAtom, kFalseAtom, s.number(9)});
+      s.call(s.get(stage, "focus"), "dispatchEvent", {event});
+      return s.text(s.get(s.get(stage, "focus"), "name"));
+    };
+    s.set(stage, "focus", all[0]);
+    EXPECT_EQ(tab(), "b5") << "the second group's selection";
+    EXPECT_EQ(tab(), "b6") << "the third group, none selected: the first reached";
+  });
 }
 
 }  // namespace

@@ -94,11 +94,11 @@ ScriptAccess::Thrown ScriptAccess::thrown(const std::function<void()>& fn) {
     if (!velmora::atomIsObject(value) || velmora::atomIsNull(value) ||
         !dynamic_cast<velmora::errors::ErrorObject*>(
             static_cast<velmora::ScriptObject*>(velmora::atomPtr(value)))) {
-      result = {text(value), -1};
+      result = {text(value), -1, ""};
       return;
     }
     auto* error = static_cast<velmora::errors::ErrorObject*>(velmora::atomPtr(value));
-    result = {velmora::toUtf8String(error->traits()->name()), error->errorID()};
+    result = {velmora::toUtf8String(error->traits()->name()), error->errorID(), text(get(value, "message"))};
   });
   return result;
 }

@@ -58,11 +58,12 @@ class ScriptAccess {
   Atom get(Atom object, const char* name);
   void set(Atom object, const char* name, Atom value);
 
-  // The class name and error id of what fn threw ("" and 0 when it
-  // returned; the value's text and -1 for a thrown non-error).
+  // The class name, error id and message of what fn threw ("" and 0 when
+  // it returned; the value's text and -1 for a thrown non-error).
   struct Thrown {
     std::string errorClass;
     int32_t id = 0;
+    std::string message;
   };
   Thrown thrown(const std::function<void()>& fn);
 

@@ -139,6 +139,13 @@ void superSet(MethodEnv* env, ScriptObject* self, uint32_t name, Atom value) {
   setSuperProperty(env, self->asAtom(), &m, value);
 }
 
+double numberOf(MethodEnv* env, ScriptObject* object, uint32_t name) {
+  return aotGetPropertyNumber(env, name, object);
+}
+void putNumber(MethodEnv* env, ScriptObject* object, uint32_t name, double value) {
+  aotSetPropertyNumber(env, name, object, value);
+}
+
 void invalidateKind(MethodEnv* env, ScriptObject* self, uint32_t kind) {
   callVoid(env, mn::UIComponent_invalidate, self, builtin::blockString(env, kind), AotBool(1));
 }

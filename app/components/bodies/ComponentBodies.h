@@ -96,6 +96,11 @@ bool isInvalid(MethodEnv* env, ScriptObject* self, uint32_t kind, std::initializ
 // addChildAt(child, index) and removeChild(child) of the container.
 void addChildAt(MethodEnv* env, ScriptObject* self, ScriptObject* child, int32_t index);
 void removeChild(MethodEnv* env, ScriptObject* self, ScriptObject* child);
+// A Number property of the object, read and written by name.
+double numberOf(MethodEnv* env, ScriptObject* object, uint32_t name);
+void putNumber(MethodEnv* env, ScriptObject* object, uint32_t name, double value);
+// The key code of the space bar, which presses a button.
+constexpr int32_t kSpaceKey = 32;
 // getStyleValue(name) of the component.
 Atom styleValue(MethodEnv* env, ScriptObject* self, String* name);
 // getDisplayObjectInstance(value) of the component.

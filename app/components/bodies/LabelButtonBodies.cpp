@@ -35,8 +35,6 @@ using builtin::storeSlot;
 using namespace components;
 using Kind = StyleDefault::Kind;
 
-constexpr int32_t kSpaceKey = 32;
-
 constexpr StyleDefault kLabelButtonStyles[] = {
     {str::icon, Kind::kNull, 0},
     {str::upIcon, Kind::kNull, 0},
@@ -61,13 +59,6 @@ bool sameText(String* a, String* b) { return a == b || (a && b && a->equals(b));
 
 bool isEnabled(MethodEnv* env, ScriptObject* self) {
   return aotGetPropertyBoolean(env, mn::UIComponent_get_enabled, self) == 1;
-}
-
-double numberOf(MethodEnv* env, ScriptObject* object, uint32_t name) {
-  return aotGetPropertyNumber(env, name, object);
-}
-void putNumber(MethodEnv* env, ScriptObject* object, uint32_t name, double value) {
-  aotSetPropertyNumber(env, name, object, value);
 }
 
 // The value when it is a TextFormat, else null.

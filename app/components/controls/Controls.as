@@ -1,10 +1,10 @@
 // The buttons, the radio button and its group, the scroll bar and the
 // constant classes; one script a class, the base buttons found by
-// definition lookup from the scripts that extend them. The three buttons
-// are declared in full (bodies in bodies/ButtonBodies.cpp); the other
-// classes' members beyond the constructors and class initializers are not
-// declared yet, and the issue named beside a class initializer's mark
-// writes its default styles.
+// definition lookup from the scripts that extend them. The three buttons,
+// the radio button and its group are declared in full (bodies in bodies/,
+// a file a class); the other classes' members beyond the constructors and
+// class initializers are not declared yet, and the issue named beside a
+// class initializer's mark writes its default styles.
 [InitScript]
 package pz.controls {
     import plumo.display.DisplayObject;
@@ -154,11 +154,56 @@ package pz.controls {
 
 [Script] [InitScript]
 package pz.controls {
+    import plumo.display.Shape;
+    import plumo.events.Event;
+    import plumo.events.KeyboardEvent;
+    import plumo.events.MouseEvent;
     import pz.managers.IFocusManagerGroup;
 
-    [StoreConstants(temporary)]  // issue 216: the real one, with its default styles
+    // The invisible background's drawing, the key event's members and the
+    // icon styles.
+    [Name("ctrlKey")] [Name("stopPropagation")] [Name("graphics")] [Name("beginFill")] [Name("drawRect")]
+    [Name("endFill")] [Name(id="plumoShape", name="public(\"plumo.display\")::Shape")]
+    [String(id="borderMode", value="border")] [String(id="rightPlacement", value="right")]
+    [String("RadioButton_upIcon")] [String("RadioButton_downIcon")] [String("RadioButton_overIcon")]
+    [String("RadioButton_disabledIcon")] [String("RadioButton_selectedDisabledIcon")]
+    [String("RadioButton_selectedUpIcon")] [String("RadioButton_selectedDownIcon")]
+    [String("RadioButton_selectedOverIcon")]
+    [String(id="toggleRefused", value="Warning: You cannot change a RadioButtons toggle.")]
     public class RadioButton extends LabelButton implements IFocusManagerGroup {
-        [NoBody] public function RadioButton();
+        protected var _value:Object;
+        protected var _group:RadioButtonGroup;
+        protected var defaultGroupName:String = "RadioButtonGroup";
+        private static var defaultStyles:Object;
+        public static var createAccessibilityImplementation:Function;
+
+        public function RadioButton();
+        override public function get toggle():Boolean;
+        override public function set toggle(value:Boolean):void;
+        override public function get autoRepeat():Boolean;
+        override public function set autoRepeat(value:Boolean):void;
+        override public function get selected():Boolean;
+        override public function set selected(value:Boolean):void;
+        public function get groupName():String;
+        public function set groupName(value:String):void;
+        [GetSlot("_group")] public function get group():RadioButtonGroup;
+        public function set group(value:RadioButtonGroup):void;
+        [GetSlot("_value")] public function get value():Object;
+        [SetSlot("_value")] public function set value(value:Object):void;
+        override public function drawFocus(focused:Boolean):void;
+        override protected function configUI():void;
+        override protected function draw():void;
+        override protected function drawBackground():void;
+        override protected function drawLayout():void;
+        override protected function initializeAccessibility():void;
+        override protected function keyDownHandler(event:KeyboardEvent):void;
+        override protected function keyUpHandler(event:KeyboardEvent):void;
+        protected function handleChange(event:Event):void;
+        protected function handleClick(event:MouseEvent):void;
+        private function setPrev(moveSelection:Boolean = true):void;
+        private function setNext(moveSelection:Boolean = true):void;
+        private function setThis():void;
+        public static final function getStyleDefinition():Object;
     }
 }
 
@@ -166,9 +211,29 @@ package pz.controls {
 package pz.controls {
     import plumo.events.EventDispatcher;
 
-    [StoreConstants(temporary)]  // issue 216: the real one, with its default styles
+    [Name("radioButtons")]
+    [StoreConstants]
     public class RadioButtonGroup extends EventDispatcher {
-        [NoBody] public function RadioButtonGroup(name:String);
+        protected var _name:String;
+        protected var radioButtons:Array;
+        protected var _selection:RadioButton;
+        private static var groups:Object;
+        private static var groupCount:uint = 0;
+
+        public function RadioButtonGroup(name:String);
+        [GetSlot("_name")] public function get name():String;
+        public function addRadioButton(radioButton:RadioButton):void;
+        public function removeRadioButton(radioButton:RadioButton):void;
+        [GetSlot("_selection")] public function get selection():RadioButton;
+        public function set selection(value:RadioButton):void;
+        public function get selectedData():Object;
+        public function set selectedData(value:Object):void;
+        public function getRadioButtonIndex(radioButton:RadioButton):int;
+        public function getRadioButtonAt(index:int):RadioButton;
+        public function get numRadioButtons():int;
+        public static final function getGroup(name:String):RadioButtonGroup;
+        private static final function registerGroup(group:RadioButtonGroup):void;
+        private static final function cleanUpGroups():void;
     }
 }
 
