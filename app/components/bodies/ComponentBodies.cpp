@@ -160,6 +160,14 @@ void dispatchComponentEvent(MethodEnv* env, ScriptObject* self, uint32_t type, b
   aotCallPropertyBoolean(env, mn::dispatchEvent, self, kDispatch, aotValues<kDispatch>(self, event).data());
 }
 
+void dispatchBubbling(MethodEnv* env, ScriptObject* target, uint32_t eventClass, uint32_t type) {
+  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, String*, AotBool>();
+  const Atom owner = builtin::findDefinition(env, eventClass);
+  ScriptObject* event = aotConstructProperty(
+      env, eventClass, kSig, aotValues<kSig>(owner, builtin::blockString(env, type), AotBool(1)).data());
+  callVoid(env, mn::dispatchEvent, target, event);
+}
+
 bool isInvalid(MethodEnv* env, ScriptObject* self, uint32_t kind, std::initializer_list<uint32_t> more) {
   ArrayObject* rest = env->toplevel()->arrayClass()->newArray(0);
   for (const uint32_t other : more) {

@@ -91,6 +91,10 @@ void superSet(MethodEnv* env, ScriptObject* self, uint32_t name, Atom value);
 void invalidateKind(MethodEnv* env, ScriptObject* self, uint32_t kind);
 // A new ComponentEvent of the type, not cancelable, dispatched on the component.
 void dispatchComponentEvent(MethodEnv* env, ScriptObject* self, uint32_t type, bool bubbles);
+// A new event of the class (the block's name) and type (the block's
+// string), bubbling, its other arguments at their defaults, dispatched on
+// the target.
+void dispatchBubbling(MethodEnv* env, ScriptObject* target, uint32_t eventClass, uint32_t type);
 // isInvalid(kind, more...) of the component; the kinds are the block's strings.
 bool isInvalid(MethodEnv* env, ScriptObject* self, uint32_t kind, std::initializer_list<uint32_t> more = {});
 // addChildAt(child, index) and removeChild(child) of the container.

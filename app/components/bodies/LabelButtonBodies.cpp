@@ -131,12 +131,7 @@ void Methods::LabelButton_toggleSelected(MethodEnv* env, ScriptObject* self, Scr
   AOT_METHOD_FRAME_CHECKED(env, self);
   const AotBool selected = aotGetPropertyBoolean(env, mn::BaseButton_get_selected, self);
   aotSetPropertyBoolean(env, mn::BaseButton_get_selected, self, AotBool(!selected));
-  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, String*, AotBool>();
-  const Atom owner = builtin::findDefinition(env, mn::plumoEvent);
-  ScriptObject* change =
-      aotConstructProperty(env, mn::plumoEvent, kSig,
-                           aotValues<kSig>(owner, blockString(env, str::changeType), AotBool(1)).data());
-  callVoid(env, mn::dispatchEvent, self, change);
+  dispatchBubbling(env, self, mn::plumoEvent, str::changeType);
 }
 
 // Only a toggle shows its selection; the flag is kept either way.

@@ -119,14 +119,6 @@ void walkGroup(MethodEnv* env, ScriptObject* self, int32_t direction, bool moveS
   } while (index != start);
 }
 
-void dispatchNew(MethodEnv* env, ScriptObject* target, uint32_t eventClass, uint32_t type) {
-  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, String*, AotBool>();
-  const Atom owner = builtin::findDefinition(env, eventClass);
-  ScriptObject* event = aotConstructProperty(
-      env, eventClass, kSig, aotValues<kSig>(owner, blockString(env, type), AotBool(1)).data());
-  callVoid(env, mn::dispatchEvent, target, event);
-}
-
 }  // namespace
 
 Atom Methods::RadioButton_cinit(MethodEnv* env, ScriptObject* self) {
@@ -246,12 +238,12 @@ void Methods::RadioButton_handleChange(MethodEnv* env, ScriptObject* self, Scrip
   ScriptObject* group = groupOf(self);
   if (!group) aotThrowNullReceiver(env);
   storeSelected(env, self, selectionOf(env, group) == self);
-  dispatchNew(env, self, mn::plumoEvent, str::changeType);
+  dispatchBubbling(env, self, mn::plumoEvent, str::changeType);
 }
 
 void Methods::RadioButton_handleClick(MethodEnv* env, ScriptObject* self, ScriptObject*) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  if (ScriptObject* group = groupOf(self)) dispatchNew(env, group, mn::plumoMouseEvent, str::clickType);
+  if (ScriptObject* group = groupOf(self)) dispatchBubbling(env, group, mn::plumoMouseEvent, str::clickType);
 }
 
 // ---- keys ----

@@ -31,7 +31,6 @@ namespace velmora::abc::app {
 
 namespace {
 
-using builtin::blockString;
 using builtin::storeSlot;
 using namespace components;
 
@@ -149,12 +148,7 @@ void Methods::RadioButtonGroup_set_selection(MethodEnv* env, ScriptObject* self,
   if (!button || objectSlot(self, slot::RadioButtonGroup__selection) == button) return;
   if (indexOf(env, self, button) == -1) return;
   storeSlot(self, slot::RadioButtonGroup__selection, button->asAtom());
-  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, String*, AotBool>();
-  const Atom owner = builtin::findDefinition(env, mn::plumoEvent);
-  ScriptObject* change =
-      aotConstructProperty(env, mn::plumoEvent, kSig,
-                           aotValues<kSig>(owner, blockString(env, str::changeType), AotBool(1)).data());
-  callVoid(env, mn::dispatchEvent, self, change);
+  dispatchBubbling(env, self, mn::plumoEvent, str::changeType);
 }
 
 Atom Methods::RadioButtonGroup_get_selectedData(MethodEnv* env, ScriptObject* self) {
