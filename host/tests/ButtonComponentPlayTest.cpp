@@ -1132,5 +1132,87 @@ TEST_F(ButtonPlay, TabTreatsARadioGroupAsOneStop) {
   });
 }
 
+// Two radio buttons made by script in the embedded movie, the second
+// selected, labelled: their icons are the movie's art, 14 px squares of one
+// colour each (the up icon #A8A4D2, the selected up icon #BCAED2), against
+// rsvg-convert's drawing of those squares at the icons' places laid over
+// the frame drawn with the buttons hidden; the labels' fields are left out,
+// and nothing else of the buttons shows (the background is invisible).
+// Pixels within 4 a channel, the squares' edge pixels within a quarter
+// pixel's coverage (68).
+TEST(RadioButtonRender, TheIconsOfASelectedAndAnUnselectedButtonAreTheMoviesArt) {
+  const auto embedded = appmovie::embeddedMovie();
+  ScriptHarness movie(&appblock::descriptor(), std::vector<uint8_t>(embedded.begin(), embedded.end()));
+  ASSERT_TRUE(movie.step(1));
+  const char* const kNames[] = {"radioOne", "radioTwo"};
+  const auto show = [&](bool shown) {
+    ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+      s.call(s.document(), "stop");
+      s.set(s.call(s.document(), "getChildAt", {s.number(3)}), "visible", kFalseAtom);
+      if (velmora::atomIsNull(child(s, kNames[0]))) {
+        for (int32_t i = 0; i < 2; ++i) {
+          const Atom b = newButton(s, "pz.controls.RadioButton", 100, 22);
+          s.set(b, "name", s.string(kNames[i]));
+          s.set(b, "groupName", s.string("render"));
+          s.set(b, "label", s.string(i ? "Two" : "One"));
+          s.call(b, "move", {s.number(20), s.number(20 + 40 * i)});
+          s.call(s.document(), "addChild", {b});
+        }
+        s.set(child(s, kNames[1]), "selected", kTrueAtom);
+      }
+      for (const char* name : kNames) s.set(child(s, name), "visible", shown ? kTrueAtom : kFalseAtom);
+    }));
+    ASSERT_TRUE(movie.step(1));
+  };
+  show(false);
+  const TestCanvas hidden = movie.frame();
+  show(true);
+  std::vector<std::vector<double>> icons, labels;
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    const char* const kIcons[] = {"RadioButton_upIcon", "RadioButton_selectedUpIcon"};
+    for (int32_t i = 0; i < 2; ++i) {
+      const Atom b = child(s, kNames[i]);
+      const Atom icon = slotOf(b, app::slot::LabelButton_icon);
+      EXPECT_EQ(className(icon), kIcons[i]);
+      std::vector<double> box = boxOf(s, icon), field = boxOf(s, s.get(b, "textField"));
+      for (std::vector<double>* r : {&box, &field})
+        (*r)[0] += number(s.get(b, "x")), (*r)[1] += number(s.get(b, "y"));
+      EXPECT_EQ(box, (std::vector<double>{25, 24.0 + 40 * i, 14, 14}));
+      icons.push_back(box);
+      labels.push_back(field);
+    }
+  }));
+  const TestCanvas drawn = movie.frame();
+  ASSERT_EQ(hidden.width, drawn.width);
+  const char* const kColours[] = {"#A8A4D2", "#BCAED2"};
+  std::ostringstream svg;
+  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << drawn.width << "\" height=\"" << drawn.height
+      << "\">";
+  for (int32_t i = 0; i < 2; ++i)
+    svg << "<rect x=\"" << icons[i][0] << "\" y=\"" << icons[i][1] << "\" width=\"" << icons[i][2]
+        << "\" height=\"" << icons[i][3] << "\" fill=\"" << kColours[i]
+        << "\" shape-rendering=\"crispEdges\"/>";
+  svg << "</svg>";
+  const TestCanvas squares = rsvgDrawing(svg.str(), drawn.width, drawn.height, "radio_button_icons");
+  ASSERT_EQ(squares.width, drawn.width) << "rsvg-convert drew the reference";
+  const auto inside = [](const std::vector<double>& r, int32_t x, int32_t y, double margin) {
+    return x >= r[0] - margin && x < r[0] + r[2] + margin && y >= r[1] - margin && y < r[1] + r[3] + margin;
+  };
+  int32_t apart = 0, compared = 0;
+  for (int32_t y = 0; y < drawn.height; ++y)
+    for (int32_t x = 0; x < drawn.width; ++x) {
+      if (inside(labels[0], x, y, 1) || inside(labels[1], x, y, 1)) continue;
+      const size_t at = size_t(y) * drawn.width + x;
+      const uint32_t expected = over(squares.pixels[at], hidden.pixels[at]);
+      const bool edge = (inside(icons[0], x, y, 1) && !inside(icons[0], x, y, -1)) ||
+                        (inside(icons[1], x, y, 1) && !inside(icons[1], x, y, -1));
+      apart += channelsApart(drawn.at(x, y), expected) > (edge ? 68 : 4);
+      ++compared;
+    }
+  EXPECT_EQ(apart, 0) << "of " << compared << " pixels compared";
+  EXPECT_EQ(drawn.at(int32_t(icons[0][0]) + 7, int32_t(icons[0][1]) + 7), 0xFFA8A4D2u);
+  EXPECT_EQ(drawn.at(int32_t(icons[1][0]) + 7, int32_t(icons[1][1]) + 7), 0xFFBCAED2u);
+}
+
 }  // namespace
 }  // namespace player::test
