@@ -1004,6 +1004,53 @@ TEST_F(ButtonPlay, AGroupSelectsOnlyItsMembersAndByLooseEquality) {
   });
 }
 
+// Each row lays out a radio button of 100 x 22 with the label "OO" (18 x 16
+// in its field) and the up icon (20 x 20), text padding 5, and gives the
+// icon's and field's x and the background's box; the focus frame fits the
+// background, out by its padding.
+TEST_F(ButtonPlay, ARadioButtonsBackgroundSpansIconAndLabel) {
+  const struct {
+    const char* placement;
+    double iconX, fieldX;
+    std::vector<double> background;
+  } rows[] = {
+      {"right", 5, 30, {0, -4, 53, 30}},
+      {"left", 75, 52, {47, -4, 53, 30}},
+      {"top", 40, 41, {35, -14, 30, 51}},
+      {"middle", 29, 54, {24, -4, 100, 22}},
+  };
+  play([&](ScriptAccess& s) {
+    const Atom format =
+        s.construct("plumo.text.TextFormat",
+                    {kNullObjectAtom, s.number(9), kNullObjectAtom, kNullObjectAtom, kNullObjectAtom,
+                     kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom,
+                     kNullObjectAtom, kNullObjectAtom, s.number(1)});
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.placement);
+      const Atom b = newButton(s, "pz.controls.RadioButton", 100, 22);
+      const Atom background = slotOf(b, app::slot::BaseButton_background);
+      EXPECT_EQ(boxOf(s, background), (std::vector<double>{0, 0, 100, 100})) << "until the first layout";
+      EXPECT_EQ(number(s.get(background, "alpha")), 1);
+      s.call(s.document(), "addChild", {b});
+      s.call(b, "setStyle", {s.string("textFormat"), format});
+      s.call(b, "setStyle", {s.string("focusRectSkin"), s.string("focusRectSkin")});
+      s.call(b, "setStyle", {s.string("focusRectPadding"), s.number(3)});
+      s.set(b, "labelPlacement", s.string(row.placement));
+      s.set(b, "label", s.string("OO"));
+      s.call(b, "drawNow");
+      EXPECT_EQ(slotOf(b, app::slot::BaseButton_background), background) << "never replaced by a skin";
+      EXPECT_EQ(className(slotOf(b, app::slot::LabelButton_icon)), "RadioButton_upIcon");
+      EXPECT_EQ(number(s.get(slotOf(b, app::slot::LabelButton_icon), "x")), row.iconX);
+      EXPECT_EQ(number(s.get(s.get(b, "textField"), "x")), row.fieldX);
+      const std::vector<double> box = boxOf(s, background);
+      EXPECT_EQ(box, row.background);
+      s.call(b, "drawFocus", {kTrueAtom});
+      EXPECT_EQ(boxOf(s, slotOf(b, app::slot::UIComponent_uiFocusRect)),
+                (std::vector<double>{box[0] - 3, box[1] - 3, box[2] + 6, box[3] + 6}));
+    }
+  });
+}
+
 // The registry's names, read from the class's table.
 std::vector<std::string> registered(ScriptAccess& s) {
   velmora::ScriptObject* table =
