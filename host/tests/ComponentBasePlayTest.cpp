@@ -103,8 +103,10 @@ std::vector<uint8_t> componentMovie() {
   ringFrames.showFrame();
   const uint16_t focusSymbol = m.defineSprite(ringFrames);
   m.add(mw::doAbc2(1, "", app::kStub));
+  // The document is the block's plain dynamic MovieClip: the calendar's
+  // document class has frame scripts of its own.
   const mw::Symbol symbols[] = {
-      {symbol, "pz.controls.Button"}, {focusSymbol, "focusRectSkin"}, {0, "Tidewell_plm.MainTimeline"}};
+      {symbol, "pz.controls.Button"}, {focusSymbol, "focusRectSkin"}, {0, "pz.core.ComponentShim"}};
   m.add(mw::symbolClass(symbols));
   m.showFrame();
   m.frame().place(1, symbol).at(600, 800).name("plain");
