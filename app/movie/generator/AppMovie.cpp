@@ -13,6 +13,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "app/Months.h"
 #include "app/movie/generator/Art.h"
 #include "app/movie/generator/PictureDigest.h"
 #include "base/Check.h"
@@ -150,8 +151,8 @@ enum class Title {
 };
 
 // The month's quirks are data: where its pictures sit, its button's records, its detail clip's back button.
+// Its names and day count are the month table's (app/Months.h), row for row.
 struct MonthEntry {
-  std::string_view button, prefix, shortName;
   double x, y;                // month button on the month list
   double normalX, normalY;    // top left of the button's normal picture; the button's records move it
   double pressedX, pressedY;  // around the origin to where the pressed picture lies
@@ -162,31 +163,19 @@ struct MonthEntry {
   double backToX;         // the detail clip's back button
 };
 constexpr double kCx = -52.05, kCy = -37.05;  // where month pictures lie around their buttons' origins
-constexpr MonthEntry kMonths[12] = {
-    {"farvardin_btn", "far", "farv", 265.95, 40, -52.5, -37.65, -52.5, -37.65, true, Title::OwnPicture, 94.95,
-     221.95, 0, 711.05},
-    {"ordibehesht_btn", "ord", "ord", 154.55, 40, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 20.4,
-     41890, 711.05},
-    {"khordad_btn", "khor", "khor", 48.55, 40, kCx, kCy, kCx, kCy, false, Title::ButtonPicture, 105.95,
-     210.95, 0, 711.05},
-    {"tir_btn", "tir", "tir", 266.5, 126.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 157, 24.4, 54909,
-     711.5},
-    {"mordad_btn", "mor", "mor", 164.55, 121.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 20.4,
-     45432, 711.05},
-    {"shahrivar_btn", "sha", "sha", 50.55, 118.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 169, 23.4,
-     40119, 711.05},
-    {"mehr_btn", "meh", "meh", 265.5, 211.4, 101.5, -15.65, kCx, kCy, false, Title::ButtonShape, 0, 0, 0,
-     711.05},
-    {"aban_btn", "aba", "aba", 155.55, 212.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 155.55, 23.4,
-     43661, 711.05},
-    {"azar_btn", "aza", "aza", 45.55, 213.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 23.4, 47204,
-     711.05},
-    {"dey_btn", "dey", "dey", 266.5, 307.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 23.4, 58451,
-     711.05},
-    {"bahman_btn", "bah", "bah", 154.55, 305.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 157.55, 20.4,
-     37816, 711.05},
-    {"esfand_btn", "esf", "esf", 44.55, 305.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 157.55, 23.4,
-     45432, 711.05},
+constexpr MonthEntry kMonthArt[12] = {
+    {265.95, 40, -52.5, -37.65, -52.5, -37.65, true, Title::OwnPicture, 94.95, 221.95, 0, 711.05},
+    {154.55, 40, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 20.4, 41890, 711.05},
+    {48.55, 40, kCx, kCy, kCx, kCy, false, Title::ButtonPicture, 105.95, 210.95, 0, 711.05},
+    {266.5, 126.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 157, 24.4, 54909, 711.5},
+    {164.55, 121.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 20.4, 45432, 711.05},
+    {50.55, 118.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 169, 23.4, 40119, 711.05},
+    {265.5, 211.4, 101.5, -15.65, kCx, kCy, false, Title::ButtonShape, 0, 0, 0, 711.05},
+    {155.55, 212.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 155.55, 23.4, 43661, 711.05},
+    {45.55, 213.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 23.4, 47204, 711.05},
+    {266.5, 307.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 23.4, 58451, 711.05},
+    {154.55, 305.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 157.55, 20.4, 37816, 711.05},
+    {44.55, 305.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 157.55, 23.4, 45432, 711.05},
 };
 constexpr double kTitleHeight = 40.7;  // a title shape of its own spans y 0 to 40.7
 
@@ -581,7 +570,7 @@ void Assembler::monthListFrame() {
     const uint16_t pressed = bitmap(Art::Kind::MonthButton, 105, 74, m, 0, true, false, role + "-pressed");
     // Month 1's pictures sit a little differently; month 7's normal picture lies where its title
     // shows it, and its button's records move it back around the origin.
-    const MonthEntry& e = kMonths[m - 1];
+    const MonthEntry& e = kMonthArt[m - 1];
     m_monthNormalBitmap[m - 1] = normal;
     m_monthNormalShape[m - 1] = bitmapShape(normal, 105, 74, e.normalX, e.normalY, role + "-normal");
     const uint16_t pressedShape = bitmapShape(pressed, 105, 74, e.pressedX, e.pressedY, role + "-pressed");
@@ -592,9 +581,9 @@ void Assembler::monthListFrame() {
   m_movie->frame().replace(1, bg).matrix(Matrix::translate(0, 0));
   named(place(2, m_backButton, Matrix::translate(twips(250.5), twips(456.55))), "back_btn");
   for (int m = 1; m <= 12; ++m) {
-    const MonthEntry& e = kMonths[m - 1];
+    const MonthEntry& e = kMonthArt[m - 1];
     named(place(uint16_t(2 + 2 * m), monthButtons[m - 1], Matrix::translate(twips(e.x), twips(e.y))),
-          e.button);
+          tidewell::kMonths[m - 1].button);
   }
   m_movie->showFrame();
 }
@@ -602,7 +591,8 @@ void Assembler::monthListFrame() {
 void Assembler::dayListFrame(int month) {
   m_frame = month + 2;
   const int days = m_lengths[month - 1];
-  const MonthEntry& e = kMonths[month - 1];
+  const MonthEntry& e = kMonthArt[month - 1];
+  const tidewell::Month& names = tidewell::kMonths[month - 1];
   const std::string monthRole = "month-" + std::to_string(month);
   uint16_t title = 0;
   if (month == 1) {
@@ -693,7 +683,7 @@ void Assembler::dayListFrame(int month) {
     place(2, m_grid, Matrix::translate(0, 0));
   }
   for (int k = 1; k <= days; ++k) {
-    const std::string name = std::string(e.prefix) + "_btn" + std::to_string(k);
+    const std::string name = std::string(names.prefix) + "_btn" + std::to_string(k);
     named(place(uint16_t(2 * k + 1), m_dayButtons[k - 1],
                 Matrix::translate(twips(kDayPositions[k - 1][0]), twips(kDayPositions[k - 1][1]))),
           name);
@@ -710,9 +700,9 @@ void Assembler::dayListFrame(int month) {
   named(place(uint16_t(2 * days + 4), m_backButton, Matrix::scale(48554, 48554, twips(271.5), twips(456.4))),
         "back" + std::to_string(month) + "btn");
   named(place(uint16_t(2 * days + 6), detail, Matrix::translate(twips(603.5), twips(239.5))),
-        "days_details_" + std::string(e.shortName) + "_mov");
+        "days_details_" + std::string(names.shortName) + "_mov");
   named(place(uint16_t(2 * days + 9), m_backButton, Matrix::translate(twips(e.backToX), twips(456.55))),
-        "back_to_" + std::string(e.shortName));
+        "back_to_" + std::string(names.shortName));
   m_movie->showFrame();
 }
 
@@ -768,7 +758,8 @@ GeneratedMovie Assembler::build(size_t padding) {
 GeneratedMovie generateApplicationMovie(const Art& art, std::span<const uint8_t> stub) {
   PLUMO_CHECK(stub.size() == 24);
   const std::vector<int> lengths = Art::monthLengths(kYear);
-  const std::vector<int> expected = {31, 31, 31, 31, 31, 31, 30, 30, 30, 30, 30, 29};
+  std::vector<int> expected;
+  for (const tidewell::Month& m : tidewell::kMonths) expected.push_back(m.days);
   if (lengths != expected)
     PLUMO_FATAL("the calendar does not give the year %d its expected month lengths", kYear);
   Assembler assembler(art, stub, lengths);
