@@ -4,12 +4,14 @@
 // guard), the guard's rule for each kind of entry, every tap between the
 // menu, the month list, the day lists and the about page (one frame-script
 // run each), repeated entries that register their listeners again, a tap
-// on the caption over a button, and a held press.
+// on the caption over a button, a held press, and every screen's display
+// list against a table typed from the movie's description.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,9 @@
 #include "app/appAbc.h"
 #include "app/movie/embedded/EmbeddedMovie.h"
 #include "binding/core/PlayerToplevel.h"
+#include "binding/display/DisplayObjectClasses.h"
 #include "binding/display/MovieClipClasses.h"
+#include "player/display/SObject.h"
 #include "host/tests/ScriptHarness.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/strings/String.h"
@@ -225,6 +229,113 @@ TEST(MainTimelinePlay, AHeldPressShowsTheDownSkinWithoutAMove) {
     const std::vector<std::string> skins = childClasses(s, button);
     EXPECT_NE(std::find(skins.begin(), skins.end(), "Button_downSkin"), skins.end());
   }));
+}
+
+// ---- the screens' display lists ----
+
+// One object of a screen: its depth, instance name ("" unnamed), origin in
+// stage pixels and 16.16 scale factors.
+struct Row {
+  int32_t depth;
+  std::string name;
+  double x, y;
+  int32_t scaleX = 0x10000, scaleY = 0x10000;
+  bool operator==(const Row& o) const {
+    return depth == o.depth && name == o.name && std::abs(x - o.x) < 0.001 && std::abs(y - o.y) < 0.001 &&
+           std::abs(scaleX - o.scaleX) <= 1 && std::abs(scaleY - o.scaleY) <= 1;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const Row& r) {
+  return out << "{" << r.depth << " '" << r.name << "' " << r.x << ", " << r.y << " " << r.scaleX << " x "
+             << r.scaleY << "}";
+}
+
+// The screen's rows, typed from the movie's description. The menu's
+// Buttons stand at scale 1: the component takes its size from the
+// placement's scale and sets the scale back to 1.
+std::vector<Row> screenRows(int32_t frame) {
+  struct Month {
+    const char *button, *prefix, *shortName;
+    int32_t days;
+    double x, y;            // month button on the month list
+    double titleX, titleY;  // title placement
+    int32_t titleScaleY;    // 16.16
+  };
+  static const Month kMonths[12] = {
+      {"farvardin_btn", "far", "farv", 31, 265.95, 40, 0, 0, 0x10000},
+      {"ordibehesht_btn", "ord", "ord", 31, 154.55, 40, 158, 20.4, 41890},
+      {"khordad_btn", "khor", "khor", 31, 48.55, 40, 0, 0, 0x10000},
+      {"tir_btn", "tir", "tir", 31, 266.5, 126.4, 157, 24.4, 54909},
+      {"mordad_btn", "mor", "mor", 31, 164.55, 121.4, 158, 20.4, 45432},
+      {"shahrivar_btn", "sha", "sha", 31, 50.55, 118.4, 169, 23.4, 40119},
+      {"mehr_btn", "meh", "meh", 30, 265.5, 211.4, 0, 0, 0x10000},
+      {"aban_btn", "aba", "aba", 30, 155.55, 212.4, 155.55, 23.4, 43661},
+      {"azar_btn", "aza", "aza", 30, 45.55, 213.4, 158, 23.4, 47204},
+      {"dey_btn", "dey", "dey", 30, 266.5, 307.4, 158, 23.4, 58451},
+      {"bahman_btn", "bah", "bah", 30, 154.55, 305.4, 157.55, 20.4, 37816},
+      {"esfand_btn", "esf", "esf", 29, 44.55, 305.4, 157.55, 23.4, 45432},
+  };
+  static const double kDays[31][2] = {{32, 76.05},      {95, 76.05},      {157, 77.05},     {223, 77.05},
+                                      {288.95, 78.05},  {32, 139.05},     {94, 139.05},     {157, 141.05},
+                                      {220.95, 141.05}, {283.95, 142.05}, {31, 201.05},     {93, 203.05},
+                                      {155, 204.05},    {221.95, 206.05}, {283.95, 207.05}, {31, 267.05},
+                                      {93, 269.05},     {155, 271.05},    {218.95, 271.05}, {282.95, 272.05},
+                                      {31, 329.05},     {93, 331.05},     {156, 332.05},    {219.95, 333.05},
+                                      {282.95, 333.05}, {31, 387.05},     {94, 389.05},     {159, 391.05},
+                                      {222.95, 392.05}, {287.95, 393.05}, {31, 448.05}};
+  if (frame == 1)
+    return {{1, "", 0, 0}, {2, "month_Lists", 44, 253}, {36, "About_Us", 44, 348.25}, {71, "", 0, 0}};
+  if (frame == 2) {
+    std::vector<Row> rows = {{1, "", 0, 0}, {2, "back_btn", 250.5, 456.55}};
+    for (int32_t m = 0; m < 12; ++m)
+      rows.push_back({4 + 2 * m, kMonths[m].button, kMonths[m].x, kMonths[m].y});
+    return rows;
+  }
+  if (frame == 15) return {{3, "", 0, 0}, {4, "backtomenuD", 271, 456, 48486, 47803}};
+  const int32_t n = frame - 2;
+  const Month& m = kMonths[n - 1];
+  const int32_t d = m.days;
+  std::vector<Row> rows = {{1, "", 0, 0}, {2, "", 0, 0}};
+  for (int32_t k = 1; k <= d; ++k)
+    rows.push_back(
+        {2 * k + 1, std::string(m.prefix) + "_btn" + std::to_string(k), kDays[k - 1][0], kDays[k - 1][1]});
+  rows.push_back({2 * d + 3, "", m.titleX, m.titleY, 0x10000, m.titleScaleY});
+  rows.push_back({2 * d + 4, "back" + std::to_string(n) + "btn", 271.5, 456.4, 48554, 48554});
+  rows.push_back({2 * d + 6, std::string("days_details_") + m.shortName + "_mov", 603.5, 239.5});
+  rows.push_back({2 * d + 9, std::string("back_to_") + m.shortName, n == 4 ? 711.5 : 711.05, 456.55});
+  return rows;
+}
+
+std::vector<Row> stageRows(ScriptAccess& s) {
+  std::vector<Row> rows;
+  const Atom root = s.document();
+  const int32_t children = velmora::atomToInt32(s.get(root, "numChildren"));
+  for (int32_t i = 0; i < children; ++i) {
+    const Atom child = s.call(root, "getChildAt", {s.number(i)});
+    auto* display = dynamic_cast<velmora::DisplayObject*>(object(child));
+    std::string name = s.text(s.get(child, "name"));
+    if (name.starts_with("instance")) name.clear();
+    const auto fixed = [](double v) { return int32_t(std::lround(v * 65536)); };
+    rows.push_back({display && display->coreObject() ? display->coreObject()->depth() : -1, name,
+                    velmora::atomToNumber(s.get(child, "x")), velmora::atomToNumber(s.get(child, "y")),
+                    fixed(velmora::atomToNumber(s.get(child, "scaleX"))),
+                    fixed(velmora::atomToNumber(s.get(child, "scaleY")))});
+  }
+  return rows;
+}
+
+TEST(MainTimelinePlay, EveryScreenShowsTheObjectsOfItsFrame) {
+  Calendar c;
+  ASSERT_TRUE(c.movie.step(2));
+  // Forward through every screen, then the about page from the menu.
+  for (const int32_t frame : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1, 15}) {
+    SCOPED_TRACE(frame);
+    ASSERT_TRUE(
+        c.movie.script([&](ScriptAccess& s) { s.call(s.document(), "gotoAndStop", {s.number(frame)}); }));
+    ASSERT_TRUE(c.movie.step());
+    ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) { EXPECT_EQ(stageRows(s), screenRows(frame)); }));
+  }
+  EXPECT_EQ(c.movie.trace().find("Error"), std::string::npos) << c.movie.trace();
 }
 
 }  // namespace
