@@ -4,12 +4,15 @@
 // guard), the guard's rule for each kind of entry, every tap between the
 // menu, the month list, the day lists and the about page (one frame-script
 // run each), repeated entries that register their listeners again, a tap
-// on the caption over a button, a held press, and every screen's display
-// list against a table typed from the movie's description.
+// on the caption over a button, a held press, every screen's display list
+// against a table typed from the movie's description, and the menu, the
+// month list and the about page against rsvg-convert's drawing of the
+// movie's frame table (app_screens.py).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -18,6 +21,7 @@
 #include "app/AppBlock.h"
 #include "app/appAbc.h"
 #include "app/movie/embedded/EmbeddedMovie.h"
+#include "base/tests/ExternalTool.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/display/MovieClipClasses.h"
@@ -336,6 +340,43 @@ TEST(MainTimelinePlay, EveryScreenShowsTheObjectsOfItsFrame) {
     ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) { EXPECT_EQ(stageRows(s), screenRows(frame)); }));
   }
   EXPECT_EQ(c.movie.trace().find("Error"), std::string::npos) << c.movie.trace();
+}
+
+// ---- the screens' pictures ----
+
+// The frame just rendered against rsvg-convert's drawing of the frame
+// table's screen (app_screens.py, plumo_frames.py's tolerances); with a
+// size, the menu's Buttons are drawn as their up skin sliced at it.
+void expectScreenMatches(Calendar& c, int32_t frame, const std::string& size = "") {
+  const std::string stem = base::test::scratchPath("app_screen_" + std::to_string(frame));
+  std::string error;
+  ASSERT_TRUE(writePng(c.movie.frame(), stem + ".png", &error)) << error;
+  const std::string command = std::string(PLUMO_DEBIAN_PYTHON) + " " + PLUMO_APP_SCREENS + " " +
+                              PLUMO_APP_FRAMES + " " + PLUMO_FRAMES_TO_SVG + " " + PLUMO_RSVG_CONVERT + " " +
+                              std::to_string(frame) + " " + stem + ".png " + stem + "-work " + size;
+  EXPECT_EQ(std::system(command.c_str()), 0) << "frame " << frame << ": " << stem << ".png";
+}
+
+TEST(MainTimelinePlay, TheMenuMatchesTheFrameTableWithItsButtonsSkinned) {
+  Calendar c;
+  ASSERT_TRUE(c.movie.step(2));
+  std::string size;
+  ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
+    const Atom button = s.get(s.document(), "month_Lists");
+    size = s.text(s.get(button, "width")) + " " + s.text(s.get(button, "height"));
+  }));
+  expectScreenMatches(c, 1, size);
+}
+
+TEST(MainTimelinePlay, TheMonthListAndTheAboutPageMatchTheFrameTable) {
+  Calendar c;
+  ASSERT_TRUE(c.movie.step(2));
+  for (const int32_t frame : {2, 15}) {
+    ASSERT_TRUE(
+        c.movie.script([&](ScriptAccess& s) { s.call(s.document(), "gotoAndStop", {s.number(frame)}); }));
+    ASSERT_TRUE(c.movie.step());
+    expectScreenMatches(c, frame);
+  }
 }
 
 }  // namespace

@@ -10,15 +10,16 @@
 
 namespace moviewriter {
 
-void Stage::place(uint16_t depth, const Layer& layer) {
+Placement Stage::place(uint16_t depth, const Layer& layer) {
   Placement p = m_timeline.place(depth, layer.character);
-  p.matrix(layer.matrix);
+  if (layer.writeMatrix) p.matrix(layer.matrix);
   if (layer.colorTransform) p.colorTransform(*layer.colorTransform);
   if (layer.ratio) p.ratio(layer.ratio);
   if (layer.clipDepth) p.clipDepth(layer.clipDepth);
   if (layer.blendMode) p.blendMode(layer.blendMode);
   Layer& placed = m_list[depth] = layer;
   placed.placedAt = m_frames.size();
+  return p;
 }
 
 void Stage::move(uint16_t depth, const Matrix& matrix, std::optional<uint16_t> ratio) {
@@ -37,11 +38,16 @@ void Stage::colorTransform(uint16_t depth, const ColorTransform& cx) {
   m_list.at(depth).colorTransform = cx;
 }
 
-void Stage::replace(uint16_t depth, uint16_t character) {
-  m_timeline.replace(depth, character);
+Placement Stage::replace(uint16_t depth, uint16_t character, std::optional<Matrix> matrix) {
+  Placement p = m_timeline.replace(depth, character);
   Layer& layer = m_list.at(depth);
   layer.character = character;
   layer.placedAt = m_frames.size();
+  if (matrix) {
+    p.matrix(*matrix);
+    layer.matrix = *matrix;
+  }
+  return p;
 }
 
 void Stage::remove(uint16_t depth) {
@@ -445,6 +451,28 @@ std::string FrameTable::json(const Stage& main, const Rect& stage, Rgba backgrou
     append(out, "%s\n\"%d\":", first ? "" : ",", id);
     writeBitmap(out, bitmap, pixels);
     first = false;
+  }
+  // Every character as it shows when placed: its shape, or its first frame's objects.
+  out += "},\n\"characters\":{";
+  first = true;
+  for (const auto& [id, c] : m_characters) {
+    append(out, "%s\n\"%d\":", first ? "" : ",", id);
+    first = false;
+    if (c.shape || c.morph) {
+      append(out, "{\"kind\":\"%s\",\"shape\":", c.morph ? "morph" : "shape");
+      writeShape(out, c.morph ? blendMorph(*c.morph, 0) : *c.shape);
+      out += "}";
+      continue;
+    }
+    append(out, "{\"kind\":\"%s\",", c.button ? "button" : "sprite");
+    if (c.grid)
+      append(out, "\"grid\":[%d,%d,%d,%d],", c.grid->xMin, c.grid->xMax, c.grid->yMin, c.grid->yMax);
+    out += "\"objects\":";
+    static const std::map<uint16_t, Layer> kNone;
+    writeObjects(out, c.button   ? objects(*c.button, 0)
+                      : c.sprite ? objects(c.sprite->frames().at(0), 0)
+                                 : objects(kNone, 0));
+    out += "}";
   }
   out += "},\n\"frames\":[";
   for (size_t i = 0; i < main.frames().size(); ++i) {

@@ -31,8 +31,9 @@ struct Layer {
   std::optional<moviewriter::ColorTransform> colorTransform;
   uint16_t ratio = 0;
   uint16_t clipDepth = 0;
-  uint8_t blendMode = 0;  // 0 and 1 normal, 3 multiply
-  size_t placedAt = 0;    // the timeline's frame (from 0) that placed the character: a sprite's first frame
+  uint8_t blendMode = 0;    // 0 and 1 normal, 3 multiply
+  size_t placedAt = 0;      // the timeline's frame (from 0) that placed the character: a sprite's first frame
+  bool writeMatrix = true;  // false: the placement leaves the matrix field out (the identity)
 };
 
 class FrameTable;
@@ -65,13 +66,15 @@ class Stage {
  public:
   explicit Stage(moviewriter::Timeline& timeline) : m_timeline(timeline) {}
 
-  // PlaceObject2, or PlaceObject3 when the layer has a blend mode.
-  void place(uint16_t depth, const Layer& layer);
+  // PlaceObject2, or PlaceObject3 when the layer has a blend mode; the
+  // placement takes further fields (a name) that the table does not show.
+  moviewriter::Placement place(uint16_t depth, const Layer& layer);
   // The move flag with the changed fields only: the matrix, and the ratio when given.
   void move(uint16_t depth, const moviewriter::Matrix& matrix, std::optional<uint16_t> ratio = {});
   void colorTransform(uint16_t depth, const moviewriter::ColorTransform& cx);
-  // The move flag with a new character.
-  void replace(uint16_t depth, uint16_t character);
+  // The move flag with a new character, and the matrix when given.
+  moviewriter::Placement replace(uint16_t depth, uint16_t character,
+                                 std::optional<moviewriter::Matrix> matrix = {});
   // RemoveObject2.
   void remove(uint16_t depth);
   void showFrame();
@@ -105,7 +108,8 @@ class FrameTable {
   // base64) for a movie of many bitmaps; alpha planes go the same way as
   // hex or as a grey PNG.
   enum class PixelForm { kHex, kPng };
-  // {"stage": ..., "background": ..., "frameRate": ..., "bitmaps": {...}, "frames": [...]}.
+  // {"stage": ..., "background": ..., "frameRate": ..., "bitmaps": {...}, "characters": {...},
+  // "frames": [...]}: a character as it shows when placed, a frame's objects in depth order.
   std::string json(const Stage& main, const moviewriter::Rect& stage, moviewriter::Rgba background,
                    double frameRate, PixelForm pixels = PixelForm::kHex) const;
 

@@ -5,10 +5,12 @@
 #include "app/movie/generator/AppMovie.h"
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -17,16 +19,20 @@
 #include "app/movie/generator/Art.h"
 #include "app/movie/generator/PictureDigest.h"
 #include "base/Check.h"
+#include "tools/moviewriter/FrameTable.h"
 #include "tools/moviewriter/Movie.h"
 
 namespace moviegen {
 
 using moviewriter::ButtonRecord;
 using moviewriter::FillStyle;
+using moviewriter::FrameTable;
+using moviewriter::Layer;
 using moviewriter::Matrix;
 using moviewriter::Movie;
 using moviewriter::Rect;
 using moviewriter::ShapeDef;
+using moviewriter::Stage;
 using moviewriter::Tag;
 using moviewriter::Timeline;
 
@@ -205,7 +211,8 @@ class Assembler {
   Assembler(const Art& art, std::span<const uint8_t> stub, std::vector<int> monthLengths)
       : m_art(art), m_stub(stub.begin(), stub.end()), m_lengths(std::move(monthLengths)) {}
 
-  GeneratedMovie build(size_t padding);
+  // The movie with the padding given, and its frame table when asked.
+  GeneratedMovie build(size_t padding, bool withFrames);
 
  private:
   // Definitions.
@@ -226,6 +233,16 @@ class Assembler {
   void dayListFrame(int month);
   void aboutFrame();
 
+  // Shapes and sprites, defined and entered in the frame table.
+  uint16_t shape(const ShapeDef& shape, int version = 1, std::optional<uint16_t> id = {});
+  // A sprite's timeline and the stage that writes into it, kept for the table.
+  struct SpriteTimeline {
+    Timeline timeline;
+    Stage stage{timeline};
+  };
+  SpriteTimeline& spriteTimeline() { return m_sprites.emplace_back(); }
+  uint16_t sprite(SpriteTimeline& sprite, std::optional<uint16_t> id = {});
+
   // Placements of the main timeline.
   moviewriter::Placement place(uint16_t depth, uint16_t id, const Matrix& m);
   void named(moviewriter::Placement p, std::string_view name) { p.name(name).ratio(uint16_t(m_frame - 1)); }
@@ -238,6 +255,7 @@ class Assembler {
   struct DrawnBitmap {
     Tag tag;
     std::string digest;
+    std::vector<uint8_t> argb;  // premultiplied, opaque pictures at alpha 255
   };
   struct DrawnJpeg {
     JpegPicture picture;  // unpadded
@@ -249,6 +267,9 @@ class Assembler {
 
   Movie* m_movie = nullptr;
   std::string m_manifest;
+  FrameTable m_table;
+  std::deque<SpriteTimeline> m_sprites;
+  std::optional<Stage> m_main;  // the main timeline's
   int m_frame = 1;
   // Shared characters.
   uint16_t m_backButton = 0, m_dayListBackground = 0, m_dayListBitmap = 0, m_pageBackground = 0,
@@ -285,9 +306,11 @@ uint16_t Assembler::bitmap(Art::Kind kind, uint16_t w, uint16_t h, int month, in
     if (!alpha)
       for (size_t i = 0; i < p.argb.size(); i += 4) p.argb[i] = 0xFF;
     it->second.digest = pictureDigest(p.argb);
+    it->second.argb = std::move(p.argb);
   }
   PLUMO_CHECK((it->second.tag.body[0] | it->second.tag.body[1] << 8) == id);
   m_movie->add(it->second.tag);
+  m_table.addBitmap(id, w, h, it->second.argb);
   noteBitmap(id, alpha ? "DefineBitsLossless2" : "DefineBitsLossless", role, w, h, it->second.digest);
   return id;
 }
@@ -304,13 +327,14 @@ uint16_t Assembler::background(Art::Background kind, uint16_t w, uint16_t h, std
   const std::vector<uint8_t> jpeg =
       kind == Art::Background::Menu ? padJpeg(picture.jpeg, m_padding) : picture.jpeg;
   m_movie->add(moviewriter::defineBitsJpeg3(id, jpeg, picture.alpha));
+  m_table.addJpeg(id, w, h, picture.jpeg, picture.alpha);
   noteBitmap(id, "DefineBitsJPEG3", role, w, h, it->second.digest);
   return id;
 }
 
 uint16_t Assembler::bitmapShape(uint16_t bitmapId, uint16_t w, uint16_t h, double x, double y,
                                 std::string_view role) {
-  const uint16_t id = m_movie->defineBitmapShape(bitmapId, w, h, twips(x), twips(y));
+  const uint16_t id = shape(Movie::bitmapShape(bitmapId, w, h, twips(x), twips(y)));
   note(id, "DefineShape", role);
   return id;
 }
@@ -334,17 +358,33 @@ uint16_t Assembler::button(uint16_t normalShape, uint16_t pressedShape, bool mer
   add(ButtonRecord::Down, pressedShape);
   add(ButtonRecord::HitTest, normalShape);
   const uint16_t id = m_movie->defineButton2(records);
+  std::map<uint16_t, Layer> up;
+  for (const ButtonRecord& r : records)
+    if (r.states & ButtonRecord::Up) up[r.depth] = Layer{.character = r.characterId, .matrix = r.matrix};
+  m_table.addButton(id, std::move(up));
   note(id, "DefineButton2", role);
   return id;
 }
 
+uint16_t Assembler::shape(const ShapeDef& shape, int version, std::optional<uint16_t> id) {
+  const uint16_t defined = m_movie->defineShape(shape, version, id);
+  m_table.addShape(defined, shape);
+  return defined;
+}
+
+uint16_t Assembler::sprite(SpriteTimeline& sprite, std::optional<uint16_t> id) {
+  const uint16_t defined = m_movie->defineSprite(sprite.timeline, id);
+  m_table.addSprite(defined, sprite.stage);
+  return defined;
+}
+
 moviewriter::Placement Assembler::place(uint16_t depth, uint16_t id, const Matrix& m) {
-  return m_movie->frame().place(depth, id).matrix(m);
+  return m_main->place(depth, Layer{.character = id, .matrix = m});
 }
 
 void Assembler::removeDepths(std::vector<uint16_t> depths) {
   std::sort(depths.begin(), depths.end());
-  for (uint16_t d : depths) m_movie->frame().remove(d);
+  for (uint16_t d : depths) m_main->remove(d);
 }
 
 // Ids 1 to 88 in ascending order, each definition preceded by the ones it uses.
@@ -399,23 +439,26 @@ void Assembler::componentSection() {
   std::map<uint16_t, Definition> definitions;
   auto solidRect = [&](uint16_t id, const Rect& r, moviewriter::Rgba colour, int version, std::string role) {
     definitions[id].emit = [=, this] {
-      ShapeDef shape;
-      shape.rectangle(r, shape.addFill(FillStyle::solid(colour)));
-      m_movie->defineShape(shape, version, id);
+      ShapeDef rect;
+      rect.rectangle(r, rect.addFill(FillStyle::solid(colour)));
+      shape(rect, version, id);
       note(id, version == 1 ? "DefineShape" : version == 2 ? "DefineShape2" : "DefineShape3", role);
     };
   };
   // A one-frame sprite of its parts at depths 1, 2, ...
   auto sprite = [&](uint16_t id, std::vector<uint16_t> parts, std::string_view role) {
     definitions[id] = {parts, [=, this] {
-                         Timeline t;
-                         for (size_t i = 0; i < parts.size(); ++i) t.place(uint16_t(i + 1), parts[i]);
-                         t.showFrame();
-                         m_movie->defineSprite(t, id);
+                         SpriteTimeline& t = spriteTimeline();
+                         for (size_t i = 0; i < parts.size(); ++i)
+                           t.stage.place(uint16_t(i + 1), Layer{.character = parts[i], .writeMatrix = false});
+                         t.stage.showFrame();
+                         this->sprite(t, id);
                          note(id, "DefineSprite", role);
                          for (const SkinEntry& s : kSkins)
-                           if (s.id == id && s.grid != Rect{})
+                           if (s.id == id && s.grid != Rect{}) {
                              m_movie->add(moviewriter::defineScalingGrid(id, s.grid));
+                             m_table.addScalingGrid(id, s.grid);
+                           }
                        }};
   };
 
@@ -457,17 +500,20 @@ void Assembler::componentSection() {
     uses.insert(uses.begin(), {c.first, kShim});
     definitions[c.id] = {
         uses, [=, this] {
-          Timeline t;
-          auto first = t.place(1, c.first);
+          SpriteTimeline& t = spriteTimeline();
+          Layer first{.character = c.first, .writeMatrix = c.scaled};
           if (c.scaled)
-            first.matrix(Matrix::scale(moviewriter::fixed16(c.scaleX), moviewriter::fixed16(c.scaleY), 0, 0));
-          t.showFrame();
-          t.remove(1);
-          t.place(2, kShim).at(200, 200);
+            first.matrix =
+                Matrix::scale(moviewriter::fixed16(c.scaleX), moviewriter::fixed16(c.scaleY), 0, 0);
+          t.stage.place(1, first);
+          t.stage.showFrame();
+          t.stage.remove(1);
+          t.stage.place(2, Layer{.character = kShim, .matrix = Matrix::translate(200, 200)});
           for (size_t i = 0; i < c.second.size(); ++i)
-            t.place(uint16_t(i + 3), c.second[i]).at(int32_t(i) * 400, 0);
-          t.showFrame();
-          m_movie->defineSprite(t, c.id);
+            t.stage.place(uint16_t(i + 3),
+                          Layer{.character = c.second[i], .matrix = Matrix::translate(int32_t(i) * 400, 0)});
+          t.stage.showFrame();
+          this->sprite(t, c.id);
           note(c.id, "DefineSprite", className(c.id));
         }};
   }
@@ -534,7 +580,7 @@ void Assembler::menuFrame() {
     const int fill = captions.addFill(FillStyle::bitmap(id, twips(x), twips(y)));
     captions.rectangle({twips(x), twips(x + 171), twips(y), twips(y + 56)}, fill);
   }
-  const uint16_t captionShape = m_movie->defineShape(captions);
+  const uint16_t captionShape = shape(captions);
   note(captionShape, "DefineShape", "menu-captions");
 
   place(1, menu, Matrix::translate(0, 0));
@@ -543,15 +589,15 @@ void Assembler::menuFrame() {
   place(36, kButtonClip, Matrix::scale(sx, sy, twips(44), twips(348.25))).name("About_Us");
   place(71, captionShape, Matrix::translate(0, 0));
 
-  Timeline empty;
-  empty.showFrame();
-  m_movie->defineSprite(empty, kUiLoader);
+  SpriteTimeline& empty = spriteTimeline();
+  empty.stage.showFrame();
+  sprite(empty, kUiLoader);
   note(kUiLoader, "DefineSprite", "pz.containers.UILoader");
   m_movie->add(moviewriter::doAbc2(1, "", m_stub));
   std::vector<moviewriter::Symbol> symbols;
   for (const SymbolEntry& s : kSymbols) symbols.push_back({s.id, std::string(s.className)});
   m_movie->add(moviewriter::symbolClass(symbols));
-  m_movie->showFrame();
+  m_main->showFrame();
 }
 
 void Assembler::monthListFrame() {
@@ -578,14 +624,14 @@ void Assembler::monthListFrame() {
     monthButtons[m - 1] = button(m_monthNormalShape[m - 1], pressedShape, e.upAndOverInOneRecord, back, role);
   }
   removeDepths({2, 36, 71});
-  m_movie->frame().replace(1, bg).matrix(Matrix::translate(0, 0));
+  m_main->replace(1, bg, Matrix::translate(0, 0));
   named(place(2, m_backButton, Matrix::translate(twips(250.5), twips(456.55))), "back_btn");
   for (int m = 1; m <= 12; ++m) {
     const MonthEntry& e = kMonthArt[m - 1];
     named(place(uint16_t(2 + 2 * m), monthButtons[m - 1], Matrix::translate(twips(e.x), twips(e.y))),
           tidewell::kMonths[m - 1].button);
   }
-  m_movie->showFrame();
+  m_main->showFrame();
 }
 
 void Assembler::dayListFrame(int month) {
@@ -612,7 +658,7 @@ void Assembler::dayListFrame(int month) {
       grid.moveTo(left, y).lineTo(right, y);
     }
     grid.usesScalingStrokes = true;
-    m_grid = m_movie->defineShape(grid, 4);
+    m_grid = shape(grid, 4);
     note(m_grid, "DefineShape4", "day-grid");
     for (int k = 1; k <= 31; ++k) {
       const std::string role = "day-" + std::to_string(k);
@@ -634,7 +680,7 @@ void Assembler::dayListFrame(int month) {
     fill.bitmapMatrix.scaleX = moviewriter::fixed16((x1 - x0) * 20 / 105);
     fill.bitmapMatrix.scaleY = moviewriter::fixed16(height * 20 / 74);
     shape.rectangle({twips(x0), twips(x1), 0, twips(height)}, shape.addFill(fill));
-    title = m_movie->defineShape(shape);
+    title = this->shape(shape);
     note(title, "DefineShape", monthRole + "-title");
   } else {
     title = m_monthNormalShape[month - 1];
@@ -644,7 +690,7 @@ void Assembler::dayListFrame(int month) {
     m_pageBackground = bitmapShape(pageBitmap, 320, 480, -160, -240, "page-background");
   }
   // The day pages and the month's detail clip: frame K shows day K.
-  Timeline clip;
+  SpriteTimeline& clip = spriteTimeline();
   for (int k = 1; k <= days; ++k) {
     PageEntry pageAt = kPage;
     for (const PageEntry& q : kPageExceptions)
@@ -654,14 +700,14 @@ void Assembler::dayListFrame(int month) {
     const uint16_t page = bitmapShape(bitmap(Art::Kind::DayPage, w, h, month, k, false, true, role), w, h,
                                       pageAt.x, kPageY, role);
     if (k == 1) {
-      clip.place(1, m_pageBackground);
-      clip.place(2, page);
+      clip.stage.place(1, Layer{.character = m_pageBackground, .writeMatrix = false});
+      clip.stage.place(2, Layer{.character = page, .writeMatrix = false});
     } else {
-      clip.replace(2, page);
+      clip.stage.replace(2, page);
     }
-    clip.showFrame();
+    clip.stage.showFrame();
   }
-  const uint16_t detail = m_movie->defineSprite(clip);
+  const uint16_t detail = sprite(clip);
   note(detail, "DefineSprite", monthRole + "-detail");
 
   // Removals: frame 2's screen, or the previous day list's except what stays.
@@ -679,7 +725,7 @@ void Assembler::dayListFrame(int month) {
     removeDepths(depths);
   }
   if (month == 1) {
-    m_movie->frame().replace(1, m_dayListBackground).matrix(Matrix::translate(0, 0));
+    m_main->replace(1, m_dayListBackground, Matrix::translate(0, 0));
     place(2, m_grid, Matrix::translate(0, 0));
   }
   for (int k = 1; k <= days; ++k) {
@@ -692,7 +738,7 @@ void Assembler::dayListFrame(int month) {
                                  ? Matrix::translate(0, 0)
                                  : Matrix::scale(0x10000, e.titleScaleY, twips(e.titleX), twips(e.titleY));
   if (m_titleDepth == titleDepth) {
-    m_movie->frame().replace(titleDepth, title).matrix(titleMatrix);
+    m_main->replace(titleDepth, title, titleMatrix);
   } else {
     place(titleDepth, title, titleMatrix);
   }
@@ -703,7 +749,7 @@ void Assembler::dayListFrame(int month) {
         "days_details_" + std::string(names.shortName) + "_mov");
   named(place(uint16_t(2 * days + 9), m_backButton, Matrix::translate(twips(e.backToX), twips(456.55))),
         "back_to_" + std::string(names.shortName));
-  m_movie->showFrame();
+  m_main->showFrame();
 }
 
 void Assembler::aboutFrame() {
@@ -720,7 +766,7 @@ void Assembler::aboutFrame() {
     const int fill = about.addFill(FillStyle::bitmap(p.bitmap, twips(p.x), twips(p.y)));
     about.rectangle({twips(p.x), twips(p.x + p.w), twips(p.y), twips(p.y + p.h)}, fill);
   }
-  const uint16_t aboutShape = m_movie->defineShape(about);
+  const uint16_t aboutShape = shape(about);
   note(aboutShape, "DefineShape", "about");
   const int days = m_lengths[11];
   std::vector<uint16_t> depths = {1, 2, m_titleDepth};
@@ -729,16 +775,21 @@ void Assembler::aboutFrame() {
   removeDepths(depths);
   place(3, aboutShape, Matrix::translate(0, 0));
   named(place(4, m_backButton, Matrix::scale(48486, 47803, twips(271), twips(456))), "backtomenuD");
-  m_movie->showFrame();
+  m_main->showFrame();
 }
 
-GeneratedMovie Assembler::build(size_t padding) {
+GeneratedMovie Assembler::build(size_t padding, bool withFrames) {
   m_padding = padding;
   m_manifest.clear();
   m_frame = 1;
   m_titleDepth = 0;
-  Movie movie(10, {0, 6400, 0, 9600}, 24.0);
+  const Rect stage{0, 6400, 0, 9600};
+  Movie movie(10, stage, 24.0);
   m_movie = &movie;
+  m_table = FrameTable();
+  m_main.reset();
+  m_sprites.clear();
+  m_main.emplace(movie.frame());
   movie.add(moviewriter::fileAttributes(moviewriter::ActionScript3 | moviewriter::HasMetadata));
   movie.add(moviewriter::metadata(xmpPacket(m_stub)));
   movie.add(moviewriter::setBackgroundColor({255, 255, 255}));
@@ -750,7 +801,9 @@ GeneratedMovie Assembler::build(size_t padding) {
   for (int m = 1; m <= 12; ++m) dayListFrame(m);
   aboutFrame();
   m_movie = nullptr;
-  return {movie.fws(), m_manifest};
+  return {movie.fws(), m_manifest,
+          withFrames ? m_table.json(*m_main, stage, {255, 255, 255, 255}, 24.0, FrameTable::PixelForm::kPng)
+                     : std::string()};
 }
 
 }  // namespace
@@ -763,10 +816,10 @@ GeneratedMovie generateApplicationMovie(const Art& art, std::span<const uint8_t>
   if (lengths != expected)
     PLUMO_FATAL("the calendar does not give the year %d its expected month lengths", kYear);
   Assembler assembler(art, stub, lengths);
-  const GeneratedMovie plain = assembler.build(0);
+  const GeneratedMovie plain = assembler.build(0, false);
   if (plain.movie.size() > kMovieLength)
     PLUMO_FATAL("the movie is %zu bytes, over its budget of %u", plain.movie.size(), unsigned(kMovieLength));
-  GeneratedMovie padded = assembler.build(kMovieLength - plain.movie.size());
+  GeneratedMovie padded = assembler.build(kMovieLength - plain.movie.size(), true);
   PLUMO_CHECK(padded.movie.size() == kMovieLength);
   return padded;
 }
