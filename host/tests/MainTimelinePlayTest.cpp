@@ -27,7 +27,11 @@
 #include "binding/display/MovieClipClasses.h"
 #include "player/display/SObject.h"
 #include "host/tests/ScriptHarness.h"
+#include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/values/AtomConversions.h"
@@ -71,6 +75,17 @@ std::vector<std::string> childClasses(ScriptAccess& s, Atom parent) {
   for (int32_t i = 0; i < children; ++i)
     names.push_back(s.text(object(s.call(parent, "getChildAt", {s.number(i)}))->traits()->name()->asAtom()));
   return names;
+}
+
+// The object's method of the builtin AS3 namespace as a bound closure.
+Atom as3Method(ScriptAccess& s, Atom object, const char* name) {
+  velmora::AvmCore* core = s.toplevel()->core();
+  // The namespace value that the builtin library's global AS3 holds.
+  const Atom as3 = s.get(s.toplevel()->global()->asAtom(), "AS3");
+  const velmora::Multiname multiname(static_cast<velmora::Namespace*>(velmora::atomPtr(as3)),
+                                     core->internUtf8(name));
+  velmora::VTable* vtable = static_cast<velmora::ScriptObject*>(velmora::atomPtr(object))->vtable;
+  return vtable->toplevel()->getPropertyByBinding(object, &multiname, vtable);
 }
 
 struct Calendar {
@@ -224,14 +239,21 @@ TEST(MainTimelinePlay, ATapOnTheCaptionOverAButtonReachesNoButton) {
 TEST(MainTimelinePlay, AHeldPressShowsTheDownSkinWithoutAMove) {
   Calendar c;
   ASSERT_TRUE(c.movie.step(2));
-  c.movie.player.mouseInput(3, kMonthLists.x * 20, kMonthLists.y * 20);
-  ASSERT_TRUE(c.movie.step(1));
-  EXPECT_EQ(c.frame(), 1);
-  EXPECT_EQ(c.movie.frameScriptRuns(), 1);
+  // The "buttonDown" events land in an Array through its bound push.
   ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
-    const Atom button = s.get(s.document(), "month_Lists");
-    const std::vector<std::string> skins = childClasses(s, button);
+    const Atom events = s.construct("Array");
+    s.set(s.document(), "buttonDowns", events);
+    s.call(s.get(s.document(), "month_Lists"), "addEventListener",
+           {s.string("buttonDown"), as3Method(s, events, "push")});
+  }));
+  c.movie.player.mouseInput(3, kMonthLists.x * 20, kMonthLists.y * 20);
+  ASSERT_TRUE(c.movie.step(6));
+  EXPECT_EQ(c.frame(), 1);
+  EXPECT_EQ(c.movie.frameScriptRuns(), 1) << "no move before the release";
+  ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
+    const std::vector<std::string> skins = childClasses(s, s.get(s.document(), "month_Lists"));
     EXPECT_NE(std::find(skins.begin(), skins.end(), "Button_downSkin"), skins.end());
+    EXPECT_EQ(s.text(s.get(s.get(s.document(), "buttonDowns"), "length")), "1");
   }));
 }
 
