@@ -104,6 +104,22 @@ struct Calendar {
     EXPECT_TRUE(movie.tap(p.x, p.y));
     return movie.frameScriptRuns() - before;
   }
+  // month_Lists's "buttonDown" events land in an Array through its bound push.
+  void countButtonDowns() {
+    movie.script([&](ScriptAccess& s) {
+      const Atom events = s.construct("Array");
+      s.set(s.document(), "buttonDowns", events);
+      s.call(s.get(s.document(), "month_Lists"), "addEventListener",
+             {s.string("buttonDown"), as3Method(s, events, "push")});
+    });
+  }
+  int32_t buttonDowns() {
+    int32_t count = -1;
+    movie.script([&](ScriptAccess& s) {
+      count = velmora::atomToInt32(s.get(s.get(s.document(), "buttonDowns"), "length"));
+    });
+    return count;
+  }
   // Runs the script of frame 1 again, as the player does on entering it.
   void runMenuScript() {
     movie.script([&](ScriptAccess& s) {
@@ -232,20 +248,16 @@ TEST(MainTimelinePlay, ScreensEnteredAgainRegisterTheirListenersOnce) {
 TEST(MainTimelinePlay, ATapOnTheCaptionOverAButtonReachesNoButton) {
   Calendar c;
   ASSERT_TRUE(c.movie.step(2));
+  c.countButtonDowns();
   EXPECT_EQ(c.tap(kCaptionOverButton), 0) << "the caption's shape is the hit, and the root the target";
   EXPECT_EQ(c.frame(), 1);
+  EXPECT_EQ(c.buttonDowns(), 0) << "the Button is not pressed";
 }
 
 TEST(MainTimelinePlay, AHeldPressShowsTheDownSkinWithoutAMove) {
   Calendar c;
   ASSERT_TRUE(c.movie.step(2));
-  // The "buttonDown" events land in an Array through its bound push.
-  ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
-    const Atom events = s.construct("Array");
-    s.set(s.document(), "buttonDowns", events);
-    s.call(s.get(s.document(), "month_Lists"), "addEventListener",
-           {s.string("buttonDown"), as3Method(s, events, "push")});
-  }));
+  c.countButtonDowns();
   c.movie.player.mouseInput(3, kMonthLists.x * 20, kMonthLists.y * 20);
   ASSERT_TRUE(c.movie.step(6));
   EXPECT_EQ(c.frame(), 1);
@@ -253,8 +265,8 @@ TEST(MainTimelinePlay, AHeldPressShowsTheDownSkinWithoutAMove) {
   ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
     const std::vector<std::string> skins = childClasses(s, s.get(s.document(), "month_Lists"));
     EXPECT_NE(std::find(skins.begin(), skins.end(), "Button_downSkin"), skins.end());
-    EXPECT_EQ(s.text(s.get(s.get(s.document(), "buttonDowns"), "length")), "1");
   }));
+  EXPECT_EQ(c.buttonDowns(), 1);
 }
 
 // ---- the screens' display lists ----
