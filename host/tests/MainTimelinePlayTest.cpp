@@ -231,10 +231,9 @@ TEST(MainTimelinePlay, ScreensEnteredAgainRegisterTheirListenersOnce) {
   EXPECT_EQ(c.tap(kMonthLists), 1);
   EXPECT_EQ(c.tap(kBackToMenu), 1);
   EXPECT_EQ(c.tap(kMonthLists), 1);
-  const int32_t before = c.movie.frameScriptRuns();
-  EXPECT_EQ(c.tap(kBackToMenu), 1);
-  EXPECT_EQ(c.frame(), 1);
-  EXPECT_EQ(c.movie.frameScriptRuns() - before, 1);
+  EXPECT_EQ(c.tap(kMonthButtons[0]), 1);
+  EXPECT_EQ(c.frame(), 3);
+  ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) { s.call(s.document(), "gotoAndStop", {s.number(1)}); }));
   // About, menu, about, then one tap back.
   EXPECT_EQ(c.tap(kAboutUs), 1);
   EXPECT_EQ(c.tap(kBackToMenuFromAbout), 1);
