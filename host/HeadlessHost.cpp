@@ -107,11 +107,16 @@ int32_t playFrames(const HeadlessOptions& options, host::HeadlessHostPlayer& pla
 bool writeFrame(render::Canvas& canvas, const std::string& folder, int32_t number, std::string* error) {
   char frameName[32];
   snprintf(frameName, sizeof frameName, "/frame-%04d.png", number);
+  if (!canvas.lockBits()) {
+    *error = "cannot write a frame: its pixels cannot be read";
+    return false;
+  }
   const auto* pixels = reinterpret_cast<const uint32_t*>(canvas.getBits());
   std::string writeError;
-  if (media::writePng(pixels, canvas.width(), canvas.height(), canvas.getRowBytes() / 4, folder + frameName,
-                      &writeError))
-    return true;
+  const bool written = media::writePng(pixels, canvas.width(), canvas.height(), canvas.getRowBytes() / 4,
+                                       folder + frameName, &writeError);
+  canvas.unlockBits();
+  if (written) return true;
   *error = "cannot write a frame: " + writeError;
   return false;
 }

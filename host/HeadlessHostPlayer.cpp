@@ -92,12 +92,14 @@ class HeadlessSystemWindow final : public shell::SystemWindow {
 // The frames the view presents: the last one and their count.
 class FrameCounter final : public FrameSink {
  public:
-  void presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) override {
+  void presentFrame(render::Canvas& canvas, const player::SRECT* rects, int32_t rectCount) override {
     last = &canvas;
     ++count;
     if (observer) observer(canvas);
+    if (forward) forward->presentFrame(canvas, rects, rectCount);
   }
   std::function<void(render::Canvas&)> observer;
+  FrameSink* forward = nullptr;
   render::Canvas* last = nullptr;
   int32_t count = 0;
 };
@@ -195,6 +197,8 @@ render::Canvas* HeadlessHostPlayer::frame() const { return m_parts->frames.last;
 void HeadlessHostPlayer::setFrameObserver(std::function<void(render::Canvas&)> observer) {
   m_parts->frames.observer = std::move(observer);
 }
+
+void HeadlessHostPlayer::setFrameSink(FrameSink* sink) { m_parts->frames.forward = sink; }
 
 void HeadlessHostPlayer::setScriptEvents(player::PlayerScriptEvents* events) {
   m_parts->assembly->options().scriptEvents = events;

@@ -110,6 +110,9 @@ class HeadlessHostPlayer {
   render::Canvas* frame() const;
   // Called with each frame as it is presented (none: nothing).
   void setFrameObserver(std::function<void(render::Canvas&)> observer);
+  // Also given each frame with the rectangles it redrew (none: nothing);
+  // it outlives the player's frames.
+  void setFrameSink(FrameSink* sink);
   // The script side of pointer input the player is made with (none: the
   // player's script core, whose display objects hear the mouse as
   // MouseEvents). Set before load; it outlives the player.

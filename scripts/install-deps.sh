@@ -29,6 +29,7 @@ packages=(
   libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows and the policy reader's refusals
   libxml2-dev  # libxml2: the reference of the XML parse benchmark
   libcairo2-dev  # the reference of the rasterizer tests and benchmarks
+  libpixman-1-dev  # pixman: the reference of the bitmap, filter and pixel-operation tests and benchmarks
   zlib1g-dev  # the movie writer's compressed bitmaps and movies, the player's inflation of compressed movies, the byte array's compression
   libpango1.0-dev libfontconfig-dev fonts-noto-core  # the application movie's text art (one Naskh Arabic face); the host's device fonts
   pango1.0-tools  # pango-view: the reference of the text-field word-wrap test
@@ -40,10 +41,10 @@ packages=(
   fonts-liberation ttf-bitstream-vera  # the font engine's oracle tests: real 'kern' tables, and Vera's 'hdmx'; Liberation stands in for device fonts
   fonts-noto-cjk  # the font engine's oracle tests: a CFF collection with 'vhea'/'vmtx'/'VORG'; the CJK device fonts' stand-ins
   fonts-texgyre  # the CFF outline tests: a name-keyed OpenType font beside the CID-keyed Noto Sans CJK
-  imagemagick  # convert: the blend-mode tests' second reference and the image decoder tests' reference
+  imagemagick  # convert: the blend-mode and image decoder tests' reference; compare and import: the frames and the window against rsvg-convert
   libgif-dev libpng-dev  # the image decoders; libpng also writes the player tests' canvas as PNG
   libjpeg-turbo-progs  # djpeg: the reference of the JPEG decoder tests
-  librsvg2-bin  # rsvg-convert: the second reference of the golden gradient scene and the sample frames
+  librsvg2-bin  # rsvg-convert: the second reference of the golden gradient scene, the sample frames and the window
   clang libclang-rt-14-dev  # the sanitizer builds and the libFuzzer targets
   libsdl2-dev  # the windowed program: SDL2's video and events
   libegl-dev  # the hardware engine's OpenGL ES 1 context through EGL (Mesa's)

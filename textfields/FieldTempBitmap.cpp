@@ -88,7 +88,7 @@ render::Canvas* FieldTempBitmap::prepare(int32_t width, int32_t height, Canvases
 }
 
 void FieldTempBitmap::lock(int32_t width, int32_t height) {
-  m_canvas->lockBits(SRECT{0, width, 0, height});
+  m_canvas->lockRect(SRECT{0, width, 0, height});
   m_locked = true;
 }
 

@@ -2,7 +2,8 @@
 // the no-body stub, by class, and the temporary bodies. Binding the movie's
 // symbol classes runs every script initializer and class initializer, and a
 // skin or the document class is constructed when the movie places it, so
-// none of those may be a stub; ComponentEvent and FocusManager are complete.
+// none of those may be a stub; ComponentEvent, FocusManager and the three
+// buttons are complete.
 #include "app/appAbc.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,13 @@ namespace {
 const char* const kSkinPrefixes[] = {"Button_",        "CellRenderer_", "RadioButton_", "ScrollArrowDown_",
                                      "ScrollArrowUp_", "ScrollBar_",    "ScrollThumb_", "ScrollTrack_",
                                      "TileList_",      "focusRectSkin"};
+
+// The buttons' classes, complete.
+bool isButtonMember(const std::string& name) {
+  for (const char* cls : {"pz.controls.BaseButton", "pz.controls.LabelButton", "pz.controls.Button"})
+    if (name.starts_with(std::string(cls) + "/") || name.starts_with(std::string(cls) + "$")) return true;
+  return false;
+}
 
 bool isSkinMember(const std::string& name) {
   for (const char* prefix : kSkinPrefixes)
@@ -40,7 +48,7 @@ TEST(AppCompletenessReport, ListsUnwrittenMethodsAndKeepsWhatBindingRunsCompiled
     const bool initializer = name.ends_with("$init") || name.ends_with("$cinit");
     if (initializer) ++initializers;
     if (!initializer && !isSkinMember(name) && !name.starts_with("pz.events.ComponentEvent") &&
-        !name.starts_with("pz.managers.FocusManager"))
+        !name.starts_with("pz.managers.FocusManager") && !isButtonMember(name))
       continue;
     EXPECT_FALSE(stub.count(i)) << "#" << i << " " << name << " has its body";
     EXPECT_TRUE(a::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " " << name;

@@ -191,7 +191,7 @@ void ShaderJobObject::copyIntoBitmap(const ShaderJobRecord& job) {
   render::Canvas* canvas = pixels ? pixels->canvas : nullptr;
   if (!canvas || canvas->height() <= 0 || !canvas->getBits()) return;
   const player::SRECT whole{0, canvas->width(), 0, canvas->height()};
-  canvas->lockBits(whole);
+  canvas->lockRect(whole);
   const int32_t rows = std::min(job.height(), canvas->height());
   const auto rowBytes = size_t(std::min(job.rowStride(), canvas->getRowBytes()));
   for (int32_t y = 0; y < rows; ++y) {

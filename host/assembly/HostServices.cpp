@@ -3,11 +3,13 @@
 
 #include <vector>
 
+#include "base/Check.h"
 #include "binding/core/PlayerAvmCore.h"
 #include "gc/containers/List.h"
 #include "gc/heap/GCHeap.h"
 #include "player/core/ClipPlacements.h"
 #include "player/display/DisplayList.h"
+#include "render/raster/PixelFormats.h"
 #include "render/raster/REdge.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -38,7 +40,11 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
                              player::kShowAll);
   m_list->setBackgroundColor(0xff000000u | side->background, -1);
-  m_context = std::make_unique<HeadlessDisplayContext>(width, height, this);
+  m_context = std::make_unique<ZVCoreGraphicsDisplayContext>(nullptr, width, height,
+                                                             render::kFormat32Premultiplied, this);
+  // A 32-bit canvas always gets its memory (running out of it throws).
+  const bool restored = m_context->restoreResources();
+  PLUMO_CHECK(restored);
   m_view = std::make_unique<View>(m_list.get(), m_context.get(), m_screen.width, m_screen.height);
   m_view->setRenderEventSource(this);
   side->listSeam = std::make_unique<TimelineListSeam>(*m_list, stageRoot, display);

@@ -21,7 +21,7 @@
 namespace host {
 
 // The movies and the display list as the player calls them. The list draws
-// through the display host into the headless display context, whose
+// through the display host into the 2D display context, whose
 // presentations are the rendered frames. Levels and loads are real movies
 // (LevelMovies); a clip's removal and a movie loaded into a clip replace
 // the clip's node on the list.
@@ -134,7 +134,7 @@ class HostServices : public player::LevelMovies,
   player::CharacterDefinition m_stage{};
   CorePlayer* m_player = nullptr;
   std::unique_ptr<player::DisplayList> m_list;
-  std::unique_ptr<HeadlessDisplayContext> m_context;
+  std::unique_ptr<ZVCoreGraphicsDisplayContext> m_context;
   std::unique_ptr<View> m_view;
   bool m_inspecting = false;
   std::map<const std::string*, text::Utf16Text> m_nameUnits;  // the names' 16-bit texts, made on first read

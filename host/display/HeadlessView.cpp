@@ -1,27 +1,9 @@
-// The headless display context and the view's screen update. See
-// HeadlessView.h.
+// The view's screen update. See HeadlessView.h.
 #include "host/display/HeadlessView.h"
-
-#include <algorithm>
-
-#include "render/raster/PixelFormats.h"
 
 namespace host {
 
-HeadlessDisplayContext::HeadlessDisplayContext(int32_t width, int32_t height, FrameSink* sink)
-    : m_canvas(width, height, render::kFormat32Premultiplied, 4), m_sink(sink) {}
-
-void HeadlessDisplayContext::setUpdateRects(const player::SRECT* rects, int32_t count) {
-  m_count = std::clamp(count, 0, 4);
-  std::copy(rects, rects + m_count, m_rects);
-}
-
-void HeadlessDisplayContext::present() {
-  if (m_sink) m_sink->presentFrame(m_canvas, m_rects, m_count);
-  m_count = 0;
-}
-
-View::View(player::DisplayList* list, HeadlessDisplayContext* context, uint32_t screenWidth,
+View::View(player::DisplayList* list, ZVCoreGraphicsDisplayContext* context, uint32_t screenWidth,
            uint32_t screenHeight)
     : m_list(list),
       m_context(context),

@@ -1,47 +1,20 @@
-// The host's headless display: a display context whose canvas lives in
-// process memory and whose presentation hands the finished frame to a frame
-// sink, and the view that updates the screen from its display list. The
-// view's stage operations record what the stage asks (full screen, a
-// content size, an orientation) for the host and its tests to read; its
-// screen is the one the host configures.
+// The view of the host's player: it updates the screen from its display
+// list through a 2D display context (ZVDisplayContext.h), which presents
+// each redraw to a frame sink. The view's stage operations record what the
+// stage asks (full screen, a content size, an orientation) for the host and
+// its tests to read; its screen is the one the host configures.
 //
-// Invariant: the sink sees the canvas only inside presentFrame, after every
-// pass of the update has unlocked it; the rectangles it gets are the view
-// rectangles (pixels) of that update.
+// Invariant: the context's update rectangles are the ones the display list
+// collected for the redraw that presents them.
 #pragma once
 
 #include <cstdint>
 
+#include "host/display/ZVDisplayContext.h"
 #include "player/core/StageView.h"
-#include "player/display/DisplayContext.h"
 #include "player/display/DisplayList.h"
-#include "render/raster/Canvas.h"
 
 namespace host {
-
-// Receives every presented frame.
-class FrameSink {
- public:
-  virtual ~FrameSink() = default;
-  virtual void presentFrame(render::Canvas& canvas, const player::SRECT* rects, int32_t count) = 0;
-};
-
-class HeadlessDisplayContext : public player::DisplayContext {
- public:
-  // A canvas of width x height pixels: a size from movie data has passed
-  // player::isStageSizeAllowed first.
-  HeadlessDisplayContext(int32_t width, int32_t height, FrameSink* sink);
-  render::Canvas* canvas() override { return &m_canvas; }
-  void present() override;
-  // The rectangles the next presentation reports.
-  void setUpdateRects(const player::SRECT* rects, int32_t count);
-
- private:
-  render::MemoryCanvas m_canvas;
-  FrameSink* m_sink;
-  player::SRECT m_rects[4]{};
-  int32_t m_count = 0;
-};
 
 // What runs at the start of each redraw of a view, before anything is
 // collected or drawn: the stage's render event.
@@ -55,7 +28,7 @@ class View final : public player::StageView {
  public:
   // Binds the context to the list (the list's root target takes its
   // canvas); the screen is width x height pixels.
-  View(player::DisplayList* list, HeadlessDisplayContext* context, uint32_t screenWidth = 0,
+  View(player::DisplayList* list, ZVCoreGraphicsDisplayContext* context, uint32_t screenWidth = 0,
        uint32_t screenHeight = 0);
   // Lets the stage dispatch its render event (the source's, when one is
   // given), then collects what changed and renders it; the number of
@@ -84,7 +57,7 @@ class View final : public player::StageView {
 
  private:
   player::DisplayList* m_list;
-  HeadlessDisplayContext* m_context;
+  ZVCoreGraphicsDisplayContext* m_context;
   RenderEventSource* m_renderEvents = nullptr;
   uint32_t m_screenWidth, m_screenHeight;
   int32_t m_contentWidth, m_contentHeight;

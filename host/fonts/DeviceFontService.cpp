@@ -165,6 +165,13 @@ DeviceFontService::~DeviceFontService() {
 
 std::optional<DeviceFontService::Location> DeviceFontService::resolve(std::u16string_view name) const {
   if (!ready() || name.empty()) return std::nullopt;
+  const std::lock_guard<std::mutex> lock(m_resolvedLock);
+  const auto [entry, added] = m_resolved.try_emplace(std::u16string(name));
+  if (added) entry->second = match(name);
+  return entry->second;
+}
+
+std::optional<DeviceFontService::Location> DeviceFontService::match(std::u16string_view name) const {
   const std::string narrow = narrowName(name);
   if (narrow.empty() || narrow.find('\0') != std::string::npos) return std::nullopt;
 

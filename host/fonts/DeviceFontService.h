@@ -13,16 +13,23 @@
 //
 // Invariant: each open font is one FreeType face of one library; the layout
 // core calls under its lock, so the library and faces need no lock here.
+// Resolutions are remembered by name (the configuration does not change
+// while the service lives): a text field selects its format for every
+// line it measures and draws, and one fontconfig match costs more than
+// the line. The memo has a lock of its own, as the text fields' device
+// resolves on the player's thread.
 #pragma once
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "text/engine/devicefonts/DeviceFontPlatform.h"
 #include "text/engine/devicefonts/DeviceFontSource.h"
@@ -74,9 +81,14 @@ class DeviceFontService final : public cts::DeviceFontPlatform {
   void installDeviceFallbackFonts(cts::FallbackTable& table) override;
 
  private:
+  // fontconfig's answer for the name, without the memo.
+  std::optional<Location> match(std::u16string_view name) const;
+
   FcConfig* m_config = nullptr;
   bool m_ownsConfig = false;
   FT_Library m_library = nullptr;
+  mutable std::mutex m_resolvedLock;
+  mutable std::unordered_map<std::u16string, std::optional<Location>> m_resolved;
 };
 
 // The FreeType face under a device font source, or under a font object made

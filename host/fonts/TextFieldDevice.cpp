@@ -9,8 +9,10 @@
 
 #include FT_ADVANCES_H
 
+#include "host/fonts/CoverageBlend.h"
 #include "player/util/TextHelpers.h"
 #include "render/raster/Canvas.h"
+#include "render/raster/PixelFormats.h"
 #include "textfields/EmbeddedText.h"
 
 namespace host {
@@ -40,8 +42,6 @@ constexpr GenericFontName kGenericFontNames[] = {
 
 constexpr int32_t kArgbFormat = 8;
 constexpr size_t kGlyphCacheLimit = 2048;
-
-uint32_t div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
 std::u16string utf16Of(const std::string& utf8) {
   std::u16string out;
@@ -193,29 +193,12 @@ player::SRGB ZVEDevice::paintColour(player::SRGB colour) const {
   return v;
 }
 
-namespace {
-
-// The colour at coverage over one premultiplied ARGB pixel.
-inline uint32_t over(uint32_t d, player::SRGB colour, uint32_t coverage) {
-  const uint32_t alpha = div255(colour.alpha * coverage);
-  if (alpha == 255)
-    return 0xFF000000u | uint32_t(colour.red) << 16 | uint32_t(colour.green) << 8 | colour.blue;
-  const uint32_t keep = 255 - alpha;
-  const auto channel = [&](uint32_t source, int shift) {
-    return div255(source * alpha) + div255(((d >> shift) & 0xFF) * keep);
-  };
-  return (alpha + div255((d >> 24) * keep)) << 24 | channel(colour.red, 16) << 16 |
-         channel(colour.green, 8) << 8 | channel(colour.blue, 0);
-}
-
-}  // namespace
-
 void ZVEDevice::blend(int32_t x, int32_t y, player::SRGB colour, uint32_t coverage) {
   if (!canvas || canvas->formatCode() != kArgbFormat || coverage == 0) return;
   if (x < 0 || y < 0 || x >= canvas->width() || y >= canvas->height()) return;
   if (x < clipRect.xmin || x >= clipRect.xmax || y < clipRect.ymin || y >= clipRect.ymax) return;
   auto* row = reinterpret_cast<uint32_t*>(canvas->getBits() + size_t(y) * size_t(canvas->getRowBytes()));
-  row[x] = over(row[x], colour, coverage);
+  row[x] = coverageOver(row[x], colour, coverage);
 }
 
 void ZVEDevice::fillRectPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour) {
@@ -228,7 +211,7 @@ void ZVEDevice::fillRectPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
   for (int32_t y = top; y <= bottom; ++y) {
     if (c.alpha == 255) {
       auto* row = reinterpret_cast<uint32_t*>(canvas->getBits() + size_t(y) * size_t(canvas->getRowBytes()));
-      if (right >= left) std::fill(row + left, row + right + 1, c.word());
+      if (right >= left) render::fillWords(row + left, right - left + 1, c.word());
       continue;
     }
     for (int32_t x = left; x <= right; ++x) blend(x, y, c, 255);
@@ -291,9 +274,7 @@ void ZVEDevice::drawTextPlatform(int32_t x, int32_t y, const text::EChar* chars,
     for (int32_t py = std::max(top, y0); py < std::min(top + image.rows, y1); ++py) {
       const uint8_t* coverage = image.coverage.data() + ptrdiff_t(py - top) * image.width;
       auto* row = reinterpret_cast<uint32_t*>(canvas->getBits() + size_t(py) * size_t(canvas->getRowBytes()));
-      for (int32_t px = from; px < to; ++px) {
-        if (const uint8_t a = coverage[px - left]) row[px] = over(row[px], c, a);
-      }
+      if (to > from) blendCoverageRow(row + from, coverage + (from - left), to - from, c);
     }
   }
 }

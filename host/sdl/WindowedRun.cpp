@@ -8,6 +8,7 @@
 
 #include "host/HeadlessHost.h"
 #include "host/HeadlessHostPlayer.h"
+#include "host/display/ZVDisplayContext.h"
 #include "host/runtime/Runtime.h"
 #include "host/runtime/ShellRun.h"
 #include "host/shell/PlatformConfiguration.h"
@@ -64,37 +65,93 @@ class SdlRunLoopClock final : public shell::RunLoopClock, public player::PlayerC
   std::vector<SDL_Event> m_events;
 };
 
-// The window and its launch image: the project's own, drawn as a few
-// filled rectangles (a night-blue field, a crescent's stand-in of a light
-// disc's squares and a horizon bar), shown until the stage view replaces it.
-class SdlLaunchWindow final : public shell::LaunchWindow {
+// The window's renderer and what it shows: the launch image, the
+// project's own, drawn as a few filled rectangles (a night-blue field, a
+// crescent's stand-in of a light disc's squares and a horizon bar), until
+// the stage view replaces it; then each presented frame. A frame's redrawn
+// rectangles go into the window's texture and the whole texture is drawn
+// and shown, since the renderer's back buffer holds nothing after a show.
+class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameSink {
  public:
-  explicit SdlLaunchWindow(SDL_Window* window) : m_window(window) {}
-  void showLaunchImage() override { draw(true); }
+  SdlWindowPresenter(SDL_Window* window, SDL_Renderer* renderer) : m_window(window), m_renderer(renderer) {}
+  ~SdlWindowPresenter() override {
+    if (m_texture) SDL_DestroyTexture(m_texture);
+  }
+  SdlWindowPresenter(const SdlWindowPresenter&) = delete;
+  SdlWindowPresenter& operator=(const SdlWindowPresenter&) = delete;
+
+  void showLaunchImage() override { drawLaunch(true); }
   void makeKeyAndVisible() override {
     SDL_ShowWindow(m_window);
     SDL_RaiseWindow(m_window);
   }
-  void removeLaunchImage() override { draw(false); }
+  void removeLaunchImage() override { drawLaunch(false); }
+
+  void presentFrame(render::Canvas& canvas, const player::SRECT* rects, int32_t count) override {
+    const uint8_t* bits = canvas.getBits();
+    if (!bits || !ensureTexture(canvas.width(), canvas.height())) return;
+    const player::SRECT whole{0, canvas.width(), 0, canvas.height()};
+    // A fresh texture holds nothing yet: all of the canvas goes in.
+    if (m_textureFresh) {
+      rects = &whole;
+      count = 1;
+      m_textureFresh = false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      const player::SRECT& r = rects[i];
+      const SDL_Rect area{r.xmin, r.ymin, r.xmax - r.xmin, r.ymax - r.ymin};
+      if (area.w <= 0 || area.h <= 0) continue;
+      const uint8_t* first = bits + ptrdiff_t(r.ymin) * canvas.getRowBytes() + ptrdiff_t(r.xmin) * 4;
+      if (SDL_UpdateTexture(m_texture, &area, first, canvas.getRowBytes()) != 0) return;
+    }
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    const SDL_Rect place{0, 0, m_textureWidth, m_textureHeight};
+    if (SDL_RenderCopy(m_renderer, m_texture, nullptr, &place) != 0) return;
+    SDL_RenderPresent(m_renderer);
+  }
 
  private:
-  void draw(bool image) {
-    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
-    if (!surface) return;
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0x12, 0x1b, 0x3a));
+  // A texture of the canvas's size: 32-bit words of blue, green, red and
+  // alpha bytes in memory order, drawn without blending (the stage is
+  // opaque).
+  bool ensureTexture(int32_t width, int32_t height) {
+    if (m_texture && width == m_textureWidth && height == m_textureHeight) return true;
+    if (m_texture) SDL_DestroyTexture(m_texture);
+    m_texture =
+        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!m_texture) return false;
+    SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
+    m_textureWidth = width;
+    m_textureHeight = height;
+    m_textureFresh = true;
+    return true;
+  }
+  void fill(const SDL_Rect* area, uint8_t r, uint8_t g, uint8_t b) {
+    SDL_SetRenderDrawColor(m_renderer, r, g, b, 255);
+    SDL_RenderFillRect(m_renderer, area);
+  }
+  void drawLaunch(bool image) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0) return;
+    fill(nullptr, 0x12, 0x1b, 0x3a);
     if (image) {
-      const int w = surface->w, h = surface->h;
       const SDL_Rect horizon{0, h * 2 / 3, w, h / 90 + 1};
-      SDL_FillRect(surface, &horizon, SDL_MapRGB(surface->format, 0xd9, 0xa4, 0x41));
+      fill(&horizon, 0xd9, 0xa4, 0x41);
       for (int step = 0; step < 8; ++step) {
         const int half = w / 10 - step * w / 120;
         const SDL_Rect disc{w / 2 - half, h / 3 - half / 2 + step * 2, 2 * half, half};
-        SDL_FillRect(surface, &disc, SDL_MapRGB(surface->format, 0xf1, 0xe9, 0xd2));
+        fill(&disc, 0xf1, 0xe9, 0xd2);
       }
     }
-    SDL_UpdateWindowSurface(m_window);
+    SDL_RenderPresent(m_renderer);
   }
+
   SDL_Window* m_window;
+  SDL_Renderer* m_renderer;
+  SDL_Texture* m_texture = nullptr;
+  int32_t m_textureWidth = 0, m_textureHeight = 0;
+  bool m_textureFresh = false;
 };
 
 }  // namespace
@@ -113,23 +170,26 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
   }
   SDL_Window* window = SDL_CreateWindow(descriptor.initialWindowTitle().c_str(), SDL_WINDOWPOS_UNDEFINED,
                                         SDL_WINDOWPOS_UNDEFINED, 320, 480, SDL_WINDOW_HIDDEN);
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
   const uint32_t wakeEvent = SDL_RegisterEvents(1);
-  if (!window || wakeEvent == uint32_t(-1)) {
+  if (!window || !renderer || wakeEvent == uint32_t(-1)) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
+    if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     SDL_Quit();
     return seen.status = 1;
   }
   {
+    SdlWindowPresenter presenter(window, renderer);
     SdlRunLoopClock clock(wakeEvent);
     shell::RunLoop loop(clock);
     host::ShellLoop shellLoop{&loop, &clock, nullptr, nullptr,
                               shell::ZVPlayerConfiguration::renderingEngineType(descriptor)};
     runtime::ShellRuntime application(runtime::Runtime::instance(), descriptor, std::move(container),
                                       std::move(movie), shellLoop, {}, nullptr);
-    SdlLaunchWindow launch(window);
+    application.setBeforeLoad([&](host::HeadlessHostPlayer& player) { player.setFrameSink(&presenter); });
     shell::ZVApplication shellApplication;
-    shell::ZVAppController controller(shellApplication, loop, application, arguments, &launch);
+    shell::ZVAppController controller(shellApplication, loop, application, arguments, &presenter);
     shellLoop.frameTimer = &controller;
     shellLoop.wake = &controller;
     auto terminate = [&] {
@@ -170,6 +230,7 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
     application.release();
     runtime::Runtime::tearDown();
   }
+  SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();
   return seen.status;

@@ -1,10 +1,11 @@
 // The windowed program (plumo without --headless): the application shell
 // on SDL2. The loop's clock is CLOCK_MONOTONIC and its wait
 // SDL_WaitEventTimeout to the next deadline, woken by SDL_PushEvent; the
-// window shows the project's launch image (drawn here, no file) until the
-// stage view comes; losing and gaining the focus, minimising and restoring
-// reach the player's activation; SDL_QUIT (which SDL also makes of SIGTERM
-// and SIGINT) and the window's close end the application once.
+// window shows the project's launch image (drawn here, no file) and then
+// each frame the player presents, through the window's renderer; losing
+// and gaining the focus, minimising and restoring reach the player's
+// activation; SDL_QUIT (which SDL also makes of SIGTERM and SIGINT) and the
+// window's close end the application once.
 //
 // Invariant: SDL is used from the loop's thread only, but for the wake-up
 // (SDL_PushEvent, which any thread may call).

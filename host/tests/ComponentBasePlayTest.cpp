@@ -267,7 +267,10 @@ TEST(ComponentBasePlay, ThePlacedSymbolIsMeasuredUnrotatedAndTakenAtScaleOne) {
       EXPECT_NEAR(std::hypot(number(s.get(matrix, "a")), number(s.get(matrix, "b"))), 1, 1e-9)
           << "display scale 1";
       EXPECT_EQ(number(s.get(c, "scaleX")), 1);
-      EXPECT_EQ(number(s.get(c, "numChildren")), 0) << "the placeholder is gone";
+      // The placeholder is gone: the children are the button's own skin and label.
+      EXPECT_EQ(number(s.get(c, "numChildren")), 2);
+      EXPECT_EQ(s.call(c, "getChildAt", {s.number(0)}), slotOf(c, app::slot::BaseButton_background));
+      EXPECT_EQ(s.call(c, "getChildAt", {s.number(1)}), s.get(c, "textField"));
     }
   }));
 }
@@ -332,8 +335,8 @@ TEST(ComponentBasePlay, StylesResolveOverTheFourLevels) {
     s.call(manager, "setStyle", {s.string("focusRectPadding"), velmora::kFalseAtom});
     EXPECT_EQ(shared("focusRectPadding"), velmora::kFalseAtom) << "false is a value";
     // The global table is the base's own default table, which the Button
-    // class (no table of its own yet) falls back to: clearing the global
-    // style leaves null.
+    // class (whose own table holds the padding as null) falls back to:
+    // clearing the global style leaves null.
     s.call(manager, "clearStyle", {s.string("focusRectPadding")});
     EXPECT_TRUE(velmora::atomIsNull(shared("focusRectPadding")));
     EXPECT_TRUE(velmora::atomIsNull(s.call(manager, "getStyle", {s.string("focusRectPadding")})));
@@ -369,10 +372,11 @@ TEST(ComponentBasePlay, TheFocusRectangleSurroundsTheComponentBelowItsChildren) 
   ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
     const Atom c = child(s, "plain");
     s.call(c, "addChild", {s.construct("plumo.display.Shape")});
+    const double children = number(s.get(c, "numChildren"));
     s.call(c, "setStyle", {s.string("focusRectPadding"), s.number(5)});
     for (int32_t round = 0; round < 2; ++round) {
       s.call(c, "drawFocus", {velmora::kTrueAtom});
-      EXPECT_EQ(number(s.get(c, "numChildren")), 2) << "one rectangle, however often";
+      EXPECT_EQ(number(s.get(c, "numChildren")), children + 1) << "one rectangle, however often";
       const Atom rect = s.call(c, "getChildAt", {s.number(0)});
       EXPECT_EQ(rect, slotOf(c, app::slot::UIComponent_uiFocusRect));
       EXPECT_EQ(std::vector<double>({number(s.get(rect, "x")), number(s.get(rect, "y")),
@@ -380,12 +384,12 @@ TEST(ComponentBasePlay, TheFocusRectangleSurroundsTheComponentBelowItsChildren) 
                 (std::vector<double>{-5, -5, 110, 32}));
     }
     s.call(c, "drawFocus", {velmora::kFalseAtom});
-    EXPECT_EQ(number(s.get(c, "numChildren")), 1);
+    EXPECT_EQ(number(s.get(c, "numChildren")), children);
     EXPECT_TRUE(velmora::atomIsNull(slotOf(c, app::slot::UIComponent_uiFocusRect)));
     // A skin name that names no class shows nothing.
     s.call(c, "setStyle", {s.string("focusRectSkin"), s.string("no.such.Skin")});
     s.call(c, "drawFocus", {velmora::kTrueAtom});
-    EXPECT_EQ(number(s.get(c, "numChildren")), 1);
+    EXPECT_EQ(number(s.get(c, "numChildren")), children);
     EXPECT_TRUE(velmora::atomToBoolean(slotOf(c, app::slot::UIComponent_isFocused)));
   }));
 }

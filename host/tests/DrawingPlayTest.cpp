@@ -13,7 +13,8 @@
 // matches cairo drawing the same paths within host/tests/plumo_frames.py's
 // bounds, and a ColorTransform assigned through transform.colorTransform
 // tints its square to the colour python3 computes from the channel rule; a
-// Matrix assigned through transform.matrix moves its square.
+// Matrix assigned through transform.matrix moves its square, in the frame
+// sink's PNG just where rsvg-convert draws it under the same matrix.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -22,13 +23,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
+#include "host/HeadlessHost.h"
+#include "host/tests/AlignedRectsMovie.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "host/tests/drawingplayfixturesAbc.h"
+#include "player/testsupport/FixtureMovies.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
 
@@ -209,6 +215,10 @@ class DrawnFrame {
     EXPECT_TRUE(m_player.playFrame());
   }
   std::vector<uint32_t> cell(int32_t index, int32_t row) { return cellOf(*m_player.frame(), index, row); }
+  // The frame as the frame sink writes it: folder/frame-0001.png.
+  bool write(const std::string& folder, std::string* error) {
+    return plumohost::writeFrame(*m_player.frame(), folder, 1, error);
+  }
 
  private:
   player::test::HeadlessPlayer m_player;
@@ -315,7 +325,9 @@ TEST(DrawingPlay, ColorTransformFromCompiledCodeTintsTheFrame) {
 }
 
 // A Matrix assigned through transform.matrix places the shape: the square
-// drawn at (5, 5) in its cell is found 20 pixels right and 15 down.
+// drawn at (5, 5) in its cell is found 20 pixels right and 15 down, and the
+// PNG the frame sink writes of that cell is rsvg-convert's drawing of the
+// square under the same matrix.
 TEST(DrawingPlay, TransformMatrixFromCompiledCodeMovesTheDrawing) {
   DrawnFrame frame;
   const std::vector<uint32_t> cell = frame.cell(5, 2);
@@ -324,6 +336,23 @@ TEST(DrawingPlay, TransformMatrixFromCompiledCodeMovesTheDrawing) {
     for (int32_t x = 26; x < 44; ++x) inside += cell[size_t(y * kCell + x)] == 0xFF228833u;
   EXPECT_EQ(inside, 18 * 18) << "the square stands at its new place";
   EXPECT_EQ(cell[size_t(10 * kCell + 10)], 0xFFFFFFFFu) << "nothing is left where it was drawn";
+
+  const std::string folder = player::test::makeTestFolder("drawing-matrix");
+  std::string error;
+  ASSERT_TRUE(frame.write(folder, &error)) << error;
+  std::ofstream(folder + "/matrix.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='" << kCell * kCells << "' height='" << kCell * kRows
+      << "'><rect width='100%' height='100%' fill='white'/>"
+      << "<rect x='5' y='5' width='20' height='20' fill='#228833' transform='matrix(1 0 0 1 320 "
+         "135)'/></svg>";
+  const std::string reference = folder + "/matrix.png";
+  ASSERT_EQ(
+      std::system(
+          (std::string(PLUMO_RSVG_CONVERT) + " '" + folder + "/matrix.svg' -o '" + reference + "'").c_str()),
+      0);
+  const std::string crop = "[60x60+300+120]";  // cell 5 of row 2
+  EXPECT_EQ(host::test::pixelsApart(folder + "/frame-0001.png" + crop, reference + crop), 0);
+  if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
 }  // namespace

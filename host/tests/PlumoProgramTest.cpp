@@ -2,7 +2,8 @@
 // movie and an ffmpeg mjpeg movie give one PNG per frame, two runs give the
 // same bytes, forced collections change no frame, and the exit codes of
 // refused movies (a stage too large for a canvas among them), unwritable
-// folders, paths that cannot be read and usage errors.
+// folders, paths that cannot be read and usage errors; a movie of
+// pixel-aligned rectangles is written exactly as rsvg-convert draws them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/tests/AlignedRectsMovie.h"
 #include "player/testsupport/FixtureMovies.h"
 #include "tools/moviewriter/Movie.h"
 
@@ -52,6 +54,19 @@ std::string frameName(int32_t n) {
   char name[32];
   snprintf(name, sizeof name, "/frame-%04d.png", n);
   return name;
+}
+
+// The frame sink's PNG of a pixel-aligned picture is rsvg-convert's, with
+// not one pixel apart.
+TEST(PlumoProgramTest, TheFrameSinkWritesAlignedRectanglesExactlyAsRsvgConvertDrawsThem) {
+  const std::string folder = player::test::makeTestFolder("plumo-rects");
+  const std::vector<uint8_t> movie = host::test::alignedRectsMovie();
+  std::ofstream(folder + "/rects.swf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  ASSERT_EQ(runPlumo("--headless --frames 1 --out " + folder + "/frames " + folder + "/rects.swf"), 0);
+  ASSERT_TRUE(host::test::drawAlignedRectsReference(PLUMO_RSVG_CONVERT, folder + "/reference.png"));
+  EXPECT_EQ(host::test::pixelsApart(folder + "/frames" + frameName(1), folder + "/reference.png"), 0);
+  if (!HasFailure()) fs::remove_all(folder);
 }
 
 TEST(PlumoProgramTest, TheSampleGivesOnePngPerFrameAndTheSameBytesTwice) {

@@ -31,6 +31,9 @@ using moviewriter::ShapeDef;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int32_t kAa = 4;  // the headless player's default: high quality
+// The flags the render pass asks its display context for a cached
+// surface's content and filter canvases with: software canvases (0x100).
+constexpr uint32_t kContentFlags = 0x4100, kFilterFlags = 0x2100;
 
 uint16_t rectangle(Movie& m, int32_t width, int32_t height) {
   ShapeDef shape;
@@ -122,7 +125,8 @@ Pass passSurface(SObject* object, bool visible = true) {
   pass.redraw = surface->update(object, &state, visible);
   pass.children = state.matrix;
   if (surface->m_cacheValid)
-    surface->ensureCanvases(object->targetSurface(), object->kind(), nonRectilinear, true, true, 0, 0);
+    surface->ensureCanvases(object->targetSurface(), object->kind(), nonRectilinear, true, true,
+                            kContentFlags, kFilterFlags);
   return pass;
 }
 
@@ -151,7 +155,8 @@ TEST(SurfacePlay, EmptyBoundsGiveAZeroSizedBitmapAndNoCanvas) {
     EXPECT_EQ(surface->m_contentBounds.ymax, 0);
     EXPECT_EQ(surface->m_contentWidth, 0);
     EXPECT_EQ(surface->m_contentHeight, 0);
-    EXPECT_TRUE(surface->ensureCanvases(object->targetSurface(), object->kind(), false, true, true, 0, 0));
+    EXPECT_TRUE(surface->ensureCanvases(object->targetSurface(), object->kind(), false, true, true,
+                                        kContentFlags, kFilterFlags));
     EXPECT_EQ(surface->m_canvas, nullptr);
     EXPECT_EQ(object->host()->surfaceRole().bitmapCache()->totalSize[0], 0u);
   });
@@ -281,14 +286,16 @@ TEST(SurfacePlay, TheContentCanvasIsKeptWhileThreeQuartersOfItAreUsed) {
     const BitmapCache& cache = *object->host()->surfaceRole().bitmapCache();
     auto allocate = [&] {
       passSurface(object);
-      EXPECT_TRUE(surface->ensureCanvases(object->targetSurface(), object->kind(), false, true, false, 0, 0));
+      EXPECT_TRUE(surface->ensureCanvases(object->targetSurface(), object->kind(), false, true, false,
+                                          kContentFlags, 0));
     };
     allocate();
     ASSERT_NE(surface->m_canvas, nullptr);
     EXPECT_EQ(surface->m_canvas->width(), 200);
     EXPECT_EQ(surface->m_canvas->height(), 200);
     EXPECT_EQ(cache.totalCount[kSurfaceContentCanvasKind], 1u);
-    EXPECT_EQ(cache.totalSize[kSurfaceContentCanvasKind], 200u * 200u * 4u);
+    // The host's canvases pad their rows to 16 pixels: 208 of 4 bytes.
+    EXPECT_EQ(cache.totalSize[kSurfaceContentCanvasKind], 200u * 208u * 4u);
     render::Canvas* first = surface->m_canvas;
 
     scaleTo(object, 0.95);
@@ -302,7 +309,7 @@ TEST(SurfacePlay, TheContentCanvasIsKeptWhileThreeQuartersOfItAreUsed) {
     EXPECT_EQ(surface->m_canvas->width(), 100);
     EXPECT_EQ(surface->m_canvas->height(), 100);
     EXPECT_EQ(cache.totalCount[kSurfaceContentCanvasKind], 1u);
-    EXPECT_EQ(cache.totalSize[0], 100u * 100u * 4u);
+    EXPECT_EQ(cache.totalSize[0], 100u * 112u * 4u);
   });
 }
 

@@ -408,7 +408,7 @@ class DisplayList {
   }
   uint32_t m_touchListenerCount = 0;
   uint32_t m_gestureListenerCount = 0;
-  void switchGpuBlending(GpuCompositor* gpu, bool on);
+  void switchGpuBlending(IGPUCompositing* gpu, bool on);
   // A place in a parent's chain: the child there and the one before it.
   struct ChainPlace {
     SObject* previous;

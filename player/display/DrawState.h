@@ -73,9 +73,37 @@ struct DeviceTextTarget {
   SRECT clip{kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord};
 };
 
-// The GPU compositing interface of a canvas.
+// The GPU side of a canvas that composites on the GPU: what the drawing of
+// the tree and the render pass hand it in place of the rasterizer. It
+// keeps the state the pass reads: whether the contents must be drawn again
+// (true until markContentsValid, and again whenever the canvas rebuilds
+// its GPU resources), the anti-alias factor of the last bindAsTarget, and
+// the disable count the pass raises while it must draw into the canvas in
+// software (a canvas offers no compositing while it is not zero).
 class IGPUCompositing {
  public:
+  // --- the render pass ---
+  // The tree can be composited on the GPU as it stands.
+  virtual bool canComposite(SObject* /*root*/) { return false; }
+  // The pixel format of the canvas: 7 while the pass draws in software, 8 afterwards.
+  virtual void setPixelFormat(int32_t /*code*/) {}
+  // Sets a pixel rectangle to 0xAARRGGBB.
+  virtual void clear(const SRECT& /*pixelRect*/, uint32_t /*argb*/) {}
+  // Composites what the pass drew (a rectangle: the software pixels there).
+  virtual void composite(const SRECT* /*pixelRect*/) {}
+  // Ends a pass that paints nothing.
+  virtual void finish() {}
+  // An outline of borderWidth pixels inside the rectangle in borderArgb,
+  // filled with backgroundArgb first when withBackground.
+  virtual void fillOrOutline(const SRECT& /*pixelRect*/, uint32_t /*borderArgb*/, uint32_t /*backgroundArgb*/,
+                             int32_t /*borderWidth*/, bool /*withBackground*/) {}
+  // A blend mode that reads the destination needs a copy of it first.
+  virtual bool needsBackBuffer(uint8_t blendMode) { return blendMode == 1; }
+  // The display context binds the canvas as its target (clip in pixels, or none).
+  virtual void bindAsTarget(int32_t antialiasFactor, const SRECT* /*clip*/) { aaFactor = antialiasFactor; }
+  void markContentsValid() { contentsInvalid = false; }
+
+  // --- the tree's drawing ---
   // Fills a rectangle of whole pixels with 0xAARRGGBB (premultiplied) under
   // the state; false when the fill cannot be done on the GPU.
   virtual bool fillRect(const SRECT& pixels, uint32_t color, const DrawState& state) = 0;
@@ -100,8 +128,22 @@ class IGPUCompositing {
     return true;
   }
 
+  bool contentsInvalid = true;
+  int32_t aaFactor = 0;
+  int32_t gpuBlendDisableCount = 0;
+
  protected:
   ~IGPUCompositing() = default;
+};
+
+// The texture side of a GPU canvas that blended drawing samples: the scale
+// from texels to texture coordinates.
+class IGPUBlendTexture {
+ public:
+  virtual void textureScale(float* sx, float* sy) = 0;
+
+ protected:
+  ~IGPUBlendTexture() = default;
 };
 
 // The pixels a bitmap display object or a video frame draws: a script

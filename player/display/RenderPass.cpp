@@ -136,7 +136,7 @@ int32_t DisplayList::collectDirtyRects(SRECT out[4]) {
 void DisplayList::renderDirtyRegions() {
   refreshRenderState();
   const int32_t factor = m_raster.m_antialiasFactor;
-  if (m_displayContext && !m_displayContext->prepare(factor, &m_raster)) {
+  if (m_displayContext && !m_displayContext->beginRender(factor)) {
     invalidateStage();
     return;
   }
@@ -158,26 +158,28 @@ void DisplayList::renderDirtyRegions() {
   }
   target->emptyDirtyList();
   for (int32_t i = 0; i < undrawnCount; ++i) target->addDirtyRect(undrawn[i], false);
-  if (m_displayContext) m_displayContext->present();
+  if (!m_displayContext) return;
+  m_displayContext->endRender();
+  m_displayContext->present();
 }
 
 // GPU blending goes off for a pass that must blend in software and on
 // again before the pass ends; the log names the compositor.
-void DisplayList::switchGpuBlending(GpuCompositor* gpu, bool on) {
+void DisplayList::switchGpuBlending(IGPUCompositing* gpu, bool on) {
   char line[96];
   std::snprintf(line, sizeof line,
                 on ? "[GPU-BLEND]Global re-enable 3D rendering on %p\n"
                    : "[GPU-BLEND]Global disable GPU Blending on %p\n",
                 static_cast<void*>(gpu));
   if (m_player) m_player->renderRole().logLine(line);
-  gpu->addDisableCount(on ? -1 : 1);
+  gpu->gpuBlendDisableCount += on ? -1 : 1;
   gpu->setPixelFormat(on ? 8 : 7);
 }
 
 bool DisplayList::render(const SRECT& pixelRect) {
   render::Canvas* canvas = m_rootTarget ? m_rootTarget->m_canvas : nullptr;
   if (!canvas) return false;
-  GpuCompositor* gpu = m_displayContext ? m_displayContext->gpuCompositor() : nullptr;
+  IGPUCompositing* gpu = m_displayContext ? m_displayContext->gpuCompositing() : nullptr;
   const bool gpuBlending = gpu && gpu->canComposite(root());
   if (!gpuBlending) {
     if (gpu) switchGpuBlending(gpu, false);
@@ -199,7 +201,7 @@ bool DisplayList::render(const SRECT& pixelRect) {
   if (m_clearCanvasFlag) {
     clearCanvasPixels(canvas, pixelRect);
   } else if (gpuBlending) {
-    gpu->clearRect(pixelRect, m_backgroundColor);
+    gpu->clear(pixelRect, m_backgroundColor);
   } else if (m_backgroundColor != 0) {
     m_raster.fillBackground(m_backgroundColor & 0xFFFFFF);
   }
@@ -235,7 +237,7 @@ bool DisplayList::render(const SRECT& pixelRect) {
     if (gpu) {
       SRECT r = m_focusRect;
       render::rectScaleDownForAntialias(&r, factor);
-      gpu->drawOutline(r, kFocusColor, 3);
+      gpu->fillOrOutline(r, kFocusColor, 0, 3, false);
     } else {
       focus.addFrame(m_focusRect, 3 * factor);
     }
@@ -252,12 +254,15 @@ bool DisplayList::render(const SRECT& pixelRect) {
     } else {
       m_raster.beginPaint();
       endSoftware();
-      m_displayContext->setRenderTarget(gpu, factor, clip);
+      m_displayContext->setRenderTarget(gpu, factor, &clip);
+      m_displayContext->applyRenderTarget(false);
       gpu->composite(&pixelRect);
     }
     if (m_player->renderRole().showsRedrawRegions())
-      gpu->drawOutline({clip.xmin, clip.xmax - 1, clip.ymin, clip.ymax - 1}, m_redrawRegionColor, 1);
-    if (indicatorShown) gpu->drawSquare({3, 11, 3, 11}, 0xFF000000, gpuBlending ? 0xFF00FF00 : 0xFF0000FF);
+      gpu->fillOrOutline({clip.xmin, clip.xmax - 1, clip.ymin, clip.ymax - 1}, m_redrawRegionColor, 0, 1,
+                         false);
+    if (indicatorShown)
+      gpu->fillOrOutline({3, 11, 3, 11}, 0xFF000000, gpuBlending ? 0xFF00FF00 : 0xFF0000FF, 1, true);
     m_raster.resetBatch();
     return true;
   }

@@ -19,16 +19,6 @@
 #include "render/raster/Canvas.h"
 #include "render/raster/PixelFormats.h"
 
-namespace player {
-
-render::Canvas* DisplayContext::createMemoryCanvas(int32_t width, int32_t height, int32_t format) {
-  const int32_t bytes = render::pixelFormatBytes(format);
-  if (width <= 0 || height <= 0 || bytes <= 0) return nullptr;
-  return new render::MemoryCanvas(width, height, format, bytes);
-}
-
-}  // namespace player
-
 namespace coreplayer {
 
 using player::DisplayList;

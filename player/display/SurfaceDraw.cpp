@@ -439,7 +439,7 @@ void Surface::drawTransformed(RasterContext* context, bool cacheAsBitmapMatrix, 
   if (!m_bitmapFillCore) m_bitmapFillCore = std::make_unique<render::SBitmapCore>();
   const uint32_t lockFlag = filtered ? player::SF_FILTER_LOCKED : player::SF_CONTENT_LOCKED;
   if (!(m_surfaceFlags & lockFlag)) {
-    source->lockBits({0, source->width(), 0, source->height()});
+    source->lockRect({0, source->width(), 0, source->height()});
     m_surfaceFlags |= lockFlag;
   }
   m_bitmapFillCore->initExternal(source, filtered ? m_filterWidth : m_contentWidth,

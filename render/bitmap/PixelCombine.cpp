@@ -3,8 +3,14 @@
 #include "render/bitmap/PixelCombine.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "render/bitmap/PixelCopy.h"
 #include "render/raster/Canvas.h"
@@ -31,13 +37,14 @@ uint32_t storedColour(uint32_t colour, int32_t format) {
 }
 
 // Clips the source rectangle and its destination alike, locks both canvases
-// and calls combine(sourceWord, destinationWord&) for every pair of 32-bit
-// pixels. Within one canvas the rows run in the order that reads each
-// source row before it is written, and each source row is read through a
-// buffer first, so the result is that of a snapshot of the source.
-template <typename Combine>
-void combinePixels(Canvas* source, Canvas* destination, const SRECT& sourceRect, SPOINT point,
-                   Combine&& combine) {
+// and calls combineRow(sourceRow, destinationRow, width) for each pair of
+// rows of 32-bit pixels. Within one canvas the rows run in the order that
+// reads each source row before it is written, and each source row is read
+// through a buffer first, so the result is that of a snapshot of the
+// source; between two canvases the rows are read where they lie.
+template <typename CombineRow>
+void combineRows(Canvas* source, Canvas* destination, const SRECT& sourceRect, SPOINT point,
+                 CombineRow&& combineRow) {
   if (!source || !destination || player::rectIsEmpty(sourceRect)) return;
   if (pixelFormatBytes(source->formatCode()) != 4 || pixelFormatBytes(destination->formatCode()) != 4) return;
   if (!source->getBits() || !destination->getBits()) return;
@@ -50,19 +57,32 @@ void combinePixels(Canvas* source, Canvas* destination, const SRECT& sourceRect,
     return;
   }
   const int32_t width = s.xmax - s.xmin, rows = s.ymax - s.ymin;
-  const bool upward = source == destination && d.ymin > s.ymin;
-  std::vector<uint32_t> row(static_cast<size_t>(width));
+  const bool sameCanvas = source == destination;
+  const bool upward = sameCanvas && d.ymin > s.ymin;
+  std::vector<uint32_t> row(sameCanvas ? static_cast<size_t>(width) : 0);
   for (int32_t i = 0; i < rows; ++i) {
     const int32_t k = upward ? rows - 1 - i : i;
     const auto* from = reinterpret_cast<const uint32_t*>(
         canvasPixelAddress(source, {s.xmin + source->xOrigin(), s.xmax, s.ymin + k, s.ymin + k + 1}));
     auto* to = reinterpret_cast<uint32_t*>(canvasPixelAddress(
         destination, {d.xmin + destination->xOrigin(), d.xmax, d.ymin + k, d.ymin + k + 1}));
-    std::memcpy(row.data(), from, size_t(width) * 4);
-    for (int32_t x = 0; x < width; ++x) combine(row[size_t(x)], to[x]);
+    if (sameCanvas) {
+      std::memcpy(row.data(), from, size_t(width) * 4);
+      from = row.data();
+    }
+    combineRow(from, to, width);
   }
   destination->unlockBits();
   source->unlockBits();
+}
+
+// combineRows with combine(sourceWord, destinationWord&) for every pair of pixels.
+template <typename Combine>
+void combinePixels(Canvas* source, Canvas* destination, const SRECT& sourceRect, SPOINT point,
+                   Combine&& combine) {
+  combineRows(source, destination, sourceRect, point, [&](const uint32_t* from, uint32_t* to, int32_t width) {
+    for (int32_t x = 0; x < width; ++x) combine(from[x], to[x]);
+  });
 }
 
 int32_t channelShift(int32_t channel) {
@@ -96,6 +116,65 @@ bool thresholdMatches(int32_t operation, uint32_t value, uint32_t threshold) {
       return value >= threshold;
   }
 }
+
+#if defined(__SSE2__)
+// The lanes (all ones) whose value matches the threshold; both are biased
+// by 2^31, so the signed compares order them as unsigned words.
+template <int32_t Operation>
+__m128i thresholdLanes(__m128i value, __m128i threshold) {
+  if constexpr (Operation == kThresholdLess) return _mm_cmplt_epi32(value, threshold);
+  if constexpr (Operation == kThresholdGreater) return _mm_cmpgt_epi32(value, threshold);
+  if constexpr (Operation == kThresholdEqual) return _mm_cmpeq_epi32(value, threshold);
+  const __m128i ones = _mm_set1_epi32(-1);
+  if constexpr (Operation == kThresholdNotEqual)
+    return _mm_xor_si128(_mm_cmpeq_epi32(value, threshold), ones);
+  if constexpr (Operation == kThresholdLessOrEqual)
+    return _mm_xor_si128(_mm_cmpgt_epi32(value, threshold), ones);
+  return _mm_xor_si128(_mm_cmplt_epi32(value, threshold), ones);
+}
+#endif
+
+// One row of threshold for one operation and copy mode, without a branch
+// on the pixels: four words a step in SSE2, the rest (and hosts without
+// it) one at a time.
+template <int32_t Operation, bool CopySource>
+int32_t thresholdRowOf(const uint32_t* from, uint32_t* to, int32_t count, const ThresholdTest& test) {
+  int32_t i = 0, matches = 0;
+#if defined(__SSE2__)
+  const __m128i bias = _mm_set1_epi32(int32_t(0x80000000u)), mask = _mm_set1_epi32(int32_t(test.mask));
+  const __m128i threshold = _mm_set1_epi32(int32_t(test.threshold ^ 0x80000000u));
+  const __m128i colour = _mm_set1_epi32(int32_t(test.colour));
+  __m128i counts = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i hit = thresholdLanes<Operation>(_mm_xor_si128(_mm_and_si128(p, mask), bias), threshold);
+    const __m128i miss = CopySource ? p : _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                     _mm_or_si128(_mm_and_si128(hit, colour), _mm_andnot_si128(hit, miss)));
+    counts = _mm_sub_epi32(counts, hit);
+  }
+  alignas(16) int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counts);
+  matches = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#endif
+  for (; i < count; ++i) {
+    const uint32_t p = from[i];
+    const bool hit = thresholdMatches(Operation, p & test.mask, test.threshold);
+    to[i] = hit ? test.colour : CopySource ? p : to[i];
+    matches += hit;
+  }
+  return matches;
+}
+
+using ThresholdRow = int32_t (*)(const uint32_t*, uint32_t*, int32_t, const ThresholdTest&);
+
+template <int32_t... Operations>
+constexpr std::array<ThresholdRow, 12> thresholdRows(std::integer_sequence<int32_t, Operations...>) {
+  return {thresholdRowOf<Operations, false>..., thresholdRowOf<Operations, true>...};
+}
+// By operation, the six without copying first.
+constexpr std::array<ThresholdRow, 12> kThresholdRows =
+    thresholdRows(std::make_integer_sequence<int32_t, kThresholdGreaterOrEqual + 1>());
 
 }  // namespace
 
@@ -158,16 +237,30 @@ int32_t bitmapThreshold(Canvas* source, Canvas* destination, const SRECT& source
   if (!source || !destination || operation < 0 || operation > kThresholdGreaterOrEqual) return 0;
   auto supported = [](int32_t f) { return f == kFormat32Opaque || f == kFormat32Premultiplied; };
   if (!supported(source->formatCode()) || !supported(destination->formatCode())) return 0;
-  const uint32_t t = threshold & mask;
+  const ThresholdTest test{threshold & mask, colour, mask, operation, copySource};
   int32_t matches = 0;
-  combinePixels(source, destination, sourceRect, destinationPoint, [&](uint32_t p, uint32_t& dw) {
-    if (thresholdMatches(operation, p & mask, t)) {
-      dw = colour;
+  combineRows(source, destination, sourceRect, destinationPoint,
+              [&](const uint32_t* from, uint32_t* to, int32_t width) {
+                matches += thresholdRow(from, to, width, test);
+              });
+  return matches;
+}
+
+int32_t thresholdRow(const uint32_t* from, uint32_t* to, int32_t count, const ThresholdTest& test) {
+  if (test.operation < 0 || test.operation > kThresholdGreaterOrEqual) return 0;
+  return kThresholdRows[size_t(test.operation + (test.copySource ? 6 : 0))](from, to, count, test);
+}
+
+int32_t thresholdRowReference(const uint32_t* from, uint32_t* to, int32_t count, const ThresholdTest& test) {
+  int32_t matches = 0;
+  for (int32_t x = 0; x < count; ++x) {
+    if (thresholdMatches(test.operation, from[x] & test.mask, test.threshold)) {
+      to[x] = test.colour;
       ++matches;
-    } else if (copySource) {
-      dw = p;
+    } else if (test.copySource) {
+      to[x] = from[x];
     }
-  });
+  }
   return matches;
 }
 

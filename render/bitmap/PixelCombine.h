@@ -58,6 +58,17 @@ int32_t bitmapThreshold(Canvas* source, Canvas* destination, const player::SRECT
                         player::SPOINT destinationPoint, uint32_t threshold, uint32_t colour, uint32_t mask,
                         int32_t operation, bool copySource);
 
+// One row of threshold: threshold is already masked. Answers the matches.
+// Four words a step in SSE2 where the host has it, without a branch on the
+// pixels; bit-equal to the reference, which tests each pixel in turn.
+struct ThresholdTest {
+  uint32_t threshold, colour, mask;
+  int32_t operation;
+  bool copySource;
+};
+int32_t thresholdRow(const uint32_t* from, uint32_t* to, int32_t count, const ThresholdTest& test);
+int32_t thresholdRowReference(const uint32_t* from, uint32_t* to, int32_t count, const ThresholdTest& test);
+
 // Applies the colour transform to rect of the canvas (nothing for the
 // identity); colorTransformPixels is the body, on a locked canvas and a
 // rectangle inside it.

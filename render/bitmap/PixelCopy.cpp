@@ -216,6 +216,17 @@ void copyPixelRows(BitmapAccess* source, Canvas* destination, const SRECT& sourc
   const uint8_t* mask =
       alpha ? pixelAddress(alpha, alphaRect.xmin, alphaRect.ymin + first, &maskStep) : nullptr;
   if (!from) return;
+  // Whole rows of top-down canvases that follow each other in memory on
+  // both sides move as one block: one memmove (it handles any overlap)
+  // in place of a call a row, whose cost shows most on short rows.
+  const ptrdiff_t rowBytes = ptrdiff_t(width) * 4;
+  const bool wordCopy =
+      blit == copyRow32 || (destinationFormat == kFormat32Opaque && sourceFormat == kFormat32Opaque);
+  if (wordCopy && !alpha && toStep == rowBytes && fromStep == rowBytes) {
+    const ptrdiff_t back = ptrdiff_t(first) * rowBytes;
+    std::memmove(to - back, from - back, size_t(rows) * size_t(rowBytes));
+    return;
+  }
   toStep *= direction, fromStep *= direction, maskStep *= direction;
   for (int32_t i = 0, row = destinationRect.ymin + first; i < rows;
        ++i, row += direction, to += toStep, from += fromStep, mask += maskStep) {

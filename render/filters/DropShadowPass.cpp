@@ -13,10 +13,15 @@
 // before anything is allocated.
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/filters/BoxBlur.h"
 #include "render/filters/FilterCanvas.h"
 #include "render/filters/FilterMath.h"
 #include "render/filters/Filters.h"
+#include "render/filters/ShadowRow.h"
 #include "render/filters/WorkBuffer.h"
 #include "render/geometry/Color.h"
 #include "render/raster/PixelFormats.h"
@@ -54,22 +59,132 @@ bool isRingKind(int32_t kind) {
   return kind == kBevelKind || kind == kGradientGlowKind || kind == kGradientBevelKind;
 }
 
-// The mask over its area in source coordinates; a sample's 2 x 2 block that
-// is not wholly inside reads 0.
-struct Mask {
-  const uint8_t* bytes;
-  int64_t left, top, width, height;
-  int32_t at(int64_t x, int64_t y) const { return bytes[(y - top) * width + (x - left)]; }
-  bool holdsBlock(int64_t x, int64_t y) const {
-    return x >= left && y >= top && x + 1 < left + width && y + 1 < top + height;
-  }
-};
+// The colour e of a sample composited over the pixel under by the flags; a
+// is the source's own alpha there (0 outside it).
+uint32_t compositeShadow(const ShadowRowInputs& in, uint32_t e, int32_t a, bool inside, uint32_t under) {
+  if (in.knockout && !in.inner)
+    return in.ring ? (in.full || !inside ? e : scaled(e, 255 - a)) : (inside ? scaled(e, 255 - a) : e);
+  if (!in.inner) return in.ring && in.full && inside ? over(e, under) : e;
+  if (!in.compositeSource || in.knockout) return scaled(e, a);
+  const int32_t underAlpha = int32_t(under >> 24);
+  if (underAlpha == 255) return over(e, under);
+  const uint32_t opaque = player::unpremultiplyColor(SRGB::fromWord(under)).word() | 0xFF000000u;
+  return scaled(over(e, opaque), underAlpha);
+}
 
-struct Weights {
-  int32_t a, b, c, d;
-};
+// The samples of count pixels whose blocks start at (x + i, y), the block's
+// pixels weighted top-left, top-right, bottom-left, bottom-right; 0 where
+// the block leaves the mask.
+void sampleRow(const ShadowMask& m, int64_t x, int64_t y, int32_t count, const int32_t (&k)[4],
+               int32_t* out) {
+  if (y < m.top || y + 1 >= m.top + m.height) {
+    std::fill(out, out + count, 0);
+    return;
+  }
+  const int64_t first = std::clamp<int64_t>(m.left - x, 0, count);
+  const int64_t last = std::clamp<int64_t>(m.left + m.width - 1 - x, first, count);
+  std::fill(out, out + first, 0);
+  // Pixel first + j's block starts at top[j] and bottom[j]; the last one
+  // reads top[n] and bottom[n].
+  const uint8_t* top = m.bytes + (y - m.top) * m.width + (x + first - m.left);
+  const uint8_t* bottom = top + m.width;
+  int32_t* to = out + first;
+  const int64_t n = last - first;
+  int64_t j = 0;
+#if defined(__SSE2__)
+  // Eight pixels a step in 16-bit lanes: the weights sum to 256, so the
+  // weighted sum of four bytes stays below 2^16.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k0 = _mm_set1_epi16(int16_t(k[0])), k1 = _mm_set1_epi16(int16_t(k[1]));
+  const __m128i k2 = _mm_set1_epi16(int16_t(k[2])), k3 = _mm_set1_epi16(int16_t(k[3]));
+  auto bytes = [&](const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  };
+  for (; j + 8 <= n; j += 8) {
+    const __m128i sum = _mm_add_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(bytes(top + j), k0), _mm_mullo_epi16(bytes(top + j + 1), k1)),
+        _mm_add_epi16(_mm_mullo_epi16(bytes(bottom + j), k2), _mm_mullo_epi16(bytes(bottom + j + 1), k3)));
+    const __m128i v = _mm_srli_epi16(sum, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j), _mm_unpacklo_epi16(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j + 4), _mm_unpackhi_epi16(v, zero));
+  }
+#endif
+  for (; j < n; ++j)
+    to[j] = (top[j] * k[0] + top[j + 1] * k[1] + bottom[j] * k[2] + bottom[j + 1] * k[3]) >> 8;
+  std::fill(out + last, out + count, 0);
+}
+
+// Pixels a chunk of the row at a time: the samples fill a buffer with the
+// mask's bounds settled once a row, then the colours are stored (the outer
+// shadow and glow) or composited pixel by pixel (the other flags).
+constexpr int32_t kShadowChunk = 256;
 
 }  // namespace
+
+void shadowRowReference(const ShadowRowInputs& in, uint32_t* out, int32_t count, int64_t px, int64_t py,
+                        int64_t qx, const uint8_t* own) {
+  const ShadowMask& m = in.mask;
+  const ShadowWeights& w = in.weights;
+  auto minusSample = [&](int64_t x, int64_t y) {
+    x -= in.dx + 1, y -= in.dy + 1;
+    if (!m.holdsBlock(x, y)) return 0;
+    return (m.at(x, y) * w.d + m.at(x + 1, y) * w.a + m.at(x, y + 1) * w.b + m.at(x + 1, y + 1) * w.c) >> 8;
+  };
+  auto plusSample = [&](int64_t x, int64_t y) {
+    x += in.dx, y += in.dy;
+    if (!m.holdsBlock(x, y)) return 0;
+    return (m.at(x, y) * w.c + m.at(x + 1, y) * w.b + m.at(x, y + 1) * w.a + m.at(x + 1, y + 1) * w.d) >> 8;
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t x = px + i, q = qx + i;
+    const bool inside = own && q >= 0 && q < in.ownWidth;
+    if (in.inner && !inside) {
+      out[i] = 0;
+      continue;
+    }
+    const int32_t v = in.bevel ? plusSample(x, py) - minusSample(x, py) : minusSample(x, py);
+    const int32_t a = !inside ? 0 : in.sourceAlpha ? own[q * 4 + 3] : 255;
+    out[i] = compositeShadow(in, in.valueColors[v + 255], a, inside, out[i]);
+  }
+}
+
+void shadowRow(const ShadowRowInputs& in, uint32_t* out, int32_t count, int64_t px, int64_t py, int64_t qx,
+               const uint8_t* own) {
+  if (in.inner && !own) {
+    std::fill(out, out + count, 0u);
+    return;
+  }
+  const ShadowWeights& w = in.weights;
+  const int32_t minusWeights[4] = {w.d, w.a, w.b, w.c}, plusWeights[4] = {w.c, w.b, w.a, w.d};
+  const bool plain = !in.inner && !in.knockout && !(in.ring && in.full);
+  int32_t values[kShadowChunk], plus[kShadowChunk];
+  for (int32_t start = 0; start < count; start += kShadowChunk) {
+    const int32_t n = std::min(kShadowChunk, count - start);
+    const int64_t x = px + start, q = qx + start;
+    sampleRow(in.mask, x - in.dx - 1, py - in.dy - 1, n, minusWeights, values);
+    if (in.bevel) {
+      sampleRow(in.mask, x + in.dx, py + in.dy, n, plusWeights, plus);
+      for (int32_t i = 0; i < n; ++i) values[i] = plus[i] - values[i];
+    }
+    uint32_t* to = out + start;
+    if (plain) {
+      for (int32_t i = 0; i < n; ++i) to[i] = in.valueColors[values[i] + 255];
+      continue;
+    }
+    // The source's own pixels of the chunk: q + i inside 0..ownWidth.
+    const int64_t ownFirst = own ? std::clamp<int64_t>(-q, 0, n) : 0;
+    const int64_t ownLast = own ? std::clamp<int64_t>(in.ownWidth - q, ownFirst, n) : 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const bool inside = i >= ownFirst && i < ownLast;
+      if (in.inner && !inside) {
+        to[i] = 0;
+        continue;
+      }
+      const int32_t a = !inside ? 0 : in.sourceAlpha ? own[(q + i) * 4 + 3] : 255;
+      to[i] = compositeShadow(in, in.valueColors[values[i] + 255], a, inside, to[i]);
+    }
+  }
+}
 
 void DropShadowFilter::buildValueColors(uint32_t* colors) {
   const uint32_t c1 = scaled(color | 0xFF000000u, int32_t(color >> 24));
@@ -121,9 +236,9 @@ bool DropShadowFilter::applyDirect(Canvas* src, const SRECT& srcRect, Canvas* ds
   if (dst->getBits() && src->getBits()) {
     const filtermath::ShadowOffset off = filtermath::shadowOffset(distance, angle, scale.x, scale.y);
     const int64_t dx = off.dx, dy = off.dy;
-    const Weights w = [&] {
+    const ShadowWeights w = [&] {
       const int32_t fx = off.fx, fy = off.fy;
-      Weights k{fy * (256 - fx) / 256, fx * (256 - fy) / 256, (256 - fx) * (256 - fy) / 256, 0};
+      ShadowWeights k{fy * (256 - fx) / 256, fx * (256 - fy) / 256, (256 - fx) * (256 - fy) / 256, 0};
       k.d = 256 - k.a - k.b - k.c;
       return k;
     }();
@@ -149,7 +264,7 @@ bool DropShadowFilter::applyDirect(Canvas* src, const SRECT& srcRect, Canvas* ds
     WorkBuffer maskBytes(size_t(mw) * size_t(mh));
     if (!maskBytes) return false;
     uint8_t* mask = maskBytes.as<uint8_t>();
-    const Mask m{mask, wx0 - hx - 1, wy0 - hy - 1, mw, mh};
+    const ShadowMask m{mask, wx0 - hx - 1, wy0 - hy - 1, mw, mh};
     std::fill(mask, mask + mw * mh, invert ? 255 : 0);
 
     // The source's alpha over the mask's area, inside the image and the
@@ -187,63 +302,34 @@ bool DropShadowFilter::applyDirect(Canvas* src, const SRECT& srcRect, Canvas* ds
 
     uint32_t valueColors[kValueColors];
     buildValueColors(valueColors);
-    auto minusSample = [&](int64_t x, int64_t y) {
-      x -= dx + 1, y -= dy + 1;
-      if (!m.holdsBlock(x, y)) return 0;
-      return (m.at(x, y) * w.d + m.at(x + 1, y) * w.a + m.at(x, y + 1) * w.b + m.at(x + 1, y + 1) * w.c) >> 8;
-    };
-    auto plusSample = [&](int64_t x, int64_t y) {
-      x += dx, y += dy;
-      if (!m.holdsBlock(x, y)) return 0;
-      return (m.at(x, y) * w.c + m.at(x + 1, y) * w.b + m.at(x, y + 1) * w.a + m.at(x + 1, y + 1) * w.d) >> 8;
-    };
-
     // The destination pixels inside the canvas, each with its source
     // position p and its own-alpha position q.
     const int64_t x0 = std::max<int64_t>(dstRect.xmin, 0), x1 = std::min<int64_t>(dstRect.xmax, dst->width());
     const int64_t y0 = std::max<int64_t>(dstRect.ymin, 0),
                   y1 = std::min<int64_t>(dstRect.ymax, dst->height());
-    const int64_t imageWidth = rectWidth(srcBounds), imageHeight = rectHeight(srcBounds);
-    const int64_t ownWidth = std::min<int64_t>(imageWidth, src->width());
-    const int64_t ownHeight = std::min<int64_t>(imageHeight, src->height());
-    for (int64_t y = y0; y < y1; ++y) {
+    const ShadowRowInputs row{m,
+                              w,
+                              dx,
+                              dy,
+                              valueColors,
+                              std::min<int64_t>(rectWidth(srcBounds), src->width()),
+                              isBevel != 0,
+                              ring,
+                              inner != 0,
+                              knockout != 0,
+                              compositeSource != 0,
+                              full != 0,
+                              sourceAlpha};
+    const int64_t ownHeight = std::min<int64_t>(rectHeight(srcBounds), src->height());
+    for (int64_t y = y0; y < y1 && x1 > x0; ++y) {
       const int64_t py = srcRect.ymin + (y - dstRect.ymin), qy = origin.ymin + (y - dstRect.ymin);
-      const bool rowInside = qy >= 0 && qy < ownHeight;
-      uint32_t* out = reinterpret_cast<uint32_t*>(
-          canvasPixelAddress(dst, {int32_t(x0), int32_t(x1), int32_t(y), int32_t(y + 1)}));
       const uint8_t* own =
-          rowInside ? canvasPixelAddress(src, {0, 1, int32_t(qy), int32_t(qy + 1)}) : nullptr;
-      if (inner && !rowInside) {
-        std::fill(out, out + (x1 - x0), 0u);
-        continue;
-      }
-      for (int64_t x = x0; x < x1; ++x, ++out) {
-        const int64_t px = srcRect.xmin + (x - dstRect.xmin), qx = origin.xmin + (x - dstRect.xmin);
-        const bool inside = rowInside && qx >= 0 && qx < ownWidth;
-        if (inner && !inside) {
-          *out = 0;
-          continue;
-        }
-        const int32_t v = isBevel ? plusSample(px, py) - minusSample(px, py) : minusSample(px, py);
-        const uint32_t e = valueColors[v + 255];
-        const int32_t a = !inside ? 0 : sourceAlpha ? own[qx * 4 + 3] : 255;
-        if (knockout && !inner) {
-          *out = ring ? (full || !inside ? e : scaled(e, 255 - a)) : (inside ? scaled(e, 255 - a) : e);
-        } else if (!inner) {
-          *out = ring && full && inside ? over(e, *out) : e;
-        } else if (!compositeSource || knockout) {
-          *out = scaled(e, a);
-        } else {
-          const uint32_t under = *out;
-          const int32_t underAlpha = int32_t(under >> 24);
-          if (underAlpha == 255) {
-            *out = over(e, under);
-          } else {
-            const uint32_t opaque = player::unpremultiplyColor(SRGB::fromWord(under)).word() | 0xFF000000u;
-            *out = scaled(over(e, opaque), underAlpha);
-          }
-        }
-      }
+          qy >= 0 && qy < ownHeight ? canvasPixelAddress(src, {0, 1, int32_t(qy), int32_t(qy + 1)}) : nullptr;
+      shadowRow(row,
+                reinterpret_cast<uint32_t*>(
+                    canvasPixelAddress(dst, {int32_t(x0), int32_t(x1), int32_t(y), int32_t(y + 1)})),
+                int32_t(x1 - x0), srcRect.xmin + (x0 - dstRect.xmin), py, origin.xmin + (x0 - dstRect.xmin),
+                own);
     }
   }
   if (sourceOnTop) copyCanvasRect(src, srcRect, dst, topLeft(dstRect), false);

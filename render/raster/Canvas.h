@@ -1,15 +1,24 @@
 // The target a raster context draws into: a pixel store the host provides,
 // with its format, row order and, for GPU-backed stores, the interface that
-// composites on the GPU. MemoryCanvas is the host's in-memory canvas.
+// composites on the GPU. MemoryCanvas is the renderer's own in-memory canvas.
+//
+// Every canvas carries the same lock: lockBits nests, only the outermost
+// lock clamps its rectangle (lockedRect) and asks the store to map it
+// (mapBits), and only the matching outermost unlockBits unmaps it
+// (unmapBits). The lock count, the locked rectangle and the mapping change
+// together under the canvas's own spin lock, so any thread may lock.
 //
 // Invariants: a canvas with a GPU interface is never addressed through its
-// bits by the context until lockBits has been called over the pixel clip; a
-// canvas owns the bitmap-cache entry that counts its bytes and deletes it
-// with itself, so deleting a canvas always takes its bytes out of the cache.
+// bits by the context until it has been locked over the pixel clip; a
+// canvas owns the bitmap-cache entry that counts its bytes and its
+// attachment and deletes both with itself, so deleting a canvas always
+// takes its bytes out of the cache.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "render/geometry/Color.h"
@@ -58,10 +67,33 @@ class CanvasGpu {
   ~CanvasGpu() = default;
 };
 
+// Creation flags of a canvas, stored unchanged; the display contexts read them.
+enum CanvasFlags : int32_t {
+  kCanvasNoStorage = 0x10,        // a GPU canvas without CPU-side pixels
+  kCanvasSoftware = 0x100,        // a CPU canvas is wanted
+  kCanvasWindow = 0x800,          // a GPU canvas that draws into the window
+  kCanvasUploadTexture = 0x2000,  // a GPU canvas whose upload texture is its colour texture
+  kCanvasOffscreen = 0x4000,      // a GPU canvas rendering offscreen (with 0x800: the window canvas)
+  kMain2DCanvasFlags = 0x4900,    // the main canvas of a 2D display context
+  kMainGpuCanvasFlags = 0x4800,   // the main canvas of a GPU display context
+};
+
+// Bits per pixel of the pixel formats 0 to 10 (1, 2, 4, 8, 16, 16, 24, 32,
+// 32, 32, 32); 0 outside them.
+int32_t canvasBitsPerPixel(int32_t format);
+
+// What someone outside the renderer keeps with a canvas; the canvas deletes
+// it when it goes.
+class CanvasAttachment {
+ public:
+  virtual ~CanvasAttachment() = default;
+};
+
 class Canvas {
  public:
-  Canvas() = default;
-  // Deletes the cache entry.
+  // Takes the next serial (the first canvas of the process gets 0).
+  explicit Canvas(int32_t flags = 0);
+  // Deletes the cache entry and the attachment.
   virtual ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
@@ -69,11 +101,18 @@ class Canvas {
   virtual int32_t height() const = 0;
   // The pixel-format code (4 to 8 for canvases the rasterizer draws into).
   virtual int32_t formatCode() const = 0;
+  // The first pixel row. A canvas that maps its store only inside a lock
+  // answers null outside one.
   virtual uint8_t* getBits() = 0;
   virtual int32_t getRowBytes() const = 0;
   // The bytes of the pixel store.
   virtual uint32_t byteSize() const { return uint32_t(getRowBytes()) * uint32_t(height()); }
   virtual bool isBottomUp() const { return false; }
+  // The store exists and can be drawn into (a display context whose main
+  // canvas is not ready is replaced).
+  virtual bool isReady() { return true; }
+  // Drawn by the rasterizer in memory; a GPU canvas answers false.
+  virtual bool isSoftware() const { return true; }
   virtual int32_t xOrigin() const { return 0; }
   // A value kept for the fill code; zero for plain canvases.
   virtual int32_t canvasWord() const { return 0; }
@@ -82,18 +121,51 @@ class Canvas {
   // source canvas offers it; null for plain canvases.
   virtual CanvasThreeD* gpuThreeD() { return nullptr; }
   virtual void* texture() { return nullptr; }
-  // Maps GPU-backed pixels into memory over the clip; plain canvases have
-  // nothing to do.
-  virtual void lockBits(const player::SRECT& /*clip*/) {}
-  // Maps a pixel rectangle for painting; false when it cannot be had.
-  virtual bool lockRect(const player::SRECT& /*pixelRect*/) { return true; }
-  // Ends lockBits or lockRect.
-  virtual void unlockBits() {}
+
+  int32_t serial() const { return m_serial; }
+  int32_t flags() const { return m_flags; }
+
+  // Locks the pixels of rect (none: the whole canvas). A nested lock only
+  // counts and answers true; the outermost clamps rect to the canvas and
+  // answers false, leaving the canvas unlocked, when the rectangle is empty
+  // or mapBits fails.
+  bool lockBits(const player::SRECT* rect = nullptr);
+  bool lockRect(const player::SRECT& pixelRect) { return lockBits(&pixelRect); }
+  // Ends a lock; the outermost unlock calls unmapBits(flag, true). An
+  // unlock of an unlocked canvas does nothing.
+  void unlockBits(uint8_t flag = 0);
+  int32_t lockCount() const { return m_lockCount; }
+  const player::SRECT& lockedRect() const { return m_lockedRect; }
+
+  // Sets the bytes of rect's pixels (none: the whole canvas) within the
+  // locked rectangle to zero; canvases of fewer than 8 bits a pixel are left.
+  void clear(const player::SRECT* rect = nullptr);
+
+  // The owned attachment (none at construction).
+  void setAttachment(std::unique_ptr<CanvasAttachment> attachment) { m_attachment = std::move(attachment); }
+  CanvasAttachment* attachment() const { return m_attachment.get(); }
 
   BitmapCacheItem* cacheItem = nullptr;  // owned
+
+ protected:
+  // Called by the outermost lock (lockedRect already set): whether the
+  // pixels of lockedRect can be addressed. Runs under the canvas's spin lock.
+  virtual bool mapBits() { return true; }
+  // Called by the outermost unlock with its flag; last is always true.
+  virtual void unmapBits(uint8_t /*flag*/, bool /*last*/) {}
+
+ private:
+  class SpinGuard;
+  int32_t m_serial;
+  int32_t m_flags;
+  player::SRECT m_lockedRect{0, 0, 0, 0};
+  int32_t m_lockCount = 0;
+  std::atomic_flag m_spin = ATOMIC_FLAG_INIT;
+  std::unique_ptr<CanvasAttachment> m_attachment;
 };
 
 // Pixels in process memory, top row first, rows of width * bytesPerPixel.
+// Its store is always mapped: getBits answers it inside and outside a lock.
 class MemoryCanvas final : public Canvas {
  public:
   MemoryCanvas(int32_t width, int32_t height, int32_t formatCode, int32_t bytesPerPixel)

@@ -210,12 +210,78 @@ void blit32From565(const RowBlit& b) {
 }
 
 void blit32Over(const RowBlit& b) {
-  eachPixel<uint32_t, uint32_t>(b, [](uint32_t& d, uint32_t s, int32_t) { d = over32(s, d); });
+  overWords(static_cast<const uint32_t*>(b.src), static_cast<uint32_t*>(b.dst), b.count);
 }
 
 void blitOpaqueTo32(const RowBlit& b) {
   eachPixel<uint32_t, uint32_t>(b, [](uint32_t& d, uint32_t s, int32_t) { d = s | 0xFF000000u; });
 }
+
+}  // namespace
+
+void overWords(const uint32_t* src, uint32_t* dst, int32_t count) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Blocks of four pixels in over32's pairing of 16-bit lanes: blue and
+  // red in one half of each pixel's lanes, green and alpha in the other,
+  // each product of a byte by 256 - a at most 255 * 256, each sum kept to
+  // its byte. Alpha 255 needs no case of its own (D * 1 >> 8 is 0); alpha
+  // 0 keeps the destination whatever the source's colour bytes hold.
+  const __m128i zero = _mm_setzero_si128(), lowBytes = _mm_set1_epi16(0xFF);
+  const __m128i k256 = _mm_set1_epi32(256), opaque = _mm_set1_epi32(255);
+  auto overFour = [&](__m128i s, __m128i a, __m128i d) {
+    const __m128i k = _mm_sub_epi32(k256, a);
+    const __m128i kk = _mm_or_si128(k, _mm_slli_epi32(k, 16));
+    const __m128i blueRed = _mm_add_epi16(_mm_and_si128(s, lowBytes),
+                                          _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(d, lowBytes), kk), 8));
+    const __m128i greenAlpha =
+        _mm_add_epi16(_mm_srli_epi16(s, 8), _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(d, 8), kk), 8));
+    const __m128i out = _mm_or_si128(_mm_and_si128(blueRed, lowBytes), _mm_slli_epi16(greenAlpha, 8));
+    const __m128i clear = _mm_cmpeq_epi32(a, zero);
+    return _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, out));
+  };
+  // Two independent blocks a step; eight pixels all opaque or all clear
+  // take the short way.
+  for (; i + 8 <= count; i += 8) {
+    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+    const __m128i a0 = _mm_srli_epi32(s0, 24), a1 = _mm_srli_epi32(s1, 24);
+    const int clear =
+        _mm_movemask_epi8(_mm_packs_epi32(_mm_cmpeq_epi32(a0, zero), _mm_cmpeq_epi32(a1, zero)));
+    if (clear == 0xFFFF) continue;
+    auto* to = reinterpret_cast<__m128i*>(dst + i);
+    const int full =
+        _mm_movemask_epi8(_mm_packs_epi32(_mm_cmpeq_epi32(a0, opaque), _mm_cmpeq_epi32(a1, opaque)));
+    if (full == 0xFFFF) {
+      _mm_storeu_si128(to, s0);
+      _mm_storeu_si128(to + 1, s1);
+      continue;
+    }
+    _mm_storeu_si128(to, overFour(s0, a0, _mm_loadu_si128(to)));
+    _mm_storeu_si128(to + 1, overFour(s1, a1, _mm_loadu_si128(to + 1)));
+  }
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i a = _mm_srli_epi32(s, 24);
+    auto* to = reinterpret_cast<__m128i*>(dst + i);
+    _mm_storeu_si128(to, overFour(s, a, _mm_loadu_si128(to)));
+  }
+#endif
+  for (; i < count; ++i) dst[i] = over32(src[i], dst[i]);
+}
+
+void overWordsReference(const uint32_t* src, uint32_t* dst, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t s = src[i], a = s >> 24;
+    if (a == 0) continue;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+      out |= overChannel(byteAt(s, shift), byteAt(dst[i], shift), a) << shift;
+    dst[i] = out;
+  }
+}
+
+namespace {
 
 PixelBlit g_blits[kPixelFormatCount * kPixelFormatCount];
 std::once_flag g_blitsOnce;

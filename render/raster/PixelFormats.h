@@ -60,6 +60,13 @@ void registerPixelBlits();
 // for codes outside 0 to 8). Registers the table first when needed.
 PixelBlit pixelBlit(int32_t dstFormat, int32_t srcFormat);
 
+// Premultiplied src over dst, word by word: per byte S + ((D * (256 - a))
+// >> 8) kept to 8 bits, a source of alpha 0 leaving dst as it is. The 32-bit
+// over-32-bit conversions and every source-over composite of whole words
+// go through it (SSE2 where the host has it); bit-equal to the reference.
+void overWords(const uint32_t* src, uint32_t* dst, int32_t count);
+void overWordsReference(const uint32_t* src, uint32_t* dst, int32_t count);
+
 // Every 32-bit pixel of dst scaled by the alpha of the matching mask pixel.
 void multiplyByMaskAlpha(uint32_t* dst, const uint32_t* mask, int32_t count);
 

@@ -328,7 +328,7 @@ void RasterContext::lockCanvasBits() {
   if (!m_gpu) return;
   m_gpu->retain();
   m_flushCount = 0;
-  m_canvas->lockBits(m_pixelClip);
+  m_canvas->lockRect(m_pixelClip);
   m_bits = m_canvas->getBits();
   m_rowBytes = m_canvas->getRowBytes();
 }

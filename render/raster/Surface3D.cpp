@@ -144,7 +144,7 @@ int32_t Surface3D::drawQuad(RasterContext* context, const SurfaceRenderState& re
   // A source given in place of the locked one: the old lock goes first.
   if (m_sourceLocked && m_lockedCanvas != sourceCanvas) unlockSource();
   if (sourceCanvas && !m_sourceLocked) {
-    sourceCanvas->lockBits({0, sourceCanvas->width(), 0, sourceCanvas->height()});
+    sourceCanvas->lockRect({0, sourceCanvas->width(), 0, sourceCanvas->height()});
     m_sourceLocked = true;
     m_lockedCanvas = sourceCanvas;
   }

@@ -1,11 +1,16 @@
 // What the component set's compiled bodies share: slot and table access,
 // absent values (null and undefined), interned table keys, the weak-keyed
-// Dictionary and the strict-equality store of a style value.
+// Dictionary, the strict-equality store of a style value, and the calls
+// every component makes by name (listeners, invalidation, its events, style
+// values and skins).
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 
 #include "app/appAbc.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/aot/convention/AotTry.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/values/Atom.h"
@@ -43,6 +48,58 @@ Atom definitionInDomain(MethodEnv* env, Atom object, Atom name);
 Atom asClass(MethodEnv* env, Atom value);
 // The traits of Error, which the name lookups catch.
 Traits* errorTraits(MethodEnv* env);
+
+// One entry of a class's default style table: its name (the block's
+// string) and its value, null, false, an int or another of the block's
+// strings.
+struct StyleDefault {
+  enum class Kind { kNull, kFalse, kInt, kText };
+  uint32_t name;
+  Kind kind;
+  int32_t value;  // the int, or the string's index
+};
+// A new plain table of the entries, in their order.
+Atom newStyleTable(MethodEnv* env, std::span<const StyleDefault> entries);
+// The style name of a button's state: its mouse state, or "disabled" when
+// it is disabled; "selected" before it with its first letter upper-cased
+// when it is selected; the suffix (the block's string) after it.
+String* stateStyleName(MethodEnv* env, ScriptObject* self, uint32_t suffix);
+
+// UIComponent.mergeStyles(first, second).
+Atom mergedStyles(MethodEnv* env, Atom first, Atom second);
+// Calls a class's accessibility hook with the component, unless it is unset.
+void runAccessibilityHook(MethodEnv* env, Atom hook, ScriptObject* self);
+
+// ---- calls by name ----
+
+// receiver.name(values...), its result dropped.
+template <class... A>
+void callVoid(MethodEnv* env, uint32_t name, ScriptObject* receiver, A... values) {
+  constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*, A...>();
+  aotCallPropertyVoid(env, name, receiver, kSig, aotValues<kSig>(receiver, values...).data());
+}
+// The receiver's method of the name, bound to it.
+ScriptObject* boundMethod(MethodEnv* env, ScriptObject* self, uint32_t name);
+// addEventListener(type, listener, false, 0, weak) on the target; the type
+// is the block's string.
+void listen(MethodEnv* env, ScriptObject* target, uint32_t type, ScriptObject* listener, bool weak);
+void unlisten(MethodEnv* env, ScriptObject* target, uint32_t type, ScriptObject* listener);
+// super.name read and written from the running method's class.
+Atom superGet(MethodEnv* env, ScriptObject* self, uint32_t name);
+void superSet(MethodEnv* env, ScriptObject* self, uint32_t name, Atom value);
+// invalidate(kind) with a deferred draw; the kind is the block's string.
+void invalidateKind(MethodEnv* env, ScriptObject* self, uint32_t kind);
+// A new ComponentEvent of the type, not cancelable, dispatched on the component.
+void dispatchComponentEvent(MethodEnv* env, ScriptObject* self, uint32_t type, bool bubbles);
+// isInvalid(kind, more...) of the component; the kinds are the block's strings.
+bool isInvalid(MethodEnv* env, ScriptObject* self, uint32_t kind, std::initializer_list<uint32_t> more = {});
+// addChildAt(child, index) and removeChild(child) of the container.
+void addChildAt(MethodEnv* env, ScriptObject* self, ScriptObject* child, int32_t index);
+void removeChild(MethodEnv* env, ScriptObject* self, ScriptObject* child);
+// getStyleValue(name) of the component.
+Atom styleValue(MethodEnv* env, ScriptObject* self, String* name);
+// getDisplayObjectInstance(value) of the component.
+ScriptObject* displayObjectInstance(MethodEnv* env, ScriptObject* self, Atom value);
 
 // try { body() } catch (e:Error) { handler(e) }.
 template <class Body, class Handler>

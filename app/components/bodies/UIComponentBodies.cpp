@@ -49,34 +49,6 @@ ScriptObject* classObject(MethodEnv* env) { return builtin::definitionByName(env
 
 Atom newPlainObject(MethodEnv* env) { return aotNewObject(env, 0, nullptr); }
 
-Atom superGet(MethodEnv* env, ScriptObject* self, uint32_t name) {
-  const Multiname m = builtin::blockName(env, name);
-  return getSuperProperty(env, self->asAtom(), &m);
-}
-void superSet(MethodEnv* env, ScriptObject* self, uint32_t name, Atom value) {
-  const Multiname m = builtin::blockName(env, name);
-  setSuperProperty(env, self->asAtom(), &m, value);
-}
-
-template <class... A>
-void callVoid(MethodEnv* env, uint32_t name, ScriptObject* receiver, A... values) {
-  constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*, A...>();
-  aotCallPropertyVoid(env, name, receiver, kSig, aotValues<kSig>(receiver, values...).data());
-}
-
-ScriptObject* boundMethod(MethodEnv* env, ScriptObject* self, uint32_t name) {
-  return aotGetPropertyObject(env, name, self);
-}
-
-// addEventListener(type, listener, false, 0, weak) on the target.
-void listen(MethodEnv* env, ScriptObject* target, uint32_t type, ScriptObject* listener, bool weak) {
-  callVoid(env, mn::addEventListener, target, blockString(env, type), listener, AotBool(0), int32_t(0),
-           AotBool(weak));
-}
-void unlisten(MethodEnv* env, ScriptObject* target, uint32_t type, ScriptObject* listener) {
-  callVoid(env, mn::removeEventListener, target, blockString(env, type), listener, AotBool(0));
-}
-
 ScriptObject* stageOf(MethodEnv* env, ScriptObject* self) {
   const Atom stage = aotGetPropertyAtom(env, mn::stage, self);
   return atomIsObject(stage) && !atomIsNull(stage) ? static_cast<ScriptObject*>(atomPtr(stage)) : nullptr;
@@ -91,19 +63,14 @@ void awaitStage(MethodEnv* env, ScriptObject* self) {
   listen(env, self, str::addedToStageType, boundMethod(env, self, mn::UIComponent_callLaterDispatcher), true);
 }
 
-void invalidateKind(MethodEnv* env, ScriptObject* self, uint32_t kind) {
-  callVoid(env, mn::UIComponent_invalidate, self, blockString(env, kind), AotBool(1));
-}
-
-// A new ComponentEvent of the type, not cancelable, dispatched on the component.
-void dispatchComponentEvent(MethodEnv* env, ScriptObject* self, uint32_t type, bool bubbles) {
-  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, String*, AotBool, AotBool>();
-  const Atom owner = builtin::findDefinition(env, mn::ComponentEvent);
-  ScriptObject* event = aotConstructProperty(
-      env, mn::ComponentEvent, kSig,
-      aotValues<kSig>(owner, blockString(env, type), AotBool(bubbles), AotBool(0)).data());
-  constexpr AotTypeSignature kDispatch = aotSignatureOf<ScriptObject*, ScriptObject*>();
-  aotCallPropertyBoolean(env, mn::dispatchEvent, self, kDispatch, aotValues<kDispatch>(self, event).data());
+// isOurFocus of the event's target, taken as a display object (null when
+// it is none).
+bool ownFocusEvent(MethodEnv* env, ScriptObject* self, ScriptObject* event) {
+  const Atom target = aotGetPropertyAtom(env, mn::target, event);
+  ScriptObject* shown = isInstanceOf(env, target, mn::plumoDisplayObject) ? asObject(target) : nullptr;
+  constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*, ScriptObject*>();
+  return aotCallPropertyBoolean(env, mn::UIComponent_isOurFocus, self, kSig,
+                                aotValues<kSig>(self, shown).data()) == 1;
 }
 
 // new TextFormat("_sans", 11, color, false, false, false, "", "", "left", 0,
@@ -289,13 +256,7 @@ void Methods::UIComponent_validate(MethodEnv* env, ScriptObject* self) {
 // The focus rectangle follows a size or style change while it is shown.
 void Methods::UIComponent_draw(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*, String*, ArrayObject*>();
-  ArrayObject* more = env->toplevel()->arrayClass()->newArray(0);
-  const Atom styles = blockString(env, str::styles)->asAtom();
-  more->push(&styles, 1);
-  const bool changed =
-      aotCallPropertyBoolean(env, mn::UIComponent_isInvalid, self, kSig,
-                             aotValues<kSig>(self, blockString(env, str::size), more).data()) == 1;
+  const bool changed = isInvalid(env, self, str::size, {str::styles});
   if (changed && atomToBoolean(slotOf(self, slot::UIComponent_isFocused))) {
     const Atom manager = aotGetPropertyAtom(env, mn::UIComponent_get_focusManager, self);
     if (!absent(manager) && atomToBoolean(aotGetPropertyAtomOnAtom(env, mn::showFocusIndicator, manager)))
@@ -634,18 +595,12 @@ void Methods::UIComponent_drawFocus(MethodEnv* env, ScriptObject* self, AotBool 
     }
   }
   if (!focused) return;
-  constexpr AotTypeSignature kName = aotSignatureOf<ScriptObject*, String*>();
-  const auto styleValue = [&](uint32_t name) {
-    return aotCallPropertyAtom(env, mn::UIComponent_getStyleValue, self, kName,
-                               aotValues<kName>(self, blockString(env, name)).data());
-  };
-  constexpr AotTypeSignature kSkin = aotSignatureOf<ScriptObject*, Atom>();
-  ScriptObject* made = aotCallPropertyObject(env, mn::UIComponent_getDisplayObjectInstance, self, kSkin,
-                                             aotValues<kSkin>(self, styleValue(str::focusRectSkin)).data());
+  const auto style = [&](uint32_t name) { return styleValue(env, self, blockString(env, name)); };
+  ScriptObject* made = displayObjectInstance(env, self, style(str::focusRectSkin));
   ScriptObject* rect = made && isInstanceOf(env, made->asAtom(), mn::plumoSprite) ? made : nullptr;
   storeSlot(self, slot::UIComponent_uiFocusRect, rect ? rect->asAtom() : kNullObjectAtom);
   if (!rect) return;
-  const double padding = atomToNumber(styleValue(str::focusRectPadding));
+  const double padding = atomToNumber(style(str::focusRectPadding));
   aotSetPropertyNumber(env, mn::UIComponent_get_x, rect, -padding);
   aotSetPropertyNumber(env, mn::UIComponent_get_y, rect, -padding);
   aotSetPropertyNumber(env, mn::UIComponent_get_width, rect,
@@ -711,6 +666,25 @@ Atom Methods::UIComponent_setIMEMode(MethodEnv* env, ScriptObject* self, AotBool
   aotThrow(env, aotConstructProperty(env, mn::Error, kSig, aotValues<kSig>(owner, message).data())->asAtom());
 }
 
+// The component's own focus (not a child's) shows the rectangle while its
+// manager shows the indicator, and its loss removes it.
+void Methods::UIComponent_focusInHandler(MethodEnv* env, ScriptObject* self, ScriptObject* event) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  if (!ownFocusEvent(env, self, event)) return;
+  const Atom manager = aotGetPropertyAtom(env, mn::UIComponent_get_focusManager, self);
+  if (absent(manager) || !atomToBoolean(aotGetPropertyAtomOnAtom(env, mn::showFocusIndicator, manager)))
+    return;
+  callVoid(env, mn::UIComponent_drawFocus, self, AotBool(1));
+  storeSlot(self, slot::UIComponent_isFocused, kTrueAtom);
+}
+
+void Methods::UIComponent_focusOutHandler(MethodEnv* env, ScriptObject* self, ScriptObject* event) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  if (!ownFocusEvent(env, self, event)) return;
+  callVoid(env, mn::UIComponent_drawFocus, self, AotBool(0));
+  storeSlot(self, slot::UIComponent_isFocused, kFalseAtom);
+}
+
 void Methods::UIComponent_keyDownHandler(MethodEnv* env, ScriptObject* self, ScriptObject*) {
   AOT_METHOD_FRAME_CHECKED(env, self);
 }
@@ -728,10 +702,8 @@ void Methods::UIComponent_hookAccessibility(MethodEnv* env, ScriptObject* self, 
 
 void Methods::UIComponent_initializeAccessibility(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  const Atom hook = slotOf(classObject(env), slot::UIComponent_static_createAccessibilityImplementation);
-  if (absent(hook)) return;
-  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, ScriptObject*>();
-  aotCallValueAlt(env, hook, kSig, aotValues<kSig>(kAtomUndefined, self).data());
+  runAccessibilityHook(
+      env, slotOf(classObject(env), slot::UIComponent_static_createAccessibilityImplementation), self);
 }
 
 }  // namespace velmora::abc::app

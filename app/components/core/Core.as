@@ -1,8 +1,8 @@
 // The component base, its invalidation names and the avatar clip of
 // the component symbols; one script a class, each defined by its script's
 // initializer on first lookup. The component base's members are declared in
-// their order; those still without a body (the focus-manager registry, its
-// focus and stage handlers) are marked.
+// their order; those still without a body (the focus-manager registry and
+// its stage handlers) are marked.
 [InitScript]
 package pz.core {
     import plumo.display.DisplayObject;
@@ -129,8 +129,8 @@ package pz.core {
         [NoBody] private function removedHandler(event:Event):void;
         [NoBody] protected function createFocusManager():void;
         protected function isOurFocus(target:DisplayObject):Boolean;
-        [NoBody] protected function focusInHandler(event:FocusEvent):void;
-        [NoBody] protected function focusOutHandler(event:FocusEvent):void;
+        protected function focusInHandler(event:FocusEvent):void;
+        protected function focusOutHandler(event:FocusEvent):void;
         protected function keyDownHandler(event:KeyboardEvent):void;
         protected function keyUpHandler(event:KeyboardEvent):void;
         protected function hookAccessibility(event:Event):void;

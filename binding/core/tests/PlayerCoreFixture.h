@@ -87,12 +87,18 @@ class PlayerCoreTestWith : public player::test::PlayerTest {
   void SetUp() override {
     PlayerTest::SetUp();
     // The world (the player, its core and the class library's top level)
-    // is the same in every case; the tests stressed at every allocation
+    // is the same in every case. The tests stressed at every allocation
     // (the rooting label, which the script core's tests carry) build it
-    // under the stress, and the others build it without and stress only
-    // their bodies, so a case's stress costs what its body allocates.
+    // under the stress in the first case a process runs; every other case,
+    // and every test stressed more sparsely, builds it without and
+    // stresses only its body, so a case's stress costs what its body
+    // allocates (a stressed world costs a rooting case about 25 s under
+    // the address sanitizer).
     const uint32_t stress = gc->stressInterval();
-    if (stress > 1) gc->setStressInterval(0);
+    static bool worldStressed = false;
+    const bool stressWorld = stress == 1 && !worldStressed;
+    worldStressed = worldStressed || stressWorld;
+    if (stress != 0 && !stressWorld) gc->setStressInterval(0);
     makePlayer();
     globals.traceOutput = true;
     m_trace = open_memstream(&m_traceText, &m_traceSize);
@@ -104,7 +110,7 @@ class PlayerCoreTestWith : public player::test::PlayerTest {
       ASSERT_EQ(error([&] { top = core->toplevelForMovie(firstSite); }), "");
       domainEnv = top->playerDomainEnv();
     });
-    if (stress > 1) gc->setStressInterval(stress);
+    if (stress != 0 && !stressWorld) gc->setStressInterval(stress);
   }
   void TearDown() override {
     services.script.core = nullptr;

@@ -1,5 +1,5 @@
-// The headless view: a screen update renders what changed into the
-// in-memory canvas and presents it with the rectangles it redrew.
+// The headless view: a screen update renders what changed into the 2D
+// display context's canvas and presents it with the rectangles it redrew.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/display/HeadlessView.h"
+#include "render/raster/PixelFormats.h"
 #include "player/display/tests/TargetHost.h"
 
 namespace host::test {
@@ -32,7 +33,8 @@ using HeadlessViewTest = player::test::TargetListTest<player::test::TargetHost>;
 
 TEST_F(HeadlessViewTest, UpdatesPresentWhatChanged) {
   RecordingSink sink;
-  HeadlessDisplayContext context(64, 64, &sink);
+  ZVCoreGraphicsDisplayContext context(nullptr, 64, 64, render::kFormat32Premultiplied, &sink);
+  ASSERT_TRUE(context.restoreResources());
   View view(&list, &context);
   list.m_backgroundColor = 0xFF336699u;
   EXPECT_EQ(view.updateScreen(), 1);  // the whole new canvas
@@ -50,7 +52,8 @@ TEST_F(HeadlessViewTest, UpdatesPresentWhatChanged) {
 // collects and draws what they changed.
 TEST_F(HeadlessViewTest, TheRenderEventRunsBeforeTheUpdateCollectsWhatChanged) {
   RecordingSink sink;
-  HeadlessDisplayContext context(64, 64, &sink);
+  ZVCoreGraphicsDisplayContext context(nullptr, 64, 64, render::kFormat32Premultiplied, &sink);
+  ASSERT_TRUE(context.restoreResources());
   View view(&list, &context);
   EXPECT_EQ(view.updateScreen(), 1);
   struct AddingSource final : RenderEventSource {

@@ -1,27 +1,35 @@
 // The windowed program on a virtual display (the test runs under
 // xvfb-run): the application runs in its window until SIGTERM, a close of
 // the window or SDL_QUIT ends it, once, with the status 0; focus lost and
-// gained reach the player's activation.
+// gained reach the player's activation; a movie of pixel-aligned
+// rectangles shows in the window exactly as rsvg-convert draws it (the
+// window's contents read back from the X server by ImageMagick's import).
 #include "host/sdl/WindowedRun.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/shell/PropertyList.h"
+#include "host/tests/AlignedRectsMovie.h"
+#include "player/testsupport/FixtureMovies.h"
 
 namespace plumosdl::test {
 namespace {
 
-WindowedReport runUntil(const std::function<void(int64_t pass)>& onPass) {
+WindowedReport runUntil(const std::function<void(int64_t pass)>& onPass, const std::string& movie = "") {
   const shell::ZVAppDescriptor descriptor(shell::PlistValue::dictionary(), "/nonexistent");
   WindowedReport report;
   std::string error;
-  runWindowed({}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error, onPass, &report);
+  runWindowed({movie}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error, onPass, &report);
   EXPECT_TRUE(error.empty()) << error;
   return report;
 }
@@ -66,6 +74,51 @@ TEST(WindowedRunTest, FocusLostAndGainedReachTheActivation) {
   EXPECT_EQ(report.deactivations, 2);
   EXPECT_GE(report.activations, 2);  // the window manager may give the focus at the start too
   EXPECT_EQ(report.terminations, 1);
+}
+
+void pushQuit() {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+}
+
+// The X window of the run's one SDL window; 0 when there is none.
+unsigned long xWindowOfTheRun() {
+  for (uint32_t id = 1; id < 64; ++id) {
+    SDL_Window* window = SDL_GetWindowFromID(id);
+    if (!window) continue;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.window;
+  }
+  return 0;
+}
+
+TEST(WindowedRunTest, TheWindowShowsAlignedRectanglesExactlyAsRsvgConvertDrawsThem) {
+  const std::string folder = player::test::makeTestFolder("windowed-rects");
+  const std::vector<uint8_t> movie = host::test::alignedRectsMovie();
+  std::ofstream(folder + "/rects.swf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  const std::string reference = folder + "/reference.png";
+  ASSERT_TRUE(host::test::drawAlignedRectsReference(PLUMO_RSVG_CONVERT, reference));
+  // The window is read back every few passes once the movie has had time
+  // to show its frame; the run ends at the first exact match or gives up.
+  int64_t apart = -1;
+  const WindowedReport report = runUntil(
+      [&](int64_t pass) {
+        if (pass % 10 != 0) return;
+        if (apart == 0 || pass >= 400) return pushQuit();
+        const unsigned long window = xWindowOfTheRun();
+        if (pass < 20 || window == 0) return;
+        const std::string shown = folder + "/shown.png";
+        const std::string command =
+            "import -window " + std::to_string(window) + " '" + shown + "' 2>/dev/null";
+        if (std::system(command.c_str()) == 0) apart = host::test::pixelsApart(shown, reference);
+      },
+      folder + "/rects.swf");
+  EXPECT_EQ(apart, 0) << "pixels apart in the last read-back, " << folder;
+  EXPECT_EQ(report.terminations, 1);
+  if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ class TestCanvas final : public render::Canvas {
   int32_t formatCode() const override { return 8; }
   uint8_t* getBits() override { return reinterpret_cast<uint8_t*>(pixels.data()); }
   int32_t getRowBytes() const override { return m_w * 4; }
-  bool lockRect(const SRECT&) override { return !lockFails && ++locks; }
-  void unlockBits() override { ++unlocks; }
+  bool mapBits() override { return !lockFails && ++locks; }
+  void unmapBits(uint8_t, bool) override { ++unlocks; }
   uint32_t at(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(m_w) + size_t(x)]; }
 
   int32_t m_w, m_h;
@@ -51,17 +51,16 @@ class TestContext final : public DisplayContext {
  public:
   explicit TestContext(render::Canvas* canvas) : m_canvas(canvas) {}
   render::Canvas* canvas() override { return m_canvas; }
-  bool prepare(int32_t, render::RasterContext*) override { return prepares; }
-  void present() override { ++presented; }
+  bool beginRender(int32_t) override { return prepares; }
+  void present(const SRECT*, uint8_t) override { ++presented; }
   bool showsGpuIndicator() const override { return indicator; }
-  GpuCompositor* gpuCompositor() override { return gpu; }
-  void setRenderTarget(GpuCompositor*, int32_t, const SRECT&) override { *log += " target"; }
+  IGPUCompositing* gpuCompositing() override { return gpu; }
 
   render::Canvas* m_canvas;
   bool prepares = true;
   bool indicator = false;
   int32_t presented = 0;
-  GpuCompositor* gpu = nullptr;
+  IGPUCompositing* gpu = nullptr;
   std::string* log = nullptr;
 };
 
@@ -73,24 +72,29 @@ class CountingDraw final : public DrawHost {
 };
 
 // Writes what the pass asks of the GPU side, in order.
-class RecordingCompositor final : public GpuCompositor {
+class RecordingCompositor final : public IGPUCompositing {
  public:
   explicit RecordingCompositor(std::string* log) : m_log(log) {}
   bool canComposite(SObject*) override { return composable; }
-  void addDisableCount(int32_t delta) override { disableCount += delta; }
   void setPixelFormat(int32_t code) override { *m_log += " format" + std::to_string(code); }
-  void clearRect(const SRECT&, uint32_t) override { *m_log += " clear"; }
+  void clear(const SRECT&, uint32_t) override { *m_log += " clear"; }
   void composite(const SRECT* r) override { *m_log += r ? " composite-rect" : " composite"; }
   void finish() override { *m_log += " finish"; }
-  void drawOutline(const SRECT&, uint32_t argb, int32_t width) override {
-    *m_log += " outline" + std::to_string(width) + (argb == 0xFFFFFF00u ? "-yellow" : "");
+  void fillOrOutline(const SRECT&, uint32_t border, uint32_t background, int32_t width,
+                     bool withBackground) override {
+    if (withBackground) *m_log += background == 0xFF00FF00u ? " square-green" : " square-blue";
+    else *m_log += " outline" + std::to_string(width) + (border == 0xFFFFFF00u ? "-yellow" : "");
   }
-  void drawSquare(const SRECT&, uint32_t, uint32_t fill) override {
-    *m_log += fill == 0xFF00FF00u ? " square-green" : " square-blue";
-  }
+  void bindAsTarget(int32_t, const SRECT*) override { *m_log += " target"; }
+  bool fillRect(const SRECT&, uint32_t, const DrawState&) override { return false; }
+  render::Canvas* createCanvas(int32_t, int32_t, int32_t, uint32_t) override { return nullptr; }
+  void setRenderTarget(render::Canvas*, const SRECT&) override {}
+  void blendTexture(render::Canvas*, render::Canvas*, const DrawState&) override {}
+  void deleteCanvas(render::Canvas*) override {}
+  const DrawState* blendTarget() const override { return nullptr; }
+  void setBlendTarget(const DrawState*) override {}
 
   bool composable = false;
-  int32_t disableCount = 0;
 
  private:
   std::string* m_log;
@@ -325,7 +329,7 @@ TEST_F(RenderPassTest, GpuBlendingGoesOffForSoftwareTreesAndOnAgain) {
     log.clear();
     list.renderDirtyRegions();
     EXPECT_EQ(log, c.log) << c.name;
-    EXPECT_EQ(gpu.disableCount, 0) << c.name;
+    EXPECT_EQ(gpu.gpuBlendDisableCount, 0) << c.name;
     EXPECT_EQ(canvas.locks - locks, c.composable || c.lockFails ? 0 : 1) << c.name;
     EXPECT_EQ(canvas.locks, canvas.unlocks) << c.name;
     EXPECT_EQ(target().m_dirtyCount, c.lockFails ? 1 : 0) << c.name;

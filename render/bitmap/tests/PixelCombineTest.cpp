@@ -200,6 +200,30 @@ TEST(BitmapThreshold, StoresTheColourOnAMatchAndTheSourceWordWhenCopying) {
   EXPECT_EQ(bitmapThreshold(&canvas, &canvas, {-2, 2, 0, 4}, {0, 0}, 0, 7, 0, kThresholdEqual, false), 8);
 }
 
+// The row form against its reference loop, the match count included, on
+// seeded words that sit on, just beside and far from the threshold (high
+// bit set too, which a signed compare would order wrongly), every length
+// up to 37.
+TEST(BitmapThreshold, TheRowMatchesTheReferenceLoop) {
+  std::mt19937 random(198);
+  const uint32_t masks[] = {0xFFFFFFFFu, 0x00FF0000u, 0xFF000000u, 0x80808080u};
+  for (int32_t trial = 0; trial < 480; ++trial) {
+    const int32_t operation = trial % 6, count = trial % 38;
+    const uint32_t mask = masks[(trial / 6) % 4], centre = uint32_t(random());
+    const ThresholdTest test{centre & mask, uint32_t(random()), mask, operation, (trial / 24) % 2 == 1};
+    std::vector<uint32_t> from(static_cast<size_t>(count)), to(static_cast<size_t>(count));
+    for (uint32_t& w : from) {
+      const uint32_t pick = random() % 4;
+      w = pick == 0 ? centre : pick == 1 ? centre + 1 : pick == 2 ? centre - 1 : uint32_t(random());
+    }
+    for (uint32_t& w : to) w = uint32_t(random());
+    std::vector<uint32_t> expected = to;
+    const int32_t expectedMatches = thresholdRowReference(from.data(), expected.data(), count, test);
+    ASSERT_EQ(thresholdRow(from.data(), to.data(), count, test), expectedMatches) << "trial " << trial;
+    ASSERT_EQ(to, expected) << "trial " << trial;
+  }
+}
+
 player::ColorTransform transformOf(int16_t am, int16_t aa, int16_t rm = 256, int16_t ra = 0, int16_t gm = 256,
                                    int16_t ga = 0, int16_t bm = 256, int16_t ba = 0) {
   player::ColorTransform t{0, {{am, aa}, {rm, ra}, {gm, ga}, {bm, ba}}};

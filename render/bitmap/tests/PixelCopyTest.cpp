@@ -189,8 +189,13 @@ TEST(BitmapCopyPixels, ACopyWithinOneCanvasMovesEveryPixelOnce) {
   const struct {
     SRECT from;
     player::SPOINT to;
-  } cases[] = {
-      {{0, 8, 0, 6}, {2, 3}}, {{2, 10, 3, 9}, {0, 0}}, {{0, 8, 2, 7}, {3, 2}}, {{1, 9, 0, 5}, {0, 4}}};
+  } cases[] = {{{0, 8, 0, 6}, {2, 3}},
+               {{2, 10, 3, 9}, {0, 0}},
+               {{0, 8, 2, 7}, {3, 2}},
+               {{1, 9, 0, 5}, {0, 4}},
+               // whole rows, which move as one block, down and up
+               {{0, kWidth, 0, 6}, {0, 3}},
+               {{0, kWidth, 3, 9}, {0, 1}}};
   for (const auto& c : cases) {
     MemoryCanvas canvas(kWidth, kHeight, 8, 4);
     numberPixels(canvas, 0xFF000000u);

@@ -7,11 +7,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
+#include <vector>
 
 #include "gc/alloc/SystemMemory.h"
 #include "gc/heap/GCHeap.h"
 #include "render/filters/FilterMath.h"
 #include "render/filters/Filters.h"
+#include "render/filters/ShadowRow.h"
 #include "render/filters/tests/FilterTestSupport.h"
 #include "render/geometry/Color.h"
 
@@ -38,6 +41,48 @@ void square(CountingCanvas& c, uint32_t word = 0xFF204060u) {
 // The run applyDirect does for a source of the destination's size.
 bool direct(DropShadowFilter& f, CountingCanvas& src, CountingCanvas& dst, FakeFilterHost& host) {
   return f.applyDirect(&src, kWhole, &dst, kWhole, kWhole, {}, {}, host);
+}
+
+// The row against its reference loop over seeded masks, offsets that put
+// the sample blocks partly outside the mask, rows with and without the
+// source's own pixels and every combination of the kind and flags.
+TEST(DropShadowPixels, TheRowMatchesTheReferenceLoop) {
+  std::mt19937 random(198);
+  constexpr int32_t kMaskSide = 24, kOwnWidth = 20;
+  std::vector<uint8_t> mask(kMaskSide * kMaskSide), ownRow(kOwnWidth * 4);
+  uint32_t colours[511];
+  for (int32_t trial = 0; trial < 512; ++trial) {
+    for (uint8_t& b : mask) b = uint8_t(random() % 3 == 0 ? 0 : random() % 256);
+    for (uint8_t& b : ownRow) b = uint8_t(random());
+    for (uint32_t& c : colours) c = uint32_t(random());
+    const int32_t fx = int32_t(random() % 256), fy = int32_t(random() % 256);
+    ShadowWeights w{fy * (256 - fx) / 256, fx * (256 - fy) / 256, (256 - fx) * (256 - fy) / 256, 0};
+    w.d = 256 - w.a - w.b - w.c;
+    const int32_t flags = trial % 128;
+    ShadowRowInputs in{{mask.data(), -3, -2, kMaskSide, kMaskSide},
+                       w,
+                       int64_t(random() % 9) - 4,
+                       int64_t(random() % 9) - 4,
+                       colours,
+                       kOwnWidth,
+                       (flags & 1) != 0,
+                       (flags & 2) != 0,
+                       (flags & 4) != 0,
+                       (flags & 8) != 0,
+                       (flags & 16) != 0,
+                       (flags & 32) != 0,
+                       (flags & 64) != 0};
+    const int32_t count = 1 + int32_t(random() % 300);  // past one chunk of the row at times
+    const int64_t px = int64_t(random() % 40) - 12, py = int64_t(random() % 34) - 7;
+    const int64_t qx = int64_t(random() % 30) - 8;
+    const uint8_t* own = random() % 4 == 0 ? nullptr : ownRow.data();
+    std::vector<uint32_t> expected(static_cast<size_t>(count));
+    for (uint32_t& p : expected) p = random() % 2 ? 0xFF000000u | uint32_t(random()) : uint32_t(random());
+    std::vector<uint32_t> row = expected;
+    shadowRowReference(in, expected.data(), count, px, py, qx, own);
+    shadowRow(in, row.data(), count, px, py, qx, own);
+    ASSERT_EQ(row, expected) << "trial " << trial << " flags " << flags;
+  }
 }
 
 TEST(DropShadowPixels, GlowOfAnOpaqueSquare) {

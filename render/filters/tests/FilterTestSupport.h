@@ -31,12 +31,12 @@ class CountingCanvas final : public Canvas {
   int32_t formatCode() const override { return m_format; }
   uint8_t* getBits() override { return m_pixels.data(); }
   int32_t getRowBytes() const override { return m_rowBytes; }
-  bool lockRect(const player::SRECT&) override {
+  bool mapBits() override {
     if (refuseLocks) return false;
     ++locks;
     return true;
   }
-  void unlockBits() override { --locks; }
+  void unmapBits(uint8_t, bool) override { --locks; }
 
   uint32_t& at(int32_t x, int32_t y) {
     return reinterpret_cast<uint32_t*>(m_pixels.data() + y * m_rowBytes)[x];

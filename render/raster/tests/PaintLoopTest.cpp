@@ -509,13 +509,12 @@ class RecordingGpuCanvas final : public Canvas {
   uint8_t* getBits() override { return locked ? reinterpret_cast<uint8_t*>(pixels) : nullptr; }
   int32_t getRowBytes() const override { return locked ? 64 : 0; }
   CanvasGpu* gpuInterface() override { return &gpu; }
-  bool lockRect(const SRECT& rect) override {
-    locks.push_back(rect);
+  bool mapBits() override {
+    locks.push_back(lockedRect());
     locked = lockSucceeds;
     return locked;
   }
-  void lockBits(const SRECT&) override { locked = true; }
-  void unlockBits() override { locked = false; }
+  void unmapBits(uint8_t, bool) override { locked = false; }
   RecordingGpu gpu;
   std::vector<SRECT> locks;
   bool lockSucceeds = true, locked = false;

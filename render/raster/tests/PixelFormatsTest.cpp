@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "render/raster/RasterContext.h"
@@ -72,6 +74,48 @@ TEST(PixelBlits, ExactlyTheListedPairsAreFilled) {
     EXPECT_EQ(pixelBlit(dst, src), nullptr) << dst << " <- " << src;
 }
 
+// The dithered 555 pixels by position: 0x7E08 and 0x7DE8 by the dither of
+// row 0, columns 0 and 1; a premultiplied pixel over white at row 1,
+// column 1; an opaque premultiplied pixel as the opaque one.
+TEST(PixelBlits, Dithered555PixelsByPosition) {
+  const struct {
+    int32_t src;
+    uint32_t in, before;
+    int32_t row, column;
+    uint32_t out;
+    const char* what;
+  } cases[] = {
+      {7, 0xFFFF7C40, 0, 0, 0, 0x7E08, "255, 124, 64 at dither 7: 31, 16, 8"},
+      {7, 0xFFFF7C40, 0, 0, 1, 0x7DE8, "255, 124, 64 at dither 0: 31, 15, 8"},
+      {8, 0x80402000, 0x7FFF, 1, 1, 0x6290, "alpha 128 over white at dither 6: 24, 20, 16"},
+      {8, 0xFF102030, 0x1234, 0, 0, 0x0886, "alpha 255: the opaque pixel, whatever lies under it"},
+      {7, 0xFF102030, 0, 0, 0, 0x0886, "the same opaque pixel"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(convert(4, c.src, c.in, c.before, c.row, c.column), c.out) << c.what;
+  for (int32_t row = 0; row < 4; ++row)
+    for (int32_t column = 0; column < 4; ++column)
+      for (int32_t src : {7, 8}) {
+        EXPECT_EQ(convert(4, src, 0xFFFFFFFF, 0x1234, row, column), 0x7FFFu) << "white saturates";
+        EXPECT_EQ(convert(4, src, 0xFF000000, 0x1234, row, column), 0u) << "black stays black";
+      }
+}
+
+// A span that starts 2 bytes past a 4-byte boundary writes exactly its
+// pixels, the same as one that starts on the boundary.
+TEST(PixelBlits, Unaligned555SpansMatchAlignedOnes) {
+  std::vector<uint32_t> src(7);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = 0xFF000000u | uint32_t(i * 0x1F2D3B);
+  for (int32_t format : {kFormat32Opaque, kFormat32Premultiplied}) {
+    alignas(4) uint16_t aligned[10] = {}, unaligned[10] = {};
+    std::fill(std::begin(unaligned), std::end(unaligned), 0xABCD);
+    pixelBlit(kFormat555, format)({aligned, src.data(), 7, 3, 5});
+    pixelBlit(kFormat555, format)({unaligned + 1, src.data(), 7, 3, 5});
+    EXPECT_EQ(unaligned[0], 0xABCD) << "nothing before the span";
+    EXPECT_EQ(unaligned[8], 0xABCD) << "nothing after it";
+    EXPECT_TRUE(std::equal(aligned, aligned + 7, unaligned + 1)) << format;
+  }
+}
+
 TEST(PixelBlits, DitherFollowsRowAndColumn) {
   // Row 2 of the matrix is 4 3 7 2: a channel of 4 shows which cells reach 8.
   std::vector<uint32_t> src(6, 0xFF040404);
@@ -79,6 +123,30 @@ TEST(PixelBlits, DitherFollowsRowAndColumn) {
   pixelBlit(kFormat555, kFormat32Opaque)({dst.data(), src.data(), 6, 6, 1});
   const uint16_t one = 1 << 10 | 1 << 5 | 1;
   EXPECT_EQ(dst, (std::vector<uint16_t>{0, one, 0, one, 0, one}));  // columns 1 2 3 0 1 2: 3 7 2 4 3 7
+}
+
+// Seeded rows whose alphas run in blocks of four or eight (clear, opaque,
+// mixed), so both the whole-block shortcuts and the mixed lanes are taken,
+// with colour bytes above the alpha too; every length up to 37 covers the
+// tails.
+TEST(PixelBlits, OverWordsMatchesTheReferenceLoop) {
+  std::mt19937 random(198);
+  for (int32_t trial = 0; trial < 400; ++trial) {
+    const int32_t count = trial % 38;
+    std::vector<uint32_t> src(size_t(count) + 1), dst(src.size());
+    for (int32_t i = 0; i < count + 1; ++i) {
+      const uint32_t kind = (uint32_t(i) / (trial % 2 ? 4 : 8) + uint32_t(trial / 2)) % 4;
+      const uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
+      src[size_t(i)] = a << 24 | (random() & 0xFFFFFFu);
+      dst[size_t(i)] = random();
+    }
+    std::vector<uint32_t> expected = dst, fast = dst, table = dst;
+    overWordsReference(src.data(), expected.data(), count);
+    overWords(src.data(), fast.data(), count);
+    pixelBlit(kFormat32Premultiplied, kFormat32Premultiplied)({table.data(), src.data(), count, 0, 0});
+    ASSERT_EQ(fast, expected) << "trial " << trial;
+    ASSERT_EQ(table, expected) << "trial " << trial;
+  }
 }
 
 TEST(PixelFormats, MaskAlphaMultiply) {

@@ -315,7 +315,7 @@ class GpuCanvas final : public Canvas {
   int32_t getRowBytes() const override { return locked ? 32 : 0; }
   bool isBottomUp() const override { return true; }
   CanvasGpu* gpuInterface() override { return &gpu; }
-  void lockBits(const SRECT&) override { locked = true; }
+  bool mapBits() override { return locked = true; }
   FakeGpu gpu;
   bool locked = false;
   uint8_t pixels[4 * 32];

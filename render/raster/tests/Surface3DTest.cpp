@@ -32,8 +32,8 @@ struct SourceCanvas final : Canvas {
   int32_t formatCode() const override { return kFormat32Opaque; }
   uint8_t* getBits() override { return reinterpret_cast<uint8_t*>(pixels); }
   int32_t getRowBytes() const override { return 16; }
-  void lockBits(const player::SRECT&) override { ++locks; }
-  void unlockBits() override { ++unlocks; }
+  bool mapBits() override { return ++locks; }
+  void unmapBits(uint8_t, bool) override { ++unlocks; }
   void* texture() override { return hasTexture ? this : nullptr; }
   uint32_t pixels[16];
   int locks = 0, unlocks = 0;

@@ -1,0 +1,102 @@
+// Coverage blending of the text-field device. See CoverageBlend.h.
+#include "host/fonts/CoverageBlend.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace host {
+
+namespace {
+
+uint32_t div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+
+#if defined(__SSE2__)
+// div255 in 16-bit lanes: v is at most 255 x 255, so t = v + 128 fits,
+// and (t x 257) >> 16 is (t + (t >> 8)) >> 8 for every such t (the low
+// byte of t adds less than 1/256 to a quotient that is short of the next
+// whole number by at least 1/256).
+__m128i div255Lanes(__m128i v) {
+  return _mm_mulhi_epu16(_mm_add_epi16(v, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+#endif
+
+}  // namespace
+
+uint32_t coverageOver(uint32_t d, player::SRGB colour, uint32_t coverage) {
+  const uint32_t alpha = div255(colour.alpha * coverage);
+  if (alpha == 255)
+    return 0xFF000000u | uint32_t(colour.red) << 16 | uint32_t(colour.green) << 8 | colour.blue;
+  const uint32_t keep = 255 - alpha;
+  const auto channel = [&](uint32_t source, int shift) {
+    return div255(source * alpha) + div255(((d >> shift) & 0xFF) * keep);
+  };
+  return (alpha + div255((d >> 24) * keep)) << 24 | channel(colour.red, 16) << 16 |
+         channel(colour.green, 8) << 8 | channel(colour.blue, 0);
+}
+
+void blendCoverageRow(uint32_t* row, const uint8_t* coverage, int32_t count, player::SRGB colour) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Two pixels to a register, a channel to a 16-bit lane. The alpha lane
+  // of the colour is 255, so its source term is the alpha itself; at
+  // alpha 255 the kept part is 0 and the colour stands alone, and at
+  // coverage 0 the kept part is the pixel (255 d / 255 = d). No sum passes
+  // alpha + (255 - alpha), so the pack never saturates.
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  const __m128i source =
+      _mm_set_epi16(255, colour.red, colour.green, colour.blue, 255, colour.red, colour.green, colour.blue);
+  const __m128i colourAlpha = _mm_set1_epi16(colour.alpha);
+  auto half = [&](__m128i cover, __m128i d) {
+    const __m128i alpha = div255Lanes(_mm_mullo_epi16(colourAlpha, cover));
+    const __m128i kept = div255Lanes(_mm_mullo_epi16(d, _mm_sub_epi16(full, alpha)));
+    return _mm_add_epi16(div255Lanes(_mm_mullo_epi16(source, alpha)), kept);
+  };
+  auto blendFour = [&](__m128i d, uint32_t four) {
+    __m128i cover = _mm_cvtsi32_si128(int32_t(four));
+    cover = _mm_unpacklo_epi8(cover, cover);
+    cover = _mm_unpacklo_epi16(cover, cover);  // each coverage byte four times
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(cover, zero), _mm_unpacklo_epi8(d, zero)),
+                            half(_mm_unpackhi_epi8(cover, zero), _mm_unpackhi_epi8(d, zero)));
+  };
+  for (; i + 4 <= count; i += 4) {
+    uint32_t four;
+    std::memcpy(&four, coverage + i, 4);
+    if (!four) continue;
+    auto* pixels = reinterpret_cast<__m128i*>(row + i);
+    _mm_storeu_si128(pixels, blendFour(_mm_loadu_si128(pixels), four));
+  }
+  // Glyph rows are narrow: the last one to three pixels go through a
+  // block of four whose missing coverage is 0, and only they are read and
+  // written.
+  const int32_t left = count - i;
+  if (left == 0) return;
+  uint32_t four = coverage[i];
+  if (left > 1) four |= uint32_t(coverage[i + 1]) << 8;
+  if (left > 2) four |= uint32_t(coverage[i + 2]) << 16;
+  if (!four) return;
+  uint32_t* p = row + i;
+  const __m128i first =
+      left == 1 ? _mm_cvtsi32_si128(int32_t(p[0])) : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  const __m128i d = left == 3 ? _mm_unpacklo_epi64(first, _mm_cvtsi32_si128(int32_t(p[2]))) : first;
+  const __m128i out = blendFour(d, four);
+  if (left == 1) {
+    p[0] = uint32_t(_mm_cvtsi128_si32(out));
+    return;
+  }
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), out);
+  if (left == 3) p[2] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
+  return;
+#endif
+  for (; i < count; ++i)
+    if (coverage[i]) row[i] = coverageOver(row[i], colour, coverage[i]);
+}
+
+void blendCoverageRowReference(uint32_t* row, const uint8_t* coverage, int32_t count, player::SRGB colour) {
+  for (int32_t i = 0; i < count; ++i)
+    if (coverage[i]) row[i] = coverageOver(row[i], colour, coverage[i]);
+}
+
+}  // namespace host
