@@ -2,6 +2,9 @@
 // shared date and a reference to the one before it, held in one Array)
 // written and read in AMF0 and AMF3, against building the same graph by
 // property stores, in one run (the ratios printed at the end).
+//
+// The same graph of 1,000 objects written and read in AMF3, its bytes per
+// second beside a memory copy of its bytes (the throughput's ceiling).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 namespace {
 
 constexpr int kObjects = 10000;
+constexpr int kSmallGraph = 1000;
 
 struct AmfBenchCore : velmora::test::AmfTest {
   using AmfTest::Encoding;
@@ -26,11 +30,11 @@ struct AmfBenchCore : velmora::test::AmfTest {
   using AmfTest::write;
   void TestBody() override {}
 
-  velmora::Atom build() {
+  velmora::Atom build(int objects = kObjects) {
     velmora::ArrayObject* list = array({});
     const velmora::Atom when = date(1.7e12);
     velmora::Atom previous = velmora::kNullObjectAtom;
-    for (int i = 0; i < kObjects; ++i) {
+    for (int i = 0; i < objects; ++i) {
       velmora::ScriptObject* o = object();
       set(o, "id", core->intToAtom(i));
       set(o, "name", string("item " + std::to_string(i % 100)));
@@ -81,6 +85,37 @@ void readGraph(benchmark::State& state) {
   });
 }
 
+void BM_WriteAmf3Thousand(benchmark::State& state) {
+  AmfBenchCore& c = benchCore();
+  c.inCore([&] {
+    const velmora::Atom graph = c.build(kSmallGraph);
+    size_t bytes = 0;
+    for (auto _ : state) bytes = c.write(AmfBenchCore::kAmf3, {graph}).size();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+  });
+}
+
+void BM_ReadAmf3Thousand(benchmark::State& state) {
+  AmfBenchCore& c = benchCore();
+  c.inCore([&] {
+    const std::vector<uint8_t> bytes = c.write(AmfBenchCore::kAmf3, {c.build(kSmallGraph)});
+    for (auto _ : state) benchmark::DoNotOptimize(c.read(AmfBenchCore::kAmf3, bytes));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+  });
+}
+
+// The reference: the graph's AMF3 bytes copied into a fresh buffer.
+void BM_CopyAmf3Bytes(benchmark::State& state) {
+  AmfBenchCore& c = benchCore();
+  std::vector<uint8_t> bytes;
+  c.inCore([&] { bytes = c.write(AmfBenchCore::kAmf3, {c.build(kSmallGraph)}); });
+  for (auto _ : state) {
+    std::vector<uint8_t> copy(bytes.begin(), bytes.end());
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
 void BM_WriteAmf0(benchmark::State& state) { writeGraph<AmfBenchCore::kAmf0>(state); }
 void BM_WriteAmf3(benchmark::State& state) { writeGraph<AmfBenchCore::kAmf3>(state); }
 void BM_ReadAmf0(benchmark::State& state) { readGraph<AmfBenchCore::kAmf0>(state); }
@@ -89,16 +124,22 @@ BENCHMARK(BM_WriteAmf0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAmf3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAmf0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAmf3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteAmf3Thousand)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadAmf3Thousand)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyAmf3Bytes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter("AMF time over building the graph by property stores:",
-                                {{"BM_WriteAmf0", "BM_BuildByPropertyStores"},
-                                 {"BM_WriteAmf3", "BM_BuildByPropertyStores"},
-                                 {"BM_ReadAmf0", "BM_BuildByPropertyStores"},
-                                 {"BM_ReadAmf3", "BM_BuildByPropertyStores"}});
+  bench::RatioReporter reporter(
+      "AMF time over building the graph by property stores:",
+      {{"BM_WriteAmf0", "BM_BuildByPropertyStores"},
+       {"BM_WriteAmf3", "BM_BuildByPropertyStores"},
+       {"BM_ReadAmf0", "BM_BuildByPropertyStores"},
+       {"BM_ReadAmf3", "BM_BuildByPropertyStores"},
+       {"BM_WriteAmf3Thousand", "BM_CopyAmf3Bytes", "AMF3 write, 1,000 objects, over a copy"},
+       {"BM_ReadAmf3Thousand", "BM_CopyAmf3Bytes", "AMF3 read, 1,000 objects, over a copy"}});
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();

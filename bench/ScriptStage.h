@@ -84,7 +84,8 @@ class ScriptStage {
   void withDocument(const std::function<void(velmora::PlayerToplevel&, velmora::ScriptObject&)>& use) {
     m_player.usePlayer([&](CorePlayer& corePlayer) {
       player::DisplayList* list = corePlayer.displayList();
-      gc::RCObject* made = list && list->root() ? list->root()->getScriptObject() : nullptr;
+      player::SObject* root = list ? host::rootMovieNode(*list) : nullptr;
+      gc::RCObject* made = root ? root->getScriptObject() : nullptr;
       if (!made) return;
       auto* document = static_cast<velmora::ScriptObject*>(made);
       use(*static_cast<velmora::PlayerToplevel*>(document->toplevel()), *document);

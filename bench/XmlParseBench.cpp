@@ -1,8 +1,10 @@
 // Parsing a megabyte of XML into a tree: `new XML(text)` (the XML class's
 // conversion: the tokenizer, the E4X nodes and their names and attributes)
 // against libxml2 reading the same text into its document tree and freeing
-// it, in one run, on one seeded text (shelves of book records with
-// attributes, entities, comments and CDATA).
+// it, and against expat's streaming parse of it (handlers that count the
+// elements, attributes and text bytes, no tree), in one run, on
+// one seeded text (shelves of book records with attributes, entities,
+// comments and CDATA).
 //
 // Nesting depth: n elements nested n deep against the same n elements side
 // by side under one root, at 10,000 and 100,000 (libxml2 refuses documents
@@ -17,6 +19,7 @@
 // depend on how fast the parse is. libxml2 takes its memory from the C
 // library, which keeps it between iterations.
 #include <benchmark/benchmark.h>
+#include <expat.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -112,6 +115,40 @@ void BM_Libxml2ParseIntoTree(benchmark::State& state) {
 }
 BENCHMARK(BM_Libxml2ParseIntoTree)->Unit(benchmark::kMillisecond);
 
+// Counts what the handlers see, so that the parse cannot be skipped.
+struct ExpatTally {
+  uint32_t elements = 0;
+  uint64_t attributes = 0, textBytes = 0;
+};
+
+void BM_ExpatStreamingParse(benchmark::State& state) {
+  uint32_t elements = 0;
+  for (auto _ : state) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    ExpatTally tally;
+    XML_SetUserData(parser, &tally);
+    XML_SetElementHandler(
+        parser,
+        [](void* data, const XML_Char*, const XML_Char** attributes) {
+          auto* t = static_cast<ExpatTally*>(data);
+          ++t->elements;
+          for (const XML_Char** a = attributes; *a; a += 2) ++t->attributes;
+        },
+        [](void*, const XML_Char*) {});
+    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char*, int length) {
+      static_cast<ExpatTally*>(data)->textBytes += uint64_t(length);
+    });
+    if (XML_Parse(parser, text().data(), int(text().size()), 1) != XML_STATUS_OK)
+      state.SkipWithError("expat refused the text");
+    benchmark::DoNotOptimize(tally.textBytes);
+    elements = tally.elements;
+    XML_ParserFree(parser);
+  }
+  if (elements != referenceElements()) state.SkipWithError("the element counts differ");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text().size()));
+}
+BENCHMARK(BM_ExpatStreamingParse)->Unit(benchmark::kMillisecond);
+
 // n elements "e", nested n deep or side by side under "r".
 std::string nestedText(int64_t n) {
   std::string out;
@@ -148,10 +185,11 @@ BENCHMARK(BM_XmlParseSideBySide)->Arg(10000)->Arg(100000)->Iterations(5)->Unit(b
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status =
-      bench::runWithRatios(argc, argv, "XML parse time over libxml2's (a megabyte into a tree):",
-                           {{"BM_XmlParseIntoGrowingHeap", "BM_Libxml2ParseIntoTree"},
-                            {"BM_XmlParseNested", "BM_XmlParseSideBySide", "nested over side by side"}});
+  const int status = bench::runWithRatios(
+      argc, argv, "XML parse time over libxml2's (a megabyte into a tree):",
+      {{"BM_XmlParseIntoGrowingHeap", "BM_Libxml2ParseIntoTree"},
+       {"BM_XmlParseIntoGrowingHeap", "BM_ExpatStreamingParse", "over expat's streaming parse"},
+       {"BM_XmlParseNested", "BM_XmlParseSideBySide", "nested over side by side"}});
   xmlCleanupParser();
   return status;
 }

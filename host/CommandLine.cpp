@@ -7,13 +7,40 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "binding/core/PlayerAvmCore.h"
 #include "host/ScriptedFileChooser.h"
 
 namespace plumohost {
 
 const char kUsage[] =
     "usage: plumo --headless [--frames N] [--out DIR] [--realtime] [--choose-file ANSWER]... [--input FILE] "
-    "[MOVIE]\n       plumo";
+    "[MOVIE]\n       plumo\n       plumo --help | --version";
+
+const char kHelp[] =
+    "Plays MOVIE (the embedded application movie when none is named).\n"
+    "Without --headless a window plays the embedded application.\n"
+    "  --headless           play without a window, writing each frame as a PNG\n"
+    "  --frames N           write N frames (at least 1; default: the movie's frame count)\n"
+    "  --out DIR            the folder of the frames (default: frames)\n"
+    "  --realtime           let the frame clock's thread time the frames\n"
+    "  --choose-file ANSWER the next file dialog's answer (repeatable)\n"
+    "  --input FILE         input records played on the virtual clock\n"
+    "  --help               print this help and exit\n"
+    "  --version            print the version and exit\n"
+    "Exit status: 0 done, 1 refused or failed, 2 a usage error.\n";
+
+InfoRequest infoRequest(int argc, const char* const* argv) {
+  InfoRequest asked = InfoRequest::kNone;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--help") == 0) return InfoRequest::kHelp;
+    if (strcmp(argv[i], "--version") == 0) asked = InfoRequest::kVersion;
+  }
+  return asked;
+}
+
+std::string versionText() {
+  return std::string("plumo, playing as runtime ") + velmora::PlayerAvmCore::kRuntimeVersion;
+}
 
 ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* options, std::string* error) {
   auto usage = [&](const std::string& why) {

@@ -2,6 +2,7 @@
 //   plumo --headless [--frames N] [--out DIR] [--realtime]
 //                    [--choose-file ANSWER]... [--input FILE] [MOVIE]
 //   plumo                        (windowed: the embedded application)
+//   plumo --help | --version     (the usage or the version on standard output)
 // and the program's exit codes. Without MOVIE the program plays the
 // application movie it embeds. The file dialogs' answers are those of
 // host/ScriptedFileChooser.h, in the order given.
@@ -40,6 +41,15 @@ struct WindowedOptions {
 };
 
 extern const char kUsage[];
+// The options explained, after the usage (what --help prints).
+extern const char kHelp[];
+
+// What a line asks for before any playing: --help anywhere wins over
+// --version anywhere, as the GNU conventions have it.
+enum class InfoRequest { kNone, kHelp, kVersion };
+InfoRequest infoRequest(int argc, const char* const* argv);
+// The line --version prints.
+std::string versionText();
 
 // kExitDone with the options filled in, or kExitUsage with the reason.
 ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* options, std::string* error);

@@ -1,6 +1,7 @@
 // The headless driver of the player assembly: the virtual clock (or, with
-// realtime, the player's frame-clock thread answered by this loop), the run
-// loop's timers run at each tick, the unseen system window, the frame sink
+// realtime, the player's frame-clock thread answered by this loop), a run
+// loop passed once at each tick (its timers, the network timer's socket poll
+// among them, and the workers' posts), the unseen system window, the frame sink
 // that keeps the last rendered frame and counts them, the URL launcher that
 // only logs, and the input records handed on to the assembled player.
 #include "host/HeadlessHostPlayer.h"
@@ -44,33 +45,20 @@ class VirtualClock : public player::PlayerClock {
   std::atomic<double> m_now{kVirtualStart};
 };
 
-// The headless run loop's timers: each tick is one pass of the loop, which
-// runs (outside any core entry) the actions whose delay has passed on the
-// player's clock, in the order they were scheduled.
-class TickTimers final : public shell::RunLoopTimers {
+// The clock of the headless run loop: the player's (virtual unless
+// realtime), read as the loop's time. Each tick is one pass of the loop,
+// which never waits: it runs (outside any core entry) what workers posted
+// and the timers whose deadline has passed, the platform player's network
+// timer among them.
+class TickLoopClock final : public shell::RunLoopClock {
  public:
-  explicit TickTimers(player::PlayerClock*& clock) : m_clock(clock) {}
-  void scheduleOnce(double seconds, std::function<void()> action) override {
-    m_pending.push_back({m_clock->milliseconds() + int64_t(std::ceil(seconds * 1000)), std::move(action)});
-  }
-  void runDue() {
-    const int64_t now = m_clock->milliseconds();
-    std::vector<std::function<void()>> due;
-    std::erase_if(m_pending, [&](Pending& pending) {
-      if (pending.dueMs > now) return false;
-      due.push_back(std::move(pending.action));
-      return true;
-    });
-    for (std::function<void()>& action : due) action();
-  }
+  explicit TickLoopClock(player::PlayerClock*& clock) : m_clock(clock) {}
+  int64_t nowMilliseconds() override { return m_clock->milliseconds(); }
+  void waitUntil(int64_t) override {}
+  void wake() override {}
 
  private:
-  struct Pending {
-    int64_t dueMs;
-    std::function<void()> action;
-  };
   player::PlayerClock*& m_clock;
-  std::vector<Pending> m_pending;
 };
 
 // The device screen the headless host reports (the phone's, 320 by 480
@@ -113,7 +101,8 @@ struct HeadlessHostPlayer::Parts {
   VirtualClock virtualClock;
   player::PlayerClock realClock;
   player::PlayerClock* clock = nullptr;
-  TickTimers timers{clock};
+  TickLoopClock loopClock{clock};
+  shell::RunLoop loop{loopClock};
   HeadlessSystemWindow systemWindow;
   FrameCounter frames;
   shell::HeadlessUrlLauncher urls;  // logs what would open a browser or a mail message
@@ -127,8 +116,9 @@ HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw, Pl
   Parts& p = *m_parts;
   p.realtime = realtime;
   p.clock = realtime ? &p.realClock : static_cast<player::PlayerClock*>(&p.virtualClock);
-  p.assembly = std::make_unique<PlayerAssembly>(
-      AssemblyDriver{p.clock, &p.timers, &p.systemWindow, &kHeadlessScreen, &p.frames, &p.urls, teardown});
+  AssemblyDriver driver{p.clock, &p.loop, &p.systemWindow, &kHeadlessScreen, &p.frames, &p.urls, teardown};
+  driver.loop = &p.loop;
+  p.assembly = std::make_unique<PlayerAssembly>(driver);
   p.assembly->options().draw = draw;
   p.assembly->options().neighbours = neighbours;
 }
@@ -171,11 +161,11 @@ bool HeadlessHostPlayer::tick() {
   if (!host) return false;
   ++p.ticks;
   if (p.realtime) {
-    p.timers.runDue();
+    p.loop.runPass();
     return host->answerTickRequest();
   }
   p.virtualClock.advance(p.assembly->frameInterval());
-  p.timers.runDue();
+  p.loop.runPass();
   host->playTick(true);
   return true;
 }
@@ -214,6 +204,10 @@ void HeadlessHostPlayer::setMovieUrl(const std::string& url) { m_parts->assembly
 
 void HeadlessHostPlayer::setApplicationNamespace(const std::string& namespaceURI) {
   m_parts->assembly->options().applicationNamespace = namespaceURI;
+}
+
+void HeadlessHostPlayer::setApplicationFiles(const ApplicationFiles& files) {
+  m_parts->assembly->options().files = files;
 }
 
 void HeadlessHostPlayer::setMaxRootVersion(int32_t version) {

@@ -132,6 +132,10 @@ class HeadlessHostPlayer {
   // application was written for, which sets the API version the movie's
   // code runs under before the movie's header lowers it. Set before load.
   void setApplicationNamespace(const std::string& namespaceURI);
+  // The application's container, its "app:/" and "app-storage:/" folders
+  // and its embedded movie (none: a scratch container of the player's own
+  // and no application URLs). Set before load.
+  void setApplicationFiles(const ApplicationFiles& files);
   // The highest version the root movie may have (none: the movie reader's
   // own limit). Set before load.
   void setMaxRootVersion(int32_t version);

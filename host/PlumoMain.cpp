@@ -1,13 +1,15 @@
 // The plumo program:
 //   plumo --headless [--frames N] [--out DIR] [--realtime] [--input FILE] [MOVIE]
 //   plumo   (a window on SDL2 playing the embedded application, host/sdl)
+//   plumo --help | --version
 // the embedded application movie when no MOVIE is named. It starts the
 // application shell (host/shell's controller over the runtime of
 // host/runtime) on the application's descriptor and container, runs its
 // loop and ends the application once. Headless, the loop runs on a virtual
 // clock (with --realtime, the frame clock's thread asks for the ticks) and
 // writes the frames as PNGs.
-// Exit 0 when every frame is written (or the window was closed), 1 when the
+// Exit 0 when every frame is written (or the window was closed) and after
+// the help or the version, 1 when the
 // movie is refused, the player quits on corrupt data or a write fails, 2 on
 // a usage error (a bad --input line among them); when the application
 // exits, the code it exited with.
@@ -36,6 +38,16 @@ int usageError(const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  switch (plumohost::infoRequest(argc, argv)) {
+    case plumohost::InfoRequest::kHelp:
+      printf("%s\n%s", plumohost::kUsage, plumohost::kHelp);
+      return plumohost::kExitDone;
+    case plumohost::InfoRequest::kVersion:
+      printf("%s\n", plumohost::versionText().c_str());
+      return plumohost::kExitDone;
+    case plumohost::InfoRequest::kNone:
+      break;
+  }
   const bool headless = plumohost::isHeadlessCommandLine(argc, argv);
   plumohost::HeadlessOptions options;
   plumohost::WindowedOptions windowed;

@@ -28,6 +28,7 @@ packages=(
   pcre2-utils  # pcre2test and pcre2grep: the references of the pattern tests
   libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows and the policy reader's refusals
   libxml2-dev  # libxml2: the reference of the XML parse benchmark
+  libexpat1-dev  # expat: the streaming reference of the XML parse benchmark
   libcairo2-dev  # the reference of the rasterizer tests and benchmarks
   libpixman-1-dev  # pixman: the reference of the bitmap, filter and pixel-operation tests and benchmarks
   zlib1g-dev  # the movie writer's compressed bitmaps and movies, the player's inflation of compressed movies, the byte array's compression
@@ -36,7 +37,8 @@ packages=(
   fontconfig  # fc-match, fc-query and fc-pattern: the references of the device fonts' tests
   libjpeg62-turbo-dev  # the application movie's JPEG backgrounds and the image decoders
   python3-pil  # decodes the application movie's bitmaps in its structural test
-  python3-fonttools fonts-dejavu-core  # the font-definition tests read DejaVu outlines and kerning
+  python3-fonttools fonts-dejavu-core  # the font-definition tests read DejaVu outlines and kerning; feaLib compiles the layout tests' fixture fonts
+  libharfbuzz-bin  # hb-shape: the reference of the OpenType lookups on installed fonts
   libfreetype-dev  # the glyph core's tests read DejaVu outlines with FreeType; the host's device fonts
   fonts-liberation ttf-bitstream-vera  # the font engine's oracle tests: real 'kern' tables, and Vera's 'hdmx'; Liberation stands in for device fonts
   fonts-noto-cjk  # the font engine's oracle tests: a CFF collection with 'vhea'/'vmtx'/'VORG'; the CJK device fonts' stand-ins

@@ -37,7 +37,11 @@ class HeldAtoms {
   HeldAtoms(const HeldAtoms&) = delete;
   HeldAtoms& operator=(const HeldAtoms&) = delete;
 
-  void append(Atom value) { m_list.atomListSplice(m_list.length(), 1, 0, &value, 0); }
+  void append(Atom value) {
+    // Doubling: a list of every value of a large graph reallocates log times.
+    if (m_list.length() == m_list.capacity()) m_list.atomListEnsureCapacity(2 * m_list.length() + 8);
+    m_list.atomListSplice(m_list.length(), 1, 0, &value, 0);
+  }
   uint32_t length() const { return m_list.length(); }
   Atom operator[](uint32_t index) const { return m_list[index]; }
 

@@ -3,15 +3,22 @@
 #include "binding/amf/ObjectOutput.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "binding/amf/AmfSupport.h"
+#include "binding/data/ByteArrayObject.h"
 #include "binding/data/ObjectStreamClasses.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
+#include "binding/utils/DictionaryClasses.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/DateObject.h"
+#include "vm/builtins/VectorObject.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/MultinameHashtable.h"
 #include "vm/core/names/Namespace.h"
+#include "vm/core/objects/FunctionObject.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
@@ -19,6 +26,7 @@
 #include "vm/core/traits/TraitsMetadata.h"
 #include "vm/core/traits/VTable.h"
 #include "vm/core/values/AtomConversions.h"
+#include "vm/e4x/XMLObject.h"
 
 namespace velmora {
 
@@ -79,39 +87,68 @@ TraitsInfo::TraitsInfo(PlayerToplevel* toplevel, Traits* traits) : toplevel(topl
   }
 }
 
+int32_t KeyIndexTable::add(uintptr_t key) {
+  if (2 * (m_count + 1) > m_slots.size()) {
+    std::vector<Slot> old = std::move(m_slots);
+    const size_t size = old.empty() ? 64 : old.size() * 2;
+    m_slots.assign(size, Slot{0, 0});
+    m_shift = 64 - uint32_t(std::countr_zero(size));
+    for (const Slot& slot : old)
+      if (slot.key) place(slot.key, slot.index);
+  }
+  const auto index = int32_t(m_count++);
+  place(key, index);
+  return index;
+}
+
+void KeyIndexTable::place(uintptr_t key, int32_t index) {
+  size_t i = slotOf(key);
+  while (m_slots[i].key) i = (i + 1) & (m_slots.size() - 1);
+  m_slots[i] = Slot{key, index};
+}
+
 ObjectOutput::ObjectOutput(gc::GC* gc) : m_kept(gc) {}
 
-int32_t ObjectOutput::findReference(Atom key) const {
-  const auto found = m_objects.find(key);
-  return found == m_objects.end() ? -1 : found->second;
-}
+int32_t ObjectOutput::findReference(Atom key) const { return m_objects.find(key); }
 
-int32_t ObjectOutput::findString(String* interned) const {
-  const auto found = m_strings.find(interned->asAtom());
-  return found == m_strings.end() ? -1 : found->second;
-}
+int32_t ObjectOutput::findString(String* interned) const { return m_strings.find(interned->asAtom()); }
 
 int32_t ObjectOutput::addReference(Atom key) {
-  const int32_t index = int32_t(m_objects.size());
-  m_objects.emplace(key, index);
   m_kept.append(key);
-  return index;
+  return m_objects.add(key);
 }
 
 int32_t ObjectOutput::addString(String* interned) {
   const Atom key = interned->asAtom();
-  const int32_t index = int32_t(m_strings.size());
-  m_strings.emplace(key, index);
   m_kept.append(key);
-  return index;
+  return m_strings.add(key);
+}
+
+ObjectOutput::NativeKind ObjectOutput::nativeKindOf(ScriptObject* object) {
+  const std::type_info* type = &typeid(*object);
+  for (const KnownKind& known : m_knownKinds)
+    if (known.type == type) return known.kind;
+  NativeKind kind = NativeKind::kPlain;
+  if (dynamic_cast<FunctionObject*>(object)) kind = NativeKind::kFunction;
+  else if (dynamic_cast<XMLObject*>(object)) kind = NativeKind::kXML;
+  else if (dynamic_cast<DateObject*>(object)) kind = NativeKind::kDate;
+  else if (dynamic_cast<ArrayObject*>(object)) kind = NativeKind::kArray;
+  else if (dynamic_cast<ByteArrayObject*>(object)) kind = NativeKind::kByteArray;
+  else if (dynamic_cast<DictionaryObject*>(object)) kind = NativeKind::kDictionary;
+  else if (dynamic_cast<IntVectorObject*>(object)) kind = NativeKind::kIntVector;
+  else if (dynamic_cast<UIntVectorObject*>(object)) kind = NativeKind::kUIntVector;
+  else if (dynamic_cast<DoubleVectorObject*>(object)) kind = NativeKind::kDoubleVector;
+  else if (dynamic_cast<VectorBaseObject*>(object)) kind = NativeKind::kObjectVector;
+  m_knownKinds[m_nextKnownKind] = {type, kind};
+  m_nextKnownKind = (m_nextKnownKind + 1) % kKnownKinds;
+  return kind;
 }
 
 TraitsInfo& ObjectOutput::traitsFor(Traits* traits, int32_t& known) {
-  const auto at = m_traitsIndex.find(traits);
-  known = at == m_traitsIndex.end() ? -1 : at->second;
+  known = m_traitsIndex.find(reinterpret_cast<uintptr_t>(traits));
   if (known >= 0) return m_traitsList[size_t(known)];
   TraitsInfo& info = m_traitsList.emplace_back(amf::playerToplevel(*this), traits);
-  m_traitsIndex.emplace(traits, int32_t(m_traitsList.size() - 1));
+  m_traitsIndex.add(reinterpret_cast<uintptr_t>(traits));
   m_kept.append(info.name->asAtom());
   for (String* name : info.names) m_kept.append(name->asAtom());
   return info;
@@ -138,7 +175,7 @@ void ObjectOutput::writeDynamicMembers(ScriptObject* object, bool skipEmpty) {
   }
   for (int32_t i = object->nextNameIndex(0); i != 0; i = object->nextNameIndex(i)) {
     const Atom value = object->nextValue(i);
-    if (amf::isFunction(value)) continue;
+    if (isFunctionValue(value)) continue;
     String* name = core->internString(atomToString(core, object->nextName(i)));
     if (skipEmpty && name->length() == 0) continue;
     writeDynamicProperty(name, value);

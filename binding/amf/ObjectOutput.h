@@ -11,15 +11,65 @@
 
 #include <cstdint>
 #include <deque>
-#include <unordered_map>
+#include <typeinfo>
+#include <vector>
 
 #include "binding/amf/ObjectInput.h"
 
 namespace velmora {
 
+// The indexes of a writer's table by key (an atom or a traits address, never
+// 0): open addressing with linear probing in a power-of-two array kept at
+// most half full, one flat allocation instead of a node per entry.
+class KeyIndexTable {
+ public:
+  // The index stored for the key, or -1.
+  int32_t find(uintptr_t key) const {
+    if (m_slots.empty()) return -1;
+    for (size_t i = slotOf(key);; i = (i + 1) & (m_slots.size() - 1)) {
+      if (m_slots[i].key == key) return m_slots[i].index;
+      if (m_slots[i].key == 0) return -1;
+    }
+  }
+  // Stores the next index (the count so far) for a key not in the table
+  // and returns it.
+  int32_t add(uintptr_t key);
+  uint32_t count() const { return m_count; }
+
+ private:
+  struct Slot {
+    uintptr_t key;
+    int32_t index;
+  };
+  size_t slotOf(uintptr_t key) const {
+    // Fibonacci hashing of the key without its three tag or alignment bits.
+    return size_t(((key >> 3) * 0x9E3779B97F4A7C15ull) >> m_shift);
+  }
+  void place(uintptr_t key, int32_t index);
+  std::vector<Slot> m_slots;
+  uint32_t m_count = 0;
+  uint32_t m_shift = 64;
+};
+
 class ObjectOutput : public DataOutput {
  public:
   explicit ObjectOutput(gc::GC* gc);
+
+  // What the writers tell apart by an object's native (C++) type, in the
+  // order they test it.
+  enum class NativeKind : uint8_t {
+    kPlain,
+    kFunction,
+    kXML,
+    kDate,
+    kArray,
+    kByteArray,
+    kDictionary,
+    kIntVector,
+    kUIntVector,
+    kDoubleVector,
+    kObjectVector,
+  };
 
   // One name/value pair of a dynamic member in this part's encoding;
   // TypeError #2007 naming "name" for a null name.
@@ -42,13 +92,30 @@ class ObjectOutput : public DataOutput {
   void writeDynamicMembers(ScriptObject* object, bool skipEmpty);
   // TypeError #2007 naming "name" when the name is null.
   void checkName(String* name);
+  // The native kind of the object. The type tests' answer is kept for the
+  // last few native types met, so a graph of many objects of a few types
+  // asks the run-time type once a type, not once an object.
+  NativeKind nativeKindOf(ScriptObject* object);
+  // Whether the value is a function object (the kind above).
+  bool isFunctionValue(Atom value) {
+    return atomIsObject(value) &&
+           nativeKindOf(static_cast<ScriptObject*>(atomPtr(value))) == NativeKind::kFunction;
+  }
 
  private:
-  std::unordered_map<Atom, int32_t> m_objects;
-  std::unordered_map<Atom, int32_t> m_strings;
-  std::unordered_map<Traits*, int32_t> m_traitsIndex;
+  struct KnownKind {
+    const std::type_info* type = nullptr;
+    NativeKind kind = NativeKind::kPlain;
+  };
+  static constexpr uint32_t kKnownKinds = 4;
+
+  KeyIndexTable m_objects;
+  KeyIndexTable m_strings;
+  KeyIndexTable m_traitsIndex;
   std::deque<TraitsInfo> m_traitsList;
   HeldAtoms m_kept;
+  KnownKind m_knownKinds[kKnownKinds];
+  uint32_t m_nextKnownKind = 0;
 };
 
 }  // namespace velmora

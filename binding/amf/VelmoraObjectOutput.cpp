@@ -28,31 +28,47 @@ namespace velmora {
 
 using enum net::Amf3Marker;
 
+namespace {
+
+// The U29's bytes (at most 4) at out; how many.
+uint32_t encodeU29(uint32_t v, uint8_t* out) {
+  if (v < 0x80) {
+    out[0] = uint8_t(v);
+    return 1;
+  }
+  if (v <= 0x3FFF) {
+    out[0] = uint8_t((v >> 7) | 0x80);
+    out[1] = uint8_t(v & 0x7F);
+    return 2;
+  }
+  if (v <= 0x1FFFFF) {
+    out[0] = uint8_t((v >> 14) | 0x80);
+    out[1] = uint8_t(((v >> 7) & 0x7F) | 0x80);
+    out[2] = uint8_t(v & 0x7F);
+    return 3;
+  }
+  out[0] = uint8_t((v >> 22) | 0x80);
+  out[1] = uint8_t(((v >> 15) & 0x7F) | 0x80);
+  out[2] = uint8_t(((v >> 8) & 0x7F) | 0x80);
+  out[3] = uint8_t(v & 0xFF);
+  return 4;
+}
+
+}  // namespace
+
 void VelmoraObjectOutput::writeU29(uint64_t value) {
   if (value > amf::kMaxU29) throwRangeError();
-  const auto v = uint32_t(value);
   uint8_t bytes[4];
-  uint32_t n;
-  if (v < 0x80) {
-    bytes[0] = uint8_t(v);
-    n = 1;
-  } else if (v <= 0x3FFF) {
-    bytes[0] = uint8_t((v >> 7) | 0x80);
-    bytes[1] = uint8_t(v & 0x7F);
-    n = 2;
-  } else if (v <= 0x1FFFFF) {
-    bytes[0] = uint8_t((v >> 14) | 0x80);
-    bytes[1] = uint8_t(((v >> 7) & 0x7F) | 0x80);
-    bytes[2] = uint8_t(v & 0x7F);
-    n = 3;
-  } else {
-    bytes[0] = uint8_t((v >> 22) | 0x80);
-    bytes[1] = uint8_t(((v >> 15) & 0x7F) | 0x80);
-    bytes[2] = uint8_t(((v >> 8) & 0x7F) | 0x80);
-    bytes[3] = uint8_t(v & 0xFF);
-    n = 4;
+  write(bytes, encodeU29(uint32_t(value), bytes));
+}
+
+void VelmoraObjectOutput::writeMarkedU29(uint8_t marker, uint64_t value) {
+  if (value > amf::kMaxU29) {
+    writeU8(marker);
+    throwRangeError();
   }
-  write(bytes, n);
+  uint8_t bytes[5] = {marker};
+  write(bytes, 1 + encodeU29(uint32_t(value), bytes + 1));
 }
 
 void VelmoraObjectOutput::writeBytes(const uint8_t* bytes, uint32_t length) {
@@ -60,17 +76,23 @@ void VelmoraObjectOutput::writeBytes(const uint8_t* bytes, uint32_t length) {
   if (length) write(bytes, length);
 }
 
-void VelmoraObjectOutput::writeString(String* text) {
+void VelmoraObjectOutput::writeString(String* text) { writeString(text, -1); }
+
+void VelmoraObjectOutput::writeString(String* text, int32_t marker) {
+  uint8_t bytes[5] = {uint8_t(marker)};
+  const uint32_t head = marker >= 0 ? 1 : 0;
   if (!text || text->length() == 0) {
-    writeU29(1);
+    bytes[head] = 1;
+    write(bytes, head + 1);
     return;
   }
   String* interned = toplevel()->core()->internString(text);
   const int32_t index = findString(interned);
   if (index >= 0) {
-    writeU29(uint64_t(index) << 1);
-    return;
+    if (head) return writeMarkedU29(bytes[0], uint64_t(index) << 1);
+    return writeU29(uint64_t(index) << 1);
   }
+  if (head) write(bytes, head);
   addString(interned);
   writeText(interned);
 }
@@ -86,12 +108,13 @@ void VelmoraObjectOutput::writeDynamicProperty(String* name, Atom value) {
   writeAmf3Value(value);
 }
 
-bool VelmoraObjectOutput::enterObject(ScriptObject* object) {
+bool VelmoraObjectOutput::enterObject(ScriptObject* object, uint8_t marker) {
   const int32_t index = findReference(object->asAtom());
   if (index >= 0) {
-    writeU29(uint64_t(index) << 1);
+    writeMarkedU29(marker, uint64_t(index) << 1);
     return false;
   }
+  writeU8(marker);
   addReference(object->asAtom());
   return true;
 }
@@ -101,76 +124,79 @@ void VelmoraObjectOutput::writeAmf3Value(Atom value) {
   if (atomIsUndefined(value)) return writeU8(kAmf3Undefined);
   if (atomIsNull(value)) return writeU8(kAmf3Null);
   if (atomIsBoolean(value)) return writeU8(value == kTrueAtom ? kAmf3True : kAmf3False);
-  if (atomIsInteger(value)) {
-    writeU8(kAmf3Integer);
-    return writeU29(uint32_t(atomIntValue(value)) & amf::kMaxU29);
-  }
+  if (atomIsInteger(value)) return writeMarkedU29(kAmf3Integer, uint32_t(atomIntValue(value)) & amf::kMaxU29);
   if (atomIsDouble(value)) {
     writeU8(kAmf3Double);
     return writeDouble(atomDoubleValue(value));
   }
-  if (atomIsString(value)) {
-    writeU8(kAmf3String);
-    return writeString(static_cast<String*>(atomPtr(value)));
-  }
+  if (atomIsString(value)) return writeString(static_cast<String*>(atomPtr(value)), kAmf3String);
   if (!atomIsObject(value)) top->throwArgumentError(kParametersInvalidError);  // a namespace
   auto* object = static_cast<ScriptObject*>(atomPtr(value));
-  if (amf::isFunction(value) || top->isInstanceOfClassId(value, amf::kMovieClipClassId))
-    return writeU8(kAmf3Undefined);
-  if (top->isInstanceOfClassId(value, amf::kXMLDocumentClassId)) {
-    writeU8(kAmf3XMLDocument);
-    if (enterObject(object)) writeText(atomToString(top->core(), object->defaultValueViaToString()));
+  const NativeKind kind = nativeKindOf(object);
+  if (kind == NativeKind::kFunction) return writeU8(kAmf3Undefined);
+  const ClassTests& tests = classTestsOf(value, object->traits());
+  if (tests.movieClip) return writeU8(kAmf3Undefined);
+  if (tests.xmlDocument) {
+    if (enterObject(object, kAmf3XMLDocument))
+      writeText(atomToString(top->core(), object->defaultValueViaToString()));
     return;
   }
-  if (auto* xml = dynamic_cast<XMLObject*>(object)) {
-    writeU8(kAmf3XML);
-    if (enterObject(object)) writeText(xml->toXMLString());
-    return;
+  switch (kind) {
+    case NativeKind::kXML:
+      if (enterObject(object, kAmf3XML)) writeText(static_cast<XMLObject*>(object)->toXMLString());
+      return;
+    case NativeKind::kDate:
+      if (!enterObject(object, kAmf3Date)) return;
+      writeU29(1);
+      return writeDouble(static_cast<DateObject*>(object)->value());
+    case NativeKind::kArray:
+      if (enterObject(object, kAmf3Array)) writeArray(static_cast<ArrayObject*>(object));
+      return;
+    case NativeKind::kByteArray: {
+      // All of its bytes, whatever its position.
+      const ByteArrayFile& file = static_cast<ByteArrayObject*>(object)->file();
+      if (enterObject(object, kAmf3ByteArray)) writeBytes(file.data(), file.length());
+      return;
+    }
+    case NativeKind::kDictionary:
+      if (!amf::allowsVersion10Types(top)) break;
+      if (enterObject(object, kAmf3Dictionary)) writeDictionary(object);
+      return;
+    case NativeKind::kIntVector:
+      return writeVectorValue(kAmf3VectorInt, object);
+    case NativeKind::kUIntVector:
+      return writeVectorValue(kAmf3VectorUint, object);
+    case NativeKind::kDoubleVector:
+      return writeVectorValue(kAmf3VectorDouble, object);
+    case NativeKind::kObjectVector:
+      return writeVectorValue(kAmf3VectorObject, object);
+    default:
+      break;
   }
-  if (auto* date = dynamic_cast<DateObject*>(object)) {
-    writeU8(kAmf3Date);
-    if (!enterObject(object)) return;
-    writeU29(1);
-    return writeDouble(date->value());
-  }
-  if (auto* array = dynamic_cast<ArrayObject*>(object)) {
-    writeU8(kAmf3Array);
-    if (enterObject(object)) writeArray(array);
-    return;
-  }
-  if (auto* bytes = dynamic_cast<ByteArrayObject*>(object)) {
-    writeU8(kAmf3ByteArray);
-    // All of its bytes, whatever its position.
-    if (enterObject(object)) writeBytes(bytes->file().data(), bytes->file().length());
-    return;
-  }
-  if (dynamic_cast<DictionaryObject*>(object) && amf::allowsVersion10Types(top)) {
-    writeU8(kAmf3Dictionary);
-    if (enterObject(object)) writeDictionary(object);
-    return;
-  }
-  if (auto* vector = dynamic_cast<VectorBaseObject*>(object)) {
-    const uint8_t marker = dynamic_cast<IntVectorObject*>(object)      ? kAmf3VectorInt
-                           : dynamic_cast<UIntVectorObject*>(object)   ? kAmf3VectorUint
-                           : dynamic_cast<DoubleVectorObject*>(object) ? kAmf3VectorDouble
-                                                                       : kAmf3VectorObject;
-    writeU8(marker);
-    if (enterObject(object)) writeVector(marker, vector);
-    return;
-  }
-  writeU8(kAmf3Object);
   writeObject(object);
+}
+
+const VelmoraObjectOutput::ClassTests& VelmoraObjectOutput::classTestsOf(Atom value, Traits* traits) {
+  if (m_lastClassTests.traits == traits) return m_lastClassTests;
+  PlayerToplevel* top = amf::playerToplevel(*this);
+  m_lastClassTests = {traits, top->isInstanceOfClassId(value, amf::kMovieClipClassId),
+                      top->isInstanceOfClassId(value, amf::kXMLDocumentClassId)};
+  return m_lastClassTests;
+}
+
+void VelmoraObjectOutput::writeVectorValue(uint8_t marker, ScriptObject* object) {
+  if (enterObject(object, marker)) writeVector(marker, static_cast<VectorBaseObject*>(object));
 }
 
 void VelmoraObjectOutput::writeArray(ArrayObject* array) {
   amf::nestingCheck(amf::playerToplevel(*this));
   AvmCore* core = toplevel()->core();
   uint32_t dense = 0;
-  while (dense < array->denseCount() && !amf::isFunction(array->dense()[dense])) ++dense;
+  while (dense < array->denseCount() && !isFunctionValue(array->dense()[dense])) ++dense;
   writeU29((uint64_t(dense) << 1) | 1);
   for (int32_t i = array->nextNameIndex(int32_t(dense)); i != 0; i = array->nextNameIndex(i)) {
     const Atom value = array->nextValue(i);
-    if (amf::isFunction(value)) continue;
+    if (isFunctionValue(value)) continue;
     writeString(atomToString(core, array->nextName(i)));
     writeAmf3Value(value);
   }
@@ -229,7 +255,7 @@ void VelmoraObjectOutput::writeDictionary(ScriptObject* dictionary) {
 }
 
 void VelmoraObjectOutput::writeObject(ScriptObject* object) {
-  if (!enterObject(object)) return;
+  if (!enterObject(object, kAmf3Object)) return;
   PlayerToplevel* top = amf::playerToplevel(*this);
   amf::nestingCheck(top);
   int32_t known;

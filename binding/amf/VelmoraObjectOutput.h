@@ -24,19 +24,36 @@ class VelmoraObjectOutput : public ObjectOutput {
 
   void writeAmf3Value(Atom value);
   void writeU29(uint64_t value);
+  // The marker and the U29 in one write.
+  void writeMarkedU29(uint8_t marker, uint64_t value);
   void writeString(String* text);
   void writeDynamicProperty(String* name, Atom value) override;
 
  private:
-  // Writes the reference and answers false when the object was written
-  // before; enters it and answers true otherwise.
-  bool enterObject(ScriptObject* object);
+  // Writes the marker with the reference and answers false when the object
+  // was written before; else writes the marker, enters the object and
+  // answers true.
+  bool enterObject(ScriptObject* object, uint8_t marker);
+  // The string after the marker (none: -1), both in one write where the
+  // string goes by reference or is empty.
+  void writeString(String* text, int32_t marker);
+  void writeVectorValue(uint8_t marker, ScriptObject* object);
   void writeText(String* text);
   void writeArray(ArrayObject* array);
   void writeVector(uint8_t marker, VectorBaseObject* vector);
   void writeDictionary(ScriptObject* dictionary);
   void writeObject(ScriptObject* object);
   void writeBytes(const uint8_t* bytes, uint32_t length);
+  // Whether objects of the traits are movie clips or XML documents (the
+  // classes written by their own rules), for the last traits asked about.
+  struct ClassTests {
+    Traits* traits = nullptr;
+    bool movieClip = false;
+    bool xmlDocument = false;
+  };
+  const ClassTests& classTestsOf(Atom value, Traits* traits);
+
+  ClassTests m_lastClassTests;
 };
 
 }  // namespace velmora

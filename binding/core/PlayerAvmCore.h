@@ -174,9 +174,9 @@ class PlayerCoreOperations {
   virtual void checkPermission(PlayerAvmCore& core, PlayerToplevel* toplevel, const char* capability);
   // What the application runtime's security manager records of the
   // application: its id, its publisher's id and the native path of its
-  // directory (UTF-8); none where it records nothing. The base records
-  // nothing.
-  enum class RuntimeRecord { kApplicationId, kPublisherId, kApplicationDirectory };
+  // directory (UTF-8), and the text of its descriptor as an XML document;
+  // none where it records nothing. The base records nothing.
+  enum class RuntimeRecord { kApplicationId, kPublisherId, kApplicationDirectory, kApplicationDescriptor };
   virtual std::optional<std::string> runtimeRecord(PlayerAvmCore&, RuntimeRecord) { return std::nullopt; }
   // The application runtime's URL mapping: the URL (UTF-8) relative to the
   // base mapped to the URL it stands for, or none when the runtime does not
@@ -297,11 +297,9 @@ class PlayerAvmCore final : public AvmCore {
 
   // ---- script timeout and stack overflow ----
   ScriptWatchdog& watchdog() { return m_watchdog; }
-  // The player's script time limit, one period, in milliseconds (a movie's
-  // script-limits tag sets it; 15,000 until then).
-  uint32_t scriptTimeLimit = 15000;
-  // Starts counting a period from now.
-  void armTimeout() { m_watchdog.arm(scriptTimeLimit); }
+  // Starts counting a period from now: one period is the player's script
+  // time limit (a movie's script-limits tag sets it; 15,000 ms until then).
+  void armTimeout();
   // The interrupt: reason 2, or any reason in the second period, raises the
   // terminal timeout (uncatchable, #1503); otherwise the second period
   // starts and the catchable ScriptTimeoutError #1502 is thrown. A

@@ -4,6 +4,7 @@
 // StackOverflowError #1023.
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/core/PlayerAvmCore.h"
+#include "player/core/CorePlayer.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/debug/Sampler.h"
 #include "vm/core/errors/ErrorRaising.h"
@@ -30,6 +31,8 @@ PlayerToplevel* PlayerAvmCore::toplevelOf(MethodEnv* env) const {
   }
   return nullptr;
 }
+
+void PlayerAvmCore::armTimeout() { m_watchdog.arm(player().scriptTimeout()); }
 
 void PlayerAvmCore::raiseScriptTimeout(MethodEnv* env, int32_t reason) {
   // The sampler's state is the main thread's, so its test is made here: the

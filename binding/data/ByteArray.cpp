@@ -217,6 +217,13 @@ void ByteArrayFile::read(void* buffer, uint32_t count) {
 void ByteArrayFile::write(const void* buffer, uint32_t count) {
   unshare();
   const uint64_t end = uint64_t(position) + count;
+  if (end <= capacity()) {
+    // The bytes fit: no growth, so no old buffer to keep while copying.
+    if (end > length()) lengthField() = uint32_t(end);
+    moveBytes(data() + position, buffer, count);
+    position = uint32_t(end);
+    return;
+  }
   const bool own = inside(buffer, data(), capacity());
   uint8_t* replaced = nullptr;
   if (end >= length()) {

@@ -19,6 +19,8 @@
 #include "vm/core/runtime/AbcEnv.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
+#include "vm/e4x/XMLClass.h"
+#include "vm/e4x/XMLObject.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -174,7 +176,24 @@ bool ApplicationObject::dispatchInvoke(std::span<const char* const> arguments) {
 }
 
 ScriptObject* ApplicationClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
-  return ScriptObject::createSized<ApplicationObject>(ivtable, ivtable, prototype);
+  auto* application = ScriptObject::createSized<ApplicationObject>(ivtable, ivtable, prototype);
+  // The runtime's descriptor, parsed in the object's top level (its
+  // elements carry their own namespace, so no code's default namespace is
+  // needed); a text that is no XML leaves the object without one.
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  const std::optional<std::string> descriptor = playerCore->operations().runtimeRecord(
+      *playerCore, PlayerCoreOperations::RuntimeRecord::kApplicationDescriptor);
+  if (!descriptor) return application;
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  runProtected(
+      playerCore,
+      [&] {
+        application->setApplicationDescriptor(XMLObject::createFromText(
+            static_cast<XMLClass*>(top->xmlClass()), core()->newStringFromUtf8Z(descriptor->c_str()),
+            core()->publicNamespace()));
+      },
+      [](Exception*) {});
+  return application;
 }
 
 void ApplicationClass::createSingleton() {

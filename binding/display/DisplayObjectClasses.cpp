@@ -149,7 +149,8 @@ PlayerAvmCore* DisplayObject::playerCore() const { return PlayerAvmCore::of(core
 DisplayScriptSeams& DisplayObject::seams() const { return playerCore()->displaySeams(); }
 
 DisplayObject* DisplayObject::ofNode(player::SObject* node) {
-  return node ? dynamic_cast<DisplayObject*>(node->getScriptObject()) : nullptr;
+  gc::RCObject* object = node ? node->getScriptObject() : nullptr;
+  return object && object->familyKey() == &kFamily ? static_cast<DisplayObject*>(object) : nullptr;
 }
 
 DisplayObject* DisplayObject::rootOfMovie(CorePlayer& player, player::ScriptPlayer* movie) {
@@ -345,14 +346,24 @@ namespace {
 // whose context is not known yet (the stage before the root movie's header)
 // sets no boundary. The player's local-file notice stays off for the pair
 // of checks.
-bool mutuallyAccessible(CorePlayer& corePlayer, const player::SecurityContext* a,
+bool accessibleBothWays(CorePlayer& corePlayer, const player::SecurityContext* a,
                         const player::SecurityContext* b, int32_t report) {
-  if (a == b || !a || !b) return true;
   const player::LocalFileNoticeScope notice(&corePlayer, 0);
   return a->canAccess(b, report) && b->canAccess(a, report);
 }
 
+// The common case, one context for the whole path, costs no call.
+inline bool mutuallyAccessible(CorePlayer& corePlayer, const player::SecurityContext* a,
+                               const player::SecurityContext* b, int32_t report) {
+  return a == b || !a || !b || accessibleBothWays(corePlayer, a, b, report);
+}
+
 }  // namespace
+
+gc::GCWeakRef* DisplayObject::weakSelf() {
+  if (!m_weakSelf) gc::writeBarrier(&m_weakSelf, gc::GC::getWeakRef(this));
+  return m_weakSelf;
+}
 
 void DisplayObject::buildPropagationPath(EventPropagationPath* path) {
   auto* self = static_cast<DisplayObject*>(targetObject() ? targetObject() : this);
@@ -360,7 +371,7 @@ void DisplayObject::buildPropagationPath(EventPropagationPath* path) {
   if (!start) {
     // The Stage has no node where the stage root carries the root movie's
     // timeline: its own events reach it alone.
-    if (self == playerCore()->stage()) path->append(self);
+    if (self == playerCore()->stage()) path->appendWeak(self->weakSelf());
     return;
   }
   CorePlayer& corePlayer = playerCore()->player();
@@ -381,7 +392,7 @@ void DisplayObject::buildPropagationPath(EventPropagationPath* path) {
   for (player::SObject* node = start; node; node = node->parent()) {
     DisplayObject* object = ofNode(node);
     if (!object || !mutuallyAccessible(corePlayer, object->securityContext(), context, 1)) return;
-    path->append(object);
+    path->appendWeak(object->weakSelf());
     if (node != limit) continue;
     // A stage root that carries the root movie's timeline holds the
     // document's object; the Stage, which has no node of its own, stands
@@ -389,7 +400,7 @@ void DisplayObject::buildPropagationPath(EventPropagationPath* path) {
     player::DisplayList* list = start->getDisplayList();
     auto* stage = static_cast<DisplayObject*>(list && node == list->root() ? self->stage() : nullptr);
     if (stage && stage != object && mutuallyAccessible(corePlayer, stage->securityContext(), context, 1))
-      path->append(stage);
+      path->appendWeak(stage->weakSelf());
     return;
   }
 }

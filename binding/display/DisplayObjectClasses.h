@@ -198,6 +198,8 @@ class DisplayObject : public EventDispatcherObject {
   player::SObject* renderNode() override { return m_coreObject; }
   // This object, then the display objects of its node's ancestors.
   void buildPropagationPath(EventPropagationPath* path) override;
+  // The weak reference to this object that event paths hold.
+  gc::GCWeakRef* weakSelf();
   // The dispatcher's size, plus 144 bytes with a node bound.
   uint64_t byteSize() const override;
 
@@ -216,8 +218,10 @@ class DisplayObject : public EventDispatcherObject {
   // ---- what the display natives share ----
   PlayerAvmCore* playerCore() const;
   DisplayScriptSeams& seams() const;
-  // The display object bound to a node, or null.
+  // The display object bound to a node, or null (a node may hold another
+  // counted object: the family key tells display objects apart).
   static DisplayObject* ofNode(player::SObject* node);
+  const void* familyKey() const final { return &kFamily; }
   // The object of the node a movie's main timeline plays on: the player's
   // answer, else for the root movie the stage's root; null without one.
   static DisplayObject* rootOfMovie(CorePlayer& player, player::ScriptPlayer* movie);
@@ -232,6 +236,8 @@ class DisplayObject : public EventDispatcherObject {
  private:
   // The render-state natives keep the blend shader.
   friend struct DisplayRenderState;
+  // The family key of every display object.
+  static constexpr char kFamily = 0;
   void make3D();
   // The 3D branch of the property protocol (DisplayObject3D.cpp).
   double get3DProperty(int32_t index);
@@ -253,6 +259,10 @@ class DisplayObject : public EventDispatcherObject {
   ScriptObject* m_loaderInfo = nullptr;               // counted
   ScriptObject* m_accessibilityProperties = nullptr;  // counted
   ScriptObject* m_blendShader = nullptr;              // counted
+  // The object's weak reference, made by its first event path and kept
+  // (traced) while the object lives, so later paths skip the collector's
+  // table.
+  gc::GCWeakRef* m_weakSelf = nullptr;
 };
 
 // The class-object base of the display classes. The player-only flag marks

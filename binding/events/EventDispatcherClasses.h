@@ -21,6 +21,7 @@
 #include "binding/core/SignatureArguments.h"
 #include "binding/events/EventClasses.h"
 #include "binding/events/ListenerRegistry.h"
+#include "gc/roots/GCWeakRef.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
@@ -35,10 +36,6 @@ struct KeyEventRecord;
 struct TouchEventInfo;
 }  // namespace player
 
-namespace gc {
-class GCWeakRef;
-}
-
 namespace velmora {
 
 class ArrayObject;
@@ -49,17 +46,37 @@ class PlayerToplevel;
 // references to the script objects of the target's display node and its
 // ancestors, the target's own first. The caller owns it for the dispatch;
 // objects collected meanwhile read as null and are skipped.
+//
+// The first kFirstCapacity references live in the path itself, so a path
+// on the stack costs no allocation; longer paths go on in a collected list.
+// Nothing but the stack scan keeps the references and that list alive:
+// a path lives on the stack (or in memory the collector scans), never on
+// the C++ heap.
 class EventPropagationPath {
  public:
   static constexpr uint32_t kFirstCapacity = 32;
-  explicit EventPropagationPath(gc::GC* gc) : m_entries(gc) {}
+  explicit EventPropagationPath(gc::GC* gc) : m_more(gc) {}
+  EventPropagationPath(const EventPropagationPath&) = delete;
+  EventPropagationPath& operator=(const EventPropagationPath&) = delete;
   void append(ScriptObject* object);
-  uint32_t length() const { return m_entries.length(); }
+  // Appends a weak reference the caller holds already.
+  void appendWeak(gc::GCWeakRef* ref) {
+    if (m_length < kFirstCapacity) m_first[m_length++] = ref;
+    else appendToList(ref);
+  }
+  uint32_t length() const { return m_length; }
   // The entry's object, or null when it was collected.
-  ScriptObject* at(uint32_t index) const;
+  ScriptObject* at(uint32_t index) const {
+    const gc::GCWeakRef* ref = index < kFirstCapacity ? m_first[index] : m_more[index - kFirstCapacity];
+    return static_cast<ScriptObject*>(ref->get());
+  }
 
  private:
-  gc::PointerList<gc::GCWeakRef*> m_entries;
+  void appendToList(gc::GCWeakRef* ref);
+
+  uint32_t m_length = 0;
+  gc::GCWeakRef* m_first[kFirstCapacity];
+  gc::PointerList<gc::GCWeakRef*> m_more;  // the entries from kFirstCapacity on
 };
 
 class EventDispatcherObject : public PlayerScriptObject {
@@ -104,8 +121,9 @@ class EventDispatcherObject : public PlayerScriptObject {
   // The flow: capture over the path from its outermost entry down to entry
   // 1, the target, then, for a bubbling event, back up. A target that is
   // no display object gets only the target phase. Error #2094 for the first
-  // refused nested flow once kMaxDispatchDepth run through the dispatcher;
-  // later refusals of the episode are silent.
+  // refused nested flow once the player's maximum recursion depth (a
+  // movie's script-limits tag sets it; kMaxDispatchDepth until then) run
+  // through the dispatcher; later refusals of the episode are silent.
   virtual void dispatchThroughPath(EventObject* event, EventPropagationPath* path);
   // Calls the listeners of the event's current phase, highest priority
   // first, each list's nodes in registration order. A listener's error is
@@ -117,7 +135,8 @@ class EventDispatcherObject : public PlayerScriptObject {
   virtual void buildPropagationPath(EventPropagationPath* path);
 
   // ---- what the event code uses ----
-  // Nested flows one dispatcher admits at once.
+  // Nested flows one dispatcher admits at once while no movie sets the
+  // player's maximum recursion depth.
   static constexpr uint16_t kMaxDispatchDepth = 256;
   // Whether events may reach script now: the core lives, the player is
   // neither quitting nor shutting down, the collector is not sweeping.

@@ -50,13 +50,11 @@ EventDispatcherObject* playerObjectOfClass(PlayerToplevel* top, ScriptObject* ob
 
 }  // namespace
 
-void EventPropagationPath::append(ScriptObject* object) {
-  if (m_entries.capacity() == 0) m_entries.ensureCapacity(kFirstCapacity);
-  m_entries.add(gc::GC::getWeakRef(object));
-}
+void EventPropagationPath::append(ScriptObject* object) { appendWeak(gc::GC::getWeakRef(object)); }
 
-ScriptObject* EventPropagationPath::at(uint32_t index) const {
-  return static_cast<ScriptObject*>(m_entries[index]->get());
+void EventPropagationPath::appendToList(gc::GCWeakRef* ref) {
+  m_more.add(ref);
+  ++m_length;
 }
 
 namespace {
@@ -223,14 +221,24 @@ void EventDispatcherObject::invokeListeners(EventObject* event, bool filtered) {
 
 bool EventDispatcherObject::walkPath(EventObject* event, EventPropagationPath* path, bool outwards) {
   const uint32_t length = path->length();
+  // An object without tables calls nobody and sets no stop flag: it only
+  // becomes the current target, which matters once a listener runs or the
+  // walk ends, so it is made current then.
+  EventDispatcherObject* passed = nullptr;
   for (uint32_t k = 1; k < length; ++k) {
     const uint32_t n = outwards ? k : length - k;
     auto* object = static_cast<EventDispatcherObject*>(path->at(n));
     if (!object) continue;
+    if (!object->tables()) {
+      passed = object;
+      continue;
+    }
+    passed = nullptr;
     event->setCurrentTarget(object);
     object->invokeListeners(event, playerToplevel()->isInstanceOfClassId(object->asAtom(), p::cls::Stage));
     if (event->propagationStopped() || event->immediatePropagationStopped()) return false;
   }
+  if (passed) event->setCurrentTarget(passed);
   return true;
 }
 
@@ -245,7 +253,7 @@ void EventDispatcherObject::dispatchThroughPath(EventObject* event, EventPropaga
     return;
   }
   if (!path || path->length() == 0) return;
-  if (m_dispatchDepth >= kMaxDispatchDepth) {
+  if (m_dispatchDepth >= PlayerAvmCore::of(core())->player().maxRecursionDepth()) {
     if (m_recursionReported) return;
     m_recursionReported = true;
     top->throwErrorOfClass(ErrorClass::kError, kEventDispatchRecursionOverflowError);

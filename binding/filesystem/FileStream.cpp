@@ -18,7 +18,12 @@ FileStream::FileStream(FileStreamHost& host, FileStreamObject* owner, uint32_t o
       m_owner(owner),
       m_openFlags(openFlags) {}
 
-FileStream::~FileStream() = default;
+// The queue's teardown may delete a stream that still has its owner (the
+// player goes before the collector finalizes the objects): the owner then
+// forgets it, so its own finalization finds no stream.
+FileStream::~FileStream() {
+  if (m_owner && m_owner->stream() == this) m_owner->forgetStream();
+}
 
 Toplevel* FileStream::toplevel() const { return m_owner ? m_owner->toplevel() : nullptr; }
 

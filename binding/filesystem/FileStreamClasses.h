@@ -15,6 +15,7 @@
 
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/filesystem/FileStream.h"
+#include "binding/filesystem/PlayerFileStreamHost.h"
 #include "library/player/playerAbc/desktop/FileStreams.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 
@@ -34,9 +35,11 @@ class FileStreamClass : public PlayerClassClosure {
   // order; ArgumentError #2004 for anything else.
   uint32_t openFlagsOfMode(String* mode);
 
-  // Where streams reach the player and the File arguments; the player's
-  // file glue sets it. Without one, creating an instance raises #2037.
-  FileStreamHost* host = nullptr;
+  // Where streams reach the player and the File arguments: the running
+  // player's (a test may give its own). Without one, creating an instance
+  // raises #2037.
+  PlayerFileStreamHost playerHost{*this};
+  FileStreamHost* host = &playerHost;
 };
 
 class FileStreamObject : public EventDispatcherObject {

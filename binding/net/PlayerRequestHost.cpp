@@ -135,7 +135,7 @@ DataStreamRoad PlayerRequestHost::dataStreamRoad(PlayerAvmCore&) {
   road.manager = queue;
   road.player = &m_player;
   road.host = &streams.host();
-  road.transfer = streams.newNetworkTransfer();
+  road.transfer = streams.newTransfer();
   return road;
 }
 

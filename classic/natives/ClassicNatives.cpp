@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ClassicDate.h"
 #include "classic/values/ScriptObject.h"
@@ -93,7 +94,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(110),
     entry<numberNatives>(106),
     entry<booleanNatives>(107),
-    later(250),
+    entry<intervalNatives>(250),
     later(251),
     later(252),
     entry<classicXMLNative>(253),
@@ -163,6 +164,19 @@ const ClassicNativeEntry* findClassicNative(uint32_t classId) {
 void unservedNative(ClassicNativeCall*) {}
 
 void textRendererNatives(ClassicNativeCall* call) { call->player->host().textRendererCall(*call); }
+
+void intervalNatives(ClassicNativeCall* call) {
+  ClassicIntervals* intervals = call->player->host().intervals();
+  if (!intervals) return;
+  NativeCallInfo info;
+  info.player = &call->player->calls();
+  info.timeline = call->timeline;
+  info.argc = call->argc;
+  info.args = call->argv;
+  info.construct = call->isConstructing;
+  classicIntervalNative(*intervals, call->methodIndex, info);
+  moveAtom(call->result, info.result);
+}
 
 void xmlNodePropertyAccessor(ScriptObject* function, void* record) {
   runAccessor<classicXMLNodePropertyNative>(function, record);

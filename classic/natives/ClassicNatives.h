@@ -34,6 +34,7 @@ class ScriptThread;
 
 namespace classic {
 
+class ClassicIntervals;
 class ClassicNatives;
 
 // The object kinds the natives of this folder give their objects.
@@ -106,6 +107,9 @@ class ClassicNativeHost {
   // The player's file references (ids 2204 and 2205); null: none, and
   // those natives do nothing.
   virtual player::ClassicFileReferences* fileReferences() { return nullptr; }
+  // The player's classic intervals (id 250: setInterval, clearInterval and
+  // setTimeout); null: none, and those natives do nothing.
+  virtual ClassicIntervals* intervals() { return nullptr; }
 
  private:
   bool m_mouseVisible = true;
@@ -221,6 +225,8 @@ std::unique_ptr<player::ClassicFileList> newClassicFileList(ClassicNatives& nati
 void unservedNative(ClassicNativeCall* call);
 // The TextRenderer native of ids 2150 and 2151, through ClassicNativeHost::textRendererCall.
 void textRendererNatives(ClassicNativeCall* call);
+// The interval natives of id 250, through ClassicNativeHost::intervals.
+void intervalNatives(ClassicNativeCall* call);
 
 // The receiver rule of the filter natives: the object of a classic-object
 // receiver, null otherwise; for indexes other than the constructor's (0)

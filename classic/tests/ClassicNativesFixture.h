@@ -44,7 +44,9 @@ struct TestHost : ClassicNativeHost {
   void textRendererCall(ClassicNativeCall& call) override {
     textRendererCalls.push_back({call.methodIndex, call.argc});
   }
+  ClassicIntervals* intervals() override { return intervalService; }
   int32_t callKind = 0;
+  ClassicIntervals* intervalService = nullptr;
   std::map<std::string, ScriptObject*> symbols;
   std::vector<std::pair<int32_t, int32_t>> textRendererCalls;
 };

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/tests/ClassicNativesFixture.h"
@@ -85,6 +86,29 @@ TEST_F(NativesTest, BothTextRendererIdsReachTheHostWithTheirMethod) {
   run(asnative(2151, 2), nullptr, {});
   const std::vector<std::pair<int32_t, int32_t>> want = {{11, 1}, {2, 0}};
   EXPECT_EQ(host.textRendererCalls, want);
+}
+
+// Id 250 makes, and clears, an interval of the host's intervals; without
+// them it does nothing.
+TEST_F(NativesTest, TheIntervalNativesReachTheHostsIntervals) {
+  ScriptObject* target = native([](ScriptObject*, void*) {});
+  EXPECT_EQ(run(asnative(250, 0), nullptr, {value(target), number(50)}).m_data, kAtomUndefined);
+  ClassicIntervals intervals(*calls);
+  host.intervalService = &intervals;
+  const double repeating = calls->atomToInt32(run(asnative(250, 0), nullptr, {value(target), number(50)}));
+  const double once = calls->atomToInt32(run(asnative(250, 2), nullptr, {value(target), number(50)}));
+  ASSERT_GT(repeating, 0);
+  ASSERT_GT(once, repeating);
+  auto live = [&](double id) {
+    const player::IntervalMgr::Interval* interval = intervals.manager().findInterval(id);
+    return interval && !interval->dead;
+  };
+  EXPECT_TRUE(live(repeating));
+  EXPECT_TRUE(live(once));
+  run(asnative(250, 1), nullptr, {number(repeating)});
+  EXPECT_FALSE(live(repeating)) << "cleared";
+  EXPECT_TRUE(live(once));
+  host.intervalService = nullptr;
 }
 
 TEST_F(NativesTest, TheASnativeGlobalConvertsBothArgumentsAndNeedsExactlyTwo) {

@@ -103,6 +103,13 @@ class RCObject
     m_countWord = 0;
   }
 
+  // The family of the object as a key that a layer above chose for its own
+  // kind of counted objects (the address of a constant of its own), or
+  // null. A hot path that reads a slot that may hold counted objects of
+  // several families tells its own by one call, where the C++ run-time type
+  // check walks the class chain comparing type names.
+  virtual const void* familyKey() const { return nullptr; }
+
   // Count + 1 in the low byte, the zero-count-table index and the pinned,
   // sticky and in-table bits above; 0 means not counted.
   uint32_t countWord() const { return m_countWord; }

@@ -9,6 +9,7 @@
 
 #include "classic/calls/ClassicCalls.h"
 #include "classic/calls/ScriptConversions.h"
+#include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/paths/ClassicRequestTargets.h"
 #include "classic/paths/CorePlayerPathHost.h"
@@ -35,24 +36,7 @@ namespace host {
 class ClassicRequestSide::PathHost final : public classic::CorePlayerPathHost {
  public:
   PathHost(CorePlayer& player, classic::ClassicPlayerNames& names, NameTextOf nameText)
-      : CorePlayerPathHost(player), m_player(player), m_names(names), m_nameText(std::move(nameText)) {}
-
-  // The root movie's timeline stands on the display list's root here,
-  // which the player's movies do not name as its node.
-  player::SObject* displayObjectOf(player::ScriptThread* timeline) override {
-    player::SObject* object = CorePlayerPathHost::displayObjectOf(timeline);
-    return object || !timeline || timeline != m_player.rootPlayer() ? object : rootMovieNode();
-  }
-  player::SObject* rootMovieObject() override {
-    player::SObject* object = CorePlayerPathHost::rootMovieObject();
-    return object ? object : rootMovieNode();
-  }
-  player::SObject* levelRoot(int32_t level) override {
-    player::SObject* object = CorePlayerPathHost::levelRoot(level);
-    player::ScriptPlayer* root = m_player.rootPlayer();
-    if (object || !root || m_player.movies().levelNumber(root) != level) return object;
-    return rootMovieNode();
-  }
+      : CorePlayerPathHost(player), m_names(names), m_nameText(std::move(nameText)) {}
 
   uintptr_t nameOf(player::SObject* object) override {
     const std::string* text = object && m_nameText ? m_nameText(object->name()) : nullptr;
@@ -72,13 +56,6 @@ class ClassicRequestSide::PathHost final : public classic::CorePlayerPathHost {
   }
 
  private:
-  player::SObject* rootMovieNode() {
-    player::DisplayList* list = m_player.displayList();
-    player::SObject* root = list ? list->root() : nullptr;
-    return root && root->timeline() && root->timeline() == m_player.rootPlayer() ? root : nullptr;
-  }
-
-  CorePlayer& m_player;
   classic::ClassicPlayerNames& m_names;
   NameTextOf m_nameText;
 };
@@ -119,7 +96,30 @@ class ClassicSideNames final : public classic::ClassicPlayerNames {
     return -1;
   }
 
+  // A timeline's display properties ("_x", "_alpha", ...) that the classic
+  // store writes go to the target paths, which set them on the timeline's
+  // node.
+  classic::ClassicDisplayProperties* displayProperties() override { return &m_displayProperties; }
+  void setPaths(classic::TargetPaths* paths) { m_displayProperties.paths = paths; }
+
  private:
+  struct DisplayProperties final : classic::ClassicDisplayProperties {
+    explicit DisplayProperties(CorePlayer& p) : player(p) {}
+    int32_t displayPropertyIndex(const classic::ScriptAtom& name) override {
+      if (name.kind() != classic::kAtomName && name.kind() != classic::kAtomString) return -1;
+      char* text = classic::ScriptAtom::toUtf8Copy(name);
+      const int32_t index = text ? player.specialPropertyIndex(text) : -1;
+      gc::freeIfNotNull(text);
+      return index;
+    }
+    void setDisplayPropertyValue(player::ScriptThread* thread, int32_t index,
+                                 const classic::ScriptAtom& value) override {
+      if (paths) paths->setDisplayPropertyValue(thread, index, value);
+    }
+    CorePlayer& player;
+    classic::TargetPaths* paths = nullptr;  // once made
+  };
+
   static bool sameIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -130,6 +130,7 @@ class ClassicSideNames final : public classic::ClassicPlayerNames {
 
   CorePlayer& m_player;
   ClassicRequestSide::NameTextOf m_nameText;
+  DisplayProperties m_displayProperties{m_player};
 };
 
 }  // namespace
@@ -139,7 +140,10 @@ class ClassicSideNames final : public classic::ClassicPlayerNames {
 // references: no classic code runs here to make a classic FileReference.
 class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
  public:
-  explicit NativeHost(CorePlayer& player) : m_player(player) {}
+  NativeHost(CorePlayer& player, classic::ClassicIntervals& intervals)
+      : m_player(player), m_intervals(intervals) {}
+
+  classic::ClassicIntervals* intervals() override { return &m_intervals; }
 
   void textRendererCall(classic::ClassicNativeCall& call) override {
     player::ScriptPlayer* root = m_player.rootPlayer();
@@ -211,6 +215,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   }
 
   CorePlayer& m_player;
+  classic::ClassicIntervals& m_intervals;
 };
 
 // A bound field as the paths' table keeps it: a variable's new value is
@@ -239,10 +244,12 @@ class ClassicRequestSide::BoundField final : public classic::BoundTextField {
 ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText) : m_player(player) {
   m_names = std::make_unique<ClassicSideNames>(player, nameText);
   m_calls = std::make_unique<classic::ClassicCalls>(*m_names);
-  m_nativeHost = std::make_unique<NativeHost>(player);
+  m_intervals = std::make_unique<classic::ClassicIntervals>(*m_calls);
+  m_nativeHost = std::make_unique<NativeHost>(player, *m_intervals);
   m_natives = std::make_unique<classic::ClassicNatives>(*m_calls, classic::ClassicCallSeams{}, *m_nativeHost);
   m_pathHost = std::make_unique<PathHost>(player, *m_names, std::move(nameText));
   m_paths = std::make_unique<classic::TargetPaths>(*m_calls, classic::ClassicCallSeams{}, *m_pathHost);
+  static_cast<ClassicSideNames&>(*m_names).setPaths(m_paths.get());
   m_targets = std::make_unique<Targets>(player, *m_paths, *m_calls);
   player.requests().setRequestTargets(m_targets.get());
 }
@@ -253,12 +260,14 @@ ClassicRequestSide::~ClassicRequestSide() {
 }
 
 void ClassicRequestSide::release() {
+  if (m_names) static_cast<ClassicSideNames&>(*m_names).setPaths(nullptr);
   m_targets.reset();
   m_paths.reset();
   m_boundFields.clear();
   m_pathHost.reset();
   m_natives.reset();
   m_nativeHost.reset();
+  m_intervals.reset();
   m_calls.reset();
   if (!m_names) return;
   // Nothing runs any more: the stack lets its values go while the
@@ -266,6 +275,10 @@ void ClassicRequestSide::release() {
   classic::ActionScriptStack& stack = m_names->stack();
   while (stack.size() > 0) stack.pop();
   m_names->attachPlayer(nullptr);
+}
+
+void ClassicRequestSide::runDeferredCalls() {
+  if (m_calls) m_calls->runDeferredCalls();
 }
 
 void ClassicRequestSide::detach() {

@@ -35,6 +35,7 @@
 class CorePlayer;
 namespace classic {
 class ClassicCalls;
+class ClassicIntervals;
 class ClassicNativeHost;
 class ClassicNatives;
 class ClassicPlayerNames;
@@ -56,6 +57,12 @@ class ClassicRequestSide final : public FieldVariables {
 
   classic::ClassicPlayerNames& names() { return *m_names; }
   classic::TargetPaths& paths() { return *m_paths; }
+  // The classic intervals, the player's interval service's (through
+  // HostIntervals), which the interval natives make.
+  classic::ClassicIntervals& intervals() { return *m_intervals; }
+  // Runs the deferred classic calls the frame queued (none while the
+  // calls are held).
+  void runDeferredCalls();
   // The player no longer asks this side (it is about to go).
   void detach();
   // Inside the heap entry once the player is destroyed: every part but the
@@ -79,6 +86,7 @@ class ClassicRequestSide final : public FieldVariables {
   CorePlayer& m_player;
   std::unique_ptr<classic::ClassicPlayerNames> m_names;
   std::unique_ptr<classic::ClassicCalls> m_calls;
+  std::unique_ptr<classic::ClassicIntervals> m_intervals;
   std::unique_ptr<NativeHost> m_nativeHost;
   std::unique_ptr<classic::ClassicNatives> m_natives;
   std::unique_ptr<PathHost> m_pathHost;

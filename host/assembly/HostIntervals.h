@@ -1,40 +1,54 @@
 // The assembled player's interval service.
 #pragma once
 
+#include "classic/intervals/ClassicIntervals.h"
 #include "player/core/CorePlayer.h"
-#include "player/movie/IntervalTiming.h"
 
 namespace host {
 
-// The player's interval service: one interval manager on the player's
-// clock (the virtual one unless realtime), in which the script Timer
-// schedules; the player's tick runs the due intervals. No classic
-// interpreter runs here, so no classic interval is made.
-class HostIntervals final : public player::PlayerIntervals, public player::IntervalPlayer {
+// The player's interval service: the classic side's intervals (one
+// interval manager on the player's clock, the virtual one unless realtime),
+// in which the script Timer and the classic interval natives schedule; the
+// player's tick runs the due intervals. The player is made before its
+// classic side, so the service forwards to the classic side's intervals
+// once they are given, and has none until then (no script runs before).
+class HostIntervals final : public player::PlayerIntervals {
  public:
-  ~HostIntervals() override { m_manager.clearAll(); }
   void create(CorePlayer& player) override { m_player = &player; }
+  // The player's shutdown: every interval goes, the classic side's calls
+  // still living.
   void release() override {
-    m_manager.clearAll();
+    if (m_classic) m_classic->release();
     m_player = nullptr;
   }
-  void clearAll() override { m_manager.clearAll(); }
-  void doShortIntervals() override { m_manager.doShortIntervals(); }
-  void doIntervals() override { m_manager.doIntervals(); }
-  double nextWakeup() override { return m_manager.nextWakeup(); }
-  void removeOwner(player::ScriptPlayer* movie) override { m_manager.removeOwner(movie); }
-  player::IntervalMgr* intervalManager() override { return &m_manager; }
-  player::IntervalPlayer* intervalPlayer() override { return this; }
-
-  bool fastTimerLimit() const override { return false; }
-  double rootFrameInterval() const override {
-    return m_player ? m_player->movies().frameInterval(m_player->rootPlayer()) : 0;
+  // The classic side's intervals (null: none any more, the player gone).
+  void setClassicIntervals(classic::ClassicIntervals* intervals) {
+    m_classic = intervals;
+    if (m_classic && m_player) m_classic->create(*m_player);
   }
-  int32_t milliseconds() const override { return m_player ? m_player->clock().milliseconds() : 0; }
+  void clearAll() override {
+    if (m_classic) m_classic->clearAll();
+  }
+  void doShortIntervals() override {
+    if (m_classic) m_classic->doShortIntervals();
+  }
+  void doIntervals() override {
+    if (m_classic) m_classic->doIntervals();
+  }
+  double nextWakeup() override { return m_classic ? m_classic->nextWakeup() : PlayerIntervals::nextWakeup(); }
+  void removeOwner(player::ScriptPlayer* movie) override {
+    if (m_classic) m_classic->removeOwner(movie);
+  }
+  player::IntervalMgr* intervalManager() override {
+    return m_classic ? m_classic->intervalManager() : nullptr;
+  }
+  player::IntervalPlayer* intervalPlayer() override {
+    return m_classic ? m_classic->intervalPlayer() : nullptr;
+  }
 
  private:
   CorePlayer* m_player = nullptr;
-  player::IntervalMgr m_manager{this};
+  classic::ClassicIntervals* m_classic = nullptr;
 };
 
 }  // namespace host

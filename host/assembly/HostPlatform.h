@@ -4,13 +4,14 @@
 #include <functional>
 
 #include "player/runtime/ZVGlobals.h"
+#include "services/files/ZVFileManager.h"
 #include "textfields/Marigel.h"
 
 namespace host {
 
-// The globals' platform: ready at once, no files, no oem.cfg. The file
-// managers answer null until issue 205 gives the assembly the files service
-// over the application container. The platform player is the assembly's
+// The globals' platform: ready at once, no oem.cfg. Every file manager it
+// makes, the globals', the workers' and the temporary ones, is services/files'
+// over the application's container. The platform player is the assembly's
 // (its maker, given before the first createPlayer); the wake-up for worker
 // messages is the driver's loop's (none: nothing wakes, the ticks drain).
 class HostPlatform : public player::ZVGlobalsPlatform,
@@ -19,16 +20,17 @@ class HostPlatform : public player::ZVGlobalsPlatform,
  public:
   using PlayerMaker = std::function<CorePlayer*(player::ZVGlobals&, gc::GC*)>;
 
-  HostPlatform(player::PlayerClock& clock, player::ASyncHost* wake) : m_clock(clock), m_wake(wake) {}
+  HostPlatform(player::PlayerClock& clock, player::ASyncHost* wake, services::FileContainer container)
+      : m_clock(clock), m_wake(wake), m_files(std::move(container)) {}
   void setPlayerMaker(PlayerMaker maker) { m_makePlayer = std::move(maker); }
   void platformSetUp(player::ZVGlobals& globals) override { globals.platformReady = true; }
   void platformTearDown(player::ZVGlobals&) override {}
-  player::CoreFileManager* createTemporaryFileManager() override { return nullptr; }  // issue 205
+  player::CoreFileManager* createTemporaryFileManager() override { return m_files.createFileManager(); }
   CorePlayer* constructPlayer(player::ZVGlobals& globals, gc::GC* collector, bool) override {
     return m_makePlayer ? m_makePlayer(globals, collector) : nullptr;
   }
-  player::CoreFileManager* createFileManager() override { return nullptr; }  // issue 205
-  void destroyFileManager(player::CoreFileManager*) override {}
+  player::CoreFileManager* createFileManager() override { return m_files.createFileManager(); }
+  void destroyFileManager(player::CoreFileManager* manager) override { m_files.destroyFileManager(manager); }
   void wakeMainThreadForMessages(player::NetworkASync* target) override {
     if (m_wake) m_wake->wakeMainThreadForMessages(target);
   }
@@ -52,6 +54,7 @@ class HostPlatform : public player::ZVGlobalsPlatform,
   player::PlayerClock& m_clock;
   player::ASyncHost* m_wake;
   PlayerMaker m_makePlayer;
+  services::ZVFileManagerFactory m_files;
   GlyphHost m_glyphHost{m_clock};
 };
 

@@ -29,12 +29,34 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   m_list = std::make_unique<player::DisplayList>(&display.raster);
   m_list->setPlayer(&display, collector);
   m_stage.kind = player::kStageCharacter;
-  player::SObject* stageRoot = m_list->createRootObject(&m_stage);
-  stageRoot->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
-  // The root timeline's placements stand under the stage root: the objects
-  // there belong to it (their classic work targets it).
-  stageRoot->setTimeline(movie);
-  display.stageRoot = stageRoot;
+  m_stage.id = player::kStageId;
+  player::SObject* stageNode = m_list->createRootObject(&m_stage);
+  stageNode->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
+  display.stageNode = stageNode;
+  // The stage holds the root movie's node, level 0, at depth 0: it shows
+  // the movie's own stage character, the root timeline drives it and the
+  // document's object is made for it. The root timeline's placements stand
+  // under it (their classic work targets it).
+  player::CharacterDefinition* rootCharacter = movie->findCharacter(player::kStageId);
+  if (!rootCharacter) rootCharacter = movie->createCharacter(player::kStageId);
+  rootCharacter->kind = player::kStageCharacter;
+  rootCharacter->bounds = rootCharacter->edgeBounds = movie->frameRect;
+  player::PlaceObjectRecord placement;
+  placement.flags = player::kPlaceHasCharacter | player::kPlaceHasMatrix;
+  placement.character = rootCharacter;
+  placement.depth = 0;
+  // A compiled movie's root is named by the player, as an automatic name
+  // is (no property of the stage holds it), taking no instance number from
+  // the timeline's placements; a classic root has no name.
+  if (movie->isActionScript3) {
+    placement.flags |= player::kPlaceHasName;
+    placement.name = display.nameAtom("root1");
+  }
+  player::SObject* movieRoot = m_list->placeObject(stageNode, placement);
+  PLUMO_CHECK(movieRoot);
+  if (movie->isActionScript3) movieRoot->setFlags(player::kAutomaticName);
+  movieRoot->setTimeline(movie);
+  display.movieRoot = movieRoot;
   display.queues().makeMainList(collector);
   display.queues().makeMovieContext(player, movie);
   m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
@@ -47,7 +69,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   PLUMO_CHECK(restored);
   m_view = std::make_unique<View>(m_list.get(), m_context.get(), m_screen.width, m_screen.height);
   m_view->setRenderEventSource(this);
-  side->listSeam = std::make_unique<TimelineListSeam>(*m_list, stageRoot, display);
+  side->listSeam = std::make_unique<TimelineListSeam>(*m_list, movieRoot, display);
   return m_list.get();
 }
 
@@ -70,7 +92,8 @@ void HostServices::destroyDisplayList() {
   if (!m_list) return;
   display.corePlayer = nullptr;
   display.setScripts(nullptr);
-  display.stageRoot = nullptr;
+  display.stageNode = nullptr;
+  display.movieRoot = nullptr;
   display.textFields().setPlayer(nullptr);
   m_player = nullptr;
   side->listSeam.reset();

@@ -78,6 +78,9 @@ class HostServices : public player::LevelMovies,
   void flushBoundTextFields() override {
     if (classicSide) classicSide->paths().flushBoundTextFields();
   }
+  void runDeferredCalls() override {
+    if (classicSide) classicSide->runDeferredCalls();
+  }
 
   void removeClip(player::ScriptThread*, player::SObject* object, bool placeholder,
                   bool passObject) override {

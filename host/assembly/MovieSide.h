@@ -46,6 +46,21 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
     }
     settledMovie = movie;
   }
+  // A script-limits tag: the player takes the limits at once, or when it
+  // is made if the tag comes first.
+  void setMaxRecursionDepth(int32_t depth) override {
+    maxRecursionDepth = depth;
+    if (corePlayer) corePlayer->setMaxRecursionDepth(depth);
+  }
+  void setScriptTimeout(int32_t milliseconds) override {
+    scriptTimeout = milliseconds;
+    if (corePlayer) corePlayer->setScriptTimeout(uint32_t(milliseconds));
+  }
+  // Gives a player made after a script-limits tag the tag's limits.
+  void giveScriptLimits(CorePlayer& player) const {
+    if (maxRecursionDepth) player.setMaxRecursionDepth(*maxRecursionDepth);
+    if (scriptTimeout) player.setScriptTimeout(uint32_t(*scriptTimeout));
+  }
   void setBackgroundColor(player::ScriptThread* timeline, uint32_t rgb) override {
     background = rgb & 0xffffff;
     if (listSeam) listSeam->setBackgroundColor(timeline, background);
@@ -76,6 +91,8 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   player::ScriptPlayer* settledMovie = nullptr;       // a notice that came before the player
   int32_t rootVersion = 0;                            // the root header's, once read
   std::optional<int32_t> maxRootVersion;              // none: the reader's own limit
+  std::optional<int32_t> maxRecursionDepth;           // a script-limits tag's, once read
+  std::optional<int32_t> scriptTimeout;               // milliseconds, likewise
   std::unique_ptr<player::DisplayListSeam> listSeam;  // over the shown list, once made
   bool quit = false;
   bool started = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "binding/events/ScriptEventRoad.h"
+#include "binding/net/FileReferenceManager.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
@@ -78,6 +79,8 @@ struct PlayerAssembly::Parts {
   MovieScripts scripts;  // the movie's code seam: outlives the movie
   HostCoreOperations coreOperations;
   HostIntervals intervals;  // outlives the player, which releases it
+  // The tick's service of the file references' dialogs and transfers.
+  velmora::FileReferenceConnections fileReferences;
   ScriptCoreRelay scriptCore;
   player::MovieSeams movieSeams;
   std::vector<uint8_t> bytes;
@@ -86,6 +89,7 @@ struct PlayerAssembly::Parts {
   std::unique_ptr<HostServices> services;
   gc::GCHeap* heap = nullptr;
   gc::GC* collector = nullptr;
+  std::optional<services::ScratchContainer> scratch;  // outlives the platform's managers
   std::unique_ptr<HostPlatform> platform;
   std::unique_ptr<player::ZVGlobals> globals;
   RootTimeline root;
@@ -117,17 +121,19 @@ void PlayerAssembly::releasePlayer() {
   if (!host) return;
   host->setDestroyHook(nullptr);
   host->stopClock();
+  p.fileReferences.attach(nullptr);
   p.services->display.corePlayer = nullptr;
   p.services->display.setScripts(nullptr);
   p.coreOperations.display.flags = nullptr;
+  p.coreOperations.stageNode = nullptr;
   p.side->corePlayer = nullptr;
   gc::heapEnter([&] {
     p.services->display.textFields().setVariables(nullptr);
     p.services->classicSide = nullptr;
     if (p.classic) p.classic->detach();
     host->destroy();
+    p.intervals.setClassicIntervals(nullptr);
     p.coreOperations.text.release();
-    p.coreOperations.releaseStageContext();
     if (p.classic) p.classic->release();
   });
   p.scriptCore.target = nullptr;
@@ -193,7 +199,10 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.collector = new gc::GC(p.heap, gc::kGCModeIncremental);
   services.collector = p.collector;
   services.heap = p.heap;
-  p.platform = std::make_unique<HostPlatform>(*p.driver.clock, p.driver.wake);
+  if (!p.options.files.container) p.scratch.emplace();
+  p.platform = std::make_unique<HostPlatform>(
+      *p.driver.clock, p.driver.wake,
+      p.options.files.container ? *p.options.files.container : p.scratch->container());
   p.globals = std::make_unique<player::ZVGlobals>(*p.platform, *p.platform, *p.platform);
   if (p.options.traceLog) {
     p.globals->traceOutput = true;
@@ -212,12 +221,16 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   seams.scriptEvents = p.options.scriptEvents ? p.options.scriptEvents : &p.coreEvents;
   seams.scriptCore = &p.scriptCore;
   seams.intervals = &p.intervals;
+  seams.mediaConnections = &p.fileReferences;
   seams.digests = &p.digests;
   seams.windows = p.options.windows ? p.options.windows : &p.windows;
   ZVPlayer::Platform platform;
   platform.screen = &p.windows.screen();
   platform.urls = p.driver.urls;
   platform.files = p.platform.get();
+  platform.applicationRoads.applicationFolder = p.options.files.applicationFolder;
+  platform.applicationRoads.storageFolder = p.options.files.storageFolder;
+  platform.applicationRoads.embeddedMovie = p.options.files.embeddedMovie;
   platform.frameTimer = p.driver.frameTimer;
   platform.loop = p.driver.loop;
   platform.renderingEngineType = p.driver.renderingEngineType;
@@ -246,6 +259,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     p.classic = std::make_unique<ClassicRequestSide>(*p.host, &SpriteTimelines::nameText);
     p.coreOperations.text.shareNames(&p.classic->names());
     p.services->classicSide = p.classic.get();
+    p.intervals.setClassicIntervals(&p.classic->intervals());
     p.services->display.textFields().setVariables(p.classic.get());
     p.host->startRoot(&p.root);
   });
@@ -255,17 +269,17 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.host->scripts().setStubDescriptor(p.options.stubDescriptor);
   services.display.setScripts(&p.host->scripts());
   p.coreOperations.display.flags = &services.display.classicFlags();
+  p.coreOperations.stageNode = services.display.stageNode;
   RootMovieSite& site = p.scripts.site();
   site.rootMovie = &movie;
   site.context = services.display.queues().movieContext();
-  site.root = services.display.stageRoot;
+  site.root = services.display.movieRoot;
   p.scripts.attach(p.host->scripts());
   services.display.setFontEngineLock(&p.scripts.fontEngineLock());
   // The root's settled security context, kept from the push, is the one
   // the host plays it under: the player gives it to the stage.
-  p.coreOperations.collector = p.collector;
-  p.scriptCore.operations = &p.coreOperations;
   p.side->corePlayer = p.host;
+  p.side->giveScriptLimits(*p.host);
   if (player::ScriptPlayer* settled = std::exchange(p.side->settledMovie, nullptr))
     gc::heapEnter([&] { p.host->movieSecurityContextSettled(settled, site.context); });
   // The drained input goes to the shown list under the movie's context;
@@ -274,8 +288,16 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // A player destroyed after a memory abort is let go like one at the
   // teardown, so nothing keeps a pointer to it.
   p.host->setDestroyHook([this] { releasePlayer(); });
+  p.fileReferences.attach(p.host);
   p.host->startNetworkTimer();
   return true;
+}
+
+player::SObject* rootMovieNode(player::DisplayList& list) {
+  player::SObject* stage = list.root();
+  player::SObject* child = stage ? stage->firstChild() : nullptr;
+  while (child && child->depth() != 0) child = child->nextSibling();
+  return child;
 }
 
 int32_t PlayerAssembly::frameCount() const { return m_parts->frames; }

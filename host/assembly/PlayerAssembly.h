@@ -24,6 +24,8 @@
 #include <span>
 #include <string>
 
+#include "services/files/ZVFileManager.h"
+
 namespace gc {
 class GC;
 class RCObject;
@@ -42,6 +44,7 @@ class PlayerClock;
 class PlayerScriptEvents;
 class ScriptThread;
 class SecurityContext;
+class SObject;
 }  // namespace player
 namespace shell {
 class ApplicationTeardown;
@@ -110,8 +113,22 @@ struct AssemblyDriver {
   int32_t renderingEngineType = 1;
 };
 
+// The application's files as the runtime gives them.
+struct ApplicationFiles {
+  // The container whose folders every file manager of the player answers
+  // (none: a scratch container of the player's own, gone with it).
+  std::optional<services::FileContainer> container;
+  // The folders "app:/" and "app-storage:/" name, absolute native paths
+  // (empty: such URLs fail), and the embedded movie "app:/initialContent"
+  // loads (empty: the application folder's file of that name).
+  std::string applicationFolder;
+  std::string storageFolder;
+  std::span<const uint8_t> embeddedMovie;
+};
+
 // What the caller chooses before load.
 struct AssemblyOptions {
+  ApplicationFiles files;
   // Builds the display list's objects (none: the builders that read the
   // movie's shapes, morphs and static text).
   player::DrawHost* draw = nullptr;
@@ -131,6 +148,13 @@ struct AssemblyOptions {
   // The highest version the root movie may have (none: the reader's own).
   std::optional<int32_t> maxRootVersion;
 };
+
+// The tree the assembly builds: the display list's root is the stage's
+// node, which the Stage object is bound to, and the stage's child at depth
+// 0 is the root movie's node, which the root timeline drives and the
+// document's object is made for. This answers that node (null while the
+// list has none).
+player::SObject* rootMovieNode(player::DisplayList& list);
 
 class PlayerAssembly {
  public:

@@ -1,6 +1,6 @@
 // The player's script core as the assembled player is made with it: the
 // core's operations (the text classes' classic services, the display seams,
-// the Stage's security context) and the relay that reaches the script core
+// the Stage's node) and the relay that reaches the script core
 // host, which is made after the player.
 #pragma once
 
@@ -34,11 +34,9 @@ class HostDisplaySeams final : public velmora::TextEditorSeams {
 
 // The player core's operations with the text classes' classic services
 // and the display seams whose text-editor queries ask the fields' engines.
-// They also carry the Stage's security context, the root movie's: here the
-// Stage object stands on no node (the stage root carries the document),
-// so the context the player gives the stage goes to the core's Stage
-// object itself, at once when it exists, else when it is made. The
-// application runtime's permissions, records and URL mapping are its
+// The core's Stage object is the display list's root node's: it is bound to
+// that node when the core makes it, so the root movie's node is its child.
+// The application runtime's permissions, records and URL mapping are its
 // callout's when it has one.
 class HostCoreOperations final : public velmora::PlayerCoreOperations {
  public:
@@ -59,34 +57,14 @@ class HostCoreOperations final : public velmora::PlayerCoreOperations {
   velmora::DisplayScriptSeams& displaySeams(velmora::PlayerAvmCore&) override { return display; }
   void attachStage(velmora::PlayerAvmCore& core, velmora::ScriptObject* stage) override {
     PlayerCoreOperations::attachStage(core, stage);
-    giveStage(stage);
-  }
-  // The context is rooted on the player's collector from the first one
-  // given until release.
-  void setStageContext(player::SecurityContext* context, velmora::PlayerAvmCore* core) {
-    if (!m_stageContextRoot)
-      m_stageContextRoot = std::make_unique<gc::GCRoot>(collector, &m_stageContext, sizeof m_stageContext);
-    m_stageContext = context;
-    if (core && !core->tornDown()) giveStage(core->stage());
-  }
-  void releaseStageContext() {
-    m_stageContextRoot.reset();
-    m_stageContext = nullptr;
+    auto* object = dynamic_cast<velmora::DisplayObject*>(stage);
+    if (object && stageNode && !stageNode->getScriptObject()) object->bindCoreObject(stageNode);
   }
 
   HostTextSeams text;
   HostDisplaySeams display;
-  gc::GC* collector = nullptr;
-  RuntimeCallout* runtime = nullptr;  // none: the base's answers
-
- private:
-  void giveStage(velmora::ScriptObject* stage) {
-    auto* object = dynamic_cast<velmora::DisplayObject*>(stage);
-    if (object && m_stageContextRoot) object->setSecurityContext(m_stageContext);
-  }
-
-  player::SecurityContext* m_stageContext = nullptr;
-  std::unique_ptr<gc::GCRoot> m_stageContextRoot;
+  player::SObject* stageNode = nullptr;  // the list's root while the list lives
+  RuntimeCallout* runtime = nullptr;     // none: the base's answers
 };
 
 // The player's script core as the player is made with it: the script core
@@ -112,10 +90,8 @@ class ScriptCoreRelay final : public player::PlayerScriptCore {
   void serviceBackgroundJobs() override {
     if (target) target->serviceBackgroundJobs();
   }
-  // The stage's context goes to the Stage object through the operations
-  // (the list's root here is the document's node, not the Stage's).
   void giveStageSecurityContext(player::DisplayList* list, player::SecurityContext* context) override {
-    if (target && operations && list) operations->setStageContext(context, target->existingCore());
+    if (target) target->giveStageSecurityContext(list, context);
   }
   void forgetNode(player::SObject* node) override {
     if (target) target->forgetNode(node);
@@ -130,7 +106,6 @@ class ScriptCoreRelay final : public player::PlayerScriptCore {
     if (target) target->destroy();
   }
   velmora::PlayerScriptCoreHost* target = nullptr;
-  HostCoreOperations* operations = nullptr;
 };
 
 }  // namespace host

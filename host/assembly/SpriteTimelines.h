@@ -96,7 +96,6 @@ class SpriteTimelines : public player::ListTargetHost {
   // variable.
   uintptr_t lookupTimelineVariable(player::ScriptThread* timeline, const char* name) override {
     player::SObject* node = nodeOf(timeline);
-    if (!node && stageRoot && stageRoot->timeline() == timeline) node = stageRoot;
     const uintptr_t written = node ? m_classicFlags.lookup(node, name) : player::kNoName;
     return written != player::kNoName ? written : m_neighbours->timelineVariable(timeline, name);
   }
@@ -176,12 +175,12 @@ class SpriteTimelines : public player::ListTargetHost {
     return corePlayer ? corePlayer->lastMousePosition() : player::SPOINT{0, 0};
   }
   bool hasView(player::DisplayList*) override { return true; }
-  // The slash path of a timeline: the names from the root down ("?" for an
-  // unnamed node), "/" for the root timeline.
+  // The slash path of a timeline: the names from below the root movie's
+  // node down ("?" for an unnamed node), "/" for the root timeline.
   bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) const {
     std::vector<const std::string*> names;
-    for (player::SObject* node = nodeOf(timeline); node && node->kind() != player::kStageCharacter;
-         node = node->parent()) {
+    for (player::SObject* node = nodeOf(timeline);
+         node && node != movieRoot && node->kind() != player::kStageCharacter; node = node->parent()) {
       names.push_back(nameText(node->name()));
     }
     *out = names.empty() ? std::string(1, separator) : std::string();
@@ -206,16 +205,20 @@ class SpriteTimelines : public player::ListTargetHost {
   velmora::PlayerAvmCore* scriptCore() const { return m_scriptRole.liveCore(); }
 
   CorePlayer* corePlayer = nullptr;      // while the player and the list live
-  player::SObject* stageRoot = nullptr;  // while the list lives
+  player::SObject* stageNode = nullptr;  // the list's root, the Stage's node, while the list lives
+  player::SObject* movieRoot = nullptr;  // the root movie's node under it, while the list lives
   const player::ScriptPlayer* rootMovie = nullptr;
 
-  // The node a timeline places under: its sprite's, or none for the root.
+  // The node a timeline drives and places under: its sprite's, or the root
+  // movie's node for the root timeline.
   player::SObject* nodeOf(player::ScriptThread* timeline) const {
     auto found = m_nodes.find(timeline);
-    return found == m_nodes.end() ? nullptr : found->second;
+    if (found != m_nodes.end()) return found->second;
+    return movieRoot && movieRoot->timeline() == timeline ? movieRoot : nullptr;
   }
   // Plays the root frame, then one frame of each sprite placed before it.
-  // Once the movie runs script, the stage root waits for its script object,
+  // Once the movie runs script, the root movie's node waits for its script
+  // object (the document's),
   // and each timeline that entered another frame offers its node's frame
   // script to the pass.
   void playFrame(player::ScriptPlayer& root) {
@@ -223,11 +226,11 @@ class SpriteTimelines : public player::ListTargetHost {
     const int32_t rootFrame = root.currentFrame;
     root.doFrame(1, false);
     velmora::PlayerAvmCore* core = scriptCore();
-    if (core && !m_rootQueued && stageRoot && core->movieToplevel(&root)) {
+    if (core && !m_rootQueued && movieRoot && core->movieToplevel(&root)) {
       m_rootQueued = true;
-      if (!stageRoot->getScriptObject()) core->enqueueConstruction(stageRoot);
+      if (!movieRoot->getScriptObject()) core->enqueueConstruction(movieRoot);
     }
-    if (core && root.currentFrame != rootFrame) offerFrameScript(*core, stageRoot);
+    if (core && root.currentFrame != rootFrame) offerFrameScript(*core, movieRoot);
     for (player::ScriptThread* timeline : before) {
       if (m_nodes.find(timeline) == m_nodes.end()) continue;
       const int32_t frame = timeline->currentFrame;
@@ -282,8 +285,8 @@ class SpriteTimelines : public player::ListTargetHost {
 // The list's seam: a sprite's timeline places under its own node.
 class TimelineListSeam : public player::DisplayListSeam {
  public:
-  TimelineListSeam(player::DisplayList& list, player::SObject* stageRoot, SpriteTimelines& sprites)
-      : DisplayListSeam(list, stageRoot, sprites), m_sprites(sprites) {}
+  TimelineListSeam(player::DisplayList& list, player::SObject* movieRoot, SpriteTimelines& sprites)
+      : DisplayListSeam(list, movieRoot, sprites), m_sprites(sprites) {}
 
  protected:
   player::SObject* parentOf(player::ScriptThread* timeline) override {

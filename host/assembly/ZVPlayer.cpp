@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "binding/desktop/ApplicationClasses.h"
 #include "host/shell/GLESContext.h"
 #include "host/shell/ZVPlayerTimerGlue.h"
 #include "player/core/PlayerState.h"
@@ -56,6 +57,7 @@ ZVPlayer::~ZVPlayer() {
 
 void ZVPlayer::shutdown() {
   if (m_glue) m_glue->killTimers();
+  m_networkDetector.reset();
   if (!m_shutDown) {
     m_shutDown = true;
     stopPlatformTimer();
@@ -75,7 +77,26 @@ void ZVPlayer::stopPlatformTimer() {
   if (m_platform.frameTimer) m_platform.frameTimer->stopPlayerTimer();
 }
 
-bool ZVPlayer::startNetworkTimer() { return m_glue && m_glue->startNetworkTimer(); }
+bool ZVPlayer::startNetworkTimer() {
+  if (!m_glue) return false;
+  if (!m_networkDetector) {
+    // A detector that cannot listen (no netlink here) reports nothing.
+    m_networkDetector = std::make_unique<net::PlatformNetworkDetector>(*this);
+    if (m_networkDetector->start() != 0) m_networkDetector.reset();
+  }
+  return m_glue->startNetworkTimer();
+}
+
+void ZVPlayer::pollNetworkChanges() {
+  if (m_networkDetector) m_networkDetector->service();
+}
+
+void ZVPlayer::onNetworkAddressChange() {
+  velmora::PlayerAvmCore* core = m_scripts.existingCore();
+  if (!core || core->tornDown()) return;
+  if (auto* application = dynamic_cast<velmora::ApplicationObject*>(core->nativeApplication()))
+    application->networkChanged();
+}
 
 void ZVPlayer::stopNetworkTimer() {
   if (m_glue) m_glue->stopNetworkTimer();

@@ -23,6 +23,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/net/PlatformFileReference.h"
+#include "platform/sockets/NetworkDetector.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "host/shell/HostCommands.h"
 #include "host/shell/PlatformPlayer.h"
@@ -31,7 +32,11 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/url/PlatformTransfer.h"
 
+namespace net {
+class PlatformNetworkDetector;
+}
 namespace shell {
 class RunLoop;
 class ZVPlayerTimerGlue;
@@ -45,7 +50,7 @@ struct RootTimeline : player::ListedScriptThread {};
 // The platform player of the host. Its script core host, made with it, is
 // its own member: the player shuts down (the core torn down with it) before
 // the member goes.
-class ZVPlayer : public CorePlayer, public shell::PlatformPlayer {
+class ZVPlayer : public CorePlayer, public shell::PlatformPlayer, public net::NetworkChangeListener {
  public:
   // The rendering engines: the software one (2D) and OpenGL ES.
   static constexpr int32_t kSoftwareEngine = 1;
@@ -57,6 +62,10 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer {
     shell::UrlLauncher* urls = nullptr;                       // the driver's launcher of desktop URLs
     // Where the file references' workers get their file managers.
     platform::FileManagerFactory* files = nullptr;
+    // The application's own URLs: the embedded movie and the folders of
+    // "app:/" and "app-storage:/" (the file manager and the connection are
+    // the player's).
+    net::PlatformURLRoads applicationRoads;
     // The frame timer's owner (none: the frame clock's thread asks for ticks).
     shell::FrameTimerHost* frameTimer = nullptr;
     // The run loop of the network timer (none: no network timer).
@@ -94,11 +103,16 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer {
   size_t queuedInputEvents() const;
 
   int32_t renderingEngine() const { return m_renderingEngine; }
-  // The network timer of the timer glue (none without a loop).
+  // The network timer of the timer glue (none without a loop); its start
+  // also starts the network detector, which the timer serves.
   bool startNetworkTimer();
   void stopNetworkTimer();
   shell::ZVPlayerTimerGlue* timerGlue() const { return m_glue.get(); }
   void shutdown() override;
+  // A change of the device's addresses: the application object is told
+  // (its "networkChange" follows once the reports settle).
+  void onNetworkAddressChange() override;
+  void pollNetworkChanges() override;
   // The owner's release of the player, which destroy runs in place of
   // deleting it (none: destroy deletes it); the owner clears it and calls
   // destroy again to delete.
@@ -140,10 +154,14 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer {
   // through the core.
   player::DeviceCapabilities deviceCapabilities() override;
   // File references and File paths: the records' workers take their file
-  // managers from the platform (none until issue 205 gives it the
-  // application container's).
+  // managers from the platform, over the application's container.
   player::FileReferenceService* makeFileReferenceManager() override {
     return new velmora::PlatformFileReferenceManager(*this, m_fileHost);
+  }
+  void fillApplicationRoads(net::PlatformURLRoads& roads) override {
+    roads.embeddedMovie = m_platform.applicationRoads.embeddedMovie;
+    roads.applicationFolder = m_platform.applicationRoads.applicationFolder;
+    roads.storageFolder = m_platform.applicationRoads.storageFolder;
   }
   // The host commands: quit ends the run here; nothing starts a process.
   void handleFSCommand(const char* command) override;
@@ -168,7 +186,7 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer {
   // The view's side of a key: the last key record, then the key event to
   // the focused object's script object, or the stage's while nothing has
   // the focus; the update a listener asked for is drawn on the list the
-  // key went to, since the stage has no node of its own here.
+  // key went to.
   bool keyInput(player::DisplayList* list, const KeyRecord& key, player::SecurityContext* context) {
     PlumoKey record;
     record.keyValue = int32_t(key.keyCode);
@@ -247,6 +265,7 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer {
   player::DisplayList* m_inputList = nullptr;
   player::SecurityContext* m_inputContext = nullptr;
   std::unique_ptr<shell::ZVPlayerTimerGlue> m_glue;
+  std::unique_ptr<net::PlatformNetworkDetector> m_networkDetector;
   std::function<void()> m_destroyHook;
   int32_t m_renderingEngine = kSoftwareEngine;
   bool m_active = true;

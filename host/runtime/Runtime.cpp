@@ -135,6 +135,17 @@ void Runtime::start(std::string applicationDirectory, std::string contentPath, b
     if (m_windowClosedHook) m_windowClosedHook();
     else onWindowClosed();
   };
+  giveApplicationFiles();
+}
+
+void Runtime::giveApplicationFiles() {
+  if (!m_moviePlayer) return;
+  host::ApplicationFiles files;
+  files.container = m_container;
+  files.applicationFolder = m_records.applicationDirectory;
+  files.storageFolder = m_records.storageDirectory.value_or(std::string());
+  files.embeddedMovie = appmovie::embeddedMovie();
+  hostPlayer().setApplicationFiles(files);
 }
 
 void Runtime::setApplication(const shell::ZVAppDescriptor& descriptor,
@@ -145,9 +156,11 @@ void Runtime::setApplication(const shell::ZVAppDescriptor& descriptor,
   if (namesOneFolder(id)) m_records.applicationId = id;
   m_records.publisherId = std::string();
   m_records.version = descriptor.version();
+  m_records.descriptor = descriptor.xmlDocument();
   m_namespaceURI = descriptor.namespaceURI();
   m_launchMaxVersion = descriptor.maxSWFMajorVersion();
   m_files.reset();
+  m_container = container;
   if (container) {
     m_files = std::make_unique<services::ZVFileManager>(*container);
     if (m_records.applicationDirectory.empty())
@@ -158,6 +171,7 @@ void Runtime::setApplication(const shell::ZVAppDescriptor& descriptor,
   player::PlumoFileString support;
   if (m_files && m_files->applicationSupportFolder(support) && support.utf8()) base = support.utf8();
   m_records.storageDirectory = storageDirectoryPath(base, id, *m_records.publisherId);
+  giveApplicationFiles();
 }
 
 bool Runtime::loadRootContent(std::span<const uint8_t> bytes, const std::string& url,

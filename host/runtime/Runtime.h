@@ -161,6 +161,9 @@ class Runtime final : public shell::LaunchRuntime,
   bool dispatchExitingEvent(bool cancelable);
   void finishExit(int32_t code) override { m_exitHandler.run(code); }
 
+  // Gives the host player the application's container, folders and
+  // embedded movie as recorded so far (nothing before start).
+  void giveApplicationFiles();
   // Runs fn(player) inside the player's core entry; false without a player.
   bool usePlayer(const std::function<void(CorePlayer&)>& fn);
 
@@ -172,6 +175,7 @@ class Runtime final : public shell::LaunchRuntime,
   int32_t m_launchMaxVersion = kStartMaxMovieVersion;
   std::string m_namespaceURI;
   ApplicationRecords m_records;
+  std::optional<services::FileContainer> m_container;
   std::unique_ptr<services::ZVFileManager> m_files;
   SecurityManagerCallout m_callout{m_records, nullptr};
   std::optional<int32_t> m_exitCode;

@@ -240,6 +240,8 @@ std::optional<std::string> SecurityManagerCallout::runtimeRecord(
     case Record::kApplicationDirectory:
       if (m_records.applicationDirectory.empty()) return std::nullopt;
       return m_records.applicationDirectory;
+    case Record::kApplicationDescriptor:
+      return m_records.descriptor;
   }
   return std::nullopt;
 }

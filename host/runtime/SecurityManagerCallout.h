@@ -76,6 +76,7 @@ struct ApplicationRecords {
   std::optional<std::string> applicationId;     // valid ids only
   std::optional<std::string> publisherId;       // valid ids only
   std::string version;
+  std::optional<std::string> descriptor;  // the descriptor's XML document
 };
 
 class SecurityManagerCallout final : public host::RuntimeCallout {

@@ -20,6 +20,9 @@ class PlatformPlayer {
   // The platform's activation: stores the flag and tells the core.
   virtual void setActiveFromPlatform(bool active) = 0;
   virtual bool isActive() const = 0;
+  // The network timer's look at the device's address changes, after its
+  // socket poll. Inside a core entry.
+  virtual void pollNetworkChanges() {}
 };
 
 // The owner of the player's frame timer.

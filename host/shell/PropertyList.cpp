@@ -582,6 +582,8 @@ bool writeValue(const PlistValue& value, int depth, std::string& out) {
 
 }  // namespace
 
+bool appendXmlText(std::string_view text, std::string& out) { return escapeText(text, out); }
+
 std::optional<PlistValue> readPropertyList(std::string_view document) {
   if (document.size() > kMaxPlistBytes) return std::nullopt;
   return Reader(document).document();

@@ -81,4 +81,8 @@ std::optional<PlistValue> readPropertyListFile(const std::string& path);
 // system refuses.
 bool writePropertyListFile(const std::string& path, const PlistValue& value);
 
+// Appends the text as XML character data (&, < and > escaped, a carriage
+// return as a reference); false for a control character XML cannot carry.
+bool appendXmlText(std::string_view text, std::string& out);
+
 }  // namespace shell

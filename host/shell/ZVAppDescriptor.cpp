@@ -133,6 +133,32 @@ ZVAppDescriptor::ZVAppDescriptor(const PlistValue& info, std::string_view bundle
   m_maxSWFMajorVersion = version ? intValue(*version).value_or(10) : 10;
 }
 
+std::string ZVAppDescriptor::xmlDocument() const {
+  std::string xml = "<application xmlns=\"";
+  std::string uri;
+  if (appendXmlText(m_namespaceURI, uri)) {
+    for (char c : uri) c == '"' ? xml += "&quot;" : xml += c;
+  }
+  xml += "\">";
+  auto element = [&xml](const char* name, std::string_view text) {
+    std::string body;
+    if (!appendXmlText(text, body)) return;
+    xml += std::string("<") + name + ">" + body + "</" + name + ">";
+  };
+  auto flag = [&element](const char* name, bool value) { element(name, value ? "true" : "false"); };
+  element("id", m_appID);
+  element("version", m_version);
+  xml += "<initialWindow>";
+  element("content", m_initialWindowContent);
+  element("title", m_initialWindowTitle);
+  flag("visible", m_initialWindowVisible);
+  flag("autoOrients", m_autoOrients);
+  flag("fullScreen", m_wantsFullScreen);
+  flag("landscape", m_wantsLandscape);
+  element("renderMode", m_renderMode);
+  return xml + "</initialWindow></application>";
+}
+
 ZVAppDescriptor ZVAppDescriptor::defaultDescriptor(std::string_view bundleDirectory) {
   return ZVAppDescriptor(PlistValue::dictionary(), bundleDirectory);
 }

@@ -64,6 +64,13 @@ class ZVAppDescriptor {
   const std::vector<std::string>& args() const { return m_args; }
   void setArgs(std::vector<std::string> args) { m_args = std::move(args); }
   const std::optional<std::string>& urlToOpen() const { return m_urlToOpen; }
+
+  // The descriptor as the XML document the application object gives
+  // script: an "application" element in the descriptor's namespace with
+  // its "id", "version" and an "initialWindow" of "content", "title",
+  // "visible", "autoOrients", "fullScreen", "landscape" and "renderMode".
+  // A setting whose text XML cannot carry is left out.
+  std::string xmlDocument() const;
   void setUrlToOpen(std::optional<std::string> url) { m_urlToOpen = std::move(url); }
 
  private:

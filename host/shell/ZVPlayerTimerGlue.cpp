@@ -39,6 +39,7 @@ void ZVPlayerTimerGlue::pollNetwork() {
     net::pollSockets(*queue);
     ++m_networkPolls;
   }
+  m_player.pollNetworkChanges();
 }
 
 void ZVPlayerTimerGlue::doNetwork() {

@@ -140,10 +140,10 @@ std::vector<uint16_t> shownIds(const SObject* button) {
 // The marker bytes of the action blocks queued on the main list, in order.
 std::vector<int32_t> queuedMarkers(DisplayList& list) {
   std::vector<int32_t> markers;
-  ActionList* main = playerOfGCObject(list.root())->queueRole().mainActionList();
+  ActionList* main = playerOfGCObject(host::rootMovieNode(list))->queueRole().mainActionList();
   for (ActionNode* node = main ? main->head() : nullptr; node; node = node->next) {
     EXPECT_EQ(node->handler, kActionBlock);
-    EXPECT_EQ(node->target, list.root()->timeline()) << "the button's parent timeline";
+    EXPECT_EQ(node->target, host::rootMovieNode(list)->timeline()) << "the button's parent timeline";
     markers.push_back(node->actions ? node->actions[0] - 0x40 : -1);
   }
   return markers;
@@ -184,8 +184,8 @@ TEST(ButtonPlay, TransitionsShowTheirStatesQueueTheirActionsAndStartTheirSounds)
     loadAndPlay(played, buttonMovie(&parts));
     const uint16_t shown[] = {parts.up, parts.over, parts.down};
     played.inspectStage([&](DisplayList& list) {
-      ASSERT_NE(childAt(list.root(), 1), nullptr);
-      EXPECT_EQ(shownIds(childAt(list.root(), 1)), std::vector<uint16_t>{parts.up});
+      ASSERT_NE(childAt(host::rootMovieNode(list), 1), nullptr);
+      EXPECT_EQ(shownIds(childAt(host::rootMovieNode(list), 1)), std::vector<uint16_t>{parts.up});
     });
     for (size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE(i);
@@ -196,7 +196,7 @@ TEST(ButtonPlay, TransitionsShowTheirStatesQueueTheirActionsAndStartTheirSounds)
       });
       ASSERT_TRUE(played.playFrame());
       played.inspectStage([&](DisplayList& list) {
-        SObject* button = childAt(list.root(), 1);
+        SObject* button = childAt(host::rootMovieNode(list), 1);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(shownIds(button), std::vector<uint16_t>{shown[step.shows]});
       });
@@ -219,7 +219,7 @@ TEST(ButtonPlay, TheButtonSoundTransformGoesWithTheSounds) {
   loadAndPlay(played, buttonMovie(&parts));
   const int32_t quieter[5] = {30, 80, 20, 10, 90};
   played.inspectStage([&](DisplayList& list) {
-    list.root()->host()->setButtonSoundTransform(quieter);
+    host::rootMovieNode(list)->host()->setButtonSoundTransform(quieter);
     for (bool down : {false, true, false}) list.trackButton(list.hitTest(kOver, kOver, 0), down, 0);
   });
   const std::array<int32_t, 5> want{30, 80, 20, 10, 90};
@@ -231,7 +231,7 @@ TEST(ButtonPlay, DisplayStatesShowTheirRecords) {
   ButtonParts parts;
   loadAndPlay(played, buttonMovie(&parts));
   played.inspectStage([&](DisplayList& list) {
-    SObject* button = childAt(list.root(), 1);
+    SObject* button = childAt(host::rootMovieNode(list), 1);
     ASSERT_NE(button, nullptr);
     SObject* up = button->firstChild();
     list.setButtonState(button, 1, false);
@@ -271,7 +271,7 @@ TEST(ButtonPlay, ADefineButtonQueuesItsBlockOnReleaseAndTakesItsColourTransform)
   HeadlessPlayer played;
   loadAndPlay(played, m.fws());
   played.inspectStage([&](DisplayList& list) {
-    SObject* button = childAt(list.root(), 1);
+    SObject* button = childAt(host::rootMovieNode(list), 1);
     ASSERT_NE(button, nullptr);
     ASSERT_EQ(shownIds(button), std::vector<uint16_t>{parts.up});
     // The first record takes the first (and only) transform.
@@ -280,7 +280,7 @@ TEST(ButtonPlay, ADefineButtonQueuesItsBlockOnReleaseAndTakesItsColourTransform)
     EXPECT_EQ(cx.pairs[kBlueChannel].multiplier, 32);
     list.trackButton(list.hitTest(kOver, kOver, 0), false, 0);
     list.trackButton(list.hitTest(kOver, kOver, 0), true, 0);
-    ActionList* main = playerOfGCObject(list.root())->queueRole().mainActionList();
+    ActionList* main = playerOfGCObject(host::rootMovieNode(list))->queueRole().mainActionList();
     EXPECT_EQ(main->head(), nullptr) << "nothing before the release";
     list.trackButton(list.hitTest(kOver, kOver, 0), false, 0);
     ASSERT_NE(main->head(), nullptr);
@@ -337,7 +337,7 @@ TEST(ButtonPlay, DamagedOffsetsAndSlotsEndTheirWalks) {
   HeadlessPlayer played(false, nullptr, &neighbours);
   loadAndPlay(played, m.fws());
   played.inspectStage([&](DisplayList& list) {
-    SObject* button = childAt(list.root(), 1);
+    SObject* button = childAt(host::rootMovieNode(list), 1);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(shownIds(button), std::vector<uint16_t>{}) << "the up record's character is missing";
     for (bool down : {false, true, false}) list.trackButton(list.hitTest(kOver, kOver, 0), down, 0);
@@ -375,7 +375,7 @@ TEST(ButtonPlay, AScriptSpriteInButtonModeJumpsToItsDownFrameOrStaysWithoutTheLa
   SObject* sprites[2] = {};
   played.inspectStage([&](DisplayList& list) {
     for (int32_t depth : {1, 2}) {
-      SObject* sprite = childAt(list.root(), depth);
+      SObject* sprite = childAt(host::rootMovieNode(list), depth);
       ASSERT_NE(sprite, nullptr);
       ASSERT_NE(sprite->timeline(), nullptr);
       auto* script = new (gc::GC::gcOf(sprite)) CountedScript();

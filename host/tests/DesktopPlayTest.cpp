@@ -17,6 +17,8 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/desktop/ApplicationClasses.h"
+#include "host/assembly/ZVPlayer.h"
+#include "host/shell/ZVPlayerTimerGlue.h"
 #include "host/tests/ScriptHarness.h"
 #include "host/tests/desktopplayfixturesAbc.h"
 #include "library/player/playerAbc/Common.h"
@@ -126,8 +128,8 @@ void replayTicks(ScriptHarness& movie) {
 
 // An invocation as the runtime delivers it: an InvokeEvent with the
 // arguments and no current directory (a File needs the "file" capability,
-// which the assembled player grants no code yet), through the application
-// object's dispatchEvent by name.
+// which only the runtime's callout grants and the harness has none), through
+// the application object's dispatchEvent by name.
 void invoke(ScriptAccess& s, const char* argument) {
   const Atom arguments = s.construct("Array", {s.string(argument)});
   const Atom event = s.construct(
@@ -284,6 +286,24 @@ TEST(DesktopPlay, NetworkReportsCollapseIntoOneEventTwoSecondsAfterTheLast) {
   app.movie.player.tick();
   EXPECT_EQ(app.movie.eventLog(), (Lines{"A networkChange"}));
   app.elapse(4000);
+  EXPECT_EQ(app.movie.eventLog(), (Lines{"A networkChange"}));
+}
+
+// The platform player is the network detector's listener: an address
+// change it hears reaches the application object, whose "networkChange"
+// follows two seconds later; the network timer serves the detector.
+TEST(DesktopPlay, TheNetworkDetectorsReportReachesTheApplicationObject) {
+  Application app;
+  ASSERT_TRUE(
+      app.movie.script([&](ScriptAccess& s) { listen(s, applicationObject(s), "networkChange", "heardA"); }));
+  host::ZVPlayer* platformPlayer = app.movie.player.hostPlayer();
+  ASSERT_NE(platformPlayer, nullptr);
+  ASSERT_NE(platformPlayer->timerGlue(), nullptr);
+  EXPECT_TRUE(platformPlayer->timerGlue()->networkTimerRunning());
+  app.movie.player.usePlayer([&](CorePlayer&) { platformPlayer->onNetworkAddressChange(); });
+  app.elapse(2000 - kTickMilliseconds);
+  EXPECT_EQ(app.movie.eventLog(), Lines{});
+  app.movie.player.tick();
   EXPECT_EQ(app.movie.eventLog(), (Lines{"A networkChange"}));
 }
 

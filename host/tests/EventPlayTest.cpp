@@ -150,9 +150,9 @@ TEST(EventPlay, TheApiVersionIsTheContentKindsLoweredByTheRootMovie) {
 // of the URL the movie is played from, the one its document was made
 // under. The root's notice, settled while the host pushes the movie before
 // the player exists, is kept and handed to the player once it is made;
-// what the player gives the stage reaches the Stage object, not the
-// document whose node stands at the list's root. A movie loaded into a
-// level settles its own context and leaves the Stage's.
+// what the player gives the stage reaches the Stage object on the list's
+// root node, not the document beneath it. A movie loaded into a level
+// settles its own context and leaves the Stage's.
 TEST(EventPlay, TheStageHoldsTheRootMoviesSecurityContextAndALoadedMovieLeavesIt) {
   mw::Movie level(10, {0, 400, 0, 400}, 24.0);
   movieHead(level);
@@ -189,6 +189,30 @@ TEST(EventPlay, TheStageHoldsTheRootMoviesSecurityContextAndALoadedMovieLeavesIt
       EXPECT_EQ(stage->securityContext(), settled);
     }));
   }
+}
+
+// The Stage stands on the list's root node and holds the document as its
+// one child: the document's parent and stage are the Stage, the document
+// is its own root and is named by the player, and the Stage has no parent.
+TEST(EventPlay, TheStageHoldsTheDocumentAsItsOnlyChild) {
+  ScriptHarness movie(&fx::kDescriptor, eventMovie());
+  ASSERT_TRUE(movie.step(1));
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    const Atom document = s.document();
+    const Atom stage = s.get(document, "stage");
+    ASSERT_FALSE(velmora::atomIsNullOrUndefined(stage));
+    EXPECT_EQ(s.text(s.get(stage, "numChildren")), "1");
+    EXPECT_EQ(s.call(stage, "getChildAt", {s.number(0)}), document);
+    EXPECT_EQ(s.get(document, "parent"), stage);
+    EXPECT_EQ(s.get(document, "root"), document);
+    EXPECT_EQ(s.get(stage, "stage"), stage);
+    EXPECT_TRUE(velmora::atomIsNull(s.get(stage, "parent")));
+    EXPECT_EQ(s.call(stage, "contains", {document}), velmora::kTrueAtom);
+    EXPECT_EQ(s.text(s.get(document, "name")), "root1");
+    velmora::DisplayObject* object =
+        static_cast<velmora::DisplayObject*>(static_cast<velmora::ScriptObject*>(velmora::atomPtr(stage)));
+    EXPECT_EQ(object->coreObject(), s.player().displayList()->root()) << "the Stage is the list root's";
+  }));
 }
 
 TEST(EventPlay, ByNameConstructionsCallsGetsAndSetsAndTheirErrors) {

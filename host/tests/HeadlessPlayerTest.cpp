@@ -11,10 +11,13 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "classic/calls/ClassicCalls.h"
+#include "classic/intervals/ClassicIntervals.h"
 #include "classic/paths/ClassicRequestTargets.h"
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ClassicPlayerNames.h"
@@ -61,7 +64,7 @@ TEST(HeadlessPlayerTest, ClassicObjectsLeftAtTheEndAreFinalizedBeforeTheClassicS
       auto* targets = dynamic_cast<classic::ClassicRequestTargets*>(&core.requests().requestTargets());
       ASSERT_NE(targets, nullptr);
       classic::ClassicPlayerServices* services = &targets->paths().calls().names();
-      player::ScriptThread* root = core.displayList()->root()->timeline();
+      player::ScriptThread* root = host::rootMovieNode(*core.displayList())->timeline();
       ASSERT_NE(root, nullptr);
       classic::ScriptObject* holder = classic::timelineScriptObject(*services, root);
       ASSERT_NE(holder, nullptr);
@@ -174,6 +177,116 @@ TEST(HeadlessPlayerTest, AResetStopsThePlayingMovie) {
   EXPECT_FALSE(player.playFrame(10));
   EXPECT_EQ(player.renderedFrames(), 2);
   EXPECT_FALSE(player.quit());
+}
+
+// The player's interval service is the classic side's: an interval made
+// through the classic interval natives' way in fires on time on the
+// virtual clock (every 100 ms of it, frame by frame), on the root movie's
+// timeline, and a cleared one fires no more.
+std::vector<int32_t> g_intervalFirings;
+void recordIntervalFiring(classic::ScriptObject*, void* record) {
+  auto* call = static_cast<classic::NativeCallInfo*>(record);
+  g_intervalFirings.push_back(call->argc > 0 ? call->args[0].integerValue() : -1);
+}
+
+TEST(HeadlessPlayerTest, AClassicIntervalFiresOnTimeOnTheVirtualClock) {
+  g_intervalFirings.clear();
+  player::test::HeadlessPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.load(player::test::movingSquareMovie(), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  double id = 0;
+  classic::ScriptObject* function = nullptr;
+  player.usePlayer([&](CorePlayer& core) {
+    auto* intervals = dynamic_cast<classic::ClassicIntervals*>(core.intervals().intervalPlayer());
+    ASSERT_NE(intervals, nullptr) << "the interval service is the classic side's";
+    classic::ClassicPlayerServices& services = intervals->calls().services();
+    function = classic::newScriptObject(services, 0);
+    function->leaveZeroCountTable();
+    gc::rcIncrement(function);
+    function->setNativeFunction(recordIntervalFiring);
+    classic::ScriptAtom arguments[3];
+    arguments[0].m_data = classic::ScriptAtom::taggedWord(function, classic::kAtomObject);
+    classic::ScriptAtom::initInt(arguments[1], 100, services);
+    classic::ScriptAtom::initInt(arguments[2], 7, services);
+    classic::NativeCallInfo call;
+    call.player = &intervals->calls();
+    call.argc = 3;
+    call.args = arguments;
+    classic::classicIntervalNative(*intervals, 0, call);
+    id = intervals->calls().atomToInt32(call.result);
+  });
+  ASSERT_GT(id, 0) << "an interval was made";
+  // 24 frames a second: ten frames are 416 ms, four firings.
+  for (int32_t i = 0; i < 10; ++i) ASSERT_TRUE(player.playFrame());
+  EXPECT_EQ(g_intervalFirings, (std::vector<int32_t>{7, 7, 7, 7}));
+  player.usePlayer([&](CorePlayer& core) {
+    core.intervals().intervalManager()->clearInterval(id);
+    gc::rcDecrement(function);
+  });
+  for (int32_t i = 0; i < 10; ++i) ASSERT_TRUE(player.playFrame());
+  EXPECT_EQ(g_intervalFirings.size(), 4u) << "a cleared interval fires no more";
+}
+
+// The frame loop runs the classic calls' deferred list: a queued node runs
+// at the next frame, once, and one marked done never.
+TEST(HeadlessPlayerTest, TheFrameLoopRunsTheDeferredClassicCalls) {
+  player::test::HeadlessPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.load(player::test::movingSquareMovie(), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  static int runs[2];
+  runs[0] = runs[1] = 0;
+  player.usePlayer([&](CorePlayer& core) {
+    auto* intervals = dynamic_cast<classic::ClassicIntervals*>(core.intervals().intervalPlayer());
+    ASSERT_NE(intervals, nullptr);
+    auto complete = [](void* count) { ++*static_cast<int*>(count); };
+    for (int& count : runs)
+      intervals->calls().queueDoLater(
+          new classic::DoIntervalCompleteNode(core.collector(), &count, complete));
+    intervals->calls().markDoLaterDone(&runs[1]);
+  });
+  ASSERT_TRUE(player.playFrame());
+  ASSERT_TRUE(player.playFrame());
+  EXPECT_EQ(runs[0], 1);
+  EXPECT_EQ(runs[1], 0);
+}
+
+// A movie's script-limits tag reaches the player it plays on: the maximum
+// recursion depth the event flow refuses deeper nesting at, and the script
+// time limit the script core's watchdog counts its periods in (0 seconds
+// meaning 15, at most 60). Without the tag the player keeps 256 and 15 s.
+TEST(HeadlessPlayerTest, AScriptLimitsTagSetsThePlayersLimits) {
+  struct Case {
+    std::optional<std::pair<uint16_t, uint16_t>> tag;  // depth, seconds
+    uint16_t depth;
+    uint32_t timeout;
+  } const cases[] = {
+      {std::nullopt, 256, 15000},
+      {std::pair<uint16_t, uint16_t>{64, 1}, 64, 1000},
+      {std::pair<uint16_t, uint16_t>{1000, 0}, 1000, 15000},
+      {std::pair<uint16_t, uint16_t>{300, 90}, 300, 60000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    moviewriter::Movie made(10, {0, 2000, 0, 2000}, 24.0);
+    if (c.tag) {
+      const auto [depth, seconds] = *c.tag;
+      made.add(
+          moviewriter::Tag(moviewriter::TagCode::ScriptLimits,
+                           {uint8_t(depth), uint8_t(depth >> 8), uint8_t(seconds), uint8_t(seconds >> 8)}));
+    }
+    made.showFrame();
+    made.showFrame();
+    player::test::HeadlessPlayer player;
+    std::string error;
+    ASSERT_TRUE(player.load(made.fws(), &error)) << error;
+    ASSERT_TRUE(player.playFrame());
+    player.usePlayer([&](CorePlayer& core) {
+      EXPECT_EQ(core.maxRecursionDepth(), c.depth);
+      EXPECT_EQ(core.scriptTimeout(), c.timeout);
+    });
+  }
 }
 
 namespace {

@@ -137,7 +137,7 @@ TEST(HitTestPlay, AClassicButtonIsTheTargetOverItsHitRecordAndACutRecordHitsNoth
     ASSERT_TRUE(played.load(buttonMovie(cut), &error)) << error;
     ASSERT_TRUE(played.playFrame());
     played.inspectStage([&](DisplayList& list) {
-      SObject* button = list.root()->firstChild();
+      SObject* button = host::rootMovieNode(list)->firstChild();
       ASSERT_NE(button, nullptr);
       EXPECT_EQ(button->kind(), kButtonCharacter);
       // Pixels: the hit square spans (15, 15) to (30, 30); the up square does not count.

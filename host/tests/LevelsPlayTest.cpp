@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "classic/calls/ClassicCalls.h"
+#include "classic/calls/ScriptConversions.h"
+#include "classic/paths/TargetPaths.h"
+#include "classic/values/ScriptAtom.h"
 #include "host/tests/BoxSprite.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "host/tests/PlayedObjects.h"
@@ -229,20 +233,20 @@ TEST_F(LevelsPlay, AHandleOutlivesItsLevel) {
 TEST_F(LevelsPlay, AClipMovieTakesTheClipsNodeAtItsDepth) {
   load();
   played.usePlayer([&](CorePlayer& player) {
-    SObject* stage = player.displayList()->root();
-    SObject* box = childAt(stage, kBoxDepth);
+    SObject* movieNode = host::rootMovieNode(*player.displayList());
+    SObject* box = childAt(movieNode, kBoxDepth);
     ASSERT_NE(box, nullptr);
     ASSERT_NE(box->timeline(), nullptr);
     ASSERT_EQ(filterCount(box), 1);
     ASSERT_TRUE(cachesAsBitmap(box));
     const Placed was = placedOf(box);
-    SObject* other = childAt(stage, kBoxDepth + 1);
+    SObject* other = childAt(movieNode, kBoxDepth + 1);
 
     ScriptPlayer* movie = player.requests().newMovieForClip(box->timeline(), nullptr);
     ASSERT_NE(movie, nullptr);
-    SObject* shown = childAt(stage, kBoxDepth);
+    SObject* shown = childAt(movieNode, kBoxDepth);
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(countAt(stage, kBoxDepth), 1);
+    EXPECT_EQ(countAt(movieNode, kBoxDepth), 1);
     EXPECT_EQ(shown->character()->id, kLoadedMovieRootId);
     EXPECT_EQ(shown->kind(), kLoadedMovieRoot);
     EXPECT_TRUE(shown->character()->flags & CharacterDefinition::kPrivate);
@@ -252,16 +256,16 @@ TEST_F(LevelsPlay, AClipMovieTakesTheClipsNodeAtItsDepth) {
     expectSamePlacement(was, shown);
     EXPECT_EQ(filterCount(shown), 1);
     EXPECT_TRUE(cachesAsBitmap(shown));
-    EXPECT_EQ(childAt(stage, kBoxDepth + 1), other);
+    EXPECT_EQ(childAt(movieNode, kBoxDepth + 1), other);
 
     // A second load into the clip replaces the first movie, which goes with
     // its node.
     ScriptPlayer* second = player.requests().newMovieForClip(movie, nullptr);
     ASSERT_NE(second, nullptr);
-    shown = childAt(stage, kBoxDepth);
+    shown = childAt(movieNode, kBoxDepth);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->timeline(), second);
-    EXPECT_EQ(countAt(stage, kBoxDepth), 1);
+    EXPECT_EQ(countAt(movieNode, kBoxDepth), 1);
     expectSamePlacement(was, shown);
 
     // The clip's movie is no level: removing its clip leaves a placeholder,
@@ -269,7 +273,7 @@ TEST_F(LevelsPlay, AClipMovieTakesTheClipsNodeAtItsDepth) {
     ScriptPlayer* root = player.rootPlayer();
     player.requests().removeMovieClip(second, true, false);
     EXPECT_EQ(player.rootPlayer(), root);
-    SObject* placeholder = childAt(stage, kBoxDepth);
+    SObject* placeholder = childAt(movieNode, kBoxDepth);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->character()->id, kTimelineSpriteId);
     EXPECT_EQ(placeholder->character()->movie, root);
@@ -278,6 +282,27 @@ TEST_F(LevelsPlay, AClipMovieTakesTheClipsNodeAtItsDepth) {
   // The new nodes play and draw with the rest.
   ASSERT_TRUE(played.playFrame());
   ASSERT_TRUE(played.playFrame());
+}
+
+// A classic store of a clip's display property sets it on the clip's node
+// (in pixels); any other name stays a variable of the clip.
+TEST_F(LevelsPlay, AClassicDisplayPropertyStoreMovesTheClipsNode) {
+  load(8);
+  played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
+    SObject* box = childAt(host::rootMovieNode(*player.displayList()), kBoxDepth);
+    ASSERT_NE(box, nullptr);
+    const MATRIX before = box->matrix();
+    paths.setVariableByPathText(player.rootPlayer(), "box:_x", "30");
+    paths.setVariableByPathText(player.rootPlayer(), "box:_y", "12");
+    paths.setVariableByPathText(player.rootPlayer(), "box:left", "7");
+    EXPECT_EQ(box->matrix().tx, 600);
+    EXPECT_EQ(box->matrix().ty, 240);
+    EXPECT_EQ(box->matrix().a, before.a) << "the scale stays";
+    classic::HeldAtom value, owner;
+    ASSERT_TRUE(paths.resolveVariableTarget(player.rootPlayer(), paths.calls().nameAtom("box:left"),
+                                            value.atom, owner.atom, 0));
+    EXPECT_EQ(paths.calls().atomToInt32(value.atom), 7);
+  });
 }
 
 TEST_F(LevelsPlay, RemovingAClipLeavesAPlaceholderOrNothing) {
@@ -293,14 +318,14 @@ TEST_F(LevelsPlay, RemovingAClipLeavesAPlaceholderOrNothing) {
     ASSERT_TRUE(each.load(boxMovie(c.version), &error)) << error;
     ASSERT_TRUE(each.playFrame());
     each.usePlayer([&](CorePlayer& player) {
-      SObject* stage = player.displayList()->root();
-      SObject* box = childAt(stage, kBoxDepth);
+      SObject* movieNode = host::rootMovieNode(*player.displayList());
+      SObject* box = childAt(movieNode, kBoxDepth);
       ASSERT_NE(box, nullptr);
       const Placed was = placedOf(box);
       player.requests().removeMovieClip(box->timeline(), c.placeholder, c.passObject);
-      EXPECT_EQ(countAt(stage, kBoxDepth), c.placeholder ? 1 : 0);
-      SObject* now = childAt(stage, kBoxDepth);
-      ASSERT_NE(childAt(stage, kBoxDepth + 1), nullptr);
+      EXPECT_EQ(countAt(movieNode, kBoxDepth), c.placeholder ? 1 : 0);
+      SObject* now = childAt(movieNode, kBoxDepth);
+      ASSERT_NE(childAt(movieNode, kBoxDepth + 1), nullptr);
       if (!c.placeholder) {
         EXPECT_EQ(now, nullptr);
         return;

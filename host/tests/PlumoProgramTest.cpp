@@ -2,8 +2,9 @@
 // movie and an ffmpeg mjpeg movie give one PNG per frame, two runs give the
 // same bytes, forced collections change no frame, and the exit codes of
 // refused movies (a stage too large for a canvas among them), unwritable
-// folders, paths that cannot be read and usage errors; a movie of
-// pixel-aligned rectangles is written exactly as rsvg-convert draws them.
+// folders, paths that cannot be read and usage errors; --help and --version
+// print on standard output and exit 0; a movie of pixel-aligned rectangles
+// is written exactly as rsvg-convert draws them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -194,6 +195,51 @@ TEST(PlumoProgramTest, ExitCodes) {
   for (const auto& c : cases) EXPECT_EQ(runPlumo(c.arguments), c.code) << c.arguments;
   EXPECT_EQ(pngCount(folder + "/ok"), 2);
   EXPECT_EQ(pngCount(folder + "/app"), 2);
+}
+
+// The GNU conventions: --help prints the usage on standard output and exits
+// 0 whatever else the line holds, --version prints the version, and a usage
+// error still goes to standard error with exit 2 and nothing on standard
+// output.
+TEST(PlumoProgramTest, HelpAndVersionPrintOnStandardOutput) {
+  const std::string folder = player::test::makeTestFolder("plumo-help");
+  auto said = [&](const char* stream) {
+    const std::vector<uint8_t> bytes = player::test::readFileBytes(folder + "/" + stream);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const struct {
+    std::string arguments;
+    int code;
+    std::string out;  // what standard output begins with ("": nothing at all)
+    std::string err;  // found in standard error ("": nothing at all)
+  } cases[] = {
+      {"--help", 0, "usage: plumo --headless", ""},
+      {"--headless --frames 0 --help m.swf", 0, "usage: plumo --headless", ""},
+      {"--version --help", 0, "usage: plumo --headless", ""},
+      {"--version", 0, "plumo, playing as runtime 2.0.0.11380\n", ""},
+      {"--headless --bogus", 2, "", "usage: plumo --headless"},
+  };
+  for (const auto& c : cases) {
+    const std::string command =
+        std::string(PLUMO_PROGRAM) + " " + c.arguments + " >" + folder + "/stdout 2>" + folder + "/stderr";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.arguments;
+    const std::string out = said("stdout"), err = said("stderr");
+    if (c.out.empty()) {
+      EXPECT_EQ(out, "") << c.arguments;
+    } else {
+      EXPECT_EQ(out.rfind(c.out, 0), 0u) << c.arguments << "\n" << out;
+    }
+    if (c.err.empty()) {
+      EXPECT_EQ(err, "") << c.arguments;
+    } else {
+      EXPECT_NE(err.find(c.err), std::string::npos) << c.arguments << "\n" << err;
+    }
+    if (c.arguments != "--help") continue;
+    for (const char* option : {"--frames", "--out", "--realtime", "--choose-file", "--input", "--version"})
+      EXPECT_NE(out.find(std::string("  ") + option), std::string::npos) << option << " is not explained";
+  }
 }
 
 // Every outside path the program reads or writes that it cannot use ends

@@ -106,7 +106,7 @@ class PointerScene {
   }
   // The node at a depth path from the root ({1, 2}: "p"'s "b").
   static SObject* node(CorePlayer& player, std::initializer_list<int32_t> path) {
-    SObject* at = player.displayList()->root();
+    SObject* at = host::rootMovieNode(*player.displayList());
     for (int32_t depth : path) {
       at = at ? at->firstChild() : nullptr;
       while (at && at->depth() != depth) at = at->nextSibling();
@@ -224,17 +224,23 @@ TEST(PointerInputPlay, AThirdQuickClickClicksAgainAndAFourthDoubleClicks) {
   }
 }
 
+// The root movie's node is the stage's child: coming from the bare stage
+// rolls over it too, and leaving for the bare stage rolls out of it, but
+// never the stage itself.
 TEST(PointerInputPlay, MovingFromAChildToItsSiblingRollsNeitherTheParentNorTheStage) {
   PointerScene scene;
   ASSERT_TRUE(scene.loaded);
-  EXPECT_EQ(scene.move(kOverA), (Lines{"mouseMove 1.1", "rollOver 1.1", "rollOver 1", "mouseOver 1.1"}));
+  EXPECT_EQ(scene.move(kOverA),
+            (Lines{"mouseMove 1.1", "rollOver 1.1", "rollOver 1", "rollOver root", "mouseOver 1.1"}));
   EXPECT_EQ(scene.move(kOverA), (Lines{"mouseMove 1.1"}));
   EXPECT_EQ(scene.move(kOverB), (Lines{"mouseMove 1.2", "mouseOut 1.1 >1.2", "rollOut 1.1 >1.2",
                                        "rollOver 1.2 >1.1", "mouseOver 1.2 >1.1"}));
-  EXPECT_EQ(scene.move(kEmpty), (Lines{"mouseMove stage", "mouseOut 1.2", "rollOut 1.2", "rollOut 1"}));
+  EXPECT_EQ(scene.move(kEmpty),
+            (Lines{"mouseMove stage", "mouseOut 1.2", "rollOut 1.2", "rollOut 1", "rollOut root"}));
   // Leaving the display list rolls out without a hit test.
   scene.move(kOverB);
-  EXPECT_EQ(scene.dispatch(5, kOverB, 0), (Lines{"mouseOut 1.2", "rollOut 1.2", "rollOut 1"}));
+  EXPECT_EQ(scene.dispatch(5, kOverB, 0),
+            (Lines{"mouseOut 1.2", "rollOut 1.2", "rollOut 1", "rollOut root"}));
 }
 
 TEST(PointerInputPlay, RollOverRunsInnermostFirstFromVersion10AndOutermostFirstBefore) {
@@ -244,8 +250,8 @@ TEST(PointerInputPlay, RollOverRunsInnermostFirstFromVersion10AndOutermostFirstB
     Lines rollOuts;
   };
   const Case cases[] = {
-      {10, {"rollOver 1.1 >2", "rollOver 1 >2"}, {"rollOut 1.1", "rollOut 1"}},
-      {9, {"rollOver 1 >2", "rollOver 1.1 >2"}, {"rollOut 1", "rollOut 1.1"}},
+      {10, {"rollOver 1.1 >2", "rollOver 1 >2"}, {"rollOut 1.1", "rollOut 1", "rollOut root"}},
+      {9, {"rollOver 1 >2", "rollOver 1.1 >2"}, {"rollOut root", "rollOut 1", "rollOut 1.1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.version));
@@ -289,11 +295,14 @@ TEST(PointerInputPlay, TheRecheckAfterAFrameFindsWhatMovedAwayFromOrUnderAStillM
   const Case cases[] = {
       {SecondFrame::MoveAway,
        kOverC,
-       {"mouseMove 2", "rollOver 2", "mouseOver 2"},
-       {"mouseOut 2", "rollOut 2"}},
+       {"mouseMove 2", "rollOver 2", "rollOver root", "mouseOver 2"},
+       {"mouseOut 2", "rollOut 2", "rollOut root"}},
       // Under the mouse: the test must see where "c" stands now, not where
       // it was last drawn.
-      {SecondFrame::MoveRight, {1400, 250}, {"mouseMove stage"}, {"rollOver 2", "mouseOver 2"}},
+      {SecondFrame::MoveRight,
+       {1400, 250},
+       {"mouseMove stage"},
+       {"rollOver 2", "rollOver root", "mouseOver 2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rest.x);
@@ -320,13 +329,14 @@ TEST(PointerInputPlay, TouchPointsKeepTheirOwnState) {
   // Moves, then the end rolls out of the last object and all its ancestors.
   scene.touch(4, kTouchBegin, kOverA);
   EXPECT_EQ(scene.touch(4, 0, kOverA),
-            (Lines{"touchMove(4) 1.1", "touchRollOver(4) 1.1", "touchRollOver(4) 1", "touchOver(4) 1.1"}));
+            (Lines{"touchMove(4) 1.1", "touchRollOver(4) 1.1", "touchRollOver(4) 1", "touchRollOver(4) root",
+                   "touchOver(4) 1.1"}));
   EXPECT_EQ(scene.touch(4, 0, kOverB),
             (Lines{"touchMove(4) 1.2", "touchOut(4) 1.1 >1.2", "touchRollOut(4) 1.1 >1.2",
                    "touchRollOver(4) 1.2 >1.1", "touchOver(4) 1.2 >1.1"}));
   EXPECT_EQ(scene.touch(4, kTouchEnd, kOverB),
             (Lines{"touchEnd(4) 1.2", "touchOut(4) 1.2", "touchRollOut(4) 1.2 >1.2", "touchRollOut(4) 1 >1.2",
-                   "touchRollOut(4) stage >1.2"}));
+                   "touchRollOut(4) root >1.2", "touchRollOut(4) stage >1.2"}));
   // Ends and moves of unknown touch points are skipped.
   EXPECT_EQ(scene.touch(9, kTouchEnd, kOverC), Lines{});
   EXPECT_EQ(scene.touch(9, 0, kOverC), Lines{});

@@ -41,11 +41,11 @@ struct Seen {
   gc::RCObject* scriptObject = nullptr;
 };
 
-// What stands at the depth under the stage root (or under the node at outerDepth).
+// What stands at the depth under the root movie's node (or under the node at outerDepth).
 Seen seenAt(HeadlessPlayer& played, int32_t depth, int32_t outerDepth = -1) {
   Seen seen;
   played.inspectStage([&](DisplayList& list) {
-    SObject* parent = list.root();
+    SObject* parent = host::rootMovieNode(list);
     if (outerDepth >= 0) {
       for (parent = parent->firstChild(); parent && parent->depth() != outerDepth;)
         parent = parent->nextSibling();
@@ -211,7 +211,7 @@ TEST(RebuildAfterGoto, ASpriteJumpingBackKeepsItsChildren) {
   ASSERT_NE(before.node, nullptr);
   ASSERT_EQ(before.tx, 800);
   played.inspectStage([&](DisplayList& list) {
-    SObject* node = list.root()->firstChild();
+    SObject* node = host::rootMovieNode(list)->firstChild();
     ASSERT_NE(node, nullptr);
     ASSERT_NE(node->timeline(), nullptr);
     node->timeline()->gotoFrameAndStop(0);

@@ -223,7 +223,8 @@ ImageComparison ScriptHarness::compareFrame(const TestCanvas& expected, const st
 bool ScriptHarness::script(const std::function<void(ScriptAccess&)>& use) {
   bool ran = false;
   player.usePlayer([&](CorePlayer& core) {
-    velmora::DisplayObject* document = velmora::DisplayObject::ofNode(core.displayList()->root());
+    velmora::DisplayObject* document =
+        velmora::DisplayObject::ofNode(host::rootMovieNode(*core.displayList()));
     if (!document) return;
     auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
     ScriptAccess access(core, top, document->asAtom());

@@ -217,7 +217,7 @@ TEST(ScriptPlay, ADocumentMakesGlobalizationObjectsThroughTheirConstructors) {
   EXPECT_EQ(trace.text(), "") << "no script error";
   std::vector<std::string> answers;
   player.inspectStage([&](player::DisplayList& list) {
-    for (player::SObject* node = list.root(); node; node = node->firstChild()) {
+    for (player::SObject* node = host::rootMovieNode(list); node; node = node->firstChild()) {
       velmora::DisplayObject* object = velmora::DisplayObject::ofNode(node);
       if (!object) continue;
       auto* top = static_cast<velmora::PlayerToplevel*>(object->toplevel());

@@ -106,7 +106,7 @@ int32_t largestDifference(const std::vector<uint32_t>& a, const std::vector<uint
 coreplayer::Surface* spriteSurface(HeadlessPlayer& played) {
   coreplayer::Surface* surface = nullptr;
   played.inspectStage([&](DisplayList& list) {
-    if (SObject* sprite = childAt(list.root(), 2)) surface = sprite->props().surface;
+    if (SObject* sprite = childAt(host::rootMovieNode(list), 2)) surface = sprite->props().surface;
   });
   return surface;
 }
@@ -200,11 +200,11 @@ TEST(SurfaceComposePlay, AScrollRectangleAloneShiftsAndClipsWithoutABitmap) {
   ASSERT_TRUE(scrolled.playFrame());
   scrolled.inspectStage([](DisplayList& list) {
     const double window[4] = {10, 10, 20, 20};
-    childAt(list.root(), 1)->setScrollRect(window);
+    childAt(host::rootMovieNode(list), 1)->setScrollRect(window);
   });
   ASSERT_TRUE(scrolled.playFrame());
   scrolled.inspectStage([](DisplayList& list) {
-    coreplayer::Surface* surface = childAt(list.root(), 1)->props().surface;
+    coreplayer::Surface* surface = childAt(host::rootMovieNode(list), 1)->props().surface;
     ASSERT_NE(surface, nullptr);
     EXPECT_FALSE(surface->m_cacheValid);
     EXPECT_EQ(surface->m_canvas, nullptr);
@@ -259,7 +259,7 @@ TEST(SurfaceComposePlay, TwoFiltersShareOneTemporaryCanvasOfTheFirstGrowth) {
     render::SurfaceFilterList filters;
     filters.append(std::make_unique<RecordingFilter>(3, log));
     filters.append(std::make_unique<RecordingFilter>(5, log));
-    childAt(list.root(), 2)->setFilters(&filters);
+    childAt(host::rootMovieNode(list), 2)->setFilters(&filters);
   });
   ASSERT_TRUE(played.playFrame());
   coreplayer::Surface* surface = spriteSurface(played);

@@ -135,7 +135,7 @@ Pass passSurface(SObject* object, bool visible = true) {
 void start(HeadlessPlayer& played, const CachedSpriteScene& scene) {
   ASSERT_NO_FATAL_FAILURE(playFirstFrame(played, cachedSpriteMovie(scene)));
   played.inspectStage([&](DisplayList& list) {
-    SObject* object = childAt(list.root(), 1);
+    SObject* object = childAt(host::rootMovieNode(list), 1);
     ASSERT_NE(object, nullptr);
     ASSERT_NE(object->props().surface, nullptr);
     passSurface(object);
@@ -147,7 +147,7 @@ TEST(SurfacePlay, EmptyBoundsGiveAZeroSizedBitmapAndNoCanvas) {
   HeadlessPlayer played;
   start(played, {.width = 0, .height = 0});
   played.inspectStage([&](DisplayList& list) {
-    SObject* object = childAt(list.root(), 1);
+    SObject* object = childAt(host::rootMovieNode(list), 1);
     coreplayer::Surface* surface = object->props().surface;
     EXPECT_EQ(surface->m_contentBounds.xmin, 0);
     EXPECT_EQ(surface->m_contentBounds.xmax, 0);
@@ -174,7 +174,7 @@ TEST(SurfacePlay, VersionEightBitmapsHaveAnExtraColumnAndRow) {
     HeadlessPlayer played;
     start(played, {.version = c.version});
     played.inspectStage([&](DisplayList& list) {
-      coreplayer::Surface* surface = childAt(list.root(), 1)->props().surface;
+      coreplayer::Surface* surface = childAt(host::rootMovieNode(list), 1)->props().surface;
       EXPECT_EQ(surface->m_contentBounds.xmax, c.right) << "version " << int(c.version);
       EXPECT_EQ(surface->m_contentBounds.ymax, c.right) << "version " << int(c.version);
       EXPECT_EQ(surface->m_contentWidth, c.pixels) << "version " << int(c.version);
@@ -209,7 +209,7 @@ TEST(SurfacePlay, OnlyTheLinearPartAndTheBakedColourRedrawTheBitmap) {
     HeadlessPlayer played;
     start(played, {});
     played.inspectStage([&](DisplayList& list) {
-      SObject* object = childAt(list.root(), 1);
+      SObject* object = childAt(host::rootMovieNode(list), 1);
       coreplayer::Surface* surface = object->props().surface;
       SubDisp* root = list.rootTarget();
       c.change(object);
@@ -250,7 +250,7 @@ TEST(SurfacePlay, BitmapsAboveTheSizeLimitAreNotCached) {
                    .scaleX = factor(c.width),
                    .scaleY = factor(c.height)});
     played.inspectStage([&](DisplayList& list) {
-      SObject* object = childAt(list.root(), 1);
+      SObject* object = childAt(host::rootMovieNode(list), 1);
       coreplayer::Surface* surface = object->props().surface;
       auto* host = static_cast<ListTargetHost*>(object->host());
       ASSERT_EQ(surface->m_contentWidth, c.width) << c.name;
@@ -281,7 +281,7 @@ TEST(SurfacePlay, TheContentCanvasIsKeptWhileThreeQuartersOfItAreUsed) {
   // 199 pixels and the half-pixel growth of its device bounds: 200.
   start(played, {.width = 3980, .height = 3980});
   played.inspectStage([&](DisplayList& list) {
-    SObject* object = childAt(list.root(), 1);
+    SObject* object = childAt(host::rootMovieNode(list), 1);
     coreplayer::Surface* surface = object->props().surface;
     const BitmapCache& cache = *object->host()->surfaceRole().bitmapCache();
     auto allocate = [&] {
@@ -317,7 +317,7 @@ TEST(SurfacePlay, AScrolledRectangleRedrawsOnlyTheUncoveredBand) {
   HeadlessPlayer played;
   start(played, {});
   played.inspectStage([&](DisplayList& list) {
-    SObject* object = childAt(list.root(), 1);
+    SObject* object = childAt(host::rootMovieNode(list), 1);
     coreplayer::Surface* surface = object->props().surface;
     const double view[] = {0, 0, 15, 15};
     object->setScrollRect(view);
@@ -366,7 +366,7 @@ TEST(SurfacePlay, AnUnchangedCachedSpriteIsNotWalkedBelow) {
     HeadlessPlayer played;
     ASSERT_NO_FATAL_FAILURE(playFirstFrame(played, m.fws()));
     played.inspectStage([&](DisplayList& list) {
-      SObject* object = childAt(list.root(), 1);
+      SObject* object = childAt(host::rootMovieNode(list), 1);
       SObject* nested = childAt(object, 1);
       ASSERT_NE(nested, nullptr);
       coreplayer::Surface* surface = object->props().surface;
@@ -423,7 +423,7 @@ TEST(SurfacePlay, NoTwoDimensionalSpriteStaysBetweenThreeDimensionalOnes) {
   HeadlessPlayer played;
   ASSERT_NO_FATAL_FAILURE(playFirstFrame(played, nestedMovie(false)));
   played.inspectStage([&](DisplayList& list) {
-    SObject* p = childAt(list.root(), 1);
+    SObject* p = childAt(host::rootMovieNode(list), 1);
     SObject* s = childAt(p, 1);
     SObject* c = childAt(s, 1);
     SObject* other = childAt(p, 2);
@@ -431,10 +431,10 @@ TEST(SurfacePlay, NoTwoDimensionalSpriteStaysBetweenThreeDimensionalOnes) {
     p->enable3D();
     c->enable3D();
     EXPECT_FALSE(s->has3DTransform());
-    p->propagate3DChange(list.root());
+    p->propagate3DChange(host::rootMovieNode(list));
     EXPECT_TRUE(s->has3DTransform());
     EXPECT_FALSE(other->has3DTransform()) << "no 3D below it";
-    EXPECT_FALSE(list.root()->has3DTransform()) << "the stop ancestor";
+    EXPECT_FALSE(host::rootMovieNode(list)->has3DTransform()) << "the stop ancestor";
     EXPECT_TRUE(s->props().surface->m_state.flags & SURFACE_3D);
   });
 }
@@ -444,7 +444,7 @@ TEST(SurfacePlay, ABlurredThreeDimensionalContainerIsFlattened) {
     HeadlessPlayer played;
     ASSERT_NO_FATAL_FAILURE(playFirstFrame(played, nestedMovie(blurred)));
     played.inspectStage([&](DisplayList& list) {
-      SObject* p = childAt(list.root(), 1);
+      SObject* p = childAt(host::rootMovieNode(list), 1);
       SObject* s = childAt(p, 1);
       SObject* other = childAt(p, 2);
       p->enable3D();

@@ -364,7 +364,7 @@ class TapMovie {
   // A public property of the document as an atom, and the document's
   // script object, for use inside the player's heap entry.
   static velmora::DisplayObject* documentOf(CorePlayer& core) {
-    return velmora::DisplayObject::ofNode(core.displayList()->root());
+    return velmora::DisplayObject::ofNode(host::rootMovieNode(*core.displayList()));
   }
   static velmora::Atom documentProperty(CorePlayer& core, const char* name) {
     velmora::DisplayObject* document = documentOf(core);

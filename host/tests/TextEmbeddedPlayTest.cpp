@@ -100,7 +100,7 @@ PlayedField playField(const std::vector<uint8_t>& movie) {
   EXPECT_TRUE(played.playFrame());
   EXPECT_FALSE(played.quit());
   played.inspectStage([&](player::DisplayList& list) {
-    for (player::SObject* node = list.root()->firstChild(); node; node = node->nextSibling()) {
+    for (player::SObject* node = host::rootMovieNode(list)->firstChild(); node; node = node->nextSibling()) {
       if (text::RichEdit* field = node->props().textEditor) {
         out.version = field->movieVersion();
         out.clipBounds = field->geometry().clipBounds();
@@ -218,7 +218,7 @@ TEST(TextEmbeddedPlay, ALinkIsHitOverItsTextAndTheCaretStandsWhereTheTextBegins)
   const std::vector<double> pens = penPixels(font);
   const int32_t middleY = kEmbeddedFieldY + 2 + kEmbeddedTextPixels / 2;
   played.inspectStage([&](player::DisplayList& list) {
-    player::SObject* node = list.root()->firstChild();
+    player::SObject* node = host::rootMovieNode(list)->firstChild();
     ASSERT_NE(node, nullptr);
     text::RichEdit* field = node->props().textEditor;
     ASSERT_NE(field, nullptr);
@@ -265,7 +265,7 @@ TEST(TextEmbeddedPlay, AThinClassicFieldOfOneLongWordPlaysItsFrames) {
   for (int32_t frame = 0; frame < 5; ++frame) ASSERT_TRUE(played.playFrame()) << frame;
   EXPECT_FALSE(played.quit());
   played.inspectStage([&](player::DisplayList& list) {
-    player::SObject* node = list.root()->firstChild();
+    player::SObject* node = host::rootMovieNode(list)->firstChild();
     ASSERT_NE(node, nullptr);
     text::RichEdit* field = node->props().textEditor;
     ASSERT_NE(field, nullptr);

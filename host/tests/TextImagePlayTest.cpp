@@ -77,7 +77,7 @@ std::vector<uint8_t> imageMovie(const std::vector<uint8_t>& rgba, const std::str
 int32_t fieldChildren(player::test::HeadlessPlayer& player) {
   int32_t count = -1;
   player.inspectStage([&](player::DisplayList& list) {
-    for (player::SObject* node = list.root()->firstChild(); node; node = node->nextSibling()) {
+    for (player::SObject* node = host::rootMovieNode(list)->firstChild(); node; node = node->nextSibling()) {
       if (node->kind() != player::kEditTextCharacter) continue;
       count = 0;
       for (player::SObject* child = node->firstChild(); child; child = child->nextSibling()) ++count;

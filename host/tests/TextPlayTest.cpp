@@ -217,7 +217,7 @@ TEST(TextPlay, APlayedFieldShowsItsBoundVariable) {
 
   auto fieldAt = [](CorePlayer& player, int32_t depth) -> text::RichEdit* {
     player::DisplayList* list = player.displayList();
-    for (player::SObject* node = list ? list->root()->firstChild() : nullptr; node;
+    for (player::SObject* node = list ? host::rootMovieNode(*list)->firstChild() : nullptr; node;
          node = node->nextSibling())
       if (node->depth() == depth) return node->props().textEditor;
     return nullptr;
@@ -238,9 +238,10 @@ TEST(TextPlay, APlayedFieldShowsItsBoundVariable) {
   played.useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
     text::RichEdit* field = fieldAt(player, 1);
     ASSERT_NE(field, nullptr);
-    // The root timeline's dot path here is "_root": the list's root node
-    // carries the movie, with no stage above it.
-    EXPECT_EQ(field->binding().path().c_str() ? std::string(field->binding().path().c_str()) : "", "_root.v");
+    // The root timeline's dot path names its level: the root movie's node
+    // is level 0 under the stage.
+    EXPECT_EQ(field->binding().path().c_str() ? std::string(field->binding().path().c_str()) : "",
+              "_level0.v");
     EXPECT_EQ(shown(field), "init");
     EXPECT_EQ(variable(player, paths), "init") << "the initial text goes into the variable";
     paths.setVariableByPathText(player.rootPlayer(), "_level0.v", "Salaam");

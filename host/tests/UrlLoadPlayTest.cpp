@@ -103,7 +103,8 @@ struct RecordingTargets : RequestTargets {
   explicit RecordingTargets(CorePlayer& player) : player(player) {}
   ScriptThread* findTargetClip(const char* path, SecurityContext*) override {
     if (std::string(path ? path : "") != "box") return nullptr;
-    for (SObject* child = player.displayList()->root()->firstChild(); child; child = child->nextSibling())
+    for (SObject* child = host::rootMovieNode(*player.displayList())->firstChild(); child;
+         child = child->nextSibling())
       if (child->depth() == 5) return child->timeline();
     return nullptr;
   }
@@ -233,7 +234,8 @@ class ClassicVariablesPlay : public UrlLoadPlay {
   Pairs boxVariables(CorePlayer& player) {
     Pairs out;
     SObject* box = nullptr;
-    for (SObject* child = player.displayList()->root()->firstChild(); child; child = child->nextSibling())
+    for (SObject* child = host::rootMovieNode(*player.displayList())->firstChild(); child;
+         child = child->nextSibling())
       if (child->depth() == 5) box = child;
     auto* object = box && box->timeline()
                        ? dynamic_cast<classic::ScriptObject*>(box->timeline()->scriptObject())
@@ -284,7 +286,8 @@ class BoundFieldPlay : public ClassicVariablesPlay {
     return m.fws();
   }
   std::string shown(CorePlayer& player) {
-    for (SObject* child = player.displayList()->root()->firstChild(); child; child = child->nextSibling())
+    for (SObject* child = host::rootMovieNode(*player.displayList())->firstChild(); child;
+         child = child->nextSibling())
       if (child->depth() == 6 && child->props().textEditor)
         return child->props().textEditor->getTextBytes(0, 0x7fffffff);
     return "<no field>";
@@ -338,7 +341,8 @@ class ClassicNoticesPlay : public ClassicVariablesPlay {
   // The box's classic object, with the recorders defined on it.
   uintptr_t boxObject(CorePlayer& player) {
     SObject* box = nullptr;
-    for (SObject* child = player.displayList()->root()->firstChild(); child; child = child->nextSibling())
+    for (SObject* child = host::rootMovieNode(*player.displayList())->firstChild(); child;
+         child = child->nextSibling())
       if (child->depth() == 5) box = child;
     player.requests().requestTargets().clipContext(box->timeline());  // makes the classic object
     auto* object = dynamic_cast<classic::ScriptObject*>(box->timeline()->scriptObject());

@@ -41,7 +41,7 @@ std::vector<uint8_t> twoBoxMovie() {
 
 // The child of the stage's root at a depth.
 SObject* stageChildAt(CorePlayer& player, int32_t depth) {
-  return childAt(player.displayList()->root(), depth);
+  return childAt(host::rootMovieNode(*player.displayList()), depth);
 }
 
 // The classic side's stand-in: the movie's two instance names and the

@@ -66,6 +66,7 @@ class String;
 }
 
 namespace net {
+struct PlatformURLRoads;
 class UrlResolution;
 class UrlStreamSecurity;
 struct StreamTarget;
@@ -209,6 +210,14 @@ class CorePlayer : public gc::GCRoot,
   // values leave the choice to the root movie's version.
   int32_t apiVersionSetting() const { return m_apiVersion; }
   void setApiVersionSetting(int32_t version) { m_apiVersion = version; }
+  // The script limits a movie's script-limits tag sets: the maximum
+  // recursion depth (16-bit, 256 until then; the event flow refuses deeper
+  // nesting through one dispatcher) and the script time limit in
+  // milliseconds (15,000 until then).
+  uint16_t maxRecursionDepth() const { return m_callDepthLimit; }
+  void setMaxRecursionDepth(int32_t depth) { m_callDepthLimit = static_cast<uint16_t>(depth); }
+  uint32_t scriptTimeout() const { return m_scriptTimeout; }
+  void setScriptTimeout(uint32_t milliseconds) { m_scriptTimeout = milliseconds; }
   bool isVersion8OrLater() const override;
   // The current classic action context's movie version, 0 without one.
   int32_t actionContextVersion() const;
@@ -315,6 +324,10 @@ class CorePlayer : public gc::GCRoot,
   // queue or of the script core; the script streams take their host and
   // transfers from it, whatever maker the queue uses.
   player::PlayerLoadStreams& ownLoadStreams();
+  // The roads of the application's own URLs, which the platform player
+  // fills: the embedded movie of "app:/initialContent" and the folders of
+  // "app:/" and "app-storage:/". The base fills none, so those URLs fail.
+  virtual void fillApplicationRoads(net::PlatformURLRoads&) {}
   // The user-interface context of the player (its settings pages).
   player::SecurityContext* playerUIContext() override { return m_securityContexts.getPlayerUIContext(); }
   player::SecurityContext* existingPlayerUIContext() const override {
@@ -654,6 +667,7 @@ class CorePlayer : public gc::GCRoot,
 
   uint16_t m_callDepth = 0;
   uint16_t m_callDepthLimit = 256;
+  uint32_t m_scriptTimeout = 15000;
   int32_t m_mouseState = -1;
   player::SPOINT m_lastMousePos{0, 0};
   player::DisplayList* m_mouseDisplayList = nullptr;

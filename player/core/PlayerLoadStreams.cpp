@@ -24,14 +24,14 @@ net::URLStream* PlayerLoadStreams::newLoadStream() {
   ZVGlobals* globals = player.globals();
   ASyncManager* queue = globals ? globals->messageQueue() : nullptr;
   if (!queue) return nullptr;
-  net::PlatformURLRoads roads;
-  roads.files = globals->fileManager();
-  roads.connection = &connection();
-  return new net::PlatformURLStream(player.gc, *queue, &player, m_host, net::makePlatformTransfer(roads));
+  return new net::PlatformURLStream(player.gc, *queue, &player, m_host, newTransfer());
 }
 
-std::unique_ptr<net::URLTransfer> PlayerLoadStreams::newNetworkTransfer() {
+std::unique_ptr<net::URLTransfer> PlayerLoadStreams::newTransfer() {
   net::PlatformURLRoads roads;
+  m_player.fillApplicationRoads(roads);
+  ZVGlobals* globals = m_player.globals();
+  roads.files = globals ? globals->fileManager() : nullptr;
   roads.connection = &connection();
   return net::makePlatformTransfer(roads);
 }

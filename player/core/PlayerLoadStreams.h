@@ -40,9 +40,11 @@ class PlayerLoadStreams : public LoadStreamFactory {
 
   // The host every stream of the player reports to.
   PlayerURLStreamHost& host() { return m_host; }
-  // A transfer of its own for one script stream: the network road over the
-  // shared connection only (file and application URLs fail on it).
-  std::unique_ptr<net::URLTransfer> newNetworkTransfer();
+  // A transfer of its own for one stream, which chooses its road as it
+  // starts: the embedded movie, the application's and the storage folder's
+  // files and file URLs through the globals' file manager, every other URL
+  // over the shared connection.
+  std::unique_ptr<net::URLTransfer> newTransfer();
   // The one libcurl connection of the player's network transfers (file
   // uploads send on it too), made on first use.
   platform::curl::HostURLConnection& connection();

@@ -430,6 +430,9 @@ class PlayerClassicNames {
   virtual int32_t actionContextVersion(ActionContext*) { return 0; }
   // Moves the second deferred-action list in front of the first.
   virtual void moveDeferredActions() {}
+  // Runs the deferred classic calls and interval completions queued so far
+  // (none while the classic calls are held).
+  virtual void runDeferredCalls() {}
   virtual void flushSharedObjects() {}
   // Deletes every shared object of the player (after a flush).
   virtual void deleteSharedObjects() {}

@@ -181,6 +181,7 @@ bool CorePlayer::playFrames() {
     m_intervals.doIntervals();
     deliverSoundCompletions();
     m_classic.moveDeferredActions();
+    m_classic.runDeferredCalls();
     auto profileStep = [&](int32_t kind) {
       if (profilesFrames() && !m_buildingGlobals) m_profiler.writeRecord(kind, m_clock.microseconds());
     };

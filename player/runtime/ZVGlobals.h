@@ -258,6 +258,8 @@ class ZVGlobals {
   VirtualGlobals* virtualGlobals() const { return m_virtualGlobals; }
   void setVirtualGlobals(VirtualGlobals* globals) { m_virtualGlobals = globals; }
   CoreFileManager* fileManager() const { return m_fileManager; }
+  // The factory of the file managers of workers (each its own).
+  platform::FileManagerFactory& fileManagers() const { return m_files; }
   PlumoFileString& configurationDirectory() { return *m_configurationDirectory; }
   // The user-interface strings, made on first ask over the globals' file
   // manager and the configuration (application) directory, kept until

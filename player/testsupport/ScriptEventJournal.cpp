@@ -31,6 +31,14 @@ bool takesScriptObject(const SObject* object) {
 
 void bindChildren(SObject* parent, const std::string& prefix) {
   for (SObject* child = parent->firstChild(); child; child = child->nextSibling()) {
+    // A movie's own stage node under the stage (a played movie's level 0)
+    // is "root", and the depths of its objects are counted from it.
+    if (child->kind() == kStageCharacter) {
+      if (!child->getScriptObject())
+        child->setScriptObject(new (gc::GC::gcOf(child)) ScriptStandIn("root", child));
+      bindChildren(child, prefix);
+      continue;
+    }
     const std::string label = prefix + std::to_string(child->depth());
     if (takesScriptObject(child) && !child->getScriptObject()) {
       child->setScriptObject(new (gc::GC::gcOf(child)) ScriptStandIn(label, child));

@@ -37,8 +37,10 @@ struct ScriptStandIn : gc::RCObject {
 
 class ScriptEventJournal : public PlayerScriptEvents {
  public:
-  // Gives the root and every sprite, button and text field of the tree
-  // that has no script object a stand-in.
+  // Gives the root ("stage") and every sprite, button and text field of
+  // the tree that has no script object a stand-in, labelled by its depth
+  // path; a movie's stage node under the root is "root", and the paths of
+  // its objects start below it.
   static void bindScriptObjects(DisplayList& list);
   // The label of an object's stand-in ("" without one).
   static std::string labelOf(const SObject* object);

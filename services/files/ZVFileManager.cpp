@@ -59,6 +59,28 @@ FileContainer FileContainer::at(std::string root, std::string applicationDirecto
   return container;
 }
 
+namespace {
+
+// A fresh folder for a scratch container; "/" when none can be made (the
+// container's folders then fail at their first use).
+std::string makeScratchRoot() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/plumo-container-XXXXXX";
+  return mkdtemp(pattern.data()) ? pattern : std::string("/");
+}
+
+}  // namespace
+
+ScratchContainer::ScratchContainer()
+    : m_container(FileContainer::at(makeScratchRoot(), executableFolder())) {}
+
+ScratchContainer::~ScratchContainer() {
+  if (m_container.root == "/") return;
+  ZVFileManager files(m_container);
+  PlumoFileString root(m_container.root.c_str());
+  files.deleteDirectoryTree(root);
+}
+
 bool ZVFileManager::homeFolder(Path& path) {
   setComposed(path, m_container.root);
   return true;

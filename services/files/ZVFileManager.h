@@ -41,6 +41,22 @@ struct FileContainer {
   std::string temporary() const { return root + "/tmp/"; }
 };
 
+// A container of its own for a player that plays no installed application:
+// a fresh folder below $TMPDIR (/tmp when unset), with the folder of the
+// running executable as the application folder, removed with everything in
+// it when the scratch container goes.
+class ScratchContainer {
+ public:
+  ScratchContainer();
+  ~ScratchContainer();
+  ScratchContainer(const ScratchContainer&) = delete;
+  ScratchContainer& operator=(const ScratchContainer&) = delete;
+  const FileContainer& container() const { return m_container; }
+
+ private:
+  FileContainer m_container;
+};
+
 class ZVFileManager final : public OSXFileManager {
  public:
   explicit ZVFileManager(const FileContainer& container) : m_container(container) {}

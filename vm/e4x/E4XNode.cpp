@@ -7,6 +7,7 @@
 // overflowing; every other walk is a loop.
 #include "vm/e4x/E4XNode.h"
 
+#include <cstring>
 #include <vector>
 
 #include "gc/barriers/WriteBarrier.h"
@@ -41,6 +42,21 @@ Namespace* declarationAt(const AtomList& list, uint32_t i) {
 }
 
 void appendAtom(AtomList& list, Atom atom) { list.atomListSplice(list.length(), 1, 0, &atom, 0); }
+
+// The index of the name's first ':', or -1, read on the string's own units
+// (every element and attribute name of a parse is asked).
+int32_t colonIndex(const String* name) {
+  const int32_t length = name->length();
+  if (name->is8Bit()) {
+    const uint8_t* units = name->chars8();
+    const void* found = length ? std::memchr(units, ':', size_t(length)) : nullptr;
+    return found ? int32_t(static_cast<const uint8_t*>(found) - units) : -1;
+  }
+  const char16_t* units = name->chars16();
+  for (int32_t i = 0; i < length; ++i)
+    if (units[i] == u':') return i;
+  return -1;
+}
 
 }  // namespace
 
@@ -213,7 +229,7 @@ Namespace* E4XNode::resolvePrefix(Toplevel* toplevel, String*& name, bool isAttr
                                   const NamespaceScope* outer) const {
   AvmCore* core = toplevel->core();
   String* full = name;
-  const int32_t colon = full->indexOfUnit(':', 0, full->length());
+  const int32_t colon = colonIndex(full);
   if (colon == 0) toplevel->throwTypeError(kInvalidQualifiedName, full);
   String* prefix = core->emptyString();
   if (colon > 0) {
@@ -441,7 +457,9 @@ void ElementE4XNode::appendChildNode(E4XNode* node) {
     gc::writeBarrier(&m_single, node);
     return;
   }
-  ensureChildList(childCount() + 1);
+  // Room grows by half again, so a run of appends reallocates log times.
+  const uint32_t count = childCount();
+  ensureChildList(m_listForm && count < m_children.capacity() ? count + 1 : count + count / 2 + 2);
   appendAtom(m_children, nodeAtom(node));
 }
 

@@ -7,6 +7,7 @@
 // either width.
 #include "vm/e4x/XMLTokenizer.h"
 
+#include <cstring>
 #include <string>
 
 #include "gc/barriers/WriteBarrier.h"
@@ -43,9 +44,16 @@ int32_t findPattern(const Char* chars, int32_t length, int32_t from, const char*
 
 template <class Char>
 int32_t findUnit(const Char* chars, int32_t from, int32_t to, uint32_t unit) {
-  for (int32_t i = from; i < to; ++i)
-    if (chars[i] == unit) return i;
-  return -1;
+  if (from >= to) return -1;
+  if constexpr (sizeof(Char) == 1) {
+    // The C library's search reads a word or a vector at a time.
+    const void* found = std::memchr(chars + from, int(unit), size_t(to - from));
+    return found ? int32_t(static_cast<const Char*>(found) - chars) : -1;
+  } else {
+    for (int32_t i = from; i < to; ++i)
+      if (chars[i] == unit) return i;
+    return -1;
+  }
 }
 
 template <class Char>
@@ -112,7 +120,8 @@ bool XMLToken::nextAttribute(uint32_t& index, String*& name, String*& value) con
 }
 
 XMLTokenizer::XMLTokenizer(AvmCore* core, String* source) : m_core(core) {
-  const int32_t nul = source->indexOfUnit(0, 0, source->length());
+  const int32_t nul = source->is8Bit() ? findUnit(source->chars8(), 0, source->length(), 0)
+                                       : findUnit(source->chars16(), 0, source->length(), 0);
   m_source = nul >= 0 ? source->substring(0, nul) : source;
   gc::rcIncrement(m_source);
   m_length = m_source->length();
@@ -279,11 +288,28 @@ String* XMLTokenizer::decodeRange(const Char* chars, int32_t start, int32_t end,
   int32_t ampersand = findUnit(chars, start, end, '&');
   if (ampersand < 0) return slice(start, end, intern);
 
+  // 8-bit text whose references all decode below 256 stays 8-bit; the
+  // first wider unit moves what was decoded to 16 bits.
+  std::string narrow;
   std::u16string out;
-  out.reserve(size_t(end - start));  // references only shorten the text
+  bool wide = sizeof(Char) > 1;
+  if (wide) out.reserve(size_t(end - start));  // references only shorten the text
+  else narrow.reserve(size_t(end - start));
   int32_t copyFrom = start;
   auto copy = [&](int32_t to) {
-    for (int32_t i = copyFrom; i < to; ++i) out.push_back(static_cast<char16_t>(chars[i]));
+    if (wide) out.append(chars + copyFrom, chars + to);
+    else narrow.append(chars + copyFrom, chars + to);
+  };
+  auto put = [&](int32_t unit) {
+    if (!wide && unit >= 256) {
+      out.reserve(size_t(end - start));
+      // Through unsigned char: a unit from 128 up must not widen as negative.
+      const auto* units = reinterpret_cast<const uint8_t*>(narrow.data());
+      out.assign(units, units + narrow.size());
+      wide = true;
+    }
+    if (wide) out.push_back(static_cast<char16_t>(unit));
+    else narrow.push_back(static_cast<char>(unit));
   };
   while (ampersand >= 0) {
     const int32_t semicolon = findUnit(chars, ampersand + 1, end, ';');
@@ -307,7 +333,7 @@ String* XMLTokenizer::decodeRange(const Char* chars, int32_t start, int32_t end,
       searchFrom = semicolon + 1;
     } else if (unit >= 0) {
       copy(ampersand);
-      out.push_back(static_cast<char16_t>(unit));
+      put(unit);
       copyFrom = semicolon + 1;
       searchFrom = semicolon + 1;
     }
@@ -315,7 +341,7 @@ String* XMLTokenizer::decodeRange(const Char* chars, int32_t start, int32_t end,
     ampersand = findUnit(chars, searchFrom, end, '&');
   }
   copy(end);
-  String* text = m_core->newStringFromUtf16(out);
+  String* text = wide ? m_core->newStringFromUtf16(out) : m_core->newStringFromLatin1(narrow);
   return intern ? m_core->internString(text) : text;
 }
 

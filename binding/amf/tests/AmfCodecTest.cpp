@@ -55,6 +55,7 @@ TEST_F(AmfCodecTest, WritesTheReferenceVectorsByteForByte) {
         static_cast<ByteArrayObject*>(top->constructWithSignature(top->getClassById(amf::kByteArrayClassId)));
     const uint8_t twoBytes[] = {1, 2};
     bytes12->file().write(twoBytes, 2);
+    ScriptObject* epoch = objectOf(date(0));
     const struct {
       const char* what;
       Encoding encoding;
@@ -88,6 +89,12 @@ TEST_F(AmfCodecTest, WritesTheReferenceVectorsByteForByte) {
         {"vector of int", kAmf3, {intVector({1, -2})->asAtom()}, "0D 05 00 00 00 00 01 FF FF FF FE"},
         {"XML as its XML string", kAmf3, {xml->asAtom()}, "0B 09 3C 61 2F 3E"},
         {"byte array from offset 0 whatever its position", kAmf3, {bytes12->asAtom()}, "0C 05 01 02"},
+        {"seven native kinds by turns, then each again by reference",
+         kAmf3,
+         {xml->asAtom(), epoch->asAtom(), array({})->asAtom(), bytes12->asAtom(), intVector({7})->asAtom(),
+          first->asAtom(), function(), xml->asAtom(), epoch->asAtom(), kUndefinedAtom},
+         "0B 09 3C 61 2F 3E 08 01 00 00 00 00 00 00 00 00 09 01 01 0C 05 01 02 0D 03 00 00 00 00 07 "
+         "0A 0B 01 01 00 0B 00 08 02 00"},
         {"AMF0 object containing itself", kAmf0, {self->asAtom()}, "03 00 04 73 65 6C 66 07 00 00 00 00 09"},
         {"AMF0 numbers and booleans",
          kAmf0,

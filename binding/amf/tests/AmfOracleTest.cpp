@@ -72,6 +72,36 @@ TEST_F(AmfOracleTest, PythonDecodesWhatWeWrite) {
   });
 }
 
+// One graph of many objects and strings, far more than the writers' first
+// tables hold, shared across its parts: every back reference survives.
+TEST_F(AmfOracleTest, ALargeGraphKeepsItsReferences) {
+  inCore([&] {
+    std::vector<std::string> commands, expected;
+    EXPECT_EQ(error([&] {
+                std::mt19937 rng(977);
+                // Each part goes into the whole at once: a counted store keeps it.
+                ArrayObject* whole = array({});
+                std::vector<Atom> made;
+                auto add = [&](Atom part) { whole->push(&part, 1); };
+                while (made.size() < 300) add(randomGraph(rng, 0, made));
+                for (int i = 0; i < 300; ++i) {
+                  add(string("w" + std::to_string(i % 150)));
+                  add(made[rng() % made.size()]);
+                }
+                const Atom graph = whole->asAtom();
+                for (Encoding encoding : {kAmf0, kAmf3}) {
+                  commands.push_back(std::string("decode ") + (encoding == kAmf0 ? "amf0 " : "amf3 ") +
+                                     lowerHex(write(encoding, {graph})));
+                  expected.push_back(graphText(graph));
+                }
+              }),
+              "");
+    const std::vector<std::string> answers = askPython(commands);
+    ASSERT_EQ(answers.size(), commands.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], expected[i]) << i;
+  });
+}
+
 // Only canonical decimal texts name elements: "01", "012", "00" and "-0"
 // stay names of their own beside "0" and "1", on a dynamic object and on an
 // array, and come back as written from both encodings.

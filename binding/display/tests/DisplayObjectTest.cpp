@@ -76,6 +76,34 @@ TEST_F(DisplayTest, VisibilityAndUnboundObjects) {
   });
 }
 
+// A node may hold a counted object that is no display object (a plain
+// script object here): the object of a node is a display object of any
+// native type or null, and an event's path ends below such a node.
+TEST_F(DisplayTest, OnlyDisplayObjectsAreTheObjectsOfNodes) {
+  run([&] {
+    ContainerObject* outer = object(stageNode());
+    DisplayObject* inner = object<DisplayObject>(outer->coreObject(), p::cls::DisplayObject);
+    EXPECT_EQ(DisplayObject::ofNode(outer->coreObject()), outer);
+    EXPECT_EQ(DisplayObject::ofNode(inner->coreObject()), inner);
+    EXPECT_EQ(DisplayObject::ofNode(nullptr), nullptr);
+    EXPECT_EQ(DisplayObject::ofNode(node()), nullptr) << "a node without an object";
+
+    player::SObject* foreign = node();
+    foreign->setScriptObject(pin(top->constructWithSignature(top->objectClass())));
+    EXPECT_EQ(DisplayObject::ofNode(foreign), nullptr);
+    list->insertChildAt(outer->coreObject(), foreign, 2000, false);
+    ContainerObject* under = object(foreign);
+    EventPropagationPath path(gc);
+    under->buildPropagationPath(&path);
+    ASSERT_EQ(path.length(), 1u) << "the path stops at the foreign node";
+    EXPECT_EQ(path.at(0), under);
+    EventPropagationPath fromInner(gc);
+    inner->buildPropagationPath(&fromInner);
+    ASSERT_GE(fromInner.length(), 2u);
+    EXPECT_EQ(fromInner.at(1), outer);
+  });
+}
+
 // A node the program destroys while script still holds its object leaves
 // the object bound to nothing, reading as an unbound one.
 TEST_F(DisplayTest, AnObjectOutlivingItsNodeIsUnbound) {

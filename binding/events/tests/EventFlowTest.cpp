@@ -176,6 +176,46 @@ TEST_F(EventFlowTest, PhasesAndPrioritiesRunInTheirOrder) {
   });
 }
 
+// The path keeps its first entries in itself and the rest in a list: a
+// path longer than that room reaches every entry in both phases, in order.
+TEST_F(EventFlowTest, APathLongerThanItsOwnRoomReachesEveryEntry) {
+  run([&] {
+    test::RunningCode code(core, movie, nullptr, domainEnv);
+    constexpr uint32_t kDepth = EventPropagationPath::kFirstCapacity + 8;
+    std::vector<NodeDispatcher*> nodes{node()};  // the outermost first
+    for (uint32_t i = 1; i < kDepth; ++i) nodes.push_back(node(nodes.back()));
+    Calls expected;
+    for (uint32_t i = 0; i + 1 < kDepth; ++i) {
+      listen(nodes[i], recorder(std::to_string(i)), true);
+      expected.push_back(std::to_string(i) + "@1");
+    }
+    listen(nodes.back(), recorder("target"));
+    expected.push_back("target@2");
+    for (uint32_t i = kDepth - 1; i-- > 0;) {
+      listen(nodes[i], recorder(std::to_string(i)));
+      expected.push_back(std::to_string(i) + "@3");
+    }
+    EventPropagationPath path(gc);
+    nodes.back()->buildPropagationPath(&path);
+    ASSERT_EQ(path.length(), kDepth);
+    for (uint32_t i = 0; i < kDepth; ++i) EXPECT_EQ(path.at(i), nodes[kDepth - 1 - i]) << i;
+    dispatch(nodes.back(), event("ping", true));
+    EXPECT_EQ(calls, expected);
+
+    // With listeners at the target only, the flow still leaves the last
+    // object it passed current: the outermost for a bubbling event.
+    std::vector<NodeDispatcher*> quiet{node()};
+    for (uint32_t i = 1; i < kDepth; ++i) quiet.push_back(node(quiet.back()));
+    listen(quiet.back(), recorder("quiet"));
+    EventObject* bubbling = event("ping", true);
+    dispatch(quiet.back(), bubbling);
+    EXPECT_EQ(bubbling->currentTargetObject(), quiet.front());
+    EventObject* staying = event("ping", false);
+    dispatch(quiet.back(), staying);
+    EXPECT_EQ(staying->currentTargetObject(), quiet.back());
+  });
+}
+
 TEST_F(EventFlowTest, OnlyAStageThatIsTheWholePathSeesItsCaptureListeners) {
   run([&] {
     test::RunningCode code(core, movie, nullptr, domainEnv);
@@ -256,36 +296,42 @@ TEST_F(EventFlowTest, ListenersAddedOrRemovedDuringTheWalk) {
   });
 }
 
+// The limit is the player's maximum recursion depth: 256 until a movie's
+// script-limits tag sets another.
 TEST_F(EventFlowTest, NestedFlowsStopAtTheLimitWithOneErrorPerEpisode) {
-  run([&] {
-    // Room for 256 nested flows in sanitizer builds too.
-    core->stackMargin = size_t(6) << 20;
-    core->applyStackLimit();
-    test::RunningCode code(core, movie, nullptr, domainEnv);
-    NodeDispatcher* leaf = node();
-    uint32_t entered = 0, retried = 0;
-    std::vector<std::string> errors;
-    // Each listener nests one flow; the deepest, refused, tries once more.
-    listen(leaf, listener([&](EventObject*) {
-             ++entered;
-             std::string thrown = error([&] { dispatch(leaf, stackEvent()); });
-             if (thrown.empty()) return;
-             errors.push_back(thrown);
-             ++retried;
-             thrown = error([&] { dispatch(leaf, stackEvent()); });
-             if (!thrown.empty()) errors.push_back(thrown);
-           }));
-    dispatch(leaf, event("ping", false));
-    EXPECT_EQ(entered, EventDispatcherObject::kMaxDispatchDepth);
-    EXPECT_EQ(retried, 1u);
-    ASSERT_EQ(errors.size(), 1u) << "once for the episode: the second refusal is silent";
-    EXPECT_EQ(errors[0], "Error 2094: 2094:");
-    EXPECT_EQ(leaf->dispatchDepth(), 0);
-    errors.clear();
-    entered = retried = 0;
-    dispatch(leaf, event("ping", false));
-    EXPECT_EQ(errors.size(), 1u) << "a new episode after the flows unwound";
-  });
+  for (const uint32_t limit : {uint32_t(EventDispatcherObject::kMaxDispatchDepth), 64u}) {
+    SCOPED_TRACE(limit);
+    run([&] {
+      // Room for 256 nested flows in sanitizer builds too.
+      core->stackMargin = size_t(6) << 20;
+      core->applyStackLimit();
+      core->player().setMaxRecursionDepth(int32_t(limit));
+      test::RunningCode code(core, movie, nullptr, domainEnv);
+      NodeDispatcher* leaf = node();
+      uint32_t entered = 0, retried = 0;
+      std::vector<std::string> errors;
+      // Each listener nests one flow; the deepest, refused, tries once more.
+      listen(leaf, listener([&](EventObject*) {
+               ++entered;
+               std::string thrown = error([&] { dispatch(leaf, stackEvent()); });
+               if (thrown.empty()) return;
+               errors.push_back(thrown);
+               ++retried;
+               thrown = error([&] { dispatch(leaf, stackEvent()); });
+               if (!thrown.empty()) errors.push_back(thrown);
+             }));
+      dispatch(leaf, event("ping", false));
+      EXPECT_EQ(entered, limit);
+      EXPECT_EQ(retried, 1u);
+      ASSERT_EQ(errors.size(), 1u) << "once for the episode: the second refusal is silent";
+      EXPECT_EQ(errors[0], "Error 2094: 2094:");
+      EXPECT_EQ(leaf->dispatchDepth(), 0);
+      errors.clear();
+      entered = retried = 0;
+      dispatch(leaf, event("ping", false));
+      EXPECT_EQ(errors.size(), 1u) << "a new episode after the flows unwound";
+    });
+  }
 }
 
 TEST_F(EventFlowTest, ListenerErrorsAreReportedAndTheDispatchGoesOn) {

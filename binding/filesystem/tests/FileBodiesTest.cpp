@@ -46,6 +46,8 @@ struct Operations : test::ArgumentTexts {
         return publisher;
       case RuntimeRecord::kApplicationDirectory:
         return applicationDirectory;
+      case RuntimeRecord::kApplicationDescriptor:
+        return std::nullopt;
     }
     return std::nullopt;
   }

@@ -58,6 +58,8 @@ struct FileOperations : test::ArgumentTexts {
         return std::nullopt;
       case RuntimeRecord::kApplicationDirectory:
         return applicationDirectory;
+      case RuntimeRecord::kApplicationDescriptor:
+        return std::nullopt;
     }
     return std::nullopt;
   }

@@ -22,6 +22,7 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "host/HeadlessHostPlayer.h"
+#include "host/assembly/PlayerAssembly.h"
 #include "host/assembly/ZVPlayer.h"
 #include "host/runtime/ApplicationIdentity.h"
 #include "host/tests/EventPlayMovies.h"
@@ -255,7 +256,7 @@ TEST_F(RuntimeTest, TheInvokeEventAndTheExitingEventOfTheApplicationObject) {
   player.usePlayer([&](CorePlayer& core) {
     velmora::PlayerAvmCore* scripts = static_cast<host::ZVPlayer&>(core).scripts().existingCore();
     ASSERT_NE(scripts, nullptr);
-    auto* document = velmora::DisplayObject::ofNode(core.displayList()->root());
+    auto* document = velmora::DisplayObject::ofNode(host::rootMovieNode(*core.displayList()));
     ASSERT_NE(document, nullptr);
     auto* top = static_cast<velmora::PlayerToplevel*>(document->toplevel());
     velmora::CodeContextScope code(scripts, document->creationCodeContext());

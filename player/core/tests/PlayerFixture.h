@@ -394,6 +394,7 @@ struct Services {
     int32_t actionContextVersion(ActionContext*) override { return contextVersion; }
     void beforeSweep() override { note("sweepNames"); }
     void moveDeferredActions() override { note("deferredActions"); }
+    void runDeferredCalls() override { note("deferredCalls"); }
     void flushSharedObjects() override { note("sharedObjects"); }
     void deleteSharedObjects() override { note("deleteSharedObjects"); }
     void flushBoundTextFields() override { note("boundTextFields"); }

@@ -178,10 +178,10 @@ TEST_F(PlayerTickTest, ServicesRunInTheirOrder) {
       "enter [enter-frame]", "leave", "sockets",          "settings",       "transports",    "enter [tincan]",
       "connections",         "leave", "localConnections", "fileReferences", "soundChannels", "soundBuffer"};
   std::vector<std::string> played = between;
-  for (const char* step :
-       {"bitmapCacheFrame", "glyphs 0", "doFrame a", "handlerFlags a", "enterFrame", "intervals",
-        "soundComplete", "deferredActions", "queuedScripts", "backgroundJobs", "sharedObjects", "callQueues",
-        "urlStreams", "urlRequests", "policyFiles", "boundTextFields", "updateScreen"})
+  for (const char* step : {"bitmapCacheFrame", "glyphs 0", "doFrame a", "handlerFlags a", "enterFrame",
+                           "intervals", "soundComplete", "deferredActions", "deferredCalls", "queuedScripts",
+                           "backgroundJobs", "sharedObjects", "callQueues", "urlStreams", "urlRequests",
+                           "policyFiles", "boundTextFields", "updateScreen"})
     played.push_back(step);
   std::vector<std::string> idle = between;
   idle.insert(idle.end(), {"shortIntervals", "soundComplete"});

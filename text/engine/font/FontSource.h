@@ -29,6 +29,7 @@ enum FontModule : uint32_t {
   kHheaModule = 17,
   kMetricsModule = 18,
   kKernModule = 19,
+  kLayoutModule = 20,  // the OpenType layout tables and their lookups
   kVorgModule = 26,
 };
 

@@ -46,6 +46,13 @@ const TokenCase kTokenCases[] = {
     {"&foo;", "3:&foo;|end", false, false, kRefused},
     {"x&foo;y", "3:x&foo;y|end", false, false, kRefused},
     {"&nbsp;", "3:\xC2\xA0|end"},
+    // 8-bit text whose references decode below 256 stays 8-bit; a wider unit
+    // after some decoded text keeps what came before it.
+    {"a&lt;&#233;&#255;b&#256;c&amp;&#8364;",
+     "3:a<\xC3\xA9\xC3\xBF"
+     "b\xC4\x80"
+     "c&\xE2\x82\xAC|end",
+     false, false, kWellFormed},
     {"a&;b", "3:a;b|end", false, false, kRefused},
     {"a&q;b", "3:a;b|end", false, false, kRefused},
     {"a & b", "3:a & b|end", false, false, kRefused},

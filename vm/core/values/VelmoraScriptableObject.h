@@ -4,8 +4,8 @@
 // unless a counted store or the native stack keeps it.
 //
 // Invariant: the dispatch table of every such object has, after the two
-// destructors, asAtom (the object's own tagged atom) and byteSize (the
-// sampler's size estimate), in that order.
+// destructors and the counted base's family key, asAtom (the object's own
+// tagged atom) and byteSize (the sampler's size estimate), in that order.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,951 @@
+// The lookup driver and the subtable operations. Each subtable try reports
+// into a status word of its own that the driver then merges, so a failure
+// stops the try that met it and the application goes on with the next one;
+// the run's own failures (allocation) stop everything.
+#include "text/engine/font/Lookups.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "text/engine/layout/RunBuffer.h"
+
+namespace cts {
+
+namespace {
+namespace lookup_internal {
+
+enum LookupSite : uint32_t {
+  kLookupSiteArguments = 32,
+  kLookupSiteUnsupported,
+  kLookupSiteExtension,
+  kLookupSiteEmptySequence,
+  kLookupSiteAnchorFormat,
+  kLookupSitePositions,
+  kLookupSiteSequence,
+  kLookupSiteTooDeep,
+  kLookupSiteBudget,
+};
+
+Status lookupFailure(LookupSite site, uint32_t kind) { return failureCode(site, kLayoutModule, kind); }
+
+// Never a 16-bit glyph id: groups and inline objects match nothing.
+constexpr uint32_t kNoGlyph = 0x10000;
+constexpr size_t kFramePositions = 64;
+
+enum LookupType : uint32_t {
+  kSingle = 1,
+  kMultiple = 2,
+  kAlternate = 3,
+  kLigature = 4,
+  kContext = 5,
+  kChaining = 6,
+  kSubstitutionExtension = 7,
+};
+enum PositionType : uint32_t {
+  kSingleAdjustment = 1,
+  kPairAdjustment = 2,
+  kCursive = 3,
+  kMarkToBase = 4,
+  kMarkToLigature = 5,
+  kMarkToMark = 6,
+  kPositionContext = 7,
+  kPositionChaining = 8,
+  kPositionExtension = 9,
+};
+
+struct Table {
+  FCM_TableReader* reader;
+  Status& status;
+  uint32_t u16(uint64_t at) const { return FCM_ReadU16(reader, status, at); }
+  int32_t s16(uint64_t at) const { return FCM_ReadS16(reader, status, at); }
+  uint32_t u32(uint64_t at) const { return FCM_ReadU32(reader, status, at); }
+};
+
+Table table(FCM_LookupContext& c) { return {c.table, *c.status}; }
+bool failed(const FCM_LookupContext& c) { return *c.status != 0 || c.run->status != 0; }
+
+uint32_t glyphAt(const FCM_LookupContext& c, int64_t p) {
+  const uint32_t k = kind(*c.run, p);
+  return k == kGroupEntry || k == kInlineObjectEntry ? kNoGlyph : c.run->entries[p].code;
+}
+
+bool skipped(FCM_LookupContext& c, int64_t p) {
+  return c.lookupFlag != 0 &&
+         FCM_IsGlyphSkipped(c.gdef, *c.status, c.lookupFlag, glyphAt(c, p), c.markSet) != 0;
+}
+
+// The next position after p that the lookup flag does not ignore, below
+// limit; -1 when none.
+int64_t nextPosition(FCM_LookupContext& c, int64_t p, int64_t limit) {
+  for (int64_t q = p + 1; q < limit && !failed(c); ++q)
+    if (!skipped(c, q)) return q;
+  return -1;
+}
+int64_t previousPosition(FCM_LookupContext& c, int64_t p, int64_t floor) {
+  for (int64_t q = p - 1; q >= floor && !failed(c); --q)
+    if (!skipped(c, q)) return q;
+  return -1;
+}
+
+uint32_t glyphClass(FCM_LookupContext& c, int64_t p) {
+  return FCM_GetGlyphClass(c.gdef, *c.status, glyphAt(c, p));
+}
+
+uint32_t componentOf(const RunBuffer& run, int64_t p) { return attributes(run, p).components & 0xFFFF; }
+
+bool allowed(FCM_LookupContext& c, const int64_t* positions, int64_t count) {
+  return c.filter == nullptr ||
+         c.filter(c.filterRecord, *c.run, positions, count, c.requestPositions, c.requestCount) != 0;
+}
+
+// Charges the call's budget; false (and kind 4 once) when it is spent.
+bool spend(FCM_LookupContext& c, int64_t units) {
+  FCM_LookupBudget& budget = *c.budget;
+  if (!budget.exhausted && budget.remaining >= units) {
+    budget.remaining -= units;
+    return true;
+  }
+  if (!budget.exhausted) setStatus(*c.status, lookupFailure(kLookupSiteBudget, kUnsupportedFormat));
+  budget.exhausted = true;
+  return false;
+}
+
+// Matched positions: 64 in the frame, more through the memory services.
+// Allocation failures go to the run's status, like the run's own, so that
+// nothing more is applied after one.
+class Positions {
+ public:
+  explicit Positions(FCM_LookupContext& c) : c_(c) {}
+  ~Positions() {
+    if (data_ != frame_) c_.memory->release(c_.memory, data_);
+  }
+  Positions(const Positions&) = delete;
+  Positions& operator=(const Positions&) = delete;
+
+  bool push(int64_t p) {
+    if (size_ == capacity_ && !grow()) return false;
+    data_[size_++] = p;
+    return true;
+  }
+  void clear() { size_ = 0; }
+  int64_t size() const { return size_; }
+  const int64_t* data() const { return data_; }
+  int64_t operator[](int64_t k) const { return data_[k]; }
+  int64_t back() const { return data_[size_ - 1]; }
+
+ private:
+  bool grow() {
+    const size_t capacity = size_t(capacity_) * 2;
+    void* block = data_ == frame_ ? nullptr : data_;
+    if (!reallocateBlock(*c_.memory, block, capacity * sizeof(int64_t), c_.run->status,
+                         lookupFailure(kLookupSitePositions, kOutOfMemory)))
+      return false;
+    if (data_ == frame_) std::memcpy(block, frame_, sizeof(frame_));
+    data_ = static_cast<int64_t*>(block);
+    capacity_ = int64_t(capacity);
+    return true;
+  }
+
+  FCM_LookupContext& c_;
+  int64_t frame_[kFramePositions];
+  int64_t* data_ = frame_;
+  int64_t size_ = 0;
+  int64_t capacity_ = kFramePositions;
+};
+
+// Matches count - 1 further input values after the current glyph, each at
+// the next position the flag does not ignore before the range end; matches(k,
+// glyph) tests value k (k from 1).
+template <typename Matches>
+bool matchInput(FCM_LookupContext& c, uint32_t count, Positions& positions, Matches matches) {
+  positions.clear();
+  if (!positions.push(c.current)) return false;
+  int64_t p = c.current;
+  for (uint32_t k = 1; k < count; ++k) {
+    p = nextPosition(c, p, c.rangeEnd);
+    if (p < 0 || !matches(k, glyphAt(c, p)) || failed(c) || !positions.push(p)) return false;
+  }
+  return !failed(c);
+}
+
+// Backtrack value k against the k-th unignored glyph before the current one,
+// not below the context start.
+template <typename Matches>
+bool matchBacktrack(FCM_LookupContext& c, uint32_t count, Matches matches) {
+  int64_t p = c.current;
+  for (uint32_t k = 0; k < count; ++k) {
+    p = previousPosition(c, p, c.contextStart);
+    if (p < 0 || !matches(k, glyphAt(c, p)) || failed(c)) return false;
+  }
+  return true;
+}
+
+template <typename Matches>
+bool matchLookahead(FCM_LookupContext& c, int64_t last, uint32_t count, Matches matches) {
+  int64_t p = last;
+  for (uint32_t k = 0; k < count; ++k) {
+    p = nextPosition(c, p, c.contextEnd);
+    if (p < 0 || !matches(k, glyphAt(c, p)) || failed(c)) return false;
+  }
+  return true;
+}
+
+// The tool-tested fonts' backtrack order (see the header).
+template <typename Matches>
+bool matchToolBacktrack(FCM_LookupContext& c, uint32_t count, Matches matches) {
+  int64_t p = c.current;
+  for (uint32_t k = 0; k < count; ++k) {
+    p = previousPosition(c, p, c.contextStart);
+    if (p < 0 || failed(c)) return false;
+    const int64_t tested = int64_t(count) - 1 - p;
+    if (tested < c.contextStart || tested >= c.current || !matches(k, glyphAt(c, tested)) || failed(c))
+      return false;
+  }
+  return true;
+}
+
+void setGlyph(FCM_LookupContext& c, int64_t p, uint32_t glyph) { c.run->entries[p].code = glyph & 0xFFFF; }
+
+// Value records.
+struct Values {
+  int32_t xPlacement = 0, yPlacement = 0, xAdvance = 0, yAdvance = 0;
+};
+uint64_t valueSize(uint32_t format) { return 2 * uint64_t(std::popcount(format & 0xFF)); }
+
+Values readValues(const Table& t, uint64_t at, uint32_t format) {
+  Values v;
+  int32_t* fields[] = {&v.xPlacement, &v.yPlacement, &v.xAdvance, &v.yAdvance};
+  for (uint32_t bit = 0; bit < 4; ++bit) {
+    if ((format & (1u << bit)) == 0) continue;
+    *fields[bit] = t.s16(at);
+    at += 2;
+  }
+  return v;
+}
+
+void addValues(FCM_LookupContext& c, int64_t p, const Values& v) {
+  if (v.xPlacement == 0 && v.yPlacement == 0 && v.xAdvance == 0 && v.yAdvance == 0) return;
+  RunBuffer& run = *c.run;
+  const GlyphAttributes& a = attributes(run, p);
+  const int32_t yPlacement = a.yPlacement + v.yPlacement;
+  const int32_t yAdvance = a.yAdvance + v.yAdvance;
+  setAttribute(run, p, &GlyphAttributes::xPlacement, a.xPlacement + v.xPlacement);
+  setAttribute(run, p, &GlyphAttributes::yPlacement, yPlacement);
+  setAttribute(run, p, &GlyphAttributes::yAdvance, yAdvance);
+  run.entries[p].advance += v.xAdvance;
+  if (v.yPlacement != 0) setShapingField(run, p, kVerticalUnadjustedField, 0);
+}
+
+// The nested records after a matched rule, then the result.
+void applyRule(FCM_LookupResult& result, FCM_LookupContext& c, uint32_t recordCount, uint64_t records,
+               const Positions& positions) {
+  FCM_ApplyNestedLookups(result, c, recordCount, records, positions.data(), positions.size());
+}
+
+// --- 'GSUB' ---
+
+void applySingleSubstitution(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t format) {
+  const Table t = table(c);
+  const uint32_t glyph = glyphAt(c, c.current);
+  uint32_t replacement = 0;
+  if (format == 1) {
+    replacement = (glyph + uint32_t(t.s16(c.subtable + 4))) & 0xFFFF;
+  } else {
+    if (c.coverageIndex >= t.u16(c.subtable + 4)) return;
+    replacement = t.u16(c.subtable + 6 + 2 * uint64_t(c.coverageIndex));
+  }
+  if (failed(c) || !allowed(c, &c.current, 1)) return;
+  setGlyph(c, c.current, replacement);
+  r.applied = 1;
+}
+
+void applyMultiple(FCM_LookupResult& r, FCM_LookupContext& c) {
+  const Table t = table(c);
+  if (c.coverageIndex >= t.u16(c.subtable + 4)) return;
+  const uint64_t sequence = c.subtable + t.u16(c.subtable + 6 + 2 * uint64_t(c.coverageIndex));
+  const uint32_t count = t.u16(sequence);
+  if (failed(c)) return;
+  if (count == 0) {
+    setStatus(*c.status, lookupFailure(kLookupSiteEmptySequence, kUnusableFont));
+    return;
+  }
+  t.u16(sequence + 2 * uint64_t(count));  // the last glyph lies in the table
+  if (failed(c) || !spend(c, int64_t(count) - 1) || !allowed(c, &c.current, 1)) return;
+  auto* glyphs =
+      static_cast<uint32_t*>(allocateBlock(*c.memory, size_t(count) * sizeof(uint32_t), c.run->status,
+                                           lookupFailure(kLookupSiteSequence, kOutOfMemory)));
+  if (glyphs == nullptr) return;
+  for (uint32_t k = 0; k < count; ++k) glyphs[k] = t.u16(sequence + 2 + 2 * uint64_t(k));
+  substituteMultiple(*c.run, c.current, glyphs, count);
+  c.memory->release(c.memory, glyphs);
+  if (failed(c)) return;
+  r = {1, c.current + count, int64_t(count) - 1};
+}
+
+void applyAlternate(FCM_LookupResult& r, FCM_LookupContext& c) {
+  const Table t = table(c);
+  if (c.coverageIndex >= t.u16(c.subtable + 4)) return;
+  const uint64_t set = c.subtable + t.u16(c.subtable + 6 + 2 * uint64_t(c.coverageIndex));
+  if (t.u16(set) == 0) return;
+  const uint32_t replacement = t.u16(set + 2);
+  if (failed(c) || !allowed(c, &c.current, 1)) return;
+  setGlyph(c, c.current, replacement);
+  r.applied = 1;
+}
+
+// Numbers the marks that follow each component and merges the components.
+void ligateComponents(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t ligature,
+                      const Positions& positions, bool consecutive) {
+  RunBuffer& run = *c.run;
+  const bool ligatureClass =
+      c.gdef != nullptr && FCM_GetGlyphClass(c.gdef, *c.status, ligature) == kLigatureGlyph;
+  const int64_t n = positions.size();
+  uint32_t total = 0;
+  for (int64_t k = 0; k < n && !failed(c); ++k) {
+    const int64_t end = k + 1 < n ? positions[k + 1] : c.rangeEnd;
+    for (int64_t q = positions[k] + 1; q < end && glyphClass(c, q) == kMarkGlyph && !failed(c); ++q) {
+      const uint32_t number = ligatureClass ? componentOf(run, q) + total : 0;
+      if (number > 0xFFFE) continue;
+      setAttribute(run, q, &GlyphAttributes::components,
+                   (attributes(run, q).components & 0xFFFF0000u) | number);
+    }
+    total += attributes(run, positions[k]).components >> 16;
+  }
+  if (failed(c)) return;
+  const int64_t first = positions[0];
+  const int64_t last = positions.back();
+  if (consecutive) {
+    ligate(run, first, last + 1, ligature);
+  } else {
+    ligateIndices(run, positions.data(), n, ligature);
+  }
+  if (failed(c)) return;
+  const uint32_t components = ligatureClass ? total : 1;
+  if (components < 0xFFFF)
+    setAttribute(run, first, &GlyphAttributes::components,
+                 (attributes(run, first).components & 0xFFFF) | (components << 16));
+  r = {1, last + 1 - (n - 1), 1 - n};
+}
+
+void applyLigature(FCM_LookupResult& r, FCM_LookupContext& c) {
+  const Table t = table(c);
+  if (c.coverageIndex >= t.u16(c.subtable + 4)) return;
+  const uint64_t set = c.subtable + t.u16(c.subtable + 6 + 2 * uint64_t(c.coverageIndex));
+  const uint32_t count = t.u16(set);
+  Positions positions(c);
+  for (uint32_t l = 0; l < count && !failed(c); ++l) {
+    const uint64_t ligature = set + t.u16(set + 2 + 2 * uint64_t(l));
+    const uint32_t components = t.u16(ligature + 2);
+    if (components == 0) continue;
+    if (!matchInput(c, components, positions, [&](uint32_t k, uint32_t glyph) {
+          return t.u16(ligature + 2 + 2 * uint64_t(k)) == glyph;
+        }))
+      continue;
+    if (!allowed(c, positions.data(), positions.size())) continue;
+    const bool consecutive = positions.back() - positions[0] == positions.size() - 1;
+    ligateComponents(r, c, t.u16(ligature), positions, consecutive);
+    return;
+  }
+}
+
+// --- contextual rules ---
+
+// How a rule's values are matched: against glyphs (format 1) or classes of
+// the three ClassDefs (format 2).
+struct RuleMatch {
+  FCM_LookupContext& c;
+  Table t;
+  uint32_t format;
+  uint64_t backtrackClasses, inputClasses, lookaheadClasses;
+  bool value(uint64_t classDef, uint64_t at, uint32_t glyph) const {
+    const uint32_t expected = t.u16(at);
+    if (format == 1) return expected == glyph;
+    return FCM_GetClass(c.table, t.status, glyph, classDef) == expected;
+  }
+};
+
+// Tries the rules of a rule set in order; the first match runs its records.
+void applyRuleSet(FCM_LookupResult& r, FCM_LookupContext& c, const RuleMatch& m, uint64_t set,
+                  bool chaining) {
+  const Table& t = m.t;
+  const uint32_t count = t.u16(set);
+  Positions positions(c);
+  for (uint32_t k = 0; k < count && !failed(c); ++k) {
+    const uint64_t rule = set + t.u16(set + 2 + 2 * uint64_t(k));
+    uint64_t at = rule;
+    if (chaining) {
+      const uint32_t backtrack = t.u16(at);
+      const uint64_t values = at + 2;
+      if (!matchBacktrack(c, backtrack, [&](uint32_t i, uint32_t glyph) {
+            return m.value(m.backtrackClasses, values + 2 * uint64_t(i), glyph);
+          }))
+        continue;
+      at = values + 2 * uint64_t(backtrack);
+    }
+    const uint32_t input = t.u16(at);
+    if (input == 0) continue;
+    uint64_t inputValues = at + 2;
+    uint32_t records = 0;
+    if (!chaining) {
+      records = t.u16(at + 2);
+      inputValues = at + 4;
+    }
+    if (!matchInput(c, input, positions, [&](uint32_t i, uint32_t glyph) {
+          return m.value(m.inputClasses, inputValues + 2 * uint64_t(i - 1), glyph);
+        }))
+      continue;
+    at = inputValues + 2 * (uint64_t(input) - 1);
+    if (chaining) {
+      const uint32_t lookahead = t.u16(at);
+      const uint64_t values = at + 2;
+      if (!matchLookahead(c, positions.back(), lookahead, [&](uint32_t i, uint32_t glyph) {
+            return m.value(m.lookaheadClasses, values + 2 * uint64_t(i), glyph);
+          }))
+        continue;
+      at = values + 2 * uint64_t(lookahead);
+      records = t.u16(at);
+      at += 2;
+    }
+    if (failed(c) || !allowed(c, positions.data(), positions.size())) continue;
+    applyRule(r, c, records, at, positions);
+    return;
+  }
+}
+
+void applyContextFormats12(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t format, bool chaining) {
+  const Table t = table(c);
+  const uint64_t s = c.subtable;
+  RuleMatch m{c, t, format, 0, 0, 0};
+  uint32_t index = c.coverageIndex;
+  uint64_t sets = s + 6;
+  uint32_t setCount = t.u16(s + 4);
+  if (format == 2) {
+    if (chaining) {
+      m.backtrackClasses = s + t.u16(s + 4);
+      m.inputClasses = s + t.u16(s + 6);
+      m.lookaheadClasses = s + t.u16(s + 8);
+      setCount = t.u16(s + 10);
+      sets = s + 12;
+    } else {
+      m.inputClasses = s + t.u16(s + 4);
+      setCount = t.u16(s + 6);
+      sets = s + 8;
+    }
+    index = FCM_GetClass(c.table, *c.status, glyphAt(c, c.current), m.inputClasses);
+  }
+  if (failed(c) || index >= setCount) return;
+  const uint32_t set = t.u16(sets + 2 * uint64_t(index));
+  if (set == 0 || failed(c)) return;
+  applyRuleSet(r, c, m, s + set, chaining);
+}
+
+bool covered(FCM_LookupContext& c, uint64_t coverage, uint32_t glyph) {
+  return FCM_GetCoverageIndex(c.table, *c.status, glyph, coverage) != kNotCovered;
+}
+
+void applyContextFormat3(FCM_LookupResult& r, FCM_LookupContext& c, bool chaining) {
+  const Table t = table(c);
+  const uint64_t s = c.subtable;
+  auto coverageAt = [&](uint64_t at) { return s + t.u16(at); };
+  uint64_t at = s + 2;
+  uint32_t backtrack = 0;
+  uint64_t backtrackCoverages = 0;
+  if (chaining) {
+    backtrack = t.u16(at);
+    backtrackCoverages = at + 2;
+    at = backtrackCoverages + 2 * uint64_t(backtrack);
+  }
+  const uint32_t input = t.u16(at);
+  uint64_t inputCoverages = at + 2;
+  uint32_t records = 0;
+  if (!chaining) {
+    records = t.u16(at + 2);
+    inputCoverages = at + 4;
+  }
+  if (input == 0 || failed(c)) return;
+  at = inputCoverages + 2 * uint64_t(input);
+  Positions positions(c);
+  if (!covered(c, coverageAt(inputCoverages), glyphAt(c, c.current)) ||
+      !matchInput(c, input, positions, [&](uint32_t k, uint32_t glyph) {
+        return covered(c, coverageAt(inputCoverages + 2 * uint64_t(k)), glyph);
+      }))
+    return;
+  if (chaining) {
+    auto backtrackMatches = [&](uint32_t k, uint32_t glyph) {
+      return covered(c, coverageAt(backtrackCoverages + 2 * uint64_t(k)), glyph);
+    };
+    const bool toolOrder = c.toolTest != nullptr && backtrack > 1 && c.toolTest(c.toolArgument) != 0;
+    if (toolOrder ? !matchToolBacktrack(c, backtrack, backtrackMatches)
+                  : !matchBacktrack(c, backtrack, backtrackMatches))
+      return;
+    const uint32_t lookahead = t.u16(at);
+    const uint64_t lookaheadCoverages = at + 2;
+    if (!matchLookahead(c, positions.back(), lookahead, [&](uint32_t k, uint32_t glyph) {
+          return covered(c, coverageAt(lookaheadCoverages + 2 * uint64_t(k)), glyph);
+        }))
+      return;
+    at = lookaheadCoverages + 2 * uint64_t(lookahead);
+    records = t.u16(at);
+    at += 2;
+  }
+  if (failed(c) || !allowed(c, positions.data(), positions.size())) return;
+  applyRule(r, c, records, at, positions);
+}
+
+// --- 'GPOS' ---
+
+void applySingleAdjustment(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t format) {
+  const Table t = table(c);
+  const uint32_t valueFormat = t.u16(c.subtable + 4);
+  uint64_t at = c.subtable + 6;
+  if (format == 2) {
+    if (c.coverageIndex >= t.u16(c.subtable + 6)) return;
+    at = c.subtable + 8 + valueSize(valueFormat) * c.coverageIndex;
+  }
+  const Values values = readValues(t, at, valueFormat);
+  if (failed(c) || !allowed(c, &c.current, 1)) return;
+  addValues(c, c.current, values);
+  r.applied = 1;
+}
+
+void applyPair(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t format) {
+  const Table t = table(c);
+  const uint64_t s = c.subtable;
+  const int64_t second = nextPosition(c, c.current, c.rangeEnd);
+  if (second < 0) return;
+  const uint32_t format1 = t.u16(s + 4);
+  const uint32_t format2 = t.u16(s + 6);
+  const uint64_t size1 = valueSize(format1);
+  const uint64_t size2 = valueSize(format2);
+  uint64_t record = 0;
+  if (format == 1) {
+    if (c.coverageIndex >= t.u16(s + 8)) return;
+    const uint64_t set = s + t.u16(s + 10 + 2 * uint64_t(c.coverageIndex));
+    const uint32_t count = t.u16(set);
+    const uint32_t glyph = glyphAt(c, second);
+    for (uint32_t k = 0; k < count && !failed(c); ++k) {
+      const uint64_t at = set + 2 + (2 + size1 + size2) * k;
+      if (t.u16(at) != glyph) continue;
+      record = at + 2;
+      break;
+    }
+  } else {
+    const uint32_t class1 = FCM_GetClass(c.table, *c.status, glyphAt(c, c.current), s + t.u16(s + 8));
+    const uint32_t class2 = FCM_GetClass(c.table, *c.status, glyphAt(c, second), s + t.u16(s + 10));
+    const uint64_t class2Count = t.u16(s + 14);
+    record = s + 16 + (size1 + size2) * (uint64_t(class1) * class2Count + class2);
+  }
+  if (record == 0 || failed(c)) return;
+  const Values first = readValues(t, record, format1);
+  const Values next = readValues(t, record + size1, format2);
+  const int64_t touched[] = {c.current, second};
+  if (failed(c) || !allowed(c, touched, 2)) return;
+  addValues(c, c.current, first);
+  addValues(c, second, next);
+  r = {1, format2 != 0 ? second + 1 : second, 0};
+}
+
+void applyCursive(FCM_LookupContext& c) {
+  const Table t = table(c);
+  const uint64_t s = c.subtable;
+  const int64_t next = nextPosition(c, c.current, c.rangeEnd);
+  if (next < 0) return;
+  const uint32_t count = t.u16(s + 4);
+  const uint32_t entryIndex = FCM_GetCoverageIndex(c.table, *c.status, glyphAt(c, next), s + t.u16(s + 2));
+  if (entryIndex == kNotCovered || entryIndex >= count || c.coverageIndex >= count || failed(c)) return;
+  const uint32_t exitAnchor = t.u16(s + 8 + 4 * uint64_t(c.coverageIndex));
+  const uint32_t entryAnchor = t.u16(s + 6 + 4 * uint64_t(entryIndex));
+  const int64_t touched[] = {c.current, next};
+  if (exitAnchor == 0 || entryAnchor == 0 || failed(c) || !allowed(c, touched, 2)) return;
+  FCM_Attach(c, c.current, s + exitAnchor, next, s + entryAnchor, 1, int(c.lookupFlag & kRightToLeft));
+}
+
+void applyMark(FCM_LookupResult& r, FCM_LookupContext& c, uint32_t type) {
+  const Table t = table(c);
+  const uint64_t s = c.subtable;
+  int64_t base = -1;
+  for (int64_t q = c.current - 1; q >= c.contextStart && !failed(c); --q) {
+    if (skipped(c, q) || (type != kMarkToMark && glyphClass(c, q) == kMarkGlyph)) continue;
+    base = q;
+    break;
+  }
+  if (base < 0 || failed(c)) return;
+  const uint32_t baseIndex = FCM_GetCoverageIndex(c.table, *c.status, glyphAt(c, base), s + t.u16(s + 4));
+  if (baseIndex == kNotCovered || failed(c)) return;
+  const uint32_t component = componentOf(*c.run, c.current);
+  if (type == kMarkToMark && componentOf(*c.run, base) != component) return;
+  const uint32_t classCount = t.u16(s + 6);
+  const uint64_t markArray = s + t.u16(s + 8);
+  const uint64_t baseArray = s + t.u16(s + 10);
+  if (c.coverageIndex >= t.u16(markArray)) return;
+  const uint64_t markRecord = markArray + 2 + 4 * uint64_t(c.coverageIndex);
+  const uint32_t markClass = t.u16(markRecord);
+  const uint32_t markAnchor = t.u16(markRecord + 2);
+  if (markClass >= classCount || baseIndex >= t.u16(baseArray) || failed(c)) return;
+  uint64_t anchorBase = baseArray;
+  uint64_t anchorRecord = baseArray + 2 + 2 * (uint64_t(baseIndex) * classCount + markClass);
+  if (type == kMarkToLigature) {
+    anchorBase = baseArray + t.u16(baseArray + 2 + 2 * uint64_t(baseIndex));
+    const uint32_t components = t.u16(anchorBase);
+    if (components == 0 || failed(c)) return;
+    // A mark numbered past the ligature's components sits on its last one.
+    const uint64_t k = std::min(component, components - 1);
+    anchorRecord = anchorBase + 2 + 2 * (k * classCount + markClass);
+  }
+  const uint32_t baseAnchor = t.u16(anchorRecord);
+  const int64_t touched[] = {base, c.current};
+  if (failed(c) || markAnchor == 0 || baseAnchor == 0 || !allowed(c, touched, 2)) return;
+  FCM_Attach(c, base, anchorBase + baseAnchor, c.current, markArray + markAnchor, 0, 0);
+  if (failed(c)) return;
+  r.applied = 1;
+}
+
+bool isExtension(uint32_t tableTag, uint32_t type) {
+  return type == (tableTag == kGsubTag ? uint32_t(kSubstitutionExtension) : uint32_t(kPositionExtension));
+}
+
+// Whether the driver can run this type and format.
+bool supported(uint32_t tableTag, uint32_t type, uint32_t format) {
+  if (tableTag == kGsubTag) {
+    switch (type) {
+      case kSingle:
+        return format == 1 || format == 2;
+      case kMultiple:
+      case kAlternate:
+      case kLigature:
+        return format == 1;
+      case kContext:
+      case kChaining:
+        return format >= 1 && format <= 3;
+      default:
+        return false;
+    }
+  }
+  switch (type) {
+    case kSingleAdjustment:
+    case kPairAdjustment:
+      return format == 1 || format == 2;
+    case kCursive:
+    case kMarkToBase:
+    case kMarkToLigature:
+    case kMarkToMark:
+      return format == 1;
+    case kPositionContext:
+    case kPositionChaining:
+      return format >= 1 && format <= 3;
+    default:
+      return false;
+  }
+}
+
+// Reads a lookup's header into the context: its flag and mark set.
+struct LookupHeader {
+  uint32_t type, flag, subtableCount, markSet;
+};
+LookupHeader readLookup(const Table& t, uint64_t lookup) {
+  LookupHeader h{t.u16(lookup), t.u16(lookup + 2), t.u16(lookup + 4), kNoMarkSet};
+  if ((h.flag & kUseMarkFilteringSet) != 0) h.markSet = t.u16(lookup + 6 + 2 * uint64_t(h.subtableCount));
+  return h;
+}
+
+// Tries the lookup's subtables at position p until one applies. Each try
+// reports into a status word of its own, merged into the context's, so a
+// failed subtable does not keep the next one from running.
+FCM_LookupResult tryLookup(FCM_LookupContext& c, uint64_t lookup, const LookupHeader& h, int64_t p) {
+  FCM_LookupResult result{0, p + 1, 0};
+  // One copy serves every try: a subtable changes only the fields set here.
+  FCM_LookupContext copy = c;
+  copy.current = p;
+  copy.lookupFlag = h.flag;
+  copy.markSet = h.markSet;
+  for (uint32_t k = 0; k < h.subtableCount && c.run->status == 0 && !c.budget->exhausted; ++k) {
+    Status local = 0;
+    const uint32_t offset = FCM_ReadU16(c.table, local, lookup + 6 + 2 * uint64_t(k));
+    copy.status = &local;
+    copy.subtable = lookup + offset;
+    copy.coverageIndex = kNotCovered;
+    FCM_LookupResult attempt{0, p + 1, 0};
+    if (local == 0) FCM_ApplySubtable(attempt, copy, h.type);
+    setStatus(*c.status, local);
+    if (attempt.applied == 0) continue;
+    result = attempt;
+    // Every application moves the position forward.
+    result.next = std::max(result.next, p + 1);
+    break;
+  }
+  return result;
+}
+
+// Whether the lookup flag ignores the glyph at p, read under a status word
+// of its own that is then merged.
+bool skippedHere(FCM_LookupContext& c, int64_t p) {
+  if (c.lookupFlag == 0) return false;
+  Status local = 0;
+  const bool ignored = FCM_IsGlyphSkipped(c.gdef, local, c.lookupFlag, glyphAt(c, p), c.markSet) != 0;
+  setStatus(*c.status, local);
+  return ignored && local == 0;
+}
+
+void applySubtableBody(FCM_LookupResult& result, FCM_LookupContext& c, uint32_t lookupType) {
+  result = {0, c.current + 1, 0};
+  if (failed(c) || !spend(c, 1)) return;
+  const Table t = table(c);
+  uint32_t type = lookupType;
+  uint32_t format = t.u16(c.subtable);
+  if (isExtension(c.tableTag, type)) {
+    if (format != 1) {
+      setStatus(*c.status, lookupFailure(kLookupSiteExtension, kUnsupportedFormat));
+      return;
+    }
+    type = t.u16(c.subtable + 2);
+    c.subtable += t.u32(c.subtable + 4);
+    format = t.u16(c.subtable);
+    if (isExtension(c.tableTag, type)) {
+      setStatus(*c.status, lookupFailure(kLookupSiteExtension, kUnsupportedFormat));
+      return;
+    }
+  }
+  if (failed(c)) return;
+  if (!supported(c.tableTag, type, format)) {
+    setStatus(*c.status, lookupFailure(kLookupSiteUnsupported, kUnsupportedFormat));
+    return;
+  }
+  const bool gsub = c.tableTag == kGsubTag;
+  const bool contextual = gsub ? (type == kContext || type == kChaining)
+                               : (type == kPositionContext || type == kPositionChaining);
+  const bool chaining = gsub ? type == kChaining : type == kPositionChaining;
+  if (contextual && format == 3) {
+    applyContextFormat3(result, c, chaining);
+    return;
+  }
+  c.coverageIndex =
+      FCM_GetCoverageIndex(c.table, *c.status, glyphAt(c, c.current), c.subtable + t.u16(c.subtable + 2));
+  if (c.coverageIndex == kNotCovered || failed(c)) return;
+  if (contextual) {
+    applyContextFormats12(result, c, format, chaining);
+    return;
+  }
+  if (gsub) {
+    switch (type) {
+      case kSingle:
+        applySingleSubstitution(result, c, format);
+        return;
+      case kMultiple:
+        applyMultiple(result, c);
+        return;
+      case kAlternate:
+        applyAlternate(result, c);
+        return;
+      default:
+        applyLigature(result, c);
+        return;
+    }
+  }
+  switch (type) {
+    case kSingleAdjustment:
+      applySingleAdjustment(result, c, format);
+      return;
+    case kPairAdjustment:
+      applyPair(result, c, format);
+      return;
+    case kCursive:
+      applyCursive(c);
+      return;
+    default:
+      applyMark(result, c, type);
+      return;
+  }
+}
+
+void applyNestedLookupsBody(FCM_LookupResult& result, FCM_LookupContext& context, uint32_t recordCount,
+                            uint64_t recordOffset, const int64_t* matched, int64_t matchedCount) {
+  if (matched == nullptr || matchedCount < 1) {
+    result = {0, context.current + 1, 0};
+    return;
+  }
+  result = {1, matched[matchedCount - 1] + 1, 0};
+  if (recordCount == 0) return;
+  if (context.depth + 1 > kMaxLookupNesting) {
+    setStatus(*context.status, lookupFailure(kLookupSiteTooDeep, kUnsupportedFormat));
+    return;
+  }
+  Status read = 0;
+  const Table t{context.table, read};
+  const uint64_t lookupList = t.u16(8);
+  const uint32_t lookupCount = t.u16(lookupList);
+  FCM_LookupContext work = context;
+  work.depth = context.depth + 1;
+  int64_t total = 0;
+  for (uint32_t k = 0; k < recordCount && read == 0 && work.run->status == 0 && !work.budget->exhausted;
+       ++k) {
+    const uint32_t sequenceIndex = t.u16(recordOffset + 4 * uint64_t(k));
+    const uint32_t lookupIndex = t.u16(recordOffset + 4 * uint64_t(k) + 2);
+    if (read != 0) break;
+    if (sequenceIndex >= matchedCount || lookupIndex >= lookupCount) continue;
+    const int64_t p = matched[sequenceIndex];
+    if (p >= work.rangeEnd) continue;
+    const uint64_t lookup = lookupList + t.u16(lookupList + 2 + 2 * uint64_t(lookupIndex));
+    const LookupHeader h = readLookup(t, lookup);
+    if (read != 0) break;
+    work.lookupFlag = h.flag;
+    work.markSet = h.markSet;
+    if (skippedHere(work, p)) continue;
+    const FCM_LookupResult applied = tryLookup(work, lookup, h, p);
+    if (applied.applied == 0) continue;
+    work.rangeEnd += applied.lengthChange;
+    work.contextEnd += applied.lengthChange;
+    total += applied.lengthChange;
+  }
+  setStatus(*context.status, read);
+  result = {1, matched[matchedCount - 1] + 1 + total, total};
+}
+
+void attachBody(FCM_LookupContext& c, int64_t first, uint64_t firstAnchor, int64_t second,
+                uint64_t secondAnchor, int cursive, int rightToLeft) {
+  const Table t = table(c);
+  const uint32_t firstFormat = t.u16(firstAnchor);
+  const uint32_t secondFormat = t.u16(secondAnchor);
+  if (failed(c)) return;
+  if (firstFormat < 1 || firstFormat > 3 || secondFormat < 1 || secondFormat > 3) {
+    setStatus(*c.status, lookupFailure(kLookupSiteAnchorFormat, kUnusableFont));
+    return;
+  }
+  const int32_t firstX = t.s16(firstAnchor + 2), firstY = t.s16(firstAnchor + 4);
+  const int32_t secondX = t.s16(secondAnchor + 2), secondY = t.s16(secondAnchor + 4);
+  if (failed(c)) return;
+  RunBuffer& run = *c.run;
+  auto set = [&run](int64_t p, int32_t GlyphAttributes::*field, int32_t value) {
+    setAttribute(run, p, field, value);
+  };
+  if (cursive == 0) {
+    const GlyphAttributes& base = attributes(run, first);
+    const GlyphAttributes& mark = attributes(run, second);
+    int32_t dx = firstX + base.xPlacement - secondX - mark.xPlacement;
+    int32_t dy = firstY + base.yPlacement - secondY - mark.yPlacement;
+    if ((level(run, first) & 1) != 0) {
+      for (int64_t p = first + 1; p <= second; ++p) {
+        dx += run.entries[p].advance;
+        dy += attributes(run, p).yAdvance;
+      }
+    } else {
+      for (int64_t p = first; p < second; ++p) {
+        dx -= run.entries[p].advance;
+        dy -= attributes(run, p).yAdvance;
+      }
+    }
+    const int32_t x = mark.xPlacement + dx;
+    const int32_t y = mark.yPlacement + dy;
+    set(second, &GlyphAttributes::xPlacement, x);
+    set(second, &GlyphAttributes::yPlacement, y);
+    setShapingField(run, second, kVerticalUnadjustedField, 0);
+  } else {
+    // first is the exit glyph, second the entry glyph.
+    const GlyphAttributes exitOld = attributes(run, first);
+    const GlyphAttributes entryOld = attributes(run, second);
+    if ((level(run, first) & 1) == 0) {
+      run.entries[first].advance = firstX + exitOld.xPlacement;
+      set(first, &GlyphAttributes::yAdvance, firstY - exitOld.yPlacement);
+      set(second, &GlyphAttributes::xPlacement, -secondX);
+      set(second, &GlyphAttributes::yPlacement, -secondY);
+      run.entries[second].advance = run.entries[second].advance - entryOld.xPlacement - secondX;
+      set(second, &GlyphAttributes::yAdvance, entryOld.yAdvance - entryOld.yPlacement - secondY);
+    } else {
+      set(first, &GlyphAttributes::xPlacement, -firstX);
+      set(first, &GlyphAttributes::yPlacement, -firstY);
+      run.entries[first].advance = run.entries[first].advance - exitOld.xPlacement - firstX;
+      set(first, &GlyphAttributes::yAdvance, exitOld.yAdvance + firstY - exitOld.yPlacement);
+      run.entries[second].advance = secondX + entryOld.xPlacement;
+      set(second, &GlyphAttributes::yAdvance, secondY + entryOld.yPlacement);
+    }
+    setShapingField(run, rightToLeft != 0 ? first : second, kVerticalUnadjustedField, 0);
+  }
+  for (int64_t p = first + 1; p <= second; ++p) setGapField(run, p, kAttachedField, 1);
+}
+
+int64_t applyLookupsBody(MemoryServices* memory, Status* status, RunBuffer* run, uint32_t tableTag,
+                         FCM_TableReader* table, FCM_TableReader* gdef, const FCM_LookupList* lookups,
+                         int64_t contextStart, int64_t contextEnd, int64_t rangeStart, int64_t rangeEnd,
+                         FCM_FeatureFilter* filter, FCM_ToolTest toolTest, ZVS_FCM_Font_* toolArgument) {
+  if (status == nullptr) return 0;
+  if (memory == nullptr || run == nullptr || table == nullptr || lookups == nullptr ||
+      (tableTag != kGsubTag && tableTag != kGposTag) || contextStart < 0 || contextStart > rangeStart ||
+      rangeStart > rangeEnd || rangeEnd > contextEnd || contextEnd > run->count) {
+    setStatus(*status, lookupFailure(kLookupSiteArguments, kInvalidInput));
+    return 0;
+  }
+  FCM_LookupBudget budget{kLookupWorkFloor + kLookupWorkPerEntry * (rangeEnd - rangeStart), false};
+  FCM_LookupContext c{};
+  c.run = run;
+  c.filterRecord = filter;
+  c.filter = filter != nullptr ? filter->callback : nullptr;
+  c.tableTag = tableTag;
+  c.table = table;
+  c.status = status;
+  c.gdef = gdef;
+  c.toolArgument = toolArgument;
+  c.toolTest = toolTest;
+  c.coverageIndex = kNotCovered;
+  c.contextStart = contextStart;
+  c.contextEnd = contextEnd;
+  c.rangeStart = rangeStart;
+  c.rangeEnd = rangeEnd;
+  c.memory = memory;
+  c.markSet = kNoMarkSet;
+  c.budget = &budget;
+  for (int64_t i = 0; i < lookups->count && run->status == 0 && !budget.exhausted;) {
+    int64_t j = i + 1;
+    while (j < lookups->count && lookups->offsets[j] == lookups->offsets[i]) ++j;
+    const uint64_t lookup = lookups->offsets[i];
+    c.requestPositions = lookups->requestPositions + i;
+    c.requestCount = j - i;
+    i = j;
+    // The lookup's header is read under a status word of its own, so a bad
+    // lookup is reported and the next one still runs.
+    Status local = 0;
+    const LookupHeader h = readLookup({table, local}, lookup);
+    setStatus(*status, local);
+    if (local != 0) continue;
+    c.lookupFlag = h.flag;
+    c.markSet = h.markSet;
+    for (int64_t p = c.rangeStart; p < c.rangeEnd && run->status == 0 && !budget.exhausted;) {
+      if (skippedHere(c, p)) {
+        ++p;
+        continue;
+      }
+      const FCM_LookupResult r = tryLookup(c, lookup, h, p);
+      p = r.next;
+      c.contextEnd += r.lengthChange;
+      c.rangeEnd += r.lengthChange;
+    }
+  }
+  setStatus(*status, run->status);
+  return c.rangeEnd;
+}
+
+}  // namespace lookup_internal
+}  // namespace
+
+void FCM_ApplySubtable(FCM_LookupResult& result, FCM_LookupContext& context, uint32_t lookupType) {
+  lookup_internal::applySubtableBody(result, context, lookupType);
+}
+
+void FCM_ApplyNestedLookups(FCM_LookupResult& result, FCM_LookupContext& context, uint32_t recordCount,
+                            uint64_t recordOffset, const int64_t* matched, int64_t matchedCount) {
+  lookup_internal::applyNestedLookupsBody(result, context, recordCount, recordOffset, matched, matchedCount);
+}
+
+void FCM_Attach(FCM_LookupContext& context, int64_t first, uint64_t firstAnchor, int64_t second,
+                uint64_t secondAnchor, int cursive, int rightToLeft) {
+  lookup_internal::attachBody(context, first, firstAnchor, second, secondAnchor, cursive, rightToLeft);
+}
+
+int64_t FCM_ApplyLookups(MemoryServices* memory, Status* status, RunBuffer* run, uint32_t tableTag,
+                         FCM_TableReader* table, FCM_TableReader* gdef, const FCM_LookupList* lookups,
+                         int64_t contextStart, int64_t contextEnd, int64_t rangeStart, int64_t rangeEnd,
+                         FCM_FeatureFilter* filter, FCM_ToolTest toolTest, ZVS_FCM_Font_* toolArgument) {
+  return lookup_internal::applyLookupsBody(memory, status, run, tableTag, table, gdef, lookups, contextStart,
+                                           contextEnd, rangeStart, rangeEnd, filter, toolTest, toolArgument);
+}
+
+}  // namespace cts
