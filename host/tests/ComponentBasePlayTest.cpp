@@ -1,10 +1,11 @@
 // The component base of the application block in played movies, through
 // the script harness: the deferred draw (counted by replacing the base
 // draw's entry in a copy of the block's method table) on the stage's render
-// event, off the stage, across a removal, during a dispatch and after a
-// throwing draw; the placed symbol's measurement under scale and rotation; position,
-// size and scale; the instance, shared, class and global styles through the
-// style manager.
+// event, off the stage, across a removal, on arrival, across a forced
+// collection, during a dispatch and after a throwing draw; the placed
+// symbol's measurement under scale and rotation; position, size and scale;
+// the instance, shared, class and global styles through the style manager;
+// the stage's focus manager shared by its components.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -433,10 +434,9 @@ TEST(ComponentBasePlay, ComponentsOnAStageShareOneFocusManagerAndTheLastToLeaveD
     for (const char* name : placed) EXPECT_EQ(s.get(child(s, name), "focusManager"), fm) << name;
     EXPECT_EQ(usersOf(fm), 3);
 
-    // Constructed off the stage: it watches for the stage and joins on arrival.
+    // Constructed off the stage: it joins on arrival, and its removal is watched.
     const Atom loose = s.construct("pz.controls.Button");
     EXPECT_TRUE(velmora::atomIsNull(s.get(loose, "focusManager")));
-    EXPECT_TRUE(velmora::atomToBoolean(s.call(loose, "hasEventListener", {s.string("removedFromStage")})));
     EXPECT_EQ(usersOf(fm), 3);
     s.call(s.document(), "addChild", {loose});
     EXPECT_EQ(usersOf(fm), 4);

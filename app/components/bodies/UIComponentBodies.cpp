@@ -3,7 +3,9 @@
 // invalidation flags with the deferred draw on the stage's render event,
 // size, position and scale against the size measured at construction,
 // visibility and the enabled state with their events, the instance and
-// shared style tables, and the plain focus and accessibility hooks.
+// shared style tables, the per-stage focus-manager registry that components
+// join on arrival and leave on removal, and the plain focus and
+// accessibility hooks.
 //
 // Invariant: members that a subclass may override (configUI, setSize, draw,
 // invalidate, width, height, the handlers) are reached by name through the
