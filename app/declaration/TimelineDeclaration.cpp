@@ -9,8 +9,8 @@
 // button, detail clip and that clip's back button (variables), and its
 // day-list frame script, list handler, back-to-month-list handler, day
 // handlers, back-to-list handler and view handler (methods). The frame
-// scripts of the day lists have temporary bodies; the day-list screen's
-// handlers have none yet.
+// scripts of the day lists have temporary bodies (issue 221 writes them);
+// the day-list screen's handlers have none yet (issue 221 too).
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -35,7 +35,7 @@ std::string monthMembers(const std::string& indent) {
     o << indent << "public var back" << n << "btn:SimpleButton;\n";
     o << indent << "public var back_to_" << s << ":SimpleButton;\n";
     o << indent << "public var days_details_" << s << "_mov:MovieClip;\n";
-    o << indent << "[Body(temporary)] internal function frame" << m.frame << "():*;\n";
+    o << indent << "[Body(temporary)] internal function frame" << m.frame << "():*;\n";  // issue 221
     o << indent << "public function " << m.listHandler << "(event:MouseEvent):*;\n";
     o << indent << "[NoBody] public function backtomonthlist" << suffix(m) << "(event:MouseEvent):*;\n";
     for (int k = 1; k <= m.days; ++k)
