@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/threads/TimeServices.h"
+
 namespace net {
 
 // Copies up to length bytes into buffer and returns the count; the caller's
@@ -18,6 +20,11 @@ using TCChunkWriteFunction = int32_t (*)(void* context, const uint8_t* bytes, in
 using TCChunkEventFunction = bool (*)(void* context, int32_t code, void* argument, uint32_t value);
 // Monotonic milliseconds.
 using TCChunkClockFunction = uint32_t (*)(void* context);
+
+// The installed clock's reading, or the monotonic timer's without one.
+inline uint32_t chunkClockNow(TCChunkClockFunction clock, void* context) {
+  return clock ? clock(context) : uint32_t(platform::getTimerMilliseconds());
+}
 
 enum TCChunkEvent : int32_t {
   // An acknowledgement is due; argument: the acknowledgement message, whose

@@ -7,16 +7,10 @@
 #include <cstring>
 
 #include "media/messages/TCMessage.h"
-#include "platform/threads/TimeServices.h"
 
 namespace net {
 
-namespace {
-
-// Message-header bytes by fmt (the basic header's top two bits).
-constexpr int32_t kMessageHeaderLength[4] = {11, 7, 3, 0};
-
-}  // namespace
+namespace {}  // namespace
 
 TCChunkReader::TCChunkReader(TCChunkReadFunction read, void* readContext, TCChunkEventFunction event,
                              void* eventContext)
@@ -41,9 +35,7 @@ void TCChunkReader::setClock(TCChunkClockFunction clock, void* context) {
   m_clockContext = context;
 }
 
-uint32_t TCChunkReader::now() const {
-  return m_clock ? m_clock(m_clockContext) : uint32_t(platform::getTimerMilliseconds());
-}
+uint32_t TCChunkReader::now() const { return chunkClockNow(m_clock, m_clockContext); }
 
 bool TCChunkReader::readField(uint8_t* dest, int32_t* moreFlag) {
   if (m_remaining == 0) return true;
@@ -185,7 +177,7 @@ TCMessage* TCChunkReader::readMessage(int32_t* moreFlag) {
         if (fmt == 0) record->timestamp = 0;
         m_current = record;
         m_offset = 0;
-        m_remaining = kMessageHeaderLength[fmt];
+        m_remaining = kChunkMessageHeaderLength[fmt];
         m_state = kMessageHeader;
         break;
       }

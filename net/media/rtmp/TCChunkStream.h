@@ -63,7 +63,10 @@ struct TCChunkStream {
   uint8_t header[kHeaderSize] = {};
 };
 
-// Big-endian and little-endian field helpers of the chunk layer.
+// Message-header bytes by fmt (the basic header's top two bits).
+inline constexpr int32_t kChunkMessageHeaderLength[4] = {11, 7, 3, 0};
+
+// Big-endian field helpers of the chunk layer.
 inline uint32_t readBigEndian24(const uint8_t* p) {
   return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
