@@ -3,6 +3,7 @@
 // chunk bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
