@@ -4,11 +4,12 @@
 // and no malformed chunk.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 #include "net/media/rtmp/TCChunkWriter.h"
 #include "net/media/rtmp/tests/ChunkWire.h"
@@ -95,7 +96,8 @@ TEST(ChunkCaptureTest, TsharkDecodesEveryChunkWithoutFault) {
   }
   ASSERT_EQ(returned, 6);
 
-  std::string base = ::testing::TempDir() + "rtmp_capture";
+  // Per process, so that trees testing at once keep apart.
+  std::string base = ::testing::TempDir() + "rtmp_capture_" + std::to_string(getpid());
   {
     std::ofstream text(base + ".txt");
     putPackets(text, c0c1, 'O');
@@ -121,6 +123,8 @@ TEST(ChunkCaptureTest, TsharkDecodesEveryChunkWithoutFault) {
   EXPECT_EQ(count("Set Chunk Size 1024"), 1) << summary;
   EXPECT_EQ(count("Window Acknowledgement Size 2500000"), 1) << summary;
   EXPECT_EQ(count("Unknown"), 0) << summary;
+  std::remove((base + ".txt").c_str());
+  std::remove((base + ".pcap").c_str());
 }
 
 }  // namespace
