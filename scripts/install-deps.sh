@@ -51,6 +51,7 @@ packages=(
   libsdl2-dev  # the windowed program: SDL2's video and events
   libegl-dev  # the hardware engine's OpenGL ES 1 context through EGL (Mesa's)
   xvfb xauth  # xvfb-run: the windowed program's tests on a virtual display
+  tshark wireshark-common  # tshark and text2pcap: the independent decoder of the RTMP chunk writer's output
 )
 
 missing=()
