@@ -221,29 +221,36 @@ TEST(AdpcmDecomp, DataEndingAtAndInsideACodeStopsAfterTheLastCodeItTouches) {
   // ends after the last whole code; a cut inside a code decodes that code
   // with zeros for its missing bits (what ffmpeg decodes from the data with a
   // zero byte added), and the rest of the output stays as it was. ffmpeg's
-  // reader recognises no file this short, so a whole stream follows the cut
-  // one in the file.
+  // reader recognises no file this short, so the cut streams follow a whole
+  // one in a file.
   Scratch scratch;
   const Bytes stream = encodedStream(scratch, 3, 1, 200, "sine");
-  for (size_t length : {size_t(6), size_t(9), size_t(7), size_t(10)}) {
-    const bool atBoundary = (length * 8 - 24) % 3 == 0;
-    SCOPED_TRACE(length);
-    const Bytes cut(stream.begin(), stream.begin() + long(length));
-    Bytes padded = cut;
-    padded.push_back(0);
-    const Reference whole = ffmpegDecodePackets(scratch, adpcmFormat(1), {cut, stream});
-    const Reference zeroFilled = ffmpegDecodePackets(scratch, adpcmFormat(1), {padded, stream});
-    ASSERT_EQ(whole.frames.size(), 2u);
-    const size_t expected = size_t(whole.frames[0]) + (atBoundary ? 0 : 1);
-    ASSERT_GT(size_t(zeroFilled.frames[0]), expected);
+  const size_t lengths[] = {6, 9, 7, 10};
+  std::vector<Bytes> packets = {stream};
+  for (size_t length : lengths) {
+    packets.emplace_back(stream.begin(), stream.begin() + long(length));
+    packets.push_back(packets.back());
+    packets.back().push_back(0);
+  }
+  const Reference reference = ffmpegDecodePackets(scratch, adpcmFormat(1), packets);
+  ASSERT_EQ(reference.frames.size(), packets.size());
+  size_t at = size_t(reference.frames[0]);
+  for (size_t k = 0; k < std::size(lengths); ++k) {
+    SCOPED_TRACE(lengths[k]);
+    const bool atBoundary = (lengths[k] * 8 - 24) % 3 == 0;
+    const size_t expected = size_t(reference.frames[1 + 2 * k]) + (atBoundary ? 0 : 1);
+    at += size_t(reference.frames[1 + 2 * k]);
+    const auto zeroFilled = reference.samples.begin() + long(at);
+    ASSERT_GT(size_t(reference.frames[2 + 2 * k]), expected);
+    at += size_t(reference.frames[2 + 2 * k]);
 
+    const Bytes& cut = packets[1 + 2 * k];
     SoundData sound{.format = adpcmFormat(1), .data = cut.data(), .length = uint32_t(cut.size())};
     CAdpcmDecomp decoder;
     decoder.setup(&sound, true, 0);
     Samples out(100, int16_t(0x5555));
     EXPECT_EQ(decoder.decompress(out.data(), 100), 100);
-    EXPECT_TRUE(Samples(out.begin(), out.begin() + long(expected)) ==
-                Samples(zeroFilled.samples.begin(), zeroFilled.samples.begin() + long(expected)));
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + long(expected), zeroFilled));
     EXPECT_EQ(std::count(out.begin() + long(expected), out.end(), int16_t(0x5555)), long(100 - expected));
   }
 }
