@@ -1,6 +1,7 @@
 // The decoder base, the factory and the per-stream decoder cache.
 #include "media/sound/CSoundDecomp.h"
 
+#include "base/Check.h"
 #include "media/sound/CAdpcmDecomp.h"
 #include "media/sound/CPCMDecomp.h"
 
@@ -9,8 +10,9 @@ namespace media {
 CSoundDecomp::~CSoundDecomp() = default;
 
 void CSoundDecomp::setup(const SoundData* sound, bool reset, int32_t /*argument*/) {
+  PLUMO_CHECK(sound != nullptr);
   m_sound = sound;
-  m_readPointer = sound ? sound->data : nullptr;
+  m_readPointer = sound->data;
   prepare(sound, reset);
 }
 

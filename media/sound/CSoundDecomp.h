@@ -24,7 +24,7 @@ class CSoundDecomp {
 
   // Stores the sound, puts the reader at its data and lets the decoder
   // prepare. Called before the first decompress and whenever decoding starts
-  // over at the data's beginning.
+  // over at the data's beginning. The sound is never null.
   virtual void setup(const SoundData* sound, bool reset, int32_t argument);
   // Asked when a streaming block decodes short; nothing by default.
   virtual void restart(const SoundData* sound);
