@@ -49,12 +49,12 @@ namespace {
 
 using moviewriter::ColorTransform;
 using moviewriter::FillStyle;
+using moviewriter::FrameObject;
+using moviewriter::FrameTable;
 using moviewriter::LineStyle;
+using moviewriter::PathRun;
 using moviewriter::Rgba;
 using moviewriter::ShapeDef;
-using samplemovie::FrameObject;
-using samplemovie::FrameTable;
-using samplemovie::PathRun;
 
 // A folder for the written frames, removed at the end of the run.
 class ScratchFolder {
@@ -131,7 +131,7 @@ struct Prepared {
 std::vector<Prepared> prepare(const std::vector<FrameObject>& objects) {
   std::vector<Prepared> out;
   for (const FrameObject& object : objects)
-    out.push_back({&object, samplemovie::pathRuns(object.shape), prepare(object.objects)});
+    out.push_back({&object, moviewriter::pathRuns(object.shape), prepare(object.objects)});
   return out;
 }
 
@@ -246,7 +246,7 @@ class CairoFrames {
   }
 
   void drawObject(const Prepared& object, const Transforms& outer) {
-    const samplemovie::Layer& layer = *object.object->layer;
+    const moviewriter::Layer& layer = *object.object->layer;
     Transforms transforms = outer;
     if (layer.colorTransform) transforms.insert(transforms.begin(), &*layer.colorTransform);
     cairo_save(m_cr);

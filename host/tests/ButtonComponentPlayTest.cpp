@@ -77,7 +77,9 @@ std::vector<uint8_t> buttonMovie() {
   symbols.push_back({button, "pz.controls.Button"});
   int32_t size = 10;
   for (const char* skin : kSkinClasses) symbols.push_back({sprite(size, size), skin}), ++size;
-  symbols.push_back({0, "Tidewell_plm.MainTimeline"});
+  // The document is the block's plain dynamic MovieClip: the calendar's
+  // document class has frame scripts of its own.
+  symbols.push_back({0, "pz.core.ComponentShim"});
   m.add(mw::doAbc2(1, "", app::kStub));
   m.add(mw::symbolClass(symbols));
   m.showFrame();

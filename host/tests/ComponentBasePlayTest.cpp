@@ -1,10 +1,11 @@
 // The component base of the application block in played movies, through
 // the script harness: the deferred draw (counted by replacing the base
 // draw's entry in a copy of the block's method table) on the stage's render
-// event, off the stage, across a removal, during a dispatch and after a
-// throwing draw; the placed symbol's measurement under scale and rotation; position,
-// size and scale; the instance, shared, class and global styles through the
-// style manager.
+// event, off the stage, across a removal, on arrival, across a forced
+// collection, during a dispatch and after a throwing draw; the placed
+// symbol's measurement under scale and rotation; position, size and scale;
+// the instance, shared, class and global styles through the style manager;
+// the stage's focus manager shared by its components.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "app/AppBlock.h"
 #include "app/appAbc.h"
 #include "binding/core/PlayerToplevel.h"
+#include "gc/collector/GC.h"
 #include "host/tests/ScriptHarness.h"
 #include "tools/moviewriter/Movie.h"
 #include "vm/abc/MethodEnv.h"
@@ -103,8 +105,10 @@ std::vector<uint8_t> componentMovie() {
   ringFrames.showFrame();
   const uint16_t focusSymbol = m.defineSprite(ringFrames);
   m.add(mw::doAbc2(1, "", app::kStub));
+  // The document is the block's plain dynamic MovieClip: the calendar's
+  // document class has frame scripts of its own.
   const mw::Symbol symbols[] = {
-      {symbol, "pz.controls.Button"}, {focusSymbol, "focusRectSkin"}, {0, "Tidewell_plm.MainTimeline"}};
+      {symbol, "pz.controls.Button"}, {focusSymbol, "focusRectSkin"}, {0, "pz.core.ComponentShim"}};
   m.add(mw::symbolClass(symbols));
   m.showFrame();
   m.frame().place(1, symbol).at(600, 800).name("plain");
@@ -132,13 +136,13 @@ Atom child(ScriptAccess& s, const char* name) {
   return s.call(s.document(), "getChildByName", {s.string(name)});
 }
 
-// The keys of a component's queue of deferred calls.
-int32_t queued(Atom component) {
-  velmora::ScriptObject* queue = object(slotOf(component, app::slot::UIComponent_callLaterMethods));
+int32_t keys(Atom table) {
   int32_t count = 0;
-  for (int32_t i = queue->nextNameIndex(0); i > 0; i = queue->nextNameIndex(i)) ++count;
+  for (int32_t i = object(table)->nextNameIndex(0); i > 0; i = object(table)->nextNameIndex(i)) ++count;
   return count;
 }
+// The keys of a component's queue of deferred calls.
+int32_t queued(Atom component) { return keys(slotOf(component, app::slot::UIComponent_callLaterMethods)); }
 
 bool flagged(ScriptAccess& s, Atom component, const char* kind) {
   velmora::ScriptObject* flags = object(slotOf(component, app::slot::UIComponent_invalidHash));
@@ -217,6 +221,47 @@ TEST(ComponentBasePlay, OffTheStageOnlyValidateNowDrawsAndARemovedComponentKeeps
     EXPECT_TRUE(velmora::atomToBoolean(s.call(plain, "hasEventListener", {s.string("addedToStage")})))
         << "it waits for the stage";
   }));
+}
+
+// Collects outside any script, so only the heap's own references keep a
+// listener alive.
+void collect(Played& p) {
+  p.movie.player.usePlayer([](CorePlayer& player) { player.collector()->collect(false); });
+}
+
+// The deferred draw waits on weak listeners (the stage's render event, the
+// component's arrival); a forced collection while they wait stops no draw.
+TEST(ComponentBasePlay, ComponentsDrawWhenTheyArriveAndTheirWeakListenersOutliveACollection) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(3));
+  DrawCountingBlock::draws() = 0;
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    s.set(s.document(), "loose", s.construct("pz.controls.Button"));
+    const Atom plain = child(s, "plain");
+    s.call(plain, "invalidate");
+    s.call(s.document(), "removeChild", {plain});
+    s.set(s.document(), "removed", plain);
+  }));
+  collect(p);
+  ASSERT_TRUE(p.movie.step(2));
+  EXPECT_EQ(DrawCountingBlock::draws(), 0) << "neither is on the stage";
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    for (const char* name : {"loose", "removed"})
+      s.call(s.document(), "addChild", {s.get(s.document(), name)});
+  }));
+  collect(p);
+  ASSERT_TRUE(p.movie.step(1));
+  EXPECT_EQ(DrawCountingBlock::draws(), 2) << "each drew once on arrival";
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    for (const char* name : {"loose", "removed"}) {
+      EXPECT_EQ(queued(s.get(s.document(), name)), 0) << name;
+      EXPECT_FALSE(flagged(s, s.get(s.document(), name), "all")) << name;
+    }
+    s.call(child(s, "scaled"), "invalidate");
+  }));
+  collect(p);
+  ASSERT_TRUE(p.movie.step(1));
+  EXPECT_EQ(DrawCountingBlock::draws(), 3) << "a request on the stage survives the collection";
 }
 
 TEST(ComponentBasePlay, ARequestDuringTheDispatchQueuesNothingAndAThrowingDrawStopsNoLaterOne) {
@@ -361,6 +406,57 @@ TEST(ComponentBasePlay, StylesResolveOverTheFourLevels) {
     EXPECT_EQ(queued(button), 0);
     s.call(button, "setStyle", {s.string("format"), s.get(s.document(), "format")});
     EXPECT_EQ(queued(button), 1);
+  }));
+}
+
+// One manager a stage, made by the first component to arrive; each
+// component on the stage is one of its users, and the last to leave
+// deactivates it and drops it from both tables.
+TEST(ComponentBasePlay, ComponentsOnAStageShareOneFocusManagerAndTheLastToLeaveDeactivatesIt) {
+  Played p;
+  ASSERT_TRUE(p.movie.step(2));
+  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
+    const Atom base = s.classNamed("pz.core.UIComponent");
+    const Atom managers = slotOf(base, app::slot::UIComponent_static_focusManagers);
+    const Atom users = slotOf(base, app::slot::UIComponent_static_focusManagerUsers);
+    const Atom stage = s.get(s.document(), "stage");
+    const auto managerOfStage = [&] { return object(managers)->getAtomProperty(stage); };
+    const auto activated = [&](Atom manager) {
+      return velmora::atomToBoolean(slotOf(manager, app::slot::FocusManager_activated));
+    };
+    const auto usersOf = [&](Atom manager) {
+      const Atom set = object(users)->getAtomProperty(manager);
+      return velmora::atomIsObject(set) && !velmora::atomIsNull(set) ? keys(set) : 0;
+    };
+    const Atom fm = managerOfStage();
+    ASSERT_TRUE(velmora::atomIsObject(fm) && !velmora::atomIsNull(fm));
+    EXPECT_EQ(s.get(fm, "constructor"), s.classNamed("pz.managers.FocusManager"));
+    EXPECT_TRUE(activated(fm));
+    const char* placed[] = {"plain", "scaled", "turned"};
+    for (const char* name : placed) EXPECT_EQ(s.get(child(s, name), "focusManager"), fm) << name;
+    EXPECT_EQ(usersOf(fm), 3);
+
+    // Constructed off the stage: it joins on arrival, and its removal is watched.
+    const Atom loose = s.construct("pz.controls.Button");
+    EXPECT_TRUE(velmora::atomIsNull(s.get(loose, "focusManager")));
+    EXPECT_EQ(usersOf(fm), 3);
+    s.call(s.document(), "addChild", {loose});
+    EXPECT_EQ(usersOf(fm), 4);
+
+    for (const char* name : placed) s.call(s.document(), "removeChild", {child(s, name)});
+    EXPECT_EQ(usersOf(fm), 1);
+    EXPECT_TRUE(activated(fm)) << "a user is left";
+    s.call(s.document(), "removeChild", {loose});
+    EXPECT_FALSE(activated(fm)) << "the last user left";
+    EXPECT_EQ(keys(managers), 0);
+    EXPECT_EQ(keys(users), 0);
+
+    s.call(s.document(), "addChild", {loose});
+    const Atom next = managerOfStage();
+    ASSERT_FALSE(velmora::atomIsNull(next));
+    EXPECT_NE(next, fm) << "a new arrival makes a new manager";
+    EXPECT_TRUE(activated(next));
+    EXPECT_EQ(usersOf(next), 1);
   }));
 }
 

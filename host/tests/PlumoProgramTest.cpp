@@ -100,10 +100,11 @@ TEST(PlumoProgramTest, ForcedCollectionsLeaveTheSampleFramesAsTheyWere) {
   }
 }
 
-// Without a movie file plumo plays the application movie it embeds: its 15
-// frames, the same bytes on two runs, and a frame for each screen it shows.
-// Its compiled block is found and its symbol classes bind: standard error
-// names neither a refused block (#1107) nor an undefined class (#1065).
+// Without a movie file plumo plays the application movie it embeds: 15
+// frames, the same bytes on two runs, all of the menu, where the document
+// class stops the movie. Its compiled block is found and its symbol classes
+// bind: standard error names neither a refused block (#1107) nor an
+// undefined class (#1065).
 TEST(PlumoProgramTest, WithoutAMovieTheApplicationMovieIsPlayed) {
   const std::string folder = player::test::makeTestFolder("plumo-app");
   const PlumoRun first = runPlumoSaying("--headless --out " + folder + "/a", folder);
@@ -118,7 +119,24 @@ TEST(PlumoProgramTest, WithoutAMovieTheApplicationMovieIsPlayed) {
     EXPECT_EQ(frame, player::test::readFileBytes(folder + "/b" + frameName(n))) << n;
     distinct.insert(frame);
   }
-  EXPECT_EQ(distinct.size(), 15u);
+  EXPECT_EQ(distinct.size(), 1u) << "the menu holds";
+}
+
+// Taps move the application movie between its screens: the menu's month-list
+// button, a month's button there, and nothing after it (the day list's
+// answers are not written): three screens, each shown from its tap on.
+TEST(PlumoProgramTest, TapsMoveTheApplicationMovieBetweenItsScreens) {
+  const std::string folder = player::test::makeTestFolder("plumo-app-taps");
+  const std::string input = folder + "/taps.txt";
+  std::ofstream(input) << "100 tap 60 284\n250 tap 266 40\n";
+  ASSERT_EQ(runPlumo("--headless --input " + input + " --out " + folder + "/a"), 0);
+  ASSERT_EQ(pngCount(folder + "/a"), 15);
+  std::vector<std::vector<uint8_t>> screens;
+  for (int32_t n = 1; n <= 15; ++n) {
+    const std::vector<uint8_t> frame = player::test::readFileBytes(folder + "/a" + frameName(n));
+    if (screens.empty() || screens.back() != frame) screens.push_back(frame);
+  }
+  EXPECT_EQ(screens.size(), 3u) << "the menu, the month list and month 1's day list";
 }
 
 TEST(PlumoProgramTest, AnMjpegMovieGivesOnePngPerVideoFrame) {

@@ -18,6 +18,7 @@
 #include "player/display/DisplayList.h"
 #include "render/raster/Canvas.h"
 #include "vm/abc/MethodEnv.h"
+#include "vm/abc/aot/convention/AotAbcDescriptor.h"
 #include "vm/builtins/ErrorClass.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/errors/ExceptionFrame.h"
@@ -111,6 +112,58 @@ std::string ScriptAccess::text(Atom value) {
   return velmora::toUtf8String(velmora::atomToString(core(), value));
 }
 
+// ---- the counting block ----
+
+namespace {
+
+struct Counted {
+  velmora::AotEntryAdapter adapter = nullptr;
+  int32_t runs = 0;
+};
+Counted& counted() {
+  static Counted state;
+  return state;
+}
+
+velmora::AotWord countingAdapter(velmora::AotFunction function, const velmora::AotWord* block) {
+  if (block) ++counted().runs;  // a null block asks the adapter's result kind
+  return counted().adapter(function, block);
+}
+
+}  // namespace
+
+struct CountingBlock::Parts {
+  velmora::AotAbcDescriptor descriptor;
+  std::vector<velmora::AotMethodEntry> entries;
+  std::vector<void*> scriptCells, activationCells;
+};
+
+CountingBlock::CountingBlock(const velmora::AotAbcDescriptor& block, std::span<const uint32_t> methods)
+    : m_parts(std::make_unique<Parts>(Parts{block, {}, {}, {}})) {
+  Parts& p = *m_parts;
+  p.entries.assign(block.methodTable.entries, block.methodTable.entries + block.methodTable.count);
+  counted() = {};
+  for (const uint32_t method : methods) {
+    velmora::AotMethodEntry& entry = p.entries.at(method);
+    if (counted().adapter && entry.adapter != counted().adapter)
+      ADD_FAILURE() << "method #" << method << " has another C++ type than the others counted";
+    counted().adapter = entry.adapter;
+    entry.adapter = &countingAdapter;
+  }
+  p.descriptor.methodTable.entries = p.entries.data();
+  // The cells the core fills are the copy's own.
+  p.scriptCells.assign(block.scriptCount, nullptr);
+  p.activationCells.assign(block.methodTable.count, nullptr);
+  p.descriptor.scriptCells = p.scriptCells.data();
+  p.descriptor.activationCells = p.activationCells.data();
+}
+
+CountingBlock::~CountingBlock() = default;
+
+const velmora::AotAbcDescriptor* CountingBlock::descriptor() const { return &m_parts->descriptor; }
+
+int32_t CountingBlock::runs() const { return counted().runs; }
+
 // ---- the harness ----
 
 ScriptHarness::ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
@@ -127,6 +180,11 @@ ScriptHarness::ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<c
   EXPECT_TRUE(m_loaded) << error;
 }
 
+ScriptHarness::ScriptHarness(const CountingBlock& block, std::span<const uint8_t> movie, Content content)
+    : ScriptHarness(block.descriptor(), movie, content) {
+  m_counting = &block;
+}
+
 ScriptHarness::~ScriptHarness() {
   if (m_trace) std::fclose(m_trace);
 }
@@ -136,6 +194,13 @@ bool ScriptHarness::step(int32_t frames) {
     if (!m_loaded || !player.playFrame()) return false;
   }
   return true;
+}
+
+bool ScriptHarness::tap(int32_t x, int32_t y) {
+  if (!m_loaded) return false;
+  player.mouseInput(3, x * 20, y * 20);
+  player.mouseInput(4, x * 20, y * 20);
+  return step();
 }
 
 TestCanvas ScriptHarness::frame() const {

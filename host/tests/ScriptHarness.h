@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -79,6 +80,25 @@ class ScriptAccess {
   Atom m_document;
 };
 
+// A block's descriptor whose methods given count their runs: their entry
+// adapters pass through a counting one (the functions stay, so the core
+// binds them as compiled). The methods share one C++ type, as frame
+// scripts do. One counting block runs at a time.
+class CountingBlock {
+ public:
+  CountingBlock(const velmora::AotAbcDescriptor& block, std::span<const uint32_t> methods);
+  ~CountingBlock();
+  CountingBlock(const CountingBlock&) = delete;
+  CountingBlock& operator=(const CountingBlock&) = delete;
+
+  const velmora::AotAbcDescriptor* descriptor() const;
+  int32_t runs() const;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> m_parts;
+};
+
 class ScriptHarness {
  public:
   // Loads the movie with the block's stub descriptor, played as content;
@@ -89,6 +109,10 @@ class ScriptHarness {
   ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
                 Content content = Content::kLocal, const char* applicationNamespace = nullptr,
                 const char* movieUrl = nullptr, coreplayer::WindowPlatform* windows = nullptr);
+  // The movie played with the counting block's descriptor, whose runs
+  // frameScriptRuns reports.
+  ScriptHarness(const CountingBlock& block, std::span<const uint8_t> movie,
+                Content content = Content::kLocal);
   ~ScriptHarness();
   ScriptHarness(const ScriptHarness&) = delete;
   ScriptHarness& operator=(const ScriptHarness&) = delete;
@@ -96,6 +120,10 @@ class ScriptHarness {
   bool loaded() const { return m_loaded; }
   // Plays frames until the given number more are rendered.
   bool step(int32_t frames = 1);
+  // A press and a release at the stage pixel, then one frame rendered.
+  bool tap(int32_t x, int32_t y);
+  // The runs of the counting block's methods so far (0 without one).
+  int32_t frameScriptRuns() const { return m_counting ? m_counting->runs() : 0; }
   // Moves the virtual clock the intervals run on, without a tick.
   void advanceTime(double milliseconds) { player.advanceTime(milliseconds); }
 
@@ -120,6 +148,7 @@ class ScriptHarness {
  private:
   FILE* m_trace = nullptr;
   bool m_loaded = false;
+  const CountingBlock* m_counting = nullptr;
 };
 
 // rsvg-convert's drawing of the SVG text at the size, as canvas words;

@@ -267,8 +267,10 @@ void PointerInput::stopTouchDrag(int32_t touchId) {
 void PointerInput::forgetObject(SObject* object) {
   forgetDragTarget(object);
   // A node the collector finalizes has an unreachable script object, which
-  // may be gone already.
-  if (destroyedExplicitly(object) && object->getScriptObject()) m_scriptCore.forgetNode(object);
+  // may be gone already. One the program destroys goes to the script core
+  // even without a script object: placed and removed before its
+  // construction, it may wait in the core's queues.
+  if (destroyedExplicitly(object)) m_scriptCore.forgetNode(object);
 }
 
 void PointerInput::forgetDragTarget(SObject* object) {

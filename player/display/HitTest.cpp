@@ -45,6 +45,13 @@ bool localPoint(const SObject* object, const MATRIX& m, SPOINT point, SPOINT* ou
   return true;
 }
 
+// What script sees as a display object that takes no mouse input: a shape,
+// morph, static text, bitmap or video. Hit, it stands for its container.
+bool isPlainDisplayKind(int32_t kind) {
+  return kind == kShapeCharacter || kind == kMorphShapeCharacter || kind == kStaticTextCharacter ||
+         kind == kBitmapObjectCharacter || kind == kVideoCharacter;
+}
+
 bool isSprite(const SObject* object) {
   return (object->kind() == kSpriteCharacter || object->kind() == kLoadedMovieRoot) && object->timeline();
 }
@@ -317,6 +324,22 @@ void SObject::findTargetInChildren(SObject** target, const DrawState& state, Sca
   });
 }
 
+void SObject::findTargetUnderTopChild(SObject** target, const DrawState& state, Scale9Layout* layout,
+                                      SPOINT point, SPOINT untouched, bool buttonOnly) {
+  walkHitChildren(m_firstChild, state, layout, point, [&](SObject* child, bool asButton) {
+    SObject* found = nullptr;
+    child->findMouseTarget(&found, state, layout, point, untouched, buttonOnly || asButton);
+    if (found) {
+      *target = found;
+      return;
+    }
+    if (!isPlainDisplayKind(child->kind()) || !child->hasFlag(kVisible)) return;
+    SObject* hit = nullptr;
+    child->hitTestPoint(&hit, state, layout, point, untouched, false, buttonOnly || asButton, nullptr);
+    if (hit) *target = nullptr;
+  });
+}
+
 void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9Layout* layout, SPOINT point,
                               SPOINT untouched, bool buttonOnly) {
   if (!hasFlag(kVisible)) return;
@@ -380,7 +403,8 @@ void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9L
     const uint32_t flags = mouseFlags(player, this);
     if (!parentIsButton() && (flags & kScriptMouseChildren)) {
       SObject* inside = nullptr;
-      findTargetInChildren(&inside, state, childLayout, point, untouched, buttonOnly);
+      if (as3) findTargetUnderTopChild(&inside, state, childLayout, point, untouched, buttonOnly);
+      else findTargetInChildren(&inside, state, childLayout, point, untouched, buttonOnly);
       if (inside) {
         *target = inside;
         return;
@@ -415,7 +439,10 @@ void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9L
   }
 
   SObject* before = *target;
-  findTargetInChildren(target, state, childLayout, point, untouched, buttonOnly);
+  // The stage's node holds the main timeline's objects: a script container.
+  if (as3 && m_kind == kStageCharacter)
+    findTargetUnderTopChild(target, state, childLayout, point, untouched, buttonOnly);
+  else findTargetInChildren(target, state, childLayout, point, untouched, buttonOnly);
   if (linkField) {
     clearFlags(kLinkTestMark);
     SObject* found = *target;

@@ -554,9 +554,14 @@ class SObject : public gc::GCFinalizedTracedObject {
   // or itself, hitArea none.
   bool hitAreaHit(SObject* hitArea, const DrawState& parent, SPOINT point, SPOINT untouched, bool buttonOnly,
                   bool scriptArea);
-  // The two children walks of findMouseTarget.
+  // The children walks of findMouseTarget: the last child hit gives the
+  // target; for a script container, a hit child that takes no mouse input
+  // (a shape, a bitmap...) above the others leaves none, so the container
+  // itself stands as the target.
   void findTargetInChildren(SObject** target, const DrawState& state, Scale9Layout* layout, SPOINT point,
                             SPOINT untouched, bool buttonOnly);
+  void findTargetUnderTopChild(SObject** target, const DrawState& state, Scale9Layout* layout, SPOINT point,
+                               SPOINT untouched, bool buttonOnly);
   // A classic button's hit-test record shape.
   bool classicButtonHit(const DrawState& state, SPOINT point);
   // Its area onto the dirty region of its target, the trackers forget it,

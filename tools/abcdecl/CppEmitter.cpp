@@ -186,6 +186,7 @@ void declarations(std::ostringstream& o, const BuiltBlock& b, const Keep& keep, 
     if (m.body == BodyKind::kNoBody) o << "   // no body yet: bound to the no-body stub";
     else if (isGenerated(m) && m.temporary) o << "   // generated, temporary";
     else if (isGenerated(m)) o << "   // generated";
+    else if (m.temporary) o << "   // temporary";
     else if (m.native) o << "   // native";
     o << "\n";
     if (m.activationInit) o << "type::ActivationInit " << m.cppName << "_activationInit;   // generated\n";
@@ -201,9 +202,9 @@ void listsAndTables(std::ostringstream& o, const BuiltBlock& b, const EmitOption
     if (b.methods[i].temporary) temporary.push_back(i);
   for (auto& c : b.nativeClasses)
     if (c.pending) pending.push_back(c.number);
-  numberList(
-      o, "kTemporaryBodies", temporary,
-      "Methods whose generated body is marked temporary: it stands in until the real body is written.");
+  numberList(o, "kTemporaryBodies", temporary,
+             "Methods whose body (generated or written) is marked temporary: it stands in until the real one "
+             "is written.");
   numberList(o, "kPendingNativeClasses", pending,
              "Classes whose native types are not written yet: their native-class entries are empty.");
   o << "extern const AotAbcDescriptor kDescriptor;\n"

@@ -197,7 +197,7 @@ struct Method {
     return (body == BodyKind::kNative && handler != HandlerForm::kNone) ||
            (body == BodyKind::kHand && writtenBody);
   }
-  bool temporaryBody = false;  // a generated body that stands in until the real one is written
+  bool temporaryBody = false;  // a body (generated or written) that stands in until the real one is written
   std::vector<Tag> metadata;
   std::optional<uint32_t> apiVersion;
   std::string cppOverride;

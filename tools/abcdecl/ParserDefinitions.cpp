@@ -323,8 +323,9 @@ Method* Parser::function(const Scope& scope, const Attrs& a, std::vector<Tag>& t
       else if (const std::string* n2 = t.find("name")) m->name = *n2;
     } else if (t.name == "Handler" && a.isNative) {
       handlerTag(m, t);
-    } else if (t.name == "Body" && !a.isNative && t.items.empty()) {
+    } else if (t.name == "Body" && !a.isNative) {
       m->writtenBody = true;
+      m->temporaryBody = temporaryFlag(t);
     } else if (t.name == "ConstructSuper" && target == Target::kConstructor) {
       m->body = BodyKind::kConstructSuper;
       m->temporaryBody = temporaryFlag(t);

@@ -164,12 +164,16 @@ uint16_t Movie::defineSprite(const Timeline& sprite, std::optional<uint16_t> id)
   return taken;
 }
 
-uint16_t Movie::defineBitmapShape(uint16_t bitmapId, uint16_t width, uint16_t height, int32_t x, int32_t y,
-                                  std::optional<uint16_t> id) {
+ShapeDef Movie::bitmapShape(uint16_t bitmapId, uint16_t width, uint16_t height, int32_t x, int32_t y) {
   ShapeDef shape;
   const int fill = shape.addFill(FillStyle::bitmap(bitmapId, x, y));
   shape.rectangle({x, x + width * 20, y, y + height * 20}, fill);
-  return defineShape(shape, 1, id);
+  return shape;
+}
+
+uint16_t Movie::defineBitmapShape(uint16_t bitmapId, uint16_t width, uint16_t height, int32_t x, int32_t y,
+                                  std::optional<uint16_t> id) {
+  return defineShape(bitmapShape(bitmapId, width, height, x, y), 1, id);
 }
 
 std::vector<uint8_t> Movie::build(bool compressed) const {

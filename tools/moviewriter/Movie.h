@@ -107,7 +107,8 @@ class Movie {
   uint16_t defineButton2(std::span<const ButtonRecord> records, std::optional<uint16_t> id = {});
   // The sprite's frames are its ShowFrames; End is added here.
   uint16_t defineSprite(const Timeline& sprite, std::optional<uint16_t> id = {});
-  // A bitmap and the shape that shows it at (x, y) twips, the shape one pixel to the 20 twips.
+  // The shape that shows a bitmap at (x, y) twips, one pixel to the 20 twips, and its definition.
+  static ShapeDef bitmapShape(uint16_t bitmapId, uint16_t width, uint16_t height, int32_t x, int32_t y);
   uint16_t defineBitmapShape(uint16_t bitmapId, uint16_t width, uint16_t height, int32_t x, int32_t y,
                              std::optional<uint16_t> id = {});
 

@@ -3,7 +3,7 @@
 // solid and gradient fills, strokes (fill-styled ones too), a morph, a sprite,
 // a clip layer, a layer in multiply mode, a fading colour transform and
 // placements that move every frame; and beside it the frame table
-// (FrameTable.h) that tests turn into one SVG a frame and that the headless
+// (tools/moviewriter/FrameTable.h) that tests turn into one SVG a frame and that the headless
 // play benchmark draws with cairo.
 //
 // Invariant: the movie depends on nothing but this code, so every build
@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "tools/moviewriter/Movie.h"
-#include "tools/samplemovie/FrameTable.h"
+#include "tools/moviewriter/FrameTable.h"
 
 namespace samplemovie {
+
+using moviewriter::FrameTable;
+using moviewriter::Stage;
 
 class Sample {
  public:

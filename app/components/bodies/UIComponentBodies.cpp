@@ -3,13 +3,16 @@
 // invalidation flags with the deferred draw on the stage's render event,
 // size, position and scale against the size measured at construction,
 // visibility and the enabled state with their events, the instance and
-// shared style tables, and the plain focus and accessibility hooks.
+// shared style tables, the per-stage focus-manager registry that components
+// join on arrival and leave on removal, and the plain focus and
+// accessibility hooks.
 //
 // Invariant: members that a subclass may override (configUI, setSize, draw,
 // invalidate, width, height, the handlers) are reached by name through the
 // instance; the display object's own geometry is reached past the overrides
 // as a super access.
 #include <cmath>
+#include <vector>
 
 #include "app/appAbc.h"
 #include "app/components/bodies/ComponentBodies.h"
@@ -134,7 +137,6 @@ Atom Methods::UIComponent_cinit(MethodEnv* env, ScriptObject* self) {
   return kAtomUndefined;
 }
 
-// The focus-manager registry is not part of this construction yet.
 Atom Methods::UIComponent_ctor(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   Atom argv[] = {self->asAtom()};
@@ -157,6 +159,7 @@ Atom Methods::UIComponent_ctor(MethodEnv* env, ScriptObject* self) {
     listen(env, self, str::keyDownType, boundMethod(env, self, mn::UIComponent_keyDownHandler), false);
     listen(env, self, str::keyUpType, boundMethod(env, self, mn::UIComponent_keyUpHandler), false);
   }
+  callVoid(env, mn::UIComponent_initializeFocusManager, self);
   listen(env, self, str::enterFrameType, boundMethod(env, self, mn::UIComponent_hookAccessibility), true);
   return kAtomUndefined;
 }
@@ -580,6 +583,73 @@ void Methods::UIComponent_set_focusManager(MethodEnv* env, ScriptObject* self, S
   AOT_METHOD_FRAME_CHECKED(env, self);
   if (ScriptObject* managers = objectSlot(classObject(env), slot::UIComponent_static_focusManagers))
     managers->setAtomProperty(self->asAtom(), f ? f->asAtom() : kNullObjectAtom);
+}
+
+// On a stage, the component joins the stage's manager (made by the first
+// component to arrive) as one of its users; off it, it waits for the stage.
+// Either way its removal from a stage is watched.
+void Methods::UIComponent_initializeFocusManager(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  if (!stageOf(env, self)) {
+    listen(env, self, str::addedToStageType, boundMethod(env, self, mn::UIComponent_addedHandler), true);
+  } else {
+    callVoid(env, mn::UIComponent_createFocusManager, self);
+    ScriptObject* manager = aotGetPropertyObject(env, mn::UIComponent_get_focusManager, self);
+    ScriptObject* usersByManager = objectSlot(classObject(env), slot::UIComponent_static_focusManagerUsers);
+    if (manager && usersByManager) {
+      ScriptObject* users = asObject(usersByManager->getAtomProperty(manager->asAtom()));
+      if (!users) {
+        users = asObject(newDictionary(env, true));
+        usersByManager->setAtomProperty(manager->asAtom(), users->asAtom());
+      }
+      users->setAtomProperty(self->asAtom(), kTrueAtom);
+    }
+  }
+  listen(env, self, str::removedFromStageType, boundMethod(env, self, mn::UIComponent_removedHandler), false);
+}
+
+void Methods::UIComponent_createFocusManager(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  ScriptObject* managers = objectSlot(classObject(env), slot::UIComponent_static_focusManagers);
+  ScriptObject* stage = stageOf(env, self);
+  if (!managers || !stage || !absent(managers->getAtomProperty(stage->asAtom()))) return;
+  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, ScriptObject*>();
+  const Atom owner = builtin::findDefinition(env, mn::FocusManager);
+  ScriptObject* manager =
+      aotConstructProperty(env, mn::FocusManager, kSig, aotValues<kSig>(owner, stage).data());
+  managers->setAtomProperty(stage->asAtom(), manager->asAtom());
+}
+
+void Methods::UIComponent_addedHandler(MethodEnv* env, ScriptObject* self, ScriptObject*) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  unlisten(env, self, str::addedToStageType, boundMethod(env, self, mn::UIComponent_addedHandler));
+  callVoid(env, mn::UIComponent_initializeFocusManager, self);
+}
+
+// The component leaves its manager's users; the last to leave deactivates
+// the manager and drops every entry that names it, so the next arrival on
+// that stage makes a new one.
+void Methods::UIComponent_removedHandler(MethodEnv* env, ScriptObject* self, ScriptObject*) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  unlisten(env, self, str::removedFromStageType, boundMethod(env, self, mn::UIComponent_removedHandler));
+  listen(env, self, str::addedToStageType, boundMethod(env, self, mn::UIComponent_addedHandler), false);
+  ScriptObject* manager = aotGetPropertyObject(env, mn::UIComponent_get_focusManager, self);
+  if (!manager) return;
+  ScriptObject* usersByManager = objectSlot(classObject(env), slot::UIComponent_static_focusManagerUsers);
+  ScriptObject* users =
+      usersByManager ? asObject(usersByManager->getAtomProperty(manager->asAtom())) : nullptr;
+  if (users) {
+    users->deleteAtomProperty(self->asAtom());
+    if (users->nextNameIndex(0) > 0) return;
+    usersByManager->deleteAtomProperty(manager->asAtom());
+  }
+  callVoid(env, mn::FocusManager_deactivate, manager);
+  ScriptObject* managers = objectSlot(classObject(env), slot::UIComponent_static_focusManagers);
+  if (!managers) return;
+  std::vector<Atom> served;
+  for (int32_t i = managers->nextNameIndex(0); i > 0; i = managers->nextNameIndex(i))
+    if (managers->nextValue(i) == manager->asAtom()) served.push_back(managers->nextName(i));
+  for (const Atom key : served) managers->deleteAtomProperty(key);
 }
 
 // A new rectangle below every child, the padding beyond each side; a skin

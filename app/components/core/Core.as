@@ -1,8 +1,7 @@
 // The component base, its invalidation names and the avatar clip of
 // the component symbols; one script a class, each defined by its script's
 // initializer on first lookup. The component base's members are declared in
-// their order; those still without a body (the focus-manager registry and
-// its stage handlers) are marked.
+// their order.
 [InitScript]
 package pz.core {
     import plumo.display.DisplayObject;
@@ -124,10 +123,10 @@ package pz.core {
         protected function copyStylesToChild(child:UIComponent, styleMap:Object):void;
         protected function callLater(fn:Function):void;
         private function callLaterDispatcher(event:Event):void;
-        [NoBody] private function initializeFocusManager():void;
-        [NoBody] private function addedHandler(event:Event):void;
-        [NoBody] private function removedHandler(event:Event):void;
-        [NoBody] protected function createFocusManager():void;
+        private function initializeFocusManager():void;
+        private function addedHandler(event:Event):void;
+        private function removedHandler(event:Event):void;
+        protected function createFocusManager():void;
         protected function isOurFocus(target:DisplayObject):Boolean;
         protected function focusInHandler(event:FocusEvent):void;
         protected function focusOutHandler(event:FocusEvent):void;

@@ -5,27 +5,34 @@
 #include "app/movie/generator/AppMovie.h"
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <tuple>
 
+#include "app/Months.h"
 #include "app/movie/generator/Art.h"
 #include "app/movie/generator/PictureDigest.h"
 #include "base/Check.h"
+#include "tools/moviewriter/FrameTable.h"
 #include "tools/moviewriter/Movie.h"
 
 namespace moviegen {
 
 using moviewriter::ButtonRecord;
 using moviewriter::FillStyle;
+using moviewriter::FrameTable;
+using moviewriter::Layer;
 using moviewriter::Matrix;
 using moviewriter::Movie;
 using moviewriter::Rect;
 using moviewriter::ShapeDef;
+using moviewriter::Stage;
 using moviewriter::Tag;
 using moviewriter::Timeline;
 
@@ -150,8 +157,8 @@ enum class Title {
 };
 
 // The month's quirks are data: where its pictures sit, its button's records, its detail clip's back button.
+// Its names and day count are the month table's (app/Months.h), row for row.
 struct MonthEntry {
-  std::string_view button, prefix, shortName;
   double x, y;                // month button on the month list
   double normalX, normalY;    // top left of the button's normal picture; the button's records move it
   double pressedX, pressedY;  // around the origin to where the pressed picture lies
@@ -162,31 +169,19 @@ struct MonthEntry {
   double backToX;         // the detail clip's back button
 };
 constexpr double kCx = -52.05, kCy = -37.05;  // where month pictures lie around their buttons' origins
-constexpr MonthEntry kMonths[12] = {
-    {"farvardin_btn", "far", "farv", 265.95, 40, -52.5, -37.65, -52.5, -37.65, true, Title::OwnPicture, 94.95,
-     221.95, 0, 711.05},
-    {"ordibehesht_btn", "ord", "ord", 154.55, 40, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 20.4,
-     41890, 711.05},
-    {"khordad_btn", "khor", "khor", 48.55, 40, kCx, kCy, kCx, kCy, false, Title::ButtonPicture, 105.95,
-     210.95, 0, 711.05},
-    {"tir_btn", "tir", "tir", 266.5, 126.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 157, 24.4, 54909,
-     711.5},
-    {"mordad_btn", "mor", "mor", 164.55, 121.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 20.4,
-     45432, 711.05},
-    {"shahrivar_btn", "sha", "sha", 50.55, 118.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 169, 23.4,
-     40119, 711.05},
-    {"mehr_btn", "meh", "meh", 265.5, 211.4, 101.5, -15.65, kCx, kCy, false, Title::ButtonShape, 0, 0, 0,
-     711.05},
-    {"aban_btn", "aba", "aba", 155.55, 212.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 155.55, 23.4,
-     43661, 711.05},
-    {"azar_btn", "aza", "aza", 45.55, 213.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 23.4, 47204,
-     711.05},
-    {"dey_btn", "dey", "dey", 266.5, 307.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 23.4, 58451,
-     711.05},
-    {"bahman_btn", "bah", "bah", 154.55, 305.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 157.55, 20.4,
-     37816, 711.05},
-    {"esfand_btn", "esf", "esf", 44.55, 305.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 157.55, 23.4,
-     45432, 711.05},
+constexpr MonthEntry kMonthArt[12] = {
+    {265.95, 40, -52.5, -37.65, -52.5, -37.65, true, Title::OwnPicture, 94.95, 221.95, 0, 711.05},
+    {154.55, 40, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 20.4, 41890, 711.05},
+    {48.55, 40, kCx, kCy, kCx, kCy, false, Title::ButtonPicture, 105.95, 210.95, 0, 711.05},
+    {266.5, 126.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 157, 24.4, 54909, 711.5},
+    {164.55, 121.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 20.4, 45432, 711.05},
+    {50.55, 118.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 169, 23.4, 40119, 711.05},
+    {265.5, 211.4, 101.5, -15.65, kCx, kCy, false, Title::ButtonShape, 0, 0, 0, 711.05},
+    {155.55, 212.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 155.55, 23.4, 43661, 711.05},
+    {45.55, 213.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 23.4, 47204, 711.05},
+    {266.5, 307.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 23.4, 58451, 711.05},
+    {154.55, 305.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 157.55, 20.4, 37816, 711.05},
+    {44.55, 305.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 157.55, 23.4, 45432, 711.05},
 };
 constexpr double kTitleHeight = 40.7;  // a title shape of its own spans y 0 to 40.7
 
@@ -216,7 +211,8 @@ class Assembler {
   Assembler(const Art& art, std::span<const uint8_t> stub, std::vector<int> monthLengths)
       : m_art(art), m_stub(stub.begin(), stub.end()), m_lengths(std::move(monthLengths)) {}
 
-  GeneratedMovie build(size_t padding);
+  // The movie with the padding given, and its frame table when asked.
+  GeneratedMovie build(size_t padding, bool withFrames);
 
  private:
   // Definitions.
@@ -237,6 +233,16 @@ class Assembler {
   void dayListFrame(int month);
   void aboutFrame();
 
+  // Shapes and sprites, defined and entered in the frame table.
+  uint16_t shape(const ShapeDef& shape, int version = 1, std::optional<uint16_t> id = {});
+  // A sprite's timeline and the stage that writes into it, kept for the table.
+  struct SpriteTimeline {
+    Timeline timeline;
+    Stage stage{timeline};
+  };
+  SpriteTimeline& spriteTimeline() { return m_sprites.emplace_back(); }
+  uint16_t sprite(SpriteTimeline& sprite, std::optional<uint16_t> id = {});
+
   // Placements of the main timeline.
   moviewriter::Placement place(uint16_t depth, uint16_t id, const Matrix& m);
   void named(moviewriter::Placement p, std::string_view name) { p.name(name).ratio(uint16_t(m_frame - 1)); }
@@ -249,6 +255,7 @@ class Assembler {
   struct DrawnBitmap {
     Tag tag;
     std::string digest;
+    std::vector<uint8_t> argb;  // premultiplied, opaque pictures at alpha 255
   };
   struct DrawnJpeg {
     JpegPicture picture;  // unpadded
@@ -260,6 +267,9 @@ class Assembler {
 
   Movie* m_movie = nullptr;
   std::string m_manifest;
+  FrameTable m_table;
+  std::deque<SpriteTimeline> m_sprites;
+  std::optional<Stage> m_main;  // the main timeline's
   int m_frame = 1;
   // Shared characters.
   uint16_t m_backButton = 0, m_dayListBackground = 0, m_dayListBitmap = 0, m_pageBackground = 0,
@@ -296,9 +306,11 @@ uint16_t Assembler::bitmap(Art::Kind kind, uint16_t w, uint16_t h, int month, in
     if (!alpha)
       for (size_t i = 0; i < p.argb.size(); i += 4) p.argb[i] = 0xFF;
     it->second.digest = pictureDigest(p.argb);
+    it->second.argb = std::move(p.argb);
   }
   PLUMO_CHECK((it->second.tag.body[0] | it->second.tag.body[1] << 8) == id);
   m_movie->add(it->second.tag);
+  m_table.addBitmap(id, w, h, it->second.argb);
   noteBitmap(id, alpha ? "DefineBitsLossless2" : "DefineBitsLossless", role, w, h, it->second.digest);
   return id;
 }
@@ -315,13 +327,14 @@ uint16_t Assembler::background(Art::Background kind, uint16_t w, uint16_t h, std
   const std::vector<uint8_t> jpeg =
       kind == Art::Background::Menu ? padJpeg(picture.jpeg, m_padding) : picture.jpeg;
   m_movie->add(moviewriter::defineBitsJpeg3(id, jpeg, picture.alpha));
+  m_table.addJpeg(id, w, h, picture.jpeg, picture.alpha);
   noteBitmap(id, "DefineBitsJPEG3", role, w, h, it->second.digest);
   return id;
 }
 
 uint16_t Assembler::bitmapShape(uint16_t bitmapId, uint16_t w, uint16_t h, double x, double y,
                                 std::string_view role) {
-  const uint16_t id = m_movie->defineBitmapShape(bitmapId, w, h, twips(x), twips(y));
+  const uint16_t id = shape(Movie::bitmapShape(bitmapId, w, h, twips(x), twips(y)));
   note(id, "DefineShape", role);
   return id;
 }
@@ -345,17 +358,33 @@ uint16_t Assembler::button(uint16_t normalShape, uint16_t pressedShape, bool mer
   add(ButtonRecord::Down, pressedShape);
   add(ButtonRecord::HitTest, normalShape);
   const uint16_t id = m_movie->defineButton2(records);
+  std::map<uint16_t, Layer> up;
+  for (const ButtonRecord& r : records)
+    if (r.states & ButtonRecord::Up) up[r.depth] = Layer{.character = r.characterId, .matrix = r.matrix};
+  m_table.addButton(id, std::move(up));
   note(id, "DefineButton2", role);
   return id;
 }
 
+uint16_t Assembler::shape(const ShapeDef& shape, int version, std::optional<uint16_t> id) {
+  const uint16_t defined = m_movie->defineShape(shape, version, id);
+  m_table.addShape(defined, shape);
+  return defined;
+}
+
+uint16_t Assembler::sprite(SpriteTimeline& sprite, std::optional<uint16_t> id) {
+  const uint16_t defined = m_movie->defineSprite(sprite.timeline, id);
+  m_table.addSprite(defined, sprite.stage);
+  return defined;
+}
+
 moviewriter::Placement Assembler::place(uint16_t depth, uint16_t id, const Matrix& m) {
-  return m_movie->frame().place(depth, id).matrix(m);
+  return m_main->place(depth, Layer{.character = id, .matrix = m});
 }
 
 void Assembler::removeDepths(std::vector<uint16_t> depths) {
   std::sort(depths.begin(), depths.end());
-  for (uint16_t d : depths) m_movie->frame().remove(d);
+  for (uint16_t d : depths) m_main->remove(d);
 }
 
 // Ids 1 to 88 in ascending order, each definition preceded by the ones it uses.
@@ -410,23 +439,26 @@ void Assembler::componentSection() {
   std::map<uint16_t, Definition> definitions;
   auto solidRect = [&](uint16_t id, const Rect& r, moviewriter::Rgba colour, int version, std::string role) {
     definitions[id].emit = [=, this] {
-      ShapeDef shape;
-      shape.rectangle(r, shape.addFill(FillStyle::solid(colour)));
-      m_movie->defineShape(shape, version, id);
+      ShapeDef rect;
+      rect.rectangle(r, rect.addFill(FillStyle::solid(colour)));
+      shape(rect, version, id);
       note(id, version == 1 ? "DefineShape" : version == 2 ? "DefineShape2" : "DefineShape3", role);
     };
   };
   // A one-frame sprite of its parts at depths 1, 2, ...
   auto sprite = [&](uint16_t id, std::vector<uint16_t> parts, std::string_view role) {
     definitions[id] = {parts, [=, this] {
-                         Timeline t;
-                         for (size_t i = 0; i < parts.size(); ++i) t.place(uint16_t(i + 1), parts[i]);
-                         t.showFrame();
-                         m_movie->defineSprite(t, id);
+                         SpriteTimeline& t = spriteTimeline();
+                         for (size_t i = 0; i < parts.size(); ++i)
+                           t.stage.place(uint16_t(i + 1), Layer{.character = parts[i], .writeMatrix = false});
+                         t.stage.showFrame();
+                         this->sprite(t, id);
                          note(id, "DefineSprite", role);
                          for (const SkinEntry& s : kSkins)
-                           if (s.id == id && s.grid != Rect{})
+                           if (s.id == id && s.grid != Rect{}) {
                              m_movie->add(moviewriter::defineScalingGrid(id, s.grid));
+                             m_table.addScalingGrid(id, s.grid);
+                           }
                        }};
   };
 
@@ -468,17 +500,20 @@ void Assembler::componentSection() {
     uses.insert(uses.begin(), {c.first, kShim});
     definitions[c.id] = {
         uses, [=, this] {
-          Timeline t;
-          auto first = t.place(1, c.first);
+          SpriteTimeline& t = spriteTimeline();
+          Layer first{.character = c.first, .writeMatrix = c.scaled};
           if (c.scaled)
-            first.matrix(Matrix::scale(moviewriter::fixed16(c.scaleX), moviewriter::fixed16(c.scaleY), 0, 0));
-          t.showFrame();
-          t.remove(1);
-          t.place(2, kShim).at(200, 200);
+            first.matrix =
+                Matrix::scale(moviewriter::fixed16(c.scaleX), moviewriter::fixed16(c.scaleY), 0, 0);
+          t.stage.place(1, first);
+          t.stage.showFrame();
+          t.stage.remove(1);
+          t.stage.place(2, Layer{.character = kShim, .matrix = Matrix::translate(200, 200)});
           for (size_t i = 0; i < c.second.size(); ++i)
-            t.place(uint16_t(i + 3), c.second[i]).at(int32_t(i) * 400, 0);
-          t.showFrame();
-          m_movie->defineSprite(t, c.id);
+            t.stage.place(uint16_t(i + 3),
+                          Layer{.character = c.second[i], .matrix = Matrix::translate(int32_t(i) * 400, 0)});
+          t.stage.showFrame();
+          this->sprite(t, c.id);
           note(c.id, "DefineSprite", className(c.id));
         }};
   }
@@ -545,7 +580,7 @@ void Assembler::menuFrame() {
     const int fill = captions.addFill(FillStyle::bitmap(id, twips(x), twips(y)));
     captions.rectangle({twips(x), twips(x + 171), twips(y), twips(y + 56)}, fill);
   }
-  const uint16_t captionShape = m_movie->defineShape(captions);
+  const uint16_t captionShape = shape(captions);
   note(captionShape, "DefineShape", "menu-captions");
 
   place(1, menu, Matrix::translate(0, 0));
@@ -554,15 +589,15 @@ void Assembler::menuFrame() {
   place(36, kButtonClip, Matrix::scale(sx, sy, twips(44), twips(348.25))).name("About_Us");
   place(71, captionShape, Matrix::translate(0, 0));
 
-  Timeline empty;
-  empty.showFrame();
-  m_movie->defineSprite(empty, kUiLoader);
+  SpriteTimeline& empty = spriteTimeline();
+  empty.stage.showFrame();
+  sprite(empty, kUiLoader);
   note(kUiLoader, "DefineSprite", "pz.containers.UILoader");
   m_movie->add(moviewriter::doAbc2(1, "", m_stub));
   std::vector<moviewriter::Symbol> symbols;
   for (const SymbolEntry& s : kSymbols) symbols.push_back({s.id, std::string(s.className)});
   m_movie->add(moviewriter::symbolClass(symbols));
-  m_movie->showFrame();
+  m_main->showFrame();
 }
 
 void Assembler::monthListFrame() {
@@ -581,7 +616,7 @@ void Assembler::monthListFrame() {
     const uint16_t pressed = bitmap(Art::Kind::MonthButton, 105, 74, m, 0, true, false, role + "-pressed");
     // Month 1's pictures sit a little differently; month 7's normal picture lies where its title
     // shows it, and its button's records move it back around the origin.
-    const MonthEntry& e = kMonths[m - 1];
+    const MonthEntry& e = kMonthArt[m - 1];
     m_monthNormalBitmap[m - 1] = normal;
     m_monthNormalShape[m - 1] = bitmapShape(normal, 105, 74, e.normalX, e.normalY, role + "-normal");
     const uint16_t pressedShape = bitmapShape(pressed, 105, 74, e.pressedX, e.pressedY, role + "-pressed");
@@ -589,20 +624,21 @@ void Assembler::monthListFrame() {
     monthButtons[m - 1] = button(m_monthNormalShape[m - 1], pressedShape, e.upAndOverInOneRecord, back, role);
   }
   removeDepths({2, 36, 71});
-  m_movie->frame().replace(1, bg).matrix(Matrix::translate(0, 0));
+  m_main->replace(1, bg, Matrix::translate(0, 0));
   named(place(2, m_backButton, Matrix::translate(twips(250.5), twips(456.55))), "back_btn");
   for (int m = 1; m <= 12; ++m) {
-    const MonthEntry& e = kMonths[m - 1];
+    const MonthEntry& e = kMonthArt[m - 1];
     named(place(uint16_t(2 + 2 * m), monthButtons[m - 1], Matrix::translate(twips(e.x), twips(e.y))),
-          e.button);
+          tidewell::kMonths[m - 1].button);
   }
-  m_movie->showFrame();
+  m_main->showFrame();
 }
 
 void Assembler::dayListFrame(int month) {
   m_frame = month + 2;
   const int days = m_lengths[month - 1];
-  const MonthEntry& e = kMonths[month - 1];
+  const MonthEntry& e = kMonthArt[month - 1];
+  const tidewell::Month& names = tidewell::kMonths[month - 1];
   const std::string monthRole = "month-" + std::to_string(month);
   uint16_t title = 0;
   if (month == 1) {
@@ -622,7 +658,7 @@ void Assembler::dayListFrame(int month) {
       grid.moveTo(left, y).lineTo(right, y);
     }
     grid.usesScalingStrokes = true;
-    m_grid = m_movie->defineShape(grid, 4);
+    m_grid = shape(grid, 4);
     note(m_grid, "DefineShape4", "day-grid");
     for (int k = 1; k <= 31; ++k) {
       const std::string role = "day-" + std::to_string(k);
@@ -644,7 +680,7 @@ void Assembler::dayListFrame(int month) {
     fill.bitmapMatrix.scaleX = moviewriter::fixed16((x1 - x0) * 20 / 105);
     fill.bitmapMatrix.scaleY = moviewriter::fixed16(height * 20 / 74);
     shape.rectangle({twips(x0), twips(x1), 0, twips(height)}, shape.addFill(fill));
-    title = m_movie->defineShape(shape);
+    title = this->shape(shape);
     note(title, "DefineShape", monthRole + "-title");
   } else {
     title = m_monthNormalShape[month - 1];
@@ -654,7 +690,7 @@ void Assembler::dayListFrame(int month) {
     m_pageBackground = bitmapShape(pageBitmap, 320, 480, -160, -240, "page-background");
   }
   // The day pages and the month's detail clip: frame K shows day K.
-  Timeline clip;
+  SpriteTimeline& clip = spriteTimeline();
   for (int k = 1; k <= days; ++k) {
     PageEntry pageAt = kPage;
     for (const PageEntry& q : kPageExceptions)
@@ -664,14 +700,14 @@ void Assembler::dayListFrame(int month) {
     const uint16_t page = bitmapShape(bitmap(Art::Kind::DayPage, w, h, month, k, false, true, role), w, h,
                                       pageAt.x, kPageY, role);
     if (k == 1) {
-      clip.place(1, m_pageBackground);
-      clip.place(2, page);
+      clip.stage.place(1, Layer{.character = m_pageBackground, .writeMatrix = false});
+      clip.stage.place(2, Layer{.character = page, .writeMatrix = false});
     } else {
-      clip.replace(2, page);
+      clip.stage.replace(2, page);
     }
-    clip.showFrame();
+    clip.stage.showFrame();
   }
-  const uint16_t detail = m_movie->defineSprite(clip);
+  const uint16_t detail = sprite(clip);
   note(detail, "DefineSprite", monthRole + "-detail");
 
   // Removals: frame 2's screen, or the previous day list's except what stays.
@@ -689,11 +725,11 @@ void Assembler::dayListFrame(int month) {
     removeDepths(depths);
   }
   if (month == 1) {
-    m_movie->frame().replace(1, m_dayListBackground).matrix(Matrix::translate(0, 0));
+    m_main->replace(1, m_dayListBackground, Matrix::translate(0, 0));
     place(2, m_grid, Matrix::translate(0, 0));
   }
   for (int k = 1; k <= days; ++k) {
-    const std::string name = std::string(e.prefix) + "_btn" + std::to_string(k);
+    const std::string name = std::string(names.prefix) + "_btn" + std::to_string(k);
     named(place(uint16_t(2 * k + 1), m_dayButtons[k - 1],
                 Matrix::translate(twips(kDayPositions[k - 1][0]), twips(kDayPositions[k - 1][1]))),
           name);
@@ -702,7 +738,7 @@ void Assembler::dayListFrame(int month) {
                                  ? Matrix::translate(0, 0)
                                  : Matrix::scale(0x10000, e.titleScaleY, twips(e.titleX), twips(e.titleY));
   if (m_titleDepth == titleDepth) {
-    m_movie->frame().replace(titleDepth, title).matrix(titleMatrix);
+    m_main->replace(titleDepth, title, titleMatrix);
   } else {
     place(titleDepth, title, titleMatrix);
   }
@@ -710,10 +746,10 @@ void Assembler::dayListFrame(int month) {
   named(place(uint16_t(2 * days + 4), m_backButton, Matrix::scale(48554, 48554, twips(271.5), twips(456.4))),
         "back" + std::to_string(month) + "btn");
   named(place(uint16_t(2 * days + 6), detail, Matrix::translate(twips(603.5), twips(239.5))),
-        "days_details_" + std::string(e.shortName) + "_mov");
+        "days_details_" + std::string(names.shortName) + "_mov");
   named(place(uint16_t(2 * days + 9), m_backButton, Matrix::translate(twips(e.backToX), twips(456.55))),
-        "back_to_" + std::string(e.shortName));
-  m_movie->showFrame();
+        "back_to_" + std::string(names.shortName));
+  m_main->showFrame();
 }
 
 void Assembler::aboutFrame() {
@@ -730,7 +766,7 @@ void Assembler::aboutFrame() {
     const int fill = about.addFill(FillStyle::bitmap(p.bitmap, twips(p.x), twips(p.y)));
     about.rectangle({twips(p.x), twips(p.x + p.w), twips(p.y), twips(p.y + p.h)}, fill);
   }
-  const uint16_t aboutShape = m_movie->defineShape(about);
+  const uint16_t aboutShape = shape(about);
   note(aboutShape, "DefineShape", "about");
   const int days = m_lengths[11];
   std::vector<uint16_t> depths = {1, 2, m_titleDepth};
@@ -739,16 +775,21 @@ void Assembler::aboutFrame() {
   removeDepths(depths);
   place(3, aboutShape, Matrix::translate(0, 0));
   named(place(4, m_backButton, Matrix::scale(48486, 47803, twips(271), twips(456))), "backtomenuD");
-  m_movie->showFrame();
+  m_main->showFrame();
 }
 
-GeneratedMovie Assembler::build(size_t padding) {
+GeneratedMovie Assembler::build(size_t padding, bool withFrames) {
   m_padding = padding;
   m_manifest.clear();
   m_frame = 1;
   m_titleDepth = 0;
-  Movie movie(10, {0, 6400, 0, 9600}, 24.0);
+  const Rect stage{0, 6400, 0, 9600};
+  Movie movie(10, stage, 24.0);
   m_movie = &movie;
+  m_table = FrameTable();
+  m_main.reset();
+  m_sprites.clear();
+  m_main.emplace(movie.frame());
   movie.add(moviewriter::fileAttributes(moviewriter::ActionScript3 | moviewriter::HasMetadata));
   movie.add(moviewriter::metadata(xmpPacket(m_stub)));
   movie.add(moviewriter::setBackgroundColor({255, 255, 255}));
@@ -760,7 +801,9 @@ GeneratedMovie Assembler::build(size_t padding) {
   for (int m = 1; m <= 12; ++m) dayListFrame(m);
   aboutFrame();
   m_movie = nullptr;
-  return {movie.fws(), m_manifest};
+  return {movie.fws(), m_manifest,
+          withFrames ? m_table.json(*m_main, stage, {255, 255, 255, 255}, 24.0, FrameTable::PixelForm::kPng)
+                     : std::string()};
 }
 
 }  // namespace
@@ -768,14 +811,15 @@ GeneratedMovie Assembler::build(size_t padding) {
 GeneratedMovie generateApplicationMovie(const Art& art, std::span<const uint8_t> stub) {
   PLUMO_CHECK(stub.size() == 24);
   const std::vector<int> lengths = Art::monthLengths(kYear);
-  const std::vector<int> expected = {31, 31, 31, 31, 31, 31, 30, 30, 30, 30, 30, 29};
+  std::vector<int> expected;
+  for (const tidewell::Month& m : tidewell::kMonths) expected.push_back(m.days);
   if (lengths != expected)
     PLUMO_FATAL("the calendar does not give the year %d its expected month lengths", kYear);
   Assembler assembler(art, stub, lengths);
-  const GeneratedMovie plain = assembler.build(0);
+  const GeneratedMovie plain = assembler.build(0, false);
   if (plain.movie.size() > kMovieLength)
     PLUMO_FATAL("the movie is %zu bytes, over its budget of %u", plain.movie.size(), unsigned(kMovieLength));
-  GeneratedMovie padded = assembler.build(kMovieLength - plain.movie.size());
+  GeneratedMovie padded = assembler.build(kMovieLength - plain.movie.size(), true);
   PLUMO_CHECK(padded.movie.size() == kMovieLength);
   return padded;
 }

@@ -25,6 +25,9 @@ struct GeneratedMovie {
   // One line a character (frame, id, tag, role); a bitmap's adds its size and
   // its pixels' digest (PictureDigest.h), by which the structure test knows it.
   std::string manifest;
+  // The frame table (tools/moviewriter/FrameTable.h): each frame's display
+  // list and every character, for the tests' independent drawings.
+  std::string frames;
 };
 
 // `stub` is the 24-byte byte-code stub of the application block.

@@ -1,6 +1,7 @@
 // movie_generator: writes the application movie and its manifest.
 //
 //   movie_generator --stub app.stub --font NotoNaskhArabic-Regular.ttf --out movie.swf --manifest movie.txt
+//                   [--frames movie.frames.json]
 //
 // The font may be missing (an empty path or no file): the pictures then use the built-in stroke font.
 #include <cstdio>
@@ -24,13 +25,14 @@ bool writeFile(const std::string& path, const void* data, size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string stubPath, fontPath, outPath, manifestPath;
+  std::string stubPath, fontPath, outPath, manifestPath, framesPath;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
     std::string* target = arg == "--stub"       ? &stubPath
                           : arg == "--font"     ? &fontPath
                           : arg == "--out"      ? &outPath
                           : arg == "--manifest" ? &manifestPath
+                          : arg == "--frames"   ? &framesPath
                                                 : nullptr;
     if (target == nullptr) {
       std::fprintf(stderr, "movie_generator: unknown option %s\n", arg.c_str());
@@ -39,7 +41,9 @@ int main(int argc, char** argv) {
     *target = argv[i + 1];
   }
   if (stubPath.empty() || outPath.empty() || manifestPath.empty()) {
-    std::fprintf(stderr, "usage: movie_generator --stub FILE [--font FILE] --out FILE --manifest FILE\n");
+    std::fprintf(
+        stderr,
+        "usage: movie_generator --stub FILE [--font FILE] --out FILE --manifest FILE [--frames FILE]\n");
     return 2;
   }
   std::ifstream in(stubPath, std::ios::binary);
@@ -53,7 +57,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "movie_generator: no font at '%s', drawing with strokes\n", fontPath.c_str());
   const moviegen::GeneratedMovie movie = moviegen::generateApplicationMovie(art, stub);
   if (!writeFile(outPath, movie.movie.data(), movie.movie.size()) ||
-      !writeFile(manifestPath, movie.manifest.data(), movie.manifest.size())) {
+      !writeFile(manifestPath, movie.manifest.data(), movie.manifest.size()) ||
+      (!framesPath.empty() && !writeFile(framesPath, movie.frames.data(), movie.frames.size()))) {
     std::fprintf(stderr, "movie_generator: cannot write %s or %s\n", outPath.c_str(), manifestPath.c_str());
     return 1;
   }

@@ -359,11 +359,13 @@ struct Services {
     void leaveSampleFrame() override { note("leave"); }
     void dispatchEnterFrame(DisplayList*) override { note("enterFrame"); }
     void executeQueuedScripts() override { note("queuedScripts"); }
-    // A destroyed node and the background jobs' service reach the real
-    // script core a test made, if any.
+    // A destroyed node (kept in `forgotten`) and the background jobs'
+    // service reach the real script core a test made, if any.
     void forgetNode(SObject* node) override {
+      forgotten.push_back(node);
       if (core) core->forgetNode(node);
     }
+    std::vector<SObject*> forgotten;
     void serviceBackgroundJobs() override {
       note("backgroundJobs");
       if (core) core->serviceBackgroundJobs();

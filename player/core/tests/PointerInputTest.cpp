@@ -1,7 +1,8 @@
 // The player's pointer input on a hand-built display list: a text field
 // that stands for static text takes no mouse or touch input and changes no
 // member (the press target stays), while a gesture still reaches it; a
-// paused player dispatches nothing. (Whole scenes are played in host/tests.)
+// paused player dispatches nothing; a destroyed node goes to the script
+// core. (Whole scenes are played in host/tests.)
 #include <deque>
 #include <memory>
 
@@ -98,6 +99,21 @@ TEST_F(PointerInputTest, AFieldStandingForStaticTextTakesNoMouseOrTouchInput) {
     inCore([&] { player->dispatchGestureEvent(list.get(), gesture, nullptr); });
     EXPECT_EQ(events.take(), (Lines{"gesturePan 1"}));
   }
+}
+
+// A node the program destroys goes to the script core whether or not it
+// has a script object yet: a node placed and removed before it was
+// constructed waits in the script core's queues without one.
+TEST_F(PointerInputTest, ADestroyedNodeGoesToTheScriptCoreWithOrWithoutAScriptObject) {
+  SObject* bare = nullptr;
+  SObject* bound = nullptr;
+  inCore([&] {
+    bare = new (gc) SObject();
+    bound = list->root()->firstChild();
+    player->forgetObject(bare);
+    player->forgetObject(bound);
+  });
+  EXPECT_EQ(services.script.forgotten, (std::vector<SObject*>{bare, bound}));
 }
 
 TEST_F(PointerInputTest, APausedPlayerDispatchesNothing) {

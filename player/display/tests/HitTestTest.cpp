@@ -2,7 +2,8 @@
 // against cairo_in_fill on the same device paths (even-odd and winding),
 // the order hitTestPoint writes and collects its hits in, clip layers that
 // hide the siblings they clip, the old movies' clip rule, and the mouse
-// targets of script sprites (visibility, hit areas, the mouse flags).
+// targets of script sprites (visibility, hit areas, the mouse flags) and a
+// script shape above an interactive object.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -325,6 +326,29 @@ TEST_F(HitTestTest, ScriptSpriteTargetsFollowVisibilityHitAreasAndMouseFlags) {
   host.hitAreas[innerScript] = area;
   EXPECT_EQ(mouseTarget({100, 100}), inner);
   EXPECT_EQ(mouseTarget({640, 640}), outer) << "the inner sprite's shape still hits its container";
+}
+
+// In script movies a shape above an interactive object takes the point:
+// the shape's container is the target (none for the stage's own node),
+// and the object below is not; where the shape does not reach, it is.
+TEST_F(HitTestTest, AScriptShapeAboveAnInteractiveObjectLeavesItsContainerTheTarget) {
+  host.actionScript3 = true;
+  list.root()->setTimeline(fakeTimeline());  // the main timeline plays on the stage's node
+  SObject* below = sprite(1);
+  script(below);
+  square({0, 1280, 0, 1280}, 1, below);
+  square({0, 640, 0, 640}, 2);
+  EXPECT_EQ(mouseTarget({320, 320}), nullptr) << "the stage's shape on top: the stage answers";
+  EXPECT_EQ(mouseTarget({960, 960}), below);
+
+  SObject* container = sprite(3);
+  script(container);
+  SObject* inner = sprite(1, container);
+  script(inner);
+  square({0, 1280, 0, 1280}, 1, inner);
+  square({640, 1280, 640, 1280}, 2, container);
+  EXPECT_EQ(mouseTarget({960, 960}), container) << "the container's shape on top";
+  EXPECT_EQ(mouseTarget({320, 320}), inner);
 }
 
 }  // namespace

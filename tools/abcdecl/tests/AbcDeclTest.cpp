@@ -232,9 +232,10 @@ TEST(NativeTables, ListNativeMethodsAndClassesByNumber) {
 }
 
 TEST(GeneratedBlock, ListsTemporaryBodiesAndPendingNativeClasses) {
-  // Class's initializer (class tag), uint's implicit constructor (class
-  // tag) and Array's declared constructor (constructor tag).
-  static_assert(fx::kTemporaryBodies == std::array<uint32_t, 3>{fx::method::Class_cinit,
+  // isNaN's written body ([Body(temporary)]), Class's initializer (class
+  // tag), uint's implicit constructor (class tag) and Array's declared
+  // constructor (constructor tag).
+  static_assert(fx::kTemporaryBodies == std::array<uint32_t, 4>{fx::method::isNaN, fx::method::Class_cinit,
                                                                 fx::method::uint_ctor,
                                                                 fx::method::Array_ctor});
   static_assert(fx::kPendingNativeClasses == std::array<uint32_t, 1>{fx::cls::Vector});

@@ -443,6 +443,8 @@ REFUSALS = [
      "    public static const A:int = 1;\n  }\n}", 3, r"'A' is not a static constant declared before L", {}),
     ("StoreConstants with another argument", "package { [StoreConstants(later)] public class C {} }", 1,
      r"\[StoreConstants\] takes no argument but the word temporary", {}),
+    ("Body with another argument", "package { [Body(later)] public function f():void; }", 1,
+     r"\[Body\] takes no argument but the word temporary", {}),
     ("ConstructSuper with two arguments", "package {\n  public class C {\n    [ConstructSuper(temporary, x)] public function C();\n  }\n}", 3,
      r"\[ConstructSuper\] takes no argument but the word temporary", {}),
     ("native with an unknown word", "package {\n  [native(cls=\"X\", pendng)] public class N {}\n}", 2,

@@ -1,22 +1,25 @@
-// The sample's display lists and their JSON frame table; see FrameTable.h.
-#include "tools/samplemovie/FrameTable.h"
+// A movie's display lists and their JSON frame table; see FrameTable.h.
+#include "tools/moviewriter/FrameTable.h"
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 
-namespace samplemovie {
+#include "base/Check.h"
 
-using namespace moviewriter;
+namespace moviewriter {
 
-void Stage::place(uint16_t depth, const Layer& layer) {
+Placement Stage::place(uint16_t depth, const Layer& layer) {
   Placement p = m_timeline.place(depth, layer.character);
-  p.matrix(layer.matrix);
+  if (layer.writeMatrix) p.matrix(layer.matrix);
   if (layer.colorTransform) p.colorTransform(*layer.colorTransform);
   if (layer.ratio) p.ratio(layer.ratio);
   if (layer.clipDepth) p.clipDepth(layer.clipDepth);
   if (layer.blendMode) p.blendMode(layer.blendMode);
   Layer& placed = m_list[depth] = layer;
   placed.placedAt = m_frames.size();
+  return p;
 }
 
 void Stage::move(uint16_t depth, const Matrix& matrix, std::optional<uint16_t> ratio) {
@@ -35,11 +38,21 @@ void Stage::colorTransform(uint16_t depth, const ColorTransform& cx) {
   m_list.at(depth).colorTransform = cx;
 }
 
-void Stage::replace(uint16_t depth, uint16_t character) {
-  m_timeline.replace(depth, character);
+Placement Stage::replace(uint16_t depth, uint16_t character, std::optional<Matrix> matrix) {
+  Placement p = m_timeline.replace(depth, character);
   Layer& layer = m_list.at(depth);
   layer.character = character;
   layer.placedAt = m_frames.size();
+  if (matrix) {
+    p.matrix(*matrix);
+    layer.matrix = *matrix;
+  }
+  return p;
+}
+
+void Stage::remove(uint16_t depth) {
+  m_timeline.remove(depth);
+  m_list.erase(depth);
 }
 
 void Stage::showFrame() {
@@ -50,6 +63,10 @@ void Stage::showFrame() {
 void FrameTable::addShape(uint16_t id, const ShapeDef& shape) { m_characters[id].shape = shape; }
 void FrameTable::addMorph(uint16_t id, const MorphShapeDef& morph) { m_characters[id].morph = morph; }
 void FrameTable::addSprite(uint16_t id, const Stage& sprite) { m_characters[id].sprite = &sprite; }
+void FrameTable::addScalingGrid(uint16_t id, const Rect& grid) { m_characters[id].grid = grid; }
+void FrameTable::addButton(uint16_t id, std::map<uint16_t, Layer> upState) {
+  m_characters[id].button = std::move(upState);
+}
 
 namespace {
 
@@ -67,6 +84,64 @@ std::string hex(const std::vector<uint8_t>& bytes) {
     out += kDigits[b >> 4];
     out += kDigits[b & 15];
   }
+  return out;
+}
+
+std::string base64(const std::vector<uint8_t>& bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const uint32_t n = uint32_t(bytes[i]) << 16 | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
+                       (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+    out += kDigits[n >> 18];
+    out += kDigits[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+  }
+  return out;
+}
+
+// A PNG of 8-bit rows, `channels` bytes a pixel (1 grey, 4 RGBA), no filter.
+std::vector<uint8_t> pngOf(uint16_t width, uint16_t height, int channels,
+                           const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> raw;
+  const size_t row = size_t(width) * channels;
+  raw.reserve((row + 1) * height);
+  for (size_t y = 0; y < height; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), pixels.begin() + long(y * row), pixels.begin() + long((y + 1) * row));
+  }
+  uLongf packedSize = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> packed(packedSize);
+  PLUMO_CHECK(compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) == Z_OK);
+  packed.resize(packedSize);
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&](const char* kind, const std::vector<uint8_t>& data) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(data.size() >> shift));
+    const size_t start = out.size();
+    out.insert(out.end(), kind, kind + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, out.data() + start, uInt(out.size() - start));
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(crc >> shift));
+  };
+  // Width and height as 32-bit big-endian words, 8 bits a sample, RGBA (6) or grey (0).
+  const std::vector<uint8_t> ihdr = {0,
+                                     0,
+                                     uint8_t(width >> 8),
+                                     uint8_t(width),
+                                     0,
+                                     0,
+                                     uint8_t(height >> 8),
+                                     uint8_t(height),
+                                     8,
+                                     uint8_t(channels == 4 ? 6 : 0),
+                                     0,
+                                     0,
+                                     0};
+  chunk("IHDR", ihdr);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
   return out;
 }
 
@@ -228,11 +303,17 @@ void writeShape(std::string& out, const ShapeDef& shape) {
   out += "]}";
 }
 
-// {"width": w, "height": h, "rgba": hex} (lossless, un-premultiplied) or {..., "jpeg": hex}.
-void writeBitmap(std::string& out, const FrameTable::Bitmap& bitmap) {
+// {"width": w, "height": h, "rgba": hex} (lossless, un-premultiplied; "png": base64 in the PNG form) or
+// {..., "jpeg": hex} with its alpha plane ("alpha": hex, or "alphaPng": base64).
+void writeBitmap(std::string& out, const FrameTable::Bitmap& bitmap, FrameTable::PixelForm form) {
+  const bool png = form == FrameTable::PixelForm::kPng;
   append(out, "{\"width\":%d,\"height\":%d,", bitmap.width, bitmap.height);
   if (!bitmap.jpeg.empty()) {
-    out += "\"jpeg\":\"" + hex(bitmap.jpeg) + "\"}";
+    out += "\"jpeg\":\"" + hex(bitmap.jpeg) + "\"";
+    if (!bitmap.alpha.empty())
+      out += png ? ",\"alphaPng\":\"" + base64(pngOf(bitmap.width, bitmap.height, 1, bitmap.alpha)) + "\""
+                 : ",\"alpha\":\"" + hex(bitmap.alpha) + "\"";
+    out += "}";
     return;
   }
   const std::vector<uint8_t>& argb = bitmap.premultipliedArgb;
@@ -244,11 +325,12 @@ void writeBitmap(std::string& out, const FrameTable::Bitmap& bitmap) {
       rgba.push_back(a ? uint8_t(std::min(255, (argb[i + c] * 255 + a / 2) / a)) : 0);
     rgba.push_back(a);
   }
-  out += "\"rgba\":\"" + hex(rgba) + "\"}";
+  out += png ? "\"png\":\"" + base64(pngOf(bitmap.width, bitmap.height, 4, rgba)) + "\"}"
+             : "\"rgba\":\"" + hex(rgba) + "\"}";
 }
 
 void writeObjects(std::string& out, const std::vector<FrameObject>& objects) {
-  static constexpr const char* kKinds[] = {"shape", "morph", "sprite"};
+  static constexpr const char* kKinds[] = {"shape", "morph", "sprite", "button"};
   out += "[";
   bool first = true;
   for (const FrameObject& object : objects) {
@@ -264,8 +346,12 @@ void writeObjects(std::string& out, const std::vector<FrameObject>& objects) {
            cx.hasAdd ? cx.add[2] : 0, cx.hasAdd ? cx.add[3] : 0);
     append(out, ",\"blendMode\":\"%s\",\"clipDepth\":%d,\"ratio\":%d,\"kind\":\"%s\",",
            layer.blendMode == 3 ? "multiply" : "normal", layer.clipDepth, layer.ratio, kKinds[object.kind]);
-    if (object.kind == FrameObject::kSprite) {
-      append(out, "\"frame\":%d,\"objects\":", int(object.spriteFrame));
+    if (object.kind == FrameObject::kSprite || object.kind == FrameObject::kButton) {
+      append(out, "\"frame\":%d,", int(object.spriteFrame));
+      if (object.grid)
+        append(out, "\"grid\":[%d,%d,%d,%d],", object.grid->xMin, object.grid->xMax, object.grid->yMin,
+               object.grid->yMax);
+      out += "\"objects\":";
       writeObjects(out, object.objects);
     } else {
       out += "\"shape\":";
@@ -324,8 +410,9 @@ void FrameTable::addBitmap(uint16_t id, uint16_t width, uint16_t height,
   m_bitmaps[id] = {width, height, premultipliedArgb, {}};
 }
 
-void FrameTable::addJpeg(uint16_t id, uint16_t width, uint16_t height, const std::vector<uint8_t>& jpeg) {
-  m_bitmaps[id] = {width, height, {}, jpeg};
+void FrameTable::addJpeg(uint16_t id, uint16_t width, uint16_t height, const std::vector<uint8_t>& jpeg,
+                         const std::vector<uint8_t>& alpha) {
+  m_bitmaps[id] = {width, height, {}, jpeg, alpha};
 }
 
 std::vector<FrameObject> FrameTable::objects(const std::map<uint16_t, Layer>& list, size_t frame) const {
@@ -335,7 +422,11 @@ std::vector<FrameObject> FrameTable::objects(const std::map<uint16_t, Layer>& li
     object.depth = depth;
     object.layer = &layer;
     const Character& c = m_characters.at(layer.character);
-    if (c.sprite) {
+    object.grid = c.grid;
+    if (c.button) {
+      object.kind = FrameObject::kButton;
+      object.objects = objects(*c.button, 0);
+    } else if (c.sprite) {
       const auto& frames = c.sprite->frames();
       object.kind = FrameObject::kSprite;
       object.spriteFrame = (frame - layer.placedAt) % frames.size();
@@ -348,7 +439,8 @@ std::vector<FrameObject> FrameTable::objects(const std::map<uint16_t, Layer>& li
   return out;
 }
 
-std::string FrameTable::json(const Stage& main, const Rect& stage, Rgba background, double frameRate) const {
+std::string FrameTable::json(const Stage& main, const Rect& stage, Rgba background, double frameRate,
+                             PixelForm pixels) const {
   std::string out;
   append(out, "{\"stage\":[%d,%d,%d,%d],\"frameRate\":%.9g,\"background\":", stage.xMin, stage.xMax,
          stage.yMin, stage.yMax, frameRate);
@@ -357,8 +449,30 @@ std::string FrameTable::json(const Stage& main, const Rect& stage, Rgba backgrou
   bool first = true;
   for (const auto& [id, bitmap] : m_bitmaps) {
     append(out, "%s\n\"%d\":", first ? "" : ",", id);
-    writeBitmap(out, bitmap);
+    writeBitmap(out, bitmap, pixels);
     first = false;
+  }
+  // Every character as it shows when placed: its shape, or its first frame's objects.
+  out += "},\n\"characters\":{";
+  first = true;
+  for (const auto& [id, c] : m_characters) {
+    append(out, "%s\n\"%d\":", first ? "" : ",", id);
+    first = false;
+    if (c.shape || c.morph) {
+      append(out, "{\"kind\":\"%s\",\"shape\":", c.morph ? "morph" : "shape");
+      writeShape(out, c.morph ? blendMorph(*c.morph, 0) : *c.shape);
+      out += "}";
+      continue;
+    }
+    append(out, "{\"kind\":\"%s\",", c.button ? "button" : "sprite");
+    if (c.grid)
+      append(out, "\"grid\":[%d,%d,%d,%d],", c.grid->xMin, c.grid->xMax, c.grid->yMin, c.grid->yMax);
+    out += "\"objects\":";
+    static const std::map<uint16_t, Layer> kNone;
+    writeObjects(out, c.button   ? objects(*c.button, 0)
+                      : c.sprite ? objects(c.sprite->frames().at(0), 0)
+                                 : objects(kNone, 0));
+    out += "}";
   }
   out += "},\n\"frames\":[";
   for (size_t i = 0; i < main.frames().size(); ++i) {
@@ -370,4 +484,4 @@ std::string FrameTable::json(const Stage& main, const Rect& stage, Rgba backgrou
   return out;
 }
 
-}  // namespace samplemovie
+}  // namespace moviewriter

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Turns the sample movie's frame table (sample.frames.json) into one SVG a frame.
+"""Turns a movie's frame table (tools/moviewriter/FrameTable.h) into one SVG a frame.
 
 Usage: frames_to_svg.py FRAMES.json OUTDIR [FRAME ...]
 writes OUTDIR/frame-0001.svg onward (all frames, or the 1-based frames named).
@@ -8,9 +8,13 @@ The SVG works in twips (the viewBox is the stage rectangle) at one pixel per 20
 twips. Each object is a group with its matrix; a clip layer becomes a clipPath
 around the groups of the depths it clips; multiply is mix-blend-mode; gradients
 are userSpaceOnUse over the format's square of 32768 twips with their spread;
-bitmaps are patterns of embedded PNG or JPEG images. Colour transforms are
-applied to the colours of solid fills, gradient stops and strokes, composed down
-through sprites; bitmaps keep their pixels (the sample transforms none).
+bitmaps are patterns of embedded PNG or JPEG images, a JPEG with an alpha plane
+made a PNG (PIL decodes it). Colour transforms are applied to the colours of
+solid fills, gradient stops and strokes, composed down through sprites; bitmaps
+keep their pixels (no movie drawn so transforms one). A button shows its up
+state. A sprite with a scaling grid under a matrix without rotation is drawn in
+nine parts, each clipped to its cell of the grid: the corners keep their size,
+the edges stretch along their edge and the centre both ways.
 """
 import base64
 import json
@@ -43,6 +47,75 @@ def transform_color(color, transforms):
     return r, g, b, a
 
 
+def jpeg_with_alpha(jpeg, alpha, width, height):
+    """A PNG of the JPEG's pixels with the alpha plane (width x height bytes)."""
+    import io
+    from PIL import Image
+    image = Image.open(io.BytesIO(jpeg)).convert("RGB")
+    image.putalpha(Image.frombytes("L", (width, height), alpha))
+    out = io.BytesIO()
+    image.save(out, "PNG")
+    return out.getvalue()
+
+
+def grey_plane(png):
+    """The bytes of a grey PNG's pixels."""
+    import io
+    from PIL import Image
+    return Image.open(io.BytesIO(png)).convert("L").tobytes()
+
+
+def image_href(bitmap):
+    """The data URL of a bitmap of the table."""
+    w, h = bitmap["width"], bitmap["height"]
+    if "jpeg" in bitmap:
+        jpeg = bytes.fromhex(bitmap["jpeg"])
+        if "alpha" in bitmap or "alphaPng" in bitmap:
+            alpha = (bytes.fromhex(bitmap["alpha"]) if "alpha" in bitmap
+                     else grey_plane(base64.b64decode(bitmap["alphaPng"])))
+            return "data:image/png;base64," + base64.b64encode(jpeg_with_alpha(jpeg, alpha, w, h)).decode()
+        return "data:image/jpeg;base64," + base64.b64encode(jpeg).decode()
+    if "png" in bitmap:
+        return "data:image/png;base64," + bitmap["png"]
+    return "data:image/png;base64," + base64.b64encode(png_bytes(w, h, bytes.fromhex(bitmap["rgba"]))).decode()
+
+
+def path_points(d):
+    """The points of a path's "M x y L x y Q cx cy x y" text, control points included."""
+    numbers = [float(t) for t in d.replace("M", " ").replace("L", " ").replace("Q", " ").split()]
+    return list(zip(numbers[0::2], numbers[1::2]))
+
+
+def apply(m, x, y):
+    a, b, c, d, tx, ty = m
+    return a * x + c * y + tx, b * x + d * y + ty
+
+
+def objects_bounds(objects):
+    """The bounds (x0, y0, x1, y1) of objects' paths in their parent's space, or None."""
+    box = None
+    for obj in objects:
+        if obj["kind"] in ("sprite", "button"):
+            inner = objects_bounds(obj["objects"])
+            points = [] if inner is None else [(inner[0], inner[1]), (inner[2], inner[1]), (inner[0], inner[3]),
+                                               (inner[2], inner[3])]
+        else:
+            points = [p for path in obj["shape"]["paths"] for p in path_points(path["d"])]
+        for x, y in (apply(obj["matrix"], px, py) for px, py in points):
+            box = (x, y, x, y) if box is None else (min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y))
+    return box
+
+
+def grid_cells(low, high, grid_low, grid_high, scale):
+    """The three cells along one axis: (from, to, factor, offset), a point p of the cell drawn at
+    factor * p + offset: the two outer cells unscaled, the middle one filling what is left."""
+    outer = (grid_low - low) + (high - grid_high)
+    middle = (scale * (high - low) - outer) / (grid_high - grid_low)
+    return [(low, grid_low, 1.0, scale * low - low),
+            (grid_low, grid_high, middle, scale * low + (grid_low - low) - grid_low * middle),
+            (grid_high, high, 1.0, scale * high - high)]
+
+
 def matrix_attr(m):
     return "matrix(%.9g %.9g %.9g %.9g %.9g %.9g)" % tuple(m)
 
@@ -52,6 +125,7 @@ class FrameWriter:
         self.table = table
         self.defs = []
         self.next_id = 0
+        self.hrefs = {}
 
     def new_id(self, prefix):
         self.next_id += 1
@@ -66,11 +140,9 @@ class FrameWriter:
         if kind == "bitmap":
             bitmap = self.table["bitmaps"][str(fill["bitmap"])]
             w, h = bitmap["width"], bitmap["height"]
-            if "jpeg" in bitmap:
-                href = "data:image/jpeg;base64," + base64.b64encode(bytes.fromhex(bitmap["jpeg"])).decode()
-            else:
-                href = "data:image/png;base64," + base64.b64encode(
-                    png_bytes(w, h, bytes.fromhex(bitmap["rgba"]))).decode()
+            href = self.hrefs.get(fill["bitmap"])
+            if href is None:
+                href = self.hrefs[fill["bitmap"]] = image_href(bitmap)
             ident = self.new_id("p")
             rendering = "" if fill["smoothed"] else ' image-rendering="optimizeSpeed"'
             self.defs.append(
@@ -146,9 +218,33 @@ class FrameWriter:
             i += 1
         return out
 
+    def gridded(self, obj, inner):
+        """The sprite in nine parts under its matrix's scale, or None when it has no grid to apply."""
+        a, b, c, d, tx, ty = obj["matrix"]
+        bounds = objects_bounds(obj["objects"])
+        if "grid" not in obj or b or c or bounds is None:
+            return None
+        gx0, gx1, gy0, gy1 = obj["grid"]
+        x0, y0, x1, y1 = bounds
+        if not (x0 < gx0 < gx1 < x1 and y0 < gy0 < gy1 < y1):
+            return None
+        body = "".join(self.objects(obj["objects"], inner))
+        parts = []
+        for cx0, cx1, sx, ox in grid_cells(x0, x1, gx0, gx1, a):
+            for cy0, cy1, sy, oy in grid_cells(y0, y1, gy0, gy1, d):
+                ident = self.new_id("c")
+                self.defs.append('<clipPath id="%s" clipPathUnits="userSpaceOnUse"><rect x="%.9g" y="%.9g" '
+                                 'width="%.9g" height="%.9g"/></clipPath>' % (ident, cx0, cy0, cx1 - cx0, cy1 - cy0))
+                parts.append('<g transform="%s"><g clip-path="url(#%s)">%s</g></g>'
+                             % (matrix_attr([sx, 0, 0, sy, ox + tx, oy + ty]), ident, body))
+        return "".join(parts)
+
     def object(self, obj, transforms):
         inner = [obj["colorTransform"]] + transforms
-        if obj["kind"] == "sprite":
+        if obj["kind"] in ("sprite", "button"):
+            sliced = self.gridded(obj, inner)
+            if sliced is not None:
+                return sliced
             body = "".join(self.objects(obj["objects"], inner))
         else:
             body = "".join(self.shape_paths(obj["shape"], inner))

@@ -1,0 +1,416 @@
+// The calendar's document class in the embedded movie, played as the
+// application through the script harness with its fifteen frame scripts
+// counted: start-up on the menu (both buttons configured, the parameter
+// guard), the guard's rule for each kind of entry, every tap between the
+// menu, the month list, the day lists and the about page (one frame-script
+// run each), repeated entries that register their listeners again, a tap
+// on the caption over a button, a held press, every screen's display list
+// against a table typed from the movie's description, and the menu, the
+// month list and the about page against rsvg-convert's drawing of the
+// movie's frame table (app_screens.py).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/AppBlock.h"
+#include "app/appAbc.h"
+#include "app/movie/embedded/EmbeddedMovie.h"
+#include "base/tests/ExternalTool.h"
+#include "binding/core/PlayerToplevel.h"
+#include "binding/display/DisplayObjectClasses.h"
+#include "binding/display/MovieClipClasses.h"
+#include "player/display/SObject.h"
+#include "host/tests/ScriptHarness.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/VTable.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace player::test {
+namespace {
+
+namespace app = velmora::abc::app;
+using velmora::Atom;
+
+constexpr uint32_t kFrameScripts[15] = {
+    app::method::MainTimeline_frame1,  app::method::MainTimeline_frame2,  app::method::MainTimeline_frame3,
+    app::method::MainTimeline_frame4,  app::method::MainTimeline_frame5,  app::method::MainTimeline_frame6,
+    app::method::MainTimeline_frame7,  app::method::MainTimeline_frame8,  app::method::MainTimeline_frame9,
+    app::method::MainTimeline_frame10, app::method::MainTimeline_frame11, app::method::MainTimeline_frame12,
+    app::method::MainTimeline_frame13, app::method::MainTimeline_frame14, app::method::MainTimeline_frame15};
+
+// Stage points inside each button of the movie.
+struct Point {
+  int32_t x, y;
+};
+constexpr Point kMonthLists = {60, 284}, kAboutUs = {60, 380}, kBackToMenu = {250, 456},
+                kBackToMenuFromAbout = {271, 456}, kCaptionOverButton = {166, 284};
+// The month buttons on the month list, months 1 to 12.
+constexpr Point kMonthButtons[12] = {{266, 40},  {155, 40},  {49, 40},  {266, 126}, {165, 121}, {51, 118},
+                                     {266, 211}, {156, 212}, {46, 213}, {266, 307}, {155, 305}, {45, 305}};
+
+std::vector<uint8_t> movieBytes() {
+  const auto embedded = appmovie::embeddedMovie();
+  return {embedded.begin(), embedded.end()};
+}
+
+velmora::ScriptObject* object(Atom value) {
+  return static_cast<velmora::ScriptObject*>(velmora::atomPtr(value));
+}
+
+// The class names of the display object's children, in depth order.
+std::vector<std::string> childClasses(ScriptAccess& s, Atom parent) {
+  std::vector<std::string> names;
+  const int32_t children = velmora::atomToInt32(s.get(parent, "numChildren"));
+  for (int32_t i = 0; i < children; ++i)
+    names.push_back(s.text(object(s.call(parent, "getChildAt", {s.number(i)}))->traits()->name()->asAtom()));
+  return names;
+}
+
+// The object's method of the builtin AS3 namespace as a bound closure.
+Atom as3Method(ScriptAccess& s, Atom object, const char* name) {
+  velmora::AvmCore* core = s.toplevel()->core();
+  // The namespace value that the builtin library's global AS3 holds.
+  const Atom as3 = s.get(s.toplevel()->global()->asAtom(), "AS3");
+  const velmora::Multiname multiname(static_cast<velmora::Namespace*>(velmora::atomPtr(as3)),
+                                     core->internUtf8(name));
+  velmora::VTable* vtable = static_cast<velmora::ScriptObject*>(velmora::atomPtr(object))->vtable;
+  return vtable->toplevel()->getPropertyByBinding(object, &multiname, vtable);
+}
+
+struct Calendar {
+  CountingBlock block{appblock::descriptor(), kFrameScripts};
+  ScriptHarness movie{block, movieBytes(), Content::kApplication};
+
+  int32_t frame() {
+    int32_t current = 0;
+    movie.script(
+        [&](ScriptAccess& s) { current = velmora::atomToInt32(s.get(s.document(), "currentFrame")); });
+    return current;
+  }
+  // Taps and reports the frame-script runs the tap caused.
+  int32_t tap(Point p) {
+    const int32_t before = movie.frameScriptRuns();
+    EXPECT_TRUE(movie.tap(p.x, p.y));
+    return movie.frameScriptRuns() - before;
+  }
+  // month_Lists's "buttonDown" events land in an Array through its bound push.
+  void countButtonDowns() {
+    movie.script([&](ScriptAccess& s) {
+      const Atom events = s.construct("Array");
+      s.set(s.document(), "buttonDowns", events);
+      s.call(s.get(s.document(), "month_Lists"), "addEventListener",
+             {s.string("buttonDown"), as3Method(s, events, "push")});
+    });
+  }
+  int32_t buttonDowns() {
+    int32_t count = -1;
+    movie.script([&](ScriptAccess& s) {
+      count = velmora::atomToInt32(s.get(s.get(s.document(), "buttonDowns"), "length"));
+    });
+    return count;
+  }
+  // Runs the script of frame 1 again, as the player does on entering it.
+  void runMenuScript() {
+    movie.script([&](ScriptAccess& s) {
+      static_cast<velmora::MovieClipObject*>(object(s.document()))->runFrameScript(0);
+    });
+  }
+};
+
+TEST(MainTimelinePlay, StartsOnTheMenuWithBothButtonsConfiguredOnce) {
+  Calendar c;
+  ASSERT_TRUE(c.movie.loaded());
+  ASSERT_TRUE(c.movie.step(48));
+  EXPECT_EQ(c.movie.trace().find("Error"), std::string::npos) << c.movie.trace();
+  EXPECT_EQ(c.frame(), 1) << "frame 1's script stopped the timeline";
+  EXPECT_EQ(c.movie.frameScriptRuns(), 1);
+  ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
+    const Atom guard = s.get(s.document(), "__initPropsDict");
+    int32_t entries = 0;
+    for (int32_t i = object(guard)->nextNameIndex(0); i > 0; i = object(guard)->nextNameIndex(i)) ++entries;
+    EXPECT_EQ(entries, 2) << "one guard entry a button";
+    for (const char* name : {"month_Lists", "About_Us"}) {
+      SCOPED_TRACE(name);
+      const Atom button = s.get(s.document(), name);
+      ASSERT_FALSE(velmora::atomIsNullOrUndefined(button));
+      EXPECT_EQ(s.text(object(guard)->getAtomProperty(button)), "1");
+      EXPECT_EQ(velmora::atomKind(object(guard)->getAtomProperty(button)), velmora::kIntegerType);
+      EXPECT_EQ(s.text(s.get(button, "emphasized")), "false");
+      EXPECT_EQ(s.text(s.get(button, "enabled")), "true");
+      EXPECT_EQ(s.text(s.get(button, "label")), "");
+      EXPECT_EQ(s.text(s.get(button, "labelPlacement")), "right");
+      EXPECT_EQ(s.text(s.get(button, "selected")), "false");
+      EXPECT_EQ(s.text(s.get(button, "toggle")), "false");
+      EXPECT_EQ(s.text(s.get(button, "visible")), "true");
+      EXPECT_EQ(s.text(s.get(button, "componentInspectorSetting")), "false");
+      // 80 x 22 px scaled by 1.25 x 1 in the clip and 2.43988 x 2.84821 by
+      // the placement, measured in whole twips (4880 x 1253).
+      EXPECT_NEAR(velmora::atomToNumber(s.get(button, "width")), 243.99, 0.025);
+      EXPECT_NEAR(velmora::atomToNumber(s.get(button, "height")), 62.66, 0.025);
+      EXPECT_EQ(velmora::atomToNumber(s.get(button, "scaleX")), 1.0);
+      EXPECT_EQ(velmora::atomToNumber(s.get(button, "scaleY")), 1.0);
+      for (const std::string& child : childClasses(s, button))
+        EXPECT_NE(child, "MovieClip") << "the placeholder clip was removed";
+    }
+  }));
+}
+
+// The guard's entry for About_Us before frame 1's script runs again, and
+// whether the parameters are applied (visible, set false here, comes back).
+TEST(MainTimelinePlay, TheGuardSkipsAnInstanceWhoseEntryConvertsToOne) {
+  struct Case {
+    const char* entry;  // "" removes it
+    bool applied;
+  };
+  const Case cases[] = {{"int 1", false}, {"1.9", false}, {"int 2", true},
+                        {"NaN", true},    {"null", true}, {"", true}};
+  Calendar c;
+  ASSERT_TRUE(c.movie.step(2));
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.entry);
+    ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
+      const Atom button = s.get(s.document(), "About_Us");
+      velmora::ScriptObject* guard = object(s.get(s.document(), "__initPropsDict"));
+      const std::string entry = k.entry;
+      if (entry.empty()) guard->deleteAtomProperty(button);
+      else if (entry == "int 1") guard->setAtomProperty(button, s.number(1));
+      else if (entry == "int 2") guard->setAtomProperty(button, s.number(2));
+      else if (entry == "null") guard->setAtomProperty(button, velmora::kNullObjectAtom);
+      else guard->setAtomProperty(button, s.number(entry == "NaN" ? std::nan("") : 1.9));
+      s.set(button, "visible", velmora::kFalseAtom);
+    }));
+    c.runMenuScript();
+    ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
+      const Atom button = s.get(s.document(), "About_Us");
+      EXPECT_EQ(s.text(s.get(button, "visible")), k.applied ? "true" : "false");
+      if (k.applied)
+        EXPECT_EQ(s.text(object(s.get(s.document(), "__initPropsDict"))->getAtomProperty(button)), "1");
+    }));
+  }
+}
+
+TEST(MainTimelinePlay, EveryTapMovesOnceWithOneFrameScriptRun) {
+  Calendar c;
+  ASSERT_TRUE(c.movie.step(2));
+  EXPECT_EQ(c.tap(kAboutUs), 1);
+  EXPECT_EQ(c.frame(), 15);
+  EXPECT_EQ(c.tap(kBackToMenuFromAbout), 1);
+  EXPECT_EQ(c.frame(), 1);
+  for (int32_t month = 1; month <= 12; ++month) {
+    SCOPED_TRACE(month);
+    EXPECT_EQ(c.tap(kMonthLists), 1);
+    ASSERT_EQ(c.frame(), 2);
+    EXPECT_EQ(c.tap(kMonthButtons[month - 1]), 1);
+    EXPECT_EQ(c.frame(), month + 2);
+    // Back to the menu through the month list's back button: the day
+    // lists' back buttons are not wired yet, so the test goes to frame 2.
+    ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) { s.call(s.document(), "gotoAndStop", {s.number(2)}); }));
+    EXPECT_EQ(c.tap(kBackToMenu), 1);
+    ASSERT_EQ(c.frame(), 1);
+  }
+  EXPECT_EQ(c.movie.trace().find("Error"), std::string::npos) << c.movie.trace();
+  ASSERT_TRUE(c.movie.step(24));
+  EXPECT_EQ(c.frame(), 1) << "the timeline stays stopped";
+}
+
+TEST(MainTimelinePlay, ScreensEnteredAgainRegisterTheirListenersOnce) {
+  Calendar c;
+  ASSERT_TRUE(c.movie.step(2));
+  // Menu, month list, menu, month list: then one tap, one move.
+  EXPECT_EQ(c.tap(kMonthLists), 1);
+  EXPECT_EQ(c.tap(kBackToMenu), 1);
+  EXPECT_EQ(c.tap(kMonthLists), 1);
+  EXPECT_EQ(c.tap(kMonthButtons[0]), 1);
+  EXPECT_EQ(c.frame(), 3);
+  ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) { s.call(s.document(), "gotoAndStop", {s.number(1)}); }));
+  // About, menu, about, then one tap back.
+  EXPECT_EQ(c.tap(kAboutUs), 1);
+  EXPECT_EQ(c.tap(kBackToMenuFromAbout), 1);
+  EXPECT_EQ(c.tap(kAboutUs), 1);
+  EXPECT_EQ(c.tap(kBackToMenuFromAbout), 1);
+  EXPECT_EQ(c.frame(), 1);
+  ASSERT_TRUE(c.movie.step(24));
+  EXPECT_EQ(c.frame(), 1);
+}
+
+TEST(MainTimelinePlay, ATapOnTheCaptionOverAButtonReachesNoButton) {
+  Calendar c;
+  ASSERT_TRUE(c.movie.step(2));
+  c.countButtonDowns();
+  EXPECT_EQ(c.tap(kCaptionOverButton), 0) << "the caption's shape is the hit, and the root the target";
+  EXPECT_EQ(c.frame(), 1);
+  EXPECT_EQ(c.buttonDowns(), 0) << "the Button is not pressed";
+}
+
+TEST(MainTimelinePlay, AHeldPressShowsTheDownSkinWithoutAMove) {
+  Calendar c;
+  ASSERT_TRUE(c.movie.step(2));
+  c.countButtonDowns();
+  c.movie.player.mouseInput(3, kMonthLists.x * 20, kMonthLists.y * 20);
+  ASSERT_TRUE(c.movie.step(6));
+  EXPECT_EQ(c.frame(), 1);
+  EXPECT_EQ(c.movie.frameScriptRuns(), 1) << "no move before the release";
+  ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
+    const std::vector<std::string> skins = childClasses(s, s.get(s.document(), "month_Lists"));
+    EXPECT_NE(std::find(skins.begin(), skins.end(), "Button_downSkin"), skins.end());
+  }));
+  EXPECT_EQ(c.buttonDowns(), 1);
+}
+
+// ---- the screens' display lists ----
+
+// One object of a screen: its depth, instance name ("" unnamed), origin in
+// stage pixels and 16.16 scale factors.
+struct Row {
+  int32_t depth;
+  std::string name;
+  double x, y;
+  int32_t scaleX = 0x10000, scaleY = 0x10000;
+  bool operator==(const Row& o) const {
+    return depth == o.depth && name == o.name && std::abs(x - o.x) < 0.001 && std::abs(y - o.y) < 0.001 &&
+           std::abs(scaleX - o.scaleX) <= 1 && std::abs(scaleY - o.scaleY) <= 1;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const Row& r) {
+  return out << "{" << r.depth << " '" << r.name << "' " << r.x << ", " << r.y << " " << r.scaleX << " x "
+             << r.scaleY << "}";
+}
+
+// The screen's rows, typed from the movie's description. The menu's
+// Buttons stand at scale 1: the component takes its size from the
+// placement's scale and sets the scale back to 1.
+std::vector<Row> screenRows(int32_t frame) {
+  struct Month {
+    const char *button, *prefix, *shortName;
+    int32_t days;
+    double x, y;            // month button on the month list
+    double titleX, titleY;  // title placement
+    int32_t titleScaleY;    // 16.16
+  };
+  static const Month kMonths[12] = {
+      {"farvardin_btn", "far", "farv", 31, 265.95, 40, 0, 0, 0x10000},
+      {"ordibehesht_btn", "ord", "ord", 31, 154.55, 40, 158, 20.4, 41890},
+      {"khordad_btn", "khor", "khor", 31, 48.55, 40, 0, 0, 0x10000},
+      {"tir_btn", "tir", "tir", 31, 266.5, 126.4, 157, 24.4, 54909},
+      {"mordad_btn", "mor", "mor", 31, 164.55, 121.4, 158, 20.4, 45432},
+      {"shahrivar_btn", "sha", "sha", 31, 50.55, 118.4, 169, 23.4, 40119},
+      {"mehr_btn", "meh", "meh", 30, 265.5, 211.4, 0, 0, 0x10000},
+      {"aban_btn", "aba", "aba", 30, 155.55, 212.4, 155.55, 23.4, 43661},
+      {"azar_btn", "aza", "aza", 30, 45.55, 213.4, 158, 23.4, 47204},
+      {"dey_btn", "dey", "dey", 30, 266.5, 307.4, 158, 23.4, 58451},
+      {"bahman_btn", "bah", "bah", 30, 154.55, 305.4, 157.55, 20.4, 37816},
+      {"esfand_btn", "esf", "esf", 29, 44.55, 305.4, 157.55, 23.4, 45432},
+  };
+  static const double kDays[31][2] = {{32, 76.05},      {95, 76.05},      {157, 77.05},     {223, 77.05},
+                                      {288.95, 78.05},  {32, 139.05},     {94, 139.05},     {157, 141.05},
+                                      {220.95, 141.05}, {283.95, 142.05}, {31, 201.05},     {93, 203.05},
+                                      {155, 204.05},    {221.95, 206.05}, {283.95, 207.05}, {31, 267.05},
+                                      {93, 269.05},     {155, 271.05},    {218.95, 271.05}, {282.95, 272.05},
+                                      {31, 329.05},     {93, 331.05},     {156, 332.05},    {219.95, 333.05},
+                                      {282.95, 333.05}, {31, 387.05},     {94, 389.05},     {159, 391.05},
+                                      {222.95, 392.05}, {287.95, 393.05}, {31, 448.05}};
+  if (frame == 1)
+    return {{1, "", 0, 0}, {2, "month_Lists", 44, 253}, {36, "About_Us", 44, 348.25}, {71, "", 0, 0}};
+  if (frame == 2) {
+    std::vector<Row> rows = {{1, "", 0, 0}, {2, "back_btn", 250.5, 456.55}};
+    for (int32_t m = 0; m < 12; ++m)
+      rows.push_back({4 + 2 * m, kMonths[m].button, kMonths[m].x, kMonths[m].y});
+    return rows;
+  }
+  if (frame == 15) return {{3, "", 0, 0}, {4, "backtomenuD", 271, 456, 48486, 47803}};
+  const int32_t n = frame - 2;
+  const Month& m = kMonths[n - 1];
+  const int32_t d = m.days;
+  std::vector<Row> rows = {{1, "", 0, 0}, {2, "", 0, 0}};
+  for (int32_t k = 1; k <= d; ++k)
+    rows.push_back(
+        {2 * k + 1, std::string(m.prefix) + "_btn" + std::to_string(k), kDays[k - 1][0], kDays[k - 1][1]});
+  rows.push_back({2 * d + 3, "", m.titleX, m.titleY, 0x10000, m.titleScaleY});
+  rows.push_back({2 * d + 4, "back" + std::to_string(n) + "btn", 271.5, 456.4, 48554, 48554});
+  rows.push_back({2 * d + 6, std::string("days_details_") + m.shortName + "_mov", 603.5, 239.5});
+  rows.push_back({2 * d + 9, std::string("back_to_") + m.shortName, n == 4 ? 711.5 : 711.05, 456.55});
+  return rows;
+}
+
+std::vector<Row> stageRows(ScriptAccess& s) {
+  std::vector<Row> rows;
+  const Atom root = s.document();
+  const int32_t children = velmora::atomToInt32(s.get(root, "numChildren"));
+  for (int32_t i = 0; i < children; ++i) {
+    const Atom child = s.call(root, "getChildAt", {s.number(i)});
+    auto* display = dynamic_cast<velmora::DisplayObject*>(object(child));
+    std::string name = s.text(s.get(child, "name"));
+    if (name.starts_with("instance")) name.clear();
+    const auto fixed = [](double v) { return int32_t(std::lround(v * 65536)); };
+    rows.push_back({display && display->coreObject() ? display->coreObject()->depth() : -1, name,
+                    velmora::atomToNumber(s.get(child, "x")), velmora::atomToNumber(s.get(child, "y")),
+                    fixed(velmora::atomToNumber(s.get(child, "scaleX"))),
+                    fixed(velmora::atomToNumber(s.get(child, "scaleY")))});
+  }
+  return rows;
+}
+
+TEST(MainTimelinePlay, EveryScreenShowsTheObjectsOfItsFrame) {
+  Calendar c;
+  ASSERT_TRUE(c.movie.step(2));
+  // Forward through every screen, then the about page from the menu.
+  for (const int32_t frame : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1, 15}) {
+    SCOPED_TRACE(frame);
+    ASSERT_TRUE(
+        c.movie.script([&](ScriptAccess& s) { s.call(s.document(), "gotoAndStop", {s.number(frame)}); }));
+    ASSERT_TRUE(c.movie.step());
+    ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) { EXPECT_EQ(stageRows(s), screenRows(frame)); }));
+  }
+  EXPECT_EQ(c.movie.trace().find("Error"), std::string::npos) << c.movie.trace();
+}
+
+// ---- the screens' pictures ----
+
+// The frame just rendered against rsvg-convert's drawing of the frame
+// table's screen (app_screens.py, plumo_frames.py's tolerances); with a
+// size, the menu's Buttons are drawn as their up skin sliced at it.
+void expectScreenMatches(Calendar& c, int32_t frame, const std::string& size = "") {
+  const std::string stem = base::test::scratchPath("app_screen_" + std::to_string(frame));
+  std::string error;
+  ASSERT_TRUE(writePng(c.movie.frame(), stem + ".png", &error)) << error;
+  const std::string command = std::string(PLUMO_DEBIAN_PYTHON) + " " + PLUMO_APP_SCREENS + " " +
+                              PLUMO_APP_FRAMES + " " + PLUMO_FRAMES_TO_SVG + " " + PLUMO_RSVG_CONVERT + " " +
+                              std::to_string(frame) + " " + stem + ".png " + stem + "-work " + size;
+  EXPECT_EQ(std::system(command.c_str()), 0) << "frame " << frame << ": " << stem << ".png";
+}
+
+TEST(MainTimelinePlay, TheMenuMatchesTheFrameTableWithItsButtonsSkinned) {
+  Calendar c;
+  ASSERT_TRUE(c.movie.step(2));
+  std::string size;
+  ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
+    const Atom button = s.get(s.document(), "month_Lists");
+    size = s.text(s.get(button, "width")) + " " + s.text(s.get(button, "height"));
+  }));
+  expectScreenMatches(c, 1, size);
+}
+
+TEST(MainTimelinePlay, TheMonthListAndTheAboutPageMatchTheFrameTable) {
+  Calendar c;
+  ASSERT_TRUE(c.movie.step(2));
+  for (const int32_t frame : {2, 15}) {
+    ASSERT_TRUE(
+        c.movie.script([&](ScriptAccess& s) { s.call(s.document(), "gotoAndStop", {s.number(frame)}); }));
+    ASSERT_TRUE(c.movie.step());
+    expectScreenMatches(c, frame);
+  }
+}
+
+}  // namespace
+}  // namespace player::test
