@@ -1,0 +1,80 @@
+// The supported-format test and the playable count of a sound's data.
+#include "media/sound/SoundData.h"
+
+#include <cmath>
+#include <span>
+
+#include "media/sound/MP3FrameHeader.h"
+
+namespace media {
+
+bool isSupportedSoundFormat(uint32_t format) {
+  switch (soundCodec(format)) {
+    case kSoundPcm:
+    case kSoundAdpcm:
+    case kSoundMp3:
+    case kSoundPcmLittleEndian:
+    case kSoundNelly16k:
+    case kSoundNelly8k:
+    case kSoundNelly:
+    case kSoundSpeex:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// Every MPEG frame header found from the start, a byte at a time where none
+// starts, each frame's samples counted at the sound's nominal rate.
+double mp3PlayableSamples(const SoundData& sound) {
+  if (!sound.data) return 0;
+  const std::span<const uint8_t> bytes(sound.data, sound.length);
+  const double nominalRate = soundRate(sound.format);
+  double count = 0;
+  for (size_t at = 0; at < bytes.size();) {
+    Mp3FrameHeader header;
+    if (!readMp3FrameHeader(bytes.subspan(at), &header)) {
+      ++at;
+      continue;
+    }
+    count += double(header.samples) * nominalRate / double(header.sampleRate);
+    at += size_t(header.frameLength);
+  }
+  return count;
+}
+
+double playableSamples(const SoundData& sound) {
+  switch (soundCodec(sound.format)) {
+    case kSoundPcm:
+    case kSoundPcmLittleEndian:
+      return double(sound.length / uint32_t(soundBytesPerFrame(sound.format)));
+    case kSoundAdpcm: {
+      if (!sound.data || sound.length == 0) return 0;
+      const double bits = (sound.data[0] >> 6) + 2;
+      const double frames = double(sound.length) * 8.0 / bits;
+      return soundIsStereo(sound.format) ? frames / 2.0 : frames;
+    }
+    case kSoundMp3:
+      return mp3PlayableSamples(sound);
+    case kSoundNelly16k:
+    case kSoundNelly8k:
+    case kSoundNelly:
+      return double(sound.length) * 4;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+void clampSampleCount(SoundData* sound) {
+  sound->playableSamples = 0;
+  const double playable = playableSamples(*sound);
+  if (playable < 0) return;
+  sound->playableSamples = playable;
+  if (double(sound->sampleCount) > playable) sound->sampleCount = uint32_t(std::lround(playable));
+}
+
+}  // namespace media
