@@ -182,6 +182,7 @@ bool HeadlessHostPlayer::playFrame(int64_t tickLimit) {
 int32_t HeadlessHostPlayer::renderedFrames() const { return m_parts->frames.count; }
 int64_t HeadlessHostPlayer::ticks() const { return m_parts->ticks; }
 bool HeadlessHostPlayer::quit() const { return m_parts->assembly->quit(); }
+cts::CoreServicesSlot* HeadlessHostPlayer::textServices() const { return m_parts->assembly->textServices(); }
 render::Canvas* HeadlessHostPlayer::frame() const { return m_parts->frames.last; }
 
 void HeadlessHostPlayer::setFrameObserver(std::function<void(render::Canvas&)> observer) {

@@ -164,6 +164,8 @@ class HeadlessHostPlayer {
   void advanceTime(double milliseconds);
   // The platform player once loaded (null before).
   ZVPlayer* hostPlayer() const;
+  // The assembly's text services slot once loaded (null before).
+  cts::CoreServicesSlot* textServices() const;
   // Runs use on the player inside its heap entry (nothing before load).
   void usePlayer(const std::function<void(CorePlayer&)>& use);
 

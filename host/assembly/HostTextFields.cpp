@@ -20,7 +20,9 @@ text::RichEdit* HostTextFields::makeEditor(player::SObject* object) {
   return field;
 }
 
-std::unique_ptr<text::EDevice> HostTextFields::makeDevice() { return std::make_unique<ZVEDevice>(&m_fonts); }
+std::unique_ptr<text::EDevice> HostTextFields::makeDevice() {
+  return std::make_unique<ZVEDevice>(&m_fonts, m_textServices, &m_raiser);
+}
 
 std::unique_ptr<text::ECharFormat> HostTextFields::makeCharFormat() {
   return std::make_unique<ZVECharFormat>();

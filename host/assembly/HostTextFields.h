@@ -21,6 +21,7 @@
 #include "binding/text/TextFieldImages.h"
 #include "binding/text/TextScriptSeams.h"
 #include "player/movie/MovieDrawHost.h"
+#include "text/engine/services/CoreServices.h"
 #include "textfields/FieldRole.h"
 
 namespace text {
@@ -105,12 +106,24 @@ class HostTextFields final : public velmora::TextFieldScriptEvents, public text:
   void setPlayer(CorePlayer* player) { m_images.setPlayer(player); }
 
   DeviceFontService& fonts() { return m_fonts; }
+  // The layout core's services the fields' devices look their fonts up in
+  // (none: straight through the font service); the slot outlives every
+  // device made after this call.
+  void setTextServices(cts::CoreServicesSlot* slot) { m_textServices = slot; }
   // The host's own clipboard of the fields' copy and paste (the headless
   // host has no system clipboard to share).
   velmora::FieldClipboard& clipboard() { return m_clipboard; }
 
  private:
+  // A failure to make the text services is no field's error: the devices
+  // then open their fonts directly.
+  struct QuietRaiser final : cts::LayoutErrorRaiser {
+    void raiseError(int32_t) override {}
+  };
+
   DeviceFontService m_fonts;
+  cts::CoreServicesSlot* m_textServices = nullptr;
+  QuietRaiser m_raiser;
   velmora::FieldClipboard m_clipboard;
   velmora::TextFieldImageHost m_images;
   render::RasterPlayer* m_raster;

@@ -89,6 +89,8 @@ struct PlayerAssembly::Parts {
   std::unique_ptr<HostServices> services;
   gc::GCHeap* heap = nullptr;
   gc::GC* collector = nullptr;
+  // The layout core's services: made on the heap, gone before it.
+  std::optional<cts::CoreServicesSlot> textServices;
   std::optional<services::ScratchContainer> scratch;  // outlives the platform's managers
   std::unique_ptr<HostPlatform> platform;
   std::unique_ptr<player::ZVGlobals> globals;
@@ -110,6 +112,8 @@ PlayerAssembly::~PlayerAssembly() {
     // their destructors call the classic names: those go after it.
     delete p.collector;
     p.classic.reset();
+    p.services->display.textFields().setTextServices(nullptr);
+    p.textServices.reset();
     gc::heapDestroy();
   }
   p.classic.reset();
@@ -199,6 +203,9 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.collector = new gc::GC(p.heap, gc::kGCModeIncremental);
   services.collector = p.collector;
   services.heap = p.heap;
+  // The text fields' device fonts are the layout core's platform fonts.
+  p.textServices.emplace(p.heap, services.display.textFields().fonts());
+  services.display.textFields().setTextServices(&*p.textServices);
   if (!p.options.files.container) p.scratch.emplace();
   p.platform = std::make_unique<HostPlatform>(
       *p.driver.clock, p.driver.wake,
@@ -309,6 +316,9 @@ player::DisplayList* PlayerAssembly::list() const {
   return m_parts->services ? m_parts->services->list() : nullptr;
 }
 gc::GC* PlayerAssembly::collector() const { return m_parts->collector; }
+cts::CoreServicesSlot* PlayerAssembly::textServices() const {
+  return m_parts->textServices ? &*m_parts->textServices : nullptr;
+}
 
 player::SecurityContext* PlayerAssembly::movieContext() const {
   return m_parts->services ? m_parts->services->display.queues().movieContext() : nullptr;

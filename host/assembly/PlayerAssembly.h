@@ -13,7 +13,7 @@
 // Invariant: one assembly lives at a time (it owns the process's collected
 // heap); what the driver gives outlives it; the teardown takes the parts
 // down in the order the collector needs (player, list, globals, collector,
-// heap).
+// heap; the text services go after the collector, before the heap).
 #pragma once
 
 #include <cstdint>
@@ -57,6 +57,9 @@ class ZVWindowPlatform;
 }  // namespace shell
 namespace velmora {
 struct AotAbcDescriptor;
+}
+namespace cts {
+class CoreServicesSlot;
 }
 
 namespace host {
@@ -178,6 +181,10 @@ class PlayerAssembly {
   ZVPlayer* player() const;
   player::DisplayList* list() const;
   gc::GC* collector() const;
+  // The layout core's services and lock, over the heap and the text
+  // fields' device fonts: where the text engine's services are asked for
+  // (null before load).
+  cts::CoreServicesSlot* textServices() const;
   // The played movie's one security context (null before load).
   player::SecurityContext* movieContext() const;
   // The application natives' window platform: its windows, its exit.

@@ -190,13 +190,22 @@ std::optional<DeviceFontService::Location> DeviceFontService::match(std::u16stri
 cts::DevicePlatformFont* DeviceFontService::openFont(std::u16string_view name) {
   const std::optional<Location> location = resolve(name);
   if (!location) return nullptr;
+  return openAt(location->file, location->index);
+}
+
+cts::DevicePlatformFont* DeviceFontService::openCopy(const cts::DevicePlatformFont& font) {
+  return openAt(font.file, font.index);
+}
+
+cts::DevicePlatformFont* DeviceFontService::openAt(const std::string& file, int index) {
+  if (m_library == nullptr) return nullptr;
   FT_Face face = nullptr;
-  if (FT_New_Face(m_library, location->file.c_str(), location->index, &face) != 0) return nullptr;
+  if (FT_New_Face(m_library, file.c_str(), index, &face) != 0) return nullptr;
   if (!FT_IS_SFNT(face)) {
     FT_Done_Face(face);
     return nullptr;
   }
-  return new cts::DevicePlatformFont{face, location->file, location->index};
+  return new cts::DevicePlatformFont{face, file, index};
 }
 
 void DeviceFontService::closeFont(cts::DevicePlatformFont* font) {

@@ -74,6 +74,9 @@ class DeviceFontService final : public cts::DeviceFontPlatform {
   std::optional<Location> resolve(std::u16string_view name) const;
 
   cts::DevicePlatformFont* openFont(std::u16string_view name) override;
+  // A font of its own over the same file and face as an open one (null when
+  // it cannot be opened), so that its size is the caller's alone.
+  cts::DevicePlatformFont* openCopy(const cts::DevicePlatformFont& font);
   void closeFont(cts::DevicePlatformFont* font) override;
   int64_t tableLength(cts::DevicePlatformFont* font, uint32_t tag) override;
   bool copyTable(cts::DevicePlatformFont* font, uint32_t tag, uint8_t* destination, size_t length) override;
@@ -83,6 +86,8 @@ class DeviceFontService final : public cts::DeviceFontPlatform {
  private:
   // fontconfig's answer for the name, without the memo.
   std::optional<Location> match(std::u16string_view name) const;
+  // The face of the file, when it is an OpenType or TrueType font.
+  cts::DevicePlatformFont* openAt(const std::string& file, int index);
 
   FcConfig* m_config = nullptr;
   bool m_ownsConfig = false;

@@ -10,6 +10,7 @@
 #include FT_ADVANCES_H
 
 #include "host/fonts/CoverageBlend.h"
+#include "text/engine/devicefonts/DeviceFontSource.h"
 #include "player/util/TextHelpers.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/PixelFormats.h"
@@ -97,9 +98,28 @@ cts::DevicePlatformFont* ZVEDevice::resolveFont(const std::string& name) {
     const std::string_view item = list.substr(0, std::min({comma, list.size(), kFamilyNameLimit}));
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     if (item.empty()) continue;
-    if (cts::DevicePlatformFont* font = m_fonts->openFont(utf16Of(std::string(item)))) return font;
+    if (cts::DevicePlatformFont* font = openFamily(utf16Of(std::string(item)))) return font;
   }
-  return m_fonts->openFont(utf16Of(kDefaultFont));
+  return openFamily(utf16Of(kDefaultFont));
+}
+
+cts::DevicePlatformFont* ZVEDevice::openFamily(std::u16string_view family) {
+  if (cts::DevicePlatformFont* font = openThroughServices(family)) return font;
+  return m_fonts->openFont(family);
+}
+
+cts::DevicePlatformFont* ZVEDevice::openThroughServices(std::u16string_view family) {
+  if (m_textServices == nullptr || m_raiser == nullptr) return nullptr;
+  // Only tried: a thread that already holds the lock may be laying out.
+  cts::CoreLockScope scope(m_textServices->lock(), true);
+  if (!scope.acquired()) return nullptr;
+  cts::CoreServices* services = cts::CoreServices::get(*m_textServices, *m_raiser);
+  if (services == nullptr) return nullptr;
+  cts::Status status = 0;
+  const cts::FontName name{family.data(), uint32_t(family.size()), false, false};
+  cts::ZVS_FCM_Font_* font = cts::getDeviceFont(status, services->fontCache, name);
+  const cts::DevicePlatformFont* cached = font ? cts::deviceSourcePlatformFont(font->source) : nullptr;
+  return cached ? m_fonts->openCopy(*cached) : nullptr;
 }
 
 void ZVEDevice::select(const text::ECharFormat& format, int32_t) {

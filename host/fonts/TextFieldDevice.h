@@ -4,7 +4,12 @@
 // name goes through the generic names ("_sans" and the others,
 // mapGenericFontName), then reads as a comma-separated list whose first
 // family that opens (through the service's alias table) is used;
-// "Times New Roman" when the name is empty or none opens. The face stays
+// "Times New Roman" when the name is empty or none opens. Given the
+// layout core's services (their slot), a family is looked up in their
+// device-font cache first, the fonts the text engine lays out with, and the
+// device opens a face of its own over the cached font's file; a name the
+// cache cannot map, or a lookup while another holds the core lock, opens
+// through the service directly. The face stays
 // open while the selected formats ask for the same name and style, the
 // fallback too, so a run of selections resolves nothing again. Runs are
 // measured by the
@@ -30,6 +35,7 @@
 #include <vector>
 
 #include "host/fonts/DeviceFontService.h"
+#include "text/engine/services/CoreServices.h"
 #include "textfields/ECharFormat.h"
 #include "textfields/EDevice.h"
 
@@ -48,7 +54,11 @@ class ZVECharFormat final : public text::ECharFormat {
 
 class ZVEDevice final : public text::EDevice {
  public:
-  explicit ZVEDevice(DeviceFontService* fonts) : m_fonts(fonts) {}
+  // textServices (none: every font opens through fonts) and raiser, which
+  // answers a failure to make the services, outlive the device.
+  explicit ZVEDevice(DeviceFontService* fonts, cts::CoreServicesSlot* textServices = nullptr,
+                     cts::LayoutErrorRaiser* raiser = nullptr)
+      : m_fonts(fonts), m_textServices(textServices), m_raiser(raiser) {}
   ~ZVEDevice() override;
 
   void endDraw() override;
@@ -90,6 +100,10 @@ class ZVEDevice final : public text::EDevice {
   void clearGlyphs();
   // The first family of the name's list that opens, else the default.
   cts::DevicePlatformFont* resolveFont(const std::string& name);
+  cts::DevicePlatformFont* openFamily(std::u16string_view family);
+  // A face of the device's own over the font the core services' cache holds
+  // for the family; null when the services cannot answer.
+  cts::DevicePlatformFont* openThroughServices(std::u16string_view family);
   void closeFont();
   // The colour as painted: the owner's colour transform applied.
   player::SRGB paintColour(player::SRGB colour) const;
@@ -98,6 +112,8 @@ class ZVEDevice final : public text::EDevice {
   void blend(int32_t x, int32_t y, player::SRGB colour, uint32_t coverage);
 
   DeviceFontService* m_fonts;
+  cts::CoreServicesSlot* m_textServices;
+  cts::LayoutErrorRaiser* m_raiser;
   cts::DevicePlatformFont* m_font = nullptr;
   // What the open font (null when not even the default opened) was
   // resolved for: the format's name as stored and its bold and italic bits.

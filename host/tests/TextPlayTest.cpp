@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "classic/calls/ScriptConversions.h"
 #include "classic/paths/TargetPaths.h"
 #include "gc/alloc/SystemMemory.h"
+#include "host/fonts/TextFieldDevice.h"
 #include "host/fonts/tests/GlyphReference.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "host/tests/textplayfixturesAbc.h"
@@ -32,6 +34,8 @@
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/raster/Canvas.h"
+#include "text/engine/devicefonts/DeviceFontSource.h"
+#include "text/engine/services/CoreServices.h"
 #include "textfields/RichEdit.h"
 #include "tools/moviewriter/FontTags.h"
 #include "tools/moviewriter/Movie.h"
@@ -184,6 +188,55 @@ TEST(TextPlay, AScriptMadeFieldDrawsItsLineAsFreeTypeDoesAndMeasuresAsPango) {
     std::filesystem::remove(actualPng);
     std::filesystem::remove(expectedPng);
   }
+}
+
+// The assembly's text services slot is where the played field's device
+// looks its family up: after the frame the slot's services exist, their
+// device-font cache holds the field's "Arial" (as "ArialMT"), and the face
+// the field laid out with is one of its own over the cached font's file (the one fc-match gives
+// for its stand-in), while the field measures as before.
+TEST(TextPlay, APlayedFieldLaysOutWithTheFontOfTheTextServicesCache) {
+  player::test::HeadlessPlayer player;
+  player.setStubDescriptor(&fx::kDescriptor);
+  EXPECT_EQ(player.textServices(), nullptr) << "no slot before load";
+  std::string error;
+  ASSERT_TRUE(player.load(textMovie(), &error)) << error;
+  cts::CoreServicesSlot* slot = player.textServices();
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->services(), nullptr) << "the services are made on the first need";
+  ASSERT_TRUE(player.playFrame());
+  ASSERT_TRUE(player.playFrame());
+  cts::CoreServices* services = slot->services();
+  ASSERT_NE(services, nullptr) << "the field's layout asked the slot";
+
+  std::string fieldFile;
+  std::map<std::u16string, std::string> cached;  // the cache's names and their files
+  double width = 0;
+  player.inspectStage([&](player::DisplayList& list) {
+    velmora::TextFieldObject* field = stageField(list);
+    ASSERT_NE(field, nullptr);
+    width = field->textWidth();
+    auto* device = static_cast<host::ZVEDevice*>(field->editor()->device());
+    ASSERT_NE(device->font(), nullptr);
+    fieldFile = device->font()->file;
+    cts::CoreLockScope lock(slot->lock());
+    for (cts::FontCacheEntry* entry = services->fontCache->entries; entry; entry = entry->next) {
+      const cts::DevicePlatformFont* font = cts::deviceSourcePlatformFont(entry->font->source);
+      ASSERT_NE(font, nullptr);
+      EXPECT_NE(font->face, device->face()) << "the field's face is its own";
+      cached[std::u16string(entry->name, entry->length)] = font->file;
+    }
+  });
+  ASSERT_TRUE(cached.contains(u"ArialMT"))
+      << "the field's family, kept by the cache under its PostScript name";
+  EXPECT_EQ(fieldFile, cached[u"ArialMT"]) << "the field's face over the cached font's file";
+  const std::vector<std::string> standIn =
+      base::test::runToolLines("fc-match -f '%{file}\\n' 'Liberation Sans'");
+  ASSERT_EQ(standIn.size(), 1u);
+  EXPECT_EQ(fieldFile, standIn[0]);
+  const double pango = pangoWidth();
+  ASSERT_GT(pango, 0);
+  EXPECT_LE(std::abs(width - pango), 1.0) << width << " " << pango;
 }
 
 // A played classic field bound to a variable: its initial text goes into
