@@ -66,7 +66,7 @@ GC::GC(GCHeap* heap, int mode)
 GC::~GC() {
   // A heap torn down by an out-of-memory abort took every page with it:
   // only the collector's C-library records are left to free.
-  bool heapAlive = heapInstance() == m_heap;
+  bool heapAlive = !m_heapGone && heapInstance() == m_heap;
   if (heapAlive) {
     freeAllStackMemory();
     heapRemoveCollector(m_heap, this);
@@ -111,14 +111,7 @@ GC::~GC() {
   m_bitVectors.release();
   m_pageMap.release();
   delete m_emptyWeakRefRoot;
-  m_rootLock.lock();
-  while (GCRoot* root = m_roots.popFront()) {
-    root->gc = nullptr;
-    root->object = nullptr;
-    root->size = 0;
-  }
-  m_rootLock.unlock();
-  while (GCCallback* callback = m_callbacks.popFront()) callback->gc = nullptr;
+  detachRootsAndCallbacks();
   if (m_lockOwner.load() == currentThreadToken()) {
     // The destroying thread is still inside: its scope record must not
     // reach this collector when it is left.
@@ -303,6 +296,23 @@ void GC::onMemoryStatus(MemoryStatus, MemoryStatus newStatus) {
   record->collectingGC = nullptr;
   m_lockOwner.store(0, std::memory_order_relaxed);
   m_lock.unlock();
+}
+
+void GC::detachRootsAndCallbacks() {
+  m_rootLock.lock();
+  while (GCRoot* root = m_roots.popFront()) {
+    root->gc = nullptr;
+    root->object = nullptr;
+    root->size = 0;
+  }
+  m_rootLock.unlock();
+  while (GCCallback* callback = m_callbacks.popFront()) callback->gc = nullptr;
+}
+
+void GC::heapDestroyed() noexcept {
+  detachRootsAndCallbacks();
+  m_emptyWeakRefRoot = nullptr;  // its block goes with the heap
+  m_heapGone = true;
 }
 
 void GC::abort() noexcept {

@@ -193,6 +193,9 @@ class GC final : public OOMCallback, public HeapCollector {
   // the last marking and not finalised yet.
   bool awaitsFinalization(const void* object) const;
   bool destroying() const { return m_destroying; }
+  // The heap was destroyed under the collector (after an out-of-memory
+  // abort): every collected object and fixed block is gone.
+  bool heapGone() const { return m_heapGone; }
   bool greedy() const { return m_greedy; }
   bool incremental() const { return m_incremental; }
   bool collectionDisabled() const { return m_disabled; }
@@ -320,6 +323,10 @@ class GC final : public OOMCallback, public HeapCollector {
   // The out-of-memory abort's part: leaves the collector idle with its
   // lock released (when the calling thread holds it).
   void abort() noexcept override;
+  // The heap goes while the collector is registered with it: every root and
+  // callback is let go now, while the pages that may hold them are mapped,
+  // and the destructor then frees only the collector's own records.
+  void heapDestroyed() noexcept override;
   // True when the calling thread is inside the collector.
   bool isLockedByCurrentThread() const {
     return m_lockOwner.load(std::memory_order_relaxed) == currentThreadToken();
@@ -398,6 +405,8 @@ class GC final : public OOMCallback, public HeapCollector {
   void resetSweep();
   int64_t stepBudget() const;
   void freeEmptyBlocks();
+  // Unlinks every root and callback, leaving each without a collector.
+  void detachRootsAndCallbacks();
   void computeBudgetAfterStep();
   void computeBudgetAfterCollection();
   void markValue(uintptr_t value, bool conservative, const void* scanned);
@@ -435,6 +444,7 @@ class GC final : public OOMCallback, public HeapCollector {
   bool m_incremental;
   bool m_collectionPending = false;
   bool m_destroying = false;
+  bool m_heapGone = false;  // the heap was destroyed under the collector
   bool m_marking = false;
   bool m_sweeping = false;
   bool m_polarity = true;

@@ -148,6 +148,12 @@ GCHeap::GCHeap(const HeapConfig& configuration)
 }
 
 GCHeap::~GCHeap() {
+  collectors.forEachFromCursor(
+      [](HeapCollector* collector) {
+        collector->heapDestroyed();
+        return true;
+      },
+      false);
   collectors.release();
   oomCallbacks.release();
   fixedAllocs.releaseBlocks();

@@ -103,6 +103,37 @@ TEST_F(GCLifecycleTest, DestroyingDetachesRootsAndCallbacksLeftBehind) {
   delete root;  // safe after the collector is gone
 }
 
+// An out-of-memory abort whose last leaving thread destroys the heap under
+// a live collector: the roots and callbacks it holds, in C memory and in
+// the heap's own fixed blocks, are let go while the pages are there, so
+// the collector's deletion and a root destroyed after it touch nothing
+// gone, and a new heap at the same address is no reason to sweep.
+TEST_F(GCLifecycleTest, AHeapDestroyedByTheAbortLeavesTheCollectorNothingToDetach) {
+  struct Listener : GCCallback {
+    using GCCallback::GCCallback;
+  };
+  char buffer[64];
+  GCRoot outside(gc, buffer, sizeof buffer);
+  Listener listener(gc);
+  auto* inHeap = new GCRoot(gc, buffer, sizeof buffer);  // a fixed block of the heap
+  heapSetLimits(heap, 0, heap->committedPages() + 8);
+  const HeapEntryResult result = heapEnter([&] {
+    for (;;) (void)heapAllocPages(heapInstance(), 4, kHeapExpand);
+  });
+  ASSERT_EQ(result, HeapEntryResult::Aborted);
+  ASSERT_EQ(heapInstance(), nullptr) << "the last thread out destroyed the heap";
+  EXPECT_EQ(outside.gc, nullptr);
+  EXPECT_EQ(outside.size, 0u);
+  EXPECT_EQ(listener.gc, nullptr);
+  (void)inHeap;  // its block went with the heap
+  ASSERT_NE(heapCreate(config), nullptr) << "a new heap in the same storage";
+  delete gc;
+  gc = nullptr;
+  heapDestroy();
+  heap = heapCreate(config);  // for the fixture's teardown
+  ASSERT_NE(heap, nullptr);
+}
+
 TEST_F(GCLifecycleTest, ScopesNestAndRestoreTheCurrentCollector) {
   HeapEntryResult result = heapEnter([&] {
     HeapEntryRecord* record = heapCurrentEntryRecord();

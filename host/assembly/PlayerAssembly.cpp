@@ -90,7 +90,7 @@ struct PlayerAssembly::Parts {
   gc::GCHeap* heap = nullptr;
   gc::GC* collector = nullptr;
   // The layout core's services: made on the heap, gone before it.
-  std::optional<cts::CoreServicesSlot> textServices;
+  std::unique_ptr<cts::CoreServicesSlot> textServices;
   std::optional<services::ScratchContainer> scratch;  // outlives the platform's managers
   std::unique_ptr<HostPlatform> platform;
   std::unique_ptr<player::ZVGlobals> globals;
@@ -98,6 +98,7 @@ struct PlayerAssembly::Parts {
   ZVPlayer* host = nullptr;
   std::unique_ptr<ClassicRequestSide> classic;  // the player's classic request side
   int32_t frames = 0;
+  bool released = false;  // the player was let go (after a memory abort, or at the teardown)
 };
 
 PlayerAssembly::PlayerAssembly(const AssemblyDriver& driver) : m_parts(std::make_unique<Parts>(driver)) {}
@@ -110,27 +111,48 @@ PlayerAssembly::~PlayerAssembly() {
   if (p.heap) {
     // The collector's destruction finalizes every classic object left, and
     // their destructors call the classic names: those go after it.
+    const bool heapGone = p.collector->heapGone();
     delete p.collector;
     p.classic.reset();
-    p.services->display.textFields().setTextServices(nullptr);
-    p.textServices.reset();
+    releaseTextServices(heapGone);
     gc::heapDestroy();
   }
   p.classic.reset();
 }
 
+void PlayerAssembly::releaseTextServices(bool heapGone) {
+  Parts& p = *m_parts;
+  if (!p.textServices) return;
+  p.services->display.textFields().setTextServices(nullptr);
+  // Services made on a heap that is gone went with it: nothing of theirs
+  // may be touched, so the slot is left as it is.
+  if (heapGone && p.textServices->services()) {
+    (void)p.textServices.release();
+    return;
+  }
+  p.textServices.reset();
+}
+
 void PlayerAssembly::releasePlayer() {
   Parts& p = *m_parts;
+  if (!p.host) return;
+  p.released = true;
+  if (p.collector->heapGone()) {
+    // The player's memory went with the heap: it is forgotten, not destroyed.
+    forgetPlayer();
+    p.host = nullptr;
+    return;
+  }
+  // An aborted player is destroyed inside the heap it exhausted, which
+  // refuses any other entry; its destroy comes back here through the hook.
+  if (p.host->isMemoryAborted()) {
+    p.host->destroyAfterMemoryAbort();
+    return;
+  }
   ZVPlayer* host = std::exchange(p.host, nullptr);
-  if (!host) return;
   host->setDestroyHook(nullptr);
   host->stopClock();
-  p.fileReferences.attach(nullptr);
-  p.services->display.corePlayer = nullptr;
-  p.services->display.setScripts(nullptr);
-  p.coreOperations.display.flags = nullptr;
-  p.coreOperations.stageNode = nullptr;
-  p.side->corePlayer = nullptr;
+  forgetPlayer();
   gc::heapEnter([&] {
     p.services->display.textFields().setVariables(nullptr);
     p.services->classicSide = nullptr;
@@ -139,10 +161,26 @@ void PlayerAssembly::releasePlayer() {
     p.intervals.setClassicIntervals(nullptr);
     p.coreOperations.text.release();
     if (p.classic) p.classic->release();
+    // After a memory abort the heap goes once this entry is left: what the
+    // assembly keeps on it goes first, in the teardown's order.
+    if (p.heap->status.load() == gc::MemoryStatus::Abort) {
+      p.services->destroyDisplayList();
+      releaseTextServices(false);
+    }
   });
   p.scriptCore.target = nullptr;
   p.coreEvents.buttonDown = nullptr;
   p.scripts.detach();
+}
+
+void PlayerAssembly::forgetPlayer() {
+  Parts& p = *m_parts;
+  p.fileReferences.attach(nullptr);
+  p.services->display.corePlayer = nullptr;
+  p.services->display.setScripts(nullptr);
+  p.coreOperations.display.flags = nullptr;
+  p.coreOperations.stageNode = nullptr;
+  p.side->corePlayer = nullptr;
 }
 
 AssemblyOptions& PlayerAssembly::options() { return m_parts->options; }
@@ -204,8 +242,8 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   services.collector = p.collector;
   services.heap = p.heap;
   // The text fields' device fonts are the layout core's platform fonts.
-  p.textServices.emplace(p.heap, services.display.textFields().fonts());
-  services.display.textFields().setTextServices(&*p.textServices);
+  p.textServices = std::make_unique<cts::CoreServicesSlot>(p.heap, services.display.textFields().fonts());
+  services.display.textFields().setTextServices(p.textServices.get());
   if (!p.options.files.container) p.scratch.emplace();
   p.platform = std::make_unique<HostPlatform>(
       *p.driver.clock, p.driver.wake,
@@ -311,14 +349,15 @@ int32_t PlayerAssembly::frameCount() const { return m_parts->frames; }
 int32_t PlayerAssembly::width() const { return m_parts->services ? m_parts->services->width : 0; }
 int32_t PlayerAssembly::height() const { return m_parts->services ? m_parts->services->height : 0; }
 double PlayerAssembly::frameInterval() const { return m_parts->movie ? m_parts->movie->frameInterval : 0; }
-ZVPlayer* PlayerAssembly::player() const { return m_parts->host; }
+ZVPlayer* PlayerAssembly::player() const {
+  const Parts& p = *m_parts;
+  return p.collector && p.collector->heapGone() ? nullptr : p.host;
+}
 player::DisplayList* PlayerAssembly::list() const {
   return m_parts->services ? m_parts->services->list() : nullptr;
 }
 gc::GC* PlayerAssembly::collector() const { return m_parts->collector; }
-cts::CoreServicesSlot* PlayerAssembly::textServices() const {
-  return m_parts->textServices ? &*m_parts->textServices : nullptr;
-}
+cts::CoreServicesSlot* PlayerAssembly::textServices() const { return m_parts->textServices.get(); }
 
 player::SecurityContext* PlayerAssembly::movieContext() const {
   return m_parts->services ? m_parts->services->display.queues().movieContext() : nullptr;
@@ -326,7 +365,8 @@ player::SecurityContext* PlayerAssembly::movieContext() const {
 
 bool PlayerAssembly::quit() const {
   const Parts& p = *m_parts;
-  return (p.side && p.side->quit) || (p.host && p.host->quitCommand) || p.exited ||
+  return (p.side && p.side->quit) || (p.host && p.host->quitCommand) || p.released ||
+         (p.collector && p.collector->heapGone()) || p.exited ||
          (p.driver.teardown && p.driver.teardown->done());
 }
 

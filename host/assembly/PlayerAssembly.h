@@ -193,7 +193,7 @@ class PlayerAssembly {
   // base's answers); it outlives the assembly. May be set at any time.
   void setRuntimeCallout(RuntimeCallout* runtime);
   // The player quit on corrupt data, on an fscommand or through the
-  // application's exit.
+  // application's exit, or was let go after a memory abort.
   bool quit() const;
   // Runs use on the list inside the heap entry; what it presents meanwhile
   // is no frame (nothing before load).
@@ -204,8 +204,15 @@ class PlayerAssembly {
  private:
   // Detaches the player from every part and destroys it (nothing without
   // one): at the teardown, or when the core destroys it after a memory
-  // abort.
+  // abort. A player that aborted and waits for its destruction is
+  // destroyed inside its heap as the core does it; one whose heap is gone
+  // is only forgotten.
   void releasePlayer();
+  // Clears every part's pointer to the player.
+  void forgetPlayer();
+  // The text services go before the heap; after a heap that is gone
+  // (heapGone) they are left untouched.
+  void releaseTextServices(bool heapGone);
 
   std::unique_ptr<Parts> m_parts;
 };

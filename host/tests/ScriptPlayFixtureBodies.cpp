@@ -5,7 +5,8 @@
 // the StoppingClip's constructor makes its stop method the script of its
 // second frame; the DatedDocument's constructor makes a DateTimeFormatter
 // and a Collator found by their global names, as compiled `new` does, and
-// stores what they answer in its variables.
+// stores what they answer in its variables; the HungryDocument's
+// constructor makes and keeps arrays until the heap gives out.
 #include "host/tests/scriptplayfixturesAbc.h"
 
 #include "library/player/playerAbc/display/DisplayObjects.h"
@@ -14,6 +15,8 @@
 #include "binding/display/ContainerClasses.h"
 #include "binding/display/MovieClipClasses.h"
 #include "vm/abc/MethodEnv.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/DateClass.h"
 #include "vm/builtins/DateObject.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
@@ -76,6 +79,21 @@ Atom Methods::DatedDocument_ctor(MethodEnv* env, ScriptObject* self) {
                          top->callMethodWithSignature(collator->asAtom(), "equals", text("resume"),
                                                       core->newStringFromUtf16(u"R\u00C9SUM\u00C9")));
   return kAtomUndefined;
+}
+
+Atom Methods::HungryDocument_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  ArrayClass* arrays = self->toplevel()->arrayClass();
+  ArrayObject* kept = arrays->newArray();
+  static_cast<PlayerToplevel*>(self->toplevel())->setPublicProperty(self->asAtom(), "kept", kept->asAtom());
+  for (;;) {
+    ArrayObject* array = arrays->newArray(1000);
+    array->setLength(1000);
+    const Atom item = array->asAtom();
+    kept->push(&item, 1);
+  }
 }
 
 }  // namespace velmora::abc::scriptplayfixtures

@@ -7,7 +7,9 @@
 // The script-made Sprite stays on its first frame while the
 // MovieClip plays its frames in a loop, and the clip whose second frame's
 // script stops it stays there; with a stub that names no known block the
-// error is reported and the movie plays on without script.
+// error is reported and the movie plays on without script. A third
+// document allocates until the heap's hard limit aborts it, and its player
+// is let go and torn down.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "gc/heap/GCHeap.h"
 #include "host/tests/HeadlessPlayer.h"
+#include "player/core/CorePlayer.h"
+#include "text/engine/services/CoreServices.h"
 #include "host/tests/scriptplayfixturesAbc.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "player/display/DisplayList.h"
@@ -230,6 +235,50 @@ TEST(ScriptPlay, ADocumentMakesGlobalizationObjectsThroughTheirConstructors) {
     }
   });
   EXPECT_EQ(answers, (std::vector<std::string>{"2010-07-15 13:05", "noError", "true"}));
+}
+
+// A document that keeps allocating runs the heap past its hard limit. The
+// abort ends the tick; the player is let go by the next tick, or by the
+// teardown when none follows, inside the heap that aborted (which refuses
+// every other entry), and the text services made on that heap go before
+// it; the teardown finishes, and a new player plays on a new heap.
+TEST(ScriptPlay, AMovieThatExhaustsItsMemoryLimitIsLetGoAndTornDown) {
+  struct QuietRaiser final : cts::LayoutErrorRaiser {
+    void raiseError(int32_t) override {}
+  };
+  for (const int ticksAfter : {0, 1}) {
+    SCOPED_TRACE(ticksAfter);
+    {
+      QuietRaiser quiet;  // outlives the services made with it
+      player::test::HeadlessPlayer player;
+      player.setStubDescriptor(&fx::kDescriptor);
+      std::string error;
+      ASSERT_TRUE(player.load(scriptMovie(fx::kStub, "fx.scriptplay.HungryDocument"), &error)) << error;
+      player.usePlayer(
+          [&](CorePlayer&) { EXPECT_NE(cts::CoreServices::get(*player.textServices(), quiet), nullptr); });
+      gc::GCHeap* heap = gc::heapInstance();
+      ASSERT_NE(heap, nullptr);
+      // 16 MB of pages above what the loaded player holds.
+      gc::heapSetLimits(heap, 0, heap->committedPages() + 4096);
+      ASSERT_TRUE(player.tick());
+      EXPECT_TRUE(gc::heapInstance() == nullptr ||
+                  gc::heapInstance()->status.load() == gc::MemoryStatus::Abort)
+          << "the abort landed in the tick";
+      for (int i = 0; i < ticksAfter; ++i) player.tick();
+      if (ticksAfter > 0) {
+        EXPECT_EQ(player.hostPlayer(), nullptr) << "the aborted player is let go";
+        EXPECT_TRUE(player.quit());
+        EXPECT_FALSE(player.tick()) << "nothing plays after the abort";
+        EXPECT_EQ(gc::heapInstance(), nullptr) << "the heap went with the last entry out";
+      }
+    }
+    EXPECT_EQ(gc::heapInstance(), nullptr);
+  }
+  player::test::HeadlessPlayer after;
+  after.setStubDescriptor(&fx::kDescriptor);
+  std::string error;
+  ASSERT_TRUE(after.load(scriptMovie(fx::kStub), &error)) << error;
+  EXPECT_TRUE(after.playFrame());
 }
 
 }  // namespace

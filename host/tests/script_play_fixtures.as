@@ -44,4 +44,13 @@ package fx.scriptplay {
         public var matched:Boolean;
         [Body] public function DatedDocument();
     }
+
+    // Keeps every array it makes, a thousand-element one at a time, until
+    // the heap gives out.
+    [StoreConstants]
+    public class HungryDocument extends MovieClip {
+        public var go:Object;
+        public var kept:Array;
+        [Body] public function HungryDocument();
+    }
 }
