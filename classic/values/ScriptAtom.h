@@ -103,6 +103,9 @@ class ClassicPlayerServices {
   // deleted as plain variables.
   virtual ClassicScriptCalls* scriptCalls() { return nullptr; }
   virtual ClassicTextBindings* textBindings() { return nullptr; }
+  // No player has one yet: the store it deletes through comes with the open
+  // issue "Shared objects: the store, the core shared object, remote
+  // synchronisation and the classic natives".
   virtual ClassicSharedData* sharedData() { return nullptr; }
   virtual ClassicDisplayProperties* displayProperties() { return nullptr; }
 };

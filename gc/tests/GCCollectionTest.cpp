@@ -71,6 +71,7 @@ class ZeroCountTableTest : public GCTest {
     config.clock = &clock;
   }
   FakeClock clock;
+  int lateDeaths = 0;  // counted by objects the collector finalizes at the teardown
 };
 
 TEST_F(ZeroCountTableTest, AReapKeepsWhatAFrameBelowTheScopeHolds) {
@@ -183,7 +184,9 @@ TEST_F(ZeroCountTableTest, AStackWordToAReapedObjectPinsNothing) {
 }
 
 TEST_F(ZeroCountTableTest, The254thReferenceMakesTheCountSticky) {
-  int deaths = 0;
+  // The sticky object lives until the fixture's collector finalizes it:
+  // its counter must outlive this body.
+  int& deaths = lateDeaths;
   GCScope scope(gc);
   Node* object = new (gc) Node(&deaths);
   for (int i = 0; i < 253; ++i) rcIncrement(object);

@@ -6,7 +6,10 @@
 // second frame; the DatedDocument's constructor makes a DateTimeFormatter
 // and a Collator found by their global names, as compiled `new` does, and
 // stores what they answer in its variables; the HungryDocument's
-// constructor makes and keeps arrays until the heap gives out.
+// constructor makes and keeps arrays until the heap gives out; the
+// ProfiledDocument's constructor starts the core's sampler and takes a
+// sample in a called method, in a throwing one and in the handler that
+// catches its error.
 #include "host/tests/scriptplayfixturesAbc.h"
 
 #include "library/player/playerAbc/display/DisplayObjects.h"
@@ -15,6 +18,8 @@
 #include "binding/display/ContainerClasses.h"
 #include "binding/display/MovieClipClasses.h"
 #include "vm/abc/MethodEnv.h"
+#include "vm/abc/aot/convention/AotTry.h"
+#include "vm/core/debug/Sampler.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/DateClass.h"
@@ -79,6 +84,47 @@ Atom Methods::DatedDocument_ctor(MethodEnv* env, ScriptObject* self) {
                          top->callMethodWithSignature(collator->asAtom(), "equals", text("resume"),
                                                       core->newStringFromUtf16(u"R\u00C9SUM\u00C9")));
   return kAtomUndefined;
+}
+
+namespace {
+
+// A stack sample where the program is now.
+void takeSample(AvmCore* core) {
+  core->sampler()->raisePending();
+  core->samplePoint();
+}
+
+}  // namespace
+
+Atom Methods::ProfiledDocument_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  AvmCore* core = self->core();
+  Sampler* sampler = core->sampler();
+  // Slow enough that the timer raises nothing of its own meanwhile.
+  sampler->setTimerInterval(60u * 1000 * 1000);
+  sampler->setEnabled(true, false);
+  sampler->startSampling();
+  auto* top = static_cast<PlayerToplevel*>(self->toplevel());
+  top->callMethodWithSignature(self->asAtom(), "work");
+  aotTryCatch(
+      env, nullptr, [&] { top->callMethodWithSignature(self->asAtom(), "fail"); },
+      [&](Atom) { takeSample(core); });
+  sampler->pauseSampling();  // the samples stay for the test to read
+  return kAtomUndefined;
+}
+
+int32_t Methods::ProfiledDocument_work(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  takeSample(self->core());
+  return 1;
+}
+
+void Methods::ProfiledDocument_fail(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  takeSample(self->core());
+  static_cast<PlayerToplevel*>(self->toplevel())->throwPlainError(kCorruptByteCode);
 }
 
 Atom Methods::HungryDocument_ctor(MethodEnv* env, ScriptObject* self) {

@@ -29,6 +29,9 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "binding/core/PlayerToplevel.h"
+#include "vm/abc/MethodInfo.h"
+#include "vm/core/debug/Sampler.h"
+#include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/values/AtomConversions.h"
 #include "render/raster/Canvas.h"
@@ -235,6 +238,51 @@ TEST(ScriptPlay, ADocumentMakesGlobalizationObjectsThroughTheirConstructors) {
     }
   });
   EXPECT_EQ(answers, (std::vector<std::string>{"2010-07-15 13:05", "noError", "true"}));
+}
+
+// The played core has a profiler, so its compiled methods enter through
+// the profiling wrappers and stand on the call stack: the sampler's stack
+// samples, read back as its script API reads them, show work called from
+// the document's constructor, fail on top of it when it throws, and after
+// the catch only the constructor, which caught the error, with nothing of
+// fail left.
+TEST(ScriptPlay, AProfiledCompiledCallAndACaughtExceptionShowInTheSamplersOutput) {
+  Trace trace;
+  player::test::HeadlessPlayer player;
+  player.setStubDescriptor(&fx::kDescriptor);
+  player.setTraceLog(trace.file());
+  std::string error;
+  ASSERT_TRUE(player.load(scriptMovie(fx::kStub, "fx.scriptplay.ProfiledDocument"), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  EXPECT_EQ(trace.text(), "") << "the error was caught";
+  std::vector<std::string> stacks;  // each stack sample's methods, innermost first
+  player.inspectStage([&](player::DisplayList& list) {
+    velmora::DisplayObject* document = velmora::DisplayObject::ofNode(host::rootMovieNode(list));
+    ASSERT_NE(document, nullptr);
+    velmora::AvmCore* core = document->core();
+    ASSERT_NE(core->profiler(), nullptr);
+    ASSERT_NE(core->sampler(), nullptr);
+    uint64_t count = 0;
+    const uint8_t* cursor = core->sampler()->getSamples(&count);
+    for (uint64_t i = 0; i < count; ++i) {
+      velmora::SampleRecord record;
+      velmora::Sampler::readSample(cursor, &record);
+      if (record.kind != velmora::kStackSample) continue;
+      std::string names;
+      for (uint32_t k = 0; k < record.depth; ++k) {
+        const uintptr_t info = record.stack[k].info;
+        if (info == 0 || info == velmora::StackTraceElement::kFunctionIdMarker) continue;
+        auto* method = reinterpret_cast<velmora::MethodInfo*>(info);
+        const velmora::Utf8StringCopy name(method->getMethodName());
+        names += (names.empty() ? "" : " < ") + std::string(name.c_str(), size_t(name.length()));
+      }
+      stacks.push_back(names);
+    }
+  });
+  const std::string document = "fx.scriptplay::ProfiledDocument";
+  EXPECT_EQ(stacks, (std::vector<std::string>{document + "/work < " + document,
+                                              document + "/fail < " + document, document}))
+      << "the handler's sample, after the catch, has the constructor alone";
 }
 
 // A document that keeps allocating runs the heap past its hard limit. The

@@ -45,6 +45,17 @@ package fx.scriptplay {
         [Body] public function DatedDocument();
     }
 
+    // Samples its own calls while the sampler runs: work, a compiled method
+    // called through its entry, takes a sample; fail takes one and throws,
+    // and the constructor catches the error and takes one in the handler.
+    [StoreConstants]
+    public class ProfiledDocument extends MovieClip {
+        public var go:Object;
+        [Body] public function ProfiledDocument();
+        [Body] public function work():int;
+        [Body] public function fail():void;
+    }
+
     // Keeps every array it makes, a thousand-element one at a time, until
     // the heap gives out.
     [StoreConstants]

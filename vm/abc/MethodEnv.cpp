@@ -10,6 +10,7 @@
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/debug/Debugger.h"
+#include "vm/core/debug/Profiler.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/debug/Sampler.h"
 #include "vm/core/runtime/ScopeChain.h"
@@ -197,7 +198,7 @@ void MethodEnv::noteEntry() {
     const Sampler* sampler = avm->sampler();
     if (!sampler || !sampler->sampling()) debugger->enterMethod(m_method);
   }
-  // TODO(profiler): the profiler's entry hook, once the core has a profiler.
+  if (Profiler* profiler = avm->profiler()) profiler->methodEntry(m_method);
   avm->samplePoint();
   if (m_method->methodId() < 0) return;
   if (uint64_t* counter = invocationCounter()) ++*counter;

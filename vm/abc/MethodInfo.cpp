@@ -14,6 +14,10 @@
 #include "vm/core/runtime/ScopeChain.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/debug/DebugRecords.h"
+#include "vm/core/debug/Debugger.h"
+#include "vm/core/debug/Profiler.h"
+#include "vm/core/debug/Sampler.h"
+#include "vm/core/errors/StackTrace.h"
 #include "vm/core/traits/QCache.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
@@ -196,8 +200,8 @@ void MethodInfo::resolveAndBind(Toplevel* toplevel, AbcEnv* abcEnv) {
   Traits* number = m_pool->core->builtinTraits().traits[kBuiltinNumber];
   const bool returnsNumber = number && ms->returnTraits == number;
   if (m_flags & NATIVE_ENTRY) {
-    // TODO(profiler): the debugging entry wrappers while a profiler is attached.
-    m_entry = m_thunk;
+    if (!m_pool->core->profiler()) m_entry = m_thunk;
+    else m_entry = returnsNumber ? &debugEnterNativeDouble : &debugEnterNative;
     // Never left on the resolving stub, which would call itself again.
     MethodInvoker invoker = m_pool->core->nativeInvoker;
     m_invoker = invoker ? invoker : &velmora::nativeInvoker;
@@ -244,6 +248,23 @@ Atom MethodInfo::resolveOnFirstInvoke(MethodEnv* env, int32_t argc, Atom* atoms)
   method->resolveAndBind(env->toplevel(), env->abcEnv());
   env->entry = method->m_entry;
   return method->m_invoker(env, argc, atoms);
+}
+
+ArgumentSlot MethodInfo::debugEnterNative(MethodEnv* env, int32_t argc, ArgumentSlot* args) {
+  MethodInfo* method = env->method();
+  AvmCore* core = method->m_pool->core;
+  CallStackEntry entry(core, env, method);
+  env->noteEntry();
+  const ArgumentSlot result = method->m_thunk(env, argc, args);
+  if (Debugger* debugger = core->debugger(); debugger && debugger->enabled()) [[unlikely]] {
+    const Sampler* sampler = core->sampler();
+    if (!sampler || !sampler->sampling()) debugger->exitMethod(method);
+  }
+  return result;
+}
+
+ArgumentSlot MethodInfo::debugEnterNativeDouble(MethodEnv* env, int32_t argc, ArgumentSlot* args) {
+  return debugEnterNative(env, argc, args);
 }
 
 ArgumentSlot MethodInfo::noCodeEntry(MethodEnv* env, int32_t, ArgumentSlot*) {

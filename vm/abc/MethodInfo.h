@@ -127,6 +127,13 @@ class MethodInfo final : public gc::GCTracedObject {
   static ArgumentSlot noCodeEntryDouble(MethodEnv* env, int32_t argc, ArgumentSlot* args);
   static Atom noCodeInvoker(MethodEnv* env, int32_t argc, Atom* atoms);
   static Atom noCodeInvokerTyped(MethodEnv* env, int32_t argc, Atom* atoms);
+  // The profiling entry wrappers of a native or compiled method, its entry
+  // while the core has a profiler: the call on the core's call stack for
+  // its duration, the entry noted (MethodEnv::noteEntry), the thunk called,
+  // the debugger told of the return; a due sample is taken as the entry
+  // leaves. The Double form serves methods of a Number result.
+  static ArgumentSlot debugEnterNative(MethodEnv* env, int32_t argc, ArgumentSlot* args);
+  static ArgumentSlot debugEnterNativeDouble(MethodEnv* env, int32_t argc, ArgumentSlot* args);
   static bool isNoCodeEntry(MethodEntry entry) {
     return entry == &noCodeEntry || entry == &noCodeEntryDouble;
   }

@@ -1,11 +1,15 @@
 // Method descriptions: the naming table, signature records and their
-// rebuild after a collection, the function rule, first-call outcomes and
-// class binding.
+// rebuild after a collection, the function rule, first-call outcomes, the
+// profiling entry of a profiled core's natives and class binding.
 #include "vm/abc/tests/AbcFixture.h"
+
+#include <vector>
 
 #include "gc/roots/GCWeakRef.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodSignature.h"
+#include "vm/core/debug/Profiler.h"
+#include "vm/core/errors/StackTrace.h"
 #include "vm/core/traits/QCache.h"
 
 namespace velmora::test {
@@ -172,6 +176,91 @@ TEST_F(MethodInfoTest, FirstCallOutcomes) {
   EXPECT_EQ(codeless->invoker(), &MethodInfo::noCodeInvoker);
   EXPECT_EQ(thrown([&] { codeless->invoker()(env2, 2, atoms); }), "VerifyError: Error #1107");
   EXPECT_EQ(thrown([&] { env2->call(2, nullptr); }), "VerifyError: Error #1107");
+}
+
+// A profiler that records the entries and catches it hears of.
+struct RecordingProfiler final : Profiler {
+  void methodEntry(MethodInfo* method) override { entered.push_back(method); }
+  void exceptionCaught(MethodInfo* method) override { caught.push_back(method); }
+  bool enabled() const override { return wantsData; }
+  std::vector<MethodInfo*> entered, caught;
+  bool wantsData = true;
+};
+
+// What the natives below do: the inner one notes the call stack's head and
+// throws when asked; the outer one calls the inner one inside a catch.
+struct NativeCalls {
+  AvmCore* core = nullptr;
+  MethodEnv* inner = nullptr;
+  const MethodInfo* innerHead = nullptr;  // the call stack's head inside the inner native
+  bool innerThrows = false;
+  bool landed = false;
+};
+NativeCalls* g_calls = nullptr;  // the running test's
+
+ArgumentSlot innerNative(MethodEnv*, int32_t, ArgumentSlot*) {
+  g_calls->innerHead = g_calls->core->callStack ? g_calls->core->callStack->info : nullptr;
+  if (g_calls->innerThrows) {
+    auto* exception = new (g_calls->core->gc()) Exception(makeIntAtom(7), nullptr);
+    exceptionFrameThrow(g_calls->core->exceptionFrame, exception);
+  }
+  return argumentSlotFromWord(0);
+}
+
+ArgumentSlot outerNative(MethodEnv*, int32_t, ArgumentSlot*) {
+  runProtected(
+      g_calls->core, [] { g_calls->inner->call(0, nullptr); }, [](Exception*) { g_calls->landed = true; });
+  return argumentSlotFromWord(0);
+}
+
+// A profiled core's natives enter through the profiling wrappers (the
+// Double form for a Number result): each runs with its call on the call
+// stack and its entry told to the profiler, and the stack is as before
+// once it returns. A throw that lands in a catch of the outer native tells
+// a profiler that wants data the outer method, and one that wants none
+// nothing.
+TEST_F(MethodInfoTest, AProfiledCoresNativesEnterThroughTheProfilingWrappers) {
+  auto* profiler = new (gc) RecordingProfiler;
+  core->profilerToMake = profiler;
+  core->initBuiltinPool(0);
+  ASSERT_EQ(core->profiler(), profiler);
+  TestBlock block;
+  const uint32_t pub = block.ns(kConstantPackageNamespace, 0);
+  const uint32_t number = block.qname(pub, "Number");
+  const uint32_t innerId = block.method({.types = {number}, .name = block.string("inner")});
+  const uint32_t outerId = block.method({.types = {0}, .name = block.string("outer")});
+  PoolObject* pool = block.build(core);
+  Traits* numberT = makeTraits(pool, "Number", kBuiltinNumber);
+  core->builtinTraits().traits[kBuiltinNumber] = numberT;
+  pool->addNamedClass(numberT->name(), numberT->ns(), numberT);
+  MethodInfo* inner = pool->methods[innerId];
+  MethodInfo* outer = pool->methods[outerId];
+  inner->setNativeImpl(&innerNative, nullptr, 0);
+  outer->setNativeImpl(&outerNative, nullptr, 0);
+  NativeCalls calls{core, MethodEnv::create(gc, inner, scopeOnToplevel(inner))};
+  MethodEnv* outerEnv = MethodEnv::create(gc, outer, scopeOnToplevel(outer));
+  g_calls = &calls;
+
+  calls.inner->call(0, nullptr);
+  EXPECT_EQ(inner->entry(), &MethodInfo::debugEnterNativeDouble);
+  EXPECT_EQ(calls.innerHead, inner) << "the native stands on the call stack";
+  EXPECT_EQ(core->callStack, nullptr);
+  EXPECT_EQ(profiler->entered, std::vector<MethodInfo*>{inner});
+
+  calls.innerThrows = true;
+  outerEnv->call(0, nullptr);
+  EXPECT_EQ(outer->entry(), &MethodInfo::debugEnterNative);
+  EXPECT_TRUE(calls.landed);
+  EXPECT_EQ(profiler->caught, std::vector<MethodInfo*>{outer}) << "the catching method";
+  EXPECT_EQ(core->callStack, nullptr);
+
+  profiler->wantsData = false;
+  calls.landed = false;
+  outerEnv->call(0, nullptr);
+  EXPECT_TRUE(calls.landed);
+  EXPECT_EQ(profiler->caught.size(), 1u) << "no catch told to a profiler that wants no data";
+  EXPECT_EQ(profiler->entered, (std::vector<MethodInfo*>{inner, outer, inner, outer, inner}));
+  g_calls = nullptr;
 }
 
 TEST_F(MethodInfoTest, SecondBindingIsRefusedWithAWarningWhenVerbose) {

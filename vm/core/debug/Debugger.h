@@ -39,6 +39,9 @@ class Debugger : public gc::GCFinalizedTracedObject {
   // Told of each method entered while the debugger is enabled and no
   // sampler samples.
   virtual void enterMethod(MethodInfo* method) { (void)method; }
+  // Told of each method that returns through the profiling entry wrappers
+  // while the debugger is enabled and no sampler samples.
+  virtual void exitMethod(MethodInfo* method) { (void)method; }
   // Told of every block parsed (the builtin and player blocks through their
   // bindings, a movie's blocks) with the buffer of its bytes.
   virtual void newPool(PoolObject* pool, ScriptBufferImpl* buffer) {

@@ -1,8 +1,11 @@
 // Profiler: the machine's profiling hook. The embedding makes one
 // (AvmCore::createProfiler) and the core holds it for its lifetime and
 // deletes it with itself. The ten event operations carry what the machine
-// and the embedding's natives report while profiling; each has an inert
-// default, so a profiler overrides only what its writer records.
+// and the embedding's natives report while profiling, and the catch notice
+// what the exception frames report; each has an inert default, so a
+// profiler overrides only what its writer records. While a core has a
+// profiler, its natives and compiled methods enter through the profiling
+// wrappers (MethodInfo), which put each call on the core's call stack.
 //
 // Invariant: a collected object without collected pointers, kept alive by
 // the core that holds it (the core is a root) and freed by the core's
@@ -46,6 +49,10 @@ class Profiler : public gc::GCFinalizedPlainObject {
   virtual void endEvent() {}
   // A count at the present time.
   virtual void countEvent(int32_t count) { (void)count; }
+  // An exception landed in a catch of the method (the method of the call
+  // stack's entry that the landing frame saved); told only while the
+  // profiler wants data.
+  virtual void exceptionCaught(MethodInfo* method) { (void)method; }
 
   // Whether profiling data is wanted, which the script-side switch
   // (profile) asks before it turns script sections on or off.

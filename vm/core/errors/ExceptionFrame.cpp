@@ -3,6 +3,9 @@
 #include "vm/core/errors/ExceptionFrame.h"
 
 #include "gc/barriers/WriteBarrier.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/core/debug/Profiler.h"
+#include "vm/core/errors/StackTrace.h"
 #include "vm/core/runtime/AvmCore.h"
 
 namespace velmora {
@@ -15,9 +18,12 @@ namespace {
 void unlink(ExceptionFrame* frame, bool restoreCallStack) {
   AvmCore* core = frame->core;
   core->exceptionFrame = frame->previous;
-  // TODO(profiler): on a landing, tell a profiler that wants data of the
-  // catch, with the method of savedCallStack's environment.
   if (restoreCallStack) {
+    // A landing: a profiler that wants data hears of the catch.
+    Profiler* profiler = core->profiler();
+    const CallStackEntry* saved = frame->savedCallStack;
+    if (profiler && profiler->enabled() && saved && saved->env)
+      profiler->exceptionCaught(saved->env->method());
     core->callStack = frame->savedCallStack;
     core->unwindingScript = false;
   }

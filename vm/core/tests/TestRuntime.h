@@ -31,6 +31,10 @@ class TestCore : public AvmCore {
   void stackOverflow(MethodEnv*) override { events.push_back('o'); }
   // The top levels made raise errors as the test asks (TestToplevel).
   Toplevel* createToplevel(AbcEnv* abcEnv) override;
+  // The profiler initBuiltinPool gives the core (none unless a test sets
+  // one before it calls initBuiltinPool itself; the core deletes it).
+  Profiler* createProfiler() override { return profilerToMake; }
+  Profiler* profilerToMake = nullptr;
 
   // What the test sees of an error raised on one of its top levels: the
   // catcher first (it usually throws a record of the class and id), then,
