@@ -111,7 +111,7 @@ PlayerAssembly::~PlayerAssembly() {
   if (p.heap) {
     // The collector's destruction finalizes every classic object left, and
     // their destructors call the classic names: those go after it.
-    const bool heapGone = p.collector->heapGone();
+    const bool heapGone = p.collector && p.collector->heapGone();
     delete p.collector;
     p.classic.reset();
     releaseTextServices(heapGone);
@@ -137,7 +137,7 @@ void PlayerAssembly::releasePlayer() {
   Parts& p = *m_parts;
   if (!p.host) return;
   p.released = true;
-  if (p.collector->heapGone()) {
+  if (p.collector && p.collector->heapGone()) {
     // The player's memory went with the heap: it is forgotten, not destroyed.
     forgetPlayer();
     p.host = nullptr;
@@ -162,10 +162,14 @@ void PlayerAssembly::releasePlayer() {
     p.coreOperations.text.release();
     if (p.classic) p.classic->release();
     // After a memory abort the heap goes once this entry is left: what the
-    // assembly keeps on it goes first, in the teardown's order.
+    // assembly keeps on it goes first, in the teardown's order, the
+    // collector last, which finalizes what is left while its pages are
+    // there.
     if (p.heap->status.load() == gc::MemoryStatus::Abort) {
       p.services->destroyDisplayList();
       releaseTextServices(false);
+      p.services->collector = nullptr;
+      delete std::exchange(p.collector, nullptr);
     }
   });
   p.scriptCore.target = nullptr;

@@ -177,9 +177,11 @@ class PlayerAssembly {
   int32_t height() const;
   // The root movie's frame interval now (milliseconds; scripts may change it).
   double frameInterval() const;
-  // The player and its shown list once loaded (null before).
+  // The player and its shown list once loaded (null before, and after a
+  // memory abort let the player go).
   ZVPlayer* player() const;
   player::DisplayList* list() const;
+  // The collector (null before load, and once an aborted player was let go).
   gc::GC* collector() const;
   // The layout core's services and lock, over the heap and the text
   // fields' device fonts: where the text engine's services are asked for
