@@ -19,7 +19,9 @@ ZVSSLSocket::ZVSSLSocket(HostResolver* resolver) : m_connection(resolver) {}
 
 ZVSSLSocket::~ZVSSLSocket() { close(); }
 
-bool ZVSSLSocket::open(const char* host, int port, bool /*flag*/) {
+bool ZVSSLSocket::open(const char* host, int port, bool /*flag*/) { return connectPlain(host, port); }
+
+bool ZVSSLSocket::connectPlain(const char* host, int port) {
   if (!host || port <= 0 || port > 65535) return false;
   // The connect waits outside the lock: a close meanwhile shuts it down.
   if (!m_connection.connect(host, port, false)) return false;
@@ -57,7 +59,8 @@ int32_t tlsStatusFromVerification(long verification) {
 }
 
 int32_t ZVSSLSocket::openSecure(const char* host, int port, bool flag) {
-  if (!open(host, port, flag)) return kTlsNoConnection;
+  (void)flag;
+  if (!connectPlain(host, port)) return kTlsNoConnection;
   CriticalSectionScope hold(m_lock);
   long verification = 0;
   m_session = platform::tls::TlsClient::handshake(m_connection.fd(), host, kHandshakeTimeoutMilliseconds,

@@ -75,6 +75,9 @@ class ZVSSLSocket {
   static constexpr int kReceiveWaitStepMilliseconds = 250;
 
  private:
+  // The TCP connect of both opens (not virtual: a derived socket sees one
+  // open per call).
+  bool connectPlain(const char* host, int port);
   int32_t sendPlain(const uint8_t* bytes, int32_t length);
   int32_t receiveLocked(uint8_t* buffer, int32_t capacity);
 
