@@ -71,6 +71,29 @@ TCMessage* pull(NetMessageChannel& channel) {
   return NetMessageChannel::pull(&channel, 2, &streamId, &timestamp);
 }
 
+#ifdef NDEBUG
+constexpr bool kRanksChecked = false;
+#else
+constexpr bool kRanksChecked = true;
+#endif
+
+TEST(MediaLockRankTest, LocksNestOnlyUpwardsAndReenterFreely) {
+  RankedSection streams(kRankStreamList);
+  RankedSection channel(kRankChannel);
+  RankedSection otherChannel(kRankChannel);
+  {
+    RankedScope hold(channel);
+    EXPECT_TRUE(mayEnterRank(kRankHandoff, &hold));
+    EXPECT_TRUE(mayEnterRank(kRankChannel, &channel));  // a re-entry
+    EXPECT_EQ(mayEnterRank(kRankChannel, &otherChannel), !kRanksChecked);
+    EXPECT_EQ(mayEnterRank(kRankStreamList, &streams), !kRanksChecked);
+    RankedScope again(channel);
+  }
+  RankedScope first(streams);
+  RankedScope second(channel);
+  EXPECT_TRUE(mayEnterRank(kRankTransport, &first));
+}
+
 TEST(NetMessageChannelTest, SendDropsFlaggedMediaAndMediaOnStreamZeroAndAlwaysWakes) {
   struct Case {
     uint8_t type;
