@@ -82,16 +82,17 @@ void NetConnection::close() {
     delete group;
   }
   responderListDeleteAll(&m_responders);
-  if (transport) {
-    transport->detachConnection();
-    m_closing.closeAndKeepTransport(std::move(m_transport));
-  }
+  if (transport) transport->detachConnection();
   {
     RankedScope handoff(m_handoffLock);
     if (m_connectHandoff != kConnectHandoffTaken) delete m_connectHandoff;
     m_connectHandoff = nullptr;
   }
-  // The closing list keeps the transport, so its lock outlives this scope.
+  // Detached, the transport dispatches nothing more here. The lock goes
+  // before the close, which may wait for the receive thread (a tunnel's
+  // read), and that thread may be waiting for the lock.
+  dispatch.reset();
+  if (transport) m_closing.closeAndKeepTransport(std::move(m_transport));
 }
 
 bool NetConnection::isConnected() { return m_scriptObject && m_scriptObject->isConnected(); }

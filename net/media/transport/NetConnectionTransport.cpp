@@ -98,6 +98,7 @@ NetConnectionTransport::NetConnectionTransport(TransportConnection* connection,
       m_socket(environment.socket ? std::move(environment.socket) : std::make_unique<ZVSSLSocket>()),
       m_tunnel(environment.tunnel ? environment.tunnel : &m_absentTunnel),
       m_proxies(environment.proxies ? environment.proxies : &m_noProxies),
+      m_peer(environment.peer ? environment.peer : &m_refusingPeer),
       m_connection(connection),
       m_reader(&NetConnectionTransport::bufferRead, this, &NetConnectionTransport::onReaderEvent, this),
       m_writer(&NetConnectionTransport::bufferWrite, this, environment.clock, environment.clockContext),
@@ -146,6 +147,7 @@ int32_t NetConnectionTransport::close(int32_t reason) {
   } else {
     m_socket->close();
   }
+  m_peer->close();
   wake();
   return 0;
 }
@@ -158,7 +160,7 @@ int32_t NetConnectionTransport::closedReason() {
 }
 
 const char* NetConnectionTransport::protocolName() {
-  // No peer-to-peer interface exists yet, so "rtmfp" is never the answer.
+  if (m_peer->connected()) return "rtmfp";
   switch (m_pathKind) {
     case kPathHttpTunnel:
       return "rtmpt";
@@ -169,7 +171,10 @@ const char* NetConnectionTransport::protocolName() {
   }
 }
 
-void NetConnectionTransport::wake() { platform::signalPlatformEvent(&m_wakeEvent); }
+void NetConnectionTransport::wake() {
+  platform::signalPlatformEvent(&m_wakeEvent);
+  m_peer->wake();
+}
 
 bool NetConnectionTransport::consumeWake() { return !platform::waitPlatformEvent(&m_wakeEvent, 0); }
 
@@ -319,9 +324,16 @@ bool NetConnectionTransport::tryConnect(const std::string& host, int32_t port, i
       postTransportStatus(tlsStatusText(status));
       return false;
     }
-    default:
-      // The peer-to-peer interface is not built: its attempt is refused.
+    case kKindRtmfp: {
       m_sendCapacity = kSocketSendCapacity;
+      if (!m_peer->connect(name, port, m_options.uri)) return false;
+      // The interface's own loop would run on this thread now; when it
+      // ends the transport is closed and the RTMP threads never start.
+      RankedScope hold(m_lock);
+      if (m_closed == 0) m_closed = 1;
+      return true;
+    }
+    default:
       return false;
   }
 }

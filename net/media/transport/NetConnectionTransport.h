@@ -42,6 +42,7 @@ struct TransportEnvironment {
   std::unique_ptr<ZVSSLSocket> socket;
   RtmptTunnel* tunnel = nullptr;  // not owned; null: a tunnel that never opens
   ProxyPaths* proxies = nullptr;  // not owned; null: no proxy is ever found
+  PeerInterface* peer = nullptr;  // not owned; null: one that refuses
 };
 
 class NetConnectionTransport {
@@ -165,8 +166,10 @@ class NetConnectionTransport {
   std::unique_ptr<ZVSSLSocket> m_socket;
   RtmptTunnel m_absentTunnel;
   ProxyPaths m_noProxies;
+  PeerInterface m_refusingPeer;
   RtmptTunnel* m_tunnel;
   ProxyPaths* m_proxies;
+  PeerInterface* m_peer;
 
   RankedSection m_lock{kRankTransport};
   TransportConnection* m_connection;       // under m_lock; null once detached

@@ -2,8 +2,9 @@
 // owners implement: the connection that owns it (net/media/connection), the
 // streams that ride on the connection, and the network paths that are not
 // built yet (the HTTP tunnel, the CONNECT proxy procedure and proxy
-// discovery). The defaults of the paths are empty: a tunnel that never
-// opens, no proxy found.
+// discovery, the peer-to-peer interface). The defaults of the paths are
+// empty: a tunnel that never opens, no proxy found, a peer interface that
+// refuses.
 //
 // Invariant: the transport calls these from its own threads only where a
 // comment says so; everything else runs on the player thread.
@@ -140,6 +141,23 @@ class ProxyPaths {
     (void)found;
     return false;
   }
+};
+
+// The peer-to-peer interface of an rtmfp connection (not built yet: it
+// refuses every connect, so it never reaches its connected state).
+class PeerInterface {
+ public:
+  virtual ~PeerInterface() = default;
+  // Send thread; false is a refusal.
+  virtual bool connect(const char* host, int32_t port, const std::string& uri) {
+    (void)host;
+    (void)port;
+    (void)uri;
+    return false;
+  }
+  virtual bool connected() { return false; }
+  virtual void wake() {}
+  virtual void close() {}
 };
 
 }  // namespace net
