@@ -30,8 +30,14 @@ void NetConnection::detachScriptObject() {
 }
 
 void NetConnection::onScriptObjectDestroyed() {
+  if (m_serverless) {
+    RankedScope streams(m_streamLock);
+    for (TransportStream* stream = m_streams; stream; stream = stream->nextStream) stream->reset();
+  }
   if (m_transport) m_transport->close(1);
+  ConnectionScriptObject* object = m_scriptObject;
   detachScriptObject();
+  if (object) object->clearNativeBinding();
 }
 
 bool NetConnection::openTransport(const std::string& host, int32_t port, int32_t kind,

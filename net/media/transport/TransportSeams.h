@@ -53,6 +53,9 @@ class TransportStream {
   // whether the stream throws its outgoing data away.
   virtual bool mayTakeStreamZeroMessages() { return false; }
   virtual bool discardsOutgoing() { return false; }
+  // The script object of a serverless connection died: the stream stops
+  // playing its local file. Player thread.
+  virtual void reset() {}
 
   TransportStream* nextStream = nullptr;  // link of the connection's list
 };

@@ -122,6 +122,25 @@ TEST(NetConnectionTest, AConnectAnswerDuringAClosedEventRaisesNoSecondEvent) {
   EXPECT_FALSE(connection.isConnected());
 }
 
+TEST(NetConnectionTest, TheScriptObjectsDeathResetsAServerlessConnectionsStreams) {
+  for (bool serverless : {true, false}) {
+    SCOPED_TRACE(serverless);
+    ClosingTransportList closing;
+    ScriptObjectRecord object;
+    NetConnection connection(closing);
+    connection.setServerless(serverless);
+    connection.bindScriptObject(&object);
+    int deleted = 0;
+    auto* stream = new CountedStream(&deleted, 1);
+    connection.attachStream(stream);
+    connection.onScriptObjectDestroyed();
+    EXPECT_EQ(stream->resets, serverless ? 1 : 0);
+    EXPECT_EQ(connection.scriptObject(), nullptr);
+    EXPECT_FALSE(object.bound);
+    EXPECT_FALSE(connection.transport()->isTransportOpen());
+  }
+}
+
 TEST(NetConnectionTest, TheConnectHandoffIsTakenOnce) {
   ClosingTransportList closing;
   NetConnection connection(closing);

@@ -2,7 +2,8 @@
 // sends, drops and pulls (the connect handoff first), the routing of
 // received messages by stream id and type with the pending list of unknown
 // streams, the user control answers, the pacing of the send loop on a
-// manual clock, and a close while the receive thread is blocked in a read.
+// manual clock, the TLS statuses an attempt posts, and a close while the
+// receive thread is blocked in a read.
 #include "net/media/transport/NetConnectionTransport.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,42 @@ TEST(NetConnectionTransportTest, SendPassesArePacedByTheWindowPerSecond) {
   rig.socket->sendSizes.clear();
   EXPECT_EQ(rig.transport->sendPass(), int32_t(NetConnectionTransport::kBurstMilliseconds));
   EXPECT_TRUE(rig.socket->sendSizes.empty());
+}
+
+TEST(NetConnectionTransportTest, TlsAttemptsPostTheStatusTextOfTheirFailure) {
+  struct Case {
+    int32_t status;
+    const char* posted;  // null: nothing
+  } cases[] = {
+      {kTlsCertificateExpired, "NetConnection.Connect.CertificateExpired"},
+      {kTlsCertificateInvalid, "NetConnection.Connect.CertificateInvalid"},
+      {kTlsPrincipalMismatch, "NetConnection.Connect.CertificatePrincipalMismatch"},
+      {kTlsCertificateRevoked, "NetConnection.Connect.CertificateRevoked"},
+      {kTlsUntrustedSigner, "NetConnection.Connect.CertificateUntrustedSigner"},
+      {kTlsHandshakeFailed, "NetConnection.Connect.SSLHandshakeFailed"},
+      {kTlsNoConnection, nullptr},
+      {kTlsSuccess, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    TransportRig rig;
+    rig.socket->secureStatus = c.status;
+    TransportOptions options;
+    options.proxyType = 2;  // CONNECT allowed: a TLS socket first
+    ASSERT_TRUE(rig.transport->open("example.test", -1, NetConnectionTransport::kKindRtmps, options));
+    if (c.status == kTlsSuccess) {
+      ASSERT_TRUE(base::test::waitUntil([&] { return rig.transport->receiveThreadRunning(); }));
+      EXPECT_TRUE(rig.transport->secure());
+      EXPECT_STREQ(rig.transport->protocolName(), "rtmp");
+      rig.transport->close(1);
+      rig.socket->releaseReceive();
+    }
+    ASSERT_TRUE(base::test::waitUntil([&] { return rig.transport->threadsStopped(); }));
+    EXPECT_EQ(rig.socket->attemptsSoFar().front(), "tls example.test:443");
+    std::vector<std::string> expected;
+    if (c.posted) expected.push_back(c.posted);
+    EXPECT_EQ(rig.connection.posted, expected);
+  }
 }
 
 TEST(NetConnectionTransportTest, ClosedTransportStaysOnTheClosingListUntilItsReadReturns) {

@@ -187,6 +187,7 @@ class FakeStream : public TransportStream {
   void addToPlaybackBuffer(TCMessage* message) override { take("buffer", message); }
   void playAudioMessage(TCMessage* message) override { take("audio", message); }
   void queueIncoming(TCMessage* message, bool video) override { take(video ? "video" : "data", message); }
+  void reset() override { ++resets; }
   void onUserControlEvent(int32_t eventType, uint32_t value, bool hasValue) override {
     events.push_back(std::to_string(eventType) + (hasValue ? " " + std::to_string(value) : ""));
   }
@@ -200,6 +201,7 @@ class FakeStream : public TransportStream {
   NetMessageChannel channels[4];
   bool bufferTime = false;
   uint64_t countedBytes = 0;
+  int resets = 0;
   std::vector<std::string> routes;
   std::vector<std::string> events;
   std::vector<TCMessage*> received;
