@@ -127,10 +127,10 @@ TEST(NetConnectionTest, TheScriptObjectsDeathResetsAServerlessConnectionsStreams
     SCOPED_TRACE(serverless);
     ClosingTransportList closing;
     ScriptObjectRecord object;
+    int deleted = 0;
     NetConnection connection(closing);
     connection.setServerless(serverless);
     connection.bindScriptObject(&object);
-    int deleted = 0;
     auto* stream = new CountedStream(&deleted, 1);
     connection.attachStream(stream);
     connection.onScriptObjectDestroyed();
