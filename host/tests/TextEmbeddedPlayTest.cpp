@@ -10,11 +10,13 @@
 // field holding one long word plays its frames at once.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/ScriptHarness.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "render/raster/Canvas.h"
@@ -158,10 +160,39 @@ TEST(TextEmbeddedPlay, AnEmbeddedFontFieldDrawsItsGlyphOutlinesAsFreeTypeDoes) {
   EXPECT_GT(inkPsnr(face, font, played, 0), 30.0);  // 33.7 measured
 }
 
+// The word's glyph outlines as SVG paths at the field's pens on its first
+// baseline, black on white: the clip a field of the word makes, as
+// rsvg-convert draws it.
+std::string wordOutlinesSvg(const mw::FontDef& font) {
+  const double ascent = double(kEmbeddedTextPixels * 20 * font.ascent / text::test::kDefineFont3Em);
+  const double baseline = (kEmbeddedFieldY * 20 + kGutter + ascent) / 20.0;
+  const double scale = double(kEmbeddedTextPixels) / text::test::kDefineFont3Em;
+  const std::vector<double> pens = penPixels(font);
+  std::ostringstream svg;
+  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kEmbeddedStageWidth << "\" height=\""
+      << kEmbeddedStageHeight << "\"><rect width=\"100%\" height=\"100%\" fill=\"white\"/>";
+  for (size_t i = 0; i < kWord.size(); ++i) {
+    for (const mw::GlyphDef& glyph : font.glyphs) {
+      if (glyph.code != uint8_t(kWord[i])) continue;
+      svg << "<path fill=\"black\" transform=\"translate(" << pens[i] << " " << baseline << ") scale("
+          << scale << ")\" d=\"";
+      for (const mw::ShapeDef::Record& r : glyph.outline.records()) {
+        if (r.move) svg << "M" << r.x << " " << r.y << " ";
+        else if (r.edge && r.curve)
+          svg << "Q" << r.controlX << " " << r.controlY << " " << r.x << " " << r.y << " ";
+        else if (r.edge) svg << "L" << r.x << " " << r.y << " ";
+      }
+      svg << "\"/>";
+    }
+  }
+  svg << "</svg>";
+  return svg.str();
+}
+
 // The field as the mask of a black shape over the whole stage: the shape
 // shows only through the field's glyph outlines, so the frame's ink is the
-// word as FreeType renders it, as when the field draws it itself; without
-// a border or background nothing else shows.
+// word as rsvg-convert fills its outlines, and as FreeType renders it;
+// without a border or background nothing else shows.
 TEST(TextEmbeddedPlay, AFieldMaskingAShapeClipsItToItsGlyphOutlines) {
   text::testing::DejaVuFace face;
   ASSERT_NE(face.face(), nullptr);
@@ -185,6 +216,15 @@ TEST(TextEmbeddedPlay, AFieldMaskingAShapeClipsItToItsGlyphOutlines) {
   ASSERT_EQ(out.frame.size(), size_t(kEmbeddedStageWidth) * kEmbeddedStageHeight);
   EXPECT_EQ(out.frame[0], 0xFFFFFFFFu) << "the shape is clipped away outside the glyphs";
   EXPECT_GT(inkPsnr(face, font, out, 0), 30.0);
+  const player::test::TestCanvas clip = player::test::rsvgDrawing(wordOutlinesSvg(font), kEmbeddedStageWidth,
+                                                                  kEmbeddedStageHeight, "field_mask_clip");
+  ASSERT_EQ(clip.pixels.size(), out.frame.size()) << "rsvg-convert drew the clip";
+  std::vector<uint8_t> ink(out.frame.size()), clipInk(out.frame.size());
+  for (size_t i = 0; i < ink.size(); ++i) {
+    ink[i] = uint8_t(255 - (out.frame[i] & 0xFF));
+    clipInk[i] = uint8_t(255 - (clip.pixels[i] & 0xFF));
+  }
+  EXPECT_GT(text::test::coveragePsnr(ink, clipInk), 30.0);  // 33.4 measured
 }
 
 // A field whose settings ask for advanced anti-aliasing gives its glyphs
