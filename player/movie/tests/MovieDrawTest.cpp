@@ -265,7 +265,8 @@ moviewriter::Tag gradientShapeTag(uint16_t id, const moviewriter::Matrix& gradie
 
 moviewriter::Tag morphShapeTag(uint16_t id, const moviewriter::ShapeDef& start,
                                const moviewriter::ShapeDef& end,
-                               std::optional<uint8_t> shape2Flags = std::nullopt) {
+                               std::optional<uint8_t> shape2Flags = std::nullopt,
+                               const moviewriter::Rect& bounds = {0, kSize * 20, 0, kSize * 20}) {
   moviewriter::BitWriter styles;
   styles.u8(1);
   styles.u8(0x00);
@@ -276,8 +277,8 @@ moviewriter::Tag morphShapeTag(uint16_t id, const moviewriter::ShapeDef& start,
   const Bytes first = styles.take();
   moviewriter::BitWriter out;
   out.u16(id);
-  const int32_t bounds = shape2Flags ? 4 : 2;
-  for (int32_t i = 0; i < bounds; ++i) moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
+  const int32_t rects = shape2Flags ? 4 : 2;
+  for (int32_t i = 0; i < rects; ++i) moviewriter::writeRect(out, bounds);
   if (shape2Flags) out.u8(*shape2Flags);
   out.u32(uint32_t(first.size()));
   out.bytes(first);
@@ -548,6 +549,28 @@ TEST_F(MovieDrawScale9Test, GradientFillStretchesWithItsEdges) {
   cairo_fill(reference.cr);
   cairo_pattern_destroy(ramp);
   compare(reference, 3);
+}
+
+TEST_F(MovieDrawScale9Test, MorphShapeCornersKeepTheirSize) {
+  // A morph of one orange rectangle at ratio 0 with a hole in its top-left
+  // cell (even-odd): the hole stays 20..80 x 20..50 where the plain
+  // stretch would put it at 40..160 x 30..75.
+  moviewriter::ShapeDef path;
+  path.fill1(1).moveTo(0, 0).lineTo(300, 0).lineTo(300, 200).lineTo(0, 200).lineTo(0, 0);
+  path.moveTo(20, 20).lineTo(80, 20).lineTo(80, 50).lineTo(20, 50).lineTo(20, 20);
+  moviewriter::Movie made(10, kStage, 24.0);
+  made.add(morphShapeTag(1, path, path, std::nullopt, {0, 300, 0, 200}));
+  made.showFrame();
+  load(made);
+  drawStretched(1);
+
+  Cairo reference;
+  cairo_rectangle(reference.cr, 0, 0, 600, 300);
+  cairo_rectangle(reference.cr, 20, 20, 60, 30);
+  cairo_set_fill_rule(reference.cr, CAIRO_FILL_RULE_EVEN_ODD);
+  reference.source(kOrange);
+  cairo_fill(reference.cr);
+  compare(reference);
 }
 
 // 8 x 8 opaque pixels of distinct colours.
