@@ -5,11 +5,41 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "media/mix/tests/MixTestKit.h"
 
+namespace {
+std::atomic<int64_t> gAllocations{0};
+}  // namespace
+
+// Every allocation of the test binary is counted, so a test can show that a
+// pass allocates nothing.
+void* operator new(size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+
 namespace media::test {
 namespace {
+
+class FakeSource : public SoundStreamSource {
+ public:
+  int32_t timeScaleMode() const override { return mode; }
+  int32_t mode = 0;
+};
+
+std::vector<int16_t> sineOf(int32_t frames, double step, double amplitude) {
+  std::vector<int16_t> out(static_cast<size_t>(frames));
+  for (int32_t i = 0; i < frames; ++i) out[size_t(i)] = int16_t(amplitude * std::sin(step * i));
+  return out;
+}
 
 int16_t left(const std::vector<int16_t>& buffer, int32_t frame) { return buffer[size_t(2 * frame)]; }
 int16_t right(const std::vector<int16_t>& buffer, int32_t frame) { return buffer[size_t(2 * frame + 1)]; }
@@ -247,6 +277,59 @@ TEST(CoreSoundMixPass, StreamFrameInterpolatesAtMost63Milliseconds) {
     const int32_t p = 2048 + 918 + int32_t(std::min<int64_t>(c.sinceMs, 63) * 44);
     EXPECT_DOUBLE_EQ(fraction, 1.0 + (p - 1837 * c.frame) * 0.022675736961451247);
   }
+}
+
+TEST(CoreSoundMixPass, ATimeScaledStreamPlaysFasterAndKeepsItsSurplusInTheStore) {
+  TestSoundMix mix;
+  FakePlayer player;
+  FakeFill fill(4096);
+  FakeSource source;
+  source.mode = 4;  // about one frame in four goes
+  TestSound sound(sineOf(200000, 0.06, 10000));
+  sound.data.samplesPerFrame = 1837;
+  CSoundChannel* channel = makeChannel(player, sound);
+  channel->fill = &fill;
+  channel->streamSource = &source;
+  channel->enableTimeScaling();
+  ASSERT_TRUE(add(mix, channel));
+  mix.playBuffer();
+  // More than a buffer's frames were decoded for one buffer of output; what
+  // did not fit waits in the store and starts the next buffer.
+  EXPECT_GT(channel->framesPlayed, 2048 * 5 / 4);
+  EXPECT_GT(channel->timeScaleFramesLeft, 0);
+  const auto& out = mix.lastQueued();
+  EXPECT_LT(std::count(out.begin() + 2048, out.end(), int16_t(0)), 40);
+  mix.playBuffer();
+  EXPECT_GT(channel->framesPlayed, 2 * 2048 * 5 / 4);
+}
+
+TEST(CoreSoundMixPass, APassAllocatesNothing) {
+  TestSoundMix mix;
+  FakePlayer player;
+  FakeFill fill(4096);
+  FakeSource source;
+  source.mode = 4;
+  TestSound stream(sineOf(400000, 0.06, 10000));
+  stream.data.samplesPerFrame = 1837;
+  TestSound low(sineOf(50000, 0.2, 8000), kMono5k16);
+  CSoundChannel* scaled = makeChannel(player, stream);
+  scaled->fill = &fill;
+  scaled->streamSource = &source;
+  scaled->enableTimeScaling();
+  ASSERT_TRUE(add(mix, scaled));
+  CSoundChannel* looped = makeChannel(player, low, 100);
+  looped->envelopeCount = 2;
+  looped->envelope[1] = {4000, 32768, 0};
+  looped->wantsPeaks = true;
+  ASSERT_TRUE(add(mix, looped));
+  mix.playBuffer();  // the time scaler's processors are made
+  platform::CriticalSectionScope lock(mix.soundLock());
+  const int64_t before = gAllocations.load();
+  for (int i = 0; i < 20; ++i) {
+    mix.mixBuffer(i % 2);
+    mix.bufferPlayed(i % 2, 0);
+  }
+  EXPECT_EQ(gAllocations.load(), before);
 }
 
 }  // namespace
