@@ -59,6 +59,9 @@ TEST(SoundMixThreads, MixingWhileTheMainThreadAddsStopsAndReaps) {
       if (round % 13 == 0) mix.stopPlayerSounds(&player);
       mix.reap();
       player.releaseFinished();
+      // Let a pass run between the main thread's changes.
+      const int64_t seen = passes.load();
+      while (round % 8 == 0 && passes.load() == seen) std::this_thread::yield();
       if (held.size() > 16) {
         for (CSoundChannel* c : held) c->release();
         held.clear();

@@ -6,6 +6,7 @@
 // tests read exactly what would have sounded.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -70,7 +71,7 @@ class TestSoundMix : public CoreSoundMix {
   platform::CriticalSection m_lock;
   bool m_running = false;
   bool m_refuse = false;
-  int64_t m_nowMs = 1000;
+  std::atomic<int64_t> m_nowMs{1000};  // the pump thread moves it
   std::deque<int32_t> m_queue;
   std::vector<std::vector<int16_t>> m_log;
 };
