@@ -37,7 +37,7 @@ class WindowPlatform;
 }  // namespace coreplayer
 namespace player {
 class ASyncHost;
-class CoreSoundMix;
+class SoundStarter;
 class DisplayList;
 class DrawHost;
 class PlayerClock;
@@ -78,7 +78,7 @@ class PlayerNeighbours {
   virtual uintptr_t timelineVariable(player::ScriptThread* /*timeline*/, const char* /*name*/) { return 2; }
   virtual bool valueIsTrue(uintptr_t /*value*/) { return false; }
   virtual bool scriptButtonMode(gc::RCObject* /*object*/) { return false; }
-  virtual player::CoreSoundMix* soundMix() { return nullptr; }
+  virtual player::SoundStarter* soundMix() { return nullptr; }
 };
 
 // A key record: pressed or released, its key code, the character it

@@ -111,8 +111,10 @@ class CSoundChannel {
   int32_t timeScaleRead = 0;                  // byte offset into the store
   int32_t timeScaleFramesLeft = 0;
 
- private:
-  ~CSoundChannel();
+ protected:
+  // Deleted by its last release; a maker's subclass may own what the
+  // channel points at (its sound record).
+  virtual ~CSoundChannel();
 };
 
 }  // namespace media

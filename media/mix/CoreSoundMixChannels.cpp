@@ -21,6 +21,14 @@ bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
 
 void requestStop(CSoundChannel& channel) { channel.stopRequested.store(true, std::memory_order_release); }
 
+// Makers may give each channel a record of its own for one sound (a sound
+// character started twice), so a sound is its samples: the same record, or
+// records of the same format over the same bytes.
+bool sameSound(const SoundData* a, const SoundData* b) {
+  if (a == b) return true;
+  return a && b && a->data && a->data == b->data && a->length == b->length && a->format == b->format;
+}
+
 }  // namespace
 
 bool CoreSoundMix::addChannel(CSoundChannel* channel, int32_t movieVersion) {
@@ -145,7 +153,9 @@ void CoreSoundMix::stopWhere(bool (*matches)(const CSoundChannel&, const void*),
 }
 
 void CoreSoundMix::stopSound(const SoundData* sound) {
-  stopWhere([](const CSoundChannel& c, const void* s) { return c.sound == s; }, sound);
+  stopWhere([](const CSoundChannel& c,
+               const void* s) { return sameSound(c.sound, static_cast<const SoundData*>(s)); },
+            sound);
 }
 
 void CoreSoundMix::stopMovieSounds(const void* classicOwner, const std::string_view* exportName) {
@@ -204,7 +214,7 @@ void CoreSoundMix::stopMovieContent(const void* movie, const SoundOwnerAccess& a
 bool CoreSoundMix::isSoundPlaying(const SoundData* sound) {
   platform::CriticalSectionScope lock(m_soundLock);
   for (const CSoundChannel* c = m_channels; c; c = c->next) {
-    if (c->sound == sound && !c->stopRequested.load(std::memory_order_relaxed)) return true;
+    if (sameSound(c->sound, sound) && !c->stopRequested.load(std::memory_order_relaxed)) return true;
   }
   return false;
 }
