@@ -93,7 +93,7 @@ class CSoundChannel {
   int32_t position = 0;
   int32_t end = 0;
   bool hasPreviousFrame = false;
-  uint8_t previousFrame[4] = {};
+  alignas(4) uint8_t previousFrame[4] = {};  // read as 16-bit samples
 
   std::unique_ptr<CSoundDecomp> decoder;
   SoundChannelScript* scriptObject = nullptr;
