@@ -38,8 +38,8 @@ class MixMovieSound final : public MovieSoundSeam {
   MixMovieSound(media::CoreSoundMix& mix, media::SoundMixPlayer& player) : m_mix(mix), m_player(player) {}
   void lock() override;
   void unlock() override;
-  // Event sounds play; a stream's channel is refused (streams do not play
-  // through the mix yet), which its timeline takes as a refusal.
+  // Event sounds and timelines' streams: a stream's mix channel becomes the
+  // movie channel's decoder control and pulls it as its fill.
   bool addChannel(CSoundChannel* channel, int32_t movieVersion) override;
   void stopChannel(CSoundChannel* channel) override;
 

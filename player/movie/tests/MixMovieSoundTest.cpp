@@ -1,11 +1,12 @@
 // The movie's sound tags on the sound mix: a movie's DefineSound and
 // StartSound play through the mix's test platform with the SOUNDINFO's
-// loops, a stop of the movie channel stops its mix channel, and a stream's
-// channel is refused.
+// loops, a stop of the movie channel stops its mix channel, and a
+// timeline's stream is pulled block by block until its End or its stop.
 #include "player/movie/MixMovieSound.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -119,20 +120,64 @@ TEST(MixMovieSound, StoppingTheMovieChannelStopsItsMixChannel) {
   for (CSoundChannel* channel : made) channel->release();
 }
 
-TEST(MixMovieSound, AStreamChannelIsRefused) {
-  TestSoundMix mix;
-  FakePlayer player;
-  MixMovieSound sound(mix, player);
+Tag streamHeadTag(uint8_t format, uint16_t samples) {
+  BitWriter out;
+  out.u8(format);
+  out.u8(format);
+  out.u16(samples);
+  return Tag(uint16_t{18}, out.take());
+}
+
+Tag pcmBlockTag(const std::vector<int16_t>& samples) {
+  BitWriter out;
+  for (int16_t s : samples) out.u16(uint16_t(s));
+  return Tag(uint16_t{19}, out.take());
+}
+
+TEST(MixMovieSound, ATimelinesStreamIsPulledBlockByBlockUntilItsEnd) {
   MixedMovie played;
-  StreamFormat format{};
-  format.format = kPcmMono44;
-  auto* channel = new CSoundChannel;
-  channel->format = &format;
-  channel->streamTimeline = played.movie.get();
-  EXPECT_FALSE(sound.addChannel(channel, 10));
-  channel->streamTimeline = nullptr;
-  channel->release();
-  EXPECT_EQ(media::test::listed(mix), 0);
+  Movie m(9, Rect{0, 200, 0, 200}, 12.0);
+  m.add(streamHeadTag(kPcmMono44, 1000));
+  for (int f = 0; f < 6; ++f) {
+    m.add(pcmBlockTag(std::vector<int16_t>(1000, int16_t(100 * (f + 1)))));
+    m.showFrame();
+  }
+  played.load(m.fws());
+  played.movie->doFrame(1, false);  // the head, then the first block starts the stream
+  ASSERT_EQ(media::test::listed(played.mix), 1);
+  played.mix.playBuffer();  // frames 0 and 1 and 48 samples of frame 2, faded in
+  played.mix.playBuffer();
+  const auto& out = played.mix.lastQueued();
+  EXPECT_EQ(out[0], 300);
+  EXPECT_EQ(out[2 * 951], 300);
+  EXPECT_EQ(out[2 * 952], 400);
+  EXPECT_EQ(out[2 * 1952], 500);
+  played.mix.playBuffer();  // frame 5 ends at 6000 frames, then the End
+  const auto& last = played.mix.lastQueued();
+  EXPECT_EQ(last[2 * (5999 - 4096)], 600);
+  EXPECT_EQ(last[2 * (6000 - 4096)], 0);
+  played.mix.reap();
+  EXPECT_EQ(media::test::listed(played.mix), 0);
+  EXPECT_EQ(played.player.wakes, 1);
+}
+
+TEST(MixMovieSound, StoppingATimelineDetachesItsStream) {
+  MixedMovie played;
+  Movie m(9, Rect{0, 200, 0, 200}, 12.0);
+  m.add(streamHeadTag(kPcmMono44, 1000));
+  for (int f = 0; f < 20; ++f) {
+    m.add(pcmBlockTag(std::vector<int16_t>(1000, 7)));
+    m.showFrame();
+  }
+  played.load(m.fws());
+  played.movie->doFrame(1, false);
+  played.mix.playBuffer();
+  ASSERT_EQ(media::test::listed(played.mix), 1);
+  played.movie->stopPlaying();
+  EXPECT_EQ(media::test::listed(played.mix), 0);
+  played.mix.playBuffer();  // nothing pulls the timeline any more
+  const auto& out = played.mix.lastQueued();
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 0; }));
 }
 
 }  // namespace
