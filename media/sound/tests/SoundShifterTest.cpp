@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "media/sound/SoundData.h"
 #include "media/sound/SoundShifter.h"
 
 namespace media {
