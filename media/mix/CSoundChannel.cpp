@@ -2,6 +2,8 @@
 // deleted by the last release.
 #include "media/mix/CSoundChannel.h"
 
+#include <optional>
+
 #include "media/mix/CoreSoundMix.h"
 #include "media/sound/SoundShifter.h"
 
@@ -27,12 +29,18 @@ void CSoundChannel::stop() {
   if (mix) mix->removeChannel(this);
 }
 
+// A listed channel's transform and time scaler change under the sound
+// lock: a pass may be reading them.
 void CSoundChannel::setTransform(const SoundXform& value) {
+  std::optional<platform::CriticalSectionScope> lock;
+  if (mix) lock.emplace(mix->soundLock());
   if (!transform) transform = std::make_unique<SoundXform>();
   *transform = value;
 }
 
 void CSoundChannel::enableTimeScaling() {
+  std::optional<platform::CriticalSectionScope> lock;
+  if (mix) lock.emplace(mix->soundLock());
   if (timeScaler) return;
   timeScaler = std::make_unique<DSPSoundShifter>();
   timeScaleStore.reset(new uint8_t[kTimeScaleStoreBytes]);

@@ -99,7 +99,7 @@ class CSoundChannel {
   SoundChannelScript* scriptObject = nullptr;
   std::unique_ptr<SoundXform> transform;
   std::atomic<bool> pendingStart{false};
-  bool wantsPeaks = false;
+  std::atomic<bool> wantsPeaks{false};
   std::atomic<int32_t> leftPeak{0};
   std::atomic<int32_t> rightPeak{0};
   std::atomic<bool> completed{false};

@@ -418,7 +418,7 @@ void CoreSoundMix::postProcess(CSoundChannel& c, uint8_t* buffer) {
     combineTransforms(&x, c.timeline->timelineSoundTransform(), global);
   }
   applyTransform(buffer, m_framesPerBufferOut, m_outputFormat, x);
-  if (!c.wantsPeaks) return;
+  if (!c.wantsPeaks.load(std::memory_order_relaxed)) return;
   const auto* samples = reinterpret_cast<const int16_t*>(buffer);
   const int32_t channels = outputChannels(m_outputFormat);
   int32_t lmin = 32767, lmax = -32768, rmin = 32767, rmax = -32768;

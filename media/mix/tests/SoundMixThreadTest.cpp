@@ -1,7 +1,7 @@
 // The mix under two threads, as it runs: a pump thread mixes and credits
 // buffers under the sound lock while the main thread adds channels, stops
-// them by several roads, reaps, and reads how far they have played (run in
-// the thread-sanitizer pass too).
+// them by several roads, reaps, changes their transforms and reads how far
+// they have played and their peaks (run in the thread-sanitizer pass too).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -36,6 +36,7 @@ TEST(SoundMixThreads, MixingWhileTheMainThreadAddsStopsAndReaps) {
       }
     });
     std::vector<CSoundChannel*> held;
+    int64_t peaksSeen = 0;
     for (int round = 0; round < 400; ++round) {
       TestSound& sound = sounds[size_t(round % 4)];
       CSoundChannel* channel = makeChannel(player, sound, 1 + round % 3);
@@ -54,6 +55,10 @@ TEST(SoundMixThreads, MixingWhileTheMainThreadAddsStopsAndReaps) {
       held.push_back(channel);
       double fraction = 0;
       mix.streamFrame(channel, &fraction);
+      // A script changes a playing channel's transform and asks for peaks.
+      channel->setTransform({50 + round % 50, 100, 0, 0, 100});
+      channel->wantsPeaks = true;
+      peaksSeen += channel->leftPeak;
       if (round % 7 == 0) held.front()->stop();
       if (round % 11 == 0) mix.stopSound(&sounds[2].data);
       if (round % 13 == 0) mix.stopPlayerSounds(&player);
@@ -75,6 +80,7 @@ TEST(SoundMixThreads, MixingWhileTheMainThreadAddsStopsAndReaps) {
     for (CSoundChannel* c : held) c->release();
     EXPECT_EQ(mix.channels(), nullptr);
     EXPECT_GT(passes.load(), 0);
+    EXPECT_GE(peaksSeen, 0);
   }
 }
 
