@@ -71,8 +71,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   m_stageView->setBounds(float(width), float(height));
   m_view = std::make_unique<coreplayer::View>(this, m_list.get());
   m_view->setViewClient(std::make_unique<ZVViewClient>(m_view.get(), m_stageView.get(), &m_layout,
-                                                       &m_textEdit, ZVViewClient::kSoftwareEngine,
-                                                       render::kFormat32Premultiplied));
+                                                       &m_textEdit, render::kFormat32Premultiplied));
   m_view->ensureDisplayContext(false);
   PLUMO_CHECK(m_view->displayContext());
   side->listSeam = std::make_unique<TimelineListSeam>(*m_list, movieRoot, display);

@@ -34,12 +34,11 @@ int32_t aspectRatioOrientation(const char* name) {
 }
 
 ZVViewClient::ZVViewClient(coreplayer::View* view, ZVStageView* stageView, StageLayout* layout,
-                           TextEditNotices* textEdit, int32_t renderingEngine, int32_t pixelFormat)
+                           TextEditNotices* textEdit, int32_t pixelFormat)
     : ViewClient(view),
       m_stageView(stageView),
       m_layout(layout),
       m_textEdit(textEdit),
-      m_renderingEngine(renderingEngine),
       m_pixelFormat(pixelFormat) {
   // The host has a keyboard: full screen may keep it working.
   m_fullScreenInteractiveAllowed = true;
@@ -77,8 +76,9 @@ void ZVViewClient::getContentBounds(player::SRECT* out) {
   *out = {0, truncated(size.contentWidth()), 0, truncated(size.contentHeight())};
 }
 
-// Kind and mode are not used: the engine decides. The OpenGL ES context
-// is not built yet, so the GL engine also draws in 2D for now.
+// Kind and mode are not used. The OpenGL ES display context is not built
+// yet: when it is, the platform player's rendering engine chooses it here;
+// until then every engine draws in 2D.
 player::DisplayContext* ZVViewClient::createDisplayContext(int32_t, int32_t, player::CanvasSize,
                                                            player::CanvasSize size) {
   auto context = std::make_unique<ZVCoreGraphicsDisplayContext>(nullptr, size.width, size.height,

@@ -83,13 +83,10 @@ int32_t aspectRatioOrientation(const char* name);
 
 class ZVViewClient final : public coreplayer::ViewClient {
  public:
-  // The rendering engines the platform player names.
-  static constexpr int32_t kSoftwareEngine = 1;
-  static constexpr int32_t kGLEngine = 2;
-
-  // All but the view outlive the client.
+  // All but the view outlive the client; contexts and canvases are made
+  // in the pixel format.
   ZVViewClient(coreplayer::View* view, ZVStageView* stageView, StageLayout* layout, TextEditNotices* textEdit,
-               int32_t renderingEngine, int32_t pixelFormat);
+               int32_t pixelFormat);
   ~ZVViewClient() override;
 
   bool hasCursor() override { return false; }
@@ -139,7 +136,6 @@ class ZVViewClient final : public coreplayer::ViewClient {
   ZVStageView* m_stageView;
   StageLayout* m_layout;
   TextEditNotices* m_textEdit;
-  int32_t m_renderingEngine;
   int32_t m_pixelFormat;
   bool m_firstUpdateDone = false;
 };

@@ -56,7 +56,7 @@ class ZVViewClientTest : public player::test::TargetListTest<player::test::Targe
     stageView.setBounds(64, 64);
     view = std::make_unique<coreplayer::View>(&viewPlayer, &list);
     auto made = std::make_unique<ZVViewClient>(view.get(), &stageView, &layout, &textEdit,
-                                               ZVViewClient::kSoftwareEngine, render::kFormat32Premultiplied);
+                                               render::kFormat32Premultiplied);
     client = made.get();
     view->setViewClient(std::move(made));
   }

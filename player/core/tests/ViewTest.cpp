@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "player/display/tests/TargetHost.h"
@@ -98,6 +100,13 @@ struct TestPlayer final : ViewPlayer {
   bool safeFullScreen() override { return safe; }
   player::CanvasSize screenSize() override { return {320, 480}; }
   uint32_t renderSuppressionCount() override { return suppressed; }
+  void dispatchRenderEvents(player::DisplayList& list) override {
+    ++renderEvents;
+    list.clearRenderRequests();
+    if (onRender) std::exchange(onRender, nullptr)();
+  }
+  std::function<void()> onRender;
+  int32_t renderEvents = 0;
   int32_t mode = 0;
   bool safe = false;
   uint32_t suppressed = 0;
@@ -285,6 +294,23 @@ TEST_F(ViewTest, TheStageOrientationGoesThroughTheClientByName) {
   EXPECT_EQ(view->orientation(), player::StageOrientation::kRotatedLeft);
   log.orientation = "sideways";
   EXPECT_EQ(view->orientation(), player::StageOrientation::kUnknown);
+}
+
+// The render event's listeners change the stage first: the same update
+// collects and draws what they changed. Without a request no event goes.
+TEST_F(ViewTest, TheRenderEventRunsBeforeTheUpdateCollectsWhatChanged) {
+  makeView();
+  view->updateScreen();
+  view->updateScreen();
+  EXPECT_EQ(viewPlayer.renderEvents, 0) << "nothing asked for one";
+  viewPlayer.onRender = [&] { add(player::kShapeCharacter, {0, 200, 0, 200}, 40, 40); };
+  list.requestRender(nullptr);
+  log.requested.clear();
+  view->updateScreen();
+  EXPECT_EQ(viewPlayer.renderEvents, 1);
+  EXPECT_EQ(log.requested.size(), 1u) << "the listener's shape is drawn by this update";
+  view->updateScreen();
+  EXPECT_EQ(viewPlayer.renderEvents, 1) << "the request was taken";
 }
 
 TEST_F(ViewTest, ASuppressedRenderDrawsNothing) {
