@@ -207,7 +207,10 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
         // for the player's next tick.
         if (host::ZVStageView* view = shown ? shown->stageView() : nullptr) {
           fitStageViewToWindow(window, renderer, *view);
-          if (deliverToStageView(event, window, *view)) continue;
+          if (deliverToStageView(event, window, *view)) {
+            ++seen.touchEvents;
+            continue;
+          }
         }
         if (event.type == SDL_QUIT) terminate();
         if (event.type != SDL_WINDOWEVENT) continue;
