@@ -90,11 +90,17 @@ struct DayLists : CalendarWorld {
   }
 };
 
-TEST(DayListPlay, EveryPageOpensAndClosesFromItsButtonsOnEveryScreen) {
+// A third of the year a case (one world each, so the shards split the
+// year): the menu, the month list, each month's screen with every page
+// opened and closed from its buttons, back to the menu and the about page.
+class EveryPage : public testing::TestWithParam<int32_t> {};
+
+TEST_P(EveryPage, OpensAndClosesFromItsButtonsOnEveryScreen) {
+  const int32_t first = GetParam(), last = first + 3;
   DayLists c;
   ASSERT_TRUE(c.movie.step(2));
   EXPECT_EQ(c.tap(kMonthLists), 1);
-  for (int32_t n = 1; n <= 12; ++n) {
+  for (int32_t n = first; n <= last; ++n) {
     const Month& m = kMonths[n - 1];
     SCOPED_TRACE(m.prefix);
     c.enter(n);
@@ -119,9 +125,14 @@ TEST(DayListPlay, EveryPageOpensAndClosesFromItsButtonsOnEveryScreen) {
   EXPECT_EQ(c.frame(), 1);
   ASSERT_TRUE(c.movie.step(24));
   EXPECT_EQ(c.frame(), 1) << "the timeline stays stopped";
-  EXPECT_EQ(c.movie.frameScriptRuns(), 1 + 1 + 12 * 2 + 3);
+  EXPECT_EQ(c.movie.frameScriptRuns(), 1 + 1 + 4 * 2 + 3);
   EXPECT_EQ(c.movie.trace().find("Error"), std::string::npos) << c.movie.trace();
 }
+
+INSTANTIATE_TEST_SUITE_P(Months, EveryPage, testing::Values(1, 5, 9),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                           return "From" + std::to_string(info.param);
+                         });
 
 TEST(DayListPlay, TheDetailViewKeepsItsRulesAcrossOpeningsAndVisits) {
   DayLists c;
