@@ -4,14 +4,16 @@ app/journey.input, every PNG it writes held against the screen the journey
 has reached at that point, drawn by app_screens.py (rsvg-convert over the
 movie's frame table, plumo_frames.py's tolerances).
 
-Usage: app_journey.py PLUMO JOURNEY.input FRAMES.json frames_to_svg.py RSVG_CONVERT WORKDIR
+Usage: app_journey.py PLUMO JOURNEY.input FRAMES.json frames_to_svg.py RSVG_CONVERT CONVERT WORKDIR
 
 The screens the taps lead to are typed here, tap for tap with the journey
 file: each tap's time (its first word) decides from which frame on its
 screen holds. A frame at most one frame period from a tap may still show
 the screen before it (the virtual clock's ticks fall on whole
 milliseconds); every other frame shows exactly the screen of the last tap
-before it."""
+before it. On each day list's first frames the day buttons in their up
+state are also held against ImageMagick's composition of the movie's
+bitmaps (day_buttons.py); the movie file lies beside the frame table."""
 import json
 import os
 import subprocess
@@ -45,10 +47,11 @@ def tap_times(path):
     return times
 
 
-def main(plumo, journey, frames_path, helper, rsvg, workdir):
+def main(plumo, journey, frames_path, helper, rsvg, convert, workdir):
     here = os.path.dirname(os.path.abspath(__file__))
     sys.path.insert(0, here)
     import app_screens
+    import day_buttons
     import plumo_frames
     times, screens = tap_times(journey), journey_screens()
     if len(times) != len(screens):
@@ -93,6 +96,12 @@ def main(plumo, journey, frames_path, helper, rsvg, workdir):
         if settling and matches(actual, previous, name):
             continue
         failures.append("%s.png does not show screen %s (page %s)" % (name, now[0], now[1]))
+    swf = os.path.join(os.path.dirname(frames_path), "Tidewell.swf")
+    for i, (t, screen) in enumerate(zip(times, screens)):
+        if screen[1] == 0 and 3 <= screen[0] <= 14 and screens[i - 1] == MONTH_LIST:
+            n = int(t / FRAME_MS) + 2
+            failures += day_buttons.check(swf, table, screen[0], os.path.join(out, "frame-%04d.png" % n),
+                                          workdir, convert, helper)
     for failure in failures:
         print("FAILED:", failure)
     print("%d frames, %d screens drawn, %d failures" % (frames, len(references), len(failures)))
