@@ -13,7 +13,9 @@ the screen before it (the virtual clock's ticks fall on whole
 milliseconds); every other frame shows exactly the screen of the last tap
 before it. On each day list's first frames the day buttons in their up
 state are also held against ImageMagick's composition of the movie's
-bitmaps (day_buttons.py); the movie file lies beside the frame table."""
+bitmaps (day_buttons.py), and each open page's frames against the page's
+bitmaps decoded from the movie (day_pages.py); the movie file and its
+manifest lie beside the frame table."""
 import json
 import os
 import subprocess
@@ -52,6 +54,7 @@ def main(plumo, journey, frames_path, helper, rsvg, convert, workdir):
     sys.path.insert(0, here)
     import app_screens
     import day_buttons
+    import day_pages
     import plumo_frames
     times, screens = tap_times(journey), journey_screens()
     if len(times) != len(screens):
@@ -97,11 +100,13 @@ def main(plumo, journey, frames_path, helper, rsvg, convert, workdir):
             continue
         failures.append("%s.png does not show screen %s (page %s)" % (name, now[0], now[1]))
     swf = os.path.join(os.path.dirname(frames_path), "Tidewell.swf")
-    for i, (t, screen) in enumerate(zip(times, screens)):
-        if screen[1] == 0 and 3 <= screen[0] <= 14 and screens[i - 1] == MONTH_LIST:
-            n = int(t / FRAME_MS) + 2
-            failures += day_buttons.check(swf, table, screen[0], os.path.join(out, "frame-%04d.png" % n),
-                                          workdir, convert, helper)
+    roles = app_screens.manifest_roles(frames_path)
+    for i, (t, (frame, day)) in enumerate(zip(times, screens)):
+        settled = os.path.join(out, "frame-%04d.png" % (int(t / FRAME_MS) + 2))
+        if day:
+            failures += day_pages.check(swf, table, roles, frame, day, settled)
+        elif 3 <= frame <= 14 and screens[i - 1] == MONTH_LIST:
+            failures += day_buttons.check(swf, table, frame, settled, workdir, convert, helper)
     for failure in failures:
         print("FAILED:", failure)
     print("%d frames, %d screens drawn, %d failures" % (frames, len(references), len(failures)))

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""An open day page as the player drew it against the page's own bitmaps,
+decoded here from the movie's bytes (zlib for the page's lossless bitmap,
+PIL for the page background's JPEG): the day's picture composed over the
+background in premultiplied form, as the detail clip stacks them, and
+sampled as the stage sees the clip at x 159.5, y 239.5: half a pixel off
+the grid both ways, so each stage pixel is the mean of the 2 x 2 bitmap
+pixels around it. The stage but its outer pixel ring and the open back
+button's bounds must lie within 1 per channel, but for at most STRAYS
+pixels within 2 (the two bilinear stages round apart).
+
+check(swf, table, manifest roles, frame, day, actual) returns the failures."""
+import io
+import struct
+import zlib
+
+import numpy as np
+from PIL import Image
+
+import day_buttons
+
+CLIP_X, CLIP_Y = 3190, 4790  # twips: the open clip's origin
+BACK_BOUNDS = (196, 413)  # the open back button (197 to 320 across, 414 down), a pixel wider
+STRAYS = 100
+
+
+def premultiplied_argb(body):
+    _, form, width, height = struct.unpack_from("<HBHH", body, 0)
+    if form != 5:
+        raise ValueError("bitmap format %d" % form)
+    return np.frombuffer(zlib.decompress(body[7:]), np.uint8).reshape(height, width, 4).astype(np.float64)
+
+
+def jpeg_opaque(body):
+    """A JPEG bitmap's pixels, and whether its alpha plane is all opaque."""
+    (size,) = struct.unpack_from("<I", body, 2)
+    rgb = np.asarray(Image.open(io.BytesIO(body[6:6 + size])).convert("RGB")).astype(np.float64)
+    alpha = np.frombuffer(zlib.decompress(body[6 + size:]), np.uint8)
+    return rgb, bool((alpha == 255).all())
+
+
+def mean4(x):
+    out = x.copy()
+    out[:-1, :-1] = (x[:-1, :-1] + x[1:, :-1] + x[:-1, 1:] + x[1:, 1:]) / 4
+    return out
+
+
+def check(swf, table, roles, frame, day, actual_path):
+    tags = day_buttons.bitmap_tags(swf)
+    month = frame - 2
+    objects = table["frames"][frame - 1]["objects"]
+    clip = next(o for o in objects if o["kind"] == "sprite")
+    background = next(o for o in clip["objects"] if o["depth"] == 1)
+    page = table["characters"][str(roles["month-%d-page-%d" % (month, day)])]
+    name = "frame %d, day %d" % (frame, day)
+    actual = np.asarray(Image.open(actual_path).convert("RGB")).astype(np.float64)
+    height, width = actual.shape[:2]
+
+    def placed(fill_owner):
+        fill = fill_owner["shape"]["fills"][0]
+        # The composed pixel of a bitmap's first: its left edge falls half into the stage pixel before.
+        return fill["bitmap"], int((CLIP_X + fill["matrix"][4]) // 20) + 1, int((CLIP_Y + fill["matrix"][5]) // 20) + 1
+
+    bitmap, bx, by = placed(background)
+    rgb, opaque = jpeg_opaque(tags[bitmap][1])
+    if not opaque:
+        return ["%s: the page background is not opaque" % name]
+    stage_bg = np.zeros((height + 1, width + 1, 3))
+    h, w = rgb.shape[:2]
+    stage_bg[by:by + h, bx:bx + w] = rgb[:height + 1 - by, :width + 1 - bx]
+    bitmap, px, py = placed(page)
+    argb = premultiplied_argb(tags[bitmap][1])
+    colour, alpha = np.zeros_like(stage_bg), np.zeros(stage_bg.shape[:2])
+    h, w = argb.shape[:2]
+    colour[py:py + h, px:px + w], alpha[py:py + h, px:px + w] = argb[:, :, 1:4], argb[:, :, 0]
+    expected = mean4(colour) + mean4(stage_bg) * (255 - mean4(alpha))[:, :, None] / 255
+    # Stage pixel i is the mean of the composed pixels i and i + 1.
+    expected = np.rint(expected)[:height, :width]
+    apart = np.abs(actual - expected).max(axis=2)
+    keep = np.zeros(apart.shape, bool)
+    keep[1:-1, 1:-1] = True
+    keep[BACK_BOUNDS[1]:, BACK_BOUNDS[0]:] = False
+    failures = []
+    if apart[keep].max() > 2 or (apart[keep] > 1).sum() > STRAYS:
+        ys, xs = np.nonzero(keep & (apart > 1))
+        failures.append("%s: %d pixels more than 1 apart (most %d), the first at %d, %d"
+                        % (name, len(ys), apart[keep].max(), xs[0], ys[0]))
+    return failures
