@@ -46,12 +46,17 @@ def bitmap_tags(path):
     return tags
 
 
-def lossless_rgba(body):
-    """A 32-bit lossless bitmap's pixels as straight RGBA (the tag holds premultiplied ARGB)."""
+def premultiplied_argb(body):
+    """A 32-bit lossless bitmap's pixels as the tag holds them: premultiplied ARGB, as floats."""
     _, form, width, height = struct.unpack_from("<HBHH", body, 0)
     if form != 5:
         raise ValueError("bitmap format %d" % form)
-    argb = np.frombuffer(zlib.decompress(body[7:]), np.uint8).reshape(height, width, 4).astype(np.float64)
+    return np.frombuffer(zlib.decompress(body[7:]), np.uint8).reshape(height, width, 4).astype(np.float64)
+
+
+def lossless_rgba(body):
+    """A 32-bit lossless bitmap's pixels as straight RGBA."""
+    argb = premultiplied_argb(body)
     alpha = argb[:, :, 0]
     scale = np.where(alpha > 0, 255.0 / np.maximum(alpha, 1), 0)
     rgb = np.clip(np.rint(argb[:, :, 1:4] * scale[:, :, None]), 0, 255)

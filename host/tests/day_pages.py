@@ -11,7 +11,6 @@ pixels within 2 (the two bilinear stages round apart).
 
 check(swf, table, manifest roles, frame, day, actual) returns the failures."""
 import io
-import struct
 import zlib
 
 import numpy as np
@@ -24,18 +23,11 @@ BACK_BOUNDS = (196, 413)  # the open back button (197 to 320 across, 414 down), 
 STRAYS = 100
 
 
-def premultiplied_argb(body):
-    _, form, width, height = struct.unpack_from("<HBHH", body, 0)
-    if form != 5:
-        raise ValueError("bitmap format %d" % form)
-    return np.frombuffer(zlib.decompress(body[7:]), np.uint8).reshape(height, width, 4).astype(np.float64)
-
-
 def jpeg_opaque(body):
     """A JPEG bitmap's pixels, and whether its alpha plane is all opaque."""
-    (size,) = struct.unpack_from("<I", body, 2)
-    rgb = np.asarray(Image.open(io.BytesIO(body[6:6 + size])).convert("RGB")).astype(np.float64)
-    alpha = np.frombuffer(zlib.decompress(body[6 + size:]), np.uint8)
+    jpeg = day_buttons.jpeg_bytes(body)
+    rgb = np.asarray(Image.open(io.BytesIO(jpeg)).convert("RGB")).astype(np.float64)
+    alpha = np.frombuffer(zlib.decompress(body[6 + len(jpeg):]), np.uint8)
     return rgb, bool((alpha == 255).all())
 
 
@@ -69,7 +61,7 @@ def check(swf, table, roles, frame, day, actual_path):
     h, w = rgb.shape[:2]
     stage_bg[by:by + h, bx:bx + w] = rgb[:height + 1 - by, :width + 1 - bx]
     bitmap, px, py = placed(page)
-    argb = premultiplied_argb(tags[bitmap][1])
+    argb = day_buttons.premultiplied_argb(tags[bitmap][1])
     colour, alpha = np.zeros_like(stage_bg), np.zeros(stage_bg.shape[:2])
     h, w = argb.shape[:2]
     colour[py:py + h, px:px + w], alpha[py:py + h, px:px + w] = argb[:, :, 1:4], argb[:, :, 0]
