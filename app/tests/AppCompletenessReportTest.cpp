@@ -3,7 +3,8 @@
 // symbol classes runs every script initializer and class initializer, and a
 // skin or the document class is constructed when the movie places it, so
 // none of those may be a stub; ComponentEvent, FocusManager, the three
-// buttons, the radio button and its group are complete.
+// buttons, the radio button and its group, and the document class with all
+// its frame scripts and handlers are complete.
 #include "app/appAbc.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,8 @@ TEST(AppCompletenessReport, ListsUnwrittenMethodsAndKeepsWhatBindingRunsCompiled
     const bool initializer = name.ends_with("$init") || name.ends_with("$cinit");
     if (initializer) ++initializers;
     if (!initializer && !isSkinMember(name) && !name.starts_with("pz.events.ComponentEvent") &&
-        !name.starts_with("pz.managers.FocusManager") && !isButtonMember(name))
+        !name.starts_with("pz.managers.FocusManager") && !isButtonMember(name) &&
+        !name.starts_with("Tidewell_plm.MainTimeline"))
       continue;
     EXPECT_FALSE(stub.count(i)) << "#" << i << " " << name << " has its body";
     EXPECT_TRUE(a::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " " << name;
