@@ -196,6 +196,27 @@ TEST(DayListPlay, TheDetailViewKeepsItsRulesAcrossOpeningsAndVisits) {
   EXPECT_EQ(c.tap(kDayButtons[28]), 0);
   c.expectOpen(kMonths[11], 29);
   EXPECT_EQ(c.movie.trace().find("Error"), std::string::npos) << c.movie.trace();
+
+  // A null detail clip: the handler throws TypeError 1009 at its first
+  // step, and the steps after it are not taken (the button stays).
+  struct NullClip {
+    const char* handler;
+    double backX;  // the clip's back button after the throw
+  };
+  for (const NullClip& k : {NullClip{"esf3", kClosedBackX}, NullClip{"backtoesflst", kOpenBackX}}) {
+    SCOPED_TRACE(k.handler);
+    c.callHandler(k.backX == kClosedBackX ? "backtoesflst" : "esf3");
+    ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) {
+      const Atom clip = s.get(s.document(), "days_details_esf_mov");
+      s.set(s.document(), "days_details_esf_mov", velmora::kNullObjectAtom);
+      const ScriptAccess::Thrown thrown =
+          s.thrown([&] { s.call(s.document(), k.handler, {velmora::kNullObjectAtom}); });
+      EXPECT_EQ(thrown.errorClass, "TypeError");
+      EXPECT_EQ(thrown.id, 1009);
+      EXPECT_EQ(velmora::atomToNumber(s.get(s.get(s.document(), "back_to_esf"), "x")), k.backX);
+      s.set(s.document(), "days_details_esf_mov", clip);
+    }));
+  }
 }
 
 // The day handlers and the detail clip's back handler of month 1, counted.
