@@ -2,7 +2,8 @@
 // played as the application through the script harness: every named
 // button tapped from its screen and every one of the 365 pages opened and
 // closed once (the frame, the frame-script runs, the detail clip's frame
-// and the places of the clip and its back button after each tap), then the
+// and the places of the clip and its back button after each tap, and each
+// open page's pixels against its bitmaps decoded from the movie), then the
 // rows of the detail view's rules: another day opened after a close, a day
 // handler on an open page, a screen left with its page open, the fourth
 // month's back button placed apart, Esfand's 29 days, and a screen entered
@@ -10,8 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "binding/display/MovieClipClasses.h"
 #include "host/tests/CalendarPlay.h"
 #include "vm/core/values/AtomConversions.h"
@@ -82,6 +88,30 @@ struct DayLists : CalendarWorld {
     ASSERT_TRUE(
         movie.script([&](ScriptAccess& s) { s.call(s.document(), "gotoAndStop", {s.number(frame)}); }));
   }
+  // Keeps the frame just rendered, which shows the page of the day open on
+  // the main timeline's frame, for checkPages.
+  void keepPage(int32_t frame, int32_t day) {
+    const std::string path =
+        base::test::scratchPath("day_page_" + std::to_string(frame) + "_" + std::to_string(day) + ".png");
+    std::string error;
+    ASSERT_TRUE(writePng(movie.frame(), path, &error)) << error;
+    pages.push_back(std::to_string(frame) + " " + std::to_string(day) + " " + path);
+  }
+  // Every kept page against its bitmaps decoded from the movie (day_pages.py).
+  void checkPages() {
+    const std::string listing = base::test::scratchPath("day_pages.txt");
+    {
+      std::ofstream out(listing);
+      for (const std::string& line : pages) out << line << "\n";
+    }
+    const std::string command =
+        std::string(PLUMO_DEBIAN_PYTHON) + " " + PLUMO_DAY_PAGES + " " + PLUMO_APP_FRAMES + " " + listing;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    for (const std::string& line : pages) std::remove(line.substr(line.rfind(' ') + 1).c_str());
+    std::remove(listing.c_str());
+  }
+  std::vector<std::string> pages;  // "FRAME DAY PATH"
+
   // From the month list into month n's day list.
   void enter(int32_t n) {
     ASSERT_EQ(frame(), 2);
@@ -110,6 +140,7 @@ TEST_P(EveryPage, OpensAndClosesFromItsButtonsOnEveryScreen) {
       EXPECT_EQ(c.tap(kDayButtons[day - 1]), 0) << "a page moves no timeline";
       EXPECT_EQ(c.frame(), n + 2);
       c.expectOpen(m, day);
+      c.keepPage(n + 2, day);
       EXPECT_EQ(c.tap(kClosePage), 0);
       EXPECT_EQ(c.frame(), n + 2);
       c.expectClosed(m, day);
@@ -126,6 +157,7 @@ TEST_P(EveryPage, OpensAndClosesFromItsButtonsOnEveryScreen) {
   ASSERT_TRUE(c.movie.step(24));
   EXPECT_EQ(c.frame(), 1) << "the timeline stays stopped";
   EXPECT_EQ(c.movie.frameScriptRuns(), 1 + 1 + 4 * 2 + 3);
+  c.checkPages();
   EXPECT_EQ(c.movie.trace().find("Error"), std::string::npos) << c.movie.trace();
 }
 

@@ -10,6 +10,7 @@ channel away from edges (pixels whose 3 x 3 neighbourhood in the
 composition lies within 2).
 
 check(swf, table, frame, actual, workdir, convert, frames_to_svg.py) returns the failures."""
+import functools
 import os
 import struct
 import subprocess
@@ -22,8 +23,9 @@ from PIL import Image
 DEFINE_BITS_JPEG3, DEFINE_BITS_LOSSLESS2 = 35, 36
 
 
+@functools.lru_cache(maxsize=None)
 def bitmap_tags(path):
-    """The movie's bitmap tags by character id: (tag code, body)."""
+    """The movie's bitmap tags by character id: (tag code, body), read once a path."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:3] != b"FWS":

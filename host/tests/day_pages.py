@@ -9,7 +9,10 @@ pixels around it. The stage but its outer pixel ring and the open back
 button's bounds must lie within 1 per channel, but for at most STRAYS
 pixels within 2 (the two bilinear stages round apart).
 
-check(swf, table, manifest roles, frame, day, actual) returns the failures."""
+check(swf, table, manifest roles, frame, day, actual) returns the failures.
+
+Usage: day_pages.py FRAMES.json LISTING (lines "FRAME DAY ACTUAL.png")"""
+import functools
 import io
 import zlib
 
@@ -23,12 +26,23 @@ BACK_BOUNDS = (196, 413)  # the open back button (197 to 320 across, 414 down), 
 STRAYS = 100
 
 
+@functools.lru_cache(maxsize=None)
 def jpeg_opaque(body):
     """A JPEG bitmap's pixels, and whether its alpha plane is all opaque."""
     jpeg = day_buttons.jpeg_bytes(body)
     rgb = np.asarray(Image.open(io.BytesIO(jpeg)).convert("RGB")).astype(np.float64)
     alpha = np.frombuffer(zlib.decompress(body[6 + len(jpeg):]), np.uint8)
     return rgb, bool((alpha == 255).all())
+
+
+@functools.lru_cache(maxsize=None)
+def background_means(body, bx, by, height, width):
+    """The page background on a stage one pixel larger, and its 2 x 2 means; whether it is opaque."""
+    rgb, opaque = jpeg_opaque(body)
+    stage_bg = np.zeros((height + 1, width + 1, 3))
+    h, w = rgb.shape[:2]
+    stage_bg[by:by + h, bx:bx + w] = rgb[:height + 1 - by, :width + 1 - bx]
+    return stage_bg, mean4(stage_bg), opaque
 
 
 def mean4(x):
@@ -54,18 +68,20 @@ def check(swf, table, roles, frame, day, actual_path):
         return fill["bitmap"], int((CLIP_X + fill["matrix"][4]) // 20) + 1, int((CLIP_Y + fill["matrix"][5]) // 20) + 1
 
     bitmap, bx, by = placed(background)
-    rgb, opaque = jpeg_opaque(tags[bitmap][1])
+    stage_bg, background_mean, opaque = background_means(tags[bitmap][1], bx, by, height, width)
     if not opaque:
         return ["%s: the page background is not opaque" % name]
-    stage_bg = np.zeros((height + 1, width + 1, 3))
-    h, w = rgb.shape[:2]
-    stage_bg[by:by + h, bx:bx + w] = rgb[:height + 1 - by, :width + 1 - bx]
+    # The page changes the pixels whose 2 x 2 means reach it: rows py - 1 to
+    # py + h - 1, columns px - 1 to px + w - 1.
     bitmap, px, py = placed(page)
     argb = day_buttons.premultiplied_argb(tags[bitmap][1])
-    colour, alpha = np.zeros_like(stage_bg), np.zeros(stage_bg.shape[:2])
     h, w = argb.shape[:2]
-    colour[py:py + h, px:px + w], alpha[py:py + h, px:px + w] = argb[:, :, 1:4], argb[:, :, 0]
-    expected = mean4(colour) + mean4(stage_bg) * (255 - mean4(alpha))[:, :, None] / 255
+    colour, alpha = np.zeros((h + 2, w + 2, 3)), np.zeros((h + 2, w + 2))
+    colour[1:h + 1, 1:w + 1], alpha[1:h + 1, 1:w + 1] = argb[:, :, 1:4], argb[:, :, 0]
+    under = stage_bg[py - 1:py + h + 1, px - 1:px + w + 1]
+    local = mean4(colour) + mean4(under) * (255 - mean4(alpha))[:, :, None] / 255
+    expected = background_mean.copy()
+    expected[py - 1:py + h, px - 1:px + w] = local[:h + 1, :w + 1]
     # Stage pixel i is the mean of the composed pixels i and i + 1.
     expected = np.rint(expected)[:height, :width]
     apart = np.abs(actual - expected).max(axis=2)
@@ -78,3 +94,29 @@ def check(swf, table, roles, frame, day, actual_path):
         failures.append("%s: %d pixels more than 1 apart (most %d), the first at %d, %d"
                         % (name, len(ys), apart[keep].max(), xs[0], ys[0]))
     return failures
+
+
+def main(frames_path, listing):
+    """Checks each line "FRAME DAY ACTUAL.png" of the listing; the movie lies beside the frame table."""
+    import json
+    import os
+    import app_screens
+    with open(frames_path, encoding="utf-8") as f:
+        table = json.load(f)
+    roles = app_screens.manifest_roles(frames_path)
+    swf = os.path.join(os.path.dirname(frames_path), "Tidewell.swf")
+    failures, pages = [], 0
+    with open(listing, encoding="utf-8") as f:
+        for line in f:
+            frame, day, actual = line.split()
+            failures += check(swf, table, roles, int(frame), int(day), actual)
+            pages += 1
+    for failure in failures:
+        print("FAILED:", failure)
+    print("%d pages, %d failures" % (pages, len(failures)))
+    return 1 if failures or not pages else 0
+
+
+if __name__ == "__main__":
+    import sys
+    sys.exit(main(*sys.argv[1:]))
