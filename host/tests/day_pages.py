@@ -30,7 +30,7 @@ STRAYS = 100
 def jpeg_opaque(body):
     """A JPEG bitmap's pixels, and whether its alpha plane is all opaque."""
     jpeg = day_buttons.jpeg_bytes(body)
-    rgb = np.asarray(Image.open(io.BytesIO(jpeg)).convert("RGB")).astype(np.float64)
+    rgb = np.asarray(Image.open(io.BytesIO(jpeg)).convert("RGB")).astype(np.float32)
     alpha = np.frombuffer(zlib.decompress(body[6 + len(jpeg):]), np.uint8)
     return rgb, bool((alpha == 255).all())
 
@@ -39,7 +39,7 @@ def jpeg_opaque(body):
 def background_means(body, bx, by, height, width):
     """The page background on a stage one pixel larger, and its 2 x 2 means; whether it is opaque."""
     rgb, opaque = jpeg_opaque(body)
-    stage_bg = np.zeros((height + 1, width + 1, 3))
+    stage_bg = np.zeros((height + 1, width + 1, 3), np.float32)
     h, w = rgb.shape[:2]
     stage_bg[by:by + h, bx:bx + w] = rgb[:height + 1 - by, :width + 1 - bx]
     return stage_bg, mean4(stage_bg), opaque
@@ -59,7 +59,7 @@ def check(swf, table, roles, frame, day, actual_path):
     background = next(o for o in clip["objects"] if o["depth"] == 1)
     page = table["characters"][str(roles["month-%d-page-%d" % (month, day)])]
     name = "frame %d, day %d" % (frame, day)
-    actual = np.asarray(Image.open(actual_path).convert("RGB")).astype(np.float64)
+    actual = np.asarray(Image.open(actual_path).convert("RGB")).astype(np.int16)
     height, width = actual.shape[:2]
 
     def placed(fill_owner):
@@ -76,14 +76,14 @@ def check(swf, table, roles, frame, day, actual_path):
     bitmap, px, py = placed(page)
     argb = day_buttons.premultiplied_argb(tags[bitmap][1])
     h, w = argb.shape[:2]
-    colour, alpha = np.zeros((h + 2, w + 2, 3)), np.zeros((h + 2, w + 2))
+    colour, alpha = np.zeros((h + 2, w + 2, 3), np.float32), np.zeros((h + 2, w + 2), np.float32)
     colour[1:h + 1, 1:w + 1], alpha[1:h + 1, 1:w + 1] = argb[:, :, 1:4], argb[:, :, 0]
     under = stage_bg[py - 1:py + h + 1, px - 1:px + w + 1]
     local = mean4(colour) + mean4(under) * (255 - mean4(alpha))[:, :, None] / 255
     expected = background_mean.copy()
     expected[py - 1:py + h, px - 1:px + w] = local[:h + 1, :w + 1]
     # Stage pixel i is the mean of the composed pixels i and i + 1.
-    expected = np.rint(expected)[:height, :width]
+    expected = np.rint(expected[:height, :width]).astype(np.int16)
     apart = np.abs(actual - expected).max(axis=2)
     keep = np.zeros(apart.shape, bool)
     keep[1:-1, 1:-1] = True
