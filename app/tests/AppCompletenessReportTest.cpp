@@ -3,7 +3,8 @@
 // symbol classes runs every script initializer and class initializer, and a
 // skin or the document class is constructed when the movie places it, so
 // none of those may be a stub; ComponentEvent, FocusManager, the three
-// buttons, the radio button and its group are complete.
+// buttons, the radio button and its group, ScrollEvent and the scroll bar
+// are complete.
 #include "app/appAbc.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,15 @@ const char* const kSkinPrefixes[] = {"Button_",        "CellRenderer_", "RadioBu
                                      "ScrollArrowUp_", "ScrollBar_",    "ScrollThumb_", "ScrollTrack_",
                                      "TileList_",      "focusRectSkin"};
 
-// The buttons' classes and the radio button's group, complete.
-bool isButtonMember(const std::string& name) {
-  for (const char* cls : {"pz.controls.BaseButton", "pz.controls.LabelButton", "pz.controls.Button",
-                          "pz.controls.RadioButton", "pz.controls.RadioButtonGroup"})
+// The classes whose every member has its body.
+const char* const kCompleteClasses[] = {
+    "pz.controls.BaseButton",  "pz.controls.LabelButton",      "pz.controls.Button",
+    "pz.controls.RadioButton", "pz.controls.RadioButtonGroup", "pz.events.ScrollEvent",
+    "pz.controls.ScrollBar",
+};
+
+bool isCompleteMember(const std::string& name) {
+  for (const char* cls : kCompleteClasses)
     if (name.starts_with(std::string(cls) + "/") || name.starts_with(std::string(cls) + "$")) return true;
   return false;
 }
@@ -49,7 +55,7 @@ TEST(AppCompletenessReport, ListsUnwrittenMethodsAndKeepsWhatBindingRunsCompiled
     const bool initializer = name.ends_with("$init") || name.ends_with("$cinit");
     if (initializer) ++initializers;
     if (!initializer && !isSkinMember(name) && !name.starts_with("pz.events.ComponentEvent") &&
-        !name.starts_with("pz.managers.FocusManager") && !isButtonMember(name))
+        !name.starts_with("pz.managers.FocusManager") && !isCompleteMember(name))
       continue;
     EXPECT_FALSE(stub.count(i)) << "#" << i << " " << name << " has its body";
     EXPECT_TRUE(a::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " " << name;

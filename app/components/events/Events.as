@@ -1,7 +1,7 @@
-// The component set's event classes: ComponentEvent (complete, bodies in
-// bodies/ComponentEventBodies.cpp), ScrollEvent and the list events with
-// their constants; one script a class. The other events' members wait for
-// their bodies.
+// The component set's event classes: ComponentEvent and ScrollEvent
+// (complete, bodies in bodies/ComponentEventBodies.cpp and
+// bodies/ScrollEventBodies.cpp) and the list events with their constants;
+// one script a class. The other events' members wait for their bodies.
 [InitScript]
 package pz.events {
     import plumo.events.Event;
@@ -29,13 +29,21 @@ package pz.events {
 package pz.events {
     import plumo.events.Event;
 
+    // The event type and the strings of toString.
+    [String(id="scrollType", value="scroll")] [String("ScrollEvent")] [String("direction")]
+    [String("delta")] [String("position")]
     [StoreConstants]
     public class ScrollEvent extends Event {
         public static const SCROLL:String = "scroll";
         private var _direction:String;
         private var _delta:Number;
         private var _position:Number;
-        [NoBody] public function ScrollEvent(direction:String, delta:Number, position:Number);
+        public function ScrollEvent(direction:String, delta:Number, position:Number);
+        [GetSlot("_direction")] public function get direction():String;
+        [GetSlot("_delta")] public function get delta():Number;
+        [GetSlot("_position")] public function get position():Number;
+        override public function clone():Event;
+        override public function toString():String;
     }
 }
 
