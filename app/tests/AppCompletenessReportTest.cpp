@@ -3,8 +3,8 @@
 // symbol classes runs every script initializer and class initializer, and a
 // skin or the document class is constructed when the movie places it, so
 // none of those may be a stub; ComponentEvent, FocusManager, the three
-// buttons, the radio button and its group, ScrollEvent and the scroll bar
-// are complete.
+// buttons, the radio button and its group, ScrollEvent, the scroll bar and
+// the scroll pane base are complete.
 #include "app/appAbc.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ const char* const kSkinPrefixes[] = {"Button_",        "CellRenderer_", "RadioBu
 const char* const kCompleteClasses[] = {
     "pz.controls.BaseButton",  "pz.controls.LabelButton",      "pz.controls.Button",
     "pz.controls.RadioButton", "pz.controls.RadioButtonGroup", "pz.events.ScrollEvent",
-    "pz.controls.ScrollBar",
+    "pz.controls.ScrollBar",   "pz.containers.BaseScrollPane",
 };
 
 bool isCompleteMember(const std::string& name) {

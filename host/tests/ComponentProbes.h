@@ -9,11 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "host/tests/ScriptHarness.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ClassClosure.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/runtime/Toplevel.h"
@@ -65,6 +67,21 @@ inline Atom hear(ScriptAccess& s, Atom target, const char* type, const char* kep
 
 // The event heard at the index.
 inline Atom heardAt(Atom list, uint32_t index) { return object(list)->getUintProperty(index); }
+
+// A protected method of the owner class (qualified name) bound to the
+// object and called with the arguments.
+inline Atom callProtected(ScriptAccess& s, Atom o, const char* owner, const char* name,
+                          std::initializer_list<Atom> arguments = {}) {
+  auto* cls = static_cast<velmora::ClassClosure*>(velmora::atomPtr(s.classNamed(owner)));
+  velmora::AvmCore* core = s.toplevel()->core();
+  const velmora::Multiname method(cls->instanceVTable()->traits->protectedNamespace(),
+                                  core->internLatin1(name));
+  velmora::VTable* vtable = object(o)->vtable;
+  const Atom bound = vtable->toplevel()->getPropertyByBinding(o, &method, vtable);
+  std::vector<Atom> argv{o};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return object(bound)->call(int32_t(arguments.size()), argv.data());
+}
 
 inline bool flagged(ScriptAccess& s, Atom component, uint32_t invalidHashSlot, const char* kind) {
   velmora::ScriptObject* flags = object(slotOf(component, invalidHashSlot));

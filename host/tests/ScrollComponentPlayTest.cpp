@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
+#include <algorithm>
 
 #include "app/AppBlock.h"
 #include "app/appAbc.h"
@@ -34,22 +36,32 @@ using velmora::kTrueAtom;
 constexpr int32_t kWidth = 320, kHeight = 240;
 
 // The skins a scroll bar's parts make, each a one-frame sprite of a
-// rectangle of the size given, so a part's skin is known by its class.
+// rectangle of the size given, so a part's skin is known by its class, and
+// the bar's own symbol, whose placeholder a new bar measures (15 thick).
 const struct {
   const char* name;
   int32_t width, height;
 } kSkins[] = {
-    {"ScrollArrowDown_upSkin", 15, 14},   {"ScrollArrowDown_overSkin", 15, 14},
-    {"ScrollArrowDown_downSkin", 15, 14}, {"ScrollArrowDown_disabledSkin", 15, 14},
-    {"ScrollArrowUp_upSkin", 15, 14},     {"ScrollArrowUp_overSkin", 15, 14},
-    {"ScrollArrowUp_downSkin", 15, 14},   {"ScrollArrowUp_disabledSkin", 15, 14},
-    {"ScrollThumb_upSkin", 15, 10},       {"ScrollThumb_overSkin", 15, 10},
-    {"ScrollThumb_downSkin", 15, 10},     {"ScrollTrack_skin", 15, 10},
-    {"ScrollBar_thumbIcon", 7, 7},        {"Button_upSkin", 20, 20},
+    {"ScrollArrowDown_upSkin", 15, 14},
+    {"ScrollArrowDown_overSkin", 15, 14},
+    {"ScrollArrowDown_downSkin", 15, 14},
+    {"ScrollArrowDown_disabledSkin", 15, 14},
+    {"ScrollArrowUp_upSkin", 15, 14},
+    {"ScrollArrowUp_overSkin", 15, 14},
+    {"ScrollArrowUp_downSkin", 15, 14},
+    {"ScrollArrowUp_disabledSkin", 15, 14},
+    {"ScrollThumb_upSkin", 15, 10},
+    {"ScrollThumb_overSkin", 15, 10},
+    {"ScrollThumb_downSkin", 15, 10},
+    {"ScrollTrack_skin", 15, 10},
+    {"pz.controls.ScrollBar", 15, 100},
+    {"ScrollBar_thumbIcon", 7, 7},
+    {"Button_upSkin", 20, 20},
 };
 
-// A movie of the block's stub binding the skins; frames follow at 200 a
-// second (5 ms a tick), the document the block's plain dynamic clip.
+// A movie of the block's stub binding the skins; its second frame places a
+// scroll pane symbol of 100 x 100 px as "pane" at 160, 20. Frames follow at
+// 200 a second (5 ms a tick), the document the block's plain dynamic clip.
 std::vector<uint8_t> scrollMovie() {
   mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 200.0);
   m.add(mw::fileAttributes(mw::ActionScript3));
@@ -65,10 +77,18 @@ std::vector<uint8_t> scrollMovie() {
     frames.showFrame();
     symbols.push_back({m.defineSprite(frames), skin.name});
   }
+  mw::ShapeDef square;
+  square.rectangle({0, 2000, 0, 2000}, square.addFill(mw::FillStyle::solid({0, 160, 0, 255})));
+  mw::Timeline paneFrames;
+  paneFrames.place(1, m.defineShape(square, 3));
+  paneFrames.showFrame();
+  const uint16_t pane = m.defineSprite(paneFrames);
+  symbols.push_back({pane, "pz.containers.BaseScrollPane"});
   symbols.push_back({0, "pz.core.ComponentShim"});
   m.add(mw::doAbc2(1, "", app::kStub));
   m.add(mw::symbolClass(symbols));
   m.showFrame();
+  m.frame().place(1, pane).at(3200, 400).name("pane");
   for (int32_t i = 0; i < 400; ++i) m.showFrame();
   return m.fws();
 }
@@ -409,6 +429,167 @@ TEST_F(ScrollPlay, AHorizontalBarSwapsItsSizesAndSaysSo) {
     s.set(bar, "direction", s.string("vertical"));
     EXPECT_EQ(number(s.get(bar, "rotation")), 0);
     EXPECT_EQ(matrix(), (std::vector<double>{1, 0, 0, 1}));
+  });
+}
+
+// ---- BaseScrollPane ----
+
+constexpr const char* kPane = "pz.containers.BaseScrollPane";
+
+// A new pane of 100 x 100 with the policies (null: left unset), the
+// padding and the content size, laid out.
+Atom newPane(ScriptAccess& s, const char* vertical, const char* horizontal, double padding, double width,
+             double height) {
+  const Atom pane = s.construct(kPane);
+  s.call(pane, "setSize", {s.number(100), s.number(100)});
+  if (vertical) s.set(pane, "verticalScrollPolicy", s.string(vertical));
+  if (horizontal) s.set(pane, "horizontalScrollPolicy", s.string(horizontal));
+  s.call(pane, "setStyle", {s.string("contentPadding"), s.number(padding)});
+  callProtected(s, pane, kPane, "setContentSize", {s.number(width), s.number(height)});
+  s.call(pane, "drawNow");
+  return pane;
+}
+
+// Each row: the policies, padding and content, then the bars shown and
+// the content area; a shown bar sits at the area's edge with its range.
+TEST_F(ScrollPlay, ThePaneChoosesItsBarsFromPoliciesAndContent) {
+  const struct {
+    const char* name;
+    const char *vertical, *horizontal;
+    double padding, width, height;
+    bool vShown, hShown;
+    double availableWidth, availableHeight;
+  } rows[] = {
+      {"content inside", "auto", "auto", 0, 90, 90, false, false, 100, 100},
+      {"as high as the area", "auto", "auto", 0, 90, 100, false, false, 100, 100},
+      {"wider: the horizontal bar brings the vertical one", "auto", "auto", 0, 150, 90, true, true, 85, 85},
+      {"higher: the vertical bar brings the horizontal one", "auto", "auto", 0, 95, 120, true, true, 85, 85},
+      {"vertical off", "off", "auto", 0, 150, 95, false, true, 100, 85},
+      {"policies unset", nullptr, nullptr, 0, 150, 150, false, false, 100, 100},
+      {"policies in capitals", "ON", "ON", 0, 150, 150, false, false, 100, 100},
+      {"padding 2", "auto", "auto", 2, 50, 50, false, false, 96, 96},
+      {"both on", "on", "on", 5, 10, 10, true, true, 75, 75},
+  };
+  play([&](ScriptAccess& s) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      const Atom pane = newPane(s, row.vertical, row.horizontal, row.padding, row.width, row.height);
+      const Atom v = s.get(pane, "verticalScrollBar");
+      const Atom h = s.get(pane, "horizontalScrollBar");
+      EXPECT_EQ(visible(s, v), row.vShown);
+      EXPECT_EQ(visible(s, h), row.hShown);
+      EXPECT_EQ(number(slotOf(pane, app::slot::BaseScrollPane_availableWidth)), row.availableWidth);
+      EXPECT_EQ(number(slotOf(pane, app::slot::BaseScrollPane_availableHeight)), row.availableHeight);
+      EXPECT_EQ(number(s.get(v, "maxScrollPosition")), row.height - row.availableHeight);
+      EXPECT_EQ(number(s.get(h, "maxScrollPosition")), row.width - row.availableWidth);
+      EXPECT_EQ(number(s.get(pane, "verticalPageScrollSize")), row.availableHeight);
+      EXPECT_EQ(number(s.get(pane, "horizontalPageScrollSize")), row.availableWidth);
+      if (row.vShown)
+        EXPECT_EQ(boxOf(s, v),
+                  (std::vector<double>{100 - 15 - row.padding, row.padding, 15, row.availableHeight}));
+      if (row.hShown)
+        EXPECT_EQ(boxOf(s, h),
+                  (std::vector<double>{row.padding, 100 - 15 - row.padding, row.availableWidth, 15}));
+      EXPECT_EQ(number(s.get(pane, "maxVerticalScrollPosition")),
+                std::max(0.0, row.height - row.availableHeight));
+    }
+  });
+}
+
+// The content size recorded once; the page sizes ask for a layout first;
+// the skin that names no class draws no background, one that does is
+// child 0 at the pane's size; the bars get the pane's styles.
+TEST_F(ScrollPlay, ThePaneLaysOutOnDemandAndPassesItsStylesOn) {
+  play([](ScriptAccess& s) {
+    const Atom fresh = s.construct(kPane);
+    s.call(fresh, "setSize", {s.number(100), s.number(60)});
+    EXPECT_TRUE(std::isnan(number(slotOf(fresh, app::slot::BaseScrollPane_availableHeight))));
+    EXPECT_EQ(number(s.get(fresh, "verticalPageScrollSize")), 60) << "a synchronous layout first";
+    callProtected(s, fresh, kPane, "setContentSize", {s.number(0), s.number(0)});
+    EXPECT_FALSE(flagged(s, fresh, app::slot::UIComponent_invalidHash, "size")) << "the same size";
+    callProtected(s, fresh, kPane, "setContentSize", {s.number(0), s.number(80)});
+    EXPECT_TRUE(flagged(s, fresh, app::slot::UIComponent_invalidHash, "size"));
+    s.call(fresh, "drawNow");
+    EXPECT_EQ(slotOf(fresh, app::slot::BaseScrollPane_background), kNullObjectAtom);
+    EXPECT_EQ(number(s.get(fresh, "numChildren")), 2) << "the two bars, no background";
+
+    s.call(fresh, "setStyle", {s.string("skin"), s.string("Button_upSkin")});
+    s.call(fresh, "setStyle", {s.string("thumbUpSkin"), s.string("Button_upSkin")});
+    s.call(fresh, "drawNow");
+    const Atom background = slotOf(fresh, app::slot::BaseScrollPane_background);
+    EXPECT_EQ(className(background), "Button_upSkin");
+    EXPECT_EQ(s.call(fresh, "getChildAt", {s.number(0)}), background);
+    EXPECT_EQ(boxOf(s, background), (std::vector<double>{0, 0, 100, 60}));
+    const Atom v = s.get(fresh, "verticalScrollBar");
+    EXPECT_EQ(s.text(s.call(v, "getStyle", {s.string("thumbUpSkin")})), "Button_upSkin");
+    EXPECT_EQ(number(s.get(fresh, "verticalLineScrollSize")), 4);
+    s.set(fresh, "verticalLineScrollSize", s.number(7));
+    EXPECT_EQ(number(s.get(v, "lineScrollSize")), 7);
+    const Atom styles = s.call(s.classNamed(kPane), "getStyleDefinition");
+    EXPECT_EQ(number(s.get(styles, "disabledAlpha")), 0.5);
+    EXPECT_EQ(s.text(s.get(styles, "skin")), "ScrollPane_upSkin");
+    EXPECT_EQ(s.text(s.get(styles, "downArrowUpSkin")), "ScrollArrowDown_upSkin") << "the bar's table";
+  });
+}
+
+// Wheel 3 with line size 4 from 20 gives 8 and one pane event; -3 moves
+// down by 12; a disabled pane, one without its vertical bar and content
+// no taller than the area take nothing.
+TEST_F(ScrollPlay, TheWheelScrollsThePaneVertically) {
+  play([](ScriptAccess& s) {
+    const auto wheel = [&](Atom pane, int32_t delta) {
+      s.call(pane, "dispatchEvent",
+             {s.construct("plumo.events.MouseEvent", {s.string("mouseWheel"), kTrueAtom, kFalseAtom,
+                                                      s.number(0), s.number(0), kNullObjectAtom, kFalseAtom,
+                                                      kFalseAtom, kFalseAtom, kFalseAtom, s.number(delta)})});
+    };
+    const Atom pane = newPane(s, "auto", "auto", 0, 90, 200);
+    s.set(pane, "verticalScrollPosition", s.number(20));
+    const Atom heard = hear(s, pane, "scroll", "paneHeard");
+    wheel(pane, 3);
+    EXPECT_EQ(number(s.get(pane, "verticalScrollPosition")), 8);
+    const Moves moves = movesOf(s, heard);
+    EXPECT_EQ(moves.directions, (std::vector<std::string>{"vertical"}));
+    EXPECT_EQ(moves.deltas, (std::vector<double>{3}));
+    EXPECT_EQ(moves.positions, (std::vector<double>{8}));
+    wheel(pane, -3);
+    EXPECT_EQ(number(s.get(pane, "verticalScrollPosition")), 20);
+    wheel(pane, 10);
+    EXPECT_EQ(number(s.get(pane, "verticalScrollPosition")), 0);
+    EXPECT_EQ(lengthOf(s, heard), 3) << "also a wheel that hits the end";
+
+    s.set(pane, "enabled", kFalseAtom);
+    wheel(pane, -3);
+    EXPECT_EQ(lengthOf(s, heard), 3);
+    for (const auto& [v, h, height] : {std::tuple{"off", "auto", 200.0}, std::tuple{"auto", "auto", 100.0}}) {
+      const Atom other = newPane(s, v, h, 0, 90, height);
+      const Atom otherHeard = hear(s, other, "scroll", "otherHeard");
+      wheel(other, -3);
+      EXPECT_EQ(lengthOf(s, otherHeard), 0) << v << " " << height;
+    }
+  });
+}
+
+// The placed pane of 100 x 100 with padding 5, disabled: the overlay over
+// the content area at half alpha, the pane's last child; enabled again it
+// goes; the same enabled state again changes nothing.
+TEST_F(ScrollPlay, ADisabledPaneLaysItsOverlayOverTheContentArea) {
+  play([](ScriptAccess& s) {
+    const Atom pane = s.call(s.document(), "getChildByName", {s.string("pane")});
+    EXPECT_EQ(number(s.get(pane, "width")), 100);
+    s.call(pane, "setStyle", {s.string("contentPadding"), s.number(5)});
+    s.set(pane, "enabled", kFalseAtom);
+    s.call(pane, "drawNow");
+    const Atom overlay = slotOf(pane, app::slot::BaseScrollPane_disabledOverlay);
+    EXPECT_EQ(boxOf(s, overlay), (std::vector<double>{5, 5, 90, 90}));
+    EXPECT_EQ(number(s.get(overlay, "alpha")), 0.5);
+    EXPECT_EQ(s.call(pane, "getChildAt", {s.number(number(s.get(pane, "numChildren")) - 1)}), overlay);
+    EXPECT_EQ(s.get(s.get(pane, "verticalScrollBar"), "enabled"), kFalseAtom);
+    s.set(pane, "enabled", kTrueAtom);
+    s.call(pane, "drawNow");
+    EXPECT_EQ(s.call(pane, "contains", {overlay}), kFalseAtom);
+    s.set(pane, "enabled", kTrueAtom);
+    EXPECT_FALSE(flagged(s, pane, app::slot::UIComponent_invalidHash, "state"));
   });
 }
 
