@@ -3,8 +3,8 @@
 // symbol classes runs every script initializer and class initializer, and a
 // skin or the document class is constructed when the movie places it, so
 // none of those may be a stub; ComponentEvent, FocusManager, the three
-// buttons, the radio button and its group, ScrollEvent, the scroll bar and
-// the scroll pane base are complete.
+// buttons, the radio button and its group, ScrollEvent, the scroll bar, the
+// scroll pane base and the loader component are complete.
 #include "app/appAbc.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,6 @@
-// The scroll pane base and the loader component; one script a class. The
-// scroll pane base is declared in full (bodies in
-// bodies/BaseScrollPaneBodies.cpp); the loader's members beyond its
-// constructor and class initializer are not declared yet, and the issue
-// named beside its class initializer's mark writes its default styles.
+// The scroll pane base and the loader component; one script a class, each
+// declared in full (bodies in bodies/BaseScrollPaneBodies.cpp and
+// bodies/UILoaderBodies.cpp).
 [InitScript]
 package pz.containers {
     import plumo.display.DisplayObject;
@@ -90,10 +88,68 @@ package pz.containers {
 
 [Script] [InitScript]
 package pz.containers {
+    import plumo.display.DisplayObject;
+    import plumo.display.Loader;
+    import plumo.display.Sprite;
+    import plumo.events.Event;
+    import plumo.net.URLRequest;
+    import plumo.system.LoaderContext;
+    import plumo.utils.ByteArray;
     import pz.core.UIComponent;
 
-    [StoreConstants(temporary)]  // issue 217: the real one, with its default styles
+    // The loader's members the bodies reach by name, the classes they make
+    // and the seven load events they forward.
+    [Name("contentLoaderInfo")] [Name("bytesLoaded")] [Name("bytesTotal")] [Name("content")] [Name("load")]
+    [Name("loadBytes")] [Name("close")] [Name("unload")] [Name("url")] [Name("getChildAt")] [Name("currentDomain")]
+    [Name(id="plumoLoader", name="public(\"plumo.display\")::Loader")]
+    [Name(id="plumoSprite", name="public(\"plumo.display\")::Sprite")]
+    [Name(id="plumoURLRequest", name="public(\"plumo.net\")::URLRequest")]
+    [Name(id="plumoLoaderContext", name="public(\"plumo.system\")::LoaderContext")]
+    [Name(id="plumoApplicationDomain", name="public(\"plumo.system\")::ApplicationDomain")]
+    [String(id="ioErrorType", value="ioError")] [String(id="securityErrorType", value="securityError")]
+    [String(id="openType", value="open")] [String(id="progressType", value="progress")]
+    [String(id="completeType", value="complete")] [String(id="initType", value="init")]
+    [String(id="httpStatusType", value="httpStatus")] [String(id="noText", value="")]
     public class UILoader extends UIComponent {
-        [NoBody] public function UILoader();
+        protected var _scaleContent:Boolean = true;
+        protected var _autoLoad:Boolean = true;
+        protected var contentInited:Boolean = false;
+        protected var _source:Object = null;
+        protected var loader:Loader;
+        protected var _maintainAspectRatio:Boolean = true;
+        protected var contentClip:Sprite;
+        private static var defaultStyles:Object;
+
+        [ConstructSuper] public function UILoader();
+        [GetSlot("_source")] public function get source():Object;
+        public function set source(value:Object):void;
+        [GetSlot("_autoLoad")] public function get autoLoad():Boolean;
+        public function set autoLoad(value:Boolean):void;
+        [GetSlot("_scaleContent")] public function get scaleContent():Boolean;
+        public function set scaleContent(value:Boolean):void;
+        [GetSlot("_maintainAspectRatio")] public function get maintainAspectRatio():Boolean;
+        public function set maintainAspectRatio(value:Boolean):void;
+        public function get bytesLoaded():uint;
+        public function get bytesTotal():uint;
+        public function get percentLoaded():Number;
+        public function get content():DisplayObject;
+        public function load(request:URLRequest = null, context:LoaderContext = null):void;
+        public function loadBytes(bytes:ByteArray, context:LoaderContext = null):void;
+        public function unload():void;
+        public function close():void;
+        override public function setSize(width:Number, height:Number):void;
+        public static final function getStyleDefinition():Object;
+        protected function _unload(throwError:Boolean = false):void;
+        protected function initLoader():void;
+        protected function handleComplete(event:Event):void;
+        protected function passEvent(event:Event):void;
+        protected function handleError(event:Event):void;
+        protected function handleInit(event:Event):void;
+        protected function clearLoadEvents():void;
+        override protected function draw():void;
+        protected function drawLayout():void;
+        protected function sizeContent(target:DisplayObject, contentWidth:Number, contentHeight:Number,
+                                       targetWidth:Number, targetHeight:Number):void;
+        override protected function configUI():void;
     }
 }
