@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -19,6 +21,8 @@
 
 #include "app/AppBlock.h"
 #include "app/appAbc.h"
+#include "app/movie/embedded/EmbeddedMovie.h"
+#include "base/tests/ExternalTool.h"
 #include "host/tests/ComponentProbes.h"
 #include "host/tests/ScriptHarness.h"
 #include "tools/moviewriter/Movie.h"
@@ -430,6 +434,59 @@ TEST_F(ScrollPlay, AHorizontalBarSwapsItsSizesAndSaysSo) {
     EXPECT_EQ(number(s.get(bar, "rotation")), 0);
     EXPECT_EQ(matrix(), (std::vector<double>{1, 0, 0, 1}));
   });
+}
+
+// The embedded movie's menu with a horizontal bar of 198 at (40, 100),
+// range (10, 0, 90) at 30: its parts in its own vertical layout are the up
+// arrow at 0, the track at 14 (170 long), the thumb at 65 (17 long) with its
+// icon at (5, 5), the down arrow at 184; shown transposed, each part's skin
+// is the movie's character under the matrix that swaps x and y. The
+// player's frame against rsvg-convert's drawing of those characters from
+// the generator's frame table over the frame drawn with the bar hidden
+// (placed_characters.py, plumo_frames.py's tolerances).
+TEST(ScrollBarRender, AHorizontalBarDrawsItsSkinsTransposed) {
+  const auto embedded = appmovie::embeddedMovie();
+  ScriptHarness movie(&appblock::descriptor(), std::vector<uint8_t>(embedded.begin(), embedded.end()));
+  ASSERT_TRUE(movie.step(1));
+  ASSERT_TRUE(movie.script([](ScriptAccess& s) {
+    s.call(s.document(), "stop");
+    const Atom bar = s.construct("pz.controls.ScrollBar");
+    s.set(bar, "direction", s.string("horizontal"));
+    s.call(bar, "setSize", {s.number(198), s.number(15)});
+    s.call(bar, "move", {s.number(40), s.number(100)});
+    range(s, bar, 10, 0, 90);
+    s.call(bar, "setScrollPosition", {s.number(30), kFalseAtom});
+    s.call(s.document(), "addChild", {bar});
+    s.set(s.document(), "bar", bar);
+    s.call(bar, "drawNow");
+    const Atom thumb = part(bar, app::slot::ScrollBar_thumb);
+    EXPECT_EQ(boxOf(s, thumb), (std::vector<double>{0, 65, 15, 17}));
+    EXPECT_EQ(boxOf(s, part(bar, app::slot::ScrollBar_track)), (std::vector<double>{0, 14, 15, 170}));
+    EXPECT_EQ(number(s.get(slotOf(thumb, app::slot::LabelButton_icon), "x")), 5);
+    EXPECT_EQ(number(s.get(slotOf(thumb, app::slot::LabelButton_icon), "y")), 5);
+    s.set(bar, "visible", kFalseAtom);
+  }));
+  ASSERT_TRUE(movie.step(1));
+  const std::string stem = base::test::scratchPath("horizontal_bar");
+  std::string error;
+  ASSERT_TRUE(writePng(movie.frame(), stem + "-under.png", &error)) << error;
+  ASSERT_TRUE(movie.script([](ScriptAccess& s) { s.set(s.get(s.document(), "bar"), "visible", kTrueAtom); }));
+  ASSERT_TRUE(movie.step(1));
+  ASSERT_TRUE(writePng(movie.frame(), stem + ".png", &error)) << error;
+  // Character, bar-local place (px) and the skin's scale along the bar.
+  const struct {
+    int32_t character;
+    double x, y, lengthScale;
+  } parts[] = {
+      {5, 0, 14, 170.0 / 148}, {25, 0, 65, 17.0 / 52}, {31, 5, 70, 1}, {26, 0, 184, 1}, {23, 0, 0, 1}};
+  std::ostringstream command;
+  command << PLUMO_DEBIAN_PYTHON << " " << PLUMO_PLACED_CHARACTERS << " " << PLUMO_APP_FRAMES << " "
+          << PLUMO_FRAMES_TO_SVG << " " << PLUMO_RSVG_CONVERT << " " << stem << "-under.png " << stem
+          << ".png " << stem << "-work";
+  for (const auto& p : parts)
+    command << " " << p.character << " 0 1 " << p.lengthScale << " 0 " << 40 * 20 + p.y * 20 << " "
+            << 100 * 20 + p.x * 20;
+  EXPECT_EQ(std::system(command.str().c_str()), 0) << command.str();
 }
 
 // ---- BaseScrollPane ----
