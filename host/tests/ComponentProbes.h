@@ -2,7 +2,8 @@
 // hear through the script harness: objects and their slots by the block's
 // generated ids, the class name of a value, a component's invalidation
 // flags, a display object's box, and listeners that keep every event they
-// hear (an Array's own AS3 push bound to it, read as a closure).
+// hear (an Array's own AS3 push bound to it, read as a closure); and the
+// rectangle sprites their fixture movies bind the block's classes to.
 //
 // Invariant: like the harness's own atoms, every value here is used only
 // inside the script call that read it.
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/appAbc.h"
 #include "host/tests/ScriptHarness.h"
+#include "tools/moviewriter/Movie.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/objects/ScriptObject.h"
@@ -28,6 +31,18 @@
 namespace player::test::probes {
 
 using velmora::Atom;
+
+// A one-frame sprite of a rectangle of width x height px at 0, 0.
+inline uint16_t rectangleSprite(moviewriter::Movie& m, int32_t width, int32_t height,
+                                moviewriter::Rgba color = {0, 0, 200, 255}) {
+  moviewriter::ShapeDef box;
+  box.rectangle({0, width * 20, 0, height * 20}, box.addFill(moviewriter::FillStyle::solid(color)));
+  const uint16_t shape = m.defineShape(box, 3);
+  moviewriter::Timeline frames;
+  frames.place(1, shape);
+  frames.showFrame();
+  return m.defineSprite(frames);
+}
 
 inline velmora::ScriptObject* object(Atom value) {
   return static_cast<velmora::ScriptObject*>(velmora::atomPtr(value));
@@ -83,8 +98,9 @@ inline Atom callProtected(ScriptAccess& s, Atom o, const char* owner, const char
   return object(bound)->call(int32_t(arguments.size()), argv.data());
 }
 
-inline bool flagged(ScriptAccess& s, Atom component, uint32_t invalidHashSlot, const char* kind) {
-  velmora::ScriptObject* flags = object(slotOf(component, invalidHashSlot));
+// Whether the component's invalidation flags hold the kind.
+inline bool flagged(ScriptAccess& s, Atom component, const char* kind) {
+  velmora::ScriptObject* flags = object(slotOf(component, velmora::abc::app::slot::UIComponent_invalidHash));
   return velmora::atomToBoolean(flags->getAtomProperty(s.string(kind)));
 }
 

@@ -71,22 +71,8 @@ std::vector<uint8_t> scrollMovie() {
   m.add(mw::fileAttributes(mw::ActionScript3));
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
   std::vector<mw::Symbol> symbols;
-  for (const auto& skin : kSkins) {
-    mw::ShapeDef box;
-    box.rectangle({0, skin.width * 20, 0, skin.height * 20},
-                  box.addFill(mw::FillStyle::solid({0, 0, 200, 255})));
-    const uint16_t shape = m.defineShape(box, 3);
-    mw::Timeline frames;
-    frames.place(1, shape);
-    frames.showFrame();
-    symbols.push_back({m.defineSprite(frames), skin.name});
-  }
-  mw::ShapeDef square;
-  square.rectangle({0, 2000, 0, 2000}, square.addFill(mw::FillStyle::solid({0, 160, 0, 255})));
-  mw::Timeline paneFrames;
-  paneFrames.place(1, m.defineShape(square, 3));
-  paneFrames.showFrame();
-  const uint16_t pane = m.defineSprite(paneFrames);
+  for (const auto& skin : kSkins) symbols.push_back({rectangleSprite(m, skin.width, skin.height), skin.name});
+  const uint16_t pane = rectangleSprite(m, 100, 100, {0, 160, 0, 255});
   symbols.push_back({pane, "pz.containers.BaseScrollPane"});
   symbols.push_back({0, "pz.core.ComponentShim"});
   m.add(mw::doAbc2(1, "", app::kStub));
@@ -416,7 +402,7 @@ TEST_F(ScrollPlay, AHorizontalBarSwapsItsSizesAndSaysSo) {
     s.set(bar, "direction", s.string("horizontal"));
     EXPECT_EQ(number(s.get(bar, "rotation")), -90);
     EXPECT_EQ(matrix(), (std::vector<double>{0, 1, 1, 0})) << "(x, y) shown at (y, x)";
-    EXPECT_TRUE(flagged(s, bar, app::slot::UIComponent_invalidHash, "size"));
+    EXPECT_TRUE(flagged(s, bar, "size"));
     s.call(bar, "setSize", {s.number(200), s.number(15)});
     EXPECT_EQ(number(s.get(bar, "width")), 200);
     EXPECT_EQ(number(s.get(bar, "height")), 15);
@@ -424,8 +410,7 @@ TEST_F(ScrollPlay, AHorizontalBarSwapsItsSizesAndSaysSo) {
     s.call(bar, "drawNow");
     EXPECT_EQ(heightOf(s, part(bar, app::slot::ScrollBar_track)), 172);
     s.set(bar, "direction", s.string("horizontal"));
-    EXPECT_FALSE(flagged(s, bar, app::slot::UIComponent_invalidHash, "size"))
-        << "the same direction: nothing";
+    EXPECT_FALSE(flagged(s, bar, "size")) << "the same direction: nothing";
     range(s, bar, 10, 0, 90);
     const Atom heard = hear(s, bar, "scroll", "heard");
     s.set(bar, "scrollPosition", s.number(30));
@@ -563,9 +548,9 @@ TEST_F(ScrollPlay, ThePaneLaysOutOnDemandAndPassesItsStylesOn) {
     EXPECT_TRUE(std::isnan(number(slotOf(fresh, app::slot::BaseScrollPane_availableHeight))));
     EXPECT_EQ(number(s.get(fresh, "verticalPageScrollSize")), 60) << "a synchronous layout first";
     callProtected(s, fresh, kPane, "setContentSize", {s.number(0), s.number(0)});
-    EXPECT_FALSE(flagged(s, fresh, app::slot::UIComponent_invalidHash, "size")) << "the same size";
+    EXPECT_FALSE(flagged(s, fresh, "size")) << "the same size";
     callProtected(s, fresh, kPane, "setContentSize", {s.number(0), s.number(80)});
-    EXPECT_TRUE(flagged(s, fresh, app::slot::UIComponent_invalidHash, "size"));
+    EXPECT_TRUE(flagged(s, fresh, "size"));
     s.call(fresh, "drawNow");
     EXPECT_EQ(slotOf(fresh, app::slot::BaseScrollPane_background), kNullObjectAtom);
     EXPECT_EQ(number(s.get(fresh, "numChildren")), 2) << "the two bars, no background";
@@ -646,7 +631,7 @@ TEST_F(ScrollPlay, ADisabledPaneLaysItsOverlayOverTheContentArea) {
     s.call(pane, "drawNow");
     EXPECT_EQ(s.call(pane, "contains", {overlay}), kFalseAtom);
     s.set(pane, "enabled", kTrueAtom);
-    EXPECT_FALSE(flagged(s, pane, app::slot::UIComponent_invalidHash, "state"));
+    EXPECT_FALSE(flagged(s, pane, "state"));
   });
 }
 

@@ -51,16 +51,8 @@ std::vector<uint8_t> loaderMovie() {
   m.add(mw::fileAttributes(mw::ActionScript3));
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
   std::vector<mw::Symbol> symbols;
-  for (const auto& symbol : kSymbols) {
-    mw::ShapeDef box;
-    box.rectangle({0, symbol.width * 20, 0, symbol.height * 20},
-                  box.addFill(mw::FillStyle::solid({0, 0, 200, 255})));
-    const uint16_t shape = m.defineShape(box, 3);
-    mw::Timeline frames;
-    frames.place(1, shape);
-    frames.showFrame();
-    symbols.push_back({m.defineSprite(frames), symbol.name});
-  }
+  for (const auto& symbol : kSymbols)
+    symbols.push_back({rectangleSprite(m, symbol.width, symbol.height), symbol.name});
   symbols.push_back({0, "pz.core.ComponentShim"});
   m.add(mw::doAbc2(1, "", app::kStub));
   m.add(mw::symbolClass(symbols));
@@ -198,9 +190,9 @@ TEST_F(LoaderPlay, AnObjectFromTheSourceIsShownAtOnce) {
     // Unchanged, scaleContent invalidates nothing; maintainAspectRatio does.
     s.call(loader, "drawNow");
     s.set(loader, "scaleContent", kTrueAtom);
-    EXPECT_FALSE(flagged(s, loader, app::slot::UIComponent_invalidHash, "size"));
+    EXPECT_FALSE(flagged(s, loader, "size"));
     s.set(loader, "maintainAspectRatio", kTrueAtom);
-    EXPECT_TRUE(flagged(s, loader, app::slot::UIComponent_invalidHash, "size"));
+    EXPECT_TRUE(flagged(s, loader, "size"));
 
     // With autoLoad off a URL source only clears; turning it on loads.
     s.set(loader, "source", s.string("Button_upSkin"));
