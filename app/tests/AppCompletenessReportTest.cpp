@@ -3,11 +3,13 @@
 // symbol classes runs every script initializer and class initializer, and a
 // skin or the document class is constructed when the movie places it, so
 // none of those may be a stub; ComponentEvent, FocusManager, the three
-// buttons, the radio button and its group are complete.
+// buttons, the radio button and its group, the data provider with its
+// events, change types and item records are complete.
 #include "app/appAbc.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <iostream>
 #include <set>
 #include <string>
@@ -22,12 +24,24 @@ const char* const kSkinPrefixes[] = {"Button_",        "CellRenderer_", "RadioBu
                                      "ScrollArrowUp_", "ScrollBar_",    "ScrollThumb_", "ScrollTrack_",
                                      "TileList_",      "focusRectSkin"};
 
-// The buttons' classes and the radio button's group, complete.
-bool isButtonMember(const std::string& name) {
-  for (const char* cls : {"pz.controls.BaseButton", "pz.controls.LabelButton", "pz.controls.Button",
-                          "pz.controls.RadioButton", "pz.controls.RadioButtonGroup"})
+// Whether the method belongs to one of the classes.
+bool isMemberOf(const std::string& name, std::initializer_list<const char*> classes) {
+  for (const char* cls : classes)
     if (name.starts_with(std::string(cls) + "/") || name.starts_with(std::string(cls) + "$")) return true;
   return false;
+}
+
+// The buttons' classes and the radio button's group, complete.
+bool isButtonMember(const std::string& name) {
+  return isMemberOf(name, {"pz.controls.BaseButton", "pz.controls.LabelButton", "pz.controls.Button",
+                           "pz.controls.RadioButton", "pz.controls.RadioButtonGroup"});
+}
+
+// The list data model's classes, complete.
+bool isListDataMember(const std::string& name) {
+  return isMemberOf(name,
+                    {"pz.data.DataProvider", "pz.data.SimpleCollectionItem", "pz.data.TileListCollectionItem",
+                     "pz.events.DataChangeEvent", "pz.events.DataChangeType", "pz.events.ListEvent"});
 }
 
 bool isSkinMember(const std::string& name) {
@@ -49,7 +63,7 @@ TEST(AppCompletenessReport, ListsUnwrittenMethodsAndKeepsWhatBindingRunsCompiled
     const bool initializer = name.ends_with("$init") || name.ends_with("$cinit");
     if (initializer) ++initializers;
     if (!initializer && !isSkinMember(name) && !name.starts_with("pz.events.ComponentEvent") &&
-        !name.starts_with("pz.managers.FocusManager") && !isButtonMember(name))
+        !name.starts_with("pz.managers.FocusManager") && !isButtonMember(name) && !isListDataMember(name))
       continue;
     EXPECT_FALSE(stub.count(i)) << "#" << i << " " << name << " has its body";
     EXPECT_TRUE(a::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " " << name;
