@@ -45,17 +45,26 @@ void constructEvent(MethodEnv* env, ScriptObject* self, String* type, AotBool bu
 }
 
 // formatToString(className, names...) of the event; the texts are the
-// block's strings. More names than a signature word holds go in a list.
+// block's strings. The class name and up to six names fit a signature
+// word; more go in a nibble string.
 String* formatted(MethodEnv* env, ScriptObject* self, uint32_t className,
                   std::initializer_list<uint32_t> names) {
-  ArrayObject* list = env->toplevel()->arrayClass()->newArray(uint32_t(names.size()) + 1);
-  const Atom cls = blockString(env, className)->asAtom();
-  list->push(&cls, 1);
-  for (uint32_t name : names) {
-    const Atom text = blockString(env, name)->asAtom();
-    list->push(&text, 1);
+  AotWord values[12];
+  uint32_t count = 0;
+  values[count++] = AotNativeValue<ScriptObject*>::toWord(self);
+  values[count++] = AotNativeValue<String*>::toWord(blockString(env, className));
+  for (uint32_t name : names) values[count++] = AotNativeValue<String*>::toWord(blockString(env, name));
+  if (count <= kAotSignatureWordCodes) {
+    AotTypeSignature sig = AotTypeSignature(AotTypeCode::kObject) << 28;
+    for (uint32_t i = 1; i < count; ++i) sig |= AotTypeSignature(AotTypeCode::kString) << (28 - 4 * i);
+    return aotCallPropertyString(env, mn::formatToString, self, sig, values);
   }
-  return atomToString(env->core(), builtin::applyBound(env, mn::formatToString, self->asAtom(), list));
+  uint8_t sig[8] = {};
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto code = uint8_t(i == 0 ? AotTypeCode::kObject : AotTypeCode::kString);
+    sig[i / 2] |= i % 2 ? code : uint8_t(code << 4);
+  }
+  return aotCallPropertyStringLongSig(env, mn::formatToString, self, sig, values);
 }
 
 // The index stored in a uint slot, from a signed argument.

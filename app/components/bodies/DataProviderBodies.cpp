@@ -23,14 +23,17 @@
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/aot/convention/AotTry.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
+#include "vm/abc/aot/helpers/AotCoercionHelpers.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
+#include "vm/core/objects/ClassClosure.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/runtime/Toplevel.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/core/values/AtomOperators.h"
 #include "vm/e4x/E4XNode.h"
@@ -57,6 +60,12 @@ double countOf(MethodEnv* env, ScriptObject* self) { return double(itemsOf(env, 
 
 // A Number index as the int a parameter of that type receives.
 int32_t asInt(double index) { return doubleToInt32(index); }
+
+// The value coerced to Array: TypeError 1034 for any other class.
+ArrayObject* coercedToArray(MethodEnv* env, Atom value) {
+  Traits* const type = arrays(env)->instanceVTable()->traits;
+  return static_cast<ArrayObject*>(aotCoerceToClass(env, &type, value));
+}
 
 ArrayObject* copyOf(MethodEnv* env, ArrayObject* items) {
   return arrays(env)->concat(items->asAtom(), nullptr);
@@ -365,7 +374,7 @@ Atom sortFramed(MethodEnv* env, ScriptObject* self, Sort&& sort) {
   const double last = double(before->getLength()) - 1;
   preChange(env, self, str::sortChange, before, 0, last);
   const Atom result = sort(itemsOf(env, self)->asAtom());
-  builtin::arrayOf(env, result);
+  coercedToArray(env, result);
   postChange(env, self, str::sortChange, copyOf(env, itemsOf(env, self)), 0, last);
   return result;
 }
@@ -419,7 +428,7 @@ ArrayObject* Methods::DataProvider_getDataFromObject(MethodEnv* env, ScriptObjec
   if (isInstanceOf(env, value, mn::DataProvider)) {
     constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*>();
     ScriptObject* other = asObject(value);
-    return builtin::arrayOf(
+    return coercedToArray(
         env, aotCallPropertyAtom(env, mn::DataProvider_toArray, other, kSig, aotValues<kSig>(other).data()));
   }
   if (XMLObject* xml = asXMLObject(value)) return xmlRecords(env, xml);
