@@ -4,7 +4,8 @@
 // skin or the document class is constructed when the movie places it, so
 // none of those may be a stub; ComponentEvent, FocusManager, the three
 // buttons, the radio button and its group, the data provider with its
-// events, change types and item records are complete.
+// events, change types and item records, the list data records and the
+// cell renderer are complete.
 #include "app/appAbc.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,12 @@ bool isListDataMember(const std::string& name) {
                      "pz.events.DataChangeEvent", "pz.events.DataChangeType", "pz.events.ListEvent"});
 }
 
+// The renderer's list data records and the cell renderer, complete.
+bool isRendererMember(const std::string& name) {
+  return isMemberOf(name, {"pz.controls.listClasses.ListData", "pz.controls.listClasses.TileListData",
+                           "pz.controls.listClasses.CellRenderer"});
+}
+
 bool isSkinMember(const std::string& name) {
   for (const char* prefix : kSkinPrefixes)
     if (name.starts_with(prefix)) return true;
@@ -63,7 +70,8 @@ TEST(AppCompletenessReport, ListsUnwrittenMethodsAndKeepsWhatBindingRunsCompiled
     const bool initializer = name.ends_with("$init") || name.ends_with("$cinit");
     if (initializer) ++initializers;
     if (!initializer && !isSkinMember(name) && !name.starts_with("pz.events.ComponentEvent") &&
-        !name.starts_with("pz.managers.FocusManager") && !isButtonMember(name) && !isListDataMember(name))
+        !name.starts_with("pz.managers.FocusManager") && !isButtonMember(name) && !isListDataMember(name) &&
+        !isRendererMember(name))
       continue;
     EXPECT_FALSE(stub.count(i)) << "#" << i << " " << name << " has its body";
     EXPECT_TRUE(a::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " " << name;
