@@ -26,15 +26,14 @@
 #include "app/AppBlock.h"
 #include "app/appAbc.h"
 #include "binding/core/PlayerToplevel.h"
+#include "host/tests/HeardEvents.h"
 #include "host/tests/ScriptHarness.h"
 #include "tools/moviewriter/Movie.h"
 #include "vm/builtins/ArrayObject.h"
-#include "vm/core/names/Multiname.h"
 #include "vm/core/objects/FunctionObject.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/runtime/Toplevel.h"
-#include "vm/core/traits/VTable.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/e4x/XMLClass.h"
 #include "vm/e4x/XMLObject.h"
@@ -96,20 +95,6 @@ std::string eventText(ScriptAccess& s, Atom event) {
   return out.str();
 }
 
-// A new Array and its AS3 push bound to it: a listener keeping every event.
-struct Heard {
-  Atom list;
-  Atom push;
-};
-Heard newHeard(ScriptAccess& s) {
-  const Atom list = s.construct("Array");
-  velmora::AvmCore* core = s.toplevel()->core();
-  velmora::Namespace* as3 =
-      core->internNamespace(core->newNamespace(core->internLatin1("urn:plumo:as3:builtin")));
-  const velmora::Multiname name(as3, core->internLatin1("push"));
-  velmora::VTable* vtable = object(list)->vtable;
-  return {list, vtable->toplevel()->getPropertyByBinding(list, &name, vtable)};
-}
 // Both events of the provider heard in one list, kept on the document.
 Atom hearChanges(ScriptAccess& s, Atom provider) {
   const Heard heard = newHeard(s);
