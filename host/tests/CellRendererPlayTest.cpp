@@ -18,7 +18,7 @@
 #include "app/AppBlock.h"
 #include "app/appAbc.h"
 #include "binding/core/PlayerToplevel.h"
-#include "host/tests/HeardEvents.h"
+#include "host/tests/ScriptValues.h"
 #include "host/tests/ScriptHarness.h"
 #include "tools/moviewriter/Movie.h"
 #include "vm/core/objects/ScriptObject.h"
@@ -66,16 +66,6 @@ std::vector<uint8_t> rendererMovie() {
   m.add(mw::symbolClass(symbols));
   for (int32_t i = 0; i < 4; ++i) m.showFrame();
   return m.fws();
-}
-
-velmora::ScriptObject* object(Atom value) {
-  return static_cast<velmora::ScriptObject*>(velmora::atomPtr(value));
-}
-double number(Atom value) { return velmora::atomToNumber(value); }
-Atom slotOf(Atom o, uint32_t slotId) { return object(o)->getSlotAtom(slotId - 1); }
-std::string className(Atom value) {
-  if (velmora::atomIsNull(value)) return "null";
-  return velmora::toUtf8String(object(value)->traits()->name());
 }
 
 // x, y, width and height of a display object.

@@ -26,7 +26,7 @@
 #include "app/AppBlock.h"
 #include "app/appAbc.h"
 #include "binding/core/PlayerToplevel.h"
-#include "host/tests/HeardEvents.h"
+#include "host/tests/ScriptValues.h"
 #include "host/tests/ScriptHarness.h"
 #include "tools/moviewriter/Movie.h"
 #include "vm/builtins/ArrayObject.h"
@@ -61,10 +61,6 @@ std::vector<uint8_t> dataMovie() {
   return m.fws();
 }
 
-velmora::ScriptObject* object(Atom value) {
-  return static_cast<velmora::ScriptObject*>(velmora::atomPtr(value));
-}
-double number(Atom value) { return velmora::atomToNumber(value); }
 uint32_t lengthOf(ScriptAccess& s, Atom list) { return velmora::atomToUint32(s.get(list, "length")); }
 
 // An item as text: a record by its label, anything else by its string form.
