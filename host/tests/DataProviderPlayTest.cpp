@@ -393,6 +393,10 @@ TEST_F(DataProviderPlay, OperationsReturnTheItemsTheyTookOrFound) {
     EXPECT_EQ(s.call(holes, "replaceItemAt", {t.b, s.number(1)}), kNullObjectAtom);
     EXPECT_EQ(s.call(holes, "removeItemAt", {s.number(2)}), kNullObjectAtom);
 
+    for (Atom nothing : {kNullObjectAtom, velmora::kUndefinedAtom})
+      EXPECT_EQ(lengthOf(s, s.construct("pz.data.DataProvider", {nothing})), 0u)
+          << "null and undefined: empty";
+
     const Atom numbers = s.construct("pz.data.DataProvider");
     EXPECT_EQ(s.text(s.call(numbers, "toString")), "DataProvider []");
     s.call(numbers, "addItem", {s.number(1)});
