@@ -5,11 +5,10 @@
 package pz.data {
     import plumo.events.EventDispatcher;
 
-    // The Array and XML members the bodies call by name, the events they
-    // send, and the texts of the two errors.
-    [Name("RangeError")] [Name("TypeError")] [Name("XML")] [Name("attributes")] [Name("children")]
-    [Name("localName")] [Name("hasSimpleContent")] [Name("dispatchEvent")]
-    [Name(id="as3Join", name="AS3::join")]
+    // The errors, the dispatch and the Array's join the bodies reach by
+    // name, the event and change types they send, the texts of the two
+    // errors and of toString, and the keys of a wrapped item.
+    [Name("RangeError")] [Name("TypeError")] [Name("dispatchEvent")] [Name(id="as3Join", name="AS3::join")]
     [String(id="dataChangeType", value="dataChange")] [String(id="preDataChangeType", value="preDataChange")]
     [String(id="addChange", value="add")] [String(id="removeChange", value="remove")]
     [String(id="removeAllChange", value="removeAll")] [String(id="replaceChange", value="replace")]
