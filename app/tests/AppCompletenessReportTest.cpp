@@ -4,11 +4,14 @@
 // skin or the document class is constructed when the movie places it, so
 // none of those may be a stub; ComponentEvent, FocusManager, the three
 // buttons, the radio button and its group, ScrollEvent, the scroll bar, the
-// scroll pane base and the loader component are complete.
+// scroll pane base, the loader component, the data provider with its
+// events, change types and item records, the list data records and the
+// cell renderer are complete.
 #include "app/appAbc.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <iostream>
 #include <set>
 #include <string>
@@ -25,9 +28,24 @@ const char* const kSkinPrefixes[] = {"Button_",        "CellRenderer_", "RadioBu
 
 // The classes whose every member has its body.
 const char* const kCompleteClasses[] = {
-    "pz.controls.BaseButton",  "pz.controls.LabelButton",      "pz.controls.Button",
-    "pz.controls.RadioButton", "pz.controls.RadioButtonGroup", "pz.events.ScrollEvent",
-    "pz.controls.ScrollBar",   "pz.containers.BaseScrollPane",
+    "pz.controls.BaseButton",
+    "pz.controls.LabelButton",
+    "pz.controls.Button",
+    "pz.controls.RadioButton",
+    "pz.controls.RadioButtonGroup",
+    "pz.events.ScrollEvent",
+    "pz.controls.ScrollBar",
+    "pz.containers.BaseScrollPane",
+    "pz.containers.UILoader",
+    "pz.data.DataProvider",
+    "pz.data.SimpleCollectionItem",
+    "pz.data.TileListCollectionItem",
+    "pz.events.DataChangeEvent",
+    "pz.events.DataChangeType",
+    "pz.events.ListEvent",
+    "pz.controls.listClasses.ListData",
+    "pz.controls.listClasses.TileListData",
+    "pz.controls.listClasses.CellRenderer",
 };
 
 bool isCompleteMember(const std::string& name) {
