@@ -12,8 +12,11 @@
 //
 // Options: 0x1 hints the outline vertically (HintMap.h: blue zones and the
 // horizontal stems on the pixel grid) when the combined matrix does not
-// rotate (its b is 0); other transforms are drawn unhinted. 0x2 (stem
-// darkening) is accepted and not applied yet.
+// rotate (its b is 0); other transforms are drawn unhinted. 0x2 darkens
+// thin stems at small sizes (StemDarkening.h): by amounts from StdVW and the
+// pixel size, each segment is offset outward, the tops raised with the top
+// zones and stems; a glyph wound against the expected orientation is built
+// a second time with its directions reversed.
 //
 // Invariant: the record the caller gets is consistent: on success its words
 // are every segment in order (the buffer reallocated through the memory

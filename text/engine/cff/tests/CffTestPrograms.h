@@ -5,11 +5,25 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace cts::cfftest {
 
 using Code = std::vector<uint8_t>;
+
+inline constexpr const char* kTermesPath =
+    "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf";
+inline constexpr const char* kNotoCjkPath = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+inline std::vector<uint8_t> fileBytes(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Charstring operators the hand-made glyphs use.
+inline constexpr uint8_t kHstem = 1, kRlineto = 5, kEndchar = 14, kRmoveto = 21;
 
 inline Code num(int32_t v) {  // the 5-byte DICT integer, so layouts have fixed sizes
   return {29, uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
@@ -63,6 +77,13 @@ inline Code real(std::initializer_list<uint8_t> nibbles) {
   if (n.size() % 2) n.push_back(0xF);
   for (size_t i = 0; i < n.size(); i += 2) out.push_back(uint8_t(n[i] << 4 | n[i + 1]));
   return out;
+}
+
+// The Top DICT's FontMatrix 1/1024 (exact in every fixed-point form): 12
+// pixels to the em is exactly 768/65536 pixel to the unit.
+inline Code fontMatrix1024() {
+  const Code k = real({0xA, 0, 0, 0, 9, 7, 6, 5, 6, 2, 5});
+  return k + num(0) + num(0) + k + num(0) + num(0) + Code{12, 7};
 }
 
 }  // namespace cts::cfftest
