@@ -17,13 +17,16 @@ constexpr int32_t kSevenTenths = 45875, kThreeTenths = 19661, kSeventeenTenths =
 
 int32_t darkeningSaturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// n / d rounded to nearest, halves away from zero.
+// n / d rounded to nearest, halves away from zero, held to +-2^40 (far
+// outside any 16.16 coordinate, so a sum with one cannot overflow).
 int64_t roundedQuotient(__int128 n, __int128 d) {
   if (d < 0) {
     n = -n;
     d = -d;
   }
-  return int64_t(n >= 0 ? (n + d / 2) / d : (n - d / 2) / d);
+  const __int128 q = n >= 0 ? (n + d / 2) / d : (n - d / 2) / d;
+  constexpr __int128 kReach = __int128(1) << 40;
+  return int64_t(q > kReach ? kReach : q < -kReach ? -kReach : q);
 }
 
 }  // namespace
@@ -59,12 +62,21 @@ DarkeningVector FCM_DarkeningOffset(int32_t dx32, int32_t dy32, int32_t x, int32
 
 bool FCM_JoinOffsetSegments(DarkeningVector a, DarkeningVector u, DarkeningVector b, DarkeningVector v,
                             int32_t limit, DarkeningVector& meet) {
-  // Exact in 128 bits: a + u t = b + v s gives t = ((b - a) x v) / (u x v).
   const __int128 cross = __int128(u.x) * v.y - __int128(u.y) * v.x;
   if (cross == 0) return false;
-  const __int128 num = __int128(int64_t(b.x) - a.x) * v.y - __int128(int64_t(b.y) - a.y) * v.x;
-  int64_t x = int64_t(a.x) + roundedQuotient(__int128(u.x) * num, cross);
-  int64_t y = int64_t(a.y) + roundedQuotient(__int128(u.y) * num, cross);
+  int64_t x, y;
+  if (u.y == 0 && v.x == 0) {  // a horizontal line meeting a vertical one: the common corner
+    x = b.x;
+    y = a.y;
+  } else if (u.x == 0 && v.y == 0) {
+    x = a.x;
+    y = b.y;
+  } else {
+    // Exact in 128 bits: a + u t = b + v s gives t = ((b - a) x v) / (u x v).
+    const __int128 num = __int128(int64_t(b.x) - a.x) * v.y - __int128(int64_t(b.y) - a.y) * v.x;
+    x = int64_t(a.x) + roundedQuotient(__int128(u.x) * num, cross);
+    y = int64_t(a.y) + roundedQuotient(__int128(u.y) * num, cross);
+  }
   const auto snap = [](int64_t& c, int32_t axisValue) {
     if (std::llabs(c - axisValue) <= kSnapTolerance) c = axisValue;
   };
