@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace cts::cfftest {
@@ -17,9 +15,24 @@ inline constexpr const char* kTermesPath =
     "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf";
 inline constexpr const char* kNotoCjkPath = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
-inline std::vector<uint8_t> fileBytes(const char* path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+// The every-glyph tests check every glyph in the default build; under the
+// address sanitizer, every 16th of a large font (Noto Sans CJK's 65,535) and
+// still every glyph of a small one, so they stay seconds long there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr uint32_t kSanitizedSampling = 16;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr uint32_t kSanitizedSampling = 16;
+#else
+inline constexpr uint32_t kSanitizedSampling = 1;
+#endif
+#else
+inline constexpr uint32_t kSanitizedSampling = 1;
+#endif
+// The step between the glyphs a test checks of a font of count glyphs, for
+// a test that takes every step-th glyph of a large font in the default build.
+inline uint32_t glyphStep(uint32_t count, uint32_t step = 1) {
+  return count > 2000 ? step * kSanitizedSampling : 1;
 }
 
 // Charstring operators the hand-made glyphs use.

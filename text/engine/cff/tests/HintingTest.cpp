@@ -82,6 +82,17 @@ TEST(CffHinting, StemsAtTwelvePixelsLandOnWholePixels) {
   EXPECT_EQ(hinted[11], 7 * kPixel);
 }
 
+// Option bit 0x1 clear: every y is its coordinate times the scale, the
+// zones and stems of the glyph notwithstanding.
+TEST(CffHinting, WithoutOptionOneEveryYIsOnlyScaled) {
+  HandFont f(program({barsGlyph()}, {}, blueValues(), fontMatrix1024()));
+  ASSERT_NE(f.outliner, nullptr);
+  std::vector<int32_t> scaled;
+  for (int32_t y : {0, 0, 100, 100, 0, 280, 280, 536, 536, 280, 640, 640, 640}) scaled.push_back(y * 768);
+  EXPECT_EQ(f.ys(0), scaled);
+  EXPECT_NE(f.ys(kOutlineHinting), scaled);
+}
+
 TEST(CffHinting, HintingOffOrRotatedLeavesTheOutline) {
   HandFont f(program({barsGlyph()}, {}, blueValues(), fontMatrix1024()));
   ASSERT_NE(f.outliner, nullptr);
@@ -140,7 +151,7 @@ bool mirrorsOf(const FCM_OutlineRecord& up, const FCM_OutlineRecord& down) {
 TEST(CffHinting, EveryGlyphMovesOnlyItsYDarkensOutwardAndMirrors) {
   for (const char* path : {kTermesPath, kNotoCjkPath}) {
     SCOPED_TRACE(path);
-    const std::vector<uint8_t> bytes = fileBytes(path);
+    const std::vector<uint8_t> bytes = test::readFile(path);
     ASSERT_FALSE(bytes.empty());
     test::OpenFont font(bytes);
     Status status = 0;
@@ -161,7 +172,7 @@ TEST(CffHinting, EveryGlyphMovesOnlyItsYDarkensOutwardAndMirrors) {
         mirrored{12 << 16, 0, 0, -(12 << 16), 0, 0};
     const uint32_t count = FCM_GetOutlinerGlyphCount(plain);
     uint32_t faults = 0, moved = 0;
-    const uint32_t step = count > 2000 ? 7 : 1;  // every seventh glyph of the large font
+    const uint32_t step = glyphStep(count, 7);  // every seventh glyph of the large font
     for (uint32_t g = 0; g < count; g += step) {
       Status s = 0;
       FCM_GetGlyphOutline(plain, s, g, upright, a);

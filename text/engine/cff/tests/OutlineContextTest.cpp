@@ -5,9 +5,6 @@
 // then holds what a large one holds.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "text/engine/cff/GlyphOutliner.h"
 #include "text/engine/cff/tests/CffTestPrograms.h"
 #include "text/engine/font/tests/FontTestSupport.h"
@@ -95,9 +92,7 @@ TEST(CffProgram, AcceptsAnFDArrayOf256FontsAndRefuses257) {
 
 struct Termes {
   Termes() {
-    std::ifstream file("/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf",
-                       std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    bytes = test::readFile(cfftest::kTermesPath);
     source = FCM_NewMemorySource(&heap.services, status, bytes.data(), uint32_t(bytes.size()), 0);
     font = FCM_NewFont(&heap.services, status, source, 0);
     outliner = FCM_NewGlyphOutliner(&heap.services, status, font, &heap.services, 2, 0);
