@@ -589,8 +589,14 @@ void FCM_GetGlyphOutline(FCM_GlyphOutliner* o, Status& status, uint32_t glyph, c
     return fail(o->status);
   }
   if (!o->buffer.finish()) return fail(o->status);
-  record.penX = outlineSaturate(int64_t(t.tx) + mul16(width, m[0]));
-  record.penY = outlineSaturate(int64_t(t.ty) + mul16(width, m[1]));
+  // The advance keeps its fraction along an upright or quarter-turned
+  // baseline (sub-pixel placement); the other direction, and both under any
+  // other rotation, go to whole pixels.
+  const auto whole = [](int64_t v) { return (v + 0x8000) & ~int64_t(0xFFFF); };
+  const bool snapX = t.b != 0, snapY = t.b == 0 || t.a != 0;
+  const int64_t advanceX = mul16(width, m[0]), advanceY = mul16(width, m[1]);
+  record.penX = outlineSaturate(int64_t(t.tx) + (snapX ? whole(advanceX) : advanceX));
+  record.penY = outlineSaturate(int64_t(t.ty) + (snapY ? whole(advanceY) : advanceY));
   if (o->buffer.hasBox()) {
     o->buffer.box(record);
   } else {

@@ -46,6 +46,9 @@ struct FCM_GlyphTransform {
 
 struct FCM_OutlineRecord {
   int32_t xMin, yMin, xMax, yMax;
+  // Translation + advance: the advance's fraction is kept along an upright
+  // or quarter-turned baseline, whole pixels in the other direction and
+  // under any other rotation.
   int32_t penX, penY;
   uint32_t moves, lines, quadratics, cubics;
   uint32_t wordCount;

@@ -189,6 +189,32 @@ TEST(CffOutlineContext, AnEmptyGlyphHasNoWordsAndItsAdvance) {
   EXPECT_EQ(record.penY, 0);
 }
 
+// The space's advance (250 units) along a rotated baseline lands on whole
+// pixels; upright and a quarter turn keep the fraction along the baseline.
+TEST(CffOutlineContext, RotatedAdvancesLandOnWholePixels) {
+  Termes t;
+  ASSERT_NE(t.outliner, nullptr);
+  struct Row {
+    FCM_GlyphTransform transform;
+    int32_t penX, penY;  // 1/65536 pixel
+  };
+  const int32_t k = int32_t(8.5 * 65536);
+  const Row rows[] = {
+      {{k, k, -k, k, 0, 0}, 2 << 16, 2 << 16},                      // 2.125 each way
+      {{k, k, -k, k, 1 << 15, 0}, (2 << 16) + (1 << 15), 2 << 16},  // the translation is kept
+      {{0, 12 << 16, -(12 << 16), 0, 0, 0}, 0, 786 * 250},          // a quarter turn: 2.9983
+      {{12 << 16, 0, 0, 12 << 16, 0, 0}, 786 * 250, 0},             // upright
+  };
+  for (const Row& r : rows) {
+    FCM_OutlineRecord record;
+    Status s = 0;
+    t.outline(t.glyph(' '), r.transform, s, record);
+    EXPECT_EQ(s, 0u);
+    EXPECT_EQ(record.penX, r.penX) << r.transform.a << " " << r.transform.b;
+    EXPECT_EQ(record.penY, r.penY) << r.transform.a << " " << r.transform.b;
+  }
+}
+
 TEST(CffOutlineContext, ASmallBufferIsReallocatedToTheWholeOutline) {
   Termes t;
   ASSERT_NE(t.outliner, nullptr);
