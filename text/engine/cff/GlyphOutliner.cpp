@@ -101,7 +101,9 @@ class OutlineBuffer {
       yMax_ = std::max(yMax_, pts[i].y);
     }
     const Point e = pts[n - 1];
-    area_ += (int64_t(last_.x) * e.y - int64_t(e.x) * last_.y) >> 16;
+    // Only the sign matters: a hostile outline's sum saturates, never wraps.
+    const int64_t term = (int64_t(last_.x) * e.y - int64_t(e.x) * last_.y) >> 16;
+    if (__builtin_add_overflow(area_, term, &area_)) area_ = term < 0 ? INT64_MIN : INT64_MAX;
     last_ = e;
   }
   void cubicAsQuadratics(Point p0, Point p1, Point p2, Point p3);
