@@ -256,7 +256,8 @@ struct Darkening {
 // The path builder: the charstring's font-unit points through the combined
 // matrix into device space. With hinting on and no rotation (the matrix's
 // b is 0) y goes through the hint map, whose scale is d's magnitude, and
-// then d's sign; x is only transformed. With darkening each segment is
+// then d's sign; x is only transformed. Under a quarter turn (a and d 0) y
+// goes through the map at c's magnitude into device x. With darkening each segment is
 // offset in character space by its direction and held back until the next
 // one shows where the two meet.
 class PathBuilder final : public FCM_PathSink {
@@ -265,12 +266,15 @@ class PathBuilder final : public FCM_PathSink {
               const FCM_CffPrivate* hinting, Darkening darkening)
       : buffer_(buffer),
         translation_(translation),
-        hinting_(hinting != nullptr && matrix[1] == 0),
+        quarterTurn_(matrix[0] == 0 && matrix[3] == 0),
+        hinting_(hinting != nullptr && (matrix[1] == 0 || quarterTurn_)),
         darkening_(darkening),
         topRaise_(outlineSaturate(2 * int64_t(darkening.y))),
         miterLimit_(outlineSaturate(2 * std::max(std::llabs(darkening.x), std::llabs(darkening.y)))) {
     std::memcpy(m_, matrix, sizeof m_);
-    if (hinting_) FCM_BuildBlueZones(zones_, *hinting, m_[3] < 0 ? -m_[3] : m_[3], topRaise_);
+    // The scale of character y: d's, or c's under a quarter turn (y turns into device x).
+    const int32_t yScale = quarterTurn_ ? m_[2] : m_[3];
+    if (hinting_) FCM_BuildBlueZones(zones_, *hinting, yScale < 0 ? -yScale : yScale, topRaise_);
   }
   void hints(const FCM_Stem* stems, uint32_t count, const uint8_t* mask, uint32_t maskBits) override {
     if (!hinting_) return;
@@ -431,6 +435,9 @@ class PathBuilder final : public FCM_PathSink {
       mapPending_ = false;
     }
     const int64_t mapped = map_.map(y);
+    if (quarterTurn_)
+      return {outlineSaturate((m_[2] < 0 ? -mapped : mapped) + translation_.x),
+              outlineSaturate(((int64_t(x) * m_[1] + 0x8000) >> 16) + translation_.y)};
     return {dx, outlineSaturate((m_[3] < 0 ? -mapped : mapped) + translation_.y)};
   }
   OutlineBuffer& buffer_;
@@ -439,6 +446,7 @@ class PathBuilder final : public FCM_PathSink {
   Point start_{}, current_{};
   Point characterStart_{}, characterCurrent_{};
   bool open_ = false;
+  bool quarterTurn_;  // x into device y and y into device x, nothing else
   bool hinting_;
   bool mapPending_ = true;
   bool hasMask_ = false;

@@ -12,7 +12,8 @@
 //
 // Options: 0x1 hints the outline vertically (HintMap.h: blue zones and the
 // horizontal stems on the pixel grid) when the combined matrix does not
-// rotate (its b is 0); other transforms are drawn unhinted. 0x2 darkens
+// rotate (its b is 0) or turns by a quarter (its a and d are 0: the font's
+// y is the device's x); other rotations are drawn unhinted. 0x2 darkens
 // thin stems at small sizes (StemDarkening.h): by amounts from StdVW and the
 // pixel size, each segment is offset outward, the tops raised with the top
 // zones and stems; a glyph wound against the expected orientation is built

@@ -36,8 +36,8 @@ struct HandFont {
       : font(test::buildFont(test::withTables({{"CFF ", cff}}), 0x4F54544F)),
         outliner(FCM_NewGlyphOutliner(&font.heap.services, status, font.font, &font.heap.services, 2, 0)) {}
   ~HandFont() { FCM_FreeGlyphOutliner(outliner); }
-  // The y of each move and line end, in 1/65536 pixel.
-  std::vector<int32_t> ys(uint32_t options, const FCM_GlyphTransform& t = {12 << 16, 0, 0, 12 << 16, 0, 0}) {
+  // Each move and line end (x, y), in 1/65536 pixel.
+  std::vector<std::pair<int32_t, int32_t>> points(uint32_t options, const FCM_GlyphTransform& t) {
     Status s = 0;
     FCM_SetOutlinerOptions(outliner, s, options);
     FCM_OutlineRecord record{};
@@ -45,9 +45,16 @@ struct HandFont {
     record.words = static_cast<uint32_t*>(font.heap.services.allocate(&font.heap.services, record.capacity));
     FCM_GetGlyphOutline(outliner, s, 0, t, record);
     EXPECT_EQ(s, 0u);
-    std::vector<int32_t> out;
-    for (uint32_t at = 0; at + 2 < record.wordCount; at += 3) out.push_back(int32_t(record.words[at + 2]));
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (uint32_t at = 0; at + 2 < record.wordCount; at += 3)
+      out.emplace_back(int32_t(record.words[at + 1]), int32_t(record.words[at + 2]));
     font.heap.services.release(&font.heap.services, record.words);
+    return out;
+  }
+  // The y of each move and line end.
+  std::vector<int32_t> ys(uint32_t options, const FCM_GlyphTransform& t = {12 << 16, 0, 0, 12 << 16, 0, 0}) {
+    std::vector<int32_t> out;
+    for (const auto& p : points(options, t)) out.push_back(p.second);
     return out;
   }
 
@@ -93,12 +100,19 @@ TEST(CffHinting, WithoutOptionOneEveryYIsOnlyScaled) {
   EXPECT_NE(f.ys(kOutlineHinting), scaled);
 }
 
-TEST(CffHinting, HintingOffOrRotatedLeavesTheOutline) {
+// A quarter turn hints the font's y into device x: the turned outline is the
+// upright hinted one turned. Any other rotation is left unhinted.
+TEST(CffHinting, AQuarterTurnIsHintedOtherRotationsAreNot) {
   HandFont f(program({barsGlyph()}, {}, blueValues(), fontMatrix1024()));
   ASSERT_NE(f.outliner, nullptr);
-  // A quarter turn (b is not 0) is not hinted.
-  const FCM_GlyphTransform turned{0, 12 << 16, -(12 << 16), 0, 0, 0};
-  EXPECT_EQ(f.ys(kOutlineHinting, turned), f.ys(0, turned));
+  const FCM_GlyphTransform upright{12 << 16, 0, 0, 12 << 16, 0, 0}, turned{0, 12 << 16, -(12 << 16), 0, 0, 0};
+  std::vector<std::pair<int32_t, int32_t>> expected;
+  for (const auto& [x, y] : f.points(kOutlineHinting, upright)) expected.emplace_back(-y, x);
+  EXPECT_EQ(f.points(kOutlineHinting, turned), expected);
+  EXPECT_NE(f.points(kOutlineHinting, turned), f.points(0, turned));
+  const int32_t k = int32_t(8.5 * 65536);
+  const FCM_GlyphTransform slanted{k, k, -k, k, 0, 0};
+  EXPECT_EQ(f.points(kOutlineHinting, slanted), f.points(0, slanted));
   EXPECT_NE(f.ys(kOutlineHinting), f.ys(0));
   // Without zones or stems the map is the plain scale.
   HandFont bare(
