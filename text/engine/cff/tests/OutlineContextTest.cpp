@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "text/engine/cff/GlyphOutliner.h"
+#include "text/engine/cff/HintMap.h"
 #include "text/engine/cff/tests/CffTestPrograms.h"
 #include "text/engine/font/tests/FontTestSupport.h"
 
@@ -35,13 +36,21 @@ Opened openProgram(const Code& bytes) {
   return o;
 }
 
-TEST(CffPrivate, KeepsTheFirstFourteenBlueValuesAsSums) {
+TEST(CffPrivate, KeepsTheFirstFourteenBlueValuesAsSumsInSevenZones) {
   Code blues;
   for (int i = 0; i < 16; ++i) blues = blues + num(10);
   const Opened o = openProgram(program({{14}}, {}, blues + Code{6}));
   ASSERT_EQ(o.status, 0u);
   ASSERT_EQ(o.priv.blueCount, 14u);
   for (uint32_t i = 0; i < 14; ++i) EXPECT_EQ(o.priv.blueValues[i], int32_t(10 * (i + 1)) << 16) << i;
+  // Eight pairs given, seven zones made: the baseline zone and six top zones.
+  BlueZones zones;
+  FCM_BuildBlueZones(zones, o.priv, 768);
+  ASSERT_EQ(zones.count, 7u);
+  EXPECT_FALSE(zones.zones[0].isTop);
+  EXPECT_TRUE(zones.zones[6].isTop);
+  EXPECT_EQ(zones.zones[6].bottom, 130 << 16);
+  EXPECT_EQ(zones.zones[6].top, 140 << 16);
 }
 
 TEST(CffPrivate, RealOperandsKeepTheirPrecision) {
