@@ -420,7 +420,10 @@ class PathBuilder final : public FCM_PathSink {
     contourStarted_ = false;
     if (pending_) join(segment_, first_.start, first_.in);
     pending_ = false;
-    connect(first_.start);
+    // Back to the device point the move had: a hint mask since then may map
+    // the same character point elsewhere.
+    if (current_.x != start_.x || current_.y != start_.y) buffer_.line(start_);
+    current_ = start_;
   }
 
   Point deviceOf(DarkeningVector p) { return device(p.x, p.y); }

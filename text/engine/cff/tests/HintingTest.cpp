@@ -157,10 +157,25 @@ bool mirrorsOf(const FCM_OutlineRecord& up, const FCM_OutlineRecord& down) {
   return true;
 }
 
+// Every contour ends where its move put it (the last segment's end point).
+bool contoursClose(const FCM_OutlineRecord& r) {
+  uint32_t move = 0, last = 0;
+  for (uint32_t at = 0; at < r.wordCount;) {
+    const uint32_t points = r.words[at] == kOutlineCubic ? 3 : r.words[at] == kOutlineQuadratic ? 2 : 1;
+    if (r.words[at] == kOutlineMove) {
+      if (at != 0 && (r.words[move] != r.words[last] || r.words[move + 1] != r.words[last + 1])) return false;
+      move = at + 1;
+    }
+    last = at + 2 * points - 1;
+    at += 1 + 2 * points;
+  }
+  return r.wordCount == 0 || (r.words[move] == r.words[last] && r.words[move + 1] == r.words[last + 1]);
+}
+
 // Hinting moves only y (where the plain and hinted outlines have the same
 // segments: either may close a contour by a zero-length line that the other
 // does not); darkening (with hinting) widens every drawn glyph and narrows
-// none on either side; both mirror
+// none on either side, each darkened contour ending at its move; both mirror
 // exactly under a mirrored transform.
 TEST(CffHinting, EveryGlyphMovesOnlyItsYDarkensOutwardAndMirrors) {
   for (const char* path : {kTermesPath, kNotoCjkPath}) {
@@ -211,10 +226,12 @@ TEST(CffHinting, EveryGlyphMovesOnlyItsYDarkensOutwardAndMirrors) {
       const bool grows = a.wordCount == 0
                              ? d.wordCount == 0
                              : d.xMin <= a.xMin && d.xMax >= a.xMax && d.xMax - d.xMin > a.xMax - a.xMin;
-      if ((s != 0 || !onlyY || !grows || !mirrorsOf(b, m) || !mirrorsOf(d, dm)) && ++faults <= 5)
+      const bool closes = contoursClose(d);
+      if ((s != 0 || !onlyY || !grows || !closes || !mirrorsOf(b, m) || !mirrorsOf(d, dm)) && ++faults <= 5)
         ADD_FAILURE() << "glyph " << g << " status " << std::hex << s << std::dec << " only y " << onlyY
-                      << " grows " << grows << " mirrors " << mirrorsOf(b, m) << " " << mirrorsOf(d, dm)
-                      << " box " << a.xMin << ".." << a.xMax << " darkened " << d.xMin << ".." << d.xMax;
+                      << " grows " << grows << " closes " << closes << " mirrors " << mirrorsOf(b, m) << " "
+                      << mirrorsOf(d, dm) << " box " << a.xMin << ".." << a.xMax << " darkened " << d.xMin
+                      << ".." << d.xMax;
     }
     EXPECT_EQ(faults, 0u);
     EXPECT_GT(moved, 0u);
