@@ -63,6 +63,7 @@ namespace host {
 
 class FrameSink;
 class ZVPlayer;
+class ZVStageView;
 class RuntimeCallout;
 
 // What the layers that the assembly does not run would answer for the
@@ -177,6 +178,8 @@ class PlayerAssembly {
   // The player and its shown list once loaded (null before).
   ZVPlayer* player() const;
   player::DisplayList* list() const;
+  // The stage view that shows the list (null before load).
+  ZVStageView* stageView() const;
   gc::GC* collector() const;
   // The played movie's one security context (null before load).
   player::SecurityContext* movieContext() const;
