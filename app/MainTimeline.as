@@ -13,7 +13,7 @@ package Tidewell_plm {
     import plumo.utils.Dictionary;
     import pz.controls.Button;
 
-    [Name("stop")] [Name("gotoAndStop")] [Name("addFrameScript")] [Name("CLICK")]
+    [Name("stop")] [Name("gotoAndStop")] [Name("x")] [Name("addFrameScript")] [Name("CLICK")]
     [Name(id="plumoMouseEvent", name="public(\"plumo.events\")::MouseEvent")]
     [Name(id="timelineKey", kind="multinamelate")]
     [Name("emphasized")] [Name("label")] [Name("labelPlacement")] [Name("selected")] [Name("toggle")]

@@ -166,6 +166,9 @@ class HeadlessHostPlayer {
   ZVPlayer* hostPlayer() const;
   // The assembly's text services slot once loaded (null before).
   cts::CoreServicesSlot* textServices() const;
+  // The stage view that shows the player's stage and queues the touches
+  // of the window on the player (null before load).
+  ZVStageView* stageView() const;
   // Runs use on the player inside its heap entry (nothing before load).
   void usePlayer(const std::function<void(CorePlayer&)>& use);
 

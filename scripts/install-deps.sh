@@ -36,7 +36,7 @@ packages=(
   pango1.0-tools  # pango-view: the reference of the text-field word-wrap test
   fontconfig  # fc-match, fc-query and fc-pattern: the references of the device fonts' tests
   libjpeg62-turbo-dev  # the application movie's JPEG backgrounds and the image decoders
-  python3-pil  # decodes the application movie's bitmaps in its structural test
+  python3-pil  # decodes the application movie's bitmaps in its structural test; draws the loader component's test pictures
   python3-fonttools fonts-dejavu-core  # the font-definition tests read DejaVu outlines and kerning; feaLib compiles the layout tests' fixture fonts
   libharfbuzz-bin  # hb-shape: the reference of the OpenType lookups on installed fonts
   libfreetype-dev  # the glyph core's tests read DejaVu outlines with FreeType; the host's device fonts
@@ -52,6 +52,7 @@ packages=(
   libegl-dev  # the hardware engine's OpenGL ES 1 context through EGL (Mesa's)
   xvfb xauth  # xvfb-run: the windowed program's tests on a virtual display
   tshark wireshark-common  # tshark and text2pcap: the independent decoder of the RTMP chunk writer's output
+  libnginx-mod-rtmp  # nginx with its RTMP module: the loopback media server of the RTMP handshake and connection tests
 )
 
 missing=()

@@ -2,9 +2,9 @@
 // screens: the constructor (the weak-keyed parameter guard, the base, one
 // addFrameScript of the fifteen frame scripts), the menu's frame script
 // with the two menu buttons' component parameters, the month list's and
-// the about page's frame scripts, and the click handlers that go to
-// another frame. The day lists' frame scripts only stop the month's detail
-// clip until the day-list screen is written.
+// the about page's frame scripts, and the month list's click handlers. The
+// day lists' members are templates (DayListBodies.h, DayPageBodies.h) that
+// the bindings timeline_declaration writes instantiate for each month.
 //
 // Invariant: every listener is registered with addEventListener(CLICK,
 // this.handler) and its defaults, on the instance the variable holds when
@@ -13,17 +13,10 @@
 // runs the target frame's script before it returns.
 #include "app/Months.h"
 #include "app/appAbc.h"
+#include "app/bodies/TimelineCalls.h"
 #include "app/components/bodies/ComponentBodies.h"
-#include "library/builtin/bodies/BuiltinBodies.h"
-#include "vm/abc/MethodEnv.h"
-#include "vm/abc/aot/convention/AotCompiled.h"
-#include "vm/abc/aot/convention/AotCompiledCalls.h"
-#include "vm/abc/aot/helpers/AotCallHelpers.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
 #include "vm/abc/aot/helpers/AotKeyedHelpers.h"
-#include "vm/abc/aot/helpers/AotPropertyHelpers.h"
-#include "vm/core/objects/ScriptObject.h"
-#include "vm/core/runtime/AvmCore.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora::abc::app {
@@ -33,30 +26,10 @@ namespace {
 using builtin::blockString;
 using components::absent;
 
-// this.name, read by name.
-Atom member(MethodEnv* env, ScriptObject* self, uint32_t name) { return aotGetPropertyAtom(env, name, self); }
-
-// The receiver's method called with the atoms; what it returns is dropped.
-template <class... A>
-void callAtoms(MethodEnv* env, uint32_t name, Atom receiver, A... values) {
-  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, A...>();
-  aotCallPropertyVoidOnAtom(env, name, receiver, kSig, aotValues<kSig>(receiver, values...).data());
-}
-
-void gotoAndStop(MethodEnv* env, ScriptObject* self, int32_t frame) {
-  callAtoms(env, mn::gotoAndStop, self->asAtom(), env->core()->intToAtom(frame));
-}
-
-// button.addEventListener(MouseEvent.CLICK, this.handler): the type read
-// from the class constant, the handler a method closure of this instance.
-// A null button throws TypeError 1009 from the call.
-void onClick(MethodEnv* env, ScriptObject* self, uint32_t button, uint32_t handler) {
-  const Atom target = member(env, self, button);
-  const Atom mouseEvent =
-      builtin::getProperty(env, mn::plumoMouseEvent, builtin::findDefinition(env, mn::plumoMouseEvent));
-  const Atom type = builtin::getProperty(env, mn::CLICK, mouseEvent);
-  callAtoms(env, mn::addEventListener, target, type, member(env, self, handler));
-}
+using timeline::callAtoms;
+using timeline::gotoAndStop;
+using timeline::member;
+using timeline::onClick;
 
 // B.componentInspectorSetting = on, the name given as text, any Error
 // caught and dropped.
@@ -95,11 +68,6 @@ void applyButtonParameters(MethodEnv* env, ScriptObject* self, uint32_t buttonNa
   };
   for (const auto& p : parameters) aotSetPropertyAtomOnAtom(env, p.name, button, p.value);
   inspector(env, button, false);
-}
-
-// The script of month N's day list: the month's detail clip stopped.
-void stopDetailClip(MethodEnv* env, ScriptObject* self, uint32_t clip) {
-  callAtoms(env, mn::stop, member(env, self, clip));
 }
 
 }  // namespace
@@ -175,7 +143,7 @@ Atom Methods::MainTimeline_abtus(MethodEnv* env, ScriptObject* self, ScriptObjec
 Atom Methods::MainTimeline_frame2(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   onClick(env, self, mn::MainTimeline_back_btn, mn::MainTimeline_backtomain);
-#define TIDEWELL_LISTEN(n, button, handler, frame, days, prefix, shortName) \
+#define TIDEWELL_LISTEN(n, button, handler, frame, days, prefix, shortName, suffix) \
   onClick(env, self, mn::MainTimeline_##button, mn::MainTimeline_##handler);
   TIDEWELL_MONTHS(TIDEWELL_LISTEN)
 #undef TIDEWELL_LISTEN
@@ -188,7 +156,7 @@ Atom Methods::MainTimeline_backtomain(MethodEnv* env, ScriptObject* self, Script
   return kAtomUndefined;
 }
 
-#define TIDEWELL_MONTH_HANDLER(n, button, handler, frame, days, prefix, shortName)          \
+#define TIDEWELL_MONTH_HANDLER(n, button, handler, frame, days, prefix, shortName, suffix)  \
   Atom Methods::MainTimeline_##handler(MethodEnv* env, ScriptObject* self, ScriptObject*) { \
     AOT_METHOD_FRAME_CHECKED(env, self);                                                    \
     gotoAndStop(env, self, frame);                                                          \
@@ -196,17 +164,6 @@ Atom Methods::MainTimeline_backtomain(MethodEnv* env, ScriptObject* self, Script
   }
 TIDEWELL_MONTHS(TIDEWELL_MONTH_HANDLER)
 #undef TIDEWELL_MONTH_HANDLER
-
-// ---- frames 3 to 14: the day lists, for now their detail clips stopped ----
-
-#define TIDEWELL_DAY_LIST_SCRIPT(n, button, handler, frame, days, prefix, shortName) \
-  Atom Methods::MainTimeline_frame##frame(MethodEnv* env, ScriptObject* self) {      \
-    AOT_METHOD_FRAME_CHECKED(env, self);                                             \
-    stopDetailClip(env, self, mn::MainTimeline_days_details_##shortName##_mov);      \
-    return kAtomUndefined;                                                           \
-  }
-TIDEWELL_MONTHS(TIDEWELL_DAY_LIST_SCRIPT)
-#undef TIDEWELL_DAY_LIST_SCRIPT
 
 // ---- frame 15: the about page ----
 

@@ -3,11 +3,16 @@
 // symbol classes runs every script initializer and class initializer, and a
 // skin or the document class is constructed when the movie places it, so
 // none of those may be a stub; ComponentEvent, FocusManager, the three
-// buttons, the radio button and its group are complete.
+// buttons, the radio button and its group, ScrollEvent, the scroll bar, the
+// scroll pane base, the loader component, the data provider with its
+// events, change types and item records, the list data records, the cell
+// renderer, and the document class with all its frame scripts and handlers
+// are complete.
 #include "app/appAbc.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <iostream>
 #include <set>
 #include <string>
@@ -22,10 +27,30 @@ const char* const kSkinPrefixes[] = {"Button_",        "CellRenderer_", "RadioBu
                                      "ScrollArrowUp_", "ScrollBar_",    "ScrollThumb_", "ScrollTrack_",
                                      "TileList_",      "focusRectSkin"};
 
-// The buttons' classes and the radio button's group, complete.
-bool isButtonMember(const std::string& name) {
-  for (const char* cls : {"pz.controls.BaseButton", "pz.controls.LabelButton", "pz.controls.Button",
-                          "pz.controls.RadioButton", "pz.controls.RadioButtonGroup"})
+// The classes whose every member has its body.
+const char* const kCompleteClasses[] = {
+    "pz.controls.BaseButton",
+    "pz.controls.LabelButton",
+    "pz.controls.Button",
+    "pz.controls.RadioButton",
+    "pz.controls.RadioButtonGroup",
+    "pz.events.ScrollEvent",
+    "pz.controls.ScrollBar",
+    "pz.containers.BaseScrollPane",
+    "pz.containers.UILoader",
+    "pz.data.DataProvider",
+    "pz.data.SimpleCollectionItem",
+    "pz.data.TileListCollectionItem",
+    "pz.events.DataChangeEvent",
+    "pz.events.DataChangeType",
+    "pz.events.ListEvent",
+    "pz.controls.listClasses.ListData",
+    "pz.controls.listClasses.TileListData",
+    "pz.controls.listClasses.CellRenderer",
+};
+
+bool isCompleteMember(const std::string& name) {
+  for (const char* cls : kCompleteClasses)
     if (name.starts_with(std::string(cls) + "/") || name.starts_with(std::string(cls) + "$")) return true;
   return false;
 }
@@ -49,7 +74,8 @@ TEST(AppCompletenessReport, ListsUnwrittenMethodsAndKeepsWhatBindingRunsCompiled
     const bool initializer = name.ends_with("$init") || name.ends_with("$cinit");
     if (initializer) ++initializers;
     if (!initializer && !isSkinMember(name) && !name.starts_with("pz.events.ComponentEvent") &&
-        !name.starts_with("pz.managers.FocusManager") && !isButtonMember(name))
+        !name.starts_with("pz.managers.FocusManager") && !isCompleteMember(name) &&
+        !name.starts_with("Tidewell_plm.MainTimeline"))
       continue;
     EXPECT_FALSE(stub.count(i)) << "#" << i << " " << name << " has its body";
     EXPECT_TRUE(a::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " " << name;

@@ -360,6 +360,9 @@ ZVPlayer* PlayerAssembly::player() const {
 player::DisplayList* PlayerAssembly::list() const {
   return m_parts->services ? m_parts->services->list() : nullptr;
 }
+ZVStageView* PlayerAssembly::stageView() const {
+  return m_parts->services ? m_parts->services->stageSurface() : nullptr;
+}
 gc::GC* PlayerAssembly::collector() const { return m_parts->collector; }
 cts::CoreServicesSlot* PlayerAssembly::textServices() const { return m_parts->textServices.get(); }
 

@@ -37,7 +37,7 @@ class WindowPlatform;
 }  // namespace coreplayer
 namespace player {
 class ASyncHost;
-class CoreSoundMix;
+class SoundStarter;
 class DisplayList;
 class DrawHost;
 class PlayerClock;
@@ -66,6 +66,7 @@ namespace host {
 
 class FrameSink;
 class ZVPlayer;
+class ZVStageView;
 class RuntimeCallout;
 
 // What the layers that the assembly does not run would answer for the
@@ -81,7 +82,7 @@ class PlayerNeighbours {
   virtual uintptr_t timelineVariable(player::ScriptThread* /*timeline*/, const char* /*name*/) { return 2; }
   virtual bool valueIsTrue(uintptr_t /*value*/) { return false; }
   virtual bool scriptButtonMode(gc::RCObject* /*object*/) { return false; }
-  virtual player::CoreSoundMix* soundMix() { return nullptr; }
+  virtual player::SoundStarter* soundMix() { return nullptr; }
 };
 
 // A key record: pressed or released, its key code, the character it
@@ -181,6 +182,8 @@ class PlayerAssembly {
   // memory abort let the player go).
   ZVPlayer* player() const;
   player::DisplayList* list() const;
+  // The stage view that shows the list (null before load).
+  ZVStageView* stageView() const;
   // The collector (null before load, and once an aborted player was let go).
   gc::GC* collector() const;
   // The layout core's services and lock, over the heap and the text

@@ -9,8 +9,8 @@
 // button drawn against rsvg-convert, and RadioButton with its group: the
 // events of a click, membership, the registry, the arrow keys and Tab.
 //
-// Events are heard by an Array's own push bound to it (the AS3 method read
-// as a closure), so each event the button sends is kept in order.
+// Events are heard by an Array's own push bound to it (ComponentProbes.h),
+// so each event the button sends is kept in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include "app/appAbc.h"
 #include "app/movie/embedded/EmbeddedMovie.h"
 #include "binding/core/PlayerToplevel.h"
+#include "host/tests/ComponentProbes.h"
 #include "host/tests/ScriptHarness.h"
 #include "tools/moviewriter/Movie.h"
 #include "vm/core/names/Multiname.h"
@@ -45,6 +46,7 @@ using velmora::Atom;
 using velmora::kFalseAtom;
 using velmora::kNullObjectAtom;
 using velmora::kTrueAtom;
+using namespace probes;
 
 constexpr int32_t kWidth = 320, kHeight = 200;
 
@@ -76,15 +78,7 @@ std::vector<uint8_t> buttonMovie() {
   mw::Movie m(10, {0, kWidth * 20, 0, kHeight * 20}, 200.0);
   m.add(mw::fileAttributes(mw::ActionScript3));
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
-  const auto sprite = [&](int32_t w, int32_t h) {
-    mw::ShapeDef box;
-    box.rectangle({0, w * 20, 0, h * 20}, box.addFill(mw::FillStyle::solid({0, 0, 200, 255})));
-    const uint16_t shape = m.defineShape(box, 3);
-    mw::Timeline frames;
-    frames.place(1, shape);
-    frames.showFrame();
-    return m.defineSprite(frames);
-  };
+  const auto sprite = [&](int32_t w, int32_t h) { return rectangleSprite(m, w, h); };
   std::vector<mw::Symbol> symbols;
   const uint16_t button = sprite(100, 22);
   symbols.push_back({button, "pz.controls.Button"});
@@ -102,33 +96,6 @@ std::vector<uint8_t> buttonMovie() {
   return m.fws();
 }
 
-velmora::ScriptObject* object(Atom value) {
-  return static_cast<velmora::ScriptObject*>(velmora::atomPtr(value));
-}
-double number(Atom value) { return velmora::atomToNumber(value); }
-Atom slotOf(Atom o, uint32_t slotId) { return object(o)->getSlotAtom(slotId - 1); }
-std::string className(Atom value) {
-  if (velmora::atomIsNull(value)) return "null";
-  return velmora::toUtf8String(object(value)->traits()->name());
-}
-
-// A new Array and its AS3 push bound to it: a listener keeping every event.
-struct Heard {
-  Atom list;
-  Atom push;
-};
-Heard newHeard(ScriptAccess& s) {
-  const Atom list = s.construct("Array");
-  velmora::AvmCore* core = s.toplevel()->core();
-  velmora::Namespace* as3 =
-      core->internNamespace(core->newNamespace(core->internLatin1("urn:plumo:as3:builtin")));
-  const velmora::Multiname name(as3, core->internLatin1("push"));
-  velmora::VTable* vtable = object(list)->vtable;
-  return {list, vtable->toplevel()->getPropertyByBinding(list, &name, vtable)};
-}
-
-int32_t lengthOf(ScriptAccess& s, Atom list) { return velmora::atomToInt32(s.get(list, "length")); }
-
 Atom child(ScriptAccess& s, const char* name) {
   return s.call(s.document(), "getChildByName", {s.string(name)});
 }
@@ -138,11 +105,6 @@ std::string stateOf(ScriptAccess& s, Atom button) {
   return velmora::atomIsNull(state) ? "null" : s.text(state);
 }
 std::string skinOf(Atom button) { return className(slotOf(button, app::slot::BaseButton_background)); }
-
-bool flagged(ScriptAccess& s, Atom component, const char* kind) {
-  velmora::ScriptObject* flags = object(slotOf(component, app::slot::UIComponent_invalidHash));
-  return velmora::atomToBoolean(flags->getAtomProperty(s.string(kind)));
-}
 
 // A pointer event of the type at the target, as the player sends it.
 void pointer(ScriptAccess& s, Atom target, const char* type) {
@@ -154,27 +116,12 @@ void key(ScriptAccess& s, Atom target, const char* type, int32_t keyCode) {
                       {s.string(type), kTrueAtom, kFalseAtom, s.number(0), s.number(keyCode)})});
 }
 
-// x, y, width and height of a display object.
-std::vector<double> boxOf(ScriptAccess& s, Atom o) {
-  return {number(s.get(o, "x")), number(s.get(o, "y")), number(s.get(o, "width")),
-          number(s.get(o, "height"))};
-}
-
 // A new button of the class, sized.
 Atom newButton(ScriptAccess& s, const char* cls, double w, double h) {
   const Atom b = s.construct(cls);
   s.call(b, "setSize", {s.number(w), s.number(h)});
   return b;
 }
-// The target's events of the type heard in a new list, kept on the
-// document under the name.
-Atom hear(ScriptAccess& s, Atom target, const char* type, const char* keptAs) {
-  const Heard heard = newHeard(s);
-  s.call(target, "addEventListener", {s.string(type), heard.push});
-  s.set(s.document(), keptAs, heard.list);
-  return heard.list;
-}
-
 class ButtonPlay : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -5,9 +5,9 @@
 // event built with a key code and the Shift key where the player's step
 // carries none). What the manager registered is seen through the order
 // that Tab visits; labels are the objects' names, "-" for no focus.
-// The form is the document, not the stage: the assembled player's Stage has
-// no children and the document no parent, so a manager on the stage finds
-// nothing. The player sends "added", "removed" and "focusIn" itself. A
+// The form is the document (the stage's one child), so the rules for "the
+// root" apply to it. The player sends "added", "removed" and "focusIn"
+// itself. A
 // Sprite takes part in the tab order through buttonMode (its tabEnabled
 // default).
 #include <gtest/gtest.h>
@@ -181,6 +181,27 @@ TEST_F(FocusManagerPlay, ATabIndexChangeRebuildsTheOrder) {
   });
 }
 
+// tabChildren false on a container below the root hides its subtree; on
+// the root it hides nothing; toggling it while the manager runs registers
+// and unregisters the subtree through the change event.
+TEST_F(FocusManagerPlay, TabChildrenHidesASubtreeBelowTheRootOnly) {
+  play([](Scene& c) {
+    const Atom box = c.add(c.root, "box", "plumo.display.Sprite", false);
+    c.add(box, "x");
+    c.add(box, "y");
+    c.add(c.root, "z");
+    c.s.set(box, "tabChildren", kFalseAtom);
+    c.s.set(c.root, "tabChildren", kFalseAtom);
+    c.manager();
+    EXPECT_EQ(c.steps(2, false), "z z") << "the box's children are hidden, the root's are not";
+    c.s.set(box, "tabChildren", kTrueAtom);
+    EXPECT_EQ(c.steps(3, false), "x y z") << "registered by the change";
+    c.s.set(box, "tabChildren", kFalseAtom);
+    c.s.set(c.stage, "focus", kNullObjectAtom);
+    EXPECT_EQ(c.steps(2, false), "z z") << "unregistered by the change";
+  });
+}
+
 TEST_F(FocusManagerPlay, AContainerOfFiveThousandChildrenKeepsIndexOrder) {
   play([](Scene& c) {
     const Atom box = c.add(c.root, "box", "plumo.display.Sprite", false);
@@ -212,9 +233,12 @@ TEST_F(FocusManagerPlay, FromOutsideTheListTabSkipsInvalidCandidates) {
     c.manager();
     EXPECT_EQ(c.steps(1, false), "-") << "no valid candidate: nothing moves";
     EXPECT_EQ(c.steps(1, true), "-");
+    c.add(c.root, "disabledButton", "plumo.display.SimpleButton", true,
+          [&](Atom o) { c.s.set(o, "enabled", kFalseAtom); });
+    EXPECT_EQ(c.steps(1, false), "-") << "a disabled button is no candidate";
     c.add(c.root, "input", "plumo.text.TextField", true,
           [&](Atom o) { c.s.set(o, "type", c.s.string("input")); });
-    c.add(c.root, "last");
+    c.add(c.root, "last", "plumo.display.SimpleButton");
     EXPECT_EQ(c.steps(3, false), "input last input");
     c.s.set(c.stage, "focus", kNullObjectAtom);
     EXPECT_EQ(c.steps(1, true), "last");

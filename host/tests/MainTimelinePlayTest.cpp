@@ -18,15 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "app/AppBlock.h"
-#include "app/appAbc.h"
-#include "app/movie/embedded/EmbeddedMovie.h"
 #include "base/tests/ExternalTool.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/display/MovieClipClasses.h"
 #include "player/display/SObject.h"
-#include "host/tests/ScriptHarness.h"
+#include "host/tests/CalendarPlay.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -42,31 +39,7 @@ namespace {
 namespace app = velmora::abc::app;
 using velmora::Atom;
 
-constexpr uint32_t kFrameScripts[15] = {
-    app::method::MainTimeline_frame1,  app::method::MainTimeline_frame2,  app::method::MainTimeline_frame3,
-    app::method::MainTimeline_frame4,  app::method::MainTimeline_frame5,  app::method::MainTimeline_frame6,
-    app::method::MainTimeline_frame7,  app::method::MainTimeline_frame8,  app::method::MainTimeline_frame9,
-    app::method::MainTimeline_frame10, app::method::MainTimeline_frame11, app::method::MainTimeline_frame12,
-    app::method::MainTimeline_frame13, app::method::MainTimeline_frame14, app::method::MainTimeline_frame15};
-
-// Stage points inside each button of the movie.
-struct Point {
-  int32_t x, y;
-};
-constexpr Point kMonthLists = {60, 284}, kAboutUs = {60, 380}, kBackToMenu = {250, 456},
-                kBackToMenuFromAbout = {271, 456}, kCaptionOverButton = {166, 284};
-// The month buttons on the month list, months 1 to 12.
-constexpr Point kMonthButtons[12] = {{266, 40},  {155, 40},  {49, 40},  {266, 126}, {165, 121}, {51, 118},
-                                     {266, 211}, {156, 212}, {46, 213}, {266, 307}, {155, 305}, {45, 305}};
-
-std::vector<uint8_t> movieBytes() {
-  const auto embedded = appmovie::embeddedMovie();
-  return {embedded.begin(), embedded.end()};
-}
-
-velmora::ScriptObject* object(Atom value) {
-  return static_cast<velmora::ScriptObject*>(velmora::atomPtr(value));
-}
+using namespace calendar;
 
 // The class names of the display object's children, in depth order.
 std::vector<std::string> childClasses(ScriptAccess& s, Atom parent) {
@@ -88,22 +61,7 @@ Atom as3Method(ScriptAccess& s, Atom object, const char* name) {
   return vtable->toplevel()->getPropertyByBinding(object, &multiname, vtable);
 }
 
-struct Calendar {
-  CountingBlock block{appblock::descriptor(), kFrameScripts};
-  ScriptHarness movie{block, movieBytes(), Content::kApplication};
-
-  int32_t frame() {
-    int32_t current = 0;
-    movie.script(
-        [&](ScriptAccess& s) { current = velmora::atomToInt32(s.get(s.document(), "currentFrame")); });
-    return current;
-  }
-  // Taps and reports the frame-script runs the tap caused.
-  int32_t tap(Point p) {
-    const int32_t before = movie.frameScriptRuns();
-    EXPECT_TRUE(movie.tap(p.x, p.y));
-    return movie.frameScriptRuns() - before;
-  }
+struct Calendar : CalendarWorld {
   // month_Lists's "buttonDown" events land in an Array through its bound push.
   void countButtonDowns() {
     movie.script([&](ScriptAccess& s) {
@@ -213,9 +171,8 @@ TEST(MainTimelinePlay, EveryTapMovesOnceWithOneFrameScriptRun) {
     ASSERT_EQ(c.frame(), 2);
     EXPECT_EQ(c.tap(kMonthButtons[month - 1]), 1);
     EXPECT_EQ(c.frame(), month + 2);
-    // Back to the menu through the month list's back button: the day
-    // lists' back buttons are not wired yet, so the test goes to frame 2.
-    ASSERT_TRUE(c.movie.script([&](ScriptAccess& s) { s.call(s.document(), "gotoAndStop", {s.number(2)}); }));
+    EXPECT_EQ(c.tap(kBackToMonthList), 1);
+    ASSERT_EQ(c.frame(), 2);
     EXPECT_EQ(c.tap(kBackToMenu), 1);
     ASSERT_EQ(c.frame(), 1);
   }

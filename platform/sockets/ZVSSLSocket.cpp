@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include <openssl/x509_vfy.h>
+
 #include "platform/tls/TlsClient.h"
 
 namespace net {
@@ -17,7 +19,9 @@ ZVSSLSocket::ZVSSLSocket(HostResolver* resolver) : m_connection(resolver) {}
 
 ZVSSLSocket::~ZVSSLSocket() { close(); }
 
-bool ZVSSLSocket::open(const char* host, int port, bool /*flag*/) {
+bool ZVSSLSocket::open(const char* host, int port, bool /*flag*/) { return connectPlain(host, port); }
+
+bool ZVSSLSocket::connectPlain(const char* host, int port) {
   if (!host || port <= 0 || port > 65535) return false;
   // The connect waits outside the lock: a close meanwhile shuts it down.
   if (!m_connection.connect(host, port, false)) return false;
@@ -27,13 +31,43 @@ bool ZVSSLSocket::open(const char* host, int port, bool /*flag*/) {
   return true;
 }
 
-bool ZVSSLSocket::openSecure(const char* host, int port, bool flag) {
-  if (!open(host, port, flag)) return false;
+int32_t tlsStatusFromVerification(long verification) {
+  switch (verification) {
+    case X509_V_OK:
+      return kTlsHandshakeFailed;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+    case X509_V_ERR_CRL_HAS_EXPIRED:
+    case X509_V_ERR_CRL_NOT_YET_VALID:
+      return kTlsCertificateExpired;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+    case X509_V_ERR_EMAIL_MISMATCH:
+      return kTlsPrincipalMismatch;
+    case X509_V_ERR_CERT_REVOKED:
+      return kTlsCertificateRevoked;
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_CERT_UNTRUSTED:
+      return kTlsUntrustedSigner;
+    default:
+      return kTlsCertificateInvalid;
+  }
+}
+
+int32_t ZVSSLSocket::openSecure(const char* host, int port, bool flag) {
+  (void)flag;
+  if (!connectPlain(host, port)) return kTlsNoConnection;
   CriticalSectionScope hold(m_lock);
-  m_session = platform::tls::TlsClient::handshake(m_connection.fd(), host, kHandshakeTimeoutMilliseconds);
+  long verification = 0;
+  m_session = platform::tls::TlsClient::handshake(m_connection.fd(), host, kHandshakeTimeoutMilliseconds,
+                                                  nullptr, &verification);
   // Without a verified session nothing goes out in the clear.
   m_connected = m_session != nullptr;
-  return m_connected;
+  return m_connected ? kTlsSuccess : tlsStatusFromVerification(verification);
 }
 
 void ZVSSLSocket::close() {
@@ -50,7 +84,34 @@ void ZVSSLSocket::close() {
 
 int32_t ZVSSLSocket::receive(uint8_t* buffer, int32_t capacity) {
   CriticalSectionScope hold(m_lock);
-  if (!m_connected || capacity <= 0) return 0;
+  if (!m_connected) return 0;
+  return receiveLocked(buffer, capacity);
+}
+
+int32_t ZVSSLSocket::receiveWaiting(uint8_t* buffer, int32_t capacity) {
+  if (capacity <= 0) return -1;
+  for (;;) {
+    int fd;
+    {
+      CriticalSectionScope hold(m_lock);
+      if (!m_connected) return -1;
+      // The session's own buffer first: it may hold records the descriptor
+      // no longer shows.
+      const int32_t count = receiveLocked(buffer, capacity);
+      if (count != 0) return count;
+      fd = m_connection.fd();
+    }
+    // The wait is outside the lock, so `close` is never held up; its
+    // shutdown wakes the poll. Should the number be closed and reused in
+    // between, the step's time-out bounds the wait and nothing is read from
+    // it: every read happens above, under the lock, on a connected socket.
+    pollfd entry{fd, POLLIN, 0};
+    poll(&entry, 1, kReceiveWaitStepMilliseconds);
+  }
+}
+
+int32_t ZVSSLSocket::receiveLocked(uint8_t* buffer, int32_t capacity) {
+  if (capacity <= 0) return 0;
   if (m_session) return m_session->read(buffer, size_t(capacity));
   const ssize_t count = recv(m_connection.fd(), buffer, size_t(capacity), MSG_DONTWAIT);
   if (count > 0) return int32_t(count);

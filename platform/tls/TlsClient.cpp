@@ -93,7 +93,8 @@ TlsClient::TlsClient(std::unique_ptr<Session> session) : m_session(std::move(ses
 TlsClient::~TlsClient() = default;
 
 std::unique_ptr<TlsClient> TlsClient::handshake(int fd, const char* host, int timeoutMilliseconds,
-                                                std::string* failure) {
+                                                std::string* failure, long* verification) {
+  if (verification) *verification = X509_V_OK;
   auto fail = [&](std::string reason) -> std::unique_ptr<TlsClient> {
     if (failure) *failure = std::move(reason);
     return nullptr;
@@ -130,7 +131,10 @@ std::unique_ptr<TlsClient> TlsClient::handshake(int fd, const char* host, int ti
     }
     session->ended = true;  // no close notice after a failed handshake
     const long verdict = SSL_get_verify_result(session->ssl);
-    if (verdict != X509_V_OK) return fail(X509_verify_cert_error_string(verdict));
+    if (verdict != X509_V_OK) {
+      if (verification) *verification = verdict;
+      return fail(X509_verify_cert_error_string(verdict));
+    }
     return fail(lastErrorText());
   }
   return std::unique_ptr<TlsClient>(new TlsClient(std::move(session)));

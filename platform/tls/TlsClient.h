@@ -30,10 +30,12 @@ class TlsClient {
   TlsClient& operator=(const TlsClient&) = delete;
 
   // A verified session on fd with host, or null; the reason (OpenSSL's or
-  // the verification's text) goes to failure when one is given. Gives up
-  // after timeoutMilliseconds without progress.
+  // the verification's text) goes to failure when one is given, and the
+  // certificate verification's result (X509_V_OK when the handshake failed
+  // for another reason) to verification. Gives up after
+  // timeoutMilliseconds without progress.
   static std::unique_ptr<TlsClient> handshake(int fd, const char* host, int timeoutMilliseconds,
-                                              std::string* failure = nullptr);
+                                              std::string* failure = nullptr, long* verification = nullptr);
 
   // Bytes read (at most capacity), kNothingYet when none has arrived, or
   // kEnded once the peer closed (with or without its close notice) or the

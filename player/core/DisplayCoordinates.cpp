@@ -125,8 +125,10 @@ double CorePlayer::getDisplayProperty(SObject* object, int32_t index) {
     }
     case 20:
     case 21: {
+      // The pointer's last point is a stage point in twips, as the view
+      // hands it on and as the hit tests read it.
       SPOINT mouse = m_lastMousePos;
-      globalToLocal(object, &mouse, true);
+      globalToLocal(object, &mouse, false);
       return (index == 20 ? mouse.x : mouse.y) / 20.0;
     }
     case 22:

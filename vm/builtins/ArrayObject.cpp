@@ -194,7 +194,7 @@ void ArrayObject::storeElement(uint32_t index, Atom value) {
 
 // ---------------------------------------------------------------- dense list
 
-void ArrayObject::appendDense(Atom value) { m_dense.atomListSplice(m_dense.length(), 1, 0, &value, 0); }
+void ArrayObject::appendDense(Atom value) { m_dense.atomListAppend(value); }
 
 void ArrayObject::truncateDense(uint32_t from) {
   const uint32_t count = m_dense.length();

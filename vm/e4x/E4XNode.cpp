@@ -41,7 +41,7 @@ Namespace* declarationAt(const AtomList& list, uint32_t i) {
   return static_cast<Namespace*>(atomPtr(list[i]));
 }
 
-void appendAtom(AtomList& list, Atom atom) { list.atomListSplice(list.length(), 1, 0, &atom, 0); }
+void appendAtom(AtomList& list, Atom atom) { list.atomListAppend(atom); }
 
 // The index of the name's first ':', or -1, read on the string's own units
 // (every element and attribute name of a parse is asked).
@@ -397,9 +397,9 @@ ElementE4XNode::ElementE4XNode(E4XNode* parent)
       m_children(gc::GC::gcOf(this), 0) {}
 
 ElementE4XNode::~ElementE4XNode() {
-  m_attributes.atomListSplice(0, 0, m_attributes.length(), nullptr, 0);
-  m_declarations.atomListSplice(0, 0, m_declarations.length(), nullptr, 0);
-  m_children.atomListSplice(0, 0, m_children.length(), nullptr, 0);
+  m_attributes.atomListClear();
+  m_declarations.atomListClear();
+  m_children.atomListClear();
   m_single = nullptr;
 }
 
@@ -410,7 +410,7 @@ E4XNode* ElementE4XNode::childAt(uint32_t i) const {
 
 void ElementE4XNode::dropChildren() {
   gc::writeBarrier(&m_single, nullptr);
-  if (m_children.length()) m_children.atomListSplice(0, 0, m_children.length(), nullptr, 0);
+  m_children.atomListClear();
   m_listForm = false;
 }
 
@@ -578,8 +578,8 @@ void ElementE4XNode::renamePrefixed(AvmCore* core, Atom prefix) {
 void ElementE4XNode::applyTagAttributes(Toplevel* toplevel, const E4XTag& tag, Namespace* publicNS,
                                         const NamespaceScope* outer) {
   AvmCore* core = toplevel->core();
-  m_attributes.atomListSplice(0, 0, m_attributes.length(), nullptr, 0);
-  m_declarations.atomListSplice(0, 0, m_declarations.length(), nullptr, 0);
+  m_attributes.atomListClear();
+  m_declarations.atomListClear();
   const uint32_t count = tag.attributes ? tag.attributes->length() / 2 : 0;
   auto nameAt = [&](uint32_t pair) { return static_cast<String*>(atomPtr((*tag.attributes)[2 * pair])); };
   auto valueAt = [&](uint32_t pair) { return (*tag.attributes)[2 * pair + 1]; };

@@ -45,7 +45,7 @@ XMLListObject::XMLListObject(XMLListClass* type, Atom targetObject, const Multin
 }
 
 XMLListObject::~XMLListObject() {
-  m_children.atomListSplice(0, 0, m_children.length(), nullptr, 0);
+  m_children.atomListClear();
   releaseAtomSlot(&m_targetObject);
   gc::rcDecrement(m_targetProperty.name());
   gc::rcDecrement(m_targetProperty.namespaceOrNull());
@@ -101,7 +101,7 @@ XMLListObject* XMLListObject::copyList(XMLClass* xmlClass, Namespace* publicNS) 
   return copy;
 }
 
-void XMLListObject::appendItem(Atom item) { m_children.atomListSplice(length(), 1, 0, &item, 0); }
+void XMLListObject::appendItem(Atom item) { m_children.atomListAppend(item); }
 
 void XMLListObject::insertItem(uint32_t index, Atom item) {
   m_children.atomListSplice(index, 1, 0, &item, 0);
@@ -501,7 +501,7 @@ void XMLListObject::writeXMLString(PrintWriter& out) {
   for (uint32_t i = 0; i < length(); ++i) {
     if (i) out.writeChar('\n');
     itemXML(i)->writeXMLString(out, ancestors, 0, true);
-    ancestors.atomListSplice(0, 0, ancestors.length(), nullptr, 0);
+    ancestors.atomListClear();
   }
 }
 

@@ -363,8 +363,7 @@ ArrayObject* XMLNatives::namespaceDeclarations(MethodEnv*, ScriptObject* self) {
             sameNamespaceUri(held, ns) && (!prefixed || sameNamespacePrefix(held->prefix(), ns->prefix()));
       }
       if (redundant) continue;
-      const Atom item = ns->asAtom();
-      out.atomListSplice(out.length(), 1, 0, &item, 0);
+      out.atomListAppend(ns->asAtom());
     }
   }
   return arrayOf(x->toplevel(), out);

@@ -37,7 +37,7 @@ constexpr int32_t kGeneratedPrefixCount = 26 * 26 * 26;
 
 void appendNamespace(AtomList& list, Namespace* ns) {
   const Atom atom = ns->asAtom();
-  list.atomListSplice(list.length(), 1, 0, &atom, 0);
+  list.atomListAppend(atom);
 }
 
 void cutBack(AtomList& list, uint32_t length) {

@@ -97,7 +97,7 @@ void XMLToken::reset() {
   setText(nullptr);
   m_kind = kXMLTokenNone;
   m_empty = false;
-  if (m_attributes.length()) m_attributes.atomListSplice(0, 0, m_attributes.length(), nullptr, 0);
+  m_attributes.atomListClear();
 }
 
 void XMLToken::setText(String* text) {
@@ -107,8 +107,8 @@ void XMLToken::setText(String* text) {
 }
 
 void XMLToken::appendAttribute(String* name, String* value) {
-  const Atom pair[2] = {name->asAtom(), value->asAtom()};
-  m_attributes.atomListSplice(m_attributes.length(), 2, 0, pair, 0);
+  m_attributes.atomListAppend(name->asAtom());
+  m_attributes.atomListAppend(value->asAtom());
 }
 
 bool XMLToken::nextAttribute(uint32_t& index, String*& name, String*& value) const {

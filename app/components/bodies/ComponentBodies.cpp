@@ -29,6 +29,11 @@ Atom slotOf(ScriptObject* self, uint32_t slotId) { return self->getSlotAtom(slot
 
 ScriptObject* objectSlot(ScriptObject* self, uint32_t slotId) { return asObject(slotOf(self, slotId)); }
 
+double numberSlot(ScriptObject* self, uint32_t slotId) { return atomToNumber(slotOf(self, slotId)); }
+void storeNumber(MethodEnv* env, ScriptObject* self, uint32_t slotId, double value) {
+  builtin::storeSlot(self, slotId, env->core()->doubleToAtom(value));
+}
+
 Atom keyOf(MethodEnv* env, String* name) {
   AvmCore* core = env->core();
   return (name ? core->internString(name) : core->internLatin1("null"))->asAtom();
@@ -187,6 +192,19 @@ void addChildAt(MethodEnv* env, ScriptObject* self, ScriptObject* child, int32_t
 void removeChild(MethodEnv* env, ScriptObject* self, ScriptObject* child) {
   constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*, ScriptObject*>();
   aotCallPropertyAtom(env, mn::removeChild, self, kSig, aotValues<kSig>(self, child).data());
+}
+
+ScriptObject* newNamed(MethodEnv* env, uint32_t className) {
+  constexpr AotTypeSignature kSig = aotSignatureOf<Atom>();
+  const Atom owner = builtin::findDefinition(env, className);
+  return aotConstructProperty(env, className, kSig, aotValues<kSig>(owner).data());
+}
+
+ScriptObject* newScrollEvent(MethodEnv* env, String* direction, double delta, double position) {
+  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, String*, double, double>();
+  const Atom owner = builtin::findDefinition(env, mn::ScrollEvent);
+  return aotConstructProperty(env, mn::ScrollEvent, kSig,
+                              aotValues<kSig>(owner, direction, delta, position).data());
 }
 
 Atom styleValue(MethodEnv* env, ScriptObject* self, String* name) {

@@ -24,12 +24,18 @@ class Traits;
 
 namespace velmora::abc::app::components {
 
+// Math.max and Math.min of two Numbers: NaN when either is NaN.
+inline double mathMax(double a, double b) { return a != a || b != b ? a + b : (a > b ? a : b); }
+inline double mathMin(double a, double b) { return a != a || b != b ? a + b : (a < b ? a : b); }
 inline bool absent(Atom value) { return atomIsNull(value) || value == kAtomUndefined; }
 inline Atom orNull(Atom value) { return value == kAtomUndefined ? kNullObjectAtom : value; }
 // The object of the atom; null for null, undefined and primitives.
 ScriptObject* asObject(Atom value);
 Atom slotOf(ScriptObject* self, uint32_t slotId);
 ScriptObject* objectSlot(ScriptObject* self, uint32_t slotId);
+// A Number slot read, and written as a Number atom.
+double numberSlot(ScriptObject* self, uint32_t slotId);
+void storeNumber(MethodEnv* env, ScriptObject* self, uint32_t slotId, double value);
 // The interned key of a name in a plain table ("null" for a null name).
 Atom keyOf(MethodEnv* env, String* name);
 // Whether the value is an instance of the class the block's name holds.
@@ -105,6 +111,10 @@ double numberOf(MethodEnv* env, ScriptObject* object, uint32_t name);
 void putNumber(MethodEnv* env, ScriptObject* object, uint32_t name, double value);
 // The key code of the space bar, which presses a button.
 constexpr int32_t kSpaceKey = 32;
+// new C() of the class the block's name holds.
+ScriptObject* newNamed(MethodEnv* env, uint32_t className);
+// A new ScrollEvent of the direction, delta and position.
+ScriptObject* newScrollEvent(MethodEnv* env, String* direction, double delta, double position);
 // getStyleValue(name) of the component.
 Atom styleValue(MethodEnv* env, ScriptObject* self, String* name);
 // getDisplayObjectInstance(value) of the component.

@@ -42,10 +42,6 @@ using builtin::storeSlot;
 
 using namespace components;
 
-double numberSlot(ScriptObject* self, uint32_t slotId) { return atomToNumber(slotOf(self, slotId)); }
-void storeNumber(MethodEnv* env, ScriptObject* self, uint32_t slotId, double value) {
-  storeSlot(self, slotId, env->core()->doubleToAtom(value));
-}
 Atom stringAtom(String* s) { return s ? s->asAtom() : kNullStringAtom; }
 
 ScriptObject* classObject(MethodEnv* env) { return builtin::definitionByName(env, mn::UIComponent); }

@@ -239,11 +239,81 @@ package pz.controls {
 
 [Script] [InitScript]
 package pz.controls {
+    import plumo.events.Event;
+    import plumo.events.MouseEvent;
     import pz.core.UIComponent;
+    import pz.events.ComponentEvent;
 
-    [StoreConstants(temporary)]  // issue 217: the real one, with its default styles
+    // The pointer and event members the bodies reach by name, the pointer
+    // events of a drag, the directions and the style names with their
+    // default skins.
+    [Name("mouseY")] [Name("currentTarget")] [Name("stopImmediatePropagation")] [Name("label")]
+    [String(id="mouseMoveType", value="mouseMove")] [String("vertical")] [String("horizontal")]
+    [String("upArrowUpSkin")] [String("upArrowOverSkin")] [String("upArrowDownSkin")]
+    [String("upArrowDisabledSkin")] [String("downArrowUpSkin")] [String("downArrowOverSkin")]
+    [String("downArrowDownSkin")] [String("downArrowDisabledSkin")] [String("trackUpSkin")]
+    [String("trackOverSkin")] [String("trackDownSkin")] [String("trackDisabledSkin")]
+    [String("thumbUpSkin")] [String("thumbOverSkin")] [String("thumbDownSkin")] [String("thumbDisabledSkin")]
+    [String("thumbIcon")] [String("ScrollArrowDown_disabledSkin")] [String("ScrollArrowDown_downSkin")]
+    [String("ScrollArrowDown_overSkin")] [String("ScrollArrowDown_upSkin")]
+    [String("ScrollArrowUp_disabledSkin")] [String("ScrollArrowUp_downSkin")]
+    [String("ScrollArrowUp_overSkin")] [String("ScrollArrowUp_upSkin")] [String("ScrollThumb_upSkin")]
+    [String("ScrollThumb_downSkin")] [String("ScrollThumb_overSkin")] [String("ScrollTrack_skin")]
+    [String("ScrollBar_thumbIcon")] [String(id="emptyLabel", value="")]
     public class ScrollBar extends UIComponent {
-        [NoBody] public function ScrollBar();
+        private var _pageSize:Number = 10;
+        private var _pageScrollSize:Number = 0;
+        private var _lineScrollSize:Number = 1;
+        private var _minScrollPosition:Number = 0;
+        private var _maxScrollPosition:Number = 0;
+        private var _scrollPosition:Number = 0;
+        private var _direction:String = "vertical";
+        private var thumbScrollOffset:Number = NaN;
+        protected var inDrag:Boolean = false;
+        protected var upArrow:BaseButton;
+        protected var downArrow:BaseButton;
+        protected var thumb:LabelButton;
+        protected var track:BaseButton;
+        public static const WIDTH:Number = 15;
+        private static var defaultStyles:Object;
+        protected static const DOWN_ARROW_STYLES:Object;
+        protected static const THUMB_STYLES:Object;
+        protected static const TRACK_STYLES:Object;
+        protected static const UP_ARROW_STYLES:Object;
+
+        public function ScrollBar();
+        override public function setSize(width:Number, height:Number):void;
+        override public function get width():Number;
+        override public function get height():Number;
+        override public function get enabled():Boolean;
+        override public function set enabled(value:Boolean):void;
+        public function setScrollProperties(pageSize:Number, minScrollPosition:Number,
+                                            maxScrollPosition:Number, pageScrollSize:Number = 0):void;
+        [GetSlot("_scrollPosition")] public function get scrollPosition():Number;
+        public function set scrollPosition(value:Number):void;
+        [GetSlot("_minScrollPosition")] public function get minScrollPosition():Number;
+        public function set minScrollPosition(value:Number):void;
+        [GetSlot("_maxScrollPosition")] public function get maxScrollPosition():Number;
+        public function set maxScrollPosition(value:Number):void;
+        [GetSlot("_pageSize")] public function get pageSize():Number;
+        public function set pageSize(value:Number):void;
+        public function get pageScrollSize():Number;
+        public function set pageScrollSize(value:Number):void;
+        [GetSlot("_lineScrollSize")] public function get lineScrollSize():Number;
+        public function set lineScrollSize(value:Number):void;
+        [GetSlot("_direction")] public function get direction():String;
+        public function set direction(value:String):void;
+        public function setScrollPosition(newScrollPosition:Number, fireEvent:Boolean = true):void;
+        public static final function getStyleDefinition():Object;
+        override protected function configUI():void;
+        override protected function draw():void;
+        protected function setStyles():void;
+        protected function updateThumb():void;
+        protected function scrollPressHandler(event:ComponentEvent):void;
+        protected function thumbPressHandler(event:MouseEvent):void;
+        protected function handleThumbDrag(event:MouseEvent):void;
+        protected function thumbReleaseHandler(event:MouseEvent):void;
+        private function dragRemovedHandler(event:Event):void;
     }
 }
 

@@ -2,8 +2,10 @@
 // reversed) on 127.0.0.1, with a certificate authority and certificates the
 // suite makes with the openssl command and trusts through SSL_CERT_FILE:
 // the handshake and the echo, receive's 0 before data and -1 once the peer
-// closed, refused peers, and a close while another thread's send is blocked
-// on a stopped server.
+// closed, refused peers with the status of each (a name mismatch, no
+// trusted authority, an expired certificate issued by `openssl ca`), the
+// waiting receive, and a close while another thread's send or receive is
+// blocked.
 #include "platform/sockets/ZVSSLSocket.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +90,16 @@ class ZVSSLSocketTest : public ::testing::Test {
         "2 "
         "-extfile san.ext "
         "&& openssl req -x509 -newkey rsa:2048 -nodes -keyout foreign.key -out foreign.pem -days 2 "
-        "-subj /CN=localhost -addext subjectAltName=DNS:localhost";
+        "-subj /CN=localhost -addext subjectAltName=DNS:localhost "
+        // An expired certificate of the trusted authority, issued by `openssl
+        // ca` with validity dates in the past.
+        "&& printf '[ca]\\ndefault_ca=test\\n[test]\\ndatabase=index.txt\\nnew_certs_dir=.\\n"
+        "serial=serial\\ndefault_md=sha256\\npolicy=any\\nunique_subject=no\\n[any]\\n"
+        "commonName=supplied\\n' > ca.cnf "
+        "&& : > index.txt && echo 01 > serial "
+        "&& openssl req -newkey rsa:2048 -nodes -keyout expired.key -out expired.csr -subj /CN=localhost "
+        "&& openssl ca -batch -notext -config ca.cnf -cert ca.pem -keyfile ca.key -in expired.csr "
+        "-out expired.pem -startdate 20200101000000Z -enddate 20200102000000Z -extfile san.ext";
     ASSERT_EQ(std::system(("(" + script + ") >/dev/null 2>&1").c_str()), 0);
     setenv("SSL_CERT_FILE", (s_folder / "ca.pem").c_str(), 1);
     setenv("SSL_CERT_DIR", (s_folder / "nothing").c_str(), 1);
@@ -133,7 +144,7 @@ TEST_F(ZVSSLSocketTest, HandshakeEchoAndThePeersClose) {
   TlsServer server(file("server.pem"), file("server.key"));
   ASSERT_GT(server.port(), 0);
   ZVSSLSocket socket;
-  ASSERT_TRUE(socket.openSecure("localhost", server.port(), false));
+  ASSERT_EQ(socket.openSecure("localhost", server.port(), false), kTlsSuccess);
   uint8_t buffer[64];
   EXPECT_EQ(socket.receive(buffer, sizeof buffer), 0);  // connected, nothing sent yet
   const std::string hello = "plumo secure\n";
@@ -153,7 +164,7 @@ TEST_F(ZVSSLSocketTest, HandshakeEchoAndThePeersClose) {
 TEST_F(ZVSSLSocketTest, AnEndWithoutCloseNoticeAfterTheDataIsMinusOne) {
   TlsServer server(file("server.pem"), file("server.key"));
   ZVSSLSocket socket;
-  ASSERT_TRUE(socket.openSecure("localhost", server.port(), false));
+  ASSERT_EQ(socket.openSecure("localhost", server.port(), false), kTlsSuccess);
   const std::string line = "ab\n";
   ASSERT_EQ(socket.send(reinterpret_cast<const uint8_t*>(line.data()), 3), 3);
   int32_t last = 0;
@@ -168,21 +179,56 @@ TEST_F(ZVSSLSocketTest, RefusedPeers) {
     const char* host;
     const char* certificate;
     const char* key;
+    int32_t status;
   } cases[] = {
-      {"a certificate for another name", "127.0.0.1", "server.pem", "server.key"},
-      {"a certificate of no trusted authority", "localhost", "foreign.pem", "foreign.key"},
+      {"a certificate for another name", "127.0.0.1", "server.pem", "server.key", kTlsPrincipalMismatch},
+      {"a certificate of no trusted authority", "localhost", "foreign.pem", "foreign.key",
+       kTlsUntrustedSigner},
+      {"an expired certificate", "localhost", "expired.pem", "expired.key", kTlsCertificateExpired},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TlsServer server(file(c.certificate), file(c.key));
     ASSERT_GT(server.port(), 0);
     ZVSSLSocket socket;
-    EXPECT_FALSE(socket.openSecure(c.host, server.port(), false));
+    EXPECT_EQ(socket.openSecure(c.host, server.port(), false), c.status);
     uint8_t buffer[8] = {};
     EXPECT_EQ(socket.send(buffer, sizeof buffer), 0);
     socket.close();
     EXPECT_EQ(socket.receive(buffer, sizeof buffer), 0);
   }
+}
+
+TEST_F(ZVSSLSocketTest, NoListenerIsNoConnection) {
+  ZVSSLSocket socket;
+  // Port 1 on the loopback interface: nothing listens there.
+  EXPECT_EQ(socket.openSecure("127.0.0.1", 1, false), kTlsNoConnection);
+}
+
+TEST_F(ZVSSLSocketTest, ReceiveWaitingReturnsDataAndEndsOnAClose) {
+  TlsServer server(file("server.pem"), file("server.key"));
+  ZVSSLSocket socket;
+  ASSERT_EQ(socket.openSecure("localhost", server.port(), false), kTlsSuccess);
+  const std::string line = "wait\n";
+  ASSERT_EQ(socket.send(reinterpret_cast<const uint8_t*>(line.data()), 5), 5);
+  std::string text;
+  uint8_t buffer[64];
+  while (text.size() < 5) {
+    const int32_t count = socket.receiveWaiting(buffer, sizeof buffer);
+    ASSERT_GT(count, 0);
+    text.append(reinterpret_cast<char*>(buffer), size_t(count));
+  }
+  EXPECT_EQ(text, "tiaw\n");
+  // Nothing more comes: the wait ends only through the close.
+  int32_t last = 0;
+  std::thread reader([&] { last = socket.receiveWaiting(buffer, sizeof buffer); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto closed = std::chrono::steady_clock::now();
+  socket.close();
+  reader.join();
+  EXPECT_EQ(last, -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(5));
+  EXPECT_EQ(socket.receiveWaiting(buffer, sizeof buffer), -1);
 }
 
 TEST_F(ZVSSLSocketTest, NeverOpenedAnswersNothing) {
@@ -197,7 +243,7 @@ TEST_F(ZVSSLSocketTest, NeverOpenedAnswersNothing) {
 TEST_F(ZVSSLSocketTest, CloseDuringABlockedSendEndsItAtOnce) {
   TlsServer server(file("server.pem"), file("server.key"));
   ZVSSLSocket socket;
-  ASSERT_TRUE(socket.openSecure("localhost", server.port(), false));
+  ASSERT_EQ(socket.openSecure("localhost", server.port(), false), kTlsSuccess);
   server.signal(SIGSTOP);  // it takes nothing more, so the send fills the buffers and waits
   std::vector<uint8_t> bulk(32 << 20, 'x');
   int32_t sent = 0;

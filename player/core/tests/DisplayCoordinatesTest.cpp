@@ -167,6 +167,12 @@ TEST_F(DisplayCoordinatesTest, DisplayPropertyTable) {
     EXPECT_EQ(player->getDisplayProperty(nullptr, c.index), 0.0) << c.index;
   }
   EXPECT_EQ(player->getDisplayProperty(object, 6), 100.0);
+  // mouseX and mouseY: the pointer's last stage point (twips) in the
+  // object's own space, in pixels.
+  player->m_lastMousePos = {300, 500};
+  EXPECT_EQ(player->getDisplayProperty(object, 20), 20.0);
+  EXPECT_EQ(player->getDisplayProperty(object, 21), 15.0);
+  player->m_lastMousePos = {0, 0};
   object->clearFlags(kVisible);
   EXPECT_EQ(player->getDisplayProperty(object, 7), 0.0);
 

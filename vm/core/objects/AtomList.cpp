@@ -14,8 +14,6 @@ AtomList::AtomList(gc::GC* gc, uint32_t capacity) : m_gc(gc) {
   if (capacity > 0) setBuffer(allocBuffer(capacity));
 }
 
-uint32_t AtomList::capacity() const { return m_buffer ? gc::GC::objectSize(m_buffer) / sizeof(Atom) : 0; }
-
 Atom* AtomList::allocBuffer(uint32_t count) const {
   if (count >= kMaxCount) gc::abortTooLargeAllocation();
   const size_t bytes = std::max<size_t>(size_t(count) * sizeof(Atom), 16);
@@ -25,6 +23,23 @@ Atom* AtomList::allocBuffer(uint32_t count) const {
 void AtomList::setBuffer(Atom* buffer) {
   m_gc->writeBarrierTrapAddress(this);
   m_buffer = buffer;
+  m_capacity =
+      buffer ? uint32_t(std::min<size_t>(gc::GC::objectSize(buffer) / sizeof(Atom), kMaxCount - 1)) : 0;
+}
+
+void AtomList::releaseAll() {
+  releaseAtomSlots(m_buffer, m_length);
+  std::memset(m_buffer, 0, size_t(m_length) * sizeof(Atom));
+  m_length = 0;
+}
+
+void AtomList::atomListAppend(Atom atom) {
+  if (m_length < m_capacity) {
+    writeBarrierAtom(m_gc, m_buffer, m_buffer + m_length, atom);
+    ++m_length;
+    return;
+  }
+  atomListSplice(m_length, 1, 0, &atom, 0);
 }
 
 void AtomList::atomListEnsureCapacity(uint32_t count) {

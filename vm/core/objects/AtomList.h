@@ -36,9 +36,15 @@ class AtomList {
   // this list's buffer, which may move.
   void atomListSplice(uint32_t insertAt, uint32_t insertCount, uint32_t deleteCount, const Atom* source,
                       uint32_t sourceStart);
+  // The splice of one atom at the end, without the moves when it fits.
+  void atomListAppend(Atom atom);
+  // The splice that deletes every atom.
+  void atomListClear() {
+    if (m_length) releaseAll();
+  }
 
   uint32_t length() const { return m_length; }
-  uint32_t capacity() const;
+  uint32_t capacity() const { return m_capacity; }
   // index < capacity (slots at or past the length read 0).
   Atom operator[](uint32_t index) const { return m_buffer[index]; }
   const Atom* buffer() const { return m_buffer; }
@@ -47,9 +53,13 @@ class AtomList {
   // A new zeroed buffer of count atoms (16 bytes at least).
   Atom* allocBuffer(uint32_t count) const;
   void setBuffer(Atom* buffer);
+  void releaseAll();
 
   gc::GC* m_gc;
   uint32_t m_length = 0;
+  // The buffer's room in atoms, kept below kMaxCount (so a list never
+  // reaches the too-large count without the abort).
+  uint32_t m_capacity = 0;
   Atom* m_buffer = nullptr;
 };
 

@@ -99,6 +99,31 @@ TEST_F(AtomListTest, SpliceMatchesTheModelAndReleasesExactlyTheDeletedAtoms) {
   }
 }
 
+// Appending one atom at a time across several growths, then clearing: the
+// same slots and counts as the splices they stand for.
+TEST_F(AtomListTest, AppendAndClearAreTheirSplices) {
+  gc::GCScope scope(gc);
+  std::vector<Atom> model;
+  for (int i = 0; i < 300; ++i) model.push_back(atom());
+  AtomList keeper(gc, 0);
+  keeper.atomListSplice(0, uint32_t(model.size()), 0, model.data(), 0);
+  AtomList list(gc, 0);
+  for (size_t i = 0; i < model.size(); ++i) {
+    list.atomListAppend(model[i]);
+    ASSERT_EQ(list.capacity(), gc::GC::objectSize(list.buffer()) / sizeof(Atom)) << "after " << i;
+  }
+  ASSERT_EQ(list.length(), model.size());
+  for (uint32_t i = 0; i < list.length(); ++i) ASSERT_EQ(list[i], model[i]) << "slot " << i;
+  for (uint32_t i = list.length(); i < list.capacity(); ++i) ASSERT_EQ(list[i], 0u) << "slot " << i;
+  for (Atom a : model) ASSERT_EQ(counted(a)->count(), 2u);
+  list.atomListClear();
+  EXPECT_EQ(list.length(), 0u);
+  for (uint32_t i = 0; i < list.capacity(); ++i) ASSERT_EQ(list[i], 0u) << "slot " << i;
+  for (Atom a : model) ASSERT_EQ(counted(a)->count(), 1u) << "released by the clear";
+  list.atomListClear();
+  keeper.atomListClear();
+}
+
 struct Holder : gc::GCFinalizedTracedObject {
   explicit Holder(gc::GC* gc) : atoms(gc, 0) {}
   AtomList atoms;
@@ -128,6 +153,7 @@ TEST_F(AtomListMarkingTest, AtomsStoredWhileTheMarkerRunsSurviveGrowthAndMoves) 
     Atom a = atom();
     holder->atoms.atomListSplice(0, 1, 0, &a, 0);
   }
+  for (int i = 0; i < 300; ++i) holder->atoms.atomListAppend(atom());
   gc->finishIncrementalMark(false);
   for (size_t i = 0; i < dead.size(); ++i) ASSERT_FALSE(dead[i]) << "object " << i;
   roots[0] = nullptr;

@@ -1,0 +1,113 @@
+// What the played tests of the application block's components read and
+// hear through the script harness: objects and their slots by the block's
+// generated ids, the class name of a value, a component's invalidation
+// flags, a display object's box, and listeners that keep every event they
+// hear (an Array's own AS3 push bound to it, read as a closure); and the
+// rectangle sprites their fixture movies bind the block's classes to.
+//
+// Invariant: like the harness's own atoms, every value here is used only
+// inside the script call that read it.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "app/appAbc.h"
+#include "host/tests/ScriptHarness.h"
+#include "tools/moviewriter/Movie.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
+#include "vm/core/values/AtomConversions.h"
+#include "binding/core/PlayerToplevel.h"
+
+namespace player::test::probes {
+
+using velmora::Atom;
+
+// A one-frame sprite of a rectangle of width x height px at 0, 0.
+inline uint16_t rectangleSprite(moviewriter::Movie& m, int32_t width, int32_t height,
+                                moviewriter::Rgba color = {0, 0, 200, 255}) {
+  moviewriter::ShapeDef box;
+  box.rectangle({0, width * 20, 0, height * 20}, box.addFill(moviewriter::FillStyle::solid(color)));
+  const uint16_t shape = m.defineShape(box, 3);
+  moviewriter::Timeline frames;
+  frames.place(1, shape);
+  frames.showFrame();
+  return m.defineSprite(frames);
+}
+
+inline velmora::ScriptObject* object(Atom value) {
+  return static_cast<velmora::ScriptObject*>(velmora::atomPtr(value));
+}
+inline double number(Atom value) { return velmora::atomToNumber(value); }
+inline Atom slotOf(Atom o, uint32_t slotId) { return object(o)->getSlotAtom(slotId - 1); }
+inline std::string className(Atom value) {
+  if (velmora::atomIsNull(value)) return "null";
+  return velmora::toUtf8String(object(value)->traits()->name());
+}
+
+// A new Array and its AS3 push bound to it: a listener keeping every event.
+struct Heard {
+  Atom list;
+  Atom push;
+};
+inline Heard newHeard(ScriptAccess& s) {
+  const Atom list = s.construct("Array");
+  velmora::AvmCore* core = s.toplevel()->core();
+  velmora::Namespace* as3 =
+      core->internNamespace(core->newNamespace(core->internLatin1("urn:plumo:as3:builtin")));
+  const velmora::Multiname name(as3, core->internLatin1("push"));
+  velmora::VTable* vtable = object(list)->vtable;
+  return {list, vtable->toplevel()->getPropertyByBinding(list, &name, vtable)};
+}
+
+inline int32_t lengthOf(ScriptAccess& s, Atom list) { return velmora::atomToInt32(s.get(list, "length")); }
+
+// The target's events of the type heard in a new list, kept on the
+// document under the name so that the list outlives the call.
+inline Atom hear(ScriptAccess& s, Atom target, const char* type, const char* keptAs) {
+  const Heard heard = newHeard(s);
+  s.call(target, "addEventListener", {s.string(type), heard.push});
+  s.set(s.document(), keptAs, heard.list);
+  return heard.list;
+}
+
+// The event heard at the index.
+inline Atom heardAt(Atom list, uint32_t index) { return object(list)->getUintProperty(index); }
+
+// A protected method of the owner class (qualified name) bound to the
+// object and called with the arguments.
+inline Atom callProtected(ScriptAccess& s, Atom o, const char* owner, const char* name,
+                          std::initializer_list<Atom> arguments = {}) {
+  auto* cls = static_cast<velmora::ClassClosure*>(velmora::atomPtr(s.classNamed(owner)));
+  velmora::AvmCore* core = s.toplevel()->core();
+  const velmora::Multiname method(cls->instanceVTable()->traits->protectedNamespace(),
+                                  core->internLatin1(name));
+  velmora::VTable* vtable = object(o)->vtable;
+  const Atom bound = vtable->toplevel()->getPropertyByBinding(o, &method, vtable);
+  std::vector<Atom> argv{o};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return object(bound)->call(int32_t(arguments.size()), argv.data());
+}
+
+// Whether the component's invalidation flags hold the kind.
+inline bool flagged(ScriptAccess& s, Atom component, const char* kind) {
+  velmora::ScriptObject* flags = object(slotOf(component, velmora::abc::app::slot::UIComponent_invalidHash));
+  return velmora::atomToBoolean(flags->getAtomProperty(s.string(kind)));
+}
+
+// x, y, width and height of a display object.
+inline std::vector<double> boxOf(ScriptAccess& s, Atom o) {
+  return {number(s.get(o, "x")), number(s.get(o, "y")), number(s.get(o, "width")),
+          number(s.get(o, "height"))};
+}
+
+}  // namespace player::test::probes

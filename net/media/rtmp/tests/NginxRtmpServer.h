@@ -1,0 +1,184 @@
+// Test helper: nginx with its RTMP module as an independent media server on
+// the loopback interface. Each server runs in the foreground (no daemon, no
+// master process) from a folder of its own with a configuration naming a
+// free port, and is stopped and its folder removed with the object.
+//
+// Invariant: `port()` is nonzero only once the server accepts connections;
+// `available()` is false only when the nginx binary or the module file is
+// absent, so a test may skip for that and for nothing else.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace net::rtmptest {
+
+inline constexpr const char* kNginxBinary = "/usr/sbin/nginx";
+inline constexpr const char* kRtmpModule = "/usr/lib/nginx/modules/ngx_rtmp_module.so";
+
+class NginxRtmpServer {
+ public:
+  static bool available() { return access(kNginxBinary, X_OK) == 0 && access(kRtmpModule, R_OK) == 0; }
+
+  // application: the one application the server serves; chunkSize: the
+  // chunk size it announces.
+  explicit NginxRtmpServer(const std::string& application = "live", int chunkSize = 4096) {
+    if (!available()) return;
+    static int serial = 0;
+    m_folder = std::filesystem::temp_directory_path() /
+               ("plumo_nginx_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+    std::filesystem::create_directories(m_folder / "logs");
+    // A port found free may be taken before nginx binds it: try a few.
+    for (int attempt = 0; attempt < 5 && m_port == 0; ++attempt) {
+      const int port = freePort();
+      if (port == 0) continue;
+      writeConfiguration(port, application, chunkSize);
+      if (start() && waitForListener(port)) {
+        m_port = port;
+        break;
+      }
+      stop();
+    }
+  }
+  ~NginxRtmpServer() {
+    stop();
+    if (!m_folder.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(m_folder, ignored);
+    }
+  }
+  NginxRtmpServer(const NginxRtmpServer&) = delete;
+  NginxRtmpServer& operator=(const NginxRtmpServer&) = delete;
+
+  int port() const { return m_port; }
+  std::string errorLog() const {
+    std::ifstream in(m_folder / "logs" / "error.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  static int freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+  }
+
+  static bool canConnect(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+  }
+
+  void writeConfiguration(int port, const std::string& application, int chunkSize) {
+    std::ofstream out(m_folder / "nginx.conf");
+    out << "load_module " << kRtmpModule << ";\n"
+        << "daemon off;\nmaster_process off;\n"
+        << "pid " << (m_folder / "nginx.pid").string() << ";\n"
+        << "error_log " << (m_folder / "logs" / "error.log").string() << " info;\n"
+        << "events { worker_connections 64; }\n"
+        << "rtmp { server { listen 127.0.0.1:" << port << "; chunk_size " << chunkSize << "; application "
+        << application << " { live on; } } }\n";
+  }
+
+  bool start() {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string prefix = m_folder.string() + "/";
+    const std::string configuration = (m_folder / "nginx.conf").string();
+    const std::string errors = (m_folder / "logs" / "error.log").string();
+    const char* argv[] = {kNginxBinary,          "-p", prefix.c_str(), "-c",
+                          configuration.c_str(), "-e", errors.c_str(), nullptr};
+    if (posix_spawn(&m_pid, kNginxBinary, &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+      m_pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return m_pid > 0;
+  }
+
+  // Until the port accepts, or the server has exited (a taken port).
+  bool waitForListener(int port) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (canConnect(port)) return true;
+      int status = 0;
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_pid = 0;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  void stop() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = 0;
+  }
+
+  std::filesystem::path m_folder;
+  pid_t m_pid = 0;
+  int m_port = 0;
+};
+
+// The AMF0 connect command of transaction 1 for an application, with the
+// fields a server needs: the application name and the URL it was given.
+inline std::vector<uint8_t> connectCommand(const std::string& application, const std::string& url) {
+  std::vector<uint8_t> out;
+  auto text = [&out](const std::string& s) {
+    out.push_back(uint8_t(s.size() >> 8));
+    out.push_back(uint8_t(s.size()));
+    out.insert(out.end(), s.begin(), s.end());
+  };
+  auto stringValue = [&](const std::string& s) {
+    out.push_back(0x02);
+    text(s);
+  };
+  stringValue("connect");
+  out.insert(out.end(), {0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0});  // the number 1
+  out.push_back(0x03);
+  text("app");
+  stringValue(application);
+  text("tcUrl");
+  stringValue(url);
+  text("objectEncoding");
+  out.insert(out.end(), {0x00, 0, 0, 0, 0, 0, 0, 0, 0});
+  out.insert(out.end(), {0x00, 0x00, 0x09});
+  return out;
+}
+
+}  // namespace net::rtmptest

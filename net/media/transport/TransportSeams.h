@@ -1,0 +1,166 @@
+// What the connection transport calls outside itself, as interfaces its
+// owners implement: the connection that owns it (net/media/connection), the
+// streams that ride on the connection, and the network paths that are not
+// built yet (the HTTP tunnel, the CONNECT proxy procedure and proxy
+// discovery, the peer-to-peer interface). The defaults of the paths are
+// empty: a tunnel that never opens, no proxy found, a peer interface that
+// refuses.
+//
+// Invariant: the transport calls these from its own threads only where a
+// comment says so; everything else runs on the player thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "net/media/transport/MediaLockRank.h"
+
+namespace net {
+
+class TCMessage;
+class NetMessageChannel;
+class NetConnectionTransport;
+class ZVSSLSocket;
+
+// The connect handoff word: none, a prepared connect message, or taken by
+// the sending side and not yet answered.
+inline TCMessage* const kConnectHandoffTaken = reinterpret_cast<TCMessage*>(~uintptr_t(0));
+
+// A stream of the connection as the transport routes to it. The stream's
+// own reactions (its playback buffer, frame queue and sound) are its
+// business; the transport only chooses which of these it calls. Called on
+// the receive thread under the connection's stream-list lock.
+class TransportStream {
+ public:
+  virtual ~TransportStream() = default;
+
+  virtual uint32_t streamId() const = 0;
+  // The channel of a media kind (TCMessage::mediaKind).
+  virtual NetMessageChannel* channelForKind(int kind) = 0;
+  virtual void countMessageBytes(uint32_t length, uint8_t type) = 0;
+  // Whether the stream's playback buffer has a buffer time.
+  virtual bool hasBufferTime() = 0;
+  // The three routes of received media; each takes the message.
+  virtual void addToPlaybackBuffer(TCMessage* message) = 0;
+  virtual void playAudioMessage(TCMessage* message) = 0;
+  virtual void queueIncoming(TCMessage* message, bool video) = 0;
+  // A user control event for this stream (stream begin, end, dry, recorded,
+  // meter marks, truncations); value is valid when hasValue.
+  virtual void onUserControlEvent(int32_t eventType, uint32_t value, bool hasValue) = 0;
+  // The outgoing side, asked by the stream's channels while they are
+  // pulled: whether messages still carrying stream id 0 may go, and
+  // whether the stream throws its outgoing data away.
+  virtual bool mayTakeStreamZeroMessages() { return false; }
+  virtual bool discardsOutgoing() { return false; }
+  // The script object of a serverless connection died: the stream stops
+  // playing its local file. Player thread.
+  virtual void reset() {}
+
+  TransportStream* nextStream = nullptr;  // link of the connection's list
+};
+
+// The connection as its transport and channels see it.
+class TransportConnection {
+ public:
+  virtual ~TransportConnection() = default;
+
+  // The connect handoff: the sending side takes the
+  // prepared connect message once (the slot then reads
+  // kConnectHandoffTaken until the answer path stores null).
+  virtual TCMessage* takeConnectHandoff() = 0;
+  // Any thread; wakes the transport.
+  virtual void setConnectHandoff(TCMessage* message) = 0;
+  // The connection's channel, and its streams under the stream-list lock.
+  virtual NetMessageChannel& connectionChannel() = 0;
+  virtual RankedSection& streamListLock() = 0;
+  virtual TransportStream* findStream(uint32_t streamId) = 0;
+  // A status code text for the player thread (send thread).
+  virtual void postStatusCode(std::string_view code) = 0;
+  virtual bool survivesTransportLoss() const = 0;
+};
+
+// The transport options read from the connection's script object before
+// connecting.
+struct TransportOptions {
+  int32_t proxyType = 0;  // 0 none, 1 HTTP, 2 CONNECT, 3 best
+  bool combinePackets = false;
+  int32_t discoveryPort = 67;
+  std::string uri;
+  int32_t discoveryZone = -1;  // discovery runs only when given
+  bool discoveryOnly = false;
+  int32_t discoveryWait = 100;
+
+  bool connectAllowed() const { return proxyType == 2 || proxyType == 3; }
+};
+
+struct ProxyInfo {
+  std::string host;
+  int32_t port = 0;
+};
+
+// The RTMP tunnel over HTTP (not built yet: opening it always fails).
+class RtmptTunnel {
+ public:
+  virtual ~RtmptTunnel() = default;
+  // Send thread.
+  virtual bool open(const char* host, int32_t port, bool secure) {
+    (void)host;
+    (void)port;
+    (void)secure;
+    return false;
+  }
+  virtual int32_t send(const uint8_t* bytes, int32_t length) {
+    (void)bytes;
+    (void)length;
+    return -1;
+  }
+  virtual int32_t receive(uint8_t* buffer, int32_t capacity) {
+    (void)buffer;
+    (void)capacity;
+    return -1;
+  }
+  virtual bool sendIdle() { return false; }
+  virtual void stop() {}
+  virtual void close() {}
+};
+
+// The proxy side of the connect job (not built yet: no proxy is found).
+class ProxyPaths {
+ public:
+  virtual ~ProxyPaths() = default;
+  // Leads the socket to host:port through the system's HTTP proxy with
+  // CONNECT; true on the proxy's 200. Send thread.
+  virtual bool connectThroughHttpProxy(ZVSSLSocket& socket, const char* host, int32_t port, bool forTls) {
+    (void)socket;
+    (void)host;
+    (void)port;
+    (void)forTls;
+    return false;
+  }
+  // Proxy auto-discovery; true with a proxy found. Send thread.
+  virtual bool discoverProxy(const TransportOptions& options, ProxyInfo* found) {
+    (void)options;
+    (void)found;
+    return false;
+  }
+};
+
+// The peer-to-peer interface of an rtmfp connection (not built yet: it
+// refuses every connect, so it never reaches its connected state).
+class PeerInterface {
+ public:
+  virtual ~PeerInterface() = default;
+  // Send thread; false is a refusal.
+  virtual bool connect(const char* host, int32_t port, const std::string& uri) {
+    (void)host;
+    (void)port;
+    (void)uri;
+    return false;
+  }
+  virtual bool connected() { return false; }
+  virtual void wake() {}
+  virtual void close() {}
+};
+
+}  // namespace net
