@@ -17,30 +17,90 @@
 // closing list and the connection holds no pointer into it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "media/messages/ConnectionLists.h"
+#include "net/media/connection/CommandValues.h"
+#include "player/url/UrlResolution.h"
 #include "net/media/transport/NetConnectionTransport.h"
 #include "net/media/transport/NetMessageChannel.h"
 
 namespace net {
 
+class NetConnection;
+class StatusTarget;
+struct ConnectFields;
+
+// A status event the connection builds itself: code, level, a description
+// when not empty, and at most one extra field, whose value is the script
+// object of a stream or group (fieldTarget) or a text.
+struct StatusEvent {
+  std::string_view code;
+  std::string_view level;
+  std::string_view description = {};
+  std::string_view field = {};
+  StatusTarget* fieldTarget = nullptr;
+  std::string_view fieldText = {};
+};
+
 // The classic script object bound to a connection, as the connection's
-// base operations use it.
+// base operations use it. The classic layer above implements it; values of
+// scripts stay on that side, behind CommandValues.
 class ConnectionScriptObject {
  public:
   virtual ~ConnectionScriptObject() = default;
-  // Its "isConnected" property.
+  // Its "isConnected" property; hasConnectedProperty says whether it exists.
   virtual void setConnected(bool connected) = 0;
   virtual bool isConnected() = 0;
+  virtual bool hasConnectedProperty() { return true; }
   // Clears its native data and native callback (the connection forgets it).
   virtual void clearNativeBinding() = 0;
-  // Calls its "onStatus" with an information object of the code and level.
-  virtual bool deliverStatus(std::string_view code, std::string_view level) = 0;
+  // Calls its "onStatus" with a new information object of the event; an
+  // error that finds no handler goes to the "System" object's "onStatus".
+  // True when a handler ran.
+  virtual bool deliverStatus(const StatusEvent& event) = 0;
+  // The same with a decoded value as the information object.
+  virtual bool deliverStatusInfo(const CommandValues& values, int32_t index) = 0;
+  // Calls the responder's "onResult" (isResult) or "onStatus" with the
+  // value; true when a handler ran.
+  virtual bool deliverResponse(ResponderRecord& responder, bool isResult, const CommandValues& values,
+                               int32_t index) = 0;
+  // A command of the server: calls the script function of this name (a
+  // path when it holds "/") with the values from first on; false when no
+  // such function exists. When handled and answer is given, the handler's
+  // return value is written to it in AMF0.
+  virtual bool invokeCommandHandler(std::string_view name, const CommandValues& values, int32_t first,
+                                    TCBuffer* answer) = 0;
+  // Decodes at most maxValues AMF0 values; the values answer for what was
+  // decoded before the data ended or an error.
+  virtual std::unique_ptr<CommandValues> decodeValues(const uint8_t* data, int32_t length,
+                                                      int32_t maxValues) = 0;
+  // The connect path's properties: "uri" (undefined for null) and
+  // "ppadInfo".
+  virtual void setUri(const std::string* /*uri*/) {}
+  virtual void deletePpadInfo() {}
+  virtual void setPpadInfo(const ProxyInfo& /*proxy*/) {}
+  // Its native data: the connection, and the callback that tells it when
+  // the object dies.
+  virtual NetConnection* boundConnection() { return nullptr; }
+  virtual void bindConnection(NetConnection* /*connection*/) {}
+  // The extra connect arguments, written after the command object.
+  virtual void writeConnectArguments(TCBuffer& /*out*/) {}
+};
+
+// A stream or group as the status record queue delivers to it.
+class StatusTarget {
+ public:
+  virtual ~StatusTarget() = default;
+  virtual bool hasScriptObject() = 0;
+  virtual void deliverStatus(const StatusEvent& event) = 0;
 };
 
 // A group riding on the connection; the connection deletes it on close.
@@ -48,6 +108,25 @@ class ConnectionGroup {
  public:
   virtual ~ConnectionGroup() = default;
   ConnectionGroup* nextGroup = nullptr;
+};
+
+// One queued status event (kinds below); the queue owns it.
+struct StatusRecord {
+  enum Kind : int32_t {
+    kStreamError = 6,       // the target's status (code, "error")
+    kGroupPlain = 8,        // the target's status (code, "status")
+    kConnection = 10,       // the connection's status, with one extra field
+    kPeerWork = 11,         // no event: the peer interface's pending work
+    kStreamWithField = 12,  // the target's status (code, level, field)
+    kGroupNamed = 13,       // the target's status (code, "status") with "name"
+  };
+  int32_t kind = kConnection;
+  StatusTarget* target = nullptr;
+  std::string code;
+  std::string level;
+  std::string name;
+  std::string field;  // the extra field's name; its value is the target
+  StatusRecord* next = nullptr;
 };
 
 class NetConnection : public TransportConnection {
@@ -66,7 +145,13 @@ class NetConnection : public TransportConnection {
   virtual int32_t outgoingAmfVersion() { return 0; }
   virtual int32_t objectEncoding() { return 0; }
   // Delivers a status event to the bound object; false without one.
-  virtual bool sendStatus(std::string_view code, std::string_view level);
+  virtual bool sendStatus(const StatusEvent& event);
+  // The same with a decoded value as the information object.
+  virtual bool sendStatusInfo(const CommandValues& values, int32_t index);
+  virtual bool deliverResponse(ResponderRecord& responder, bool isResult, const CommandValues& values,
+                               int32_t index);
+  virtual bool invokeCommandHandler(std::string_view name, const CommandValues& values, int32_t first,
+                                    TCBuffer* answer);
   // With survivesTransportLoss, the object's native binding is cleared;
   // the connection forgets the object in any case.
   virtual void detachScriptObject();
@@ -103,6 +188,60 @@ class NetConnection : public TransportConnection {
   void attachGroup(ConnectionGroup* group);
   ResponderRecord** responders() { return &m_responders; }
   uint32_t takeTransactionId() { return m_nextTransactionId++; }
+  uint32_t nextTransactionId() const { return m_nextTransactionId; }
+  bool hasStreams();
+  // The attached streams in list order, under the stream-list lock.
+  void forEachStream(const std::function<void(TransportStream&)>& visit);
+  // Deletes the attached streams and groups (shutdown), keeping the
+  // connection.
+  void deleteStreamsAndGroups();
+  // The URL as the script gave it and its resolution.
+  void setUrl(std::string_view url, const UrlResolution& resolution) {
+    m_url = url;
+    m_urlResolution = resolution;
+  }
+  const std::string& url() const { return m_url; }
+  bool isServerless() const { return m_serverless; }
+  bool inStatusCallback() const { return m_inStatusCallback; }
+
+  // --- Connecting ---
+  // The connect command with the current transaction id: "connect", the
+  // id, the command object of the fields, then the script object's extra
+  // arguments. Built, not sent; null when it cannot be stored.
+  TCMessage* makeConnectCommand(const ConnectFields& fields, bool ppad);
+  // Both prepared commands (through a discovered proxy, and direct) go to
+  // the transport; the id advances.
+  void prepareConnectCommands(const ConnectFields& fields);
+
+  // --- Calls and commands ---
+  // A call as an RTMP command on the connection's channel. With
+  // makeResponder the call takes the next transaction id and the record it
+  // makes (given that id) joins the responders; without, the id is 0. A
+  // serverless connection sends nothing. The id sent, or -1 for none.
+  int64_t call(std::string_view method, const std::function<ResponderRecord*(int32_t)>& makeResponder,
+               const std::function<void(TCBuffer&)>& writeArguments);
+  // The queued status records, then at most 16 command messages of the
+  // connection's channel, oldest first. A malformed message ends the pass.
+  void processIncoming();
+  // Delivers the codes the send thread posted, as "status" events.
+  void deliverPostedCodes();
+  // The milliseconds that stamp outgoing commands.
+  uint32_t streamTime() const;
+
+  // --- Status record queue ---
+  // Any thread. With a target, the record's extra field is "stream" for a
+  // "NetStream" code, else "group".
+  void queueStatusEvent(std::string_view code, std::string_view level, StatusTarget* target);
+  // Any thread; the queue takes the record.
+  void queueStatusRecord(StatusRecord* record);
+  // Player thread: every record queued, including those queued by the
+  // handlers meanwhile, then a flagged connect failure.
+  void drainStatusQueue();
+  // A peer-to-peer connect attempt failed (peer adapter's thread).
+  void setConnectFailedPending() { m_connectFailedPending = true; }
+
+  // Whether the transport's threads have ended (shutdown waits for it).
+  virtual bool transportStopped();
 
   // --- TransportConnection ---
   TCMessage* takeConnectHandoff() override;
@@ -117,6 +256,8 @@ class NetConnection : public TransportConnection {
 
  private:
   ClosingTransportList& m_closing;
+  std::string m_url;
+  UrlResolution m_urlResolution;
   ConnectionScriptObject* m_scriptObject = nullptr;
   ResponderRecord* m_responders = nullptr;
   std::unique_ptr<NetConnectionTransport> m_transport;
@@ -137,6 +278,29 @@ class NetConnection : public TransportConnection {
   RankedSection m_handoffLock{kRankHandoff};
   TCMessage* m_connectHandoff = nullptr;  // under m_handoffLock
   bool m_closed = false;
+  std::atomic<bool> m_connectFailedPending{false};
+  TCChunkClockFunction m_clock = nullptr;
+  void* m_clockContext = nullptr;
+  RankedSection m_statusLock{kRankStatusQueue};
+  StatusRecord* m_statusHead = nullptr;  // under m_statusLock
+  StatusRecord* m_statusTail = nullptr;  // under m_statusLock
+
+  // One command message; false ends the pass.
+  bool handleCommand(TCMessage& message);
+  void handleConnectAnswer(bool failed, const CommandValues& values);
+  void answerServerCall(double id, bool handled, TCBuffer* result);
+  void deliverStatusRecord(StatusRecord& record);
+  void freeStatusQueue();
+};
+
+// What the connect command object carries beside the connection's own
+// state.
+struct ConnectFields {
+  std::string app;                     // without a leading "/"
+  std::string playerVersion;           // the player's "$version"
+  std::optional<std::string> swfUrl;   // none for a file movie
+  std::string tcUrl;                   // as the script gave it
+  std::optional<std::string> pageUrl;  // none without one or for a file page
 };
 
 }  // namespace net
