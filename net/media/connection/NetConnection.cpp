@@ -21,7 +21,17 @@ NetConnection::NetConnection(ClosingTransportList& closing, TransportEnvironment
   m_channel.chunkStreamAdded();
 }
 
-NetConnection::~NetConnection() { close(); }
+NetConnection::~NetConnection() {
+  close();
+  setScriptObject(nullptr);
+}
+
+void NetConnection::setScriptObject(ConnectionScriptObject* object) {
+  if (object == m_scriptObject) return;
+  if (m_scriptObject) m_scriptObject->holderRemoved(this);
+  m_scriptObject = object;
+  if (object) object->holderAdded(this);
+}
 
 bool NetConnection::sendStatus(const StatusEvent& event) {
   return m_scriptObject && m_scriptObject->deliverStatus(event);
@@ -44,7 +54,7 @@ bool NetConnection::invokeCommandHandler(std::string_view name, const CommandVal
 
 void NetConnection::detachScriptObject() {
   if (m_scriptObject && survivesTransportLoss()) m_scriptObject->clearNativeBinding();
-  m_scriptObject = nullptr;
+  setScriptObject(nullptr);
 }
 
 void NetConnection::onScriptObjectDestroyed() {
@@ -77,7 +87,7 @@ void NetConnection::close() {
   }
   if (m_scriptObject) {
     m_scriptObject->clearNativeBinding();
-    if (survivesTransportLoss()) m_scriptObject = nullptr;
+    if (survivesTransportLoss()) setScriptObject(nullptr);
   }
   m_pendingCalls.head = nullptr;
   m_pendingCalls.httpRemoting = false;

@@ -93,6 +93,10 @@ class ConnectionScriptObject {
   virtual void bindConnection(NetConnection* /*connection*/) {}
   // The extra connect arguments, written after the command object.
   virtual void writeConnectArguments(TCBuffer& /*out*/) {}
+  // A connection points at the object from now on, or no longer; the
+  // object tells each one that still does when it dies.
+  virtual void holderAdded(NetConnection* /*connection*/) {}
+  virtual void holderRemoved(NetConnection* /*connection*/) {}
 };
 
 // A stream or group as the status record queue delivers to it.
@@ -156,7 +160,7 @@ class NetConnection : public TransportConnection {
   // the connection forgets the object in any case.
   virtual void detachScriptObject();
 
-  void bindScriptObject(ConnectionScriptObject* object) { m_scriptObject = object; }
+  void bindScriptObject(ConnectionScriptObject* object) { setScriptObject(object); }
   ConnectionScriptObject* scriptObject() const { return m_scriptObject; }
   // The bound object died: the transport closes and the object is
   // forgotten.
@@ -285,6 +289,8 @@ class NetConnection : public TransportConnection {
   StatusRecord* m_statusHead = nullptr;  // under m_statusLock
   StatusRecord* m_statusTail = nullptr;  // under m_statusLock
 
+  // Every change of m_scriptObject, so the object knows who points at it.
+  void setScriptObject(ConnectionScriptObject* object);
   // One command message; false ends the pass.
   bool handleCommand(TCMessage& message);
   void handleConnectAnswer(bool failed, const CommandValues& values);

@@ -1,0 +1,164 @@
+// The classic NetConnection natives (id 2100) over a real connection list:
+// the constructor's mark, a null-URL connect reported to the object's
+// "onStatus", the receiver rule and the getters' untouched results, close
+// ignored inside the connection's own connect result, addHeader without a
+// remoting packet, and the object's death letting its connection go.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classic/natives/ConnectionNatives.h"
+#include "classic/tests/ClassicNativesFixture.h"
+
+namespace classic::test {
+namespace {
+
+class ConnectionNativesTest;
+ConnectionNativesTest* g_test = nullptr;  // the running test, for the handler below
+
+struct MediaHost final : TestHost, ClassicMediaConnections {
+  ClassicMediaConnections* mediaConnections() override { return this; }
+  net::ConnectionList& connections() override { return *list; }
+  AmfValueHost& amfHost() override { return *amf; }
+  net::ConnectContext connectContext(ScriptObject*) override {
+    net::ConnectContext context;
+    context.movieUrl.resolve("file:///movies/clip.swf", nullptr, false);
+    context.urlAccepted = [](const std::string&) { return true; };
+    return context;
+  }
+  std::unique_ptr<net::ConnectionList> list;
+  std::unique_ptr<ClassicAmfHost> amf;
+};
+
+class ConnectionNativesTest : public NativesTest {
+ protected:
+  void SetUp() override {
+    NativesTest::SetUp();
+    natives.reset();
+    objects.reset();
+    ClassicCallSeams seams;
+    seams.lookup = &lookup;
+    natives = std::make_unique<ClassicNatives>(*calls, seams, media);
+    objects = std::make_unique<ClassicGlobalObjects>(*calls, *natives);
+    natives->attachGlobals(objects.get());
+    global = objects->getGlobalObject(true);
+    media.list = std::make_unique<net::ConnectionList>(closing);
+    media.amf = std::make_unique<ClassicAmfHost>(*calls, *objects, globals);
+    g_test = this;
+  }
+  void TearDown() override {
+    for (ScriptObject* made : made) releaseNative(made);
+    media.list.reset();
+    media.amf.reset();
+    g_test = nullptr;
+    NativesTest::TearDown();
+  }
+
+  // A constructed connection object whose "onStatus" records "code level".
+  ScriptObject* connectionObject() {
+    ScriptObject* self = object();
+    made.push_back(self);
+    direct(netConnectionNative, 200, ScriptAtom{}, {value(self)});
+    set(self, "onStatus", value(native([](ScriptObject*, void* record) {
+          NativeCallInfo* info = call(record);
+          ScriptObject* event = info->argc > 0 ? objectOfAtom(info->args[0]) : nullptr;
+          if (!event) return;
+          g_test->events.push_back(g_test->text(g_test->get(event, "code")) + " " +
+                                   g_test->text(g_test->get(event, "level")));
+          if (std::function<void()> hook = g_test->onStatusHook) hook();
+        })));
+    return self;
+  }
+  std::string run2100(ScriptObject* receiver, int32_t index, std::vector<ScriptAtom> args) {
+    const ScriptAtom& result = direct(netConnectionNative, index, value(receiver), std::move(args));
+    if (result.kind() == kAtomUndefined) return "undefined";
+    if (result.kind() == kAtomNull) return "null";
+    if (result.kind() == kAtomFalse) return result.booleanValue() ? "true" : "false";
+    return text(result);
+  }
+  ScriptAtom nullAtom() {
+    ScriptAtom atom;
+    ScriptAtom::setNull(atom);
+    return atom;
+  }
+
+  net::ClosingTransportList closing;
+  MediaHost media;
+  std::vector<ScriptObject*> made;
+  std::function<void()> onStatusHook;
+
+ public:
+  std::vector<std::string> events;
+};
+
+TEST_F(ConnectionNativesTest, TheConstructorMarksTheObject) {
+  ScriptObject* self = connectionObject();
+  EXPECT_EQ(self->kind(), kNetConnectionObjectKind);
+  EXPECT_EQ(text(get(self, "contentType")), "application/x-zqd");
+}
+
+TEST_F(ConnectionNativesTest, ANullConnectSucceedsAtOnce) {
+  ScriptObject* self = connectionObject();
+  EXPECT_EQ(run2100(self, 0, {nullAtom()}), "true");
+  EXPECT_EQ(events, (std::vector<std::string>{"NetConnection.Connect.Success status"}));
+  EXPECT_TRUE(get(self, "isConnected").booleanValue());
+  EXPECT_EQ(text(get(self, "uri")), "null");
+  EXPECT_EQ(media.list->size(), 1u);
+  EXPECT_EQ(run2100(self, 6, {}), "rtmp");
+
+  // Closing reports the close; the next pass deletes the connection.
+  EXPECT_EQ(run2100(self, 1, {}), "undefined");
+  EXPECT_EQ(events.back(), "NetConnection.Connect.Closed status");
+  EXPECT_EQ(get(self, "uri").kind(), kAtomUndefined);
+  media.list->serviceConnections();
+  EXPECT_TRUE(media.list->empty());
+}
+
+TEST_F(ConnectionNativesTest, GettersOnNoConnectionChangeNothing) {
+  ScriptObject* plain = object();
+  ScriptObject* self = connectionObject();
+  ScriptObject* child = object();
+  set(child, "__proto__", value(self));  // reaches the connection along its prototype chain
+  struct Case {
+    ScriptObject* receiver;
+    int32_t index;
+    const char* result;
+  } cases[] = {
+      {plain, 6, "undefined"}, {plain, 4, "undefined"}, {self, 4, "null"},      {self, 5, "null"},
+      {self, 6, "undefined"},  {child, 4, "null"},      {self, 3, "undefined"}, {self, 201, "undefined"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(run2100(c.receiver, c.index, {}), c.result);
+  }
+  // An RTMP connection has no remoting packet: addHeader does nothing.
+  EXPECT_EQ(run2100(self, 3, {string("Credentials"), number(0), number(1)}), "undefined");
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ConnectionNativesTest, CloseInsideItsOwnConnectResultDoesNothing) {
+  ScriptObject* self = connectionObject();
+  onStatusHook = [&] {
+    onStatusHook = nullptr;
+    run2100(self, 1, {});
+  };
+  EXPECT_EQ(run2100(self, 0, {nullAtom()}), "true");
+  EXPECT_EQ(events, (std::vector<std::string>{"NetConnection.Connect.Success status"}));
+  EXPECT_TRUE(get(self, "isConnected").booleanValue());
+  EXPECT_EQ(media.list->size(), 1u);
+}
+
+TEST_F(ConnectionNativesTest, TheObjectsDeathLetsItsConnectionGo) {
+  ScriptObject* self = connectionObject();
+  ASSERT_EQ(run2100(self, 0, {nullAtom()}), "true");
+  releaseNative(self);
+  made.clear();
+  media.list->serviceConnections();
+  EXPECT_TRUE(media.list->empty());
+}
+
+}  // namespace
+}  // namespace classic::test
