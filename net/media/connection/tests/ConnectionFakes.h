@@ -23,11 +23,14 @@ struct Value {
   Kind kind = kUndefined;
   double number = 0;
   std::string text;
-  std::vector<std::pair<std::string, Value>> properties;
+  // An object's properties in order (two lists: a pair of an incomplete
+  // type would not do).
+  std::vector<std::string> names;
+  std::vector<Value> values;
 
   const Value* property(std::string_view name) const {
-    for (const auto& [key, value] : properties)
-      if (key == name) return &value;
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == name) return &values[i];
     return nullptr;
   }
   // "code level" of a status object, or the text or number of a scalar.
@@ -52,18 +55,26 @@ struct Value {
   }
 };
 
-inline Value number(double n) { return Value{Value::kNumber, n, {}, {}}; }
-inline Value text(std::string t) { return Value{Value::kString, 0, std::move(t), {}}; }
-inline Value null() { return Value{Value::kNull, 0, {}, {}}; }
+inline Value number(double n) { return Value{Value::kNumber, n, {}, {}, {}}; }
+inline Value text(std::string t) { return Value{Value::kString, 0, std::move(t), {}, {}}; }
+inline Value null() { return Value{Value::kNull, 0, {}, {}, {}}; }
 inline Value object(std::vector<std::pair<std::string, Value>> properties) {
-  return Value{Value::kObject, 0, {}, std::move(properties)};
+  Value out{Value::kObject, 0, {}, {}, {}};
+  for (auto& [name, value] : properties) {
+    out.names.push_back(name);
+    out.values.push_back(std::move(value));
+  }
+  return out;
 }
 
 // Reads the AMF0 values of the subset the tests write; stops at the first
 // value it cannot read.
 class Reader {
  public:
-  Reader(const uint8_t* data, int32_t length) : m_data(data), m_end(data + length) {}
+  Reader(const uint8_t* data, int32_t length) : m_start(data), m_data(data), m_end(data + length) {}
+  // One value; false when it ends early or is of a kind not read here.
+  bool readOne(Value& out) { return read(out); }
+  int32_t consumed() const { return int32_t(m_data - m_start); }
   std::vector<Value> readAll(int32_t limit) {
     std::vector<Value> values;
     Value value;
@@ -81,7 +92,7 @@ class Reader {
         return true;
       case 1:
         if (m_data >= m_end) return false;
-        out = Value{Value::kBoolean, double(*m_data++ != 0), {}, {}};
+        out = Value{Value::kBoolean, double(*m_data++ != 0), {}, {}, {}};
         return true;
       case 2: {
         std::string t;
@@ -100,7 +111,8 @@ class Reader {
           }
           Value value;
           if (!read(value)) return false;
-          out.properties.emplace_back(std::move(key), std::move(value));
+          out.names.push_back(std::move(key));
+          out.values.push_back(std::move(value));
         }
       }
       case 5:
@@ -126,6 +138,7 @@ class Reader {
     m_data += length;
     return true;
   }
+  const uint8_t* m_start;
   const uint8_t* m_data;
   const uint8_t* m_end;
 };
@@ -176,9 +189,9 @@ inline void write(TCBuffer& out, const Value& value) {
       return;
     case Value::kObject:
       writeAmfObjectBegin(out);
-      for (const auto& [key, property] : value.properties) {
-        writeAmfPropertyName(out, key);
-        write(out, property);
+      for (size_t i = 0; i < value.names.size(); ++i) {
+        writeAmfPropertyName(out, value.names[i]);
+        write(out, value.values[i]);
       }
       writeAmfObjectEnd(out);
       return;
