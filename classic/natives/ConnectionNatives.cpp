@@ -191,6 +191,51 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     }
     return values;
   }
+  // A remoting reply's value: "PATH/method" goes to the responder whose
+  // call id ends the path, a bare method to the object itself; an error
+  // that no handler took goes on to "onStatus" (the object's, then
+  // "System"'s).
+  net::RemotingClient::Delivery deliverRemoting(net::NetConnection& connection, std::string_view target,
+                                                const uint8_t* data, int32_t length, bool /*isMessage*/,
+                                                bool) override {
+    net::RemotingClient::Delivery delivery;
+    TCScriptVariableParser reader(data, size_t(std::max(length, 0)), m_media.amfHost(), false);
+    HeldAtom value;
+    if (reader.readValue(value.atom, true) == TCScriptVariableParser::kRefused || reader.buffer().failed())
+      return delivery;
+    delivery.consumed = reader.buffer().position();
+    const size_t slash = target.rfind('/');
+    const std::string method(slash == std::string_view::npos ? target : target.substr(slash + 1));
+    const std::string_view path =
+        slash == std::string_view::npos ? std::string_view() : target.substr(0, slash);
+    ScriptObject* handler = m_object;
+    if (!path.empty()) {
+      const std::string_view idText = path.substr(path.rfind('/') + 1);
+      const int32_t id = player::parseDecimalInt(std::string(idText).c_str());
+      handler = nullptr;
+      for (net::ResponderRecord* record = *connection.responders(); record && id > 0; record = record->next) {
+        if (record->callId != id) continue;
+        handler = objectOf(static_cast<ClassicResponder*>(record)->responder);
+        delivery.answeredCallId = id;
+        break;
+      }
+      if (!handler) return delivery;
+    }
+    HeldAtom result;
+    if (callHandler(handler, method.c_str(), value.atom, result.atom)) {
+      delivery.handled = true;
+      return delivery;
+    }
+    bool error = method == "onError";
+    if (method == "onStatus") {
+      ScriptObject* info = objectOf(value.atom);
+      HeldAtom level;
+      error = info && m_natives.calls().getVariableNamed(info, "level", level.atom, 0, nullptr) &&
+              connectionText(m_natives.calls(), level.atom) == "error";
+    }
+    if (error) delivery.handled = deliverInfo(value.atom, true);
+    return delivery;
+  }
   void setUri(const std::string* uri) override {
     HeldAtom value;
     if (uri) setTextAtom(value.atom, *uri);
@@ -328,7 +373,7 @@ void connectObject(ClassicNativeCall* call, ClassicMediaConnections& media, Scri
   ScriptAtom::setBoolean(call->result, started ? 1 : 0);
 }
 
-void closeConnection(ClassicConnectionObject& view) {
+void closeConnection(ClassicConnectionObject& view, ClassicMediaConnections& media) {
   net::NetConnection* connection = view.connection();
   if (!connection || connection->inStatusCallback()) return;
   view.setUri(nullptr);
@@ -338,6 +383,7 @@ void closeConnection(ClassicConnectionObject& view) {
     connection->detachScriptObject();
   }
   if (connection->transport()) connection->transport()->close(1);
+  connection->closeRemoting(media.connections().poster());
 }
 
 void callServer(ClassicNativeCall* call, ClassicMediaConnections& media, ClassicConnectionObject& view) {
@@ -350,16 +396,52 @@ void callServer(ClassicNativeCall* call, ClassicMediaConnections& media, Classic
     const ScriptAtom& responder = call->arg(1);
     makeResponder = [&responder](int32_t id) { return new ClassicResponder(responder, id); };
   }
-  connection->call(method, makeResponder, [&](TCBuffer& out) {
+  auto write = [&](TCBuffer& out, ScriptAtom& value) {
+    TCScriptVariableParser writer(media.amfHost(), false);
+    writer.writeValue(value, true);
+    out.writeBytes(writer.buffer().data(), writer.buffer().position());
+  };
+  auto writeArguments = [&](TCBuffer& out) {
     for (int32_t i = 2; i < call->argc; ++i) {
-      TCScriptVariableParser writer(media.amfHost(), false);
-      ScriptAtom copy;
-      ScriptAtom::assign(copy, call->argv[i]);
-      writer.writeValue(copy, true);
-      ScriptAtom::setUndefined(copy);
-      out.writeBytes(writer.buffer().data(), writer.buffer().position());
+      HeldAtom copy;
+      ScriptAtom::assign(copy.atom, call->argv[i]);
+      write(out, copy.atom);
     }
-  });
+  };
+  // A remoting call's arguments travel as one Array.
+  auto writeArgumentArray = [&](TCBuffer& out) {
+    ScriptObject* array = natives.newArray();
+    if (!array) return;
+    HeldAtom held;
+    ScriptAtom::setObject(held.atom, array, natives.services());
+    for (int32_t i = 2; i < call->argc; ++i) array->pushValue(call->argv[i], 0);
+    write(out, held.atom);
+  };
+  connection->call(method, makeResponder, writeArguments, writeArgumentArray);
+}
+
+// A header of the remoting packet: added or replaced, removed for an
+// undefined value; nothing without an open head packet.
+void addHeader(ClassicNativeCall* call, ClassicMediaConnections& media, ClassicConnectionObject& view) {
+  net::NetConnection* connection = view.connection();
+  net::FAPPacket* packet = connection ? connection->headPacket() : nullptr;
+  if (!packet || packet->isClosed() || call->argc < 1 || !isStringKind(call->arg(0))) return;
+  ClassicNatives& natives = *call->player;
+  const std::string name = connectionText(natives.calls(), call->arg(0));
+  HeldAtom value;
+  if (call->argc > 2) {
+    ScriptAtom::assign(value.atom, call->arg(2));
+  } else {
+    ScriptAtom::setNull(value.atom);
+  }
+  if (value.atom.kind() == kAtomUndefined) {
+    packet->addHeader(name, false, nullptr, 0);
+    return;
+  }
+  TCScriptVariableParser writer(media.amfHost(), false);
+  writer.writeValue(value.atom, true);
+  const bool mustUnderstand = call->arg(1).kind() == kAtomTrue;
+  packet->addHeader(name, mustUnderstand, writer.buffer().data(), writer.buffer().position());
 }
 
 void getter(ClassicNativeCall* call, net::NetConnection* connection) {
@@ -404,14 +486,13 @@ void netConnectionNative(ClassicNativeCall* call) {
   auto* view = static_cast<ClassicConnectionObject*>(object->nativeData());
   switch (call->methodIndex) {
     case kConnectionClose:
-      if (view) closeConnection(*view);
+      if (view) closeConnection(*view, *media);
       return;
     case kConnectionCall:
       if (view) callServer(call, *media, *view);
       return;
     case kConnectionAddHeader:
-      // Headers belong to remoting packets, which this player does not
-      // send yet.
+      if (view) addHeader(call, *media, *view);
       return;
     default:
       return getter(call, view ? view->connection() : nullptr);

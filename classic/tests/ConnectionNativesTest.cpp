@@ -19,6 +19,15 @@ namespace {
 class ConnectionNativesTest;
 ConnectionNativesTest* g_test = nullptr;  // the running test, for the handler below
 
+// Keeps each post's body; the token is its number.
+struct Poster : net::RemotingPoster {
+  std::vector<std::vector<uint8_t>> bodies;
+  uintptr_t post(const std::string&, const std::vector<uint8_t>& body) override {
+    bodies.push_back(body);
+    return bodies.size();
+  }
+};
+
 struct MediaHost final : TestHost, ClassicMediaConnections {
   ClassicMediaConnections* mediaConnections() override { return this; }
   net::ConnectionList& connections() override { return *list; }
@@ -46,6 +55,7 @@ class ConnectionNativesTest : public NativesTest {
     natives->attachGlobals(objects.get());
     global = objects->getGlobalObject(true);
     media.list = std::make_unique<net::ConnectionList>(closing);
+    media.list->setPoster(&poster);
     media.amf = std::make_unique<ClassicAmfHost>(*calls, *objects, globals);
     g_test = this;
   }
@@ -72,6 +82,16 @@ class ConnectionNativesTest : public NativesTest {
         })));
     return self;
   }
+  // A responder whose "onResult" records its value.
+  ScriptObject* recordingResponder() {
+    ScriptObject* responder = object();
+    made.push_back(responder);
+    set(responder, "onResult", value(native([](ScriptObject*, void* record) {
+          NativeCallInfo* info = call(record);
+          g_test->events.push_back("onResult " + g_test->text(info->argc > 0 ? info->args[0] : ScriptAtom{}));
+        })));
+    return responder;
+  }
   std::string run2100(ScriptObject* receiver, int32_t index, std::vector<ScriptAtom> args) {
     const ScriptAtom& result = direct(netConnectionNative, index, value(receiver), std::move(args));
     if (result.kind() == kAtomUndefined) return "undefined";
@@ -86,6 +106,7 @@ class ConnectionNativesTest : public NativesTest {
   }
 
   net::ClosingTransportList closing;
+  Poster poster;
   MediaHost media;
   std::vector<ScriptObject*> made;
   std::function<void()> onStatusHook;
@@ -158,6 +179,43 @@ TEST_F(ConnectionNativesTest, TheObjectsDeathLetsItsConnectionGo) {
   made.clear();
   media.list->serviceConnections();
   EXPECT_TRUE(media.list->empty());
+}
+
+TEST_F(ConnectionNativesTest, RemotingCallsAndHeadersGoToTheGatewayAndItsAnswersBack) {
+  ScriptObject* self = connectionObject();
+  EXPECT_EQ(run2100(self, 0, {string("http://gateway.example/amf")}), "true");
+  EXPECT_TRUE(events.empty());  // a gateway reports nothing at connect time
+  net::NetConnection* connection = media.list->front();
+  ASSERT_NE(connection->headPacket(), nullptr);
+
+  run2100(self, 3, {string("Credentials"), number(0), string("ada")});
+  run2100(self, 3, {string("Locale"), number(0), string("fa")});
+  run2100(self, 3, {string("locale"), number(0), ScriptAtom{}});  // undefined: removed
+  EXPECT_EQ(connection->headPacket()->headerCount(), 1u);
+
+  ScriptObject* responder = recordingResponder();
+  run2100(self, 2, {string("svc.add"), value(responder), number(1), number(2)});
+  media.list->serviceCallQueues();
+  ASSERT_EQ(poster.bodies.size(), 1u);
+  const std::vector<uint8_t>& body = poster.bodies[0];
+  // version 0, one header "Credentials", then one message "svc.add" to "/1".
+  ASSERT_GT(body.size(), 40u);
+  EXPECT_EQ(std::string(body.begin() + 6, body.begin() + 17), "Credentials");
+
+  // The gateway's answer to call 1.
+  std::vector<uint8_t> reply = {0, 0, 0, 0, 0, 1};
+  for (const std::string text : {"/1/onResult", "null"}) {
+    reply.push_back(0);
+    reply.push_back(uint8_t(text.size()));
+    reply.insert(reply.end(), text.begin(), text.end());
+  }
+  const uint8_t three[] = {0, 0x40, 0x08, 0, 0, 0, 0, 0, 0};  // the number 3
+  reply.insert(reply.end(), {0, 0, 0, 9});
+  reply.insert(reply.end(), std::begin(three), std::end(three));
+  ASSERT_TRUE(media.list->deliverCallData(1, reply.data(), int32_t(reply.size())));
+  ASSERT_TRUE(media.list->receiveCallResponse(1));
+  EXPECT_EQ(events, (std::vector<std::string>{"onResult 3"}));
+  EXPECT_EQ(*connection->responders(), nullptr);
 }
 
 }  // namespace

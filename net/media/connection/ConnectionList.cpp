@@ -131,6 +131,7 @@ bool ConnectionList::connect(ConnectionScriptObject& object, const ConnectReques
   if (!connection.openTransport(host, resolution.m_port, kind, context.options)) return refuse();
   object.bindConnection(&connection);
   if (serverless) connection.notifyConnectResult(true);
+  if (remoting) connection.startRemoting(resolution.m_url.textOrEmpty());
   connection.setUrl(request.url, resolution);
   return true;
 }
@@ -183,6 +184,25 @@ bool ConnectionList::serviceConnections() {
   }
   m_passRunning = false;
   return busy;
+}
+
+void ConnectionList::serviceCallQueues() {
+  for (const std::unique_ptr<NetConnection>& connection : m_connections)
+    if (connection->httpRemoting()) connection->sendHeadPacket(m_poster);
+}
+
+bool ConnectionList::deliverCallData(uintptr_t token, const uint8_t* bytes, int32_t count) {
+  for (const std::unique_ptr<NetConnection>& connection : m_connections)
+    if (connection->appendCallData(token, bytes, count)) return true;
+  return false;
+}
+
+bool ConnectionList::receiveCallResponse(uintptr_t token) {
+  // A handler may connect again (a new connection joins at the front);
+  // the one that had the packet is found first.
+  for (const std::unique_ptr<NetConnection>& connection : m_connections)
+    if (connection->finishCall(token)) return true;
+  return false;
 }
 
 double ConnectionList::earliestStreamWakeup() {

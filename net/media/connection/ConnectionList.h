@@ -64,6 +64,16 @@ class ConnectionList {
 
   // One pass over every connection; true when a stream presented a frame.
   bool serviceConnections();
+  // The frame step's remoting: each gateway connection's head packet is
+  // posted through the poster (none: every post is refused).
+  void setPoster(RemotingPoster* poster) { m_poster = poster; }
+  RemotingPoster* poster() const { return m_poster; }
+  void serviceCallQueues();
+  // A reply's bytes and its end, for the packet whose request has the
+  // token; false when no listed connection has it.
+  bool deliverCallData(uintptr_t token, const uint8_t* bytes, int32_t count);
+  bool receiveCallResponse(uintptr_t token);
+
   // The earliest due time of an unpaused stream (4294967295.0: none).
   double earliestStreamWakeup();
   // Closes every transport and deletes the connections whose threads end
@@ -92,6 +102,7 @@ class ConnectionList {
   std::list<std::unique_ptr<NetConnection>> m_connections;
   std::list<std::unique_ptr<NetConnection>> m_leftAtShutdown;
   bool m_passRunning = false;
+  RemotingPoster* m_poster = nullptr;
 };
 
 }  // namespace net

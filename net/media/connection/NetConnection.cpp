@@ -91,6 +91,7 @@ void NetConnection::close() {
   }
   m_pendingCalls.head = nullptr;
   m_pendingCalls.httpRemoting = false;
+  m_packets.clear();
   {
     RankedScope codes(m_codeLock);
     m_postedCodes.clear();

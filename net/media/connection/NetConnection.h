@@ -28,6 +28,7 @@
 
 #include "media/messages/ConnectionLists.h"
 #include "net/media/connection/CommandValues.h"
+#include "net/media/remoting/FAPPacket.h"
 #include "player/url/UrlResolution.h"
 #include "net/media/transport/NetConnectionTransport.h"
 #include "net/media/transport/NetMessageChannel.h"
@@ -91,6 +92,14 @@ class ConnectionScriptObject {
   // the object dies.
   virtual NetConnection* boundConnection() { return nullptr; }
   virtual void bindConnection(NetConnection* /*connection*/) {}
+  // A header or message value of a remoting reply, decoded and delivered
+  // to its handler (FAPPacket's client). Without a script world that reads
+  // replies, nothing is decoded and the reply stops there.
+  virtual RemotingClient::Delivery deliverRemoting(NetConnection& /*connection*/, std::string_view /*target*/,
+                                                   const uint8_t* /*data*/, int32_t /*length*/,
+                                                   bool /*isMessage*/, bool /*mustUnderstand*/) {
+    return {};
+  }
   // The extra connect arguments, written after the command object.
   virtual void writeConnectArguments(TCBuffer& /*out*/) {}
   // A connection points at the object from now on, or no longer; the
@@ -133,7 +142,7 @@ struct StatusRecord {
   StatusRecord* next = nullptr;
 };
 
-class NetConnection : public TransportConnection {
+class NetConnection : public TransportConnection, public RemotingClient {
  public:
   static constexpr uint32_t kCapabilitySurvivesTransportLoss = 0x20;
 
@@ -222,8 +231,37 @@ class NetConnection : public TransportConnection {
   // makeResponder the call takes the next transaction id and the record it
   // makes (given that id) joins the responders; without, the id is 0. A
   // serverless connection sends nothing. The id sent, or -1 for none.
+  // On an HTTP-remoting connection the call becomes a message of the head
+  // packet instead, its arguments one Array (writeArgumentArray), its
+  // response target "/" or "/" and the id.
   int64_t call(std::string_view method, const std::function<ResponderRecord*(int32_t)>& makeResponder,
-               const std::function<void(TCBuffer&)>& writeArguments);
+               const std::function<void(TCBuffer&)>& writeArguments,
+               const std::function<void(TCBuffer&)>& writeArgumentArray = {});
+
+  // --- Remoting ---
+  // The first packet of a connection to a gateway.
+  void startRemoting(const std::string& url);
+  // The packet that collects calls; null without one.
+  FAPPacket* headPacket() const { return m_packets.empty() ? nullptr : m_packets.front().get(); }
+  size_t packetCount() const { return m_packets.size(); }
+  // Posts the head packet's calls; once the player took them a new head
+  // packet with the same headers collects the next ones.
+  void sendHeadPacket(RemotingPoster* poster);
+  // Sends and closes every packet, newest first (the script closed the
+  // connection).
+  void closeRemoting(RemotingPoster* poster);
+  // A reply's bytes and its end, for the packet whose request has the
+  // token; false when no packet of this connection has it.
+  bool appendCallData(uintptr_t token, const uint8_t* bytes, int32_t count);
+  bool finishCall(uintptr_t token);
+
+  // --- RemotingClient ---
+  uint16_t packetVersion() override { return uint16_t(outgoingAmfVersion()); }
+  Delivery deliver(std::string_view target, const uint8_t* data, int32_t length, bool isMessage,
+                   bool mustUnderstand) override;
+  void reportStatus(std::string_view level, std::string_view code, std::string_view description,
+                    std::string_view details) override;
+  void removeResponder(int32_t callId) override { responderListRemove(&m_responders, callId); }
   // The queued status records, then at most 16 command messages of the
   // connection's channel, oldest first. A malformed message ends the pass.
   void processIncoming();
@@ -274,6 +312,7 @@ class NetConnection : public TransportConnection {
   uint32_t m_nextTransactionId = 1;
   bool m_serverless = false;
   PendingCalls m_pendingCalls;
+  std::vector<std::unique_ptr<FAPPacket>> m_packets;  // newest first
   RankedSection m_codeLock{kRankPostedCodes};
   std::vector<std::string> m_postedCodes;  // under m_codeLock
   bool m_inStatusCallback = false;
@@ -297,6 +336,9 @@ class NetConnection : public TransportConnection {
   void answerServerCall(double id, bool handled, TCBuffer* result);
   void deliverStatusRecord(StatusRecord& record);
   void freeStatusQueue();
+  void sendPacket(FAPPacket& packet, RemotingPoster* poster, bool makeSuccessor);
+  void removePacket(FAPPacket* packet);
+  FAPPacket* packetOfToken(uintptr_t token) const;
 };
 
 // What the connect command object carries beside the connection's own

@@ -93,8 +93,23 @@ void NetConnection::prepareConnectCommands(const ConnectFields& fields) {
 
 int64_t NetConnection::call(std::string_view method,
                             const std::function<ResponderRecord*(int32_t)>& makeResponder,
-                            const std::function<void(TCBuffer&)>& writeArguments) {
+                            const std::function<void(TCBuffer&)>& writeArguments,
+                            const std::function<void(TCBuffer&)>& writeArgumentArray) {
   if (m_serverless) return -1;
+  if (FAPPacket* packet = headPacket(); packet && !packet->isClosed()) {
+    std::string response = "/";
+    uint32_t id = 0;
+    if (makeResponder) {
+      id = m_nextTransactionId++;
+      responderListPush(&m_responders, makeResponder(int32_t(id)));
+      response += std::to_string(id);
+    }
+    TCBuffer body;
+    if (writeArgumentArray) writeArgumentArray(body);
+    if (body.failed()) return -1;
+    packet->addMessage(method, response, body.data(), body.position());
+    return id;
+  }
   TCBuffer out;
   writeAmfString(out, method);
   uint32_t id = 0;

@@ -45,7 +45,7 @@ bool readCounted(TCBuffer& in, std::string& out) {
 }  // namespace
 
 FAPPacket::FAPPacket(std::string url, RemotingClient& client)
-    : m_url(std::move(url)), m_client(client), m_version(client.outgoingAmfVersion()) {}
+    : m_url(std::move(url)), m_client(client), m_version(client.packetVersion()) {}
 
 void FAPPacket::addHeader(std::string_view name, bool mustUnderstand, const uint8_t* value, int32_t length) {
   if (name.empty() || m_closed) return;
@@ -124,7 +124,7 @@ bool FAPPacket::parseResponse(const uint8_t* bytes, int32_t count) {
   if (m_inFlight > 0) --m_inFlight;
   if (m_client.scriptsAborted()) return false;
   TCBuffer in(bytes, count);
-  if (in.readU16() > m_client.outgoingAmfVersion()) {
+  if (in.readU16() > m_client.packetVersion()) {
     m_client.reportStatus("error", "NetConnection.Call.BadVersion", "", "");
     return false;
   }

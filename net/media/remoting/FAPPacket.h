@@ -30,8 +30,9 @@ namespace net {
 class RemotingClient {
  public:
   virtual ~RemotingClient() = default;
-  // The connection's outgoing AMF version: the highest reply version read.
-  virtual uint16_t outgoingAmfVersion() = 0;
+  // The connection's outgoing AMF version, written into requests: the
+  // highest reply version read.
+  virtual uint16_t packetVersion() = 0;
   // While the player has aborted its scripts, replies are dropped.
   virtual bool scriptsAborted() { return false; }
   struct Delivery {
@@ -82,6 +83,10 @@ class FAPPacket : public PendingPacket {
   int32_t inFlight() const { return m_inFlight; }
   const std::string& url() const { return m_url; }
   uint16_t version() const { return m_version; }
+  // The player's token of the packet's current request (its loader); 0
+  // without one.
+  void setLoader(uintptr_t token) { m_loader = token; }
+  uintptr_t loader() const { return m_loader; }
 
  private:
   struct Entry {
@@ -99,6 +104,16 @@ class FAPPacket : public PendingPacket {
   std::vector<uint8_t> m_response;
   int32_t m_inFlight = 0;
   bool m_closed = false;
+  uintptr_t m_loader = 0;
+};
+
+// The player's URL request queue as remoting packets use it.
+class RemotingPoster {
+ public:
+  virtual ~RemotingPoster() = default;
+  // Starts an "application/x-amf" post of the body to the URL: the
+  // request's token (its loader), or 0 when the player refused it.
+  virtual uintptr_t post(const std::string& url, const std::vector<uint8_t>& body) = 0;
 };
 
 }  // namespace net

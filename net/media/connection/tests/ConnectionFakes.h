@@ -268,6 +268,20 @@ struct ScriptObject : ConnectionScriptObject {
                                               int32_t maxValues) override {
     return std::make_unique<Values>(Reader(data, length).readAll(maxValues));
   }
+  RemotingClient::Delivery deliverRemoting(NetConnection&, std::string_view target, const uint8_t* data,
+                                           int32_t length, bool isMessage, bool) override {
+    Reader reader(data, length);
+    Value value;
+    if (!reader.readOne(value)) return {};
+    RemotingClient::Delivery delivery;
+    delivery.consumed = reader.consumed();
+    delivery.handled = true;
+    const std::string t(target);
+    if (isMessage && t.size() > 1 && t[0] == '/' && t.find('/', 1) != std::string::npos)
+      delivery.answeredCallId = std::stoi(t.substr(1));
+    events.push_back("remoting " + t + "=" + value.describe());
+    return delivery;
+  }
   void setUri(const std::string* value) override {
     uri = value ? std::optional<std::string>(*value) : std::nullopt;
   }

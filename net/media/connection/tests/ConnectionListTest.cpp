@@ -212,6 +212,89 @@ TEST(ConnectionListTest, TheEarliestWakeupIsNeverWithoutStreams) {
   EXPECT_EQ(list.earliestStreamWakeup(), 4294967295.0);
 }
 
+// Records each post; refuses while told to.
+struct Poster : RemotingPoster {
+  bool refuse = false;
+  std::vector<std::vector<uint8_t>> bodies;
+  uintptr_t post(const std::string& url, const std::vector<uint8_t>& body) override {
+    if (refuse) return 0;
+    EXPECT_EQ(url, "http://media.example/movies/gateway.php");
+    bodies.push_back(body);
+    return bodies.size();
+  }
+};
+
+TEST(ConnectionListTest, RemotingCallsGoOutOncePerFrameAndTheirRepliesComeBack) {
+  ClosingTransportList closing;
+  ScriptObject object;
+  ConnectionList list(closing);
+  Poster poster;
+  list.setPoster(&poster);
+  ASSERT_TRUE(
+      list.connect(object, urlRequest("gateway.php"), movieContext("http://media.example/movies/clip.swf")));
+  NetConnection& connection = *list.front();
+  ASSERT_NE(connection.headPacket(), nullptr);
+  object.respondersWithHandlers["sum"] = true;
+  auto arguments = [](TCBuffer& out) { write(out, number(2)); };
+  EXPECT_EQ(connection.call(
+                "svc.add", [](int32_t id) { return new NamedResponder("sum", id); }, nullptr, arguments),
+            1);
+  EXPECT_EQ(connection.call("svc.log", nullptr, nullptr, arguments), 0);
+  EXPECT_TRUE(sentCommands(connection).empty());  // nothing on an RTMP channel
+
+  list.serviceCallQueues();
+  list.serviceCallQueues();  // nothing new to send
+  ASSERT_EQ(poster.bodies.size(), 1u);
+  const std::vector<uint8_t>& body = poster.bodies[0];
+  ASSERT_GE(body.size(), 6u);
+  EXPECT_EQ(body[4] << 8 | body[5], 2);  // two messages, no headers before them
+  EXPECT_EQ(connection.packetCount(), 2u);
+
+  // The reply, in two pieces, for the first request.
+  std::vector<uint8_t> reply = {0, 0, 0, 0, 0, 1};
+  auto counted = [&](const std::string& text) {
+    reply.push_back(uint8_t(text.size() >> 8));
+    reply.push_back(uint8_t(text.size()));
+    reply.insert(reply.end(), text.begin(), text.end());
+  };
+  counted("/1/onResult");
+  counted("null");
+  TCBuffer value;
+  write(value, number(3));
+  reply.insert(reply.end(), {0, 0, 0, uint8_t(value.position())});
+  reply.insert(reply.end(), value.data(), value.data() + value.position());
+  EXPECT_FALSE(list.deliverCallData(99, reply.data(), 3));
+  EXPECT_TRUE(list.deliverCallData(1, reply.data(), 3));
+  EXPECT_TRUE(list.deliverCallData(1, reply.data() + 3, int32_t(reply.size() - 3)));
+  EXPECT_TRUE(list.receiveCallResponse(1));
+  EXPECT_EQ(object.events, (std::vector<std::string>{"remoting /1/onResult=3"}));
+  EXPECT_EQ(*connection.responders(), nullptr);
+
+  // A refused post makes no new head packet; its calls are gone with it.
+  connection.call("svc.log", nullptr, nullptr, arguments);
+  poster.refuse = true;
+  list.serviceCallQueues();
+  EXPECT_EQ(connection.packetCount(), 2u);
+  EXPECT_EQ(connection.headPacket()->inFlight(), 0);
+  poster.refuse = false;
+  list.serviceCallQueues();
+  EXPECT_EQ(poster.bodies.size(), 1u);
+
+  // Closing flushes and closes every packet; with nothing in flight they go.
+  connection.call("svc.last", nullptr, nullptr, arguments);
+  connection.closeRemoting(&poster);
+  EXPECT_EQ(poster.bodies.size(), 2u);
+  EXPECT_EQ(object.events.back(), "onStatus  status");
+  ASSERT_EQ(connection.packetCount(), 1u);  // the last post waits for its reply
+  EXPECT_TRUE(connection.headPacket()->isClosed());
+  reply[5] = 0;  // an empty reply ends it
+  reply.resize(7);
+  EXPECT_TRUE(list.deliverCallData(2, reply.data(), int32_t(reply.size())));
+  EXPECT_TRUE(list.receiveCallResponse(2));
+  EXPECT_EQ(connection.packetCount(), 0u);
+  EXPECT_FALSE(connection.httpRemoting());
+}
+
 TEST(ConnectionListTest, AClassicConnectReachesNginxCreatesAStreamAndHearsTheDrop) {
   if (!rtmptest::NginxRtmpServer::available())
     GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ", "

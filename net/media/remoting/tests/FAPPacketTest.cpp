@@ -33,7 +33,7 @@ struct Client : RemotingClient {
   std::vector<std::string> log;
   std::vector<int32_t> removed;
 
-  uint16_t outgoingAmfVersion() override { return version; }
+  uint16_t packetVersion() override { return version; }
   Delivery deliver(std::string_view target, const uint8_t* data, int32_t length, bool isMessage,
                    bool mustUnderstand) override {
     Reader reader(data, length);
