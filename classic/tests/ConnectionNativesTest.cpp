@@ -5,16 +5,55 @@
 // remoting packet, and the object's death letting its connection go.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "classic/natives/ConnectionNatives.h"
 #include "classic/tests/ClassicNativesFixture.h"
 
 namespace classic::test {
 namespace {
+
+bool haveTshark() { return access("/usr/bin/tshark", X_OK) == 0 && access("/usr/bin/text2pcap", X_OK) == 0; }
+
+// The fields tshark's AMF dissector reads from the body of an HTTP post
+// (wrapped into a capture by text2pcap).
+std::vector<std::string> tsharkFields(const std::vector<uint8_t>& body) {
+  std::string request =
+      "POST /amf HTTP/1.1\r\nHost: gateway.example\r\nContent-Type: application/x-amf\r\n"
+      "Content-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n";
+  request.append(body.begin(), body.end());
+  const std::string dump = base::test::scratchPath("amf-post.txt");
+  const std::string capture = base::test::scratchPath("amf-post.pcap");
+  FILE* out = fopen(dump.c_str(), "w");
+  if (!out) return {};
+  for (size_t i = 0; i < request.size(); i += 16) {
+    fprintf(out, "%06zx", i);
+    for (size_t j = i; j < std::min(request.size(), i + 16); ++j) fprintf(out, " %02x", uint8_t(request[j]));
+    fprintf(out, "\n");
+  }
+  fclose(out);
+  std::vector<std::string> fields;
+  for (const std::string& line : base::test::runToolLines("text2pcap -q -T 40000,80 " + dump + " " + capture +
+                                                          " && tshark -r " + capture + " -V -O amf")) {
+    const size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    const std::string field = line.substr(start);
+    for (const char* prefix : {"Header count", "Message count", "Target URI", "Response URI", "Number:"})
+      if (field.rfind(prefix, 0) == 0) fields.push_back(field);
+  }
+  std::remove(dump.c_str());
+  std::remove(capture.c_str());
+  return fields;
+}
 
 class ConnectionNativesTest;
 ConnectionNativesTest* g_test = nullptr;  // the running test, for the handler below
@@ -198,9 +237,15 @@ TEST_F(ConnectionNativesTest, RemotingCallsAndHeadersGoToTheGatewayAndItsAnswers
   media.list->serviceCallQueues();
   ASSERT_EQ(poster.bodies.size(), 1u);
   const std::vector<uint8_t>& body = poster.bodies[0];
-  // version 0, one header "Credentials", then one message "svc.add" to "/1".
+  // version 0, one header "Credentials", then one message "svc.add" to "/1"
+  // with the arguments as one Array, as an independent decoder reads it.
   ASSERT_GT(body.size(), 40u);
   EXPECT_EQ(std::string(body.begin() + 6, body.begin() + 17), "Credentials");
+  if (haveTshark()) {
+    EXPECT_EQ(tsharkFields(body),
+              (std::vector<std::string>{"Header count: 1", "Message count: 1", "Target URI: svc.add",
+                                        "Response URI: /1", "Number: 1", "Number: 2"}));
+  }
 
   // The gateway's answer to call 1.
   std::vector<uint8_t> reply = {0, 0, 0, 0, 0, 1};
