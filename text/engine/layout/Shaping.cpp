@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/Check.h"
+
 #include "text/engine/core/FixedPoint.h"
 #include "text/engine/font/LayoutTables.h"
 #include "text/engine/layout/ScriptShapers.h"
@@ -249,6 +251,10 @@ void mapMissing(RunBuffer& buffer, int64_t first, int64_t end) {
 void mapWithFallback(RunBuffer& buffer, int64_t first, int64_t end, FallbackTable* table) {
   if (mapCluster(buffer, first, end, fontOf(buffer, first)) > 0) return;
   if (table != nullptr) {
+    // Fallback fonts come from the font cache, which only the holder of the
+    // core lock may use.
+    const FontCache* cache = table->resolver == nullptr ? nullptr : table->resolver->resolverCache;
+    PLUMO_DCHECK(cache == nullptr || cache->lockProbe == nullptr || cache->lockProbe->heldByCurrentThread());
     Status status = 0;
     const LocaleRow* locale = localeOf(buffer, first);
     FallbackIterator* fonts = newFallbackIterator(table, script(buffer, first), buffer.entries[first].code,

@@ -211,6 +211,80 @@ TEST(Shaping, AClusterTheFirstFontLacksTakesTheFirstFallbackFontThatMapsIt) {
   freeFallbackTable(table);
 }
 
+TEST(Shaping, InlineObjectsAndGroupsAreMeasuredFromTheirBoxesAndContents) {
+  ZVS_FCM_Font_* latin = font(fixture("latin.ttf"));
+  Paragraph p(latin, {'e', 'f', 'i', 0xFFFC});
+  setKind(*p.buffer, 3, kInlineObjectEntry);
+  setInlineBox(*p.buffer, 3, {-100, 900, -800, 200});
+  makeGroup(*p.buffer, 0, 2);
+  ASSERT_EQ(p.buffer->status, 0u);
+  RunBuffer& nested = *nestedBuffer(*p.buffer, 0);
+  for (int64_t i = 0; i < nested.count; ++i) {
+    nested.entries[i].font = latin;
+    nested.entries[i].fontSize = 20 * kPixel;
+  }
+  p.shape();
+  const int32_t e = mulDiv(advanceOf(latin, glyphOf(latin, 'e')), 20 * kPixel, 1000);
+  const int32_t f = mulDiv(advanceOf(latin, glyphOf(latin, 'f')), 20 * kPixel, 1000);
+  EXPECT_EQ(p.at(0).advance, e + f) << "a group is as wide as what it holds";
+  EXPECT_EQ(p.at(0).trailingEdge, e + f);
+  EXPECT_EQ(p.at(2).advance, 1000);
+  EXPECT_EQ(attributes(*p.buffer, 2).xPlacement, 100);
+  EXPECT_EQ(attributes(*p.buffer, 2).leadingEdge, 100);
+  EXPECT_EQ(p.at(2).trailingEdge, 900);
+}
+
+TEST(Shaping, CaseMappingExpandsAndMarksTheMappedEntries) {
+  struct Case {
+    std::vector<uint32_t> text;
+    uint32_t mode;
+    const char* locale;
+    std::vector<uint32_t> mapped;
+    std::vector<uint32_t> caseCodes;
+  };
+  const Case cases[] = {
+      {{'s', 0xDF}, 1, "en", {'S', 'S', 'S'}, {2, 2, 2}},
+      {{'A', 'b'}, 3, "en", {'A', 'B'}, {0, 3}},
+      {{'A', 'I'}, 2, "en", {'a', 'i'}, {0, 0}},
+      {{'i'}, 1, "tr", {0x130}, {2}},
+  };
+  for (const Case& c : cases) {
+    TestBuffer b(c.text);
+    for (int64_t i = 0; i < b.buffer->count; ++i)
+      b.buffer->entries[i].reference = (void*)UCD_FindLocale(c.locale);
+    const int64_t end = applyCaseMapping(*b.buffer, 0, b.buffer->count, c.mode);
+    EXPECT_EQ(end, b.buffer->count);
+    std::vector<uint32_t> mapped, codes;
+    for (int64_t i = 0; i < b.buffer->count; ++i) {
+      mapped.push_back(b.buffer->entries[i].code);
+      codes.push_back(shapingField(*b.buffer, i, kCaseFeatureField));
+    }
+    EXPECT_EQ(mapped, c.mapped) << c.mode;
+    EXPECT_EQ(codes, c.caseCodes) << c.mode;
+  }
+}
+
+TEST(Shaping, AutomaticRotationSetsWideClustersUprightAndOthersSideways) {
+  TestBuffer b({0x4E2D, 'a', 0x301});
+  analyseParagraph(*b.buffer, 0, b.buffer->count, 0);
+  for (int64_t i = 0; i < b.buffer->count; ++i) setEntryField(*b.buffer, i, kRotationField, 4);
+  resolveAutoRotation(*b.buffer, 0, b.buffer->count, 0, 1);
+  EXPECT_EQ(entryField(*b.buffer, 0, kRotationField), 0u);
+  EXPECT_EQ(entryField(*b.buffer, 1, kRotationField), 1u);
+  EXPECT_EQ(entryField(*b.buffer, 2, kRotationField), 1u) << "the mark follows its cluster";
+}
+
+TEST(Shaping, AttachedMarksLoseTheirBaseVerticalMovement) {
+  ZVS_FCM_Font_* noto = font(cts::noto("NotoSans-Regular.ttf"));
+  Paragraph p(noto, {'q', 0x301});
+  p.shape();
+  ASSERT_EQ(p.buffer->count, 2);
+  EXPECT_EQ(gapField(*p.buffer, 1, kAttachedField), 1u) << "'mark' attaches the accent";
+  EXPECT_EQ(attributes(*p.buffer, 0).yAdvance, 0);
+  EXPECT_EQ(attributes(*p.buffer, 1).yAdvance, 0);
+  EXPECT_EQ(p.at(1).advance, 0);
+}
+
 // The pre-passes, before mapping: the characters they leave.
 std::vector<uint32_t> prePassed(const std::vector<uint32_t>& text) {
   TestBuffer b(text);
