@@ -382,6 +382,8 @@ TEST(Shaping, AllocationFailuresLeaveEveryEntryValid) {
 struct OracleFont {
   const char* file;
   std::vector<const char*> syllables;  // UTF-8, one line each
+  // hb-shape's positioning features that the script's list here lacks.
+  const char* positioningOff;
 };
 
 std::vector<uint32_t> utf8CodePoints(const std::string& utf8) {
@@ -412,16 +414,54 @@ std::pair<std::vector<uint32_t>, std::vector<uint32_t>> parseOracle(const std::s
   return {glyphs, clusters};
 }
 
-TEST(ShapingOracle, SyllablesShapeToTheGlyphsAndClusterOrderOfHbShape) {
+// Each glyph's drawn position (pen plus placement) and the pen's end.
+std::vector<std::pair<int64_t, int64_t>> drawnPositions(const Paragraph& p) {
+  std::vector<std::pair<int64_t, int64_t>> out;
+  int64_t x = 0, y = 0;
+  for (int64_t i = 0; i < p.buffer->count; ++i) {
+    const GlyphAttributes& a = attributes(*p.buffer, i);
+    out.emplace_back(x + a.xPlacement, y + a.yPlacement);
+    x += p.at(i).advance;
+    y += a.yAdvance;
+  }
+  out.emplace_back(x, y);
+  return out;
+}
+// hb-shape's "[gid@dx,dy+ax|...]" the same way.
+std::vector<std::pair<int64_t, int64_t>> hbPositions(const std::string& line) {
+  std::vector<std::pair<int64_t, int64_t>> out;
+  std::string body = line.substr(1, line.size() - 2);
+  std::replace(body.begin(), body.end(), '|', ' ');
+  int64_t x = 0, y = 0;
+  for (const std::string& item : base::test::splitFields(body)) {
+    char* end = nullptr;
+    std::strtol(item.c_str(), &end, 10);
+    long dx = 0, dy = 0, ax = 0, ay = 0;
+    if (*end == '@') {
+      dx = std::strtol(end + 1, &end, 10);
+      dy = std::strtol(end + 1, &end, 10);
+    }
+    if (*end == '+') ax = std::strtol(end + 1, &end, 10);
+    if (*end == ',') ay = std::strtol(end + 1, &end, 10);
+    out.emplace_back(x + dx, y + dy);
+    x += ax;
+    y += ay;
+  }
+  out.emplace_back(x, y);
+  return out;
+}
+
+TEST(ShapingOracle, SyllablesShapeToTheGlyphsClusterOrderAndPositionsOfHbShape) {
   const OracleFont fonts[] = {
       {"NotoSansDevanagari-Regular.ttf",
-       {"क्\u200Cष", "र्क", "कि", "क्ष", "क्\u200Dष", "र्कि", "क्र", "कु", "स्त्र", "हिन्दी", "क्षि", "द्ध", "कं"}},
-      {"NotoSansBengali-Regular.ttf", {"কো", "র্ক", "কি", "ক্ষ", "ক্য", "কৌ", "ক্র"}},
-      {"NotoSansTamil-Regular.ttf", {"கொ", "கோ", "கை", "க்ஷ", "கி", "க்க"}},
-      {"NotoSansTelugu-Regular.ttf", {"కై", "క్క", "కి", "క్ష", "కొ"}},
-      {"NotoSansThai-Regular.ttf", {"ก่ำ", "ปิ่", "กำ", "ญุ"}},
-      {"NotoSansKhmer-Regular.ttf", {"កើ", "ក្ក", "ក្រ", "កុំ"}},
-      {"NotoSerifTibetan-Regular.ttf", {"ཀྵ", "ཀཱུ", "ཀ\u0F77", "ཀ\u0F90\u0F72", "སྐྱ"}},
+       {"क्\u200Cष", "र्क", "कि", "क्ष", "क्\u200Dष", "र्कि", "क्र", "कु", "स्त्र", "हिन्दी", "क्षि", "द्ध", "कं"},
+       "-mkmk"},
+      {"NotoSansBengali-Regular.ttf", {"কো", "র্ক", "কি", "ক্ষ", "ক্য", "কৌ", "ক্র"}, "-mkmk"},
+      {"NotoSansTamil-Regular.ttf", {"கொ", "கோ", "கை", "க்ஷ", "கி", "க்க"}, "-mkmk"},
+      {"NotoSansTelugu-Regular.ttf", {"కై", "క్క", "కి", "క్ష", "కొ"}, "-mkmk"},
+      {"NotoSansThai-Regular.ttf", {"ก่ำ", "ปิ่", "กำ", "ญุ"}, ""},
+      {"NotoSansKhmer-Regular.ttf", {"កើ", "ក្ក", "ក្រ", "កុំ"}, "-mkmk"},
+      {"NotoSerifTibetan-Regular.ttf", {"ཀྵ", "ཀཱུ", "ཀ\u0F77", "ཀ\u0F90\u0F72", "སྐྱ"}, "-mark,-mkmk,-dist"},
   };
   for (const OracleFont& f : fonts) {
     const std::string path = noto(f.file);
@@ -432,6 +472,10 @@ TEST(ShapingOracle, SyllablesShapeToTheGlyphsAndClusterOrderOfHbShape) {
     }
     const auto lines = base::test::runToolLines(
         "hb-shape --no-positions --no-glyph-names --text-file=" + textFile + " " + path);
+    const auto placedLines = base::test::runToolLines(
+        "hb-shape --no-glyph-names --no-clusters --features=" + std::string(f.positioningOff) +
+        " --text-file=" + textFile + " " + path);
+    ASSERT_EQ(placedLines.size(), f.syllables.size()) << f.file;
     ASSERT_EQ(lines.size(), f.syllables.size()) << f.file;
     ZVS_FCM_Font_* face = font(path);
     // hb-shape keeps the joiners as glyphs; here they became ligature levels.
@@ -447,12 +491,20 @@ TEST(ShapingOracle, SyllablesShapeToTheGlyphsAndClusterOrderOfHbShape) {
         glyphs.erase(glyphs.begin() + long(g));
         clusters.erase(clusters.begin() + long(g));
       }
-      Paragraph p(face, text);
+      // At a size of one em in layout units the positions stay in font units.
+      Status unitsStatus = 0;
+      Paragraph p(face, text, 1);
+      for (int64_t i = 0; i < p.buffer->count; ++i)
+        p.buffer->entries[i].fontSize = FCM_GetUnitsPerEm(unitsStatus, face);
       p.shape();
       EXPECT_EQ(p.glyphs(), glyphs) << f.file << " " << f.syllables[k] << " " << lines[k];
+      if (p.glyphs() != glyphs) continue;
+      if (!joined) {
+        EXPECT_EQ(drawnPositions(p), hbPositions(placedLines[k]))
+            << f.file << " " << f.syllables[k] << " " << placedLines[k];
+      }
       // hb-shape's clusters may be finer than the paragraph's; each cluster
       // here must start where one of its starts, in the same order.
-      if (p.glyphs() != glyphs) continue;
       for (int64_t i = 1; i < p.buffer->count; ++i) {
         EXPECT_LE(clusters[size_t(i) - 1], clusters[size_t(i)]) << f.file << " " << f.syllables[k];
         if (hasFlag(*p.buffer, i, kClusterBoundary)) {
