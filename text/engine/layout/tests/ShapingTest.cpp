@@ -341,6 +341,26 @@ TEST(Shaping, ThaiPrivateUseVariantsInAFontWithoutSubstitutions) {
   }
 }
 
+TEST(Shaping, IndicSyllablesReorderPreBaseSignsAndReph) {
+  ZVS_FCM_Font_* deva = font(noto("NotoSansDevanagari-Regular.ttf"));
+  ZVS_FCM_Font_* beng = font(noto("NotoSansBengali-Regular.ttf"));
+  Paragraph i(deva, {0x0915, 0x093F});
+  i.shape();
+  // The font picks a matra form that fits the consonant; KA comes second.
+  ASSERT_EQ(i.buffer->count, 2);
+  EXPECT_EQ(i.glyphs().back(), glyphOf(deva, 0x0915)) << "KA + I shows the matra first";
+  Paragraph o(beng, {0x0995, 0x09CB});
+  o.shape();
+  ASSERT_EQ(o.buffer->count, 3);
+  EXPECT_EQ(o.at(1).code, glyphOf(beng, 0x0995)) << "the E part of O stands before KA";
+  EXPECT_EQ(o.at(2).code, glyphOf(beng, 0x09BE));
+  Paragraph reph(deva, {0x0930, 0x094D, 0x0915});
+  reph.shape();
+  ASSERT_EQ(reph.buffer->count, 2) << "'rphf' joins RA and the virama";
+  EXPECT_EQ(reph.glyphs().front(), glyphOf(deva, 0x0915)) << "the reph ends after KA";
+  EXPECT_NE(reph.glyphs().back(), glyphOf(deva, 0x0930));
+}
+
 TEST(Shaping, AFontWithOnlyTheOlderScriptTagIsShapedWithIt) {
   ZVS_FCM_Font_* older = font(fixture("deva.ttf"));
   ZVS_FCM_Font_* newer = font(noto("NotoSansDevanagari-Regular.ttf"));
