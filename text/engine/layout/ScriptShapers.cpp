@@ -1,4 +1,4 @@
-// The script shapers: the default and Hebrew shapers, the Indic syllable
+// The script shapers: the default, Arabic and Hebrew shapers, the Indic syllable
 // analysis with its two feature stages and reordering, Khmer on the Indic
 // machinery, Thai and Lao with the private-use variants of fonts without
 // substitutions, and Tibetan.
@@ -66,6 +66,97 @@ int64_t hebrewPrePass(RunBuffer& buffer, int64_t begin, int64_t end) {
 }
 int64_t defaultPass(RunBuffer& buffer, int64_t begin, int64_t end, int32_t deviceResolution) {
   return applyDefaultFeatures(buffer, begin, end, deviceResolution);
+}
+
+// ---- Arabic ------------------------------------------------------------------------
+
+enum JoiningType : uint32_t {
+  kNonJoining = 0,
+  kJoinCausing = 1,
+  kTransparent = 2,
+  kDualJoining = 3,
+  kLeftJoining = 4,
+  kRightJoining = 5,
+};
+enum JoiningForm : uint32_t { kIsolated = 0, kInitial = 1, kMedial = 2, kFinal = 3, kTransparentForm = 4 };
+
+int64_t arabicPrePass(RunBuffer& buffer, int64_t begin, int64_t end) {
+  int64_t previous = -1;  // the last non-transparent character, -1 after anything else
+  bool previousJoined = false;
+  const auto settle = [&](bool joinsNext) {
+    if (previous < 0) return;
+    const uint32_t form =
+        previousJoined ? (joinsNext ? kMedial : kFinal) : (joinsNext ? kInitial : kIsolated);
+    setCategory(buffer, previous, form);
+  };
+  for (int64_t i = begin; i < end; ++i) {
+    if (kind(buffer, i) != kCharacterEntry) {
+      settle(false);
+      previous = -1;
+      continue;
+    }
+    const uint32_t type = UCD_JoiningType(buffer.entries[i].code);
+    if (type == kTransparent) {
+      setCategory(buffer, i, kTransparentForm);
+      continue;
+    }
+    bool joins = false;
+    if (previous >= 0 && (type == kJoinCausing || type == kDualJoining || type == kRightJoining)) {
+      const uint32_t before = UCD_JoiningType(buffer.entries[previous].code);
+      joins = before == kJoinCausing || before == kDualJoining || before == kLeftJoining;
+    }
+    settle(joins);
+    previous = i;
+    previousJoined = joins;
+  }
+  settle(false);
+  for (int64_t i = begin; i < end; ++i)
+    if (kind(buffer, i) == kCharacterEntry && UCD_IsIgnorable(buffer.entries[i].code) != 0)
+      setEntryField(buffer, i, kZeroAdvanceField, 1);
+  return cleanUpCharacters(buffer, begin, end, 0, 0);
+}
+
+template <uint32_t Form>
+bool formIs(const RunBuffer& buffer, int64_t first, int64_t last) {
+  for (int64_t i = first; i <= last; ++i)
+    if (category(buffer, i) != Form) return false;
+  return true;
+}
+
+constexpr uint32_t arabicTag(const char (&t)[5]) { return fontTag(t[0], t[1], t[2], t[3]); }
+
+constexpr FeatureRequest kArabicSubstitutions[] = {
+    {arabicTag("ccmp"), nullptr, kAlwaysApplied},
+    {arabicTag("locl"), nullptr, kAlwaysApplied},
+    {arabicTag("vert"), &predicates::vertical, kAlwaysApplied},
+    {arabicTag("init"), &formIs<kInitial>, kAlwaysApplied},
+    {arabicTag("medi"), &formIs<kMedial>, kAlwaysApplied},
+    {arabicTag("fina"), &formIs<kFinal>, kAlwaysApplied},
+    {arabicTag("isol"), &formIs<kIsolated>, kAlwaysApplied},
+    {arabicTag("lnum"), &predicates::lining, kDigitCaseGroup},
+    {arabicTag("onum"), &predicates::oldStyle, kDigitCaseGroup},
+    {arabicTag("pnum"), &predicates::proportional, kDigitWidthGroup},
+    {arabicTag("tnum"), &predicates::tabular, kDigitWidthGroup},
+    {arabicTag("zero"), &predicates::slashedZero, kSlashedZeroGroup},
+    {arabicTag("rlig"), &predicates::ligatureLevel1, kAlwaysApplied},
+    {arabicTag("liga"), &predicates::ligatureLevel2, kAlwaysApplied},
+    {arabicTag("clig"), &predicates::ligatureLevel2, kAlwaysApplied},
+    {arabicTag("dlig"), &predicates::ligatureLevel3, kAlwaysApplied},
+    {arabicTag("hlig"), &predicates::ligatureLevel4, kAlwaysApplied},
+    {arabicTag("calt"), nullptr, kAlwaysApplied},
+    {arabicTag("cswh"), nullptr, kAlwaysApplied},
+    {arabicTag("mset"), nullptr, kAlwaysApplied},
+};
+constexpr FeatureRequest kArabicPositionings[] = {
+    {arabicTag("curs"), nullptr, kAlwaysApplied},
+    {arabicTag("mark"), nullptr, kAlwaysApplied},
+    {arabicTag("mkmk"), nullptr, kAlwaysApplied},
+    {arabicTag("kern"), &predicates::kerning, kAlwaysApplied},
+};
+
+int64_t arabicPass(RunBuffer& buffer, int64_t begin, int64_t end, int32_t deviceResolution) {
+  return applyFeatureList(buffer, begin, end, deviceResolution, kArabicSubstitutions, kArabicPositionings,
+                          usedOptionalGroups(buffer, begin, end));
 }
 
 // ---- Indic -------------------------------------------------------------------------
@@ -988,6 +1079,7 @@ int64_t tibetanPass(RunBuffer& buffer, int64_t begin, int64_t end, int32_t devic
 }
 
 constexpr ScriptShaper kDefaultShaper{&defaultPrePass, &defaultPass};
+constexpr ScriptShaper kArabicShaper{&arabicPrePass, &arabicPass};
 constexpr ScriptShaper kHebrewShaper{&hebrewPrePass, &defaultPass};
 constexpr ScriptShaper kIndicShaper{&indicSyllables, &indicPass};
 constexpr ScriptShaper kKhmerShaper{&khmerPrePass, &indicPass};
@@ -1008,6 +1100,8 @@ uint32_t indicCategory(uint32_t codePoint) {
 
 const ScriptShaper& shaperOf(uint32_t scriptCode) {
   switch (scriptCode) {
+    case kScriptArab:
+      return kArabicShaper;
     case kScriptHebr:
       return kHebrewShaper;
     case kScriptBeng:

@@ -537,3 +537,29 @@ TEST(ShapingOracle, SyllablesShapeToTheGlyphsClusterOrderAndPositionsOfHbShape) 
 
 }  // namespace
 }  // namespace cts
+
+namespace cts {
+namespace {
+
+TEST(ShapingOracle, ArabicWordsTakeTheirJoiningFormsAsInHbShape) {
+  const std::string path = noto("NotoNaskhArabic-Regular.ttf");
+  const std::vector<const char*> words = {"بسم", "الله", "لا", "محمد", "كتب", "في", "ب\u064Eت"};
+  const std::string textFile = base::test::scratchPath("shaping-arabic.txt");
+  {
+    std::ofstream out(textFile);
+    for (const char* s : words) out << s << "\n";
+  }
+  const auto lines = base::test::runToolLines(
+      "hb-shape --no-positions --no-glyph-names --text-file=" + textFile + " " + path);
+  ASSERT_EQ(lines.size(), words.size());
+  for (size_t k = 0; k < words.size(); ++k) {
+    auto glyphs = parseOracle(lines[k]).first;
+    std::reverse(glyphs.begin(), glyphs.end());  // hb-shape lists right-to-left text in visual order
+    Paragraph p(font(path), utf8CodePoints(words[k]), 20, 1);
+    p.shape();
+    EXPECT_EQ(p.glyphs(), glyphs) << words[k] << " " << lines[k];
+  }
+}
+
+}  // namespace
+}  // namespace cts
