@@ -175,6 +175,26 @@ TEST(Shaping, MirroredFormsAtOddLevelsAndTheMissingGlyphForUnmappableText) {
   EXPECT_EQ(kind(*missing.buffer, 1), kGlyphEntry);
 }
 
+TEST(Shaping, ADeviceResolutionRoundsAdvancesToWholeDevicePixels) {
+  ZVS_FCM_Font_* vera = font("/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf");
+  Paragraph p(vera, {'W', 'a', 'v', 'e', 'm'}, 13);
+  p.setGaps(kKerningField, 0);
+  shapeParagraph(*p.buffer, 0, p.buffer->count, nullptr, 72);
+  Paragraph unhinted(vera, {'W', 'a', 'v', 'e', 'm'}, 13);
+  unhinted.setGaps(kKerningField, 0);
+  unhinted.shape();
+  bool differs = false;
+  for (int64_t i = 0; i < p.buffer->count; ++i) {
+    const int32_t advance = p.at(i).advance;
+    const int32_t pixels = (advance + kPixel / 2) / kPixel;
+    // Back in design units and scaled again, a whole pixel keeps within a
+    // rounding step of the scale.
+    EXPECT_NEAR(advance, pixels * kPixel, 8) << i;
+    differs = differs || advance != unhinted.at(i).advance;
+  }
+  EXPECT_TRUE(differs) << "the device widths are not the design widths";
+}
+
 // A resolver that knows one font by name.
 struct OneFontResolver {
   FontResolver base{&lookup, nullptr};
