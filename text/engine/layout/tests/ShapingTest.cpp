@@ -409,7 +409,7 @@ TEST(Shaping, AllocationFailuresLeaveEveryEntryValid) {
     p.memory.failAt = p.memory.calls + n;
     const int64_t end = shapeParagraph(*p.buffer, 0, p.buffer->count, nullptr, 0);
     EXPECT_EQ(end, p.buffer->count) << n;
-    EXPECT_NE(p.buffer->status, 0u) << n;
+    EXPECT_EQ(statusKind(p.buffer->status), uint32_t(kOutOfMemory)) << n;
     for (int64_t i = 0; i < p.buffer->count; ++i) {
       EXPECT_NE(p.at(i).attributes, nullptr);
       EXPECT_LE(kind(*p.buffer, i), kFixedAdvanceEntry) << n;
