@@ -117,6 +117,17 @@ TEST(Shaping, ACombiningMarkTheFontLacksMapsThroughThePrecomposedCharacter) {
   EXPECT_EQ(kind(*p.buffer, 0), kGlyphEntry);
 }
 
+TEST(Shaping, AVariationSequenceBecomesTheGlyphTheCharacterMapGivesThePair) {
+  ZVS_FCM_Font_* cjk = font("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  Status status = 0;
+  const uint32_t variant = FCM_GetGlyphForVariation(status, cjk, 0x4FAE, 0xFE00);
+  ASSERT_NE(variant, 0u);
+  ASSERT_NE(variant, glyphOf(cjk, 0x4FAE));
+  Paragraph p(cjk, {0x4FAE, 0xFE00, 0x4FAE});
+  p.shape();
+  EXPECT_EQ(p.glyphs(), (std::vector<uint32_t>{variant, glyphOf(cjk, 0x4FAE)}));
+}
+
 TEST(Shaping, LigaturesFollowTheGapsLigatureLevels) {
   ZVS_FCM_Font_* latin = font(noto("NotoSans-Regular.ttf"));
   Paragraph common(latin, {'f', 'f', 'i'});
