@@ -16,60 +16,21 @@
 #include <vector>
 
 #include "media/sound/MP3FrameHeader.h"
+#include "media/sound/tests/Mp3Fixtures.h"
 #include "media/sound/tests/SoundScratch.h"
 
 namespace media {
 namespace {
 
 using test::Bytes;
+using test::Decoded;
+using test::decodeInPieces;
+using test::decodeWhole;
+using test::encodeMp3;
+using test::frames;
+using test::kGuard;
 using test::Scratch;
-
-// The bytes after a sound's last frame that let libmad decode it: the start
-// of a further header, cut short.
-const Bytes kGuard = {0xFF, 0xFB, 0x90, 0x00, 0, 0, 0, 0};
-
-struct Decoded {
-  std::vector<int16_t> samples;
-  int32_t sampleRate = 0, channels = 0, lastStatus = -1;
-};
-
-// Decodes `data` as the front end does: decode until more input is needed,
-// then feed the next piece (`pieces` gives their sizes in turn, 0 = all).
-Decoded decodeInPieces(Mp3StreamDecoder& decoder, const Bytes& data, const std::vector<size_t>& pieces) {
-  Decoded result;
-  std::vector<uint8_t> pcm(10240);
-  size_t at = 0, piece = 0;
-  for (int32_t guard = 0; guard < 1000000; ++guard) {
-    int32_t bytes = 0, rate = 0, channels = 0;
-    const int32_t status = decoder.decode(pcm.data(), int32_t(pcm.size()), &bytes, &rate, &channels);
-    result.lastStatus = status;
-    if (rate) result.sampleRate = rate;
-    if (channels) result.channels = channels;
-    if (status == Mp3StreamDecoder::kDecoded) {
-      const size_t start = result.samples.size();
-      result.samples.resize(start + size_t(bytes) / 2);
-      std::memcpy(result.samples.data() + start, pcm.data(), size_t(bytes));
-      continue;
-    }
-    if (status != Mp3StreamDecoder::kNeedInput || at >= data.size()) break;
-    size_t length = pieces.empty() ? data.size() - at : pieces[piece++ % pieces.size()];
-    length = std::min(length, data.size() - at);
-    if (decoder.feed(int32_t(length), data.data() + at) != int32_t(length)) break;
-    at += length;
-  }
-  return result;
-}
-
-Decoded decodeWhole(const Bytes& data) {
-  Mp3StreamDecoder decoder;
-  decoder.reset();
-  return decodeInPieces(decoder, data, {});
-}
-
-Bytes withGuard(Bytes data) {
-  data.insert(data.end(), kGuard.begin(), kGuard.end());
-  return data;
-}
+using test::withGuard;
 
 TEST(Mp3StreamDecoder, Libmp3lameFilesDecodeAsMpg123DoesWholeAndInPieces) {
   struct Case {
@@ -122,26 +83,6 @@ TEST(Mp3StreamDecoder, Libmp3lameFilesDecodeAsMpg123DoesWholeAndInPieces) {
       EXPECT_EQ(piecewise.samples, whole.samples) << "round " << round;
     }
   }
-}
-
-// MPEG-1 layer III frames of silence: 128 kbit/s at 44.1 kHz, 417 bytes, no
-// main data (a side information of zeros decodes to zero samples).
-Bytes silentFrame(uint8_t mode) {
-  Bytes frame(417, 0);
-  frame[0] = 0xFF;
-  frame[1] = 0xFB;
-  frame[2] = 0x90;
-  frame[3] = mode;
-  return frame;
-}
-
-Bytes frames(int32_t count, uint8_t mode = 0x00) {
-  Bytes out;
-  for (int32_t i = 0; i < count; ++i) {
-    const Bytes frame = silentFrame(mode);
-    out.insert(out.end(), frame.begin(), frame.end());
-  }
-  return out;
 }
 
 TEST(Mp3StreamDecoder, PrimedDecodeGuardBytesAndTheChannelsOfTheMode) {
