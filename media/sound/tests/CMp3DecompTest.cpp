@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -186,6 +187,26 @@ TEST(CMp3Decomp, CountingStopsAtARateChangeAndShortDataCountsNothing) {
   decoder.setup(&sound, true, 1);
   EXPECT_EQ(sound.sampleCount, 99u);
   EXPECT_EQ(decoder.sourceRate(), 44100.0);
+}
+
+TEST(CMp3Decomp, MovedDataIsRebasedAndReadFromItsNewPlace) {
+  const Fixture& f = fixture();
+  auto first = std::make_unique<Bytes>(f.stereo44);
+  CMp3Decomp decoder;
+  SoundData sound = soundOf(*first, 0x2F);
+  sound.dataMayMove = 1;
+  decoder.setup(&sound, true, 0);
+  std::vector<int16_t> got(2 * 5000);
+  ASSERT_EQ(decoder.decompress(got.data(), 5000), 5000);
+  EXPECT_TRUE(decoder.isUsingRange(first->data(), first->size()));
+  // The owner moves the bytes and frees the old block; the decoder follows.
+  auto second = std::make_unique<Bytes>(*first);
+  sound.data = second->data();
+  first.reset();
+  const std::vector<int16_t> rest = pull(decoder, 2, {3000});
+  EXPECT_TRUE(decoder.isUsingRange(second->data(), second->size()));
+  got.insert(got.end(), rest.begin(), rest.end());
+  EXPECT_EQ(got, f.stereo44Pcm);
 }
 
 TEST(CMp3Decomp, GarbageAfterSyncSilencesTheSoundForGood) {
