@@ -62,6 +62,9 @@ class Mp3StreamDecoder {
   // unless the stream reads from `oldBase`.
   void moveBuffer(const uint8_t* oldBase, const uint8_t* newBase);
 
+  // Bytes kept from the last input for the next feed.
+  int32_t carriedBytes() const { return m_carryLength; }
+
   // A fixed-point sample (28 fraction bits) rounded half up to 16 bits,
   // saturating at plus and minus one.
   static int16_t toPcm16(mad_fixed_t sample) {

@@ -160,6 +160,18 @@ TEST(Mp3StreamDecoder, GarbageAfterSyncBreaksAndJunkBeforeItIsSearchedThrough) {
   decoder.reset();
   const Decoded late = decodeInPieces(decoder, noSync, pieces);
   EXPECT_EQ(late.samples.size(), size_t(2 * 1152 * 2));
+  // Between the feeds of junk the carry never passes its bound.
+  decoder.reset();
+  std::vector<uint8_t> pcm(10240);
+  int32_t bytes = 0, rate = 0, channels = 0, most = 0;
+  for (size_t at = 0; at + 1000 <= noSync.size() - tail.size(); at += 1000) {
+    while (decoder.decode(pcm.data(), 10240, &bytes, &rate, &channels) == Mp3StreamDecoder::kDecoded) {
+    }
+    most = std::max(most, decoder.carriedBytes());
+    ASSERT_EQ(decoder.feed(1000, noSync.data() + at), 1000);
+  }
+  EXPECT_GT(most, 0);
+  EXPECT_LE(most, Mp3StreamDecoder::kCarryBound);
 }
 
 TEST(Mp3StreamDecoder, FixedPointSamplesRoundHalfUpAndSaturate) {
