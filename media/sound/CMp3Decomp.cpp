@@ -150,8 +150,16 @@ int32_t CMp3Decomp::work(uint8_t* out, int32_t count) {
   int64_t wanted = total, done = 0;
   const auto result = [&] { return static_cast<int32_t>(std::min(done, total) / bytesPerFrame); };
   if (!out) {
-    const int64_t credited = seekByFrames(count, bytesPerFrame);
-    if (credited < 0) return 0;
+    // The frames in the store come first; the seek then starts at the first
+    // frame the stream decoder has not passed, not at the end of what it
+    // was fed, so a skip in the middle of a sound lands where it should.
+    const int64_t stored = drain(nullptr, wanted);
+    done += stored;
+    wanted -= stored;
+    if (wanted <= 0) return result();
+    m_dataPosition = std::max<int64_t>(0, m_dataPosition - m_decoder->unreadBytes());
+    const int64_t credited = seekByFrames(static_cast<int32_t>(wanted / bytesPerFrame), bytesPerFrame);
+    if (credited < 0) return result();
     wanted -= credited;
     done += credited;
   }

@@ -13,6 +13,7 @@
 
 #include <mad.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -62,6 +63,12 @@ class Mp3StreamDecoder {
   // unless the stream reads from `oldBase`.
   void moveBuffer(const uint8_t* oldBase, const uint8_t* newBase);
 
+  // Bytes of the last input from the first frame not yet passed to its end
+  // (a carry included): where the owner's bytes still to decode begin.
+  int64_t unreadBytes() const {
+    if (!m_initialised || !m_stream.buffer || !m_stream.next_frame) return 0;
+    return std::max<ptrdiff_t>(0, m_stream.bufend - m_stream.next_frame);
+  }
   // Bytes kept from the last input for the next feed.
   int32_t carriedBytes() const { return m_carryLength; }
 

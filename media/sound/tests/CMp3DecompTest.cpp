@@ -151,6 +151,26 @@ TEST(CMp3Decomp, StartSkipNullOutputSkipsAndSeeksLandWhereDecodingLands) {
   }
 }
 
+TEST(CMp3Decomp, SkipsInTheMiddleOfASoundLandWhereDecodingLands) {
+  const Fixture& f = fixture();
+  struct Case {
+    int32_t played, skipped;
+  } cases[] = {{5000, 100}, {5000, 3000}, {1152, 20000}, {7000, 12345}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.played << " then " << c.skipped);
+    CMp3Decomp decoder;
+    SoundData sound = soundOf(f.stereo44, 0x2F);
+    decoder.setup(&sound, true, 0);
+    std::vector<int16_t> got(size_t(2 * c.played));
+    ASSERT_EQ(decoder.decompress(got.data(), c.played), c.played);
+    EXPECT_EQ(decoder.decompress(nullptr, c.skipped), c.skipped);
+    const std::vector<int16_t> rest = pull(decoder, 2, {4000});
+    const std::vector<int16_t> expected(f.stereo44Pcm.begin() + 2 * (c.played + c.skipped),
+                                        f.stereo44Pcm.end());
+    EXPECT_EQ(rest, expected);
+  }
+}
+
 TEST(CMp3Decomp, CountingStopsAtARateChangeAndShortDataCountsNothing) {
   // Three frames at 44.1 kHz, a junk byte, two at 48 kHz, one at 44.1 kHz.
   Bytes data = frames(3);
