@@ -19,6 +19,8 @@ packages=(
   python3-scipy  # the box-blur tests check the pass against correlate1d
   python3-mutagen id3v2  # the ID3 reader tests read tags these make
   ffmpeg  # its swf muxer and libmp3lame make the movies and MP3 files of the movie and sound tests, ffprobe reads them
+  libmad0-dev  # the MPEG audio decoder under the MP3 stream decoder
+  mpg123  # the independent decoder the MP3 stream decoder's tests compare with
   tzdata  # the zone database: localtime_r and the zone tests' python3 zoneinfo
   libicu-dev  # converters, locale identifiers and the NFC of file names
   libcurl4-openssl-dev  # platform/curl: the host URL connection
