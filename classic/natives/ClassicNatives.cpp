@@ -99,7 +99,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(252),
     entry<classicXMLNative>(253),
     later(1999),
-    later(2100),
+    entry<netConnectionNative>(2100),
     later(2101),
     later(2108),
     later(2106),

@@ -35,6 +35,7 @@ class ScriptThread;
 namespace classic {
 
 class ClassicIntervals;
+class ClassicMediaConnections;
 class ClassicNatives;
 
 // The object kinds the natives of this folder give their objects.
@@ -45,6 +46,7 @@ enum ClassicObjectKind : uint8_t {
   kBitmapDataObjectKind = 27,
   kConvolutionFilterObjectKind = 34,
   kFileReferenceObjectKind = 38,
+  kNetConnectionObjectKind = 15,
 };
 
 // The record every classic native handler receives. result and thisValue
@@ -110,6 +112,9 @@ class ClassicNativeHost {
   // The player's classic intervals (id 250: setInterval, clearInterval and
   // setTimeout); null: none, and those natives do nothing.
   virtual ClassicIntervals* intervals() { return nullptr; }
+  // The player's media connections (id 2100: NetConnection); null: none,
+  // and those natives do nothing but construct.
+  virtual ClassicMediaConnections* mediaConnections() { return nullptr; }
 
  private:
   bool m_mouseVisible = true;
@@ -227,6 +232,9 @@ void unservedNative(ClassicNativeCall* call);
 void textRendererNatives(ClassicNativeCall* call);
 // The interval natives of id 250, through ClassicNativeHost::intervals.
 void intervalNatives(ClassicNativeCall* call);
+// The NetConnection natives of id 2100 (ConnectionNatives.h), through
+// ClassicNativeHost::mediaConnections.
+void netConnectionNative(ClassicNativeCall* call);
 
 // The receiver rule of the filter natives: the object of a classic-object
 // receiver, null otherwise; for indexes other than the constructor's (0)

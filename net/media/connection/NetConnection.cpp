@@ -9,7 +9,10 @@
 namespace net {
 
 NetConnection::NetConnection(ClosingTransportList& closing, TransportEnvironment environment)
-    : m_closing(closing), m_channel(this, nullptr) {
+    : m_closing(closing),
+      m_channel(this, nullptr),
+      m_clock(environment.clock),
+      m_clockContext(environment.clockContext) {
   m_transport = std::make_unique<NetConnectionTransport>(this, std::move(environment));
   m_channel.setTransport(m_transport.get());
   // The connection's own commands weigh 10 against the control stream's
@@ -18,15 +21,40 @@ NetConnection::NetConnection(ClosingTransportList& closing, TransportEnvironment
   m_channel.chunkStreamAdded();
 }
 
-NetConnection::~NetConnection() { close(); }
+NetConnection::~NetConnection() {
+  close();
+  setScriptObject(nullptr);
+}
 
-bool NetConnection::sendStatus(std::string_view code, std::string_view level) {
-  return m_scriptObject && m_scriptObject->deliverStatus(code, level);
+void NetConnection::setScriptObject(ConnectionScriptObject* object) {
+  if (object == m_scriptObject) return;
+  if (m_scriptObject) m_scriptObject->holderRemoved(this);
+  m_scriptObject = object;
+  if (object) object->holderAdded(this);
+}
+
+bool NetConnection::sendStatus(const StatusEvent& event) {
+  return m_scriptObject && m_scriptObject->deliverStatus(event);
+}
+
+bool NetConnection::sendStatusInfo(const CommandValues& values, int32_t index) {
+  return m_scriptObject && m_scriptObject->deliverStatusInfo(values, index);
+}
+
+bool NetConnection::deliverResponse(ResponderRecord& responder, bool isResult, const CommandValues& values,
+                                    int32_t index) {
+  return m_scriptObject && m_scriptObject->deliverResponse(responder, isResult, values, index);
+}
+
+bool NetConnection::invokeCommandHandler(std::string_view name, const CommandValues& values, int32_t first,
+                                         TCBuffer* answer) {
+  if (!m_scriptObject || name.empty()) return false;
+  return m_scriptObject->invokeCommandHandler(name, values, first, answer);
 }
 
 void NetConnection::detachScriptObject() {
   if (m_scriptObject && survivesTransportLoss()) m_scriptObject->clearNativeBinding();
-  m_scriptObject = nullptr;
+  setScriptObject(nullptr);
 }
 
 void NetConnection::onScriptObjectDestroyed() {
@@ -59,34 +87,17 @@ void NetConnection::close() {
   }
   if (m_scriptObject) {
     m_scriptObject->clearNativeBinding();
-    if (survivesTransportLoss()) m_scriptObject = nullptr;
+    if (survivesTransportLoss()) setScriptObject(nullptr);
   }
   m_pendingCalls.head = nullptr;
   m_pendingCalls.httpRemoting = false;
+  m_packets.clear();
   {
     RankedScope codes(m_codeLock);
     m_postedCodes.clear();
   }
-  for (;;) {
-    TransportStream* stream;
-    {
-      RankedScope streams(m_streamLock);
-      stream = m_streams;
-      if (!stream) break;
-      m_streams = stream->nextStream;
-    }
-    delete stream;
-  }
-  for (;;) {
-    ConnectionGroup* group;
-    {
-      RankedScope groups(m_groupLock);
-      group = m_groups;
-      if (!group) break;
-      m_groups = group->nextGroup;
-    }
-    delete group;
-  }
+  deleteStreamsAndGroups();
+  freeStatusQueue();
   responderListDeleteAll(&m_responders);
   if (transport) transport->detachConnection();
   {
@@ -109,9 +120,9 @@ void NetConnection::notifyConnectResult(bool success) {
   if (m_inStatusCallback) return;
   m_inStatusCallback = true;
   if (success) {
-    sendStatus("NetConnection.Connect.Success", "status");
+    sendStatus({"NetConnection.Connect.Success", "status"});
   } else {
-    sendStatus("NetConnection.Connect.Failed", "error");
+    sendStatus({"NetConnection.Connect.Failed", "error"});
   }
   m_inStatusCallback = false;
 }
@@ -121,7 +132,7 @@ void NetConnection::notifyClosed() {
   m_scriptObject->setConnected(false);
   if (!m_inStatusCallback) {
     m_inStatusCallback = true;
-    sendStatus("NetConnection.Connect.Closed", "status");
+    sendStatus({"NetConnection.Connect.Closed", "status"});
     m_inStatusCallback = false;
   }
   // The handler may have let the object go.
@@ -145,6 +156,43 @@ void NetConnection::attachGroup(ConnectionGroup* group) {
   group->nextGroup = m_groups;
   m_groups = group;
 }
+
+void NetConnection::deleteStreamsAndGroups() {
+  // Each goes outside the list's lock: its destructor may reach the
+  // transport, whose receive thread takes that lock.
+  for (;;) {
+    TransportStream* stream;
+    {
+      RankedScope streams(m_streamLock);
+      stream = m_streams;
+      if (!stream) break;
+      m_streams = stream->nextStream;
+    }
+    delete stream;
+  }
+  for (;;) {
+    ConnectionGroup* group;
+    {
+      RankedScope groups(m_groupLock);
+      group = m_groups;
+      if (!group) break;
+      m_groups = group->nextGroup;
+    }
+    delete group;
+  }
+}
+
+bool NetConnection::hasStreams() {
+  RankedScope streams(m_streamLock);
+  return m_streams != nullptr;
+}
+
+void NetConnection::forEachStream(const std::function<void(TransportStream&)>& visit) {
+  RankedScope streams(m_streamLock);
+  for (TransportStream* stream = m_streams; stream; stream = stream->nextStream) visit(*stream);
+}
+
+bool NetConnection::transportStopped() { return !m_transport || m_transport->threadsStopped(); }
 
 TCMessage* NetConnection::takeConnectHandoff() {
   RankedScope handoff(m_handoffLock);

@@ -17,30 +17,103 @@
 // closing list and the connection holds no pointer into it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "media/messages/ConnectionLists.h"
+#include "net/media/connection/CommandValues.h"
+#include "net/media/remoting/FAPPacket.h"
+#include "player/url/UrlResolution.h"
 #include "net/media/transport/NetConnectionTransport.h"
 #include "net/media/transport/NetMessageChannel.h"
 
 namespace net {
 
+class NetConnection;
+class StatusTarget;
+struct ConnectFields;
+
+// A status event the connection builds itself: code, level, a description
+// when not empty, and at most one extra field, whose value is the script
+// object of a stream or group (fieldTarget) or a text.
+struct StatusEvent {
+  std::string_view code;
+  std::string_view level;
+  std::string_view description = {};
+  std::string_view field = {};
+  StatusTarget* fieldTarget = nullptr;
+  std::string_view fieldText = {};
+};
+
 // The classic script object bound to a connection, as the connection's
-// base operations use it.
+// base operations use it. The classic layer above implements it; values of
+// scripts stay on that side, behind CommandValues.
 class ConnectionScriptObject {
  public:
   virtual ~ConnectionScriptObject() = default;
-  // Its "isConnected" property.
+  // Its "isConnected" property; hasConnectedProperty says whether it exists.
   virtual void setConnected(bool connected) = 0;
   virtual bool isConnected() = 0;
+  virtual bool hasConnectedProperty() { return true; }
   // Clears its native data and native callback (the connection forgets it).
   virtual void clearNativeBinding() = 0;
-  // Calls its "onStatus" with an information object of the code and level.
-  virtual bool deliverStatus(std::string_view code, std::string_view level) = 0;
+  // Calls its "onStatus" with a new information object of the event; an
+  // error that finds no handler goes to the "System" object's "onStatus".
+  // True when a handler ran.
+  virtual bool deliverStatus(const StatusEvent& event) = 0;
+  // The same with a decoded value as the information object.
+  virtual bool deliverStatusInfo(const CommandValues& values, int32_t index) = 0;
+  // Calls the responder's "onResult" (isResult) or "onStatus" with the
+  // value; true when a handler ran.
+  virtual bool deliverResponse(ResponderRecord& responder, bool isResult, const CommandValues& values,
+                               int32_t index) = 0;
+  // A command of the server: calls the script function of this name (a
+  // path when it holds "/") with the values from first on; false when no
+  // such function exists. When handled and answer is given, the handler's
+  // return value is written to it in AMF0.
+  virtual bool invokeCommandHandler(std::string_view name, const CommandValues& values, int32_t first,
+                                    TCBuffer* answer) = 0;
+  // Decodes at most maxValues AMF0 values; the values answer for what was
+  // decoded before the data ended or an error.
+  virtual std::unique_ptr<CommandValues> decodeValues(const uint8_t* data, int32_t length,
+                                                      int32_t maxValues) = 0;
+  // The connect path's properties: "uri" (undefined for null) and
+  // "ppadInfo".
+  virtual void setUri(const std::string* /*uri*/) {}
+  virtual void deletePpadInfo() {}
+  virtual void setPpadInfo(const ProxyInfo& /*proxy*/) {}
+  // Its native data: the connection, and the callback that tells it when
+  // the object dies.
+  virtual NetConnection* boundConnection() { return nullptr; }
+  virtual void bindConnection(NetConnection* /*connection*/) {}
+  // A header or message value of a remoting reply, decoded and delivered
+  // to its handler (FAPPacket's client). Without a script world that reads
+  // replies, nothing is decoded and the reply stops there.
+  virtual RemotingClient::Delivery deliverRemoting(NetConnection& /*connection*/, std::string_view /*target*/,
+                                                   const uint8_t* /*data*/, int32_t /*length*/,
+                                                   bool /*isMessage*/, bool /*mustUnderstand*/) {
+    return {};
+  }
+  // The extra connect arguments, written after the command object.
+  virtual void writeConnectArguments(TCBuffer& /*out*/) {}
+  // A connection points at the object from now on, or no longer; the
+  // object tells each one that still does when it dies.
+  virtual void holderAdded(NetConnection* /*connection*/) {}
+  virtual void holderRemoved(NetConnection* /*connection*/) {}
+};
+
+// A stream or group as the status record queue delivers to it.
+class StatusTarget {
+ public:
+  virtual ~StatusTarget() = default;
+  virtual bool hasScriptObject() = 0;
+  virtual void deliverStatus(const StatusEvent& event) = 0;
 };
 
 // A group riding on the connection; the connection deletes it on close.
@@ -50,7 +123,26 @@ class ConnectionGroup {
   ConnectionGroup* nextGroup = nullptr;
 };
 
-class NetConnection : public TransportConnection {
+// One queued status event (kinds below); the queue owns it.
+struct StatusRecord {
+  enum Kind : int32_t {
+    kStreamError = 6,       // the target's status (code, "error")
+    kGroupPlain = 8,        // the target's status (code, "status")
+    kConnection = 10,       // the connection's status, with one extra field
+    kPeerWork = 11,         // no event: the peer interface's pending work
+    kStreamWithField = 12,  // the target's status (code, level, field)
+    kGroupNamed = 13,       // the target's status (code, "status") with "name"
+  };
+  int32_t kind = kConnection;
+  StatusTarget* target = nullptr;
+  std::string code;
+  std::string level;
+  std::string name;
+  std::string field;  // the extra field's name; its value is the target
+  StatusRecord* next = nullptr;
+};
+
+class NetConnection : public TransportConnection, public RemotingClient {
  public:
   static constexpr uint32_t kCapabilitySurvivesTransportLoss = 0x20;
 
@@ -66,12 +158,18 @@ class NetConnection : public TransportConnection {
   virtual int32_t outgoingAmfVersion() { return 0; }
   virtual int32_t objectEncoding() { return 0; }
   // Delivers a status event to the bound object; false without one.
-  virtual bool sendStatus(std::string_view code, std::string_view level);
+  virtual bool sendStatus(const StatusEvent& event);
+  // The same with a decoded value as the information object.
+  virtual bool sendStatusInfo(const CommandValues& values, int32_t index);
+  virtual bool deliverResponse(ResponderRecord& responder, bool isResult, const CommandValues& values,
+                               int32_t index);
+  virtual bool invokeCommandHandler(std::string_view name, const CommandValues& values, int32_t first,
+                                    TCBuffer* answer);
   // With survivesTransportLoss, the object's native binding is cleared;
   // the connection forgets the object in any case.
   virtual void detachScriptObject();
 
-  void bindScriptObject(ConnectionScriptObject* object) { m_scriptObject = object; }
+  void bindScriptObject(ConnectionScriptObject* object) { setScriptObject(object); }
   ConnectionScriptObject* scriptObject() const { return m_scriptObject; }
   // The bound object died: the transport closes and the object is
   // forgotten.
@@ -103,6 +201,89 @@ class NetConnection : public TransportConnection {
   void attachGroup(ConnectionGroup* group);
   ResponderRecord** responders() { return &m_responders; }
   uint32_t takeTransactionId() { return m_nextTransactionId++; }
+  uint32_t nextTransactionId() const { return m_nextTransactionId; }
+  bool hasStreams();
+  // The attached streams in list order, under the stream-list lock.
+  void forEachStream(const std::function<void(TransportStream&)>& visit);
+  // Deletes the attached streams and groups (shutdown), keeping the
+  // connection.
+  void deleteStreamsAndGroups();
+  // The URL as the script gave it and its resolution.
+  void setUrl(std::string_view url, const UrlResolution& resolution) {
+    m_url = url;
+    m_urlResolution = resolution;
+  }
+  const std::string& url() const { return m_url; }
+  bool isServerless() const { return m_serverless; }
+  bool inStatusCallback() const { return m_inStatusCallback; }
+
+  // --- Connecting ---
+  // The connect command with the current transaction id: "connect", the
+  // id, the command object of the fields, then the script object's extra
+  // arguments. Built, not sent; null when it cannot be stored.
+  TCMessage* makeConnectCommand(const ConnectFields& fields, bool ppad);
+  // Both prepared commands (through a discovered proxy, and direct) go to
+  // the transport; the id advances.
+  void prepareConnectCommands(const ConnectFields& fields);
+
+  // --- Calls and commands ---
+  // A call as an RTMP command on the connection's channel. With
+  // makeResponder the call takes the next transaction id and the record it
+  // makes (given that id) joins the responders; without, the id is 0. A
+  // serverless connection sends nothing. The id sent, or -1 for none.
+  // On an HTTP-remoting connection the call becomes a message of the head
+  // packet instead, its arguments one Array (writeArgumentArray), its
+  // response target "/" or "/" and the id.
+  int64_t call(std::string_view method, const std::function<ResponderRecord*(int32_t)>& makeResponder,
+               const std::function<void(TCBuffer&)>& writeArguments,
+               const std::function<void(TCBuffer&)>& writeArgumentArray = {});
+
+  // --- Remoting ---
+  // The first packet of a connection to a gateway.
+  void startRemoting(const std::string& url);
+  // The packet that collects calls; null without one.
+  FAPPacket* headPacket() const { return m_packets.empty() ? nullptr : m_packets.front().get(); }
+  size_t packetCount() const { return m_packets.size(); }
+  // Posts the head packet's calls; once the player took them a new head
+  // packet with the same headers collects the next ones.
+  void sendHeadPacket(RemotingPoster* poster);
+  // Sends and closes every packet, newest first (the script closed the
+  // connection).
+  void closeRemoting(RemotingPoster* poster);
+  // A reply's bytes and its end, for the packet whose request has the
+  // token; false when no packet of this connection has it.
+  bool appendCallData(uintptr_t token, const uint8_t* bytes, int32_t count);
+  bool finishCall(uintptr_t token);
+
+  // --- RemotingClient ---
+  uint16_t packetVersion() override { return uint16_t(outgoingAmfVersion()); }
+  Delivery deliver(std::string_view target, const uint8_t* data, int32_t length, bool isMessage,
+                   bool mustUnderstand) override;
+  void reportStatus(std::string_view level, std::string_view code, std::string_view description,
+                    std::string_view details) override;
+  void removeResponder(int32_t callId) override { responderListRemove(&m_responders, callId); }
+  // The queued status records, then at most 16 command messages of the
+  // connection's channel, oldest first. A malformed message ends the pass.
+  void processIncoming();
+  // Delivers the codes the send thread posted, as "status" events.
+  void deliverPostedCodes();
+  // The milliseconds that stamp outgoing commands.
+  uint32_t streamTime() const;
+
+  // --- Status record queue ---
+  // Any thread. With a target, the record's extra field is "stream" for a
+  // "NetStream" code, else "group".
+  void queueStatusEvent(std::string_view code, std::string_view level, StatusTarget* target);
+  // Any thread; the queue takes the record.
+  void queueStatusRecord(StatusRecord* record);
+  // Player thread: every record queued, including those queued by the
+  // handlers meanwhile, then a flagged connect failure.
+  void drainStatusQueue();
+  // A peer-to-peer connect attempt failed (peer adapter's thread).
+  void setConnectFailedPending() { m_connectFailedPending = true; }
+
+  // Whether the transport's threads have ended (shutdown waits for it).
+  virtual bool transportStopped();
 
   // --- TransportConnection ---
   TCMessage* takeConnectHandoff() override;
@@ -117,6 +298,8 @@ class NetConnection : public TransportConnection {
 
  private:
   ClosingTransportList& m_closing;
+  std::string m_url;
+  UrlResolution m_urlResolution;
   ConnectionScriptObject* m_scriptObject = nullptr;
   ResponderRecord* m_responders = nullptr;
   std::unique_ptr<NetConnectionTransport> m_transport;
@@ -129,6 +312,7 @@ class NetConnection : public TransportConnection {
   uint32_t m_nextTransactionId = 1;
   bool m_serverless = false;
   PendingCalls m_pendingCalls;
+  std::vector<std::unique_ptr<FAPPacket>> m_packets;  // newest first
   RankedSection m_codeLock{kRankPostedCodes};
   std::vector<std::string> m_postedCodes;  // under m_codeLock
   bool m_inStatusCallback = false;
@@ -137,6 +321,34 @@ class NetConnection : public TransportConnection {
   RankedSection m_handoffLock{kRankHandoff};
   TCMessage* m_connectHandoff = nullptr;  // under m_handoffLock
   bool m_closed = false;
+  std::atomic<bool> m_connectFailedPending{false};
+  TCChunkClockFunction m_clock = nullptr;
+  void* m_clockContext = nullptr;
+  RankedSection m_statusLock{kRankStatusQueue};
+  StatusRecord* m_statusHead = nullptr;  // under m_statusLock
+  StatusRecord* m_statusTail = nullptr;  // under m_statusLock
+
+  // Every change of m_scriptObject, so the object knows who points at it.
+  void setScriptObject(ConnectionScriptObject* object);
+  // One command message; false ends the pass.
+  bool handleCommand(TCMessage& message);
+  void handleConnectAnswer(bool failed, const CommandValues& values);
+  void answerServerCall(double id, bool handled, TCBuffer* result);
+  void deliverStatusRecord(StatusRecord& record);
+  void freeStatusQueue();
+  void sendPacket(FAPPacket& packet, RemotingPoster* poster, bool makeSuccessor);
+  void removePacket(FAPPacket* packet);
+  FAPPacket* packetOfToken(uintptr_t token) const;
+};
+
+// What the connect command object carries beside the connection's own
+// state.
+struct ConnectFields {
+  std::string app;                     // without a leading "/"
+  std::string playerVersion;           // the player's "$version"
+  std::optional<std::string> swfUrl;   // none for a file movie
+  std::string tcUrl;                   // as the script gave it
+  std::optional<std::string> pageUrl;  // none without one or for a file page
 };
 
 }  // namespace net

@@ -26,6 +26,7 @@ enum MediaLockRank : int32_t {
   kRankTransport = 45,    // the transport's close reason, pending list and owner
   kRankHandoff = 50,      // the connection's connect handoff
   kRankPostedCodes = 60,  // the connection's posted status codes
+  kRankStatusQueue = 61,  // the connection's status record queue
   kRankTunnelState = 70,  // the tunnel's poll request
 };
 

@@ -56,6 +56,10 @@ class TransportStream {
   // The script object of a serverless connection died: the stream stops
   // playing its local file. Player thread.
   virtual void reset() {}
+  // For the player's wake-up: whether the stream is paused, and when its
+  // next message is due (4294967295.0: never). Player thread.
+  virtual bool paused() { return false; }
+  virtual double nextMessageDue() { return 4294967295.0; }
 
   TransportStream* nextStream = nullptr;  // link of the connection's list
 };

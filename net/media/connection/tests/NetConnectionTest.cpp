@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/tests/WaitFor.h"
+#include "net/media/connection/tests/ConnectionFakes.h"
 #include "net/media/rtmp/tests/NginxRtmpServer.h"
 #include "net/media/transport/tests/TransportFakes.h"
 
@@ -21,23 +21,7 @@ namespace {
 
 using namespace transporttest;
 
-// Records what the connection does to its script object; a handler may
-// run while a status event is delivered.
-struct ScriptObjectRecord : ConnectionScriptObject {
-  bool connected = false;
-  bool bound = true;
-  std::vector<std::string> statuses;
-  std::function<void()> onStatusHandler;
-
-  void setConnected(bool value) override { connected = value; }
-  bool isConnected() override { return connected; }
-  void clearNativeBinding() override { bound = false; }
-  bool deliverStatus(std::string_view code, std::string_view level) override {
-    statuses.push_back(std::string(code) + " " + std::string(level));
-    if (onStatusHandler) onStatusHandler();
-    return true;
-  }
-};
+using ScriptObjectRecord = connectiontest::ScriptObject;
 
 // Counts its deletion.
 struct CountedStream : FakeStream {
@@ -92,7 +76,7 @@ TEST(NetConnectionTest, NotifyClosedKeepsTheObjectOnlyWithTheCapability) {
     connection.setServerCapabilities(capabilities);
     connection.notifyClosed();
     EXPECT_FALSE(object.connected);
-    EXPECT_EQ(object.statuses, (std::vector<std::string>{"NetConnection.Connect.Closed status"}));
+    EXPECT_EQ(object.events, (std::vector<std::string>{"onStatus NetConnection.Connect.Closed status"}));
     const bool survives = capabilities & 0x20;
     EXPECT_EQ(connection.survivesTransportLoss(), survives);
     EXPECT_EQ(object.bound, survives);
@@ -115,10 +99,10 @@ TEST(NetConnectionTest, AConnectAnswerDuringAClosedEventRaisesNoSecondEvent) {
   object.onStatusHandler = [&] { connection.notifyConnectResult(true); };
   connection.notifyClosed();
   EXPECT_TRUE(object.connected);  // set by the nested answer
-  EXPECT_EQ(object.statuses, (std::vector<std::string>{"NetConnection.Connect.Closed status"}));
+  EXPECT_EQ(object.events, (std::vector<std::string>{"onStatus NetConnection.Connect.Closed status"}));
   object.onStatusHandler = nullptr;
   connection.notifyConnectResult(false);
-  EXPECT_EQ(object.statuses.back(), "NetConnection.Connect.Failed error");
+  EXPECT_EQ(object.events.back(), "onStatus NetConnection.Connect.Failed error");
   EXPECT_FALSE(connection.isConnected());
 }
 

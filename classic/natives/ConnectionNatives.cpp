@@ -1,0 +1,502 @@
+// The classic NetConnection natives (id 2100): the constructor marks the
+// object, connect and close go to the player's connection list, call sends
+// a command, and the getters read the transport. The object's native data
+// is a ClassicConnectionObject, the connection's view of the object: it
+// builds and delivers the status events, runs the server's calls and
+// decodes and writes values with the classic AMF0 codec.
+//
+// Invariant: the object owns its ClassicConnectionObject, and every
+// NetConnection that points at it is registered with it; when the object
+// dies each of them is told (onScriptObjectDestroyed) before the view is
+// deleted, so no connection ever holds a dead view.
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "classic/natives/ClassicNatives.h"
+#include "classic/natives/ConnectionNatives.h"
+#include "classic/sharedobjects/TCScriptVariableParser.h"
+#include "classic/values/ScriptObject.h"
+#include "player/util/TextHelpers.h"
+
+namespace classic {
+namespace {
+
+enum ConnectionIndex : int32_t {
+  kConnectionConnect = 0,
+  kConnectionClose = 1,
+  kConnectionCall = 2,
+  kConnectionAddHeader = 3,
+  kConnectedProxyType = 4,
+  kUsingTls = 5,
+  kProtocol = 6,
+  kConnectionConstruct = 200,
+};
+
+constexpr int32_t kMaxDecodedValues = 64;
+
+std::string connectionText(ClassicCalls& calls, const ScriptAtom& value) {
+  player::PlumoString text;
+  calls.atomToPlumoString(value, text);
+  return text.textOrEmpty();
+}
+
+ScriptObject* objectOf(const ScriptAtom& atom) {
+  return atom.kind() == kAtomObject ? objectOfAtom(atom) : nullptr;
+}
+
+// Decoded values, each an owned atom.
+class ClassicValues final : public net::CommandValues {
+ public:
+  ClassicValues(ClassicCalls& calls) : m_calls(calls) {}
+  ~ClassicValues() override {
+    for (ScriptAtom& value : m_values) ScriptAtom::setUndefined(value);
+  }
+  std::vector<ScriptAtom>& values() { return m_values; }
+  const ScriptAtom* at(int32_t i) const { return i >= 0 && i < count() ? &m_values[size_t(i)] : nullptr; }
+
+  int32_t count() const override { return int32_t(m_values.size()); }
+  std::optional<std::string> text(int32_t i) const override {
+    const ScriptAtom* v = at(i);
+    if (!v || !isStringKind(*v)) return std::nullopt;
+    return connectionText(m_calls, *v);
+  }
+  std::optional<double> number(int32_t i) const override {
+    const ScriptAtom* v = at(i);
+    if (!v || (v->kind() != kAtomInteger && v->kind() != kAtomNumber)) return std::nullopt;
+    return v->numberValue();
+  }
+  bool isObject(int32_t i) const override { return at(i) && objectOf(*at(i)); }
+  std::optional<std::string> textProperty(int32_t i, std::string_view name) const override {
+    HeldAtom value;
+    if (!property(i, name, value.atom) || !isStringKind(value.atom)) return std::nullopt;
+    return connectionText(m_calls, value.atom);
+  }
+  std::optional<double> numberProperty(int32_t i, std::string_view name) const override {
+    HeldAtom value;
+    if (!property(i, name, value.atom)) return std::nullopt;
+    if (value.atom.kind() != kAtomInteger && value.atom.kind() != kAtomNumber) return std::nullopt;
+    return value.atom.numberValue();
+  }
+
+ private:
+  bool property(int32_t i, std::string_view name, ScriptAtom& out) const {
+    ScriptObject* object = isObject(i) ? objectOf(*at(i)) : nullptr;
+    return object && m_calls.getVariableNamed(object, std::string(name).c_str(), out, 0, nullptr);
+  }
+  ClassicCalls& m_calls;
+  std::vector<ScriptAtom> m_values;
+};
+
+// A call's responder object, held while the call waits.
+struct ClassicResponder final : net::ResponderRecord {
+  ClassicResponder(const ScriptAtom& object, int32_t id) : net::ResponderRecord(nullptr, id) {
+    ScriptAtom::assign(responder, object);
+  }
+  ~ClassicResponder() override { ScriptAtom::setUndefined(responder); }
+  ScriptAtom responder;
+};
+
+class ClassicConnectionObject final : public net::ConnectionScriptObject {
+ public:
+  ClassicConnectionObject(ClassicNatives& natives, ClassicMediaConnections& media, ScriptObject* object)
+      : m_natives(natives), m_media(media), m_object(object) {}
+  ~ClassicConnectionObject() override = default;
+
+  // The object died: every connection that points here lets it go.
+  static void release(ScriptObject*, void* data) {
+    auto* self = static_cast<ClassicConnectionObject*>(data);
+    if (!self) return;
+    while (!self->m_holders.empty()) self->m_holders.back()->onScriptObjectDestroyed();
+    delete self;
+  }
+
+  net::NetConnection* connection() const { return m_connection; }
+  void setConnectArguments(std::span<const ScriptAtom> arguments) { m_connectArguments = arguments; }
+
+  // --- net::ConnectionScriptObject ---
+  void setConnected(bool connected) override {
+    HeldAtom value;
+    ScriptAtom::setBoolean(value.atom, connected ? 1 : 0);
+    m_object->setVariableNamed("isConnected", value.atom, 0);
+  }
+  bool isConnected() override {
+    HeldAtom value;
+    return variable("isConnected", value.atom) && value.atom.kind() == kAtomFalse &&
+           value.atom.booleanValue();
+  }
+  bool hasConnectedProperty() override {
+    HeldAtom value;
+    return variable("isConnected", value.atom);
+  }
+  void clearNativeBinding() override { m_connection = nullptr; }
+  bool deliverStatus(const net::StatusEvent& event) override {
+    HeldAtom info;
+    ScriptObject* object = newObject(info.atom);
+    if (!object) return false;
+    setText(object, "code", event.code);
+    setText(object, "level", event.level);
+    if (!event.fieldText.empty()) setText(object, event.field, event.fieldText);
+    if (!event.description.empty()) setText(object, "description", event.description);
+    return deliverInfo(info.atom, event.level == "error");
+  }
+  bool deliverStatusInfo(const net::CommandValues& values, int32_t index) override {
+    const ScriptAtom* info = static_cast<const ClassicValues&>(values).at(index);
+    if (!info) return false;
+    const std::optional<std::string> level = values.textProperty(index, "level");
+    return deliverInfo(*info, level && player::equalsIgnoreCase(level->c_str(), "error"));
+  }
+  bool deliverResponse(net::ResponderRecord& record, bool isResult, const net::CommandValues& values,
+                       int32_t index) override {
+    const ScriptAtom* value = static_cast<const ClassicValues&>(values).at(index);
+    ScriptObject* responder = objectOf(static_cast<ClassicResponder&>(record).responder);
+    if (!responder) return false;
+    HeldAtom argument;
+    if (value) ScriptAtom::assign(argument.atom, *value);
+    HeldAtom result;
+    return callHandler(responder, isResult ? "onResult" : "onStatus", argument.atom, result.atom);
+  }
+  bool invokeCommandHandler(std::string_view name, const net::CommandValues& values, int32_t first,
+                            TCBuffer* answer) override {
+    // Paths are not followed: only the object's own script functions
+    // answer the server.
+    if (name.find('/') != std::string_view::npos) return false;
+    HeldAtom handler;
+    if (!variable(std::string(name).c_str(), handler.atom)) return false;
+    ScriptObject* function = objectOf(handler.atom);
+    if (!function || function->hasNativeFunction()) return false;
+    const auto& all = static_cast<const ClassicValues&>(values);
+    std::vector<ScriptAtom> arguments;
+    for (int32_t i = first; i < all.count(); ++i) arguments.push_back(*all.at(i));
+    HeldAtom self, result;
+    ScriptAtom::setObject(self.atom, m_object, m_natives.services());
+    m_natives.calls().callFunction(function, m_object, arguments, result.atom, false);
+    if (answer) writeValue(*answer, result.atom);
+    return true;
+  }
+  std::unique_ptr<net::CommandValues> decodeValues(const uint8_t* data, int32_t length,
+                                                   int32_t maxValues) override {
+    auto values = std::make_unique<ClassicValues>(m_natives.calls());
+    TCScriptVariableParser reader(data, size_t(std::max(length, 0)), m_media.amfHost(), false);
+    while (values->count() < std::min(maxValues, kMaxDecodedValues) && reader.buffer().remaining() > 0) {
+      ScriptAtom value;
+      const int32_t marker = reader.readValue(value, false);
+      if (marker == TCScriptVariableParser::kRefused || reader.buffer().failed()) {
+        ScriptAtom::setUndefined(value);
+        break;
+      }
+      values->values().push_back(value);
+    }
+    return values;
+  }
+  // A remoting reply's value: "PATH/method" goes to the responder whose
+  // call id ends the path, a bare method to the object itself; an error
+  // that no handler took goes on to "onStatus" (the object's, then
+  // "System"'s).
+  net::RemotingClient::Delivery deliverRemoting(net::NetConnection& connection, std::string_view target,
+                                                const uint8_t* data, int32_t length, bool /*isMessage*/,
+                                                bool) override {
+    net::RemotingClient::Delivery delivery;
+    TCScriptVariableParser reader(data, size_t(std::max(length, 0)), m_media.amfHost(), false);
+    HeldAtom value;
+    if (reader.readValue(value.atom, true) == TCScriptVariableParser::kRefused || reader.buffer().failed())
+      return delivery;
+    delivery.consumed = reader.buffer().position();
+    const size_t slash = target.rfind('/');
+    const std::string method(slash == std::string_view::npos ? target : target.substr(slash + 1));
+    const std::string_view path =
+        slash == std::string_view::npos ? std::string_view() : target.substr(0, slash);
+    ScriptObject* handler = m_object;
+    if (!path.empty()) {
+      const std::string_view idText = path.substr(path.rfind('/') + 1);
+      const int32_t id = player::parseDecimalInt(std::string(idText).c_str());
+      handler = nullptr;
+      for (net::ResponderRecord* record = *connection.responders(); record && id > 0; record = record->next) {
+        if (record->callId != id) continue;
+        handler = objectOf(static_cast<ClassicResponder*>(record)->responder);
+        delivery.answeredCallId = id;
+        break;
+      }
+      if (!handler) return delivery;
+    }
+    HeldAtom result;
+    if (callHandler(handler, method.c_str(), value.atom, result.atom)) {
+      delivery.handled = true;
+      return delivery;
+    }
+    bool error = method == "onError";
+    if (method == "onStatus") {
+      ScriptObject* info = objectOf(value.atom);
+      HeldAtom level;
+      error = info && m_natives.calls().getVariableNamed(info, "level", level.atom, 0, nullptr) &&
+              connectionText(m_natives.calls(), level.atom) == "error";
+    }
+    if (error) delivery.handled = deliverInfo(value.atom, true);
+    return delivery;
+  }
+  void setUri(const std::string* uri) override {
+    HeldAtom value;
+    if (uri) setTextAtom(value.atom, *uri);
+    m_object->setVariableNamed("uri", value.atom, 0);
+  }
+  void deletePpadInfo() override {
+    HeldAtom name;
+    setTextAtom(name.atom, "ppadInfo");
+    m_object->deleteVariable(name.atom);
+  }
+  net::NetConnection* boundConnection() override { return m_connection; }
+  void bindConnection(net::NetConnection* connection) override { m_connection = connection; }
+  void writeConnectArguments(TCBuffer& out) override {
+    for (const ScriptAtom& argument : m_connectArguments) writeValue(out, argument);
+  }
+  void holderAdded(net::NetConnection* connection) override { m_holders.push_back(connection); }
+  void holderRemoved(net::NetConnection* connection) override {
+    std::erase(m_holders, connection);
+    if (m_connection == connection) m_connection = nullptr;
+  }
+
+ private:
+  bool variable(const char* name, ScriptAtom& out) {
+    return m_natives.calls().getVariableNamed(m_object, name, out, 0, nullptr);
+  }
+  void setTextAtom(ScriptAtom& atom, std::string_view text) {
+    ClassicPlayerServices& services = m_natives.services();
+    ScriptAtom::setUndefined(atom);
+    ScriptAtom::initStringFromText(atom, services, std::string(text).c_str(), services.codeVersion());
+  }
+  void setText(ScriptObject* object, std::string_view name, std::string_view text) {
+    HeldAtom value;
+    setTextAtom(value.atom, text);
+    object->setVariableNamed(std::string(name).c_str(), value.atom, 0);
+  }
+  ScriptObject* newObject(ScriptAtom& holder) {
+    ScriptObject* object = newScriptObject(m_natives.services(), 0);
+    if (!object) return nullptr;
+    ScriptAtom::setObject(holder, object, m_natives.services());
+    m_natives.setInstanceOfGlobalClass(object, "Object", false);
+    return object;
+  }
+  // Calls the handler of that name on the target with one argument; false
+  // when it has none.
+  bool callHandler(ScriptObject* target, const char* name, const ScriptAtom& argument, ScriptAtom& result) {
+    HeldAtom held, handler;
+    ScriptAtom::setObject(held.atom, target, m_natives.services());
+    if (!m_natives.calls().getVariableNamed(target, name, handler.atom, 0, nullptr)) return false;
+    ScriptObject* function = objectOf(handler.atom);
+    if (!function) return false;
+    m_natives.calls().callFunction(function, target, std::span<const ScriptAtom>(&argument, 1), result,
+                                   false);
+    return true;
+  }
+  // "onStatus" of the object; an error no handler took goes to "System".
+  bool deliverInfo(const ScriptAtom& info, bool error) {
+    HeldAtom result;
+    if (callHandler(m_object, "onStatus", info, result.atom)) return true;
+    if (!error) return false;
+    ClassicGlobalObjects* globals = m_natives.globals();
+    ScriptObject* global = globals ? globals->getGlobalObject(false) : nullptr;
+    HeldAtom system;
+    if (!global || !m_natives.calls().getVariableNamed(global, "System", system.atom, 0, nullptr))
+      return false;
+    ScriptObject* systemObject = objectOf(system.atom);
+    return systemObject && callHandler(systemObject, "onStatus", info, result.atom);
+  }
+  void writeValue(TCBuffer& out, const ScriptAtom& value) {
+    TCScriptVariableParser writer(m_media.amfHost(), false);
+    ScriptAtom copy;
+    ScriptAtom::assign(copy, value);
+    writer.writeValue(copy, true);
+    ScriptAtom::setUndefined(copy);
+    out.writeBytes(writer.buffer().data(), writer.buffer().position());
+  }
+
+  ClassicNatives& m_natives;
+  ClassicMediaConnections& m_media;
+  ScriptObject* m_object;  // owns this view
+  net::NetConnection* m_connection = nullptr;
+  std::vector<net::NetConnection*> m_holders;
+  std::span<const ScriptAtom> m_connectArguments;
+};
+
+// The connection object along the receiver's prototype chain: the first
+// object with a kind, which must be the connection kind.
+ScriptObject* connectionObject(const ScriptAtom& receiver) {
+  for (ScriptObject* object = objectOf(receiver); object; object = object->prototypeLink()) {
+    if (object->kind() == 0) continue;
+    return object->kind() == kNetConnectionObjectKind ? object : nullptr;
+  }
+  return nullptr;
+}
+
+// The object's view, made on its first connect.
+ClassicConnectionObject* viewOf(ClassicNatives& natives, ClassicMediaConnections& media,
+                                ScriptObject* object) {
+  if (auto* view = static_cast<ClassicConnectionObject*>(object->nativeData())) return view;
+  auto* view = new ClassicConnectionObject(natives, media, object);
+  object->replaceNativeData(kNetConnectionObjectKind, view, &ClassicConnectionObject::release);
+  return view;
+}
+
+void setTextResult(ClassicNativeCall* call, const char* text) {
+  ClassicPlayerServices& services = call->player->services();
+  ScriptAtom::setUndefined(call->result);
+  ScriptAtom::initStringFromText(call->result, services, text, services.codeVersion());
+}
+
+const char* pathKindText(int32_t kind) {
+  switch (kind) {
+    case 1:
+      return "HTTP";
+    case 2:
+      return "HTTPS";
+    case 3:
+      return "CONNECT";
+    default:
+      return "none";
+  }
+}
+
+void connectObject(ClassicNativeCall* call, ClassicMediaConnections& media, ScriptObject* object) {
+  if (call->argc < 1) return;
+  ClassicNatives& natives = *call->player;
+  ClassicConnectionObject* view = viewOf(natives, media, object);
+  const ScriptAtom& url = call->arg(0);
+  net::ConnectRequest request;
+  request.hasUrl = true;
+  request.nullUrl = url.kind() == kAtomNull || url.kind() == kAtomUndefined;
+  request.url = connectionText(natives.calls(), url);
+  view->setConnectArguments(std::span<const ScriptAtom>(call->argv + 1, size_t(call->argc - 1)));
+  const bool started = media.connections().connect(*view, request, media.connectContext(object));
+  view->setConnectArguments({});
+  ScriptAtom::setBoolean(call->result, started ? 1 : 0);
+}
+
+void closeConnection(ClassicConnectionObject& view, ClassicMediaConnections& media) {
+  net::NetConnection* connection = view.connection();
+  if (!connection || connection->inStatusCallback()) return;
+  view.setUri(nullptr);
+  if (connection->scriptObject()) connection->notifyClosed();
+  if (connection->survivesTransportLoss()) {
+    connection->setAbandoned(true);
+    connection->detachScriptObject();
+  }
+  if (connection->transport()) connection->transport()->close(1);
+  connection->closeRemoting(media.connections().poster());
+}
+
+void callServer(ClassicNativeCall* call, ClassicMediaConnections& media, ClassicConnectionObject& view) {
+  net::NetConnection* connection = view.connection();
+  if (!connection || call->argc < 1) return;
+  ClassicNatives& natives = *call->player;
+  const std::string method = connectionText(natives.calls(), call->arg(0));
+  std::function<net::ResponderRecord*(int32_t)> makeResponder;
+  if (objectOf(call->arg(1))) {
+    const ScriptAtom& responder = call->arg(1);
+    makeResponder = [&responder](int32_t id) { return new ClassicResponder(responder, id); };
+  }
+  auto write = [&](TCBuffer& out, ScriptAtom& value) {
+    TCScriptVariableParser writer(media.amfHost(), false);
+    writer.writeValue(value, true);
+    out.writeBytes(writer.buffer().data(), writer.buffer().position());
+  };
+  auto writeArguments = [&](TCBuffer& out) {
+    for (int32_t i = 2; i < call->argc; ++i) {
+      HeldAtom copy;
+      ScriptAtom::assign(copy.atom, call->argv[i]);
+      write(out, copy.atom);
+    }
+  };
+  // A remoting call's arguments travel as one Array.
+  auto writeArgumentArray = [&](TCBuffer& out) {
+    ScriptObject* array = natives.newArray();
+    if (!array) return;
+    HeldAtom held;
+    ScriptAtom::setObject(held.atom, array, natives.services());
+    for (int32_t i = 2; i < call->argc; ++i) array->pushValue(call->argv[i], 0);
+    write(out, held.atom);
+  };
+  connection->call(method, makeResponder, writeArguments, writeArgumentArray);
+}
+
+// A header of the remoting packet: added or replaced, removed for an
+// undefined value; nothing without an open head packet.
+void addHeader(ClassicNativeCall* call, ClassicMediaConnections& media, ClassicConnectionObject& view) {
+  net::NetConnection* connection = view.connection();
+  net::FAPPacket* packet = connection ? connection->headPacket() : nullptr;
+  if (!packet || packet->isClosed() || call->argc < 1 || !isStringKind(call->arg(0))) return;
+  ClassicNatives& natives = *call->player;
+  const std::string name = connectionText(natives.calls(), call->arg(0));
+  HeldAtom value;
+  if (call->argc > 2) {
+    ScriptAtom::assign(value.atom, call->arg(2));
+  } else {
+    ScriptAtom::setNull(value.atom);
+  }
+  if (value.atom.kind() == kAtomUndefined) {
+    packet->addHeader(name, false, nullptr, 0);
+    return;
+  }
+  TCScriptVariableParser writer(media.amfHost(), false);
+  writer.writeValue(value.atom, true);
+  const bool mustUnderstand = call->arg(1).kind() == kAtomTrue;
+  packet->addHeader(name, mustUnderstand, writer.buffer().data(), writer.buffer().position());
+}
+
+void getter(ClassicNativeCall* call, net::NetConnection* connection) {
+  const bool connected = connection && connection->isConnected() && connection->transport();
+  switch (call->methodIndex) {
+    case kConnectedProxyType:
+      ScriptAtom::setNull(call->result);
+      if (connected) setTextResult(call, pathKindText(connection->transport()->pathKind()));
+      return;
+    case kUsingTls:
+      ScriptAtom::setNull(call->result);
+      if (connected) ScriptAtom::setBoolean(call->result, connection->transport()->secure() ? 1 : 0);
+      return;
+    case kProtocol:
+      if (connected) setTextResult(call, connection->transport()->protocolName());
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+void netConnectionNative(ClassicNativeCall* call) {
+  ClassicNatives& natives = *call->player;
+  ClassicMediaConnections* media = natives.host().mediaConnections();
+  if (call->methodIndex == kConnectionConstruct) {
+    ScriptObject* object = objectOf(call->arg(0));
+    if (!object) return;
+    object->setKind(kNetConnectionObjectKind);
+    HeldAtom type;
+    ScriptAtom::initStringFromText(type.atom, natives.services(), "application/x-zqd",
+                                   natives.services().codeVersion());
+    object->setVariableNamed("contentType", type.atom, 0);
+    return;
+  }
+  ScriptObject* object = connectionObject(call->thisValue);
+  if (!media || !object) return;
+  HeldAtom held;
+  ScriptAtom::setObject(held.atom, object, natives.services());
+  if (call->methodIndex == kConnectionConnect) return connectObject(call, *media, object);
+  auto* view = static_cast<ClassicConnectionObject*>(object->nativeData());
+  switch (call->methodIndex) {
+    case kConnectionClose:
+      if (view) closeConnection(*view, *media);
+      return;
+    case kConnectionCall:
+      if (view) callServer(call, *media, *view);
+      return;
+    case kConnectionAddHeader:
+      if (view) addHeader(call, *media, *view);
+      return;
+    default:
+      return getter(call, view ? view->connection() : nullptr);
+  }
+}
+
+}  // namespace classic

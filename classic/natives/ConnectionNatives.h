@@ -1,0 +1,23 @@
+// The classic NetConnection natives (id 2100): what they need of the
+// player, given through ClassicNativeHost::mediaConnections.
+#pragma once
+
+#include "classic/sharedobjects/AmfValueHost.h"
+#include "net/media/connection/ConnectionList.h"
+
+namespace classic {
+
+class ScriptObject;
+
+class ClassicMediaConnections {
+ public:
+  virtual ~ClassicMediaConnections() = default;
+  // The player's connections, which the natives connect in.
+  virtual net::ConnectionList& connections() = 0;
+  // The AMF0 host that reads and writes the connections' script values.
+  virtual AmfValueHost& amfHost() = 0;
+  // What a connect of the object is told about its movie and the player.
+  virtual net::ConnectContext connectContext(ScriptObject* object) = 0;
+};
+
+}  // namespace classic

@@ -1,0 +1,267 @@
+// The classic NetConnection natives (id 2100) over a real connection list:
+// the constructor's mark, a null-URL connect reported to the object's
+// "onStatus", the receiver rule and the getters' untouched results, close
+// ignored inside the connection's own connect result, addHeader without a
+// remoting packet, and the object's death letting its connection go.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/tests/ExternalTool.h"
+#include "classic/natives/ConnectionNatives.h"
+#include "classic/tests/ClassicNativesFixture.h"
+
+namespace classic::test {
+namespace {
+
+bool haveTshark() { return access("/usr/bin/tshark", X_OK) == 0 && access("/usr/bin/text2pcap", X_OK) == 0; }
+
+// The fields tshark's AMF dissector reads from the body of an HTTP post
+// (wrapped into a capture by text2pcap).
+std::vector<std::string> tsharkFields(const std::vector<uint8_t>& body) {
+  std::string request =
+      "POST /amf HTTP/1.1\r\nHost: gateway.example\r\nContent-Type: application/x-amf\r\n"
+      "Content-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n";
+  request.append(body.begin(), body.end());
+  const std::string dump = base::test::scratchPath("amf-post.txt");
+  const std::string capture = base::test::scratchPath("amf-post.pcap");
+  FILE* out = fopen(dump.c_str(), "w");
+  if (!out) return {};
+  for (size_t i = 0; i < request.size(); i += 16) {
+    fprintf(out, "%06zx", i);
+    for (size_t j = i; j < std::min(request.size(), i + 16); ++j) fprintf(out, " %02x", uint8_t(request[j]));
+    fprintf(out, "\n");
+  }
+  fclose(out);
+  std::vector<std::string> fields;
+  for (const std::string& line : base::test::runToolLines("text2pcap -q -T 40000,80 " + dump + " " + capture +
+                                                          " && tshark -r " + capture + " -V -O amf")) {
+    const size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    const std::string field = line.substr(start);
+    for (const char* prefix : {"Header count", "Message count", "Target URI", "Response URI", "Number:"})
+      if (field.rfind(prefix, 0) == 0) fields.push_back(field);
+  }
+  std::remove(dump.c_str());
+  std::remove(capture.c_str());
+  return fields;
+}
+
+class ConnectionNativesTest;
+ConnectionNativesTest* g_test = nullptr;  // the running test, for the handler below
+
+// Keeps each post's body; the token is its number.
+struct Poster : net::RemotingPoster {
+  std::vector<std::vector<uint8_t>> bodies;
+  uintptr_t post(const std::string&, const std::vector<uint8_t>& body) override {
+    bodies.push_back(body);
+    return bodies.size();
+  }
+};
+
+struct MediaHost final : TestHost, ClassicMediaConnections {
+  ClassicMediaConnections* mediaConnections() override { return this; }
+  net::ConnectionList& connections() override { return *list; }
+  AmfValueHost& amfHost() override { return *amf; }
+  net::ConnectContext connectContext(ScriptObject*) override {
+    net::ConnectContext context;
+    context.movieUrl.resolve("file:///movies/clip.swf", nullptr, false);
+    context.urlAccepted = [](const std::string&) { return true; };
+    return context;
+  }
+  std::unique_ptr<net::ConnectionList> list;
+  std::unique_ptr<ClassicAmfHost> amf;
+};
+
+class ConnectionNativesTest : public NativesTest {
+ protected:
+  void SetUp() override {
+    NativesTest::SetUp();
+    natives.reset();
+    objects.reset();
+    ClassicCallSeams seams;
+    seams.lookup = &lookup;
+    natives = std::make_unique<ClassicNatives>(*calls, seams, media);
+    objects = std::make_unique<ClassicGlobalObjects>(*calls, *natives);
+    natives->attachGlobals(objects.get());
+    global = objects->getGlobalObject(true);
+    media.list = std::make_unique<net::ConnectionList>(closing);
+    media.list->setPoster(&poster);
+    media.amf = std::make_unique<ClassicAmfHost>(*calls, *objects, globals);
+    g_test = this;
+  }
+  void TearDown() override {
+    for (ScriptObject* made : made) releaseNative(made);
+    media.list.reset();
+    media.amf.reset();
+    g_test = nullptr;
+    NativesTest::TearDown();
+  }
+
+  // A constructed connection object whose "onStatus" records "code level".
+  ScriptObject* connectionObject() {
+    ScriptObject* self = object();
+    made.push_back(self);
+    direct(netConnectionNative, 200, ScriptAtom{}, {value(self)});
+    set(self, "onStatus", value(native([](ScriptObject*, void* record) {
+          NativeCallInfo* info = call(record);
+          ScriptObject* event = info->argc > 0 ? objectOfAtom(info->args[0]) : nullptr;
+          if (!event) return;
+          g_test->events.push_back(g_test->text(g_test->get(event, "code")) + " " +
+                                   g_test->text(g_test->get(event, "level")));
+          if (std::function<void()> hook = g_test->onStatusHook) hook();
+        })));
+    return self;
+  }
+  // A responder whose "onResult" records its value.
+  ScriptObject* recordingResponder() {
+    ScriptObject* responder = object();
+    made.push_back(responder);
+    set(responder, "onResult", value(native([](ScriptObject*, void* record) {
+          NativeCallInfo* info = call(record);
+          g_test->events.push_back("onResult " + g_test->text(info->argc > 0 ? info->args[0] : ScriptAtom{}));
+        })));
+    return responder;
+  }
+  std::string run2100(ScriptObject* receiver, int32_t index, std::vector<ScriptAtom> args) {
+    const ScriptAtom& result = direct(netConnectionNative, index, value(receiver), std::move(args));
+    if (result.kind() == kAtomUndefined) return "undefined";
+    if (result.kind() == kAtomNull) return "null";
+    if (result.kind() == kAtomFalse) return result.booleanValue() ? "true" : "false";
+    return text(result);
+  }
+  ScriptAtom nullAtom() {
+    ScriptAtom atom;
+    ScriptAtom::setNull(atom);
+    return atom;
+  }
+
+  net::ClosingTransportList closing;
+  Poster poster;
+  MediaHost media;
+  std::vector<ScriptObject*> made;
+  std::function<void()> onStatusHook;
+
+ public:
+  std::vector<std::string> events;
+};
+
+TEST_F(ConnectionNativesTest, TheConstructorMarksTheObject) {
+  ScriptObject* self = connectionObject();
+  EXPECT_EQ(self->kind(), kNetConnectionObjectKind);
+  EXPECT_EQ(text(get(self, "contentType")), "application/x-zqd");
+}
+
+TEST_F(ConnectionNativesTest, ANullConnectSucceedsAtOnce) {
+  ScriptObject* self = connectionObject();
+  EXPECT_EQ(run2100(self, 0, {nullAtom()}), "true");
+  EXPECT_EQ(events, (std::vector<std::string>{"NetConnection.Connect.Success status"}));
+  EXPECT_TRUE(get(self, "isConnected").booleanValue());
+  EXPECT_EQ(text(get(self, "uri")), "null");
+  EXPECT_EQ(media.list->size(), 1u);
+  EXPECT_EQ(run2100(self, 6, {}), "rtmp");
+
+  // Closing reports the close; the next pass deletes the connection.
+  EXPECT_EQ(run2100(self, 1, {}), "undefined");
+  EXPECT_EQ(events.back(), "NetConnection.Connect.Closed status");
+  EXPECT_EQ(get(self, "uri").kind(), kAtomUndefined);
+  media.list->serviceConnections();
+  EXPECT_TRUE(media.list->empty());
+}
+
+TEST_F(ConnectionNativesTest, GettersOnNoConnectionChangeNothing) {
+  ScriptObject* plain = object();
+  ScriptObject* self = connectionObject();
+  ScriptObject* child = object();
+  set(child, "__proto__", value(self));  // reaches the connection along its prototype chain
+  struct Case {
+    ScriptObject* receiver;
+    int32_t index;
+    const char* result;
+  } cases[] = {
+      {plain, 6, "undefined"}, {plain, 4, "undefined"}, {self, 4, "null"},      {self, 5, "null"},
+      {self, 6, "undefined"},  {child, 4, "null"},      {self, 3, "undefined"}, {self, 201, "undefined"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(run2100(c.receiver, c.index, {}), c.result);
+  }
+  // An RTMP connection has no remoting packet: addHeader does nothing.
+  EXPECT_EQ(run2100(self, 3, {string("Credentials"), number(0), number(1)}), "undefined");
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ConnectionNativesTest, CloseInsideItsOwnConnectResultDoesNothing) {
+  ScriptObject* self = connectionObject();
+  onStatusHook = [&] {
+    onStatusHook = nullptr;
+    run2100(self, 1, {});
+  };
+  EXPECT_EQ(run2100(self, 0, {nullAtom()}), "true");
+  EXPECT_EQ(events, (std::vector<std::string>{"NetConnection.Connect.Success status"}));
+  EXPECT_TRUE(get(self, "isConnected").booleanValue());
+  EXPECT_EQ(media.list->size(), 1u);
+}
+
+TEST_F(ConnectionNativesTest, TheObjectsDeathLetsItsConnectionGo) {
+  ScriptObject* self = connectionObject();
+  ASSERT_EQ(run2100(self, 0, {nullAtom()}), "true");
+  releaseNative(self);
+  made.clear();
+  media.list->serviceConnections();
+  EXPECT_TRUE(media.list->empty());
+}
+
+TEST_F(ConnectionNativesTest, RemotingCallsAndHeadersGoToTheGatewayAndItsAnswersBack) {
+  ScriptObject* self = connectionObject();
+  EXPECT_EQ(run2100(self, 0, {string("http://gateway.example/amf")}), "true");
+  EXPECT_TRUE(events.empty());  // a gateway reports nothing at connect time
+  net::NetConnection* connection = media.list->front();
+  ASSERT_NE(connection->headPacket(), nullptr);
+
+  run2100(self, 3, {string("Credentials"), number(0), string("ada")});
+  run2100(self, 3, {string("Locale"), number(0), string("fa")});
+  run2100(self, 3, {string("locale"), number(0), ScriptAtom{}});  // undefined: removed
+  EXPECT_EQ(connection->headPacket()->headerCount(), 1u);
+
+  ScriptObject* responder = recordingResponder();
+  run2100(self, 2, {string("svc.add"), value(responder), number(1), number(2)});
+  media.list->serviceCallQueues();
+  ASSERT_EQ(poster.bodies.size(), 1u);
+  const std::vector<uint8_t>& body = poster.bodies[0];
+  // version 0, one header "Credentials", then one message "svc.add" to "/1"
+  // with the arguments as one Array, as an independent decoder reads it.
+  ASSERT_GT(body.size(), 40u);
+  EXPECT_EQ(std::string(body.begin() + 6, body.begin() + 17), "Credentials");
+  if (haveTshark()) {
+    EXPECT_EQ(tsharkFields(body),
+              (std::vector<std::string>{"Header count: 1", "Message count: 1", "Target URI: svc.add",
+                                        "Response URI: /1", "Number: 1", "Number: 2"}));
+  }
+
+  // The gateway's answer to call 1.
+  std::vector<uint8_t> reply = {0, 0, 0, 0, 0, 1};
+  for (const std::string text : {"/1/onResult", "null"}) {
+    reply.push_back(0);
+    reply.push_back(uint8_t(text.size()));
+    reply.insert(reply.end(), text.begin(), text.end());
+  }
+  const uint8_t three[] = {0, 0x40, 0x08, 0, 0, 0, 0, 0, 0};  // the number 3
+  reply.insert(reply.end(), {0, 0, 0, 9});
+  reply.insert(reply.end(), std::begin(three), std::end(three));
+  ASSERT_TRUE(media.list->deliverCallData(1, reply.data(), int32_t(reply.size())));
+  ASSERT_TRUE(media.list->receiveCallResponse(1));
+  EXPECT_EQ(events, (std::vector<std::string>{"onResult 3"}));
+  EXPECT_EQ(*connection->responders(), nullptr);
+}
+
+}  // namespace
+}  // namespace classic::test

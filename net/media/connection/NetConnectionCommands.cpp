@@ -1,0 +1,324 @@
+// The connection's command traffic on the player thread: the prepared
+// connect command, calls with their transaction ids, the pass over the
+// server's commands and answers, the posted codes and the status record
+// queue.
+//
+// Invariant: every handler may close the connection or let its script
+// object go; after each delivery the pass reads m_scriptObject again and
+// stops when it is gone. Nothing here deletes the connection: the service
+// pass does, between connections.
+#include <chrono>
+#include <memory>
+
+#include "media/messages/TCMessage.h"
+#include "net/media/connection/NetConnection.h"
+#include "player/util/TextHelpers.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace net {
+namespace {
+
+using player::equalsIgnoreCase;
+using player::startsWithIgnoreCase;
+
+constexpr int32_t kCommandsPerPass = 16;
+constexpr int32_t kValuesPerMessage = 64;
+
+void writeOptionalText(TCBuffer& out, const std::optional<std::string>& text) {
+  if (text) {
+    writeAmfString(out, *text);
+  } else {
+    writeAmfUndefined(out);
+  }
+}
+
+// The codecs the connect command offers.
+constexpr double kConnectCapabilities = 232;
+constexpr double kConnectAudioCodecs = 119;
+constexpr double kConnectVideoCodecs = 124;
+constexpr double kConnectVideoFunction = 1;
+
+}  // namespace
+
+uint32_t NetConnection::streamTime() const {
+  if (m_clock) return m_clock(m_clockContext);
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+TCMessage* NetConnection::makeConnectCommand(const ConnectFields& fields, bool ppad) {
+  TCBuffer out;
+  writeAmfString(out, "connect");
+  writeAmfNumber(out, double(m_nextTransactionId));
+  writeAmfObjectBegin(out);
+  const std::string_view app =
+      !fields.app.empty() && fields.app[0] == '/' ? std::string_view(fields.app).substr(1) : fields.app;
+  writeAmfPropertyName(out, "app");
+  writeAmfString(out, app);
+  writeAmfPropertyName(out, "plumoVer");
+  writeAmfString(out, fields.playerVersion);
+  writeAmfPropertyName(out, "swfUrl");
+  writeOptionalText(out, fields.swfUrl);
+  writeAmfPropertyName(out, "tcUrl");
+  writeAmfString(out, fields.tcUrl);
+  writeAmfPropertyName(out, "ppad");
+  writeAmfBoolean(out, ppad);
+  writeAmfPropertyName(out, "capabilities");
+  writeAmfNumber(out, kConnectCapabilities);
+  writeAmfPropertyName(out, "audioCodecs");
+  writeAmfNumber(out, kConnectAudioCodecs);
+  writeAmfPropertyName(out, "videoCodecs");
+  writeAmfNumber(out, kConnectVideoCodecs);
+  writeAmfPropertyName(out, "videoFunction");
+  writeAmfNumber(out, kConnectVideoFunction);
+  writeAmfPropertyName(out, "pageUrl");
+  writeOptionalText(out, fields.pageUrl);
+  writeAmfObjectEnd(out);
+  if (m_scriptObject) m_scriptObject->writeConnectArguments(out);
+  if (out.failed()) return nullptr;
+  return m_channel.makeMessage(kMessageCommandAmf0, out.data(), out.position(), streamTime());
+}
+
+void NetConnection::prepareConnectCommands(const ConnectFields& fields) {
+  TCMessage* viaProxy = makeConnectCommand(fields, true);
+  TCMessage* direct = makeConnectCommand(fields, false);
+  if (m_transport) {
+    m_transport->setConnectCommands(viaProxy, direct);
+  } else {
+    delete viaProxy;
+    delete direct;
+  }
+  ++m_nextTransactionId;
+}
+
+int64_t NetConnection::call(std::string_view method,
+                            const std::function<ResponderRecord*(int32_t)>& makeResponder,
+                            const std::function<void(TCBuffer&)>& writeArguments,
+                            const std::function<void(TCBuffer&)>& writeArgumentArray) {
+  if (m_serverless) return -1;
+  if (FAPPacket* packet = headPacket(); packet && !packet->isClosed()) {
+    std::string response = "/";
+    uint32_t id = 0;
+    if (makeResponder) {
+      id = m_nextTransactionId++;
+      responderListPush(&m_responders, makeResponder(int32_t(id)));
+      response += std::to_string(id);
+    }
+    TCBuffer body;
+    if (writeArgumentArray) writeArgumentArray(body);
+    if (body.failed()) return -1;
+    packet->addMessage(method, response, body.data(), body.position());
+    return id;
+  }
+  TCBuffer out;
+  writeAmfString(out, method);
+  uint32_t id = 0;
+  if (makeResponder) {
+    id = m_nextTransactionId++;
+    responderListPush(&m_responders, makeResponder(int32_t(id)));
+  }
+  writeAmfNumber(out, double(id));
+  writeAmfNull(out);
+  if (writeArguments) writeArguments(out);
+  if (out.failed()) return -1;
+  sendConnectionMessage(m_channel, kMessageCommandAmf0, out.data(), out.position(), streamTime());
+  return id;
+}
+
+void NetConnection::processIncoming() {
+  drainStatusQueue();
+  for (int32_t i = 0; i < kCommandsPerPass; ++i) {
+    std::unique_ptr<TCMessage> message(m_channel.takeIncoming(kMessageCommandAmf0));
+    if (!message) return;
+    if (!m_scriptObject) continue;  // released unread
+    if (!handleCommand(*message)) return;
+  }
+}
+
+bool NetConnection::handleCommand(TCMessage& message) {
+  const uint8_t* data = message.payload();
+  int32_t length = int32_t(message.length());
+  if (message.type() == kMessageCommandAmf3) {
+    // AMF0-framed values behind one zero byte.
+    if (length < 1 || data[0] != 0) return false;
+    ++data;
+    --length;
+  }
+  std::unique_ptr<CommandValues> values = m_scriptObject->decodeValues(data, length, kValuesPerMessage);
+  if (!values || values->count() < 3) return false;
+  const std::optional<std::string> name = values->text(0);
+  if (!name) return false;
+  const double id = values->number(1).value_or(0);
+
+  if (id == 1) {
+    handleConnectAnswer(equalsIgnoreCase(name->c_str(), "_error"), *values);
+    return true;
+  }
+  const bool isResult = equalsIgnoreCase(name->c_str(), "_result");
+  if (isResult || equalsIgnoreCase(name->c_str(), "_error")) {
+    // An id that is no integer matches no call.
+    const int32_t callId = velmora::doubleToInt32(id);
+    if (double(callId) != id) return true;
+    ResponderRecord* record = m_responders;
+    while (record && record->callId != callId) record = record->next;
+    if (!record) return true;
+    if (!deliverResponse(*record, isResult, *values, 3) && !isResult) sendStatusInfo(*values, 3);
+    responderListRemove(&m_responders, callId);
+    return true;
+  }
+  if (equalsIgnoreCase(name->c_str(), "onStatus")) {
+    sendStatusInfo(*values, 3);
+    return true;
+  }
+  TCBuffer result;
+  const bool handled = invokeCommandHandler(*name, *values, 3, id != 0 ? &result : nullptr);
+  if (id != 0) answerServerCall(id, handled, &result);
+  return true;
+}
+
+void NetConnection::answerServerCall(double id, bool handled, TCBuffer* result) {
+  TCBuffer out;
+  writeAmfString(out, handled ? "_result" : "_error");
+  writeAmfNumber(out, id);
+  writeAmfNull(out);
+  if (handled && result->position() > 0) {
+    out.writeBytes(result->data(), result->position());
+  } else if (handled) {
+    writeAmfUndefined(out);
+  } else {
+    writeAmfObjectBegin(out);
+    writeAmfPropertyName(out, "code");
+    writeAmfString(out, "NetConnection.Call.Failed");
+    writeAmfPropertyName(out, "level");
+    writeAmfString(out, "error");
+    writeAmfObjectEnd(out);
+  }
+  if (out.failed()) return;
+  sendConnectionMessage(m_channel, kMessageCommandAmf0, out.data(), out.position(), streamTime());
+}
+
+void NetConnection::handleConnectAnswer(bool failed, const CommandValues& values) {
+  if (!m_scriptObject->hasConnectedProperty()) return;
+  m_scriptObject->setConnected(!failed);
+  // No further connect command goes out.
+  if (!failed) setConnectHandoff(nullptr);
+  if (m_inStatusCallback) return;
+  if (!failed && values.isObject(3)) {
+    const double encoding = values.numberProperty(3, "objectEncoding").value_or(0);
+    if (encoding != double(objectEncoding())) {
+      m_inStatusCallback = true;
+      m_scriptObject->setUri(nullptr);
+      sendStatus({"NetConnection.Connect.Failed", "error", "objectEncoding error"});
+      notifyClosed();
+      if (m_transport) m_transport->close(1);
+      m_inStatusCallback = false;
+      return;
+    }
+  }
+  if (!failed && values.isObject(2)) {
+    if (std::optional<double> capabilities = values.numberProperty(2, "capabilities"))
+      m_serverCapabilities = velmora::doubleToUint32(*capabilities);
+  }
+  m_inStatusCallback = true;
+  sendStatusInfo(values, 3);
+  m_inStatusCallback = false;
+}
+
+void NetConnection::deliverPostedCodes() {
+  for (const std::string& code : takePostedCodes()) {
+    // A code posted while a connect result is delivered is dropped.
+    if (m_inStatusCallback) continue;
+    m_inStatusCallback = true;
+    sendStatus({code, "status"});
+    m_inStatusCallback = false;
+  }
+}
+
+void NetConnection::queueStatusEvent(std::string_view code, std::string_view level, StatusTarget* target) {
+  auto* record = new StatusRecord;
+  record->kind = StatusRecord::kConnection;
+  record->code = code;
+  record->level = level;
+  if (target) {
+    record->target = target;
+    record->field = startsWithIgnoreCase(record->code.c_str(), "NetStream") ? "stream" : "group";
+  }
+  queueStatusRecord(record);
+}
+
+void NetConnection::queueStatusRecord(StatusRecord* record) {
+  record->next = nullptr;
+  RankedScope hold(m_statusLock);
+  if (m_statusTail) {
+    m_statusTail->next = record;
+  } else {
+    m_statusHead = record;
+  }
+  m_statusTail = record;
+}
+
+void NetConnection::drainStatusQueue() {
+  for (;;) {
+    std::unique_ptr<StatusRecord> record;
+    {
+      RankedScope hold(m_statusLock);
+      record.reset(m_statusHead);
+      if (!record) break;
+      m_statusHead = record->next;
+      if (!m_statusHead) m_statusTail = nullptr;
+    }
+    deliverStatusRecord(*record);
+  }
+  if (!m_connectFailedPending.exchange(false) || !m_scriptObject) return;
+  // Without a peer interface that is still active, a flagged failure is
+  // reported on a connection that never connected and on one that did.
+  sendStatus({"NetConnection.Connect.Failed", "error"});
+  if (m_scriptObject) m_scriptObject->setConnected(false);
+  RankedScope streams(m_streamLock);
+  for (TransportStream* stream = m_streams; stream; stream = stream->nextStream) stream->reset();
+}
+
+void NetConnection::deliverStatusRecord(StatusRecord& record) {
+  switch (record.kind) {
+    case StatusRecord::kConnection:
+      if (!m_scriptObject) return;
+      if (equalsIgnoreCase(record.code.c_str(), "NetConnection.Connect.Success"))
+        m_scriptObject->setConnected(true);
+      sendStatus({record.code, record.level, {}, record.field, record.target});
+      return;
+    case StatusRecord::kPeerWork:
+      return;  // no peer interface to give work to
+    default:
+      break;
+  }
+  // The target kinds: a record without a target, or whose target has no
+  // script object, goes without an event.
+  if (!record.target || !record.target->hasScriptObject()) return;
+  switch (record.kind) {
+    case StatusRecord::kStreamError:
+      record.target->deliverStatus({record.code, "error"});
+      return;
+    case StatusRecord::kStreamWithField:
+      record.target->deliverStatus({record.code, record.level, {}, record.field, record.target});
+      return;
+    case StatusRecord::kGroupPlain:
+      record.target->deliverStatus({record.code, "status"});
+      return;
+    default:
+      // The named group kinds (7, 13 and above) carry "name".
+      if (record.kind == 7 || record.kind >= StatusRecord::kGroupNamed)
+        record.target->deliverStatus({record.code, "status", {}, "name", nullptr, record.name});
+      return;
+  }
+}
+
+void NetConnection::freeStatusQueue() {
+  RankedScope hold(m_statusLock);
+  while (StatusRecord* record = m_statusHead) {
+    m_statusHead = record->next;
+    delete record;
+  }
+  m_statusTail = nullptr;
+}
+
+}  // namespace net

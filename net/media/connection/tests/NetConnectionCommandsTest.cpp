@@ -1,0 +1,316 @@
+// The connection's command traffic: the connect command's bytes against
+// the independent AMF0 encoder, transaction ids, answers matched to their
+// responders, server calls and their answers, the pass limits, the connect
+// answer, posted codes and the status record queue.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/tests/ExternalTool.h"
+#include "net/media/connection/NetConnection.h"
+#include "net/media/connection/tests/ConnectionFakes.h"
+
+namespace net {
+namespace {
+
+using namespace connectiontest;
+
+struct Rig {
+  ClosingTransportList closing;
+  ScriptObject object;
+  NetConnection connection{closing};
+  Rig() { connection.bindScriptObject(&object); }
+
+  void pass() {
+    connection.processIncoming();
+    connection.deliverPostedCodes();
+  }
+  std::function<ResponderRecord*(int32_t)> responder(std::string name, bool hasHandler = true) {
+    object.respondersWithHandlers[name] = hasHandler;
+    return [name](int32_t id) { return new NamedResponder(name, id); };
+  }
+};
+
+std::string describe(const std::vector<Value>& values) {
+  std::string line;
+  for (const Value& value : values) line += (line.empty() ? "" : ",") + value.describe();
+  return line;
+}
+
+std::vector<std::string> describeAll(const std::vector<std::vector<Value>>& messages) {
+  std::vector<std::string> lines;
+  for (const auto& values : messages) lines.push_back(describe(values));
+  return lines;
+}
+
+TEST(NetConnectionCommandsTest, TheConnectCommandMatchesTheIndependentEncoder) {
+  Rig rig;
+  ConnectFields fields;
+  fields.app = "/live/room";
+  fields.playerVersion = "IOS 10,1,50,459";
+  fields.tcUrl = "rtmp:/live/room";
+  fields.pageUrl = "http://page.example/";
+  std::unique_ptr<TCMessage> command(rig.connection.makeConnectCommand(fields, true));
+  ASSERT_TRUE(command);
+  EXPECT_EQ(command->type(), kMessageCommandAmf0);
+  std::string hex;
+  for (uint32_t i = 0; i < command->length(); ++i) {
+    static const char digits[] = "0123456789abcdef";
+    hex += digits[command->payload()[i] >> 4];
+    hex += digits[command->payload()[i] & 15];
+  }
+  const std::string expected = base::test::runToolLine(
+      "python3 -c 'import sys; sys.path.insert(0, \"" PLUMO_AMF_SCRIPTS
+      "\"); from amf0_oracle import *\n"
+      "print(\"\".join(enc(v).hex() for v in [\"connect\", 1, Obj([(\"app\", \"live/room\"), "
+      "(\"plumoVer\", \"IOS 10,1,50,459\"), (\"swfUrl\", Undef()), (\"tcUrl\", \"rtmp:/live/room\"), "
+      "(\"ppad\", True), (\"capabilities\", 232), (\"audioCodecs\", 119), (\"videoCodecs\", 124), "
+      "(\"videoFunction\", 1), (\"pageUrl\", \"http://page.example/\")])]))'");
+  EXPECT_EQ(hex, expected);
+}
+
+TEST(NetConnectionCommandsTest, CallsTakeIdsFromTwoAndOnlyWithAResponder) {
+  Rig rig;
+  rig.connection.prepareConnectCommands({});  // the connect command is id 1
+  auto arguments = [](TCBuffer& out) {
+    write(out, number(4));
+    write(out, text("x"));
+  };
+  EXPECT_EQ(rig.connection.call("tell", nullptr, arguments), 0);
+  EXPECT_EQ(rig.connection.call("add", rig.responder("first"), arguments), 2);
+  EXPECT_EQ(rig.connection.call("add", rig.responder("second"), nullptr), 3);
+  EXPECT_EQ(describeAll(sentCommands(rig.connection)),
+            (std::vector<std::string>{"tell,0,null,4,x", "add,2,null,4,x", "add,3,null"}));
+  std::vector<int32_t> waiting;
+  for (ResponderRecord* r = *rig.connection.responders(); r; r = r->next) waiting.push_back(r->callId);
+  EXPECT_EQ(waiting, (std::vector<int32_t>{3, 2}));
+
+  Rig serverless;
+  serverless.connection.setServerless(true);
+  EXPECT_EQ(serverless.connection.call("add", serverless.responder("r"), arguments), -1);
+  EXPECT_TRUE(sentCommands(serverless.connection).empty());
+  EXPECT_EQ(*serverless.connection.responders(), nullptr);
+}
+
+TEST(NetConnectionCommandsTest, AnswersReachTheirRespondersInAnyLetterCase) {
+  Rig rig;
+  rig.connection.takeTransactionId();                                 // as after the connect command
+  rig.connection.call("a", rig.responder("handled"), nullptr);        // 2
+  rig.connection.call("b", rig.responder("silent", false), nullptr);  // 3
+  rig.connection.call("c", rig.responder("capitals"), nullptr);       // 4
+  const Value failure = object({{"code", text("App.Refused")}, {"level", text("error")}});
+  struct Case {
+    std::vector<Value> answer;
+    std::vector<std::string> events;
+  } cases[] = {
+      {{text("_result"), number(2), null(), text("sum")}, {"handled.onResult sum"}},
+      // Answered once: the responder is gone.
+      {{text("_result"), number(2), null(), text("again")}, {}},
+      // No handler on the responder: the connection's onStatus hears it.
+      {{text("_ERROR"), number(3), null(), failure}, {"onStatus App.Refused error"}},
+      {{text("_RESULT"), number(4), null(), number(5)}, {"capitals.onResult 5"}},
+      // Ids no responder holds.
+      {{text("_result"), number(0), null(), number(1)}, {}},
+      {{text("_error"), number(99), null(), failure}, {}},
+      {{text("_result"), number(2.5), null(), number(1)}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(describe(c.answer));
+    rig.object.events.clear();
+    deliverCommand(rig.connection, c.answer);
+    rig.pass();
+    EXPECT_EQ(rig.object.events, c.events);
+  }
+  EXPECT_EQ(*rig.connection.responders(), nullptr);
+}
+
+TEST(NetConnectionCommandsTest, ServerCallsAreAnsweredOnlyForNonzeroIds) {
+  Rig rig;
+  rig.object.functions["greet"] = [](const std::vector<Value>& arguments) {
+    return text("hi " + std::to_string(arguments.size()));
+  };
+  struct Case {
+    std::vector<Value> command;
+    std::vector<std::string> events;
+    std::vector<std::string> answers;
+  } cases[] = {
+      {{text("greet"), number(7), null(), text("a"), text("b")}, {"greet(2)"}, {"_result,7,null,hi 2"}},
+      {{text("greet"), number(0), null()}, {"greet(0)"}, {}},
+      {{text("missing"), number(8), null(), number(1)},
+       {},
+       {"_error,8,null,NetConnection.Call.Failed error"}},
+      {{text("missing"), number(0), null()}, {}, {}},
+      // An id that is no number counts as 0.
+      {{text("missing"), text("8"), null()}, {}, {}},
+      {{text(""), number(9), null()}, {}, {"_error,9,null,NetConnection.Call.Failed error"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(describe(c.command));
+    rig.object.events.clear();
+    deliverCommand(rig.connection, c.command);
+    rig.pass();
+    EXPECT_EQ(rig.object.events, c.events);
+    EXPECT_EQ(describeAll(sentCommands(rig.connection)), c.answers);
+  }
+}
+
+TEST(NetConnectionCommandsTest, APassHandlesSixteenCommandsAndStopsAtAMalformedOne) {
+  Rig rig;
+  const Value info = object({{"code", text("Server.Note")}, {"level", text("status")}});
+  for (int i = 0; i < 17; ++i) deliverCommand(rig.connection, {text("onStatus"), number(0), null(), info});
+  rig.pass();
+  EXPECT_EQ(rig.object.events.size(), 16u);
+  rig.pass();
+  EXPECT_EQ(rig.object.events.size(), 17u);
+
+  // Two values, a first value that is no string, a short AMF3 frame: each
+  // ends the pass; what follows waits for the next one.
+  const std::vector<std::vector<Value>> malformed = {
+      {text("onStatus"), number(0)},
+      {number(1), number(0), null(), info},
+  };
+  for (const auto& values : malformed) {
+    rig.object.events.clear();
+    deliverCommand(rig.connection, values);
+    deliverCommand(rig.connection, {text("onStatus"), number(0), null(), info});
+    rig.pass();
+    EXPECT_TRUE(rig.object.events.empty());
+    rig.pass();
+    EXPECT_EQ(rig.object.events, (std::vector<std::string>{"onStatus Server.Note status"}));
+  }
+  rig.object.events.clear();
+  deliverCommand(rig.connection, {text("onStatus"), number(0), null(), info}, kMessageCommandAmf3);
+  rig.pass();
+  EXPECT_EQ(rig.object.events, (std::vector<std::string>{"onStatus Server.Note status"}));
+}
+
+TEST(NetConnectionCommandsTest, TheConnectAnswerSetsTheStateAndReportsTheServersInfo) {
+  const Value success = object({{"code", text("NetConnection.Connect.Success")}, {"level", text("status")}});
+  const Value rejected = object({{"code", text("NetConnection.Connect.Rejected")}, {"level", text("error")}});
+  const Value properties = object({{"capabilities", number(0x21)}});
+  struct Case {
+    const char* name;
+    std::vector<Value> answer;
+    bool hasConnectedProperty;
+    bool connected;
+    bool survives;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"success",
+       {text("_result"), number(1), properties, success},
+       true,
+       true,
+       true,
+       {"onStatus NetConnection.Connect.Success status"}},
+      {"rejection",
+       {text("_Error"), number(1), properties, rejected},
+       true,
+       false,
+       false,
+       {"onStatus NetConnection.Connect.Rejected error"}},
+      {"no isConnected", {text("_result"), number(1), properties, success}, false, false, false, {}},
+      {"encoding mismatch",
+       {text("_result"), number(1), properties,
+        object({{"code", text("NetConnection.Connect.Success")}, {"objectEncoding", number(3)}})},
+       true,
+       false,
+       false,
+       {"onStatus NetConnection.Connect.Failed error objectEncoding error"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.object.hasConnected = c.hasConnectedProperty;
+    rig.object.uri = "rtmp:/live";
+    deliverCommand(rig.connection, c.answer);
+    rig.pass();
+    EXPECT_EQ(rig.object.connected, c.connected);
+    EXPECT_EQ(rig.connection.survivesTransportLoss(), c.survives);
+    EXPECT_EQ(rig.object.events, c.events);
+    const bool mismatch = std::string(c.name) == "encoding mismatch";
+    EXPECT_EQ(rig.object.uri.has_value(), !mismatch);
+    EXPECT_EQ(rig.connection.transport()->isTransportOpen(), !mismatch);
+  }
+}
+
+TEST(NetConnectionCommandsTest, APostedCodeDuringAConnectResultIsDropped) {
+  Rig rig;
+  rig.object.onStatusHandler = [&] {
+    rig.object.onStatusHandler = nullptr;
+    rig.connection.postStatusCode("NetConnection.Connect.ProxyAuthFailed");
+    rig.connection.deliverPostedCodes();
+  };
+  rig.connection.notifyConnectResult(true);
+  rig.pass();
+  EXPECT_EQ(rig.object.events, (std::vector<std::string>{"onStatus NetConnection.Connect.Success status"}));
+  rig.connection.postStatusCode("NetConnection.Connect.ProxyAuthFailed");
+  rig.pass();
+  EXPECT_EQ(rig.object.events.back(), "onStatus NetConnection.Connect.ProxyAuthFailed status");
+}
+
+// A stream or group with or without a script object.
+struct Target : StatusTarget {
+  bool scripted = true;
+  std::vector<std::string> events;
+  bool hasScriptObject() override { return scripted; }
+  void deliverStatus(const StatusEvent& event) override {
+    std::string line = std::string(event.code) + " " + std::string(event.level);
+    if (!event.field.empty()) line += " +" + std::string(event.field) + std::string(event.fieldText);
+    events.push_back(line);
+  }
+};
+
+TEST(NetConnectionCommandsTest, TheStatusQueueDeliversByKindInOrder) {
+  Rig rig;
+  Target stream, silentGroup, group;
+  silentGroup.scripted = false;
+  auto record = [](int32_t kind, StatusTarget* target, const char* code) {
+    auto* r = new StatusRecord;
+    r->kind = kind;
+    r->target = target;
+    r->code = code;
+    r->level = "warning";
+    r->name = "room";
+    return r;
+  };
+  rig.connection.queueStatusEvent("NetConnection.Connect.Success", "status", nullptr);
+  rig.connection.queueStatusEvent("NetStream.Connect.Success", "status", &stream);
+  rig.connection.queueStatusRecord(
+      record(StatusRecord::kGroupPlain, &silentGroup, "NetGroup.Connect.Success"));
+  rig.connection.queueStatusRecord(record(StatusRecord::kGroupPlain, nullptr, "NetGroup.Lost"));
+  rig.connection.queueStatusRecord(record(StatusRecord::kStreamError, &stream, "NetStream.Failed"));
+  rig.connection.queueStatusRecord(record(StatusRecord::kStreamWithField, &stream, "NetStream.Note"));
+  rig.connection.queueStatusRecord(record(14, &group, "NetGroup.Neighbor"));
+  // A record queued by a handler is delivered in the same drain.
+  rig.object.onStatusHandler = [&] {
+    rig.object.onStatusHandler = nullptr;
+    rig.connection.queueStatusEvent("NetConnection.Later", "status", nullptr);
+  };
+  rig.pass();
+  EXPECT_TRUE(rig.object.connectedWhenStatusRan);
+  EXPECT_EQ(rig.object.events, (std::vector<std::string>{"onStatus NetConnection.Connect.Success status",
+                                                         "onStatus NetStream.Connect.Success status +stream",
+                                                         "onStatus NetConnection.Later status"}));
+  EXPECT_EQ(stream.events, (std::vector<std::string>{"NetStream.Failed error", "NetStream.Note warning"}));
+  EXPECT_TRUE(silentGroup.events.empty());
+  EXPECT_EQ(group.events, (std::vector<std::string>{"NetGroup.Neighbor status +nameroom"}));
+
+  // What is still queued at close is freed with the connection.
+  rig.connection.queueStatusEvent("NetConnection.Never", "status", nullptr);
+  rig.connection.close();
+  rig.pass();
+  EXPECT_EQ(rig.object.events.size(), 3u);
+}
+
+TEST(NetConnectionCommandsTest, AFlaggedPeerFailureIsReportedOnce) {
+  Rig rig;
+  rig.connection.setConnectFailedPending();
+  rig.pass();
+  rig.pass();
+  EXPECT_EQ(rig.object.events, (std::vector<std::string>{"onStatus NetConnection.Connect.Failed error"}));
+}
+
+}  // namespace
+}  // namespace net
