@@ -5,20 +5,26 @@
 // kept across the provider's adds, removes and sorts (also after a forced
 // collection, which must not silence the provider's weak listeners), the
 // type-ahead search, the scroll position hooks' events, a null provider,
-// the renderer styles and the base key handling. The list draws no
-// renderers of its own, so the tests make cell renderers with their list
-// data and register the list's renderer handlers on them, as a concrete
-// list's drawing does.
+// the renderer styles and the base key handling, and a column of renderers
+// in its pools: lookup, style pushes, invalidation and its drawing against
+// rsvg-convert's. The list draws no renderers of its own, so the tests
+// make cell renderers with their list data, register the list's renderer
+// handlers on them and stack them in its pools, as a concrete list's
+// drawing does.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/AppBlock.h"
 #include "app/appAbc.h"
+#include "app/movie/embedded/EmbeddedMovie.h"
+#include "base/tests/ExternalTool.h"
 #include "host/tests/ComponentProbes.h"
 #include "host/tests/ScriptHarness.h"
 #include "tools/moviewriter/Movie.h"
@@ -447,6 +453,145 @@ TEST_F(SelectableListPlay, ArrowKeysAreStoppedWhileTheListIsSelectable) {
       EXPECT_EQ(lengthOf(s, heard), passed);
     }
   });
+}
+
+// A column of renderers stacked as a concrete list's drawing stacks them:
+// one a row of the height for each item, on the list's content sprite, in
+// the active pool and the rendered items, the list's change handler on
+// each; each label is empty, so no field shows.
+std::vector<Atom> stackColumn(ScriptAccess& s, Atom list, double width, double rowHeight) {
+  std::vector<Atom> column;
+  const Atom active = slotOf(list, app::slot::SelectableList_activeCellRenderers);
+  const Atom rendered = slotOf(list, app::slot::SelectableList_renderedItems);
+  const Atom content = slotOf(list, app::slot::SelectableList_list);
+  const Atom change = protectedMethod(s, list, kList, "handleCellRendererChange");
+  for (int32_t i = 0; i < velmora::atomToInt32(s.get(list, "length")); ++i) {
+    const Atom r = s.construct(kRenderer);
+    const Atom item = s.call(list, "getItemAt", {s.number(i)});
+    s.set(r, "listData",
+          s.construct("pz.controls.listClasses.ListData",
+                      {s.string(""), kNullObjectAtom, list, s.number(i), s.number(i)}));
+    s.set(r, "data", item);
+    s.call(r, "setSize", {s.number(width), s.number(rowHeight)});
+    s.set(r, "y", s.number(i * rowHeight));
+    s.call(r, "addEventListener", {s.string("change"), change});
+    s.call(content, "addChild", {r});
+    append(active, r);
+    object(rendered)->setAtomProperty(item, kTrueAtom);
+    column.push_back(r);
+  }
+  return column;
+}
+
+Atom styleOf(ScriptAccess& s, Atom renderer, const char* name) {
+  return s.call(renderer, "getStyle", {s.string(name)});
+}
+
+TEST_F(SelectableListPlay, ThePoolsFindRenderersTakeStyleChangesAndEmpty) {
+  play([](ScriptAccess& s) {
+    const Atom list = newList(s, itemsOf(s, {"a", "b", "c", "d"}));
+    const std::vector<Atom> column = stackColumn(s, list, 100, 20);
+    // A pooled renderer off the display, and an object without setStyle.
+    const Atom pooled = s.construct(kRenderer);
+    const Atom plain = s.construct("Object");
+    const Atom available = slotOf(list, app::slot::SelectableList_availableCellRenderers);
+    append(available, pooled);
+    append(available, plain);
+
+    EXPECT_EQ(s.call(list, "itemToCellRenderer", {s.call(list, "getItemAt", {s.number(2)})}), column[2]);
+    EXPECT_EQ(s.call(list, "itemToCellRenderer", {s.construct("Object")}), kNullObjectAtom);
+    s.set(column[3], "data", s.string("7"));
+    EXPECT_EQ(s.call(list, "itemToCellRenderer", {s.number(7)}), column[3]) << "loose equality";
+
+    s.call(list, "setRendererStyle", {s.string("textPadding"), s.number(9)});
+    s.call(list, "clearRendererStyle", {s.string("icon")});
+    for (const Atom r : column) s.call(r, "setStyle", {s.string("icon"), s.string("RadioButton_upIcon")});
+    callProtected(s, list, kList, "updateRendererStyles");
+    for (const Atom r : {column[0], column[1], column[2], column[3], pooled}) {
+      EXPECT_EQ(number(styleOf(s, r, "textPadding")), 9);
+      EXPECT_EQ(styleOf(s, r, "icon"), kNullObjectAtom) << "a cleared style is pushed as null";
+    }
+    EXPECT_EQ(object(slotOf(list, app::slot::SelectableList_updatedRendererStyles))->nextNameIndex(0), 0);
+    EXPECT_EQ(number(s.get(slotOf(column[0], app::slot::BaseButton_background), "width")), 100)
+        << "each renderer is drawn at once";
+
+    // Only the names changed since the last push reach the renderers.
+    s.call(column[0], "setStyle", {s.string("textPadding"), s.number(2)});
+    s.call(list, "setRendererStyle", {s.string("embedFonts"), kTrueAtom});
+    callProtected(s, list, kList, "updateRendererStyles");
+    EXPECT_EQ(number(styleOf(s, column[0], "textPadding")), 2);
+    EXPECT_EQ(styleOf(s, column[1], "embedFonts"), kTrueAtom);
+    EXPECT_EQ(styleOf(s, pooled, "embedFonts"), kTrueAtom);
+
+    // A renderer's change invalidates its item through the provider; an
+    // item without a renderer is not marked.
+    const Atom invalid = slotOf(list, app::slot::SelectableList_invalidItems);
+    s.call(column[1], "dispatchEvent", {s.construct("plumo.events.Event", {s.string("change")})});
+    EXPECT_EQ(object(invalid)->getAtomProperty(s.call(list, "getItemAt", {s.number(1)})), kTrueAtom);
+    const Atom unseen = s.construct("Object");
+    s.call(list, "addItem", {unseen});
+    s.call(list, "invalidateItem", {unseen});
+    EXPECT_EQ(object(invalid)->getAtomProperty(unseen), velmora::kUndefinedAtom);
+    EXPECT_EQ(s.thrown([&] { s.call(list, "invalidateItemAt", {s.number(9)}); }).errorClass, "RangeError");
+
+    // invalidateList empties both pools and takes the column off the list.
+    s.call(list, "invalidateList");
+    EXPECT_EQ(lengthOf(s, slotOf(list, app::slot::SelectableList_activeCellRenderers)), 0);
+    EXPECT_EQ(lengthOf(s, slotOf(list, app::slot::SelectableList_availableCellRenderers)), 0);
+    for (const Atom r : column) EXPECT_EQ(s.get(r, "parent"), kNullObjectAtom);
+    EXPECT_EQ(object(slotOf(list, app::slot::SelectableList_renderedItems))
+                  ->getAtomProperty(s.call(list, "getItemAt", {s.number(0)})),
+              kTrueAtom)
+        << "the rendered items are left";
+  });
+}
+
+// The embedded movie with a list of 150 x 100 at (40, 100) and a column of
+// four rows of 150 x 20, the second selected: each row's skin is the
+// movie's cell skin sprite, a solid rectangle whose grid slices it to the
+// row's size, so the expected drawing is that rectangle's shape scaled to
+// the row. The player's frame against rsvg-convert's drawing of those
+// shapes from the generator's frame table over the frame drawn with the
+// list hidden (placed_characters.py, plumo_frames.py's tolerances).
+TEST(SelectableListRender, AColumnDrawsTheCellSkinsOfItsRows) {
+  const auto embedded = appmovie::embeddedMovie();
+  ScriptHarness movie(&appblock::descriptor(), std::vector<uint8_t>(embedded.begin(), embedded.end()));
+  ASSERT_TRUE(movie.step(1));
+  ASSERT_TRUE(movie.script([](ScriptAccess& s) {
+    s.call(s.document(), "stop");
+    const Atom list = newList(s, itemsOf(s, {"a", "b", "c", "d"}));
+    s.call(list, "setSize", {s.number(150), s.number(100)});
+    s.call(list, "move", {s.number(40), s.number(100)});
+    s.call(s.document(), "addChild", {list});
+    s.call(list, "drawNow");
+    const std::vector<Atom> column = stackColumn(s, list, 150, 20);
+    s.set(column[1], "selected", kTrueAtom);
+    for (const Atom r : column) {
+      s.call(r, "setMouseState", {s.string("up")});
+      s.call(r, "drawNow");
+    }
+    EXPECT_EQ(className(slotOf(column[1], app::slot::BaseButton_background)), "CellRenderer_selectedUpSkin");
+    EXPECT_EQ(className(slotOf(column[0], app::slot::BaseButton_background)), "CellRenderer_upSkin");
+    s.set(list, "visible", kFalseAtom);
+  }));
+  ASSERT_TRUE(movie.step(1));
+  const std::string stem = base::test::scratchPath("selectable_list_column");
+  std::string error;
+  ASSERT_TRUE(writePng(movie.frame(), stem + "-under.png", &error)) << error;
+  ASSERT_TRUE(
+      movie.script([](ScriptAccess& s) { s.set(s.get(s.document(), "keptList"), "visible", kTrueAtom); }));
+  ASSERT_TRUE(movie.step(1));
+  ASSERT_TRUE(writePng(movie.frame(), stem + ".png", &error)) << error;
+  // The skins' shapes: 33 (up) and 47 (selected up), 3040 x 441 twips.
+  constexpr int32_t kUp = 33, kSelectedUp = 47;
+  std::ostringstream command;
+  command << PLUMO_DEBIAN_PYTHON << " " << PLUMO_PLACED_CHARACTERS << " " << PLUMO_APP_FRAMES << " "
+          << PLUMO_FRAMES_TO_SVG << " " << PLUMO_RSVG_CONVERT << " " << stem << "-under.png " << stem
+          << ".png " << stem << "-work";
+  for (int32_t row = 0; row < 4; ++row)
+    command << " " << (row == 1 ? kSelectedUp : kUp) << " " << 150.0 * 20 / 3040 << " 0 0 " << 20.0 * 20 / 441
+            << " " << 40 * 20 << " " << (100 + 20 * row) * 20;
+  EXPECT_EQ(std::system(command.str().c_str()), 0) << command.str();
 }
 
 }  // namespace
