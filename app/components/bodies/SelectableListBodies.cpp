@@ -20,6 +20,7 @@
 
 #include "app/appAbc.h"
 #include "app/components/bodies/ComponentBodies.h"
+#include "app/components/bodies/ListBodies.h"
 #include "library/builtin/bodies/BuiltinBodies.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
@@ -43,6 +44,7 @@ namespace {
 using builtin::blockString;
 using builtin::storeSlot;
 using namespace components;
+using namespace lists;
 using Kind = StyleDefault::Kind;
 
 // The key codes the base key handling sends on, by direction.
@@ -56,12 +58,6 @@ ArrayObject* copyOf(MethodEnv* env, ArrayObject* items) {
 }
 void append(ArrayObject* items, Atom value) { items->push(&value, 1); }
 
-// An Array slot; 1009 when it holds null.
-ArrayObject* arraySlot(MethodEnv* env, ScriptObject* self, uint32_t slotId) {
-  ScriptObject* value = objectSlot(self, slotId);
-  if (!value) aotThrowNullReceiver(env);
-  return static_cast<ArrayObject*>(value);
-}
 ArrayObject* selection(MethodEnv* env, ScriptObject* self) {
   return arraySlot(env, self, slot::SelectableList__selectedIndices);
 }
@@ -69,30 +65,9 @@ void storeSelection(ScriptObject* self, ArrayObject* indices) {
   storeSlot(self, slot::SelectableList__selectedIndices, indices->asAtom());
 }
 
-ScriptObject* providerOf(MethodEnv* env, ScriptObject* self) {
-  ScriptObject* provider = objectSlot(self, slot::SelectableList__dataProvider);
-  if (!provider) aotThrowNullReceiver(env);
-  return provider;
-}
-
-// provider.name(values...), its result.
-template <class... A>
-Atom callProvider(MethodEnv* env, ScriptObject* self, uint32_t name, A... values) {
-  ScriptObject* provider = providerOf(env, self);
-  constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*, A...>();
-  return aotCallPropertyAtom(env, name, provider, kSig, aotValues<kSig>(provider, values...).data());
-}
-Atom itemAt(MethodEnv* env, ScriptObject* self, Atom index) {
-  // The index as the uint the provider's parameter receives.
-  return callProvider(env, self, mn::DataProvider_getItemAt, atomToUint32(index));
-}
 int32_t indexOfItem(MethodEnv* env, ScriptObject* self, Atom item) {
   return doubleToInt32(atomToNumber(callProvider(env, self, mn::DataProvider_getItemIndex, item)));
 }
-double lengthOf(MethodEnv* env, ScriptObject* self) {
-  return numberOf(env, self, mn::SelectableList_get_length);
-}
-
 bool selectable(ScriptObject* self) { return atomToBoolean(slotOf(self, slot::SelectableList__selectable)); }
 bool multiple(ScriptObject* self) {
   return atomToBoolean(slotOf(self, slot::SelectableList__allowMultipleSelection));
@@ -192,18 +167,14 @@ Atom Methods::SelectableList_cinit(MethodEnv* env, ScriptObject* self) {
       {str::contentPadding, Kind::kNull, 0},
       {str::disabledAlpha, Kind::kNull, 0},
   };
-  const Atom styles = newStyleTable(env, kListStyles);
-  asObject(styles)->setAtomProperty(keyOf(env, blockString(env, str::cellRenderer)),
-                                    builtin::definitionByName(env, mn::CellRenderer)->asAtom());
-  storeSlot(self, slot::SelectableList_static_defaultStyles, styles);
+  storeSlot(self, slot::SelectableList_static_defaultStyles, listStyles(env, kListStyles, mn::CellRenderer));
   return kAtomUndefined;
 }
 
 Atom Methods::SelectableList_static_getStyleDefinition(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   const Atom pane =
-      builtin::callBlockMethod<AotValueKind::kAtom>(env, method::BaseScrollPane_static_getStyleDefinition,
-                                                    builtin::definitionByName(env, mn::BaseScrollPane));
+      styleDefinitionOf(env, method::BaseScrollPane_static_getStyleDefinition, mn::BaseScrollPane);
   return mergedStyles(env, slotOf(self, slot::SelectableList_static_defaultStyles), pane);
 }
 
@@ -737,7 +708,7 @@ void Methods::SelectableList_moveSelectionVertically(MethodEnv* env, ScriptObjec
 int32_t Methods::SelectableList_getNextIndexAtLetter(MethodEnv* env, ScriptObject* self, String* firstLetter,
                                                      int32_t startIndex) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  const double length = lengthOf(env, self);
+  const double length = listLength(env, self);
   if (length == 0) return -1;
   if (!firstLetter) aotThrowNullReceiver(env);
   String* wanted = firstLetter->toUpperCase();

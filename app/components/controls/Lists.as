@@ -1,10 +1,10 @@
 // The list controls, their cell renderers and list data records; one
 // script a class. The renderer interface, the list data records and the
 // cell renderer are declared in full (bodies in
-// bodies/CellRendererBodies.cpp), and so is the selectable list (bodies in
-// bodies/SelectableListBodies.cpp); the other classes' members beyond the
-// constructors and class initializers are not declared yet, and the issue
-// named beside a class initializer's mark writes its default styles.
+// bodies/CellRendererBodies.cpp), and so are the selectable list (bodies in
+// bodies/SelectableListBodies.cpp) and the tile list but for its key
+// handling (bodies/TileListBodies.cpp) and the image cell
+// (bodies/ImageCellBodies.cpp).
 [InitScript]
 package pz.controls.listClasses {
     // What a list requires of an item renderer; an interface's methods and
@@ -96,9 +96,29 @@ package pz.controls.listClasses {
 
 [Script] [InitScript]
 package pz.controls.listClasses {
-    [StoreConstants(temporary)]  // issue 220: the real one, with its default styles
+    import plumo.display.Shape;
+    import plumo.events.IOErrorEvent;
+    import pz.containers.UILoader;
+
+    // The loader's members, the band's drawing and the cell's styles.
+    [Name("autoLoad")] [Name("scaleContent")] [Name("source")] [Name("move")] [Name("textWidth")]
+    [Name("alpha")] [Name("contains")]
+    [String("imagePadding")] [String("textOverlayAlpha")]
     public class ImageCell extends CellRenderer implements ICellRenderer {
-        [NoBody] public function ImageCell();
+        protected var textOverlay:Shape;
+        protected var loader:UILoader;
+        private static var defaultStyles:Object;
+
+        public function ImageCell();
+        public static final function getStyleDefinition():Object;
+        override public function get listData():ListData;
+        override public function set listData(value:ListData):void;
+        public function get source():Object;
+        public function set source(value:Object):void;
+        override protected function configUI():void;
+        override protected function draw():void;
+        override protected function drawLayout():void;
+        protected function handleErrorEvent(event:IOErrorEvent):void;
     }
 }
 
@@ -216,10 +236,81 @@ package pz.controls {
 
 [Script] [InitScript]
 package pz.controls {
+    import pz.controls.listClasses.ImageCell;
+    import pz.controls.listClasses.TileListData;
+    import pz.data.DataProvider;
     import pz.managers.IFocusManagerComponent;
 
-    [StoreConstants(temporary)]  // issue 220: the real one, with its default styles
+    // The members of the holder, the renderers and the events the drawing
+    // reaches by name, and the list's policies and styles.
+    [Name("cacheAsBitmap")] [Name("doubleClickEnabled")] [Name("y")] [Name("x")] [Name("setSize")]
+    [String(id="doubleClickType", value="doubleClick")] [String(id="policyOff", value="off")]
+    [String(id="scrollKind", value="scroll")] [String("TileList_skin")] [String("focusRectSkin")]
+    [String("focusRectPadding")] [String(id="iconKey", value="icon")] [String(id="sourceKey", value="source")]
+    [String(id="emptyText", value="")]
     public class TileList extends SelectableList implements IFocusManagerComponent {
-        [NoBody] public function TileList();
+        protected var _rowHeight:Number = 50;
+        protected var _columnWidth:Number = 50;
+        protected var _scrollDirection:String;
+        protected var _scrollPolicy:String;
+        protected var _cellRenderer:Object;
+        protected var oldLength:uint = 0;
+        protected var _labelField:String;
+        protected var _labelFunction:Function;
+        protected var _iconField:String;
+        protected var _iconFunction:Function;
+        protected var _sourceField:String;
+        protected var _sourceFunction:Function;
+        protected var __rowCount:uint = 0;
+        protected var __columnCount:uint = 0;
+        private static var defaultStyles:Object;
+        public static var createAccessibilityImplementation:Function;
+
+        public function TileList();
+        public static final function getStyleDefinition():Object;
+        [GetSlot("_rowHeight")] public function get rowHeight():Number;
+        public function set rowHeight(value:Number):void;
+        [GetSlot("_columnWidth")] public function get columnWidth():Number;
+        public function set columnWidth(value:Number):void;
+        override public function get rowCount():uint;
+        public function set rowCount(value:uint):void;
+        public function get columnCount():uint;
+        public function set columnCount(value:uint):void;
+        [GetSlot("_scrollDirection")] public function get direction():String;
+        public function set direction(value:String):void;
+        [GetSlot("_scrollPolicy")] public function get scrollPolicy():String;
+        public function set scrollPolicy(value:String):void;
+        override public function get horizontalScrollPolicy():String;
+        override public function set horizontalScrollPolicy(value:String):void;
+        override public function get verticalScrollPolicy():String;
+        override public function set verticalScrollPolicy(value:String):void;
+        override public function get maxHorizontalScrollPosition():Number;
+        override public function set maxHorizontalScrollPosition(value:Number):void;
+        public function get innerWidth():Number;
+        public function get innerHeight():Number;
+        override public function get dataProvider():DataProvider;
+        override public function set dataProvider(value:DataProvider):void;
+        [GetSlot("_labelField")] public function get labelField():String;
+        public function set labelField(value:String):void;
+        [GetSlot("_labelFunction")] public function get labelFunction():Function;
+        public function set labelFunction(value:Function):void;
+        [GetSlot("_iconField")] public function get iconField():String;
+        public function set iconField(value:String):void;
+        [GetSlot("_iconFunction")] public function get iconFunction():Function;
+        public function set iconFunction(value:Function):void;
+        [GetSlot("_sourceField")] public function get sourceField():String;
+        public function set sourceField(value:String):void;
+        [GetSlot("_sourceFunction")] public function get sourceFunction():Function;
+        public function set sourceFunction(value:Function):void;
+        override public function itemToLabel(item:Object):String;
+        override public function scrollToIndex(index:int):void;
+        override protected function configUI():void;
+        override protected function draw():void;
+        override protected function drawLayout():void;
+        override protected function drawList():void;
+        protected function calculateAvailableHeight():Number;
+        override protected function setHorizontalScrollPosition(scroll:Number, fireEvent:Boolean = false):void;
+        override protected function setVerticalScrollPosition(scroll:Number, fireEvent:Boolean = false):void;
+        override protected function initializeAccessibility():void;
     }
 }
