@@ -6,9 +6,8 @@
 // buttons, the radio button and its group, ScrollEvent, the scroll bar, the
 // scroll pane base, the loader component, the data provider with its
 // events, change types and item records, the list data records, the cell
-// renderer, the selectable list, the tile list (its declared members), the
-// image cell, and the document class with all its frame scripts and handlers
-// are complete.
+// renderer, the selectable list, the tile list, the image cell, and the
+// document class with all its frame scripts and handlers are complete.
 #include "app/appAbc.h"
 
 #include <gtest/gtest.h>

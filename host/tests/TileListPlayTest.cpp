@@ -2,8 +2,9 @@
 // harness: a new list's properties, the count table of both directions,
 // the cells drawn in view (plus one row) with the clip's offset and each
 // renderer's tile record, a horizontal list shorter than its view, the
-// count setters' sizes, scrollToIndex, and a scroll of a few pixels that
-// keeps every renderer on its item; and the image cell's layout, its
+// count setters' sizes, scrollToIndex, a scroll of a few pixels that keeps
+// every renderer on its item, the movers' tables of both directions and the
+// Shift ranges of the key handling; and the image cell's layout, its
 // source kept for a recycled cell and its load error. The lists' renderers
 // are cell renderers (the "cellRenderer" style), so their records and data
 // are read back directly.
@@ -236,6 +237,98 @@ TEST_F(TileListPlay, CountSettersSizeTheListAndScrollToIndexReveals) {
       EXPECT_EQ(number(s.get(tiles, "verticalScrollPosition")), step.position);
     }
     EXPECT_EQ(lengthOf(s, heard), 2) << "the tile list always reports a change";
+  });
+}
+
+// A key-down of the code (Shift held or not) on the list.
+void key(ScriptAccess& s, Atom tiles, int32_t code, bool shift = false) {
+  const Atom e = s.construct("plumo.events.KeyboardEvent",
+                             {s.string("keyDown"), kTrueAtom, kFalseAtom, s.number(0), s.number(code)});
+  s.set(e, "shiftKey", shift ? kTrueAtom : kFalseAtom);
+  s.call(tiles, "dispatchEvent", {e});
+}
+std::vector<double> selection(ScriptAccess& s, Atom tiles) {
+  std::vector<double> out;
+  const Atom indices = s.get(tiles, "selectedIndices");
+  for (int32_t i = 0; i < lengthOf(s, indices); ++i) out.push_back(number(heardAt(indices, uint32_t(i))));
+  return out;
+}
+
+// Ten items: horizontal with two rows of three in view (T = 5), and
+// vertical with three columns over four rows (R = 4, T = 3, N = 4). Each
+// row starts from one selected index, presses a key and gives the
+// selection and whether "change" was sent.
+TEST_F(TileListPlay, TheMoversStepThroughTheGrid) {
+  enum { kPageUp = 33, kPageDown, kEnd, kHome, kLeft, kUp, kRight, kDown };
+  const struct {
+    const char* direction;
+    int32_t from, code, to;
+    bool change;
+  } rows[] = {
+      {"horizontal", 3, kRight, 4, true},    {"horizontal", 9, kRight, 9, true},
+      {"horizontal", 0, kLeft, 0, true},     {"horizontal", 8, kPageUp, 5, true},
+      {"horizontal", 9, kPageUp, 6, true},   {"horizontal", 1, kPageUp, 0, true},
+      {"horizontal", 6, kPageDown, 9, true}, {"horizontal", 1, kPageDown, 4, true},
+      {"horizontal", 5, kHome, 0, true},     {"horizontal", 5, kEnd, 9, true},
+      {"vertical", 4, kDown, 7, true},       {"vertical", 8, kDown, 8, false},
+      {"vertical", 1, kUp, 1, false},        {"vertical", 0, kPageDown, 9, true},
+      {"vertical", 1, kPageDown, 7, true},   {"vertical", 8, kPageUp, 2, true},
+      {"vertical", 9, kPageUp, 0, true},     {"vertical", 5, kLeft, 4, true},
+      {"vertical", 5, kRight, 6, true},      {"vertical", 5, kEnd, 9, true},
+  };
+  play([&](ScriptAccess& s) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.direction) + " from " + std::to_string(row.from) + " key " +
+                   std::to_string(row.code));
+      const bool across = std::string(row.direction) == "horizontal";
+      const Atom tiles = newTiles(s, across ? 150 : 165, 100, row.direction, 10);
+      if (across) s.set(tiles, "scrollPolicy", s.string("off"));
+      s.call(tiles, "drawNow");
+      ASSERT_EQ(number(s.get(tiles, "rowCount")), 2);
+      ASSERT_EQ(number(s.get(tiles, "columnCount")), 3);
+      s.set(tiles, "selectedIndex", s.number(row.from));
+      const Atom changes = hear(s, tiles, "change", "heardChanges");
+      key(s, tiles, row.code);
+      EXPECT_EQ(selection(s, tiles), std::vector<double>{double(row.to)});
+      EXPECT_EQ(lengthOf(s, changes), row.change ? 1 : 0);
+    }
+  });
+}
+
+TEST_F(TileListPlay, ShiftKeysGrowAndShrinkARangeFromTheAnchor) {
+  play([](ScriptAccess& s) {
+    const Atom tiles = newTiles(s, 150, 100, "horizontal", 10);
+    s.set(tiles, "scrollPolicy", s.string("off"));
+    s.set(tiles, "allowMultipleSelection", kTrueAtom);
+    s.set(tiles, "selectedIndex", s.number(2));
+    const std::vector<std::pair<int32_t, std::vector<double>>> steps = {
+        {39, {2, 3}}, {39, {2, 3, 4}}, {37, {2, 3}}, {37, {2}}, {37, {2, 1}}};
+    for (const auto& [code, expected] : steps) {
+      key(s, tiles, code, true);
+      EXPECT_EQ(selection(s, tiles), expected);
+    }
+    s.set(tiles, "selectedIndex", s.number(4));
+    key(s, tiles, 35, true);
+    EXPECT_EQ(selection(s, tiles), (std::vector<double>{4, 5, 6, 7, 8, 9}));
+    key(s, tiles, 36, true);
+    EXPECT_EQ(selection(s, tiles), (std::vector<double>{4, 3, 2, 1, 0}));
+    // Without multiple selection Shift means nothing; a key that is no
+    // navigation key finds the next label of its letter, without "change".
+    s.set(tiles, "allowMultipleSelection", kFalseAtom);
+    s.set(tiles, "selectedIndex", s.number(2));
+    key(s, tiles, 39, true);
+    EXPECT_EQ(selection(s, tiles), std::vector<double>{3});
+    const Atom changes = hear(s, tiles, "change", "heardChanges");
+    key(s, tiles, '7');
+    EXPECT_EQ(selection(s, tiles), std::vector<double>{7});
+    EXPECT_EQ(lengthOf(s, changes), 0);
+    // A list that is not selectable ignores the keys but stops them.
+    const Atom parent = s.construct("plumo.display.Sprite");
+    s.call(parent, "addChild", {tiles});
+    const Atom heard = hear(s, parent, "keyDown", "heardKeys");
+    s.set(tiles, "selectable", kFalseAtom);
+    key(s, tiles, 39);
+    EXPECT_EQ(lengthOf(s, heard), 0);
   });
 }
 

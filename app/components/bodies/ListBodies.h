@@ -19,6 +19,13 @@
 
 namespace velmora::abc::app::lists {
 
+// A Number as the int and the uint a typed variable receives (truncated,
+// modulo 2^32, NaN and the infinities 0); the int kept as a Number.
+inline double intOf(double value) { return double(doubleToInt32(value)); }
+inline uint32_t uintOf(MethodEnv* env, double value) {
+  return atomToUint32(env->core()->doubleToAtom(value));
+}
+
 // An Array slot; 1009 when it holds null.
 inline ArrayObject* arraySlot(MethodEnv* env, ScriptObject* self, uint32_t slotId) {
   ScriptObject* value = components::objectSlot(self, slotId);

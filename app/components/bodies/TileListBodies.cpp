@@ -70,8 +70,6 @@ bool policyIs(MethodEnv* env, ScriptObject* self, uint32_t policy) {
 double padOf(MethodEnv* env, ScriptObject* self) {
   return atomToNumber(styleValue(env, self, blockString(env, str::contentPadding)));
 }
-double intOf(double value) { return double(doubleToInt32(value)); }
-uint32_t uintOf(MethodEnv* env, double value) { return atomToUint32(env->core()->doubleToAtom(value)); }
 
 // The counts that fit, from the size slots: whole columns and rows, at least 1.
 struct Fit {

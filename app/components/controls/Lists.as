@@ -2,8 +2,8 @@
 // script a class. The renderer interface, the list data records and the
 // cell renderer are declared in full (bodies in
 // bodies/CellRendererBodies.cpp), and so are the selectable list (bodies in
-// bodies/SelectableListBodies.cpp) and the tile list but for its key
-// handling (bodies/TileListBodies.cpp) and the image cell
+// bodies/SelectableListBodies.cpp), the tile list (bodies/TileListBodies.cpp
+// and bodies/TileListKeyBodies.cpp) and the image cell
 // (bodies/ImageCellBodies.cpp).
 [InitScript]
 package pz.controls.listClasses {
@@ -236,6 +236,7 @@ package pz.controls {
 
 [Script] [InitScript]
 package pz.controls {
+    import plumo.events.KeyboardEvent;
     import pz.controls.listClasses.ImageCell;
     import pz.controls.listClasses.TileListData;
     import pz.data.DataProvider;
@@ -312,5 +313,9 @@ package pz.controls {
         override protected function setHorizontalScrollPosition(scroll:Number, fireEvent:Boolean = false):void;
         override protected function setVerticalScrollPosition(scroll:Number, fireEvent:Boolean = false):void;
         override protected function initializeAccessibility():void;
+        override protected function keyDownHandler(event:KeyboardEvent):void;
+        override protected function moveSelectionHorizontally(code:uint, shiftKey:Boolean, ctrlKey:Boolean):void;
+        override protected function moveSelectionVertically(code:uint, shiftKey:Boolean, ctrlKey:Boolean):void;
+        protected function doKeySelection(index:uint, shiftKey:Boolean, ctrlKey:Boolean):void;
     }
 }
