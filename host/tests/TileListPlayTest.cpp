@@ -209,6 +209,18 @@ TEST_F(TileListPlay, AScrollWithinACellKeepsTheRenderers) {
     s.call(tiles, "drawNow");
     EXPECT_EQ(drawn(s, tiles), labels(3, 11));
     EXPECT_EQ(lengthOf(s, slotOf(tiles, app::slot::SelectableList_availableCellRenderers)), 0);
+
+    // A style that makes no renderer fails (2007) with the pools whole:
+    // the list shows none, keeps none, and draws again once it is mended.
+    s.call(tiles, "setStyle", {s.string("cellRenderer"), s.string("NoSuchRenderer")});
+    EXPECT_EQ(s.thrown([&] { s.call(tiles, "drawNow"); }).id, 2007);
+    EXPECT_EQ(lengthOf(s, slotOf(tiles, app::slot::SelectableList_activeCellRenderers)), 0);
+    EXPECT_EQ(lengthOf(s, slotOf(tiles, app::slot::SelectableList_availableCellRenderers)), 0);
+    EXPECT_EQ(number(s.get(slotOf(tiles, app::slot::SelectableList_list), "numChildren")), 0);
+    s.call(tiles, "setStyle",
+           {s.string("cellRenderer"), s.classNamed("pz.controls.listClasses.CellRenderer")});
+    s.call(tiles, "drawNow");
+    EXPECT_EQ(drawn(s, tiles), labels(3, 11));
   });
 }
 

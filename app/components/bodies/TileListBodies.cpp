@@ -553,11 +553,22 @@ void Methods::TileList_drawList(MethodEnv* env, ScriptObject* self) {
     rendered->setAtomProperty(items.back(), kTrueAtom);
   }
 
+  // The renderers the view lacks are made first, into the pool, so a
+  // "cellRenderer" style that gives none fails (2007, adding the missing
+  // one) before any renderer is taken down and the pools stay whole.
+  ArrayObject* active = arraySlot(env, self, slot::SelectableList_activeCellRenderers);
+  ArrayObject* available = arraySlot(env, self, slot::SelectableList_availableCellRenderers);
+  for (double have = double(active->getLength()) + available->getLength(); have < double(view.indexes.size());
+       ++have) {
+    ScriptObject* made = newRenderer(env, self);
+    if (!made) callVoid(env, mn::addChild, content, made);
+    const Atom pooled = made->asAtom();
+    available->push(&pooled, 1);
+  }
+
   // Take the renderers down: one whose item stays in view and is not
   // invalid waits in the reuse table, the others go to the pool.
   ScriptObject* reuse = asObject(newDictionary(env, true));
-  ArrayObject* active = arraySlot(env, self, slot::SelectableList_activeCellRenderers);
-  ArrayObject* available = arraySlot(env, self, slot::SelectableList_availableCellRenderers);
   ScriptObject* invalid = objectSlot(self, slot::SelectableList_invalidItems);
   if (!invalid) aotThrowNullReceiver(env);
   while (active->getLength() > 0) {
@@ -580,12 +591,10 @@ void Methods::TileList_drawList(MethodEnv* env, ScriptObject* self) {
     const bool reused = renderer != nullptr;
     if (reused) {
       reuse->deleteAtomProperty(item);
-    } else if (available->getLength() > 0) {
-      renderer = asObject(available->pop());
     } else {
-      renderer = newRenderer(env, self);
+      renderer = asObject(available->pop());
     }
-    callVoid(env, mn::addChild, content, renderer);  // a missing renderer fails here (2007)
+    callVoid(env, mn::addChild, content, renderer);
     const Atom held = renderer->asAtom();
     active->push(&held, 1);
     putNumber(env, renderer, mn::y, row * h);
