@@ -13,12 +13,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/AppBlock.h"
 #include "app/appAbc.h"
+#include "app/movie/embedded/EmbeddedMovie.h"
+#include "base/tests/ExternalTool.h"
 #include "host/tests/ComponentProbes.h"
 #include "host/tests/ScriptHarness.h"
 #include "tools/moviewriter/Movie.h"
@@ -342,6 +346,51 @@ TEST_F(TileListPlay, ShiftKeysGrowAndShrinkARangeFromTheAnchor) {
     key(s, tiles, 39);
     EXPECT_EQ(lengthOf(s, heard), 0);
   });
+}
+
+// The embedded movie with a vertical tile list of 150 x 150 at (40, 100):
+// nine cells of 50 x 50 with empty labels, the centre one selected, over
+// the list's skin. Each skin is the movie's sprite of one solid rectangle
+// whose grid slices it to the size it is given, so the expected drawing is
+// that rectangle's shape scaled: TileList_skin's (50, 5440 x 3820 twips)
+// to the list, the cell skins' (33 up, 47 selected up, 3040 x 441) to the
+// cells. The player's frame against rsvg-convert's drawing of those shapes
+// from the generator's frame table over the frame drawn with the list
+// hidden (placed_characters.py, plumo_frames.py's tolerances).
+TEST(TileListRender, AGridDrawsItsCellsOverTheListSkin) {
+  const auto embedded = appmovie::embeddedMovie();
+  ScriptHarness movie(&appblock::descriptor(), std::vector<uint8_t>(embedded.begin(), embedded.end()));
+  ASSERT_TRUE(movie.step(1));
+  ASSERT_TRUE(movie.script([](ScriptAccess& s) {
+    s.call(s.document(), "stop");
+    const Atom tiles = newTiles(s, 150, 150, "vertical", 9);
+    s.set(tiles, "labelField", s.string("none"));
+    s.call(tiles, "move", {s.number(40), s.number(100)});
+    s.set(tiles, "selectedIndex", s.number(4));
+    s.call(s.document(), "addChild", {tiles});
+    s.call(tiles, "drawNow");
+    EXPECT_EQ(drawn(s, tiles), labels(0, 8));
+    EXPECT_EQ(className(slotOf(tiles, app::slot::BaseScrollPane_background)), "TileList_skin");
+    s.set(tiles, "visible", kFalseAtom);
+  }));
+  ASSERT_TRUE(movie.step(1));
+  const std::string stem = base::test::scratchPath("tile_list_grid");
+  std::string error;
+  ASSERT_TRUE(writePng(movie.frame(), stem + "-under.png", &error)) << error;
+  ASSERT_TRUE(
+      movie.script([](ScriptAccess& s) { s.set(s.get(s.document(), "keptTiles"), "visible", kTrueAtom); }));
+  ASSERT_TRUE(movie.step(1));
+  ASSERT_TRUE(writePng(movie.frame(), stem + ".png", &error)) << error;
+  constexpr int32_t kListSkin = 50, kUp = 33, kSelectedUp = 47;
+  std::ostringstream command;
+  command << PLUMO_DEBIAN_PYTHON << " " << PLUMO_PLACED_CHARACTERS << " " << PLUMO_APP_FRAMES << " "
+          << PLUMO_FRAMES_TO_SVG << " " << PLUMO_RSVG_CONVERT << " " << stem << "-under.png " << stem
+          << ".png " << stem << "-work";
+  command << " " << kListSkin << " " << 150.0 * 20 / 5440 << " 0 0 " << 150.0 * 20 / 3820 << " 800 2000";
+  for (int32_t i = 0; i < 9; ++i)
+    command << " " << (i == 4 ? kSelectedUp : kUp) << " " << 50.0 * 20 / 3040 << " 0 0 " << 50.0 * 20 / 441
+            << " " << (40 + 50 * (i % 3)) * 20 << " " << (100 + 50 * (i / 3)) * 20;
+  EXPECT_EQ(std::system(command.str().c_str()), 0) << command.str();
 }
 
 constexpr const char* kCell = "pz.controls.listClasses.ImageCell";
