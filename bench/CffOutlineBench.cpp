@@ -1,8 +1,10 @@
-// Every glyph of Noto Sans CJK (65,535 CID-keyed CFF glyphs) outlined
-// unhinted at 32 pixels to the em by the CFF glyph outliner, cubics kept,
-// against FreeType's FT_Load_Glyph (FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)
-// of the same glyphs at the same size, in the same run. Both sides open the
-// font once; an iteration is one pass over all glyphs.
+// Every glyph of Noto Sans CJK (65,535 CID-keyed CFF glyphs) outlined at 32
+// pixels to the em by the CFF glyph outliner, cubics kept, against
+// FreeType's FT_Load_Glyph of the same glyphs at the same size, in the same
+// run: unhinted on both sides (FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), and
+// hinted with stem darkening against FreeType's own hinting
+// (FT_LOAD_NO_BITMAP). Both sides open the font once; an iteration is one
+// pass over all glyphs.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -36,14 +38,14 @@ void* allocate(cts::MemoryServices*, size_t size) { return std::malloc(size); }
 void* reallocate(cts::MemoryServices*, void* block, size_t size) { return std::realloc(block, size); }
 void release(cts::MemoryServices*, void* block) { std::free(block); }
 
-void BM_CffOutliner(benchmark::State& state) {
+void BM_CffOutliner(benchmark::State& state, uint32_t options) {
   cts::MemoryServices memory{&allocate, &reallocate, &release};
   cts::Status status = 0;
   cts::FCM_FontSource* source =
       cts::FCM_NewMemorySource(&memory, status, g_bytes.data(), uint32_t(g_bytes.size()), 0);
   cts::ZVS_FCM_Font_* font = cts::FCM_NewFont(&memory, status, source, 0);
   cts::FCM_GlyphOutliner* outliner =
-      font ? cts::FCM_NewGlyphOutliner(&memory, status, font, &memory, 2, 0) : nullptr;
+      font ? cts::FCM_NewGlyphOutliner(&memory, status, font, &memory, 2, options) : nullptr;
   if (outliner == nullptr) {
     state.SkipWithError("the outliner cannot open the font");
     if (font) cts::FCM_FreeFont(font);
@@ -71,7 +73,7 @@ void BM_CffOutliner(benchmark::State& state) {
   source->destroy(source);
 }
 
-void BM_FreeType(benchmark::State& state) {
+void BM_FreeType(benchmark::State& state, FT_Int32 loadFlags) {
   FT_Library library;
   FT_Face face;
   FT_Init_FreeType(&library);
@@ -84,8 +86,7 @@ void BM_FreeType(benchmark::State& state) {
   for (auto _ : state) {
     uint64_t points = 0;
     for (FT_Long g = 0; g < face->num_glyphs; ++g) {
-      if (FT_Load_Glyph(face, FT_UInt(g), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0)
-        points += face->glyph->outline.n_points;
+      if (FT_Load_Glyph(face, FT_UInt(g), loadFlags) == 0) points += face->glyph->outline.n_points;
     }
     benchmark::DoNotOptimize(points);
   }
@@ -103,10 +104,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s is missing (fonts-noto-cjk)\n", kFont);
     return 1;
   }
-  benchmark::RegisterBenchmark("BM_CffOutliner", BM_CffOutliner)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_FreeType", BM_FreeType)->Unit(benchmark::kMillisecond);
-  bench::RatioReporter reporter("Outlining every glyph over FreeType's FT_Load_Glyph (below 1: faster):",
-                                {{"BM_CffOutliner", "BM_FreeType"}});
+  benchmark::RegisterBenchmark("BM_CffOutliner", BM_CffOutliner, 0u)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_FreeType", BM_FreeType, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_CffOutlinerHintedDarkened", BM_CffOutliner,
+                               uint32_t(cts::kOutlineHinting | cts::kOutlineDarkening))
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_FreeTypeHinted", BM_FreeType, FT_LOAD_NO_BITMAP)
+      ->Unit(benchmark::kMillisecond);
+  bench::RatioReporter reporter(
+      "Outlining every glyph over FreeType's FT_Load_Glyph (below 1: faster):",
+      {{"BM_CffOutliner", "BM_FreeType"}, {"BM_CffOutlinerHintedDarkened", "BM_FreeTypeHinted"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   benchmark::Shutdown();

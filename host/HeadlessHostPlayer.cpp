@@ -17,7 +17,7 @@
 #include "gc/collector/GC.h"
 #include "gc/heap/HeapEntry.h"
 #include "host/assembly/ZVPlayer.h"
-#include "host/display/HeadlessView.h"
+#include "host/display/ZVStageView.h"
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/RunLoop.h"
 #include "host/shell/UrlLauncher.h"
@@ -92,6 +92,21 @@ class FrameCounter final : public FrameSink {
   int32_t count = 0;
 };
 
+// The stage view's input: the platform player's queue, for its next tick.
+class PlayerInputQueue final : public StageViewInput {
+ public:
+  explicit PlayerInputQueue(PlayerAssembly* assembly) : m_assembly(assembly) {}
+  void postMouseEvent(int32_t kind, float x, float y) override {
+    if (ZVPlayer* player = m_assembly->player()) player->postMouseEvent(ZVPlayer::InputKind(kind), x, y);
+  }
+  void postTouchEvent(const player::TouchEventInfo& touch) override {
+    if (ZVPlayer* player = m_assembly->player()) player->postTouchEvent(touch);
+  }
+
+ private:
+  PlayerAssembly* m_assembly;
+};
+
 }  // namespace
 
 // Declared so that what the driver gives the assembly outlives it.
@@ -107,6 +122,7 @@ struct HeadlessHostPlayer::Parts {
   FrameCounter frames;
   shell::HeadlessUrlLauncher urls;  // logs what would open a browser or a mail message
   int64_t ticks = 0;
+  std::unique_ptr<PlayerInputQueue> input;  // outlives the assembly's stage view
   std::unique_ptr<PlayerAssembly> assembly;
 };
 
@@ -147,6 +163,8 @@ void HeadlessHostPlayer::setAntialiasFactor(int32_t factor) {
 bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error) {
   Parts& p = *m_parts;
   if (!p.assembly->load(bytes, error)) return false;
+  p.input = std::make_unique<PlayerInputQueue>(p.assembly.get());
+  if (ZVStageView* view = p.assembly->stageView()) view->setInput(p.input.get());
   if (p.realtime || p.onShell) gc::heapEnter([&] { p.assembly->player()->startFrameClock(); });
   return true;
 }
@@ -250,6 +268,7 @@ bool HeadlessHostPlayer::gestureInput(const player::GestureInfo& gesture) {
 }
 
 ZVPlayer* HeadlessHostPlayer::hostPlayer() const { return m_parts->assembly->player(); }
+ZVStageView* HeadlessHostPlayer::stageView() const { return m_parts->assembly->stageView(); }
 
 void HeadlessHostPlayer::usePlayer(const std::function<void(CorePlayer&)>& use) {
   withInput([&](ZVPlayer& host, player::DisplayList*) {

@@ -164,6 +164,9 @@ class HeadlessHostPlayer {
   void advanceTime(double milliseconds);
   // The platform player once loaded (null before).
   ZVPlayer* hostPlayer() const;
+  // The stage view that shows the player's stage and queues the touches
+  // of the window on the player (null before load).
+  ZVStageView* stageView() const;
   // Runs use on the player inside its heap entry (nothing before load).
   void usePlayer(const std::function<void(CorePlayer&)>& use);
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host/assembly/ZVPlayer.h"
+#include "host/display/ZVStageView.h"
 #include "host/shell/RunLoop.h"
 
 namespace plumohost {
@@ -127,10 +128,34 @@ bool InputScript::parse(const std::string& text, InputScript* script, std::strin
   return true;
 }
 
-void InputScript::schedule(shell::RunLoop& loop, host::ZVPlayer& player) const {
+bool InputScript::deliverPointer(const InputRecord& record, host::ZVStageView& view) {
+  const host::TouchSample touch{host::kMouseTouchSource, float(record.x), float(record.y),
+                                uint32_t(record.milliseconds)};
+  const std::span<const host::TouchSample> one(&touch, 1);
+  switch (record.kind) {
+    case InputRecord::kDown:
+      view.touchesBegan(one);
+      return true;
+    case InputRecord::kUp:
+      view.touchesEnded(one);
+      return true;
+    case InputRecord::kMove:
+      view.touchesMoved(one);
+      return true;
+    case InputRecord::kTap:
+      view.touchesBegan(one);
+      view.touchesEnded(one);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void InputScript::schedule(shell::RunLoop& loop, host::ZVPlayer& player, host::ZVStageView* view) const {
   for (const InputRecord& record : records) {
-    loop.addTimer(record.milliseconds, false, [record, &player] {
+    loop.addTimer(record.milliseconds, false, [record, &player, view] {
       const float x = float(record.x), y = float(record.y);
+      if (view && deliverPointer(record, *view)) return;
       switch (record.kind) {
         case InputRecord::kDown:
           player.postMouseEvent(host::ZVPlayer::kMouseDown, x, y);

@@ -1,7 +1,8 @@
 // The input file of a headless run (plumo --headless --input FILE): timed
 // mouse, touch and key records, one a line, which the run posts into the
 // platform player's input queue at their time on the virtual clock (from
-// the root content's load); the next frame tick drains them.
+// the root content's load); the next frame tick drains them. Pointer
+// records reach the queue through the stage view when the run has one.
 //
 //   # a comment; blank lines are skipped
 //   MS down X Y | MS up X Y | MS move X Y | MS tap X Y   (stage pixels)
@@ -19,7 +20,8 @@
 
 namespace host {
 class ZVPlayer;
-}
+class ZVStageView;
+}  // namespace host
 namespace shell {
 class RunLoop;
 }
@@ -47,8 +49,12 @@ struct InputScript {
   static bool read(const std::string& path, InputScript* script, std::string* error);
   static bool parse(const std::string& text, InputScript* script, std::string* error);
 
-  // Posts each record into the player's queue at its time from now.
-  void schedule(shell::RunLoop& loop, host::ZVPlayer& player) const;
+  // Posts each record into the player's queue at its time from now; with
+  // a stage view the pointer records go through it as the window's mouse
+  // button does (the first touch: mouse and touch-point records alike).
+  void schedule(shell::RunLoop& loop, host::ZVPlayer& player, host::ZVStageView* view = nullptr) const;
+  // A pointer record on the stage view; false for the others.
+  static bool deliverPointer(const InputRecord& record, host::ZVStageView& view);
 
   std::vector<InputRecord> records;
 };

@@ -38,7 +38,9 @@ packages=(
   libjpeg62-turbo-dev  # the application movie's JPEG backgrounds and the image decoders
   python3-pil  # decodes the application movie's bitmaps in its structural test; draws the loader component's test pictures
   python3-fonttools fonts-dejavu-core  # the font-definition tests read DejaVu outlines and kerning; feaLib compiles the layout tests' fixture fonts
-  libharfbuzz-bin  # hb-shape: the reference of the OpenType lookups on installed fonts
+  libharfbuzz-bin  # hb-shape: the reference of the OpenType lookups and of shaping on installed fonts
+  libharfbuzz-dev  # hb_shape: the reference of the shaping benchmark
+  fonts-thai-tlwg  # the shaping tests: a Thai font with the private-use variants, its substitutions dropped
   libfreetype-dev  # the glyph core's tests read DejaVu outlines with FreeType; the host's device fonts
   fonts-liberation ttf-bitstream-vera  # the font engine's oracle tests: real 'kern' tables, and Vera's 'hdmx'; Liberation stands in for device fonts
   fonts-noto-cjk  # the font engine's oracle tests: a CFF collection with 'vhea'/'vmtx'/'VORG'; the CJK device fonts' stand-ins

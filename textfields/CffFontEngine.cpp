@@ -36,6 +36,8 @@ void heapRelease(cts::MemoryServices*, void* block) { std::free(block); }
 constexpr uint32_t kQuadraticCurves = 1;
 // The device-space outline under the caller's transform.
 constexpr uint32_t kDeviceSpace = 2;
+// The scale of the glyph renderer's unhinted outlines: 1024 pixels to the em.
+constexpr int32_t kUnhintedScale = 1024 << 16;
 
 }  // namespace
 
@@ -123,6 +125,12 @@ void CffFontEngine::loadOutline(player::GlyphSource* glyphSource, int32_t glyph,
   OutlineSource& source = *asOutlineSource(glyphSource);
   const cts::FCM_GlyphTransform transform{linear[0], linear[1], linear[2], linear[3], 0, 0};
   cts::Status status = 0;
+  // The glyph renderer asks at 1024 pixels for an unhinted outline (one
+  // distance field serves every size) and at the size it draws for one
+  // hinted to that size's pixels.
+  const bool unhinted =
+      linear[0] == kUnhintedScale && linear[1] == 0 && linear[2] == 0 && linear[3] == kUnhintedScale;
+  cts::FCM_SetOutlinerOptions(source.outliner, status, unhinted ? 0u : uint32_t(cts::kOutlineHinting));
   cts::FCM_GetGlyphOutline(source.outliner, status, uint32_t(glyph), transform, source.record);
   if (failed(status)) return;
   // The outliner's segment words are the engine's: 1 move and 2 line

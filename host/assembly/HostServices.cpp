@@ -62,13 +62,18 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
                              player::kShowAll);
   m_list->setBackgroundColor(0xff000000u | side->background, -1);
-  m_context = std::make_unique<ZVCoreGraphicsDisplayContext>(nullptr, width, height,
-                                                             render::kFormat32Premultiplied, this);
-  // A 32-bit canvas always gets its memory (running out of it throws).
-  const bool restored = m_context->restoreResources();
-  PLUMO_CHECK(restored);
-  m_view = std::make_unique<View>(m_list.get(), m_context.get(), m_screen.width, m_screen.height);
-  m_view->setRenderEventSource(this);
+  // The stage view shows the content at its own size; its frames come
+  // here. The view's context is made now, so the list draws into a canvas
+  // from the start (a 32-bit canvas always gets its memory: running out of
+  // it throws).
+  m_stageView = std::make_unique<ZVStageView>(nullptr, this);
+  m_stageView->setContentSize(float(width), float(height));
+  m_stageView->setBounds(float(width), float(height));
+  m_view = std::make_unique<coreplayer::View>(this, m_list.get());
+  m_view->setViewClient(std::make_unique<ZVViewClient>(m_view.get(), m_stageView.get(), &m_layout,
+                                                       &m_textEdit, render::kFormat32Premultiplied));
+  m_view->ensureDisplayContext(false);
+  PLUMO_CHECK(m_view->displayContext());
   side->listSeam = std::make_unique<TimelineListSeam>(*m_list, movieRoot, display);
   return m_list.get();
 }
@@ -98,9 +103,9 @@ void HostServices::destroyDisplayList() {
   m_player = nullptr;
   side->listSeam.reset();
   m_view.reset();
+  m_stageView.reset();
   freeTreeEdges(m_list->root());
   m_list.reset();
-  m_context.reset();
   display.queues().drop();
   display.dropDefaultProps();
 }
@@ -110,7 +115,7 @@ void HostServices::presentFrame(render::Canvas& canvas, const player::SRECT* dir
   frames->presentFrame(canvas, dirty, count);
 }
 
-void HostServices::dispatchRenderEvent(player::DisplayList& list) {
+void HostServices::dispatchRenderEvents(player::DisplayList& list) {
   const uint32_t count = list.renderRequestCount();
   if (count == 0) return;
   // The contexts stay reachable through this list while listeners run.

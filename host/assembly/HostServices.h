@@ -11,10 +11,12 @@
 #include "host/assembly/ClassicRequestSide.h"
 #include "host/assembly/MovieSide.h"
 #include "host/assembly/SpriteTimelines.h"
-#include "host/display/HeadlessView.h"
+#include "host/display/ZVStageView.h"
+#include "host/display/ZVViewClient.h"
 #include "player/cache/GradRampHashTable.h"
 #include "player/core/ClipPlacements.h"
 #include "player/core/LevelMovies.h"
+#include "player/core/View.h"
 #include "player/window/ScreenManager.h"
 #include "textfields/Utf16Text.h"
 
@@ -29,7 +31,7 @@ class HostServices : public player::LevelMovies,
                      public player::PlayerDisplayLists,
                      public player::PlayerClassicNames,
                      public FrameSink,
-                     public RenderEventSource {
+                     public coreplayer::ViewPlayer {
  public:
   // screen: the device screen the view reports.
   HostServices(const player::MovieSeams& seams, PlayerNeighbours* neighbours,
@@ -94,10 +96,8 @@ class HostServices : public player::LevelMovies,
   }
 
   player::DisplayList* createDisplayList(CorePlayer&) override;
-  // The headless view: present, never skipped.
-  coreplayer::View* view(player::DisplayList*) override {
-    return reinterpret_cast<coreplayer::View*>(m_view.get());
-  }
+  // The list's view: present, never skipped.
+  coreplayer::View* view(player::DisplayList*) override { return m_view.get(); }
   void updateScreen(player::DisplayList*) override { m_view->updateScreen(); }
   // The next redraw paints the whole stage again.
   void invalidateStage(player::DisplayList* list) override { list->invalidateStage(); }
@@ -108,14 +108,19 @@ class HostServices : public player::LevelMovies,
     if (m_player && m_list) m_player->dispatchMouseEvent(m_list.get(), kind, at.x, at.y, 0, nullptr);
   }
   player::DisplayList* list() const { return m_list.get(); }
-  // A frame the view presents goes to the driver's sink, unless the list
-  // is lent for inspection.
+  // The stage view's surface: a frame it shows goes to the driver's sink,
+  // unless the list is lent for inspection.
   void presentFrame(render::Canvas& canvas, const player::SRECT* dirty, int32_t count) override;
   // The stage's render event before each redraw: the requests that the
   // stage's invalidate recorded are taken (a request made by a render
   // listener waits for the next redraw), then "render" goes to the
   // listeners on the stage that those contexts may reach.
-  void dispatchRenderEvent(player::DisplayList& list) override;
+  void dispatchRenderEvents(player::DisplayList& list) override;
+  // The view's full-screen canvas: the device screen.
+  player::CanvasSize screenSize() override { return {int32_t(m_screen.width), int32_t(m_screen.height)}; }
+  bool paused() override { return m_player && m_player->paused(); }
+  // The stage view that shows the list (null before the list exists).
+  ZVStageView* stageSurface() const { return m_stageView.get(); }
   // Runs use on the list; what it presents meanwhile is no frame.
   void inspectList(const std::function<void(player::DisplayList&)>& use);
   // The list's nodes live on the collector: the list goes before it.
@@ -137,8 +142,12 @@ class HostServices : public player::LevelMovies,
   player::CharacterDefinition m_stage{};
   CorePlayer* m_player = nullptr;
   std::unique_ptr<player::DisplayList> m_list;
-  std::unique_ptr<ZVCoreGraphicsDisplayContext> m_context;
-  std::unique_ptr<View> m_view;
+  // Destroyed in the order view (its context, then its client), then the
+  // stage view with its stand-ins.
+  RecordedStageLayout m_layout;
+  RecordedTextEdit m_textEdit;
+  std::unique_ptr<ZVStageView> m_stageView;
+  std::unique_ptr<coreplayer::View> m_view;
   bool m_inspecting = false;
   std::map<const std::string*, text::Utf16Text> m_nameUnits;  // the names' 16-bit texts, made on first read
 };

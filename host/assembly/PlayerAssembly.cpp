@@ -308,6 +308,9 @@ ZVPlayer* PlayerAssembly::player() const { return m_parts->host; }
 player::DisplayList* PlayerAssembly::list() const {
   return m_parts->services ? m_parts->services->list() : nullptr;
 }
+ZVStageView* PlayerAssembly::stageView() const {
+  return m_parts->services ? m_parts->services->stageSurface() : nullptr;
+}
 gc::GC* PlayerAssembly::collector() const { return m_parts->collector; }
 
 player::SecurityContext* PlayerAssembly::movieContext() const {

@@ -37,7 +37,7 @@ class WindowPlatform;
 }  // namespace coreplayer
 namespace player {
 class ASyncHost;
-class CoreSoundMix;
+class SoundStarter;
 class DisplayList;
 class DrawHost;
 class PlayerClock;
@@ -63,6 +63,7 @@ namespace host {
 
 class FrameSink;
 class ZVPlayer;
+class ZVStageView;
 class RuntimeCallout;
 
 // What the layers that the assembly does not run would answer for the
@@ -78,7 +79,7 @@ class PlayerNeighbours {
   virtual uintptr_t timelineVariable(player::ScriptThread* /*timeline*/, const char* /*name*/) { return 2; }
   virtual bool valueIsTrue(uintptr_t /*value*/) { return false; }
   virtual bool scriptButtonMode(gc::RCObject* /*object*/) { return false; }
-  virtual player::CoreSoundMix* soundMix() { return nullptr; }
+  virtual player::SoundStarter* soundMix() { return nullptr; }
 };
 
 // A key record: pressed or released, its key code, the character it
@@ -177,6 +178,8 @@ class PlayerAssembly {
   // The player and its shown list once loaded (null before).
   ZVPlayer* player() const;
   player::DisplayList* list() const;
+  // The stage view that shows the list (null before load).
+  ZVStageView* stageView() const;
   gc::GC* collector() const;
   // The played movie's one security context (null before load).
   player::SecurityContext* movieContext() const;

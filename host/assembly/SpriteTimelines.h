@@ -102,7 +102,7 @@ class SpriteTimelines : public player::ListTargetHost {
   bool atomToBoolean(uintptr_t value) override {
     return ClassicFlags::isFlag(value) ? ClassicFlags::isTrue(value) : m_neighbours->valueIsTrue(value);
   }
-  player::CoreSoundMix* soundMix() override { return m_neighbours->soundMix(); }
+  player::SoundStarter* soundMix() override { return m_neighbours->soundMix(); }
   // The version of the one movie played.
   int32_t effectiveMovieVersion() const override { return rootMovie ? rootMovie->version : 10; }
   // The player decides whether the passes outline what they redrew.

@@ -30,9 +30,16 @@ bool ZVCoreGraphicsDisplayContext::resize(player::CanvasSize size) {
   return m_mainCanvas->createBitmap();
 }
 
-void ZVCoreGraphicsDisplayContext::setUpdateRects(const player::SRECT* rects, int32_t count) {
-  m_count = std::clamp(count, 0, 4);
-  std::copy(rects, rects + m_count, m_rects);
+void keepPresentedArea(player::SRECT (&areas)[4], int32_t& count, const player::SRECT& area) {
+  if (count < 4) {
+    areas[count++] = area;
+    return;
+  }
+  player::rectUnion(areas[3], area, &areas[3]);
+}
+
+void ZVCoreGraphicsDisplayContext::requestPresent(const player::SRECT* region, uint8_t) {
+  if (region) keepPresentedArea(m_rects, m_count, *region);
 }
 
 void ZVCoreGraphicsDisplayContext::present(const player::SRECT*, uint8_t) {

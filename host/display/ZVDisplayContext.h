@@ -7,7 +7,7 @@
 //
 // Invariant: a sink sees the main canvas only inside presentFrame, locked,
 // after every pass of the redraw has unlocked it; the rectangles it gets
-// are the view rectangles (pixels) of that redraw.
+// are the areas the view asked to present (pixels) since the last one.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,10 @@ class FrameSink {
   virtual ~FrameSink() = default;
   virtual void presentFrame(render::Canvas& canvas, const player::SRECT* rects, int32_t count) = 0;
 };
+
+// Adds an area to at most four kept ones: beyond four, the last one grows
+// to hold the rest.
+void keepPresentedArea(player::SRECT (&areas)[4], int32_t& count, const player::SRECT& area);
 
 class ZVDisplayContext : public player::DisplayContext {
  public:
@@ -53,8 +57,9 @@ class ZVCoreGraphicsDisplayContext final : public ZVDisplayContext {
   void present(const player::SRECT* region = nullptr, uint8_t flag = 0) override;
   void releaseResources() override;
   bool restoreResources() override;
-  // The rectangles the next presentation reports (at most four).
-  void setUpdateRects(const player::SRECT* rects, int32_t count);
+  // Adds an area to the ones the next presentation reports (four at
+  // most: beyond, the last one grows to hold the rest).
+  void requestPresent(const player::SRECT* region, uint8_t flag) override;
 
  private:
   std::unique_ptr<ZVCoreGraphicsCanvas> m_mainCanvas;

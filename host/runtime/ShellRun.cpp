@@ -118,7 +118,7 @@ int32_t runHeadlessOnShell(const plumohost::HeadlessOptions& options, const plum
                                  ++written;
                                else writeFailed = true;
                              });
-                             if (input) input->schedule(loop, *player.hostPlayer());
+                             if (input) input->schedule(loop, *player.hostPlayer(), player.stageView());
                            });
   shell::ZVApplication shellApplication;
   shell::ZVAppController controller(shellApplication, loop, application, arguments);

@@ -11,6 +11,7 @@
 #include "host/display/ZVDisplayContext.h"
 #include "host/runtime/Runtime.h"
 #include "host/runtime/ShellRun.h"
+#include "host/sdl/StageViewEvents.h"
 #include "host/shell/PlatformConfiguration.h"
 #include "host/shell/RunLoop.h"
 #include "host/shell/ZVAppController.h"
@@ -106,8 +107,8 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
     }
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
-    const SDL_Rect place{0, 0, m_textureWidth, m_textureHeight};
-    if (SDL_RenderCopy(m_renderer, m_texture, nullptr, &place) != 0) return;
+    // The stage view scales the content to fill the window.
+    if (SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr) != 0) return;
     SDL_RenderPresent(m_renderer);
   }
 
@@ -187,7 +188,11 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
                               shell::ZVPlayerConfiguration::renderingEngineType(descriptor)};
     runtime::ShellRuntime application(runtime::Runtime::instance(), descriptor, std::move(container),
                                       std::move(movie), shellLoop, {}, nullptr);
-    application.setBeforeLoad([&](host::HeadlessHostPlayer& player) { player.setFrameSink(&presenter); });
+    host::HeadlessHostPlayer* shown = nullptr;
+    application.setBeforeLoad([&](host::HeadlessHostPlayer& player) {
+      player.setFrameSink(&presenter);
+      shown = &player;
+    });
     shell::ZVApplication shellApplication;
     shell::ZVAppController controller(shellApplication, loop, application, arguments, &presenter);
     shellLoop.frameTimer = &controller;
@@ -198,6 +203,15 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
     controller.applicationDidFinishLaunching(applicationDirectory, descriptor.initialWindowContent());
     controller.run([&] {
       for (const SDL_Event& event : clock.takeEvents()) {
+        // The pointer's events become the stage view's touches, queued
+        // for the player's next tick.
+        if (host::ZVStageView* view = shown ? shown->stageView() : nullptr) {
+          fitStageViewToWindow(window, renderer, *view);
+          if (deliverToStageView(event, window, *view)) {
+            ++seen.touchEvents;
+            continue;
+          }
+        }
         if (event.type == SDL_QUIT) terminate();
         if (event.type != SDL_WINDOWEVENT) continue;
         switch (event.window.event) {

@@ -29,6 +29,7 @@ struct WindowedReport {
   int32_t terminations = 0;   // the terminations that ran (once at most)
   int32_t activations = 0;    // focus gained or restored
   int32_t deactivations = 0;  // focus lost or minimised
+  int32_t touchEvents = 0;    // pointer events the stage view took
 };
 
 // Runs until the application ends; onPass (none: nothing) is called after

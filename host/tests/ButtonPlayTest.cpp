@@ -20,7 +20,7 @@
 #include "host/tests/MovingSquare.h"
 #include "host/tests/PlayedObjects.h"
 #include "player/display/ActionList.h"
-#include "player/display/CoreSoundMix.h"
+#include "player/display/SoundStarter.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/tests/CountedScript.h"
@@ -42,7 +42,7 @@ constexpr int32_t kOver = 20, kAway = 70;
 // The script engines and the sound output as these tests stand in for
 // them: "enabled" false when asked, button mode for chosen objects, and a
 // mix that records each sound started (its id, loop count and transform).
-class Neighbours : public host::PlayerNeighbours, public CoreSoundMix {
+class Neighbours : public host::PlayerNeighbours, public SoundStarter {
  public:
   uintptr_t timelineVariable(ScriptThread*, const char* name) override {
     return disabled && std::strcmp(name, "enabled") == 0 ? kFalseValue : 2;
@@ -51,7 +51,7 @@ class Neighbours : public host::PlayerNeighbours, public CoreSoundMix {
   bool scriptButtonMode(gc::RCObject* object) override {
     return std::find(buttonMode.begin(), buttonMode.end(), object) != buttonMode.end();
   }
-  CoreSoundMix* soundMix() override { return this; }
+  SoundStarter* soundMix() override { return this; }
   void addChannel(CharacterDefinition* sound, const SoundInfo& info, int32_t,
                   const int32_t transform[5]) override {
     Started started{sound->id, info.loopCount};

@@ -16,7 +16,7 @@
 
 #include "player/display/ActionList.h"
 #include "player/display/ButtonRecords.h"
-#include "player/display/CoreSoundMix.h"
+#include "player/display/SoundStarter.h"
 #include "player/display/DisplayList.h"
 #include "player/movie/ClipEvents.h"
 #include "player/movie/SParser.h"
@@ -346,7 +346,7 @@ void DisplayList::startButtonSound(SObject* button, int32_t transition) {
   SoundInfo info{};
   reader.readSoundInfo(&info);
   if (overran(reader, data.size())) return;
-  if (CoreSoundMix* mix = m_player->contentRole().soundMix())
+  if (SoundStarter* mix = m_player->contentRole().soundMix())
     mix->addChannel(sound, info, m_player->treeRole().movieVersionOf(character->movie),
                     m_player->buttonSoundTransform());
 }

@@ -37,9 +37,9 @@ class ContentHost {
   virtual std::span<const uint8_t> buttonSoundData(const CharacterDefinition* /*button*/) { return {}; }
   virtual std::span<const uint8_t> buttonCxformData(const CharacterDefinition* /*button*/) { return {}; }
 
-  // The platform sound mix that button sounds play through; none: they
+  // What button sounds start through (channels of the sound mix); none: they
   // play nowhere.
-  virtual CoreSoundMix* soundMix() { return nullptr; }
+  virtual SoundStarter* soundMix() { return nullptr; }
 
   // What drawing asks of the player (DrawState.h); none: inert.
   virtual DrawHost* drawHost() { return nullptr; }

@@ -382,8 +382,10 @@ class DisplayList {
   void invalidateStage();
   // The device rectangles (pixels) the view must redraw; their number.
   int32_t collectDirtyRects(SRECT out[4]);
-  // Renders every dirty rectangle of the root target and presents.
-  void renderDirtyRegions();
+  // Renders every dirty rectangle of the root target and, unless the
+  // caller presents on its own (a view's update presents once after all
+  // of its regions), presents.
+  void renderDirtyRegions(bool present = true);
   // One pass over a device rectangle (pixels); false when the canvas could
   // not be locked (nothing was drawn).
   bool render(const SRECT& pixelRect);

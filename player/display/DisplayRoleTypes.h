@@ -51,7 +51,7 @@ class SubDisp;
 using text::RichEdit;
 class GraphicsCommandList;
 class DrawHost;
-class CoreSoundMix;
+class SoundStarter;
 class BitmapCache;
 
 // An object that a node, a properties record or a character owns and

@@ -133,7 +133,7 @@ int32_t DisplayList::collectDirtyRects(SRECT out[4]) {
   return m_viewRectCount;
 }
 
-void DisplayList::renderDirtyRegions() {
+void DisplayList::renderDirtyRegions(bool present) {
   refreshRenderState();
   const int32_t factor = m_raster.m_antialiasFactor;
   if (m_displayContext && !m_displayContext->beginRender(factor)) {
@@ -160,7 +160,7 @@ void DisplayList::renderDirtyRegions() {
   for (int32_t i = 0; i < undrawnCount; ++i) target->addDirtyRect(undrawn[i], false);
   if (!m_displayContext) return;
   m_displayContext->endRender();
-  m_displayContext->present();
+  if (present) m_displayContext->present();
 }
 
 // GPU blending goes off for a pass that must blend in software and on

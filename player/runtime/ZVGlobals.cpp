@@ -10,6 +10,7 @@
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
 #include "gc/alloc/SystemMemory.h"
+#include "media/mix/CoreSoundMix.h"
 #include "player/movie/MovieDrawHost.h"
 #include "player/runtime/SharedBackgroundWork.h"
 #include "player/security/SecurityContext.h"
@@ -202,9 +203,9 @@ ListedPlayer* ZVGlobals::createPlayer(gc::GC* collector, bool flag) {
   return result == gc::HeapEntryResult::Completed ? player : nullptr;
 }
 
-PlatformSoundMix* ZVGlobals::getSoundMix() {
+media::CoreSoundMix* ZVGlobals::getSoundMix() {
   CriticalSectionScope hold(*m_lock);
-  if (!m_soundMix) m_soundMix = new PlatformSoundMix;
+  if (!m_soundMix) m_soundMix = m_platform.makeSoundMix(*this);
   return m_soundMix;
 }
 
@@ -287,7 +288,7 @@ void ZVGlobals::tearDown() {
   m_messageQueue->closeAllTargets();
   m_platform.platformTearDown(*this);
   platformReady = false;
-  if (m_soundMix) m_soundMix->stopPlayers();
+  if (m_soundMix) m_soundMix->shutdown();
   delete m_soundMix;
   m_soundMix = nullptr;
   if (m_heap) gc::heapRemoveOOMCallback(m_heap, m_oomListener);

@@ -27,6 +27,9 @@
 #include "player/runtime/ResourceManager.h"
 #include "player/services/CoreFileManager.h"
 
+namespace media {
+class CoreSoundMix;
+}  // namespace media
 namespace marigel {
 class Marigel;
 }
@@ -100,14 +103,6 @@ class OOMListener : public gc::OOMCallback {
 };
 }  // namespace CoreGlobals
 
-// The sound mix's stand-in until the sound output exists: the globals make
-// one on demand and stop and delete it at teardown.
-class PlatformSoundMix {
- public:
-  virtual ~PlatformSoundMix() = default;
-  virtual void stopPlayers() {}
-};
-
 // The character-set handler's stand-in until text conversion by charset
 // needs a record of its own: the globals make one on demand and delete it at
 // teardown.
@@ -134,6 +129,10 @@ class ZVGlobalsPlatform {
   // draws as shapes). Called under the globals' lock, at most once while the
   // globals hold a renderer.
   virtual marigel::Marigel* makeMarigel(ZVGlobals& /*globals*/, int32_t /*movieVersion*/) { return nullptr; }
+  // The process's sound mix over the platform's output, with the globals'
+  // lock as its sound lock (none: the platform has no sound output). Called
+  // under the globals' lock until it answers one.
+  virtual media::CoreSoundMix* makeSoundMix(ZVGlobals& /*globals*/) { return nullptr; }
 };
 
 // The settings the player's virtual-machine core takes over when it is
@@ -188,7 +187,9 @@ class ZVGlobals {
   // The platform player made inside a heap entry, holding a reference to
   // the globals meanwhile; null when the heap refuses or aborts.
   ListedPlayer* createPlayer(gc::GC* collector, bool flag);
-  PlatformSoundMix* getSoundMix();
+  // The process's one sound mix, made by the platform on first use; shut
+  // down (its output stopped before its buffers go) and deleted at teardown.
+  media::CoreSoundMix* getSoundMix();
   CharacterSetHandler* getCharacterSetHandler();
   // The shared background worker of the file operations (main thread):
   // while none lives, one is made for the player with its message target on
@@ -337,7 +338,7 @@ class ZVGlobals {
   platform::CriticalSection* m_lock = nullptr;
   platform::CriticalSection* m_logLock = nullptr;
   ASyncManager* m_messageQueue = nullptr;
-  PlatformSoundMix* m_soundMix = nullptr;
+  media::CoreSoundMix* m_soundMix = nullptr;
   CharacterSetHandler* m_characterSetHandler = nullptr;
   // The message target of the shared background worker, by id: the queue
   // reaps a closed one, so it is looked up afresh each time.

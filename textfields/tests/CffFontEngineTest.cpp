@@ -3,10 +3,12 @@
 // engine: glyphs mapped through the font's character map, painted by the
 // glyph renderer and compared with FreeType's unhinted grey rendering of the
 // same font file by PSNR; font bytes the engine cannot read give an empty
-// glyph. The core services' missing-glyph font draws its box with four
-// holes through the engine.
+// glyph; outlines at the drawn size are hinted. The core services'
+// missing-glyph font draws its box with four holes through the engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <iterator>
 
@@ -108,6 +110,46 @@ TEST(CffFontEngine, DefineFont4GlyphsPaintLikeFreeTypesRendering) {
     marigel.releaseGlyph(glyph);
   }
   EXPECT_FALSE(movie.fakes.player.quitRequested);
+}
+
+// The highest y of an outline's words (16.16; 1 move and 2 line x y, 3
+// quadratic cx cy x y).
+int32_t highestY(const std::vector<int32_t>& words) {
+  int32_t top = INT32_MIN;
+  for (size_t at = 0; at < words.size();) {
+    const size_t points = words[at] == 3 ? 2 : 1;
+    for (size_t p = 0; p < points; ++p) top = std::max(top, words[at + 2 + 2 * p]);
+    at += 1 + 2 * points;
+  }
+  return top;
+}
+
+// At 1024 pixels to the em the renderer's outlines are unhinted; at any
+// other size hinted: the x-height of "z" (450 of 1000 units, 5.4 pixels at
+// 12) lands on its zone's whole pixel, 6 (the overshoot boost of small sizes
+// lifts the top zone's 5.4 by 0.42 before it is rounded).
+TEST(CffFontEngine, OutlinesAtTheDrawnSizeAreHinted) {
+  const std::vector<uint8_t> termes = fileBytes(kTermes);
+  ASSERT_FALSE(termes.empty());
+  CffFontEngine engine;
+  player::FontFile* file = engine.parseFontFile(termes.data(), int32_t(termes.size()));
+  player::FontFace* face = engine.openFace(file);
+  player::GlyphSource* source = engine.createGlyphSource(face);
+  ASSERT_NE(source, nullptr);
+  const int32_t glyph = engine.mapCharacter(face, 'z');
+  ASSERT_GT(glyph, 0);
+  std::vector<int32_t> outline;
+  const int32_t unhinted[4] = {1024 << 16, 0, 0, 1024 << 16}, small[4] = {12 << 16, 0, 0, 12 << 16};
+  engine.loadOutline(source, glyph, unhinted, &outline);
+  ASSERT_FALSE(outline.empty());
+  EXPECT_NEAR(highestY(outline), 450 * 1.024 * 65536, 128);  // within the 16.16 matrix's precision
+  engine.loadOutline(source, glyph, small, &outline);
+  ASSERT_FALSE(outline.empty());
+  EXPECT_EQ(highestY(outline), 6 << 16);
+  EXPECT_FALSE(engine.hasError());
+  engine.releaseGlyphSource(source);
+  engine.releaseFace(face);
+  engine.releaseFontFile(file);
 }
 
 TEST(CffFontEngine, UnreadableFontBytesGiveEmptyGlyphs) {

@@ -131,7 +131,8 @@ TEST(ZVCoreGraphicsDisplayContext, TheMainCanvasLivesFromRestoreAndEveryResizeRe
   EXPECT_TRUE(allBytesAre(context.canvas()->getBits(), 1280 * 480, 0xFF));
 
   const player::SRECT rects[2] = {{0, 10, 0, 10}, {20, 30, 0, 10}};
-  context.setUpdateRects(rects, 2);
+  context.requestPresent(&rects[0], 0);
+  context.requestPresent(&rects[1], 0);
   context.present();
   context.present();
   EXPECT_EQ(sink.locksSeen, (std::vector<int32_t>{1, 1})) << "the sink reads the canvas locked";

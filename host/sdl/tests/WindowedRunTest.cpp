@@ -82,6 +82,23 @@ void pushQuit() {
   SDL_PushEvent(&quit);
 }
 
+// A press and a release of the left button in the window: the stage view
+// takes both once the movie shows (the player's queue then has them).
+TEST(WindowedRunTest, TheWindowsPointerEventsReachTheStageView) {
+  const WindowedReport report = runUntil([](int64_t pass) {
+    if (pass != 30 && pass != 31) return;
+    SDL_Event event{};
+    event.type = pass == 30 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = 100;
+    event.button.y = 50;
+    SDL_PushEvent(&event);
+    if (pass == 31) pushQuit();
+  });
+  EXPECT_EQ(report.touchEvents, 2);
+  EXPECT_EQ(report.terminations, 1);
+}
+
 // The X window of the run's one SDL window; 0 when there is none.
 unsigned long xWindowOfTheRun() {
   for (uint32_t id = 1; id < 64; ++id) {

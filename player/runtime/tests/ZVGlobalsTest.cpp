@@ -14,6 +14,7 @@
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
 #include "gc/tests/GCFixture.h"
+#include "media/mix/tests/MixTestKit.h"
 #include "player/services/tests/MemoryFileManager.h"
 #include "player/security/SecurityContext.h"
 #include "player/testsupport/TestSecurityContexts.h"
@@ -34,6 +35,10 @@ class TestPlatform : public ZVGlobalsPlatform, public platform::FileManagerFacto
   CoreFileManager* createTemporaryFileManager() override { return temporary ? temporary() : nullptr; }
   CoreFileManager* createFileManager() override { return new MemoryFileManager; }
   void destroyFileManager(CoreFileManager* manager) override { delete manager; }
+  media::CoreSoundMix* makeSoundMix(ZVGlobals&) override {
+    ++soundMixes;
+    return makesSoundMix ? new media::test::TestSoundMix : nullptr;
+  }
   ListedPlayer* constructPlayer(ZVGlobals& globals, gc::GC*, bool) override {
     useCountWhileConstructing = globals.useCount();
     if (abortConstruction) throw gc::HeapAbort{};
@@ -46,6 +51,8 @@ class TestPlatform : public ZVGlobalsPlatform, public platform::FileManagerFacto
   std::function<CoreFileManager*()> temporary;
   int setUps = 0;
   int tearDowns = 0;
+  bool makesSoundMix = false;
+  int soundMixes = 0;
 };
 
 class ZVGlobalsTest : public ::testing::Test {
@@ -260,6 +267,24 @@ TEST_F(ZVGlobalsTest, CreatePlayerHoldsAReferenceOnlyWhileConstructing) {
   EXPECT_NE(handler, nullptr);
   EXPECT_EQ(globals.getCharacterSetHandler(), handler) << "made on the first call only";
   globals.release();
+}
+
+TEST_F(ZVGlobalsTest, TheSoundMixIsThePlatformsMadeOnceAndShutDownAtTeardown) {
+  globals.acquire();
+  EXPECT_EQ(globals.getSoundMix(), nullptr);  // a platform without sound output
+  platform.makesSoundMix = true;
+  media::CoreSoundMix* mix = globals.getSoundMix();
+  ASSERT_NE(mix, nullptr);
+  EXPECT_EQ(globals.getSoundMix(), mix);
+  EXPECT_EQ(platform.soundMixes, 2);
+  media::test::FakePlayer player;
+  media::test::TestSound sound = media::test::TestSound::constant(1, 100000);
+  media::CSoundChannel* channel = media::test::makeChannel(player, sound);
+  ASSERT_TRUE(mix->addChannel(channel, 10));
+  globals.release();
+  EXPECT_EQ(channel->mix, nullptr) << "stopped and unlinked by the shutdown";
+  EXPECT_EQ(channel->refCount, 1);
+  channel->release();
 }
 
 // A process heap of 32 initial blocks driven over its soft limit of 64.

@@ -10,6 +10,7 @@
 
 #include "text/engine/cff/Charstring.h"
 #include "text/engine/cff/HintMap.h"
+#include "text/engine/cff/StemDarkening.h"
 #include "text/engine/core/CubicFlattener.h"
 #include "text/engine/core/FixedPoint.h"
 
@@ -100,7 +101,9 @@ class OutlineBuffer {
       yMax_ = std::max(yMax_, pts[i].y);
     }
     const Point e = pts[n - 1];
-    area_ += (int64_t(last_.x) * e.y - int64_t(e.x) * last_.y) >> 16;
+    // Only the sign matters: a hostile outline's sum saturates, never wraps.
+    const int64_t term = (int64_t(last_.x) * e.y - int64_t(e.x) * last_.y) >> 16;
+    if (__builtin_add_overflow(area_, term, &area_)) area_ = term < 0 ? INT64_MIN : INT64_MAX;
     last_ = e;
   }
   void cubicAsQuadratics(Point p0, Point p1, Point p2, Point p3);
@@ -242,20 +245,44 @@ bool OutlineBuffer::finish() {
   return *status_ == 0;
 }
 
+// Stem darkening's state for one pass over a glyph: the amounts (font
+// units), the reverse flag of the orientation pass and the miter limit.
+struct Darkening {
+  int32_t x = 0, y = 0;
+  bool reverse = false;
+  bool on() const { return x != 0 || y != 0; }
+};
+
 // The path builder: the charstring's font-unit points through the combined
 // matrix into device space. With hinting on and no rotation (the matrix's
 // b is 0) y goes through the hint map, whose scale is d's magnitude, and
-// then d's sign; x is only transformed.
+// then d's sign; x is only transformed. Under a quarter turn (a and d 0) y
+// goes through the map at c's magnitude into device x. With darkening each segment is
+// offset in character space by its direction and held back until the next
+// one shows where the two meet.
 class PathBuilder final : public FCM_PathSink {
  public:
   PathBuilder(OutlineBuffer& buffer, const int32_t matrix[4], Point translation,
-              const FCM_CffPrivate* hinting)
-      : buffer_(buffer), translation_(translation), hinting_(hinting != nullptr && matrix[1] == 0) {
+              const FCM_CffPrivate* hinting, Darkening darkening)
+      : buffer_(buffer),
+        translation_(translation),
+        quarterTurn_(matrix[0] == 0 && matrix[3] == 0),
+        hinting_(hinting != nullptr && (matrix[1] == 0 || quarterTurn_)),
+        darkening_(darkening),
+        topRaise_(outlineSaturate(2 * int64_t(darkening.y))),
+        miterLimit_(outlineSaturate(2 * std::max(std::llabs(darkening.x), std::llabs(darkening.y)))) {
     std::memcpy(m_, matrix, sizeof m_);
-    if (hinting_) FCM_BuildBlueZones(zones_, *hinting, m_[3] < 0 ? -m_[3] : m_[3]);
+    // The scale of character y: d's, or c's under a quarter turn (y turns into device x).
+    const int32_t yScale = quarterTurn_ ? m_[2] : m_[3];
+    if (hinting_) FCM_BuildBlueZones(zones_, *hinting, yScale < 0 ? -yScale : yScale, topRaise_);
   }
   void hints(const FCM_Stem* stems, uint32_t count, const uint8_t* mask, uint32_t maskBits) override {
     if (!hinting_) return;
+    // The segment held back belongs to the old map.
+    if (pending_) {
+      emit(segment_);
+      pending_ = false;
+    }
     stemCount_ = std::min(count, kCharstringMaxStems);
     std::memcpy(stems_, stems, stemCount_ * sizeof(FCM_Stem));
     hasMask_ = mask != nullptr;
@@ -266,17 +293,23 @@ class PathBuilder final : public FCM_PathSink {
   void moveTo(int32_t x, int32_t y) override {
     closePath();
     characterStart_ = characterCurrent_ = {x, y};
+    open_ = true;
+    if (darkening_.on()) {
+      movePending_ = true;
+      return;
+    }
     start_ = device(x, y);
     buffer_.move(start_);
     current_ = start_;
-    open_ = true;
   }
   void lineTo(int32_t x, int32_t y) override {
+    if (darkening_.on()) return darkenedLine({x, y});
     characterCurrent_ = {x, y};
     current_ = device(x, y);
     buffer_.line(current_);
   }
   void curveTo(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) override {
+    if (darkening_.on()) return darkenedCurve({x1, y1}, {x2, y2}, {x3, y3});
     const Point c1 = device(x1, y1), c2 = device(x2, y2);
     characterCurrent_ = {x3, y3};
     current_ = device(x3, y3);
@@ -285,18 +318,115 @@ class PathBuilder final : public FCM_PathSink {
   // The contour's start keeps the device point its own map gave it. A
   // hinted contour closes when it ends elsewhere in character space (a new
   // hint map may have moved its end onto or off its start); an unhinted one
-  // when its device points differ, as the reference drawings do.
+  // when its device points differ, as the reference drawings do. A darkened
+  // contour closes with a line back to its start in character space, then
+  // its last segment meets its first.
   void closePath() override {
     if (!open_) return;
+    open_ = false;
+    if (darkening_.on()) return closeDarkened();
     const bool elsewhere =
         hinting_ ? characterCurrent_.x != characterStart_.x || characterCurrent_.y != characterStart_.y
                  : current_.x != start_.x || current_.y != start_.y;
     if (elsewhere) buffer_.line(start_);
     current_ = start_;
-    open_ = false;
   }
 
  private:
+  // An offset segment in character space: its points (start, the two
+  // controls of a curve, end) and the directions it leaves and arrives in.
+  struct Segment {
+    DarkeningVector start, c1, c2, end;
+    DarkeningVector in, out;
+    bool curve;
+  };
+
+  static DarkeningVector shifted(Point p, DarkeningVector by) {
+    return {outlineSaturate(int64_t(p.x) + by.x), outlineSaturate(int64_t(p.y) + by.y)};
+  }
+  static DarkeningVector direction(Point from, Point to) {
+    return {outlineSaturate(int64_t(to.x) - from.x), outlineSaturate(int64_t(to.y) - from.y)};
+  }
+  static bool isZero(DarkeningVector v) { return v.x == 0 && v.y == 0; }
+  DarkeningVector offsetOf(DarkeningVector d) const {
+    return FCM_DarkeningOffset(d.x, d.y, darkening_.x, darkening_.y, darkening_.reverse);
+  }
+
+  void darkenedLine(Point to) {
+    const DarkeningVector d = direction(characterCurrent_, to);
+    if (isZero(d)) return;  // nothing to offset, and no direction to offset it by
+    const DarkeningVector o = offsetOf(d);
+    add({shifted(characterCurrent_, o), {}, {}, shifted(to, o), d, d, false});
+    characterCurrent_ = to;
+  }
+  void darkenedCurve(Point c1, Point c2, Point to) {
+    const Point from = characterCurrent_;
+    // A leg of no length takes its direction from the next control point.
+    DarkeningVector in = direction(from, c1);
+    if (isZero(in)) in = direction(from, c2);
+    if (isZero(in)) in = direction(from, to);
+    DarkeningVector out = direction(c2, to);
+    if (isZero(out)) out = direction(c1, to);
+    if (isZero(out)) out = direction(from, to);
+    if (isZero(in)) return;  // every point the same
+    const DarkeningVector oIn = offsetOf(in), oOut = offsetOf(out);
+    add({shifted(from, oIn), shifted(c1, oIn), shifted(c2, oOut), shifted(to, oOut), in, out, true});
+    characterCurrent_ = to;
+  }
+  void add(Segment s) {
+    if (movePending_) {
+      movePending_ = false;
+      contourStarted_ = true;
+      start_ = deviceOf(s.start);
+      buffer_.move(start_);
+      current_ = start_;
+      first_ = s;
+    } else if (pending_) {
+      join(segment_, s.start, s.in);
+    } else {
+      connect(s.start);
+    }
+    segment_ = s;
+    pending_ = true;
+  }
+  // Emits the held segment, ending where it meets the one that starts at
+  // b running along v, or unchanged with a connecting line to b.
+  void join(Segment& old, DarkeningVector b, DarkeningVector v) {
+    DarkeningVector meet;
+    if ((old.end.x != b.x || old.end.y != b.y) &&
+        FCM_JoinOffsetSegments(old.end, old.out, b, v, miterLimit_, meet)) {
+      old.end = meet;
+      emit(old);
+      return;
+    }
+    emit(old);
+    connect(b);
+  }
+  void connect(DarkeningVector to) {
+    const Point p = deviceOf(to);
+    if (p.x != current_.x || p.y != current_.y) buffer_.line(p);
+    current_ = p;
+  }
+  void emit(const Segment& s) {
+    current_ = deviceOf(s.end);
+    if (s.curve) return buffer_.cubic(deviceOf(s.c1), deviceOf(s.c2), current_);
+    buffer_.line(current_);
+  }
+  void closeDarkened() {
+    if (characterCurrent_.x != characterStart_.x || characterCurrent_.y != characterStart_.y)
+      darkenedLine(characterStart_);
+    movePending_ = false;
+    if (!contourStarted_) return;
+    contourStarted_ = false;
+    if (pending_) join(segment_, first_.start, first_.in);
+    pending_ = false;
+    // Back to the device point the move had: a hint mask since then may map
+    // the same character point elsewhere.
+    if (current_.x != start_.x || current_.y != start_.y) buffer_.line(start_);
+    current_ = start_;
+  }
+
+  Point deviceOf(DarkeningVector p) { return device(p.x, p.y); }
   Point device(int32_t x, int32_t y) {
     const int32_t dx =
         outlineSaturate(((int64_t(x) * m_[0] + int64_t(y) * m_[2] + 0x8000) >> 16) + translation_.x);
@@ -304,10 +434,13 @@ class PathBuilder final : public FCM_PathSink {
       return {dx,
               outlineSaturate(((int64_t(x) * m_[1] + int64_t(y) * m_[3] + 0x8000) >> 16) + translation_.y)};
     if (mapPending_) {
-      map_.build(zones_, stems_, stemCount_, hasMask_ ? mask_ : nullptr, maskBits_);
+      map_.build(zones_, stems_, stemCount_, hasMask_ ? mask_ : nullptr, maskBits_, topRaise_);
       mapPending_ = false;
     }
     const int64_t mapped = map_.map(y);
+    if (quarterTurn_)
+      return {outlineSaturate((m_[2] < 0 ? -mapped : mapped) + translation_.x),
+              outlineSaturate(((int64_t(x) * m_[1] + 0x8000) >> 16) + translation_.y)};
     return {dx, outlineSaturate((m_[3] < 0 ? -mapped : mapped) + translation_.y)};
   }
   OutlineBuffer& buffer_;
@@ -316,9 +449,17 @@ class PathBuilder final : public FCM_PathSink {
   Point start_{}, current_{};
   Point characterStart_{}, characterCurrent_{};
   bool open_ = false;
+  bool quarterTurn_;  // x into device y and y into device x, nothing else
   bool hinting_;
   bool mapPending_ = true;
   bool hasMask_ = false;
+  Darkening darkening_;
+  int32_t topRaise_;
+  int32_t miterLimit_;
+  bool movePending_ = false;
+  bool contourStarted_ = false;  // its move is out
+  bool pending_ = false;
+  Segment segment_{}, first_{};
   BlueZones zones_;
   HintMap map_;
   FCM_Stem stems_[kCharstringMaxStems];
@@ -341,6 +482,7 @@ struct FCM_GlyphOutliner {
   FCM_CffProgram* program;
   int32_t multiplier;
   bool unusable;
+  int32_t darkX = 0, darkY = 0;  // the last darkening amounts, font units
 };
 
 FCM_GlyphOutliner* FCM_NewGlyphOutliner(MemoryServices* memory, Status& status, ZVS_FCM_Font_* font,
@@ -425,17 +567,49 @@ void FCM_GetGlyphOutline(FCM_GlyphOutliner* o, Status& status, uint32_t glyph, c
     m[0] = mul16(m[0], o->multiplier);
     m[1] = mul16(m[1], o->multiplier);
   }
-  o->buffer.start(o->bufferMemory, &o->status, &record, o->curveMode);
-  PathBuilder builder(o->buffer, m, {t.tx, t.ty}, (o->options & kOutlineHinting) ? &p.priv : nullptr);
+  // Darkening, and the orientation pass: a glyph whose contours run against
+  // the expected winding (clockwise outer contours under an upright matrix,
+  // counter-clockwise under a mirrored one) would be thinned, so it is built
+  // a second time with the directions reversed. Each glyph starts unreversed:
+  // its outline never depends on the glyph drawn before it.
+  Darkening darkening;
+  if (o->options & kOutlineDarkening) {
+    int64_t size = 0;
+    for (int64_t v : {int64_t(t.a), int64_t(t.b), int64_t(t.c), int64_t(t.d)})
+      size = std::max<int64_t>(size, std::llabs(v));
+    const auto emFactor = [](int32_t entry) {
+      return outlineSaturate((int64_t(entry) * 1000 + (1 << 13)) >> 14);
+    };
+    o->darkX = FCM_DarkeningAmount(o->darkX, p.priv.stdVW, emFactor(fm[0]), int32_t(size));
+    o->darkY = FCM_DarkeningAmount(o->darkY, 0, emFactor(fm[3]), int32_t(size));
+    darkening.x = o->darkX;
+    darkening.y = o->darkY;
+  }
+  const int64_t determinant = int64_t(m[0]) * m[3] - int64_t(m[1]) * m[2];
+  const int expected = determinant < 0 ? -1 : 1;
   int32_t width = 0;
-  FCM_RunGlyphProgram(p, o->status, glyph, builder, width);
+  for (int pass = 0; pass < 2; ++pass) {
+    o->buffer.start(o->bufferMemory, &o->status, &record, o->curveMode);
+    PathBuilder builder(o->buffer, m, {t.tx, t.ty}, (o->options & kOutlineHinting) ? &p.priv : nullptr,
+                        darkening);
+    FCM_RunGlyphProgram(p, o->status, glyph, builder, width);
+    const int64_t area = o->buffer.area();
+    if (o->status != 0 || !darkening.on() || area == 0 || (area < 0 ? -1 : 1) == expected) break;
+    darkening.reverse = true;
+  }
   if (o->status != 0) {
     o->buffer.finish();
     return fail(o->status);
   }
   if (!o->buffer.finish()) return fail(o->status);
-  record.penX = outlineSaturate(int64_t(t.tx) + mul16(width, m[0]));
-  record.penY = outlineSaturate(int64_t(t.ty) + mul16(width, m[1]));
+  // The advance keeps its fraction along an upright or quarter-turned
+  // baseline (sub-pixel placement); the other direction, and both under any
+  // other rotation, go to whole pixels.
+  const auto whole = [](int64_t v) { return (v + 0x8000) & ~int64_t(0xFFFF); };
+  const bool snapX = t.b != 0, snapY = t.b == 0 || t.a != 0;
+  const int64_t advanceX = mul16(width, m[0]), advanceY = mul16(width, m[1]);
+  record.penX = outlineSaturate(int64_t(t.tx) + (snapX ? whole(advanceX) : advanceX));
+  record.penY = outlineSaturate(int64_t(t.ty) + (snapY ? whole(advanceY) : advanceY));
   if (o->buffer.hasBox()) {
     o->buffer.box(record);
   } else {

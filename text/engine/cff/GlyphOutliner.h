@@ -12,8 +12,12 @@
 //
 // Options: 0x1 hints the outline vertically (HintMap.h: blue zones and the
 // horizontal stems on the pixel grid) when the combined matrix does not
-// rotate (its b is 0); other transforms are drawn unhinted. 0x2 (stem
-// darkening) is accepted and not applied yet.
+// rotate (its b is 0) or turns by a quarter (its a and d are 0: the font's
+// y is the device's x); other rotations are drawn unhinted. 0x2 darkens
+// thin stems at small sizes (StemDarkening.h): by amounts from StdVW and the
+// pixel size, each segment is offset outward, the tops raised with the top
+// zones and stems; a glyph wound against the expected orientation is built
+// a second time with its directions reversed.
 //
 // Invariant: the record the caller gets is consistent: on success its words
 // are every segment in order (the buffer reallocated through the memory
@@ -43,6 +47,9 @@ struct FCM_GlyphTransform {
 
 struct FCM_OutlineRecord {
   int32_t xMin, yMin, xMax, yMax;
+  // Translation + advance: the advance's fraction is kept along an upright
+  // or quarter-turned baseline, whole pixels in the other direction and
+  // under any other rotation.
   int32_t penX, penY;
   uint32_t moves, lines, quadratics, cubics;
   uint32_t wordCount;

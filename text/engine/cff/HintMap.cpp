@@ -25,14 +25,15 @@ int32_t hintScaled(int64_t coordinate, int32_t scale) {
 
 // The family value closest to flat within one device pixel, else flat.
 int32_t nearestFamily(int32_t flat, const int32_t* values, uint32_t first, uint32_t end, uint32_t step,
-                      int32_t onePixel, int32_t best) {
+                      int32_t onePixel, int32_t best, int32_t raise = 0) {
   int64_t bestDistance = std::llabs(int64_t(best) - flat);
   if (best == flat) bestDistance = onePixel;
   for (uint32_t i = first; i < end; i += step) {
-    const int64_t distance = std::llabs(int64_t(values[i]) - flat);
+    const int32_t value = hintSaturate(int64_t(values[i]) + raise);
+    const int64_t distance = std::llabs(int64_t(value) - flat);
     if (distance < bestDistance) {
       bestDistance = distance;
-      best = values[i];
+      best = value;
     }
   }
   return best;
@@ -40,13 +41,17 @@ int32_t nearestFamily(int32_t flat, const int32_t* values, uint32_t first, uint3
 
 }  // namespace
 
-void FCM_BuildBlueZones(BlueZones& z, const FCM_CffPrivate& priv, int32_t scale) {
+void FCM_BuildBlueZones(BlueZones& z, const FCM_CffPrivate& priv, int32_t scale, int32_t topRaise) {
   z.count = 0;
   z.scale = scale;
   z.blueShift = priv.blueShift;
   z.blueFuzz = priv.blueFuzz;
   const auto add = [&](int32_t bottom, int32_t top, bool isTop) {
     if (top < bottom) return;
+    if (isTop) {
+      bottom = hintSaturate(int64_t(bottom) + topRaise);
+      top = hintSaturate(int64_t(top) + topRaise);
+    }
     z.zones[z.count++] = {bottom, top, isTop ? bottom : top, 0, isTop};
   };
   const uint32_t blues = std::min<uint32_t>(priv.blueCount / 2, 7);
@@ -60,7 +65,8 @@ void FCM_BuildBlueZones(BlueZones& z, const FCM_CffPrivate& priv, int32_t scale)
   for (uint32_t i = 0; i < z.count; ++i) {
     BlueZone& zone = z.zones[i];
     if (zone.isTop) {
-      zone.flat = nearestFamily(zone.flat, priv.familyBlues, 2, 2 * familyPairs, 2, onePixel, zone.flat);
+      zone.flat =
+          nearestFamily(zone.flat, priv.familyBlues, 2, 2 * familyPairs, 2, onePixel, zone.flat, topRaise);
     } else {
       int32_t best = nearestFamily(zone.flat, priv.familyOtherBlues, 1, priv.familyOtherBlueCount & ~1u, 2,
                                    onePixel, zone.flat);
@@ -85,7 +91,7 @@ void FCM_BuildBlueZones(BlueZones& z, const FCM_CffPrivate& priv, int32_t scale)
 }
 
 void HintMap::build(const BlueZones& zones, const FCM_Stem* stems, uint32_t stemCount, const uint8_t* mask,
-                    uint32_t maskBits) {
+                    uint32_t maskBits, int32_t topRaise) {
   count_ = 0;
   last_ = 0;
   scale_ = zones.scale;
@@ -111,6 +117,7 @@ void HintMap::build(const BlueZones& zones, const FCM_Stem* stems, uint32_t stem
       u.top = {reversed ? stem.first : stem.second, 0, 0, kPairTop};
       u.hasBottom = u.hasTop = true;
     }
+    u.top.coordinate = hintSaturate(int64_t(u.top.coordinate) + topRaise);
     u.bottom.device = hintScaled(u.bottom.coordinate, scale_);
     u.top.device = hintScaled(u.top.coordinate, scale_);
     return u;

@@ -32,8 +32,10 @@ struct BlueZones {
 };
 
 // The zones of the Private DICT's BlueValues and OtherBlues at y scale s,
-// their flat edges moved to the family values within a pixel.
-void FCM_BuildBlueZones(BlueZones& zones, const FCM_CffPrivate& priv, int32_t scale);
+// their flat edges moved to the family values within a pixel. Stem
+// darkening raises the outline's tops by topRaise (twice its y amount, in
+// font units), so the top zones and their family values rise with them.
+void FCM_BuildBlueZones(BlueZones& zones, const FCM_CffPrivate& priv, int32_t scale, int32_t topRaise = 0);
 
 struct HintEdge {
   int32_t coordinate;  // character space
@@ -52,9 +54,10 @@ enum HintEdgeFlag : uint8_t {
 class HintMap {
  public:
   // Builds the map from the horizontal stems that the mask turns on (every
-  // stem without a mask) at the zones' scale.
+  // stem without a mask) at the zones' scale; top edges rise by topRaise
+  // (stem darkening, as the zones).
   void build(const BlueZones& zones, const FCM_Stem* stems, uint32_t stemCount, const uint8_t* mask,
-             uint32_t maskBits);
+             uint32_t maskBits, int32_t topRaise = 0);
   // y (character space) in device space; without edges, y times the scale.
   int32_t map(int32_t y);
   uint32_t edgeCount() const { return count_; }

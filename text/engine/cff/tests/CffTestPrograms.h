@@ -11,6 +11,33 @@ namespace cts::cfftest {
 
 using Code = std::vector<uint8_t>;
 
+inline constexpr const char* kTermesPath =
+    "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf";
+inline constexpr const char* kNotoCjkPath = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+// The every-glyph tests check every glyph in the default build; under the
+// address sanitizer, every 16th of a large font (Noto Sans CJK's 65,535) and
+// still every glyph of a small one, so they stay seconds long there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr uint32_t kSanitizedSampling = 16;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr uint32_t kSanitizedSampling = 16;
+#else
+inline constexpr uint32_t kSanitizedSampling = 1;
+#endif
+#else
+inline constexpr uint32_t kSanitizedSampling = 1;
+#endif
+// The step between the glyphs a test checks of a font of count glyphs, for
+// a test that takes every step-th glyph of a large font in the default build.
+inline uint32_t glyphStep(uint32_t count, uint32_t step = 1) {
+  return count > 2000 ? step * kSanitizedSampling : 1;
+}
+
+// Charstring operators the hand-made glyphs use.
+inline constexpr uint8_t kHstem = 1, kRlineto = 5, kEndchar = 14, kRmoveto = 21;
+
 inline Code num(int32_t v) {  // the 5-byte DICT integer, so layouts have fixed sizes
   return {29, uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
 }
@@ -63,6 +90,13 @@ inline Code real(std::initializer_list<uint8_t> nibbles) {
   if (n.size() % 2) n.push_back(0xF);
   for (size_t i = 0; i < n.size(); i += 2) out.push_back(uint8_t(n[i] << 4 | n[i + 1]));
   return out;
+}
+
+// The Top DICT's FontMatrix 1/1024 (exact in every fixed-point form): 12
+// pixels to the em is exactly 768/65536 pixel to the unit.
+inline Code fontMatrix1024() {
+  const Code k = real({0xA, 0, 0, 0, 9, 7, 6, 5, 6, 2, 5});
+  return k + num(0) + num(0) + k + num(0) + num(0) + Code{12, 7};
 }
 
 }  // namespace cts::cfftest

@@ -5,10 +5,8 @@
 // then holds what a large one holds.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "text/engine/cff/GlyphOutliner.h"
+#include "text/engine/cff/HintMap.h"
 #include "text/engine/cff/tests/CffTestPrograms.h"
 #include "text/engine/font/tests/FontTestSupport.h"
 
@@ -38,13 +36,21 @@ Opened openProgram(const Code& bytes) {
   return o;
 }
 
-TEST(CffPrivate, KeepsTheFirstFourteenBlueValuesAsSums) {
+TEST(CffPrivate, KeepsTheFirstFourteenBlueValuesAsSumsInSevenZones) {
   Code blues;
   for (int i = 0; i < 16; ++i) blues = blues + num(10);
   const Opened o = openProgram(program({{14}}, {}, blues + Code{6}));
   ASSERT_EQ(o.status, 0u);
   ASSERT_EQ(o.priv.blueCount, 14u);
   for (uint32_t i = 0; i < 14; ++i) EXPECT_EQ(o.priv.blueValues[i], int32_t(10 * (i + 1)) << 16) << i;
+  // Eight pairs given, seven zones made: the baseline zone and six top zones.
+  BlueZones zones;
+  FCM_BuildBlueZones(zones, o.priv, 768);
+  ASSERT_EQ(zones.count, 7u);
+  EXPECT_FALSE(zones.zones[0].isTop);
+  EXPECT_TRUE(zones.zones[6].isTop);
+  EXPECT_EQ(zones.zones[6].bottom, 130 << 16);
+  EXPECT_EQ(zones.zones[6].top, 140 << 16);
 }
 
 TEST(CffPrivate, RealOperandsKeepTheirPrecision) {
@@ -95,9 +101,7 @@ TEST(CffProgram, AcceptsAnFDArrayOf256FontsAndRefuses257) {
 
 struct Termes {
   Termes() {
-    std::ifstream file("/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf",
-                       std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    bytes = test::readFile(cfftest::kTermesPath);
     source = FCM_NewMemorySource(&heap.services, status, bytes.data(), uint32_t(bytes.size()), 0);
     font = FCM_NewFont(&heap.services, status, source, 0);
     outliner = FCM_NewGlyphOutliner(&heap.services, status, font, &heap.services, 2, 0);
@@ -192,6 +196,32 @@ TEST(CffOutlineContext, AnEmptyGlyphHasNoWordsAndItsAdvance) {
   // matrix's 16.16 entries (0.012 kept as 786 / 65536).
   EXPECT_NEAR(record.penX, 3 << 16, 1 << 8);
   EXPECT_EQ(record.penY, 0);
+}
+
+// The space's advance (250 units) along a rotated baseline lands on whole
+// pixels; upright and a quarter turn keep the fraction along the baseline.
+TEST(CffOutlineContext, RotatedAdvancesLandOnWholePixels) {
+  Termes t;
+  ASSERT_NE(t.outliner, nullptr);
+  struct Row {
+    FCM_GlyphTransform transform;
+    int32_t penX, penY;  // 1/65536 pixel
+  };
+  const int32_t k = int32_t(8.5 * 65536);
+  const Row rows[] = {
+      {{k, k, -k, k, 0, 0}, 2 << 16, 2 << 16},                      // 2.125 each way
+      {{k, k, -k, k, 1 << 15, 0}, (2 << 16) + (1 << 15), 2 << 16},  // the translation is kept
+      {{0, 12 << 16, -(12 << 16), 0, 0, 0}, 0, 786 * 250},          // a quarter turn: 2.9983
+      {{12 << 16, 0, 0, 12 << 16, 0, 0}, 786 * 250, 0},             // upright
+  };
+  for (const Row& r : rows) {
+    FCM_OutlineRecord record;
+    Status s = 0;
+    t.outline(t.glyph(' '), r.transform, s, record);
+    EXPECT_EQ(s, 0u);
+    EXPECT_EQ(record.penX, r.penX) << r.transform.a << " " << r.transform.b;
+    EXPECT_EQ(record.penY, r.penY) << r.transform.a << " " << r.transform.b;
+  }
 }
 
 TEST(CffOutlineContext, ASmallBufferIsReallocatedToTheWholeOutline) {

@@ -2,26 +2,23 @@
 // outlined without hinting at one pixel per font unit, against FreeType's
 // unhinted outline of the same glyph at the same size (FT_Outline_Decompose,
 // 26.6), segment by segment within FreeType's 1/64 precision. Both sides
-// close a contour by a line back to its start only where they differ.
+// close a contour by a line back to its start only where they differ. Under
+// the address sanitizer every 16th Noto Sans CJK glyph is compared.
 #include <gtest/gtest.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "text/engine/cff/GlyphOutliner.h"
+#include "text/engine/cff/tests/CffTestPrograms.h"
 #include "text/engine/font/tests/FontTestSupport.h"
 
 namespace cts {
 namespace {
 
-constexpr const char* kFreeTypeFonts[] = {
-    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-    "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf",
-};
+constexpr const char* kFreeTypeFonts[] = {cfftest::kNotoCjkPath, cfftest::kTermesPath};
 
 // One segment: its kind (1 move, 2 line, 4 cubic) and points in 1/64 pixel.
 struct Segment {
@@ -96,9 +93,7 @@ TEST(CffOutlineFreeType, EveryGlyphMatchesFreeTypesUnhintedOutline) {
   test::HeapServices heap;
   for (const char* path : kFreeTypeFonts) {
     SCOPED_TRACE(path);
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = test::readFile(path);
     ASSERT_FALSE(bytes.empty())
         << "fonts-noto-cjk and fonts-texgyre are installed by scripts/install-deps.sh";
     FT_Face face;
@@ -119,7 +114,8 @@ TEST(CffOutlineFreeType, EveryGlyphMatchesFreeTypesUnhintedOutline) {
     const FCM_GlyphTransform unit{em, 0, 0, em, 0, 0};
     const FT_Outline_Funcs funcs{ftMove, ftLine, ftConic, ftCubic, 0, 0};
     uint32_t mismatches = 0;
-    for (FT_Long g = 0; g < face->num_glyphs; ++g) {
+    const FT_Long step = cfftest::glyphStep(uint32_t(face->num_glyphs));
+    for (FT_Long g = 0; g < face->num_glyphs; g += step) {
       Status glyphStatus = 0;
       FCM_GetGlyphOutline(outliner, glyphStatus, uint32_t(g), unit, record);
       std::vector<Segment> theirs;

@@ -1,6 +1,7 @@
 // Every glyph of a CID-keyed collection (Noto Sans CJK) and a name-keyed font
 // (TeX Gyre Termes) outlined without hinting at one device unit per font unit,
-// compared point by point with python3-fonttools' T2CharString drawing. The
+// compared point by point with python3-fonttools' T2CharString drawing
+// (every 16th Noto Sans CJK glyph under the address sanitizer). The
 // reference is a digest per glyph of its segment words (cff_reference.py,
 // one python process for both fonts), made once per checkout: it is kept in
 // the checkout's build/test-cache folder, which every build tree of the
@@ -22,6 +23,7 @@
 
 #include "base/tests/ExternalTool.h"
 #include "text/engine/cff/GlyphOutliner.h"
+#include "text/engine/cff/tests/CffTestPrograms.h"
 #include "text/engine/font/tests/FontTestSupport.h"
 
 namespace cts {
@@ -32,8 +34,8 @@ struct OracleFont {
   uint32_t index;
 };
 constexpr OracleFont kFonts[] = {
-    {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0},
-    {"/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf", 0},
+    {cfftest::kNotoCjkPath, 0},
+    {cfftest::kTermesPath, 0},
 };
 
 uint64_t digest(const uint32_t* words, uint32_t count) {
@@ -126,9 +128,7 @@ TEST(CffOutlineOracle, EveryGlyphMatchesFontToolsPointByPoint) {
   test::HeapServices heap;
   for (size_t n = 0; n < std::size(kFonts); ++n) {
     SCOPED_TRACE(kFonts[n].path);
-    std::ifstream file(kFonts[n].path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = test::readFile(kFonts[n].path);
     Status status = 0;
     FCM_FontSource* source =
         FCM_NewMemorySource(&heap.services, status, bytes.data(), uint32_t(bytes.size()), 0);
@@ -142,7 +142,8 @@ TEST(CffOutlineOracle, EveryGlyphMatchesFontToolsPointByPoint) {
     record.words = static_cast<uint32_t*>(heap.services.allocate(&heap.services, record.capacity));
     const FCM_GlyphTransform unit{1000 << 16, 0, 0, 1000 << 16, 0, 0};
     uint32_t mismatches = 0;
-    for (uint32_t g = 0; g < expected[n].size(); ++g) {
+    const uint32_t step = cfftest::glyphStep(uint32_t(expected[n].size()));
+    for (uint32_t g = 0; g < expected[n].size(); g += step) {
       Status glyphStatus = 0;
       FCM_GetGlyphOutline(outliner, glyphStatus, g, unit, record);
       if (glyphStatus != 0 || digest(record.words, record.wordCount) != expected[n][g]) {

@@ -1,0 +1,135 @@
+// The stage view's display and touch tracking. See ZVStageView.h.
+#include "host/display/ZVStageView.h"
+
+#include <algorithm>
+
+#include "host/shell/ZVUtilities.h"
+
+namespace host {
+
+player::TouchEventInfo touchEventInfoOf(const TouchEventData& data) {
+  player::TouchEventInfo info;
+  info.x = data.x * 20;
+  info.y = data.y * 20;
+  info.sizeX = data.contactX;
+  info.sizeY = data.contactY;
+  info.pressure = data.pressure;
+  info.touchPointId = data.id;
+  info.phase = data.stage == kTouchStageBegan   ? player::kTouchBegin
+               : data.stage == kTouchStageEnded ? player::kTouchEnd
+                                                : 0;
+  info.primary = data.primaryPoint ? 1 : 0;
+  return info;
+}
+
+ZVStageView::ZVStageView(StageViewInput* input, FrameSink* surface, shell::NotificationBus* notices)
+    : m_input(input), m_surface(surface), m_notices(notices) {}
+
+void ZVStageView::setDisplayContext(player::DisplayContext* context) {
+  m_displayContext = context;
+  m_presentedCount = 0;
+  m_needsDisplay = true;
+}
+
+void ZVStageView::presentFrame(render::Canvas&, const player::SRECT* rects, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) keepPresentedArea(m_presented, m_presentedCount, rects[i]);
+}
+
+void ZVStageView::display() {
+  render::Canvas* canvas = m_displayContext ? m_displayContext->canvas() : nullptr;
+  if (!canvas) return;
+  // A resize gives the context a new canvas: all of it is new.
+  if (canvas != m_shownCanvas || canvas->width() != m_shownWidth || canvas->height() != m_shownHeight) {
+    m_needsDisplay = true;
+    m_shownCanvas = canvas;
+    m_shownWidth = canvas->width();
+    m_shownHeight = canvas->height();
+  }
+  const player::SRECT whole{0, canvas->width(), 0, canvas->height()};
+  const player::SRECT* rects = m_needsDisplay ? &whole : m_presented;
+  const int32_t count = m_needsDisplay ? 1 : m_presentedCount;
+  if (m_surface && canvas->lockBits()) {
+    m_surface->presentFrame(*canvas, rects, count);
+    canvas->unlockBits();
+  }
+  m_needsDisplay = false;
+  m_presentedCount = 0;
+}
+
+void ZVStageView::didLoad() {
+  if (m_notices) m_notices->post(kDidLoadNotification);
+}
+
+ZVStageView::TouchInfo* ZVStageView::infoFor(int64_t source) {
+  auto found = std::find_if(m_touches.begin(), m_touches.end(),
+                            [&](const TouchInfo& info) { return info.source == source; });
+  return found == m_touches.end() ? nullptr : &*found;
+}
+
+TouchEventData ZVStageView::touchEventData(const TouchInfo& info, uint8_t stage) const {
+  TouchEventData data{};
+  const ViewPoint at = m_transform.contentPoint(info.current.x, info.current.y);
+  data.x = at.x;
+  data.y = at.y;
+  data.contactX = data.contactY = data.pressure = 1.0f;
+  data.id = info.id;
+  data.stage = stage;
+  data.primaryPoint = info.isMouse;
+  return data;
+}
+
+void ZVStageView::postTouch(const TouchInfo& info, uint8_t stage) {
+  if (m_input) m_input->postTouchEvent(touchEventInfoOf(touchEventData(info, stage)));
+}
+
+// The content point is computed before anything reaches the player.
+void ZVStageView::postMouse(int32_t kind, const TouchSample& touch) {
+  const ViewPoint at = m_transform.contentPoint(touch.x, touch.y);
+  if (m_input) m_input->postMouseEvent(kind, at.x, at.y);
+}
+
+void ZVStageView::touchesBegan(std::span<const TouchSample> touches) {
+  std::vector<TouchSample> oldestFirst(touches.begin(), touches.end());
+  std::stable_sort(oldestFirst.begin(), oldestFirst.end(),
+                   [](const TouchSample& a, const TouchSample& b) { return a.time < b.time; });
+  for (const TouchSample& touch : oldestFirst) {
+    // A source already tracked (a repeated press) begins nothing new.
+    if (infoFor(touch.source)) continue;
+    const bool isMouse = m_touches.empty();
+    m_touches.push_back(
+        {touch.source, m_nextTouchId++, m_transform.viewPoint(touch.x, touch.y), touch, isMouse});
+    if (isMouse) {
+      m_hasMouse = true;
+      m_mouseSource = touch.source;
+      // No hover delays the press: the mouse goes down at once.
+      postMouse(0, touch);
+    }
+    postTouch(m_touches.back(), kTouchStageBegan);
+  }
+}
+
+void ZVStageView::touchesMoved(std::span<const TouchSample> touches) {
+  for (const TouchSample& touch : touches) {
+    TouchInfo* info = infoFor(touch.source);
+    if (!info) continue;
+    info->current = touch;
+    if (info->isMouse) postMouse(2, touch);
+    postTouch(*info, kTouchStageMoved);
+  }
+}
+
+void ZVStageView::touchesEnded(std::span<const TouchSample> touches) {
+  for (const TouchSample& touch : touches) {
+    TouchInfo* info = infoFor(touch.source);
+    if (!info) continue;
+    info->current = touch;
+    if (info->isMouse && m_hasMouse && m_mouseSource == touch.source) {
+      postMouse(1, touch);
+      m_hasMouse = false;
+    }
+    postTouch(*info, kTouchStageEnded);
+    m_touches.erase(m_touches.begin() + (info - m_touches.data()));
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,156 @@
+// ZVStageView: the surface the movie is shown on and through which every
+// touch reaches the player. It keeps the content size of the player's
+// drawing surface, the view's bounds in the window and the transform
+// between them (StageViewTransform.h); it shows the display context's
+// canvas that the view client hands it on the driver's surface (the SDL2
+// window, which scales it to the window, or the headless host's frames),
+// once a screen update; and it turns touches into player input: the first
+// touch of a sequence is the mouse (down, move, up, in content pixels) and
+// every touch also gives a touch-point record, both queued on the platform
+// player for its next tick. The gestures and swipes of two fingers and the
+// routing of what is queued are issue 208's; the root view's layout and
+// orientation, issue 210's.
+//
+// Invariant: input is only queued here, never dispatched: the queue is
+// drained inside the player's tick. A touch that begins while others are
+// tracked is never the mouse, even after the mouse touch has ended.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/display/StageViewTransform.h"
+#include "host/display/ZVDisplayContext.h"
+#include "player/core/PlayerServices.h"
+
+namespace shell {
+class NotificationBus;
+}
+
+namespace host {
+
+// The touch-point record the stage view builds for the player: the point
+// in content pixels, the contact's size and pressure (always 1), the id,
+// the phase (1 began, 0 moved, 2 ended or cancelled) and whether the touch
+// is the mouse.
+struct TouchEventData {
+  float x = 0, y = 0;
+  float contactX = 0, contactY = 0;
+  float pressure = 0;
+  int32_t id = 0;
+  uint8_t stage = 0;
+  bool primaryPoint = false;
+};
+inline constexpr uint8_t kTouchStageMoved = 0, kTouchStageBegan = 1, kTouchStageEnded = 2;
+
+// The record as the player's queue takes it: twips of the content point
+// (content pixels are the stage's until issue 208 maps them), the phase as
+// begin and end bits.
+player::TouchEventInfo touchEventInfoOf(const TouchEventData& data);
+
+// Where the stage view's input goes: the platform player's input queue.
+class StageViewInput {
+ public:
+  virtual ~StageViewInput() = default;
+  // kind 0 mouse down, 1 mouse up, 2 mouse move; content pixels.
+  virtual void postMouseEvent(int32_t kind, float x, float y) = 0;
+  virtual void postTouchEvent(const player::TouchEventInfo& touch) = 0;
+};
+
+// One touch as the window reports it: the source's own id (a finger, or
+// the mouse's left button), the point in window units and the time of the
+// event in milliseconds.
+struct TouchSample {
+  int64_t source = 0;
+  float x = 0, y = 0;
+  uint32_t time = 0;
+};
+
+// The touch of the left mouse button.
+inline constexpr int64_t kMouseTouchSource = -1;
+
+class ZVStageView final : public FrameSink {
+ public:
+  static constexpr char kDidLoadNotification[] = "ZVStageViewDidLoadNotification";
+
+  // input receives what the touches give; surface (none: frames go
+  // nowhere) shows the canvas; notices (none: none are posted) carries
+  // the did-load notice. All outlive the view.
+  ZVStageView(StageViewInput* input, FrameSink* surface, shell::NotificationBus* notices = nullptr);
+
+  // Where the touches' input goes from now on (none: nowhere).
+  void setInput(StageViewInput* input) { m_input = input; }
+
+  // ---- size and drawing ----
+  // The content size in pixels (the player's drawing surface); the client
+  // makes its display context this size.
+  void setContentSize(float width, float height) { m_transform.setContentSize(width, height); }
+  // The view's bounds in view pixels and the window's scale.
+  void setBounds(float width, float height) { m_transform.setBounds(width, height); }
+  void setWindowScale(float scale) { m_transform.setWindowScale(scale); }
+  const StageViewTransform& transform() const { return m_transform; }
+  // Whether the surface scales the content to the bounds (else it shows it
+  // unscaled and centred; touches are mapped by the bounds either way).
+  bool autoScalesContent() const { return m_autoScalesContent; }
+  void setAutoScalesContent(bool on) { m_autoScalesContent = on; }
+
+  // The display context whose canvas the view shows (not owned); the
+  // whole canvas is shown at the next display.
+  void setDisplayContext(player::DisplayContext* context);
+  player::DisplayContext* displayContext() const { return m_displayContext; }
+  // The whole canvas is shown at the next display.
+  void setNeedsDisplay() { m_needsDisplay = true; }
+  // A presentation of the display context: its rectangles are shown at
+  // the next display.
+  void presentFrame(render::Canvas& canvas, const player::SRECT* rects, int32_t count) override;
+  // Shows the canvas on the surface, locked, with what changed since the
+  // last display (the whole canvas after a new context or an
+  // invalidation); once a screen update, so each update is one frame.
+  void display();
+
+  // Posts the did-load notice (the platform player's, once, when its stage
+  // first loaded).
+  void didLoad();
+
+  // ---- touches (the window's events) ----
+  void touchesBegan(std::span<const TouchSample> touches);
+  void touchesMoved(std::span<const TouchSample> touches);
+  // Ended and cancelled touches are one.
+  void touchesEnded(std::span<const TouchSample> touches);
+  size_t trackedTouches() const { return m_touches.size(); }
+
+ private:
+  struct TouchInfo {
+    int64_t source;
+    int32_t id;
+    ViewPoint initialPoint;  // view pixels
+    TouchSample current;
+    bool isMouse;
+  };
+  TouchInfo* infoFor(int64_t source);
+  TouchEventData touchEventData(const TouchInfo& info, uint8_t stage) const;
+  void postTouch(const TouchInfo& info, uint8_t stage);
+  void postMouse(int32_t kind, const TouchSample& touch);
+
+  StageViewInput* m_input;
+  FrameSink* m_surface;
+  shell::NotificationBus* m_notices;
+  StageViewTransform m_transform;
+  bool m_autoScalesContent = true;
+  player::DisplayContext* m_displayContext = nullptr;
+  bool m_needsDisplay = false;
+  const render::Canvas* m_shownCanvas = nullptr;  // what the last display showed
+  int32_t m_shownWidth = 0, m_shownHeight = 0;
+  player::SRECT m_presented[4]{};
+  int32_t m_presentedCount = 0;
+  // Tracked touches in the order they began; the mouse's source, if any.
+  std::vector<TouchInfo> m_touches;
+  bool m_hasMouse = false;
+  int64_t m_mouseSource = 0;
+  // The next touch-point id: the process has one stage view, so its ids
+  // count up from 0 for the process and are never reused.
+  int32_t m_nextTouchId = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,98 @@
+// The host's view client. See ZVViewClient.h.
+#include "host/display/ZVViewClient.h"
+
+#include <cstring>
+#include <memory>
+
+#include "host/display/ZVCanvas.h"
+
+namespace host {
+
+namespace {
+
+// The stage's orientation names by interface orientation number.
+constexpr const char* kOrientationByNumber[] = {"unknown", "default", "upsideDown", "rotatedRight",
+                                                "rotatedLeft"};
+
+int32_t truncated(float value) { return value > 0 ? int32_t(value) : 0; }
+
+}  // namespace
+
+int32_t orientationNumber(const char* name) {
+  if (!name) return 0;
+  for (int32_t n = 1; n < 5; ++n)
+    if (std::strcmp(name, kOrientationByNumber[n]) == 0) return n;
+  return 0;
+}
+
+const char* orientationNameOfNumber(int32_t number) {
+  return number >= 0 && number < 5 ? kOrientationByNumber[number] : "default";
+}
+
+int32_t aspectRatioOrientation(const char* name) {
+  return name && std::strcmp(name, "landscape") == 0 ? 3 : 1;
+}
+
+ZVViewClient::ZVViewClient(coreplayer::View* view, ZVStageView* stageView, StageLayout* layout,
+                           TextEditNotices* textEdit, int32_t pixelFormat)
+    : ViewClient(view),
+      m_stageView(stageView),
+      m_layout(layout),
+      m_textEdit(textEdit),
+      m_pixelFormat(pixelFormat) {
+  // The host has a keyboard: full screen may keep it working.
+  m_fullScreenInteractiveAllowed = true;
+}
+
+void ZVViewClient::setFullScreen(bool on, bool interactive) {
+  if (on != isFullScreen()) m_layout->setFullScreen(on);
+  m_fullScreenInteractive = interactive;
+}
+
+ZVViewClient::~ZVViewClient() {
+  // The view deleted its context before its client.
+  m_stageView->setDisplayContext(nullptr);
+}
+
+void ZVViewClient::afterScreenUpdate() {
+  view()->ensureDisplayContext(true);
+  // A context the view remade or dropped replaces the one shown.
+  if (m_stageView->displayContext() != view()->displayContext())
+    m_stageView->setDisplayContext(view()->displayContext());
+  m_stageView->display();
+}
+
+// The first update is the one that makes the context, after it: its pass
+// is skipped. A context made before it (the assembly makes one with the
+// list, so the first frame has had its render event) skips nothing.
+bool ZVViewClient::skipNextUpdate() {
+  if (m_firstUpdateDone) return false;
+  m_firstUpdateDone = true;
+  return view()->displayContext() == nullptr;
+}
+
+void ZVViewClient::getContentBounds(player::SRECT* out) {
+  const StageViewTransform& size = m_stageView->transform();
+  *out = {0, truncated(size.contentWidth()), 0, truncated(size.contentHeight())};
+}
+
+// Kind and mode are not used. The OpenGL ES display context is not built
+// yet: when it is, the platform player's rendering engine chooses it here;
+// until then every engine draws in 2D.
+player::DisplayContext* ZVViewClient::createDisplayContext(int32_t, int32_t, player::CanvasSize,
+                                                           player::CanvasSize size) {
+  auto context = std::make_unique<ZVCoreGraphicsDisplayContext>(nullptr, size.width, size.height,
+                                                                m_pixelFormat, m_stageView);
+  if (!context->restoreResources()) return nullptr;
+  m_stageView->setDisplayContext(context.get());
+  return context.release();
+}
+
+render::Canvas* ZVViewClient::createCanvas(int32_t width, int32_t height, int32_t pixelFormat,
+                                           uint32_t flags) {
+  auto canvas = std::make_unique<ZVCoreGraphicsCanvas>(nullptr, width, height, pixelFormat, int32_t(flags));
+  if (!canvas->createBitmap()) return nullptr;
+  return canvas.release();
+}
+
+}  // namespace host

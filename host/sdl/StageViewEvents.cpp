@@ -1,0 +1,78 @@
+// The window's pointer events on the stage view. See StageViewEvents.h.
+#include "host/sdl/StageViewEvents.h"
+
+#include <span>
+
+namespace plumosdl {
+
+namespace {
+
+enum class Phase { kBegan, kMoved, kEnded };
+
+void deliver(host::ZVStageView& view, Phase phase, const host::TouchSample& touch) {
+  const std::span<const host::TouchSample> one(&touch, 1);
+  switch (phase) {
+    case Phase::kBegan:
+      view.touchesBegan(one);
+      break;
+    case Phase::kMoved:
+      view.touchesMoved(one);
+      break;
+    case Phase::kEnded:
+      view.touchesEnded(one);
+      break;
+  }
+}
+
+// A finger's point in window units: SDL gives it as a fraction of the window.
+host::TouchSample fingerSample(const SDL_TouchFingerEvent& finger, SDL_Window* window) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  return {int64_t(finger.fingerId), finger.x * float(width), finger.y * float(height), finger.timestamp};
+}
+
+}  // namespace
+
+void fitStageViewToWindow(SDL_Window* window, SDL_Renderer* renderer, host::ZVStageView& view) {
+  int width = 0, height = 0, pixelsWide = 0, pixelsHigh = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  if (!renderer || SDL_GetRendererOutputSize(renderer, &pixelsWide, &pixelsHigh) != 0) {
+    pixelsWide = width;
+    pixelsHigh = height;
+  }
+  view.setBounds(float(pixelsWide), float(pixelsHigh));
+  view.setWindowScale(width > 0 ? float(pixelsWide) / float(width) : 1.0f);
+}
+
+bool deliverToStageView(const SDL_Event& event, SDL_Window* window, host::ZVStageView& view) {
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const SDL_MouseButtonEvent& button = event.button;
+      if (button.which == SDL_TOUCH_MOUSEID || button.button != SDL_BUTTON_LEFT) return false;
+      deliver(view, event.type == SDL_MOUSEBUTTONDOWN ? Phase::kBegan : Phase::kEnded,
+              {host::kMouseTouchSource, float(button.x), float(button.y), button.timestamp});
+      return true;
+    }
+    case SDL_MOUSEMOTION: {
+      const SDL_MouseMotionEvent& motion = event.motion;
+      if (motion.which == SDL_TOUCH_MOUSEID || !(motion.state & SDL_BUTTON_LMASK)) return false;
+      deliver(view, Phase::kMoved,
+              {host::kMouseTouchSource, float(motion.x), float(motion.y), motion.timestamp});
+      return true;
+    }
+    case SDL_FINGERDOWN:
+      deliver(view, Phase::kBegan, fingerSample(event.tfinger, window));
+      return true;
+    case SDL_FINGERMOTION:
+      deliver(view, Phase::kMoved, fingerSample(event.tfinger, window));
+      return true;
+    case SDL_FINGERUP:
+      deliver(view, Phase::kEnded, fingerSample(event.tfinger, window));
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace plumosdl

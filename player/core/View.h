@@ -1,0 +1,235 @@
+// The view of one player window: the bridge between the window's display
+// list and the screen. It owns the display context that shows the pixels
+// (made lazily, resized and remade as the content bounds change) and the
+// view client through which it asks the platform for everything
+// platform-specific: the content bounds, full screen and orientation, the
+// display contexts and canvases, invalidation, cursor, keyboard and the
+// focused text's notices. A screen update draws at most four dirty
+// rectangles (the list merges beyond that), each clipped to the canvas,
+// and presents once. The view also answers the stage's questions
+// (StageView.h) through its client. Mouse, touch and key routing through
+// the view is issue 208's.
+//
+// Invariant: main thread only, inside the caller's core entry; the view
+// holds exactly one client, deletes the one it replaces, and deletes its
+// display context before its client (the client made it).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "player/core/StageView.h"
+#include "player/display/DisplayContext.h"
+#include "render/geometry/Geometry.h"
+#include "render/raster/Canvas.h"
+
+namespace player {
+class DisplayList;
+}
+
+namespace coreplayer {
+
+class View;
+
+// What the view asks of its player: the counters and flags of the render
+// step, the window mode and the full-screen setting, the screen, the
+// stage's render event and the window's stage layout. The base is a player
+// that never suppresses, pauses or quits.
+class ViewPlayer {
+ public:
+  virtual ~ViewPlayer() = default;
+  // Updates are skipped while the count is not zero.
+  virtual uint32_t renderSuppressionCount() { return 0; }
+  // The one-shot request to redraw even while paused.
+  virtual bool redrawRequested() { return false; }
+  virtual void clearRedrawRequest() {}
+  virtual bool paused() { return false; }
+  // Ends the run when the player was asked to quit.
+  virtual void checkQuitRequest() {}
+  // The requested window mode, 0 to 4 (4 counts as 3).
+  virtual int32_t windowMode() { return 0; }
+  // The "safefullscreen" setting is present: no accelerated kind is tried.
+  virtual bool safeFullScreen() { return false; }
+  // The main screen in whole pixels (the full-screen canvas size).
+  virtual player::CanvasSize screenSize() { return {}; }
+  // The stage's "render" event for the list's pending requests (the list
+  // has at least one); the requests are taken.
+  virtual void dispatchRenderEvents(player::DisplayList&) {}
+  // The window's stage layout after a new or resized display context.
+  virtual void updateStageLayout(player::DisplayList&) {}
+};
+
+// The platform side of one view. The base answers as a platform without
+// a keyboard, cursor or orientation; the operations without a base answer
+// are the platform's to give.
+class ViewClient {
+ public:
+  // Constructed for a view, it belongs to the view.
+  explicit ViewClient(View* view) : m_ownedByView(true), m_view(view) {}
+  ViewClient() = default;
+  virtual ~ViewClient() { m_ownedByView = false; }
+  ViewClient(const ViewClient&) = delete;
+  ViewClient& operator=(const ViewClient&) = delete;
+
+  View* view() const { return m_view; }
+
+  // ---- mouse, cursor, input method ----
+  virtual void captureMouse(bool) {}
+  virtual void releaseMouse() {}
+  virtual bool hasCursor() = 0;
+  virtual bool imeFollowsFocus() { return m_ownedByView; }
+  virtual bool setImeActive(bool) = 0;
+  virtual const char* platformName() = 0;
+  virtual bool endComposition(bool commit) = 0;
+  virtual bool keyHandledByClient() { return false; }
+
+  // ---- the focused editable text ----
+  virtual void onFocusEditText(bool /*focused*/) {}
+  virtual void onEditTextGlobalBoundsChanged(const player::SRECT& /*bounds*/, bool /*scroll*/) {}
+  virtual void onEditTextSelectionChanged(bool) {}
+
+  // ---- soft keyboard ----
+  virtual bool needsSoftKeyboard() { return false; }
+  virtual int32_t inputCapabilityCode() { return 1; }
+  virtual bool isKeyboardActive() { return true; }
+  virtual bool activateKeyboard(bool) { return false; }
+  virtual bool deactivateKeyboard() { return false; }
+
+  // ---- display state and orientation ----
+  virtual bool isFullScreen() = 0;
+  virtual void setFullScreen(bool on, bool interactive) = 0;
+  virtual bool isDisplayStateInteractive() {
+    return m_fullScreenInteractiveAllowed && m_fullScreenInteractive;
+  }
+  // Orientation names as the stage gives them ("default", "upsideDown",
+  // "rotatedRight", "rotatedLeft", "unknown"); none: no orientation.
+  virtual const char* getOrientation() { return nullptr; }
+  virtual void setOrientation(const char* /*name*/) {}
+  virtual void setAspectRatio(const char* /*name*/) {}
+  virtual const char* getDeviceOrientation() { return nullptr; }
+  virtual bool autoOrients() { return false; }
+  // The stage's resize of the content area, in pixels.
+  virtual void resizeContent(int32_t /*width*/, int32_t /*height*/) {}
+
+  // ---- drawing ----
+  virtual bool isDrawingEnabled() { return true; }
+  virtual bool isDisplayReady() { return true; }
+  virtual void afterScreenUpdate() {}
+  virtual bool skipNextUpdate() { return false; }
+  virtual void reportUndrawnRect(const player::SRECT& rect) = 0;
+  // Rectangles in pixels (xmin, xmax, ymin, ymax).
+  virtual void getContentBounds(player::SRECT* out) = 0;
+  virtual void getVisibleBounds(player::SRECT* out) = 0;
+  virtual void invalidateRect(const player::SRECT& rect) = 0;
+  // A new display context, owned by the caller; kind 0 is plain software
+  // presentation. None when it cannot be made.
+  virtual player::DisplayContext* createDisplayContext(int32_t kind, int32_t mode,
+                                                       player::CanvasSize rectSize,
+                                                       player::CanvasSize size) = 0;
+  // A software canvas owned by the caller, or none.
+  virtual render::Canvas* createCanvas(int32_t width, int32_t height, int32_t pixelFormat,
+                                       uint32_t flags) = 0;
+
+ protected:
+  bool m_ownedByView = false;
+  View* m_view = nullptr;
+  bool m_fullScreenInteractiveAllowed = false;
+  bool m_fullScreenInteractive = false;
+};
+
+// The client every view starts with: it answers every question with
+// nothing, and never lets the view draw.
+class ViewClientEmpty final : public ViewClient {
+ public:
+  using ViewClient::ViewClient;
+  bool hasCursor() override { return false; }
+  bool setImeActive(bool) override { return false; }
+  const char* platformName() override { return "UNKNOWN"; }
+  bool endComposition(bool) override { return false; }
+  bool isFullScreen() override { return false; }
+  void setFullScreen(bool, bool) override {}
+  bool isDisplayStateInteractive() override { return false; }
+  bool isDrawingEnabled() override { return false; }
+  bool isDisplayReady() override { return false; }
+  void reportUndrawnRect(const player::SRECT&) override {}
+  void getContentBounds(player::SRECT*) override {}
+  void getVisibleBounds(player::SRECT*) override {}
+  void invalidateRect(const player::SRECT&) override {}
+  player::DisplayContext* createDisplayContext(int32_t, int32_t, player::CanvasSize,
+                                               player::CanvasSize) override {
+    return nullptr;
+  }
+  render::Canvas* createCanvas(int32_t, int32_t, int32_t, uint32_t) override { return nullptr; }
+};
+
+class View final : public player::StageView {
+ public:
+  // Starts with an empty client and no display context; the player and
+  // the list (not owned) outlive the view.
+  View(ViewPlayer* player, player::DisplayList* list);
+  ~View() override;
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  // Deletes the current client, then keeps this one.
+  void setViewClient(std::unique_ptr<ViewClient> client);
+  ViewClient* client() const { return m_client.get(); }
+  player::DisplayContext* displayContext() const { return m_displayContext.get(); }
+  player::DisplayList* displayList() const { return m_list; }
+
+  void getContentBounds(player::SRECT* out) { m_client->getContentBounds(out); }
+  // A canvas from the display context, or, with none and flag 0x100, a
+  // software one from the client; otherwise none.
+  render::Canvas* createCanvas(int32_t width, int32_t height, int32_t pixelFormat, uint32_t flags);
+
+  // A display context for the content rectangle, none for an empty one.
+  std::unique_ptr<player::DisplayContext> createDisplayContext(const player::SRECT& rect);
+  // Makes, resizes or remakes the display context for the visible bounds
+  // and, with draw, draws the list's pending regions into it; whether the
+  // display is ready.
+  bool ensureDisplayContext(bool draw);
+  void destroyDisplayContext();
+  // Draws the pending regions and asks the context to present the part of
+  // rect (none: the whole canvas) inside the canvas; whether something was
+  // drawn or handed to the client.
+  bool renderRegion(const player::SRECT* rect, bool present);
+  // Draws the frame's dirty rectangles (at most four) and presents once.
+  void updateScreen();
+  // Hands the dirty rectangles to the client's invalidation.
+  void invalidateDirtyRegions();
+
+  // ---- the stage's questions, answered through the client ----
+  bool isFullScreen() override { return m_client->isFullScreen(); }
+  bool isFullScreenInteractive() override {
+    return m_client->isFullScreen() && m_client->isDisplayStateInteractive();
+  }
+  void setFullScreen(bool fullScreen, bool interactive) override {
+    m_client->setFullScreen(fullScreen, interactive);
+  }
+  uint32_t screenWidth() override { return uint32_t(m_player->screenSize().width); }
+  uint32_t screenHeight() override { return uint32_t(m_player->screenSize().height); }
+  int32_t contentWidth() override;
+  int32_t contentHeight() override;
+  float scaleFactor() override { return 1.0f; }
+  void resizeContent(int32_t width, int32_t height) override { m_client->resizeContent(width, height); }
+  player::StageOrientation orientation() override;
+  void setOrientation(player::StageOrientation orientation) override;
+  player::StageOrientation deviceOrientation() override;
+  bool autoOrients() override { return m_client->autoOrients(); }
+
+ private:
+  player::CanvasSize canvasSizeFor(const player::SRECT& rect);
+  void attachDisplayContext();
+
+  ViewPlayer* m_player;
+  player::DisplayList* m_list;
+  std::unique_ptr<ViewClient> m_client;
+  std::unique_ptr<player::DisplayContext> m_displayContext;
+  bool m_allowAcceleratedModes = true;
+};
+
+// The stage's orientation names and their values.
+const char* orientationName(player::StageOrientation orientation);
+player::StageOrientation orientationOfName(const char* name);
+
+}  // namespace coreplayer

@@ -1,0 +1,143 @@
+// Movie sounds as mix channels: the format's fields become the channel's
+// sound record, a SOUNDINFO record its points, loops, flags and envelope;
+// a timeline's stream is pulled block by block by the channel's fill.
+#include "player/movie/MixMovieSound.h"
+
+#include <algorithm>
+
+#include "player/movie/ScriptThread.h"
+#include "player/movie/SoundChannel.h"
+
+namespace player {
+
+namespace {
+
+int32_t clampToInt(uint32_t value) { return int32_t(std::min<uint32_t>(value, 0x7fffffff)); }
+
+// The mix channel of a movie channel: holds it while it plays.
+class MovieEventChannel final : public SoundFormatChannel {
+ public:
+  MovieEventChannel(media::SoundMixPlayer* player, player::CSoundChannel& source)
+      : SoundFormatChannel(player, *source.format, source.securityContext), m_source(source) {
+    m_source.addRef();
+  }
+  const player::CSoundChannel* source() const { return &m_source; }
+
+ private:
+  ~MovieEventChannel() override { m_source.release(); }
+  player::CSoundChannel& m_source;
+};
+
+// The mix channel of a timeline's streaming sound: its fill pulls the
+// timeline one frame at a time, and each block the pull takes becomes the
+// sound record's data, decoded from its start. Everything here runs on the
+// mix's thread under the sound lock, as the pull does.
+class MovieStreamChannel final : public SoundFormatChannel,
+                                 public media::SoundStreamFill,
+                                 public media::SoundMixTimeline,
+                                 public SoundDecoderControl {
+ public:
+  MovieStreamChannel(media::SoundMixPlayer* player, player::CSoundChannel& source)
+      : SoundFormatChannel(player, *source.format, source.securityContext), m_source(source) {
+    m_source.addRef();
+    m_source.decoder = this;
+    fill = this;
+    streamTimeline = this;
+  }
+  const player::CSoundChannel* source() const { return &m_source; }
+
+  bool fillChannel(media::CSoundChannel*) override {
+    m_tookBlock = false;
+    const bool delivered = m_source.pullStream() != 0;
+    if (m_tookBlock) blockFrames = std::max(m_source.blockSamples, 0);
+    return delivered;
+  }
+  bool streamEnded() const override {
+    const SoundState* state =
+        m_source.streamTimeline ? m_source.streamTimeline->existingSoundState() : nullptr;
+    return state && state->ended;
+  }
+  void beginBlock(const StreamFormat& format, bool reset, bool /*wholeScan*/) override {
+    media::SoundData& record = *sound;
+    record.format = uint32_t(format.format);
+    record.data = format.data;
+    record.length = uint32_t(std::max(format.dataLength, 0));
+    record.sampleCount = uint32_t(std::max(m_source.blockSamples, 0));
+    if (decoder) decoder->setup(&record, reset, 0);
+    m_tookBlock = true;
+  }
+  void skipSamples(int32_t samples) override {
+    if (decoder && samples > 0) decoder->decompress(nullptr, samples);
+  }
+
+ private:
+  ~MovieStreamChannel() override {
+    m_source.decoder = nullptr;
+    m_source.release();
+  }
+  player::CSoundChannel& m_source;
+  bool m_tookBlock = false;
+};
+
+const player::CSoundChannel* sourceOf(const media::CSoundChannel& channel) {
+  if (const auto* event = dynamic_cast<const MovieEventChannel*>(&channel)) return event->source();
+  if (const auto* stream = dynamic_cast<const MovieStreamChannel*>(&channel)) return stream->source();
+  return nullptr;
+}
+
+}  // namespace
+
+SoundFormatChannel::SoundFormatChannel(media::SoundMixPlayer* player, const StreamFormat& format,
+                                       const void* owner)
+    : CSoundChannel(player, owner) {
+  m_sound.format = uint32_t(format.format);
+  m_sound.sampleCount = uint32_t(std::max(format.sampleCount, 0));
+  m_sound.data = format.data;
+  m_sound.length = uint32_t(std::max(format.dataLength, 0));
+  m_sound.seekSamples = format.latency;
+  m_sound.samplesPerFrame = format.samplesPerFrame;
+  m_sound.complete = 1;
+  sound = &m_sound;
+}
+
+void SoundFormatChannel::applySoundInfo(const SoundInfo& info) {
+  // A record without an out point leaves it 0: play to the end.
+  inPoint = clampToInt(info.inPoint);
+  outPoint = info.outPoint ? clampToInt(info.outPoint) : media::kNoOutPoint;
+  loopsRemaining = std::max(clampToInt(std::min<uint32_t>(info.loopCount, 0xffff)), 1);
+  syncFlags = uint8_t(info.syncFlags & (kSoundSyncNoMultiple | kSoundSyncStop));
+  envelopeCount = std::clamp(info.envelopePointCount, 0, kMaxEnvelopePoints);
+  for (int32_t i = 0; i < envelopeCount; ++i) {
+    envelope[i] = {clampToInt(info.envelope[i].position), info.envelope[i].leftLevel,
+                   info.envelope[i].rightLevel};
+  }
+}
+
+void MixMovieSound::lock() { platform::enterCriticalSection(m_mix.soundLock()); }
+
+void MixMovieSound::unlock() { platform::leaveCriticalSection(m_mix.soundLock()); }
+
+bool MixMovieSound::addChannel(CSoundChannel* source, int32_t movieVersion) {
+  if (!source->format) return false;
+  media::CSoundChannel* channel;
+  if (source->streamTimeline) {
+    channel = new MovieStreamChannel(&m_player, *source);
+  } else {
+    auto* event = new MovieEventChannel(&m_player, *source);
+    event->character = source->sound;
+    event->applySoundInfo(source->info);
+    channel = event;
+  }
+  const bool accepted = m_mix.addChannel(channel, movieVersion);
+  channel->release();  // the mix holds its own reference when it took it
+  return accepted;
+}
+
+void MixMovieSound::stopChannel(CSoundChannel* source) {
+  for (media::CSoundChannel* c = m_mix.channels(); c; c = c->next) {
+    if (sourceOf(*c) == source) c->stopRequested.store(true, std::memory_order_release);
+  }
+  m_mix.reap();
+}
+
+}  // namespace player

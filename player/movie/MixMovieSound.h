@@ -1,0 +1,51 @@
+// The movie's sound tags on the process's sound mix: `MixMovieSound` is the
+// movie seam's sound part over a `media::CoreSoundMix`, and
+// `SoundFormatChannel` the mix channel of a movie sound (a sound character
+// or a started channel's format), which the display list's starter uses as
+// well. The lock is the mix's sound lock.
+//
+// Invariant: a movie channel handed to the mix is held by the mix channel
+// made for it until that channel goes; stopping the movie channel stops its
+// mix channel. The sound record the mix channel plays is its own copy of
+// the format's fields, so a channel outlives nothing of the caller's but
+// the samples (a movie's sounds are stopped before its bytes go).
+#pragma once
+
+#include <cstdint>
+
+#include "media/mix/CoreSoundMix.h"
+#include "player/movie/MovieServices.h"
+#include "player/movie/PlayerRecords.h"
+#include "player/movie/SParser.h"
+
+namespace player {
+
+class CSoundChannel;
+
+// A mix channel over a movie sound's format, owning the sound record.
+class SoundFormatChannel : public media::CSoundChannel {
+ public:
+  SoundFormatChannel(media::SoundMixPlayer* player, const StreamFormat& format, const void* owner);
+  // The SOUNDINFO record's points, loops, sync flags and envelope.
+  void applySoundInfo(const SoundInfo& info);
+
+ private:
+  media::SoundData m_sound;
+};
+
+class MixMovieSound final : public MovieSoundSeam {
+ public:
+  MixMovieSound(media::CoreSoundMix& mix, media::SoundMixPlayer& player) : m_mix(mix), m_player(player) {}
+  void lock() override;
+  void unlock() override;
+  // Event sounds and timelines' streams: a stream's mix channel becomes the
+  // movie channel's decoder control and pulls it as its fill.
+  bool addChannel(CSoundChannel* channel, int32_t movieVersion) override;
+  void stopChannel(CSoundChannel* channel) override;
+
+ private:
+  media::CoreSoundMix& m_mix;
+  media::SoundMixPlayer& m_player;
+};
+
+}  // namespace player
