@@ -6,8 +6,8 @@
 // buttons, the radio button and its group, ScrollEvent, the scroll bar, the
 // scroll pane base, the loader component, the data provider with its
 // events, change types and item records, the list data records, the cell
-// renderer, and the document class with all its frame scripts and handlers
-// are complete.
+// renderer, the selectable list, the tile list, the image cell, and the
+// document class with all its frame scripts and handlers are complete.
 #include "app/appAbc.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +47,9 @@ const char* const kCompleteClasses[] = {
     "pz.controls.listClasses.ListData",
     "pz.controls.listClasses.TileListData",
     "pz.controls.listClasses.CellRenderer",
+    "pz.controls.SelectableList",
+    "pz.controls.TileList",
+    "pz.controls.listClasses.ImageCell",
 };
 
 bool isCompleteMember(const std::string& name) {

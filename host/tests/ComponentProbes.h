@@ -2,7 +2,8 @@
 // hear through the script harness: objects and their slots by the block's
 // generated ids, the class name of a value, a component's invalidation
 // flags, a display object's box, and listeners that keep every event they
-// hear (an Array's own AS3 push bound to it, read as a closure); and the
+// hear (an Array's own AS3 push bound to it, read as a closure) or whose
+// default they prevent; and the
 // rectangle sprites their fixture movies bind the block's classes to.
 //
 // Invariant: like the harness's own atoms, every value here is used only
@@ -17,8 +18,10 @@
 #include "app/appAbc.h"
 #include "host/tests/ScriptHarness.h"
 #include "tools/moviewriter/Movie.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ClassClosure.h"
+#include "vm/core/objects/FunctionObject.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/runtime/Toplevel.h"
@@ -69,6 +72,11 @@ inline Heard newHeard(ScriptAccess& s) {
   return {list, vtable->toplevel()->getPropertyByBinding(list, &name, vtable)};
 }
 
+// Appends to an Array, as its push does (the public name finds no push).
+inline void append(Atom array, Atom item) {
+  static_cast<velmora::ArrayObject*>(object(array))->push(&item, 1);
+}
+
 inline int32_t lengthOf(ScriptAccess& s, Atom list) { return velmora::atomToInt32(s.get(list, "length")); }
 
 // The target's events of the type heard in a new list, kept on the
@@ -83,19 +91,46 @@ inline Atom hear(ScriptAccess& s, Atom target, const char* type, const char* kep
 // The event heard at the index.
 inline Atom heardAt(Atom list, uint32_t index) { return object(list)->getUintProperty(index); }
 
-// A protected method of the owner class (qualified name) bound to the
-// object and called with the arguments.
-inline Atom callProtected(ScriptAccess& s, Atom o, const char* owner, const char* name,
-                          std::initializer_list<Atom> arguments = {}) {
+// A protected method of the owner class (qualified name) bound to the object.
+inline Atom protectedMethod(ScriptAccess& s, Atom o, const char* owner, const char* name) {
   auto* cls = static_cast<velmora::ClassClosure*>(velmora::atomPtr(s.classNamed(owner)));
   velmora::AvmCore* core = s.toplevel()->core();
   const velmora::Multiname method(cls->instanceVTable()->traits->protectedNamespace(),
                                   core->internLatin1(name));
   velmora::VTable* vtable = object(o)->vtable;
-  const Atom bound = vtable->toplevel()->getPropertyByBinding(o, &method, vtable);
+  return vtable->toplevel()->getPropertyByBinding(o, &method, vtable);
+}
+
+// The protected method called with the arguments.
+inline Atom callProtected(ScriptAccess& s, Atom o, const char* owner, const char* name,
+                          std::initializer_list<Atom> arguments = {}) {
+  const Atom bound = protectedMethod(s, o, owner, name);
   std::vector<Atom> argv{o};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return object(bound)->call(int32_t(arguments.size()), argv.data());
+}
+
+// A listener that calls preventDefault() on each event it hears: a
+// function object of the script core whose call is native, made with the
+// class and environment of an existing function. It reaches the script
+// through the access it was made with, so it is used inside that call only.
+class PreventingListener final : public velmora::FunctionObject {
+ public:
+  PreventingListener(velmora::VTable* cvtable, velmora::MethodEnv* env, ScriptAccess* s)
+      : FunctionObject(cvtable, env), m_access(s) {}
+  Atom call(int32_t argc, Atom* argv) override {
+    if (argc >= 1) m_access->call(argv[1], "preventDefault");
+    return velmora::kUndefinedAtom;
+  }
+
+ private:
+  ScriptAccess* m_access;
+};
+inline Atom newPreventingListener(ScriptAccess& s) {
+  velmora::FunctionObject* model = static_cast<velmora::FunctionObject*>(object(newHeard(s).push));
+  return velmora::ScriptObject::createSized<PreventingListener>(model->vtable, model->vtable,
+                                                                model->functionEnvironment(), &s)
+      ->asAtom();
 }
 
 // Whether the component's invalidation flags hold the kind.
