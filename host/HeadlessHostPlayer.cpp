@@ -247,25 +247,40 @@ void HeadlessHostPlayer::advanceTime(double milliseconds) {
   if (!m_parts->realtime) m_parts->virtualClock.advance(milliseconds);
 }
 
+// The input goes through the player's view as the drain hands it on. Each
+// injected move is delivered (forced): a driver's twips may move within
+// one pixel, or stand still on purpose.
 bool HeadlessHostPlayer::mouseInput(int32_t kind, int32_t x, int32_t y) {
-  return withInput([&](ZVPlayer& host, player::DisplayList* list) {
-    return host.mouseInput(list, kind, {x, y});
+  return withInput([&](ZVPlayer& host, player::DisplayList*) {
+    coreplayer::View* view = host.inputView();
+    if (!view) return false;
+    switch (kind) {
+      case 3:
+        return view->onMouseDown(x, y, -1);
+      case 4:
+        return view->onMouseUp(x, y, -1);
+      case 1:
+        return view->onMouseMove(x, y, true);
+      default:
+        return false;
+    }
   });
 }
 
 bool HeadlessHostPlayer::keyInput(const KeyRecord& key) {
-  player::SecurityContext* context = m_parts->assembly->movieContext();
-  return withInput(
-      [&](ZVPlayer& host, player::DisplayList* list) { return host.keyInput(list, key, context); });
+  return withInput([&](ZVPlayer& host, player::DisplayList*) { return host.deliverKey(key); });
 }
 
 bool HeadlessHostPlayer::touchInput(const player::TouchEventInfo& touch) {
-  return withInput([&](ZVPlayer& host, player::DisplayList* list) { return host.touchInput(list, touch); });
+  return withInput([&](ZVPlayer& host, player::DisplayList*) {
+    return host.inputView() && host.inputView()->onTouch(touch);
+  });
 }
 
 bool HeadlessHostPlayer::gestureInput(const player::GestureInfo& gesture) {
-  return withInput(
-      [&](ZVPlayer& host, player::DisplayList* list) { return host.gestureInput(list, gesture); });
+  return withInput([&](ZVPlayer& host, player::DisplayList*) {
+    return host.inputView() && host.inputView()->onGesture(gesture);
+  });
 }
 
 ZVPlayer* HeadlessHostPlayer::hostPlayer() const { return m_parts->assembly->player(); }

@@ -148,15 +148,19 @@ class HeadlessHostPlayer {
   // The window platform the application natives ask (none: the shell's).
   // Set before load; it outlives the player.
   void setWindowPlatform(coreplayer::WindowPlatform* windows);
-  // Pointer input at a stage point (twips) as the view hands it on: the
-  // classic side first, then the player's events; kinds 1 move, 3 press, 4
-  // release. True when the player dispatched some event.
+  // Pointer input at a stage point (twips) through the player's view, as
+  // its input drain delivers it: the clip events, the classic listeners,
+  // button tracking and focus, then the player's events; kinds 1 move
+  // (always delivered, even to the same point), 3 press, 4 release. True
+  // when something changed.
   bool mouseInput(int32_t kind, int32_t x, int32_t y);
-  // A key as the view hands it on: it becomes the player's last key record
-  // (under the movie's security context), then "keyDown" or "keyUp" goes to
-  // the object with the keyboard focus, or to the stage while none has
-  // it; an update that a listener asked for (updateAfterEvent) is rendered
-  // once, at once. True when the player dispatched an event.
+  // A key through the view: a press is its key down and key-press step
+  // (focus navigation among them), a release its key up. The key becomes
+  // the player's last key record (under the movie's security context),
+  // then "keyDown" or "keyUp" goes to the object with the keyboard focus,
+  // or to the stage while none has it; an update that a listener asked
+  // for (updateAfterEvent) is rendered once, at once. True when something
+  // changed.
   bool keyInput(const KeyRecord& key);
   bool touchInput(const player::TouchEventInfo& touch);
   bool gestureInput(const player::GestureInfo& gesture);

@@ -333,7 +333,9 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     gc::heapEnter([&] { p.host->movieSecurityContextSettled(settled, site.context); });
   // The drained input goes to the shown list under the movie's context;
   // the network timer runs from the load on.
-  p.host->setInputTarget(services.list(), services.display.queues().movieContext());
+  p.host->setDriverScriptEvents(p.options.scriptEvents != nullptr);
+  p.host->setInputTarget(services.list(), services.display.queues().movieContext(),
+                         services.view(services.list()));
   // A player destroyed after a memory abort is let go like one at the
   // teardown, so nothing keeps a pointer to it.
   p.host->setDestroyHook([this] { releasePlayer(); });

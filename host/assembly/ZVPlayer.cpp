@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "binding/desktop/ApplicationClasses.h"
 #include "host/shell/GLESContext.h"
@@ -25,6 +26,21 @@ struct ZVPlayer::InputEvent {
   std::optional<player::TouchEventInfo> touch;
   std::optional<player::GestureInfo> gesture;
 };
+
+namespace {
+
+// A queued key as the view's key record: the key code is its scan value,
+// the character its key value.
+PlumoKey plumoKeyOf(const KeyRecord& key) {
+  PlumoKey record;
+  record.keyValue = int32_t(key.charCode);
+  record.scanValue = int32_t(key.keyCode);
+  record.keyLocation = key.keyLocation;
+  record.isDown = key.down;
+  return record;
+}
+
+}  // namespace
 
 struct ZVPlayer::InputQueue {
   mutable std::mutex lock;
@@ -159,36 +175,122 @@ int32_t ZVPlayer::drainInputEvents() {
       m_input->events.pop_front();
     }
     ++taken;
-    if (!m_inputList) continue;
-    // Stage pixels to twips, as the view hands positions on.
-    const player::SPOINT at{int32_t(event.x) * 20, int32_t(event.y) * 20};
+    if (!m_inputView) continue;
+    // Whole pixels, as stage twips.
+    const int32_t x = int32_t(event.x) * 20, y = int32_t(event.y) * 20;
     switch (event.kind) {
       case kMouseDown:
-        mouseInput(m_inputList, 3, at);
+        m_inputView->onMouseDown(x, y, -1);
         break;
       case kMouseUp:
-        mouseInput(m_inputList, 4, at);
+        m_inputView->onMouseUp(x, y, -1);
         break;
       case kMouseMove:
-        mouseInput(m_inputList, 1, at);
+        m_inputView->onMouseMove(x, y, false);
         break;
       case kKey: {
-        KeyRecord key = event.key;
-        key.down = true;
-        keyInput(m_inputList, key, m_inputContext);
-        key.down = false;
-        keyInput(m_inputList, key, m_inputContext);
+        const PlumoKey key = plumoKeyOf(event.key);
+        m_inputView->keyDown(key, nullptr);
+        m_inputView->onTextInput(key, false, nullptr);
+        m_inputView->keyUp(key);
         break;
       }
       case kTouchPoint:
-        touchInput(m_inputList, *event.touch);
+        m_inputView->onTouch(*event.touch);
         break;
       case kGesture:
-        gestureInput(m_inputList, *event.gesture);
+        m_inputView->onGesture(*event.gesture);
         break;
     }
   }
   return taken;
+}
+
+bool ZVPlayer::deliverKey(const KeyRecord& key) {
+  if (!m_inputView) return false;
+  const PlumoKey record = plumoKeyOf(key);
+  if (!key.down) return m_inputView->keyUp(record);
+  const bool changed = m_inputView->keyDown(record, nullptr);
+  bool pressed = false;
+  m_inputView->onTextInput(record, true, &pressed);
+  return changed || pressed;
+}
+
+bool ZVPlayer::dispatchKeyboardEvent(bool down, int32_t keyCode, int32_t charCode, uint32_t keyLocation,
+                                     bool* prevented) {
+  velmora::PlayerAvmCore* core = m_scripts.existingCore();
+  if (!core || !m_inputList) return false;
+  player::SObject* focus = m_inputList->focusObject();
+  gc::RCObject* target = focus && focus->getScriptObject() ? focus->getScriptObject() : core->stage();
+  auto* dispatcher = dynamic_cast<velmora::EventDispatcherObject*>(target);
+  if (!dispatcher) return false;
+  bool dispatched = false;
+  const bool cancelled =
+      dispatcher->dispatchKeyboardEvent(core->internLatin1(down ? "keyDown" : "keyUp"), true, down,
+                                        uint32_t(charCode), uint32_t(keyCode), keyLocation, &dispatched);
+  if (prevented) *prevented = cancelled;
+  renderAfterEventIfRequested(m_inputList);
+  return dispatched;
+}
+
+void ZVPlayer::takeKeyRecord(const PlumoKey& key) {
+  PlumoKey record = key;
+  record.m_securityContext = m_inputContext;
+  recordKey(record);
+}
+
+void ZVPlayer::afterButtonTracking() {
+  debuggerCheckpoint(0);
+  requests().processPendingUrlRequests(false);
+}
+
+namespace {
+
+// The classic buttons of a subtree, in tree order.
+void collectButtons(player::SObject* object, std::vector<gc::GCWeakRef*>& out) {
+  for (; object; object = object->nextSibling()) {
+    if (object->kind() == player::kButtonCharacter) out.push_back(gc::GC::getWeakRef(object));
+    collectButtons(object->firstChild(), out);
+  }
+}
+
+}  // namespace
+
+bool ZVPlayer::runButtonKeyPress(int32_t keyValue) {
+  if (!m_inputList || !m_inputList->root()) return false;
+  // Queueing runs no script, but the buttons are held weakly all the same.
+  std::vector<gc::GCWeakRef*> buttons;
+  collectButtons(m_inputList->root(), buttons);
+  bool queued = false;
+  for (gc::GCWeakRef* button : buttons)
+    if (auto* object = static_cast<player::SObject*>(button->get()))
+      queued |= m_inputList->queueButtonKeyPress(object, keyValue);
+  return queued;
+}
+
+bool ZVPlayer::navigateFocus(const PlumoKey& key) {
+  if (!m_inputList) return false;
+  // Tab by its key code or as the special key 18; the arrows by their key
+  // codes or as the special keys.
+  const int32_t code = key.scanValue;
+  if (code == 9 || (key.isSpecial && key.keyValue == 18)) {
+    m_inputList->tabFocus(key.isShifted, nullptr);
+    return true;
+  }
+  struct Arrow {
+    int32_t keyCode, special, direction;
+  };
+  static constexpr Arrow kArrows[] = {{38, 14, player::DisplayList::kUp},
+                                      {40, 15, player::DisplayList::kDown},
+                                      {39, 2, player::DisplayList::kRight},
+                                      {37, 1, player::DisplayList::kLeft}};
+  for (const Arrow& arrow : kArrows) {
+    if (code == arrow.keyCode || (key.isSpecial && key.keyValue == arrow.special)) {
+      m_inputList->moveFocusInDirection(arrow.direction);
+      return true;
+    }
+  }
+  return false;
 }
 
 void ZVPlayer::handleFSCommand(const char* command) {

@@ -30,6 +30,7 @@
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/UrlLauncher.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/View.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/url/PlatformTransfer.h"
@@ -50,7 +51,10 @@ struct RootTimeline : player::ListedScriptThread {};
 // The platform player of the host. Its script core host, made with it, is
 // its own member: the player shuts down (the core torn down with it) before
 // the member goes.
-class ZVPlayer : public CorePlayer, public shell::PlatformPlayer, public net::NetworkChangeListener {
+class ZVPlayer : public CorePlayer,
+                 public shell::PlatformPlayer,
+                 public net::NetworkChangeListener,
+                 public coreplayer::ViewInput {
  public:
   // The rendering engines: the software one (2D) and OpenGL ES.
   static constexpr int32_t kSoftwareEngine = 1;
@@ -89,10 +93,16 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer, public net::Ne
 
   // The list and the security context the drained input goes to (set by
   // the assembly once the list exists).
-  void setInputTarget(player::DisplayList* list, player::SecurityContext* context) {
+  void setInputTarget(player::DisplayList* list, player::SecurityContext* context, coreplayer::View* view) {
     m_inputList = list;
     m_inputContext = context;
+    m_inputView = view;
+    if (view) view->setInput(this);
   }
+  coreplayer::View* inputView() const { return m_inputView; }
+  // A queued key as the view takes it: key down and the key-press step, or
+  // key up.
+  bool deliverKey(const KeyRecord& key);
   // Posting, from any thread: positions in stage pixels. Touch points are
   // queued only while the stage's input mode is touch points (1), gestures
   // only while it is gestures (2).
@@ -168,53 +178,59 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer, public net::Ne
   // The table's answer of the last command: handled (quit and exec are not).
   bool lastCommandHandled() const { return m_lastCommandHandled; }
 
-  // The view's side of pointer input. The classic side runs first: the
-  // clip events, then the classic buttons' tracking (the view's button
-  // trackers) and the mouse drag; then the player's events.
-  bool mouseInput(player::DisplayList* list, int32_t kind, player::SPOINT at) {
-    m_mouseDisplayList = list;
-    m_lastMousePos = at;
-    m_mouseState = 1;
-    if (kind == 3) m_mouseButtonDown = true;
-    if (kind == 4) m_mouseButtonDown = false;
-    constexpr uint32_t kMouseMove = 0x8, kMouseDown = 0x10, kMouseUp = 0x20;
-    broadcastClipEvent(kind == 1 ? kMouseMove : kind == 3 ? kMouseDown : kMouseUp, false);
-    trackClassicButtons(list, kind, at);
-    if (kind == 1) dragTo(at);
-    return dispatchMouseEvent(list, kind, at.x, at.y, kind == 1 ? 0 : -1, nullptr);
+  // The view's input side (coreplayer::ViewInput): the gates, the
+  // audiences and the mouse state, at stage points in twips.
+  bool quitPending() override { return quitRequested() || quitCommand; }
+  bool inputPaused() override { return paused(); }
+  int32_t movieVersion() override { return movies().movieVersion(rootPlayer()); }
+  bool runClipEvents(uint32_t events, int32_t) override {
+    broadcastClipEvent(events, false);
+    return false;
   }
-  // The view's side of a key: the last key record, then the key event to
-  // the focused object's script object, or the stage's while nothing has
-  // the focus; the update a listener asked for is drawn on the list the
-  // key went to.
-  bool keyInput(player::DisplayList* list, const KeyRecord& key, player::SecurityContext* context) {
-    PlumoKey record;
-    record.keyValue = int32_t(key.keyCode);
-    record.isDown = key.down;
-    record.keyLocation = key.keyLocation;
-    record.m_securityContext = context;
-    recordKey(record);
-    velmora::PlayerAvmCore* core = m_scripts.existingCore();
-    if (!core) return false;
-    player::SObject* focus = list->focusObject();
-    gc::RCObject* target = focus && focus->getScriptObject() ? focus->getScriptObject() : core->stage();
-    auto* dispatcher = dynamic_cast<velmora::EventDispatcherObject*>(target);
-    if (!dispatcher) return false;
-    bool dispatched = false;
-    dispatcher->dispatchKeyboardEvent(core->internLatin1(key.down ? "keyDown" : "keyUp"), true, false,
-                                      key.charCode, key.keyCode, key.keyLocation, &dispatched);
-    renderAfterEventIfRequested(list);
-    return dispatched;
+  bool dispatchMouse(int32_t kind, player::SPOINT point, int32_t clickCount) override {
+    return dispatchMouseEvent(m_inputList, kind, point.x, point.y, clickCount, nullptr);
   }
-  // A touch point's move drags what it drags, then the touch events go out.
-  bool touchInput(player::DisplayList* list, const player::TouchEventInfo& touch) {
-    if (!(touch.phase & (player::kTouchBegin | player::kTouchEnd)))
-      touchDragTo(touch.touchPointId, player::touchStagePoint(touch));
-    return dispatchTouchEvent(list, touch, nullptr);
+  bool dispatchTouch(const player::TouchEventInfo& touch) override {
+    return dispatchTouchEvent(m_inputList, touch, nullptr);
   }
-  bool gestureInput(player::DisplayList* list, const player::GestureInfo& gesture) {
-    return dispatchGestureEvent(list, gesture, nullptr);
+  bool dispatchGesture(const player::GestureInfo& gesture) override {
+    return dispatchGestureEvent(m_inputList, gesture, nullptr);
   }
+  // The key event goes to the focused object's script object, or the
+  // stage's while nothing has the focus; the update a listener asked for
+  // is drawn on the list the key went to.
+  bool dispatchKeyboardEvent(bool down, int32_t keyCode, int32_t charCode, uint32_t keyLocation,
+                             bool* prevented) override;
+  bool runButtonKeyPress(int32_t keyValue) override;
+  bool navigateFocus(const PlumoKey& key) override;
+  void setMouseButtonDown(bool down) override { m_mouseButtonDown = down; }
+  bool mouseButtonDown() override { return m_mouseButtonDown; }
+  void setMouseIsDown(bool down) override { m_mouseIsDown = down; }
+  bool mouseIsDown() override { return m_mouseIsDown; }
+  // With script events of the driver's own, every touch and gesture is
+  // listened for.
+  void setDriverScriptEvents(bool present) { m_driverScriptEvents = present; }
+  bool listensForTouch(const player::DisplayList& list) override {
+    return m_driverScriptEvents || ViewInput::listensForTouch(list);
+  }
+  bool listensForGestures(const player::DisplayList& list) override {
+    return m_driverScriptEvents || ViewInput::listensForGestures(list);
+  }
+  void setLastMousePosition(player::SPOINT point) override {
+    m_lastMousePos = point;
+    m_mouseDisplayList = m_inputList;
+  }
+  int32_t buttonState() override { return m_mouseState; }
+  void setButtonState(int32_t state) override { m_mouseState = state; }
+  void setUserAction(bool on) override { m_userAction = on; }
+  bool userAction() const { return m_userAction; }
+  bool hasDragTarget() override { return pointer().dragTarget() != nullptr; }
+  void updateDrag(player::SPOINT point) override { dragTo(point); }
+  void updateTouchDrag(int32_t touchId, player::SPOINT stagePoint) override {
+    touchDragTo(touchId, stagePoint);
+  }
+  void takeKeyRecord(const PlumoKey& key) override;
+  void afterButtonTracking() override;
   bool pointerButtonDown() const { return m_mouseButtonDown; }
 
   void startRoot(RootTimeline* timeline) {
@@ -246,10 +262,6 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer, public net::Ne
   bool quitCommand = false;
 
  private:
-  // The call point of the classic buttons' states under the pointer, which
-  // the display list's button trackers keep.
-  void trackClassicButtons(player::DisplayList*, int32_t, player::SPOINT) {}
-
   std::mutex m_mutex;
   std::condition_variable m_changed;
   uint64_t m_asked = 0;
@@ -264,6 +276,10 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer, public net::Ne
   std::unique_ptr<InputQueue> m_input;
   player::DisplayList* m_inputList = nullptr;
   player::SecurityContext* m_inputContext = nullptr;
+  coreplayer::View* m_inputView = nullptr;
+  bool m_mouseIsDown = false;
+  bool m_userAction = false;
+  bool m_driverScriptEvents = false;
   std::unique_ptr<shell::ZVPlayerTimerGlue> m_glue;
   std::unique_ptr<net::PlatformNetworkDetector> m_networkDetector;
   std::function<void()> m_destroyHook;

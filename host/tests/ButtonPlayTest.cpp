@@ -207,6 +207,57 @@ TEST(ButtonPlay, TransitionsShowTheirStatesQueueTheirActionsAndStartTheirSounds)
   }
 }
 
+// A tap through the view: the move over the button, the press shows the
+// down records and the release the over records, each transition queuing
+// its condition actions in order.
+TEST(ButtonPlay, ATapThroughTheViewShowsTheDownThenTheOverState) {
+  Neighbours neighbours;
+  HeadlessPlayer played(false, nullptr, &neighbours);
+  ButtonParts parts;
+  loadAndPlay(played, buttonMovie(&parts));
+  const auto shown = [&] {
+    std::vector<uint16_t> ids;
+    played.inspectStage([&](DisplayList& list) { ids = shownIds(childAt(host::rootMovieNode(list), 1)); });
+    return ids;
+  };
+  played.mouseInput(1, kOver * 20, kOver * 20);
+  EXPECT_EQ(shown(), std::vector<uint16_t>{parts.over});
+  played.mouseInput(3, kOver * 20, kOver * 20);
+  EXPECT_EQ(shown(), std::vector<uint16_t>{parts.down});
+  played.mouseInput(4, kOver * 20, kOver * 20);
+  EXPECT_EQ(shown(), std::vector<uint16_t>{parts.over});
+  played.inspectStage([&](DisplayList& list) {
+    EXPECT_EQ(queuedMarkers(list), (std::vector<int32_t>{0, 2, 3}));
+  });
+}
+
+// The key-press step queues a condition record's actions when its key
+// code (the condition word's top seven bits) is the key's value: Enter
+// (13) queues the block of code 13, Tab nothing.
+TEST(ButtonPlay, AKeyPressConditionQueuesItsBlockOnItsKeyOnly) {
+  mw::Movie m(10, {0, 2000, 0, 2000}, 12.0);
+  ButtonParts parts;
+  const std::vector<mw::ButtonRecord> records = buttonRecords(m, &parts);
+  const std::vector<mw::ButtonCondAction> conditions = {{uint16_t(13u << 9), {0x40 + 13, 0x00}},
+                                                        {uint16_t(1u << 9), {0x40 + 1, 0x00}}};
+  m.add(mw::defineButton2(kButtonId, records, false, conditions));
+  m.frame().place(1, kButtonId).at(200, 200);
+  m.showFrame();
+  HeadlessPlayer played;
+  loadAndPlay(played, m.fws());
+  const struct {
+    const char* name;
+    uint32_t keyCode, charCode;
+    std::vector<int32_t> queued;
+  } rows[] = {{"tab", 9, 9, {}}, {"enter", 13, 13, {13}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    played.keyInput({true, row.keyCode, row.charCode, 0});
+    played.keyInput({false, row.keyCode, row.charCode, 0});
+    played.inspectStage([&](DisplayList& list) { EXPECT_EQ(queuedMarkers(list), row.queued); });
+  }
+}
+
 // Display states 2 and 4 show the same over record (the node stays), a
 // state switch to the stored state does nothing unless forced, and 5 and
 // above show nothing.

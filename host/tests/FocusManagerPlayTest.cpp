@@ -364,7 +364,8 @@ TEST_F(FocusManagerPlay, AForcedCollectionBeforeTheNextTabLeavesTheSetConsistent
 }
 
 // A Tab key from the view reaches the manager's capture listener on the
-// form: the last action becomes "KEY" and the candidate list is rebuilt.
+// form: the last action becomes "KEY" and the candidate list is rebuilt;
+// then the player's own Tab step moves the focus through the manager.
 TEST_F(FocusManagerPlay, ATabKeyDownIsSeenByTheManagersCaptureListener) {
   Atom fm = kNullObjectAtom;
   play([&](Scene& c) {
@@ -380,6 +381,7 @@ TEST_F(FocusManagerPlay, ATabKeyDownIsSeenByTheManagersCaptureListener) {
   play([&](Scene& c) {
     EXPECT_EQ(c.s.text(slot(app::slot::FocusManager_lastAction)), "KEY");
     EXPECT_EQ(slot(app::slot::FocusManager_calculateCandidates), kFalseAtom);
+    EXPECT_EQ(c.focused(), "b");
   });
 }
 

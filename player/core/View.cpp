@@ -1,4 +1,7 @@
-// The view's display context and screen update. See View.h.
+// The view's display context and screen update, and its input routing:
+// each event reaches the player's audiences in a fixed order (clip events,
+// the classic listeners, the text fields, focus and button tracking, then
+// the display list's dispatch). See View.h.
 #include "player/core/View.h"
 
 #include <algorithm>
@@ -6,7 +9,9 @@
 #include <iterator>
 #include <utility>
 
+#include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
 
 namespace coreplayer {
 
@@ -28,7 +33,59 @@ player::SRECT clipToCanvas(const player::SRECT& r, render::Canvas& canvas) {
 constexpr const char* kOrientationNames[] = {"default", "upsideDown", "rotatedLeft", "rotatedRight",
                                              "unknown"};
 
+// The clip-event bits of the input events.
+constexpr uint32_t kClipMouseMove = 0x8, kClipMouseDown = 0x10, kClipMouseUp = 0x20, kClipKeyDown = 0x40,
+                   kClipKeyUp = 0x80, kClipKeyPress = 0x20000;
+
+// The player's user-action flag for the length of a handler.
+class UserActionScope {
+ public:
+  UserActionScope(ViewInput& input, bool on) : m_input(input) { m_input.setUserAction(on); }
+  ~UserActionScope() { m_input.setUserAction(false); }
+  UserActionScope(const UserActionScope&) = delete;
+  UserActionScope& operator=(const UserActionScope&) = delete;
+
+ private:
+  ViewInput& m_input;
+};
+
+// The character code of a keyboard event: the key value, except for the
+// special keys, which carry the player's own key numbers.
+int32_t characterCode(const PlumoKey& key) {
+  if (!key.isSpecial) return key.keyValue;
+  switch (key.keyValue) {
+    case 6:
+      return 127;  // delete
+    case 8:
+      return 8;  // backspace
+    case 13:
+      return 13;  // Enter
+    case 18:
+      return 9;  // tab
+    case 19:
+      return 27;  // escape
+    case 32:
+      return 32;  // space
+    default:
+      return 0;
+  }
+}
+
+// The whole pixel of a stage point: the view shows the stage at one pixel
+// a stage pixel.
+player::SPOINT pixelOf(player::SPOINT point) { return {point.x / 20, point.y / 20}; }
+
+int32_t keyCodeOf(ViewInput& input, const PlumoKey& key) {
+  return key.scanValue != -1 ? key.scanValue : input.translateKeyCode(key);
+}
+
 }  // namespace
+
+int32_t ViewInput::translateKeyCode(const PlumoKey& key) { return key.keyValue; }
+bool ViewInput::listensForTouch(const player::DisplayList& list) { return list.touchListenerCount() > 0; }
+bool ViewInput::listensForGestures(const player::DisplayList& list) {
+  return list.gestureListenerCount() > 0;
+}
 
 const char* orientationName(player::StageOrientation orientation) {
   return kOrientationNames[std::min<size_t>(size_t(orientation), std::size(kOrientationNames) - 1)];
@@ -218,6 +275,234 @@ void View::setOrientation(player::StageOrientation orientation) {
 
 player::StageOrientation View::deviceOrientation() {
   return orientationOfName(m_client->getDeviceOrientation());
+}
+
+}  // namespace coreplayer
+
+namespace coreplayer {
+
+bool View::onMouseDown(int32_t x, int32_t y, int32_t flags) {
+  bool changed = false;
+  if (!m_input->quitPending() && !m_input->inputPaused() && !m_input->inputBlocked())
+    changed = pressAt({x, y}, flags);
+  m_input->setMouseIsDown(true);
+  return changed;
+}
+
+bool View::pressAt(player::SPOINT point, int32_t flags) {
+  m_pendingMouseDown = true;
+  m_input->setMouseButtonDown(true);
+  if (!m_input->mouseInputOpen()) return false;
+  bool changed = m_input->runClipEvents(kClipMouseDown, 0);
+  changed |= m_input->broadcastToListeners("Mouse", "onMouseDown");
+  m_input->notifyTextFieldsOfMouse(point);
+  changed |= focusFromMouse(point, true, flags, true);
+  changed |= m_input->dispatchMouse(3, point, flags);
+  // A press outside any button would start a pan drag over the list's pan
+  // rectangle; the lists here keep none, so no press starts one.
+  return changed;
+}
+
+bool View::onMouseUp(int32_t x, int32_t y, int32_t flags) {
+  m_client->releaseMouse();
+  if (m_input->inputPaused()) return false;
+  const UserActionScope userAction(*m_input, true);
+  const bool pressed = std::exchange(m_pendingMouseDown, false);
+  if (pressed) m_input->setMouseButtonDown(false);
+  if (!pressed || !m_input->mouseInputOpen()) return false;
+  const bool changed = releaseAt({x, y}, flags);
+  m_input->setMouseIsDown(false);
+  return changed;
+}
+
+bool View::releaseAt(player::SPOINT point, int32_t flags) {
+  bool changed = m_input->runClipEvents(kClipMouseUp, 0);
+  changed |= m_input->broadcastToListeners("Mouse", "onMouseUp");
+  m_input->notifyTextFieldsOfMouse(point);
+  if (m_input->hasDragTarget()) m_input->updateDrag(point);
+  changed |= focusFromMouse(point, false, flags, true);
+  changed |= m_input->dispatchMouse(4, point, flags);
+  return changed;
+}
+
+bool View::onMouseMove(int32_t x, int32_t y, bool force) {
+  const player::SPOINT point{x, y};
+  m_input->mousePositionHook(point);
+  if (inputDropped()) return false;
+  // The last move is the view's: a press or release at the point since
+  // does not make the next move a repeat.
+  if (!force && m_lastMove.x == point.x && m_lastMove.y == point.y) return false;
+  if (!m_input->mouseInputOpen()) return false;
+  m_lastMove = point;
+  return moveTo(point);
+}
+
+bool View::moveTo(player::SPOINT point) {
+  m_input->setLastMousePosition(point);
+  player::SRECT bounds{};
+  getContentBounds(&bounds);
+  const bool inside = player::rectContainsPoint(bounds, pixelOf(point));
+  bool changed = false;
+  if ((m_input->movieVersion() > 5 && m_input->buttonState() > 0) || inside)
+    changed |= m_input->runClipEvents(kClipMouseMove, 0);
+  changed |= m_input->broadcastToListeners("Mouse", "onMouseMove");
+  m_input->notifyTextFieldsOfMouse(point);
+  if (inside && m_input->hasDragTarget()) {
+    m_input->updateDrag(point);
+    changed = true;
+  }
+  changed |= focusFromMouse(point, m_input->mouseButtonDown(), 0, true);
+  changed |= m_input->dispatchMouse(1, point, 0);
+  return changed;
+}
+
+bool View::focusFromMouse(player::SPOINT point, bool down, int32_t, bool refresh) {
+  if (m_input->inputPaused()) return false;
+  const player::SPOINT pixel = pixelOf(point);
+  player::SObject* target = m_list->hitTest(pixel.x, pixel.y, 0);
+  player::SObject* tracked = target;
+  const int32_t version = m_input->movieVersion();
+  if (target && target->kind() == player::kEditTextCharacter) {
+    // The field takes the focus on a first press; it never enters the
+    // button tracking, whose pressed button the press releases.
+    if (!down) {
+      m_client->releaseMouse();
+    } else {
+      m_client->captureMouse(true);
+      if (m_list->focusObject() != target && !m_input->mouseIsDown()) m_list->setFocus(target, 1, true);
+    }
+    m_linkState = 2;
+    tracked = nullptr;
+  } else {
+    m_linkState = 0;
+    // Before version 9 a press elsewhere takes the focus from a text field.
+    if (version < 9 && down && m_list->textFocus()) m_list->setFocus(nullptr, 1, true);
+  }
+  const bool changed = trackButtons(tracked, down, refresh);
+  player::SRECT visible{};
+  m_client->getVisibleBounds(&visible);
+  if (version <= 5 && !player::rectContainsPoint(visible, pixel)) {
+    m_input->setButtonState(-1);
+    return changed;
+  }
+  // State 1 is a mouse known over the stage, down or not: the frame loop's
+  // re-check of a still mouse runs on it.
+  m_input->setButtonState(1);
+  m_input->setLastMousePosition(point);
+  return changed;
+}
+
+bool View::trackButtons(player::SObject* target, bool down, bool refresh) {
+  if (!m_list->trackButton(target, down, 1)) return false;
+  if (!(m_input->movieVersion() >= 9 && (!down || m_input->mouseIsDown())))
+    m_list->invalidatePendingRect(nullptr);
+  m_input->afterButtonTracking();
+  // The new state shows with the next frame: a redraw here would present
+  // a frame of its own between the player's ticks.
+  static_cast<void>(refresh);
+  if (m_client->hasCursor()) updateCursor();
+  if (down && m_list->tracker(m_input->movieVersion() >= 9).tracked()) m_client->captureMouse(true);
+  else m_client->releaseMouse();
+  return true;
+}
+
+bool View::onTouch(const player::TouchEventInfo& touch) {
+  if (!m_input->listensForTouch(*m_list)) return false;
+  const bool began = touch.phase & player::kTouchBegin, ended = touch.phase & player::kTouchEnd;
+  if (!began && !ended) {
+    const player::SPOINT stage = player::touchStagePoint(touch);
+    const player::SPOINT pixel = pixelOf(stage);
+    m_input->mousePositionHook(stage);
+    if (inputDropped() || !m_input->mouseInputOpen()) return false;
+    player::SRECT bounds{};
+    getContentBounds(&bounds);
+    if (player::rectContainsPoint(bounds, pixel)) m_input->updateTouchDrag(touch.touchPointId, stage);
+    return m_input->dispatchTouch(touch);
+  }
+  if (m_input->quitPending() || m_input->inputPaused() || !m_input->mouseInputOpen()) return false;
+  if (ended && m_input->hasDragTarget())
+    m_input->updateTouchDrag(touch.touchPointId, player::touchStagePoint(touch));
+  const bool changed = m_input->dispatchTouch(touch);
+  m_client->releaseMouse();
+  return changed;
+}
+
+bool View::onGesture(const player::GestureInfo& gesture) {
+  if (!m_input->listensForGestures(*m_list) || m_input->quitPending() || m_input->inputPaused() ||
+      !m_input->mouseInputOpen())
+    return false;
+  const bool changed = m_input->dispatchGesture(gesture);
+  m_client->releaseMouse();
+  return changed;
+}
+
+bool View::keyDown(const PlumoKey& key, bool* prevented) {
+  if (prevented) *prevented = true;
+  m_keyPrevented = false;
+  const UserActionScope userAction(*m_input, key.keyValue == 13);
+  ++m_keyDownCount;
+  if (inputDropped()) return false;
+  PlumoKey record = key;
+  record.isDown = true;
+  m_input->takeKeyRecord(record);
+  m_lastKeyLocation = key.keyLocation;
+  bool changed = m_input->dispatchKeyboardEvent(true, keyCodeOf(*m_input, key), characterCode(key),
+                                                key.keyLocation, &m_keyPrevented);
+  changed |= m_input->runClipEvents(kClipKeyDown, key.keyValue);
+  changed |= m_input->broadcastToListeners("Key", "onKeyDown");
+  if (prevented) *prevented = m_keyPrevented;
+  return changed;
+}
+
+bool View::keyUp(const PlumoKey& key) {
+  // From version 8 a key up without a recorded key down is ignored.
+  if (m_input->movieVersion() > 7 && m_keyDownCount <= 0) return false;
+  if (m_keyDownCount > 0) --m_keyDownCount;
+  if (inputDropped()) return false;
+  PlumoKey record = key;
+  record.isDown = false;
+  record.keyLocation = m_lastKeyLocation;
+  m_input->takeKeyRecord(record);
+  bool changed = m_input->dispatchKeyboardEvent(false, keyCodeOf(*m_input, key), characterCode(key),
+                                                m_lastKeyLocation, nullptr);
+  changed |= m_input->runClipEvents(kClipKeyUp, key.keyValue);
+  changed |= m_input->broadcastToListeners("Key", "onKeyUp");
+  return changed;
+}
+
+void View::onTextInput(const PlumoKey& key, bool fromKeyDown, bool* result) {
+  if (result) *result = false;
+  if (std::exchange(m_keyPrevented, false) && !fromKeyDown) return;
+  const auto answer = [&] {
+    if (result) *result = true;
+  };
+  // Escape leaves full screen.
+  if (key.isSpecial && key.keyValue == 19 && m_client->isFullScreen()) {
+    m_client->setFullScreen(false, false);
+    return answer();
+  }
+  if (m_input->inputPaused() || m_input->inputBlocked()) return;
+  if (m_input->runButtonKeyPress(key.keyValue)) {
+    m_input->afterButtonTracking();
+    return answer();
+  }
+  if (m_input->navigateFocus(key) || m_client->keyHandledByClient()) return answer();
+}
+
+int32_t View::updateCursor() {
+  player::SObject* object = m_list->tracker(m_input->movieVersion() >= 9).tracked();
+  int32_t kind = 1;
+  if (object && (object->kind() == player::kButtonCharacter || object->actsAsButton())) {
+    if (object != m_handCursorObject) {
+      m_handCursorObject = object;
+      m_handCursor = object->readScriptProperty("useHandCursor", true);
+    }
+    kind = m_handCursor ? 2 : 1;
+  }
+  if (m_linkState == 1) kind = 2;
+  if (m_linkState == 2) kind = m_client->isFullScreen() && !m_client->isDisplayStateInteractive() ? 1 : 4;
+  m_cursor = kind;
+  return kind;
 }
 
 }  // namespace coreplayer

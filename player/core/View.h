@@ -7,8 +7,10 @@
 // focused text's notices. A screen update draws at most four dirty
 // rectangles (the list merges beyond that), each clipped to the canvas,
 // and presents once. The view also answers the stage's questions
-// (StageView.h) through its client. Mouse, touch and key routing through
-// the view is issue 208's.
+// (StageView.h) through its client. It routes the platform's input to the
+// player's audiences in a fixed order (ViewInput): clip events, the classic
+// Mouse and Key listeners, the text fields, focus and button tracking, then
+// the display list's event dispatch.
 //
 // Invariant: main thread only, inside the caller's core entry; the view
 // holds exactly one client, deletes the one it replaces, and deletes its
@@ -23,9 +25,14 @@
 #include "render/geometry/Geometry.h"
 #include "render/raster/Canvas.h"
 
+struct PlumoKey;
+
 namespace player {
 class DisplayList;
-}
+class SObject;
+struct GestureInfo;
+struct TouchEventInfo;
+}  // namespace player
 
 namespace coreplayer {
 
@@ -162,6 +169,84 @@ class ViewClientEmpty final : public ViewClient {
   render::Canvas* createCanvas(int32_t, int32_t, int32_t, uint32_t) override { return nullptr; }
 };
 
+// What the view's input routing asks of its player: the gates, the
+// audiences of an event and the mouse state a press or release leaves.
+// Points are stage twips (the platform's whole pixels times 20, or a
+// driver's own twips). The base is a player with the mouse gate
+// open and no audience at all.
+class ViewInput {
+ public:
+  virtual ~ViewInput() = default;
+
+  // ---- gates ----
+  virtual bool quitPending() { return false; }
+  virtual bool inputPaused() { return false; }
+  // While set, mouse and key input is ignored.
+  virtual bool inputBlocked() { return false; }
+  // The mouse-input flag is set and no modal state suspends it.
+  virtual bool mouseInputOpen() { return true; }
+  virtual int32_t movieVersion() { return 10; }
+
+  // ---- the audiences, in the order the view calls them ----
+  // The clip-event actions of every timeline (keyValue for key press).
+  virtual bool runClipEvents(uint32_t /*events*/, int32_t /*keyValue*/) { return false; }
+  // A handler called on the listeners of a classic object ("Mouse", "Key").
+  virtual bool broadcastToListeners(const char* /*object*/, const char* /*handler*/) { return false; }
+  // The text fields that follow the mouse see the point.
+  virtual void notifyTextFieldsOfMouse(player::SPOINT /*point*/) {}
+  // The display list's dispatch: kind 1 move, 3 press, 4 release.
+  virtual bool dispatchMouse(int32_t /*kind*/, player::SPOINT /*point*/, int32_t /*clickCount*/) {
+    return false;
+  }
+  // Touch and gesture records reach the list only while it has listeners
+  // for them.
+  virtual bool listensForTouch(const player::DisplayList& list);
+  virtual bool listensForGestures(const player::DisplayList& list);
+  virtual bool dispatchTouch(const player::TouchEventInfo&) { return false; }
+  virtual bool dispatchGesture(const player::GestureInfo&) { return false; }
+  // A KeyboardEvent "keyDown" (cancelable) or "keyUp" to the focus object,
+  // else the stage's root; *prevented tells whether a listener prevented
+  // its default. Whether it went out.
+  virtual bool dispatchKeyboardEvent(bool /*down*/, int32_t /*keyCode*/, int32_t /*charCode*/,
+                                     uint32_t /*keyLocation*/, bool* /*prevented*/) {
+    return false;
+  }
+  // The key-press step over the window's buttons: a sprite acting as a
+  // button runs its key-press clip event, a classic button queues the
+  // condition actions of the key value. Whether anything ran.
+  virtual bool runButtonKeyPress(int32_t /*keyValue*/) { return false; }
+  // The keyboard focus navigation of a key (Tab, the arrows); whether it
+  // consumed the key.
+  virtual bool navigateFocus(const PlumoKey&) { return false; }
+
+  // ---- player state ----
+  // The player's mouse-position hook, told of every move first.
+  virtual void mousePositionHook(player::SPOINT /*point*/) {}
+  virtual void setMouseButtonDown(bool /*down*/) {}
+  virtual bool mouseButtonDown() { return false; }
+  // The platform's mouse-is-down byte, shared by the player's windows.
+  virtual void setMouseIsDown(bool /*down*/) {}
+  virtual bool mouseIsDown() { return false; }
+  // The last mouse position, with this list as the mouse's.
+  virtual void setLastMousePosition(player::SPOINT /*point*/) {}
+  // The button state: -1 outside the stage, 1 at a point on it.
+  virtual int32_t buttonState() { return -1; }
+  virtual void setButtonState(int32_t /*state*/) {}
+  // The key code of a key record without a scan value.
+  virtual int32_t translateKeyCode(const PlumoKey& key);
+  // Set only while a release or a key down of Enter is handled.
+  virtual void setUserAction(bool /*on*/) {}
+  virtual bool hasDragTarget() { return false; }
+  virtual void updateDrag(player::SPOINT /*point*/) {}
+  virtual void updateTouchDrag(int32_t /*touchId*/, player::SPOINT /*stagePoint*/) {}
+  // The key becomes the player's key record (under the focused field's
+  // context when it has one).
+  virtual void takeKeyRecord(const PlumoKey&) {}
+  // The follow-up of a button-tracking change: the debugger checkpoint and
+  // the pending URL requests.
+  virtual void afterButtonTracking() {}
+};
+
 class View final : public player::StageView {
  public:
   // Starts with an empty client and no display context; the player and
@@ -217,7 +302,36 @@ class View final : public player::StageView {
   player::StageOrientation deviceOrientation() override;
   bool autoOrients() override { return m_client->autoOrients(); }
 
+  // ---- input (the platform player's drain calls these) ----
+  // The input side of the player (not owned; none: the base ViewInput).
+  void setInput(ViewInput* input) { m_input = input ? input : &m_noInput; }
+  // Points in stage twips: the drain hands whole pixels on times 20. Flags
+  // go with the press dispatch. Whether anything changed.
+  bool onMouseDown(int32_t x, int32_t y, int32_t flags);
+  bool onMouseUp(int32_t x, int32_t y, int32_t flags);
+  bool onMouseMove(int32_t x, int32_t y, bool force);
+  bool onTouch(const player::TouchEventInfo& touch);
+  bool onGesture(const player::GestureInfo& gesture);
+  // prevented (may be none) tells whether a listener prevented the key.
+  bool keyDown(const PlumoKey& key, bool* prevented);
+  bool keyUp(const PlumoKey& key);
+  // The key-press step between key down and key up.
+  void onTextInput(const PlumoKey& key, bool fromKeyDown, bool* result);
+  // Button tracking and focus for a press or release.
+  bool focusFromMouse(player::SPOINT point, bool down, int32_t extra, bool refresh);
+  // The cursor kind: 0 none, 1 arrow, 2 hand, 3 pan, 4 text I-beam.
+  int32_t updateCursor();
+  int32_t cursor() const { return m_cursor; }
+  int32_t keyDownCount() const { return m_keyDownCount; }
+  // The link state of the last press or release: 0 none, 1 a link, 2 text.
+  int32_t linkState() const { return m_linkState; }
+
  private:
+  bool pressAt(player::SPOINT point, int32_t flags);
+  bool releaseAt(player::SPOINT point, int32_t flags);
+  bool moveTo(player::SPOINT point);
+  bool trackButtons(player::SObject* target, bool down, bool refresh);
+  bool inputDropped() { return m_input->inputPaused() || m_input->inputBlocked() || m_input->quitPending(); }
   player::CanvasSize canvasSizeFor(const player::SRECT& rect);
   void attachDisplayContext();
 
@@ -226,6 +340,21 @@ class View final : public player::StageView {
   std::unique_ptr<ViewClient> m_client;
   std::unique_ptr<player::DisplayContext> m_displayContext;
   bool m_allowAcceleratedModes = true;
+
+  ViewInput m_noInput;
+  ViewInput* m_input = &m_noInput;
+  // Set by a press, cleared by the release that matches it.
+  bool m_pendingMouseDown = false;
+  // The point of the last move handled: a move to it again is dropped.
+  player::SPOINT m_lastMove{player::kEmptyCoord, player::kEmptyCoord};
+  bool m_keyPrevented = false;
+  int32_t m_keyDownCount = 0;
+  uint32_t m_lastKeyLocation = 0;
+  int32_t m_cursor = 1;
+  int32_t m_linkState = 0;
+  // The object under the mouse last asked for "useHandCursor", and its answer.
+  const void* m_handCursorObject = nullptr;
+  bool m_handCursor = true;
 };
 
 // The stage's orientation names and their values.

@@ -71,4 +71,31 @@ class ButtonRecordReader {
   render::SurfaceFilterList m_filters;
 };
 
+// Calls fn(conditions, actionOffset) for each condition-action record of a
+// DefineButton2, in order. Offsets count from the offset word itself; one
+// inside that word is damage, and every record must lie within the data.
+template <class Fn>
+void forEachButtonCondition(const CharacterDefinition& button, Fn&& fn) {
+  if (button.tagCode != kDefineButton2Tag || !button.data) return;
+  const int32_t length = button.dataLength > 0 ? button.dataLength : 0;
+  SParser reader;
+  reader.attach({button.data, size_t(length)}, 0, length);
+  int32_t at = reader.getWord();
+  while (at >= 2 && at + 4 <= length) {
+    reader.setPosition(at);
+    const uint16_t next = reader.getWord();
+    const uint16_t conditions = reader.getWord();
+    fn(conditions, at + 4);
+    if (next == 0) break;
+    at += next;
+  }
+}
+
+// The key-press code of a condition word: the upper seven bits of its
+// second byte (bits 0 to 8 are the transitions). Codes 0 and 1 match no key.
+inline int32_t buttonKeyPressCode(uint16_t conditions) {
+  const int32_t code = conditions >> 9;
+  return code > 1 ? code : -1;
+}
+
 }  // namespace player

@@ -287,31 +287,30 @@ void DisplayList::runButtonTransition(SObject* object, int32_t transition) {
   if (alive->get()) startButtonSound(object, transition);
 }
 
+namespace {
+
+// Queues the action block at an offset of the button's data on the main
+// list, for the button's parent timeline.
+void queueButtonBlock(ActionList* main, const CharacterDefinition& character, ScriptThread* target,
+                      int32_t from) {
+  if (!main) return;
+  const int32_t length = character.data ? std::max(0, character.dataLength) : 0;
+  main->queueAction(character.data + from, character.fileOffset + from, target, kActionBlock, nullptr,
+                    nullptr, length - from);
+}
+
+}  // namespace
+
 void DisplayList::queueButtonActions(SObject* button, int32_t transition) {
   const CharacterDefinition* character = button->character();
   ActionList* main = m_player->queueRole().mainActionList();
   ScriptThread* target = button->parent() ? button->parent()->timeline() : nullptr;
   const int32_t length = character->data ? std::max(0, character->dataLength) : 0;
-  const auto queue = [&](int32_t from) {
-    if (main) {
-      main->queueAction(character->data + from, character->fileOffset + from, target, kActionBlock, nullptr,
-                        nullptr, length - from);
-    }
-  };
+  const auto queue = [&](int32_t from) { queueButtonBlock(main, *character, target, from); };
   if (character->tagCode == kDefineButton2Tag) {
-    SParser reader;
-    reader.attach({character->data, size_t(length)}, 0, length);
-    // Offsets count from the offset word itself; one inside that word is
-    // damage, and every record must lie within the button's data.
-    int32_t at = reader.getWord();
-    while (at >= 2 && at + 4 <= length) {
-      reader.setPosition(at);
-      const uint16_t next = reader.getWord();
-      const uint16_t conditions = reader.getWord();
-      if (conditions & (1u << transition)) queue(at + 4);
-      if (next == 0) break;
-      at += next;
-    }
+    forEachButtonCondition(*character, [&](uint16_t conditions, int32_t from) {
+      if (conditions & (1u << transition)) queue(from);
+    });
   } else if (character->tagCode == kDefineButtonTag && transition == 3) {
     ButtonRecordReader records(*character, button->movieVersion() >= 8);
     while (records.next()) {
@@ -324,6 +323,20 @@ void DisplayList::queueButtonActions(SObject* button, int32_t transition) {
   const uint32_t event = kTransitions[transition].event;
   if (main && own && own != target && (m_player->hitRole().timelineClipEvents(own) & event))
     main->queueAction(nullptr, 0, own, clipEventIndex(event), nullptr, nullptr, kUnboundedLength);
+}
+
+bool DisplayList::queueButtonKeyPress(SObject* button, int32_t keyValue) {
+  const CharacterDefinition* character = button->character();
+  ActionList* main = m_player->queueRole().mainActionList();
+  if (!main || !character) return false;
+  ScriptThread* target = button->parent() ? button->parent()->timeline() : nullptr;
+  bool queued = false;
+  forEachButtonCondition(*character, [&](uint16_t conditions, int32_t from) {
+    if (buttonKeyPressCode(conditions) != keyValue) return;
+    queueButtonBlock(main, *character, target, from);
+    queued = true;
+  });
+  return queued;
 }
 
 // DefineButtonSound data: four slots, each a sound id and, when the id is

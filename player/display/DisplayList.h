@@ -228,6 +228,9 @@ class DisplayList {
   bool trackButton(SObject* object, bool mouseDown, int32_t trackerIndex);
   // Applies one transition to the object through the tracker.
   void doButtonTransition(SObject* object, int32_t transition, int32_t trackerIndex);
+  // The key-press step: queues each condition action of a classic button
+  // whose key-press code is the key value; whether any was queued.
+  bool queueButtonKeyPress(SObject* button, int32_t keyValue);
   // Shows a display state: a classic button's records of the state become
   // its children, a script button shows its state object. Unless forced,
   // nothing happens when the state is the stored one.

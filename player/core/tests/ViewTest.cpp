@@ -1,16 +1,21 @@
 // The view: its display context made on the first update (the whole stage
 // drawn into it), at most four dirty rectangles a frame presented once,
 // nothing for an empty content area, the kinds of context it asks for,
-// software canvases without a context, and its client's ownership.
+// software canvases without a context, and its client's ownership; its
+// input routing: each event's audiences in their order, the gates that drop
+// input, the moves to the same pixel, the key-up rule by version and the
+// user-action flag of a release and of Enter.
 #include "player/core/View.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "player/core/CorePlayer.h"
 #include "player/display/tests/TargetHost.h"
 #include "render/raster/PixelFormats.h"
 
@@ -318,6 +323,194 @@ TEST_F(ViewTest, ASuppressedRenderDrawsNothing) {
   viewPlayer.suppressed = 1;
   view->updateScreen();
   EXPECT_EQ(log.contextsMade, 0);
+}
+
+// The player's input side as a journal: each audience a line, with "!" when
+// the user-action flag is set at the time.
+struct JournalInput final : ViewInput {
+  bool quitPending() override { return quitting; }
+  bool inputPaused() override { return paused; }
+  bool inputBlocked() override { return blocked; }
+  bool mouseInputOpen() override { return open; }
+  int32_t movieVersion() override { return version; }
+  bool runClipEvents(uint32_t events, int32_t) override { return note("clip " + std::to_string(events)); }
+  bool broadcastToListeners(const char* object, const char* handler) override {
+    return note(std::string(object) + "." + handler);
+  }
+  void notifyTextFieldsOfMouse(player::SPOINT) override { note("fields"); }
+  bool dispatchMouse(int32_t kind, player::SPOINT at, int32_t clickCount) override {
+    return note("mouse " + std::to_string(kind) + " " + std::to_string(at.x) + "," + std::to_string(at.y) +
+                " #" + std::to_string(clickCount));
+  }
+  bool dispatchKeyboardEvent(bool down, int32_t keyCode, int32_t charCode, uint32_t,
+                             bool* prevented) override {
+    if (prevented) *prevented = prevent;
+    return note(std::string(down ? "keyDown " : "keyUp ") + std::to_string(keyCode) + "/" +
+                std::to_string(charCode) + (prevented ? " cancelable" : ""));
+  }
+  bool runButtonKeyPress(int32_t keyValue) override {
+    note("press " + std::to_string(keyValue));
+    return false;
+  }
+  bool navigateFocus(const PlumoKey&) override {
+    note("navigate");
+    return false;
+  }
+  void setMouseIsDown(bool down) override { mouseIsDown = down; }
+  void setLastMousePosition(player::SPOINT at) override { last = at; }
+  void setButtonState(int32_t state) override { buttonState = state; }
+  void setUserAction(bool on) override { userAction = on; }
+  bool note(const std::string& line) {
+    lines.push_back(line + (userAction ? " !" : ""));
+    return true;
+  }
+  std::vector<std::string> take() { return std::exchange(lines, {}); }
+
+  std::vector<std::string> lines;
+  bool quitting = false, paused = false, blocked = false, open = true, prevent = false;
+  bool userAction = false, mouseIsDown = false;
+  int32_t version = 10, buttonState = 7;
+  player::SPOINT last{player::kEmptyCoord, player::kEmptyCoord};
+};
+
+using Lines = std::vector<std::string>;
+
+class ViewInputTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    makeView();
+    view->setInput(&input);
+  }
+  static PlumoKey key(int32_t value, int32_t code) {
+    PlumoKey k;
+    k.keyValue = value;
+    k.scanValue = code;
+    return k;
+  }
+  JournalInput input;
+};
+
+TEST_F(ViewInputTest, APressAndItsReleaseReachTheAudiencesInOrder) {
+  EXPECT_TRUE(view->onMouseDown(10, 20, -1));
+  EXPECT_EQ(input.take(), (Lines{"clip 16", "Mouse.onMouseDown", "fields", "mouse 3 10,20 #-1"}));
+  EXPECT_TRUE(input.mouseIsDown);
+  EXPECT_EQ(input.buttonState, 1);
+  EXPECT_TRUE(view->onMouseUp(10, 20, -1));
+  EXPECT_EQ(input.take(), (Lines{"clip 32 !", "Mouse.onMouseUp !", "fields !", "mouse 4 10,20 #-1 !"}));
+  EXPECT_FALSE(input.userAction) << "the flag lasts only while the release is handled";
+  EXPECT_FALSE(input.mouseIsDown);
+  EXPECT_EQ(input.buttonState, 1);
+  // A second release has no press to match.
+  EXPECT_FALSE(view->onMouseUp(10, 20, -1));
+  EXPECT_EQ(input.take(), Lines{});
+}
+
+TEST_F(ViewInputTest, AMoveToTheSamePixelDoesNothingUnlessForced) {
+  EXPECT_TRUE(view->onMouseMove(5, 6, false));
+  EXPECT_EQ(input.take(), (Lines{"clip 8", "Mouse.onMouseMove", "fields", "mouse 1 5,6 #0"}));
+  EXPECT_FALSE(view->onMouseMove(5, 6, false));
+  EXPECT_EQ(input.take(), Lines{});
+  EXPECT_TRUE(view->onMouseMove(5, 6, true));
+  EXPECT_EQ(input.take().size(), 4u);
+  // Outside the content area a version 6 movie with the button up runs no
+  // clip event for the move; the listeners still hear it.
+  input.version = 6;
+  EXPECT_TRUE(view->onMouseMove(2000, 6, false));
+  EXPECT_EQ(input.take(), (Lines{"Mouse.onMouseMove", "fields", "mouse 1 2000,6 #0"}));
+}
+
+TEST_F(ViewInputTest, InputWhilePausedBlockedOrQuittingIsDropped) {
+  const struct {
+    const char* name;
+    bool JournalInput::*gate;
+  } kGates[] = {{"paused", &JournalInput::paused},
+                {"blocked", &JournalInput::blocked},
+                {"quitting", &JournalInput::quitting}};
+  for (const auto& row : kGates) {
+    SCOPED_TRACE(row.name);
+    input.*row.gate = true;
+    input.mouseIsDown = false;
+    EXPECT_FALSE(view->onMouseDown(1, 1, -1));
+    EXPECT_TRUE(input.mouseIsDown) << "a dropped press still sets the mouse-is-down byte";
+    EXPECT_FALSE(view->onMouseMove(2, 2, true));
+    EXPECT_FALSE(view->keyDown(key(65, 65), nullptr));
+    EXPECT_EQ(input.take(), Lines{});
+    input.*row.gate = false;
+  }
+  // A closed mouse gate drops pointer input but not keys.
+  input.open = false;
+  EXPECT_FALSE(view->onMouseDown(1, 1, -1));
+  EXPECT_FALSE(view->onMouseUp(1, 1, -1));
+  EXPECT_EQ(input.take(), Lines{});
+  EXPECT_TRUE(view->keyDown(key(65, 65), nullptr));
+}
+
+TEST_F(ViewInputTest, AKeyUpWithoutAKeyDownCountsFromVersion8) {
+  const struct {
+    int32_t version;
+    bool processed;
+  } kRows[] = {{7, true}, {8, false}, {10, false}};
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.version);
+    input.version = row.version;
+    EXPECT_EQ(view->keyUp(key(65, 65)), row.processed);
+    EXPECT_EQ(input.take().empty(), !row.processed);
+    EXPECT_EQ(view->keyDownCount(), 0);
+  }
+}
+
+TEST_F(ViewInputTest, EnterFromTheEditorIsAUserActionAndItsKeyUpBalancesTheCount) {
+  bool prevented = true;
+  EXPECT_TRUE(view->keyDown(key(13, 13), &prevented));
+  EXPECT_FALSE(prevented);
+  EXPECT_EQ(input.take(), (Lines{"keyDown 13/13 cancelable !", "clip 64 !", "Key.onKeyDown !"}));
+  EXPECT_EQ(view->keyDownCount(), 1);
+  EXPECT_TRUE(view->keyUp(key(13, 13)));
+  EXPECT_EQ(input.take(), (Lines{"keyUp 13/13", "clip 128", "Key.onKeyUp"}));
+  EXPECT_EQ(view->keyDownCount(), 0);
+  // Another key is no user action; a special key's character is the
+  // player's own (tab, 18, is 9).
+  PlumoKey tab = key(18, 9);
+  tab.isSpecial = true;
+  view->keyDown(tab, nullptr);
+  EXPECT_EQ(input.take().front(), "keyDown 9/9 cancelable");
+}
+
+TEST_F(ViewInputTest, APreventedKeyDownDropsTheKeyPressOfTheDrainButNotOfTheKeyDown) {
+  input.prevent = true;
+  bool prevented = false;
+  view->keyDown(key(65, 65), &prevented);
+  EXPECT_TRUE(prevented);
+  input.take();
+  bool result = true;
+  view->onTextInput(key(65, 65), false, &result);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(input.take(), Lines{});
+  view->keyDown(key(65, 65), nullptr);
+  input.take();
+  view->onTextInput(key(65, 65), true, &result);
+  EXPECT_EQ(input.take(), (Lines{"press 65", "navigate"}));
+}
+
+TEST_F(ViewInputTest, AVersion5PressOutsideTheVisibleStageLeavesTheButtonStateOutside) {
+  input.version = 5;
+  view->onMouseDown(2000, 10, -1);
+  EXPECT_EQ(input.buttonState, -1);
+  view->onMouseUp(2000, 10, -1);
+  view->onMouseDown(10, 10, -1);
+  EXPECT_EQ(input.buttonState, 1);
+  input.version = 6;
+  view->onMouseDown(2000, 10, -1);
+  EXPECT_EQ(input.buttonState, 1);
+}
+
+TEST_F(ViewInputTest, TouchAndGestureNeedAListenerOnTheList) {
+  player::TouchEventInfo touch;
+  touch.phase = player::kTouchBegin;
+  EXPECT_FALSE(view->onTouch(touch));
+  EXPECT_FALSE(view->onGesture(player::GestureInfo{}));
+  EXPECT_EQ(input.take(), Lines{});
 }
 
 }  // namespace
