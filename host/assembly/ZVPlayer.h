@@ -71,6 +71,8 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer, public net::Ne
     // The run loop of the network timer (none: no network timer).
     shell::RunLoop* loop = nullptr;
     int32_t renderingEngineType = kSoftwareEngine;  // asked: 2 tries OpenGL ES 1
+    // What the frame timer runs after each tick (none: nothing).
+    std::function<void()> afterTick;
   };
 
   // Input queue kinds.
@@ -113,6 +115,9 @@ class ZVPlayer : public CorePlayer, public shell::PlatformPlayer, public net::Ne
   // (its "networkChange" follows once the reports settle).
   void onNetworkAddressChange() override;
   void pollNetworkChanges() override;
+  void afterTick() override {
+    if (m_platform.afterTick) m_platform.afterTick();
+  }
   // The owner's release of the player, which destroy runs in place of
   // deleting it (none: destroy deletes it); the owner clears it and calls
   // destroy again to delete.
