@@ -51,6 +51,13 @@ WavAudioOutput::~WavAudioOutput() {
   std::fclose(m_file);
 }
 
+void WavAudioOutput::pump() {
+  NullAudioOutput::pump();
+  if (!m_file) return;
+  writeHeader(m_dataBytes);
+  std::fflush(m_file);
+}
+
 void WavAudioOutput::writeHeader(uint32_t dataBytes) {
   uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
   put32(h + 4, 36 + dataBytes);

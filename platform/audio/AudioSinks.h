@@ -45,6 +45,9 @@ class WavAudioOutput final : public NullAudioOutput {
   WavAudioOutput(const std::string& path, Clock clock);
   ~WavAudioOutput() override;  // completes the header
   bool isOpen() const { return m_file != nullptr; }
+  // Plays what is due, then brings the header's lengths up to date, so
+  // the file is whole after every pump.
+  void pump() override;
 
  protected:
   void played(const int16_t* frames, int32_t count) override;

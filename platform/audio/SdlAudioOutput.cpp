@@ -30,13 +30,14 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(std::string* error) {
 }
 
 SdlAudioOutput::~SdlAudioOutput() {
+  if (m_device == 0) return;       // open failed: it cleaned up
   SDL_CloseAudioDevice(m_device);  // no callback runs after it returns
   {
     std::lock_guard hold(m_wakeLock);
     m_quit = true;
   }
   m_wake.notify_one();
-  m_pump.join();
+  if (m_pump.joinable()) m_pump.join();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
