@@ -31,13 +31,16 @@ void PlatformSoundMix::setVolume(float volume) {
 void PlatformSoundMix::openPlatformOutput() {
   platform::CriticalSectionScope hold(soundLock());
   takeAllChannelBuffers();
-  if (!m_queue)
-    m_queue = m_output.createQueue([this](uintptr_t buffer) { audioQueueBufferDone(int32_t(buffer)); });
+  if (!m_queue) {
+    m_queue = m_output.createQueue(
+        [this](uintptr_t tag) { audioQueueBufferDone(int32_t(tag & 1), uint32_t(tag >> 1)); });
+  }
   if (!m_queue) {
     m_lastError = kNoQueue;
     return;
   }
   m_lastError = 0;
+  ++m_opening;
   m_marks[0] = kBufferFree;
   m_marks[1] = kBufferFreeFirstUse;
   m_isOpen.store(true, std::memory_order_release);
@@ -75,14 +78,14 @@ void PlatformSoundMix::queueBuffer(SoundBufferRecord& record) {
   const int32_t size = m_marks[buffer] == kBufferFreeFirstUse ? std::min(n, kFirstUseBytes) : n;
   record.consumed = n;
   m_marks[buffer] = record.index;
-  const int64_t delay =
-      m_output.enqueue(m_queue, std::span<const uint8_t>(record.data, size_t(size)), uintptr_t(buffer));
+  const int64_t delay = m_output.enqueue(m_queue, std::span<const uint8_t>(record.data, size_t(size)),
+                                         uintptr_t(m_opening) << 1 | uintptr_t(buffer));
   bufferPlayed(record.index, int32_t(std::max<int64_t>(delay, 0)));
 }
 
-void PlatformSoundMix::audioQueueBufferDone(int32_t buffer) {
+void PlatformSoundMix::audioQueueBufferDone(int32_t buffer, uint32_t opening) {
   platform::CriticalSectionScope hold(soundLock());
-  if (!m_isOpen.load(std::memory_order_acquire) || buffer < 0 || buffer > 1) return;
+  if (!m_isOpen.load(std::memory_order_acquire) || opening != m_opening || buffer < 0 || buffer > 1) return;
   const int32_t index = m_marks[buffer];
   m_marks[buffer] = kBufferFree;
   if (index >= 0) fillBuffer(index, false);

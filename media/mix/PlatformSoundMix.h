@@ -7,7 +7,9 @@
 //
 // Thread rule: the done callback runs on the output's pump and takes the
 // sound lock (the globals' general lock); `isOpen` is read and cleared
-// under it, so a callback after a stop does nothing. The queue is removed
+// under it, so a callback after a stop does nothing, and each tag carries
+// the opening it was queued in, so one flushed by a stop does nothing after
+// the next open either. The queue is removed
 // only at destruction, outside the lock, which waits for a callback in
 // flight.
 #pragma once
@@ -42,8 +44,11 @@ class PlatformSoundMix : public CoreSoundMix {
   float volume() const { return m_volume; }
   int32_t lastError() const { return m_lastError; }
   int32_t bufferMark(int32_t buffer) const { return m_marks[buffer]; }
-  // The output's done callback for queue buffer 0 or 1.
-  void audioQueueBufferDone(int32_t buffer);
+  // The output's done callback for queue buffer 0 or 1 of the opening
+  // numbered `opening` (a buffer flushed by a stop may come back after the
+  // next open: it is ignored).
+  void audioQueueBufferDone(int32_t buffer, uint32_t opening);
+  uint32_t opening() const { return m_opening; }
 
  protected:
   bool outputRunning() const override { return m_isOpen.load(std::memory_order_acquire); }
@@ -59,6 +64,7 @@ class PlatformSoundMix : public CoreSoundMix {
   int32_t m_marks[2] = {kBufferFree, kBufferFreeFirstUse};
   std::atomic<bool> m_isOpen{false};
   int32_t m_lastError = 0;
+  uint32_t m_opening = 0;  // counts the opens; the done tags carry it
   float m_volume = -1.0f;
 };
 

@@ -40,8 +40,12 @@ class MixOnSink : public PlatformSoundMix {
 
  protected:
   void queueBuffer(SoundBufferRecord& record) override {
+    ++chunksOffered;
     if (passChunks) PlatformSoundMix::queueBuffer(record);
   }
+
+ public:
+  int32_t chunksOffered = 0;
 
  private:
   platform::CriticalSection m_lock;
@@ -130,12 +134,16 @@ TEST(PlatformSoundMix, StoppingTwiceIsHarmlessAndALateCallbackDoesNothing) {
   rig.mix.closeOutput();
   EXPECT_FALSE(rig.mix.outputRunning());
   EXPECT_EQ(queued(rig), 0);
-  rig.mix.audioQueueBufferDone(0);
-  rig.output.pump();  // delivers the flushed buffers to the closed mix
+  rig.mix.audioQueueBufferDone(0, rig.mix.opening());
   EXPECT_EQ(queued(rig), 0);
   rig.mix.openOutput();  // the same queue serves again
   EXPECT_TRUE(rig.mix.outputRunning());
   EXPECT_EQ(queued(rig), 2048);
+  // The first opening's buffers, flushed by the stop, come back now: they
+  // refill nothing.
+  const int32_t offered = rig.mix.chunksOffered;
+  rig.output.deliverDone();
+  EXPECT_EQ(rig.mix.chunksOffered, offered);
 }
 
 }  // namespace
