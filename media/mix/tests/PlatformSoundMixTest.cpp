@@ -8,10 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <vector>
 
 #include "media/mix/tests/MixTestKit.h"
 #include "platform/audio/AudioSinks.h"
+#include "platform/audio/SdlAudioOutput.h"
 
 namespace media::test {
 namespace {
@@ -144,6 +150,44 @@ TEST(PlatformSoundMix, StoppingTwiceIsHarmlessAndALateCallbackDoesNothing) {
   const int32_t offered = rig.mix.chunksOffered;
   rig.output.deliverDone();
   EXPECT_EQ(rig.mix.chunksOffered, offered);
+}
+
+// SDL's disk driver writes what the device plays: the primes' silence,
+// then the mix's chunks in order.
+TEST(PlatformSoundMix, OnSdlsDiskDriverTheRawFileHoldsTheChunksInOrder) {
+  const std::string path = testing::TempDir() + "platform_mix_disk.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "1", 1);
+  std::string error;
+  std::unique_ptr<platform::audio::SdlAudioOutput> output = platform::audio::SdlAudioOutput::open(&error);
+  ASSERT_TRUE(output) << error;
+  std::vector<int16_t> ramp(3 * 2048);
+  for (size_t k = 0; k < ramp.size(); ++k) ramp[k] = int16_t(1 + k % 3000);
+  TestSound sound(ramp);
+  FakePlayer player;
+  {
+    platform::CriticalSection lock;
+    int64_t ms = 0;
+    PlatformSoundMix mix(lock, *output, [&ms] { return ms; });
+    CSoundChannel* channel = makeChannel(player, sound);
+    ASSERT_TRUE(add(mix, channel));
+    // The driver plays a period a millisecond: half a second plays the
+    // sound many times over.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    mix.shutdown();
+  }
+  output.reset();
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> raw{std::istreambuf_iterator<char>(in), {}};
+  std::vector<int16_t> left;
+  for (size_t i = 0; i + 4 <= raw.size(); i += 4)
+    left.push_back(int16_t(uint8_t(raw[i]) | uint8_t(raw[i + 1]) << 8));
+  size_t first = 0;
+  while (first < left.size() && left[first] == 0) ++first;
+  ASSERT_GE(left.size(), first + ramp.size());
+  for (size_t k = 0; k < ramp.size(); ++k) ASSERT_EQ(left[first + k], ramp[k]) << k;
+  std::remove(path.c_str());
 }
 
 }  // namespace
