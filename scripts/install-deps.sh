@@ -19,6 +19,8 @@ packages=(
   python3-scipy  # the box-blur tests check the pass against correlate1d
   python3-mutagen id3v2  # the ID3 reader tests read tags these make
   ffmpeg  # its swf muxer and libmp3lame make the movies and MP3 files of the movie and sound tests, ffprobe reads them
+  libmad0-dev  # the MPEG audio decoder under the MP3 stream decoder
+  mpg123  # the independent decoder the MP3 stream decoder's tests compare with
   tzdata  # the zone database: localtime_r and the zone tests' python3 zoneinfo
   libicu-dev  # converters, locale identifiers and the NFC of file names
   libcurl4-openssl-dev  # platform/curl: the host URL connection
@@ -38,7 +40,9 @@ packages=(
   libjpeg62-turbo-dev  # the application movie's JPEG backgrounds and the image decoders
   python3-pil  # decodes the application movie's bitmaps in its structural test; draws the loader component's test pictures
   python3-fonttools fonts-dejavu-core  # the font-definition tests read DejaVu outlines and kerning; feaLib compiles the layout tests' fixture fonts
-  libharfbuzz-bin  # hb-shape: the reference of the OpenType lookups on installed fonts
+  libharfbuzz-bin  # hb-shape: the reference of the OpenType lookups and of shaping on installed fonts
+  libharfbuzz-dev  # hb_shape: the reference of the shaping benchmark
+  fonts-thai-tlwg  # the shaping tests: a Thai font with the private-use variants, its substitutions dropped
   libfreetype-dev  # the glyph core's tests read DejaVu outlines with FreeType; the host's device fonts
   fonts-liberation ttf-bitstream-vera  # the font engine's oracle tests: real 'kern' tables, and Vera's 'hdmx'; Liberation stands in for device fonts
   fonts-noto-cjk  # the font engine's oracle tests: a CFF collection with 'vhea'/'vmtx'/'VORG'; the CJK device fonts' stand-ins

@@ -34,6 +34,13 @@ class FieldEmbeddedShape {
   void releaseLists(render::RasterPlayer* player);
   // The heap goes with every edge: the list is only forgotten.
   void forgetEdges() { m_edges = nullptr; }
+  // Hands both lists over; the caller frees them from then on.
+  void takeLists(render::REdge** edges, render::RColor** fills) {
+    *edges = m_edges;
+    *fills = m_fills;
+    m_edges = nullptr;
+    m_fills = nullptr;
+  }
 
   // The renderer the runs use: none unless one was made for the pass.
   SMarigelRenderer* activeRenderer() const { return m_rendererValid ? m_renderer.get() : nullptr; }

@@ -553,6 +553,14 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   bool addEmbeddedShape(render::RasterContext* context, render::RColor* clipColor,
                         const player::ColorTransform& colorTransform, render::LayerRecord* layers,
                         Marigel* glyphs = nullptr);
+  // An embedded-font field's lists for a pass that needs its edges (the
+  // field used as a mask): the border, the background and every glyph as
+  // an outline, built anew under the colour transform for the display
+  // object's raster context and handed to the caller, who owns them from
+  // then on; false when the field draws no outlines (device fonts) or
+  // nothing was built.
+  bool takeOutlineLists(const player::ColorTransform& colorTransform, render::REdge** edges,
+                        render::RColor** fills);
   // Renews the field's glyph renderer: one is made (rendererValid) when the
   // field shows embedded fonts of version 8 or above with advanced
   // anti-aliasing, no node from it up caches a bitmap or has filters, the
@@ -566,6 +574,10 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // Frees what drawing keeps between frames: the temporary canvas and its
   // colour, and the embedded-font lists.
   void releaseDrawingCaches();
+  // Builds the embedded-font lists of one pass for the context: glyphs
+  // through glyphs' renderer where the field may use it, else outlines.
+  void buildEmbeddedLists(render::RasterContext* context, const player::ColorTransform& colorTransform,
+                          bool hasLayers, Marigel* glyphs);
 
   // --- measurement (RichEditLayout.cpp) ---
   // A length in twips in device units (unchanged with embedded fonts).

@@ -210,22 +210,40 @@ void RichEdit::releaseDrawingCaches() {
   releaseEmbeddedLists();
 }
 
-bool RichEdit::addEmbeddedShape(render::RasterContext* context, render::RColor* clipColor,
-                                const player::ColorTransform& colorTransform, render::LayerRecord* layers,
-                                Marigel* glyphs) {
-  if (!embedFonts() || !context) return false;
+void RichEdit::buildEmbeddedLists(render::RasterContext* context,
+                                  const player::ColorTransform& colorTransform, bool hasLayers,
+                                  Marigel* glyphs) {
   // The lists hold device positions and transformed colours: the ones of
   // the last frame are stale once the matrix, the transform or the text moved.
   releaseEmbeddedLists();
   m_colorTransform = colorTransform;
   m_drawRasterContext = context;
-  m_drawLayers = layers != nullptr;
+  m_drawLayers = hasLayers;
   // The renderer draws through the matrix of this pass (a moved ancestor
   // changes it without telling the field).
   updateDeviceMatrix();
   updateGlyphRenderer(glyphs);
   draw(nullptr);
   m_drawRasterContext = nullptr;
+}
+
+bool RichEdit::takeOutlineLists(const player::ColorTransform& colorTransform, render::REdge** edges,
+                                render::RColor** fills) {
+  *edges = nullptr;
+  *fills = nullptr;
+  if (!embedFonts() || !m_displayObject) return false;
+  // No glyph renderer: a mask clips with the glyphs' own outlines.
+  buildEmbeddedLists(m_displayObject->rasterContext(), colorTransform, false, nullptr);
+  if (!m_embedded.edges()) return false;
+  m_embedded.takeLists(edges, fills);
+  return true;
+}
+
+bool RichEdit::addEmbeddedShape(render::RasterContext* context, render::RColor* clipColor,
+                                const player::ColorTransform& colorTransform, render::LayerRecord* layers,
+                                Marigel* glyphs) {
+  if (!embedFonts() || !context) return false;
+  buildEmbeddedLists(context, colorTransform, layers != nullptr, glyphs);
   if (!m_embedded.edges()) return false;
   context->addShape(m_embedded.edges(), m_embedded.fills(), clipColor, layers);
   return true;

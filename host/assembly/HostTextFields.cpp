@@ -80,4 +80,12 @@ void FieldDrawHost::drawEditText(player::SObject* object, render::RasterContext*
   field->drawToTempBitmap(context, clipColor);
 }
 
+void FieldDrawHost::buildEditTextEdges(player::SObject* object, const player::DrawState& state) {
+  text::RichEdit* field = object->props().textEditor;
+  if (!field) return;
+  render::REdge* edges = nullptr;
+  render::RColor* fills = nullptr;
+  if (field->takeOutlineLists(state.colorTransform, &edges, &fills)) object->setEdges(edges, fills);
+}
+
 }  // namespace host

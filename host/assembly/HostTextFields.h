@@ -143,7 +143,8 @@ class HostTextSeams final : public velmora::TextScriptSeams {
 
 // The movie draw host with the fields: a device-font field is drawn
 // through its temporary canvas, an embedded-font field as the shape of its
-// glyph outlines, border and background in the frame's raster context.
+// glyph outlines, border and background in the frame's raster context; an
+// embedded-font field used as a mask gives those outlines as its edges.
 class FieldDrawHost final : public player::MovieDrawHost {
  public:
   // glyphs (none: every glyph an outline) draws static text and the
@@ -151,6 +152,7 @@ class FieldDrawHost final : public player::MovieDrawHost {
   FieldDrawHost(player::MoviePlayerSeam* player, text::Marigel* glyphs);
   void drawEditText(player::SObject* object, render::RasterContext* context, player::DrawState& state,
                     render::RColor* clipColor, player::DeviceTextTarget* text) override;
+  void buildEditTextEdges(player::SObject* object, const player::DrawState& state) override;
 
  private:
   text::Marigel* m_glyphs;

@@ -5,19 +5,25 @@
 // collection, during a dispatch and after a throwing draw; the placed
 // symbol's measurement under scale and rotation; position, size and scale;
 // the instance, shared, class and global styles through the style manager;
-// the stage's focus manager shared by its components.
+// the stage's focus manager shared by its components; the focus rectangle
+// of the application movie drawn against rsvg-convert's drawing of
+// focusRectSkin sliced through its grid.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/AppBlock.h"
 #include "app/appAbc.h"
+#include "app/movie/embedded/EmbeddedMovie.h"
+#include "base/tests/ExternalTool.h"
 #include "binding/core/PlayerToplevel.h"
 #include "gc/collector/GC.h"
 #include "host/tests/ScriptHarness.h"
+#include "player/testsupport/TestCanvas.h"
 #include "tools/moviewriter/Movie.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotAbcDescriptor.h"
@@ -486,6 +492,47 @@ TEST(ComponentBasePlay, TheFocusRectangleSurroundsTheComponentBelowItsChildren) 
     EXPECT_EQ(number(s.get(c, "numChildren")), children);
     EXPECT_TRUE(velmora::atomToBoolean(slotOf(c, app::slot::UIComponent_isFocused)));
   }));
+}
+
+// drawFocus(true) with padding 5 on a 100 x 22 px component of the
+// application movie at (150, 200) on its about page: the frame against
+// rsvg-convert's drawing of the page from the movie's frame table with
+// focusRectSkin stretched through its grid to 110 x 32 px at (145, 195)
+// (app_screens.py, plumo_frames.py's tolerances).
+TEST(ComponentBasePlay, TheFocusRectangleDrawsFocusRectSkinSlicedAtItsSize) {
+  const auto embedded = appmovie::embeddedMovie();
+  ScriptHarness movie(&appblock::descriptor(), std::vector<uint8_t>(embedded.begin(), embedded.end()),
+                      Content::kApplication);
+  ASSERT_TRUE(movie.step(2));
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) { s.call(s.document(), "gotoAndStop", {s.number(15)}); }));
+  ASSERT_TRUE(movie.step());
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    const Atom c = s.construct("pz.core.UIComponent");
+    s.call(s.document(), "addChild", {c});
+    s.call(c, "move", {s.number(150), s.number(200)});
+    s.call(c, "setSize", {s.number(100), s.number(22)});
+    s.call(c, "setStyle", {s.string("focusRectPadding"), s.number(5)});
+    s.call(c, "drawFocus", {velmora::kTrueAtom});
+    const Atom rect = s.call(c, "getChildAt", {s.number(0)});
+    EXPECT_EQ(s.text(object(rect)->traits()->name()->asAtom()), "focusRectSkin");
+    EXPECT_NE(s.get(rect, "scale9Grid"), velmora::kNullObjectAtom) << "the skin keeps its grid";
+  }));
+  ASSERT_TRUE(movie.step());
+  // The frame's tolerance of stray pixels is wider than a misplaced side of
+  // so small an object: the corners are held to the pixel.
+  const TestCanvas frame = movie.frame();
+  constexpr uint32_t kSkinColour = 0xFF4A75D2;
+  for (const auto& [x, y] : {std::pair{146, 196}, {253, 196}, {146, 225}, {253, 225}})
+    EXPECT_EQ(frame.at(x, y), kSkinColour) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{143, 193}, {256, 193}, {143, 228}, {256, 228}})
+    EXPECT_NE(frame.at(x, y), kSkinColour) << x << "," << y;
+  const std::string stem = base::test::scratchPath("component_focus_rect");
+  std::string error;
+  ASSERT_TRUE(writePng(frame, stem + ".png", &error)) << error;
+  const std::string command = std::string(PLUMO_DEBIAN_PYTHON) + " " + PLUMO_APP_SCREENS + " " +
+                              PLUMO_APP_FRAMES + " " + PLUMO_FRAMES_TO_SVG + " " + PLUMO_RSVG_CONVERT +
+                              " 15 " + stem + ".png " + stem + "-work focus 145 195 110 32";
+  EXPECT_EQ(std::system(command.c_str()), 0) << stem << ".png";
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 // field holding one long word plays its frames at once.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/ScriptHarness.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "render/raster/Canvas.h"
@@ -45,6 +47,7 @@ struct FieldOptions {
   int32_t version = kVersion;
   bool cached = false;       // placed with its bitmap cached
   int32_t width = 180 * 20;  // twips
+  bool overShape = false;    // a black shape over the whole stage below the field
 };
 
 std::vector<uint8_t> fieldMovie(const mw::FontDef& font, bool outlines, const FieldOptions& o = {}) {
@@ -61,7 +64,14 @@ std::vector<uint8_t> fieldMovie(const mw::FontDef& font, bool outlines, const Fi
   field.color = mw::Rgba{0, 0, 0, 255};
   m.add(mw::defineEditText(2, field));
   if (o.advanced) m.add(mw::Tag{74, {2, 0, uint8_t(1 << 6), 0, 0, 0, 0, 0, 0, 0, 0, 0}});
-  mw::Placement placed = m.frame().place(1, 2).at(kEmbeddedFieldX * 20, o.y * 20);
+  uint16_t depth = 1;
+  if (o.overShape) {
+    mw::ShapeDef cover;
+    cover.rectangle({0, kEmbeddedStageWidth * 20, 0, kEmbeddedStageHeight * 20},
+                    cover.addFill(mw::FillStyle::solid({0, 0, 0, 255})));
+    m.frame().place(depth++, m.defineShape(cover, 1, uint16_t(3)));  // after the font (1) and the field (2)
+  }
+  mw::Placement placed = m.frame().place(depth, 2).at(kEmbeddedFieldX * 20, o.y * 20);
   if (o.cached) placed.bitmapCache(1);
   m.showFrame();
   return m.fws();
@@ -148,6 +158,73 @@ TEST(TextEmbeddedPlay, AnEmbeddedFontFieldDrawsItsGlyphOutlinesAsFreeTypeDoes) {
   EXPECT_FALSE(played.coverageFill);
   ASSERT_EQ(played.frame.size(), size_t(kEmbeddedStageWidth) * kEmbeddedStageHeight);
   EXPECT_GT(inkPsnr(face, font, played, 0), 30.0);  // 33.7 measured
+}
+
+// The word's glyph outlines as SVG paths at the field's pens on its first
+// baseline, black on white: the clip a field of the word makes, as
+// rsvg-convert draws it.
+std::string wordOutlinesSvg(const mw::FontDef& font) {
+  const double ascent = double(kEmbeddedTextPixels * 20 * font.ascent / text::test::kDefineFont3Em);
+  const double baseline = (kEmbeddedFieldY * 20 + kGutter + ascent) / 20.0;
+  const double scale = double(kEmbeddedTextPixels) / text::test::kDefineFont3Em;
+  const std::vector<double> pens = penPixels(font);
+  std::ostringstream svg;
+  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kEmbeddedStageWidth << "\" height=\""
+      << kEmbeddedStageHeight << "\"><rect width=\"100%\" height=\"100%\" fill=\"white\"/>";
+  for (size_t i = 0; i < kWord.size(); ++i) {
+    for (const mw::GlyphDef& glyph : font.glyphs) {
+      if (glyph.code != uint8_t(kWord[i])) continue;
+      svg << "<path fill=\"black\" transform=\"translate(" << pens[i] << " " << baseline << ") scale("
+          << scale << ")\" d=\"";
+      for (const mw::ShapeDef::Record& r : glyph.outline.records()) {
+        if (r.move) svg << "M" << r.x << " " << r.y << " ";
+        else if (r.edge && r.curve)
+          svg << "Q" << r.controlX << " " << r.controlY << " " << r.x << " " << r.y << " ";
+        else if (r.edge) svg << "L" << r.x << " " << r.y << " ";
+      }
+      svg << "\"/>";
+    }
+  }
+  svg << "</svg>";
+  return svg.str();
+}
+
+// The field as the mask of a black shape over the whole stage: the shape
+// shows only through the field's glyph outlines, so the frame's ink is the
+// word as rsvg-convert fills its outlines, and as FreeType renders it;
+// without a border or background nothing else shows.
+TEST(TextEmbeddedPlay, AFieldMaskingAShapeClipsItToItsGlyphOutlines) {
+  text::testing::DejaVuFace face;
+  ASSERT_NE(face.face(), nullptr);
+  const mw::FontDef font = text::test::dejaVuDefineFont3(face, kWord);
+  FieldOptions options;
+  options.overShape = true;
+  player::test::HeadlessPlayer played(false);
+  std::string error;
+  ASSERT_TRUE(played.load(fieldMovie(font, true, options), &error)) << error;
+  ASSERT_TRUE(played.playFrame());
+  bool masked = false;
+  played.inspectStage([&](player::DisplayList& list) {
+    player::SObject* cover = host::rootMovieNode(list)->firstChild();
+    player::SObject* field = cover ? cover->nextSibling() : nullptr;
+    ASSERT_TRUE(field && field->props().textEditor);
+    masked = player::SObject::setMask(cover, field);
+  });
+  ASSERT_TRUE(masked);
+  PlayedField out;
+  out.frame = played.redrawnFrame();
+  ASSERT_EQ(out.frame.size(), size_t(kEmbeddedStageWidth) * kEmbeddedStageHeight);
+  EXPECT_EQ(out.frame[0], 0xFFFFFFFFu) << "the shape is clipped away outside the glyphs";
+  EXPECT_GT(inkPsnr(face, font, out, 0), 30.0);
+  const player::test::TestCanvas clip = player::test::rsvgDrawing(wordOutlinesSvg(font), kEmbeddedStageWidth,
+                                                                  kEmbeddedStageHeight, "field_mask_clip");
+  ASSERT_EQ(clip.pixels.size(), out.frame.size()) << "rsvg-convert drew the clip";
+  std::vector<uint8_t> ink(out.frame.size()), clipInk(out.frame.size());
+  for (size_t i = 0; i < ink.size(); ++i) {
+    ink[i] = uint8_t(255 - (out.frame[i] & 0xFF));
+    clipInk[i] = uint8_t(255 - (clip.pixels[i] & 0xFF));
+  }
+  EXPECT_GT(text::test::coveragePsnr(ink, clipInk), 30.0);  // 33.4 measured
 }
 
 // A field whose settings ask for advanced anti-aliasing gives its glyphs

@@ -3,12 +3,15 @@
 rsvg-convert's rendering of the SVG that frames_to_svg.py draws from the
 movie's frame table, within plumo_frames.py's tolerances.
 
-Usage: app_screens.py FRAMES.json frames_to_svg.py RSVG_CONVERT FRAME ACTUAL.png WORKDIR [--page K] [W H]
+Usage: app_screens.py FRAMES.json frames_to_svg.py RSVG_CONVERT FRAME ACTUAL.png WORKDIR [--page K] [W H | focus X Y W H]
 
 With W and H, each menu Button (the component clip, character 88) is drawn
 as the component shows it: its up skin (Button_upSkin, character 87)
 stretched through the skin's scaling grid to W x H pixels at the clip's
-origin, in place of the clip's placeholder frame.
+origin, in place of the clip's placeholder frame. With focus X Y W H,
+focusRectSkin (character 7) is drawn over the frame as a component's focus
+rectangle shows it: stretched through its scaling grid to W x H pixels with
+its origin at X, Y.
 
 With --page K, a day list (frames 3 to 14) is drawn with its page of day K
 open: the month's detail clip on its frame K (the day's page shape, named
@@ -26,22 +29,31 @@ import sys
 
 from PIL import Image
 
-BUTTON_CLIP, UP_SKIN = 88, 87
+BUTTON_CLIP, UP_SKIN, FOCUS_SKIN = 88, 87, 7
 OPEN_CLIP_X, OPEN_BACK_X = 159.5, 258.05
 
 
 def skinned(table, frame, size):
     """The frame's objects with each Button clip replaced by its up skin at the size."""
-    skin = table["characters"][str(UP_SKIN)]
-    x0, x1, y0, y1 = skin_bounds(skin)
     out = []
     for obj in table["frames"][frame - 1]["objects"]:
         if obj["character"] == BUTTON_CLIP:
-            tx, ty = obj["matrix"][4], obj["matrix"][5]
-            obj = dict(obj, character=UP_SKIN, kind="sprite", frame=0, grid=skin["grid"], objects=skin["objects"],
-                       matrix=[size[0] * 20 / (x1 - x0), 0, 0, size[1] * 20 / (y1 - y0), tx, ty])
+            obj = sized_skin(table, UP_SKIN, obj, obj["matrix"][4], obj["matrix"][5], size)
         out.append(obj)
     return out
+
+
+# An object of the frame table placed plainly: no colour change, blend or clip.
+PLAIN = {"depth": 0, "colorTransform": {"mult": [256, 256, 256, 256], "add": [0, 0, 0, 0]}, "blendMode": "normal",
+         "clipDepth": 0, "ratio": 0}
+
+
+def sized_skin(table, character, obj, tx, ty, size):
+    """obj as the skin character stretched to W x H pixels, its origin at (tx, ty) twips."""
+    skin = table["characters"][str(character)]
+    x0, x1, y0, y1 = skin_bounds(skin)
+    return dict(obj, character=character, kind="sprite", frame=0, grid=skin["grid"], objects=skin["objects"],
+                matrix=[size[0] * 20 / (x1 - x0), 0, 0, size[1] * 20 / (y1 - y0), tx, ty])
 
 
 def skin_bounds(skin):
@@ -103,8 +115,9 @@ def hairlines(objects):
     return out
 
 
-def reference(frames_path, table, helper, rsvg, frame, workdir, size=None, page=None):
-    """rsvg-convert's PNG of the screen (the frame, the menu's Buttons at the size, the page of a day open)."""
+def reference(frames_path, table, helper, rsvg, frame, workdir, size=None, page=None, focus=None):
+    """rsvg-convert's PNG of the screen (the frame, the menu's Buttons at the size, the page of a day open,
+    a focus rectangle X, Y, W, H over it)."""
     sys.path.insert(0, os.path.dirname(os.path.abspath(helper)))
     import frames_to_svg
     table = dict(table, frames=list(table["frames"]))
@@ -113,6 +126,9 @@ def reference(frames_path, table, helper, rsvg, frame, workdir, size=None, page=
         objects = skinned(table, frame, size)
     if page:
         objects = opened(table, frame, page, manifest_roles(frames_path))
+    if focus:
+        x, y, w, h = focus
+        objects = objects + [sized_skin(table, FOCUS_SKIN, PLAIN, x * 20, y * 20, [w, h])]
     table["frames"][frame - 1] = dict(table["frames"][frame - 1], objects=hairlines(objects))
     os.makedirs(workdir, exist_ok=True)
     stem = os.path.join(workdir, "screen-%d%s" % (frame, "-page-%d" % page if page else ""))
@@ -129,10 +145,14 @@ def main(frames_path, helper, rsvg, frame, actual_path, workdir, *rest):
     page = None
     if rest[:1] == ["--page"]:
         page, rest = int(rest[1]), rest[2:]
+    focus = None
+    if rest[:1] == ["focus"]:
+        focus, rest = [float(v) for v in rest[1:5]], rest[5:]
     frame = int(frame)
     with open(frames_path, encoding="utf-8") as f:
         table = json.load(f)
-    expected = reference(frames_path, table, helper, rsvg, frame, workdir, [float(v) for v in rest] or None, page)
+    expected = reference(frames_path, table, helper, rsvg, frame, workdir, [float(v) for v in rest] or None, page,
+                         focus)
     plumo_frames.compare_sample(Image.open(actual_path).convert("RGB"), expected, "frame %d" % frame)
     for failure in plumo_frames.failures:
         print("FAILED:", failure)

@@ -3,6 +3,7 @@
 
 #include "base/Check.h"
 #include "media/sound/CAdpcmDecomp.h"
+#include "media/sound/CMp3Decomp.h"
 #include "media/sound/CPCMDecomp.h"
 
 namespace media {
@@ -35,6 +36,8 @@ std::unique_ptr<CSoundDecomp> createSoundDecomp(uint32_t codec) {
       return std::make_unique<CPCMDecomp>();
     case kSoundAdpcm:
       return std::make_unique<CAdpcmDecomp>();
+    case kSoundMp3:
+      return std::make_unique<CMp3Decomp>();
     default:
       return nullptr;
   }

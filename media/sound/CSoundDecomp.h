@@ -8,6 +8,7 @@
 // The sound's bytes are untrusted, and no decoder reads outside them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -39,7 +40,9 @@ class CSoundDecomp {
   virtual int32_t secondHook() { return 0x40000000; }
   virtual void thirdHook() {}
   virtual int32_t fourthHook() { return 100; }
-  virtual int32_t fifthHook(uint8_t* /*out*/, int32_t /*bytes*/) { return 0; }
+  // True while the decoder reads the sound's bytes in [start, start +
+  // length) in place, so the owner must not move or free them.
+  virtual bool isUsingRange(const uint8_t* /*start*/, size_t /*length*/) { return false; }
 
   // The two words of the pair at the current index (taken modulo 32).
   void pairAtIndex(uint32_t* first, uint32_t* second) const;
@@ -58,7 +61,7 @@ class CSoundDecomp {
 };
 
 // A new decoder for the codec code (format & 0xfff0), or null for a code
-// that has none (the MP3, script and Nellymoser decoders are not part of this
+// that has none (the script and Nellymoser decoders are not part of this
 // library yet, so their codes give null too).
 std::unique_ptr<CSoundDecomp> createSoundDecomp(uint32_t codec);
 

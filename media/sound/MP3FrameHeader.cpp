@@ -1,5 +1,6 @@
 // MPEG audio frame headers: the tables of ISO 11172-3 and 13818-3 (bit rates
-// by version and layer, sample rates by version) and the frame scan.
+// by version and layer, samples by version and layer, sample rates by
+// version) and the frame scans built on the one parser.
 #include "media/sound/MP3FrameHeader.h"
 
 #include <algorithm>
@@ -8,46 +9,60 @@ namespace media {
 
 namespace {
 
-// Kilobits a second by bit-rate index; 0 is free format, 15 is reserved.
-constexpr int16_t kBitrates[5][16] = {
-    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, -1},  // MPEG-1 layer I
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, -1},     // MPEG-1 layer II
-    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, -1},      // MPEG-1 layer III
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, -1},     // MPEG-2 and 2.5 layer I
-    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1},  // MPEG-2 and 2.5 layers II, III
+// Bits a second by bit-rate index; 0 (free format) and 15 are refused.
+constexpr int32_t kBitRates[5][15] = {
+    {0, 32000, 64000, 96000, 128000, 160000, 192000, 224000, 256000, 288000, 320000, 352000, 384000, 416000,
+     448000},  // MPEG-1 layer I
+    {0, 32000, 48000, 56000, 64000, 80000, 96000, 112000, 128000, 160000, 192000, 224000, 256000, 320000,
+     384000},  // MPEG-1 layer II
+    {0, 32000, 40000, 48000, 56000, 64000, 80000, 96000, 112000, 128000, 160000, 192000, 224000, 256000,
+     320000},  // MPEG-1 layer III
+    {0, 32000, 48000, 56000, 64000, 80000, 96000, 112000, 128000, 144000, 160000, 176000, 192000, 224000,
+     256000},  // MPEG-2 and 2.5 layer I
+    {0, 8000, 16000, 24000, 32000, 40000, 48000, 56000, 64000, 80000, 96000, 112000, 128000, 144000,
+     160000},  // MPEG-2 and 2.5 layers II and III
 };
-constexpr int32_t kSampleRates[3] = {44100, 48000, 32000};  // MPEG-1; halved for 2, quartered for 2.5
+// Samples per frame by version and layer, version-major.
+constexpr int32_t kFrameSamples[9] = {384, 1152, 1152, 384, 1152, 576, 384, 1152, 576};
+// Sampling rates by version and index; the reserved index is 0.
+constexpr int32_t kSampleRates[12] = {44100, 48000, 32000, 0, 22050, 24000, 16000, 0, 11025, 12000, 8000, 0};
 
 constexpr int32_t kId3HeaderLength = 10;
 
 }  // namespace
 
-bool readMp3FrameHeader(std::span<const uint8_t> bytes, Mp3FrameHeader* header) {
-  if (bytes.size() < kMp3HeaderLength) return false;
-  const uint32_t word =
-      uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-  if ((word >> 21) != 0x7FF) return false;
-  const uint32_t versionBits = (word >> 19) & 3, layerBits = (word >> 17) & 3;
-  const uint32_t bitrateIndex = (word >> 12) & 15, rateIndex = (word >> 10) & 3;
-  if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
-    return false;
-  Mp3FrameHeader h;
-  h.version = versionBits == 3 ? 1 : versionBits == 2 ? 2 : 25;
-  h.layer = 4 - static_cast<int32_t>(layerBits);
-  const int32_t table = h.version == 1 ? h.layer - 1 : h.layer == 1 ? 3 : 4;
-  h.bitrate = kBitrates[table][bitrateIndex];
-  h.sampleRate = kSampleRates[rateIndex] >> (h.version == 1 ? 0 : h.version == 2 ? 1 : 2);
-  h.padding = static_cast<int32_t>((word >> 9) & 1);
-  h.channels = ((word >> 6) & 3) == 3 ? 1 : 2;
-  if (h.layer == 1) {
-    h.samples = 384;
-    h.frameLength = (12 * h.bitrate * 1000 / h.sampleRate + h.padding) * 4;
-  } else {
-    h.samples = h.layer == 3 && h.version != 1 ? 576 : 1152;
-    h.frameLength = h.samples / 8 * h.bitrate * 1000 / h.sampleRate + h.padding;
-  }
-  *header = h;
+bool parseMpegFrameHeader(const uint8_t* bytes, MpegFrameInfo* info) {
+  *info = MpegFrameInfo{};
+  if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0) return false;
+  const bool extension = (bytes[1] & 0x10) != 0, idBit = (bytes[1] & 0x08) != 0;
+  if (!extension && idBit) return false;
+  const int32_t version = idBit ? 0 : extension ? 1 : 2;
+  const int32_t bitRateIndex = bytes[2] >> 4, rateIndex = (bytes[2] >> 2) & 3;
+  const int32_t layer = 4 - ((bytes[1] >> 1) & 3);
+  if (bitRateIndex == 0 || bitRateIndex == 15 || rateIndex == 3 || layer == 4) return false;
+  const int32_t row = version == 0 ? layer - 1 : layer == 1 ? 3 : 4;
+  const int32_t bitRate = kBitRates[row][bitRateIndex];
+  const int32_t sampleRate = kSampleRates[version * 4 + rateIndex];
+  const int32_t padding = (bytes[2] >> 1) & 1;
+  const int32_t samples = kFrameSamples[version * 3 + layer - 1];
+  if (layer == 1) info->frameBits = (12 * bitRate / sampleRate + padding) * 32;
+  else if (layer == 3 && version != 0) info->frameBits = (72 * bitRate / sampleRate + padding) * 8;
+  else info->frameBits = (144 * bitRate / sampleRate + padding) * 8;
+  info->samplesPerFrame = samples;
+  info->version = version;
+  info->rateIndex = rateIndex;
+  info->sampleRate = sampleRate;
+  info->channels = (bytes[3] >> 6) == 3 ? 1 : 2;
+  info->durationMs = static_cast<float>(samples) * 1000.0f / static_cast<float>(sampleRate);
   return true;
+}
+
+bool readMp3FrameHeader(std::span<const uint8_t> bytes, MpegFrameInfo* header) {
+  if (bytes.size() < kMp3HeaderLength) {
+    *header = MpegFrameInfo{};
+    return false;
+  }
+  return parseMpegFrameHeader(bytes.data(), header);
 }
 
 int64_t id3v2BlockLength(std::span<const uint8_t> bytes) {
@@ -68,17 +83,17 @@ int64_t findMp3Frame(std::span<const uint8_t> bytes, int64_t from, int64_t* resu
   if (at == 0) at = id3v2BlockLength(bytes);
   for (; at + kMp3HeaderLength <= size; ++at) {
     if (bytes[at] != 0xFF) continue;
-    Mp3FrameHeader header;
-    if (!readMp3FrameHeader(bytes.subspan(at), &header)) continue;
-    const int64_t next = at + header.frameLength;
+    MpegFrameInfo header;
+    if (!parseMpegFrameHeader(&bytes[at], &header)) continue;
+    const int64_t next = at + frameBytes(header);
     if (next == size) return at;
     if (next + kMp3HeaderLength > size) {
       // Only more data can tell whether a frame follows this one.
       if (resume) *resume = at;
       return -1;
     }
-    Mp3FrameHeader following;
-    if (readMp3FrameHeader(bytes.subspan(next), &following)) return at;
+    MpegFrameInfo following;
+    if (parseMpegFrameHeader(&bytes[next], &following)) return at;
   }
   if (resume) *resume = std::max<int64_t>(at, 0);
   return -1;
@@ -87,15 +102,15 @@ int64_t findMp3Frame(std::span<const uint8_t> bytes, int64_t from, int64_t* resu
 bool nextMp3Frame(std::span<const uint8_t> bytes, int64_t* position, Mp3Frame* frame) {
   const int64_t size = static_cast<int64_t>(bytes.size());
   for (int64_t at = std::max<int64_t>(*position, 0); at + kMp3HeaderLength <= size; ++at) {
-    Mp3FrameHeader header;
-    if (bytes[at] != 0xFF || !readMp3FrameHeader(bytes.subspan(at), &header)) continue;
-    if (at + header.frameLength > size) {
+    MpegFrameInfo header;
+    if (!parseMpegFrameHeader(&bytes[at], &header)) continue;
+    if (at + frameBytes(header) > size) {
       *position = at;
       return false;
     }
     frame->offset = at;
     frame->header = header;
-    *position = at + header.frameLength;
+    *position = at + frameBytes(header);
     return true;
   }
   *position = std::max<int64_t>(size - kMp3HeaderLength + 1, *position);

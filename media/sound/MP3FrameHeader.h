@@ -1,8 +1,9 @@
-// The MPEG audio frame header reader and the frame scan over untrusted
-// bytes: the header's fields, the frame's length in bytes and its samples,
-// the size of a leading ID3v2 block, and the scan that finds the first frame
-// of a file (a header whose frame is followed by another header, or that
-// ends exactly at the data's end).
+// The MPEG audio frame header parser and the frame scans over untrusted
+// bytes: the one parser of the system (`parseMpegFrameHeader`, four bytes to
+// a frame's length, samples, rate and channels), the size of a leading ID3v2
+// block, and the scans built on the parser that find the first frame of a
+// file (a header whose frame is followed by another header, or that ends
+// exactly at the data's end) and walk the frames after it.
 //
 // Invariant: nothing is read outside the span given; every length taken from
 // the data (an ID3v2 size, a frame length) is checked against the bytes
@@ -16,22 +17,29 @@
 
 namespace media {
 
-struct Mp3FrameHeader {
-  int32_t version = 0;  // 1 MPEG-1, 2 MPEG-2, 25 MPEG-2.5
-  int32_t layer = 0;    // 1, 2 or 3
-  int32_t bitrate = 0;  // kilobits a second
-  int32_t sampleRate = 0;
-  int32_t channels = 0;
-  int32_t padding = 0;
-  int32_t frameLength = 0;  // bytes, the header included
-  int32_t samples = 0;      // samples per channel in the frame
+// One frame header's meaning; every field is zero after a refused header.
+struct MpegFrameInfo {
+  int32_t frameBits = 0;        // the whole frame, header included; a multiple of 8
+  int32_t samplesPerFrame = 0;  // per channel: 384, 576 or 1152
+  int32_t version = 0;          // 0 MPEG-1, 1 MPEG-2, 2 MPEG-2.5
+  int32_t rateIndex = 0;        // the header's raw sampling-frequency index
+  int32_t sampleRate = 0;       // Hz
+  int32_t channels = 0;         // 1 for the single-channel mode, else 2
+  float durationMs = 0;         // one frame's duration, in single precision
 };
 
 inline constexpr int32_t kMp3HeaderLength = 4;
 
-// Reads the four header bytes at the span's start; false when fewer are
-// there, the sync is missing or a field holds a reserved or free-format value.
-bool readMp3FrameHeader(std::span<const uint8_t> bytes, Mp3FrameHeader* header);
+// Reads the four bytes at `bytes` (the caller guarantees they are readable);
+// false, with the record all zero, for a missing sync, the reserved version,
+// free-format or reserved bit rate, the reserved rate index or layer.
+bool parseMpegFrameHeader(const uint8_t* bytes, MpegFrameInfo* info);
+
+inline int32_t frameBytes(const MpegFrameInfo& info) { return info.frameBits / 8; }
+
+// parseMpegFrameHeader at the span's start, false when fewer than four
+// bytes are there.
+bool readMp3FrameHeader(std::span<const uint8_t> bytes, MpegFrameInfo* header);
 
 // The length of the ID3v2 block at the span's start (its header, its body
 // and a footer when it declares one), or 0 when none starts there. The
@@ -49,7 +57,7 @@ int64_t findMp3Frame(std::span<const uint8_t> bytes, int64_t from, int64_t* resu
 // One frame of a sequential walk: where it starts and its header.
 struct Mp3Frame {
   int64_t offset = 0;
-  Mp3FrameHeader header;
+  MpegFrameInfo header;
 };
 
 // Walks the frames from `position`: the next frame that lies wholly inside

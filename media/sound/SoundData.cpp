@@ -34,13 +34,13 @@ double mp3PlayableSamples(const SoundData& sound) {
   const double nominalRate = soundRate(sound.format);
   double count = 0;
   for (size_t at = 0; at < bytes.size();) {
-    Mp3FrameHeader header;
+    MpegFrameInfo header;
     if (!readMp3FrameHeader(bytes.subspan(at), &header)) {
       ++at;
       continue;
     }
-    count += double(header.samples) * nominalRate / double(header.sampleRate);
-    at += size_t(header.frameLength);
+    count += double(header.samplesPerFrame) * nominalRate / double(header.sampleRate);
+    at += size_t(frameBytes(header));
   }
   return count;
 }

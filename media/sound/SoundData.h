@@ -52,6 +52,8 @@ struct SoundData {
   int32_t samplesPerFrame = 0;     // a timeline's streaming sound: frames per movie frame
   double playableSamples = 0;      // written by clampSampleCount
   const void* ownerTag = nullptr;  // the identity of the spectrum's access check
+  uint8_t formatIsExact = 0;       // the format word's rate and channels hold for the data (MP3)
+  uint8_t dataMayMove = 0;         // the data may move while the sound plays (MP3 rebases)
 
   void setData(const uint8_t* bytes) { data = bytes; }
 };

@@ -51,6 +51,20 @@ MATRIX deviceFillMatrix(const MATRIX& toSubpixels, int32_t factor, int32_t trans
   return out;
 }
 
+void refitScale9Fills(std::span<const Scale9Fill> fills, int32_t factor, const PlayerVersion* player) {
+  for (const Scale9Fill& f : fills) {
+    const SRECT& unmapped = f.colour->boundsRecord[0];
+    const SRECT& mapped = f.colour->boundsRecord[1];
+    if (rectIsEmpty(unmapped) || rectIsEmpty(mapped)) continue;
+    MATRIX r, from = f.toSubpixels, combined;
+    matrixRectToRect(unmapped, mapped, &r, player);
+    matrixConcat(&from, &r, &combined);
+    const MATRIX device = deviceFillMatrix(combined, factor, f.translationScale);
+    if (render::GradientFillCache* g = f.colour->gradientCache()) g->matrix = device;
+    if (render::BitmapFillCache* b = f.colour->bitmapCache()) b->matrix = device;
+  }
+}
+
 void addLineEdge(const SPOINT& p0, const SPOINT& p1, RColor* colour, uint8_t kind, bool keepHorizontal,
                  REdge** head, render::StrokeBuilder* stroke, gc::FixedAlloc* pool) {
   QuadCurve q;

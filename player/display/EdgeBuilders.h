@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "gc/alloc/FixedAlloc.h"
 #include "render/raster/StrokeBuilder.h"
@@ -26,6 +27,19 @@ struct RectEdgeOptions {
 // 1/65536 pixel times translationScale / 256 (255: the translation of
 // reflected and repeated gradients, which lands 1/256 short).
 MATRIX deviceFillMatrix(const MATRIX& toSubpixels, int32_t factor, int32_t translationScale = 256);
+
+// A gradient or bitmap fill made while building under a scale-9 layout,
+// with its fill matrix to device sub-pixels before the re-fit.
+struct Scale9Fill {
+  render::RColor* colour;
+  MATRIX toSubpixels;
+  int32_t translationScale;  // as for deviceFillMatrix
+};
+// Re-fits the fills of a scale-9 build: a fill whose first bounds
+// rectangle (the box it covers unmapped) and second (the box it covers
+// through the layout) are both non-empty gets the matrix that maps the one
+// onto the other after its own, so the fill stretches with its edges.
+void refitScale9Fills(std::span<const Scale9Fill> fills, int32_t factor, const PlayerVersion* player);
 
 // A bitmap under m lands on the device pixel for pixel: positive scale
 // without rotation, a and d within 10/65536 of factor / 20.

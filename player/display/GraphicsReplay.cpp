@@ -110,14 +110,8 @@ class GraphicsReplay final : public MeshColors {
   std::unique_ptr<RColor> m_scratch;  // the line colour
   render::EdgeBuilder m_fill[2];
   render::StrokeBuilder m_stroke[2];
-  // The fill matrix of a gradient or bitmap colour to device sub-pixels,
-  // kept for the scale-9 re-fit.
-  struct FillMatrix {
-    RColor* colour;
-    MATRIX toSubpixels;
-    int32_t translationScale;
-  };
-  std::vector<FillMatrix> m_fillMatrices;
+  // The gradient and bitmap colours with their fill matrices, kept for the scale-9 re-fit.
+  std::vector<Scale9Fill> m_fillMatrices;
   bool m_lineInForce = false;
   uint16_t m_lineFlags = 0;
   uint16_t m_lineMiter = 0;
@@ -419,18 +413,7 @@ void GraphicsReplay::trianglesCommand(const uint32_t* c) {
 }
 
 void GraphicsReplay::refit() {
-  const PlayerVersion* player = m_player;
-  for (const FillMatrix& f : m_fillMatrices) {
-    const SRECT& unmapped = f.colour->boundsRecord[0];
-    const SRECT& mappedBox = f.colour->boundsRecord[1];
-    if (rectIsEmpty(unmapped) || rectIsEmpty(mappedBox)) continue;
-    MATRIX r, from = f.toSubpixels, combined;
-    matrixRectToRect(unmapped, mappedBox, &r, player);
-    matrixConcat(&from, &r, &combined);
-    const MATRIX device = deviceFillMatrix(combined, antialiasFactor(), f.translationScale);
-    if (render::GradientFillCache* g = f.colour->gradientCache()) g->matrix = device;
-    if (render::BitmapFillCache* b = f.colour->bitmapCache()) b->matrix = device;
-  }
+  refitScale9Fills(m_fillMatrices, antialiasFactor(), m_player);
   if (m_hitOnly || m_boundsOnly) return;
   for (RColor* c = *m_colors; c && c != m_firstColor; c = c->next) c->buildCache();
 }

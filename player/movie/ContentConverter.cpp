@@ -399,7 +399,8 @@ void ScriptPlayer::convertEventSound() {
   if (first < 0) return;
   int64_t samples = 0;
   int64_t at = first;
-  for (media::Mp3Frame frame; media::nextMp3Frame(rawBytes, &at, &frame);) samples += frame.header.samples;
+  for (media::Mp3Frame frame; media::nextMp3Frame(rawBytes, &at, &frame);)
+    samples += frame.header.samplesPerFrame;
   MovieWriter writer;
   writeMadeHeader(writer, madeVersion(loadingMovieVersion), 20, 20, 1);
   writer.beginTag(kMadeSoundTag, true);
@@ -436,15 +437,16 @@ void ScriptPlayer::convertStreamChunk(const uint8_t* bytes, int32_t length, int3
     }
     while (ring.size >= media::kMp3HeaderLength) {
       const int32_t held = ring.read(frame, kLargestStreamFrame, false);
-      media::Mp3FrameHeader header;
-      if (frame[0] != 0xFF || !media::readMp3FrameHeader({frame, static_cast<size_t>(held)}, &header) ||
-          header.frameLength > kLargestStreamFrame) {
+      media::MpegFrameInfo header;
+      if (!media::readMp3FrameHeader({frame, static_cast<size_t>(held)}, &header) ||
+          media::frameBytes(header) > kLargestStreamFrame) {
         ring.skip(1);  // a byte that starts no frame
         continue;
       }
-      if (header.frameLength > held) break;  // the rest of the frame comes later
-      ring.skip(header.frameLength);
-      const int64_t converted = sampleRemainder + int64_t{header.samples} * kMixRate;
+      const int32_t frameLength = media::frameBytes(header);
+      if (frameLength > held) break;  // the rest of the frame comes later
+      ring.skip(frameLength);
+      const int64_t converted = sampleRemainder + int64_t{header.samplesPerFrame} * kMixRate;
       const auto n = static_cast<int32_t>(converted / header.sampleRate);
       sampleRemainder = converted % header.sampleRate;
       if (mp3Frames == 0) {
@@ -460,10 +462,10 @@ void ScriptPlayer::convertStreamChunk(const uint8_t* bytes, int32_t length, int3
         writer.endTag();
         wroteHeader = true;
         rate = header.sampleRate;
-        frameSamples = header.samples;
+        frameSamples = header.samplesPerFrame;
       }
       writeEmptyTag(writer, kShowFrameTag);
-      const int32_t blockLength = 4 + header.frameLength;
+      const int32_t blockLength = 4 + frameLength;
       if (mp3Frames == 0) {
         writer.beginTag(kSoundStreamBlockTag, true);
         for (int32_t i = 0; i < blockLength; ++i) writer.writeByte(0);
@@ -472,10 +474,10 @@ void ScriptPlayer::convertStreamChunk(const uint8_t* bytes, int32_t length, int3
       writer.beginTag(kSoundStreamBlockTag, true);
       writer.writeU16(static_cast<uint32_t>(n));
       writer.writeU16(0);
-      writer.writeBytes({frame, static_cast<size_t>(header.frameLength)});
+      writer.writeBytes({frame, static_cast<size_t>(frameLength)});
       writer.endTag();
       ++mp3Frames;
-      mp3DurationTotal += static_cast<double>(header.samples) / header.sampleRate;
+      mp3DurationTotal += static_cast<double>(header.samplesPerFrame) / header.sampleRate;
       mp3DurationMean = mp3DurationTotal / mp3Frames;
     }
   }

@@ -1,5 +1,6 @@
 // The movie-data builders of drawing: shapes and morph shapes through the
-// shape parser into the object's cached edge and colour lists.
+// shape parser into the object's cached edge and colour lists, through the
+// scale-9 layout the child step hands down when there is one.
 #include "player/movie/MovieDrawHost.h"
 
 #include <algorithm>
@@ -126,13 +127,14 @@ void MovieDrawHost::requestQuit() {
   if (m_player) m_player->setQuitRequest();
 }
 
-void MovieDrawHost::buildShapeEdges(SObject* object, const DrawState& state, Scale9Layout*, bool hitOnly,
-                                    bool outline) {
+void MovieDrawHost::buildShapeEdges(SObject* object, const DrawState& state, Scale9Layout* layout,
+                                    bool hitOnly, bool outline) {
   CharacterDefinition* character = object->character();
   if (!character || !character->data) return;
   ShapeParser parser(character->movie, paintingContext(object), character->data, 0, character->dataLength,
                      state.matrix);
   setUp(&parser, object, state, hitOnly);
+  parser.layout = layout;
   parser.colorsWithAlpha = character->tagCode == kDefineShape3Tag || character->tagCode == kDefineShape4Tag;
   parser.lineStyleFormat = character->tagCode == kDefineShape4Tag ? 2 : 0;
   parser.winding =
@@ -140,8 +142,8 @@ void MovieDrawHost::buildShapeEdges(SObject* object, const DrawState& state, Sca
   if (!buildInto(object, &parser, nullptr, outline)) requestQuit();
 }
 
-void MovieDrawHost::buildMorphEdges(SObject* object, const DrawState& state, Scale9Layout*, bool hitOnly,
-                                    bool outline) {
+void MovieDrawHost::buildMorphEdges(SObject* object, const DrawState& state, Scale9Layout* layout,
+                                    bool hitOnly, bool outline) {
   CharacterDefinition* character = object->character();
   if (!character || !character->data) return;
   const int32_t length = character->dataLength;
@@ -159,6 +161,7 @@ void MovieDrawHost::buildMorphEdges(SObject* object, const DrawState& state, Sca
   ShapeParser start(character->movie, context, character->data, 4, length, state.matrix);
   ShapeParser end(character->movie, context, character->data, 4 + int32_t(offset), length, state.matrix);
   setUp(&start, object, state, hitOnly);
+  start.layout = layout;
   start.ratio = object->props().ratio;
   start.colorsWithAlpha = true;
   start.lineStyleFormat = character->tagCode == kDefineMorphShape2Tag ? 2 : 0;

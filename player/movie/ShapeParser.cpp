@@ -6,6 +6,7 @@
 
 #include "player/display/CharacterDefinition.h"
 #include "player/display/EdgeBuilders.h"
+#include "player/display/Scale9Layout.h"
 #include "player/movie/BitmapTags.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/raster/RasterContext.h"
@@ -25,6 +26,11 @@ enum FillStyleType : int32_t {
 
 constexpr int32_t kJoinMiter = 2;
 constexpr uint16_t kHasFill = 0x0800, kNoHScale = 0x0400, kNoVScale = 0x0200;
+
+int32_t gradientTranslationScale(uint8_t gradientByte) {
+  const int32_t spread = gradientByte >> 6;
+  return spread == 1 || spread == 2 ? 255 : 256;
+}
 
 bool quitRequested(ScriptPlayer* movie) {
   return movie && movie->seams().player && movie->seams().player->isQuitting();
@@ -62,12 +68,14 @@ int32_t ShapeParser::antialiasFactor() const { return m_context ? m_context->m_a
 // The gradient square to device pixels; the gradient byte's spread (its top
 // two bits) of reflect or repeat scales the translation by 255 for 256.
 MATRIX ShapeParser::gradientDeviceMatrix(const MATRIX& toSubpixels, uint8_t gradientByte) const {
-  const int32_t spread = gradientByte >> 6;
-  return deviceFillMatrix(toSubpixels, antialiasFactor(), spread == 1 || spread == 2 ? 255 : 256);
+  return deviceFillMatrix(toSubpixels, antialiasFactor(), gradientTranslationScale(gradientByte));
 }
 
 void ShapeParser::prepare(render::RColor* color) {
-  if (m_context && prepareFills) color->buildCache();
+  if (!m_context || !prepareFills) return;
+  // Under a layout the caches are built once the fills are re-fitted.
+  if (layout) m_unprepared.push_back(color);
+  else color->buildCache();
 }
 
 // An RGB or RGBA colour through the colour transform, premultiplied when not opaque.
@@ -148,6 +156,7 @@ bool ShapeParser::readMorphFillStyle(render::RColor* color) {
     }
     color->setGradientFill(colorTransform, type == kGradientBit, static_cast<uint8_t>(head >> 4), focal,
                            gradientDeviceMatrix(combined, head), stops);
+    m_scale9Fills.push_back({color, combined, gradientTranslationScale(head)});
   } else if (type & kBitmapBit) {
     const uint16_t id = reader.getWord();
     // Movies before version 8 draw the start matrix at every ratio.
@@ -172,6 +181,7 @@ void ShapeParser::setBitmapFill(render::RColor* color, int32_t type, uint16_t id
   matrixConcat(&bitmapMatrix, &drawingMatrix, &combined);
   color->setBitmapFill(colorTransform, core, core->hasAlpha, deviceFillMatrix(combined, antialiasFactor()),
                        type & kClippedBit, smoothBitmaps || !(type & kNotSmoothedBit));
+  if (color->fillType == render::kFillBitmap) m_scale9Fills.push_back({color, combined, 256});
 }
 
 void ShapeParser::readGradient(render::RColor* color, int32_t type, const MATRIX& matrix) {
@@ -186,6 +196,7 @@ void ShapeParser::readGradient(render::RColor* color, int32_t type, const MATRIX
   // A radial gradient with a spread other than pad is drawn as a focal one (the fill does it).
   color->setGradientFill(colorTransform, type == kGradientBit, static_cast<uint8_t>(head >> 4), focal,
                          gradientDeviceMatrix(matrix, head), stops);
+  m_scale9Fills.push_back({color, matrix, gradientTranslationScale(head)});
 }
 
 bool ShapeParser::readFillStyle(render::RColor* color) {
@@ -273,6 +284,8 @@ bool ShapeParser::readStyles() {
     } else {
       reader.setError();
     }
+    if (layout && width > 0)
+      entry.laidWidth = uint16_t(std::clamp(layout->transformLength(width), 1, 0xFFFF));
     if (lineStyleFormat == 0) {
       entry.width = static_cast<uint16_t>(scaleWidth(width, 0));
       readLineColor(entry.color);
@@ -315,6 +328,7 @@ int32_t ShapeParser::readRecord(ShapeEdge* edge) {
     const bool straight = reader.getBits(1);
     const int32_t bits = static_cast<int32_t>(reader.getBits(4)) + 2;
     edge->start = m_mappedPoint;
+    edge->shapeStart = currentPoint;
     edge->straight = straight;
     if (straight) {
       if (reader.getBits(1)) {
@@ -328,14 +342,19 @@ int32_t ShapeParser::readRecord(ShapeEdge* edge) {
       m_mappedPoint = mapPoint(currentPoint);
       edge->anchor = m_mappedPoint;
       edge->control = {(edge->start.x + edge->anchor.x) / 2, (edge->start.y + edge->anchor.y) / 2};
+      edge->shapeAnchor = currentPoint;
+      edge->shapeControl = {(edge->shapeStart.x + currentPoint.x) / 2,
+                            (edge->shapeStart.y + currentPoint.y) / 2};
     } else {
       currentPoint.x += reader.readSignedBits(bits);
       currentPoint.y += reader.readSignedBits(bits);
       edge->control = mapPoint(currentPoint);
+      edge->shapeControl = currentPoint;
       currentPoint.x += reader.readSignedBits(bits);
       currentPoint.y += reader.readSignedBits(bits);
       m_mappedPoint = mapPoint(currentPoint);
       edge->anchor = m_mappedPoint;
+      edge->shapeAnchor = currentPoint;
     }
     return kEdgeRecord;
   }
@@ -402,7 +421,10 @@ QuadCurve segmentOf(const SPOINT& start, const SPOINT& control, const SPOINT& an
 }  // namespace
 
 void ShapeParser::finishStroke() {
-  if (m_stroking) m_stroke.end();
+  if (m_stroking) {
+    m_stroke.end();
+    if (layout) m_measureStroke.end();
+  }
   m_stroking = false;
 }
 
@@ -420,13 +442,25 @@ void ShapeParser::changeStyles(int32_t flags, bool outline) {
       m_fillEdges.color1 = left ? left : right;
       m_fillEdges.rule = winding ? 2 : 1;
     }
+    m_measureEdges.color1 = m_fillEdges.color1;
+    m_measureEdges.color2 = m_fillEdges.color2;
+    m_measureEdges.rule = m_fillEdges.rule;
   }
   if (flags & (kStateLineStyle | kStateMoveTo | kStateNewStyles)) {
     finishStroke();
     const LineEntry& entry = line(currentLine);
     if (entry.color && !outline) {
       m_stroke.reset(rasterPlayer, &edgeTarget, edgeList, strokeFlagsOf(entry.flags), entry.miterLimit);
-      m_stroke.begin(entry.width, entry.color);
+      if (layout) {
+        m_stroke.boundsFlags = render::kBoundsSecondRect;
+        m_stroke.begin(entry.laidWidth, entry.color);
+        m_measureStroke.reset(rasterPlayer, &edgeTarget, edgeList, strokeFlagsOf(entry.flags),
+                              entry.miterLimit);
+        m_measureStroke.boundsFlags = render::kBoundsOnly | render::kBoundsFirstRectFills;
+        m_measureStroke.begin(entry.width, entry.color);
+      } else {
+        m_stroke.begin(entry.width, entry.color);
+      }
       m_stroking = true;
     }
   }
@@ -435,6 +469,27 @@ void ShapeParser::changeStyles(int32_t flags, bool outline) {
 void ShapeParser::addSegment(const QuadCurve& curve) {
   if (m_fillEdges.color1) render::buildCurveEdges(&m_fillEdges, curve);
   if (m_stroking) m_stroke.addCurve(curve);
+}
+
+void ShapeParser::addEdge(const ShapeEdge& edge) {
+  const QuadCurve unmapped = segmentOf(edge.start, edge.control, edge.anchor);
+  if (!layout) return addSegment(unmapped);
+  if (m_measureEdges.color1) render::buildCurveEdges(&m_measureEdges, unmapped);
+  if (m_stroking) m_measureStroke.addCurve(unmapped);
+  SPOINT start, control, anchor;
+  layout->mapPoint(edge.shapeStart, &start);
+  layout->mapPoint(edge.shapeAnchor, &anchor);
+  // A straight edge stays straight across the grid lines.
+  if (edge.straight) control = {(start.x + anchor.x) / 2, (start.y + anchor.y) / 2};
+  else layout->mapPoint(edge.shapeControl, &control);
+  addSegment(segmentOf(start, control, anchor));
+}
+
+void ShapeParser::finishLayout() {
+  if (!layout) return;
+  refitScale9Fills(m_scale9Fills, antialiasFactor(), rasterPlayer);
+  for (render::RColor* color : m_unprepared) color->buildCache();
+  m_unprepared.clear();
 }
 
 void ShapeParser::giveColors() {
@@ -486,11 +541,17 @@ bool ShapeParser::buildMorphEdges(ShapeParser& end, bool outline) {
 bool ShapeParser::buildFromRecords(bool ok, bool outline, ShapeParser* end, const MATRIX& toDevice) {
   m_fillEdges.reset(rasterPlayer, &edgeTarget, edgeList);
   m_fillEdges.color1 = nullptr;
+  if (layout) {
+    m_fillEdges.boundsFlags = render::kBoundsSecondRect;
+    m_measureEdges.reset(rasterPlayer, &edgeTarget, edgeList);
+    m_measureEdges.boundsFlags = render::kBoundsOnly | render::kBoundsFirstRectFills;
+    m_measureEdges.color1 = nullptr;
+  }
   if (ok) applyStyleOverrides(outline);
-  auto blendPoint = [&](const SPOINT& a, const SPOINT& b) {
-    SPOINT mixed{blend(a.x, b.x), blend(a.y, b.y)}, out;
-    matrixTransformPoint(toDevice, mixed, &out);
-    return out;
+  // A morph point: start and end blended in shape units, then through the drawing matrix.
+  auto blendPoint = [&](const SPOINT& a, const SPOINT& b, SPOINT* shape, SPOINT* device) {
+    *shape = {blend(a.x, b.x), blend(a.y, b.y)};
+    matrixTransformPoint(toDevice, *shape, device);
   };
   while (ok) {
     ShapeEdge edge;
@@ -505,7 +566,7 @@ bool ShapeParser::buildFromRecords(bool ok, bool outline, ShapeParser* end, cons
     if (kind != kEdgeRecord) {
       changeStyles(kind, outline);
     } else if (!end) {
-      addSegment(segmentOf(edge.start, edge.control, edge.anchor));
+      addEdge(edge);
     } else {
       // The end records carry only their own moves between the edges.
       ShapeEdge other;
@@ -517,11 +578,16 @@ bool ShapeParser::buildFromRecords(bool ok, bool outline, ShapeParser* end, cons
         reader.setError();
         break;
       }
-      addSegment(segmentOf(blendPoint(edge.start, other.start), blendPoint(edge.control, other.control),
-                           blendPoint(edge.anchor, other.anchor)));
+      ShapeEdge mixed;
+      blendPoint(edge.start, other.start, &mixed.shapeStart, &mixed.start);
+      blendPoint(edge.control, other.control, &mixed.shapeControl, &mixed.control);
+      blendPoint(edge.anchor, other.anchor, &mixed.shapeAnchor, &mixed.anchor);
+      mixed.straight = edge.straight && other.straight;
+      addEdge(mixed);
     }
   }
   m_stroking = false;
+  finishLayout();
   giveColors();
   return ok && !reader.hasError();
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "player/display/EdgeBuilders.h"
 #include "player/movie/SParser.h"
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
@@ -27,19 +28,24 @@ class RasterContext;
 namespace player {
 
 class ScriptPlayer;
+struct Scale9Layout;
 
-// One line style: its colour, width in drawing units, 8.8 miter limit and LINESTYLE2 flags.
+// One line style: its colour, width in drawing units (and through the
+// scale-9 layout, when there is one), 8.8 miter limit and LINESTYLE2 flags.
 struct LineEntry {
   render::RColor* color = nullptr;
   uint16_t width = 0;
+  uint16_t laidWidth = 0;
   uint16_t miterLimit = 0x300;
   uint16_t flags = 0;
 };
 
-// One edge: its start, control and anchor points in drawing coordinates;
-// a straight edge's control point is the midpoint.
+// One edge: its start, control and anchor points in drawing coordinates
+// and in the shape's own units; a straight edge's control point is the
+// midpoint.
 struct ShapeEdge {
   SPOINT start, control, anchor;
+  SPOINT shapeStart, shapeControl, shapeAnchor;
   bool straight = false;
 };
 
@@ -87,6 +93,10 @@ class ShapeParser {
   // style 1 being set by useFill. Outline or a clip layer drops the line
   // colours; a clip layer also fills with one clip colour. The fills made
   // join *colorList. False when the data is corrupt (the reader's error).
+  // With a layout the edges and strokes are made of the points mapped
+  // through it, and the gradient and bitmap fills are re-fitted from the
+  // box they cover under the drawing matrix onto the box they cover
+  // through the layout.
   bool buildEdges(bool readStyles, bool outline);
   // The same over morph records: this parser holds the styles and start
   // records, end the end records; points blend by ratio.
@@ -99,8 +109,9 @@ class ShapeParser {
   render::RColor** colorList = nullptr;
   render::RasterPlayer* rasterPlayer = nullptr;
   render::EdgeTarget edgeTarget;
-  bool winding = false;    // non-zero winding instead of even-odd
-  bool clipLayer = false;  // every fill becomes one clip colour
+  bool winding = false;                  // non-zero winding instead of even-odd
+  bool clipLayer = false;                // every fill becomes one clip colour
+  const Scale9Layout* layout = nullptr;  // the scale-9 layout the shape is drawn through, or none
 
   SParser reader;
   MATRIX drawingMatrix;
@@ -136,8 +147,12 @@ class ShapeParser {
   void applyStyleOverrides(bool outline);
   // A style-change record's effect on the fill pair and the stroke.
   void changeStyles(int32_t flags, bool outline);
+  // One edge: with a layout the drawing-matrix copy only measures and the
+  // copy through the layout draws.
+  void addEdge(const ShapeEdge& edge);
   void addSegment(const QuadCurve& curve);
   void finishStroke();
+  void finishLayout();
   void giveColors();
   // The record loop of both builds; end (morphs) gives the end records,
   // blended with these and mapped by toDevice.
@@ -158,6 +173,12 @@ class ShapeParser {
   render::EdgeBuilder m_fillEdges;
   render::StrokeBuilder m_stroke;
   bool m_stroking = false;
+  // With a layout: the builders that measure the unmapped boxes of the
+  // fills, the fills to re-fit and the colours whose caches wait for it.
+  render::EdgeBuilder m_measureEdges;
+  render::StrokeBuilder m_measureStroke;
+  std::vector<Scale9Fill> m_scale9Fills;
+  std::vector<render::RColor*> m_unprepared;
 };
 
 // The 16.16 matrix from device space to bitmap pixels of a bitmap fill with

@@ -31,7 +31,7 @@ std::vector<Packet> walk(const Bytes& file) {
   if (first < 0) return frames;
   int64_t at = first;
   for (Mp3Frame frame; nextMp3Frame(file, &at, &frame);)
-    frames.push_back({frame.offset, frame.header.frameLength});
+    frames.push_back({frame.offset, frameBytes(frame.header)});
   return frames;
 }
 
@@ -53,13 +53,13 @@ TEST(Mp3FrameScan, WalksLibmp3lameFilesAsFfprobeListsTheirPackets) {
     const char* encode;  // ffmpeg options after the input
     int32_t sampleRate, samples, version;
   } cases[] = {
-      {"cbr44.mp3", "-ar 44100 -ac 2 -b:a 128k -id3v2_version 0", 44100, 1152, 1},
+      {"cbr44.mp3", "-ar 44100 -ac 2 -b:a 128k -id3v2_version 0", 44100, 1152, 0},
       {"cbr44id3.mp3",
        "-ar 44100 -ac 2 -b:a 128k -id3v2_version 3 -metadata title=Tir -metadata artist=Plumo", 44100, 1152,
-       1},
-      {"vbr48id3.mp3", "-ar 48000 -ac 1 -q:a 5 -id3v2_version 4 -metadata title=Mehr", 48000, 1152, 1},
-      {"cbr22.mp3", "-ar 22050 -ac 1 -b:a 32k -id3v2_version 0", 22050, 576, 2},
-      {"cbr11.mp3", "-ar 11025 -ac 1 -b:a 16k -id3v2_version 0", 11025, 576, 25},
+       0},
+      {"vbr48id3.mp3", "-ar 48000 -ac 1 -q:a 5 -id3v2_version 4 -metadata title=Mehr", 48000, 1152, 0},
+      {"cbr22.mp3", "-ar 22050 -ac 1 -b:a 32k -id3v2_version 0", 22050, 576, 1},
+      {"cbr11.mp3", "-ar 11025 -ac 1 -b:a 16k -id3v2_version 0", 11025, 576, 2},
   };
   Scratch scratch;
   for (const Case& c : cases) {
@@ -72,12 +72,11 @@ TEST(Mp3FrameScan, WalksLibmp3lameFilesAsFfprobeListsTheirPackets) {
     ASSERT_GT(expected.size(), 10u);
     const std::vector<Packet> frames = walk(file);
     EXPECT_EQ(frames, expected);
-    Mp3FrameHeader header;
+    MpegFrameInfo header;
     ASSERT_TRUE(readMp3FrameHeader(std::span(file).subspan(expected[0].offset), &header));
     EXPECT_EQ(header.sampleRate, c.sampleRate);
-    EXPECT_EQ(header.samples, c.samples);
+    EXPECT_EQ(header.samplesPerFrame, c.samples);
     EXPECT_EQ(header.version, c.version);
-    EXPECT_EQ(header.layer, 3);
     // The ID3v2 block ends where the first frame starts.
     EXPECT_EQ(id3v2BlockLength(file), expected[0].offset);
   }
@@ -99,35 +98,59 @@ Bytes concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-TEST(Mp3FrameScan, HeaderFieldsAndRefusedValues) {
+TEST(MpegFrameHeader, FieldsOfAcceptedHeadersAndZeroRecordsOfRefusedOnes) {
   struct Case {
-    uint8_t b1, b2;
-    bool valid;
-    int32_t length;
+    uint8_t b1, b2, b3;
+    MpegFrameInfo expected;  // all zero: refused
   } cases[] = {
-      {0xFB, 0x90, true, 417},  // MPEG-1 layer III 128k 44.1k
-      {0xFB, 0x92, true, 418},  // padded
-      {0xFB, 0x00, false, 0},   // free format
-      {0xFB, 0xF0, false, 0},   // bit-rate index 15
-      {0xFB, 0x9C, false, 0},   // sample-rate index 3
-      {0xEB, 0x90, false, 0},   // version bits 01, reserved
-      {0xF9, 0x90, false, 0},   // layer bits 00, reserved
-      {0xF3, 0x90, true, 261},  // MPEG-2 layer III 80k 22.05k: 72 x 80000 / 22050
-      {0xFD, 0x90, true, 522},  // MPEG-1 layer II 160k: 144 x 160000 / 44100
-      {0xFF, 0x90, true, 312},  // MPEG-1 layer I 288k: (12 x 288000 / 44100) x 4
+      // MPEG-1 layer III 128k 44.1k: 417 bytes; padded 418.
+      {0xFB, 0x90, 0x00, {3336, 1152, 0, 0, 44100, 2, 1152 * 1000.0f / 44100.0f}},
+      {0xFB, 0x92, 0x00, {3344, 1152, 0, 0, 44100, 2, 1152 * 1000.0f / 44100.0f}},
+      // MPEG-2.5 layer III index 0: 11025 Hz, 576 samples, the 72-slot rule (72 x 64000 / 11025).
+      {0xE3, 0x80, 0x00, {417 * 8, 576, 2, 0, 11025, 2, 576 * 1000.0f / 11025.0f}},
+      // MPEG-2 layer III 80k at index 2 (16 kHz), mode 3: one channel.
+      {0xF3, 0x98, 0xC0, {360 * 8, 576, 1, 2, 16000, 1, 576 * 1000.0f / 16000.0f}},
+      // Modes 0 to 2 give two channels; 0x40 joint stereo, 0x80 dual.
+      {0xFB, 0x90, 0x40, {3336, 1152, 0, 0, 44100, 2, 1152 * 1000.0f / 44100.0f}},
+      {0xFB, 0x90, 0xBF, {3336, 1152, 0, 0, 44100, 2, 1152 * 1000.0f / 44100.0f}},
+      // MPEG-1 layer II 160k at 48 kHz: 144 x 160000 / 48000.
+      {0xFD, 0x94, 0x00, {480 * 8, 1152, 0, 1, 48000, 2, 1152 * 1000.0f / 48000.0f}},
+      // MPEG-1 layer I 288k 44.1k, padded: (12 x 288000 / 44100 + 1) x 4 bytes.
+      {0xFF, 0x92, 0x00, {(78 + 1) * 32, 384, 0, 0, 44100, 2, 384 * 1000.0f / 44100.0f}},
+      // MPEG-2 layer I 256k at 22.05k: its own row.
+      {0xF7, 0xE0, 0x00, {(12 * 256000 / 22050) * 32, 384, 1, 0, 22050, 2, 384 * 1000.0f / 22050.0f}},
+      {0xEB, 0x90, 0x00, {}},  // the MPEG-2.5 bit with the MPEG-1 id
+      {0xFB, 0x00, 0x00, {}},  // free format
+      {0xFB, 0xF0, 0x00, {}},  // bit-rate index 15
+      {0xFB, 0x9C, 0x00, {}},  // rate index 3
+      {0xF9, 0x90, 0x00, {}},  // layer bits 00
+      {0xDB, 0x90, 0x00, {}},  // second byte below 0xE0
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << int(c.b1) << " " << int(c.b2));
-    const uint8_t bytes[4] = {0xFF, c.b1, c.b2, 0};
-    Mp3FrameHeader header;
-    ASSERT_EQ(readMp3FrameHeader(bytes, &header), c.valid);
-    if (c.valid) {
-      EXPECT_EQ(header.frameLength, c.length);
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.b1) << " " << int(c.b2) << " " << int(c.b3));
+    const bool accepted = c.expected.frameBits != 0;
+    for (const uint8_t first : {uint8_t{0xFF}, uint8_t{0xFE}}) {
+      const uint8_t bytes[4] = {first, c.b1, c.b2, c.b3};
+      MpegFrameInfo info{1, 2, 3, 4, 5, 6, 7.0f};  // stale values the parser must clear
+      ASSERT_EQ(parseMpegFrameHeader(bytes, &info), accepted && first == 0xFF);
+      const MpegFrameInfo& want = first == 0xFF ? c.expected : MpegFrameInfo{};
+      EXPECT_EQ(info.frameBits, want.frameBits);
+      EXPECT_EQ(info.samplesPerFrame, want.samplesPerFrame);
+      EXPECT_EQ(info.version, want.version);
+      EXPECT_EQ(info.rateIndex, want.rateIndex);
+      EXPECT_EQ(info.sampleRate, want.sampleRate);
+      EXPECT_EQ(info.channels, want.channels);
+      EXPECT_EQ(info.durationMs, want.durationMs);
     }
   }
-  const uint8_t layerOne[4] = {0xFF, 0xFF, 0x90, 0};
-  Mp3FrameHeader header;
-  EXPECT_FALSE(readMp3FrameHeader(std::span(layerOne, 3), &header));
+  // The worked example's duration, as single precision gives it.
+  const uint8_t example[4] = {0xFF, 0xFB, 0x90, 0x00};
+  MpegFrameInfo info;
+  ASSERT_TRUE(parseMpegFrameHeader(example, &info));
+  EXPECT_NEAR(info.durationMs, 26.12245f, 1e-5f);
+  // The span reader refuses what is shorter than a header.
+  EXPECT_FALSE(readMp3FrameHeader(std::span(example, 3), &info));
+  EXPECT_EQ(info.frameBits, 0);
 }
 
 TEST(Mp3FrameScan, UntrustedLengthsAndFalseSyncs) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "media/sound/CAdpcmDecomp.h"
+#include "media/sound/CMp3Decomp.h"
 #include "media/sound/CPCMDecomp.h"
 #include "media/sound/CSoundDecomp.h"
 #include "media/sound/SoundData.h"
@@ -358,7 +359,8 @@ TEST(SoundDecomp, TheFactoryAndTheCacheMakeOneDecoderPerFamily) {
   EXPECT_NE(dynamic_cast<CPCMDecomp*>(createSoundDecomp(0x00).get()), nullptr);
   EXPECT_NE(dynamic_cast<CPCMDecomp*>(createSoundDecomp(0x30).get()), nullptr);
   EXPECT_NE(dynamic_cast<CAdpcmDecomp*>(createSoundDecomp(0x10).get()), nullptr);
-  for (uint32_t code : {0x20u, 0x40u, 0x50u, 0x60u, 0x70u, 0xa0u, 0x100u})
+  EXPECT_NE(dynamic_cast<CMp3Decomp*>(createSoundDecomp(0x20).get()), nullptr);
+  for (uint32_t code : {0x40u, 0x50u, 0x60u, 0x70u, 0xa0u, 0x100u})
     EXPECT_EQ(createSoundDecomp(code), nullptr);
 
   SoundDecompCache cache;

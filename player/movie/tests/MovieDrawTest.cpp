@@ -245,10 +245,11 @@ const moviewriter::Rgba kOrange{255, 128, 0, 255}, kBlue{0, 64, 255, 255};
 // fill 1), and a DefineMorphShape with one solid fill blending two colours
 // (a DefineMorphShape2 with its flags byte when flags are given).
 moviewriter::Tag gradientShapeTag(uint16_t id, const moviewriter::Matrix& gradient,
-                                  const moviewriter::ShapeDef& path) {
+                                  const moviewriter::ShapeDef& path,
+                                  const moviewriter::Rect& bounds = {0, kSize * 20, 0, kSize * 20}) {
   moviewriter::BitWriter out;
   out.u16(id);
-  moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
+  moviewriter::writeRect(out, bounds);
   out.u8(1);
   out.u8(0x10);
   moviewriter::writeMatrix(out, gradient);
@@ -264,7 +265,8 @@ moviewriter::Tag gradientShapeTag(uint16_t id, const moviewriter::Matrix& gradie
 
 moviewriter::Tag morphShapeTag(uint16_t id, const moviewriter::ShapeDef& start,
                                const moviewriter::ShapeDef& end,
-                               std::optional<uint8_t> shape2Flags = std::nullopt) {
+                               std::optional<uint8_t> shape2Flags = std::nullopt,
+                               const moviewriter::Rect& bounds = {0, kSize * 20, 0, kSize * 20}) {
   moviewriter::BitWriter styles;
   styles.u8(1);
   styles.u8(0x00);
@@ -275,8 +277,8 @@ moviewriter::Tag morphShapeTag(uint16_t id, const moviewriter::ShapeDef& start,
   const Bytes first = styles.take();
   moviewriter::BitWriter out;
   out.u16(id);
-  const int32_t bounds = shape2Flags ? 4 : 2;
-  for (int32_t i = 0; i < bounds; ++i) moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
+  const int32_t rects = shape2Flags ? 4 : 2;
+  for (int32_t i = 0; i < rects; ++i) moviewriter::writeRect(out, bounds);
   if (shape2Flags) out.u8(*shape2Flags);
   out.u32(uint32_t(first.size()));
   out.bytes(first);
@@ -474,6 +476,101 @@ void cairoRect(Cairo& reference, const moviewriter::Rect& r, moviewriter::Rgba c
   cairo_rectangle(reference.cr, r.xMin, r.yMin, r.xMax - r.xMin, r.yMax - r.yMin);
   reference.source(c);
   cairo_fill(reference.cr);
+}
+
+// A sprite with a scale-9 grid stretched by 2 x 1.5 over a shape of 300 x
+// 200 twips: the corner cells keep their size, the middle cells stretch to
+// what is left and strokes keep the parent's width. The grid's columns
+// 0, 100, 200, 300 land on 0, 100, 500, 600, its rows 0, 60, 140, 200 on 0,
+// 60, 240, 300. Cairo draws the same shapes where the cells put them (the
+// stroke 4 pixels wide, a width the rasterizer does not snap).
+class MovieDrawScale9Test : public MovieDrawTest {
+ protected:
+  void drawStretched(uint16_t id) {
+    SObject* top = group();
+    SObject* sprite = group(top);
+    MATRIX stretch;
+    matrixSetFromDoubles(&stretch, 2, 0, 0, 1.5, 0, 0);
+    sprite->setMatrix(stretch);
+    sprite->setScale9Grid({100, 200, 60, 140});
+    place(id, sprite);
+    draw(top);
+  }
+};
+
+TEST_F(MovieDrawScale9Test, ShapeCornersKeepTheirSizeAndStrokesTheirWidth) {
+  moviewriter::ShapeDef shape;
+  shape.rectangle({0, 300, 0, 200}, shape.addFill(moviewriter::FillStyle::solid(kOrange)));
+  const int blue = shape.addFill(moviewriter::FillStyle::solid(kBlue));
+  shape.rectangle({20, 80, 20, 50}, blue);      // top-left cell
+  shape.rectangle({220, 280, 150, 190}, blue);  // bottom-right cell
+  moviewriter::LineStyle line;
+  line.width = 80;
+  line.color = kBlue;
+  shape.fill0(0).line(shape.addLine(line)).moveTo(20, 100).lineTo(280, 100);  // across the middle row
+  // DefineShape4 keeps the edge bounds the grid is laid out against apart from the stroked ones.
+  moviewriter::Movie made(10, kStage, 24.0);
+  const uint16_t id = made.defineShape(shape, 4);
+  made.showFrame();
+  load(made);
+  drawStretched(id);
+
+  Cairo reference;
+  cairoRect(reference, {0, 600, 0, 300}, kOrange);
+  cairoRect(reference, {20, 80, 20, 50}, kBlue);
+  cairoRect(reference, {520, 580, 250, 290}, kBlue);
+  cairo_move_to(reference.cr, 20, 150);
+  cairo_line_to(reference.cr, 580, 150);
+  cairo_set_line_width(reference.cr, 80);
+  cairo_set_line_cap(reference.cr, CAIRO_LINE_CAP_ROUND);
+  reference.source(kBlue);
+  cairo_stroke(reference.cr);
+  compare(reference);
+}
+
+TEST_F(MovieDrawScale9Test, GradientFillStretchesWithItsEdges) {
+  // A gradient over 20..280 across the cells: under the plain stretch it
+  // would cover 40..560, through the cells its edges stand at 20..580 x
+  // 20..280 and the ramp is fitted onto them.
+  moviewriter::ShapeDef path;
+  path.fill1(1).moveTo(20, 20).lineTo(280, 20).lineTo(280, 180).lineTo(20, 180).lineTo(20, 20);
+  moviewriter::Movie made(10, kStage, 24.0);
+  made.add(gradientShapeTag(1, moviewriter::Matrix::scale(520, 520, 150, 100), path, {0, 300, 0, 200}));
+  made.showFrame();
+  load(made);
+  drawStretched(1);
+
+  Cairo reference;
+  cairo_pattern_t* ramp = cairo_pattern_create_linear(20, 0, 580, 0);
+  cairo_pattern_add_color_stop_rgb(ramp, 0, kOrange.r / 255.0, kOrange.g / 255.0, kOrange.b / 255.0);
+  cairo_pattern_add_color_stop_rgb(ramp, 1, kBlue.r / 255.0, kBlue.g / 255.0, kBlue.b / 255.0);
+  cairo_set_source(reference.cr, ramp);
+  cairo_rectangle(reference.cr, 20, 20, 560, 260);
+  cairo_fill(reference.cr);
+  cairo_pattern_destroy(ramp);
+  compare(reference, 3);
+}
+
+TEST_F(MovieDrawScale9Test, MorphShapeCornersKeepTheirSize) {
+  // A morph of one orange rectangle at ratio 0 with a hole in its top-left
+  // cell (even-odd): the hole stays 20..80 x 20..50 where the plain
+  // stretch would put it at 40..160 x 30..75.
+  moviewriter::ShapeDef path;
+  path.fill1(1).moveTo(0, 0).lineTo(300, 0).lineTo(300, 200).lineTo(0, 200).lineTo(0, 0);
+  path.moveTo(20, 20).lineTo(80, 20).lineTo(80, 50).lineTo(20, 50).lineTo(20, 20);
+  moviewriter::Movie made(10, kStage, 24.0);
+  made.add(morphShapeTag(1, path, path, std::nullopt, {0, 300, 0, 200}));
+  made.showFrame();
+  load(made);
+  drawStretched(1);
+
+  Cairo reference;
+  cairo_rectangle(reference.cr, 0, 0, 600, 300);
+  cairo_rectangle(reference.cr, 20, 20, 60, 30);
+  cairo_set_fill_rule(reference.cr, CAIRO_FILL_RULE_EVEN_ODD);
+  reference.source(kOrange);
+  cairo_fill(reference.cr);
+  compare(reference);
 }
 
 // 8 x 8 opaque pixels of distinct colours.
