@@ -14,7 +14,7 @@ namespace plumohost {
 
 const char kUsage[] =
     "usage: plumo --headless [--frames N] [--out DIR] [--realtime] [--choose-file ANSWER]... [--input FILE] "
-    "[MOVIE]\n       plumo\n       plumo --help | --version";
+    "[--sound-out FILE] [MOVIE]\n       plumo\n       plumo --help | --version";
 
 const char kHelp[] =
     "Plays MOVIE (the embedded application movie when none is named).\n"
@@ -25,6 +25,7 @@ const char kHelp[] =
     "  --realtime           let the frame clock's thread time the frames\n"
     "  --choose-file ANSWER the next file dialog's answer (repeatable)\n"
     "  --input FILE         input records played on the virtual clock\n"
+    "  --sound-out FILE     write the sound played as a WAV file (44,100 Hz, 16-bit stereo)\n"
     "  --help               print this help and exit\n"
     "  --version            print the version and exit\n"
     "Exit status: 0 done, 1 refused or failed, 2 a usage error.\n";
@@ -47,7 +48,7 @@ ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* op
     *error = why;
     return kExitUsage;
   };
-  bool headless = false, framesGiven = false, outGiven = false, inputGiven = false;
+  bool headless = false, framesGiven = false, outGiven = false, inputGiven = false, soundGiven = false;
   HeadlessOptions parsed;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
@@ -76,6 +77,11 @@ ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* op
       if (!text || !*text) return usage("--input needs a file");
       parsed.inputFile = text;
       inputGiven = true;
+    } else if (strcmp(argument, "--sound-out") == 0 && !soundGiven) {
+      const char* text = value();
+      if (!text || !*text) return usage("--sound-out needs a file");
+      parsed.soundOut = text;
+      soundGiven = true;
     } else if (strcmp(argument, "--choose-file") == 0) {
       // Repeatable: each gives the next dialog's answer.
       const char* text = value();

@@ -32,6 +32,7 @@ struct HeadlessOptions {
   std::string movie;                            // empty: the embedded application movie
   std::vector<player::FileChoice> fileChoices;  // the dialogs' answers in order
   std::string inputFile;                        // empty: no input records
+  std::string soundOut;                         // empty: the sound plays into a null sink
 };
 
 // The windowed program's line: no movie, no option (the embedded

@@ -155,6 +155,10 @@ int32_t runHeadless(const HeadlessOptions& options, HeadlessRuntime& runtime, st
   // The compiled block the application movie's byte-code stub names; a
   // movie whose stub names another block is refused its code as before.
   player.setStubDescriptor(&appblock::descriptor());
+  if (!options.soundOut.empty() && !player.playSoundInto(options.soundOut)) {
+    *error = "cannot write the sound to " + options.soundOut;
+    return kExitRefused;
+  }
   std::string why;
   if (!runtime.loadRootContent(movie.bytes, movie.url, &why)) {
     *error = movie.name + " " + why;

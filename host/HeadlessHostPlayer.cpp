@@ -23,6 +23,7 @@
 #include "host/shell/UrlLauncher.h"
 #include "host/shell/ZVUtilities.h"
 #include "host/shell/ZVWindow.h"
+#include "platform/audio/AudioSinks.h"
 #include "player/core/PlayerServices.h"
 #include "player/window/ScreenManager.h"
 
@@ -120,9 +121,14 @@ struct HeadlessHostPlayer::Parts {
   shell::RunLoop loop{loopClock};
   HeadlessSystemWindow systemWindow;
   FrameCounter frames;
+  // The sinks' clock: the player's, in nanoseconds.
+  platform::audio::NullAudioOutput::Clock soundClock() {
+    return [this] { return int64_t(clock->microseconds()) * 1000; };
+  }
   shell::HeadlessUrlLauncher urls;  // logs what would open a browser or a mail message
   int64_t ticks = 0;
-  std::unique_ptr<PlayerInputQueue> input;  // outlives the assembly's stage view
+  std::unique_ptr<platform::audio::AudioOutput> sound;  // outlives the assembly's mix
+  std::unique_ptr<PlayerInputQueue> input;              // outlives the assembly's stage view
   std::unique_ptr<PlayerAssembly> assembly;
 };
 
@@ -137,6 +143,7 @@ HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw, Pl
   p.assembly = std::make_unique<PlayerAssembly>(driver);
   p.assembly->options().draw = draw;
   p.assembly->options().neighbours = neighbours;
+  playSoundInto("");
 }
 
 HeadlessHostPlayer::HeadlessHostPlayer(const ShellLoop& shell, player::DrawHost* draw,
@@ -180,11 +187,14 @@ bool HeadlessHostPlayer::tick() {
   ++p.ticks;
   if (p.realtime) {
     p.loop.runPass();
-    return host->answerTickRequest();
+    const bool ticked = host->answerTickRequest();
+    p.assembly->serviceSound();
+    return ticked;
   }
   p.virtualClock.advance(p.assembly->frameInterval());
   p.loop.runPass();
   host->playTick(true);
+  p.assembly->serviceSound();
   return true;
 }
 
@@ -216,6 +226,24 @@ void HeadlessHostPlayer::setScriptEvents(player::PlayerScriptEvents* events) {
 void HeadlessHostPlayer::setStubDescriptor(const velmora::AotAbcDescriptor* descriptor) {
   m_parts->assembly->options().stubDescriptor = descriptor;
 }
+
+bool HeadlessHostPlayer::playSoundInto(const std::string& wavPath) {
+  if (wavPath.empty()) {
+    setSoundOutput(std::make_unique<platform::audio::NullAudioOutput>(m_parts->soundClock()));
+    return true;
+  }
+  auto wav = std::make_unique<platform::audio::WavAudioOutput>(wavPath, m_parts->soundClock());
+  if (!wav->isOpen()) return false;
+  setSoundOutput(std::move(wav));
+  return true;
+}
+
+void HeadlessHostPlayer::setSoundOutput(std::unique_ptr<platform::audio::AudioOutput> output) {
+  m_parts->assembly->options().soundOutput = output.get();
+  m_parts->sound = std::move(output);
+}
+
+media::CoreSoundMix* HeadlessHostPlayer::soundMix() const { return m_parts->assembly->soundMix(); }
 
 void HeadlessHostPlayer::setTraceLog(FILE* log) { m_parts->assembly->options().traceLog = log; }
 

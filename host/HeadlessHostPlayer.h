@@ -121,6 +121,15 @@ class HeadlessHostPlayer {
   // every stub is refused, the error reported, and the movie plays on
   // without script). Set before load; it outlives the player.
   void setStubDescriptor(const velmora::AotAbcDescriptor* descriptor);
+  // The sound output the process's mix plays through, pumped after each
+  // tick. On the virtual (or realtime) clock it is a null sink from the
+  // start; on the shell's loop there is none until one is given. Set
+  // before load.
+  void setSoundOutput(std::unique_ptr<platform::audio::AudioOutput> output);
+  // A sink on the player's clock: the null sink, or (a path given) one that
+  // writes what it plays to a WAV file; false when the file cannot be made.
+  bool playSoundInto(const std::string& wavPath);
+  media::CoreSoundMix* soundMix() const;
   // Where the player's trace goes, script errors' reports among it (none:
   // nowhere). Set before load; it stays open while the player lives.
   void setTraceLog(FILE* log);

@@ -52,7 +52,8 @@ packages=(
   libjpeg-turbo-progs  # djpeg: the reference of the JPEG decoder tests
   librsvg2-bin  # rsvg-convert: the second reference of the golden gradient scene, the sample frames and the window
   clang libclang-rt-14-dev  # the sanitizer builds and the libFuzzer targets
-  libsdl2-dev  # the windowed program: SDL2's video and events
+  libsdl2-dev  # the windowed program: SDL2's video, events and sound output
+  sox  # the sound output tests measure the written WAV files (stat) against the tone they play
   libegl-dev  # the hardware engine's OpenGL ES 1 context through EGL (Mesa's)
   xvfb xauth  # xvfb-run: the windowed program's tests on a virtual display
   tshark wireshark-common  # tshark and text2pcap: the independent decoder of the RTMP chunk writer's output

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "media/mix/PlatformSoundMix.h"
 #include "player/runtime/ZVGlobals.h"
 #include "services/files/ZVFileManager.h"
 #include "textfields/Marigel.h"
@@ -23,6 +24,8 @@ class HostPlatform : public player::ZVGlobalsPlatform,
   HostPlatform(player::PlayerClock& clock, player::ASyncHost* wake, services::FileContainer container)
       : m_clock(clock), m_wake(wake), m_files(std::move(container)) {}
   void setPlayerMaker(PlayerMaker maker) { m_makePlayer = std::move(maker); }
+  // The output the process's mix plays through (none: no mix is made).
+  void setSoundOutput(platform::audio::AudioOutput* output) { m_soundOutput = output; }
   void platformSetUp(player::ZVGlobals& globals) override { globals.platformReady = true; }
   void platformTearDown(player::ZVGlobals&) override {}
   player::CoreFileManager* createTemporaryFileManager() override { return m_files.createFileManager(); }
@@ -41,6 +44,12 @@ class HostPlatform : public player::ZVGlobalsPlatform,
     m_glyphHost.globals = &globals;
     return new text::Marigel(&m_glyphHost, movieVersion);
   }
+  // The mix under the globals' lock, its clock the player's.
+  media::CoreSoundMix* makeSoundMix(player::ZVGlobals& globals) override {
+    if (!m_soundOutput) return nullptr;
+    return new media::PlatformSoundMix(globals.lock(), *m_soundOutput,
+                                       [&clock = m_clock] { return int64_t(clock.milliseconds()); });
+  }
 
  private:
   struct GlyphHost final : text::Marigel::Host {
@@ -53,6 +62,7 @@ class HostPlatform : public player::ZVGlobalsPlatform,
   };
   player::PlayerClock& m_clock;
   player::ASyncHost* m_wake;
+  platform::audio::AudioOutput* m_soundOutput = nullptr;
   PlayerMaker m_makePlayer;
   services::ZVFileManagerFactory m_files;
   GlyphHost m_glyphHost{m_clock};

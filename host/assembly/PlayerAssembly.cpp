@@ -20,12 +20,14 @@
 #include "host/assembly/HostPlatform.h"
 #include "host/assembly/ZVPlayer.h"
 #include "host/assembly/HostServices.h"
+#include "host/assembly/HostSound.h"
 #include "host/assembly/MovieSide.h"
 #include "host/assembly/ScriptCoreRelay.h"
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/ZVAppDescriptor.h"
 #include "net/p2p/transport/util/PlayerSha256.h"
 #include "player/movie/ScriptPlayer.h"
+#include "platform/audio/AudioOutput.h"
 #include "player/runtime/ZVGlobals.h"
 
 namespace host {
@@ -82,6 +84,7 @@ struct PlayerAssembly::Parts {
   // The tick's service of the file references' dialogs and transfers.
   velmora::FileReferenceConnections fileReferences;
   ScriptCoreRelay scriptCore;
+  HostSound sound;  // the movie's sound seam: outlives the movie
   player::MovieSeams movieSeams;
   std::vector<uint8_t> bytes;
   std::unique_ptr<player::ScriptPlayer> movie;
@@ -107,6 +110,7 @@ PlayerAssembly::~PlayerAssembly() {
   Parts& p = *m_parts;
   releasePlayer();
   if (p.services) gc::heapEnter([&] { p.services->destroyDisplayList(); });
+  p.sound.detach();  // the globals delete the mix
   p.globals.reset();
   if (p.heap) {
     // The collector's destruction finalizes every classic object left, and
@@ -189,6 +193,14 @@ void PlayerAssembly::forgetPlayer() {
 
 AssemblyOptions& PlayerAssembly::options() { return m_parts->options; }
 
+void PlayerAssembly::serviceSound() {
+  Parts& p = *m_parts;
+  p.sound.service();
+  if (p.sound.mix() && p.options.soundOutput) p.options.soundOutput->pump();
+}
+
+media::CoreSoundMix* PlayerAssembly::soundMix() const { return m_parts->sound.mix(); }
+
 bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   Parts& p = *m_parts;
   if (p.movie) {
@@ -201,6 +213,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.movieSeams.player = p.side.get();
   p.movieSeams.display = p.side.get();
   p.movieSeams.code = p.scripts.codeSeam();
+  p.movieSeams.sound = &p.sound;
   p.movie = std::make_unique<player::ScriptPlayer>(p.movieSeams);
   player::ScriptPlayer& movie = *p.movie;
   if (!p.options.movieUrl.empty()) movie.url.resolve(p.options.movieUrl.c_str(), nullptr, false);
@@ -253,6 +266,13 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
       *p.driver.clock, p.driver.wake,
       p.options.files.container ? *p.options.files.container : p.scratch->container());
   p.globals = std::make_unique<player::ZVGlobals>(*p.platform, *p.platform, *p.platform);
+  if (p.options.soundOutput) {
+    p.platform->setSoundOutput(p.options.soundOutput);
+    if (media::CoreSoundMix* mix = p.globals->getSoundMix()) {
+      p.sound.attach(*mix);
+      services.display.setSoundStarter(p.sound.starter());
+    }
+  }
   if (p.options.traceLog) {
     p.globals->traceOutput = true;
     p.globals->traceLog = p.options.traceLog;
@@ -283,6 +303,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   platform.frameTimer = p.driver.frameTimer;
   platform.loop = p.driver.loop;
   platform.renderingEngineType = p.driver.renderingEngineType;
+  platform.afterTick = [this] { serviceSound(); };
   // The platform player comes from the globals' constructPlayer, which
   // makes it inside a heap entry of its own.
   p.platform->setPlayerMaker([&](player::ZVGlobals& globals, gc::GC* collector) -> CorePlayer* {

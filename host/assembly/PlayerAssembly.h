@@ -61,6 +61,12 @@ struct AotAbcDescriptor;
 namespace cts {
 class CoreServicesSlot;
 }
+namespace platform::audio {
+class AudioOutput;
+}
+namespace media {
+class CoreSoundMix;
+}
 
 namespace host {
 
@@ -151,6 +157,9 @@ struct AssemblyOptions {
   int32_t quality = 2;  // the stage's quality: anti-aliased at factor 1 << quality
   // The highest version the root movie may have (none: the reader's own).
   std::optional<int32_t> maxRootVersion;
+  // The sound output the process's mix plays through, which outlives the
+  // assembly (none: no sound output, every sound refused).
+  platform::audio::AudioOutput* soundOutput = nullptr;
 };
 
 // The tree the assembly builds: the display list's root is the stage's
@@ -200,6 +209,11 @@ class PlayerAssembly {
   // The player quit on corrupt data, on an fscommand or through the
   // application's exit, or was let go after a memory abort.
   bool quit() const;
+  // The sound's turn after each tick: finished channels leave the mix and
+  // an output without a device plays what its clock says is due.
+  void serviceSound();
+  // The process's sound mix (null without a sound output or before load).
+  media::CoreSoundMix* soundMix() const;
   // Runs use on the list inside the heap entry; what it presents meanwhile
   // is no frame (nothing before load).
   void inspectList(const std::function<void(player::DisplayList&)>& use);

@@ -102,7 +102,12 @@ class SpriteTimelines : public player::ListTargetHost {
   bool atomToBoolean(uintptr_t value) override {
     return ClassicFlags::isFlag(value) ? ClassicFlags::isTrue(value) : m_neighbours->valueIsTrue(value);
   }
-  player::SoundStarter* soundMix() override { return m_neighbours->soundMix(); }
+  // The neighbours' starter when they give one, else the process mix's.
+  player::SoundStarter* soundMix() override {
+    player::SoundStarter* neighbours = m_neighbours->soundMix();
+    return neighbours ? neighbours : m_soundStarter;
+  }
+  void setSoundStarter(player::SoundStarter* starter) { m_soundStarter = starter; }
   // The version of the one movie played.
   int32_t effectiveMovieVersion() const override { return rootMovie ? rootMovie->version : 10; }
   // The player decides whether the passes outline what they redrew.
@@ -264,6 +269,7 @@ class SpriteTimelines : public player::ListTargetHost {
   bool m_rootQueued = false;
   PlayerNeighbours m_noNeighbours;
   PlayerNeighbours* m_neighbours;
+  player::SoundStarter* m_soundStarter = nullptr;
   // The neighbours' answer for the script objects of the engines the host
   // does not run.
   struct NeighbourScripts final : player::ScriptObjectHost {

@@ -75,6 +75,8 @@ class ZVPlayer : public CorePlayer,
     // The run loop of the network timer (none: no network timer).
     shell::RunLoop* loop = nullptr;
     int32_t renderingEngineType = kSoftwareEngine;  // asked: 2 tries OpenGL ES 1
+    // What the frame timer runs after each tick (none: nothing).
+    std::function<void()> afterTick;
   };
 
   // Input queue kinds.
@@ -123,6 +125,9 @@ class ZVPlayer : public CorePlayer,
   // (its "networkChange" follows once the reports settle).
   void onNetworkAddressChange() override;
   void pollNetworkChanges() override;
+  void afterTick() override {
+    if (m_platform.afterTick) m_platform.afterTick();
+  }
   // The owner's release of the player, which destroy runs in place of
   // deleting it (none: destroy deletes it); the owner clears it and calls
   // destroy again to delete.

@@ -120,12 +120,17 @@ int32_t runHeadlessOnShell(const plumohost::HeadlessOptions& options, const plum
                              });
                              if (input) input->schedule(loop, *player.hostPlayer(), player.stageView());
                            });
+  // The mix plays on the virtual clock into a null sink or the WAV file.
+  bool soundRefused = false;
+  application.setBeforeLoad(
+      [&](host::HeadlessHostPlayer& player) { soundRefused = !player.playSoundInto(options.soundOut); });
   shell::ZVApplication shellApplication;
   shell::ZVAppController controller(shellApplication, loop, application, arguments);
   shellLoop.frameTimer = &controller;
   shellLoop.wake = &controller;
   controller.applicationDidFinishLaunching(applicationDirectory, descriptor.initialWindowContent());
   controller.run([&] {
+    if (soundRefused) return false;
     if (!application.loaded()) return application.loadError().empty() && loop.passes() < 2;
     return !writeFailed && written < wanted && !played->quit() && played->hostPlayer() &&
            loop.passes() < passLimit;
@@ -137,6 +142,7 @@ int32_t runHeadlessOnShell(const plumohost::HeadlessOptions& options, const plum
     status = kExitRefused;
   };
   if (Runtime::instance().applicationExitCode()) status = *Runtime::instance().applicationExitCode();
+  else if (soundRefused) refuse("cannot write the sound to " + options.soundOut);
   else if (!application.loadError().empty()) refuse(application.loadError());
   else if (!application.loaded()) refuse(name + " was not loaded");
   else if (writeFailed) refuse(writeError);

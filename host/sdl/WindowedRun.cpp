@@ -15,6 +15,7 @@
 #include "host/shell/PlatformConfiguration.h"
 #include "host/shell/RunLoop.h"
 #include "host/shell/ZVAppController.h"
+#include "platform/audio/SdlAudioOutput.h"
 
 namespace plumosdl {
 
@@ -191,6 +192,12 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
     host::HeadlessHostPlayer* shown = nullptr;
     application.setBeforeLoad([&](host::HeadlessHostPlayer& player) {
       player.setFrameSink(&presenter);
+      // The mix plays on the process's one audio device; without one the
+      // movie plays silent.
+      std::string soundError;
+      if (auto device = platform::audio::SdlAudioOutput::open(&soundError))
+        player.setSoundOutput(std::move(device));
+      else fprintf(stderr, "plumo: no sound output: %s\n", soundError.c_str());
       shown = &player;
     });
     shell::ZVApplication shellApplication;

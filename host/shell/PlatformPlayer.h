@@ -23,6 +23,9 @@ class PlatformPlayer {
   // The network timer's look at the device's address changes, after its
   // socket poll. Inside a core entry.
   virtual void pollNetworkChanges() {}
+  // The frame timer's turn after each tick (the sound output's pump among
+  // it). Inside a core entry.
+  virtual void afterTick() {}
 };
 
 // The owner of the player's frame timer.

@@ -138,6 +138,7 @@ void ZVAppController::playerTimerAction() {
     player->drainInputEvents();
     CorePlayer& core = player->corePlayer();
     core.playTick(true);
+    player->afterTick();
     if (player::ASyncManager* queue = m_runtime.messageQueue()) {
       net::pollSockets(*queue);
       m_lastServiceBudget = messageServiceBudget(core.clock().frameInterval());

@@ -54,6 +54,7 @@ void ZVPlayerTimerGlue::doPlay() {
     const int32_t sinceLast = now - m_lastDoPlayTimerStamp;
     m_player.drainInputEvents();
     m_player.corePlayer().playTick(true);
+    m_player.afterTick();
     pollNetwork();
     if (m_lastDoPlayTimerStamp != 0) {
       m_doPlayIntervalSum += sinceLast;

@@ -1,0 +1,46 @@
+// HostSound: the assembled player's side of the process's sound mix. It is
+// the movie's sound seam from the movie's making on and hands the seam's
+// calls to the mix's movie sound once the globals have made the mix (the
+// movie is made before the globals); it is the mix's player of those
+// channels, and the button sounds' starter on the same mix.
+//
+// Invariant: attached between the globals' making of the mix and their
+// teardown (`detach` comes first), so no call reaches a deleted mix; while
+// detached every call answers as a player without sound output.
+#pragma once
+
+#include <optional>
+
+#include "media/mix/SoundMixRoles.h"
+#include "player/display/SoundStarter.h"
+#include "player/movie/MixMovieSound.h"
+#include "player/movie/MovieServices.h"
+
+namespace host {
+
+class HostSound final : public player::MovieSoundSeam, public media::SoundMixPlayer {
+ public:
+  void attach(media::CoreSoundMix& mix);
+  void detach();
+  media::CoreSoundMix* mix() const { return m_mix; }
+  // The button sounds' starter (null while detached).
+  player::SoundStarter* starter() { return m_starter ? &*m_starter : nullptr; }
+  // The main thread's turn after a tick: finished channels leave the mix.
+  void service();
+
+  void lock() override;
+  void unlock() override;
+  bool addChannel(player::CSoundChannel* channel, int32_t movieVersion) override;
+  void stopChannel(player::CSoundChannel* channel) override;
+
+  // A finished channel: its completion is not raised yet, so the mix's
+  // reference is given up at once.
+  void queueFinishedSound(media::CSoundChannel* channel) override;
+
+ private:
+  media::CoreSoundMix* m_mix = nullptr;
+  std::optional<player::MixMovieSound> m_movieSound;
+  std::optional<player::MixSoundStarter> m_starter;
+};
+
+}  // namespace host

@@ -1,0 +1,66 @@
+#include "platform/audio/SdlAudioOutput.h"
+
+#include <SDL.h>
+
+namespace platform::audio {
+
+std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(std::string* error) {
+  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    *error = SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput);
+  SDL_AudioSpec want{};
+  want.freq = kOutputRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = kOutputChannels;
+  want.samples = 2048;
+  want.callback = &SdlAudioOutput::fill;
+  want.userdata = output.get();
+  SDL_AudioSpec have{};
+  output->m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (output->m_device == 0) {
+    *error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  output->m_pump = std::thread([o = output.get()] { o->pumpLoop(); });
+  SDL_PauseAudioDevice(output->m_device, 0);
+  return output;
+}
+
+SdlAudioOutput::~SdlAudioOutput() {
+  if (m_device == 0) return;       // open failed: it cleaned up
+  SDL_CloseAudioDevice(m_device);  // no callback runs after it returns
+  {
+    std::lock_guard hold(m_wakeLock);
+    m_quit = true;
+  }
+  m_wake.notify_one();
+  if (m_pump.joinable()) m_pump.join();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// SDL's real-time thread: renders and wakes the pump, nothing more.
+void SdlAudioOutput::fill(void* self, uint8_t* stream, int len) {
+  auto* output = static_cast<SdlAudioOutput*>(self);
+  output->render(reinterpret_cast<int16_t*>(stream), len / kBytesPerFrame);
+  {
+    std::lock_guard hold(output->m_wakeLock);
+    output->m_pending = true;
+  }
+  output->m_wake.notify_one();
+}
+
+void SdlAudioOutput::pumpLoop() {
+  std::unique_lock hold(m_wakeLock);
+  while (!m_quit) {
+    m_wake.wait(hold, [&] { return m_pending || m_quit; });
+    m_pending = false;
+    hold.unlock();
+    deliverDone();
+    hold.lock();
+  }
+}
+
+}  // namespace platform::audio
