@@ -161,6 +161,9 @@ void PlayerAssembly::releasePlayer() {
     p.services->display.textFields().setVariables(nullptr);
     p.services->classicSide = nullptr;
     if (p.classic) p.classic->detach();
+    // The globals delete their mix when their last player goes.
+    p.services->display.setSoundStarter(nullptr);
+    p.sound.detach();
     host->destroy();
     p.intervals.setClassicIntervals(nullptr);
     p.coreOperations.text.release();
