@@ -4,19 +4,23 @@
 // renderer's tile record, a horizontal list shorter than its view, the
 // count setters' sizes, scrollToIndex, a scroll of a few pixels that keeps
 // every renderer on its item, the movers' tables of both directions and the
-// Shift ranges of the key handling; and the image cell's layout, its
-// source kept for a recycled cell and its load error. The lists' renderers
-// are cell renderers (the "cellRenderer" style), so their records and data
-// are read back directly.
+// Shift ranges of the key handling; a 3 x 3 grid drawn with cell renderers
+// and then with image cells showing coloured tiles; and the image cell's
+// layout, its source kept for a recycled cell and its load error. The
+// lists' renderers are cell renderers (the "cellRenderer" style) unless a
+// test says otherwise, so their records and data are read back directly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppBlock.h"
@@ -40,6 +44,7 @@ using velmora::kNullObjectAtom;
 using velmora::kTrueAtom;
 
 constexpr const char* kTiles = "pz.controls.TileList";
+constexpr const char* kCell = "pz.controls.listClasses.ImageCell";
 
 std::vector<uint8_t> tileMovie() {
   mw::Movie m(10, {0, 320 * 20, 0, 200 * 20}, 24.0);
@@ -356,7 +361,9 @@ TEST_F(TileListPlay, ShiftKeysGrowAndShrinkARangeFromTheAnchor) {
 // to the list, the cell skins' (33 up, 47 selected up, 3040 x 441) to the
 // cells. The player's frame against rsvg-convert's drawing of those shapes
 // from the generator's frame table over the frame drawn with the list
-// hidden (placed_characters.py, plumo_frames.py's tolerances).
+// hidden (placed_characters.py, plumo_frames.py's tolerances). Then the
+// same list with image cells, each showing its picture file and its band,
+// against the same skins with those pictures and bands placed over them.
 TEST(TileListRender, AGridDrawsItsCellsOverTheListSkin) {
   const auto embedded = appmovie::embeddedMovie();
   ScriptHarness movie(&appblock::descriptor(), std::vector<uint8_t>(embedded.begin(), embedded.end()));
@@ -381,19 +388,81 @@ TEST(TileListRender, AGridDrawsItsCellsOverTheListSkin) {
       movie.script([](ScriptAccess& s) { s.set(s.get(s.document(), "keptTiles"), "visible", kTrueAtom); }));
   ASSERT_TRUE(movie.step(1));
   ASSERT_TRUE(writePng(movie.frame(), stem + ".png", &error)) << error;
-  constexpr int32_t kListSkin = 50, kUp = 33, kSelectedUp = 47;
-  std::ostringstream command;
-  command << PLUMO_DEBIAN_PYTHON << " " << PLUMO_PLACED_CHARACTERS << " " << PLUMO_APP_FRAMES << " "
-          << PLUMO_FRAMES_TO_SVG << " " << PLUMO_RSVG_CONVERT << " " << stem << "-under.png " << stem
-          << ".png " << stem << "-work";
-  command << " " << kListSkin << " " << 150.0 * 20 / 5440 << " 0 0 " << 150.0 * 20 / 3820 << " 800 2000";
-  for (int32_t i = 0; i < 9; ++i)
-    command << " " << (i == 4 ? kSelectedUp : kUp) << " " << 50.0 * 20 / 3040 << " 0 0 " << 50.0 * 20 / 441
-            << " " << (40 + 50 * (i % 3)) * 20 << " " << (100 + 50 * (i / 3)) * 20;
-  EXPECT_EQ(std::system(command.str().c_str()), 0) << command.str();
-}
+  // placed_characters.py on the frame NAME.png over the list's skin and
+  // the cell skins, with what `over` adds to each cell after its skin.
+  const auto matches = [&](const std::string& name, const std::function<void(std::ostream&, int32_t)>& over) {
+    constexpr int32_t kListSkin = 50, kUp = 33, kSelectedUp = 47;
+    std::ostringstream command;
+    command << PLUMO_DEBIAN_PYTHON << " " << PLUMO_PLACED_CHARACTERS << " " << PLUMO_APP_FRAMES << " "
+            << PLUMO_FRAMES_TO_SVG << " " << PLUMO_RSVG_CONVERT << " " << stem << "-under.png " << name
+            << ".png " << name << "-work";
+    command << " " << kListSkin << " " << 150.0 * 20 / 5440 << " 0 0 " << 150.0 * 20 / 3820 << " 800 2000";
+    for (int32_t i = 0; i < 9; ++i) {
+      command << " " << (i == 4 ? kSelectedUp : kUp) << " " << 50.0 * 20 / 3040 << " 0 0 " << 50.0 * 20 / 441
+              << " " << (40 + 50 * (i % 3)) * 20 << " " << (100 + 50 * (i / 3)) * 20;
+      over(command, i);
+    }
+    EXPECT_EQ(std::system(command.str().c_str()), 0) << command.str();
+  };
+  matches(stem, [](std::ostream&, int32_t) {});
 
-constexpr const char* kCell = "pz.controls.listClasses.ImageCell";
+  // The same grid of image cells, the list's default renderer: each shows
+  // its coloured tile (24 x 24, python3-pil's) fitted to the 48 x 48 inside
+  // the padding, under a white band at 0.7 for its label of one space
+  // (no glyph drawn), all over the cell skins and the list's skin.
+  ASSERT_TRUE(movie.script([](ScriptAccess& s) {
+    const Atom tiles = s.get(s.document(), "keptTiles");
+    s.call(tiles, "setStyle", {s.string("cellRenderer"), s.classNamed(kCell)});
+    s.set(tiles, "labelField", s.string("label"));
+    const Atom items = s.construct("Array");
+    for (int32_t i = 0; i < 9; ++i) {
+      const Atom item = s.construct("Object");
+      s.set(item, "label", s.string(" "));
+      const std::string url = "file://" + std::filesystem::absolute(PLUMO_LOADER_PICTURES).string() +
+                              "/tile-" + std::to_string(i) + ".png";
+      s.set(item, "source", s.string(url.c_str()));
+      append(items, item);
+    }
+    s.set(tiles, "dataProvider", s.construct("pz.data.DataProvider", {items}));
+    s.set(tiles, "selectedIndex", s.number(4));
+    s.call(tiles, "drawNow");
+  }));
+  // Frames until every cell's picture has arrived, or 20 seconds.
+  const auto loaded = [](ScriptAccess& s) {
+    const Atom active =
+        slotOf(s.get(s.document(), "keptTiles"), app::slot::SelectableList_activeCellRenderers);
+    int32_t arrived = 0;
+    for (int32_t i = 0; i < lengthOf(s, active); ++i)
+      arrived += slotOf(slotOf(heardAt(active, uint32_t(i)), app::slot::ImageCell_loader),
+                        app::slot::UILoader_contentInited) == kTrueAtom;
+    return arrived;
+  };
+  int32_t arrived = 0;
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       arrived < 9 && std::chrono::steady_clock::now() < deadline;) {
+    ASSERT_TRUE(movie.step(1));
+    ASSERT_TRUE(movie.script([&](ScriptAccess& s) { arrived = loaded(s); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(arrived, 9) << movie.trace();
+  double band = 0;
+  ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+    const Atom tiles = s.get(s.document(), "keptTiles");
+    s.call(tiles, "drawNow");
+    EXPECT_EQ(drawn(s, tiles), std::vector<std::string>(9, " "));
+    const Atom cell = heardAt(slotOf(tiles, app::slot::SelectableList_activeCellRenderers), 0);
+    EXPECT_EQ(className(cell), "ImageCell");
+    band = number(s.get(s.get(cell, "textField"), "textHeight")) + 5 + 10;
+  }));
+  ASSERT_TRUE(movie.step(1));
+  ASSERT_TRUE(writePng(movie.frame(), stem + "-images.png", &error)) << error;
+  matches(stem + "-images", [&](std::ostream& command, int32_t i) {
+    const int32_t x = 41 + 50 * (i % 3), y = 101 + 50 * (i / 3);
+    command << " picture=" << PLUMO_LOADER_PICTURES << "/tile-" << i << ".png 2 0 0 2 " << x * 20 << " "
+            << y * 20;
+    command << " band=0.7 48 0 0 " << band << " " << x * 20 << " " << (y + 48 - band) * 20;
+  });
+}
 
 // A tile record of the label and source for the cell.
 Atom tileData(ScriptAccess& s, const char* label, Atom source) {

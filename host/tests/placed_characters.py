@@ -7,10 +7,14 @@ Usage: placed_characters.py FRAMES.json frames_to_svg.py RSVG_CONVERT UNDER.png 
                             [ID A B C D TX TY]...
 Each placement is a character of the table under the matrix (A to D as
 numbers, TX and TY in twips), drawn in the order given by frames_to_svg.py's
-writer on no background at the stage's size; rsvg-convert draws that SVG,
+writer on no background at the stage's size. In place of a character ID,
+picture=PATH places a PNG file at its pixel size (20 twips a pixel, drawn
+unsmoothed) and band=ALPHA a white square of one pixel at that opacity, each
+under its matrix, in the same order. rsvg-convert draws that SVG,
 its pixels go over UNDER.png, and the result is held against ACTUAL.png
 with plumo_frames.py's interior and edge bounds, no pixel outside them.
 """
+import base64
 import json
 import os
 import subprocess
@@ -19,17 +23,32 @@ import sys
 from PIL import Image
 
 
+def placed_picture(path, matrix):
+    with open(path, "rb") as f:
+        data = f.read()
+    width, height = Image.open(path).size
+    return ('<image transform="%s" width="%d" height="%d" image-rendering="optimizeSpeed" preserveAspectRatio="none"'
+            ' href="data:image/png;base64,%s"/>' % (matrix, width * 20, height * 20, base64.b64encode(data).decode()))
+
+
 def placements_svg(frames_to_svg, table, rest):
-    objects = []
+    writer = frames_to_svg.FrameWriter(table)
+    parts = []
     for i in range(0, len(rest), 7):
-        placed = dict(table["characters"][rest[i]])
-        placed.update({"depth": len(objects) + 1, "character": int(rest[i]),
-                       "matrix": [float(v) for v in rest[i + 1:i + 7]],
+        what, numbers = rest[i], [float(v) for v in rest[i + 1:i + 7]]
+        if what.startswith("picture="):
+            parts.append(placed_picture(what[len("picture="):], frames_to_svg.matrix_attr(numbers)))
+            continue
+        if what.startswith("band="):
+            parts.append('<rect transform="%s" width="20" height="20" fill="#ffffff" fill-opacity="%s"/>'
+                         % (frames_to_svg.matrix_attr(numbers), float(what[len("band="):])))
+            continue
+        placed = dict(table["characters"][what])
+        placed.update({"depth": i // 7 + 1, "character": int(what), "matrix": numbers,
                        "colorTransform": {"mult": [256, 256, 256, 256], "add": [0, 0, 0, 0]},
                        "blendMode": "normal", "clipDepth": 0, "ratio": 0})
-        objects.append(placed)
-    writer = frames_to_svg.FrameWriter(table)
-    body = "".join(writer.objects(objects, []))
+        parts.append("".join(writer.objects([placed], [])))
+    body = "".join(parts)
     x0, x1, y0, y1 = table["stage"]
     return ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="%d %d %d %d">'
             '<defs>%s</defs>%s</svg>\n' % ((x1 - x0) // 20, (y1 - y0) // 20, x0, y0, x1 - x0, y1 - y0,
