@@ -143,7 +143,7 @@ class HostServices : public player::LevelMovies,
   CorePlayer* m_player = nullptr;
   std::unique_ptr<player::DisplayList> m_list;
   // Destroyed in the order view (its context, then its client), then the
-  // stage view with its stand-ins.
+  // stage view with its stand-ins (issue 210 fills them).
   RecordedStageLayout m_layout;
   RecordedTextEdit m_textEdit;
   std::unique_ptr<ZVStageView> m_stageView;

@@ -2,7 +2,7 @@
 // view to the stage view (content bounds, invalidation, the display
 // context it shows), to the stage layout that owns full screen and the
 // orientation (the root view controller of issue 210; until then a
-// recording stand-in) and to the native text editor's notices (likewise),
+// recording stand-in, issue 210) and to the native text editor's notices (likewise),
 // and it makes the display contexts and canvases of the 2D back end. The
 // first screen update is skipped when the view has no context yet, and
 // every update ends by ensuring the display context, so the context is
