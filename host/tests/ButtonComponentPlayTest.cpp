@@ -1017,10 +1017,15 @@ TEST_F(ButtonPlay, TheTwentiethGroupMadeDropsTheMemberlessOnes) {
     // The first group made, with a member; 18 more without; the 20th made
     // cleans up, keeping the member's group and itself.
     const Atom kept = s.construct("pz.controls.RadioButton");
+    // The groups made stay reachable from the document, so a dropped one is
+    // never collected and its address taken by the group made again.
+    const Atom keptGroups = s.construct("Array");
+    s.set(s.document(), "groupsKept", keptGroups);
     std::vector<Atom> made;
     for (int32_t i = 1; i < 20; ++i) {
       const std::string name = "n" + std::to_string(i);
       made.push_back(s.call(cls, "getGroup", {s.string(name.c_str())}));
+      append(keptGroups, made.back());
       EXPECT_EQ(s.call(cls, "getGroup", {s.string(name.c_str())}), made.back()) << "registered";
       if (i < 19) {
         EXPECT_EQ(registered(s).size(), size_t(i) + 1);
