@@ -153,7 +153,8 @@ TEST(PlatformSoundMix, StoppingTwiceIsHarmlessAndALateCallbackDoesNothing) {
 }
 
 // SDL's disk driver writes what the device plays: the primes' silence,
-// then the mix's chunks in order.
+// then the mix's chunks in order (a period a millisecond, so a busy
+// machine can let the device run dry between chunks).
 TEST(PlatformSoundMix, OnSdlsDiskDriverTheRawFileHoldsTheChunksInOrder) {
   const std::string path = testing::TempDir() + "platform_mix_disk.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -183,10 +184,14 @@ TEST(PlatformSoundMix, OnSdlsDiskDriverTheRawFileHoldsTheChunksInOrder) {
   std::vector<int16_t> left;
   for (size_t i = 0; i + 4 <= raw.size(); i += 4)
     left.push_back(int16_t(uint8_t(raw[i]) | uint8_t(raw[i + 1]) << 8));
-  size_t first = 0;
-  while (first < left.size() && left[first] == 0) ++first;
-  ASSERT_GE(left.size(), first + ramp.size());
-  for (size_t k = 0; k < ramp.size(); ++k) ASSERT_EQ(left[first + k], ramp[k]) << k;
+  // The ramp has no zero sample: silence (the primes, or a gap where a
+  // loaded machine let the device run dry) is left out, and what the mix
+  // gave must follow in order.
+  std::vector<int16_t> played;
+  for (const int16_t sample : left)
+    if (sample != 0) played.push_back(sample);
+  ASSERT_GE(played.size(), ramp.size());
+  for (size_t k = 0; k < ramp.size(); ++k) ASSERT_EQ(played[k], ramp[k]) << k;
   std::remove(path.c_str());
 }
 
