@@ -126,11 +126,18 @@ struct Composer {
     return justifier != nullptr && justifier->isWhiteSpace != nullptr &&
            justifier->isWhiteSpace(justifier, c);
   }
+  // The entries shown at a cluster's left and right ends: a right-to-left
+  // cluster shows its last entry leftmost. The space and tracking of a side
+  // belong to the entry on that side.
+  int64_t leftEntry(const Cluster& c) const { return (clusterLevel(c.first) & 1) != 0 ? c.end - 1 : c.first; }
+  int64_t rightEntry(const Cluster& c) const {
+    return (clusterLevel(c.first) & 1) != 0 ? c.first : c.end - 1;
+  }
   int32_t trackingLeft(const Cluster& c) const {
-    return mul11(attributes(buffer, c.first).trackingLeft, c.size);
+    return mul11(attributes(buffer, leftEntry(c)).trackingLeft, c.size);
   }
   int32_t trackingRight(const Cluster& c) const {
-    return mul11(attributes(buffer, c.end - 1).trackingRight, c.size);
+    return mul11(attributes(buffer, rightEntry(c)).trackingRight, c.size);
   }
 
   static int32_t bucketOf(int32_t b) { return std::clamp(b, 0, kBucketCount - 1); }
@@ -407,8 +414,8 @@ int64_t compose(RunBuffer& buffer, int64_t start, int64_t end, uint32_t baseLeve
     int32_t after = evaluate(composer.pairRule(c, right, 0), c.size, c.first);
     if (const SpacingRule* own = composer.ownRule(c)) after += evaluate(own, c.advance, c.first) - c.advance;
     if (composer.allowsTracking(c, right, 0)) after += composer.trackingRight(c);
-    setAttribute(buffer, c.first, &GlyphAttributes::justificationBefore, before);
-    buffer.entries[c.end - 1].justificationAfter = after;
+    setAttribute(buffer, composer.leftEntry(c), &GlyphAttributes::justificationBefore, before);
+    buffer.entries[composer.rightEntry(c)].justificationAfter = after;
   }
 
   if (line.tabEntry >= 0) {

@@ -290,6 +290,27 @@ TEST(LineComposerTest, TrackingFollowsVisualNeighbours) {
   }
 }
 
+TEST(LineComposerTest, RightToLeftClusterKeepsEachSpaceOnItsSide) {
+  // Every gap gets 100 on both sides. Alef with its patah shows to the right
+  // of bet: the space toward bet (its left) goes on the patah, shown
+  // leftmost, and the space toward the line's end on alef.
+  Justifier everyGap;
+  everyGap.pairRule = [](const Justifier*, uint32_t, uint32_t, uint32_t) -> const SpacingRule* {
+    static constexpr SpacingRule rule{0, 100, 100, 100, 0};
+    return &rule;
+  };
+  everyGap.allowsTracking = [](const Justifier*, uint32_t, uint32_t, uint32_t) { return false; };
+  MeasuredLine line(u"\u05D0\u05B7\u05D1", nullptr, 1);
+  ASSERT_FALSE(hasFlag(*line.buffer, 1, kClusterBoundary));
+  LineResult result{};
+  line.compose(100000, &everyGap, result, 0, false, nullptr, 1);
+  EXPECT_EQ(line.before(1), 100);
+  EXPECT_EQ(line.after(0), 100);
+  EXPECT_EQ(line.before(0), 0);
+  EXPECT_EQ(line.after(1), 0);
+  EXPECT_EQ(result.naturalWidth, 3000 + 4 * 100);
+}
+
 TEST(LineComposerTest, GroupsAreComposedUnjustified) {
   Justifiers j;
   setJustificationMode(*j.english, kJustifyAllLines);
