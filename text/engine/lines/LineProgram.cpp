@@ -592,6 +592,12 @@ LineProgram* writeLineProgram(RunBuffer& buffer, int64_t begin, int64_t trailing
       for (int64_t z = previous + 1; z < k; ++z) clusters[z].xLeft = clusters[z].xRight = c.xLeft;
       previous = k;
     }
+    // Those after the last cluster with width sit at its right edge.
+    if (previous >= 0) {
+      for (int64_t z = previous + 1; z < clusterCount; ++z) {
+        clusters[z].xLeft = clusters[z].xRight = clusters[previous].xRight;
+      }
+    }
 
     for (int64_t k = 0; k < clusterCount && !writer.failed; ++k) {
       const VisualCluster& c = clusters[k];

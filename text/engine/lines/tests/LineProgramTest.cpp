@@ -161,8 +161,8 @@ TEST(LineProgramTest, RandomShapedLinesWalkBackTheirPositionsAndClusters) {
   const std::u16string alphabet =
       u"abcdeghkmnoprstuvwxyz AVTo.,12 \u05D0\u05D1\u05D2\u05D3\u05E9\u05DC\u05D5\u05DD "
       u"\u05B4\u05B7\u05BC";
-  int checkedGlyphs = 0;
-  for (int round = 0; round < 150; ++round) {
+  int checkedGlyphs = 0, objects = 0, groups = 0;
+  for (int round = 0; round < 300; ++round) {
     std::u16string text;
     const int length = 1 + int(random() % 30);
     for (int k = 0; k < length; ++k) text += alphabet[random() % alphabet.size()];
@@ -170,11 +170,47 @@ TEST(LineProgramTest, RandomShapedLinesWalkBackTheirPositionsAndClusters) {
     ShapedLine shaped(text, level);
     RunBuffer& b = *shaped.buffer;
     ASSERT_EQ(b.status, 0u);
+    // Now and then a one-entry cluster becomes an inline object and two
+    // whole clusters of one level fold into a group.
+    auto wholeClusters = [&](int64_t i, int64_t n) {
+      if (i + n > b.count || !hasFlag(b, i, kClusterBoundary) || !hasFlag(b, i + n, kClusterBoundary))
+        return false;
+      for (int64_t k = i; k < i + n; ++k) {
+        if (kind(b, k) != kGlyphEntry || cts::level(b, k) != cts::level(b, i)) return false;
+      }
+      return true;
+    };
+    if (random() % 3 == 0) {
+      const int64_t i = int64_t(random() % uint32_t(b.count));
+      if (wholeClusters(i, 1)) {
+        setKind(b, i, kInlineObjectEntry);
+        b.entries[i].code = uint32_t(round);
+        b.entries[i].advance = b.entries[i].trailingEdge = 3000;
+        setInlineBox(b, i, InlineObjectBox{0, 3000, -2000, 0});
+      }
+    }
+    if (random() % 3 == 0) {
+      const int64_t i = int64_t(random() % uint32_t(b.count));
+      if (wholeClusters(i, 2)) {
+        makeGroup(b, i, i + 2);
+        const RunBuffer& nested = *nestedBuffer(b, i);
+        b.entries[i].advance = b.entries[i].trailingEdge = total(nested, 0) + total(nested, 1);
+        setAttribute(b, i, &GlyphAttributes::xPlacement, 0);
+        setAttribute(b, i, &GlyphAttributes::yPlacement, 0);
+        setAttribute(b, i, &GlyphAttributes::leadingEdge, 0);
+      }
+    }
     setJustificationMode(*shaped.justifier, kJustifyAllLines);
     int32_t natural = 0;
     for (int64_t i = 0; i < b.count; ++i) natural += b.entries[i].advance;
     const int64_t end = composeLine(b, 0, b.count, level, natural - natural / 8, true, shaped.justifier,
                                     nullptr, shaped.line);
+    // The space justifier leaves every space before at 0: the writer must
+    // honour whatever the entries hold.
+    for (int64_t i = 0; i < end; ++i) {
+      if (random() % 4 == 0)
+        setAttribute(b, i, &GlyphAttributes::justificationBefore, int32_t(random() % 3000));
+    }
     Program program(b, shaped.line.contentEnd, end, level);
     ASSERT_EQ(b.status, 0u);
     const std::vector<Event> events = program.walk();
@@ -193,17 +229,24 @@ TEST(LineProgramTest, RandomShapedLinesWalkBackTheirPositionsAndClusters) {
     int32_t penY = 0;
     for (int64_t i : reordered(levels)) {
       const GlyphAttributes& a = attributes(b, i);
-      expected.push_back({'g', b.entries[i].code, pen + a.xPlacement + a.justificationBefore,
+      const char what = kind(b, i) == kGroupEntry ? 'p' : kind(b, i) == kInlineObjectEntry ? 'o' : 'g';
+      expected.push_back({what, what == 'p' ? 0 : b.entries[i].code,
+                          pen + a.xPlacement + a.justificationBefore,
                           penY + a.yPlacement + a.verticalOffset});
       pen += total(b, i);
       penY += a.yAdvance;
     }
     std::vector<Event> glyphs;
-    for (const Event& e : events) {
-      if (e.what == 'g') glyphs.push_back(e);
+    for (Event e : events) {
+      e.nested = nullptr;
+      if (e.what != 'c') glyphs.push_back(e);
     }
     ASSERT_EQ(glyphs, expected) << "round " << round;
     checkedGlyphs += int(glyphs.size());
+    for (const Event& e : glyphs) {
+      objects += e.what == 'o';
+      groups += e.what == 'p';
+    }
 
     // Clusters: the logical clusters of the line, each once, edges shared
     // and running from the start pen to the end pen.
@@ -230,6 +273,8 @@ TEST(LineProgramTest, RandomShapedLinesWalkBackTheirPositionsAndClusters) {
     ASSERT_EQ(walked, logical) << "round " << round;
   }
   EXPECT_GT(checkedGlyphs, 1500);
+  EXPECT_GT(objects, 20);
+  EXPECT_GT(groups, 20);
 }
 
 // Glyphs of one font at their natural advances, each its own cluster.
@@ -313,6 +358,18 @@ TEST(LineProgramTest, ZeroWidthClusterIsReportedAtTheNextLeftEdge) {
   EXPECT_EQ(clusters[1].xRight, a);
   EXPECT_EQ(clusters[2].xLeft, a);
   EXPECT_EQ(r.only('g')[1].x, a - 300);  // the mark still sits where it was placed
+
+  // With no cluster after it, a cluster without width sits at the line's end.
+  GlyphLine last(u"a\u0301");
+  setFlag(*last.buffer, 1, kClusterBoundary, true);
+  last.buffer->entries[1].advance = last.buffer->entries[1].trailingEdge = 0;
+  setAttribute(*last.buffer, 1, &GlyphAttributes::xPlacement, -300);
+  Program ending(*last.buffer, 2, 2, 0);
+  Recorder walk;
+  walkLineProgram(ending.program, walk);
+  ASSERT_EQ(walk.only('c').size(), 2u);
+  EXPECT_EQ(walk.only('c')[1].xLeft, last.advance(0));
+  EXPECT_EQ(walk.only('c')[1].xRight, last.advance(0));
 }
 
 TEST(LineProgramTest, GroupsAndInlineObjects) {
