@@ -41,10 +41,10 @@ void freeFontList(FontList& list) {
 LineIterator::LineIterator(RunBuffer& buffer, int64_t begin, int64_t trailingBegin, int64_t end,
                            uint32_t paragraphLevel, const LineBox& lineBox, velmora::PlayerToplevel* toplevel,
                            uint32_t rotation, FontList& fontList, LineSources& sources)
-    : m_rotation(rotation), m_toplevel(toplevel), m_fontList(fontList), m_sources(sources) {
+    : m_rotation(rotation), m_toplevel(toplevel), m_sources(sources) {
   begin = std::clamp<int64_t>(begin, 0, buffer.count);
   end = std::clamp<int64_t>(end, begin, buffer.count);
-  int32_t errorId = gatherStatistics(buffer, begin, end, 0);
+  int32_t errorId = gatherStatistics(buffer, begin, end, fontList, 0);
   if (errorId == 0) {
     m_program = writeLineProgram(buffer, begin, trailingBegin, end, paragraphLevel, lineBox);
     errorId = layoutErrorId(buffer.status);
@@ -63,7 +63,8 @@ LineIterator::~LineIterator() {
   gc::releaseRCPointer(&m_inlineObjects);
 }
 
-int32_t LineIterator::gatherStatistics(const RunBuffer& buffer, int64_t begin, int64_t end, int32_t depth) {
+int32_t LineIterator::gatherStatistics(const RunBuffer& buffer, int64_t begin, int64_t end,
+                                       FontList& fontList, int32_t depth) {
   for (int64_t i = begin; i < end; ++i) {
     const RunEntry& entry = buffer.entries[i];
     const uint32_t entryKind = kind(buffer, i);
@@ -72,7 +73,7 @@ int32_t LineIterator::gatherStatistics(const RunBuffer& buffer, int64_t begin, i
       if (m_sources.isDeviceFont(font)) {
         ++m_deviceGlyphs;
       } else {
-        if (font != m_sources.fallbackFont() && !addFont(m_fontList, font)) return kOutOfMemoryErrorId;
+        if (font != m_sources.fallbackFont() && !addFont(fontList, font)) return kOutOfMemoryErrorId;
         ++m_embeddedGlyphs;
       }
       if ((entry.colour >> 24) != 0xFF) m_hasTranslucentColour = true;
@@ -84,7 +85,8 @@ int32_t LineIterator::gatherStatistics(const RunBuffer& buffer, int64_t begin, i
       ++m_atomCount;
     } else if (entryKind == kGroupEntry && depth < kMaxGroupDepth) {
       const RunBuffer* nested = nestedBuffer(buffer, i);
-      if (const int32_t failed = gatherStatistics(*nested, 0, nested->count, depth + 1)) return failed;
+      if (const int32_t failed = gatherStatistics(*nested, 0, nested->count, fontList, depth + 1))
+        return failed;
     } else {
       return kLayoutErrorId;
     }

@@ -39,7 +39,8 @@ void freeFontList(FontList& list);
 // What the creator knows of the line's fonts and inline objects: whether a
 // font is one of the device font cache's, the core's built-in fallback
 // font, and each inline object's GraphicElement from its client word (an
-// atom does not fit the 32-bit client word on a 64-bit host).
+// atom does not fit the 32-bit client word on a 64-bit host). The drawing
+// walk asks it too, so it lives as long as the player's text classes.
 class LineSources {
  public:
   virtual bool isDeviceFont(const ZVS_FCM_Font_* font) = 0;
@@ -82,9 +83,10 @@ enum GlyphRunFlags : uint32_t {
 
 class LineIterator : public gc::GCFinalizedTracedObject {
  public:
-  // Runs the statistics pass over begin..end-1, then writes the program;
-  // a failed buffer status is raised through the top level (Error 1000 or
-  // 2161) after the program is freed.
+  // Runs the statistics pass over begin..end-1 (appending the embedded
+  // fonts to fontList), then writes the program; a failed buffer status is
+  // raised through the top level (Error 1000 or 2161) after the program is
+  // freed.
   LineIterator(RunBuffer& buffer, int64_t begin, int64_t trailingBegin, int64_t end, uint32_t paragraphLevel,
                const LineBox& lineBox, velmora::PlayerToplevel* toplevel, uint32_t rotation,
                FontList& fontList, LineSources& sources);
@@ -107,7 +109,8 @@ class LineIterator : public gc::GCFinalizedTracedObject {
  private:
   // 0, or the error id of what the pass cannot take (an entry of kind 0,
   // a font list that cannot grow).
-  int32_t gatherStatistics(const RunBuffer& buffer, int64_t begin, int64_t end, int32_t depth);
+  int32_t gatherStatistics(const RunBuffer& buffer, int64_t begin, int64_t end, FontList& fontList,
+                           int32_t depth);
   void addInlineObject(uint32_t clientWord);
 
   LineProgram* m_program = nullptr;
@@ -118,7 +121,6 @@ class LineIterator : public gc::GCFinalizedTracedObject {
   bool m_hasTranslucentColour = false;
   velmora::ObjectVectorObject* m_inlineObjects = nullptr;  // counted
   velmora::PlayerToplevel* m_toplevel;
-  FontList& m_fontList;
   LineSources& m_sources;
   // The drawing walk's state.
   int64_t m_walkOpcodes = 0;
