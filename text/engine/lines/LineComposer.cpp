@@ -8,6 +8,7 @@
 #include "text/engine/lines/LineComposer.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "text/engine/core/FixedPoint.h"
 

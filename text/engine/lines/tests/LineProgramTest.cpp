@@ -463,6 +463,35 @@ TEST(LineProgramTest, AllocationFailuresLeaveAWalkableProgram) {
   }
 }
 
+TEST(LineProgramTest, MergedClusterIsReportedOncePerCaretStop) {
+  // "abc" merged into one glyph 3000 wide with two inner carets: three
+  // clusters a third wide each, their text indexes in visual order.
+  struct Case {
+    uint32_t level;
+    std::vector<std::pair<uint32_t, uint32_t>> indexes;
+  };
+  for (const Case& c : {Case{0, {{0, 1}, {1, 2}, {2, 3}}}, Case{1, {{3, 2}, {2, 1}, {1, 0}}}}) {
+    GlyphLine line(u"abc");
+    RunBuffer& b = *line.buffer;
+    ligate(b, 0, 3, b.entries[0].code);
+    ASSERT_NE(attributes(b, 0).caretList, nullptr);
+    ASSERT_EQ(attributes(b, 0).caretList->count, 2u);
+    b.entries[0].advance = b.entries[0].trailingEdge = 3000;
+    setEntryField(b, 0, kLevelField, c.level);
+    Program program(b, 1, 1, c.level);
+    Recorder r;
+    walkLineProgram(program.program, r);
+    const std::vector<Event> clusters = r.only('c');
+    ASSERT_EQ(clusters.size(), 3u) << c.level;
+    for (size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(clusters[k].xLeft, int32_t(1000 * k)) << c.level;
+      EXPECT_EQ(clusters[k].xRight, int32_t(1000 * (k + 1))) << c.level;
+      EXPECT_EQ(std::make_pair(clusters[k].leftIndex, clusters[k].rightIndex), c.indexes[k]) << c.level;
+    }
+    EXPECT_EQ(r.only('g').size(), 1u);
+  }
+}
+
 TEST(LineProgramTest, LigatureCaretsSplitEvenlyWithoutFontCarets) {
   GlyphLine line(u"a");
   RunBuffer& b = *line.buffer;
