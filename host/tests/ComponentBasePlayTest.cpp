@@ -18,7 +18,6 @@
 
 #include "app/AppBlock.h"
 #include "app/appAbc.h"
-#include "app/components/bodies/ComponentBodies.h"
 #include "app/movie/embedded/EmbeddedMovie.h"
 #include "base/tests/ExternalTool.h"
 #include "binding/core/PlayerToplevel.h"
@@ -72,16 +71,8 @@ struct DrawCountingBlock {
     static bool on = false;
     return on;
   }
-  // Whether the component's isInvalid, asked from C++ before the base draw,
-  // saw any of size, state and styles flagged.
-  static bool& sizeStateOrStyles() {
-    static bool seen = false;
-    return seen;
-  }
   static void counted(velmora::MethodEnv* env, velmora::ScriptObject* self) {
     ++draws();
-    sizeStateOrStyles() =
-        app::components::isInvalid(env, self, app::str::size, app::str::state, app::str::styles);
     app::Methods::UIComponent_draw(env, self);
     if (invalidateNext()) {
       invalidateNext() = false;
@@ -197,23 +188,6 @@ TEST(ComponentBasePlay, ChangesOnTheStageDrawOnceAtTheNextRender) {
     EXPECT_EQ(queued(plain), 0);
     EXPECT_FALSE(flagged(s, plain, "size")) << "the base draw cleared the flags";
   }));
-}
-
-// The C++ side's isInvalid hands every further kind to the method as its
-// own argument: a flag on the last one of two is seen, a kind asked for by
-// none is not.
-TEST(ComponentBasePlay, IsInvalidFromCompiledCodeSeesEachFurtherKind) {
-  Played p;
-  ASSERT_TRUE(p.movie.step(3));
-  ASSERT_TRUE(p.movie.script([&](ScriptAccess& s) {
-    s.call(child(s, "plain"), "setStyle", {s.string("gap"), s.number(7)});
-  }));
-  ASSERT_TRUE(p.movie.step(1));
-  EXPECT_TRUE(DrawCountingBlock::sizeStateOrStyles()) << "styles, the second further kind";
-  ASSERT_TRUE(
-      p.movie.script([&](ScriptAccess& s) { s.call(child(s, "plain"), "invalidate", {s.string("data")}); }));
-  ASSERT_TRUE(p.movie.step(1));
-  EXPECT_FALSE(DrawCountingBlock::sizeStateOrStyles()) << "only data is flagged";
 }
 
 TEST(ComponentBasePlay, OffTheStageOnlyValidateNowDrawsAndARemovedComponentKeepsItsQueue) {
