@@ -155,6 +155,7 @@ void ZVPlayer::postGestureEvent(const player::GestureInfo& gesture) {
   InputEvent event;
   event.kind = kGesture;
   event.gesture = gesture;
+  event.gesture->continuation = gesture.phase != 2 && gesture.phase != 8 ? 1 : 0;
   std::lock_guard<std::mutex> hold(m_input->lock);
   m_input->events.push_back(std::move(event));
 }

@@ -107,7 +107,8 @@ class ZVPlayer : public CorePlayer,
   bool deliverKey(const KeyRecord& key);
   // Posting, from any thread: positions in stage pixels. Touch points are
   // queued only while the stage's input mode is touch points (1), gestures
-  // only while it is gestures (2).
+  // only while it is gestures (2); a gesture's update and end go to the
+  // target of its begin (a begin or a one-shot record chooses anew).
   void postMouseEvent(InputKind kind, float x, float y);
   void postKeyEvent(const KeyRecord& key);
   void postTouchEvent(const player::TouchEventInfo& touch);
@@ -120,6 +121,8 @@ class ZVPlayer : public CorePlayer,
   bool startNetworkTimer();
   void stopNetworkTimer();
   shell::ZVPlayerTimerGlue* timerGlue() const { return m_glue.get(); }
+  // The run loop of the player's timers (none without one).
+  shell::RunLoop* runLoop() const { return m_platform.loop; }
   void shutdown() override;
   // A change of the device's addresses: the application object is told
   // (its "networkChange" follows once the reports settle).
