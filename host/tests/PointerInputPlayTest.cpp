@@ -17,6 +17,8 @@
 
 #include "gc/roots/GCRoot.h"
 #include "host/tests/BoxSprite.h"
+#include "host/assembly/ZVPlayer.h"
+#include "host/display/ZVStageView.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
@@ -359,6 +361,49 @@ TEST(PointerInputPlay, AGestureKeepsItsFirstTarget) {
   EXPECT_EQ(scene.gesture(1, kOverC), (Lines{"gestureZoom 1.1"}));
   EXPECT_EQ(scene.gesture(0, kOverC), (Lines{"gestureZoom 2"}));
   EXPECT_EQ(scene.gesture(0, kEmpty), (Lines{"gestureZoom stage"}));
+}
+
+// Fingers on the stage view (stage pixels here): its recognised gestures
+// reach the objects under them in the gesture input mode only; a
+// press-and-tap comes from the host loop's timer half a second after the
+// first finger lifted, its end at the target of its begin.
+TEST(PointerInputPlay, TheStageViewsGesturesReachTheStageInGestureModeOnly) {
+  PointerScene scene;
+  ASSERT_TRUE(scene.loaded);
+  host::ZVStageView* view = scene.played.stageView();
+  ASSERT_NE(view, nullptr);
+  // The queue as the shell's frame timer drains it (the plain headless
+  // ticks do not).
+  auto gestures = [&] {
+    scene.played.usePlayer([&](CorePlayer&) { scene.played.hostPlayer()->drainInputEvents(); });
+    Lines seen;
+    for (const std::string& line : scene.journal.take())
+      if (line.rfind("gesture", 0) == 0) seen.push_back(line);
+    return seen;
+  };
+  using Touches = std::vector<host::TouchSample>;
+  auto twoFingerTapOverC = [&] {
+    view->touchesBegan(Touches{{1, 51, 10, 0}, {2, 63, 10, 0}});
+    view->touchesEnded(Touches{{1, 51, 10, 0}, {2, 63, 10, 0}});
+    EXPECT_TRUE(scene.played.playFrame());
+  };
+  twoFingerTapOverC();
+  EXPECT_EQ(gestures(), Lines{});  // no input mode
+  scene.played.usePlayer([](CorePlayer& player) { player.stage().setInputMode(2); });
+  twoFingerTapOverC();
+  EXPECT_EQ(gestures(), Lines{"gestureTwoFingerTap 2"});
+  // At the midpoint of where the fingers touched down, over "a".
+  view->touchesBegan(Touches{{1, 6, 10, 0}, {2, 18, 10, 0}});
+  view->touchesEnded(Touches{{2, 18, 10, 0}});
+  for (int frame = 0; frame < 8; ++frame) EXPECT_TRUE(scene.played.playFrame());
+  EXPECT_EQ(gestures(), (Lines{"gesturePressAndTap 1.1", "gesturePressAndTap 1.1"}));
+  view->touchesEnded(Touches{{1, 6, 10, 0}});
+  scene.played.usePlayer([](CorePlayer& player) { player.stage().setInputMode(1); });
+  view->touchesBegan(Touches{{3, 6, 10, 0}});
+  view->touchesMoved(Touches{{3, 60, 10, 0}});
+  view->touchesEnded(Touches{{3, 60, 10, 0}});
+  EXPECT_TRUE(scene.played.playFrame());
+  EXPECT_EQ(gestures(), Lines{});  // the swipe was recognised, not queued
 }
 
 TEST(PointerInputPlay, AMouseDragFollowsThePointerWithinItsBounds) {
