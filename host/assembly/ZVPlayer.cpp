@@ -13,6 +13,7 @@
 #include "host/shell/GLESContext.h"
 #include "host/shell/ZVPlayerTimerGlue.h"
 #include "player/core/PlayerState.h"
+#include "textfields/RichEdit.h"
 
 namespace host {
 
@@ -269,8 +270,42 @@ bool ZVPlayer::runButtonKeyPress(int32_t keyValue) {
   return queued;
 }
 
+namespace {
+
+// A stage point in the field's own twips, and the field's engine.
+text::RichEdit* fieldAt(CorePlayer& player, player::SObject* field, player::SPOINT* point) {
+  text::RichEdit* editor = field ? field->props().textEditor : nullptr;
+  if (editor) player.globalToLocal(field, point, false);
+  return editor;
+}
+
+}  // namespace
+
+bool ZVPlayer::textFieldMouse(player::SObject* field, player::SPOINT point, int32_t kind,
+                              int32_t clickCount) {
+  text::RichEdit* editor = fieldAt(*this, field, &point);
+  if (!editor) return false;
+  // A move drags the selection only while the mouse is down.
+  if (kind == kFieldMove && !m_mouseIsDown) return false;
+  return editor->mouseEvent(point.x, point.y, kind, clickCount);
+}
+
+uint32_t ZVPlayer::textFieldAt(player::SObject* field, player::SPOINT point) {
+  text::RichEdit* editor = fieldAt(*this, field, &point);
+  if (!editor) return 0;
+  uint32_t under = 0;
+  if (!editor->findLinkAtPoint(point.x, point.y, nullptr).empty()) under |= kFieldLink;
+  if (editor->images().first() && editor->imageAtPoint(point)) under |= kFieldImage;
+  if (!editor->isSelectable()) under |= kFieldUnselectable;
+  return under;
+}
+
 bool ZVPlayer::navigateFocus(const PlumoKey& key) {
   if (!m_inputList) return false;
+  // Enter or Space presses the focused button; on anything else they go on.
+  const bool enter = key.keyValue == 13 || key.scanValue == 13;
+  const bool space = key.keyValue == 32 || key.scanValue == 32;
+  if ((enter || space) && m_inputList->activateFocus()) return true;
   // Tab by its key code or as the special key 18; the arrows by their key
   // codes or as the special keys.
   const int32_t code = key.scanValue;

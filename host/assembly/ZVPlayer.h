@@ -238,6 +238,14 @@ class ZVPlayer : public CorePlayer,
     touchDragTo(touchId, stagePoint);
   }
   void takeKeyRecord(const PlumoKey& key) override;
+  // The focused field's engine at the point in the field's own twips.
+  bool textFieldMouse(player::SObject* field, player::SPOINT point, int32_t kind,
+                      int32_t clickCount) override;
+  uint32_t textFieldAt(player::SObject* field, player::SPOINT point) override;
+  // Mouse.cursor's kinds (1 arrow, 2 button, 3 hand, 4 ibeam) are the
+  // view's (arrow, hand, pan, I-beam) by number.
+  int32_t cursorOverride() override { return stage().cursorKind(); }
+  bool mouseHidden() override { return stage().mouseHidden(); }
   void afterButtonTracking() override;
   bool pointerButtonDown() const { return m_mouseButtonDown; }
 

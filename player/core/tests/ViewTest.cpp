@@ -356,6 +356,14 @@ struct JournalInput final : ViewInput {
     note("navigate");
     return false;
   }
+  bool textFieldMouse(player::SObject*, player::SPOINT at, int32_t kind, int32_t clickCount) override {
+    static const char* const kKinds[] = {"press", "move", "release"};
+    note(std::string("field ") + kKinds[kind] + " " + std::to_string(at.x) + "," + std::to_string(at.y) +
+         " #" + std::to_string(clickCount));
+    return fieldTakes;
+  }
+  int32_t cursorOverride() override { return chosenCursor; }
+  bool mouseHidden() override { return hidden; }
   void setMouseIsDown(bool down) override { mouseIsDown = down; }
   void setLastMousePosition(player::SPOINT at) override { last = at; }
   void setButtonState(int32_t state) override { buttonState = state; }
@@ -370,6 +378,8 @@ struct JournalInput final : ViewInput {
   bool quitting = false, paused = false, blocked = false, open = true, prevent = false;
   bool userAction = false, mouseIsDown = false;
   int32_t version = 10, buttonState = 7;
+  bool fieldTakes = false, hidden = false;
+  int32_t chosenCursor = 0;
   player::SPOINT last{player::kEmptyCoord, player::kEmptyCoord};
 };
 
@@ -503,6 +513,48 @@ TEST_F(ViewInputTest, AVersion5PressOutsideTheVisibleStageLeavesTheButtonStateOu
   input.version = 6;
   view->onMouseDown(2000, 10, -1);
   EXPECT_EQ(input.buttonState, 1);
+}
+
+// The focused field keeps a release it takes (a link it followed) and a
+// move it drags over from the focus, the button tracking and the rest.
+TEST_F(ViewInputTest, TheFocusedTextFieldKeepsTheReleaseAndTheMoveItTakes) {
+  player::SObject* field = add(player::kEditTextCharacter, {0, 600, 0, 600}, 0, 0);
+  list.setTextFocus(field, false);
+  ASSERT_EQ(list.textFocus(), field);
+  input.fieldTakes = true;
+  EXPECT_TRUE(view->onMouseMove(300, 200, false));
+  EXPECT_EQ(input.take(),
+            (Lines{"clip 8", "Mouse.onMouseMove", "fields", "field move 300,200 #0", "mouse 1 300,200 #0"}));
+  view->onMouseDown(300, 200, -1);
+  input.take();
+  EXPECT_TRUE(view->onMouseUp(300, 200, -1));
+  EXPECT_EQ(input.take(), (Lines{"clip 32 !", "Mouse.onMouseUp !", "fields !", "field release 300,200 #-1 !",
+                                 "mouse 4 300,200 #-1 !"}));
+  // Not taken, they go on to the tracking and the dispatch.
+  input.fieldTakes = false;
+  input.buttonState = 7;
+  view->onMouseMove(310, 200, false);
+  EXPECT_EQ(input.buttonState, 1) << "the tracking ran";
+  input.take();
+  // Without a focused field nothing asks one.
+  list.setTextFocus(nullptr, false);
+  view->onMouseMove(320, 200, false);
+  EXPECT_EQ(input.take(), (Lines{"clip 8", "Mouse.onMouseMove", "fields", "mouse 1 320,200 #0"}));
+}
+
+TEST_F(ViewInputTest, TheScriptsCursorWinsAndAHiddenMouseShowsNone) {
+  const struct {
+    int32_t chosen;
+    bool hidden;
+    int32_t cursor;
+  } kRows[] = {{0, false, 1}, {0, true, 0}, {3, false, 3}, {4, true, 4}};
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(testing::Message() << row.chosen << " " << row.hidden);
+    input.chosenCursor = row.chosen;
+    input.hidden = row.hidden;
+    EXPECT_EQ(view->updateCursor(), row.cursor);
+    EXPECT_EQ(view->cursor(), row.cursor);
+  }
 }
 
 TEST_F(ViewInputTest, TouchAndGestureNeedAListenerOnTheList) {
