@@ -25,6 +25,8 @@
 #include "player/display/SObject.h"
 #include "player/display/Surface.h"
 #include "player/testsupport/ScriptEventJournal.h"
+#include "textfields/RichEdit.h"
+#include "tools/moviewriter/FontTags.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/TagEncoders.h"
 
@@ -404,6 +406,53 @@ TEST(PointerInputPlay, TheStageViewsGesturesReachTheStageInGestureModeOnly) {
   view->touchesEnded(Touches{{3, 60, 10, 0}});
   EXPECT_TRUE(scene.played.playFrame());
   EXPECT_EQ(gestures(), Lines{});  // the swipe was recognised, not queued
+}
+
+// Classic fields under the pointer: a press gives a selectable field the
+// focus and its caret, a move with the button down drags, and the link
+// state says what the pointer is over (2 text, 0 a field that selects
+// nothing).
+TEST(PointerInputPlay, APressFocusesTheFieldUnderItAndAMoveDrags) {
+  mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
+  mw::EditTextDef def;
+  def.bounds = {0, 1200, 0, 400};
+  def.text = "abcdabcdabcd";
+  const uint16_t editable = m.takeId();
+  m.add(mw::defineEditText(editable, def));
+  const uint16_t unselectable = m.takeId();
+  def.flags = 0x1000;
+  m.add(mw::defineEditText(unselectable, def));
+  m.frame().place(1, editable).at(100, 100);
+  m.frame().place(2, unselectable).at(100, 700);
+  m.showFrame();
+  HeadlessPlayer played;
+  std::string error;
+  ASSERT_TRUE(played.load(m.fws(), &error)) << error;
+  ASSERT_TRUE(played.playFrame());
+  auto field = [](CorePlayer& player, int32_t depth) {
+    SObject* node = host::rootMovieNode(*player.displayList())->firstChild();
+    while (node && node->depth() != depth) node = node->nextSibling();
+    return node;
+  };
+  played.mouseInput(3, 120, 300);
+  played.usePlayer([&](CorePlayer& player) {
+    EXPECT_EQ(player.displayList()->textFocus(), field(player, 1));
+    EXPECT_EQ(played.hostPlayer()->inputView()->linkState(), 2);
+    const text::RichEdit* editor = field(player, 1)->props().textEditor;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->selection().start(), editor->selection().end()) << "a caret";
+  });
+  // The move drags from the press; it is no press of its own.
+  played.mouseInput(1, 1200, 300);
+  played.usePlayer([&](CorePlayer& player) {
+    text::RichEdit* editor = field(player, 1)->props().textEditor;
+    EXPECT_EQ(editor->pointer().dragState(), 1);
+    EXPECT_EQ(editor->pointer().pressX(), 20) << "in the field's own twips";
+  });
+  played.mouseInput(4, 1200, 300);
+  played.mouseInput(3, 300, 900);
+  played.mouseInput(4, 300, 900);
+  EXPECT_EQ(played.hostPlayer()->inputView()->linkState(), 0);
 }
 
 TEST(PointerInputPlay, AMouseDragFollowsThePointerWithinItsBounds) {

@@ -388,7 +388,9 @@ bool View::focusFromMouse(player::SPOINT point, bool down, int32_t extra, bool r
     } else {
       m_client->captureMouse(true);
       if (m_list->focusObject() != target && !m_input->mouseIsDown()) m_list->setFocus(target, 1, true);
-      if (m_list->textFocus() == target)
+      // A move with the button down comes here too: the press was the
+      // field's already (the mouse-is-down byte is set after it).
+      if (m_list->textFocus() == target && !m_input->mouseIsDown())
         m_input->textFieldMouse(target, point, ViewInput::kFieldPress, extra > 0 ? extra : 1);
     }
     m_linkState = (under & ViewInput::kFieldLink)                                      ? 1
