@@ -4,12 +4,16 @@
 
 #include <sys/utsname.h>
 
+#include <climits>
 #include <deque>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "binding/desktop/ApplicationClasses.h"
+#include "binding/display/InteractiveObjectClasses.h"
 #include "host/shell/GLESContext.h"
 #include "host/shell/ZVPlayerTimerGlue.h"
 #include "player/core/PlayerState.h"
@@ -298,6 +302,41 @@ uint32_t ZVPlayer::textFieldAt(player::SObject* field, player::SPOINT point) {
   if (editor->images().first() && editor->imageAtPoint(point)) under |= kFieldImage;
   if (!editor->isSelectable()) under |= kFieldUnselectable;
   return under;
+}
+
+// A special key carries the player's key number, which is the engine's
+// command key; any other key is a typed character.
+bool ZVPlayer::textFieldKey(player::SObject* field, const PlumoKey& key, bool* textChanged) {
+  *textChanged = false;
+  text::RichEdit* editor = field ? field->props().textEditor : nullptr;
+  if (!editor) return false;
+  text::KeyEventRecord record;
+  record.code = key.keyValue;
+  record.isKeyCode = key.isSpecial ? 1 : 0;
+  record.shift = key.isShifted;
+  record.control = key.isCtrled;
+  record.option = key.isAlt;
+  record.command = key.isCmd;
+  const std::string before = editor->getTextBytes(0, INT32_MAX);
+  const bool handled = editor->keyDown(record);
+  // The key's own script (a text input listener) may have taken the field.
+  if ((editor = field->props().textEditor)) *textChanged = editor->getTextBytes(0, INT32_MAX) != before;
+  return handled;
+}
+
+void ZVPlayer::textFieldChanged(player::SObject* field, bool textChanged) {
+  text::RichEdit* editor = field ? field->props().textEditor : nullptr;
+  if (!editor) return;
+  if (textChanged) editor->writeVariable();
+  editor->host()->dispatchTextChange(field);
+}
+
+bool ZVPlayer::dispatchTextEvent(player::SObject* target, int32_t character) {
+  auto* object = dynamic_cast<velmora::InteractiveObject*>(target ? target->getScriptObject() : nullptr);
+  if (!object || character <= 0 || character > 0xFFFF) return false;
+  const char16_t unit = char16_t(character);
+  object->insertText(std::u16string_view(&unit, 1));
+  return true;
 }
 
 bool ZVPlayer::navigateFocus(const PlumoKey& key) {

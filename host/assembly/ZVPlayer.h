@@ -242,6 +242,10 @@ class ZVPlayer : public CorePlayer,
   bool textFieldMouse(player::SObject* field, player::SPOINT point, int32_t kind,
                       int32_t clickCount) override;
   uint32_t textFieldAt(player::SObject* field, player::SPOINT point) override;
+  bool textFieldKey(player::SObject* field, const PlumoKey& key, bool* textChanged) override;
+  void textFieldChanged(player::SObject* field, bool textChanged) override;
+  // A "textInput" text event to the object's script object.
+  bool dispatchTextEvent(player::SObject* target, int32_t character) override;
   // Mouse.cursor's kinds (1 arrow, 2 button, 3 hand, 4 ibeam) are the
   // view's (arrow, hand, pan, I-beam) by number.
   int32_t cursorOverride() override { return stage().cursorKind(); }

@@ -409,7 +409,8 @@ TEST(PointerInputPlay, TheStageViewsGesturesReachTheStageInGestureModeOnly) {
 }
 
 // Classic fields under the pointer: a press gives a selectable field the
-// focus and its caret, a move with the button down drags, and the link
+// focus and its caret, a move with the button down drags, a key types at
+// the caret (and into the bound variable), and the link
 // state says what the pointer is over (2 text, 0 a field that selects
 // nothing).
 TEST(PointerInputPlay, APressFocusesTheFieldUnderItAndAMoveDrags) {
@@ -417,10 +418,12 @@ TEST(PointerInputPlay, APressFocusesTheFieldUnderItAndAMoveDrags) {
   mw::EditTextDef def;
   def.bounds = {0, 1200, 0, 400};
   def.text = "abcdabcdabcd";
+  def.variableName = "v";
   const uint16_t editable = m.takeId();
   m.add(mw::defineEditText(editable, def));
   const uint16_t unselectable = m.takeId();
   def.flags = 0x1000;
+  def.variableName.clear();
   m.add(mw::defineEditText(unselectable, def));
   m.frame().place(1, editable).at(100, 100);
   m.frame().place(2, unselectable).at(100, 700);
@@ -450,6 +453,16 @@ TEST(PointerInputPlay, APressFocusesTheFieldUnderItAndAMoveDrags) {
     EXPECT_EQ(editor->pointer().pressX(), 20) << "in the field's own twips";
   });
   played.mouseInput(4, 1200, 300);
+  // The focused field types the key at its caret.
+  played.keyInput({true, 88, 'x', 0});
+  played.keyInput({false, 88, 'x', 0});
+  played.usePlayer([&](CorePlayer& player) {
+    text::RichEdit* editor = field(player, 1)->props().textEditor;
+    EXPECT_EQ(editor->getTextBytes(0, 100), "abcdabcdabcdx");
+    PlumoString bound;
+    ASSERT_TRUE(editor->host()->readVariableText(editor, editor->binding().path().c_str(), &bound));
+    EXPECT_STREQ(bound.c_str(), "abcdabcdabcdx") << "the bound variable follows";
+  });
   played.mouseInput(3, 300, 900);
   played.mouseInput(4, 300, 900);
   EXPECT_EQ(played.hostPlayer()->inputView()->linkState(), 0);

@@ -511,6 +511,25 @@ void View::onTextInput(const PlumoKey& key, bool fromKeyDown, bool* result) {
     return answer();
   }
   if (m_input->navigateFocus(key) || m_client->keyHandledByClient()) return answer();
+  const int32_t version = m_input->movieVersion();
+  player::SObject* field = m_list->textFocus();
+  if (!field) {
+    // From version 10 the focus object hears the character of a plain key,
+    // of Enter and of Space (Tab, special key 18, as 9).
+    const bool plain = !key.isSpecial && !key.isCtrled && !key.isAlt && !key.isCmd;
+    const bool tab = key.isSpecial && key.keyValue == 18;
+    if (version < 10 || key.keyValue <= 0 || !(plain || tab || key.keyValue == 13 || key.keyValue == 32))
+      return;
+    if (player::SObject* focus = m_list->focusObject();
+        focus && m_input->dispatchTextEvent(focus, tab ? 9 : key.keyValue))
+      answer();
+    return;
+  }
+  bool textChanged = false;
+  const bool handled = m_input->textFieldKey(field, key, &textChanged);
+  // From version 9 Enter tells of a change even when the text stayed.
+  if (textChanged || (version >= 9 && key.keyValue == 13)) m_input->textFieldChanged(field, textChanged);
+  if (handled) answer();
 }
 
 int32_t View::updateCursor() {

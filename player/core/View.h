@@ -228,9 +228,20 @@ class ViewInput {
   // button runs its key-press clip event, a classic button queues the
   // condition actions of the key value. Whether anything ran.
   virtual bool runButtonKeyPress(int32_t /*keyValue*/) { return false; }
-  // The keyboard focus navigation of a key (Tab, the arrows); whether it
-  // consumed the key.
+  // The keyboard focus navigation of a key (Tab, the arrows, Enter and
+  // Space on a button); whether it consumed the key.
   virtual bool navigateFocus(const PlumoKey&) { return false; }
+  // The focused text field's engine takes the key (an edit command or a
+  // typed character); *textChanged tells whether its text changed.
+  // Whether the field handled it.
+  virtual bool textFieldKey(player::SObject* /*field*/, const PlumoKey&, bool* /*textChanged*/) {
+    return false;
+  }
+  // After a key: a changed text goes to the field's bound variable, then
+  // the field's "change" event.
+  virtual void textFieldChanged(player::SObject* /*field*/, bool /*textChanged*/) {}
+  // A text event with one character to an object; whether it went out.
+  virtual bool dispatchTextEvent(player::SObject* /*target*/, int32_t /*character*/) { return false; }
 
   // ---- player state ----
   // The player's mouse-position hook, told of every move first.

@@ -362,6 +362,16 @@ struct JournalInput final : ViewInput {
          " #" + std::to_string(clickCount));
     return fieldTakes;
   }
+  bool textFieldKey(player::SObject*, const PlumoKey& key, bool* textChanged) override {
+    *textChanged = typingChanges;
+    return note("field key " + std::to_string(key.keyValue));
+  }
+  void textFieldChanged(player::SObject*, bool textChanged) override {
+    note(textChanged ? "change written" : "change");
+  }
+  bool dispatchTextEvent(player::SObject*, int32_t character) override {
+    return note("text " + std::to_string(character));
+  }
   int32_t cursorOverride() override { return chosenCursor; }
   bool mouseHidden() override { return hidden; }
   void setMouseIsDown(bool down) override { mouseIsDown = down; }
@@ -378,7 +388,7 @@ struct JournalInput final : ViewInput {
   bool quitting = false, paused = false, blocked = false, open = true, prevent = false;
   bool userAction = false, mouseIsDown = false;
   int32_t version = 10, buttonState = 7;
-  bool fieldTakes = false, hidden = false;
+  bool fieldTakes = false, hidden = false, typingChanges = false;
   int32_t chosenCursor = 0;
   player::SPOINT last{player::kEmptyCoord, player::kEmptyCoord};
 };
@@ -540,6 +550,66 @@ TEST_F(ViewInputTest, TheFocusedTextFieldKeepsTheReleaseAndTheMoveItTakes) {
   list.setTextFocus(nullptr, false);
   view->onMouseMove(320, 200, false);
   EXPECT_EQ(input.take(), (Lines{"clip 8", "Mouse.onMouseMove", "fields", "mouse 1 320,200 #0"}));
+}
+
+// After the buttons and the navigation: a focused field takes the key and
+// tells of a change (from version 9 Enter always does); without one, from
+// version 10, the focus object hears the character of a plain key, Enter
+// or Space.
+TEST_F(ViewInputTest, TheKeyPressGoesToTheFocusedFieldOrTypesAtTheFocus) {
+  const auto keyPress = [&](PlumoKey k) {
+    bool result = false;
+    view->onTextInput(k, true, &result);
+    Lines lines = input.take();
+    lines.erase(lines.begin(), lines.begin() + 2);  // the buttons and the navigation
+    if (result) lines.push_back("taken");
+    return lines;
+  };
+  PlumoKey ctrlA = key(97, 65);
+  ctrlA.isCtrled = true;
+  PlumoKey left = key(1, 37);
+  left.isSpecial = true;
+  player::SObject* focus = add(player::kSpriteCharacter, {0, 200, 0, 200}, 0, 0);
+  list.setFocusObject(focus);
+  const struct {
+    int32_t version;
+    PlumoKey key;
+    Lines lines;
+  } kUnfocusedRows[] = {
+      {10, key(97, 65), {"text 97", "taken"}},
+      {10, key(13, 13), {"text 13", "taken"}},
+      {10, key(32, 32), {"text 32", "taken"}},
+      {10, ctrlA, {}},
+      {10, left, {}},
+      {9, key(97, 65), {}},
+  };
+  for (const auto& row : kUnfocusedRows) {
+    SCOPED_TRACE(testing::Message() << row.version << " " << row.key.keyValue);
+    input.version = row.version;
+    EXPECT_EQ(keyPress(row.key), row.lines);
+  }
+  list.setFocusObject(nullptr);
+  input.version = 10;
+  EXPECT_EQ(keyPress(key(97, 65)), Lines{}) << "no focus object";
+
+  player::SObject* field = add(player::kEditTextCharacter, {0, 600, 0, 600}, 0, 0);
+  list.setTextFocus(field, false);
+  const struct {
+    int32_t version;
+    int32_t value;
+    bool changes;
+    Lines lines;
+  } kFieldRows[] = {
+      {10, 97, true, {"field key 97", "change written", "taken"}}, {10, 97, false, {"field key 97", "taken"}},
+      {9, 13, false, {"field key 13", "change", "taken"}},         {8, 13, false, {"field key 13", "taken"}},
+      {8, 13, true, {"field key 13", "change written", "taken"}},
+  };
+  for (const auto& row : kFieldRows) {
+    SCOPED_TRACE(testing::Message() << row.version << " " << row.value << " " << row.changes);
+    input.version = row.version;
+    input.typingChanges = row.changes;
+    EXPECT_EQ(keyPress(key(row.value, row.value)), row.lines);
+  }
 }
 
 TEST_F(ViewInputTest, TheScriptsCursorWinsAndAHiddenMouseShowsNone) {
