@@ -11,6 +11,7 @@
 #include "bench/RatioReporter.h"
 #include "host/HeadlessHostPlayer.h"
 #include "host/assembly/ZVPlayer.h"
+#include "host/tests/BoxSprite.h"
 #include "player/core/View.h"
 #include "player/display/DisplayList.h"
 #include "tools/moviewriter/Movie.h"
@@ -21,21 +22,16 @@ namespace {
 namespace mw = moviewriter;
 constexpr int32_t kWidth = 320, kHeight = 240, kDepth = 24, kMoves = 10000;
 
-// Each level holds a box at its origin and the next level 200 twips right
-// and down; the innermost holds the box alone.
+// Each level holds a box (a sprite of a 300-twip square) at its origin and
+// the next level 200 twips right and down; the innermost is a box.
 std::vector<uint8_t> deepMovie() {
   mw::Movie m(10, mw::Rect{0, kWidth * 20, 0, kHeight * 20}, 12.0);
   m.add(mw::fileAttributes(mw::ActionScript3));
-  mw::ShapeDef square;
-  square.rectangle({0, 300, 0, 300}, square.addFill(mw::FillStyle::solid({0x20, 0x60, 0xC0, 0xFF})));
-  const uint16_t squareId = m.defineShape(square);
-  mw::Timeline innermost;
-  innermost.place(1, squareId);
-  innermost.showFrame();
-  uint16_t inner = m.defineSprite(innermost);
+  const uint16_t boxId = player::test::defineBoxSprite(m);
+  uint16_t inner = boxId;
   for (int32_t level = 1; level < kDepth; ++level) {
     mw::Timeline outer;
-    outer.place(1, squareId);
+    outer.place(1, boxId);
     outer.place(2, inner).at(200, 200);
     outer.showFrame();
     inner = m.defineSprite(outer);

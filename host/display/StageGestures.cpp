@@ -191,6 +191,16 @@ void StageGestures::beginTransform(const GestureTouch& first, const GestureTouch
   m_post(record);
 }
 
+// The pan's offsets since the previous record go into the record; the
+// offsets now are answered.
+ViewPoint StageGestures::panSincePrevious(const GestureTouch& first, const GestureTouch& second,
+                                          player::GestureInfo* record) const {
+  const ViewPoint pick = panOffsets(first, second);
+  record->offsetX = pick.x - m_previousTransform.x;
+  record->offsetY = pick.y - m_previousTransform.y;
+  return pick;
+}
+
 // Each update carries the change since the previous record: of the turn,
 // of the offsets, and one plus the change of the distance ratio.
 void StageGestures::updateTransform(const GestureTouch& first, const GestureTouch& second) {
@@ -204,14 +214,10 @@ void StageGestures::updateTransform(const GestureTouch& first, const GestureTouc
       m_previousTransform.x = turn;
       break;
     }
-    case kTransformGesturePan: {
+    case kTransformGesturePan:
       record.type = kGesturePan;
-      const ViewPoint pick = panOffsets(first, second);
-      record.offsetX = pick.x - m_previousTransform.x;
-      record.offsetY = pick.y - m_previousTransform.y;
-      m_previousTransform = pick;
+      m_previousTransform = panSincePrevious(first, second, &record);
       break;
-    }
     case kTransformGestureZoom: {
       record.type = kGestureZoom;
       const float ratio = distanceRatio(first, second);
@@ -231,13 +237,10 @@ void StageGestures::endTransform(const GestureTouch& first, const GestureTouch& 
     case kTransformGestureRotate:
       record.type = kGestureRotate;
       break;
-    case kTransformGesturePan: {
+    case kTransformGesturePan:
       record.type = kGesturePan;
-      const ViewPoint pick = panOffsets(first, second);
-      record.offsetX = pick.x - m_previousTransform.x;
-      record.offsetY = pick.y - m_previousTransform.y;
+      panSincePrevious(first, second, &record);
       break;
-    }
     case kTransformGestureZoom:
       record.type = kGestureZoom;
       break;

@@ -116,6 +116,8 @@ class StageGestures {
   void updateTransform(const GestureTouch& first, const GestureTouch& second);
   void endTransform(const GestureTouch& first, const GestureTouch& second);
   player::GestureInfo transformRecord(uint8_t phase, ViewPoint a, ViewPoint b) const;
+  ViewPoint panSincePrevious(const GestureTouch& first, const GestureTouch& second,
+                             player::GestureInfo* record) const;
   float angleOf(ViewPoint a, ViewPoint b) const { return angleOfLine(a, b, m_viewHeight()); }
 
   Post m_post;
