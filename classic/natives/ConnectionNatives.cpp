@@ -246,6 +246,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     setTextAtom(name.atom, "ppadInfo");
     m_object->deleteVariable(name.atom);
   }
+  player::SecurityContext* securityContext() override { return m_object->securityContext(); }
   net::NetConnection* boundConnection() override { return m_connection; }
   void bindConnection(net::NetConnection* connection) override { m_connection = connection; }
   void writeConnectArguments(TCBuffer& out) override {
@@ -368,22 +369,15 @@ void connectObject(ClassicNativeCall* call, ClassicMediaConnections& media, Scri
   request.nullUrl = url.kind() == kAtomNull || url.kind() == kAtomUndefined;
   request.url = connectionText(natives.calls(), url);
   view->setConnectArguments(std::span<const ScriptAtom>(call->argv + 1, size_t(call->argc - 1)));
-  const bool started = media.connections().connect(*view, request, media.connectContext(object));
+  const bool started =
+      media.connections().connect(*view, request, media.connectContext(object, call->timeline));
   view->setConnectArguments({});
   ScriptAtom::setBoolean(call->result, started ? 1 : 0);
 }
 
 void closeConnection(ClassicConnectionObject& view, ClassicMediaConnections& media) {
-  net::NetConnection* connection = view.connection();
-  if (!connection || connection->inStatusCallback()) return;
-  view.setUri(nullptr);
-  if (connection->scriptObject()) connection->notifyClosed();
-  if (connection->survivesTransportLoss()) {
-    connection->setAbandoned(true);
-    connection->detachScriptObject();
-  }
-  if (connection->transport()) connection->transport()->close(1);
-  connection->closeRemoting(media.connections().poster());
+  if (net::NetConnection* connection = view.connection())
+    connection->closeFromScript(media.connections().poster());
 }
 
 void callServer(ClassicNativeCall* call, ClassicMediaConnections& media, ClassicConnectionObject& view) {

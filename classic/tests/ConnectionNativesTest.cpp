@@ -61,7 +61,7 @@ ConnectionNativesTest* g_test = nullptr;  // the running test, for the handler b
 // Keeps each post's body; the token is its number.
 struct Poster : net::RemotingPoster {
   std::vector<std::vector<uint8_t>> bodies;
-  uintptr_t post(const std::string&, const std::vector<uint8_t>& body) override {
+  uintptr_t post(const std::string&, const std::vector<uint8_t>& body, player::SecurityContext*) override {
     bodies.push_back(body);
     return bodies.size();
   }
@@ -71,7 +71,7 @@ struct MediaHost final : TestHost, ClassicMediaConnections {
   ClassicMediaConnections* mediaConnections() override { return this; }
   net::ConnectionList& connections() override { return *list; }
   AmfValueHost& amfHost() override { return *amf; }
-  net::ConnectContext connectContext(ScriptObject*) override {
+  net::ConnectContext connectContext(ScriptObject*, player::ScriptThread*) override {
     net::ConnectContext context;
     context.movieUrl.resolve("file:///movies/clip.swf", nullptr, false);
     context.urlAccepted = [](const std::string&) { return true; };
