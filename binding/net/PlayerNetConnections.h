@@ -65,6 +65,7 @@ class PlayerNetConnections : public FileReferenceConnections {
   net::ConnectionList& connections() { return m_connections; }
   // The poster of the remoting packets (null: every post is refused).
   void setPoster(RequestQueuePoster* poster);
+  RequestQueuePoster* poster() const { return m_poster; }
 
   // --- player::PlayerMediaConnections ---
   void serviceTransports() override;

@@ -34,6 +34,7 @@
 #include "net/media/rtmp/tests/NginxRtmpServer.h"
 #include "platform/curl/tests/LoopbackServer.h"
 #include "player/core/CorePlayer.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/testsupport/TestSecurityContexts.h"
 #include "tools/moviewriter/Movie.h"
 
@@ -310,6 +311,44 @@ TEST_F(NetConnectionPlay, TwoCallsOfAFrameGoInOnePostAndTheirAnswersReachTheirRe
   EXPECT_EQ(body.find(values[1]), std::string::npos) << "the replaced header's value is not sent";
   EXPECT_NE(body.find(values[2]), std::string::npos);
   EXPECT_NE(body.find(values[3]), std::string::npos);
+  // The answered request's loader is let go.
+  played.usePlayer([&](CorePlayer& player) { EXPECT_EQ(service(player).poster()->loaderCount(), 0u); });
+}
+
+// A movie of another host posts to the gateway, which serves no policy
+// file: the request is refused and the connection hears it.
+TEST_F(NetConnectionPlay, ACallRefusedAcrossDomainsIsProhibited) {
+  serveGateway();
+  played.usePlayer([&](CorePlayer&) {
+    ScriptObject* made = connection("other", "http://other.plumo.invalid/movie.swf");
+    EXPECT_EQ(native(kConnect, made, {text(gateway->url("/echo"))}), "true");
+    native(kCall, made, {text("ask"), objectAtom(responder("answer"))});
+  });
+  ASSERT_TRUE(playUntil([&] { return !events.empty(); }));
+  playFrames(5);
+  EXPECT_EQ(events, (std::vector<std::string>{"other.onStatus NetConnection.Call.Prohibited error"}));
+  EXPECT_TRUE(posts().empty()) << "nothing was posted";
+  played.usePlayer([&](CorePlayer& player) { EXPECT_EQ(service(player).poster()->loaderCount(), 0u); });
+}
+
+// The connections a movie made close when the movie goes; another movie's
+// going leaves them.
+TEST_F(NetConnectionPlay, AMoviesConnectionsCloseWhenItGoes) {
+  played.usePlayer([&](CorePlayer& player) {
+    ScriptObject* made = connection("serverless", "http://127.0.0.1/movie.swf");
+    ScriptAtom none;
+    ScriptAtom::setNull(none);
+    EXPECT_EQ(native(kConnect, made, {none}), "true");
+    ScriptPlayer* level = player.requests().getLevel(nullptr, 3, false, true);
+    ASSERT_NE(level, nullptr);
+    player.mediaConnections().closeMovieConnections(level);
+    EXPECT_EQ(events, (std::vector<std::string>{"serverless.onStatus NetConnection.Connect.Success status"}));
+    player.mediaConnections().closeMovieConnections(player.rootPlayer());
+    EXPECT_EQ(events, (std::vector<std::string>{"serverless.onStatus NetConnection.Connect.Success status",
+                                                "serverless.onStatus NetConnection.Connect.Closed status"}));
+  });
+  playFrames(2);
+  played.usePlayer([&](CorePlayer& player) { EXPECT_FALSE(service(player).hasConnections()); });
 }
 
 TEST_F(NetConnectionPlay, RepliesOfANewerVersionSixBytesAndAnHttpFailure) {
