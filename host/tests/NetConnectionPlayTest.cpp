@@ -31,6 +31,7 @@
 #include "gc/alloc/SystemMemory.h"
 #include "host/tests/BoxSprite.h"
 #include "host/tests/HeadlessPlayer.h"
+#include "net/media/remoting/tests/TsharkAmf.h"
 #include "net/media/rtmp/tests/NginxRtmpServer.h"
 #include "platform/curl/tests/LoopbackServer.h"
 #include "player/core/CorePlayer.h"
@@ -102,38 +103,6 @@ std::vector<uint8_t> fromHex(const std::string& hex) {
   for (size_t i = 0; i + 1 < hex.size(); i += 2)
     out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
-}
-
-// The remoting fields tshark's AMF dissector reads from a post's body,
-// wrapped into a capture by text2pcap.
-std::vector<std::string> tsharkFields(const std::vector<uint8_t>& body) {
-  std::string request =
-      "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-amf\r\nContent-Length: " +
-      std::to_string(body.size()) + "\r\n\r\n";
-  request.append(body.begin(), body.end());
-  const std::string dump = base::test::scratchPath("net-play-post.txt");
-  const std::string capture = base::test::scratchPath("net-play-post.pcap");
-  FILE* out = fopen(dump.c_str(), "w");
-  if (!out) return {};
-  for (size_t i = 0; i < request.size(); i += 16) {
-    fprintf(out, "%06zx", i);
-    for (size_t j = i; j < std::min(request.size(), i + 16); ++j) fprintf(out, " %02x", uint8_t(request[j]));
-    fprintf(out, "\n");
-  }
-  fclose(out);
-  std::vector<std::string> fields;
-  for (const std::string& line : base::test::runToolLines("text2pcap -q -T 40000,80 " + dump + " " + capture +
-                                                          " && tshark -r " + capture + " -V -O amf")) {
-    const size_t start = line.find_first_not_of(' ');
-    if (start == std::string::npos) continue;
-    const std::string field = line.substr(start);
-    for (const char* prefix :
-         {"Header count", "Name:", "String:", "Message count", "Target URI", "Response URI"})
-      if (field.rfind(prefix, 0) == 0) fields.push_back(field);
-  }
-  std::remove(dump.c_str());
-  std::remove(capture.c_str());
-  return fields;
 }
 
 class NetConnectionPlay : public ::testing::Test {
@@ -296,8 +265,9 @@ TEST_F(NetConnectionPlay, TwoCallsOfAFrameGoInOnePostAndTheirAnswersReachTheirRe
   // tshark 4.0's dissector reads a message's values up to the end of the
   // body, so only the first message's fields are its; the gateway's echo
   // read both messages.
-  if (access("/usr/bin/tshark", X_OK) == 0 && access("/usr/bin/text2pcap", X_OK) == 0) {
-    std::vector<std::string> fields = tsharkFields(fromHex(body));
+  if (net::remotingtest::haveTshark()) {
+    std::vector<std::string> fields = net::remotingtest::tsharkAmfFields(
+        fromHex(body), {"Header count", "Name:", "String:", "Message count", "Target URI", "Response URI"});
     fields.resize(std::min<size_t>(fields.size(), 6));
     EXPECT_EQ(fields, (std::vector<std::string>{"Header count: 1", "Name: CREDENTIALS", "String: second",
                                                 "Message count: 2", "Target URI: add", "Response URI: /1"}));
