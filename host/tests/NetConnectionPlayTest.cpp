@@ -361,6 +361,11 @@ TEST_F(NetConnectionPlay, AClassicConnectReachesNginxCreatesAStreamAndHearsTheDr
   });
   ASSERT_TRUE(playUntil([&] { return !events.empty(); })) << server->errorLog();
   EXPECT_EQ(events, (std::vector<std::string>{"media.onStatus NetConnection.Connect.Success status"}));
+  // The connect command named the object's movie and the URL as given.
+  const std::string url = "rtmp://127.0.0.1:" + std::to_string(server->port()) + "/live";
+  EXPECT_NE(server->errorLog().find("swf_url='http://127.0.0.1/movie.swf' tc_url='" + url + "'"),
+            std::string::npos)
+      << server->errorLog();
 
   played.usePlayer([&](CorePlayer&) {
     native(kCall, media, {text("createStream"), objectAtom(responder("stream"))});
