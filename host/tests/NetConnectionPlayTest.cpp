@@ -29,6 +29,7 @@
 #include "classic/values/ScriptAtom.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
+#include "gc/roots/GCRoot.h"
 #include "host/tests/BoxSprite.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "net/media/remoting/tests/TsharkAmf.h"
@@ -115,13 +116,15 @@ class NetConnectionPlay : public ::testing::Test {
     played.usePlayer([&](CorePlayer& player) {
       side = velmora::classicPeerCallsOf(player.requests());
       contexts = std::make_unique<TestSecurityContexts>(player);
+      objectRoot = std::make_unique<gc::GCRoot>(player.collector(), objects, sizeof objects);
     });
     ASSERT_NE(side, nullptr);
   }
   void TearDown() override {
     played.usePlayer([&](CorePlayer&) {
-      for (ScriptAtom& held : objects) ScriptAtom::setUndefined(held);
-      objects.clear();
+      for (int i = 0; i < objectCount; ++i) ScriptAtom::setUndefined(objects[i]);
+      objectCount = 0;
+      objectRoot.reset();
       contexts.reset();
     });
     g_events = nullptr;
@@ -141,11 +144,13 @@ class NetConnectionPlay : public ::testing::Test {
   }
 
   // Inside usePlayer: a plain classic object labelled for the handlers,
-  // held until the test ends.
+  // held (and reachable, as a movie's variables hold its objects) until
+  // the test ends.
   ScriptObject* object(const char* label) {
     classic::ClassicPlayerServices& services = side->services();
     ScriptObject* made = classic::newScriptObject(services, 0);
-    ScriptAtom& held = objects.emplace_back();
+    EXPECT_LT(objectCount, kObjectCapacity);
+    ScriptAtom& held = objects[objectCount++];
     ScriptAtom::setObject(held, made, services);
     setText(made, "label", label);
     return made;
@@ -237,7 +242,10 @@ class NetConnectionPlay : public ::testing::Test {
   velmora::ClassicPeerCalls* side = nullptr;
   std::unique_ptr<TestSecurityContexts> contexts;
   std::unique_ptr<platform::curl::test::LoopbackServer> gateway;
-  std::vector<ScriptAtom> objects;
+  static constexpr int kObjectCapacity = 64;
+  ScriptAtom objects[kObjectCapacity] = {};
+  int objectCount = 0;
+  std::unique_ptr<gc::GCRoot> objectRoot;
   std::vector<std::string> events;
 };
 
