@@ -113,11 +113,22 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     delete self;
   }
 
+  // Holds the object on the stack for a call that may allocate: a
+  // collection meanwhile must not take an object that only its connection
+  // still points at, and this view with it.
+  struct Pin {
+    explicit Pin(ClassicConnectionObject& view) {
+      ScriptAtom::setObject(held.atom, view.m_object, view.m_natives.services());
+    }
+    HeldAtom held;
+  };
+
   net::NetConnection* connection() const { return m_connection; }
   void setConnectArguments(std::span<const ScriptAtom> arguments) { m_connectArguments = arguments; }
 
   // --- net::ConnectionScriptObject ---
   void setConnected(bool connected) override {
+    Pin pin(*this);
     HeldAtom value;
     ScriptAtom::setBoolean(value.atom, connected ? 1 : 0);
     m_object->setVariableNamed("isConnected", value.atom, 0);
@@ -133,6 +144,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   }
   void clearNativeBinding() override { m_connection = nullptr; }
   bool deliverStatus(const net::StatusEvent& event) override {
+    Pin pin(*this);
     HeldAtom info;
     ScriptObject* object = newObject(info.atom);
     if (!object) return false;
@@ -143,6 +155,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     return deliverInfo(info.atom, event.level == "error");
   }
   bool deliverStatusInfo(const net::CommandValues& values, int32_t index) override {
+    Pin pin(*this);
     const ScriptAtom* info = static_cast<const ClassicValues&>(values).at(index);
     if (!info) return false;
     const std::optional<std::string> level = values.textProperty(index, "level");
@@ -150,6 +163,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   }
   bool deliverResponse(net::ResponderRecord& record, bool isResult, const net::CommandValues& values,
                        int32_t index) override {
+    Pin pin(*this);
     const ScriptAtom* value = static_cast<const ClassicValues&>(values).at(index);
     ScriptObject* responder = objectOf(static_cast<ClassicResponder&>(record).responder);
     if (!responder) return false;
@@ -160,6 +174,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   }
   bool invokeCommandHandler(std::string_view name, const net::CommandValues& values, int32_t first,
                             TCBuffer* answer) override {
+    Pin pin(*this);
     // Paths are not followed: only the object's own script functions
     // answer the server.
     if (name.find('/') != std::string_view::npos) return false;
@@ -178,6 +193,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   }
   std::unique_ptr<net::CommandValues> decodeValues(const uint8_t* data, int32_t length,
                                                    int32_t maxValues) override {
+    Pin pin(*this);
     auto values = std::make_unique<ClassicValues>(m_natives.calls());
     TCScriptVariableParser reader(data, size_t(std::max(length, 0)), m_media.amfHost(), false);
     while (values->count() < std::min(maxValues, kMaxDecodedValues) && reader.buffer().remaining() > 0) {
@@ -198,6 +214,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   net::RemotingClient::Delivery deliverRemoting(net::NetConnection& connection, std::string_view target,
                                                 const uint8_t* data, int32_t length, bool /*isMessage*/,
                                                 bool) override {
+    Pin pin(*this);
     net::RemotingClient::Delivery delivery;
     TCScriptVariableParser reader(data, size_t(std::max(length, 0)), m_media.amfHost(), false);
     HeldAtom value;
@@ -237,11 +254,13 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     return delivery;
   }
   void setUri(const std::string* uri) override {
+    Pin pin(*this);
     HeldAtom value;
     if (uri) setTextAtom(value.atom, *uri);
     m_object->setVariableNamed("uri", value.atom, 0);
   }
   void deletePpadInfo() override {
+    Pin pin(*this);
     HeldAtom name;
     setTextAtom(name.atom, "ppadInfo");
     m_object->deleteVariable(name.atom);

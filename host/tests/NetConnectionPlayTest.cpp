@@ -143,6 +143,23 @@ class NetConnectionPlay : public ::testing::Test {
     return lines;
   }
 
+  // Inside usePlayer: a connection object only its connection points at
+  // once the call returns (the script dropped it).
+  void connectDropped(const std::string& url) {
+    classic::ClassicPlayerServices& services = side->services();
+    ScriptAtom held;
+    ScriptAtom::setObject(held, classic::newScriptObject(services, 0), services);
+    ScriptObject* made = classic::objectOfAtom(held);
+    native(kConstruct, nullptr, {objectAtom(made)});
+    made->setSecurityContext(contexts->make("http://127.0.0.1/movie.swf"));
+    ScriptAtom no;
+    ScriptAtom::setBoolean(no, 0);
+    made->setVariableNamed("isConnected", no, 0);
+    setHandler(made, "onStatus", recordStatus);
+    EXPECT_EQ(native(kConnect, made, {text(url)}), "true");
+    ScriptAtom::setUndefined(held);
+  }
+
   // Inside usePlayer: a plain classic object labelled for the handlers,
   // held (and reachable, as a movie's variables hold its objects) until
   // the test ends.
@@ -388,6 +405,28 @@ TEST_F(NetConnectionPlay, AClassicConnectReachesNginxCreatesAStreamAndHearsTheDr
   EXPECT_EQ(events.size(), 3u) << ::testing::PrintToString(events);
   EXPECT_EQ(events.back(), "media.onStatus NetConnection.Connect.Closed status");
   played.usePlayer([&](CorePlayer& player) { EXPECT_FALSE(service(player).hasConnections()); });
+}
+
+// The script drops its connection while the server answers: the object is
+// collected, its connection closes its transport and leaves the list, and
+// no handler runs.
+TEST_F(NetConnectionPlay, AConnectionTheScriptDroppedGoesWithItsObject) {
+  if (!net::rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  net::rtmptest::NginxRtmpServer server("live", 4096);
+  ASSERT_GT(server.port(), 0) << server.errorLog();
+  played.usePlayer([&](CorePlayer& player) {
+    connectDropped("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live");
+    EXPECT_TRUE(service(player).hasConnections());
+    player.collector()->collect(false);
+  });
+  bool gone = false;
+  ASSERT_TRUE(playUntil([&] {
+    played.usePlayer([&](CorePlayer& player) { gone = !service(player).hasConnections(); });
+    return gone;
+  }));
+  playFrames(5);
+  EXPECT_TRUE(events.empty()) << ::testing::PrintToString(events);
 }
 
 }  // namespace
