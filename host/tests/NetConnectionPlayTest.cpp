@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
+#include "base/tests/WaitFor.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "binding/net/PlayerNetConnections.h"
 #include "classic/calls/ClassicCalls.h"
@@ -405,6 +406,37 @@ TEST_F(NetConnectionPlay, AClassicConnectReachesNginxCreatesAStreamAndHearsTheDr
   EXPECT_EQ(events.size(), 3u) << ::testing::PrintToString(events);
   EXPECT_EQ(events.back(), "media.onStatus NetConnection.Connect.Closed status");
   played.usePlayer([&](CorePlayer& player) { EXPECT_FALSE(service(player).hasConnections()); });
+}
+
+// The reset's close of the player's connections ends a live connection at
+// once: it leaves the list, the server sees the client go, and no script
+// hears of it.
+TEST_F(NetConnectionPlay, TheResetsCloseEndsALiveConnection) {
+  if (!net::rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  net::rtmptest::NginxRtmpServer server("live", 4096);
+  ASSERT_GT(server.port(), 0) << server.errorLog();
+  played.usePlayer([&](CorePlayer&) {
+    ScriptObject* media = connection("media", "http://127.0.0.1/movie.swf");
+    EXPECT_EQ(native(kConnect, media, {text("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live")}),
+              "true");
+  });
+  ASSERT_TRUE(playUntil([&] { return !events.empty(); })) << server.errorLog();
+  const auto disconnects = [&] {
+    const std::string log = server.errorLog();
+    size_t count = 0;
+    for (size_t at = log.find("disconnect"); at != std::string::npos; at = log.find("disconnect", at + 1))
+      ++count;
+    return count;
+  };
+  const size_t before = disconnects();
+  played.usePlayer([&](CorePlayer& player) {
+    player.mediaConnections().closeNetConnections();
+    EXPECT_FALSE(service(player).hasConnections());
+  });
+  EXPECT_TRUE(base::test::waitUntil([&] { return disconnects() > before; })) << server.errorLog();
+  playFrames(3);
+  EXPECT_EQ(events, (std::vector<std::string>{"media.onStatus NetConnection.Connect.Success status"}));
 }
 
 // The script drops its connection while the server answers: the object is
