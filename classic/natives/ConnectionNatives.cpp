@@ -19,6 +19,7 @@
 #include "classic/natives/ConnectionNatives.h"
 #include "classic/sharedobjects/TCScriptVariableParser.h"
 #include "classic/values/ScriptObject.h"
+#include "gc/roots/GCRoot.h"
 #include "player/util/TextHelpers.h"
 
 namespace classic {
@@ -47,17 +48,21 @@ ScriptObject* objectOf(const ScriptAtom& atom) {
   return atom.kind() == kAtomObject ? objectOfAtom(atom) : nullptr;
 }
 
-// Decoded values, each an owned atom.
+// Decoded values, each an owned atom, in storage the collector scans: a
+// value that only this list holds stays while the message is handled.
 class ClassicValues final : public net::CommandValues {
  public:
-  ClassicValues(ClassicCalls& calls) : m_calls(calls) {}
+  explicit ClassicValues(ClassicCalls& calls)
+      : m_calls(calls), m_root(calls.services().gc(), m_values, sizeof m_values) {}
   ~ClassicValues() override {
-    for (ScriptAtom& value : m_values) ScriptAtom::setUndefined(value);
+    for (int32_t i = 0; i < m_count; ++i) ScriptAtom::setUndefined(m_values[i]);
   }
-  std::vector<ScriptAtom>& values() { return m_values; }
-  const ScriptAtom* at(int32_t i) const { return i >= 0 && i < count() ? &m_values[size_t(i)] : nullptr; }
+  bool full() const { return m_count == kMaxDecodedValues; }
+  // Takes the value (owned).
+  void append(const ScriptAtom& value) { m_values[m_count++] = value; }
+  const ScriptAtom* at(int32_t i) const { return i >= 0 && i < count() ? &m_values[i] : nullptr; }
 
-  int32_t count() const override { return int32_t(m_values.size()); }
+  int32_t count() const override { return m_count; }
   std::optional<std::string> text(int32_t i) const override {
     const ScriptAtom* v = at(i);
     if (!v || !isStringKind(*v)) return std::nullopt;
@@ -87,16 +92,21 @@ class ClassicValues final : public net::CommandValues {
     return object && m_calls.getVariableNamed(object, std::string(name).c_str(), out, 0, nullptr);
   }
   ClassicCalls& m_calls;
-  std::vector<ScriptAtom> m_values;
+  ScriptAtom m_values[kMaxDecodedValues] = {};
+  int32_t m_count = 0;
+  gc::GCRoot m_root;
 };
 
-// A call's responder object, held while the call waits.
+// A call's responder object, held (and reachable for the collector) while
+// the call waits.
 struct ClassicResponder final : net::ResponderRecord {
-  ClassicResponder(const ScriptAtom& object, int32_t id) : net::ResponderRecord(nullptr, id) {
+  ClassicResponder(gc::GC* gc, const ScriptAtom& object, int32_t id)
+      : net::ResponderRecord(nullptr, id), root(gc, &responder, sizeof responder) {
     ScriptAtom::assign(responder, object);
   }
   ~ClassicResponder() override { ScriptAtom::setUndefined(responder); }
   ScriptAtom responder;
+  gc::GCRoot root;
 };
 
 class ClassicConnectionObject final : public net::ConnectionScriptObject {
@@ -196,14 +206,14 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     Pin pin(*this);
     auto values = std::make_unique<ClassicValues>(m_natives.calls());
     TCScriptVariableParser reader(data, size_t(std::max(length, 0)), m_media.amfHost(), false);
-    while (values->count() < std::min(maxValues, kMaxDecodedValues) && reader.buffer().remaining() > 0) {
+    while (!values->full() && values->count() < maxValues && reader.buffer().remaining() > 0) {
       ScriptAtom value;
       const int32_t marker = reader.readValue(value, false);
       if (marker == TCScriptVariableParser::kRefused || reader.buffer().failed()) {
         ScriptAtom::setUndefined(value);
         break;
       }
-      values->values().push_back(value);
+      values->append(value);
     }
     return values;
   }
@@ -407,7 +417,8 @@ void callServer(ClassicNativeCall* call, ClassicMediaConnections& media, Classic
   std::function<net::ResponderRecord*(int32_t)> makeResponder;
   if (objectOf(call->arg(1))) {
     const ScriptAtom& responder = call->arg(1);
-    makeResponder = [&responder](int32_t id) { return new ClassicResponder(responder, id); };
+    gc::GC* gc = natives.services().gc();
+    makeResponder = [gc, &responder](int32_t id) { return new ClassicResponder(gc, responder, id); };
   }
   auto write = [&](TCBuffer& out, ScriptAtom& value) {
     TCScriptVariableParser writer(media.amfHost(), false);

@@ -270,14 +270,20 @@ class NetConnectionPlay : public ::testing::Test {
 TEST_F(NetConnectionPlay, TwoCallsOfAFrameGoInOnePostAndTheirAnswersReachTheirResponders) {
   serveGateway();
   const std::string movieUrl = gateway->url("/movie.swf");
-  played.usePlayer([&](CorePlayer&) {
+  played.usePlayer([&](CorePlayer& player) {
     ScriptObject* gatewayConnection = connection("gateway", movieUrl);
     EXPECT_EQ(native(kConnect, gatewayConnection, {text(gateway->url("/echo"))}), "true");
     // The second header replaces the first: the same name in another case.
     native(kAddHeader, gatewayConnection, {text("Credentials"), number(0), text("first")});
     native(kAddHeader, gatewayConnection, {text("CREDENTIALS"), number(0), text("second")});
     native(kCall, gatewayConnection, {text("add"), objectAtom(responder("r1")), number(1), number(2)});
-    native(kCall, gatewayConnection, {text("sub"), objectAtom(responder("r2")), number(3)});
+    // The second responder is held by its call alone.
+    ScriptAtom dropped = objectAtom(classic::newScriptObject(side->services(), 0));
+    ScriptObject* r2 = classic::objectOfAtom(dropped);
+    setText(r2, "label", "r2");
+    setHandler(r2, "onResult", recordResult);
+    native(kCall, gatewayConnection, {text("sub"), dropped, number(3)});
+    player.collector()->collect(false);
   });
   ASSERT_TRUE(playUntil([&] { return events.size() >= 2; })) << ::testing::PrintToString(events);
   playFrames(3);
