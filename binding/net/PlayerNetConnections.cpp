@@ -34,16 +34,16 @@ uintptr_t RequestQueuePoster::post(const std::string& url, const std::vector<uin
     classic::ScriptAtom::setUndefined(held);
     return 0;
   }
-  m_loaders.emplace(token, held);
+  m_loaders.emplace(token, std::make_unique<Loader>(m_services.gc(), held));
   return token;
 }
 
 void RequestQueuePoster::release(uintptr_t token) {
   const auto found = m_loaders.find(token);
   if (found == m_loaders.end()) return;
-  classic::ScriptAtom held = found->second;
+  std::unique_ptr<Loader> loader = std::move(found->second);
   m_loaders.erase(found);
-  classic::ScriptAtom::setUndefined(held);
+  classic::ScriptAtom::setUndefined(loader->atom);
 }
 
 void RequestQueuePoster::releaseAll() {

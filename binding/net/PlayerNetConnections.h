@@ -13,12 +13,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "binding/net/FileReferenceManager.h"
 #include "classic/values/ScriptAtom.h"
+#include "gc/roots/GCRoot.h"
 #include "net/media/connection/ConnectionList.h"
 
 namespace classic {
@@ -52,7 +54,13 @@ class RequestQueuePoster final : public net::RemotingPoster {
  private:
   CorePlayer& m_player;
   classic::ClassicPlayerServices& m_services;
-  std::unordered_map<uintptr_t, classic::ScriptAtom> m_loaders;  // each owns its object
+  // A loader's atom, owning its object, where the collector sees it.
+  struct Loader {
+    Loader(gc::GC* gc, const classic::ScriptAtom& held) : atom(held), root(gc, &atom, sizeof atom) {}
+    classic::ScriptAtom atom;
+    gc::GCRoot root;
+  };
+  std::unordered_map<uintptr_t, std::unique_ptr<Loader>> m_loaders;
 };
 
 class PlayerNetConnections : public FileReferenceConnections {
