@@ -87,21 +87,30 @@ void EDevice::setClip(const SRECT* rect) { clipRect = rect ? *rect : unboundedCl
 
 // A fill keeps only the pixel it paints, so the walk matches the colour's
 // premultiplied pixel: colours that premultiply alike paint alike and may
-// share their fill.
+// share their fill. A clip layer paints no colour: it has one clip fill.
 RColor* EDevice::findOrCreateFill(SRGB colour, RColor** fillList) {
   if (!owner || !fillList) return nullptr;
   SRGB v = colour;
   if (const player::ColorTransform* transform = owner->colorTransform())
     colorTransformApply(&v, *transform, colour);
   const render::RunPixel pixel = solidPixel(v);
+  const bool mask = owner->isMask();
   int32_t highest = 0;
   for (RColor* fill = *fillList; fill; fill = fill->next) {
-    if (fill->fillType == render::kFillSolid && samePixel(fill->pixel, pixel)) return fill;
+    if (mask && fill->fillType == render::kFillClip) return fill;
+    if (!mask && fill->fillType == render::kFillSolid && samePixel(fill->pixel, pixel)) return fill;
     highest = std::max(highest, fill->paintOrder);
   }
-  if (owner->isMask()) return nullptr;
   render::RasterContext* context = owner->rasterContext();
   auto* fill = new RColor(context);
+  if (mask) {
+    // A clip layer's edges all carry its one clip fill, whatever their
+    // colour: the layers it clips show only inside them.
+    fill->setType(render::kFillClip);
+    fill->next = *fillList;
+    *fillList = fill;
+    return fill;
+  }
   fill->setType(render::kFillSolid);
   fill->paintOrder = highest + 1;
   fill->pixel = pixel;

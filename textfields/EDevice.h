@@ -9,7 +9,7 @@
 // Invariants: mode is set only by the outermost beginDraw and cleared only
 // by clearDrawState; nested passes change drawDepth alone. The field's
 // solid fills are shared per colour: findOrCreateFill never makes a second
-// fill for the same four components.
+// fill for the same four components, nor a second clip fill for a mask.
 #pragma once
 
 #include <cstdint>
@@ -141,7 +141,8 @@ class EDevice {
 
   // --- drawing ---
   // The field's shared solid fill of the colour (its colour transform
-  // applied) from the list, made at the head when missing; null for a mask.
+  // applied) from the list, made at the head when missing; for a clip
+  // layer the field's one clip fill, whatever the colour.
   render::RColor* findOrCreateFill(player::SRGB colour, render::RColor** fillList);
   void fillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour);
   void drawBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB border, player::SRGB background,

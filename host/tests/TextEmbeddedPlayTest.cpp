@@ -48,6 +48,7 @@ struct FieldOptions {
   bool cached = false;       // placed with its bitmap cached
   int32_t width = 180 * 20;  // twips
   bool overShape = false;    // a black shape over the whole stage below the field
+  bool clipLayer = false;    // the field placed under the shape, clipping it
 };
 
 std::vector<uint8_t> fieldMovie(const mw::FontDef& font, bool outlines, const FieldOptions& o = {}) {
@@ -65,14 +66,16 @@ std::vector<uint8_t> fieldMovie(const mw::FontDef& font, bool outlines, const Fi
   m.add(mw::defineEditText(2, field));
   if (o.advanced) m.add(mw::Tag{74, {2, 0, uint8_t(1 << 6), 0, 0, 0, 0, 0, 0, 0, 0, 0}});
   uint16_t depth = 1;
-  if (o.overShape) {
+  if (o.overShape || o.clipLayer) {
     mw::ShapeDef cover;
     cover.rectangle({0, kEmbeddedStageWidth * 20, 0, kEmbeddedStageHeight * 20},
                     cover.addFill(mw::FillStyle::solid({0, 0, 0, 255})));
-    m.frame().place(depth++, m.defineShape(cover, 1, uint16_t(3)));  // after the font (1) and the field (2)
+    // After the font (1) and the field (2); above the field when it clips.
+    m.frame().place(o.clipLayer ? 2 : depth++, m.defineShape(cover, 1, uint16_t(3)));
   }
   mw::Placement placed = m.frame().place(depth, 2).at(kEmbeddedFieldX * 20, o.y * 20);
   if (o.cached) placed.bitmapCache(1);
+  if (o.clipLayer) placed.clipDepth(2);
   m.showFrame();
   return m.fws();
 }
@@ -189,6 +192,25 @@ std::string wordOutlinesSvg(const mw::FontDef& font) {
   return svg.str();
 }
 
+// The frame of a black shape over the whole stage clipped by a field of
+// the word: white outside the glyphs, the glyphs' ink as FreeType renders
+// them and as rsvg-convert fills their outlines.
+void expectTheWordsClip(const text::testing::DejaVuFace& face, const mw::FontDef& font,
+                        const PlayedField& out) {
+  ASSERT_EQ(out.frame.size(), size_t(kEmbeddedStageWidth) * kEmbeddedStageHeight);
+  EXPECT_EQ(out.frame[0], 0xFFFFFFFFu) << "the shape is clipped away outside the glyphs";
+  EXPECT_GT(inkPsnr(face, font, out, 0), 30.0);
+  const player::test::TestCanvas clip = player::test::rsvgDrawing(wordOutlinesSvg(font), kEmbeddedStageWidth,
+                                                                  kEmbeddedStageHeight, "field_mask_clip");
+  ASSERT_EQ(clip.pixels.size(), out.frame.size()) << "rsvg-convert drew the clip";
+  std::vector<uint8_t> ink(out.frame.size()), clipInk(out.frame.size());
+  for (size_t i = 0; i < ink.size(); ++i) {
+    ink[i] = uint8_t(255 - (out.frame[i] & 0xFF));
+    clipInk[i] = uint8_t(255 - (clip.pixels[i] & 0xFF));
+  }
+  EXPECT_GT(text::test::coveragePsnr(ink, clipInk), 30.0);
+}
+
 // The field as the mask of a black shape over the whole stage: the shape
 // shows only through the field's glyph outlines, so the frame's ink is the
 // word as rsvg-convert fills its outlines, and as FreeType renders it;
@@ -213,18 +235,17 @@ TEST(TextEmbeddedPlay, AFieldMaskingAShapeClipsItToItsGlyphOutlines) {
   ASSERT_TRUE(masked);
   PlayedField out;
   out.frame = played.redrawnFrame();
-  ASSERT_EQ(out.frame.size(), size_t(kEmbeddedStageWidth) * kEmbeddedStageHeight);
-  EXPECT_EQ(out.frame[0], 0xFFFFFFFFu) << "the shape is clipped away outside the glyphs";
-  EXPECT_GT(inkPsnr(face, font, out, 0), 30.0);
-  const player::test::TestCanvas clip = player::test::rsvgDrawing(wordOutlinesSvg(font), kEmbeddedStageWidth,
-                                                                  kEmbeddedStageHeight, "field_mask_clip");
-  ASSERT_EQ(clip.pixels.size(), out.frame.size()) << "rsvg-convert drew the clip";
-  std::vector<uint8_t> ink(out.frame.size()), clipInk(out.frame.size());
-  for (size_t i = 0; i < ink.size(); ++i) {
-    ink[i] = uint8_t(255 - (out.frame[i] & 0xFF));
-    clipInk[i] = uint8_t(255 - (clip.pixels[i] & 0xFF));
-  }
-  EXPECT_GT(text::test::coveragePsnr(ink, clipInk), 30.0);  // 33.4 measured
+  expectTheWordsClip(face, font, out);  // 33.4 dB measured against rsvg-convert
+}
+
+// The field placed under the shape as its clip layer clips it the same way.
+TEST(TextEmbeddedPlay, AFieldAsAClipLayerClipsTheLayersAboveToItsGlyphOutlines) {
+  text::testing::DejaVuFace face;
+  ASSERT_NE(face.face(), nullptr);
+  const mw::FontDef font = text::test::dejaVuDefineFont3(face, kWord);
+  FieldOptions options;
+  options.clipLayer = true;
+  expectTheWordsClip(face, font, playField(fieldMovie(font, true, options)));
 }
 
 // A field whose settings ask for advanced anti-aliasing gives its glyphs
