@@ -234,31 +234,22 @@ std::vector<uint32_t> maskedFrame(const std::vector<uint8_t>& movie) {
   return played.redrawnFrame();
 }
 
-// The field as the mask of a black shape over the whole stage: the shape
-// shows only through the field's glyph outlines, so the frame's ink is the
-// word as rsvg-convert fills its outlines, and as FreeType renders it;
-// without a border or background nothing else shows.
+// The field as the mask of a black shape over the whole stage, and placed
+// under the shape as its clip layer: the shape shows only through the
+// field's glyph outlines, so the frame's ink is the word as rsvg-convert
+// fills its outlines, and as FreeType renders it; without a border or
+// background nothing else shows.
 TEST(TextEmbeddedPlay, AFieldMaskingAShapeClipsItToItsGlyphOutlines) {
   text::testing::DejaVuFace face;
   ASSERT_NE(face.face(), nullptr);
   const mw::FontDef font = text::test::dejaVuDefineFont3(face, kWord);
-  FieldOptions options;
-  options.overShape = true;
-  player::test::HeadlessPlayer played(false);
-  std::string error;
-  PlayedField out;
-  out.frame = maskedFrame(fieldMovie(font, true, options));
-  expectTheWordsClip(face, font, out);  // 33.4 dB measured against rsvg-convert
-}
-
-// The field placed under the shape as its clip layer clips it the same way.
-TEST(TextEmbeddedPlay, AFieldAsAClipLayerClipsTheLayersAboveToItsGlyphOutlines) {
-  text::testing::DejaVuFace face;
-  ASSERT_NE(face.face(), nullptr);
-  const mw::FontDef font = text::test::dejaVuDefineFont3(face, kWord);
-  FieldOptions options;
-  options.clipLayer = true;
-  expectTheWordsClip(face, font, playField(fieldMovie(font, true, options)));
+  FieldOptions asMask, asClipLayer;
+  asMask.overShape = true;
+  asClipLayer.clipLayer = true;
+  PlayedField masked;
+  masked.frame = maskedFrame(fieldMovie(font, true, asMask));
+  expectTheWordsClip(face, font, masked);  // 33.4 dB measured against rsvg-convert
+  expectTheWordsClip(face, font, playField(fieldMovie(font, true, asClipLayer)));
 }
 
 // The word in the device's font (DejaVu Sans at the field's 32 pixels) as
