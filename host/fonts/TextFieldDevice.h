@@ -18,7 +18,9 @@
 // units as pixels): runs as FreeType's unhinted anti-aliased glyph
 // images, each at the run's x plus the rounded sum of the advances before
 // it, and one-pixel lines and filled rectangles (both corners inclusive),
-// in the field's colour transform, source over, inside the clip. Rendered
+// in the field's colour transform, source over, inside the clip; an outline
+// pass (a field used as a mask) gives the same glyphs' unhinted outlines
+// and the lines and rectangles as edges instead. Rendered
 // glyphs, and the advances of the codes below 256, are kept per code while
 // the font and size stay.
 //
@@ -110,6 +112,10 @@ class ZVEDevice final : public text::EDevice {
   // Blends the colour at the coverage (0..255) over the pixel when it lies
   // in the canvas and the clip.
   void blend(int32_t x, int32_t y, player::SRGB colour, uint32_t coverage);
+  // An outline pass's run: each glyph's unhinted outline at the pen its
+  // painted image would take, as edges of the colour's fill; glyphs wholly
+  // outside the clip build none.
+  void addTextOutlines(int32_t x, int32_t y, const text::EChar* chars, int32_t count, player::SRGB colour);
 
   DeviceFontService* m_fonts;
   cts::CoreServicesSlot* m_textServices;

@@ -7,14 +7,19 @@
 // family), and the face stays open while the name and style stay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
 #include "host/fonts/TextFieldDevice.h"
+#include "render/raster/tests/RasterTestSupport.h"
 
 namespace host {
 namespace {
@@ -29,7 +34,7 @@ struct PixelOwner final : text::EDeviceOwner {
   render::REdge** edgeList() override { return &edges; }
   render::RColor** fillList() override { return &fills; }
   render::RasterContext* rasterContext() override { return nullptr; }
-  render::RasterPlayer* rasterPlayer() override { return nullptr; }
+  render::RasterPlayer* rasterPlayer() override { return player; }
   const player::MATRIX& deviceMatrix() const override { return matrix; }
   player::SRECT characterBounds() const override { return {0, 0, 0, 0}; }
   int32_t deviceLetterSpacing(int32_t spacing) const override { return spacing; }
@@ -41,6 +46,7 @@ struct PixelOwner final : text::EDeviceOwner {
   player::MATRIX matrix;
   render::REdge* edges = nullptr;
   render::RColor* fills = nullptr;
+  render::RasterPlayer* player = nullptr;  // the edges' allocator
 };
 
 using base::test::runToolLine;
@@ -189,6 +195,97 @@ TEST(TextFieldDevice, RunWidthsAreTheFontsAdvances) {
     EXPECT_GT(typical, 0);
     device.endDraw();
   }
+}
+
+// The signed area a list of edges encloses, from each edge's integral of
+// x dy (Simpson's rule: exact for a quadratic), its ends' swap undone.
+double enclosedArea(render::REdge* list) {
+  double area = 0;
+  for (render::REdge* e = list; e; e = e->next) {
+    const auto x = [&](double t) {
+      return (1 - t) * (1 - t) * e->x1 + 2 * t * (1 - t) * e->cx + t * t * e->x2;
+    };
+    const auto dy = [&](double t) { return 2 * (1 - t) * (e->cy - e->y1) + 2 * t * (e->y2 - e->cy); };
+    area += e->direction * (x(0) * dy(0) + 4 * x(0.5) * dy(0.5) + x(1) * dy(1)) / 6;
+  }
+  return area;
+}
+
+// A device-font outline pass (a field used as a mask) paints nothing: a
+// glyph's unhinted outline becomes edges of the colour's fill in the
+// field's list at the anti-alias factor, enclosing the area
+// python3-fonttools' AreaPen gives the glyph (scaled to the device's
+// pixels), for quadratic TrueType outlines (Liberation Sans) and cubic
+// CFF ones (Noto Sans CJK); a straight line becomes the sides of its
+// pixels. Outside such a pass no edges are built.
+TEST(TextFieldDevice, AnOutlinePassGivesGlyphOutlinesAndLinesAsEdges) {
+  DeviceFontService fonts;
+  ASSERT_TRUE(fonts.ready());
+  render::test::TestPlayer raster;
+  // A fine factor keeps the rounding to whole sub-pixels below the check.
+  constexpr int32_t kFactor = 16, kPoints = 160;
+  const double pixels = std::round(20.0 * kPoints * 3277 / 65536 * 64) / 64;
+  for (const char* family : {"Arial", "Noto Sans CJK JP"}) {
+    const std::optional<DeviceFontService::Location> file =
+        fonts.resolve(std::u16string(family, family + std::strlen(family)));
+    ASSERT_TRUE(file) << family;
+    for (const char16_t code : {u'O', u'S', u'&'}) {
+      PixelOwner owner;
+      owner.player = &raster;
+      ZVEDevice device(&fonts);
+      device.owner = &owner;
+      ZVECharFormat format;
+      format.setFontName(family, 10);
+      format.height = -20 * kPoints;
+      text::EDrawContext outlines;
+      outlines.outlineFactor = kFactor;
+      device.beginDraw(&outlines);
+      format.applyToDevice(&device, 10);
+      ASSERT_TRUE(device.outlinePass());
+      const text::EChar glyph{code, 0, 0};
+      device.drawTextPlatform(20, 200, &glyph, 1, player::SRGB::fromWord(0xFF000000u), 10);
+      ASSERT_NE(owner.edges, nullptr) << family;
+      EXPECT_EQ(owner.fills, owner.edges->color1);
+      const std::string script =
+          std::string(
+              "from fontTools.ttLib import TTFont\nfrom fontTools.pens.areaPen import AreaPen\nf=TTFont('") +
+          file->file + "', fontNumber=" + std::to_string(file->index) +
+          ")\ng=f.getGlyphSet();p=AreaPen(g)\ng[f.getBestCmap()[" + std::to_string(int(code)) +
+          "]].draw(p)\nprint(abs(p.value), f['head'].unitsPerEm)";
+      const std::vector<std::string> out = base::test::runToolLines("/usr/bin/python3 -c \"" + script + "\"");
+      ASSERT_EQ(out.size(), 1u) << family;
+      double units = 0, em = 1;
+      ASSERT_EQ(std::sscanf(out[0].c_str(), "%lf %lf", &units, &em), 2);
+      const double expected = units * std::pow(pixels * kFactor / em, 2);
+      EXPECT_NEAR(std::abs(enclosedArea(owner.edges)), expected, expected * 0.003)
+          << family << " " << char(code);
+      render::freeEdgeList(&raster, owner.edges);
+      device.endDraw();
+      delete owner.fills;  // the colour's one fill
+    }
+  }
+  PixelOwner owner;
+  owner.player = &raster;
+  ZVEDevice device(&fonts);
+  device.owner = &owner;
+  device.beginDraw(nullptr);
+  device.drawLine(2, 5, 9, 5, player::SRGB::fromWord(0xFF000000u));
+  render::EdgeBuilder builder;
+  EXPECT_FALSE(device.beginOutline(player::SRGB::fromWord(0xFF000000u), &builder));
+  EXPECT_EQ(owner.edges, nullptr) << "a painting pass builds no edges";
+  device.endDraw();
+  text::EDrawContext outlines;
+  outlines.outlineFactor = kFactor;
+  device.beginDraw(&outlines);
+  device.drawLine(2, 5, 9, 5, player::SRGB::fromWord(0xFF000000u));
+  std::vector<std::array<int32_t, 3>> sides;  // x, top, bottom
+  for (render::REdge* e : render::test::edgesOf(owner.edges)) sides.push_back({e->x1, e->y1, e->y2});
+  std::sort(sides.begin(), sides.end());
+  const std::vector<std::array<int32_t, 3>> expected = {{32, 80, 96}, {160, 80, 96}};
+  EXPECT_EQ(sides, expected);
+  render::freeEdgeList(&raster, owner.edges);
+  device.endDraw();
+  delete owner.fills;  // the colour's one fill
 }
 
 }  // namespace
