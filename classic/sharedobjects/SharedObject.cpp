@@ -154,6 +154,8 @@ SharedObject::~SharedObject() {
     detach();
   } catch (...) {
   }
+  // A close skipped at shutdown leaves the connection to be told here.
+  if (m_connection) m_connection->unregisterSharedObject(this);
 }
 
 SharedObject* SharedObject::of(ScriptObject* scriptObject) {
@@ -168,6 +170,8 @@ void SharedObject::releaseScriptObject(ScriptObject*, void* data) {
   // is not written.
   auto* so = static_cast<SharedObject*>(data);
   so->m_image.scriptObject = nullptr;
+  if (so->m_connection) so->m_connection->unregisterSharedObject(so);
+  so->m_connection = nullptr;
   so->m_store.remove(so);
   delete so;
 }
@@ -365,10 +369,11 @@ void SharedObject::close(bool force) {
   if (m_store.host().shuttingDown()) return;
   if (m_flags & kStoredOnDevice) flush(0, force);
   if (m_flags & kLocalOnly) return;
-  if (m_connection) {
-    m_connection->unregisterSharedObject(this);
-    onConnectionLost();
-  }
+  sendChanges(true);
+  if (!m_connection) return;
+  sendRelease();
+  m_connection->unregisterSharedObject(this);
+  onConnectionLost();
 }
 
 void SharedObject::onConnectionLost() {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classic/sharedobjects/SharedObjectFile.h"
@@ -109,6 +110,22 @@ class SharedObject {
   static void attachOwners(SharedObjectStore& store, ScriptObject* parent, ScriptObject* child);
   static void detachOwners(SharedObjectStore& store, ScriptObject* parent, ScriptObject* child);
 
+  // --- remote synchronisation (SharedObjectRemote.cpp) ---
+  // Takes the connection, registers with it and sends the use message (the
+  // name, followed by "?" and the parameter when given); the object then
+  // waits for the server's use success.
+  void connect(SharedObjectConnection* connection, const std::string* parameter);
+  // Sends the pending changes: one message at a time, at most once a send
+  // interval unless forced.
+  void sendChanges(bool force);
+  // Event 6 with the values: a call of every client's handler.
+  void sendCall(const ScriptAtom* values, int32_t count);
+  // Applies the events of a server message (after its header) and reports
+  // them as one onSync list.
+  virtual void processMessage(const uint8_t* events, size_t length);
+  bool awaitingAck() const { return m_awaitingAck; }
+  bool awaitingUseSuccess() const { return m_awaitingUseSuccess; }
+
   ScriptObject* scriptObject() const { return m_image.scriptObject; }
   ScriptObject* dataObject() const;
   const std::string& name() const { return m_image.name; }
@@ -127,6 +144,7 @@ class SharedObject {
   void setDataVersion(uint32_t v) { m_image.dataVersion = v; }
   bool needsSave() const { return m_needsSave; }
   void setNeedsSave() { m_needsSave = true; }
+  void setReservedWord(uint32_t word) { m_image.reservedWord = word; }
   bool unsentChanges() const { return m_image.unsentChanges; }
   void markUnsent() { m_image.unsentChanges = true; }
   bool inDispatch() const { return m_inDispatch; }
@@ -141,6 +159,13 @@ class SharedObject {
  private:
   friend class SharedObjectStore;
   void newInfoObject(ScriptAtom& holder);
+  // The message header (a 0 byte first for AMF3 peers); the message type.
+  uint8_t beginMessage(TCScriptVariableParser& writer, std::string_view name);
+  // A message of one event with an empty payload (use, release).
+  void sendBareEvent(std::string_view name, uint8_t event);
+  void sendMessage(TCScriptVariableParser& writer, uint8_t type);
+  // The release event, when connected.
+  void sendRelease();
 
   SharedObjectStore& m_store;
   SharedObjectImage m_image;  // script object, name, long name, versions

@@ -65,6 +65,7 @@ void SharedObjectStore::closeAll() {
 void SharedObjectStore::syncAll(int32_t what, bool force) {
   for (SharedObject* so = m_head; so;) {
     SharedObject* next = so->m_next;
+    if (!(so->flags() & kLocalOnly)) so->sendChanges(force);
     if ((what & 1) && (so->flags() & kStoredOnDevice)) so->flush(0, force);
     if (so->closePending()) {
       so->setClosePending(false);

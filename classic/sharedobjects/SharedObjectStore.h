@@ -28,6 +28,7 @@ class AmfValueHost;
 class ClassicCalls;
 class ScriptObject;
 class SharedObject;
+class SharedObjectConnection;
 
 class SharedObjectHost {
  public:
@@ -91,6 +92,15 @@ class SharedObjectStore final : public ClassicSharedData {
   // Deletes what a site stored; every live object of that domain folder
   // needs a save again.
   void deleteAll(const SharedObjectOrigin& origin);
+
+  // An incoming shared-object message (type 16 or 19, or 15) of the
+  // connection: its header names the object (of that connection, by name,
+  // server persistence and secure flag), which applies the events.
+  // Messages for other objects, bad AMF3 prefixes and short headers are
+  // ignored.
+  void dispatchMessage(uint8_t type, const uint8_t* bytes, size_t length, SharedObjectConnection* connection);
+  // The connection goes away: each of its objects forgets it.
+  void onConnectionLost(SharedObjectConnection* connection);
 
   // Owner-link bookkeeping of SharedObject.cpp.
   void linkAdded(ScriptObject* child, ScriptObject* owner);
