@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "classic/natives/SharedObjectNatives.h"
 #include "classic/sharedobjects/SharedObject.h"
 #include "classic/sharedobjects/SharedObjectStore.h"
 #include "classic/sharedobjects/tests/AmfFixture.h"
@@ -172,6 +173,25 @@ struct TestStoreHost : SharedObjectHost {
   ScriptObject* soClass = nullptr;
 };
 
+// The natives' view of the player's shared objects: the store, a movie a
+// test sets, one classic NetConnection object with its connection.
+struct FixtureSharedObjects : ClassicSharedObjects {
+  SharedObjectStore& store() override { return *soStore; }
+  SharedObjectOrigin origin() override { return movie; }
+  int32_t allowNetworking() override { return networking; }
+  SharedObjectConnection* connectionOf(ScriptObject* nc) override {
+    return nc && nc == netConnection ? connection : nullptr;
+  }
+  void collect(bool full) override { collections.push_back(full); }
+
+  SharedObjectStore* soStore = nullptr;
+  SharedObjectOrigin movie;
+  int32_t networking = 0;
+  ScriptObject* netConnection = nullptr;
+  SharedObjectConnection* connection = nullptr;
+  std::vector<bool> collections;
+};
+
 class SharedObjectTest : public AmfTest {
  public:
   void SetUp() override {
@@ -182,8 +202,12 @@ class SharedObjectTest : public AmfTest {
     soHost.amf = amfHost.get();
     soHost.objects = objects.get();
     store = std::make_unique<SharedObjectStore>(soHost, gc);
+    service.soStore = store.get();
+    service.movie.movieUrl = "http://example.com/games/m.swf";
+    host.sharedObjectService = &service;
   }
   void TearDown() override {
+    host.sharedObjectService = nullptr;
     store.reset();
     files.reset();
     AmfTest::TearDown();
@@ -226,6 +250,37 @@ class SharedObjectTest : public AmfTest {
   std::unique_ptr<TempFolderFiles> files;
   TestStoreHost soHost;
   std::unique_ptr<SharedObjectStore> store;
+  FixtureSharedObjects service;
+};
+
+// The natives' fixture with the shared objects served from a store on a
+// temporary folder (the natives fuzzer's player).
+class NativesWithSharedObjects : public NativesTest {
+ public:
+  void SetUp() override {
+    NativesTest::SetUp();
+    amf = std::make_unique<ClassicAmfHost>(*calls, *objects, globals);
+    soHost.fileManager = &files;
+    soHost.classicCalls = calls.get();
+    soHost.amf = amf.get();
+    soHost.objects = objects.get();
+    store = std::make_unique<SharedObjectStore>(soHost, gc);
+    service.soStore = store.get();
+    service.movie.movieUrl = "http://example.com/games/m.swf";
+    host.sharedObjectService = &service;
+  }
+  void TearDown() override {
+    host.sharedObjectService = nullptr;
+    store.reset();
+    amf.reset();
+    NativesTest::TearDown();
+  }
+
+  TempFolderFiles files;
+  TestStoreHost soHost;
+  std::unique_ptr<ClassicAmfHost> amf;
+  std::unique_ptr<SharedObjectStore> store;
+  FixtureSharedObjects service;
 };
 
 }  // namespace classic::test
