@@ -7,7 +7,9 @@
 #include <cmath>
 #include <limits>
 
+#include "classic/sharedobjects/ConnectionSharedObjects.h"
 #include "classic/sharedobjects/SharedObjectConnection.h"
+#include "net/media/transport/NetConnectionTransport.h"
 #include "classic/sharedobjects/tests/SharedObjectFixture.h"
 
 namespace classic::test {
@@ -358,6 +360,57 @@ TEST_F(SharedObjectRemoteTest, ServerCallsAndStatusReachTheConnectionAndTheScrip
   event(expected, 6, payload);
   ASSERT_EQ(connection.sent.size(), 1u);
   EXPECT_EQ(connection.sent[0].second, expected);
+}
+
+// The same exchange over a media connection's channel: the use message is
+// queued on it, a server message delivered to it reaches the object in the
+// service pass, and closing the connection turns in-flight changes back.
+TEST_F(SharedObjectRemoteTest, MessagesTravelOverTheMediaConnectionsChannel) {
+  net::ClosingTransportList closing;
+  net::NetConnection media{closing};
+  auto side = std::make_unique<ConnectionSharedObjects>(media, *store);
+  SharedObjectRequest request;
+  request.name = "room";
+  request.serverUri = "rtmp://media.example.com/app";
+  request.storedOnDevice = false;
+  const auto path =
+      buildSharedObjectPath(*files, store->folders(), origin("http://example.com/m.swf"), request);
+  SharedObject* so = make("room", *path, kPersistentOnServer);
+  listen(so);
+  so->connect(side.get(), nullptr);
+  const auto pullAll = [&] {
+    std::vector<std::pair<uint8_t, Bytes>> out;
+    for (;;) {
+      uint32_t streamId = 0, timestamp = 0;
+      std::unique_ptr<net::TCMessage> m(
+          net::NetMessageChannel::pull(&media.connectionChannel(), 2, &streamId, &timestamp));
+      if (!m) return out;
+      out.push_back({m->type(), Bytes(m->payload(), m->payload() + m->length())});
+    }
+  };
+  Bytes use = header("room", kPersistentOnServer);
+  event(use, 1, {});
+  EXPECT_EQ(pullAll(), (std::vector<std::pair<uint8_t, Bytes>>{{19, use}}));
+
+  Bytes server = header("room", kPersistentOnServer);
+  event(server, 11, {});
+  event(server, 4, numberValue("score", 9));
+  media.connectionChannel().deliver(
+      media.connectionChannel().makeMessage(19, server.data(), int32_t(server.size()), 0));
+  media.processIncoming();
+  EXPECT_EQ(lastSync(), std::vector<std::string>{"change score"});
+  EXPECT_EQ(get(data(so), "score").numberValue(), 9);
+
+  change(so, "score", number(10));
+  so->sendChanges(true);
+  Bytes request3 = header("room", kPersistentOnServer);
+  event(request3, 3, numberValue("score", 10));
+  EXPECT_EQ(pullAll(), (std::vector<std::pair<uint8_t, Bytes>>{{19, request3}}));
+  media.close();
+  EXPECT_EQ(so->connection(), nullptr);
+  EXPECT_EQ(syncOf(data(so), "score"), kSyncChangedLocally);
+  EXPECT_TRUE(so->unsentChanges());
+  side.reset();
 }
 
 }  // namespace
