@@ -139,6 +139,8 @@ void SharedObjectStore::deleteSharedElement(ScriptObject* object, const ScriptAt
   SharedObject::deleteTrackedProperty(*this, object, name);
 }
 
+void SharedObjectStore::markOwnersDirty(ScriptObject* array) { SharedObject::markOwnersDirty(array); }
+
 // Removes the links of one child that name owners the test picks.
 template <typename Dead>
 static void dropLinks(ScriptObject* child, SharedObjectStore& store, Dead dead) {

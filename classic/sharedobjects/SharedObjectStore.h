@@ -108,6 +108,9 @@ class SharedObjectStore final : public ClassicSharedData {
 
   // --- ClassicSharedData ---
   void deleteSharedElement(ScriptObject* object, const ScriptAtom& name) override;
+  void markOwnersDirty(ScriptObject* array) override;
+  void flushSharedObjects() override { syncAll(1, false); }
+  void deleteSharedObjects() override { closeAll(); }
 
  private:
   class SweepListener final : public gc::GCCallback {

@@ -415,6 +415,31 @@ TEST_F(SharedObjectTrackingTest, ALostConnectionTurnsInFlightChangesBack) {
   EXPECT_TRUE(so->unsentChanges());
 }
 
+TEST_F(SharedObjectTrackingTest, ThePlayersSeamsReachTheStore) {
+  names->attachSharedData(store.get());
+  SharedObject* so = remote("seams");
+  ScriptObject* list = objects->newArrayObject();
+  set(data(so), "list", value(list));
+  SharedObject::attachOwners(*store, data(so), list);
+  list->pushValue(number(1), 0);
+  list->pushValue(number(2), 0);
+  so->flush(0, false);
+  // A shift deletes through the shared-object code, and an in-place change
+  // marks the holder.
+  list->shiftElements(-1);
+  store->markOwnersDirty(list);
+  EXPECT_EQ(syncOf(data(so), "list"), kSyncChangedLocally);
+  set(data(so), "gone", number(1));
+  EXPECT_TRUE(SharedObject::deleteTrackedProperty(*store, data(so), name("gone")));
+  EXPECT_NE(data(so)->findVariable(name("gone")), nullptr);  // a remote object keeps it hidden
+  names->flushSharedObjects();
+  EXPECT_FALSE(so->needsSave());
+  EXPECT_EQ(files->tree().size(), 1u);
+  names->deleteSharedObjects();
+  EXPECT_EQ(store->head(), nullptr);
+  names->attachSharedData(nullptr);
+}
+
 TEST_F(SharedObjectTrackingTest, StatusInfoHasOnlyTheFieldsGiven) {
   SharedObject* so = local("status");
   static ScriptObject* event = nullptr;
