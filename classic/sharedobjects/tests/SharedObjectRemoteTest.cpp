@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "classic/sharedobjects/ConnectionSharedObjects.h"
 #include "classic/sharedobjects/SharedObjectConnection.h"
@@ -360,6 +361,37 @@ TEST_F(SharedObjectRemoteTest, ServerCallsAndStatusReachTheConnectionAndTheScrip
   event(expected, 6, payload);
   ASSERT_EQ(connection.sent.size(), 1u);
   EXPECT_EQ(connection.sent[0].second, expected);
+}
+
+// Random events behind a valid header: nothing crashes, every list is
+// delivered, and the object stays usable.
+TEST_F(SharedObjectRemoteTest, RandomEventsAreReadWithinTheirLengths) {
+  SharedObject* so = connected();
+  std::mt19937 random(213);
+  const uint8_t types[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 255};
+  for (int round = 0; round < 300; ++round) {
+    Bytes message = header("room", kPersistentOnServer);
+    const int events = int(random() % 4);
+    for (int e = 0; e < events; ++e) {
+      Bytes payload;
+      if (random() % 2)
+        payload = numberValue(std::string(1, char('a' + random() % 3)), double(random() % 100));
+      else payload = nameList({"a", "b"});
+      const size_t cut = random() % (payload.size() + 2);
+      payload.resize(std::min(cut, payload.size()));
+      for (uint8_t& b : payload)
+        if (random() % 8 == 0) b = uint8_t(random());
+      event(message, types[random() % std::size(types)], payload);
+    }
+    if (random() % 5 == 0) message.resize(random() % message.size());
+    if (random() % 7 == 0) message.push_back(uint8_t(random()));
+    deliver(message);
+    if (round % 10 == 0) {
+      change(so, "a", number(round));
+      so->sendChanges(true);
+    }
+  }
+  EXPECT_NE(data(so), nullptr);
 }
 
 // The same exchange over a media connection's channel: the use message is

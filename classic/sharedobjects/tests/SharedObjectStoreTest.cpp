@@ -440,6 +440,22 @@ TEST_F(SharedObjectTrackingTest, ThePlayersSeamsReachTheStore) {
   names->attachSharedData(nullptr);
 }
 
+TEST_F(SharedObjectTrackingTest, LinksToADeadOwnerAreDropped) {
+  SharedObject* so = remote("dies");
+  ScriptObject* script = so->scriptObject();
+  ScriptObject* kept = object();
+  set(data(so), "kept", value(kept));
+  SharedObject::attachOwners(*store, data(so), kept);
+  EXPECT_EQ(links(kept), 1);
+  // The script object goes (its data with it): the shared object leaves
+  // the store, and the object it held keeps no link to the dead data.
+  gc::rcDecrement(script);
+  gc->zct().reap(false);
+  EXPECT_EQ(store->head(), nullptr);
+  EXPECT_EQ(links(kept), 0);
+  SharedObject::markOwnersDirty(kept);  // reaches nothing dead
+}
+
 TEST_F(SharedObjectTrackingTest, StatusInfoHasOnlyTheFieldsGiven) {
   SharedObject* so = local("status");
   static ScriptObject* event = nullptr;
