@@ -84,6 +84,9 @@ ScriptObject* sharedScriptObject(ClassicNativeCall* call, ScriptObject* target, 
 SharedObject* create(ClassicNativeCall* call, ClassicSharedObjects& host, ScriptObject* target,
                      const SharedObjectRequest& request, const SharedObjectPath& path, uint16_t flags,
                      bool privileged) {
+  // A script object stands for one shared object: taking another one's
+  // would delete that one, perhaps under its own running handler.
+  if (target && SharedObject::of(target)) return nullptr;
   HeldAtom holder;
   ScriptObject* script = sharedScriptObject(call, target, holder.atom);
   auto* so = new SharedObject(host.store());

@@ -131,8 +131,11 @@ void SharedObject::processMessage(const uint8_t* events, size_t length) {
   SharedObjectHost& host = m_store.host();
   AmfValueHost& amf = host.amfHost();
   ClassicPlayerServices& services = amf.services();
-  HeldAtom self, list;
+  // The script object and the data are held across the handlers that the
+  // events run, which may replace the data or drop the object.
+  HeldAtom self, list, heldData;
   ScriptAtom::setObject(self.atom, m_image.scriptObject, services);
+  ScriptAtom::setObject(heldData.atom, data, services);
   ScriptObject* entries = amf.newArray();
   ScriptAtom::setObject(list.atom, entries, services);
   amf.runGlobalConstructor("Array", entries);
@@ -225,7 +228,6 @@ void SharedObject::processMessage(const uint8_t* events, size_t length) {
       }
       case kClearEvent:
         clearData();
-        data = dataObject();
         push("clear", nullptr, nullptr);
         m_needsSave = true;
         forceSync = true;
@@ -252,7 +254,10 @@ void SharedObject::processMessage(const uint8_t* events, size_t length) {
       default:
         break;
     }
+    // A handler may have replaced the data (clear) or closed the object.
+    data = dataObject();
     if (!data) break;
+    ScriptAtom::setObject(heldData.atom, data, services);
   }
   if (entries->getLength() > 0 || forceSync) {
     callScriptMethod("onSync", &list.atom, 1);

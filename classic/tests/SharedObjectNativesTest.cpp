@@ -104,6 +104,10 @@ TEST_F(SharedObjectNativesTest, GetLocalMakesOneLiveObjectAName) {
   EXPECT_EQ(call(204, {value(target), string("other")}), target);
   EXPECT_EQ(call(302, {value(target), string("other")}), target);
   EXPECT_TRUE(codes.empty());
+  // An object that already stands for a shared object takes no other.
+  EXPECT_EQ(call(204, {value(a), string("third")}), nullptr);
+  EXPECT_EQ(last.kind(), kAtomNull);
+  EXPECT_EQ(SharedObject::of(a)->name(), "game");
 }
 
 TEST_F(SharedObjectNativesTest, RefusedRequestsAnswerNull) {

@@ -363,6 +363,26 @@ TEST_F(SharedObjectRemoteTest, ServerCallsAndStatusReachTheConnectionAndTheScrip
   EXPECT_EQ(connection.sent[0].second, expected);
 }
 
+// A handler that replaces the data in the middle of a message: the events
+// after it apply to the new data.
+TEST_F(SharedObjectRemoteTest, AHandlerMayReplaceTheDataMidMessage) {
+  SharedObject* so = connected();
+  static SharedObject* target = nullptr;
+  target = so;
+  set(so->scriptObject(), "onStatus", value(native([](ScriptObject*, void*) { target->clearData(); })));
+  set(data(so), "old", number(1));
+  Bytes message = header("room", kPersistentOnServer);
+  Bytes status;
+  putText(status, "SharedObject.Custom");
+  putText(status, "status");
+  event(message, 7, status);
+  event(message, 4, numberValue("fresh", 2));
+  deliver(message);
+  EXPECT_EQ(data(so)->findVariable(name("old")), nullptr);
+  EXPECT_EQ(get(data(so), "fresh").numberValue(), 2);
+  EXPECT_EQ(lastSync(), std::vector<std::string>{"change fresh"});
+}
+
 // Random events behind a valid header: nothing crashes, every list is
 // delivered, and the object stays usable.
 TEST_F(SharedObjectRemoteTest, RandomEventsAreReadWithinTheirLengths) {
