@@ -149,6 +149,16 @@ struct StatusRecord {
   StatusRecord* next = nullptr;
 };
 
+// The shared objects of one connection (the classic layer above): each
+// incoming shared-object message (type 16 or 19) is handed over in the
+// service pass, and the receiver hears once when the connection closes.
+class SharedObjectReceiver {
+ public:
+  virtual ~SharedObjectReceiver() = default;
+  virtual void receiveSharedObjectMessage(uint8_t type, const uint8_t* bytes, size_t length) = 0;
+  virtual void sharedObjectConnectionClosed() = 0;
+};
+
 class NetConnection : public TransportConnection, public RemotingClient {
  public:
   static constexpr uint32_t kCapabilitySurvivesTransportLoss = 0x20;
@@ -288,6 +298,12 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // The milliseconds that stamp outgoing commands.
   uint32_t streamTime() const;
 
+  // --- Shared objects ---
+  void setSharedObjectReceiver(SharedObjectReceiver* receiver) { m_sharedObjectReceiver = receiver; }
+  // One shared-object message on the connection's channel, stamped with
+  // the stream time; nothing once closed.
+  void sendSharedObjectMessage(uint8_t type, const uint8_t* bytes, size_t length);
+
   // --- Status record queue ---
   // Any thread. With a target, the record's extra field is "stream" for a
   // "NetStream" code, else "group".
@@ -346,9 +362,12 @@ class NetConnection : public TransportConnection, public RemotingClient {
   RankedSection m_statusLock{kRankStatusQueue};
   StatusRecord* m_statusHead = nullptr;  // under m_statusLock
   StatusRecord* m_statusTail = nullptr;  // under m_statusLock
+  SharedObjectReceiver* m_sharedObjectReceiver = nullptr;
 
   // Every change of m_scriptObject, so the object knows who points at it.
   void setScriptObject(ConnectionScriptObject* object);
+  // At most one pass's worth of shared-object messages to the receiver.
+  void processSharedObjectMessages();
   // One command message; false ends the pass.
   bool handleCommand(TCMessage& message);
   void handleConnectAnswer(bool failed, const CommandValues& values);

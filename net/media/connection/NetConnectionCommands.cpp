@@ -125,8 +125,23 @@ int64_t NetConnection::call(std::string_view method,
   return id;
 }
 
+void NetConnection::sendSharedObjectMessage(uint8_t type, const uint8_t* bytes, size_t length) {
+  if (m_closed || length > size_t(INT32_MAX)) return;
+  sendConnectionMessage(m_channel, type, bytes, int32_t(length), streamTime());
+}
+
+void NetConnection::processSharedObjectMessages() {
+  for (int32_t i = 0; i < kCommandsPerPass && m_sharedObjectReceiver; ++i) {
+    std::unique_ptr<TCMessage> message(m_channel.takeIncoming(kMessageSharedObjectAmf0));
+    if (!message) return;
+    m_sharedObjectReceiver->receiveSharedObjectMessage(message->type(), message->payload(),
+                                                       message->length());
+  }
+}
+
 void NetConnection::processIncoming() {
   drainStatusQueue();
+  processSharedObjectMessages();
   for (int32_t i = 0; i < kCommandsPerPass; ++i) {
     std::unique_ptr<TCMessage> message(m_channel.takeIncoming(kMessageCommandAmf0));
     if (!message) return;
