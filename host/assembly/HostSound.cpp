@@ -8,9 +8,11 @@ void HostSound::attach(media::CoreSoundMix& mix) {
   m_mix = &mix;
   m_movieSound.emplace(mix, *this);
   m_starter.emplace(mix, *this);
+  m_playerSound.attach(mix, *m_movieSound);
 }
 
 void HostSound::detach() {
+  m_playerSound.detach();
   m_starter.reset();
   m_movieSound.reset();
   m_mix = nullptr;

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "media/mix/SoundMixRoles.h"
+#include "player/core/MixPlayerSound.h"
 #include "player/display/SoundStarter.h"
 #include "player/movie/MixMovieSound.h"
 #include "player/movie/MovieServices.h"
@@ -27,6 +28,9 @@ class HostSound final : public player::MovieSoundSeam, public media::SoundMixPla
   player::SoundStarter* starter() { return m_starter ? &*m_starter : nullptr; }
   // The main thread's turn after a tick: finished channels leave the mix.
   void service();
+  // The player's sound operations and the stream timelines its frame clock
+  // follows (no sound while detached).
+  player::MixPlayerSound& playerSound() { return m_playerSound; }
 
   void lock() override;
   void unlock() override;
@@ -41,6 +45,7 @@ class HostSound final : public player::MovieSoundSeam, public media::SoundMixPla
   media::CoreSoundMix* m_mix = nullptr;
   std::optional<player::MixMovieSound> m_movieSound;
   std::optional<player::MixSoundStarter> m_starter;
+  player::MixPlayerSound m_playerSound{*this};
 };
 
 }  // namespace host

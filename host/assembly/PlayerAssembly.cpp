@@ -192,6 +192,7 @@ void PlayerAssembly::forgetPlayer() {
   p.coreOperations.display.flags = nullptr;
   p.coreOperations.stageNode = nullptr;
   p.side->corePlayer = nullptr;
+  p.sound.playerSound().setCorePlayer(nullptr);
 }
 
 AssemblyOptions& PlayerAssembly::options() { return m_parts->options; }
@@ -217,6 +218,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.movieSeams.display = p.side.get();
   p.movieSeams.code = p.scripts.codeSeam();
   p.movieSeams.sound = &p.sound;
+  p.side->streamSound = &p.sound.playerSound();
   p.movie = std::make_unique<player::ScriptPlayer>(p.movieSeams);
   player::ScriptPlayer& movie = *p.movie;
   if (!p.options.movieUrl.empty()) movie.url.resolve(p.options.movieUrl.c_str(), nullptr, false);
@@ -295,6 +297,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   seams.intervals = &p.intervals;
   seams.mediaConnections = &p.fileReferences;
   seams.digests = &p.digests;
+  seams.soundMix = &p.sound.playerSound();
   seams.windows = p.options.windows ? p.options.windows : &p.windows;
   ZVPlayer::Platform platform;
   platform.screen = &p.windows.screen();
@@ -352,6 +355,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // The root's settled security context, kept from the push, is the one
   // the host plays it under: the player gives it to the stage.
   p.side->corePlayer = p.host;
+  p.sound.playerSound().setCorePlayer(p.host);
   p.side->giveScriptLimits(*p.host);
   if (player::ScriptPlayer* settled = std::exchange(p.side->settledMovie, nullptr))
     gc::heapEnter([&] { p.host->movieSecurityContextSettled(settled, site.context); });

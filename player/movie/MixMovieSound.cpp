@@ -14,11 +14,16 @@ namespace {
 
 int32_t clampToInt(uint32_t value) { return int32_t(std::min<uint32_t>(value, 0x7fffffff)); }
 
+const void* movieOf(const player::CSoundChannel& source) {
+  return source.ownerTimeline ? source.ownerTimeline->movie() : nullptr;
+}
+
 // The mix channel of a movie channel: holds it while it plays.
 class MovieEventChannel final : public SoundFormatChannel {
  public:
   MovieEventChannel(media::SoundMixPlayer* player, player::CSoundChannel& source)
-      : SoundFormatChannel(player, *source.format, source.securityContext), m_source(source) {
+      : SoundFormatChannel(player, *source.format, source.securityContext, movieOf(source)),
+        m_source(source) {
     m_source.addRef();
   }
   const player::CSoundChannel* source() const { return &m_source; }
@@ -34,11 +39,11 @@ class MovieEventChannel final : public SoundFormatChannel {
 // mix's thread under the sound lock, as the pull does.
 class MovieStreamChannel final : public SoundFormatChannel,
                                  public media::SoundStreamFill,
-                                 public media::SoundMixTimeline,
                                  public SoundDecoderControl {
  public:
   MovieStreamChannel(media::SoundMixPlayer* player, player::CSoundChannel& source)
-      : SoundFormatChannel(player, *source.format, source.securityContext), m_source(source) {
+      : SoundFormatChannel(player, *source.format, source.securityContext, movieOf(source)),
+        m_source(source) {
     m_source.addRef();
     m_source.decoder = this;
     fill = this;
@@ -88,8 +93,8 @@ const player::CSoundChannel* sourceOf(const media::CSoundChannel& channel) {
 }  // namespace
 
 SoundFormatChannel::SoundFormatChannel(media::SoundMixPlayer* player, const StreamFormat& format,
-                                       const void* owner)
-    : CSoundChannel(player, owner) {
+                                       const void* owner, const void* movie)
+    : CSoundChannel(player, owner), m_movie(movie) {
   m_sound.format = uint32_t(format.format);
   m_sound.sampleCount = uint32_t(std::max(format.sampleCount, 0));
   m_sound.data = format.data;
@@ -98,6 +103,7 @@ SoundFormatChannel::SoundFormatChannel(media::SoundMixPlayer* player, const Stre
   m_sound.samplesPerFrame = format.samplesPerFrame;
   m_sound.complete = 1;
   sound = &m_sound;
+  timeline = this;
 }
 
 void SoundFormatChannel::applySoundInfo(const SoundInfo& info) {
@@ -131,6 +137,13 @@ bool MixMovieSound::addChannel(CSoundChannel* source, int32_t movieVersion) {
   const bool accepted = m_mix.addChannel(channel, movieVersion);
   channel->release();  // the mix holds its own reference when it took it
   return accepted;
+}
+
+media::CSoundChannel* MixMovieSound::mixChannelOf(const CSoundChannel* source) const {
+  for (media::CSoundChannel* c = m_mix.channels(); c; c = c->next) {
+    if (sourceOf(*c) == source) return c;
+  }
+  return nullptr;
 }
 
 void MixMovieSound::stopChannel(CSoundChannel* source) {
