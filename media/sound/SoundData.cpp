@@ -77,4 +77,55 @@ void clampSampleCount(SoundData* sound) {
   if (double(sound->sampleCount) > playable) sound->sampleCount = uint32_t(std::lround(playable));
 }
 
+int32_t streamSampleRate(uint32_t format) {
+  switch (soundCodec(format)) {
+    case kSoundNelly16k:
+      return 16000;
+    case kSoundNelly8k:
+      return 8000;
+    default:
+      return soundRate(format);
+  }
+}
+
+int32_t SoundData::sampleRate() const { return streamSampleRate(format); }
+
+void SoundData::setBlock(uint32_t formatWord, uint32_t payloadBytes, bool reset) {
+  if (reset) {
+    *this = SoundData{};
+    complete = 1;
+    format = formatWord;
+  }
+  const uint32_t n = payloadBytes;
+  const int32_t rateShift = 3 - soundRateCode(format);
+  switch (soundCodec(format)) {
+    case kSoundPcm:
+    case kSoundPcmLittleEndian:
+      sampleCount = n > 0 ? n / uint32_t(soundBytesPerFrame(format)) : uint32_t(1024 >> rateShift);
+      return;
+    case kSoundAdpcm:
+      sampleCount = uint32_t(2048 >> rateShift);
+      return;
+    case kSoundMp3:
+    case kSoundSpeex:
+      return;  // the decoder finds the count
+    case kSoundNelly16k:
+    case kSoundNelly8k:
+    case kSoundNelly:
+      if (n > 0) {
+        sampleCount = (n >> 6) * 256;
+      } else if (soundCodec(format) == kSoundNelly16k) {
+        sampleCount = 768;
+      } else if (soundCodec(format) == kSoundNelly8k) {
+        sampleCount = 256;
+      } else {
+        const int32_t rate = soundRate(format);
+        sampleCount = rate <= 11000 ? 256 : rate <= 20000 ? 512 : rate > 40000 ? 2048 : 1024;
+      }
+      return;
+    default:
+      sampleCount = 1024;
+  }
+}
+
 }  // namespace media
