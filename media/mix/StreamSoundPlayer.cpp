@@ -26,25 +26,15 @@ int32_t decodedBytesPerFrame(uint32_t format) {
   return isPcm(format) ? soundBytesPerFrame(format) : 2 * (soundIsStereo(format) ? 2 : 1);
 }
 
-// The format word of the decoded samples.
-uint32_t decodedFormat(uint32_t format) { return isPcm(format) ? format : format | 2; }
+uint32_t decodedFormat(uint32_t format) { return streamDecodedFormat(format); }
 
 int32_t readBigEndian32(const uint8_t* p) {
   return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
 }
 
-class LockScope {
- public:
-  explicit LockScope(platform::PlatformCriticalSection& lock) : m_lock(lock) { m_lock.enter(); }
-  ~LockScope() { m_lock.leave(); }
-  LockScope(const LockScope&) = delete;
-  LockScope& operator=(const LockScope&) = delete;
-
- private:
-  platform::PlatformCriticalSection& m_lock;
-};
-
 }  // namespace
+
+uint32_t streamDecodedFormat(uint32_t format) { return isPcm(format) ? format : format | 2; }
 
 StreamSoundPlayer::StreamSoundPlayer(StreamSoundHost& host, StreamSoundOwner* owner)
     : m_host(host), m_owner(owner), m_nativeNelly(!host.transcodesNellymoser()) {
@@ -58,17 +48,17 @@ StreamSoundPlayer::~StreamSoundPlayer() {
 }
 
 int32_t StreamSoundPlayer::buffered() {
-  LockScope lock(m_lock);
+  platform::CriticalSectionScope lock(m_lock);
   return m_buffered;
 }
 
 bool StreamSoundPlayer::waiting() {
-  LockScope lock(m_lock);
+  platform::CriticalSectionScope lock(m_lock);
   return m_waiting;
 }
 
 bool StreamSoundPlayer::isPlaying() {
-  LockScope lock(m_lock);
+  platform::CriticalSectionScope lock(m_lock);
   return !m_empty && m_buffered > 0;
 }
 
@@ -98,7 +88,7 @@ int32_t StreamSoundPlayer::play(const StreamAudioMessage& incoming, const SoundX
   bool wasWaiting;
   int32_t wasBuffered;
   {
-    LockScope lock(m_lock);
+    platform::CriticalSectionScope lock(m_lock);
     m_empty = incoming.bytes.size() <= 1;
     wasWaiting = m_waiting;
     wasBuffered = m_buffered;
@@ -109,7 +99,7 @@ int32_t StreamSoundPlayer::play(const StreamAudioMessage& incoming, const SoundX
     m_estimator.closeWindow();
     if (wasWaiting && wasBuffered > 0) {
       {
-        LockScope lock(m_lock);
+        platform::CriticalSectionScope lock(m_lock);
         m_waiting = false;
       }
       if (m_speaker) m_speaker->resume();
@@ -140,7 +130,7 @@ int32_t StreamSoundPlayer::play(const StreamAudioMessage& incoming, const SoundX
     stopOutput();
     m_sound.setBlock(format, payloadBytes, true);
     {
-      LockScope lock(m_lock);
+      platform::CriticalSectionScope lock(m_lock);
       m_estimator.resetWindow();
     }
     m_shifter.reset();
@@ -152,7 +142,7 @@ int32_t StreamSoundPlayer::play(const StreamAudioMessage& incoming, const SoundX
     m_nativeNelly = false;
     m_skip = 0;
     {
-      LockScope lock(m_lock);
+      platform::CriticalSectionScope lock(m_lock);
       m_empty = true;
     }
     m_estimator.closeWindow();
@@ -209,7 +199,7 @@ int32_t StreamSoundPlayer::decodeBlock(const StreamAudioMessage& message, const 
   if (!buffer) return 0;
   int32_t frames = m_decoder->decompress(buffer->samples.get(), blockFrames);
   if (frames <= 0) {
-    LockScope lock(m_lock);
+    platform::CriticalSectionScope lock(m_lock);
     buffer->free = true;
     return 0;
   }
@@ -219,7 +209,7 @@ int32_t StreamSoundPlayer::decodeBlock(const StreamAudioMessage& message, const 
   const int32_t target = m_estimator.target();
   int32_t wasBuffered;
   {
-    LockScope lock(m_lock);
+    platform::CriticalSectionScope lock(m_lock);
     wasBuffered = m_buffered;
   }
   const uint32_t format = decodedFormat(m_sound.format);
@@ -242,14 +232,14 @@ int32_t StreamSoundPlayer::decodeBlock(const StreamAudioMessage& message, const 
     const int32_t shifted = m_shifter->shift(samples, frames, mode, buffer->capacity, &format);
     if (shifted > 0 && shifted * frameBytes <= buffer->capacity) frames = shifted;
     ms = int32_t(int64_t(frames) * 1000 / rate);
-    LockScope lock(m_lock);
+    platform::CriticalSectionScope lock(m_lock);
     m_buffered += ms;
     buffer->bytes = frames * frameBytes;
     buffer->duration = ms;
     buffer->endTime = message.timestamp + uint32_t(ms);
   } else {
     ms = int32_t(int64_t(frames) * 1000 / rate);
-    LockScope lock(m_lock);
+    platform::CriticalSectionScope lock(m_lock);
     m_buffered += ms;
     buffer->bytes = frames * frameBytes;
     buffer->duration = ms;
@@ -272,12 +262,12 @@ int32_t StreamSoundPlayer::decodeBlock(const StreamAudioMessage& message, const 
   if (buffer->duration != 0) {
     m_speaker->enqueue(buffer);
   } else {
-    LockScope lock(m_lock);
+    platform::CriticalSectionScope lock(m_lock);
     buffer->free = true;
   }
   bool release = false;
   {
-    LockScope lock(m_lock);
+    platform::CriticalSectionScope lock(m_lock);
     if (m_waiting && m_buffered >= target) {
       m_waiting = false;
       release = true;
@@ -288,7 +278,7 @@ int32_t StreamSoundPlayer::decodeBlock(const StreamAudioMessage& message, const 
 }
 
 SoundBuffer* StreamSoundPlayer::takeBuffer(int32_t bytes) {
-  LockScope lock(m_lock);
+  platform::CriticalSectionScope lock(m_lock);
   for (SoundBuffer** link = &m_buffers; *link; link = &(*link)->next) {
     SoundBuffer* buffer = *link;
     if (!buffer->free) continue;
@@ -312,7 +302,7 @@ SoundBuffer* StreamSoundPlayer::takeBuffer(int32_t bytes) {
 }
 
 void StreamSoundPlayer::bufferDone(SoundBuffer* buffer) {
-  LockScope lock(m_lock);
+  platform::CriticalSectionScope lock(m_lock);
   buffer->free = true;
   m_buffered -= buffer->duration;
   m_lastPlayed = buffer->endTime;
@@ -326,7 +316,7 @@ void StreamSoundPlayer::bufferDone(SoundBuffer* buffer) {
 
 uint32_t StreamSoundPlayer::currentTime() {
   const bool paused = m_speaker && m_speaker->isPaused();
-  LockScope lock(m_lock);
+  platform::CriticalSectionScope lock(m_lock);
   if (!m_empty && m_buffered > 0 && !paused && m_mark != 0) {
     m_lastReported = m_lastPlayed + (m_host.nowMilliseconds() - m_mark);
   }
@@ -334,7 +324,7 @@ uint32_t StreamSoundPlayer::currentTime() {
 }
 
 void StreamSoundPlayer::freeBuffers() {
-  LockScope lock(m_lock);
+  platform::CriticalSectionScope lock(m_lock);
   while (SoundBuffer* buffer = m_buffers) {
     m_buffers = buffer->next;
     if (m_speaker) m_speaker->bufferFreed(buffer);
@@ -352,7 +342,7 @@ void StreamSoundPlayer::stopOutput() {
   if (m_speaker) m_speaker->closeOutput();
   m_decoder.reset();
   m_shifter.reset();
-  LockScope lock(m_lock);
+  platform::CriticalSectionScope lock(m_lock);
   m_buffered = 0;
   m_waiting = true;
 }

@@ -39,6 +39,10 @@ struct StreamAudioMessage {
 
 inline constexpr uint32_t kTransformRecordStream = 0xFFFFFF;
 
+// The format word of what a decoder gives for a stream's format: PCM as
+// stored, every other codec 16-bit.
+uint32_t streamDecodedFormat(uint32_t format);
+
 // One block of PCM for the speaker.
 struct SoundBuffer {
   SoundBuffer* queueLink = nullptr;  // the speaker's
