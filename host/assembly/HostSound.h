@@ -12,6 +12,8 @@
 #include <optional>
 
 #include "media/mix/SoundMixRoles.h"
+#include "media/mix/StreamSoundPlayer.h"
+#include "platform/audio/AudioOutput.h"
 #include "player/core/MixPlayerSound.h"
 #include "player/display/SoundStarter.h"
 #include "player/movie/MixMovieSound.h"
@@ -19,8 +21,16 @@
 
 namespace host {
 
-class HostSound final : public player::MovieSoundSeam, public media::SoundMixPlayer {
+class HostSound final : public player::MovieSoundSeam,
+                        public media::SoundMixPlayer,
+                        public media::StreamSoundHost {
  public:
+  // The clock and the output of network stream audio's speakers (none: a
+  // timeline fed stream audio plays none).
+  void setStreamOutput(player::PlayerClock* clock, platform::audio::AudioOutput* output) {
+    m_clock = clock;
+    m_output = output;
+  }
   void attach(media::CoreSoundMix& mix);
   void detach();
   media::CoreSoundMix* mix() const { return m_mix; }
@@ -41,8 +51,14 @@ class HostSound final : public player::MovieSoundSeam, public media::SoundMixPla
   // reference is given up at once.
   void queueFinishedSound(media::CSoundChannel* channel) override;
 
+  player::StreamAudioPlayer* createStreamAudioPlayer(player::StreamAudioSource* source) override;
+  uint32_t nowMilliseconds() const override;
+  std::unique_ptr<media::PlatformSpeakerBase> makeSpeaker(media::StreamSoundPlayer& owner) override;
+
  private:
   media::CoreSoundMix* m_mix = nullptr;
+  player::PlayerClock* m_clock = nullptr;
+  platform::audio::AudioOutput* m_output = nullptr;
   std::optional<player::MixMovieSound> m_movieSound;
   std::optional<player::MixSoundStarter> m_starter;
   player::MixPlayerSound m_playerSound{*this};

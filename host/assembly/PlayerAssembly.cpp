@@ -273,6 +273,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.globals = std::make_unique<player::ZVGlobals>(*p.platform, *p.platform, *p.platform);
   if (p.options.soundOutput) {
     p.platform->setSoundOutput(p.options.soundOutput);
+    p.sound.setStreamOutput(p.driver.clock, p.options.soundOutput);
     if (media::CoreSoundMix* mix = p.globals->getSoundMix()) {
       p.sound.attach(*mix);
       services.display.setSoundStarter(p.sound.starter());

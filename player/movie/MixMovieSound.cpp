@@ -84,6 +84,32 @@ class MovieStreamChannel final : public SoundFormatChannel,
   bool m_tookBlock = false;
 };
 
+// A timeline's network stream audio: a stream sound player whose owner is
+// the timeline being fed, its sound state's transform applying.
+class MovieStreamAudio final : public StreamAudioPlayer, public media::StreamSoundOwner {
+ public:
+  explicit MovieStreamAudio(media::StreamSoundHost& host) : m_player(host, this) {}
+  int32_t play(ScriptThread* timeline, const StreamAudioMessage* message, void*) override {
+    if (!message) return 0;
+    m_timeline = timeline;
+    const int32_t result = m_player.play(*message);
+    m_timeline = nullptr;
+    return result;
+  }
+  bool ownerSoundTransform(media::SoundXform* transform) const override {
+    const SoundState* state = m_timeline ? m_timeline->existingSoundState() : nullptr;
+    if (!state) return false;
+    const int32_t* t = state->transform;
+    *transform = {t[0], t[1], t[2], t[3], t[4]};
+    return true;
+  }
+  media::StreamSoundPlayer& player() { return m_player; }
+
+ private:
+  ScriptThread* m_timeline = nullptr;
+  media::StreamSoundPlayer m_player;
+};
+
 const player::CSoundChannel* sourceOf(const media::CSoundChannel& channel) {
   if (const auto* event = dynamic_cast<const MovieEventChannel*>(&channel)) return event->source();
   if (const auto* stream = dynamic_cast<const MovieStreamChannel*>(&channel)) return stream->source();
@@ -117,6 +143,10 @@ void SoundFormatChannel::applySoundInfo(const SoundInfo& info) {
     envelope[i] = {clampToInt(info.envelope[i].position), info.envelope[i].leftLevel,
                    info.envelope[i].rightLevel};
   }
+}
+
+StreamAudioPlayer* MixMovieSound::createStreamAudioPlayer(StreamAudioSource*) {
+  return m_streamHost ? new MovieStreamAudio(*m_streamHost) : nullptr;
 }
 
 void MixMovieSound::lock() { platform::enterCriticalSection(m_mix.soundLock()); }

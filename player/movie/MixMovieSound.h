@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "media/mix/CoreSoundMix.h"
+#include "media/mix/StreamSoundPlayer.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/PlayerRecords.h"
 #include "player/movie/SParser.h"
@@ -21,6 +22,9 @@
 namespace player {
 
 class CSoundChannel;
+
+// A stream's audio message as a timeline is fed it.
+struct StreamAudioMessage : media::StreamAudioMessage {};
 
 // A mix channel over a movie sound's format, owning the sound record. It
 // is its own timeline role, naming the movie that started it (an identity
@@ -49,10 +53,15 @@ class MixMovieSound final : public MovieSoundSeam {
   void stopChannel(CSoundChannel* channel) override;
   // The mix channel playing a movie channel, or null (call under the lock).
   media::CSoundChannel* mixChannelOf(const CSoundChannel* channel) const;
+  // Network stream audio fed to a timeline plays through a stream sound
+  // player on the host's speakers (none without a stream host).
+  void setStreamHost(media::StreamSoundHost* host) { m_streamHost = host; }
+  StreamAudioPlayer* createStreamAudioPlayer(StreamAudioSource* source) override;
 
  private:
   media::CoreSoundMix& m_mix;
   media::SoundMixPlayer& m_player;
+  media::StreamSoundHost* m_streamHost = nullptr;
 };
 
 }  // namespace player
