@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace media {
 
@@ -278,25 +279,35 @@ int32_t StreamSoundPlayer::decodeBlock(const StreamAudioMessage& message, const 
 }
 
 SoundBuffer* StreamSoundPlayer::takeBuffer(int32_t bytes) {
-  platform::CriticalSectionScope lock(m_lock);
-  for (SoundBuffer** link = &m_buffers; *link; link = &(*link)->next) {
-    SoundBuffer* buffer = *link;
-    if (!buffer->free) continue;
-    if (buffer->capacity == bytes) {
-      buffer->free = false;
-      return buffer;
+  SoundBuffer* dropped = nullptr;
+  {
+    platform::CriticalSectionScope lock(m_lock);
+    for (SoundBuffer** link = &m_buffers; *link; link = &(*link)->next) {
+      SoundBuffer* buffer = *link;
+      if (!buffer->free) continue;
+      if (buffer->capacity == bytes) {
+        buffer->free = false;
+        return buffer;
+      }
+      *link = buffer->next;
+      dropped = buffer;
+      break;
     }
-    m_speaker->bufferFreed(buffer);
-    *link = buffer->next;
-    delete buffer;
-    break;
+  }
+  // The speaker hears of it outside the lock (its own comes first).
+  if (dropped) {
+    m_speaker->bufferFreed(dropped);
+    delete dropped;
   }
   auto* made = new SoundBuffer;
   made->owner = this;
   made->capacity = bytes;
   made->samples = std::make_unique<uint8_t[]>(size_t(bytes));
-  made->next = m_buffers;
-  m_buffers = made;
+  {
+    platform::CriticalSectionScope lock(m_lock);
+    made->next = m_buffers;
+    m_buffers = made;
+  }
   m_speaker->bufferCreated(made);
   return made;
 }
@@ -324,9 +335,15 @@ uint32_t StreamSoundPlayer::currentTime() {
 }
 
 void StreamSoundPlayer::freeBuffers() {
-  platform::CriticalSectionScope lock(m_lock);
-  while (SoundBuffer* buffer = m_buffers) {
-    m_buffers = buffer->next;
+  SoundBuffer* list;
+  {
+    platform::CriticalSectionScope lock(m_lock);
+    list = std::exchange(m_buffers, nullptr);
+  }
+  // The speaker is told outside the lock: it takes its own, which it holds
+  // while it hands buffers back to this player.
+  while (SoundBuffer* buffer = list) {
+    list = buffer->next;
     if (m_speaker) m_speaker->bufferFreed(buffer);
     delete buffer;
   }

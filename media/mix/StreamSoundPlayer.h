@@ -11,7 +11,9 @@
 // the main thread; `bufferDone` runs on the speaker's thread too. The
 // buffered length, the waiting and empty flags, the buffer list and the
 // play time change only under the player's lock, and the speaker's calls
-// that may call back (`resume`, `stop`) are made outside it.
+// that may call back or take the speaker's lock (`resume`, `stop`,
+// `enqueue`, `bufferFreed`) are made outside it: the speaker's lock comes
+// first.
 #pragma once
 
 #include <cstdint>
