@@ -71,7 +71,7 @@ uint32_t StreamSoundPlayer::messageDuration(const StreamAudioMessage& message) {
   if (message.bytes.empty()) return 0;
   const uint32_t payload = uint32_t(message.bytes.size() - 1);
   SoundData scratch;
-  scratch.setBlock(message.bytes[0], payload, true);
+  scratch.setBlock(message.bytes[0], payload, true, message.bytes.data() + 1);
   const uint32_t rate = uint32_t(scratch.sampleRate());
   uint32_t duration = uint32_t(uint64_t(scratch.sampleCount) * 1000 / rate);
   if (duration == 0 && m_decoder) {
@@ -123,13 +123,14 @@ int32_t StreamSoundPlayer::play(const StreamAudioMessage& incoming, const SoundX
 
   const uint32_t format = message.bytes[0];
   const uint32_t payloadBytes = uint32_t(message.bytes.size() - 1);
+  const uint8_t* payloadStart = message.bytes.data() + 1;
   if (format == m_sound.format) {
-    m_sound.setBlock(format, payloadBytes, false);
+    m_sound.setBlock(format, payloadBytes, false, payloadStart);
   } else {
     // The few bytes a stream sends between codecs change nothing.
     if (message.bytes.size() == 5 && (format == 0x0F || format == 0x0B)) return 0;
     stopOutput();
-    m_sound.setBlock(format, payloadBytes, true);
+    m_sound.setBlock(format, payloadBytes, true, payloadStart);
     {
       platform::CriticalSectionScope lock(m_lock);
       m_estimator.resetWindow();

@@ -1,6 +1,8 @@
 // The supported-format test and the playable count of a sound's data.
 #include "media/sound/SoundData.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <span>
 
@@ -90,7 +92,20 @@ int32_t streamSampleRate(uint32_t format) {
 
 int32_t SoundData::sampleRate() const { return streamSampleRate(format); }
 
-void SoundData::setBlock(uint32_t formatWord, uint32_t payloadBytes, bool reset) {
+uint32_t adpcmFrames(const uint8_t* data, uint32_t length, bool stereo) {
+  if (!data || length == 0) return 0;
+  const int64_t channels = stereo ? 2 : 1;
+  const int64_t codeBits = (data[0] >> 6) + 2;
+  const int64_t header = 22 * channels;
+  const int64_t block = header + 4095 * codeBits * channels;
+  int64_t bits = int64_t(length) * 8 - 2;
+  const int64_t whole = bits / block;
+  bits -= whole * block;
+  const int64_t rest = bits < header ? 0 : 1 + (bits - header) / (codeBits * channels);
+  return uint32_t(std::min<int64_t>(whole * 4096 + rest, 0xffffffff));
+}
+
+void SoundData::setBlock(uint32_t formatWord, uint32_t payloadBytes, bool reset, const uint8_t* payload) {
   if (reset) {
     *this = SoundData{};
     complete = 1;
@@ -104,7 +119,8 @@ void SoundData::setBlock(uint32_t formatWord, uint32_t payloadBytes, bool reset)
       sampleCount = n > 0 ? n / uint32_t(soundBytesPerFrame(format)) : uint32_t(1024 >> rateShift);
       return;
     case kSoundAdpcm:
-      sampleCount = uint32_t(2048 >> rateShift);
+      sampleCount =
+          payload && n > 0 ? adpcmFrames(payload, n, soundIsStereo(format)) : uint32_t(2048 >> rateShift);
       return;
     case kSoundMp3:
     case kSoundSpeex:

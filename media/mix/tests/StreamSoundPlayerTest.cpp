@@ -199,7 +199,8 @@ TEST(StreamSoundPlayer, AFormatChangeReturnsEveryBufferAndStartsANewDecoder) {
   EXPECT_EQ(p.player.decoderFor(kSoundPcm), nullptr);
   EXPECT_NE(p.player.decoderFor(kSoundAdpcm), nullptr);
   EXPECT_EQ(p.player.sampleRate(), 22050);
-  EXPECT_EQ(p.player.buffered(), int32_t(2048 / 2 * 1000 / 22050));
+  // 599 bytes of 2-bit codes after the width field: 2,389 frames.
+  EXPECT_EQ(p.player.buffered(), 2389 * 1000 / 22050);
 }
 
 TEST(StreamSoundPlayer, TheFewBytesAStreamSendsAfterMp3ChangeNothing) {
@@ -282,6 +283,21 @@ TEST(SoundData, ABlocksSampleCountFollowsItsCodecAndBytes) {
     sound.setBlock(c.format, c.bytes, true);
     EXPECT_EQ(sound.sampleCount, c.samples) << std::hex << c.format << " " << std::dec << c.bytes;
     EXPECT_EQ(sound.complete, 1);
+  }
+  // ADPCM with its payload: the frames its bits hold, whole blocks of
+  // 4,096 and the part of the next.
+  std::vector<uint8_t> fourBit(2051, 0);
+  fourBit[0] = 0x80;
+  std::vector<uint8_t> twoBit(100, 0);
+  const struct {
+    uint32_t format;
+    const std::vector<uint8_t>* payload;
+    uint32_t samples;
+  } adpcm[] = {{0x1A, &fourBit, 4096}, {0x1B, &twoBit, 189}, {0x1A, &twoBit, 389}};
+  for (const auto& c : adpcm) {
+    SoundData sound;
+    sound.setBlock(c.format, uint32_t(c.payload->size()), true, c.payload->data());
+    EXPECT_EQ(sound.sampleCount, c.samples) << std::hex << c.format;
   }
   SoundData mp3;
   mp3.setBlock(0x2E, 400, true);
