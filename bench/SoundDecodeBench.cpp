@@ -1,7 +1,8 @@
 // The sound decoders over one mixing buffer's worth of frames at a time (2048
 // frames, 16-bit stereo): ADPCM decoding and skipping set against the PCM
 // copy, the cheapest decoder the mix runs; and a looping sound's skip to its
-// in point, which jumps whole ADPCM blocks. Every byte pattern is valid ADPCM,
+// in point, which jumps whole ADPCM blocks. Nellymoser (mono, 64-byte
+// blocks of 256 samples through an inverse MDCT) beside them. Every byte pattern is valid ADPCM,
 // so the stream is a deterministic pseudo-random one behind a 4-bit width
 // field.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "media/sound/CAdpcmDecomp.h"
+#include "media/sound/CNellyDecomp.h"
 #include "media/sound/CPCMDecomp.h"
 
 namespace {
@@ -69,6 +71,15 @@ void BM_PcmCopy(benchmark::State& state) {
   decodeSound(state, decoder, sound, false);
 }
 BENCHMARK(BM_PcmCopy)->Unit(benchmark::kMillisecond);
+
+// 10 s of mono Nellymoser at 44.1 kHz: every bit pattern is a block.
+void BM_NellyDecode(benchmark::State& state) {
+  const std::vector<uint8_t> data = noiseBytes(size_t(kSoundFrames) / 256 * 64 + 64);
+  const media::SoundData sound{.format = 0x6e, .data = data.data(), .length = uint32_t(data.size())};
+  media::CNellyDecomp decoder;
+  decodeSound(state, decoder, sound, false);
+}
+BENCHMARK(BM_NellyDecode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

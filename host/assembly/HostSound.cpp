@@ -1,6 +1,8 @@
 #include "host/assembly/HostSound.h"
 
 #include "media/mix/CoreSoundMix.h"
+#include "media/mix/ZVSpeaker.h"
+#include "player/core/PlayerServices.h"
 
 namespace host {
 
@@ -8,9 +10,12 @@ void HostSound::attach(media::CoreSoundMix& mix) {
   m_mix = &mix;
   m_movieSound.emplace(mix, *this);
   m_starter.emplace(mix, *this);
+  m_playerSound.attach(mix, *m_movieSound);
+  if (m_output) m_movieSound->setStreamHost(this);
 }
 
 void HostSound::detach() {
+  m_playerSound.detach();
   m_starter.reset();
   m_movieSound.reset();
   m_mix = nullptr;
@@ -37,5 +42,16 @@ void HostSound::stopChannel(player::CSoundChannel* channel) {
 }
 
 void HostSound::queueFinishedSound(media::CSoundChannel* channel) { channel->release(); }
+
+player::StreamAudioPlayer* HostSound::createStreamAudioPlayer(player::StreamAudioSource* source) {
+  return m_movieSound ? m_movieSound->createStreamAudioPlayer(source) : nullptr;
+}
+
+uint32_t HostSound::nowMilliseconds() const { return m_clock ? uint32_t(m_clock->milliseconds()) : 0; }
+
+std::unique_ptr<media::PlatformSpeakerBase> HostSound::makeSpeaker(media::StreamSoundPlayer& owner) {
+  if (!m_output) return nullptr;
+  return std::make_unique<media::ZVSpeaker>(owner, *m_output);
+}
 
 }  // namespace host

@@ -12,14 +12,25 @@
 #include <optional>
 
 #include "media/mix/SoundMixRoles.h"
+#include "media/mix/StreamSoundPlayer.h"
+#include "platform/audio/AudioOutput.h"
+#include "player/core/MixPlayerSound.h"
 #include "player/display/SoundStarter.h"
 #include "player/movie/MixMovieSound.h"
 #include "player/movie/MovieServices.h"
 
 namespace host {
 
-class HostSound final : public player::MovieSoundSeam, public media::SoundMixPlayer {
+class HostSound final : public player::MovieSoundSeam,
+                        public media::SoundMixPlayer,
+                        public media::StreamSoundHost {
  public:
+  // The clock and the output of network stream audio's speakers (none: a
+  // timeline fed stream audio plays none).
+  void setStreamOutput(player::PlayerClock* clock, platform::audio::AudioOutput* output) {
+    m_clock = clock;
+    m_output = output;
+  }
   void attach(media::CoreSoundMix& mix);
   void detach();
   media::CoreSoundMix* mix() const { return m_mix; }
@@ -27,6 +38,9 @@ class HostSound final : public player::MovieSoundSeam, public media::SoundMixPla
   player::SoundStarter* starter() { return m_starter ? &*m_starter : nullptr; }
   // The main thread's turn after a tick: finished channels leave the mix.
   void service();
+  // The player's sound operations and the stream timelines its frame clock
+  // follows (no sound while detached).
+  player::MixPlayerSound& playerSound() { return m_playerSound; }
 
   void lock() override;
   void unlock() override;
@@ -37,10 +51,17 @@ class HostSound final : public player::MovieSoundSeam, public media::SoundMixPla
   // reference is given up at once.
   void queueFinishedSound(media::CSoundChannel* channel) override;
 
+  player::StreamAudioPlayer* createStreamAudioPlayer(player::StreamAudioSource* source) override;
+  uint32_t nowMilliseconds() const override;
+  std::unique_ptr<media::PlatformSpeakerBase> makeSpeaker(media::StreamSoundPlayer& owner) override;
+
  private:
   media::CoreSoundMix* m_mix = nullptr;
+  player::PlayerClock* m_clock = nullptr;
+  platform::audio::AudioOutput* m_output = nullptr;
   std::optional<player::MixMovieSound> m_movieSound;
   std::optional<player::MixSoundStarter> m_starter;
+  player::MixPlayerSound m_playerSound{*this};
 };
 
 }  // namespace host

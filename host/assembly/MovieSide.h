@@ -8,6 +8,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/core/DisplayListPlacements.h"
+#include "player/core/MixPlayerSound.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/ScriptPlayer.h"
 
@@ -61,6 +62,13 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
     if (maxRecursionDepth) player.setMaxRecursionDepth(*maxRecursionDepth);
     if (scriptTimeout) player.setScriptTimeout(uint32_t(*scriptTimeout));
   }
+  // A timeline's stream sound starts or stops: the frame clock follows it.
+  void addStreamTimeline(player::ScriptThread* timeline) override {
+    if (streamSound) streamSound->addStreamTimeline(timeline);
+  }
+  void removeStreamTimeline(player::ScriptThread* timeline) override {
+    if (streamSound) streamSound->removeStreamTimeline(timeline);
+  }
   void setBackgroundColor(player::ScriptThread* timeline, uint32_t rgb) override {
     background = rgb & 0xffffff;
     if (listSeam) listSeam->setBackgroundColor(timeline, background);
@@ -88,6 +96,7 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
 
   player::ScriptPlayer* root = nullptr;
   CorePlayer* corePlayer = nullptr;                   // while the player lives
+  player::MixPlayerSound* streamSound = nullptr;      // outlives the movie
   player::ScriptPlayer* settledMovie = nullptr;       // a notice that came before the player
   int32_t rootVersion = 0;                            // the root header's, once read
   std::optional<int32_t> maxRootVersion;              // none: the reader's own limit

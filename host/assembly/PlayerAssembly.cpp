@@ -193,6 +193,7 @@ void PlayerAssembly::forgetPlayer() {
   p.coreOperations.display.flags = nullptr;
   p.coreOperations.stageNode = nullptr;
   p.side->corePlayer = nullptr;
+  p.sound.playerSound().setCorePlayer(nullptr);
 }
 
 AssemblyOptions& PlayerAssembly::options() { return m_parts->options; }
@@ -218,6 +219,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.movieSeams.display = p.side.get();
   p.movieSeams.code = p.scripts.codeSeam();
   p.movieSeams.sound = &p.sound;
+  p.side->streamSound = &p.sound.playerSound();
   p.movie = std::make_unique<player::ScriptPlayer>(p.movieSeams);
   player::ScriptPlayer& movie = *p.movie;
   if (!p.options.movieUrl.empty()) movie.url.resolve(p.options.movieUrl.c_str(), nullptr, false);
@@ -272,6 +274,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.globals = std::make_unique<player::ZVGlobals>(*p.platform, *p.platform, *p.platform);
   if (p.options.soundOutput) {
     p.platform->setSoundOutput(p.options.soundOutput);
+    p.sound.setStreamOutput(p.driver.clock, p.options.soundOutput);
     if (media::CoreSoundMix* mix = p.globals->getSoundMix()) {
       p.sound.attach(*mix);
       services.display.setSoundStarter(p.sound.starter());
@@ -296,6 +299,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   seams.intervals = &p.intervals;
   seams.mediaConnections = &p.connections;
   seams.digests = &p.digests;
+  seams.soundMix = &p.sound.playerSound();
   seams.windows = p.options.windows ? p.options.windows : &p.windows;
   ZVPlayer::Platform platform;
   platform.screen = &p.windows.screen();
@@ -353,6 +357,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // The root's settled security context, kept from the push, is the one
   // the host plays it under: the player gives it to the stage.
   p.side->corePlayer = p.host;
+  p.sound.playerSound().setCorePlayer(p.host);
   p.side->giveScriptLimits(*p.host);
   if (player::ScriptPlayer* settled = std::exchange(p.side->settledMovie, nullptr))
     gc::heapEnter([&] { p.host->movieSecurityContextSettled(settled, site.context); });

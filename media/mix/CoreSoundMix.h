@@ -101,6 +101,7 @@ class CoreSoundMix {
   int32_t takeTimeScaled(CSoundChannel* channel, uint8_t* out, int32_t bytes);
 
   platform::PlatformCriticalSection& soundLock() { return m_soundLock; }
+  bool isOutputRunning() const { return outputRunning(); }
   CSoundChannel* channels() const { return m_channels; }
   int32_t idleBuffers() const { return m_idleBuffers; }
   int32_t framesPerBuffer44k() const { return m_framesPerBuffer44k; }

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "media/sound/CSoundDecomp.h"
+#include "media/sound/MP3FrameHeader.h"
 #include "media/sound/Mp3StreamDecoder.h"
 
 namespace media {

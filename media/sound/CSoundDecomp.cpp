@@ -4,6 +4,7 @@
 #include "base/Check.h"
 #include "media/sound/CAdpcmDecomp.h"
 #include "media/sound/CMp3Decomp.h"
+#include "media/sound/CNellyDecomp.h"
 #include "media/sound/CPCMDecomp.h"
 
 namespace media {
@@ -38,6 +39,10 @@ std::unique_ptr<CSoundDecomp> createSoundDecomp(uint32_t codec) {
       return std::make_unique<CAdpcmDecomp>();
     case kSoundMp3:
       return std::make_unique<CMp3Decomp>();
+    case kSoundNelly16k:
+    case kSoundNelly8k:
+    case kSoundNelly:
+      return std::make_unique<CNellyDecomp>();
     default:
       return nullptr;
   }

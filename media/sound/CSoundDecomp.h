@@ -61,8 +61,8 @@ class CSoundDecomp {
 };
 
 // A new decoder for the codec code (format & 0xfff0), or null for a code
-// that has none (the script and Nellymoser decoders are not part of this
-// library yet, so their codes give null too).
+// that has none (the script decoder is not part of this library, so its
+// code gives null too).
 std::unique_ptr<CSoundDecomp> createSoundDecomp(uint32_t codec);
 
 // One decoder per codec family (PCM, ADPCM, MP3, Nellymoser), made on

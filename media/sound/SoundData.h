@@ -56,7 +56,25 @@ struct SoundData {
   uint8_t dataMayMove = 0;         // the data may move while the sound plays (MP3 rebases)
 
   void setData(const uint8_t* bytes) { data = bytes; }
+  // Prepares the record for one block of a stream of `payloadBytes` bytes
+  // of codec data: with `reset` the record starts afresh with the format
+  // word; then the samples per block follow from the codec and the bytes.
+  // ADPCM with its payload given counts the frames its bits hold (a
+  // stream's packets carry up to 4,096 frames a block, more than the
+  // default of 2,048 at 44.1 kHz).
+  void setBlock(uint32_t formatWord, uint32_t payloadBytes, bool reset, const uint8_t* payload = nullptr);
+  // The rate of the record's format (the fixed-rate Nellymoser codes at
+  // 16000 and 8000 Hz).
+  int32_t sampleRate() const;
 };
+
+// The frames of ADPCM data: a 2-bit width field, then blocks of up to 4,096
+// frames, each a 22-bit header a channel and a code a channel a frame.
+uint32_t adpcmFrames(const uint8_t* data, uint32_t length, bool stereo);
+
+// The rate of a format word: 16000 for codec 0x40, 8000 for 0x50, else the
+// rate code's.
+int32_t streamSampleRate(uint32_t format);
 
 // True when the codec code is one of PCM, ADPCM, MP3, little-endian PCM,
 // the three Nellymoser codes or 0xa0 (accepted although nothing decodes it).

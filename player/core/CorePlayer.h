@@ -355,6 +355,9 @@ class CorePlayer : public gc::GCRoot,
   // "onSoundComplete" and "soundComplete" for every finished sound, the last
   // pushed first.
   void deliverSoundCompletions();
+  // The timelines whose streaming sound the frame clock follows.
+  void addStreamTimeline(player::ListedScriptThread* timeline) { m_streamTimelines.add(timeline); }
+  void removeStreamTimeline(player::ListedScriptThread* timeline) { m_streamTimelines.remove(timeline); }
   // The frame clock starts and the frame times begin now; false when the
   // clock could not start. Once playing, true at once.
   bool startPlayback();

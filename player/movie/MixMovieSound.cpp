@@ -14,11 +14,16 @@ namespace {
 
 int32_t clampToInt(uint32_t value) { return int32_t(std::min<uint32_t>(value, 0x7fffffff)); }
 
+const void* movieOf(const player::CSoundChannel& source) {
+  return source.ownerTimeline ? source.ownerTimeline->movie() : nullptr;
+}
+
 // The mix channel of a movie channel: holds it while it plays.
 class MovieEventChannel final : public SoundFormatChannel {
  public:
   MovieEventChannel(media::SoundMixPlayer* player, player::CSoundChannel& source)
-      : SoundFormatChannel(player, *source.format, source.securityContext), m_source(source) {
+      : SoundFormatChannel(player, *source.format, source.securityContext, movieOf(source)),
+        m_source(source) {
     m_source.addRef();
   }
   const player::CSoundChannel* source() const { return &m_source; }
@@ -34,11 +39,11 @@ class MovieEventChannel final : public SoundFormatChannel {
 // mix's thread under the sound lock, as the pull does.
 class MovieStreamChannel final : public SoundFormatChannel,
                                  public media::SoundStreamFill,
-                                 public media::SoundMixTimeline,
                                  public SoundDecoderControl {
  public:
   MovieStreamChannel(media::SoundMixPlayer* player, player::CSoundChannel& source)
-      : SoundFormatChannel(player, *source.format, source.securityContext), m_source(source) {
+      : SoundFormatChannel(player, *source.format, source.securityContext, movieOf(source)),
+        m_source(source) {
     m_source.addRef();
     m_source.decoder = this;
     fill = this;
@@ -79,6 +84,32 @@ class MovieStreamChannel final : public SoundFormatChannel,
   bool m_tookBlock = false;
 };
 
+// A timeline's network stream audio: a stream sound player whose owner is
+// the timeline being fed, its sound state's transform applying.
+class MovieStreamAudio final : public StreamAudioPlayer, public media::StreamSoundOwner {
+ public:
+  explicit MovieStreamAudio(media::StreamSoundHost& host) : m_player(host, this) {}
+  int32_t play(ScriptThread* timeline, const StreamAudioMessage* message, void*) override {
+    if (!message) return 0;
+    m_timeline = timeline;
+    const int32_t result = m_player.play(*message);
+    m_timeline = nullptr;
+    return result;
+  }
+  bool ownerSoundTransform(media::SoundXform* transform) const override {
+    const SoundState* state = m_timeline ? m_timeline->existingSoundState() : nullptr;
+    if (!state) return false;
+    const int32_t* t = state->transform;
+    *transform = {t[0], t[1], t[2], t[3], t[4]};
+    return true;
+  }
+  media::StreamSoundPlayer& player() { return m_player; }
+
+ private:
+  ScriptThread* m_timeline = nullptr;
+  media::StreamSoundPlayer m_player;
+};
+
 const player::CSoundChannel* sourceOf(const media::CSoundChannel& channel) {
   if (const auto* event = dynamic_cast<const MovieEventChannel*>(&channel)) return event->source();
   if (const auto* stream = dynamic_cast<const MovieStreamChannel*>(&channel)) return stream->source();
@@ -88,8 +119,8 @@ const player::CSoundChannel* sourceOf(const media::CSoundChannel& channel) {
 }  // namespace
 
 SoundFormatChannel::SoundFormatChannel(media::SoundMixPlayer* player, const StreamFormat& format,
-                                       const void* owner)
-    : CSoundChannel(player, owner) {
+                                       const void* owner, const void* movie)
+    : CSoundChannel(player, owner), m_movie(movie) {
   m_sound.format = uint32_t(format.format);
   m_sound.sampleCount = uint32_t(std::max(format.sampleCount, 0));
   m_sound.data = format.data;
@@ -98,6 +129,7 @@ SoundFormatChannel::SoundFormatChannel(media::SoundMixPlayer* player, const Stre
   m_sound.samplesPerFrame = format.samplesPerFrame;
   m_sound.complete = 1;
   sound = &m_sound;
+  timeline = this;
 }
 
 void SoundFormatChannel::applySoundInfo(const SoundInfo& info) {
@@ -111,6 +143,10 @@ void SoundFormatChannel::applySoundInfo(const SoundInfo& info) {
     envelope[i] = {clampToInt(info.envelope[i].position), info.envelope[i].leftLevel,
                    info.envelope[i].rightLevel};
   }
+}
+
+StreamAudioPlayer* MixMovieSound::createStreamAudioPlayer(StreamAudioSource*) {
+  return m_streamHost ? new MovieStreamAudio(*m_streamHost) : nullptr;
 }
 
 void MixMovieSound::lock() { platform::enterCriticalSection(m_mix.soundLock()); }
@@ -131,6 +167,13 @@ bool MixMovieSound::addChannel(CSoundChannel* source, int32_t movieVersion) {
   const bool accepted = m_mix.addChannel(channel, movieVersion);
   channel->release();  // the mix holds its own reference when it took it
   return accepted;
+}
+
+media::CSoundChannel* MixMovieSound::mixChannelOf(const CSoundChannel* source) const {
+  for (media::CSoundChannel* c = m_mix.channels(); c; c = c->next) {
+    if (sourceOf(*c) == source) return c;
+  }
+  return nullptr;
 }
 
 void MixMovieSound::stopChannel(CSoundChannel* source) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "media/mix/CoreSoundMix.h"
+#include "media/mix/StreamSoundPlayer.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/PlayerRecords.h"
 #include "player/movie/SParser.h"
@@ -22,15 +23,23 @@ namespace player {
 
 class CSoundChannel;
 
-// A mix channel over a movie sound's format, owning the sound record.
-class SoundFormatChannel : public media::CSoundChannel {
+// A stream's audio message as a timeline is fed it.
+struct StreamAudioMessage : media::StreamAudioMessage {};
+
+// A mix channel over a movie sound's format, owning the sound record. It
+// is its own timeline role, naming the movie that started it (an identity
+// only, null for none), so stopping a movie's content finds it.
+class SoundFormatChannel : public media::CSoundChannel, public media::SoundMixTimeline {
  public:
-  SoundFormatChannel(media::SoundMixPlayer* player, const StreamFormat& format, const void* owner);
+  SoundFormatChannel(media::SoundMixPlayer* player, const StreamFormat& format, const void* owner,
+                     const void* movie = nullptr);
   // The SOUNDINFO record's points, loops, sync flags and envelope.
   void applySoundInfo(const SoundInfo& info);
+  const void* movie() const override { return m_movie; }
 
  private:
   media::SoundData m_sound;
+  const void* m_movie;
 };
 
 class MixMovieSound final : public MovieSoundSeam {
@@ -42,10 +51,17 @@ class MixMovieSound final : public MovieSoundSeam {
   // movie channel's decoder control and pulls it as its fill.
   bool addChannel(CSoundChannel* channel, int32_t movieVersion) override;
   void stopChannel(CSoundChannel* channel) override;
+  // The mix channel playing a movie channel, or null (call under the lock).
+  media::CSoundChannel* mixChannelOf(const CSoundChannel* channel) const;
+  // Network stream audio fed to a timeline plays through a stream sound
+  // player on the host's speakers (none without a stream host).
+  void setStreamHost(media::StreamSoundHost* host) { m_streamHost = host; }
+  StreamAudioPlayer* createStreamAudioPlayer(StreamAudioSource* source) override;
 
  private:
   media::CoreSoundMix& m_mix;
   media::SoundMixPlayer& m_player;
+  media::StreamSoundHost* m_streamHost = nullptr;
 };
 
 }  // namespace player

@@ -17,9 +17,11 @@
 
 #include "media/sound/CAdpcmDecomp.h"
 #include "media/sound/CMp3Decomp.h"
+#include "media/sound/CNellyDecomp.h"
 #include "media/sound/CPCMDecomp.h"
 #include "media/sound/CSoundDecomp.h"
 #include "media/sound/SoundData.h"
+#include "media/sound/tests/FlvAudioTags.h"
 #include "media/sound/tests/SoundScratch.h"
 
 namespace {
@@ -27,68 +29,35 @@ std::atomic<int64_t> gAllocations{0};
 }  // namespace
 
 // Every allocation of the test binary is counted, so a test can show that a
-// stretch of decoding allocates nothing.
+// stretch of decoding allocates nothing. Every form is replaced, so the
+// sanitizers see one allocator on both sides.
 void* operator new(size_t size) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* block = std::malloc(size ? size : 1)) return block;
   throw std::bad_alloc();
 }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, size_t) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete[](void* block, size_t) noexcept { std::free(block); }
 
 namespace media {
 namespace {
 
 using test::Bytes;
+using test::flvOf;
+using test::flvPackets;
 using test::Scratch;
 using Samples = std::vector<int16_t>;
 
 // The movie format's sound byte is also the FLV audio tag's first byte.
 uint32_t adpcmFormat(int32_t channels) { return kSoundAdpcm | (2 << 2) | 2 | (channels == 2 ? 1 : 0); }
-
-// An FLV file of audio tags, each holding the format byte and one packet.
-Bytes flvOf(uint8_t format, const std::vector<Bytes>& packets) {
-  Bytes flv = {'F', 'L', 'V', 1, 4, 0, 0, 0, 9, 0, 0, 0, 0};
-  uint32_t time = 0;
-  for (const Bytes& packet : packets) {
-    const uint32_t size = uint32_t(packet.size() + 1);
-    const uint8_t tag[11] = {8,
-                             uint8_t(size >> 16),
-                             uint8_t(size >> 8),
-                             uint8_t(size),
-                             uint8_t(time >> 16),
-                             uint8_t(time >> 8),
-                             uint8_t(time),
-                             0,
-                             0,
-                             0,
-                             0};
-    flv.insert(flv.end(), tag, tag + 11);
-    flv.push_back(format);
-    flv.insert(flv.end(), packet.begin(), packet.end());
-    const uint32_t total = size + 11;
-    for (int shift = 24; shift >= 0; shift -= 8) flv.push_back(uint8_t(total >> shift));
-    time += 100;
-  }
-  return flv;
-}
-
-// The audio packets of an FLV file, the format byte taken off.
-std::vector<Bytes> flvPackets(const Bytes& flv, uint8_t* format) {
-  std::vector<Bytes> packets;
-  if (flv.size() < 9) return packets;
-  size_t at = (size_t(flv[5]) << 24 | size_t(flv[6]) << 16 | size_t(flv[7]) << 8 | flv[8]) + 4;
-  while (at + 11 <= flv.size()) {
-    const size_t size = size_t(flv[at + 1]) << 16 | size_t(flv[at + 2]) << 8 | flv[at + 3];
-    if (at + 11 + size > flv.size()) break;
-    if (flv[at] == 8 && size > 0) {
-      *format = flv[at + 11];
-      packets.emplace_back(flv.begin() + long(at + 12), flv.begin() + long(at + 11 + size));
-    }
-    at += 11 + size + 4;
-  }
-  return packets;
-}
 
 // What ffmpeg decodes from an FLV file: the samples of all packets and the
 // frames of each.
@@ -360,8 +329,9 @@ TEST(SoundDecomp, TheFactoryAndTheCacheMakeOneDecoderPerFamily) {
   EXPECT_NE(dynamic_cast<CPCMDecomp*>(createSoundDecomp(0x30).get()), nullptr);
   EXPECT_NE(dynamic_cast<CAdpcmDecomp*>(createSoundDecomp(0x10).get()), nullptr);
   EXPECT_NE(dynamic_cast<CMp3Decomp*>(createSoundDecomp(0x20).get()), nullptr);
-  for (uint32_t code : {0x40u, 0x50u, 0x60u, 0x70u, 0xa0u, 0x100u})
-    EXPECT_EQ(createSoundDecomp(code), nullptr);
+  for (uint32_t code : {0x40u, 0x50u, 0x60u})
+    EXPECT_NE(dynamic_cast<CNellyDecomp*>(createSoundDecomp(code).get()), nullptr);
+  for (uint32_t code : {0x70u, 0xa0u, 0x100u}) EXPECT_EQ(createSoundDecomp(code), nullptr);
 
   SoundDecompCache cache;
   EXPECT_EQ(cache.get(0x30, false), nullptr);
@@ -371,6 +341,10 @@ TEST(SoundDecomp, TheFactoryAndTheCacheMakeOneDecoderPerFamily) {
   CSoundDecomp* adpcm = cache.get(0x10, true);
   EXPECT_NE(adpcm, pcm);
   EXPECT_EQ(cache.get(0x100, true), nullptr);
+  CSoundDecomp* nelly = cache.get(0x40, true);
+  EXPECT_EQ(cache.get(0x50, true), nelly);
+  EXPECT_EQ(cache.get(0x60, true), nelly);
+  EXPECT_TRUE(cache.holds(nelly));
   EXPECT_TRUE(cache.holds(pcm));
   EXPECT_TRUE(cache.holds(adpcm));
   EXPECT_FALSE(cache.holds(nullptr));
@@ -380,6 +354,7 @@ TEST(SoundDecomp, TheFactoryAndTheCacheMakeOneDecoderPerFamily) {
   EXPECT_FALSE(cache.holds(pcm));
   delete pcm;
   delete adpcm;
+  delete nelly;
 }
 
 TEST(SoundData, SupportedFormatsGoByTheCodecCode) {
@@ -445,10 +420,13 @@ TEST(SoundDecomp, DecompressAllocatesNothing) {
   Bytes pcm(8192);
   SoundData adpcmSound{.format = adpcmFormat(2), .data = stream.data(), .length = uint32_t(stream.size())};
   SoundData pcmSound{.format = 0x0f, .data = pcm.data(), .length = uint32_t(pcm.size())};
+  SoundData nellySound{.format = kSoundNelly | (2 << 2) | 2, .data = stream.data(), .length = 64 * 100 + 17};
   CAdpcmDecomp adpcm;
   CPCMDecomp plain;
+  CNellyDecomp nelly;
   adpcm.setup(&adpcmSound, true, 0);
   plain.setup(&pcmSound, true, 0);
+  nelly.setup(&nellySound, true, 0);
   Samples out(2048 * 2);
   const int64_t before = gAllocations.load();
   adpcm.decompress(nullptr, 5000);
@@ -456,6 +434,8 @@ TEST(SoundDecomp, DecompressAllocatesNothing) {
   adpcm.decompress(nullptr, 100);
   plain.decompress(out.data(), 2048);
   plain.decompress(nullptr, 10);
+  nelly.decompress(nullptr, 1000);
+  for (int i = 0; i < 14; ++i) nelly.decompress(out.data(), 2048);
   EXPECT_EQ(gAllocations.load(), before);
 }
 

@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "media/mix/ZVSpeaker.h"
 #include "media/mix/tests/MixTestKit.h"
+#include "platform/audio/AudioOutput.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/SoundChannel.h"
 #include "player/movie/tests/MovieFakes.h"
@@ -178,6 +180,41 @@ TEST(MixMovieSound, StoppingATimelineDetachesItsStream) {
   played.mix.playBuffer();  // nothing pulls the timeline any more
   const auto& out = played.mix.lastQueued();
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 0; }));
+}
+
+// Network stream audio fed to a timeline plays through a stream sound
+// player on a speaker of the host's output: held until 120 ms are there,
+// then every frame of it, after the two queue buffers primed while held
+// (140 ms in all, below the 144 ms where time compression starts).
+TEST(MixMovieSound, StreamAudioFedToATimelinePlaysOnTheHostsOutput) {
+  struct Host final : media::StreamSoundHost {
+    uint32_t nowMilliseconds() const override { return 1000; }
+    std::unique_ptr<media::PlatformSpeakerBase> makeSpeaker(media::StreamSoundPlayer& owner) override {
+      return std::make_unique<media::ZVSpeaker>(owner, output);
+    }
+    platform::audio::AudioOutput output;
+  } host;
+  MixedMovie played;
+  EXPECT_EQ(played.movie->feedStreamSound(nullptr, nullptr), 0);  // no stream host: no player
+  played.sound.setStreamHost(&host);
+  std::vector<uint8_t> bytes(1 + 441 * 2);
+  bytes[0] = kPcmMono44;
+  for (size_t k = 1; k < bytes.size(); k += 2) bytes[k + 1] = 0x03;  // 768
+  for (int i = 0; i < 14; ++i) {
+    StreamAudioMessage message;
+    message.bytes = bytes;
+    message.timestamp = uint32_t(10 * i);
+    EXPECT_EQ(played.movie->feedStreamSound(&message, nullptr), 10);
+  }
+  int32_t heard = 0;
+  std::vector<int16_t> out(1024);
+  for (int32_t at = 0; at < 60000; at += 512) {
+    host.output.render(out.data(), 512);
+    host.output.deliverDone();
+    for (int32_t f = 0; f < 512; ++f) heard += out[size_t(2 * f)] == 768 ? 1 : 0;
+  }
+  EXPECT_GE(heard, 14 * 441 - 1);
+  EXPECT_LE(heard, 14 * 441);
 }
 
 }  // namespace
