@@ -61,9 +61,12 @@ set(PLUMO_TEST_GC_STRESS_SEED "0" CACHE STRING "Seed of the tests' seeded collec
 # `BINARY --gtest_filter=Suite.Case`. TSAN marks a binary whose cases also run
 # in the thread-sanitizer pass (label "tsan", built by the target
 # plumo_tsan_tests). ROOTING marks one whose subject is rooting (label
-# "rooting": the full collection stress). COST, a test's relative run time,
-# lets a parallel ctest start the long tests first on a fresh checkout,
-# before it has measured them. LAUNCHER runs the binary through a command
+# "rooting": the full collection stress). COST, a test's run time (about its
+# seconds in the stressed address-sanitizer run, the longest; the shards
+# share it), lets a parallel ctest start the long tests first on a fresh
+# checkout, before it has measured them: a test of more than about 20 s
+# names one, so it starts before the many short ones and does not end the
+# run alone. LAUNCHER runs the binary through a command
 # (xvfb-run for the tests that need a display).
 add_custom_target(plumo_tsan_tests)
 

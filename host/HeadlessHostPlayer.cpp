@@ -182,6 +182,7 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   return true;
 }
 
+bool HeadlessHostPlayer::makeScriptWorld() { return m_parts->assembly->makeScriptWorld(); }
 int32_t HeadlessHostPlayer::frameCount() const { return m_parts->assembly->frameCount(); }
 int32_t HeadlessHostPlayer::width() const { return m_parts->assembly->width(); }
 int32_t HeadlessHostPlayer::height() const { return m_parts->assembly->height(); }

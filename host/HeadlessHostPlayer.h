@@ -87,6 +87,9 @@ class HeadlessHostPlayer {
   // Loads the movie (copied) and starts its player; false with the reason
   // in *error when the movie is refused.
   bool load(std::span<const uint8_t> bytes, std::string* error);
+  // Makes the player's script core and the root movie's top level now,
+  // as the movie's first byte-code block would (false before load).
+  bool makeScriptWorld();
   // The header's frame count, or the ShowFrame tags when the header says 0.
   int32_t frameCount() const;
   int32_t width() const;

@@ -381,6 +381,16 @@ player::SObject* rootMovieNode(player::DisplayList& list) {
   return child;
 }
 
+bool PlayerAssembly::makeScriptWorld() {
+  Parts& p = *m_parts;
+  if (!p.host) return false;
+  gc::heapEnter([&] {
+    gc::GCScope scope(p.collector);
+    p.host->scripts().core().toplevelForMovie(p.scripts.site());
+  });
+  return true;
+}
+
 int32_t PlayerAssembly::frameCount() const { return m_parts->frames; }
 int32_t PlayerAssembly::width() const { return m_parts->services ? m_parts->services->width : 0; }
 int32_t PlayerAssembly::height() const { return m_parts->services ? m_parts->services->height : 0; }

@@ -180,6 +180,12 @@ class PlayerAssembly {
   // Loads the movie (copied) and makes its player; false with the reason
   // in *error when the movie is refused.
   bool load(std::span<const uint8_t> bytes, std::string* error);
+  // Makes the player's script core and the root movie's top level (with
+  // the stage) now, which the movie's first byte-code block makes
+  // otherwise; that block then finds them made. For a driver whose movie
+  // runs code from its first frame: the tests' players make them before
+  // the play, so a collection stress can leave them out. False before load.
+  bool makeScriptWorld();
 
   // The header's frame count, or the ShowFrame tags when the header says 0.
   int32_t frameCount() const;

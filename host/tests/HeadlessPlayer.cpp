@@ -3,6 +3,8 @@
 #include "host/tests/HeadlessPlayer.h"
 
 #include "classic/paths/ClassicRequestTargets.h"
+#include "gc/collector/GC.h"
+#include "host/assembly/ZVPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "player/testsupport/RectScene.h"
 #include "render/raster/Canvas.h"
@@ -21,6 +23,19 @@ std::vector<uint32_t> HeadlessPlayer::redrawnFrame() {
     pixels = redrawStageInto(list, *m_fullCanvas);
   });
   return pixels;
+}
+
+bool HeadlessPlayer::makeScriptWorldBeforePlay() {
+  gc::GC* collector = hostPlayer() ? hostPlayer()->collector() : nullptr;
+  if (!collector) return false;
+  static bool worldStressed = false;
+  const uint32_t stress = collector->stressInterval();
+  const bool stressWorld = !worldStressed;
+  worldStressed = true;
+  if (!stressWorld) collector->setStressInterval(0);
+  const bool made = makeScriptWorld();
+  if (!stressWorld) collector->setStressInterval(stress);
+  return made;
 }
 
 void HeadlessPlayer::useClassicPaths(const std::function<void(CorePlayer&, classic::TargetPaths&)>& use) {

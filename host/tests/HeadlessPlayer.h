@@ -34,6 +34,14 @@ class HeadlessPlayer : public host::HeadlessHostPlayer {
   // pixels when its passes missed nothing. The frame's canvas, the dirty
   // list and the count of rendered frames stay as they were.
   std::vector<uint32_t> redrawnFrame();
+  // Makes the script world (the player's script core, the root movie's top
+  // level and stage) after load, before the play. Every case's world is
+  // the same, and under the collection stress it is most of a short play's
+  // cost, so only the first world a process makes is made under the
+  // stress (a rooting fault in it still fails there); the play after it,
+  // which collects over the world at every stressed allocation, is
+  // stressed in full. False before load.
+  bool makeScriptWorldBeforePlay();
   // Runs use on the player and the target paths of its classic side
   // inside its heap entry (nothing before load).
   void useClassicPaths(const std::function<void(CorePlayer&, classic::TargetPaths&)>& use);

@@ -71,15 +71,18 @@ def main(plumo, journey, frames_path, helper, rsvg, convert, workdir):
     references = {}
 
     def drawing(screen):
+        """The screen's reference with its bounds, drawn once."""
         if screen not in references:
             frame, day = screen
-            references[screen] = app_screens.reference(frames_path, table, helper, rsvg, frame, workdir,
-                                                       MENU_BUTTON if frame == 1 else None, day or None)
+            image = app_screens.reference(frames_path, table, helper, rsvg, frame, workdir,
+                                          MENU_BUTTON if frame == 1 else None, day or None)
+            references[screen] = (image, plumo_frames.sample_bounds(image))
         return references[screen]
 
     def matches(actual, screen, name):
         before = len(plumo_frames.failures)
-        plumo_frames.compare_sample(actual, drawing(screen), name)
+        image, bounds = drawing(screen)
+        plumo_frames.compare_sample(actual, image, name, bounds)
         ok = len(plumo_frames.failures) == before
         del plumo_frames.failures[before:]
         return ok

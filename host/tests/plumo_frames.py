@@ -57,16 +57,24 @@ def interior_mask(e):
     return widest <= 2
 
 
-def compare_sample(actual, expected, name):
+def sample_bounds(expected):
+    """Each pixel's bound of the channel difference against the reference image."""
+    return np.where(interior_mask(np.asarray(expected)), INTERIOR, EDGE)
+
+
+def compare_sample(actual, expected, name, bounds=None):
+    """Holds the frame against the reference within its bounds (sample_bounds
+    of the reference, made here when not given: a caller that holds many
+    frames against one reference makes them once)."""
     check(actual.size == expected.size, "%s: size %s, not %s" % (name, actual.size, expected.size))
     if actual.size != expected.size:
         return
     a, e = np.asarray(actual), np.asarray(expected)
     difference = channels_apart(a, e)
-    bound = np.where(interior_mask(e), INTERIOR, EDGE)
+    bound = sample_bounds(expected) if bounds is None else bounds
     ys, xs = np.nonzero(difference > bound)
-    strays = [(int(x), int(y), int(difference[y, x])) for y, x in zip(ys, xs)]
-    check(len(strays) <= STRAYS, "%s: %d pixels outside the bounds, the first %s" % (name, len(strays), strays[:5]))
+    first = [(int(x), int(y), int(difference[y, x])) for y, x in zip(ys[:5], xs[:5])]
+    check(len(ys) <= STRAYS, "%s: %d pixels outside the bounds, the first %s" % (name, len(ys), first))
 
 
 def check_sample(plumo, movie, frames_path, helper_path, rsvg, workdir):

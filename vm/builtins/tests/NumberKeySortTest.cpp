@@ -12,8 +12,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/MathUtils.h"
@@ -74,13 +76,22 @@ struct Input {
   bool repeatsWithTwoPayloads = false;
 };
 
-// n keys from a pool of distinct values (the classes' first members, or
-// many integers and halves), in the arrangement asked for.
-Input makeKeys(uint32_t n, uint32_t values, Payload payload, int arrangement, std::mt19937& random) {
-  std::vector<double> pool;
+// A pool of that many distinct values (the classes' members, then many
+// integers and halves), made once a count: the table draws from each pool
+// 162 times.
+const std::vector<double>& valuePool(uint32_t values) {
+  static std::map<uint32_t, std::vector<double>> pools;
+  std::vector<double>& pool = pools[values];
+  if (!pool.empty()) return pool;
   for (const auto& c : kClasses) pool.insert(pool.end(), c.begin(), c.end());
   for (uint32_t v = 0; pool.size() < values; ++v) pool.push_back(double(v % 2 ? v : -double(v)) / 2);
   pool.resize(values);
+  return pool;
+}
+
+// n keys from a pool of distinct values, in the arrangement asked for.
+Input makeKeys(uint32_t n, uint32_t values, Payload payload, int arrangement, std::mt19937& random) {
+  const std::vector<double>& pool = valuePool(values);
   Input input;
   for (uint32_t i = 0; i < n; ++i) {
     const double value = pool[random() % pool.size()];
@@ -95,13 +106,15 @@ Input makeKeys(uint32_t n, uint32_t values, Payload payload, int arrangement, st
                      [](const NumberKey& x, const NumberKey& y) { return x.order < y.order; });
     if (arrangement < 0) std::reverse(input.keys.begin(), input.keys.end());
   }
-  std::vector<NumberKey> sorted = input.keys;
-  std::sort(sorted.begin(), sorted.end(), [](const NumberKey& x, const NumberKey& y) {
-    return x.order != y.order ? x.order < y.order : x.payload < y.payload;
-  });
-  for (size_t i = 1; i < sorted.size(); ++i) {
-    if (sorted[i].order == sorted[i - 1].order && sorted[i].payload != sorted[i - 1].payload)
+  // Two keys of one value with different payloads: each key against the
+  // first payload its value came with.
+  std::unordered_map<uint64_t, uint64_t> firstPayload;
+  for (const NumberKey& key : input.keys) {
+    const auto [first, fresh] = firstPayload.try_emplace(key.order, key.payload);
+    if (!fresh && first->second != key.payload) {
       input.repeatsWithTwoPayloads = true;
+      break;
+    }
   }
   return input;
 }

@@ -4,26 +4,28 @@ font units. One line per glyph: the glyph number and a 64-bit FNV-1a digest of
 its segment words (kind, then the points), the form the outline context writes
 in curve mode 2, so the test compares every point of every glyph while the
 reference stays small. Usage: cff_reference.py FONT INDEX [FONT INDEX]...;
-prints "FONT-NUMBER GLYPH DIGEST" lines, fonts numbered from 0."""
+prints "FONT-NUMBER GLYPH DIGEST" lines, fonts numbered from 0.
+
+The reference is made once a checkout, but in one interpreter for about
+66,000 glyphs: the digest walks the words' little-endian bytes with one
+step a byte, and the points are scaled where they are read."""
+import array
 import sys
 from fontTools.ttLib import TTFont
 from fontTools.pens.recordingPen import RecordingPen
 
 MASK = (1 << 64) - 1
+PRIME = 0x100000001B3
 
 
 def digest(words):
+    data = array.array("I", (w & 0xFFFFFFFF for w in words))
+    if sys.byteorder != "little":
+        data.byteswap()
     h = 0xCBF29CE484222325
-    for w in words:
-        w &= 0xFFFFFFFF
-        for shift in (0, 8, 16, 24):
-            h ^= (w >> shift) & 0xFF
-            h = (h * 0x100000001B3) & MASK
+    for byte in data.tobytes():
+        h = ((h ^ byte) * PRIME) & MASK
     return h
-
-
-def fixed(v):
-    return int(round(v * 65536))
 
 
 def words_of(recording):
@@ -37,15 +39,15 @@ def words_of(recording):
             start = current = args[0]
         elif op in ("lineTo", "curveTo"):
             if pending_move is not None:
-                words += [1, fixed(pending_move[0]), fixed(pending_move[1])]
+                words += [1, round(pending_move[0] * 65536), round(pending_move[1] * 65536)]
                 pending_move = None
             words.append(2 if op == "lineTo" else 4)
             for x, y in args:
-                words += [fixed(x), fixed(y)]
+                words += [round(x * 65536), round(y * 65536)]
             current = args[-1]
         elif op in ("closePath", "endPath"):
             if pending_move is None and current != start:
-                words += [2, fixed(start[0]), fixed(start[1])]
+                words += [2, round(start[0] * 65536), round(start[1] * 65536)]
             pending_move = None
             current = start
     return words

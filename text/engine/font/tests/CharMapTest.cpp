@@ -194,7 +194,9 @@ TEST(CharMap, VariationSequencesComeFromFormat14Only) {
 }
 
 // Format 4 and 12 searches (three ranges around the split indexes) against a
-// linear scan of random sorted segments over the whole 16-bit range.
+// linear scan of random sorted segments over the whole 16-bit range: one
+// pass over the segments writes every code's glyph into a table, so each
+// code is held against what the segment that holds it maps it to.
 TEST(CharMap, SplitSearchesEqualALinearScan) {
   std::mt19937 random(157);
   for (int round = 0; round < 20; ++round) {
@@ -212,16 +214,17 @@ TEST(CharMap, SplitSearchesEqualALinearScan) {
     test::OpenFont twelve(fontWithCmap({{3, 10, test::cmapFormat12(groups)}}));
     ASSERT_NE(four.font, nullptr);
     ASSERT_NE(twelve.font, nullptr);
+    std::vector<uint32_t> want4(0x10000, 0), want12(0x10000, 0);
+    for (size_t i = 0; i + 1 < segments.size(); ++i) {
+      for (uint32_t c = segments[i].start; c <= segments[i].end; ++c) {
+        want4[c] = (c + uint32_t(segments[i].idDelta)) & 0xffff;
+        want12[c] = (c - groups[i].start + groups[i].glyph) & 0xffff;
+      }
+    }
     Status status = 0;
     for (uint32_t c = 0; c < 0x10000; ++c) {
-      uint32_t want4 = 0, want12 = 0;
-      for (size_t i = 0; i + 1 < segments.size(); ++i)
-        if (segments[i].start <= c && c <= segments[i].end) {
-          want4 = (c + uint32_t(segments[i].idDelta)) & 0xffff;
-          want12 = (c - groups[i].start + groups[i].glyph) & 0xffff;
-        }
-      ASSERT_EQ(FCM_GetGlyphForChar(status, four.font, c), want4) << round << " " << c;
-      ASSERT_EQ(FCM_GetGlyphForChar(status, twelve.font, c), want12) << round << " " << c;
+      ASSERT_EQ(FCM_GetGlyphForChar(status, four.font, c), want4[c]) << round << " " << c;
+      ASSERT_EQ(FCM_GetGlyphForChar(status, twelve.font, c), want12[c]) << round << " " << c;
     }
     EXPECT_EQ(status, 0u);
   }
