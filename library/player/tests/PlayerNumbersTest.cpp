@@ -485,6 +485,13 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::TextField,
       p::cls::StyleSheet,
       p::cls::TextSnapshot,  // the text classes
+      p::cls::ElementFormat,
+      p::cls::FontDescription,
+      p::cls::TextJustifier,
+      p::cls::SpaceJustifier,
+      p::cls::EastAsianJustifier,
+      p::cls::ContentElement,
+      p::cls::GraphicElement,  // the text engine's formats, justifiers and elements
       p::cls::Proxy,
       p::cls::SecurityDomain,  // proxies and security domains
   };
