@@ -63,7 +63,9 @@ TEST_F(JustifierTest, LocaleAndVocabularies) {
       VocabularyProperty row;
     } tables[] = {{justifier, {"lineJustification", kLineJustificationWords}},
                   {eastAsian(), {"justificationStyle", kJustificationStyleWords}}};
-    for (const auto& [object, row] : tables) {
+    for (const auto& table : tables) {
+      ScriptObject* object = table.object;
+      const VocabularyProperty& row = table.row;
       for (const EnumName& word : row.words) {
         set(object, row.property, string(word.name));
         EXPECT_EQ(show(get(object, row.property)), word.name);

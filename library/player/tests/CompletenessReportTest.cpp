@@ -981,6 +981,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::EastAsianJustifier_get_justificationStyle, m::EastAsianJustifier_set_justificationStyle},
       {m::ContentElement_get_textBlock, m::ContentElement_set_textRotation},
       {m::GraphicElement_get_graphic, m::GraphicElement_set_elementWidth},
+      {m::Font_get_fontName, m::Font_static_registerFont},
       {m::InteractiveObject__constructInteractiveObject, m::InteractiveObject__textCanClear},
       {m::DisplayObject_get_root, m::DisplayObject_get_loaderInfo},
       {m::DisplayObject_get_name, m::DisplayObject_set_name},
@@ -1121,6 +1122,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {2, "EastAsianJustifier's style"},
       {11, "ContentElement"},
       {6, "GraphicElement"},
+      {6, "Font"},
       {21, "InteractiveObject"},
       {38, "DisplayObject's properties and tree links"},
       {20, "DisplayObjectContainer's child list, text snapshot and objects under a point"},
@@ -1189,7 +1191,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 29u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 28u);
 }
 
 }  // namespace

@@ -491,7 +491,8 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::SpaceJustifier,
       p::cls::EastAsianJustifier,
       p::cls::ContentElement,
-      p::cls::GraphicElement,  // the text engine's formats, justifiers and elements
+      p::cls::GraphicElement,
+      p::cls::Font,  // the text engine's formats, justifiers and elements, and fonts
       p::cls::Proxy,
       p::cls::SecurityDomain,  // proxies and security domains
   };
