@@ -3,6 +3,7 @@
 #include "binding/text/ElementFormatClasses.h"
 
 #include <cmath>
+#include <string>
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
@@ -13,6 +14,9 @@
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
+#include "player/display/CharacterDefinition.h"
+#include "player/movie/FontDefinitions.h"
+#include "vm/core/strings/Utf8Text.h"
 
 namespace velmora {
 
@@ -118,6 +122,19 @@ void FontDescriptionObject::setLocked(AotBool value) {
 
 ScriptObject* FontDescriptionClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
   return ScriptObject::createSized<FontDescriptionObject>(ivtable, ivtable, prototype);
+}
+
+AotBool FontDescriptionClass::isFontCompatible(String* fontName, String* fontWeight, String* fontPosture) {
+  if (!fontName) return false;
+  PlayerToplevel* top = playerToplevelOf(this);
+  const int32_t bold = top->checkEnumString(kFontWeightWords, "fontWeight", fontWeight);
+  const int32_t italic = top->checkEnumString(kFontPostureWords, "fontPosture", fontPosture);
+  const std::string name = toUtf8String(fontName);
+  player::CharacterDefinition* font = player::findFontCharacter(
+      top->currentScriptPlayer(), name.c_str(),
+      uint32_t(bold ? player::kFontBold : 0) | uint32_t(italic ? player::kFontItalic : 0),
+      /*font4=*/true, /*fallback=*/false);
+  return font && font->fontFace() != nullptr;
 }
 
 // ---- ElementFormat ----

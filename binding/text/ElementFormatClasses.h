@@ -135,6 +135,12 @@ class FontDescriptionClass final : public PlayerClassClosure {
  public:
   explicit FontDescriptionClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
+
+  // ---- natives (statics) ----
+  // Whether the running movie has a DefineFont4 font of exactly that name
+  // and style whose face opens. A null name answers false before the
+  // weight and posture are checked (2007, 2008 naming them).
+  AotBool isFontCompatible(String* fontName, String* fontWeight, String* fontPosture);
 };
 
 class ElementFormatClass final : public PlayerClassClosure {

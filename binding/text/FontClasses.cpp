@@ -159,13 +159,20 @@ AotBool FontObject::hasGlyphs(String* text) {
       font = reinterpret_cast<player::CharacterDefinition*>(value);
   }
   if (!isFont(font)) return false;
-  // Compact fonts answer through the font engine, which this side does not
-  // reach: none of their characters count as present.
-  if (font->kindData.font.font4Marker) return false;
-  CodeTable table;
-  if (!codeTableOf(font, &table)) return false;
   StringCharReader units;
   stringCharReaderInit(units, text);
+  if (font->kindData.font.font4Marker) {
+    // A compact font maps each unit through its face; glyph 0 or a failed
+    // lookup is a missing glyph.
+    player::FontFace* face = font->fontFace();
+    if (!face) return false;
+    for (int32_t i = 0; i < text->length(); ++i) {
+      if (font->kindData.font.engine->mapCharacter(face, units[i]) <= 0) return false;
+    }
+    return true;
+  }
+  CodeTable table;
+  if (!codeTableOf(font, &table)) return false;
   for (int32_t i = 0; i < text->length(); ++i) {
     if (!hasCode(table, units[i])) return false;
   }

@@ -12,6 +12,7 @@
 
 #include "binding/core/SymbolClassTable.h"
 #include "binding/display/tests/WrittenMovieFixture.h"
+#include "binding/text/ElementFormatClasses.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
 #include "library/player/playerAbc/text/TextFormats.h"
 #include "tools/moviewriter/FontTags.h"
@@ -115,6 +116,30 @@ TEST_F(FontTest, GlyphsOfTheCodeTable) {
     EXPECT_EQ(hasGlyphs(cells, kNullStringAtom), "TypeError 2007: 2007:string||");
     EXPECT_EQ(show(get(cells, "fontName")), "Cells");
     EXPECT_EQ(show(get(cells, "fontStyle")), "regular");
+  });
+}
+
+TEST_F(FontTest, CompatibilityChecksItsWordsAfterTheName) {
+  test::RunningCode code(core, movie.get(), ownContext, domainEnv);
+  run([&] {
+    auto* descriptions = static_cast<FontDescriptionClass*>(top->getClassById(p::cls::FontDescription));
+    auto compatible = [&](String* name, const char* weight, const char* posture) {
+      std::string answer;
+      const std::string failure = error([&] {
+        answer = descriptions->isFontCompatible(name, weight ? str(weight) : nullptr,
+                                                posture ? str(posture) : nullptr)
+                     ? "true"
+                     : "false";
+      });
+      return failure.empty() ? answer : failure;
+    };
+    EXPECT_EQ(compatible(nullptr, "heavy", nullptr), "false") << "a null name answers before the words";
+    EXPECT_EQ(compatible(str("Compact"), "heavy", "normal"), "ArgumentError 2008: 2008:fontWeight||");
+    EXPECT_EQ(compatible(str("Compact"), "bold", nullptr), "TypeError 2007: 2007:fontPosture||");
+    EXPECT_EQ(compatible(str("Compact"), "bold", "oblique"), "ArgumentError 2008: 2008:fontPosture||");
+    // The movie's compact fonts have no font engine here, so no face opens.
+    EXPECT_EQ(compatible(str("Compact"), "bold", "normal"), "false");
+    EXPECT_EQ(compatible(str("Missing"), "normal", "normal"), "false");
   });
 }
 

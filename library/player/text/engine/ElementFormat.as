@@ -138,6 +138,7 @@ package plumo.text.engine {
         [Handler(member="FontDescriptionObject::setLocked")]
         public native function set locked(value:Boolean):void;
         public function clone():FontDescription;
+        [Handler(member="FontDescriptionClass::isFontCompatible")]
         public static native function isFontCompatible(fontName:String, fontWeight:String,
                                                        fontPosture:String):Boolean;
         [ApiVersion(667)]
