@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "binding/events/tests/EventFixture.h"
+#include "binding/text/ContentElementClasses.h"
 #include "library/player/playerAbc/text/engine/ContentElements.h"
 #include "text/engine/font/tests/FontTestSupport.h"
 #include "text/engine/layout/tests/LayoutTestSupport.h"
@@ -126,8 +127,10 @@ class LineIteratorTest : public test::EventTest {
 
 TEST_F(LineIteratorTest, StatisticsOfTheLine) {
   run([&] {
+    // The element alone: its holder Sprite would need running code.
     ClassClosure* cls = top->getClassById(p::cls::GraphicElement);
-    ScriptObject* element = pin(cls->createInstance(cls->instanceVTable(), cls->prototypePtr()));
+    ScriptObject* element = pin(ScriptObject::createSized<GraphicElementObject>(
+        cls->instanceVTable(), cls->instanceVTable(), cls->prototypePtr()));
     sources.element = element->asAtom();
     Line line;
     LineIterator* iterator = make(line);

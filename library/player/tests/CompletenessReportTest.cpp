@@ -974,6 +974,15 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Clipboard_static_get_generalClipboard, m::Clipboard_nativePutFilePromiseList},
       {m::TabStop_get_position, m::TabStop_get_position},
       {m::TabStop_get_decimalAlignmentToken, m::TabStop_get_decimalAlignmentToken},
+      {m::ElementFormat_get_alignmentBaseline, m::ElementFormat_set_locked},
+      {m::FontDescription_get_renderingMode, m::FontDescription_set_locked},
+      {m::FontDescription_static_isFontCompatible, m::FontDescription_static_isFontCompatible},
+      {m::TextJustifier_get_locale, m::TextJustifier_set_lineJustification},
+      {m::SpaceJustifier_get_letterSpacing, m::SpaceJustifier_cloneSpacing},
+      {m::EastAsianJustifier_get_justificationStyle, m::EastAsianJustifier_set_justificationStyle},
+      {m::ContentElement_get_textBlock, m::ContentElement_set_textRotation},
+      {m::GraphicElement_get_graphic, m::GraphicElement_set_elementWidth},
+      {m::Font_get_fontName, m::Font_static_registerFont},
       {m::InteractiveObject__constructInteractiveObject, m::InteractiveObject__textCanClear},
       {m::DisplayObject_get_root, m::DisplayObject_get_loaderInfo},
       {m::DisplayObject_get_name, m::DisplayObject_set_name},
@@ -1107,6 +1116,14 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {15, "System"},
       {29, "Clipboard"},
       {2, "TabStop's position and decimalAlignmentToken getters"},
+      {36, "ElementFormat's properties and lock"},
+      {15, "FontDescription's properties, lock and isFontCompatible"},
+      {4, "TextJustifier's locale and line justification"},
+      {9, "SpaceJustifier's spacings"},
+      {2, "EastAsianJustifier's style"},
+      {11, "ContentElement"},
+      {6, "GraphicElement"},
+      {6, "Font"},
       {21, "InteractiveObject"},
       {38, "DisplayObject's properties and tree links"},
       {20, "DisplayObjectContainer's child list, text snapshot and objects under a point"},
@@ -1175,7 +1192,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 36u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 28u);
 }
 
 }  // namespace

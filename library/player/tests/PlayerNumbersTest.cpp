@@ -485,6 +485,14 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::TextField,
       p::cls::StyleSheet,
       p::cls::TextSnapshot,  // the text classes
+      p::cls::ElementFormat,
+      p::cls::FontDescription,
+      p::cls::TextJustifier,
+      p::cls::SpaceJustifier,
+      p::cls::EastAsianJustifier,
+      p::cls::ContentElement,
+      p::cls::GraphicElement,
+      p::cls::Font,  // the text engine's formats, justifiers and elements, and fonts
       p::cls::Proxy,
       p::cls::SecurityDomain,  // proxies and security domains
   };

@@ -25,14 +25,20 @@ package plumo.text {
 [Script(42)]
 [InitScript]
 package plumo.text {
-    [ClassId(47)] [StoreConstants] [ConstructSuper] [native(cls="FontClass", pending)]
+    [ClassId(47)] [StoreConstants] [ConstructSuper] [native(cls="FontClass", instance="FontObject")]
     public class Font {
         public function Font();
+        [Handler(member="FontObject::fontName")]
         public native function get fontName():String;
+        [Handler(member="FontObject::fontStyle")]
         public native function get fontStyle():String;
+        [Handler(member="FontObject::fontType")]
         public native function get fontType():String;
+        [Handler(member="FontObject::hasGlyphs")]
         public native function hasGlyphs(str:String):Boolean;
+        [Handler(member="FontClass::enumerateFonts")]
         public static native function enumerateFonts(enumerateDeviceFonts:Boolean = false):Array;
+        [Handler(member="FontClass::registerFont")]
         public static native function registerFont(font:Class):void;
     }
 }

@@ -15,7 +15,7 @@ package plumo.text.engine {
     [String("plumo.text.engine::ContentElement")]
     [String("ContentElement")]
 
-    [ClassId(193)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="ContentElementClass", pending)]
+    [ClassId(193)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="ContentElementClass", instance="ContentElementObject")]
     [ApiVersion(662)]
     public class ContentElement {
         public static const GRAPHIC_ELEMENT:uint = 65007;
@@ -23,16 +23,27 @@ package plumo.text.engine {
 
         public function ContentElement(elementFormat:ElementFormat = null, eventMirror:EventDispatcher = null,
                                        textRotation:String = "rotate0");
+        [Handler(member="ContentElementObject::textBlock")]
         public native function get textBlock():TextBlock;
+        [Handler(member="ContentElementObject::textBlockBeginIndex")]
         public native function get textBlockBeginIndex():int;
+        [Handler(member="ContentElementObject::elementFormat")]
         public native function get elementFormat():ElementFormat;
+        [Handler(member="ContentElementObject::setElementFormat")]
         public native function set elementFormat(value:ElementFormat):void;
+        [Handler(member="ContentElementObject::eventMirror")]
         public native function get eventMirror():EventDispatcher;
+        [Handler(member="ContentElementObject::setEventMirror")]
         public native function set eventMirror(value:EventDispatcher):void;
+        [Handler(member="ContentElementObject::groupElementObject")]
         public native function get groupElement():GroupElement;
+        [Handler(member="ContentElementObject::rawTextNative")]
         public native function get rawText():String;
+        [Handler(member="ContentElementObject::textNative")]
         public native function get text():String;
+        [Handler(member="ContentElementObject::textRotation")]
         public native function get textRotation():String;
+        [Handler(member="ContentElementObject::setTextRotation")]
         public native function set textRotation(value:String):void;
     }
 }
@@ -43,17 +54,23 @@ package plumo.text.engine {
 package plumo.text.engine {
     import plumo.display.DisplayObject;
     import plumo.events.EventDispatcher;
-    [ClassId(318)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="GraphicElementClass", pending)]
+    [ClassId(318)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="GraphicElementClass", instance="GraphicElementObject")]
     [ApiVersion(662)]
     public final class GraphicElement extends ContentElement {
         public function GraphicElement(graphic:DisplayObject = null, elementWidth:Number = 15.0,
                                        elementHeight:Number = 15.0, elementFormat:ElementFormat = null,
                                        eventMirror:EventDispatcher = null, textRotation:String = "rotate0");
+        [Handler(member="GraphicElementObject::graphic")]
         public native function get graphic():DisplayObject;
+        [Handler(member="GraphicElementObject::setGraphic")]
         public native function set graphic(value:DisplayObject):void;
+        [Handler(member="GraphicElementObject::elementHeight")]
         public native function get elementHeight():Number;
+        [Handler(member="GraphicElementObject::setElementHeight")]
         public native function set elementHeight(value:Number):void;
+        [Handler(member="GraphicElementObject::elementWidth")]
         public native function get elementWidth():Number;
+        [Handler(member="GraphicElementObject::setElementWidth")]
         public native function set elementWidth(value:Number):void;
     }
 }

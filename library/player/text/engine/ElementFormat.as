@@ -11,7 +11,7 @@
 [Script(182)]
 [InitScript]
 package plumo.text.engine {
-    [ClassId(195)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="ElementFormatClass", pending)]
+    [ClassId(195)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="ElementFormatClass", instance="ElementFormatObject")]
     [ApiVersion(662)]
     public final class ElementFormat {
         public function ElementFormat(fontDescription:FontDescription = null, fontSize:Number = 12.0,
@@ -22,41 +22,77 @@ package plumo.text.engine {
                                       locale:String = "en", breakOpportunity:String = "auto",
                                       digitCase:String = "default", digitWidth:String = "default",
                                       ligatureLevel:String = "common", typographicCase:String = "default");
+        [Handler(member="ElementFormatObject::alignmentBaseline")]
         public native function get alignmentBaseline():String;
+        [Handler(member="ElementFormatObject::setAlignmentBaseline")]
         public native function set alignmentBaseline(alignmentBaseline:String):void;
+        [Handler(member="ElementFormatObject::alpha")]
         public native function get alpha():Number;
+        [Handler(member="ElementFormatObject::setAlpha")]
         public native function set alpha(value:Number):void;
+        [Handler(member="ElementFormatObject::baselineShift")]
         public native function get baselineShift():Number;
+        [Handler(member="ElementFormatObject::setBaselineShift")]
         public native function set baselineShift(value:Number):void;
+        [Handler(member="ElementFormatObject::breakOpportunity")]
         public native function get breakOpportunity():String;
+        [Handler(member="ElementFormatObject::setBreakOpportunity")]
         public native function set breakOpportunity(opportunityType:String):void;
+        [Handler(member="ElementFormatObject::color")]
         public native function get color():uint;
+        [Handler(member="ElementFormatObject::setColor")]
         public native function set color(value:uint):void;
+        [Handler(member="ElementFormatObject::dominantBaseline")]
         public native function get dominantBaseline():String;
+        [Handler(member="ElementFormatObject::setDominantBaseline")]
         public native function set dominantBaseline(dominantBaseline:String):void;
+        [Handler(member="ElementFormatObject::fontDescription")]
         public native function get fontDescription():FontDescription;
+        [Handler(member="ElementFormatObject::setFontDescription")]
         public native function set fontDescription(value:FontDescription):void;
+        [Handler(member="ElementFormatObject::digitCase")]
         public native function get digitCase():String;
+        [Handler(member="ElementFormatObject::setDigitCase")]
         public native function set digitCase(digitCaseType:String):void;
+        [Handler(member="ElementFormatObject::digitWidth")]
         public native function get digitWidth():String;
+        [Handler(member="ElementFormatObject::setDigitWidth")]
         public native function set digitWidth(digitWidthType:String):void;
+        [Handler(member="ElementFormatObject::ligatureLevel")]
         public native function get ligatureLevel():String;
+        [Handler(member="ElementFormatObject::setLigatureLevel")]
         public native function set ligatureLevel(ligatureLevelType:String):void;
+        [Handler(member="ElementFormatObject::fontSize")]
         public native function get fontSize():Number;
+        [Handler(member="ElementFormatObject::setFontSize")]
         public native function set fontSize(value:Number):void;
+        [Handler(member="ElementFormatObject::kerning")]
         public native function get kerning():String;
+        [Handler(member="ElementFormatObject::setKerning")]
         public native function set kerning(value:String):void;
+        [Handler(member="ElementFormatObject::locale")]
         public native function get locale():String;
+        [Handler(member="ElementFormatObject::setLocale")]
         public native function set locale(value:String):void;
+        [Handler(member="ElementFormatObject::textRotation")]
         public native function get textRotation():String;
+        [Handler(member="ElementFormatObject::setTextRotation")]
         public native function set textRotation(value:String):void;
+        [Handler(member="ElementFormatObject::trackingRight")]
         public native function get trackingRight():Number;
+        [Handler(member="ElementFormatObject::setTrackingRight")]
         public native function set trackingRight(value:Number):void;
+        [Handler(member="ElementFormatObject::trackingLeft")]
         public native function get trackingLeft():Number;
+        [Handler(member="ElementFormatObject::setTrackingLeft")]
         public native function set trackingLeft(value:Number):void;
+        [Handler(member="ElementFormatObject::typographicCase")]
         public native function get typographicCase():String;
+        [Handler(member="ElementFormatObject::setTypographicCase")]
         public native function set typographicCase(typographicCaseType:String):void;
+        [Handler(member="ElementFormatObject::locked")]
         public native function get locked():Boolean;
+        [Handler(member="ElementFormatObject::setLocked")]
         public native function set locked(value:Boolean):void;
         public native function getFontMetrics():FontMetrics;
         public function clone():ElementFormat;
@@ -67,27 +103,42 @@ package plumo.text.engine {
 [Script(183)]
 [InitScript]
 package plumo.text.engine {
-    [ClassId(198)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="FontDescriptionClass", pending)]
+    [ClassId(198)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="FontDescriptionClass", instance="FontDescriptionObject")]
     [ApiVersion(662)]
     public final class FontDescription {
         public function FontDescription(fontName:String = "_serif", fontWeight:String = "normal",
                                         fontPosture:String = "normal", fontLookup:String = "device",
                                         renderingMode:String = "cff", cffHinting:String = "horizontalStem");
+        [Handler(member="FontDescriptionObject::renderingMode")]
         public native function get renderingMode():String;
+        [Handler(member="FontDescriptionObject::setRenderingMode")]
         public native function set renderingMode(value:String):void;
+        [Handler(member="FontDescriptionObject::fontLookup")]
         public native function get fontLookup():String;
+        [Handler(member="FontDescriptionObject::setFontLookup")]
         public native function set fontLookup(value:String):void;
+        [Handler(member="FontDescriptionObject::fontName")]
         public native function get fontName():String;
+        [Handler(member="FontDescriptionObject::setFontName")]
         public native function set fontName(value:String):void;
+        [Handler(member="FontDescriptionObject::fontPosture")]
         public native function get fontPosture():String;
+        [Handler(member="FontDescriptionObject::setFontPosture")]
         public native function set fontPosture(value:String):void;
+        [Handler(member="FontDescriptionObject::fontWeight")]
         public native function get fontWeight():String;
+        [Handler(member="FontDescriptionObject::setFontWeight")]
         public native function set fontWeight(value:String):void;
+        [Handler(member="FontDescriptionObject::cffHinting")]
         public native function get cffHinting():String;
+        [Handler(member="FontDescriptionObject::setCffHinting")]
         public native function set cffHinting(value:String):void;
+        [Handler(member="FontDescriptionObject::locked")]
         public native function get locked():Boolean;
+        [Handler(member="FontDescriptionObject::setLocked")]
         public native function set locked(value:Boolean):void;
         public function clone():FontDescription;
+        [Handler(member="FontDescriptionClass::isFontCompatible")]
         public static native function isFontCompatible(fontName:String, fontWeight:String,
                                                        fontPosture:String):Boolean;
         [ApiVersion(667)]

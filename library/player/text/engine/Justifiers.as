@@ -17,13 +17,17 @@ package plumo.text.engine {
     [String("ja")]
     [String("ko")]
 
-    [ClassId(212)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextJustifierClass", pending)]
+    [ClassId(212)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextJustifierClass", instance="TextJustifierObject")]
     [ApiVersion(662)]
     public class TextJustifier {
         public function TextJustifier(locale:String, lineJustification:String);
+        [Handler(member="TextJustifierObject::locale")]
         public native function get locale():String;
+        [Handler(member="TextJustifierObject::setLocale")]
         private native function setLocale(value:String):void;
+        [Handler(member="TextJustifierObject::lineJustification")]
         public native function get lineJustification():String;
+        [Handler(member="TextJustifierObject::setLineJustification")]
         public native function set lineJustification(value:String):void;
         public function clone():TextJustifier;
         public static final function getJustifierForLocale(locale:String):TextJustifier;
@@ -34,20 +38,29 @@ package plumo.text.engine {
 [Script(297)]
 [InitScript]
 package plumo.text.engine {
-    [ClassId(321)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="SpaceJustifierClass", pending)]
+    [ClassId(321)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="SpaceJustifierClass", instance="SpaceJustifierObject")]
     [ApiVersion(662)]
     public final class SpaceJustifier extends TextJustifier {
         public function SpaceJustifier(locale:String = "en", lineJustification:String = "unjustified",
                                        letterSpacing:Boolean = false);
+        [Handler(member="SpaceJustifierObject::letterSpacing")]
         public native function get letterSpacing():Boolean;
+        [Handler(member="SpaceJustifierObject::setLetterSpacing")]
         public native function set letterSpacing(value:Boolean):void;
+        [Handler(member="SpaceJustifierObject::minimumSpacing")]
         [ApiVersion(667)] public native function get minimumSpacing():Number;
+        [Handler(member="SpaceJustifierObject::setMinimumSpacing")]
         [ApiVersion(667)] public native function set minimumSpacing(value:Number):void;
+        [Handler(member="SpaceJustifierObject::optimumSpacing")]
         [ApiVersion(667)] public native function get optimumSpacing():Number;
+        [Handler(member="SpaceJustifierObject::setOptimumSpacing")]
         [ApiVersion(667)] public native function set optimumSpacing(value:Number):void;
+        [Handler(member="SpaceJustifierObject::maximumSpacing")]
         [ApiVersion(667)] public native function get maximumSpacing():Number;
+        [Handler(member="SpaceJustifierObject::setMaximumSpacing")]
         [ApiVersion(667)] public native function set maximumSpacing(value:Number):void;
         override public function clone():TextJustifier;
+        [Handler(member="SpaceJustifierObject::cloneSpacing")]
         private native function cloneSpacing(source:SpaceJustifier):void;
     }
 }
@@ -56,12 +69,14 @@ package plumo.text.engine {
 [Script(298)]
 [InitScript]
 package plumo.text.engine {
-    [ClassId(322)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="EastAsianJustifierClass", pending)]
+    [ClassId(322)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="EastAsianJustifierClass", instance="EastAsianJustifierObject")]
     [ApiVersion(662)]
     public final class EastAsianJustifier extends TextJustifier {
         public function EastAsianJustifier(locale:String = "ja", lineJustification:String = "allButLast",
                                            justificationStyle:String = "pushInKinsoku");
+        [Handler(member="EastAsianJustifierObject::justificationStyle")]
         public native function get justificationStyle():String;
+        [Handler(member="EastAsianJustifierObject::setJustificationStyle")]
         public native function set justificationStyle(value:String):void;
         override public function clone():TextJustifier;
     }
