@@ -83,7 +83,10 @@ void ZVStandaloneViewController::stageLoaded() {
 
 void ZVStandaloneViewController::unhideView() {
   m_view->setHidden(false);
-  if (m_pendingOrientation != m_orientation) rotateUI(m_pendingOrientation);
+  // A turn that began between the load and this pass applies the pending
+  // orientation when it ends; asking the scripts again here would announce
+  // it twice.
+  if (!m_reorienting && m_pendingOrientation != m_orientation) rotateUI(m_pendingOrientation);
 }
 
 void ZVStandaloneViewController::deviceDidRotate(int32_t deviceOrientation) {

@@ -310,6 +310,17 @@ TEST_F(ZVStandaloneViewControllerTest, StartUpQuestionsAndAPendingOrientation) {
   EXPECT_EQ(controller->rotationContext()->rotationDelta(), 180);
 }
 
+TEST_F(ZVStandaloneViewControllerTest, ATurnBeforeTheRevealIsAnnouncedOnce) {
+  make(autoOrienting());
+  controller->stageLoaded();
+  controller->deviceDidRotate(4);
+  runFor(0.6);
+  const RotationLines lines = log.take();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "changing default rotatedLeft"), 1);
+  EXPECT_EQ(controller->orientation(), 4);
+  EXPECT_FALSE(controller->view().hidden());
+}
+
 TEST_F(ZVStandaloneViewControllerTest, TimersOutliveTheController) {
   make(autoOrienting());
   loaded();
