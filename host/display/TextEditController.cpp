@@ -27,6 +27,15 @@ size_t byteOffsetOfUnit(const std::string& text, uint64_t unit) {
   return std::min(at, text.size());
 }
 
+// The units of the character that ends at a UTF-16 unit position (> 0).
+uint32_t unitsBefore(const std::string& text, uint64_t unit) {
+  const size_t end = byteOffsetOfUnit(text, unit);
+  size_t start = end;
+  do --start;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80);
+  return sequenceUnits(end - start);
+}
+
 }  // namespace
 
 TextEditController::TextEditController(EditFieldAccess& field, ZVStageViewController& stageViewController)
@@ -99,13 +108,8 @@ void TextEditController::backspace() {
   if (range.length == 0) {
     if (range.location == 0) return;
     // One character back: a pair's two units go together.
-    const size_t end = byteOffsetOfUnit(m_editor.text, range.location);
-    size_t start = end;
-    do --start;
-    while (start > 0 && (static_cast<unsigned char>(m_editor.text[start]) & 0xC0) == 0x80);
-    const uint32_t units = sequenceUnits(end - start);
-    range = {range.location - std::min(range.location, units),
-             range.location >= units ? units : range.location};
+    const uint32_t units = std::min(range.location, unitsBefore(m_editor.text, range.location));
+    range = {range.location - units, units};
   }
   if (replaceSelection({})) writeBack();
 }
@@ -116,11 +120,7 @@ void TextEditController::moveCaret(int32_t direction) {
   if (range.length > 0) {
     range = {direction < 0 ? range.location : range.location + range.length, 0};
   } else if (direction < 0 && range.location > 0) {
-    const size_t end = byteOffsetOfUnit(m_editor.text, range.location);
-    size_t start = end;
-    do --start;
-    while (start > 0 && (static_cast<unsigned char>(m_editor.text[start]) & 0xC0) == 0x80);
-    range.location -= std::min(range.location, sequenceUnits(end - start));
+    range.location -= std::min(range.location, unitsBefore(m_editor.text, range.location));
   } else if (direction > 0 && range.location < m_editor.units) {
     const size_t at = byteOffsetOfUnit(m_editor.text, range.location);
     range.location += sequenceUnits(sequenceLength(static_cast<unsigned char>(m_editor.text[at])));

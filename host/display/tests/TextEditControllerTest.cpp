@@ -99,6 +99,10 @@ TEST_F(TextEditControllerTest, TheLengthLimitInUtf16Units) {
   EXPECT_EQ(controller.editor().units, 10u);
   controller.textInput("!");
   EXPECT_EQ(controller.editor().units, 10u);
+  controller.moveCaret(-1);
+  EXPECT_EQ(controller.editor().selection.location, 8u) << "the caret steps over the pair";
+  controller.moveCaret(1);
+  EXPECT_EQ(controller.editor().selection.location, 10u);
   controller.backspace();
   EXPECT_EQ(field.field.text, "abcdefgh") << "the pair goes with one backspace";
   controller.textInput("\xC3(");
