@@ -14,6 +14,7 @@
 
 #include "binding/desktop/ApplicationClasses.h"
 #include "binding/display/InteractiveObjectClasses.h"
+#include "host/shell/CoreEntry.h"
 #include "host/shell/GLESContext.h"
 #include "host/shell/ZVPlayerTimerGlue.h"
 #include "player/core/PlayerState.h"
@@ -337,6 +338,33 @@ bool ZVPlayer::dispatchTextEvent(player::SObject* target, int32_t character) {
   const char16_t unit = char16_t(character);
   object->insertText(std::u16string_view(&unit, 1));
   return true;
+}
+
+bool ZVPlayer::dispatchStageOrientation(bool changing, const char* before, const char* after) {
+  velmora::PlayerAvmCore* core = m_scripts.existingCore();
+  if (!core) return false;
+  auto* stage = dynamic_cast<velmora::EventDispatcherObject*>(core->stage());
+  if (!stage) return false;
+  const bool prevented = stage->dispatchStageOrientationEvent(
+      core->internLatin1(changing ? "orientationChanging" : "orientationChange"), false, changing,
+      core->internLatin1(before), core->internLatin1(after));
+  return changing && prevented;
+}
+
+// A memory-aborted player is destroyed by the entry and nothing is
+// dispatched: the answer is a local, so nothing of the player is read after.
+bool ZVPlayer::dispatchOrientationChanging(const char* before, const char* after) {
+  bool prevented = false;
+  coreplayer::View* view = m_inputView;
+  shell::enterCore(this, [&] { prevented = view && view->dispatchOrientationChanging(before, after); });
+  return prevented;
+}
+
+void ZVPlayer::dispatchOrientationChange(const char* before, const char* after) {
+  coreplayer::View* view = m_inputView;
+  shell::enterCore(this, [&] {
+    if (view) view->dispatchOrientationChange(before, after);
+  });
 }
 
 bool ZVPlayer::navigateFocus(const PlumoKey& key) {

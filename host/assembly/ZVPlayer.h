@@ -25,6 +25,7 @@
 #include "binding/net/PlatformFileReference.h"
 #include "platform/sockets/NetworkDetector.h"
 #include "host/assembly/PlayerAssembly.h"
+#include "host/display/ZVStandaloneViewController.h"
 #include "host/shell/HostCommands.h"
 #include "host/shell/PlatformPlayer.h"
 #include "host/shell/PlatformScreenManager.h"
@@ -54,7 +55,8 @@ struct RootTimeline : player::ListedScriptThread {};
 class ZVPlayer : public CorePlayer,
                  public shell::PlatformPlayer,
                  public net::NetworkChangeListener,
-                 public coreplayer::ViewInput {
+                 public coreplayer::ViewInput,
+                 public OrientationEvents {
  public:
   // The rendering engines: the software one (2D) and OpenGL ES.
   static constexpr int32_t kSoftwareEngine = 1;
@@ -246,6 +248,12 @@ class ZVPlayer : public CorePlayer,
   void textFieldChanged(player::SObject* field, bool textChanged) override;
   // A "textInput" text event to the object's script object.
   bool dispatchTextEvent(player::SObject* target, int32_t character) override;
+  // The orientation events on the script core's stage.
+  bool dispatchStageOrientation(bool changing, const char* before, const char* after) override;
+  // ---- OrientationEvents (the root view controller's), each in a core
+  // entry of its own on the input view ----
+  bool dispatchOrientationChanging(const char* before, const char* after) override;
+  void dispatchOrientationChange(const char* before, const char* after) override;
   // Mouse.cursor's kinds (1 arrow, 2 button, 3 hand, 4 ibeam) are the
   // view's (arrow, hand, pan, I-beam) by number.
   int32_t cursorOverride() override { return stage().cursorKind(); }

@@ -34,8 +34,9 @@ class StageLayout {
   virtual bool autoOrients() = 0;
 };
 
-// The stand-in until the root view controller (issue 210): it records
-// what it is told and never rotates by itself.
+// A layout that records what it is told and never rotates by itself: the
+// assembly's until it holds the root view controller
+// (ZVStandaloneViewController.h), which turns in two halves.
 class RecordedStageLayout final : public StageLayout {
  public:
   bool isFullScreen() override { return m_fullScreen; }
@@ -60,8 +61,8 @@ class TextEditNotices {
   virtual bool isKeyboardActive() = 0;
 };
 
-// The stand-in until the native text editor (issue 210): it records the
-// focus and the bounds; no keyboard is ever shown.
+// Notices that record the focus and the bounds, no keyboard ever shown:
+// the assembly's until it holds the native editor (TextEditController.h).
 class RecordedTextEdit final : public TextEditNotices {
  public:
   void onFocusEditText(bool focused) override { focusedText = focused; }

@@ -271,6 +271,28 @@ void Methods::EventDocument_onUncaught(MethodEnv* env, ScriptObject* self, Atom 
     top->callMethodWithSignature(event, "preventDefault");
 }
 
+void Methods::EventDocument_listenForOrientation(MethodEnv* env, ScriptObject* self, AotBool prevent) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = topOf(self);
+  top->setPublicProperty(self->asAtom(), "preventOrientation", prevent ? kTrueAtom : kFalseAtom);
+  const Atom stage = top->getPublicProperty(self->asAtom(), "stage");
+  listen(top, stage, "orientationChanging", self, "onOrientation");
+  listen(top, stage, "orientationChange", self, "onOrientation");
+}
+
+void Methods::EventDocument_onOrientation(MethodEnv* env, ScriptObject* self, Atom event) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  PlayerToplevel* top = topOf(self);
+  AvmCore* core = self->core();
+  const std::string type = textOf(core, top->getPublicProperty(event, "type"));
+  logLine(self, type + " " + textOf(core, top->getPublicProperty(event, "beforeOrientation")) + " " +
+                    textOf(core, top->getPublicProperty(event, "afterOrientation")) + " " +
+                    textOf(core, top->getPublicProperty(event, "cancelable")));
+  if (type == "orientationChanging" &&
+      atomToBoolean(top->getPublicProperty(self->asAtom(), "preventOrientation")))
+    top->callMethodWithSignature(event, "preventDefault");
+}
+
 void Methods::EventDocument_failNextFrame(MethodEnv* env, ScriptObject* self, String* text) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   PlayerToplevel* top = topOf(self);

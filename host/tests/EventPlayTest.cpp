@@ -9,7 +9,8 @@
 // the root movie's security context; by name: constructions, calls, gets,
 // sets and the errors they throw; a context menu item's owner. The movie
 // of TreeDocument: the display roles of the assembled player as scripts
-// see them (the tree's and the focus's events).
+// see them (the tree's and the focus's events). A turn of the root view
+// controller reaches the stage's orientation listeners.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "host/assembly/ZVPlayer.h"
+#include "host/display/ZVStandaloneViewController.h"
+#include "host/shell/RunLoop.h"
 #include "host/tests/EventPlayMovies.h"
 #include "host/tests/ScriptHarness.h"
 #include "host/tests/eventplayfixturesAbc.h"
@@ -374,6 +378,39 @@ TEST(EventPlay, WrittenTabAndEnabledFlagsReadBack) {
     EXPECT_EQ(s.get(written, "tabEnabled"), velmora::kFalseAtom) << "written again";
     EXPECT_FALSE(isTabEnabled(node, nullptr));
   }));
+}
+
+// The root view controller's turn reaches the stage's listeners through
+// the platform player's core entries: "orientationChanging" (cancelable)
+// before the halves, "orientationChange" after them; a prevented one
+// leaves the interface as it was.
+TEST(EventPlay, ATurnOfTheInterfaceReachesTheStagesOrientationListeners) {
+  for (const bool prevent : {false, true}) {
+    SCOPED_TRACE(prevent ? "prevented" : "allowed");
+    ScriptHarness movie(&fx::kDescriptor, eventMovie());
+    ASSERT_TRUE(movie.step(2));
+    ASSERT_TRUE(movie.script([&](ScriptAccess& s) {
+      s.call(s.document(), "listenForOrientation", {prevent ? velmora::kTrueAtom : velmora::kFalseAtom});
+    }));
+    shell::VirtualRunLoopClock clock;
+    shell::RunLoop loop(clock);
+    host::ZVStandaloneViewController::Settings settings;
+    settings.autoOrients = true;
+    host::ZVStandaloneViewController controller(settings, loop, nullptr, movie.player.hostPlayer(), nullptr);
+    controller.stageLoaded();
+    bool done = false;
+    loop.scheduleOnce(0.6, [&] { done = true; });
+    controller.deviceDidRotate(3);
+    while (!done) loop.runPass();
+    if (prevent) {
+      EXPECT_EQ(movie.eventLog(), (Lines{"orientationChanging default rotatedRight true"}));
+      EXPECT_EQ(controller.orientation(), 1);
+    } else {
+      EXPECT_EQ(movie.eventLog(), (Lines{"orientationChanging default rotatedRight true",
+                                         "orientationChange default rotatedRight false"}));
+      EXPECT_EQ(controller.orientation(), 3);
+    }
+  }
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ package fx.eventplay {
     // menuItem makes a ContextMenuItem whose "menuItemSelect" goes to the
     // log; listenForUncaught listens for "uncaughtError" on its
     // loaderInfo's uncaughtErrorEvents (and prevents the default when asked
-    // to), and failNextFrame's frame listener throws an Error once. The
+    // to), and failNextFrame's frame listener throws an Error once;
+    // listenForOrientation logs the stage's orientation events (and
+    // prevents "orientationChanging" when asked to). The
     // Sprite "box" holds the Shape "dot".
     [StoreConstants]
     public class EventDocument extends MovieClip {
@@ -37,6 +39,7 @@ package fx.eventplay {
         public var dot:Object;
         public var preventUncaught:Boolean;
         public var failText:String;
+        public var preventOrientation:Boolean;
         [Body] public function EventDocument();
         [Body] public function onPing(event:Object):void;
         [Body] public function onAgain(event:Object):void;
@@ -54,6 +57,8 @@ package fx.eventplay {
         [Body] public function onUncaught(event:Object):void;
         [Body] public function failNextFrame(text:String):void;
         [Body] public function onFailingFrame(event:Object):void;
+        [Body] public function listenForOrientation(prevent:Boolean):void;
+        [Body] public function onOrientation(event:Object):void;
     }
 
     // The clip its movie's timeline places: its constructor listens for

@@ -242,6 +242,12 @@ class ViewInput {
   virtual void textFieldChanged(player::SObject* /*field*/, bool /*textChanged*/) {}
   // A text event with one character to an object; whether it went out.
   virtual bool dispatchTextEvent(player::SObject* /*target*/, int32_t /*character*/) { return false; }
+  // The stage's orientation event, "orientationChanging" (cancelable) or
+  // "orientationChange", with the orientation names before and after;
+  // whether a listener prevented a cancelable one.
+  virtual bool dispatchStageOrientation(bool /*changing*/, const char* /*before*/, const char* /*after*/) {
+    return false;
+  }
 
   // ---- player state ----
   // The player's mouse-position hook, told of every move first.
@@ -329,6 +335,14 @@ class View final : public player::StageView {
   void setOrientation(player::StageOrientation orientation) override;
   player::StageOrientation deviceOrientation() override;
   bool autoOrients() override { return m_client->autoOrients(); }
+  // The stage's orientation events of a turn (the caller's core entry):
+  // whether a listener prevented the turn, which then must not happen.
+  bool dispatchOrientationChanging(const char* before, const char* after) {
+    return m_input->dispatchStageOrientation(true, before, after);
+  }
+  void dispatchOrientationChange(const char* before, const char* after) {
+    m_input->dispatchStageOrientation(false, before, after);
+  }
 
   // ---- input (the platform player's drain calls these) ----
   // The input side of the player (not owned; none: the base ViewInput).

@@ -1,0 +1,63 @@
+// The rules the native text editor applies between the player's focused
+// text field and the host's editor: the text as the editor holds it (valid
+// UTF-8, its length in UTF-16 units), the length limit a change must keep,
+// and where the editor is placed over the field (the field's global
+// rectangle in the stage view's points, the editor's frame with its clear
+// button and margins).
+//
+// Invariant: a change over the limit is refused whole, never cut; lengths
+// are summed in 64 bits, so no sum of two 32-bit lengths wraps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/display/StageViewTransform.h"
+#include "host/display/ZVViewRotationContext.h"
+#include "render/geometry/Geometry.h"
+
+namespace host {
+
+// Typed or pasted bytes as the editor keeps them: every byte that starts
+// no valid UTF-8 sequence, and every encoded surrogate, becomes U+FFFD.
+struct EditorText {
+  std::string utf8;
+  uint64_t units = 0;  // UTF-16 units: two for a character above U+FFFF
+};
+EditorText editorTextOf(std::string_view bytes);
+
+// A selection or replaced range of the editor, in UTF-16 units.
+struct TextRange {
+  uint32_t location = 0, length = 0;
+};
+inline constexpr uint32_t kNotFound = 0x7FFFFFFF;
+
+// Whether replacing `replaced` units of a text of currentUnits with
+// replacementUnits keeps the field's limit (0 or less: no limit).
+bool allowsTextChange(int32_t maxChars, uint64_t currentUnits, uint32_t replaced, uint64_t replacementUnits);
+
+// A twips rectangle in view points: each edge divided by 20 (truncated
+// toward zero), scaled by the view's scale.
+ViewRect convertTwipsToPixels(const player::SRECT& twips, ViewPoint scale);
+// A field's global rectangle as the view's points: from API version 668
+// the rectangle is in twips, below it is in points already.
+inline constexpr int32_t kTwipsBoundsApiVersion = 668;
+ViewRect editFieldRect(const player::SRECT& global, int32_t apiVersion, ViewPoint scale);
+
+// Where the editor goes over the field's rectangle, given the paragraph's
+// indent in view points.
+struct NativeEditorFrame {
+  ViewRect frame;
+  // Single-line: the clear button's mode, 0 never (narrower than 80
+  // points) or 3 always.
+  int32_t clearButtonMode = 3;
+  // Multi-line: the horizontal content offset kept fixed, and the content
+  // inset's top and left.
+  float leftMargin = 0;
+  float insetTop = 0, insetLeft = 0;
+};
+inline constexpr float kClearButtonMinimumWidth = 80;
+NativeEditorFrame nativeEditorFrame(const ViewRect& rect, float indent, bool multiline);
+
+}  // namespace host

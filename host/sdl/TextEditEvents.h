@@ -1,0 +1,32 @@
+// The window's keyboard and text events for the native text editor and the
+// device's orientation. While the editor is bound, SDL's text input
+// (committed text) and text editing (an input method's composition) go to
+// it, with Backspace, the left and right arrows and Return; text input is
+// on exactly while the editor is bound, its rectangle the editor's frame.
+// Control+Alt with 1 to 6 turns the "device" to that orientation (1
+// portrait, 2 upside down, 3 and 4 landscape, 5 and 6 face up and down).
+//
+// Invariant: an event the editor does not take is left for the player
+// (false), so keys reach the focused object as before.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "host/display/TextEditController.h"
+
+namespace plumosdl {
+
+// Hands one event to the editor; false when it took none.
+bool deliverToTextEditor(const SDL_Event& event, host::TextEditController& editor);
+
+// Starts or stops SDL's text input to follow the editor, placing its
+// rectangle over the editor's frame (window units from the view's points
+// by the window scale).
+void followTextEditor(const host::TextEditController& editor, float windowScale);
+
+// The device orientation a key press asks for, 0 for none.
+int32_t deviceOrientationOfKey(const SDL_KeyboardEvent& key);
+
+}  // namespace plumosdl

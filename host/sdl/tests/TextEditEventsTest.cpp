@@ -1,0 +1,97 @@
+// The window's text events reach the native editor while it is bound (and
+// are left for the player otherwise): committed text, a composition,
+// Backspace and Return; text input follows the editor; Control+Alt with a
+// digit turns the device.
+#include "host/sdl/TextEditEvents.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/shell/RunLoop.h"
+
+namespace plumosdl::test {
+namespace {
+
+struct OneField final : host::EditFieldAccess {
+  Field focusedField() override { return field; }
+  host::ViewRect globalRect(const player::SRECT&) override { return field.rect; }
+  bool setTextAndDispatchEvents(std::string_view utf8, host::TextRange) override {
+    field.text = std::string(utf8);
+    return true;
+  }
+  void setFieldSelection(host::TextRange) override {}
+  void setEditorShown(bool) override {}
+  void returnKey() override { ++returns; }
+  Field field;
+  int32_t returns = 0;
+};
+
+SDL_Event textEvent(Uint32 type, const char* text) {
+  SDL_Event event{};
+  event.type = type;
+  char* out = type == SDL_TEXTINPUT ? event.text.text : event.edit.text;
+  std::strncpy(out, text, SDL_TEXTINPUTEVENT_TEXT_SIZE - 1);
+  return event;
+}
+
+SDL_Event keyEvent(SDL_Keycode sym, Uint16 mods = 0) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.type = SDL_KEYDOWN;
+  event.key.keysym.sym = sym;
+  event.key.keysym.mod = mods;
+  return event;
+}
+
+TEST(TextEditEvents, TextEventsReachTheBoundEditor) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+  shell::VirtualRunLoopClock clock;
+  shell::RunLoop loop(clock);
+  host::ZVStageViewController stageView(loop);
+  OneField field;
+  field.field.found = true;
+  field.field.rect = {20, 100, 200, 24};
+  host::TextEditController editor(field, stageView);
+
+  EXPECT_FALSE(deliverToTextEditor(textEvent(SDL_TEXTINPUT, "x"), editor)) << "unbound: the player's";
+  EXPECT_FALSE(deliverToTextEditor(keyEvent(SDLK_RETURN), editor));
+  followTextEditor(editor, 1);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+
+  editor.onFocusEditText(true);
+  followTextEditor(editor, 2);
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  EXPECT_TRUE(deliverToTextEditor(textEvent(SDL_TEXTEDITING, "\xE3\x81\xAB"), editor));
+  EXPECT_EQ(editor.editor().composition, "\xE3\x81\xAB");
+  EXPECT_TRUE(deliverToTextEditor(textEvent(SDL_TEXTINPUT, "ab\xE6\x97\xA5"), editor));
+  EXPECT_EQ(field.field.text, "ab\xE6\x97\xA5") << "the committed composition lands in the field";
+  EXPECT_TRUE(deliverToTextEditor(keyEvent(SDLK_BACKSPACE), editor));
+  EXPECT_EQ(field.field.text, "ab");
+  EXPECT_FALSE(deliverToTextEditor(keyEvent(SDLK_a), editor)) << "plain keys come as text input";
+  EXPECT_TRUE(deliverToTextEditor(keyEvent(SDLK_RETURN), editor));
+  EXPECT_EQ(field.returns, 1);
+  followTextEditor(editor, 1);
+  EXPECT_FALSE(SDL_IsTextInputActive()) << "Return ends the editing";
+  SDL_Quit();
+}
+
+TEST(TextEditEvents, ControlAltDigitsTurnTheDevice) {
+  const Uint16 both = KMOD_LCTRL | KMOD_LALT;
+  struct Case {
+    SDL_Keycode sym;
+    Uint16 mods;
+    int32_t orientation;
+  } cases[] = {{SDLK_1, both, 1}, {SDLK_3, both, 3},       {SDLK_6, both, 6},
+               {SDLK_7, both, 0}, {SDLK_3, KMOD_LCTRL, 0}, {SDLK_3, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(deviceOrientationOfKey(keyEvent(c.sym, c.mods).key), c.orientation);
+  SDL_Event repeated = keyEvent(SDLK_2, both);
+  repeated.key.repeat = 1;
+  EXPECT_EQ(deviceOrientationOfKey(repeated.key), 0);
+}
+
+}  // namespace
+}  // namespace plumosdl::test
