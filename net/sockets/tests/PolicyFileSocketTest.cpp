@@ -144,18 +144,23 @@ struct AnswerCase {
   const char* name;
   const char* mode;
   int count;
+  bool named;
   int32_t state;    // once the fetch has ended (5: loaded, put in force next pass)
-  int32_t message;  // the log's message for the file
+  int32_t message;  // the log's message for the file (0: none)
   bool closedByPlayer;
 };
 
 TEST_F(PolicyFileSocketTest, AnswersEndAtANulOrTheCloseAndBadBeginningsFailEarly) {
   const AnswerCase cases[] = {
-      {"NUL on an open connection", "nul-open", 0, kPolicyLoaded, IDS_CONSOLE_GOOD_POLICY_FILE, true},
-      {"answer then close", "close", 0, kPolicyLoaded, IDS_CONSOLE_GOOD_POLICY_FILE, false},
-      {"HTTP greeting", "http", 0, kPolicyRefused, IDS_CONSOLE_BAD_POLICY_FILE, true},
-      {"20481 bytes", "flood", 20481, kPolicyRefused, IDS_CONSOLE_POLICY_FILE_TOO_BIG, true},
-      {"30000 bytes", "flood", 30000, kPolicyRefused, IDS_CONSOLE_POLICY_FILE_TOO_BIG, true},
+      {"NUL on an open connection", "nul-open", 0, false, kPolicyLoaded, IDS_CONSOLE_GOOD_POLICY_FILE, true},
+      {"answer then close", "close", 0, false, kPolicyLoaded, IDS_CONSOLE_GOOD_POLICY_FILE, false},
+      {"byte-order mark first", "bom", 0, false, kPolicyLoaded, IDS_CONSOLE_GOOD_POLICY_FILE, true},
+      {"HTTP response", "http", 0, false, kPolicyRefused, IDS_CONSOLE_BAD_POLICY_FILE, true},
+      {"another protocol's greeting", "greeting", 0, true, kPolicyRefused, IDS_CONSOLE_BAD_POLICY_FILE, true},
+      {"20481 bytes", "flood", 20481, false, kPolicyRefused, IDS_CONSOLE_POLICY_FILE_TOO_BIG, true},
+      {"30000 bytes", "flood", 30000, false, kPolicyRefused, IDS_CONSOLE_POLICY_FILE_TOO_BIG, true},
+      {"close before any byte, implied", "hangup", 0, false, kPolicyFailed, 0, false},
+      {"close before any byte, named", "hangup", 0, true, kPolicyFailed, IDS_CONSOLE_NO_POLICY_FILE, false},
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,7 +168,7 @@ TEST_F(PolicyFileSocketTest, AnswersEndAtANulOrTheCloseAndBadBeginningsFailEarly
     log.messages.clear();
     PolicyServer server(c.mode, 0, c.count);
     ASSERT_GT(server.port(), 0);
-    PolicyFile* file = socketFile("127.0.0.1", server.port(), false);
+    PolicyFile* file = socketFile("127.0.0.1", server.port(), c.named);
     manager().process();
     ASSERT_EQ(file->m_state, kPolicyLoading);
     ASSERT_NE(file->m_pSocket, nullptr);
@@ -171,7 +176,17 @@ TEST_F(PolicyFileSocketTest, AnswersEndAtANulOrTheCloseAndBadBeginningsFailEarly
     ASSERT_TRUE(pollUntil([&] { return file->m_state != kPolicyLoading; }));
     EXPECT_EQ(file->m_state, c.state);
     EXPECT_EQ(manager().m_netConnectionsOutstanding, 0);
-    ASSERT_TRUE(log.has(c.message));
+    if (c.message) {
+      ASSERT_EQ(log.messages.size(), 1u);
+      EXPECT_EQ(log.messages[0].id, c.message);
+      // A refusal is an error for a file named by script, else a warning.
+      const int32_t level = c.message == IDS_CONSOLE_GOOD_POLICY_FILE             ? kPolicyLogOk
+                            : c.named || c.message != IDS_CONSOLE_BAD_POLICY_FILE ? kPolicyLogError
+                                                                                  : kPolicyLogWarning;
+      EXPECT_EQ(log.messages[0].level, level);
+    } else {
+      EXPECT_TRUE(log.messages.empty());
+    }
     // The player closes the connection the server kept open: the answer
     // (or the refusal) came without waiting for the server's close.
     if (c.closedByPlayer) EXPECT_EQ(server.readLine(5000), "closed");
@@ -208,6 +223,23 @@ TEST_F(PolicyFileSocketTest, SilenceTimesOutAnImpliedFileButNotANamedOne) {
   manager().clear();
   EXPECT_EQ(server.readLine(5000), "closed");
   EXPECT_TRUE(log.messages.empty());
+}
+
+TEST_F(PolicyFileSocketTest, ARefusedConnectionFailsTheFileForAnotherTryLater) {
+  int port;
+  {
+    PolicyServer server("silent", 0);
+    port = server.port();
+  }
+  ASSERT_GT(port, 0);
+  PolicyFile* file = socketFile("127.0.0.1", port, true);
+  manager().process();
+  ASSERT_TRUE(pollUntil([&] { return file->m_state != kPolicyLoading; }));
+  EXPECT_EQ(file->m_state, kPolicyFailed);
+  EXPECT_EQ(file->m_failReason, 0);
+  EXPECT_TRUE(log.has(IDS_CONSOLE_NO_POLICY_FILE));
+  EXPECT_EQ(manager().m_netConnectionsOutstanding, 0);
+  EXPECT_EQ(file->m_pSocket, nullptr);
 }
 
 TEST_F(PolicyFileSocketTest, TwoFilesReachingOneAddressMakeADuplicateWhoseRequestsAreCheckedAgain) {

@@ -8,6 +8,9 @@
 #   nul-open   the policy, a NUL, and the connection kept open
 #   close      the policy without a NUL, then the server closes
 #   http       an HTTP response's first lines, kept open
+#   greeting   another protocol's greeting line, kept open
+#   bom        a UTF-8 byte-order mark, the policy and a NUL, kept open
+#   hangup     nothing, and the server closes
 #   flood N    "<cross-domain-policy>" then spaces, N bytes, no NUL, kept open
 #   silent     nothing, kept open
 import os
@@ -53,6 +56,13 @@ class Policy(socketserver.BaseRequestHandler):
             self.request.sendall(POLICY)
             self.request.shutdown(socket.SHUT_RDWR)
             return
+        elif mode == "hangup":
+            self.request.shutdown(socket.SHUT_RDWR)
+            return
+        elif mode == "greeting":
+            self.request.sendall(b"SSH-2.0-test\r\n")
+        elif mode == "bom":
+            self.request.sendall(b"\xef\xbb\xbf" + POLICY + b"\0")
         elif mode == "http":
             self.request.sendall(b"HTTP/1.1 400 Bad Request\r\nServer: test\r\n\r\n")
         elif mode == "flood":
