@@ -3,6 +3,7 @@
 // hand-over to the manager.
 #include "net/sockets/PolicyFileSocket.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -82,7 +83,10 @@ bool PolicyFileSocket::append(const uint8_t* bytes, size_t length) {
       m_pPolicy->m_failReason = 1;
       return false;
     }
-    const size_t capacity = m_capacity + kGrowthStep * (1 + (length - room + 1) / kGrowthStep);
+    // Grown in whole steps, but never past the cap and its NUL: the check
+    // above keeps the bytes held within it.
+    const size_t capacity =
+        std::min(m_capacity + kGrowthStep * (1 + (length - room + 1) / kGrowthStep), kMaxAnswerBytes + 1);
     std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
     if (!grown) return false;
     if (m_length) std::memcpy(grown.get(), m_answer.get(), m_length);
