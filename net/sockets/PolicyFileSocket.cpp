@@ -112,7 +112,9 @@ void PolicyFileSocket::release() {
   m_capacity = m_length = 0;
   player::PolicyFile* file = m_pPolicy;
   if (!file) return;
-  if (file->m_state == player::kPolicyLoading && !m_bDone) {
+  // A file still loading has had no result yet (a close whose answer
+  // could not be ended): it fails now.
+  if (file->m_state == player::kPolicyLoading) {
     m_bDone = true;
     m_pManager->socketPolicyDone(file, false, nullptr);
   }
