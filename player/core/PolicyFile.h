@@ -32,10 +32,6 @@ struct PolicyFileManager;
 class SecurityCallbackData;
 class SecurityDomain;
 
-// The port of a host's master socket policy file (the manager's setting
-// may name another).
-inline constexpr int32_t kMasterSocketPort = 843;
-
 // Meta-policy values; the domain keeps one for HTTP-type files and one for
 // socket files, each with its source.
 enum MetaPolicy : int32_t {

@@ -18,8 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "player/core/PolicyFile.h"
-
 class CorePlayer;
 
 namespace net {
@@ -34,6 +32,10 @@ class PolicyFile;
 class SecurityCallbackData;
 class SecurityContext;
 struct PolicyFileManager;
+
+// The port of a host's master socket policy file (the manager's setting
+// may name another).
+inline constexpr int32_t kMasterSocketPort = 843;
 
 // A policy file named by script for a socket host and port.
 struct SocketPolicyRequest {
