@@ -218,7 +218,7 @@ PolicyFile::~PolicyFile() {
 void PolicyFile::recomputeScope() {
   if (m_bSocket) {
     m_scope = "xmlsocket://" + m_host;
-    m_bMaster = m_port == kMasterSocketPort;
+    m_bMaster = m_port == (m_pManager ? m_pManager->m_masterSocketPort : kMasterSocketPort);
     return;
   }
   const std::string& url = m_finalUrl.empty() ? m_url : m_finalUrl;

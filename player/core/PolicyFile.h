@@ -32,9 +32,6 @@ struct PolicyFileManager;
 class SecurityCallbackData;
 class SecurityDomain;
 
-// The port of a host's master socket policy file.
-inline constexpr int32_t kMasterSocketPort = 843;
-
 // Meta-policy values; the domain keeps one for HTTP-type files and one for
 // socket files, each with its source.
 enum MetaPolicy : int32_t {
@@ -166,6 +163,10 @@ class PolicyFile : public gc::GCRoot {
   // "by-content-type".
   static bool acceptableContentType(std::string_view type);
   static bool crossDomainContentType(std::string_view type);
+  // The early test of a socket answer's beginning (NUL-terminated): 1 it
+  // opens a cross-domain-policy element, -1 it cannot be a policy file, 0
+  // not enough bytes to tell.
+  static int32_t prefixVerdict(const char* text);
 
   PolicyFileManager* m_pManager;
   CorePlayer* m_pCorePlayer;

@@ -234,7 +234,7 @@ PolicyFile* PolicyFileManager::findOrCreateMasterSocketPolicy(const std::string&
                                                               SecurityCallbackData* request) {
   const bool hasAddress = request->socketAddress().isValid();
   for (PolicyFile* file = m_pFirstPolicy; file; file = file->m_pNext) {
-    if (!file->m_bSocket || file->m_host != host || file->m_port != kMasterSocketPort ||
+    if (!file->m_bSocket || file->m_host != host || file->m_port != m_masterSocketPort ||
         file->m_state == kPolicyDuplicate)
       continue;
     if (!file->m_address.isValid() ||
@@ -244,11 +244,11 @@ PolicyFile* PolicyFileManager::findOrCreateMasterSocketPolicy(const std::string&
   SecurityDomain* domain =
       m_pCorePlayer->securityContexts().remoteDomainForUrl(("http://" + host + "/").c_str());
   if (!domain) return nullptr;
-  const std::string url = "xmlsocket://" + host + ":" + std::to_string(kMasterSocketPort);
+  const std::string url = "xmlsocket://" + host + ":" + std::to_string(m_masterSocketPort);
   auto* file = new PolicyFile(this, domain, url.c_str(), true);
-  if (hasAddress) file->m_address = withPort(request->socketAddress(), kMasterSocketPort);
+  if (hasAddress) file->m_address = withPort(request->socketAddress(), m_masterSocketPort);
   for (SocketPolicyRequest* named = m_pFirstSocketRequest; named; named = named->m_pNext) {
-    if (named->m_host == host && named->m_port == kMasterSocketPort) file->m_bExplicit = true;
+    if (named->m_host == host && named->m_port == m_masterSocketPort) file->m_bExplicit = true;
   }
   file->m_bTimeoutEnabled = !file->m_bExplicit;
   add(file);
@@ -589,6 +589,76 @@ void PolicyFileManager::onPolicyFileLoaded(const char* requestedUrl, const char*
     }
   }
   settle(file);
+}
+
+void PolicyFileManager::socketConnected(PolicyFile* file, const net::PlatformSocketAddress& target) {
+  if (!file->m_bSocket || file->m_state != kPolicyLoading || !file->m_pDomain || !file->m_pSocket ||
+      file->m_address.isValid())
+    return;
+  file->m_address = target;
+  for (SecurityCallbackData* request = file->m_pFirstWaiting; request; request = request->nextWaiting()) {
+    request->socketAddress() = withPort(target, request->port());
+    request->setAddressState(SecurityCallbackData::kAddressFromPolicy);
+  }
+  SecurityDomain* domain = file->m_pDomain;
+  if (!net::PlatformSocketAddress::sameHost(domain->socketAddress(), target)) {
+    // The host now resolves to another machine, which is asked again.
+    domain->socketAddress() = target;
+    domain->metaPolicy(1) = {kMetaPolicyUnset, kMetaSourceUnset};
+  }
+  for (PolicyFile* other = m_pFirstPolicy; other; other = other->m_pNext) {
+    if (other != file && other->m_bSocket && other->m_host == file->m_host && other->m_port == file->m_port &&
+        net::PlatformSocketAddress::equals(other->m_address, target)) {
+      file->m_state = kPolicyDuplicate;
+      return;
+    }
+  }
+}
+
+void PolicyFileManager::socketPolicyDone(PolicyFile* file, bool hasAnswer, const char* answer) {
+  if (shuttingDown()) return;
+  if (file->m_state == kPolicyDuplicate) {
+    --m_netConnectionsOutstanding;
+    return dispatchWaiting(file);
+  }
+  SecurityDomain* domain = file->m_pDomain;
+  if (!hasAnswer) {
+    if (file->m_bTimedOut || file->m_failReason == 0) {
+      file->m_state = kPolicyFailed;
+      file->m_failTime = now();
+      if (!file->m_bTimedOut && file->m_bExplicit)
+        log(kPolicyLogError, IDS_CONSOLE_NO_POLICY_FILE, {file->m_url.c_str()});
+    } else {
+      if (file->m_failReason == 1)
+        log(kPolicyLogError, IDS_CONSOLE_POLICY_FILE_TOO_BIG, {file->m_url.c_str()});
+      if (file->m_failReason == 2)
+        log(file->m_bExplicit ? kPolicyLogError : kPolicyLogWarning, IDS_CONSOLE_BAD_POLICY_FILE,
+            {file->m_url.c_str()});
+      file->m_state = kPolicyRefused;
+    }
+  } else {
+    const bool parsed = file->parse(answer);
+    if (domain && domain->metaPolicy(1).source == kMetaSourceUnset)
+      domain->metaPolicy(1) = {kMetaPolicyAll, kMetaSourceDefault};
+    if (file->m_bMaster && domain && domain->metaPolicy(1).value == kMetaPolicyNone) {
+      file->m_state = kPolicyRefused;
+      if (!file->m_access.empty())
+        log(kPolicyLogError, IDS_CONSOLE_MASTER_SELF_INVALIDATED, {file->finalUrlText()});
+    } else if (!parsed) {
+      file->m_state = kPolicyRefused;
+      log(file->m_bExplicit ? kPolicyLogError : kPolicyLogWarning, IDS_CONSOLE_BAD_POLICY_FILE,
+          {file->finalUrlText()});
+    } else {
+      file->m_state = kPolicyInForce;
+      log(kPolicyLogOk, IDS_CONSOLE_GOOD_POLICY_FILE, {file->finalUrlText()});
+    }
+  }
+  if (domain && domain->metaPolicy(1).source == kMetaSourceUnset)
+    domain->metaPolicy(1) = {kMetaPolicyAll, kMetaSourceDefault};
+  --m_netConnectionsOutstanding;
+  if (file->m_state != kPolicyInForce) return dispatchWaiting(file);
+  // Answered on the next pass, outside whatever delivered the answer.
+  file->m_state = kPolicyLoaded;
 }
 
 }  // namespace player

@@ -33,6 +33,10 @@ class SecurityCallbackData;
 class SecurityContext;
 struct PolicyFileManager;
 
+// The port of a host's master socket policy file (the manager's setting
+// may name another).
+inline constexpr int32_t kMasterSocketPort = 843;
+
 // A policy file named by script for a socket host and port.
 struct SocketPolicyRequest {
   std::string m_url;  // "xmlsocket://" host ':' port
@@ -96,6 +100,16 @@ struct PolicyFileManager {
   PolicyFile* findOrCreateMasterSocketPolicy(const std::string& host, SecurityCallbackData* request);
   void createRequestedSocketPolicies(const std::string& host, SecurityCallbackData* request,
                                      PolicyFile* master);
+  // A socket file's connection is up, to the target address: the file and
+  // its waiting requests take the address, the domain is asked again when
+  // its host moved, and a second file reaching the same host text, port
+  // and address becomes a duplicate.
+  void socketConnected(PolicyFile* file, const net::PlatformSocketAddress& target);
+  // The end of a socket file's fetch: the answer (NUL-terminated) or none,
+  // with the file's fail reason (1 too big, 2 not a policy file).
+  void socketPolicyDone(PolicyFile* file, bool hasAnswer, const char* answer);
+  // Puts a new file at the head of the list.
+  void add(PolicyFile* file);
   // Deletes every file and socket request.
   void clear();
   void log(int32_t level, int32_t id, std::initializer_list<const char*> arguments);
@@ -113,6 +127,9 @@ struct PolicyFileManager {
   // Head of the pending socket policy-file requests.
   SocketPolicyRequest* m_pFirstSocketRequest = nullptr;
   int32_t m_netConnectionsOutstanding = 0;
+  // The port of every host's master socket file; a setting so that tests
+  // can serve one on a high port.
+  int32_t m_masterSocketPort = kMasterSocketPort;
   bool m_bHeaderAbsenceLogged = false;
   // The host's fetcher, log sink and network detector (null: the
   // player's own fetcher, its log only, only 127.0.0.1 counts as local).
@@ -121,7 +138,6 @@ struct PolicyFileManager {
   net::NetworkDetector* m_pNetworkDetector = nullptr;
 
  private:
-  void add(PolicyFile* file);
   void park(PolicyFile* file, SecurityCallbackData* request);
   void refuse(SecurityCallbackData* request, bool loadedFileRefused);
   void refuseSocket(SecurityCallbackData* request, bool loadedFileRefused, const std::string& requesterDomain,

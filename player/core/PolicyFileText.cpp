@@ -358,6 +358,22 @@ bool isEndTag(const classic::XMLToken& token) { return token.text && token.text[
 
 }  // namespace
 
+int32_t PolicyFile::prefixVerdict(const char* text) {
+  const size_t mark = byteOrderMarkLength(text);
+  classic::XMLTokenizer tokenizer;
+  tokenizer.init(text, kTokenizerVersion, false, true, true);
+  classic::XMLToken token;
+  for (bool firstToken = true;; firstToken = false) {
+    token.reset();
+    // An error or the end: the answer may only be incomplete so far.
+    if (tokenizer.nextToken(token, classic::kDefaultXMLEntities) != classic::kXMLOk) return 0;
+    if (firstToken && token.kind == classic::kXMLText && mark && isByteOrderMarkText(token.text)) continue;
+    if (token.kind == classic::kXMLDeclaration || token.kind == classic::kXMLDocType) continue;
+    if (token.kind != classic::kXMLTag || isEndTag(token)) return -1;
+    return tagName(token) == "cross-domain-policy" ? 1 : -1;
+  }
+}
+
 bool PolicyFile::parse(const char* text) {
   m_access.clear();
   m_headerGrants.clear();
