@@ -96,7 +96,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<booleanNatives>(107),
     entry<intervalNatives>(250),
     later(251),
-    later(252),
+    entry<classicArrayNative>(252),
     entry<classicXMLNative>(253),
     later(1999),
     entry<netConnectionNative>(2100),

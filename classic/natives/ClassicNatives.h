@@ -37,6 +37,7 @@ namespace classic {
 class ClassicIntervals;
 class ClassicMediaConnections;
 class ClassicNatives;
+class SharedArrayOwners;
 
 // The object kinds the natives of this folder give their objects.
 enum ClassicObjectKind : uint8_t {
@@ -115,6 +116,9 @@ class ClassicNativeHost {
   // The player's media connections (id 2100: NetConnection); null: none,
   // and those natives do nothing but construct.
   virtual ClassicMediaConnections* mediaConnections() { return nullptr; }
+  // The shared objects that hold arrays (ArrayNatives.h); null: none, and
+  // in-place array changes report to nobody.
+  virtual SharedArrayOwners* sharedArrayOwners() { return nullptr; }
 
  private:
   bool m_mouseVisible = true;
@@ -202,6 +206,7 @@ void textConversionNatives(ClassicNativeCall* call);     // id 100
 void classicObjectNatives(ClassicNativeCall* call);      // id 101
 void convolutionFilterNatives(ClassicNativeCall* call);  // id 1109
 void classicXMLNative(ClassicNativeCall* call);          // id 253
+void classicArrayNative(ClassicNativeCall* call);        // id 252 (ArrayNatives.cpp)
 void classicXmlTokenizeNative(ClassicNativeCall* call);  // id 300
 // The XML property accessors: the method number is 2i (getter) or 2i + 1
 // (setter) of the property's place in its list.
