@@ -95,7 +95,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<numberNatives>(106),
     entry<booleanNatives>(107),
     entry<intervalNatives>(250),
-    later(251),
+    entry<classicStringNative>(251),
     entry<classicArrayNative>(252),
     entry<classicXMLNative>(253),
     later(1999),

@@ -207,6 +207,7 @@ void classicObjectNatives(ClassicNativeCall* call);      // id 101
 void convolutionFilterNatives(ClassicNativeCall* call);  // id 1109
 void classicXMLNative(ClassicNativeCall* call);          // id 253
 void classicArrayNative(ClassicNativeCall* call);        // id 252 (ArrayNatives.cpp)
+void classicStringNative(ClassicNativeCall* call);       // id 251 (StringNatives.cpp)
 void classicXmlTokenizeNative(ClassicNativeCall* call);  // id 300
 // The XML property accessors: the method number is 2i (getter) or 2i + 1
 // (setter) of the property's place in its list.
