@@ -27,19 +27,19 @@ namespace classic {
 namespace {
 
 enum ArrayMethod : int32_t {
-  kConstructor = 0,
-  kPush,
-  kPop,
-  kConcat,
-  kShift,
-  kUnshift,
-  kSlice,
-  kJoin,
-  kSplice,
-  kToString,
-  kSort,
-  kReverse,
-  kSortOn,
+  kArrayConstructor = 0,
+  kArrayPush,
+  kArrayPop,
+  kArrayConcat,
+  kArrayShift,
+  kArrayUnshift,
+  kArraySlice,
+  kArrayJoin,
+  kArraySplice,
+  kArrayToString,
+  kArraySort,
+  kArrayReverse,
+  kArraySortOn,
 };
 
 enum SortFlag : uint32_t {
@@ -115,7 +115,7 @@ void reportStored(ArrayCall& a, int64_t index) {
   owners->onPropertyReplaced(a.self, name);
 }
 
-void construct(ClassicNativeCall* call, ClassicNatives& natives) {
+void constructArray(ClassicNativeCall* call, ClassicNatives& natives) {
   ClassicPlayerServices& services = natives.services();
   HeldAtom made;
   ScriptObject* self = nullptr;
@@ -137,7 +137,7 @@ void construct(ClassicNativeCall* call, ClassicNatives& natives) {
   if (!call->isConstructing) ScriptAtom::assign(call->result, made.atom);
 }
 
-void concat(ArrayCall& a) {
+void concatArrays(ArrayCall& a) {
   HeldAtom holder;
   ScriptObject* out = a.newArray(holder);
   if (!out) return;
@@ -155,7 +155,7 @@ void concat(ArrayCall& a) {
   a.resultObject(out);
 }
 
-void slice(ArrayCall& a) {
+void sliceArray(ArrayCall& a) {
   const int64_t n = a.length();
   int64_t start = a.call->argc > 0 ? a.integer(0) : 0;
   int64_t end = a.call->argc > 1 && a.call->argv[1].kind() != kAtomUndefined ? a.integer(1) : n;
@@ -179,7 +179,7 @@ StringRep16* joined(ArrayCall& a, StringRep16* separator) {
   return text;
 }
 
-void join(ArrayCall& a, bool withSeparatorArgument) {
+void joinArray(ArrayCall& a, bool withSeparatorArgument) {
   ScriptAtom comma;
   ScriptAtom::initStringFromText(comma, a.services, ",", a.services.codeVersion());
   StringRep16* separator = withSeparatorArgument && a.call->argc > 0
@@ -188,7 +188,7 @@ void join(ArrayCall& a, bool withSeparatorArgument) {
   ScriptAtom::setString(a.call->result, joined(a, separator));
 }
 
-void splice(ArrayCall& a) {
+void spliceArray(ArrayCall& a) {
   if (a.call->argc == 0) return;
   const int64_t n = a.length();
   int64_t start = a.integer(0);
@@ -214,7 +214,7 @@ void splice(ArrayCall& a) {
   a.resultObject(deleted);
 }
 
-void reverse(ArrayCall& a) {
+void reverseArray(ArrayCall& a) {
   const int64_t n = a.length();
   for (int64_t i = 0; i < n / 2; ++i) {
     HeldAtom low;
@@ -385,7 +385,7 @@ class Sorter {
   std::vector<uint32_t> m_fieldFlags;
 };
 
-void sort(ArrayCall& a) {
+void sortArray(ArrayCall& a) {
   ClassicNativeCall* call = a.call;
   ScriptObject* function = nullptr;
   uint32_t flags = 0;
@@ -410,7 +410,7 @@ ScriptAtom fieldName(ArrayCall& a, const ScriptAtom& value) {
   return name;
 }
 
-void sortOn(ArrayCall& a) {
+void sortArrayOn(ArrayCall& a) {
   ClassicNativeCall* call = a.call;
   if (call->argc == 0) return;
   std::vector<ScriptAtom> names;
@@ -451,14 +451,14 @@ void sortOn(ArrayCall& a) {
 
 bool changesInPlace(int32_t index) {
   switch (index) {
-    case kPush:
-    case kPop:
-    case kShift:
-    case kUnshift:
-    case kSplice:
-    case kSort:
-    case kReverse:
-    case kSortOn:
+    case kArrayPush:
+    case kArrayPop:
+    case kArrayShift:
+    case kArrayUnshift:
+    case kArraySplice:
+    case kArraySort:
+    case kArrayReverse:
+    case kArraySortOn:
       return true;
     default:
       return false;
@@ -469,8 +469,8 @@ bool changesInPlace(int32_t index) {
 
 void classicArrayNative(ClassicNativeCall* call) {
   ClassicNatives& natives = *call->player;
-  if (call->methodIndex == kConstructor) {
-    construct(call, natives);
+  if (call->methodIndex == kArrayConstructor) {
+    constructArray(call, natives);
     return;
   }
   if (call->thisValue.kind() != kAtomObject) return;
@@ -482,10 +482,10 @@ void classicArrayNative(ClassicNativeCall* call) {
     if (SharedArrayOwners* owners = sharedOwners(a)) owners->markOwnersDirty(self);
   // Methods that visit every element refuse a sparse length they could
   // not walk in reasonable time.
-  const bool walks = call->methodIndex != kPush && call->methodIndex != kPop;
+  const bool walks = call->methodIndex != kArrayPush && call->methodIndex != kArrayPop;
   if (walks && a.length() > kMaxWalkedElements) return;
   switch (call->methodIndex) {
-    case kPush:
+    case kArrayPush:
       for (int32_t i = 0; i < call->argc; ++i) {
         const int64_t index = a.length();
         self->pushValue(call->argv[i], 0);
@@ -493,18 +493,18 @@ void classicArrayNative(ClassicNativeCall* call) {
       }
       a.resultNumber(double(a.length()));
       return;
-    case kPop:
+    case kArrayPop:
       self->popValue(call->result);
       return;
-    case kConcat:
-      concat(a);
+    case kArrayConcat:
+      concatArrays(a);
       return;
-    case kShift:
+    case kArrayShift:
       if (a.length() == 0) return;
       self->getElement(0, call->result);
       self->shiftElements(-1);
       return;
-    case kUnshift:
+    case kArrayUnshift:
       if (call->argc > 0) {
         self->shiftElements(call->argc);
         for (int32_t i = 0; i < call->argc; ++i) {
@@ -514,26 +514,26 @@ void classicArrayNative(ClassicNativeCall* call) {
       }
       a.resultNumber(double(a.length()));
       return;
-    case kSlice:
-      slice(a);
+    case kArraySlice:
+      sliceArray(a);
       return;
-    case kJoin:
-      join(a, true);
+    case kArrayJoin:
+      joinArray(a, true);
       return;
-    case kSplice:
-      splice(a);
+    case kArraySplice:
+      spliceArray(a);
       return;
-    case kToString:
-      join(a, false);
+    case kArrayToString:
+      joinArray(a, false);
       return;
-    case kSort:
-      sort(a);
+    case kArraySort:
+      sortArray(a);
       return;
-    case kReverse:
-      reverse(a);
+    case kArrayReverse:
+      reverseArray(a);
       return;
-    case kSortOn:
-      sortOn(a);
+    case kArraySortOn:
+      sortArrayOn(a);
       return;
     default:
       return;

@@ -150,7 +150,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(400),
     later(600),
     later(112),
-    later(14),
+    entry<classicExternalInterfaceNative>(14),
     later(15),
 }};
 

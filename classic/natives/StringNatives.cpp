@@ -22,27 +22,27 @@ namespace classic {
 namespace {
 
 enum StringMethod : int32_t {
-  kConstructor = 0,
-  kValue,
+  kStringConstructor = 0,
+  kStringValue,
   kStringOfObject,
-  kToUpperCase,
-  kToLowerCase,
-  kCharAt,
-  kCharCodeAt,
-  kConcat,
-  kIndexOf,
-  kLastIndexOf,
-  kSlice,
-  kSubstring,
-  kSplit,
-  kSubstr,
-  kFromCharCode,
+  kStringToUpperCase,
+  kStringToLowerCase,
+  kStringCharAt,
+  kStringCharCodeAt,
+  kStringConcat,
+  kStringIndexOf,
+  kStringLastIndexOf,
+  kStringSlice,
+  kStringSubstring,
+  kStringSplit,
+  kStringSubstr,
+  kStringFromCharCode,
 };
 
 // The first version whose split and fromCharCode follow the newer rules.
 constexpr int32_t kNewerRulesVersion = 6;
 
-bool isDefined(const ScriptAtom& value) { return value.kind() != kAtomUndefined; }
+bool isDefinedArgument(const ScriptAtom& value) { return value.kind() != kAtomUndefined; }
 
 struct StringCall {
   ClassicNativeCall* call;
@@ -53,13 +53,15 @@ struct StringCall {
 
   int64_t integer(int32_t i) const { return nativeInteger(calls, call->arg(i)); }
   // The second argument as an end: the length when absent or undefined.
-  int64_t endArgument() const { return call->argc > 1 && isDefined(call->argv[1]) ? integer(1) : length; }
+  int64_t endArgument() const {
+    return call->argc > 1 && isDefinedArgument(call->argv[1]) ? integer(1) : length;
+  }
   void result(StringRep16* string) const { ScriptAtom::setString(call->result, string); }
   void resultNumber(double value) const { ScriptAtom::setNumber(call->result, value, services); }
   StringRep16* range(int64_t start, int64_t end) const { return text->substring(services, start, end); }
 };
 
-void construct(ClassicNativeCall* call, ClassicNatives& natives) {
+void constructString(ClassicNativeCall* call, ClassicNatives& natives) {
   ClassicCalls& calls = natives.calls();
   ClassicPlayerServices& services = natives.services();
   StringRep16* value = call->argc > 0 ? calls.atomToWideString(call->argv[0]) : services.emptyString();
@@ -78,11 +80,11 @@ void construct(ClassicNativeCall* call, ClassicNatives& natives) {
   self->setVariableNamed("length", length, kDontEnumerate | kDontDelete);
 }
 
-void indexOf(StringCall& s) {
+void stringIndexOf(StringCall& s) {
   if (s.call->argc == 0) return;
   StringRep16* search = s.calls.atomToWideString(s.call->argv[0]);
   const int64_t searchLength = search->length();
-  int64_t start = s.call->argc > 1 && isDefined(s.call->argv[1]) ? s.integer(1) : 0;
+  int64_t start = s.call->argc > 1 && isDefinedArgument(s.call->argv[1]) ? s.integer(1) : 0;
   start = std::max<int64_t>(start, 0);
   s.resultNumber(-1);
   for (int64_t at = start; at <= s.length - searchLength; ++at)
@@ -92,12 +94,12 @@ void indexOf(StringCall& s) {
     }
 }
 
-void lastIndexOf(StringCall& s) {
+void stringLastIndexOf(StringCall& s) {
   if (s.call->argc == 0) return;
   StringRep16* search = s.calls.atomToWideString(s.call->argv[0]);
   const int64_t searchLength = search->length();
   const int64_t last = s.length - searchLength;
-  int64_t start = s.call->argc > 1 && isDefined(s.call->argv[1]) ? s.integer(1) : last;
+  int64_t start = s.call->argc > 1 && isDefinedArgument(s.call->argv[1]) ? s.integer(1) : last;
   start = std::min(start, last);
   s.resultNumber(-1);
   for (int64_t at = start; at >= 0; --at)
@@ -107,7 +109,7 @@ void lastIndexOf(StringCall& s) {
     }
 }
 
-void substring(StringCall& s) {
+void substringOf(StringCall& s) {
   if (s.call->argc == 0) return;
   int64_t start = s.integer(0);
   int64_t end = s.endArgument();
@@ -118,7 +120,7 @@ void substring(StringCall& s) {
   s.result(s.range(start, end));
 }
 
-void substr(StringCall& s) {
+void substrOf(StringCall& s) {
   if (s.call->argc == 0) return;
   int64_t start = s.integer(0);
   if (start < 0) start = std::max<int64_t>(start + s.length, 0);
@@ -127,7 +129,7 @@ void substr(StringCall& s) {
   s.result(s.range(start, end));
 }
 
-void split(StringCall& s, ClassicNatives& natives) {
+void splitString(StringCall& s, ClassicNatives& natives) {
   ScriptObject* array = natives.newArray();
   if (!array) return;
   ScriptAtom::setObject(s.call->result, array, s.services);
@@ -137,7 +139,7 @@ void split(StringCall& s, ClassicNatives& natives) {
     array->pushValue(atom, 0);
   };
   const bool newer = s.services.codeVersion() >= kNewerRulesVersion;
-  const bool separatorGiven = s.call->argc > 0 && isDefined(s.call->argv[0]);
+  const bool separatorGiven = s.call->argc > 0 && isDefinedArgument(s.call->argv[0]);
   StringRep16* separator = separatorGiven ? s.calls.atomToWideString(s.call->argv[0]) : nullptr;
   if (newer) {
     if (s.length == 0) {
@@ -156,7 +158,7 @@ void split(StringCall& s, ClassicNatives& natives) {
     ScriptAtom::initStringFromText(comma, s.services, ",", s.services.codeVersion());
     separator = s.calls.atomToWideString(comma);
   }
-  const bool limited = s.call->argc > 1 && isDefined(s.call->argv[1]);
+  const bool limited = s.call->argc > 1 && isDefinedArgument(s.call->argv[1]);
   const int64_t limit = limited ? s.integer(1) : 0;
   int64_t count = 0;
   auto add = [&](int64_t start, int64_t end) {
@@ -182,7 +184,7 @@ void split(StringCall& s, ClassicNatives& natives) {
   add(pieceStart, s.length);
 }
 
-void fromCharCode(ClassicNativeCall* call, ClassicNatives& natives) {
+void stringFromCharCode(ClassicNativeCall* call, ClassicNatives& natives) {
   ClassicPlayerServices& services = natives.services();
   const int32_t version = services.codeVersion();
   std::vector<char16_t> units;
@@ -207,56 +209,56 @@ void fromCharCode(ClassicNativeCall* call, ClassicNatives& natives) {
 void classicStringNative(ClassicNativeCall* call) {
   ClassicNatives& natives = *call->player;
   switch (call->methodIndex) {
-    case kConstructor:
-      construct(call, natives);
+    case kStringConstructor:
+      constructString(call, natives);
       return;
-    case kFromCharCode:
-      fromCharCode(call, natives);
+    case kStringFromCharCode:
+      stringFromCharCode(call, natives);
       return;
     case kStringOfObject:
       if (call->thisValue.kind() == kAtomObject && objectOfAtom(call->thisValue)->kind() != kStringObjectKind)
         return;
       break;
     default:
-      if (call->methodIndex < 0 || call->methodIndex > kFromCharCode) return;
+      if (call->methodIndex < 0 || call->methodIndex > kStringFromCharCode) return;
       break;
   }
   ClassicCalls& calls = natives.calls();
   StringRep16* text = calls.atomToWideString(call->thisValue);
   StringCall s{call, calls, natives.services(), text, text->length()};
   switch (call->methodIndex) {
-    case kValue:
+    case kStringValue:
     case kStringOfObject:
       s.result(text);
       return;
-    case kToUpperCase:
+    case kStringToUpperCase:
       s.result(text->toUpperCase(s.services));
       return;
-    case kToLowerCase:
+    case kStringToLowerCase:
       s.result(text->toLowerCase(s.services));
       return;
-    case kCharAt: {
+    case kStringCharAt: {
       const int64_t at = s.integer(0);
       s.result(at >= 0 && at < s.length ? s.range(at, at + 1) : s.services.emptyString());
       return;
     }
-    case kCharCodeAt:
+    case kStringCharCodeAt:
       s.resultNumber(text->charCodeAt(s.integer(0)));
       return;
-    case kConcat: {
+    case kStringConcat: {
       StringRep16* joined = text;
       for (int32_t i = 0; i < call->argc; ++i)
         concatStringRep16(s.services, joined, calls.atomToWideString(call->argv[i]));
       s.result(joined);
       return;
     }
-    case kIndexOf:
-      indexOf(s);
+    case kStringIndexOf:
+      stringIndexOf(s);
       return;
-    case kLastIndexOf:
-      lastIndexOf(s);
+    case kStringLastIndexOf:
+      stringLastIndexOf(s);
       return;
-    case kSlice: {
+    case kStringSlice: {
       if (call->argc == 0) return;
       int64_t start = s.integer(0);
       int64_t end = s.endArgument();
@@ -264,14 +266,14 @@ void classicStringNative(ClassicNativeCall* call) {
       s.result(s.range(start, end));
       return;
     }
-    case kSubstring:
-      substring(s);
+    case kStringSubstring:
+      substringOf(s);
       return;
-    case kSplit:
-      split(s, natives);
+    case kStringSplit:
+      splitString(s, natives);
       return;
-    case kSubstr:
-      substr(s);
+    case kStringSubstr:
+      substrOf(s);
       return;
     default:
       return;

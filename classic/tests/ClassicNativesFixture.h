@@ -45,6 +45,14 @@ struct TestHost : ClassicNativeHost {
     textRendererCalls.push_back({call.methodIndex, call.argc});
   }
   ClassicIntervals* intervals() override { return intervalService; }
+  player::ExternalCallbacks* externalCallbacks() override { return externals; }
+  bool outboundScriptingAllowed(CorePlayer*, player::SecurityContext*) override {
+    ++outboundChecks;
+    return outboundAllowed;
+  }
+  player::ExternalCallbacks* externals = nullptr;
+  bool outboundAllowed = true;
+  int outboundChecks = 0;
   int32_t callKind = 0;
   ClassicIntervals* intervalService = nullptr;
   std::map<std::string, ScriptObject*> symbols;

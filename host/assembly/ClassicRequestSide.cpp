@@ -144,6 +144,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
       : m_player(player), m_intervals(intervals) {}
 
   classic::ClassicIntervals* intervals() override { return &m_intervals; }
+  player::ExternalCallbacks* externalCallbacks() override { return &m_player.externalCallbacks(); }
 
   void textRendererCall(classic::ClassicNativeCall& call) override {
     player::ScriptPlayer* root = m_player.rootPlayer();

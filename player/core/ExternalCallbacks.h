@@ -105,6 +105,8 @@ class ExternalCallbacks {
   // Offers the bridge script once per player, whatever the outcome.
   void sendBridgeScript(SecurityContext* context, OutboundScriptingSecurityChecker& checker);
   bool bridgeScriptSent() const { return m_bridgeScriptSent; }
+  // The player the checkers are asked about (null in tests of the list).
+  CorePlayer* player() const { return m_player; }
   // The functions the host uses to write its values in the bridge's XML
   // value format.
   static std::string_view bridgeScript();
