@@ -80,6 +80,10 @@ Profiler* PlayerCoreOperations::createProfiler(PlayerAvmCore& core) {
   return new (core.gc()) PlayerProfiler(core);
 }
 
+player::ExternalCallbacks* PlayerCoreOperations::externalCallbacks(PlayerAvmCore& core) {
+  return &core.player().externalCallbacks();
+}
+
 Toplevel* PlayerCoreOperations::createToplevel(PlayerAvmCore& core, AbcEnv* abcEnv) {
   return new (core.gc()) PlayerToplevel(&core, abcEnv);
 }

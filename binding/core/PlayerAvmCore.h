@@ -57,6 +57,7 @@ namespace player {
 class DisplayList;
 class PointerInput;
 class SObject;
+class ExternalCallbacks;
 class SecurityContext;
 class StageSettings;
 struct CharacterDefinition;
@@ -67,7 +68,6 @@ namespace velmora {
 class AVM1MovieObject;
 class CallStackEntry;
 class CapabilitySource;
-class ExternalCallbackRegistry;
 class LoadingSecurity;
 class TextScriptSeams;
 class ShaderJobHost;
@@ -128,10 +128,10 @@ class PlayerCoreOperations {
   virtual Profiler* createProfiler(PlayerAvmCore& core);
   // The seams of the request, capability and external-interface natives;
   // null: the player's own (PlayerRequestHost and CapabilitySource over the
-  // player, no callback registry).
+  // player, the player's external callbacks).
   virtual PlayerRequestHost* requestHost(PlayerAvmCore&) { return nullptr; }
   virtual CapabilitySource* capabilitySource(PlayerAvmCore&) { return nullptr; }
-  virtual ExternalCallbackRegistry* externalCallbacks(PlayerAvmCore&) { return nullptr; }
+  virtual player::ExternalCallbacks* externalCallbacks(PlayerAvmCore& core);
   // What the display classes ask of the classic layer, the movies and the
   // view (DisplaySeams.h); the base answers with the core's own.
   virtual DisplayScriptSeams& displaySeams(PlayerAvmCore& core);

@@ -46,14 +46,10 @@ bool isFunction(Toplevel* top, Atom value) {
 
 ExternalCallbackAS3::ExternalCallbackAS3(gc::GC* gc, std::string name, player::SecurityContext* context,
                                          ScriptObject* function)
-    : gc::GCRoot(gc), m_name(std::move(name)), m_securityContext(context), m_function(function) {
-  gc::rcIncrement(m_function);
-}
+    : player::ExternalCallback(gc, std::move(name), context, function), m_function(function) {}
 
-ExternalCallbackAS3::~ExternalCallbackAS3() {
-  ScriptObject* function = m_function;
-  m_function = nullptr;
-  gc::rcDecrement(function);
+std::optional<std::string> ExternalCallbackAS3::invoke(const std::string& request) {
+  return invoke(request, kNullObjectAtom);
 }
 
 std::optional<std::string> ExternalCallbackAS3::invoke(const std::string& request, Atom object) {
@@ -113,20 +109,17 @@ void ExternalInterfaceClass::_addCallback(String* functionName, ScriptObject* cl
   const Utf8StringCopy name(functionName);
   auto callback = std::make_unique<ExternalCallbackAS3>(
       core->gc(), std::string(name.c_str(), size_t(name.length())), context, closure);
-  ExternalCallbackRegistry* registry = core->operations().externalCallbacks(*core);
+  player::ExternalCallbacks* registry = core->operations().externalCallbacks(*core);
   // Without a registry nothing could ever call it: it goes at once.
   if (!registry) return;
-  if (ExternalCallbackAS3* existing = registry->find(callback->name())) {
-    player::SecurityContext* owner = existing->securityContext();
-    const bool mayReplace = owner == context || (context && owner && context->canAccess(owner, 0));
-    if (!mayReplace) {
-      callback.reset();
-      top->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationOverwriteError,
-                             core->newStringFromUtf8WithLength(urlOf(context)),
-                             core->newStringFromUtf8WithLength(urlOf(owner)));
-    }
-  }
-  registry->add(std::move(callback));
+  // Replacing another content's callback needs access to that content; the
+  // old one stays otherwise.
+  const player::ExternalCallbacks::Registration done =
+      registry->registerExternalCallback(std::move(callback));
+  if (!done.registered && done.keptOwner)
+    top->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationOverwriteError,
+                           core->newStringFromUtf8WithLength(urlOf(context)),
+                           core->newStringFromUtf8WithLength(urlOf(done.keptOwner)));
 }
 
 ArrayObject* ExternalInterfaceClass::_getPropNames(Atom object) {

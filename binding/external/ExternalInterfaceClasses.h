@@ -17,6 +17,7 @@
 #include <string>
 
 #include "gc/roots/GCRoot.h"
+#include "player/core/ExternalCallbacks.h"
 #include "binding/core/PlayerClassClosure.h"
 #include "library/player/playerAbc/system/ExternalInterface.h"
 #include "vm/abc/aot/convention/AotTypes.h"
@@ -30,36 +31,25 @@ namespace velmora {
 class ArrayObject;
 class PlayerToplevel;
 
-// One name a script registered, with its function.
-class ExternalCallbackAS3 final : public gc::GCRoot {
+// One name a script registered, with its function, in the player's list
+// of external callbacks beside the classic ones. It stays when a classic
+// timeline goes.
+class ExternalCallbackAS3 final : public player::ExternalCallback {
  public:
   ExternalCallbackAS3(gc::GC* gc, std::string name, player::SecurityContext* context, ScriptObject* function);
-  ~ExternalCallbackAS3() override;
 
-  const std::string& name() const { return m_name; }
-  player::SecurityContext* securityContext() const { return m_securityContext; }
   ScriptObject* function() const { return m_function; }
 
   // Calls the function with a null receiver and (object, request); the
   // result's string form as UTF-8, nothing for a null string. Runs script:
   // the host-call layer that calls it brackets it with its exception frame.
   std::optional<std::string> invoke(const std::string& request, Atom object);
+  // The host's call without an object: null in its place.
+  std::optional<std::string> invoke(const std::string& request) override;
+  bool survivesTimelineUnload() const override { return true; }
 
  private:
-  std::string m_name;
-  player::SecurityContext* m_securityContext;
-  ScriptObject* m_function;  // counted
-};
-
-// The player's registry of callbacks (the classic external-callback layer
-// will hold it); a test supplies one.
-class ExternalCallbackRegistry {
- public:
-  virtual ~ExternalCallbackRegistry() = default;
-  // The callback registered under the name, or null.
-  virtual ExternalCallbackAS3* find(const std::string& name) = 0;
-  // Takes the callback; one of the same name is destroyed.
-  virtual void add(std::unique_ptr<ExternalCallbackAS3> callback) = 0;
+  ScriptObject* m_function;  // counted by the base
 };
 
 class ExternalInterfaceClass final : public StaticClassClosure {

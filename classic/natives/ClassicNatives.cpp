@@ -95,8 +95,8 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<numberNatives>(106),
     entry<booleanNatives>(107),
     entry<intervalNatives>(250),
-    later(251),
-    later(252),
+    entry<classicStringNative>(251),
+    entry<classicArrayNative>(252),
     entry<classicXMLNative>(253),
     later(1999),
     entry<netConnectionNative>(2100),
@@ -150,7 +150,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(400),
     later(600),
     later(112),
-    later(14),
+    entry<classicExternalInterfaceNative>(14),
     later(15),
 }};
 

@@ -25,8 +25,12 @@
 #include "classic/values/ScriptAtom.h"
 #include "classic/xml/XMLNode.h"
 
+class CorePlayer;
+
 namespace player {
 class ClassicFileList;
+class ExternalCallbacks;
+class SecurityContext;
 class ClassicFileObject;
 class ClassicFileReferences;
 class ScriptThread;
@@ -38,6 +42,7 @@ class ClassicIntervals;
 class ClassicMediaConnections;
 class ClassicSharedObjects;
 class ClassicNatives;
+class SharedArrayOwners;
 
 // The object kinds the natives of this folder give their objects.
 enum ClassicObjectKind : uint8_t {
@@ -119,6 +124,15 @@ class ClassicNativeHost {
   // The player's shared objects (id 2106: SharedObject); null: none, and
   // those natives do nothing.
   virtual ClassicSharedObjects* sharedObjects() { return nullptr; }
+  // The shared objects that hold arrays (ArrayNatives.h); null: none, and
+  // in-place array changes report to nobody.
+  virtual SharedArrayOwners* sharedArrayOwners() { return nullptr; }
+  // The player's external callbacks (id 14); null: none, and registration
+  // and host calls answer as refused.
+  virtual player::ExternalCallbacks* externalCallbacks() { return nullptr; }
+  // The classic checker's answer for outbound scripting: the player's
+  // sandbox decision for the context (ExternalInterfaceNatives.cpp).
+  virtual bool outboundScriptingAllowed(CorePlayer* player, player::SecurityContext* context);
 
  private:
   bool m_mouseVisible = true;
@@ -193,20 +207,23 @@ void ASnative(ClassicNatives& natives, uint32_t classId, int32_t methodIndex, bo
 void asnativeGlobal(ClassicNativeCall* call);
 
 // The handlers of this folder.
-void propertyFlagsNative(ClassicNativeCall* call);       // id 1
-void isConstructorCall(ClassicNativeCall* call);         // id 2
-void installNativesNative(ClassicNativeCall* call);      // id 4
-void mouseVisibilityNative(ClassicNativeCall* call);     // id 5
-void stringCaseNative(ClassicNativeCall* call);          // id 102
-void booleanNatives(ClassicNativeCall* call);            // id 107
-void conversionNatives(ClassicNativeCall* call);         // id 3
-void numberNatives(ClassicNativeCall* call);             // id 106
-void mathNatives(ClassicNativeCall* call);               // id 200
-void textConversionNatives(ClassicNativeCall* call);     // id 100
-void classicObjectNatives(ClassicNativeCall* call);      // id 101
-void convolutionFilterNatives(ClassicNativeCall* call);  // id 1109
-void classicXMLNative(ClassicNativeCall* call);          // id 253
-void classicXmlTokenizeNative(ClassicNativeCall* call);  // id 300
+void propertyFlagsNative(ClassicNativeCall* call);             // id 1
+void isConstructorCall(ClassicNativeCall* call);               // id 2
+void installNativesNative(ClassicNativeCall* call);            // id 4
+void mouseVisibilityNative(ClassicNativeCall* call);           // id 5
+void stringCaseNative(ClassicNativeCall* call);                // id 102
+void booleanNatives(ClassicNativeCall* call);                  // id 107
+void conversionNatives(ClassicNativeCall* call);               // id 3
+void numberNatives(ClassicNativeCall* call);                   // id 106
+void mathNatives(ClassicNativeCall* call);                     // id 200
+void textConversionNatives(ClassicNativeCall* call);           // id 100
+void classicObjectNatives(ClassicNativeCall* call);            // id 101
+void convolutionFilterNatives(ClassicNativeCall* call);        // id 1109
+void classicXMLNative(ClassicNativeCall* call);                // id 253
+void classicArrayNative(ClassicNativeCall* call);              // id 252 (ArrayNatives.cpp)
+void classicStringNative(ClassicNativeCall* call);             // id 251 (StringNatives.cpp)
+void classicExternalInterfaceNative(ClassicNativeCall* call);  // id 14 (ExternalInterfaceNatives.cpp)
+void classicXmlTokenizeNative(ClassicNativeCall* call);        // id 300
 // The XML property accessors: the method number is 2i (getter) or 2i + 1
 // (setter) of the property's place in its list.
 void classicXMLNodePropertyNative(ClassicNativeCall* call);

@@ -16,6 +16,7 @@
 #include "base/MathUtils.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/tests/ClassicCallsFixture.h"
+#include "player/core/ExternalCallbacks.h"
 #include "player/testsupport/TestSecurityContexts.h"
 
 namespace classic::test {
@@ -46,6 +47,14 @@ struct TestHost : ClassicNativeHost {
   }
   ClassicIntervals* intervals() override { return intervalService; }
   ClassicSharedObjects* sharedObjects() override { return sharedObjectService; }
+  player::ExternalCallbacks* externalCallbacks() override { return externals; }
+  bool outboundScriptingAllowed(CorePlayer*, player::SecurityContext*) override {
+    ++outboundChecks;
+    return outboundAllowed;
+  }
+  player::ExternalCallbacks* externals = nullptr;
+  bool outboundAllowed = true;
+  int outboundChecks = 0;
   int32_t callKind = 0;
   ClassicSharedObjects* sharedObjectService = nullptr;
   ClassicIntervals* intervalService = nullptr;
@@ -80,9 +89,14 @@ class NativesTest : public ClassicCallsTest {
     contexts = std::make_unique<player::test::TestSecurityContexts>(gc);
     names->current = contexts->remote(1);
     global = objects->getGlobalObject(true);
+    // The external interface's callbacks go to a list of the test's own.
+    ownExternals = std::make_unique<player::ExternalCallbacks>(nullptr);
+    host.externals = ownExternals.get();
   }
   void TearDown() override {
     releaseFuzzValues();
+    host.externals = nullptr;
+    ownExternals.reset();
     ScriptAtom::setUndefined(last);
     for (auto& [key, atom] : lookup.paths) ScriptAtom::setUndefined(atom);
     objects.reset();
@@ -230,6 +244,7 @@ class NativesTest : public ClassicCallsTest {
   std::vector<ScriptAtom> fuzzPool;
 
   TestHost host;
+  std::unique_ptr<player::ExternalCallbacks> ownExternals;
   PathLookup lookup;
   std::unique_ptr<ClassicNatives> natives;
   std::unique_ptr<ClassicGlobalObjects> objects;

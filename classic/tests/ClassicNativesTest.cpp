@@ -608,5 +608,25 @@ TEST_F(NativesTest, EveryIdRunsCleanOnRandomArguments) {
   EXPECT_EQ(stackSize(), 0);
 }
 
+// The Array, String and external-interface natives take the most varied
+// arguments (ranges, flags, separators, callbacks): more rounds of them,
+// each method index of theirs with every receiver and argument kind.
+TEST_F(NativesTest, ArrayStringAndExternalNativesRunCleanOnRandomArguments) {
+  std::mt19937 random(252);
+  std::vector<uint8_t> bytes(32);
+  for (const uint32_t id : {251u, 252u, 14u}) {
+    const ClassicNativeEntry* e = findClassicNative(id);
+    ASSERT_NE(e, nullptr);
+    for (const int32_t index : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 100}) {
+      for (int round = 0; round < 40; ++round) {
+        for (uint8_t& b : bytes) b = uint8_t(random());
+        FuzzBytes input{bytes.data(), bytes.size()};
+        fuzzCall(e->handler, index, input);
+      }
+    }
+  }
+  EXPECT_EQ(stackSize(), 0);
+}
+
 }  // namespace
 }  // namespace classic::test

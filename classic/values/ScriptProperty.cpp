@@ -2,10 +2,10 @@
 // header): names compare by pointer, ignoring case by canonical pointer.
 #include "classic/values/ScriptProperty.h"
 
+#include <algorithm>
+
 #include "classic/values/ScriptNameHashTable.h"
 #include "classic/values/ScriptObject.h"
-
-#include <algorithm>
 
 #include "base/Check.h"
 #include "gc/barriers/WriteBarrier.h"
@@ -122,7 +122,12 @@ void ScriptVarIndexNameHashTable::insertIndex(const ScriptProperty* records, int
 
 void ScriptVarIndexNameHashTable::grow(const ScriptProperty* records) {
   std::vector<int32_t> old = std::move(m_slots);
-  m_slots.assign(m_deleted > 4 ? old.size() : old.size() * 2, kEmpty);
+  // Rehashing in place pays only when deleted slots leave the live ones
+  // under half the table; otherwise the next few inserts would rehash
+  // again, and filling a large array would cost O(n²).
+  const auto live =
+      size_t(std::count_if(old.begin(), old.end(), [](int32_t position) { return position >= 0; }));
+  m_slots.assign(m_deleted > 4 && 2 * (live + 1) < old.size() ? old.size() : old.size() * 2, kEmpty);
   m_used = m_deleted = 0;
   for (int32_t position : old)
     if (position >= 0) insertIndex(records, position);

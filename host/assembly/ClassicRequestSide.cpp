@@ -152,6 +152,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::ClassicIntervals* intervals() override { return &m_intervals; }
   classic::ClassicMediaConnections* mediaConnections() override { return m_media; }
   void setMediaConnections(classic::ClassicMediaConnections* media) { m_media = media; }
+  player::ExternalCallbacks* externalCallbacks() override { return &m_player.externalCallbacks(); }
 
   void textRendererCall(classic::ClassicNativeCall& call) override {
     player::ScriptPlayer* root = m_player.rootPlayer();

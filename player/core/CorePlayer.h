@@ -40,6 +40,7 @@
 #include "player/core/PlayerState.h"
 #include "player/core/PointerInput.h"
 #include "player/core/PlayerRequests.h"
+#include "player/core/ExternalCallbacks.h"
 #include "player/core/PolicyFileManager.h"
 #include "player/core/StageCoordinates.h"
 #include "player/core/StageSettings.h"
@@ -537,6 +538,8 @@ class CorePlayer : public gc::GCRoot,
   player::SettingsManager& settingsManager() { return *m_settingsManager; }
   player::CrossDomainCache& crossDomainCache() { return *m_crossDomainCache; }
   player::PolicyFileManager& policyFileManager() { return m_policyFileManager; }
+  // The callbacks scripts registered for the host, and the outbound calls.
+  player::ExternalCallbacks& externalCallbacks() { return m_externalCallbacks; }
   // The movie loader's step once a movie's security context is settled:
   // for the root movie, the stage's script object receives the context.
   void movieSecurityContextSettled(player::ScriptPlayer* movie, player::SecurityContext* context);
@@ -754,6 +757,7 @@ class CorePlayer : public gc::GCRoot,
   player::SettingsManager* m_settingsManager = nullptr;
   player::CrossDomainCache* m_crossDomainCache = nullptr;
   player::PolicyFileManager m_policyFileManager;
+  player::ExternalCallbacks m_externalCallbacks{this};
   player::PlayerDigests& m_digests;
   player::PlayerMenus& m_menus;
   coreplayer::WindowPlatform& m_windows;

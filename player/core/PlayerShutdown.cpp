@@ -39,6 +39,8 @@ void CorePlayer::shutdown() {
   }
   setCurrentContext(nullptr);
   setCurrentContext2(nullptr);
+  // The callbacks are roots of the collector and hold their functions.
+  m_externalCallbacks.destroyExternalCallbacks();
   // The requests parked on policy files go with them, while their movies
   // and contexts are still there to release.
   m_policyFileManager.clear();

@@ -1,6 +1,6 @@
 // ExternalInterface without a host: its answers, the null checks, the
 // checkers of outgoing calls, callback registration against the fake
-// registry and a callback's invocation, and the property names it lists.
+// player's callback list and a callback's invocation, and the property names it lists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,16 +91,23 @@ TEST_F(ExternalInterfaceTest, CallbacksReplaceOnlyAccessibleOnes) {
   EXPECT_EQ(asCode([&] { external()->_addCallback(str("go"), stringFunction()); }, first), "");
   EXPECT_EQ(asCode([&] { external()->_addCallback(str("go"), stringFunction()); }, other),
             "SecurityError 2059: 2059:http://b.test/two.swf|http://a.test/one.swf|");
-  ASSERT_EQ(operations.callbacks->callbacks.size(), 1u);
-  EXPECT_EQ(operations.callbacks->find("go")->securityContext(), first) << "the old one stays";
+  auto count = [&] {
+    int n = 0;
+    for (auto* c = operations.callbacks->firstExternalCallback(); c; c = c->nextInList()) ++n;
+    return n;
+  };
+  ASSERT_EQ(count(), 1);
+  EXPECT_EQ(operations.callbacks->lookupExternalCallback("go")->securityContext(), first)
+      << "the old one stays";
   EXPECT_EQ(asCode([&] { external()->_addCallback(str("go"), stringFunction()); }, first), "");
-  EXPECT_EQ(operations.callbacks->callbacks.size(), 1u);
+  EXPECT_EQ(count(), 1);
 }
 
 TEST_F(ExternalInterfaceTest, ACallbackAnswersItsResultsStringForm) {
   EXPECT_EQ(asCode([&] {
               external()->_addCallback(str("echo"), stringFunction());
-              ExternalCallbackAS3* callback = operations.callbacks->find("echo");
+              auto* callback =
+                  static_cast<ExternalCallbackAS3*>(operations.callbacks->lookupExternalCallback("echo"));
               ASSERT_NE(callback, nullptr);
               // Math.max(object, request): the number's decimal text.
               EXPECT_EQ(callback->invoke("7", core->doubleToAtom(2.5)), std::optional<std::string>("7"));

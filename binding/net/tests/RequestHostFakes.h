@@ -83,23 +83,10 @@ class FakeCapabilities final : public CapabilitySource {
   int32_t touchscreen = 1;
 };
 
-class FakeCallbacks final : public ExternalCallbackRegistry {
- public:
-  ExternalCallbackAS3* find(const std::string& name) override {
-    auto found = callbacks.find(name);
-    return found == callbacks.end() ? nullptr : found->second.get();
-  }
-  void add(std::unique_ptr<ExternalCallbackAS3> callback) override {
-    const std::string name = callback->name();
-    callbacks[name] = std::move(callback);
-  }
-  std::map<std::string, std::unique_ptr<ExternalCallbackAS3>> callbacks;
-};
-
 struct RequestOperations : ArgumentTexts {
   PlayerRequestHost* requestHost(PlayerAvmCore&) override { return namedHost ? namedHost : requests.get(); }
   CapabilitySource* capabilitySource(PlayerAvmCore&) override { return capabilities.get(); }
-  ExternalCallbackRegistry* externalCallbacks(PlayerAvmCore&) override { return callbacks.get(); }
+  player::ExternalCallbacks* externalCallbacks(PlayerAvmCore&) override { return callbacks.get(); }
   // The runtime's permission check: refused (the base) unless granted.
   void checkPermission(PlayerAvmCore& core, PlayerToplevel* toplevel, const char* capability) override {
     if (!granted.count(capability)) ArgumentTexts::checkPermission(core, toplevel, capability);
@@ -108,7 +95,7 @@ struct RequestOperations : ArgumentTexts {
   PlayerRequestHost* namedHost = nullptr;  // in place of requests when set
   std::unique_ptr<FakeRequestHost> requests;
   std::unique_ptr<FakeCapabilities> capabilities;
-  std::unique_ptr<FakeCallbacks> callbacks;
+  std::unique_ptr<player::ExternalCallbacks> callbacks;
 };
 
 class RequestNativesTest : public PlayerCoreTestWith<RequestOperations> {
@@ -117,7 +104,7 @@ class RequestNativesTest : public PlayerCoreTestWith<RequestOperations> {
     PlayerCoreTestWith::SetUp();
     operations.requests = std::make_unique<FakeRequestHost>(*player);
     operations.capabilities = std::make_unique<FakeCapabilities>(*player, *core);
-    operations.callbacks = std::make_unique<FakeCallbacks>();
+    operations.callbacks = std::make_unique<player::ExternalCallbacks>(nullptr);
   }
   void TearDown() override {
     inCore([&] {
