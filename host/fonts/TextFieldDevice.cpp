@@ -9,7 +9,6 @@
 
 #include FT_ADVANCES_H
 
-#include "host/fonts/CoverageBlend.h"
 #include "text/engine/devicefonts/DeviceFontSource.h"
 #include "text/engine/devicefonts/FallbackTable.h"
 #include "text/engine/devicefonts/FamilyNames.h"
@@ -17,7 +16,6 @@
 #include "text/engine/fonts/UnicodeData.h"
 #include "player/util/TextHelpers.h"
 #include "render/raster/Canvas.h"
-#include "render/raster/PixelFormats.h"
 #include "textfields/EmbeddedText.h"
 
 namespace host {
@@ -46,7 +44,6 @@ constexpr GenericFontName kGenericFontNames[] = {
     {"\u660E\u671D", "Heiti J"},                                            // "明朝", no underscore
 };
 
-constexpr int32_t kArgbFormat = 8;
 constexpr size_t kGlyphCacheLimit = 2048;
 
 std::u16string utf16Of(const std::string& utf8) {
@@ -124,7 +121,10 @@ void ZVECharFormat::applyToDevice(text::EDevice* device, int32_t movieVersion) {
   static_cast<ZVEDevice*>(device)->select(*this, movieVersion);
 }
 
-ZVEDevice::~ZVEDevice() { closeFont(); }
+ZVEDevice::~ZVEDevice() {
+  releaseContext();
+  closeFont();
+}
 
 void ZVEDevice::closeFont() {
   for (cts::DevicePlatformFont* face : m_faces) m_fonts->closeFont(face);
@@ -139,7 +139,9 @@ void ZVEDevice::closeFont() {
 }
 
 void ZVEDevice::endDraw() {
-  if (leaveDraw()) clearDrawState();
+  if (!leaveDraw()) return;
+  releaseContext();
+  clearDrawState();
 }
 
 cts::DevicePlatformFont* ZVEDevice::resolveFont(const std::string& name, uint32_t style,
@@ -367,29 +369,49 @@ player::SRGB ZVEDevice::paintColour(player::SRGB colour) const {
   return v;
 }
 
-void ZVEDevice::blend(int32_t x, int32_t y, player::SRGB colour, uint32_t coverage) {
-  if (!canvas || canvas->formatCode() != kArgbFormat || coverage == 0) return;
-  if (x < 0 || y < 0 || x >= canvas->width() || y >= canvas->height()) return;
-  if (x < clipRect.xmin || x >= clipRect.xmax || y < clipRect.ymin || y >= clipRect.ymax) return;
-  auto* row = reinterpret_cast<uint32_t*>(canvas->getBits() + size_t(y) * size_t(canvas->getRowBytes()));
-  row[x] = coverageOver(row[x], colour, coverage);
+CanvasContext2D* ZVEDevice::drawingContext() {
+  if (!canvas) return nullptr;
+  if (canvas != m_contextCanvas) {
+    releaseContext();
+    if (auto* own = dynamic_cast<ZVCanvas*>(canvas); own && own->context2D()) {
+      m_context = own->context2D();
+    } else if (canvas->getBits() && CanvasContext2D::accepts(canvas->width(), canvas->height(),
+                                                             canvas->getRowBytes(), canvas->formatCode())) {
+      m_ownContext.emplace(canvas->getBits(), canvas->width(), canvas->height(), canvas->getRowBytes(),
+                           canvas->formatCode());
+      m_context = &*m_ownContext;
+    } else {
+      return nullptr;
+    }
+    m_contextCanvas = canvas;
+    m_savedState = m_context->state();
+  }
+  // The canvas's pixels, y down, inside the context's own clip and the
+  // device's.
+  CanvasContext2D::State state = m_savedState;
+  state.a = 1, state.d = -1, state.tx = 0, state.ty = m_context->height();
+  m_context->setState(state);
+  m_context->flip();
+  m_context->clipToRect(double(clipRect.xmin), double(clipRect.ymin), double(clipRect.xmax) - clipRect.xmin,
+                        double(clipRect.ymax) - clipRect.ymin);
+  return m_context;
+}
+
+void ZVEDevice::releaseContext() {
+  if (m_context) m_context->setState(m_savedState);
+  m_context = nullptr;
+  m_ownContext.reset();
+  m_contextCanvas = nullptr;
 }
 
 void ZVEDevice::fillRectPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour) {
-  if (!canvas || canvas->formatCode() != kArgbFormat) return;
+  CanvasContext2D* context = drawingContext();
+  if (!context) return;
   const player::SRGB c = paintColour(colour);
-  const int32_t left = std::max({std::min(x1, x2), clipRect.xmin, 0});
-  const int32_t right = std::min({std::max(x1, x2), clipRect.xmax - 1, canvas->width() - 1});
-  const int32_t top = std::max({std::min(y1, y2), clipRect.ymin, 0});
-  const int32_t bottom = std::min({std::max(y1, y2), clipRect.ymax - 1, canvas->height() - 1});
-  for (int32_t y = top; y <= bottom; ++y) {
-    if (c.alpha == 255) {
-      auto* row = reinterpret_cast<uint32_t*>(canvas->getBits() + size_t(y) * size_t(canvas->getRowBytes()));
-      if (right >= left) render::fillWords(row + left, right - left + 1, c.word());
-      continue;
-    }
-    for (int32_t x = left; x <= right; ++x) blend(x, y, c, 255);
-  }
+  context->setFillColor(player::premultiplyColor(c, c.alpha).word());
+  // Both corners inclusive.
+  context->fillRect(std::min(x1, x2), std::min(y1, y2), std::abs(double(x2) - x1) + 1,
+                    std::abs(double(y2) - y1) + 1);
 }
 
 const ZVEDevice::GlyphImage& ZVEDevice::glyphImage(uint16_t faceIndex, FT_UInt glyph) {
@@ -414,45 +436,32 @@ const ZVEDevice::GlyphImage& ZVEDevice::glyphImage(uint16_t faceIndex, FT_UInt g
 }
 
 void ZVEDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour) {
-  if (!canvas) return;
   if (x1 == x2 || y1 == y2) return fillRectPlatform(x1, y1, x2, y2, colour);
-  // A slanted line, one pixel a step along its longer axis.
+  CanvasContext2D* context = drawingContext();
+  if (!context) return;
+  // A slanted line, one pixel a step along its longer axis, from pixel
+  // centre to pixel centre.
   const player::SRGB c = paintColour(colour);
-  const int32_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
-  const int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-  int64_t error = int64_t(dx) + dy;
-  for (int32_t x = x1, y = y1;;) {
-    blend(x, y, c, 255);
-    if (x == x2 && y == y2) break;
-    const int64_t twice = 2 * error;
-    if (twice >= dy) error += dy, x += sx;
-    if (twice <= dx) error += dx, y += sy;
-  }
+  context->setStrokeColor(player::premultiplyColor(c, c.alpha).word());
+  context->strokeSegment(x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5);
 }
 
 void ZVEDevice::drawTextPlatform(int32_t x, int32_t y, const text::EChar* chars, int32_t count,
                                  player::SRGB colour, int32_t movieVersion) {
-  if (m_faces.empty() || !canvas || count <= 0 || canvas->formatCode() != kArgbFormat) return;
+  if (m_faces.empty() || count <= 0) return;
+  CanvasContext2D* context = drawingContext();
+  if (!context) return;
   const player::SRGB c = paintColour(colour);
   m_batches.clear();
   layoutRun(chars, count, movieVersion, &m_batches);
-  // The clip in the canvas, as [x0, x1) and [y0, y1).
-  const int32_t x0 = std::max(clipRect.xmin, 0), x1 = std::min(clipRect.xmax, canvas->width());
-  const int32_t y0 = std::max(clipRect.ymin, 0), y1 = std::min(clipRect.ymax, canvas->height());
   for (const GlyphBatch& batch : m_batches) {
     uint16_t faceIndex = 0;
     while (m_faces[faceIndex]->face != batch.face) ++faceIndex;
     for (const auto& [glyph, offset] : batch.glyphs) {
       const GlyphImage& image = glyphImage(faceIndex, glyph);
-      const int32_t left = x + batch.x + int32_t(std::lround(offset)) + image.left, top = y - image.top;
-      const int32_t from = std::max(left, x0), to = std::min(left + image.width, x1);
-      if (to <= from) continue;
-      for (int32_t py = std::max(top, y0); py < std::min(top + image.rows, y1); ++py) {
-        const uint8_t* coverage = image.coverage.data() + ptrdiff_t(py - top) * image.width;
-        auto* row =
-            reinterpret_cast<uint32_t*>(canvas->getBits() + size_t(py) * size_t(canvas->getRowBytes()));
-        blendCoverageRow(row + from, coverage + (from - left), to - from, c);
-      }
+      const int32_t left = x + batch.x + int32_t(std::lround(offset)) + image.left;
+      context->fillCoverage(left, y - image.top, image.coverage.data(), image.width, image.rows, image.width,
+                            c);
     }
   }
 }

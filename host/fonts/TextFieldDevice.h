@@ -20,8 +20,9 @@
 // advances are the unhinted advances in font units at the size, whitespace
 // ends on a whole pixel, and the characters that share a font form one
 // batch, each batch starting at the whole-pixel part of the pen. A drawing
-// pass paints into the bound canvas (32-bit premultiplied ARGB, device
-// units as pixels): each batch's FreeType glyph
+// pass paints into the bound canvas through its 2D context (a host
+// canvas's own, else one over the canvas's pixels; device units as
+// pixels): each batch's FreeType glyph
 // images at the batch's start plus the rounded advances before them, and
 // one-pixel lines and filled rectangles (both corners inclusive), in the
 // field's colour transform, source over, inside the clip.
@@ -34,12 +35,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "host/display/ZVCanvas.h"
 #include "host/fonts/DeviceFontService.h"
 #include "text/engine/services/CoreServices.h"
 #include "textfields/ECharFormat.h"
@@ -162,9 +165,12 @@ class ZVEDevice final : public text::EDevice {
   void setFaceSize(FT_Face face) const;
   // The colour as painted: the owner's colour transform applied.
   player::SRGB paintColour(player::SRGB colour) const;
-  // Blends the colour at the coverage (0..255) over the pixel when it lies
-  // in the canvas and the clip.
-  void blend(int32_t x, int32_t y, player::SRGB colour, uint32_t coverage);
+  // The bound canvas's 2D context (its own for a host canvas, else one
+  // over its pixels) in canvas pixels, y down, clipped to the device's
+  // clip; null without a canvas the context can draw on. The context's
+  // state is kept from the bind and given back by releaseContext.
+  CanvasContext2D* drawingContext();
+  void releaseContext();
 
   DeviceFontService* m_fonts;
   cts::CoreServicesSlot* m_textServices;
@@ -187,6 +193,10 @@ class ZVEDevice final : public text::EDevice {
   // The rendered glyphs by face and glyph at the size; emptied when the
   // font or size changes, and when it grows past its limit.
   std::unordered_map<uint64_t, GlyphImage> m_glyphs;
+  CanvasContext2D* m_context = nullptr;
+  std::optional<CanvasContext2D> m_ownContext;
+  render::Canvas* m_contextCanvas = nullptr;
+  CanvasContext2D::State m_savedState{};
   // The batches of the run being drawn (kept for their storage).
   std::vector<GlyphBatch> m_batches;
 };

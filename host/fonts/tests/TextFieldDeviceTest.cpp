@@ -9,6 +9,7 @@
 // a fallback font of the core services, one batch a font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -18,7 +19,9 @@
 
 #include "base/tests/ExternalTool.h"
 #include "gc/heap/GCHeap.h"
+#include "host/display/ZVCanvas.h"
 #include "host/fonts/TextFieldDevice.h"
+#include "render/raster/Canvas.h"
 
 #include FT_ADVANCES_H
 
@@ -360,6 +363,62 @@ TEST(TextFieldDevice, ACharacterTheFontLacksIsDrawnInAFallbackFontOfItsOwnBatch)
     EXPECT_EQ(again[1].face, batches[1].face);
   }
   gc::heapDestroy();
+}
+
+// A host canvas is drawn through its own 2D context: inside the clip that
+// context holds, the same pixels as a memory canvas drawn through a context
+// of the device's own, and the context's state is given back once the pass
+// ends (a second endDraw changes nothing).
+TEST_F(DeviceFixture, AHostCanvasIsDrawnThroughItsOwnContextAndGetsItsStateBack) {
+  constexpr int32_t kW = 96, kH = 24;
+  ZVCoreGraphicsCanvas host(nullptr, kW, kH, 8, 0);
+  ASSERT_TRUE(host.createBitmap());
+  CanvasContext2D* context = host.context2D();
+  ASSERT_NE(context, nullptr);
+  context->clipToRect(0, 0, 40, kH);  // the left 40 columns
+  const CanvasContext2D::State before = context->state();
+  render::MemoryCanvas memory(kW, kH, 8, 4);
+  std::fill_n(memory.getBits(), size_t(memory.getRowBytes()) * kH, uint8_t(0xFF));
+
+  format.height = -320;
+  const std::vector<text::EChar> chars = charsOf(u"Wall of glyphs");
+  for (render::Canvas* canvas :
+       {static_cast<render::Canvas*>(&host), static_cast<render::Canvas*>(&memory)}) {
+    text::EDrawContext draw;
+    draw.canvas = canvas;
+    device.beginDraw(&draw);
+    fileFor("Arial");
+    device.drawTextPlatform(2, 18, chars.data(), int32_t(chars.size()), player::SRGB::fromWord(0xFF000000u),
+                            10);
+    device.fillRectPlatform(0, 22, kW - 1, 22, player::SRGB::fromWord(0xFF0000FFu));
+    device.endDraw();
+    device.endDraw();
+  }
+  const CanvasContext2D::State after = context->state();
+  EXPECT_TRUE(player::rectsEqual(after.clip, before.clip));
+  EXPECT_EQ(after.a, before.a);
+  EXPECT_EQ(after.d, before.d);
+  EXPECT_EQ(after.ty, before.ty);
+
+  int32_t inkInside = 0;
+  for (int32_t y = 0; y < kH; ++y) {
+    const auto* ours =
+        reinterpret_cast<const uint32_t*>(host.getBits() + size_t(y) * size_t(host.getRowBytes()));
+    const auto* theirs =
+        reinterpret_cast<const uint32_t*>(memory.getBits() + size_t(y) * size_t(memory.getRowBytes()));
+    for (int32_t x = 0; x < kW; ++x) {
+      if (x >= 40) {
+        EXPECT_EQ(ours[x], 0xFFFFFFFFu) << "outside the canvas's clip: " << x << "," << y;
+        continue;
+      }
+      EXPECT_EQ(ours[x], theirs[x]) << x << "," << y;
+      inkInside += ours[x] != 0xFFFFFFFFu;
+    }
+  }
+  EXPECT_GT(inkInside, 100);
+  const auto* memoryRow =
+      reinterpret_cast<const uint32_t*>(memory.getBits() + size_t(22) * memory.getRowBytes());
+  EXPECT_EQ(memoryRow[kW - 1], 0xFF0000FFu) << "the memory canvas has no clip but its own";
 }
 
 }  // namespace
