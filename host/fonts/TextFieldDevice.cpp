@@ -2,6 +2,8 @@
 #include "host/fonts/TextFieldDevice.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,8 @@
 #include "text/engine/devicefonts/FamilyNames.h"
 #include "text/engine/devicefonts/FontCache.h"
 #include "text/engine/fonts/UnicodeData.h"
+#include "gc/alloc/SystemMemory.h"
+#include "player/util/CodePages.h"
 #include "player/util/TextHelpers.h"
 #include "render/raster/Canvas.h"
 #include "textfields/EmbeddedText.h"
@@ -26,25 +30,6 @@ constexpr const char* kDefaultFont = "Times New Roman";
 constexpr const char* kJapaneseFont = "Hiragino Kaku Gothic ProN";
 // The bytes of one family name in a list that are used.
 constexpr size_t kFamilyNameLimit = 255;
-
-// The generic font names and their families, in the order they are compared.
-struct GenericFontName {
-  const char* name;
-  const char* family;
-};
-constexpr GenericFontName kGenericFontNames[] = {
-    {"_sans", "Helvetica"},
-    {"_serif", "Times New Roman"},
-    {"_typewriter", "Courier New"},
-    {"\x5F\x83\x53\x83\x56\x83\x62\x83\x4E", "Hiragino Kaku Gothic ProN"},  // "_ゴシック", Shift-JIS
-    {"\x5F\x93\x99\x95\x9D", "Hiragino Kaku Gothic ProN"},                  // "_等幅", Shift-JIS
-    {"\x5F\x96\xBE\x92\xA9", "Heiti J"},                                    // "_明朝", Shift-JIS
-    {"_\u30B4\u30B7\u30C3\u30AF", "Hiragino Kaku Gothic ProN"},             // "_ゴシック"
-    {"_\u7B49\u5E45", "Hiragino Kaku Gothic ProN"},                         // "_等幅"
-    {"\u660E\u671D", "Heiti J"},                                            // "明朝", no underscore
-};
-
-constexpr size_t kGlyphCacheLimit = 2048;
 
 std::u16string utf16Of(const std::string& utf8) {
   std::u16string out;
@@ -66,11 +51,63 @@ std::u16string utf16Of(const std::string& utf8) {
   return out;
 }
 
+// The generic font names and their families, in the order they are
+// compared. The Japanese names come twice: in Shift-JIS (what the movies of
+// version 5 and earlier store) and in UTF-8; "明朝" has its underscore only
+// in Shift-JIS.
+struct GenericFontName {
+  const char* name;  // UTF-8
+  const char* family;
+  bool shiftJis;  // compared in its Shift-JIS form
+};
+constexpr GenericFontName kGenericFontNames[] = {
+    {"_sans", "Helvetica", false},
+    {"_serif", "Times New Roman", false},
+    {"_typewriter", "Courier New", false},
+    {"_\u30B4\u30B7\u30C3\u30AF", "Hiragino Kaku Gothic ProN", true},  // "_ゴシック"
+    {"_\u7B49\u5E45", "Hiragino Kaku Gothic ProN", true},              // "_等幅"
+    {"_\u660E\u671D", "Heiti J", true},                                // "_明朝"
+    {"_\u30B4\u30B7\u30C3\u30AF", "Hiragino Kaku Gothic ProN", false},
+    {"_\u7B49\u5E45", "Hiragino Kaku Gothic ProN", false},
+    {"\u660E\u671D", "Heiti J", false},
+};
+constexpr size_t kGenericFontNameCount = std::size(kGenericFontNames);
+
+// The Shift-JIS charset of the code-page conversions.
+struct ShiftJisNames final : platform::CharsetNames {
+  const char* charsetName(int codePage, int index) const override {
+    return codePage == kShiftJisCodePage && index == 0 ? "Shift_JIS" : nullptr;
+  }
+  static constexpr int kShiftJisCodePage = 932;
+};
+
+// The generic names as they are compared: the Shift-JIS rows encoded once
+// through the code pages.
+const std::array<std::string, kGenericFontNameCount>& comparedGenericNames() {
+  static const std::array<std::string, kGenericFontNameCount> names = [] {
+    std::array<std::string, kGenericFontNameCount> out;
+    for (size_t i = 0; i < kGenericFontNameCount; ++i) {
+      out[i] = kGenericFontNames[i].name;
+      if (!kGenericFontNames[i].shiftJis) continue;
+      const std::u16string units = utf16Of(out[i]);
+      char* bytes =
+          platform::utf16ToTextInCodePage(units.c_str(), ShiftJisNames::kShiftJisCodePage, ShiftJisNames());
+      out[i] = bytes;
+      gc::systemDelete(bytes);
+    }
+    return out;
+  }();
+  return names;
+}
+
+constexpr size_t kGlyphCacheLimit = 2048;
+
 }  // namespace
 
 const char* mapGenericFontName(const char* name) {
-  for (const GenericFontName& generic : kGenericFontNames)
-    if (player::equalsIgnoreCase(name, generic.name)) return generic.family;
+  const std::array<std::string, kGenericFontNameCount>& names = comparedGenericNames();
+  for (size_t i = 0; i < kGenericFontNameCount; ++i)
+    if (player::equalsIgnoreCase(name, names[i].c_str())) return kGenericFontNames[i].family;
   return name;
 }
 

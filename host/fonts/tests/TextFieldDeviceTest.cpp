@@ -98,10 +98,21 @@ struct DeviceFixture : ::testing::Test {
 
 TEST(TextFieldDevice, GenericNamesMapAsTheTableSaysIgnoringCase) {
   const std::pair<const char*, const char*> cases[] = {
-      {"_sans", "Helvetica"},         {"_SANS", "Helvetica"},
-      {"_Serif", "Times New Roman"},  {"_typewriter", "Courier New"},
-      {"_sans,Arial", "_sans,Arial"}, {"sans", "sans"},
-      {"\u660E\u671D", "Heiti J"},    {"\x5F\x93\x99\x95\x9D", "Hiragino Kaku Gothic ProN"}};
+      {"_sans", "Helvetica"},
+      {"_SANS", "Helvetica"},
+      {"_Serif", "Times New Roman"},
+      {"_typewriter", "Courier New"},
+      {"_sans,Arial", "_sans,Arial"},
+      {"sans", "sans"},
+      {"\u660E\u671D", "Heiti J"},
+      {"\x5F\x93\x99\x95\x9D", "Hiragino Kaku Gothic ProN"},
+      // The Shift-JIS forms (bytes as the phone's movies store them) and
+      // the UTF-8 ones; "_明朝" has its underscore only in Shift-JIS.
+      {"\x5F\x83\x53\x83\x56\x83\x62\x83\x4E", "Hiragino Kaku Gothic ProN"},
+      {"\x5F\x96\xBE\x92\xA9", "Heiti J"},
+      {"_\u30B4\u30B7\u30C3\u30AF", "Hiragino Kaku Gothic ProN"},
+      {"_\u7B49\u5E45", "Hiragino Kaku Gothic ProN"},
+      {"_\u660E\u671D", "_\u660E\u671D"}};
   for (auto [name, family] : cases) EXPECT_STREQ(mapGenericFontName(name), family) << name;
   EXPECT_EQ(mapGenericFontName(nullptr), nullptr);
   EXPECT_STREQ(mapGenericFontNameArial("_SANS"), "Arial");
