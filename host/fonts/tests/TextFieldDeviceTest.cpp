@@ -327,6 +327,22 @@ TEST_F(DeviceFixture, RunWidthsAndMetricsAreTheFontsAtTheSize) {
   }
 }
 
+// From version 8 the format's letter spacing (twips through the field's
+// scale) follows every glyph's advance; before, it is not drawn.
+TEST_F(DeviceFixture, LetterSpacingWidensRunsFromVersion8) {
+  format.height = -240;
+  format.letterSpacing = 40;  // 2 pixels
+  const std::vector<text::EChar> chars = charsOf(u"iiii");
+  fileFor("Arial");
+  const int32_t spaced = device.layoutRun(chars.data(), 4, 8, nullptr);
+  const int32_t plain = device.layoutRun(chars.data(), 4, 7, nullptr);
+  FT_Fixed units = 0;
+  FT_Get_Advance(device.face(), FT_Get_Char_Index(device.face(), 'i'), FT_LOAD_NO_SCALE, &units);
+  const double advance = double(units) * device.deviceSize() / device.face()->units_per_EM;
+  EXPECT_EQ(plain, int32_t(4 * advance));
+  EXPECT_EQ(spaced, int32_t(4 * (advance + 40 * 3277 / 65536.0)));
+}
+
 struct FailOnRaise final : cts::LayoutErrorRaiser {
   void raiseError(int32_t errorId) override { FAIL() << "raised " << errorId; }
 };
