@@ -19,6 +19,7 @@
 
 #include "base/tests/ExternalTool.h"
 #include "gc/heap/GCHeap.h"
+#include "host/display/DeviceTextCanvasScope.h"
 #include "host/display/ZVCanvas.h"
 #include "host/fonts/TextFieldDevice.h"
 #include "render/raster/Canvas.h"
@@ -341,6 +342,40 @@ TEST_F(DeviceFixture, LetterSpacingWidensRunsFromVersion8) {
   const double advance = double(units) * device.deviceSize() / device.face()->units_per_EM;
   EXPECT_EQ(plain, int32_t(4 * advance));
   EXPECT_EQ(spaced, int32_t(4 * (advance + 40 * 3277 / 65536.0)));
+}
+
+// A pass bracketed by the canvas scope draws inside the scope's rectangle
+// only (the whole canvas without one), and closing the scope gives the
+// canvas's context the state it had; a second close changes nothing.
+TEST_F(DeviceFixture, TheCanvasScopeClipsThePassAndGivesTheStateBack) {
+  constexpr int32_t kW = 64, kH = 16;
+  ZVCoreGraphicsCanvas canvas(nullptr, kW, kH, 8, 0);
+  ASSERT_TRUE(canvas.createBitmap());
+  const CanvasContext2D::State before = canvas.context2D()->state();
+  const player::SRGB blue = player::SRGB::fromWord(0xFF0000FFu);
+  const player::SRECT rect{10, 50, 4, 12};
+  for (const player::SRECT* clip : {&rect, static_cast<const player::SRECT*>(nullptr)}) {
+    DeviceTextCanvasScope scope(canvas, clip);
+    device.beginDraw(scope.context());
+    fileFor("Arial");
+    device.fillRectPlatform(0, 0, kW - 1, kH - 1, blue);
+    device.endDraw();
+    scope.close();
+    EXPECT_EQ(scope.context(), nullptr);
+    scope.close();
+    const CanvasContext2D::State after = canvas.context2D()->state();
+    EXPECT_TRUE(player::rectsEqual(after.clip, before.clip));
+    EXPECT_EQ(after.ty, before.ty);
+    for (int32_t y = 0; y < kH; ++y) {
+      const auto* row =
+          reinterpret_cast<const uint32_t*>(canvas.getBits() + size_t(y) * canvas.getRowBytes());
+      for (int32_t x = 0; x < kW; ++x) {
+        const bool inside = !clip || (x >= rect.xmin && x < rect.xmax && y >= rect.ymin && y < rect.ymax);
+        EXPECT_EQ(row[x], inside ? 0xFF0000FFu : 0xFFFFFFFFu)
+            << (clip ? "clipped " : "whole ") << x << "," << y;
+      }
+    }
+  }
 }
 
 struct FailOnRaise final : cts::LayoutErrorRaiser {
