@@ -149,6 +149,12 @@ float deviceTextSize(int32_t height, const player::MATRIX& matrix, int32_t movie
   return float(size);
 }
 
+std::string fallbackLocaleOf(std::string_view preferredLanguages) {
+  std::string first(preferredLanguages.substr(0, preferredLanguages.find(';')));
+  std::replace(first.begin(), first.end(), '-', '_');
+  return first;
+}
+
 bool isDeviceTextSpace(char16_t code) {
   return code == 9 || code == 32 || code == 160 || code == 5760 || code == 6158 ||
          (code >= 8192 && code <= 8202) || code == 8239 || code == 8287 || code == 12288;

@@ -71,6 +71,11 @@ const char* deviceFallbackFamily(int32_t movieVersion, int32_t languageClass, ui
 // later, else in 16.16 form truncated; 0 becomes 1 from version 8.
 float deviceTextSize(int32_t height, const player::MATRIX& matrix, int32_t movieVersion, bool version8Player);
 
+// The locale of the fallback lists for the preferred languages as tags
+// joined by ";" ("zh-TW;en"): the first tag, "_" between its parts
+// ("zh_TW").
+std::string fallbackLocaleOf(std::string_view preferredLanguages);
+
 // The code points whose advance ends on a whole pixel.
 bool isDeviceTextSpace(char16_t code);
 

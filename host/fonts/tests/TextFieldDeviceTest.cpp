@@ -119,6 +119,9 @@ TEST(TextFieldDevice, GenericNamesMapAsTheTableSaysIgnoringCase) {
   EXPECT_STREQ(mapGenericFontNameArial("_SANS"), "Arial");
   EXPECT_STREQ(mapGenericFontNameArial("_serif"), "Times New Roman");
   EXPECT_STREQ(mapGenericFontNameArial("Georgia"), "Georgia");
+  EXPECT_EQ(fallbackLocaleOf("zh-TW;en"), "zh_TW");
+  EXPECT_EQ(fallbackLocaleOf("ja"), "ja");
+  EXPECT_EQ(fallbackLocaleOf(""), "");
 }
 
 // Each name opens the file fontconfig matches for the stand-in of the
