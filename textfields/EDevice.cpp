@@ -63,6 +63,7 @@ void EDevice::beginDraw(const EDrawContext* context) {
     setClip(context->clipRect);
   }
   if (drawDepth++ != 0) return;
+  outlineFactor = context ? std::max(context->outlineFactor, 0) : 0;
   if (owner && owner->embedFonts()) {
     mode = kEmbeddedFonts;
     return;
@@ -81,27 +82,37 @@ void EDevice::clearDrawState() {
   boxPainter = nullptr;
   formatSelected = 0;
   mode = kNoDrawPass;
+  outlineFactor = 0;
 }
 
 void EDevice::setClip(const SRECT* rect) { clipRect = rect ? *rect : unboundedClip(); }
 
 // A fill keeps only the pixel it paints, so the walk matches the colour's
 // premultiplied pixel: colours that premultiply alike paint alike and may
-// share their fill.
+// share their fill. A clip layer paints no colour: it has one clip fill.
 RColor* EDevice::findOrCreateFill(SRGB colour, RColor** fillList) {
   if (!owner || !fillList) return nullptr;
   SRGB v = colour;
   if (const player::ColorTransform* transform = owner->colorTransform())
     colorTransformApply(&v, *transform, colour);
   const render::RunPixel pixel = solidPixel(v);
+  const bool mask = owner->isMask();
   int32_t highest = 0;
   for (RColor* fill = *fillList; fill; fill = fill->next) {
-    if (fill->fillType == render::kFillSolid && samePixel(fill->pixel, pixel)) return fill;
+    if (mask && fill->fillType == render::kFillClip) return fill;
+    if (!mask && fill->fillType == render::kFillSolid && samePixel(fill->pixel, pixel)) return fill;
     highest = std::max(highest, fill->paintOrder);
   }
-  if (owner->isMask()) return nullptr;
   render::RasterContext* context = owner->rasterContext();
   auto* fill = new RColor(context);
+  if (mask) {
+    // A clip layer's edges all carry its one clip fill, whatever their
+    // colour: the layers it clips show only inside them.
+    fill->setType(render::kFillClip);
+    fill->next = *fillList;
+    *fillList = fill;
+    return fill;
+  }
   fill->setType(render::kFillSolid);
   fill->paintOrder = highest + 1;
   fill->pixel = pixel;
@@ -113,15 +124,46 @@ RColor* EDevice::findOrCreateFill(SRGB colour, RColor** fillList) {
 }
 
 void EDevice::addFieldRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, RColor* fill,
-                           render::StrokeBuilder* stroker) {
+                           render::StrokeBuilder* stroker, const player::MATRIX* m) {
   SRECT rect;
   player::rectFromCorners(x1, y1, x2, y2, &rect);
   render::RasterPlayer* player = owner->rasterPlayer();
-  player::addRectEdges(rect, owner->deviceMatrix(), fill, {}, owner->edgeList(), stroker,
+  player::addRectEdges(rect, m ? *m : owner->deviceMatrix(), fill, {}, owner->edgeList(), stroker,
                        player ? player->edgeAllocator() : nullptr);
 }
 
+void EDevice::addOutlinePixels(int32_t x1, int32_t y1, int32_t x2, int32_t y2, SRGB colour) {
+  if (!outlinePass() || !owner) return;
+  SRECT rect;
+  player::rectFromCorners(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1,
+                          &rect);
+  player::rectIntersect(rect, clipRect, &rect);
+  if (player::rectIsEmpty(rect) || rect.xmin >= rect.xmax || rect.ymin >= rect.ymax) return;
+  RColor* fill = findOrCreateFill(colour, owner->fillList());
+  if (!fill) return;
+  render::RasterPlayer* player = owner->rasterPlayer();
+  player::MATRIX scale;
+  if (player::usesFloatForm(player)) {
+    player::matrixSetFloatScale(float(outlineFactor), float(outlineFactor), &scale);
+  } else {
+    player::matrixSetFixedScale(outlineFactor * 65536, outlineFactor * 65536, &scale);
+  }
+  addFieldRect(rect.xmin, rect.ymin, rect.xmax, rect.ymax, fill, nullptr, &scale);
+}
+
+bool EDevice::beginOutline(SRGB colour, render::EdgeBuilder* builder) {
+  if (!outlinePass() || !owner) return false;
+  RColor* fill = findOrCreateFill(colour, owner->fillList());
+  if (!fill) return false;
+  m_outlineTarget.antialiasFactor = outlineFactor;
+  builder->reset(owner->rasterPlayer(), &m_outlineTarget, owner->edgeList());
+  builder->color1 = fill;
+  builder->rule = 2;  // font outlines fill by non-zero winding
+  return true;
+}
+
 void EDevice::fillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, SRGB colour) {
+  if (outlinePass()) return addOutlinePixels(x1, y1, x2, y2, colour);
   if (mode == kDeviceFonts) return fillRectPlatform(x1, y1, x2, y2, colour);
   if (!owner) return;
   if (RColor* fill = findOrCreateFill(colour, owner->fillList())) addFieldRect(x1, y1, x2, y2, fill, nullptr);

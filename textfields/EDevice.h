@@ -9,7 +9,7 @@
 // Invariants: mode is set only by the outermost beginDraw and cleared only
 // by clearDrawState; nested passes change drawDepth alone. The field's
 // solid fills are shared per colour: findOrCreateFill never makes a second
-// fill for the same four components.
+// fill for the same four components, nor a second clip fill for a mask.
 #pragma once
 
 #include <cstdint>
@@ -97,11 +97,15 @@ class EBoxPainter {
 
 // What a drawing pass is given: the canvas and the clip rectangle (none:
 // unbounded), and the canvas's box painter when it has one (a painter comes
-// only with its canvas).
+// only with its canvas). A device-font pass with an outline factor paints
+// nothing: its text, lines and rectangles become edges in the field's own
+// lists, device pixels scaled by the factor to the rasterizer's sub-pixels
+// (the edges of a device-font field used as a mask).
 struct EDrawContext {
   render::Canvas* canvas = nullptr;
   const player::SRECT* clipRect = nullptr;
   EBoxPainter* boxPainter = nullptr;
+  int32_t outlineFactor = 0;
 };
 
 enum EDrawMode : int32_t { kNoDrawPass = 0, kDeviceFonts = 1, kEmbeddedFonts = 2 };
@@ -145,13 +149,24 @@ class EDevice {
 
   // --- drawing ---
   // The field's shared solid fill of the colour (its colour transform
-  // applied) from the list, made at the head when missing; null for a mask.
+  // applied) from the list, made at the head when missing; for a clip
+  // layer the field's one clip fill, whatever the colour.
   render::RColor* findOrCreateFill(player::SRGB colour, render::RColor** fillList);
   void fillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour);
   void drawBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB border, player::SRGB background,
                bool withBorder, bool withBackground);
   // The border's stroker, made on first use with the owner's line style.
   render::StrokeBuilder* borderStrokerOf();
+
+  // --- outlines of a device-font pass (see EDrawContext) ---
+  bool outlinePass() const { return mode == kDeviceFonts && outlineFactor > 0; }
+  // The device pixels from (x1, y1) to (x2, y2), both corners inclusive and
+  // inside the clip, as the four edges of the colour's fill.
+  void addOutlinePixels(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour);
+  // Readies builder to add outlines of the colour's fill (device sub-pixels,
+  // non-zero winding) to the field's list; false outside an outline pass or
+  // when the colour has no fill.
+  bool beginOutline(player::SRGB colour, render::EdgeBuilder* builder);
 
   EDeviceOwner* owner = nullptr;
   render::Canvas* canvas = nullptr;
@@ -162,14 +177,16 @@ class EDevice {
   int32_t mode = kNoDrawPass;
   uint8_t formatSelected = 0;
   int32_t drawDepth = 0;
+  int32_t outlineFactor = 0;  // the outermost pass's; 0: it paints
 
  private:
-  // The rectangle's four sides mapped by the field's device matrix into its
-  // edge list, with the fill (and the stroker: its outline).
+  // The rectangle's four sides mapped by m (the field's device matrix by
+  // default) into its edge list, with the fill (and the stroker: its outline).
   void addFieldRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, render::RColor* fill,
-                    render::StrokeBuilder* stroker);
+                    render::StrokeBuilder* stroker, const player::MATRIX* m = nullptr);
 
   render::EdgeTarget m_borderTarget;
+  render::EdgeTarget m_outlineTarget;
 };
 
 // The unbounded clip rectangle of a pass without one.

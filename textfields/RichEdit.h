@@ -553,12 +553,13 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   bool addEmbeddedShape(render::RasterContext* context, render::RColor* clipColor,
                         const player::ColorTransform& colorTransform, render::LayerRecord* layers,
                         Marigel* glyphs = nullptr);
-  // An embedded-font field's lists for a pass that needs its edges (the
-  // field used as a mask): the border, the background and every glyph as
-  // an outline, built anew under the colour transform for the display
-  // object's raster context and handed to the caller, who owns them from
-  // then on; false when the field draws no outlines (device fonts) or
-  // nothing was built.
+  // A field's lists for a pass that needs its edges (the field used as a
+  // mask): the border, the background and every glyph as an outline, built
+  // anew under the colour transform for the display object's raster
+  // context and handed to the caller, who owns them from then on. Device
+  // fonts give their outlines through the device's outline pass (in its
+  // pixels, at the context's anti-alias factor). False when nothing was
+  // built.
   bool takeOutlineLists(const player::ColorTransform& colorTransform, render::REdge** edges,
                         render::RColor** fills);
   // Renews the field's glyph renderer: one is made (rendererValid) when the
@@ -575,9 +576,10 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // colour, and the embedded-font lists.
   void releaseDrawingCaches();
   // Builds the embedded-font lists of one pass for the context: glyphs
-  // through glyphs' renderer where the field may use it, else outlines.
+  // through glyphs' renderer where the field may use it, else outlines;
+  // the pass runs with drawing (a device-font outline pass) when given.
   void buildEmbeddedLists(render::RasterContext* context, const player::ColorTransform& colorTransform,
-                          bool hasLayers, Marigel* glyphs);
+                          bool hasLayers, Marigel* glyphs, const EDrawContext* drawing = nullptr);
 
   // --- measurement (RichEditLayout.cpp) ---
   // A length in twips in device units (unchanged with embedded fonts).

@@ -212,7 +212,7 @@ void RichEdit::releaseDrawingCaches() {
 
 void RichEdit::buildEmbeddedLists(render::RasterContext* context,
                                   const player::ColorTransform& colorTransform, bool hasLayers,
-                                  Marigel* glyphs) {
+                                  Marigel* glyphs, const EDrawContext* drawing) {
   // The lists hold device positions and transformed colours: the ones of
   // the last frame are stale once the matrix, the transform or the text moved.
   releaseEmbeddedLists();
@@ -223,7 +223,7 @@ void RichEdit::buildEmbeddedLists(render::RasterContext* context,
   // changes it without telling the field).
   updateDeviceMatrix();
   updateGlyphRenderer(glyphs);
-  draw(nullptr);
+  draw(drawing);
   m_drawRasterContext = nullptr;
 }
 
@@ -231,9 +231,12 @@ bool RichEdit::takeOutlineLists(const player::ColorTransform& colorTransform, re
                                 render::RColor** fills) {
   *edges = nullptr;
   *fills = nullptr;
-  if (!embedFonts() || !m_displayObject) return false;
+  if (!m_displayObject) return false;
   // No glyph renderer: a mask clips with the glyphs' own outlines.
-  buildEmbeddedLists(m_displayObject->rasterContext(), colorTransform, false, nullptr);
+  render::RasterContext* context = m_displayObject->rasterContext();
+  EDrawContext outlines;
+  outlines.outlineFactor = context ? std::max(context->m_antialiasFactor, 1) : 1;
+  buildEmbeddedLists(context, colorTransform, false, nullptr, embedFonts() ? nullptr : &outlines);
   if (!m_embedded.edges()) return false;
   m_embedded.takeLists(edges, fills);
   return true;

@@ -102,7 +102,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<netConnectionNative>(2100),
     later(2101),
     later(2108),
-    later(2106),
+    entry<sharedObjectNative>(2106),
     later(2107),
     entry<textRendererNatives>(2150),
     entry<textRendererNatives>(2151),

@@ -36,6 +36,7 @@ namespace classic {
 
 class ClassicIntervals;
 class ClassicMediaConnections;
+class ClassicSharedObjects;
 class ClassicNatives;
 
 // The object kinds the natives of this folder give their objects.
@@ -115,6 +116,9 @@ class ClassicNativeHost {
   // The player's media connections (id 2100: NetConnection); null: none,
   // and those natives do nothing but construct.
   virtual ClassicMediaConnections* mediaConnections() { return nullptr; }
+  // The player's shared objects (id 2106: SharedObject); null: none, and
+  // those natives do nothing.
+  virtual ClassicSharedObjects* sharedObjects() { return nullptr; }
 
  private:
   bool m_mouseVisible = true;
@@ -235,6 +239,9 @@ void intervalNatives(ClassicNativeCall* call);
 // The NetConnection natives of id 2100 (ConnectionNatives.h), through
 // ClassicNativeHost::mediaConnections.
 void netConnectionNative(ClassicNativeCall* call);
+// The SharedObject natives of id 2106 (SharedObjectNatives.h), through
+// ClassicNativeHost::sharedObjects.
+void sharedObjectNative(ClassicNativeCall* call);
 
 // The receiver rule of the filter natives: the object of a classic-object
 // receiver, null otherwise; for indexes other than the constructor's (0)

@@ -365,6 +365,47 @@ void TCScriptVariableParser::writeProperties(ScriptObject* object) {
   }
 }
 
+bool TCScriptVariableParser::writeSharedObjectChanges(ScriptObject* data, bool clearReferencesAfter) {
+  constexpr uint8_t kChangeRequest = 3;
+  constexpr uint8_t kRemoveRequest = 10;
+  bool wrote = false;
+  ScriptPropertyIterator it;
+  it.init(data, false);
+  while (ScriptProperty* record = it.next()) {
+    if (m_buffer.failed()) break;
+    const ScriptAtom& value = record->value;
+    const bool removal = value.kind() == kAtomUndefined || value.kind() == kAtomNull;
+    if ((record->flags() & kDontEnumerate) && value.kind() != kAtomUndefined) continue;
+    if (isFunctionValue(data, value)) continue;
+    const uint8_t state = record->statusBits();
+    if ((state & 2) || !(state & 1)) continue;
+    const int32_t start = m_buffer.position();
+    m_buffer.writeU8(removal ? kRemoveRequest : kChangeRequest);
+    m_buffer.writeU32(0);
+    ScriptAtom name;
+    record->nameAtom(name);
+    bool refused = false;
+    if (removal) {
+      refused = !writeName(name);
+    } else {
+      ScriptAtom element = value;
+      refused = writeVariable(element, &name) == kRefused;
+    }
+    if (refused) {
+      m_buffer.setPosition(start);
+      continue;
+    }
+    const int32_t end = m_buffer.position();
+    m_buffer.setPosition(start + 1);
+    m_buffer.writeU32(uint32_t(end - start - 5));
+    m_buffer.setPosition(end);
+    record->setStatusBits(2, data->m_records);
+    wrote = true;
+    if (clearReferencesAfter) clearReferences();
+  }
+  return wrote;
+}
+
 // --- reading ---
 
 int32_t TCScriptVariableParser::readVariable(ScriptAtom& value, ScriptAtom* name) {

@@ -63,6 +63,14 @@ class TCScriptVariableParser {
   // The core routine; name null: no name.
   int32_t serializeVariable(ScriptAtom& value, ScriptAtom* name);
 
+  // The change events of a shared object's data object, for each property
+  // changed here and not in flight: type 3 with its name and value, or 10
+  // with the name alone for null and undefined (a removal), each as a u8
+  // type, a u32 length and the payload. Each written property's sync state
+  // becomes 2 (sent). With clearReferencesAfter the table is cleared after
+  // each event. True when one was written.
+  bool writeSharedObjectChanges(ScriptObject* data, bool clearReferencesAfter);
+
   // Every entry's object leaves the table (native index -1 when writing)
   // and its count is dropped; the table is freed.
   void clearReferences();

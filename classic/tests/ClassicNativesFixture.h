@@ -45,7 +45,9 @@ struct TestHost : ClassicNativeHost {
     textRendererCalls.push_back({call.methodIndex, call.argc});
   }
   ClassicIntervals* intervals() override { return intervalService; }
+  ClassicSharedObjects* sharedObjects() override { return sharedObjectService; }
   int32_t callKind = 0;
+  ClassicSharedObjects* sharedObjectService = nullptr;
   ClassicIntervals* intervalService = nullptr;
   std::map<std::string, ScriptObject*> symbols;
   std::vector<std::pair<int32_t, int32_t>> textRendererCalls;
@@ -182,6 +184,8 @@ class NativesTest : public ClassicCallsTest {
       int32_t index = int32_t(pick % 24) - 1;
       if (pick >= 240)
         index = int32_t(uint32_t(in.next()) << 24 | uint32_t(in.next()) << 16 | in.next() << 8 | in.next());
+      else if (e.classId == 2106 && (pick & 1))
+        index = 200 + int32_t(pick % 8) + (pick & 2 ? 100 : 0);  // the class operations 200-207, 300-307
       fuzzCall(e.handler, index, in);
     }
   }

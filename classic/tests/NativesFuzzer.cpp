@@ -1,14 +1,15 @@
 // libFuzzer entry of the classic natives (clang builds only): each input
 // runs on a fresh player's calls, decoded into native calls of every id of
-// the registry with arguments and receivers of every kind.
+// the registry with arguments and receivers of every kind; the shared
+// objects (2106) keep their files in a temporary folder of the run.
 #include <cstddef>
 #include <cstdint>
 
-#include "classic/tests/ClassicNativesFixture.h"
+#include "classic/sharedobjects/tests/SharedObjectFixture.h"
 
 namespace {
 
-struct NativesFuzzRun : classic::test::NativesTest {
+struct NativesFuzzRun : classic::test::NativesWithSharedObjects {
   void TestBody() override {}
 };
 

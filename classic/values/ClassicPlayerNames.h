@@ -90,6 +90,17 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
   std::string targetPathOf(player::ScriptThread* thread) override;
   gc::RCObject* resolveTargetPathFromRoot(const char* path) override;
   void abortScripts() override;
+  // The player's shared objects (attached by their store while it lives):
+  // deletions in shared-object data, the player's flushes and its final
+  // deletion go to them.
+  void attachSharedData(ClassicSharedData* shared) { m_sharedData = shared; }
+  ClassicSharedData* sharedData() override { return m_sharedData; }
+  void flushSharedObjects() override {
+    if (m_sharedData) m_sharedData->flushSharedObjects();
+  }
+  void deleteSharedObjects() override {
+    if (m_sharedData) m_sharedData->deleteSharedObjects();
+  }
 
   // Whether the running code may use the object: mode 2 always; under a
   // classic context of a movie below version 6 a null object or one of a
@@ -118,6 +129,7 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
   ClassicNameTable m_table;
   ActionScriptStack m_stack;
   ClassicScriptCalls* m_scriptCalls = nullptr;
+  ClassicSharedData* m_sharedData = nullptr;
   ClassicTextBindings* m_textBindings = nullptr;
   ClassicTargetPaths* m_targetPaths = nullptr;
 };

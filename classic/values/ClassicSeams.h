@@ -80,6 +80,12 @@ class ClassicSharedData {
   // Deletes an element of shared-object data, recording the deletion for
   // synchronisation.
   virtual void deleteSharedElement(ScriptObject* object, const ScriptAtom& name) = 0;
+  // An array inside shared-object data changed in place: the properties
+  // that hold it are marked changed.
+  virtual void markOwnersDirty(ScriptObject* /*array*/) {}
+  // The player's store-wide flush, and the deletion of every shared object.
+  virtual void flushSharedObjects() {}
+  virtual void deleteSharedObjects() {}
 };
 
 class ClassicDisplayProperties {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include FT_ADVANCES_H
+#include FT_OUTLINE_H
 
 #include "text/engine/devicefonts/DeviceFontSource.h"
 #include "text/engine/devicefonts/FallbackTable.h"
@@ -479,6 +480,11 @@ const ZVEDevice::GlyphImage& ZVEDevice::glyphImage(uint16_t faceIndex, FT_UInt g
 }
 
 void ZVEDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour) {
+  // The field draws only straight lines across or down (borders, underlines).
+  if (outlinePass()) {
+    if (x1 == x2 || y1 == y2) addOutlinePixels(x1, y1, x2, y2, colour);
+    return;
+  }
   if (x1 == x2 || y1 == y2) return fillRectPlatform(x1, y1, x2, y2, colour);
   CanvasContext2D* context = drawingContext();
   if (!context) return;
@@ -491,6 +497,7 @@ void ZVEDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player:
 
 void ZVEDevice::drawTextPlatform(int32_t x, int32_t y, const text::EChar* chars, int32_t count,
                                  player::SRGB colour, int32_t movieVersion) {
+  if (outlinePass()) return addTextOutlines(x, y, chars, count, colour, movieVersion);
   if (m_faces.empty() || count <= 0) return;
   CanvasContext2D* context = drawingContext();
   if (!context) return;
@@ -502,9 +509,125 @@ void ZVEDevice::drawTextPlatform(int32_t x, int32_t y, const text::EChar* chars,
     while (m_faces[faceIndex]->face != batch.face) ++faceIndex;
     for (const auto& [glyph, offset] : batch.glyphs) {
       const GlyphImage& image = glyphImage(faceIndex, glyph);
-      const int32_t left = x + batch.x + int32_t(std::lround(offset)) + image.left;
+      const int32_t left = batch.penAt(x, offset) + image.left;
       context->fillCoverage(left, y - image.top, image.coverage.data(), image.width, image.rows, image.width,
                             c);
+    }
+  }
+}
+
+namespace {
+
+// A glyph's outline from FreeType (26.6 pixels from its origin, y up) as
+// edges at its origin on the device (26.6 pixels, y down), in sub-pixels.
+struct OutlineEdges {
+  render::EdgeBuilder* builder;
+  int64_t originX, originY;
+  int32_t factor;
+  player::SPOINT last{0, 0};
+
+  player::SPOINT map(const FT_Vector& v) const {
+    return {int32_t(((originX + v.x) * factor + 32) >> 6), int32_t(((originY - v.y) * factor + 32) >> 6)};
+  }
+  void add(const player::SPOINT& control, const player::SPOINT& to) {
+    player::QuadCurve curve;
+    player::curveSet(&curve, last, control, to);
+    render::buildCurveEdges(builder, curve);
+    last = to;
+  }
+};
+
+OutlineEdges& edgesOf(void* user) { return *static_cast<OutlineEdges*>(user); }
+
+int outlineMoveTo(const FT_Vector* to, void* user) {
+  edgesOf(user).last = edgesOf(user).map(*to);
+  return 0;
+}
+
+int outlineLineTo(const FT_Vector* to, void* user) {
+  OutlineEdges& e = edgesOf(user);
+  const player::SPOINT p = e.map(*to);
+  player::QuadCurve line;
+  player::curveSetLine(&line, e.last, p);
+  render::buildCurveEdges(e.builder, line);
+  e.last = p;
+  return 0;
+}
+
+int outlineConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+  OutlineEdges& e = edgesOf(user);
+  e.add(e.map(*control), e.map(*to));
+  return 0;
+}
+
+// A cubic (of fonts with PostScript outlines) as quadratics, one for each
+// of n equal parameter steps, each with the control point
+// (3 (q1 + q2) - (q0 + q3)) / 4 of its piece q0..q3. A piece's distance
+// from that quadratic is at most sqrt(3) / 36 of the cubic's third
+// difference times the step cubed, so n keeps it within half a sub-pixel.
+int outlineCubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  OutlineEdges& e = edgesOf(user);
+  struct Point {
+    double x, y;
+  };
+  const auto point = [](const player::SPOINT& p) { return Point{double(p.x), double(p.y)}; };
+  const Point p0 = point(e.last), p1 = point(e.map(*c1)), p2 = point(e.map(*c2)), p3 = point(e.map(*to));
+  const auto at = [&](double t, auto coordinate) {
+    const double u = 1 - t;
+    return u * u * u * coordinate(p0) + 3 * u * u * t * coordinate(p1) + 3 * u * t * t * coordinate(p2) +
+           t * t * t * coordinate(p3);
+  };
+  const auto slope = [&](double t, auto coordinate) {
+    const double u = 1 - t;
+    return 3 * (u * u * (coordinate(p1) - coordinate(p0)) + 2 * u * t * (coordinate(p2) - coordinate(p1)) +
+                t * t * (coordinate(p3) - coordinate(p2)));
+  };
+  const auto xOf = [](const Point& p) { return p.x; };
+  const auto yOf = [](const Point& p) { return p.y; };
+  const double third = std::hypot(p3.x - 3 * p2.x + 3 * p1.x - p0.x, p3.y - 3 * p2.y + 3 * p1.y - p0.y);
+  const int32_t steps = std::clamp(int32_t(std::ceil(std::cbrt(third * std::sqrt(3.0) / 36 / 0.5))), 1, 16);
+  const auto rounded = [](double x, double y) {
+    return player::SPOINT{int32_t(std::lround(x)), int32_t(std::lround(y))};
+  };
+  for (int32_t i = 0; i < steps; ++i) {
+    const double t0 = double(i) / steps, t1 = double(i + 1) / steps, h = t1 - t0;
+    const Point q0{at(t0, xOf), at(t0, yOf)}, q3{at(t1, xOf), at(t1, yOf)};
+    const Point q1{q0.x + slope(t0, xOf) * h / 3, q0.y + slope(t0, yOf) * h / 3};
+    const Point q2{q3.x - slope(t1, xOf) * h / 3, q3.y - slope(t1, yOf) * h / 3};
+    const player::SPOINT end = i + 1 == steps ? e.map(*to) : rounded(q3.x, q3.y);
+    e.add(rounded((3 * (q1.x + q2.x) - (q0.x + q3.x)) / 4, (3 * (q1.y + q2.y) - (q0.y + q3.y)) / 4), end);
+  }
+  return 0;
+}
+
+constexpr FT_Outline_Funcs kOutlineEdges = {
+    outlineMoveTo, outlineLineTo, outlineConicTo, outlineCubicTo, 0, 0};
+
+}  // namespace
+
+void ZVEDevice::addTextOutlines(int32_t x, int32_t y, const text::EChar* chars, int32_t count,
+                                player::SRGB colour, int32_t movieVersion) {
+  render::EdgeBuilder builder;
+  if (m_faces.empty() || count <= 0 || !beginOutline(colour, &builder)) return;
+  // The painted run's layout: each glyph of its batch's face at the
+  // batch's start plus its rounded offset, where drawing puts its image.
+  m_batches.clear();
+  layoutRun(chars, count, movieVersion, &m_batches);
+  for (const GlyphBatch& batch : m_batches) {
+    FT_Face f = batch.face;
+    for (const auto& [glyph, offset] : batch.glyphs) {
+      const int64_t originX = batch.penAt(x, offset);
+      if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
+      if (f->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
+      FT_Outline* outline = &f->glyph->outline;
+      FT_BBox box;
+      FT_Outline_Get_CBox(outline, &box);
+      const player::SRECT extent{int32_t(originX + (box.xMin >> 6)),
+                                 int32_t(originX + ((box.xMax + 63) >> 6)),
+                                 int32_t(y - ((box.yMax + 63) >> 6)), int32_t(y - (box.yMin >> 6))};
+      if (!player::rectsOverlap(extent, clipRect)) continue;
+      OutlineEdges edges{&builder, originX * 64, int64_t(y) * 64, outlineFactor};
+      FT_Outline_Decompose(outline, &kOutlineEdges, &edges);
     }
   }
 }

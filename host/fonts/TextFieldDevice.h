@@ -25,7 +25,10 @@
 // pixels): each batch's FreeType glyph
 // images at the batch's start plus the rounded advances before them, and
 // one-pixel lines and filled rectangles (both corners inclusive), in the
-// field's colour transform, source over, inside the clip.
+// field's colour transform, source over, inside the clip. An outline pass
+// (a field used as a mask) paints nothing: the same batches' glyphs give
+// their unhinted outlines at the same pens, and the lines and rectangles
+// their pixels' sides, as edges in the field's lists.
 //
 // Invariant: the device holds at most one primary face, the one resolved
 // for the selected format's name and style, and its fallback faces, and
@@ -34,6 +37,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -125,6 +129,9 @@ class ZVEDevice final : public text::EDevice {
     FT_Face face = nullptr;
     int32_t x = 0;
     std::vector<std::pair<FT_UInt, double>> glyphs;
+    // Where a glyph at the offset is drawn in a run at runX: the batch's
+    // start plus the rounded offset.
+    int32_t penAt(int32_t runX, double offset) const { return runX + x + int32_t(std::lround(offset)); }
   };
   // Walks a run as drawing does and answers its width; the batches are
   // appended to out when it is given.
@@ -176,6 +183,12 @@ class ZVEDevice final : public text::EDevice {
   // state is kept from the bind and given back by releaseContext.
   CanvasContext2D* drawingContext();
   void releaseContext();
+  // An outline pass's run: each glyph of the run's batches (layoutRun, as
+  // drawing walks it) as its unhinted outline at the pen its painted image
+  // takes, as edges of the colour's fill; glyphs wholly outside the clip
+  // build none.
+  void addTextOutlines(int32_t x, int32_t y, const text::EChar* chars, int32_t count, player::SRGB colour,
+                       int32_t movieVersion);
 
   DeviceFontService* m_fonts;
   cts::CoreServicesSlot* m_textServices;

@@ -23,6 +23,7 @@
 #include "player/display/Surface.h"
 #include "player/movie/MovieLoaders.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/security/SecurityContext.h"
 #include "tools/moviewriter/Movie.h"
 
 namespace player::test {
@@ -148,7 +149,8 @@ TEST_F(LevelsPlay, GetLevelMakesRealMoviesLinkedAfterTheRoot) {
 }
 
 // A load into level 0 replaces everything: the other levels go, and the root
-// is emptied, so no frame plays until a new root movie starts.
+// is emptied, so no frame plays until a new root movie starts. The old
+// content's focus, file-reference manager and security contexts go too.
 TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
   load();
   played.usePlayer([&](CorePlayer& player) {
@@ -161,11 +163,25 @@ TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
     // Kept content asks for no reset.
     EXPECT_EQ(player.requests().getLevel(nullptr, 0, true, false), root);
     EXPECT_EQ(root->nextLevel, two);
+    SObject* stage = player.currentWindowDisplayList()->root();
+    ASSERT_NE(stage, nullptr);
+    DisplayRoles* roles = stage->host();
+    roles->setFocusTarget(stage->firstChild());
+    roles->setFocusChangeState(1);
+    roles->setTabRestricted(true);
+    ASSERT_NE(player.ensureFileReferenceManager(), nullptr);
+    ASSERT_NE(player.securityContexts().getContextForUrl("http://old.example/a.swf", 10), nullptr);
+    ASSERT_NE(player.securityContexts().firstContext(), nullptr);
     EXPECT_EQ(player.requests().getLevel(nullptr, 0, false, false), root);
     EXPECT_EQ(root->nextLevel, nullptr);
     EXPECT_FALSE(movies.ownsMovie(two));
     EXPECT_FALSE(movies.ownsMovie(pending));
     EXPECT_FALSE(movies.hasContent(root));
+    EXPECT_EQ(roles->focusTarget(), nullptr);
+    EXPECT_EQ(roles->focusChangeState(), -1);
+    EXPECT_FALSE(roles->tabRestricted());
+    EXPECT_EQ(player.fileReferenceManager(), nullptr);
+    EXPECT_EQ(player.securityContexts().firstContext(), nullptr);
   });
   EXPECT_FALSE(played.playFrame(10));
   EXPECT_FALSE(played.quit());

@@ -7,9 +7,15 @@
 // not selectable, is the hit target only over its linked text, and its
 // caret stands on the stage where its first glyph begins. A field partly
 // off the stage builds only the lines of the part in view. A classic HTML
-// field holding one long word plays its frames at once.
+// field holding one long word plays its frames at once. A field used as a
+// mask or placed as a clip layer clips with its glyph outlines, in an
+// embedded font and in the device's font.
+#include <ft2build.h>
 #include <gtest/gtest.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -48,6 +54,7 @@ struct FieldOptions {
   bool cached = false;       // placed with its bitmap cached
   int32_t width = 180 * 20;  // twips
   bool overShape = false;    // a black shape over the whole stage below the field
+  bool clipLayer = false;    // the field placed under the shape, clipping it
 };
 
 std::vector<uint8_t> fieldMovie(const mw::FontDef& font, bool outlines, const FieldOptions& o = {}) {
@@ -65,14 +72,16 @@ std::vector<uint8_t> fieldMovie(const mw::FontDef& font, bool outlines, const Fi
   m.add(mw::defineEditText(2, field));
   if (o.advanced) m.add(mw::Tag{74, {2, 0, uint8_t(1 << 6), 0, 0, 0, 0, 0, 0, 0, 0, 0}});
   uint16_t depth = 1;
-  if (o.overShape) {
+  if (o.overShape || o.clipLayer) {
     mw::ShapeDef cover;
     cover.rectangle({0, kEmbeddedStageWidth * 20, 0, kEmbeddedStageHeight * 20},
                     cover.addFill(mw::FillStyle::solid({0, 0, 0, 255})));
-    m.frame().place(depth++, m.defineShape(cover, 1, uint16_t(3)));  // after the font (1) and the field (2)
+    // After the font (1) and the field (2); above the field when it clips.
+    m.frame().place(o.clipLayer ? 2 : depth++, m.defineShape(cover, 1, uint16_t(3)));
   }
   mw::Placement placed = m.frame().place(depth, 2).at(kEmbeddedFieldX * 20, o.y * 20);
   if (o.cached) placed.bitmapCache(1);
+  if (o.clipLayer) placed.clipDepth(2);
   m.showFrame();
   return m.fws();
 }
@@ -189,30 +198,11 @@ std::string wordOutlinesSvg(const mw::FontDef& font) {
   return svg.str();
 }
 
-// The field as the mask of a black shape over the whole stage: the shape
-// shows only through the field's glyph outlines, so the frame's ink is the
-// word as rsvg-convert fills its outlines, and as FreeType renders it;
-// without a border or background nothing else shows.
-TEST(TextEmbeddedPlay, AFieldMaskingAShapeClipsItToItsGlyphOutlines) {
-  text::testing::DejaVuFace face;
-  ASSERT_NE(face.face(), nullptr);
-  const mw::FontDef font = text::test::dejaVuDefineFont3(face, kWord);
-  FieldOptions options;
-  options.overShape = true;
-  player::test::HeadlessPlayer played(false);
-  std::string error;
-  ASSERT_TRUE(played.load(fieldMovie(font, true, options), &error)) << error;
-  ASSERT_TRUE(played.playFrame());
-  bool masked = false;
-  played.inspectStage([&](player::DisplayList& list) {
-    player::SObject* cover = host::rootMovieNode(list)->firstChild();
-    player::SObject* field = cover ? cover->nextSibling() : nullptr;
-    ASSERT_TRUE(field && field->props().textEditor);
-    masked = player::SObject::setMask(cover, field);
-  });
-  ASSERT_TRUE(masked);
-  PlayedField out;
-  out.frame = played.redrawnFrame();
+// The frame of a black shape over the whole stage clipped by a field of
+// the word: white outside the glyphs, the glyphs' ink as FreeType renders
+// them and as rsvg-convert fills their outlines.
+void expectTheWordsClip(const text::testing::DejaVuFace& face, const mw::FontDef& font,
+                        const PlayedField& out) {
   ASSERT_EQ(out.frame.size(), size_t(kEmbeddedStageWidth) * kEmbeddedStageHeight);
   EXPECT_EQ(out.frame[0], 0xFFFFFFFFu) << "the shape is clipped away outside the glyphs";
   EXPECT_GT(inkPsnr(face, font, out, 0), 30.0);
@@ -224,7 +214,133 @@ TEST(TextEmbeddedPlay, AFieldMaskingAShapeClipsItToItsGlyphOutlines) {
     ink[i] = uint8_t(255 - (out.frame[i] & 0xFF));
     clipInk[i] = uint8_t(255 - (clip.pixels[i] & 0xFF));
   }
-  EXPECT_GT(text::test::coveragePsnr(ink, clipInk), 30.0);  // 33.4 measured
+  EXPECT_GT(text::test::coveragePsnr(ink, clipInk), 30.0);
+}
+
+// The frame of the movie's field set as the script mask of the shape below it.
+std::vector<uint32_t> maskedFrame(const std::vector<uint8_t>& movie) {
+  player::test::HeadlessPlayer played(false);
+  std::string error;
+  EXPECT_TRUE(played.load(movie, &error)) << error;
+  EXPECT_TRUE(played.playFrame());
+  bool masked = false;
+  played.inspectStage([&](player::DisplayList& list) {
+    player::SObject* cover = host::rootMovieNode(list)->firstChild();
+    player::SObject* field = cover ? cover->nextSibling() : nullptr;
+    ASSERT_TRUE(field && field->props().textEditor);
+    masked = player::SObject::setMask(cover, field);
+  });
+  EXPECT_TRUE(masked);
+  return played.redrawnFrame();
+}
+
+// The field as the mask of a black shape over the whole stage, and placed
+// under the shape as its clip layer: the shape shows only through the
+// field's glyph outlines, so the frame's ink is the word as rsvg-convert
+// fills its outlines, and as FreeType renders it; without a border or
+// background nothing else shows.
+TEST(TextEmbeddedPlay, AFieldMaskingAShapeClipsItToItsGlyphOutlines) {
+  text::testing::DejaVuFace face;
+  ASSERT_NE(face.face(), nullptr);
+  const mw::FontDef font = text::test::dejaVuDefineFont3(face, kWord);
+  FieldOptions asMask, asClipLayer;
+  asMask.overShape = true;
+  asClipLayer.clipLayer = true;
+  PlayedField masked;
+  masked.frame = maskedFrame(fieldMovie(font, true, asMask));
+  expectTheWordsClip(face, font, masked);  // 33.4 dB measured against rsvg-convert
+  expectTheWordsClip(face, font, playField(fieldMovie(font, true, asClipLayer)));
+}
+
+// The word in the device's font (DejaVu Sans at the field's 32 pixels) as
+// the device places it: the text's corner 2 pixels inside the field, each
+// glyph at the left plus the rounded sum of the unhinted advances before
+// it, the baseline the rounded ascender below the top. Its unhinted
+// outlines as SVG paths, black on white.
+std::string deviceWordOutlinesSvg(const text::testing::DejaVuFace& face) {
+  FT_Face ft = face.face();
+  FT_Set_Pixel_Sizes(ft, 0, kEmbeddedTextPixels);
+  const int32_t left = kEmbeddedFieldX + kGutter / 20, top = kEmbeddedFieldY + kGutter / 20;
+  const int32_t baseline = top + int32_t((ft->size->metrics.ascender + 32) >> 6);
+  std::ostringstream svg;
+  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kEmbeddedStageWidth << "\" height=\""
+      << kEmbeddedStageHeight << "\"><rect width=\"100%\" height=\"100%\" fill=\"white\"/>";
+  FT_Fixed pen = 0;
+  for (char c : kWord) {
+    const FT_UInt glyph = FT_Get_Char_Index(ft, uint8_t(c));
+    FT_Fixed advance = 0;
+    FT_Get_Advance(ft, glyph, FT_LOAD_NO_HINTING, &advance);
+    const int32_t origin = left + int32_t((pen + 0x8000) >> 16);
+    pen += advance;
+    if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
+    const FT_Outline& outline = ft->glyph->outline;
+    svg << "<path fill=\"black\" transform=\"translate(" << origin << " " << baseline
+        << ") scale(0.015625 -0.015625)\" d=\"";
+    // Each contour's points: on-curve points joined by lines, an off-curve
+    // point the control of a quadratic, two off-curve points implying the
+    // on-curve point between them.
+    int32_t first = 0;
+    for (int32_t k = 0; k < outline.n_contours; ++k) {
+      const int32_t last = outline.contours[k];
+      const auto at = [&](int32_t i) { return outline.points[first + (i - first) % (last - first + 1)]; };
+      const auto on = [&](int32_t i) {
+        return (outline.tags[first + (i - first) % (last - first + 1)] & 1) != 0;
+      };
+      int32_t start = first;
+      while (!on(start) && start < last) ++start;
+      svg << "M" << at(start).x << " " << at(start).y << " ";
+      for (int32_t i = start + 1; i <= start + (last - first + 1); ++i) {
+        if (on(i)) {
+          svg << "L" << at(i).x << " " << at(i).y << " ";
+          continue;
+        }
+        const FT_Vector control = at(i);
+        FT_Vector end = at(i + 1);
+        if (!on(i + 1)) end = {(control.x + end.x) / 2, (control.y + end.y) / 2};
+        svg << "Q" << control.x << " " << control.y << " " << end.x << " " << end.y << " ";
+        if (on(i + 1)) ++i;
+      }
+      svg << "Z ";
+      first = last + 1;
+    }
+    svg << "\"/>";
+  }
+  svg << "</svg>";
+  return svg.str();
+}
+
+// A device-font field masks with its glyphs' outlines from the device's
+// font, as a script mask and as a clip layer: the shape shows as
+// rsvg-convert fills the outlines at the device's pens, and as the field
+// unmasked paints its glyph images there.
+TEST(TextEmbeddedPlay, ADeviceFontFieldMasksWithItsGlyphOutlines) {
+  text::testing::DejaVuFace face;
+  ASSERT_NE(face.face(), nullptr);
+  const mw::FontDef font = text::test::dejaVuDefineFont3(face, kWord);
+  const player::test::TestCanvas clip = player::test::rsvgDrawing(
+      deviceWordOutlinesSvg(face), kEmbeddedStageWidth, kEmbeddedStageHeight, "device_field_clip");
+  const std::vector<uint32_t> painted = playField(fieldMovie(font, false)).frame;
+  const size_t size = size_t(kEmbeddedStageWidth) * kEmbeddedStageHeight;
+  ASSERT_EQ(clip.pixels.size(), size) << "rsvg-convert drew the clip";
+  ASSERT_EQ(painted.size(), size);
+  const auto inkOf = [](const std::vector<uint32_t>& frame) {
+    std::vector<uint8_t> ink(frame.size());
+    for (size_t i = 0; i < ink.size(); ++i) ink[i] = uint8_t(255 - (frame[i] & 0xFF));
+    return ink;
+  };
+  FieldOptions asMask, asClipLayer;
+  asMask.overShape = true;
+  asClipLayer.clipLayer = true;
+  const std::vector<uint32_t> frames[] = {maskedFrame(fieldMovie(font, false, asMask)),
+                                          playField(fieldMovie(font, false, asClipLayer)).frame};
+  for (const std::vector<uint32_t>& frame : frames) {
+    ASSERT_EQ(frame.size(), size);
+    EXPECT_EQ(frame[0], 0xFFFFFFFFu) << "the shape is clipped away outside the glyphs";
+    const std::vector<uint8_t> ink = inkOf(frame);
+    EXPECT_GT(std::count_if(ink.begin(), ink.end(), [](uint8_t v) { return v > 128; }), 200);
+    EXPECT_GT(text::test::coveragePsnr(ink, inkOf(clip.pixels)), 30.0);
+    EXPECT_GT(text::test::coveragePsnr(ink, inkOf(painted)), 30.0);
+  }
 }
 
 // A field whose settings ask for advanced anti-aliasing gives its glyphs

@@ -1,7 +1,8 @@
 // The player's reset: everything the content started is closed and a fresh
 // empty root movie waits at level 0 (openRootMovie loads a URL into it). The steps run in a fixed order, each
 // through the service that owns the thing it closes; the player object,
-// its windows and its collector stay.
+// its windows and its collector stay. The focus, the file-reference
+// manager and the security-context table of the old content go too.
 //
 // Invariant: the reset runs inside a core scope of its own (scopes nest),
 // so an out-of-memory abort during it leaves every scope and runs nothing
@@ -11,6 +12,8 @@
 #include "gc/heap/HeapEntry.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SettingsManager.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
 #include "player/runtime/ASyncManager.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/url/URLStream.h"
@@ -41,7 +44,16 @@ void CorePlayer::resetPlayer() {
       m_media.closeNetConnections();
     }
     m_settingsManager->releaseCache();
+    // The focus of the old content: no object holds it, no change of it is
+    // under way and the tab order reaches every level again.
+    if (DisplayList* list = m_state.displayList; list && list->root()) {
+      DisplayRoles* roles = list->root()->host();
+      roles->setTabRestricted(false);
+      roles->setFocusTarget(nullptr);
+      roles->setFocusChangeState(-1);
+    }
     m_media.destroyLocalConnections();
+    destroyFileReferenceManager();
     stopPlayback();
     stopAllSounds();
     m_requests.startPendingStreams(true);
@@ -73,6 +85,10 @@ void CorePlayer::resetPlayer() {
     }
     m_media.resetConnectionIo();
     m_profile.stop();
+    // The old content's contexts and domains leave the table (those still
+    // held elsewhere live on detached); the new content makes its own.
+    m_securityContexts.clearScriptRefs();
+    m_securityContexts.detachAll();
     if (!closing && m_state.displayList) m_displays.attach(m_state.displayList, *this);
   });
 }

@@ -1,5 +1,5 @@
 // The output device against the recording fake: nested passes and their
-// mode, shared solid fills (premultiplied, per colour, none for a mask),
+// mode, shared solid fills (premultiplied, per colour, one clip fill for a mask),
 // rectangles and boxes in device mode (platform calls in order) and in
 // embedded mode (edges in the field's list).
 #include <gtest/gtest.h>
@@ -87,13 +87,21 @@ TEST_F(DeviceTest, TheColourTransformComesFirst) {
   EXPECT_EQ(fill->pixel.red, 127);
 }
 
-TEST_F(DeviceTest, AMaskDrawsNoFills) {
+// A clip layer's border, background and rectangles are edges of its one
+// clip fill: the clip covers them, whatever their colours.
+TEST_F(DeviceTest, AClipLayerDrawsEverythingWithItsOneClipFill) {
   owner.mask = true;
-  EXPECT_EQ(device.findOrCreateFill(rgba(0xFF000000u), owner.fillList()), nullptr);
+  render::RColor* clip = device.findOrCreateFill(rgba(0xFF000000u), owner.fillList());
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->fillType, render::kFillClip);
   device.drawBox(0, 0, 100, 100, rgba(0xFF000000u), rgba(0xFFFFFFFFu), true, true);
-  device.fillRect(0, 0, 10, 10, rgba(0xFF00FF00u));
-  EXPECT_EQ(owner.fills, nullptr);
-  EXPECT_EQ(owner.edges, nullptr);
+  device.fillRect(0, 0, 10, 10, rgba(0x00FF00FFu));
+  EXPECT_EQ(owner.fills, clip);
+  EXPECT_EQ(owner.count(owner.fills), 1);
+  const std::vector<render::REdge*> built = edges();
+  ASSERT_FALSE(built.empty());
+  EXPECT_TRUE(
+      std::all_of(built.begin(), built.end(), [&](const render::REdge* e) { return e->color1 == clip; }));
 }
 
 TEST_F(DeviceTest, DeviceModeBoxesGoToThePlatformInOrder) {

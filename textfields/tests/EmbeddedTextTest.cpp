@@ -330,12 +330,22 @@ TEST(EmbeddedText, FixedFormPlayersScaleIn16Dot16) {
   EXPECT_EQ(field.glyphSpans(), spans);
 }
 
-TEST(EmbeddedText, MasksDrawNothing) {
+// A clip layer's glyphs are the plain field's outlines, all of its one clip fill.
+TEST(EmbeddedText, AClipLayersGlyphsAreOutlinesOfItsClipFill) {
+  std::vector<std::pair<int32_t, int32_t>> plainSpans;
+  {
+    Field plain(8);
+    plain.draw(0, 0, u"AV");
+    plainSpans = plain.glyphSpans();
+  }
   Field mask(8);
   mask.owner.mask = true;
   mask.draw(0, 0, u"AV");
-  EXPECT_EQ(mask.owner.edges, nullptr);
-  EXPECT_EQ(mask.owner.fills, nullptr);
+  ASSERT_NE(mask.owner.edges, nullptr);
+  EXPECT_EQ(mask.glyphSpans(), plainSpans);
+  ASSERT_EQ(mask.owner.count(mask.owner.fills), 1);
+  EXPECT_EQ(mask.owner.fills->fillType, render::kFillClip);
+  for (render::REdge* e : render::test::edgesOf(mask.owner.edges)) EXPECT_EQ(e->color1, mask.owner.fills);
 }
 
 TEST(EmbeddedText, GlyphsOutsideTheClipBuildNoEdges) {

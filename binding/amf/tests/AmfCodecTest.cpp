@@ -1,19 +1,25 @@
 // The AMF0 and AMF3 readers and writers on a player core: the bytes of the
 // formats' reference vectors, what the readers make of unusual input, the
 // refusals with their error ids, the object-stream views, and round trips
-// of a graph with shared references and cycles in both encodings.
+// of a graph with shared references and cycles in both encodings, and a
+// fixture block's compiled externalizable class and Transient member
+// through a ByteArray.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "binding/amf/AmfSupport.h"
 #include "binding/amf/tests/AmfFixture.h"
+#include "binding/amf/tests/amfexternalsAbc.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/data/ObjectStreamClasses.h"
 #include "binding/utils/ClassAliases.h"
+#include "gc/roots/GCRoot.h"
+#include "library/player/testsupport/FixtureBlocks.h"
 #include "vm/builtins/VectorClass.h"
 #include "vm/builtins/VectorObject.h"
 #include "vm/core/objects/ClassClosure.h"
@@ -42,6 +48,33 @@ class AmfCodecTest : public AmfTest {
   ScriptObject* dictionary() {
     return top->constructWithSignature(top->getClassById(amf::kDictionaryClassId), false);
   }
+  // A class of the fixture block "amfexternals", loaded in a child domain
+  // of the player library's and its script run the first time.
+  ClassClosure* fixtureClass(const char* local) {
+    if (!m_externals) {
+      m_keptRoot.emplace(gc, m_kept, sizeof m_kept);
+      namespace x = abc::amfexternals;
+      m_externals = runFixtureBlock(core, &x::kDescriptor, x::kMethodCount, x::kClassCount, x::kNativeClasses,
+                                    x::kNativeMethods, domainEnv, top, m_kept);
+    }
+    const Multiname n(core->internNamespace(core->newNamespace(core->internLatin1("fx.amfexternals"))),
+                      core->internLatin1(local));
+    ScriptObject* global = m_externals->global();
+    return static_cast<ClassClosure*>(
+        atomPtr(top->getPropertyByBinding(global->asAtom(), &n, global->vtable)));
+  }
+  void TearDown() override {
+    inCore([&] { m_keptRoot.reset(); });
+    AmfTest::TearDown();
+  }
+  // A script ByteArray's bytes from its first to its last.
+  std::vector<uint8_t> contents(ByteArrayObject* data) {
+    return {data->file().data(), data->file().data() + data->file().length()};
+  }
+
+  void* m_kept[3] = {};
+  std::optional<gc::GCRoot> m_keptRoot;
+  ScriptMethodEnv* m_externals = nullptr;
 };
 
 TEST_F(AmfCodecTest, WritesTheReferenceVectorsByteForByte) {
@@ -205,6 +238,52 @@ TEST_F(AmfCodecTest, ASealedClassReportsAMissingMemberAndReadsTheRest) {
     const Atom back = read(kAmf0, typed);
     EXPECT_EQ(objectOf(back)->traits(), point->instanceVTable()->traits);
     EXPECT_EQ(textOf(get(back, "x")), "9");
+  });
+}
+
+// ByteArray's writeObject and readObject in AMF3 through a compiled
+// externalizable class, whose writeExternal and readExternal set the
+// stream little-endian around their members and big-endian again: count
+// and the length of label go little-endian, the object reads back whole,
+// and the int written after it reads big-endian. A Transient member is
+// neither written nor read.
+TEST_F(AmfCodecTest, ExternalizableAndTransientMembersRoundTripThroughAByteArray) {
+  run([&] {
+    ClassClosure* reading = fixtureClass("LittleEndianReading");
+    ASSERT_NE(reading, nullptr);
+    top->classAliases()->registerAlias(domainEnv, str("le"), reading);
+    ScriptObject* value = top->constructWithSignature(reading);
+    set(value, "count", core->intToAtom(0x01020304));
+    set(value, "label", string("seven"));
+    auto* data =
+        static_cast<ByteArrayObject*>(top->constructWithSignature(top->getClassById(amf::kByteArrayClassId)));
+    top->callMethodWithSignature(data->asAtom(), "writeObject", AtomArgument{value->asAtom()});
+    top->callMethodWithSignature(data->asAtom(), "writeInt", int32_t(7));
+    EXPECT_EQ(hex(contents(data)), "0A 07 05 6C 65 04 03 02 01 05 00 73 65 76 65 6E 00 00 00 07");
+    set(data, "position", core->intToAtom(0));
+    const Atom back = top->callMethodWithSignature(data->asAtom(), "readObject");
+    ASSERT_TRUE(atomIsObject(back));
+    EXPECT_EQ(objectOf(back)->traits(), reading->instanceVTable()->traits);
+    EXPECT_EQ(textOf(get(back, "count")), std::to_string(0x01020304));
+    EXPECT_EQ(textOf(get(back, "label")), "seven");
+    EXPECT_EQ(textOf(top->callMethodWithSignature(data->asAtom(), "readInt")), "7");
+    EXPECT_EQ(textOf(get(data->asAtom(), "endian")), "bigEndian");
+
+    ClassClosure* noted = fixtureClass("NotedReading");
+    ASSERT_NE(noted, nullptr);
+    top->classAliases()->registerAlias(domainEnv, str("nr"), noted);
+    ScriptObject* note = top->constructWithSignature(noted);
+    set(note, "note", string("kept"));
+    set(note, "cache", string("gone"));
+    const std::vector<uint8_t> written = write(kAmf3, {note->asAtom()});
+    const std::string text(written.begin(), written.end());
+    EXPECT_NE(text.find("note"), std::string::npos);
+    EXPECT_EQ(text.find("cache"), std::string::npos);
+    EXPECT_EQ(text.find("gone"), std::string::npos);
+    const Atom read3 = read(kAmf3, written);
+    EXPECT_EQ(objectOf(read3)->traits(), noted->instanceVTable()->traits);
+    EXPECT_EQ(textOf(get(read3, "note")), "kept");
+    EXPECT_EQ(textOf(get(read3, "cache")), "null");
   });
 }
 

@@ -3,14 +3,18 @@
 // body the stream sends match the request, and match what curl sends for the
 // same request; a request that fails its header check opens nothing; the
 // credentials kept for the server's host and port and the request's digest
-// reach the stream; sendToURL carried out over the player's own road.
+// reach the stream, and a digest the asset cache holds loads the cached
+// library from its file; sendToURL carried out over the player's own road.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "player/url/PlatformTransfer.h"
 #include "player/url/tests/URLStreamFakes.h"
 #include "platform/curl/HostURLConnection.h"
@@ -22,6 +26,9 @@
 #include "player/runtime/ZVGlobals.h"
 #include "player/testsupport/QueueWaits.h"
 #include "binding/net/tests/URLRequestFixture.h"
+#include "net/p2p/transport/util/PlayerSha256.h"
+#include "player/core/CrossDomainCache.h"
+#include "services/files/tests/TestContainer.h"
 
 namespace velmora::test {
 namespace {
@@ -220,6 +227,73 @@ TEST_F(URLRequestLoadTest, CredentialsAndTheDigestReachTheStream) {
   EXPECT_EQ((*s->digest())[31], 0xAA);
   EXPECT_EQ(s->cachedAssetPath(), "");
   EXPECT_EQ(std::string(s->location().m_url.c_str()), server->url("/echo"));
+}
+
+// A stream that keeps the bytes it is given.
+class RecordingStream final : public URLStreamBase {
+ public:
+  using URLStreamBase::URLStreamBase;
+  void onData(std::span<const uint8_t> bytes) override {
+    received.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  std::string received;
+};
+
+// openssl's SHA-256 of the text, in upper-case hex digits.
+std::string opensslDigest(const std::string& text) {
+  const std::string digits =
+      base::test::runToolLine("printf %s '" + text + "' | openssl dgst -sha256 -r | cut -c1-64");
+  std::string upper = digits;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+// The player's file managers are a test container's, so its asset cache
+// lives there.
+struct ContainerFiles final : platform::FileManagerFactory {
+  CoreFileManager* createFileManager() override { return &box.files; }
+  void destroyFileManager(CoreFileManager*) override {}
+  services::test::TestContainer box;
+};
+
+class URLRequestCachedLoadTest : public URLRequestLoadTest {
+ protected:
+  URLRequestCachedLoadTest() {
+    platform.files = &files;
+    services.digests = &sha;
+    roads.files = &files.box.files;  // the file road reads the cached library
+  }
+  ContainerFiles files;
+  RTMFPUtil::PlayerSha256 sha;  // the player's digests, as the program's
+};
+
+// A digest the asset cache holds (the library under the first 40 digits of
+// openssl's digest of its bytes): the stream loads the cached file through
+// its file URL and the server is never asked.
+TEST_F(URLRequestCachedLoadTest, ADigestTheAssetCacheHoldsLoadsTheCachedLibrary) {
+  const std::string bytes = "the bytes of a signed library";
+  const std::string digest = opensslDigest(bytes);
+  ASSERT_EQ(digest.size(), 64u);
+  const std::string folder = player->crossDomainCache().folder().utf8();
+  ASSERT_FALSE(folder.empty()) << "the cache is on";
+  const std::string library =
+      services::test::TestContainer::writeAt(folder + "/" + digest.substr(0, 40) + ".swz", bytes);
+  auto* s = new RecordingStream(core->gc(), manager, nullptr, host, net::makePlatformTransfer(roads));
+  made.push_back(s);
+  inCode([&] {
+    step([&] {
+      URLRequestObject* r = request();
+      r->setUrl(core->newStringFromUtf8Z(server->url("/library.swz").c_str()));
+      r->setDigest(str(digest.c_str()));
+      s->load(r, 0, nullptr);
+    });
+  });
+  EXPECT_EQ(s->cachedAssetPath(), library);
+  EXPECT_EQ(std::string(s->location().m_url.c_str()), "file://" + library);
+  s->startLoad();
+  runUntilClosed(*s);
+  EXPECT_EQ(s->received, bytes);
+  EXPECT_TRUE(sent().empty()) << "the network was not asked";
 }
 
 TEST_F(URLRequestLoadTest, AVerdictReachesItsStreamWhileItLives) {

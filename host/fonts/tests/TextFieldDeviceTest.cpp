@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -23,6 +26,7 @@
 #include "host/display/ZVCanvas.h"
 #include "host/fonts/TextFieldDevice.h"
 #include "render/raster/Canvas.h"
+#include "render/raster/tests/RasterTestSupport.h"
 
 #include FT_ADVANCES_H
 
@@ -40,7 +44,7 @@ struct PixelOwner final : text::EDeviceOwner {
   render::REdge** edgeList() override { return &edges; }
   render::RColor** fillList() override { return &fills; }
   render::RasterContext* rasterContext() override { return nullptr; }
-  render::RasterPlayer* rasterPlayer() override { return nullptr; }
+  render::RasterPlayer* rasterPlayer() override { return player; }
   const player::MATRIX& deviceMatrix() const override { return matrix; }
   player::SRECT characterBounds() const override { return {0, 0, 0, 0}; }
   int32_t deviceLetterSpacing(int32_t spacing) const override { return spacing; }
@@ -54,14 +58,10 @@ struct PixelOwner final : text::EDeviceOwner {
   int32_t languageClass = 1;
   render::REdge* edges = nullptr;
   render::RColor* fills = nullptr;
+  render::RasterPlayer* player = nullptr;  // the edges' allocator
 };
 
 using base::test::runToolLine;
-
-// The file fontconfig matches for a family.
-std::string fcMatchFile(const std::string& family) {
-  return runToolLine("fc-match -f '%{file}\\n' '" + family + "'");
-}
 
 // The PostScript name of the font that stands in for a phone family.
 std::string standInOf(std::string_view family) {
@@ -484,6 +484,156 @@ TEST_F(DeviceFixture, AHostCanvasIsDrawnThroughItsOwnContextAndGetsItsStateBack)
   const auto* memoryRow =
       reinterpret_cast<const uint32_t*>(memory.getBits() + size_t(22) * memory.getRowBytes());
   EXPECT_EQ(memoryRow[kW - 1], 0xFF0000FFu) << "the memory canvas has no clip but its own";
+}
+
+// The signed area a list of edges encloses, from each edge's integral of
+// x dy (Simpson's rule: exact for a quadratic), its ends' swap undone.
+double enclosedArea(render::REdge* list) {
+  double area = 0;
+  for (render::REdge* e = list; e; e = e->next) {
+    const auto x = [&](double t) {
+      return (1 - t) * (1 - t) * e->x1 + 2 * t * (1 - t) * e->cx + t * t * e->x2;
+    };
+    const auto dy = [&](double t) { return 2 * (1 - t) * (e->cy - e->y1) + 2 * t * (e->y2 - e->cy); };
+    area += e->direction * (x(0) * dy(0) + 4 * x(0.5) * dy(0.5) + x(1) * dy(1)) / 6;
+  }
+  return area;
+}
+
+// A device-font outline pass (a field used as a mask) paints nothing: a
+// glyph's unhinted outline becomes edges of the colour's fill in the
+// field's list at the anti-alias factor, enclosing the area
+// python3-fonttools' AreaPen gives the glyph (scaled to the device's
+// pixels), for quadratic TrueType outlines (Liberation Sans) and cubic
+// CFF ones (Noto Sans CJK); a straight line becomes the sides of its
+// pixels. Outside such a pass no edges are built.
+TEST(TextFieldDevice, AnOutlinePassGivesGlyphOutlinesAndLinesAsEdges) {
+  DeviceFontService fonts;
+  ASSERT_TRUE(fonts.ready());
+  render::test::TestPlayer raster;
+  // A fine factor keeps the rounding to whole sub-pixels below the check.
+  constexpr int32_t kFactor = 16, kPoints = 160;
+  for (const char* family : {"Arial", "Noto Sans CJK JP"}) {
+    const std::optional<DeviceFontService::Location> file =
+        fonts.resolve(std::u16string(family, family + std::strlen(family)));
+    ASSERT_TRUE(file) << family;
+    for (const char16_t code : {u'O', u'S', u'&'}) {
+      PixelOwner owner;
+      owner.player = &raster;
+      ZVEDevice device(&fonts);
+      device.owner = &owner;
+      ZVECharFormat format;
+      format.setFontName(family, 10);
+      format.height = -20 * kPoints;
+      text::EDrawContext outlines;
+      outlines.outlineFactor = kFactor;
+      device.beginDraw(&outlines);
+      format.applyToDevice(&device, 10);
+      ASSERT_TRUE(device.outlinePass());
+      // 160 points at one twentieth: whole pixels.
+      const double pixels = device.deviceSize();
+      ASSERT_EQ(pixels, 160.0);
+      const text::EChar glyph{code, 0, 0};
+      device.drawTextPlatform(20, 200, &glyph, 1, player::SRGB::fromWord(0xFF000000u), 10);
+      ASSERT_NE(owner.edges, nullptr) << family;
+      EXPECT_EQ(owner.fills, owner.edges->color1);
+      const std::string script =
+          std::string(
+              "from fontTools.ttLib import TTFont\nfrom fontTools.pens.areaPen import AreaPen\nf=TTFont('") +
+          file->file + "', fontNumber=" + std::to_string(file->index) +
+          ")\ng=f.getGlyphSet();p=AreaPen(g)\ng[f.getBestCmap()[" + std::to_string(int(code)) +
+          "]].draw(p)\nprint(abs(p.value), f['head'].unitsPerEm)";
+      const std::vector<std::string> out = base::test::runToolLines("/usr/bin/python3 -c \"" + script + "\"");
+      ASSERT_EQ(out.size(), 1u) << family;
+      double units = 0, em = 1;
+      ASSERT_EQ(std::sscanf(out[0].c_str(), "%lf %lf", &units, &em), 2);
+      const double expected = units * std::pow(pixels * kFactor / em, 2);
+      EXPECT_NEAR(std::abs(enclosedArea(owner.edges)), expected, expected * 0.003)
+          << family << " " << char(code);
+      render::freeEdgeList(&raster, owner.edges);
+      device.endDraw();
+      delete owner.fills;  // the colour's one fill
+    }
+  }
+  PixelOwner owner;
+  owner.player = &raster;
+  ZVEDevice device(&fonts);
+  device.owner = &owner;
+  device.beginDraw(nullptr);
+  device.drawLine(2, 5, 9, 5, player::SRGB::fromWord(0xFF000000u));
+  render::EdgeBuilder builder;
+  EXPECT_FALSE(device.beginOutline(player::SRGB::fromWord(0xFF000000u), &builder));
+  EXPECT_EQ(owner.edges, nullptr) << "a painting pass builds no edges";
+  device.endDraw();
+  text::EDrawContext outlines;
+  outlines.outlineFactor = kFactor;
+  device.beginDraw(&outlines);
+  device.drawLine(2, 5, 9, 5, player::SRGB::fromWord(0xFF000000u));
+  std::vector<std::array<int32_t, 3>> sides;  // x, top, bottom
+  for (render::REdge* e : render::test::edgesOf(owner.edges)) sides.push_back({e->x1, e->y1, e->y2});
+  std::sort(sides.begin(), sides.end());
+  const std::vector<std::array<int32_t, 3>> expected = {{32, 80, 96}, {160, 80, 96}};
+  EXPECT_EQ(sides, expected);
+  render::freeEdgeList(&raster, owner.edges);
+  device.endDraw();
+  delete owner.fills;  // the colour's one fill
+}
+
+// An outline pass walks a run as drawing does: with the core services,
+// "AA\u4E2D\u6587A" in Arial (three batches, the middle one in a fallback
+// face) gives the same edges as its characters outlined one at a time at
+// the pens the drawing's layout gives them, so a masked field clips where
+// its glyphs are painted.
+TEST(TextFieldDevice, AnOutlinePassPlacesARunsGlyphsWhereDrawingDoes) {
+  using Edge = std::array<int32_t, 7>;
+  const auto edgesIn = [](render::REdge* list) {
+    std::vector<Edge> out;
+    for (render::REdge* e : render::test::edgesOf(list))
+      out.push_back({e->x1, e->y1, e->cx, e->cy, e->x2, e->y2, int32_t(e->direction)});
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  // The raster player's heap (its edges' allocator) holds the services.
+  render::test::TestPlayer raster;
+  {
+    DeviceFontService fonts;
+    ASSERT_TRUE(fonts.ready());
+    cts::CoreServicesSlot slot(gc::heapInstance(), fonts);
+    FailOnRaise raiser;
+    PixelOwner owner;
+    owner.player = &raster;
+    ZVEDevice device(&fonts, &slot, &raiser);
+    device.owner = &owner;
+    ZVECharFormat format;
+    format.setFontName("Arial", 10);
+    format.height = -250;  // 12 pixels (16.16): the first batch ends between pixels
+    text::EDrawContext outlines;
+    outlines.outlineFactor = 4;
+    device.beginDraw(&outlines);
+    format.applyToDevice(&device, 10);
+    ASSERT_TRUE(device.outlinePass());
+    const std::vector<text::EChar> chars = charsOf(u"AA\u4E2D\u6587A");
+    std::vector<ZVEDevice::GlyphBatch> batches;
+    device.layoutRun(chars.data(), int32_t(chars.size()), 10, &batches);
+    ASSERT_EQ(batches.size(), 3u);
+    const player::SRGB black = player::SRGB::fromWord(0xFF000000u);
+    device.drawTextPlatform(10, 30, chars.data(), int32_t(chars.size()), black, 10);
+    render::REdge* run = owner.edges;
+    owner.edges = nullptr;
+    size_t next = 0;
+    for (const ZVEDevice::GlyphBatch& batch : batches) {
+      for (const auto& [glyph, offset] : batch.glyphs)
+        device.drawTextPlatform(batch.penAt(10, offset), 30, &chars[next++], 1, black, 10);
+    }
+    ASSERT_EQ(next, chars.size());
+    const std::vector<Edge> ofRun = edgesIn(run), ofCharacters = edgesIn(owner.edges);
+    EXPECT_GT(ofRun.size(), 20u);
+    EXPECT_EQ(ofRun, ofCharacters);
+    render::freeEdgeList(&raster, run);
+    render::freeEdgeList(&raster, owner.edges);
+    device.endDraw();
+    delete owner.fills;  // the colour's one fill
+  }
 }
 
 }  // namespace

@@ -99,6 +99,8 @@ void NetConnection::close() {
   deleteStreamsAndGroups();
   freeStatusQueue();
   responderListDeleteAll(&m_responders);
+  if (SharedObjectReceiver* receiver = std::exchange(m_sharedObjectReceiver, nullptr))
+    receiver->sharedObjectConnectionClosed();
   if (transport) transport->detachConnection();
   {
     RankedScope handoff(m_handoffLock);

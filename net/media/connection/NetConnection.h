@@ -33,6 +33,10 @@
 #include "net/media/transport/NetConnectionTransport.h"
 #include "net/media/transport/NetMessageChannel.h"
 
+namespace player {
+class SecurityContext;
+}
+
 namespace net {
 
 class NetConnection;
@@ -61,6 +65,9 @@ class ConnectionScriptObject {
   virtual void setConnected(bool connected) = 0;
   virtual bool isConnected() = 0;
   virtual bool hasConnectedProperty() { return true; }
+  // The security context its calls are made in (a remoting post's
+  // requester); null: none.
+  virtual player::SecurityContext* securityContext() { return nullptr; }
   // Clears its native data and native callback (the connection forgets it).
   virtual void clearNativeBinding() = 0;
   // Calls its "onStatus" with a new information object of the event; an
@@ -142,6 +149,16 @@ struct StatusRecord {
   StatusRecord* next = nullptr;
 };
 
+// The shared objects of one connection (the classic layer above): each
+// incoming shared-object message (type 16 or 19) is handed over in the
+// service pass, and the receiver hears once when the connection closes.
+class SharedObjectReceiver {
+ public:
+  virtual ~SharedObjectReceiver() = default;
+  virtual void receiveSharedObjectMessage(uint8_t type, const uint8_t* bytes, size_t length) = 0;
+  virtual void sharedObjectConnectionClosed() = 0;
+};
+
 class NetConnection : public TransportConnection, public RemotingClient {
  public:
   static constexpr uint32_t kCapabilitySurvivesTransportLoss = 0x20;
@@ -216,6 +233,15 @@ class NetConnection : public TransportConnection, public RemotingClient {
   const std::string& url() const { return m_url; }
   bool isServerless() const { return m_serverless; }
   bool inStatusCallback() const { return m_inStatusCallback; }
+  // The word of the movie that made the connection (0: none), which the
+  // player closes it for when that movie goes.
+  void setOwner(uintptr_t owner) { m_owner = owner; }
+  uintptr_t owner() const { return m_owner; }
+  // The script's close: nothing inside the connection's own connect
+  // result; otherwise "uri" cleared, "Connect.Closed" told, a connection
+  // that would survive its transport given up, the transport closed and
+  // the remoting packets sent and closed through the poster.
+  void closeFromScript(RemotingPoster* poster);
 
   // --- Connecting ---
   // The connect command with the current transaction id: "connect", the
@@ -254,6 +280,8 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // token; false when no packet of this connection has it.
   bool appendCallData(uintptr_t token, const uint8_t* bytes, int32_t count);
   bool finishCall(uintptr_t token);
+  // Whether a packet of this connection waits on the request of the token.
+  bool hasCallToken(uintptr_t token) const { return packetOfToken(token) != nullptr; }
 
   // --- RemotingClient ---
   uint16_t packetVersion() override { return uint16_t(outgoingAmfVersion()); }
@@ -269,6 +297,12 @@ class NetConnection : public TransportConnection, public RemotingClient {
   void deliverPostedCodes();
   // The milliseconds that stamp outgoing commands.
   uint32_t streamTime() const;
+
+  // --- Shared objects ---
+  void setSharedObjectReceiver(SharedObjectReceiver* receiver) { m_sharedObjectReceiver = receiver; }
+  // One shared-object message on the connection's channel, stamped with
+  // the stream time; nothing once closed.
+  void sendSharedObjectMessage(uint8_t type, const uint8_t* bytes, size_t length);
 
   // --- Status record queue ---
   // Any thread. With a target, the record's extra field is "stream" for a
@@ -300,6 +334,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   ClosingTransportList& m_closing;
   std::string m_url;
   UrlResolution m_urlResolution;
+  uintptr_t m_owner = 0;
   ConnectionScriptObject* m_scriptObject = nullptr;
   ResponderRecord* m_responders = nullptr;
   std::unique_ptr<NetConnectionTransport> m_transport;
@@ -327,9 +362,12 @@ class NetConnection : public TransportConnection, public RemotingClient {
   RankedSection m_statusLock{kRankStatusQueue};
   StatusRecord* m_statusHead = nullptr;  // under m_statusLock
   StatusRecord* m_statusTail = nullptr;  // under m_statusLock
+  SharedObjectReceiver* m_sharedObjectReceiver = nullptr;
 
   // Every change of m_scriptObject, so the object knows who points at it.
   void setScriptObject(ConnectionScriptObject* object);
+  // At most one pass's worth of shared-object messages to the receiver.
+  void processSharedObjectMessages();
   // One command message; false ends the pass.
   bool handleCommand(TCMessage& message);
   void handleConnectAnswer(bool failed, const CommandValues& values);

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/audio/AudioSinks.h"
 #include "platform/audio/SdlAudioOutput.h"
 
@@ -150,9 +152,10 @@ TEST(WavAudioOutput, WritesAHeaderAndEveryFramePlayed) {
   std::remove(path.c_str());
 }
 
-// SDL's disk driver writes what its callback renders to a raw file.
+// SDL's disk driver writes what its callback renders to a raw file, one
+// a process: test runs of other build trees may play at the same time.
 TEST(SdlAudioOutput, TheDiskDriverPlaysTheQueuedFramesAndReportsThemDone) {
-  const std::string path = testing::TempDir() + "sdl_disk_audio.raw";
+  const std::string path = testing::TempDir() + "sdl_disk_audio_" + std::to_string(getpid()) + ".raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "1", 1);

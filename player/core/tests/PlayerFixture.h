@@ -431,6 +431,7 @@ struct Services {
     PlayerSeams made{clock,   &movies,  &displays, &intervals, &sound,  &media, &network,
                      &script, &classic, &settings, &profiler,  &render, nullptr};
     made.windows = windows;
+    made.digests = digests;
     return made;
   }
 
@@ -446,6 +447,7 @@ struct Services {
   Profiler profiler;
   Render render;
   coreplayer::WindowPlatform* windows = nullptr;  // a test's window platform, set before the player is made
+  PlayerDigests* digests = nullptr;               // a test's digests, set before the player is made
 };
 
 // Stands in for the platform player; the test reaches the members the

@@ -1,0 +1,31 @@
+// The classic SharedObject natives (id 2106): what they need of the player,
+// given through ClassicNativeHost::sharedObjects.
+#pragma once
+
+#include "classic/sharedobjects/SharedObjectPaths.h"
+
+namespace classic {
+
+class ScriptObject;
+class SharedObjectConnection;
+class SharedObjectStore;
+
+class ClassicSharedObjects {
+ public:
+  virtual ~ClassicSharedObjects() = default;
+  virtual SharedObjectStore& store() = 0;
+  // The running movie: its URL, sandbox, privilege and storage folder.
+  virtual SharedObjectOrigin origin() = 0;
+  // The player's networking permission: 0 all, 1 internal, 2 none.
+  virtual int32_t allowNetworking() { return 0; }
+  // The settings allow the running context to store shared objects.
+  virtual bool sharedObjectsAllowed() { return true; }
+  // The shared-object side of a classic NetConnection object's core
+  // connection; null when it has none.
+  virtual SharedObjectConnection* connectionOf(ScriptObject* /*netConnection*/) { return nullptr; }
+  // A collection, so that only live objects are found again: a reap of
+  // unreferenced objects, or a full collection.
+  virtual void collect(bool /*full*/) {}
+};
+
+}  // namespace classic
