@@ -37,6 +37,7 @@ packages=(
   libpango1.0-dev libfontconfig-dev fonts-noto-core  # the application movie's text art (one Naskh Arabic face); the host's device fonts
   pango1.0-tools  # pango-view: the reference of the text-field word-wrap test
   fontconfig  # fc-match, fc-query and fc-pattern: the references of the device fonts' tests
+  freetype2-demos  # ftdump: the device fonts' metrics are held against the font units it reports
   libjpeg62-turbo-dev  # the application movie's JPEG backgrounds and the image decoders
   python3-pil  # decodes the application movie's bitmaps in its structural test; draws the loader component's test pictures
   python3-fonttools fonts-dejavu-core  # the font-definition tests read DejaVu outlines and kerning; feaLib compiles the layout tests' fixture fonts

@@ -75,6 +75,10 @@ class EDeviceOwner {
   virtual player::ScriptPlayer* loadedMovie(int32_t index) const = 0;
   // Corrupt movie data: the player is asked to quit.
   virtual void requestQuit() = 0;
+  // The language class of the field's text (1 Latin, 2 Japanese, 3 Korean,
+  // 4 simplified and 5 traditional Chinese), which picks a device font's
+  // fallback family.
+  virtual int32_t fontLanguageClass() const { return 1; }
 
  protected:
   ~EDeviceOwner() = default;

@@ -650,6 +650,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   player::ScriptThread* timeline() const override;
   player::ScriptPlayer* loadedMovie(int32_t index) const override;
   void requestQuit() override;
+  int32_t fontLanguageClass() const override { return fontLanguageCode(); }
 
   player::SObject* displayObject() const { return m_displayObject; }
   // The display object is deleted before the field: the field leaves the

@@ -8,6 +8,7 @@
 #include "player/cache/BitmapCache.h"
 #include "player/display/DisplayRoles.h"
 #include "player/display/SObject.h"
+#include "player/util/LocaleIdParts.h"
 #include "textfields/Marigel.h"
 #include "textfields/RichEdit.h"
 
@@ -21,7 +22,15 @@ text::RichEdit* HostTextFields::makeEditor(player::SObject* object) {
 }
 
 std::unique_ptr<text::EDevice> HostTextFields::makeDevice() {
-  return std::make_unique<ZVEDevice>(&m_fonts, m_textServices, &m_raiser);
+  auto device = std::make_unique<ZVEDevice>(&m_fonts, m_textServices, &m_raiser);
+  // The fallback fonts follow the user's first preferred language.
+  if (!m_fallbackLocale) {
+    player::PlumoString languages;
+    platform::preferredLanguagesList(languages, platform::LanguageSettings());
+    m_fallbackLocale = fallbackLocaleOf(languages.c_str() ? languages.c_str() : "");
+  }
+  device->fallbackLocale = *m_fallbackLocale;
+  return device;
 }
 
 std::unique_ptr<text::ECharFormat> HostTextFields::makeCharFormat() {

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "host/fonts/DeviceFontService.h"
@@ -123,6 +125,7 @@ class HostTextFields final : public velmora::TextFieldScriptEvents, public text:
 
   DeviceFontService m_fonts;
   cts::CoreServicesSlot* m_textServices = nullptr;
+  std::optional<std::string> m_fallbackLocale;  // the devices', found once
   QuietRaiser m_raiser;
   velmora::FieldClipboard m_clipboard;
   velmora::TextFieldImageHost m_images;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/display/CoverageBlend.h"
+
 namespace host {
 
 namespace {
@@ -51,6 +53,38 @@ void CanvasContext2D::reset() {
   m_tx = 0;
   m_ty = m_height;
   m_clip = {0, m_width, 0, m_height};
+}
+
+void CanvasContext2D::setState(const State& state) {
+  m_a = state.a;
+  m_d = state.d;
+  m_tx = state.tx;
+  m_ty = state.ty;
+  m_clip = state.clip;
+}
+
+void CanvasContext2D::fillCoverage(double x, double y, const uint8_t* coverage, int32_t width, int32_t rows,
+                                   int32_t stride, player::SRGB colour) {
+  if (!coverage || width <= 0 || rows <= 0) return;
+  const int32_t left = int32_t(std::lround(deviceX(x))), top = int32_t(std::lround(deviceY(y)));
+  const int32_t x0 = std::max(left, m_clip.xmin), x1 = std::min<int64_t>(int64_t(left) + width, m_clip.xmax);
+  const int32_t y0 = std::max(top, m_clip.ymin), y1 = std::min<int64_t>(int64_t(top) + rows, m_clip.ymax);
+  if (x1 <= x0) return;
+  for (int32_t py = y0; py < y1; ++py) {
+    const uint8_t* row = coverage + ptrdiff_t(py - top) * stride + (x0 - left);
+    if (m_format == 8) {
+      auto* pixels = reinterpret_cast<uint32_t*>(m_bits + ptrdiff_t(py) * m_rowBytes) + x0;
+      blendCoverageRow(pixels, row, x1 - x0, colour);
+      continue;
+    }
+    // The other formats through the premultiplied colour at the coverage.
+    for (int32_t px = x0; px < x1; ++px) {
+      const uint32_t alpha = (uint32_t(colour.alpha) * row[px - x0] + 127) / 255;
+      if (alpha == 0) continue;
+      const auto scaled = [&](uint32_t channel) { return (channel * alpha + 127) / 255; };
+      plot(px, py, alpha << 24 | scaled(colour.red) << 16 | scaled(colour.green) << 8 | scaled(colour.blue));
+    }
+  }
 }
 
 void CanvasContext2D::translate(double tx, double ty) {

@@ -1,10 +1,10 @@
 // The 2D drawing context of a memory canvas, for what the host draws
 // itself (device text and its decorations): filled rectangles, 1-pixel
-// segments, a rectangular clip, and a transform of translations, scales
-// and flips. Its user space has the bottom-left origin of 2D graphics
-// libraries, y growing upward; flip() turns it into the rasterizer's
-// top-left space. Colours are 0xAARRGGBB with the colour premultiplied by
-// alpha and are composited source-over onto the canvas's pixels.
+// segments, glyph coverage masks, a rectangular clip, and a transform of
+// translations, scales and flips, which a caller saves and restores. Its user space has the bottom-left
+// origin of 2D graphics libraries, y growing upward; flip() turns it into the rasterizer's top-left space.
+// Colours are 0xAARRGGBB with the colour premultiplied by alpha and are composited source-over onto the
+// canvas's pixels.
 //
 // Invariants: the transform keeps the axes (no rotation, no skew), so a
 // rectangle stays a rectangle on the device; a pixel is drawn when its
@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
 
 namespace host {
@@ -39,6 +40,14 @@ class CanvasContext2D {
   // Back to the bottom-left origin of the whole canvas, no clip.
   void reset();
 
+  // The transform and the clip, as a caller keeps them across its drawing.
+  struct State {
+    double a, d, tx, ty;
+    player::SRECT clip;
+  };
+  State state() const { return {m_a, m_d, m_tx, m_ty, m_clip}; }
+  void setState(const State& state);
+
   // ---- the clip ----
   // Intersects the clip with the user rectangle (x, y, width, height).
   void clipToRect(double x, double y, double width, double height);
@@ -53,6 +62,12 @@ class CanvasContext2D {
   // horizontal or vertical one covers the pixels within half a pixel of
   // it; any other steps from pixel to pixel between its end points.
   void strokeSegment(double x0, double y0, double x1, double y1);
+  // A coverage mask (width x rows bytes, rows stride apart, 0 none to 255
+  // full) in the straight colour, its top-left pixel at the device pixel
+  // of the user point (x, y) (rounded; the mask's rows go down the
+  // device), clipped; the transform's scale does not scale it.
+  void fillCoverage(double x, double y, const uint8_t* coverage, int32_t width, int32_t rows, int32_t stride,
+                    player::SRGB colour);
 
  private:
   // Device coordinates of a user point.

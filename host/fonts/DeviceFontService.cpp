@@ -227,6 +227,28 @@ bool DeviceFontService::copyTable(cts::DevicePlatformFont* font, uint32_t tag, u
   return got == length;
 }
 
+const std::vector<std::string>& DeviceFontService::familyNames() {
+  if (m_families) return *m_families;
+  m_families.emplace();
+  if (!m_config) return *m_families;
+  Pattern pattern(FcPatternCreate());
+  FcObjectSet* properties = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fonts = pattern && properties ? FcFontList(m_config, pattern.get(), properties) : nullptr;
+  if (properties) FcObjectSetDestroy(properties);
+  if (!fonts) return *m_families;
+  for (int i = 0; i < fonts->nfont; ++i) {
+    FcChar8* family = nullptr;
+    // A font's first family is the name it goes by; the others translate it.
+    if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family) continue;
+    const std::string name(reinterpret_cast<const char*>(family));
+    if (!name.empty() && name.front() != '.') m_families->push_back(name);
+  }
+  FcFontSetDestroy(fonts);
+  std::sort(m_families->begin(), m_families->end());
+  m_families->erase(std::unique(m_families->begin(), m_families->end()), m_families->end());
+  return *m_families;
+}
+
 void DeviceFontService::installDeviceFallbackFonts(cts::FallbackTable& table) {
   cts::installLocaleFonts(&table);
 }

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "text/engine/devicefonts/DeviceFontPlatform.h"
 #include "text/engine/devicefonts/DeviceFontSource.h"
@@ -83,6 +84,10 @@ class DeviceFontService final : public cts::DeviceFontPlatform {
   // Adds no device fonts of its own: the built-in locale lists.
   void installDeviceFallbackFonts(cts::FallbackTable& table) override;
 
+  // The families of the configuration's fonts, sorted, each once, none that
+  // begins with "."; read once while the service lives.
+  const std::vector<std::string>& familyNames();
+
  private:
   // fontconfig's answer for the name, without the memo.
   std::optional<Location> match(std::u16string_view name) const;
@@ -94,6 +99,7 @@ class DeviceFontService final : public cts::DeviceFontPlatform {
   FT_Library m_library = nullptr;
   mutable std::mutex m_resolvedLock;
   mutable std::unordered_map<std::u16string, std::optional<Location>> m_resolved;
+  std::optional<std::vector<std::string>> m_families;
 };
 
 // The FreeType face under a device font source, or under a font object made

@@ -2,6 +2,8 @@
 #include "host/fonts/TextFieldDevice.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -10,11 +12,15 @@
 #include FT_ADVANCES_H
 #include FT_OUTLINE_H
 
-#include "host/fonts/CoverageBlend.h"
 #include "text/engine/devicefonts/DeviceFontSource.h"
+#include "text/engine/devicefonts/FallbackTable.h"
+#include "text/engine/devicefonts/FamilyNames.h"
+#include "text/engine/devicefonts/FontCache.h"
+#include "text/engine/fonts/UnicodeData.h"
+#include "gc/alloc/SystemMemory.h"
+#include "player/util/CodePages.h"
 #include "player/util/TextHelpers.h"
 #include "render/raster/Canvas.h"
-#include "render/raster/PixelFormats.h"
 #include "textfields/EmbeddedText.h"
 
 namespace host {
@@ -22,28 +28,9 @@ namespace host {
 namespace {
 
 constexpr const char* kDefaultFont = "Times New Roman";
+constexpr const char* kJapaneseFont = "Hiragino Kaku Gothic ProN";
 // The bytes of one family name in a list that are used.
 constexpr size_t kFamilyNameLimit = 255;
-
-// The generic font names and their families, in the order they are compared.
-struct GenericFontName {
-  const char* name;
-  const char* family;
-};
-constexpr GenericFontName kGenericFontNames[] = {
-    {"_sans", "Helvetica"},
-    {"_serif", "Times New Roman"},
-    {"_typewriter", "Courier New"},
-    {"\x5F\x83\x53\x83\x56\x83\x62\x83\x4E", "Hiragino Kaku Gothic ProN"},  // "_ゴシック", Shift-JIS
-    {"\x5F\x93\x99\x95\x9D", "Hiragino Kaku Gothic ProN"},                  // "_等幅", Shift-JIS
-    {"\x5F\x96\xBE\x92\xA9", "Heiti J"},                                    // "_明朝", Shift-JIS
-    {"_\u30B4\u30B7\u30C3\u30AF", "Hiragino Kaku Gothic ProN"},             // "_ゴシック"
-    {"_\u7B49\u5E45", "Hiragino Kaku Gothic ProN"},                         // "_等幅"
-    {"\u660E\u671D", "Heiti J"},                                            // "明朝", no underscore
-};
-
-constexpr int32_t kArgbFormat = 8;
-constexpr size_t kGlyphCacheLimit = 2048;
 
 std::u16string utf16Of(const std::string& utf8) {
   std::u16string out;
@@ -65,43 +52,171 @@ std::u16string utf16Of(const std::string& utf8) {
   return out;
 }
 
+// The generic font names and their families, in the order they are
+// compared. The Japanese names come twice: in Shift-JIS (what the movies of
+// version 5 and earlier store) and in UTF-8; "明朝" has its underscore only
+// in Shift-JIS.
+struct GenericFontName {
+  const char* name;  // UTF-8
+  const char* family;
+  bool shiftJis;  // compared in its Shift-JIS form
+};
+constexpr GenericFontName kGenericFontNames[] = {
+    {"_sans", "Helvetica", false},
+    {"_serif", "Times New Roman", false},
+    {"_typewriter", "Courier New", false},
+    {"_\u30B4\u30B7\u30C3\u30AF", "Hiragino Kaku Gothic ProN", true},  // "_ゴシック"
+    {"_\u7B49\u5E45", "Hiragino Kaku Gothic ProN", true},              // "_等幅"
+    {"_\u660E\u671D", "Heiti J", true},                                // "_明朝"
+    {"_\u30B4\u30B7\u30C3\u30AF", "Hiragino Kaku Gothic ProN", false},
+    {"_\u7B49\u5E45", "Hiragino Kaku Gothic ProN", false},
+    {"\u660E\u671D", "Heiti J", false},
+};
+constexpr size_t kGenericFontNameCount = std::size(kGenericFontNames);
+
+// The Shift-JIS charset of the code-page conversions.
+struct ShiftJisNames final : platform::CharsetNames {
+  const char* charsetName(int codePage, int index) const override {
+    return codePage == kShiftJisCodePage && index == 0 ? "Shift_JIS" : nullptr;
+  }
+  static constexpr int kShiftJisCodePage = 932;
+};
+
+// The generic names as they are compared: the Shift-JIS rows encoded once
+// through the code pages.
+const std::array<std::string, kGenericFontNameCount>& comparedGenericNames() {
+  static const std::array<std::string, kGenericFontNameCount> names = [] {
+    std::array<std::string, kGenericFontNameCount> out;
+    for (size_t i = 0; i < kGenericFontNameCount; ++i) {
+      out[i] = kGenericFontNames[i].name;
+      if (!kGenericFontNames[i].shiftJis) continue;
+      const std::u16string units = utf16Of(out[i]);
+      char* bytes =
+          platform::utf16ToTextInCodePage(units.c_str(), ShiftJisNames::kShiftJisCodePage, ShiftJisNames());
+      out[i] = bytes;
+      gc::systemDelete(bytes);
+    }
+    return out;
+  }();
+  return names;
+}
+
+constexpr size_t kGlyphCacheLimit = 2048;
+
 }  // namespace
 
 const char* mapGenericFontName(const char* name) {
-  for (const GenericFontName& generic : kGenericFontNames)
-    if (player::equalsIgnoreCase(name, generic.name)) return generic.family;
+  const std::array<std::string, kGenericFontNameCount>& names = comparedGenericNames();
+  for (size_t i = 0; i < kGenericFontNameCount; ++i)
+    if (player::equalsIgnoreCase(name, names[i].c_str())) return kGenericFontNames[i].family;
   return name;
+}
+
+const char* mapGenericFontNameArial(const char* name) {
+  return player::equalsIgnoreCase(name, "_sans") ? "Arial" : mapGenericFontName(name);
+}
+
+const char* deviceFallbackFamily(int32_t movieVersion, int32_t languageClass, uint32_t formatFlags) {
+  if (movieVersion <= 5) return formatFlags & text::kFormatShiftJis ? kJapaneseFont : kDefaultFont;
+  switch (languageClass) {
+    case 2:
+      // The phone's Japanese fallbacks are named in Shift-JIS, which no
+      // font name takes; the Gothic face stands in for them.
+      return kJapaneseFont;
+    case 3:
+      return "AppleGothic";
+    case 4:
+      return "Heiti SC";
+    case 5:
+      return "Heiti TC";
+    default:
+      return kDefaultFont;
+  }
+}
+
+float deviceTextSize(int32_t height, const player::MATRIX& matrix, int32_t movieVersion,
+                     bool version8Player) {
+  int64_t size = height < 0 ? -int64_t(height) : height / 10;
+  // A flipped field keeps its text upright: the scale's magnitude counts.
+  const double d = std::abs(player::matrixGetD(matrix));
+  if (movieVersion > 7 && version8Player) {
+    size = std::lrintf(float(size) * float(d));
+  } else {
+    const int64_t fixed = int64_t(d * 65536.0);
+    size = ((size * 65536) * fixed + 0x8000) >> 16;
+    size /= 65536;
+  }
+  if (movieVersion >= 8 && size == 0) size = 1;
+  return float(size);
+}
+
+std::string fallbackLocaleOf(std::string_view preferredLanguages) {
+  std::string first(preferredLanguages.substr(0, preferredLanguages.find(';')));
+  std::replace(first.begin(), first.end(), '-', '_');
+  return first;
+}
+
+bool isDeviceTextSpace(char16_t code) {
+  return code == 9 || code == 32 || code == 160 || code == 5760 || code == 6158 ||
+         (code >= 8192 && code <= 8202) || code == 8239 || code == 8287 || code == 12288;
 }
 
 void ZVECharFormat::applyToDevice(text::EDevice* device, int32_t movieVersion) {
   static_cast<ZVEDevice*>(device)->select(*this, movieVersion);
 }
 
-ZVEDevice::~ZVEDevice() { closeFont(); }
+ZVEDevice::~ZVEDevice() {
+  releaseContext();
+  closeFont();
+}
 
 void ZVEDevice::closeFont() {
-  if (m_font) m_fonts->closeFont(m_font);
-  m_font = nullptr;
+  for (cts::DevicePlatformFont* face : m_faces) m_fonts->closeFont(face);
+  m_faces.clear();
   m_resolved = false;
   m_requestedName.clear();
   m_requestedStyle = 0;
+  m_requestedFallback = nullptr;
+  m_latinGlyphs.fill(CodeGlyph{});
+  m_codeGlyphs.clear();
   clearGlyphs();
 }
 
 void ZVEDevice::endDraw() {
-  if (leaveDraw()) clearDrawState();
+  if (!leaveDraw()) return;
+  releaseContext();
+  clearDrawState();
 }
 
-cts::DevicePlatformFont* ZVEDevice::resolveFont(const std::string& name) {
+cts::DevicePlatformFont* ZVEDevice::resolveFont(const std::string& name, uint32_t style,
+                                                const char* fallback) {
+  const bool bold = style & text::kFormatBold, italic = style & text::kFormatItalic;
   std::string_view list = mapGenericFontName(name.c_str());
   while (!list.empty()) {
     const size_t comma = list.find(',');
-    const std::string_view item = list.substr(0, std::min({comma, list.size(), kFamilyNameLimit}));
+    std::string_view item = list.substr(0, std::min({comma, list.size(), kFamilyNameLimit}));
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    // "Foo, Verdana": the blanks around a family are no part of its name.
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
     if (item.empty()) continue;
-    if (cts::DevicePlatformFont* font = openFamily(utf16Of(std::string(item)))) return font;
+    if (cts::DevicePlatformFont* font = openStyled(item, bold, italic)) return font;
   }
-  return openFamily(utf16Of(kDefaultFont));
+  if (cts::DevicePlatformFont* font = openStyled(fallback, bold, italic)) return font;
+  return openStyled(kDefaultFont, bold, italic);
+}
+
+cts::DevicePlatformFont* ZVEDevice::openStyled(std::string_view family, bool bold, bool italic) {
+  // The family must exist in its plain face; its style's face, when the
+  // family table names one that opens, is used in its place.
+  cts::DevicePlatformFont* plain = openFamily(utf16Of(std::string(family)));
+  if (!plain || (!bold && !italic)) return plain;
+  const std::string_view faceName = cts::mapFamilyName(family, bold, italic);
+  if (faceName == family) return plain;
+  cts::DevicePlatformFont* styled = openFamily(utf16Of(std::string(faceName)));
+  if (!styled) return plain;
+  m_fonts->closeFont(plain);
+  return styled;
 }
 
 cts::DevicePlatformFont* ZVEDevice::openFamily(std::u16string_view family) {
@@ -123,7 +238,56 @@ cts::DevicePlatformFont* ZVEDevice::openThroughServices(std::u16string_view fami
   return cached ? m_fonts->openCopy(*cached) : nullptr;
 }
 
-void ZVEDevice::select(const text::ECharFormat& format, int32_t) {
+uint16_t ZVEDevice::fallbackFace(char16_t code) {
+  if (m_textServices == nullptr || m_raiser == nullptr) return 0;
+  cts::CoreLockScope scope(m_textServices->lock(), true);
+  if (!scope.acquired()) return 0;
+  cts::CoreServices* services = cts::CoreServices::get(*m_textServices, *m_raiser);
+  if (services == nullptr || services->fallbackTable == nullptr) return 0;
+  cts::Status status = 0;
+  cts::FallbackIterator* fonts = cts::newFallbackIterator(services->fallbackTable, cts::UCD_ScriptCode(code),
+                                                          code, cts::fallbackLocale(fallbackLocale), status);
+  if (fonts == nullptr) return 0;
+  uint16_t found = 0;
+  while (found == 0 && cts::hasFallbackFont(fonts)) {
+    cts::ZVS_FCM_Font_* font = cts::nextFallbackFont(fonts);
+    const cts::DevicePlatformFont* platform = font ? cts::deviceSourcePlatformFont(font->source) : nullptr;
+    if (!platform) continue;
+    // A face already open for another code serves this one too.
+    for (size_t i = 1; i < m_faces.size() && found == 0; ++i)
+      if (m_faces[i]->file == platform->file && m_faces[i]->index == platform->index &&
+          FT_Get_Char_Index(m_faces[i]->face, code) != 0)
+        found = uint16_t(i);
+    if (found != 0 || FT_Get_Char_Index(platform->face, code) == 0 || m_faces.size() >= UINT16_MAX) continue;
+    if (cts::DevicePlatformFont* copy = m_fonts->openCopy(*platform)) {
+      setFaceSize(copy->face);
+      m_faces.push_back(copy);
+      found = uint16_t(m_faces.size() - 1);
+    }
+  }
+  cts::freeFallbackIterator(fonts);
+  return found;
+}
+
+const ZVEDevice::CodeGlyph& ZVEDevice::codeGlyph(char16_t code) {
+  CodeGlyph& entry = code < m_latinGlyphs.size() ? m_latinGlyphs[code] : m_codeGlyphs[code];
+  if (entry.known) return entry;
+  entry.known = true;
+  entry.face = 0;
+  entry.glyph = FT_Get_Char_Index(m_faces.front()->face, code);
+  if (entry.glyph == 0) {
+    // The face may grow the list; the entry stays where it is.
+    if (const uint16_t fallback = fallbackFace(code)) {
+      entry.face = fallback;
+      entry.glyph = FT_Get_Char_Index(m_faces[fallback]->face, code);
+    }
+  }
+  FT_Face f = m_faces[entry.face]->face;
+  if (FT_Get_Advance(f, entry.glyph, FT_LOAD_NO_SCALE, &entry.units) != 0) entry.units = 0;
+  return entry;
+}
+
+void ZVEDevice::select(const text::ECharFormat& format, int32_t movieVersion) {
   if (&format != &selected) selected.assign(format);
   formatSelected = 1;
   const player::PlumoString& stored = selected.fontNameUtf8.c_str() && selected.fontNameUtf8.length()
@@ -131,62 +295,97 @@ void ZVEDevice::select(const text::ECharFormat& format, int32_t) {
                                           : selected.fontNameAnsi;
   const std::string name = stored.c_str() ? stored.c_str() : "";
   const uint32_t style = selected.flags & (text::kFormatBold | text::kFormatItalic);
-  // The format's height in device units: twips through the field's vertical scale.
-  double scale = 0.05;
-  if (owner) {
-    player::MATRIX m = owner->deviceMatrix();
-    scale = std::abs(player::matrixGetD(m));
-  }
-  const int32_t size = int32_t(std::lround(std::abs(double(selected.height)) * scale * 64));
-  if (!m_resolved || name != m_requestedName || style != m_requestedStyle) {
+  player::MATRIX identity;
+  player::matrixSetFixedScale(3277, 3277, &identity);  // twips to pixels
+  const player::MATRIX& matrix = owner ? owner->deviceMatrix() : identity;
+  const render::RasterPlayer* raster = owner ? owner->rasterPlayer() : nullptr;
+  const float size =
+      deviceTextSize(selected.height, matrix, movieVersion, raster && raster->isVersion8OrLater());
+  const char* fallback =
+      deviceFallbackFamily(movieVersion, owner ? owner->fontLanguageClass() : 1, selected.flags);
+  if (!m_resolved || name != m_requestedName || style != m_requestedStyle ||
+      fallback != m_requestedFallback) {
     closeFont();
-    m_font = resolveFont(name);
+    if (cts::DevicePlatformFont* font = resolveFont(name, style, fallback)) m_faces.push_back(font);
     m_resolved = true;
     m_requestedName = name;
     m_requestedStyle = style;
-  } else if (size == m_openSize) {
-    return;
+    m_requestedFallback = fallback;
+    m_size = 0;
   }
-  if (size != m_openSize) clearGlyphs();
-  m_openSize = size;
-  if (m_font) FT_Set_Char_Size(m_font->face, 0, FT_F26Dot6(std::max(size, 1)), 72, 72);
+  if (size == m_size) return;
+  clearGlyphs();
+  m_size = size;
+  for (cts::DevicePlatformFont* font : m_faces) setFaceSize(font->face);
 }
 
-void ZVEDevice::clearGlyphs() {
-  m_glyphs.clear();
-  m_latinAdvances.fill(kNoAdvance);
+void ZVEDevice::setFaceSize(FT_Face f) const {
+  FT_Set_Char_Size(f, 0, FT_F26Dot6(std::max(m_size, 1.0f) * 64), 72, 72);
 }
 
-FT_Fixed ZVEDevice::advanceOf(FT_Face f, char16_t code) {
-  if (code < m_latinAdvances.size() && m_latinAdvances[code] != kNoAdvance) return m_latinAdvances[code];
-  FT_Fixed advance = 0;
-  if (FT_Get_Advance(f, FT_Get_Char_Index(f, code), FT_LOAD_NO_HINTING, &advance) != 0) advance = 0;
-  if (code < m_latinAdvances.size()) m_latinAdvances[code] = advance;
-  return advance;
+void ZVEDevice::clearGlyphs() { m_glyphs.clear(); }
+
+int32_t ZVEDevice::layoutRun(const text::EChar* chars, int32_t count, int32_t movieVersion,
+                             std::vector<GlyphBatch>* out) {
+  if (!chars || count <= 0 || m_faces.empty()) return 0;
+  // Letter spacing, from version 8, in pixels: the field's twips through
+  // its vertical scale.
+  double spacing = 0;
+  if (movieVersion >= 8 && selected.letterSpacing != 0 && owner)
+    spacing = owner->deviceLetterSpacing(selected.letterSpacing) *
+              std::abs(player::matrixGetD(owner->deviceMatrix()));
+  double pen = 0, run = 0, scale = 0;
+  int32_t current = -1;
+  GlyphBatch* batch = nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    const char16_t code = chars[i].code;
+    const CodeGlyph& glyph = codeGlyph(code);
+    if (glyph.face != current) {
+      pen += run;
+      run = 0;
+      current = glyph.face;
+      FT_Face f = m_faces[size_t(current)]->face;
+      scale = double(m_size) / double(f->units_per_EM ? f->units_per_EM : 1);
+      if (out) {
+        batch = &out->emplace_back();
+        batch->face = f;
+        batch->x = int32_t(pen);
+      }
+    }
+    double advance = double(glyph.units) * scale + spacing;
+    if (isDeviceTextSpace(code)) advance = std::ceil(run + std::round(advance)) - run;
+    if (batch) batch->glyphs.emplace_back(glyph.glyph, run);
+    run += advance;
+  }
+  return int32_t(pen + run);
 }
 
-int32_t ZVEDevice::measureTextPlatform(const text::EChar* chars, int32_t count, int32_t,
+int32_t ZVEDevice::measureTextPlatform(const text::EChar* chars, int32_t count, int32_t movieVersion,
                                        int32_t* lineHeight) {
   FT_Face f = face();
-  if (!f || count <= 0) return 0;
-  FT_Fixed total = 0;  // 16.16
-  for (int32_t i = 0; i < count; ++i) total += advanceOf(f, chars[i].code);
-  if (lineHeight) *lineHeight = int32_t((f->size->metrics.height + 32) >> 6);
-  return int32_t((total + 0x8000) >> 16);
+  if (!f) {
+    if (lineHeight) *lineHeight = 0;
+    return 0;
+  }
+  if (lineHeight) {
+    int32_t ascent = 0, descent = 0, size = 0;
+    platformFontMetrics(&ascent, &descent, &size);
+    *lineHeight = ascent + descent;
+  }
+  return layoutRun(chars, count, movieVersion, nullptr);
 }
 
-void ZVEDevice::platformFontMetrics(int32_t* ascent, int32_t* descent, int32_t* typicalWidth) {
+void ZVEDevice::platformFontMetrics(int32_t* ascent, int32_t* descent, int32_t* size) {
   FT_Face f = face();
   if (!f) {
-    *ascent = *descent = *typicalWidth = 0;
+    *ascent = *descent = *size = 0;
     return;
   }
-  *ascent = int32_t((f->size->metrics.ascender + 32) >> 6);
-  *descent = int32_t((-f->size->metrics.descender + 32) >> 6);
-  const text::EChar x{u'x', 0, 0};
-  *typicalWidth = measureTextPlatform(&x, 1, 0, nullptr);
+  // FreeType's metrics at the size, whole pixels toward zero.
+  *ascent = int32_t(f->size->metrics.ascender / 64);
+  *descent = int32_t(std::abs(f->size->metrics.descender) / 64);
+  *size = int32_t(m_size);
 }
-
 void ZVEDevice::computeFontMetrics(int32_t movieVersion) {
   text::computeFormatMetrics(&selected, this, movieVersion);
 }
@@ -214,38 +413,58 @@ player::SRGB ZVEDevice::paintColour(player::SRGB colour) const {
   return v;
 }
 
-void ZVEDevice::blend(int32_t x, int32_t y, player::SRGB colour, uint32_t coverage) {
-  if (!canvas || canvas->formatCode() != kArgbFormat || coverage == 0) return;
-  if (x < 0 || y < 0 || x >= canvas->width() || y >= canvas->height()) return;
-  if (x < clipRect.xmin || x >= clipRect.xmax || y < clipRect.ymin || y >= clipRect.ymax) return;
-  auto* row = reinterpret_cast<uint32_t*>(canvas->getBits() + size_t(y) * size_t(canvas->getRowBytes()));
-  row[x] = coverageOver(row[x], colour, coverage);
+CanvasContext2D* ZVEDevice::drawingContext() {
+  if (!canvas) return nullptr;
+  if (canvas != m_contextCanvas) {
+    releaseContext();
+    if (auto* own = dynamic_cast<ZVCanvas*>(canvas); own && own->context2D()) {
+      m_context = own->context2D();
+    } else if (canvas->getBits() && CanvasContext2D::accepts(canvas->width(), canvas->height(),
+                                                             canvas->getRowBytes(), canvas->formatCode())) {
+      m_ownContext.emplace(canvas->getBits(), canvas->width(), canvas->height(), canvas->getRowBytes(),
+                           canvas->formatCode());
+      m_context = &*m_ownContext;
+    } else {
+      return nullptr;
+    }
+    m_contextCanvas = canvas;
+    m_savedState = m_context->state();
+  }
+  // The canvas's pixels, y down, inside the context's own clip and the
+  // device's.
+  CanvasContext2D::State state = m_savedState;
+  state.a = 1, state.d = -1, state.tx = 0, state.ty = m_context->height();
+  m_context->setState(state);
+  m_context->flip();
+  m_context->clipToRect(double(clipRect.xmin), double(clipRect.ymin), double(clipRect.xmax) - clipRect.xmin,
+                        double(clipRect.ymax) - clipRect.ymin);
+  return m_context;
+}
+
+void ZVEDevice::releaseContext() {
+  if (m_context) m_context->setState(m_savedState);
+  m_context = nullptr;
+  m_ownContext.reset();
+  m_contextCanvas = nullptr;
 }
 
 void ZVEDevice::fillRectPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour) {
-  if (!canvas || canvas->formatCode() != kArgbFormat) return;
+  CanvasContext2D* context = drawingContext();
+  if (!context) return;
   const player::SRGB c = paintColour(colour);
-  const int32_t left = std::max({std::min(x1, x2), clipRect.xmin, 0});
-  const int32_t right = std::min({std::max(x1, x2), clipRect.xmax - 1, canvas->width() - 1});
-  const int32_t top = std::max({std::min(y1, y2), clipRect.ymin, 0});
-  const int32_t bottom = std::min({std::max(y1, y2), clipRect.ymax - 1, canvas->height() - 1});
-  for (int32_t y = top; y <= bottom; ++y) {
-    if (c.alpha == 255) {
-      auto* row = reinterpret_cast<uint32_t*>(canvas->getBits() + size_t(y) * size_t(canvas->getRowBytes()));
-      if (right >= left) render::fillWords(row + left, right - left + 1, c.word());
-      continue;
-    }
-    for (int32_t x = left; x <= right; ++x) blend(x, y, c, 255);
-  }
+  context->setFillColor(player::premultiplyColor(c, c.alpha).word());
+  // Both corners inclusive.
+  context->fillRect(std::min(x1, x2), std::min(y1, y2), std::abs(double(x2) - x1) + 1,
+                    std::abs(double(y2) - y1) + 1);
 }
 
-const ZVEDevice::GlyphImage& ZVEDevice::glyphImage(FT_Face f, char16_t code) {
-  auto found = m_glyphs.find(code);
+const ZVEDevice::GlyphImage& ZVEDevice::glyphImage(uint16_t faceIndex, FT_UInt glyph) {
+  const uint64_t key = uint64_t(faceIndex) << 32 | glyph;
+  auto found = m_glyphs.find(key);
   if (found != m_glyphs.end()) return found->second;
   if (m_glyphs.size() >= kGlyphCacheLimit) m_glyphs.clear();
-  GlyphImage& image = m_glyphs[code];
-  const FT_UInt glyph = FT_Get_Char_Index(f, code);
-  image.advance = advanceOf(f, code);
+  GlyphImage& image = m_glyphs[key];
+  FT_Face f = m_faces[faceIndex]->face;
   if (FT_Load_Glyph(f, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) return image;
   const FT_Bitmap& bitmap = f->glyph->bitmap;
   if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return image;
@@ -266,42 +485,33 @@ void ZVEDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player:
     if (x1 == x2 || y1 == y2) addOutlinePixels(x1, y1, x2, y2, colour);
     return;
   }
-  if (!canvas) return;
   if (x1 == x2 || y1 == y2) return fillRectPlatform(x1, y1, x2, y2, colour);
-  // A slanted line, one pixel a step along its longer axis.
+  CanvasContext2D* context = drawingContext();
+  if (!context) return;
+  // A slanted line, one pixel a step along its longer axis, from pixel
+  // centre to pixel centre.
   const player::SRGB c = paintColour(colour);
-  const int32_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
-  const int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-  int64_t error = int64_t(dx) + dy;
-  for (int32_t x = x1, y = y1;;) {
-    blend(x, y, c, 255);
-    if (x == x2 && y == y2) break;
-    const int64_t twice = 2 * error;
-    if (twice >= dy) error += dy, x += sx;
-    if (twice <= dx) error += dx, y += sy;
-  }
+  context->setStrokeColor(player::premultiplyColor(c, c.alpha).word());
+  context->strokeSegment(x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5);
 }
 
 void ZVEDevice::drawTextPlatform(int32_t x, int32_t y, const text::EChar* chars, int32_t count,
-                                 player::SRGB colour, int32_t) {
-  if (outlinePass()) return addTextOutlines(x, y, chars, count, colour);
-  FT_Face f = face();
-  if (!f || !canvas || count <= 0) return;
+                                 player::SRGB colour, int32_t movieVersion) {
+  if (outlinePass()) return addTextOutlines(x, y, chars, count, colour, movieVersion);
+  if (m_faces.empty() || count <= 0) return;
+  CanvasContext2D* context = drawingContext();
+  if (!context) return;
   const player::SRGB c = paintColour(colour);
-  if (canvas->formatCode() != kArgbFormat) return;
-  // The clip in the canvas, as [x0, x1) and [y0, y1).
-  const int32_t x0 = std::max(clipRect.xmin, 0), x1 = std::min(clipRect.xmax, canvas->width());
-  const int32_t y0 = std::max(clipRect.ymin, 0), y1 = std::min(clipRect.ymax, canvas->height());
-  FT_Fixed pen = 0;  // 16.16 from x
-  for (int32_t i = 0; i < count; ++i) {
-    const GlyphImage& image = glyphImage(f, chars[i].code);
-    const int32_t left = x + int32_t((pen + 0x8000) >> 16) + image.left, top = y - image.top;
-    pen += image.advance;
-    const int32_t from = std::max(left, x0), to = std::min(left + image.width, x1);
-    for (int32_t py = std::max(top, y0); py < std::min(top + image.rows, y1); ++py) {
-      const uint8_t* coverage = image.coverage.data() + ptrdiff_t(py - top) * image.width;
-      auto* row = reinterpret_cast<uint32_t*>(canvas->getBits() + size_t(py) * size_t(canvas->getRowBytes()));
-      if (to > from) blendCoverageRow(row + from, coverage + (from - left), to - from, c);
+  m_batches.clear();
+  layoutRun(chars, count, movieVersion, &m_batches);
+  for (const GlyphBatch& batch : m_batches) {
+    uint16_t faceIndex = 0;
+    while (m_faces[faceIndex]->face != batch.face) ++faceIndex;
+    for (const auto& [glyph, offset] : batch.glyphs) {
+      const GlyphImage& image = glyphImage(faceIndex, glyph);
+      const int32_t left = batch.penAt(x, offset) + image.left;
+      context->fillCoverage(left, y - image.top, image.coverage.data(), image.width, image.rows, image.width,
+                            c);
     }
   }
 }
@@ -396,26 +606,29 @@ constexpr FT_Outline_Funcs kOutlineEdges = {
 }  // namespace
 
 void ZVEDevice::addTextOutlines(int32_t x, int32_t y, const text::EChar* chars, int32_t count,
-                                player::SRGB colour) {
-  FT_Face f = face();
+                                player::SRGB colour, int32_t movieVersion) {
   render::EdgeBuilder builder;
-  if (!f || count <= 0 || !beginOutline(colour, &builder)) return;
-  FT_Fixed pen = 0;  // 16.16 from x
-  for (int32_t i = 0; i < count; ++i) {
-    const char16_t code = chars[i].code;
-    // The painted run's pen: x plus the rounded sum of the advances before.
-    const int64_t originX = x + int32_t((pen + 0x8000) >> 16);
-    pen += advanceOf(f, code);
-    if (FT_Load_Glyph(f, FT_Get_Char_Index(f, code), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
-    if (f->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
-    FT_Outline* outline = &f->glyph->outline;
-    FT_BBox box;
-    FT_Outline_Get_CBox(outline, &box);
-    const player::SRECT extent{int32_t(originX + (box.xMin >> 6)), int32_t(originX + ((box.xMax + 63) >> 6)),
-                               int32_t(y - ((box.yMax + 63) >> 6)), int32_t(y - (box.yMin >> 6))};
-    if (!player::rectsOverlap(extent, clipRect)) continue;
-    OutlineEdges edges{&builder, originX * 64, int64_t(y) * 64, outlineFactor};
-    FT_Outline_Decompose(outline, &kOutlineEdges, &edges);
+  if (m_faces.empty() || count <= 0 || !beginOutline(colour, &builder)) return;
+  // The painted run's layout: each glyph of its batch's face at the
+  // batch's start plus its rounded offset, where drawing puts its image.
+  m_batches.clear();
+  layoutRun(chars, count, movieVersion, &m_batches);
+  for (const GlyphBatch& batch : m_batches) {
+    FT_Face f = batch.face;
+    for (const auto& [glyph, offset] : batch.glyphs) {
+      const int64_t originX = batch.penAt(x, offset);
+      if (FT_Load_Glyph(f, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
+      if (f->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
+      FT_Outline* outline = &f->glyph->outline;
+      FT_BBox box;
+      FT_Outline_Get_CBox(outline, &box);
+      const player::SRECT extent{int32_t(originX + (box.xMin >> 6)),
+                                 int32_t(originX + ((box.xMax + 63) >> 6)),
+                                 int32_t(y - ((box.yMax + 63) >> 6)), int32_t(y - (box.yMin >> 6))};
+      if (!player::rectsOverlap(extent, clipRect)) continue;
+      OutlineEdges edges{&builder, originX * 64, int64_t(y) * 64, outlineFactor};
+      FT_Outline_Decompose(outline, &kOutlineEdges, &edges);
+    }
   }
 }
 

@@ -1,41 +1,52 @@
 // The host's text-field device: the platform subclasses of the engine's
-// character format and device on the device-font service. A selected
-// format opens its font at its height in the field's device units: its
-// name goes through the generic names ("_sans" and the others,
-// mapGenericFontName), then reads as a comma-separated list whose first
-// family that opens (through the service's alias table) is used;
-// "Times New Roman" when the name is empty or none opens. Given the
-// layout core's services (their slot), a family is looked up in their
-// device-font cache first, the fonts the text engine lays out with, and the
-// device opens a face of its own over the cached font's file; a name the
-// cache cannot map, or a lookup while another holds the core lock, opens
-// through the service directly. The face stays
-// open while the selected formats ask for the same name and style, the
-// fallback too, so a run of selections resolves nothing again. Runs are
-// measured by the
-// unhinted FreeType advances of their characters, kerning off. A drawing
-// pass paints into the bound canvas (32-bit premultiplied ARGB, device
-// units as pixels): runs as FreeType's unhinted anti-aliased glyph
-// images, each at the run's x plus the rounded sum of the advances before
-// it, and one-pixel lines and filled rectangles (both corners inclusive),
-// in the field's colour transform, source over, inside the clip; an outline
-// pass (a field used as a mask) gives the same glyphs' unhinted outlines
-// and the lines and rectangles as edges instead. Rendered
-// glyphs, and the advances of the codes below 256, are kept per code while
-// the font and size stay.
+// character format and device on the device-font service.
 //
-// Invariant: the device holds at most one open font, the one resolved for
-// the selected format's name and style, and closes it when either changes
-// or the device is destroyed; no pixel is written outside the canvas or
-// the clip rectangle.
+// A selected format's name goes through the generic names ("_sans" and the
+// others, mapGenericFontName), then reads as a comma-separated list whose
+// first family that opens (through the service's alias table) is used, in
+// its bold or italic face when the family table names one; when none
+// opens, a fallback by the movie's version and the field's language class
+// ("Times New Roman" for Latin text). Given the layout core's services
+// (their slot), a family is looked up in their device-font cache first and
+// the device opens a face of its own over the cached font's file; a name
+// the cache cannot map, or a lookup while another holds the core lock,
+// opens through the service directly. The face stays open while the
+// selected formats ask for the same name and style.
+//
+// The device text size is a whole number of pixels (deviceTextSize). A run
+// is walked character by character: each code's glyph comes from the
+// primary face or, when it has none, from the first fallback font of the
+// core services' list for its script that maps it (remembered per code);
+// advances are the unhinted advances in font units at the size, whitespace
+// ends on a whole pixel, and the characters that share a font form one
+// batch, each batch starting at the whole-pixel part of the pen. A drawing
+// pass paints into the bound canvas through its 2D context (a host
+// canvas's own, else one over the canvas's pixels; device units as
+// pixels): each batch's FreeType glyph
+// images at the batch's start plus the rounded advances before them, and
+// one-pixel lines and filled rectangles (both corners inclusive), in the
+// field's colour transform, source over, inside the clip. An outline pass
+// (a field used as a mask) paints nothing: the same batches' glyphs give
+// their unhinted outlines at the same pens, and the lines and rectangles
+// their pixels' sides, as edges in the field's lists.
+//
+// Invariant: the device holds at most one primary face, the one resolved
+// for the selected format's name and style, and its fallback faces, and
+// closes them all when either changes or the device is destroyed; no pixel
+// is written outside the canvas or the clip rectangle.
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "host/display/ZVCanvas.h"
 #include "host/fonts/DeviceFontService.h"
 #include "text/engine/services/CoreServices.h"
 #include "textfields/ECharFormat.h"
@@ -48,6 +59,29 @@ namespace host {
 // Japanese generic names in Shift-JIS and UTF-8), compared ignoring ASCII
 // case; any other name (null too) comes back unchanged.
 const char* mapGenericFontName(const char* name);
+// The same, but "_sans" is "Arial".
+const char* mapGenericFontNameArial(const char* name);
+
+// The family used when no family of a format's name exists: for movies of
+// version 6 and later by the language class of the field's text (2
+// Japanese, 3 Korean, 4 simplified and 5 traditional Chinese), for older
+// ones by the format's Shift-JIS flag; "Times New Roman" otherwise.
+const char* deviceFallbackFamily(int32_t movieVersion, int32_t languageClass, uint32_t formatFlags);
+
+// The text size in whole device pixels of a format height (negative: -h
+// twentieths of a point; positive: h / 10) through the vertical scale of
+// the field's matrix: in float form, rounded to the nearest, when the
+// field's movie is above version 7 and its player is of version 8 or
+// later, else in 16.16 form truncated; 0 becomes 1 from version 8.
+float deviceTextSize(int32_t height, const player::MATRIX& matrix, int32_t movieVersion, bool version8Player);
+
+// The locale of the fallback lists for the preferred languages as tags
+// joined by ";" ("zh-TW;en"): the first tag, "_" between its parts
+// ("zh_TW").
+std::string fallbackLocaleOf(std::string_view preferredLanguages);
+
+// The code points whose advance ends on a whole pixel.
+bool isDeviceTextSpace(char16_t code);
 
 class ZVECharFormat final : public text::ECharFormat {
  public:
@@ -56,8 +90,9 @@ class ZVECharFormat final : public text::ECharFormat {
 
 class ZVEDevice final : public text::EDevice {
  public:
-  // textServices (none: every font opens through fonts) and raiser, which
-  // answers a failure to make the services, outlive the device.
+  // textServices (none: every font opens through fonts, and no fallback
+  // font is searched) and raiser, which answers a failure to make the
+  // services, outlive the device.
   explicit ZVEDevice(DeviceFontService* fonts, cts::CoreServicesSlot* textServices = nullptr,
                      cts::LayoutErrorRaiser* raiser = nullptr)
       : m_fonts(fonts), m_textServices(textServices), m_raiser(raiser) {}
@@ -83,62 +118,105 @@ class ZVEDevice final : public text::EDevice {
   // one was resolved for the same name and style.
   void select(const text::ECharFormat& format, int32_t movieVersion);
   // The selected font (null when none opened) and its face.
-  const cts::DevicePlatformFont* font() const { return m_font; }
-  FT_Face face() const { return m_font ? m_font->face : nullptr; }
+  const cts::DevicePlatformFont* font() const { return m_faces.empty() ? nullptr : m_faces.front(); }
+  FT_Face face() const { return m_faces.empty() ? nullptr : m_faces.front()->face; }
+  // The device text size of the selected format, in pixels.
+  float deviceSize() const { return m_size; }
 
+  // One stretch of a run drawn in one font: its face, where it starts (the
+  // whole-pixel part of the pen) and its glyphs with their offsets from it.
+  struct GlyphBatch {
+    FT_Face face = nullptr;
+    int32_t x = 0;
+    std::vector<std::pair<FT_UInt, double>> glyphs;
+    // Where a glyph at the offset is drawn in a run at runX: the batch's
+    // start plus the rounded offset.
+    int32_t penAt(int32_t runX, double offset) const { return runX + x + int32_t(std::lround(offset)); }
+  };
+  // Walks a run as drawing does and answers its width; the batches are
+  // appended to out when it is given.
+  int32_t layoutRun(const text::EChar* chars, int32_t count, int32_t movieVersion,
+                    std::vector<GlyphBatch>* out);
+
+  // The locale of the fallback lists (the user's first preferred language;
+  // empty: the root lists).
+  std::string fallbackLocale;
   ZVECharFormat selected;
 
  private:
-  // A glyph of the open font rendered once: its coverage and placement.
+  // A glyph of an open face rendered once: its coverage and placement.
   struct GlyphImage {
     int32_t left = 0, top = 0, width = 0, rows = 0;
-    FT_Fixed advance = 0;  // 16.16 pixels
     std::vector<uint8_t> coverage;
   };
-  const GlyphImage& glyphImage(FT_Face face, char16_t code);
-  // The unhinted advance of the code's glyph, 16.16 pixels.
-  FT_Fixed advanceOf(FT_Face face, char16_t code);
-  // Forgets the rendered glyphs and the advances (another font or size).
+  // Where a code's glyph comes from: the face (0 the primary, then the
+  // fallbacks in the order they opened), the glyph and its advance in the
+  // face's units.
+  struct CodeGlyph {
+    uint16_t face = 0;
+    bool known = false;
+    FT_UInt glyph = 0;
+    FT_Fixed units = 0;
+  };
+  const CodeGlyph& codeGlyph(char16_t code);
+  // The face of the fallback list that maps the code (opened when new), or
+  // 0 (the primary) when none does.
+  uint16_t fallbackFace(char16_t code);
+  const GlyphImage& glyphImage(uint16_t face, FT_UInt glyph);
+  // Forgets the rendered glyphs (another font or size).
   void clearGlyphs();
-  // The first family of the name's list that opens, else the default.
-  cts::DevicePlatformFont* resolveFont(const std::string& name);
+  // The first family of the name's list that opens, else the fallback
+  // family, else "Times New Roman".
+  cts::DevicePlatformFont* resolveFont(const std::string& name, uint32_t style, const char* fallback);
+  cts::DevicePlatformFont* openStyled(std::string_view family, bool bold, bool italic);
   cts::DevicePlatformFont* openFamily(std::u16string_view family);
   // A face of the device's own over the font the core services' cache holds
   // for the family; null when the services cannot answer.
   cts::DevicePlatformFont* openThroughServices(std::u16string_view family);
   void closeFont();
+  void setFaceSize(FT_Face face) const;
   // The colour as painted: the owner's colour transform applied.
   player::SRGB paintColour(player::SRGB colour) const;
-  // Blends the colour at the coverage (0..255) over the pixel when it lies
-  // in the canvas and the clip.
-  void blend(int32_t x, int32_t y, player::SRGB colour, uint32_t coverage);
-  // An outline pass's run: each glyph's unhinted outline at the pen its
-  // painted image would take, as edges of the colour's fill; glyphs wholly
-  // outside the clip build none.
-  void addTextOutlines(int32_t x, int32_t y, const text::EChar* chars, int32_t count, player::SRGB colour);
+  // The bound canvas's 2D context (its own for a host canvas, else one
+  // over its pixels) in canvas pixels, y down, clipped to the device's
+  // clip; null without a canvas the context can draw on. The context's
+  // state is kept from the bind and given back by releaseContext.
+  CanvasContext2D* drawingContext();
+  void releaseContext();
+  // An outline pass's run: each glyph of the run's batches (layoutRun, as
+  // drawing walks it) as its unhinted outline at the pen its painted image
+  // takes, as edges of the colour's fill; glyphs wholly outside the clip
+  // build none.
+  void addTextOutlines(int32_t x, int32_t y, const text::EChar* chars, int32_t count, player::SRGB colour,
+                       int32_t movieVersion);
 
   DeviceFontService* m_fonts;
   cts::CoreServicesSlot* m_textServices;
   cts::LayoutErrorRaiser* m_raiser;
-  cts::DevicePlatformFont* m_font = nullptr;
-  // What the open font (null when not even the default opened) was
-  // resolved for: the format's name as stored and its bold and italic bits.
+  // The primary face first, then the fallback faces; all at m_size.
+  std::vector<cts::DevicePlatformFont*> m_faces;
+  // What the open font (none when not even the fallback opened) was
+  // resolved for: the format's name as stored, its bold and italic bits and
+  // the fallback family of the movie's version and the text's language.
   bool m_resolved = false;
   std::string m_requestedName;
   uint32_t m_requestedStyle = 0;
-  int32_t m_openSize = 0;  // 26.6 device units
-  // The open font's rendered glyphs by code at its open size; emptied when
-  // the font or size changes, and when it grows past its limit.
-  std::unordered_map<char16_t, GlyphImage> m_glyphs;
-  // The advances of the codes below 256 at the open size, measured once
-  // (measuring a layout asks for them again and again).
-  static constexpr FT_Fixed kNoAdvance = -1;
-  std::array<FT_Fixed, 256> m_latinAdvances = initialAdvances();
-  static constexpr std::array<FT_Fixed, 256> initialAdvances() {
-    std::array<FT_Fixed, 256> none{};
-    none.fill(kNoAdvance);
-    return none;
-  }
+  const char* m_requestedFallback = nullptr;
+  float m_size = 0;
+  // Each code's glyph while the primary face stays: an array for the codes
+  // below 256 (measuring a layout asks for them again and again), a map for
+  // the others.
+  std::array<CodeGlyph, 256> m_latinGlyphs{};
+  std::unordered_map<char16_t, CodeGlyph> m_codeGlyphs;
+  // The rendered glyphs by face and glyph at the size; emptied when the
+  // font or size changes, and when it grows past its limit.
+  std::unordered_map<uint64_t, GlyphImage> m_glyphs;
+  CanvasContext2D* m_context = nullptr;
+  std::optional<CanvasContext2D> m_ownContext;
+  render::Canvas* m_contextCanvas = nullptr;
+  CanvasContext2D::State m_savedState{};
+  // The batches of the run being drawn (kept for their storage).
+  std::vector<GlyphBatch> m_batches;
 };
 
 }  // namespace host

@@ -369,7 +369,8 @@ TEST_F(ButtonPlay, ARefusedRepeatDelayRaisesBeforeThePressIsHeard) {
 
 // Each row lays a label out in a label button of the size and gives the
 // field's box and the icon's place (icon 20 x 20, padding 5). The text
-// formats give "OO" 14 x 12 and "OK" 29 x 24 in Liberation Sans.
+// formats give "OO" 14 x 12 and "OK" 28 x 24 in Liberation Sans (a run's
+// width is its advances' sum at the whole-pixel size, truncated).
 TEST_F(ButtonPlay, TheLabelIsPlacedAgainstTheIcon) {
   const struct {
     const char* name;
@@ -382,7 +383,7 @@ TEST_F(ButtonPlay, TheLabelIsPlacedAgainstTheIcon) {
   } rows[] = {
       {"centred without an icon", "OO", false, false, "right", 100, 22, {41, 3, 18, 16}, 0, 0},
       {"no icon: the placement has no effect", "OO", false, false, "left", 100, 22, {41, 3, 18, 16}, 0, 0},
-      {"taller than the button, on top", "OK", true, false, "top", 100, 22, {34, 1, 33, 20}, 0, 0},
+      {"taller than the button, on top", "OK", true, false, "top", 100, 22, {34, 1, 32, 20}, 0, 0},
       {"taller than the button, right of an icon",
        "OK",
        true,
@@ -390,8 +391,8 @@ TEST_F(ButtonPlay, TheLabelIsPlacedAgainstTheIcon) {
        "right",
        100,
        22,
-       {46, -3, 33, 28},
-       21,
+       {47, -3, 32, 28},
+       22,
        1},
       {"wider than the button", "OO", false, false, "top", 16, 22, {5, 3, 6, 16}, 0, 0},
       {"far wider: never below 0", "OO", false, false, "top", 8, 22, {4, 3, 0, 16}, 0, 0},

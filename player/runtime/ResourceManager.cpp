@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/UnicodeUtils.h"
+#include "player/util/LocaleIdParts.h"
 #include "player/util/XMLTokenizer.h"
 #include "gc/alloc/SystemMemory.h"
 
@@ -12,7 +13,7 @@ namespace rsc {
 namespace {
 
 constexpr int kTokenizerVersion = 6;
-constexpr size_t kMaxResourceSize = 0x7FFFFFF0;
+constexpr size_t kMaxResourceSize = kMaxBundleFileSize;
 
 // The document's text as UTF-8, chosen by the first bytes only: FE FF and
 // FF FE are UTF-16 of that order, EF BB BF UTF-8 after the mark, anything
@@ -164,14 +165,27 @@ std::string_view ResourceManager::getString(std::string_view name) {
   return found == table.end() ? std::string_view() : std::string_view(found->second);
 }
 
-Plat_ResourceManager::Plat_ResourceManager(CoreFileManager& files, const player::PlumoFileString& folder)
-    : m_files(files), m_folder(folder) {}
+namespace {
+
+std::string resourceFolderOf(const player::PlumoFileString& applicationFolder) {
+  player::PlumoFileString folder(applicationFolder);
+  if (folder.isEmpty()) return {};
+  folder.appendPathUtf8("Resources");
+  return folder.utf8() ? folder.utf8() : "";
+}
+
+}  // namespace
+
+Plat_ResourceManager::Plat_ResourceManager(CoreFileManager& files,
+                                           const player::PlumoFileString& applicationFolder,
+                                           std::string preferredLanguages)
+    : m_files(files), m_bundle(files, resourceFolderOf(applicationFolder), std::move(preferredLanguages)) {}
 
 bool Plat_ResourceManager::locateResource(player::PlumoFileString& path) {
-  if (m_folder.isEmpty()) return false;
-  path = m_folder;
-  path.appendPathUtf8(kResourceFileName);
-  return m_files.fileExists(path);
+  const std::string found = m_bundle.pathForResource(kResourceName, kResourceType);
+  if (found.empty()) return false;
+  path.setUtf8(found.c_str());
+  return true;
 }
 
 bool Plat_ResourceManager::resourceSize(player::PlumoFileString& path, const uint8_t*& data, size_t& size) {
@@ -192,9 +206,12 @@ bool Plat_ResourceManager::readResource(player::PlumoFileString& path, uint8_t* 
   return true;
 }
 
-std::unique_ptr<ResourceManager> createPlatformResourceManager(CoreFileManager& files,
-                                                               const player::PlumoFileString& folder) {
-  return std::make_unique<Plat_ResourceManager>(files, folder);
+std::unique_ptr<ResourceManager> createPlatformResourceManager(
+    CoreFileManager& files, const player::PlumoFileString& applicationFolder) {
+  player::PlumoString languages;
+  platform::preferredLanguagesList(languages, platform::LanguageSettings());
+  return std::make_unique<Plat_ResourceManager>(files, applicationFolder,
+                                                languages.c_str() ? languages.c_str() : "");
 }
 
 }  // namespace rsc

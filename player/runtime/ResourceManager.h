@@ -4,8 +4,9 @@
 //
 // ResourceManager owns the table and the reading of the document; where the
 // resource lies and how its bytes are read is its platform subclass's. On
-// Linux the resource is the file "ContentUIText.xml" in the application's
-// folder (beside the movie or program, or a folder given to the player).
+// Linux the resource is the file "ContentUIText.xml" of the runtime's
+// bundle, the "Resources" folder in the application's folder (beside the
+// program, or a folder given to the player).
 //
 // The document: top-level "asf" elements holding "str" elements with a
 // "name" attribute, each holding "val" elements whose first text child is
@@ -14,7 +15,8 @@
 // (with or without its byte-order mark) or UTF-16 with a byte-order mark.
 //
 // Invariants: the table is filled only from a document that parsed without
-// error; a failed load (no resource, a short read, a malformed document)
+// error; a failed load (no resource, a short read, a malformed document,
+// more than kMaxBundleFileSize bytes)
 // leaves it empty and is tried again on the next lookup; once loaded it is
 // kept. Main thread only.
 #pragma once
@@ -26,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "player/runtime/NimboBundle.h"
 #include "player/services/CoreFileManager.h"
 #include "player/services/PlumoFileString.h"
 
@@ -70,13 +73,17 @@ class ResourceManager {
   bool m_loaded = false;
 };
 
-// The resource file "ContentUIText.xml" in a folder, read through a file
-// manager.
+// The resource "ContentUIText.xml" of the bundle in the application
+// folder's "Resources" (found directly or in a localized folder of the
+// preferred languages), read through a file manager.
 class Plat_ResourceManager final : public ResourceManager {
  public:
-  static constexpr const char* kResourceFileName = "ContentUIText.xml";
+  static constexpr const char* kResourceName = "ContentUIText";
+  static constexpr const char* kResourceType = "xml";
 
-  Plat_ResourceManager(CoreFileManager& files, const player::PlumoFileString& folder);
+  // The languages are tags joined by ";" ("en;fr-CA").
+  Plat_ResourceManager(CoreFileManager& files, const player::PlumoFileString& applicationFolder,
+                       std::string preferredLanguages);
 
   bool locateResource(player::PlumoFileString& path) override;
   bool resourceSize(player::PlumoFileString& path, const uint8_t*& data, size_t& size) override;
@@ -85,10 +92,11 @@ class Plat_ResourceManager final : public ResourceManager {
 
  private:
   CoreFileManager& m_files;
-  player::PlumoFileString m_folder;
+  NimboBundle m_bundle;
 };
 
-std::unique_ptr<ResourceManager> createPlatformResourceManager(CoreFileManager& files,
-                                                               const player::PlumoFileString& folder);
+// Over the user's preferred languages (platform::preferredLanguagesList).
+std::unique_ptr<ResourceManager> createPlatformResourceManager(
+    CoreFileManager& files, const player::PlumoFileString& applicationFolder);
 
 }  // namespace rsc

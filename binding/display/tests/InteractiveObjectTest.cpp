@@ -133,9 +133,9 @@ TEST_F(InteractiveObjectTest, ContextMenuQueriesGoToTheFocusedTextField) {
   });
 }
 
-// The base seam answers from the resource file in the application folder:
-// the found key's text, "" for a key the file lacks, for a null key and
-// while there is no readable file (looked for again on the next ask).
+// The base seam answers from the resource file of the application folder's
+// bundle: the found key's text, "" for a key the file lacks, for a null key
+// and while there is no readable file (looked for again on the next ask).
 TEST_F(InteractiveObjectTest, EditStringsComeFromTheApplicationResourceFile) {
   auto* files = static_cast<player::test::MemoryFileManager*>(globals.fileManager());
   ASSERT_NE(files, nullptr);
@@ -144,9 +144,9 @@ TEST_F(InteractiveObjectTest, EditStringsComeFromTheApplicationResourceFile) {
     DisplayScriptSeams& base = seams();
     auto ask = [&](String* key) { return text(base.DisplayScriptSeams::editString(core, key)); };
     EXPECT_EQ(ask(str("EDIT__CUT")), "");
-    files->files["/app/ContentUIText.xml"] = "<asf><str name=\"EDIT__CUT\"><val>Couper</val></str>";
+    files->files["/app/Resources/ContentUIText.xml"] = "<asf><str name=\"EDIT__CUT\"><val>Couper</val></str>";
     EXPECT_EQ(ask(str("EDIT__CUT")), "");
-    files->files["/app/ContentUIText.xml"] =
+    files->files["/app/Resources/ContentUIText.xml"] =
         "<asf><str name=\"EDIT__CUT\"><val>Couper</val></str><str name=\"EDIT__COPY\"><val>Copi\xC3\xA9</val>"
         "</str></asf>";
     EXPECT_EQ(ask(str("EDIT__CUT")), "Couper");

@@ -1,7 +1,10 @@
 // The 2D context of a memory canvas: its bottom-left origin and the flip
 // to the rasterizer's top-left one, translations and scales, a clip at and
-// beyond the canvas's edges, 1-pixel segments and source-over colours.
+// beyond the canvas's edges, 1-pixel segments, source-over colours, glyph
+// coverage masks and the state a caller saves and restores.
 #include "host/display/CanvasContext2D.h"
+
+#include "host/display/CoverageBlend.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,72 @@ TEST(CanvasContext2D, ColoursAreCompositedSourceOver) {
   EXPECT_EQ(short16[0] | short16[1] << 8, 0xFFFF) << "untouched";
   EXPECT_FALSE(CanvasContext2D::accepts(8, 2, 8, 2)) << "below 8 bits a pixel";
   EXPECT_FALSE(CanvasContext2D::accepts(8, 2, 16, 8)) << "rows shorter than the pixels";
+}
+
+// A coverage mask lands with its top-left pixel at the user point's device
+// pixel, its rows down the device whatever the flip, blended as
+// coverageOver does, inside the clip; outside the 32-bit ARGB format the
+// premultiplied colour at the coverage goes over.
+TEST(CanvasContext2D, CoverageMasksBlendTheStraightColourInsideTheClip) {
+  const uint8_t mask[2 * 3] = {255, 128, 0, 64, 255, 255};  // 3 wide, 2 rows
+  const player::SRGB ink = player::SRGB::fromWord(0xFF102030u);
+  for (bool flipped : {false, true}) {
+    Pixels pixels;
+    CanvasContext2D context(pixels.bytes.data(), kWidth, kHeight, kRowBytes, 8);
+    if (flipped) context.flip();
+    // Device pixel (2, 1): user y 5 from the bottom, 1 from the top.
+    context.fillCoverage(2, flipped ? 1 : 5, mask, 3, 2, 3, ink);
+    for (int32_t row = 0; row < 2; ++row)
+      for (int32_t col = 0; col < 3; ++col)
+        EXPECT_EQ(pixels.at(2 + col, 1 + row), coverageOver(0xFFFFFFFFu, ink, mask[row * 3 + col]))
+            << flipped << " " << col << "," << row;
+    EXPECT_EQ(pixels.at(1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(pixels.at(5, 1), 0xFFFFFFFFu);
+  }
+  // Clipped to the canvas and to the clip: only the pixels inside change.
+  Pixels pixels;
+  CanvasContext2D context(pixels.bytes.data(), kWidth, kHeight, kRowBytes, 8);
+  context.flip();
+  context.clipToRect(0, 0, 7, 6);
+  context.fillCoverage(6, 5, mask, 3, 2, 3, ink);
+  context.fillCoverage(-2, -1, mask, 3, 2, 3, ink);
+  EXPECT_EQ(pixels.at(6, 5), coverageOver(0xFFFFFFFFu, ink, 255));
+  EXPECT_EQ(pixels.at(7, 5), 0xFFFFFFFFu) << "outside the clip";
+  EXPECT_EQ(pixels.at(0, 0), coverageOver(0xFFFFFFFFu, ink, mask[5])) << "the mask's last pixel";
+  EXPECT_EQ(pixels.at(1, 0), 0xFFFFFFFFu);
+  EXPECT_TRUE(pixels.paddingUntouched());
+
+  std::vector<uint8_t> short16(kWidth * 2 * kHeight, 0xFF);
+  CanvasContext2D rgb555(short16.data(), kWidth, kHeight, kWidth * 2, 4);
+  rgb555.flip();
+  const uint8_t full = 255, none = 0;
+  rgb555.fillCoverage(0, 0, &full, 1, 1, 1, player::SRGB::fromWord(0xFF0000FFu));
+  rgb555.fillCoverage(1, 0, &none, 1, 1, 1, player::SRGB::fromWord(0xFF0000FFu));
+  EXPECT_EQ(short16[0] | short16[1] << 8, 0x001F) << "opaque blue";
+  EXPECT_EQ(short16[2] | short16[3] << 8, 0xFFFF) << "no coverage";
+}
+
+// The state is the transform and the clip: set back, the context draws as
+// before the changes.
+TEST(CanvasContext2D, AStateSetBackRestoresTheTransformAndTheClip) {
+  Pixels pixels;
+  CanvasContext2D context(pixels.bytes.data(), kWidth, kHeight, kRowBytes, 8);
+  context.clipToRect(0, 0, 4, 6);
+  const CanvasContext2D::State saved = context.state();
+  context.flip();
+  context.translate(1, 1);
+  context.clipToRect(0, 0, 1, 1);
+  context.setState(saved);
+  EXPECT_EQ(context.deviceClip().xmax, 4);
+  context.setFillColor(kInk);
+  context.fillRect(0, 0, 8, 1);
+  EXPECT_EQ(pixels.picture(kInk),
+            "........\n"
+            "........\n"
+            "........\n"
+            "........\n"
+            "........\n"
+            "####....\n");
 }
 
 }  // namespace

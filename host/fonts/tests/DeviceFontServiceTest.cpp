@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -157,6 +158,20 @@ TEST_F(ServiceFixture, TheCacheKeepsOneFontPerNameAndStyleAndHandsOutItsFace) {
   EXPECT_FALSE(getPlatformFont(memory, face));
   memory->destroy(memory);
   EXPECT_EQ(heap.live, 0u);
+}
+
+// The families are those fc-list names first for each font of the pinned
+// configuration, each once.
+TEST_F(ServiceFixture, TheFamiliesAreThoseFcListNames) {
+  std::vector<std::string> expected = base::test::runToolLines("fc-list -f '%{family[0]}\\n'");
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  std::erase_if(expected, [](const std::string& name) { return name.empty() || name.front() == '.'; });
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(service.familyNames(), expected);
+  EXPECT_EQ(&service.familyNames(), &service.familyNames()) << "read once";
+  const std::vector<std::string>& names = service.familyNames();
+  EXPECT_TRUE(std::binary_search(names.begin(), names.end(), "Liberation Sans"));
 }
 
 struct NoRaise final : cts::LayoutErrorRaiser {

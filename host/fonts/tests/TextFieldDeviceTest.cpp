@@ -1,10 +1,12 @@
-// The host's text-field device on Liberation Sans (Arial's stand-in): run
-// widths are the font's advances (read by python3-fonttools) at the
-// format's height in device units, and the metrics come from the face.
-// A format's name resolves through the generic names and as a list of
-// families to the files fontconfig's own matching names (fc-match), "_sans"
-// to a face fontconfig counts as sans-serif (fc-pattern's expansion of its
-// family), and the face stays open while the name and style stay.
+// The host's text-field device on the fonts the set-up installs: a
+// format's name resolves through the generic names, as a list of families
+// and through the fallbacks to the file fontconfig matches for the
+// stand-in (fc-match under the tests' pinned configuration), in its bold
+// or italic face; sizes follow the format height rule; metrics come from
+// FreeType's scaled metrics (the font's units read by ftdump) and run
+// widths from the font's advances (read by python3-fonttools), whitespace
+// ending on whole pixels; characters the primary font lacks are drawn in
+// a fallback font of the core services, one batch a font.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,13 +15,20 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
+#include "gc/heap/GCHeap.h"
+#include "host/display/DeviceTextCanvasScope.h"
+#include "host/display/ZVCanvas.h"
 #include "host/fonts/TextFieldDevice.h"
+#include "render/raster/Canvas.h"
 #include "render/raster/tests/RasterTestSupport.h"
+
+#include FT_ADVANCES_H
 
 namespace host {
 namespace {
@@ -27,7 +36,8 @@ namespace {
 // A field seen by the device: device fonts at one twentieth (pixels).
 struct PixelOwner final : text::EDeviceOwner {
   PixelOwner() { player::matrixSetFixedScale(3277, 3277, &matrix); }
-  int32_t movieVersion() const override { return 10; }
+  int32_t movieVersion() const override { return version; }
+  int32_t fontLanguageClass() const override { return languageClass; }
   bool embedFonts() const override { return false; }
   const player::ColorTransform* colorTransform() const override { return nullptr; }
   bool isMask() const override { return false; }
@@ -44,6 +54,8 @@ struct PixelOwner final : text::EDeviceOwner {
   void requestQuit() override {}
 
   player::MATRIX matrix;
+  int32_t version = 10;
+  int32_t languageClass = 1;
   render::REdge* edges = nullptr;
   render::RColor* fills = nullptr;
   render::RasterPlayer* player = nullptr;  // the edges' allocator
@@ -51,9 +63,16 @@ struct PixelOwner final : text::EDeviceOwner {
 
 using base::test::runToolLine;
 
-// The file fontconfig matches for a family.
-std::string fcMatchFile(const std::string& family) {
-  return runToolLine("fc-match -f '%{file}\\n' '" + family + "'");
+// The PostScript name of the font that stands in for a phone family.
+std::string standInOf(std::string_view family) {
+  for (const DeviceFontAlias& alias : deviceFontAliases())
+    if (alias.name == family) return std::string(alias.postScriptName);
+  return {};
+}
+
+std::string psNameOf(FT_Face face) {
+  const char* name = face ? FT_Get_Postscript_Name(face) : nullptr;
+  return name ? name : "";
 }
 
 // A device over the service and a pixel owner, selecting formats of a name.
@@ -64,10 +83,11 @@ struct DeviceFixture : ::testing::Test {
     format.height = -240;
   }
   // The open font's file after selecting a format of the name and style.
-  std::string fileFor(const char* name, uint32_t style = 0) {
-    format.setFontName(name, 10);
+  std::string fileFor(const char* name, uint32_t style = 0, int32_t version = 10) {
+    owner.version = version;
+    format.setFontName(name, version);
     format.flags = style;
-    format.applyToDevice(&device, 10);
+    format.applyToDevice(&device, version);
     return device.font() ? device.font()->file : std::string();
   }
 
@@ -79,32 +99,115 @@ struct DeviceFixture : ::testing::Test {
 
 TEST(TextFieldDevice, GenericNamesMapAsTheTableSaysIgnoringCase) {
   const std::pair<const char*, const char*> cases[] = {
-      {"_sans", "Helvetica"},         {"_SANS", "Helvetica"},
-      {"_Serif", "Times New Roman"},  {"_typewriter", "Courier New"},
-      {"_sans,Arial", "_sans,Arial"}, {"sans", "sans"},
-      {"\u660E\u671D", "Heiti J"},    {"\x5F\x93\x99\x95\x9D", "Hiragino Kaku Gothic ProN"}};
+      {"_sans", "Helvetica"},
+      {"_SANS", "Helvetica"},
+      {"_Serif", "Times New Roman"},
+      {"_typewriter", "Courier New"},
+      {"_sans,Arial", "_sans,Arial"},
+      {"sans", "sans"},
+      {"\u660E\u671D", "Heiti J"},
+      {"\x5F\x93\x99\x95\x9D", "Hiragino Kaku Gothic ProN"},
+      // The Shift-JIS forms (bytes as the phone's movies store them) and
+      // the UTF-8 ones; "_明朝" has its underscore only in Shift-JIS.
+      {"\x5F\x83\x53\x83\x56\x83\x62\x83\x4E", "Hiragino Kaku Gothic ProN"},
+      {"\x5F\x96\xBE\x92\xA9", "Heiti J"},
+      {"_\u30B4\u30B7\u30C3\u30AF", "Hiragino Kaku Gothic ProN"},
+      {"_\u7B49\u5E45", "Hiragino Kaku Gothic ProN"},
+      {"_\u660E\u671D", "_\u660E\u671D"}};
   for (auto [name, family] : cases) EXPECT_STREQ(mapGenericFontName(name), family) << name;
   EXPECT_EQ(mapGenericFontName(nullptr), nullptr);
+  EXPECT_STREQ(mapGenericFontNameArial("_SANS"), "Arial");
+  EXPECT_STREQ(mapGenericFontNameArial("_serif"), "Times New Roman");
+  EXPECT_STREQ(mapGenericFontNameArial("Georgia"), "Georgia");
+  EXPECT_EQ(fallbackLocaleOf("zh-TW;en"), "zh_TW");
+  EXPECT_EQ(fallbackLocaleOf("ja"), "ja");
+  EXPECT_EQ(fallbackLocaleOf(""), "");
 }
 
-// Each name opens the file fontconfig matches for the family it stands
-// for: the generic names their table's family, a list its first family
-// that exists (empty items skipped), none the default.
-TEST_F(DeviceFixture, NamesAndListsOpenTheFilesFcMatchNames) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"_sans", "Helvetica"},
-      {"_serif", "Times New Roman"},
-      {"_typewriter", "Courier New"},
-      {"No Such Family,Courier New", "Courier New"},
-      {",,Arial,Courier New", "Arial"},
-      {"Arial,_sans", "Arial"},
-      {"No Such Family", "Times New Roman"},
-      {"", "Times New Roman"},
+// Each name opens the file fontconfig matches for the stand-in of the
+// family it stands for: the generic names their table's family, a list its
+// first family that exists (empty items and the blanks around a family
+// skipped), none the fallback of the movie's version and the text's
+// language class.
+TEST_F(DeviceFixture, NamesListsAndFallbacksOpenTheFilesFcMatchNames) {
+  struct Case {
+    const char* name;
+    int32_t version, languageClass;
+    uint32_t flags;
+    const char* family;
   };
-  for (auto [name, family] : cases) {
-    const std::string expected = fcMatchFile(family);
-    ASSERT_FALSE(expected.empty()) << family;
-    EXPECT_EQ(fileFor(name), expected) << name;
+  const Case cases[] = {
+      {"_sans", 10, 1, 0, "Helvetica"},
+      {"_SANS", 10, 1, 0, "Helvetica"},
+      {"_serif", 10, 1, 0, "Times New Roman"},
+      {"_typewriter", 10, 1, 0, "Courier New"},
+      {"Unknown Family", 10, 1, 0, "Times New Roman"},
+      {"No Such Family, Verdana", 10, 1, 0, "Verdana"},
+      {"No Such Family,Courier New", 10, 1, 0, "Courier New"},
+      {",,Arial,Courier New", 10, 1, 0, "Arial"},
+      {"Arial,_sans", 10, 1, 0, "Arial"},
+      {"No Such Family", 6, 1, 0, "Times New Roman"},
+      {"", 10, 1, 0, "Times New Roman"},
+      {"No Such Family", 6, 2, 0, "Hiragino Kaku Gothic ProN"},
+      {"No Such Family", 6, 3, 0, "AppleGothic"},
+      {"No Such Family", 6, 4, 0, "Heiti SC"},
+      {"No Such Family", 6, 5, 0, "Heiti TC"},
+      {"No Such Family", 5, 4, 0, "Times New Roman"},
+      {"No Such Family", 5, 1, text::kFormatShiftJis, "Hiragino Kaku Gothic ProN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " v" + std::to_string(c.version));
+    owner.languageClass = c.languageClass;
+    const std::string standIn = standInOf(c.family);
+    ASSERT_FALSE(standIn.empty()) << c.family;
+    const std::string expected = runToolLine("fc-match -f '%{file}\\n' ':postscriptname=" + standIn + "'");
+    ASSERT_FALSE(expected.empty()) << standIn;
+    EXPECT_EQ(fileFor(c.name, c.flags, c.version), expected);
+    EXPECT_EQ(psNameOf(device.face()), standIn);
+  }
+  // An unknown name is no generic name: it comes back as it was.
+  EXPECT_STREQ(mapGenericFontName("Unknown Family"), "Unknown Family");
+}
+
+// A style opens the family table's face of it; a family whose row has no
+// such face opens the family itself.
+TEST_F(DeviceFixture, BoldAndItalicOpenTheFamilysFaces) {
+  const uint32_t boldItalic = text::kFormatBold | text::kFormatItalic;
+  const std::pair<std::pair<const char*, uint32_t>, const char*> cases[] = {
+      {{"Courier New", boldItalic}, "CourierNewPS-BoldItalicMT"},
+      {{"Courier New", text::kFormatBold}, "CourierNewPS-BoldMT"},
+      {{"_serif", text::kFormatItalic}, "TimesNewRomanPS-ItalicMT"},
+      {{"Heiti SC", boldItalic}, "Heiti SC"},
+      {{"No Such Family", text::kFormatBold}, "TimesNewRomanPS-BoldMT"},
+  };
+  for (const auto& [request, face] : cases) {
+    fileFor(request.first, request.second);
+    EXPECT_EQ(psNameOf(device.face()), standInOf(face)) << request.first << " " << request.second;
+  }
+}
+
+// Heights in twentieths of a point (negative) or tenths (positive) through
+// the field's vertical scale: rounded in the float form of version 8,
+// truncated in 16.16 before; a size of 0 is 1 from version 8.
+TEST(TextFieldDevice, TheTextSizeFollowsTheHeightRule) {
+  struct Case {
+    int32_t height;
+    int32_t scale;  // 16.16
+    int32_t version;
+    bool version8Player;
+    float size;
+  };
+  const Case cases[] = {
+      {-240, 65536, 10, true, 240}, {240, 65536, 10, true, 24}, {-240, 3277, 10, true, 12},
+      {-250, 3277, 10, true, 13},   {-250, 3277, 7, true, 12},  {-250, 3277, 10, false, 12},
+      {5, 65536, 8, true, 1},       {5, 65536, 7, true, 0},     {5, 65536, 8, false, 1},
+      {-240, -3277, 10, true, 12},  {0, 65536, 6, false, 0},
+  };
+  for (const Case& c : cases) {
+    player::MATRIX m;
+    player::matrixSetFixedScale(65536, c.scale, &m);
+    EXPECT_EQ(deviceTextSize(c.height, m, c.version, c.version8Player), c.size)
+        << c.height << " " << c.scale << " v" << c.version;
   }
 }
 
@@ -157,44 +260,230 @@ std::vector<text::EChar> charsOf(std::u16string_view text) {
   return out;
 }
 
-TEST(TextFieldDevice, RunWidthsAreTheFontsAdvances) {
-  DeviceFontService fonts;
-  ASSERT_TRUE(fonts.ready());
+// The advances in font units of the text's characters and the units per
+// EM, as python3-fonttools reads them from the file.
+std::pair<std::vector<long>, long> fontToolsAdvances(const std::string& file, const std::string& text) {
+  const std::string script = "from fontTools.ttLib import TTFont\nf=TTFont('" + file +
+                             "')\nm=f.getBestCmap();h=f['hmtx']\nprint(f['head'].unitsPerEm, "
+                             "*[h[m[ord(c)]][0] for c in '" +
+                             text + "'])";
+  const std::vector<std::string> out = base::test::runToolLines("/usr/bin/python3 -c \"" + script + "\"");
+  std::pair<std::vector<long>, long> result{{}, 0};
+  if (out.size() != 1) return result;
+  std::istringstream in(out[0]);
+  in >> result.second;
+  for (long units; in >> units;) result.first.push_back(units);
+  return result;
+}
+
+// A field value of ftdump's report of the face ("ascender", "EM size").
+long ftdumpValue(const std::string& file, const std::string& key) {
+  const std::string line = runToolLine("ftdump '" + file + "' | grep -m1 '^ *" + key + ":'");
+  const size_t colon = line.find(':');
+  return colon == std::string::npos ? 0 : std::stol(line.substr(colon + 1));
+}
+
+// Widths are the advances at the size, each whitespace character's end
+// taken up to a whole pixel; the metrics are FreeType's at the size:
+// ascent the font's ascender scaled and rounded up, descent its descender
+// rounded down, both whole pixels.
+TEST_F(DeviceFixture, RunWidthsAndMetricsAreTheFontsAtTheSize) {
   const std::optional<DeviceFontService::Location> file = fonts.resolve(u"Arial");
   ASSERT_TRUE(file);
-  PixelOwner owner;
-  ZVEDevice device(&fonts);
-  device.owner = &owner;
-  ZVECharFormat format;
-  format.setFontName("Arial", 10);
+  const long em = ftdumpValue(file->file, "EM size");
+  const long ascender = ftdumpValue(file->file, "ascender"), descender = ftdumpValue(file->file, "descender");
+  ASSERT_GT(em, 0);
   for (int32_t points : {12, 30}) {
     format.height = -20 * points;
-    device.beginDraw(nullptr);
-    format.applyToDevice(&device, 10);
-    ASSERT_NE(device.face(), nullptr);
-    for (const char* text : {"Hello, world", "The quick brown fox", "iiiiWWWW"}) {
+    fileFor("Arial");
+    ASSERT_EQ(psNameOf(device.face()), "LiberationSans");
+    ASSERT_EQ(device.deviceSize(), float(points));
+    for (const char* text : {"Hello, world", "The quick brown fox", "iiiiWWWW", "a b"}) {
+      const auto [advances, unitsPerEm] = fontToolsAdvances(file->file, text);
+      ASSERT_EQ(advances.size(), std::strlen(text)) << text;
+      ASSERT_EQ(unitsPerEm, em);
+      double run = 0;
+      for (size_t i = 0; i < advances.size(); ++i) {
+        const double advance = double(advances[i]) * points / double(em);
+        run = text[i] == ' ' ? std::ceil(run + std::round(advance)) : run + advance;
+      }
       const std::vector<text::EChar> chars = charsOf(std::u16string(text, text + std::strlen(text)));
-      const int32_t width = device.measureTextPlatform(chars.data(), int32_t(chars.size()), 10, nullptr);
-      // The advances in font units and the font's units per EM.
-      const std::string script = std::string("import sys\nfrom fontTools.ttLib import TTFont\nf=TTFont('") +
-                                 file->file +
-                                 "')\nm=f.getBestCmap();h=f['hmtx']\nprint(sum(h[m[ord(c)]][0] for c in '" +
-                                 text + "'), f['head'].unitsPerEm)";
-      const std::vector<std::string> out = base::test::runToolLines("/usr/bin/python3 -c \"" + script + "\"");
-      ASSERT_EQ(out.size(), 1u) << text;
-      long units = 0, em = 1;
-      ASSERT_EQ(std::sscanf(out[0].c_str(), "%ld %ld", &units, &em), 2);
-      // The device's pixel size is the height through the 16.16 scale.
-      const double pixels = std::round(20.0 * points * 3277 / 65536 * 64) / 64;
-      EXPECT_NEAR(width, double(units) * pixels / double(em), 0.5 + 1e-6) << text << " " << points;
+      std::vector<ZVEDevice::GlyphBatch> batches;
+      EXPECT_EQ(device.layoutRun(chars.data(), int32_t(chars.size()), 10, &batches), int32_t(run))
+          << text << " " << points;
+      EXPECT_EQ(device.measureTextPlatform(chars.data(), int32_t(chars.size()), 10, nullptr), int32_t(run));
+      ASSERT_EQ(batches.size(), 1u);
+      // After each space the pen is on a whole pixel.
+      for (size_t i = 0; i + 1 < chars.size(); ++i)
+        if (text[i] == ' ') {
+          const double next = batches[0].glyphs[i + 1].second;
+          EXPECT_EQ(next, std::floor(next)) << text << " " << i;
+        }
     }
-    int32_t ascent = 0, descent = 0, typical = 0;
-    device.platformFontMetrics(&ascent, &descent, &typical);
-    EXPECT_EQ(ascent, (device.face()->size->metrics.ascender + 32) >> 6);
-    EXPECT_GT(descent, 0);
-    EXPECT_GT(typical, 0);
+    int32_t ascent = 0, descent = 0, size = 0;
+    device.platformFontMetrics(&ascent, &descent, &size);
+    EXPECT_EQ(ascent, int32_t(std::ceil(double(ascender) * points / double(em)))) << points;
+    EXPECT_EQ(descent, int32_t(-std::floor(double(descender) * points / double(em)))) << points;
+    EXPECT_EQ(size, points);
+    int32_t lineHeight = 0;
+    device.measureTextPlatform(nullptr, 0, 10, &lineHeight);
+    EXPECT_EQ(lineHeight, ascent + descent);
+  }
+}
+
+// From version 8 the format's letter spacing (twips through the field's
+// scale) follows every glyph's advance; before, it is not drawn.
+TEST_F(DeviceFixture, LetterSpacingWidensRunsFromVersion8) {
+  format.height = -240;
+  format.letterSpacing = 40;  // 2 pixels
+  const std::vector<text::EChar> chars = charsOf(u"iiii");
+  fileFor("Arial");
+  const int32_t spaced = device.layoutRun(chars.data(), 4, 8, nullptr);
+  const int32_t plain = device.layoutRun(chars.data(), 4, 7, nullptr);
+  FT_Fixed units = 0;
+  FT_Get_Advance(device.face(), FT_Get_Char_Index(device.face(), 'i'), FT_LOAD_NO_SCALE, &units);
+  const double advance = double(units) * device.deviceSize() / device.face()->units_per_EM;
+  EXPECT_EQ(plain, int32_t(4 * advance));
+  EXPECT_EQ(spaced, int32_t(4 * (advance + 40 * 3277 / 65536.0)));
+}
+
+// A pass bracketed by the canvas scope draws inside the scope's rectangle
+// only (the whole canvas without one), and closing the scope gives the
+// canvas's context the state it had; a second close changes nothing.
+TEST_F(DeviceFixture, TheCanvasScopeClipsThePassAndGivesTheStateBack) {
+  constexpr int32_t kW = 64, kH = 16;
+  ZVCoreGraphicsCanvas canvas(nullptr, kW, kH, 8, 0);
+  ASSERT_TRUE(canvas.createBitmap());
+  const CanvasContext2D::State before = canvas.context2D()->state();
+  const player::SRGB blue = player::SRGB::fromWord(0xFF0000FFu);
+  const player::SRECT rect{10, 50, 4, 12};
+  for (const player::SRECT* clip : {&rect, static_cast<const player::SRECT*>(nullptr)}) {
+    DeviceTextCanvasScope scope(canvas, clip);
+    device.beginDraw(scope.context());
+    fileFor("Arial");
+    device.fillRectPlatform(0, 0, kW - 1, kH - 1, blue);
+    device.endDraw();
+    scope.close();
+    EXPECT_EQ(scope.context(), nullptr);
+    scope.close();
+    const CanvasContext2D::State after = canvas.context2D()->state();
+    EXPECT_TRUE(player::rectsEqual(after.clip, before.clip));
+    EXPECT_EQ(after.ty, before.ty);
+    for (int32_t y = 0; y < kH; ++y) {
+      const auto* row =
+          reinterpret_cast<const uint32_t*>(canvas.getBits() + size_t(y) * canvas.getRowBytes());
+      for (int32_t x = 0; x < kW; ++x) {
+        const bool inside = !clip || (x >= rect.xmin && x < rect.xmax && y >= rect.ymin && y < rect.ymax);
+        EXPECT_EQ(row[x], inside ? 0xFF0000FFu : 0xFFFFFFFFu)
+            << (clip ? "clipped " : "whole ") << x << "," << y;
+      }
+    }
+  }
+}
+
+struct FailOnRaise final : cts::LayoutErrorRaiser {
+  void raiseError(int32_t errorId) override { FAIL() << "raised " << errorId; }
+};
+
+// With the core services, a character the primary font lacks is drawn in
+// the first font of the fallback list for its script that maps it: "A\u4E2D"
+// in Arial is two batches, the second starting at the whole-pixel part of
+// the first's end, in a Noto Sans CJK face whose glyph it is.
+TEST(TextFieldDevice, ACharacterTheFontLacksIsDrawnInAFallbackFontOfItsOwnBatch) {
+  gc::HeapConfig config;
+  config.initialBlocks = 256;
+  ASSERT_NE(gc::heapCreate(config), nullptr);
+  {
+    DeviceFontService fonts;
+    ASSERT_TRUE(fonts.ready());
+    cts::CoreServicesSlot slot(gc::heapInstance(), fonts);
+    FailOnRaise raiser;
+    PixelOwner owner;
+    ZVEDevice device(&fonts, &slot, &raiser);
+    device.owner = &owner;
+    ZVECharFormat format;
+    format.setFontName("Arial", 10);
+    format.height = -250;  // 12 pixels (16.16): the first batch ends between pixels
+    format.applyToDevice(&device, 10);
+    ASSERT_EQ(psNameOf(device.face()), "LiberationSans");
+    const std::vector<text::EChar> chars = charsOf(u"AA\u4E2D\u6587A");
+    std::vector<ZVEDevice::GlyphBatch> batches;
+    const int32_t width = device.layoutRun(chars.data(), int32_t(chars.size()), 10, &batches);
+    ASSERT_EQ(batches.size(), 3u);
+    EXPECT_EQ(batches[0].face, device.face());
+    EXPECT_EQ(batches[2].face, device.face());
+    EXPECT_TRUE(psNameOf(batches[1].face).starts_with("NotoSansCJK")) << psNameOf(batches[1].face);
+    ASSERT_EQ(batches[1].glyphs.size(), 2u);
+    for (const auto& [glyph, offset] : batches[1].glyphs) EXPECT_NE(glyph, 0u);
+    // Each batch starts at the whole-pixel part of the pen.
+    FT_Fixed a = 0;
+    FT_Get_Advance(device.face(), FT_Get_Char_Index(device.face(), 'A'), FT_LOAD_NO_SCALE, &a);
+    const double first = 2.0 * double(a) * device.deviceSize() / device.face()->units_per_EM;
+    EXPECT_EQ(batches[1].x, int32_t(first));
+    EXPECT_GT(batches[2].x, batches[1].x);
+    EXPECT_GT(width, batches[2].x);
+    // The same code asks its fallback once: a second walk answers the same.
+    std::vector<ZVEDevice::GlyphBatch> again;
+    EXPECT_EQ(device.layoutRun(chars.data(), int32_t(chars.size()), 10, &again), width);
+    EXPECT_EQ(again[1].face, batches[1].face);
+  }
+  gc::heapDestroy();
+}
+
+// A host canvas is drawn through its own 2D context: inside the clip that
+// context holds, the same pixels as a memory canvas drawn through a context
+// of the device's own, and the context's state is given back once the pass
+// ends (a second endDraw changes nothing).
+TEST_F(DeviceFixture, AHostCanvasIsDrawnThroughItsOwnContextAndGetsItsStateBack) {
+  constexpr int32_t kW = 96, kH = 24;
+  ZVCoreGraphicsCanvas host(nullptr, kW, kH, 8, 0);
+  ASSERT_TRUE(host.createBitmap());
+  CanvasContext2D* context = host.context2D();
+  ASSERT_NE(context, nullptr);
+  context->clipToRect(0, 0, 40, kH);  // the left 40 columns
+  const CanvasContext2D::State before = context->state();
+  render::MemoryCanvas memory(kW, kH, 8, 4);
+  std::fill_n(memory.getBits(), size_t(memory.getRowBytes()) * kH, uint8_t(0xFF));
+
+  format.height = -320;
+  const std::vector<text::EChar> chars = charsOf(u"Wall of glyphs");
+  for (render::Canvas* canvas :
+       {static_cast<render::Canvas*>(&host), static_cast<render::Canvas*>(&memory)}) {
+    text::EDrawContext draw;
+    draw.canvas = canvas;
+    device.beginDraw(&draw);
+    fileFor("Arial");
+    device.drawTextPlatform(2, 18, chars.data(), int32_t(chars.size()), player::SRGB::fromWord(0xFF000000u),
+                            10);
+    device.fillRectPlatform(0, 22, kW - 1, 22, player::SRGB::fromWord(0xFF0000FFu));
+    device.endDraw();
     device.endDraw();
   }
+  const CanvasContext2D::State after = context->state();
+  EXPECT_TRUE(player::rectsEqual(after.clip, before.clip));
+  EXPECT_EQ(after.a, before.a);
+  EXPECT_EQ(after.d, before.d);
+  EXPECT_EQ(after.ty, before.ty);
+
+  int32_t inkInside = 0;
+  for (int32_t y = 0; y < kH; ++y) {
+    const auto* ours =
+        reinterpret_cast<const uint32_t*>(host.getBits() + size_t(y) * size_t(host.getRowBytes()));
+    const auto* theirs =
+        reinterpret_cast<const uint32_t*>(memory.getBits() + size_t(y) * size_t(memory.getRowBytes()));
+    for (int32_t x = 0; x < kW; ++x) {
+      if (x >= 40) {
+        EXPECT_EQ(ours[x], 0xFFFFFFFFu) << "outside the canvas's clip: " << x << "," << y;
+        continue;
+      }
+      EXPECT_EQ(ours[x], theirs[x]) << x << "," << y;
+      inkInside += ours[x] != 0xFFFFFFFFu;
+    }
+  }
+  EXPECT_GT(inkInside, 100);
+  const auto* memoryRow =
+      reinterpret_cast<const uint32_t*>(memory.getBits() + size_t(22) * memory.getRowBytes());
+  EXPECT_EQ(memoryRow[kW - 1], 0xFF0000FFu) << "the memory canvas has no clip but its own";
 }
 
 // The signed area a list of edges encloses, from each edge's integral of
@@ -224,7 +513,6 @@ TEST(TextFieldDevice, AnOutlinePassGivesGlyphOutlinesAndLinesAsEdges) {
   render::test::TestPlayer raster;
   // A fine factor keeps the rounding to whole sub-pixels below the check.
   constexpr int32_t kFactor = 16, kPoints = 160;
-  const double pixels = std::round(20.0 * kPoints * 3277 / 65536 * 64) / 64;
   for (const char* family : {"Arial", "Noto Sans CJK JP"}) {
     const std::optional<DeviceFontService::Location> file =
         fonts.resolve(std::u16string(family, family + std::strlen(family)));
@@ -242,6 +530,9 @@ TEST(TextFieldDevice, AnOutlinePassGivesGlyphOutlinesAndLinesAsEdges) {
       device.beginDraw(&outlines);
       format.applyToDevice(&device, 10);
       ASSERT_TRUE(device.outlinePass());
+      // 160 points at one twentieth: whole pixels.
+      const double pixels = device.deviceSize();
+      ASSERT_EQ(pixels, 160.0);
       const text::EChar glyph{code, 0, 0};
       device.drawTextPlatform(20, 200, &glyph, 1, player::SRGB::fromWord(0xFF000000u), 10);
       ASSERT_NE(owner.edges, nullptr) << family;
@@ -286,6 +577,63 @@ TEST(TextFieldDevice, AnOutlinePassGivesGlyphOutlinesAndLinesAsEdges) {
   render::freeEdgeList(&raster, owner.edges);
   device.endDraw();
   delete owner.fills;  // the colour's one fill
+}
+
+// An outline pass walks a run as drawing does: with the core services,
+// "AA\u4E2D\u6587A" in Arial (three batches, the middle one in a fallback
+// face) gives the same edges as its characters outlined one at a time at
+// the pens the drawing's layout gives them, so a masked field clips where
+// its glyphs are painted.
+TEST(TextFieldDevice, AnOutlinePassPlacesARunsGlyphsWhereDrawingDoes) {
+  using Edge = std::array<int32_t, 7>;
+  const auto edgesIn = [](render::REdge* list) {
+    std::vector<Edge> out;
+    for (render::REdge* e : render::test::edgesOf(list))
+      out.push_back({e->x1, e->y1, e->cx, e->cy, e->x2, e->y2, int32_t(e->direction)});
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  // The raster player's heap (its edges' allocator) holds the services.
+  render::test::TestPlayer raster;
+  {
+    DeviceFontService fonts;
+    ASSERT_TRUE(fonts.ready());
+    cts::CoreServicesSlot slot(gc::heapInstance(), fonts);
+    FailOnRaise raiser;
+    PixelOwner owner;
+    owner.player = &raster;
+    ZVEDevice device(&fonts, &slot, &raiser);
+    device.owner = &owner;
+    ZVECharFormat format;
+    format.setFontName("Arial", 10);
+    format.height = -250;  // 12 pixels (16.16): the first batch ends between pixels
+    text::EDrawContext outlines;
+    outlines.outlineFactor = 4;
+    device.beginDraw(&outlines);
+    format.applyToDevice(&device, 10);
+    ASSERT_TRUE(device.outlinePass());
+    const std::vector<text::EChar> chars = charsOf(u"AA\u4E2D\u6587A");
+    std::vector<ZVEDevice::GlyphBatch> batches;
+    device.layoutRun(chars.data(), int32_t(chars.size()), 10, &batches);
+    ASSERT_EQ(batches.size(), 3u);
+    const player::SRGB black = player::SRGB::fromWord(0xFF000000u);
+    device.drawTextPlatform(10, 30, chars.data(), int32_t(chars.size()), black, 10);
+    render::REdge* run = owner.edges;
+    owner.edges = nullptr;
+    size_t next = 0;
+    for (const ZVEDevice::GlyphBatch& batch : batches) {
+      for (const auto& [glyph, offset] : batch.glyphs)
+        device.drawTextPlatform(batch.penAt(10, offset), 30, &chars[next++], 1, black, 10);
+    }
+    ASSERT_EQ(next, chars.size());
+    const std::vector<Edge> ofRun = edgesIn(run), ofCharacters = edgesIn(owner.edges);
+    EXPECT_GT(ofRun.size(), 20u);
+    EXPECT_EQ(ofRun, ofCharacters);
+    render::freeEdgeList(&raster, run);
+    render::freeEdgeList(&raster, owner.edges);
+    device.endDraw();
+    delete owner.fills;  // the colour's one fill
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 // checked against pango-view's rendering of that line in the same font,
 // kerning off, at 64 times the size: Pango rounds each glyph's advance to
 // a whole pixel, which at 12 pixels moves a line's end by pixels.
+// Both images place each glyph at the run's pen rounded, each space's end
+// on a whole pixel.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -14,6 +16,7 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -144,13 +147,16 @@ TEST_F(DrawTest, ADeviceFontFieldMatchesFreeTypeAndCairo) {
     const std::u16string& units = kLines[line];
     const double red = line ? 0xC0 / 255.0 : 0, green = line ? 0x20 / 255.0 : 0;
     cairo_set_source_rgb(cr, red, green, 0);
-    FT_Fixed pen = 0;
+    // The pen in pixels: the unscaled advances at 12 pixels, a space's end
+    // taken up to a whole pixel.
+    double pen = 0;
     for (char16_t c : units) {
       const FT_UInt glyph = FT_Get_Char_Index(face, c);
       FT_Fixed advance = 0;
-      FT_Get_Advance(face, glyph, FT_LOAD_NO_HINTING, &advance);
-      const int32_t origin = int32_t(x) + int32_t((pen + 0x8000) >> 16);
-      pen += advance;
+      FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance);
+      const int32_t origin = int32_t(x) + int32_t(std::lround(pen));
+      const double step = double(advance) * 12 / face->units_per_EM;
+      pen = c == u' ' ? std::ceil(pen + std::round(step)) : pen + step;
       ASSERT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING), 0);
       test::maskRenderedGlyph(cr, face, origin, baseline);
     }
@@ -182,14 +188,17 @@ TEST_F(DrawTest, ADeviceFontFieldMatchesFreeTypeAndCairo) {
   EXPECT_EQ(ours[1 * kWidth + 1], kWhite);
   EXPECT_EQ(ours[51 * kWidth + 201], 0u);
 
-  // Each line's glyph ink (above the underline) within a pixel of Pango's.
+  // Each line's glyph ink (above the underline) within a pixel of Pango's,
+  // and a pixel more for each space before its end, which ends on a whole
+  // pixel here and not in Pango.
   for (int32_t line = 0; line < 2; ++line) {
     const int32_t bottom =
         line == 0 ? baselines[1] - field->computeLineMetrics(1).ascent : baselines[line] + descents[line] / 2;
     const InkBox box = inkOf(ours, canvas.getRowBytes() / 4, 2, 198, tops[size_t(line)], bottom);
     const InkBox pango = pangoInk(kLines[line], field->charIndexToX(line, 0, nullptr, false));
     EXPECT_LE(std::abs(box.left - std::floor(pango.left)), 1) << line;
-    EXPECT_LE(std::abs(box.right - std::ceil(pango.right)), 1) << line;
+    const auto spaces = std::count(kLines[line].begin(), kLines[line].end(), u' ');
+    EXPECT_LE(std::abs(box.right - std::ceil(pango.right)), 1 + spaces) << line;
     EXPECT_LE(std::abs(box.height - std::ceil(pango.height)), 1) << line;
   }
   if (!HasFailure()) {

@@ -52,10 +52,11 @@ TEST_F(PlatformGlobalsTest, StartReadsTheApplicationDirectoryAndTeardownLeavesNo
 }
 
 // The user-interface strings are the file "ContentUIText.xml" in the
-// application directory, read through the globals' file manager; a key the
-// file lacks answers "", and the table goes with the globals.
+// application directory's bundle ("Resources"), read through the globals'
+// file manager; a key the file lacks answers "", and the table goes with
+// the globals.
 TEST_F(PlatformGlobalsTest, UserInterfaceStringsComeFromTheApplicationDirectory) {
-  folder.write("bundle/ContentUIText.xml",
+  folder.write("bundle/Resources/ContentUIText.xml",
                "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<asf>\n"
                "  <str name=\"EDIT__CUT\"><val>Cut</val></str>\n</asf>\n");
   EXPECT_EQ(globals.runtimeResourceManager(), nullptr) << "nothing before set-up";

@@ -1,6 +1,6 @@
 // The user-interface strings: the document's layout and its encodings, and
-// the platform manager's file in the application folder (missing, short,
-// malformed, appearing later).
+// the platform manager's file in the application folder's bundle (missing,
+// short, malformed, too large, appearing later, localized).
 #include "player/runtime/ResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ std::vector<DocumentCase> documentCases() {
 }
 
 constexpr const char* kFolder = "/app";
-constexpr const char* kFile = "/app/ContentUIText.xml";
+constexpr const char* kFile = "/app/Resources/ContentUIText.xml";
 
 TEST(ResourceManager, DocumentTable) {
   for (const DocumentCase& c : documentCases()) {
@@ -87,11 +87,12 @@ TEST(ResourceManager, DocumentTable) {
 
 TEST(ResourceManager, MissingShortAndLaterFiles) {
   MemoryFileManager files;
-  rsc::Plat_ResourceManager manager(files, PlumoFileString(kFolder));
+  rsc::Plat_ResourceManager manager(files, PlumoFileString(kFolder), "en");
   // No file: every key empty, nothing kept, so a file that appears is read.
   EXPECT_EQ(manager.getString("EDIT__CUT"), "");
   EXPECT_FALSE(manager.loaded());
   files.files["/app/other.xml"] = kPlain;
+  files.files["/app/ContentUIText.xml"] = kPlain;  // beside the bundle, not in it
   EXPECT_EQ(manager.getString("EDIT__CUT"), "");
 
   // A read that delivers less than the size is a failed load.
@@ -115,11 +116,33 @@ TEST(ResourceManager, MissingShortAndLaterFiles) {
   EXPECT_EQ(manager.strings().size(), 2u);
 }
 
+// The resource is the bundle's: found in a localized folder of the
+// preferred languages when the resource folder has none, and a document
+// over 4 MiB is a failed load.
+TEST(ResourceManager, TheResourceIsFoundThroughTheBundle) {
+  MemoryFileManager files;
+  files.files["/app/Resources/fr.lproj/ContentUIText.xml"] =
+      "<asf><str name=\"EDIT__CUT\"><val>Couper</val></str></asf>";
+  rsc::Plat_ResourceManager french(files, PlumoFileString(kFolder), "en;fr-CA");
+  EXPECT_EQ(french.getString("EDIT__CUT"), "Couper");
+  rsc::Plat_ResourceManager german(files, PlumoFileString(kFolder), "de");
+  EXPECT_EQ(german.getString("EDIT__CUT"), "");
+
+  std::string large = kPlain;
+  large.insert(large.find("</asf>"), std::string(rsc::kMaxBundleFileSize, ' '));
+  files.files[kFile] = large;
+  rsc::Plat_ResourceManager tooLarge(files, PlumoFileString(kFolder), "en");
+  EXPECT_EQ(tooLarge.getString("EDIT__CUT"), "");
+  EXPECT_FALSE(tooLarge.loaded());
+  files.files[kFile] = kPlain;
+  EXPECT_EQ(tooLarge.getString("EDIT__CUT"), "Cut");
+}
+
 TEST(ResourceManager, NoFolderFindsNothing) {
   MemoryFileManager files;
   files.files["/ContentUIText.xml"] = kPlain;
   files.files["ContentUIText.xml"] = kPlain;
-  rsc::Plat_ResourceManager manager(files, PlumoFileString());
+  rsc::Plat_ResourceManager manager(files, PlumoFileString(), "en");
   EXPECT_EQ(manager.getString("EDIT__CUT"), "");
 }
 

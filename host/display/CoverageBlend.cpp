@@ -1,5 +1,5 @@
 // Coverage blending of the text-field device. See CoverageBlend.h.
-#include "host/fonts/CoverageBlend.h"
+#include "host/display/CoverageBlend.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The coverage row against its one-pixel reference loop on seeded rows.
-#include "host/fonts/CoverageBlend.h"
+#include "host/display/CoverageBlend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A straight (not premultiplied) colour drawn at 8-bit coverage over
-// premultiplied ARGB pixels: the glyph images and lines of the host's
-// text-field device.
+// premultiplied ARGB pixels: the glyph images the 2D context draws for
+// device text.
 //
 // Invariant: every channel is rounded as v / 255 to the nearest, so a
 // coverage of 255 at alpha 255 stores the colour itself and a coverage of
