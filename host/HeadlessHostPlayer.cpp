@@ -103,6 +103,9 @@ class PlayerInputQueue final : public StageViewInput {
   void postTouchEvent(const player::TouchEventInfo& touch) override {
     if (ZVPlayer* player = m_assembly->player()) player->postTouchEvent(touch);
   }
+  void postGestureEvent(const player::GestureInfo& gesture) override {
+    if (ZVPlayer* player = m_assembly->player()) player->postGestureEvent(gesture);
+  }
 
  private:
   PlayerAssembly* m_assembly;
@@ -171,7 +174,10 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   Parts& p = *m_parts;
   if (!p.assembly->load(bytes, error)) return false;
   p.input = std::make_unique<PlayerInputQueue>(p.assembly.get());
-  if (ZVStageView* view = p.assembly->stageView()) view->setInput(p.input.get());
+  if (ZVStageView* view = p.assembly->stageView()) {
+    view->setInput(p.input.get());
+    view->setTimers(p.assembly->player() ? p.assembly->player()->runLoop() : nullptr);
+  }
   if (p.realtime || p.onShell) gc::heapEnter([&] { p.assembly->player()->startFrameClock(); });
   return true;
 }

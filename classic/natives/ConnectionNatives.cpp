@@ -19,6 +19,7 @@
 #include "classic/natives/ConnectionNatives.h"
 #include "classic/sharedobjects/TCScriptVariableParser.h"
 #include "classic/values/ScriptObject.h"
+#include "gc/roots/GCRoot.h"
 #include "player/util/TextHelpers.h"
 
 namespace classic {
@@ -47,17 +48,21 @@ ScriptObject* objectOf(const ScriptAtom& atom) {
   return atom.kind() == kAtomObject ? objectOfAtom(atom) : nullptr;
 }
 
-// Decoded values, each an owned atom.
+// Decoded values, each an owned atom, in storage the collector scans: a
+// value that only this list holds stays while the message is handled.
 class ClassicValues final : public net::CommandValues {
  public:
-  ClassicValues(ClassicCalls& calls) : m_calls(calls) {}
+  explicit ClassicValues(ClassicCalls& calls)
+      : m_calls(calls), m_root(calls.services().gc(), m_values, sizeof m_values) {}
   ~ClassicValues() override {
-    for (ScriptAtom& value : m_values) ScriptAtom::setUndefined(value);
+    for (int32_t i = 0; i < m_count; ++i) ScriptAtom::setUndefined(m_values[i]);
   }
-  std::vector<ScriptAtom>& values() { return m_values; }
-  const ScriptAtom* at(int32_t i) const { return i >= 0 && i < count() ? &m_values[size_t(i)] : nullptr; }
+  bool full() const { return m_count == kMaxDecodedValues; }
+  // Takes the value (owned).
+  void append(const ScriptAtom& value) { m_values[m_count++] = value; }
+  const ScriptAtom* at(int32_t i) const { return i >= 0 && i < count() ? &m_values[i] : nullptr; }
 
-  int32_t count() const override { return int32_t(m_values.size()); }
+  int32_t count() const override { return m_count; }
   std::optional<std::string> text(int32_t i) const override {
     const ScriptAtom* v = at(i);
     if (!v || !isStringKind(*v)) return std::nullopt;
@@ -87,16 +92,21 @@ class ClassicValues final : public net::CommandValues {
     return object && m_calls.getVariableNamed(object, std::string(name).c_str(), out, 0, nullptr);
   }
   ClassicCalls& m_calls;
-  std::vector<ScriptAtom> m_values;
+  ScriptAtom m_values[kMaxDecodedValues] = {};
+  int32_t m_count = 0;
+  gc::GCRoot m_root;
 };
 
-// A call's responder object, held while the call waits.
+// A call's responder object, held (and reachable for the collector) while
+// the call waits.
 struct ClassicResponder final : net::ResponderRecord {
-  ClassicResponder(const ScriptAtom& object, int32_t id) : net::ResponderRecord(nullptr, id) {
+  ClassicResponder(gc::GC* gc, const ScriptAtom& object, int32_t id)
+      : net::ResponderRecord(nullptr, id), root(gc, &responder, sizeof responder) {
     ScriptAtom::assign(responder, object);
   }
   ~ClassicResponder() override { ScriptAtom::setUndefined(responder); }
   ScriptAtom responder;
+  gc::GCRoot root;
 };
 
 class ClassicConnectionObject final : public net::ConnectionScriptObject {
@@ -113,11 +123,22 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     delete self;
   }
 
+  // Holds the object on the stack for a call that may allocate: a
+  // collection meanwhile must not take an object that only its connection
+  // still points at, and this view with it.
+  struct Pin {
+    explicit Pin(ClassicConnectionObject& view) {
+      ScriptAtom::setObject(held.atom, view.m_object, view.m_natives.services());
+    }
+    HeldAtom held;
+  };
+
   net::NetConnection* connection() const { return m_connection; }
   void setConnectArguments(std::span<const ScriptAtom> arguments) { m_connectArguments = arguments; }
 
   // --- net::ConnectionScriptObject ---
   void setConnected(bool connected) override {
+    Pin pin(*this);
     HeldAtom value;
     ScriptAtom::setBoolean(value.atom, connected ? 1 : 0);
     m_object->setVariableNamed("isConnected", value.atom, 0);
@@ -133,6 +154,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   }
   void clearNativeBinding() override { m_connection = nullptr; }
   bool deliverStatus(const net::StatusEvent& event) override {
+    Pin pin(*this);
     HeldAtom info;
     ScriptObject* object = newObject(info.atom);
     if (!object) return false;
@@ -143,6 +165,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     return deliverInfo(info.atom, event.level == "error");
   }
   bool deliverStatusInfo(const net::CommandValues& values, int32_t index) override {
+    Pin pin(*this);
     const ScriptAtom* info = static_cast<const ClassicValues&>(values).at(index);
     if (!info) return false;
     const std::optional<std::string> level = values.textProperty(index, "level");
@@ -150,6 +173,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   }
   bool deliverResponse(net::ResponderRecord& record, bool isResult, const net::CommandValues& values,
                        int32_t index) override {
+    Pin pin(*this);
     const ScriptAtom* value = static_cast<const ClassicValues&>(values).at(index);
     ScriptObject* responder = objectOf(static_cast<ClassicResponder&>(record).responder);
     if (!responder) return false;
@@ -160,6 +184,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   }
   bool invokeCommandHandler(std::string_view name, const net::CommandValues& values, int32_t first,
                             TCBuffer* answer) override {
+    Pin pin(*this);
     // Paths are not followed: only the object's own script functions
     // answer the server.
     if (name.find('/') != std::string_view::npos) return false;
@@ -178,16 +203,17 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   }
   std::unique_ptr<net::CommandValues> decodeValues(const uint8_t* data, int32_t length,
                                                    int32_t maxValues) override {
+    Pin pin(*this);
     auto values = std::make_unique<ClassicValues>(m_natives.calls());
     TCScriptVariableParser reader(data, size_t(std::max(length, 0)), m_media.amfHost(), false);
-    while (values->count() < std::min(maxValues, kMaxDecodedValues) && reader.buffer().remaining() > 0) {
+    while (!values->full() && values->count() < maxValues && reader.buffer().remaining() > 0) {
       ScriptAtom value;
       const int32_t marker = reader.readValue(value, false);
       if (marker == TCScriptVariableParser::kRefused || reader.buffer().failed()) {
         ScriptAtom::setUndefined(value);
         break;
       }
-      values->values().push_back(value);
+      values->append(value);
     }
     return values;
   }
@@ -198,6 +224,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   net::RemotingClient::Delivery deliverRemoting(net::NetConnection& connection, std::string_view target,
                                                 const uint8_t* data, int32_t length, bool /*isMessage*/,
                                                 bool) override {
+    Pin pin(*this);
     net::RemotingClient::Delivery delivery;
     TCScriptVariableParser reader(data, size_t(std::max(length, 0)), m_media.amfHost(), false);
     HeldAtom value;
@@ -237,15 +264,18 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     return delivery;
   }
   void setUri(const std::string* uri) override {
+    Pin pin(*this);
     HeldAtom value;
     if (uri) setTextAtom(value.atom, *uri);
     m_object->setVariableNamed("uri", value.atom, 0);
   }
   void deletePpadInfo() override {
+    Pin pin(*this);
     HeldAtom name;
     setTextAtom(name.atom, "ppadInfo");
     m_object->deleteVariable(name.atom);
   }
+  player::SecurityContext* securityContext() override { return m_object->securityContext(); }
   net::NetConnection* boundConnection() override { return m_connection; }
   void bindConnection(net::NetConnection* connection) override { m_connection = connection; }
   void writeConnectArguments(TCBuffer& out) override {
@@ -368,22 +398,15 @@ void connectObject(ClassicNativeCall* call, ClassicMediaConnections& media, Scri
   request.nullUrl = url.kind() == kAtomNull || url.kind() == kAtomUndefined;
   request.url = connectionText(natives.calls(), url);
   view->setConnectArguments(std::span<const ScriptAtom>(call->argv + 1, size_t(call->argc - 1)));
-  const bool started = media.connections().connect(*view, request, media.connectContext(object));
+  const bool started =
+      media.connections().connect(*view, request, media.connectContext(object, call->timeline));
   view->setConnectArguments({});
   ScriptAtom::setBoolean(call->result, started ? 1 : 0);
 }
 
 void closeConnection(ClassicConnectionObject& view, ClassicMediaConnections& media) {
-  net::NetConnection* connection = view.connection();
-  if (!connection || connection->inStatusCallback()) return;
-  view.setUri(nullptr);
-  if (connection->scriptObject()) connection->notifyClosed();
-  if (connection->survivesTransportLoss()) {
-    connection->setAbandoned(true);
-    connection->detachScriptObject();
-  }
-  if (connection->transport()) connection->transport()->close(1);
-  connection->closeRemoting(media.connections().poster());
+  if (net::NetConnection* connection = view.connection())
+    connection->closeFromScript(media.connections().poster());
 }
 
 void callServer(ClassicNativeCall* call, ClassicMediaConnections& media, ClassicConnectionObject& view) {
@@ -394,7 +417,8 @@ void callServer(ClassicNativeCall* call, ClassicMediaConnections& media, Classic
   std::function<net::ResponderRecord*(int32_t)> makeResponder;
   if (objectOf(call->arg(1))) {
     const ScriptAtom& responder = call->arg(1);
-    makeResponder = [&responder](int32_t id) { return new ClassicResponder(responder, id); };
+    gc::GC* gc = natives.services().gc();
+    makeResponder = [gc, &responder](int32_t id) { return new ClassicResponder(gc, responder, id); };
   }
   auto write = [&](TCBuffer& out, ScriptAtom& value) {
     TCScriptVariableParser writer(media.amfHost(), false);

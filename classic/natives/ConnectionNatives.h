@@ -5,6 +5,10 @@
 #include "classic/sharedobjects/AmfValueHost.h"
 #include "net/media/connection/ConnectionList.h"
 
+namespace player {
+class ScriptThread;
+}
+
 namespace classic {
 
 class ScriptObject;
@@ -16,8 +20,9 @@ class ClassicMediaConnections {
   virtual net::ConnectionList& connections() = 0;
   // The AMF0 host that reads and writes the connections' script values.
   virtual AmfValueHost& amfHost() = 0;
-  // What a connect of the object is told about its movie and the player.
-  virtual net::ConnectContext connectContext(ScriptObject* object) = 0;
+  // What a connect of the object is told about its movie and the player;
+  // the timeline is the running code's (null: none).
+  virtual net::ConnectContext connectContext(ScriptObject* object, player::ScriptThread* timeline) = 0;
 };
 
 }  // namespace classic

@@ -17,42 +17,16 @@
 #include "base/tests/ExternalTool.h"
 #include "classic/natives/ConnectionNatives.h"
 #include "classic/tests/ClassicNativesFixture.h"
+#include "net/media/remoting/tests/TsharkAmf.h"
 
 namespace classic::test {
 namespace {
 
-bool haveTshark() { return access("/usr/bin/tshark", X_OK) == 0 && access("/usr/bin/text2pcap", X_OK) == 0; }
+using net::remotingtest::haveTshark;
 
-// The fields tshark's AMF dissector reads from the body of an HTTP post
-// (wrapped into a capture by text2pcap).
 std::vector<std::string> tsharkFields(const std::vector<uint8_t>& body) {
-  std::string request =
-      "POST /amf HTTP/1.1\r\nHost: gateway.example\r\nContent-Type: application/x-amf\r\n"
-      "Content-Length: " +
-      std::to_string(body.size()) + "\r\n\r\n";
-  request.append(body.begin(), body.end());
-  const std::string dump = base::test::scratchPath("amf-post.txt");
-  const std::string capture = base::test::scratchPath("amf-post.pcap");
-  FILE* out = fopen(dump.c_str(), "w");
-  if (!out) return {};
-  for (size_t i = 0; i < request.size(); i += 16) {
-    fprintf(out, "%06zx", i);
-    for (size_t j = i; j < std::min(request.size(), i + 16); ++j) fprintf(out, " %02x", uint8_t(request[j]));
-    fprintf(out, "\n");
-  }
-  fclose(out);
-  std::vector<std::string> fields;
-  for (const std::string& line : base::test::runToolLines("text2pcap -q -T 40000,80 " + dump + " " + capture +
-                                                          " && tshark -r " + capture + " -V -O amf")) {
-    const size_t start = line.find_first_not_of(' ');
-    if (start == std::string::npos) continue;
-    const std::string field = line.substr(start);
-    for (const char* prefix : {"Header count", "Message count", "Target URI", "Response URI", "Number:"})
-      if (field.rfind(prefix, 0) == 0) fields.push_back(field);
-  }
-  std::remove(dump.c_str());
-  std::remove(capture.c_str());
-  return fields;
+  return net::remotingtest::tsharkAmfFields(
+      body, {"Header count", "Message count", "Target URI", "Response URI", "Number:"});
 }
 
 class ConnectionNativesTest;
@@ -61,7 +35,7 @@ ConnectionNativesTest* g_test = nullptr;  // the running test, for the handler b
 // Keeps each post's body; the token is its number.
 struct Poster : net::RemotingPoster {
   std::vector<std::vector<uint8_t>> bodies;
-  uintptr_t post(const std::string&, const std::vector<uint8_t>& body) override {
+  uintptr_t post(const std::string&, const std::vector<uint8_t>& body, player::SecurityContext*) override {
     bodies.push_back(body);
     return bodies.size();
   }
@@ -71,7 +45,7 @@ struct MediaHost final : TestHost, ClassicMediaConnections {
   ClassicMediaConnections* mediaConnections() override { return this; }
   net::ConnectionList& connections() override { return *list; }
   AmfValueHost& amfHost() override { return *amf; }
-  net::ConnectContext connectContext(ScriptObject*) override {
+  net::ConnectContext connectContext(ScriptObject*, player::ScriptThread*) override {
     net::ConnectContext context;
     context.movieUrl.resolve("file:///movies/clip.swf", nullptr, false);
     context.urlAccepted = [](const std::string&) { return true; };

@@ -7,10 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "binding/net/PlayerNetConnections.h"
 #include "classic/calls/ClassicCalls.h"
+#include "classic/globals/ClassicGlobalObjects.h"
 #include "classic/calls/ScriptConversions.h"
 #include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/ClassicNatives.h"
+#include "classic/natives/ConnectionNatives.h"
 #include "classic/paths/ClassicRequestTargets.h"
 #include "classic/paths/CorePlayerPathHost.h"
 #include "classic/paths/TargetPaths.h"
@@ -21,6 +24,9 @@
 #include "platform/threads/PlatformCriticalSection.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PlayerVersionText.h"
+#include "player/security/SecurityContext.h"
+#include "player/security/SecurityUrl.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
@@ -144,6 +150,8 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
       : m_player(player), m_intervals(intervals) {}
 
   classic::ClassicIntervals* intervals() override { return &m_intervals; }
+  classic::ClassicMediaConnections* mediaConnections() override { return m_media; }
+  void setMediaConnections(classic::ClassicMediaConnections* media) { m_media = media; }
 
   void textRendererCall(classic::ClassicNativeCall& call) override {
     player::ScriptPlayer* root = m_player.rootPlayer();
@@ -216,6 +224,48 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
 
   CorePlayer& m_player;
   classic::ClassicIntervals& m_intervals;
+  classic::ClassicMediaConnections* m_media = nullptr;
+};
+
+// The NetConnection natives' view of the player: its connections, the
+// classic AMF0 host, and what a connect is told: the URL of the object's
+// context (else the root movie's), "$version", the host page's URL, the
+// player's protocol check of a data request and the running movie as the
+// connection's owner.
+class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnections {
+ public:
+  MediaHost(CorePlayer& player, velmora::PlayerNetConnections& media, classic::ClassicAmfHost& amf)
+      : m_player(player), m_media(media), m_amf(amf) {}
+
+  net::ConnectionList& connections() override { return m_media.connections(); }
+  classic::AmfValueHost& amfHost() override { return m_amf; }
+  net::ConnectContext connectContext(classic::ScriptObject* object, player::ScriptThread* timeline) override {
+    net::ConnectContext context;
+    player::SecurityContext* requester = object ? object->securityContext() : nullptr;
+    player::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+    if (requester) {
+      context.movieUrl = requester->url();
+    } else if (const char* url =
+                   m_player.rootPlayer() ? m_player.movies().url(m_player.rootPlayer()) : nullptr) {
+      context.movieUrl.resolve(url, nullptr, false);
+    }
+    context.playerVersion = player::kPlayerVersionText;
+    std::string page;
+    if (m_player.getHostPageUrl(&page, nullptr, 0) == 0 && !page.empty()) context.pageUrl = page;
+    CorePlayer& corePlayer = m_player;
+    context.urlAccepted = [&corePlayer, requester](const std::string& url) {
+      return requester &&
+             player::classifyUrlProtocol(corePlayer.securityContexts(), url.c_str(), requester, &corePlayer,
+                                         player::kRequestData, false) == player::kUrlAllowed;
+    };
+    context.owner = velmora::PlayerNetConnections::ownerOf(movie ? movie : m_player.rootPlayer());
+    return context;
+  }
+
+ private:
+  CorePlayer& m_player;
+  velmora::PlayerNetConnections& m_media;
+  classic::ClassicAmfHost& m_amf;
 };
 
 // A bound field as the paths' table keeps it: a variable's new value is
@@ -241,12 +291,23 @@ class ClassicRequestSide::BoundField final : public classic::BoundTextField {
   std::string m_path;
 };
 
-ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText) : m_player(player) {
+ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
+                                       velmora::PlayerNetConnections* media)
+    : m_player(player), m_media(media) {
   m_names = std::make_unique<ClassicSideNames>(player, nameText);
   m_calls = std::make_unique<classic::ClassicCalls>(*m_names);
   m_intervals = std::make_unique<classic::ClassicIntervals>(*m_calls);
   m_nativeHost = std::make_unique<NativeHost>(player, *m_intervals);
   m_natives = std::make_unique<classic::ClassicNatives>(*m_calls, classic::ClassicCallSeams{}, *m_nativeHost);
+  if (m_media) {
+    m_globals = std::make_unique<classic::ClassicGlobalObjects>(*m_calls, *m_natives);
+    m_natives->attachGlobals(m_globals.get());
+    m_amf = std::make_unique<classic::ClassicAmfHost>(*m_calls, *m_globals, *m_globals);
+    m_poster = std::make_unique<velmora::RequestQueuePoster>(player, m_calls->services());
+    m_mediaHost = std::make_unique<MediaHost>(player, *m_media, *m_amf);
+    m_nativeHost->setMediaConnections(m_mediaHost.get());
+    m_media->setPoster(m_poster.get());
+  }
   m_pathHost = std::make_unique<PathHost>(player, *m_names, std::move(nameText));
   m_paths = std::make_unique<classic::TargetPaths>(*m_calls, classic::ClassicCallSeams{}, *m_pathHost);
   static_cast<ClassicSideNames&>(*m_names).setPaths(m_paths.get());
@@ -265,6 +326,13 @@ void ClassicRequestSide::release() {
   m_paths.reset();
   m_boundFields.clear();
   m_pathHost.reset();
+  detachMedia();
+  m_poster.reset();
+  if (m_nativeHost) m_nativeHost->setMediaConnections(nullptr);
+  m_mediaHost.reset();
+  m_amf.reset();
+  if (m_natives) m_natives->attachGlobals(nullptr);
+  m_globals.reset();
   m_natives.reset();
   m_nativeHost.reset();
   m_intervals.reset();
@@ -281,7 +349,14 @@ void ClassicRequestSide::runDeferredCalls() {
   if (m_calls) m_calls->runDeferredCalls();
 }
 
+void ClassicRequestSide::detachMedia() {
+  if (!m_media) return;
+  m_media->setPoster(nullptr);
+  m_media = nullptr;
+}
+
 void ClassicRequestSide::detach() {
+  detachMedia();
   if (&m_player.requests().requestTargets() == m_targets.get())
     m_player.requests().setRequestTargets(nullptr);
 }

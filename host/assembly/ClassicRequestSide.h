@@ -10,7 +10,10 @@
 // targets, which it hands to the player. The request targets are also the
 // player's classic side for the bridge objects (ClassicPeerCalls over the
 // calls, with the classic natives behind ASnative); the natives' own host
-// runs the TextRenderer native on the text layer's renderer.
+// runs the TextRenderer native on the text layer's renderer and gives the
+// NetConnection natives the player's connections, with the classic AMF0
+// host over classic global objects of its own and the remoting poster
+// over the player's request queue.
 //
 // Invariant: made inside the heap entry once the player exists; detached
 // before the player's teardown (which then drops what needs classic
@@ -34,7 +37,9 @@
 
 class CorePlayer;
 namespace classic {
+class ClassicAmfHost;
 class ClassicCalls;
+class ClassicGlobalObjects;
 class ClassicIntervals;
 class ClassicNativeHost;
 class ClassicNatives;
@@ -43,6 +48,11 @@ class ClassicRequestTargets;
 class TargetPaths;
 }  // namespace classic
 
+namespace velmora {
+class PlayerNetConnections;
+class RequestQueuePoster;
+}  // namespace velmora
+
 namespace host {
 
 class ClassicRequestSide final : public FieldVariables {
@@ -50,7 +60,9 @@ class ClassicRequestSide final : public FieldVariables {
   // The text of one of the host's name atoms (null: unnamed).
   using NameTextOf = std::function<const std::string*(uintptr_t atom)>;
 
-  ClassicRequestSide(CorePlayer& player, NameTextOf nameText);
+  // The media connections (null: none) get the side's remoting poster
+  // until the side is detached.
+  ClassicRequestSide(CorePlayer& player, NameTextOf nameText, velmora::PlayerNetConnections* media = nullptr);
   ~ClassicRequestSide();
   ClassicRequestSide(const ClassicRequestSide&) = delete;
   ClassicRequestSide& operator=(const ClassicRequestSide&) = delete;
@@ -78,7 +90,11 @@ class ClassicRequestSide final : public FieldVariables {
   void writeVariableText(const char* path, const char* text) override;
 
  private:
+  // The media connections no longer use the side's poster.
+  void detachMedia();
+
   class BoundField;
+  class MediaHost;
   class NativeHost;
   class PathHost;
   class Targets;
@@ -89,6 +105,11 @@ class ClassicRequestSide final : public FieldVariables {
   std::unique_ptr<classic::ClassicIntervals> m_intervals;
   std::unique_ptr<NativeHost> m_nativeHost;
   std::unique_ptr<classic::ClassicNatives> m_natives;
+  velmora::PlayerNetConnections* m_media;
+  std::unique_ptr<classic::ClassicGlobalObjects> m_globals;
+  std::unique_ptr<classic::ClassicAmfHost> m_amf;
+  std::unique_ptr<velmora::RequestQueuePoster> m_poster;
+  std::unique_ptr<MediaHost> m_mediaHost;
   std::unique_ptr<PathHost> m_pathHost;
   std::unique_ptr<classic::TargetPaths> m_paths;
   std::unique_ptr<classic::ClassicRequestTargets> m_targets;

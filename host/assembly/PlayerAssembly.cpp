@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "binding/events/ScriptEventRoad.h"
-#include "binding/net/FileReferenceManager.h"
+#include "binding/net/PlayerNetConnections.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
@@ -81,8 +81,9 @@ struct PlayerAssembly::Parts {
   MovieScripts scripts;  // the movie's code seam: outlives the movie
   HostCoreOperations coreOperations;
   HostIntervals intervals;  // outlives the player, which releases it
-  // The tick's service of the file references' dialogs and transfers.
-  velmora::FileReferenceConnections fileReferences;
+  // The tick's service of the NetConnections and of the file references'
+  // dialogs and transfers.
+  velmora::PlayerNetConnections connections;
   ScriptCoreRelay scriptCore;
   HostSound sound;  // the movie's sound seam: outlives the movie
   player::MovieSeams movieSeams;
@@ -186,7 +187,7 @@ void PlayerAssembly::releasePlayer() {
 
 void PlayerAssembly::forgetPlayer() {
   Parts& p = *m_parts;
-  p.fileReferences.attach(nullptr);
+  p.connections.attach(nullptr);
   p.services->display.corePlayer = nullptr;
   p.services->display.setScripts(nullptr);
   p.coreOperations.display.flags = nullptr;
@@ -293,7 +294,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   seams.scriptEvents = p.options.scriptEvents ? p.options.scriptEvents : &p.coreEvents;
   seams.scriptCore = &p.scriptCore;
   seams.intervals = &p.intervals;
-  seams.mediaConnections = &p.fileReferences;
+  seams.mediaConnections = &p.connections;
   seams.digests = &p.digests;
   seams.windows = p.options.windows ? p.options.windows : &p.windows;
   ZVPlayer::Platform platform;
@@ -329,7 +330,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
                                        : p.host->apiVersionSetting(),
         p.side->rootVersion));
     gc::GCScope scope(p.collector);
-    p.classic = std::make_unique<ClassicRequestSide>(*p.host, &SpriteTimelines::nameText);
+    p.classic = std::make_unique<ClassicRequestSide>(*p.host, &SpriteTimelines::nameText, &p.connections);
     p.coreOperations.text.shareNames(&p.classic->names());
     p.services->classicSide = p.classic.get();
     p.intervals.setClassicIntervals(&p.classic->intervals());
@@ -363,7 +364,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // A player destroyed after a memory abort is let go like one at the
   // teardown, so nothing keeps a pointer to it.
   p.host->setDestroyHook([this] { releasePlayer(); });
-  p.fileReferences.attach(p.host);
+  p.connections.attach(p.host);
   p.host->startNetworkTimer();
   return true;
 }

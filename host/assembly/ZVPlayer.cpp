@@ -4,15 +4,20 @@
 
 #include <sys/utsname.h>
 
+#include <climits>
 #include <deque>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "binding/desktop/ApplicationClasses.h"
+#include "binding/display/InteractiveObjectClasses.h"
 #include "host/shell/GLESContext.h"
 #include "host/shell/ZVPlayerTimerGlue.h"
 #include "player/core/PlayerState.h"
+#include "textfields/RichEdit.h"
 
 namespace host {
 
@@ -155,6 +160,7 @@ void ZVPlayer::postGestureEvent(const player::GestureInfo& gesture) {
   InputEvent event;
   event.kind = kGesture;
   event.gesture = gesture;
+  event.gesture->continuation = gesture.phase != 2 && gesture.phase != 8 ? 1 : 0;
   std::lock_guard<std::mutex> hold(m_input->lock);
   m_input->events.push_back(std::move(event));
 }
@@ -268,8 +274,77 @@ bool ZVPlayer::runButtonKeyPress(int32_t keyValue) {
   return queued;
 }
 
+namespace {
+
+// A stage point in the field's own twips, and the field's engine.
+text::RichEdit* fieldAt(CorePlayer& player, player::SObject* field, player::SPOINT* point) {
+  text::RichEdit* editor = field ? field->props().textEditor : nullptr;
+  if (editor) player.globalToLocal(field, point, false);
+  return editor;
+}
+
+}  // namespace
+
+bool ZVPlayer::textFieldMouse(player::SObject* field, player::SPOINT point, int32_t kind,
+                              int32_t clickCount) {
+  text::RichEdit* editor = fieldAt(*this, field, &point);
+  if (!editor) return false;
+  // A move drags the selection only while the mouse is down.
+  if (kind == kFieldMove && !m_mouseIsDown) return false;
+  return editor->mouseEvent(point.x, point.y, kind, clickCount);
+}
+
+uint32_t ZVPlayer::textFieldAt(player::SObject* field, player::SPOINT point) {
+  text::RichEdit* editor = fieldAt(*this, field, &point);
+  if (!editor) return 0;
+  uint32_t under = 0;
+  if (!editor->findLinkAtPoint(point.x, point.y, nullptr).empty()) under |= kFieldLink;
+  if (editor->images().first() && editor->imageAtPoint(point)) under |= kFieldImage;
+  if (!editor->isSelectable()) under |= kFieldUnselectable;
+  return under;
+}
+
+// A special key carries the player's key number, which is the engine's
+// command key; any other key is a typed character.
+bool ZVPlayer::textFieldKey(player::SObject* field, const PlumoKey& key, bool* textChanged) {
+  *textChanged = false;
+  text::RichEdit* editor = field ? field->props().textEditor : nullptr;
+  if (!editor) return false;
+  text::KeyEventRecord record;
+  record.code = key.keyValue;
+  record.isKeyCode = key.isSpecial ? 1 : 0;
+  record.shift = key.isShifted;
+  record.control = key.isCtrled;
+  record.option = key.isAlt;
+  record.command = key.isCmd;
+  const std::string before = editor->getTextBytes(0, INT32_MAX);
+  const bool handled = editor->keyDown(record);
+  // The key's own script (a text input listener) may have taken the field.
+  if ((editor = field->props().textEditor)) *textChanged = editor->getTextBytes(0, INT32_MAX) != before;
+  return handled;
+}
+
+void ZVPlayer::textFieldChanged(player::SObject* field, bool textChanged) {
+  text::RichEdit* editor = field ? field->props().textEditor : nullptr;
+  if (!editor) return;
+  if (textChanged) editor->writeVariable();
+  editor->host()->dispatchTextChange(field);
+}
+
+bool ZVPlayer::dispatchTextEvent(player::SObject* target, int32_t character) {
+  auto* object = dynamic_cast<velmora::InteractiveObject*>(target ? target->getScriptObject() : nullptr);
+  if (!object || character <= 0 || character > 0xFFFF) return false;
+  const char16_t unit = char16_t(character);
+  object->insertText(std::u16string_view(&unit, 1));
+  return true;
+}
+
 bool ZVPlayer::navigateFocus(const PlumoKey& key) {
   if (!m_inputList) return false;
+  // Enter or Space presses the focused button; on anything else they go on.
+  const bool enter = key.keyValue == 13 || key.scanValue == 13;
+  const bool space = key.keyValue == 32 || key.scanValue == 32;
+  if ((enter || space) && m_inputList->activateFocus()) return true;
   // Tab by its key code or as the special key 18; the arrows by their key
   // codes or as the special keys.
   const int32_t code = key.scanValue;

@@ -107,7 +107,8 @@ class ZVPlayer : public CorePlayer,
   bool deliverKey(const KeyRecord& key);
   // Posting, from any thread: positions in stage pixels. Touch points are
   // queued only while the stage's input mode is touch points (1), gestures
-  // only while it is gestures (2).
+  // only while it is gestures (2); a gesture's update and end go to the
+  // target of its begin (a begin or a one-shot record chooses anew).
   void postMouseEvent(InputKind kind, float x, float y);
   void postKeyEvent(const KeyRecord& key);
   void postTouchEvent(const player::TouchEventInfo& touch);
@@ -120,6 +121,8 @@ class ZVPlayer : public CorePlayer,
   bool startNetworkTimer();
   void stopNetworkTimer();
   shell::ZVPlayerTimerGlue* timerGlue() const { return m_glue.get(); }
+  // The run loop of the player's timers (none without one).
+  shell::RunLoop* runLoop() const { return m_platform.loop; }
   void shutdown() override;
   // A change of the device's addresses: the application object is told
   // (its "networkChange" follows once the reports settle).
@@ -235,6 +238,18 @@ class ZVPlayer : public CorePlayer,
     touchDragTo(touchId, stagePoint);
   }
   void takeKeyRecord(const PlumoKey& key) override;
+  // The focused field's engine at the point in the field's own twips.
+  bool textFieldMouse(player::SObject* field, player::SPOINT point, int32_t kind,
+                      int32_t clickCount) override;
+  uint32_t textFieldAt(player::SObject* field, player::SPOINT point) override;
+  bool textFieldKey(player::SObject* field, const PlumoKey& key, bool* textChanged) override;
+  void textFieldChanged(player::SObject* field, bool textChanged) override;
+  // A "textInput" text event to the object's script object.
+  bool dispatchTextEvent(player::SObject* target, int32_t character) override;
+  // Mouse.cursor's kinds (1 arrow, 2 button, 3 hand, 4 ibeam) are the
+  // view's (arrow, hand, pan, I-beam) by number.
+  int32_t cursorOverride() override { return stage().cursorKind(); }
+  bool mouseHidden() override { return stage().mouseHidden(); }
   void afterButtonTracking() override;
   bool pointerButtonDown() const { return m_mouseButtonDown; }
 

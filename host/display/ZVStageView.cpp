@@ -23,7 +23,11 @@ player::TouchEventInfo touchEventInfoOf(const TouchEventData& data) {
 }
 
 ZVStageView::ZVStageView(StageViewInput* input, FrameSink* surface, shell::NotificationBus* notices)
-    : m_input(input), m_surface(surface), m_notices(notices) {}
+    : m_input(input),
+      m_surface(surface),
+      m_notices(notices),
+      m_gestures([this](const player::GestureInfo& record) { postGesture(record); },
+                 [this] { return m_transform.boundsHeight() / m_transform.windowScale(); }) {}
 
 void ZVStageView::setDisplayContext(player::DisplayContext* context) {
   m_displayContext = context;
@@ -88,6 +92,26 @@ void ZVStageView::postMouse(int32_t kind, const TouchSample& touch) {
   if (m_input) m_input->postMouseEvent(kind, at.x, at.y);
 }
 
+GestureTouch ZVStageView::gestureTouch(const TouchInfo& info) const {
+  return {info.initialPoint, {info.current.x, info.current.y}};
+}
+
+const GestureTouch* ZVStageView::gestureTouchAt(size_t index, GestureTouch& storage) const {
+  if (index >= m_touches.size()) return nullptr;
+  storage = gestureTouch(m_touches[index]);
+  return &storage;
+}
+
+// The record's location is in the view's points: the player takes it in
+// stage twips, mapped as the touches are.
+void ZVStageView::postGesture(const player::GestureInfo& record) {
+  if (!m_input) return;
+  player::GestureInfo mapped = record;
+  const ViewPoint at = m_transform.contentPoint(float(record.location.x), float(record.location.y));
+  mapped.location = {int32_t(double(at.x) * 20), int32_t(double(at.y) * 20)};
+  m_input->postGestureEvent(mapped);
+}
+
 void ZVStageView::touchesBegan(std::span<const TouchSample> touches) {
   std::vector<TouchSample> oldestFirst(touches.begin(), touches.end());
   std::stable_sort(oldestFirst.begin(), oldestFirst.end(),
@@ -96,8 +120,7 @@ void ZVStageView::touchesBegan(std::span<const TouchSample> touches) {
     // A source already tracked (a repeated press) begins nothing new.
     if (infoFor(touch.source)) continue;
     const bool isMouse = m_touches.empty();
-    m_touches.push_back(
-        {touch.source, m_nextTouchId++, m_transform.viewPoint(touch.x, touch.y), touch, isMouse});
+    m_touches.push_back({touch.source, m_nextTouchId++, {touch.x, touch.y}, touch, isMouse});
     if (isMouse) {
       m_hasMouse = true;
       m_mouseSource = touch.source;
@@ -106,30 +129,55 @@ void ZVStageView::touchesBegan(std::span<const TouchSample> touches) {
     }
     postTouch(m_touches.back(), kTouchStageBegan);
   }
+  m_gestures.touchesBegan(m_touches.size());
 }
 
 void ZVStageView::touchesMoved(std::span<const TouchSample> touches) {
+  bool participantMoved = false;
   for (const TouchSample& touch : touches) {
     TouchInfo* info = infoFor(touch.source);
     if (!info) continue;
     info->current = touch;
-    if (info->isMouse) postMouse(2, touch);
+    if (info->isMouse) {
+      postMouse(2, touch);
+      if (m_gestures.couldBeSwipe()) m_gestures.checkForSwipe(gestureTouch(m_touches.front()));
+    }
     postTouch(*info, kTouchStageMoved);
+    participantMoved |= info->isTransformGestureInput;
+  }
+  if (m_touches.size() != 2) return;
+  if (m_gestures.touchesMoved(gestureTouch(m_touches[0]), gestureTouch(m_touches[1]), participantMoved)) {
+    m_touches[0].isTransformGestureInput = true;
+    m_touches[1].isTransformGestureInput = true;
   }
 }
 
 void ZVStageView::touchesEnded(std::span<const TouchSample> touches) {
+  // The ending touches' last points count for the two-finger rules.
+  for (const TouchSample& touch : touches) {
+    if (TouchInfo* info = infoFor(touch.source)) info->current = touch;
+  }
+  GestureTouch first, second;
+  m_gestures.touchesEndingBefore(m_touches.size(), gestureTouchAt(0, first), gestureTouchAt(1, second));
   for (const TouchSample& touch : touches) {
     TouchInfo* info = infoFor(touch.source);
-    if (!info) continue;
-    info->current = touch;
+    if (!info) {
+      // A touch never seen to begin only resets a swipe.
+      m_gestures.touchEnded(false, nullptr, nullptr);
+      continue;
+    }
     if (info->isMouse && m_hasMouse && m_mouseSource == touch.source) {
       postMouse(1, touch);
       m_hasMouse = false;
     }
+    if (m_gestures.touchEnded(info->isTransformGestureInput, gestureTouchAt(0, first),
+                              gestureTouchAt(1, second))) {
+      for (TouchInfo& tracked : m_touches) tracked.isTransformGestureInput = false;
+    }
     postTouch(*info, kTouchStageEnded);
     m_touches.erase(m_touches.begin() + (info - m_touches.data()));
   }
+  m_gestures.touchesEndedAfter(m_touches.size());
 }
 
 }  // namespace host

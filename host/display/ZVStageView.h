@@ -7,9 +7,10 @@
 // once a screen update; and it turns touches into player input: the first
 // touch of a sequence is the mouse (down, move, up, in content pixels) and
 // every touch also gives a touch-point record, both queued on the platform
-// player for its next tick. The gestures and swipes of two fingers and the
-// routing of what is queued are issue 208's; the root view's layout and
-// orientation, issue 210's.
+// player for its next tick; the gesture recogniser (StageGestures.h) looks
+// at the same touches and queues the swipes, taps and two-finger
+// gestures it recognises. The root view's layout and orientation are
+// issue 210's.
 //
 // Invariant: input is only queued here, never dispatched: the queue is
 // drained inside the player's tick. A touch that begins while others are
@@ -20,6 +21,7 @@
 #include <span>
 #include <vector>
 
+#include "host/display/StageGestures.h"
 #include "host/display/StageViewTransform.h"
 #include "host/display/ZVDisplayContext.h"
 #include "player/core/PlayerServices.h"
@@ -56,6 +58,9 @@ class StageViewInput {
   // kind 0 mouse down, 1 mouse up, 2 mouse move; content pixels.
   virtual void postMouseEvent(int32_t kind, float x, float y) = 0;
   virtual void postTouchEvent(const player::TouchEventInfo& touch) = 0;
+  // A recognised gesture, its location in stage twips (default: gestures
+  // go nowhere).
+  virtual void postGestureEvent(const player::GestureInfo&) {}
 };
 
 // One touch as the window reports it: the source's own id (a finger, or
@@ -81,6 +86,8 @@ class ZVStageView final : public FrameSink {
 
   // Where the touches' input goes from now on (none: nowhere).
   void setInput(StageViewInput* input) { m_input = input; }
+  // The loop the gestures' 0.5 s timer runs on (none: no timer).
+  void setTimers(shell::RunLoop* loop) { m_gestures.setTimers(loop); }
 
   // ---- size and drawing ----
   // The content size in pixels (the player's drawing surface); the client
@@ -119,19 +126,25 @@ class ZVStageView final : public FrameSink {
   // Ended and cancelled touches are one.
   void touchesEnded(std::span<const TouchSample> touches);
   size_t trackedTouches() const { return m_touches.size(); }
+  const StageGestures& gestures() const { return m_gestures; }
 
  private:
   struct TouchInfo {
     int64_t source;
     int32_t id;
-    ViewPoint initialPoint;  // view pixels
+    ViewPoint initialPoint;  // window units, the view's points
     TouchSample current;
     bool isMouse;
+    bool isTransformGestureInput = false;
   };
   TouchInfo* infoFor(int64_t source);
   TouchEventData touchEventData(const TouchInfo& info, uint8_t stage) const;
   void postTouch(const TouchInfo& info, uint8_t stage);
   void postMouse(int32_t kind, const TouchSample& touch);
+  // The gestures' view of a tracked touch (null past the tracked count).
+  GestureTouch gestureTouch(const TouchInfo& info) const;
+  const GestureTouch* gestureTouchAt(size_t index, GestureTouch& storage) const;
+  void postGesture(const player::GestureInfo& record);
 
   StageViewInput* m_input;
   FrameSink* m_surface;
@@ -151,6 +164,7 @@ class ZVStageView final : public FrameSink {
   // The next touch-point id: the process has one stage view, so its ids
   // count up from 0 for the process and are never reused.
   int32_t m_nextTouchId = 0;
+  StageGestures m_gestures;
 };
 
 }  // namespace host

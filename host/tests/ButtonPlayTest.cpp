@@ -258,6 +258,34 @@ TEST(ButtonPlay, AKeyPressConditionQueuesItsBlockOnItsKeyOnly) {
   }
 }
 
+// Enter and Space press the button that has the keyboard focus (the key
+// is taken); without the focus, or with another key, the key goes on.
+TEST(ButtonPlay, EnterAndSpacePressTheFocusedButton) {
+  const struct {
+    const char* name;
+    bool focused;
+    uint32_t keyCode, charCode;
+    bool taken;
+  } rows[] = {{"space unfocused", false, 32, 32, false},
+              {"space", true, 32, 32, true},
+              {"enter", true, 13, 13, true},
+              {"a letter", true, 65, 97, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Neighbours neighbours;
+    HeadlessPlayer played(false, nullptr, &neighbours);
+    ButtonParts parts;
+    loadAndPlay(played, buttonMovie(&parts));
+    played.inspectStage([&](DisplayList& list) {
+      if (row.focused) list.tabFocus(false, nullptr);
+      EXPECT_EQ(list.tabFocus() != nullptr, row.focused);
+    });
+    EXPECT_EQ(played.keyInput({true, row.keyCode, row.charCode, 0}), row.taken);
+    played.keyInput({false, row.keyCode, row.charCode, 0});
+    played.inspectStage([&](DisplayList& list) { EXPECT_EQ(list.tabFocus() != nullptr, row.focused); });
+  }
+}
+
 // Display states 2 and 4 show the same over record (the node stays), a
 // state switch to the stored state does nothing unless forced, and 5 and
 // above show nothing.

@@ -17,12 +17,16 @@
 
 #include "gc/roots/GCRoot.h"
 #include "host/tests/BoxSprite.h"
+#include "host/assembly/ZVPlayer.h"
+#include "host/display/ZVStageView.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/Surface.h"
 #include "player/testsupport/ScriptEventJournal.h"
+#include "textfields/RichEdit.h"
+#include "tools/moviewriter/FontTags.h"
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/TagEncoders.h"
 
@@ -359,6 +363,109 @@ TEST(PointerInputPlay, AGestureKeepsItsFirstTarget) {
   EXPECT_EQ(scene.gesture(1, kOverC), (Lines{"gestureZoom 1.1"}));
   EXPECT_EQ(scene.gesture(0, kOverC), (Lines{"gestureZoom 2"}));
   EXPECT_EQ(scene.gesture(0, kEmpty), (Lines{"gestureZoom stage"}));
+}
+
+// Fingers on the stage view (stage pixels here): its recognised gestures
+// reach the objects under them in the gesture input mode only; a
+// press-and-tap comes from the host loop's timer half a second after the
+// first finger lifted, its end at the target of its begin.
+TEST(PointerInputPlay, TheStageViewsGesturesReachTheStageInGestureModeOnly) {
+  PointerScene scene;
+  ASSERT_TRUE(scene.loaded);
+  host::ZVStageView* view = scene.played.stageView();
+  ASSERT_NE(view, nullptr);
+  // The queue as the shell's frame timer drains it (the plain headless
+  // ticks do not).
+  auto gestures = [&] {
+    scene.played.usePlayer([&](CorePlayer&) { scene.played.hostPlayer()->drainInputEvents(); });
+    Lines seen;
+    for (const std::string& line : scene.journal.take())
+      if (line.rfind("gesture", 0) == 0) seen.push_back(line);
+    return seen;
+  };
+  using Touches = std::vector<host::TouchSample>;
+  auto twoFingerTapOverC = [&] {
+    view->touchesBegan(Touches{{1, 51, 10, 0}, {2, 63, 10, 0}});
+    view->touchesEnded(Touches{{1, 51, 10, 0}, {2, 63, 10, 0}});
+    EXPECT_TRUE(scene.played.playFrame());
+  };
+  twoFingerTapOverC();
+  EXPECT_EQ(gestures(), Lines{});  // no input mode
+  scene.played.usePlayer([](CorePlayer& player) { player.stage().setInputMode(2); });
+  twoFingerTapOverC();
+  EXPECT_EQ(gestures(), Lines{"gestureTwoFingerTap 2"});
+  // At the midpoint of where the fingers touched down, over "a".
+  view->touchesBegan(Touches{{1, 6, 10, 0}, {2, 18, 10, 0}});
+  view->touchesEnded(Touches{{2, 18, 10, 0}});
+  for (int frame = 0; frame < 8; ++frame) EXPECT_TRUE(scene.played.playFrame());
+  EXPECT_EQ(gestures(), (Lines{"gesturePressAndTap 1.1", "gesturePressAndTap 1.1"}));
+  view->touchesEnded(Touches{{1, 6, 10, 0}});
+  scene.played.usePlayer([](CorePlayer& player) { player.stage().setInputMode(1); });
+  view->touchesBegan(Touches{{3, 6, 10, 0}});
+  view->touchesMoved(Touches{{3, 60, 10, 0}});
+  view->touchesEnded(Touches{{3, 60, 10, 0}});
+  EXPECT_TRUE(scene.played.playFrame());
+  EXPECT_EQ(gestures(), Lines{});  // the swipe was recognised, not queued
+}
+
+// Classic fields under the pointer: a press gives a selectable field the
+// focus and its caret, a move with the button down drags, a key types at
+// the caret (and into the bound variable), and the link
+// state says what the pointer is over (2 text, 0 a field that selects
+// nothing).
+TEST(PointerInputPlay, APressFocusesTheFieldUnderItAndAMoveDrags) {
+  mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
+  mw::EditTextDef def;
+  def.bounds = {0, 1200, 0, 400};
+  def.text = "abcdabcdabcd";
+  def.variableName = "v";
+  const uint16_t editable = m.takeId();
+  m.add(mw::defineEditText(editable, def));
+  const uint16_t unselectable = m.takeId();
+  def.flags = 0x1000;
+  def.variableName.clear();
+  m.add(mw::defineEditText(unselectable, def));
+  m.frame().place(1, editable).at(100, 100);
+  m.frame().place(2, unselectable).at(100, 700);
+  m.showFrame();
+  HeadlessPlayer played;
+  std::string error;
+  ASSERT_TRUE(played.load(m.fws(), &error)) << error;
+  ASSERT_TRUE(played.playFrame());
+  auto field = [](CorePlayer& player, int32_t depth) {
+    SObject* node = host::rootMovieNode(*player.displayList())->firstChild();
+    while (node && node->depth() != depth) node = node->nextSibling();
+    return node;
+  };
+  played.mouseInput(3, 120, 300);
+  played.usePlayer([&](CorePlayer& player) {
+    EXPECT_EQ(player.displayList()->textFocus(), field(player, 1));
+    EXPECT_EQ(played.hostPlayer()->inputView()->linkState(), 2);
+    const text::RichEdit* editor = field(player, 1)->props().textEditor;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->selection().start(), editor->selection().end()) << "a caret";
+  });
+  // The move drags from the press; it is no press of its own.
+  played.mouseInput(1, 1200, 300);
+  played.usePlayer([&](CorePlayer& player) {
+    text::RichEdit* editor = field(player, 1)->props().textEditor;
+    EXPECT_EQ(editor->pointer().dragState(), 1);
+    EXPECT_EQ(editor->pointer().pressX(), 20) << "in the field's own twips";
+  });
+  played.mouseInput(4, 1200, 300);
+  // The focused field types the key at its caret.
+  played.keyInput({true, 88, 'x', 0});
+  played.keyInput({false, 88, 'x', 0});
+  played.usePlayer([&](CorePlayer& player) {
+    text::RichEdit* editor = field(player, 1)->props().textEditor;
+    EXPECT_EQ(editor->getTextBytes(0, 100), "abcdabcdabcdx");
+    PlumoString bound;
+    ASSERT_TRUE(editor->host()->readVariableText(editor, editor->binding().path().c_str(), &bound));
+    EXPECT_STREQ(bound.c_str(), "abcdabcdabcdx") << "the bound variable follows";
+  });
+  played.mouseInput(3, 300, 900);
+  played.mouseInput(4, 300, 900);
+  EXPECT_EQ(played.hostPlayer()->inputView()->linkState(), 0);
 }
 
 TEST(PointerInputPlay, AMouseDragFollowsThePointerWithinItsBounds) {

@@ -320,6 +320,13 @@ bool View::releaseAt(player::SPOINT point, int32_t flags) {
   changed |= m_input->broadcastToListeners("Mouse", "onMouseUp");
   m_input->notifyTextFieldsOfMouse(point);
   if (m_input->hasDragTarget()) m_input->updateDrag(point);
+  // A focused field that takes the release (a link it followed) leaves the
+  // button tracking and the focus as they are.
+  if (player::SObject* field = m_list->textFocus();
+      field && m_input->textFieldMouse(field, point, ViewInput::kFieldRelease, flags)) {
+    m_input->dispatchMouse(4, point, flags);
+    return true;
+  }
   changed |= focusFromMouse(point, false, flags, true);
   changed |= m_input->dispatchMouse(4, point, flags);
   return changed;
@@ -351,27 +358,44 @@ bool View::moveTo(player::SPOINT point) {
     m_input->updateDrag(point);
     changed = true;
   }
+  // A focused field dragging its selection keeps the move to itself.
+  if (player::SObject* field = m_list->textFocus();
+      field && m_input->textFieldMouse(field, point, ViewInput::kFieldMove, 0)) {
+    m_input->dispatchMouse(1, point, 0);
+    return true;
+  }
   changed |= focusFromMouse(point, m_input->mouseButtonDown(), 0, true);
   changed |= m_input->dispatchMouse(1, point, 0);
   return changed;
 }
 
-bool View::focusFromMouse(player::SPOINT point, bool down, int32_t, bool refresh) {
+bool View::focusFromMouse(player::SPOINT point, bool down, int32_t extra, bool refresh) {
   if (m_input->inputPaused()) return false;
   const player::SPOINT pixel = pixelOf(point);
   player::SObject* target = m_list->hitTest(pixel.x, pixel.y, 0);
   player::SObject* tracked = target;
   const int32_t version = m_input->movieVersion();
   if (target && target->kind() == player::kEditTextCharacter) {
-    // The field takes the focus on a first press; it never enters the
-    // button tracking, whose pressed button the press releases.
+    // A press on an inline image only focuses the field; elsewhere the
+    // field takes the focus on a first press and then the press itself.
+    // The field never enters the button tracking, whose pressed button the
+    // press releases.
+    const uint32_t under = m_input->textFieldAt(target, point);
     if (!down) {
       m_client->releaseMouse();
+    } else if (under & ViewInput::kFieldImage) {
+      m_list->setFocus(target, 1, true);
     } else {
       m_client->captureMouse(true);
       if (m_list->focusObject() != target && !m_input->mouseIsDown()) m_list->setFocus(target, 1, true);
+      // A move with the button down comes here too: the press was the
+      // field's already (the mouse-is-down byte is set after it).
+      if (m_list->textFocus() == target && !m_input->mouseIsDown())
+        m_input->textFieldMouse(target, point, ViewInput::kFieldPress, extra > 0 ? extra : 1);
     }
-    m_linkState = 2;
+    m_linkState = (under & ViewInput::kFieldLink)                                      ? 1
+                  : (under & (ViewInput::kFieldImage | ViewInput::kFieldUnselectable)) ? 0
+                                                                                       : 2;
     tracked = nullptr;
   } else {
     m_linkState = 0;
@@ -487,11 +511,34 @@ void View::onTextInput(const PlumoKey& key, bool fromKeyDown, bool* result) {
     return answer();
   }
   if (m_input->navigateFocus(key) || m_client->keyHandledByClient()) return answer();
+  const int32_t version = m_input->movieVersion();
+  player::SObject* field = m_list->textFocus();
+  if (!field) {
+    // From version 10 the focus object hears the character of a plain key,
+    // of Enter and of Space (Tab, special key 18, as 9).
+    const bool plain = !key.isSpecial && !key.isCtrled && !key.isAlt && !key.isCmd;
+    const bool tab = key.isSpecial && key.keyValue == 18;
+    if (version < 10 || key.keyValue <= 0 || !(plain || tab || key.keyValue == 13 || key.keyValue == 32))
+      return;
+    if (player::SObject* focus = m_list->focusObject();
+        focus && m_input->dispatchTextEvent(focus, tab ? 9 : key.keyValue))
+      answer();
+    return;
+  }
+  bool textChanged = false;
+  const bool handled = m_input->textFieldKey(field, key, &textChanged);
+  // From version 9 Enter tells of a change even when the text stayed.
+  if (textChanged || (version >= 9 && key.keyValue == 13)) m_input->textFieldChanged(field, textChanged);
+  if (handled) answer();
 }
 
 int32_t View::updateCursor() {
-  player::SObject* object = m_list->tracker(m_input->movieVersion() >= 9).tracked();
+  if (const int32_t chosen = m_input->cursorOverride()) return m_cursor = chosen;
   int32_t kind = 1;
+  player::SObject* object =
+      m_input->mouseHidden() ? nullptr : m_list->tracker(m_input->movieVersion() >= 9).tracked();
+  // A hidden mouse shows no cursor, but for a link or text under it.
+  if (m_input->mouseHidden()) kind = 0;
   if (object && (object->kind() == player::kButtonCharacter || object->actsAsButton())) {
     if (object != m_handCursorObject) {
       m_handCursorObject = object;

@@ -194,6 +194,19 @@ class ViewInput {
   virtual bool broadcastToListeners(const char* /*object*/, const char* /*handler*/) { return false; }
   // The text fields that follow the mouse see the point.
   virtual void notifyTextFieldsOfMouse(player::SPOINT /*point*/) {}
+  // A text field's own handling of the pointer at a stage point: kind
+  // kFieldPress (the caret and the selection's start), kFieldMove (the
+  // selection's drag while the mouse-is-down byte is set), kFieldRelease.
+  // Whether the field took it (a release that followed a link).
+  static constexpr int32_t kFieldPress = 0, kFieldMove = 1, kFieldRelease = 2;
+  virtual bool textFieldMouse(player::SObject* /*field*/, player::SPOINT /*point*/, int32_t /*kind*/,
+                              int32_t /*clickCount*/) {
+    return false;
+  }
+  // What a text field has under a stage point: the bits of a link, an
+  // inline image, and the field's not being selectable.
+  static constexpr uint32_t kFieldLink = 1, kFieldImage = 2, kFieldUnselectable = 4;
+  virtual uint32_t textFieldAt(player::SObject* /*field*/, player::SPOINT /*point*/) { return 0; }
   // The display list's dispatch: kind 1 move, 3 press, 4 release.
   virtual bool dispatchMouse(int32_t /*kind*/, player::SPOINT /*point*/, int32_t /*clickCount*/) {
     return false;
@@ -215,9 +228,20 @@ class ViewInput {
   // button runs its key-press clip event, a classic button queues the
   // condition actions of the key value. Whether anything ran.
   virtual bool runButtonKeyPress(int32_t /*keyValue*/) { return false; }
-  // The keyboard focus navigation of a key (Tab, the arrows); whether it
-  // consumed the key.
+  // The keyboard focus navigation of a key (Tab, the arrows, Enter and
+  // Space on a button); whether it consumed the key.
   virtual bool navigateFocus(const PlumoKey&) { return false; }
+  // The focused text field's engine takes the key (an edit command or a
+  // typed character); *textChanged tells whether its text changed.
+  // Whether the field handled it.
+  virtual bool textFieldKey(player::SObject* /*field*/, const PlumoKey&, bool* /*textChanged*/) {
+    return false;
+  }
+  // After a key: a changed text goes to the field's bound variable, then
+  // the field's "change" event.
+  virtual void textFieldChanged(player::SObject* /*field*/, bool /*textChanged*/) {}
+  // A text event with one character to an object; whether it went out.
+  virtual bool dispatchTextEvent(player::SObject* /*target*/, int32_t /*character*/) { return false; }
 
   // ---- player state ----
   // The player's mouse-position hook, told of every move first.
@@ -234,6 +258,10 @@ class ViewInput {
   virtual void setButtonState(int32_t /*state*/) {}
   // The key code of a key record without a scan value.
   virtual int32_t translateKeyCode(const PlumoKey& key);
+  // The cursor scripts chose (0: none, the view decides; else the view's
+  // kinds) and whether scripts hid the mouse.
+  virtual int32_t cursorOverride() { return 0; }
+  virtual bool mouseHidden() { return false; }
   // Set only while a release or a key down of Enter is handled.
   virtual void setUserAction(bool /*on*/) {}
   virtual bool hasDragTarget() { return false; }

@@ -210,7 +210,7 @@ void Methods::BaseButton_removedFromStageHandler(MethodEnv* env, ScriptObject* s
 
 void Methods::BaseButton_draw(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  if (isInvalid(env, self, str::styles, {str::state})) {
+  if (isInvalid(env, self, str::styles, str::state)) {
     callVoid(env, mn::BaseButton_drawBackground, self);
     callVoid(env, mn::UIComponent_invalidate, self, blockString(env, str::size), AotBool(0));
   }

@@ -372,7 +372,7 @@ void Methods::BaseScrollPane_draw(MethodEnv* env, ScriptObject* self) {
     if (numberSlot(self, slot::BaseScrollPane_contentPadding) != padding)
       callVoid(env, mn::UIComponent_invalidate, self, blockString(env, str::size), AotBool(0));
   }
-  if (isInvalid(env, self, str::size, {str::state})) callVoid(env, mn::BaseScrollPane_drawLayout, self);
+  if (isInvalid(env, self, str::size, str::state)) callVoid(env, mn::BaseScrollPane_drawLayout, self);
   callVoid(env, mn::BaseScrollPane_updateChildren, self);
   builtin::callBlockMethod<AotValueKind::kVoid>(env, method::UIComponent_draw, self);
 }

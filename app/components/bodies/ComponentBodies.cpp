@@ -173,16 +173,7 @@ void dispatchBubbling(MethodEnv* env, ScriptObject* target, uint32_t eventClass,
   callVoid(env, mn::dispatchEvent, target, event);
 }
 
-bool isInvalid(MethodEnv* env, ScriptObject* self, uint32_t kind, std::initializer_list<uint32_t> more) {
-  ArrayObject* rest = env->toplevel()->arrayClass()->newArray(0);
-  for (const uint32_t other : more) {
-    const Atom text = builtin::blockString(env, other)->asAtom();
-    rest->push(&text, 1);
-  }
-  constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*, String*, ArrayObject*>();
-  return aotCallPropertyBoolean(env, mn::UIComponent_isInvalid, self, kSig,
-                                aotValues<kSig>(self, builtin::blockString(env, kind), rest).data()) == 1;
-}
+String* blockText(MethodEnv* env, uint32_t id) { return builtin::blockString(env, id); }
 
 void addChildAt(MethodEnv* env, ScriptObject* self, ScriptObject* child, int32_t index) {
   constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*, ScriptObject*, int32_t>();

@@ -6,13 +6,14 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <span>
+#include <type_traits>
 
 #include "app/appAbc.h"
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/aot/convention/AotTry.h"
 #include "vm/abc/aot/convention/AotTypes.h"
+#include "vm/abc/aot/helpers/AotCallHelpers.h"
 #include "vm/core/values/Atom.h"
 
 namespace velmora {
@@ -101,8 +102,19 @@ void dispatchComponentEvent(MethodEnv* env, ScriptObject* self, uint32_t type, b
 // string), bubbling, its other arguments at their defaults, dispatched on
 // the target.
 void dispatchBubbling(MethodEnv* env, ScriptObject* target, uint32_t eventClass, uint32_t type);
-// isInvalid(kind, more...) of the component; the kinds are the block's strings.
-bool isInvalid(MethodEnv* env, ScriptObject* self, uint32_t kind, std::initializer_list<uint32_t> more = {});
+// The block's string of the id.
+String* blockText(MethodEnv* env, uint32_t id);
+// isInvalid(kind, more...) of the component, every kind its own argument so
+// that the method's rest list holds each one; the kinds are the block's
+// strings.
+template <class... More>
+bool isInvalid(MethodEnv* env, ScriptObject* self, uint32_t kind, More... more) {
+  constexpr AotTypeSignature kSig =
+      aotSignatureOf<ScriptObject*, String*, std::conditional_t<true, String*, More>...>();
+  return aotCallPropertyBoolean(
+             env, mn::UIComponent_isInvalid, self, kSig,
+             aotValues<kSig>(self, blockText(env, kind), blockText(env, uint32_t(more))...).data()) == 1;
+}
 // addChildAt(child, index) and removeChild(child) of the container.
 void addChildAt(MethodEnv* env, ScriptObject* self, ScriptObject* child, int32_t index);
 void removeChild(MethodEnv* env, ScriptObject* self, ScriptObject* child);

@@ -156,7 +156,7 @@ void Methods::LabelButton_draw(MethodEnv* env, ScriptObject* self) {
   ScriptObject* field = labelField(self);
   if (field && !sameText(builtin::stringOrNull(env, aotGetPropertyAtom(env, mn::text, field)), label))
     aotSetPropertyString(env, mn::LabelButton_get_label, self, label);
-  if (isInvalid(env, self, str::styles, {str::state})) {
+  if (isInvalid(env, self, str::styles, str::state)) {
     callVoid(env, mn::BaseButton_drawBackground, self);
     callVoid(env, mn::LabelButton_drawIcon, self);
     callVoid(env, mn::LabelButton_drawTextFormat, self);

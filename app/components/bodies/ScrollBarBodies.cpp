@@ -373,7 +373,7 @@ void Methods::ScrollBar_draw(MethodEnv* env, ScriptObject* self) {
     callVoid(env, mn::UIComponent_setSize, track, kThickness, mathMax(0, length - (downHeight + upHeight)));
     callVoid(env, mn::ScrollBar_updateThumb, self);
   }
-  if (isInvalid(env, self, str::styles, {str::state})) callVoid(env, mn::ScrollBar_setStyles, self);
+  if (isInvalid(env, self, str::styles, str::state)) callVoid(env, mn::ScrollBar_setStyles, self);
   for (ScriptObject* child : {down, up, track, thumb}) callVoid(env, mn::UIComponent_drawNow, child);
   callVoid(env, mn::UIComponent_validate, self);
 }

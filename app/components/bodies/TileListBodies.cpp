@@ -15,7 +15,6 @@
 // position is taken modulo 0.
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 #include "app/appAbc.h"
@@ -195,14 +194,6 @@ bool isSelectedIndex(MethodEnv* env, ScriptObject* self, double index) {
   const Atom wanted = env->core()->doubleToAtom(index);
   for (uint32_t i = 0; i < selection->getLength(); ++i)
     if (atomToBoolean(atomStrictEquals(env->core(), selection->getUintProperty(i), wanted))) return true;
-  return false;
-}
-
-// isInvalid of each kind in turn: the shared helper hands its further
-// kinds over as one rest element, which only one further kind survives.
-bool anyInvalid(MethodEnv* env, ScriptObject* self, std::initializer_list<uint32_t> kinds) {
-  for (uint32_t kind : kinds)
-    if (isInvalid(env, self, kind)) return true;
   return false;
 }
 
@@ -484,11 +475,11 @@ void Methods::TileList_draw(MethodEnv* env, ScriptObject* self) {
       storeSlot(self, slot::TileList__cellRenderer, orNull(renderer));
     }
   }
-  if (isInvalid(env, self, str::size, {str::state}) || lengthChanged)
+  if (isInvalid(env, self, str::size, str::state) || lengthChanged)
     callVoid(env, mn::TileList_drawLayout, self);
   if (isInvalid(env, self, str::rendererStylesKind))
     callVoid(env, mn::SelectableList_updateRendererStyles, self);
-  if (anyInvalid(env, self, {str::styles, str::size, str::dataKind, str::scrollKind, str::selectedKind})) {
+  if (isInvalid(env, self, str::styles, str::size, str::dataKind, str::scrollKind, str::selectedKind)) {
     callVoid(env, mn::TileList_drawList, self);
     storeNumber(env, self, slot::BaseScrollPane__maxHorizontalScrollPosition,
                 mathMax(0, numberSlot(self, slot::BaseScrollPane_contentWidth) -

@@ -255,7 +255,7 @@ void Methods::UIComponent_validate(MethodEnv* env, ScriptObject* self) {
 // The focus rectangle follows a size or style change while it is shown.
 void Methods::UIComponent_draw(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  const bool changed = isInvalid(env, self, str::size, {str::styles});
+  const bool changed = isInvalid(env, self, str::size, str::styles);
   if (changed && atomToBoolean(slotOf(self, slot::UIComponent_isFocused))) {
     const Atom manager = aotGetPropertyAtom(env, mn::UIComponent_get_focusManager, self);
     if (!absent(manager) && atomToBoolean(aotGetPropertyAtomOnAtom(env, mn::showFocusIndicator, manager)))

@@ -108,6 +108,7 @@ bool ConnectionList::connect(ConnectionScriptObject& object, const ConnectReques
 
   NetConnection& connection = add(m_factory());
   connection.bindScriptObject(&object);
+  connection.setOwner(context.owner);
   connection.setHttpRemoting(remoting);
   connection.setServerless(serverless);
   auto refuse = [&] {
@@ -203,6 +204,23 @@ bool ConnectionList::receiveCallResponse(uintptr_t token) {
   for (const std::unique_ptr<NetConnection>& connection : m_connections)
     if (connection->finishCall(token)) return true;
   return false;
+}
+
+NetConnection* ConnectionList::connectionOfToken(uintptr_t token) const {
+  for (const std::unique_ptr<NetConnection>& connection : m_connections)
+    if (connection->hasCallToken(token)) return connection.get();
+  return nullptr;
+}
+
+void ConnectionList::closeConnectionsOfOwner(uintptr_t owner) {
+  if (!owner) return;
+  // A status handler may connect again: the new connection joins at the
+  // front, so the walk (a list's positions stay valid) never meets it.
+  for (const std::unique_ptr<NetConnection>& connection : m_connections) {
+    if (connection->owner() != owner) continue;
+    connection->setOwner(0);
+    connection->closeFromScript(m_poster);
+  }
 }
 
 double ConnectionList::earliestStreamWakeup() {

@@ -38,6 +38,9 @@ struct ConnectContext {
   // The player's URL check: true when the URL may be loaded.
   std::function<bool(const std::string& url)> urlAccepted;
   TransportOptions options;
+  // The word of the movie that asks (0: none), kept as the connection's
+  // owner.
+  uintptr_t owner = 0;
 };
 
 // The milliseconds and the sleep that shutdown waits with.
@@ -73,6 +76,11 @@ class ConnectionList {
   // token; false when no listed connection has it.
   bool deliverCallData(uintptr_t token, const uint8_t* bytes, int32_t count);
   bool receiveCallResponse(uintptr_t token);
+  // The listed connection with a packet waiting on the token; null: none.
+  NetConnection* connectionOfToken(uintptr_t token) const;
+  // The script's close of every connection the owner made (its movie
+  // goes).
+  void closeConnectionsOfOwner(uintptr_t owner);
 
   // The earliest due time of an unpaused stream (4294967295.0: none).
   double earliestStreamWakeup();

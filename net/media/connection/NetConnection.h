@@ -33,6 +33,10 @@
 #include "net/media/transport/NetConnectionTransport.h"
 #include "net/media/transport/NetMessageChannel.h"
 
+namespace player {
+class SecurityContext;
+}
+
 namespace net {
 
 class NetConnection;
@@ -61,6 +65,9 @@ class ConnectionScriptObject {
   virtual void setConnected(bool connected) = 0;
   virtual bool isConnected() = 0;
   virtual bool hasConnectedProperty() { return true; }
+  // The security context its calls are made in (a remoting post's
+  // requester); null: none.
+  virtual player::SecurityContext* securityContext() { return nullptr; }
   // Clears its native data and native callback (the connection forgets it).
   virtual void clearNativeBinding() = 0;
   // Calls its "onStatus" with a new information object of the event; an
@@ -226,6 +233,15 @@ class NetConnection : public TransportConnection, public RemotingClient {
   const std::string& url() const { return m_url; }
   bool isServerless() const { return m_serverless; }
   bool inStatusCallback() const { return m_inStatusCallback; }
+  // The word of the movie that made the connection (0: none), which the
+  // player closes it for when that movie goes.
+  void setOwner(uintptr_t owner) { m_owner = owner; }
+  uintptr_t owner() const { return m_owner; }
+  // The script's close: nothing inside the connection's own connect
+  // result; otherwise "uri" cleared, "Connect.Closed" told, a connection
+  // that would survive its transport given up, the transport closed and
+  // the remoting packets sent and closed through the poster.
+  void closeFromScript(RemotingPoster* poster);
 
   // --- Connecting ---
   // The connect command with the current transaction id: "connect", the
@@ -264,6 +280,8 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // token; false when no packet of this connection has it.
   bool appendCallData(uintptr_t token, const uint8_t* bytes, int32_t count);
   bool finishCall(uintptr_t token);
+  // Whether a packet of this connection waits on the request of the token.
+  bool hasCallToken(uintptr_t token) const { return packetOfToken(token) != nullptr; }
 
   // --- RemotingClient ---
   uint16_t packetVersion() override { return uint16_t(outgoingAmfVersion()); }
@@ -316,6 +334,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   ClosingTransportList& m_closing;
   std::string m_url;
   UrlResolution m_urlResolution;
+  uintptr_t m_owner = 0;
   ConnectionScriptObject* m_scriptObject = nullptr;
   ResponderRecord* m_responders = nullptr;
   std::unique_ptr<NetConnectionTransport> m_transport;

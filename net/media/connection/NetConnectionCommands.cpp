@@ -160,6 +160,8 @@ bool NetConnection::handleCommand(TCMessage& message) {
     --length;
   }
   std::unique_ptr<CommandValues> values = m_scriptObject->decodeValues(data, length, kValuesPerMessage);
+  // The object may have gone while its values were read.
+  if (!m_scriptObject) return true;
   if (!values || values->count() < 3) return false;
   const std::optional<std::string> name = values->text(0);
   if (!name) return false;
@@ -213,8 +215,9 @@ void NetConnection::answerServerCall(double id, bool handled, TCBuffer* result) 
 }
 
 void NetConnection::handleConnectAnswer(bool failed, const CommandValues& values) {
-  if (!m_scriptObject->hasConnectedProperty()) return;
+  if (!m_scriptObject || !m_scriptObject->hasConnectedProperty()) return;
   m_scriptObject->setConnected(!failed);
+  if (!m_scriptObject) return;
   // No further connect command goes out.
   if (!failed) setConnectHandoff(nullptr);
   if (m_inStatusCallback) return;
@@ -222,7 +225,7 @@ void NetConnection::handleConnectAnswer(bool failed, const CommandValues& values
     const double encoding = values.numberProperty(3, "objectEncoding").value_or(0);
     if (encoding != double(objectEncoding())) {
       m_inStatusCallback = true;
-      m_scriptObject->setUri(nullptr);
+      if (m_scriptObject) m_scriptObject->setUri(nullptr);
       sendStatus({"NetConnection.Connect.Failed", "error", "objectEncoding error"});
       notifyClosed();
       if (m_transport) m_transport->close(1);

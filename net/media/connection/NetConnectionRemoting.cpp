@@ -21,7 +21,8 @@ void NetConnection::startRemoting(const std::string& url) {
 void NetConnection::sendPacket(FAPPacket& packet, RemotingPoster* poster, bool makeSuccessor) {
   const std::vector<uint8_t> body = packet.takeRequestBody();
   if (body.empty()) return;
-  const uintptr_t token = poster ? poster->post(packet.url(), body) : 0;
+  player::SecurityContext* requester = m_scriptObject ? m_scriptObject->securityContext() : nullptr;
+  const uintptr_t token = poster ? poster->post(packet.url(), body, requester) : 0;
   if (!token) {
     // Refused: the packet stays the head and collects the next calls.
     packet.requestRefused();
@@ -49,6 +50,20 @@ void NetConnection::closeRemoting(RemotingPoster* poster) {
   // Closed packets without a request in flight have nothing to wait for.
   for (size_t i = m_packets.size(); i-- > 0;)
     if (m_packets[i]->isClosed() && m_packets[i]->inFlight() == 0) removePacket(m_packets[i].get());
+}
+
+void NetConnection::closeFromScript(RemotingPoster* poster) {
+  if (m_inStatusCallback) return;
+  if (m_scriptObject) {
+    m_scriptObject->setUri(nullptr);
+    notifyClosed();
+  }
+  if (survivesTransportLoss()) {
+    setAbandoned(true);
+    detachScriptObject();
+  }
+  if (m_transport) m_transport->close(1);
+  closeRemoting(poster);
 }
 
 FAPPacket* NetConnection::packetOfToken(uintptr_t token) const {

@@ -24,6 +24,10 @@
 
 #include "media/messages/ConnectionLists.h"
 
+namespace player {
+class SecurityContext;
+}
+
 namespace net {
 
 // What a packet asks of its connection and its script world.
@@ -111,9 +115,11 @@ class FAPPacket : public PendingPacket {
 class RemotingPoster {
  public:
   virtual ~RemotingPoster() = default;
-  // Starts an "application/x-amf" post of the body to the URL: the
-  // request's token (its loader), or 0 when the player refused it.
-  virtual uintptr_t post(const std::string& url, const std::vector<uint8_t>& body) = 0;
+  // Starts an "application/x-amf" post of the body to the URL for the
+  // requester's context (null: none): the request's token (its loader),
+  // or 0 when the player refused it.
+  virtual uintptr_t post(const std::string& url, const std::vector<uint8_t>& body,
+                         player::SecurityContext* requester) = 0;
 };
 
 }  // namespace net

@@ -356,6 +356,24 @@ struct JournalInput final : ViewInput {
     note("navigate");
     return false;
   }
+  bool textFieldMouse(player::SObject*, player::SPOINT at, int32_t kind, int32_t clickCount) override {
+    static const char* const kKinds[] = {"press", "move", "release"};
+    note(std::string("field ") + kKinds[kind] + " " + std::to_string(at.x) + "," + std::to_string(at.y) +
+         " #" + std::to_string(clickCount));
+    return fieldTakes;
+  }
+  bool textFieldKey(player::SObject*, const PlumoKey& key, bool* textChanged) override {
+    *textChanged = typingChanges;
+    return note("field key " + std::to_string(key.keyValue));
+  }
+  void textFieldChanged(player::SObject*, bool textChanged) override {
+    note(textChanged ? "change written" : "change");
+  }
+  bool dispatchTextEvent(player::SObject*, int32_t character) override {
+    return note("text " + std::to_string(character));
+  }
+  int32_t cursorOverride() override { return chosenCursor; }
+  bool mouseHidden() override { return hidden; }
   void setMouseIsDown(bool down) override { mouseIsDown = down; }
   void setLastMousePosition(player::SPOINT at) override { last = at; }
   void setButtonState(int32_t state) override { buttonState = state; }
@@ -370,6 +388,8 @@ struct JournalInput final : ViewInput {
   bool quitting = false, paused = false, blocked = false, open = true, prevent = false;
   bool userAction = false, mouseIsDown = false;
   int32_t version = 10, buttonState = 7;
+  bool fieldTakes = false, hidden = false, typingChanges = false;
+  int32_t chosenCursor = 0;
   player::SPOINT last{player::kEmptyCoord, player::kEmptyCoord};
 };
 
@@ -503,6 +523,108 @@ TEST_F(ViewInputTest, AVersion5PressOutsideTheVisibleStageLeavesTheButtonStateOu
   input.version = 6;
   view->onMouseDown(2000, 10, -1);
   EXPECT_EQ(input.buttonState, 1);
+}
+
+// The focused field keeps a release it takes (a link it followed) and a
+// move it drags over from the focus, the button tracking and the rest.
+TEST_F(ViewInputTest, TheFocusedTextFieldKeepsTheReleaseAndTheMoveItTakes) {
+  player::SObject* field = add(player::kEditTextCharacter, {0, 600, 0, 600}, 0, 0);
+  list.setTextFocus(field, false);
+  ASSERT_EQ(list.textFocus(), field);
+  input.fieldTakes = true;
+  EXPECT_TRUE(view->onMouseMove(300, 200, false));
+  EXPECT_EQ(input.take(),
+            (Lines{"clip 8", "Mouse.onMouseMove", "fields", "field move 300,200 #0", "mouse 1 300,200 #0"}));
+  view->onMouseDown(300, 200, -1);
+  input.take();
+  EXPECT_TRUE(view->onMouseUp(300, 200, -1));
+  EXPECT_EQ(input.take(), (Lines{"clip 32 !", "Mouse.onMouseUp !", "fields !", "field release 300,200 #-1 !",
+                                 "mouse 4 300,200 #-1 !"}));
+  // Not taken, they go on to the tracking and the dispatch.
+  input.fieldTakes = false;
+  input.buttonState = 7;
+  view->onMouseMove(310, 200, false);
+  EXPECT_EQ(input.buttonState, 1) << "the tracking ran";
+  input.take();
+  // Without a focused field nothing asks one.
+  list.setTextFocus(nullptr, false);
+  view->onMouseMove(320, 200, false);
+  EXPECT_EQ(input.take(), (Lines{"clip 8", "Mouse.onMouseMove", "fields", "mouse 1 320,200 #0"}));
+}
+
+// After the buttons and the navigation: a focused field takes the key and
+// tells of a change (from version 9 Enter always does); without one, from
+// version 10, the focus object hears the character of a plain key, Enter
+// or Space.
+TEST_F(ViewInputTest, TheKeyPressGoesToTheFocusedFieldOrTypesAtTheFocus) {
+  const auto keyPress = [&](PlumoKey k) {
+    bool result = false;
+    view->onTextInput(k, true, &result);
+    Lines lines = input.take();
+    lines.erase(lines.begin(), lines.begin() + 2);  // the buttons and the navigation
+    if (result) lines.push_back("taken");
+    return lines;
+  };
+  PlumoKey ctrlA = key(97, 65);
+  ctrlA.isCtrled = true;
+  PlumoKey left = key(1, 37);
+  left.isSpecial = true;
+  player::SObject* focus = add(player::kSpriteCharacter, {0, 200, 0, 200}, 0, 0);
+  list.setFocusObject(focus);
+  const struct {
+    int32_t version;
+    PlumoKey key;
+    Lines lines;
+  } kUnfocusedRows[] = {
+      {10, key(97, 65), {"text 97", "taken"}},
+      {10, key(13, 13), {"text 13", "taken"}},
+      {10, key(32, 32), {"text 32", "taken"}},
+      {10, ctrlA, {}},
+      {10, left, {}},
+      {9, key(97, 65), {}},
+  };
+  for (const auto& row : kUnfocusedRows) {
+    SCOPED_TRACE(testing::Message() << row.version << " " << row.key.keyValue);
+    input.version = row.version;
+    EXPECT_EQ(keyPress(row.key), row.lines);
+  }
+  list.setFocusObject(nullptr);
+  input.version = 10;
+  EXPECT_EQ(keyPress(key(97, 65)), Lines{}) << "no focus object";
+
+  player::SObject* field = add(player::kEditTextCharacter, {0, 600, 0, 600}, 0, 0);
+  list.setTextFocus(field, false);
+  const struct {
+    int32_t version;
+    int32_t value;
+    bool changes;
+    Lines lines;
+  } kFieldRows[] = {
+      {10, 97, true, {"field key 97", "change written", "taken"}}, {10, 97, false, {"field key 97", "taken"}},
+      {9, 13, false, {"field key 13", "change", "taken"}},         {8, 13, false, {"field key 13", "taken"}},
+      {8, 13, true, {"field key 13", "change written", "taken"}},
+  };
+  for (const auto& row : kFieldRows) {
+    SCOPED_TRACE(testing::Message() << row.version << " " << row.value << " " << row.changes);
+    input.version = row.version;
+    input.typingChanges = row.changes;
+    EXPECT_EQ(keyPress(key(row.value, row.value)), row.lines);
+  }
+}
+
+TEST_F(ViewInputTest, TheScriptsCursorWinsAndAHiddenMouseShowsNone) {
+  const struct {
+    int32_t chosen;
+    bool hidden;
+    int32_t cursor;
+  } kRows[] = {{0, false, 1}, {0, true, 0}, {3, false, 3}, {4, true, 4}};
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(testing::Message() << row.chosen << " " << row.hidden);
+    input.chosenCursor = row.chosen;
+    input.hidden = row.hidden;
+    EXPECT_EQ(view->updateCursor(), row.cursor);
+    EXPECT_EQ(view->cursor(), row.cursor);
+  }
 }
 
 TEST_F(ViewInputTest, TouchAndGestureNeedAListenerOnTheList) {

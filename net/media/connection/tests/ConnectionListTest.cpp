@@ -216,7 +216,8 @@ TEST(ConnectionListTest, TheEarliestWakeupIsNeverWithoutStreams) {
 struct Poster : RemotingPoster {
   bool refuse = false;
   std::vector<std::vector<uint8_t>> bodies;
-  uintptr_t post(const std::string& url, const std::vector<uint8_t>& body) override {
+  uintptr_t post(const std::string& url, const std::vector<uint8_t>& body,
+                 player::SecurityContext*) override {
     if (refuse) return 0;
     EXPECT_EQ(url, "http://media.example/movies/gateway.php");
     bodies.push_back(body);

@@ -1,0 +1,108 @@
+// The player's NetConnection service and the remoting poster over its
+// request queue (see PlayerNetConnections.h).
+#include "binding/net/PlayerNetConnections.h"
+
+#include "classic/values/ScriptObject.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/UrlRequests.h"
+
+namespace velmora {
+
+RequestQueuePoster::RequestQueuePoster(CorePlayer& player, classic::ClassicPlayerServices& services)
+    : m_player(player), m_services(services) {}
+
+RequestQueuePoster::~RequestQueuePoster() { releaseAll(); }
+
+uintptr_t RequestQueuePoster::post(const std::string& url, const std::vector<uint8_t>& body,
+                                   player::SecurityContext* requester) {
+  if (!requester || body.empty()) return 0;
+  classic::ScriptObject* loader = classic::newScriptObject(m_services, 0);
+  if (!loader) return 0;
+  classic::ScriptAtom held;
+  classic::ScriptAtom::setObject(held, loader, m_services);
+  loader->setKind(kLoaderKind);
+  loader->setSecurityContext(requester);
+  const uintptr_t token = held.m_data;
+  auto* request = new player::URLRequest(m_player);
+  request->setUrl(url.c_str());
+  request->setPostData(body.data(), int32_t(body.size()));
+  request->flags = kRemotingRequestKind;
+  request->targetObject = token;
+  request->securityContext = requester;
+  // The queue destroys a request it refuses.
+  if (!m_player.requests().queueUrlRequest(request)) {
+    classic::ScriptAtom::setUndefined(held);
+    return 0;
+  }
+  m_loaders.emplace(token, std::make_unique<Loader>(m_services.gc(), held));
+  return token;
+}
+
+void RequestQueuePoster::release(uintptr_t token) {
+  const auto found = m_loaders.find(token);
+  if (found == m_loaders.end()) return;
+  std::unique_ptr<Loader> loader = std::move(found->second);
+  m_loaders.erase(found);
+  classic::ScriptAtom::setUndefined(loader->atom);
+}
+
+void RequestQueuePoster::releaseAll() {
+  while (!m_loaders.empty()) release(m_loaders.begin()->first);
+}
+
+PlayerNetConnections::PlayerNetConnections() = default;
+
+PlayerNetConnections::~PlayerNetConnections() = default;
+
+void PlayerNetConnections::setPoster(RequestQueuePoster* poster) {
+  m_poster = poster;
+  m_connections.setPoster(poster);
+}
+
+void PlayerNetConnections::serviceTransports() { m_closing.reapClosingTransports(false); }
+
+void PlayerNetConnections::closeNetConnections() {
+  m_connections.closeAllConnections();
+  m_closing.reapClosingTransports(false);
+  if (m_poster) m_poster->releaseAll();
+}
+
+bool PlayerNetConnections::deliverCallData(uintptr_t token, const uint8_t* bytes, int32_t count) {
+  return m_connections.deliverCallData(token, bytes, count);
+}
+
+bool PlayerNetConnections::receiveCallResponse(uintptr_t token, player::URLStream&) {
+  const bool found = m_connections.receiveCallResponse(token);
+  if (m_poster) m_poster->release(token);
+  return found;
+}
+
+bool PlayerNetConnections::reportCallStatus(uintptr_t token, const char* level, const char* code,
+                                            const char* description) {
+  net::NetConnection* connection = m_connections.connectionOfToken(token);
+  if (m_poster) m_poster->release(token);
+  if (!connection) return false;
+  // The connection's URL is the call's "uri".
+  connection->reportStatus(level, code, description ? description : "", connection->url());
+  return true;
+}
+
+void PlayerNetConnections::reportCallFailed(uintptr_t token, const char* description) {
+  reportCallStatus(token, "error", "NetConnection.Call.Failed", description);
+}
+
+// A classic connection's calls have no script responder of the newer
+// machine, so a refusal is always the status.
+void PlayerNetConnections::reportCallProhibited(uintptr_t token, const char*, const char*) {
+  reportCallStatus(token, "error", "NetConnection.Call.Prohibited", nullptr);
+}
+
+bool PlayerNetConnections::reportConnectionStatus(uintptr_t token, const char* level, const char* code) {
+  return reportCallStatus(token, level ? level : "", code ? code : "", nullptr);
+}
+
+void PlayerNetConnections::closeMovieConnections(player::ScriptPlayer* movie) {
+  if (movie) m_connections.closeConnectionsOfOwner(ownerOf(movie));
+}
+
+}  // namespace velmora

@@ -1,0 +1,471 @@
+// A movie's classic NetConnection played by the headless host, its natives
+// (ASnative 2100) called through the host's own classic side so that the
+// assembled player's connection service, remoting poster and request queue
+// carry them: against a python3 loopback remoting gateway (two calls of a
+// frame in one "application/x-amf" post whose body tshark's AMF dissector
+// and classic/sharedobjects' amf0_oracle.py read, a header replaced by its
+// name in another letter case, the answers at "/1/onResult" and
+// "/2/onResult", a newer reply version, a six-byte reply, an HTTP failure),
+// and against nginx's RTMP module on the loopback (the connect's success,
+// createStream's id, the server's drop heard once).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/tests/ExternalTool.h"
+#include "base/tests/WaitFor.h"
+#include "binding/net/ClassicPeerCalls.h"
+#include "binding/net/PlayerNetConnections.h"
+#include "classic/calls/ClassicCalls.h"
+#include "classic/values/ScriptAtom.h"
+#include "classic/values/ScriptObject.h"
+#include "gc/alloc/SystemMemory.h"
+#include "gc/roots/GCRoot.h"
+#include "host/tests/BoxSprite.h"
+#include "host/tests/HeadlessPlayer.h"
+#include "net/media/remoting/tests/TsharkAmf.h"
+#include "net/media/rtmp/tests/NginxRtmpServer.h"
+#include "platform/curl/tests/LoopbackServer.h"
+#include "player/core/CorePlayer.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/testsupport/TestSecurityContexts.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace player::test {
+namespace {
+
+namespace mw = moviewriter;
+using classic::ScriptAtom;
+using classic::ScriptObject;
+
+constexpr int32_t kConnectionNative = 2100;
+enum : int32_t { kConnect = 0, kClose = 1, kCall = 2, kAddHeader = 3, kConstruct = 200 };
+
+std::vector<uint8_t> oneBoxMovie() {
+  mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
+  m.frame().place(5, defineBoxSprite(m)).at(200, 100).name("box");
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
+std::vector<std::string>* g_events = nullptr;  // the running test's, for the handlers
+
+std::string atomText(classic::ClassicCalls& calls, const ScriptAtom& value) {
+  char* text = calls.atomToNewText(value);
+  std::string out = text ? text : "";
+  gc::freeIfNotNull(text);
+  return out;
+}
+
+std::string variableText(classic::ClassicCalls& calls, ScriptObject* object, const char* name) {
+  ScriptAtom value;
+  std::string text;
+  if (object && calls.getVariableNamed(object, name, value, 0, nullptr)) text = atomText(calls, value);
+  ScriptAtom::setUndefined(value);
+  return text;
+}
+
+// "label.onStatus code level" of the receiver's "label" and the event.
+void recordStatus(ScriptObject*, void* record) {
+  auto* call = static_cast<classic::NativeCallInfo*>(record);
+  classic::ClassicCalls& calls = *call->player;
+  ScriptObject* event = call->argc > 0 ? calls.toObject(call->args[0]) : nullptr;
+  g_events->push_back(variableText(calls, calls.toObject(call->thisValue), "label") + ".onStatus " +
+                      variableText(calls, event, "code") + " " + variableText(calls, event, "level"));
+}
+
+// "label.onResult value".
+void recordResult(ScriptObject*, void* record) {
+  auto* call = static_cast<classic::NativeCallInfo*>(record);
+  classic::ClassicCalls& calls = *call->player;
+  g_events->push_back(variableText(calls, calls.toObject(call->thisValue), "label") + ".onResult " +
+                      (call->argc > 0 ? atomText(calls, call->args[0]) : std::string("<none>")));
+}
+
+// The hex lines amf0_oracle.py writes for the expressions.
+std::vector<std::string> oracle(const std::vector<std::string>& expressions) {
+  std::string command = "python3 " PLUMO_AMF0_ORACLE;
+  for (const std::string& expression : expressions) command += " \"" + expression + "\"";
+  return base::test::runToolLines(command);
+}
+
+std::vector<uint8_t> fromHex(const std::string& hex) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+class NetConnectionPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_events = &events;
+    std::string error;
+    ASSERT_TRUE(played.load(oneBoxMovie(), &error)) << error;
+    ASSERT_TRUE(played.playFrame());
+    played.usePlayer([&](CorePlayer& player) {
+      side = velmora::classicPeerCallsOf(player.requests());
+      contexts = std::make_unique<TestSecurityContexts>(player);
+      objectRoot = std::make_unique<gc::GCRoot>(player.collector(), objects, sizeof objects);
+    });
+    ASSERT_NE(side, nullptr);
+  }
+  void TearDown() override {
+    played.usePlayer([&](CorePlayer&) {
+      for (int i = 0; i < objectCount; ++i) ScriptAtom::setUndefined(objects[i]);
+      objectCount = 0;
+      objectRoot.reset();
+      contexts.reset();
+    });
+    g_events = nullptr;
+  }
+
+  // The gateway's log: one "content-type hex" line a post.
+  void serveGateway() {
+    std::remove(log.c_str());
+    gateway = std::make_unique<platform::curl::test::LoopbackServer>(PLUMO_REMOTING_GATEWAY, "serve", log);
+    ASSERT_GT(gateway->port(), 0);
+  }
+  std::vector<std::string> posts() const {
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // Inside usePlayer: a connection object only its connection points at
+  // once the call returns (the script dropped it).
+  void connectDropped(const std::string& url) {
+    classic::ClassicPlayerServices& services = side->services();
+    ScriptAtom held;
+    ScriptAtom::setObject(held, classic::newScriptObject(services, 0), services);
+    ScriptObject* made = classic::objectOfAtom(held);
+    native(kConstruct, nullptr, {objectAtom(made)});
+    made->setSecurityContext(contexts->make("http://127.0.0.1/movie.swf"));
+    ScriptAtom no;
+    ScriptAtom::setBoolean(no, 0);
+    made->setVariableNamed("isConnected", no, 0);
+    setHandler(made, "onStatus", recordStatus);
+    EXPECT_EQ(native(kConnect, made, {text(url)}), "true");
+    ScriptAtom::setUndefined(held);
+  }
+
+  // Inside usePlayer: a plain classic object labelled for the handlers,
+  // held (and reachable, as a movie's variables hold its objects) until
+  // the test ends.
+  ScriptObject* object(const char* label) {
+    classic::ClassicPlayerServices& services = side->services();
+    ScriptObject* made = classic::newScriptObject(services, 0);
+    EXPECT_LT(objectCount, kObjectCapacity);
+    ScriptAtom& held = objects[objectCount++];
+    ScriptAtom::setObject(held, made, services);
+    setText(made, "label", label);
+    return made;
+  }
+  ScriptAtom text(const std::string& value) {
+    ScriptAtom atom;
+    classic::ClassicPlayerServices& services = side->services();
+    ScriptAtom::initStringFromText(atom, services, value.c_str(), services.codeVersion());
+    return atom;
+  }
+  ScriptAtom number(double value) {
+    ScriptAtom atom;
+    ScriptAtom::setNumber(atom, value, side->services());
+    return atom;
+  }
+  ScriptAtom objectAtom(ScriptObject* value) {
+    ScriptAtom atom;
+    ScriptAtom::setObject(atom, value, side->services());
+    return atom;
+  }
+  void setText(ScriptObject* on, const char* name, const std::string& value) {
+    ScriptAtom atom = text(value);
+    on->setVariableNamed(name, atom, 0);
+    ScriptAtom::setUndefined(atom);
+  }
+  void setHandler(ScriptObject* on, const char* name, classic::ScriptNativeFunction code) {
+    ScriptObject* function = object("");
+    function->setNativeFunction(code);
+    ScriptAtom atom = objectAtom(function);
+    on->setVariableNamed(name, atom, 0);
+    ScriptAtom::setUndefined(atom);
+  }
+  // ASnative(2100, index) on the receiver; the arguments are released.
+  std::string native(int32_t index, ScriptObject* self, std::vector<ScriptAtom> args) {
+    ScriptObject* function = side->nativeFunction(kConnectionNative, index);
+    EXPECT_NE(function, nullptr);
+    for (size_t i = args.size(); i-- > 0;) side->push(args[i]);
+    side->callEventHandler(self, nullptr, "", int32_t(args.size()), false, function);
+    for (ScriptAtom& arg : args) ScriptAtom::setUndefined(arg);
+    ScriptAtom result;
+    side->pop(result);
+    std::string out = result.kind() == classic::kAtomFalse ? (result.booleanValue() ? "true" : "false") : "";
+    ScriptAtom::setUndefined(result);
+    return out;
+  }
+  // A constructed connection in the context of the URL, its "onStatus"
+  // recording; "isConnected" false, as the classic class's constructor
+  // leaves it.
+  ScriptObject* connection(const char* label, const std::string& contextUrl) {
+    ScriptObject* made = object(label);
+    native(kConstruct, nullptr, {objectAtom(made)});
+    ScriptAtom no;
+    ScriptAtom::setBoolean(no, 0);
+    made->setVariableNamed("isConnected", no, 0);
+    made->setSecurityContext(contexts->make(contextUrl.c_str()));
+    setHandler(made, "onStatus", recordStatus);
+    return made;
+  }
+  ScriptObject* responder(const char* label) {
+    ScriptObject* made = object(label);
+    setHandler(made, "onResult", recordResult);
+    setHandler(made, "onStatus", recordStatus);
+    return made;
+  }
+  velmora::PlayerNetConnections& service(CorePlayer& player) {
+    return dynamic_cast<velmora::PlayerNetConnections&>(player.mediaConnections());
+  }
+
+  // Plays frames, with a little real time for the network threads, until
+  // the condition holds or 30 seconds have gone.
+  bool playUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      played.playFrame();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  void playFrames(int count) {
+    for (int i = 0; i < count; ++i) {
+      played.playFrame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  const std::string log = base::test::scratchPath("net_connection_play_posts.txt");
+  HeadlessPlayer played;
+  velmora::ClassicPeerCalls* side = nullptr;
+  std::unique_ptr<TestSecurityContexts> contexts;
+  std::unique_ptr<platform::curl::test::LoopbackServer> gateway;
+  static constexpr int kObjectCapacity = 64;
+  ScriptAtom objects[kObjectCapacity] = {};
+  int objectCount = 0;
+  std::unique_ptr<gc::GCRoot> objectRoot;
+  std::vector<std::string> events;
+};
+
+TEST_F(NetConnectionPlay, TwoCallsOfAFrameGoInOnePostAndTheirAnswersReachTheirResponders) {
+  serveGateway();
+  const std::string movieUrl = gateway->url("/movie.swf");
+  played.usePlayer([&](CorePlayer& player) {
+    ScriptObject* gatewayConnection = connection("gateway", movieUrl);
+    EXPECT_EQ(native(kConnect, gatewayConnection, {text(gateway->url("/echo"))}), "true");
+    // The second header replaces the first: the same name in another case.
+    native(kAddHeader, gatewayConnection, {text("Credentials"), number(0), text("first")});
+    native(kAddHeader, gatewayConnection, {text("CREDENTIALS"), number(0), text("second")});
+    native(kCall, gatewayConnection, {text("add"), objectAtom(responder("r1")), number(1), number(2)});
+    // The second responder is held by its call alone.
+    ScriptAtom dropped = objectAtom(classic::newScriptObject(side->services(), 0));
+    ScriptObject* r2 = classic::objectOfAtom(dropped);
+    setText(r2, "label", "r2");
+    setHandler(r2, "onResult", recordResult);
+    native(kCall, gatewayConnection, {text("sub"), dropped, number(3)});
+    player.collector()->collect(false);
+  });
+  ASSERT_TRUE(playUntil([&] { return events.size() >= 2; })) << ::testing::PrintToString(events);
+  playFrames(3);
+  EXPECT_EQ(events, (std::vector<std::string>{"r1.onResult add 1", "r2.onResult sub 1"}));
+
+  const std::vector<std::string> sent = posts();
+  ASSERT_EQ(sent.size(), 1u) << "both calls travel in one post";
+  const size_t space = sent[0].find(' ');
+  EXPECT_EQ(sent[0].substr(0, space), "application/x-amf");
+  const std::string body = sent[0].substr(space + 1);
+  // tshark 4.0's dissector reads a message's values up to the end of the
+  // body, so only the first message's fields are its; the gateway's echo
+  // read both messages.
+  if (net::remotingtest::haveTshark()) {
+    std::vector<std::string> fields = net::remotingtest::tsharkAmfFields(
+        fromHex(body), {"Header count", "Name:", "String:", "Message count", "Target URI", "Response URI"});
+    fields.resize(std::min<size_t>(fields.size(), 6));
+    EXPECT_EQ(fields, (std::vector<std::string>{"Header count: 1", "Name: CREDENTIALS", "String: second",
+                                                "Message count: 2", "Target URI: add", "Response URI: /1"}));
+  }
+  // The header's value and the calls' arguments, one array each, as the
+  // oracle encodes them.
+  const std::vector<std::string> values =
+      oracle({"'second'", "'first'", "Ecma(2, [('0', 1.0), ('1', 2.0)])", "Ecma(1, [('0', 3.0)])"});
+  ASSERT_EQ(values.size(), 4u);
+  EXPECT_NE(body.find(values[0]), std::string::npos);
+  EXPECT_EQ(body.find(values[1]), std::string::npos) << "the replaced header's value is not sent";
+  EXPECT_NE(body.find(values[2]), std::string::npos);
+  EXPECT_NE(body.find(values[3]), std::string::npos);
+  // The answered request's loader is let go.
+  played.usePlayer([&](CorePlayer& player) { EXPECT_EQ(service(player).poster()->loaderCount(), 0u); });
+}
+
+// A movie of another host posts to the gateway, which serves no policy
+// file: the request is refused and the connection hears it.
+TEST_F(NetConnectionPlay, ACallRefusedAcrossDomainsIsProhibited) {
+  serveGateway();
+  played.usePlayer([&](CorePlayer&) {
+    ScriptObject* made = connection("other", "http://other.plumo.invalid/movie.swf");
+    EXPECT_EQ(native(kConnect, made, {text(gateway->url("/echo"))}), "true");
+    native(kCall, made, {text("ask"), objectAtom(responder("answer"))});
+  });
+  ASSERT_TRUE(playUntil([&] { return !events.empty(); }));
+  playFrames(5);
+  EXPECT_EQ(events, (std::vector<std::string>{"other.onStatus NetConnection.Call.Prohibited error"}));
+  EXPECT_TRUE(posts().empty()) << "nothing was posted";
+  played.usePlayer([&](CorePlayer& player) { EXPECT_EQ(service(player).poster()->loaderCount(), 0u); });
+}
+
+// The connections a movie made close when the movie goes; another movie's
+// going leaves them.
+TEST_F(NetConnectionPlay, AMoviesConnectionsCloseWhenItGoes) {
+  played.usePlayer([&](CorePlayer& player) {
+    ScriptObject* made = connection("serverless", "http://127.0.0.1/movie.swf");
+    ScriptAtom none;
+    ScriptAtom::setNull(none);
+    EXPECT_EQ(native(kConnect, made, {none}), "true");
+    ScriptPlayer* level = player.requests().getLevel(nullptr, 3, false, true);
+    ASSERT_NE(level, nullptr);
+    player.mediaConnections().closeMovieConnections(level);
+    EXPECT_EQ(events, (std::vector<std::string>{"serverless.onStatus NetConnection.Connect.Success status"}));
+    player.mediaConnections().closeMovieConnections(player.rootPlayer());
+    EXPECT_EQ(events, (std::vector<std::string>{"serverless.onStatus NetConnection.Connect.Success status",
+                                                "serverless.onStatus NetConnection.Connect.Closed status"}));
+  });
+  playFrames(2);
+  played.usePlayer([&](CorePlayer& player) { EXPECT_FALSE(service(player).hasConnections()); });
+}
+
+TEST_F(NetConnectionPlay, RepliesOfANewerVersionSixBytesAndAnHttpFailure) {
+  serveGateway();
+  const std::string movieUrl = gateway->url("/movie.swf");
+  played.usePlayer([&](CorePlayer&) {
+    const struct {
+      const char* label;
+      const char* path;
+    } rows[] = {{"newer", "/badversion"}, {"six", "/six"}, {"failed", "/status/500"}};
+    for (const auto& row : rows) {
+      ScriptObject* made = connection(row.label, movieUrl);
+      EXPECT_EQ(native(kConnect, made, {text(gateway->url(row.path))}), "true");
+      native(kCall, made, {text("ask"), objectAtom(responder((std::string(row.label) + "Answer").c_str()))});
+    }
+  });
+  ASSERT_TRUE(playUntil([&] { return events.size() >= 2 && posts().size() >= 3; }))
+      << ::testing::PrintToString(events);
+  playFrames(20);
+  // The three posts answer in any order.
+  std::sort(events.begin(), events.end());
+  EXPECT_EQ(events, (std::vector<std::string>{"failed.onStatus NetConnection.Call.Failed error",
+                                              "newer.onStatus NetConnection.Call.BadVersion error"}));
+  played.usePlayer([&](CorePlayer& player) {
+    velmora::PlayerNetConnections& media = service(player);
+    EXPECT_EQ(media.connections().size(), 3u);
+  });
+}
+
+TEST_F(NetConnectionPlay, AClassicConnectReachesNginxCreatesAStreamAndHearsTheDropOnce) {
+  if (!net::rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  auto server = std::make_unique<net::rtmptest::NginxRtmpServer>("live", 4096);
+  ASSERT_GT(server->port(), 0) << server->errorLog();
+  ScriptObject* media = nullptr;
+  played.usePlayer([&](CorePlayer&) {
+    media = connection("media", "http://127.0.0.1/movie.swf");
+    EXPECT_EQ(native(kConnect, media, {text("rtmp://127.0.0.1:" + std::to_string(server->port()) + "/live")}),
+              "true");
+  });
+  ASSERT_TRUE(playUntil([&] { return !events.empty(); })) << server->errorLog();
+  EXPECT_EQ(events, (std::vector<std::string>{"media.onStatus NetConnection.Connect.Success status"}));
+  // The connect command named the object's movie and the URL as given.
+  const std::string url = "rtmp://127.0.0.1:" + std::to_string(server->port()) + "/live";
+  EXPECT_NE(server->errorLog().find("swf_url='http://127.0.0.1/movie.swf' tc_url='" + url + "'"),
+            std::string::npos)
+      << server->errorLog();
+
+  played.usePlayer([&](CorePlayer&) {
+    native(kCall, media, {text("createStream"), objectAtom(responder("stream"))});
+  });
+  ASSERT_TRUE(playUntil([&] { return events.size() >= 2; }));
+  ASSERT_EQ(events[1].rfind("stream.onResult ", 0), 0u) << events[1];
+  EXPECT_NE(events[1], "stream.onResult 0");
+
+  server.reset();  // the server goes away
+  ASSERT_TRUE(playUntil([&] { return events.size() >= 3; }));
+  playFrames(5);
+  EXPECT_EQ(events.size(), 3u) << ::testing::PrintToString(events);
+  EXPECT_EQ(events.back(), "media.onStatus NetConnection.Connect.Closed status");
+  played.usePlayer([&](CorePlayer& player) { EXPECT_FALSE(service(player).hasConnections()); });
+}
+
+// The reset's close of the player's connections ends a live connection at
+// once: it leaves the list, the server sees the client go, and no script
+// hears of it.
+TEST_F(NetConnectionPlay, TheResetsCloseEndsALiveConnection) {
+  if (!net::rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  net::rtmptest::NginxRtmpServer server("live", 4096);
+  ASSERT_GT(server.port(), 0) << server.errorLog();
+  played.usePlayer([&](CorePlayer&) {
+    ScriptObject* media = connection("media", "http://127.0.0.1/movie.swf");
+    EXPECT_EQ(native(kConnect, media, {text("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live")}),
+              "true");
+  });
+  ASSERT_TRUE(playUntil([&] { return !events.empty(); })) << server.errorLog();
+  const auto disconnects = [&] {
+    const std::string log = server.errorLog();
+    size_t count = 0;
+    for (size_t at = log.find("disconnect"); at != std::string::npos; at = log.find("disconnect", at + 1))
+      ++count;
+    return count;
+  };
+  const size_t before = disconnects();
+  played.usePlayer([&](CorePlayer& player) {
+    player.mediaConnections().closeNetConnections();
+    EXPECT_FALSE(service(player).hasConnections());
+  });
+  EXPECT_TRUE(base::test::waitUntil([&] { return disconnects() > before; })) << server.errorLog();
+  playFrames(3);
+  EXPECT_EQ(events, (std::vector<std::string>{"media.onStatus NetConnection.Connect.Success status"}));
+}
+
+// The script drops its connection while the server answers: the object is
+// collected, its connection closes its transport and leaves the list, and
+// no handler runs.
+TEST_F(NetConnectionPlay, AConnectionTheScriptDroppedGoesWithItsObject) {
+  if (!net::rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  net::rtmptest::NginxRtmpServer server("live", 4096);
+  ASSERT_GT(server.port(), 0) << server.errorLog();
+  played.usePlayer([&](CorePlayer& player) {
+    connectDropped("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live");
+    EXPECT_TRUE(service(player).hasConnections());
+    player.collector()->collect(false);
+  });
+  bool gone = false;
+  ASSERT_TRUE(playUntil([&] {
+    played.usePlayer([&](CorePlayer& player) { gone = !service(player).hasConnections(); });
+    return gone;
+  }));
+  playFrames(5);
+  EXPECT_TRUE(events.empty()) << ::testing::PrintToString(events);
+}
+
+}  // namespace
+}  // namespace player::test
