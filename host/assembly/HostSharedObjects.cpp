@@ -35,7 +35,10 @@ HostSharedObjects::HostSharedObjects(CorePlayer& player, classic::ClassicPlayerN
                                      classic::ClassicCalls& calls, classic::ClassicGlobalObjects& globals,
                                      classic::ClassicAmfHost& amf)
     : m_player(player), m_names(names), m_calls(calls), m_globals(globals), m_amf(amf) {
-  if (player::ZVGlobals* zv = player.globals()) m_files = zv->fileManagers().createFileManager();
+  if (player::ZVGlobals* zv = player.globals()) {
+    m_factory = &zv->fileManagers();
+    m_files = m_factory->createFileManager();
+  }
   m_store = std::make_unique<classic::SharedObjectStore>(*this, player.collector());
   if (!m_files) return;  // no files: no store the natives may use
   m_names.attachSharedData(m_store.get());
@@ -45,15 +48,18 @@ HostSharedObjects::HostSharedObjects(CorePlayer& player, classic::ClassicPlayerN
 HostSharedObjects::~HostSharedObjects() {
   close();
   m_store.reset();
-  if (m_files)
-    if (player::ZVGlobals* zv = m_player.globals()) zv->fileManagers().destroyFileManager(m_files);
+  if (m_files) m_factory->destroyFileManager(m_files);
 }
 
 void HostSharedObjects::close() {
   if (!m_open) return;
   m_open = false;
-  if (!shuttingDown()) m_store->syncAll(1, false);
-  m_store->closeAll();
+  // Objects are left only while the player is: once its collector has
+  // finalized them, nothing of the player is asked.
+  if (m_store->head()) {
+    if (!shuttingDown()) m_store->syncAll(1, false);
+    m_store->closeAll();
+  }
   if (m_names.sharedData() == m_store.get()) m_names.attachSharedData(nullptr);
 }
 

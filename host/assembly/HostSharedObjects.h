@@ -22,6 +22,9 @@
 #include "classic/sharedobjects/SharedObjectStore.h"
 
 class CorePlayer;
+namespace platform {
+class FileManagerFactory;
+}
 namespace classic {
 class ClassicAmfHost;
 class ClassicCalls;
@@ -66,7 +69,10 @@ class HostSharedObjects final : public classic::SharedObjectHost, public classic
   classic::ClassicCalls& m_calls;
   classic::ClassicGlobalObjects& m_globals;
   classic::ClassicAmfHost& m_amf;
-  ::CoreFileManager* m_files = nullptr;  // the globals' factory's, given back at the end
+  // The globals' factory (the platform's, which outlives the globals) and
+  // the manager it made, given back at the end.
+  platform::FileManagerFactory* m_factory = nullptr;
+  ::CoreFileManager* m_files = nullptr;
   std::unique_ptr<classic::SharedObjectStore> m_store;
   bool m_open = false;
 };
