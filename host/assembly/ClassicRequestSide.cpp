@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "binding/net/PlayerNetConnections.h"
+#include "host/assembly/HostSharedObjects.h"
 #include "classic/calls/ClassicCalls.h"
 #include "classic/globals/ClassicGlobalObjects.h"
 #include "classic/calls/ScriptConversions.h"
@@ -153,6 +154,8 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::ClassicMediaConnections* mediaConnections() override { return m_media; }
   void setMediaConnections(classic::ClassicMediaConnections* media) { m_media = media; }
   player::ExternalCallbacks* externalCallbacks() override { return &m_player.externalCallbacks(); }
+  classic::ClassicSharedObjects* sharedObjects() override { return m_sharedObjects; }
+  void setSharedObjects(classic::ClassicSharedObjects* shared) { m_sharedObjects = shared; }
 
   void textRendererCall(classic::ClassicNativeCall& call) override {
     player::ScriptPlayer* root = m_player.rootPlayer();
@@ -226,6 +229,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   CorePlayer& m_player;
   classic::ClassicIntervals& m_intervals;
   classic::ClassicMediaConnections* m_media = nullptr;
+  classic::ClassicSharedObjects* m_sharedObjects = nullptr;
 };
 
 // The NetConnection natives' view of the player: its connections, the
@@ -308,6 +312,8 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
     m_mediaHost = std::make_unique<MediaHost>(player, *m_media, *m_amf);
     m_nativeHost->setMediaConnections(m_mediaHost.get());
     m_media->setPoster(m_poster.get());
+    m_sharedObjects = std::make_unique<HostSharedObjects>(player, *m_names, *m_calls, *m_globals, *m_amf);
+    m_nativeHost->setSharedObjects(m_sharedObjects.get());
   }
   m_pathHost = std::make_unique<PathHost>(player, *m_names, std::move(nameText));
   m_paths = std::make_unique<classic::TargetPaths>(*m_calls, classic::ClassicCallSeams{}, *m_pathHost);
@@ -328,6 +334,8 @@ void ClassicRequestSide::release() {
   m_boundFields.clear();
   m_pathHost.reset();
   detachMedia();
+  if (m_nativeHost) m_nativeHost->setSharedObjects(nullptr);
+  m_sharedObjects.reset();
   m_poster.reset();
   if (m_nativeHost) m_nativeHost->setMediaConnections(nullptr);
   m_mediaHost.reset();
@@ -357,6 +365,7 @@ void ClassicRequestSide::detachMedia() {
 }
 
 void ClassicRequestSide::detach() {
+  if (m_sharedObjects) m_sharedObjects->close();
   detachMedia();
   if (&m_player.requests().requestTargets() == m_targets.get())
     m_player.requests().setRequestTargets(nullptr);

@@ -13,7 +13,8 @@
 // runs the TextRenderer native on the text layer's renderer and gives the
 // NetConnection natives the player's connections, with the classic AMF0
 // host over classic global objects of its own and the remoting poster
-// over the player's request queue.
+// over the player's request queue, and the SharedObject natives the
+// player's shared objects (HostSharedObjects.h) over that AMF0 host.
 //
 // Invariant: made inside the heap entry once the player exists; detached
 // before the player's teardown (which then drops what needs classic
@@ -55,6 +56,8 @@ class RequestQueuePoster;
 
 namespace host {
 
+class HostSharedObjects;
+
 class ClassicRequestSide final : public FieldVariables {
  public:
   // The text of one of the host's name atoms (null: unnamed).
@@ -75,7 +78,8 @@ class ClassicRequestSide final : public FieldVariables {
   // Runs the deferred classic calls the frame queued (none while the
   // calls are held).
   void runDeferredCalls();
-  // The player no longer asks this side (it is about to go).
+  // The player no longer asks this side (it is about to go): the shared
+  // objects are written and closed first.
   void detach();
   // Inside the heap entry once the player is destroyed: every part but the
   // names goes, and the names' value stack is emptied.
@@ -109,6 +113,7 @@ class ClassicRequestSide final : public FieldVariables {
   std::unique_ptr<classic::ClassicGlobalObjects> m_globals;
   std::unique_ptr<classic::ClassicAmfHost> m_amf;
   std::unique_ptr<velmora::RequestQueuePoster> m_poster;
+  std::unique_ptr<HostSharedObjects> m_sharedObjects;  // with the media connections' AMF host
   std::unique_ptr<MediaHost> m_mediaHost;
   std::unique_ptr<PathHost> m_pathHost;
   std::unique_ptr<classic::TargetPaths> m_paths;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "classic/paths/TargetPaths.h"
+#include "classic/values/ClassicPlayerNames.h"
 #include "host/assembly/ClassicRequestSide.h"
 #include "host/assembly/MovieSide.h"
 #include "host/assembly/SpriteTimelines.h"
@@ -82,6 +83,14 @@ class HostServices : public player::LevelMovies,
   }
   void runDeferredCalls() override {
     if (classicSide) classicSide->runDeferredCalls();
+  }
+  // The frame's and the reset's shared-object passes reach the store
+  // through the classic names it is attached to.
+  void flushSharedObjects() override {
+    if (classicSide) classicSide->names().flushSharedObjects();
+  }
+  void deleteSharedObjects() override {
+    if (classicSide) classicSide->names().deleteSharedObjects();
   }
 
   void removeClip(player::ScriptThread*, player::SObject* object, bool placeholder,

@@ -16,7 +16,7 @@ package plumo.xml {
     [Name(id="as3IndexOf", name="namespace(\"urn:plumo:as3:builtin\")::indexOf")] [Name(id="as3Substring", name="namespace(\"urn:plumo:as3:builtin\")::substring")]
     [Name(id="as3Substr", name="namespace(\"urn:plumo:as3:builtin\")::substr")] [Name(id="as3CharAt", name="namespace(\"urn:plumo:as3:builtin\")::charAt")]
     [Name("length")]
-    [ClassId(137)] [StoreConstants] [native(cls="XMLNodeClass", pending)]
+    [ClassId(137)] [StoreConstants] [native(cls="XMLNodeClass")]
     public class XMLNode {
         public var nodeType:uint;
         public var previousSibling:XMLNode;
@@ -29,6 +29,7 @@ package plumo.xml {
         public var nodeName:String;
         public var nodeValue:String;
 
+        [Handler(member="XMLNodeClass::escapeXML")]
         private static native function escapeXML(value:String):String;
         public function XMLNode(type:uint, value:String);
         public function get childNodes():Array;
@@ -67,9 +68,11 @@ package plumo.xml {
 [Script(133)]
 [InitScript]
 package plumo.xml {
-    [ClassId(139)] [StoreConstants] [ConstructSuper] [native(cls="XMLParserClass", pending)]
+    [ClassId(139)] [StoreConstants] [ConstructSuper] [native(cls="XMLParserClass", instance="XMLParserObject")]
     internal final class XMLParser {
+        [Handler(member="XMLParserObject::startParse")]
         public native function startParse(source:String, ignoreWhite:Boolean):void;
+        [Handler(member="XMLParserObject::getNext")]
         public native function getNext(tag:XMLTag):int;
     }
 }
@@ -77,15 +80,23 @@ package plumo.xml {
 [Script(134)]
 [InitScript]
 package plumo.xml {
-    [ClassId(140)] [StoreConstants] [ConstructSuper] [native(cls="XMLTagClass", pending)]
+    [ClassId(140)] [StoreConstants] [ConstructSuper] [native(cls="XMLTagClass", instance="XMLTagObject")]
     internal final class XMLTag {
+        [Handler(member="XMLTagObject::type")]
         public native function get type():uint;
+        [Handler(member="XMLTagObject::setType")]
         public native function set type(value:uint):void;
+        [Handler(member="XMLTagObject::empty")]
         public native function get empty():Boolean;
+        [Handler(member="XMLTagObject::setEmpty")]
         public native function set empty(value:Boolean):void;
+        [Handler(member="XMLTagObject::value")]
         public native function get value():String;
+        [Handler(member="XMLTagObject::setValue")]
         public native function set value(v:String):void;
+        [Handler(member="XMLTagObject::attrs")]
         public native function get attrs():Object;
+        [Handler(member="XMLTagObject::setAttrs")]
         public native function set attrs(value:Object):void;
     }
 }

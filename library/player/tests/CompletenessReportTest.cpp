@@ -954,6 +954,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Capabilities_static_get_isEmbeddedInQuillery, m::Capabilities_static_get__internal},
       {m::Accessibility_static_get_active, m::Accessibility_static_updateProperties},
       {m::XMLUI_static_getProperty, m::XMLUI_static_cancel},
+      {m::XMLNode_static_escapeXML, m::XMLNode_static_escapeXML},
+      {m::XMLParser_startParse, m::XMLParser_getNext},
+      {m::XMLTag_get_type, m::XMLTag_set_attrs},
       {m::OWExecute, m::OWEndCommand},
       {m::enterDebugger, m::enterDebugger},
       {m::profile, m::showRedrawRegions},
@@ -1113,6 +1116,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {35, "Capabilities"},
       {3, "Accessibility"},
       {4, "XMLUI"},
+      {11, "XMLNode's escapeXML, XMLParser and XMLTag"},
       {15, "System"},
       {29, "Clipboard"},
       {2, "TabStop's position and decimalAlignmentToken getters"},
@@ -1192,7 +1196,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 28u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 25u);
 }
 
 }  // namespace

@@ -396,6 +396,9 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Capabilities,
       p::cls::Accessibility,
       p::cls::XMLUI,  // absent features
+      p::cls::XMLNode,
+      p::cls::XMLParser,
+      p::cls::XMLTag,  // the XML document natives
       p::cls::System,
       p::cls::IME,
       p::cls::Clipboard,
@@ -517,6 +520,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::URLRequestDefaults,
       p::cls::URLVariables,  // plain or no instances
       p::cls::TextRenderer,  // statics
+      p::cls::XMLNode,       // escapeXML; its instances are plain
   };
   for (const AotNativeClassEntry* e = p::kNativeClasses; e->classId >= 0; ++e) {
     const bool only = classOnly.count(uint32_t(e->classId)) == 1;
