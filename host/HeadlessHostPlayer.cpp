@@ -320,6 +320,13 @@ bool HeadlessHostPlayer::gestureInput(const player::GestureInfo& gesture) {
 
 ZVPlayer* HeadlessHostPlayer::hostPlayer() const { return m_parts->assembly->player(); }
 ZVStageView* HeadlessHostPlayer::stageView() const { return m_parts->assembly->stageView(); }
+ZVStandaloneViewController* HeadlessHostPlayer::rootViewController() const {
+  return m_parts->assembly->rootViewController();
+}
+
+void HeadlessHostPlayer::setRootViewSettings(const ZVStandaloneViewController::Settings& settings) {
+  m_parts->assembly->options().rootView = settings;
+}
 
 void HeadlessHostPlayer::usePlayer(const std::function<void(CorePlayer&)>& use) {
   withInput([&](ZVPlayer& host, player::DisplayList*) {

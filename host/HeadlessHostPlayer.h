@@ -178,6 +178,13 @@ class HeadlessHostPlayer {
   bool gestureInput(const player::GestureInfo& gesture);
   // Moves the virtual clock without a tick (nothing in realtime).
   void advanceTime(double milliseconds);
+  // The root view's screen and the descriptor's orientation settings (a
+  // zero screen: the movie's own stage size with no status bar). Set
+  // before load.
+  void setRootViewSettings(const ZVStandaloneViewController::Settings& settings);
+  // The root view controller once loaded (null before): device turns go
+  // to it, and it turns the stage in two halves on the loop's timers.
+  ZVStandaloneViewController* rootViewController() const;
   // The platform player once loaded (null before).
   ZVPlayer* hostPlayer() const;
   // The assembly's text services slot once loaded (null before).

@@ -7,6 +7,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "gc/containers/List.h"
 #include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEntry.h"
 #include "player/core/ClipPlacements.h"
 #include "player/display/DisplayList.h"
 #include "render/raster/PixelFormats.h"
@@ -66,11 +67,22 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   // here. The view's context is made now, so the list draws into a canvas
   // from the start (a 32-bit canvas always gets its memory: running out of
   // it throws).
-  m_stageView = std::make_unique<ZVStageView>(nullptr, this);
+  m_stageView = std::make_unique<ZVStageView>(nullptr, this, static_cast<shell::NotificationBus*>(this));
   m_stageView->setContentSize(float(width), float(height));
   m_stageView->setBounds(float(width), float(height));
+  m_fittedWidth = width;
+  m_fittedHeight = height;
+  ZVStandaloneViewController::Settings settings = rootViewSettings;
+  if (settings.screenWidth <= 0 || settings.screenHeight <= 0) {
+    settings.screenWidth = float(width);
+    settings.screenHeight = float(height);
+    settings.statusBarHeight = 0;
+  }
+  PLUMO_CHECK(timers);
+  m_rootView = std::make_unique<ZVStandaloneViewController>(settings, *timers, nullptr, nullptr, this);
+  m_rootView->shouldAutorotateToInterfaceOrientation(settings.wantsLandscape ? 3 : 1);
   m_view = std::make_unique<coreplayer::View>(this, m_list.get());
-  m_view->setViewClient(std::make_unique<ZVViewClient>(m_view.get(), m_stageView.get(), &m_layout,
+  m_view->setViewClient(std::make_unique<ZVViewClient>(m_view.get(), m_stageView.get(), m_rootView.get(),
                                                        &m_textEdit, render::kFormat32Premultiplied));
   m_view->ensureDisplayContext(false);
   PLUMO_CHECK(m_view->displayContext());
@@ -103,11 +115,46 @@ void HostServices::destroyDisplayList() {
   m_player = nullptr;
   side->listSeam.reset();
   m_view.reset();
+  m_rootView.reset();
   m_stageView.reset();
   freeTreeEdges(m_list->root());
   m_list.reset();
   display.queues().drop();
   display.dropDefaultProps();
+}
+
+void HostServices::stageViewDidLoad(OrientationEvents* events) {
+  if (!m_rootView) return;
+  m_playerWhole = true;
+  m_rootView->setOrientationEvents(events);
+  m_stageView->didLoad();
+}
+
+void HostServices::post(std::string_view name) {
+  if (name == ZVStageView::kDidLoadNotification && m_rootView && !m_rootView->isStageLoaded())
+    m_rootView->stageLoaded();
+}
+
+void HostServices::layoutStage(int32_t layoutWidth, int32_t layoutHeight, int32_t mode) {
+  // Layouts asked while the player is still being made wait for the
+  // did-load notice, whose layout takes the bounds as they are then.
+  if (!m_list || !m_player || !m_playerWhole) return;
+  m_stageView->setBounds(float(layoutWidth), float(layoutHeight));
+  m_player->setContentSize(layoutWidth, layoutHeight);
+  updateStageLayout(m_list.get(), mode);
+}
+
+void HostServices::updateStageLayout(player::DisplayList* list, int32_t) {
+  if (!m_stageView || list != m_list.get()) return;
+  const int32_t contentWidth = int32_t(m_stageView->transform().contentWidth());
+  const int32_t contentHeight = int32_t(m_stageView->transform().contentHeight());
+  if (contentWidth == m_fittedWidth && contentHeight == m_fittedHeight) return;
+  m_fittedWidth = contentWidth;
+  m_fittedHeight = contentHeight;
+  gc::heapEnter([&] {
+    list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, contentWidth, 0, contentHeight}, quality,
+                             player::kShowAll);
+  });
 }
 
 void HostServices::presentFrame(render::Canvas& canvas, const player::SRECT* dirty, int32_t count) {

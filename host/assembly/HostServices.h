@@ -13,7 +13,9 @@
 #include "host/assembly/MovieSide.h"
 #include "host/assembly/SpriteTimelines.h"
 #include "host/display/ZVStageView.h"
+#include "host/display/ZVStandaloneViewController.h"
 #include "host/display/ZVViewClient.h"
+#include "host/shell/ZVUtilities.h"
 #include "player/cache/GradRampHashTable.h"
 #include "player/core/ClipPlacements.h"
 #include "player/core/LevelMovies.h"
@@ -32,7 +34,9 @@ class HostServices : public player::LevelMovies,
                      public player::PlayerDisplayLists,
                      public player::PlayerClassicNames,
                      public FrameSink,
-                     public coreplayer::ViewPlayer {
+                     public coreplayer::ViewPlayer,
+                     public StageLayoutTarget,
+                     private shell::NotificationBus {
  public:
   // screen: the device screen the view reports.
   HostServices(const player::MovieSeams& seams, PlayerNeighbours* neighbours,
@@ -125,6 +129,20 @@ class HostServices : public player::LevelMovies,
   // listener waits for the next redraw), then "render" goes to the
   // listeners on the stage that those contexts may reach.
   void dispatchRenderEvents(player::DisplayList& list) override;
+  // The root view's layout: the player's content size becomes width x
+  // height (the stage view's bounds follow), then the list's stage fits
+  // into it.
+  void layoutStage(int32_t width, int32_t height, int32_t mode) override;
+  // Fits the movie's stage into the stage view's content size when that
+  // size differs from the one last fitted (the player asks at every frame;
+  // the stage's own quality and matrix stay as they are otherwise).
+  void updateStageLayout(player::DisplayList* list, int32_t reason) override;
+  // The stage view's did-load notice, once the platform player is whole:
+  // the root view controller lays the stage out and turns to what waits;
+  // the player's orientation events reach scripts from then on.
+  void stageViewDidLoad(OrientationEvents* events);
+  // The root view controller (null before the list exists).
+  ZVStandaloneViewController* rootViewController() const { return m_rootView.get(); }
   // The view's full-screen canvas: the device screen.
   player::CanvasSize screenSize() override { return {int32_t(m_screen.width), int32_t(m_screen.height)}; }
   bool paused() override { return m_player && m_player->paused(); }
@@ -143,19 +161,28 @@ class HostServices : public player::LevelMovies,
   SpriteTimelines display;                    // its draw host builds the objects' edges
   ClassicRequestSide* classicSide = nullptr;  // the player's classic side, while it lives
   int32_t width = 0, height = 0;
-  int32_t quality = 2;          // the stage's quality level: anti-aliased at factor 1 << quality
-  FrameSink* frames = nullptr;  // the driver's
+  int32_t quality = 2;                     // the stage's quality level: anti-aliased at factor 1 << quality
+  FrameSink* frames = nullptr;             // the driver's
+  shell::RunLoopTimers* timers = nullptr;  // the driver's: the root view's turns run on them
+  // The root view's screen: the settings' screen size when given, else the
+  // movie's own stage size with no status bar (the headless driver's).
+  ZVStandaloneViewController::Settings rootViewSettings{false, false, 0, 0, 0};
 
  private:
   const coreplayer::DeviceScreenProfile& m_screen;
   player::CharacterDefinition m_stage{};
   CorePlayer* m_player = nullptr;
   std::unique_ptr<player::DisplayList> m_list;
-  // Destroyed in the order view (its context, then its client), then the
-  // stage view with its stand-ins (issue 210 fills them).
-  RecordedStageLayout m_layout;
+  // The stage view's notices: its did-load reaches the root view controller.
+  void post(std::string_view name) override;
+
+  // Destroyed in the order view (its context, then its client), the root
+  // view controller, then the stage view.
   RecordedTextEdit m_textEdit;
   std::unique_ptr<ZVStageView> m_stageView;
+  std::unique_ptr<ZVStandaloneViewController> m_rootView;
+  bool m_playerWhole = false;                     // the platform player is made: layouts reach it
+  int32_t m_fittedWidth = 0, m_fittedHeight = 0;  // the content size the stage last fitted
   std::unique_ptr<coreplayer::View> m_view;
   bool m_inspecting = false;
   std::map<const std::string*, text::Utf16Text> m_nameUnits;  // the names' 16-bit texts, made on first read

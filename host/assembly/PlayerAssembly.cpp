@@ -251,6 +251,8 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   services.height = height;
   services.quality = p.options.quality;
   services.frames = p.driver.frames;
+  services.timers = p.driver.timers;
+  services.rootViewSettings = p.options.rootView;
 
   gc::HeapConfig config;
   gc::heapConfigDefaults(config);
@@ -368,6 +370,9 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
                          services.view(services.list()));
   // A player destroyed after a memory abort is let go like one at the
   // teardown, so nothing keeps a pointer to it.
+  // The stage has loaded: the root view lays it out, and its turns reach
+  // the player's scripts.
+  services.stageViewDidLoad(p.host);
   p.host->setDestroyHook([this] { releasePlayer(); });
   p.connections.attach(p.host);
   p.host->startNetworkTimer();
@@ -404,6 +409,9 @@ player::DisplayList* PlayerAssembly::list() const {
 }
 ZVStageView* PlayerAssembly::stageView() const {
   return m_parts->services ? m_parts->services->stageSurface() : nullptr;
+}
+ZVStandaloneViewController* PlayerAssembly::rootViewController() const {
+  return m_parts->services ? m_parts->services->rootViewController() : nullptr;
 }
 gc::GC* PlayerAssembly::collector() const { return m_parts->collector; }
 cts::CoreServicesSlot* PlayerAssembly::textServices() const { return m_parts->textServices.get(); }

@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 
+#include "host/display/ZVStandaloneViewController.h"
 #include "services/files/ZVFileManager.h"
 
 namespace gc {
@@ -160,6 +161,9 @@ struct AssemblyOptions {
   // The sound output the process's mix plays through, which outlives the
   // assembly (none: no sound output, every sound refused).
   platform::audio::AudioOutput* soundOutput = nullptr;
+  // The root view's screen and the descriptor's orientation settings (a
+  // zero screen: the movie's own stage size with no status bar).
+  ZVStandaloneViewController::Settings rootView{false, false, 0, 0, 0};
 };
 
 // The tree the assembly builds: the display list's root is the stage's
@@ -199,6 +203,9 @@ class PlayerAssembly {
   player::DisplayList* list() const;
   // The stage view that shows the list (null before load).
   ZVStageView* stageView() const;
+  // The root view controller, which turns and lays out the stage (null
+  // before load).
+  ZVStandaloneViewController* rootViewController() const;
   // The collector (null before load, and once an aborted player was let go).
   gc::GC* collector() const;
   // The layout core's services and lock, over the heap and the text

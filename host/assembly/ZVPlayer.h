@@ -167,7 +167,11 @@ class ZVPlayer : public CorePlayer,
     if (shell::isDesktopUrl(request.url)) m_platform.urls->openUrl(request.url);
   }
   void setPlatformCursor(int32_t) override {}
-  void setContentSize(int32_t, int32_t) override {}
+  // The root view's layout: the input view's content takes the size (its
+  // display context follows at the next update).
+  void setContentSize(int32_t width, int32_t height) override {
+    if (m_inputView) m_inputView->resizeContent(width, height);
+  }
   // The phone's values: the device screen's size (the one the window
   // platform reports), the manufacturer by the root movie's version, the
   // system's name and release; the languages come from the environment

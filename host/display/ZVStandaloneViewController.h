@@ -64,6 +64,9 @@ class ZVStandaloneViewController final : public StageLayout {
   ZVStandaloneViewController& operator=(const ZVStandaloneViewController&) = delete;
 
   ZVStandaloneView& view() { return *m_view; }
+  // Where the turns are announced to scripts (none: never announced, never
+  // prevented); the platform player, once it is whole.
+  void setOrientationEvents(OrientationEvents* events) { m_events = events; }
   const ZVViewRotationContext* rotationContext() const { return m_context.get(); }
 
   // ---- start-up ----

@@ -1,8 +1,8 @@
 // ZVViewClient: the host's client of the player's view. It connects the
 // view to the stage view (content bounds, invalidation, the display
 // context it shows), to the stage layout that owns full screen and the
-// orientation (the root view controller of issue 210; until then a
-// recording stand-in, issue 210) and to the native text editor's notices (likewise),
+// orientation (the root view controller, ZVStandaloneViewController.h) and
+// to the native text editor's notices,
 // and it makes the display contexts and canvases of the 2D back end. The
 // first screen update is skipped when the view has no context yet, and
 // every update ends by ensuring the display context, so the context is
@@ -32,23 +32,6 @@ class StageLayout {
   virtual void setOrientation(int32_t orientation) = 0;
   virtual int32_t deviceOrientation() = 0;
   virtual bool autoOrients() = 0;
-};
-
-// A layout that records what it is told and never rotates by itself: the
-// assembly's until it holds the root view controller
-// (ZVStandaloneViewController.h), which turns in two halves.
-class RecordedStageLayout final : public StageLayout {
- public:
-  bool isFullScreen() override { return m_fullScreen; }
-  void setFullScreen(bool on) override { m_fullScreen = on; }
-  int32_t orientation() override { return m_orientation; }
-  void setOrientation(int32_t orientation) override { m_orientation = orientation; }
-  int32_t deviceOrientation() override { return 1; }
-  bool autoOrients() override { return false; }
-
- private:
-  bool m_fullScreen = false;
-  int32_t m_orientation = 1;
 };
 
 // The notices of the focused editable text, for the native text editor.

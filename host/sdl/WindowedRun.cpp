@@ -12,6 +12,7 @@
 #include "host/runtime/Runtime.h"
 #include "host/runtime/ShellRun.h"
 #include "host/sdl/StageViewEvents.h"
+#include "host/sdl/TextEditEvents.h"
 #include "host/shell/PlatformConfiguration.h"
 #include "host/shell/RunLoop.h"
 #include "host/shell/ZVAppController.h"
@@ -198,6 +199,12 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
       if (auto device = platform::audio::SdlAudioOutput::open(&soundError))
         player.setSoundOutput(std::move(device));
       else fprintf(stderr, "plumo: no sound output: %s\n", soundError.c_str());
+      // The screen the root view lays the stage out on is the window,
+      // with no status bar of its own.
+      int windowWidth = 0, windowHeight = 0;
+      SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+      player.setRootViewSettings({descriptor.autoOrients(), descriptor.wantsLandscape(), float(windowWidth),
+                                  float(windowHeight), 0});
       shown = &player;
     });
     shell::ZVApplication shellApplication;
@@ -210,6 +217,13 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
     controller.applicationDidFinishLaunching(applicationDirectory, descriptor.initialWindowContent());
     controller.run([&] {
       for (const SDL_Event& event : clock.takeEvents()) {
+        // Control+Alt with a digit turns the device.
+        if (event.type == SDL_KEYDOWN && shown && shown->rootViewController()) {
+          if (const int32_t orientation = deviceOrientationOfKey(event.key)) {
+            shown->rootViewController()->deviceDidRotate(orientation);
+            continue;
+          }
+        }
         // The pointer's events become the stage view's touches, queued
         // for the player's next tick.
         if (host::ZVStageView* view = shown ? shown->stageView() : nullptr) {

@@ -428,7 +428,7 @@ TEST(HeadlessPlayerTest, TheViewRecordsTheStagesRequestsAndAScriptRateStepsTheCl
     EXPECT_EQ(view->contentHeight(), 40);
     EXPECT_EQ(view->orientation(), player::StageOrientation::kDefault);
     view->setOrientation(player::StageOrientation::kRotatedLeft);
-    EXPECT_EQ(view->orientation(), player::StageOrientation::kRotatedLeft);
+    EXPECT_EQ(view->orientation(), player::StageOrientation::kDefault) << "shown until the turn ends";
     EXPECT_DOUBLE_EQ(core.rootFrameRate(), 24.0);
     core.setRootFrameRate(50.0, 20.0);
     EXPECT_DOUBLE_EQ(core.rootFrameRate(), 50.0);
@@ -436,4 +436,9 @@ TEST(HeadlessPlayerTest, TheViewRecordsTheStagesRequestsAndAScriptRateStepsTheCl
   const int32_t before = player.renderedFrames();
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(player.playFrame());
   EXPECT_EQ(player.renderedFrames(), before + 5);
+  // The turn's two halves of 0.25 s end within 30 frames at 50 a second.
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(player.playFrame());
+  player.usePlayer([&](CorePlayer& core) {
+    EXPECT_EQ(core.stageView(core.displayList())->orientation(), player::StageOrientation::kRotatedLeft);
+  });
 }
