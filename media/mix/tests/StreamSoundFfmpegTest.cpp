@@ -1,8 +1,9 @@
-// Audio messages cut from an FLV file of ffmpeg's adpcm_swf encoder, played
-// by the stream sound player on its speaker into the WAV sink on a fake
-// clock, against ffmpeg's pcm_s16le decoding of the same file brought to
-// 44.1 kHz stereo by sox: once aligned, the difference's RMS stays under 1%
-// of the signal's (our conversion interpolates linearly where sox filters).
+// Audio messages cut from FLV files of ffmpeg's adpcm_swf and libmp3lame
+// encoders, played by the stream sound player on its speaker into the WAV
+// sink on a fake clock, against ffmpeg's pcm_s16le decoding of the same
+// file brought to 44.1 kHz stereo by sox: once aligned, the difference's
+// RMS stays under 1% of the signal's (our conversion interpolates linearly
+// where sox filters).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,16 +45,36 @@ size_t firstAbove(const std::vector<int16_t>& stereo, int32_t level) {
   return stereo.size();
 }
 
-TEST(StreamSoundFfmpeg, AdpcmMessagesOfAnFlvFilePlayAsFfmpegDecodesThem) {
+struct FlvCodecCase {
+  const char* name;
+  const char* encoder;  // ffmpeg's options for the FLV's audio
+  uint32_t codec;
+};
+
+class StreamSoundFfmpeg : public testing::TestWithParam<FlvCodecCase> {};
+
+// One packet of MP3 holds one frame, and a frame decodes only once the
+// next one's header has arrived: the comparison shows that nothing of the
+// decoder's state is lost from one message to the next.
+const FlvCodecCase kFlvCodecCases[] = {
+    {"Adpcm", "-c:a adpcm_swf", kSoundAdpcm},
+    {"Mp3", "-c:a libmp3lame -b:a 64k", kSoundMp3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Codecs, StreamSoundFfmpeg, testing::ValuesIn(kFlvCodecCases),
+                         [](const testing::TestParamInfo<FlvCodecCase>& info) { return info.param.name; });
+
+TEST_P(StreamSoundFfmpeg, MessagesOfAnFlvFilePlayAsFfmpegDecodesThem) {
   test::Scratch scratch;
   scratch.run(
-      "ffmpeg -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=22050:duration=3\" "
-      "-c:a adpcm_swf -ar 22050 -ac 1 sound.flv");
+      std::string("ffmpeg -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=22050:duration=3\" ") +
+      GetParam().encoder + " -ar 22050 -ac 1 sound.flv");
   scratch.run("ffmpeg -v error -y -i sound.flv -f s16le -c:a pcm_s16le decoded.raw");
   scratch.run("sox -t raw -r 22050 -e signed -b 16 -c 1 decoded.raw -t raw -r 44100 -c 2 reference.raw");
   uint8_t format = 0;
   const std::vector<std::vector<uint8_t>> packets = test::flvPackets(scratch.read("sound.flv"), &format);
   ASSERT_GT(packets.size(), 10u);
+  ASSERT_EQ(soundCodec(format), GetParam().codec);
 
   {
     WavHost host(scratch.path("played.wav"));
