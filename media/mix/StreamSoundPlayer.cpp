@@ -18,6 +18,10 @@ constexpr uint32_t kInitialFormat = 0x52;  // Nellymoser 8 kHz, 16-bit, mono
 constexpr int32_t kTransformRecordBytes = 20;
 constexpr int32_t kMaxMp3Blocks = 256;
 
+// MP3 leaves a block's sample count to its decoder, which counts the
+// frames of the message's data at set-up when asked to.
+int32_t decoderCounts(uint32_t format) { return soundCodec(format) == kSoundMp3 ? 1 : 0; }
+
 bool isPcm(uint32_t format) {
   return soundCodec(format) == kSoundPcm || soundCodec(format) == kSoundPcmLittleEndian;
 }
@@ -78,8 +82,13 @@ uint32_t StreamSoundPlayer::messageDuration(const StreamAudioMessage& message) {
     // The decoder counts the samples of the payload.
     scratch.setData(message.bytes.data() + 1);
     scratch.length = payload;
-    m_decoder->setup(&scratch, false, 0);
+    m_decoder->setup(&scratch, false, decoderCounts(scratch.format));
     duration = uint32_t(uint64_t(scratch.sampleCount) * 1000 / rate);
+    // Bound again to the player's record without the last message's bytes,
+    // which were the caller's only while it played; the decoder's own state
+    // (a frame cut at a message's end, the reservoir) stays.
+    m_sound.setData(nullptr);
+    m_sound.length = 0;
     m_decoder->setup(&m_sound, false, 0);
   }
   return duration;
@@ -158,7 +167,8 @@ int32_t StreamSoundPlayer::play(const StreamAudioMessage& incoming, const SoundX
     if (!m_decoder) return 0;
     m_decoder->setup(&m_sound, true, 0);
   }
-  m_decoder->setup(&m_sound, false, 0);
+  // Not resetting: a stream's messages are one stream to the decoder.
+  m_decoder->setup(&m_sound, false, decoderCounts(m_sound.format));
 
   int32_t ms = decodeBlock(message, transform, payload);
   if (soundCodec(m_sound.format) == kSoundMp3) {

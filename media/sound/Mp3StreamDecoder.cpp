@@ -101,6 +101,13 @@ int32_t Mp3StreamDecoder::carry() {
   std::memcpy(copy.get(), from, length);
   m_carryBuffer = std::move(copy);
   m_carryLength = static_cast<int32_t>(length);
+  // What is left of the input now lives in the carry: the stream lets go of
+  // the owner's bytes, which may be gone before the next feed (a stream's
+  // messages are), and answers "need input" until then.
+  {
+    std::lock_guard guard(m_lock);
+    mad_stream_buffer(&m_stream, nullptr, 0);
+  }
   return kNeedInput;
 }
 

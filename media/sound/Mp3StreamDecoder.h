@@ -49,8 +49,9 @@ class Mp3StreamDecoder {
   void release();
 
   // Hands `length` bytes to the stream (they stay the owner's and must live
-  // until the next feed or reset); answers `length`, or 0 when nothing was
-  // taken (length below 1, or no memory for joining a carry).
+  // until the next feed or reset, or until `decode` answers kNeedInput: what
+  // is left of them is carried then); answers `length`, or 0 when nothing
+  // was taken (length below 1, or no memory for joining a carry).
   int32_t feed(int32_t length, const uint8_t* bytes);
   // Decodes the next frame into `out` (room for `capacityBytes`). The rate
   // and channels are written when a frame header was read.
@@ -66,7 +67,9 @@ class Mp3StreamDecoder {
   // Bytes of the last input from the first frame not yet passed to its end
   // (a carry included): where the owner's bytes still to decode begin.
   int64_t unreadBytes() const {
-    if (!m_initialised || !m_stream.buffer || !m_stream.next_frame) return 0;
+    if (!m_initialised) return 0;
+    if (!m_stream.buffer) return m_carryLength;
+    if (!m_stream.next_frame) return 0;
     return std::max<ptrdiff_t>(0, m_stream.bufend - m_stream.next_frame);
   }
   // Bytes kept from the last input for the next feed.

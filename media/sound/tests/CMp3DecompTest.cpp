@@ -223,10 +223,15 @@ TEST(CMp3Decomp, MovedDataIsRebasedAndReadFromItsNewPlace) {
   auto second = std::make_unique<Bytes>(*first);
   sound.data = second->data();
   first.reset();
-  const std::vector<int16_t> rest = pull(decoder, 2, {3000});
+  std::vector<int16_t> more(2 * 3000);
+  ASSERT_EQ(decoder.decompress(more.data(), 3000), 3000);
   EXPECT_TRUE(decoder.isUsingRange(second->data(), second->size()));
+  got.insert(got.end(), more.begin(), more.end());
+  const std::vector<int16_t> rest = pull(decoder, 2, {3000});
   got.insert(got.end(), rest.begin(), rest.end());
   EXPECT_EQ(got, f.stereo44Pcm);
+  // At the end what is left is carried: the owner's bytes are free again.
+  EXPECT_FALSE(decoder.isUsingRange(second->data(), second->size()));
 }
 
 TEST(CMp3Decomp, GarbageAfterSyncSilencesTheSoundForGood) {

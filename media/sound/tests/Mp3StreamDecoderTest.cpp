@@ -223,5 +223,38 @@ TEST(Mp3StreamDecoder, RangeQueryAndRebaseFollowTheOwnersBytes) {
   EXPECT_EQ(decoded, 2);
 }
 
+// A stream's pieces live only until the decoder asks for more: each piece
+// here is copied into one buffer that is wiped once the decoder answers
+// "need input" and asked again before the next feed, as an owner does that
+// hands messages over one at a time. No frame is lost or read from the
+// wiped bytes, and the answer stays "need input" with no bytes in use.
+TEST(Mp3StreamDecoder, APieceIsFreeOnceTheDecoderAsksForMore) {
+  const Bytes data = withGuard(frames(4));
+  const Decoded whole = decodeWhole(data);
+  Mp3StreamDecoder decoder;
+  decoder.reset();
+  std::vector<uint8_t> pcm(10240), piece;
+  Bytes samples;
+  int32_t bytes = 0, rate = 0, channels = 0;
+  for (size_t at = 0; at < data.size();) {
+    int32_t status;
+    while ((status = decoder.decode(pcm.data(), 10240, &bytes, &rate, &channels)) ==
+           Mp3StreamDecoder::kDecoded)
+      samples.insert(samples.end(), pcm.begin(), pcm.begin() + bytes);
+    ASSERT_EQ(status, Mp3StreamDecoder::kNeedInput);
+    std::fill(piece.begin(), piece.end(), 0xFF);
+    if (!piece.empty()) EXPECT_FALSE(decoder.isUsingRange(piece.data(), piece.size()));
+    EXPECT_EQ(decoder.decode(pcm.data(), 10240, &bytes, &rate, &channels), Mp3StreamDecoder::kNeedInput);
+    const size_t length = std::min<size_t>(600, data.size() - at);
+    piece.assign(data.begin() + long(at), data.begin() + long(at + length));
+    ASSERT_EQ(decoder.feed(int32_t(length), piece.data()), int32_t(length));
+    at += length;
+  }
+  while (decoder.decode(pcm.data(), 10240, &bytes, &rate, &channels) == Mp3StreamDecoder::kDecoded)
+    samples.insert(samples.end(), pcm.begin(), pcm.begin() + bytes);
+  ASSERT_EQ(samples.size(), whole.samples.size() * 2);
+  EXPECT_EQ(std::memcmp(samples.data(), whole.samples.data(), samples.size()), 0);
+}
+
 }  // namespace
 }  // namespace media
