@@ -70,6 +70,8 @@ ZVPlayer::ZVPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& s
   if (m_platform.loop)
     m_glue = std::make_unique<shell::ZVPlayerTimerGlue>(*m_platform.loop, *this,
                                                         [this] { return clock().milliseconds(); });
+  if (player::ASyncManager* queue = globals->messageQueue())
+    m_sockets = std::make_unique<HostSockets>(*this, *queue);
 }
 
 ZVPlayer::~ZVPlayer() {

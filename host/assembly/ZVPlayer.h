@@ -24,6 +24,7 @@
 #include "binding/events/EventDispatcherClasses.h"
 #include "binding/net/PlatformFileReference.h"
 #include "platform/sockets/NetworkDetector.h"
+#include "host/assembly/HostSockets.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "host/display/ZVStandaloneViewController.h"
 #include "host/shell/HostCommands.h"
@@ -314,6 +315,9 @@ class ZVPlayer : public CorePlayer,
   bool m_driverScriptEvents = false;
   std::unique_ptr<shell::ZVPlayerTimerGlue> m_glue;
   std::unique_ptr<net::PlatformNetworkDetector> m_networkDetector;
+  // The sockets' host and the socket policy files' fetcher (none without
+  // the globals' message queue).
+  std::unique_ptr<HostSockets> m_sockets;
   std::function<void()> m_destroyHook;
   int32_t m_renderingEngine = kSoftwareEngine;
   bool m_active = true;

@@ -2,7 +2,8 @@
 // queue, connected to a python3 server on 127.0.0.1, hears its connect, its
 // data and the peer's close through the platform player's network timer on
 // the host's run loop, the same one the plumo program runs; nothing else
-// polls the sockets.
+// polls the sockets. The played player fetches socket policy files over the
+// same queue.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +18,8 @@
 #include "net/sockets/PlatformSocket.h"
 #include "platform/sockets/tests/LoopbackServer.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/PolicyFile.h"
+#include "player/core/PolicyFileManager.h"
 #include "player/runtime/ZVGlobals.h"
 
 namespace {
@@ -92,6 +95,40 @@ TEST(SocketPollPlay, ASocketsEventsArriveThroughTheRunLoopsNetworkTimer) {
   EXPECT_GT(glue->networkPolls(), pollsBefore) << "the network timer polled";
   // The closed socket leaves the queue before the player goes.
   played.usePlayer([&](CorePlayer& player) { player.globals()->messageQueue()->reapClosedTargets(nullptr); });
+}
+
+// An echo server answers the request itself: a NUL-ended answer that is no
+// policy file. The file is refused after that answer, which only a fetch
+// over a real connection gives (the player's own fetcher fails a socket
+// file at once).
+TEST(SocketPollPlay, APlayedPlayerFetchesSocketPolicyFilesOverItsQueue) {
+  net::test::LoopbackServer server("echo");
+  ASSERT_GT(server.port(), 0);
+  player::test::HeadlessPlayer played;
+  std::string error;
+  ASSERT_TRUE(played.load(player::test::movingSquareMovie(), &error)) << error;
+  ASSERT_TRUE(played.playFrame());
+  player::PolicyFile* file = nullptr;
+  played.usePlayer([&](CorePlayer& player) {
+    player::PolicyFileManager& policies = player.policyFileManager();
+    ASSERT_NE(policies.m_pFetcher, nullptr) << "the host hands the manager its socket fetcher";
+    player::SecurityDomain* domain = player.securityContexts().remoteDomainForUrl("http://127.0.0.1/");
+    ASSERT_NE(domain, nullptr);
+    const std::string url = "xmlsocket://127.0.0.1:" + std::to_string(server.port());
+    file = new player::PolicyFile(&policies, domain, url.c_str(), true);
+    file->m_bExplicit = true;
+    policies.add(file);
+  });
+  ASSERT_NE(file, nullptr);
+  int32_t state = player::kPolicyKnown;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline &&
+         (state == player::kPolicyKnown || state == player::kPolicyLoading)) {
+    ASSERT_TRUE(played.playFrame());
+    played.usePlayer([&](CorePlayer&) { state = file->m_state; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(state, player::kPolicyRefused);
 }
 
 }  // namespace
