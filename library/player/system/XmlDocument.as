@@ -16,6 +16,11 @@ package plumo.xml {
     [Name(id="as3IndexOf", name="namespace(\"urn:plumo:as3:builtin\")::indexOf")] [Name(id="as3Substring", name="namespace(\"urn:plumo:as3:builtin\")::substring")]
     [Name(id="as3Substr", name="namespace(\"urn:plumo:as3:builtin\")::substr")] [Name(id="as3CharAt", name="namespace(\"urn:plumo:as3:builtin\")::charAt")]
     [Name("length")]
+    // The pieces of the serialisation and of the rebuilt declarations.
+    [String(id="xmlTagOpen", value="<")] [String(id="xmlTagClose", value=">")] [String(id="xmlEmptyClose", value=" />")]
+    [String(id="xmlEndOpen", value="</")] [String(id="xmlAttributeOpen", value="=\"")] [String(id="xmlQuote", value="\"")]
+    [String(id="xmlSpace", value=" ")] [String(id="xmlDeclOpen", value="<?")] [String(id="xmlDeclClose", value="?>")]
+    [String(id="xmlNoChildren", value="<>")]
     [ClassId(137)] [StoreConstants] [native(cls="XMLNodeClass")]
     public class XMLNode {
         public var nodeType:uint;
@@ -31,22 +36,22 @@ package plumo.xml {
 
         [Handler(member="XMLNodeClass::escapeXML")]
         private static native function escapeXML(value:String):String;
-        public function XMLNode(type:uint, value:String);
-        public function get childNodes():Array;
-        public function get attributes():Object;
-        public function set attributes(value:Object):void;
-        private function init(type:uint, value:String):void;
-        public function hasChildNodes():Boolean;
-        public function cloneNode(deep:Boolean):XMLNode;
-        public function removeNode():void;
-        public function insertBefore(node:XMLNode, before:XMLNode):void;
-        public function appendChild(node:XMLNode):void;
-        public function toString():String;
-        public function getNamespaceForPrefix(prefix:String):String;
-        public function getPrefixForNamespace(ns:String):String;
-        public function get localName():String;
-        public function get prefix():String;
-        public function get namespaceURI():String;
+        [Body] public function XMLNode(type:uint, value:String);
+        [Body] public function get childNodes():Array;
+        [Body] public function get attributes():Object;
+        [Body] public function set attributes(value:Object):void;
+        [Body] private function init(type:uint, value:String):void;
+        [Body] public function hasChildNodes():Boolean;
+        [Body] public function cloneNode(deep:Boolean):XMLNode;
+        [Body] public function removeNode():void;
+        [Body] public function insertBefore(node:XMLNode, before:XMLNode):void;
+        [Body] public function appendChild(node:XMLNode):void;
+        [Body] public function toString():String;
+        [Body] public function getNamespaceForPrefix(prefix:String):String;
+        [Body] public function getPrefixForNamespace(ns:String):String;
+        [Body] public function get localName():String;
+        [Body] public function get prefix():String;
+        [Body] public function get namespaceURI():String;
     }
 }
 
@@ -138,10 +143,10 @@ package plumo.xml {
         private static const kUnterminatedElement:int = -9;
         private static const kElementNeverBegun:int = -10;
 
-        public function XMLDocument(source:String = null);
-        public function createElement(name:String):XMLNode;
-        public function createTextNode(text:String):XMLNode;
-        override public function toString():String;
-        public function parseXML(source:String):void;
+        [Body] public function XMLDocument(source:String = null);
+        [Body] public function createElement(name:String):XMLNode;
+        [Body] public function createTextNode(text:String):XMLNode;
+        [Body] override public function toString():String;
+        [Body] public function parseXML(source:String):void;
     }
 }

@@ -879,6 +879,9 @@ constexpr std::pair<uint32_t, uint32_t> kBodyRuns[] = {
     {m::HTMLPDFCapability_cinit, m::HTMLLoader_ctor},
     {m::EncryptedLocalStore_cinit, m::NativeProcess_ctor},
     {m::ContextMenuBuiltInItems_cinit, m::ContextMenuItem_set_visible},
+    // XMLNode's tree, clone, lookups and serialisation; XMLDocument's parse.
+    {m::XMLNode_ctor, m::XMLNode_get_namespaceURI},
+    {m::XMLDocument_ctor, m::XMLDocument_parseXML},
 };
 
 // The initializers and constructors that stood in for the desktop records'
