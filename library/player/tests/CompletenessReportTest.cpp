@@ -983,6 +983,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::ContentElement_get_textBlock, m::ContentElement_set_textRotation},
       {m::GraphicElement_get_graphic, m::GraphicElement_set_elementWidth},
       {m::Font_get_fontName, m::Font_static_registerFont},
+      {m::TextBlock_get_applyNonLinearFontScaling, m::TextBlock_releaseLines},
+      {m::TextLine_get_textBlock, m::TextLine_get_atomCount},
+      {m::TextLine_getBaselinePosition, m::TextLine_getBaselinePosition},
+      {m::TextElement_set_text, m::TextElement_replaceText},
       {m::InteractiveObject__constructInteractiveObject, m::InteractiveObject__textCanClear},
       {m::DisplayObject_get_root, m::DisplayObject_get_loaderInfo},
       {m::DisplayObject_get_name, m::DisplayObject_set_name},
@@ -1124,6 +1128,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {11, "ContentElement"},
       {6, "GraphicElement"},
       {6, "Font"},
+      {30, "TextBlock's settings, line list and line creation"},
+      {17, "TextLine's measures, links and validity"},
+      {2, "TextElement"},
       {21, "InteractiveObject"},
       {38, "DisplayObject's properties and tree links"},
       {20, "DisplayObjectContainer's child list, text snapshot and objects under a point"},
@@ -1192,7 +1199,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 28u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 25u);
 }
 
 }  // namespace
