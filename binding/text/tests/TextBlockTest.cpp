@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "binding/text/ElementFormatClasses.h"
+#include "binding/text/TabStopClasses.h"
 #include "binding/text/TextElementClasses.h"
 #include "binding/text/TextLineClasses.h"
 #include "binding/text/tests/TextClassesFixture.h"
@@ -21,6 +22,8 @@
 #include "library/player/playerAbc/text/engine/TextLine.h"
 #include "text/engine/devicefonts/tests/FakeDevicePlatform.h"
 #include "text/engine/services/CoreServices.h"
+#include "vm/builtins/VectorClass.h"
+#include "vm/builtins/VectorObject.h"
 
 namespace velmora {
 namespace {
@@ -122,6 +125,20 @@ class TextBlockTest : public test::TextClassesTest {
     return line;
   }
   using test::TextClassesTest::pin;
+
+  // A Vector.<TabStop> of stops at the positions.
+  ScriptObject* tabStops(std::initializer_list<double> positions) {
+    auto* vectors = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));
+    ObjectVectorObject* stops = vectors->newVector(top->getClassById(p::cls::TabStop), 0);
+    pin(stops);
+    uint32_t i = 0;
+    for (double position : positions) {
+      ScriptObject* stop = make(p::cls::TabStop);
+      set(stop, "position", number(position));
+      stops->setUintProperty(i++, stop->asAtom());
+    }
+    return stops;
+  }
 
   cts::test::FakeDevicePlatform platform;
   std::unique_ptr<cts::CoreServicesSlot> slot;
@@ -291,6 +308,38 @@ TEST_F(TextBlockTest, ReplacingTextInvalidatesFromTheLineBeforeIt) {
     EXPECT_EQ(error([&] { five->replaceText(1, 9, str("y")); }).substr(0, 16), "RangeError 2006:");
     five->replaceText(3, 1, str("-"));
     EXPECT_EQ(test::text(five->rawText()), "abc-bcde") << "a begin after the end keeps both pieces";
+  });
+}
+
+TEST_F(TextBlockTest, TabStopsTheirChecksAndTheDefaultStops) {
+  run([&] {
+    ScriptObject* stop = make(p::cls::TabStop);
+    EXPECT_EQ(error([&] { set(stop, "position", number(0)); }), "");
+    EXPECT_EQ(error([&] { set(stop, "position", number(-0.5)); }).substr(0, 19), "ArgumentError 2004:");
+    EXPECT_EQ(show(get(stop, "position")), "0");
+    EXPECT_EQ(error([&] { set(stop, "alignment", kNullStringAtom); }), "TypeError 2007: 2007:alignment||");
+    EXPECT_EQ(error([&] { set(stop, "alignment", string("middle")); }),
+              "ArgumentError 2008: 2008:alignment||");
+    set(stop, "alignment", string("decimal"));
+    EXPECT_EQ(show(get(stop, "alignment")), "decimal");
+    EXPECT_EQ(error([&] { set(stop, "decimalAlignmentToken", kNullStringAtom); }).substr(0, 15),
+              "TypeError 2007:");
+
+    TextBlockObject* b = block(element(u"ab\tcd", format(10)));
+    EXPECT_EQ(error([&] { b->setTabStops(tabStops({10, 10, 5})); }).substr(0, 19), "ArgumentError 2004:");
+    EXPECT_EQ(error([&] { b->setTabStops(tabStops({10, 10, 20})); }), "");
+    b->setTabStops(nullptr);
+    // Without stops the tab after "ab" (about 12 px at 10 px) goes to the
+    // next multiple of 48 px counted from the line's offset: 48 - 30 = 18
+    // px on the line, where "cd" starts.
+    auto code = runAs(ownContext);
+    auto* line = reinterpret_cast<TextLineObject*>(b->DoCreateTextLine(nullptr, 1000, 30, false, nullptr));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->hasTabs());
+    TextBlockObject* cd = block(element(u"cd", format(10)));
+    auto* plain = reinterpret_cast<TextLineObject*>(cd->DoCreateTextLine(nullptr, 1000, 30, false, nullptr));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NEAR(line->unjustifiedTextWidth(), 18 + plain->unjustifiedTextWidth(), 1 / 1024.0);
   });
 }
 
