@@ -311,6 +311,41 @@ TEST_F(TextBlockTest, ReplacingTextInvalidatesFromTheLineBeforeIt) {
   });
 }
 
+TEST_F(TextBlockTest, ALineMadeAgainBringsTheLinesAfterItBackToValid) {
+  run([&] {
+    TextBlockObject* b = block(element(kParagraph, format()));
+    std::vector<TextLineObject*> made = lines(b, 150);
+    ASSERT_GE(made.size(), 4u);
+    // The second line made again ends where the third begins: the old
+    // second line leaves the list and the ones after it stay valid.
+    TextLineObject* again = create(b, made[0], 150);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(test::text(made[1]->validity()), "invalid");
+    EXPECT_EQ(made[0]->next(), again);
+    EXPECT_EQ(again->next(), made[2]);
+    EXPECT_EQ(made[2]->previous(), again);
+    std::string allValid = "valid";
+    for (size_t i = 1; i < made.size(); ++i) allValid += " valid";
+    EXPECT_EQ(validities(b), allValid);
+    EXPECT_EQ(show(get(b, "firstInvalidLine")), "null");
+    EXPECT_EQ(b->getTextLineAtCharIndex(made[2]->textBlockBeginIndex()),
+              reinterpret_cast<ScriptObject*>(made[2]));
+  });
+}
+
+TEST_F(TextBlockTest, ReleasingTheFirstOfThreeLines) {
+  run([&] {
+    TextBlockObject* b = block(element(u"one two three", format()));
+    std::vector<TextLineObject*> made = lines(b, 60);
+    ASSERT_EQ(made.size(), 3u);
+    b->releaseLines(reinterpret_cast<ScriptObject*>(made[0]), reinterpret_cast<ScriptObject*>(made[0]));
+    EXPECT_EQ(validities(b), "invalid invalid");
+    EXPECT_EQ(b->firstLineObject(), made[1]);
+    EXPECT_EQ(made[1]->previous(), nullptr);
+    EXPECT_EQ(show(get(b, "firstInvalidLine")), show(reinterpret_cast<ScriptObject*>(made[1])->asAtom()));
+  });
+}
+
 TEST_F(TextBlockTest, TabStopsTheirChecksAndTheDefaultStops) {
   run([&] {
     ScriptObject* stop = make(p::cls::TabStop);
