@@ -37,6 +37,15 @@ class TabStopObject final : public PlayerScriptObject {
   double position() const { return m_position; }
   String* decimalAlignmentToken() const { return m_decimalAlignmentToken; }
 
+  // ---- the setters' checks (a tab stop's change invalidates no block) ----
+  String* alignment();
+  // TypeError #2007 for null, ArgumentError #2008 for a word outside the four.
+  void setAlignment(String* value);
+  // ArgumentError #2004 below 0.
+  void setPosition(double value);
+  // TypeError #2007 for null; stored interned.
+  void setDecimalAlignmentToken(String* value);
+
  private:
   int32_t m_alignment = kTabAlignStart;
   double m_position = 0;

@@ -11,6 +11,9 @@
 namespace classic {
 class ClassicPlayerServices;
 }
+namespace cts {
+class CoreServicesSlot;
+}
 namespace player {
 class ScriptPlayer;
 }
@@ -24,6 +27,8 @@ class TextScriptSeams {
   virtual ~TextScriptSeams() = default;
   virtual classic::ClassicPlayerServices* classicServices(PlayerAvmCore& core) = 0;
   virtual player::ScriptPlayer* playerWideMovie(PlayerAvmCore& core) = 0;
+  // The layout core's services the text blocks compose with; null: none.
+  virtual cts::CoreServicesSlot* textCoreServices(PlayerAvmCore&) { return nullptr; }
 };
 
 // The seams' services, else the player's classic names when they are the

@@ -496,6 +496,9 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::ContentElement,
       p::cls::GraphicElement,
       p::cls::Font,  // the text engine's formats, justifiers and elements, and fonts
+      p::cls::TextBlock,
+      p::cls::TextLine,
+      p::cls::TextElement,  // text blocks, their lines and text elements
       p::cls::Proxy,
       p::cls::SecurityDomain,  // proxies and security domains
   };

@@ -104,12 +104,14 @@ package plumo.text.engine {
 [InitScript]
 package plumo.text.engine {
     import plumo.events.EventDispatcher;
-    [ClassId(320)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextElementClass", pending)]
+    [ClassId(320)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextElementClass", instance="TextElementObject")]
     [ApiVersion(662)]
     public final class TextElement extends ContentElement {
         public function TextElement(text:String = null, elementFormat:ElementFormat = null,
                                     eventMirror:EventDispatcher = null, textRotation:String = "rotate0");
+        [Handler(member="TextElementObject::setText")]
         public native function set text(value:String):void;
+        [Handler(member="TextElementObject::replaceText")]
         public native function replaceText(beginIndex:int, endIndex:int, newText:String):void;
     }
 }

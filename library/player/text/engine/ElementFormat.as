@@ -156,13 +156,17 @@ package plumo.text.engine {
     public final class TabStop {
         public function TabStop(alignment:String = "start", position:Number = 0.0,
                                 decimalAlignmentToken:String = "");
+        [Handler(member="TabStopObject::alignment")]
         public native function get alignment():String;
+        [Handler(member="TabStopObject::setAlignment")]
         public native function set alignment(value:String):void;
         [Handler(member="TabStopObject::position")]
         public native function get position():Number;
+        [Handler(member="TabStopObject::setPosition")]
         public native function set position(value:Number):void;
         [Handler(member="TabStopObject::decimalAlignmentToken")]
         public native function get decimalAlignmentToken():String;
+        [Handler(member="TabStopObject::setDecimalAlignmentToken")]
         public native function set decimalAlignmentToken(value:String):void;
     }
 }

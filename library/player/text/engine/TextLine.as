@@ -34,7 +34,7 @@ package plumo.text.engine {
     import plumo.display.NativeMenu;
     import plumo.events.EventDispatcher;
     import plumo.geom.Rectangle;
-    [ClassId(415)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextLineClass", pending)]
+    [ClassId(415)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextLineClass", instance="TextLineObject")]
     [ApiVersion(662)]
     [Exclude(name="focusRect", kind="property")]
     [Exclude(name="tabChildren", kind="property")]
@@ -51,21 +51,37 @@ package plumo.text.engine {
         override public function set tabEnabled(enabled:Boolean):void;
         override public function set tabIndex(index:int):void;
         override public function set contextMenu(cm:NativeMenu):void;
+        [Handler(member="TextLineObject::textBlock")]
         public native function get textBlock():TextBlock;
+        [Handler(member="TextLineObject::hasGraphicElement")]
         public native function get hasGraphicElement():Boolean;
+        [Handler(member="TextLineObject::hasTabs")]
         [ApiVersion(667)] public native function get hasTabs():Boolean;
+        [Handler(member="TextLineObject::nextLine")]
         public native function get nextLine():TextLine;
+        [Handler(member="TextLineObject::previousLine")]
         public native function get previousLine():TextLine;
+        [Handler(member="TextLineObject::ascent")]
         public native function get ascent():Number;
+        [Handler(member="TextLineObject::descent")]
         public native function get descent():Number;
+        [Handler(member="TextLineObject::textHeight")]
         public native function get textHeight():Number;
+        [Handler(member="TextLineObject::textWidth")]
         public native function get textWidth():Number;
+        [Handler(member="TextLineObject::textBlockBeginIndex")]
         public native function get textBlockBeginIndex():int;
+        [Handler(member="TextLineObject::rawTextLength")]
         public native function get rawTextLength():int;
+        [Handler(member="TextLineObject::specifiedWidth")]
         public native function get specifiedWidth():Number;
+        [Handler(member="TextLineObject::unjustifiedTextWidth")]
         public native function get unjustifiedTextWidth():Number;
+        [Handler(member="TextLineObject::validity")]
         public native function get validity():String;
+        [Handler(member="TextLineObject::setValidity")]
         public native function set validity(value:String):void;
+        [Handler(member="TextLineObject::atomCount")]
         public native function get atomCount():int;
         public native function get mirrorRegions():Vector.<TextLineMirrorRegion>;
         public function getMirrorRegion(mirror:EventDispatcher):TextLineMirrorRegion;
@@ -81,6 +97,7 @@ package plumo.text.engine {
         public native function getAtomCenter(atomIndex:int):Number;
         public native function getAtomWordBoundaryOnLeft(atomIndex:int):Boolean;
         public native function getAtomGraphic(atomIndex:int):DisplayObject;
+        [Handler(member="TextLineObject::getBaselinePosition")]
         public native function getBaselinePosition(baseline:String):Number;
         public native function dump():String;
     }

@@ -1,0 +1,700 @@
+// The text block natives (see TextBlockClasses.h): the settings and their
+// checks, the line creation data, line creation and the line list.
+#include "binding/text/TextBlockClasses.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerErrorIds.h"
+#include "binding/core/PlayerToplevel.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
+#include "binding/core/UncaughtErrorReport.h"
+#include "binding/text/ElementFormatClasses.h"
+#include "binding/text/JustifierClasses.h"
+#include "binding/text/TabStopClasses.h"
+#include "binding/text/TextEngineVocabulary.h"
+#include "binding/text/TextLineClasses.h"
+#include "binding/text/TextScriptSeams.h"
+#include "gc/barriers/WriteBarrier.h"
+#include "library/player/playerAbc/text/engine/ContentElements.h"
+#include "library/player/playerAbc/text/engine/Justifiers.h"
+#include "library/player/playerAbc/text/engine/TextBlock.h"
+#include "text/engine/devicefonts/FontCache.h"
+#include "text/engine/font/Font.h"
+#include "text/engine/fonts/UnicodeData.h"
+#include "text/engine/layout/Analysis.h"
+#include "text/engine/layout/Shaping.h"
+#include "text/engine/lines/LineComposer.h"
+#include "text/engine/services/CoreServices.h"
+#include "vm/builtins/VectorObject.h"
+#include "vm/core/errors/ExceptionFrame.h"
+
+namespace velmora {
+
+namespace {
+
+namespace p = abc::player;
+
+// Pixels to the layout core's 1/2048 pixel.
+int32_t toLayoutUnits(double pixels) { return int32_t(pixels * 2048 + 0.5); }
+
+// The composer's alignment of a TabStop's code ("start", "center", "end",
+// "decimal").
+constexpr uint32_t kComposerAlignment[] = {cts::kTabStart, cts::kTabCentre, cts::kTabEnd, cts::kTabDecimal};
+
+// The tab stops the composer asks while one line is composed.
+struct BlockTabStops {
+  cts::TabStops base;
+  ObjectVectorObject* stops;
+  ContentElementObject* content;
+  double lineOffset;
+};
+
+TabStopObject* tabStopAt(ObjectVectorObject* stops, uint32_t i) {
+  const Atom item = stops->getUintProperty(i);
+  return atomIsObject(item) && !atomIsNullOrUndefined(item) ? static_cast<TabStopObject*>(atomPtr(item))
+                                                            : nullptr;
+}
+
+bool findTabStop(const cts::TabStops* base, int32_t position, cts::TabStop& stop) {
+  const auto* self = reinterpret_cast<const BlockTabStops*>(base);
+  const double x = position / 2048.0 + self->lineOffset;
+  double at = (std::floor(x / 48) + 1) * 48;
+  stop.alignment = cts::kTabStart;
+  stop.decimal = 0;
+  for (uint32_t i = 0; self->stops && i < self->stops->getLength(); ++i) {
+    TabStopObject* tab = tabStopAt(self->stops, i);
+    if (!tab || !(tab->position() > x)) continue;
+    at = tab->position();
+    stop.alignment = kComposerAlignment[std::clamp(tab->alignmentCode(), 0, 3)];
+    stop.decimal = i;
+    break;
+  }
+  stop.position = int32_t((at - self->lineOffset) * 2048 + 0.5);
+  return true;
+}
+
+bool matchesDecimal(const cts::TabStops* base, uint32_t textIndex, uint32_t decimal) {
+  const auto* self = reinterpret_cast<const BlockTabStops*>(base);
+  String* raw = self->content ? self->content->rawText() : nullptr;
+  TabStopObject* tab = self->stops ? tabStopAt(self->stops, decimal) : nullptr;
+  String* token = tab ? tab->decimalAlignmentToken() : nullptr;
+  if (!raw || !token) return false;
+  if (int64_t(textIndex) + token->length() > raw->length()) return false;
+  for (int32_t i = 0; i < token->length(); ++i)
+    if (raw->unitAt(int32_t(textIndex) + i) != token->unitAt(i)) return false;
+  return true;
+}
+
+std::u16string_view trimmed(std::u16string_view name) {
+  while (!name.empty() && (name.front() == u' ' || name.front() == u'\t')) name.remove_prefix(1);
+  while (!name.empty() && (name.back() == u' ' || name.back() == u'\t')) name.remove_suffix(1);
+  return name;
+}
+
+}  // namespace
+
+cts::CoreServicesSlot* textCoreServicesOf(AvmCore* core) {
+  PlayerAvmCore* player = PlayerAvmCore::of(core);
+  TextScriptSeams* seams = player->operations().textSeams(*player);
+  return seams ? seams->textCoreServices(*player) : nullptr;
+}
+
+// What one build of the line creation data carries from element to element.
+struct TextBlockObject::Creation {
+  cts::CoreServices& services;
+  ContentElementObject* previous = nullptr;
+};
+
+TextBlockObject::TextBlockObject(VTable* ivtable, ScriptObject* prototype)
+    : PlayerScriptObject(ivtable, prototype) {}
+
+TextBlockObject::~TextBlockObject() {
+  releaseLineCreationData();
+  freeFontRefs();
+  for (ScriptObject** slot : {&m_baselineFontDescription, &m_defaultJustifier, &m_tabStops})
+    gc::releaseRCPointer(slot);
+  gc::releaseRCPointer(&m_content);
+  gc::releaseRCPointer(&m_firstLine);
+  gc::releaseRCPointer(&m_lastLine);
+  gc::releaseRCPointer(&m_textJustifier);
+  m_firstInvalidLineCache = nullptr;
+}
+
+void TextBlockObject::freeFontRefs() {
+  if (m_fontRefs.services) cts::freeFontList(m_fontRefs);
+  m_fontRefs = {};
+}
+
+// ---- settings ----
+
+void TextBlockObject::setBaselineFontDescription(ScriptObject* value) {
+  gc::writeBarrierRC(&m_baselineFontDescription, value);
+}
+
+void TextBlockObject::setBaselineFontSize(double value) {
+  if (value < 0) playerToplevelOf(this)->throwArgumentError(kParametersInvalidError);
+  m_baselineFontSize = value;
+}
+
+String* TextBlockObject::baselineZero() { return vocabularyWord(core(), kBaselineWords, m_baselineZero); }
+
+void TextBlockObject::setBaselineZero(String* value) {
+  PlayerToplevel* top = playerToplevelOf(this);
+  top->checkNullArgument(value ? value->asAtom() : kNullObjectAtom, "baselineZero");
+  m_baselineZero = top->checkEnumString(kBaselineWords, "baselineZero", value);
+}
+
+void TextBlockObject::setBidiLevel(int32_t value) {
+  if (value < 0) playerToplevelOf(this)->throwArgumentError(kParametersInvalidError);
+  m_bidiLevel = value;
+  invalidateLines(m_firstLine, m_lastLine, true);
+}
+
+String* TextBlockObject::lineRotation() { return vocabularyWord(core(), kLineRotationWords, m_lineRotation); }
+
+void TextBlockObject::setLineRotation(String* value) {
+  PlayerToplevel* top = playerToplevelOf(this);
+  top->checkNullArgument(value ? value->asAtom() : kNullObjectAtom, "lineRotation");
+  m_lineRotation = top->checkEnumString(kLineRotationWords, "lineRotation", value);
+  invalidateLines(m_firstLine, m_lastLine, true);
+}
+
+ScriptObject* TextBlockObject::getTextJustifier() { return m_textJustifier; }
+
+void TextBlockObject::setTextJustifier(ScriptObject* value) {
+  PlayerToplevel* top = playerToplevelOf(this);
+  top->checkNullArgument(value ? value->asAtom() : kNullObjectAtom, "textJustifier");
+  const Atom atom = value->asAtom();
+  if (!top->isInstanceOfClassId(atom, p::cls::SpaceJustifier) &&
+      !top->isInstanceOfClassId(atom, p::cls::EastAsianJustifier))
+    top->throwArgumentError(kParametersInvalidError);
+  gc::writeBarrierRC(&m_textJustifier, static_cast<TextJustifierObject*>(value));
+  invalidateLines(m_firstLine, m_lastLine, true);
+}
+
+void TextBlockObject::setTabStops(ScriptObject* value) {
+  if (value) {
+    auto* stops = static_cast<ObjectVectorObject*>(value);
+    double previous = -1;
+    for (uint32_t i = 0; i < stops->getLength(); ++i) {
+      TabStopObject* tab = tabStopAt(stops, i);
+      if (!tab || tab->position() < previous)
+        playerToplevelOf(this)->throwArgumentError(kParametersInvalidError);
+      previous = tab->position();
+    }
+  }
+  gc::writeBarrierRC(&m_tabStops, value);
+  invalidateLines(m_firstLine, m_lastLine, true);
+}
+
+void TextBlockObject::setContent(ScriptObject* value) {
+  PlayerToplevel* top = playerToplevelOf(this);
+  auto* element = static_cast<ContentElementObject*>(value);
+  if (element) {
+    const Atom atom = value->asAtom();
+    const bool allowed = top->isInstanceOfClassId(atom, p::cls::GraphicElement) ||
+                         top->isInstanceOfClassId(atom, p::cls::GroupElement) ||
+                         top->isInstanceOfClassId(atom, p::cls::TextElement);
+    if (!allowed || element->groupElement()) top->throwArgumentError(kParametersInvalidError);
+  }
+  if (m_content) m_content->setTextBlock(nullptr);
+  gc::writeBarrierRC(&m_content, element);
+  if (element) element->setTextBlock(this);
+  invalidateLines(m_firstLine, m_lastLine, true);
+}
+
+String* TextBlockObject::textLineCreationResult() {
+  return m_textLineCreationResult < 0
+             ? nullptr
+             : vocabularyWord(core(), kCreationResultWords, m_textLineCreationResult);
+}
+
+ScriptObject* TextBlockObject::firstLine() { return reinterpret_cast<ScriptObject*>(m_firstLine); }
+ScriptObject* TextBlockObject::lastLine() { return reinterpret_cast<ScriptObject*>(m_lastLine); }
+
+ScriptObject* TextBlockObject::firstInvalidLine() {
+  if (!m_firstInvalidLineDirty) return reinterpret_cast<ScriptObject*>(m_firstInvalidLineCache);
+  m_firstInvalidLineDirty = false;
+  for (TextLineObject* line = m_firstLine; line; line = line->next()) {
+    if (line->isValid()) continue;
+    m_firstInvalidLineCache = line;
+    break;
+  }
+  return reinterpret_cast<ScriptObject*>(m_firstInvalidLineCache);
+}
+
+// ---- the line list ----
+
+int32_t TextBlockObject::rawTextLength() {
+  String* raw = m_content ? m_content->rawText() : nullptr;
+  return raw ? raw->length() : 0;
+}
+
+TextLineObject* TextBlockObject::lineAtIndex(int32_t index) {
+  if (!m_content || index < 0 || index >= rawTextLength()) return nullptr;
+  int32_t end = 0;
+  for (TextLineObject* line = m_firstLine; line; line = line->next()) {
+    end += line->rawLength();
+    if (end > index) return line;
+  }
+  return nullptr;
+}
+
+ScriptObject* TextBlockObject::getTextLineAtCharIndex(int32_t charIndex) {
+  if (!m_content) return nullptr;
+  if (charIndex < 0 || charIndex >= rawTextLength())
+    playerToplevelOf(this)->throwRangeError(kIndexOutOfBoundsError);
+  TextLineObject* line = lineAtIndex(charIndex);
+  return reinterpret_cast<ScriptObject*>(line ? line : m_lastLine);
+}
+
+void TextBlockObject::invalidateRange(int32_t begin, int32_t length) {
+  TextLineObject* first = lineAtIndex(begin);
+  TextLineObject* last = lineAtIndex(length > 0 ? begin + length - 1 : begin);
+  invalidateLines(first, last, true);
+}
+
+void TextBlockObject::invalidateLines(TextLineObject* first, TextLineObject* last, bool fromPrevious) {
+  if (!last) last = m_lastLine;
+  if (fromPrevious && first && first->previous()) first = first->previous();
+  bool inRange = false;
+  for (TextLineObject* line = m_firstLine; line && first; line = line->next()) {
+    if (line == first) inRange = true;
+    if (!inRange) continue;
+    line->setValidityCode(kLineInvalid, false);
+    if (line == last) {
+      for (TextLineObject* later = line->next(); later; later = later->next()) {
+        const int32_t was = later->validityCode();
+        const bool keepsPossibly = !fromPrevious && (was == kLineValid || was == kLinePossiblyInvalid);
+        later->setValidityCode(keepsPossibly ? kLinePossiblyInvalid : kLineInvalid, false);
+      }
+      break;
+    }
+  }
+  markFirstInvalidLineDirty();
+  if (!fromPrevious) return;
+  releaseLineCreationData();
+  m_textLineCreationResult = -1;
+}
+
+void TextBlockObject::unlinkQuietly(TextLineObject* a, TextLineObject* b) {
+  if (!a || !b) return;
+  TextLineObject* first = nullptr;
+  TextLineObject* last = nullptr;
+  for (TextLineObject* line = m_firstLine; line; line = line->next()) {
+    if (!first && (line == a || line == b)) {
+      first = line;
+      if (a == b) {
+        last = line;
+        break;
+      }
+      continue;
+    }
+    if (first && (line == a || line == b)) {
+      last = line;
+      break;
+    }
+  }
+  if (!first || !last) return;
+  for (TextLineObject* line = first; line; line = line->next()) line->setValidityCode(kLineInvalid, false);
+  TextLineObject* before = first->previous();
+  TextLineObject* after = last->next();
+  for (TextLineObject* line = first; line;) {
+    TextLineObject* next = line == last ? nullptr : line->next();
+    line->setPrevious(nullptr);
+    line->setNext(nullptr);
+    line->setBlock(nullptr);
+    line = next;
+  }
+  if (before) before->setNext(after);
+  else gc::writeBarrierRC(&m_firstLine, after);
+  if (after) after->setPrevious(before);
+  else gc::writeBarrierRC(&m_lastLine, before);
+}
+
+void TextBlockObject::releaseLines(ScriptObject* firstLine, ScriptObject* lastLine) {
+  PlayerToplevel* top = playerToplevelOf(this);
+  top->checkNullArgument(firstLine ? firstLine->asAtom() : kNullObjectAtom, "firstLine");
+  top->checkNullArgument(lastLine ? lastLine->asAtom() : kNullObjectAtom, "lastLine");
+  auto* a = static_cast<TextLineObject*>(firstLine);
+  auto* b = static_cast<TextLineObject*>(lastLine);
+  if (a->block() != this || b->block() != this) top->throwArgumentError(kParametersInvalidError);
+  unlinkQuietly(a, b);
+}
+
+// ---- the line creation data ----
+
+void TextBlockObject::releaseLineCreationData() {
+  if (m_lineCreationData) cts::freeRunBuffer(m_lineCreationData);
+  m_lineCreationData = nullptr;
+  m_lineCreationState = 0;
+}
+
+cts::CoreServices* TextBlockObject::coreServices(cts::CoreServicesSlot*& slot) {
+  auto* cls =
+      static_cast<TextBlockClass*>(static_cast<PlayerToplevel*>(toplevel())->getClassById(p::cls::TextBlock));
+  slot = textCoreServicesOf(core());
+  if (!slot) ToplevelLayoutErrors(playerToplevelOf(this)).raiseError(cts::kLayoutErrorId);
+  return cts::CoreServices::get(*slot, cls->errors(playerToplevelOf(this)));
+}
+
+void TextBlockObject::buildLineCreationData(cts::CoreServices& services) {
+  if (m_lineCreationData) cts::freeRunBuffer(m_lineCreationData);
+  m_lineCreationData = nullptr;
+  ToplevelLayoutErrors errors(playerToplevelOf(this));
+  cts::Status status = 0;
+  m_lineCreationData = cts::newRunBuffer(services.memory, status);
+  cts::raiseLayoutError(status, errors);
+  if (!m_fontRefs.services) {
+    m_fontRefs.services = &services.memory;
+  }
+  Creation creation{services};
+  if (m_content) appendElement(creation, m_content);
+  cts::RunBuffer& buffer = *m_lineCreationData;
+  cts::analyseParagraph(buffer, 0, buffer.count, uint32_t(m_bidiLevel));
+  cts::raiseLayoutError(buffer.status, errors);
+  m_lineCreationState = 1;
+}
+
+void TextBlockObject::appendElement(Creation& creation, ContentElementObject* element) {
+  PlayerToplevel* top = playerToplevelOf(this);
+  const Atom atom = element->asAtom();
+  if (element->eventMirror()) m_hasEventMirrors = true;
+  const bool isText = top->isInstanceOfClassId(atom, p::cls::TextElement);
+  const bool isGraphic = top->isInstanceOfClassId(atom, p::cls::GraphicElement);
+  if (!isText && !isGraphic) {
+    top->throwErrorOfClass(ErrorClass::kArgumentError, kWrongArgumentTypeError,
+                           core()->internLatin1("content"), core()->internLatin1("ContentElement"));
+  }
+  String* raw = element->rawText();
+  if (!raw || raw->length() == 0) return;
+  if (isGraphic && !static_cast<GraphicElementObject*>(element)->graphic()) return;
+  if (!element->elementFormat()) {
+    PlayerAvmCore::of(core())->throwPlayerError(top->getClassById(p::cls::IllegalOperationError),
+                                                kMoreElementsContentTextBlockError);
+  }
+  cts::RunBuffer& buffer = *m_lineCreationData;
+  const int64_t begin = buffer.count;
+  const std::u16string units = [&] {
+    std::u16string copy;
+    for (int32_t i = 0; i < raw->length(); ++i) copy.push_back(char16_t(raw->unitAt(i)));
+    return copy;
+  }();
+  cts::appendText(buffer, units.data(), 0, int32_t(units.size()), cts::UCD_NextCodePoint,
+                  element->textBlockBeginIndex());
+  if (cts::statusKind(buffer.status) == cts::kInvalidInput) {
+    top->throwErrorOfClass(ErrorClass::kError, kUnpairedUnicodeSurrogateEncounteredError);
+  }
+  ToplevelLayoutErrors errors(top);
+  cts::raiseLayoutError(buffer.status, errors);
+  if (isGraphic) {
+    auto* graphic = static_cast<GraphicElementObject*>(element);
+    cts::setKind(buffer, begin, cts::kInlineObjectEntry);
+    cts::setInlineBox(buffer, begin,
+                      cts::InlineObjectBox{0, toLayoutUnits(graphic->elementWidth()), 0,
+                                           -toLayoutUnits(graphic->elementHeight())});
+  }
+  applyFormat(creation, element, begin, buffer.count);
+  creation.previous = element;
+}
+
+void TextBlockObject::applyFormat(Creation& creation, ContentElementObject* element, int64_t begin,
+                                  int64_t end) {
+  const cts::ElementFormatRecord& format =
+      static_cast<ElementFormatObject*>(element->elementFormat())->record();
+  cts::RunBuffer& buffer = *m_lineCreationData;
+  std::string locale;
+  for (char16_t c : format.locale) locale.push_back(c < 0x80 ? char(c) : '?');
+  const cts::LocaleRow* row = locale.empty() ? nullptr : cts::UCD_FindLocale(locale);
+  if (!row) row = cts::UCD_FindLocale("en");
+  const double size = format.fontSize == 0 ? 12 : format.fontSize;
+  const int32_t fontSize = toLayoutUnits(size);
+  // The format's font description, resolved entry by entry; the core's
+  // fallback font when none of the names gives one.
+  cts::ZVS_FCM_Font_* font = nullptr;
+  const cts::FontDescriptionRecord* description = format.fontDescriptionRecord;
+  if (description && !description->isEmbeddedCFF && creation.services.fontCache) {
+    std::u16string_view names = description->fontName;
+    while (!font) {
+      const size_t comma = names.find(u',');
+      const std::u16string_view name = trimmed(names.substr(0, comma));
+      if (name.empty()) break;
+      cts::Status status = 0;
+      const cts::FontName key{name.data(), uint32_t(name.size()), description->isBold != 0,
+                              description->isItalic != 0};
+      font = cts::getDeviceFont(status, creation.services.fontCache, key);
+      if (comma == std::u16string_view::npos) break;
+      names.remove_prefix(comma + 1);
+    }
+  }
+  if (!font) font = cts::CoreServices::fallbackFont(&creation.services);
+  cts::addFont(m_fontRefs, font);
+  const uint32_t dominant = uint32_t(format.dominantBaseline);
+  const uint32_t alignment = format.alignmentBaseline == 6 ? dominant : uint32_t(format.alignmentBaseline);
+  const uint32_t baselines = (dominant << 8) | alignment;
+  const int32_t shift = -toLayoutUnits(format.baselineShift);
+  const int32_t trackingRight = size > 0 ? int32_t(format.trackingRight / size * 2048) : 0;
+  const int32_t trackingLeft = size > 0 ? int32_t(format.trackingLeft / size * 2048) : 0;
+  const uint32_t colour = (uint32_t(format.alpha * 255) << 24) | (format.color & 0xFFFFFF);
+  for (int64_t i = begin; i < end; ++i) {
+    cts::RunEntry& entry = buffer.entries[i];
+    cts::setAttribute(buffer, i, &cts::GlyphAttributes::baselineShift, shift);
+    cts::setAttribute(buffer, i, &cts::GlyphAttributes::baselines, baselines);
+    cts::setAttribute(buffer, i, &cts::GlyphAttributes::trackingLeft, trackingLeft);
+    cts::setAttribute(buffer, i, &cts::GlyphAttributes::trackingRight, trackingRight);
+    entry.colour = colour;
+    entry.fontSize = fontSize;
+    if (cts::kind(buffer, i) != cts::kCharacterEntry) continue;
+    entry.font = font;
+    entry.reference = const_cast<cts::LocaleRow*>(row);
+    cts::setShapingField(buffer, i, cts::kDigitCaseField, uint32_t(format.digitCase));
+    cts::setShapingField(buffer, i, cts::kDigitWidthField, uint32_t(format.digitWidth));
+    cts::setEntryField(buffer, i, cts::kRotationField, uint32_t(format.textRotation));
+  }
+  // The boundary attributes: the interior from this format, the seam with
+  // the previous element from that element's format.
+  const cts::ElementFormatRecord* seam =
+      creation.previous ? &static_cast<ElementFormatObject*>(creation.previous->elementFormat())->record()
+                        : &format;
+  for (int64_t i = begin; i < end; ++i) {
+    const cts::ElementFormatRecord& from = i == begin ? *seam : format;
+    cts::setGapField(buffer, i, cts::kLigatureLevelField, uint32_t(from.ligatureLevel));
+    cts::setGapField(buffer, i, cts::kKerningField, uint32_t(from.kerning));
+  }
+  cts::setGapField(buffer, end, cts::kLigatureLevelField, uint32_t(format.ligatureLevel));
+  cts::setGapField(buffer, end, cts::kKerningField, uint32_t(format.kerning));
+}
+
+void TextBlockObject::prepareForComposition(cts::CoreServices& services) {
+  ToplevelLayoutErrors errors(playerToplevelOf(this));
+  cts::RunBuffer& buffer = *m_lineCreationData;
+  cts::Justifier* justifier = justifierObject()->justifierRecord(services.memory, errors);
+  cts::findBreakOpportunities(buffer, 0, buffer.count, justifier);
+  m_paragraphLength = cts::shapeParagraph(buffer, 0, buffer.count, services.fallbackTable, 0);
+  cts::raiseLayoutError(buffer.status, errors);
+  m_lineCreationState = 2;
+}
+
+TextJustifierObject* TextBlockObject::justifierObject() {
+  if (m_textJustifier) return m_textJustifier;
+  // A block that reaches line creation without a justifier composes with
+  // the one a constructed block gets: unjustified spaces for "en".
+  if (!m_defaultJustifier) {
+    ClassClosure* cls = playerToplevelOf(this)->getClassById(p::cls::SpaceJustifier);
+    auto* made =
+        static_cast<TextJustifierObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr()));
+    made->setLocale(core()->internLatin1("en"));
+    made->setLineJustification(core()->internLatin1("unjustified"));
+    gc::writeBarrierRC(&m_defaultJustifier, made);
+  }
+  return static_cast<TextJustifierObject*>(m_defaultJustifier);
+}
+
+void TextBlockObject::baselineRecord(cts::CoreServices& services, int64_t begin, int64_t end,
+                                     int32_t out[8]) {
+  std::fill(out, out + 8, 0);
+  cts::ZVS_FCM_Font_* font = nullptr;
+  int32_t size = 0;
+  const cts::RunBuffer& buffer = *m_lineCreationData;
+  for (int64_t i = begin; i < end; ++i) {
+    const uint32_t kind = cts::kind(buffer, i);
+    if (kind == cts::kInlineObjectEntry || kind == cts::kGroupEntry) continue;
+    if (kind > cts::kGroupEntry) ToplevelLayoutErrors(playerToplevelOf(this)).raiseError(cts::kLayoutErrorId);
+    if (buffer.entries[i].fontSize <= size) continue;
+    size = buffer.entries[i].fontSize;
+    font = static_cast<cts::ZVS_FCM_Font_*>(buffer.entries[i].font);
+  }
+  (void)services;
+  if (!font) return;
+  cts::Status status = 0;
+  const int32_t unitsPerEm = cts::FCM_GetUnitsPerEm(status, font);
+  if (unitsPerEm <= 0) return;
+  const int vertical = m_lineRotation == 1 || m_lineRotation == 3;
+  int32_t positions[cts::kBaselineCount];
+  for (uint32_t i = 0; i < cts::kBaselineCount; ++i)
+    positions[i] = int32_t(int64_t(cts::FCM_GetBaseline(status, font, i, vertical)) * size / unitsPerEm);
+  for (uint32_t i = 0; i < cts::kBaselineCount; ++i) out[i] = positions[i] - positions[m_baselineZero];
+  const bool ideographic = m_baselineZero < 3;
+  out[6] = out[ideographic ? cts::kIdeographicTop : cts::kAscentLine];
+  out[7] = out[ideographic ? cts::kIdeographicBottom : cts::kDescentLine];
+}
+
+// ---- line creation ----
+
+ScriptObject* TextBlockObject::DoCreateTextLine(ScriptObject* previousLine, double width, double lineOffset,
+                                                AotBool fitSomething, ScriptObject* reuseLine) {
+  auto* reuse = static_cast<TextLineObject*>(reuseLine);
+  if (reuse && reuse->block()) reuse->block()->unlinkQuietly(reuse, reuse);
+  TextLineObject* made = nullptr;
+  PlayerToplevel* top = playerToplevelOf(this);
+  runProtected(
+      core(),
+      [&] {
+        made = createLine(static_cast<TextLineObject*>(previousLine), width, lineOffset, fitSomething != 0,
+                          reuse);
+      },
+      [&](Exception* exception) {
+        made = nullptr;
+        reportUncaughtScriptError(PlayerAvmCore::of(core()), exception, nullptr, top);
+      });
+  return reinterpret_cast<ScriptObject*>(made);
+}
+
+TextLineObject* TextBlockObject::createLine(TextLineObject* previous, double width, double lineOffset,
+                                            bool fitSomething, TextLineObject* reuse) {
+  cts::CoreServicesSlot* slot = nullptr;
+  cts::CoreServices* services = coreServices(slot);
+  cts::CoreLockScope lock(slot->lock());
+  if (reuse && (!m_content || (width == 0 && !fitSomething))) {
+    TextLineFill empty{};
+    empty.block = nullptr;
+    reuse->fill(empty);
+    reuse->setValidityCode(kLineInvalid, false);
+    if (width == 0) setCreationResult(2);
+    return nullptr;
+  }
+  if (m_lineCreationState == 0) buildLineCreationData(*services);
+  if (m_lineCreationState == 1) prepareForComposition(*services);
+  cts::RunBuffer& buffer = *m_lineCreationData;
+  const int64_t begin = previous ? previous->endPosition() : 0;
+  if (begin >= m_paragraphLength) {
+    setCreationResult(3);
+    return nullptr;
+  }
+  ToplevelLayoutErrors errors(playerToplevelOf(this));
+  BlockTabStops stops{
+      {findTabStop, matchesDecimal}, static_cast<ObjectVectorObject*>(m_tabStops), m_content, lineOffset};
+  cts::LineResult result{};
+  const int64_t end = cts::composeLine(
+      buffer, begin, m_paragraphLength, uint32_t(m_bidiLevel), toLayoutUnits(width), fitSomething,
+      justifierObject()->justifierRecord(services->memory, errors), &stops.base, result);
+  cts::raiseLayoutError(buffer.status, errors);
+  if (end == begin) {
+    setCreationResult(2);
+    return nullptr;
+  }
+  TextLineFill fill{};
+  fill.block = this;
+  fill.previous = previous;
+  fill.specifiedWidth = width;
+  fill.beginPosition = int32_t(begin);
+  fill.trailingStart = int32_t(result.contentEnd);
+  fill.endPosition = int32_t(end);
+  baselineRecord(*services, begin, end, fill.baselines);
+  cts::alignToBaselines(buffer, begin, end, fill.baselines);
+  cts::raiseLayoutError(buffer.status, errors);
+  fill.beginIndex = int32_t(cts::textIndex(buffer, begin));
+  fill.endIndex = end < buffer.count ? int32_t(cts::textIndex(buffer, end)) : rawTextLength();
+  fill.unjustifiedWidth = result.naturalWidth;
+  fill.width = result.finalWidth;
+  fill.hasTabs = result.hasTab;
+  fill.fitSomething = fitSomething;
+
+  // The old line that holds the new line's end follows it.
+  TextLineObject* next = lineAtIndex(fill.endIndex);
+  if (next == reuse) next = nullptr;
+  int32_t offset = 0;
+  for (TextLineObject* line = m_firstLine; next && line && line != next; line = line->next())
+    offset += line->rawLength();
+  TextLineObject* firstHeld = lineAtIndex(fill.beginIndex);
+  if (firstHeld) invalidateLines(firstHeld, lineAtIndex(fill.endIndex - 1), false);
+
+  TextLineObject* line = reuse;
+  if (!line) line = TextLineObject::make(playerToplevelOf(this));
+  cts::FontList fonts{&services->memory};
+  auto* cls = static_cast<TextBlockClass*>(playerToplevelOf(this)->getClassById(p::cls::TextBlock));
+  const cts::LineBox box{fill.baselines[6], fill.baselines[7]};
+  fill.iterator = new (gc::GC::gcOf(this))
+      cts::LineIterator(buffer, begin, result.contentEnd, end, uint32_t(m_bidiLevel), box,
+                        playerToplevelOf(this), uint32_t(m_lineRotation), fonts, *cls);
+  cts::freeFontList(fonts);
+  fill.next = next;
+  if (previous && previous->next() && previous->next() != next) previous->next()->setPrevious(nullptr);
+  if (next && next->previous() && next->previous() != previous) next->previous()->setNext(nullptr);
+  line->fill(fill);
+
+  if (!previous) gc::writeBarrierRC(&m_firstLine, line);
+  if (next) {
+    int32_t sum = 0;
+    bool allValid = true;
+    for (TextLineObject* back = line; back; back = back->previous()) {
+      sum += back->rawLength();
+      allValid = allValid && back->isValid();
+    }
+    if (sum != offset) {
+      next->setRawLength(next->rawLength() + offset - sum);
+    } else if (allValid) {
+      for (TextLineObject* later = next; later && later->validityCode() == kLinePossiblyInvalid;
+           later = later->next())
+        later->setValidityCode(kLineValid, false);
+    }
+  } else {
+    gc::writeBarrierRC(&m_lastLine, line);
+  }
+  markFirstInvalidLineDirty();
+  // The composer marks every line end alike; a line that ends before the
+  // paragraph's end where no break is allowed was broken in an emergency.
+  const bool emergency = end < m_paragraphLength && cts::gapField(buffer, end, cts::kBreakClassField) < 2;
+  setCreationResult(emergency ? 1 : 0);
+  return line;
+}
+
+// ---- boundaries ----
+
+int32_t TextBlockObject::findBoundary(int32_t index, bool words, bool backward) {
+  PlayerToplevel* top = playerToplevelOf(this);
+  if (!m_content || index < 0 || index >= rawTextLength()) top->throwRangeError(kIndexOutOfBoundsError);
+  TextLineObject* line = lineAtIndex(index);
+  if (line && !line->isValid()) {
+    PlayerAvmCore::of(core())->throwPlayerError(top->getClassById(p::cls::IllegalOperationError),
+                                                kTextLineINVALIDUsedAccessError);
+  }
+  if (m_lineCreationState == 0) {
+    runProtected(
+        core(),
+        [&] {
+          cts::CoreServicesSlot* slot = nullptr;
+          cts::CoreServices* services = coreServices(slot);
+          cts::CoreLockScope lock(slot->lock());
+          buildLineCreationData(*services);
+        },
+        [&](Exception* exception) {
+          reportUncaughtScriptError(PlayerAvmCore::of(core()), exception, nullptr, top);
+        });
+  }
+  if (!m_lineCreationData) top->throwArgumentError(kIndexOutOfBoundsError);
+  const int64_t stop = cts::findClusterStop(*m_lineCreationData, index, words, backward);
+  if (stop < 0) top->throwArgumentError(kIndexOutOfBoundsError);
+  return int32_t(stop);
+}
+
+// ---- the class ----
+
+ScriptObject* TextBlockClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
+  return ScriptObject::createSized<TextBlockObject>(ivtable, ivtable, prototype);
+}
+
+cts::LayoutErrorRaiser& TextBlockClass::errors(PlayerToplevel* toplevel) {
+  if (!m_errors) m_errors = std::make_unique<ToplevelLayoutErrors>(toplevel);
+  return *m_errors;
+}
+
+bool TextBlockClass::isDeviceFont(const cts::ZVS_FCM_Font_* font) {
+  cts::CoreServicesSlot* slot = textCoreServicesOf(core());
+  cts::CoreServices* services = slot ? slot->services() : nullptr;
+  cts::FontName name;
+  return services && services->fontCache && cts::findCacheEntryForFont(services->fontCache, font, name);
+}
+
+const cts::ZVS_FCM_Font_* TextBlockClass::fallbackFont() {
+  cts::CoreServicesSlot* slot = textCoreServicesOf(core());
+  cts::CoreServices* services = slot ? slot->services() : nullptr;
+  return services ? services->fallbackFontObject : nullptr;
+}
+
+Atom TextBlockClass::graphicElementOf(uint32_t) { return kNullObjectAtom; }
+
+}  // namespace velmora

@@ -1,0 +1,127 @@
+// The native half of plumo.text.engine.TextLine (player class 415): one
+// composed line of a text block, a display container whose node shows the
+// line. It keeps its place in the block's list, its measures (pixels, from
+// the composer's 1/2048 pixel), its validity word and its line iterator.
+//
+// Invariants: only the block makes a line (script construction is #2012);
+// a "static" line has no block and never gets one again; the baseline
+// record is eight words in 1/2048 pixel, the six baselines in the order of
+// the baselineZero codes, then the ascent and the descent.
+#pragma once
+
+#include <cstdint>
+
+#include "binding/display/ContainerClasses.h"
+#include "binding/display/DisplayObjectClasses.h"
+#include "binding/text/LineIterator.h"
+#include "vm/abc/aot/convention/AotTypes.h"
+#include "vm/builtins/NativeClassCreator.h"
+
+namespace velmora {
+
+class TextBlockObject;
+
+// The corners of a line's drawing bounds, in twips.
+struct TwipBounds {
+  int32_t left, top, right, bottom;
+};
+
+// What the block hands a line it fills.
+struct TextLineFill {
+  TextBlockObject* block;
+  TextLineObject* previous;
+  TextLineObject* next;
+  double specifiedWidth;
+  int32_t beginPosition;
+  int32_t trailingStart;
+  int32_t endPosition;
+  int32_t beginIndex;
+  int32_t endIndex;
+  int32_t unjustifiedWidth;  // 1/2048 pixel
+  int32_t width;
+  bool hasTabs;
+  bool fitSomething;
+  int32_t baselines[8];
+  cts::LineIterator* iterator;
+};
+
+class TextLineObject final : public ContainerObject {
+ public:
+  TextLineObject(VTable* ivtable, ScriptObject* prototype) : ContainerObject(ivtable, prototype) {}
+  ~TextLineObject() override;
+
+  // ---- what the block calls ----
+  // A new line with its display node (the class refuses script's new).
+  static TextLineObject* make(PlayerToplevel* toplevel);
+  void fill(const TextLineFill& fill);
+  int32_t endPosition() const { return m_endPosition; }
+  // The word stored; "static" drops the block; notify marks the block's
+  // first-invalid-line cache.
+  void setValidityCode(int32_t code, bool notify);
+  int32_t validityCode() const { return m_validity; }
+  bool isValid() const { return m_validity == kValidCode; }
+  TextBlockObject* block() const { return m_textBlock; }
+  void setBlock(TextBlockObject* block);
+  TextLineObject* next() const { return m_nextLine; }
+  TextLineObject* previous() const { return m_previousLine; }
+  void setNext(TextLineObject* line);
+  void setPrevious(TextLineObject* line);
+  int32_t rawLength() const { return m_rawTextLength; }
+  void setRawLength(int32_t length) { m_rawTextLength = length; }
+  // The drawing bounds in twips, turned by the line's rotation.
+  const TwipBounds& drawingBounds() const { return m_bounds; }
+
+  // ---- natives ----
+  ScriptObject* textBlock();
+  AotBool hasGraphicElement();
+  AotBool hasTabs() { return m_hasTabs; }
+  ScriptObject* nextLine() { return reinterpret_cast<ScriptObject*>(m_nextLine); }
+  ScriptObject* previousLine() { return reinterpret_cast<ScriptObject*>(m_previousLine); }
+  double ascent() { return m_baselines[6] / 2048.0; }
+  double descent() { return -m_baselines[7] / 2048.0; }
+  double textHeight() { return ascent() + descent(); }
+  double textWidth() { return m_textWidth; }
+  int32_t textBlockBeginIndex() { return m_textBlockBeginIndex; }
+  int32_t rawTextLength() { return m_rawTextLength; }
+  double specifiedWidth() { return m_specifiedWidth; }
+  double unjustifiedTextWidth() { return m_unjustifiedTextWidth; }
+  String* validity();
+  // #2007 for null; #2008 for a change the line's state refuses.
+  void setValidity(String* value);
+  int32_t atomCount();
+  // #2007 for null, #2008 for a name outside the six baselines.
+  double getBaselinePosition(String* baseline);
+
+  // The stored word of a validity outside the four.
+  static constexpr int32_t kValidCode = 0;
+  static constexpr int32_t kOtherValidity = -1;
+
+ private:
+  TextBlockObject* m_textBlock = nullptr;    // counted
+  TextLineObject* m_nextLine = nullptr;      // counted
+  TextLineObject* m_previousLine = nullptr;  // counted
+  int32_t m_rawTextLength = 0;
+  double m_specifiedWidth = 0;
+  double m_unjustifiedTextWidth = 0;
+  int32_t m_textBlockBeginIndex = 0;
+  double m_textWidth = 0;
+  int32_t m_validity = kValidCode;
+  String* m_otherValidity = nullptr;  // counted, the word outside the four
+  int32_t m_beginPosition = 0;
+  int32_t m_trailingStart = 0;
+  int32_t m_endPosition = 0;
+  bool m_hasTabs = false;
+  bool m_fitSomething = false;
+  int32_t m_baselines[8] = {};
+  cts::LineIterator* m_lineIterator = nullptr;
+  int32_t m_atomCacheIndex = -1;
+  TwipBounds m_bounds = {};
+};
+
+// Script construction is refused (#2012); the block makes lines natively.
+class TextLineClass final : public PlainDisplayClass<TextLineObject, true> {
+ public:
+  explicit TextLineClass(VTable* cvtable) : PlainDisplayClass(cvtable) {}
+};
+
+}  // namespace velmora

@@ -1,0 +1,382 @@
+// Text blocks, their lines and text elements through their bound natives,
+// on the display classes' player core with layout-core services over a
+// device-font platform that serves DejaVu Sans from its installed file:
+// a Latin paragraph broken into lines, the settings' checks, validity
+// changes, released lines and the invalidation of replaced text.
+#include "binding/text/TextBlockClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "binding/text/ElementFormatClasses.h"
+#include "binding/text/TabStopClasses.h"
+#include "binding/text/TextElementClasses.h"
+#include "binding/text/TextLineClasses.h"
+#include "binding/text/tests/TextClassesFixture.h"
+#include "library/player/playerAbc/text/engine/ContentElements.h"
+#include "library/player/playerAbc/text/engine/ElementFormat.h"
+#include "library/player/playerAbc/text/engine/TextBlock.h"
+#include "library/player/playerAbc/text/engine/TextLine.h"
+#include "text/engine/devicefonts/tests/FakeDevicePlatform.h"
+#include "text/engine/services/CoreServices.h"
+#include "vm/builtins/VectorClass.h"
+#include "vm/builtins/VectorObject.h"
+
+namespace velmora {
+namespace {
+
+namespace p = abc::player;
+
+// The tables of an installed font file, read from its table directory.
+cts::test::Tables tablesOf(const std::string& path) {
+  const std::vector<uint8_t> file = cts::test::readFile(path);
+  auto word = [&](size_t at) {
+    return uint32_t(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+  };
+  const uint32_t count = uint32_t(file[4]) << 8 | file[5];
+  cts::test::Tables tables;
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t record = 12 + 16 * size_t(i);
+    const std::string tag(reinterpret_cast<const char*>(&file[record]), 4);
+    const uint32_t offset = word(record + 8), length = word(record + 12);
+    tables.emplace_back(tag, std::vector<uint8_t>(file.begin() + offset, file.begin() + offset + length));
+  }
+  return tables;
+}
+
+// The fixture's classic seams with the layout core's services added.
+struct EngineSeams final : TextScriptSeams {
+  classic::ClassicPlayerServices* classicServices(PlayerAvmCore& core) override {
+    return classic->classicServices(core);
+  }
+  player::ScriptPlayer* playerWideMovie(PlayerAvmCore& core) override {
+    return classic->playerWideMovie(core);
+  }
+  cts::CoreServicesSlot* textCoreServices(PlayerAvmCore&) override { return slot; }
+  TextScriptSeams* classic = nullptr;
+  cts::CoreServicesSlot* slot = nullptr;
+};
+
+constexpr const char16_t kParagraph[] =
+    u"The quick brown fox jumps over the lazy dog while five boxing wizards jump quickly.";
+
+class TextBlockTest : public test::TextClassesTest {
+ protected:
+  void SetUp() override {
+    test::TextClassesTest::SetUp();
+    const cts::test::Tables dejaVu = tablesOf("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    for (const char16_t* name : {u"DejaVu Sans", u"DejaVuSans"}) platform.install(name, dejaVu);
+    slot = std::make_unique<cts::CoreServicesSlot>(gc::heapInstance(), platform);
+    seams.classic = &textSeams;
+    seams.slot = slot.get();
+    operations.textSeamsForTests = &seams;
+  }
+  void TearDown() override {
+    operations.textSeamsForTests = &textSeams;
+    slot.reset();
+    test::TextClassesTest::TearDown();
+  }
+
+  ScriptObject* make(uint32_t id) { return pin(top->constructWithSignature(top->getClassById(id))); }
+  ScriptObject* format(double size = 20) {
+    ScriptObject* description = make(p::cls::FontDescription);
+    set(description, "fontName", string("DejaVu Sans"));
+    ScriptObject* made = make(p::cls::ElementFormat);
+    set(made, "fontDescription", description->asAtom());
+    set(made, "fontSize", number(size));
+    return made;
+  }
+  TextElementObject* element(std::u16string_view text, ScriptObject* withFormat) {
+    auto* made = static_cast<TextElementObject*>(make(p::cls::TextElement));
+    made->setText(String::createUtf16(core, text));
+    if (withFormat) set(made, "elementFormat", withFormat->asAtom());
+    return made;
+  }
+  TextBlockObject* block(ContentElementObject* content) {
+    auto* made = static_cast<TextBlockObject*>(make(p::cls::TextBlock));
+    if (content) set(made, "content", content->asAtom());
+    return made;
+  }
+  // Lines are made in the code context of the test's movie, which gives
+  // their display nodes a character.
+  TextLineObject* create(TextBlockObject* b, TextLineObject* previous, double width, bool fit = false) {
+    auto code = runAs(ownContext);
+    return pin(reinterpret_cast<TextLineObject*>(
+        b->DoCreateTextLine(reinterpret_cast<ScriptObject*>(previous), width, 0, fit, nullptr)));
+  }
+  // Every line of the block at the width, in order.
+  std::vector<TextLineObject*> lines(TextBlockObject* b, double width) {
+    std::vector<TextLineObject*> made;
+    while (TextLineObject* line = create(b, made.empty() ? nullptr : made.back(), width))
+      made.push_back(line);
+    return made;
+  }
+  std::string validities(TextBlockObject* b) {
+    std::string out;
+    for (TextLineObject* line = b->firstLineObject(); line; line = line->next())
+      out += (out.empty() ? "" : " ") + test::text(line->validity());
+    return out;
+  }
+  TextLineObject* pin(TextLineObject* line) {
+    if (line) test::TextClassesTest::pin(reinterpret_cast<ScriptObject*>(line));
+    return line;
+  }
+  using test::TextClassesTest::pin;
+
+  // A Vector.<TabStop> of stops at the positions.
+  ScriptObject* tabStops(std::initializer_list<double> positions) {
+    auto* vectors = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));
+    ObjectVectorObject* stops = vectors->newVector(top->getClassById(p::cls::TabStop), 0);
+    pin(stops);
+    uint32_t i = 0;
+    for (double position : positions) {
+      ScriptObject* stop = make(p::cls::TabStop);
+      set(stop, "position", number(position));
+      stops->setUintProperty(i++, stop->asAtom());
+    }
+    return stops;
+  }
+
+  cts::test::FakeDevicePlatform platform;
+  std::unique_ptr<cts::CoreServicesSlot> slot;
+  EngineSeams seams;
+};
+
+TEST_F(TextBlockTest, ALatinParagraphBreaksIntoLinesThatFitAndCoverItsText) {
+  run([&] {
+    TextBlockObject* b = block(element(kParagraph, format()));
+    const std::vector<TextLineObject*> made = lines(b, 150);
+    ASSERT_GT(made.size(), 3u);
+    EXPECT_EQ(show(get(b, "textLineCreationResult")), "complete");
+    int32_t covered = 0;
+    for (size_t i = 0; i < made.size(); ++i) {
+      TextLineObject* line = made[i];
+      SCOPED_TRACE(i);
+      EXPECT_EQ(line->textBlockBeginIndex(), covered);
+      covered += line->rawTextLength();
+      EXPECT_LE(line->textWidth(), 150);
+      EXPECT_GT(line->textWidth(), 60) << "a line of words at 20 px holds more than one";
+      EXPECT_LE(line->textWidth(), line->unjustifiedTextWidth() + 1e-9);
+      // DejaVu Sans: typographic ascender 1556 and descender -492 of 2048.
+      EXPECT_EQ(line->ascent(), 20 * 1556 / 2048.0);
+      EXPECT_EQ(line->descent(), 20 * 492 / 2048.0);
+      EXPECT_EQ(show(get(reinterpret_cast<ScriptObject*>(line), "validity")), "valid");
+      EXPECT_EQ(line->block(), b);
+      EXPECT_EQ(line->previous(), i ? made[i - 1] : nullptr);
+      EXPECT_EQ(line->next(), i + 1 < made.size() ? made[i + 1] : nullptr);
+      EXPECT_GT(line->atomCount(), 0);
+      // A line ends after a space (the break before a word) or at the end.
+      const size_t end = size_t(covered);
+      if (end < std::char_traits<char16_t>::length(kParagraph)) EXPECT_EQ(kParagraph[end - 1], u' ') << end;
+    }
+    EXPECT_EQ(covered, int32_t(std::char_traits<char16_t>::length(kParagraph)));
+    EXPECT_EQ(b->firstLineObject(), made.front());
+    EXPECT_EQ(show(get(b, "firstInvalidLine")), "null");
+  });
+}
+
+TEST_F(TextBlockTest, WidthZeroTheLineAfterTheLastAndAZeroFontSize) {
+  run([&] {
+    TextBlockObject* b = block(element(u"Hello world", format(0)));
+    TextLineObject* only = create(b, nullptr, 1000);
+    ASSERT_NE(only, nullptr);
+    EXPECT_EQ(show(get(b, "textLineCreationResult")), "success");
+    EXPECT_EQ(only->ascent(), 12 * 1556 / 2048.0) << "size 0 lays out at 12 pixels";
+    EXPECT_EQ(create(b, only, 1000), nullptr);
+    EXPECT_EQ(show(get(b, "textLineCreationResult")), "complete");
+
+    auto code = runAs(ownContext);
+    EXPECT_EQ(b->DoCreateTextLine(nullptr, 0, 0, false, reinterpret_cast<ScriptObject*>(only)), nullptr);
+    EXPECT_EQ(show(get(b, "textLineCreationResult")), "insufficientWidth");
+    EXPECT_EQ(test::text(only->validity()), "invalid");
+    EXPECT_EQ(only->block(), nullptr);
+    EXPECT_EQ(b->firstLineObject(), nullptr) << "the reused line left the block";
+  });
+}
+
+TEST_F(TextBlockTest, TheSettingsRefuseWhatTheyCannotTake) {
+  run([&] {
+    TextBlockObject* b = block(nullptr);
+    struct Row {
+      const char* property;
+      Atom value;
+      std::string expected;
+    } rows[] = {
+        {"baselineZero", kNullStringAtom, "TypeError 2007: 2007:baselineZero||"},
+        {"baselineZero", string("middle"), "ArgumentError 2008: 2008:baselineZero||"},
+        {"lineRotation", kNullStringAtom, "TypeError 2007: 2007:lineRotation||"},
+        {"lineRotation", string("rotate45"), "ArgumentError 2008: 2008:lineRotation||"},
+        {"bidiLevel", number(-1), "ArgumentError 2004: 2004"},
+        {"baselineFontSize", number(-0.5), "ArgumentError 2004: 2004"},
+        {"content", make(p::cls::ElementFormat)->asAtom(), "TypeError 1034"},
+    };
+    for (const Row& row : rows) {
+      const std::string got = error([&] { set(b, row.property, row.value); });
+      EXPECT_EQ(got.substr(0, row.expected.size()), row.expected) << row.property;
+    }
+    EXPECT_EQ(error([&] { b->setTextJustifier(nullptr); }).substr(0, 15), "TypeError 2007:");
+    EXPECT_EQ(error([&] { b->setTextJustifier(make(p::cls::ElementFormat)); }).substr(0, 19),
+              "ArgumentError 2004:");
+    set(b, "lineRotation", string("rotate90"));
+    EXPECT_EQ(b->lineRotationCode(), 3);
+    EXPECT_EQ(show(get(b, "lineRotation")), "rotate90");
+    EXPECT_EQ(show(get(b, "baselineZero")), "roman");
+    EXPECT_EQ(show(get(b, "baselineFontSize")), "12");
+  });
+}
+
+TEST_F(TextBlockTest, ErrorsOfTheContentWhileLinesAreMade) {
+  run([&] {
+    TextBlockObject* unformatted = block(element(u"no format", nullptr));
+    EXPECT_EQ(create(unformatted, nullptr, 100), nullptr) << "2175, reported";
+    TextBlockObject* lone = block(element(u"a\xD800z", format()));
+    EXPECT_EQ(create(lone, nullptr, 100), nullptr) << "2192, reported";
+    EXPECT_EQ(error([&] { get(lone, "firstLine"); }), "") << "the block stays usable";
+    EXPECT_EQ(error([&] { lone->getTextLineAtCharIndex(3); }).substr(0, 16), "RangeError 2006:");
+  });
+}
+
+TEST_F(TextBlockTest, ValidityChangesScriptMayMake) {
+  run([&] {
+    TextBlockObject* b = block(element(kParagraph, format()));
+    std::vector<TextLineObject*> made = lines(b, 150);
+    ASSERT_GE(made.size(), 3u);
+    auto setValidity = [&](TextLineObject* line, const char* word) {
+      return error([&] { set(reinterpret_cast<ScriptObject*>(line), "validity", string(word)); });
+    };
+    EXPECT_EQ(setValidity(made[0], "possiblyInvalid").substr(0, 19), "ArgumentError 2008:");
+    EXPECT_EQ(setValidity(made[1], "invalid"), "");
+    EXPECT_EQ(show(get(b, "firstInvalidLine")), show(reinterpret_cast<ScriptObject*>(made[1])->asAtom()));
+    EXPECT_EQ(setValidity(made[1], "valid").substr(0, 19), "ArgumentError 2008:");
+    EXPECT_EQ(setValidity(made[2], "static"), "");
+    EXPECT_EQ(made[2]->block(), nullptr);
+    EXPECT_EQ(made[2]->previous(), made[1]) << "a static line keeps its links";
+    EXPECT_EQ(setValidity(made[2], "invalid").substr(0, 19), "ArgumentError 2008:");
+    EXPECT_EQ(error([&] {
+                set(reinterpret_cast<ScriptObject*>(made[0]), "validity", kNullStringAtom);
+              }).substr(0, 15),
+              "TypeError 2007:");
+  });
+}
+
+TEST_F(TextBlockTest, ReleasingLinesInEitherOrder) {
+  run([&] {
+    TextBlockObject* b = block(element(kParagraph, format()));
+    std::vector<TextLineObject*> made = lines(b, 150);
+    ASSERT_GE(made.size(), 4u);
+    b->releaseLines(reinterpret_cast<ScriptObject*>(made[2]), reinterpret_cast<ScriptObject*>(made[1]));
+    EXPECT_EQ(made[1]->block(), nullptr);
+    EXPECT_EQ(made[2]->block(), nullptr);
+    EXPECT_EQ(made[0]->next(), made[3]);
+    EXPECT_EQ(made[3]->previous(), made[0]);
+    EXPECT_EQ(validities(b).substr(0, 14), "valid invalid ");
+    b->releaseLines(reinterpret_cast<ScriptObject*>(made[0]), reinterpret_cast<ScriptObject*>(made[0]));
+    EXPECT_EQ(b->firstLineObject(), made[3]);
+    EXPECT_EQ(error([&] {
+                b->releaseLines(reinterpret_cast<ScriptObject*>(made[0]),
+                                reinterpret_cast<ScriptObject*>(made[3]));
+              }).substr(0, 19),
+              "ArgumentError 2004:");
+    EXPECT_EQ(
+        error([&] { b->releaseLines(nullptr, reinterpret_cast<ScriptObject*>(made[3])); }).substr(0, 15),
+        "TypeError 2007:");
+  });
+}
+
+TEST_F(TextBlockTest, ReplacingTextInvalidatesFromTheLineBeforeIt) {
+  run([&] {
+    TextElementObject* content = element(kParagraph, format());
+    TextBlockObject* b = block(content);
+    std::vector<TextLineObject*> made = lines(b, 150);
+    ASSERT_GE(made.size(), 4u);
+    content->replaceText(2, 2, str(""));
+    EXPECT_EQ(validities(b).find("invalid"), std::string::npos) << "an empty replacement changes nothing";
+    const int32_t inThird = made[2]->textBlockBeginIndex() + 1;
+    content->replaceText(inThird, inThird + 1, str("Z"));
+    EXPECT_EQ(validities(b).substr(0, 14), "valid invalid ");
+    EXPECT_EQ(show(get(b, "textLineCreationResult")), "null");
+    EXPECT_EQ(test::text(content->rawText())[size_t(inThird)], 'Z');
+
+    TextElementObject* empty = element(u"", nullptr);
+    empty->setText(nullptr);
+    empty->replaceText(0, 0, str("x"));
+    EXPECT_EQ(test::text(empty->rawText()), "x");
+    TextElementObject* five = element(u"abcde", nullptr);
+    EXPECT_EQ(error([&] { five->replaceText(1, 9, str("y")); }).substr(0, 16), "RangeError 2006:");
+    five->replaceText(3, 1, str("-"));
+    EXPECT_EQ(test::text(five->rawText()), "abc-bcde") << "a begin after the end keeps both pieces";
+  });
+}
+
+TEST_F(TextBlockTest, ALineMadeAgainBringsTheLinesAfterItBackToValid) {
+  run([&] {
+    TextBlockObject* b = block(element(kParagraph, format()));
+    std::vector<TextLineObject*> made = lines(b, 150);
+    ASSERT_GE(made.size(), 4u);
+    // The second line made again ends where the third begins: the old
+    // second line leaves the list and the ones after it stay valid.
+    TextLineObject* again = create(b, made[0], 150);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(test::text(made[1]->validity()), "invalid");
+    EXPECT_EQ(made[0]->next(), again);
+    EXPECT_EQ(again->next(), made[2]);
+    EXPECT_EQ(made[2]->previous(), again);
+    std::string allValid = "valid";
+    for (size_t i = 1; i < made.size(); ++i) allValid += " valid";
+    EXPECT_EQ(validities(b), allValid);
+    EXPECT_EQ(show(get(b, "firstInvalidLine")), "null");
+    EXPECT_EQ(b->getTextLineAtCharIndex(made[2]->textBlockBeginIndex()),
+              reinterpret_cast<ScriptObject*>(made[2]));
+  });
+}
+
+TEST_F(TextBlockTest, ReleasingTheFirstOfThreeLines) {
+  run([&] {
+    TextBlockObject* b = block(element(u"one two three", format()));
+    std::vector<TextLineObject*> made = lines(b, 60);
+    ASSERT_EQ(made.size(), 3u);
+    b->releaseLines(reinterpret_cast<ScriptObject*>(made[0]), reinterpret_cast<ScriptObject*>(made[0]));
+    EXPECT_EQ(validities(b), "invalid invalid");
+    EXPECT_EQ(b->firstLineObject(), made[1]);
+    EXPECT_EQ(made[1]->previous(), nullptr);
+    EXPECT_EQ(show(get(b, "firstInvalidLine")), show(reinterpret_cast<ScriptObject*>(made[1])->asAtom()));
+  });
+}
+
+TEST_F(TextBlockTest, TabStopsTheirChecksAndTheDefaultStops) {
+  run([&] {
+    ScriptObject* stop = make(p::cls::TabStop);
+    EXPECT_EQ(error([&] { set(stop, "position", number(0)); }), "");
+    EXPECT_EQ(error([&] { set(stop, "position", number(-0.5)); }).substr(0, 19), "ArgumentError 2004:");
+    EXPECT_EQ(show(get(stop, "position")), "0");
+    EXPECT_EQ(error([&] { set(stop, "alignment", kNullStringAtom); }), "TypeError 2007: 2007:alignment||");
+    EXPECT_EQ(error([&] { set(stop, "alignment", string("middle")); }),
+              "ArgumentError 2008: 2008:alignment||");
+    set(stop, "alignment", string("decimal"));
+    EXPECT_EQ(show(get(stop, "alignment")), "decimal");
+    EXPECT_EQ(error([&] { set(stop, "decimalAlignmentToken", kNullStringAtom); }).substr(0, 15),
+              "TypeError 2007:");
+
+    TextBlockObject* b = block(element(u"ab\tcd", format(10)));
+    EXPECT_EQ(error([&] { b->setTabStops(tabStops({10, 10, 5})); }).substr(0, 19), "ArgumentError 2004:");
+    EXPECT_EQ(error([&] { b->setTabStops(tabStops({10, 10, 20})); }), "");
+    b->setTabStops(nullptr);
+    // Without stops the tab after "ab" (about 12 px at 10 px) goes to the
+    // next multiple of 48 px counted from the line's offset: 48 - 30 = 18
+    // px on the line, where "cd" starts.
+    auto code = runAs(ownContext);
+    auto* line = reinterpret_cast<TextLineObject*>(b->DoCreateTextLine(nullptr, 1000, 30, false, nullptr));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->hasTabs());
+    TextBlockObject* cd = block(element(u"cd", format(10)));
+    auto* plain = reinterpret_cast<TextLineObject*>(cd->DoCreateTextLine(nullptr, 1000, 30, false, nullptr));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NEAR(line->unjustifiedTextWidth(), 18 + plain->unjustifiedTextWidth(), 1 / 1024.0);
+  });
+}
+
+}  // namespace
+}  // namespace velmora
