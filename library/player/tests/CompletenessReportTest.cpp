@@ -1205,7 +1205,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 25u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 22u);
 }
 
 }  // namespace
