@@ -1123,7 +1123,10 @@ TEST_F(LoaderTest, BytesLoadedIsBytesTotalAtCompleteForEveryContent) {
   player::ASyncManager& queue = *globals.messageQueue();
   player::SecurityContext* site = security().make(server->url("/main.swf").c_str());
   for (const bool byUrl : {false, true}) {
-    for (const auto& [name, bytes] : files) {
+    for (const auto& file : files) {
+      // Named copies: a lambda may not capture a structured binding (Clang 14).
+      const std::string& name = file.first;
+      const Bytes& bytes = file.second;
       SCOPED_TRACE(name + (byUrl ? " by URL" : " by bytes"));
       inCore([&] {
         auto code = runAs(site);
