@@ -608,7 +608,15 @@ void LoaderObject::movieFirstFrame(uint32_t generation) {
   record.seekFrame(0, true);
   if (!currentMovie(generation)) return;
   if (!isMovie) made = makeContent(*movie);
-  if (!made) return;
+  if (!made) {
+    // An image that decodes to nothing (cut short or damaged) shows
+    // nothing and ends its load as bytes of no known type do.
+    if (!isMovie && currentMovie(generation)) {
+      movie->ended = true;
+      m_lifecycle.onIOError(generation, kLoadedFileUnknownTypeError);
+    }
+    return;
+  }
   gc::writeBarrierRC(&m_content, made);
   auto* shown = static_cast<DisplayObject*>(made);
   // The content keeps the movie its node plays and shows.
@@ -632,6 +640,7 @@ ScriptObject* LoaderObject::makeContent(LoaderContentMovie& movie) {
     if (!pixels || !dataClass->rasterPlayer()) return nullptr;
     // Decoded now: the content's size and pixels are known from its init on.
     player::decodeBitmapCharacter(*pixels, record, false);
+    if (!pixels->bits && !pixels->external) return nullptr;
     auto* data =
         static_cast<BitmapDataObject*>(top->constructWithSignature(dataClass, int32_t(1), int32_t(1)));
     render::BitmapDataCore* shared =

@@ -1,6 +1,8 @@
 // The loader-information natives (see LoaderInfoClasses.h).
 #include "binding/loading/LoaderInfoClasses.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -191,7 +193,8 @@ void LoaderInfoObject::fillDescription() {
 
 uint32_t LoaderInfoObject::bytesLoaded() {
   player::ScriptPlayer* movie = currentMovie();
-  return movie && movie->bytesReceived > 0 ? uint32_t(movie->bytesReceived) : 0;
+  if (!movie) return 0;
+  return uint32_t(std::clamp<int64_t>(movie->loadedByteCount(), 0, UINT32_MAX));
 }
 
 uint32_t LoaderInfoObject::bytesTotal() {

@@ -251,6 +251,8 @@ void ScriptPlayer::deliverContent(const uint8_t* bytes, int32_t length) {
     return;
   }
   if (completionDeferred == 4) {
+    // Counted when resumeDeferred delivers them again.
+    contentByteCount -= length;
     heldBytes.insert(heldBytes.end(), bytes, bytes + length);
     return;
   }

@@ -454,7 +454,12 @@ void ScriptPlayer::streamDone(bool success, int32_t) {
     }
     const bool shuttingDown = m_seams.player && m_seams.player->isShuttingDown();
     if (hasLoader && !shuttingDown && m_seams.script) {
-      const int32_t error = success ? (contentKind == kContentNone ? 2124 : 0) : (opened ? 2036 : 2035);
+      // Bytes of no known type, and an image whose header made no movie, loaded nothing.
+      const bool imageUnmade =
+          (contentKind == kContentJpeg || contentKind == kContentPng || contentKind == kContentGif) &&
+          declaredLength < 0;
+      const bool nothing = contentKind == kContentNone || imageUnmade;
+      const int32_t error = success ? (nothing ? 2124 : 0) : (opened ? 2036 : 2035);
       m_seams.script->loadFinished(this, success, error);
     }
     return;

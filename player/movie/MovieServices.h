@@ -126,7 +126,8 @@ class MovieScriptSeam {
   virtual void dictionaryPass(ScriptPlayer*) {}
   // URL-encoded variables into the movie's script object (and an ActionScript 3 movie's parameters).
   virtual void parseVariables(ScriptPlayer*, const char*) {}
-  // The load finished: success and the error to report (0 none, 2124, 2035, 2036).
+  // The load finished: success and the error to report (0 none; 2124 for bytes of
+  // no known type or an image whose header made no movie; 2035, 2036).
   virtual void loadFinished(ScriptPlayer*, bool, int32_t) {}
   // Variables arrived for the data target (null text: none).
   virtual void deliverVariables(ScriptPlayer*, const char*) {}

@@ -271,6 +271,11 @@ class ScriptPlayer : public ScriptThread {
   const uint8_t* buffer() const { return m_buffer; }
   size_t bufferAllocated() const { return m_allocated; }
   bool wholeFilePresent() const { return declaredLength > 0 && bytesReceived >= declaredLength; }
+  // The bytes the load brought, counted as its expected length counts them:
+  // the file's own bytes for content delivered through deliverContent (an
+  // image becomes a larger made movie, a compressed movie grows as it
+  // inflates), else the movie bytes the intake took.
+  int64_t loadedByteCount() const { return contentByteCount > 0 ? contentByteCount : bytesReceived; }
   size_t byteUserCount() const { return m_byteUsers.size(); }
   HashTable& importTable() { return m_importTable; }
 

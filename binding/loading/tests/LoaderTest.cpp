@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -63,7 +64,7 @@ Bytes readAll(const std::filesystem::path& path) {
 // A 550 x 400 pixel movie of one shape (frame width in twips as given);
 // with `code`, its first frame carries a byte-code block naming a compiled
 // block by a digest no compiled block has.
-Bytes writtenMovie(bool code = false, int32_t widthTwips = 11000) {
+Bytes writtenMovie(bool code = false, int32_t widthTwips = 11000, bool compressed = false) {
   moviewriter::Movie movie(10, {0, widthTwips, 0, 8000}, 24.0);
   movie.add(moviewriter::fileAttributes(moviewriter::ActionScript3));
   if (code) {
@@ -75,8 +76,33 @@ Bytes writtenMovie(bool code = false, int32_t widthTwips = 11000) {
   shape.rectangle({0, 2000, 0, 2000}, shape.addFill(moviewriter::FillStyle::solid({255, 0, 0, 255})));
   movie.frame().place(1, movie.defineShape(shape));
   movie.showFrame();
-  return movie.fws();
+  return compressed ? movie.cws() : movie.fws();
 }
+
+size_t pngChunkLength(const Bytes& png, size_t at) {
+  return size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
+}
+
+// Where each PNG chunk of the type starts (its length field), in file order.
+std::vector<size_t> pngChunks(const Bytes& png, const char* type) {
+  std::vector<size_t> found;
+  for (size_t at = 8; at + 8 <= png.size(); at += 12 + pngChunkLength(png, at)) {
+    if (std::memcmp(&png[at + 4], type, 4) == 0) found.push_back(at);
+  }
+  return found;
+}
+
+// Where a JPEG's first start-of-scan marker is.
+size_t jpegScanStart(const Bytes& jpeg) {
+  for (size_t at = 2; at + 4 <= jpeg.size();) {
+    if (jpeg[at] != 0xFF) return 0;
+    if (jpeg[at + 1] == 0xDA) return at;
+    at += 2 + (size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+  }
+  return 0;
+}
+
+Bytes prefix(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + long(length)); }
 
 class LoaderTest : public DisplayTest {
  protected:
@@ -1076,6 +1102,115 @@ TEST_F(LoaderTest, ALoadByUrlGivesTheContentLoadBytesGives) {
     EXPECT_EQ(contentPixels(byUrl), contentPixels(fromBytes));
     EXPECT_EQ(contentPixels(byUrl), rgba);
     EXPECT_EQ(error([&] { byUrl->close(); }), "IOError 2029: 2029:||") << "completion detached the stream";
+  });
+}
+
+// At "complete" the info's bytesLoaded is its bytesTotal, both the file's
+// length, whatever the content becomes inside (an image a larger made
+// movie, a compressed movie its inflated body), by bytes and by URL.
+TEST_F(LoaderTest, BytesLoadedIsBytesTotalAtCompleteForEveryContent) {
+  Bytes rgba;
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"image.png", magickPng("image.png", &rgba)},
+      {"image.jpg", magickImage("image.jpg", "JPEG", &rgba)},
+      {"movie.swf", writtenMovie()},
+      {"compressed.swf", writtenMovie(false, 11000, true)},
+  };
+  for (const auto& [name, bytes] : files) serve(name.c_str(), bytes);
+  server = std::make_unique<platform::curl::test::LoopbackServer>(
+      PLUMO_LOADER_SERVER, (folder / "served").string(), (folder / "requests.log").string());
+  ASSERT_GT(server->port(), 0);
+  player::ASyncManager& queue = *globals.messageQueue();
+  player::SecurityContext* site = security().make(server->url("/main.swf").c_str());
+  for (const bool byUrl : {false, true}) {
+    for (const auto& file : files) {
+      // Named copies: a lambda may not capture a structured binding (Clang 14).
+      const std::string& name = file.first;
+      const Bytes& bytes = file.second;
+      SCOPED_TRACE(name + (byUrl ? " by URL" : " by bytes"));
+      inCore([&] {
+        auto code = runAs(site);
+        LoaderObject* loader = newLoader();
+        auto* info = static_cast<LoaderInfoObject*>(loader->contentLoaderInfo());
+        std::string atComplete;
+        static_cast<EventDispatcherObject*>(info)->addEventListener(
+            str("complete"),
+            listener([&](EventObject*) {
+              atComplete = std::to_string(info->bytesLoaded()) + "/" + std::to_string(info->bytesTotal());
+            })->asAtom(),
+            false, 0, false);
+        if (byUrl) {
+          ASSERT_EQ(call(loader, "load", request(server->url("/file/" + name))), "");
+          player->requests().startPendingStreams(false);
+          EXPECT_TRUE(base::test::turnUntil([&] { return !atComplete.empty(); },
+                                            [&] {
+                                              queue.processMessages(1000);
+                                              platform::sleepMilliseconds(5);
+                                            }));
+        } else {
+          ASSERT_EQ(call(loader, "loadBytes", byteArray(bytes)), "");
+        }
+        const std::string n = std::to_string(bytes.size());
+        EXPECT_EQ(atComplete, n + "/" + n);
+        EXPECT_TRUE(loader->content());
+      });
+    }
+  }
+}
+
+// An image cut short ends in exactly one "ioError" 2124 with nothing shown
+// when nothing of it decodes; where the decoder keeps what came before the
+// cut (a PNG's chunks up to a cut one, a JPEG's rows up to the end of its
+// data), the image shows and the load completes.
+TEST_F(LoaderTest, ACutImageFailsOnceOrShowsWhatItsDecoderKeeps) {
+  Bytes pngRgba, jpegRgba;
+  const Bytes png = magickPng("image.png", &pngRgba);
+  const Bytes jpeg = magickImage("image.jpg", "JPEG", &jpegRgba);
+  const std::vector<size_t> idat = pngChunks(png, "IDAT"), iend = pngChunks(png, "IEND");
+  ASSERT_FALSE(idat.empty());
+  ASSERT_EQ(iend.size(), 1u);
+  const size_t scan = jpegScanStart(jpeg);
+  ASSERT_GT(scan, 0u);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"PNG cut inside its IHDR", prefix(png, 20), false},
+      {"PNG cut after its IHDR", prefix(png, 33), false},
+      {"PNG cut inside its first IDAT", prefix(png, idat[0] + 8 + pngChunkLength(png, idat[0]) / 2), false},
+      {"PNG cut before its IEND", prefix(png, iend[0]), true},
+      {"JPEG cut before its scan", prefix(jpeg, scan), false},
+      {"JPEG cut inside its scan", prefix(jpeg, scan + (jpeg.size() - scan) / 2), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    inCore([&] {
+      auto code = runAs(ownContext);
+      LoaderObject* loader = newLoader();
+      std::vector<std::string>* log = record(loader);
+      ASSERT_EQ(call(loader, "loadBytes", byteArray(c.bytes)), "");
+      const std::string n = std::to_string(c.bytes.size());
+      const std::vector<std::string> head = {"progress:0/" + n, "progress:" + n + "/" + n};
+      std::vector<std::string> expected = head;
+      if (c.shows) {
+        expected.insert(expected.end(), {"init", "complete"});
+      } else {
+        expected.push_back("ioError:2124");
+      }
+      EXPECT_EQ(*log, expected);
+      EXPECT_EQ(loader->numChildren(), c.shows ? 1 : 0);
+      EXPECT_EQ(loader->content() != nullptr, c.shows);
+      if (c.shows) EXPECT_EQ(contentPixels(loader).size(), size_t(13 * 7 * 4));
+    });
+  }
+  // The PNG cut before its IEND kept every image chunk: its pixels are the whole image's.
+  inCore([&] {
+    auto code = runAs(ownContext);
+    LoaderObject* loader = newLoader();
+    ASSERT_EQ(call(loader, "loadBytes", byteArray(prefix(png, iend[0]))), "");
+    EXPECT_EQ(contentPixels(loader), pngRgba);
   });
 }
 
