@@ -3,6 +3,8 @@
 // hit test and roll-over walk) over a writer-made list 24 sprites deep with
 // a box beside each level, against the list's hit test alone at the same
 // points, in one run: the ratio is what the routing costs above the test.
+// The hit test alone at 4, 8 and 16 levels shows how its cost grows with
+// depth.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -24,12 +26,12 @@ constexpr int32_t kWidth = 320, kHeight = 240, kDepth = 24, kMoves = 10000;
 
 // Each level holds a box (a sprite of a 300-twip square) at its origin and
 // the next level 200 twips right and down; the innermost is a box.
-std::vector<uint8_t> deepMovie() {
+std::vector<uint8_t> deepMovie(int32_t depth = kDepth) {
   mw::Movie m(10, mw::Rect{0, kWidth * 20, 0, kHeight * 20}, 12.0);
   m.add(mw::fileAttributes(mw::ActionScript3));
   const uint16_t boxId = player::test::defineBoxSprite(m);
   uint16_t inner = boxId;
-  for (int32_t level = 1; level < kDepth; ++level) {
+  for (int32_t level = 1; level < depth; ++level) {
     mw::Timeline outer;
     outer.place(1, boxId);
     outer.place(2, inner).at(200, 200);
@@ -43,11 +45,11 @@ std::vector<uint8_t> deepMovie() {
 
 // Stage points in twips, alternating between the levels' boxes and the
 // empty stage so that no move repeats the last one.
-std::vector<player::SPOINT> movePoints() {
+std::vector<player::SPOINT> movePoints(int32_t depth = kDepth) {
   std::vector<player::SPOINT> points;
   points.reserve(kMoves);
   for (int32_t i = 0; i < kMoves; ++i) {
-    const int32_t level = (i * 7) % kDepth;
+    const int32_t level = (i * 7) % depth;
     if (i % 3 == 2) {
       points.push_back({(kWidth - 10 - i % 5) * 20, (kHeight - 10) * 20});
       continue;
@@ -58,14 +60,14 @@ std::vector<player::SPOINT> movePoints() {
 }
 
 template <class Run>
-void moves(benchmark::State& state, Run run) {
+void moves(benchmark::State& state, Run run, int32_t depth = kDepth) {
   host::HeadlessHostPlayer played;
   std::string error;
-  if (!played.load(deepMovie(), &error) || !played.playFrame()) {
+  if (!played.load(deepMovie(depth), &error) || !played.playFrame()) {
     state.SkipWithError(error.c_str());
     return;
   }
-  const std::vector<player::SPOINT> points = movePoints();
+  const std::vector<player::SPOINT> points = movePoints(depth);
   run(played, points);
   state.SetItemsProcessed(state.iterations() * kMoves);
 }
@@ -86,25 +88,36 @@ BENCHMARK(BM_RoutedMoves);
 
 // The hit test the routing's mouse event makes, as it makes it: the render
 // state refreshed, the stage point mapped to view pixels, the list tested.
-void BM_HitTestAlone(benchmark::State& state) {
-  moves(state, [&](host::HeadlessHostPlayer& played, const std::vector<player::SPOINT>& points) {
-    played.inspectStage([&](player::DisplayList& list) {
-      int32_t hits = 0;
-      for (auto _ : state) {
-        for (const player::SPOINT& p : points) {
-          list.refreshRenderState();
-          player::MATRIX device;
-          list.getDeviceMatrix(&device);
-          player::SPOINT pixel;
-          player::matrixTransformPoint(device, p, &pixel);
-          hits += list.hitTest(pixel.x, pixel.y, 0) ? 1 : 0;
-        }
-      }
-      benchmark::DoNotOptimize(hits);
-    });
-  });
+void hitTestAlone(benchmark::State& state, int32_t depth) {
+  moves(
+      state,
+      [&](host::HeadlessHostPlayer& played, const std::vector<player::SPOINT>& points) {
+        played.inspectStage([&](player::DisplayList& list) {
+          int32_t hits = 0;
+          for (auto _ : state) {
+            for (const player::SPOINT& p : points) {
+              list.refreshRenderState();
+              player::MATRIX device;
+              list.getDeviceMatrix(&device);
+              player::SPOINT pixel;
+              player::matrixTransformPoint(device, p, &pixel);
+              hits += list.hitTest(pixel.x, pixel.y, 0) ? 1 : 0;
+            }
+          }
+          benchmark::DoNotOptimize(hits);
+        });
+      },
+      depth);
 }
+
+void BM_HitTestAlone(benchmark::State& state) { hitTestAlone(state, kDepth); }
 BENCHMARK(BM_HitTestAlone);
+
+// Every test walks the whole chain (the deepest box hit is the target), so
+// a cost linear in the objects visited doubles from one row to the next
+// and a quadratic one quadruples; 16 levels keep every point on the stage.
+void BM_HitTestByDepth(benchmark::State& state) { hitTestAlone(state, int32_t(state.range(0))); }
+BENCHMARK(BM_HitTestByDepth)->Arg(4)->Arg(8)->Arg(16);
 
 }  // namespace
 

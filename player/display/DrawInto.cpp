@@ -25,10 +25,13 @@ DrawState::DrawState() {
 }
 
 void DrawState::freeLayerRecords() {
-  for (int32_t i = 0; i < render::kMaxLayers; ++i) {
+  // Records exist only below ownedTop (layerTransform makes every one), so
+  // a state that never opened a layer frees nothing.
+  for (int32_t i = 0; i < ownedTop; ++i) {
     ownedTransforms[i].reset();
     layers.transforms[i] = nullptr;
   }
+  ownedTop = 0;
 }
 
 void DrawState::copyFrom(const DrawState& source) {
@@ -54,6 +57,7 @@ render::LayerTransform* DrawState::layerTransform(int32_t index) {
   std::unique_ptr<render::LayerTransform>& record = ownedTransforms[index];
   if (!record) record = std::make_unique<render::LayerTransform>();
   layers.transforms[index] = record.get();
+  if (index >= ownedTop) ownedTop = uint8_t(index + 1);
   return record.get();
 }
 

@@ -57,6 +57,9 @@ struct DrawState {
   uint8_t spare = 0;
   render::LayerRecord layers;  // count, ids, modes, shaders; transforms point at the owned records
   std::unique_ptr<render::LayerTransform> ownedTransforms[render::kMaxLayers];
+  // One past the highest index layerTransform has made a record at since
+  // the last freeLayerRecords: no record is owned at or above it.
+  uint8_t ownedTop = 0;
 };
 
 // Identity matrix of the player's form, identity colour transform, no layers.

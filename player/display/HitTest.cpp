@@ -8,7 +8,9 @@
 // Invariants: every colour's hit counter is 0 between tests; device bounds
 // recomputed for a test are restored; a singular matrix, a failed mapping
 // or a missing character means "not hit", never an error.
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "player/display/ButtonRecords.h"
 #include "player/display/DisplayList.h"
@@ -103,6 +105,30 @@ void walkHitChildren(SObject* first, const DrawState& state, Scale9Layout* layou
 }
 
 }  // namespace
+
+// A mouse-target search tests a container's whole subtree with hitTestPoint
+// when none of its children is the target, after each child container's
+// own search has tested that child's subtree the same way: without a
+// record of those answers a chain of nested containers costs the square of
+// its depth. An answer holds only for the same state, point and mode; no
+// answer is kept under a scale-9 layout or open blend layers.
+struct HitMemo {
+  struct Answer {
+    MATRIX matrix;
+    ColorTransform colorTransform;
+    SPOINT point, untouched;
+    bool buttonOnly;
+    SObject* found;  // the topmost object hit in the subtree, or none
+
+    bool holdsFor(const DrawState& parent, SPOINT at, SPOINT untouchedAt, bool buttons) const {
+      return std::memcmp(&matrix, &parent.matrix, sizeof matrix) == 0 &&
+             std::memcmp(&colorTransform, &parent.colorTransform, sizeof colorTransform) == 0 &&
+             point.x == at.x && point.y == at.y && untouched.x == untouchedAt.x &&
+             untouched.y == untouchedAt.y && buttonOnly == buttons;
+    }
+  };
+  std::unordered_map<const SObject*, Answer> answers;
+};
 
 bool SObject::runsActionScript3() const {
   DisplayRoles* player = host();
@@ -226,6 +252,25 @@ bool SObject::mapHitPoint(SPOINT untouched, MATRIX* matrix, SPOINT* point) {
 
 void SObject::hitTestPoint(SObject** hit, const DrawState& parent, Scale9Layout* layout, SPOINT point,
                            SPOINT untouched, bool includeInvisible, bool buttonOnly, HitCollection* collect) {
+  HitMemo* memo = collect ? collect->memo : nullptr;
+  if (!memo || collect->sink || collect->index || layout || includeInvisible || parent.layers.count != 0) {
+    hitTestSubtree(hit, parent, layout, point, untouched, includeInvisible, buttonOnly, collect);
+    return;
+  }
+  auto known = memo->answers.find(this);
+  if (known != memo->answers.end() && known->second.holdsFor(parent, point, untouched, buttonOnly)) {
+    if (known->second.found) *hit = known->second.found;
+    return;
+  }
+  SObject* found = nullptr;
+  hitTestSubtree(&found, parent, layout, point, untouched, includeInvisible, buttonOnly, collect);
+  memo->answers[this] = {parent.matrix, parent.colorTransform, point, untouched, buttonOnly, found};
+  if (found) *hit = found;
+}
+
+void SObject::hitTestSubtree(SObject** hit, const DrawState& parent, Scale9Layout* layout, SPOINT point,
+                             SPOINT untouched, bool includeInvisible, bool buttonOnly,
+                             HitCollection* collect) {
   if (!hasFlag(kVisible) && !includeInvisible) return;
   const bool isMask = hasFlag(kIsMask) && m_props->maskPartner;
   if (isMask) buttonOnly = true;
@@ -256,10 +301,11 @@ void SObject::hitTestPoint(SObject** hit, const DrawState& parent, Scale9Layout*
 }
 
 bool SObject::hitAreaHit(SObject* hitArea, const DrawState& parent, SPOINT point, SPOINT untouched,
-                         bool buttonOnly, bool scriptArea) {
+                         bool buttonOnly, bool scriptArea, HitMemo* memo) {
   SObject* found = nullptr;
   if (!hitArea) {
-    hitTestPoint(&found, parent, nullptr, point, untouched, false, buttonOnly, nullptr);
+    HitCollection remember{0, nullptr, nullptr, nullptr, memo};
+    hitTestPoint(&found, parent, nullptr, point, untouched, false, buttonOnly, &remember);
     return found != nullptr;
   }
   // The point leaves the cached surfaces of this object's ancestors, then
@@ -318,30 +364,36 @@ bool SObject::classicButtonHit(const DrawState& state, SPOINT point) {
 }
 
 void SObject::findTargetInChildren(SObject** target, const DrawState& state, Scale9Layout* layout,
-                                   SPOINT point, SPOINT untouched, bool buttonOnly) {
+                                   SPOINT point, SPOINT untouched, bool buttonOnly, HitMemo* memo) {
   walkHitChildren(m_firstChild, state, layout, point, [&](SObject* child, bool asButton) {
-    child->findMouseTarget(target, state, layout, point, untouched, buttonOnly || asButton);
+    child->findMouseTarget(target, state, layout, point, untouched, buttonOnly || asButton, memo);
   });
 }
 
 void SObject::findTargetUnderTopChild(SObject** target, const DrawState& state, Scale9Layout* layout,
-                                      SPOINT point, SPOINT untouched, bool buttonOnly) {
+                                      SPOINT point, SPOINT untouched, bool buttonOnly, HitMemo* memo) {
   walkHitChildren(m_firstChild, state, layout, point, [&](SObject* child, bool asButton) {
     SObject* found = nullptr;
-    child->findMouseTarget(&found, state, layout, point, untouched, buttonOnly || asButton);
+    child->findMouseTarget(&found, state, layout, point, untouched, buttonOnly || asButton, memo);
     if (found) {
       *target = found;
       return;
     }
     if (!isPlainDisplayKind(child->kind()) || !child->hasFlag(kVisible)) return;
     SObject* hit = nullptr;
-    child->hitTestPoint(&hit, state, layout, point, untouched, false, buttonOnly || asButton, nullptr);
+    HitCollection remember{0, nullptr, nullptr, nullptr, memo};
+    child->hitTestPoint(&hit, state, layout, point, untouched, false, buttonOnly || asButton, &remember);
     if (hit) *target = nullptr;
   });
 }
 
 void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9Layout* layout, SPOINT point,
-                              SPOINT untouched, bool buttonOnly) {
+                              SPOINT untouched, bool buttonOnly, HitMemo* memo) {
+  if (!memo) {
+    HitMemo search;
+    findMouseTarget(target, parent, layout, point, untouched, buttonOnly, &search);
+    return;
+  }
   if (!hasFlag(kVisible)) return;
   const bool isMask = hasFlag(kIsMask) && m_props->maskPartner;
   if (isMask) buttonOnly = true;
@@ -395,7 +447,7 @@ void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9L
             player, m_timeline ? player->queueRole().timelineSecurityContext(m_timeline) : nullptr);
         if (m_timeline) hitArea = player->hitRole().classicHitArea(m_timeline);
       }
-      if (hitAreaHit(hitArea, parent, point, untouched, buttonOnly, false)) *target = this;
+      if (hitAreaHit(hitArea, parent, point, untouched, buttonOnly, false, memo)) *target = this;
       return;
     }
   } else if (isSprite(this)) {
@@ -403,8 +455,8 @@ void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9L
     const uint32_t flags = mouseFlags(player, this);
     if (!parentIsButton() && (flags & kScriptMouseChildren)) {
       SObject* inside = nullptr;
-      if (as3) findTargetUnderTopChild(&inside, state, childLayout, point, untouched, buttonOnly);
-      else findTargetInChildren(&inside, state, childLayout, point, untouched, buttonOnly);
+      if (as3) findTargetUnderTopChild(&inside, state, childLayout, point, untouched, buttonOnly, memo);
+      else findTargetInChildren(&inside, state, childLayout, point, untouched, buttonOnly, memo);
       if (inside) {
         *target = inside;
         return;
@@ -412,7 +464,7 @@ void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9L
     }
     if ((flags & kScriptMouseEnabled) && m_kind != kLoadedMovieRoot) {
       SObject* hitArea = script ? player->scriptRole().scriptHitArea(script) : nullptr;
-      if (hitAreaHit(hitArea, parent, point, untouched, buttonOnly, true)) *target = this;
+      if (hitAreaHit(hitArea, parent, point, untouched, buttonOnly, true, memo)) *target = this;
     }
     return;
   } else if (m_kind == kTextLineCharacter) {
@@ -441,8 +493,8 @@ void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9L
   SObject* before = *target;
   // The stage's node holds the main timeline's objects: a script container.
   if (as3 && m_kind == kStageCharacter)
-    findTargetUnderTopChild(target, state, childLayout, point, untouched, buttonOnly);
-  else findTargetInChildren(target, state, childLayout, point, untouched, buttonOnly);
+    findTargetUnderTopChild(target, state, childLayout, point, untouched, buttonOnly, memo);
+  else findTargetInChildren(target, state, childLayout, point, untouched, buttonOnly, memo);
   if (linkField) {
     clearFlags(kLinkTestMark);
     SObject* found = *target;

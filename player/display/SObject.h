@@ -90,11 +90,13 @@ class HitSink {
 
 // What hitTestPoint collects into: a script array, the next index (advanced
 // per hit) and the script object that asked; or, given one, a sink.
+struct HitMemo;  // the subtree answers of one mouse-target search (HitTest.cpp)
 struct HitCollection {
   uintptr_t array;
   int32_t* index;
   gc::RCObject* caller;
   HitSink* sink = nullptr;
+  HitMemo* memo = nullptr;  // set alone (no array, index or sink): answers are kept and reused
 };
 
 // The children of a container in chain order, for access by index; stale
@@ -467,8 +469,9 @@ class SObject : public gc::GCFinalizedTracedObject {
                     SPOINT untouched, bool includeInvisible, bool buttonOnly, HitCollection* collect);
   // Writes the interactive object under the point (buttons, button-like
   // clips, sprites and text fields as the movie's language has them).
+  // memo is the search's own record of subtree answers (none: a new one).
   void findMouseTarget(SObject** target, const DrawState& parent, Scale9Layout* layout, SPOINT point,
-                       SPOINT untouched, bool buttonOnly);
+                       SPOINT untouched, bool buttonOnly, HitMemo* memo = nullptr);
 
   // --- button behaviour and script properties (ButtonBehaviour.cpp) ---
   // The movie runs ActionScript 3 (through the timeline, else the character's movie).
@@ -553,15 +556,18 @@ class SObject : public gc::GCFinalizedTracedObject {
   // The hit of a button-like object: its hit area (with include-invisible)
   // or itself, hitArea none.
   bool hitAreaHit(SObject* hitArea, const DrawState& parent, SPOINT point, SPOINT untouched, bool buttonOnly,
-                  bool scriptArea);
+                  bool scriptArea, HitMemo* memo);
+  // hitTestPoint's test of this object and its subtree, without the memo.
+  void hitTestSubtree(SObject** hit, const DrawState& parent, Scale9Layout* layout, SPOINT point,
+                      SPOINT untouched, bool includeInvisible, bool buttonOnly, HitCollection* collect);
   // The children walks of findMouseTarget: the last child hit gives the
   // target; for a script container, a hit child that takes no mouse input
   // (a shape, a bitmap...) above the others leaves none, so the container
   // itself stands as the target.
   void findTargetInChildren(SObject** target, const DrawState& state, Scale9Layout* layout, SPOINT point,
-                            SPOINT untouched, bool buttonOnly);
+                            SPOINT untouched, bool buttonOnly, HitMemo* memo);
   void findTargetUnderTopChild(SObject** target, const DrawState& state, Scale9Layout* layout, SPOINT point,
-                               SPOINT untouched, bool buttonOnly);
+                               SPOINT untouched, bool buttonOnly, HitMemo* memo);
   // A classic button's hit-test record shape.
   bool classicButtonHit(const DrawState& state, SPOINT point);
   // Its area onto the dirty region of its target, the trackers forget it,

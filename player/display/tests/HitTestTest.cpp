@@ -351,5 +351,54 @@ TEST_F(HitTestTest, AScriptShapeAboveAnInteractiveObjectLeavesItsContainerTheTar
   EXPECT_EQ(mouseTarget({320, 320}), inner);
 }
 
+// A container tests its own subtree when none of its children is the
+// target, after each nested container has tested its own: the answers
+// must follow each level's position and mouse flags, on a chain where each
+// level holds a square and, above it, the next level moved down and right.
+// The reference: the target is the deepest level that takes the mouse,
+// reached through levels that let the mouse into their children, whose own
+// square or a deeper one holds the point.
+TEST_F(HitTestTest, NestedContainersAnswerByTheirOwnPositionAndFlags) {
+  host.actionScript3 = true;
+  constexpr int32_t kLevels = 6, kStep = 160, kSide = 300;
+  std::vector<SObject*> levels;
+  std::vector<gc::RCObject*> scripts;
+  SObject* parent = nullptr;
+  for (int32_t k = 0; k < kLevels; ++k) {
+    SObject* level =
+        add(kSpriteCharacter, {0, 0, 0, 0}, k == 0 ? 0 : kStep / 20, k == 0 ? 0 : kStep / 20, parent);
+    level->setDepth(2);
+    level->setTimeline(fakeTimeline());
+    scripts.push_back(script(level));
+    square({0, kSide, 0, kSide}, 1, level);
+    levels.push_back(level);
+    parent = level;
+  }
+  std::mt19937 random(198);
+  for (int32_t round = 0; round < 40; ++round) {
+    std::vector<uint32_t> flags(kLevels);
+    for (int32_t k = 0; k < kLevels; ++k) {
+      flags[k] = uint32_t(random() % 4);  // kScriptMouseEnabled and kScriptMouseChildren in every mix
+      host.mouseFlags[scripts[k]] = flags[k];
+    }
+    for (int32_t probe = 0; probe < 12; ++probe) {
+      // Pixel centres: no point lies on a square's side.
+      const int32_t pixels = (kLevels * kStep + kSide) / 20;
+      const SPOINT p{int32_t(random() % pixels) * 20 + 10, int32_t(random() % pixels) * 20 + 10};
+      auto inSquare = [&](int32_t k) {
+        return p.x >= k * kStep && p.x < k * kStep + kSide && p.y >= k * kStep && p.y < k * kStep + kSide;
+      };
+      SObject* expected = nullptr;
+      for (int32_t k = 0; k < kLevels; ++k) {
+        bool subtreeHit = false;
+        for (int32_t j = k; j < kLevels; ++j) subtreeHit = subtreeHit || inSquare(j);
+        if ((flags[k] & kScriptMouseEnabled) && subtreeHit) expected = levels[k];
+        if (!(flags[k] & kScriptMouseChildren)) break;
+      }
+      EXPECT_EQ(mouseTarget(p), expected) << "round " << round << " at " << p.x << "," << p.y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace player::test
