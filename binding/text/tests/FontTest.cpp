@@ -13,6 +13,7 @@
 #include "binding/core/SymbolClassTable.h"
 #include "binding/display/tests/WrittenMovieFixture.h"
 #include "binding/text/ElementFormatClasses.h"
+#include "binding/text/TextFontSeams.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
 #include "library/player/playerAbc/text/TextFormats.h"
 #include "tools/moviewriter/FontTags.h"
@@ -22,6 +23,14 @@ namespace velmora {
 namespace {
 
 namespace p = abc::player;
+
+// The host's device fonts as a list of families, and no layout core.
+struct ListedDeviceFonts final : TextFontSeams {
+  std::vector<std::string> deviceFontNames() override { return names; }
+  cts::CoreServicesSlot* coreServicesSlot() override { return nullptr; }
+  cts::CoreServices* coreServices() override { return nullptr; }
+  std::vector<std::string> names;
+};
 
 class FontTest : public test::WrittenMovieTest {
  protected:
@@ -93,6 +102,33 @@ TEST_F(FontTest, MovieFontsThenRegisteredOnesOncePerNameAndStyle) {
     all.push_back("Cells regular embedded");
     EXPECT_EQ(listed(false), all);
   });
+}
+
+TEST_F(FontTest, DeviceFontsFollowTheOthersOnePerFamilyUnlessRestricted) {
+  test::RunningCode code(core, movie.get(), ownContext, domainEnv);
+  ListedDeviceFonts device;
+  device.names = {"Zeta Sans", "DejaVu Sans", "Liberation Serif"};
+  operations.textFontsForTests = &device;
+  run([&] {
+    bindFontClassTo(1);
+    EXPECT_EQ(error([&] { fontClass()->registerFont(fontClass()); }), "");
+    const std::vector<std::string> others = {"Cells regular embedded", "Compact bold embeddedCFF",
+                                             "Cells regular embedded"};
+    EXPECT_EQ(listed(false), others) << "device fonts only when asked";
+    std::vector<std::string> all = others;
+    for (const char* name : {"Zeta Sans", "DejaVu Sans", "Liberation Serif"})
+      all.push_back(std::string(name) + " regular device");
+    EXPECT_EQ(listed(true), all) << "in the host's order, after the registered fonts";
+
+    ArrayObject* fonts = fontClass()->enumerateFonts(true);
+    auto* last = static_cast<FontObject*>(atomObject(fonts->getUintProperty(fonts->getLength() - 1)));
+    EXPECT_EQ(last->fontKey(), nullptr) << "a device font is listed under no key";
+
+    globals.restrictions.deviceFontEnumeration = true;
+    EXPECT_EQ(listed(true), others) << "the platform's restriction holds for movie code";
+    globals.restrictions.deviceFontEnumeration = false;
+  });
+  operations.textFontsForTests = nullptr;
 }
 
 TEST_F(FontTest, GlyphsOfTheCodeTable) {
