@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/text/TextEngineVocabulary.h"
+#include "binding/text/TextFontSeams.h"
 #include "binding/text/TextScriptSeams.h"
 #include "classic/values/StringRep16.h"
 #include "gc/barriers/WriteBarrier.h"
@@ -16,6 +18,8 @@
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/FontDefinitions.h"
+#include "text/engine/devicefonts/DeviceFontSource.h"
+#include "text/engine/services/CoreServices.h"
 #include "vm/core/strings/Utf8Text.h"
 
 namespace velmora {
@@ -135,6 +139,37 @@ AotBool FontDescriptionClass::isFontCompatible(String* fontName, String* fontWei
       uint32_t(bold ? player::kFontBold : 0) | uint32_t(italic ? player::kFontItalic : 0),
       /*font4=*/true, /*fallback=*/false);
   return font && font->fontFace() != nullptr;
+}
+
+AotBool FontDescriptionClass::isDeviceFontCompatible(String* fontName, String* fontWeight,
+                                                     String* fontPosture) {
+  PlayerToplevel* top = playerToplevelOf(this);
+  top->checkNullArgument(fontName ? fontName->asAtom() : kNullStringAtom, "fontName");
+  top->checkNullArgument(fontWeight ? fontWeight->asAtom() : kNullStringAtom, "fontWeight");
+  top->checkNullArgument(fontPosture ? fontPosture->asAtom() : kNullStringAtom, "fontPosture");
+  // The weight and posture are only checked: a device font is found by
+  // its name alone.
+  top->checkEnumString(kFontWeightWords, "fontWeight", fontWeight);
+  top->checkEnumString(kFontPostureWords, "fontPosture", fontPosture);
+  PlayerAvmCore* core = PlayerAvmCore::of(top->core());
+  TextFontSeams* seams = core->operations().textFonts(*core);
+  cts::CoreServicesSlot* slot = seams ? seams->coreServicesSlot() : nullptr;
+  if (!slot) return false;
+  cts::CoreLockScope lock(slot->lock());
+  cts::CoreServices* services = seams->coreServices();
+  if (!services || !services->fontCache) return false;
+  StringCharReader units;
+  stringCharReaderInit(units, fontName);
+  std::u16string name(size_t(fontName->length()), u'\0');
+  for (int32_t i = 0; i < fontName->length(); ++i) name[size_t(i)] = char16_t(units[i]);
+  // A font the platform has under exactly that name, with compact-font or
+  // TrueType outlines; any failure only means no.
+  cts::Status status = 0;
+  cts::DeviceFontSource* source =
+      cts::newDeviceFontSource(&services->memory, status, *services->fontCache->platform, name);
+  if (!source) return false;
+  source->destroy(source);
+  return true;
 }
 
 // ---- ElementFormat ----

@@ -141,6 +141,10 @@ class FontDescriptionClass final : public PlayerClassClosure {
   // and style whose face opens. A null name answers false before the
   // weight and posture are checked (2007, 2008 naming them).
   AotBool isFontCompatible(String* fontName, String* fontWeight, String* fontPosture);
+  // Whether the host has a device font of exactly that name with outlines
+  // (TypeError #2007 for a null argument, then ArgumentError #2008 for a
+  // weight or posture outside its words; neither takes part in the lookup).
+  AotBool isDeviceFontCompatible(String* fontName, String* fontWeight, String* fontPosture);
 };
 
 class ElementFormatClass final : public PlayerClassClosure {

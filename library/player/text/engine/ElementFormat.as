@@ -141,6 +141,7 @@ package plumo.text.engine {
         [Handler(member="FontDescriptionClass::isFontCompatible")]
         public static native function isFontCompatible(fontName:String, fontWeight:String,
                                                        fontPosture:String):Boolean;
+        [Handler(member="FontDescriptionClass::isDeviceFontCompatible")]
         [ApiVersion(667)]
         public static native function isDeviceFontCompatible(fontName:String, fontWeight:String,
                                                              fontPosture:String):Boolean;
