@@ -94,6 +94,7 @@ package plumo.text.engine {
         public native function get locked():Boolean;
         [Handler(member="ElementFormatObject::setLocked")]
         public native function set locked(value:Boolean):void;
+        [Handler(member="ElementFormatObject::getFontMetrics")]
         public native function getFontMetrics():FontMetrics;
         public function clone():ElementFormat;
     }
