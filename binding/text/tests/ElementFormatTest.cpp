@@ -18,7 +18,10 @@
 #include "binding/text/TextEngineVocabulary.h"
 #include "binding/text/tests/TextClassesFixture.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
+#include "binding/text/TextFontSeams.h"
+#include "text/engine/devicefonts/tests/FakeDevicePlatform.h"
 #include "text/engine/font/tests/FontTestSupport.h"
+#include "text/engine/services/CoreServices.h"
 
 namespace velmora {
 namespace {
@@ -92,6 +95,49 @@ TEST_F(ElementFormatTest, ANewRecordHoldsTheDefaultsBeforeItsConstructorRuns) {
     EXPECT_EQ(font.cffHinting, cts::kCffHintingHorizontalStem);
     EXPECT_EQ(font.isBold + font.isItalic + font.isEmbeddedCFF, 0);
   });
+}
+
+// The layout core of a slot over a platform without the format's fonts.
+struct FallbackOnlyFonts final : TextFontSeams {
+  struct Quiet final : cts::LayoutErrorRaiser {
+    void raiseError(int32_t) override {}
+  };
+  std::vector<std::string> deviceFontNames() override { return {}; }
+  cts::CoreServicesSlot* coreServicesSlot() override { return slot; }
+  cts::CoreServices* coreServices() override { return slot ? cts::CoreServices::get(*slot, quiet) : nullptr; }
+  cts::CoreServicesSlot* slot = nullptr;
+  Quiet quiet;
+};
+
+// Without a layout core there is nothing to measure (2161); a name no
+// device font has measures the fallback font, and the result is a
+// FontMetrics.
+TEST_F(ElementFormatTest, FontMetricsOfAnUnknownNameMeasureTheFallback) {
+  cts::test::FakeDevicePlatform platform;
+  FallbackOnlyFonts fonts;
+  run([&] {
+    ElementFormatObject* format = elementFormat();
+    EXPECT_EQ(error([&] { format->getFontMetrics(); }).substr(0, 10), "Error 2161");
+  });
+  cts::CoreServicesSlot slot(heap, platform);
+  fonts.slot = &slot;
+  operations.textFontsForTests = &fonts;
+  run([&] {
+    ElementFormatObject* format = elementFormat();
+    FontDescriptionObject* description = fontDescription();
+    set(description, "fontName", string("No Such Face, Nor This"));
+    set(format, "fontDescription", description->asAtom());
+    set(format, "fontSize", number(24));
+    ScriptObject* metrics = nullptr;
+    EXPECT_EQ(error([&] { metrics = format->getFontMetrics(); }), "");
+    ASSERT_NE(metrics, nullptr);
+    auto* metricsClass = static_cast<ClassClosure*>(top->getClassById(p::cls::FontMetrics));
+    EXPECT_EQ(metrics->traits(), metricsClass->instanceVTable()->traits);
+    ASSERT_NE(slot.services(), nullptr);
+    EXPECT_NE(slot.services()->fallbackFontObject, nullptr) << "the fallback font was made to measure";
+    EXPECT_GE(platform.opened, 2) << "both names were asked for";
+  });
+  operations.textFontsForTests = nullptr;
 }
 
 TEST_F(ElementFormatTest, NumbersAreClampedOrRefused) {
