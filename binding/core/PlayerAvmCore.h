@@ -70,6 +70,7 @@ class CallStackEntry;
 class CapabilitySource;
 class LoadingSecurity;
 class TextScriptSeams;
+class TextFontSeams;
 class ShaderJobHost;
 class PlayerAvmCore;
 class PlayerRequestHost;
@@ -141,6 +142,9 @@ class PlayerCoreOperations {
   // What the text classes ask of the classic layer (TextScriptSeams.h);
   // null: the player's own classic names.
   virtual TextScriptSeams* textSeams(PlayerAvmCore&) { return nullptr; }
+  // What the font natives ask of the host's device fonts (TextFontSeams.h);
+  // null: no device fonts and no layout-core services.
+  virtual TextFontSeams* textFonts(PlayerAvmCore&) { return nullptr; }
 
   // ---- what the display classes give the queued-scripts pass ----
   // Constructs a placed node's class with no arguments (its constructor

@@ -4,18 +4,26 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
+#include "binding/text/JustifierClasses.h"
 #include "binding/text/TextEngineVocabulary.h"
+#include "binding/text/TextFontSeams.h"
 #include "binding/text/TextScriptSeams.h"
 #include "classic/values/StringRep16.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "library/player/playerAbc/geom/Rectangle.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/FontDefinitions.h"
+#include "text/engine/devicefonts/DeviceFontSource.h"
+#include "text/engine/devicefonts/FontCache.h"
+#include "text/engine/font/Font.h"
+#include "text/engine/services/CoreServices.h"
 #include "vm/core/strings/Utf8Text.h"
 
 namespace velmora {
@@ -135,6 +143,37 @@ AotBool FontDescriptionClass::isFontCompatible(String* fontName, String* fontWei
       uint32_t(bold ? player::kFontBold : 0) | uint32_t(italic ? player::kFontItalic : 0),
       /*font4=*/true, /*fallback=*/false);
   return font && font->fontFace() != nullptr;
+}
+
+AotBool FontDescriptionClass::isDeviceFontCompatible(String* fontName, String* fontWeight,
+                                                     String* fontPosture) {
+  PlayerToplevel* top = playerToplevelOf(this);
+  top->checkNullArgument(fontName ? fontName->asAtom() : kNullStringAtom, "fontName");
+  top->checkNullArgument(fontWeight ? fontWeight->asAtom() : kNullStringAtom, "fontWeight");
+  top->checkNullArgument(fontPosture ? fontPosture->asAtom() : kNullStringAtom, "fontPosture");
+  // The weight and posture are only checked: a device font is found by
+  // its name alone.
+  top->checkEnumString(kFontWeightWords, "fontWeight", fontWeight);
+  top->checkEnumString(kFontPostureWords, "fontPosture", fontPosture);
+  PlayerAvmCore* core = PlayerAvmCore::of(top->core());
+  TextFontSeams* seams = core->operations().textFonts(*core);
+  cts::CoreServicesSlot* slot = seams ? seams->coreServicesSlot() : nullptr;
+  if (!slot) return false;
+  cts::CoreLockScope lock(slot->lock());
+  cts::CoreServices* services = seams->coreServices();
+  if (!services || !services->fontCache) return false;
+  StringCharReader units;
+  stringCharReaderInit(units, fontName);
+  std::u16string name(size_t(fontName->length()), u'\0');
+  for (int32_t i = 0; i < fontName->length(); ++i) name[size_t(i)] = char16_t(units[i]);
+  // A font the platform has under exactly that name, with compact-font or
+  // TrueType outlines; any failure only means no.
+  cts::Status status = 0;
+  cts::DeviceFontSource* source =
+      cts::newDeviceFontSource(&services->memory, status, *services->fontCache->platform, name);
+  if (!source) return false;
+  source->destroy(source);
+  return true;
 }
 
 // ---- ElementFormat ----
@@ -262,6 +301,107 @@ void ElementFormatObject::setLocked(AotBool value) {
 
 ScriptObject* ElementFormatClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
   return ScriptObject::createSized<ElementFormatObject>(ivtable, ivtable, prototype);
+}
+
+}  // namespace velmora
+
+namespace velmora {
+
+bool measureFontMetrics(cts::ZVS_FCM_Font_* font, double size, FontMetricsValues& out, cts::Status& status) {
+  status = 0;
+  const double unitsPerEm = cts::FCM_GetUnitsPerEm(status, font);
+  if (status != 0) return false;
+  int32_t strikePosition = 0, strikeSize = 0, underlinePosition = 0, underlineSize = 0;
+  int32_t verticalBottom = 0, horizontalBottom = 0, verticalTop = 0, horizontalTop = 0;
+  int32_t sub[4] = {}, super[4] = {};  // x size, y size, x offset, y offset
+  cts::FCM_GetStrikeout(status, font, &strikePosition, &strikeSize);
+  if (status != 0) return false;
+  cts::FCM_GetUnderline(status, font, &underlinePosition, &underlineSize);
+  if (status != 0) return false;
+  cts::FCM_GetIdeographicBaselines(status, font, &verticalBottom, &horizontalBottom, &verticalTop,
+                                   &horizontalTop);
+  if (status != 0) return false;
+  cts::FCM_GetSubscript(status, font, &sub[0], &sub[1], &sub[2], &sub[3]);
+  if (status != 0) return false;
+  cts::FCM_GetSuperscript(status, font, &super[0], &super[1], &super[2], &super[3]);
+  if (status != 0) return false;
+  const double scale = size / unitsPerEm;
+  out.emBox[0] = verticalBottom * scale;
+  out.emBox[1] = -horizontalTop * scale;
+  out.emBox[2] = (verticalTop - verticalBottom) * scale;
+  out.emBox[3] = (horizontalTop - horizontalBottom) * scale;
+  out.strikethroughOffset = -strikePosition * scale;
+  out.strikethroughThickness = strikeSize * scale;
+  out.underlineOffset = -underlinePosition * scale;
+  out.underlineThickness = underlineSize * scale;
+  out.subscriptOffset = sub[3] / unitsPerEm;
+  out.subscriptScale = sub[1] / unitsPerEm;
+  out.superscriptOffset = -super[3] / unitsPerEm;
+  out.superscriptScale = super[1] / unitsPerEm;
+  return true;
+}
+
+namespace {
+
+// The first name of the comma-separated list that the device-font cache
+// finds, else the layout core's fallback font; null when neither is made.
+cts::ZVS_FCM_Font_* resolveDeviceFont(cts::CoreServices* services, std::u16string_view names, bool bold,
+                                      bool italic) {
+  while (!names.empty()) {
+    const size_t comma = names.find(u',');
+    std::u16string_view name = names.substr(0, comma);
+    names = comma == std::u16string_view::npos ? std::u16string_view() : names.substr(comma + 1);
+    while (!name.empty() && name.front() == u' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
+    if (name.empty()) continue;
+    cts::Status status = 0;
+    const cts::FontName wanted{name.data(), uint32_t(name.size()), bold, italic};
+    if (cts::ZVS_FCM_Font_* font = cts::getDeviceFont(status, services->fontCache, wanted)) return font;
+  }
+  return cts::CoreServices::fallbackFont(services);
+}
+
+}  // namespace
+
+ScriptObject* ElementFormatObject::getFontMetrics() {
+  PlayerToplevel* top = playerToplevelOf(this);
+  PlayerAvmCore* core = PlayerAvmCore::of(top->core());
+  TextFontSeams* seams = core->operations().textFonts(*core);
+  cts::CoreServicesSlot* slot = seams ? seams->coreServicesSlot() : nullptr;
+  ToplevelLayoutErrors errors(top);
+  // A host without a layout core has no font to measure.
+  if (!slot) {
+    cts::raiseLayoutError(cts::failureCode(0, cts::kDeviceFontsComponent, cts::kNotFound), errors);
+    return nullptr;
+  }
+  FontMetricsValues values;
+  cts::Status status = 0;
+  {
+    cts::CoreLockScope lock(slot->lock());
+    cts::CoreServices* services = seams->coreServices();
+    if (!services || !services->fontCache)
+      status = cts::failureCode(0, cts::kDeviceFontsComponent, cts::kOutOfMemory);
+    const cts::FontDescriptionRecord* description = m_record.fontDescriptionRecord;
+    cts::ZVS_FCM_Font_* font =
+        status == 0 ? resolveDeviceFont(services, description ? description->fontName : std::u16string_view(),
+                                        description && description->isBold != 0,
+                                        description && description->isItalic != 0)
+                    : nullptr;
+    if (status == 0 && !font) status = cts::failureCode(0, cts::kDeviceFontsComponent, cts::kOutOfMemory);
+    if (status == 0) measureFontMetrics(font, m_record.fontSize, values, status);
+  }
+  // Raised outside the lock: the raise throws.
+  if (status != 0) {
+    cts::raiseLayoutError(status, errors);
+    return nullptr;
+  }
+  ScriptObject* emBox =
+      top->constructWithSignature(top->getClassById(abc::player::cls::Rectangle), values.emBox[0],
+                                  values.emBox[1], values.emBox[2], values.emBox[3]);
+  return top->constructWithSignature(
+      top->getClassById(abc::player::cls::FontMetrics), emBox, values.strikethroughOffset,
+      values.strikethroughThickness, values.underlineOffset, values.underlineThickness,
+      values.subscriptOffset, values.subscriptScale, values.superscriptOffset, values.superscriptScale);
 }
 
 }  // namespace velmora

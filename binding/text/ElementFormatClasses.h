@@ -15,6 +15,7 @@
 #include <span>
 
 #include "binding/core/PlayerClassClosure.h"
+#include "text/engine/core/Status.h"
 #include "text/engine/layout/FormatRecords.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 // The native tables that name these types make their class objects with it.
@@ -23,12 +24,30 @@
 namespace classic {
 class StringRep16;
 }
+namespace cts {
+struct ZVS_FCM_Font_;
+}
 
 namespace velmora {
 
 struct EnumName;
 class PlayerToplevel;
 class String;
+
+// What a FontMetrics holds, in its constructor's order after the em box
+// (x, y, width, height): the strike-through and underline in pixels at the
+// size, the sub- and superscript offsets and scales as fractions of the em.
+struct FontMetricsValues {
+  double emBox[4] = {};
+  double strikethroughOffset = 0, strikethroughThickness = 0;
+  double underlineOffset = 0, underlineThickness = 0;
+  double subscriptOffset = 0, subscriptScale = 0;
+  double superscriptOffset = 0, superscriptScale = 0;
+};
+// The layout-core font measured at size pixels (a size of 0 measures 0, not
+// the layout's 12); false with the failing call's status, which the caller
+// raises.
+bool measureFontMetrics(cts::ZVS_FCM_Font_* font, double size, FontMetricsValues& out, cts::Status& status);
 
 class FontDescriptionObject final : public PlayerScriptObject {
  public:
@@ -119,6 +138,10 @@ class ElementFormatObject final : public PlayerScriptObject {
   AotBool locked() { return m_locked; }
   // IllegalOperationError #2184 on a locked object, even for true.
   void setLocked(AotBool value);
+  // A new FontMetrics of the format's font at its size: the first name of
+  // the description's list that the host's device fonts have, else the
+  // layout core's fallback font; a layout failure raised (1000 or 2161).
+  ScriptObject* getFontMetrics();
 
  private:
   void checkUnlocked();
@@ -141,6 +164,10 @@ class FontDescriptionClass final : public PlayerClassClosure {
   // and style whose face opens. A null name answers false before the
   // weight and posture are checked (2007, 2008 naming them).
   AotBool isFontCompatible(String* fontName, String* fontWeight, String* fontPosture);
+  // Whether the host has a device font of exactly that name with outlines
+  // (TypeError #2007 for a null argument, then ArgumentError #2008 for a
+  // weight or posture outside its words; neither takes part in the lookup).
+  AotBool isDeviceFontCompatible(String* fontName, String* fontWeight, String* fontPosture);
 };
 
 class ElementFormatClass final : public PlayerClassClosure {

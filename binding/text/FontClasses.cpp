@@ -3,15 +3,20 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/text/TextEngineVocabulary.h"
+#include "binding/text/TextFontSeams.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/text/TextFormats.h"
+#include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/runtime/ZVGlobals.h"
+#include "player/security/SecurityScopes.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/errors/ErrorMessages.h"
@@ -230,7 +235,30 @@ void FontClass::addMovieFonts(ArrayObject* fonts, player::ScriptPlayer* movie, i
       &imports);
 }
 
-ArrayObject* FontClass::enumerateFonts(AotBool) {
+void FontClass::addDeviceFonts(ArrayObject* fonts) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  PlayerAvmCore* core = PlayerAvmCore::of(top->core());
+  TextFontSeams* seams = core->operations().textFonts(*core);
+  if (!seams) return;
+  player::SecurityContext* caller = top->currentSecurityContext();
+  player::ZVGlobals* globals = core->player().globals();
+  // The platform's restriction spares application and runtime code.
+  if (globals && globals->fontFlagForNonApplicationContent(caller)) return;
+  std::vector<std::string> names;
+  {
+    player::SecurityContextScope scope(&core->player(), caller);
+    names = seams->deviceFontNames();
+  }
+  // One entry per family: its bold and italic faces are not listed apart.
+  for (const std::string& name : names) {
+    FontObject* font = newFont();
+    font->fillDeviceFont(internUtf8(core, name));
+    const Atom atom = font->asAtom();
+    fonts->push(&atom, 1);
+  }
+}
+
+ArrayObject* FontClass::enumerateFonts(AotBool enumerateDeviceFonts) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   ArrayObject* fonts = top->arrayClass()->newArray();
   addMovieFonts(fonts, top->currentScriptPlayer(), 0);
@@ -241,6 +269,7 @@ ArrayObject* FontClass::enumerateFonts(AotBool) {
       fonts->push(&font, 1);
     }
   }
+  if (enumerateDeviceFonts) addDeviceFonts(fonts);
   return fonts;
 }
 

@@ -71,7 +71,8 @@ class FontClass final : public PlayerClassClosure {
 
   // ---- natives (statics) ----
   // The running movie's fonts (its tables, then its imports'), then the
-  // registered ones, embedded before embeddedCFF.
+  // registered ones, embedded before embeddedCFF, then when asked and the
+  // platform does not restrict the running code, the host's device fonts.
   ArrayObject* enumerateFonts(AotBool enumerateDeviceFonts);
   // TypeError #2007 ("font") for null; ArgumentError #1508 ("font") when
   // no movie binds the class to a font.
@@ -80,6 +81,8 @@ class FontClass final : public PlayerClassClosure {
  private:
   FontObject* newFont();
   void addMovieFonts(ArrayObject* fonts, player::ScriptPlayer* movie, int32_t depth);
+  // A "device" Font of style "regular" per family the host lists.
+  void addDeviceFonts(ArrayObject* fonts);
 
   ArrayObject* m_embedded = nullptr;     // counted, registered "embedded" fonts
   ArrayObject* m_embeddedCFF = nullptr;  // counted, registered "embeddedCFF" fonts

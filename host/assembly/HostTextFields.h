@@ -21,6 +21,7 @@
 #include "host/fonts/DeviceFontService.h"
 #include "binding/text/TextFieldClasses.h"
 #include "binding/text/TextFieldImages.h"
+#include "binding/text/TextFontSeams.h"
 #include "binding/text/TextScriptSeams.h"
 #include "player/movie/MovieDrawHost.h"
 #include "text/engine/services/CoreServices.h"
@@ -56,7 +57,9 @@ class FieldVariables {
   ~FieldVariables() = default;
 };
 
-class HostTextFields final : public velmora::TextFieldScriptEvents, public text::FieldMaker {
+class HostTextFields final : public velmora::TextFieldScriptEvents,
+                             public text::FieldMaker,
+                             public velmora::TextFontSeams {
  public:
   // raster: the display list's rasterizer side; cache: its bitmap cache.
   HostTextFields(render::RasterPlayer* raster, player::BitmapCache* cache)
@@ -112,6 +115,14 @@ class HostTextFields final : public velmora::TextFieldScriptEvents, public text:
   // (none: straight through the font service); the slot outlives every
   // device made after this call.
   void setTextServices(cts::CoreServicesSlot* slot) { m_textServices = slot; }
+
+  // --- velmora::TextFontSeams: the font natives' device fonts ---
+  // The font service's families (fontconfig's, sorted).
+  std::vector<std::string> deviceFontNames() override { return m_fonts.familyNames(); }
+  cts::CoreServicesSlot* coreServicesSlot() override { return m_textServices; }
+  cts::CoreServices* coreServices() override {
+    return m_textServices ? cts::CoreServices::get(*m_textServices, m_raiser) : nullptr;
+  }
   // The host's own clipboard of the fields' copy and paste (the headless
   // host has no system clipboard to share).
   velmora::FieldClipboard& clipboard() { return m_clipboard; }

@@ -269,6 +269,8 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // The text fields' device fonts are the layout core's platform fonts.
   p.textServices = std::make_unique<cts::CoreServicesSlot>(p.heap, services.display.textFields().fonts());
   services.display.textFields().setTextServices(p.textServices.get());
+  // The font natives list the same device fonts and reach the same slot.
+  p.coreOperations.fonts = &services.display.textFields();
   if (!p.options.files.container) p.scratch.emplace();
   p.platform = std::make_unique<HostPlatform>(
       *p.driver.clock, p.driver.wake,

@@ -54,6 +54,7 @@ class HostCoreOperations final : public velmora::PlayerCoreOperations {
                    : PlayerCoreOperations::mapRuntimeUrl(core, url, base);
   }
   velmora::TextScriptSeams* textSeams(velmora::PlayerAvmCore&) override { return &text; }
+  velmora::TextFontSeams* textFonts(velmora::PlayerAvmCore&) override { return fonts; }
   velmora::DisplayScriptSeams& displaySeams(velmora::PlayerAvmCore&) override { return display; }
   void attachStage(velmora::PlayerAvmCore& core, velmora::ScriptObject* stage) override {
     PlayerCoreOperations::attachStage(core, stage);
@@ -62,6 +63,7 @@ class HostCoreOperations final : public velmora::PlayerCoreOperations {
   }
 
   HostTextSeams text;
+  velmora::TextFontSeams* fonts = nullptr;  // the text fields' device fonts; none: no device fonts
   HostDisplaySeams display;
   player::SObject* stageNode = nullptr;  // the list's root while the list lives
   RuntimeCallout* runtime = nullptr;     // none: the base's answers

@@ -27,6 +27,7 @@
 #include "classic/calls/ScriptConversions.h"
 #include "classic/paths/TargetPaths.h"
 #include "gc/alloc/SystemMemory.h"
+#include "host/assembly/HostTextFields.h"
 #include "host/fonts/TextFieldDevice.h"
 #include "host/fonts/tests/GlyphReference.h"
 #include "host/tests/HeadlessPlayer.h"
@@ -244,6 +245,37 @@ TEST(TextPlay, APlayedFieldLaysOutWithTheFontOfTheTextServicesCache) {
   const double pango = pangoWidth();
   ASSERT_GT(pango, 0);
   EXPECT_LE(std::abs(width - pango), 1.0 + kLineSpaces) << width << " " << pango;
+}
+
+// The font natives' device fonts are the fields' font service's: the
+// families fc-list names first for each font, each once, sorted, none
+// hidden; and their slot is the one the assembly gives the fields.
+TEST(TextPlay, TheFontNativesListTheFamiliesFcListNames) {
+  host::HostTextFields fields(nullptr, nullptr);
+  velmora::TextFontSeams& seams = fields;
+  std::vector<std::string> expected = base::test::runToolLines("fc-list -f '%{family[0]}\\n'");
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  std::erase_if(expected, [](const std::string& name) { return name.empty() || name.front() == '.'; });
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(seams.deviceFontNames(), expected);
+  EXPECT_EQ(seams.coreServicesSlot(), nullptr) << "none before the assembly gives one";
+  EXPECT_EQ(seams.coreServices(), nullptr);
+  gc::HeapConfig config;
+  gc::heapConfigDefaults(config);
+  gc::GCHeap* heap = gc::heapCreate(config);
+  ASSERT_NE(heap, nullptr);
+  {
+    cts::CoreServicesSlot slot(heap, fields.fonts());
+    fields.setTextServices(&slot);
+    EXPECT_EQ(seams.coreServicesSlot(), &slot);
+    cts::CoreServices* services = seams.coreServices();
+    ASSERT_NE(services, nullptr);
+    EXPECT_EQ(slot.services(), services) << "made in the fields' slot";
+    EXPECT_EQ(seams.coreServices(), services) << "made once";
+    fields.setTextServices(nullptr);
+  }
+  gc::heapDestroy();
 }
 
 // A played classic field bound to a variable: its initial text goes into

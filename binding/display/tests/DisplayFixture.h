@@ -156,8 +156,10 @@ struct DisplayOperations : ArgumentTexts {
   DisplayScriptSeams& displaySeams(PlayerAvmCore&) override { return seams; }
   // The text classes' tests give their classic services.
   TextScriptSeams* textSeams(PlayerAvmCore&) override { return textSeamsForTests; }
+  TextFontSeams* textFonts(PlayerAvmCore&) override { return textFontsForTests; }
   FakeDisplaySeams seams;
   TextScriptSeams* textSeamsForTests = nullptr;
+  TextFontSeams* textFontsForTests = nullptr;
 };
 
 // The display host of the tests' list: movies run ActionScript 3, a

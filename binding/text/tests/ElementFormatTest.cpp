@@ -6,7 +6,10 @@
 // text block reads.
 #include "binding/text/ElementFormatClasses.h"
 
+#include <ft2build.h>
 #include <gtest/gtest.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
 #include <limits>
@@ -15,6 +18,10 @@
 #include "binding/text/TextEngineVocabulary.h"
 #include "binding/text/tests/TextClassesFixture.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
+#include "binding/text/TextFontSeams.h"
+#include "text/engine/devicefonts/tests/FakeDevicePlatform.h"
+#include "text/engine/font/tests/FontTestSupport.h"
+#include "text/engine/services/CoreServices.h"
 
 namespace velmora {
 namespace {
@@ -90,6 +97,49 @@ TEST_F(ElementFormatTest, ANewRecordHoldsTheDefaultsBeforeItsConstructorRuns) {
   });
 }
 
+// The layout core of a slot over a platform without the format's fonts.
+struct FallbackOnlyFonts final : TextFontSeams {
+  struct Quiet final : cts::LayoutErrorRaiser {
+    void raiseError(int32_t) override {}
+  };
+  std::vector<std::string> deviceFontNames() override { return {}; }
+  cts::CoreServicesSlot* coreServicesSlot() override { return slot; }
+  cts::CoreServices* coreServices() override { return slot ? cts::CoreServices::get(*slot, quiet) : nullptr; }
+  cts::CoreServicesSlot* slot = nullptr;
+  Quiet quiet;
+};
+
+// Without a layout core there is nothing to measure (2161); a name no
+// device font has measures the fallback font, and the result is a
+// FontMetrics.
+TEST_F(ElementFormatTest, FontMetricsOfAnUnknownNameMeasureTheFallback) {
+  cts::test::FakeDevicePlatform platform;
+  FallbackOnlyFonts fonts;
+  run([&] {
+    ElementFormatObject* format = elementFormat();
+    EXPECT_EQ(error([&] { format->getFontMetrics(); }).substr(0, 10), "Error 2161");
+  });
+  cts::CoreServicesSlot slot(heap, platform);
+  fonts.slot = &slot;
+  operations.textFontsForTests = &fonts;
+  run([&] {
+    ElementFormatObject* format = elementFormat();
+    FontDescriptionObject* description = fontDescription();
+    set(description, "fontName", string("No Such Face, Nor This"));
+    set(format, "fontDescription", description->asAtom());
+    set(format, "fontSize", number(24));
+    ScriptObject* metrics = nullptr;
+    EXPECT_EQ(error([&] { metrics = format->getFontMetrics(); }), "");
+    ASSERT_NE(metrics, nullptr);
+    auto* metricsClass = static_cast<ClassClosure*>(top->getClassById(p::cls::FontMetrics));
+    EXPECT_EQ(metrics->traits(), metricsClass->instanceVTable()->traits);
+    ASSERT_NE(slot.services(), nullptr);
+    EXPECT_NE(slot.services()->fallbackFontObject, nullptr) << "the fallback font was made to measure";
+    EXPECT_GE(platform.opened, 2) << "both names were asked for";
+  });
+  operations.textFontsForTests = nullptr;
+}
+
 TEST_F(ElementFormatTest, NumbersAreClampedOrRefused) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
@@ -162,6 +212,57 @@ TEST_F(ElementFormatTest, LockingIsForGood) {
     EXPECT_EQ(error([&] { set(second, "fontDescription", font->asAtom()); }), "");
     EXPECT_EQ(get(second, "fontDescription"), font->asAtom());
   });
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// DejaVu Sans measured by the layout core against FreeType's reading of the
+// same file: the strike-through and underline in pixels at the size (with
+// the sign turned: the offsets are downwards), the sub- and superscript as
+// fractions of the em whatever the size, and nothing at size 0.
+TEST(FontMetricsMeasure, DejaVuSansAsFreeTypeReadsIt) {
+  cts::test::OpenFont sans(cts::test::readFile(cts::test::kDejaVuSans));
+  ASSERT_NE(sans.font, nullptr);
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Face(library, cts::test::kDejaVuSans, 0, &face), 0);
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  ASSERT_NE(os2, nullptr);
+  // The post table's own position: FreeType's face field moves it by half
+  // the thickness.
+  const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+  ASSERT_NE(post, nullptr);
+  const double em = face->units_per_EM;
+  for (double size : {12.0, 30.5}) {
+    FontMetricsValues values;
+    cts::Status status = 0;
+    ASSERT_TRUE(measureFontMetrics(sans.font, size, values, status)) << status;
+    const double s = size / em;
+    EXPECT_DOUBLE_EQ(values.strikethroughOffset, -os2->yStrikeoutPosition * s) << size;
+    EXPECT_DOUBLE_EQ(values.strikethroughThickness, os2->yStrikeoutSize * s) << size;
+    EXPECT_DOUBLE_EQ(values.underlineOffset, -post->underlinePosition * s) << size;
+    EXPECT_DOUBLE_EQ(values.underlineThickness, face->underline_thickness * s) << size;
+    EXPECT_DOUBLE_EQ(values.subscriptOffset, os2->ySubscriptYOffset / em) << size;
+    EXPECT_DOUBLE_EQ(values.subscriptScale, os2->ySubscriptYSize / em) << size;
+    EXPECT_DOUBLE_EQ(values.superscriptOffset, -os2->ySuperscriptYOffset / em) << size;
+    EXPECT_DOUBLE_EQ(values.superscriptScale, os2->ySuperscriptYSize / em) << size;
+    EXPECT_GT(values.emBox[3], 0) << "the em box spans the ideographic baselines";
+    EXPECT_NEAR(values.emBox[3], size, size * 0.25);
+  }
+  FontMetricsValues none;
+  cts::Status status = 0;
+  ASSERT_TRUE(measureFontMetrics(sans.font, 0, none, status));
+  for (double value : {none.emBox[0], none.emBox[1], none.emBox[2], none.emBox[3], none.strikethroughOffset,
+                       none.underlineThickness})
+    EXPECT_EQ(value, 0) << "no 12-pixel default here";
+  EXPECT_DOUBLE_EQ(none.superscriptScale, os2->ySuperscriptYSize / em);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
 }
 
 }  // namespace

@@ -13,8 +13,11 @@
 #include "binding/core/SymbolClassTable.h"
 #include "binding/display/tests/WrittenMovieFixture.h"
 #include "binding/text/ElementFormatClasses.h"
+#include "binding/text/TextFontSeams.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
 #include "library/player/playerAbc/text/TextFormats.h"
+#include "text/engine/devicefonts/tests/FakeDevicePlatform.h"
+#include "text/engine/services/CoreServices.h"
 #include "tools/moviewriter/FontTags.h"
 #include "vm/builtins/ArrayObject.h"
 
@@ -22,6 +25,20 @@ namespace velmora {
 namespace {
 
 namespace p = abc::player;
+
+// The host's device fonts as a list of families, and the layout core's
+// services of a slot when the test gives one.
+struct ListedDeviceFonts final : TextFontSeams {
+  struct Quiet final : cts::LayoutErrorRaiser {
+    void raiseError(int32_t) override {}
+  };
+  std::vector<std::string> deviceFontNames() override { return names; }
+  cts::CoreServicesSlot* coreServicesSlot() override { return slot; }
+  cts::CoreServices* coreServices() override { return slot ? cts::CoreServices::get(*slot, quiet) : nullptr; }
+  std::vector<std::string> names;
+  cts::CoreServicesSlot* slot = nullptr;
+  Quiet quiet;
+};
 
 class FontTest : public test::WrittenMovieTest {
  protected:
@@ -95,6 +112,33 @@ TEST_F(FontTest, MovieFontsThenRegisteredOnesOncePerNameAndStyle) {
   });
 }
 
+TEST_F(FontTest, DeviceFontsFollowTheOthersOnePerFamilyUnlessRestricted) {
+  test::RunningCode code(core, movie.get(), ownContext, domainEnv);
+  ListedDeviceFonts device;
+  device.names = {"Zeta Sans", "DejaVu Sans", "Liberation Serif"};
+  operations.textFontsForTests = &device;
+  run([&] {
+    bindFontClassTo(1);
+    EXPECT_EQ(error([&] { fontClass()->registerFont(fontClass()); }), "");
+    const std::vector<std::string> others = {"Cells regular embedded", "Compact bold embeddedCFF",
+                                             "Cells regular embedded"};
+    EXPECT_EQ(listed(false), others) << "device fonts only when asked";
+    std::vector<std::string> all = others;
+    for (const char* name : {"Zeta Sans", "DejaVu Sans", "Liberation Serif"})
+      all.push_back(std::string(name) + " regular device");
+    EXPECT_EQ(listed(true), all) << "in the host's order, after the registered fonts";
+
+    ArrayObject* fonts = fontClass()->enumerateFonts(true);
+    auto* last = static_cast<FontObject*>(atomObject(fonts->getUintProperty(fonts->getLength() - 1)));
+    EXPECT_EQ(last->fontKey(), nullptr) << "a device font is listed under no key";
+
+    globals.restrictions.deviceFontEnumeration = true;
+    EXPECT_EQ(listed(true), others) << "the platform's restriction holds for movie code";
+    globals.restrictions.deviceFontEnumeration = false;
+  });
+  operations.textFontsForTests = nullptr;
+}
+
 TEST_F(FontTest, GlyphsOfTheCodeTable) {
   test::RunningCode code(core, movie.get(), ownContext, domainEnv);
   run([&] {
@@ -152,6 +196,72 @@ TEST_F(FontTest, AClassBoundToAFontWithoutLayoutReadsNull) {
       EXPECT_EQ(show(get(plain, property)), "null") << property;
     EXPECT_EQ(error([&] { fontClass()->registerFont(fontClass()); }), "");
   });
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Only the name finds a device font, and only one with outlines; the
+// weight and posture are checked for their words and nulls, in the order
+// of the parameters, and change nothing.
+TEST_F(FontTest, DeviceCompatibilityLooksUpTheNameAlone) {
+  test::RunningCode code(core, movie.get(), ownContext, domainEnv);
+  cts::test::FakeDevicePlatform platform;
+  platform.install(u"Outlined Sans", cts::test::outlineFont());
+  platform.install(u"Bare", cts::test::withTables({{"head", std::vector<uint8_t>(54, 0)}}));
+  ListedDeviceFonts device;
+  auto* descriptions = static_cast<FontDescriptionClass*>(top->getClassById(p::cls::FontDescription));
+  auto compatible = [&](const char* name, const char* weight, const char* posture) {
+    std::string answer;
+    const std::string failure = error([&] {
+      answer =
+          descriptions->isDeviceFontCompatible(name ? str(name) : nullptr, weight ? str(weight) : nullptr,
+                                               posture ? str(posture) : nullptr)
+              ? "true"
+              : "false";
+    });
+    return failure.empty() ? answer : failure;
+  };
+  run([&] {
+    EXPECT_EQ(compatible("Outlined Sans", "normal", "normal"), "false") << "a host without device fonts";
+    operations.textFontsForTests = &device;
+    EXPECT_EQ(compatible("Outlined Sans", "normal", "normal"), "false") << "a host without a layout core";
+  });
+  {
+    cts::CoreServicesSlot slot(heap, platform);
+    device.slot = &slot;
+    run([&] {
+      const struct {
+        const char* name;
+        const char* weight;
+        const char* posture;
+        const char* answer;
+      } cases[] = {
+          {"Outlined Sans", "normal", "normal", "true"},
+          {"Outlined Sans", "bold", "italic", "true"},
+          {"Outlined sans", "normal", "normal", "false"},
+          {"Bare", "normal", "normal", "false"},
+          {"Missing", "bold", "normal", "false"},
+          {"", "normal", "normal", "false"},
+          {nullptr, nullptr, nullptr, "TypeError 2007: 2007:fontName||"},
+          {"Outlined Sans", nullptr, "oblique", "TypeError 2007: 2007:fontWeight||"},
+          {"Outlined Sans", "heavy", nullptr, "TypeError 2007: 2007:fontPosture||"},
+          {"Outlined Sans", "heavy", "normal", "ArgumentError 2008: 2008:fontWeight||"},
+          {"Outlined Sans", "bold", "oblique", "ArgumentError 2008: 2008:fontPosture||"},
+          {"Outlined Sans", "bold", "ITALIC", "ArgumentError 2008: 2008:fontPosture||"},
+      };
+      for (const auto& c : cases)
+        EXPECT_EQ(compatible(c.name, c.weight, c.posture), c.answer)
+            << (c.name ? c.name : "null") << " " << (c.weight ? c.weight : "null") << " "
+            << (c.posture ? c.posture : "null");
+    });
+    EXPECT_EQ(platform.live, 0) << "every source it made is destroyed";
+    device.slot = nullptr;
+  }
+  operations.textFontsForTests = nullptr;
 }
 
 }  // namespace

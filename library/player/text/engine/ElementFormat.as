@@ -94,6 +94,7 @@ package plumo.text.engine {
         public native function get locked():Boolean;
         [Handler(member="ElementFormatObject::setLocked")]
         public native function set locked(value:Boolean):void;
+        [Handler(member="ElementFormatObject::getFontMetrics")]
         public native function getFontMetrics():FontMetrics;
         public function clone():ElementFormat;
     }
@@ -141,6 +142,7 @@ package plumo.text.engine {
         [Handler(member="FontDescriptionClass::isFontCompatible")]
         public static native function isFontCompatible(fontName:String, fontWeight:String,
                                                        fontPosture:String):Boolean;
+        [Handler(member="FontDescriptionClass::isDeviceFontCompatible")]
         [ApiVersion(667)]
         public static native function isDeviceFontCompatible(fontName:String, fontWeight:String,
                                                              fontPosture:String):Boolean;
