@@ -356,10 +356,10 @@ TEST_F(AmfCodecTest, RefusesWhatTheFormatForbids) {
            write(kAmf0, {many->asAtom()}, true);
          },
          "RangeError 2006"},
-        // XMLDocument constructs through its class, whose body is the no-body stub so far.
-        {"XML document in AMF0", [&] { read(kAmf0, bytes("0F 00 00 00 03 3C 61 2F 3E")); },
-         "VerifyError 1107"},
-        {"XML document in AMF3", [&] { read(kAmf3, bytes("07 07 3C 61 2F 3E")); }, "VerifyError 1107"},
+        // An XML document is parsed as it is read: three bytes of text, "<a/",
+        // are a malformed element, and the parse's error passes through.
+        {"XML document in AMF0", [&] { read(kAmf0, bytes("0F 00 00 00 03 3C 61 2F 3E")); }, "Error 1090"},
+        {"XML document in AMF3", [&] { read(kAmf3, bytes("07 07 3C 61 2F 3E")); }, "Error 1090"},
         {"constructing ObjectEncoding",
          [&] { top->constructWithSignature(top->getClassById(amf::kObjectEncodingClassId)); },
          "ArgumentError 2012"},

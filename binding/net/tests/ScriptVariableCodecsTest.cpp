@@ -198,10 +198,9 @@ TEST_F(ScriptVariableCodecsTest, ShortBufferInsideHookIsCaughtAndTheValueUndefin
     EXPECT_EQ(left, 2) << "the bytes the reader did not take stay";
     // An AMF0 typed object cut inside its name: the same.
     EXPECT_EQ(show(readBound(owner, "100005", kOwnerEncoding)), "undefined");
-    // An XML document (0x0F) goes through the AMF0 reader, whose XMLDocument
-    // class cannot construct here yet: the error stays in the hook and the
-    // document's bytes are taken.
-    EXPECT_EQ(show(readBound(owner, "0f000000083c613e783c2f613e", kOwnerEncoding, &left)), "undefined");
+    // An XML document (0x0F) goes through the AMF0 reader and arrives as an
+    // XMLDocument of its text, its bytes taken.
+    EXPECT_EQ(show(readBound(owner, "0f000000083c613e783c2f613e", kOwnerEncoding, &left)), "<a>x</a>");
     EXPECT_EQ(left, 0);
   });
 }
