@@ -157,6 +157,10 @@ class HostTextSeams final : public velmora::TextScriptSeams {
   ~HostTextSeams() override;
   classic::ClassicPlayerServices* classicServices(velmora::PlayerAvmCore& core) override;
   player::ScriptPlayer* playerWideMovie(velmora::PlayerAvmCore& core) override;
+  cts::CoreServicesSlot* textCoreServices(velmora::PlayerAvmCore&) override { return m_coreServices; }
+  // The layout core's services slot the text blocks compose in (null: none,
+  // and line creation refuses).
+  void shareCoreServices(cts::CoreServicesSlot* slot) { m_coreServices = slot; }
   // The player's own classic names, which these services then use in
   // place of a record of their own (null: none).
   void shareNames(classic::ClassicPlayerNames* names) { m_shared = names; }
@@ -166,6 +170,7 @@ class HostTextSeams final : public velmora::TextScriptSeams {
  private:
   std::unique_ptr<classic::ClassicPlayerNames> m_names;
   classic::ClassicPlayerNames* m_shared = nullptr;
+  cts::CoreServicesSlot* m_coreServices = nullptr;
 };
 
 // The movie draw host with the fields: a device-font field is drawn

@@ -129,6 +129,7 @@ void PlayerAssembly::releaseTextServices(bool heapGone) {
   Parts& p = *m_parts;
   if (!p.textServices) return;
   p.services->display.textFields().setTextServices(nullptr);
+  p.coreOperations.text.shareCoreServices(nullptr);
   // Services made on a heap that is gone went with it: nothing of theirs
   // may be touched, so the slot is left as it is.
   if (heapGone && p.textServices->services()) {
@@ -269,6 +270,8 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // The text fields' device fonts are the layout core's platform fonts.
   p.textServices = std::make_unique<cts::CoreServicesSlot>(p.heap, services.display.textFields().fonts());
   services.display.textFields().setTextServices(p.textServices.get());
+  // The text blocks compose their lines in the same slot.
+  p.coreOperations.text.shareCoreServices(p.textServices.get());
   // The font natives list the same device fonts and reach the same slot.
   p.coreOperations.fonts = &services.display.textFields();
   if (!p.options.files.container) p.scratch.emplace();
