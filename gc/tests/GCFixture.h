@@ -4,6 +4,8 @@
 // runs.
 #pragma once
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "gc/collector/GC.h"
@@ -55,8 +57,12 @@ class TestCollector {
   void stop() {
     delete gc;
     gc = nullptr;
+    if (beforeHeapDestroy) beforeHeapDestroy();
     heapDestroy();
   }
+  // Runs once the collector has finalized what was left and before the heap
+  // goes: what the finalizers needed and what lives on the heap ends here.
+  std::function<void()> beforeHeapDestroy;
 
   HeapConfig config;
   // Allocation tests hold objects where marking cannot see them: collection

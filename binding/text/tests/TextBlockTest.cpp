@@ -74,9 +74,12 @@ class TextBlockTest : public test::TextClassesTest {
     seams.slot = slot.get();
     operations.textSeamsForTests = &seams;
   }
+  // The justifiers' records hold the slot's memory services until the
+  // collector finalizes them, and the slot's services live on the heap: the
+  // slot goes between the two.
   void TearDown() override {
     operations.textSeamsForTests = &textSeams;
-    slot.reset();
+    collector.beforeHeapDestroy = [this] { slot.reset(); };
     test::TextClassesTest::TearDown();
   }
 
