@@ -15,7 +15,7 @@ package plumo.text.engine {
     [String("plumo.text.engine::ContentElement")]
     [String("ContentElement")]
 
-    [ClassId(193)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="ContentElementClass", instance="ContentElementObject")]
+    [ClassId(193)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="ContentElementClass", instance="ContentElementObject")]  // constructor compiled by issue 230
     [ApiVersion(662)]
     public class ContentElement {
         public static const GRAPHIC_ELEMENT:uint = 65007;
