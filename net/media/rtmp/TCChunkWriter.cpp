@@ -418,11 +418,12 @@ void TCChunkWriter::onSetPeerBandwidth(int32_t window, uint8_t limitType) {
     m_lastPeerWindow = size;
     m_lastLimitWasHard = hard;
   }
-  uint32_t previous = m_outWindow;
-  if (hard || size < m_outWindow) m_outWindow = size;
-  if (m_outWindow == previous) return;
-  m_sendLimit += m_outWindow;
-  sendWindowAckSize(m_outWindow);
+  const uint32_t previous = m_outWindow;
+  if (!hard && size >= previous) return;
+  m_outWindow = size;
+  if (size == previous) return;
+  m_sendLimit += size;
+  sendWindowAckSize(size);
 }
 
 }  // namespace net

@@ -11,6 +11,7 @@
 // recursive lock guards the list, the queues and the flow-control fields.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -62,7 +63,9 @@ class TCChunkWriter {
   uint32_t roundTrip() const { return m_roundTrip; }
   uint32_t bandwidthEstimate() const { return m_bandwidthEstimate; }
   uint32_t peerAckWindow() const { return m_peerAckWindow; }
-  uint32_t outWindow() const { return m_outWindow; }
+  // The transport's send thread reads the window for its pacing while the
+  // receive thread may change it on a peer-bandwidth message.
+  uint32_t outWindow() const { return m_outWindow.load(std::memory_order_relaxed); }
   int64_t sendLimit() const { return m_sendLimit; }
   int64_t bytesWritten() const { return m_bytesWritten; }
   bool ackPending() const { return m_ackPending; }
@@ -114,7 +117,7 @@ class TCChunkWriter {
   std::vector<uint8_t> m_c2;  // empty until S1 arrives
   int32_t m_c2Offset = 0;
   uint8_t m_versionToSend = 3;
-  uint32_t m_outWindow = 250000;
+  std::atomic<uint32_t> m_outWindow{250000};
   uint32_t m_lastAck = 0;
   int64_t m_bytesWritten = 0;
   bool m_ackPending = false;
