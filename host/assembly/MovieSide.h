@@ -69,6 +69,10 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   void removeStreamTimeline(player::ScriptThread* timeline) override {
     if (streamSound) streamSound->removeStreamTimeline(timeline);
   }
+  // The host callbacks a going timeline's scripts added go with it.
+  void timelineEnding(player::ScriptThread* timeline) override {
+    if (corePlayer) corePlayer->externalCallbacks().removeExternalCallbacksOfTimeline(timeline);
+  }
   void setBackgroundColor(player::ScriptThread* timeline, uint32_t rgb) override {
     background = rgb & 0xffffff;
     if (listSeam) listSeam->setBackgroundColor(timeline, background);

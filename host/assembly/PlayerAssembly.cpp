@@ -171,14 +171,15 @@ void PlayerAssembly::releasePlayer() {
     p.coreOperations.text.release();
     if (p.classic) p.classic->release();
     // After a memory abort the heap goes once this entry is left: what the
-    // assembly keeps on it goes first, in the teardown's order, the
-    // collector last, which finalizes what is left while its pages are
-    // there.
+    // assembly keeps on it goes in the teardown's order. The collector
+    // finalizes what is left while its pages are there, and the text
+    // services go after it: the text objects it finalizes free their layout
+    // records through them.
     if (p.heap->status.load() == gc::MemoryStatus::Abort) {
       p.services->destroyDisplayList();
-      releaseTextServices(false);
       p.services->collector = nullptr;
       delete std::exchange(p.collector, nullptr);
+      releaseTextServices(false);
     }
   });
   p.scriptCore.target = nullptr;

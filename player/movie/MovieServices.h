@@ -72,6 +72,9 @@ class MoviePlayerSeam {
   virtual double soundBufferTime() const { return 5.0; }
   virtual void addStreamTimeline(ScriptThread*) {}
   virtual void removeStreamTimeline(ScriptThread*) {}
+  // A timeline is going (a sprite removed, a movie unloaded): what the
+  // player keeps for it, such as the host callbacks its scripts added, goes too.
+  virtual void timelineEnding(ScriptThread*) {}
   // The player's effective movie version (the largest bitmap it allows
   // follows from it: 2880 pixels a side below 10, 8192 from 10).
   virtual int32_t effectiveMovieVersion() const { return 10; }

@@ -20,6 +20,7 @@ constexpr int32_t kMaxScriptTimeout = 60000;
 
 ScriptThread::~ScriptThread() {
   stopStreamSound();
+  if (m_seams.player) m_seams.player->timelineEnding(this);
   setScriptObject(nullptr, nullptr);
 }
 
