@@ -215,6 +215,9 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // Streams and groups join at the front of their lists; the connection
   // deletes them on close.
   void attachStream(TransportStream* stream);
+  // A stream that goes leaves the list (under the stream-list lock, so no
+  // delivery to it runs once this returns); nothing when not in it.
+  void detachStream(TransportStream* stream);
   void attachGroup(ConnectionGroup* group);
   ResponderRecord** responders() { return &m_responders; }
   uint32_t takeTransactionId() { return m_nextTransactionId++; }
