@@ -244,6 +244,26 @@ TEST(NetStreamTest, TheConnectionRoutesByStreamIdToLiveStreamsOnly) {
   closing.reapClosingTransports(true);
 }
 
+TEST(NetStreamTest, QueuedStatusRecordsNameTheStreamByIdAndSkipAStreamGoneMeanwhile) {
+  ClosingTransportList closing;
+  NetConnection connection(closing);
+  RecordingClient goneClient, liveClient;
+  NetStream* gone = NetStream::create(&connection, {});
+  std::unique_ptr<NetStream> live(NetStream::create(&connection, {}));
+  gone->setClient(&goneClient);
+  live->setClient(&liveClient);
+  gone->setStreamId(3);
+  live->setStreamId(4);
+  connection.queueStreamStatus(StatusRecord::kStreamError, "NetStream.Play.Failed", "error", 3);
+  connection.queueStreamStatus(StatusRecord::kStreamError, "NetStream.Play.Failed", "error", 4);
+  connection.queueStreamStatus(StatusRecord::kStreamWithField, "NetStream.Play.Start", "status", 4);
+  delete gone;
+  connection.drainStatusQueue();
+  EXPECT_TRUE(goneClient.events.empty());
+  EXPECT_EQ(liveClient.events,
+            (std::vector<std::string>{"NetStream.Play.Failed error", "NetStream.Play.Start status"}));
+}
+
 TEST(NetStreamTest, ConsumerListsReplaceUpdateAndIgnoreUnknownRemovals) {
   ClosingTransportList closing;
   NetConnection connection(closing);
