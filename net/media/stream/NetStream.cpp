@@ -140,7 +140,7 @@ bool NetStream::inGroup() const { return hasGroupPrefix(m_groupSpecifier); }
 void NetStream::reset() {
   // The summary line of the statistics log and the video views of the
   // client belong to the outputs; the file input goes here.
-  m_fileInput.reset();
+  destroyFileInput();
   m_buffer.setBufferTime(m_bufferTime);
   if (commandsMayGo()) sendCommand(m_channels[kCommandChannel], "closeStream", nullptr);
   m_paused = false;
@@ -155,7 +155,7 @@ void NetStream::reset() {
   }
   m_buffer.resetRequestState();
   m_maximumBufferTime = kMaximumBufferTime;
-  m_fileInput.reset();
+  destroyFileInput();
   m_fields.lastVideoCodec = 0;
   m_fields.lastAudioCodec = 0;
   m_fields.audioSampleAccess = false;
@@ -186,7 +186,7 @@ void NetStream::close() {
   for (StreamSource*& source : m_sources) {
     if (StreamSource* attached = std::exchange(source, nullptr)) attached->detachStream(*this);
   }
-  m_fileInput.reset();
+  destroyFileInput();
 }
 
 void NetStream::playbackBufferReset() {
@@ -217,8 +217,18 @@ uint32_t NetStream::nowMilliseconds() {
   return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+void NetStream::setFileInput(std::unique_ptr<StreamFileInput> input) {
+  m_hasFileInput.store(input != nullptr, std::memory_order_release);
+  m_fileInput = std::move(input);
+}
+
+void NetStream::destroyFileInput() {
+  m_hasFileInput.store(false, std::memory_order_release);
+  m_fileInput.reset();
+}
+
 void NetStream::truncateBuffer(uint32_t time, bool appendEndOfSequence) {
-  if (m_fileInput || m_buffer.bufferTime() == 0) return;
+  if (hasFileInput() || m_buffer.bufferTime() == 0) return;
   m_buffer.truncateFrom(time, appendEndOfSequence);
 }
 

@@ -22,6 +22,7 @@
 // the stream's state.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -197,8 +198,9 @@ class NetStream : public AudioConsumerThreadList,
   void attachSource(int slot, StreamSource* source) { m_sources[size_t(slot) & 1] = source; }
   void setDirectPublish(bool direct) { m_directPublish = direct; }
   void setGroupSpecifier(std::string specifier) { m_groupSpecifier = std::move(specifier); }
-  void setFileInput(std::unique_ptr<StreamFileInput> input) { m_fileInput = std::move(input); }
-  bool hasFileInput() const { return m_fileInput != nullptr; }
+  void setFileInput(std::unique_ptr<StreamFileInput> input);
+  // Any thread.
+  bool hasFileInput() const { return m_hasFileInput.load(std::memory_order_acquire); }
   void setInBufferSeek(bool allowed) { m_inBufferSeek = allowed; }
   // The loss figures, the dropped frames and the transmit byte that reset
   // clears.
@@ -257,6 +259,7 @@ class NetStream : public AudioConsumerThreadList,
   void sendCommand(NetMessageChannel& channel, std::string_view name, const double* number);
   uint32_t streamTimeMilliseconds();
   bool inGroup() const;
+  void destroyFileInput();
 
   // The channels, one per media kind; the third carries the commands.
   NetMessageChannel m_channels[kMediaKinds];
@@ -267,6 +270,8 @@ class NetStream : public AudioConsumerThreadList,
   uint32_t m_streamId = 0;  // written under the connection's stream-list lock
   Direction m_direction = kIdle;
   std::unique_ptr<StreamFileInput> m_fileInput;
+  // Whether m_fileInput is set, for the receive thread's truncation.
+  std::atomic<bool> m_hasFileInput{false};
   int32_t m_movieVersion;
   uint32_t m_historyWindow = kHistoryWindow;
   uint32_t m_bufferTime = 0;

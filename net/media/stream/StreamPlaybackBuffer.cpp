@@ -458,6 +458,9 @@ uint32_t StreamPlaybackBuffer::avcEndOfSequenceCount() {
 }
 
 void StreamPlaybackBuffer::resetRequestState() {
+  // Under the lock as a whole: the receive thread's truncation writes
+  // nextRequestTime.
+  platform::CriticalSectionScope hold(m_lock);
   m_request.pauseWanted = false;
   m_request.pauseHold = false;
   setRequestedTime(-1);

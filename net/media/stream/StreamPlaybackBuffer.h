@@ -76,8 +76,9 @@ class PlaybackBufferOwner {
 };
 
 // The request state towards the server that the stream's commands keep in
-// the buffer. requestedTime is read and written under the buffer's lock;
-// the rest belong to the player thread.
+// the buffer. requestedTime and nextRequestTime (which the receive
+// thread's truncation clears) are read and written under the buffer's
+// lock; the rest belong to the player thread.
 struct StreamRequestState {
   bool pauseWanted = false;
   bool pauseHold = false;

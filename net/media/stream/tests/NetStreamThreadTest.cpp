@@ -105,6 +105,10 @@ TEST(NetStreamThreadTest, AStreamDestroyedWhileTheReceiveThreadDeliversToIt) {
     stream->setStreamId(9);
     const int before = delivered.load();
     while (delivered.load() < before + 3) std::this_thread::yield();
+    // The script's reset and a new buffer time while deliveries go on.
+    stream->reset();
+    stream->setBufferTime(500);
+    while (delivered.load() < before + 6) std::this_thread::yield();
     delete stream;
   }
   done.store(true);
