@@ -41,6 +41,9 @@ uint32_t millisecondsOf(double seconds) {
 
 NetStream* NetStream::create(NetConnection* connection, const StreamEnvironment& environment,
                              StreamScriptPeer* peer) {
+  // A closed connection deletes no stream any more: a stream made on one
+  // has no connection.
+  if (connection && connection->isClosed()) connection = nullptr;
   NetStream* stream =
       peer ? new NetStreamPlus(connection, environment, peer) : new NetStream(connection, environment);
   // Only a whole object joins the list: from here the receive thread may

@@ -138,7 +138,8 @@ class NetStream : public AudioConsumerThreadList,
   static constexpr uint32_t kHistoryWindow = 3000;
 
   // A NetStreamPlus reporting to the peer when one is given, else a plain
-  // NetStream; either joins the connection's stream list.
+  // NetStream; either joins the connection's stream list (a closed
+  // connection's stream has no connection).
   static NetStream* create(NetConnection* connection, const StreamEnvironment& environment,
                            StreamScriptPeer* peer = nullptr);
 

@@ -241,6 +241,10 @@ TEST(NetStreamTest, TheConnectionRoutesByStreamIdToLiveStreamsOnly) {
   connection.close();
   EXPECT_FALSE(secondClient.bound);
   EXPECT_FALSE(connection.hasStreams());
+  // A stream made on the closed connection stays outside it.
+  std::unique_ptr<NetStream> late(NetStream::create(&connection, {}));
+  EXPECT_EQ(late->connection(), nullptr);
+  EXPECT_FALSE(connection.hasStreams());
   closing.reapClosingTransports(true);
 }
 
