@@ -177,8 +177,18 @@ void StreamPlaybackBuffer::appendToBackBuffer(TCMessage* message) {
 void StreamPlaybackBuffer::setSaved(SavedSlot slot, TCMessage* message) {
   Garbage garbage;
   platform::CriticalSectionScope hold(m_lock);
-  if (m_saved[slot]) garbage.add(m_saved[slot]);
+  if (m_saved[slot] == message) return;
+  // One that is also in the back buffer stays there.
+  if (m_saved[slot] && !inBackBuffer(m_saved[slot])) garbage.add(m_saved[slot]);
   m_saved[slot] = message;
+}
+
+bool StreamPlaybackBuffer::inBackBuffer(const TCMessage* message) const {
+  for (const TCMessage* head : m_backHead) {
+    for (const TCMessage* m = head; m; m = m->next)
+      if (m == message) return true;
+  }
+  return false;
 }
 
 bool StreamPlaybackBuffer::hasSaved(SavedSlot slot) {
@@ -322,11 +332,16 @@ void StreamPlaybackBuffer::fullReset(bool reportFlush, Garbage& garbage) {
   if (m_owner) m_owner->playbackBufferReset();
   for (int kind = 0; kind < kMediaKinds; ++kind) {
     while (TCMessage* head = unlinkHead(kind)) garbage.add(head);
+    // A saved pointer may still name a back-buffer message: it goes with
+    // the list, once.
+    for (TCMessage* message = m_backHead[kind]; message; message = message->next) {
+      for (TCMessage*& saved : m_saved)
+        if (saved == message) saved = nullptr;
+    }
     garbage.addChain(m_backHead[kind]);
     m_backHead[kind] = nullptr;
     m_backTail[kind] = nullptr;
   }
-  // A saved message is never also in a list, so each goes on its own.
   for (TCMessage*& saved : m_saved) {
     if (saved) garbage.add(saved);
     saved = nullptr;

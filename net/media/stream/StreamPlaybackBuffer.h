@@ -14,7 +14,8 @@
 // enters.
 //
 // Invariants: the buffer owns every queued, back-buffer and saved message;
-// a message is in at most one list; avcEndOfSequenceCount and avcFrameCount
+// a message is in at most one list (a saved pointer may name a message of
+// the back buffer, which the full flush frees once); avcEndOfSequenceCount and avcFrameCount
 // count exactly the AVC end-of-sequence and coded-frame messages of the
 // video queue.
 #pragma once
@@ -193,6 +194,7 @@ class StreamPlaybackBuffer {
 
   uint32_t bufferLengthLocked() const;
   int32_t countOf(const TCMessage* list) const;
+  bool inBackBuffer(const TCMessage* message) const;
   // Unlinks the head of a queue, keeping the AVC counters.
   TCMessage* unlinkHead(int kind);
   uint32_t now();

@@ -218,7 +218,13 @@ TEST_F(PlaybackBufferTest, FullFlushLeavesNothingQueuedPresentedOrSaved) {
   buffer.append(message(23, 1));
   buffer.appendToBackBuffer(avcFrame(0));
   buffer.appendToBackBuffer(audio(0));
-  buffer.setSaved(StreamPlaybackBuffer::kSavedVideoConfig, avcFrame(0));
+  TCMessage* presentedConfig = message(kMessageVideo, 0, {0x17, 0x00, 0, 0, 1});
+  buffer.appendToBackBuffer(presentedConfig);
+  // Saved while still presented: replacing it leaves it to the list, and
+  // the flush frees it once.
+  buffer.setSaved(StreamPlaybackBuffer::kSavedVideoConfig, presentedConfig);
+  buffer.setSaved(StreamPlaybackBuffer::kSavedVideoConfig, presentedConfig);
+  EXPECT_EQ(buffer.backBufferLength(kMediaVideo), 2);
   buffer.setSaved(StreamPlaybackBuffer::kSavedAudioConfig, audio(0));
   buffer.setSaved(StreamPlaybackBuffer::kSavedDataMessage, message(kMessageDataAmf0, 0));
   buffer.setEndOfData();
