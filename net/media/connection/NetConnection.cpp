@@ -153,6 +153,16 @@ void NetConnection::attachStream(TransportStream* stream) {
   m_streams = stream;
 }
 
+void NetConnection::detachStream(TransportStream* stream) {
+  RankedScope streams(m_streamLock);
+  for (TransportStream** link = &m_streams; *link; link = &(*link)->nextStream) {
+    if (*link != stream) continue;
+    *link = stream->nextStream;
+    stream->nextStream = nullptr;
+    return;
+  }
+}
+
 void NetConnection::attachGroup(ConnectionGroup* group) {
   RankedScope groups(m_groupLock);
   group->nextGroup = m_groups;

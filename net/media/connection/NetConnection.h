@@ -142,6 +142,10 @@ struct StatusRecord {
   };
   int32_t kind = kConnection;
   StatusTarget* target = nullptr;
+  // A stream's record names the stream by id (it may be destroyed before
+  // the record is delivered); delivery finds it in the stream list, and
+  // drops the record when it is gone.
+  std::optional<uint32_t> targetStreamId;
   std::string code;
   std::string level;
   std::string name;
@@ -215,6 +219,9 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // Streams and groups join at the front of their lists; the connection
   // deletes them on close.
   void attachStream(TransportStream* stream);
+  // A stream that goes leaves the list (under the stream-list lock, so no
+  // delivery to it runs once this returns); nothing when not in it.
+  void detachStream(TransportStream* stream);
   void attachGroup(ConnectionGroup* group);
   ResponderRecord** responders() { return &m_responders; }
   uint32_t takeTransactionId() { return m_nextTransactionId++; }
@@ -308,6 +315,10 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // Any thread. With a target, the record's extra field is "stream" for a
   // "NetStream" code, else "group".
   void queueStatusEvent(std::string_view code, std::string_view level, StatusTarget* target);
+  // Any thread. A record of the kind for the stream of the id; a
+  // connection record names it in its "stream" field.
+  void queueStreamStatus(StatusRecord::Kind kind, std::string_view code, std::string_view level,
+                         uint32_t streamId);
   // Any thread; the queue takes the record.
   void queueStatusRecord(StatusRecord* record);
   // Player thread: every record queued, including those queued by the
@@ -373,6 +384,8 @@ class NetConnection : public TransportConnection, public RemotingClient {
   void handleConnectAnswer(bool failed, const CommandValues& values);
   void answerServerCall(double id, bool handled, TCBuffer* result);
   void deliverStatusRecord(StatusRecord& record);
+  // The status target of the stream of the id in the list, or null.
+  StatusTarget* statusTargetOfStream(uint32_t streamId);
   void freeStatusQueue();
   void sendPacket(FAPPacket& packet, RemotingPoster* poster, bool makeSuccessor);
   void removePacket(FAPPacket* packet);

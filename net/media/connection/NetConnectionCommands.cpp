@@ -264,6 +264,24 @@ void NetConnection::queueStatusEvent(std::string_view code, std::string_view lev
   queueStatusRecord(record);
 }
 
+void NetConnection::queueStreamStatus(StatusRecord::Kind kind, std::string_view code, std::string_view level,
+                                      uint32_t streamId) {
+  auto* record = new StatusRecord;
+  record->kind = kind;
+  record->code = code;
+  record->level = level;
+  record->targetStreamId = streamId;
+  if (kind == StatusRecord::kConnection || kind == StatusRecord::kStreamWithField) record->field = "stream";
+  queueStatusRecord(record);
+}
+
+StatusTarget* NetConnection::statusTargetOfStream(uint32_t streamId) {
+  RankedScope streams(m_streamLock);
+  // A stream of the list that takes status (the list also holds streams
+  // that only route media).
+  return dynamic_cast<StatusTarget*>(findStream(streamId));
+}
+
 void NetConnection::queueStatusRecord(StatusRecord* record) {
   record->next = nullptr;
   RankedScope hold(m_statusLock);
@@ -297,6 +315,12 @@ void NetConnection::drainStatusQueue() {
 }
 
 void NetConnection::deliverStatusRecord(StatusRecord& record) {
+  // Only the player thread destroys streams, so the target found here
+  // stays for the delivery (which runs outside the stream-list lock).
+  if (record.targetStreamId) {
+    record.target = statusTargetOfStream(*record.targetStreamId);
+    if (!record.target) return;
+  }
   switch (record.kind) {
     case StatusRecord::kConnection:
       if (!m_scriptObject) return;

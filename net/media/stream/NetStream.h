@@ -1,0 +1,316 @@
+// NetStream: the native object behind one media stream of a connection,
+// and NetStreamPlus, the same with the ActionScript 3 stream object it
+// reports to. A stream is not collected: the script side points at it, and
+// the connection's receive thread and the sound output's thread reach it
+// too, so it is made and destroyed explicitly (create, delete).
+//
+// Ownership and teardown: a stream made by create is in its connection's
+// stream list until it is destroyed or the connection closes (which deletes
+// it). Destruction first takes it out of every place another thread finds
+// it (the connection's list, under the stream-list lock; its consumer
+// lists, each under its own lock), then closes and frees. Queued status
+// records name a stream by its id, never by pointer.
+//
+// Locks (recursive critical sections that an out-of-memory abort
+// releases): the stream lock (the stream time), the playback buffer's,
+// the two consumer lists', the frame-rate, meter and subscriber locks. The
+// stream lock is taken before the buffer's. Each is held for a short read
+// or write, never around a call into script or into the connection.
+//
+// Commands never leave a stream without a connection, on a serverless
+// connection or with the direct-publish flag; close and reset still clear
+// the stream's state.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "net/media/connection/NetConnection.h"
+#include "net/media/stream/StreamConsumers.h"
+#include "net/media/stream/StreamPlaybackBuffer.h"
+#include "net/media/transport/NetMessageChannel.h"
+
+namespace player {
+class CorePlayer;
+class SecurityContext;
+}  // namespace player
+
+namespace net {
+
+class NetStream;
+
+// The classic script object that is the stream's client: its handlers
+// receive the stream's status, and its native data points at the stream.
+class StreamClient {
+ public:
+  virtual ~StreamClient() = default;
+  // Calls its "onStatus" with an information object of the event.
+  virtual void deliverStatus(const StatusEvent& event) = 0;
+  // Clears its native data: the object no longer reaches the stream.
+  virtual void clearNativeBinding() = 0;
+};
+
+// The ActionScript 3 stream object of a NetStreamPlus.
+class StreamScriptPeer {
+ public:
+  virtual ~StreamScriptPeer() = default;
+  virtual int32_t objectEncoding() = 0;
+  // Dispatches the event's status to the object's listeners.
+  virtual void deliverStatus(const StatusEvent& event) = 0;
+};
+
+// A capture source attached to the stream (camera or microphone); told to
+// let the stream go when it closes.
+class StreamSource {
+ public:
+  virtual ~StreamSource() = default;
+  virtual void detachStream(NetStream& stream) = 0;
+};
+
+// The media file a stream on a serverless connection plays from (owned by
+// the stream, destroyed by reset and close).
+class StreamFileInput {
+ public:
+  virtual ~StreamFileInput() = default;
+};
+
+// The player's parts a stream uses.
+struct StreamEnvironment {
+  player::CorePlayer* player = nullptr;
+  // The creating code's context.
+  player::SecurityContext* securityContext = nullptr;
+  // The sound mix's lock, taken before the playback buffer's (null: none).
+  platform::PlatformCriticalSection* soundLock = nullptr;
+  int32_t movieVersion = 10;
+};
+
+// The stream's figures and bytes that the stream's other operations keep
+// (receiving, presenting, statistics, publishing to peers); construction
+// and reset give them their starting values.
+struct NetStreamFields {
+  bool inputActive = false;
+  // Scripts' flag (method indexes 5 and 6), the reset the script's close
+  // asked for inside a status handler, the metadata step.
+  bool scriptFlag = false;
+  bool resetRequested = false;
+  bool loadMetadata = false;
+  // Set while the client's status handler runs: close then only asks.
+  bool deferral = false;
+  uint32_t liveDelayReference = 0;
+  uint32_t liveDelayPosition = 0;
+  uint32_t liveDelayTarget = 0;
+  double timeOrigin = 0;
+  double finalTime = 0;
+  uint32_t lastSoundHandle = 0;
+  // Under the frame-rate lock.
+  double currentFrameRate = 0;
+  uint32_t frameCounter = 0;
+  uint32_t frameTimes[16] = {};
+  uint32_t lastVideoCodec = 0;
+  uint32_t lastAudioCodec = 0;
+  uint32_t pendingBufferTime = 0;
+  bool audioSampleAccess = false;
+  bool videoSampleAccess = false;
+  double droppedFrames = 0;
+  // The peer-to-peer side: carried by the peer transport, the setting and
+  // the four options, receive audio and video, subscriber paused.
+  bool peerCarried = false;
+  int32_t peerSetting = 2;
+  bool peerOptions[4] = {true, true, false, false};
+  bool receiveAudio = true;
+  bool receiveVideo = true;
+  bool subscriberPaused = false;
+  // The published name, the subscribed name and the two nonces.
+  std::string streamNames[4];
+};
+
+class NetStream : public AudioConsumerThreadList,
+                  public VideoConsumerThreadList,
+                  public TransportStream,
+                  public StatusTarget,
+                  public PlaybackBufferOwner {
+ public:
+  enum Direction : int32_t { kIdle = 0, kPublishing = 1, kPlaying = 2 };
+
+  static constexpr uint32_t kMaximumBufferTime = 600000;
+  static constexpr uint32_t kHistoryWindow = 3000;
+
+  // A NetStreamPlus reporting to the peer when one is given, else a plain
+  // NetStream; either joins the connection's stream list (a closed
+  // connection's stream has no connection).
+  static NetStream* create(NetConnection* connection, const StreamEnvironment& environment,
+                           StreamScriptPeer* peer = nullptr);
+
+  ~NetStream() override;
+  NetStream(const NetStream&) = delete;
+  NetStream& operator=(const NetStream&) = delete;
+
+  // --- Virtual operations ---
+  void addAudioConsumer(StreamAudioConsumer* consumer, uintptr_t data, bool replace) override;
+  void removeAudioConsumer(StreamAudioConsumer* consumer) override;
+  // To the client's "onStatus".
+  void deliverStatus(const StatusEvent& event) override;
+  // The ActionScript 3 peer; commands go in AMF3 only with one whose
+  // object encoding is 3 or more.
+  virtual StreamScriptPeer* scriptPeer() { return nullptr; }
+  void addVideoConsumer(StreamVideoConsumer* consumer, uintptr_t data, bool replace) override;
+  void removeVideoConsumer(StreamVideoConsumer* consumer) override;
+  int32_t constantQuery() override { return 2; }
+  // The result of a call the stream made, to the responder's handler;
+  // false when none ran. Results of stream calls are not read yet.
+  virtual bool deliverCallResult(bool isResult, ResponderRecord& responder, const CommandValues& values,
+                                 int32_t index);
+
+  // --- Life cycle ---
+  // Stops all activity and sends closeStream.
+  void reset() override;
+  // Leaves the connection (closing the chunk streams, resetting, sending
+  // deleteStream), lets the client and the sources go. Runs once; the
+  // destructors run it first.
+  void close();
+  bool isClosed() const { return m_closed; }
+
+  // --- State ---
+  NetConnection* connection() const { return m_connection; }
+  // The id the server gave the stream; queued outgoing messages take it.
+  void setStreamId(uint32_t id);
+  Direction direction() const { return m_direction; }
+  void setDirection(Direction direction) { m_direction = direction; }
+  bool isPausedByScript() const { return m_paused; }
+  void setPausedByScript(bool paused) { m_paused = paused; }
+  bool playRequested() const { return m_playRequested; }
+  void setPlayRequested(bool requested) { m_playRequested = requested; }
+  int32_t presentationMode() const { return m_presentationMode; }
+  void setPresentationMode(int32_t mode) { m_presentationMode = mode; }
+  bool clockFromVideo() const { return m_clockFromVideo; }
+  uint32_t maximumBufferTime() const { return m_maximumBufferTime; }
+  void setMaximumBufferTime(uint32_t milliseconds) { m_maximumBufferTime = milliseconds; }
+  uint32_t historyWindow() const { return m_historyWindow; }
+  // The script's buffer time, also the playback buffer's.
+  void setBufferTime(uint32_t milliseconds);
+  uint32_t bufferTimeMilliseconds() const { return m_bufferTime; }
+  // The stream time in seconds, under the stream lock.
+  double streamTimeSeconds();
+  void setStreamTimeSeconds(double seconds);
+  void setClient(StreamClient* client) { m_client = client; }
+  StreamClient* client() const { return m_client; }
+  void attachSource(int slot, StreamSource* source) { m_sources[size_t(slot) & 1] = source; }
+  void setDirectPublish(bool direct) { m_directPublish = direct; }
+  void setGroupSpecifier(std::string specifier) { m_groupSpecifier = std::move(specifier); }
+  void setFileInput(std::unique_ptr<StreamFileInput> input);
+  // Any thread.
+  bool hasFileInput() const { return m_hasFileInput.load(std::memory_order_acquire); }
+  void setInBufferSeek(bool allowed) { m_inBufferSeek = allowed; }
+  // The loss figures, the dropped frames and the transmit byte that reset
+  // clears.
+  void setLossFigure(int which, double value) { m_lossFigures[size_t(which) & 3] = value; }
+  double lossFigure(int which) const { return m_lossFigures[size_t(which) & 3]; }
+  void setNotTransmitting(bool value) { m_notTransmitting = value; }
+  bool notTransmitting() const { return m_notTransmitting; }
+  StreamPlaybackBuffer& playbackBuffer() { return m_buffer; }
+  NetStreamFields& fields() { return m_fields; }
+  player::CorePlayer* player() const { return m_player; }
+  player::SecurityContext* securityContext() const { return m_securityContext; }
+  // The registrations, as the outputs read them.
+  ConsumerRegistrations<StreamAudioConsumer>& audioConsumers() { return m_audioConsumers; }
+  ConsumerRegistrations<StreamVideoConsumer>& videoConsumers() { return m_videoConsumers; }
+  // The truncation of the server's user control events: nothing while a
+  // file plays or without a buffer time.
+  void truncateBuffer(uint32_t time, bool appendEndOfSequence);
+
+  // --- TransportStream (receive thread, under the stream-list lock) ---
+  uint32_t streamId() const override { return m_streamId; }
+  NetMessageChannel* channelForKind(int kind) override;
+  void countMessageBytes(uint32_t length, uint8_t type) override;
+  bool hasBufferTime() override { return m_buffer.bufferTime() != 0; }
+  void addToPlaybackBuffer(TCMessage* message) override;
+  void playAudioMessage(TCMessage* message) override;
+  void queueIncoming(TCMessage* message, bool video) override;
+  void onUserControlEvent(int32_t eventType, uint32_t value, bool hasValue) override;
+  bool paused() override { return m_paused; }
+
+  // --- StatusTarget ---
+  bool hasScriptObject() override { return m_client != nullptr || scriptPeer() != nullptr; }
+
+  // --- PlaybackBufferOwner (under the buffer's lock) ---
+  uint32_t nowMilliseconds() override;
+  uint32_t decoderFramesNeeded() override { return 0; }
+  bool canSeekInBuffer() override { return m_inBufferSeek; }
+  bool isPaused() override { return m_paused; }
+  int32_t effectiveMovieVersion() override { return m_movieVersion; }
+  void setClockFromVideo(bool fromVideo) override { m_clockFromVideo = fromVideo; }
+  void playbackBufferReset() override;
+
+ protected:
+  NetStream(NetConnection* connection, const StreamEnvironment& environment);
+
+ private:
+  static constexpr int kCommandChannel = kMediaData;
+
+  // Each kind's channel joins the connection's chunk writer, and leaves
+  // it.
+  void registerChunkStreams();
+  void unregisterChunkStreams();
+  // A command (name, transaction id 0, null, then the arguments) on a
+  // channel, in the connection's encoding; nothing when commands may not
+  // go.
+  bool commandsMayGo() const;
+  void sendCommand(NetMessageChannel& channel, std::string_view name, const double* number);
+  uint32_t streamTimeMilliseconds();
+  bool inGroup() const;
+  void destroyFileInput();
+
+  // The channels, one per media kind; the third carries the commands.
+  NetMessageChannel m_channels[kMediaKinds];
+  StreamPlaybackBuffer m_buffer;
+  NetConnection* m_connection;
+  player::CorePlayer* m_player;
+  player::SecurityContext* m_securityContext;
+  uint32_t m_streamId = 0;  // written under the connection's stream-list lock
+  Direction m_direction = kIdle;
+  std::unique_ptr<StreamFileInput> m_fileInput;
+  // Whether m_fileInput is set, for the receive thread's truncation.
+  std::atomic<bool> m_hasFileInput{false};
+  int32_t m_movieVersion;
+  uint32_t m_historyWindow = kHistoryWindow;
+  uint32_t m_bufferTime = 0;
+  uint32_t m_maximumBufferTime = kMaximumBufferTime;
+  bool m_paused = false;
+  bool m_playRequested = false;
+  int32_t m_presentationMode = 0;
+  bool m_inBufferSeek = false;
+  bool m_notTransmitting = false;
+  bool m_clockFromVideo = true;
+  StreamClient* m_client = nullptr;
+  StreamSource* m_sources[2] = {};
+  platform::CriticalSection m_streamLock;
+  double m_streamTime = 0;  // under m_streamLock
+  ConsumerRegistrations<StreamAudioConsumer> m_audioConsumers;
+  ConsumerRegistrations<StreamVideoConsumer> m_videoConsumers;
+  platform::CriticalSection m_frameRateLock;
+  platform::CriticalSection m_meterLock;
+  double m_lossFigures[4] = {};
+  std::string m_groupSpecifier;
+  bool m_directPublish = false;
+  platform::CriticalSection m_subscriberLock;
+  NetStreamFields m_fields;
+  bool m_closed = false;
+};
+
+class NetStreamPlus final : public NetStream {
+ public:
+  ~NetStreamPlus() override;
+  StreamScriptPeer* scriptPeer() override { return m_peer; }
+  void deliverStatus(const StatusEvent& event) override;
+
+ private:
+  friend class NetStream;
+  NetStreamPlus(NetConnection* connection, const StreamEnvironment& environment, StreamScriptPeer* peer)
+      : NetStream(connection, environment), m_peer(peer) {}
+
+  StreamScriptPeer* m_peer;
+};
+
+}  // namespace net

@@ -1,0 +1,106 @@
+// The interfaces through which consumers on other threads (the sound mix,
+// the video decoder thread, Video display objects) register with a stream,
+// the registration list behind them, and the interface of a container
+// format's reader that turns a stream's input bytes into messages.
+//
+// Invariant: a registration list holds each consumer at most once, and is
+// read and changed only under its own recursive lock, which is held for
+// one list operation and never together with the other list's.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/threads/PlatformCriticalSection.h"
+
+namespace net {
+
+class TCMessage;
+
+// What registers for a stream's decoded audio or video. Their operations
+// belong to the outputs that hand media to them.
+class StreamAudioConsumer {
+ public:
+  virtual ~StreamAudioConsumer() = default;
+};
+
+class StreamVideoConsumer {
+ public:
+  virtual ~StreamVideoConsumer() = default;
+};
+
+// With replace, every registration goes first; then the consumer is added
+// with its data, or its data updated when it is registered already.
+// Removing a consumer that is not registered changes nothing.
+class AudioConsumerThreadList {
+ public:
+  virtual ~AudioConsumerThreadList() = default;
+  virtual void addAudioConsumer(StreamAudioConsumer* consumer, uintptr_t data, bool replace) = 0;
+  virtual void removeAudioConsumer(StreamAudioConsumer* consumer) = 0;
+};
+
+class VideoConsumerThreadList {
+ public:
+  virtual ~VideoConsumerThreadList() = default;
+  virtual void addVideoConsumer(StreamVideoConsumer* consumer, uintptr_t data, bool replace) = 0;
+  virtual void removeVideoConsumer(StreamVideoConsumer* consumer) = 0;
+  // The kind of consumer list; a stream answers 2.
+  virtual int32_t constantQuery() = 0;
+};
+
+// One list of registrations under its lock.
+template <class Consumer>
+class ConsumerRegistrations {
+ public:
+  struct Registration {
+    Consumer* consumer;
+    uintptr_t data;
+  };
+
+  void add(Consumer* consumer, uintptr_t data, bool replace) {
+    platform::CriticalSectionScope hold(m_lock);
+    if (replace) m_registrations.clear();
+    for (Registration& registration : m_registrations) {
+      if (registration.consumer != consumer) continue;
+      registration.data = data;
+      return;
+    }
+    m_registrations.push_back({consumer, data});
+  }
+  void remove(Consumer* consumer) {
+    platform::CriticalSectionScope hold(m_lock);
+    std::erase_if(m_registrations, [&](const Registration& r) { return r.consumer == consumer; });
+  }
+  void clear() {
+    platform::CriticalSectionScope hold(m_lock);
+    m_registrations.clear();
+  }
+  // A copy, taken under the lock.
+  std::vector<Registration> snapshot() {
+    platform::CriticalSectionScope hold(m_lock);
+    return m_registrations;
+  }
+  platform::CriticalSection& lock() { return m_lock; }
+
+ private:
+  platform::CriticalSection m_lock;
+  std::vector<Registration> m_registrations;  // under m_lock
+};
+
+// The reader of a container format over a stream's input bytes. The
+// stream's input holds a chain of them through next.
+class ByteStreamFormat {
+ public:
+  virtual ~ByteStreamFormat() = default;
+  // Examines the container header: decided once enough bytes were seen,
+  // isFormat whether they are this format's (either may be null). Asked
+  // again as bytes arrive until decided.
+  virtual void readHeader(bool* decided, bool* isFormat) = 0;
+  // The next complete message (the caller owns it), or null until the
+  // input holds enough bytes.
+  virtual TCMessage* readMessage() = 0;
+
+  ByteStreamFormat* next = nullptr;
+};
+
+}  // namespace net

@@ -1,0 +1,498 @@
+// The playback buffer's queues, its buffer-length and buffer-full rules,
+// the flush in its two forms and the truncation by time.
+#include "net/media/stream/StreamPlaybackBuffer.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace net {
+
+namespace {
+
+uint8_t firstByte(const TCMessage& message) { return message.payload()[0]; }
+
+}  // namespace
+
+bool isAudioMessage(const TCMessage& message) {
+  return message.type() == kMessageAudio || message.type() == kMessageAudioFlagged;
+}
+
+bool isVideoMessage(const TCMessage& message) {
+  return message.type() == kMessageVideo || message.type() == kMessageVideoFlagged;
+}
+
+bool isVideoCommandFrame(const TCMessage& message) {
+  return message.length() > 0 && (firstByte(message) & 0xF0) == 0x50;
+}
+
+int32_t videoCommand(const TCMessage& message) { return message.length() > 1 ? message.payload()[1] : -1; }
+
+bool isVideoKeyFrame(const TCMessage& message) {
+  return message.length() > 0 && (firstByte(message) & 0xF0) == 0x10;
+}
+
+bool isAvcMessage(const TCMessage& message) {
+  return message.length() > 0 && (firstByte(message) & 0x0F) == 7;
+}
+
+int32_t avcPacketType(const TCMessage& message) {
+  return isAvcMessage(message) && message.length() > 1 ? message.payload()[1] : -1;
+}
+
+bool isAvcEndOfSequence(const TCMessage& message) { return avcPacketType(message) == 2; }
+
+bool isAvcCodedFrame(const TCMessage& message) { return message.length() > 3 && avcPacketType(message) == 1; }
+
+bool isAacSequenceHeader(const TCMessage& message) {
+  return message.length() > 1 && (firstByte(message) & 0xF0) == 0xA0 && message.payload()[1] == 0;
+}
+
+// Messages an operation dropped, freed once the lock is left: the scope is
+// declared before the lock's scope, so it ends after it.
+struct StreamPlaybackBuffer::Garbage {
+  TCMessage* head = nullptr;
+  void add(TCMessage* message) {
+    message->next = head;
+    message->streamLink = nullptr;
+    head = message;
+  }
+  // A whole chain linked through next.
+  void addChain(TCMessage* chain) {
+    while (chain) {
+      TCMessage* next = chain->next;
+      add(chain);
+      chain = next;
+    }
+  }
+  ~Garbage() { TCMessageQueue::deleteAll(&head); }
+};
+
+StreamPlaybackBuffer::StreamPlaybackBuffer(platform::PlatformCriticalSection* soundLock)
+    : m_soundLock(soundLock) {
+  flush(true, false);
+}
+
+StreamPlaybackBuffer::~StreamPlaybackBuffer() {
+  {
+    platform::CriticalSectionScope hold(m_lock);
+    m_owner = nullptr;
+  }
+  flush(false, false);
+}
+
+void StreamPlaybackBuffer::setOwner(PlaybackBufferOwner* owner) {
+  platform::CriticalSectionScope hold(m_lock);
+  m_owner = owner;
+}
+
+void StreamPlaybackBuffer::setBufferTime(uint32_t milliseconds) {
+  platform::CriticalSectionScope hold(m_lock);
+  m_bufferTime = milliseconds;
+}
+
+uint32_t StreamPlaybackBuffer::bufferTime() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_bufferTime;
+}
+
+void StreamPlaybackBuffer::setBufferedPlay(bool buffered) {
+  platform::CriticalSectionScope hold(m_lock);
+  m_bufferedPlay = buffered;
+}
+
+bool StreamPlaybackBuffer::bufferedPlay() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_bufferedPlay;
+}
+
+uint32_t StreamPlaybackBuffer::now() { return m_owner ? m_owner->nowMilliseconds() : 0; }
+
+uint32_t StreamPlaybackBuffer::framesNeeded() { return m_owner ? m_owner->decoderFramesNeeded() : 0; }
+
+void StreamPlaybackBuffer::append(TCMessage* message) {
+  const int kind = TCMessage::mediaKind(message->type());
+  message->next = nullptr;
+  message->streamLink = nullptr;
+  platform::CriticalSectionScope hold(m_lock);
+  if (kind == kMediaVideo) {
+    if (isAvcEndOfSequence(*message)) ++m_avcEndOfSequenceCount;
+    if (isAvcCodedFrame(*message)) ++m_avcFrameCount;
+  }
+  if (m_queueTail[kind]) {
+    m_queueTail[kind]->next = message;
+  } else {
+    m_queueHead[kind] = message;
+  }
+  m_queueTail[kind] = message;
+}
+
+void StreamPlaybackBuffer::appendDataMessage(TCMessage* message) {
+  if (message->type() != kMessageDataAmf0) {
+    delete message;
+    return;
+  }
+  append(message);
+}
+
+TCMessage* StreamPlaybackBuffer::unlinkHead(int kind) {
+  TCMessage* head = m_queueHead[kind];
+  if (!head) return nullptr;
+  m_queueHead[kind] = head->next;
+  if (!head->next) m_queueTail[kind] = nullptr;
+  head->next = nullptr;
+  if (kind == kMediaVideo) {
+    if (isAvcEndOfSequence(*head)) --m_avcEndOfSequenceCount;
+    if (isAvcCodedFrame(*head)) --m_avcFrameCount;
+  }
+  return head;
+}
+
+TCMessage* StreamPlaybackBuffer::takeHead(int kind) {
+  platform::CriticalSectionScope hold(m_lock);
+  return unlinkHead(kind);
+}
+
+TCMessage* StreamPlaybackBuffer::popAndDelete(int kind) {
+  Garbage garbage;
+  platform::CriticalSectionScope hold(m_lock);
+  if (TCMessage* head = unlinkHead(kind)) garbage.add(head);
+  return m_queueHead[kind];
+}
+
+void StreamPlaybackBuffer::appendToBackBuffer(TCMessage* message) {
+  const int kind = TCMessage::mediaKind(message->type());
+  platform::CriticalSectionScope hold(m_lock);
+  message->next = nullptr;
+  message->streamLink = m_backTail[kind];
+  if (m_backTail[kind]) {
+    m_backTail[kind]->next = message;
+  } else {
+    m_backHead[kind] = message;
+  }
+  m_backTail[kind] = message;
+}
+
+void StreamPlaybackBuffer::setSaved(SavedSlot slot, TCMessage* message) {
+  Garbage garbage;
+  platform::CriticalSectionScope hold(m_lock);
+  if (m_saved[slot] == message) return;
+  // One that is also in the back buffer stays there.
+  if (m_saved[slot] && !inBackBuffer(m_saved[slot])) garbage.add(m_saved[slot]);
+  m_saved[slot] = message;
+}
+
+bool StreamPlaybackBuffer::inBackBuffer(const TCMessage* message) const {
+  for (const TCMessage* head : m_backHead) {
+    for (const TCMessage* m = head; m; m = m->next)
+      if (m == message) return true;
+  }
+  return false;
+}
+
+bool StreamPlaybackBuffer::hasSaved(SavedSlot slot) {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_saved[slot] != nullptr;
+}
+
+uint32_t StreamPlaybackBuffer::bufferLengthLocked() const {
+  std::optional<uint32_t> smallestHead;
+  uint32_t largestTail = 0;
+  for (int kind = 0; kind < kMediaKinds; ++kind) {
+    if (!m_queueHead[kind]) continue;
+    const uint32_t head = m_queueHead[kind]->timestamp();
+    smallestHead = smallestHead ? std::min(*smallestHead, head) : head;
+    largestTail = std::max(largestTail, m_queueTail[kind]->timestamp());
+  }
+  if (!smallestHead) return 0;
+  if (*smallestHead == largestTail || *smallestHead == kNoStreamTime) return 1;
+  return largestTail - *smallestHead;
+}
+
+uint32_t StreamPlaybackBuffer::bufferLength() {
+  platform::CriticalSectionScope hold(m_lock);
+  return bufferLengthLocked();
+}
+
+bool StreamPlaybackBuffer::isFull(const TCMessage* incoming) {
+  platform::CriticalSectionScope hold(m_lock);
+  if (!m_buffering) return false;
+  if (m_endOfData) return true;
+  const uint32_t length = bufferLengthLocked();
+  if (length < m_bufferTime) {
+    // An empty audio message lets 40 ms or more count as full, except in a
+    // buffered play.
+    const bool emptyAudio = incoming && isAudioMessage(*incoming) && incoming->length() == 0;
+    if (!emptyAudio || length < 40 || m_bufferedPlay) return false;
+  }
+  const TCMessage* videoTail = m_queueTail[kMediaVideo];
+  if (!videoTail || !isAvcMessage(*videoTail)) return true;
+  if (incoming && isVideoMessage(*incoming) && isAvcEndOfSequence(*incoming)) return true;
+  return m_avcFrameCount >= framesNeeded();
+}
+
+bool StreamPlaybackBuffer::buffering() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_buffering;
+}
+
+void StreamPlaybackBuffer::enterBuffering() {
+  platform::CriticalSectionScope hold(m_lock);
+  if (m_buffering) return;
+  m_bufferEmptyTime = now();
+  m_buffering = true;
+}
+
+void StreamPlaybackBuffer::noteBufferFull(const TCMessage* incoming) {
+  platform::CriticalSectionScope hold(m_lock);
+  if (!isFull(incoming)) return;
+  m_buffering = false;
+  m_bufferFullTime = now();
+}
+
+void StreamPlaybackBuffer::setEndOfData() {
+  platform::CriticalSectionScope hold(m_lock);
+  if (!m_endOfData) m_flushPending = true;
+  m_endOfData = true;
+}
+
+bool StreamPlaybackBuffer::endOfData() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_endOfData;
+}
+
+bool StreamPlaybackBuffer::takeFlushNotice() {
+  platform::CriticalSectionScope hold(m_lock);
+  return std::exchange(m_flushPending, false);
+}
+
+uint32_t StreamPlaybackBuffer::takeBufferEmptyTime() {
+  platform::CriticalSectionScope hold(m_lock);
+  return std::exchange(m_bufferEmptyTime, kNoStreamTime);
+}
+
+uint32_t StreamPlaybackBuffer::takeBufferFullTime() {
+  platform::CriticalSectionScope hold(m_lock);
+  return std::exchange(m_bufferFullTime, kNoStreamTime);
+}
+
+bool StreamPlaybackBuffer::keepTimeHeld() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_keepTimeHeld;
+}
+
+void StreamPlaybackBuffer::flush(bool reportFlush, bool keepTime) {
+  Garbage garbage;
+  std::optional<platform::CriticalSectionScope> sound;
+  if (m_soundLock) sound.emplace(*m_soundLock);
+  platform::CriticalSectionScope hold(m_lock);
+  // The stream's sound channel leaves the mix here once the stream plays
+  // its audio through one; until then there is none to release.
+  m_audioWanted = false;
+  m_audioDriftOffset = 0;
+  m_audioBaseTimestamp = kNoStreamTime;
+  m_samplesSubmitted = 0;
+  m_audioStarved = false;
+  m_clockStopped = true;
+  m_clockStartWall = 0;
+  m_clockStartTimestamp = 0;
+  if (keepTime) {
+    keepTimeFlush(reportFlush);
+  } else {
+    fullReset(reportFlush, garbage);
+  }
+}
+
+void StreamPlaybackBuffer::keepTimeFlush(bool reportFlush) {
+  m_audioStarved = true;
+  if (reportFlush) {
+    m_flushPending = true;
+  } else if (!m_buffering && m_avcFrameCount >= framesNeeded()) {
+    m_bufferEmptyTime = kNoStreamTime;
+    const bool paused = m_owner && m_owner->isPaused();
+    if (!paused) m_bufferFullTime = now();
+    if (paused && m_owner->canSeekInBuffer()) m_flushPending = true;
+  }
+  if (m_owner && m_owner->effectiveMovieVersion() <= 9) m_owner->setClockFromVideo(false);
+}
+
+void StreamPlaybackBuffer::fullReset(bool reportFlush, Garbage& garbage) {
+  m_keepTimeHeld = reportFlush;
+  m_bufferEmptyTime = kNoStreamTime;
+  m_bufferFullTime = kNoStreamTime;
+  m_buffering = true;
+  m_awaitingFirstVideo = true;
+  m_seekData = true;
+  m_waitingForKeyFrame = true;
+  m_endOfData = false;
+  m_flushPending = false;
+  m_lastPresentedTimestamp = kNoStreamTime;
+  m_request.nextRequestTime = -1;
+  if (m_owner) m_owner->playbackBufferReset();
+  for (int kind = 0; kind < kMediaKinds; ++kind) {
+    while (TCMessage* head = unlinkHead(kind)) garbage.add(head);
+    // A saved pointer may still name a back-buffer message: it goes with
+    // the list, once.
+    for (TCMessage* message = m_backHead[kind]; message; message = message->next) {
+      for (TCMessage*& saved : m_saved)
+        if (saved == message) saved = nullptr;
+    }
+    garbage.addChain(m_backHead[kind]);
+    m_backHead[kind] = nullptr;
+    m_backTail[kind] = nullptr;
+  }
+  for (TCMessage*& saved : m_saved) {
+    if (saved) garbage.add(saved);
+    saved = nullptr;
+  }
+  m_sequenceEndPending = false;
+  if (m_pendingKind3) garbage.add(m_pendingKind3);
+  m_pendingKind3 = nullptr;
+}
+
+void StreamPlaybackBuffer::truncateFrom(uint32_t time, bool appendEndOfSequence) {
+  // The packet is made before the lock and freed after it when unused.
+  std::unique_ptr<TCMessage> endOfSequence;
+  if (appendEndOfSequence) {
+    static constexpr uint8_t kPacket[6] = {0x17, 0x02, 0, 0, 0, 0};
+    endOfSequence = std::make_unique<TCMessage>(int32_t(sizeof kPacket));
+    endOfSequence->setType(kMessageVideo);
+    endOfSequence->setTimestamp(time);
+    endOfSequence->appendPayload(kPacket, int32_t(sizeof kPacket));
+  }
+  Garbage garbage;
+  platform::CriticalSectionScope hold(m_lock);
+  for (int kind = 0; kind < kMediaKinds; ++kind) {
+    TCMessage* head = m_queueHead[kind];
+    if (!head || head->timestamp() >= time) continue;
+    TCMessage* last = head;
+    while (last->next && last->next->timestamp() < time) last = last->next;
+    TCMessage* cut = last->next;
+    if (!cut) continue;
+    last->next = nullptr;
+    m_queueTail[kind] = last;
+    for (TCMessage* message = cut; message; message = message->next) {
+      if (kind != kMediaVideo) continue;
+      if (isAvcEndOfSequence(*message)) --m_avcEndOfSequenceCount;
+      if (isAvcCodedFrame(*message)) --m_avcFrameCount;
+    }
+    garbage.addChain(cut);
+  }
+  TCMessage* videoTail = m_queueTail[kMediaVideo];
+  if (!endOfSequence || !videoTail || !isAvcMessage(*videoTail)) return;
+  endOfSequence->setStreamId(videoTail->streamId());
+  TCMessage* packet = endOfSequence.release();
+  videoTail->next = packet;
+  m_queueTail[kMediaVideo] = packet;
+  ++m_avcEndOfSequenceCount;
+  m_request.nextRequestTime = -1;
+}
+
+int32_t StreamPlaybackBuffer::countOf(const TCMessage* list) const { return TCMessageQueue::count(list, -1); }
+
+int32_t StreamPlaybackBuffer::queueLength(int kind) {
+  platform::CriticalSectionScope hold(m_lock);
+  return countOf(m_queueHead[kind]);
+}
+
+int32_t StreamPlaybackBuffer::longestQueue() {
+  platform::CriticalSectionScope hold(m_lock);
+  int32_t longest = 0;
+  for (const TCMessage* head : m_queueHead) longest = std::max(longest, countOf(head));
+  return longest;
+}
+
+int32_t StreamPlaybackBuffer::longestBackBuffer() {
+  platform::CriticalSectionScope hold(m_lock);
+  int32_t longest = 0;
+  for (const TCMessage* head : m_backHead) longest = std::max(longest, countOf(head));
+  return longest;
+}
+
+int32_t StreamPlaybackBuffer::backBufferLength(int kind) {
+  platform::CriticalSectionScope hold(m_lock);
+  return countOf(m_backHead[kind]);
+}
+
+double StreamPlaybackBuffer::queueBytes(int kind) {
+  platform::CriticalSectionScope hold(m_lock);
+  double bytes = 0;
+  for (const TCMessage* message = m_queueHead[kind]; message; message = message->next)
+    bytes += message->length();
+  return bytes;
+}
+
+double StreamPlaybackBuffer::queueSpan(int kind) {
+  platform::CriticalSectionScope hold(m_lock);
+  const TCMessage* head = m_queueHead[kind];
+  if (!head) return 0;
+  const uint32_t end = m_queueTail[kind]->timestamp();
+  uint32_t start = head->timestamp();
+  // A seek's command frame stamped 1 does not start the span.
+  if (isVideoMessage(*head) && isVideoCommandFrame(*head) && head->timestamp() == 1)
+    start = head->next ? head->next->timestamp() : kNoStreamTime;
+  if (start == end || start == kNoStreamTime) return 1.0;
+  return double(end - start);
+}
+
+const TCMessage* StreamPlaybackBuffer::videoMessageAt(int32_t index) {
+  platform::CriticalSectionScope hold(m_lock);
+  const TCMessage* message = m_queueHead[kMediaVideo];
+  for (int32_t i = 0; message && i < index; ++i) message = message->next;
+  return index < 0 ? nullptr : message;
+}
+
+int32_t StreamPlaybackBuffer::findVideoCommandFrame() {
+  platform::CriticalSectionScope hold(m_lock);
+  int32_t index = 0;
+  for (const TCMessage* message = m_queueHead[kMediaVideo]; message; message = message->next, ++index) {
+    if (!isVideoCommandFrame(*message)) continue;
+    const int32_t command = videoCommand(*message);
+    if (command == 1 || command == 3) return index;
+  }
+  return -1;
+}
+
+bool StreamPlaybackBuffer::videoCommandFrameNear() {
+  platform::CriticalSectionScope hold(m_lock);
+  const TCMessage* message = m_queueHead[kMediaVideo];
+  for (int i = 0; message && i < 4; ++i, message = message->next)
+    if (isVideoCommandFrame(*message) && videoCommand(*message) == 4) return true;
+  return false;
+}
+
+uint32_t StreamPlaybackBuffer::avcFrameCount() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_avcFrameCount;
+}
+
+uint32_t StreamPlaybackBuffer::avcEndOfSequenceCount() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_avcEndOfSequenceCount;
+}
+
+void StreamPlaybackBuffer::resetRequestState() {
+  // Under the lock as a whole: the receive thread's truncation writes
+  // nextRequestTime.
+  platform::CriticalSectionScope hold(m_lock);
+  m_request.pauseWanted = false;
+  m_request.pauseHold = false;
+  setRequestedTime(-1);
+  m_request.nextRequestTime = -1;
+  m_request.stoppedMark = false;
+  m_request.pauseSent = false;
+  m_request.internalPauseCount = 0;
+}
+
+int32_t StreamPlaybackBuffer::requestedTime() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_request.requestedTime;
+}
+
+void StreamPlaybackBuffer::setRequestedTime(int32_t time) {
+  platform::CriticalSectionScope hold(m_lock);
+  m_request.requestedTime = time;
+}
+
+}  // namespace net

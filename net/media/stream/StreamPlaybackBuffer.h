@@ -1,0 +1,250 @@
+// StreamPlaybackBuffer: the received messages of one playing stream, by
+// media kind (TCMessage::mediaKind), waiting for their presentation time;
+// the back-buffer lists of presented ones, the saved configuration
+// messages, the AVC counters, the buffer-full rules, the flush and the
+// truncation by time, and the request state the stream's commands keep.
+//
+// Threads: the main thread (the stream) and the sound output's thread (the
+// stream's sound channel) both enter it, so every field is guarded by the
+// buffer's own recursive lock, which every operation takes. Lock orders:
+// the sound mix's lock before this one (flush takes both in that order);
+// the stream's lock before this one. Nothing allocates, frees or calls
+// script under this lock: messages that an operation drops are freed after
+// it has left the lock, and the end-of-sequence packet is made before it
+// enters.
+//
+// Invariants: the buffer owns every queued, back-buffer and saved message;
+// a message is in at most one list (a saved pointer may name a message of
+// the back buffer, which the full flush frees once); avcEndOfSequenceCount and avcFrameCount
+// count exactly the AVC end-of-sequence and coded-frame messages of the
+// video queue.
+#pragma once
+
+#include <cstdint>
+
+#include "media/messages/TCMessage.h"
+#include "platform/threads/PlatformCriticalSection.h"
+
+namespace net {
+
+// "No time" in the buffer's 32-bit millisecond fields.
+inline constexpr uint32_t kNoStreamTime = 0xFFFFFFFF;
+
+// The per-kind arrays' indexes (TCMessage::mediaKind).
+enum MediaKind : int {
+  kMediaAudio = 0,
+  kMediaVideo = 1,
+  kMediaData = 2,
+  kMediaKind3 = 3,
+  kMediaKinds = 4,
+};
+
+// Facts read off a message's type and first payload bytes.
+bool isAudioMessage(const TCMessage& message);
+bool isVideoMessage(const TCMessage& message);
+// A video command frame: first byte 0x50..0x5F; its command is the second
+// byte (-1 when there is none).
+bool isVideoCommandFrame(const TCMessage& message);
+int32_t videoCommand(const TCMessage& message);
+bool isVideoKeyFrame(const TCMessage& message);
+// AVC: the first byte's low four bits are 7; the packet type is the second
+// byte (0 sequence header, 1 coded frame, 2 end of sequence), -1 without one.
+bool isAvcMessage(const TCMessage& message);
+int32_t avcPacketType(const TCMessage& message);
+bool isAvcEndOfSequence(const TCMessage& message);
+// The frames avcFrameCount counts: packet type 1 with more than 3 bytes.
+bool isAvcCodedFrame(const TCMessage& message);
+bool isAacSequenceHeader(const TCMessage& message);
+
+// What the buffer asks of the stream that owns it. Called under the
+// buffer's lock: an implementation takes no lock of the stream's and
+// allocates nothing.
+class PlaybackBufferOwner {
+ public:
+  virtual ~PlaybackBufferOwner() = default;
+  // The buffer's "now" in milliseconds.
+  virtual uint32_t nowMilliseconds() = 0;
+  // The frames the video decompressor wants buffered (0 without one).
+  virtual uint32_t decoderFramesNeeded() = 0;
+  virtual bool canSeekInBuffer() = 0;
+  virtual bool isPaused() = 0;
+  // The movie version the stream's rules follow.
+  virtual int32_t effectiveMovieVersion() = 0;
+  virtual void setClockFromVideo(bool fromVideo) = 0;
+  // A full reset of the buffer: the stream's presentation mode back to 0,
+  // its clock from video, its decompressor flushed.
+  virtual void playbackBufferReset() = 0;
+};
+
+// The request state towards the server that the stream's commands keep in
+// the buffer. requestedTime and nextRequestTime (which the receive
+// thread's truncation clears) are read and written under the buffer's
+// lock; the rest belong to the player thread.
+struct StreamRequestState {
+  bool pauseWanted = false;
+  bool pauseHold = false;
+  bool pauseSent = false;
+  uint32_t internalPauseCount = 0;
+  int32_t requestedTime = -1;
+  int32_t nextRequestTime = -1;
+  bool stoppedMark = false;
+};
+
+class StreamPlaybackBuffer {
+ public:
+  // Which saved configuration message.
+  enum SavedSlot : int {
+    kSavedVideoConfig = 0,
+    kSavedAudioConfig = 1,
+    kSavedDataMessage = 2,
+    kSavedSlots = 3
+  };
+
+  // The sound lock is the player's (null: none); the owner is bound later
+  // (setOwner), once the stream is built. Ends with a full flush with
+  // reportFlush set.
+  explicit StreamPlaybackBuffer(platform::PlatformCriticalSection* soundLock = nullptr);
+  // A full flush with reportFlush clear, the owner no longer asked.
+  ~StreamPlaybackBuffer();
+  StreamPlaybackBuffer(const StreamPlaybackBuffer&) = delete;
+  StreamPlaybackBuffer& operator=(const StreamPlaybackBuffer&) = delete;
+
+  platform::CriticalSection& lock() { return m_lock; }
+  void setOwner(PlaybackBufferOwner* owner);
+
+  void setBufferTime(uint32_t milliseconds);
+  uint32_t bufferTime();
+  void setBufferedPlay(bool buffered);
+  bool bufferedPlay();
+
+  // --- Queues ---
+  // Appends a message of any kind at its queue's tail (ownership passes),
+  // counting AVC frames and end-of-sequence packets of the video queue.
+  void append(TCMessage* message);
+  // Appends a message of type 18 to the data queue; any other type is
+  // deleted.
+  void appendDataMessage(TCMessage* message);
+  // The queue's head unlinked (the caller owns it), or null.
+  TCMessage* takeHead(int kind);
+  // Deletes the head; the new head, or null.
+  TCMessage* popAndDelete(int kind);
+  // A presented message joins the kind's back-buffer list (ownership
+  // passes); the back buffer's own rules are the stream's.
+  void appendToBackBuffer(TCMessage* message);
+  // Replaces a saved message (ownership passes; null clears it).
+  void setSaved(SavedSlot slot, TCMessage* message);
+  bool hasSaved(SavedSlot slot);
+
+  // --- Buffer state ---
+  // Milliseconds between the smallest head and the largest tail stamp over
+  // the kinds: 0 when nothing is queued, 1 when they are equal.
+  uint32_t bufferLength();
+  // The buffer-full test for an incoming message (may be null).
+  bool isFull(const TCMessage* incoming);
+  bool buffering();
+  void enterBuffering();
+  // When the full test passes: buffering ends and the full time is noted.
+  void noteBufferFull(const TCMessage* incoming);
+  // No more data will arrive; the first time, "NetStream.Buffer.Flush"
+  // waits to be reported.
+  void setEndOfData();
+  bool endOfData();
+  // Whether "NetStream.Buffer.Flush" waits, clearing it (the notification
+  // pass reports it once).
+  bool takeFlushNotice();
+  // The times the buffer last went empty and full, each given once.
+  uint32_t takeBufferEmptyTime();
+  uint32_t takeBufferFullTime();
+  bool keepTimeHeld();
+
+  // keepTime keeps the queues and the clock's reference and only starves
+  // the audio; otherwise everything queued, presented and saved goes.
+  void flush(bool reportFlush, bool keepTime);
+  // Drops every message stamped at or after the time from the queues that
+  // begin before it; with appendEndOfSequence, a video queue ending in AVC
+  // gets a 6-byte end-of-sequence packet stamped with the time.
+  void truncateFrom(uint32_t time, bool appendEndOfSequence);
+
+  // --- Queries of the stream's info and properties ---
+  int32_t queueLength(int kind);
+  int32_t longestQueue();
+  int32_t longestBackBuffer();
+  int32_t backBufferLength(int kind);
+  double queueBytes(int kind);
+  double queueSpan(int kind);
+  // The n-th video message (still the buffer's), null past the end.
+  const TCMessage* videoMessageAt(int32_t index);
+  // Index of the first command frame with command 1 or 3, -1 when none.
+  int32_t findVideoCommandFrame();
+  // Whether a command frame with command 4 is among the first four.
+  bool videoCommandFrameNear();
+  uint32_t avcFrameCount();
+  uint32_t avcEndOfSequenceCount();
+
+  // --- Request state (the stream's commands) ---
+  StreamRequestState& requestState() { return m_request; }
+  // After a reset: pause bytes, counts and marks cleared, both times -1.
+  void resetRequestState();
+  int32_t requestedTime();
+  void setRequestedTime(int32_t time);
+
+ private:
+  // Frees a chain linked through next after the lock is left.
+  struct Garbage;
+
+  uint32_t bufferLengthLocked() const;
+  int32_t countOf(const TCMessage* list) const;
+  bool inBackBuffer(const TCMessage* message) const;
+  // Unlinks the head of a queue, keeping the AVC counters.
+  TCMessage* unlinkHead(int kind);
+  uint32_t now();
+  uint32_t framesNeeded();
+  void keepTimeFlush(bool reportFlush);
+  void fullReset(bool reportFlush, Garbage& garbage);
+
+  platform::CriticalSection m_lock;
+  platform::PlatformCriticalSection* m_soundLock;
+  PlaybackBufferOwner* m_owner = nullptr;
+
+  TCMessage* m_queueHead[kMediaKinds] = {};
+  TCMessage* m_queueTail[kMediaKinds] = {};
+  // Linked through next, and through streamLink backwards.
+  TCMessage* m_backHead[kMediaKinds] = {};
+  TCMessage* m_backTail[kMediaKinds] = {};
+  TCMessage* m_saved[kSavedSlots] = {};
+  uint32_t m_avcEndOfSequenceCount = 0;
+  uint32_t m_avcFrameCount = 0;
+
+  uint32_t m_bufferTime = 0;
+  bool m_buffering = true;
+  bool m_bufferedPlay = false;
+  bool m_endOfData = false;
+  bool m_flushPending = false;
+  uint32_t m_bufferEmptyTime = kNoStreamTime;
+  uint32_t m_bufferFullTime = kNoStreamTime;
+  bool m_keepTimeHeld = false;
+  bool m_awaitingFirstVideo = false;
+  bool m_seekData = false;
+  bool m_waitingForKeyFrame = false;
+  bool m_sequenceEndPending = false;
+  TCMessage* m_pendingKind3 = nullptr;
+  bool m_pendingKind3Replace = false;
+
+  // The playback clock's state, reset by a flush (the clock itself is the
+  // stream's).
+  bool m_clockStopped = true;
+  uint32_t m_clockStartWall = 0;
+  uint32_t m_clockStartTimestamp = 0;
+  uint32_t m_lastPresentedTimestamp = kNoStreamTime;
+
+  // The audio state, reset by a flush (the sound output is the stream's).
+  bool m_audioWanted = false;
+  bool m_audioStarved = false;
+  double m_audioDriftOffset = 0;
+  uint32_t m_audioBaseTimestamp = kNoStreamTime;
+  double m_samplesSubmitted = 0;
+
+  StreamRequestState m_request;
+};
+
+}  // namespace net
