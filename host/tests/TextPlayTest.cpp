@@ -390,13 +390,15 @@ velmora::Atom hearInArray(player::test::ScriptAccess& s, velmora::Atom target, c
 // script-made field the focus and binds the editor to it (the keyboard
 // appears on the next pass), an input method's composition stays the
 // editor's, committed text is written into the field with one "change",
-// an unchanged write tells nothing, and Return drops the focus and the
+// an unchanged write tells nothing, and Return hands the field a key down
+// and up of character 13, then drops the focus and the
 // editor with it.
 TEST(TextPlay, TheNativeEditorTypesIntoAClickedInputField) {
   player::test::ScriptHarness movie(&fx::kDescriptor, textMovie());
   ASSERT_TRUE(movie.loaded());
   ASSERT_TRUE(movie.step(2));
-  velmora::Atom heard = 0;  // the field's "change" events, kept by the field on the stage
+  // The field's "change", "keyDown" and "keyUp" events, kept by the field on the stage.
+  velmora::Atom heard = 0, downs = 0, ups = 0;
   auto fieldState = [&](int32_t* changes, std::string* text, bool* focused) {
     ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
       const velmora::Atom field = s.call(s.document(), "getChildAt", {s.number(0)});
@@ -410,6 +412,8 @@ TEST(TextPlay, TheNativeEditorTypesIntoAClickedInputField) {
     s.set(field, "type", s.string("input"));
     s.set(field, "text", s.string("Hi"));
     heard = hearInArray(s, field, "change");
+    downs = hearInArray(s, field, "keyDown");
+    ups = hearInArray(s, field, "keyUp");
   }));
   host::TextEditController* editor = movie.player.textEditController();
   ASSERT_NE(editor, nullptr);
@@ -439,6 +443,14 @@ TEST(TextPlay, TheNativeEditorTypesIntoAClickedInputField) {
   ASSERT_TRUE(movie.step());
   fieldState(&changes, &text, &focused);
   EXPECT_FALSE(focused) << "Return drops the focus";
+  ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+    for (const velmora::Atom keys : {downs, ups}) {
+      ASSERT_EQ(velmora::atomToInt32(s.get(keys, "length")), 1);
+      const velmora::Atom key =
+          static_cast<velmora::ScriptObject*>(velmora::atomPtr(keys))->getUintProperty(0);
+      EXPECT_EQ(velmora::atomToInt32(s.get(key, "charCode")), 13);
+    }
+  }));
   EXPECT_FALSE(editor->editor().bound);
   EXPECT_EQ(text, "Hi there");
   EXPECT_EQ(changes, 1);
