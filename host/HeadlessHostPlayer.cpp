@@ -323,6 +323,9 @@ ZVStageView* HeadlessHostPlayer::stageView() const { return m_parts->assembly->s
 ZVStandaloneViewController* HeadlessHostPlayer::rootViewController() const {
   return m_parts->assembly->rootViewController();
 }
+TextEditController* HeadlessHostPlayer::textEditController() const {
+  return m_parts->assembly->textEditController();
+}
 
 void HeadlessHostPlayer::setRootViewSettings(const ZVStandaloneViewController::Settings& settings) {
   m_parts->assembly->options().rootView = settings;

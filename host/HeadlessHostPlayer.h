@@ -185,6 +185,9 @@ class HeadlessHostPlayer {
   // The root view controller once loaded (null before): device turns go
   // to it, and it turns the stage in two halves on the loop's timers.
   ZVStandaloneViewController* rootViewController() const;
+  // The native text editor once loaded (null before): the window's text
+  // events go to it while it is bound.
+  TextEditController* textEditController() const;
   // The platform player once loaded (null before).
   ZVPlayer* hostPlayer() const;
   // The assembly's text services slot once loaded (null before).

@@ -8,6 +8,7 @@
 
 #include "host/assembly/ZVPlayer.h"
 #include "host/display/ZVStageView.h"
+#include "host/display/ZVStandaloneViewController.h"
 #include "host/shell/RunLoop.h"
 
 namespace plumohost {
@@ -64,6 +65,14 @@ bool parseLine(const std::vector<std::string>& words, InputRecord* record) {
     record->kind = InputRecord::kKey;
     record->keyCode = uint32_t(code);
     record->charCode = uint32_t(character);
+    return true;
+  }
+  if (kind == "device") {
+    int64_t orientation = 0;
+    if (words.size() != 3 || !integerIn(words[2], 0, InputScript::kMaxDeviceOrientation, &orientation))
+      return false;
+    record->kind = InputRecord::kDevice;
+    record->deviceOrientation = int32_t(orientation);
     return true;
   }
   if (kind == "touch") {
@@ -151,9 +160,10 @@ bool InputScript::deliverPointer(const InputRecord& record, host::ZVStageView& v
   }
 }
 
-void InputScript::schedule(shell::RunLoop& loop, host::ZVPlayer& player, host::ZVStageView* view) const {
+void InputScript::schedule(shell::RunLoop& loop, host::ZVPlayer& player, host::ZVStageView* view,
+                           host::ZVStandaloneViewController* rootView) const {
   for (const InputRecord& record : records) {
-    loop.addTimer(record.milliseconds, false, [record, &player, view] {
+    loop.addTimer(record.milliseconds, false, [record, &player, view, rootView] {
       const float x = float(record.x), y = float(record.y);
       if (view && deliverPointer(record, *view)) return;
       switch (record.kind) {
@@ -187,6 +197,9 @@ void InputScript::schedule(shell::RunLoop& loop, host::ZVPlayer& player, host::Z
           player.postTouchEvent(touch);
           break;
         }
+        case InputRecord::kDevice:
+          if (rootView) rootView->deviceDidRotate(record.deviceOrientation);
+          break;
       }
     });
   }

@@ -3,11 +3,17 @@
 // platform player's input queue at their time on the virtual clock (from
 // the root content's load); the next frame tick drains them. Pointer
 // records reach the queue through the stage view when the run has one.
+// Device records turn the device: the root view controller hears the new
+// device orientation at the record's time, as from the device's sensor.
 //
 //   # a comment; blank lines are skipped
 //   MS down X Y | MS up X Y | MS move X Y | MS tap X Y   (stage pixels)
 //   MS key CODE [CHAR]                                    (pressed, then released)
 //   MS touch begin|move|end ID X Y                        (a touch point)
+//   MS device ORIENTATION                                 (0 unknown, 1 portrait,
+//                                                          2 upside down, 3 and 4
+//                                                          landscape, 5 and 6 face
+//                                                          up and down)
 //
 // Invariant: the file is bounded (kMaxBytes, kMaxRecords, kMaxLineBytes)
 // and every number is checked against its range; any other line is refused
@@ -21,6 +27,7 @@
 namespace host {
 class ZVPlayer;
 class ZVStageView;
+class ZVStandaloneViewController;
 }  // namespace host
 namespace shell {
 class RunLoop;
@@ -29,13 +36,14 @@ class RunLoop;
 namespace plumohost {
 
 struct InputRecord {
-  enum Kind { kDown, kUp, kMove, kTap, kKey, kTouch };
+  enum Kind { kDown, kUp, kMove, kTap, kKey, kTouch, kDevice };
   int64_t milliseconds = 0;
   Kind kind = kMove;
   int32_t x = 0, y = 0;  // stage pixels
   uint32_t keyCode = 0, charCode = 0;
   int32_t touchId = 0;
   uint8_t touchPhase = 0;  // the touch record's phase bits: 1 begin, 2 end, 0 a move
+  int32_t deviceOrientation = 0;
 };
 
 struct InputScript {
@@ -44,6 +52,7 @@ struct InputScript {
   static constexpr size_t kMaxRecords = 65536;
   static constexpr int64_t kMaxMilliseconds = 86400000;  // a day
   static constexpr int32_t kMaxCoordinate = 32767;
+  static constexpr int32_t kMaxDeviceOrientation = 6;
 
   // Reads the file; false with the reason (the line's number in it).
   static bool read(const std::string& path, InputScript* script, std::string* error);
@@ -51,8 +60,10 @@ struct InputScript {
 
   // Posts each record into the player's queue at its time from now; with
   // a stage view the pointer records go through it as the window's mouse
-  // button does (the first touch: mouse and touch-point records alike).
-  void schedule(shell::RunLoop& loop, host::ZVPlayer& player, host::ZVStageView* view = nullptr) const;
+  // button does (the first touch: mouse and touch-point records alike);
+  // device records go to the root view controller (none: they do nothing).
+  void schedule(shell::RunLoop& loop, host::ZVPlayer& player, host::ZVStageView* view = nullptr,
+                host::ZVStandaloneViewController* rootView = nullptr) const;
   // A pointer record on the stage view; false for the others.
   static bool deliverPointer(const InputRecord& record, host::ZVStageView& view);
 

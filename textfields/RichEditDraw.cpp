@@ -117,6 +117,8 @@ void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT*
                     const SRECT* deviceRect) {
   MeasurePass pass(m_device.get(), context);
   updateDeviceMatrix();
+  // Each drawing of the focused field keeps the native editor over it.
+  updateNativeTextFrame();
   // Drawn offscreen: the temporary canvas's origin is the device point.
   if (m_drawOrigin.x || m_drawOrigin.y) {
     player::MATRIX moved = m_deviceMatrix;

@@ -79,11 +79,21 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
     settings.statusBarHeight = 0;
   }
   PLUMO_CHECK(timers);
-  m_rootView = std::make_unique<ZVStandaloneViewController>(settings, *timers, nullptr, nullptr, this);
+  // The root view's turns are announced on this bus, so the editor
+  // follows them.
+  m_rootView = std::make_unique<ZVStandaloneViewController>(
+      settings, *timers, static_cast<shell::NotificationBus*>(this), nullptr, this);
   m_rootView->shouldAutorotateToInterfaceOrientation(settings.wantsLandscape ? 3 : 1);
+  m_stageViewController = std::make_unique<ZVStageViewController>(*timers);
   m_view = std::make_unique<coreplayer::View>(this, m_list.get());
-  m_view->setViewClient(std::make_unique<ZVViewClient>(m_view.get(), m_stageView.get(), m_rootView.get(),
-                                                       &m_textEdit, render::kFormat32Premultiplied));
+  // The client hears the focused text's notices from the start; the
+  // editor that takes them is made once the platform player is whole.
+  auto client = std::make_unique<ZVViewClient>(m_view.get(), m_stageView.get(), m_rootView.get(), nullptr,
+                                               render::kFormat32Premultiplied);
+  m_viewClient = client.get();
+  m_view->setViewClient(std::move(client));
+  display.view = m_view.get();
+  display.textFields().setTextInputClient(m_viewClient);
   m_view->ensureDisplayContext(false);
   PLUMO_CHECK(m_view->displayContext());
   side->listSeam = std::make_unique<TimelineListSeam>(*m_list, movieRoot, display);
@@ -114,7 +124,12 @@ void HostServices::destroyDisplayList() {
   display.textFields().setPlayer(nullptr);
   m_player = nullptr;
   side->listSeam.reset();
+  display.view = nullptr;
+  display.textFields().setTextInputClient(nullptr);
+  m_viewClient = nullptr;
   m_view.reset();
+  m_textEditor.reset();
+  m_stageViewController.reset();
   m_rootView.reset();
   m_stageView.reset();
   freeTreeEdges(m_list->root());
@@ -123,16 +138,41 @@ void HostServices::destroyDisplayList() {
   display.dropDefaultProps();
 }
 
-void HostServices::stageViewDidLoad(OrientationEvents* events) {
+void HostServices::stageViewDidLoad(OrientationEvents* events, EditFieldAccess* fields) {
   if (!m_rootView) return;
   m_playerWhole = true;
   m_rootView->setOrientationEvents(events);
+  if (fields) {
+    m_textEditor = std::make_unique<TextEditController>(*fields, *m_stageViewController);
+    m_textEditor->setKeyboardTimers(timers);
+    updateEditorBounds();
+    m_viewClient->setTextEdit(m_textEditor.get());
+  }
   m_stageView->didLoad();
+}
+
+void HostServices::playerGone() {
+  if (m_rootView) m_rootView->setOrientationEvents(nullptr);
+  if (m_viewClient) m_viewClient->setTextEdit(nullptr);
+  m_textEditor.reset();
 }
 
 void HostServices::post(std::string_view name) {
   if (name == ZVStageView::kDidLoadNotification && m_rootView && !m_rootView->isStageLoaded())
     m_rootView->stageLoaded();
+  if (!m_textEditor) return;
+  if (name == kViewWillRotateNotification) m_textEditor->interfaceWillRotate();
+  if (name != kViewDidRotateNotification) return;
+  updateEditorBounds();  // the turn's orientation is the controller's now
+  m_textEditor->interfaceDidRotate();
+}
+
+void HostServices::updateEditorBounds() {
+  if (!m_textEditor || !m_stageView || !m_rootView) return;
+  const int32_t orientation = m_rootView->orientation();
+  m_textEditor->setStageBounds(
+      {0, 0, m_stageView->transform().boundsWidth(), m_stageView->transform().boundsHeight()},
+      orientation == 3 || orientation == 4);
 }
 
 void HostServices::layoutStage(int32_t layoutWidth, int32_t layoutHeight, int32_t mode) {
@@ -140,6 +180,7 @@ void HostServices::layoutStage(int32_t layoutWidth, int32_t layoutHeight, int32_
   // did-load notice, whose layout takes the bounds as they are then.
   if (!m_list || !m_player || !m_playerWhole) return;
   m_stageView->setBounds(float(layoutWidth), float(layoutHeight));
+  updateEditorBounds();
   m_player->setContentSize(layoutWidth, layoutHeight);
   updateStageLayout(m_list.get(), mode);
 }

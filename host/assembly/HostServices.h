@@ -12,7 +12,9 @@
 #include "host/assembly/ClassicRequestSide.h"
 #include "host/assembly/MovieSide.h"
 #include "host/assembly/SpriteTimelines.h"
+#include "host/display/TextEditController.h"
 #include "host/display/ZVStageView.h"
+#include "host/display/ZVStageViewController.h"
 #include "host/display/ZVStandaloneViewController.h"
 #include "host/display/ZVViewClient.h"
 #include "host/shell/ZVUtilities.h"
@@ -139,10 +141,17 @@ class HostServices : public player::LevelMovies,
   void updateStageLayout(player::DisplayList* list, int32_t reason) override;
   // The stage view's did-load notice, once the platform player is whole:
   // the root view controller lays the stage out and turns to what waits;
-  // the player's orientation events reach scripts from then on.
-  void stageViewDidLoad(OrientationEvents* events);
+  // the player's orientation events reach scripts from then on, and the
+  // native text editor over the player's focused field (fields) hears the
+  // focus notices and the turns.
+  void stageViewDidLoad(OrientationEvents* events, EditFieldAccess* fields);
+  // The platform player goes: the turns and the editor no longer reach it
+  // (the editor goes with it).
+  void playerGone();
   // The root view controller (null before the list exists).
   ZVStandaloneViewController* rootViewController() const { return m_rootView.get(); }
+  // The native text editor (null before the stage view has loaded).
+  TextEditController* textEditController() const { return m_textEditor.get(); }
   // The view's full-screen canvas: the device screen.
   player::CanvasSize screenSize() override { return {int32_t(m_screen.width), int32_t(m_screen.height)}; }
   bool paused() override { return m_player && m_player->paused(); }
@@ -173,14 +182,21 @@ class HostServices : public player::LevelMovies,
   player::CharacterDefinition m_stage{};
   CorePlayer* m_player = nullptr;
   std::unique_ptr<player::DisplayList> m_list;
-  // The stage view's notices: its did-load reaches the root view controller.
+  // The stage view's notices: its did-load reaches the root view
+  // controller; the root view's will- and did-rotate reach the editor.
   void post(std::string_view name) override;
+  // The editor's view of the stage: the stage view's bounds and whether
+  // the interface is landscape.
+  void updateEditorBounds();
 
-  // Destroyed in the order view (its context, then its client), the root
-  // view controller, then the stage view.
-  RecordedTextEdit m_textEdit;
+  // Destroyed in the order view (its context, then its client), the
+  // editor, the stage view's controller, the root view controller, then
+  // the stage view.
   std::unique_ptr<ZVStageView> m_stageView;
   std::unique_ptr<ZVStandaloneViewController> m_rootView;
+  std::unique_ptr<ZVStageViewController> m_stageViewController;
+  std::unique_ptr<TextEditController> m_textEditor;
+  ZVViewClient* m_viewClient = nullptr;           // the view's, while it lives
   bool m_playerWhole = false;                     // the platform player is made: layouts reach it
   int32_t m_fittedWidth = 0, m_fittedHeight = 0;  // the content size the stage last fitted
   std::unique_ptr<coreplayer::View> m_view;

@@ -6,6 +6,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "player/core/CorePlayer.h"
 #include "player/cache/BitmapCache.h"
+#include "player/display/DisplayList.h"
 #include "player/display/DisplayRoles.h"
 #include "player/display/SObject.h"
 #include "player/util/LocaleIdParts.h"
@@ -31,6 +32,20 @@ std::unique_ptr<text::EDevice> HostTextFields::makeDevice() {
   }
   device->fallbackLocale = *m_fallbackLocale;
   return device;
+}
+
+bool HostTextFields::isFocusedTextField(text::RichEdit* field) {
+  player::DisplayList* list = m_player ? m_player->displayList() : nullptr;
+  return field && list && field->displayObject() && list->textFocus() == field->displayObject();
+}
+
+player::SRECT HostTextFields::toStage(text::RichEdit* field, const player::SRECT& rect) {
+  player::SObject* object = field ? field->displayObject() : nullptr;
+  if (!m_player || !object) return rect;
+  // The display object's stage bounds, as the editor placed the field.
+  player::SRECT stage{};
+  m_player->localRectToGlobal(object, &stage, false);
+  return stage;
 }
 
 std::unique_ptr<text::ECharFormat> HostTextFields::makeCharFormat() {

@@ -23,6 +23,7 @@
 #include "binding/text/TextFieldImages.h"
 #include "binding/text/TextFontSeams.h"
 #include "binding/text/TextScriptSeams.h"
+#include "player/core/View.h"
 #include "player/movie/MovieDrawHost.h"
 #include "text/engine/services/CoreServices.h"
 #include "textfields/FieldRole.h"
@@ -108,7 +109,23 @@ class HostTextFields final : public velmora::TextFieldScriptEvents,
   // The images of the fields: their display objects and properties
   // through the player (none: the calls do nothing).
   text::RichEditImageHost* imageHost() override { return &m_images; }
-  void setPlayer(CorePlayer* player) { m_images.setPlayer(player); }
+  void setPlayer(CorePlayer* player) {
+    m_images.setPlayer(player);
+    m_player = player;
+  }
+
+  // The native text input over the focused field: the view's client that
+  // the editor hears through (none: no native input). The field with the
+  // text focus of the player's list has it while the client's keyboard is
+  // active, its stage rectangle is its display object's, and a moved
+  // field's new rectangle goes to the client as the field's bounds notice.
+  void setTextInputClient(coreplayer::ViewClient* client) { m_textInputClient = client; }
+  bool isFocusedTextField(text::RichEdit* field) override;
+  bool hasNativeTextInput() override { return m_textInputClient && m_textInputClient->isKeyboardActive(); }
+  player::SRECT toStage(text::RichEdit* field, const player::SRECT& rect) override;
+  void moveNativeTextInput(const player::SRECT& stageRect) override {
+    if (m_textInputClient) m_textInputClient->onEditTextGlobalBoundsChanged(stageRect, false);
+  }
 
   DeviceFontService& fonts() { return m_fonts; }
   // The layout core's services the fields' devices look their fonts up in
@@ -145,6 +162,8 @@ class HostTextFields final : public velmora::TextFieldScriptEvents,
   std::function<void()> m_quit;
   player::ScriptPlayer* m_rootMovie = nullptr;
   FieldVariables* m_variables = nullptr;
+  CorePlayer* m_player = nullptr;
+  coreplayer::ViewClient* m_textInputClient = nullptr;
 };
 
 // The text classes' classic services here: the player's classic names

@@ -190,6 +190,7 @@ void PlayerAssembly::releasePlayer() {
 void PlayerAssembly::forgetPlayer() {
   Parts& p = *m_parts;
   p.connections.attach(nullptr);
+  p.services->playerGone();
   p.services->display.corePlayer = nullptr;
   p.services->display.setScripts(nullptr);
   p.coreOperations.display.flags = nullptr;
@@ -378,7 +379,8 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // teardown, so nothing keeps a pointer to it.
   // The stage has loaded: the root view lays it out, and its turns reach
   // the player's scripts.
-  services.stageViewDidLoad(p.host);
+  services.stageViewDidLoad(p.host, p.host);
+  p.host->setTextEditor(services.stageSurface(), services.textEditController());
   p.host->setDestroyHook([this] { releasePlayer(); });
   p.connections.attach(p.host);
   p.host->startNetworkTimer();
@@ -418,6 +420,9 @@ ZVStageView* PlayerAssembly::stageView() const {
 }
 ZVStandaloneViewController* PlayerAssembly::rootViewController() const {
   return m_parts->services ? m_parts->services->rootViewController() : nullptr;
+}
+TextEditController* PlayerAssembly::textEditController() const {
+  return m_parts->services ? m_parts->services->textEditController() : nullptr;
 }
 gc::GC* PlayerAssembly::collector() const { return m_parts->collector; }
 cts::CoreServicesSlot* PlayerAssembly::textServices() const { return m_parts->textServices.get(); }

@@ -27,6 +27,9 @@
 #include "host/display/ZVStandaloneViewController.h"
 #include "services/files/ZVFileManager.h"
 
+namespace host {
+class TextEditController;
+}
 namespace gc {
 class GC;
 class RCObject;
@@ -206,6 +209,9 @@ class PlayerAssembly {
   // The root view controller, which turns and lays out the stage (null
   // before load).
   ZVStandaloneViewController* rootViewController() const;
+  // The native text editor over the player's focused field (null before
+  // load and once the player was let go).
+  TextEditController* textEditController() const;
   // The collector (null before load, and once an aborted player was let go).
   gc::GC* collector() const;
   // The layout core's services and lock, over the heap and the text

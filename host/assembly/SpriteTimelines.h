@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "binding/core/PlayerAvmCore.h"
@@ -25,6 +26,7 @@
 #include "host/assembly/PlayerAssembly.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/DisplayListPlacements.h"
+#include "player/core/View.h"
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
@@ -180,6 +182,22 @@ class SpriteTimelines : public player::ListTargetHost {
     return corePlayer ? corePlayer->lastMousePosition() : player::SPOINT{0, 0};
   }
   bool hasView(player::DisplayList*) override { return true; }
+  // The native text input of the list's view: its client hears once that a
+  // field took the text focus (an editable one binds the editor, which
+  // reads the field itself), and that the field loses it while the field
+  // still holds the text focus, so the editor's text is written back to it.
+  void showTextInput(player::DisplayList* list, const player::SRECT*, const player::SRECT*) override {
+    coreplayer::ViewClient* client = textInputClient();
+    if (!client || m_textInputShown || !list->textFocus()) return;
+    m_textInputShown = true;
+    client->onFocusEditText(true);
+  }
+  void endTextInput(player::DisplayList*, player::SObject*) override {
+    coreplayer::ViewClient* client = textInputClient();
+    if (!client || !std::exchange(m_textInputShown, false)) return;
+    client->onFocusEditText(false);
+  }
+  void hideTextInput(player::DisplayList* list) override { endTextInput(list, nullptr); }
   // The slash path of a timeline: the names from below the root movie's
   // node down ("?" for an unnamed node), "/" for the root timeline.
   bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) const {
@@ -210,6 +228,7 @@ class SpriteTimelines : public player::ListTargetHost {
   velmora::PlayerAvmCore* scriptCore() const { return m_scriptRole.liveCore(); }
 
   CorePlayer* corePlayer = nullptr;      // while the player and the list live
+  coreplayer::View* view = nullptr;      // the list's view, while it lives
   player::SObject* stageNode = nullptr;  // the list's root, the Stage's node, while the list lives
   player::SObject* movieRoot = nullptr;  // the root movie's node under it, while the list lives
   const player::ScriptPlayer* rootMovie = nullptr;
@@ -248,6 +267,8 @@ class SpriteTimelines : public player::ListTargetHost {
   }
 
  private:
+  coreplayer::ViewClient* textInputClient() const { return view ? view->client() : nullptr; }
+  bool m_textInputShown = false;  // the client heard of the focused field
   // The data a small tag (DefineButtonSound, DefineButtonCxform) noted for the button.
   static std::span<const uint8_t> tagSpan(const player::CharacterDefinition* button,
                                           player::CharacterTagData::Span player::CharacterTagData::*field) {

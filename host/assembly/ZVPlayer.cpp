@@ -4,7 +4,9 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <string>
@@ -14,10 +16,12 @@
 
 #include "binding/desktop/ApplicationClasses.h"
 #include "binding/display/InteractiveObjectClasses.h"
+#include "host/display/EditFieldWriteBack.h"
 #include "host/shell/CoreEntry.h"
 #include "host/shell/GLESContext.h"
 #include "host/shell/ZVPlayerTimerGlue.h"
 #include "player/core/PlayerState.h"
+#include "textfields/EParaFormat.h"
 #include "textfields/RichEdit.h"
 
 namespace host {
@@ -332,6 +336,8 @@ void ZVPlayer::textFieldChanged(player::SObject* field, bool textChanged) {
   if (!editor) return;
   if (textChanged) editor->writeVariable();
   editor->host()->dispatchTextChange(field);
+  // The native editor over the field takes what the key made of it.
+  if (textChanged && m_textEditor) m_textEditor->fieldTextChanged();
 }
 
 bool ZVPlayer::dispatchTextEvent(player::SObject* target, int32_t character) {
@@ -366,6 +372,92 @@ void ZVPlayer::dispatchOrientationChange(const char* before, const char* after) 
   coreplayer::View* view = m_inputView;
   shell::enterCore(this, [&] {
     if (view) view->dispatchOrientationChange(before, after);
+  });
+}
+
+namespace {
+
+// The engine of the field that holds the list's text focus.
+text::RichEdit* textFocusEditor(player::DisplayList* list) {
+  player::SObject* field = list ? list->textFocus() : nullptr;
+  return field ? field->props().textEditor : nullptr;
+}
+
+std::string editorText(const text::RichEdit& field) {
+  return field.getTextBytes(0, field.textLength(), "\n");
+}
+
+}  // namespace
+
+EditFieldAccess::Field ZVPlayer::focusedField() {
+  Field out;
+  text::RichEdit* field = textFocusEditor(m_inputList);
+  if (!field) return out;
+  out.found = true;
+  out.styledOrReadOnly = field->isStyledOrReadOnly();
+  out.multiline = (field->flags() & text::kEditMultiline) != 0;
+  out.password = (field->flags() & text::kEditPassword) != 0;
+  out.maxChars = field->restriction().maxChars();
+  out.text = editorText(*field);
+  const int32_t start = field->selection().start(), end = field->selection().end();
+  out.selection = {uint32_t(std::max(0, std::min(start, end))), uint32_t(std::abs(end - start))};
+  player::SRECT global{};
+  if (player::SObject* object = field->displayObject()) localRectToGlobal(object, &global, false);
+  out.rect = globalRect(global);
+  const text::EParaFormat* paragraph = field->paraFormatAt(0);
+  const float scaleX = m_editorSurface ? m_editorSurface->transform().scaleX() : 1.0f;
+  out.indent = paragraph ? float(field->scaleToDevice(paragraph->indent, false)) * scaleX : 0;
+  return out;
+}
+
+ViewRect ZVPlayer::globalRect(const player::SRECT& bounds) {
+  const ViewPoint scale = m_editorSurface ? ViewPoint{m_editorSurface->transform().scaleX(),
+                                                      m_editorSurface->transform().scaleY()}
+                                          : ViewPoint{1, 1};
+  return editFieldRect(bounds, apiVersionSetting(), scale);
+}
+
+bool ZVPlayer::setTextAndDispatchEvents(std::string_view utf8, TextRange restore) {
+  const shell::CoreEntryResult result = shell::enterCore(this, [&] {
+    text::RichEdit* field = textFocusEditor(m_inputList);
+    if (!field) return;
+    // The same text is not written again: rewriting it would only lose
+    // the field's own formats.
+    if (editorText(*field) != utf8) {
+      writeEditorTextToField(*field, utf8, restore);
+      return;
+    }
+    if (restore.location != kNotFound) selectFieldRange(*field, restore);
+  });
+  return result == shell::CoreEntryResult::kCompleted;
+}
+
+void ZVPlayer::setFieldSelection(TextRange selection) {
+  shell::enterCore(this, [&] {
+    if (text::RichEdit* field = textFocusEditor(m_inputList)) selectFieldRange(*field, selection);
+  });
+}
+
+// The host's editor shows nothing of its own over the field, so the field
+// keeps drawing its text (it is not suppressed under the editor): it is
+// redrawn as the editor appears and goes.
+void ZVPlayer::setEditorShown(bool) {
+  shell::enterCore(this, [&] {
+    text::RichEdit* field = textFocusEditor(m_inputList);
+    if (player::SObject* object = field ? field->displayObject() : nullptr) object->invalidate(0);
+  });
+}
+
+void ZVPlayer::returnKey() {
+  coreplayer::View* view = m_inputView;
+  player::DisplayList* list = m_inputList;
+  shell::enterCore(this, [&] {
+    if (!view || !list || !list->textFocus()) return;
+    PlumoKey key{};
+    key.keyValue = 13;
+    view->keyDown(key, nullptr);
+    view->keyUp(key);
+    list->setFocus(nullptr, player::DisplayList::kFocusByScript, true);
   });
 }
 

@@ -5,7 +5,9 @@
 // navigation by the launcher's rule, the rendering engine, the activation
 // from the platform; the frame timer it asks of the application controller
 // (or, without one, the frame clock's tick requests that a driver's loop
-// answers); and the view's side of pointer, key, touch and gesture input.
+// answers); the view's side of pointer, key, touch and gesture input; and
+// the field side of the native text editor (the focused field read for it,
+// its text written back, Return handed to the view).
 //
 // Invariant: the queue changes only under its lock, and delivery runs
 // unlocked inside the caller's core entry, so events posted while a drain
@@ -26,6 +28,8 @@
 #include "platform/sockets/NetworkDetector.h"
 #include "host/assembly/HostSockets.h"
 #include "host/assembly/PlayerAssembly.h"
+#include "host/display/TextEditController.h"
+#include "host/display/ZVStageView.h"
 #include "host/display/ZVStandaloneViewController.h"
 #include "host/shell/HostCommands.h"
 #include "host/shell/PlatformPlayer.h"
@@ -57,7 +61,8 @@ class ZVPlayer : public CorePlayer,
                  public shell::PlatformPlayer,
                  public net::NetworkChangeListener,
                  public coreplayer::ViewInput,
-                 public OrientationEvents {
+                 public OrientationEvents,
+                 public EditFieldAccess {
  public:
   // The rendering engines: the software one (2D) and OpenGL ES.
   static constexpr int32_t kSoftwareEngine = 1;
@@ -105,6 +110,12 @@ class ZVPlayer : public CorePlayer,
     if (view) view->setInput(this);
   }
   coreplayer::View* inputView() const { return m_inputView; }
+  // The stage view the native text editor is placed on, and the editor
+  // (none: no editor), set by the assembly once both exist.
+  void setTextEditor(const ZVStageView* stageView, TextEditController* editor) {
+    m_editorSurface = stageView;
+    m_textEditor = editor;
+  }
   // A queued key as the view takes it: key down and the key-press step, or
   // key up.
   bool deliverKey(const KeyRecord& key);
@@ -259,6 +270,15 @@ class ZVPlayer : public CorePlayer,
   // entry of its own on the input view ----
   bool dispatchOrientationChanging(const char* before, const char* after) override;
   void dispatchOrientationChange(const char* before, const char* after) override;
+  // ---- EditFieldAccess (the native text editor's): the field with the
+  // text focus of the input list. The reads run inside the player; the
+  // writes take a core entry of their own ----
+  Field focusedField() override;
+  ViewRect globalRect(const player::SRECT& bounds) override;
+  bool setTextAndDispatchEvents(std::string_view utf8, TextRange restore) override;
+  void setFieldSelection(TextRange selection) override;
+  void setEditorShown(bool shown) override;
+  void returnKey() override;
   // Mouse.cursor's kinds (1 arrow, 2 button, 3 hand, 4 ibeam) are the
   // view's (arrow, hand, pan, I-beam) by number.
   int32_t cursorOverride() override { return stage().cursorKind(); }
@@ -310,6 +330,8 @@ class ZVPlayer : public CorePlayer,
   player::DisplayList* m_inputList = nullptr;
   player::SecurityContext* m_inputContext = nullptr;
   coreplayer::View* m_inputView = nullptr;
+  const ZVStageView* m_editorSurface = nullptr;
+  TextEditController* m_textEditor = nullptr;
   bool m_mouseIsDown = false;
   bool m_userAction = false;
   bool m_driverScriptEvents = false;

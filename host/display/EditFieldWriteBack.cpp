@@ -32,12 +32,14 @@ bool writeEditorTextToField(text::RichEdit& field, std::string_view utf8, TextRa
     if (field.binding().variableName().hasText()) field.writeVariable();
     field.host()->dispatchTextChange(object);
   }
-  if (restore.location != kNotFound) {
-    const int32_t start = int32_t(std::min<uint32_t>(restore.location, INT32_MAX));
-    const int64_t end = int64_t(start) + restore.length;
-    field.setSelection(start, int32_t(end > INT32_MAX ? INT32_MAX : end), 0);
-  }
+  if (restore.location != kNotFound) selectFieldRange(field, restore);
   return changed;
+}
+
+void selectFieldRange(text::RichEdit& field, TextRange range) {
+  const int32_t start = int32_t(std::min<uint32_t>(range.location, INT32_MAX));
+  const int64_t end = int64_t(start) + range.length;
+  field.setSelection(start, int32_t(end > INT32_MAX ? INT32_MAX : end), 0);
 }
 
 }  // namespace host

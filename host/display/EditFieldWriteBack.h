@@ -21,5 +21,8 @@ namespace host {
 
 // Whether the field's HTML text changed.
 bool writeEditorTextToField(text::RichEdit& field, std::string_view utf8, TextRange restore);
+// The field's selection from an editor range (its end kept in the field's
+// index range).
+void selectFieldRange(text::RichEdit& field, TextRange range);
 
 }  // namespace host

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/shell/ZVUtilities.h"
+
 namespace host {
 
 namespace {
@@ -36,16 +38,49 @@ uint32_t unitsBefore(const std::string& text, uint64_t unit) {
   return sequenceUnits(end - start);
 }
 
+// A range inside a text of the given units.
+TextRange clampedRange(TextRange range, uint64_t units) {
+  const uint64_t end = std::min<uint64_t>(uint64_t(range.location) + range.length, units);
+  const uint32_t location = uint32_t(std::min<uint64_t>(range.location, end));
+  return {location, uint32_t(end - location)};
+}
+
 }  // namespace
 
 TextEditController::TextEditController(EditFieldAccess& field, ZVStageViewController& stageViewController)
-    : m_field(field), m_stageViewController(stageViewController) {}
+    : m_field(field),
+      m_stageViewController(stageViewController),
+      m_self(std::make_shared<TextEditController*>(this)) {}
+
+TextEditController::~TextEditController() { *m_self = nullptr; }
 
 void TextEditController::onFocusEditText(bool focused) {
   // Ending the current editing writes its text back.
-  if (m_editor.bound) endEditing();
+  const bool wasBound = m_editor.bound;
+  if (wasBound) endEditing();
+  if (bindFocusedField(focused)) {
+    keyboardAfterPass(true);
+  } else if (wasBound) {
+    keyboardAfterPass(false);
+  }
+}
+
+void TextEditController::keyboardAfterPass(bool show) {
+  if (!m_keyboardTimers) return;
+  std::weak_ptr<TextEditController*> self = m_self;
+  m_keyboardTimers->scheduleOnce(0, [self, show] {
+    const std::shared_ptr<TextEditController*> held = self.lock();
+    TextEditController* controller = held ? *held : nullptr;
+    if (!controller) return;
+    // What happened since decides: a field bound again keeps the keyboard.
+    if (show && controller->m_editor.bound && controller->m_editor.hidden) controller->keyboardDidShow();
+    if (!show && !controller->m_editor.bound) controller->keyboardDidHide();
+  });
+}
+
+bool TextEditController::bindFocusedField(bool focused) {
   const EditFieldAccess::Field field = m_field.focusedField();
-  if (!focused || !field.found || field.styledOrReadOnly) return;
+  if (!focused || !field.found || field.styledOrReadOnly) return false;
   const EditorText text = editorTextOf(field.text);
   m_editor.bound = true;
   m_editor.hidden = true;  // until the keyboard has appeared
@@ -59,6 +94,18 @@ void TextEditController::onFocusEditText(bool focused) {
   // caret goes to the end.
   m_editor.selection = field.multiline ? field.selection : TextRange{uint32_t(text.units), 0};
   place(field.rect, field.indent);
+  return true;
+}
+
+void TextEditController::fieldTextChanged() {
+  if (!m_editor.bound) return;
+  const EditFieldAccess::Field field = m_field.focusedField();
+  if (!field.found) return;
+  const EditorText text = editorTextOf(field.text);
+  m_editor.text = text.utf8;
+  m_editor.units = text.units;
+  m_editor.composition.clear();
+  m_editor.selection = clampedRange(field.selection, text.units);
 }
 
 void TextEditController::place(const ViewRect& rect, float indent) {
@@ -130,9 +177,7 @@ void TextEditController::moveCaret(int32_t direction) {
 
 void TextEditController::selectRange(TextRange selection) {
   if (!m_editor.bound) return;
-  const uint64_t end = std::min<uint64_t>(uint64_t(selection.location) + selection.length, m_editor.units);
-  const uint32_t location = uint32_t(std::min<uint64_t>(selection.location, end));
-  m_editor.selection = {location, uint32_t(end - location)};
+  m_editor.selection = clampedRange(selection, m_editor.units);
   if (m_editor.multiline) m_field.setFieldSelection(m_editor.selection);
 }
 

@@ -15,12 +15,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "host/display/TextEditRules.h"
 #include "host/display/ZVStageViewController.h"
 #include "host/display/ZVViewClient.h"
+
+namespace shell {
+class RunLoopTimers;
+}
 
 namespace host {
 
@@ -73,6 +78,15 @@ class TextEditController final : public TextEditNotices {
  public:
   // All outlive the controller.
   TextEditController(EditFieldAccess& field, ZVStageViewController& stageViewController);
+  ~TextEditController() override;
+  TextEditController(const TextEditController&) = delete;
+  TextEditController& operator=(const TextEditController&) = delete;
+
+  // The synthetic keyboard on the run loop (timers outlive the
+  // controller): it appears on the pass after a field is bound and goes on
+  // the pass after editing ends with no field bound again. Without timers
+  // the caller sends the keyboard's notices itself.
+  void setKeyboardTimers(shell::RunLoopTimers* timers) { m_keyboardTimers = timers; }
 
   // The stage view's bounds in points and whether the interface is landscape.
   void setStageBounds(const ViewRect& bounds, bool landscape) {
@@ -101,6 +115,10 @@ class TextEditController final : public TextEditNotices {
   void returnKey();
   // The editor's selection changed by the user.
   void selectRange(TextRange selection);
+  // The player changed the bound field's text by its own key handling:
+  // the editor takes the field's text and selection, so that its next
+  // write does not put back what it held before.
+  void fieldTextChanged();
 
   // ---- the synthetic keyboard and the rotation notices ----
   void keyboardDidShow();
@@ -111,6 +129,10 @@ class TextEditController final : public TextEditNotices {
   void interfaceDidRotate();
 
  private:
+  // Binds the editor to the focused field; false when it gets none.
+  bool bindFocusedField(bool focused);
+  // The synthetic keyboard's did-show (or did-hide) on the next pass.
+  void keyboardAfterPass(bool show);
   // Replaces the selection with valid text; false when over the limit.
   bool replaceSelection(const EditorText& replacement);
   bool writeBack();
@@ -124,6 +146,8 @@ class TextEditController final : public TextEditNotices {
   float m_indent = 0;
   ViewRect m_stageBounds;
   bool m_landscape = false;
+  shell::RunLoopTimers* m_keyboardTimers = nullptr;
+  std::shared_ptr<TextEditController*> m_self;  // the timers hold it weakly
 };
 
 }  // namespace host

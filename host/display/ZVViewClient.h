@@ -44,19 +44,6 @@ class TextEditNotices {
   virtual bool isKeyboardActive() = 0;
 };
 
-// Notices that record the focus and the bounds, no keyboard ever shown:
-// the assembly's until it holds the native editor (TextEditController.h).
-class RecordedTextEdit final : public TextEditNotices {
- public:
-  void onFocusEditText(bool focused) override { focusedText = focused; }
-  void onEditTextGlobalBoundsChanged(const player::SRECT& bounds, bool) override { textBounds = bounds; }
-  void onEditTextSelectionChanged(bool) override {}
-  bool isKeyboardActive() override { return false; }
-
-  bool focusedText = false;
-  player::SRECT textBounds{0, 0, 0, 0};
-};
-
 // The interface orientation number of a stage orientation name (0 for a
 // name it does not know) and the name of a number (face up and down, and
 // any other, "default").
@@ -67,8 +54,8 @@ int32_t aspectRatioOrientation(const char* name);
 
 class ZVViewClient final : public coreplayer::ViewClient {
  public:
-  // All but the view outlive the client; contexts and canvases are made
-  // in the pixel format.
+  // All but the view outlive the client (textEdit may be none until the
+  // editor is made); contexts and canvases are made in the pixel format.
   ZVViewClient(coreplayer::View* view, ZVStageView* stageView, StageLayout* layout, TextEditNotices* textEdit,
                int32_t pixelFormat);
   ~ZVViewClient() override;
@@ -79,14 +66,21 @@ class ZVViewClient final : public coreplayer::ViewClient {
   const char* platformName() override { return "UNKNOWN"; }
   bool endComposition(bool) override { return false; }
 
-  void onFocusEditText(bool focused) override { m_textEdit->onFocusEditText(focused); }
-  void onEditTextGlobalBoundsChanged(const player::SRECT& bounds, bool scroll) override {
-    m_textEdit->onEditTextGlobalBoundsChanged(bounds, scroll);
+  // The editor that hears the focused text's notices (none: they go
+  // nowhere and no keyboard is active).
+  void setTextEdit(TextEditNotices* textEdit) { m_textEdit = textEdit; }
+  void onFocusEditText(bool focused) override {
+    if (m_textEdit) m_textEdit->onFocusEditText(focused);
   }
-  void onEditTextSelectionChanged(bool changed) override { m_textEdit->onEditTextSelectionChanged(changed); }
+  void onEditTextGlobalBoundsChanged(const player::SRECT& bounds, bool scroll) override {
+    if (m_textEdit) m_textEdit->onEditTextGlobalBoundsChanged(bounds, scroll);
+  }
+  void onEditTextSelectionChanged(bool changed) override {
+    if (m_textEdit) m_textEdit->onEditTextSelectionChanged(changed);
+  }
   bool needsSoftKeyboard() override { return true; }
   int32_t inputCapabilityCode() override { return 4; }
-  bool isKeyboardActive() override { return m_textEdit->isKeyboardActive(); }
+  bool isKeyboardActive() override { return m_textEdit && m_textEdit->isKeyboardActive(); }
   bool activateKeyboard(bool) override { return true; }
   bool deactivateKeyboard() override { return true; }
 

@@ -118,12 +118,19 @@ int32_t runHeadlessOnShell(const plumohost::HeadlessOptions& options, const plum
                                  ++written;
                                else writeFailed = true;
                              });
-                             if (input) input->schedule(loop, *player.hostPlayer(), player.stageView());
+                             if (input)
+                               input->schedule(loop, *player.hostPlayer(), player.stageView(),
+                                               player.rootViewController());
                            });
   // The mix plays on the virtual clock into a null sink or the WAV file.
   bool soundRefused = false;
-  application.setBeforeLoad(
-      [&](host::HeadlessHostPlayer& player) { soundRefused = !player.playSoundInto(options.soundOut); });
+  // The root view follows the descriptor's orientation settings on the
+  // movie's own stage (no status bar): the input file's device turns turn
+  // the interface of an application that auto-orients.
+  application.setBeforeLoad([&](host::HeadlessHostPlayer& player) {
+    soundRefused = !player.playSoundInto(options.soundOut);
+    player.setRootViewSettings({descriptor.autoOrients(), descriptor.wantsLandscape(), 0, 0, 0});
+  });
   shell::ZVApplication shellApplication;
   shell::ZVAppController controller(shellApplication, loop, application, arguments);
   shellLoop.frameTimer = &controller;

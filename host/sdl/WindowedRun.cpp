@@ -224,6 +224,14 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
             continue;
           }
         }
+        // While the native text editor is bound, committed text, an input
+        // method's composition and the editing keys go to it.
+        if (host::TextEditController* editor = shown ? shown->textEditController() : nullptr) {
+          if (deliverToTextEditor(event, *editor)) {
+            ++seen.textEditEvents;
+            continue;
+          }
+        }
         // The pointer's events become the stage view's touches, queued
         // for the player's next tick.
         if (host::ZVStageView* view = shown ? shown->stageView() : nullptr) {
@@ -252,6 +260,12 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
           default:
             break;
         }
+      }
+      // SDL's text input follows the editor: on exactly while a field is
+      // bound, its rectangle over the editor's frame.
+      if (host::TextEditController* editor = shown ? shown->textEditController() : nullptr) {
+        const host::ZVStageView* view = shown->stageView();
+        followTextEditor(*editor, view ? view->transform().windowScale() : 1.0f);
       }
       if (onPass) onPass(loop.passes());
       return application.loadError().empty() && !loop.stopped();

@@ -26,10 +26,11 @@ namespace plumosdl {
 // What a windowed run reports besides its status.
 struct WindowedReport {
   int32_t status = 0;
-  int32_t terminations = 0;   // the terminations that ran (once at most)
-  int32_t activations = 0;    // focus gained or restored
-  int32_t deactivations = 0;  // focus lost or minimised
-  int32_t touchEvents = 0;    // pointer events the stage view took
+  int32_t terminations = 0;    // the terminations that ran (once at most)
+  int32_t activations = 0;     // focus gained or restored
+  int32_t deactivations = 0;   // focus lost or minimised
+  int32_t touchEvents = 0;     // pointer events the stage view took
+  int32_t textEditEvents = 0;  // text and editing-key events the native editor took
 };
 
 // Runs until the application ends; onPass (none: nothing) is called after

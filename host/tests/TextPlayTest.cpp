@@ -9,7 +9,8 @@
 // textWidth is within a pixel of pango-view's width of the line (kerning
 // off, laid out at 64 times the size, since Pango rounds each advance to a
 // whole pixel), and a pixel more for each space, whose end the device
-// takes up to a whole pixel.
+// takes up to a whole pixel. The native editor binds to the field once a
+// click gives it the focus, and what it types lands in the field.
 #include <cairo.h>
 #include <ft2build.h>
 #include <gtest/gtest.h>
@@ -30,7 +31,9 @@
 #include "host/assembly/HostTextFields.h"
 #include "host/fonts/TextFieldDevice.h"
 #include "host/fonts/tests/GlyphReference.h"
+#include "host/display/TextEditController.h"
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/ScriptHarness.h"
 #include "host/tests/textplayfixturesAbc.h"
 #include "binding/text/TextFieldClasses.h"
 #include "player/core/CorePlayer.h"
@@ -43,6 +46,12 @@
 #include "textfields/RichEdit.h"
 #include "tools/moviewriter/FontTags.h"
 #include "tools/moviewriter/Movie.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/VTable.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace {
 
@@ -360,6 +369,91 @@ TEST(TextPlay, APlayedFieldShowsItsBoundVariable) {
   });
   ASSERT_TRUE(played.playFrame());
   EXPECT_FALSE(played.quit());
+}
+
+// A new Array with its own AS3 push added as the target's listener of the
+// type: it keeps every event heard, and the target's listener list keeps
+// it (so it may be read in a later script call while the target lives).
+velmora::Atom hearInArray(player::test::ScriptAccess& s, velmora::Atom target, const char* type) {
+  const velmora::Atom list = s.construct("Array");
+  velmora::AvmCore* core = s.toplevel()->core();
+  velmora::Namespace* as3 =
+      core->internNamespace(core->newNamespace(core->internLatin1("urn:plumo:as3:builtin")));
+  const velmora::Multiname push(as3, core->internLatin1("push"));
+  velmora::VTable* vtable = static_cast<velmora::ScriptObject*>(velmora::atomPtr(list))->vtable;
+  s.call(target, "addEventListener",
+         {s.string(type), vtable->toplevel()->getPropertyByBinding(list, &push, vtable)});
+  return list;
+}
+
+// The native editor over a played input field: a scripted click gives the
+// script-made field the focus and binds the editor to it (the keyboard
+// appears on the next pass), an input method's composition stays the
+// editor's, committed text is written into the field with one "change",
+// an unchanged write tells nothing, and Return hands the field a key down
+// and up of character 13, then drops the focus and the
+// editor with it.
+TEST(TextPlay, TheNativeEditorTypesIntoAClickedInputField) {
+  player::test::ScriptHarness movie(&fx::kDescriptor, textMovie());
+  ASSERT_TRUE(movie.loaded());
+  ASSERT_TRUE(movie.step(2));
+  // The field's "change", "keyDown" and "keyUp" events, kept by the field on the stage.
+  velmora::Atom heard = 0, downs = 0, ups = 0;
+  auto fieldState = [&](int32_t* changes, std::string* text, bool* focused) {
+    ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+      const velmora::Atom field = s.call(s.document(), "getChildAt", {s.number(0)});
+      *text = s.text(s.get(field, "text"));
+      *changes = velmora::atomToInt32(s.get(heard, "length"));
+      *focused = s.get(s.get(s.document(), "stage"), "focus") == field;
+    }));
+  };
+  ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+    const velmora::Atom field = s.call(s.document(), "getChildAt", {s.number(0)});
+    s.set(field, "type", s.string("input"));
+    s.set(field, "text", s.string("Hi"));
+    heard = hearInArray(s, field, "change");
+    downs = hearInArray(s, field, "keyDown");
+    ups = hearInArray(s, field, "keyUp");
+  }));
+  host::TextEditController* editor = movie.player.textEditController();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(editor->isKeyboardActive());
+
+  ASSERT_TRUE(movie.tap(60, 30));
+  int32_t changes = -1;
+  std::string text;
+  bool focused = false;
+  fieldState(&changes, &text, &focused);
+  EXPECT_TRUE(focused) << "the click focused the field";
+  ASSERT_TRUE(editor->editor().bound);
+  EXPECT_EQ(editor->editor().text, "Hi");
+  ASSERT_TRUE(movie.step());
+  EXPECT_FALSE(editor->editor().hidden) << "the keyboard came on the next pass";
+
+  editor->textEditing("\xE3\x81\xAB");
+  editor->textInput(" there");
+  fieldState(&changes, &text, &focused);
+  EXPECT_EQ(text, "Hi there");
+  EXPECT_EQ(changes, 1);
+  editor->textInput("");
+  fieldState(&changes, &text, &focused);
+  EXPECT_EQ(changes, 1) << "the same text again tells no change";
+
+  editor->returnKey();
+  ASSERT_TRUE(movie.step());
+  fieldState(&changes, &text, &focused);
+  EXPECT_FALSE(focused) << "Return drops the focus";
+  ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+    for (const velmora::Atom keys : {downs, ups}) {
+      ASSERT_EQ(velmora::atomToInt32(s.get(keys, "length")), 1);
+      const velmora::Atom key =
+          static_cast<velmora::ScriptObject*>(velmora::atomPtr(keys))->getUintProperty(0);
+      EXPECT_EQ(velmora::atomToInt32(s.get(key, "charCode")), 13);
+    }
+  }));
+  EXPECT_FALSE(editor->editor().bound);
+  EXPECT_EQ(text, "Hi there");
+  EXPECT_EQ(changes, 1);
 }
 
 }  // namespace

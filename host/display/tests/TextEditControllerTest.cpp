@@ -2,8 +2,9 @@
 // or styled field, the editor shown with the keyboard and the stage view
 // shifted above it, the length limit on typed and pasted text in UTF-16
 // units, an input method's composition landing in the field, Return
-// handing key 13 to the player and dropping the focus, and a rotation
-// while editing writing the text back and binding again.
+// handing key 13 to the player and dropping the focus, a rotation while
+// editing writing the text back and binding again, the synthetic keyboard
+// on the run loop, and the field's own typing taken into the editor.
 #include "host/display/TextEditController.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,40 @@ TEST_F(TextEditControllerTest, RotatingWhileEditingRebinds) {
   EXPECT_EQ(controller.keyboardHeight(), kKeyboardHeightLandscape);
   controller.interfaceDidRotate();
   EXPECT_EQ(field.writes.size(), 1u);
+}
+
+TEST_F(TextEditControllerTest, TheSyntheticKeyboardComesAndGoesOnTheNextPass) {
+  controller.setKeyboardTimers(&loop);
+  focus("hello");
+  EXPECT_TRUE(controller.editor().hidden);
+  runFor(0.01);
+  EXPECT_FALSE(controller.editor().hidden) << "shown on the pass after binding";
+  EXPECT_TRUE(field.shown);
+  runFor(0.3);
+  EXPECT_LT(stageView.transform().ty, 0) << "the stage shifted above it";
+  // Another field bound at once keeps the keyboard up.
+  focus("other");
+  runFor(0.01);
+  EXPECT_FALSE(controller.editor().hidden);
+  controller.onFocusEditText(false);
+  EXPECT_FALSE(field.shown);
+  runFor(0.6);
+  EXPECT_FLOAT_EQ(stageView.transform().ty, 0) << "gone on the next pass, the shift with it";
+  EXPECT_TRUE(controller.editor().hidden);
+}
+
+TEST_F(TextEditControllerTest, TheFieldsOwnTypingIsTakenIntoTheEditor) {
+  focus("abc");
+  field.field.text = "abcx";
+  field.field.selection = {4, 0};
+  controller.fieldTextChanged();
+  EXPECT_EQ(controller.editor().units, 4u);
+  controller.textInput("y");
+  EXPECT_EQ(field.field.text, "abcxy") << "the player's own key is kept";
+  controller.onFocusEditText(false);
+  field.field.text = "elsewhere";
+  controller.fieldTextChanged();
+  EXPECT_EQ(controller.editor().text, "abcxy") << "an unbound editor follows nothing";
 }
 
 }  // namespace

@@ -32,6 +32,14 @@ struct CountingLayout final : StageLayout {
   std::vector<int32_t> sent;
 };
 
+// The focused text's notices go nowhere here.
+struct SilentTextEdit final : TextEditNotices {
+  void onFocusEditText(bool) override {}
+  void onEditTextGlobalBoundsChanged(const player::SRECT&, bool) override {}
+  void onEditTextSelectionChanged(bool) override {}
+  bool isKeyboardActive() override { return false; }
+};
+
 bool same(const player::SRECT& a, const player::SRECT& b) {
   return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax;
 }
@@ -67,7 +75,7 @@ class ZVViewClientTest : public player::test::TargetListTest<player::test::Targe
 
   coreplayer::ViewPlayer viewPlayer;
   CountingLayout layout;
-  RecordedTextEdit textEdit;
+  SilentTextEdit textEdit;
   RecordingSurface surface;
   ZVStageView stageView{nullptr, &surface};
   std::unique_ptr<coreplayer::View> view;

@@ -5,18 +5,25 @@
 // and the message budget by frame rate (24 frames a second: 41 ms and
 // 126 ms; 1: 1000 ms and 3030 ms) and the virtual time between frames; an
 // input file's tap reaching the tap movie's click listener, which shows
-// frame 2's blue marker (red without it); the input file's refusals.
+// frame 2's blue marker (red without it); the input file's refusals; its
+// device records turning an auto-orienting application's headless run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/InputScript.h"
 #include "host/assembly/ZVPlayer.h"
 #include "host/runtime/ShellRun.h"
 #include "host/shell/PropertyList.h"
+#include "host/shell/ZVAppDescriptor.h"
 #include "host/tests/MovingSquare.h"
 #include "host/tests/TapPlayMovie.h"
 #include "host/tests/tapplayfixturesAbc.h"
@@ -226,6 +233,84 @@ TEST(InputScriptTest, BadLinesAreRefusedWithTheirNumber) {
   plumohost::InputScript script;
   std::string error;
   EXPECT_FALSE(plumohost::InputScript::parse(std::string(2000, ' ') + "1 tap 1 2", &script, &error));
+}
+
+TEST(InputScriptTest, DeviceRecordsTakeOneOrientationOfTheDevice) {
+  const struct {
+    const char* text;
+    bool ok;
+    int32_t orientation;
+  } rows[] = {
+      {"0 device 0", true, 0},     {"10 device 3", true, 3},   {"20 device 6", true, 6},
+      {"10 device 7", false, 0},   {"10 device -1", false, 0}, {"10 device", false, 0},
+      {"10 device 1 2", false, 0},
+  };
+  for (const auto& row : rows) {
+    plumohost::InputScript script;
+    std::string error;
+    ASSERT_EQ(plumohost::InputScript::parse(row.text, &script, &error), row.ok) << row.text;
+    if (!row.ok) continue;
+    ASSERT_EQ(script.records.size(), 1u);
+    EXPECT_EQ(script.records[0].kind, plumohost::InputRecord::kDevice) << row.text;
+    EXPECT_EQ(script.records[0].deviceOrientation, row.orientation) << row.text;
+  }
+}
+
+// The width and height of a PNG file, from its header.
+std::pair<int32_t, int32_t> pngSize(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  unsigned char header[24] = {};
+  file.read(reinterpret_cast<char*>(header), sizeof header);
+  auto word = [&](int at) {
+    return int32_t(header[at]) << 24 | int32_t(header[at + 1]) << 16 | int32_t(header[at + 2]) << 8 |
+           int32_t(header[at + 3]);
+  };
+  return {word(16), word(20)};
+}
+
+// A headless run of a 100 x 60 stage whose descriptor auto-orients: the
+// input file's device turn to landscape (3) at 200 ms turns the interface
+// in its two halves, so the frames written go from the stage's size to the
+// square of the first half (80 x 80) and then to the turned 60 x 100; face
+// up (5) after it turns nothing.
+TEST(ShellPlayTest, AnInputFilesDeviceTurnTurnsAnAutoOrientingRun) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("plumo-device-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "frames");
+  moviewriter::Movie made(10, {0, 2000, 0, 1200}, 24);
+  made.frame().place(1, player::test::defineSquare(made, {255, 0, 0, 255})).at(0, 0);
+  made.showFrame();
+  const std::vector<uint8_t> bytes = made.fws();
+  std::ofstream(folder / "wide.swf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  plumohost::InputScript input;
+  std::string error;
+  ASSERT_TRUE(plumohost::InputScript::parse("200 device 3\n1500 device 5\n", &input, &error)) << error;
+  plumohost::HeadlessOptions options;
+  options.frames = 48;
+  options.movie = (folder / "wide.swf").string();
+  options.outDirectory = (folder / "frames").string();
+  shell::PlistValue info = shell::PlistValue::dictionary();
+  info.set("ZVAutoOrients", shell::PlistValue::boolean(true));
+  const shell::ZVAppDescriptor descriptor(info, folder.string());
+  EXPECT_EQ(
+      runHeadlessOnShell(options, &input, {"/bin/plumo"}, descriptor, std::nullopt, folder.string(), &error),
+      0)
+      << error;
+  Runtime::tearDown();
+  std::vector<std::filesystem::path> frames;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "frames"))
+    frames.push_back(entry.path());
+  std::sort(frames.begin(), frames.end());
+  ASSERT_EQ(frames.size(), 48u);
+  std::vector<std::pair<int32_t, int32_t>> sizes;
+  for (const auto& frame : frames) {
+    const auto size = pngSize(frame);
+    if (sizes.empty() || sizes.back() != size) sizes.push_back(size);
+  }
+  EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{100, 60}, {80, 80}, {60, 100}}));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // the window or SDL_QUIT ends it, once, with the status 0; focus lost and
 // gained reach the player's activation; a movie of pixel-aligned
 // rectangles shows in the window exactly as rsvg-convert draws it (the
-// window's contents read back from the X server by ImageMagick's import).
+// window's contents read back from the X server by ImageMagick's import);
+// a click on an input field turns SDL's text input on, and the text typed
+// then goes to the native editor.
 #include "host/sdl/WindowedRun.h"
 
 #include <SDL.h>
@@ -12,6 +14,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +23,8 @@
 
 #include "host/shell/PropertyList.h"
 #include "host/tests/AlignedRectsMovie.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/FontTags.h"
 #include "player/testsupport/FixtureMovies.h"
 
 namespace plumosdl::test {
@@ -136,6 +141,52 @@ TEST(WindowedRunTest, TheWindowShowsAlignedRectanglesExactlyAsRsvgConvertDrawsTh
   EXPECT_EQ(apart, 0) << "pixels apart in the last read-back, " << folder;
   EXPECT_EQ(report.terminations, 1);
   if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
+// A classic input field over the whole window: a click on it binds the
+// native editor, so SDL's text input comes on; the text typed then is the
+// editor's (not the stage view's), and the quit after it ends the run.
+TEST(WindowedRunTest, AClickedInputFieldTakesTheWindowsTextInput) {
+  const std::string folder = player::test::makeTestFolder("windowed-text");
+  moviewriter::Movie m(8, moviewriter::Rect{0, 320 * 20, 0, 480 * 20}, 24.0);
+  moviewriter::EditTextDef def;
+  def.bounds = {0, 300 * 20, 0, 200 * 20};
+  def.text = "type here";
+  m.add(moviewriter::defineEditText(1, def));
+  m.frame().place(1, 1).at(200, 200);
+  m.showFrame();
+  const std::vector<uint8_t> movie = m.fws();
+  std::ofstream(folder + "/field.swf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  int64_t typedAt = -1;
+  bool inputBeforeClick = true;
+  const WindowedReport report = runUntil(
+      [&](int64_t pass) {
+        if (pass == 29) inputBeforeClick = SDL_IsTextInputActive();
+        if (pass == 30 || pass == 31) {
+          SDL_Event event{};
+          event.type = pass == 30 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+          event.button.button = SDL_BUTTON_LEFT;
+          event.button.x = 60;
+          event.button.y = 40;
+          SDL_PushEvent(&event);
+        }
+        if (pass > 31 && typedAt < 0 && SDL_IsTextInputActive()) {
+          SDL_Event typed{};
+          typed.type = SDL_TEXTINPUT;
+          std::strncpy(typed.text.text, "ok", sizeof typed.text.text - 1);
+          SDL_PushEvent(&typed);
+          typedAt = pass;
+        }
+        if ((typedAt >= 0 && pass == typedAt + 2) || pass == 400) pushQuit();
+      },
+      folder + "/field.swf");
+  EXPECT_FALSE(inputBeforeClick);
+  EXPECT_GT(typedAt, 31) << "text input came on after the click";
+  EXPECT_EQ(report.textEditEvents, 1);
+  EXPECT_EQ(report.touchEvents, 2);
+  EXPECT_EQ(report.terminations, 1);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
