@@ -413,7 +413,14 @@ void TextFieldObject::setWordWrap(AotBool value) {
 
 void TextFieldObject::setSelection(int32_t beginIndex, int32_t endIndex) {
   text::RichEdit* field = engine();
-  if (isFocus() || field->selection().alwaysShown()) {
+  if (isFocus()) {
+    field->setSelection(beginIndex, endIndex, 0);
+    // The native editor over the field follows the script's selection.
+    player::DisplayList* list = coreObject()->getDisplayList();
+    coreObject()->host()->focusRole().textSelectionChanged(list);
+    return;
+  }
+  if (field->selection().alwaysShown()) {
     field->setSelection(beginIndex, endIndex, 0);
     return;
   }

@@ -198,6 +198,11 @@ class SpriteTimelines : public player::ListTargetHost {
     client->onFocusEditText(false);
   }
   void hideTextInput(player::DisplayList* list) override { endTextInput(list, nullptr); }
+  // The editor bound to the focused field copies a selection the script set.
+  void textSelectionChanged(player::DisplayList*) override {
+    coreplayer::ViewClient* client = textInputClient();
+    if (client && m_textInputShown) client->onEditTextSelectionChanged(false);
+  }
   // The slash path of a timeline: the names from below the root movie's
   // node down ("?" for an unnamed node), "/" for the root timeline.
   bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) const {

@@ -456,4 +456,39 @@ TEST(TextPlay, TheNativeEditorTypesIntoAClickedInputField) {
   EXPECT_EQ(changes, 1);
 }
 
+// A script's setSelection on the focused field reaches the editor bound to
+// it: a multi-line editor takes the field's selection, a single-line one
+// keeps its own.
+TEST(TextPlay, TheNativeEditorFollowsTheScriptsSelection) {
+  for (const bool multiline : {true, false}) {
+    SCOPED_TRACE(multiline);
+    player::test::ScriptHarness movie(&fx::kDescriptor, textMovie());
+    ASSERT_TRUE(movie.loaded());
+    ASSERT_TRUE(movie.step(2));
+    ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+      const velmora::Atom field = s.call(s.document(), "getChildAt", {s.number(0)});
+      s.set(field, "type", s.string("input"));
+      s.set(field, "multiline", multiline ? velmora::kTrueAtom : velmora::kFalseAtom);
+      s.set(field, "text", s.string("Hello"));
+    }));
+    host::TextEditController* editor = movie.player.textEditController();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(movie.tap(60, 30));
+    ASSERT_TRUE(editor->editor().bound);
+    const host::TextRange before = editor->editor().selection;
+    ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+      const velmora::Atom field = s.call(s.document(), "getChildAt", {s.number(0)});
+      s.call(field, "setSelection", {s.number(1), s.number(3)});
+    }));
+    const host::TextRange after = editor->editor().selection;
+    if (multiline) {
+      EXPECT_EQ(after.location, 1u);
+      EXPECT_EQ(after.length, 2u);
+    } else {
+      EXPECT_EQ(after.location, before.location);
+      EXPECT_EQ(after.length, before.length);
+    }
+  }
+}
+
 }  // namespace

@@ -63,6 +63,8 @@ class FocusHost {
   virtual void endTextInput(DisplayList* /*list*/, SObject* /*field*/) {}
   virtual void showTextInput(DisplayList* /*list*/, const SRECT* /*field*/, const SRECT* /*caret*/) {}
   virtual void hideTextInput(DisplayList* /*list*/) {}
+  // A script changed the selection of the field that has the focus.
+  virtual void textSelectionChanged(DisplayList* /*list*/) {}
   virtual void refreshView(DisplayList* /*list*/) {}
   virtual void updateCursor(DisplayList* /*list*/) {}
 
