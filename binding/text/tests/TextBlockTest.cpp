@@ -143,6 +143,23 @@ class TextBlockTest : public test::TextClassesTest {
     return stops;
   }
 
+  // The compiled createTextLine and recreateTextLine, called as script
+  // calls them (in the test movie's code context).
+  Atom createFromScript(TextBlockObject* b, TextLineObject* previous, double width, bool forceFit = false) {
+    auto code = runAs(ownContext);
+    return top->callMethodWithSignature(b->asAtom(), "createTextLine", lineObject(previous), width, 0.0,
+                                        forceFit);
+  }
+  Atom recreateFromScript(TextBlockObject* b, TextLineObject* line, TextLineObject* previous, double width) {
+    auto code = runAs(ownContext);
+    return top->callMethodWithSignature(b->asAtom(), "recreateTextLine", lineObject(line),
+                                        lineObject(previous), width);
+  }
+  static ScriptObject* lineObject(TextLineObject* line) { return reinterpret_cast<ScriptObject*>(line); }
+  static TextLineObject* lineOf(Atom value) {
+    return atomIsNull(value) ? nullptr : static_cast<TextLineObject*>(atomPtr(value));
+  }
+
   cts::test::FakeDevicePlatform platform;
   std::unique_ptr<cts::CoreServicesSlot> slot;
   EngineSeams seams;
@@ -378,6 +395,93 @@ TEST_F(TextBlockTest, TabStopsTheirChecksAndTheDefaultStops) {
     auto* plain = reinterpret_cast<TextLineObject*>(cd->DoCreateTextLine(nullptr, 1000, 30, false, nullptr));
     ASSERT_NE(plain, nullptr);
     EXPECT_NEAR(line->unjustifiedTextWidth(), 18 + plain->unjustifiedTextWidth(), 1 / 1024.0);
+  });
+}
+
+TEST_F(TextBlockTest, CreateTextLineFromScriptChecksItsArgumentsFirst) {
+  run([&] {
+    TextBlockObject* empty = block(nullptr);
+    for (double width : {-5.0, 2000000.0, 100.0})
+      EXPECT_EQ(show(createFromScript(empty, nullptr, width)), "null") << "no content: null before any check";
+
+    TextBlockObject* b = block(element(kParagraph, format()));
+    TextBlockObject* other = block(element(u"another block", format()));
+    TextLineObject* foreign = pin(lineOf(createFromScript(other, nullptr, 1000)));
+    ASSERT_NE(foreign, nullptr);
+    EXPECT_EQ(show(createFromScript(b, nullptr, 0)), "null");
+    EXPECT_EQ(show(get(b, "textLineCreationResult")), "null") << "width 0 without forceFit asks no one";
+    // A width out of range, or a line to follow that is not a valid line of
+    // this block, is refused before the block is touched.
+    struct Row {
+      double width;
+      bool forceFit;
+      TextLineObject* previous;
+    } refused[] = {
+        {-1, false, nullptr}, {1000000.5, false, nullptr}, {1000000.5, true, nullptr}, {100, false, foreign}};
+    for (const Row& row : refused) {
+      const std::string got = error([&] { createFromScript(b, row.previous, row.width, row.forceFit); });
+      EXPECT_EQ(got.substr(0, 19), "ArgumentError 2004:") << row.width;
+    }
+    EXPECT_EQ(b->firstLineObject(), nullptr);
+
+    TextLineObject* first = pin(lineOf(createFromScript(b, nullptr, 1000000)));
+    ASSERT_NE(first, nullptr) << "exactly the widest line is accepted";
+    EXPECT_EQ(show(get(b, "textLineCreationResult")), "success");
+    EXPECT_EQ(show(createFromScript(b, first, 150)), "null");
+    EXPECT_EQ(show(get(b, "textLineCreationResult")), "complete");
+    TextLineObject* squeezed = pin(lineOf(createFromScript(b, nullptr, -1, true)));
+    ASSERT_NE(squeezed, nullptr) << "forceFit takes a negative width and still makes a line";
+    EXPECT_EQ(show(get(b, "textLineCreationResult")), "emergency");
+
+    // Each validity but "valid" refuses a line to follow: the second line
+    // becomes "possiblyInvalid" when the first is replaced, or takes the
+    // word script gives it.
+    for (const char* word : {"possiblyInvalid", "invalid", "static"}) {
+      TextBlockObject* fresh = block(element(kParagraph, format()));
+      TextLineObject* first = pin(lineOf(createFromScript(fresh, nullptr, 150)));
+      ASSERT_NE(first, nullptr);
+      TextLineObject* second = pin(lineOf(createFromScript(fresh, first, 150)));
+      ASSERT_NE(second, nullptr);
+      if (std::string(word) == "possiblyInvalid") fresh->invalidateLines(first, first, false);
+      else set(lineObject(second), "validity", string(word));
+      EXPECT_EQ(test::text(second->validity()), word);
+      EXPECT_EQ(error([&] { createFromScript(fresh, second, 150); }).substr(0, 19), "ArgumentError 2004:")
+          << word;
+    }
+  });
+}
+
+TEST_F(TextBlockTest, RecreateTextLineFromScriptReusesTheLineItIsGiven) {
+  run([&] {
+    TextBlockObject* b = block(element(kParagraph, format()));
+    std::vector<TextLineObject*> made;
+    while (TextLineObject* line = pin(lineOf(createFromScript(b, made.empty() ? nullptr : made.back(), 150))))
+      made.push_back(line);
+    ASSERT_GE(made.size(), 3u);
+    EXPECT_EQ(error([&] { recreateFromScript(b, nullptr, nullptr, 150); }).substr(0, 19),
+              "ArgumentError 2004:");
+    EXPECT_EQ(error([&] { recreateFromScript(b, made[0], made[0], 150); }).substr(0, 19),
+              "ArgumentError 2004:");
+    EXPECT_EQ(error([&] { recreateFromScript(b, made[0], nullptr, -1); }).substr(0, 19),
+              "ArgumentError 2004:");
+    EXPECT_EQ(b->firstLineObject(), made[0]) << "a refusal leaves the lines where they were";
+
+    // The last line, made again after the first: it leaves its place and
+    // becomes the second line, its user data gone.
+    set(lineObject(made.back()), "userData", string("kept by script"));
+    TextLineObject* reused = lineOf(recreateFromScript(b, made.back(), made[0], 150));
+    ASSERT_EQ(reused, made.back());
+    EXPECT_EQ(show(get(lineObject(reused), "userData")), "null");
+    EXPECT_EQ(made[0]->next(), reused);
+    EXPECT_EQ(reused->textBlockBeginIndex(), made[1]->textBlockBeginIndex());
+    EXPECT_EQ(test::text(reused->validity()), "valid");
+
+    // No content reaches the native, which empties the line.
+    TextBlockObject* empty = block(nullptr);
+    EXPECT_EQ(show(recreateFromScript(empty, made[1], nullptr, 0)), "null");
+    EXPECT_EQ(test::text(made[1]->validity()), "invalid");
+    EXPECT_EQ(made[1]->block(), nullptr);
+    EXPECT_EQ(show(get(empty, "textLineCreationResult")), "insufficientWidth");
   });
 }
 

@@ -758,6 +758,9 @@ constexpr uint32_t kBodies[] = {
     m::StyleSheet_doTransform,
     m::StyleSheet__copy,
     m::CompositionAttributeRange_ctor,
+    // The text block's checks before line creation.
+    m::TextBlock_createTextLine,
+    m::TextBlock_recreateTextLine,
     // The file-system classes (File's path machinery, locations and
     // operations, StorageVolume, StorageVolumeInfo), the clipboard with its
     // format map and deferred handler, the file-promise wrapper and the
