@@ -16,6 +16,7 @@
 #include "binding/text/TabStopClasses.h"
 #include "binding/text/TextEngineVocabulary.h"
 #include "binding/text/TextLineClasses.h"
+#include "binding/text/TextLineDump.h"
 #include "binding/text/TextScriptSeams.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/text/engine/ContentElements.h"
@@ -671,6 +672,8 @@ int32_t TextBlockObject::findBoundary(int32_t index, bool words, bool backward) 
   return int32_t(stop);
 }
 
+String* TextBlockObject::dump() { return dumpTextLines(playerToplevelOf(this), m_firstLine, true); }
+
 // ---- the class ----
 
 ScriptObject* TextBlockClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
@@ -696,5 +699,11 @@ const cts::ZVS_FCM_Font_* TextBlockClass::fallbackFont() {
 }
 
 Atom TextBlockClass::graphicElementOf(uint32_t) { return kNullObjectAtom; }
+
+// The blocks compose with device fonts and the core's fallback font only,
+// so no font of a line has a player font record.
+bool TextBlockClass::fontRecord(const cts::ZVS_FCM_Font_*, std::string&, uint32_t&) { return false; }
+
+int32_t TextBlockClass::graphicChildIndex(uint32_t, uint32_t) { return -1; }
 
 }  // namespace velmora

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/core/PlayerToplevel.h"
@@ -20,6 +21,7 @@
 #include "binding/text/JustifierClasses.h"
 #include "binding/text/LineIterator.h"
 #include "text/engine/layout/RunBuffer.h"
+#include "text/engine/lines/LineDump.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/builtins/NativeClassCreator.h"
 
@@ -101,6 +103,9 @@ class TextBlockObject final : public PlayerScriptObject, public ContentElementBl
                                  AotBool fitSomething, ScriptObject* reuseLine);
   void releaseLineCreationData();
   void releaseLines(ScriptObject* firstLine, ScriptObject* lastLine);
+  // The valid lines from the first in a block element, under an XML
+  // declaration.
+  String* dump();
 
   int32_t lineRotationCode() const { return m_lineRotation; }
   TextLineObject* firstLineObject() const { return m_firstLine; }
@@ -147,9 +152,10 @@ class TextBlockObject final : public PlayerScriptObject, public ContentElementBl
   int64_t m_paragraphLength = 0;          // the shaped buffer's end, in state 2
 };
 
-// The class object also answers the lines' font and inline-object
-// questions: it lives as long as the top level that every line needs.
-class TextBlockClass final : public PlayerClassClosure, public cts::LineSources {
+// The class object also answers the lines' and their dumps' font and
+// inline-object questions: it lives as long as the top level that every
+// line needs.
+class TextBlockClass final : public PlayerClassClosure, public cts::LineSources, public cts::LineDumpOwner {
  public:
   explicit TextBlockClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
@@ -157,6 +163,8 @@ class TextBlockClass final : public PlayerClassClosure, public cts::LineSources 
   bool isDeviceFont(const cts::ZVS_FCM_Font_* font) override;
   const cts::ZVS_FCM_Font_* fallbackFont() override;
   Atom graphicElementOf(uint32_t clientWord) override;
+  bool fontRecord(const cts::ZVS_FCM_Font_* font, std::string& name, uint32_t& styleFlags) override;
+  int32_t graphicChildIndex(uint32_t object, uint32_t clientWord) override;
 
   // The raiser the layout core's services keep (made with the first block
   // that asks for them).

@@ -9,6 +9,7 @@
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/text/TextBlockClasses.h"
 #include "binding/text/TextEngineVocabulary.h"
+#include "binding/text/TextLineDump.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/text/engine/TextLine.h"
 
@@ -128,5 +129,7 @@ double TextLineObject::getBaselinePosition(String* baseline) {
   const int32_t index = top->checkEnumString(kBaselineWords, "baseline", baseline);
   return -m_baselines[index] / 2048.0;
 }
+
+String* TextLineObject::dump() { return dumpTextLines(playerToplevelOf(this), this, false); }
 
 }  // namespace velmora

@@ -70,6 +70,7 @@ class TextLineObject final : public ContainerObject {
   void setRawLength(int32_t length) { m_rawTextLength = length; }
   // The drawing bounds in twips, turned by the line's rotation.
   const TwipBounds& drawingBounds() const { return m_bounds; }
+  const cts::LineIterator* lineIterator() const { return m_lineIterator; }
 
   // ---- natives ----
   ScriptObject* textBlock();
@@ -91,6 +92,8 @@ class TextLineObject final : public ContainerObject {
   int32_t atomCount();
   // #2007 for null, #2008 for a name outside the six baselines.
   double getBaselinePosition(String* baseline);
+  // The line's dump under an XML declaration; null unless it is valid.
+  String* dump();
 
   // The stored word of a validity outside the four.
   static constexpr int32_t kValidCode = 0;

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,8 @@ class TextBlockTest : public test::TextClassesTest {
     test::TextClassesTest::SetUp();
     const cts::test::Tables dejaVu = tablesOf("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     for (const char16_t* name : {u"DejaVu Sans", u"DejaVuSans"}) platform.install(name, dejaVu);
+    platform.install(u"Noto Sans Hebrew",
+                     tablesOf("/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf"));
     slot = std::make_unique<cts::CoreServicesSlot>(gc::heapInstance(), platform);
     seams.classic = &textSeams;
     seams.slot = slot.get();
@@ -84,9 +89,9 @@ class TextBlockTest : public test::TextClassesTest {
   }
 
   ScriptObject* make(uint32_t id) { return pin(top->constructWithSignature(top->getClassById(id))); }
-  ScriptObject* format(double size = 20) {
+  ScriptObject* format(double size = 20, const char* fontName = "DejaVu Sans") {
     ScriptObject* description = make(p::cls::FontDescription);
-    set(description, "fontName", string("DejaVu Sans"));
+    set(description, "fontName", string(fontName));
     ScriptObject* made = make(p::cls::ElementFormat);
     set(made, "fontDescription", description->asAtom());
     set(made, "fontSize", number(size));
@@ -158,6 +163,23 @@ class TextBlockTest : public test::TextClassesTest {
   static ScriptObject* lineObject(TextLineObject* line) { return reinterpret_cast<ScriptObject*>(line); }
   static TextLineObject* lineOf(Atom value) {
     return atomIsNull(value) ? nullptr : static_cast<TextLineObject*>(atomPtr(value));
+  }
+
+  // The dump held against its golden text beside the tests
+  // (dumps/NAME.xml); PLUMO_WRITE_DUMPS=1 writes the golden text instead.
+  void expectDump(const char* name, String* dump) {
+    ASSERT_NE(dump, nullptr) << name;
+    const std::string got = test::text(dump);
+    const std::string path = std::string(PLUMO_TEXT_DUMPS_DIR) + "/" + name + ".xml";
+    if (std::getenv("PLUMO_WRITE_DUMPS")) {
+      std::ofstream(path) << got;
+      return;
+    }
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << path;
+    std::stringstream golden;
+    golden << file.rdbuf();
+    EXPECT_EQ(got, golden.str()) << name;
   }
 
   cts::test::FakeDevicePlatform platform;
@@ -482,6 +504,66 @@ TEST_F(TextBlockTest, RecreateTextLineFromScriptReusesTheLineItIsGiven) {
     EXPECT_EQ(test::text(made[1]->validity()), "invalid");
     EXPECT_EQ(made[1]->block(), nullptr);
     EXPECT_EQ(show(get(empty, "textLineCreationResult")), "insufficientWidth");
+  });
+}
+
+TEST_F(TextBlockTest, DumpsOfLatinAndMixedHebrewLines) {
+  run([&] {
+    TextBlockObject* latin = block(element(u"Sphinx of black quartz, judge my vow.", format(16)));
+    ASSERT_EQ(lines(latin, 120).size(), 3u);
+    expectDump("latin-paragraph", latin->dump());
+
+    // Hebrew between Latin words: the Hebrew run shows right to left.
+    TextBlockObject* mixed = block(element(u"abc \u05E9\u05DC\u05D5\u05DD def", format(20)));
+    ASSERT_EQ(lines(mixed, 1000).size(), 1u);
+    expectDump("hebrew-line", mixed->dump());
+  });
+}
+
+TEST_F(TextBlockTest, DumpOfAnInlineGraphic) {
+  run([&] {
+    auto code = runAs(ownContext);
+    auto* graphic = static_cast<GraphicElementObject*>(make(p::cls::GraphicElement));
+    set(graphic, "graphic", make(p::cls::Sprite)->asAtom());
+    set(graphic, "elementWidth", number(30));
+    set(graphic, "elementHeight", number(12.5));
+    set(graphic, "elementFormat", format(20)->asAtom());
+    TextBlockObject* b = block(graphic);
+    ASSERT_EQ(lines(b, 100).size(), 1u);
+    expectDump("inline-graphic", b->dump());
+  });
+}
+
+TEST_F(TextBlockTest, DumpsHoldValidLinesOnly) {
+  run([&] {
+    TextBlockObject* b = block(element(u"one two three", format()));
+    std::vector<TextLineObject*> made = lines(b, 60);
+    ASSERT_EQ(made.size(), 3u);
+    const std::string whole = test::text(b->dump());
+    const std::string first = test::text(made[0]->dump());
+    const std::string header = "<?xml version='1.0' encoding='UTF-8'?>\n";
+    ASSERT_EQ(first.substr(0, header.size()), header);
+    EXPECT_EQ(first.find("<block>"), std::string::npos);
+    // The block's dump is each line's, indented one level in a block.
+    auto indented = [&](std::string line) {
+      std::string out;
+      for (size_t at = header.size(); at < line.size();) {
+        const size_t end = line.find('\n', at) + 1;
+        out += "  " + line.substr(at, end - at);
+        at = end;
+      }
+      return out;
+    };
+    std::string lines = header + "<block>\n";
+    for (TextLineObject* line : made) lines += indented(test::text(line->dump()));
+    EXPECT_EQ(whole, lines + "</block>\n");
+
+    set(reinterpret_cast<ScriptObject*>(made[1]), "validity", string("invalid"));
+    EXPECT_EQ(made[1]->dump(), nullptr) << "an invalid line has no dump";
+    EXPECT_EQ(test::text(b->dump()), header + "<block>\n" + indented(first) + "</block>\n")
+        << "the block's dump stops at its first line that is not valid";
+    EXPECT_EQ(show(top->callMethodWithSignature(b->asAtom(), "dump")), test::text(b->dump()))
+        << "bound as the block's dump";
   });
 }
 

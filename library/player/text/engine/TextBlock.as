@@ -98,6 +98,7 @@ package plumo.text.engine {
         [ApiVersion(667)] public native function releaseLineCreationData():void;
         [Handler(member="TextBlockObject::releaseLines")]
         public native function releaseLines(firstLine:TextLine, lastLine:TextLine):void;
+        [Handler(member="TextBlockObject::dump")]
         public native function dump():String;
     }
 }

@@ -99,6 +99,7 @@ package plumo.text.engine {
         public native function getAtomGraphic(atomIndex:int):DisplayObject;
         [Handler(member="TextLineObject::getBaselinePosition")]
         public native function getBaselinePosition(baseline:String):Number;
+        [Handler(member="TextLineObject::dump")]
         public native function dump():String;
     }
 }

@@ -21,23 +21,13 @@ namespace cts {
 namespace {
 
 using testing::CountingServices;
+using testing::dejaVu;
+using testing::GlyphLine;
+using testing::glyphOf;
+using testing::hebrew;
 using testing::TestBuffer;
 
-constexpr int32_t kSize = 20 * kLayoutUnitsPerPixel;
-
-ZVS_FCM_Font_* font(const std::string& path) {
-  static std::map<std::string, std::unique_ptr<test::OpenFont>> fonts;
-  auto& slot = fonts[path];
-  if (slot == nullptr) slot = std::make_unique<test::OpenFont>(test::readFile(path));
-  EXPECT_NE(slot->font, nullptr) << path;
-  return slot->font;
-}
-ZVS_FCM_Font_* dejaVu() { return font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"); }
-ZVS_FCM_Font_* hebrew() { return font("/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf"); }
-uint32_t glyphOf(ZVS_FCM_Font_* f, uint32_t c) {
-  Status status = 0;
-  return FCM_GetGlyphForChar(status, f, c);
-}
+constexpr int32_t kSize = testing::kGlyphLineSize;
 
 // What a walk reports, one record per callback.
 struct Event {
@@ -276,24 +266,6 @@ TEST(LineProgramTest, RandomShapedLinesWalkBackTheirPositionsAndClusters) {
   EXPECT_GT(objects, 20);
   EXPECT_GT(groups, 20);
 }
-
-// Glyphs of one font at their natural advances, each its own cluster.
-struct GlyphLine : TestBuffer {
-  explicit GlyphLine(const std::u16string& text, ZVS_FCM_Font_* f = dejaVu()) {
-    append(text, 0);
-    analyseParagraph(*buffer, 0, buffer->count, 0);
-    for (int64_t i = 0; i < buffer->count; ++i) {
-      RunEntry& e = buffer->entries[i];
-      const uint32_t glyph = glyphOf(f, e.code);
-      setKind(*buffer, i, kGlyphEntry);
-      e.code = glyph;
-      e.font = f;
-      e.fontSize = kSize;
-      e.advance = e.trailingEdge = glyphStep(f, glyph, kSize, 0).advance;
-    }
-  }
-  int32_t advance(int64_t i) const { return buffer->entries[i].advance; }
-};
 
 TEST(LineProgramTest, PlainGlyphsCostAByteEach) {
   GlyphLine line(u"abcdefghijklmnop");
