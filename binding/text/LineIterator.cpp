@@ -217,7 +217,8 @@ struct GlyphWalk : LineVisitor {
     w.newRun = true;
     return stopped;
   }
-  static int32_t onCluster(LineVisitor* v, int32_t xLeft, int32_t, int32_t, uint32_t, uint32_t, bool, bool) {
+  static int32_t onCluster(LineVisitor* v, int32_t xLeft, int32_t, int32_t, uint32_t, uint32_t, bool, bool,
+                           uint32_t, uint32_t) {
     GlyphWalk& w = of(v);
     const int32_t index = w.clusterIndex++;
     if ((w.flags & kWalkClusters) == 0 || w.visitor.cluster == nullptr) return 0;

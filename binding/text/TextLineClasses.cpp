@@ -45,6 +45,7 @@ TextLineObject::~TextLineObject() {
   gc::releaseRCPointer(&m_nextLine);
   gc::releaseRCPointer(&m_previousLine);
   gc::releaseRCPointer(&m_otherValidity);
+  gc::releaseRCPointer(&m_atomGraphicElement);
   m_lineIterator = nullptr;
 }
 
@@ -79,6 +80,7 @@ void TextLineObject::fill(const TextLineFill& fill) {
   std::copy(fill.baselines, fill.baselines + 8, m_baselines);
   gc::writeBarrier(&m_lineIterator, fill.iterator);
   m_atomCacheIndex = -1;
+  gc::releaseRCPointer(&m_atomGraphicElement);
   const int32_t rotation = fill.block ? fill.block->lineRotationCode() : 0;
   m_bounds = turnedBounds(rotation, ascent(), descent(), m_textWidth);
   m_validity = kValidCode;

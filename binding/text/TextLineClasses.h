@@ -26,6 +26,16 @@ struct TwipBounds {
   int32_t left, top, right, bottom;
 };
 
+// An atom of a line (a cluster or an inline graphic) in 1/2048 pixel of
+// line coordinates (y down, the baseline at 0), as a query found it.
+struct TextLineAtom {
+  int32_t left, bottom, right, top, center;
+  int32_t beginIndex, endIndex;  // text-block indices, begin <= end
+  uint32_t rotation;
+  int32_t bidiLevel;
+  bool wordBoundaryOnLeft;
+};
+
 // What the block hands a line it fills.
 struct TextLineFill {
   TextBlockObject* block;
@@ -95,6 +105,20 @@ class TextLineObject final : public ContainerObject {
   // The line's dump under an XML declaration; null unless it is valid.
   String* dump();
 
+  // ---- atoms (TextLineAtoms.cpp) ----
+  // -1 when no atom holds the index or the point (pixels, line coordinates).
+  int32_t getAtomIndexAtCharIndex(int32_t charIndex);
+  int32_t doGetAtomIndexAtPoint(double x, double y);
+  // #2006 for an index outside 0 .. atomCount - 1.
+  ScriptObject* getAtomBounds(int32_t atomIndex);
+  int32_t getAtomBidiLevel(int32_t atomIndex);
+  String* getAtomTextRotation(int32_t atomIndex);
+  int32_t getAtomTextBlockBeginIndex(int32_t atomIndex);
+  int32_t getAtomTextBlockEndIndex(int32_t atomIndex);
+  double getAtomCenter(int32_t atomIndex);
+  AotBool getAtomWordBoundaryOnLeft(int32_t atomIndex);
+  ScriptObject* getAtomGraphic(int32_t atomIndex);
+
   // The stored word of a validity outside the four.
   static constexpr int32_t kValidCode = 0;
   static constexpr int32_t kOtherValidity = -1;
@@ -119,6 +143,15 @@ class TextLineObject final : public ContainerObject {
   cts::LineIterator* m_lineIterator = nullptr;
   int32_t m_atomCacheIndex = -1;
   TwipBounds m_bounds = {};
+
+  enum class AtomQuery { kAtPoint, kAtCharIndex, kAtIndex };
+  // Walks the atoms until one matches; true with the cache filled.
+  bool findAtom(AtomQuery query, int32_t first, int32_t second);
+  // The cached atom of the index, looked up when it is not the cached one.
+  const TextLineAtom& atomAt(int32_t atomIndex);
+
+  TextLineAtom m_atom = {};
+  ScriptObject* m_atomGraphicElement = nullptr;  // counted
 };
 
 // Script construction is refused (#2012); the block makes lines natively.

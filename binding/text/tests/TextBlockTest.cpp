@@ -567,5 +567,57 @@ TEST_F(TextBlockTest, DumpsHoldValidLinesOnly) {
   });
 }
 
+TEST_F(TextBlockTest, AtomsOfALineByIndexCharacterAndPoint) {
+  run([&] {
+    TextBlockObject* b = block(element(u"ab cd", format()));
+    TextLineObject* line = create(b, nullptr, 1000);
+    ASSERT_NE(line, nullptr);
+    ScriptObject* script = reinterpret_cast<ScriptObject*>(line);
+    ASSERT_EQ(line->atomCount(), 5);
+    // DejaVu Sans at 20 px: "a" advances 1255 of 2048 units.
+    const double a = 20 * 1255 / 2048.0;
+    auto call = [&](const char* name, auto... args) {
+      return top->callMethodWithSignature(script->asAtom(), name, args...);
+    };
+    EXPECT_EQ(show(call("getAtomBounds", int32_t(0))),
+              "(x=0, y=" + show(number(-line->ascent())) + ", w=" + show(number(a)) +
+                  ", h=" + show(number(line->ascent() + line->descent())) + ")");
+    for (int32_t i = 0; i < 5; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(line->getAtomIndexAtCharIndex(i), i);
+      EXPECT_EQ(line->getAtomTextBlockBeginIndex(i), i);
+      EXPECT_EQ(line->getAtomTextBlockEndIndex(i), i + 1);
+      EXPECT_EQ(line->getAtomBidiLevel(i), 0);
+      EXPECT_EQ(test::text(line->getAtomTextRotation(i)), "rotate0");
+      // Words start at "ab", the space and "cd".
+      EXPECT_EQ(line->getAtomWordBoundaryOnLeft(i) != 0, i == 0 || i == 2 || i == 3);
+    }
+    EXPECT_EQ(line->getAtomCenter(0), a / 2);
+    EXPECT_EQ(line->getAtomIndexAtCharIndex(5), -1) << "outside the line: -1, not an error";
+    EXPECT_EQ(line->getAtomIndexAtCharIndex(-1), -1);
+    // Edges belong to both atoms; the first in walk order wins.
+    EXPECT_EQ(line->doGetAtomIndexAtPoint(a, 0), 0);
+    EXPECT_EQ(line->doGetAtomIndexAtPoint(a + 0.01, 0), 1);
+    EXPECT_EQ(line->doGetAtomIndexAtPoint(a, -line->ascent()), 0);
+    EXPECT_EQ(line->doGetAtomIndexAtPoint(a, -line->ascent() - 0.01), -1) << "above the line box";
+    EXPECT_EQ(line->doGetAtomIndexAtPoint(line->textWidth() + 1, 0), -1);
+    EXPECT_EQ(show(call("getAtomIndexAtCharIndex", int32_t(4))), "4") << "bound";
+    for (int32_t outside : {-1, 5})
+      EXPECT_EQ(error([&] { call("getAtomCenter", outside); }).substr(0, 16), "RangeError 2006:") << outside;
+    EXPECT_EQ(show(call("getAtomGraphic", int32_t(1))), "null");
+
+    // Hebrew atoms run right to left at level 1: the first in visual order
+    // holds the word's last character.
+    TextBlockObject* mixed = block(element(u"ab \u05E9\u05DC\u05D5\u05DD", format()));
+    TextLineObject* both = create(mixed, nullptr, 1000);
+    ASSERT_NE(both, nullptr);
+    ASSERT_EQ(both->atomCount(), 7);
+    EXPECT_EQ(both->getAtomBidiLevel(3), 1);
+    EXPECT_EQ(both->getAtomTextBlockBeginIndex(3), 6);
+    EXPECT_EQ(both->getAtomTextBlockEndIndex(3), 7);
+    EXPECT_EQ(both->getAtomIndexAtCharIndex(3), 6) << "the word's first character shows last";
+  });
+}
+
 }  // namespace
 }  // namespace velmora

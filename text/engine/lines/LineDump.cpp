@@ -156,7 +156,7 @@ int32_t dumpGroup(LineVisitor* v, const LineProgram* nested, int32_t x, int32_t 
 }
 
 int32_t dumpCluster(LineVisitor* v, int32_t xLeft, int32_t xCenter, int32_t xRight, uint32_t leftIndex,
-                    uint32_t rightIndex, bool wordLeft, bool wordRight) {
+                    uint32_t rightIndex, bool wordLeft, bool wordRight, uint32_t, uint32_t) {
   LineDumper& d = *reinterpret_cast<ClusterVisitor*>(v)->dumper;
   indent(d);
   d.out += "<cluster";

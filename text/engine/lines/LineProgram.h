@@ -74,8 +74,10 @@ struct LineVisitor {
   int32_t (*inlineObject)(LineVisitor* visitor, uint32_t object, uint32_t colour, uint32_t clientWord,
                           int32_t x, int32_t y, uint32_t rotation);
   int32_t (*group)(LineVisitor* visitor, const LineProgram* nested, int32_t x, int32_t y, uint32_t rotation);
+  // A cluster that ends, with its bidi level and the rotation of its last
+  // glyph or object.
   int32_t (*cluster)(LineVisitor* visitor, int32_t xLeft, int32_t xCenter, int32_t xRight, uint32_t leftIndex,
-                     uint32_t rightIndex, bool wordLeft, bool wordRight);
+                     uint32_t rightIndex, bool wordLeft, bool wordRight, uint32_t level, uint32_t rotation);
 };
 
 // The line box the program records.

@@ -36,6 +36,7 @@ struct Event {
   int32_t x = 0, y = 0;
   int32_t xLeft = 0, xCenter = 0, xRight = 0;
   uint32_t leftIndex = 0, rightIndex = 0;
+  uint32_t level = 0;
   bool wordLeft = false, wordRight = false;
   const LineProgram* nested = nullptr;
   bool operator==(const Event&) const = default;
@@ -63,7 +64,7 @@ struct Recorder : LineVisitor {
     return of(v).add(e);
   }
   static int32_t onCluster(LineVisitor* v, int32_t xLeft, int32_t xCenter, int32_t xRight, uint32_t leftIndex,
-                           uint32_t rightIndex, bool wordLeft, bool wordRight) {
+                           uint32_t rightIndex, bool wordLeft, bool wordRight, uint32_t level, uint32_t) {
     Event e{'c'};
     e.xLeft = xLeft;
     e.xCenter = xCenter;
@@ -72,6 +73,7 @@ struct Recorder : LineVisitor {
     e.rightIndex = rightIndex;
     e.wordLeft = wordLeft;
     e.wordRight = wordRight;
+    e.level = level;
     return of(v).add(e);
   }
   std::vector<Event> only(char what) const {
@@ -239,11 +241,13 @@ TEST(LineProgramTest, RandomShapedLinesWalkBackTheirPositionsAndClusters) {
     }
 
     // Clusters: the logical clusters of the line, each once, edges shared
-    // and running from the start pen to the end pen.
+    // and running from the start pen to the end pen, each at its level.
     std::vector<std::pair<uint32_t, uint32_t>> logical, walked;
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> levelOf;
     for (int64_t i = 0; i < end;) {
       const int64_t next = nextClusterEnd(b, i, end);
       logical.push_back({textIndex(b, i), textIndex(b, next)});
+      levelOf[logical.back()] = levels[size_t(i)];
       i = next;
     }
     int32_t edge = 0;
@@ -258,6 +262,9 @@ TEST(LineProgramTest, RandomShapedLinesWalkBackTheirPositionsAndClusters) {
       EXPECT_EQ(e.xCenter, e.xLeft + (e.xRight - e.xLeft) / 2);
       edge = e.xRight;
       walked.push_back({std::min(e.leftIndex, e.rightIndex), std::max(e.leftIndex, e.rightIndex)});
+      if (levelOf.count(walked.back())) {
+        EXPECT_EQ(e.level, levelOf[walked.back()]) << "round " << round;
+      }
     }
     std::sort(walked.begin(), walked.end());
     ASSERT_EQ(walked, logical) << "round " << round;
