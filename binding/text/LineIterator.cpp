@@ -103,6 +103,13 @@ void LineIterator::addInlineObject(uint32_t clientWord) {
   }
   const velmora::Atom element = m_sources.graphicElementOf(clientWord);
   m_inlineObjects->push(&element, 1);
+  m_inlineClientWords.push_back(clientWord);
+}
+
+velmora::Atom LineIterator::graphicElementFor(uint32_t clientWord) const {
+  for (size_t i = 0; i < m_inlineClientWords.size(); ++i)
+    if (m_inlineClientWords[i] == clientWord) return m_inlineObjects->getUintProperty(uint32_t(i));
+  return velmora::kNullObjectAtom;
 }
 
 namespace {
@@ -188,11 +195,14 @@ struct GlyphWalk : LineVisitor {
     w.turn(x, y, px, py);
     return out.glyph == nullptr || out.glyph(&out, kind, glyph, px, py, runFlags) != 0 ? 0 : 1;
   }
-  static int32_t onObject(LineVisitor* v, uint32_t object, uint32_t, uint32_t, int32_t x, int32_t y,
-                          uint32_t) {
+  static int32_t onObject(LineVisitor* v, uint32_t object, uint32_t colour, uint32_t clientWord, int32_t x,
+                          int32_t y, uint32_t objectRotation) {
     GlyphWalk& w = of(v);
     w.newRun = true;
     if ((w.flags & kWalkInlineObjects) == 0 || w.visitor.inlineObject == nullptr) return 0;
+    w.visitor.colour = colour;
+    w.visitor.clientWord = clientWord;
+    w.visitor.glyphRotation = addRotation(w.rotation, objectRotation);
     int32_t px, py;
     w.turn(x, y, px, py);
     return w.visitor.inlineObject(&w.visitor, px, py, object) != 0 ? 0 : 1;

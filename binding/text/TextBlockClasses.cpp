@@ -29,6 +29,7 @@
 #include "text/engine/layout/Shaping.h"
 #include "text/engine/lines/LineComposer.h"
 #include "text/engine/services/CoreServices.h"
+#include "vm/builtins/VectorClass.h"
 #include "vm/builtins/VectorObject.h"
 #include "vm/core/errors/ExceptionFrame.h"
 
@@ -115,7 +116,8 @@ TextBlockObject::TextBlockObject(VTable* ivtable, ScriptObject* prototype)
 TextBlockObject::~TextBlockObject() {
   releaseLineCreationData();
   freeFontRefs();
-  for (ScriptObject** slot : {&m_baselineFontDescription, &m_defaultJustifier, &m_tabStops})
+  for (ScriptObject** slot :
+       {&m_baselineFontDescription, &m_defaultJustifier, &m_tabStops, &m_graphicElements})
     gc::releaseRCPointer(slot);
   gc::releaseRCPointer(&m_content);
   gc::releaseRCPointer(&m_firstLine);
@@ -331,6 +333,7 @@ void TextBlockObject::releaseLines(ScriptObject* firstLine, ScriptObject* lastLi
 void TextBlockObject::releaseLineCreationData() {
   if (m_lineCreationData) cts::freeRunBuffer(m_lineCreationData);
   m_lineCreationData = nullptr;
+  gc::releaseRCPointer(&m_graphicElements);
   m_lineCreationState = 0;
 }
 
@@ -352,6 +355,7 @@ void TextBlockObject::buildLineCreationData(cts::CoreServices& services) {
   if (!m_fontRefs.services) {
     m_fontRefs.services = &services.memory;
   }
+  gc::releaseRCPointer(&m_graphicElements);
   Creation creation{services};
   if (m_content) appendElement(creation, m_content);
   cts::RunBuffer& buffer = *m_lineCreationData;
@@ -393,6 +397,15 @@ void TextBlockObject::appendElement(Creation& creation, ContentElementObject* el
   cts::raiseLayoutError(buffer.status, errors);
   if (isGraphic) {
     auto* graphic = static_cast<GraphicElementObject*>(element);
+    if (!m_graphicElements) {
+      auto* vectors = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));
+      gc::writeBarrierRC(&m_graphicElements,
+                         vectors->newVector(top->getClassById(p::cls::GraphicElement), 0));
+    }
+    auto* graphics = static_cast<ObjectVectorObject*>(m_graphicElements);
+    const Atom item = element->asAtom();
+    graphics->push(&item, 1);
+    buffer.entries[begin].clientWord = graphics->getLength();
     cts::setKind(buffer, begin, cts::kInlineObjectEntry);
     cts::setInlineBox(buffer, begin,
                       cts::InlineObjectBox{0, toLayoutUnits(graphic->elementWidth()), 0,
@@ -608,6 +621,7 @@ TextLineObject* TextBlockObject::createLine(TextLineObject* previous, double wid
   cts::FontList fonts{&services->memory};
   auto* cls = static_cast<TextBlockClass*>(playerToplevelOf(this)->getClassById(p::cls::TextBlock));
   const cts::LineBox box{fill.baselines[6], fill.baselines[7]};
+  TextBlockClass::CreatingScope creating(*cls, this);
   fill.iterator = new (gc::GC::gcOf(this))
       cts::LineIterator(buffer, begin, result.contentEnd, end, uint32_t(m_bidiLevel), box,
                         playerToplevelOf(this), uint32_t(m_lineRotation), fonts, *cls);
@@ -698,12 +712,14 @@ const cts::ZVS_FCM_Font_* TextBlockClass::fallbackFont() {
   return services ? services->fallbackFontObject : nullptr;
 }
 
-Atom TextBlockClass::graphicElementOf(uint32_t) { return kNullObjectAtom; }
+Atom TextBlockObject::graphicElementAt(uint32_t clientWord) {
+  auto* graphics = static_cast<ObjectVectorObject*>(m_graphicElements);
+  if (!graphics || clientWord == 0 || clientWord > graphics->getLength()) return kNullObjectAtom;
+  return graphics->getUintProperty(clientWord - 1);
+}
 
-// The blocks compose with device fonts and the core's fallback font only,
-// so no font of a line has a player font record.
-bool TextBlockClass::fontRecord(const cts::ZVS_FCM_Font_*, std::string&, uint32_t&) { return false; }
-
-int32_t TextBlockClass::graphicChildIndex(uint32_t, uint32_t) { return -1; }
+Atom TextBlockClass::graphicElementOf(uint32_t clientWord) {
+  return m_creating ? m_creating->graphicElementAt(clientWord) : kNullObjectAtom;
+}
 
 }  // namespace velmora

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "binding/core/PlayerClassClosure.h"
 #include "binding/core/PlayerToplevel.h"
@@ -21,7 +20,6 @@
 #include "binding/text/JustifierClasses.h"
 #include "binding/text/LineIterator.h"
 #include "text/engine/layout/RunBuffer.h"
-#include "text/engine/lines/LineDump.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/builtins/NativeClassCreator.h"
 
@@ -109,6 +107,9 @@ class TextBlockObject final : public PlayerScriptObject, public ContentElementBl
 
   int32_t lineRotationCode() const { return m_lineRotation; }
   TextLineObject* firstLineObject() const { return m_firstLine; }
+  // The GraphicElement of an inline object's client word in the line
+  // creation data (from 1, in content order), or null.
+  Atom graphicElementAt(uint32_t clientWord);
 
  private:
   friend class TextBlockClass;
@@ -146,16 +147,16 @@ class TextBlockObject final : public PlayerScriptObject, public ContentElementBl
   TextJustifierObject* m_textJustifier = nullptr;  // counted
   ScriptObject* m_defaultJustifier = nullptr;      // counted, made when none was set
   ScriptObject* m_tabStops = nullptr;              // counted, a Vector.<TabStop>
+  ScriptObject* m_graphicElements = nullptr;       // counted, those of the creation data
   int32_t m_lineCreationState = 0;
   bool m_hasEventMirrors = false;
   int32_t m_textLineCreationResult = -1;  // a kCreationResultWords code, -1 null
   int64_t m_paragraphLength = 0;          // the shaped buffer's end, in state 2
 };
 
-// The class object also answers the lines' and their dumps' font and
-// inline-object questions: it lives as long as the top level that every
-// line needs.
-class TextBlockClass final : public PlayerClassClosure, public cts::LineSources, public cts::LineDumpOwner {
+// The class object also answers the lines' font and inline-object
+// questions: it lives as long as the top level that every line needs.
+class TextBlockClass final : public PlayerClassClosure, public cts::LineSources {
  public:
   explicit TextBlockClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
@@ -163,15 +164,30 @@ class TextBlockClass final : public PlayerClassClosure, public cts::LineSources,
   bool isDeviceFont(const cts::ZVS_FCM_Font_* font) override;
   const cts::ZVS_FCM_Font_* fallbackFont() override;
   Atom graphicElementOf(uint32_t clientWord) override;
-  bool fontRecord(const cts::ZVS_FCM_Font_* font, std::string& name, uint32_t& styleFlags) override;
-  int32_t graphicChildIndex(uint32_t object, uint32_t clientWord) override;
 
   // The raiser the layout core's services keep (made with the first block
   // that asks for them).
   cts::LayoutErrorRaiser& errors(PlayerToplevel* toplevel);
 
+  // The block whose line is being made answers for its inline objects
+  // while the scope lives.
+  class CreatingScope {
+   public:
+    CreatingScope(TextBlockClass& cls, TextBlockObject* block) : m_cls(cls), m_saved(cls.m_creating) {
+      cls.m_creating = block;
+    }
+    ~CreatingScope() { m_cls.m_creating = m_saved; }
+    CreatingScope(const CreatingScope&) = delete;
+    CreatingScope& operator=(const CreatingScope&) = delete;
+
+   private:
+    TextBlockClass& m_cls;
+    TextBlockObject* m_saved;
+  };
+
  private:
   std::unique_ptr<ToplevelLayoutErrors> m_errors;
+  TextBlockObject* m_creating = nullptr;
 };
 
 // The layout core's services of the player (the text seams'); null when the

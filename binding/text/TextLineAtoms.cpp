@@ -146,8 +146,7 @@ bool TextLineObject::findAtom(AtomQuery query, int32_t first, int32_t second) {
   m_atom = walk.atom;
   ScriptObject* element = nullptr;
   if (walk.graphic) {
-    auto* cls = static_cast<TextBlockClass*>(playerToplevelOf(this)->getClassById(p::cls::TextBlock));
-    const Atom value = cls->graphicElementOf(walk.graphicClientWord);
+    const Atom value = m_lineIterator->graphicElementFor(walk.graphicClientWord);
     if (atomIsObject(value) && !atomIsNull(value)) element = static_cast<ScriptObject*>(atomPtr(value));
   }
   gc::writeBarrierRC(&m_atomGraphicElement, element);

@@ -85,6 +85,8 @@ void TextLineObject::fill(const TextLineFill& fill) {
   m_bounds = turnedBounds(rotation, ascent(), descent(), m_textWidth);
   m_validity = kValidCode;
   gc::releaseRCPointer(&m_otherValidity);
+  while (numChildren() > 0) removeChildAt(0);
+  if (hasGraphicElement()) placeGraphics();
 }
 
 ScriptObject* TextLineObject::textBlock() { return reinterpret_cast<ScriptObject*>(m_textBlock); }
@@ -104,8 +106,40 @@ String* TextLineObject::validity() {
 void TextLineObject::setValidityCode(int32_t code, bool notify) {
   m_validity = code;
   if (code != kOtherValidity) gc::releaseRCPointer(&m_otherValidity);
-  if (code == kLineStatic) setBlock(nullptr);
+  if (code == kLineStatic) {
+    setBlock(nullptr);
+    if (hasGraphicElement()) placeGraphics();
+  }
   if (notify && m_textBlock) m_textBlock->markFirstInvalidLineDirty();
+}
+
+namespace {
+
+// The inline graphics of a line as the drawing walk hands them over.
+struct GraphicPlacement : cts::GlyphRunVisitor {
+  TextLineObject* line;
+  const cts::LineIterator* iterator;
+  bool isStatic;
+};
+
+}  // namespace
+
+void TextLineObject::placeGraphics() {
+  GraphicPlacement placement{};
+  placement.inlineObject = [](cts::GlyphRunVisitor* v, int32_t x, int32_t y, uint32_t) -> int32_t {
+    auto& self = *static_cast<GraphicPlacement*>(v);
+    const Atom found = self.iterator->graphicElementFor(v->clientWord);
+    if (!atomIsObject(found) || atomIsNull(found)) return 1;
+    auto* element = static_cast<GraphicElementObject*>(atomPtr(found));
+    element->placeHolder(x, -y, int32_t(v->glyphRotation), (v->colour >> 24) / 255.0);
+    ScriptObject* holder = self.isStatic ? element->copyHolder() : element->getHolder();
+    if (holder) self.line->addChild(holder);
+    return 1;
+  };
+  placement.line = this;
+  placement.iterator = m_lineIterator;
+  placement.isStatic = m_validity == kLineStatic;
+  m_lineIterator->walkGlyphs(placement, cts::kWalkInlineObjects);
 }
 
 void TextLineObject::setValidity(String* value) {

@@ -63,6 +63,8 @@ class TextLineObject final : public ContainerObject {
   // ---- what the block calls ----
   // A new line with its display node (the class refuses script's new).
   static TextLineObject* make(PlayerToplevel* toplevel);
+  // Links, measures and program; the children a reused line had give way
+  // to the line's inline graphics.
   void fill(const TextLineFill& fill);
   int32_t endPosition() const { return m_endPosition; }
   // The word stored; "static" drops the block; notify marks the block's
@@ -143,6 +145,10 @@ class TextLineObject final : public ContainerObject {
   cts::LineIterator* m_lineIterator = nullptr;
   int32_t m_atomCacheIndex = -1;
   TwipBounds m_bounds = {};
+
+  // Each inline graphic's holder (a static line's copy of it) placed where
+  // the walk puts it and made a child of the line.
+  void placeGraphics();
 
   enum class AtomQuery { kAtPoint, kAtCharIndex, kAtIndex };
   // Walks the atoms until one matches; true with the cache filled.

@@ -619,5 +619,42 @@ TEST_F(TextBlockTest, AtomsOfALineByIndexCharacterAndPoint) {
   });
 }
 
+TEST_F(TextBlockTest, InlineGraphicsArePlacedInTheirLine) {
+  run([&] {
+    auto code = runAs(ownContext);
+    auto* graphic = static_cast<GraphicElementObject*>(make(p::cls::GraphicElement));
+    ScriptObject* picture = make(p::cls::Sprite);
+    set(graphic, "graphic", picture->asAtom());
+    set(graphic, "elementWidth", number(30));
+    set(graphic, "elementHeight", number(12.5));
+    ScriptObject* translucent = format(20);
+    set(translucent, "alpha", number(0.6));
+    set(graphic, "elementFormat", translucent->asAtom());
+    TextBlockObject* b = block(graphic);
+    TextLineObject* line = create(b, nullptr, 100);
+    ASSERT_NE(line, nullptr);
+    ScriptObject* holder = graphic->getHolder();
+    EXPECT_TRUE(line->hasGraphicElement());
+    EXPECT_EQ(line->numChildren(), 1);
+    EXPECT_EQ(get(holder, "parent"), reinterpret_cast<ScriptObject*>(line)->asAtom());
+    // The walk's y points up: the holder hangs from 12.5 px above the
+    // baseline, at the alpha byte of the format's colour.
+    EXPECT_EQ(show(get(holder, "x")), "0");
+    EXPECT_EQ(show(get(holder, "y")), "-12.5");
+    EXPECT_NEAR(atomToNumber(get(holder, "alpha")), 153 / 255.0, 1 / 256.0);
+    EXPECT_EQ(line->getAtomGraphic(0), picture);
+
+    // Made again, the line holds the graphic once.
+    auto* again = reinterpret_cast<TextLineObject*>(
+        b->DoCreateTextLine(nullptr, 100, 0, false, reinterpret_cast<ScriptObject*>(line)));
+    ASSERT_EQ(again, line);
+    EXPECT_EQ(line->numChildren(), 1);
+    // A static line keeps a copy of the holder: the graphic moves into it.
+    set(reinterpret_cast<ScriptObject*>(line), "validity", string("static"));
+    EXPECT_EQ(line->numChildren(), 2);
+    EXPECT_NE(get(picture, "parent"), holder->asAtom());
+  });
+}
+
 }  // namespace
 }  // namespace velmora
