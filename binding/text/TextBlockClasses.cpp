@@ -90,6 +90,30 @@ bool matchesDecimal(const cts::TabStops* base, uint32_t textIndex, uint32_t deci
   return true;
 }
 
+// The format's typographic case over begin .. end - 1: the shaper's case
+// feature of each character (title 1, caps 2, small caps 3, the codes'
+// own), or the characters mapped (which may add positions); answers the
+// range's end.
+int64_t applyTypographicCase(cts::RunBuffer& buffer, int64_t begin, int64_t end, int32_t typographicCase) {
+  switch (typographicCase) {
+    case cts::kCaseTitle:
+    case cts::kCaseCaps:
+    case cts::kCaseSmallCaps:
+      for (int64_t i = begin; i < end; ++i)
+        if (cts::kind(buffer, i) == cts::kCharacterEntry)
+          cts::setShapingField(buffer, i, cts::kCaseFeatureField, uint32_t(typographicCase));
+      return end;
+    case cts::kCaseUppercase:
+      return cts::applyCaseMapping(buffer, begin, end, 1);
+    case cts::kCaseLowercase:
+      return cts::applyCaseMapping(buffer, begin, end, 2);
+    case cts::kCaseCapsAndSmallCaps:
+      return cts::applyCaseMapping(buffer, begin, end, 3);
+    default:
+      return end;
+  }
+}
+
 std::u16string_view trimmed(std::u16string_view name) {
   while (!name.empty() && (name.front() == u' ' || name.front() == u'\t')) name.remove_prefix(1);
   while (!name.empty() && (name.back() == u' ' || name.back() == u'\t')) name.remove_suffix(1);
@@ -468,8 +492,10 @@ void TextBlockObject::applyFormat(Creation& creation, ContentElementObject* elem
     cts::setShapingField(buffer, i, cts::kDigitWidthField, uint32_t(format.digitWidth));
     cts::setEntryField(buffer, i, cts::kRotationField, uint32_t(format.textRotation));
   }
-  // The boundary attributes: the interior from this format, the seam with
-  // the previous element from that element's format.
+  end = applyTypographicCase(buffer, begin, end, format.typographicCase);
+  // The boundary attributes: the interior from this format (positions the
+  // case mapping added too), the seam with the previous element from that
+  // element's format.
   const cts::ElementFormatRecord* seam =
       creation.previous ? &static_cast<ElementFormatObject*>(creation.previous->elementFormat())->record()
                         : &format;

@@ -656,5 +656,33 @@ TEST_F(TextBlockTest, InlineGraphicsArePlacedInTheirLine) {
   });
 }
 
+TEST_F(TextBlockTest, TypographicCaseMapsTheCharactersItChanges) {
+  run([&] {
+    // The glyphs of the line's dump, in order.
+    auto glyphs = [&](TextBlockObject* b) {
+      const std::string dump = test::text(b->dump());
+      std::string ids;
+      for (size_t at = dump.find("gid='"); at != std::string::npos; at = dump.find("gid='", at + 1))
+        ids += (ids.empty() ? "" : " ") + dump.substr(at + 5, dump.find('\'', at + 5) - at - 5);
+      return ids;
+    };
+    auto cased = [&](std::u16string_view text, const char* typographicCase) {
+      ScriptObject* withCase = format();
+      set(withCase, "typographicCase", string(typographicCase));
+      TextBlockObject* b = block(element(text, withCase));
+      TextLineObject* line = create(b, nullptr, 1000);
+      EXPECT_NE(line, nullptr) << typographicCase;
+      if (line) EXPECT_EQ(line->rawTextLength(), int32_t(text.size())) << "the text's own length";
+      return glyphs(b);
+    };
+    // DejaVu Sans: "S" 54, "T" 55, "R" 53, "A" 36, "E" 40, "a" 68, "b" 69,
+    // "c" 70; the sharp s upper-cases to two glyphs.
+    EXPECT_EQ(cased(u"stra\u00DFe", "uppercase"), "54 55 53 36 54 54 40");
+    EXPECT_EQ(cased(u"ABC", "lowercase"), "68 69 70");
+    EXPECT_EQ(cased(u"abc", "default"), "68 69 70");
+    EXPECT_EQ(cased(u"abc", "title"), "68 69 70") << "a feature, not a mapping";
+  });
+}
+
 }  // namespace
 }  // namespace velmora
