@@ -6,6 +6,7 @@
 #include "binding/text/TextBlockClasses.h"
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -681,6 +682,56 @@ TEST_F(TextBlockTest, TypographicCaseMapsTheCharactersItChanges) {
     EXPECT_EQ(cased(u"ABC", "lowercase"), "68 69 70");
     EXPECT_EQ(cased(u"abc", "default"), "68 69 70");
     EXPECT_EQ(cased(u"abc", "title"), "68 69 70") << "a feature, not a mapping";
+  });
+}
+
+// Every line end inside a Latin paragraph, at many widths, is a break
+// ICU's line break iterator allows.
+TEST_F(TextBlockTest, LineEndsAreBreaksIcuAllows) {
+  constexpr char16_t kText[] =
+      u"Line breaking (as the layout core does it) must respect the rules: words, hyphen-joined "
+      u"pairs like well-known or state-of-the-art, numbers such as 3.14 and 1,000, quotes \"like "
+      u"these\", and punctuation; all of it! Does it? Yes - mostly, e.g. i.e. etc.";
+  const std::u16string text(kText);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> breaks(
+      icu::BreakIterator::createLineInstance(icu::Locale::getUS(), status));
+  ASSERT_TRUE(U_SUCCESS(status));
+  const icu::UnicodeString units(text.data(), int32_t(text.size()));
+  breaks->setText(units);
+  run([&] {
+    int checked = 0, emergencies = 0;
+    TextBlockObject* b = block(element(text, format(14)));
+    auto code = runAs(ownContext);
+    for (double width = 40; width <= 400; width += 9) {
+      // The lines of the last width leave the block (unpinned: the block's
+      // list holds them).
+      if (b->firstLineObject())
+        b->releaseLines(reinterpret_cast<ScriptObject*>(b->firstLineObject()), b->lastLine());
+      int32_t covered = 0;
+      TextLineObject* previous = nullptr;
+      auto next = [&] {
+        return reinterpret_cast<TextLineObject*>(
+            b->DoCreateTextLine(reinterpret_cast<ScriptObject*>(previous), width, 0, false, nullptr));
+      };
+      while (TextLineObject* line = next()) {
+        previous = line;
+        covered += line->rawTextLength();
+        if (covered >= int32_t(text.size())) break;
+        // A word wider than the line breaks where it must.
+        if (show(get(b, "textLineCreationResult")) == "emergency") {
+          ++emergencies;
+          continue;
+        }
+        EXPECT_TRUE(breaks->isBoundary(covered))
+            << "width " << width << ": a line ends before \""
+            << test::text(String::createUtf16(core, text.substr(size_t(covered), 12))) << "\"";
+        ++checked;
+      }
+      EXPECT_EQ(covered, int32_t(text.size())) << width;
+    }
+    EXPECT_GT(emergencies, 0) << "the narrowest widths split words";
+    EXPECT_GT(checked, 200);
   });
 }
 
