@@ -30,17 +30,17 @@
 #include "text/engine/lines/LineComposer.h"
 #include "text/engine/services/CoreServices.h"
 #include "vm/builtins/VectorClass.h"
+#include "vm/core/values/AtomConversions.h"
 #include "vm/builtins/VectorObject.h"
 #include "vm/core/errors/ExceptionFrame.h"
 
 namespace velmora {
 
+int32_t toLayoutUnits(double pixels) { return doubleToInt32(pixels * 2048 + 0.5); }
+
 namespace {
 
 namespace p = abc::player;
-
-// Pixels to the layout core's 1/2048 pixel.
-int32_t toLayoutUnits(double pixels) { return int32_t(pixels * 2048 + 0.5); }
 
 // The composer's alignment of a TabStop's code ("start", "center", "end",
 // "decimal").
@@ -74,7 +74,7 @@ bool findTabStop(const cts::TabStops* base, int32_t position, cts::TabStop& stop
     stop.decimal = i;
     break;
   }
-  stop.position = int32_t((at - self->lineOffset) * 2048 + 0.5);
+  stop.position = toLayoutUnits(at - self->lineOffset);
   return true;
 }
 
@@ -474,9 +474,9 @@ void TextBlockObject::applyFormat(Creation& creation, ContentElementObject* elem
   const uint32_t alignment = format.alignmentBaseline == 6 ? dominant : uint32_t(format.alignmentBaseline);
   const uint32_t baselines = (dominant << 8) | alignment;
   const int32_t shift = -toLayoutUnits(format.baselineShift);
-  const int32_t trackingRight = size > 0 ? int32_t(format.trackingRight / size * 2048) : 0;
-  const int32_t trackingLeft = size > 0 ? int32_t(format.trackingLeft / size * 2048) : 0;
-  const uint32_t colour = (uint32_t(format.alpha * 255) << 24) | (format.color & 0xFFFFFF);
+  const int32_t trackingRight = size > 0 ? doubleToInt32(format.trackingRight / size * 2048) : 0;
+  const int32_t trackingLeft = size > 0 ? doubleToInt32(format.trackingLeft / size * 2048) : 0;
+  const uint32_t colour = (doubleToUint32(format.alpha * 255) << 24) | (format.color & 0xFFFFFF);
   for (int64_t i = begin; i < end; ++i) {
     cts::RunEntry& entry = buffer.entries[i];
     cts::setAttribute(buffer, i, &cts::GlyphAttributes::baselineShift, shift);

@@ -34,6 +34,11 @@ class PlayerToplevel;
 class TextJustifierObject;
 class TextLineObject;
 
+// Pixels to the layout core's 1/2048 pixel: the integer part of
+// pixels x 2048 + 0.5 through ToInt32, so no script Number (NaN, the
+// infinities, anything past the 32-bit range) reaches a bare cast.
+int32_t toLayoutUnits(double pixels);
+
 // The validity words of a line, in the order of their codes; a word outside
 // the four is stored as it is and counts as invalid in the block's own
 // decisions.

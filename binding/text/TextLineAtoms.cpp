@@ -20,9 +20,6 @@ namespace {
 
 namespace p = abc::player;
 
-// Pixels to 1/2048 pixel, as the queries take them.
-int32_t toUnits(double pixels) { return int32_t(pixels * 2048 + 0.5); }
-
 // The atom's five values for its edges a0 and a1 and centre m along the
 // line, the line box's ascent and descent words (top and bottom), at the
 // origin (x, y) of the program walked and the atom's rotation.
@@ -165,7 +162,11 @@ int32_t TextLineObject::getAtomIndexAtCharIndex(int32_t charIndex) {
 }
 
 int32_t TextLineObject::doGetAtomIndexAtPoint(double x, double y) {
-  return findAtom(AtomQuery::kAtPoint, toUnits(x), toUnits(y)) ? m_atomCacheIndex : -1;
+  // Every atom lies within the 32-bit range of 1/2048 pixel: a point
+  // outside it (or NaN) is in none, where ToInt32 would wrap it onto one.
+  constexpr double kReach = 1 << 20;
+  if (!(std::fabs(x) < kReach) || !(std::fabs(y) < kReach)) return -1;
+  return findAtom(AtomQuery::kAtPoint, toLayoutUnits(x), toLayoutUnits(y)) ? m_atomCacheIndex : -1;
 }
 
 ScriptObject* TextLineObject::getAtomBounds(int32_t atomIndex) {

@@ -12,6 +12,7 @@
 #include "binding/text/TextLineDump.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/text/engine/TextLine.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
 
@@ -19,13 +20,13 @@ namespace {
 
 namespace p = abc::player;
 
-// The drawing bounds in twips of a line of the measures, turned by the
-// rotation code: the two corners each rotation takes.
-TwipBounds turnedBounds(int32_t rotation, double ascent, double descent, double width) {
+}  // namespace
+
+TwipBounds turnedLineBounds(int32_t rotation, double ascent, double descent, double width) {
   const int32_t l = 0;
-  const auto t = int32_t(std::floor(-20 * ascent));
-  const auto r = int32_t(std::ceil(20 * width));
-  const auto b = int32_t(std::ceil(20 * descent));
+  const int32_t t = doubleToInt32(std::floor(-20 * ascent));
+  const int32_t r = doubleToInt32(std::ceil(20 * width));
+  const int32_t b = doubleToInt32(std::ceil(20 * descent));
   switch (rotation) {
     case 1:
       return {t, -r, b, -l};
@@ -37,8 +38,6 @@ TwipBounds turnedBounds(int32_t rotation, double ascent, double descent, double 
       return {l, t, r, b};
   }
 }
-
-}  // namespace
 
 TextLineObject::~TextLineObject() {
   gc::releaseRCPointer(&m_textBlock);
@@ -82,7 +81,7 @@ void TextLineObject::fill(const TextLineFill& fill) {
   m_atomCacheIndex = -1;
   gc::releaseRCPointer(&m_atomGraphicElement);
   const int32_t rotation = fill.block ? fill.block->lineRotationCode() : 0;
-  m_bounds = turnedBounds(rotation, ascent(), descent(), m_textWidth);
+  m_bounds = turnedLineBounds(rotation, ascent(), descent(), m_textWidth);
   m_validity = kValidCode;
   gc::releaseRCPointer(&m_otherValidity);
   while (numChildren() > 0) removeChildAt(0);

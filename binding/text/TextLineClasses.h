@@ -24,7 +24,11 @@ class TextBlockObject;
 // The corners of a line's drawing bounds, in twips.
 struct TwipBounds {
   int32_t left, top, right, bottom;
+  bool operator==(const TwipBounds&) const = default;
 };
+// The drawing bounds of a line of the measures (pixels), turned by the
+// rotation code: the two corners each rotation takes.
+TwipBounds turnedLineBounds(int32_t rotation, double ascent, double descent, double width);
 
 // An atom of a line (a cluster or an inline graphic) in 1/2048 pixel of
 // line coordinates (y down, the baseline at 0), as a query found it.

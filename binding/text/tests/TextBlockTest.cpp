@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -733,6 +734,44 @@ TEST_F(TextBlockTest, LineEndsAreBreaksIcuAllows) {
     EXPECT_GT(emergencies, 0) << "the narrowest widths split words";
     EXPECT_GT(checked, 200);
   });
+}
+
+TEST_F(TextBlockTest, ExtremeNumbersReachNoBareConversion) {
+  run([&] {
+    TextBlockObject* b = block(element(u"Hello world", format()));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // NaN passes the script's checks and composes as a width of 0 would
+    // (the composer overflows with the first word).
+    TextLineObject* fromNaN = pin(lineOf(createFromScript(b, nullptr, nan)));
+    TextBlockObject* zero = block(element(u"Hello world", format()));
+    TextLineObject* atZero = create(zero, nullptr, 0);
+    ASSERT_EQ(fromNaN != nullptr, atZero != nullptr);
+    if (fromNaN) EXPECT_EQ(fromNaN->rawTextLength(), atZero->rawTextLength());
+    auto code = runAs(ownContext);
+    auto* line =
+        reinterpret_cast<TextLineObject*>(b->DoCreateTextLine(nullptr, -1e300, 1e300, true, nullptr));
+    ASSERT_NE(line, nullptr) << "forceFit makes a line of any width";
+    for (const auto& [x, y] : {std::pair{nan, 0.0}, std::pair{0.0, nan}, std::pair{1e300, 1e300}})
+      EXPECT_EQ(line->doGetAtomIndexAtPoint(x, y), -1) << x << " " << y;
+  });
+}
+
+// The drawing bounds' corners for each rotation, twips: a line 50 px wide
+// with ascent 10 and descent 3.
+TEST(TextLineBoundsTest, EachRotationTakesItsCorners) {
+  const struct {
+    int32_t rotation;
+    TwipBounds bounds;
+  } rows[] = {
+      {0, {0, -200, 1000, 60}},
+      {1, {-200, -1000, 60, 0}},
+      {2, {-1000, -60, 0, 200}},
+      {3, {-60, 0, 200, 1000}},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(turnedLineBounds(row.rotation, 10, 3, 50), row.bounds) << row.rotation;
+  EXPECT_EQ(turnedLineBounds(0, 10.01, 3.01, 49.99), (TwipBounds{0, -201, 1000, 61}))
+      << "outward to whole twips";
 }
 
 }  // namespace
