@@ -653,6 +653,7 @@ TextLineObject* TextBlockObject::createLine(TextLineObject* previous, double wid
                         playerToplevelOf(this), uint32_t(m_lineRotation), fonts, *cls);
   cts::freeFontList(fonts);
   fill.next = next;
+  if (line == reuse) reuse->resetForReuse();
   if (previous && previous->next() && previous->next() != next) previous->next()->setPrevious(nullptr);
   if (next && next->previous() && next->previous() != previous) next->previous()->setNext(nullptr);
   line->fill(fill);

@@ -11,6 +11,8 @@
 #include "binding/text/TextEngineVocabulary.h"
 #include "binding/text/TextLineDump.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "library/player/playerAbc/geom/Matrix.h"
+#include "library/player/playerAbc/geom/Transforms.h"
 #include "library/player/playerAbc/text/engine/TextLine.h"
 #include "vm/core/values/AtomConversions.h"
 
@@ -86,6 +88,28 @@ void TextLineObject::fill(const TextLineFill& fill) {
   gc::releaseRCPointer(&m_otherValidity);
   while (numChildren() > 0) removeChildAt(0);
   if (hasGraphicElement()) placeGraphics();
+}
+
+void TextLineObject::resetForReuse() {
+  PlayerToplevel* top = playerToplevelOf(this);
+  const Atom self = asAtom();
+  auto number = [&](double value) { return core()->doubleToAtom(value); };
+  top->setPublicProperty(self, "alpha", number(1));
+  top->setPublicProperty(self, "blendMode", core()->internLatin1("normal")->asAtom());
+  top->setPublicProperty(self, "mask", kNullObjectAtom);
+  top->setPublicProperty(self, "rotation", number(0));
+  top->setPublicProperty(self, "scale9Grid", kNullObjectAtom);
+  top->setPublicProperty(self, "scaleX", number(1));
+  top->setPublicProperty(self, "scaleY", number(1));
+  const Atom transform = top->getPublicProperty(self, "transform");
+  top->setPublicProperty(transform, "matrix",
+                         top->constructWithSignature(top->getClassById(p::cls::Matrix))->asAtom());
+  top->setPublicProperty(transform, "colorTransform",
+                         top->constructWithSignature(top->getClassById(p::cls::ColorTransform))->asAtom());
+  top->setPublicProperty(self, "visible", kTrueAtom);
+  top->setPublicProperty(self, "x", number(0));
+  top->setPublicProperty(self, "y", number(0));
+  releaseAllListeners();
 }
 
 ScriptObject* TextLineObject::textBlock() { return reinterpret_cast<ScriptObject*>(m_textBlock); }

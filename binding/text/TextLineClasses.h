@@ -70,6 +70,11 @@ class TextLineObject final : public ContainerObject {
   // Links, measures and program; the children a reused line had give way
   // to the line's inline graphics.
   void fill(const TextLineFill& fill);
+  // A line made again starts from the display state of a new one: alpha,
+  // blend mode, mask, rotation, scale-9 grid, scales, matrix, colour
+  // transform, visibility and position reset in that order, and no
+  // listeners.
+  void resetForReuse();
   int32_t endPosition() const { return m_endPosition; }
   // The word stored; "static" drops the block; notify marks the block's
   // first-invalid-line cache.

@@ -491,11 +491,18 @@ TEST_F(TextBlockTest, RecreateTextLineFromScriptReusesTheLineItIsGiven) {
     EXPECT_EQ(b->firstLineObject(), made[0]) << "a refusal leaves the lines where they were";
 
     // The last line, made again after the first: it leaves its place and
-    // becomes the second line, its user data gone.
+    // becomes the second line, its user data and display state gone.
     set(lineObject(made.back()), "userData", string("kept by script"));
+    for (const auto& [property, value] :
+         {std::pair{"x", 5.0}, {"alpha", 0.5}, {"rotation", 30.0}, {"scaleY", 2.0}})
+      set(lineObject(made.back()), property, number(value));
+    set(lineObject(made.back()), "visible", kFalseAtom);
     TextLineObject* reused = lineOf(recreateFromScript(b, made.back(), made[0], 150));
     ASSERT_EQ(reused, made.back());
     EXPECT_EQ(show(get(lineObject(reused), "userData")), "null");
+    for (const auto& [property, value] :
+         {std::pair{"x", "0"}, {"alpha", "1"}, {"rotation", "0"}, {"scaleY", "1"}, {"visible", "true"}})
+      EXPECT_EQ(show(get(lineObject(reused), property)), value) << property;
     EXPECT_EQ(made[0]->next(), reused);
     EXPECT_EQ(reused->textBlockBeginIndex(), made[1]->textBlockBeginIndex());
     EXPECT_EQ(test::text(reused->validity()), "valid");
