@@ -143,20 +143,9 @@ struct GlyphWalk : LineVisitor {
 
   // A position of the program in the visitor's frame.
   void turn(int32_t x, int32_t y, int32_t& outX, int32_t& outY) const {
-    switch (rotation & 3) {
-      case 1:
-        outX = originX - y, outY = originY + x;
-        break;
-      case 2:
-        outX = originX - x, outY = originY - y;
-        break;
-      case 3:
-        outX = originX + y, outY = originY - x;
-        break;
-      default:
-        outX = originX + x, outY = originY + y;
-        break;
-    }
+    const FramePoint p = turnIntoFrame(rotation, originX, originY, x, y);
+    outX = p.x;
+    outY = p.y;
   }
   bool isDevice(const ZVS_FCM_Font_* font) {
     if (font != checkedFont || !reportedAny) {

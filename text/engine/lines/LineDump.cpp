@@ -40,22 +40,10 @@ void rotation(LineDumper& d, std::string_view name, uint32_t code) {
 }
 
 // The walker's (x, y) in the dumper's frame.
-struct Point {
-  int32_t x, y;
-};
-Point turned(const LineDumper& d, int32_t x, int32_t y) {
-  switch (d.rotation & 3) {
-    case 1:
-      return {d.originX - y, d.originY + x};
-    case 2:
-      return {d.originX - x, d.originY - y};
-    case 3:
-      return {d.originX + y, d.originY - x};
-    default:
-      return {d.originX + x, d.originY + y};
-  }
+FramePoint turned(const LineDumper& d, int32_t x, int32_t y) {
+  return turnIntoFrame(d.rotation, d.originX, d.originY, x, y);
 }
-void position(LineDumper& d, Point p) {
+void position(LineDumper& d, FramePoint p) {
   length(d, "x", p.x);
   length(d, "y", -p.y);
 }
@@ -134,7 +122,7 @@ int32_t dumpInlineObject(LineVisitor* v, uint32_t object, uint32_t, uint32_t cli
 
 int32_t dumpGroup(LineVisitor* v, const LineProgram* nested, int32_t x, int32_t y, uint32_t groupRotation) {
   LineDumper& d = dumperOf(v);
-  const Point at = turned(d, x, y);
+  const FramePoint at = turned(d, x, y);
   indent(d);
   d.out += "<embeddedRun";
   position(d, at);

@@ -101,6 +101,25 @@ void freeLineProgram(MemoryServices& services, LineProgram* program);
 uint32_t operandCount(uint8_t opcode);
 uint32_t glyphBytes(uint8_t opcode);
 
+// A position (x, y) a walk reports, in the frame of a run drawn at origin
+// (originX, originY) with the rotation code.
+struct FramePoint {
+  int32_t x, y;
+};
+constexpr FramePoint turnIntoFrame(uint32_t rotation, int32_t originX, int32_t originY, int32_t x,
+                                   int32_t y) {
+  switch (rotation & 3) {
+    case 1:
+      return {originX - y, originY + x};
+    case 2:
+      return {originX - x, originY - y};
+    case 3:
+      return {originX + y, originY - x};
+    default:
+      return {originX + x, originY + y};
+  }
+}
+
 // The advance and origin offset of a glyph set with a rotation, layout units.
 struct GlyphStep {
   int32_t offset;
