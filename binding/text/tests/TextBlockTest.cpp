@@ -781,5 +781,34 @@ TEST(TextLineBoundsTest, EachRotationTakesItsCorners) {
       << "outward to whole twips";
 }
 
+TEST_F(TextBlockTest, BoundaryQueriesAndTheirRefusals) {
+  run([&] {
+    TextBlockObject* b = block(element(u"ab cd", format()));
+    auto query = [&](const char* name, int32_t index) {
+      return show(top->callMethodWithSignature(b->asAtom(), name, index));
+    };
+    // Before any line: the data is built for the query alone.
+    EXPECT_EQ(query("findNextAtomBoundary", 0), "1");
+    EXPECT_EQ(query("findPreviousAtomBoundary", 4), "3");
+    EXPECT_EQ(query("findNextWordBoundary", 0), "2");
+    EXPECT_EQ(query("findPreviousWordBoundary", 4), "3");
+    for (int32_t outside : {-1, 5})
+      EXPECT_EQ(error([&] { query("findNextAtomBoundary", outside); }).substr(0, 16), "RangeError 2006:")
+          << outside;
+    EXPECT_EQ(error([&] { query("findPreviousAtomBoundary", 0); }).substr(0, 19), "ArgumentError 2006:")
+        << "no boundary before the first character";
+    TextLineObject* line = create(b, nullptr, 1000);
+    ASSERT_NE(line, nullptr);
+    set(reinterpret_cast<ScriptObject*>(line), "validity", string("invalid"));
+    EXPECT_EQ(error([&] { query("findNextWordBoundary", 1); }).substr(0, 27), "IllegalOperationError 2160:");
+    TextBlockObject* empty = block(nullptr);
+    EXPECT_EQ(error([&] {
+                top->callMethodWithSignature(empty->asAtom(), "findNextAtomBoundary", int32_t(0));
+              }).substr(0, 16),
+              "RangeError 2006:")
+        << "no content";
+  });
+}
+
 }  // namespace
 }  // namespace velmora
