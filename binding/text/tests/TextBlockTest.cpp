@@ -516,7 +516,7 @@ TEST_F(TextBlockTest, RecreateTextLineFromScriptReusesTheLineItIsGiven) {
   });
 }
 
-TEST_F(TextBlockTest, DumpsOfLatinAndMixedHebrewLines) {
+TEST_F(TextBlockTest, DumpsOfLatinMixedAndHebrewLines) {
   run([&] {
     TextBlockObject* latin = block(element(u"Sphinx of black quartz, judge my vow.", format(16)));
     ASSERT_EQ(lines(latin, 120).size(), 3u);
@@ -526,6 +526,13 @@ TEST_F(TextBlockTest, DumpsOfLatinAndMixedHebrewLines) {
     TextBlockObject* mixed = block(element(u"abc \u05E9\u05DC\u05D5\u05DD def", format(20)));
     ASSERT_EQ(lines(mixed, 1000).size(), 1u);
     expectDump("hebrew-line", mixed->dump());
+
+    // A right-to-left paragraph of Hebrew in Noto Sans Hebrew.
+    TextBlockObject* hebrew =
+        block(element(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", format(20, "Noto Sans Hebrew")));
+    set(hebrew, "bidiLevel", number(1));
+    ASSERT_EQ(lines(hebrew, 1000).size(), 1u);
+    expectDump("hebrew-paragraph", hebrew->dump());
   });
 }
 
