@@ -1,0 +1,562 @@
+// The compiled members of ExternalInterface: call and addCallback behind the
+// container check (Error 2067 before anything else), the wrapper that
+// addCallback registers and _callIn behind it, the XML value format's
+// encoders and decoders, the request message and the JavaScript encoding.
+// The natives (binding/external) reach the container; this player has none,
+// so call and addCallback always stop at 2067 here.
+// Invariants: the encoders and decoders recurse through the block's own
+// methods, so every level enters a compiled frame whose stack check ends a
+// self-containing value in the virtual machine's stack-overflow error
+// (1023) long before the native stack runs out; XML.ignoreWhitespace is
+// restored after every parse these members run, whether it throws or not.
+#include <string>
+
+#include "library/player/bodies/DynamicEntries.h"
+#include "library/player/bodies/PlayerBodies.h"
+#include "library/player/bodies/ThrowError.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/system/ExternalInterface.h"
+#include "library/player/playerAbc/system/PackageFunctions.h"
+#include "library/player/playerAbc/system/SystemClasses.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
+#include "vm/abc/aot/convention/AotTry.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/VTable.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/values/AtomOperators.h"
+
+namespace velmora::abc::player {
+namespace {
+
+using builtin::blockString;
+using builtin::callBlockMethod;
+using builtin::storeSlot;
+using K = AotValueKind;
+
+constexpr uint32_t kNoContainerError = 2067;
+
+// What typeof tells apart, as the encoders test it.
+enum class ValueKind { kString, kUndefined, kNumber, kNull, kBoolean, kFunction, kXml, kObject };
+
+bool isFunctionObject(MethodEnv* env, ScriptObject* object) {
+  ClassClosure* function = env->toplevel()->builtinClassAt(kFunctionClassId);
+  return function && object->traits()->isSubtypeOf(function->instanceVTable()->traits);
+}
+
+ValueKind kindOf(MethodEnv* env, Atom value) {
+  if (atomIsUndefined(value)) return ValueKind::kUndefined;
+  if (atomIsNull(value)) return ValueKind::kNull;
+  if (atomIsString(value)) return ValueKind::kString;
+  if (atomIsNumber(value)) return ValueKind::kNumber;
+  if (atomIsBoolean(value)) return ValueKind::kBoolean;
+  if (!atomIsObject(value)) return ValueKind::kObject;  // a namespace
+  if (atomIsBuiltinTypeMask(value, (1u << kBuiltinXML) | (1u << kBuiltinXMLList))) return ValueKind::kXml;
+  if (isFunctionObject(env, atomObject(value))) return ValueKind::kFunction;
+  return ValueKind::kObject;
+}
+
+bool isArray(MethodEnv* env, Atom value) {
+  return atomIsObject(value) &&
+         atomObject(value)->traits()->isSubtypeOf(env->toplevel()->arrayClass()->instanceVTable()->traits);
+}
+bool isDate(Atom value) { return atomIsBuiltinType(value, kBuiltinDate); }
+bool isError(MethodEnv* env, Atom value) {
+  if (!atomIsObject(value)) return false;
+  return aotIsTypeObject(env, atomObject(value), builtin::definitionByName(env, mn::Error)->asAtom());
+}
+
+// A value coerced to Array: null and undefined give null, anything else
+// that is no Array raises TypeError 1034.
+ArrayObject* arrayOf(MethodEnv* env, Atom value) {
+  Traits* const array = env->toplevel()->arrayClass()->instanceVTable()->traits;
+  return static_cast<ArrayObject*>(aotCoerceToClass(env, &array, value));
+}
+
+String* piece(MethodEnv* env, uint32_t index) { return blockString(env, index); }
+// The string conversion of concatenation: null reads "null".
+String* textOf(MethodEnv* env, Atom value) { return atomToString(env->core(), value); }
+String* textOf(MethodEnv* env, String* value) { return value ? value : textOf(env, kNullStringAtom); }
+
+// The pieces joined in order.
+String* join(std::initializer_list<String*> parts) {
+  String* s = nullptr;
+  for (String* part : parts) s = s ? String::concatStrings(s, part) : part;
+  return s;
+}
+
+bool marshallExceptions(ScriptObject* self) {
+  return atomToBoolean(slotAtom(self, slot::ExternalInterface_static_marshallExceptions));
+}
+
+// The five entity replacements, "&" first, so no entity is escaped twice.
+String* escapeMarkup(MethodEnv* env, String* text) {
+  std::u16string out;
+  out.reserve(size_t(text->length()));
+  for (int32_t i = 0; i < text->length(); ++i) {
+    const char16_t unit = char16_t(text->unitAt(i));
+    switch (unit) {
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      case u'\'':
+        out += u"&apos;";
+        break;
+      default:
+        out += unit;
+    }
+  }
+  return env->core()->newStringFromUtf16(out);
+}
+
+// The inside of a JavaScript string literal: backslashes doubled, double
+// quotes, line feeds and carriage returns escaped.
+std::u16string literalInside(String* text) {
+  std::u16string out;
+  for (int32_t i = 0; i < text->length(); ++i) {
+    const char16_t unit = char16_t(text->unitAt(i));
+    switch (unit) {
+      case u'\\':
+        out += u"\\\\";
+        break;
+      case u'"':
+        out += u"\\\"";
+        break;
+      case u'\n':
+        out += u"\\n";
+        break;
+      case u'\r':
+        out += u"\\r";
+        break;
+      default:
+        out += unit;
+    }
+  }
+  return out;
+}
+String* literalInsideText(MethodEnv* env, String* text) {
+  return env->core()->newStringFromUtf16(literalInside(text));
+}
+String* jsLiteral(MethodEnv* env, String* text) {
+  return env->core()->newStringFromUtf16(u"\"" + literalInside(text) + u"\"");
+}
+
+// A name written unquoted in an object literal: letters, digits, "_" and
+// "$", not beginning with a digit.
+bool isPlainName(String* name) {
+  if (name->length() == 0) return false;
+  for (int32_t i = 0; i < name->length(); ++i) {
+    const uint32_t c = name->unitAt(i);
+    const bool digit = c >= '0' && c <= '9';
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (digit && i == 0) return false;
+    if (!digit && !letter && c != '_' && c != '$') return false;
+  }
+  return true;
+}
+
+// "<name>" + text + "</name>".
+String* element(MethodEnv* env, uint32_t name, String* text) {
+  String* tag = piece(env, name);
+  return join({piece(env, str::eiOpen), tag, piece(env, str::eiClose), text, piece(env, str::eiEndOpen), tag,
+               piece(env, str::eiClose)});
+}
+// <property id="id">value</property>
+String* property(MethodEnv* env, String* id, String* value) {
+  return join({piece(env, str::eiPropertyStart), id, piece(env, str::eiPropertyIdClose), value,
+               piece(env, str::eiPropertyEnd)});
+}
+
+// The block's own static members, called with the class object.
+String* toXML(MethodEnv* env, ScriptObject* self, Atom value) {
+  return callBlockMethod<K::kString>(env, method::ExternalInterface_static__toXML, self, value);
+}
+String* toJS(MethodEnv* env, ScriptObject* self, Atom value) {
+  return callBlockMethod<K::kString>(env, method::ExternalInterface_static__toJS, self, value);
+}
+Atom toAS(MethodEnv* env, ScriptObject* self, Atom value) {
+  return callBlockMethod<K::kAtom>(env, method::ExternalInterface_static__toAS, self, value);
+}
+String* escapeXML(MethodEnv* env, ScriptObject* self, String* text) {
+  return callBlockMethod<K::kString>(env, method::ExternalInterface_static__escapeXML, self, text);
+}
+bool available(MethodEnv* env, ScriptObject* self) {
+  return callBlockMethod<K::kBoolean>(env, method::ExternalInterface_static_get_available, self);
+}
+// Error 2067 unless a container takes external calls.
+void requireContainer(MethodEnv* env, ScriptObject* self) {
+  if (!available(env, self)) throwErrorByName(env, mn::Error, kNoContainerError);
+}
+// The container's element id, when the container is an ActiveX host that
+// has one; null otherwise.
+String* hostElementId(MethodEnv* env, ScriptObject* self) {
+  if (!callBlockMethod<K::kBoolean>(env, method::ExternalInterface_static_get_activeX, self)) return nullptr;
+  return callBlockMethod<K::kString>(env, method::ExternalInterface_static_get_objectID, self);
+}
+
+// value[name] with a run-time name in the caller's public namespace, so a
+// declared public variable or getter is read as well as a dynamic property.
+Atom memberOf(MethodEnv* env, Atom value, String* name) {
+  VTable* vtable = aotReceiverVTable(env, value);
+  const Multiname qualified(env->core()->callerPublicNamespace(), name);
+  return env->toplevel()->getPropertyByBinding(value, &qualified, vtable);
+}
+
+ScriptObject* objectOf(MethodEnv* env, Atom value) {
+  if (!atomIsObject(value)) aotThrowNullReceiver(env);
+  return atomObject(value);
+}
+
+// XML(text) with XML.ignoreWhitespace false for the parse when asked, put
+// back afterwards whether or not the parse succeeds.
+Atom parseXML(MethodEnv* env, String* text, bool keepWhitespace) {
+  ScriptObject* xmlClass = builtin::definitionByName(env, mn::XML);
+  const Atom old = aotGetPropertyAtom(env, mn::ignoreWhitespace, xmlClass);
+  if (keepWhitespace) aotSetPropertyAtom(env, mn::ignoreWhitespace, xmlClass, kFalseAtom);
+  Atom xml = kUndefinedAtom;
+  aotTryCatch(
+      env, nullptr,
+      [&] {
+        Atom argv[2] = {kNullObjectAtom, textOf(env, text)->asAtom()};
+        xml = xmlClass->call(1, argv);
+      },
+      [&](Atom thrown) {
+        aotSetPropertyAtom(env, mn::ignoreWhitespace, xmlClass, old);
+        aotThrow(env, thrown);
+      });
+  aotSetPropertyAtom(env, mn::ignoreWhitespace, xmlClass, old);
+  return xml;
+}
+
+// Whether the player's major version (the second field of
+// Capabilities.version split at spaces and commas) is below 9.
+bool majorVersionBelow9(MethodEnv* env) {
+  ScriptObject* capabilities = builtin::definitionByName(env, mn::Capabilities);
+  String* version = textOf(env, aotGetPropertyAtom(env, mn::version, capabilities));
+  int32_t field = 0;
+  int32_t start = 0;
+  for (int32_t i = 0; i <= version->length(); ++i) {
+    if (i < version->length() && version->unitAt(i) != ' ' && version->unitAt(i) != ',') continue;
+    if (field == 1) return atomToNumber(version->substring(start, i)->asAtom()) < 9;
+    ++field;
+    start = i + 1;
+  }
+  return false;
+}
+
+// closure.apply(null, list); an Error it throws becomes the result while
+// marshallExceptions is true, anything else thrown passes on.
+template <class Arguments>
+Atom applyCatching(MethodEnv* env, ScriptObject* self, ScriptObject* closure, Arguments&& arguments) {
+  Atom result = kUndefinedAtom;
+  aotTryCatch(
+      env, nullptr,
+      [&] {
+        checkNotNull(env, closure);
+        const Atom list = arguments();
+        result = callByName<K::kAtom>(env, mn::as3Apply, closure, kNullObjectAtom, list);
+      },
+      [&](Atom thrown) {
+        if (!isError(env, thrown) || !marshallExceptions(self)) aotThrow(env, thrown);
+        result = thrown;
+      });
+  return result;
+}
+
+// The children of an element (or of a list of one), as a list.
+ScriptObject* childrenOf(MethodEnv* env, Atom value) {
+  return objectOf(env, callByName<K::kAtom>(env, mn::as3Children, objectOf(env, value)));
+}
+uint32_t lengthOf(MethodEnv* env, ScriptObject* list) {
+  return atomToUint32(callByName<K::kAtom>(env, mn::length, list));
+}
+
+}  // namespace
+
+// ---- the container calls ----
+
+Atom Methods::ExternalInterface_static_call(MethodEnv* env, ScriptObject* self, String* functionName,
+                                            ArrayObject* rest) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  requireContainer(env, self);
+  String* js = piece(env, str::eiTryOpen);
+  callBlockMethod<K::kVoid>(env, method::ExternalInterface_static__initJS, self);
+  String* id = hostElementId(env, self);
+  if (id) js = join({js, piece(env, str::eiGetElement), id, piece(env, str::eiSetReturnValue)});
+  js = join({js, piece(env, str::eiCallPrefix), textOf(env, functionName), piece(env, str::eiParenOpen)});
+  checkNotNull(env, rest);
+  for (uint32_t i = 0; i < rest->getLength(); ++i) {
+    if (i) js = join({js, piece(env, str::eiComma)});
+    js = join({js, toJS(env, self, rest->getUintProperty(i))});
+  }
+  js = join({js, piece(env, str::eiCallClose)});
+  if (id) js = join({js, piece(env, str::eiParenClose)});
+  js = join({js, piece(env, str::eiCatchOpen)});
+  const bool marshall = marshallExceptions(self);
+  if (id) {
+    js = join({js, piece(env, str::eiGetElement), id,
+               piece(env, marshall ? str::eiHostException : str::eiHostUndefined)});
+  } else {
+    js = join({js, piece(env, marshall ? str::eiPageException : str::eiPageUndefined)});
+  }
+  js = join({js, piece(env, str::eiCatchClose)});
+
+  String* result = callBlockMethod<K::kString>(env, method::ExternalInterface_static__evalJS, self, js);
+  if (!result) {
+    String* arguments =
+        callBlockMethod<K::kString>(env, method::ExternalInterface_static__argumentsToXML, self, rest);
+    String* request = join({piece(env, str::eiInvokeStart), escapeXML(env, self, functionName),
+                            piece(env, str::eiInvokeReturnType), arguments, piece(env, str::eiInvokeEnd)});
+    result = callBlockMethod<K::kString>(env, method::ExternalInterface_static__callOut, self, request);
+  }
+  if (!result) return kNullObjectAtom;
+  const Atom xml = parseXML(env, result, majorVersionBelow9(env));
+  return toAS(env, self, xml);
+}
+
+void Methods::ExternalInterface_static_addCallback(MethodEnv* env, ScriptObject* self, String* functionName,
+                                                   ScriptObject* closure) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  ScriptObject* activation = env->newActivationObject();
+  if (!activation) aotThrowNullReceiver(env);
+  storeSlot(activation, slot::ExternalInterface_static_addCallback_functionName, stringAtom(functionName));
+  storeSlot(activation, slot::ExternalInterface_static_addCallback_closure, objectAtom(closure));
+  requireContainer(env, self);
+  callBlockMethod<K::kVoid>(env, method::ExternalInterface_static__initJS, self);
+  const Atom scopes[] = {self->asAtom(), activation->asAtom()};
+  auto* wrapper =
+      static_cast<ScriptObject*>(builtin::closureOver(env, scopes, method::ExternalInterface_closure_0));
+  storeSlot(activation, slot::ExternalInterface_static_addCallback_wrapperClosure, wrapper->asAtom());
+  callBlockMethod<K::kVoid>(env, method::ExternalInterface_static__addCallback, self, functionName, wrapper);
+  String* id = hostElementId(env, self);
+  if (!id) return;
+  String* js = join({piece(env, str::eiAddCallbackPrefix), id, piece(env, str::eiAddCallbackName),
+                     literalInsideText(env, textOf(env, functionName)), piece(env, str::eiAddCallbackEnd)});
+  callBlockMethod<K::kString>(env, method::ExternalInterface_static__evalJS, self, js);
+}
+
+// The wrapper addCallback registers: _callIn with the function its
+// activation keeps.
+String* Methods::ExternalInterface_closure_0(MethodEnv* env, Atom, String* request, ArrayObject* args) {
+  AOT_METHOD_FRAME(env);
+  const uint32_t closureName = mn::ExternalInterface_static_addCallback_closure;
+  const Atom closure = builtin::getProperty(env, closureName, builtin::findStrict(env, closureName));
+  ScriptObject* owner = atomObjectOrNull(builtin::findStrict(env, mn::ExternalInterface_static__callIn));
+  checkNotNull(env, owner);
+  return callBlockMethod<K::kString>(env, method::ExternalInterface_static__callIn, owner,
+                                     atomObjectOrNull(closure), request, args);
+}
+
+String* Methods::ExternalInterface_static__callIn(MethodEnv* env, ScriptObject* self, ScriptObject* closure,
+                                                  String* request, ArrayObject* args) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  if (args) return toJS(env, self, applyCatching(env, self, closure, [&] { return args->asAtom(); }));
+  const Atom xml = parseXML(env, request, true);
+  const Atom result = applyCatching(env, self, closure, [&] {
+    const Atom list = aotGetPropertyAtom(env, mn::arguments, objectOf(env, xml));
+    return callBlockMethod<K::kArray>(env, method::ExternalInterface_static__argumentsToAS, self, list)
+        ->asAtom();
+  });
+  const Atom returnType = aotGetPropertyAtom(env, mn::_returntype, objectOf(env, xml));
+  const bool javascript = atomEquals(env->core(), returnType, textAtom(env, str::eiJavascript)) == kTrueAtom;
+  return javascript ? toJS(env, self, result) : toXML(env, self, result);
+}
+
+// ---- the XML value format ----
+
+String* Methods::ExternalInterface_static__toXML(MethodEnv* env, ScriptObject* self, Atom value) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  const ValueKind kind = kindOf(env, value);
+  switch (kind) {
+    case ValueKind::kString:
+      return element(env, str::eiString, escapeXML(env, self, static_cast<String*>(atomPtr(value))));
+    case ValueKind::kUndefined:
+      return piece(env, str::eiUndefinedElement);
+    case ValueKind::kNumber:
+      return element(env, str::eiNumber, textOf(env, value));
+    case ValueKind::kNull:
+      return piece(env, str::eiNullElement);
+    case ValueKind::kBoolean:
+      return piece(env, value == kTrueAtom ? str::eiTrueElement : str::eiFalseElement);
+    default:
+      break;
+  }
+  if (atomIsObject(value) && callByName<K::kBoolean>(env, mn::hasOwnProperty, atomObject(value),
+                                                     builtin::blockNameText(env, mn::length)))
+    return callBlockMethod<K::kString>(env, method::ExternalInterface_static__arrayToXML, self,
+                                       arrayOf(env, value));
+  if (isDate(value))
+    return element(env, str::eiDate, textOf(env, aotGetPropertyAtom(env, mn::time, atomObject(value))));
+  if (isError(env, value) && marshallExceptions(self))
+    return element(env, str::eiException, escapeXML(env, self, textOf(env, value)));
+  if (kind == ValueKind::kObject)
+    return callBlockMethod<K::kString>(env, method::ExternalInterface_static__objectToXML, self, value);
+  return piece(env, str::eiNullElement);
+}
+
+String* Methods::ExternalInterface_static__arrayToXML(MethodEnv* env, ScriptObject* self,
+                                                      ArrayObject* value) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  checkNotNull(env, value);
+  String* s = join({piece(env, str::eiOpen), piece(env, str::eiArray), piece(env, str::eiClose)});
+  for (uint32_t i = 0; i < value->getLength(); ++i)
+    s = join({s, property(env, textOf(env, env->core()->uintToAtom(i)),
+                          toXML(env, self, value->getUintProperty(i)))});
+  return join({s, piece(env, str::eiEndOpen), piece(env, str::eiArray), piece(env, str::eiClose)});
+}
+
+String* Methods::ExternalInterface_static__objectToXML(MethodEnv* env, ScriptObject* self, Atom value) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  String* s = join({piece(env, str::eiOpen), piece(env, str::eiObject), piece(env, str::eiClose)});
+  forEachName(env, value, [&](ScriptObject*, Atom nameAtom) {
+    String* name = textOf(env, nameAtom);
+    s = join({s, property(env, escapeXML(env, self, name), toXML(env, self, memberOf(env, value, name)))});
+  });
+  return join({s, piece(env, str::eiEndOpen), piece(env, str::eiObject), piece(env, str::eiClose)});
+}
+
+String* Methods::ExternalInterface_static__argumentsToXML(MethodEnv* env, ScriptObject* self,
+                                                          ArrayObject* args) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  checkNotNull(env, args);
+  String* s = piece(env, str::eiArgumentsStart);
+  for (uint32_t i = 0; i < args->getLength(); ++i) s = join({s, toXML(env, self, args->getUintProperty(i))});
+  return join({s, piece(env, str::eiArgumentsEnd)});
+}
+
+String* Methods::ExternalInterface_static__escapeXML(MethodEnv* env, ScriptObject* self, String* s) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return escapeMarkup(env, textOf(env, s));
+}
+
+Atom Methods::ExternalInterface_static__toAS(MethodEnv* env, ScriptObject* self, Atom obj) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  AvmCore* core = env->core();
+  String* type = textOf(env, callByName<K::kAtom>(env, mn::as3XmlName, objectOf(env, obj)));
+  auto is = [&](uint32_t name) { return type->equals(piece(env, name)); };
+  auto content = [&] { return childrenOf(env, obj)->asAtom(); };
+  if (is(str::eiNumber)) return core->doubleToAtom(atomToNumber(content()));
+  if (is(str::eiString)) return textOf(env, content())->asAtom();
+  if (is(str::eiFalse)) return kFalseAtom;
+  if (is(str::eiTrue)) return kTrueAtom;
+  if (is(str::eiNull)) return kNullObjectAtom;
+  if (is(str::eiUndefined)) return kUndefinedAtom;
+  if (is(str::eiDate)) return constructByName(env, mn::Date, atomToNumber(content()))->asAtom();
+  if (is(str::eiObject))
+    return callBlockMethod<K::kAtom>(env, method::ExternalInterface_static__objectToAS, self, obj);
+  if (is(str::eiArray))
+    return callBlockMethod<K::kAtom>(env, method::ExternalInterface_static__arrayToAS, self, obj);
+  if (is(str::eiClass)) {
+    String* name = textOf(env, content());
+    ScriptObject* owner = objectOf(env, builtin::findStrict(env, mn::getDefinitionByName));
+    return callByName<K::kAtom>(env, mn::getDefinitionByName, owner, name);
+  }
+  if (is(str::eiException) && marshallExceptions(self)) {
+    const Atom message = content();
+    aotThrow(env, constructByName(env, mn::Error, message)->asAtom());
+  }
+  return kUndefinedAtom;
+}
+
+namespace {
+
+// result[child.@id] = _toAS(child.children()) for each child of the list.
+Atom decodeProperties(MethodEnv* env, ScriptObject* self, ScriptObject* result, ScriptObject* children) {
+  const uint32_t count = lengthOf(env, children);
+  for (uint32_t i = 0; i < count; ++i) {
+    const Atom child = children->getUintProperty(i);
+    String* id = textOf(env, aotGetPropertyAtom(env, mn::_id, objectOf(env, child)));
+    setEntry(env, result->asAtom(), id, toAS(env, self, childrenOf(env, child)->asAtom()));
+  }
+  return result->asAtom();
+}
+
+}  // namespace
+
+Atom Methods::ExternalInterface_static__objectToAS(MethodEnv* env, ScriptObject* self, Atom obj) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  ScriptObject* properties = objectOf(env, aotGetPropertyAtom(env, mn::property, objectOf(env, obj)));
+  return decodeProperties(env, self, constructByName(env, mn::Object), properties);
+}
+
+Atom Methods::ExternalInterface_static__arrayToAS(MethodEnv* env, ScriptObject* self, Atom obj) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  ArrayObject* result = env->toplevel()->arrayClass()->newArray(0);
+  return decodeProperties(env, self, result, childrenOf(env, obj));
+}
+
+ArrayObject* Methods::ExternalInterface_static__argumentsToAS(MethodEnv* env, ScriptObject* self, Atom obj) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  ArrayObject* result = env->toplevel()->arrayClass()->newArray(0);
+  ScriptObject* children = childrenOf(env, obj);
+  const uint32_t count = lengthOf(env, children);
+  for (uint32_t i = 0; i < count; ++i) {
+    const Atom value = toAS(env, self, children->getUintProperty(i));
+    result->push(&value, 1);
+  }
+  return result;
+}
+
+// ---- the JavaScript encoding ----
+
+String* Methods::ExternalInterface_static__toJS(MethodEnv* env, ScriptObject* self, Atom value) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  if (isError(env, value) && marshallExceptions(self))
+    return join({piece(env, str::eiThrow), jsLiteral(env, textOf(env, value))});
+  const ValueKind kind = kindOf(env, value);
+  if (kind == ValueKind::kString) return jsLiteral(env, static_cast<String*>(atomPtr(value)));
+  if (kind == ValueKind::kNull) return piece(env, str::eiNull);
+  if (isDate(value))
+    return join({piece(env, str::eiNewDate),
+                 textOf(env, aotGetPropertyAtom(env, mn::time, atomObject(value))),
+                 piece(env, str::eiParenClose)});
+  if (kind == ValueKind::kObject) {
+    if (isArray(env, value))
+      return callBlockMethod<K::kString>(env, method::ExternalInterface_static__arrayToJS, self,
+                                         static_cast<ArrayObject*>(atomObject(value)));
+    return callBlockMethod<K::kString>(env, method::ExternalInterface_static__objectToJS, self, value);
+  }
+  return textOf(env, value);
+}
+
+String* Methods::ExternalInterface_static__arrayToJS(MethodEnv* env, ScriptObject* self, ArrayObject* value) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  checkNotNull(env, value);
+  String* s = piece(env, str::eiArrayOpen);
+  for (uint32_t i = 0; i < value->getLength(); ++i) {
+    if (i) s = join({s, piece(env, str::eiComma)});
+    s = join({s, toJS(env, self, value->getUintProperty(i))});
+  }
+  return join({s, piece(env, str::eiArrayClose)});
+}
+
+String* Methods::ExternalInterface_static__objectToJS(MethodEnv* env, ScriptObject* self, Atom value) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  ArrayObject* names =
+      callBlockMethod<K::kArray>(env, method::ExternalInterface_static__getPropNames, self, value);
+  checkNotNull(env, names);
+  String* s = piece(env, str::eiObjectOpen);
+  for (uint32_t i = 0; i < names->getLength(); ++i) {
+    String* name = textOf(env, names->getUintProperty(i));
+    if (i) s = join({s, piece(env, str::eiComma)});
+    s = join({s, isPlainName(name) ? name : jsLiteral(env, name), piece(env, str::eiColon),
+              toJS(env, self, memberOf(env, value, name))});
+  }
+  return join({s, piece(env, str::eiObjectClose)});
+}
+
+}  // namespace velmora::abc::player
