@@ -164,6 +164,7 @@ TEST_F(ExternalInterfaceBodiesTest, TheXMLEncoderTableIsWellFormedXML) {
          "<object><property id=\"a&quot;&lt;\"><string>q</string></property></object>"},
         // The for-in walk reaches the name and message that Error's
         // prototype keeps enumerable; each is read on the error itself.
+        {[&] { return construct("Namespace", {s("urn:x")}); }, "<object></object>"},
         {[&] { return construct("Error", {s("x")}); },
          "<object><property id=\"name\"><string>Error</string></property><property id=\"message\"><string>x"
          "</string></property></object>"},
@@ -217,6 +218,8 @@ TEST_F(ExternalInterfaceBodiesTest, TheJavaScriptEncodingEvaluatesBackToTheValue
       }
       expected.push_back(show(value));
     }
+    // A namespace is an object without properties to the encoding.
+    EXPECT_EQ(encode(p::mn::ExternalInterface_static__toJS, construct("Namespace", {s("urn:x")})), "({})");
     marshall(true);
     EXPECT_EQ(encode(p::mn::ExternalInterface_static__toJS, construct("Error", {s("x\"")})),
               "throw \"Error: x\\\"\"");
@@ -278,6 +281,8 @@ TEST_F(ExternalInterfaceBodiesTest, TheDecoderRows) {
                           "</object>")),
               "{a:1}");
     EXPECT_EQ(show(decode("<array><x id=\"0\"><true/></x></array>")), "[true]");
+    EXPECT_EQ(error([&] { decode("<object><property id=\"a\"/></object>"); }).substr(0, 14), "TypeError 1086")
+        << "a property without its value";
     // What the encoder writes reads back.
     const Atom value = array({s("<&>"), object({{"k", array({number(3)})}}), kFalseAtom});
     const Atom back = decode(encode(p::mn::ExternalInterface_static__toXML, value).c_str());
@@ -369,6 +374,12 @@ TEST_F(ExternalInterfaceBodiesTest, ArrivingCallsAnswerInTheEncodingTheyAskFor) 
             }),
             "");
   EXPECT_EQ(container.evaluated.size(), 0u) << "no element id: no script";
+  container.activeX = true;
+  container.objectID = "obj";
+  EXPECT_EQ(asCode([&] { call(p::cls::ExternalInterface, "addCallback", {s("q\"n\\"), decode}); }), "");
+  ASSERT_EQ(container.evaluated.size(), 1u);
+  EXPECT_EQ(container.evaluated[0],
+            "__plumo__addCallback(document.getElementById(\"obj\"), \"q\\\"n\\\\\");");
   auto callback = [&](const char* name) {
     return static_cast<ExternalCallbackAS3*>(operations.callbacks->lookupExternalCallback(name));
   };

@@ -331,11 +331,11 @@ Atom Methods::ExternalInterface_static_call(MethodEnv* env, ScriptObject* self, 
 void Methods::ExternalInterface_static_addCallback(MethodEnv* env, ScriptObject* self, String* functionName,
                                                    ScriptObject* closure) {
   AOT_METHOD_FRAME_CHECKED(env, self);
+  requireContainer(env, self);
   ScriptObject* activation = env->newActivationObject();
   if (!activation) aotThrowNullReceiver(env);
   storeSlot(activation, slot::ExternalInterface_static_addCallback_functionName, stringAtom(functionName));
   storeSlot(activation, slot::ExternalInterface_static_addCallback_closure, objectAtom(closure));
-  requireContainer(env, self);
   callBlockMethod<K::kVoid>(env, method::ExternalInterface_static__initJS, self);
   const Atom scopes[] = {self->asAtom(), activation->asAtom()};
   auto* wrapper =
@@ -422,10 +422,12 @@ String* Methods::ExternalInterface_static__arrayToXML(MethodEnv* env, ScriptObje
 String* Methods::ExternalInterface_static__objectToXML(MethodEnv* env, ScriptObject* self, Atom value) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   String* s = join({piece(env, str::eiOpen), piece(env, str::eiObject), piece(env, str::eiClose)});
-  forEachName(env, value, [&](ScriptObject*, Atom nameAtom) {
-    String* name = textOf(env, nameAtom);
-    s = join({s, property(env, escapeXML(env, self, name), toXML(env, self, memberOf(env, value, name)))});
-  });
+  // A namespace, the one "object" that is no object here, enumerates nothing.
+  if (atomIsObject(value))
+    forEachName(env, value, [&](ScriptObject*, Atom nameAtom) {
+      String* name = textOf(env, nameAtom);
+      s = join({s, property(env, escapeXML(env, self, name), toXML(env, self, memberOf(env, value, name)))});
+    });
   return join({s, piece(env, str::eiEndOpen), piece(env, str::eiObject), piece(env, str::eiClose)});
 }
 
