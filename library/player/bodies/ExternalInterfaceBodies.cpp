@@ -73,15 +73,15 @@ bool isError(MethodEnv* env, Atom value) {
 
 // A value coerced to Array: null and undefined give null, anything else
 // that is no Array raises TypeError 1034.
-ArrayObject* arrayOf(MethodEnv* env, Atom value) {
+ArrayObject* asArray(MethodEnv* env, Atom value) {
   Traits* const array = env->toplevel()->arrayClass()->instanceVTable()->traits;
   return static_cast<ArrayObject*>(aotCoerceToClass(env, &array, value));
 }
 
-String* piece(MethodEnv* env, uint32_t index) { return blockString(env, index); }
+String* blockText(MethodEnv* env, uint32_t index) { return blockString(env, index); }
 // The string conversion of concatenation: null reads "null".
-String* textOf(MethodEnv* env, Atom value) { return atomToString(env->core(), value); }
-String* textOf(MethodEnv* env, String* value) { return value ? value : textOf(env, kNullStringAtom); }
+String* asText(MethodEnv* env, Atom value) { return atomToString(env->core(), value); }
+String* asText(MethodEnv* env, String* value) { return value ? value : asText(env, kNullStringAtom); }
 
 // The pieces joined in order.
 String* join(std::initializer_list<String*> parts) {
@@ -171,14 +171,14 @@ bool isPlainName(String* name) {
 
 // "<name>" + text + "</name>".
 String* element(MethodEnv* env, uint32_t name, String* text) {
-  String* tag = piece(env, name);
-  return join({piece(env, str::eiOpen), tag, piece(env, str::eiClose), text, piece(env, str::eiEndOpen), tag,
-               piece(env, str::eiClose)});
+  String* tag = blockText(env, name);
+  return join({blockText(env, str::eiOpen), tag, blockText(env, str::eiClose), text,
+               blockText(env, str::eiEndOpen), tag, blockText(env, str::eiClose)});
 }
 // <property id="id">value</property>
 String* property(MethodEnv* env, String* id, String* value) {
-  return join({piece(env, str::eiPropertyStart), id, piece(env, str::eiPropertyIdClose), value,
-               piece(env, str::eiPropertyEnd)});
+  return join({blockText(env, str::eiPropertyStart), id, blockText(env, str::eiPropertyIdClose), value,
+               blockText(env, str::eiPropertyEnd)});
 }
 
 // The block's own static members, called with the class object.
@@ -216,7 +216,7 @@ Atom memberOf(MethodEnv* env, Atom value, String* name) {
   return env->toplevel()->getPropertyByBinding(value, &qualified, vtable);
 }
 
-ScriptObject* objectOf(MethodEnv* env, Atom value) {
+ScriptObject* asObject(MethodEnv* env, Atom value) {
   if (!atomIsObject(value)) aotThrowNullReceiver(env);
   return atomObject(value);
 }
@@ -231,7 +231,7 @@ Atom parseXML(MethodEnv* env, String* text, bool keepWhitespace) {
   aotTryCatch(
       env, nullptr,
       [&] {
-        Atom argv[2] = {kNullObjectAtom, textOf(env, text)->asAtom()};
+        Atom argv[2] = {kNullObjectAtom, asText(env, text)->asAtom()};
         xml = xmlClass->call(1, argv);
       },
       [&](Atom thrown) {
@@ -246,7 +246,7 @@ Atom parseXML(MethodEnv* env, String* text, bool keepWhitespace) {
 // Capabilities.version split at spaces and commas) is below 9.
 bool majorVersionBelow9(MethodEnv* env) {
   ScriptObject* capabilities = builtin::definitionByName(env, mn::Capabilities);
-  String* version = textOf(env, aotGetPropertyAtom(env, mn::version, capabilities));
+  String* version = asText(env, aotGetPropertyAtom(env, mn::version, capabilities));
   int32_t field = 0;
   int32_t start = 0;
   for (int32_t i = 0; i <= version->length(); ++i) {
@@ -279,7 +279,7 @@ Atom applyCatching(MethodEnv* env, ScriptObject* self, ScriptObject* closure, Ar
 
 // The children of an element (or of a list of one), as a list.
 ScriptObject* childrenOf(MethodEnv* env, Atom value) {
-  return objectOf(env, callByName<K::kAtom>(env, mn::as3Children, objectOf(env, value)));
+  return asObject(env, callByName<K::kAtom>(env, mn::as3Children, asObject(env, value)));
 }
 uint32_t lengthOf(MethodEnv* env, ScriptObject* list) {
   return atomToUint32(callByName<K::kAtom>(env, mn::length, list));
@@ -293,34 +293,36 @@ Atom Methods::ExternalInterface_static_call(MethodEnv* env, ScriptObject* self, 
                                             ArrayObject* rest) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   requireContainer(env, self);
-  String* js = piece(env, str::eiTryOpen);
+  String* js = blockText(env, str::eiTryOpen);
   callBlockMethod<K::kVoid>(env, method::ExternalInterface_static__initJS, self);
   String* id = hostElementId(env, self);
-  if (id) js = join({js, piece(env, str::eiGetElement), id, piece(env, str::eiSetReturnValue)});
-  js = join({js, piece(env, str::eiCallPrefix), textOf(env, functionName), piece(env, str::eiParenOpen)});
+  if (id) js = join({js, blockText(env, str::eiGetElement), id, blockText(env, str::eiSetReturnValue)});
+  js = join(
+      {js, blockText(env, str::eiCallPrefix), asText(env, functionName), blockText(env, str::eiParenOpen)});
   checkNotNull(env, rest);
   for (uint32_t i = 0; i < rest->getLength(); ++i) {
-    if (i) js = join({js, piece(env, str::eiComma)});
+    if (i) js = join({js, blockText(env, str::eiComma)});
     js = join({js, toJS(env, self, rest->getUintProperty(i))});
   }
-  js = join({js, piece(env, str::eiCallClose)});
-  if (id) js = join({js, piece(env, str::eiParenClose)});
-  js = join({js, piece(env, str::eiCatchOpen)});
+  js = join({js, blockText(env, str::eiCallClose)});
+  if (id) js = join({js, blockText(env, str::eiParenClose)});
+  js = join({js, blockText(env, str::eiCatchOpen)});
   const bool marshall = marshallExceptions(self);
   if (id) {
-    js = join({js, piece(env, str::eiGetElement), id,
-               piece(env, marshall ? str::eiHostException : str::eiHostUndefined)});
+    js = join({js, blockText(env, str::eiGetElement), id,
+               blockText(env, marshall ? str::eiHostException : str::eiHostUndefined)});
   } else {
-    js = join({js, piece(env, marshall ? str::eiPageException : str::eiPageUndefined)});
+    js = join({js, blockText(env, marshall ? str::eiPageException : str::eiPageUndefined)});
   }
-  js = join({js, piece(env, str::eiCatchClose)});
+  js = join({js, blockText(env, str::eiCatchClose)});
 
   String* result = callBlockMethod<K::kString>(env, method::ExternalInterface_static__evalJS, self, js);
   if (!result) {
     String* arguments =
         callBlockMethod<K::kString>(env, method::ExternalInterface_static__argumentsToXML, self, rest);
-    String* request = join({piece(env, str::eiInvokeStart), escapeXML(env, self, functionName),
-                            piece(env, str::eiInvokeReturnType), arguments, piece(env, str::eiInvokeEnd)});
+    String* request =
+        join({blockText(env, str::eiInvokeStart), escapeXML(env, self, functionName),
+              blockText(env, str::eiInvokeReturnType), arguments, blockText(env, str::eiInvokeEnd)});
     result = callBlockMethod<K::kString>(env, method::ExternalInterface_static__callOut, self, request);
   }
   if (!result) return kNullObjectAtom;
@@ -344,8 +346,9 @@ void Methods::ExternalInterface_static_addCallback(MethodEnv* env, ScriptObject*
   callBlockMethod<K::kVoid>(env, method::ExternalInterface_static__addCallback, self, functionName, wrapper);
   String* id = hostElementId(env, self);
   if (!id) return;
-  String* js = join({piece(env, str::eiAddCallbackPrefix), id, piece(env, str::eiAddCallbackName),
-                     literalInsideText(env, textOf(env, functionName)), piece(env, str::eiAddCallbackEnd)});
+  String* js =
+      join({blockText(env, str::eiAddCallbackPrefix), id, blockText(env, str::eiAddCallbackName),
+            literalInsideText(env, asText(env, functionName)), blockText(env, str::eiAddCallbackEnd)});
   callBlockMethod<K::kString>(env, method::ExternalInterface_static__evalJS, self, js);
 }
 
@@ -367,11 +370,11 @@ String* Methods::ExternalInterface_static__callIn(MethodEnv* env, ScriptObject* 
   if (args) return toJS(env, self, applyCatching(env, self, closure, [&] { return args->asAtom(); }));
   const Atom xml = parseXML(env, request, true);
   const Atom result = applyCatching(env, self, closure, [&] {
-    const Atom list = aotGetPropertyAtom(env, mn::arguments, objectOf(env, xml));
+    const Atom list = aotGetPropertyAtom(env, mn::arguments, asObject(env, xml));
     return callBlockMethod<K::kArray>(env, method::ExternalInterface_static__argumentsToAS, self, list)
         ->asAtom();
   });
-  const Atom returnType = aotGetPropertyAtom(env, mn::_returntype, objectOf(env, xml));
+  const Atom returnType = aotGetPropertyAtom(env, mn::_returntype, asObject(env, xml));
   const bool javascript = atomEquals(env->core(), returnType, textAtom(env, str::eiJavascript)) == kTrueAtom;
   return javascript ? toJS(env, self, result) : toXML(env, self, result);
 }
@@ -385,74 +388,77 @@ String* Methods::ExternalInterface_static__toXML(MethodEnv* env, ScriptObject* s
     case ValueKind::kString:
       return element(env, str::eiString, escapeXML(env, self, static_cast<String*>(atomPtr(value))));
     case ValueKind::kUndefined:
-      return piece(env, str::eiUndefinedElement);
+      return blockText(env, str::eiUndefinedElement);
     case ValueKind::kNumber:
-      return element(env, str::eiNumber, textOf(env, value));
+      return element(env, str::eiNumber, asText(env, value));
     case ValueKind::kNull:
-      return piece(env, str::eiNullElement);
+      return blockText(env, str::eiNullElement);
     case ValueKind::kBoolean:
-      return piece(env, value == kTrueAtom ? str::eiTrueElement : str::eiFalseElement);
+      return blockText(env, value == kTrueAtom ? str::eiTrueElement : str::eiFalseElement);
     default:
       break;
   }
   if (atomIsObject(value) && callByName<K::kBoolean>(env, mn::hasOwnProperty, atomObject(value),
                                                      builtin::blockNameText(env, mn::length)))
     return callBlockMethod<K::kString>(env, method::ExternalInterface_static__arrayToXML, self,
-                                       arrayOf(env, value));
+                                       asArray(env, value));
   if (isDate(value))
-    return element(env, str::eiDate, textOf(env, aotGetPropertyAtom(env, mn::time, atomObject(value))));
+    return element(env, str::eiDate, asText(env, aotGetPropertyAtom(env, mn::time, atomObject(value))));
   if (isError(env, value) && marshallExceptions(self))
-    return element(env, str::eiException, escapeXML(env, self, textOf(env, value)));
+    return element(env, str::eiException, escapeXML(env, self, asText(env, value)));
   if (kind == ValueKind::kObject)
     return callBlockMethod<K::kString>(env, method::ExternalInterface_static__objectToXML, self, value);
-  return piece(env, str::eiNullElement);
+  return blockText(env, str::eiNullElement);
 }
 
 String* Methods::ExternalInterface_static__arrayToXML(MethodEnv* env, ScriptObject* self,
                                                       ArrayObject* value) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   checkNotNull(env, value);
-  String* s = join({piece(env, str::eiOpen), piece(env, str::eiArray), piece(env, str::eiClose)});
+  String* s = join({blockText(env, str::eiOpen), blockText(env, str::eiArray), blockText(env, str::eiClose)});
   for (uint32_t i = 0; i < value->getLength(); ++i)
-    s = join({s, property(env, textOf(env, env->core()->uintToAtom(i)),
+    s = join({s, property(env, asText(env, env->core()->uintToAtom(i)),
                           toXML(env, self, value->getUintProperty(i)))});
-  return join({s, piece(env, str::eiEndOpen), piece(env, str::eiArray), piece(env, str::eiClose)});
+  return join(
+      {s, blockText(env, str::eiEndOpen), blockText(env, str::eiArray), blockText(env, str::eiClose)});
 }
 
 String* Methods::ExternalInterface_static__objectToXML(MethodEnv* env, ScriptObject* self, Atom value) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  String* s = join({piece(env, str::eiOpen), piece(env, str::eiObject), piece(env, str::eiClose)});
+  String* s =
+      join({blockText(env, str::eiOpen), blockText(env, str::eiObject), blockText(env, str::eiClose)});
   // A namespace, the one "object" that is no object here, enumerates nothing.
   if (atomIsObject(value))
     forEachName(env, value, [&](ScriptObject*, Atom nameAtom) {
-      String* name = textOf(env, nameAtom);
+      String* name = asText(env, nameAtom);
       s = join({s, property(env, escapeXML(env, self, name), toXML(env, self, memberOf(env, value, name)))});
     });
-  return join({s, piece(env, str::eiEndOpen), piece(env, str::eiObject), piece(env, str::eiClose)});
+  return join(
+      {s, blockText(env, str::eiEndOpen), blockText(env, str::eiObject), blockText(env, str::eiClose)});
 }
 
 String* Methods::ExternalInterface_static__argumentsToXML(MethodEnv* env, ScriptObject* self,
                                                           ArrayObject* args) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   checkNotNull(env, args);
-  String* s = piece(env, str::eiArgumentsStart);
+  String* s = blockText(env, str::eiArgumentsStart);
   for (uint32_t i = 0; i < args->getLength(); ++i) s = join({s, toXML(env, self, args->getUintProperty(i))});
-  return join({s, piece(env, str::eiArgumentsEnd)});
+  return join({s, blockText(env, str::eiArgumentsEnd)});
 }
 
 String* Methods::ExternalInterface_static__escapeXML(MethodEnv* env, ScriptObject* self, String* s) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  return escapeMarkup(env, textOf(env, s));
+  return escapeMarkup(env, asText(env, s));
 }
 
 Atom Methods::ExternalInterface_static__toAS(MethodEnv* env, ScriptObject* self, Atom obj) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   AvmCore* core = env->core();
-  String* type = textOf(env, callByName<K::kAtom>(env, mn::as3XmlName, objectOf(env, obj)));
-  auto is = [&](uint32_t name) { return type->equals(piece(env, name)); };
+  String* type = asText(env, callByName<K::kAtom>(env, mn::as3XmlName, asObject(env, obj)));
+  auto is = [&](uint32_t name) { return type->equals(blockText(env, name)); };
   auto content = [&] { return childrenOf(env, obj)->asAtom(); };
   if (is(str::eiNumber)) return core->doubleToAtom(atomToNumber(content()));
-  if (is(str::eiString)) return textOf(env, content())->asAtom();
+  if (is(str::eiString)) return asText(env, content())->asAtom();
   if (is(str::eiFalse)) return kFalseAtom;
   if (is(str::eiTrue)) return kTrueAtom;
   if (is(str::eiNull)) return kNullObjectAtom;
@@ -463,8 +469,8 @@ Atom Methods::ExternalInterface_static__toAS(MethodEnv* env, ScriptObject* self,
   if (is(str::eiArray))
     return callBlockMethod<K::kAtom>(env, method::ExternalInterface_static__arrayToAS, self, obj);
   if (is(str::eiClass)) {
-    String* name = textOf(env, content());
-    ScriptObject* owner = objectOf(env, builtin::findStrict(env, mn::getDefinitionByName));
+    String* name = asText(env, content());
+    ScriptObject* owner = asObject(env, builtin::findStrict(env, mn::getDefinitionByName));
     return callByName<K::kAtom>(env, mn::getDefinitionByName, owner, name);
   }
   if (is(str::eiException) && marshallExceptions(self)) {
@@ -481,7 +487,7 @@ Atom decodeProperties(MethodEnv* env, ScriptObject* self, ScriptObject* result, 
   const uint32_t count = lengthOf(env, children);
   for (uint32_t i = 0; i < count; ++i) {
     const Atom child = children->getUintProperty(i);
-    String* id = textOf(env, aotGetPropertyAtom(env, mn::_id, objectOf(env, child)));
+    String* id = asText(env, aotGetPropertyAtom(env, mn::_id, asObject(env, child)));
     setEntry(env, result->asAtom(), id, toAS(env, self, childrenOf(env, child)->asAtom()));
   }
   return result->asAtom();
@@ -491,7 +497,7 @@ Atom decodeProperties(MethodEnv* env, ScriptObject* self, ScriptObject* result, 
 
 Atom Methods::ExternalInterface_static__objectToAS(MethodEnv* env, ScriptObject* self, Atom obj) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  ScriptObject* properties = objectOf(env, aotGetPropertyAtom(env, mn::property, objectOf(env, obj)));
+  ScriptObject* properties = asObject(env, aotGetPropertyAtom(env, mn::property, asObject(env, obj)));
   return decodeProperties(env, self, constructByName(env, mn::Object), properties);
 }
 
@@ -518,32 +524,32 @@ ArrayObject* Methods::ExternalInterface_static__argumentsToAS(MethodEnv* env, Sc
 String* Methods::ExternalInterface_static__toJS(MethodEnv* env, ScriptObject* self, Atom value) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   if (isError(env, value) && marshallExceptions(self))
-    return join({piece(env, str::eiThrow), jsLiteral(env, textOf(env, value))});
+    return join({blockText(env, str::eiThrow), jsLiteral(env, asText(env, value))});
   const ValueKind kind = kindOf(env, value);
   if (kind == ValueKind::kString) return jsLiteral(env, static_cast<String*>(atomPtr(value)));
-  if (kind == ValueKind::kNull) return piece(env, str::eiNull);
+  if (kind == ValueKind::kNull) return blockText(env, str::eiNull);
   if (isDate(value))
-    return join({piece(env, str::eiNewDate),
-                 textOf(env, aotGetPropertyAtom(env, mn::time, atomObject(value))),
-                 piece(env, str::eiParenClose)});
+    return join({blockText(env, str::eiNewDate),
+                 asText(env, aotGetPropertyAtom(env, mn::time, atomObject(value))),
+                 blockText(env, str::eiParenClose)});
   if (kind == ValueKind::kObject) {
     if (isArray(env, value))
       return callBlockMethod<K::kString>(env, method::ExternalInterface_static__arrayToJS, self,
                                          static_cast<ArrayObject*>(atomObject(value)));
     return callBlockMethod<K::kString>(env, method::ExternalInterface_static__objectToJS, self, value);
   }
-  return textOf(env, value);
+  return asText(env, value);
 }
 
 String* Methods::ExternalInterface_static__arrayToJS(MethodEnv* env, ScriptObject* self, ArrayObject* value) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   checkNotNull(env, value);
-  String* s = piece(env, str::eiArrayOpen);
+  String* s = blockText(env, str::eiArrayOpen);
   for (uint32_t i = 0; i < value->getLength(); ++i) {
-    if (i) s = join({s, piece(env, str::eiComma)});
+    if (i) s = join({s, blockText(env, str::eiComma)});
     s = join({s, toJS(env, self, value->getUintProperty(i))});
   }
-  return join({s, piece(env, str::eiArrayClose)});
+  return join({s, blockText(env, str::eiArrayClose)});
 }
 
 String* Methods::ExternalInterface_static__objectToJS(MethodEnv* env, ScriptObject* self, Atom value) {
@@ -551,14 +557,14 @@ String* Methods::ExternalInterface_static__objectToJS(MethodEnv* env, ScriptObje
   ArrayObject* names =
       callBlockMethod<K::kArray>(env, method::ExternalInterface_static__getPropNames, self, value);
   checkNotNull(env, names);
-  String* s = piece(env, str::eiObjectOpen);
+  String* s = blockText(env, str::eiObjectOpen);
   for (uint32_t i = 0; i < names->getLength(); ++i) {
-    String* name = textOf(env, names->getUintProperty(i));
-    if (i) s = join({s, piece(env, str::eiComma)});
-    s = join({s, isPlainName(name) ? name : jsLiteral(env, name), piece(env, str::eiColon),
+    String* name = asText(env, names->getUintProperty(i));
+    if (i) s = join({s, blockText(env, str::eiComma)});
+    s = join({s, isPlainName(name) ? name : jsLiteral(env, name), blockText(env, str::eiColon),
               toJS(env, self, memberOf(env, value, name))});
   }
-  return join({s, piece(env, str::eiObjectClose)});
+  return join({s, blockText(env, str::eiObjectClose)});
 }
 
 }  // namespace velmora::abc::player
