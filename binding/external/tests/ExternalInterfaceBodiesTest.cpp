@@ -353,6 +353,20 @@ TEST_F(ExternalInterfaceBodiesTest, CallSendsItsScriptThenItsRequestAndDecodesTh
   EXPECT_EQ(container.evaluated.back(),
             "try { document.getElementById(\"obj\").SetReturnValue(__plumo__toXML(h()) ); } catch (e) { "
             "document.getElementById(\"obj\").SetReturnValue(\"<exception>\" + e + \"</exception>\"); }");
+
+  // The other two catch texts: a host without exceptions marshalled, and a
+  // page with them; an ActiveX host without an element id is a page.
+  marshall(false);
+  EXPECT_EQ(asCode([&] { call(p::cls::ExternalInterface, "call", {s("h")}); }), "");
+  EXPECT_EQ(container.evaluated.back(),
+            "try { document.getElementById(\"obj\").SetReturnValue(__plumo__toXML(h()) ); } catch (e) { "
+            "document.getElementById(\"obj\").SetReturnValue(\"<undefined/>\"); }");
+  container.objectID = nullptr;
+  marshall(true);
+  container.callOutAnswer = "<undefined/>";
+  EXPECT_EQ(asCode([&] { call(p::cls::ExternalInterface, "call", {s("h")}); }), "");
+  EXPECT_EQ(container.evaluated.back(),
+            "try { __plumo__toXML(h()) ; } catch (e) { \"<exception>\" + e + \"</exception>\"; }");
 }
 
 TEST_F(ExternalInterfaceBodiesTest, AMalformedReplyRaisesWithIgnoreWhitespaceRestored) {
@@ -416,6 +430,7 @@ TEST_F(ExternalInterfaceBodiesTest, ArrivingCallsAnswerInTheEncodingTheyAskFor) 
   EXPECT_EQ(arrive("echo", unknown), "");
   EXPECT_EQ(reply->substr(0, 27), "<exception>ReferenceError: ") << *reply;
   EXPECT_EQ(arrive("echo", "<invoke").substr(0, 10), "TypeError ") << "a request that is no XML";
+  run([&] { EXPECT_EQ(top->getPublicProperty(top->xmlClass()->asAtom(), "ignoreWhitespace"), kTrueAtom); });
 }
 
 TEST_F(ExternalInterfaceBodiesTest, ASelfContainingValueEndsInTheStackOverflowError) {
