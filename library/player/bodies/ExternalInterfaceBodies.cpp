@@ -9,7 +9,10 @@
 // self-containing value in the virtual machine's stack-overflow error
 // (1023) long before the native stack runs out; XML.ignoreWhitespace is
 // restored after every parse these members run, whether it throws or not.
+#include <algorithm>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "library/player/bodies/DynamicEntries.h"
 #include "library/player/bodies/PlayerBodies.h"
@@ -94,60 +97,41 @@ bool marshallExceptions(ScriptObject* self) {
   return atomToBoolean(slotAtom(self, slot::ExternalInterface_static_marshallExceptions));
 }
 
-// The five entity replacements, "&" first, so no entity is escaped twice.
-String* escapeMarkup(MethodEnv* env, String* text) {
+// One unit of a text and what an escaping writes in its place.
+struct Replacement {
+  char16_t unit;
+  std::u16string_view text;
+};
+// The value format's five entities. One pass gives what the five global
+// replacements in this order give ("&" first, so no entity is escaped twice).
+constexpr Replacement kMarkupEntities[] = {
+    {u'&', u"&amp;"}, {u'<', u"&lt;"}, {u'>', u"&gt;"}, {u'"', u"&quot;"}, {u'\'', u"&apos;"},
+};
+// The inside of a JavaScript string literal.
+constexpr Replacement kLiteralEscapes[] = {
+    {u'\\', u"\\\\"},
+    {u'"', u"\\\""},
+    {u'\n', u"\\n"},
+    {u'\r', u"\\r"},
+};
+
+std::u16string replaced(String* text, std::span<const Replacement> table) {
   std::u16string out;
   out.reserve(size_t(text->length()));
   for (int32_t i = 0; i < text->length(); ++i) {
     const char16_t unit = char16_t(text->unitAt(i));
-    switch (unit) {
-      case u'&':
-        out += u"&amp;";
-        break;
-      case u'<':
-        out += u"&lt;";
-        break;
-      case u'>':
-        out += u"&gt;";
-        break;
-      case u'"':
-        out += u"&quot;";
-        break;
-      case u'\'':
-        out += u"&apos;";
-        break;
-      default:
-        out += unit;
-    }
-  }
-  return env->core()->newStringFromUtf16(out);
-}
-
-// The inside of a JavaScript string literal: backslashes doubled, double
-// quotes, line feeds and carriage returns escaped.
-std::u16string literalInside(String* text) {
-  std::u16string out;
-  for (int32_t i = 0; i < text->length(); ++i) {
-    const char16_t unit = char16_t(text->unitAt(i));
-    switch (unit) {
-      case u'\\':
-        out += u"\\\\";
-        break;
-      case u'"':
-        out += u"\\\"";
-        break;
-      case u'\n':
-        out += u"\\n";
-        break;
-      case u'\r':
-        out += u"\\r";
-        break;
-      default:
-        out += unit;
-    }
+    const auto found =
+        std::find_if(table.begin(), table.end(), [&](const Replacement& r) { return r.unit == unit; });
+    if (found == table.end()) out += unit;
+    else out += found->text;
   }
   return out;
 }
+
+String* escapeMarkup(MethodEnv* env, String* text) {
+  return env->core()->newStringFromUtf16(replaced(text, kMarkupEntities));
+}
+std::u16string literalInside(String* text) { return replaced(text, kLiteralEscapes); }
 String* literalInsideText(MethodEnv* env, String* text) {
   return env->core()->newStringFromUtf16(literalInside(text));
 }
