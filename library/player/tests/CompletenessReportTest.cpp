@@ -885,6 +885,9 @@ constexpr std::pair<uint32_t, uint32_t> kBodyRuns[] = {
     // XMLNode's tree, clone, lookups and serialisation; XMLDocument's parse.
     {m::XMLNode_ctor, m::XMLNode_get_namespaceURI},
     {m::XMLDocument_ctor, m::XMLDocument_parseXML},
+    // ExternalInterface's container calls, encoders and decoders.
+    {m::ExternalInterface_static_addCallback, m::ExternalInterface_static_call},
+    {m::ExternalInterface_static__callIn, m::ExternalInterface_static__objectToJS},
 };
 
 // The initializers and constructors that stood in for the desktop records'
