@@ -52,15 +52,15 @@ std::optional<std::string> ExternalCallbackAS3::invoke(const std::string& reques
   return invoke(request, kNullObjectAtom);
 }
 
-std::optional<std::string> ExternalCallbackAS3::invoke(const std::string& request, Atom object) {
+std::optional<std::string> ExternalCallbackAS3::invoke(const std::string& request, Atom arguments) {
   AvmCore* core = m_function->core();
   String* text = core->newStringFromUtf8WithLength(request);
   if (!text) return std::nullopt;
-  Atom arguments[3] = {kNullObjectAtom, object, text->asAtom()};
-  const Atom result = m_function->call(2, arguments);
-  String* answer = atomIsString(result) ? static_cast<String*>(atomPtr(result)) : atomToString(core, result);
-  if (!answer) return std::nullopt;
-  const Utf8StringCopy copy(answer);
+  Atom argv[3] = {kNullObjectAtom, text->asAtom(), arguments};
+  const Atom result = m_function->call(2, argv);
+  // Only a String is an answer.
+  if (!atomIsString(result)) return std::nullopt;
+  const Utf8StringCopy copy(static_cast<String*>(atomPtr(result)));
   return std::string(copy.c_str(), size_t(copy.length()));
 }
 

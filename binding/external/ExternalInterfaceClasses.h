@@ -40,11 +40,12 @@ class ExternalCallbackAS3 final : public player::ExternalCallback {
 
   ScriptObject* function() const { return m_function; }
 
-  // Calls the function with a null receiver and (object, request); the
-  // result's string form as UTF-8, nothing for a null string. Runs script:
-  // the host-call layer that calls it brackets it with its exception frame.
-  std::optional<std::string> invoke(const std::string& request, Atom object);
-  // The host's call without an object: null in its place.
+  // Calls the function with a null receiver and (request, arguments), the
+  // arguments an Array or null; the result as UTF-8 when it is a String,
+  // nothing otherwise. Runs script: the host-call layer that calls it
+  // brackets it with its exception frame.
+  std::optional<std::string> invoke(const std::string& request, Atom arguments);
+  // The host's call without an argument Array: null in its place.
   std::optional<std::string> invoke(const std::string& request) override;
   bool survivesTimelineUnload() const override { return true; }
 

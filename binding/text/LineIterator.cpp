@@ -103,6 +103,13 @@ void LineIterator::addInlineObject(uint32_t clientWord) {
   }
   const velmora::Atom element = m_sources.graphicElementOf(clientWord);
   m_inlineObjects->push(&element, 1);
+  m_inlineClientWords.push_back(clientWord);
+}
+
+velmora::Atom LineIterator::graphicElementFor(uint32_t clientWord) const {
+  for (size_t i = 0; i < m_inlineClientWords.size(); ++i)
+    if (m_inlineClientWords[i] == clientWord) return m_inlineObjects->getUintProperty(uint32_t(i));
+  return velmora::kNullObjectAtom;
 }
 
 namespace {
@@ -136,20 +143,9 @@ struct GlyphWalk : LineVisitor {
 
   // A position of the program in the visitor's frame.
   void turn(int32_t x, int32_t y, int32_t& outX, int32_t& outY) const {
-    switch (rotation & 3) {
-      case 1:
-        outX = originX - y, outY = originY + x;
-        break;
-      case 2:
-        outX = originX - x, outY = originY - y;
-        break;
-      case 3:
-        outX = originX + y, outY = originY - x;
-        break;
-      default:
-        outX = originX + x, outY = originY + y;
-        break;
-    }
+    const FramePoint p = turnIntoFrame(rotation, originX, originY, x, y);
+    outX = p.x;
+    outY = p.y;
   }
   bool isDevice(const ZVS_FCM_Font_* font) {
     if (font != checkedFont || !reportedAny) {
@@ -188,11 +184,14 @@ struct GlyphWalk : LineVisitor {
     w.turn(x, y, px, py);
     return out.glyph == nullptr || out.glyph(&out, kind, glyph, px, py, runFlags) != 0 ? 0 : 1;
   }
-  static int32_t onObject(LineVisitor* v, uint32_t object, uint32_t, uint32_t, int32_t x, int32_t y,
-                          uint32_t) {
+  static int32_t onObject(LineVisitor* v, uint32_t object, uint32_t colour, uint32_t clientWord, int32_t x,
+                          int32_t y, uint32_t objectRotation) {
     GlyphWalk& w = of(v);
     w.newRun = true;
     if ((w.flags & kWalkInlineObjects) == 0 || w.visitor.inlineObject == nullptr) return 0;
+    w.visitor.colour = colour;
+    w.visitor.clientWord = clientWord;
+    w.visitor.glyphRotation = addRotation(w.rotation, objectRotation);
     int32_t px, py;
     w.turn(x, y, px, py);
     return w.visitor.inlineObject(&w.visitor, px, py, object) != 0 ? 0 : 1;
@@ -217,7 +216,8 @@ struct GlyphWalk : LineVisitor {
     w.newRun = true;
     return stopped;
   }
-  static int32_t onCluster(LineVisitor* v, int32_t xLeft, int32_t, int32_t, uint32_t, uint32_t, bool, bool) {
+  static int32_t onCluster(LineVisitor* v, int32_t xLeft, int32_t, int32_t, uint32_t, uint32_t, bool, bool,
+                           uint32_t, uint32_t) {
     GlyphWalk& w = of(v);
     const int32_t index = w.clusterIndex++;
     if ((w.flags & kWalkClusters) == 0 || w.visitor.cluster == nullptr) return 0;

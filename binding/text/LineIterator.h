@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "gc/collector/GCObject.h"
 #include "text/engine/lines/LineProgram.h"
@@ -61,7 +62,8 @@ struct GlyphRunVisitor {
   int32_t originX = 0;
   int32_t originY = 0;
   uint32_t rotation = 0;
-  // The run's state at the last reported glyph, for the caller's drawing.
+  // The run's state at the last reported glyph, for the caller's drawing
+  // (an inline object sets the colour, client word and rotation too).
   ZVS_FCM_Font_* font = nullptr;
   int32_t size = 0;
   uint32_t colour = 0;
@@ -105,6 +107,9 @@ class LineIterator : public gc::GCFinalizedTracedObject {
   int32_t atomCount() const { return m_atomCount; }
   bool hasTranslucentColour() const { return m_hasTranslucentColour; }
   velmora::ObjectVectorObject* inlineObjects() const { return m_inlineObjects; }
+  // The GraphicElement of the inline object of the client word (the
+  // walker's), or null.
+  velmora::Atom graphicElementFor(uint32_t clientWord) const;
 
  private:
   // 0, or the error id of what the pass cannot take (an entry of kind 0,
@@ -120,6 +125,7 @@ class LineIterator : public gc::GCFinalizedTracedObject {
   int32_t m_atomCount = 0;
   bool m_hasTranslucentColour = false;
   velmora::ObjectVectorObject* m_inlineObjects = nullptr;  // counted
+  std::vector<uint32_t> m_inlineClientWords;               // beside its elements
   velmora::PlayerToplevel* m_toplevel;
   LineSources& m_sources;
   // The drawing walk's state.

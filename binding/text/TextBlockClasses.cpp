@@ -16,6 +16,7 @@
 #include "binding/text/TabStopClasses.h"
 #include "binding/text/TextEngineVocabulary.h"
 #include "binding/text/TextLineClasses.h"
+#include "binding/text/TextLineDump.h"
 #include "binding/text/TextScriptSeams.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/text/engine/ContentElements.h"
@@ -28,17 +29,18 @@
 #include "text/engine/layout/Shaping.h"
 #include "text/engine/lines/LineComposer.h"
 #include "text/engine/services/CoreServices.h"
+#include "vm/builtins/VectorClass.h"
+#include "vm/core/values/AtomConversions.h"
 #include "vm/builtins/VectorObject.h"
 #include "vm/core/errors/ExceptionFrame.h"
 
 namespace velmora {
 
+int32_t toLayoutUnits(double pixels) { return doubleToInt32(pixels * 2048 + 0.5); }
+
 namespace {
 
 namespace p = abc::player;
-
-// Pixels to the layout core's 1/2048 pixel.
-int32_t toLayoutUnits(double pixels) { return int32_t(pixels * 2048 + 0.5); }
 
 // The composer's alignment of a TabStop's code ("start", "center", "end",
 // "decimal").
@@ -72,7 +74,7 @@ bool findTabStop(const cts::TabStops* base, int32_t position, cts::TabStop& stop
     stop.decimal = i;
     break;
   }
-  stop.position = int32_t((at - self->lineOffset) * 2048 + 0.5);
+  stop.position = toLayoutUnits(at - self->lineOffset);
   return true;
 }
 
@@ -86,6 +88,30 @@ bool matchesDecimal(const cts::TabStops* base, uint32_t textIndex, uint32_t deci
   for (int32_t i = 0; i < token->length(); ++i)
     if (raw->unitAt(int32_t(textIndex) + i) != token->unitAt(i)) return false;
   return true;
+}
+
+// The format's typographic case over begin .. end - 1: the shaper's case
+// feature of each character (title 1, caps 2, small caps 3, the codes'
+// own), or the characters mapped (which may add positions); answers the
+// range's end.
+int64_t applyTypographicCase(cts::RunBuffer& buffer, int64_t begin, int64_t end, int32_t typographicCase) {
+  switch (typographicCase) {
+    case cts::kCaseTitle:
+    case cts::kCaseCaps:
+    case cts::kCaseSmallCaps:
+      for (int64_t i = begin; i < end; ++i)
+        if (cts::kind(buffer, i) == cts::kCharacterEntry)
+          cts::setShapingField(buffer, i, cts::kCaseFeatureField, uint32_t(typographicCase));
+      return end;
+    case cts::kCaseUppercase:
+      return cts::applyCaseMapping(buffer, begin, end, 1);
+    case cts::kCaseLowercase:
+      return cts::applyCaseMapping(buffer, begin, end, 2);
+    case cts::kCaseCapsAndSmallCaps:
+      return cts::applyCaseMapping(buffer, begin, end, 3);
+    default:
+      return end;
+  }
 }
 
 std::u16string_view trimmed(std::u16string_view name) {
@@ -114,7 +140,8 @@ TextBlockObject::TextBlockObject(VTable* ivtable, ScriptObject* prototype)
 TextBlockObject::~TextBlockObject() {
   releaseLineCreationData();
   freeFontRefs();
-  for (ScriptObject** slot : {&m_baselineFontDescription, &m_defaultJustifier, &m_tabStops})
+  for (ScriptObject** slot :
+       {&m_baselineFontDescription, &m_defaultJustifier, &m_tabStops, &m_graphicElements})
     gc::releaseRCPointer(slot);
   gc::releaseRCPointer(&m_content);
   gc::releaseRCPointer(&m_firstLine);
@@ -330,6 +357,7 @@ void TextBlockObject::releaseLines(ScriptObject* firstLine, ScriptObject* lastLi
 void TextBlockObject::releaseLineCreationData() {
   if (m_lineCreationData) cts::freeRunBuffer(m_lineCreationData);
   m_lineCreationData = nullptr;
+  gc::releaseRCPointer(&m_graphicElements);
   m_lineCreationState = 0;
 }
 
@@ -351,6 +379,7 @@ void TextBlockObject::buildLineCreationData(cts::CoreServices& services) {
   if (!m_fontRefs.services) {
     m_fontRefs.services = &services.memory;
   }
+  gc::releaseRCPointer(&m_graphicElements);
   Creation creation{services};
   if (m_content) appendElement(creation, m_content);
   cts::RunBuffer& buffer = *m_lineCreationData;
@@ -392,6 +421,15 @@ void TextBlockObject::appendElement(Creation& creation, ContentElementObject* el
   cts::raiseLayoutError(buffer.status, errors);
   if (isGraphic) {
     auto* graphic = static_cast<GraphicElementObject*>(element);
+    if (!m_graphicElements) {
+      auto* vectors = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));
+      gc::writeBarrierRC(&m_graphicElements,
+                         vectors->newVector(top->getClassById(p::cls::GraphicElement), 0));
+    }
+    auto* graphics = static_cast<ObjectVectorObject*>(m_graphicElements);
+    const Atom item = element->asAtom();
+    graphics->push(&item, 1);
+    buffer.entries[begin].clientWord = graphics->getLength();
     cts::setKind(buffer, begin, cts::kInlineObjectEntry);
     cts::setInlineBox(buffer, begin,
                       cts::InlineObjectBox{0, toLayoutUnits(graphic->elementWidth()), 0,
@@ -436,9 +474,9 @@ void TextBlockObject::applyFormat(Creation& creation, ContentElementObject* elem
   const uint32_t alignment = format.alignmentBaseline == 6 ? dominant : uint32_t(format.alignmentBaseline);
   const uint32_t baselines = (dominant << 8) | alignment;
   const int32_t shift = -toLayoutUnits(format.baselineShift);
-  const int32_t trackingRight = size > 0 ? int32_t(format.trackingRight / size * 2048) : 0;
-  const int32_t trackingLeft = size > 0 ? int32_t(format.trackingLeft / size * 2048) : 0;
-  const uint32_t colour = (uint32_t(format.alpha * 255) << 24) | (format.color & 0xFFFFFF);
+  const int32_t trackingRight = size > 0 ? doubleToInt32(format.trackingRight / size * 2048) : 0;
+  const int32_t trackingLeft = size > 0 ? doubleToInt32(format.trackingLeft / size * 2048) : 0;
+  const uint32_t colour = (doubleToUint32(format.alpha * 255) << 24) | (format.color & 0xFFFFFF);
   for (int64_t i = begin; i < end; ++i) {
     cts::RunEntry& entry = buffer.entries[i];
     cts::setAttribute(buffer, i, &cts::GlyphAttributes::baselineShift, shift);
@@ -454,8 +492,10 @@ void TextBlockObject::applyFormat(Creation& creation, ContentElementObject* elem
     cts::setShapingField(buffer, i, cts::kDigitWidthField, uint32_t(format.digitWidth));
     cts::setEntryField(buffer, i, cts::kRotationField, uint32_t(format.textRotation));
   }
-  // The boundary attributes: the interior from this format, the seam with
-  // the previous element from that element's format.
+  end = applyTypographicCase(buffer, begin, end, format.typographicCase);
+  // The boundary attributes: the interior from this format (positions the
+  // case mapping added too), the seam with the previous element from that
+  // element's format.
   const cts::ElementFormatRecord* seam =
       creation.previous ? &static_cast<ElementFormatObject*>(creation.previous->elementFormat())->record()
                         : &format;
@@ -607,11 +647,13 @@ TextLineObject* TextBlockObject::createLine(TextLineObject* previous, double wid
   cts::FontList fonts{&services->memory};
   auto* cls = static_cast<TextBlockClass*>(playerToplevelOf(this)->getClassById(p::cls::TextBlock));
   const cts::LineBox box{fill.baselines[6], fill.baselines[7]};
+  TextBlockClass::CreatingScope creating(*cls, this);
   fill.iterator = new (gc::GC::gcOf(this))
       cts::LineIterator(buffer, begin, result.contentEnd, end, uint32_t(m_bidiLevel), box,
                         playerToplevelOf(this), uint32_t(m_lineRotation), fonts, *cls);
   cts::freeFontList(fonts);
   fill.next = next;
+  if (line == reuse) reuse->resetForReuse();
   if (previous && previous->next() && previous->next() != next) previous->next()->setPrevious(nullptr);
   if (next && next->previous() && next->previous() != previous) next->previous()->setNext(nullptr);
   line->fill(fill);
@@ -671,6 +713,8 @@ int32_t TextBlockObject::findBoundary(int32_t index, bool words, bool backward) 
   return int32_t(stop);
 }
 
+String* TextBlockObject::dump() { return dumpTextLines(playerToplevelOf(this), m_firstLine, true); }
+
 // ---- the class ----
 
 ScriptObject* TextBlockClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
@@ -695,6 +739,14 @@ const cts::ZVS_FCM_Font_* TextBlockClass::fallbackFont() {
   return services ? services->fallbackFontObject : nullptr;
 }
 
-Atom TextBlockClass::graphicElementOf(uint32_t) { return kNullObjectAtom; }
+Atom TextBlockObject::graphicElementAt(uint32_t clientWord) {
+  auto* graphics = static_cast<ObjectVectorObject*>(m_graphicElements);
+  if (!graphics || clientWord == 0 || clientWord > graphics->getLength()) return kNullObjectAtom;
+  return graphics->getUintProperty(clientWord - 1);
+}
+
+Atom TextBlockClass::graphicElementOf(uint32_t clientWord) {
+  return m_creating ? m_creating->graphicElementAt(clientWord) : kNullObjectAtom;
+}
 
 }  // namespace velmora

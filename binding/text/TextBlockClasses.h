@@ -34,6 +34,11 @@ class PlayerToplevel;
 class TextJustifierObject;
 class TextLineObject;
 
+// Pixels to the layout core's 1/2048 pixel: the integer part of
+// pixels x 2048 + 0.5 through ToInt32, so no script Number (NaN, the
+// infinities, anything past the 32-bit range) reaches a bare cast.
+int32_t toLayoutUnits(double pixels);
+
 // The validity words of a line, in the order of their codes; a word outside
 // the four is stored as it is and counts as invalid in the block's own
 // decisions.
@@ -101,9 +106,15 @@ class TextBlockObject final : public PlayerScriptObject, public ContentElementBl
                                  AotBool fitSomething, ScriptObject* reuseLine);
   void releaseLineCreationData();
   void releaseLines(ScriptObject* firstLine, ScriptObject* lastLine);
+  // The valid lines from the first in a block element, under an XML
+  // declaration.
+  String* dump();
 
   int32_t lineRotationCode() const { return m_lineRotation; }
   TextLineObject* firstLineObject() const { return m_firstLine; }
+  // The GraphicElement of an inline object's client word in the line
+  // creation data (from 1, in content order), or null.
+  Atom graphicElementAt(uint32_t clientWord);
 
  private:
   friend class TextBlockClass;
@@ -141,6 +152,7 @@ class TextBlockObject final : public PlayerScriptObject, public ContentElementBl
   TextJustifierObject* m_textJustifier = nullptr;  // counted
   ScriptObject* m_defaultJustifier = nullptr;      // counted, made when none was set
   ScriptObject* m_tabStops = nullptr;              // counted, a Vector.<TabStop>
+  ScriptObject* m_graphicElements = nullptr;       // counted, those of the creation data
   int32_t m_lineCreationState = 0;
   bool m_hasEventMirrors = false;
   int32_t m_textLineCreationResult = -1;  // a kCreationResultWords code, -1 null
@@ -162,8 +174,25 @@ class TextBlockClass final : public PlayerClassClosure, public cts::LineSources 
   // that asks for them).
   cts::LayoutErrorRaiser& errors(PlayerToplevel* toplevel);
 
+  // The block whose line is being made answers for its inline objects
+  // while the scope lives.
+  class CreatingScope {
+   public:
+    CreatingScope(TextBlockClass& cls, TextBlockObject* block) : m_cls(cls), m_saved(cls.m_creating) {
+      cls.m_creating = block;
+    }
+    ~CreatingScope() { m_cls.m_creating = m_saved; }
+    CreatingScope(const CreatingScope&) = delete;
+    CreatingScope& operator=(const CreatingScope&) = delete;
+
+   private:
+    TextBlockClass& m_cls;
+    TextBlockObject* m_saved;
+  };
+
  private:
   std::unique_ptr<ToplevelLayoutErrors> m_errors;
+  TextBlockObject* m_creating = nullptr;
 };
 
 // The layout core's services of the player (the text seams'); null when the

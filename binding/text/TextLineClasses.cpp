@@ -9,8 +9,12 @@
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/text/TextBlockClasses.h"
 #include "binding/text/TextEngineVocabulary.h"
+#include "binding/text/TextLineDump.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "library/player/playerAbc/geom/Matrix.h"
+#include "library/player/playerAbc/geom/Transforms.h"
 #include "library/player/playerAbc/text/engine/TextLine.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
 
@@ -18,13 +22,13 @@ namespace {
 
 namespace p = abc::player;
 
-// The drawing bounds in twips of a line of the measures, turned by the
-// rotation code: the two corners each rotation takes.
-TwipBounds turnedBounds(int32_t rotation, double ascent, double descent, double width) {
+}  // namespace
+
+TwipBounds turnedLineBounds(int32_t rotation, double ascent, double descent, double width) {
   const int32_t l = 0;
-  const auto t = int32_t(std::floor(-20 * ascent));
-  const auto r = int32_t(std::ceil(20 * width));
-  const auto b = int32_t(std::ceil(20 * descent));
+  const int32_t t = doubleToInt32(std::floor(-20 * ascent));
+  const int32_t r = doubleToInt32(std::ceil(20 * width));
+  const int32_t b = doubleToInt32(std::ceil(20 * descent));
   switch (rotation) {
     case 1:
       return {t, -r, b, -l};
@@ -37,13 +41,12 @@ TwipBounds turnedBounds(int32_t rotation, double ascent, double descent, double 
   }
 }
 
-}  // namespace
-
 TextLineObject::~TextLineObject() {
   gc::releaseRCPointer(&m_textBlock);
   gc::releaseRCPointer(&m_nextLine);
   gc::releaseRCPointer(&m_previousLine);
   gc::releaseRCPointer(&m_otherValidity);
+  gc::releaseRCPointer(&m_atomGraphicElement);
   m_lineIterator = nullptr;
 }
 
@@ -78,10 +81,35 @@ void TextLineObject::fill(const TextLineFill& fill) {
   std::copy(fill.baselines, fill.baselines + 8, m_baselines);
   gc::writeBarrier(&m_lineIterator, fill.iterator);
   m_atomCacheIndex = -1;
+  gc::releaseRCPointer(&m_atomGraphicElement);
   const int32_t rotation = fill.block ? fill.block->lineRotationCode() : 0;
-  m_bounds = turnedBounds(rotation, ascent(), descent(), m_textWidth);
+  m_bounds = turnedLineBounds(rotation, ascent(), descent(), m_textWidth);
   m_validity = kValidCode;
   gc::releaseRCPointer(&m_otherValidity);
+  while (numChildren() > 0) removeChildAt(0);
+  if (hasGraphicElement()) placeGraphics();
+}
+
+void TextLineObject::resetForReuse() {
+  PlayerToplevel* top = playerToplevelOf(this);
+  const Atom self = asAtom();
+  auto number = [&](double value) { return core()->doubleToAtom(value); };
+  top->setPublicProperty(self, "alpha", number(1));
+  top->setPublicProperty(self, "blendMode", core()->internLatin1("normal")->asAtom());
+  top->setPublicProperty(self, "mask", kNullObjectAtom);
+  top->setPublicProperty(self, "rotation", number(0));
+  top->setPublicProperty(self, "scale9Grid", kNullObjectAtom);
+  top->setPublicProperty(self, "scaleX", number(1));
+  top->setPublicProperty(self, "scaleY", number(1));
+  const Atom transform = top->getPublicProperty(self, "transform");
+  top->setPublicProperty(transform, "matrix",
+                         top->constructWithSignature(top->getClassById(p::cls::Matrix))->asAtom());
+  top->setPublicProperty(transform, "colorTransform",
+                         top->constructWithSignature(top->getClassById(p::cls::ColorTransform))->asAtom());
+  top->setPublicProperty(self, "visible", kTrueAtom);
+  top->setPublicProperty(self, "x", number(0));
+  top->setPublicProperty(self, "y", number(0));
+  releaseAllListeners();
 }
 
 ScriptObject* TextLineObject::textBlock() { return reinterpret_cast<ScriptObject*>(m_textBlock); }
@@ -101,8 +129,40 @@ String* TextLineObject::validity() {
 void TextLineObject::setValidityCode(int32_t code, bool notify) {
   m_validity = code;
   if (code != kOtherValidity) gc::releaseRCPointer(&m_otherValidity);
-  if (code == kLineStatic) setBlock(nullptr);
+  if (code == kLineStatic) {
+    setBlock(nullptr);
+    if (hasGraphicElement()) placeGraphics();
+  }
   if (notify && m_textBlock) m_textBlock->markFirstInvalidLineDirty();
+}
+
+namespace {
+
+// The inline graphics of a line as the drawing walk hands them over.
+struct GraphicPlacement : cts::GlyphRunVisitor {
+  TextLineObject* line;
+  const cts::LineIterator* iterator;
+  bool isStatic;
+};
+
+}  // namespace
+
+void TextLineObject::placeGraphics() {
+  GraphicPlacement placement{};
+  placement.inlineObject = [](cts::GlyphRunVisitor* v, int32_t x, int32_t y, uint32_t) -> int32_t {
+    auto& self = *static_cast<GraphicPlacement*>(v);
+    const Atom found = self.iterator->graphicElementFor(v->clientWord);
+    if (!atomIsObject(found) || atomIsNull(found)) return 1;
+    auto* element = static_cast<GraphicElementObject*>(atomPtr(found));
+    element->placeHolder(x, -y, int32_t(v->glyphRotation), (v->colour >> 24) / 255.0);
+    ScriptObject* holder = self.isStatic ? element->copyHolder() : element->getHolder();
+    if (holder) self.line->addChild(holder);
+    return 1;
+  };
+  placement.line = this;
+  placement.iterator = m_lineIterator;
+  placement.isStatic = m_validity == kLineStatic;
+  m_lineIterator->walkGlyphs(placement, cts::kWalkInlineObjects);
 }
 
 void TextLineObject::setValidity(String* value) {
@@ -128,5 +188,7 @@ double TextLineObject::getBaselinePosition(String* baseline) {
   const int32_t index = top->checkEnumString(kBaselineWords, "baseline", baseline);
   return -m_baselines[index] / 2048.0;
 }
+
+String* TextLineObject::dump() { return dumpTextLines(playerToplevelOf(this), this, false); }
 
 }  // namespace velmora

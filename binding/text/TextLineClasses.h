@@ -24,6 +24,20 @@ class TextBlockObject;
 // The corners of a line's drawing bounds, in twips.
 struct TwipBounds {
   int32_t left, top, right, bottom;
+  bool operator==(const TwipBounds&) const = default;
+};
+// The drawing bounds of a line of the measures (pixels), turned by the
+// rotation code: the two corners each rotation takes.
+TwipBounds turnedLineBounds(int32_t rotation, double ascent, double descent, double width);
+
+// An atom of a line (a cluster or an inline graphic) in 1/2048 pixel of
+// line coordinates (y down, the baseline at 0), as a query found it.
+struct TextLineAtom {
+  int32_t left, bottom, right, top, center;
+  int32_t beginIndex, endIndex;  // text-block indices, begin <= end
+  uint32_t rotation;
+  int32_t bidiLevel;
+  bool wordBoundaryOnLeft;
 };
 
 // What the block hands a line it fills.
@@ -53,7 +67,14 @@ class TextLineObject final : public ContainerObject {
   // ---- what the block calls ----
   // A new line with its display node (the class refuses script's new).
   static TextLineObject* make(PlayerToplevel* toplevel);
+  // Links, measures and program; the children a reused line had give way
+  // to the line's inline graphics.
   void fill(const TextLineFill& fill);
+  // A line made again starts from the display state of a new one: alpha,
+  // blend mode, mask, rotation, scale-9 grid, scales, matrix, colour
+  // transform, visibility and position reset in that order, and no
+  // listeners.
+  void resetForReuse();
   int32_t endPosition() const { return m_endPosition; }
   // The word stored; "static" drops the block; notify marks the block's
   // first-invalid-line cache.
@@ -70,6 +91,7 @@ class TextLineObject final : public ContainerObject {
   void setRawLength(int32_t length) { m_rawTextLength = length; }
   // The drawing bounds in twips, turned by the line's rotation.
   const TwipBounds& drawingBounds() const { return m_bounds; }
+  const cts::LineIterator* lineIterator() const { return m_lineIterator; }
 
   // ---- natives ----
   ScriptObject* textBlock();
@@ -91,6 +113,22 @@ class TextLineObject final : public ContainerObject {
   int32_t atomCount();
   // #2007 for null, #2008 for a name outside the six baselines.
   double getBaselinePosition(String* baseline);
+  // The line's dump under an XML declaration; null unless it is valid.
+  String* dump();
+
+  // ---- atoms (TextLineAtoms.cpp) ----
+  // -1 when no atom holds the index or the point (pixels, line coordinates).
+  int32_t getAtomIndexAtCharIndex(int32_t charIndex);
+  int32_t doGetAtomIndexAtPoint(double x, double y);
+  // #2006 for an index outside 0 .. atomCount - 1.
+  ScriptObject* getAtomBounds(int32_t atomIndex);
+  int32_t getAtomBidiLevel(int32_t atomIndex);
+  String* getAtomTextRotation(int32_t atomIndex);
+  int32_t getAtomTextBlockBeginIndex(int32_t atomIndex);
+  int32_t getAtomTextBlockEndIndex(int32_t atomIndex);
+  double getAtomCenter(int32_t atomIndex);
+  AotBool getAtomWordBoundaryOnLeft(int32_t atomIndex);
+  ScriptObject* getAtomGraphic(int32_t atomIndex);
 
   // The stored word of a validity outside the four.
   static constexpr int32_t kValidCode = 0;
@@ -116,6 +154,19 @@ class TextLineObject final : public ContainerObject {
   cts::LineIterator* m_lineIterator = nullptr;
   int32_t m_atomCacheIndex = -1;
   TwipBounds m_bounds = {};
+
+  // Each inline graphic's holder (a static line's copy of it) placed where
+  // the walk puts it and made a child of the line.
+  void placeGraphics();
+
+  enum class AtomQuery { kAtPoint, kAtCharIndex, kAtIndex };
+  // Walks the atoms until one matches; true with the cache filled.
+  bool findAtom(AtomQuery query, int32_t first, int32_t second);
+  // The cached atom of the index, looked up when it is not the cached one.
+  const TextLineAtom& atomAt(int32_t atomIndex);
+
+  TextLineAtom m_atom = {};
+  ScriptObject* m_atomGraphicElement = nullptr;  // counted
 };
 
 // Script construction is refused (#2012); the block makes lines natively.

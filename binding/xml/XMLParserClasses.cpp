@@ -69,7 +69,11 @@ int32_t XMLParserObject::getNext(ScriptObject* tagObject) {
   const int32_t result = m_parser->next(token);
   if (result != kXMLTokenRead) return result;
   tag->setType(uint32_t(token.kind()));
-  tag->setValue(token.text());
+  // The tokenizer stops a DOCTYPE declaration before its closing ">"; the
+  // document keeps the whole declaration and writes it back as it came.
+  tag->setValue(token.kind() == kXMLTokenDocType
+                    ? String::concatStrings(token.text(), core()->newStringFromLatin1(">"))
+                    : token.text());
   tag->setEmpty(token.isEmptyElement() ? 1 : 0);
   if (token.attributeCount() == 0) {
     tag->setAttrs(kNullObjectAtom);

@@ -1,6 +1,7 @@
 // ExternalInterface without a host: its answers, the null checks, the
 // checkers of outgoing calls, callback registration against the fake
-// player's callback list and a callback's invocation, and the property names it lists.
+// player's callback list and a callback's invocation (request first, only a
+// String answers), and the property names it lists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,18 +104,24 @@ TEST_F(ExternalInterfaceTest, CallbacksReplaceOnlyAccessibleOnes) {
   EXPECT_EQ(count(), 1);
 }
 
-TEST_F(ExternalInterfaceTest, ACallbackAnswersItsResultsStringForm) {
-  EXPECT_EQ(asCode([&] {
-              external()->_addCallback(str("echo"), stringFunction());
-              auto* callback =
-                  static_cast<ExternalCallbackAS3*>(operations.callbacks->lookupExternalCallback("echo"));
-              ASSERT_NE(callback, nullptr);
-              // Math.max(object, request): the number's decimal text.
-              EXPECT_EQ(callback->invoke("7", core->doubleToAtom(2.5)), std::optional<std::string>("7"));
-              EXPECT_EQ(callback->invoke("7", 42 << 3 | 6), std::optional<std::string>("42"));
-              EXPECT_EQ(callback->invoke("x", 42 << 3 | 6), std::optional<std::string>("NaN"));
-            }),
-            "");
+TEST_F(ExternalInterfaceTest, ACallbackGetsTheRequestFirstAndAnswersOnlyAString) {
+  EXPECT_EQ(
+      asCode([&] {
+        // String(request, arguments) answers the request's text.
+        const Atom stringClass = top->getDefinitionByName(domainEnv, str("String"));
+        external()->_addCallback(str("echo"), static_cast<ScriptObject*>(atomPtr(stringClass)));
+        external()->_addCallback(str("max"), stringFunction());
+        auto* echo = static_cast<ExternalCallbackAS3*>(operations.callbacks->lookupExternalCallback("echo"));
+        auto* max = static_cast<ExternalCallbackAS3*>(operations.callbacks->lookupExternalCallback("max"));
+        ASSERT_NE(echo, nullptr);
+        ASSERT_NE(max, nullptr);
+        EXPECT_EQ(echo->invoke("<invoke/>", core->doubleToAtom(2.5)),
+                  std::optional<std::string>("<invoke/>"));
+        EXPECT_EQ(echo->invoke("7"), std::optional<std::string>("7"));
+        // Math.max answers a Number: no answer.
+        EXPECT_EQ(max->invoke("7", 42 << 3 | 6), std::nullopt);
+      }),
+      "");
 }
 
 TEST_F(ExternalInterfaceTest, PropertyNamesListVariablesGettersAndDynamicValues) {

@@ -6,8 +6,13 @@
 #include "binding/text/TextBlockClasses.h"
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +74,8 @@ class TextBlockTest : public test::TextClassesTest {
     test::TextClassesTest::SetUp();
     const cts::test::Tables dejaVu = tablesOf("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     for (const char16_t* name : {u"DejaVu Sans", u"DejaVuSans"}) platform.install(name, dejaVu);
+    platform.install(u"Noto Sans Hebrew",
+                     tablesOf("/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf"));
     slot = std::make_unique<cts::CoreServicesSlot>(gc::heapInstance(), platform);
     seams.classic = &textSeams;
     seams.slot = slot.get();
@@ -84,9 +91,9 @@ class TextBlockTest : public test::TextClassesTest {
   }
 
   ScriptObject* make(uint32_t id) { return pin(top->constructWithSignature(top->getClassById(id))); }
-  ScriptObject* format(double size = 20) {
+  ScriptObject* format(double size = 20, const char* fontName = "DejaVu Sans") {
     ScriptObject* description = make(p::cls::FontDescription);
-    set(description, "fontName", string("DejaVu Sans"));
+    set(description, "fontName", string(fontName));
     ScriptObject* made = make(p::cls::ElementFormat);
     set(made, "fontDescription", description->asAtom());
     set(made, "fontSize", number(size));
@@ -141,6 +148,40 @@ class TextBlockTest : public test::TextClassesTest {
       stops->setUintProperty(i++, stop->asAtom());
     }
     return stops;
+  }
+
+  // The compiled createTextLine and recreateTextLine, called as script
+  // calls them (in the test movie's code context).
+  Atom createFromScript(TextBlockObject* b, TextLineObject* previous, double width, bool forceFit = false) {
+    auto code = runAs(ownContext);
+    return top->callMethodWithSignature(b->asAtom(), "createTextLine", lineObject(previous), width, 0.0,
+                                        forceFit);
+  }
+  Atom recreateFromScript(TextBlockObject* b, TextLineObject* line, TextLineObject* previous, double width) {
+    auto code = runAs(ownContext);
+    return top->callMethodWithSignature(b->asAtom(), "recreateTextLine", lineObject(line),
+                                        lineObject(previous), width);
+  }
+  static ScriptObject* lineObject(TextLineObject* line) { return reinterpret_cast<ScriptObject*>(line); }
+  static TextLineObject* lineOf(Atom value) {
+    return atomIsNull(value) ? nullptr : static_cast<TextLineObject*>(atomPtr(value));
+  }
+
+  // The dump held against its golden text beside the tests
+  // (dumps/NAME.xml); PLUMO_WRITE_DUMPS=1 writes the golden text instead.
+  void expectDump(const char* name, String* dump) {
+    ASSERT_NE(dump, nullptr) << name;
+    const std::string got = test::text(dump);
+    const std::string path = std::string(PLUMO_TEXT_DUMPS_DIR) + "/" + name + ".xml";
+    if (std::getenv("PLUMO_WRITE_DUMPS")) {
+      std::ofstream(path) << got;
+      return;
+    }
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << path;
+    std::stringstream golden;
+    golden << file.rdbuf();
+    EXPECT_EQ(got, golden.str()) << name;
   }
 
   cts::test::FakeDevicePlatform platform;
@@ -378,6 +419,401 @@ TEST_F(TextBlockTest, TabStopsTheirChecksAndTheDefaultStops) {
     auto* plain = reinterpret_cast<TextLineObject*>(cd->DoCreateTextLine(nullptr, 1000, 30, false, nullptr));
     ASSERT_NE(plain, nullptr);
     EXPECT_NEAR(line->unjustifiedTextWidth(), 18 + plain->unjustifiedTextWidth(), 1 / 1024.0);
+  });
+}
+
+TEST_F(TextBlockTest, CreateTextLineFromScriptChecksItsArgumentsFirst) {
+  run([&] {
+    TextBlockObject* empty = block(nullptr);
+    for (double width : {-5.0, 2000000.0, 100.0})
+      EXPECT_EQ(show(createFromScript(empty, nullptr, width)), "null") << "no content: null before any check";
+
+    TextBlockObject* b = block(element(kParagraph, format()));
+    TextBlockObject* other = block(element(u"another block", format()));
+    TextLineObject* foreign = pin(lineOf(createFromScript(other, nullptr, 1000)));
+    ASSERT_NE(foreign, nullptr);
+    EXPECT_EQ(show(createFromScript(b, nullptr, 0)), "null");
+    EXPECT_EQ(show(get(b, "textLineCreationResult")), "null") << "width 0 without forceFit asks no one";
+    // A width out of range, or a line to follow that is not a valid line of
+    // this block, is refused before the block is touched.
+    struct Row {
+      double width;
+      bool forceFit;
+      TextLineObject* previous;
+    } refused[] = {
+        {-1, false, nullptr}, {1000000.5, false, nullptr}, {1000000.5, true, nullptr}, {100, false, foreign}};
+    for (const Row& row : refused) {
+      const std::string got = error([&] { createFromScript(b, row.previous, row.width, row.forceFit); });
+      EXPECT_EQ(got.substr(0, 19), "ArgumentError 2004:") << row.width;
+    }
+    EXPECT_EQ(b->firstLineObject(), nullptr);
+
+    TextLineObject* first = pin(lineOf(createFromScript(b, nullptr, 1000000)));
+    ASSERT_NE(first, nullptr) << "exactly the widest line is accepted";
+    EXPECT_EQ(show(get(b, "textLineCreationResult")), "success");
+    EXPECT_EQ(show(createFromScript(b, first, 150)), "null");
+    EXPECT_EQ(show(get(b, "textLineCreationResult")), "complete");
+    TextLineObject* squeezed = pin(lineOf(createFromScript(b, nullptr, -1, true)));
+    ASSERT_NE(squeezed, nullptr) << "forceFit takes a negative width and still makes a line";
+    EXPECT_EQ(show(get(b, "textLineCreationResult")), "emergency");
+
+    // Each validity but "valid" refuses a line to follow: the second line
+    // becomes "possiblyInvalid" when the first is replaced, or takes the
+    // word script gives it.
+    for (const char* word : {"possiblyInvalid", "invalid", "static"}) {
+      TextBlockObject* fresh = block(element(kParagraph, format()));
+      TextLineObject* first = pin(lineOf(createFromScript(fresh, nullptr, 150)));
+      ASSERT_NE(first, nullptr);
+      TextLineObject* second = pin(lineOf(createFromScript(fresh, first, 150)));
+      ASSERT_NE(second, nullptr);
+      if (std::string(word) == "possiblyInvalid") fresh->invalidateLines(first, first, false);
+      else set(lineObject(second), "validity", string(word));
+      EXPECT_EQ(test::text(second->validity()), word);
+      EXPECT_EQ(error([&] { createFromScript(fresh, second, 150); }).substr(0, 19), "ArgumentError 2004:")
+          << word;
+    }
+  });
+}
+
+TEST_F(TextBlockTest, RecreateTextLineFromScriptReusesTheLineItIsGiven) {
+  run([&] {
+    TextBlockObject* b = block(element(kParagraph, format()));
+    std::vector<TextLineObject*> made;
+    while (TextLineObject* line = pin(lineOf(createFromScript(b, made.empty() ? nullptr : made.back(), 150))))
+      made.push_back(line);
+    ASSERT_GE(made.size(), 3u);
+    EXPECT_EQ(error([&] { recreateFromScript(b, nullptr, nullptr, 150); }).substr(0, 19),
+              "ArgumentError 2004:");
+    EXPECT_EQ(error([&] { recreateFromScript(b, made[0], made[0], 150); }).substr(0, 19),
+              "ArgumentError 2004:");
+    EXPECT_EQ(error([&] { recreateFromScript(b, made[0], nullptr, -1); }).substr(0, 19),
+              "ArgumentError 2004:");
+    EXPECT_EQ(b->firstLineObject(), made[0]) << "a refusal leaves the lines where they were";
+
+    // The last line, made again after the first: it leaves its place and
+    // becomes the second line, its user data and display state gone.
+    set(lineObject(made.back()), "userData", string("kept by script"));
+    for (const auto& [property, value] :
+         {std::pair{"x", 5.0}, {"alpha", 0.5}, {"rotation", 30.0}, {"scaleY", 2.0}})
+      set(lineObject(made.back()), property, number(value));
+    set(lineObject(made.back()), "visible", kFalseAtom);
+    TextLineObject* reused = lineOf(recreateFromScript(b, made.back(), made[0], 150));
+    ASSERT_EQ(reused, made.back());
+    EXPECT_EQ(show(get(lineObject(reused), "userData")), "null");
+    for (const auto& [property, value] :
+         {std::pair{"x", "0"}, {"alpha", "1"}, {"rotation", "0"}, {"scaleY", "1"}, {"visible", "true"}})
+      EXPECT_EQ(show(get(lineObject(reused), property)), value) << property;
+    EXPECT_EQ(made[0]->next(), reused);
+    EXPECT_EQ(reused->textBlockBeginIndex(), made[1]->textBlockBeginIndex());
+    EXPECT_EQ(test::text(reused->validity()), "valid");
+
+    // No content reaches the native, which empties the line.
+    TextBlockObject* empty = block(nullptr);
+    EXPECT_EQ(show(recreateFromScript(empty, made[1], nullptr, 0)), "null");
+    EXPECT_EQ(test::text(made[1]->validity()), "invalid");
+    EXPECT_EQ(made[1]->block(), nullptr);
+    EXPECT_EQ(show(get(empty, "textLineCreationResult")), "insufficientWidth");
+  });
+}
+
+TEST_F(TextBlockTest, DumpsOfLatinMixedAndHebrewLines) {
+  run([&] {
+    TextBlockObject* latin = block(element(u"Sphinx of black quartz, judge my vow.", format(16)));
+    ASSERT_EQ(lines(latin, 120).size(), 3u);
+    expectDump("latin-paragraph", latin->dump());
+
+    // Hebrew between Latin words: the Hebrew run shows right to left.
+    TextBlockObject* mixed = block(element(u"abc \u05E9\u05DC\u05D5\u05DD def", format(20)));
+    ASSERT_EQ(lines(mixed, 1000).size(), 1u);
+    expectDump("hebrew-line", mixed->dump());
+
+    // A right-to-left paragraph of Hebrew in Noto Sans Hebrew.
+    TextBlockObject* hebrew =
+        block(element(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", format(20, "Noto Sans Hebrew")));
+    set(hebrew, "bidiLevel", number(1));
+    ASSERT_EQ(lines(hebrew, 1000).size(), 1u);
+    expectDump("hebrew-paragraph", hebrew->dump());
+  });
+}
+
+TEST_F(TextBlockTest, DumpOfAnInlineGraphic) {
+  run([&] {
+    auto code = runAs(ownContext);
+    auto* graphic = static_cast<GraphicElementObject*>(make(p::cls::GraphicElement));
+    set(graphic, "graphic", make(p::cls::Sprite)->asAtom());
+    set(graphic, "elementWidth", number(30));
+    set(graphic, "elementHeight", number(12.5));
+    set(graphic, "elementFormat", format(20)->asAtom());
+    TextBlockObject* b = block(graphic);
+    ASSERT_EQ(lines(b, 100).size(), 1u);
+    expectDump("inline-graphic", b->dump());
+  });
+}
+
+TEST_F(TextBlockTest, DumpsHoldValidLinesOnly) {
+  run([&] {
+    TextBlockObject* b = block(element(u"one two three", format()));
+    std::vector<TextLineObject*> made = lines(b, 60);
+    ASSERT_EQ(made.size(), 3u);
+    const std::string whole = test::text(b->dump());
+    const std::string first = test::text(made[0]->dump());
+    const std::string header = "<?xml version='1.0' encoding='UTF-8'?>\n";
+    ASSERT_EQ(first.substr(0, header.size()), header);
+    EXPECT_EQ(first.find("<block>"), std::string::npos);
+    // The block's dump is each line's, indented one level in a block.
+    auto indented = [&](std::string line) {
+      std::string out;
+      for (size_t at = header.size(); at < line.size();) {
+        const size_t end = line.find('\n', at) + 1;
+        out += "  " + line.substr(at, end - at);
+        at = end;
+      }
+      return out;
+    };
+    std::string lines = header + "<block>\n";
+    for (TextLineObject* line : made) lines += indented(test::text(line->dump()));
+    EXPECT_EQ(whole, lines + "</block>\n");
+
+    set(reinterpret_cast<ScriptObject*>(made[1]), "validity", string("invalid"));
+    EXPECT_EQ(made[1]->dump(), nullptr) << "an invalid line has no dump";
+    EXPECT_EQ(test::text(b->dump()), header + "<block>\n" + indented(first) + "</block>\n")
+        << "the block's dump stops at its first line that is not valid";
+    EXPECT_EQ(show(top->callMethodWithSignature(b->asAtom(), "dump")), test::text(b->dump()))
+        << "bound as the block's dump";
+  });
+}
+
+TEST_F(TextBlockTest, AtomsOfALineByIndexCharacterAndPoint) {
+  run([&] {
+    TextBlockObject* b = block(element(u"ab cd", format()));
+    TextLineObject* line = create(b, nullptr, 1000);
+    ASSERT_NE(line, nullptr);
+    ScriptObject* script = reinterpret_cast<ScriptObject*>(line);
+    ASSERT_EQ(line->atomCount(), 5);
+    // DejaVu Sans at 20 px: "a" advances 1255 of 2048 units.
+    const double a = 20 * 1255 / 2048.0;
+    auto call = [&](const char* name, auto... args) {
+      return top->callMethodWithSignature(script->asAtom(), name, args...);
+    };
+    EXPECT_EQ(show(call("getAtomBounds", int32_t(0))),
+              "(x=0, y=" + show(number(-line->ascent())) + ", w=" + show(number(a)) +
+                  ", h=" + show(number(line->ascent() + line->descent())) + ")");
+    for (int32_t i = 0; i < 5; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(line->getAtomIndexAtCharIndex(i), i);
+      EXPECT_EQ(line->getAtomTextBlockBeginIndex(i), i);
+      EXPECT_EQ(line->getAtomTextBlockEndIndex(i), i + 1);
+      EXPECT_EQ(line->getAtomBidiLevel(i), 0);
+      EXPECT_EQ(test::text(line->getAtomTextRotation(i)), "rotate0");
+      // Words start at "ab", the space and "cd".
+      EXPECT_EQ(line->getAtomWordBoundaryOnLeft(i) != 0, i == 0 || i == 2 || i == 3);
+    }
+    EXPECT_EQ(line->getAtomCenter(0), a / 2);
+    EXPECT_EQ(line->getAtomIndexAtCharIndex(5), -1) << "outside the line: -1, not an error";
+    EXPECT_EQ(line->getAtomIndexAtCharIndex(-1), -1);
+    // Edges belong to both atoms; the first in walk order wins.
+    EXPECT_EQ(line->doGetAtomIndexAtPoint(a, 0), 0);
+    EXPECT_EQ(line->doGetAtomIndexAtPoint(a + 0.01, 0), 1);
+    EXPECT_EQ(line->doGetAtomIndexAtPoint(a, -line->ascent()), 0);
+    EXPECT_EQ(line->doGetAtomIndexAtPoint(a, -line->ascent() - 0.01), -1) << "above the line box";
+    EXPECT_EQ(line->doGetAtomIndexAtPoint(line->textWidth() + 1, 0), -1);
+    EXPECT_EQ(show(call("getAtomIndexAtCharIndex", int32_t(4))), "4") << "bound";
+    for (int32_t outside : {-1, 5})
+      EXPECT_EQ(error([&] { call("getAtomCenter", outside); }).substr(0, 16), "RangeError 2006:") << outside;
+    EXPECT_EQ(show(call("getAtomGraphic", int32_t(1))), "null");
+
+    // Hebrew atoms run right to left at level 1: the first in visual order
+    // holds the word's last character.
+    TextBlockObject* mixed = block(element(u"ab \u05E9\u05DC\u05D5\u05DD", format()));
+    TextLineObject* both = create(mixed, nullptr, 1000);
+    ASSERT_NE(both, nullptr);
+    ASSERT_EQ(both->atomCount(), 7);
+    EXPECT_EQ(both->getAtomBidiLevel(3), 1);
+    EXPECT_EQ(both->getAtomTextBlockBeginIndex(3), 6);
+    EXPECT_EQ(both->getAtomTextBlockEndIndex(3), 7);
+    EXPECT_EQ(both->getAtomIndexAtCharIndex(3), 6) << "the word's first character shows last";
+  });
+}
+
+TEST_F(TextBlockTest, InlineGraphicsArePlacedInTheirLine) {
+  run([&] {
+    auto code = runAs(ownContext);
+    auto* graphic = static_cast<GraphicElementObject*>(make(p::cls::GraphicElement));
+    ScriptObject* picture = make(p::cls::Sprite);
+    set(graphic, "graphic", picture->asAtom());
+    set(graphic, "elementWidth", number(30));
+    set(graphic, "elementHeight", number(12.5));
+    ScriptObject* translucent = format(20);
+    set(translucent, "alpha", number(0.6));
+    set(graphic, "elementFormat", translucent->asAtom());
+    TextBlockObject* b = block(graphic);
+    TextLineObject* line = create(b, nullptr, 100);
+    ASSERT_NE(line, nullptr);
+    ScriptObject* holder = graphic->getHolder();
+    EXPECT_TRUE(line->hasGraphicElement());
+    EXPECT_EQ(line->numChildren(), 1);
+    EXPECT_EQ(get(holder, "parent"), reinterpret_cast<ScriptObject*>(line)->asAtom());
+    // The walk's y points up: the holder hangs from 12.5 px above the
+    // baseline, at the alpha byte of the format's colour.
+    EXPECT_EQ(show(get(holder, "x")), "0");
+    EXPECT_EQ(show(get(holder, "y")), "-12.5");
+    EXPECT_NEAR(atomToNumber(get(holder, "alpha")), 153 / 255.0, 1 / 256.0);
+    EXPECT_EQ(line->getAtomGraphic(0), picture);
+
+    // Made again, the line holds the graphic once.
+    auto* again = reinterpret_cast<TextLineObject*>(
+        b->DoCreateTextLine(nullptr, 100, 0, false, reinterpret_cast<ScriptObject*>(line)));
+    ASSERT_EQ(again, line);
+    EXPECT_EQ(line->numChildren(), 1);
+    // A static line keeps a copy of the holder: the graphic moves into it.
+    set(reinterpret_cast<ScriptObject*>(line), "validity", string("static"));
+    EXPECT_EQ(line->numChildren(), 2);
+    EXPECT_NE(get(picture, "parent"), holder->asAtom());
+  });
+}
+
+TEST_F(TextBlockTest, TypographicCaseMapsTheCharactersItChanges) {
+  run([&] {
+    // The glyphs of the line's dump, in order.
+    auto glyphs = [&](TextBlockObject* b) {
+      const std::string dump = test::text(b->dump());
+      std::string ids;
+      for (size_t at = dump.find("gid='"); at != std::string::npos; at = dump.find("gid='", at + 1))
+        ids += (ids.empty() ? "" : " ") + dump.substr(at + 5, dump.find('\'', at + 5) - at - 5);
+      return ids;
+    };
+    auto cased = [&](std::u16string_view text, const char* typographicCase) {
+      ScriptObject* withCase = format();
+      set(withCase, "typographicCase", string(typographicCase));
+      TextBlockObject* b = block(element(text, withCase));
+      TextLineObject* line = create(b, nullptr, 1000);
+      EXPECT_NE(line, nullptr) << typographicCase;
+      if (line) EXPECT_EQ(line->rawTextLength(), int32_t(text.size())) << "the text's own length";
+      return glyphs(b);
+    };
+    // DejaVu Sans: "S" 54, "T" 55, "R" 53, "A" 36, "E" 40, "a" 68, "b" 69,
+    // "c" 70; the sharp s upper-cases to two glyphs.
+    EXPECT_EQ(cased(u"stra\u00DFe", "uppercase"), "54 55 53 36 54 54 40");
+    EXPECT_EQ(cased(u"ABC", "lowercase"), "68 69 70");
+    EXPECT_EQ(cased(u"abc", "default"), "68 69 70");
+    EXPECT_EQ(cased(u"abc", "title"), "68 69 70") << "a feature, not a mapping";
+  });
+}
+
+// Every line end inside a Latin paragraph, at many widths, is a break
+// ICU's line break iterator allows.
+TEST_F(TextBlockTest, LineEndsAreBreaksIcuAllows) {
+  constexpr char16_t kText[] =
+      u"Line breaking (as the layout core does it) must respect the rules: words, hyphen-joined "
+      u"pairs like well-known or state-of-the-art, numbers such as 3.14 and 1,000, quotes \"like "
+      u"these\", and punctuation; all of it! Does it? Yes - mostly, e.g. i.e. etc.";
+  const std::u16string text(kText);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> breaks(
+      icu::BreakIterator::createLineInstance(icu::Locale::getUS(), status));
+  ASSERT_TRUE(U_SUCCESS(status));
+  const icu::UnicodeString units(text.data(), int32_t(text.size()));
+  breaks->setText(units);
+  run([&] {
+    int checked = 0, emergencies = 0;
+    TextBlockObject* b = block(element(text, format(14)));
+    auto code = runAs(ownContext);
+    for (double width = 40; width <= 400; width += 9) {
+      // The lines of the last width leave the block (unpinned: the block's
+      // list holds them).
+      if (b->firstLineObject())
+        b->releaseLines(reinterpret_cast<ScriptObject*>(b->firstLineObject()), b->lastLine());
+      int32_t covered = 0;
+      TextLineObject* previous = nullptr;
+      auto next = [&] {
+        return reinterpret_cast<TextLineObject*>(
+            b->DoCreateTextLine(reinterpret_cast<ScriptObject*>(previous), width, 0, false, nullptr));
+      };
+      while (TextLineObject* line = next()) {
+        previous = line;
+        covered += line->rawTextLength();
+        if (covered >= int32_t(text.size())) break;
+        // A word wider than the line breaks where it must.
+        if (show(get(b, "textLineCreationResult")) == "emergency") {
+          ++emergencies;
+          continue;
+        }
+        EXPECT_TRUE(breaks->isBoundary(covered))
+            << "width " << width << ": a line ends before \""
+            << test::text(String::createUtf16(core, text.substr(size_t(covered), 12))) << "\"";
+        ++checked;
+      }
+      EXPECT_EQ(covered, int32_t(text.size())) << width;
+    }
+    EXPECT_GT(emergencies, 0) << "the narrowest widths split words";
+    EXPECT_GT(checked, 200);
+  });
+}
+
+TEST_F(TextBlockTest, ExtremeNumbersReachNoBareConversion) {
+  run([&] {
+    TextBlockObject* b = block(element(u"Hello world", format()));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // NaN passes the script's checks and composes as a width of 0 would
+    // (the composer overflows with the first word).
+    TextLineObject* fromNaN = pin(lineOf(createFromScript(b, nullptr, nan)));
+    TextBlockObject* zero = block(element(u"Hello world", format()));
+    TextLineObject* atZero = create(zero, nullptr, 0);
+    ASSERT_EQ(fromNaN != nullptr, atZero != nullptr);
+    if (fromNaN) EXPECT_EQ(fromNaN->rawTextLength(), atZero->rawTextLength());
+    auto code = runAs(ownContext);
+    auto* line =
+        reinterpret_cast<TextLineObject*>(b->DoCreateTextLine(nullptr, -1e300, 1e300, true, nullptr));
+    ASSERT_NE(line, nullptr) << "forceFit makes a line of any width";
+    for (const auto& [x, y] : {std::pair{nan, 0.0}, std::pair{0.0, nan}, std::pair{1e300, 1e300}})
+      EXPECT_EQ(line->doGetAtomIndexAtPoint(x, y), -1) << x << " " << y;
+  });
+}
+
+// The drawing bounds' corners for each rotation, twips: a line 50 px wide
+// with ascent 10 and descent 3.
+TEST(TextLineBoundsTest, EachRotationTakesItsCorners) {
+  const struct {
+    int32_t rotation;
+    TwipBounds bounds;
+  } rows[] = {
+      {0, {0, -200, 1000, 60}},
+      {1, {-200, -1000, 60, 0}},
+      {2, {-1000, -60, 0, 200}},
+      {3, {-60, 0, 200, 1000}},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(turnedLineBounds(row.rotation, 10, 3, 50), row.bounds) << row.rotation;
+  EXPECT_EQ(turnedLineBounds(0, 10.01, 3.01, 49.99), (TwipBounds{0, -201, 1000, 61}))
+      << "outward to whole twips";
+}
+
+TEST_F(TextBlockTest, BoundaryQueriesAndTheirRefusals) {
+  run([&] {
+    TextBlockObject* b = block(element(u"ab cd", format()));
+    auto query = [&](const char* name, int32_t index) {
+      return show(top->callMethodWithSignature(b->asAtom(), name, index));
+    };
+    // Before any line: the data is built for the query alone.
+    EXPECT_EQ(query("findNextAtomBoundary", 0), "1");
+    EXPECT_EQ(query("findPreviousAtomBoundary", 4), "3");
+    EXPECT_EQ(query("findNextWordBoundary", 0), "2");
+    EXPECT_EQ(query("findPreviousWordBoundary", 4), "3");
+    for (int32_t outside : {-1, 5})
+      EXPECT_EQ(error([&] { query("findNextAtomBoundary", outside); }).substr(0, 16), "RangeError 2006:")
+          << outside;
+    EXPECT_EQ(error([&] { query("findPreviousAtomBoundary", 0); }).substr(0, 19), "ArgumentError 2006:")
+        << "no boundary before the first character";
+    TextLineObject* line = create(b, nullptr, 1000);
+    ASSERT_NE(line, nullptr);
+    set(reinterpret_cast<ScriptObject*>(line), "validity", string("invalid"));
+    EXPECT_EQ(error([&] { query("findNextWordBoundary", 1); }).substr(0, 27), "IllegalOperationError 2160:");
+    TextBlockObject* empty = block(nullptr);
+    EXPECT_EQ(error([&] {
+                top->callMethodWithSignature(empty->asAtom(), "findNextAtomBoundary", int32_t(0));
+              }).substr(0, 16),
+              "RangeError 2006:")
+        << "no content";
   });
 }
 

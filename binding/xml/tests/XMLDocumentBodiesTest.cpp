@@ -1,14 +1,19 @@
 // XMLDocument's and XMLNode's compiled members on a player core, over the
 // parser natives: the parse table (attributes, " />", the declaration
-// rebuilt, CDATA written escaped, comments dropped, the failures with the
+// rebuilt, the DOCTYPE kept whole, CDATA written escaped, comments dropped,
+// every document written back read by xmllint, the failures with the
 // document reset), 2102 and 2103 with the cycle refusal of insertBefore,
 // cloneNode both ways, removeNode, the namespace lookups and idMap kept
 // across parses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "binding/core/tests/PlayerCoreFixture.h"
 #include "library/player/playerAbc/system/XmlDocument.h"
 #include "vm/core/strings/String.h"
@@ -64,15 +69,30 @@ TEST_F(XMLDocumentBodiesTest, ParsesAndWritesBackTheDocumentTable) {
       {"<a><![CDATA[<b>&]]></a>", "<a>&lt;b&gt;&amp;</a>"},
       {"<a><!-- c --><?pi x?></a>", "<a />"},
       {"<a y=\"&lt;&quot;\"/>", "<a y=\"&lt;&quot;\" />"},
+      {"<!DOCTYPE a [<!ELEMENT a ANY>]><a/>", "<!DOCTYPE a [<!ELEMENT a ANY>]><a />"},
       {"", "<>"},
   };
+  std::vector<std::string> documents;  // the texts written back that are documents
   run([&] {
     for (const Case& c : cases) {
       ScriptObject* doc = hold(0, document(c.source));
       EXPECT_EQ(textOf(doc), c.text) << c.source;
       EXPECT_EQ(shown(get(doc, "nodeName")), "null") << c.source;
+      if (*c.source) documents.push_back(textOf(doc));
     }
+    ScriptObject* doc = hold(0, document("<!DOCTYPE a><a/>"));
+    EXPECT_EQ(shown(get(doc, "docTypeDecl")), "<!DOCTYPE a>") << "the whole declaration";
   });
+  // xmllint reads every document written back as well-formed.
+  std::string files;
+  for (size_t i = 0; i < documents.size(); ++i) {
+    const std::string file = base::test::scratchPath("xml_document_" + std::to_string(i) + ".xml");
+    std::ofstream(file) << documents[i];
+    files += " " + file;
+  }
+  base::test::runToolLines("xmllint --noout" + files);
+  for (size_t i = 0; i < documents.size(); ++i)
+    std::remove(base::test::scratchPath("xml_document_" + std::to_string(i) + ".xml").c_str());
 }
 
 TEST_F(XMLDocumentBodiesTest, AFailedParseResetsTheDocumentAndRaisesItsError) {

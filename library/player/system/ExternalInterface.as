@@ -5,7 +5,6 @@
 // makes in its activation, so the wrapper can call _callIn later; _callIn's
 // activation holds the call's values and its untyped result starts
 // undefined.
-[NoBody]
 [Script(41)]
 [InitScript]
 package plumo.external {
@@ -28,11 +27,26 @@ package plumo.external {
     [String(id="eiCallPrefix", value="__plumo__toXML(")]
     [String(id="eiAddCallbackPrefix", value="__plumo__addCallback(document.getElementById(\"")]
     [String(id="eiSetReturnValue", value="\").SetReturnValue(")]
+    [String(id="eiOpen", value="<")] [String(id="eiClose", value=">")] [String(id="eiEndOpen", value="</")]
+    [String(id="eiPropertyIdClose", value="\">")]
+    [String(id="eiTryOpen", value="try { ")] [String(id="eiParenOpen", value="(")] [String(id="eiComma", value=",")]
+    [String(id="eiCallClose", value=")) ")] [String(id="eiParenClose", value=")")]
+    [String(id="eiCatchOpen", value="; } catch (e) { ")] [String(id="eiCatchClose", value=" }")]
+    [String(id="eiGetElement", value="document.getElementById(\"")]
+    [String(id="eiHostException", value="\").SetReturnValue(\"<exception>\" + e + \"</exception>\");")]
+    [String(id="eiHostUndefined", value="\").SetReturnValue(\"<undefined/>\");")]
+    [String(id="eiPageException", value="\"<exception>\" + e + \"</exception>\";")]
+    [String(id="eiPageUndefined", value="\"<undefined/>\";")]
+    [String(id="eiAddCallbackName", value="\"), \"")] [String(id="eiAddCallbackEnd", value="\");")]
+    [String(id="eiThrow", value="throw ")] [String(id="eiNewDate", value="new Date (")]
+    [String(id="eiArrayOpen", value="[")] [String(id="eiArrayClose", value="]")]
+    [String(id="eiObjectOpen", value="({")] [String(id="eiObjectClose", value="})")] [String(id="eiColon", value=":")]
     // The names they reach on builtin values: the XML setting and the
     // element, attribute and list operations, Array and Function calls in
     // the builtin namespace, dynamic tests.
     [Name("ignoreWhitespace")] [Name("version")] [Name("arguments")] [Name("@returntype")] [Name("@id")]
     [Name("time")] [Name("length")] [Name("hasOwnProperty")]
+    [Name("XML")] [Name("Date")] [Name("property")]
     [Name(id="as3Apply", name="namespace(\"urn:plumo:as3:builtin\")::apply")]
     [Name(id="as3Push", name="namespace(\"urn:plumo:as3:builtin\")::push")]
     [Name(id="as3Split", name="namespace(\"urn:plumo:as3:builtin\")::split")]

@@ -758,6 +758,9 @@ constexpr uint32_t kBodies[] = {
     m::StyleSheet_doTransform,
     m::StyleSheet__copy,
     m::CompositionAttributeRange_ctor,
+    // The text block's checks before line creation.
+    m::TextBlock_createTextLine,
+    m::TextBlock_recreateTextLine,
     // The file-system classes (File's path machinery, locations and
     // operations, StorageVolume, StorageVolumeInfo), the clipboard with its
     // format map and deferred handler, the file-promise wrapper and the
@@ -882,6 +885,9 @@ constexpr std::pair<uint32_t, uint32_t> kBodyRuns[] = {
     // XMLNode's tree, clone, lookups and serialisation; XMLDocument's parse.
     {m::XMLNode_ctor, m::XMLNode_get_namespaceURI},
     {m::XMLDocument_ctor, m::XMLDocument_parseXML},
+    // ExternalInterface's container calls, encoders and decoders.
+    {m::ExternalInterface_static_addCallback, m::ExternalInterface_static_call},
+    {m::ExternalInterface_static__callIn, m::ExternalInterface_static__objectToJS},
 };
 
 // The initializers and constructors that stood in for the desktop records'
@@ -988,9 +994,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::ContentElement_get_textBlock, m::ContentElement_set_textRotation},
       {m::GraphicElement_get_graphic, m::GraphicElement_set_elementWidth},
       {m::Font_get_fontName, m::Font_static_registerFont},
-      {m::TextBlock_get_applyNonLinearFontScaling, m::TextBlock_releaseLines},
+      {m::TextBlock_get_applyNonLinearFontScaling, m::TextBlock_dump},
       {m::TextLine_get_textBlock, m::TextLine_get_atomCount},
-      {m::TextLine_getBaselinePosition, m::TextLine_getBaselinePosition},
+      {m::TextLine_doGetAtomIndexAtPoint, m::TextLine_getAtomGraphic},
+      {m::TextLine_getBaselinePosition, m::TextLine_dump},
       {m::TextElement_set_text, m::TextElement_replaceText},
       {m::InteractiveObject__constructInteractiveObject, m::InteractiveObject__textCanClear},
       {m::DisplayObject_get_root, m::DisplayObject_get_loaderInfo},
@@ -1134,8 +1141,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {11, "ContentElement"},
       {6, "GraphicElement"},
       {6, "Font"},
-      {30, "TextBlock's settings, line list and line creation"},
-      {17, "TextLine's measures, links and validity"},
+      {31, "TextBlock's settings, line list, line creation and dump"},
+      {28, "TextLine's measures, links, validity, atoms and dump"},
       {2, "TextElement"},
       {21, "InteractiveObject"},
       {38, "DisplayObject's properties and tree links"},

@@ -198,8 +198,9 @@ int32_t walkLineProgram(const LineProgram* program, LineVisitor& visitor) {
     if (opcode == kEndOpcode) return 0;
     if (opcode >= kClusterOpcode) {
       if (visitor.cluster != nullptr) {
-        if (const int32_t stop = visitor.cluster(&visitor, r.xLeft, r.xCenter, r.xRight, r.leftIndex,
-                                                 r.rightIndex, r.wordLeft, r.wordRight)) {
+        if (const int32_t stop =
+                visitor.cluster(&visitor, r.xLeft, r.xCenter, r.xRight, r.leftIndex, r.rightIndex, r.wordLeft,
+                                r.wordRight, r.level, r.rotation)) {
           return stop;
         }
       }

@@ -74,8 +74,10 @@ struct LineVisitor {
   int32_t (*inlineObject)(LineVisitor* visitor, uint32_t object, uint32_t colour, uint32_t clientWord,
                           int32_t x, int32_t y, uint32_t rotation);
   int32_t (*group)(LineVisitor* visitor, const LineProgram* nested, int32_t x, int32_t y, uint32_t rotation);
+  // A cluster that ends, with its bidi level and the rotation of its last
+  // glyph or object.
   int32_t (*cluster)(LineVisitor* visitor, int32_t xLeft, int32_t xCenter, int32_t xRight, uint32_t leftIndex,
-                     uint32_t rightIndex, bool wordLeft, bool wordRight);
+                     uint32_t rightIndex, bool wordLeft, bool wordRight, uint32_t level, uint32_t rotation);
 };
 
 // The line box the program records.
@@ -98,6 +100,25 @@ void freeLineProgram(MemoryServices& services, LineProgram* program);
 // how many glyph-id bytes follow it: the one table every walk reads.
 uint32_t operandCount(uint8_t opcode);
 uint32_t glyphBytes(uint8_t opcode);
+
+// A position (x, y) a walk reports, in the frame of a run drawn at origin
+// (originX, originY) with the rotation code.
+struct FramePoint {
+  int32_t x, y;
+};
+constexpr FramePoint turnIntoFrame(uint32_t rotation, int32_t originX, int32_t originY, int32_t x,
+                                   int32_t y) {
+  switch (rotation & 3) {
+    case 1:
+      return {originX - y, originY + x};
+    case 2:
+      return {originX - x, originY - y};
+    case 3:
+      return {originX + y, originY - x};
+    default:
+      return {originX + x, originY + y};
+  }
+}
 
 // The advance and origin offset of a glyph set with a rotation, layout units.
 struct GlyphStep {

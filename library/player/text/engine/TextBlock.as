@@ -1,9 +1,10 @@
 // Player block, script 185 (number chosen: a free number between its
 // numbered neighbours): the text block, the factory of text lines. Its
 // state lives in the native object; what it compiles is the constructor's
-// defaults, the argument checks before line creation and re-creation, and
-// the copies of the justifier and the tab stops it keeps apart from
-// scripts. The constructor stands in until its body is written.
+// defaults, the argument checks before line creation and re-creation
+// (bodies/TextBlockBodies.cpp), and the copies of the justifier and the tab
+// stops it keeps apart from scripts. The constructor stands in until its
+// body is written.
 [NoBody]
 [Script(185)]
 [InitScript]
@@ -84,9 +85,10 @@ package plumo.text.engine {
         public native function findPreviousWordBoundary(beforeCharIndex:int):int;
         [Handler(member="TextBlockObject::getTextLineAtCharIndex")]
         public native function getTextLineAtCharIndex(charIndex:int):TextLine;
+        [Body]
         public function createTextLine(previousLine:TextLine = null, width:Number = 1000000, offset:Number = 0.0,
                                        forceFit:Boolean = false):TextLine;
-        [ApiVersion(667)]
+        [ApiVersion(667)] [Body]
         public function recreateTextLine(textLine:TextLine, previousLine:TextLine = null, width:Number = 1000000,
                                          offset:Number = 0.0, forceFit:Boolean = false):TextLine;
         [Handler(member="TextBlockObject::DoCreateTextLine")]
@@ -96,6 +98,7 @@ package plumo.text.engine {
         [ApiVersion(667)] public native function releaseLineCreationData():void;
         [Handler(member="TextBlockObject::releaseLines")]
         public native function releaseLines(firstLine:TextLine, lastLine:TextLine):void;
+        [Handler(member="TextBlockObject::dump")]
         public native function dump():String;
     }
 }

@@ -87,18 +87,29 @@ package plumo.text.engine {
         public function getMirrorRegion(mirror:EventDispatcher):TextLineMirrorRegion;
         [Deprecated(replacement="none", since="10.1")] public function flushAtomData():void;
         public function getAtomIndexAtPoint(stageX:Number, stageY:Number):int;
+        [Handler(member="TextLineObject::doGetAtomIndexAtPoint")]
         private native function doGetAtomIndexAtPoint(x:Number, y:Number):int;
+        [Handler(member="TextLineObject::getAtomIndexAtCharIndex")]
         public native function getAtomIndexAtCharIndex(charIndex:int):int;
+        [Handler(member="TextLineObject::getAtomBounds")]
         public native function getAtomBounds(atomIndex:int):Rectangle;
+        [Handler(member="TextLineObject::getAtomBidiLevel")]
         public native function getAtomBidiLevel(atomIndex:int):int;
+        [Handler(member="TextLineObject::getAtomTextRotation")]
         public native function getAtomTextRotation(atomIndex:int):String;
+        [Handler(member="TextLineObject::getAtomTextBlockBeginIndex")]
         public native function getAtomTextBlockBeginIndex(atomIndex:int):int;
+        [Handler(member="TextLineObject::getAtomTextBlockEndIndex")]
         public native function getAtomTextBlockEndIndex(atomIndex:int):int;
+        [Handler(member="TextLineObject::getAtomCenter")]
         public native function getAtomCenter(atomIndex:int):Number;
+        [Handler(member="TextLineObject::getAtomWordBoundaryOnLeft")]
         public native function getAtomWordBoundaryOnLeft(atomIndex:int):Boolean;
+        [Handler(member="TextLineObject::getAtomGraphic")]
         public native function getAtomGraphic(atomIndex:int):DisplayObject;
         [Handler(member="TextLineObject::getBaselinePosition")]
         public native function getBaselinePosition(baseline:String):Number;
+        [Handler(member="TextLineObject::dump")]
         public native function dump():String;
     }
 }

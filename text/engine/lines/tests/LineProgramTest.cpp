@@ -21,23 +21,13 @@ namespace cts {
 namespace {
 
 using testing::CountingServices;
+using testing::dejaVu;
+using testing::GlyphLine;
+using testing::glyphOf;
+using testing::hebrew;
 using testing::TestBuffer;
 
-constexpr int32_t kSize = 20 * kLayoutUnitsPerPixel;
-
-ZVS_FCM_Font_* font(const std::string& path) {
-  static std::map<std::string, std::unique_ptr<test::OpenFont>> fonts;
-  auto& slot = fonts[path];
-  if (slot == nullptr) slot = std::make_unique<test::OpenFont>(test::readFile(path));
-  EXPECT_NE(slot->font, nullptr) << path;
-  return slot->font;
-}
-ZVS_FCM_Font_* dejaVu() { return font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"); }
-ZVS_FCM_Font_* hebrew() { return font("/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf"); }
-uint32_t glyphOf(ZVS_FCM_Font_* f, uint32_t c) {
-  Status status = 0;
-  return FCM_GetGlyphForChar(status, f, c);
-}
+constexpr int32_t kSize = testing::kGlyphLineSize;
 
 // What a walk reports, one record per callback.
 struct Event {
@@ -46,6 +36,7 @@ struct Event {
   int32_t x = 0, y = 0;
   int32_t xLeft = 0, xCenter = 0, xRight = 0;
   uint32_t leftIndex = 0, rightIndex = 0;
+  uint32_t level = 0;
   bool wordLeft = false, wordRight = false;
   const LineProgram* nested = nullptr;
   bool operator==(const Event&) const = default;
@@ -73,7 +64,7 @@ struct Recorder : LineVisitor {
     return of(v).add(e);
   }
   static int32_t onCluster(LineVisitor* v, int32_t xLeft, int32_t xCenter, int32_t xRight, uint32_t leftIndex,
-                           uint32_t rightIndex, bool wordLeft, bool wordRight) {
+                           uint32_t rightIndex, bool wordLeft, bool wordRight, uint32_t level, uint32_t) {
     Event e{'c'};
     e.xLeft = xLeft;
     e.xCenter = xCenter;
@@ -82,6 +73,7 @@ struct Recorder : LineVisitor {
     e.rightIndex = rightIndex;
     e.wordLeft = wordLeft;
     e.wordRight = wordRight;
+    e.level = level;
     return of(v).add(e);
   }
   std::vector<Event> only(char what) const {
@@ -249,11 +241,13 @@ TEST(LineProgramTest, RandomShapedLinesWalkBackTheirPositionsAndClusters) {
     }
 
     // Clusters: the logical clusters of the line, each once, edges shared
-    // and running from the start pen to the end pen.
+    // and running from the start pen to the end pen, each at its level.
     std::vector<std::pair<uint32_t, uint32_t>> logical, walked;
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> levelOf;
     for (int64_t i = 0; i < end;) {
       const int64_t next = nextClusterEnd(b, i, end);
       logical.push_back({textIndex(b, i), textIndex(b, next)});
+      levelOf[logical.back()] = levels[size_t(i)];
       i = next;
     }
     int32_t edge = 0;
@@ -268,6 +262,9 @@ TEST(LineProgramTest, RandomShapedLinesWalkBackTheirPositionsAndClusters) {
       EXPECT_EQ(e.xCenter, e.xLeft + (e.xRight - e.xLeft) / 2);
       edge = e.xRight;
       walked.push_back({std::min(e.leftIndex, e.rightIndex), std::max(e.leftIndex, e.rightIndex)});
+      if (levelOf.count(walked.back())) {
+        EXPECT_EQ(e.level, levelOf[walked.back()]) << "round " << round;
+      }
     }
     std::sort(walked.begin(), walked.end());
     ASSERT_EQ(walked, logical) << "round " << round;
@@ -276,24 +273,6 @@ TEST(LineProgramTest, RandomShapedLinesWalkBackTheirPositionsAndClusters) {
   EXPECT_GT(objects, 20);
   EXPECT_GT(groups, 20);
 }
-
-// Glyphs of one font at their natural advances, each its own cluster.
-struct GlyphLine : TestBuffer {
-  explicit GlyphLine(const std::u16string& text, ZVS_FCM_Font_* f = dejaVu()) {
-    append(text, 0);
-    analyseParagraph(*buffer, 0, buffer->count, 0);
-    for (int64_t i = 0; i < buffer->count; ++i) {
-      RunEntry& e = buffer->entries[i];
-      const uint32_t glyph = glyphOf(f, e.code);
-      setKind(*buffer, i, kGlyphEntry);
-      e.code = glyph;
-      e.font = f;
-      e.fontSize = kSize;
-      e.advance = e.trailingEdge = glyphStep(f, glyph, kSize, 0).advance;
-    }
-  }
-  int32_t advance(int64_t i) const { return buffer->entries[i].advance; }
-};
 
 TEST(LineProgramTest, PlainGlyphsCostAByteEach) {
   GlyphLine line(u"abcdefghijklmnop");

@@ -1,12 +1,19 @@
 // What the line tests share: a paragraph analysed with a justifier whose
 // characters are then turned into glyphs measured by hand, so widths,
-// breaks and spacing can be worked out on paper.
+// breaks and spacing can be worked out on paper; and lines of glyphs of an
+// installed font at their natural advances.
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <string>
 
+#include "text/engine/core/FixedPoint.h"
+#include "text/engine/font/tests/FontTestSupport.h"
 #include "text/engine/layout/tests/LayoutTestSupport.h"
 #include "text/engine/lines/LineComposer.h"
+#include "text/engine/lines/LineProgram.h"
 
 namespace cts::testing {
 
@@ -43,6 +50,41 @@ struct MeasuredLine : TestBuffer {
     for (int64_t i = begin; i < end; ++i) total += before(i) + buffer->entries[i].advance + after(i);
     return total;
   }
+};
+
+// An installed font, opened once a test binary.
+inline ZVS_FCM_Font_* font(const std::string& path) {
+  static std::map<std::string, std::unique_ptr<test::OpenFont>> fonts;
+  auto& slot = fonts[path];
+  if (slot == nullptr) slot = std::make_unique<test::OpenFont>(test::readFile(path));
+  EXPECT_NE(slot->font, nullptr) << path;
+  return slot->font;
+}
+inline ZVS_FCM_Font_* dejaVu() { return font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"); }
+inline ZVS_FCM_Font_* hebrew() { return font("/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf"); }
+inline uint32_t glyphOf(ZVS_FCM_Font_* f, uint32_t c) {
+  Status status = 0;
+  return FCM_GetGlyphForChar(status, f, c);
+}
+
+inline constexpr int32_t kGlyphLineSize = 20 * kLayoutUnitsPerPixel;
+
+// Glyphs of one font at their natural advances, each its own cluster.
+struct GlyphLine : TestBuffer {
+  explicit GlyphLine(const std::u16string& text, ZVS_FCM_Font_* f = dejaVu()) {
+    append(text, 0);
+    analyseParagraph(*buffer, 0, buffer->count, 0);
+    for (int64_t i = 0; i < buffer->count; ++i) {
+      RunEntry& e = buffer->entries[i];
+      const uint32_t glyph = glyphOf(f, e.code);
+      setKind(*buffer, i, kGlyphEntry);
+      e.code = glyph;
+      e.font = f;
+      e.fontSize = kGlyphLineSize;
+      e.advance = e.trailingEdge = glyphStep(f, glyph, kGlyphLineSize, 0).advance;
+    }
+  }
+  int32_t advance(int64_t i) const { return buffer->entries[i].advance; }
 };
 
 }  // namespace cts::testing

@@ -1,0 +1,82 @@
+// The dump natives (see TextLineDump.h): the layout core's dump of each
+// line's program, each line answering the owner's questions, under the
+// core lock while the font cache is asked.
+#include "binding/text/TextLineDump.h"
+
+#include <optional>
+#include <string>
+
+#include "binding/core/PlayerToplevel.h"
+#include "binding/text/TextBlockClasses.h"
+#include "binding/text/TextLineClasses.h"
+#include "binding/display/ContainerClasses.h"
+#include "binding/text/ContentElementClasses.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "text/engine/lines/LineDump.h"
+#include "text/engine/services/CoreServices.h"
+#include "vm/core/runtime/AvmCore.h"
+
+namespace velmora {
+
+namespace {
+
+// The dump's owner of one line: the blocks' fonts have no player font
+// records, and an inline object's display object is its element's holder.
+class LineOwner final : public cts::LineDumpOwner {
+ public:
+  LineOwner(AvmCore* core, const cts::LineIterator* iterator) : m_core(core), m_iterator(iterator) {}
+
+  bool fontRecord(const cts::ZVS_FCM_Font_*, std::string&, uint32_t&) override { return false; }
+  int32_t graphicChildIndex(uint32_t, uint32_t clientWord) override {
+    const Atom found = m_iterator ? m_iterator->graphicElementFor(clientWord) : kNullObjectAtom;
+    if (!atomIsObject(found) || atomIsNull(found)) return -1;
+    ScriptObject* holder = static_cast<GraphicElementObject*>(atomPtr(found))->getHolder();
+    int32_t index = -1;
+    runProtected(
+        m_core,
+        [&] {
+          auto* parent =
+              holder ? static_cast<ContainerObject*>(static_cast<DisplayObject*>(holder)->parent()) : nullptr;
+          if (parent) index = parent->getChildIndex(holder);
+        },
+        [&](Exception*) { index = -1; });
+    return index;
+  }
+
+ private:
+  AvmCore* m_core;
+  const cts::LineIterator* m_iterator;
+};
+
+}  // namespace
+
+String* dumpTextLines(PlayerToplevel* toplevel, TextLineObject* first, bool wholeBlock) {
+  if (!wholeBlock && (!first || !first->isValid())) return nullptr;
+  cts::LineDumper dumper;
+  dumper.out = "<?xml version='1.0' encoding='UTF-8'?>\n";
+  AvmCore* core = toplevel->core();
+  cts::CoreServicesSlot* slot = textCoreServicesOf(core);
+  cts::CoreServices* services = slot ? slot->services() : nullptr;
+  std::optional<cts::CoreLockScope> lock;
+  if (services) {
+    lock.emplace(slot->lock());
+    dumper.fontCache = services->fontCache;
+  }
+  if (wholeBlock) {
+    dumper.out += "<block>\n";
+    dumper.depth = 1;
+  }
+  for (TextLineObject* line = first; line && line->isValid(); line = wholeBlock ? line->next() : nullptr) {
+    const cts::LineIterator* iterator = line->lineIterator();
+    LineOwner owner(core, iterator);
+    cts::dumpLine(dumper, &owner, iterator ? iterator->program() : nullptr,
+                  iterator ? iterator->rotation() : 0);
+  }
+  if (wholeBlock) {
+    dumper.depth = 0;
+    dumper.out += "</block>\n";
+  }
+  return core->newStringFromUtf8WithLength(dumper.out);
+}
+
+}  // namespace velmora
