@@ -55,6 +55,14 @@ constexpr uint32_t kBodies[] = {
     m::ByteArray_toString,
     // Dictionary's constructor over its init native.
     m::Dictionary_ctor,
+    // Socket's connect time-out over its natives.
+    m::Socket_ctor,
+    m::Socket__init,
+    m::Socket_connect,
+    m::Socket_get_timeout,
+    m::Socket_set_timeout,
+    m::Socket_onTimeout,
+    m::Socket_close,
     // The geometry classes, every member compiled.
     m::Point_ctor,
     m::Point_get_length,
@@ -1008,6 +1016,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::URLRequest_get_url, m::URLRequest_set_authenticate},
       {m::URLRequestDefaults_static_initLoginCredentials, m::URLRequestDefaults_static_initUA},
       {m::URLStream_load, m::URLStream_set_endian},
+      {m::Socket_internalGetSecurityErrorMessage, m::Socket_get_remotePort},
       {m::Responder_ctorNative, m::Responder_ctorNative},
       {m::BitmapData_native_ctor, m::BitmapData_histogram},
       {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
@@ -1112,6 +1121,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {26, "URLRequest"},
       {2, "URLRequestDefaults"},
       {22, "URLStream"},
+      {43, "Socket"},
       {1, "Responder"},
       {1, "FSCommand"},
       {14, "the sampler's functions"},
@@ -1205,7 +1215,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 22u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 21u);
 }
 
 }  // namespace
