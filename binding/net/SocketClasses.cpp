@@ -68,6 +68,10 @@ ScriptObject* SocketClass::createInstance(VTable* ivtable, ScriptObject* prototy
   return ScriptObject::createSized<SocketObject>(ivtable, ivtable, prototype);
 }
 
+ScriptObject* XMLSocketClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
+  return ScriptObject::createSized<XMLSocketObject>(ivtable, ivtable, prototype);
+}
+
 SocketObject::SocketObject(VTable* ivtable, ScriptObject* prototype)
     : EventDispatcherObject(ivtable, prototype), m_callerMovie(kHiddenMovie) {}
 

@@ -148,4 +148,17 @@ class SocketObject : public EventDispatcherObject, public SocketOwner {
   std::unique_ptr<gc::GCRoot> m_keepAlive;  // while a connection exists
 };
 
+// plumo.net.XMLSocket is script over a Socket of its own (its framing is
+// compiled code over that socket's reads): its native part is a dispatcher.
+class XMLSocketClass final : public PlayerClassClosure {
+ public:
+  explicit XMLSocketClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
+  ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
+};
+
+class XMLSocketObject final : public EventDispatcherObject {
+ public:
+  using EventDispatcherObject::EventDispatcherObject;
+};
+
 }  // namespace velmora

@@ -8,7 +8,9 @@
 // available byte, the endpoint getters, the host list's refusal, a late
 // connection after the script gave up, and the time-out's two courses:
 // the prepared "securityError" for a refused decision and "ioError" for
-// application content.
+// application content. The XML socket over it: messages cut at zero bytes
+// across reads (the UTF-16 marks decoded), sent with their zero byte to an
+// echo peer, refused before a connect, and connected again after a close.
 #include "binding/net/SocketClasses.h"
 
 #include <fcntl.h>
@@ -440,6 +442,111 @@ TEST_F(SocketClassesTest, ATimeoutOfApplicationContentTakesTheErrorPath) {
   passAt(1400);
   EXPECT_EQ(events, (std::vector<std::string>{"ioError 2031"}));
   EXPECT_EQ(socket->connection(), nullptr);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+class XMLSocketTest : public SocketClassesTest {
+ protected:
+  // new XMLSocket(), its "data" texts and its other events recorded.
+  ScriptObject* newXMLSocket() {
+    ClassClosure* cls = top->getClassById(p::cls::XMLSocket);
+    ScriptObject* socket = pin(top->constructWithSignature(cls));
+    auto* dispatcher = static_cast<EventDispatcherObject*>(socket);
+    dispatcher->addEventListener(str("data"), listener([this](EventObject* event) {
+                                                const Atom data =
+                                                    top->getPublicProperty(event->asAtom(), "data");
+                                                texts.push_back(test::text(atomToString(core, data)));
+                                              })->asAtom(),
+                                 false, 0, false);
+    for (const char* type : {"connect", "close", "ioError", "securityError"})
+      dispatcher->addEventListener(str(type),
+                                   listener([this, type](EventObject*) { events.push_back(type); })->asAtom(),
+                                   false, 0, false);
+    made.push_back(internalOf(socket));
+    return socket;
+  }
+  SocketObject* internalOf(ScriptObject* socket) {
+    return static_cast<SocketObject*>(atomPtr(socket->getSlotAtom(p::slot::XMLSocket__internalSocket - 1)));
+  }
+  Atom call(ScriptObject* socket, const char* name, Atom value) {
+    return top->callMethodWithSignature(socket->asAtom(), name, AtomArgument{value});
+  }
+  // Bytes as one notice of the internal socket's connection.
+  void receive(ScriptObject* socket, const std::string& bytes) {
+    inCore([&] {
+      Socket* connection = internalOf(socket)->connection();
+      ASSERT_NE(connection, nullptr);
+      connection->onData(false, reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size()));
+    });
+  }
+
+  std::vector<std::string> texts;
+};
+
+TEST_F(XMLSocketTest, MessagesAreCutAtZeroBytesAcrossReads) {
+  net::test::LoopbackServer server("echo");
+  ScriptObject* socket = nullptr;
+  asCode(trusted(), [&] {
+    socket = newXMLSocket();
+    top->callMethodWithSignature(socket->asAtom(), "connect", str("127.0.0.1"), server.port());
+  });
+  ASSERT_TRUE(pollUntil([&] { return !events.empty(); }));
+  EXPECT_EQ(events, (std::vector<std::string>{"connect"}));
+  asCode(trusted(), [&] { EXPECT_EQ(get(socket, "connected"), kTrueAtom); });
+  receive(socket, std::string("a\0b", 3));
+  EXPECT_EQ(texts, (std::vector<std::string>{"a"}));
+  receive(socket, "c");
+  receive(socket, std::string("d\0", 2));
+  EXPECT_EQ(texts, (std::vector<std::string>{"a", "bcd"}));
+  receive(socket, std::string("\0x\0y", 4));
+  EXPECT_EQ(texts, (std::vector<std::string>{"a", "bcd", "", "x"}));
+  // The unterminated "y" is kept; a little-endian UTF-16 message after it
+  // gets its own decoding (U+4E2D, bytes 2D 4E, then the zero byte).
+  receive(socket, std::string("\0\xFF\xFE\x2D\x4E\0\xFE\xFF\x4E\x2D\0", 11));
+  EXPECT_EQ(texts, (std::vector<std::string>{"a", "bcd", "", "x", "y", "\xE4\xB8\xAD", "\xE4\xB8\xAD"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"connect"}))
+      << "no socketData reaches the XML socket's listeners";
+}
+
+TEST_F(XMLSocketTest, SentMessagesEndWithAZeroByteAndComeBackAsData) {
+  net::test::LoopbackServer server("echo");
+  ScriptObject* socket = nullptr;
+  asCode(trusted(), [&] {
+    socket = newXMLSocket();
+    EXPECT_EQ(atomToInt32(get(socket, "timeout")), 20000);
+    set(socket, "timeout", core->intToAtom(100));
+    EXPECT_EQ(atomToInt32(get(socket, "timeout")), 250);
+  });
+  // Before any connect the internal socket's natives refuse.
+  EXPECT_EQ(asCode(trusted(), [&] { call(socket, "send", str("early")->asAtom()); }).substr(0, 12),
+            "IOError 2002");
+  EXPECT_EQ(asCode(trusted(), [&] { top->callMethodWithSignature(socket->asAtom(), "close"); }).substr(0, 12),
+            "IOError 2002");
+  asCode(trusted(), [&] {
+    top->callMethodWithSignature(socket->asAtom(), "connect", str("127.0.0.1"), server.port());
+    // Queued while the connect is under way.
+    call(socket, "send", str("hello")->asAtom());
+    call(socket, "send", core->intToAtom(42));
+  });
+  ASSERT_TRUE(pollUntil([&] { return texts.size() >= 2; }));
+  EXPECT_EQ(texts, (std::vector<std::string>{"hello", "42"}));
+  EXPECT_EQ(asCode(trusted(), [&] { call(socket, "send", kNullObjectAtom); }).substr(0, 14),
+            "TypeError 1009");
+  // Closed and connected again: the same object works on.
+  asCode(trusted(), [&] {
+    top->callMethodWithSignature(socket->asAtom(), "close");
+    EXPECT_EQ(get(socket, "connected"), kFalseAtom);
+    top->callMethodWithSignature(socket->asAtom(), "connect", str("127.0.0.1"), server.port());
+    call(socket, "send", str("again")->asAtom());
+  });
+  ASSERT_TRUE(pollUntil([&] { return texts.size() >= 3; }));
+  EXPECT_EQ(texts.back(), "again");
+  EXPECT_EQ(events, (std::vector<std::string>{"connect", "connect"}));
 }
 
 }  // namespace

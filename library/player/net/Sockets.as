@@ -172,7 +172,8 @@ package plumo.net {
 
 // Each received notification appends the socket's bytes to _rcvBuffer and
 // dispatches one "data" event per zero byte; the bytes of an unterminated
-// message stay at the front of the buffer.
+// message stay at the front of the buffer. A message's text is decoded as
+// ByteArray.toString decodes (the UTF-16 and UTF-8 marks, the code page).
 [Script(341)]
 [InitScript]
 package plumo.net {
@@ -181,9 +182,12 @@ package plumo.net {
     import plumo.events.EventDispatcher;
     import plumo.utils.ByteArray;
     [Name("toXMLString")]
+    [String(id="kXMLSocketClose", value="close")] [String(id="kXMLSocketConnect", value="connect")]
+    [String(id="kXMLSocketIoError", value="ioError")] [String(id="kXMLSocketSocketData", value="socketData")]
+    [String(id="kXMLSocketData", value="data")]
 
     [ClassId(358)] [StoreConstants]
-    [native(cls="XMLSocketClass", pending)]
+    [native(cls="XMLSocketClass", instance="XMLSocketObject")]
     [Event(name="securityError", type="plumo.events.SecurityErrorEvent")]
     [Event(name="ioError", type="plumo.events.IOErrorEvent")]
     [Event(name="data", type="plumo.events.DataEvent")]
@@ -194,15 +198,15 @@ package plumo.net {
         private var _rcvBuffer:ByteArray;
         private var _bytesInPacket:uint;
 
-        [ConstructSuper(temporary)] public function XMLSocket(host:String = null, port:int = 0);
-        public function connect(host:String, port:int):void;
-        public function send(object:*):void;
-        public function get timeout():int;
-        public function set timeout(value:int):void;
-        public function close():void;
-        public function get connected():Boolean;
-        private function reflectEvent(event:Event):void;
-        private function scanAndSendEvent(event:ProgressEvent):void;
+        [Body] public function XMLSocket(host:String = null, port:int = 0);
+        [Body] public function connect(host:String, port:int):void;
+        [Body] public function send(object:*):void;
+        [Body] public function get timeout():int;
+        [Body] public function set timeout(value:int):void;
+        [Body] public function close():void;
+        [Body] public function get connected():Boolean;
+        [Body] private function reflectEvent(event:Event):void;
+        [Body] private function scanAndSendEvent(event:ProgressEvent):void;
     }
 }
 

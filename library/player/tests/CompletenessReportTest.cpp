@@ -63,6 +63,16 @@ constexpr uint32_t kBodies[] = {
     m::Socket_set_timeout,
     m::Socket_onTimeout,
     m::Socket_close,
+    // XMLSocket, script over a Socket of its own.
+    m::XMLSocket_ctor,
+    m::XMLSocket_connect,
+    m::XMLSocket_send,
+    m::XMLSocket_get_timeout,
+    m::XMLSocket_set_timeout,
+    m::XMLSocket_close,
+    m::XMLSocket_get_connected,
+    m::XMLSocket_reflectEvent,
+    m::XMLSocket_scanAndSendEvent,
     // The geometry classes, every member compiled.
     m::Point_ctor,
     m::Point_get_length,
@@ -1215,7 +1225,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 21u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 20u);
 }
 
 }  // namespace
