@@ -56,9 +56,13 @@ bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
 constexpr const char* kAppContentToken = "nimbo2.0";
 constexpr int32_t kApiLevelBeforeAppContentToken = 667;
 
-// A root holding one object: the socket while its connection lives.
+// What holds the socket while its connection lives: a root for the sweep
+// and a counted reference for the zero-count reap.
 struct OwnerRoot final : gc::GCRoot {
-  OwnerRoot(gc::GC* gc, ScriptObject* held) : GCRoot(gc, &owner, sizeof owner), owner(held) {}
+  OwnerRoot(gc::GC* gc, ScriptObject* held) : GCRoot(gc, &owner, sizeof owner), owner(held) {
+    gc::rcIncrement(owner);
+  }
+  ~OwnerRoot() override { gc::rcDecrement(owner); }
   ScriptObject* owner;
 };
 
@@ -76,6 +80,9 @@ SocketObject::SocketObject(VTable* ivtable, ScriptObject* prototype)
     : EventDispatcherObject(ivtable, prototype), m_callerMovie(kHiddenMovie) {}
 
 SocketObject::~SocketObject() {
+  // Finalized with its connection (the collector's own teardown): the root
+  // lets go without touching the count of an object that is going.
+  if (m_keepAlive) static_cast<OwnerRoot*>(m_keepAlive.get())->owner = nullptr;
   releaseConnection();
   gc::releaseRCPointer(&m_host);
 }

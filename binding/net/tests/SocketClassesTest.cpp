@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/tests/WaitFor.h"
+#include "gc/tests/GCFixture.h"
 #include "binding/data/ByteArrayObject.h"
 #include "binding/events/tests/EventFixture.h"
 #include "library/player/playerAbc/net/Sockets.h"
@@ -330,6 +331,29 @@ TEST_F(SocketClassesTest, WritesWhileConnectingArriveAndReadBytesTakesEverything
   EXPECT_EQ(events, (std::vector<std::string>{"connect", "socketData"}));
 }
 
+// No script holds the socket: its connection keeps it through collections,
+// and it hears the echo and the peer's close.
+TEST_F(SocketClassesTest, ASocketNobodyHoldsStillHearsItsConnection) {
+  net::test::LoopbackServer server("send-close", 5);
+  asCode(trusted(), [&] {
+    ClassClosure* cls = top->getClassById(p::cls::Socket);
+    auto* socket = static_cast<SocketObject*>(top->constructWithSignature(cls));
+    for (const char* type : {"connect", "socketData", "close"})
+      socket->addEventListener(str(type),
+                               listener([this, type](EventObject*) { events.push_back(type); })->asAtom(),
+                               false, 0, false);
+    socket->internalConnect(str("127.0.0.1"), server.port());
+  });
+  inCore([&] {
+    gc::test::clobberStack();
+    gc->collect(false);
+    gc->collect(false);
+  });
+  ASSERT_TRUE(pollUntil([&] { return !events.empty() && events.back() == "close"; }));
+  EXPECT_EQ(events.front(), "connect");
+  EXPECT_EQ(events[1], "socketData");
+}
+
 TEST_F(SocketClassesTest, ARefusedConnectReportsIoError) {
   const int port = closedPort();
   SocketObject* socket = nullptr;
@@ -547,6 +571,22 @@ TEST_F(XMLSocketTest, SentMessagesEndWithAZeroByteAndComeBackAsData) {
   ASSERT_TRUE(pollUntil([&] { return texts.size() >= 3; }));
   EXPECT_EQ(texts.back(), "again");
   EXPECT_EQ(events, (std::vector<std::string>{"connect", "connect"}));
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The TLS socket's own native side is not written: its instances are made
+// by Socket's, so the inherited natives act on a socket's native part.
+TEST_F(SocketClassesTest, ASecureSocketIsMadeWithTheSocketNativePart) {
+  asCode(trusted(), [&] {
+    ScriptObject* made = top->constructWithSignature(top->getClassById(p::cls::SecureSocket));
+    EXPECT_NE(dynamic_cast<SocketObject*>(made), nullptr);
+    EXPECT_EQ(get(made, "connected"), kFalseAtom);
+  });
 }
 
 }  // namespace
