@@ -522,17 +522,19 @@ TEST_F(XMLSocketTest, MessagesAreCutAtZeroBytesAcrossReads) {
   ASSERT_TRUE(pollUntil([&] { return !events.empty(); }));
   EXPECT_EQ(events, (std::vector<std::string>{"connect"}));
   asCode(trusted(), [&] { EXPECT_EQ(get(socket, "connected"), kTrueAtom); });
-  receive(socket, std::string("a\0b", 3));
+  receive(socket, std::string("a\0", 2));
+  receive(socket, "b");
   EXPECT_EQ(texts, (std::vector<std::string>{"a"}));
-  receive(socket, "c");
-  receive(socket, std::string("d\0", 2));
-  EXPECT_EQ(texts, (std::vector<std::string>{"a", "bcd"}));
-  receive(socket, std::string("\0x\0y", 4));
-  EXPECT_EQ(texts, (std::vector<std::string>{"a", "bcd", "", "x"}));
+  receive(socket, std::string("c\0", 2));
+  EXPECT_EQ(texts, (std::vector<std::string>{"a", "bc"}));
+  receive(socket, std::string("d\0e", 3));
+  receive(socket, std::string("\0\0x\0y", 5));
+  EXPECT_EQ(texts, (std::vector<std::string>{"a", "bc", "d", "e", "", "x"}));
   // The unterminated "y" is kept; a little-endian UTF-16 message after it
   // gets its own decoding (U+4E2D, bytes 2D 4E, then the zero byte).
   receive(socket, std::string("\0\xFF\xFE\x2D\x4E\0\xFE\xFF\x4E\x2D\0", 11));
-  EXPECT_EQ(texts, (std::vector<std::string>{"a", "bcd", "", "x", "y", "\xE4\xB8\xAD", "\xE4\xB8\xAD"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"a", "bc", "d", "e", "", "x", "y", "\xE4\xB8\xAD", "\xE4\xB8\xAD"}));
   EXPECT_EQ(events, (std::vector<std::string>{"connect"}))
       << "no socketData reaches the XML socket's listeners";
 }
