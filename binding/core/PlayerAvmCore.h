@@ -46,8 +46,9 @@
 class CorePlayer;
 
 namespace net {
+class SocketHost;
 class UrlResolution;
-}
+}  // namespace net
 
 namespace gc {
 class GCWeakRef;
@@ -145,6 +146,10 @@ class PlayerCoreOperations {
   // What the font natives ask of the host's device fonts (TextFontSeams.h);
   // null: no device fonts and no layout-core services.
   virtual TextFontSeams* textFonts(PlayerAvmCore&) { return nullptr; }
+  // What the player's script sockets ask of it (clock, movie version, busy
+  // flag); it outlives every socket of the player. Null: the player has no
+  // sockets, and every script connect fails with "ioError".
+  virtual net::SocketHost* socketHost(PlayerAvmCore&) { return nullptr; }
 
   // ---- what the display classes give the queued-scripts pass ----
   // Constructs a placed node's class with no arguments (its constructor

@@ -92,6 +92,8 @@ class Socket final : public DataInput, public DataOutput {
   void attach(PlatformSocketImpl* impl) { m_impl = impl; }
   PlatformSocketImpl* impl() const { return m_impl; }
   SocketOwner* owner() const { return m_owner; }
+  const std::string& hostText() const { return m_hostText; }
+  int port() const { return m_port; }
   bool failureOccurred() const { return m_failureOccurred; }
   int32_t attempt() const { return m_attempt; }
   // The impl exists and is connected.

@@ -195,6 +195,7 @@ void PlayerAssembly::forgetPlayer() {
   p.services->display.setScripts(nullptr);
   p.coreOperations.display.flags = nullptr;
   p.coreOperations.stageNode = nullptr;
+  p.coreOperations.sockets = nullptr;
   p.side->corePlayer = nullptr;
   p.sound.playerSound().setCorePlayer(nullptr);
 }
@@ -332,6 +333,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     *error = "no player";
     return false;
   }
+  p.coreOperations.sockets = p.host->socketHost();
   gc::heapEnter([&] {
     // An application's descriptor also gives the compatibility level that
     // URL streams compare with (the namespace's version, not lowered by the

@@ -37,7 +37,8 @@ class HostDisplaySeams final : public velmora::TextEditorSeams {
 // The core's Stage object is the display list's root node's: it is bound to
 // that node when the core makes it, so the root movie's node is its child.
 // The application runtime's permissions, records and URL mapping are its
-// callout's when it has one.
+// callout's when it has one; script sockets run on the platform player's
+// socket host.
 class HostCoreOperations final : public velmora::PlayerCoreOperations {
  public:
   void checkPermission(velmora::PlayerAvmCore& core, velmora::PlayerToplevel* toplevel,
@@ -55,6 +56,7 @@ class HostCoreOperations final : public velmora::PlayerCoreOperations {
   }
   velmora::TextScriptSeams* textSeams(velmora::PlayerAvmCore&) override { return &text; }
   velmora::TextFontSeams* textFonts(velmora::PlayerAvmCore&) override { return fonts; }
+  net::SocketHost* socketHost(velmora::PlayerAvmCore&) override { return sockets; }
   velmora::DisplayScriptSeams& displaySeams(velmora::PlayerAvmCore&) override { return display; }
   void attachStage(velmora::PlayerAvmCore& core, velmora::ScriptObject* stage) override {
     PlayerCoreOperations::attachStage(core, stage);
@@ -67,6 +69,7 @@ class HostCoreOperations final : public velmora::PlayerCoreOperations {
   HostDisplaySeams display;
   player::SObject* stageNode = nullptr;  // the list's root while the list lives
   RuntimeCallout* runtime = nullptr;     // none: the base's answers
+  net::SocketHost* sockets = nullptr;    // the platform player's, while it lives
 };
 
 // The player's script core as the player is made with it: the script core

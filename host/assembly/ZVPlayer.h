@@ -94,6 +94,8 @@ class ZVPlayer : public CorePlayer,
            velmora::PlayerCoreOperations& operations, const Platform& platform);
   ~ZVPlayer() override;
   velmora::PlayerScriptCoreHost& scripts() { return m_scripts; }
+  // What the player's sockets ask of it; null without the globals' queue.
+  net::SocketHost* socketHost() { return m_sockets ? &m_sockets->socketHost() : nullptr; }
 
   // ---- PlatformPlayer ----
   CorePlayer& corePlayer() override { return *this; }

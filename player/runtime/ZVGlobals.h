@@ -280,6 +280,9 @@ class ZVGlobals {
   // download while the upload or download switch is set.
   std::vector<std::string> uploadCallers;
   std::vector<std::string> downloadCallers;
+  // The hosts script sockets may connect to (ASCII case ignored), as the
+  // host gives them at start-up; empty: no restriction.
+  std::vector<std::string> socketHosts;
 
   OemConfig config;
   Restrictions restrictions;

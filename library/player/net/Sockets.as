@@ -19,10 +19,12 @@ package plumo.net {
     import plumo.utils.IDataOutput;
     import plumo.utils.Timer;
     [String(id="kSocketAppContentVersion", value="nimbo2.0")]
-    [Name("reset")] [Name("start")] [Name("stop")] [Name("delay")]
+    [String(id="kSocketTimerEvent", value="timer")] [String(id="kSocketSecurityError", value="securityError")]
+    [Name("reset")] [Name("start")] [Name("stop")] [Name("delay")] [Name("addEventListener")]
+    [Name("dispatchEvent")]
 
     [ClassId(349)] [StoreConstants]
-    [native(cls="SocketClass", pending)]
+    [native(cls="SocketClass", instance="SocketObject")]
     [Event(name="securityError", type="plumo.events.SecurityErrorEvent")]
     [Event(name="socketData", type="plumo.events.ProgressEvent")]
     [Event(name="ioError", type="plumo.events.IOErrorEvent")]
@@ -34,56 +36,99 @@ package plumo.net {
         private var _timeoutTimer:Timer;
         private var _timeoutEvent:SecurityErrorEvent;
 
-        [ConstructSuper(temporary)] public function Socket(host:String = null, port:int = 0);
-        private function _init():void;
-        public function connect(host:String, port:int):void;
-        public function get timeout():uint;
-        public function set timeout(value:uint):void;
-        private function onTimeout(event:TimerEvent):void;
-        public function close():void;
+        [Body] public function Socket(host:String = null, port:int = 0);
+        [Body] private function _init():void;
+        [Body] public function connect(host:String, port:int):void;
+        [Body] public function get timeout():uint;
+        [Body] public function set timeout(value:uint):void;
+        [Body] private function onTimeout(event:TimerEvent):void;
+        [Body] public function close():void;
 
+        [Handler(member="SocketObject::internalGetSecurityErrorMessage")]
         private native function internalGetSecurityErrorMessage(host:String, port:int):String;
+        [Handler(member="SocketObject::internalConnect")]
         private native function internalConnect(host:String, port:int):void;
+        [Handler(member="SocketObject::didFailureOccur")]
         private native function didFailureOccur():Boolean;
+        [Handler(member="SocketObject::onError")]
         private native function OnError():void;
+        [Handler(member="SocketObject::wasCalledByAppContent")]
         private native function wasCalledByAppContent(version:String):Boolean;
+        [Handler(member="SocketObject::internalClose")]
         private native function internalClose():void;
+        [Handler(member="SocketObject::connected")]
         public native function get connected():Boolean;
+        [Handler(member="SocketObject::bytesAvailable")]
         public native function get bytesAvailable():uint;
+        [Handler(member="SocketObject::readBytes")]
         public native function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        [Handler(member="SocketObject::writeBytes")]
         public native function writeBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        [Handler(member="SocketObject::writeBoolean")]
         public native function writeBoolean(value:Boolean):void;
+        [Handler(member="SocketObject::writeByte")]
         public native function writeByte(value:int):void;
+        [Handler(member="SocketObject::writeShort")]
         public native function writeShort(value:int):void;
+        [Handler(member="SocketObject::writeInt")]
         public native function writeInt(value:int):void;
+        [Handler(member="SocketObject::writeUnsignedInt")]
         public native function writeUnsignedInt(value:uint):void;
+        [Handler(member="SocketObject::writeFloat")]
         public native function writeFloat(value:Number):void;
+        [Handler(member="SocketObject::writeDouble")]
         public native function writeDouble(value:Number):void;
+        [Handler(member="SocketObject::writeMultiByte")]
         public native function writeMultiByte(value:String, charSet:String):void;
+        [Handler(member="SocketObject::writeUTF")]
         public native function writeUTF(value:String):void;
+        [Handler(member="SocketObject::writeUTFBytes")]
         public native function writeUTFBytes(value:String):void;
+        [Handler(member="SocketObject::readBoolean")]
         public native function readBoolean():Boolean;
+        [Handler(member="SocketObject::readByte")]
         public native function readByte():int;
+        [Handler(member="SocketObject::readUnsignedByte")]
         public native function readUnsignedByte():uint;
+        [Handler(member="SocketObject::readShort")]
         public native function readShort():int;
+        [Handler(member="SocketObject::readUnsignedShort")]
         public native function readUnsignedShort():uint;
+        [Handler(member="SocketObject::readInt")]
         public native function readInt():int;
+        [Handler(member="SocketObject::readUnsignedInt")]
         public native function readUnsignedInt():uint;
+        [Handler(member="SocketObject::readFloat")]
         public native function readFloat():Number;
+        [Handler(member="SocketObject::readDouble")]
         public native function readDouble():Number;
+        [Handler(member="SocketObject::readMultiByte")]
         public native function readMultiByte(length:uint, charSet:String):String;
+        [Handler(member="SocketObject::readUTF")]
         public native function readUTF():String;
+        [Handler(member="SocketObject::readUTFBytes")]
         public native function readUTFBytes(length:uint):String;
+        [Handler(member="SocketObject::flush")]
         public native function flush():void;
+        [Handler(member="SocketObject::writeObject")]
         public native function writeObject(object:*):void;
+        [Handler(member="SocketObject::readObject")]
         public native function readObject():*;
+        [Handler(member="SocketObject::objectEncoding")]
         public native function get objectEncoding():uint;
+        [Handler(member="SocketObject::setObjectEncoding")]
         public native function set objectEncoding(version:uint):void;
+        [Handler(member="SocketObject::endian")]
         public native function get endian():String;
+        [Handler(member="SocketObject::setEndian")]
         public native function set endian(type:String):void;
+        [Handler(member="SocketObject::localAddress")]
         [ApiVersion(668)] public native function get localAddress():String;
+        [Handler(member="SocketObject::remoteAddress")]
         [ApiVersion(668)] public native function get remoteAddress():String;
+        [Handler(member="SocketObject::localPort")]
         [ApiVersion(668)] public native function get localPort():int;
+        [Handler(member="SocketObject::remotePort")]
         [ApiVersion(668)] public native function get remotePort():int;
     }
 }
@@ -127,7 +172,8 @@ package plumo.net {
 
 // Each received notification appends the socket's bytes to _rcvBuffer and
 // dispatches one "data" event per zero byte; the bytes of an unterminated
-// message stay at the front of the buffer.
+// message stay at the front of the buffer. A message's text is decoded as
+// ByteArray.toString decodes (the UTF-16 and UTF-8 marks, the code page).
 [Script(341)]
 [InitScript]
 package plumo.net {
@@ -136,9 +182,12 @@ package plumo.net {
     import plumo.events.EventDispatcher;
     import plumo.utils.ByteArray;
     [Name("toXMLString")]
+    [String(id="kXMLSocketClose", value="close")] [String(id="kXMLSocketConnect", value="connect")]
+    [String(id="kXMLSocketIoError", value="ioError")] [String(id="kXMLSocketSocketData", value="socketData")]
+    [String(id="kXMLSocketData", value="data")]
 
     [ClassId(358)] [StoreConstants]
-    [native(cls="XMLSocketClass", pending)]
+    [native(cls="XMLSocketClass", instance="XMLSocketObject")]
     [Event(name="securityError", type="plumo.events.SecurityErrorEvent")]
     [Event(name="ioError", type="plumo.events.IOErrorEvent")]
     [Event(name="data", type="plumo.events.DataEvent")]
@@ -149,15 +198,15 @@ package plumo.net {
         private var _rcvBuffer:ByteArray;
         private var _bytesInPacket:uint;
 
-        [ConstructSuper(temporary)] public function XMLSocket(host:String = null, port:int = 0);
-        public function connect(host:String, port:int):void;
-        public function send(object:*):void;
-        public function get timeout():int;
-        public function set timeout(value:int):void;
-        public function close():void;
-        public function get connected():Boolean;
-        private function reflectEvent(event:Event):void;
-        private function scanAndSendEvent(event:ProgressEvent):void;
+        [Body] public function XMLSocket(host:String = null, port:int = 0);
+        [Body] public function connect(host:String, port:int):void;
+        [Body] public function send(object:*):void;
+        [Body] public function get timeout():int;
+        [Body] public function set timeout(value:int):void;
+        [Body] public function close():void;
+        [Body] public function get connected():Boolean;
+        [Body] private function reflectEvent(event:Event):void;
+        [Body] private function scanAndSendEvent(event:ProgressEvent):void;
     }
 }
 

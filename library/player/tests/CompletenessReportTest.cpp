@@ -55,6 +55,24 @@ constexpr uint32_t kBodies[] = {
     m::ByteArray_toString,
     // Dictionary's constructor over its init native.
     m::Dictionary_ctor,
+    // Socket's connect time-out over its natives.
+    m::Socket_ctor,
+    m::Socket__init,
+    m::Socket_connect,
+    m::Socket_get_timeout,
+    m::Socket_set_timeout,
+    m::Socket_onTimeout,
+    m::Socket_close,
+    // XMLSocket, script over a Socket of its own.
+    m::XMLSocket_ctor,
+    m::XMLSocket_connect,
+    m::XMLSocket_send,
+    m::XMLSocket_get_timeout,
+    m::XMLSocket_set_timeout,
+    m::XMLSocket_close,
+    m::XMLSocket_get_connected,
+    m::XMLSocket_reflectEvent,
+    m::XMLSocket_scanAndSendEvent,
     // The geometry classes, every member compiled.
     m::Point_ctor,
     m::Point_get_length,
@@ -1015,6 +1033,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::URLRequest_get_url, m::URLRequest_set_authenticate},
       {m::URLRequestDefaults_static_initLoginCredentials, m::URLRequestDefaults_static_initUA},
       {m::URLStream_load, m::URLStream_set_endian},
+      {m::Socket_internalGetSecurityErrorMessage, m::Socket_get_remotePort},
       {m::Responder_ctorNative, m::Responder_ctorNative},
       {m::BitmapData_native_ctor, m::BitmapData_histogram},
       {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
@@ -1119,6 +1138,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {26, "URLRequest"},
       {2, "URLRequestDefaults"},
       {22, "URLStream"},
+      {43, "Socket"},
       {1, "Responder"},
       {1, "FSCommand"},
       {14, "the sampler's functions"},
@@ -1212,7 +1232,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 22u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 20u);
 }
 
 }  // namespace

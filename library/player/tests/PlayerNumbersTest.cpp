@@ -421,6 +421,8 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::URLLoader,
       p::cls::URLVariables,
       p::cls::Responder,
+      p::cls::Socket,
+      p::cls::XMLSocket,  // the script sockets
       p::cls::BitmapFilter,
       p::cls::BevelFilter,
       p::cls::BlurFilter,
