@@ -33,17 +33,36 @@ bool isVideoKeyFrame(const TCMessage& message) {
   return message.length() > 0 && (firstByte(message) & 0xF0) == 0x10;
 }
 
-bool isAvcMessage(const TCMessage& message) {
+bool isAvcVideoMessage(const TCMessage& message) {
   return message.length() > 0 && (firstByte(message) & 0x0F) == 7;
 }
 
 int32_t avcPacketType(const TCMessage& message) {
-  return isAvcMessage(message) && message.length() > 1 ? message.payload()[1] : -1;
+  return isAvcVideoMessage(message) && message.length() > 1 ? message.payload()[1] : -1;
 }
 
 bool isAvcEndOfSequence(const TCMessage& message) { return avcPacketType(message) == 2; }
 
-bool isAvcCodedFrame(const TCMessage& message) { return message.length() > 3 && avcPacketType(message) == 1; }
+bool isCountedAvcFrame(const TCMessage& message) {
+  return message.length() > 3 && avcPacketType(message) == 1;
+}
+
+bool isAvcSequenceBoundary(const TCMessage& message) {
+  const int32_t type = avcPacketType(message);
+  return type == 0 || type == 2;
+}
+
+bool isAvcCodedFrame(const TCMessage& message) {
+  const int32_t type = avcPacketType(message);
+  return type == 1 || type == 3;
+}
+
+bool isAvcPacketType4(const TCMessage& message) { return avcPacketType(message) == 4; }
+
+bool avcPacketTypeIs(const TCMessage& message, int32_t type) {
+  if (avcPacketType(message) < 0) return false;
+  return type == -1 ? isAvcSequenceBoundary(message) : avcPacketType(message) == type;
+}
 
 bool isAacSequenceHeader(const TCMessage& message) {
   return message.length() > 1 && (firstByte(message) & 0xF0) == 0xA0 && message.payload()[1] == 0;
@@ -118,7 +137,7 @@ void StreamPlaybackBuffer::append(TCMessage* message) {
   platform::CriticalSectionScope hold(m_lock);
   if (kind == kMediaVideo) {
     if (isAvcEndOfSequence(*message)) ++m_avcEndOfSequenceCount;
-    if (isAvcCodedFrame(*message)) ++m_avcFrameCount;
+    if (isCountedAvcFrame(*message)) ++m_avcFrameCount;
   }
   if (m_queueTail[kind]) {
     m_queueTail[kind]->next = message;
@@ -142,11 +161,13 @@ TCMessage* StreamPlaybackBuffer::unlinkHead(int kind) {
   m_queueHead[kind] = head->next;
   if (!head->next) m_queueTail[kind] = nullptr;
   head->next = nullptr;
-  if (kind == kMediaVideo) {
-    if (isAvcEndOfSequence(*head)) --m_avcEndOfSequenceCount;
-    if (isAvcCodedFrame(*head)) --m_avcFrameCount;
-  }
+  if (kind == kMediaVideo) uncountVideo(*head);
   return head;
+}
+
+void StreamPlaybackBuffer::uncountVideo(const TCMessage& message) {
+  if (isAvcEndOfSequence(message)) --m_avcEndOfSequenceCount;
+  if (isCountedAvcFrame(message)) --m_avcFrameCount;
 }
 
 TCMessage* StreamPlaybackBuffer::takeHead(int kind) {
@@ -227,7 +248,7 @@ bool StreamPlaybackBuffer::isFull(const TCMessage* incoming) {
     if (!emptyAudio || length < 40 || m_bufferedPlay) return false;
   }
   const TCMessage* videoTail = m_queueTail[kMediaVideo];
-  if (!videoTail || !isAvcMessage(*videoTail)) return true;
+  if (!videoTail || !isAvcVideoMessage(*videoTail)) return true;
   if (incoming && isVideoMessage(*incoming) && isAvcEndOfSequence(*incoming)) return true;
   return m_avcFrameCount >= framesNeeded();
 }
@@ -242,6 +263,91 @@ void StreamPlaybackBuffer::enterBuffering() {
   if (m_buffering) return;
   m_bufferEmptyTime = now();
   m_buffering = true;
+}
+
+void StreamPlaybackBuffer::startClockForAudio() {
+  platform::CriticalSectionScope hold(m_lock);
+  if (!m_clockStopped || !m_audioStarved || !m_queueHead[kMediaAudio] || m_queueHead[kMediaVideo]) return;
+  m_clockStopped = false;
+  m_clockStartWall = now();
+  m_clockStartTimestamp = m_queueHead[kMediaAudio]->timestamp();
+}
+
+bool StreamPlaybackBuffer::clockStopped() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_clockStopped;
+}
+
+uint32_t StreamPlaybackBuffer::clockStartWall() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_clockStartWall;
+}
+
+uint32_t StreamPlaybackBuffer::clockStartTimestamp() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_clockStartTimestamp;
+}
+
+void StreamPlaybackBuffer::restoreSeekMarks() {
+  Garbage garbage;
+  platform::CriticalSectionScope hold(m_lock);
+  m_lastPresentedTimestamp = kNoStreamTime;
+  m_pendingKind3Replace = true;
+  if (!m_owner || m_owner->presentationMode() == 0) return;
+  m_owner->setPresentationMode(0);
+  // Command frames go (they head the queue after a seek's catch-up);
+  // unlinking through unlinkHead keeps the AVC counters.
+  while (m_queueHead[kMediaVideo] && isVideoCommandFrame(*m_queueHead[kMediaVideo]))
+    garbage.add(unlinkHead(kMediaVideo));
+  TCMessage* previous = m_queueHead[kMediaVideo];
+  for (TCMessage* message = previous; message;) {
+    TCMessage* next = message->next;
+    if (message != m_queueHead[kMediaVideo] && isVideoCommandFrame(*message)) {
+      previous->next = next;
+      if (m_queueTail[kMediaVideo] == message) m_queueTail[kMediaVideo] = previous;
+      uncountVideo(*message);
+      garbage.add(message);
+      message = next;
+      continue;
+    }
+    if (message->streamWord1 != -1) {
+      message->setTimestamp(uint32_t(message->streamWord1));
+      message->streamWord1 = -1;
+    }
+    if (message->streamWord2 != -1) {
+      // The composition time of an AVC video packet, bytes 2-4.
+      if (message->length() >= 5) {
+        const uint32_t time = uint32_t(message->streamWord2);
+        uint8_t* bytes = message->payload();
+        bytes[2] = uint8_t(time >> 16);
+        bytes[3] = uint8_t(time >> 8);
+        bytes[4] = uint8_t(time);
+      }
+      message->streamWord2 = -1;
+    }
+    previous = message;
+    message = next;
+  }
+}
+
+uint32_t StreamPlaybackBuffer::lastPresentedTimestamp() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_lastPresentedTimestamp;
+}
+
+bool StreamPlaybackBuffer::pendingKind3Replace() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_pendingKind3Replace;
+}
+
+bool StreamPlaybackBuffer::seekData() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_seekData;
+}
+
+void StreamPlaybackBuffer::setSeekData(bool value) {
+  platform::CriticalSectionScope hold(m_lock);
+  m_seekData = value;
 }
 
 void StreamPlaybackBuffer::noteBufferFull(const TCMessage* incoming) {
@@ -280,6 +386,11 @@ uint32_t StreamPlaybackBuffer::takeBufferFullTime() {
 bool StreamPlaybackBuffer::keepTimeHeld() {
   platform::CriticalSectionScope hold(m_lock);
   return m_keepTimeHeld;
+}
+
+void StreamPlaybackBuffer::setKeepTimeHeld(bool held) {
+  platform::CriticalSectionScope hold(m_lock);
+  m_keepTimeHeld = held;
 }
 
 void StreamPlaybackBuffer::flush(bool reportFlush, bool keepTime) {
@@ -372,15 +483,12 @@ void StreamPlaybackBuffer::truncateFrom(uint32_t time, bool appendEndOfSequence)
     if (!cut) continue;
     last->next = nullptr;
     m_queueTail[kind] = last;
-    for (TCMessage* message = cut; message; message = message->next) {
-      if (kind != kMediaVideo) continue;
-      if (isAvcEndOfSequence(*message)) --m_avcEndOfSequenceCount;
-      if (isAvcCodedFrame(*message)) --m_avcFrameCount;
-    }
+    for (TCMessage* message = cut; message; message = message->next)
+      if (kind == kMediaVideo) uncountVideo(*message);
     garbage.addChain(cut);
   }
   TCMessage* videoTail = m_queueTail[kMediaVideo];
-  if (!endOfSequence || !videoTail || !isAvcMessage(*videoTail)) return;
+  if (!endOfSequence || !videoTail || !isAvcVideoMessage(*videoTail)) return;
   endOfSequence->setStreamId(videoTail->streamId());
   TCMessage* packet = endOfSequence.release();
   videoTail->next = packet;

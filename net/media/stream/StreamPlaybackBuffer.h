@@ -48,12 +48,19 @@ bool isVideoCommandFrame(const TCMessage& message);
 int32_t videoCommand(const TCMessage& message);
 bool isVideoKeyFrame(const TCMessage& message);
 // AVC: the first byte's low four bits are 7; the packet type is the second
-// byte (0 sequence header, 1 coded frame, 2 end of sequence), -1 without one.
-bool isAvcMessage(const TCMessage& message);
+// byte (0 sequence header, 1 coded frame, 2 end of sequence; 3 and 4 occur
+// too), -1 without one.
+bool isAvcVideoMessage(const TCMessage& message);
 int32_t avcPacketType(const TCMessage& message);
 bool isAvcEndOfSequence(const TCMessage& message);
 // The frames avcFrameCount counts: packet type 1 with more than 3 bytes.
+bool isCountedAvcFrame(const TCMessage& message);
+// Packet type 0 or 2 (a sequence boundary), 1 or 3 (a coded frame), 4.
+bool isAvcSequenceBoundary(const TCMessage& message);
 bool isAvcCodedFrame(const TCMessage& message);
+bool isAvcPacketType4(const TCMessage& message);
+// The packet type of an AVC message with one; -1 asks for 0 or 2.
+bool avcPacketTypeIs(const TCMessage& message, int32_t type);
 bool isAacSequenceHeader(const TCMessage& message);
 
 // What the buffer asks of the stream that owns it. Called under the
@@ -71,6 +78,9 @@ class PlaybackBufferOwner {
   // The movie version the stream's rules follow.
   virtual int32_t effectiveMovieVersion() = 0;
   virtual void setClockFromVideo(bool fromVideo) = 0;
+  // The stream's presentation mode (1 while a seek's frames catch up).
+  virtual int32_t presentationMode() = 0;
+  virtual void setPresentationMode(int32_t mode) = 0;
   // A full reset of the buffer: the stream's presentation mode back to 0,
   // its clock from video, its decompressor flushed.
   virtual void playbackBufferReset() = 0;
@@ -143,6 +153,23 @@ class StreamPlaybackBuffer {
   bool isFull(const TCMessage* incoming);
   bool buffering();
   void enterBuffering();
+  // Starts the playback clock on audio alone: only while the clock has not
+  // started, the audio is starved, audio is queued and no video is. The
+  // clock then starts now at the first queued audio's timestamp.
+  void startClockForAudio();
+  bool clockStopped();
+  uint32_t clockStartWall();
+  uint32_t clockStartTimestamp();
+  // After a seek in the back buffer: the presentation marks reset, the
+  // owner's presentation mode back to 0 (nothing more when it was 0), the
+  // queued command frames dropped and the timestamps and AVC composition
+  // times that the seek rewrote put back from the messages' stream words.
+  void restoreSeekMarks();
+  uint32_t lastPresentedTimestamp();
+  bool pendingKind3Replace();
+  // The seek-data byte (a full reset sets it).
+  bool seekData();
+  void setSeekData(bool value);
   // When the full test passes: buffering ends and the full time is noted.
   void noteBufferFull(const TCMessage* incoming);
   // No more data will arrive; the first time, "NetStream.Buffer.Flush"
@@ -156,6 +183,7 @@ class StreamPlaybackBuffer {
   uint32_t takeBufferEmptyTime();
   uint32_t takeBufferFullTime();
   bool keepTimeHeld();
+  void setKeepTimeHeld(bool held);
 
   // keepTime keeps the queues and the clock's reference and only starves
   // the audio; otherwise everything queued, presented and saved goes.
@@ -197,6 +225,8 @@ class StreamPlaybackBuffer {
   bool inBackBuffer(const TCMessage* message) const;
   // Unlinks the head of a queue, keeping the AVC counters.
   TCMessage* unlinkHead(int kind);
+  // A video message leaves the queue: the AVC counters follow.
+  void uncountVideo(const TCMessage& message);
   uint32_t now();
   uint32_t framesNeeded();
   void keepTimeFlush(bool reportFlush);
