@@ -5,12 +5,16 @@
 // forms against classic/sharedobjects' independent AMF0 encoder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
+#include "base/tests/WaitFor.h"
+#include "net/media/connection/ConnectionList.h"
+#include "net/media/rtmp/tests/NginxRtmpServer.h"
 #include "net/media/connection/tests/ConnectionFakes.h"
 #include "net/media/stream/NetStream.h"
 #include "net/media/stream/tests/StreamChannelDrain.h"
@@ -451,6 +455,80 @@ TEST(NetStreamCommandsTest, SeekAndPauseWireFormsMatchTheIndependentEncoder) {
   direct.stream->sendSeekCommand(Values({text("a"), text("b"), null(), number(30)}), false);
   direct.stream->sendPauseCommand(Values({}), true);
   EXPECT_EQ(direct.sent(), (std::vector<std::string>{"pauseRaw,0,null,true,0"}));
+}
+
+// A stream made with createStream on a connection to nginx plays an FLV
+// that ffmpeg made, by a "play" built by hand; the server answers the
+// stream's seek and pause with their notifications.
+TEST(NetStreamCommandsTest, NginxAnswersTheSeekAndThePause) {
+  if (!rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ", "
+                 << rtmptest::kRtmpModule << ")";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("plumo_stream_vod_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string clip = (folder / "clip.flv").string();
+  base::test::runToolLines(
+      "ffmpeg -v error -y -f lavfi -i testsrc=duration=6:size=160x120:rate=10 -g 10 "
+      "-c:v flv -flvflags add_keyframe_index -f flv " +
+      clip);
+  ASSERT_TRUE(std::filesystem::exists(clip)) << "ffmpeg made no clip";
+  auto server = std::make_unique<rtmptest::NginxRtmpServer>("vod", 4096, folder.string());
+  ASSERT_GT(server->port(), 0) << server->errorLog();
+
+  ClosingTransportList closing;
+  ScriptObject object;
+  ConnectionList list(closing);
+  ConnectContext context;
+  context.movieUrl.resolve("file:///movies/clip.swf", nullptr, false);
+  context.playerVersion = "IOS 10,1,50,459";
+  context.urlAccepted = [](const std::string&) { return true; };
+  const std::string url = "rtmp://127.0.0.1:" + std::to_string(server->port()) + "/vod";
+  ASSERT_TRUE(list.connect(object, ConnectRequest{true, false, url}, context));
+  auto serviceUntil = [&](const std::function<bool()>& done) {
+    return base::test::waitUntil([&] {
+      list.serviceConnections();
+      return done();
+    });
+  };
+  ASSERT_TRUE(serviceUntil([&] { return !object.events.empty(); })) << server->errorLog();
+  ASSERT_EQ(object.events[0], "onStatus NetConnection.Connect.Success status") << server->errorLog();
+
+  NetConnection* connection = list.front();
+  object.respondersWithHandlers["stream"] = true;
+  connection->call(
+      "createStream", [](int32_t id) { return new NamedResponder("stream", id); }, nullptr);
+  ASSERT_TRUE(serviceUntil([&] { return object.events.size() >= 2; })) << server->errorLog();
+  const std::string prefix = "stream.onResult ";
+  ASSERT_EQ(object.events[1].rfind(prefix, 0), 0u) << object.events[1];
+  const uint32_t streamId = uint32_t(std::stoul(object.events[1].substr(prefix.size())));
+
+  Client client;
+  NetStream* stream = NetStream::create(connection, {});
+  stream->setClient(&client);
+  stream->setStreamId(streamId);
+  const std::vector<uint8_t> play = bytesOf({text("play"), number(0), null(), text("clip.flv")});
+  sendConnectionMessage(*stream->channelForKind(kMediaData), kMessageCommandAmf0, play.data(),
+                        int32_t(play.size()), 0);
+  auto heard = [&](const std::string& code) {
+    return serviceUntil([&] {
+      for (const std::string& event : client.events)
+        if (event == "onStatus " + code + " status") return true;
+      return false;
+    });
+  };
+  ASSERT_TRUE(heard("NetStream.Play.Start")) << server->errorLog();
+
+  stream->sendSeekCommand(Values({text("seek"), text("x"), null(), number(2000)}), false);
+  EXPECT_TRUE(heard("NetStream.Seek.Notify")) << server->errorLog();
+  stream->sendPauseCommand(Values({text("pause")}), true);
+  EXPECT_TRUE(heard("NetStream.Pause.Notify")) << server->errorLog();
+
+  delete stream;
+  list.closeAllConnections();
+  server.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace net::streamcommandtest
