@@ -2,10 +2,8 @@
 // superseded disposable frames, and the duration and size figures.
 #include "net/media/stream/StreamFrameQueue.h"
 
-#include <algorithm>
-#include <optional>
-
 #include "base/Check.h"
+#include "net/media/stream/MessageLists.h"
 
 namespace net {
 
@@ -91,24 +89,12 @@ double StreamFrameQueue::queueDuration(int kind) {
 double StreamFrameQueue::queueBytes(int kind) {
   if (!validList(kind)) return 0;
   platform::CriticalSectionScope hold(m_lock);
-  double bytes = 0;
-  for (const TCMessage* message = m_head[kind]; message; message = message->next) bytes += message->length();
-  return bytes;
+  return bytesOfList(m_head[kind]);
 }
 
 uint32_t StreamFrameQueue::bufferedTime() {
   platform::CriticalSectionScope hold(m_lock);
-  std::optional<uint32_t> smallestHead;
-  uint32_t largestTail = 0;
-  for (int list = 0; list < kLists; ++list) {
-    if (!m_head[list]) continue;
-    const uint32_t head = m_head[list]->timestamp();
-    smallestHead = smallestHead ? std::min(*smallestHead, head) : head;
-    largestTail = std::max(largestTail, m_tail[list]->timestamp());
-  }
-  if (!smallestHead) return 0;
-  if (*smallestHead == largestTail) return 1;
-  return largestTail - *smallestHead;
+  return spanOfLists(m_head, m_tail, kLists, false);
 }
 
 int32_t StreamFrameQueue::frameCount() {

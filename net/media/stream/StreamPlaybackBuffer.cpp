@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "net/media/stream/MessageLists.h"
+
 namespace net {
 
 namespace {
@@ -218,17 +220,7 @@ bool StreamPlaybackBuffer::hasSaved(SavedSlot slot) {
 }
 
 uint32_t StreamPlaybackBuffer::bufferLengthLocked() const {
-  std::optional<uint32_t> smallestHead;
-  uint32_t largestTail = 0;
-  for (int kind = 0; kind < kMediaKinds; ++kind) {
-    if (!m_queueHead[kind]) continue;
-    const uint32_t head = m_queueHead[kind]->timestamp();
-    smallestHead = smallestHead ? std::min(*smallestHead, head) : head;
-    largestTail = std::max(largestTail, m_queueTail[kind]->timestamp());
-  }
-  if (!smallestHead) return 0;
-  if (*smallestHead == largestTail || *smallestHead == kNoStreamTime) return 1;
-  return largestTail - *smallestHead;
+  return spanOfLists(m_queueHead, m_queueTail, kMediaKinds, true);
 }
 
 uint32_t StreamPlaybackBuffer::bufferLength() {
@@ -525,10 +517,7 @@ int32_t StreamPlaybackBuffer::backBufferLength(int kind) {
 
 double StreamPlaybackBuffer::queueBytes(int kind) {
   platform::CriticalSectionScope hold(m_lock);
-  double bytes = 0;
-  for (const TCMessage* message = m_queueHead[kind]; message; message = message->next)
-    bytes += message->length();
-  return bytes;
+  return bytesOfList(m_queueHead[kind]);
 }
 
 double StreamPlaybackBuffer::queueSpan(int kind) {
