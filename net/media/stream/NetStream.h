@@ -344,6 +344,7 @@ class NetStream : public AudioConsumerThreadList,
   // --- PlaybackBufferOwner (under the buffer's lock) ---
   uint32_t nowMilliseconds() override;
   uint32_t decoderFramesNeeded() override { return 0; }
+  uint32_t liveDelayTarget() override { return m_fields.liveDelayTarget; }
   bool canSeekInBuffer() override;
   bool isPaused() override { return m_paused; }
   int32_t effectiveMovieVersion() override { return m_movieVersion; }

@@ -70,6 +70,16 @@ bool isAacSequenceHeader(const TCMessage& message) {
   return message.length() > 1 && (firstByte(message) & 0xF0) == 0xA0 && message.payload()[1] == 0;
 }
 
+uint32_t readBigEndian(const uint8_t* bytes, int n) {
+  uint32_t value = 0;
+  for (int i = 0; i < n; ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
+void writeBigEndian(uint32_t value, uint8_t* bytes, int n) {
+  for (int i = n - 1, shift = 0; i >= 0; --i, shift += 8) bytes[i] = shift < 32 ? uint8_t(value >> shift) : 0;
+}
+
 // Messages an operation dropped, freed once the lock is left: the scope is
 // declared before the lock's scope, so it ends after it.
 struct StreamPlaybackBuffer::Garbage {
@@ -308,13 +318,7 @@ void StreamPlaybackBuffer::restoreSeekMarks() {
     }
     if (message->streamWord2 != -1) {
       // The composition time of an AVC video packet, bytes 2-4.
-      if (message->length() >= 5) {
-        const uint32_t time = uint32_t(message->streamWord2);
-        uint8_t* bytes = message->payload();
-        bytes[2] = uint8_t(time >> 16);
-        bytes[3] = uint8_t(time >> 8);
-        bytes[4] = uint8_t(time);
-      }
+      if (message->length() >= 5) writeBigEndian(uint32_t(message->streamWord2), message->payload() + 2, 3);
       message->streamWord2 = -1;
     }
     previous = message;
@@ -567,6 +571,77 @@ uint32_t StreamPlaybackBuffer::avcFrameCount() {
 uint32_t StreamPlaybackBuffer::avcEndOfSequenceCount() {
   platform::CriticalSectionScope hold(m_lock);
   return m_avcEndOfSequenceCount;
+}
+
+bool StreamPlaybackBuffer::videoReady() {
+  platform::CriticalSectionScope hold(m_lock);
+  if (bufferLengthLocked() == 0) return true;
+  if (m_avcEndOfSequenceCount != 0) return false;
+  return m_owner && m_owner->decoderReady(m_avcFrameCount);
+}
+
+void StreamPlaybackBuffer::dropKind3Queue(bool /*flushDecoder*/) {
+  Garbage garbage;
+  platform::CriticalSectionScope hold(m_lock);
+  while (TCMessage* head = unlinkHead(kMediaKind3)) garbage.add(head);
+}
+
+void StreamPlaybackBuffer::requestSeekNotify(uint32_t time) {
+  platform::CriticalSectionScope hold(m_lock);
+  m_seekNotify = true;
+  m_playStartNotify = true;
+  m_seekNotifyTime = time;
+}
+
+void StreamPlaybackBuffer::requestStepNotify() {
+  platform::CriticalSectionScope hold(m_lock);
+  m_stepNotify = true;
+  m_playStartNotify = true;
+}
+
+bool StreamPlaybackBuffer::seekNotifyPending() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_seekNotify;
+}
+
+bool StreamPlaybackBuffer::stepNotifyPending() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_stepNotify;
+}
+
+bool StreamPlaybackBuffer::playStartNotifyPending() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_playStartNotify;
+}
+
+uint32_t StreamPlaybackBuffer::seekNotifyTime() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_seekNotifyTime;
+}
+
+void StreamPlaybackBuffer::setCatchUpReference(uint32_t timestamp) {
+  platform::CriticalSectionScope hold(m_lock);
+  m_catchUpReference = timestamp;
+}
+
+bool StreamPlaybackBuffer::isCatchingUp() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_catchUpReference != kNoStreamTime;
+}
+
+bool StreamPlaybackBuffer::sequenceEndPending() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_sequenceEndPending;
+}
+
+uint32_t StreamPlaybackBuffer::takeLastPresented() {
+  platform::CriticalSectionScope hold(m_lock);
+  return std::exchange(m_lastPresentedTimestamp, kNoStreamTime);
+}
+
+uint32_t StreamPlaybackBuffer::liveDelayTarget() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_owner ? m_owner->liveDelayTarget() : 0;
 }
 
 void StreamPlaybackBuffer::resetRequestState() {

@@ -63,6 +63,11 @@ bool isAvcPacketType4(const TCMessage& message);
 bool avcPacketTypeIs(const TCMessage& message, int32_t type);
 bool isAacSequenceHeader(const TCMessage& message);
 
+// Unsigned big-endian integers of n bytes; bytes beyond the 32 bits of a
+// written value are 0.
+uint32_t readBigEndian(const uint8_t* bytes, int n);
+void writeBigEndian(uint32_t value, uint8_t* bytes, int n);
+
 // What the buffer asks of the stream that owns it. Called under the
 // buffer's lock: an implementation takes no lock of the stream's and
 // allocates nothing.
@@ -73,6 +78,11 @@ class PlaybackBufferOwner {
   virtual uint32_t nowMilliseconds() = 0;
   // The frames the video decompressor wants buffered (0 without one).
   virtual uint32_t decoderFramesNeeded() = 0;
+  // Whether the decompressor may present with this many coded frames
+  // queued (false without one).
+  virtual bool decoderReady(uint32_t /*frameCount*/) { return false; }
+  // The stream's live-delay target in milliseconds.
+  virtual uint32_t liveDelayTarget() { return 0; }
   virtual bool canSeekInBuffer() = 0;
   virtual bool isPaused() = 0;
   // The movie version the stream's rules follow.
@@ -208,6 +218,32 @@ class StreamPlaybackBuffer {
   bool videoCommandFrameNear();
   uint32_t avcFrameCount();
   uint32_t avcEndOfSequenceCount();
+  uint32_t nalCount() { return avcFrameCount(); }
+  bool hasSequenceEnd() { return avcEndOfSequenceCount() != 0; }
+  // Ready when nothing is queued; never while an end of sequence waits;
+  // else as the decompressor says for the queued coded frames.
+  bool videoReady();
+  // Deletes the kind-3 queue. The stream's decompressor, once it has one,
+  // is flushed with flushDecoder.
+  void dropKind3Queue(bool flushDecoder);
+
+  // --- Notifications the notification pass reports ---
+  // A seek's notification (with the seek time) or a step's, each with the
+  // play start's.
+  void requestSeekNotify(uint32_t time);
+  void requestStepNotify();
+  bool seekNotifyPending();
+  bool stepNotifyPending();
+  bool playStartNotifyPending();
+  uint32_t seekNotifyTime();
+  // The catch-up reference timestamp of a seek's frames (none: not
+  // catching up).
+  void setCatchUpReference(uint32_t timestamp);
+  bool isCatchingUp();
+  bool sequenceEndPending();
+  // The last presented timestamp, then none.
+  uint32_t takeLastPresented();
+  uint32_t liveDelayTarget();
 
   // --- Request state (the stream's commands) ---
   StreamRequestState& requestState() { return m_request; }
@@ -257,6 +293,11 @@ class StreamPlaybackBuffer {
   bool m_seekData = false;
   bool m_waitingForKeyFrame = false;
   bool m_sequenceEndPending = false;
+  bool m_seekNotify = false;
+  bool m_stepNotify = false;
+  bool m_playStartNotify = false;
+  uint32_t m_seekNotifyTime = 0;
+  uint32_t m_catchUpReference = kNoStreamTime;
   TCMessage* m_pendingKind3 = nullptr;
   bool m_pendingKind3Replace = false;
 

@@ -27,6 +27,8 @@ struct FakeOwner : PlaybackBufferOwner {
   bool isPaused() override { return paused; }
   int32_t effectiveMovieVersion() override { return version; }
   void setClockFromVideo(bool fromVideo) override { clockFromVideo = fromVideo; }
+  uint32_t readyAt = 2;  // the decompressor presents from this many frames
+  bool decoderReady(uint32_t frameCount) override { return frameCount >= readyAt; }
   int32_t mode = 0;
   int32_t presentationMode() override { return mode; }
   void setPresentationMode(int32_t value) override { mode = value; }
@@ -427,6 +429,51 @@ TEST_F(PlaybackBufferTest, RestoreSeekMarksPutsBackWhatTheSeekRewrote) {
   // The tail moved with the unlinking: an append still lands last.
   buffer.append(plainVideo(80));
   EXPECT_EQ(buffer.videoMessageAt(2)->timestamp(), 80u);
+}
+
+TEST(StreamMessageFactsTest, BigEndianIntegers) {
+  uint8_t bytes[5] = {9, 9, 9, 9, 9};
+  writeBigEndian(0x01020304, bytes, 5);
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 5), (std::vector<uint8_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(readBigEndian(bytes + 1, 4), 0x01020304u);
+  writeBigEndian(0xABCDEF, bytes, 3);
+  EXPECT_EQ(readBigEndian(bytes, 3), 0xABCDEFu);
+  EXPECT_EQ(readBigEndian(bytes, 0), 0u);
+}
+
+TEST_F(PlaybackBufferTest, VideoReadyWaitsForTheDecompressorAndNeverPastAnEnd) {
+  EXPECT_TRUE(buffer.videoReady());  // nothing queued
+  buffer.append(avcFrame(10));
+  EXPECT_FALSE(buffer.videoReady());  // one frame, the decompressor wants two
+  buffer.append(avcFrame(20));
+  EXPECT_TRUE(buffer.videoReady());
+  EXPECT_EQ(buffer.nalCount(), 2u);
+  buffer.append(avcEnd(30));
+  EXPECT_TRUE(buffer.hasSequenceEnd());
+  EXPECT_FALSE(buffer.videoReady());
+}
+
+TEST_F(PlaybackBufferTest, NotificationRequestsAndMarks) {
+  buffer.requestSeekNotify(4500);
+  EXPECT_TRUE(buffer.seekNotifyPending());
+  EXPECT_TRUE(buffer.playStartNotifyPending());
+  EXPECT_FALSE(buffer.stepNotifyPending());
+  EXPECT_EQ(buffer.seekNotifyTime(), 4500u);
+  buffer.requestStepNotify();
+  EXPECT_TRUE(buffer.stepNotifyPending());
+
+  EXPECT_FALSE(buffer.isCatchingUp());
+  buffer.setCatchUpReference(300);
+  EXPECT_TRUE(buffer.isCatchingUp());
+  EXPECT_FALSE(buffer.sequenceEndPending());
+  EXPECT_EQ(buffer.takeLastPresented(), kNoStreamTime);
+
+  buffer.append(message(23, 5, {1}));
+  buffer.append(message(23, 6, {1}));
+  buffer.append(audio(7));
+  buffer.dropKind3Queue(true);
+  EXPECT_EQ(buffer.queueLength(kMediaKind3), 0);
+  EXPECT_EQ(buffer.queueLength(kMediaAudio), 1);
 }
 
 }  // namespace
