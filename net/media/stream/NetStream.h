@@ -37,8 +37,9 @@
 #include "net/media/stream/StreamPlaybackBuffer.h"
 #include "net/media/transport/NetMessageChannel.h"
 
-namespace player {
 class CorePlayer;
+
+namespace player {
 class SecurityContext;
 }  // namespace player
 
@@ -69,6 +70,8 @@ class StreamCommandTarget {
                                     int32_t /*first*/, TCBuffer* /*answer*/) {
     return false;
   }
+  // The security context the object's handlers run in (null: none).
+  virtual player::SecurityContext* securityContext() { return nullptr; }
   // The responder record of a stream call whose argument at index is an
   // object, holding it alive under the call id; null: none made.
   virtual ResponderRecord* makeResponder(const CommandValues& /*arguments*/, int32_t /*index*/,
@@ -112,7 +115,7 @@ class StreamFileInput {
 
 // The player's parts a stream uses.
 struct StreamEnvironment {
-  player::CorePlayer* player = nullptr;
+  CorePlayer* player = nullptr;
   // The creating code's context.
   player::SecurityContext* securityContext = nullptr;
   // The sound mix's lock, taken before the playback buffer's (null: none).
@@ -272,7 +275,7 @@ class NetStream : public AudioConsumerThreadList,
   bool notTransmitting() const { return m_notTransmitting; }
   StreamPlaybackBuffer& playbackBuffer() { return m_buffer; }
   NetStreamFields& fields() { return m_fields; }
-  player::CorePlayer* player() const { return m_player; }
+  CorePlayer* player() const { return m_player; }
   player::SecurityContext* securityContext() const { return m_securityContext; }
   // The registrations, as the outputs read them.
   ConsumerRegistrations<StreamAudioConsumer>& audioConsumers() { return m_audioConsumers; }
@@ -403,7 +406,7 @@ class NetStream : public AudioConsumerThreadList,
   StreamPlaybackBuffer m_buffer;
   StreamFrameQueue m_frameQueue;
   NetConnection* m_connection;
-  player::CorePlayer* m_player;
+  CorePlayer* m_player;
   player::SecurityContext* m_securityContext;
   uint32_t m_streamId = 0;  // written under the connection's stream-list lock
   Direction m_direction = kIdle;

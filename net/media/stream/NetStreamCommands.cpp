@@ -13,6 +13,7 @@
 
 #include "media/messages/TCBuffer.h"
 #include "net/media/stream/NetStream.h"
+#include "player/security/SecurityScopes.h"
 #include "player/util/TextHelpers.h"
 #include "vm/core/values/AtomConversions.h"
 
@@ -167,6 +168,9 @@ void NetStream::onCommandMessage(const TCMessage& message) {
   }
   StreamCommandTarget* target = commandTarget();
   if (!target) return;
+  // The whole handling runs in the client's context: its handlers and the
+  // calls the server makes on it.
+  player::SecurityContextScope context(m_player, target->securityContext());
   const std::unique_ptr<CommandValues> values = target->decodeValues(data, length, kCommandValues);
   if (!values || values->count() < 3) return;
   const std::optional<std::string> name = values->text(0);
