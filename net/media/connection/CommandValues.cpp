@@ -48,4 +48,30 @@ void writeAmfObjectEnd(TCBuffer& out) {
   out.writeU8(kAmfObjectEnd);
 }
 
+void writeAmfCallAnswer(TCBuffer& out, double id, bool handled, const TCBuffer& result,
+                        bool nullBeforeError) {
+  writeAmfString(out, handled ? "_result" : "_error");
+  writeAmfNumber(out, id);
+  if (handled || nullBeforeError) writeAmfNull(out);
+  if (handled && result.position() > 0) {
+    out.writeBytes(result.data(), result.position());
+  } else if (handled) {
+    writeAmfUndefined(out);
+  } else {
+    writeAmfObjectBegin(out);
+    writeAmfPropertyName(out, "code");
+    writeAmfString(out, "NetConnection.Call.Failed");
+    writeAmfPropertyName(out, "level");
+    writeAmfString(out, "error");
+    writeAmfObjectEnd(out);
+  }
+}
+
+void CommandValues::writeValue(TCBuffer& out, int32_t index) const {
+  if (const std::optional<double> value = number(index)) return writeAmfNumber(out, *value);
+  if (const std::optional<std::string> value = text(index)) return writeAmfString(out, *value);
+  if (const std::optional<bool> value = boolean(index)) return writeAmfBoolean(out, *value);
+  writeAmfUndefined(out);
+}
+
 }  // namespace net

@@ -27,6 +27,13 @@ class CommandValues {
   // A text or number property of an object value.
   virtual std::optional<std::string> textProperty(int32_t index, std::string_view name) const = 0;
   virtual std::optional<double> numberProperty(int32_t index, std::string_view name) const = 0;
+  // A boolean value; nullopt for any other kind.
+  virtual std::optional<bool> boolean(int32_t /*index*/) const { return std::nullopt; }
+  // Undefined, as is every index at or past count().
+  virtual bool isUndefined(int32_t index) const { return index < 0 || index >= count(); }
+  // Writes the value unchanged in AMF0. The base knows numbers, texts and
+  // booleans and writes undefined for anything else.
+  virtual void writeValue(TCBuffer& out, int32_t index) const;
 };
 
 // AMF0 values written by the connection itself.
@@ -40,5 +47,10 @@ void writeAmfUndefined(TCBuffer& out);
 void writeAmfObjectBegin(TCBuffer& out);
 void writeAmfPropertyName(TCBuffer& out, std::string_view name);
 void writeAmfObjectEnd(TCBuffer& out);
+// The answer to a call of the server: "_result", the id, null and the
+// handler's AMF0 result (undefined when it wrote none), or "_error", the
+// id and the "NetConnection.Call.Failed" object, after a null when
+// nullBeforeError.
+void writeAmfCallAnswer(TCBuffer& out, double id, bool handled, const TCBuffer& result, bool nullBeforeError);
 
 }  // namespace net

@@ -121,6 +121,9 @@ class StatusTarget {
   virtual ~StatusTarget() = default;
   virtual bool hasScriptObject() = 0;
   virtual void deliverStatus(const StatusEvent& event) = 0;
+  // A stream's own command messages, handled in the connection's pass
+  // after the connection's (nothing for a group).
+  virtual void processCommands() {}
 };
 
 // A group riding on the connection; the connection deletes it on close.
@@ -208,6 +211,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   void notifyClosed();
   bool survivesTransportLoss() const override;
   void setServerCapabilities(uint32_t capabilities) { m_serverCapabilities = capabilities; }
+  uint32_t serverCapabilities() const { return m_serverCapabilities; }
   void setServerless(bool serverless) { m_serverless = serverless; }
   void setHttpRemoting(bool remoting) { m_pendingCalls.httpRemoting = remoting; }
   bool httpRemoting() const { return m_pendingCalls.httpRemoting; }
@@ -298,7 +302,8 @@ class NetConnection : public TransportConnection, public RemotingClient {
                     std::string_view details) override;
   void removeResponder(int32_t callId) override { responderListRemove(&m_responders, callId); }
   // The queued status records, then at most 16 command messages of the
-  // connection's channel, oldest first. A malformed message ends the pass.
+  // connection's channel, oldest first (a malformed message ends them),
+  // then each stream's command messages.
   void processIncoming();
   // Delivers the codes the send thread posted, as "status" events.
   void deliverPostedCodes();
@@ -379,6 +384,10 @@ class NetConnection : public TransportConnection, public RemotingClient {
   void setScriptObject(ConnectionScriptObject* object);
   // At most one pass's worth of shared-object messages to the receiver.
   void processSharedObjectMessages();
+  // At most a pass's worth of the connection's command messages, then
+  // each stream's.
+  void processConnectionCommands();
+  void processStreamCommands();
   // One command message; false ends the pass.
   bool handleCommand(TCMessage& message);
   void handleConnectAnswer(bool failed, const CommandValues& values);

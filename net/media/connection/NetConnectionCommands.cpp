@@ -142,6 +142,24 @@ void NetConnection::processSharedObjectMessages() {
 void NetConnection::processIncoming() {
   drainStatusQueue();
   processSharedObjectMessages();
+  processConnectionCommands();
+  processStreamCommands();
+}
+
+void NetConnection::processStreamCommands() {
+  // By id, each found again outside the list's lock: a handler may run
+  // script, which may close the connection and with it the streams.
+  std::vector<uint32_t> ids;
+  {
+    RankedScope streams(m_streamLock);
+    for (TransportStream* stream = m_streams; stream; stream = stream->nextStream)
+      if (stream->streamId() != 0) ids.push_back(stream->streamId());
+  }
+  for (const uint32_t id : ids)
+    if (StatusTarget* target = statusTargetOfStream(id)) target->processCommands();
+}
+
+void NetConnection::processConnectionCommands() {
   for (int32_t i = 0; i < kCommandsPerPass; ++i) {
     std::unique_ptr<TCMessage> message(m_channel.takeIncoming(kMessageCommandAmf0));
     if (!message) return;
@@ -195,21 +213,7 @@ bool NetConnection::handleCommand(TCMessage& message) {
 
 void NetConnection::answerServerCall(double id, bool handled, TCBuffer* result) {
   TCBuffer out;
-  writeAmfString(out, handled ? "_result" : "_error");
-  writeAmfNumber(out, id);
-  writeAmfNull(out);
-  if (handled && result->position() > 0) {
-    out.writeBytes(result->data(), result->position());
-  } else if (handled) {
-    writeAmfUndefined(out);
-  } else {
-    writeAmfObjectBegin(out);
-    writeAmfPropertyName(out, "code");
-    writeAmfString(out, "NetConnection.Call.Failed");
-    writeAmfPropertyName(out, "level");
-    writeAmfString(out, "error");
-    writeAmfObjectEnd(out);
-  }
+  writeAmfCallAnswer(out, id, handled, *result, true);
   if (out.failed()) return;
   sendConnectionMessage(m_channel, kMessageCommandAmf0, out.data(), out.position(), streamTime());
 }

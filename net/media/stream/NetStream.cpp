@@ -3,10 +3,11 @@
 // routes the connection's receive thread delivers through.
 #include "net/media/stream/NetStream.h"
 
-#include <chrono>
 #include <utility>
 
 #include "media/messages/TCBuffer.h"
+#include "player/util/TextHelpers.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace net {
 
@@ -29,13 +30,13 @@ bool hasGroupPrefix(const std::string& specifier) {
   return specifier.size() >= 2 && (specifier[0] == 'G' || specifier[0] == 'g') && specifier[1] == ':';
 }
 
-// A stream time in milliseconds; times beyond the 32-bit stamp wrap as the
-// message header does.
-uint32_t millisecondsOf(double seconds) {
-  const double milliseconds = seconds * 1000.0;
-  if (!(milliseconds >= 0)) return 0;
-  return uint32_t(uint64_t(milliseconds) & 0xFFFFFFFFu);
+// The stream clock reads the stream's milliseconds, whatever connection
+// the stream has by then.
+uint32_t clockOfStream(const void* stream) {
+  return static_cast<NetStream*>(const_cast<void*>(stream))->nowMs();
 }
+
+uint8_t secondByte(const TCMessage& message) { return message.payload()[1]; }
 
 }  // namespace
 
@@ -58,7 +59,12 @@ NetStream::NetStream(NetConnection* connection, const StreamEnvironment& environ
       m_connection(connection),
       m_player(environment.player),
       m_securityContext(environment.securityContext),
-      m_movieVersion(environment.movieVersion) {
+      m_movieVersion(environment.movieVersion),
+      m_clock(clockOfStream, this) {
+  {
+    platform::CriticalSectionScope meters(m_meterLock);
+    for (ByteMeter& meter : m_meters) meter.init(connection, &m_meterLock);
+  }
   registerChunkStreams();
   m_buffer.setOwner(this);
 }
@@ -119,23 +125,6 @@ bool NetStream::commandsMayGo() const {
   return m_connection && !m_connection->isClosed() && !m_connection->isServerless() && !m_directPublish;
 }
 
-uint32_t NetStream::streamTimeMilliseconds() { return millisecondsOf(streamTimeSeconds()); }
-
-void NetStream::sendCommand(NetMessageChannel& channel, std::string_view name, const double* number) {
-  // AMF3 only towards a script peer on a connection of object encoding 3
-  // or more: the same values after a leading 0.
-  const bool amf3 = scriptPeer() && m_connection->objectEncoding() >= 3;
-  TCBuffer out;
-  if (amf3) out.writeU8(0);
-  writeAmfString(out, name);
-  writeAmfNumber(out, 0);
-  writeAmfNull(out);
-  if (number) writeAmfNumber(out, *number);
-  if (out.failed()) return;
-  sendConnectionMessage(channel, amf3 ? kMessageCommandAmf3 : kMessageCommandAmf0, out.data(), out.position(),
-                        streamTimeMilliseconds());
-}
-
 bool NetStream::inGroup() const { return hasGroupPrefix(m_groupSpecifier); }
 
 // --- Life cycle ---
@@ -156,6 +145,10 @@ void NetStream::reset() {
     m_fields.frameCounter = 0;
     for (uint32_t& time : m_fields.frameTimes) time = 0;
   }
+  {
+    platform::CriticalSectionScope frames(m_frameQueue.lock());
+    m_frameQueue.setActive(false);
+  }
   m_buffer.resetRequestState();
   m_maximumBufferTime = kMaximumBufferTime;
   destroyFileInput();
@@ -163,6 +156,12 @@ void NetStream::reset() {
   m_fields.lastAudioCodec = 0;
   m_fields.audioSampleAccess = false;
   m_fields.videoSampleAccess = false;
+  {
+    // The fifth meter is never started.
+    platform::CriticalSectionScope meters(m_meterLock);
+    for (int which = 0; which < kMeters; ++which)
+      if (which != kMeterKind51) m_meters[which].clear();
+  }
   for (double& figure : m_lossFigures) figure = 0;
   m_fields.droppedFrames = 0;
   m_notTransmitting = false;
@@ -216,8 +215,100 @@ void NetStream::setStreamTimeSeconds(double seconds) {
 
 uint32_t NetStream::nowMilliseconds() {
   if (m_connection) return m_connection->streamTime();
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  return net::streamTimeMilliseconds(this);
+}
+
+void NetStream::setLossFigure(uint8_t type, double loss) {
+  if (type == kMessageAudio) m_lossFigures[0] = loss;
+  if (type == kMessageVideo) m_lossFigures[1] = loss;
+}
+
+void NetStream::setLiveDelayTarget(uint32_t milliseconds) {
+  if (m_buffer.bufferTime() == 0 || m_buffer.bufferedPlay() || hasFileInput()) return;
+  m_fields.liveDelayTarget = milliseconds;
+}
+
+bool NetStream::canKeepBackBuffer() {
+  return m_connection && (m_connection->serverCapabilities() & kCapabilityInBufferSeek) != 0 &&
+         !hasFileInput() && m_buffer.bufferTime() != 0;
+}
+
+bool NetStream::canSeekInBuffer() { return canKeepBackBuffer() && m_inBufferSeek; }
+
+// --- Clock, frame queue and meters ---
+
+platform::PlatformCriticalSection* NetStream::lockMediaQueues() {
+  platform::PlatformCriticalSection* section = nullptr;
+  if (m_frameQueue.active()) {
+    section = &m_frameQueue.lock();
+  } else if (m_buffer.bufferTime() != 0) {
+    section = &m_buffer.lock();
+  }
+  if (section) platform::enterCriticalSection(*section);
+  return section;
+}
+
+void NetStream::unlockMediaQueues(platform::PlatformCriticalSection* held) {
+  if (held) platform::leaveCriticalSection(*held);
+}
+
+double NetStream::byteCountOfKind(uint8_t kind) {
+  Meter which;
+  switch (kind) {
+    case 0:
+      which = kMeterAllReceived;
+      break;
+    case kMessageAudio:
+    case kMessageAudioFlagged:
+      which = kMeterAudioReceived;
+      break;
+    case kMessageVideo:
+    case kMessageVideoFlagged:
+      which = kMeterVideoReceived;
+      break;
+    case kMessageDataAmf0:
+    case kMessageDataFlagged:
+      which = kMeterDataReceived;
+      break;
+    case 51:
+      which = kMeterKind51;
+      break;
+    default:
+      return 0;
+  }
+  platform::CriticalSectionScope meters(m_meterLock);
+  return m_meters[which].byteTotal();
+}
+
+double NetStream::playbackBytesPerSecond() {
+  platform::CriticalSectionScope meters(m_meterLock);
+  return m_meters[kMeterVideoPresented].windowRate() + m_meters[kMeterAudioPlayed].windowRate();
+}
+
+uint32_t NetStream::averagePlaybackRate() {
+  platform::CriticalSectionScope meters(m_meterLock);
+  return m_meters[kMeterVideoPresented].averageRate() + m_meters[kMeterAudioPlayed].averageRate();
+}
+
+// --- Video command frames ---
+
+bool NetStream::isMarkerCommandFrame(const TCMessage& message) {
+  return TCMessage::mediaKind(message.type()) == kMediaVideo && isVideoCommandFrame(message) &&
+         message.timestamp() == 1;
+}
+
+bool NetStream::handleVideoCommandFrame(const TCMessage& message, bool flag) {
+  if (!isVideoCommandFrame(message)) return false;
+  if (message.length() == 1) return true;
+  if (m_frameQueue.active() || m_buffer.bufferTime() == 0) return true;
+  const uint8_t command = secondByte(message);
+  if (command == 0 || command == 2) {
+    setPresentationMode(1);
+  } else if ((command == 1 || command == 3) && !flag) {
+    setPresentationMode(0);
+    m_buffer.setSeekData(flag);
+  }
+  return true;
 }
 
 void NetStream::setFileInput(std::unique_ptr<StreamFileInput> input) {
@@ -255,7 +346,11 @@ void NetStream::deliverStatus(const StatusEvent& event) {
   if (m_client) m_client->deliverStatus(event);
 }
 
-bool NetStream::deliverCallResult(bool, ResponderRecord&, const CommandValues&, int32_t) { return false; }
+bool NetStream::deliverCallResult(bool isResult, ResponderRecord& responder, const CommandValues& values,
+                                  int32_t index) {
+  // The responder is the connection's record, made by its script side.
+  return m_connection && m_connection->deliverResponse(responder, isResult, values, index);
+}
 
 // --- Received media (receive thread, under the stream-list lock) ---
 

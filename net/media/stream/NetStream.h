@@ -24,16 +24,22 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "net/media/connection/NetConnection.h"
+#include "net/media/stream/ByteMeter.h"
+#include "net/media/stream/StreamClock.h"
 #include "net/media/stream/StreamConsumers.h"
+#include "net/media/stream/StreamFrameQueue.h"
 #include "net/media/stream/StreamPlaybackBuffer.h"
 #include "net/media/transport/NetMessageChannel.h"
 
-namespace player {
 class CorePlayer;
+
+namespace player {
 class SecurityContext;
 }  // namespace player
 
@@ -41,11 +47,43 @@ namespace net {
 
 class NetStream;
 
+// What the stream's command messages need of the script object they reach
+// (the classic client, or the ActionScript 3 peer): values of scripts stay
+// on that side, behind CommandValues. Without an implementation nothing is
+// decoded, so a command reaches no script.
+class StreamCommandTarget {
+ public:
+  virtual ~StreamCommandTarget() = default;
+  // Decodes at most maxValues AMF0 values; a cut or malformed payload ends
+  // the values with those decoded before it.
+  virtual std::unique_ptr<CommandValues> decodeValues(const uint8_t* /*data*/, int32_t /*length*/,
+                                                      int32_t /*maxValues*/) {
+    return nullptr;
+  }
+  // Calls "onStatus" with the decoded value as the information object.
+  virtual void deliverStatusInfo(const CommandValues& /*values*/, int32_t /*index*/) {}
+  // A call of the server: runs the object's method of this name with the
+  // values from first on; false when there is none. When it ran and
+  // answer is given, its return value is written there in AMF0 (nothing
+  // written: undefined).
+  virtual bool invokeCommandHandler(std::string_view /*name*/, const CommandValues& /*values*/,
+                                    int32_t /*first*/, TCBuffer* /*answer*/) {
+    return false;
+  }
+  // The security context the object's handlers run in (null: none).
+  virtual player::SecurityContext* securityContext() { return nullptr; }
+  // The responder record of a stream call whose argument at index is an
+  // object, holding it alive under the call id; null: none made.
+  virtual ResponderRecord* makeResponder(const CommandValues& /*arguments*/, int32_t /*index*/,
+                                         int32_t /*callId*/) {
+    return nullptr;
+  }
+};
+
 // The classic script object that is the stream's client: its handlers
 // receive the stream's status, and its native data points at the stream.
-class StreamClient {
+class StreamClient : public StreamCommandTarget {
  public:
-  virtual ~StreamClient() = default;
   // Calls its "onStatus" with an information object of the event.
   virtual void deliverStatus(const StatusEvent& event) = 0;
   // Clears its native data: the object no longer reaches the stream.
@@ -53,9 +91,8 @@ class StreamClient {
 };
 
 // The ActionScript 3 stream object of a NetStreamPlus.
-class StreamScriptPeer {
+class StreamScriptPeer : public StreamCommandTarget {
  public:
-  virtual ~StreamScriptPeer() = default;
   virtual int32_t objectEncoding() = 0;
   // Dispatches the event's status to the object's listeners.
   virtual void deliverStatus(const StatusEvent& event) = 0;
@@ -78,7 +115,7 @@ class StreamFileInput {
 
 // The player's parts a stream uses.
 struct StreamEnvironment {
-  player::CorePlayer* player = nullptr;
+  CorePlayer* player = nullptr;
   // The creating code's context.
   player::SecurityContext* securityContext = nullptr;
   // The sound mix's lock, taken before the playback buffer's (null: none).
@@ -136,6 +173,24 @@ class NetStream : public AudioConsumerThreadList,
 
   static constexpr uint32_t kMaximumBufferTime = 600000;
   static constexpr uint32_t kHistoryWindow = 3000;
+  // The values a command message is read to, at most.
+  static constexpr int32_t kCommandValues = 64;
+  // Command messages of the stream's channel one pass handles.
+  static constexpr int32_t kCommandsPerPass = 16;
+  // The server capability that allows seeking inside the buffer.
+  static constexpr uint32_t kCapabilityInBufferSeek = 0x40;
+
+  // The seven byte meters, in order.
+  enum Meter : int {
+    kMeterVideoReceived = 0,
+    kMeterAudioReceived,
+    kMeterDataReceived,
+    kMeterAllReceived,
+    kMeterKind51,  // never started
+    kMeterVideoPresented,
+    kMeterAudioPlayed,
+    kMeters,
+  };
 
   // A NetStreamPlus reporting to the peer when one is given, else a plain
   // NetStream; either joins the connection's stream list (a closed
@@ -158,10 +213,13 @@ class NetStream : public AudioConsumerThreadList,
   void addVideoConsumer(StreamVideoConsumer* consumer, uintptr_t data, bool replace) override;
   void removeVideoConsumer(StreamVideoConsumer* consumer) override;
   int32_t constantQuery() override { return 2; }
-  // The result of a call the stream made, to the responder's handler;
-  // false when none ran. Results of stream calls are not read yet.
+  // The result of a call the stream made, to the responder's handler (the
+  // connection's responders); false when none ran.
   virtual bool deliverCallResult(bool isResult, ResponderRecord& responder, const CommandValues& values,
                                  int32_t index);
+  // Where command messages' values are decoded and delivered: the client
+  // (the script peer for a NetStreamPlus).
+  virtual StreamCommandTarget* commandTarget() { return m_client; }
 
   // --- Life cycle ---
   // Stops all activity and sends closeStream.
@@ -182,8 +240,6 @@ class NetStream : public AudioConsumerThreadList,
   void setPausedByScript(bool paused) { m_paused = paused; }
   bool playRequested() const { return m_playRequested; }
   void setPlayRequested(bool requested) { m_playRequested = requested; }
-  int32_t presentationMode() const { return m_presentationMode; }
-  void setPresentationMode(int32_t mode) { m_presentationMode = mode; }
   bool clockFromVideo() const { return m_clockFromVideo; }
   uint32_t maximumBufferTime() const { return m_maximumBufferTime; }
   void setMaximumBufferTime(uint32_t milliseconds) { m_maximumBufferTime = milliseconds; }
@@ -203,15 +259,23 @@ class NetStream : public AudioConsumerThreadList,
   // Any thread.
   bool hasFileInput() const { return m_hasFileInput.load(std::memory_order_acquire); }
   void setInBufferSeek(bool allowed) { m_inBufferSeek = allowed; }
-  // The loss figures, the dropped frames and the transmit byte that reset
-  // clears.
-  void setLossFigure(int which, double value) { m_lossFigures[size_t(which) & 3] = value; }
+  // The loss figures (0 audio, 1 video), the dropped frames and the
+  // transmit byte that reset clears. A message type sets its figure: 8
+  // audio, 9 video, others nothing.
+  void setLossFigure(uint8_t type, double loss);
   double lossFigure(int which) const { return m_lossFigures[size_t(which) & 3]; }
+  // Only a buffered stream that is not in a buffered play and plays no
+  // file takes a live-delay target.
+  void setLiveDelayTarget(uint32_t milliseconds);
+  // Seeking inside the buffer: a server that allows it (capability 0x40),
+  // no file, a buffer time and the stream's own permission;
+  // canKeepBackBuffer asks all but the last.
+  bool canKeepBackBuffer();
   void setNotTransmitting(bool value) { m_notTransmitting = value; }
   bool notTransmitting() const { return m_notTransmitting; }
   StreamPlaybackBuffer& playbackBuffer() { return m_buffer; }
   NetStreamFields& fields() { return m_fields; }
-  player::CorePlayer* player() const { return m_player; }
+  CorePlayer* player() const { return m_player; }
   player::SecurityContext* securityContext() const { return m_securityContext; }
   // The registrations, as the outputs read them.
   ConsumerRegistrations<StreamAudioConsumer>& audioConsumers() { return m_audioConsumers; }
@@ -219,6 +283,52 @@ class NetStream : public AudioConsumerThreadList,
   // The truncation of the server's user control events: nothing while a
   // file plays or without a buffer time.
   void truncateBuffer(uint32_t time, bool appendEndOfSequence);
+
+  // --- Clock, frame queue and meters ---
+  StreamClock& clock() { return m_clock; }
+  StreamFrameQueue& frameQueue() { return m_frameQueue; }
+  // The stream's milliseconds (the connection's clock).
+  uint32_t nowMs() { return nowMilliseconds(); }
+  // The decoding thread brackets its reads of queued frames with these:
+  // the frame queue's lock while it is active, else the playback buffer's
+  // while it has a buffer time, else none. Unlock takes what lock gave.
+  platform::PlatformCriticalSection* lockMediaQueues();
+  static void unlockMediaQueues(platform::PlatformCriticalSection* held);
+  // The meters, under the meter lock.
+  platform::CriticalSection& meterLock() { return m_meterLock; }
+  ByteMeter& meter(Meter which) { return m_meters[which]; }
+  // The byte total of a message kind's meter: 0 all, 8/40 audio, 9/41
+  // video, 18/50 data, 51 the fifth; 0 for any other kind.
+  double byteCountOfKind(uint8_t kind);
+  double playbackBytesPerSecond();
+  uint32_t averagePlaybackRate();
+
+  // --- Video command frames ---
+  // A video command frame stamped exactly 1 (a seek's marker).
+  static bool isMarkerCommandFrame(const TCMessage& message);
+  // True for a video command frame: on a buffered stream whose frame queue
+  // is idle, a sequence boundary starts presentation mode 1 and a coded
+  // frame with the flag clear ends it (clearing the seek-data byte).
+  bool handleVideoCommandFrame(const TCMessage& message, bool flag);
+
+  // --- Command messages ---
+  // The server's (or a subscriber's) command messages waiting on the
+  // stream's command channel, at most a pass's worth. Player thread.
+  void processCommands() override;
+  // One command message of type 20 or 17.
+  void onCommandMessage(const TCMessage& message);
+  // The internal pause towards the server ("pause", true, requestedTime),
+  // hidden from scripts by the internal-pause count; force skips the
+  // buffer-state test.
+  void sendBufferPause(bool force);
+  // An "onStatus" command to the subscribers of a stream published to
+  // peers.
+  void sendStatusCommand(std::string_view level, std::string_view code, std::string_view description);
+  // The script's seek and pause on a server stream. The arguments are the
+  // script call's; a third that is an object is the responder (the id
+  // then comes from the connection), and the seek sends the fourth on.
+  void sendSeekCommand(const CommandValues& arguments, bool raw);
+  void sendPauseCommand(const CommandValues& arguments, bool pause);
 
   // --- TransportStream (receive thread, under the stream-list lock) ---
   uint32_t streamId() const override { return m_streamId; }
@@ -237,10 +347,16 @@ class NetStream : public AudioConsumerThreadList,
   // --- PlaybackBufferOwner (under the buffer's lock) ---
   uint32_t nowMilliseconds() override;
   uint32_t decoderFramesNeeded() override { return 0; }
-  bool canSeekInBuffer() override { return m_inBufferSeek; }
+  uint32_t liveDelayTarget() override { return m_fields.liveDelayTarget; }
+  bool canSeekInBuffer() override;
   bool isPaused() override { return m_paused; }
   int32_t effectiveMovieVersion() override { return m_movieVersion; }
   void setClockFromVideo(bool fromVideo) override { m_clockFromVideo = fromVideo; }
+  int32_t presentationMode() override { return m_presentationMode; }
+  // Stored when it differs.
+  void setPresentationMode(int32_t mode) override {
+    if (m_presentationMode != mode) m_presentationMode = mode;
+  }
   void playbackBufferReset() override;
 
  protected:
@@ -257,16 +373,40 @@ class NetStream : public AudioConsumerThreadList,
   // channel, in the connection's encoding; nothing when commands may not
   // go.
   bool commandsMayGo() const;
+  // Answers, status commands and pauses go on any open server connection,
+  // also from a stream published to peers.
+  bool mayAnswer() const;
   void sendCommand(NetMessageChannel& channel, std::string_view name, const double* number);
-  uint32_t streamTimeMilliseconds();
+  // Whether commands of the stream's own answers go in AMF3: a script
+  // peer of object encoding 3 or more.
+  bool peerWantsAmf3();
+  // A command whose values write writes, in AMF3 framing when amf3, on a
+  // channel, stamped with the stream time.
+  void sendStreamCommand(NetMessageChannel& channel, bool amf3, const std::function<void(TCBuffer&)>& write);
+  void answerCall(double id, bool handled, const TCBuffer& result);
+  void onStatusCommand(const CommandValues& values);
+  void onSubscriberPause(const CommandValues& values);
+  // The publishing side's parts that later work fills: a subscriber's
+  // close and play.
+  void leavePublisher() {}
+  void handlePeerPlay(const CommandValues& /*values*/) {}
+  // The id of a seek or pause: a new responder's when the third argument
+  // is an object, else 0.
+  double commandTransactionId(const CommandValues& arguments);
+  // Seek and pause share their head: name, id, null.
+  void sendScriptCommand(std::string_view name, const CommandValues& arguments,
+                         const std::function<void(TCBuffer&)>& writeRest);
+  // The stream time in milliseconds, which stamps the stream's commands.
+  uint32_t commandTimestamp();
   bool inGroup() const;
   void destroyFileInput();
 
   // The channels, one per media kind; the third carries the commands.
   NetMessageChannel m_channels[kMediaKinds];
   StreamPlaybackBuffer m_buffer;
+  StreamFrameQueue m_frameQueue;
   NetConnection* m_connection;
-  player::CorePlayer* m_player;
+  CorePlayer* m_player;
   player::SecurityContext* m_securityContext;
   uint32_t m_streamId = 0;  // written under the connection's stream-list lock
   Direction m_direction = kIdle;
@@ -291,6 +431,8 @@ class NetStream : public AudioConsumerThreadList,
   ConsumerRegistrations<StreamVideoConsumer> m_videoConsumers;
   platform::CriticalSection m_frameRateLock;
   platform::CriticalSection m_meterLock;
+  StreamClock m_clock;
+  ByteMeter m_meters[kMeters];
   double m_lossFigures[4] = {};
   std::string m_groupSpecifier;
   bool m_directPublish = false;
@@ -303,6 +445,7 @@ class NetStreamPlus final : public NetStream {
  public:
   ~NetStreamPlus() override;
   StreamScriptPeer* scriptPeer() override { return m_peer; }
+  StreamCommandTarget* commandTarget() override { return m_peer; }
   void deliverStatus(const StatusEvent& event) override;
 
  private:

@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "net/media/stream/MessageLists.h"
+
 namespace net {
 
 namespace {
@@ -33,20 +35,49 @@ bool isVideoKeyFrame(const TCMessage& message) {
   return message.length() > 0 && (firstByte(message) & 0xF0) == 0x10;
 }
 
-bool isAvcMessage(const TCMessage& message) {
+bool isAvcVideoMessage(const TCMessage& message) {
   return message.length() > 0 && (firstByte(message) & 0x0F) == 7;
 }
 
 int32_t avcPacketType(const TCMessage& message) {
-  return isAvcMessage(message) && message.length() > 1 ? message.payload()[1] : -1;
+  return isAvcVideoMessage(message) && message.length() > 1 ? message.payload()[1] : -1;
 }
 
 bool isAvcEndOfSequence(const TCMessage& message) { return avcPacketType(message) == 2; }
 
-bool isAvcCodedFrame(const TCMessage& message) { return message.length() > 3 && avcPacketType(message) == 1; }
+bool isCountedAvcFrame(const TCMessage& message) {
+  return message.length() > 3 && avcPacketType(message) == 1;
+}
+
+bool isAvcSequenceBoundary(const TCMessage& message) {
+  const int32_t type = avcPacketType(message);
+  return type == 0 || type == 2;
+}
+
+bool isAvcCodedFrame(const TCMessage& message) {
+  const int32_t type = avcPacketType(message);
+  return type == 1 || type == 3;
+}
+
+bool isAvcPacketType4(const TCMessage& message) { return avcPacketType(message) == 4; }
+
+bool avcPacketTypeIs(const TCMessage& message, int32_t type) {
+  if (avcPacketType(message) < 0) return false;
+  return type == -1 ? isAvcSequenceBoundary(message) : avcPacketType(message) == type;
+}
 
 bool isAacSequenceHeader(const TCMessage& message) {
   return message.length() > 1 && (firstByte(message) & 0xF0) == 0xA0 && message.payload()[1] == 0;
+}
+
+uint32_t readBigEndian(const uint8_t* bytes, int n) {
+  uint32_t value = 0;
+  for (int i = 0; i < n; ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
+void writeBigEndian(uint32_t value, uint8_t* bytes, int n) {
+  for (int i = n - 1, shift = 0; i >= 0; --i, shift += 8) bytes[i] = shift < 32 ? uint8_t(value >> shift) : 0;
 }
 
 // Messages an operation dropped, freed once the lock is left: the scope is
@@ -118,7 +149,7 @@ void StreamPlaybackBuffer::append(TCMessage* message) {
   platform::CriticalSectionScope hold(m_lock);
   if (kind == kMediaVideo) {
     if (isAvcEndOfSequence(*message)) ++m_avcEndOfSequenceCount;
-    if (isAvcCodedFrame(*message)) ++m_avcFrameCount;
+    if (isCountedAvcFrame(*message)) ++m_avcFrameCount;
   }
   if (m_queueTail[kind]) {
     m_queueTail[kind]->next = message;
@@ -142,11 +173,13 @@ TCMessage* StreamPlaybackBuffer::unlinkHead(int kind) {
   m_queueHead[kind] = head->next;
   if (!head->next) m_queueTail[kind] = nullptr;
   head->next = nullptr;
-  if (kind == kMediaVideo) {
-    if (isAvcEndOfSequence(*head)) --m_avcEndOfSequenceCount;
-    if (isAvcCodedFrame(*head)) --m_avcFrameCount;
-  }
+  if (kind == kMediaVideo) uncountVideo(*head);
   return head;
+}
+
+void StreamPlaybackBuffer::uncountVideo(const TCMessage& message) {
+  if (isAvcEndOfSequence(message)) --m_avcEndOfSequenceCount;
+  if (isCountedAvcFrame(message)) --m_avcFrameCount;
 }
 
 TCMessage* StreamPlaybackBuffer::takeHead(int kind) {
@@ -197,17 +230,7 @@ bool StreamPlaybackBuffer::hasSaved(SavedSlot slot) {
 }
 
 uint32_t StreamPlaybackBuffer::bufferLengthLocked() const {
-  std::optional<uint32_t> smallestHead;
-  uint32_t largestTail = 0;
-  for (int kind = 0; kind < kMediaKinds; ++kind) {
-    if (!m_queueHead[kind]) continue;
-    const uint32_t head = m_queueHead[kind]->timestamp();
-    smallestHead = smallestHead ? std::min(*smallestHead, head) : head;
-    largestTail = std::max(largestTail, m_queueTail[kind]->timestamp());
-  }
-  if (!smallestHead) return 0;
-  if (*smallestHead == largestTail || *smallestHead == kNoStreamTime) return 1;
-  return largestTail - *smallestHead;
+  return spanOfLists(m_queueHead, m_queueTail, kMediaKinds, true);
 }
 
 uint32_t StreamPlaybackBuffer::bufferLength() {
@@ -227,7 +250,7 @@ bool StreamPlaybackBuffer::isFull(const TCMessage* incoming) {
     if (!emptyAudio || length < 40 || m_bufferedPlay) return false;
   }
   const TCMessage* videoTail = m_queueTail[kMediaVideo];
-  if (!videoTail || !isAvcMessage(*videoTail)) return true;
+  if (!videoTail || !isAvcVideoMessage(*videoTail)) return true;
   if (incoming && isVideoMessage(*incoming) && isAvcEndOfSequence(*incoming)) return true;
   return m_avcFrameCount >= framesNeeded();
 }
@@ -242,6 +265,85 @@ void StreamPlaybackBuffer::enterBuffering() {
   if (m_buffering) return;
   m_bufferEmptyTime = now();
   m_buffering = true;
+}
+
+void StreamPlaybackBuffer::startClockForAudio() {
+  platform::CriticalSectionScope hold(m_lock);
+  if (!m_clockStopped || !m_audioStarved || !m_queueHead[kMediaAudio] || m_queueHead[kMediaVideo]) return;
+  m_clockStopped = false;
+  m_clockStartWall = now();
+  m_clockStartTimestamp = m_queueHead[kMediaAudio]->timestamp();
+}
+
+bool StreamPlaybackBuffer::clockStopped() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_clockStopped;
+}
+
+uint32_t StreamPlaybackBuffer::clockStartWall() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_clockStartWall;
+}
+
+uint32_t StreamPlaybackBuffer::clockStartTimestamp() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_clockStartTimestamp;
+}
+
+void StreamPlaybackBuffer::restoreSeekMarks() {
+  Garbage garbage;
+  platform::CriticalSectionScope hold(m_lock);
+  m_lastPresentedTimestamp = kNoStreamTime;
+  m_pendingKind3Replace = true;
+  if (!m_owner || m_owner->presentationMode() == 0) return;
+  m_owner->setPresentationMode(0);
+  // Command frames go (they head the queue after a seek's catch-up);
+  // unlinking through unlinkHead keeps the AVC counters.
+  while (m_queueHead[kMediaVideo] && isVideoCommandFrame(*m_queueHead[kMediaVideo]))
+    garbage.add(unlinkHead(kMediaVideo));
+  TCMessage* previous = m_queueHead[kMediaVideo];
+  for (TCMessage* message = previous; message;) {
+    TCMessage* next = message->next;
+    if (message != m_queueHead[kMediaVideo] && isVideoCommandFrame(*message)) {
+      previous->next = next;
+      if (m_queueTail[kMediaVideo] == message) m_queueTail[kMediaVideo] = previous;
+      uncountVideo(*message);
+      garbage.add(message);
+      message = next;
+      continue;
+    }
+    if (message->streamWord1 != -1) {
+      message->setTimestamp(uint32_t(message->streamWord1));
+      message->streamWord1 = -1;
+    }
+    if (message->streamWord2 != -1) {
+      // The composition time of an AVC video packet, bytes 2-4.
+      if (message->length() >= 5) writeBigEndian(uint32_t(message->streamWord2), message->payload() + 2, 3);
+      message->streamWord2 = -1;
+    }
+    previous = message;
+    message = next;
+  }
+}
+
+uint32_t StreamPlaybackBuffer::lastPresentedTimestamp() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_lastPresentedTimestamp;
+}
+
+bool StreamPlaybackBuffer::pendingKind3Replace() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_pendingKind3Replace;
+}
+
+bool StreamPlaybackBuffer::seekData() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_seekData;
+}
+
+void StreamPlaybackBuffer::setSeekData(bool value) {
+  platform::CriticalSectionScope hold(m_lock);
+  m_seekData = value;
 }
 
 void StreamPlaybackBuffer::noteBufferFull(const TCMessage* incoming) {
@@ -280,6 +382,11 @@ uint32_t StreamPlaybackBuffer::takeBufferFullTime() {
 bool StreamPlaybackBuffer::keepTimeHeld() {
   platform::CriticalSectionScope hold(m_lock);
   return m_keepTimeHeld;
+}
+
+void StreamPlaybackBuffer::setKeepTimeHeld(bool held) {
+  platform::CriticalSectionScope hold(m_lock);
+  m_keepTimeHeld = held;
 }
 
 void StreamPlaybackBuffer::flush(bool reportFlush, bool keepTime) {
@@ -372,15 +479,12 @@ void StreamPlaybackBuffer::truncateFrom(uint32_t time, bool appendEndOfSequence)
     if (!cut) continue;
     last->next = nullptr;
     m_queueTail[kind] = last;
-    for (TCMessage* message = cut; message; message = message->next) {
-      if (kind != kMediaVideo) continue;
-      if (isAvcEndOfSequence(*message)) --m_avcEndOfSequenceCount;
-      if (isAvcCodedFrame(*message)) --m_avcFrameCount;
-    }
+    for (TCMessage* message = cut; message; message = message->next)
+      if (kind == kMediaVideo) uncountVideo(*message);
     garbage.addChain(cut);
   }
   TCMessage* videoTail = m_queueTail[kMediaVideo];
-  if (!endOfSequence || !videoTail || !isAvcMessage(*videoTail)) return;
+  if (!endOfSequence || !videoTail || !isAvcVideoMessage(*videoTail)) return;
   endOfSequence->setStreamId(videoTail->streamId());
   TCMessage* packet = endOfSequence.release();
   videoTail->next = packet;
@@ -417,10 +521,7 @@ int32_t StreamPlaybackBuffer::backBufferLength(int kind) {
 
 double StreamPlaybackBuffer::queueBytes(int kind) {
   platform::CriticalSectionScope hold(m_lock);
-  double bytes = 0;
-  for (const TCMessage* message = m_queueHead[kind]; message; message = message->next)
-    bytes += message->length();
-  return bytes;
+  return bytesOfList(m_queueHead[kind]);
 }
 
 double StreamPlaybackBuffer::queueSpan(int kind) {
@@ -470,6 +571,77 @@ uint32_t StreamPlaybackBuffer::avcFrameCount() {
 uint32_t StreamPlaybackBuffer::avcEndOfSequenceCount() {
   platform::CriticalSectionScope hold(m_lock);
   return m_avcEndOfSequenceCount;
+}
+
+bool StreamPlaybackBuffer::videoReady() {
+  platform::CriticalSectionScope hold(m_lock);
+  if (bufferLengthLocked() == 0) return true;
+  if (m_avcEndOfSequenceCount != 0) return false;
+  return m_owner && m_owner->decoderReady(m_avcFrameCount);
+}
+
+void StreamPlaybackBuffer::dropKind3Queue(bool /*flushDecoder*/) {
+  Garbage garbage;
+  platform::CriticalSectionScope hold(m_lock);
+  while (TCMessage* head = unlinkHead(kMediaKind3)) garbage.add(head);
+}
+
+void StreamPlaybackBuffer::requestSeekNotify(uint32_t time) {
+  platform::CriticalSectionScope hold(m_lock);
+  m_seekNotify = true;
+  m_playStartNotify = true;
+  m_seekNotifyTime = time;
+}
+
+void StreamPlaybackBuffer::requestStepNotify() {
+  platform::CriticalSectionScope hold(m_lock);
+  m_stepNotify = true;
+  m_playStartNotify = true;
+}
+
+bool StreamPlaybackBuffer::seekNotifyPending() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_seekNotify;
+}
+
+bool StreamPlaybackBuffer::stepNotifyPending() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_stepNotify;
+}
+
+bool StreamPlaybackBuffer::playStartNotifyPending() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_playStartNotify;
+}
+
+uint32_t StreamPlaybackBuffer::seekNotifyTime() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_seekNotifyTime;
+}
+
+void StreamPlaybackBuffer::setCatchUpReference(uint32_t timestamp) {
+  platform::CriticalSectionScope hold(m_lock);
+  m_catchUpReference = timestamp;
+}
+
+bool StreamPlaybackBuffer::isCatchingUp() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_catchUpReference != kNoStreamTime;
+}
+
+bool StreamPlaybackBuffer::sequenceEndPending() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_sequenceEndPending;
+}
+
+uint32_t StreamPlaybackBuffer::takeLastPresented() {
+  platform::CriticalSectionScope hold(m_lock);
+  return std::exchange(m_lastPresentedTimestamp, kNoStreamTime);
+}
+
+uint32_t StreamPlaybackBuffer::liveDelayTarget() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_owner ? m_owner->liveDelayTarget() : 0;
 }
 
 void StreamPlaybackBuffer::resetRequestState() {

@@ -48,13 +48,25 @@ bool isVideoCommandFrame(const TCMessage& message);
 int32_t videoCommand(const TCMessage& message);
 bool isVideoKeyFrame(const TCMessage& message);
 // AVC: the first byte's low four bits are 7; the packet type is the second
-// byte (0 sequence header, 1 coded frame, 2 end of sequence), -1 without one.
-bool isAvcMessage(const TCMessage& message);
+// byte (0 sequence header, 1 coded frame, 2 end of sequence; 3 and 4 occur
+// too), -1 without one.
+bool isAvcVideoMessage(const TCMessage& message);
 int32_t avcPacketType(const TCMessage& message);
 bool isAvcEndOfSequence(const TCMessage& message);
 // The frames avcFrameCount counts: packet type 1 with more than 3 bytes.
+bool isCountedAvcFrame(const TCMessage& message);
+// Packet type 0 or 2 (a sequence boundary), 1 or 3 (a coded frame), 4.
+bool isAvcSequenceBoundary(const TCMessage& message);
 bool isAvcCodedFrame(const TCMessage& message);
+bool isAvcPacketType4(const TCMessage& message);
+// The packet type of an AVC message with one; -1 asks for 0 or 2.
+bool avcPacketTypeIs(const TCMessage& message, int32_t type);
 bool isAacSequenceHeader(const TCMessage& message);
+
+// Unsigned big-endian integers of n bytes; bytes beyond the 32 bits of a
+// written value are 0.
+uint32_t readBigEndian(const uint8_t* bytes, int n);
+void writeBigEndian(uint32_t value, uint8_t* bytes, int n);
 
 // What the buffer asks of the stream that owns it. Called under the
 // buffer's lock: an implementation takes no lock of the stream's and
@@ -66,11 +78,19 @@ class PlaybackBufferOwner {
   virtual uint32_t nowMilliseconds() = 0;
   // The frames the video decompressor wants buffered (0 without one).
   virtual uint32_t decoderFramesNeeded() = 0;
+  // Whether the decompressor may present with this many coded frames
+  // queued (false without one).
+  virtual bool decoderReady(uint32_t /*frameCount*/) { return false; }
+  // The stream's live-delay target in milliseconds.
+  virtual uint32_t liveDelayTarget() { return 0; }
   virtual bool canSeekInBuffer() = 0;
   virtual bool isPaused() = 0;
   // The movie version the stream's rules follow.
   virtual int32_t effectiveMovieVersion() = 0;
   virtual void setClockFromVideo(bool fromVideo) = 0;
+  // The stream's presentation mode (1 while a seek's frames catch up).
+  virtual int32_t presentationMode() = 0;
+  virtual void setPresentationMode(int32_t mode) = 0;
   // A full reset of the buffer: the stream's presentation mode back to 0,
   // its clock from video, its decompressor flushed.
   virtual void playbackBufferReset() = 0;
@@ -143,6 +163,23 @@ class StreamPlaybackBuffer {
   bool isFull(const TCMessage* incoming);
   bool buffering();
   void enterBuffering();
+  // Starts the playback clock on audio alone: only while the clock has not
+  // started, the audio is starved, audio is queued and no video is. The
+  // clock then starts now at the first queued audio's timestamp.
+  void startClockForAudio();
+  bool clockStopped();
+  uint32_t clockStartWall();
+  uint32_t clockStartTimestamp();
+  // After a seek in the back buffer: the presentation marks reset, the
+  // owner's presentation mode back to 0 (nothing more when it was 0), the
+  // queued command frames dropped and the timestamps and AVC composition
+  // times that the seek rewrote put back from the messages' stream words.
+  void restoreSeekMarks();
+  uint32_t lastPresentedTimestamp();
+  bool pendingKind3Replace();
+  // The seek-data byte (a full reset sets it).
+  bool seekData();
+  void setSeekData(bool value);
   // When the full test passes: buffering ends and the full time is noted.
   void noteBufferFull(const TCMessage* incoming);
   // No more data will arrive; the first time, "NetStream.Buffer.Flush"
@@ -156,6 +193,7 @@ class StreamPlaybackBuffer {
   uint32_t takeBufferEmptyTime();
   uint32_t takeBufferFullTime();
   bool keepTimeHeld();
+  void setKeepTimeHeld(bool held);
 
   // keepTime keeps the queues and the clock's reference and only starves
   // the audio; otherwise everything queued, presented and saved goes.
@@ -180,6 +218,32 @@ class StreamPlaybackBuffer {
   bool videoCommandFrameNear();
   uint32_t avcFrameCount();
   uint32_t avcEndOfSequenceCount();
+  uint32_t nalCount() { return avcFrameCount(); }
+  bool hasSequenceEnd() { return avcEndOfSequenceCount() != 0; }
+  // Ready when nothing is queued; never while an end of sequence waits;
+  // else as the decompressor says for the queued coded frames.
+  bool videoReady();
+  // Deletes the kind-3 queue. The stream's decompressor, once it has one,
+  // is flushed with flushDecoder.
+  void dropKind3Queue(bool flushDecoder);
+
+  // --- Notifications the notification pass reports ---
+  // A seek's notification (with the seek time) or a step's, each with the
+  // play start's.
+  void requestSeekNotify(uint32_t time);
+  void requestStepNotify();
+  bool seekNotifyPending();
+  bool stepNotifyPending();
+  bool playStartNotifyPending();
+  uint32_t seekNotifyTime();
+  // The catch-up reference timestamp of a seek's frames (none: not
+  // catching up).
+  void setCatchUpReference(uint32_t timestamp);
+  bool isCatchingUp();
+  bool sequenceEndPending();
+  // The last presented timestamp, then none.
+  uint32_t takeLastPresented();
+  uint32_t liveDelayTarget();
 
   // --- Request state (the stream's commands) ---
   StreamRequestState& requestState() { return m_request; }
@@ -197,6 +261,8 @@ class StreamPlaybackBuffer {
   bool inBackBuffer(const TCMessage* message) const;
   // Unlinks the head of a queue, keeping the AVC counters.
   TCMessage* unlinkHead(int kind);
+  // A video message leaves the queue: the AVC counters follow.
+  void uncountVideo(const TCMessage& message);
   uint32_t now();
   uint32_t framesNeeded();
   void keepTimeFlush(bool reportFlush);
@@ -227,6 +293,11 @@ class StreamPlaybackBuffer {
   bool m_seekData = false;
   bool m_waitingForKeyFrame = false;
   bool m_sequenceEndPending = false;
+  bool m_seekNotify = false;
+  bool m_stepNotify = false;
+  bool m_playStartNotify = false;
+  uint32_t m_seekNotifyTime = 0;
+  uint32_t m_catchUpReference = kNoStreamTime;
   TCMessage* m_pendingKind3 = nullptr;
   bool m_pendingKind3Replace = false;
 

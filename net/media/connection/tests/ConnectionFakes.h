@@ -58,6 +58,7 @@ struct Value {
 inline Value number(double n) { return Value{Value::kNumber, n, {}, {}, {}}; }
 inline Value text(std::string t) { return Value{Value::kString, 0, std::move(t), {}, {}}; }
 inline Value null() { return Value{Value::kNull, 0, {}, {}, {}}; }
+inline Value boolean(bool b) { return Value{Value::kBoolean, double(b), {}, {}, {}}; }
 inline Value object(std::vector<std::pair<std::string, Value>> properties) {
   Value out{Value::kObject, 0, {}, {}, {}};
   for (auto& [name, value] : properties) {
@@ -165,6 +166,12 @@ class Values : public CommandValues {
     const Value* p = isObject(i) ? at(i)->property(name) : nullptr;
     return p && p->kind == Value::kNumber ? std::optional<double>(p->number) : std::nullopt;
   }
+  std::optional<bool> boolean(int32_t i) const override {
+    const Value* v = at(i);
+    return v && v->kind == Value::kBoolean ? std::optional<bool>(v->number != 0) : std::nullopt;
+  }
+  bool isUndefined(int32_t i) const override { return !at(i) || at(i)->kind == Value::kUndefined; }
+  void writeValue(TCBuffer& out, int32_t i) const override;
 
  private:
   std::vector<Value> m_values;
@@ -196,6 +203,11 @@ inline void write(TCBuffer& out, const Value& value) {
       writeAmfObjectEnd(out);
       return;
   }
+}
+
+inline void Values::writeValue(TCBuffer& out, int32_t i) const {
+  if (const Value* v = at(i)) return write(out, *v);
+  writeAmfUndefined(out);
 }
 
 // A responder record of the tests: the responder is a name.

@@ -37,8 +37,10 @@ class NginxRtmpServer {
   static bool available() { return access(kNginxBinary, X_OK) == 0 && access(kRtmpModule, R_OK) == 0; }
 
   // application: the one application the server serves; chunkSize: the
-  // chunk size it announces.
-  explicit NginxRtmpServer(const std::string& application = "live", int chunkSize = 4096) {
+  // chunk size it announces; playFolder, when given: the folder whose
+  // files the application also plays on demand.
+  explicit NginxRtmpServer(const std::string& application = "live", int chunkSize = 4096,
+                           const std::string& playFolder = {}) {
     if (!available()) return;
     static int serial = 0;
     m_folder = std::filesystem::temp_directory_path() /
@@ -48,7 +50,7 @@ class NginxRtmpServer {
     for (int attempt = 0; attempt < 5 && m_port == 0; ++attempt) {
       const int port = freePort();
       if (port == 0) continue;
-      writeConfiguration(port, application, chunkSize);
+      writeConfiguration(port, application, chunkSize, playFolder);
       if (start() && waitForListener(port)) {
         m_port = port;
         break;
@@ -100,7 +102,8 @@ class NginxRtmpServer {
     return connected;
   }
 
-  void writeConfiguration(int port, const std::string& application, int chunkSize) {
+  void writeConfiguration(int port, const std::string& application, int chunkSize,
+                          const std::string& playFolder) {
     std::ofstream out(m_folder / "nginx.conf");
     out << "load_module " << kRtmpModule << ";\n"
         << "daemon off;\nmaster_process off;\n"
@@ -108,7 +111,8 @@ class NginxRtmpServer {
         << "error_log " << (m_folder / "logs" / "error.log").string() << " info;\n"
         << "events { worker_connections 64; }\n"
         << "rtmp { server { listen 127.0.0.1:" << port << "; chunk_size " << chunkSize << "; application "
-        << application << " { live on; } } }\n";
+        << application << " { live on; " << (playFolder.empty() ? "" : "play " + playFolder + "; ")
+        << "} } }\n";
   }
 
   bool start() {

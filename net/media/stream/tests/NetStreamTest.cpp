@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "net/media/connection/tests/ConnectionFakes.h"
+#include "net/media/stream/tests/StreamChannelDrain.h"
 
 namespace net {
 namespace {
-
-using connectiontest::Reader;
 
 // A connection whose object encoding the test chooses.
 struct EncodingConnection : NetConnection {
@@ -44,8 +43,7 @@ struct RecordingSource : StreamSource {
   void detachStream(NetStream&) override { ++detached; }
 };
 
-// One sent command: its message type and the names, numbers and nulls of
-// its values.
+// One sent command: its message type and its values, joined by spaces.
 struct Sent {
   uint8_t type;
   std::string text;
@@ -53,22 +51,9 @@ struct Sent {
 
 std::vector<Sent> drain(NetMessageChannel& channel) {
   std::vector<Sent> sent;
-  for (;;) {
-    uint32_t streamId = 0, timestamp = 0;
-    std::unique_ptr<TCMessage> message(NetMessageChannel::pull(&channel, 0, &streamId, &timestamp));
-    if (!message) return sent;
-    const uint8_t* bytes = message->payload();
-    int32_t length = int32_t(message->length());
-    if (message->type() == kMessageCommandAmf3) {
-      EXPECT_EQ(bytes[0], 0);
-      ++bytes;
-      --length;
-    }
-    std::string text;
-    for (const connectiontest::Value& value : Reader(bytes, length).readAll(8))
-      text += (text.empty() ? "" : " ") + value.describe();
-    sent.push_back({message->type(), text});
-  }
+  for (const streamtest::SentMessage& message : streamtest::drainSent(channel))
+    sent.push_back({message.type, message.text(" ")});
+  return sent;
 }
 
 std::vector<std::string> texts(const std::vector<Sent>& sent) {
@@ -188,7 +173,7 @@ TEST(NetStreamTest, ConstructionAndResetState) {
   stream->setMaximumBufferTime(1234);
   stream->setStreamTimeSeconds(12.5);
   stream->setBufferTime(2000);
-  stream->setLossFigure(1, 0.5);
+  stream->setLossFigure(kMessageVideo, 0.5);
   stream->setNotTransmitting(true);
   stream->fields().lastVideoCodec = 7;
   StreamRequestState& request = stream->playbackBuffer().requestState();

@@ -27,6 +27,11 @@ struct FakeOwner : PlaybackBufferOwner {
   bool isPaused() override { return paused; }
   int32_t effectiveMovieVersion() override { return version; }
   void setClockFromVideo(bool fromVideo) override { clockFromVideo = fromVideo; }
+  uint32_t readyAt = 2;  // the decompressor presents from this many frames
+  bool decoderReady(uint32_t frameCount) override { return frameCount >= readyAt; }
+  int32_t mode = 0;
+  int32_t presentationMode() override { return mode; }
+  void setPresentationMode(int32_t value) override { mode = value; }
   void playbackBufferReset() override {
     ++resets;
     clockFromVideo = true;
@@ -288,6 +293,187 @@ TEST_F(PlaybackBufferTest, QueriesOfTheInfoObject) {
   EXPECT_EQ(buffer.queueSpan(kMediaVideo), 300.0);
   buffer.append(audio(42));
   EXPECT_EQ(buffer.queueSpan(kMediaAudio), 1.0);
+}
+
+TEST_F(PlaybackBufferTest, PopAndDeleteOfTheLastVideoKeepsTheAvcCounts) {
+  buffer.append(avcFrame(10));
+  EXPECT_EQ(buffer.avcFrameCount(), 1u);
+  EXPECT_EQ(buffer.popAndDelete(kMediaVideo), nullptr);
+  EXPECT_EQ(buffer.avcFrameCount(), 0u);
+  EXPECT_EQ(buffer.bufferLength(), 0u);
+  // A short AVC frame (3 bytes) is not counted, so it lowers nothing.
+  buffer.append(avcFrame(20));
+  buffer.append(message(kMessageVideo, 30, {0x27, 0x01, 0}));
+  buffer.append(avcEnd(40));
+  EXPECT_EQ(buffer.avcFrameCount(), 1u);
+  TCMessage* head = buffer.popAndDelete(kMediaVideo);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->timestamp(), 30u);
+  EXPECT_EQ(buffer.avcFrameCount(), 0u);
+  buffer.popAndDelete(kMediaVideo);
+  EXPECT_EQ(buffer.avcEndOfSequenceCount(), 1u);
+  EXPECT_EQ(buffer.popAndDelete(kMediaVideo), nullptr);
+  EXPECT_EQ(buffer.avcEndOfSequenceCount(), 0u);
+}
+
+TEST_F(PlaybackBufferTest, AvcPacketTests) {
+  struct Row {
+    std::vector<uint8_t> payload;
+    bool avc, boundary, coded, type4, anyBoundary, typeOne;
+  };
+  const Row rows[] = {
+      {{0x17, 0x00}, true, true, false, false, true, false},   // sequence header
+      {{0x27, 0x01}, true, false, true, false, false, true},   // coded frame
+      {{0x17, 0x02}, true, true, false, false, true, false},   // end of sequence
+      {{0x27, 0x03}, true, false, true, false, false, false},  // coded, type 3
+      {{0x27, 0x04}, true, false, false, true, false, false},
+      {{0x17}, true, false, false, false, false, false},  // no packet type
+      {{0x22, 0x01}, false, false, false, false, false, false},
+      {{}, false, false, false, false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.payload.empty() ? -1 : int(row.payload[0]));
+    std::unique_ptr<TCMessage> m(message(kMessageVideo, 0, row.payload));
+    EXPECT_EQ(isAvcVideoMessage(*m), row.avc);
+    EXPECT_EQ(isAvcSequenceBoundary(*m), row.boundary);
+    EXPECT_EQ(isAvcCodedFrame(*m), row.coded);
+    EXPECT_EQ(isAvcPacketType4(*m), row.type4);
+    EXPECT_EQ(avcPacketTypeIs(*m, -1), row.anyBoundary);
+    EXPECT_EQ(avcPacketTypeIs(*m, 1), row.typeOne);
+  }
+}
+
+TEST_F(PlaybackBufferTest, TheClockStartsOnAudioOnlyWhileStarvedWithoutVideo) {
+  struct Row {
+    const char* name;
+    bool starve;
+    bool queueAudio;
+    bool queueVideo;
+    bool starts;
+  };
+  const Row rows[] = {
+      {"starved audio alone", true, true, false, true},
+      {"not starved", false, true, false, false},
+      {"no audio", true, false, false, false},
+      {"video queued too", true, true, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeOwner rowOwner;
+    rowOwner.now = 4321;
+    StreamPlaybackBuffer rowBuffer;
+    rowBuffer.setOwner(&rowOwner);
+    // A flush that keeps the time starves the audio.
+    if (row.starve) rowBuffer.flush(false, true);
+    if (row.queueAudio) rowBuffer.append(audio(700));
+    if (row.queueVideo) rowBuffer.append(plainVideo(650));
+    rowBuffer.startClockForAudio();
+    EXPECT_EQ(!rowBuffer.clockStopped(), row.starts);
+    if (!row.starts) continue;
+    EXPECT_EQ(rowBuffer.clockStartWall(), 4321u);
+    EXPECT_EQ(rowBuffer.clockStartTimestamp(), 700u);
+    // Once started it is not started again.
+    rowOwner.now = 9999;
+    rowBuffer.startClockForAudio();
+    EXPECT_EQ(rowBuffer.clockStartWall(), 4321u);
+  }
+}
+
+TEST_F(PlaybackBufferTest, EnterBufferingNotesTheEmptyTimeOnce) {
+  buffer.append(audio(0));
+  buffer.setBufferTime(0);
+  buffer.noteBufferFull(nullptr);
+  ASSERT_FALSE(buffer.buffering());
+  buffer.takeBufferFullTime();
+  owner.now = 2500;
+  buffer.enterBuffering();
+  owner.now = 2600;
+  buffer.enterBuffering();  // already buffering: no new time
+  EXPECT_TRUE(buffer.buffering());
+  EXPECT_EQ(buffer.takeBufferEmptyTime(), 2500u);
+  EXPECT_EQ(buffer.takeBufferEmptyTime(), kNoStreamTime);
+}
+
+TEST_F(PlaybackBufferTest, RestoreSeekMarksPutsBackWhatTheSeekRewrote) {
+  // A seek rewrote a timestamp and an AVC composition time; command frames
+  // (one an AVC end of sequence, which the counter holds) lead and sit
+  // between the frames.
+  TCMessage* rewritten = avcFrame(50);
+  rewritten->streamWord1 = 1234;
+  rewritten->streamWord2 = 0x010203;
+  buffer.append(message(kMessageVideo, 1, {0x57, 0x02}));
+  buffer.append(rewritten);
+  buffer.append(message(kMessageVideo, 60, {0x52, 0x01}));
+  buffer.append(plainVideo(70));
+  EXPECT_EQ(buffer.avcEndOfSequenceCount(), 1u);
+
+  // Presentation mode 0: only the marks change.
+  buffer.restoreSeekMarks();
+  EXPECT_EQ(buffer.queueLength(kMediaVideo), 4);
+  EXPECT_TRUE(buffer.pendingKind3Replace());
+  EXPECT_EQ(buffer.lastPresentedTimestamp(), kNoStreamTime);
+
+  owner.mode = 1;
+  buffer.restoreSeekMarks();
+  EXPECT_EQ(owner.mode, 0);
+  ASSERT_EQ(buffer.queueLength(kMediaVideo), 2);
+  EXPECT_EQ(buffer.avcEndOfSequenceCount(), 0u);
+  EXPECT_EQ(buffer.avcFrameCount(), 1u);
+  const TCMessage* first = buffer.videoMessageAt(0);
+  EXPECT_EQ(first->timestamp(), 1234u);
+  EXPECT_EQ(first->streamWord1, -1);
+  EXPECT_EQ(first->streamWord2, -1);
+  EXPECT_EQ(std::vector<uint8_t>(first->payload() + 2, first->payload() + 5),
+            (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(buffer.videoMessageAt(1)->timestamp(), 70u);
+  // The tail moved with the unlinking: an append still lands last.
+  buffer.append(plainVideo(80));
+  EXPECT_EQ(buffer.videoMessageAt(2)->timestamp(), 80u);
+}
+
+TEST(StreamMessageFactsTest, BigEndianIntegers) {
+  uint8_t bytes[5] = {9, 9, 9, 9, 9};
+  writeBigEndian(0x01020304, bytes, 5);
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 5), (std::vector<uint8_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(readBigEndian(bytes + 1, 4), 0x01020304u);
+  writeBigEndian(0xABCDEF, bytes, 3);
+  EXPECT_EQ(readBigEndian(bytes, 3), 0xABCDEFu);
+  EXPECT_EQ(readBigEndian(bytes, 0), 0u);
+}
+
+TEST_F(PlaybackBufferTest, VideoReadyWaitsForTheDecompressorAndNeverPastAnEnd) {
+  EXPECT_TRUE(buffer.videoReady());  // nothing queued
+  buffer.append(avcFrame(10));
+  EXPECT_FALSE(buffer.videoReady());  // one frame, the decompressor wants two
+  buffer.append(avcFrame(20));
+  EXPECT_TRUE(buffer.videoReady());
+  EXPECT_EQ(buffer.nalCount(), 2u);
+  buffer.append(avcEnd(30));
+  EXPECT_TRUE(buffer.hasSequenceEnd());
+  EXPECT_FALSE(buffer.videoReady());
+}
+
+TEST_F(PlaybackBufferTest, NotificationRequestsAndMarks) {
+  buffer.requestSeekNotify(4500);
+  EXPECT_TRUE(buffer.seekNotifyPending());
+  EXPECT_TRUE(buffer.playStartNotifyPending());
+  EXPECT_FALSE(buffer.stepNotifyPending());
+  EXPECT_EQ(buffer.seekNotifyTime(), 4500u);
+  buffer.requestStepNotify();
+  EXPECT_TRUE(buffer.stepNotifyPending());
+
+  EXPECT_FALSE(buffer.isCatchingUp());
+  buffer.setCatchUpReference(300);
+  EXPECT_TRUE(buffer.isCatchingUp());
+  EXPECT_FALSE(buffer.sequenceEndPending());
+  EXPECT_EQ(buffer.takeLastPresented(), kNoStreamTime);
+
+  buffer.append(message(23, 5, {1}));
+  buffer.append(message(23, 6, {1}));
+  buffer.append(audio(7));
+  buffer.dropKind3Queue(true);
+  EXPECT_EQ(buffer.queueLength(kMediaKind3), 0);
+  EXPECT_EQ(buffer.queueLength(kMediaAudio), 1);
 }
 
 }  // namespace
