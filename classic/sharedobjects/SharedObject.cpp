@@ -432,6 +432,13 @@ void SharedObject::markOwnersDirty(ScriptObject* object) {
   markHoldersOf(object, seen);
 }
 
+void SharedObject::elementStored(SharedObjectStore& store, ScriptObject* holder, const ScriptAtom& name) {
+  ScriptProperty* record = holder->findVariable(name);
+  if (!record) return;
+  if (ScriptObject* child = linkableChild(holder, record->value)) attachOwners(store, holder, child);
+  markDirty(holder, name);
+}
+
 void SharedObject::attachOwners(SharedObjectStore& store, ScriptObject* parent, ScriptObject* child) {
   Seen seen;
   attachOwnersFrom(store, parent, child, seen);

@@ -105,6 +105,10 @@ class SharedObject {
   static bool deleteTrackedProperty(SharedObjectStore& store, ScriptObject* object, const ScriptAtom& name);
   static void markDirty(ScriptObject* object, const ScriptAtom& property);
   static void markOwnersDirty(ScriptObject* object);
+  // After an in-place change stored the holder's property (an array's
+  // element): an object stored there gets its owner links, and the
+  // property is marked changed up to the shared object.
+  static void elementStored(SharedObjectStore& store, ScriptObject* holder, const ScriptAtom& name);
   // Owner links from the parent down through the child (plain objects and
   // arrays only); the opposite walk.
   static void attachOwners(SharedObjectStore& store, ScriptObject* parent, ScriptObject* child);

@@ -84,6 +84,9 @@ void SharedObject::connect(SharedObjectConnection* connection, const std::string
   std::string name = m_image.name;
   if (parameter) name += "?" + *parameter;
   sendBareEvent(name, kUseEvent);
+  // Send intervals are measured on the connection's clock from here; the
+  // time taken at creation was the runtime's.
+  m_lastSendTime = connection->clock();
   m_awaitingAck = true;
   m_awaitingUseSuccess = true;
 }
