@@ -5,6 +5,8 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/text/TextEngineVocabulary.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
 
 namespace velmora {
 

@@ -300,7 +300,7 @@ void SharedObject::reportCreateFailed(SharedObjectHost& host) {
 }
 
 size_t SharedObject::writeFileHeader(TCScriptVariableParser& writer, bool& empty) {
-  return classic::writeFileHeader(writer, m_image, empty);
+  return classic::writeFileHeader(writer, m_image, empty, this);
 }
 
 void SharedObject::updateImage() {
@@ -347,7 +347,7 @@ void SharedObject::loadFile(const std::string& path) {
   bool loaded = false;
   if (!path.empty()) {
     player::PlumoFileString file(path.c_str());
-    loaded = classic::loadFile(host.files(), file, host.amfHost(), m_image);
+    loaded = classic::loadFile(host.files(), file, host.amfHost(), m_image, this);
     if (loaded) attachDataOwners();
   }
   updateImage();
@@ -399,6 +399,13 @@ void SharedObject::detach() {
     script->setNativeData(nullptr);
     m_image.scriptObject = nullptr;
   }
+  m_store.remove(this);
+}
+
+void SharedObject::abandon() {
+  if (m_connection) m_connection->unregisterSharedObject(this);
+  m_connection = nullptr;
+  m_image.scriptObject = nullptr;
   m_store.remove(this);
 }
 

@@ -46,7 +46,7 @@ struct SharedObjectOwnerLink final : ScriptSharedObjectNode {
   bool visited = false;
 };
 
-class SharedObject {
+class SharedObject : public SharedObjectData {
  public:
   explicit SharedObject(SharedObjectStore& store);
   virtual ~SharedObject();
@@ -69,8 +69,8 @@ class SharedObject {
   // Calls the named method of the script object; true when a handler ran.
   virtual bool callScriptMethod(const char* name, const ScriptAtom* arguments, int32_t count);
   // The data body of the file (version word and entries) and its reading.
-  virtual bool writeData(TCScriptVariableParser& writer, bool clearReferencesAfter);
-  virtual void readData(TCScriptVariableParser& reader, size_t end, bool clearReferencesAfter);
+  bool writeData(TCScriptVariableParser& writer, bool clearReferencesAfter) override;
+  void readData(TCScriptVariableParser& reader, size_t end, bool clearReferencesAfter) override;
   // Rebuilds the owner links of everything "data" holds.
   virtual void attachDataOwners();
   virtual void sendStatus(const char* code, const char* level, const char* description = nullptr,
@@ -92,6 +92,10 @@ class SharedObject {
   void close(bool force);
   // Leaves the store and the script object.
   void detach();
+  // The script side that held the data went: the object leaves the store
+  // and neither writes nor sends again; its script object's release
+  // deletes it.
+  void abandon();
   // The connection went away: in-flight changes are changes again.
   void onConnectionLost();
   // "SharedObject.Failed" to the classic SharedObject class's onStatus.
@@ -131,6 +135,8 @@ class SharedObject {
   bool awaitingUseSuccess() const { return m_awaitingUseSuccess; }
 
   ScriptObject* scriptObject() const { return m_image.scriptObject; }
+  SharedObjectStore& store() const { return m_store; }
+  SharedObjectImage& image() { return m_image; }
   ScriptObject* dataObject() const;
   const std::string& name() const { return m_image.name; }
   void setName(std::string name) { m_image.name = std::move(name); }

@@ -1,6 +1,7 @@
 // The assembled player's shared objects (see HostSharedObjects.h).
 #include "host/assembly/HostSharedObjects.h"
 
+#include "binding/net/SharedObjectClasses.h"
 #include "classic/calls/ClassicCalls.h"
 #include "classic/globals/ClassicGlobalObjects.h"
 #include "classic/natives/ConnectionNatives.h"
@@ -117,6 +118,10 @@ classic::SharedObjectConnection* HostSharedObjects::connectionOf(classic::Script
     if (side->netConnection() == connection) return side.get();
   m_connectionSides.push_back(std::make_unique<classic::ConnectionSharedObjects>(*connection, *m_store));
   return m_connectionSides.back().get();
+}
+
+classic::SharedObject* HostSharedObjects::newSharedObject(classic::ScriptObject* scriptObject) {
+  return velmora::newCoreSharedObject(*m_store, scriptObject);
 }
 
 void HostSharedObjects::markOwnersDirty(classic::ScriptObject* array) {

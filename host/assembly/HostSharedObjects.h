@@ -72,6 +72,8 @@ class HostSharedObjects final : public classic::SharedObjectHost,
   classic::SharedObjectOrigin origin() override;
   int32_t allowNetworking() override;
   classic::SharedObjectConnection* connectionOf(classic::ScriptObject* netConnection) override;
+  // A script SharedObject's core object for its wrapper, else a plain one.
+  classic::SharedObject* newSharedObject(classic::ScriptObject* scriptObject) override;
   void collect(bool full) override;
 
   // --- classic::SharedArrayOwners ---

@@ -248,6 +248,15 @@ constexpr uint32_t kBodies[] = {
     m::FileReference_save,
     m::FileReference_get_extension,
     m::FileFilter_ctor,
+    // SharedObject's members over the core object's commands.
+    m::SharedObject_connect,
+    m::SharedObject_close,
+    m::SharedObject_flush,
+    m::SharedObject_get_size,
+    m::SharedObject_set_fps,
+    m::SharedObject_send,
+    m::SharedObject_clear,
+    m::SharedObject_setProperty,
     // Timer, SetIntervalTimer and the interval functions.
     m::Timer_ctor,
     m::Timer_get_delay,
@@ -1009,6 +1018,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::URLRequestDefaults_static_initLoginCredentials, m::URLRequestDefaults_static_initUA},
       {m::URLStream_load, m::URLStream_set_endian},
       {m::Responder_ctorNative, m::Responder_ctorNative},
+      {m::SharedObject_get_data, m::SharedObject_static_set_defaultObjectEncoding},
       {m::BitmapData_native_ctor, m::BitmapData_histogram},
       {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
       {m::KeyboardEvent_get_charCode, m::KeyboardEvent_updateAfterEvent},
@@ -1113,6 +1123,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {2, "URLRequestDefaults"},
       {22, "URLStream"},
       {1, "Responder"},
+      {14, "SharedObject"},
       {1, "FSCommand"},
       {14, "the sampler's functions"},
       {2, "NewObjectSample's object and size"},
@@ -1205,7 +1216,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 22u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 21u);
 }
 
 }  // namespace

@@ -421,6 +421,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::URLLoader,
       p::cls::URLVariables,
       p::cls::Responder,
+      p::cls::SharedObject,
       p::cls::BitmapFilter,
       p::cls::BevelFilter,
       p::cls::BlurFilter,

@@ -1,0 +1,435 @@
+// The script SharedObject over its classic peer (see the header).
+#include "binding/net/SharedObjectClasses.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerErrorIds.h"
+#include "binding/core/PlayerToplevel.h"
+#include "binding/core/UncaughtErrorReport.h"
+#include "binding/net/ClassicPeerCalls.h"
+#include "binding/net/ClassicValueBridge.h"
+#include "binding/net/ScriptVariableCodecs.h"
+#include "classic/calls/ScriptConversions.h"
+#include "classic/sharedobjects/AmfValueHost.h"
+#include "classic/sharedobjects/SharedObjectStore.h"
+#include "classic/values/ScriptAtom.h"
+#include "classic/values/ScriptObject.h"
+#include "gc/barriers/WriteBarrier.h"
+#include "binding/amf/AmfSupport.h"
+#include "classic/sharedobjects/SharedObjectConnection.h"
+#include "library/player/playerAbc/net/SharedObject.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
+#include "player/core/CorePlayer.h"
+#include "player/security/SecurityContext.h"
+#include "player/security/SecurityScopes.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/objects/AtomHashtable.h"
+#include "vm/core/strings/Utf8Text.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace velmora {
+
+namespace p = abc::player;
+using classic::ScriptAtom;
+
+namespace {
+
+constexpr int32_t kSharedObjectNatives = 2106;
+enum : int32_t { kGetLocalInto = 302, kGetRemoteInto = 303 };
+constexpr uint32_t kAmf0 = 0;
+constexpr uint32_t kAmf3 = 3;
+constexpr uint8_t kAmf0ObjectEnd = 9;
+
+// A classic value released when it goes.
+struct OwnedAtom {
+  ScriptAtom atom;
+  OwnedAtom() = default;
+  OwnedAtom(const OwnedAtom&) = delete;
+  OwnedAtom& operator=(const OwnedAtom&) = delete;
+  ~OwnedAtom() { ScriptAtom::setUndefined(atom); }
+};
+
+CorePlayer& playerOf(AvmCore* core) { return PlayerAvmCore::of(core)->player(); }
+
+String* textOf(AvmCore* core, const char* text) { return core->newStringFromUtf8Z(text ? text : ""); }
+
+// The player error of that class and id with up to two texts.
+[[noreturn]] void throwError(PlayerToplevel* top, ClassClosure* errorClass, int32_t id,
+                             const char* first = nullptr, const char* second = nullptr) {
+  PlayerAvmCore* core = PlayerAvmCore::of(top->core());
+  PlayerErrorArguments arguments{};
+  if (first) arguments[0] = textOf(core, first);
+  if (second) arguments[1] = textOf(core, second);
+  core->throwPlayerError(errorClass, id, arguments);
+}
+
+// SecurityError #2146 naming the running code, the operation and the
+// permission when the player's networking permission is "none".
+void refuseWithoutNetworking(PlayerToplevel* top, const char* operation) {
+  CorePlayer& player = playerOf(top->core());
+  if (player.allowNetworking() != 2) return;
+  PlayerAvmCore* core = PlayerAvmCore::of(top->core());
+  player::SecurityContext* caller = top->currentSecurityContext();
+  PlayerErrorArguments arguments{};
+  arguments[0] = textOf(core, caller ? caller->urlText() : "");
+  arguments[1] = textOf(core, operation);
+  arguments[2] = textOf(core, player.allowNetworkingName());
+  core->throwPlayerError(top->securityErrorClass(), kSecuritySandboxViolationCallError, arguments);
+}
+
+// ASnative(2106, index) called with the classic values (no receiver); its
+// result into out.
+void callClassicNative(PlayerToplevel* top, int32_t index, const ScriptAtom* args, int32_t count,
+                       ScriptAtom& out) {
+  ScriptAtom::setUndefined(out);
+  ClassicPeerCalls* side = classicPeerCallsOf(playerOf(top->core()).requests());
+  classic::ScriptObject* function = side ? side->nativeFunction(kSharedObjectNatives, index) : nullptr;
+  if (!function) return;
+  OwnedAtom held;
+  ScriptAtom::setObject(held.atom, function, side->services());
+  for (int32_t i = count - 1; i >= 0; --i) side->push(args[i]);
+  side->callEventHandler(nullptr, nullptr, "", count, false, function);
+  side->pop(out);
+}
+
+AS3SharedObject* scriptCoreOf(const ScriptAtom& value) {
+  classic::ScriptObject* object =
+      value.kind() == classic::kAtomObject ? classic::objectOfAtom(value) : nullptr;
+  return dynamic_cast<AS3SharedObject*>(classic::SharedObject::of(object));
+}
+
+}  // namespace
+
+// --- the class ---
+
+ScriptObject* SharedObjectClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
+  return ScriptObject::createSized<SharedObjectObject>(ivtable, ivtable, prototype);
+}
+
+// One call of the creating native (302 or 303) with a new script object's
+// wrapper first: it answers the live object of that identity, or makes the
+// core object for the wrapper. (The plain lookup, 202 or 203, would make a
+// classic object of its own for a new name, which this call would then
+// find.)
+ScriptObject* SharedObjectClass::find(int32_t createIndex, const char* operation, const Atom* args,
+                                      int32_t count) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  refuseWithoutNetworking(top, operation);
+  CorePlayer& player = playerOf(core());
+  player::SecurityContextScope scope(&player, top->currentSecurityContext());
+  ClassicPeerCalls* side = classicPeerCallsOf(player.requests());
+  if (!side) throwError(top, top->errorClass(), kCreateSharedObjectError);
+  ScriptObject* made =
+      PlayerAvmCore::of(core())->constructNative(top, top->getClassById(p::cls::SharedObject));
+  auto* shared = static_cast<SharedObjectObject*>(made);
+  std::vector<OwnedAtom> values(size_t(count) + 1);
+  wrapScriptObject(values[0].atom, side->services(), made->asAtom());
+  shared->attachClassicObject(classic::objectOfAtom(values[0].atom));
+  for (int32_t i = 0; i < count; ++i)
+    if (args[i] != kUndefinedAtom) convertAtomToScriptAtom(values[size_t(i) + 1].atom, top, args[i], nullptr);
+  std::vector<ScriptAtom> plain(values.size());
+  for (size_t i = 0; i < values.size(); ++i) plain[i] = values[i].atom;
+  OwnedAtom result;
+  callClassicNative(top, createIndex, plain.data(), count + 1, result.atom);
+  if (shared->coreObject()) return made;
+  // The live object of that name, when the script side made it; one that
+  // classic code made has no script object to give.
+  if (AS3SharedObject* existing = scriptCoreOf(result.atom); existing && existing->peer())
+    return existing->peer();
+  throwError(top, top->errorClass(), kCreateSharedObjectError);
+}
+
+ScriptObject* SharedObjectClass::getLocal(String* name, String* localPath, AotBool secure) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  top->checkNullArgument(name ? name->asAtom() : kNullStringAtom, "name");
+  const Atom args[] = {name->asAtom(), localPath ? localPath->asAtom() : kUndefinedAtom,
+                       secure ? kTrueAtom : kUndefinedAtom};
+  return find(kGetLocalInto, "SharedObject.getLocal", args, 3);
+}
+
+ScriptObject* SharedObjectClass::getRemote(String* name, String* remotePath, Atom persistence,
+                                           AotBool secure) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  top->checkNullArgument(name ? name->asAtom() : kNullStringAtom, "name");
+  const bool boolean = atomKind(persistence) == kBooleanType;
+  const bool text = atomKind(persistence) == kStringType && !atomIsNull(persistence);
+  if (!boolean && !text)
+    throwError(top, top->argumentErrorClass(), kWrongArgumentTypeError, "2", "String or Boolean");
+  const Atom args[] = {name->asAtom(), remotePath ? remotePath->asAtom() : kUndefinedAtom, persistence,
+                       secure ? kTrueAtom : kUndefinedAtom};
+  return find(kGetRemoteInto, "SharedObject.getRemote", args, 4);
+}
+
+int32_t SharedObjectClass::classicHandler(const char* name, String* url) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  top->checkNullArgument(url ? url->asAtom() : kNullStringAtom, "url");
+  CorePlayer& player = playerOf(core());
+  player::SecurityContextScope scope(&player, top->currentSecurityContext());
+  ClassicPeerCalls* side = classicPeerCallsOf(player.requests());
+  classic::ScriptObject* global = side ? side->globalObject() : nullptr;
+  OwnedAtom holder, result;
+  if (global && side->variableNamed(global, "SharedObject", holder.atom) &&
+      holder.atom.kind() == classic::kAtomObject) {
+    OwnedAtom argument;
+    convertAtomToScriptAtom(argument.atom, top, url->asAtom(), nullptr);
+    side->push(argument.atom);
+    side->callEventHandler(classic::objectOfAtom(holder.atom), nullptr, name, 1, false, nullptr);
+    side->pop(result.atom);
+  }
+  if (result.atom.kind() != classic::kAtomInteger && result.atom.kind() != classic::kAtomNumber)
+    throwError(top, top->getClassById(p::cls::IllegalOperationError), kFeatureAvailableTimeError);
+  return atomToInt32(core()->doubleToAtom(result.atom.numberValue()));
+}
+
+int32_t SharedObjectClass::deleteAll(String* url) { return classicHandler("deleteAll", url); }
+
+int32_t SharedObjectClass::getDiskUsage(String* url) { return classicHandler("getDiskUsage", url); }
+
+void SharedObjectClass::setDefaultObjectEncoding(uint32_t version) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (version != kAmf0 && version != kAmf3)
+    throwError(top, top->argumentErrorClass(), kInvalidEnumError, "defaultObjectEncoding");
+  m_defaultObjectEncoding = version;
+}
+
+// --- the instance ---
+
+SharedObjectObject::SharedObjectObject(VTable* ivtable, ScriptObject* prototype)
+    : AvmBridgeObject(ivtable, prototype) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  PlayerAvmCore::of(ScriptObject::core())->checkNativeConstruction(top, traits());
+  gc::GC* gc = ScriptObject::core()->gc();
+  gc::writeBarrier(&m_dirtyFlags, new (gc) HeapHashtable(gc, 2));
+  auto* cls = static_cast<SharedObjectClass*>(top->getClassById(p::cls::SharedObject));
+  if (cls) m_objectEncoding = cls->defaultObjectEncoding();
+  replaceData();
+}
+
+SharedObjectObject::~SharedObjectObject() {
+  if (AS3SharedObject* core = std::exchange(m_core, nullptr)) core->peerGone();
+  releaseAtomSlot(&m_data);
+  releaseAtomSlot(&m_client);
+  m_dirtyFlags = nullptr;
+}
+
+void SharedObjectObject::attachClassicObject(classic::ScriptObject* object) {
+  attachPeer(object, kSharedObjectNatives);
+}
+
+void SharedObjectObject::replaceData() {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  ScriptObject* made = top->constructWithSignature(top->objectClass());
+  writeBarrierAtom(ScriptObject::core()->gc(), this, &m_data, made ? made->asAtom() : kNullObjectAtom);
+}
+
+void SharedObjectObject::setDataProperty(Atom name, Atom value) {
+  if (!atomIsObject(m_data)) return;
+  static_cast<ScriptObject*>(atomPtr(m_data))->setAtomProperty(name, value);
+}
+
+uint32_t SharedObjectObject::objectEncoding() {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (!bridgedObject() || !m_core) throwError(top, top->errorClass(), kSharedObjectObjectInvalidError);
+  if (m_core->flags() & classic::kLocalOnly) return m_objectEncoding;
+  if (classic::SharedObjectConnection* connection = m_core->connection())
+    return uint32_t(connection->objectEncoding());
+  // Without a connection: the NetConnection class's default encoding. That
+  // class has no native side yet, so its default, AMF3, stands here.
+  return kAmf3;
+}
+
+void SharedObjectObject::setObjectEncoding(uint32_t version) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (version != kAmf0 && version != kAmf3)
+    throwError(top, top->argumentErrorClass(), kInvalidEnumError, "objectEncoding");
+  if (!bridgedObject() || !m_core) throwError(top, top->errorClass(), kSharedObjectObjectInvalidError);
+  if (!(m_core->flags() & classic::kLocalOnly))
+    throwError(top, top->referenceErrorClass(), kWriteToReadOnly, "objectEncoding", "plumo.net.SharedObject");
+  m_objectEncoding = version;
+}
+
+void SharedObjectObject::setClient(Atom value) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (!atomIsObject(value) || atomIsNull(value))
+    throwError(top, top->typeErrorClass(), kParametersInvalidError);
+  // The object itself is kept as null, so that it counts no reference to
+  // itself.
+  writeBarrierAtom(ScriptObject::core()->gc(), this, &m_client,
+                   atomPtr(value) == static_cast<ScriptObject*>(this) ? kNullObjectAtom : value);
+}
+
+Atom SharedObjectObject::client() const { return atomIsNull(m_client) ? asAtom() : m_client; }
+
+void SharedObjectObject::setDirty(String* propertyName) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  setPropertyDirty(top, *this, propertyName, bridgedObject() && m_core);
+  ScriptAtom none;
+  classic::SharedObject::markDirty(bridgedObject(), none);
+}
+
+Atom SharedObjectObject::invoke(uint32_t index, const Atom* args, uint32_t count) {
+  return AvmBridgeObject::invoke(index, args, int32_t(count));
+}
+
+Atom SharedObjectObject::invokeWithArgsArray(uint32_t index, ArrayObject* args) {
+  return AvmBridgeObject::invokeWithArgsArray(index, args);
+}
+
+bool SharedObjectObject::callScriptMethod(const char* methodName, const ScriptAtom* args, int32_t count,
+                                          ScriptObject* receiver, ScriptAtom* result) {
+  if (!receiver || receiver == this)
+    receiver = atomIsObject(client()) ? static_cast<ScriptObject*>(atomPtr(client())) : this;
+  return AvmBridgeObject::callScriptMethod(methodName, args, count, receiver, result);
+}
+
+// --- the core object ---
+
+AS3SharedObject::AS3SharedObject(classic::SharedObjectStore& store, SharedObjectObject* peer)
+    : classic::SharedObject(store), m_peer(peer) {
+  peer->setCoreObject(this);
+}
+
+AS3SharedObject::~AS3SharedObject() {
+  // The last flush reads the peer's data, so it runs before the peer is
+  // let go (the base's detach would find no data and write an empty file).
+  try {
+    detach();
+  } catch (...) {
+  }
+  if (SharedObjectObject* peer = std::exchange(m_peer, nullptr)) peer->setCoreObject(nullptr);
+}
+
+void AS3SharedObject::peerGone() {
+  m_peer = nullptr;
+  abandon();
+}
+
+void AS3SharedObject::clearData() {
+  if (m_peer) m_peer->replaceData();
+  classic::SharedObject::clearData();
+}
+
+bool AS3SharedObject::callScriptMethod(const char* name, const ScriptAtom* arguments, int32_t count) {
+  if (!m_peer) return false;
+  if (std::string_view(name) == "onStatus") {
+    m_peer->dispatchNetStatus(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false,
+                              count > 0 ? &arguments[0] : nullptr);
+    return true;
+  }
+  return m_peer->callScriptMethod(name, arguments, count, nullptr, nullptr);
+}
+
+void AS3SharedObject::sendStatus(const char* code, const char* level, const char* description,
+                                 const char* details) {
+  if (m_peer) m_peer->dispatchNetStatus(code, level, description, details, nullptr, nullptr, false, nullptr);
+}
+
+bool AS3SharedObject::writeData(classic::TCScriptVariableParser& writer, bool) {
+  if (!m_peer || !atomIsObject(m_peer->data())) return false;
+  SharedObjectObject* peer = m_peer;
+  auto* top = static_cast<PlayerToplevel*>(peer->toplevel());
+  auto* data = static_cast<ScriptObject*>(atomPtr(peer->data()));
+  const uint32_t encoding = peer->objectEncoding() >= kAmf3 ? kAmf3 : kAmf0;
+  const bool local = (flags() & classic::kLocalOnly) != 0;
+  ScriptVariableParserPtr holder;
+  ScriptVariableParserPtr::makeWriter(holder, peer, store().host().amfHost(), false);
+  ScriptVariableOutput* out = holder.output();
+  net::TCBuffer& bytes = out->codec().buffer();
+  bytes.writeU32(encoding);
+  bool wrote = false;
+  bool failed = false;
+  runProtected(
+      top->core(),
+      [&] {
+        for (int32_t i = data->nextNameIndex(0); i > 0; i = data->nextNameIndex(i)) {
+          const Atom value = data->nextValue(i);
+          if (amf::isFunction(value)) continue;
+          String* name = top->core()->internString(atomToString(top->core(), data->nextName(i)));
+          if (encoding == kAmf3) {
+            out->VelmoraObjectOutput::writeString(name);
+            out->VelmoraObjectOutput::writeAmf3Value(value);
+          } else {
+            const std::string text = toUtf8String(name);
+            bytes.writeU16(uint16_t(text.size()));
+            bytes.writeBytes(text.data(), int32_t(text.size()));
+            out->ClassicObjectOutput::writeValue(value);
+          }
+          bytes.writeU8(propertyFlagForFile(local, *peer, name));
+          wrote = true;
+        }
+      },
+      [&](Exception*) { failed = true; });
+  if (failed || bytes.failed()) return false;
+  writer.buffer().writeBytes(bytes.data(), bytes.position());
+  return wrote;
+}
+
+void AS3SharedObject::readData(classic::TCScriptVariableParser& reader, size_t end, bool) {
+  net::TCBuffer& in = reader.buffer();
+  const size_t start = size_t(in.position());
+  in.setPosition(int32_t(end));
+  setDataVersion(0);
+  if (!m_peer || end < start + 4) return;
+  SharedObjectObject* peer = m_peer;
+  auto* top = static_cast<PlayerToplevel*>(peer->toplevel());
+  const bool local = (flags() & classic::kLocalOnly) != 0;
+  ScriptVariableParserPtr holder;
+  ScriptVariableParserPtr::makeReader(holder, peer, in.data() + start, end - start, store().host().amfHost(),
+                                      false);
+  ScriptVariableInput* input = holder.input();
+  net::TCBuffer& bytes = input->codec().buffer();
+  const uint32_t encoding = bytes.readU32();
+  // Read whole into a staging object before anything is stored: a file
+  // that fails loads nothing.
+  ScriptObject* staging = top->constructWithSignature(top->objectClass());
+  std::vector<std::pair<String*, uint8_t>> entries;
+  bool failed = false;
+  runProtected(
+      top->core(),
+      [&] {
+        while (bytes.remaining() > 0 && !bytes.failed()) {
+          String* name = nullptr;
+          Atom value = kUndefinedAtom;
+          if (encoding >= kAmf3) {
+            name = input->VelmoraObjectInput::readString();
+            value = input->VelmoraObjectInput::readValue();
+          } else {
+            const uint16_t length = bytes.readU16();
+            const uint8_t* text = bytes.readBytes(length);
+            if (!text) break;
+            name = top->core()->newStringFromUtf8WithLength(
+                std::string_view(reinterpret_cast<const char*>(text), length));
+            uint8_t marker = 0;
+            value = input->ClassicObjectInput::readValue(&marker);
+            if (marker == kAmf0ObjectEnd) break;
+          }
+          const uint8_t change = bytes.readU8();
+          if (bytes.failed() || !name) break;
+          String* interned = top->core()->internString(name);
+          staging->setAtomProperty(interned->asAtom(), value);
+          entries.emplace_back(interned, change);
+        }
+      },
+      [&](Exception*) { failed = true; });
+  if (failed || bytes.failed()) return;
+  for (const auto& [name, change] : entries) {
+    peer->setDataProperty(name->asAtom(), staging->getAtomProperty(name->asAtom()));
+    if (local) continue;
+    setPropertyFlags(*peer, name, change ? kPropertyChanged : 0);
+    if (change) markUnsent();
+  }
+}
+
+classic::SharedObject* newCoreSharedObject(classic::SharedObjectStore& store, classic::ScriptObject* script) {
+  if (script && script->kind() == kWrappedScriptValueKind)
+    if (auto* peer = dynamic_cast<SharedObjectObject*>(static_cast<ScriptObject*>(script->nativeData())))
+      return new AS3SharedObject(store, peer);
+  return new classic::SharedObject(store);
+}
+
+}  // namespace velmora

@@ -1,0 +1,238 @@
+// The script SharedObject in a compiled movie on the assembled player: its
+// getLocal, data and flush write under the application's container (and
+// the player's teardown what changed since), and a second player on the
+// same container reads back, with the encoding in
+// the file's data-version word (3 for AMF3, 0 for AMF0); an AMF0 file of
+// the script side is read by the classic natives (ASnative 2106) and the
+// reverse; and the class's error table.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/tests/ExternalTool.h"
+#include "binding/net/ClassicPeerCalls.h"
+#include "classic/values/ScriptAtom.h"
+#include "classic/values/ScriptObject.h"
+#include "gc/alloc/SystemMemory.h"
+#include "host/tests/ScriptHarness.h"
+#include "host/tests/sharedobjectplayfixturesAbc.h"
+#include "player/core/CorePlayer.h"
+#include "services/files/ZVFileManager.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace player::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace mw = moviewriter;
+namespace fx = velmora::abc::sharedobjectplayfixtures;
+using classic::ScriptAtom;
+using velmora::Atom;
+
+constexpr const char* kMovieUrl = "http://fixtures.plumo.invalid/movie.swf";
+
+std::vector<uint8_t> documentMovie() {
+  mw::Movie m(10, {0, 2000, 0, 1000}, 24.0);
+  m.add(mw::fileAttributes(mw::ActionScript3));
+  m.add(mw::doAbc2(0, "", fx::kStub));
+  const mw::Symbol symbols[] = {{0, "fx.sharedobject.Document"}};
+  m.add(mw::symbolClass(symbols));
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
+class SharedObjectScriptPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    containerRoot = base::test::scratchPath("shared_object_script_play");
+    fs::remove_all(containerRoot);
+    files.container = services::FileContainer::at(containerRoot, containerRoot + "/app");
+  }
+  void TearDown() override { fs::remove_all(containerRoot); }
+
+  std::unique_ptr<ScriptHarness> movie() {
+    auto made = std::make_unique<ScriptHarness>(&fx::kDescriptor, documentMovie(), Content::kRemote, nullptr,
+                                                kMovieUrl, nullptr, &files);
+    EXPECT_TRUE(made->step(1));
+    return made;
+  }
+  // The one stored file of the name, read whole; empty when there is none.
+  std::vector<uint8_t> storedFile(const std::string& name) {
+    const std::string root = containerRoot + "/Documents/#SharedObjects";
+    if (!fs::exists(root)) return {};
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+      if (!item.is_regular_file() || item.path().filename() != name) continue;
+      std::ifstream in(item.path(), std::ios::binary);
+      return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    return {};
+  }
+  // The data-version word: after "TCSO", the format version, the reserved
+  // word and the name.
+  static int64_t dataVersionWord(const std::vector<uint8_t>& file, const std::string& name) {
+    const std::string magic = "TCSO";
+    auto at = std::search(file.begin(), file.end(), magic.begin(), magic.end());
+    if (at == file.end()) return -1;
+    size_t p = size_t(at - file.begin()) + 4 + 2 + 4 + 2 + name.size();
+    if (p + 4 > file.size()) return -1;
+    return int64_t(file[p]) << 24 | int64_t(file[p + 1]) << 16 | int64_t(file[p + 2]) << 8 | file[p + 3];
+  }
+
+  // Inside script: SharedObject.getLocal(name).
+  static Atom getLocal(ScriptAccess& s, const char* name) {
+    return s.call(s.classNamed("plumo.net.SharedObject"), "getLocal", {s.string(name)});
+  }
+
+  // The classic side: ASnative(2106, 202)(name)'s data variable as text,
+  // or sets one when value is given; "undefined" for a missing one.
+  static std::string classicData(ScriptHarness& run, const char* soName, const char* variable,
+                                 const char* value = nullptr) {
+    std::string out = "undefined";
+    run.player.usePlayer([&](CorePlayer& player) {
+      velmora::ClassicPeerCalls* side = velmora::classicPeerCallsOf(player.requests());
+      ASSERT_NE(side, nullptr);
+      classic::ClassicPlayerServices& services = side->services();
+      ScriptAtom name, so, data, found;
+      ScriptAtom::initStringFromText(name, services, soName, services.codeVersion());
+      side->push(name);
+      side->callEventHandler(nullptr, nullptr, "", 1, false, side->nativeFunction(2106, 202));
+      side->pop(so);
+      classic::ScriptObject* object = so.kind() == classic::kAtomObject ? classic::objectOfAtom(so) : nullptr;
+      if (object && side->variableNamed(object, "data", data) && data.kind() == classic::kAtomObject) {
+        classic::ScriptObject* bag = classic::objectOfAtom(data);
+        if (value) {
+          ScriptAtom text;
+          ScriptAtom::initStringFromText(text, services, value, services.codeVersion());
+          bag->setVariableNamed(variable, text, 0);
+          ScriptAtom::setUndefined(text);
+          // Flushed at once, as the script side's reader will find it.
+          ScriptAtom flushed;
+          side->callEventHandler(object, nullptr, "", 0, false, side->nativeFunction(2106, 2));
+          side->pop(flushed);
+          ScriptAtom::setUndefined(flushed);
+        } else if (side->variableNamed(bag, variable, found) && classic::isStringKind(found)) {
+          char* converted = ScriptAtom::toUtf8Copy(found);
+          out = converted ? converted : "";
+          gc::freeIfNotNull(converted);
+        }
+      }
+      for (ScriptAtom* atom : {&name, &so, &data, &found}) ScriptAtom::setUndefined(*atom);
+    });
+    return out;
+  }
+
+  std::string containerRoot;
+  host::ApplicationFiles files;
+};
+
+TEST_F(SharedObjectScriptPlay, GetLocalFlushAndASecondPlayerReadBackInBothEncodings) {
+  for (const uint32_t encoding : {3u, 0u}) {
+    SCOPED_TRACE(encoding);
+    const std::string name = "prefs" + std::to_string(encoding);
+    {
+      auto run = movie();
+      ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+        const Atom so = getLocal(s, name.c_str());
+        EXPECT_EQ(s.text(s.get(so, "objectEncoding")), "3") << "the class's default";
+        s.set(so, "objectEncoding", s.number(encoding));
+        const Atom data = s.get(so, "data");
+        s.set(data, "score", s.number(42));
+        s.set(data, "title", s.string("tide"));
+        EXPECT_EQ(s.text(s.call(so, "flush")), "flushed");
+        EXPECT_EQ(getLocal(s, name.c_str()), so) << "the same name gives the same object";
+        // Kept by the movie and changed after the flush: the player's
+        // teardown writes it.
+        s.set(s.document(), "kept", so);
+        s.set(data, "late", s.string("at the end"));
+      })) << run->trace();
+    }
+    const std::vector<uint8_t> file = storedFile(name + ".sol");
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(dataVersionWord(file, name), int64_t(encoding));
+    auto again = movie();
+    ASSERT_TRUE(again->script([&](ScriptAccess& s) {
+      const Atom data = s.get(getLocal(s, name.c_str()), "data");
+      EXPECT_EQ(s.text(s.get(data, "score")), "42");
+      EXPECT_EQ(s.text(s.get(data, "title")), "tide");
+      EXPECT_EQ(s.text(s.get(data, "late")), "at the end");
+    })) << again->trace();
+  }
+}
+
+// The classic path's file is AMF0 with a zero version word, which the
+// script side reads as its AMF0; the script side's AMF0 file the classic
+// natives read.
+TEST_F(SharedObjectScriptPlay, TheClassicAndScriptPathsReadEachOthersFiles) {
+  {
+    auto run = movie();
+    classicData(*run, "classic", "title", "from classic");
+  }
+  ASSERT_FALSE(storedFile("classic.sol").empty());
+  {
+    auto run = movie();
+    ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+      const Atom so = getLocal(s, "classic");
+      EXPECT_EQ(s.text(s.get(s.get(so, "data"), "title")), "from classic");
+      const Atom other = getLocal(s, "script");
+      s.set(other, "objectEncoding", s.number(0));
+      s.set(s.get(other, "data"), "title", s.string("from script"));
+      EXPECT_EQ(s.text(s.call(other, "flush")), "flushed");
+    })) << run->trace();
+  }
+  auto run = movie();
+  EXPECT_EQ(classicData(*run, "script", "title"), "from script");
+}
+
+TEST_F(SharedObjectScriptPlay, TheErrorTable) {
+  auto run = movie();
+  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+    const Atom cls = s.classNamed("plumo.net.SharedObject");
+    const struct {
+      const char* what;
+      std::function<void()> call;
+      const char* errorClass;
+      int32_t id;
+    } rows[] = {
+        {"getLocal(null)", [&] { s.call(cls, "getLocal", {velmora::kNullObjectAtom}); }, "TypeError", 2007},
+        {"getRemote(\"a\", null, 5)",
+         [&] {
+           s.call(cls, "getRemote", {s.string("a"), velmora::kNullObjectAtom, s.number(5)});
+         },
+         "ArgumentError", 2005},
+        {"new SharedObject()", [&] { s.construct("plumo.net.SharedObject"); }, "ArgumentError", 2012},
+        {"objectEncoding = 1", [&] { s.set(getLocal(s, "enc"), "objectEncoding", s.number(1)); },
+         "ArgumentError", 2008},
+        {"objectEncoding = 0 on a remote object",
+         [&] {
+           const Atom remote =
+               s.call(cls, "getRemote", {s.string("room"), s.string("rtmp://fixtures.plumo.invalid/app")});
+           s.set(remote, "objectEncoding", s.number(0));
+         },
+         "ReferenceError", 1074},
+        {"client = null", [&] { s.set(getLocal(s, "client"), "client", velmora::kNullObjectAtom); },
+         "TypeError", 2004},
+        {"setDirty(null)", [&] { s.call(getLocal(s, "dirty"), "setDirty", {velmora::kNullObjectAtom}); },
+         "TypeError", 2007},
+        {"deleteAll with no classic handler", [&] { s.call(cls, "deleteAll", {s.string(kMovieUrl)}); },
+         "IllegalOperationError", 2014},
+    };
+    for (const auto& row : rows) {
+      const ScriptAccess::Thrown thrown = s.thrown(row.call);
+      EXPECT_EQ(thrown.errorClass, row.errorClass) << row.what << ": " << thrown.message;
+      EXPECT_EQ(thrown.id, row.id) << row.what;
+    }
+    // A remote object reads its connection's encoding: none yet, so the
+    // NetConnection class's default.
+    const Atom remote =
+        s.call(cls, "getRemote", {s.string("room"), s.string("rtmp://fixtures.plumo.invalid/app")});
+    EXPECT_EQ(s.text(s.get(remote, "objectEncoding")), "3");
+  })) << run->trace();
+}
+
+}  // namespace
+}  // namespace player::test
