@@ -25,6 +25,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityScopes.h"
+#include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/errors/ErrorMessages.h"
 #include "vm/core/errors/ExceptionFrame.h"
@@ -423,6 +424,175 @@ void AS3SharedObject::readData(classic::TCScriptVariableParser& reader, size_t e
     setPropertyFlags(*peer, name, change ? kPropertyChanged : 0);
     if (change) markUnsent();
   }
+}
+
+namespace {
+
+enum : uint8_t {
+  kChangeEvent = 4,
+  kSuccessEvent = 5,
+  kSendEvent = 6,
+  kStatusEvent = 7,
+  kClearEvent = 8,
+  kRemoveEvent = 9,
+  kUseSuccessEvent = 11,
+};
+constexpr uint8_t kAmf3Marker = 0x11;
+constexpr int32_t kMaxSendValues = 64;
+
+uint32_t u32At(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// A u16-length UTF-8 text of the payload; null when it is cut short.
+String* payloadText(AvmCore* core, net::TCBuffer& in) {
+  const uint16_t length = in.readU16();
+  const uint8_t* bytes = in.readBytes(length);
+  if (!bytes) return nullptr;
+  return core->internString(
+      core->newStringFromUtf8WithLength(std::string_view(reinterpret_cast<const char*>(bytes), length)));
+}
+
+}  // namespace
+
+void AS3SharedObject::processMessage(const uint8_t* events, size_t length) {
+  if (!m_peer || !atomIsObject(m_peer->data())) return;
+  SharedObjectObject* peer = m_peer;
+  auto* top = static_cast<PlayerToplevel*>(peer->toplevel());
+  AvmCore* core = top->core();
+  classic::AmfValueHost& amf = store().host().amfHost();
+  ArrayObject* list = top->arrayClass()->newArray();
+  const auto entry = [&](const char* code, String* name) {
+    ScriptObject* made = top->constructWithSignature(top->objectClass());
+    if (name) top->setPublicProperty(made->asAtom(), "name", name->asAtom());
+    top->setPublicProperty(made->asAtom(), "code", core->internLatin1(code)->asAtom());
+    const Atom value = made->asAtom();
+    list->push(&value, 1);
+    return made;
+  };
+  bool force = false;
+  bool clearAck = false;
+  size_t at = 0;
+  while (at + 5 <= length) {
+    const uint8_t type = events[at];
+    const uint32_t declared = u32At(events + at + 1);
+    at += 5;
+    if (declared > length - at) break;
+    const uint8_t* payload = events + at;
+    at += declared;
+    if (awaitingUseSuccess() && type != kUseSuccessEvent) continue;
+    ScriptVariableParserPtr holder;
+    ScriptVariableParserPtr::makeReader(holder, peer, payload, declared, amf, false);
+    ScriptVariableInput* input = holder.input();
+    net::TCBuffer& in = input->codec().buffer();
+    auto* data = static_cast<ScriptObject*>(atomPtr(peer->data()));
+    runProtected(
+        core,
+        [&] {
+          switch (type) {
+            case kChangeEvent: {
+              String* name = payloadText(core, in);
+              if (!name || in.remaining() <= 0) return;
+              Atom value;
+              if (peer->objectEncoding() >= kAmf3 && in.data()[in.position()] == kAmf3Marker) {
+                in.readU8();
+                value = input->VelmoraObjectInput::readValue();
+              } else {
+                value = input->ClassicObjectInput::readValue();
+              }
+              const uint32_t flags = getPropertyFlags(*peer, name);
+              const bool held = data->hasAtomProperty(name->asAtom());
+              ScriptObject* item = entry(held && flags ? "reject" : "change", name);
+              if (held)
+                top->setPublicProperty(item->asAtom(), "oldValue", data->getAtomProperty(name->asAtom()));
+              if (flags & kPropertySent) clearAck = true;
+              setPropertyFlags(*peer, name, 0);
+              data->setAtomProperty(name->asAtom(), value);
+              setNeedsSave();
+              return;
+            }
+            case kSuccessEvent:
+              setNeedsSave();
+              clearAck = true;
+              while (in.remaining() > 0) {
+                String* name = payloadText(core, in);
+                if (!name) return;
+                if (!data->hasAtomProperty(name->asAtom())) continue;
+                const uint32_t flags = getPropertyFlags(*peer, name);
+                if (flags == kPropertySent) {
+                  entry("success", name);
+                  if (atomIsNullOrUndefined(data->getAtomProperty(name->asAtom())))
+                    data->deleteAtomProperty(name->asAtom());
+                  else setPropertyFlags(*peer, name, 0);
+                } else if (flags == (kPropertySent | kPropertyChanged)) {
+                  setPropertyFlags(*peer, name, kPropertyChanged);
+                }
+              }
+              return;
+            case kSendEvent: {
+              // The handler's name and arguments in AMF0, called on client.
+              std::vector<classic::HeldAtom> values(kMaxSendValues);
+              int32_t count = 0;
+              while (count < kMaxSendValues && in.remaining() > 0) {
+                input->codec().readValue(values[size_t(count)].atom, false);
+                if (in.failed()) return;
+                ++count;
+              }
+              if (count == 0 || !classic::isStringKind(values[0].atom)) return;
+              char* handler = ScriptAtom::toUtf8Copy(values[0].atom);
+              std::vector<ScriptAtom> args;
+              for (int32_t i = 1; i < count; ++i) args.push_back(values[size_t(i)].atom);
+              const bool wasInDispatch = inDispatch();
+              setInDispatch(true);
+              if (handler) callScriptMethod(handler, args.data(), int32_t(args.size()));
+              setInDispatch(wasInDispatch);
+              gc::freeIfNotNull(handler);
+              return;
+            }
+            case kStatusEvent: {
+              String* code = payloadText(core, in);
+              String* level = code ? payloadText(core, in) : nullptr;
+              clearAck = true;
+              if (!level) return;
+              sendStatus(toUtf8String(code).c_str(), toUtf8String(level).c_str());
+              return;
+            }
+            case kClearEvent:
+              peer->replaceData();
+              entry("clear", nullptr);
+              setNeedsSave();
+              force = clearAck = true;
+              return;
+            case kRemoveEvent: {
+              String* name = payloadText(core, in);
+              setNeedsSave();
+              if (!name || !data->hasAtomProperty(name->asAtom())) return;
+              if (getPropertyFlags(*peer, name) & kPropertySent) clearAck = true;
+              data->deleteAtomProperty(name->asAtom());
+              entry("delete", name);
+              return;
+            }
+            case kUseSuccessEvent:
+              setAwaitingUseSuccess(false);
+              force = clearAck = true;
+              return;
+            default:
+              return;
+          }
+        },
+        [&](Exception* exception) {
+          reportUncaughtScriptError(PlayerAvmCore::of(core), exception, peer->creationSecurityContext(), top);
+        });
+  }
+  if (list->getLength() > 0 || force) {
+    runProtected(
+        core, [&] { peer->dispatchSyncEvent(core->internLatin1("sync"), false, false, list); },
+        [&](Exception* exception) {
+          reportUncaughtScriptError(PlayerAvmCore::of(core), exception, peer->creationSecurityContext(), top);
+        });
+    if (flags() & classic::kStoredOnDevice) setNeedsSave();
+  }
+  if (clearAck) setAwaitingAck(false);
 }
 
 classic::SharedObject* newCoreSharedObject(classic::SharedObjectStore& store, classic::ScriptObject* script) {

@@ -122,6 +122,10 @@ class AS3SharedObject final : public classic::SharedObject {
   // leaves the data empty.
   void readData(classic::TCScriptVariableParser& reader, size_t end, bool clearReferencesAfter) override;
   void attachDataOwners() override {}
+  // The server's events applied to the peer's data, collected into one
+  // "sync" event's change list (a reject keeps the server's value and
+  // names the local one as "oldValue").
+  void processMessage(const uint8_t* events, size_t length) override;
   void sendStatus(const char* code, const char* level, const char* description = nullptr,
                   const char* details = nullptr) override;
 

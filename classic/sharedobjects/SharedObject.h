@@ -166,6 +166,12 @@ class SharedObject : public SharedObjectData {
   SharedObjectConnection* connection() const { return m_connection; }
   SharedObject* next() const { return m_next; }
 
+ protected:
+  // For a subclass that applies the server's events to data of its own.
+  void setAwaitingAck(bool awaiting) { m_awaitingAck = awaiting; }
+  void setAwaitingUseSuccess(bool awaiting) { m_awaitingUseSuccess = awaiting; }
+  void setInDispatch(bool dispatching) { m_inDispatch = dispatching; }
+
  private:
   friend class SharedObjectStore;
   void newInfoObject(ScriptAtom& holder);

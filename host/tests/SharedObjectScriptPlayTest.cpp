@@ -4,10 +4,13 @@
 // same container reads back, with the encoding in
 // the file's data-version word (3 for AMF3, 0 for AMF0); an AMF0 file of
 // the script side is read by the classic natives (ASnative 2106) and the
-// reverse; and the class's error table.
+// reverse; a remote object's server events (over a scripted connection)
+// as "sync" change lists and "netStatus"; and the class's error table.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +18,9 @@
 
 #include "base/tests/ExternalTool.h"
 #include "binding/net/ClassicPeerCalls.h"
+#include "binding/net/SharedObjectClasses.h"
+#include "classic/sharedobjects/SharedObjectConnection.h"
+#include "classic/sharedobjects/SharedObjectStore.h"
 #include "classic/values/ScriptAtom.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
@@ -44,6 +50,57 @@ std::vector<uint8_t> documentMovie() {
   m.showFrame();
   m.showFrame();
   return m.fws();
+}
+
+// A connection the test plays the server on: it records what is sent.
+struct ScriptedConnection final : classic::SharedObjectConnection {
+  bool connected() override { return true; }
+  std::string uri() override { return "rtmp://fixtures.plumo.invalid/app"; }
+  double clock() override { return 0; }
+  int32_t objectEncoding() override { return 0; }
+  void sendMessage(uint8_t, const uint8_t*, size_t, double) override { ++sent; }
+  void registerSharedObject(classic::SharedObject*) override {}
+  void unregisterSharedObject(classic::SharedObject*) override {}
+  void reportStatus(std::string_view, std::string_view) override {}
+  void dispatchCall(classic::ScriptObject*, const uint8_t*, size_t, int32_t) override {}
+  int sent = 0;
+};
+
+using Bytes = std::vector<uint8_t>;
+void putU16(Bytes& out, size_t value) {
+  out.push_back(uint8_t(value >> 8));
+  out.push_back(uint8_t(value));
+}
+void putU32(Bytes& out, size_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
+}
+void putText(Bytes& out, const std::string& text) {
+  putU16(out, text.size());
+  out.insert(out.end(), text.begin(), text.end());
+}
+// The message header of the object "room" (version, flags and reserved 0).
+Bytes roomMessage() {
+  Bytes out;
+  putText(out, "room");
+  putU32(out, 0);
+  putU32(out, 0);
+  putU32(out, 0);
+  return out;
+}
+void addEvent(Bytes& message, uint8_t type, const Bytes& payload) {
+  message.push_back(type);
+  putU32(message, payload.size());
+  message.insert(message.end(), payload.begin(), payload.end());
+}
+// A name and an AMF0 number.
+Bytes numberChange(const std::string& name, double value) {
+  Bytes out;
+  putText(out, name);
+  out.push_back(0x00);
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int shift = 56; shift >= 0; shift -= 8) out.push_back(uint8_t(bits >> shift));
+  return out;
 }
 
 class SharedObjectScriptPlay : public ::testing::Test {
@@ -186,6 +243,84 @@ TEST_F(SharedObjectScriptPlay, TheClassicAndScriptPathsReadEachOthersFiles) {
   }
   auto run = movie();
   EXPECT_EQ(classicData(*run, "script", "title"), "from script");
+}
+
+// The server's events on a script remote object: use success, then a
+// change (an entry "change"), a change of a property the script marked
+// changed (a "reject" with the local value as "oldValue", the server's
+// value kept), a status (a "netStatus" event) and a clear.
+TEST_F(SharedObjectScriptPlay, ServerEventsBecomeSyncChangeListsAndStatusEvents) {
+  ScriptedConnection connection;
+  auto run = movie();
+  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+    const Atom so = s.call(s.classNamed("plumo.net.SharedObject"), "getRemote",
+                           {s.string("room"), s.string("rtmp://fixtures.plumo.invalid/app")});
+    auto* object = static_cast<velmora::SharedObjectObject*>(velmora::atomPtr(so));
+    velmora::AS3SharedObject* core = object->coreObject();
+    ASSERT_NE(core, nullptr);
+    // The document's record method keeps each event heard.
+    const Atom events = s.construct("Array");
+    s.set(s.document(), "events", events);
+    s.call(so, "addEventListener", {s.string("sync"), s.get(s.document(), "record")});
+    s.call(so, "addEventListener", {s.string("netStatus"), s.get(s.document(), "record")});
+    const auto heard = [&] {
+      std::vector<std::string> out;
+      const int32_t n = int32_t(std::stod(s.text(s.get(events, "length"))));
+      for (int32_t i = 0; i < n; ++i)
+        out.push_back(s.text(s.get(s.get(events, std::to_string(i).c_str()), "type")));
+      return out;
+    };
+    core->connect(&connection, nullptr);
+    EXPECT_EQ(connection.sent, 1) << "the use message";
+    const auto deliver = [&](const Bytes& message) {
+      core->store().dispatchMessage(19, message.data(), message.size(), &connection);
+    };
+    const auto changes = [&](int32_t index) {
+      const Atom list = s.get(s.get(events, std::to_string(index).c_str()), "changeList");
+      std::string out;
+      const int32_t n = int32_t(std::stod(s.text(s.get(list, "length"))));
+      for (int32_t i = 0; i < n; ++i) {
+        const Atom item = s.get(list, std::to_string(i).c_str());
+        out += (i ? "; " : "") + s.text(s.get(item, "code")) + " " + s.text(s.get(item, "name")) + " " +
+               s.text(s.get(item, "oldValue"));
+      }
+      return out;
+    };
+
+    Bytes early = roomMessage();
+    addEvent(early, 4, numberChange("skipped", 1));
+    addEvent(early, 11, {});
+    addEvent(early, 4, numberChange("score", 9));
+    deliver(early);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"sync"}));
+    EXPECT_EQ(changes(0), "change score undefined");
+    const Atom data = s.get(so, "data");
+    EXPECT_EQ(s.text(s.get(data, "score")), "9");
+    EXPECT_EQ(s.text(s.get(data, "skipped")), "undefined") << "events before the use success are skipped";
+
+    s.set(data, "score", s.number(10));
+    s.call(so, "setDirty", {s.string("score")});
+    Bytes rival = roomMessage();
+    addEvent(rival, 4, numberChange("score", 11));
+    Bytes status;
+    putText(status, "SharedObject.BadPersistence");
+    putText(status, "error");
+    addEvent(rival, 7, status);
+    deliver(rival);
+    // The status is dispatched as it is read, the message's list after.
+    EXPECT_EQ(heard(), (std::vector<std::string>{"sync", "netStatus", "sync"}));
+    EXPECT_EQ(changes(2), "reject score 10");
+    EXPECT_EQ(s.text(s.get(data, "score")), "11") << "the server's value wins";
+    EXPECT_EQ(s.text(s.get(s.get(s.get(events, "1"), "info"), "code")), "SharedObject.BadPersistence");
+
+    Bytes clear = roomMessage();
+    addEvent(clear, 8, {});
+    deliver(clear);
+    EXPECT_EQ(heard().size(), 4u);
+    EXPECT_EQ(changes(3), "clear undefined undefined");
+    EXPECT_EQ(s.text(s.get(s.get(so, "data"), "score")), "undefined");
+    core->onConnectionLost();
+  })) << run->trace();
 }
 
 TEST_F(SharedObjectScriptPlay, TheErrorTable) {
