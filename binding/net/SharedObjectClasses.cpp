@@ -440,6 +440,32 @@ enum : uint8_t {
 constexpr uint8_t kAmf3Marker = 0x11;
 constexpr int32_t kMaxSendValues = 64;
 
+// The change list the writer reads: a snapshot of the peer's flag table,
+// whose states go back into the table after the writing.
+class PeerChanges final : public SharedObjectChanges {
+ public:
+  explicit PeerChanges(SharedObjectObject& peer) : m_peer(peer) {
+    const AtomHashtable& table = peer.propertyFlags()->table();
+    for (uint32_t i = atomHashtableNextIndex(table, 0); i; i = atomHashtableNextIndex(table, i)) {
+      m_names.push_back(static_cast<String*>(atomPtr(atomHashtableKeyAt(table, i))));
+      m_states.push_back(atomToUint32(atomHashtableValueAt(table, i)));
+    }
+  }
+  void storeBack() {
+    for (size_t i = 0; i < m_names.size(); ++i) setPropertyFlags(m_peer, m_names[i], m_states[i]);
+  }
+  uint32_t objectEncoding() override { return m_peer.objectEncoding(); }
+  Atom dataObject() override { return m_peer.data(); }
+  uint32_t changeCount() override { return uint32_t(m_names.size()); }
+  String* changeName(uint32_t index) override { return m_names[index]; }
+  uint32_t& changeState(uint32_t index) override { return m_states[index]; }
+
+ private:
+  SharedObjectObject& m_peer;
+  std::vector<String*> m_names;  // interned, held by the table
+  std::vector<uint32_t> m_states;
+};
+
 uint32_t u32At(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
@@ -593,6 +619,19 @@ void AS3SharedObject::processMessage(const uint8_t* events, size_t length) {
     if (flags() & classic::kStoredOnDevice) setNeedsSave();
   }
   if (clearAck) setAwaitingAck(false);
+}
+
+bool AS3SharedObject::writeChanges(classic::TCScriptVariableParser& writer) {
+  if (!m_peer) return false;
+  ScriptVariableParserPtr holder;
+  ScriptVariableParserPtr::makeWriter(holder, m_peer, store().host().amfHost(), false);
+  ScriptVariableOutput* out = holder.output();
+  PeerChanges changes(*m_peer);
+  const bool wrote = out->writeSharedObjectChanges(&changes);
+  changes.storeBack();
+  net::TCBuffer& bytes = out->codec().buffer();
+  writer.buffer().writeBytes(bytes.data(), bytes.position());
+  return wrote;
 }
 
 classic::SharedObject* newCoreSharedObject(classic::SharedObjectStore& store, classic::ScriptObject* script) {

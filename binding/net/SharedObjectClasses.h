@@ -126,6 +126,9 @@ class AS3SharedObject final : public classic::SharedObject {
   // "sync" event's change list (a reject keeps the server's value and
   // names the local one as "oldValue").
   void processMessage(const uint8_t* events, size_t length) override;
+  // The requests for the script side's changed names (its change flags),
+  // in the peer's encoding.
+  bool writeChanges(classic::TCScriptVariableParser& writer) override;
   void sendStatus(const char* code, const char* level, const char* description = nullptr,
                   const char* details = nullptr) override;
 

@@ -131,6 +131,9 @@ class SharedObject : public SharedObjectData {
   // Applies the events of a server message (after its header) and reports
   // them as one onSync list.
   virtual void processMessage(const uint8_t* events, size_t length);
+  // The change and remove requests of what changed since the last send;
+  // true when one was written.
+  virtual bool writeChanges(TCScriptVariableParser& writer);
   bool awaitingAck() const { return m_awaitingAck; }
   bool awaitingUseSuccess() const { return m_awaitingUseSuccess; }
 

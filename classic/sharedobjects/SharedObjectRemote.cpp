@@ -99,14 +99,18 @@ void SharedObject::sendChanges(bool force) {
     if (now < m_lastSendTime + m_sendInterval) return;
     m_lastSendTime = now;
   }
-  ScriptObject* data = dataObject();
   TCScriptVariableParser writer(m_store.host().amfHost(), false);
   const uint8_t type = beginMessage(writer, m_image.name);
-  const bool wrote = data && writer.writeSharedObjectChanges(data, true);
+  const bool wrote = writeChanges(writer);
   m_image.unsentChanges = false;
   if (!wrote) return;
   sendMessage(writer, type);
   m_awaitingAck = true;
+}
+
+bool SharedObject::writeChanges(TCScriptVariableParser& writer) {
+  ScriptObject* data = dataObject();
+  return data && writer.writeSharedObjectChanges(data, true);
 }
 
 void SharedObject::sendCall(const ScriptAtom* values, int32_t count) {

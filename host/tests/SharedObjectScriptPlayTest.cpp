@@ -58,12 +58,16 @@ struct ScriptedConnection final : classic::SharedObjectConnection {
   std::string uri() override { return "rtmp://fixtures.plumo.invalid/app"; }
   double clock() override { return 0; }
   int32_t objectEncoding() override { return 0; }
-  void sendMessage(uint8_t, const uint8_t*, size_t, double) override { ++sent; }
+  void sendMessage(uint8_t, const uint8_t* bytes, size_t length, double) override {
+    ++sent;
+    last.assign(bytes, bytes + length);
+  }
   void registerSharedObject(classic::SharedObject*) override {}
   void unregisterSharedObject(classic::SharedObject*) override {}
   void reportStatus(std::string_view, std::string_view) override {}
   void dispatchCall(classic::ScriptObject*, const uint8_t*, size_t, int32_t) override {}
   int sent = 0;
+  std::vector<uint8_t> last;
 };
 
 using Bytes = std::vector<uint8_t>;
@@ -246,9 +250,10 @@ TEST_F(SharedObjectScriptPlay, TheClassicAndScriptPathsReadEachOthersFiles) {
 }
 
 // The server's events on a script remote object: use success, then a
-// change (an entry "change"), a change of a property the script marked
-// changed (a "reject" with the local value as "oldValue", the server's
-// value kept), a status (a "netStatus" event) and a clear.
+// change (an entry "change"); the script's marked change sent as a change
+// request; the server's change of it before the acknowledgement (a
+// "reject" with the local value as "oldValue", the server's value kept),
+// a status (a "netStatus" event) and a clear.
 TEST_F(SharedObjectScriptPlay, ServerEventsBecomeSyncChangeListsAndStatusEvents) {
   ScriptedConnection connection;
   auto run = movie();
@@ -298,8 +303,13 @@ TEST_F(SharedObjectScriptPlay, ServerEventsBecomeSyncChangeListsAndStatusEvents)
     EXPECT_EQ(s.text(s.get(data, "score")), "9");
     EXPECT_EQ(s.text(s.get(data, "skipped")), "undefined") << "events before the use success are skipped";
 
+    // A change the script marks goes to the server as a change request.
     s.set(data, "score", s.number(10));
     s.call(so, "setDirty", {s.string("score")});
+    core->sendChanges(true);
+    Bytes request = roomMessage();
+    addEvent(request, 3, numberChange("score", 10));
+    EXPECT_EQ(connection.last, request);
     Bytes rival = roomMessage();
     addEvent(rival, 4, numberChange("score", 11));
     Bytes status;
