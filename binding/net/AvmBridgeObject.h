@@ -95,6 +95,13 @@ class AvmBridgeObject : public EventDispatcherObject {
                          const char* const* extraNames, const Atom* extraValues, bool cancelable,
                          const classic::ScriptAtom* info);
 
+  // Takes a classic object made elsewhere as the peer, reached through
+  // the natives of that class id.
+  void attachPeer(classic::ScriptObject* peer, int32_t nativeClassId) {
+    m_classicNativeClassId = nativeClassId;
+    setPeer(peer);
+  }
+
   player::ScriptPlayerHandle* movieHandle() const { return m_movieHandle; }
   classic::ScriptObject* bridgedObject() const { return m_bridgedObject; }
   int32_t classicNativeClassId() const { return m_classicNativeClassId; }

@@ -489,6 +489,12 @@ void getter(ClassicNativeCall* call, net::NetConnection* connection) {
 
 }  // namespace
 
+net::NetConnection* classicCoreConnection(ScriptObject* object) {
+  if (!object || object->kind() != kNetConnectionObjectKind) return nullptr;
+  auto* view = static_cast<ClassicConnectionObject*>(object->nativeData());
+  return view ? view->connection() : nullptr;
+}
+
 void netConnectionNative(ClassicNativeCall* call) {
   ClassicNatives& natives = *call->player;
   ClassicMediaConnections* media = natives.host().mediaConnections();

@@ -25,4 +25,8 @@ class ClassicMediaConnections {
   virtual net::ConnectContext connectContext(ScriptObject* object, player::ScriptThread* timeline) = 0;
 };
 
+// The core connection of a classic NetConnection object (kind 15) once it
+// has connected; null for any other object and before its first connect.
+net::NetConnection* classicCoreConnection(ScriptObject* object);
+
 }  // namespace classic

@@ -89,7 +89,7 @@ SharedObject* create(ClassicNativeCall* call, ClassicSharedObjects& host, Script
   if (target && SharedObject::of(target)) return nullptr;
   HeldAtom holder;
   ScriptObject* script = sharedScriptObject(call, target, holder.atom);
-  auto* so = new SharedObject(host.store());
+  SharedObject* so = host.newSharedObject(script);
   so->setName(request.name);
   so->setPaths(path);
   so->setFlags(flags);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "classic/sharedobjects/SharedObjectPaths.h"
+#include "classic/sharedobjects/SharedObject.h"
 
 namespace classic {
 
@@ -23,6 +24,10 @@ class ClassicSharedObjects {
   // The shared-object side of a classic NetConnection object's core
   // connection; null when it has none.
   virtual SharedObjectConnection* connectionOf(ScriptObject* /*netConnection*/) { return nullptr; }
+  // A new shared object for the script object that will stand for it:
+  // the kind the script side needs when that object is its wrapper, else
+  // a plain one.
+  virtual SharedObject* newSharedObject(ScriptObject* /*scriptObject*/) { return new SharedObject(store()); }
   // A collection, so that only live objects are found again: a reap of
   // unreferenced objects, or a full collection.
   virtual void collect(bool /*full*/) {}

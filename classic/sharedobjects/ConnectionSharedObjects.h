@@ -28,6 +28,9 @@ class ConnectionSharedObjects final : public SharedObjectConnection, public net:
   ConnectionSharedObjects(const ConnectionSharedObjects&) = delete;
   ConnectionSharedObjects& operator=(const ConnectionSharedObjects&) = delete;
 
+  // The connection, null once it closed.
+  net::NetConnection* netConnection() const { return m_connection; }
+
   // --- SharedObjectConnection ---
   bool connected() override { return m_connection != nullptr; }
   std::string uri() override { return m_connection ? m_connection->url() : std::string(); }

@@ -300,7 +300,7 @@ void SharedObject::reportCreateFailed(SharedObjectHost& host) {
 }
 
 size_t SharedObject::writeFileHeader(TCScriptVariableParser& writer, bool& empty) {
-  return classic::writeFileHeader(writer, m_image, empty);
+  return classic::writeFileHeader(writer, m_image, empty, this);
 }
 
 void SharedObject::updateImage() {
@@ -347,7 +347,7 @@ void SharedObject::loadFile(const std::string& path) {
   bool loaded = false;
   if (!path.empty()) {
     player::PlumoFileString file(path.c_str());
-    loaded = classic::loadFile(host.files(), file, host.amfHost(), m_image);
+    loaded = classic::loadFile(host.files(), file, host.amfHost(), m_image, this);
     if (loaded) attachDataOwners();
   }
   updateImage();
@@ -402,6 +402,13 @@ void SharedObject::detach() {
   m_store.remove(this);
 }
 
+void SharedObject::abandon() {
+  if (m_connection) m_connection->unregisterSharedObject(this);
+  m_connection = nullptr;
+  m_image.scriptObject = nullptr;
+  m_store.remove(this);
+}
+
 bool SharedObject::deleteTrackedProperty(SharedObjectStore& store, ScriptObject* object,
                                          const ScriptAtom& name) {
   ScriptProperty* record = object->findVariable(name);
@@ -430,6 +437,13 @@ void SharedObject::markDirty(ScriptObject* object, const ScriptAtom& property) {
 void SharedObject::markOwnersDirty(ScriptObject* object) {
   Seen seen;
   markHoldersOf(object, seen);
+}
+
+void SharedObject::elementStored(SharedObjectStore& store, ScriptObject* holder, const ScriptAtom& name) {
+  ScriptProperty* record = holder->findVariable(name);
+  if (!record) return;
+  if (ScriptObject* child = linkableChild(holder, record->value)) attachOwners(store, holder, child);
+  markDirty(holder, name);
 }
 
 void SharedObject::attachOwners(SharedObjectStore& store, ScriptObject* parent, ScriptObject* child) {

@@ -46,7 +46,7 @@ struct SharedObjectOwnerLink final : ScriptSharedObjectNode {
   bool visited = false;
 };
 
-class SharedObject {
+class SharedObject : public SharedObjectData {
  public:
   explicit SharedObject(SharedObjectStore& store);
   virtual ~SharedObject();
@@ -69,8 +69,8 @@ class SharedObject {
   // Calls the named method of the script object; true when a handler ran.
   virtual bool callScriptMethod(const char* name, const ScriptAtom* arguments, int32_t count);
   // The data body of the file (version word and entries) and its reading.
-  virtual bool writeData(TCScriptVariableParser& writer, bool clearReferencesAfter);
-  virtual void readData(TCScriptVariableParser& reader, size_t end, bool clearReferencesAfter);
+  bool writeData(TCScriptVariableParser& writer, bool clearReferencesAfter) override;
+  void readData(TCScriptVariableParser& reader, size_t end, bool clearReferencesAfter) override;
   // Rebuilds the owner links of everything "data" holds.
   virtual void attachDataOwners();
   virtual void sendStatus(const char* code, const char* level, const char* description = nullptr,
@@ -92,6 +92,10 @@ class SharedObject {
   void close(bool force);
   // Leaves the store and the script object.
   void detach();
+  // The script side that held the data went: the object leaves the store
+  // and neither writes nor sends again; its script object's release
+  // deletes it.
+  void abandon();
   // The connection went away: in-flight changes are changes again.
   void onConnectionLost();
   // "SharedObject.Failed" to the classic SharedObject class's onStatus.
@@ -105,6 +109,10 @@ class SharedObject {
   static bool deleteTrackedProperty(SharedObjectStore& store, ScriptObject* object, const ScriptAtom& name);
   static void markDirty(ScriptObject* object, const ScriptAtom& property);
   static void markOwnersDirty(ScriptObject* object);
+  // After an in-place change stored the holder's property (an array's
+  // element): an object stored there gets its owner links, and the
+  // property is marked changed up to the shared object.
+  static void elementStored(SharedObjectStore& store, ScriptObject* holder, const ScriptAtom& name);
   // Owner links from the parent down through the child (plain objects and
   // arrays only); the opposite walk.
   static void attachOwners(SharedObjectStore& store, ScriptObject* parent, ScriptObject* child);
@@ -123,10 +131,15 @@ class SharedObject {
   // Applies the events of a server message (after its header) and reports
   // them as one onSync list.
   virtual void processMessage(const uint8_t* events, size_t length);
+  // The change and remove requests of what changed since the last send;
+  // true when one was written.
+  virtual bool writeChanges(TCScriptVariableParser& writer);
   bool awaitingAck() const { return m_awaitingAck; }
   bool awaitingUseSuccess() const { return m_awaitingUseSuccess; }
 
   ScriptObject* scriptObject() const { return m_image.scriptObject; }
+  SharedObjectStore& store() const { return m_store; }
+  SharedObjectImage& image() { return m_image; }
   ScriptObject* dataObject() const;
   const std::string& name() const { return m_image.name; }
   void setName(std::string name) { m_image.name = std::move(name); }
@@ -155,6 +168,12 @@ class SharedObject {
   int32_t serial() const { return m_serial; }
   SharedObjectConnection* connection() const { return m_connection; }
   SharedObject* next() const { return m_next; }
+
+ protected:
+  // For a subclass that applies the server's events to data of its own.
+  void setAwaitingAck(bool awaiting) { m_awaitingAck = awaiting; }
+  void setAwaitingUseSuccess(bool awaiting) { m_awaitingUseSuccess = awaiting; }
+  void setInDispatch(bool dispatching) { m_inDispatch = dispatching; }
 
  private:
   friend class SharedObjectStore;

@@ -37,7 +37,8 @@ std::string_view textAt(TCBuffer& buffer, size_t length) {
 
 }  // namespace
 
-size_t writeFileHeader(TCScriptVariableParser& writer, SharedObjectImage& object, bool& empty) {
+size_t writeFileHeader(TCScriptVariableParser& writer, SharedObjectImage& object, bool& empty,
+                       SharedObjectData* data) {
   TCBuffer& out = writer.buffer();
   const size_t start = size_t(out.position());
   out.recordBufferBeginRecord(kSharedObjectRecord, true);
@@ -45,7 +46,7 @@ size_t writeFileHeader(TCScriptVariableParser& writer, SharedObjectImage& object
   out.writeU16(kSharedObjectFormatVersion);
   out.writeU32(object.reservedWord);
   writer.writeNameText(object.name);
-  empty = !writeData(writer, object, true);
+  empty = !(data ? data->writeData(writer, true) : writeData(writer, object, true));
   out.recordBufferEndRecord();
   if (!object.longName.empty()) {
     out.recordBufferBeginRecord(kSharedObjectLongNameRecord, true);
@@ -104,7 +105,8 @@ void readData(TCScriptVariableParser& reader, SharedObjectImage& object, size_t 
   if (clearReferencesAfter) reader.clearReferences();
 }
 
-bool loadImage(const uint8_t* bytes, size_t size, AmfValueHost& host, SharedObjectImage& object) {
+bool loadImage(const uint8_t* bytes, size_t size, AmfValueHost& host, SharedObjectImage& object,
+               SharedObjectData* data) {
   if (size < 10 || TCBuffer::byteCount(size) < 0) return false;
   TCScriptVariableParser reader(bytes, size, host, false);
   TCBuffer& in = reader.buffer();
@@ -119,16 +121,17 @@ bool loadImage(const uint8_t* bytes, size_t size, AmfValueHost& host, SharedObje
   const std::string_view name = textAt(in, in.readU16());
   if (in.failed() || !equalIgnoringAsciiCase(name, object.name)) return false;
   object.reservedWord = reserved;
-  readData(reader, object, end, true);
+  if (data) data->readData(reader, end, true);
+  else readData(reader, object, end, true);
   return true;
 }
 
 bool loadFile(CoreFileManager& files, player::PlumoFileString& path, AmfValueHost& host,
-              SharedObjectImage& object) {
+              SharedObjectImage& object, SharedObjectData* data) {
   size_t length = 0;
   uint8_t* bytes = player::readWholeFile(files, path, length);
   if (!bytes) return false;
-  const bool loaded = loadImage(bytes, length, host, object);
+  const bool loaded = loadImage(bytes, length, host, object, data);
   gc::systemDelete(bytes);
   return loaded;
 }

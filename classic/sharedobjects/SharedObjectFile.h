@@ -45,9 +45,22 @@ struct SharedObjectImage {
   bool unsentChanges = false;  // set by a read property whose bit 0 is set
 };
 
+// The data part of an image (the data version and the entries), which a
+// shared object whose data lives elsewhere writes and reads in its own
+// encoding; without one the image's classic "data" object is used.
+class SharedObjectData {
+ public:
+  virtual bool writeData(TCScriptVariableParser& writer, bool clearReferencesAfter) = 0;
+  virtual void readData(TCScriptVariableParser& reader, size_t end, bool clearReferencesAfter) = 0;
+
+ protected:
+  ~SharedObjectData() = default;
+};
+
 // The whole file image into the writer; its length. `empty` is set when
 // no property was written.
-size_t writeFileHeader(TCScriptVariableParser& writer, SharedObjectImage& object, bool& empty);
+size_t writeFileHeader(TCScriptVariableParser& writer, SharedObjectImage& object, bool& empty,
+                       SharedObjectData* data = nullptr);
 // The data version and the entries; true when at least one was written.
 bool writeData(TCScriptVariableParser& writer, SharedObjectImage& object, bool clearReferencesAfter);
 // Entries into the object's "data" up to the end offset (the reader after
@@ -59,10 +72,11 @@ void readData(TCScriptVariableParser& reader, SharedObjectImage& object, size_t 
 // loaded) when it is shorter than 10 bytes, its first record is not a
 // whole record 2, the magic or the version (2 to 4) is wrong, or the name
 // differs other than in ASCII case.
-bool loadImage(const uint8_t* bytes, size_t size, AmfValueHost& host, SharedObjectImage& object);
+bool loadImage(const uint8_t* bytes, size_t size, AmfValueHost& host, SharedObjectImage& object,
+               SharedObjectData* data = nullptr);
 // loadImage of the stored file; false when it cannot be read.
 bool loadFile(CoreFileManager& files, player::PlumoFileString& path, AmfValueHost& host,
-              SharedObjectImage& object);
+              SharedObjectImage& object, SharedObjectData* data = nullptr);
 
 // The temporary path of a replacement: the path with its last two
 // characters replaced by "xx" (".sol" gives ".sxx").

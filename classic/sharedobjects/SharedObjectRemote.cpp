@@ -84,6 +84,9 @@ void SharedObject::connect(SharedObjectConnection* connection, const std::string
   std::string name = m_image.name;
   if (parameter) name += "?" + *parameter;
   sendBareEvent(name, kUseEvent);
+  // Send intervals are measured on the connection's clock from here; the
+  // time taken at creation was the runtime's.
+  m_lastSendTime = connection->clock();
   m_awaitingAck = true;
   m_awaitingUseSuccess = true;
 }
@@ -96,14 +99,18 @@ void SharedObject::sendChanges(bool force) {
     if (now < m_lastSendTime + m_sendInterval) return;
     m_lastSendTime = now;
   }
-  ScriptObject* data = dataObject();
   TCScriptVariableParser writer(m_store.host().amfHost(), false);
   const uint8_t type = beginMessage(writer, m_image.name);
-  const bool wrote = data && writer.writeSharedObjectChanges(data, true);
+  const bool wrote = writeChanges(writer);
   m_image.unsentChanges = false;
   if (!wrote) return;
   sendMessage(writer, type);
   m_awaitingAck = true;
+}
+
+bool SharedObject::writeChanges(TCScriptVariableParser& writer) {
+  ScriptObject* data = dataObject();
+  return data && writer.writeSharedObjectChanges(data, true);
 }
 
 void SharedObject::sendCall(const ScriptAtom* values, int32_t count) {

@@ -141,6 +141,10 @@ void SharedObjectStore::deleteSharedElement(ScriptObject* object, const ScriptAt
 
 void SharedObjectStore::markOwnersDirty(ScriptObject* array) { SharedObject::markOwnersDirty(array); }
 
+void SharedObjectStore::elementStored(ScriptObject* holder, const ScriptAtom& name) {
+  SharedObject::elementStored(*this, holder, name);
+}
+
 // Removes the links of one child that name owners the test picks.
 template <typename Dead>
 static void dropLinks(ScriptObject* child, SharedObjectStore& store, Dead dead) {

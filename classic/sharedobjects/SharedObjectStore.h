@@ -105,6 +105,8 @@ class SharedObjectStore final : public ClassicSharedData {
   // Owner-link bookkeeping of SharedObject.cpp.
   void linkAdded(ScriptObject* child, ScriptObject* owner);
   void linkRemoved(ScriptObject* owner);
+  // An in-place change stored the holder's property (SharedObject::elementStored).
+  void elementStored(ScriptObject* holder, const ScriptAtom& name);
 
   // --- ClassicSharedData ---
   void deleteSharedElement(ScriptObject* object, const ScriptAtom& name) override;

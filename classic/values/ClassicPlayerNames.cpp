@@ -95,6 +95,10 @@ void ClassicPlayerNames::makeTimelineObject(player::ScriptThread* thread) {
   if (thread) timelineScriptObject(*this, thread);
 }
 
+player::SecurityContext* ClassicPlayerNames::currentSecurityContext() {
+  return m_player ? m_player->currentContext() : nullptr;
+}
+
 bool ClassicPlayerNames::canAccessObject(gc::RCObject* object, int32_t mode) {
   if (mode == 2 || !m_player) return true;
   player::PlayerMovies& movies = m_player->movies();

@@ -58,6 +58,9 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
   gc::GC* gc() override { return m_gc; }
   // Mode 0 of the player's access check (a movie's main timeline is open).
   bool canAccessObject(gc::RCObject* object) override { return canAccessObject(object, 0); }
+  // The player's running context, which new objects take as their own, so
+  // that the code that made them may reach them.
+  player::SecurityContext* currentSecurityContext() override;
   StringRep16* emptyString() override { return m_empty; }
   // The player's internString: the name atom of the string's text (the
   // string itself when the text is new).

@@ -155,7 +155,11 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   void setMediaConnections(classic::ClassicMediaConnections* media) { m_media = media; }
   player::ExternalCallbacks* externalCallbacks() override { return &m_player.externalCallbacks(); }
   classic::ClassicSharedObjects* sharedObjects() override { return m_sharedObjects; }
-  void setSharedObjects(classic::ClassicSharedObjects* shared) { m_sharedObjects = shared; }
+  classic::SharedArrayOwners* sharedArrayOwners() override { return m_arrayOwners; }
+  void setSharedObjects(HostSharedObjects* shared) {
+    m_sharedObjects = shared;
+    m_arrayOwners = shared;
+  }
 
   void textRendererCall(classic::ClassicNativeCall& call) override {
     player::ScriptPlayer* root = m_player.rootPlayer();
@@ -230,6 +234,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::ClassicIntervals& m_intervals;
   classic::ClassicMediaConnections* m_media = nullptr;
   classic::ClassicSharedObjects* m_sharedObjects = nullptr;
+  classic::SharedArrayOwners* m_arrayOwners = nullptr;
 };
 
 // The NetConnection natives' view of the player: its connections, the

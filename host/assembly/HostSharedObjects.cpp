@@ -1,8 +1,12 @@
 // The assembled player's shared objects (see HostSharedObjects.h).
 #include "host/assembly/HostSharedObjects.h"
 
+#include "binding/net/SharedObjectClasses.h"
 #include "classic/calls/ClassicCalls.h"
 #include "classic/globals/ClassicGlobalObjects.h"
+#include "classic/natives/ConnectionNatives.h"
+#include "classic/sharedobjects/ConnectionSharedObjects.h"
+#include "classic/sharedobjects/SharedObject.h"
 #include "classic/sharedobjects/AmfValueHost.h"
 #include "classic/values/ClassicPlayerNames.h"
 #include "classic/values/ScriptObject.h"
@@ -60,6 +64,7 @@ void HostSharedObjects::close() {
     if (!shuttingDown()) m_store->syncAll(1, false);
     m_store->closeAll();
   }
+  m_connectionSides.clear();
   if (m_names.sharedData() == m_store.get()) m_names.attachSharedData(nullptr);
 }
 
@@ -103,6 +108,29 @@ classic::SharedObjectOrigin HostSharedObjects::origin() {
 }
 
 int32_t HostSharedObjects::allowNetworking() { return m_player.allowNetworking(); }
+
+classic::SharedObjectConnection* HostSharedObjects::connectionOf(classic::ScriptObject* netConnection) {
+  net::NetConnection* connection = classic::classicCoreConnection(netConnection);
+  if (!m_open || !connection) return nullptr;
+  // A side whose connection closed holds nothing and is told nothing more.
+  std::erase_if(m_connectionSides, [](const auto& side) { return !side->connected(); });
+  for (const auto& side : m_connectionSides)
+    if (side->netConnection() == connection) return side.get();
+  m_connectionSides.push_back(std::make_unique<classic::ConnectionSharedObjects>(*connection, *m_store));
+  return m_connectionSides.back().get();
+}
+
+classic::SharedObject* HostSharedObjects::newSharedObject(classic::ScriptObject* scriptObject) {
+  return velmora::newCoreSharedObject(*m_store, scriptObject);
+}
+
+void HostSharedObjects::markOwnersDirty(classic::ScriptObject* array) {
+  if (m_open) m_store->markOwnersDirty(array);
+}
+
+void HostSharedObjects::onPropertyReplaced(classic::ScriptObject* array, const classic::ScriptAtom& name) {
+  if (m_open) m_store->elementStored(array, name);
+}
 
 // A reap of the zero-count table, or a full collection; both scan the stack
 // so that what the running natives hold stays.

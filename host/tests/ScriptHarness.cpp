@@ -168,8 +168,9 @@ int32_t CountingBlock::runs() const { return counted().runs; }
 
 ScriptHarness::ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
                              Content content, const char* applicationNamespace, const char* movieUrl,
-                             coreplayer::WindowPlatform* windows) {
+                             coreplayer::WindowPlatform* windows, const host::ApplicationFiles* files) {
   player.setStubDescriptor(block);
+  if (files) player.setApplicationFiles(*files);
   if (windows) player.setWindowPlatform(windows);
   player.setTraceLog(m_trace = std::tmpfile());
   player.setMovieUrl(movieUrl ? movieUrl : contentUrl(content));

@@ -106,10 +106,12 @@ class ScriptHarness {
   // application content has the descriptor namespace given (null: this
   // runtime's own, of version 2.0). A movie URL given replaces the
   // content's own (a loopback server's, so the movie's loads go there); the
-  // application natives ask the window platform given (null: the shell's).
+  // application natives ask the window platform given (null: the shell's);
+  // the player's files are those given (null: a scratch container).
   ScriptHarness(const velmora::AotAbcDescriptor* block, std::span<const uint8_t> movie,
                 Content content = Content::kLocal, const char* applicationNamespace = nullptr,
-                const char* movieUrl = nullptr, coreplayer::WindowPlatform* windows = nullptr);
+                const char* movieUrl = nullptr, coreplayer::WindowPlatform* windows = nullptr,
+                const host::ApplicationFiles* files = nullptr);
   // The movie played with the counting block's descriptor, whose runs
   // frameScriptRuns reports.
   ScriptHarness(const CountingBlock& block, std::span<const uint8_t> movie,

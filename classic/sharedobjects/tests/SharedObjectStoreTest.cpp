@@ -440,6 +440,30 @@ TEST_F(SharedObjectTrackingTest, ThePlayersSeamsReachTheStore) {
   names->attachSharedData(nullptr);
 }
 
+// A push that stores an object into an array of the data: the element
+// gets its owner link, so a change inside it later reaches "list".
+TEST_F(SharedObjectTrackingTest, AnElementStoredInPlaceIsLinkedAndMarksItsHolders) {
+  SharedObject* so = remote("pushed");
+  ScriptObject* list = objects->newArrayObject();
+  set(data(so), "list", value(list));
+  SharedObject::attachOwners(*store, data(so), list);
+  ScriptObject* item = object();
+  list->pushValue(value(item), 0);
+  store->elementStored(list, name("0"));
+  EXPECT_EQ(links(item), 1);
+  EXPECT_EQ(syncOf(data(so), "list"), kSyncChangedLocally);
+  EXPECT_TRUE(so->unsentChanges());
+  data(so)->findVariable(name("list"))->setStatusBits(0, data(so)->m_records);
+  SharedObject::markDirty(item, name("x"));
+  EXPECT_EQ(syncOf(data(so), "list"), kSyncChangedLocally);
+  // A number stored in place links nothing; the holder is still marked.
+  data(so)->findVariable(name("list"))->setStatusBits(0, data(so)->m_records);
+  list->pushValue(number(3), 0);
+  store->elementStored(list, name("1"));
+  EXPECT_EQ(syncOf(data(so), "list"), kSyncChangedLocally);
+  store->elementStored(list, name("9"));  // no such element: nothing
+}
+
 TEST_F(SharedObjectTrackingTest, LinksToADeadOwnerAreDropped) {
   SharedObject* so = remote("dies");
   ScriptObject* script = so->scriptObject();

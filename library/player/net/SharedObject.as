@@ -11,7 +11,7 @@ package plumo.net {
     [String(id="kFlushPending", value="pending")] [String(id="kFlushFlushed", value="flushed")]
 
     [ClassId(348)] [StoreConstants]
-    [native(cls="SharedObjectClass", pending)]
+    [native(cls="SharedObjectClass", instance="SharedObjectObject")]
     [Event(name="sync", type="plumo.events.SyncEvent")]
     [Event(name="netStatus", type="plumo.events.NetStatusEvent")]
     [Event(name="asyncError", type="plumo.events.AsyncErrorEvent")]
@@ -26,29 +26,43 @@ package plumo.net {
         private static const kClear:uint = 6;
 
         [ConstructSuper] public function SharedObject();
+        [Handler(member="SharedObjectObject::data")]
         public native function get data():Object;
-        public function connect(myConnection:NetConnection, params:String = null):void;
-        public function close():void;
-        public function flush(minDiskSpace:int = 0):String;
-        public function get size():uint;
-        public function set fps(updatesPerSecond:Number):void;
-        public function send(...rest):void;
-        public function clear():void;
+        [Body] public function connect(myConnection:NetConnection, params:String = null):void;
+        [Body] public function close():void;
+        [Body] public function flush(minDiskSpace:int = 0):String;
+        [Body] public function get size():uint;
+        [Body] public function set fps(updatesPerSecond:Number):void;
+        [Body] public function send(...rest):void;
+        [Body] public function clear():void;
+        [Handler(member="SharedObjectObject::objectEncoding")]
         public native function get objectEncoding():uint;
+        [Handler(member="SharedObjectObject::setObjectEncoding")]
         public native function set objectEncoding(version:uint):void;
+        [Handler(member="SharedObjectObject::client")]
         public native function get client():Object;
+        [Handler(member="SharedObjectObject::setClient")]
         public native function set client(object:Object):void;
+        [Handler(member="SharedObjectObject::setDirty")]
         public native function setDirty(propertyName:String):void;
-        public function setProperty(propertyName:String, value:Object = null):void;
+        [Body] public function setProperty(propertyName:String, value:Object = null):void;
+        [Handler(member="SharedObjectObject::invoke")]
         private native function invoke(index:uint, ...rest):*;
+        [Handler(member="SharedObjectObject::invokeWithArgsArray")]
         private native function invokeWithArgsArray(index:uint, args:Array):*;
+        [Handler(member="SharedObjectClass::deleteAll")]
         public static native function deleteAll(url:String):int;
+        [Handler(member="SharedObjectClass::getDiskUsage")]
         public static native function getDiskUsage(url:String):int;
+        [Handler(member="SharedObjectClass::getLocal")]
         public static native function getLocal(name:String, localPath:String = null,
                                                secure:Boolean = false):SharedObject;
+        [Handler(member="SharedObjectClass::getRemote")]
         public static native function getRemote(name:String, remotePath:String = null, persistence:Object = false,
                                                 secure:Boolean = false):SharedObject;
+        [Handler(member="SharedObjectClass::defaultObjectEncoding")]
         public static native function get defaultObjectEncoding():uint;
+        [Handler(member="SharedObjectClass::setDefaultObjectEncoding")]
         public static native function set defaultObjectEncoding(version:uint):void;
     }
 }

@@ -266,6 +266,15 @@ constexpr uint32_t kBodies[] = {
     m::FileReference_save,
     m::FileReference_get_extension,
     m::FileFilter_ctor,
+    // SharedObject's members over the core object's commands.
+    m::SharedObject_connect,
+    m::SharedObject_close,
+    m::SharedObject_flush,
+    m::SharedObject_get_size,
+    m::SharedObject_set_fps,
+    m::SharedObject_send,
+    m::SharedObject_clear,
+    m::SharedObject_setProperty,
     // Timer, SetIntervalTimer and the interval functions.
     m::Timer_ctor,
     m::Timer_get_delay,
@@ -1035,6 +1044,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::URLStream_load, m::URLStream_set_endian},
       {m::Socket_internalGetSecurityErrorMessage, m::Socket_get_remotePort},
       {m::Responder_ctorNative, m::Responder_ctorNative},
+      {m::SharedObject_get_data, m::SharedObject_static_set_defaultObjectEncoding},
       {m::BitmapData_native_ctor, m::BitmapData_histogram},
       {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
       {m::KeyboardEvent_get_charCode, m::KeyboardEvent_updateAfterEvent},
@@ -1140,6 +1150,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {22, "URLStream"},
       {43, "Socket"},
       {1, "Responder"},
+      {14, "SharedObject"},
       {1, "FSCommand"},
       {14, "the sampler's functions"},
       {2, "NewObjectSample's object and size"},
@@ -1232,7 +1243,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 20u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 19u);
 }
 
 }  // namespace

@@ -423,6 +423,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Responder,
       p::cls::Socket,
       p::cls::XMLSocket,  // the script sockets
+      p::cls::SharedObject,
       p::cls::BitmapFilter,
       p::cls::BevelFilter,
       p::cls::BlurFilter,
