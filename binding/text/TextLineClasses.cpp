@@ -45,6 +45,7 @@ TextLineObject::~TextLineObject() {
   gc::releaseRCPointer(&m_previousLine);
   gc::releaseRCPointer(&m_otherValidity);
   m_lineIterator = nullptr;
+  m_nodeDrawing.setLineBounds(m_nodeDrawing.layoutBounds(), nullptr);
 }
 
 TextLineObject* TextLineObject::make(PlayerToplevel* toplevel) {
@@ -80,6 +81,7 @@ void TextLineObject::fill(const TextLineFill& fill) {
   m_atomCacheIndex = -1;
   const int32_t rotation = fill.block ? fill.block->lineRotationCode() : 0;
   m_bounds = turnedBounds(rotation, ascent(), descent(), m_textWidth);
+  m_nodeDrawing.setLineBounds({m_bounds.left, m_bounds.right, m_bounds.top, m_bounds.bottom}, fill.iterator);
   m_validity = kValidCode;
   gc::releaseRCPointer(&m_otherValidity);
 }

@@ -14,6 +14,7 @@
 #include "binding/display/ContainerClasses.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/text/LineIterator.h"
+#include "binding/text/TextSObject.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/builtins/NativeClassCreator.h"
 
@@ -70,6 +71,9 @@ class TextLineObject final : public ContainerObject {
   void setRawLength(int32_t length) { m_rawTextLength = length; }
   // The drawing bounds in twips, turned by the line's rotation.
   const TwipBounds& drawingBounds() const { return m_bounds; }
+  // What the line's display node draws from: the line box, the glyphs'
+  // extent and the iterator, set again by every fill.
+  const TextSObject& nodeDrawing() const { return m_nodeDrawing; }
 
   // ---- natives ----
   ScriptObject* textBlock();
@@ -116,6 +120,7 @@ class TextLineObject final : public ContainerObject {
   cts::LineIterator* m_lineIterator = nullptr;
   int32_t m_atomCacheIndex = -1;
   TwipBounds m_bounds = {};
+  TextSObject m_nodeDrawing;
 };
 
 // Script construction is refused (#2012); the block makes lines natively.

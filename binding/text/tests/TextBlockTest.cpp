@@ -5,7 +5,12 @@
 // changes, released lines and the invalidation of replaced text.
 #include "binding/text/TextBlockClasses.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <memory>
 #include <string>
@@ -378,6 +383,38 @@ TEST_F(TextBlockTest, TabStopsTheirChecksAndTheDefaultStops) {
     auto* plain = reinterpret_cast<TextLineObject*>(cd->DoCreateTextLine(nullptr, 1000, 30, false, nullptr));
     ASSERT_NE(plain, nullptr);
     EXPECT_NEAR(line->unjustifiedTextWidth(), 18 + plain->unjustifiedTextWidth(), 1 / 1024.0);
+  });
+}
+
+// The node's drawing bounds reach the font box of DejaVu Sans (as FreeType
+// reads it) around the glyph origins: from the first glyph at 0 to the last
+// before the line's width, one pixel more on the right and at the bottom.
+TEST_F(TextBlockTest, ALinesDrawingBoundsReachTheFontBoxAroundItsGlyphs) {
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face), 0);
+  const double perUnit = 20.0 / face->units_per_EM;  // pixels at 20 px
+  const double xMin = face->bbox.xMin * perUnit, xMax = face->bbox.xMax * perUnit;
+  const double yMin = face->bbox.yMin * perUnit, yMax = face->bbox.yMax * perUnit;
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  run([&] {
+    TextBlockObject* b = block(element(u"Hello wide world", format(20)));
+    TextLineObject* line = create(b, nullptr, 1000);
+    ASSERT_NE(line, nullptr);
+    const TextSObject& node = line->nodeDrawing();
+    ASSERT_EQ(node.lineIterator()->deviceGlyphs(), 16);
+    const player::SRECT r = node.drawBounds();
+    EXPECT_NEAR(r.xmin, std::floor(std::min(0.0, xMin) * 20), 1);
+    EXPECT_NEAR(r.ymin, std::floor(-yMax * 20), 1);
+    EXPECT_NEAR(r.ymax, std::ceil((1 - yMin) * 20), 1);
+    EXPECT_GE(r.xmax, std::ceil((xMax + 1) * 20) - 1);
+    EXPECT_LE(r.xmax, std::ceil((line->textWidth() + xMax + 1) * 20) + 1);
+    const player::SRECT& box = node.layoutBounds();
+    EXPECT_EQ(box.xmin, 0);
+    EXPECT_EQ(box.xmax, int32_t(std::ceil(20 * line->textWidth())));
+    EXPECT_EQ(node.byteSize(), 404 + node.lineIterator()->programSize());
   });
 }
 
