@@ -9,6 +9,8 @@
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/text/TextBlockClasses.h"
 #include "binding/text/TextEngineVocabulary.h"
+#include "binding/display/DisplaySeams.h"
+#include "player/display/CharacterDefinition.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/text/engine/TextLine.h"
 
@@ -51,9 +53,21 @@ TextLineObject::~TextLineObject() {
 TextLineObject* TextLineObject::make(PlayerToplevel* toplevel) {
   ClassClosure* cls = toplevel->getClassById(p::cls::TextLine);
   auto* line = static_cast<TextLineObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr()));
-  if (player::SObject* node = line->playerCore()->createSObject(line, nullptr, nullptr, toplevel))
+  // The node is of the text-line kind, whose bounds and drawing come from
+  // the line (nodeDrawingOf); without a running movie to hold its
+  // character, the core's script sprite.
+  auto* context = static_cast<PlayerCodeContext*>(line->core()->currentCodeContext());
+  player::ScriptPlayer* movie = context ? context->movie : nullptr;
+  player::CharacterDefinition* character =
+      line->seams().scriptCharacter(movie, player::kTextLineId, player::kTextLineCharacter);
+  if (player::SObject* node = line->playerCore()->createSObject(line, character, nullptr, toplevel))
     line->bindCoreObject(node);
   return line;
+}
+
+TextSObject* TextLineObject::nodeDrawingOf(player::SObject* node) {
+  auto* line = dynamic_cast<TextLineObject*>(DisplayObject::ofNode(node));
+  return line ? &line->m_nodeDrawing : nullptr;
 }
 
 void TextLineObject::setBlock(TextBlockObject* block) { gc::writeBarrierRC(&m_textBlock, block); }

@@ -21,6 +21,7 @@
 namespace velmora {
 
 class TextBlockObject;
+class TextLineObject;
 
 // The corners of a line's drawing bounds, in twips.
 struct TwipBounds {
@@ -74,6 +75,9 @@ class TextLineObject final : public ContainerObject {
   // What the line's display node draws from: the line box, the glyphs'
   // extent and the iterator, set again by every fill.
   const TextSObject& nodeDrawing() const { return m_nodeDrawing; }
+  TextSObject& nodeDrawing() { return m_nodeDrawing; }
+  // The drawing record of a line's display node; null for any other node.
+  static TextSObject* nodeDrawingOf(player::SObject* node);
 
   // ---- natives ----
   ScriptObject* textBlock();

@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "binding/text/LineIterator.h"
+#include "player/display/DrawState.h"
+#include "render/raster/Canvas.h"
+#include "render/raster/RasterContext.h"
 #include "text/engine/core/FixedPoint.h"
 #include "text/engine/font/Font.h"
 #include "textfields/EDevice.h"
@@ -137,6 +140,90 @@ void TextSObject::setLineBounds(const player::SRECT& layoutBounds, cts::LineIter
   m_drawBounds = drawBoundsOfExtent(iterator ? lineGlyphExtent(*iterator) : GlyphExtent{});
 }
 
-int64_t TextSObject::byteSize() const { return 404 + (m_lineIterator ? m_lineIterator->programSize() : 0); }
+std::vector<text::LineGlyph> deviceLineGlyphs(cts::LineIterator& iterator, const player::MATRIX& matrix,
+                                              int32_t aa, player::SPOINT origin,
+                                              const player::ColorTransform* transform) {
+  struct Collect : cts::GlyphRunVisitor {
+    std::vector<text::LineGlyph> glyphs;
+    player::MATRIX matrix;
+    int32_t aa;
+    player::SPOINT origin;
+    const player::ColorTransform* transform;
+    double scale;  // device pixels a pixel of the line
+  } walk;
+  walk.matrix = matrix;
+  walk.aa = std::max(aa, 1);
+  walk.origin = origin;
+  walk.transform = transform;
+  const double determinant = player::matrixGetA(matrix) * player::matrixGetD(matrix) -
+                             player::matrixGetB(matrix) * player::matrixGetC(matrix);
+  walk.scale = std::sqrt(std::abs(determinant)) * 20 / walk.aa;
+  walk.rotation = iterator.rotation();
+  walk.glyph = [](cts::GlyphRunVisitor* v, uint32_t, uint32_t glyph, int32_t x, int32_t y, uint32_t) {
+    auto& w = *static_cast<Collect*>(v);
+    // 1/2048 pixel, y up, to twips, y down, then to the device.
+    const player::SPOINT local{int32_t(int64_t(x) * 20 / kUnits), int32_t(-int64_t(y) * 20 / kUnits)};
+    player::SPOINT device;
+    player::matrixTransformPoint(w.matrix, local, &device);
+    text::LineGlyph g;
+    g.font = w.font;
+    g.glyph = glyph;
+    g.size = int32_t(std::lround(w.size * w.scale));
+    player::SRGB colour = player::SRGB::fromWord(w.colour);
+    if (w.transform) {
+      const player::SRGB given = colour;
+      player::colorTransformApply(&colour, *w.transform, given);
+    }
+    g.colour = colour.word();
+    g.x = floorDiv(int64_t(device.x) + w.aa / 2, w.aa) - w.origin.x;
+    g.y = floorDiv(int64_t(device.y) + w.aa / 2, w.aa) - w.origin.y;
+    g.rotation = w.glyphRotation;
+    w.glyphs.push_back(g);
+    return 1;
+  };
+  iterator.walkGlyphs(walk, cts::kWalkDeviceGlyphs);
+  return std::move(walk.glyphs);
+}
+
+void TextSObject::draw(render::RasterContext* context, const player::DrawState& state,
+                       render::RColor* clipColor, text::EDevice& device,
+                       text::FieldTempBitmap::Canvases& canvases) {
+  if (!m_lineIterator || !context || player::rectIsEmpty(m_drawBounds)) return;
+  player::matrixTransformRect(state.matrix, m_drawBounds, &m_deviceBounds);
+  if (m_lineIterator->deviceGlyphs() == 0) return;
+  // The device bounds in whole pixels, inside the context's clip.
+  const int32_t aa = std::max(context->m_antialiasFactor, 1);
+  const player::SRECT& clip = context->m_deviceClip;
+  player::SRECT rect{floorDiv(m_deviceBounds.xmin, aa), ceilDiv(m_deviceBounds.xmax, aa),
+                     floorDiv(m_deviceBounds.ymin, aa), ceilDiv(m_deviceBounds.ymax, aa)};
+  rect.xmin = std::max(rect.xmin, floorDiv(clip.xmin, aa));
+  rect.xmax = std::min(rect.xmax, ceilDiv(clip.xmax, aa));
+  rect.ymin = std::max(rect.ymin, floorDiv(clip.ymin, aa));
+  rect.ymax = std::min(rect.ymax, ceilDiv(clip.ymax, aa));
+  const int32_t width = rect.xmax - rect.xmin, height = rect.ymax - rect.ymin;
+  if (width <= 0 || height <= 0) return;
+  render::Canvas* canvas = m_tempBitmap.prepare(width, height, canvases);
+  if (!canvas) return;
+  std::fill_n(canvas->getBits(), size_t(canvas->getRowBytes()) * size_t(height), uint8_t(0));
+  const player::ColorTransform* transform = state.colorTransform.flags ? &state.colorTransform : nullptr;
+  const std::vector<text::LineGlyph> glyphs =
+      deviceLineGlyphs(*m_lineIterator, state.matrix, aa, {rect.xmin, rect.ymin}, transform);
+  const player::SRECT canvasClip{0, width, 0, height};
+  text::EDrawContext drawing;
+  drawing.canvas = canvas;
+  drawing.clipRect = &canvasClip;
+  device.beginDraw(&drawing);
+  device.drawLineGlyphs(glyphs);
+  device.endDraw();
+  m_tempBitmap.lock(width, height);
+  m_tempBitmap.composite(context, rect, aa, clipColor);
+}
+
+int64_t TextSObject::byteSize() const {
+  int64_t bytes = 404 + (m_lineIterator ? m_lineIterator->programSize() : 0);
+  if (const render::Canvas* canvas = m_tempBitmap.canvas())
+    bytes += int64_t(canvas->width()) * canvas->height() * 4;
+  return bytes;
+}
 
 }  // namespace velmora

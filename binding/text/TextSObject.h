@@ -10,13 +10,23 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
+#include "textfields/EDevice.h"
+#include "textfields/FieldTempBitmap.h"
 
 namespace cts {
 class LineIterator;
 }
+namespace player {
+struct DrawState;
+}
+namespace render {
+class RColor;
+class RasterContext;
+}  // namespace render
 
 namespace velmora {
 
@@ -45,8 +55,21 @@ player::SRECT drawBoundsOfExtent(const GlyphExtent& extent);
 // unless alpha is 255.
 player::SRGB rendererRunColour(uint32_t runColour, const player::ColorTransform* transform);
 
+// The kind a line's temporary canvas is counted under in the bitmap cache.
+inline constexpr int32_t kTextLineCanvasKind = 13;
+
+// The device pens of a line's device-font glyphs under a render matrix
+// (twips to device sub-pixels, aa sub-pixels a pixel), less the origin (a
+// temporary canvas's place, pixels): each glyph's run state, its size
+// scaled by the matrix, its colour through the transform (none: as it is).
+std::vector<text::LineGlyph> deviceLineGlyphs(cts::LineIterator& iterator, const player::MATRIX& matrix,
+                                              int32_t aa, player::SPOINT origin,
+                                              const player::ColorTransform* transform);
+
 class TextSObject {
  public:
+  TextSObject() : m_tempBitmap(kTextLineCanvasKind) {}
+
   // The line box in twips and the line's iterator (none: no glyphs).
   void setLineBounds(const player::SRECT& layoutBounds, cts::LineIterator* iterator);
 
@@ -57,6 +80,21 @@ class TextSObject {
   // program (404 + the program's size).
   int64_t byteSize() const;
 
+  // The line's glyphs in a frame: the device-font glyphs drawn by the
+  // device into the temporary canvas (the part of the device bounds inside
+  // the context's clip, counted in the canvases' cache) and composited as
+  // one quad. Nothing is drawn outside the clip, without device glyphs, or
+  // when no canvas can be made. The render state's colour transform
+  // reaches the glyphs' colours.
+  void draw(render::RasterContext* context, const player::DrawState& state, render::RColor* clipColor,
+            text::EDevice& device, text::FieldTempBitmap::Canvases& canvases);
+  // drawBounds under the matrix of the last draw (sub-pixels).
+  const player::SRECT& deviceBounds() const { return m_deviceBounds; }
+  // The temporary canvas goes (with its cache entry); the line's render
+  // data is freed or the line goes.
+  void releaseTempBitmap() { m_tempBitmap.releaseAll(); }
+  bool hasTempBitmap() const { return m_tempBitmap.canvas() != nullptr; }
+
  private:
   player::SRECT m_layoutBounds{player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord,
                                player::kEmptyCoord};
@@ -65,6 +103,9 @@ class TextSObject {
   // The line's own, which it keeps traced; read here only while the line
   // holds it.
   cts::LineIterator* m_lineIterator = nullptr;
+  player::SRECT m_deviceBounds{player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord,
+                               player::kEmptyCoord};
+  text::FieldTempBitmap m_tempBitmap;
 };
 
 }  // namespace velmora
