@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "binding/text/ElementFormatClasses.h"
+#include "binding/text/GroupElementClasses.h"
 #include "binding/text/TabStopClasses.h"
 #include "binding/text/TextElementClasses.h"
 #include "binding/text/TextLineClasses.h"
@@ -415,6 +416,46 @@ TEST_F(TextBlockTest, ALinesDrawingBoundsReachTheFontBoxAroundItsGlyphs) {
     EXPECT_EQ(box.xmin, 0);
     EXPECT_EQ(box.xmax, int32_t(std::ceil(20 * line->textWidth())));
     EXPECT_EQ(node.byteSize(), 404 + node.lineIterator()->programSize());
+  });
+}
+
+// A group as the block's content: its children lay out one after the
+// other, and replaceElements(1, 1, v) invalidates the lines from the one
+// before the line holding the insertion point; a refused edit none.
+TEST_F(TextBlockTest, AGroupsEditsInvalidateFromTheInsertionLine) {
+  run([&] {
+    ScriptObject* f = format();
+    TextElementObject* head = element(u"The quick brown fox jumps over the lazy dog ", f);
+    TextElementObject* tail = element(u"while five boxing wizards jump quickly.", f);
+    auto* group = static_cast<GroupElementObject*>(make(p::cls::GroupElement));
+    auto* vectors = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));
+    const auto list = [&](std::initializer_list<ScriptObject*> elements) {
+      ObjectVectorObject* made = vectors->newVector(top->getClassById(p::cls::ContentElement), 0);
+      pin(made);
+      uint32_t i = 0;
+      for (ScriptObject* e : elements) made->setUintProperty(i++, e->asAtom());
+      return made;
+    };
+    group->setElements(list({head, tail}));
+    TextBlockObject* b = block(group);
+    const std::vector<TextLineObject*> made = lines(b, 150);
+    ASSERT_GE(made.size(), 4u);
+    EXPECT_EQ(made.back()->textBlockBeginIndex() + made.back()->rawTextLength(), 83);
+    EXPECT_EQ(validities(b).find("invalid"), std::string::npos);
+    // A refused edit changes no line.
+    EXPECT_EQ(error([&] { group->replaceElements(1, 1, list({head})); }).substr(0, 19),
+              "ArgumentError 2004:");
+    EXPECT_EQ(validities(b).find("invalid"), std::string::npos);
+    // The insertion point, index 44, is on the line holding it.
+    size_t holding = 0;
+    while (holding + 1 < made.size() && made[holding + 1]->textBlockBeginIndex() <= 44) ++holding;
+    ASSERT_GT(holding, 0u);
+    group->replaceElements(1, 1, list({element(u"and ", f)}));
+    std::string expected;
+    for (size_t i = 0; i < made.size(); ++i)
+      expected += std::string(i ? " " : "") + (i + 1 >= holding ? "invalid" : "valid");
+    EXPECT_EQ(validities(b), expected);
+    EXPECT_EQ(test::text(group->rawText()).substr(40, 8), "dog and ");
   });
 }
 

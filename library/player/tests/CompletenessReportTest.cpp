@@ -992,6 +992,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::TextLine_get_textBlock, m::TextLine_get_atomCount},
       {m::TextLine_getBaselinePosition, m::TextLine_getBaselinePosition},
       {m::TextElement_set_text, m::TextElement_replaceText},
+      {m::GroupElement_get_elementCount, m::GroupElement_getElementAtCharIndex},
       {m::InteractiveObject__constructInteractiveObject, m::InteractiveObject__textCanClear},
       {m::DisplayObject_get_root, m::DisplayObject_get_loaderInfo},
       {m::DisplayObject_get_name, m::DisplayObject_set_name},
@@ -1137,6 +1138,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {30, "TextBlock's settings, line list and line creation"},
       {17, "TextLine's measures, links and validity"},
       {2, "TextElement"},
+      {9, "GroupElement's queries and edits"},
       {21, "InteractiveObject"},
       {38, "DisplayObject's properties and tree links"},
       {20, "DisplayObjectContainer's child list, text snapshot and objects under a point"},
@@ -1205,7 +1207,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 22u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 21u);
 }
 
 }  // namespace
