@@ -9,6 +9,9 @@
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/text/TextBlockClasses.h"
 #include "binding/text/TextEngineVocabulary.h"
+#include "binding/text/TextLineMirrorRegionClasses.h"
+#include "vm/builtins/VectorClass.h"
+#include "vm/builtins/VectorObject.h"
 #include "binding/display/DisplaySeams.h"
 #include "player/display/CharacterDefinition.h"
 #include "gc/barriers/WriteBarrier.h"
@@ -46,6 +49,7 @@ TextLineObject::~TextLineObject() {
   gc::releaseRCPointer(&m_nextLine);
   gc::releaseRCPointer(&m_previousLine);
   gc::releaseRCPointer(&m_otherValidity);
+  gc::releaseRCPointer(&m_mirrorRegions);
   m_lineIterator = nullptr;
   m_nodeDrawing.setLineBounds(m_nodeDrawing.layoutBounds(), nullptr);
 }
@@ -98,7 +102,32 @@ void TextLineObject::fill(const TextLineFill& fill) {
   m_nodeDrawing.setLineBounds({m_bounds.left, m_bounds.right, m_bounds.top, m_bounds.bottom}, fill.iterator);
   m_validity = kValidCode;
   gc::releaseRCPointer(&m_otherValidity);
+  // A line filled again shows other text: its regions go.
+  gc::releaseRCPointer(&m_mirrorRegions);
 }
+
+void TextLineObject::addMirrorRegion(TextLineMirrorRegionObject* region) {
+  if (!m_mirrorRegions) {
+    PlayerToplevel* top = playerToplevelOf(this);
+    auto* vectors = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));
+    gc::writeBarrierRC(&m_mirrorRegions,
+                       vectors->newVector(top->getClassById(p::cls::TextLineMirrorRegion), 0));
+  }
+  const Atom atom = region->asAtom();
+  m_mirrorRegions->push(&atom, 1);
+}
+
+TextLineMirrorRegionObject* TextLineObject::lastMirrorRegionOf(ContentElementObject* element) {
+  for (uint32_t i = m_mirrorRegions ? m_mirrorRegions->getLength() : 0; i-- > 0;) {
+    auto* region = static_cast<TextLineMirrorRegionObject*>(atomPtr(m_mirrorRegions->getUintProperty(i)));
+    if (region->elementQuietly() == element) return region;
+  }
+  return nullptr;
+}
+
+bool TextLineObject::hasMirrorRegions() const { return m_mirrorRegions && m_mirrorRegions->getLength() > 0; }
+
+ScriptObject* TextLineObject::mirrorRegions() { return m_mirrorRegions; }
 
 ScriptObject* TextLineObject::textBlock() { return reinterpret_cast<ScriptObject*>(m_textBlock); }
 

@@ -20,7 +20,10 @@
 
 namespace velmora {
 
+class ContentElementObject;
+class ObjectVectorObject;
 class TextBlockObject;
+class TextLineMirrorRegionObject;
 class TextLineObject;
 
 // The corners of a line's drawing bounds, in twips.
@@ -79,8 +82,17 @@ class TextLineObject final : public ContainerObject {
   // The drawing record of a line's display node; null for any other node.
   static TextSObject* nodeDrawingOf(player::SObject* node);
 
+  // ---- mirror regions ----
+  // Appends a region to the line's vector (made on first use).
+  void addMirrorRegion(TextLineMirrorRegionObject* region);
+  // The last region of the line whose element (quiet form) is element.
+  TextLineMirrorRegionObject* lastMirrorRegionOf(ContentElementObject* element);
+  bool hasMirrorRegions() const;
+
   // ---- natives ----
   ScriptObject* textBlock();
+  // The line's regions, or null when it has none.
+  ScriptObject* mirrorRegions();
   AotBool hasGraphicElement();
   AotBool hasTabs() { return m_hasTabs; }
   ScriptObject* nextLine() { return reinterpret_cast<ScriptObject*>(m_nextLine); }
@@ -125,6 +137,7 @@ class TextLineObject final : public ContainerObject {
   int32_t m_atomCacheIndex = -1;
   TwipBounds m_bounds = {};
   TextSObject m_nodeDrawing;
+  ObjectVectorObject* m_mirrorRegions = nullptr;  // counted, a Vector.<TextLineMirrorRegion>
 };
 
 // Script construction is refused (#2012); the block makes lines natively.

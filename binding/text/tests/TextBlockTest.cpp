@@ -21,6 +21,7 @@
 #include "binding/text/TabStopClasses.h"
 #include "binding/text/TextElementClasses.h"
 #include "binding/text/TextLineClasses.h"
+#include "binding/text/TextLineMirrorRegionClasses.h"
 #include "binding/text/tests/TextClassesFixture.h"
 #include "library/player/playerAbc/text/engine/ContentElements.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
@@ -456,6 +457,80 @@ TEST_F(TextBlockTest, AGroupsEditsInvalidateFromTheInsertionLine) {
       expected += std::string(i ? " " : "") + (i + 1 >= holding ? "invalid" : "valid");
     EXPECT_EQ(validities(b), expected);
     EXPECT_EQ(test::text(group->rawText()).substr(40, 8), "dog and ");
+  });
+}
+
+// Mirror regions: a mirrored element's atoms split in two runs (as bidi
+// reordering splits them) give two regions chained on the line; a region
+// of a mirrored group comes before its child's, over one Rectangle; a
+// line's regions chain to the previous line's; a point on the right or
+// bottom edge is outside; the element reads only through a valid line;
+// script cannot construct a region.
+TEST_F(TextBlockTest, MirrorRegionsChainAndAnswerThroughTheirLine) {
+  run([&] {
+    TextBlockObject* b = block(element(kParagraph, format()));
+    const std::vector<TextLineObject*> made = lines(b, 150);
+    ASSERT_GE(made.size(), 2u);
+    ScriptObject* mirror = make(p::cls::EventDispatcher);
+    ScriptObject* groupMirror = make(p::cls::EventDispatcher);
+    TextElementObject* mirrored = element(u"mirrored", nullptr);
+    set(mirrored, "eventMirror", mirror->asAtom());
+
+    // Atoms 0-10 and 10.05-20.05 touch; 40-50 opens a second run.
+    RegionRun run;
+    RegionBox closed;
+    MirrorRegionBuilder first(top, made[0], nullptr);
+    ASSERT_TRUE(first.wants(mirrored));
+    for (double left : {0.0, 10.05, 40.0}) {
+      if (!run.add({left, -15, left + 10, 5}, &closed)) first.makeRegions(mirrored, closed);
+    }
+    ASSERT_TRUE(run.close(&closed));
+    first.makeRegions(mirrored, closed);
+    ScriptObject* regions = atomObjectOrNull(get(made[0], "mirrorRegions"));
+    ASSERT_NE(regions, nullptr);
+    ASSERT_EQ(show(get(regions, "length")), "2");
+    auto* left = static_cast<TextLineMirrorRegionObject*>(atomObjectOrNull(regions->getUintProperty(0)));
+    auto* right = static_cast<TextLineMirrorRegionObject*>(atomObjectOrNull(regions->getUintProperty(1)));
+    EXPECT_EQ(get(left, "nextRegion"), right->asAtom());
+    EXPECT_EQ(get(right, "previousRegion"), left->asAtom());
+    EXPECT_EQ(get(left, "previousRegion"), kNullObjectAtom);
+    EXPECT_EQ(show(get(atomObjectOrNull(get(left, "bounds")), "width")), "20.05")
+        << "within a tenth, the right moves";
+    EXPECT_EQ(show(get(atomObjectOrNull(get(right, "bounds")), "x")), "40");
+    EXPECT_EQ(get(left, "mirror"), mirror->asAtom());
+    EXPECT_EQ(get(left, "textLine"), reinterpret_cast<ScriptObject*>(made[0])->asAtom());
+    // The right and bottom edges lie outside.
+    EXPECT_TRUE(left->contains(0, -15));
+    EXPECT_FALSE(left->contains(20.05, 0));
+    EXPECT_FALSE(left->contains(5, 5));
+    EXPECT_TRUE(left->contains(20.04, 4.99));
+
+    // On the next line, inside a mirrored group: the group's region first,
+    // then the element's over the same Rectangle, chained to the first line's.
+    ContentElementObject* group = static_cast<ContentElementObject*>(make(p::cls::GroupElement));
+    set(group, "eventMirror", groupMirror->asAtom());
+    MirrorRegionBuilder second(top, made[1], made[0]);
+    second.enterGroup(group);
+    second.makeRegions(mirrored, {0, -15, 30, 5});
+    second.leaveGroup(group);
+    EXPECT_FALSE(second.wants(element(u"plain", nullptr)));
+    regions = atomObjectOrNull(get(made[1], "mirrorRegions"));
+    ASSERT_EQ(show(get(regions, "length")), "2");
+    auto* ofGroup = static_cast<TextLineMirrorRegionObject*>(atomObjectOrNull(regions->getUintProperty(0)));
+    auto* own = static_cast<TextLineMirrorRegionObject*>(atomObjectOrNull(regions->getUintProperty(1)));
+    EXPECT_EQ(get(ofGroup, "element"), group->asAtom());
+    EXPECT_EQ(get(ofGroup, "mirror"), groupMirror->asAtom());
+    EXPECT_EQ(get(ofGroup, "bounds"), get(own, "bounds"));
+    EXPECT_EQ(get(own, "previousRegion"), right->asAtom());
+    EXPECT_EQ(get(right, "nextRegion"), own->asAtom());
+
+    // The element through an invalid line: 2160; the other fields stay.
+    set(reinterpret_cast<ScriptObject*>(made[0]), "validity", string("invalid"));
+    EXPECT_EQ(error([&] { get(left, "element"); }).substr(0, 27), "IllegalOperationError 2160:");
+    EXPECT_EQ(left->elementQuietly(), nullptr);
+    EXPECT_EQ(get(left, "mirror"), mirror->asAtom());
+    EXPECT_EQ(error([&] { make(p::cls::TextLineMirrorRegion); }).substr(0, 19), "ArgumentError 2012:");
+    EXPECT_EQ(get(made[2], "mirrorRegions"), kNullObjectAtom) << "a line without regions";
   });
 }
 

@@ -989,7 +989,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::GraphicElement_get_graphic, m::GraphicElement_set_elementWidth},
       {m::Font_get_fontName, m::Font_static_registerFont},
       {m::TextBlock_get_applyNonLinearFontScaling, m::TextBlock_releaseLines},
-      {m::TextLine_get_textBlock, m::TextLine_get_atomCount},
+      {m::TextLine_get_textBlock, m::TextLine_get_mirrorRegions},
+      {m::TextLineMirrorRegion_get_textLine, m::TextLineMirrorRegion_get_bounds},
       {m::TextLine_getBaselinePosition, m::TextLine_getBaselinePosition},
       {m::TextElement_set_text, m::TextElement_replaceText},
       {m::GroupElement_get_elementCount, m::GroupElement_getElementAtCharIndex},
@@ -1136,7 +1137,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {6, "GraphicElement"},
       {6, "Font"},
       {30, "TextBlock's settings, line list and line creation"},
-      {17, "TextLine's measures, links and validity"},
+      {18, "TextLine's measures, links, validity and mirror regions"},
+      {6, "TextLineMirrorRegion's getters"},
       {2, "TextElement"},
       {9, "GroupElement's queries and edits"},
       {21, "InteractiveObject"},
@@ -1207,7 +1209,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 21u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 20u);
 }
 
 }  // namespace

@@ -498,8 +498,9 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Font,  // the text engine's formats, justifiers and elements, and fonts
       p::cls::TextBlock,
       p::cls::TextLine,
-      p::cls::TextElement,   // text blocks, their lines and text elements
-      p::cls::GroupElement,  // group elements
+      p::cls::TextElement,  // text blocks, their lines and text elements
+      p::cls::GroupElement,
+      p::cls::TextLineMirrorRegion,  // group elements and mirror regions
       p::cls::Proxy,
       p::cls::SecurityDomain,  // proxies and security domains
   };
