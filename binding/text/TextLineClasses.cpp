@@ -1,7 +1,9 @@
 // The text line natives (see TextLineClasses.h).
 #include "binding/text/TextLineClasses.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
@@ -10,7 +12,11 @@
 #include "binding/text/TextBlockClasses.h"
 #include "binding/text/TextEngineVocabulary.h"
 #include "binding/text/TextLineMirrorRegionClasses.h"
+#include "binding/events/PointerEventClasses.h"
+#include "library/player/playerAbc/events/MouseEvents.h"
+#include "library/player/playerAbc/geom/Point.h"
 #include "vm/builtins/VectorClass.h"
+#include "vm/core/values/AtomConversions.h"
 #include "vm/builtins/VectorObject.h"
 #include "binding/display/DisplaySeams.h"
 #include "player/display/CharacterDefinition.h"
@@ -128,6 +134,115 @@ TextLineMirrorRegionObject* TextLineObject::lastMirrorRegionOf(ContentElementObj
 bool TextLineObject::hasMirrorRegions() const { return m_mirrorRegions && m_mirrorRegions->getLength() > 0; }
 
 ScriptObject* TextLineObject::mirrorRegions() { return m_mirrorRegions; }
+
+namespace {
+
+// The line's regions in order.
+std::vector<TextLineMirrorRegionObject*> regionsOf(ObjectVectorObject* vector) {
+  std::vector<TextLineMirrorRegionObject*> regions;
+  for (uint32_t i = 0; vector && i < vector->getLength(); ++i)
+    regions.push_back(static_cast<TextLineMirrorRegionObject*>(atomPtr(vector->getUintProperty(i))));
+  return regions;
+}
+
+EventDispatcherObject* mirrorOf(TextLineMirrorRegionObject* region) {
+  return dynamic_cast<EventDispatcherObject*>(region->mirror());
+}
+
+}  // namespace
+
+bool TextLineObject::hasListenersFor(Atom type, bool filtered) {
+  if (!hasMirrorRegions()) return ContainerObject::hasListenersFor(type, filtered);
+  AvmCore* c = core();
+  if (type == c->internLatin1("mouseMove")->asAtom() || type == c->internLatin1("rollOut")->asAtom())
+    return true;
+  for (TextLineMirrorRegionObject* region : regionsOf(m_mirrorRegions)) {
+    EventDispatcherObject* mirror = mirrorOf(region);
+    if (mirror && mirror->hasListenersFor(type, filtered)) return true;
+  }
+  return ContainerObject::hasListenersFor(type, filtered);
+}
+
+void TextLineObject::invokeListeners(EventObject* event, bool filtered) {
+  ContainerObject::invokeListeners(event, filtered);
+  if (event->propagationStopped() || event->immediatePropagationStopped()) return;
+  if (event->currentTargetObject() != this || !hasMirrorRegions() || !isValid()) return;
+  forwardToMirrors(event);
+}
+
+void TextLineObject::forwardToMirrors(EventObject* event) {
+  PlayerToplevel* top = playerToplevelOf(this);
+  AvmCore* c = core();
+  const std::vector<TextLineMirrorRegionObject*> regions = regionsOf(m_mirrorRegions);
+  std::vector<TextLineMirrorRegionObject*> receivers, left, entered;
+  auto* mouse = top->isInstanceOfClassId(event->asAtom(), p::cls::MouseEvent)
+                    ? static_cast<LocalPointEventObject*>(event)
+                    : nullptr;
+  double x = 0, y = 0;
+  if (!mouse) {
+    receivers = regions;
+  } else {
+    x = mouse->localX(), y = mouse->localY();
+    if (event->targetObject() != this) {
+      // The target's point through the stage into this line, to the twip.
+      ScriptObject* point = top->constructWithSignature(top->getClassById(p::cls::Point), mouse->getStageX(),
+                                                        mouse->getStageY());
+      ScriptObject* local = globalToLocal(point);
+      x = atomToNumber(top->getPublicProperty(local->asAtom(), "x"));
+      y = atomToNumber(top->getPublicProperty(local->asAtom(), "y"));
+    }
+    const Atom type = event->typeAtom();
+    const auto is = [&](const char* name) { return type == c->internLatin1(name)->asAtom(); };
+    std::vector<TextLineMirrorRegionObject*> under;
+    for (TextLineMirrorRegionObject* region : regions)
+      if (region->contains(x, y)) under.push_back(region);
+    const auto leave = [&](TextLineMirrorRegionObject* region) {
+      region->pointerInside = false;
+      left.push_back(region);
+    };
+    if (is("mouseMove")) {
+      receivers = under;
+      for (TextLineMirrorRegionObject* region : regions) {
+        const bool inside = std::find(under.begin(), under.end(), region) != under.end();
+        if (inside && !region->pointerInside) {
+          region->pointerInside = true;
+          entered.push_back(region);
+        } else if (!inside && region->pointerInside) {
+          leave(region);
+        }
+      }
+    } else if (is("rollOut")) {
+      if (event->targetObject() == this)
+        for (TextLineMirrorRegionObject* region : regions)
+          if (region->pointerInside) leave(region);
+    } else if (!is("mouseOver") && !is("mouseOut") && !is("rollOver")) {
+      receivers = under;
+    }
+  }
+  for (TextLineMirrorRegionObject* region : receivers) {
+    EventDispatcherObject* mirror = mirrorOf(region);
+    if (!mirror || !mirror->hasListenersFor(event->typeAtom(), false)) continue;
+    mirror->invokeListeners(event, false);
+    if (event->immediatePropagationStopped()) break;
+  }
+  // The events made for the regions left and entered: at the line, not
+  // bubbling, the line as their related object.
+  const auto synthesize = [&](const std::vector<TextLineMirrorRegionObject*>& which, const char* name) {
+    String* type = c->internLatin1(name);
+    for (TextLineMirrorRegionObject* region : which) {
+      EventDispatcherObject* mirror = mirrorOf(region);
+      if (!mirror || !mirror->hasListenersFor(type->asAtom(), false)) continue;
+      auto* made = static_cast<EventObject*>(top->constructWithSignature(
+          top->getClassById(p::cls::MouseEvent), type, false, false, x, y, static_cast<ScriptObject*>(this)));
+      made->setTarget(this);
+      made->setCurrentTarget(this);
+      made->setEventPhase(kAtTarget);
+      mirror->invokeListeners(made, false);
+    }
+  };
+  synthesize(left, "mouseOut");
+  synthesize(entered, "mouseOver");
+}
 
 ScriptObject* TextLineObject::textBlock() { return reinterpret_cast<ScriptObject*>(m_textBlock); }
 

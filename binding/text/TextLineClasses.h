@@ -89,6 +89,16 @@ class TextLineObject final : public ContainerObject {
   TextLineMirrorRegionObject* lastMirrorRegionOf(ContentElementObject* element);
   bool hasMirrorRegions() const;
 
+  // ---- event mirroring ----
+  // With regions: true for "mouseMove" and "rollOut", and for a type a
+  // region's mirror listens to; else the dispatcher's answer.
+  bool hasListenersFor(Atom type, bool filtered) override;
+  // The line's own listeners, then, for an event at the valid line, its
+  // forwarding to the regions' mirrors: a mouse event to the regions under
+  // its point (edges right and bottom outside), with "mouseOut" and
+  // "mouseOver" made for regions the pointer left and entered.
+  void invokeListeners(EventObject* event, bool filtered) override;
+
   // ---- natives ----
   ScriptObject* textBlock();
   // The line's regions, or null when it has none.
@@ -136,6 +146,10 @@ class TextLineObject final : public ContainerObject {
   cts::LineIterator* m_lineIterator = nullptr;
   int32_t m_atomCacheIndex = -1;
   TwipBounds m_bounds = {};
+  // The regions under the point the event names, and the mirrors' share
+  // of the event.
+  void forwardToMirrors(EventObject* event);
+
   TextSObject m_nodeDrawing;
   ObjectVectorObject* m_mirrorRegions = nullptr;  // counted, a Vector.<TextLineMirrorRegion>
 };

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "binding/events/EventClasses.h"
+#include "binding/events/EventDispatcherClasses.h"
 #include "binding/text/ElementFormatClasses.h"
 #include "binding/text/GroupElementClasses.h"
 #include "binding/text/TabStopClasses.h"
@@ -23,6 +25,8 @@
 #include "binding/text/TextLineClasses.h"
 #include "binding/text/TextLineMirrorRegionClasses.h"
 #include "binding/text/tests/TextClassesFixture.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/events/MouseEvents.h"
 #include "library/player/playerAbc/text/engine/ContentElements.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
 #include "library/player/playerAbc/text/engine/TextBlock.h"
@@ -531,6 +535,76 @@ TEST_F(TextBlockTest, MirrorRegionsChainAndAnswerThroughTheirLine) {
     EXPECT_EQ(get(left, "mirror"), mirror->asAtom());
     EXPECT_EQ(error([&] { make(p::cls::TextLineMirrorRegion); }).substr(0, 19), "ArgumentError 2012:");
     EXPECT_EQ(get(made[2], "mirrorRegions"), kNullObjectAtom) << "a line without regions";
+  });
+}
+
+// The line forwards mouse events at it to the mirrors of the regions under
+// the point and makes "mouseOver" and "mouseOut" for the regions the
+// pointer enters and leaves; a point on the right or bottom edge is
+// outside, a "rollOut" of another target leaves the regions entered, and
+// "mouseOver" reaching the line is not forwarded.
+TEST_F(TextBlockTest, ALineForwardsMouseEventsToItsRegionsMirrors) {
+  auto code = runAs(ownContext);
+  run([&] {
+    TextBlockObject* b = block(element(kParagraph, format()));
+    TextLineObject* line = create(b, nullptr, 150);
+    ASSERT_NE(line, nullptr);
+    auto* asObject = reinterpret_cast<ScriptObject*>(line);
+    auto* mirror = static_cast<EventDispatcherObject*>(make(p::cls::EventDispatcher));
+    std::string log;
+    for (const char* type : {"mouseMove", "mouseOver", "mouseOut", "click", "rollOut"})
+      mirror->addEventListener(str(type), listener([&](EventObject* e) {
+                                            log += (log.empty() ? "" : " ") + test::text(e->type());
+                                            if (e->targetObject() != asObject) log += "(target?)";
+                                          })->asAtom(),
+                               false, 0, false);
+    TextElementObject* mirrored = element(u"m", nullptr);
+    set(mirrored, "eventMirror", mirror->asAtom());
+    MirrorRegionBuilder regions(top, line, nullptr);
+    regions.makeRegions(mirrored, {0, -15, 20, 5});
+    TextLineMirrorRegionObject* region = line->lastMirrorRegionOf(mirrored);
+    ASSERT_NE(region, nullptr);
+    EXPECT_TRUE(line->hasListenersFor(str("rollOut")->asAtom(), false));
+    EXPECT_TRUE(line->hasListenersFor(str("click")->asAtom(), false)) << "the mirror listens";
+    EXPECT_FALSE(line->hasListenersFor(str("keyDown")->asAtom(), false));
+
+    ScriptObject* other = make(p::cls::Sprite);
+    const auto at = [&](const char* type, double x, double y, ScriptObject* target = nullptr) {
+      auto* event = static_cast<EventObject*>(
+          top->constructWithSignature(top->getClassById(p::cls::MouseEvent), str(type), false, false, x, y));
+      event->setTarget(target ? target : asObject);
+      event->setCurrentTarget(asObject);
+      line->invokeListeners(event, false);
+      std::string seen = log;
+      log.clear();
+      return seen;
+    };
+    struct Row {
+      const char* type;
+      double x, y;
+      bool otherTarget;
+      const char* mirrorSees;
+      bool insideAfter;
+    };
+    const Row rows[] = {
+        {"mouseMove", 5, 0, false, "mouseMove mouseOver", true},
+        {"mouseMove", 6, 0, false, "mouseMove", true},
+        {"mouseMove", 20, 0, false, "mouseOut", false},  // the right edge is outside
+        {"mouseMove", 5, 4.9, false, "mouseMove mouseOver", true},
+        {"click", 5, 5, false, "", true},  // the bottom edge is outside
+        {"click", 5, 0, false, "click", true},
+        {"rollOut", 5, 0, true, "", true},  // another target's
+        {"mouseOver", 5, 0, false, "", true},
+        {"rollOut", 5, 0, false, "mouseOut", false},
+    };
+    for (const Row& row : rows) {
+      EXPECT_EQ(at(row.type, row.x, row.y, row.otherTarget ? other : nullptr), row.mirrorSees)
+          << row.type << " " << row.x << ", " << row.y;
+      EXPECT_EQ(region->pointerInside, row.insideAfter) << row.type << " " << row.x << ", " << row.y;
+    }
+    // An invalid line forwards nothing.
+    set(asObject, "validity", string("invalid"));
+    EXPECT_EQ(at("click", 5, 0), "");
   });
 }
 
