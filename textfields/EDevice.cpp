@@ -48,6 +48,7 @@ int32_t EDevice::measureTextPlatform(const EChar*, int32_t, int32_t, int32_t*) {
 void EDevice::drawTextPlatform(int32_t, int32_t, const EChar*, int32_t, SRGB, int32_t) {}
 void EDevice::fillRectPlatform(int32_t, int32_t, int32_t, int32_t, SRGB) {}
 void EDevice::platformFontMetrics(int32_t*, int32_t*, int32_t*) {}
+void EDevice::drawLineGlyphs(std::span<const LineGlyph>) {}
 void EDevice::computeFontMetrics(int32_t) {}
 const player::CharacterDefinition* EDevice::findFont(int32_t*) { return nullptr; }
 std::unique_ptr<uint16_t[]> EDevice::glyphIndexes(const EChar*, int32_t) { return nullptr; }

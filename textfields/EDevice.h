@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
@@ -32,6 +33,10 @@ namespace render {
 class Canvas;
 class RasterContext;
 }  // namespace render
+
+namespace cts {
+struct ZVS_FCM_Font_;
+}
 
 namespace text {
 
@@ -108,6 +113,20 @@ struct EDrawContext {
   int32_t outlineFactor = 0;
 };
 
+// One device-font glyph of a text line: the layout core's font (one of its
+// device fonts), the glyph index, the size in 1/2048 pixel, the colour
+// (0xAARRGGBB, before the owner's colour transform), the pen in device
+// pixels (y down) and the quarter turns of the glyph (0 upright, 1 a turn
+// against the clock, as the line's rotation codes).
+struct LineGlyph {
+  const cts::ZVS_FCM_Font_* font = nullptr;
+  uint32_t glyph = 0;
+  int32_t size = 0;
+  uint32_t colour = 0;
+  int32_t x = 0, y = 0;
+  uint32_t rotation = 0;
+};
+
 enum EDrawMode : int32_t { kNoDrawPass = 0, kDeviceFonts = 1, kEmbeddedFonts = 2 };
 
 class EDevice {
@@ -128,6 +147,9 @@ class EDevice {
                                 int32_t movieVersion);
   virtual void fillRectPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour);
   virtual void platformFontMetrics(int32_t* ascent, int32_t* descent, int32_t* third);
+  // A text line's device-font glyphs, painted into the bound canvas inside
+  // the clip during a pass; the portable device paints none.
+  virtual void drawLineGlyphs(std::span<const LineGlyph> glyphs);
   // The selected format's metrics, and its embedded font, glyphs and
   // kerning (the subclass calls the portable operations of EmbeddedText.h).
   virtual void computeFontMetrics(int32_t movieVersion);

@@ -16,18 +16,15 @@ using player::SRECT;
 
 namespace {
 
-// Counted with the content canvases of cached surfaces.
-constexpr int32_t kTempCanvasKind = 12;
-
 // The cache entry of a field's temporary canvas: counts the canvas's bytes
 // from its making to its end and, when the cache purges it, releases the
 // canvas (and so itself).
 class TempCanvasCacheItem final : public render::BitmapCacheItem {
  public:
   TempCanvasCacheItem(FieldTempBitmap* owner, FieldTempBitmap::Canvases* canvases,
-                      const render::Canvas* canvas)
+                      const render::Canvas* canvas, int32_t cacheKind)
       : m_owner(owner), m_canvases(canvases), m_bytes(canvas->byteSize()) {
-    kind = kTempCanvasKind;
+    kind = cacheKind;
   }
   ~TempCanvasCacheItem() override { unlinkFromCache(); }
 
@@ -43,7 +40,7 @@ class TempCanvasCacheItem final : public render::BitmapCacheItem {
 
 }  // namespace
 
-FieldTempBitmap::FieldTempBitmap() = default;
+FieldTempBitmap::FieldTempBitmap(int32_t cacheKind) : m_cacheKind(cacheKind) {}
 
 FieldTempBitmap::~FieldTempBitmap() { releaseAll(); }
 
@@ -73,7 +70,7 @@ render::Canvas* FieldTempBitmap::prepare(int32_t width, int32_t height, Canvases
     canvas = canvases.makeTempCanvas(width, height);
     if (!canvas) return nullptr;
     m_canvas = canvas;
-    auto* item = new TempCanvasCacheItem(this, &canvases, canvas);
+    auto* item = new TempCanvasCacheItem(this, &canvases, canvas, m_cacheKind);
     canvas->cacheItem = item;
     if (render::BitmapCacheList* cache = canvases.bitmapCache()) {
       item->cache = cache;

@@ -1,5 +1,5 @@
-// FieldTempBitmap: the temporary canvas that a device-font text field is
-// drawn into, with the bitmap view and the one bitmap-filled quad that
+// FieldTempBitmap: the temporary canvas that a device-font text field (or
+// a text line's device-font glyphs) is drawn into, with the bitmap view and the one bitmap-filled quad that
 // composite it in a frame. The canvas is kept while the field's size on
 // the device stays, and counted in the player's bitmap cache, which may
 // release it.
@@ -41,7 +41,12 @@ class FieldTempBitmap {
     ~Canvases() = default;
   };
 
-  FieldTempBitmap();
+  // The kind a field's canvas is counted under in the bitmap cache, with
+  // the content canvases of cached surfaces.
+  static constexpr int32_t kFieldCanvasKind = 12;
+
+  // cacheKind: the kind the canvas's cache entry is counted under.
+  explicit FieldTempBitmap(int32_t cacheKind = kFieldCanvasKind);
   ~FieldTempBitmap();
   FieldTempBitmap(const FieldTempBitmap&) = delete;
   FieldTempBitmap& operator=(const FieldTempBitmap&) = delete;
@@ -67,6 +72,7 @@ class FieldTempBitmap {
 
  private:
   render::Canvas* m_canvas = nullptr;
+  int32_t m_cacheKind;
   bool m_locked = false;
   std::unique_ptr<render::SBitmapCore> m_bitmap;
   std::unique_ptr<render::RColor> m_fill;

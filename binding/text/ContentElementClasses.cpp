@@ -8,6 +8,7 @@
 #include "binding/text/TextEngineVocabulary.h"
 #include "binding/text/TextRotationChain.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "vm/builtins/VectorObject.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
 #include "text/engine/core/FixedPoint.h"
 
@@ -39,6 +40,10 @@ ContentElementObject::~ContentElementObject() {
   gc::releaseRCPointer(&m_elementFormat);
   gc::releaseRCPointer(&m_eventMirror);
   gc::releaseRCPointer(&m_groupElement);
+  gc::releaseRCPointer(&m_text);
+  gc::releaseRCPointer(&m_graphic);
+  gc::releaseRCPointer(&m_holder);
+  gc::releaseRCPointer(&m_elements);
 }
 
 void ContentElementObject::setTextBlock(ScriptObject* block) { gc::writeBarrierRC(&m_textBlock, block); }
@@ -97,11 +102,6 @@ ScriptObject* ContentElementClass::createInstance(VTable* ivtable, ScriptObject*
 }
 
 // ---- GraphicElement ----
-
-GraphicElementObject::~GraphicElementObject() {
-  gc::releaseRCPointer(&m_graphic);
-  gc::releaseRCPointer(&m_holder);
-}
 
 String* GraphicElementObject::rawText() {
   const char16_t placeholder = kGraphicPlaceholder;

@@ -19,6 +19,7 @@
 namespace velmora {
 
 class ElementFormatObject;
+class ObjectVectorObject;
 class PlayerToplevel;
 class String;
 
@@ -81,6 +82,16 @@ class ContentElementObject : public PlayerScriptObject {
   // The lines holding the raw text, when there is any.
   void invalidateRawText();
 
+  // The subclasses' fields live in this base: the declaration gives every
+  // content element a slot (userData) right after this type's fields, so
+  // a field of a subclass's own would lie over it.
+  String* m_text = nullptr;                  // TextElement's, counted
+  ScriptObject* m_graphic = nullptr;         // GraphicElement's, counted
+  ScriptObject* m_holder = nullptr;          // GraphicElement's, counted, a Sprite
+  double m_elementHeight = 0;                // GraphicElement's
+  double m_elementWidth = 0;                 // GraphicElement's
+  ObjectVectorObject* m_elements = nullptr;  // GroupElement's, counted
+
  private:
   ScriptObject* m_textBlock = nullptr;             // counted
   ElementFormatObject* m_elementFormat = nullptr;  // counted
@@ -92,7 +103,6 @@ class ContentElementObject : public PlayerScriptObject {
 class GraphicElementObject final : public ContentElementObject {
  public:
   GraphicElementObject(VTable* ivtable, ScriptObject* prototype) : ContentElementObject(ivtable, prototype) {}
-  ~GraphicElementObject() override;
 
   String* rawText() override;
   String* text() override;
@@ -116,11 +126,6 @@ class GraphicElementObject final : public ContentElementObject {
 
  private:
   friend class GraphicElementClass;
-
-  ScriptObject* m_graphic = nullptr;  // counted
-  ScriptObject* m_holder = nullptr;   // counted, a Sprite
-  double m_elementHeight = 0;
-  double m_elementWidth = 0;
 };
 
 class ContentElementClass final : public PlayerClassClosure {

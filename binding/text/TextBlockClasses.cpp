@@ -12,6 +12,7 @@
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "binding/core/UncaughtErrorReport.h"
 #include "binding/text/ElementFormatClasses.h"
+#include "binding/text/GroupElementClasses.h"
 #include "binding/text/JustifierClasses.h"
 #include "binding/text/TabStopClasses.h"
 #include "binding/text/TextEngineVocabulary.h"
@@ -392,6 +393,12 @@ void TextBlockObject::appendElement(Creation& creation, ContentElementObject* el
   PlayerToplevel* top = playerToplevelOf(this);
   const Atom atom = element->asAtom();
   if (element->eventMirror()) m_hasEventMirrors = true;
+  // A group's children follow each other in the block's text: each is
+  // laid out as it would be on its own (a group's rotation is not applied).
+  if (auto* group = dynamic_cast<GroupElementObject*>(element)) {
+    for (uint32_t i = 0; i < group->childCount(); ++i) appendElement(creation, group->childAt(i));
+    return;
+  }
   const bool isText = top->isInstanceOfClassId(atom, p::cls::TextElement);
   const bool isGraphic = top->isInstanceOfClassId(atom, p::cls::GraphicElement);
   if (!isText && !isGraphic) {

@@ -24,8 +24,6 @@ std::u16string unitsOf(const String* text, int32_t begin, int32_t end) {
 
 }  // namespace
 
-TextElementObject::~TextElementObject() { gc::releaseRCPointer(&m_text); }
-
 void TextElementObject::store(String* value, int32_t offset) {
   gc::writeBarrierRC(&m_text, value);
   auto* block = dynamic_cast<TextBlockObject*>(textBlock());

@@ -15,7 +15,6 @@ namespace velmora {
 class TextElementObject final : public ContentElementObject {
  public:
   TextElementObject(VTable* ivtable, ScriptObject* prototype) : ContentElementObject(ivtable, prototype) {}
-  ~TextElementObject() override;
 
   String* rawText() override { return m_text; }
   String* text() override { return m_text; }
@@ -30,8 +29,6 @@ class TextElementObject final : public ContentElementObject {
   // Stores the text and invalidates the block's lines from the one that
   // holds the element's index offset on.
   void store(String* value, int32_t offset);
-
-  String* m_text = nullptr;  // counted
 };
 
 class TextElementClass final : public PlayerClassClosure {

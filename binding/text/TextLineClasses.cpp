@@ -1,7 +1,9 @@
 // The text line natives (see TextLineClasses.h).
 #include "binding/text/TextLineClasses.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
@@ -10,6 +12,15 @@
 #include "binding/text/TextBlockClasses.h"
 #include "binding/text/TextEngineVocabulary.h"
 #include "binding/text/TextLineDump.h"
+#include "binding/text/TextLineMirrorRegionClasses.h"
+#include "binding/events/PointerEventClasses.h"
+#include "library/player/playerAbc/events/MouseEvents.h"
+#include "library/player/playerAbc/geom/Point.h"
+#include "vm/builtins/VectorClass.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/builtins/VectorObject.h"
+#include "binding/display/DisplaySeams.h"
+#include "player/display/CharacterDefinition.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/geom/Matrix.h"
 #include "library/player/playerAbc/geom/Transforms.h"
@@ -47,15 +58,29 @@ TextLineObject::~TextLineObject() {
   gc::releaseRCPointer(&m_previousLine);
   gc::releaseRCPointer(&m_otherValidity);
   gc::releaseRCPointer(&m_atomGraphicElement);
+  gc::releaseRCPointer(&m_mirrorRegions);
   m_lineIterator = nullptr;
+  m_nodeDrawing.setLineBounds(m_nodeDrawing.layoutBounds(), nullptr);
 }
 
 TextLineObject* TextLineObject::make(PlayerToplevel* toplevel) {
   ClassClosure* cls = toplevel->getClassById(p::cls::TextLine);
   auto* line = static_cast<TextLineObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr()));
-  if (player::SObject* node = line->playerCore()->createSObject(line, nullptr, nullptr, toplevel))
+  // The node is of the text-line kind, whose bounds and drawing come from
+  // the line (nodeDrawingOf); without a running movie to hold its
+  // character, the core's script sprite.
+  auto* context = static_cast<PlayerCodeContext*>(line->core()->currentCodeContext());
+  player::ScriptPlayer* movie = context ? context->movie : nullptr;
+  player::CharacterDefinition* character =
+      line->seams().scriptCharacter(movie, player::kTextLineId, player::kTextLineCharacter);
+  if (player::SObject* node = line->playerCore()->createSObject(line, character, nullptr, toplevel))
     line->bindCoreObject(node);
   return line;
+}
+
+TextSObject* TextLineObject::nodeDrawingOf(player::SObject* node) {
+  auto* line = dynamic_cast<TextLineObject*>(DisplayObject::ofNode(node));
+  return line ? &line->m_nodeDrawing : nullptr;
 }
 
 void TextLineObject::setBlock(TextBlockObject* block) { gc::writeBarrierRC(&m_textBlock, block); }
@@ -84,8 +109,11 @@ void TextLineObject::fill(const TextLineFill& fill) {
   gc::releaseRCPointer(&m_atomGraphicElement);
   const int32_t rotation = fill.block ? fill.block->lineRotationCode() : 0;
   m_bounds = turnedLineBounds(rotation, ascent(), descent(), m_textWidth);
+  m_nodeDrawing.setLineBounds({m_bounds.left, m_bounds.right, m_bounds.top, m_bounds.bottom}, fill.iterator);
   m_validity = kValidCode;
   gc::releaseRCPointer(&m_otherValidity);
+  // A line filled again shows other text: its regions go.
+  gc::releaseRCPointer(&m_mirrorRegions);
   while (numChildren() > 0) removeChildAt(0);
   if (hasGraphicElement()) placeGraphics();
 }
@@ -110,6 +138,138 @@ void TextLineObject::resetForReuse() {
   top->setPublicProperty(self, "x", number(0));
   top->setPublicProperty(self, "y", number(0));
   releaseAllListeners();
+}
+
+void TextLineObject::addMirrorRegion(TextLineMirrorRegionObject* region) {
+  if (!m_mirrorRegions) {
+    PlayerToplevel* top = playerToplevelOf(this);
+    auto* vectors = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));
+    gc::writeBarrierRC(&m_mirrorRegions,
+                       vectors->newVector(top->getClassById(p::cls::TextLineMirrorRegion), 0));
+  }
+  const Atom atom = region->asAtom();
+  m_mirrorRegions->push(&atom, 1);
+}
+
+TextLineMirrorRegionObject* TextLineObject::lastMirrorRegionOf(ContentElementObject* element) {
+  for (uint32_t i = m_mirrorRegions ? m_mirrorRegions->getLength() : 0; i-- > 0;) {
+    auto* region = static_cast<TextLineMirrorRegionObject*>(atomPtr(m_mirrorRegions->getUintProperty(i)));
+    if (region->elementQuietly() == element) return region;
+  }
+  return nullptr;
+}
+
+bool TextLineObject::hasMirrorRegions() const { return m_mirrorRegions && m_mirrorRegions->getLength() > 0; }
+
+ScriptObject* TextLineObject::mirrorRegions() { return m_mirrorRegions; }
+
+namespace {
+
+// The line's regions in order.
+std::vector<TextLineMirrorRegionObject*> regionsOf(ObjectVectorObject* vector) {
+  std::vector<TextLineMirrorRegionObject*> regions;
+  for (uint32_t i = 0; vector && i < vector->getLength(); ++i)
+    regions.push_back(static_cast<TextLineMirrorRegionObject*>(atomPtr(vector->getUintProperty(i))));
+  return regions;
+}
+
+EventDispatcherObject* mirrorOf(TextLineMirrorRegionObject* region) {
+  return dynamic_cast<EventDispatcherObject*>(region->mirror());
+}
+
+}  // namespace
+
+bool TextLineObject::hasListenersFor(Atom type, bool filtered) {
+  if (!hasMirrorRegions()) return ContainerObject::hasListenersFor(type, filtered);
+  AvmCore* c = core();
+  if (type == c->internLatin1("mouseMove")->asAtom() || type == c->internLatin1("rollOut")->asAtom())
+    return true;
+  for (TextLineMirrorRegionObject* region : regionsOf(m_mirrorRegions)) {
+    EventDispatcherObject* mirror = mirrorOf(region);
+    if (mirror && mirror->hasListenersFor(type, filtered)) return true;
+  }
+  return ContainerObject::hasListenersFor(type, filtered);
+}
+
+void TextLineObject::invokeListeners(EventObject* event, bool filtered) {
+  ContainerObject::invokeListeners(event, filtered);
+  if (event->propagationStopped() || event->immediatePropagationStopped()) return;
+  if (event->currentTargetObject() != this || !hasMirrorRegions() || !isValid()) return;
+  forwardToMirrors(event);
+}
+
+void TextLineObject::forwardToMirrors(EventObject* event) {
+  PlayerToplevel* top = playerToplevelOf(this);
+  AvmCore* c = core();
+  const std::vector<TextLineMirrorRegionObject*> regions = regionsOf(m_mirrorRegions);
+  std::vector<TextLineMirrorRegionObject*> receivers, left, entered;
+  auto* mouse = top->isInstanceOfClassId(event->asAtom(), p::cls::MouseEvent)
+                    ? static_cast<LocalPointEventObject*>(event)
+                    : nullptr;
+  double x = 0, y = 0;
+  if (!mouse) {
+    receivers = regions;
+  } else {
+    x = mouse->localX(), y = mouse->localY();
+    if (event->targetObject() != this) {
+      // The target's point through the stage into this line, to the twip.
+      ScriptObject* point = top->constructWithSignature(top->getClassById(p::cls::Point), mouse->getStageX(),
+                                                        mouse->getStageY());
+      ScriptObject* local = globalToLocal(point);
+      x = atomToNumber(top->getPublicProperty(local->asAtom(), "x"));
+      y = atomToNumber(top->getPublicProperty(local->asAtom(), "y"));
+    }
+    const Atom type = event->typeAtom();
+    const auto is = [&](const char* name) { return type == c->internLatin1(name)->asAtom(); };
+    std::vector<TextLineMirrorRegionObject*> under;
+    for (TextLineMirrorRegionObject* region : regions)
+      if (region->contains(x, y)) under.push_back(region);
+    const auto leave = [&](TextLineMirrorRegionObject* region) {
+      region->pointerInside = false;
+      left.push_back(region);
+    };
+    if (is("mouseMove")) {
+      receivers = under;
+      for (TextLineMirrorRegionObject* region : regions) {
+        const bool inside = std::find(under.begin(), under.end(), region) != under.end();
+        if (inside && !region->pointerInside) {
+          region->pointerInside = true;
+          entered.push_back(region);
+        } else if (!inside && region->pointerInside) {
+          leave(region);
+        }
+      }
+    } else if (is("rollOut")) {
+      if (event->targetObject() == this)
+        for (TextLineMirrorRegionObject* region : regions)
+          if (region->pointerInside) leave(region);
+    } else if (!is("mouseOver") && !is("mouseOut") && !is("rollOver")) {
+      receivers = under;
+    }
+  }
+  for (TextLineMirrorRegionObject* region : receivers) {
+    EventDispatcherObject* mirror = mirrorOf(region);
+    if (!mirror || !mirror->hasListenersFor(event->typeAtom(), false)) continue;
+    mirror->invokeListeners(event, false);
+    if (event->immediatePropagationStopped()) break;
+  }
+  // The events made for the regions left and entered: at the line, not
+  // bubbling, the line as their related object.
+  const auto synthesize = [&](const std::vector<TextLineMirrorRegionObject*>& which, const char* name) {
+    String* type = c->internLatin1(name);
+    for (TextLineMirrorRegionObject* region : which) {
+      EventDispatcherObject* mirror = mirrorOf(region);
+      if (!mirror || !mirror->hasListenersFor(type->asAtom(), false)) continue;
+      auto* made = static_cast<EventObject*>(top->constructWithSignature(
+          top->getClassById(p::cls::MouseEvent), type, false, false, x, y, static_cast<ScriptObject*>(this)));
+      made->setTarget(this);
+      made->setCurrentTarget(this);
+      made->setEventPhase(kAtTarget);
+      mirror->invokeListeners(made, false);
+    }
+  };
+  synthesize(left, "mouseOut");
+  synthesize(entered, "mouseOver");
 }
 
 ScriptObject* TextLineObject::textBlock() { return reinterpret_cast<ScriptObject*>(m_textBlock); }

@@ -14,12 +14,17 @@
 #include "binding/display/ContainerClasses.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/text/LineIterator.h"
+#include "binding/text/TextSObject.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/builtins/NativeClassCreator.h"
 
 namespace velmora {
 
+class ContentElementObject;
+class ObjectVectorObject;
 class TextBlockObject;
+class TextLineMirrorRegionObject;
+class TextLineObject;
 
 // The corners of a line's drawing bounds, in twips.
 struct TwipBounds {
@@ -92,9 +97,34 @@ class TextLineObject final : public ContainerObject {
   // The drawing bounds in twips, turned by the line's rotation.
   const TwipBounds& drawingBounds() const { return m_bounds; }
   const cts::LineIterator* lineIterator() const { return m_lineIterator; }
+  // What the line's display node draws from: the line box, the glyphs'
+  // extent and the iterator, set again by every fill.
+  const TextSObject& nodeDrawing() const { return m_nodeDrawing; }
+  TextSObject& nodeDrawing() { return m_nodeDrawing; }
+  // The drawing record of a line's display node; null for any other node.
+  static TextSObject* nodeDrawingOf(player::SObject* node);
+
+  // ---- mirror regions ----
+  // Appends a region to the line's vector (made on first use).
+  void addMirrorRegion(TextLineMirrorRegionObject* region);
+  // The last region of the line whose element (quiet form) is element.
+  TextLineMirrorRegionObject* lastMirrorRegionOf(ContentElementObject* element);
+  bool hasMirrorRegions() const;
+
+  // ---- event mirroring ----
+  // With regions: true for "mouseMove" and "rollOut", and for a type a
+  // region's mirror listens to; else the dispatcher's answer.
+  bool hasListenersFor(Atom type, bool filtered) override;
+  // The line's own listeners, then, for an event at the valid line, its
+  // forwarding to the regions' mirrors: a mouse event to the regions under
+  // its point (edges right and bottom outside), with "mouseOut" and
+  // "mouseOver" made for regions the pointer left and entered.
+  void invokeListeners(EventObject* event, bool filtered) override;
 
   // ---- natives ----
   ScriptObject* textBlock();
+  // The line's regions, or null when it has none.
+  ScriptObject* mirrorRegions();
   AotBool hasGraphicElement();
   AotBool hasTabs() { return m_hasTabs; }
   ScriptObject* nextLine() { return reinterpret_cast<ScriptObject*>(m_nextLine); }
@@ -167,6 +197,12 @@ class TextLineObject final : public ContainerObject {
 
   TextLineAtom m_atom = {};
   ScriptObject* m_atomGraphicElement = nullptr;  // counted
+  // The regions under the point the event names, and the mirrors' share
+  // of the event.
+  void forwardToMirrors(EventObject* event);
+
+  TextSObject m_nodeDrawing;
+  ObjectVectorObject* m_mirrorRegions = nullptr;  // counted, a Vector.<TextLineMirrorRegion>
 };
 
 // Script construction is refused (#2012); the block makes lines natively.

@@ -4,6 +4,7 @@
 #include "classic/values/ClassicPlayerNames.h"
 #include "host/fonts/TextFieldDevice.h"
 #include "binding/core/PlayerAvmCore.h"
+#include "binding/text/TextLineClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/cache/BitmapCache.h"
 #include "player/display/DisplayList.h"
@@ -91,8 +92,26 @@ void HostTextSeams::release() {
   m_names.reset();
 }
 
-FieldDrawHost::FieldDrawHost(player::MoviePlayerSeam* player, text::Marigel* glyphs)
-    : MovieDrawHost(player, glyphs), m_glyphs(glyphs) {}
+FieldDrawHost::FieldDrawHost(player::MoviePlayerSeam* player, text::Marigel* glyphs, HostTextFields* fields)
+    : MovieDrawHost(player, glyphs), m_glyphs(glyphs), m_fields(fields) {}
+
+FieldDrawHost::~FieldDrawHost() = default;
+
+bool FieldDrawHost::textLineBounds(player::SObject* object, player::SRECT* out) {
+  const velmora::TextSObject* line = velmora::TextLineObject::nodeDrawingOf(object);
+  if (!line) return false;
+  *out = line->drawBounds();
+  return true;
+}
+
+void FieldDrawHost::drawTextLine(player::SObject* object, render::RasterContext* context,
+                                 player::DrawState& state, render::RColor* clipColor,
+                                 player::DeviceTextTarget*) {
+  velmora::TextSObject* line = velmora::TextLineObject::nodeDrawingOf(object);
+  if (!line || !m_fields) return;
+  if (!m_lineDevice) m_lineDevice = m_fields->makeDevice();
+  line->draw(context, state, clipColor, *m_lineDevice, *m_fields);
+}
 
 void FieldDrawHost::drawEditText(player::SObject* object, render::RasterContext* context,
                                  player::DrawState& state, render::RColor* clipColor,

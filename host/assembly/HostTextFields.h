@@ -195,18 +195,27 @@ class HostTextSeams final : public velmora::TextScriptSeams {
 // The movie draw host with the fields: a device-font field is drawn
 // through its temporary canvas, an embedded-font field as the shape of its
 // glyph outlines, border and background in the frame's raster context; an
-// embedded-font field used as a mask gives those outlines as its edges.
+// embedded-font field used as a mask gives those outlines as its edges. A
+// text line's device-font glyphs are drawn by a device of the fields'
+// into the line's temporary canvas, counted in the fields' bitmap cache.
 class FieldDrawHost final : public player::MovieDrawHost {
  public:
   // glyphs (none: every glyph an outline) draws static text and the
-  // embedded-font fields that may use it.
-  FieldDrawHost(player::MoviePlayerSeam* player, text::Marigel* glyphs);
+  // embedded-font fields that may use it; fields (none: text lines draw
+  // nothing) makes the lines' device and canvases.
+  FieldDrawHost(player::MoviePlayerSeam* player, text::Marigel* glyphs, HostTextFields* fields = nullptr);
+  ~FieldDrawHost() override;
   void drawEditText(player::SObject* object, render::RasterContext* context, player::DrawState& state,
                     render::RColor* clipColor, player::DeviceTextTarget* text) override;
   void buildEditTextEdges(player::SObject* object, const player::DrawState& state) override;
+  bool textLineBounds(player::SObject* object, player::SRECT* out) override;
+  void drawTextLine(player::SObject* object, render::RasterContext* context, player::DrawState& state,
+                    render::RColor* clipColor, player::DeviceTextTarget* text) override;
 
  private:
   text::Marigel* m_glyphs;
+  HostTextFields* m_fields;
+  std::unique_ptr<text::EDevice> m_lineDevice;  // made on the first line drawn
 };
 
 }  // namespace host

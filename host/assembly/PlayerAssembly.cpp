@@ -297,7 +297,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   // Static text of anti-aliasing mode 1 draws through the process glyph renderer.
   auto* glyphs = static_cast<text::Marigel*>(p.globals->getMarigel(movie.movieVersion()));
   services.display.raster.glyphs = glyphs;
-  p.movieDraw = std::make_unique<FieldDrawHost>(p.side.get(), glyphs);
+  p.movieDraw = std::make_unique<FieldDrawHost>(p.side.get(), glyphs, &services.display.textFields());
   services.display.draw = p.options.draw ? p.options.draw : p.movieDraw.get();
   player::PlayerSeams seams;
   seams.clock = p.driver.clock;

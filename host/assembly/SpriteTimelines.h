@@ -20,6 +20,7 @@
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/display/ScriptObjectRole.h"
+#include "binding/text/TextLineClasses.h"
 #include "classic/globals/ClassicWorkQueues.h"
 #include "host/assembly/ClassicFlags.h"
 #include "host/assembly/HostTextFields.h"
@@ -68,6 +69,11 @@ class SpriteTimelines : public player::ListTargetHost {
   }
 
   // A text object's anti-aliasing settings, from its character's CSM record.
+  // A line's temporary canvas goes with its render data.
+  void textLineFreeRenderData(player::SObject* line) override {
+    if (velmora::TextSObject* drawing = velmora::TextLineObject::nodeDrawingOf(line))
+      drawing->releaseTempBitmap();
+  }
   player::DisplayPart* makeCSMSettings(player::SObject* object) override {
     return text::makeCSMSettings(object);
   }

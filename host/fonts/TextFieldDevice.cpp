@@ -516,6 +516,43 @@ void ZVEDevice::drawTextPlatform(int32_t x, int32_t y, const text::EChar* chars,
   }
 }
 
+void ZVEDevice::drawLineGlyphs(std::span<const text::LineGlyph> glyphs) {
+  if (outlinePass() || glyphs.empty()) return;
+  CanvasContext2D* context = drawingContext();
+  if (!context) return;
+  // Quarter turns against the clock in FreeType's y-up frame (16.16).
+  static constexpr FT_Matrix kTurns[4] = {{0x10000, 0, 0, 0x10000},
+                                          {0, -0x10000, 0x10000, 0},
+                                          {-0x10000, 0, 0, -0x10000},
+                                          {0, 0x10000, -0x10000, 0}};
+  const cts::ZVS_FCM_Font_* lent = nullptr;
+  FT_Face face = nullptr;
+  for (const text::LineGlyph& glyph : glyphs) {
+    if (glyph.font != lent) {
+      if (face) FT_Done_Face(face);
+      face = nullptr;
+      lent = glyph.font;
+      if (!getPlatformFont(glyph.font, face)) face = nullptr;
+    }
+    if (!face || glyph.size <= 0) continue;
+    // The face is the device font cache's: its size and transform are set
+    // for each glyph and the transform given back, so no other reader
+    // sees this pass's.
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(glyph.size / 32), 72, 72);
+    FT_Matrix turn = kTurns[glyph.rotation & 3];
+    FT_Set_Transform(face, &turn, nullptr);
+    const bool loaded = FT_Load_Glyph(face, glyph.glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0;
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (!loaded) continue;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0) continue;
+    context->fillCoverage(glyph.x + face->glyph->bitmap_left, glyph.y - face->glyph->bitmap_top,
+                          bitmap.buffer, int32_t(bitmap.width), int32_t(bitmap.rows), bitmap.pitch,
+                          paintColour(player::SRGB::fromWord(glyph.colour)));
+  }
+  if (face) FT_Done_Face(face);
+}
+
 namespace {
 
 // A glyph's outline from FreeType (26.6 pixels from its origin, y up) as

@@ -106,6 +106,11 @@ class ZVEDevice final : public text::EDevice {
   int32_t measureTextPlatform(const text::EChar* chars, int32_t count, int32_t movieVersion,
                               int32_t* lineHeight) override;
   void platformFontMetrics(int32_t* ascent, int32_t* descent, int32_t* typicalWidth) override;
+  // Each glyph's FreeType image (unhinted, anti-aliased, turned by its
+  // quarter turns) from the face under its device font, at its size, with
+  // its origin at the pen, in the owner's colour transform, source over,
+  // inside the clip; a glyph whose font has no face draws nothing.
+  void drawLineGlyphs(std::span<const text::LineGlyph> glyphs) override;
   void computeFontMetrics(int32_t movieVersion) override;
   const player::CharacterDefinition* findFont(int32_t* codeTableOffset) override;
   std::unique_ptr<uint16_t[]> glyphIndexes(const text::EChar* chars, int32_t count) override;

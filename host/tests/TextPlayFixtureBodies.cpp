@@ -3,12 +3,19 @@
 // htmlText to one line in "Arial" at 16 pixels, sets a TextFormat of
 // colour 0x2040A0 at 20 pixels over the whole text, selects "Plumo" and
 // adds the field, each through the player block's members called by name
-// as a movie's code calls them.
+// as a movie's code calls them. The text-line documents make a TextBlock of
+// one TextElement in "Arial" at 20 pixels, colour 0x2040A0, kerning off,
+// and show its first line (300 pixels wide) at (12, 40), at alpha 0.5 in
+// the faded one.
 #include "host/tests/textplayfixturesAbc.h"
 
 #include "library/player/playerAbc/text/TextField.h"
 #include "library/player/playerAbc/text/TextFormats.h"
 #include "binding/core/PlayerToplevel.h"
+#include "binding/text/TextBlockClasses.h"
+#include "library/player/playerAbc/text/engine/ContentElements.h"
+#include "library/player/playerAbc/text/engine/ElementFormat.h"
+#include "library/player/playerAbc/text/engine/TextBlock.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
@@ -40,6 +47,52 @@ Atom Methods::TextDocument_ctor(MethodEnv* env, ScriptObject* self) {
   top->callMethodWithSignature(f, "setTextFormat", format, -1, -1);
   top->callMethodWithSignature(f, "setSelection", 0, 5);
   top->callMethodWithSignature(self->asAtom(), "addChild", field);
+  return kAtomUndefined;
+}
+
+namespace {
+
+void showTextLine(ScriptObject* self, double alpha) {
+  auto* top = static_cast<PlayerToplevel*>(self->toplevel());
+  AvmCore* core = self->core();
+  const auto string = [&](const char* text) { return core->newStringFromUtf8Z(text)->asAtom(); };
+  const auto make = [&](uint32_t id) { return top->constructWithSignature(top->getClassById(id)); };
+  ScriptObject* description = make(pl::cls::FontDescription);
+  top->setPublicProperty(description->asAtom(), "fontName", string("Arial"));
+  ScriptObject* format = make(pl::cls::ElementFormat);
+  const Atom f = format->asAtom();
+  top->setPublicProperty(f, "fontDescription", description->asAtom());
+  top->setPublicProperty(f, "fontSize", core->intToAtom(20));
+  top->setPublicProperty(f, "color", core->uintToAtom(0x2040A0));
+  top->setPublicProperty(f, "kerning", string("off"));
+  ScriptObject* element = make(pl::cls::TextElement);
+  top->setPublicProperty(element->asAtom(), "text", string("Plumo shows lines"));
+  top->setPublicProperty(element->asAtom(), "elementFormat", f);
+  auto* block = static_cast<TextBlockObject*>(make(pl::cls::TextBlock));
+  top->setPublicProperty(block->asAtom(), "content", element->asAtom());
+  ScriptObject* line = block->DoCreateTextLine(nullptr, 300, 0, false, nullptr);
+  if (!line) return;
+  top->setPublicProperty(line->asAtom(), "x", core->intToAtom(12));
+  top->setPublicProperty(line->asAtom(), "y", core->intToAtom(40));
+  if (alpha != 1) top->setPublicProperty(line->asAtom(), "alpha", core->doubleToAtom(alpha));
+  top->callMethodWithSignature(self->asAtom(), "addChild", line);
+}
+
+}  // namespace
+
+Atom Methods::TextLineDocument_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  showTextLine(self, 1);
+  return kAtomUndefined;
+}
+
+Atom Methods::FadedTextLineDocument_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  showTextLine(self, 0.5);
   return kAtomUndefined;
 }
 

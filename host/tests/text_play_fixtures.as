@@ -1,7 +1,8 @@
 // Fixture block "textplayfixtures" over the builtin and player blocks, the
 // compiled code of the movie TextPlayTest writes: a document class whose
 // constructor makes a text field through the player block's TextField and
-// TextFormat (the body is in TextPlayFixtureBodies.cpp).
+// TextFormat, and two whose constructors show a text line of a text block,
+// the second at half alpha (the bodies are in TextPlayFixtureBodies.cpp).
 [InitScript]
 [NoBody]
 package fx.textplay {
@@ -10,5 +11,15 @@ package fx.textplay {
     [StoreConstants]
     public class TextDocument extends MovieClip {
         [Body] public function TextDocument();
+    }
+
+    [StoreConstants]
+    public class TextLineDocument extends MovieClip {
+        [Body] public function TextLineDocument();
+    }
+
+    [StoreConstants]
+    public class FadedTextLineDocument extends MovieClip {
+        [Body] public function FadedTextLineDocument();
     }
 }

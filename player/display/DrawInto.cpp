@@ -128,6 +128,8 @@ void SObject::drawInto(RasterContext* context, DrawState& state, RColor* clipCol
   if (overlaps && pass != 0) {
     if (m_kind == kEditTextCharacter) {
       draw.drawEditText(this, context, state, clipColor, text);
+    } else if (m_kind == kTextLineCharacter) {
+      if (!fullyTransparent(state.colorTransform)) draw.drawTextLine(this, context, state, clipColor, text);
     } else if (!fullyTransparent(state.colorTransform) &&
                !(m_kind == kBitmapObjectCharacter && drawBitmapDirect(context, state, clipColor))) {
       buildEdges(state, layout, false, false);

@@ -189,6 +189,12 @@ class DrawHost {
   virtual void drawEditText(SObject* /*object*/, render::RasterContext* /*context*/, DrawState& /*state*/,
                             render::RColor* /*clipColor*/, DeviceTextTarget* /*text*/) {}
   virtual void buildTextLineOutlines(SObject* /*object*/, const DrawState& /*state*/) {}
+  // Text lines: the drawing bounds of the line's glyphs in twips (false:
+  // the host keeps no line for the node, whose character's bounds serve),
+  // and the draw of its glyphs in the frame.
+  virtual bool textLineBounds(SObject* /*object*/, SRECT* /*out*/) { return false; }
+  virtual void drawTextLine(SObject* /*object*/, render::RasterContext* /*context*/, DrawState& /*state*/,
+                            render::RColor* /*clipColor*/, DeviceTextTarget* /*text*/) {}
   // The bitmap of a bitmap display object; false without one.
   virtual bool bitmapObjectSource(SObject* /*object*/, BitmapDrawSource* /*out*/) { return false; }
   // The video frame bitmap of a video object, decoded up to its current

@@ -57,6 +57,7 @@ void SObject::getLocalBounds(bool withStrokes, SRECT* out) {
     if (RichEdit* editor = m_props->textEditor) player->fieldRole().editorAutoSizeBounds(editor, out);
     return;
   }
+  if (m_kind == kTextLineCharacter && drawHost().textLineBounds(this, out)) return;
   const bool container = m_kind == kShapeCharacter || m_kind == kSpriteCharacter ||
                          m_kind == kLoadedMovieRoot || m_kind == kStageCharacter;
   const bool version8 = movieVersion() >= 8;

@@ -5,9 +5,13 @@
 // changes, released lines and the invalidation of replaced text.
 #include "binding/text/TextBlockClasses.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include <unicode/brkiter.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -16,11 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "binding/events/EventClasses.h"
+#include "binding/events/EventDispatcherClasses.h"
 #include "binding/text/ElementFormatClasses.h"
+#include "binding/text/GroupElementClasses.h"
 #include "binding/text/TabStopClasses.h"
 #include "binding/text/TextElementClasses.h"
 #include "binding/text/TextLineClasses.h"
+#include "binding/text/TextLineMirrorRegionClasses.h"
 #include "binding/text/tests/TextClassesFixture.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/events/MouseEvents.h"
 #include "library/player/playerAbc/text/engine/ContentElements.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
 #include "library/player/playerAbc/text/engine/TextBlock.h"
@@ -814,6 +824,220 @@ TEST_F(TextBlockTest, BoundaryQueriesAndTheirRefusals) {
               }).substr(0, 16),
               "RangeError 2006:")
         << "no content";
+
+// The node's drawing bounds reach the font box of DejaVu Sans (as FreeType
+// reads it) around the glyph origins: from the first glyph at 0 to the last
+// before the line's width, one pixel more on the right and at the bottom.
+TEST_F(TextBlockTest, ALinesDrawingBoundsReachTheFontBoxAroundItsGlyphs) {
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face), 0);
+  const double perUnit = 20.0 / face->units_per_EM;  // pixels at 20 px
+  const double xMin = face->bbox.xMin * perUnit, xMax = face->bbox.xMax * perUnit;
+  const double yMin = face->bbox.yMin * perUnit, yMax = face->bbox.yMax * perUnit;
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  run([&] {
+    TextBlockObject* b = block(element(u"Hello wide world", format(20)));
+    TextLineObject* line = create(b, nullptr, 1000);
+    ASSERT_NE(line, nullptr);
+    const TextSObject& node = line->nodeDrawing();
+    ASSERT_EQ(node.lineIterator()->deviceGlyphs(), 16);
+    const player::SRECT r = node.drawBounds();
+    EXPECT_NEAR(r.xmin, std::floor(std::min(0.0, xMin) * 20), 1);
+    EXPECT_NEAR(r.ymin, std::floor(-yMax * 20), 1);
+    EXPECT_NEAR(r.ymax, std::ceil((1 - yMin) * 20), 1);
+    EXPECT_GE(r.xmax, std::ceil((xMax + 1) * 20) - 1);
+    EXPECT_LE(r.xmax, std::ceil((line->textWidth() + xMax + 1) * 20) + 1);
+    const player::SRECT& box = node.layoutBounds();
+    EXPECT_EQ(box.xmin, 0);
+    EXPECT_EQ(box.xmax, int32_t(std::ceil(20 * line->textWidth())));
+    EXPECT_EQ(node.byteSize(), 404 + node.lineIterator()->programSize());
+  });
+}
+
+// A group as the block's content: its children lay out one after the
+// other, and replaceElements(1, 1, v) invalidates the lines from the one
+// before the line holding the insertion point; a refused edit none.
+TEST_F(TextBlockTest, AGroupsEditsInvalidateFromTheInsertionLine) {
+  run([&] {
+    ScriptObject* f = format();
+    TextElementObject* head = element(u"The quick brown fox jumps over the lazy dog ", f);
+    TextElementObject* tail = element(u"while five boxing wizards jump quickly.", f);
+    auto* group = static_cast<GroupElementObject*>(make(p::cls::GroupElement));
+    auto* vectors = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));
+    const auto list = [&](std::initializer_list<ScriptObject*> elements) {
+      ObjectVectorObject* made = vectors->newVector(top->getClassById(p::cls::ContentElement), 0);
+      pin(made);
+      uint32_t i = 0;
+      for (ScriptObject* e : elements) made->setUintProperty(i++, e->asAtom());
+      return made;
+    };
+    group->setElements(list({head, tail}));
+    TextBlockObject* b = block(group);
+    const std::vector<TextLineObject*> made = lines(b, 150);
+    ASSERT_GE(made.size(), 4u);
+    EXPECT_EQ(made.back()->textBlockBeginIndex() + made.back()->rawTextLength(), 83);
+    EXPECT_EQ(validities(b).find("invalid"), std::string::npos);
+    // A refused edit changes no line.
+    EXPECT_EQ(error([&] { group->replaceElements(1, 1, list({head})); }).substr(0, 19),
+              "ArgumentError 2004:");
+    EXPECT_EQ(validities(b).find("invalid"), std::string::npos);
+    // The insertion point, index 44, is on the line holding it.
+    size_t holding = 0;
+    while (holding + 1 < made.size() && made[holding + 1]->textBlockBeginIndex() <= 44) ++holding;
+    ASSERT_GT(holding, 0u);
+    group->replaceElements(1, 1, list({element(u"and ", f)}));
+    std::string expected;
+    for (size_t i = 0; i < made.size(); ++i)
+      expected += std::string(i ? " " : "") + (i + 1 >= holding ? "invalid" : "valid");
+    EXPECT_EQ(validities(b), expected);
+    EXPECT_EQ(test::text(group->rawText()).substr(40, 8), "dog and ");
+  });
+}
+
+// Mirror regions: a mirrored element's atoms split in two runs (as bidi
+// reordering splits them) give two regions chained on the line; a region
+// of a mirrored group comes before its child's, over one Rectangle; a
+// line's regions chain to the previous line's; a point on the right or
+// bottom edge is outside; the element reads only through a valid line;
+// script cannot construct a region.
+TEST_F(TextBlockTest, MirrorRegionsChainAndAnswerThroughTheirLine) {
+  run([&] {
+    TextBlockObject* b = block(element(kParagraph, format()));
+    const std::vector<TextLineObject*> made = lines(b, 150);
+    ASSERT_GE(made.size(), 2u);
+    ScriptObject* mirror = make(p::cls::EventDispatcher);
+    ScriptObject* groupMirror = make(p::cls::EventDispatcher);
+    TextElementObject* mirrored = element(u"mirrored", nullptr);
+    set(mirrored, "eventMirror", mirror->asAtom());
+
+    // Atoms 0-10 and 10.05-20.05 touch; 40-50 opens a second run.
+    RegionRun run;
+    RegionBox closed;
+    MirrorRegionBuilder first(top, made[0], nullptr);
+    ASSERT_TRUE(first.wants(mirrored));
+    for (double left : {0.0, 10.05, 40.0}) {
+      if (!run.add({left, -15, left + 10, 5}, &closed)) first.makeRegions(mirrored, closed);
+    }
+    ASSERT_TRUE(run.close(&closed));
+    first.makeRegions(mirrored, closed);
+    ScriptObject* regions = atomObjectOrNull(get(made[0], "mirrorRegions"));
+    ASSERT_NE(regions, nullptr);
+    ASSERT_EQ(show(get(regions, "length")), "2");
+    auto* left = static_cast<TextLineMirrorRegionObject*>(atomObjectOrNull(regions->getUintProperty(0)));
+    auto* right = static_cast<TextLineMirrorRegionObject*>(atomObjectOrNull(regions->getUintProperty(1)));
+    EXPECT_EQ(get(left, "nextRegion"), right->asAtom());
+    EXPECT_EQ(get(right, "previousRegion"), left->asAtom());
+    EXPECT_EQ(get(left, "previousRegion"), kNullObjectAtom);
+    EXPECT_EQ(show(get(atomObjectOrNull(get(left, "bounds")), "width")), "20.05")
+        << "within a tenth, the right moves";
+    EXPECT_EQ(show(get(atomObjectOrNull(get(right, "bounds")), "x")), "40");
+    EXPECT_EQ(get(left, "mirror"), mirror->asAtom());
+    EXPECT_EQ(get(left, "textLine"), reinterpret_cast<ScriptObject*>(made[0])->asAtom());
+    // The right and bottom edges lie outside.
+    EXPECT_TRUE(left->contains(0, -15));
+    EXPECT_FALSE(left->contains(20.05, 0));
+    EXPECT_FALSE(left->contains(5, 5));
+    EXPECT_TRUE(left->contains(20.04, 4.99));
+
+    // On the next line, inside a mirrored group: the group's region first,
+    // then the element's over the same Rectangle, chained to the first line's.
+    ContentElementObject* group = static_cast<ContentElementObject*>(make(p::cls::GroupElement));
+    set(group, "eventMirror", groupMirror->asAtom());
+    MirrorRegionBuilder second(top, made[1], made[0]);
+    second.enterGroup(group);
+    second.makeRegions(mirrored, {0, -15, 30, 5});
+    second.leaveGroup(group);
+    EXPECT_FALSE(second.wants(element(u"plain", nullptr)));
+    regions = atomObjectOrNull(get(made[1], "mirrorRegions"));
+    ASSERT_EQ(show(get(regions, "length")), "2");
+    auto* ofGroup = static_cast<TextLineMirrorRegionObject*>(atomObjectOrNull(regions->getUintProperty(0)));
+    auto* own = static_cast<TextLineMirrorRegionObject*>(atomObjectOrNull(regions->getUintProperty(1)));
+    EXPECT_EQ(get(ofGroup, "element"), group->asAtom());
+    EXPECT_EQ(get(ofGroup, "mirror"), groupMirror->asAtom());
+    EXPECT_EQ(get(ofGroup, "bounds"), get(own, "bounds"));
+    EXPECT_EQ(get(own, "previousRegion"), right->asAtom());
+    EXPECT_EQ(get(right, "nextRegion"), own->asAtom());
+
+    // The element through an invalid line: 2160; the other fields stay.
+    set(reinterpret_cast<ScriptObject*>(made[0]), "validity", string("invalid"));
+    EXPECT_EQ(error([&] { get(left, "element"); }).substr(0, 27), "IllegalOperationError 2160:");
+    EXPECT_EQ(left->elementQuietly(), nullptr);
+    EXPECT_EQ(get(left, "mirror"), mirror->asAtom());
+    EXPECT_EQ(error([&] { make(p::cls::TextLineMirrorRegion); }).substr(0, 19), "ArgumentError 2012:");
+    EXPECT_EQ(get(made[2], "mirrorRegions"), kNullObjectAtom) << "a line without regions";
+  });
+}
+
+// The line forwards mouse events at it to the mirrors of the regions under
+// the point and makes "mouseOver" and "mouseOut" for the regions the
+// pointer enters and leaves; a point on the right or bottom edge is
+// outside, a "rollOut" of another target leaves the regions entered, and
+// "mouseOver" reaching the line is not forwarded.
+TEST_F(TextBlockTest, ALineForwardsMouseEventsToItsRegionsMirrors) {
+  auto code = runAs(ownContext);
+  run([&] {
+    TextBlockObject* b = block(element(kParagraph, format()));
+    TextLineObject* line = create(b, nullptr, 150);
+    ASSERT_NE(line, nullptr);
+    auto* asObject = reinterpret_cast<ScriptObject*>(line);
+    auto* mirror = static_cast<EventDispatcherObject*>(make(p::cls::EventDispatcher));
+    std::string log;
+    for (const char* type : {"mouseMove", "mouseOver", "mouseOut", "click", "rollOut"})
+      mirror->addEventListener(str(type), listener([&](EventObject* e) {
+                                            log += (log.empty() ? "" : " ") + test::text(e->type());
+                                            if (e->targetObject() != asObject) log += "(target?)";
+                                          })->asAtom(),
+                               false, 0, false);
+    TextElementObject* mirrored = element(u"m", nullptr);
+    set(mirrored, "eventMirror", mirror->asAtom());
+    MirrorRegionBuilder regions(top, line, nullptr);
+    regions.makeRegions(mirrored, {0, -15, 20, 5});
+    TextLineMirrorRegionObject* region = line->lastMirrorRegionOf(mirrored);
+    ASSERT_NE(region, nullptr);
+    EXPECT_TRUE(line->hasListenersFor(str("rollOut")->asAtom(), false));
+    EXPECT_TRUE(line->hasListenersFor(str("click")->asAtom(), false)) << "the mirror listens";
+    EXPECT_FALSE(line->hasListenersFor(str("keyDown")->asAtom(), false));
+
+    ScriptObject* other = make(p::cls::Sprite);
+    const auto at = [&](const char* type, double x, double y, ScriptObject* target = nullptr) {
+      auto* event = static_cast<EventObject*>(
+          top->constructWithSignature(top->getClassById(p::cls::MouseEvent), str(type), false, false, x, y));
+      event->setTarget(target ? target : asObject);
+      event->setCurrentTarget(asObject);
+      line->invokeListeners(event, false);
+      std::string seen = log;
+      log.clear();
+      return seen;
+    };
+    struct Row {
+      const char* type;
+      double x, y;
+      bool otherTarget;
+      const char* mirrorSees;
+      bool insideAfter;
+    };
+    const Row rows[] = {
+        {"mouseMove", 5, 0, false, "mouseMove mouseOver", true},
+        {"mouseMove", 6, 0, false, "mouseMove", true},
+        {"mouseMove", 20, 0, false, "mouseOut", false},  // the right edge is outside
+        {"mouseMove", 5, 4.9, false, "mouseMove mouseOver", true},
+        {"click", 5, 5, false, "", true},  // the bottom edge is outside
+        {"click", 5, 0, false, "click", true},
+        {"rollOut", 5, 0, true, "", true},  // another target's
+        {"mouseOver", 5, 0, false, "", true},
+        {"rollOut", 5, 0, false, "mouseOut", false},
+    };
+    for (const Row& row : rows) {
+      EXPECT_EQ(at(row.type, row.x, row.y, row.otherTarget ? other : nullptr), row.mirrorSees)
+          << row.type << " " << row.x << ", " << row.y;
+      EXPECT_EQ(region->pointerInside, row.insideAfter) << row.type << " " << row.x << ", " << row.y;
+    }
+    // An invalid line forwards nothing.
+    set(asObject, "validity", string("invalid"));
+    EXPECT_EQ(at("click", 5, 0), "");
   });
 }
 

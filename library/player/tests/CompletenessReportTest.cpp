@@ -1025,7 +1025,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::TextLine_get_textBlock, m::TextLine_get_atomCount},
       {m::TextLine_doGetAtomIndexAtPoint, m::TextLine_getAtomGraphic},
       {m::TextLine_getBaselinePosition, m::TextLine_dump},
+      {m::TextLine_get_mirrorRegions, m::TextLine_get_mirrorRegions},
+      {m::TextLineMirrorRegion_get_textLine, m::TextLineMirrorRegion_get_bounds},
       {m::TextElement_set_text, m::TextElement_replaceText},
+      {m::GroupElement_get_elementCount, m::GroupElement_getElementAtCharIndex},
       {m::InteractiveObject__constructInteractiveObject, m::InteractiveObject__textCanClear},
       {m::DisplayObject_get_root, m::DisplayObject_get_loaderInfo},
       {m::DisplayObject_get_name, m::DisplayObject_set_name},
@@ -1173,8 +1176,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {6, "GraphicElement"},
       {6, "Font"},
       {31, "TextBlock's settings, line list, line creation and dump"},
-      {28, "TextLine's measures, links, validity, atoms and dump"},
+      {29, "TextLine's measures, links, validity, atoms, dump and mirror regions"},
+      {6, "TextLineMirrorRegion's getters"},
       {2, "TextElement"},
+      {9, "GroupElement's queries and edits"},
       {21, "InteractiveObject"},
       {38, "DisplayObject's properties and tree links"},
       {20, "DisplayObjectContainer's child list, text snapshot and objects under a point"},
@@ -1243,7 +1248,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 19u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 17u);
 }
 
 }  // namespace

@@ -502,6 +502,8 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::TextBlock,
       p::cls::TextLine,
       p::cls::TextElement,  // text blocks, their lines and text elements
+      p::cls::GroupElement,
+      p::cls::TextLineMirrorRegion,  // group elements and mirror regions
       p::cls::Proxy,
       p::cls::SecurityDomain,  // proxies and security domains
   };

@@ -80,20 +80,29 @@ package plumo.text.engine {
 [InitScript]
 package plumo.text.engine {
     import plumo.events.EventDispatcher;
-    [ClassId(319)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="GroupElementClass", pending)]
+    [ClassId(319)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="GroupElementClass", instance="GroupElementObject")]
     [ApiVersion(662)]
     public final class GroupElement extends ContentElement {
         public function GroupElement(elements:Vector.<ContentElement> = null, elementFormat:ElementFormat = null,
                                      eventMirror:EventDispatcher = null, textRotation:String = "rotate0");
+        [Handler(member="GroupElementObject::elementCount")]
         public native function get elementCount():int;
+        [Handler(member="GroupElementObject::getElementAt")]
         public native function getElementAt(index:int):ContentElement;
+        [Handler(member="GroupElementObject::setElements")]
         public native function setElements(value:Vector.<ContentElement>):void;
+        [Handler(member="GroupElementObject::groupElements")]
         public native function groupElements(beginIndex:int, endIndex:int):GroupElement;
+        [Handler(member="GroupElementObject::ungroupElements")]
         public native function ungroupElements(groupIndex:int):void;
+        [Handler(member="GroupElementObject::mergeTextElements")]
         public native function mergeTextElements(beginIndex:int, endIndex:int):TextElement;
+        [Handler(member="GroupElementObject::splitTextElement")]
         public native function splitTextElement(elementIndex:int, splitIndex:int):TextElement;
+        [Handler(member="GroupElementObject::replaceElements")]
         public native function replaceElements(beginIndex:int, endIndex:int,
                                                newElements:Vector.<ContentElement>):Vector.<ContentElement>;
+        [Handler(member="GroupElementObject::getElementAtCharIndex")]
         public native function getElementAtCharIndex(charIndex:int):ContentElement;
         public function getElementIndex(element:ContentElement):int;
     }

@@ -12,15 +12,21 @@
 package plumo.text.engine {
     import plumo.events.EventDispatcher;
     import plumo.geom.Rectangle;
-    [ClassId(213)] [StoreConstants] [ConstructSuper] [native(cls="TextLineMirrorRegionClass", pending)]
+    [ClassId(213)] [StoreConstants] [ConstructSuper] [native(cls="TextLineMirrorRegionClass", instance="TextLineMirrorRegionObject")]
     [ApiVersion(662)]
     public final class TextLineMirrorRegion {
         public function TextLineMirrorRegion();
+        [Handler(member="TextLineMirrorRegionObject::textLine")]
         public native function get textLine():TextLine;
+        [Handler(member="TextLineMirrorRegionObject::nextRegion")]
         public native function get nextRegion():TextLineMirrorRegion;
+        [Handler(member="TextLineMirrorRegionObject::previousRegion")]
         public native function get previousRegion():TextLineMirrorRegion;
+        [Handler(member="TextLineMirrorRegionObject::mirror")]
         public native function get mirror():EventDispatcher;
+        [Handler(member="TextLineMirrorRegionObject::element")]
         public native function get element():ContentElement;
+        [Handler(member="TextLineMirrorRegionObject::bounds")]
         public native function get bounds():Rectangle;
     }
 }
@@ -83,6 +89,7 @@ package plumo.text.engine {
         public native function set validity(value:String):void;
         [Handler(member="TextLineObject::atomCount")]
         public native function get atomCount():int;
+        [Handler(member="TextLineObject::mirrorRegions")]
         public native function get mirrorRegions():Vector.<TextLineMirrorRegion>;
         public function getMirrorRegion(mirror:EventDispatcher):TextLineMirrorRegion;
         [Deprecated(replacement="none", since="10.1")] public function flushAtomData():void;
