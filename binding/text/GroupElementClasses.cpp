@@ -8,6 +8,7 @@
 #include "binding/text/GroupElementRotation.h"
 #include "binding/text/TextBlockClasses.h"
 #include "binding/text/TextElementClasses.h"
+#include "binding/text/TextEngineVocabulary.h"
 #include "binding/text/TextRotationChain.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"

@@ -1,5 +1,6 @@
 // The text line mirror regions (see TextLineMirrorRegionClasses.h).
 #include "binding/text/TextLineMirrorRegionClasses.h"
+#include "binding/text/TextEngineVocabulary.h"
 
 #include <cmath>
 

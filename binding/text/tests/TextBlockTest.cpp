@@ -824,6 +824,8 @@ TEST_F(TextBlockTest, BoundaryQueriesAndTheirRefusals) {
               }).substr(0, 16),
               "RangeError 2006:")
         << "no content";
+  });
+}
 
 // The node's drawing bounds reach the font box of DejaVu Sans (as FreeType
 // reads it) around the glyph origins: from the first glyph at 0 to the last
