@@ -5,6 +5,7 @@
 #   be      sends 254 255 and the same text as big-endian UTF-16, then a zero
 #   odd     sends 255 254, the units 0x4e2d and a lone last byte 0x41, then a zero
 #   close   closes the connection
+#   <policy-file-request/>  answers with a policy that allows every port
 #   other   sent back with its zero byte
 # Prints its port, then serves until its standard input closes or 60 s pass.
 import os
@@ -18,6 +19,8 @@ REPLIES = {
     b"le": b"\xff\xfe" + "\u4e2d\u6587".encode("utf-16-le") + b"\0",
     b"be": b"\xfe\xff" + "\u4e2d\u6587".encode("utf-16-be") + b"\0",
     b"odd": b"\xff\xfe\x2d\x4e\x41\0",
+    b"<policy-file-request/>": b'<?xml version="1.0"?><cross-domain-policy>'
+    b'<allow-access-from domain="*" to-ports="*"/></cross-domain-policy>\0',
 }
 
 
