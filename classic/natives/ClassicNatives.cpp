@@ -147,7 +147,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(500),
     entry<classicXmlTokenizeNative>(300),
     later(301),
-    later(400),
+    entry<xmlSocketNatives>(400),
     later(600),
     later(112),
     entry<classicExternalInterfaceNative>(14),

@@ -42,6 +42,7 @@ class ClassicIntervals;
 class ClassicMediaConnections;
 class ClassicSharedObjects;
 class ClassicNatives;
+class ClassicXMLSockets;
 class SharedArrayOwners;
 
 // The object kinds the natives of this folder give their objects.
@@ -127,6 +128,9 @@ class ClassicNativeHost {
   // The shared objects that hold arrays (ArrayNatives.h); null: none, and
   // in-place array changes report to nobody.
   virtual SharedArrayOwners* sharedArrayOwners() { return nullptr; }
+  // The player's XML sockets (id 400, XMLScriptSocket.h); null: none, and
+  // those natives do nothing.
+  virtual ClassicXMLSockets* xmlSockets() { return nullptr; }
   // The player's external callbacks (id 14); null: none, and registration
   // and host calls answer as refused.
   virtual player::ExternalCallbacks* externalCallbacks() { return nullptr; }
@@ -224,6 +228,7 @@ void classicArrayNative(ClassicNativeCall* call);              // id 252 (ArrayN
 void classicStringNative(ClassicNativeCall* call);             // id 251 (StringNatives.cpp)
 void classicExternalInterfaceNative(ClassicNativeCall* call);  // id 14 (ExternalInterfaceNatives.cpp)
 void classicXmlTokenizeNative(ClassicNativeCall* call);        // id 300
+void xmlSocketNatives(ClassicNativeCall* call);                // id 400 (XMLScriptSocket.cpp)
 // The XML property accessors: the method number is 2i (getter) or 2i + 1
 // (setter) of the property's place in its list.
 void classicXMLNodePropertyNative(ClassicNativeCall* call);

@@ -51,6 +51,7 @@ TEST_F(NativesTest, ASnativeBindsTheHandlerAndIndexOrLeavesUndefined) {
     ClassicNativeHandler handler;  // null: no entry
   } cases[] = {
       {15, 0, unservedNative},
+      {400, 1, xmlSocketNatives},
       {1109, 17, convolutionFilterNatives},
       {107, 2, booleanNatives},
       {1, 0, propertyFlagsNative},

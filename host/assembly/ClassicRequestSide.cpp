@@ -15,6 +15,7 @@
 #include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ConnectionNatives.h"
+#include "classic/natives/XMLScriptSocket.h"
 #include "classic/paths/ClassicRequestTargets.h"
 #include "classic/paths/CorePlayerPathHost.h"
 #include "classic/paths/TargetPaths.h"
@@ -26,6 +27,7 @@
 #include "binding/net/ClassicPeerCalls.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerVersionText.h"
+#include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
 #include "player/display/DisplayList.h"
@@ -160,6 +162,8 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
     m_sharedObjects = shared;
     m_arrayOwners = shared;
   }
+  classic::ClassicXMLSockets* xmlSockets() override { return m_xmlSockets; }
+  void setXMLSockets(classic::ClassicXMLSockets* sockets) { m_xmlSockets = sockets; }
 
   void textRendererCall(classic::ClassicNativeCall& call) override {
     player::ScriptPlayer* root = m_player.rootPlayer();
@@ -235,6 +239,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::ClassicMediaConnections* m_media = nullptr;
   classic::ClassicSharedObjects* m_sharedObjects = nullptr;
   classic::SharedArrayOwners* m_arrayOwners = nullptr;
+  classic::ClassicXMLSockets* m_xmlSockets = nullptr;
 };
 
 // The NetConnection natives' view of the player: its connections, the
@@ -301,8 +306,58 @@ class ClassicRequestSide::BoundField final : public classic::BoundTextField {
   std::string m_path;
 };
 
+// The XML sockets' view of the assembled player: the globals' message
+// queue and socket host list, the object's security context for the
+// default host, the URL check and the socket policy decision.
+class ClassicRequestSide::SocketSide final : public classic::ClassicSocketHost {
+ public:
+  SocketSide(CorePlayer& player, net::SocketHost* sockets) : m_player(player), m_sockets(sockets) {}
+
+  player::ASyncManager* socketQueue() override {
+    return m_player.globals() ? m_player.globals()->messageQueue() : nullptr;
+  }
+  net::SocketHost* socketHost() override { return m_sockets; }
+  player::ListedPlayer* socketPlayer() override { return &m_player; }
+  const std::vector<std::string>& allowedSocketHosts() override {
+    static const std::vector<std::string> kNone;
+    return m_player.globals() ? m_player.globals()->socketHosts : kNone;
+  }
+  std::string contextDomain(classic::ScriptObject* object) override {
+    player::SecurityContext* context = object->securityContext();
+    return player::reducedDomain(context ? context->urlText() : "", true);
+  }
+  bool urlAllowed(classic::ScriptObject* object, const std::string& url) override {
+    return player::classifyUrlProtocol(m_player.securityContexts(), url.c_str(), object->securityContext(),
+                                       &m_player, player::kRequestData, false) == player::kUrlAllowed;
+  }
+  void askSocketSecurity(classic::ScriptObject* object, const std::string& host, int port, bool retry,
+                         Answer answer) override {
+    player::SecurityContext* context = object->securityContext();
+    const std::string hostAndPort = host + ":" + std::to_string(port);
+    const std::string socketUrl = "xmlsocket://" + hostAndPort;
+    const int32_t mode = (context && context->usesExactDomain()) || port < 1024
+                             ? player::SecurityCallbackData::kDomainExact
+                             : player::SecurityCallbackData::kDomainLoose;
+    auto completion = [answer = std::move(answer)](player::SecurityCallbackData* record, bool allowed) {
+      answer(classic::SocketVerdict{allowed, record->socketAddress(), record->addressState()});
+    };
+    auto* record = new player::SecurityCallbackData(
+        &m_player, context, completion, context ? context->urlText() : "", socketUrl.c_str(),
+        context ? context->effectiveUrlText() : "", hostAndPort.c_str(), mode, false, false);
+    record->setAddressState(retry ? player::SecurityCallbackData::kAddressRetry
+                                  : player::SecurityCallbackData::kAddressNone);
+    record->setPort(port);
+    player::checkUrlStreamSecurity(m_player.securityContexts(), record);
+  }
+  bool isResetting() override { return m_player.resetting(); }
+
+ private:
+  CorePlayer& m_player;
+  net::SocketHost* m_sockets;
+};
+
 ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
-                                       velmora::PlayerNetConnections* media)
+                                       velmora::PlayerNetConnections* media, net::SocketHost* sockets)
     : m_player(player), m_media(media) {
   m_names = std::make_unique<ClassicSideNames>(player, nameText);
   m_calls = std::make_unique<classic::ClassicCalls>(*m_names);
@@ -320,6 +375,9 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
     m_sharedObjects = std::make_unique<HostSharedObjects>(player, *m_names, *m_calls, *m_globals, *m_amf);
     m_nativeHost->setSharedObjects(m_sharedObjects.get());
   }
+  m_socketSide = std::make_unique<SocketSide>(player, sockets);
+  m_xmlSockets = std::make_unique<classic::ClassicXMLSockets>(*m_natives, *m_socketSide);
+  m_nativeHost->setXMLSockets(m_xmlSockets.get());
   m_pathHost = std::make_unique<PathHost>(player, *m_names, std::move(nameText));
   m_paths = std::make_unique<classic::TargetPaths>(*m_calls, classic::ClassicCallSeams{}, *m_pathHost);
   static_cast<ClassicSideNames&>(*m_names).setPaths(m_paths.get());
@@ -332,7 +390,14 @@ ClassicRequestSide::~ClassicRequestSide() {
   m_names.reset();
 }
 
+void ClassicRequestSide::releaseXMLSockets() {
+  if (m_nativeHost) m_nativeHost->setXMLSockets(nullptr);
+  m_xmlSockets.reset();
+  m_socketSide.reset();
+}
+
 void ClassicRequestSide::release() {
+  releaseXMLSockets();
   if (m_names) static_cast<ClassicSideNames&>(*m_names).setPaths(nullptr);
   m_targets.reset();
   m_paths.reset();
@@ -361,6 +426,7 @@ void ClassicRequestSide::release() {
 
 void ClassicRequestSide::runDeferredCalls() {
   if (m_calls) m_calls->runDeferredCalls();
+  if (m_xmlSockets) m_xmlSockets->sweep();
 }
 
 void ClassicRequestSide::detachMedia() {
@@ -371,6 +437,7 @@ void ClassicRequestSide::detachMedia() {
 
 void ClassicRequestSide::detach() {
   if (m_sharedObjects) m_sharedObjects->close();
+  releaseXMLSockets();
   detachMedia();
   if (&m_player.requests().requestTargets() == m_targets.get())
     m_player.requests().setRequestTargets(nullptr);

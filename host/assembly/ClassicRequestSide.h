@@ -46,8 +46,13 @@ class ClassicNativeHost;
 class ClassicNatives;
 class ClassicPlayerNames;
 class ClassicRequestTargets;
+class ClassicXMLSockets;
 class TargetPaths;
 }  // namespace classic
+
+namespace net {
+class SocketHost;
+}
 
 namespace velmora {
 class PlayerNetConnections;
@@ -64,8 +69,10 @@ class ClassicRequestSide final : public FieldVariables {
   using NameTextOf = std::function<const std::string*(uintptr_t atom)>;
 
   // The media connections (null: none) get the side's remoting poster
-  // until the side is detached.
-  ClassicRequestSide(CorePlayer& player, NameTextOf nameText, velmora::PlayerNetConnections* media = nullptr);
+  // until the side is detached; the classic XML sockets run on the
+  // player's socket host (null: none, and their connects fail).
+  ClassicRequestSide(CorePlayer& player, NameTextOf nameText, velmora::PlayerNetConnections* media = nullptr,
+                     net::SocketHost* sockets = nullptr);
   ~ClassicRequestSide();
   ClassicRequestSide(const ClassicRequestSide&) = delete;
   ClassicRequestSide& operator=(const ClassicRequestSide&) = delete;
@@ -76,10 +83,10 @@ class ClassicRequestSide final : public FieldVariables {
   // HostIntervals), which the interval natives make.
   classic::ClassicIntervals& intervals() { return *m_intervals; }
   // Runs the deferred classic calls the frame queued (none while the
-  // calls are held).
+  // calls are held), then the XML sockets' deadline sweep.
   void runDeferredCalls();
   // The player no longer asks this side (it is about to go): the shared
-  // objects are written and closed first.
+  // objects are written and closed first, and the XML sockets let go.
   void detach();
   // Inside the heap entry once the player is destroyed: every part but the
   // names goes, and the names' value stack is emptied.
@@ -96,11 +103,14 @@ class ClassicRequestSide final : public FieldVariables {
  private:
   // The media connections no longer use the side's poster.
   void detachMedia();
+  // The XML sockets let go of their objects and sockets.
+  void releaseXMLSockets();
 
   class BoundField;
   class MediaHost;
   class NativeHost;
   class PathHost;
+  class SocketSide;
   class Targets;
 
   CorePlayer& m_player;
@@ -115,6 +125,8 @@ class ClassicRequestSide final : public FieldVariables {
   std::unique_ptr<velmora::RequestQueuePoster> m_poster;
   std::unique_ptr<HostSharedObjects> m_sharedObjects;  // with the media connections' AMF host
   std::unique_ptr<MediaHost> m_mediaHost;
+  std::unique_ptr<SocketSide> m_socketSide;
+  std::unique_ptr<classic::ClassicXMLSockets> m_xmlSockets;
   std::unique_ptr<PathHost> m_pathHost;
   std::unique_ptr<classic::TargetPaths> m_paths;
   std::unique_ptr<classic::ClassicRequestTargets> m_targets;

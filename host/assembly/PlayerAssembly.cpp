@@ -345,7 +345,8 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
                                        : p.host->apiVersionSetting(),
         p.side->rootVersion));
     gc::GCScope scope(p.collector);
-    p.classic = std::make_unique<ClassicRequestSide>(*p.host, &SpriteTimelines::nameText, &p.connections);
+    p.classic = std::make_unique<ClassicRequestSide>(*p.host, &SpriteTimelines::nameText, &p.connections,
+                                                     p.host->socketHost());
     p.coreOperations.text.shareNames(&p.classic->names());
     p.services->classicSide = p.classic.get();
     p.intervals.setClassicIntervals(&p.classic->intervals());

@@ -1,6 +1,6 @@
 // A python3 socketserver on 127.0.0.1 for the socket tests: started with a
-// mode of loopback_servers.py, stopped (it exits on its own after 60 s too)
-// when the object goes.
+// mode of loopback_servers.py (or of another script that prints its port), stopped (it exits on its own after
+// 60 s too) when the object goes.
 #pragma once
 
 #include <fcntl.h>
@@ -16,11 +16,13 @@ namespace net::test {
 
 class LoopbackServer {
  public:
-  explicit LoopbackServer(const char* mode, int count = 0) {
+  explicit LoopbackServer(const char* mode, int count = 0)
+      : LoopbackServer(std::string(NET_SOCKETS_TEST_DIR) + "/loopback_servers.py", mode, count) {}
+  // A server script of another test with the same start-up line.
+  LoopbackServer(const std::string& script, const char* mode, int count) {
     int input[2];
     int output[2];
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) return;
-    const std::string script = std::string(NET_SOCKETS_TEST_DIR) + "/loopback_servers.py";
     const std::string countText = std::to_string(count);
     m_pid = fork();
     if (m_pid == 0) {
