@@ -3,9 +3,12 @@
 // routes the connection's receive thread delivers through.
 #include "net/media/stream/NetStream.h"
 
+#include <cmath>
+#include <memory>
 #include <utility>
 
 #include "media/messages/TCBuffer.h"
+#include "media/sound/SoundData.h"
 #include "player/util/TextHelpers.h"
 #include "vm/core/values/AtomConversions.h"
 
@@ -213,6 +216,29 @@ void NetStream::setStreamTimeSeconds(double seconds) {
   m_streamTime = seconds;
 }
 
+void NetStream::updateTimeFromMessage(uint8_t type, uint32_t timestamp) {
+  bool holdsAvc = false;
+  bool buffered = false;
+  bool keepTimeHeld = false;
+  {
+    platform::CriticalSectionScope hold(m_buffer.lock());
+    const TCMessage* head = m_buffer.videoMessageAt(0);
+    holdsAvc = head && isAvcVideoMessage(*head);
+    buffered = m_buffer.bufferTime() != 0 && m_buffer.bufferedPlay();
+    keepTimeHeld = m_buffer.keepTimeHeld();
+  }
+  platform::CriticalSectionScope hold(m_streamLock);
+  if (type != 23 && m_paused && holdsAvc && canSeekInBuffer()) return;
+  const double seconds = timestamp / 1000.0;
+  if (!m_clockFromVideo && buffered) {
+    if (std::isfinite(m_streamTime) && seconds <= m_streamTime) return;
+    m_streamTime = seconds;
+    return;
+  }
+  m_streamTime = seconds;
+  if (!keepTimeHeld) m_clockFromVideo = false;
+}
+
 uint32_t NetStream::nowMilliseconds() {
   if (m_connection) return m_connection->streamTime();
   return net::streamTimeMilliseconds(this);
@@ -358,27 +384,22 @@ void NetStream::countMessageBytes(uint32_t, uint8_t) {
   // The byte meters count here once the stream keeps them.
 }
 
-void NetStream::addToPlaybackBuffer(TCMessage* message) {
-  // Queued as received; the admission rules of a playing stream (key
-  // frames after a reset, the pause hold, the request times) sit in front
-  // of this once the receive path has them.
-  if (message->type() == kMessageDataAmf0) {
-    m_buffer.appendDataMessage(message);
-  } else {
-    m_buffer.append(message);
-  }
-}
+void NetStream::addToPlaybackBuffer(TCMessage* message) { m_buffer.addMessage(message, false); }
 
 void NetStream::playAudioMessage(TCMessage* message) {
-  // Unbuffered audio goes to the sound output, which the stream does not
-  // have yet: the message is dropped, as audio for no output is.
-  delete message;
+  std::unique_ptr<TCMessage> owned(message);
+  platform::CriticalSectionScope hold(m_audioConsumers.lock());
+  const bool hasPayload = message->length() > 0;
+  if (hasPayload && !media::isSupportedSoundFormat(message->payload()[0])) return;
+  updateTimeFromMessage(message->type(), message->timestamp());
+  if (hasPayload) m_fields.lastAudioCodec = message->payload()[0] >> 4;
+  // Without consumers the stream's sound output would play the message;
+  // the stream has none yet, so it goes.
+  for (const auto& registration : m_audioConsumers.snapshot())
+    registration.consumer->feedStreamSound(*message, registration.data);
 }
 
-void NetStream::queueIncoming(TCMessage* message, bool) {
-  // The frame queue of unbuffered video and data is not built yet.
-  delete message;
-}
+void NetStream::queueIncoming(TCMessage* message, bool) { m_frameQueue.push(message); }
 
 void NetStream::onUserControlEvent(int32_t eventType, uint32_t value, bool hasValue) {
   switch (eventType) {

@@ -250,6 +250,12 @@ class NetStream : public AudioConsumerThreadList,
   // The stream time in seconds, under the stream lock.
   double streamTimeSeconds();
   void setStreamTimeSeconds(double seconds);
+  // The stream time moves to a message's timestamp (of this type), except
+  // while a paused stream that can seek in its buffer holds AVC video at
+  // its head; it never goes back while a buffered play keeps the clock
+  // off video. The sound output's position takes over once the stream
+  // plays through one.
+  void updateTimeFromMessage(uint8_t type, uint32_t timestamp);
   void setClient(StreamClient* client) { m_client = client; }
   StreamClient* client() const { return m_client; }
   void attachSource(int slot, StreamSource* source) { m_sources[size_t(slot) & 1] = source; }
@@ -358,6 +364,8 @@ class NetStream : public AudioConsumerThreadList,
     if (m_presentationMode != mode) m_presentationMode = mode;
   }
   void playbackBufferReset() override;
+  bool playsFileInput() override { return hasFileInput(); }
+  void followMessageTime(uint32_t timestamp) override { updateTimeFromMessage(23, timestamp); }
 
  protected:
   NetStream(NetConnection* connection, const StreamEnvironment& environment);

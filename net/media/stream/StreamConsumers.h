@@ -22,6 +22,10 @@ class TCMessage;
 class StreamAudioConsumer {
  public:
   virtual ~StreamAudioConsumer() = default;
+  // Unbuffered audio of the stream, for a timeline's stream sound (data
+  // is the registration's). The message stays the stream's: a consumer
+  // that keeps it copies it.
+  virtual void feedStreamSound(const TCMessage& /*message*/, uintptr_t /*data*/) {}
 };
 
 class StreamVideoConsumer {

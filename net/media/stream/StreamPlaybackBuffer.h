@@ -94,6 +94,12 @@ class PlaybackBufferOwner {
   // A full reset of the buffer: the stream's presentation mode back to 0,
   // its clock from video, its decompressor flushed.
   virtual void playbackBufferReset() = 0;
+  // Whether the stream plays a file of its own (its messages are not the
+  // server's, so no request time follows them).
+  virtual bool playsFileInput() { return false; }
+  // The stream time follows a message's timestamp. Called after the
+  // buffer's lock is left (the stream's lock comes before it).
+  virtual void followMessageTime(uint32_t /*timestamp*/) {}
 };
 
 // The request state towards the server that the stream's commands keep in
@@ -138,6 +144,15 @@ class StreamPlaybackBuffer {
   bool bufferedPlay();
 
   // --- Queues ---
+  // The entry of received media (ownership passes; every message refused
+  // is freed after the lock is left). Unless forced, a message is admitted
+  // only with a buffer time, and while keepTimeHeld is set only the one
+  // stamped requestedTime. While seeking in the buffer is possible,
+  // messages older than their queue's tail and copies of it are refused;
+  // unsupported sound formats, and video other than key frames and
+  // command frames after a reset, are refused too. Timestamps compare as
+  // unsigned 32-bit values with wrap.
+  void addMessage(TCMessage* message, bool force);
   // Appends a message of any kind at its queue's tail (ownership passes),
   // counting AVC frames and end-of-sequence packets of the video queue.
   void append(TCMessage* message);
@@ -177,6 +192,11 @@ class StreamPlaybackBuffer {
   void restoreSeekMarks();
   uint32_t lastPresentedTimestamp();
   bool pendingKind3Replace();
+  bool hasPendingKind3();
+  // Set once an audio message was added.
+  bool audioPresent();
+  // Set by a full reset, cleared by the first key frame added.
+  bool waitingForKeyFrame();
   // The seek-data byte (a full reset sets it).
   bool seekData();
   void setSeekData(bool value);
@@ -257,6 +277,13 @@ class StreamPlaybackBuffer {
   struct Garbage;
 
   uint32_t bufferLengthLocked() const;
+  void appendLocked(TCMessage* message);
+  bool admits(const TCMessage& message, bool force) const;
+  bool isStaleOrCopy(const TCMessage& message) const;
+  void noteRequestTime(const TCMessage& message, bool force);
+  // The type-23 rule: false when the message was kept elsewhere or
+  // refused (into garbage); follow is set when the stream time follows it.
+  bool passKind3(TCMessage* message, Garbage& garbage, uint32_t* follow);
   int32_t countOf(const TCMessage* list) const;
   bool inBackBuffer(const TCMessage* message) const;
   // Unlinks the head of a queue, keeping the AVC counters.
@@ -300,6 +327,7 @@ class StreamPlaybackBuffer {
   uint32_t m_catchUpReference = kNoStreamTime;
   TCMessage* m_pendingKind3 = nullptr;
   bool m_pendingKind3Replace = false;
+  bool m_audioPresent = false;
 
   // The playback clock's state, reset by a flush (the clock itself is the
   // stream's).

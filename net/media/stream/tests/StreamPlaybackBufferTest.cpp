@@ -1,6 +1,8 @@
 // The playback buffer's length, its buffer-full table, truncation by time
 // with the end-of-sequence packet, the flush notice, the full flush and the
-// AVC counters, on an owner of the test's own.
+// AVC counters, the entry of received media with its admission,
+// duplicate, order, key-frame and type-23 rules, on an owner of the test's
+// own.
 #include "net/media/stream/StreamPlaybackBuffer.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,10 @@ struct FakeOwner : PlaybackBufferOwner {
     ++resets;
     clockFromVideo = true;
   }
+  bool fileInput = false;
+  bool playsFileInput() override { return fileInput; }
+  std::vector<uint32_t> followed;
+  void followMessageTime(uint32_t timestamp) override { followed.push_back(timestamp); }
 };
 
 TCMessage* message(uint8_t type, uint32_t timestamp, std::vector<uint8_t> payload = {0x22}) {
@@ -474,6 +480,268 @@ TEST_F(PlaybackBufferTest, NotificationRequestsAndMarks) {
   buffer.dropKind3Queue(true);
   EXPECT_EQ(buffer.queueLength(kMediaKind3), 0);
   EXPECT_EQ(buffer.queueLength(kMediaAudio), 1);
+}
+
+}  // namespace
+}  // namespace net
+
+namespace net {
+namespace {
+
+// --- The entry of received media ---
+
+struct MediaSpec {
+  uint8_t type;
+  uint32_t timestamp;
+  std::vector<uint8_t> payload;
+};
+
+TCMessage* fromSpec(const MediaSpec& sent) { return message(sent.type, sent.timestamp, sent.payload); }
+
+constexpr uint8_t kKeyFrame = 0x12;
+constexpr uint8_t kInterFrame = 0x22;
+
+TEST_F(PlaybackBufferTest, AddMessageAdmitsByBufferTimeHeldTimeOrderCopiesFormatAndKeyFrames) {
+  struct Row {
+    const char* name;
+    uint32_t bufferTime;
+    bool keepTimeHeld;
+    int32_t requestedTime;
+    bool seekable;
+    bool fileInput;
+    bool force;
+    std::vector<MediaSpec> before;  // added first, forced
+    MediaSpec incoming;
+    int32_t queued;  // the incoming kind's queue length after it
+  };
+  const Row rows[] = {
+      {"no buffer time", 0, false, -1, false, false, false, {}, {kMessageAudio, 10, {0x2A, 1}}, 0},
+      {"no buffer time, forced", 0, false, -1, false, false, true, {}, {kMessageAudio, 10, {0x2A, 1}}, 1},
+      {"held, another time", 1000, true, 40, false, false, false, {}, {kMessageAudio, 10, {0x2A, 1}}, 0},
+      {"held, the requested time",
+       1000,
+       true,
+       40,
+       false,
+       false,
+       false,
+       {},
+       {kMessageAudio, 40, {0x2A, 1}},
+       1},
+      {"held, a file stream", 1000, true, 40, false, true, false, {}, {kMessageAudio, 40, {0x2A, 1}}, 0},
+      {"older than the tail",
+       1000,
+       false,
+       -1,
+       true,
+       false,
+       false,
+       {{kMessageAudio, 50, {0x2A, 1}}},
+       {kMessageAudio, 49, {0x2A, 1}},
+       1},
+      {"older, not seekable",
+       1000,
+       false,
+       -1,
+       false,
+       false,
+       false,
+       {{kMessageAudio, 50, {0x2A, 1}}},
+       {kMessageAudio, 49, {0x2A, 1}},
+       2},
+      {"copy of the tail",
+       1000,
+       false,
+       -1,
+       true,
+       false,
+       false,
+       {{kMessageVideo, 50, {kKeyFrame, 7}}},
+       {kMessageVideo, 50, {kKeyFrame, 7}},
+       1},
+      {"same time, other bytes",
+       1000,
+       false,
+       -1,
+       true,
+       false,
+       false,
+       {{kMessageVideo, 50, {kKeyFrame, 7}}},
+       {kMessageVideo, 50, {kKeyFrame, 8}},
+       2},
+      {"same time and bytes, longer",
+       1000,
+       false,
+       -1,
+       true,
+       false,
+       false,
+       {{kMessageVideo, 50, {kKeyFrame, 7}}},
+       {kMessageVideo, 50, {kKeyFrame, 7, 0}},
+       2},
+      {"newer across the wrap",
+       1000,
+       false,
+       -1,
+       true,
+       false,
+       false,
+       {{kMessageAudio, 0xFFFFFFF0, {0x2A, 1}}},
+       {kMessageAudio, 0x10, {0x2A, 1}},
+       2},
+      {"unsupported sound format",
+       1000,
+       false,
+       -1,
+       false,
+       false,
+       false,
+       {},
+       {kMessageAudio, 10, {0xB2, 1}},
+       0},
+      {"empty audio", 1000, false, -1, false, false, false, {}, {kMessageAudio, 10, {}}, 1},
+      {"inter frame after a reset",
+       1000,
+       false,
+       -1,
+       false,
+       false,
+       false,
+       {},
+       {kMessageVideo, 10, {kInterFrame}},
+       0},
+      {"key frame after a reset",
+       1000,
+       false,
+       -1,
+       false,
+       false,
+       false,
+       {},
+       {kMessageVideo, 10, {kKeyFrame}},
+       1},
+      {"command frame after a reset",
+       1000,
+       false,
+       -1,
+       false,
+       false,
+       false,
+       {},
+       {kMessageVideo, 10, {0x52, 0}},
+       1},
+      {"empty video after a reset", 1000, false, -1, false, false, false, {}, {kMessageVideo, 10, {}}, 1},
+      {"inter frame after a key frame",
+       1000,
+       false,
+       -1,
+       false,
+       false,
+       false,
+       {{kMessageVideo, 5, {kKeyFrame}}},
+       {kMessageVideo, 10, {kInterFrame}},
+       2},
+      {"data", 1000, false, -1, false, false, false, {}, {kMessageDataAmf3, 10, {0, 2}}, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeOwner rowOwner;
+    StreamPlaybackBuffer rowBuffer;
+    rowBuffer.setOwner(&rowOwner);
+    rowOwner.fileInput = row.fileInput;
+    rowBuffer.setBufferTime(row.bufferTime);
+    for (const MediaSpec& sent : row.before) rowBuffer.addMessage(fromSpec(sent), true);
+    rowOwner.seekable = row.seekable;
+    rowBuffer.setKeepTimeHeld(row.keepTimeHeld);
+    rowBuffer.setRequestedTime(row.requestedTime);
+    rowBuffer.addMessage(fromSpec(row.incoming), row.force);
+    EXPECT_EQ(rowBuffer.queueLength(TCMessage::mediaKind(row.incoming.type)), row.queued);
+  }
+}
+
+TEST_F(PlaybackBufferTest, AddMessageFollowsTheRequestTimeByVideoUntilVideoArrives) {
+  buffer.setBufferTime(1000);
+  buffer.setKeepTimeHeld(false);
+  buffer.addMessage(audio(100), false);
+  EXPECT_EQ(buffer.requestedTime(), 100);
+  EXPECT_EQ(buffer.requestState().nextRequestTime, -1);
+  buffer.addMessage(message(kMessageVideo, 120, {kKeyFrame}), false);
+  EXPECT_EQ(buffer.requestedTime(), 120);
+  EXPECT_EQ(buffer.requestState().nextRequestTime, 120);
+  // Once video came, audio leaves both alone; so do a marker command
+  // frame (stamped 1) and forced video.
+  buffer.addMessage(audio(150), false);
+  buffer.addMessage(message(kMessageVideo, 1, {0x52, 0}), false);
+  buffer.addMessage(message(kMessageVideo, 170, {kInterFrame}), true);
+  EXPECT_EQ(buffer.requestedTime(), 120);
+  EXPECT_EQ(buffer.requestState().nextRequestTime, 120);
+  // A file's messages are not the server's.
+  owner.fileInput = true;
+  buffer.addMessage(message(kMessageVideo, 200, {kInterFrame}), false);
+  EXPECT_EQ(buffer.requestedTime(), 120);
+  EXPECT_EQ(buffer.queueLength(kMediaVideo), 4);
+  EXPECT_TRUE(buffer.audioPresent());
+}
+
+TEST_F(PlaybackBufferTest, AddMessageKeepsTheCountersTheEndOfDataAndTheFullState) {
+  buffer.setBufferTime(100);
+  buffer.setKeepTimeHeld(false);
+  buffer.setEndOfData();
+  EXPECT_TRUE(buffer.waitingForKeyFrame());
+  EXPECT_FALSE(buffer.audioPresent());
+  buffer.addMessage(message(kMessageVideo, 0, {0x17, 0x00, 0, 0, 0}), false);  // an AVC key frame
+  EXPECT_FALSE(buffer.waitingForKeyFrame());
+  // The buffer was empty: the end of data is over.
+  EXPECT_FALSE(buffer.endOfData());
+  buffer.addMessage(avcFrame(40), false);
+  buffer.addMessage(avcEnd(80), false);
+  EXPECT_EQ(buffer.avcFrameCount(), 1u);
+  EXPECT_EQ(buffer.avcEndOfSequenceCount(), 1u);
+  EXPECT_TRUE(buffer.buffering());
+  buffer.addMessage(avcFrame(120), false);
+  EXPECT_FALSE(buffer.buffering());
+  EXPECT_EQ(buffer.takeBufferFullTime(), owner.now);
+  // End of data while messages are queued stays.
+  buffer.setEndOfData();
+  buffer.addMessage(audio(130), false);
+  EXPECT_TRUE(buffer.endOfData());
+  EXPECT_TRUE(buffer.audioPresent());
+}
+
+TEST_F(PlaybackBufferTest, Kind3MessagesWaitReplaceOrFollowThePausedStream) {
+  buffer.setBufferTime(1000);
+  buffer.setKeepTimeHeld(false);
+  // Without seeking in the buffer, type 23 is queued like anything else.
+  buffer.addMessage(message(23, 10), false);
+  EXPECT_EQ(buffer.queueLength(kMediaKind3), 1);
+  owner.seekable = true;
+  // After a seek's marks are restored the replace byte holds one message
+  // aside, the newest.
+  buffer.restoreSeekMarks();
+  buffer.addMessage(message(23, 20), false);
+  buffer.addMessage(message(23, 30), false);
+  EXPECT_TRUE(buffer.hasPendingKind3());
+  EXPECT_EQ(buffer.queueLength(kMediaKind3), 1);
+  StreamPlaybackBuffer fresh;
+  fresh.setOwner(&owner);
+  fresh.setBufferTime(1000);
+  fresh.setKeepTimeHeld(false);
+  // Catching up in mode 1: earlier than the reference minus 2 goes; the
+  // first later one ends the catch-up.
+  owner.mode = 1;
+  fresh.setCatchUpReference(500);
+  fresh.addMessage(message(23, 497), false);
+  EXPECT_EQ(fresh.queueLength(kMediaKind3), 0);
+  EXPECT_TRUE(fresh.isCatchingUp());
+  fresh.addMessage(message(23, 498), false);
+  EXPECT_EQ(fresh.queueLength(kMediaKind3), 1);
+  EXPECT_FALSE(fresh.isCatchingUp());
+  // Paused: the last presented time and the stream time follow it.
+  owner.paused = true;
+  fresh.addMessage(message(23, 600), false);
+  EXPECT_EQ(fresh.lastPresentedTimestamp(), 600u);
+  EXPECT_EQ(owner.followed, std::vector<uint32_t>{600});
+  EXPECT_EQ(fresh.queueLength(kMediaKind3), 2);
 }
 
 }  // namespace
