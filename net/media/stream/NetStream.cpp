@@ -70,6 +70,11 @@ NetStream::NetStream(NetConnection* connection, const StreamEnvironment& environ
   }
   registerChunkStreams();
   m_buffer.setOwner(this);
+  m_input.addFormat(std::make_unique<ByteStreamFormatFLV>(m_input, this));
+}
+
+void NetStream::reportSeekPoint(uint32_t timestamp, uint64_t position) {
+  if (StreamScriptPeer* peer = scriptPeer()) peer->onSeekPoint(timestamp / 1000.0, double(position));
 }
 
 NetStream::~NetStream() {

@@ -31,6 +31,8 @@
 
 #include "net/media/connection/NetConnection.h"
 #include "net/media/stream/ByteMeter.h"
+#include "net/media/stream/ByteStreamFormatFLV.h"
+#include "net/media/stream/StreamByteBuffer.h"
 #include "net/media/stream/StreamClock.h"
 #include "net/media/stream/StreamConsumers.h"
 #include "net/media/stream/StreamFrameQueue.h"
@@ -96,6 +98,9 @@ class StreamScriptPeer : public StreamCommandTarget {
   virtual int32_t objectEncoding() = 0;
   // Dispatches the event's status to the object's listeners.
   virtual void deliverStatus(const StatusEvent& event) = 0;
+  // A seek point of appended FLV bytes: calls the client's "onSeekPoint"
+  // with the time in seconds and the byte position, when it has one.
+  virtual void onSeekPoint(double /*seconds*/, double /*position*/) {}
 };
 
 // A capture source attached to the stream (camera or microphone); told to
@@ -167,7 +172,9 @@ class NetStream : public AudioConsumerThreadList,
                   public VideoConsumerThreadList,
                   public TransportStream,
                   public StatusTarget,
-                  public PlaybackBufferOwner {
+                  public PlaybackBufferOwner,
+                  public AppendedMessageTarget,
+                  public SeekPointListener {
  public:
   enum Direction : int32_t { kIdle = 0, kPublishing = 1, kPlaying = 2 };
 
@@ -293,6 +300,9 @@ class NetStream : public AudioConsumerThreadList,
   // --- Clock, frame queue and meters ---
   StreamClock& clock() { return m_clock; }
   StreamFrameQueue& frameQueue() { return m_frameQueue; }
+  // The bytes a script appends, read by the FLV reader into the playback
+  // buffer.
+  StreamByteBuffer& byteInput() { return m_input; }
   // The stream's milliseconds (the connection's clock).
   uint32_t nowMs() { return nowMilliseconds(); }
   // The decoding thread brackets its reads of queued frames with these:
@@ -364,6 +374,11 @@ class NetStream : public AudioConsumerThreadList,
     if (m_presentationMode != mode) m_presentationMode = mode;
   }
   void playbackBufferReset() override;
+
+  // --- AppendedMessageTarget, SeekPointListener (main thread) ---
+  void addAppendedMessage(TCMessage* message) override { m_buffer.addMessage(message, false); }
+  uint32_t appendedStreamId() override { return m_streamId; }
+  void reportSeekPoint(uint32_t timestamp, uint64_t position) override;
   bool playsFileInput() override { return hasFileInput(); }
   void followMessageTime(uint32_t timestamp) override { updateTimeFromMessage(23, timestamp); }
 
@@ -413,6 +428,8 @@ class NetStream : public AudioConsumerThreadList,
   NetMessageChannel m_channels[kMediaKinds];
   StreamPlaybackBuffer m_buffer;
   StreamFrameQueue m_frameQueue;
+  // After the buffer it fills, so it goes first.
+  StreamByteBuffer m_input{*this};
   NetConnection* m_connection;
   CorePlayer* m_player;
   player::SecurityContext* m_securityContext;

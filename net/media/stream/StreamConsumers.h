@@ -103,6 +103,11 @@ class ByteStreamFormat {
   // The next complete message (the caller owns it), or null until the
   // input holds enough bytes.
   virtual TCMessage* readMessage() = 0;
+  // Drops a message read halfway; the next read starts on a message
+  // boundary at the current input position.
+  virtual void reset() {}
+  // Whether the reader gave up (it could not hold a message's bytes).
+  virtual bool failed() const { return false; }
 
   ByteStreamFormat* next = nullptr;
 };

@@ -37,6 +37,8 @@ struct RecordingPeer : StreamScriptPeer {
   std::vector<std::string> events;
   int32_t objectEncoding() override { return 3; }
   void deliverStatus(const StatusEvent& event) override { events.emplace_back(event.code); }
+  std::vector<std::pair<double, double>> seekPoints;
+  void onSeekPoint(double seconds, double position) override { seekPoints.emplace_back(seconds, position); }
 };
 
 struct RecordingSource : StreamSource {
@@ -364,6 +366,21 @@ TEST(NetStreamTest, UnbufferedAudioFeedsTheConsumersAndVideoAndDataFillTheFrameQ
   stream->playbackBuffer().setKeepTimeHeld(false);
   stream->addToPlaybackBuffer(audioAt(300, 0x2E));
   EXPECT_EQ(stream->playbackBuffer().queueLength(kMediaAudio), 1);
+}
+
+TEST(NetStreamTest, AppendedFlvReachesThePlaybackBufferAndItsSeekPointsThePeer) {
+  ClosingTransportList closing;
+  NetConnection connection(closing);
+  RecordingPeer peer;
+  std::unique_ptr<NetStream> stream(NetStream::create(&connection, {}, &peer));
+  stream->setBufferTime(1000);
+  stream->playbackBuffer().setKeepTimeHeld(false);
+  const std::vector<uint8_t> file = {'F', 'L', 'V', 1, 4, 0, 0, 0, 9, 0, 0, 0, 0,
+                                     // audio, 2 bytes, at 1,500 ms
+                                     8, 0, 0, 2, 0, 0x05, 0xDC, 0, 0, 0, 0, 0x2E, 0x01, 0, 0, 0, 13};
+  stream->byteInput().appendBytes(file);
+  EXPECT_EQ(stream->playbackBuffer().queueLength(kMediaAudio), 1);
+  EXPECT_EQ(peer.seekPoints, (std::vector<std::pair<double, double>>{{1.5, 13.0}}));
 }
 
 }  // namespace
