@@ -3,6 +3,7 @@
 // routes the connection's receive thread delivers through.
 #include "net/media/stream/NetStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -405,6 +406,33 @@ void NetStream::playAudioMessage(TCMessage* message) {
 }
 
 void NetStream::queueIncoming(TCMessage* message, bool) { m_frameQueue.push(message); }
+
+double NetStream::nextMessageDue() {
+  const uint32_t now = nowMilliseconds();
+  uint32_t smallest = kNoStreamTime;
+  if (!m_frameQueue.active()) {
+    const int32_t clock = m_buffer.clock();
+    if (uint32_t(clock) == kNoStreamTime || m_paused || m_buffer.buffering()) return 4294967295.0;
+    for (int kind : {int(kMediaVideo), int(kMediaKind3)}) {
+      const uint32_t head = m_buffer.headTimestamp(kind);
+      if (head != 0 && head != kNoStreamTime) smallest = std::min(smallest, head);
+    }
+    if (smallest == kNoStreamTime) return 4294967295.0;
+    return double(uint32_t(now - uint32_t(clock) + smallest));
+  }
+  // The sound output's position is the base once the stream plays through
+  // one; until then the base is 0.
+  const uint32_t base = 0;
+  const uint32_t heads[] = {m_frameQueue.headTimestamp(kMediaVideo), m_frameQueue.headTimestamp(kMediaData),
+                            m_buffer.headTimestamp(kMediaKind3)};
+  for (uint32_t head : heads) {
+    if (head == kNoStreamTime) continue;
+    const int32_t difference = int32_t(head - base);
+    smallest = std::min(smallest, uint32_t(difference < 0 ? 1 : difference));
+  }
+  if (smallest == kNoStreamTime) return 4294967295.0;
+  return double(uint32_t(now + smallest));
+}
 
 void NetStream::onUserControlEvent(int32_t eventType, uint32_t value, bool hasValue) {
   switch (eventType) {

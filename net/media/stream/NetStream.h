@@ -356,6 +356,10 @@ class NetStream : public AudioConsumerThreadList,
   void queueIncoming(TCMessage* message, bool video) override;
   void onUserControlEvent(int32_t eventType, uint32_t value, bool hasValue) override;
   bool paused() override { return m_paused; }
+  // The stream time in ms at which the next video or kind-3 message is
+  // due (from the frame queue while it is active), 4294967295 when none is
+  // known.
+  double nextMessageDue() override;
 
   // --- StatusTarget ---
   bool hasScriptObject() override { return m_client != nullptr || scriptPeer() != nullptr; }
@@ -380,6 +384,9 @@ class NetStream : public AudioConsumerThreadList,
   uint32_t appendedStreamId() override { return m_streamId; }
   void reportSeekPoint(uint32_t timestamp, uint64_t position) override;
   bool playsFileInput() override { return hasFileInput(); }
+  bool hasPeerStream() override { return m_fields.peerCarried; }
+  bool fedFromInput() override { return m_fields.inputActive; }
+  void handleCommandFrame(const TCMessage& message) override { handleVideoCommandFrame(message, false); }
   void followMessageTime(uint32_t timestamp) override { updateTimeFromMessage(23, timestamp); }
 
  protected:

@@ -84,26 +84,6 @@ void writeBigEndian(uint32_t value, uint8_t* bytes, int n) {
   for (int i = n - 1, shift = 0; i >= 0; --i, shift += 8) bytes[i] = shift < 32 ? uint8_t(value >> shift) : 0;
 }
 
-// Messages an operation dropped, freed once the lock is left: the scope is
-// declared before the lock's scope, so it ends after it.
-struct StreamPlaybackBuffer::Garbage {
-  TCMessage* head = nullptr;
-  void add(TCMessage* message) {
-    message->next = head;
-    message->streamLink = nullptr;
-    head = message;
-  }
-  // A whole chain linked through next.
-  void addChain(TCMessage* chain) {
-    while (chain) {
-      TCMessage* next = chain->next;
-      add(chain);
-      chain = next;
-    }
-  }
-  ~Garbage() { TCMessageQueue::deleteAll(&head); }
-};
-
 StreamPlaybackBuffer::StreamPlaybackBuffer(platform::PlatformCriticalSection* soundLock)
     : m_soundLock(soundLock) {
   flush(true, false);
@@ -603,6 +583,11 @@ void StreamPlaybackBuffer::truncateFrom(uint32_t time, bool appendEndOfSequence)
 }
 
 int32_t StreamPlaybackBuffer::countOf(const TCMessage* list) const { return TCMessageQueue::count(list, -1); }
+
+uint32_t StreamPlaybackBuffer::headTimestamp(int kind) {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_queueHead[kind] ? m_queueHead[kind]->timestamp() : kNoStreamTime;
+}
 
 int32_t StreamPlaybackBuffer::queueLength(int kind) {
   platform::CriticalSectionScope hold(m_lock);

@@ -68,6 +68,19 @@ bool isAacSequenceHeader(const TCMessage& message);
 uint32_t readBigEndian(const uint8_t* bytes, int n);
 void writeBigEndian(uint32_t value, uint8_t* bytes, int n);
 
+// The stream's sound channel as the playback clock reads it (the sound
+// output keeps these; they are read without a lock of their own).
+struct StreamSoundFacts {
+  bool hasDecoder = false;
+  double playedSamples = 0;
+  // The wall time at which the played count last advanced.
+  uint32_t lastAdvanceTime = 0;
+  bool finished = false;
+  // The sound format word; its rate code normalises sample counts to
+  // 44.1 kHz.
+  uint32_t format = 0;
+};
+
 // What the buffer asks of the stream that owns it. Called under the
 // buffer's lock: an implementation takes no lock of the stream's and
 // allocates nothing.
@@ -100,6 +113,16 @@ class PlaybackBufferOwner {
   // The stream time follows a message's timestamp. Called after the
   // buffer's lock is left (the stream's lock comes before it).
   virtual void followMessageTime(uint32_t /*timestamp*/) {}
+  // The stream's sound channel: false without one.
+  virtual bool soundChannel(StreamSoundFacts* /*facts*/) { return false; }
+  // Whether the stream is carried by a peer-stream object.
+  virtual bool hasPeerStream() { return false; }
+  // Whether the stream is fed from its input buffer (appended or file
+  // bytes).
+  virtual bool fedFromInput() { return false; }
+  // A video command frame at the queue's head, for the stream's
+  // presentation mode.
+  virtual void handleCommandFrame(const TCMessage& /*message*/) {}
 };
 
 // The request state towards the server that the stream's commands keep in
@@ -225,6 +248,8 @@ class StreamPlaybackBuffer {
 
   // --- Queries of the stream's info and properties ---
   int32_t queueLength(int kind);
+  // The head's timestamp, kNoStreamTime when the queue is empty.
+  uint32_t headTimestamp(int kind);
   int32_t longestQueue();
   int32_t longestBackBuffer();
   int32_t backBufferLength(int kind);
@@ -246,6 +271,32 @@ class StreamPlaybackBuffer {
   // Deletes the kind-3 queue. The stream's decompressor, once it has one,
   // is flushed with flushDecoder.
   void dropKind3Queue(bool flushDecoder);
+
+  // --- The playback clock and the due messages ---
+  // The clock in ms: the played audio's time while the sound plays, else
+  // the wall clock from its start (stopped: the start fields' sum). Each
+  // reading first applies a catch-up step when one is due.
+  int32_t clock();
+  // 16, 32 or 64 ms between catch-up steps of a video-only live stream
+  // lagging beyond its live-delay target; 0 when it does not catch up.
+  uint32_t catchUpInterval();
+  void catchUpStep();
+  // The next message of a kind when its time has come (the caller owns
+  // it), else null; kinds above 3 give null. Runs on the sound thread for
+  // audio: allocates nothing.
+  TCMessage* nextDueMessage(int kind);
+  // The head of a kind for presentation, unless the paused stream holds
+  // it.
+  TCMessage* takeForPresentation(int kind);
+  // The video pass's tests: the head due at t; a later key frame due
+  // before the limit.
+  bool videoFrameDue(uint32_t t, bool hold);
+  bool keyFrameDueBefore(const TCMessage& current, uint32_t limit, bool hold);
+  // The sound output's bookkeeping of what it fed: the first fed audio's
+  // timestamp (none: nothing fed since the flush), the drift correction
+  // and the samples submitted.
+  void setAudioFeedState(uint32_t baseTimestamp, double driftOffset, double samplesSubmitted);
+  void setAudioStarved(bool starved);
 
   // --- Notifications the notification pass reports ---
   // A seek's notification (with the seek time) or a step's, each with the
@@ -273,8 +324,25 @@ class StreamPlaybackBuffer {
   void setRequestedTime(int32_t time);
 
  private:
-  // Frees a chain linked through next after the lock is left.
-  struct Garbage;
+  // Messages an operation dropped, freed once the lock is left: the scope is
+  // declared before the lock's scope, so it ends after it.
+  struct Garbage {
+    TCMessage* head = nullptr;
+    void add(TCMessage* message) {
+      message->next = head;
+      message->streamLink = nullptr;
+      head = message;
+    }
+    // A whole chain linked through next.
+    void addChain(TCMessage* chain) {
+      while (chain) {
+        TCMessage* next = chain->next;
+        add(chain);
+        chain = next;
+      }
+    }
+    ~Garbage() { TCMessageQueue::deleteAll(&head); }
+  };
 
   uint32_t bufferLengthLocked() const;
   void appendLocked(TCMessage* message);
@@ -293,6 +361,12 @@ class StreamPlaybackBuffer {
   uint32_t now();
   uint32_t framesNeeded();
   void keepTimeFlush(bool reportFlush);
+  TCMessage* takeForPresentationLocked(int kind);
+  TCMessage* nextDueAudio(bool haveChannel, const StreamSoundFacts& facts);
+  TCMessage* nextDueVideo(Garbage& garbage);
+  void dropCopiedAudio(const TCMessage& taken, Garbage& garbage);
+  void startClockAt(uint32_t timestamp);
+  bool isDue(uint32_t timestamp) { return int32_t(uint32_t(clock()) - timestamp) >= 0; }
   void fullReset(bool reportFlush, Garbage& garbage);
 
   platform::CriticalSection m_lock;
@@ -335,6 +409,7 @@ class StreamPlaybackBuffer {
   uint32_t m_clockStartWall = 0;
   uint32_t m_clockStartTimestamp = 0;
   uint32_t m_lastPresentedTimestamp = kNoStreamTime;
+  uint32_t m_lastCatchUpTime = 0;
 
   // The audio state, reset by a flush (the sound output is the stream's).
   bool m_audioWanted = false;

@@ -383,5 +383,36 @@ TEST(NetStreamTest, AppendedFlvReachesThePlaybackBufferAndItsSeekPointsThePeer) 
   EXPECT_EQ(peer.seekPoints, (std::vector<std::pair<double, double>>{{1.5, 13.0}}));
 }
 
+TEST(NetStreamTest, TheNextDueMessageIsTheEarliestVideoOrKind3Head) {
+  ClosingTransportList closing;
+  NetConnection connection(closing);
+  std::unique_ptr<NetStream> stream(NetStream::create(&connection, {}));
+  EXPECT_EQ(stream->nextMessageDue(), 4294967295.0);
+  stream->setBufferTime(1);
+  stream->playbackBuffer().setKeepTimeHeld(false);
+  auto keyFrame = [](uint32_t t) {
+    auto* m = new TCMessage(2);
+    m->setType(kMessageVideo);
+    m->setTimestamp(t);
+    const uint8_t bytes[] = {0x12, 0};
+    m->appendPayload(bytes, 2);
+    return m;
+  };
+  stream->addToPlaybackBuffer(keyFrame(300));
+  stream->addToPlaybackBuffer(keyFrame(340));
+  ASSERT_FALSE(stream->playbackBuffer().buffering());
+  // The clock is stopped at 0: the head is due 300 ms from now.
+  EXPECT_NEAR(stream->nextMessageDue(), double(stream->nowMilliseconds()) + 300, 50);
+  stream->setPausedByScript(true);
+  EXPECT_EQ(stream->nextMessageDue(), 4294967295.0);
+  stream->setPausedByScript(false);
+  // From the frame queue while it is active: a head in the past counts as
+  // 1 ms.
+  stream->frameQueue().setActive(true);
+  EXPECT_EQ(stream->nextMessageDue(), 4294967295.0);
+  stream->frameQueue().push(keyFrame(20));
+  EXPECT_NEAR(stream->nextMessageDue(), double(stream->nowMilliseconds()) + 20, 50);
+}
+
 }  // namespace
 }  // namespace net

@@ -42,6 +42,16 @@ struct FakeOwner : PlaybackBufferOwner {
   bool playsFileInput() override { return fileInput; }
   std::vector<uint32_t> followed;
   void followMessageTime(uint32_t timestamp) override { followed.push_back(timestamp); }
+  bool hasChannel = false;
+  StreamSoundFacts sound;
+  bool soundChannel(StreamSoundFacts* facts) override {
+    *facts = sound;
+    return hasChannel;
+  }
+  bool peerStream = false;
+  bool hasPeerStream() override { return peerStream; }
+  uint32_t delayTarget = 0;
+  uint32_t liveDelayTarget() override { return delayTarget; }
 };
 
 TCMessage* message(uint8_t type, uint32_t timestamp, std::vector<uint8_t> payload = {0x22}) {
@@ -742,6 +752,225 @@ TEST_F(PlaybackBufferTest, Kind3MessagesWaitReplaceOrFollowThePausedStream) {
   EXPECT_EQ(fresh.lastPresentedTimestamp(), 600u);
   EXPECT_EQ(owner.followed, std::vector<uint32_t>{600});
   EXPECT_EQ(fresh.queueLength(kMediaKind3), 2);
+}
+
+}  // namespace
+}  // namespace net
+
+namespace net {
+namespace {
+
+// --- The playback clock and the due messages ---
+
+// Starts the wall clock at a timestamp through the audio start.
+void startClockAt(StreamPlaybackBuffer& buffer, uint32_t timestamp) {
+  buffer.setAudioStarved(true);
+  buffer.append(audio(timestamp));
+  buffer.startClockForAudio();
+  ASSERT_FALSE(buffer.clockStopped());
+}
+
+TEST_F(PlaybackBufferTest, TheClockFollowsPlayedAudioOrTheWall) {
+  struct Row {
+    const char* name;
+    uint32_t format;  // the channel's; 0: no channel
+    double played;
+    double drift;
+    bool pausedPeer;
+    bool finishedAtEnd;
+    int32_t expected;  // 250 ms after the start at 5,000, the channel advanced 7 ms ago
+  };
+  const Row rows[] = {
+      {"the wall", 0, 0, 0, false, false, 5250},
+      {"22 kHz", 0x2A, 22050, 0, false, false, 6007},
+      {"44 kHz", 0x2E, 44100, 0, false, false, 6007},
+      {"11 kHz", 0x26, 11025, 0, false, false, 6007},
+      {"5.5 kHz", 0x22, 5512.5, 0, false, false, 6007},
+      {"drift", 0x2A, 22050, 20, false, false, 5987},
+      {"paused peer stream: no interpolation", 0x2A, 22050, 0, true, false, 6000},
+      {"after the last sound the wall carries on", 0x2A, 2205, 0, false, true, 5250},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeOwner rowOwner;
+    StreamPlaybackBuffer rowBuffer;
+    rowBuffer.setOwner(&rowOwner);
+    startClockAt(rowBuffer, 5000);
+    rowOwner.now += 250;
+    if (row.format != 0) {
+      rowOwner.hasChannel = true;
+      rowOwner.sound = {true, row.played, rowOwner.now - 7, row.finishedAtEnd, row.format};
+      rowBuffer.setAudioFeedState(5000, row.drift, row.played);
+    }
+    rowOwner.paused = rowOwner.peerStream = row.pausedPeer;
+    if (row.finishedAtEnd) {
+      rowBuffer.takeHead(kMediaAudio);  // nothing left to play
+      rowBuffer.setEndOfData();
+    }
+    EXPECT_EQ(rowBuffer.clock(), row.expected);
+  }
+  // A stopped clock reads its start fields' sum (0 after a flush).
+  buffer.flush(false, false);
+  EXPECT_TRUE(buffer.clockStopped());
+  owner.now += 1000;
+  EXPECT_EQ(buffer.clock(), 0);
+}
+
+TEST_F(PlaybackBufferTest, ALaggingVideoOnlyLiveStreamCatchesUpByItsInterval) {
+  struct Row {
+    uint32_t buffered;
+    uint32_t interval;
+    bool steps;
+  };
+  // Live-delay target 1,000, buffer time 500.
+  const Row rows[] = {
+      {2200, 16, true}, {1800, 32, true}, {1400, 64, true}, {1000, 64, false}, {900, 0, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.buffered);
+    FakeOwner rowOwner;
+    StreamPlaybackBuffer rowBuffer;
+    rowBuffer.setOwner(&rowOwner);
+    rowOwner.delayTarget = 1000;
+    rowBuffer.setBufferTime(500);
+    startClockAt(rowBuffer, 0);
+    rowBuffer.append(message(kMessageDataAmf0, row.buffered));
+    EXPECT_EQ(rowBuffer.catchUpInterval(), row.interval);
+    // The first reading steps at once; the next step waits the interval.
+    const int32_t first = rowBuffer.clock();
+    EXPECT_EQ(first, row.steps ? 1 : 0);
+    if (!row.steps) continue;
+    rowOwner.now += row.interval - 1;
+    EXPECT_EQ(rowBuffer.clock(), int32_t(row.interval - 1) + 1);
+    rowOwner.now += 1;
+    EXPECT_EQ(rowBuffer.clock(), int32_t(row.interval) + 2);
+  }
+  // Not with sound, nor in a buffered play.
+  owner.delayTarget = 1000;
+  buffer.setBufferTime(500);
+  startClockAt(buffer, 0);
+  buffer.append(message(kMessageDataAmf0, 2200));
+  buffer.setBufferedPlay(true);
+  EXPECT_EQ(buffer.catchUpInterval(), 0u);
+  buffer.setBufferedPlay(false);
+  owner.hasChannel = true;
+  EXPECT_EQ(buffer.clock(), 0);
+}
+
+TEST_F(PlaybackBufferTest, NextDueMessageHandsOutEachKindWhenItsTimeHasCome) {
+  // Three video frames due at once: disposable ones give way to a later
+  // due frame; a key frame is handed out alone.
+  struct Row {
+    const char* name;
+    uint8_t firstBytes[3];
+    uint8_t expectedFirstByte;
+    int32_t left;
+  };
+  const Row rows[] = {{"two disposable frames", {0x32, 0x32, 0x22}, 0x22, 0},
+                      {"a key frame first", {0x12, 0x32, 0x22}, 0x12, 2},
+                      {"all disposable", {0x32, 0x32, 0x32}, 0x32, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeOwner rowOwner;
+    StreamPlaybackBuffer rowBuffer;
+    rowBuffer.setOwner(&rowOwner);
+    rowBuffer.setBufferTime(1);
+    for (uint8_t byte : row.firstBytes) rowBuffer.append(message(kMessageVideo, 10, {byte, 0}));
+    rowBuffer.noteBufferFull(nullptr);
+    ASSERT_FALSE(rowBuffer.buffering());
+    std::unique_ptr<TCMessage> taken(rowBuffer.nextDueMessage(kMediaVideo));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->payload()[0], row.expectedFirstByte);
+    EXPECT_EQ(rowBuffer.queueLength(kMediaVideo), row.left);
+    EXPECT_EQ(rowBuffer.lastPresentedTimestamp(), 10u);
+  }
+  // Not due yet: the clock started at the head waits for the next one.
+  buffer.setBufferTime(1);
+  buffer.append(message(kMessageVideo, 100, {0x12}));
+  buffer.append(message(kMessageVideo, 140, {0x22}));
+  buffer.noteBufferFull(nullptr);
+  delete buffer.nextDueMessage(kMediaVideo);
+  EXPECT_EQ(buffer.nextDueMessage(kMediaVideo), nullptr);
+  owner.now += 40;
+  std::unique_ptr<TCMessage> later(buffer.nextDueMessage(kMediaVideo));
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->timestamp(), 140u);
+  // Kind 4 gives null and changes nothing.
+  EXPECT_EQ(buffer.nextDueMessage(4), nullptr);
+  EXPECT_EQ(buffer.nextDueMessage(-1), nullptr);
+}
+
+TEST_F(PlaybackBufferTest, WhileBufferingOnlyDataGoesWithNoVideoAndOneAudioAtMost) {
+  struct Row {
+    const char* name;
+    int audios;
+    bool video;
+    bool released;
+  };
+  const Row rows[] = {{"alone", 0, false, true},
+                      {"one audio", 1, false, true},
+                      {"two audios", 2, false, false},
+                      {"video queued", 0, true, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeOwner rowOwner;
+    StreamPlaybackBuffer rowBuffer;
+    rowBuffer.setOwner(&rowOwner);
+    rowBuffer.setBufferTime(5000);
+    for (int i = 0; i < row.audios; ++i) rowBuffer.append(audio(0));
+    if (row.video) rowBuffer.append(plainVideo(0));
+    rowBuffer.append(message(kMessageDataAmf0, 0, {2, 0, 0}));
+    ASSERT_TRUE(rowBuffer.buffering());
+    std::unique_ptr<TCMessage> data(rowBuffer.nextDueMessage(kMediaData));
+    EXPECT_EQ(data != nullptr, row.released);
+    // Nothing else leaves while buffering.
+    EXPECT_EQ(rowBuffer.nextDueMessage(kMediaAudio), nullptr);
+  }
+  // Kind 3 ignores buffering and the buffer time: its clock starts at it.
+  StreamPlaybackBuffer other;
+  other.setOwner(&owner);
+  other.append(message(23, 70));
+  std::unique_ptr<TCMessage> kind3(other.nextDueMessage(kMediaKind3));
+  ASSERT_TRUE(kind3);
+  EXPECT_FALSE(other.clockStopped());
+  EXPECT_EQ(other.clockStartTimestamp(), 70u);
+  // Without a buffer time kinds 0 to 2 give nothing.
+  other.append(message(kMessageDataAmf0, 70));
+  EXPECT_EQ(other.nextDueMessage(kMediaData), nullptr);
+}
+
+TEST_F(PlaybackBufferTest, AudioIsPacedByTheSoundOutputOnceItIsFed) {
+  buffer.setBufferTime(1);
+  buffer.append(audio(0));
+  buffer.append(audio(500));
+  buffer.append(audio(900));
+  buffer.noteBufferFull(nullptr);
+  // No output yet: the wall clock paces it (stopped: it reads 0).
+  std::unique_ptr<TCMessage> first(buffer.nextDueMessage(kMediaAudio));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(buffer.nextDueMessage(kMediaAudio), nullptr);
+  // With a channel the output paces itself: released at once.
+  owner.hasChannel = true;
+  std::unique_ptr<TCMessage> second(buffer.nextDueMessage(kMediaAudio));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->timestamp(), 500u);
+  // Starved and fed: released when the clock plus the sound still queued
+  // in the channel reaches it.
+  StreamPlaybackBuffer fed;
+  fed.setOwner(&owner);
+  fed.setBufferTime(1);
+  startClockAt(fed, 100);  // the clock reads 100
+  fed.append(audio(550));
+  fed.noteBufferFull(nullptr);
+  owner.sound = {false, 0, owner.now, false, 0x2E};
+  fed.setAudioFeedState(100, 0, 4410);  // 100 ms queued at 44.1 kHz
+  std::unique_ptr<TCMessage> head(fed.nextDueMessage(kMediaAudio));
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->timestamp(), 100u);
+  EXPECT_EQ(fed.nextDueMessage(kMediaAudio), nullptr);
+  fed.setAudioFeedState(100, 0, 22050);  // 500 ms queued
+  std::unique_ptr<TCMessage> next(fed.nextDueMessage(kMediaAudio));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->timestamp(), 550u);
 }
 
 }  // namespace
