@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "media/messages/TCBuffer.h"
@@ -14,6 +16,16 @@
 #include "vm/core/values/AtomConversions.h"
 
 namespace net {
+
+namespace {
+
+bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return player::asciiLower(x) == player::asciiLower(y);
+         });
+}
+
+}  // namespace
 
 namespace {
 
@@ -374,8 +386,15 @@ void NetStream::removeVideoConsumer(StreamVideoConsumer* consumer) { m_videoCons
 
 // --- Status ---
 
-void NetStream::deliverStatus(const StatusEvent& event) {
-  if (m_client) m_client->deliverStatus(event);
+bool NetStream::deliverClassicStatus(const StatusEvent& event, bool returnHandlerResult) {
+  StreamClient::StatusHandled handled;
+  m_fields.deferral = true;
+  if (m_client) handled = m_client->deliverStatus(event);
+  m_fields.deferral = false;
+  bool result = returnHandlerResult && handled.returnedTrue;
+  const bool isError = sameTextIgnoringCase(event.level, "error");
+  if (!handled.ran && isError && !result && m_connection) result = m_connection->sendStatus(event);
+  return result;
 }
 
 bool NetStream::deliverCallResult(bool isResult, ResponderRecord& responder, const CommandValues& values,
@@ -406,6 +425,87 @@ void NetStream::playAudioMessage(TCMessage* message) {
 }
 
 void NetStream::queueIncoming(TCMessage* message, bool) { m_frameQueue.push(message); }
+
+// --- Data messages and script callbacks ---
+
+const std::string_view NetStream::kReservedHandlerNames[] = {"publish",
+                                                             "play",
+                                                             "receiveAudio",
+                                                             "receiveVideo",
+                                                             "pause",
+                                                             "seek",
+                                                             "close",
+                                                             "attachAudio",
+                                                             "attachVideo",
+                                                             "send",
+                                                             "call",
+                                                             "onStatus",
+                                                             "setBufferTime",
+                                                             "play2",
+                                                             "getBufferInfo",
+                                                             "onPeerConnect",
+                                                             "appendBytes",
+                                                             "appendBytesAction",
+                                                             {}};
+
+bool NetStream::deliverDataMessage() {
+  std::unique_ptr<TCMessage> message;
+  if (!m_frameQueue.active()) {
+    if (m_buffer.bufferTime() == 0 || (m_paused && !m_buffer.seekData())) return false;
+    message.reset(m_buffer.nextDueMessage(kMediaData));
+    if (!message) return false;
+    const uint32_t tail = m_buffer.tailTimestamp(kMediaData);
+    if (tail != kNoStreamTime && tail != message->timestamp()) m_buffer.setSeekData(false);
+  } else {
+    // Without a sound output nothing holds data back to its position.
+    message.reset(m_frameQueue.takeDue(kMediaData, kNoStreamTime));
+    if (!message) return false;
+  }
+  updateTimeFromMessage(message->type(), message->timestamp());
+  const uint8_t* payload = message->payload();
+  int32_t length = int32_t(message->length());
+  if (message->type() == kMessageDataAmf3) {
+    if (length == 0 || payload[0] != 0) return false;
+    ++payload;
+    --length;
+  }
+  dispatchClassicDataMessage(payload, length, kReservedHandlerNames);
+  return true;
+}
+
+void NetStream::dispatchClassicDataMessage(const uint8_t* payload, int32_t length,
+                                           const std::string_view* reserved) {
+  StreamCommandTarget* target = commandTarget();
+  if (!target) return;
+  const std::unique_ptr<CommandValues> values = target->decodeValues(payload, length, kCommandValues);
+  if (!values || values->count() == 0) return;
+  const std::optional<std::string> name = values->text(0);
+  if (!name) return;
+  if (sameTextIgnoringCase(*name, "|RtmpSampleAccess")) {
+    m_fields.audioSampleAccess = values->count() >= 2 && values->boolean(1).value_or(false);
+    m_fields.videoSampleAccess = values->count() >= 3 && values->boolean(2).value_or(false);
+    // The sound channel's permission follows once the stream has one.
+    return;
+  }
+  for (const std::string_view* r = reserved; r && !r->empty(); ++r)
+    if (sameTextIgnoringCase(*name, *r)) return;
+  target->invokeCommandHandler(*name, *values, 1, nullptr);
+}
+
+bool NetStream::isMetaDataMessage(const TCMessage& message) {
+  StreamCommandTarget* target = commandTarget();
+  if (!target) return false;
+  const std::unique_ptr<CommandValues> values =
+      target->decodeValues(message.payload(), int32_t(message.length()), kCommandValues);
+  if (!values || values->count() == 0) return false;
+  const std::optional<std::string> name = values->text(0);
+  return name && sameTextIgnoringCase(*name, "onMetaData");
+}
+
+bool NetStream::askPeerConnect(NetStream& publisher, NetStream& subscriber) {
+  StreamCommandTarget* target = publisher.commandTarget();
+  return !target || target->askPeerConnect(subscriber) != StreamCommandTarget::PeerConnectAnswer::kFalse;
+}
 
 double NetStream::nextMessageDue() {
   const uint32_t now = nowMilliseconds();

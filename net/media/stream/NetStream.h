@@ -72,6 +72,12 @@ class StreamCommandTarget {
                                     int32_t /*first*/, TCBuffer* /*answer*/) {
     return false;
   }
+  // The object's "onPeerConnect" asked about a subscriber (its script
+  // object given through the subscribing stream).
+  enum class PeerConnectAnswer { kNoHandler, kTrue, kFalse, kOther };
+  virtual PeerConnectAnswer askPeerConnect(NetStream& /*subscriber*/) {
+    return PeerConnectAnswer::kNoHandler;
+  }
   // The security context the object's handlers run in (null: none).
   virtual player::SecurityContext* securityContext() { return nullptr; }
   // The responder record of a stream call whose argument at index is an
@@ -86,8 +92,13 @@ class StreamCommandTarget {
 // receive the stream's status, and its native data points at the stream.
 class StreamClient : public StreamCommandTarget {
  public:
-  // Calls its "onStatus" with an information object of the event.
-  virtual void deliverStatus(const StatusEvent& event) = 0;
+  struct StatusHandled {
+    bool ran = false;           // an "onStatus" handler ran
+    bool returnedTrue = false;  // and returned the boolean true
+  };
+  // Calls its "onStatus" with an information object of the event, in the
+  // object's security context.
+  virtual StatusHandled deliverStatus(const StatusEvent& event) = 0;
   // Clears its native data: the object no longer reaches the stream.
   virtual void clearNativeBinding() = 0;
 };
@@ -213,7 +224,12 @@ class NetStream : public AudioConsumerThreadList,
   void addAudioConsumer(StreamAudioConsumer* consumer, uintptr_t data, bool replace) override;
   void removeAudioConsumer(StreamAudioConsumer* consumer) override;
   // To the client's "onStatus".
-  void deliverStatus(const StatusEvent& event) override;
+  void deliverStatus(const StatusEvent& event) override { deliverClassicStatus(event, false); }
+  // The classic delivery: an error no handler took goes on to the
+  // connection's status delivery, anything else unhandled is dropped.
+  // With returnHandlerResult, true when the handler returned true (or the
+  // connection's delivery answered so).
+  bool deliverClassicStatus(const StatusEvent& event, bool returnHandlerResult);
   // The ActionScript 3 peer; commands go in AMF3 only with one whose
   // object encoding is 3 or more.
   virtual StreamScriptPeer* scriptPeer() { return nullptr; }
@@ -356,6 +372,22 @@ class NetStream : public AudioConsumerThreadList,
   void queueIncoming(TCMessage* message, bool video) override;
   void onUserControlEvent(int32_t eventType, uint32_t value, bool hasValue) override;
   bool paused() override { return m_paused; }
+  // --- Data messages and script callbacks (player thread) ---
+  // The next due data message handed to the script: false when none was
+  // due, or it was an AMF3 message without its leading 0.
+  bool deliverDataMessage();
+  // A data message's values to the script: "|RtmpSampleAccess" (in any
+  // case) grants sample access, any other name is called on the client
+  // unless it is reserved (compared without regard to case).
+  void dispatchClassicDataMessage(const uint8_t* payload, int32_t length, const std::string_view* reserved);
+  // Whether a message's first value is the text "onMetaData" (any case).
+  bool isMetaDataMessage(const TCMessage& message);
+  // Whether the publisher admits a subscriber: unless its "onPeerConnect"
+  // answers false.
+  static bool askPeerConnect(NetStream& publisher, NetStream& subscriber);
+  // The stream's own method names, never called by a data message.
+  static const std::string_view kReservedHandlerNames[];
+
   // The stream time in ms at which the next video or kind-3 message is
   // due (from the frame queue while it is active), 4294967295 when none is
   // known.

@@ -589,6 +589,11 @@ uint32_t StreamPlaybackBuffer::headTimestamp(int kind) {
   return m_queueHead[kind] ? m_queueHead[kind]->timestamp() : kNoStreamTime;
 }
 
+uint32_t StreamPlaybackBuffer::tailTimestamp(int kind) {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_queueTail[kind] ? m_queueTail[kind]->timestamp() : kNoStreamTime;
+}
+
 int32_t StreamPlaybackBuffer::queueLength(int kind) {
   platform::CriticalSectionScope hold(m_lock);
   return countOf(m_queueHead[kind]);

@@ -250,6 +250,7 @@ class StreamPlaybackBuffer {
   int32_t queueLength(int kind);
   // The head's timestamp, kNoStreamTime when the queue is empty.
   uint32_t headTimestamp(int kind);
+  uint32_t tailTimestamp(int kind);
   int32_t longestQueue();
   int32_t longestBackBuffer();
   int32_t backBufferLength(int kind);

@@ -27,8 +27,9 @@ struct EncodingConnection : NetConnection {
 struct RecordingClient : StreamClient {
   std::vector<std::string> events;
   bool bound = true;
-  void deliverStatus(const StatusEvent& event) override {
+  StatusHandled deliverStatus(const StatusEvent& event) override {
     events.push_back(std::string(event.code) + " " + std::string(event.level));
+    return {};
   }
   void clearNativeBinding() override { bound = false; }
 };
