@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -388,12 +389,13 @@ TEST(ByteStreamFormatFLVTest, FfmpegFilesInRandomAppendsGiveFfprobesPackets) {
     for (const auto& message : rig.collector.messages)
       keyFrames += message->type() == kMessageVideo && (message->payload()[0] >> 4) == 1;
     EXPECT_EQ(rig.collector.seekPoints.size(), keyFrames);
-    for (const auto& [time, at] : rig.collector.seekPoints) {
-      const auto match = std::find_if(expected.begin(), expected.end(), [&](const ProbedPacket& p) {
+    for (const std::pair<uint32_t, uint64_t>& point : rig.collector.seekPoints) {
+      const uint64_t at = point.second;
+      const auto match = std::find_if(expected.begin(), expected.end(), [at](const ProbedPacket& p) {
         return p.kind == "video" && p.position == at;
       });
       ASSERT_NE(match, expected.end()) << at;
-      EXPECT_EQ(match->dts, time);
+      EXPECT_EQ(match->dts, point.first);
     }
   }
   std::filesystem::remove_all(folder);

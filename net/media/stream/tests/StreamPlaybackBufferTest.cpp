@@ -804,7 +804,7 @@ TEST_F(PlaybackBufferTest, TheClockFollowsPlayedAudioOrTheWall) {
     }
     rowOwner.paused = rowOwner.peerStream = row.pausedPeer;
     if (row.finishedAtEnd) {
-      rowBuffer.takeHead(kMediaAudio);  // nothing left to play
+      delete rowBuffer.takeHead(kMediaAudio);  // nothing left to play
       rowBuffer.setEndOfData();
     }
     EXPECT_EQ(rowBuffer.clock(), row.expected);
