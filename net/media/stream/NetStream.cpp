@@ -3,13 +3,29 @@
 // routes the connection's receive thread delivers through.
 #include "net/media/stream/NetStream.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "media/messages/TCBuffer.h"
+#include "media/sound/SoundData.h"
 #include "player/util/TextHelpers.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace net {
+
+namespace {
+
+bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return player::asciiLower(x) == player::asciiLower(y);
+         });
+}
+
+}  // namespace
 
 namespace {
 
@@ -67,6 +83,11 @@ NetStream::NetStream(NetConnection* connection, const StreamEnvironment& environ
   }
   registerChunkStreams();
   m_buffer.setOwner(this);
+  m_input.addFormat(std::make_unique<ByteStreamFormatFLV>(m_input, this));
+}
+
+void NetStream::reportSeekPoint(uint32_t timestamp, uint64_t position) {
+  if (StreamScriptPeer* peer = scriptPeer()) peer->onSeekPoint(timestamp / 1000.0, double(position));
 }
 
 NetStream::~NetStream() {
@@ -213,6 +234,29 @@ void NetStream::setStreamTimeSeconds(double seconds) {
   m_streamTime = seconds;
 }
 
+void NetStream::updateTimeFromMessage(uint8_t type, uint32_t timestamp) {
+  bool holdsAvc = false;
+  bool buffered = false;
+  bool keepTimeHeld = false;
+  {
+    platform::CriticalSectionScope hold(m_buffer.lock());
+    const TCMessage* head = m_buffer.videoMessageAt(0);
+    holdsAvc = head && isAvcVideoMessage(*head);
+    buffered = m_buffer.bufferTime() != 0 && m_buffer.bufferedPlay();
+    keepTimeHeld = m_buffer.keepTimeHeld();
+  }
+  platform::CriticalSectionScope hold(m_streamLock);
+  if (type != 23 && m_paused && holdsAvc && canSeekInBuffer()) return;
+  const double seconds = timestamp / 1000.0;
+  if (!m_clockFromVideo && buffered) {
+    if (std::isfinite(m_streamTime) && seconds <= m_streamTime) return;
+    m_streamTime = seconds;
+    return;
+  }
+  m_streamTime = seconds;
+  if (!keepTimeHeld) m_clockFromVideo = false;
+}
+
 uint32_t NetStream::nowMilliseconds() {
   if (m_connection) return m_connection->streamTime();
   return net::streamTimeMilliseconds(this);
@@ -342,8 +386,15 @@ void NetStream::removeVideoConsumer(StreamVideoConsumer* consumer) { m_videoCons
 
 // --- Status ---
 
-void NetStream::deliverStatus(const StatusEvent& event) {
-  if (m_client) m_client->deliverStatus(event);
+bool NetStream::deliverClassicStatus(const StatusEvent& event, bool returnHandlerResult) {
+  StreamClient::StatusHandled handled;
+  m_fields.deferral = true;
+  if (m_client) handled = m_client->deliverStatus(event);
+  m_fields.deferral = false;
+  bool result = returnHandlerResult && handled.returnedTrue;
+  const bool isError = sameTextIgnoringCase(event.level, "error");
+  if (!handled.ran && isError && !result && m_connection) result = m_connection->sendStatus(event);
+  return result;
 }
 
 bool NetStream::deliverCallResult(bool isResult, ResponderRecord& responder, const CommandValues& values,
@@ -358,26 +409,129 @@ void NetStream::countMessageBytes(uint32_t, uint8_t) {
   // The byte meters count here once the stream keeps them.
 }
 
-void NetStream::addToPlaybackBuffer(TCMessage* message) {
-  // Queued as received; the admission rules of a playing stream (key
-  // frames after a reset, the pause hold, the request times) sit in front
-  // of this once the receive path has them.
-  if (message->type() == kMessageDataAmf0) {
-    m_buffer.appendDataMessage(message);
-  } else {
-    m_buffer.append(message);
-  }
-}
+void NetStream::addToPlaybackBuffer(TCMessage* message) { m_buffer.addMessage(message, false); }
 
 void NetStream::playAudioMessage(TCMessage* message) {
-  // Unbuffered audio goes to the sound output, which the stream does not
-  // have yet: the message is dropped, as audio for no output is.
-  delete message;
+  std::unique_ptr<TCMessage> owned(message);
+  platform::CriticalSectionScope hold(m_audioConsumers.lock());
+  const bool hasPayload = message->length() > 0;
+  if (hasPayload && !media::isSupportedSoundFormat(message->payload()[0])) return;
+  updateTimeFromMessage(message->type(), message->timestamp());
+  if (hasPayload) m_fields.lastAudioCodec = message->payload()[0] >> 4;
+  // Without consumers the stream's sound output would play the message;
+  // the stream has none yet, so it goes.
+  for (const auto& registration : m_audioConsumers.snapshot())
+    registration.consumer->feedStreamSound(*message, registration.data);
 }
 
-void NetStream::queueIncoming(TCMessage* message, bool) {
-  // The frame queue of unbuffered video and data is not built yet.
-  delete message;
+void NetStream::queueIncoming(TCMessage* message, bool) { m_frameQueue.push(message); }
+
+// --- Data messages and script callbacks ---
+
+const std::string_view NetStream::kReservedHandlerNames[] = {"publish",
+                                                             "play",
+                                                             "receiveAudio",
+                                                             "receiveVideo",
+                                                             "pause",
+                                                             "seek",
+                                                             "close",
+                                                             "attachAudio",
+                                                             "attachVideo",
+                                                             "send",
+                                                             "call",
+                                                             "onStatus",
+                                                             "setBufferTime",
+                                                             "play2",
+                                                             "getBufferInfo",
+                                                             "onPeerConnect",
+                                                             "appendBytes",
+                                                             "appendBytesAction",
+                                                             {}};
+
+bool NetStream::deliverDataMessage() {
+  std::unique_ptr<TCMessage> message;
+  if (!m_frameQueue.active()) {
+    if (m_buffer.bufferTime() == 0 || (m_paused && !m_buffer.seekData())) return false;
+    message.reset(m_buffer.nextDueMessage(kMediaData));
+    if (!message) return false;
+    const uint32_t tail = m_buffer.tailTimestamp(kMediaData);
+    if (tail != kNoStreamTime && tail != message->timestamp()) m_buffer.setSeekData(false);
+  } else {
+    // Without a sound output nothing holds data back to its position.
+    message.reset(m_frameQueue.takeDue(kMediaData, kNoStreamTime));
+    if (!message) return false;
+  }
+  updateTimeFromMessage(message->type(), message->timestamp());
+  const uint8_t* payload = message->payload();
+  int32_t length = int32_t(message->length());
+  if (message->type() == kMessageDataAmf3) {
+    if (length == 0 || payload[0] != 0) return false;
+    ++payload;
+    --length;
+  }
+  dispatchClassicDataMessage(payload, length, kReservedHandlerNames);
+  return true;
+}
+
+void NetStream::dispatchClassicDataMessage(const uint8_t* payload, int32_t length,
+                                           const std::string_view* reserved) {
+  StreamCommandTarget* target = commandTarget();
+  if (!target) return;
+  const std::unique_ptr<CommandValues> values = target->decodeValues(payload, length, kCommandValues);
+  if (!values || values->count() == 0) return;
+  const std::optional<std::string> name = values->text(0);
+  if (!name) return;
+  if (sameTextIgnoringCase(*name, "|RtmpSampleAccess")) {
+    m_fields.audioSampleAccess = values->count() >= 2 && values->boolean(1).value_or(false);
+    m_fields.videoSampleAccess = values->count() >= 3 && values->boolean(2).value_or(false);
+    // The sound channel's permission follows once the stream has one.
+    return;
+  }
+  for (const std::string_view* r = reserved; r && !r->empty(); ++r)
+    if (sameTextIgnoringCase(*name, *r)) return;
+  target->invokeCommandHandler(*name, *values, 1, nullptr);
+}
+
+bool NetStream::isMetaDataMessage(const TCMessage& message) {
+  StreamCommandTarget* target = commandTarget();
+  if (!target) return false;
+  const std::unique_ptr<CommandValues> values =
+      target->decodeValues(message.payload(), int32_t(message.length()), kCommandValues);
+  if (!values || values->count() == 0) return false;
+  const std::optional<std::string> name = values->text(0);
+  return name && sameTextIgnoringCase(*name, "onMetaData");
+}
+
+bool NetStream::askPeerConnect(NetStream& publisher, NetStream& subscriber) {
+  StreamCommandTarget* target = publisher.commandTarget();
+  return !target || target->askPeerConnect(subscriber) != StreamCommandTarget::PeerConnectAnswer::kFalse;
+}
+
+double NetStream::nextMessageDue() {
+  const uint32_t now = nowMilliseconds();
+  uint32_t smallest = kNoStreamTime;
+  if (!m_frameQueue.active()) {
+    const int32_t clock = m_buffer.clock();
+    if (uint32_t(clock) == kNoStreamTime || m_paused || m_buffer.buffering()) return 4294967295.0;
+    for (int kind : {int(kMediaVideo), int(kMediaKind3)}) {
+      const uint32_t head = m_buffer.headTimestamp(kind);
+      if (head != 0 && head != kNoStreamTime) smallest = std::min(smallest, head);
+    }
+    if (smallest == kNoStreamTime) return 4294967295.0;
+    return double(uint32_t(now - uint32_t(clock) + smallest));
+  }
+  // The sound output's position is the base once the stream plays through
+  // one; until then the base is 0.
+  const uint32_t base = 0;
+  const uint32_t heads[] = {m_frameQueue.headTimestamp(kMediaVideo), m_frameQueue.headTimestamp(kMediaData),
+                            m_buffer.headTimestamp(kMediaKind3)};
+  for (uint32_t head : heads) {
+    if (head == kNoStreamTime) continue;
+    const int32_t difference = int32_t(head - base);
+    smallest = std::min(smallest, uint32_t(difference < 0 ? 1 : difference));
+  }
+  if (smallest == kNoStreamTime) return 4294967295.0;
+  return double(uint32_t(now + smallest));
 }
 
 void NetStream::onUserControlEvent(int32_t eventType, uint32_t value, bool hasValue) {

@@ -31,6 +31,8 @@
 
 #include "net/media/connection/NetConnection.h"
 #include "net/media/stream/ByteMeter.h"
+#include "net/media/stream/ByteStreamFormatFLV.h"
+#include "net/media/stream/StreamByteBuffer.h"
 #include "net/media/stream/StreamClock.h"
 #include "net/media/stream/StreamConsumers.h"
 #include "net/media/stream/StreamFrameQueue.h"
@@ -70,6 +72,12 @@ class StreamCommandTarget {
                                     int32_t /*first*/, TCBuffer* /*answer*/) {
     return false;
   }
+  // The object's "onPeerConnect" asked about a subscriber (its script
+  // object given through the subscribing stream).
+  enum class PeerConnectAnswer { kNoHandler, kTrue, kFalse, kOther };
+  virtual PeerConnectAnswer askPeerConnect(NetStream& /*subscriber*/) {
+    return PeerConnectAnswer::kNoHandler;
+  }
   // The security context the object's handlers run in (null: none).
   virtual player::SecurityContext* securityContext() { return nullptr; }
   // The responder record of a stream call whose argument at index is an
@@ -84,8 +92,13 @@ class StreamCommandTarget {
 // receive the stream's status, and its native data points at the stream.
 class StreamClient : public StreamCommandTarget {
  public:
-  // Calls its "onStatus" with an information object of the event.
-  virtual void deliverStatus(const StatusEvent& event) = 0;
+  struct StatusHandled {
+    bool ran = false;           // an "onStatus" handler ran
+    bool returnedTrue = false;  // and returned the boolean true
+  };
+  // Calls its "onStatus" with an information object of the event, in the
+  // object's security context.
+  virtual StatusHandled deliverStatus(const StatusEvent& event) = 0;
   // Clears its native data: the object no longer reaches the stream.
   virtual void clearNativeBinding() = 0;
 };
@@ -96,6 +109,9 @@ class StreamScriptPeer : public StreamCommandTarget {
   virtual int32_t objectEncoding() = 0;
   // Dispatches the event's status to the object's listeners.
   virtual void deliverStatus(const StatusEvent& event) = 0;
+  // A seek point of appended FLV bytes: calls the client's "onSeekPoint"
+  // with the time in seconds and the byte position, when it has one.
+  virtual void onSeekPoint(double /*seconds*/, double /*position*/) {}
 };
 
 // A capture source attached to the stream (camera or microphone); told to
@@ -167,7 +183,9 @@ class NetStream : public AudioConsumerThreadList,
                   public VideoConsumerThreadList,
                   public TransportStream,
                   public StatusTarget,
-                  public PlaybackBufferOwner {
+                  public PlaybackBufferOwner,
+                  public AppendedMessageTarget,
+                  public SeekPointListener {
  public:
   enum Direction : int32_t { kIdle = 0, kPublishing = 1, kPlaying = 2 };
 
@@ -206,7 +224,12 @@ class NetStream : public AudioConsumerThreadList,
   void addAudioConsumer(StreamAudioConsumer* consumer, uintptr_t data, bool replace) override;
   void removeAudioConsumer(StreamAudioConsumer* consumer) override;
   // To the client's "onStatus".
-  void deliverStatus(const StatusEvent& event) override;
+  void deliverStatus(const StatusEvent& event) override { deliverClassicStatus(event, false); }
+  // The classic delivery: an error no handler took goes on to the
+  // connection's status delivery, anything else unhandled is dropped.
+  // With returnHandlerResult, true when the handler returned true (or the
+  // connection's delivery answered so).
+  bool deliverClassicStatus(const StatusEvent& event, bool returnHandlerResult);
   // The ActionScript 3 peer; commands go in AMF3 only with one whose
   // object encoding is 3 or more.
   virtual StreamScriptPeer* scriptPeer() { return nullptr; }
@@ -250,6 +273,12 @@ class NetStream : public AudioConsumerThreadList,
   // The stream time in seconds, under the stream lock.
   double streamTimeSeconds();
   void setStreamTimeSeconds(double seconds);
+  // The stream time moves to a message's timestamp (of this type), except
+  // while a paused stream that can seek in its buffer holds AVC video at
+  // its head; it never goes back while a buffered play keeps the clock
+  // off video. The sound output's position takes over once the stream
+  // plays through one.
+  void updateTimeFromMessage(uint8_t type, uint32_t timestamp);
   void setClient(StreamClient* client) { m_client = client; }
   StreamClient* client() const { return m_client; }
   void attachSource(int slot, StreamSource* source) { m_sources[size_t(slot) & 1] = source; }
@@ -287,6 +316,9 @@ class NetStream : public AudioConsumerThreadList,
   // --- Clock, frame queue and meters ---
   StreamClock& clock() { return m_clock; }
   StreamFrameQueue& frameQueue() { return m_frameQueue; }
+  // The bytes a script appends, read by the FLV reader into the playback
+  // buffer.
+  StreamByteBuffer& byteInput() { return m_input; }
   // The stream's milliseconds (the connection's clock).
   uint32_t nowMs() { return nowMilliseconds(); }
   // The decoding thread brackets its reads of queued frames with these:
@@ -340,6 +372,26 @@ class NetStream : public AudioConsumerThreadList,
   void queueIncoming(TCMessage* message, bool video) override;
   void onUserControlEvent(int32_t eventType, uint32_t value, bool hasValue) override;
   bool paused() override { return m_paused; }
+  // --- Data messages and script callbacks (player thread) ---
+  // The next due data message handed to the script: false when none was
+  // due, or it was an AMF3 message without its leading 0.
+  bool deliverDataMessage();
+  // A data message's values to the script: "|RtmpSampleAccess" (in any
+  // case) grants sample access, any other name is called on the client
+  // unless it is reserved (compared without regard to case).
+  void dispatchClassicDataMessage(const uint8_t* payload, int32_t length, const std::string_view* reserved);
+  // Whether a message's first value is the text "onMetaData" (any case).
+  bool isMetaDataMessage(const TCMessage& message);
+  // Whether the publisher admits a subscriber: unless its "onPeerConnect"
+  // answers false.
+  static bool askPeerConnect(NetStream& publisher, NetStream& subscriber);
+  // The stream's own method names, never called by a data message.
+  static const std::string_view kReservedHandlerNames[];
+
+  // The stream time in ms at which the next video or kind-3 message is
+  // due (from the frame queue while it is active), 4294967295 when none is
+  // known.
+  double nextMessageDue() override;
 
   // --- StatusTarget ---
   bool hasScriptObject() override { return m_client != nullptr || scriptPeer() != nullptr; }
@@ -358,6 +410,16 @@ class NetStream : public AudioConsumerThreadList,
     if (m_presentationMode != mode) m_presentationMode = mode;
   }
   void playbackBufferReset() override;
+
+  // --- AppendedMessageTarget, SeekPointListener (main thread) ---
+  void addAppendedMessage(TCMessage* message) override { m_buffer.addMessage(message, false); }
+  uint32_t appendedStreamId() override { return m_streamId; }
+  void reportSeekPoint(uint32_t timestamp, uint64_t position) override;
+  bool playsFileInput() override { return hasFileInput(); }
+  bool hasPeerStream() override { return m_fields.peerCarried; }
+  bool fedFromInput() override { return m_fields.inputActive; }
+  void handleCommandFrame(const TCMessage& message) override { handleVideoCommandFrame(message, false); }
+  void followMessageTime(uint32_t timestamp) override { updateTimeFromMessage(23, timestamp); }
 
  protected:
   NetStream(NetConnection* connection, const StreamEnvironment& environment);
@@ -405,6 +467,8 @@ class NetStream : public AudioConsumerThreadList,
   NetMessageChannel m_channels[kMediaKinds];
   StreamPlaybackBuffer m_buffer;
   StreamFrameQueue m_frameQueue;
+  // After the buffer it fills, so it goes first.
+  StreamByteBuffer m_input{*this};
   NetConnection* m_connection;
   CorePlayer* m_player;
   player::SecurityContext* m_securityContext;

@@ -22,6 +22,10 @@ class TCMessage;
 class StreamAudioConsumer {
  public:
   virtual ~StreamAudioConsumer() = default;
+  // Unbuffered audio of the stream, for a timeline's stream sound (data
+  // is the registration's). The message stays the stream's: a consumer
+  // that keeps it copies it.
+  virtual void feedStreamSound(const TCMessage& /*message*/, uintptr_t /*data*/) {}
 };
 
 class StreamVideoConsumer {
@@ -99,6 +103,11 @@ class ByteStreamFormat {
   // The next complete message (the caller owns it), or null until the
   // input holds enough bytes.
   virtual TCMessage* readMessage() = 0;
+  // Drops a message read halfway; the next read starts on a message
+  // boundary at the current input position.
+  virtual void reset() {}
+  // Whether the reader gave up (it could not hold a message's bytes).
+  virtual bool failed() const { return false; }
 
   ByteStreamFormat* next = nullptr;
 };

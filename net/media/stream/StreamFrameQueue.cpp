@@ -75,6 +75,12 @@ TCMessage* StreamFrameQueue::takeDue(int kind, uint32_t time) {
   return taken;
 }
 
+uint32_t StreamFrameQueue::headTimestamp(int kind) {
+  if (!validList(kind)) return 0xFFFFFFFF;
+  platform::CriticalSectionScope hold(m_lock);
+  return m_head[kind] ? m_head[kind]->timestamp() : 0xFFFFFFFF;
+}
+
 double StreamFrameQueue::queueDuration(int kind) {
   if (!validList(kind)) return 0;
   platform::CriticalSectionScope hold(m_lock);

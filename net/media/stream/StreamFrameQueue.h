@@ -39,6 +39,8 @@ class StreamFrameQueue {
   // Tail minus head timestamp; 1 when equal or the head has no time; 0
   // when empty.
   double queueDuration(int kind);
+  // The head's timestamp, 0xFFFFFFFF when the list is empty.
+  uint32_t headTimestamp(int kind);
   double queueBytes(int kind);
   // Largest tail minus smallest head over all lists: 0 empty, 1 equal.
   uint32_t bufferedTime();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "media/sound/SoundData.h"
 #include "net/media/stream/MessageLists.h"
 
 namespace net {
@@ -14,6 +15,9 @@ namespace net {
 namespace {
 
 uint8_t firstByte(const TCMessage& message) { return message.payload()[0]; }
+
+// The message type of media kind 3.
+constexpr uint8_t kMessageKind3Type = 23;
 
 }  // namespace
 
@@ -80,26 +84,6 @@ void writeBigEndian(uint32_t value, uint8_t* bytes, int n) {
   for (int i = n - 1, shift = 0; i >= 0; --i, shift += 8) bytes[i] = shift < 32 ? uint8_t(value >> shift) : 0;
 }
 
-// Messages an operation dropped, freed once the lock is left: the scope is
-// declared before the lock's scope, so it ends after it.
-struct StreamPlaybackBuffer::Garbage {
-  TCMessage* head = nullptr;
-  void add(TCMessage* message) {
-    message->next = head;
-    message->streamLink = nullptr;
-    head = message;
-  }
-  // A whole chain linked through next.
-  void addChain(TCMessage* chain) {
-    while (chain) {
-      TCMessage* next = chain->next;
-      add(chain);
-      chain = next;
-    }
-  }
-  ~Garbage() { TCMessageQueue::deleteAll(&head); }
-};
-
 StreamPlaybackBuffer::StreamPlaybackBuffer(platform::PlatformCriticalSection* soundLock)
     : m_soundLock(soundLock) {
   flush(true, false);
@@ -143,10 +127,14 @@ uint32_t StreamPlaybackBuffer::now() { return m_owner ? m_owner->nowMilliseconds
 uint32_t StreamPlaybackBuffer::framesNeeded() { return m_owner ? m_owner->decoderFramesNeeded() : 0; }
 
 void StreamPlaybackBuffer::append(TCMessage* message) {
+  platform::CriticalSectionScope hold(m_lock);
+  appendLocked(message);
+}
+
+void StreamPlaybackBuffer::appendLocked(TCMessage* message) {
   const int kind = TCMessage::mediaKind(message->type());
   message->next = nullptr;
   message->streamLink = nullptr;
-  platform::CriticalSectionScope hold(m_lock);
   if (kind == kMediaVideo) {
     if (isAvcEndOfSequence(*message)) ++m_avcEndOfSequenceCount;
     if (isCountedAvcFrame(*message)) ++m_avcFrameCount;
@@ -157,6 +145,92 @@ void StreamPlaybackBuffer::append(TCMessage* message) {
     m_queueHead[kind] = message;
   }
   m_queueTail[kind] = message;
+}
+
+void StreamPlaybackBuffer::addMessage(TCMessage* message, bool force) {
+  Garbage garbage;
+  uint32_t follow = kNoStreamTime;
+  bool followed = false;
+  {
+    platform::CriticalSectionScope hold(m_lock);
+    if (!admits(*message, force) || isStaleOrCopy(*message)) {
+      garbage.add(message);
+      return;
+    }
+    noteRequestTime(*message, force);
+    if (message->type() == kMessageKind3Type && !passKind3(message, garbage, &follow)) {
+      followed = follow != kNoStreamTime;
+    } else if (isAudioMessage(*message) && message->length() > 0 &&
+               !media::isSupportedSoundFormat(firstByte(*message))) {
+      // The sound decoders' preprocessing of supported formats joins here
+      // once the stream has a sound output.
+      garbage.add(message);
+    } else if (isVideoMessage(*message) && message->length() > 0 && m_waitingForKeyFrame &&
+               !isVideoCommandFrame(*message) && !isVideoKeyFrame(*message)) {
+      garbage.add(message);
+    } else {
+      followed = follow != kNoStreamTime;
+      if (isVideoMessage(*message) && message->length() > 0 && !isVideoCommandFrame(*message))
+        m_waitingForKeyFrame = false;
+      if (message->type() != kMessageKind3Type && m_endOfData && bufferLengthLocked() == 0)
+        m_endOfData = false;
+      appendLocked(message);
+      noteBufferFull(message);
+      if (isAudioMessage(*message)) m_audioPresent = true;
+    }
+  }
+  if (followed && m_owner) m_owner->followMessageTime(follow);
+}
+
+bool StreamPlaybackBuffer::admits(const TCMessage& message, bool force) const {
+  if (force) return true;
+  if (m_bufferTime == 0) return false;
+  if (!m_keepTimeHeld) return true;
+  const bool fileInput = m_owner && m_owner->playsFileInput();
+  return !fileInput && message.timestamp() == uint32_t(m_request.requestedTime);
+}
+
+bool StreamPlaybackBuffer::isStaleOrCopy(const TCMessage& message) const {
+  if (!m_owner || !m_owner->canSeekInBuffer()) return false;
+  const TCMessage* tail = m_queueTail[TCMessage::mediaKind(message.type())];
+  if (!tail) return false;
+  if (int32_t(message.timestamp() - tail->timestamp()) < 0) return true;
+  return message.timestamp() == tail->timestamp() && message.length() == tail->length() &&
+         std::equal(message.payload(), message.payload() + message.length(), tail->payload());
+}
+
+void StreamPlaybackBuffer::noteRequestTime(const TCMessage& message, bool force) {
+  const bool fileInput = m_owner && m_owner->playsFileInput();
+  const bool marker = isVideoCommandFrame(message) && message.timestamp() == 1;
+  if (!force && !fileInput && isVideoMessage(message) && !marker) {
+    m_request.requestedTime = int32_t(message.timestamp());
+    m_request.nextRequestTime = int32_t(message.timestamp());
+    return;
+  }
+  if (m_request.nextRequestTime == -1) m_request.requestedTime = int32_t(message.timestamp());
+}
+
+bool StreamPlaybackBuffer::passKind3(TCMessage* message, Garbage& garbage, uint32_t* follow) {
+  if (!m_owner || !m_owner->canSeekInBuffer()) return true;
+  if (m_pendingKind3Replace) {
+    if (m_pendingKind3) garbage.add(m_pendingKind3);
+    m_pendingKind3 = message;
+    return false;
+  }
+  if (m_owner->presentationMode() == 1 && m_catchUpReference != kNoStreamTime) {
+    if (int32_t(message->timestamp() - (m_catchUpReference - 2)) < 0) {
+      garbage.add(message);
+      return false;
+    }
+    m_catchUpReference = kNoStreamTime;
+  }
+  if (m_pendingKind3 && m_pendingKind3 != message) garbage.add(m_pendingKind3);
+  m_pendingKind3 = nullptr;
+  if (m_owner->isPaused()) {
+    m_lastPresentedTimestamp = message->timestamp();
+    *follow = message->timestamp();
+  }
+  return true;
 }
 
 void StreamPlaybackBuffer::appendDataMessage(TCMessage* message) {
@@ -336,6 +410,21 @@ bool StreamPlaybackBuffer::pendingKind3Replace() {
   return m_pendingKind3Replace;
 }
 
+bool StreamPlaybackBuffer::hasPendingKind3() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_pendingKind3 != nullptr;
+}
+
+bool StreamPlaybackBuffer::audioPresent() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_audioPresent;
+}
+
+bool StreamPlaybackBuffer::waitingForKeyFrame() {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_waitingForKeyFrame;
+}
+
 bool StreamPlaybackBuffer::seekData() {
   platform::CriticalSectionScope hold(m_lock);
   return m_seekData;
@@ -494,6 +583,16 @@ void StreamPlaybackBuffer::truncateFrom(uint32_t time, bool appendEndOfSequence)
 }
 
 int32_t StreamPlaybackBuffer::countOf(const TCMessage* list) const { return TCMessageQueue::count(list, -1); }
+
+uint32_t StreamPlaybackBuffer::headTimestamp(int kind) {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_queueHead[kind] ? m_queueHead[kind]->timestamp() : kNoStreamTime;
+}
+
+uint32_t StreamPlaybackBuffer::tailTimestamp(int kind) {
+  platform::CriticalSectionScope hold(m_lock);
+  return m_queueTail[kind] ? m_queueTail[kind]->timestamp() : kNoStreamTime;
+}
 
 int32_t StreamPlaybackBuffer::queueLength(int kind) {
   platform::CriticalSectionScope hold(m_lock);

@@ -68,6 +68,19 @@ bool isAacSequenceHeader(const TCMessage& message);
 uint32_t readBigEndian(const uint8_t* bytes, int n);
 void writeBigEndian(uint32_t value, uint8_t* bytes, int n);
 
+// The stream's sound channel as the playback clock reads it (the sound
+// output keeps these; they are read without a lock of their own).
+struct StreamSoundFacts {
+  bool hasDecoder = false;
+  double playedSamples = 0;
+  // The wall time at which the played count last advanced.
+  uint32_t lastAdvanceTime = 0;
+  bool finished = false;
+  // The sound format word; its rate code normalises sample counts to
+  // 44.1 kHz.
+  uint32_t format = 0;
+};
+
 // What the buffer asks of the stream that owns it. Called under the
 // buffer's lock: an implementation takes no lock of the stream's and
 // allocates nothing.
@@ -94,6 +107,22 @@ class PlaybackBufferOwner {
   // A full reset of the buffer: the stream's presentation mode back to 0,
   // its clock from video, its decompressor flushed.
   virtual void playbackBufferReset() = 0;
+  // Whether the stream plays a file of its own (its messages are not the
+  // server's, so no request time follows them).
+  virtual bool playsFileInput() { return false; }
+  // The stream time follows a message's timestamp. Called after the
+  // buffer's lock is left (the stream's lock comes before it).
+  virtual void followMessageTime(uint32_t /*timestamp*/) {}
+  // The stream's sound channel: false without one.
+  virtual bool soundChannel(StreamSoundFacts* /*facts*/) { return false; }
+  // Whether the stream is carried by a peer-stream object.
+  virtual bool hasPeerStream() { return false; }
+  // Whether the stream is fed from its input buffer (appended or file
+  // bytes).
+  virtual bool fedFromInput() { return false; }
+  // A video command frame at the queue's head, for the stream's
+  // presentation mode.
+  virtual void handleCommandFrame(const TCMessage& /*message*/) {}
 };
 
 // The request state towards the server that the stream's commands keep in
@@ -138,6 +167,15 @@ class StreamPlaybackBuffer {
   bool bufferedPlay();
 
   // --- Queues ---
+  // The entry of received media (ownership passes; every message refused
+  // is freed after the lock is left). Unless forced, a message is admitted
+  // only with a buffer time, and while keepTimeHeld is set only the one
+  // stamped requestedTime. While seeking in the buffer is possible,
+  // messages older than their queue's tail and copies of it are refused;
+  // unsupported sound formats, and video other than key frames and
+  // command frames after a reset, are refused too. Timestamps compare as
+  // unsigned 32-bit values with wrap.
+  void addMessage(TCMessage* message, bool force);
   // Appends a message of any kind at its queue's tail (ownership passes),
   // counting AVC frames and end-of-sequence packets of the video queue.
   void append(TCMessage* message);
@@ -177,6 +215,11 @@ class StreamPlaybackBuffer {
   void restoreSeekMarks();
   uint32_t lastPresentedTimestamp();
   bool pendingKind3Replace();
+  bool hasPendingKind3();
+  // Set once an audio message was added.
+  bool audioPresent();
+  // Set by a full reset, cleared by the first key frame added.
+  bool waitingForKeyFrame();
   // The seek-data byte (a full reset sets it).
   bool seekData();
   void setSeekData(bool value);
@@ -205,6 +248,9 @@ class StreamPlaybackBuffer {
 
   // --- Queries of the stream's info and properties ---
   int32_t queueLength(int kind);
+  // The head's timestamp, kNoStreamTime when the queue is empty.
+  uint32_t headTimestamp(int kind);
+  uint32_t tailTimestamp(int kind);
   int32_t longestQueue();
   int32_t longestBackBuffer();
   int32_t backBufferLength(int kind);
@@ -226,6 +272,32 @@ class StreamPlaybackBuffer {
   // Deletes the kind-3 queue. The stream's decompressor, once it has one,
   // is flushed with flushDecoder.
   void dropKind3Queue(bool flushDecoder);
+
+  // --- The playback clock and the due messages ---
+  // The clock in ms: the played audio's time while the sound plays, else
+  // the wall clock from its start (stopped: the start fields' sum). Each
+  // reading first applies a catch-up step when one is due.
+  int32_t clock();
+  // 16, 32 or 64 ms between catch-up steps of a video-only live stream
+  // lagging beyond its live-delay target; 0 when it does not catch up.
+  uint32_t catchUpInterval();
+  void catchUpStep();
+  // The next message of a kind when its time has come (the caller owns
+  // it), else null; kinds above 3 give null. Runs on the sound thread for
+  // audio: allocates nothing.
+  TCMessage* nextDueMessage(int kind);
+  // The head of a kind for presentation, unless the paused stream holds
+  // it.
+  TCMessage* takeForPresentation(int kind);
+  // The video pass's tests: the head due at t; a later key frame due
+  // before the limit.
+  bool videoFrameDue(uint32_t t, bool hold);
+  bool keyFrameDueBefore(const TCMessage& current, uint32_t limit, bool hold);
+  // The sound output's bookkeeping of what it fed: the first fed audio's
+  // timestamp (none: nothing fed since the flush), the drift correction
+  // and the samples submitted.
+  void setAudioFeedState(uint32_t baseTimestamp, double driftOffset, double samplesSubmitted);
+  void setAudioStarved(bool starved);
 
   // --- Notifications the notification pass reports ---
   // A seek's notification (with the seek time) or a step's, each with the
@@ -253,10 +325,34 @@ class StreamPlaybackBuffer {
   void setRequestedTime(int32_t time);
 
  private:
-  // Frees a chain linked through next after the lock is left.
-  struct Garbage;
+  // Messages an operation dropped, freed once the lock is left: the scope is
+  // declared before the lock's scope, so it ends after it.
+  struct Garbage {
+    TCMessage* head = nullptr;
+    void add(TCMessage* message) {
+      message->next = head;
+      message->streamLink = nullptr;
+      head = message;
+    }
+    // A whole chain linked through next.
+    void addChain(TCMessage* chain) {
+      while (chain) {
+        TCMessage* next = chain->next;
+        add(chain);
+        chain = next;
+      }
+    }
+    ~Garbage() { TCMessageQueue::deleteAll(&head); }
+  };
 
   uint32_t bufferLengthLocked() const;
+  void appendLocked(TCMessage* message);
+  bool admits(const TCMessage& message, bool force) const;
+  bool isStaleOrCopy(const TCMessage& message) const;
+  void noteRequestTime(const TCMessage& message, bool force);
+  // The type-23 rule: false when the message was kept elsewhere or
+  // refused (into garbage); follow is set when the stream time follows it.
+  bool passKind3(TCMessage* message, Garbage& garbage, uint32_t* follow);
   int32_t countOf(const TCMessage* list) const;
   bool inBackBuffer(const TCMessage* message) const;
   // Unlinks the head of a queue, keeping the AVC counters.
@@ -266,6 +362,12 @@ class StreamPlaybackBuffer {
   uint32_t now();
   uint32_t framesNeeded();
   void keepTimeFlush(bool reportFlush);
+  TCMessage* takeForPresentationLocked(int kind);
+  TCMessage* nextDueAudio(bool haveChannel, const StreamSoundFacts& facts);
+  TCMessage* nextDueVideo(Garbage& garbage);
+  void dropCopiedAudio(const TCMessage& taken, Garbage& garbage);
+  void startClockAt(uint32_t timestamp);
+  bool isDue(uint32_t timestamp) { return int32_t(uint32_t(clock()) - timestamp) >= 0; }
   void fullReset(bool reportFlush, Garbage& garbage);
 
   platform::CriticalSection m_lock;
@@ -300,6 +402,7 @@ class StreamPlaybackBuffer {
   uint32_t m_catchUpReference = kNoStreamTime;
   TCMessage* m_pendingKind3 = nullptr;
   bool m_pendingKind3Replace = false;
+  bool m_audioPresent = false;
 
   // The playback clock's state, reset by a flush (the clock itself is the
   // stream's).
@@ -307,6 +410,7 @@ class StreamPlaybackBuffer {
   uint32_t m_clockStartWall = 0;
   uint32_t m_clockStartTimestamp = 0;
   uint32_t m_lastPresentedTimestamp = kNoStreamTime;
+  uint32_t m_lastCatchUpTime = 0;
 
   // The audio state, reset by a flush (the sound output is the stream's).
   bool m_audioWanted = false;

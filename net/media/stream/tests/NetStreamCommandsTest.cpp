@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,12 @@ std::string describe(const std::vector<Value>& values) {
 struct Client : StreamClient {
   std::vector<std::string> events;
   std::map<std::string, std::function<Value(const std::vector<Value>&)>> functions;
-  void deliverStatus(const StatusEvent& event) override {
+  // An "onStatus" handler when set: whether it ran, and what it returned.
+  std::optional<bool> statusHandler;
+  StatusHandled deliverStatus(const StatusEvent& event) override {
     events.push_back("status " + std::string(event.code));
+    if (!statusHandler) return {};
+    return {true, *statusHandler};
   }
   void clearNativeBinding() override {}
   std::unique_ptr<CommandValues> decodeValues(const uint8_t* data, int32_t length,
@@ -529,6 +534,135 @@ TEST(NetStreamCommandsTest, NginxAnswersTheSeekAndThePause) {
   server.reset();
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
+}
+
+// --- Status and data callbacks ---
+
+TEST(NetStreamCommandsTest, UnhandledErrorsGoToTheConnectionAndHandlerResultsOnlyWhenAsked) {
+  struct Row {
+    const char* name;
+    const char* level;
+    std::optional<bool> handler;
+    bool returnHandlerResult;
+    bool result;
+    bool forwarded;
+  };
+  const Row rows[] = {
+      {"Error without a handler", "Error", std::nullopt, false, true, true},
+      {"status without a handler", "status", std::nullopt, true, false, false},
+      {"warning without a handler", "warning", std::nullopt, true, false, false},
+      {"error handled", "error", false, true, false, false},
+      {"handler true, result asked", "status", true, true, true, false},
+      {"handler true, result not asked", "status", true, false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig;
+    rig.client.statusHandler = row.handler;
+    const StatusEvent event{"NetStream.Play.Failed", row.level};
+    EXPECT_EQ(rig.stream->deliverClassicStatus(event, row.returnHandlerResult), row.result);
+    EXPECT_EQ(rig.client.events, std::vector<std::string>{"status NetStream.Play.Failed"});
+    EXPECT_EQ(!rig.connectionObject.events.empty(), row.forwarded);
+  }
+}
+
+TEST(NetStreamCommandsTest, DataMessagesGrantSampleAccessOrCallTheClientUnlessReserved) {
+  struct Row {
+    const char* name;
+    std::vector<Value> values;
+    bool audioAccess;
+    bool videoAccess;
+    std::vector<std::string> events;
+  };
+  const Row rows[] = {
+      {"sample access, audio only", {text("|RtmpSampleAccess"), boolean(true)}, true, false, {}},
+      {"sample access in lower case",
+       {text("|rtmpsampleaccess"), boolean(true), boolean(true)},
+       true,
+       true,
+       {}},
+      {"sample access refused", {text("|RtmpSampleAccess"), boolean(false), number(1)}, false, false, {}},
+      {"a handler", {text("onCuePoint"), number(4)}, false, false, {"onCuePoint(4)"}},
+      {"a reserved name in any case", {text("PLAY"), number(4)}, false, false, {}},
+      {"a number first", {number(3), text("onCuePoint")}, false, false, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Rig rig;
+    for (const char* name : {"onCuePoint", "PLAY", "play"})
+      rig.client.functions[name] = [](const std::vector<Value>&) { return Value{}; };
+    const std::vector<uint8_t> bytes = bytesOf(row.values);
+    rig.stream->dispatchClassicDataMessage(bytes.data(), int32_t(bytes.size()),
+                                           NetStream::kReservedHandlerNames);
+    EXPECT_EQ(rig.stream->fields().audioSampleAccess, row.audioAccess);
+    EXPECT_EQ(rig.stream->fields().videoSampleAccess, row.videoAccess);
+    EXPECT_EQ(rig.client.events, row.events);
+  }
+  Rig rig;
+  std::unique_ptr<TCMessage> metadata(
+      commandMessage(bytesOf({text("ONMETADATA"), object({})}), kMessageDataAmf0));
+  std::unique_ptr<TCMessage> cue(commandMessage(bytesOf({text("onCuePoint")}), kMessageDataAmf0));
+  EXPECT_TRUE(rig.stream->isMetaDataMessage(*metadata));
+  EXPECT_FALSE(rig.stream->isMetaDataMessage(*cue));
+}
+
+TEST(NetStreamCommandsTest, DeliverDataMessageTakesTheDueDataAndSkipsTheAmf3Zero) {
+  Rig rig;
+  rig.client.functions["onCuePoint"] = [](const std::vector<Value>&) { return Value{}; };
+  auto data = [](const std::vector<Value>& values, uint8_t type, uint32_t t, uint8_t lead = 0) {
+    std::vector<uint8_t> bytes = bytesOf(values);
+    if (type == kMessageDataAmf3) bytes.insert(bytes.begin(), lead);
+    TCMessage* m = commandMessage(bytes, type);
+    m->setTimestamp(t);
+    return m;
+  };
+  // Unbuffered: from the frame queue.
+  EXPECT_FALSE(rig.stream->deliverDataMessage());
+  rig.stream->frameQueue().setActive(true);
+  rig.stream->queueIncoming(data({text("onCuePoint"), number(1)}, kMessageDataAmf0, 10), false);
+  rig.stream->queueIncoming(data({text("onCuePoint"), number(2)}, kMessageDataAmf3, 20, 1), false);
+  rig.stream->queueIncoming(data({text("onCuePoint"), number(3)}, kMessageDataAmf3, 30), false);
+  EXPECT_TRUE(rig.stream->deliverDataMessage());
+  EXPECT_FALSE(rig.stream->deliverDataMessage());  // AMF3 without its 0: dropped
+  EXPECT_TRUE(rig.stream->deliverDataMessage());
+  EXPECT_FALSE(rig.stream->deliverDataMessage());
+  EXPECT_EQ(rig.client.events, (std::vector<std::string>{"onCuePoint(1)", "onCuePoint(3)"}));
+  EXPECT_DOUBLE_EQ(rig.stream->streamTimeSeconds(), 0.03);
+  // Buffered: data during buffering goes when no video is queued; not
+  // while paused unless a seek in the buffer asked for it.
+  rig.stream->frameQueue().setActive(false);
+  rig.stream->setBufferTime(5000);
+  rig.stream->playbackBuffer().setKeepTimeHeld(false);
+  rig.stream->addToPlaybackBuffer(data({text("onCuePoint"), number(4)}, kMessageDataAmf0, 0));
+  rig.stream->addToPlaybackBuffer(data({text("onCuePoint"), number(5)}, kMessageDataAmf0, 0));
+  rig.stream->setPausedByScript(true);
+  rig.stream->playbackBuffer().setSeekData(false);
+  EXPECT_FALSE(rig.stream->deliverDataMessage());
+  rig.stream->setPausedByScript(false);
+  EXPECT_TRUE(rig.stream->deliverDataMessage());
+  EXPECT_EQ(rig.client.events.back(), "onCuePoint(4)");
+  // The queue's last data message has the taken one's time: seek data stays.
+  rig.stream->playbackBuffer().setSeekData(true);
+  EXPECT_TRUE(rig.stream->deliverDataMessage());
+  EXPECT_TRUE(rig.stream->playbackBuffer().seekData());
+}
+
+TEST(NetStreamCommandsTest, APeerIsRefusedOnlyByFalse) {
+  struct Answering : Client {
+    PeerConnectAnswer answer = PeerConnectAnswer::kNoHandler;
+    PeerConnectAnswer askPeerConnect(NetStream&) override { return answer; }
+  };
+  using Answer = StreamCommandTarget::PeerConnectAnswer;
+  const std::pair<Answer, bool> rows[] = {
+      {Answer::kNoHandler, true}, {Answer::kTrue, true}, {Answer::kOther, true}, {Answer::kFalse, false}};
+  for (const auto& [answer, admitted] : rows) {
+    Rig publisher, subscriber;
+    Answering client;
+    client.answer = answer;
+    publisher.stream->setClient(&client);
+    EXPECT_EQ(NetStream::askPeerConnect(*publisher.stream, *subscriber.stream), admitted);
+    publisher.stream->setClient(&publisher.client);
+  }
 }
 
 }  // namespace net::streamcommandtest

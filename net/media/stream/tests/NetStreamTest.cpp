@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/media/connection/tests/ConnectionFakes.h"
@@ -26,8 +27,9 @@ struct EncodingConnection : NetConnection {
 struct RecordingClient : StreamClient {
   std::vector<std::string> events;
   bool bound = true;
-  void deliverStatus(const StatusEvent& event) override {
+  StatusHandled deliverStatus(const StatusEvent& event) override {
     events.push_back(std::string(event.code) + " " + std::string(event.level));
+    return {};
   }
   void clearNativeBinding() override { bound = false; }
 };
@@ -36,6 +38,8 @@ struct RecordingPeer : StreamScriptPeer {
   std::vector<std::string> events;
   int32_t objectEncoding() override { return 3; }
   void deliverStatus(const StatusEvent& event) override { events.emplace_back(event.code); }
+  std::vector<std::pair<double, double>> seekPoints;
+  void onSeekPoint(double seconds, double position) override { seekPoints.emplace_back(seconds, position); }
 };
 
 struct RecordingSource : StreamSource {
@@ -299,7 +303,7 @@ TEST(NetStreamTest, UserControlEventsEndAndTruncateTheBuffer) {
   NetConnection connection(closing);
   std::unique_ptr<NetStream> stream(NetStream::create(&connection, {}));
   StreamPlaybackBuffer& buffer = stream->playbackBuffer();
-  for (uint32_t t : {100u, 200u, 300u}) stream->addToPlaybackBuffer(avcCodedFrame(t));
+  for (uint32_t t : {100u, 200u, 300u}) buffer.append(avcCodedFrame(t));
   // Without a buffer time the truncations do nothing.
   stream->onUserControlEvent(44, 150, true);
   EXPECT_EQ(buffer.queueLength(kMediaVideo), 3);
@@ -314,6 +318,101 @@ TEST(NetStreamTest, UserControlEventsEndAndTruncateTheBuffer) {
   stream->onUserControlEvent(2, 0, false);
   EXPECT_TRUE(buffer.endOfData());
   EXPECT_TRUE(buffer.takeFlushNotice());
+}
+
+// Unbuffered media: audio to the consumers (none play it while the stream
+// has no sound output), video and data to the frame queue.
+TEST(NetStreamTest, UnbufferedAudioFeedsTheConsumersAndVideoAndDataFillTheFrameQueue) {
+  struct FeedRecorder : StreamAudioConsumer {
+    std::vector<std::pair<uint32_t, uintptr_t>> fed;
+    void feedStreamSound(const TCMessage& message, uintptr_t data) override {
+      fed.emplace_back(message.timestamp(), data);
+    }
+  };
+  auto audioAt = [](uint32_t t, uint8_t format) {
+    auto* m = new TCMessage(2);
+    m->setType(kMessageAudio);
+    m->setTimestamp(t);
+    const uint8_t bytes[] = {format, 0};
+    m->appendPayload(bytes, 2);
+    return m;
+  };
+  ClosingTransportList closing;
+  NetConnection connection(closing);
+  std::unique_ptr<NetStream> stream(NetStream::create(&connection, {}));
+  FeedRecorder first, second;
+  stream->addAudioConsumer(&first, 1, false);
+  stream->addAudioConsumer(&second, 2, false);
+  stream->playAudioMessage(audioAt(2500, 0x2E));
+  stream->playAudioMessage(audioAt(2600, 0xB2));  // not a format the decoders play
+  EXPECT_EQ(first.fed, (std::vector<std::pair<uint32_t, uintptr_t>>{{2500, 1}}));
+  EXPECT_EQ(second.fed, (std::vector<std::pair<uint32_t, uintptr_t>>{{2500, 2}}));
+  EXPECT_EQ(stream->fields().lastAudioCodec, 2u);
+  EXPECT_DOUBLE_EQ(stream->streamTimeSeconds(), 2.5);
+  stream->queueIncoming(avcCodedFrame(100), true);
+  auto* data = new TCMessage(3);
+  data->setType(kMessageDataAmf0);
+  data->setTimestamp(100);
+  const uint8_t bytes[] = {2, 0, 0};
+  data->appendPayload(bytes, 3);
+  stream->queueIncoming(data, false);
+  EXPECT_EQ(stream->frameQueue().queueBytes(kMediaVideo), 5.0);
+  EXPECT_EQ(stream->frameQueue().queueBytes(kMediaData), 3.0);
+  // With a buffer time the playback buffer takes them, by its rules: a
+  // new stream admits only the time it asked for until its play clears
+  // the hold.
+  stream->setBufferTime(1000);
+  stream->addToPlaybackBuffer(avcCodedFrame(300));
+  EXPECT_EQ(stream->playbackBuffer().queueLength(kMediaVideo), 0);
+  stream->playbackBuffer().setKeepTimeHeld(false);
+  stream->addToPlaybackBuffer(audioAt(300, 0x2E));
+  EXPECT_EQ(stream->playbackBuffer().queueLength(kMediaAudio), 1);
+}
+
+TEST(NetStreamTest, AppendedFlvReachesThePlaybackBufferAndItsSeekPointsThePeer) {
+  ClosingTransportList closing;
+  NetConnection connection(closing);
+  RecordingPeer peer;
+  std::unique_ptr<NetStream> stream(NetStream::create(&connection, {}, &peer));
+  stream->setBufferTime(1000);
+  stream->playbackBuffer().setKeepTimeHeld(false);
+  const std::vector<uint8_t> file = {'F', 'L', 'V', 1, 4, 0, 0, 0, 9, 0, 0, 0, 0,
+                                     // audio, 2 bytes, at 1,500 ms
+                                     8, 0, 0, 2, 0, 0x05, 0xDC, 0, 0, 0, 0, 0x2E, 0x01, 0, 0, 0, 13};
+  stream->byteInput().appendBytes(file);
+  EXPECT_EQ(stream->playbackBuffer().queueLength(kMediaAudio), 1);
+  EXPECT_EQ(peer.seekPoints, (std::vector<std::pair<double, double>>{{1.5, 13.0}}));
+}
+
+TEST(NetStreamTest, TheNextDueMessageIsTheEarliestVideoOrKind3Head) {
+  ClosingTransportList closing;
+  NetConnection connection(closing);
+  std::unique_ptr<NetStream> stream(NetStream::create(&connection, {}));
+  EXPECT_EQ(stream->nextMessageDue(), 4294967295.0);
+  stream->setBufferTime(1);
+  stream->playbackBuffer().setKeepTimeHeld(false);
+  auto keyFrame = [](uint32_t t) {
+    auto* m = new TCMessage(2);
+    m->setType(kMessageVideo);
+    m->setTimestamp(t);
+    const uint8_t bytes[] = {0x12, 0};
+    m->appendPayload(bytes, 2);
+    return m;
+  };
+  stream->addToPlaybackBuffer(keyFrame(300));
+  stream->addToPlaybackBuffer(keyFrame(340));
+  ASSERT_FALSE(stream->playbackBuffer().buffering());
+  // The clock is stopped at 0: the head is due 300 ms from now.
+  EXPECT_NEAR(stream->nextMessageDue(), double(stream->nowMilliseconds()) + 300, 50);
+  stream->setPausedByScript(true);
+  EXPECT_EQ(stream->nextMessageDue(), 4294967295.0);
+  stream->setPausedByScript(false);
+  // From the frame queue while it is active: a head in the past counts as
+  // 1 ms.
+  stream->frameQueue().setActive(true);
+  EXPECT_EQ(stream->nextMessageDue(), 4294967295.0);
+  stream->frameQueue().push(keyFrame(20));
+  EXPECT_NEAR(stream->nextMessageDue(), double(stream->nowMilliseconds()) + 20, 50);
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ TCMessage* audioMessage(uint32_t t) {
 }
 
 TCMessage* avcMessage(uint32_t t) {
-  static constexpr uint8_t kBytes[5] = {0x27, 0x01, 0, 0, 0x10};
+  // A key frame, so a buffer just reset admits it.
+  static constexpr uint8_t kBytes[5] = {0x17, 0x01, 0, 0, 0x10};
   auto* m = new TCMessage(5);
   m->setType(kMessageVideo);
   m->setTimestamp(t);
@@ -102,6 +103,8 @@ TEST(NetStreamThreadTest, AStreamDestroyedWhileTheReceiveThreadDeliversToIt) {
   for (int round = 0; round < 200; ++round) {
     NetStream* stream = NetStream::create(&connection, {});
     stream->setBufferTime(1000);
+    // Admitting everything, not only the time a play asked for.
+    stream->playbackBuffer().setKeepTimeHeld(false);
     stream->setStreamId(9);
     const int before = delivered.load();
     while (delivered.load() < before + 3) std::this_thread::yield();

@@ -1,6 +1,8 @@
 // The playback buffer's length, its buffer-full table, truncation by time
 // with the end-of-sequence packet, the flush notice, the full flush and the
-// AVC counters, on an owner of the test's own.
+// AVC counters, the entry of received media with its admission,
+// duplicate, order, key-frame and type-23 rules, on an owner of the test's
+// own.
 #include "net/media/stream/StreamPlaybackBuffer.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,20 @@ struct FakeOwner : PlaybackBufferOwner {
     ++resets;
     clockFromVideo = true;
   }
+  bool fileInput = false;
+  bool playsFileInput() override { return fileInput; }
+  std::vector<uint32_t> followed;
+  void followMessageTime(uint32_t timestamp) override { followed.push_back(timestamp); }
+  bool hasChannel = false;
+  StreamSoundFacts sound;
+  bool soundChannel(StreamSoundFacts* facts) override {
+    *facts = sound;
+    return hasChannel;
+  }
+  bool peerStream = false;
+  bool hasPeerStream() override { return peerStream; }
+  uint32_t delayTarget = 0;
+  uint32_t liveDelayTarget() override { return delayTarget; }
 };
 
 TCMessage* message(uint8_t type, uint32_t timestamp, std::vector<uint8_t> payload = {0x22}) {
@@ -474,6 +490,487 @@ TEST_F(PlaybackBufferTest, NotificationRequestsAndMarks) {
   buffer.dropKind3Queue(true);
   EXPECT_EQ(buffer.queueLength(kMediaKind3), 0);
   EXPECT_EQ(buffer.queueLength(kMediaAudio), 1);
+}
+
+}  // namespace
+}  // namespace net
+
+namespace net {
+namespace {
+
+// --- The entry of received media ---
+
+struct MediaSpec {
+  uint8_t type;
+  uint32_t timestamp;
+  std::vector<uint8_t> payload;
+};
+
+TCMessage* fromSpec(const MediaSpec& sent) { return message(sent.type, sent.timestamp, sent.payload); }
+
+constexpr uint8_t kKeyFrame = 0x12;
+constexpr uint8_t kInterFrame = 0x22;
+
+TEST_F(PlaybackBufferTest, AddMessageAdmitsByBufferTimeHeldTimeOrderCopiesFormatAndKeyFrames) {
+  struct Row {
+    const char* name;
+    uint32_t bufferTime;
+    bool keepTimeHeld;
+    int32_t requestedTime;
+    bool seekable;
+    bool fileInput;
+    bool force;
+    std::vector<MediaSpec> before;  // added first, forced
+    MediaSpec incoming;
+    int32_t queued;  // the incoming kind's queue length after it
+  };
+  const Row rows[] = {
+      {"no buffer time", 0, false, -1, false, false, false, {}, {kMessageAudio, 10, {0x2A, 1}}, 0},
+      {"no buffer time, forced", 0, false, -1, false, false, true, {}, {kMessageAudio, 10, {0x2A, 1}}, 1},
+      {"held, another time", 1000, true, 40, false, false, false, {}, {kMessageAudio, 10, {0x2A, 1}}, 0},
+      {"held, the requested time",
+       1000,
+       true,
+       40,
+       false,
+       false,
+       false,
+       {},
+       {kMessageAudio, 40, {0x2A, 1}},
+       1},
+      {"held, a file stream", 1000, true, 40, false, true, false, {}, {kMessageAudio, 40, {0x2A, 1}}, 0},
+      {"older than the tail",
+       1000,
+       false,
+       -1,
+       true,
+       false,
+       false,
+       {{kMessageAudio, 50, {0x2A, 1}}},
+       {kMessageAudio, 49, {0x2A, 1}},
+       1},
+      {"older, not seekable",
+       1000,
+       false,
+       -1,
+       false,
+       false,
+       false,
+       {{kMessageAudio, 50, {0x2A, 1}}},
+       {kMessageAudio, 49, {0x2A, 1}},
+       2},
+      {"copy of the tail",
+       1000,
+       false,
+       -1,
+       true,
+       false,
+       false,
+       {{kMessageVideo, 50, {kKeyFrame, 7}}},
+       {kMessageVideo, 50, {kKeyFrame, 7}},
+       1},
+      {"same time, other bytes",
+       1000,
+       false,
+       -1,
+       true,
+       false,
+       false,
+       {{kMessageVideo, 50, {kKeyFrame, 7}}},
+       {kMessageVideo, 50, {kKeyFrame, 8}},
+       2},
+      {"same time and bytes, longer",
+       1000,
+       false,
+       -1,
+       true,
+       false,
+       false,
+       {{kMessageVideo, 50, {kKeyFrame, 7}}},
+       {kMessageVideo, 50, {kKeyFrame, 7, 0}},
+       2},
+      {"newer across the wrap",
+       1000,
+       false,
+       -1,
+       true,
+       false,
+       false,
+       {{kMessageAudio, 0xFFFFFFF0, {0x2A, 1}}},
+       {kMessageAudio, 0x10, {0x2A, 1}},
+       2},
+      {"unsupported sound format",
+       1000,
+       false,
+       -1,
+       false,
+       false,
+       false,
+       {},
+       {kMessageAudio, 10, {0xB2, 1}},
+       0},
+      {"empty audio", 1000, false, -1, false, false, false, {}, {kMessageAudio, 10, {}}, 1},
+      {"inter frame after a reset",
+       1000,
+       false,
+       -1,
+       false,
+       false,
+       false,
+       {},
+       {kMessageVideo, 10, {kInterFrame}},
+       0},
+      {"key frame after a reset",
+       1000,
+       false,
+       -1,
+       false,
+       false,
+       false,
+       {},
+       {kMessageVideo, 10, {kKeyFrame}},
+       1},
+      {"command frame after a reset",
+       1000,
+       false,
+       -1,
+       false,
+       false,
+       false,
+       {},
+       {kMessageVideo, 10, {0x52, 0}},
+       1},
+      {"empty video after a reset", 1000, false, -1, false, false, false, {}, {kMessageVideo, 10, {}}, 1},
+      {"inter frame after a key frame",
+       1000,
+       false,
+       -1,
+       false,
+       false,
+       false,
+       {{kMessageVideo, 5, {kKeyFrame}}},
+       {kMessageVideo, 10, {kInterFrame}},
+       2},
+      {"data", 1000, false, -1, false, false, false, {}, {kMessageDataAmf3, 10, {0, 2}}, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeOwner rowOwner;
+    StreamPlaybackBuffer rowBuffer;
+    rowBuffer.setOwner(&rowOwner);
+    rowOwner.fileInput = row.fileInput;
+    rowBuffer.setBufferTime(row.bufferTime);
+    for (const MediaSpec& sent : row.before) rowBuffer.addMessage(fromSpec(sent), true);
+    rowOwner.seekable = row.seekable;
+    rowBuffer.setKeepTimeHeld(row.keepTimeHeld);
+    rowBuffer.setRequestedTime(row.requestedTime);
+    rowBuffer.addMessage(fromSpec(row.incoming), row.force);
+    EXPECT_EQ(rowBuffer.queueLength(TCMessage::mediaKind(row.incoming.type)), row.queued);
+  }
+}
+
+TEST_F(PlaybackBufferTest, AddMessageFollowsTheRequestTimeByVideoUntilVideoArrives) {
+  buffer.setBufferTime(1000);
+  buffer.setKeepTimeHeld(false);
+  buffer.addMessage(audio(100), false);
+  EXPECT_EQ(buffer.requestedTime(), 100);
+  EXPECT_EQ(buffer.requestState().nextRequestTime, -1);
+  buffer.addMessage(message(kMessageVideo, 120, {kKeyFrame}), false);
+  EXPECT_EQ(buffer.requestedTime(), 120);
+  EXPECT_EQ(buffer.requestState().nextRequestTime, 120);
+  // Once video came, audio leaves both alone; so do a marker command
+  // frame (stamped 1) and forced video.
+  buffer.addMessage(audio(150), false);
+  buffer.addMessage(message(kMessageVideo, 1, {0x52, 0}), false);
+  buffer.addMessage(message(kMessageVideo, 170, {kInterFrame}), true);
+  EXPECT_EQ(buffer.requestedTime(), 120);
+  EXPECT_EQ(buffer.requestState().nextRequestTime, 120);
+  // A file's messages are not the server's.
+  owner.fileInput = true;
+  buffer.addMessage(message(kMessageVideo, 200, {kInterFrame}), false);
+  EXPECT_EQ(buffer.requestedTime(), 120);
+  EXPECT_EQ(buffer.queueLength(kMediaVideo), 4);
+  EXPECT_TRUE(buffer.audioPresent());
+}
+
+TEST_F(PlaybackBufferTest, AddMessageKeepsTheCountersTheEndOfDataAndTheFullState) {
+  buffer.setBufferTime(100);
+  buffer.setKeepTimeHeld(false);
+  buffer.setEndOfData();
+  EXPECT_TRUE(buffer.waitingForKeyFrame());
+  EXPECT_FALSE(buffer.audioPresent());
+  buffer.addMessage(message(kMessageVideo, 0, {0x17, 0x00, 0, 0, 0}), false);  // an AVC key frame
+  EXPECT_FALSE(buffer.waitingForKeyFrame());
+  // The buffer was empty: the end of data is over.
+  EXPECT_FALSE(buffer.endOfData());
+  buffer.addMessage(avcFrame(40), false);
+  buffer.addMessage(avcEnd(80), false);
+  EXPECT_EQ(buffer.avcFrameCount(), 1u);
+  EXPECT_EQ(buffer.avcEndOfSequenceCount(), 1u);
+  EXPECT_TRUE(buffer.buffering());
+  buffer.addMessage(avcFrame(120), false);
+  EXPECT_FALSE(buffer.buffering());
+  EXPECT_EQ(buffer.takeBufferFullTime(), owner.now);
+  // End of data while messages are queued stays.
+  buffer.setEndOfData();
+  buffer.addMessage(audio(130), false);
+  EXPECT_TRUE(buffer.endOfData());
+  EXPECT_TRUE(buffer.audioPresent());
+}
+
+TEST_F(PlaybackBufferTest, Kind3MessagesWaitReplaceOrFollowThePausedStream) {
+  buffer.setBufferTime(1000);
+  buffer.setKeepTimeHeld(false);
+  // Without seeking in the buffer, type 23 is queued like anything else.
+  buffer.addMessage(message(23, 10), false);
+  EXPECT_EQ(buffer.queueLength(kMediaKind3), 1);
+  owner.seekable = true;
+  // After a seek's marks are restored the replace byte holds one message
+  // aside, the newest.
+  buffer.restoreSeekMarks();
+  buffer.addMessage(message(23, 20), false);
+  buffer.addMessage(message(23, 30), false);
+  EXPECT_TRUE(buffer.hasPendingKind3());
+  EXPECT_EQ(buffer.queueLength(kMediaKind3), 1);
+  StreamPlaybackBuffer fresh;
+  fresh.setOwner(&owner);
+  fresh.setBufferTime(1000);
+  fresh.setKeepTimeHeld(false);
+  // Catching up in mode 1: earlier than the reference minus 2 goes; the
+  // first later one ends the catch-up.
+  owner.mode = 1;
+  fresh.setCatchUpReference(500);
+  fresh.addMessage(message(23, 497), false);
+  EXPECT_EQ(fresh.queueLength(kMediaKind3), 0);
+  EXPECT_TRUE(fresh.isCatchingUp());
+  fresh.addMessage(message(23, 498), false);
+  EXPECT_EQ(fresh.queueLength(kMediaKind3), 1);
+  EXPECT_FALSE(fresh.isCatchingUp());
+  // Paused: the last presented time and the stream time follow it.
+  owner.paused = true;
+  fresh.addMessage(message(23, 600), false);
+  EXPECT_EQ(fresh.lastPresentedTimestamp(), 600u);
+  EXPECT_EQ(owner.followed, std::vector<uint32_t>{600});
+  EXPECT_EQ(fresh.queueLength(kMediaKind3), 2);
+}
+
+}  // namespace
+}  // namespace net
+
+namespace net {
+namespace {
+
+// --- The playback clock and the due messages ---
+
+// Starts the wall clock at a timestamp through the audio start.
+void startClockAt(StreamPlaybackBuffer& buffer, uint32_t timestamp) {
+  buffer.setAudioStarved(true);
+  buffer.append(audio(timestamp));
+  buffer.startClockForAudio();
+  ASSERT_FALSE(buffer.clockStopped());
+}
+
+TEST_F(PlaybackBufferTest, TheClockFollowsPlayedAudioOrTheWall) {
+  struct Row {
+    const char* name;
+    uint32_t format;  // the channel's; 0: no channel
+    double played;
+    double drift;
+    bool pausedPeer;
+    bool finishedAtEnd;
+    int32_t expected;  // 250 ms after the start at 5,000, the channel advanced 7 ms ago
+  };
+  const Row rows[] = {
+      {"the wall", 0, 0, 0, false, false, 5250},
+      {"22 kHz", 0x2A, 22050, 0, false, false, 6007},
+      {"44 kHz", 0x2E, 44100, 0, false, false, 6007},
+      {"11 kHz", 0x26, 11025, 0, false, false, 6007},
+      {"5.5 kHz", 0x22, 5512.5, 0, false, false, 6007},
+      {"drift", 0x2A, 22050, 20, false, false, 5987},
+      {"paused peer stream: no interpolation", 0x2A, 22050, 0, true, false, 6000},
+      {"after the last sound the wall carries on", 0x2A, 2205, 0, false, true, 5250},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeOwner rowOwner;
+    StreamPlaybackBuffer rowBuffer;
+    rowBuffer.setOwner(&rowOwner);
+    startClockAt(rowBuffer, 5000);
+    rowOwner.now += 250;
+    if (row.format != 0) {
+      rowOwner.hasChannel = true;
+      rowOwner.sound = {true, row.played, rowOwner.now - 7, row.finishedAtEnd, row.format};
+      rowBuffer.setAudioFeedState(5000, row.drift, row.played);
+    }
+    rowOwner.paused = rowOwner.peerStream = row.pausedPeer;
+    if (row.finishedAtEnd) {
+      delete rowBuffer.takeHead(kMediaAudio);  // nothing left to play
+      rowBuffer.setEndOfData();
+    }
+    EXPECT_EQ(rowBuffer.clock(), row.expected);
+  }
+  // A stopped clock reads its start fields' sum (0 after a flush).
+  buffer.flush(false, false);
+  EXPECT_TRUE(buffer.clockStopped());
+  owner.now += 1000;
+  EXPECT_EQ(buffer.clock(), 0);
+}
+
+TEST_F(PlaybackBufferTest, ALaggingVideoOnlyLiveStreamCatchesUpByItsInterval) {
+  struct Row {
+    uint32_t buffered;
+    uint32_t interval;
+    bool steps;
+  };
+  // Live-delay target 1,000, buffer time 500.
+  const Row rows[] = {
+      {2200, 16, true}, {1800, 32, true}, {1400, 64, true}, {1000, 64, false}, {900, 0, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.buffered);
+    FakeOwner rowOwner;
+    StreamPlaybackBuffer rowBuffer;
+    rowBuffer.setOwner(&rowOwner);
+    rowOwner.delayTarget = 1000;
+    rowBuffer.setBufferTime(500);
+    startClockAt(rowBuffer, 0);
+    rowBuffer.append(message(kMessageDataAmf0, row.buffered));
+    EXPECT_EQ(rowBuffer.catchUpInterval(), row.interval);
+    // The first reading steps at once; the next step waits the interval.
+    const int32_t first = rowBuffer.clock();
+    EXPECT_EQ(first, row.steps ? 1 : 0);
+    if (!row.steps) continue;
+    rowOwner.now += row.interval - 1;
+    EXPECT_EQ(rowBuffer.clock(), int32_t(row.interval - 1) + 1);
+    rowOwner.now += 1;
+    EXPECT_EQ(rowBuffer.clock(), int32_t(row.interval) + 2);
+  }
+  // Not with sound, nor in a buffered play.
+  owner.delayTarget = 1000;
+  buffer.setBufferTime(500);
+  startClockAt(buffer, 0);
+  buffer.append(message(kMessageDataAmf0, 2200));
+  buffer.setBufferedPlay(true);
+  EXPECT_EQ(buffer.catchUpInterval(), 0u);
+  buffer.setBufferedPlay(false);
+  owner.hasChannel = true;
+  EXPECT_EQ(buffer.clock(), 0);
+}
+
+TEST_F(PlaybackBufferTest, NextDueMessageHandsOutEachKindWhenItsTimeHasCome) {
+  // Three video frames due at once: disposable ones give way to a later
+  // due frame; a key frame is handed out alone.
+  struct Row {
+    const char* name;
+    uint8_t firstBytes[3];
+    uint8_t expectedFirstByte;
+    int32_t left;
+  };
+  const Row rows[] = {{"two disposable frames", {0x32, 0x32, 0x22}, 0x22, 0},
+                      {"a key frame first", {0x12, 0x32, 0x22}, 0x12, 2},
+                      {"all disposable", {0x32, 0x32, 0x32}, 0x32, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeOwner rowOwner;
+    StreamPlaybackBuffer rowBuffer;
+    rowBuffer.setOwner(&rowOwner);
+    rowBuffer.setBufferTime(1);
+    for (uint8_t byte : row.firstBytes) rowBuffer.append(message(kMessageVideo, 10, {byte, 0}));
+    rowBuffer.noteBufferFull(nullptr);
+    ASSERT_FALSE(rowBuffer.buffering());
+    std::unique_ptr<TCMessage> taken(rowBuffer.nextDueMessage(kMediaVideo));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->payload()[0], row.expectedFirstByte);
+    EXPECT_EQ(rowBuffer.queueLength(kMediaVideo), row.left);
+    EXPECT_EQ(rowBuffer.lastPresentedTimestamp(), 10u);
+  }
+  // Not due yet: the clock started at the head waits for the next one.
+  buffer.setBufferTime(1);
+  buffer.append(message(kMessageVideo, 100, {0x12}));
+  buffer.append(message(kMessageVideo, 140, {0x22}));
+  buffer.noteBufferFull(nullptr);
+  delete buffer.nextDueMessage(kMediaVideo);
+  EXPECT_EQ(buffer.nextDueMessage(kMediaVideo), nullptr);
+  owner.now += 40;
+  std::unique_ptr<TCMessage> later(buffer.nextDueMessage(kMediaVideo));
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->timestamp(), 140u);
+  // Kind 4 gives null and changes nothing.
+  EXPECT_EQ(buffer.nextDueMessage(4), nullptr);
+  EXPECT_EQ(buffer.nextDueMessage(-1), nullptr);
+}
+
+TEST_F(PlaybackBufferTest, WhileBufferingOnlyDataGoesWithNoVideoAndOneAudioAtMost) {
+  struct Row {
+    const char* name;
+    int audios;
+    bool video;
+    bool released;
+  };
+  const Row rows[] = {{"alone", 0, false, true},
+                      {"one audio", 1, false, true},
+                      {"two audios", 2, false, false},
+                      {"video queued", 0, true, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeOwner rowOwner;
+    StreamPlaybackBuffer rowBuffer;
+    rowBuffer.setOwner(&rowOwner);
+    rowBuffer.setBufferTime(5000);
+    for (int i = 0; i < row.audios; ++i) rowBuffer.append(audio(0));
+    if (row.video) rowBuffer.append(plainVideo(0));
+    rowBuffer.append(message(kMessageDataAmf0, 0, {2, 0, 0}));
+    ASSERT_TRUE(rowBuffer.buffering());
+    std::unique_ptr<TCMessage> data(rowBuffer.nextDueMessage(kMediaData));
+    EXPECT_EQ(data != nullptr, row.released);
+    // Nothing else leaves while buffering.
+    EXPECT_EQ(rowBuffer.nextDueMessage(kMediaAudio), nullptr);
+  }
+  // Kind 3 ignores buffering and the buffer time: its clock starts at it.
+  StreamPlaybackBuffer other;
+  other.setOwner(&owner);
+  other.append(message(23, 70));
+  std::unique_ptr<TCMessage> kind3(other.nextDueMessage(kMediaKind3));
+  ASSERT_TRUE(kind3);
+  EXPECT_FALSE(other.clockStopped());
+  EXPECT_EQ(other.clockStartTimestamp(), 70u);
+  // Without a buffer time kinds 0 to 2 give nothing.
+  other.append(message(kMessageDataAmf0, 70));
+  EXPECT_EQ(other.nextDueMessage(kMediaData), nullptr);
+}
+
+TEST_F(PlaybackBufferTest, AudioIsPacedByTheSoundOutputOnceItIsFed) {
+  buffer.setBufferTime(1);
+  buffer.append(audio(0));
+  buffer.append(audio(500));
+  buffer.append(audio(900));
+  buffer.noteBufferFull(nullptr);
+  // No output yet: the wall clock paces it (stopped: it reads 0).
+  std::unique_ptr<TCMessage> first(buffer.nextDueMessage(kMediaAudio));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(buffer.nextDueMessage(kMediaAudio), nullptr);
+  // With a channel the output paces itself: released at once.
+  owner.hasChannel = true;
+  std::unique_ptr<TCMessage> second(buffer.nextDueMessage(kMediaAudio));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->timestamp(), 500u);
+  // Starved and fed: released when the clock plus the sound still queued
+  // in the channel reaches it.
+  StreamPlaybackBuffer fed;
+  fed.setOwner(&owner);
+  fed.setBufferTime(1);
+  startClockAt(fed, 100);  // the clock reads 100
+  fed.append(audio(550));
+  fed.noteBufferFull(nullptr);
+  owner.sound = {false, 0, owner.now, false, 0x2E};
+  fed.setAudioFeedState(100, 0, 4410);  // 100 ms queued at 44.1 kHz
+  std::unique_ptr<TCMessage> head(fed.nextDueMessage(kMediaAudio));
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->timestamp(), 100u);
+  EXPECT_EQ(fed.nextDueMessage(kMediaAudio), nullptr);
+  fed.setAudioFeedState(100, 0, 22050);  // 500 ms queued
+  std::unique_ptr<TCMessage> next(fed.nextDueMessage(kMediaAudio));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->timestamp(), 550u);
 }
 
 }  // namespace
