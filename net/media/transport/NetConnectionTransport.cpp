@@ -289,7 +289,7 @@ bool NetConnectionTransport::tryConnect(const std::string& host, int32_t port, i
     case kKindRtmp:
       m_sendCapacity = kSocketSendCapacity;
       if (!viaConnect) return m_socket->open(name, port, m_options.combinePackets);
-      if (!m_proxies->connectThroughHttpProxy(*m_socket, name, port, false)) return false;
+      if (!m_proxies->connectThroughHttpProxy(*this, name, port, false)) return false;
       m_pathKind = kPathConnectProxy;
       return true;
     case kKindRtmpt:
@@ -310,7 +310,7 @@ bool NetConnectionTransport::tryConnect(const std::string& host, int32_t port, i
       if (viaConnect) {
         // TLS through the CONNECT proxy needs a proxy procedure, which
         // finds none yet; a CONNECT that fails before TLS posts nothing.
-        if (!m_proxies->connectThroughHttpProxy(*m_socket, name, port, true)) return false;
+        if (!m_proxies->connectThroughHttpProxy(*this, name, port, true)) return false;
         m_pathKind = kPathConnectProxy;
         m_socket->close();
         return false;

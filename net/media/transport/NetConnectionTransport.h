@@ -130,6 +130,9 @@ class NetConnectionTransport {
   bool secure() const { return m_secure; }
   int32_t sendCapacity() const { return m_sendCapacity; }
   const TransportOptions& options() const { return m_options; }
+  // Appends a non-empty status code text to the connection's posted codes,
+  // delivered on the player thread as a status event. Any thread.
+  void postTransportStatus(std::string_view text);
   // Test hook: whether a wake is pending, consuming it.
   bool consumeWake();
 
@@ -144,7 +147,6 @@ class NetConnectionTransport {
   bool connectWithFallback(const std::string& host, int32_t port, int32_t urlPort, int32_t kind,
                            bool tunnelFallback);
   bool tryConnect(const std::string& host, int32_t port, int32_t kind, bool tlsSocket, bool viaConnect);
-  void postTransportStatus(std::string_view text);
   void sendLoop();
   void receiveLoop();
   bool dispatchBlock(int32_t count);

@@ -21,7 +21,6 @@ namespace net {
 class TCMessage;
 class NetMessageChannel;
 class NetConnectionTransport;
-class ZVSSLSocket;
 
 // The connect handoff word: none, a prepared connect message, or taken by
 // the sending side and not yet answered.
@@ -129,14 +128,16 @@ class RtmptTunnel {
   virtual void close() {}
 };
 
-// The proxy side of the connect job (not built yet: no proxy is found).
+// The proxy side of the connect job; the default finds no proxy
+// (HttpConnectProxy.h is the CONNECT procedure over the system's settings).
 class ProxyPaths {
  public:
   virtual ~ProxyPaths() = default;
-  // Leads the socket to host:port through the system's HTTP proxy with
-  // CONNECT; true on the proxy's 200. Send thread.
-  virtual bool connectThroughHttpProxy(ZVSSLSocket& socket, const char* host, int32_t port, bool forTls) {
-    (void)socket;
+  // Leads the transport's socket to host:port through the system's HTTP
+  // proxy with CONNECT; true on the proxy's 200. Send thread.
+  virtual bool connectThroughHttpProxy(NetConnectionTransport& transport, const char* host, int32_t port,
+                                       bool forTls) {
+    (void)transport;
     (void)host;
     (void)port;
     (void)forTls;

@@ -100,7 +100,8 @@ struct RecordingPaths : RtmptTunnel, ProxyPaths {
     add(std::string("tunnel ") + host + ":" + std::to_string(port) + (secure ? " tls" : ""));
     return false;
   }
-  bool connectThroughHttpProxy(ZVSSLSocket&, const char* host, int32_t port, bool forTls) override {
+  bool connectThroughHttpProxy(NetConnectionTransport&, const char* host, int32_t port,
+                               bool forTls) override {
     add(std::string("connect ") + host + ":" + std::to_string(port) + (forTls ? " tls" : ""));
     return false;
   }
