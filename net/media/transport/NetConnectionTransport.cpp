@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "net/media/transport/NetMessageChannel.h"
+#include "platform/sockets/IpAddress.h"
+#include "platform/sockets/NetworkDetector.h"
 
 namespace net {
 
@@ -209,6 +211,22 @@ void NetConnectionTransport::postTransportStatus(std::string_view text) {
   if (text.empty()) return;
   RankedScope hold(m_lock);
   if (m_connection) m_connection->postStatusCode(text);
+}
+
+void NetConnectionTransport::onNetworkChange(NetworkDetector& detector) {
+  postTransportStatus("NetConnection.Connect.NetworkChange");
+  if (!isTransportOpen() || tunnelled()) return;
+  if (m_peer->connected()) {
+    m_peer->addressesChanged();
+    return;
+  }
+  PlatformSocketAddress local;
+  const bool hasLocal = m_socket->localAddress(local);
+  IpAddress address;
+  // Loopback and link-local addresses stay through any change of the
+  // device's routable ones.
+  if (hasLocal && address.fromSocketAddress(local) && (address.isLoopback() || address.isLinkLocal())) return;
+  if (!detector.isLocalAddress(hasLocal ? &local : nullptr)) close(1);
 }
 
 // --- The connect job -------------------------------------------------------

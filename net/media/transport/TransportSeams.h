@@ -164,6 +164,8 @@ class PeerInterface {
     return false;
   }
   virtual bool connected() { return false; }
+  // The device's addresses changed. Player thread.
+  virtual void addressesChanged() {}
   virtual void wake() {}
   virtual void close() {}
 };

@@ -28,6 +28,8 @@ struct SocketRecord {
   int32_t secureStatus = kTlsNoConnection;
   bool closed = false;
   bool receiveReleased = false;  // a read blocked without the network returns -1
+  bool hasLocal = false;         // the local address without the network
+  PlatformSocketAddress local;
 
   std::vector<std::string> attemptsSoFar() {
     std::lock_guard<std::mutex> hold(mutex);
@@ -72,6 +74,12 @@ class RecordingSocket : public ZVSSLSocket {
     std::unique_lock<std::mutex> hold(m_record->mutex);
     m_record->changed.wait(hold, [this] { return m_record->receiveReleased; });
     return -1;
+  }
+  bool localAddress(PlatformSocketAddress& out) override {
+    if (m_record->useNetwork) return ZVSSLSocket::localAddress(out);
+    std::lock_guard<std::mutex> hold(m_record->mutex);
+    out = m_record->hasLocal ? m_record->local : PlatformSocketAddress();
+    return m_record->hasLocal;
   }
   int32_t send(const uint8_t* bytes, int32_t length) override {
     if (m_record->useNetwork) return ZVSSLSocket::send(bytes, length);
@@ -153,6 +161,10 @@ class FakeConnection : public TransportConnection {
   }
   bool survivesTransportLoss() const override { return survives; }
 
+  std::vector<std::string> postedSoFar() {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return posted;
+  }
   int handoffsStoredSoFar() {
     std::lock_guard<std::mutex> hold(m_mutex);
     return handoffsStored;
