@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -84,9 +85,10 @@ class TransportConnection {
 };
 
 // The transport options read from the connection's script object before
-// connecting.
+// connecting (TransportOptionReader.h).
 struct TransportOptions {
-  int32_t proxyType = 0;  // 0 none, 1 HTTP, 2 CONNECT, 3 best
+  int32_t proxyType = 0;                   // 0 none, 1 HTTP, 2 CONNECT, 3 best
+  std::optional<std::string> contentType;  // of the tunnel's requests; none: its own
   bool combinePackets = false;
   int32_t discoveryPort = 67;
   std::string uri;
