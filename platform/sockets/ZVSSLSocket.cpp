@@ -146,4 +146,16 @@ int32_t ZVSSLSocket::sendPlain(const uint8_t* bytes, int32_t length) {
   return length;
 }
 
+bool ZVSSLSocket::localAddress(PlatformSocketAddress& out) {
+  CriticalSectionScope hold(m_lock);
+  out = PlatformSocketAddress();
+  const int fd = m_connection.fd();
+  if (!m_connected || fd == -1) return false;
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) return false;
+  out.setFromSockaddr(&storage, uint32_t(length));
+  return out.isValid();
+}
+
 }  // namespace net

@@ -72,6 +72,9 @@ class ZVSSLSocket {
   // Bytes written, 0 without a connection, -1 on failure.
   virtual int32_t send(const uint8_t* bytes, int32_t length);
 
+  // The connection's own (local) address; false without a connection.
+  virtual bool localAddress(PlatformSocketAddress& out);
+
   static constexpr int kReceiveWaitStepMilliseconds = 250;
 
  private:

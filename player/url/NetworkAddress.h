@@ -1,21 +1,15 @@
-// The address questions of the URL rules: whether a host text is a numeric
-// IPv4 or IPv6 address, and whether an IPv4 text is a private one. Both read
-// the text with the system's inet_pton, so only the canonical numeric forms
-// count (dotted quads; no octal, hexadecimal or bare numbers).
+// Whether an address of the URL rules is a private IPv4 one, over
+// net::IpAddress's text parse (a dotted quad may have leading zeros, so
+// 010.0.0.1 is 10.0.0.1).
 #pragma once
 
-#include <cstdint>
+#include "platform/sockets/IpAddress.h"
 
 namespace net {
 
-struct IPAddress {
-  int family = 0;  // 4 or 6
-  uint8_t bytes[16] = {};
-};
-
-// False for anything but an IPv4 or IPv6 address text (and for null).
-bool parseIPAddress(const char* text, IPAddress* address = nullptr);
-// 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16; false for any other text.
+// 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16; false for any other record.
+bool isPrivateIPv4(const IpAddress& address);
+// The same of an unbracketed address text; false for any other text.
 bool isPrivateIPv4(const char* text);
 
 }  // namespace net

@@ -221,7 +221,11 @@ void UrlResolution::checkNetworkShare() {
   }
   if (!dot && !digitsOnly) return;
   std::string segment(start, p);
-  if (!parseIPAddress(segment.c_str()) || isPrivateIPv4(segment.c_str())) return;
+  IpAddress address;
+  if (!address.fromText(segment.c_str(), IpAddress::kUnbracketed) || isPrivateIPv4(address)) return;
+  // A dotted quad becomes its canonical text (001.002.003.004 is 1.2.3.4),
+  // so the host later checked is the address the transfer connects to.
+  if (address.kind == IpAddress::kIPv4) segment = address.toText();
   PlumoString rest;
   rest.assignText(p);
   m_protocol = kProtocolNetworkShare;

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "net/media/transport/NetMessageChannel.h"
+#include "platform/sockets/IpAddress.h"
+#include "platform/sockets/NetworkDetector.h"
 
 namespace net {
 
@@ -211,6 +213,22 @@ void NetConnectionTransport::postTransportStatus(std::string_view text) {
   if (m_connection) m_connection->postStatusCode(text);
 }
 
+void NetConnectionTransport::onNetworkChange(NetworkDetector& detector) {
+  postTransportStatus("NetConnection.Connect.NetworkChange");
+  if (!isTransportOpen() || tunnelled()) return;
+  if (m_peer->connected()) {
+    m_peer->addressesChanged();
+    return;
+  }
+  PlatformSocketAddress local;
+  const bool hasLocal = m_socket->localAddress(local);
+  IpAddress address;
+  // Loopback and link-local addresses stay through any change of the
+  // device's routable ones.
+  if (hasLocal && address.fromSocketAddress(local) && (address.isLoopback() || address.isLinkLocal())) return;
+  if (!detector.isLocalAddress(hasLocal ? &local : nullptr)) close(1);
+}
+
 // --- The connect job -------------------------------------------------------
 
 void NetConnectionTransport::runConnectJob(ConnectJob job) {
@@ -289,7 +307,7 @@ bool NetConnectionTransport::tryConnect(const std::string& host, int32_t port, i
     case kKindRtmp:
       m_sendCapacity = kSocketSendCapacity;
       if (!viaConnect) return m_socket->open(name, port, m_options.combinePackets);
-      if (!m_proxies->connectThroughHttpProxy(*m_socket, name, port, false)) return false;
+      if (!m_proxies->connectThroughHttpProxy(*this, name, port, false)) return false;
       m_pathKind = kPathConnectProxy;
       return true;
     case kKindRtmpt:
@@ -310,7 +328,7 @@ bool NetConnectionTransport::tryConnect(const std::string& host, int32_t port, i
       if (viaConnect) {
         // TLS through the CONNECT proxy needs a proxy procedure, which
         // finds none yet; a CONNECT that fails before TLS posts nothing.
-        if (!m_proxies->connectThroughHttpProxy(*m_socket, name, port, true)) return false;
+        if (!m_proxies->connectThroughHttpProxy(*this, name, port, true)) return false;
         m_pathKind = kPathConnectProxy;
         m_socket->close();
         return false;

@@ -34,6 +34,8 @@
 
 namespace net {
 
+class NetworkDetector;
+
 // What the transport is built on; the defaults are the real ones (the
 // monotonic timer, a plain ZVSSLSocket) and the empty paths.
 struct TransportEnvironment {
@@ -130,6 +132,15 @@ class NetConnectionTransport {
   bool secure() const { return m_secure; }
   int32_t sendCapacity() const { return m_sendCapacity; }
   const TransportOptions& options() const { return m_options; }
+  // The device's network changed (player thread): the connection is told
+  // ("NetConnection.Connect.NetworkChange"); an open, untunnelled transport
+  // then hands the news to a connected peer interface, keeps a loopback or
+  // link-local local address, and closes (reason 1) when the detector no
+  // longer counts its local address among the device's.
+  void onNetworkChange(NetworkDetector& detector);
+  // Appends a non-empty status code text to the connection's posted codes,
+  // delivered on the player thread as a status event. Any thread.
+  void postTransportStatus(std::string_view text);
   // Test hook: whether a wake is pending, consuming it.
   bool consumeWake();
 
@@ -144,7 +155,6 @@ class NetConnectionTransport {
   bool connectWithFallback(const std::string& host, int32_t port, int32_t urlPort, int32_t kind,
                            bool tunnelFallback);
   bool tryConnect(const std::string& host, int32_t port, int32_t kind, bool tlsSocket, bool viaConnect);
-  void postTransportStatus(std::string_view text);
   void sendLoop();
   void receiveLoop();
   bool dispatchBlock(int32_t count);

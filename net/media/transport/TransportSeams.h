@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,6 @@ namespace net {
 class TCMessage;
 class NetMessageChannel;
 class NetConnectionTransport;
-class ZVSSLSocket;
 
 // The connect handoff word: none, a prepared connect message, or taken by
 // the sending side and not yet answered.
@@ -85,9 +85,10 @@ class TransportConnection {
 };
 
 // The transport options read from the connection's script object before
-// connecting.
+// connecting (TransportOptionReader.h).
 struct TransportOptions {
-  int32_t proxyType = 0;  // 0 none, 1 HTTP, 2 CONNECT, 3 best
+  int32_t proxyType = 0;                   // 0 none, 1 HTTP, 2 CONNECT, 3 best
+  std::optional<std::string> contentType;  // of the tunnel's requests; none: its own
   bool combinePackets = false;
   int32_t discoveryPort = 67;
   std::string uri;
@@ -129,14 +130,16 @@ class RtmptTunnel {
   virtual void close() {}
 };
 
-// The proxy side of the connect job (not built yet: no proxy is found).
+// The proxy side of the connect job; the default finds no proxy
+// (HttpConnectProxy.h is the CONNECT procedure over the system's settings).
 class ProxyPaths {
  public:
   virtual ~ProxyPaths() = default;
-  // Leads the socket to host:port through the system's HTTP proxy with
-  // CONNECT; true on the proxy's 200. Send thread.
-  virtual bool connectThroughHttpProxy(ZVSSLSocket& socket, const char* host, int32_t port, bool forTls) {
-    (void)socket;
+  // Leads the transport's socket to host:port through the system's HTTP
+  // proxy with CONNECT; true on the proxy's 200. Send thread.
+  virtual bool connectThroughHttpProxy(NetConnectionTransport& transport, const char* host, int32_t port,
+                                       bool forTls) {
+    (void)transport;
     (void)host;
     (void)port;
     (void)forTls;
@@ -163,6 +166,8 @@ class PeerInterface {
     return false;
   }
   virtual bool connected() { return false; }
+  // The device's addresses changed. Player thread.
+  virtual void addressesChanged() {}
   virtual void wake() {}
   virtual void close() {}
 };

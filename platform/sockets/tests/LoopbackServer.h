@@ -11,27 +11,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace net::test {
 
 class LoopbackServer {
  public:
+#ifdef NET_SOCKETS_TEST_DIR
   explicit LoopbackServer(const char* mode, int count = 0)
-      : LoopbackServer(std::string(NET_SOCKETS_TEST_DIR) + "/loopback_servers.py", mode, count) {}
-  // A server script of another test with the same start-up line.
-  LoopbackServer(const std::string& script, const char* mode, int count) {
+      : LoopbackServer(std::string(NET_SOCKETS_TEST_DIR) + "/loopback_servers.py",
+                       {mode, std::to_string(count)}) {}
+#endif
+  // Another script's server started by mode and count, as the shared one is.
+  LoopbackServer(const std::string& script, const char* mode, int count)
+      : LoopbackServer(script, {mode, std::to_string(count)}) {}
+  // Another script of the same protocol: it prints its port, then serves
+  // until its standard input closes.
+  LoopbackServer(const std::string& script, const std::vector<std::string>& arguments) {
     int input[2];
     int output[2];
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) return;
-    const std::string countText = std::to_string(count);
+    std::vector<char*> argv{const_cast<char*>("python3"), const_cast<char*>(script.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     m_pid = fork();
     if (m_pid == 0) {
       dup2(input[0], 0);
       dup2(output[1], 1);
       // The system's interpreter first: a version manager's shim takes seconds to start.
-      execl("/usr/bin/python3", "python3", script.c_str(), mode, countText.c_str(),
-            static_cast<char*>(nullptr));
-      execlp("python3", "python3", script.c_str(), mode, countText.c_str(), static_cast<char*>(nullptr));
+      execv("/usr/bin/python3", argv.data());
+      execvp("python3", argv.data());
       _exit(127);
     }
     close(input[0]);

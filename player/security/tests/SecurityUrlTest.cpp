@@ -101,6 +101,7 @@ TEST(SecurityUrl, SmallTextRules) {
   EXPECT_TRUE(isPrivateIPv4Address("172.16.0.1"));
   EXPECT_FALSE(isPrivateIPv4Address("172.32.0.1"));
   EXPECT_FALSE(isPrivateIPv4Address("10.0.0.256"));
+  EXPECT_TRUE(isPrivateIPv4Address("010.000.000.001"));
 }
 
 // Lines of python3 output for a program reading one text per line.

@@ -72,6 +72,10 @@ TEST(UrlResolutionTest, ParsesFields) {
       {"\\\\8.8.4.4\\s", 4, "8.8.4.4", kNone, 80, 80, "\\s", nullptr},
       {"\\\\172.20.0.1\\s", 2, kNone, kNone, 80, 80, "\\\\172.20.0.1\\s", nullptr},
       {"\\\\8888\\s", 2, kNone, kNone, 80, 80, "\\\\8888\\s", nullptr},  // digits only, but no address
+      // Leading zeros: the share's host is the canonical address, and a private
+      // one written with them stays private.
+      {"\\\\008.008.004.004\\s", 4, "8.8.4.4", kNone, 80, 80, "\\s", nullptr},
+      {"\\\\010.0.0.1\\s", 2, kNone, kNone, 80, 80, "\\\\010.0.0.1\\s", nullptr},
   };
   for (const ParseCase& c : cases) {
     UrlResolution record;
@@ -440,22 +444,18 @@ TEST(UrlResolutionTest, CutTextsAtTheEnd) {
   EXPECT_FALSE(pathClimbsAboveRoot("a/..%2", false));  // a cut escape is a name byte
 }
 
-TEST(UrlResolutionTest, Addresses) {
+TEST(UrlResolutionTest, PrivateAddresses) {
   struct Case {
     const char* text;
-    bool address;
     bool privateV4;
   } cases[] = {
-      {"8.8.8.8", true, false},       {"10.0.0.1", true, true},       {"172.16.0.1", true, true},
-      {"172.31.255.255", true, true}, {"172.32.0.1", true, false},    {"192.168.1.1", true, true},
-      {"192.169.1.1", true, false},   {"::1", true, false},           {"010.0.0.1", false, false},
-      {"1.2.3", false, false},        {"host.example", false, false}, {"", false, false},
+      {"8.8.8.8", false},    {"10.0.0.1", true},         {"172.16.0.1", true},   {"172.31.255.255", true},
+      {"172.32.0.1", false}, {"192.168.1.1", true},      {"192.169.1.1", false}, {"::1", false},
+      {"010.0.0.1", true},   {"::ffff:10.0.0.1", false}, {"1.2.3", false},       {"host.example", false},
+      {"", false},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(parseIPAddress(c.text), c.address) << c.text;
-    EXPECT_EQ(isPrivateIPv4(c.text), c.privateV4) << c.text;
-  }
-  EXPECT_FALSE(parseIPAddress(nullptr));
+  for (const Case& c : cases) EXPECT_EQ(isPrivateIPv4(c.text), c.privateV4) << c.text;
+  EXPECT_FALSE(isPrivateIPv4(static_cast<const char*>(nullptr)));
 }
 
 class UrlDomainTest : public gc::test::GCTest {};

@@ -17,6 +17,8 @@
 #include "net/media/rtmp/tests/ChunkWire.h"
 #include "net/media/transport/NetMessageChannel.h"
 #include "net/media/transport/tests/TransportFakes.h"
+#include "platform/sockets/NetworkDetector.h"
+#include "platform/sockets/tests/TestAddresses.h"
 
 namespace net {
 namespace {
@@ -337,6 +339,132 @@ TEST(NetConnectionTransportTest, ClosedTransportStaysOnTheClosingListUntilItsRea
   rig.socket->releaseReceive();
   closing.reapClosingTransports(true);
   EXPECT_EQ(closing.size(), 0u);
+}
+
+struct QuietListener : NetworkChangeListener {
+  void onNetworkAddressChange() override {}
+};
+
+// A detector with a fixed answer that records what it was asked.
+class FakeDetector : public NetworkDetector {
+ public:
+  FakeDetector(NetworkChangeListener& listener, bool answer) : NetworkDetector(listener), m_answer(answer) {}
+  bool isLocalAddress(const PlatformSocketAddress* address) override {
+    ++asked;
+    askedWithNone = address == nullptr;
+    if (address) askedAddress = *address;
+    return m_answer;
+  }
+  int start() override { return 0; }
+
+  int asked = 0;
+  bool askedWithNone = false;
+  PlatformSocketAddress askedAddress;
+
+ private:
+  bool m_answer;
+};
+
+// A tunnel that opens and whose reads wait until it is stopped or closed.
+class WaitingTunnel : public RtmptTunnel {
+ public:
+  bool open(const char*, int32_t, bool) override { return true; }
+  int32_t send(const uint8_t*, int32_t length) override { return length; }
+  int32_t receive(uint8_t*, int32_t) override {
+    std::unique_lock<std::mutex> hold(m_mutex);
+    m_changed.wait(hold, [this] { return m_ended; });
+    return -1;
+  }
+  bool sendIdle() override { return true; }
+  void stop() override { end(); }
+  void close() override { end(); }
+
+ private:
+  void end() {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_ended = true;
+    m_changed.notify_all();
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_ended = false;
+};
+
+TEST(NetConnectionTransportTest, NetworkChangeKeepsOrClosesByTheLocalAddress) {
+  struct Case {
+    const char* name;
+    int family;  // 0: no local address
+    const char* local;
+    bool detectorAnswer;
+    bool askedDetector;
+    bool stillOpen;
+  } cases[] = {
+      {"loopback", AF_INET, "127.0.0.1", false, false, true},
+      {"IPv4 link-local", AF_INET, "169.254.7.1", false, false, true},
+      {"IPv6 loopback", AF_INET6, "::1", false, false, true},
+      {"IPv6 link-local", AF_INET6, "fe80::5", false, false, true},
+      {"an address still the device's", AF_INET, "192.0.2.7", true, true, true},
+      {"an address gone", AF_INET, "192.0.2.7", false, true, false},
+      {"127.0.0.2 is not loopback", AF_INET, "127.0.0.2", false, true, false},
+      {"no local address", 0, nullptr, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransportRig rig;
+    rig.socket->connectSucceeds = true;
+    if (c.family) {
+      rig.socket->hasLocal = true;
+      rig.socket->local = test::addressRecord(c.family, c.local, 50000);
+    }
+    rig.transport->setConnectCommands(nullptr, message(kMessageCommandAmf0, 0, 20));
+    ASSERT_TRUE(rig.transport->open("127.0.0.1", 1936, NetConnectionTransport::kKindRtmp, {}));
+    ASSERT_TRUE(base::test::waitUntil([&] { return rig.transport->receiveThreadRunning(); }));
+    QuietListener listener;
+    FakeDetector detector(listener, c.detectorAnswer);
+    rig.transport->onNetworkChange(detector);
+    EXPECT_EQ(rig.connection.postedSoFar(), std::vector<std::string>{"NetConnection.Connect.NetworkChange"});
+    EXPECT_EQ(detector.asked, c.askedDetector ? 1 : 0);
+    if (c.askedDetector) {
+      EXPECT_EQ(detector.askedWithNone, c.family == 0);
+      if (c.family) {
+        EXPECT_TRUE(PlatformSocketAddress::equals(detector.askedAddress, rig.socket->local));
+      }
+    }
+    EXPECT_EQ(rig.transport->isTransportOpen(), c.stillOpen);
+    EXPECT_EQ(rig.transport->closedReason(), c.stillOpen ? 0 : 1);
+    rig.transport->close(1);
+    rig.socket->releaseReceive();
+    ASSERT_TRUE(base::test::waitUntil([&] { return rig.transport->threadsStopped(); }));
+  }
+}
+
+TEST(NetConnectionTransportTest, NetworkChangeOfATunnelledOrClosedTransportOnlyReportsIt) {
+  QuietListener listener;
+  FakeDetector detector(listener, false);
+  {
+    WaitingTunnel tunnel;
+    FakeConnection connection;
+    TransportEnvironment environment;
+    environment.tunnel = &tunnel;
+    NetConnectionTransport transport(&connection, std::move(environment));
+    connection.channel.setTransport(&transport);
+    transport.setConnectCommands(nullptr, message(kMessageCommandAmf0, 0, 20));
+    ASSERT_TRUE(transport.open("127.0.0.1", 80, NetConnectionTransport::kKindRtmpt, {}));
+    ASSERT_TRUE(base::test::waitUntil([&] { return transport.receiveThreadRunning(); }));
+    ASSERT_EQ(transport.pathKind(), NetConnectionTransport::kPathHttpTunnel);
+    transport.onNetworkChange(detector);
+    EXPECT_TRUE(transport.isTransportOpen());
+    EXPECT_EQ(connection.postedSoFar(), std::vector<std::string>{"NetConnection.Connect.NetworkChange"});
+    transport.close(1);
+    ASSERT_TRUE(base::test::waitUntil([&] { return transport.threadsStopped(); }));
+  }
+  TransportRig rig;  // refused: closed by its connect job
+  ASSERT_TRUE(rig.transport->open("127.0.0.1", 1936, NetConnectionTransport::kKindRtmp, {}));
+  ASSERT_TRUE(base::test::waitUntil([&] { return rig.transport->threadsStopped(); }));
+  rig.transport->onNetworkChange(detector);
+  EXPECT_EQ(rig.connection.postedSoFar(), std::vector<std::string>{"NetConnection.Connect.NetworkChange"});
+  EXPECT_EQ(rig.transport->closedReason(), 1);
+  EXPECT_EQ(detector.asked, 0);
 }
 
 }  // namespace

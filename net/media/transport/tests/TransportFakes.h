@@ -28,6 +28,8 @@ struct SocketRecord {
   int32_t secureStatus = kTlsNoConnection;
   bool closed = false;
   bool receiveReleased = false;  // a read blocked without the network returns -1
+  bool hasLocal = false;         // the local address without the network
+  PlatformSocketAddress local;
 
   std::vector<std::string> attemptsSoFar() {
     std::lock_guard<std::mutex> hold(mutex);
@@ -73,6 +75,12 @@ class RecordingSocket : public ZVSSLSocket {
     m_record->changed.wait(hold, [this] { return m_record->receiveReleased; });
     return -1;
   }
+  bool localAddress(PlatformSocketAddress& out) override {
+    if (m_record->useNetwork) return ZVSSLSocket::localAddress(out);
+    std::lock_guard<std::mutex> hold(m_record->mutex);
+    out = m_record->hasLocal ? m_record->local : PlatformSocketAddress();
+    return m_record->hasLocal;
+  }
   int32_t send(const uint8_t* bytes, int32_t length) override {
     if (m_record->useNetwork) return ZVSSLSocket::send(bytes, length);
     std::lock_guard<std::mutex> hold(m_record->mutex);
@@ -100,7 +108,8 @@ struct RecordingPaths : RtmptTunnel, ProxyPaths {
     add(std::string("tunnel ") + host + ":" + std::to_string(port) + (secure ? " tls" : ""));
     return false;
   }
-  bool connectThroughHttpProxy(ZVSSLSocket&, const char* host, int32_t port, bool forTls) override {
+  bool connectThroughHttpProxy(NetConnectionTransport&, const char* host, int32_t port,
+                               bool forTls) override {
     add(std::string("connect ") + host + ":" + std::to_string(port) + (forTls ? " tls" : ""));
     return false;
   }
@@ -152,6 +161,10 @@ class FakeConnection : public TransportConnection {
   }
   bool survivesTransportLoss() const override { return survives; }
 
+  std::vector<std::string> postedSoFar() {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return posted;
+  }
   int handoffsStoredSoFar() {
     std::lock_guard<std::mutex> hold(m_mutex);
     return handoffsStored;

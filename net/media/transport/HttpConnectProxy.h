@@ -1,0 +1,38 @@
+// The CONNECT procedure of a media connection: the transport's socket is led
+// to the server through the system's HTTP proxy (SystemProxySettings), the
+// proxy asked with "CONNECT host:port", and its answer read up to its blank
+// line before anything of the media stream flows.
+//
+// Invariant: on success the socket has read exactly the proxy's answer and
+// nothing after it, so the first byte the chunk reader sees is the
+// server's; on failure the socket is closed (unless it was never opened).
+#pragma once
+
+#include <cstdint>
+
+#include "net/media/transport/TransportSeams.h"
+
+namespace net {
+
+class SystemProxySettings;
+
+class HttpConnectProxy : public ProxyPaths {
+ public:
+  // The longest proxy answer read; a longer one fails the attempt.
+  static constexpr int32_t kAnswerLimit = 4096;
+
+  // proxyUse: the player configuration's proxy-use flag; clear, no attempt
+  // goes through the proxy. The settings outlive the object.
+  HttpConnectProxy(SystemProxySettings& settings, bool proxyUse)
+      : m_settings(settings), m_proxyUse(proxyUse) {}
+
+  // Send thread. A 401 answer posts "NetConnection.Connect.ProxyAuthFailed".
+  bool connectThroughHttpProxy(NetConnectionTransport& transport, const char* host, int32_t port,
+                               bool forTls) override;
+
+ private:
+  SystemProxySettings& m_settings;
+  bool m_proxyUse;
+};
+
+}  // namespace net

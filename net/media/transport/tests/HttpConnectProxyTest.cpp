@@ -1,0 +1,221 @@
+// The CONNECT procedure against a python3 proxy on the loopback interface
+// (connect_proxy.py): relayed to nginx's RTMP module, the server's
+// handshake comes back through it; the proxy's refusals, a short or an
+// overlong answer fail the attempt, a 401 with its status; a request is
+// never sent without the proxy-use flag, a proxy setting, or for a host
+// that would break the request line.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/tests/WaitFor.h"
+#include "net/media/rtmp/tests/NginxRtmpServer.h"
+#include "net/media/transport/HttpConnectProxy.h"
+#include "net/media/transport/NetConnectionTransport.h"
+#include "net/media/transport/tests/TransportFakes.h"
+#include "platform/sockets/SystemProxySettings.h"
+#include "platform/sockets/tests/LoopbackServer.h"
+
+namespace net {
+namespace {
+
+using namespace transporttest;
+
+class FixedProxyEnvironment : public ProxyEnvironment {
+ public:
+  explicit FixedProxyEnvironment(std::string httpProxy) : m_httpProxy(std::move(httpProxy)) {}
+  const char* value(const char* name) override {
+    return std::string(name) == "http_proxy" && !m_httpProxy.empty() ? m_httpProxy.c_str() : nullptr;
+  }
+
+ private:
+  std::string m_httpProxy;
+};
+
+// The proxy script in a mode, its request log, the settings naming it and
+// a transport with a real socket.
+struct ProxyRig {
+  std::filesystem::path log;
+  std::unique_ptr<test::LoopbackServer> server;
+  std::unique_ptr<FixedProxyEnvironment> environment;
+  SystemProxySettings settings;
+  FakeConnection connection;
+  NetConnectionTransport transport{&connection};
+
+  explicit ProxyRig(const std::string& mode, int targetPort = 0, bool configured = true) {
+    static int serial = 0;
+    log = std::filesystem::temp_directory_path() /
+          ("plumo_connect_proxy_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".log");
+    std::filesystem::remove(log);
+    server = std::make_unique<test::LoopbackServer>(
+        std::string(NET_TRANSPORT_TEST_DIR) + "/connect_proxy.py",
+        std::vector<std::string>{mode, log.string(), std::to_string(targetPort)});
+    environment = std::make_unique<FixedProxyEnvironment>(
+        configured ? "http://127.0.0.1:" + std::to_string(server->port()) : std::string());
+    settings.startProxyMonitor(environment.get());
+  }
+  ~ProxyRig() {
+    transport.socket().close();
+    server.reset();  // the script has stopped: the log is complete
+    std::filesystem::remove(log);
+  }
+
+  // The requests the proxy received, as text.
+  std::vector<std::string> requests() {
+    std::vector<std::string> out;
+    std::ifstream in(log);
+    for (std::string hex; std::getline(in, hex);) {
+      std::string text;
+      for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        text.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+      out.push_back(text);
+    }
+    return out;
+  }
+};
+
+// Sends the client's first handshake bytes and reads the server's answer
+// of 1 + 2 * 1536 bytes; false when the connection ends first.
+bool handshakeAnswered(ZVSSLSocket& socket, std::vector<uint8_t>& answer) {
+  std::vector<uint8_t> c0c1(1 + 1536, 0);
+  c0c1[0] = 3;
+  for (size_t i = 9; i < c0c1.size(); ++i) c0c1[i] = uint8_t(i * 7);
+  if (socket.send(c0c1.data(), int32_t(c0c1.size())) != int32_t(c0c1.size())) return false;
+  answer.clear();
+  uint8_t block[4096];
+  while (answer.size() < 1 + 2 * 1536) {
+    const int32_t got = socket.receiveWaiting(block, sizeof block);
+    if (got <= 0) return false;
+    answer.insert(answer.end(), block, block + got);
+  }
+  return true;
+}
+
+TEST(HttpConnectProxyTest, RelaysToTheRtmpServer) {
+  if (!rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ")";
+  rtmptest::NginxRtmpServer nginx("live", 4096);
+  ASSERT_NE(nginx.port(), 0) << nginx.errorLog();
+  // Whole, and a byte at a time: only the answer is read, never a byte of
+  // the server's.
+  for (const char* mode : {"tunnel", "bytewise"}) {
+    SCOPED_TRACE(mode);
+    ProxyRig rig(mode, nginx.port());
+    ASSERT_NE(rig.server->port(), 0);
+    HttpConnectProxy proxy(rig.settings, true);
+    ASSERT_TRUE(proxy.connectThroughHttpProxy(rig.transport, "media.test", 1935, false));
+    std::vector<uint8_t> answer;
+    ASSERT_TRUE(handshakeAnswered(rig.transport.socket(), answer));
+    EXPECT_EQ(answer[0], 3);  // S0: the version, the first byte after the proxy's answer
+    EXPECT_TRUE(rig.connection.posted.empty());
+    rig.transport.socket().close();
+    EXPECT_EQ(rig.requests(), std::vector<std::string>{"CONNECT media.test:1935 HTTP/1.1 \r\n\r\n"});
+  }
+}
+
+// A port nothing listens on (found free and let go).
+int closedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  ::close(fd);
+  return port;
+}
+
+// The connect job: the direct attempt is refused, the one through the
+// proxy reaches the server and the transport runs on it.
+TEST(HttpConnectProxyTest, TheConnectJobFallsBackToTheProxy) {
+  if (!rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ")";
+  rtmptest::NginxRtmpServer nginx("live", 4096);
+  ASSERT_NE(nginx.port(), 0) << nginx.errorLog();
+  ProxyRig rig("tunnel", nginx.port());
+  ASSERT_NE(rig.server->port(), 0);
+  HttpConnectProxy proxy(rig.settings, true);
+  auto record = std::make_shared<SocketRecord>();
+  record->useNetwork = true;
+  FakeConnection connection;
+  TransportEnvironment environment;
+  environment.socket = std::make_unique<RecordingSocket>(record);
+  environment.proxies = &proxy;
+  NetConnectionTransport transport(&connection, std::move(environment));
+  connection.channel.setTransport(&transport);
+  transport.setConnectCommands(nullptr, new TCMessage(0));
+  TransportOptions options;
+  options.proxyType = 2;
+  const int refused = closedPort();
+  ASSERT_TRUE(transport.open("127.0.0.1", refused, NetConnectionTransport::kKindRtmp, options));
+  ASSERT_TRUE(base::test::waitUntil([&] { return transport.receiveThreadRunning(); }));
+  EXPECT_EQ(transport.pathKind(), NetConnectionTransport::kPathConnectProxy);
+  EXPECT_EQ(connection.handoffsStoredSoFar(), 1);
+  EXPECT_EQ(record->attemptsSoFar(),
+            (std::vector<std::string>{"tcp 127.0.0.1:" + std::to_string(refused),
+                                      "tcp 127.0.0.1:" + std::to_string(rig.server->port())}));
+  transport.close(1);
+  ASSERT_TRUE(base::test::waitUntil([&] { return transport.threadsStopped(); }));
+  EXPECT_EQ(rig.requests(),
+            std::vector<std::string>{"CONNECT 127.0.0.1:" + std::to_string(refused) + " HTTP/1.1 \r\n\r\n"});
+}
+
+TEST(HttpConnectProxyTest, AnswersOtherThan200FailTheAttempt) {
+  struct Case {
+    const char* mode;
+    std::vector<std::string> posted;
+  } cases[] = {
+      {"401", {"NetConnection.Connect.ProxyAuthFailed"}},
+      {"407", {}},
+      {"short", {}},  // 11 bytes, then the end
+      {"long", {}},   // past the 4 KiB an answer may have
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ProxyRig rig(c.mode);
+    ASSERT_NE(rig.server->port(), 0);
+    HttpConnectProxy proxy(rig.settings, true);
+    EXPECT_FALSE(proxy.connectThroughHttpProxy(rig.transport, "media.test", 443, false));
+    EXPECT_EQ(rig.connection.posted, c.posted);
+    uint8_t byte = 0;
+    EXPECT_EQ(rig.transport.socket().receive(&byte, 1), 0) << "the socket is closed";
+    rig.server.reset();
+    EXPECT_EQ(rig.requests(), std::vector<std::string>{"CONNECT media.test:443 HTTP/1.1 \r\n\r\n"});
+  }
+}
+
+TEST(HttpConnectProxyTest, NoRequestWithoutTheFlagASettingOrASafeHost) {
+  struct Case {
+    const char* name;
+    bool proxyUse;
+    bool configured;
+    const char* host;
+  } cases[] = {
+      {"proxy use off", false, true, "media.test"},
+      {"no proxy set", true, false, "media.test"},
+      {"a line break in the host", true, true, "media.test:1 HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET /"},
+      {"a bare line feed", true, true, "media.test\nX-Injected: 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProxyRig rig("407", 0, c.configured);
+    ASSERT_NE(rig.server->port(), 0);
+    HttpConnectProxy proxy(rig.settings, c.proxyUse);
+    EXPECT_FALSE(proxy.connectThroughHttpProxy(rig.transport, c.host, 1935, false));
+    EXPECT_TRUE(rig.connection.posted.empty());
+    rig.server.reset();
+    EXPECT_TRUE(rig.requests().empty());
+  }
+}
+
+}  // namespace
+}  // namespace net
