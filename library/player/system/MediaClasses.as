@@ -216,13 +216,19 @@ package plumo.media {
 [InitScript]
 package plumo.media {
     import plumo.events.EventDispatcher;
-    [ClassId(351)] [StoreConstants] [ConstructSuper] [native(cls="SoundChannelClass", pending)]
+    [ClassId(351)] [StoreConstants] [ConstructSuper] [native(cls="SoundChannelClass", instance="SoundChannelObject")]
     public final class SoundChannel extends EventDispatcher {
+        [Handler(member="SoundChannelObject::position")]
         public native function get position():Number;
+        [Handler(member="SoundChannelObject::soundTransform")]
         public native function get soundTransform():SoundTransform;
+        [Handler(member="SoundChannelObject::setSoundTransform")]
         public native function set soundTransform(sndTransform:SoundTransform):void;
+        [Handler(member="SoundChannelObject::stop")]
         public native function stop():void;
+        [Handler(member="SoundChannelObject::leftPeak")]
         public native function get leftPeak():Number;
+        [Handler(member="SoundChannelObject::rightPeak")]
         public native function get rightPeak():Number;
     }
 }

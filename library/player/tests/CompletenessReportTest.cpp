@@ -1095,6 +1095,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::SQLStatement_get_itemClass, m::SQLStatement_get_itemClass},
       {m::SQLStatement_get_prepared, m::SQLStatement_isSQLComplete},
       {m::SoundTransform_get_volume, m::SoundTransform_set_rightToLeft},
+      {m::SoundChannel_get_position, m::SoundChannel_get_rightPeak},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -1224,6 +1225,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {2, "SQLConnection's connected and update listeners"},
       {5, "SQLStatement's simple accessors and isSQLComplete"},
       {10, "SoundTransform's stored values"},
+      {6, "SoundChannel"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -1232,7 +1234,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 20u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 19u);
 }
 
 }  // namespace
