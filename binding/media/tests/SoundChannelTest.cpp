@@ -10,9 +10,8 @@
 #include <cmath>
 #include <limits>
 
-#include "binding/events/tests/EventFixture.h"
-#include "binding/media/SoundSeams.h"
 #include "binding/media/SoundTransformClasses.h"
+#include "binding/media/tests/SoundFixture.h"
 #include "library/player/playerAbc/system/MediaClasses.h"
 #include "media/mix/CSoundChannel.h"
 #include "media/mix/tests/MixTestKit.h"
@@ -22,35 +21,17 @@ namespace velmora {
 namespace {
 
 namespace p = abc::player;
-using media::test::FakePlayer;
 using media::test::TestSound;
+using test::kMono22k16;
 
-constexpr uint32_t kMono22k16 = 0xa;  // PCM, 22,050 Hz, 16-bit, mono
-
-// The player's sound: the mix's test output and a player that collects the
-// channels the mix finishes, as the player's list of finished sounds does.
-struct MixSeams final : SoundSeams {
-  media::CoreSoundMix* soundMix() override { return &mix; }
-  media::SoundMixPlayer* mixPlayer() override { return &player; }
-  media::test::TestSoundMix mix;
-  FakePlayer player;
-};
-
-struct SoundOperations : test::FirstArgumentErrors {
-  SoundSeams* soundSeams(PlayerAvmCore&) override { return &seams; }
-  MixSeams seams;
-};
-
-class SoundChannelTest : public test::EventTestWith<SoundOperations> {
+class SoundChannelTest : public test::SoundTest {
  protected:
   void TearDown() override {
     inCore([&] {
       for (SoundChannelObject* channel : m_channels) channel->stop();
     });
-    seams().player.releaseFinished();
-    test::EventTestWith<SoundOperations>::TearDown();
+    test::SoundTest::TearDown();
   }
-  MixSeams& seams() { return operations.seams; }
   SoundChannelObject* newChannel() {
     auto* channel = static_cast<SoundChannelObject*>(
         pin(top->constructWithSignature(top->getClassById(p::cls::SoundChannel))));

@@ -1096,6 +1096,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::SQLStatement_get_prepared, m::SQLStatement_isSQLComplete},
       {m::SoundTransform_get_volume, m::SoundTransform_set_rightToLeft},
       {m::SoundChannel_get_position, m::SoundChannel_get_rightPeak},
+      {m::Sound_get_length, m::Sound_get_bytesTotal},
+      {m::Sound_play, m::Sound_close},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -1226,6 +1228,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {5, "SQLStatement's simple accessors and isSQLComplete"},
       {10, "SoundTransform's stored values"},
       {6, "SoundChannel"},
+      {6, "Sound's length, buffering, byte counts, play and close"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -1234,7 +1237,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 19u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 18u);
 }
 
 }  // namespace
