@@ -40,6 +40,7 @@ class SoundObject final : public EventDispatcherObject {
   AotBool isBuffering() const { return m_descriptor.underrun ? 1 : 0; }
   uint32_t bytesLoaded() const { return m_bytesLoaded; }
   int32_t bytesTotal() const { return int32_t(m_bytesTotal); }
+  ScriptObject* id3();
   ScriptObject* play(double startTime, int32_t loops, ScriptObject* transform);
   void close();
 

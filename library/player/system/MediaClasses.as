@@ -209,6 +209,7 @@ package plumo.media {
         public native function get bytesLoaded():uint;
         [Handler(member="SoundObject::bytesTotal")]
         public native function get bytesTotal():int;
+        [Handler(member="SoundObject::id3")]
         public native function get id3():ID3Info;
         [Handler(member="SoundObject::play")]
         public native function play(startTime:Number = 0, loops:int = 0, sndTransform:SoundTransform = null):SoundChannel;

@@ -1097,7 +1097,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::SoundTransform_get_volume, m::SoundTransform_set_rightToLeft},
       {m::SoundChannel_get_position, m::SoundChannel_get_rightPeak},
       {m::Sound_get_length, m::Sound_get_bytesTotal},
-      {m::Sound_play, m::Sound_close},
+      {m::Sound_get_id3, m::Sound_close},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -1228,7 +1228,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {5, "SQLStatement's simple accessors and isSQLComplete"},
       {10, "SoundTransform's stored values"},
       {6, "SoundChannel"},
-      {6, "Sound's length, buffering, byte counts, play and close"},
+      {7, "Sound's length, buffering, byte counts, id3, play and close"},
   };
   uint32_t expected = 0;
   std::string groups;
