@@ -73,6 +73,7 @@ class LoadingSecurity;
 class TextScriptSeams;
 class TextFontSeams;
 class ShaderJobHost;
+class SoundSeams;
 class PlayerAvmCore;
 class PlayerRequestHost;
 
@@ -150,6 +151,9 @@ class PlayerCoreOperations {
   // flag); it outlives every socket of the player. Null: the player has no
   // sockets, and every script connect fails with "ioError".
   virtual net::SocketHost* socketHost(PlayerAvmCore&) { return nullptr; }
+  // The sound mix that the sound classes play through (SoundSeams.h);
+  // null: no sound output, every play refused.
+  virtual SoundSeams* soundSeams(PlayerAvmCore&) { return nullptr; }
 
   // ---- what the display classes give the queued-scripts pass ----
   // Constructs a placed node's class with no arguments (its constructor

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "binding/core/PlayerClassClosure.h"
+#include "media/sound/SoundConversion.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
 
@@ -40,6 +41,13 @@ class SoundTransformObject final : public PlayerScriptObject {
   double m_rightToRight = 0;
   double m_rightToLeft = 0;
 };
+
+// The mix's percent record of a transform and back. Each value is taken in
+// whole percent, truncated toward zero and saturated at the int32 bounds
+// (NaN gives 0). The cross gains keep their pairing both ways: `lr` carries
+// rightToLeft and `rl` leftToRight.
+media::SoundXform transformToXform(const SoundTransformObject& transform);
+void xformToTransform(const media::SoundXform& xform, SoundTransformObject& transform);
 
 class SoundTransformClass final : public PlayerClassClosure {
  public:

@@ -1,12 +1,16 @@
-// SoundTransform's compiled members: the constructor and the pan accessors.
-// The five stored values live in the native instance, so every read and
-// write here goes through their native accessors by name; pan itself is
-// not stored, it is read back from the left channel's weights.
+// The sound classes' compiled members: Sound's constructor (the dispatcher
+// base, then a load when a request is given), and SoundTransform's
+// constructor and pan accessors. SoundTransform's five stored values live in the native instance, so every
+// read and write here goes through their native accessors by name; pan itself is not stored, it is read back
+// from the left channel's weights.
 #include <cmath>
 
+#include "library/player/bodies/PlayerBodies.h"
+#include "library/player/playerAbc/Common.h"
 #include "library/player/playerAbc/system/MediaClasses.h"
 
 #include "vm/abc/MethodEnv.h"
+#include "vm/abc/aot/helpers/AotCallHelpers.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
@@ -14,6 +18,13 @@
 #include "vm/core/objects/ScriptObject.h"
 
 namespace velmora::abc::player {
+
+Atom Methods::Sound_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* stream, ScriptObject* context) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  if (stream) callByName<AotValueKind::kVoid>(env, mn::Sound_load, self, stream, context);
+  return kAtomUndefined;
+}
 
 // The volume, then the pan through its setter (which sets all four weights).
 Atom Methods::SoundTransform_ctor(MethodEnv* env, ScriptObject* self, double vol, double panning) {

@@ -193,20 +193,27 @@ package plumo.media {
     import plumo.events.EventDispatcher;
     import plumo.net.URLRequest;
     import plumo.utils.ByteArray;
-    [ClassId(350)] [StoreConstants] [native(cls="SoundClass", pending)]
+    [ClassId(350)] [StoreConstants] [native(cls="SoundClass", instance="SoundObject")]
     public class Sound extends EventDispatcher {
-        public function Sound(stream:URLRequest = null, context:SoundLoaderContext = null);
+        [Body] public function Sound(stream:URLRequest = null, context:SoundLoaderContext = null);
         public function load(stream:URLRequest, context:SoundLoaderContext = null):void;
         private function _buildLoaderContext(context:SoundLoaderContext):SoundLoaderContext;
         private native function _load(stream:URLRequest, checkPolicyFile:Boolean, bufferTime:Number):void;
         public native function get url():String;
         public native function get isURLInaccessible():Boolean;
+        [Handler(member="SoundObject::length")]
         public native function get length():Number;
+        [Handler(member="SoundObject::isBuffering")]
         public native function get isBuffering():Boolean;
+        [Handler(member="SoundObject::bytesLoaded")]
         public native function get bytesLoaded():uint;
+        [Handler(member="SoundObject::bytesTotal")]
         public native function get bytesTotal():int;
+        [Handler(member="SoundObject::id3")]
         public native function get id3():ID3Info;
+        [Handler(member="SoundObject::play")]
         public native function play(startTime:Number = 0, loops:int = 0, sndTransform:SoundTransform = null):SoundChannel;
+        [Handler(member="SoundObject::close")]
         public native function close():void;
         public native function extract(target:ByteArray, length:Number, startPosition:Number = -1):Number;
     }
@@ -216,13 +223,19 @@ package plumo.media {
 [InitScript]
 package plumo.media {
     import plumo.events.EventDispatcher;
-    [ClassId(351)] [StoreConstants] [ConstructSuper] [native(cls="SoundChannelClass", pending)]
+    [ClassId(351)] [StoreConstants] [ConstructSuper] [native(cls="SoundChannelClass", instance="SoundChannelObject")]
     public final class SoundChannel extends EventDispatcher {
+        [Handler(member="SoundChannelObject::position")]
         public native function get position():Number;
+        [Handler(member="SoundChannelObject::soundTransform")]
         public native function get soundTransform():SoundTransform;
+        [Handler(member="SoundChannelObject::setSoundTransform")]
         public native function set soundTransform(sndTransform:SoundTransform):void;
+        [Handler(member="SoundChannelObject::stop")]
         public native function stop():void;
+        [Handler(member="SoundChannelObject::leftPeak")]
         public native function get leftPeak():Number;
+        [Handler(member="SoundChannelObject::rightPeak")]
         public native function get rightPeak():Number;
     }
 }

@@ -1108,6 +1108,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::SQLStatement_get_itemClass, m::SQLStatement_get_itemClass},
       {m::SQLStatement_get_prepared, m::SQLStatement_isSQLComplete},
       {m::SoundTransform_get_volume, m::SoundTransform_set_rightToLeft},
+      {m::SoundChannel_get_position, m::SoundChannel_get_rightPeak},
+      {m::Sound_get_length, m::Sound_get_bytesTotal},
+      {m::Sound_get_id3, m::Sound_close},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -1240,6 +1243,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {2, "SQLConnection's connected and update listeners"},
       {5, "SQLStatement's simple accessors and isSQLComplete"},
       {10, "SoundTransform's stored values"},
+      {6, "SoundChannel"},
+      {7, "Sound's length, buffering, byte counts, id3, play and close"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -1248,7 +1253,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 17u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 15u);
 }
 
 }  // namespace

@@ -383,6 +383,8 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::PrintJob,
       p::cls::NetStreamPlayOptions,  // a bridge object
       p::cls::SoundTransform,        // the sound transform's stored values
+      p::cls::SoundChannel,          // the channel over the mix
+      p::cls::Sound,                 // the loaded sound's record and play
       p::cls::SQLConnection,
       p::cls::SQLStatement,  // the SQL classes' simple accessors
       p::cls::FSCommand,

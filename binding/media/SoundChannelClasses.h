@@ -1,0 +1,93 @@
+// SoundChannelClass and SoundChannelObject: the class object of
+// plumo.media.SoundChannel (player class 351) and its native instance, the
+// script's handle on one playing sound. While the sound plays the object
+// holds a counted reference to its mix channel and the channel a counted
+// back link to the object (the mix's `SoundChannelScript`); the object keeps
+// the channel's transform, and answers position and peaks from the channel.
+//
+// Invariant: `m_channel` is set from a successful `startPlayback` until
+// `stop` or destruction; after the mix has finished the channel (its
+// completion delivered, the back link released) the object still answers
+// position from it. Every release of a listed channel happens under the
+// mix's sound lock, since the mix thread renders from it.
+#pragma once
+
+#include <cstdint>
+
+#include "binding/events/EventDispatcherClasses.h"
+#include "media/mix/SoundMixRoles.h"
+#include "media/sound/SoundConversion.h"
+// The native tables that name these types make their class objects with it.
+#include "vm/builtins/NativeClassCreator.h"
+
+namespace media {
+class CSoundChannel;
+class CoreSoundMix;
+struct SoundData;
+}  // namespace media
+
+namespace velmora {
+
+// What a channel plays: the sound object (kept counted while it plays), its
+// sound record and the security context of the code that made it, which
+// owns the mix channel.
+struct SoundToPlay {
+  ScriptObject* object = nullptr;
+  media::SoundData* data = nullptr;
+  const void* creatorContext = nullptr;
+};
+
+class SoundChannelObject final : public EventDispatcherObject, public media::SoundChannelScript {
+ public:
+  SoundChannelObject(VTable* ivtable, ScriptObject* prototype) : EventDispatcherObject(ivtable, prototype) {}
+  ~SoundChannelObject() override;
+
+  // ---- natives ----
+  double position();
+  double leftPeak();
+  double rightPeak();
+  ScriptObject* soundTransform();
+  void setSoundTransform(ScriptObject* transform);
+  void stop();
+
+  // Starts the sound in the mix: `streaming` leaves the channel pending
+  // until the sound's format is known, `startTimeMs` is the offset into
+  // the sound. False when the mix refuses it (full, or no sound output);
+  // the object then stays idle.
+  bool startPlayback(const SoundToPlay& sound, bool streaming, int32_t loops, double startTimeMs);
+  // The player's turn for a channel the mix has finished (main thread, no
+  // lock held): "soundComplete" to the channel's object, the back link
+  // released and the mix's reference dropped. A channel of another kind of
+  // script object only loses the mix's reference.
+  static void deliverCompletion(media::CSoundChannel* channel);
+
+  media::CSoundChannel* mixChannel() const { return m_channel; }
+  const media::SoundXform& transform() const { return m_transform; }
+
+  // ---- the mix's view (media::SoundChannelScript) ----
+  const void* movie() const override { return m_movie; }
+  bool belongsTo(const media::SoundMixPlayer* player) const override { return player == m_mixPlayer; }
+  void release() override;
+
+ private:
+  // The channel leaves its mix and this object: `locked` takes the sound
+  // lock around the release (not during destruction).
+  void releaseChannel(bool locked);
+  void releaseSound();
+
+  media::SoundXform m_transform;
+  double m_lastPosition = 0;
+  ScriptObject* m_sound = nullptr;  // counted
+  media::CSoundChannel* m_channel = nullptr;
+  media::CoreSoundMix* m_mix = nullptr;
+  const media::SoundMixPlayer* m_mixPlayer = nullptr;
+  const void* m_movie = nullptr;
+};
+
+class SoundChannelClass final : public PlayerClassClosure {
+ public:
+  explicit SoundChannelClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
+  ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
+};
+
+}  // namespace velmora
