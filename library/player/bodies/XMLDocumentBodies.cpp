@@ -28,6 +28,7 @@ namespace velmora::abc::player {
 namespace {
 
 using builtin::blockString;
+using builtin::callBlockMethod;
 using builtin::storeSlot;
 using builtin::stringOrNull;
 using K = AotValueKind;

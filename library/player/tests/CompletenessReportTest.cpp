@@ -779,6 +779,14 @@ constexpr uint32_t kBodies[] = {
     // The text block's checks before line creation.
     m::TextBlock_createTextLine,
     m::TextBlock_recreateTextLine,
+    // The text engine's value classes: the constructors of the formats,
+    // tab stops and font metrics, the clones of the lockable two.
+    m::ElementFormat_ctor,
+    m::ElementFormat_clone,
+    m::FontDescription_ctor,
+    m::FontDescription_clone,
+    m::TabStop_ctor,
+    m::FontMetrics_ctor,
     // The file-system classes (File's path machinery, locations and
     // operations, StorageVolume, StorageVolumeInfo), the clipboard with its
     // format map and deferred handler, the file-promise wrapper and the

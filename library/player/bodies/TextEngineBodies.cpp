@@ -1,0 +1,150 @@
+// The compiled members of the text engine's value classes: the constructors
+// of ElementFormat, FontDescription and TabStop, which assign each argument
+// through the property's native setter, the clones of the two lockable
+// classes, and FontMetrics' constructor, which stores its nine arguments.
+// Invariants: the setters run in one fixed order (a table below, shared by
+// the constructor and the clone), so the first refused argument ends the
+// construction and the arguments after it are never looked at; a format
+// always ends with a font description, which its setter locks; a clone
+// reads its source through the getters and builds an unlocked copy through
+// the constructor, never touching the source's lock.
+#include <array>
+#include <cstddef>
+#include <tuple>
+
+#include "library/player/bodies/LongCalls.h"
+#include "library/player/bodies/PlayerBodies.h"
+#include "library/player/playerAbc/Common.h"
+#include "library/player/playerAbc/text/engine/ElementFormat.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace velmora::abc::player {
+namespace {
+
+using builtin::storeSlot;
+using K = AotValueKind;
+
+// ElementFormat's properties after fontDescription, in the order of the
+// constructor's parameters and of its assignments.
+constexpr std::array<uint32_t, 16> kFormatProperties = {
+    mn::ElementFormat_set_fontSize,
+    mn::ElementFormat_set_color,
+    mn::ElementFormat_set_alpha,
+    mn::ElementFormat_set_textRotation,
+    mn::ElementFormat_set_dominantBaseline,
+    mn::ElementFormat_set_alignmentBaseline,
+    mn::ElementFormat_set_baselineShift,
+    mn::ElementFormat_set_kerning,
+    mn::ElementFormat_set_trackingRight,
+    mn::ElementFormat_set_trackingLeft,
+    mn::ElementFormat_set_locale,
+    mn::ElementFormat_set_breakOpportunity,
+    mn::ElementFormat_set_digitCase,
+    mn::ElementFormat_set_digitWidth,
+    mn::ElementFormat_set_ligatureLevel,
+    mn::ElementFormat_set_typographicCase,
+};
+
+// FontDescription's properties in the order of its constructor.
+constexpr std::array<uint32_t, 6> kDescriptionProperties = {
+    mn::FontDescription_set_fontName,      mn::FontDescription_set_fontWeight,
+    mn::FontDescription_set_fontPosture,   mn::FontDescription_set_fontLookup,
+    mn::FontDescription_set_renderingMode, mn::FontDescription_set_cffHinting,
+};
+
+// Each value through its property's setter, in table order.
+template <size_t N>
+void assignInOrder(MethodEnv* env, ScriptObject* self, const std::array<uint32_t, N>& names,
+                   const std::array<Atom, N>& values) {
+  for (size_t i = 0; i < N; ++i) aotSetPropertyAtom(env, names[i], self, values[i]);
+}
+
+// The values of the table's properties, read through their getters.
+template <size_t N>
+std::array<Atom, N> readInOrder(MethodEnv* env, ScriptObject* self, const std::array<uint32_t, N>& names) {
+  std::array<Atom, N> values{};
+  for (size_t i = 0; i < N; ++i) values[i] = aotGetPropertyAtom(env, names[i], self);
+  return values;
+}
+
+}  // namespace
+
+Atom Methods::ElementFormat_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* fontDescription,
+                                 double fontSize, uint32_t color, double alpha, String* textRotation,
+                                 String* dominantBaseline, String* alignmentBaseline, double baselineShift,
+                                 String* kerning, double trackingRight, double trackingLeft, String* locale,
+                                 String* breakOpportunity, String* digitCase, String* digitWidth,
+                                 String* ligatureLevel, String* typographicCase) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  AvmCore* core = env->core();
+  if (!fontDescription) fontDescription = constructByName(env, mn::FontDescription);
+  aotSetPropertyAtom(env, mn::ElementFormat_set_fontDescription, self, fontDescription->asAtom());
+  assignInOrder(env, self, kFormatProperties,
+                {core->doubleToAtom(fontSize), core->uintToAtom(color), core->doubleToAtom(alpha),
+                 stringAtom(textRotation), stringAtom(dominantBaseline), stringAtom(alignmentBaseline),
+                 core->doubleToAtom(baselineShift), stringAtom(kerning), core->doubleToAtom(trackingRight),
+                 core->doubleToAtom(trackingLeft), stringAtom(locale), stringAtom(breakOpportunity),
+                 stringAtom(digitCase), stringAtom(digitWidth), stringAtom(ligatureLevel),
+                 stringAtom(typographicCase)});
+  return kAtomUndefined;
+}
+
+ScriptObject* Methods::ElementFormat_clone(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  const Atom description = aotGetPropertyAtom(env, mn::ElementFormat_get_fontDescription, self);
+  Atom copy = kNullObjectAtom;
+  if (atomToBoolean(description))
+    copy = callByName<K::kAtom>(env, mn::FontDescription_clone, atomObject(description));
+  const std::array<Atom, 16> values = readInOrder(env, self, kFormatProperties);
+  return std::apply([&](auto... rest) { return constructByNameLong(env, mn::ElementFormat, copy, rest...); },
+                    values);
+}
+
+Atom Methods::FontDescription_ctor(MethodEnv* env, ScriptObject* self, String* fontName, String* fontWeight,
+                                   String* fontPosture, String* fontLookup, String* renderingMode,
+                                   String* cffHinting) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  assignInOrder(env, self, kDescriptionProperties,
+                {stringAtom(fontName), stringAtom(fontWeight), stringAtom(fontPosture),
+                 stringAtom(fontLookup), stringAtom(renderingMode), stringAtom(cffHinting)});
+  return kAtomUndefined;
+}
+
+ScriptObject* Methods::FontDescription_clone(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  const std::array<Atom, 6> values = readInOrder(env, self, kDescriptionProperties);
+  return std::apply([&](auto... all) { return constructByName(env, mn::FontDescription, all...); }, values);
+}
+
+Atom Methods::TabStop_ctor(MethodEnv* env, ScriptObject* self, String* alignment, double position,
+                           String* decimalAlignmentToken) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  aotSetPropertyAtom(env, mn::TabStop_set_alignment, self, stringAtom(alignment));
+  aotSetPropertyAtom(env, mn::TabStop_set_position, self, env->core()->doubleToAtom(position));
+  aotSetPropertyAtom(env, mn::TabStop_set_decimalAlignmentToken, self, stringAtom(decimalAlignmentToken));
+  return kAtomUndefined;
+}
+
+Atom Methods::FontMetrics_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* emBox,
+                               double strikethroughOffset, double strikethroughThickness,
+                               double underlineOffset, double underlineThickness, double subscriptOffset,
+                               double subscriptScale, double superscriptOffset, double superscriptScale) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  AvmCore* core = env->core();
+  storeSlot(self, slot::FontMetrics_emBox, objectAtom(emBox));
+  storeSlot(self, slot::FontMetrics_strikethroughOffset, core->doubleToAtom(strikethroughOffset));
+  storeSlot(self, slot::FontMetrics_strikethroughThickness, core->doubleToAtom(strikethroughThickness));
+  storeSlot(self, slot::FontMetrics_underlineOffset, core->doubleToAtom(underlineOffset));
+  storeSlot(self, slot::FontMetrics_underlineThickness, core->doubleToAtom(underlineThickness));
+  storeSlot(self, slot::FontMetrics_subscriptOffset, core->doubleToAtom(subscriptOffset));
+  storeSlot(self, slot::FontMetrics_subscriptScale, core->doubleToAtom(subscriptScale));
+  storeSlot(self, slot::FontMetrics_superscriptOffset, core->doubleToAtom(superscriptOffset));
+  storeSlot(self, slot::FontMetrics_superscriptScale, core->doubleToAtom(superscriptScale));
+  return kAtomUndefined;
+}
+
+}  // namespace velmora::abc::player
