@@ -1,8 +1,9 @@
 // The compiled halves of the text engine's value classes, run as script
 // runs them (construction and calls by signature) over their bound
 // natives: the constructors' defaults, their assignment order and first
-// refusal, the clones of the lockable classes, TabStop's checks and
-// FontMetrics' stored values against what getFontMetrics measured.
+// refusal, the clones of the lockable classes, TabStop's checks,
+// FontMetrics' stored values against what getFontMetrics measured, and the
+// justifiers' constructors, factory and clones.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -235,6 +236,92 @@ TEST_F(TextEngineBodiesTest, FontMetricsStoresItsArgumentsInOrder) {
                              {"subscriptScale", "6"},
                              {"superscriptOffset", "7"},
                              {"superscriptScale", "NaN"}});
+  });
+}
+
+TEST_F(TextEngineBodiesTest, TheFactoryChoosesByTheLocalesFirstTwoCharacters) {
+  const struct {
+    const char* locale;
+    const char* kind;
+    const char* lineJustification;
+  } cases[] = {
+      {"ja-JP", "EastAsianJustifier", "allButLast"},   {"zh", "EastAsianJustifier", "allButLast"},
+      {"ko-KR-x", "EastAsianJustifier", "allButLast"}, {"JA", "SpaceJustifier", "unjustified"},
+      {"en", "SpaceJustifier", "unjustified"},         {"jz", "SpaceJustifier", "unjustified"},
+  };
+  run([&] {
+    ScriptObject* factory = top->getClassById(p::cls::TextJustifier);
+    for (const auto& c : cases) {
+      const Atom made = top->callMethodWithSignature(factory->asAtom(), "getJustifierForLocale", c.locale);
+      ASSERT_TRUE(atomIsObject(made)) << c.locale;
+      ScriptObject* justifier = atomObject(made);
+      EXPECT_EQ(test::text(justifier->traits()->name()), c.kind) << c.locale;
+      EXPECT_EQ(show(get(justifier, "locale")), c.locale) << "the whole locale";
+      EXPECT_EQ(show(get(justifier, "lineJustification")), c.lineJustification) << c.locale;
+      if (std::string(c.kind) == "EastAsianJustifier")
+        EXPECT_EQ(show(get(justifier, "justificationStyle")), "pushInKinsoku") << c.locale;
+      else EXPECT_EQ(show(get(justifier, "letterSpacing")), "false") << c.locale;
+    }
+    String* noText = nullptr;
+    for (String* refused : {str("e"), str(""), noText})
+      EXPECT_EQ(
+          error([&] { top->callMethodWithSignature(factory->asAtom(), "getJustifierForLocale", refused); }),
+          "ArgumentError 2004: 2004:||");
+  });
+}
+
+TEST_F(TextEngineBodiesTest, JustifierConstructorsCheckInOrderAndTheBaseRefusesItself) {
+  run([&] {
+    String* noText = nullptr;
+    EXPECT_EQ(refusal(p::cls::TextJustifier, "en", "unjustified"),
+              "ArgumentError 2012: 2012:TextJustifier||");
+    EXPECT_EQ(refusal(p::cls::SpaceJustifier, "x", "justify"), "ArgumentError 2004: 2004:||");
+    EXPECT_EQ(refusal(p::cls::SpaceJustifier, noText, "justify"), "TypeError 2007: 2007:locale||");
+    EXPECT_EQ(refusal(p::cls::SpaceJustifier, "en", "justify"),
+              "ArgumentError 2008: 2008:lineJustification||");
+    EXPECT_EQ(refusal(p::cls::EastAsianJustifier, "ja", "allButLast", "pushIn"),
+              "ArgumentError 2008: 2008:justificationStyle||");
+
+    expectReadings(make(p::cls::SpaceJustifier), {{"locale", "en"},
+                                                  {"lineJustification", "unjustified"},
+                                                  {"letterSpacing", "false"},
+                                                  {"minimumSpacing", "0.5"},
+                                                  {"optimumSpacing", "1"},
+                                                  {"maximumSpacing", "1.5"}});
+    expectReadings(make(p::cls::SpaceJustifier, "fr", "allIncludingLast", true),
+                   {{"locale", "fr"}, {"lineJustification", "allIncludingLast"}, {"letterSpacing", "true"}});
+    expectReadings(
+        make(p::cls::EastAsianJustifier),
+        {{"locale", "ja"}, {"lineJustification", "allButLast"}, {"justificationStyle", "pushInKinsoku"}});
+  });
+}
+
+TEST_F(TextEngineBodiesTest, JustifierClonesCopyEverySetting) {
+  run([&] {
+    ScriptObject* space = make(p::cls::SpaceJustifier, "de", "allButLast", true);
+    set(space, "maximumSpacing", number(3));
+    set(space, "optimumSpacing", number(2));
+    set(space, "minimumSpacing", number(1.5));
+    ScriptObject* copy = call(space, "clone");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, space);
+    expectReadings(copy, {{"locale", "de"},
+                          {"lineJustification", "allButLast"},
+                          {"letterSpacing", "true"},
+                          {"minimumSpacing", "1.5"},
+                          {"optimumSpacing", "2"},
+                          {"maximumSpacing", "3"}});
+    set(copy, "letterSpacing", kFalseAtom);
+    EXPECT_EQ(show(get(space, "letterSpacing")), "true");
+
+    ScriptObject* eastAsian =
+        make(p::cls::EastAsianJustifier, "zh-TW", "unjustified", "prioritizeLeastAdjustment");
+    ScriptObject* second = call(eastAsian, "clone");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, eastAsian);
+    expectReadings(second, {{"locale", "zh-TW"},
+                            {"lineJustification", "unjustified"},
+                            {"justificationStyle", "prioritizeLeastAdjustment"}});
   });
 }
 

@@ -1,7 +1,8 @@
 // The compiled members of the text engine's value classes: the constructors
 // of ElementFormat, FontDescription and TabStop, which assign each argument
 // through the property's native setter, the clones of the two lockable
-// classes, and FontMetrics' constructor, which stores its nine arguments.
+// classes, FontMetrics' constructor, which stores its nine arguments, and
+// the justifiers' constructors, clones and locale factory.
 // Invariants: the setters run in one fixed order (a table below, shared by
 // the constructor and the clone), so the first refused argument ends the
 // construction and the arguments after it are never looked at; a format
@@ -15,7 +16,10 @@
 #include "library/player/bodies/LongCalls.h"
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/playerAbc/Common.h"
+#include "library/player/bodies/ThrowError.h"
+#include "library/player/playerAbc/system/PackageFunctions.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
+#include "library/player/playerAbc/text/engine/Justifiers.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora::abc::player {
@@ -65,6 +69,13 @@ std::array<Atom, N> readInOrder(MethodEnv* env, ScriptObject* self, const std::a
   std::array<Atom, N> values{};
   for (size_t i = 0; i < N; ++i) values[i] = aotGetPropertyAtom(env, names[i], self);
   return values;
+}
+
+// The base's construction of a justifier subclass: TextJustifier's
+// constructor with the locale and the line justification.
+void constructJustifierBase(MethodEnv* env, ScriptObject* self, String* locale, String* lineJustification) {
+  Atom argv[3] = {self->asAtom(), stringAtom(locale), stringAtom(lineJustification)};
+  aotConstructSuper(env, argv, 3);
 }
 
 }  // namespace
@@ -145,6 +156,74 @@ Atom Methods::FontMetrics_ctor(MethodEnv* env, ScriptObject* self, ScriptObject*
   storeSlot(self, slot::FontMetrics_superscriptOffset, core->doubleToAtom(superscriptOffset));
   storeSlot(self, slot::FontMetrics_superscriptScale, core->doubleToAtom(superscriptScale));
   return kAtomUndefined;
+}
+
+// An abstract class by its qualified name: a subclass of any package passes.
+Atom Methods::TextJustifier_ctor(MethodEnv* env, ScriptObject* self, String* locale,
+                                 String* lineJustification) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  ScriptObject* functions = atomObject(builtin::findStrict(env, mn::getQualifiedClassName));
+  String* name = callByName<K::kString>(env, mn::getQualifiedClassName, functions, self->asAtom());
+  if (name && name->equals(builtin::blockString(env, str::plumo_text_engine__TextJustifier)))
+    throwErrorByName(env, mn::ArgumentError, 2012, builtin::blockString(env, str::TextJustifier));
+  callByName<K::kVoid>(env, mn::TextJustifier_setLocale, self, locale);
+  aotSetPropertyAtom(env, mn::TextJustifier_set_lineJustification, self, stringAtom(lineJustification));
+  return kAtomUndefined;
+}
+
+// The base has nothing to copy; the subclasses override it.
+ScriptObject* Methods::TextJustifier_clone(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return nullptr;
+}
+
+// The first two characters choose the kind; the whole locale is kept.
+ScriptObject* Methods::TextJustifier_static_getJustifierForLocale(MethodEnv* env, ScriptObject* self,
+                                                                  String* locale) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  if (!locale || locale->length() < 2) throwErrorByName(env, mn::ArgumentError, 2004);
+  String* prefix = locale->substring(0, 2);
+  for (uint32_t eastAsian : {str::zh, str::ja, str::ko})
+    if (prefix->equals(builtin::blockString(env, eastAsian)))
+      return constructByName(env, mn::EastAsianJustifier, locale);
+  return constructByName(env, mn::SpaceJustifier, locale);
+}
+
+Atom Methods::SpaceJustifier_ctor(MethodEnv* env, ScriptObject* self, String* locale,
+                                  String* lineJustification, AotBool letterSpacing) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructJustifierBase(env, self, locale, lineJustification);
+  aotSetPropertyAtom(env, mn::SpaceJustifier_set_letterSpacing, self, flagAtom(letterSpacing));
+  return kAtomUndefined;
+}
+
+// The spacings are copied by the native, past the setters' order checks.
+ScriptObject* Methods::SpaceJustifier_clone(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  ScriptObject* copy =
+      constructByName(env, mn::SpaceJustifier, aotGetPropertyAtom(env, mn::TextJustifier_get_locale, self),
+                      aotGetPropertyAtom(env, mn::TextJustifier_get_lineJustification, self),
+                      aotGetPropertyAtom(env, mn::SpaceJustifier_get_letterSpacing, self));
+  callByName<K::kVoid>(env, mn::SpaceJustifier_cloneSpacing, copy, self);
+  return copy;
+}
+
+Atom Methods::EastAsianJustifier_ctor(MethodEnv* env, ScriptObject* self, String* locale,
+                                      String* lineJustification, String* justificationStyle) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructJustifierBase(env, self, locale, lineJustification);
+  aotSetPropertyAtom(env, mn::EastAsianJustifier_set_justificationStyle, self,
+                     stringAtom(justificationStyle));
+  return kAtomUndefined;
+}
+
+ScriptObject* Methods::EastAsianJustifier_clone(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return constructByName(env, mn::EastAsianJustifier,
+                         aotGetPropertyAtom(env, mn::TextJustifier_get_locale, self),
+                         aotGetPropertyAtom(env, mn::TextJustifier_get_lineJustification, self),
+                         aotGetPropertyAtom(env, mn::EastAsianJustifier_get_justificationStyle, self));
 }
 
 }  // namespace velmora::abc::player

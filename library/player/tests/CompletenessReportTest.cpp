@@ -787,6 +787,14 @@ constexpr uint32_t kBodies[] = {
     m::FontDescription_clone,
     m::TabStop_ctor,
     m::FontMetrics_ctor,
+    // The justifiers' constructors, clones and locale factory.
+    m::TextJustifier_ctor,
+    m::TextJustifier_clone,
+    m::TextJustifier_static_getJustifierForLocale,
+    m::SpaceJustifier_ctor,
+    m::SpaceJustifier_clone,
+    m::EastAsianJustifier_ctor,
+    m::EastAsianJustifier_clone,
     // The file-system classes (File's path machinery, locations and
     // operations, StorageVolume, StorageVolumeInfo), the clipboard with its
     // format map and deferred handler, the file-promise wrapper and the
