@@ -81,6 +81,15 @@ class ContentElementObject : public PlayerScriptObject {
   // The lines holding the raw text, when there is any.
   void invalidateRawText();
 
+  // The subclasses' own data. The class's script variable (userData) is
+  // laid out right after this type's fields, so a subclass that added
+  // fields of its own would lie over it: the base keeps them all.
+  String* m_text = nullptr;           // TextElement's text, counted
+  ScriptObject* m_graphic = nullptr;  // GraphicElement's graphic, counted
+  ScriptObject* m_holder = nullptr;   // GraphicElement's holder, a Sprite, counted
+  double m_elementHeight = 0;         // GraphicElement's size
+  double m_elementWidth = 0;
+
  private:
   ScriptObject* m_textBlock = nullptr;             // counted
   ElementFormatObject* m_elementFormat = nullptr;  // counted
@@ -116,11 +125,6 @@ class GraphicElementObject final : public ContentElementObject {
 
  private:
   friend class GraphicElementClass;
-
-  ScriptObject* m_graphic = nullptr;  // counted
-  ScriptObject* m_holder = nullptr;   // counted, a Sprite
-  double m_elementHeight = 0;
-  double m_elementWidth = 0;
 };
 
 class ContentElementClass final : public PlayerClassClosure {

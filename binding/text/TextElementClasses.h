@@ -27,11 +27,9 @@ class TextElementObject final : public ContentElementObject {
   void replaceText(int32_t beginIndex, int32_t endIndex, String* newText);
 
  private:
-  // Stores the text and invalidates the block's lines from the one that
-  // holds the element's index offset on.
+  // Stores the text (the base's m_text) and invalidates the block's lines
+  // from the one that holds the element's index offset on.
   void store(String* value, int32_t offset);
-
-  String* m_text = nullptr;  // counted
 };
 
 class TextElementClass final : public PlayerClassClosure {

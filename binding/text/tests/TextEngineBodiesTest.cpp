@@ -3,7 +3,8 @@
 // natives: the constructors' defaults, their assignment order and first
 // refusal, the clones of the lockable classes, TabStop's checks,
 // FontMetrics' stored values against what getFontMetrics measured, and the
-// justifiers' constructors, factory and clones.
+// justifiers' constructors, factory and clones, and the content elements'
+// constructors.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -322,6 +323,57 @@ TEST_F(TextEngineBodiesTest, JustifierClonesCopyEverySetting) {
     expectReadings(second, {{"locale", "zh-TW"},
                             {"lineJustification", "unjustified"},
                             {"justificationStyle", "prioritizeLeastAdjustment"}});
+  });
+}
+
+// The elements' own data does not lie over the base's userData variable.
+TEST_F(TextEngineBodiesTest, ElementsConstructOverTheBaseWhichRefusesItself) {
+  auto code = runAs(ownContext);
+  run([&] {
+    ScriptObject* none = nullptr;
+    String* noText = nullptr;
+    EXPECT_EQ(refusal(p::cls::ContentElement), "ArgumentError 2012: 2012:ContentElement||");
+    ScriptObject* plain = make(p::cls::TextElement);
+    expectReadings(plain, {{"text", "null"},
+                           {"elementFormat", "null"},
+                           {"eventMirror", "null"},
+                           {"textRotation", "rotate0"},
+                           {"userData", "undefined"},
+                           {"textBlockBeginIndex", "-1"},
+                           {"textBlock", "null"}});
+
+    ScriptObject* format = make(p::cls::ElementFormat);
+    ScriptObject* mirror = make(p::cls::EventDispatcher);
+    ScriptObject* element = make(p::cls::TextElement, "ab", format, mirror, "rotate90");
+    expectReadings(element, {{"text", "ab"}, {"rawText", "ab"}, {"textRotation", "rotate90"}});
+    EXPECT_EQ(objectOf(element, "elementFormat"), format);
+    EXPECT_EQ(objectOf(element, "eventMirror"), mirror);
+    EXPECT_EQ(show(get(format, "locked")), "true") << "the element locks its format";
+    EXPECT_EQ(error([&] { set(format, "fontSize", number(20)); }), "IllegalOperationError 2184: 2184:||");
+
+    EXPECT_EQ(refusal(p::cls::TextElement, "ab", none, none, "auto"),
+              "ArgumentError 2008: 2008:textRotation||");
+    EXPECT_EQ(refusal(p::cls::TextElement, "ab", none, none, noText), "TypeError 2007: 2007:textRotation||");
+    EXPECT_EQ(refusal(p::cls::GraphicElement, none, 15.0, 15.0, none, none, "auto"),
+              "ArgumentError 2008: 2008:textRotation||");
+
+    ScriptObject* graphic = make(p::cls::GraphicElement);
+    expectReadings(graphic, {{"elementWidth", "15"}, {"elementHeight", "15"}, {"graphic", "null"}});
+    const char16_t placeholder = 0xFDEF;
+    EXPECT_TRUE(atomToString(core, get(graphic, "rawText"))
+                    ->equals(core->newStringFromUtf16(std::u16string_view(&placeholder, 1))));
+    ScriptObject* shape = make(p::cls::Sprite);
+    ScriptObject* sized = make(p::cls::GraphicElement, shape, 40.0, 25.5, format, none, "rotate180");
+    expectReadings(sized, {{"elementWidth", "40"}, {"elementHeight", "25.5"}, {"textRotation", "rotate180"}});
+    EXPECT_EQ(objectOf(sized, "graphic"), shape);
+    EXPECT_EQ(objectOf(sized, "elementFormat"), format) << "a locked format is shared";
+    EXPECT_EQ(show(get(sized, "userData")), "undefined");
+    for (ScriptObject* each : {sized, element}) {
+      set(each, "userData", string("mine"));
+      EXPECT_EQ(show(get(each, "userData")), "mine");
+    }
+    EXPECT_EQ(objectOf(sized, "graphic"), shape);
+    expectReadings(element, {{"text", "ab"}, {"rawText", "ab"}});
   });
 }
 

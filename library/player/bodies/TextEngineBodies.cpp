@@ -1,8 +1,9 @@
 // The compiled members of the text engine's value classes: the constructors
 // of ElementFormat, FontDescription and TabStop, which assign each argument
 // through the property's native setter, the clones of the two lockable
-// classes, FontMetrics' constructor, which stores its nine arguments, and
-// the justifiers' constructors, clones and locale factory.
+// classes, FontMetrics' constructor, which stores its nine arguments, the
+// justifiers' constructors, clones and locale factory, and the content
+// elements' constructors.
 // Invariants: the setters run in one fixed order (a table below, shared by
 // the constructor and the clone), so the first refused argument ends the
 // construction and the arguments after it are never looked at; a format
@@ -18,6 +19,7 @@
 #include "library/player/playerAbc/Common.h"
 #include "library/player/bodies/ThrowError.h"
 #include "library/player/playerAbc/system/PackageFunctions.h"
+#include "library/player/playerAbc/text/engine/ContentElements.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
 #include "library/player/playerAbc/text/engine/Justifiers.h"
 #include "vm/core/values/AtomConversions.h"
@@ -69,6 +71,25 @@ std::array<Atom, N> readInOrder(MethodEnv* env, ScriptObject* self, const std::a
   std::array<Atom, N> values{};
   for (size_t i = 0; i < N; ++i) values[i] = aotGetPropertyAtom(env, names[i], self);
   return values;
+}
+
+// ArgumentError 2012 naming the class when the object under construction
+// is an instance of the abstract class itself, told by its qualified name,
+// so a subclass of any package passes.
+void refuseAbstractInstance(MethodEnv* env, ScriptObject* self, uint32_t qualifiedName, uint32_t className) {
+  ScriptObject* functions = atomObject(builtin::findStrict(env, mn::getQualifiedClassName));
+  String* name = callByName<K::kString>(env, mn::getQualifiedClassName, functions, self->asAtom());
+  if (name && name->equals(builtin::blockString(env, qualifiedName)))
+    throwErrorByName(env, mn::ArgumentError, 2012, builtin::blockString(env, className));
+}
+
+// The base's construction of an element subclass: ContentElement's
+// constructor with the format, the event mirror and the rotation.
+void constructElementBase(MethodEnv* env, ScriptObject* self, ScriptObject* elementFormat,
+                          ScriptObject* eventMirror, String* textRotation) {
+  Atom argv[4] = {self->asAtom(), objectAtom(elementFormat), objectAtom(eventMirror),
+                  stringAtom(textRotation)};
+  aotConstructSuper(env, argv, 4);
 }
 
 // The base's construction of a justifier subclass: TextJustifier's
@@ -158,15 +179,11 @@ Atom Methods::FontMetrics_ctor(MethodEnv* env, ScriptObject* self, ScriptObject*
   return kAtomUndefined;
 }
 
-// An abstract class by its qualified name: a subclass of any package passes.
 Atom Methods::TextJustifier_ctor(MethodEnv* env, ScriptObject* self, String* locale,
                                  String* lineJustification) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   constructBase(env, self);
-  ScriptObject* functions = atomObject(builtin::findStrict(env, mn::getQualifiedClassName));
-  String* name = callByName<K::kString>(env, mn::getQualifiedClassName, functions, self->asAtom());
-  if (name && name->equals(builtin::blockString(env, str::plumo_text_engine__TextJustifier)))
-    throwErrorByName(env, mn::ArgumentError, 2012, builtin::blockString(env, str::TextJustifier));
+  refuseAbstractInstance(env, self, str::plumo_text_engine__TextJustifier, str::TextJustifier);
   callByName<K::kVoid>(env, mn::TextJustifier_setLocale, self, locale);
   aotSetPropertyAtom(env, mn::TextJustifier_set_lineJustification, self, stringAtom(lineJustification));
   return kAtomUndefined;
@@ -224,6 +241,37 @@ ScriptObject* Methods::EastAsianJustifier_clone(MethodEnv* env, ScriptObject* se
                          aotGetPropertyAtom(env, mn::TextJustifier_get_locale, self),
                          aotGetPropertyAtom(env, mn::TextJustifier_get_lineJustification, self),
                          aotGetPropertyAtom(env, mn::EastAsianJustifier_get_justificationStyle, self));
+}
+
+Atom Methods::ContentElement_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* elementFormat,
+                                  ScriptObject* eventMirror, String* textRotation) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  refuseAbstractInstance(env, self, str::plumo_text_engine__ContentElement, str::ContentElement);
+  aotSetPropertyAtom(env, mn::ContentElement_set_elementFormat, self, objectAtom(elementFormat));
+  aotSetPropertyAtom(env, mn::ContentElement_set_eventMirror, self, objectAtom(eventMirror));
+  aotSetPropertyAtom(env, mn::ContentElement_set_textRotation, self, stringAtom(textRotation));
+  return kAtomUndefined;
+}
+
+Atom Methods::GraphicElement_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* graphic,
+                                  double elementWidth, double elementHeight, ScriptObject* elementFormat,
+                                  ScriptObject* eventMirror, String* textRotation) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructElementBase(env, self, elementFormat, eventMirror, textRotation);
+  AvmCore* core = env->core();
+  aotSetPropertyAtom(env, mn::GraphicElement_set_elementWidth, self, core->doubleToAtom(elementWidth));
+  aotSetPropertyAtom(env, mn::GraphicElement_set_elementHeight, self, core->doubleToAtom(elementHeight));
+  aotSetPropertyAtom(env, mn::GraphicElement_set_graphic, self, objectAtom(graphic));
+  return kAtomUndefined;
+}
+
+Atom Methods::TextElement_ctor(MethodEnv* env, ScriptObject* self, String* text, ScriptObject* elementFormat,
+                               ScriptObject* eventMirror, String* textRotation) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructElementBase(env, self, elementFormat, eventMirror, textRotation);
+  aotSetPropertyAtom(env, mn::TextElement_set_text, self, stringAtom(text));
+  return kAtomUndefined;
 }
 
 }  // namespace velmora::abc::player

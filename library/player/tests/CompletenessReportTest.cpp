@@ -795,6 +795,10 @@ constexpr uint32_t kBodies[] = {
     m::SpaceJustifier_clone,
     m::EastAsianJustifier_ctor,
     m::EastAsianJustifier_clone,
+    // The content elements' constructors (GroupElement's is not written yet).
+    m::ContentElement_ctor,
+    m::GraphicElement_ctor,
+    m::TextElement_ctor,
     // The file-system classes (File's path machinery, locations and
     // operations, StorageVolume, StorageVolumeInfo), the clipboard with its
     // format map and deferred handler, the file-promise wrapper and the
