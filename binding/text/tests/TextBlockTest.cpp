@@ -817,5 +817,41 @@ TEST_F(TextBlockTest, BoundaryQueriesAndTheirRefusals) {
   });
 }
 
+// The line's compiled members: the five focus and menu setters refused
+// with 2181 (their getters still read), flushAtomData doing nothing, and
+// the atom at a stage point found through the line's own transform.
+TEST_F(TextBlockTest, ALinesScriptHalfRefusesFocusAndMenuAndConvertsStagePoints) {
+  run([&] {
+    TextBlockObject* b = block(element(u"ab cd", format()));
+    TextLineObject* line = create(b, nullptr, 1000);
+    ASSERT_NE(line, nullptr);
+    ScriptObject* script = reinterpret_cast<ScriptObject*>(line);
+    auto code = runAs(ownContext);
+    const Atom before = get(script, "tabEnabled");
+    const std::pair<const char*, Atom> refused[] = {
+        {"focusRect", kTrueAtom}, {"tabChildren", kTrueAtom},       {"tabEnabled", kTrueAtom},
+        {"tabIndex", number(3)},  {"contextMenu", kNullObjectAtom},
+    };
+    for (const auto& [property, value] : refused)
+      EXPECT_EQ(error([&] { set(script, property, value); }), "IllegalOperationError 2181: 2181:||")
+          << property;
+    EXPECT_EQ(get(script, "tabEnabled"), before);
+    EXPECT_EQ(show(top->callMethodWithSignature(script->asAtom(), "flushAtomData")), "undefined");
+
+    const double a = 20 * 1255 / 2048.0;
+    auto atStage = [&](double x, double y) {
+      return show(top->callMethodWithSignature(script->asAtom(), "getAtomIndexAtPoint", x, y));
+    };
+    // The conversion keeps whole twips: 0.1 pixel past the first atom is past it still.
+    EXPECT_EQ(atStage(a + 0.1, 0), "1");
+    set(script, "x", number(100));
+    set(script, "y", number(50));
+    EXPECT_EQ(atStage(a + 0.1, 0), "-1") << "left of and above the moved line";
+    EXPECT_EQ(atStage(100 + a + 0.1, 50), "1");
+    EXPECT_EQ(atStage(100 + 0.5, 50), "0");
+    EXPECT_EQ(atStage(100 + line->textWidth() + 1, 50), "-1");
+  });
+}
+
 }  // namespace
 }  // namespace velmora

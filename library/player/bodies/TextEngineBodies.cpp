@@ -2,8 +2,9 @@
 // of ElementFormat, FontDescription and TabStop, which assign each argument
 // through the property's native setter, the clones of the two lockable
 // classes, FontMetrics' constructor, which stores its nine arguments, the
-// justifiers' constructors, clones and locale factory, and the content
-// elements' constructors.
+// justifiers' constructors, clones and locale factory, the content
+// elements' constructors, and TextLine's script half (its refused setters,
+// mirror-region search and stage-point atom lookup).
 // Invariants: the setters run in one fixed order (a table below, shared by
 // the constructor and the clone), so the first refused argument ends the
 // construction and the arguments after it are never looked at; a format
@@ -18,11 +19,16 @@
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/playerAbc/Common.h"
 #include "library/player/bodies/ThrowError.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/geom/Point.h"
+#include "library/player/playerAbc/system/ErrorClasses.h"
 #include "library/player/playerAbc/system/PackageFunctions.h"
 #include "library/player/playerAbc/text/engine/ContentElements.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
 #include "library/player/playerAbc/text/engine/Justifiers.h"
+#include "library/player/playerAbc/text/engine/TextLine.h"
 #include "vm/core/values/AtomConversions.h"
+#include "vm/core/values/AtomOperators.h"
 
 namespace velmora::abc::player {
 namespace {
@@ -272,6 +278,62 @@ Atom Methods::TextElement_ctor(MethodEnv* env, ScriptObject* self, String* text,
   constructElementBase(env, self, elementFormat, eventMirror, textRotation);
   aotSetPropertyAtom(env, mn::TextElement_set_text, self, stringAtom(text));
   return kAtomUndefined;
+}
+
+// userData is undefined from the slot's default; the container's
+// constructor runs.
+Atom Methods::TextLine_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  Atom argv[1] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  return kAtomUndefined;
+}
+
+// The focus and menu properties a line does not have: refused, unchanged.
+#define PLUMO_TEXT_LINE_REFUSED_SETTER(name, Value)                              \
+  void Methods::TextLine_set_##name(MethodEnv* env, ScriptObject* self, Value) { \
+    AOT_METHOD_FRAME_CHECKED(env, self);                                         \
+    throwErrorByName(env, mn::IllegalOperationError, 2181);                      \
+  }
+PLUMO_TEXT_LINE_REFUSED_SETTER(focusRect, Atom)
+PLUMO_TEXT_LINE_REFUSED_SETTER(tabChildren, AotBool)
+PLUMO_TEXT_LINE_REFUSED_SETTER(tabEnabled, AotBool)
+PLUMO_TEXT_LINE_REFUSED_SETTER(tabIndex, int32_t)
+PLUMO_TEXT_LINE_REFUSED_SETTER(contextMenu, ScriptObject*)
+#undef PLUMO_TEXT_LINE_REFUSED_SETTER
+
+// The first region of mirrorRegions whose mirror equals the argument, the
+// length read again before each element.
+ScriptObject* Methods::TextLine_getMirrorRegion(MethodEnv* env, ScriptObject* self, ScriptObject* mirror) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  const Atom regions = aotGetPropertyAtom(env, mn::TextLine_get_mirrorRegions, self);
+  if (!atomIsObject(regions)) return nullptr;
+  ScriptObject* list = atomObject(regions);
+  AvmCore* core = env->core();
+  for (int32_t i = 0; i < atomToInt32(aotGetPropertyAtom(env, mn::length, list)); ++i) {
+    const Atom region = list->getUintProperty(uint32_t(i));
+    if (!atomIsObject(region)) continue;
+    const Atom its = aotGetPropertyAtom(env, mn::TextLineMirrorRegion_get_mirror, atomObject(region));
+    if (atomEquals(core, its, objectAtom(mirror)) == kTrueAtom) return atomObject(region);
+  }
+  return nullptr;
+}
+
+// Kept for old content: there is nothing to flush.
+void Methods::TextLine_flushAtomData(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+}
+
+// The stage point in the line's own coordinates, through globalToLocal.
+int32_t Methods::TextLine_getAtomIndexAtPoint(MethodEnv* env, ScriptObject* self, double stageX,
+                                              double stageY) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  ScriptObject* point = constructByName(env, mn::Point, stageX, stageY);
+  ScriptObject* local = callByName<K::kObject>(env, mn::DisplayObject_globalToLocal, self, point);
+  checkNotNull(env, local);
+  const double x = atomToNumber(aotGetPropertyAtom(env, mn::Point_x, local));
+  const double y = atomToNumber(aotGetPropertyAtom(env, mn::Point_y, local));
+  return callByName<K::kInt>(env, mn::TextLine_doGetAtomIndexAtPoint, self, x, y);
 }
 
 }  // namespace velmora::abc::player

@@ -799,6 +799,17 @@ constexpr uint32_t kBodies[] = {
     m::ContentElement_ctor,
     m::GraphicElement_ctor,
     m::TextElement_ctor,
+    // TextLine's constructor, refused setters, mirror-region search and
+    // stage-point atom lookup.
+    m::TextLine_ctor,
+    m::TextLine_set_focusRect,
+    m::TextLine_set_tabChildren,
+    m::TextLine_set_tabEnabled,
+    m::TextLine_set_tabIndex,
+    m::TextLine_set_contextMenu,
+    m::TextLine_getMirrorRegion,
+    m::TextLine_flushAtomData,
+    m::TextLine_getAtomIndexAtPoint,
     // The file-system classes (File's path machinery, locations and
     // operations, StorageVolume, StorageVolumeInfo), the clipboard with its
     // format map and deferred handler, the file-promise wrapper and the
