@@ -4,7 +4,8 @@
 // classes, FontMetrics' constructor, which stores its nine arguments, the
 // justifiers' constructors, clones and locale factory, the content
 // elements' constructors, and TextLine's script half (its refused setters,
-// mirror-region search and stage-point atom lookup).
+// mirror-region search and stage-point atom lookup), and TextBlock's
+// constructor with the copies it keeps of justifiers and tab stops.
 // Invariants: the setters run in one fixed order (a table below, shared by
 // the constructor and the clone), so the first refused argument ends the
 // construction and the arguments after it are never looked at; a format
@@ -19,6 +20,7 @@
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/playerAbc/Common.h"
 #include "library/player/bodies/ThrowError.h"
+#include "library/player/bodies/TypedVectors.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
 #include "library/player/playerAbc/geom/Point.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
@@ -26,6 +28,7 @@
 #include "library/player/playerAbc/text/engine/ContentElements.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
 #include "library/player/playerAbc/text/engine/Justifiers.h"
+#include "library/player/playerAbc/text/engine/TextBlock.h"
 #include "library/player/playerAbc/text/engine/TextLine.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/core/values/AtomOperators.h"
@@ -103,6 +106,24 @@ void constructElementBase(MethodEnv* env, ScriptObject* self, ScriptObject* elem
 void constructJustifierBase(MethodEnv* env, ScriptObject* self, String* locale, String* lineJustification) {
   Atom argv[3] = {self->asAtom(), stringAtom(locale), stringAtom(lineJustification)};
   aotConstructSuper(env, argv, 3);
+}
+
+// A new Vector.<TabStop> of new stops copied from the vector's, in order,
+// its length read again before each element; a null element throws 1009
+// before anything else is copied or stored.
+ScriptObject* copyTabStops(MethodEnv* env, ScriptObject* stops) {
+  ScriptObject* copy = newVectorOf(env, mn::TabStop, 0);
+  for (uint32_t i = 0; i < uint32_t(atomToInt32(aotGetPropertyAtom(env, mn::length, stops))); ++i) {
+    const Atom stop = stops->getUintProperty(i);
+    if (!atomIsObject(stop)) aotThrowNullReceiver(env);
+    ScriptObject* from = atomObject(stop);
+    ScriptObject* made =
+        constructByName(env, mn::TabStop, aotGetPropertyAtom(env, mn::TabStop_get_alignment, from),
+                        aotGetPropertyAtom(env, mn::TabStop_get_position, from),
+                        aotGetPropertyAtom(env, mn::TabStop_get_decimalAlignmentToken, from));
+    copy->setUintProperty(i, made->asAtom());
+  }
+  return copy;
 }
 
 }  // namespace
@@ -334,6 +355,63 @@ int32_t Methods::TextLine_getAtomIndexAtPoint(MethodEnv* env, ScriptObject* self
   const double x = atomToNumber(aotGetPropertyAtom(env, mn::Point_x, local));
   const double y = atomToNumber(aotGetPropertyAtom(env, mn::Point_y, local));
   return callByName<K::kInt>(env, mn::TextLine_doGetAtomIndexAtPoint, self, x, y);
+}
+
+Atom Methods::TextBlock_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* content,
+                             ScriptObject* tabStops, ScriptObject* textJustifier, String* lineRotation,
+                             String* baselineZero, int32_t bidiLevel, AotBool applyNonLinearFontScaling,
+                             ScriptObject* baselineFontDescription, double baselineFontSize) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  if (content) aotSetPropertyAtom(env, mn::TextBlock_set_content, self, content->asAtom());
+  if (tabStops) aotSetPropertyAtom(env, mn::TextBlock_set_tabStops, self, tabStops->asAtom());
+  if (!textJustifier) {
+    ScriptObject* justifiers = builtin::definitionByName(env, mn::TextJustifier);
+    textJustifier = callByName<K::kObject>(env, mn::TextJustifier_static_getJustifierForLocale, justifiers,
+                                           builtin::blockString(env, str::en));
+  }
+  aotSetPropertyAtom(env, mn::TextBlock_set_textJustifier, self, objectAtom(textJustifier));
+  aotSetPropertyAtom(env, mn::TextBlock_set_lineRotation, self, stringAtom(lineRotation));
+  if (baselineZero && baselineZero->length() > 0)
+    aotSetPropertyAtom(env, mn::TextBlock_set_baselineZero, self, baselineZero->asAtom());
+  AvmCore* core = env->core();
+  aotSetPropertyAtom(env, mn::TextBlock_set_bidiLevel, self, core->intToAtom(bidiLevel));
+  aotSetPropertyAtom(env, mn::TextBlock_set_applyNonLinearFontScaling, self,
+                     flagAtom(applyNonLinearFontScaling));
+  if (baselineFontDescription) {
+    aotSetPropertyAtom(env, mn::TextBlock_set_baselineFontDescription, self,
+                       baselineFontDescription->asAtom());
+    aotSetPropertyAtom(env, mn::TextBlock_set_baselineFontSize, self, core->doubleToAtom(baselineFontSize));
+  }
+  return kAtomUndefined;
+}
+
+// A new clone on every read: a script never holds the block's justifier.
+ScriptObject* Methods::TextBlock_get_textJustifier(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  ScriptObject* stored = callByName<K::kObject>(env, mn::TextBlock_getTextJustifier, self);
+  return callByName<K::kObject>(env, mn::TextJustifier_clone, stored);
+}
+
+// The value's clone, or null for the native to refuse (2007).
+void Methods::TextBlock_set_textJustifier(MethodEnv* env, ScriptObject* self, ScriptObject* value) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  ScriptObject* copy = value ? callByName<K::kObject>(env, mn::TextJustifier_clone, value) : nullptr;
+  callByName<K::kVoid>(env, mn::TextBlock_setTextJustifier, self, copy);
+}
+
+ScriptObject* Methods::TextBlock_get_tabStops(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  ScriptObject* stored = callByName<K::kObject>(env, mn::TextBlock_getTabStops, self);
+  return stored ? copyTabStops(env, stored) : nullptr;
+}
+
+// The copies are made (and a null stop refused) before the native tests
+// and stores them.
+void Methods::TextBlock_set_tabStops(MethodEnv* env, ScriptObject* self, ScriptObject* value) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  ScriptObject* copy = value ? copyTabStops(env, value) : nullptr;
+  callByName<K::kVoid>(env, mn::TextBlock_setTabStops, self, copy);
 }
 
 }  // namespace velmora::abc::player

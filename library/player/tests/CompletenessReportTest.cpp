@@ -810,6 +810,12 @@ constexpr uint32_t kBodies[] = {
     m::TextLine_getMirrorRegion,
     m::TextLine_flushAtomData,
     m::TextLine_getAtomIndexAtPoint,
+    // TextBlock's constructor and the copies of its justifier and tab stops.
+    m::TextBlock_ctor,
+    m::TextBlock_get_textJustifier,
+    m::TextBlock_set_textJustifier,
+    m::TextBlock_get_tabStops,
+    m::TextBlock_set_tabStops,
     // The file-system classes (File's path machinery, locations and
     // operations, StorageVolume, StorageVolumeInfo), the clipboard with its
     // format map and deferred handler, the file-promise wrapper and the
