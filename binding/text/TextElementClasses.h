@@ -26,8 +26,8 @@ class TextElementObject final : public ContentElementObject {
   void replaceText(int32_t beginIndex, int32_t endIndex, String* newText);
 
  private:
-  // Stores the text and invalidates the block's lines from the one that
-  // holds the element's index offset on.
+  // Stores the text (the base's m_text) and invalidates the block's lines
+  // from the one that holds the element's index offset on.
   void store(String* value, int32_t offset);
 };
 

@@ -38,6 +38,13 @@ class ElementFormatTest : public test::TextClassesTest {
     return pin(static_cast<FontDescriptionObject*>(
         top->constructWithSignature(top->getClassById(p::cls::FontDescription))));
   }
+  // An instance of the class as its native half makes it, before any
+  // constructor has run.
+  template <class T>
+  T* unconstructed(uint32_t classId) {
+    ClassClosure* cls = top->getClassById(classId);
+    return pin(static_cast<T*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr())));
+  }
   bool isConstantString(String* value) {
     for (uint32_t k = 0; k < kPlayerConstantStringCount; ++k)
       if (core->constantString(k) == value) return true;
@@ -81,7 +88,8 @@ TEST_F(ElementFormatTest, TheSettersTakeExactlyTheirVocabulary) {
 
 TEST_F(ElementFormatTest, ANewRecordHoldsTheDefaultsBeforeItsConstructorRuns) {
   run([&] {
-    const cts::ElementFormatRecord& format = elementFormat()->record();
+    const cts::ElementFormatRecord& format =
+        unconstructed<ElementFormatObject>(p::cls::ElementFormat)->record();
     EXPECT_EQ(format.alpha, 1.0);
     EXPECT_EQ(format.ligatureLevel, cts::kLigatureCommon);
     EXPECT_EQ(format.kerning, cts::kKerningOn);
@@ -90,7 +98,8 @@ TEST_F(ElementFormatTest, ANewRecordHoldsTheDefaultsBeforeItsConstructorRuns) {
     EXPECT_EQ(format.fontSize, 0.0);
     EXPECT_EQ(format.fontDescriptionRecord, nullptr);
     EXPECT_TRUE(format.locale.empty());
-    const cts::FontDescriptionRecord& font = fontDescription()->record();
+    const cts::FontDescriptionRecord& font =
+        unconstructed<FontDescriptionObject>(p::cls::FontDescription)->record();
     EXPECT_EQ(font.renderingMode, cts::kRenderingNormal);
     EXPECT_EQ(font.cffHinting, cts::kCffHintingHorizontalStem);
     EXPECT_EQ(font.isBold + font.isItalic + font.isEmbeddedCFF, 0);

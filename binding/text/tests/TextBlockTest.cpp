@@ -33,6 +33,7 @@
 #include "library/player/playerAbc/events/MouseEvents.h"
 #include "library/player/playerAbc/text/engine/ContentElements.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
+#include "library/player/playerAbc/text/engine/Justifiers.h"
 #include "library/player/playerAbc/text/engine/TextBlock.h"
 #include "library/player/playerAbc/text/engine/TextLine.h"
 #include "text/engine/devicefonts/tests/FakeDevicePlatform.h"
@@ -1040,6 +1041,132 @@ TEST_F(TextBlockTest, ALineForwardsMouseEventsToItsRegionsMirrors) {
     // An invalid line forwards nothing.
     set(asObject, "validity", string("invalid"));
     EXPECT_EQ(at("click", 5, 0), "");
+  });
+}
+
+// The compiled constructor's defaults and order: an "en" space justifier
+// when none is given, baselineZero kept for an empty string, the baseline
+// font size only with a description.
+TEST_F(TextBlockTest, TheConstructorsDefaultsAndWhatItSkips) {
+  run([&] {
+    auto* plain = static_cast<TextBlockObject*>(make(p::cls::TextBlock));
+    for (const auto& [property, reads] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"content", "null"},
+                                                                    {"tabStops", "null"},
+                                                                    {"lineRotation", "rotate0"},
+                                                                    {"baselineZero", "roman"},
+                                                                    {"bidiLevel", "0"},
+                                                                    {"applyNonLinearFontScaling", "true"},
+                                                                    {"baselineFontDescription", "null"},
+                                                                    {"baselineFontSize", "12"},
+                                                                    {"userData", "undefined"}})
+      EXPECT_EQ(show(get(plain, property)), reads) << property;
+    const Atom justifier = get(plain, "textJustifier");
+    ASSERT_TRUE(atomIsObject(justifier));
+    EXPECT_EQ(test::text(atomObject(justifier)->traits()->name()), "SpaceJustifier");
+    EXPECT_EQ(show(get(atomObject(justifier), "locale")), "en");
+    EXPECT_EQ(show(get(atomObject(justifier), "lineJustification")), "unjustified");
+
+    ScriptObject* none = nullptr;
+    ClassClosure* blocks = top->getClassById(p::cls::TextBlock);
+    ScriptObject* given = pin(
+        top->constructWithSignature(blocks, none, none, none, "rotate90", "", int32_t(1), false, none, 30.0));
+    for (const auto& [property, reads] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"lineRotation", "rotate90"},
+                                                                    {"baselineZero", "roman"},
+                                                                    {"bidiLevel", "1"},
+                                                                    {"applyNonLinearFontScaling", "false"},
+                                                                    {"baselineFontSize", "12"}})
+      EXPECT_EQ(show(get(given, property)), reads) << property;
+    ScriptObject* description = make(p::cls::FontDescription);
+    ScriptObject* sized = pin(top->constructWithSignature(blocks, none, none, none, "rotate0", "ascent",
+                                                          int32_t(0), true, description, 30.0));
+    EXPECT_EQ(show(get(sized, "baselineZero")), "ascent");
+    EXPECT_EQ(show(get(sized, "baselineFontSize")), "30");
+    String* noText = nullptr;
+    EXPECT_EQ(error([&] { top->constructWithSignature(blocks, none, none, none, noText); }),
+              "TypeError 2007: 2007:lineRotation||");
+  });
+}
+
+// The justifier and the tab stops cross the class boundary as copies both
+// ways; a null stop throws 1009 while it is copied, before the block changes.
+TEST_F(TextBlockTest, JustifierAndTabStopsAreCopiedBothWays) {
+  run([&] {
+    TextBlockObject* b = block(nullptr);
+    const Atom first = get(b, "textJustifier");
+    EXPECT_NE(first, get(b, "textJustifier")) << "a new clone each read";
+    ScriptObject* eastAsian = make(p::cls::EastAsianJustifier);
+    set(eastAsian, "justificationStyle", string("pushOutOnly"));
+    set(b, "textJustifier", eastAsian->asAtom());
+    set(eastAsian, "justificationStyle", string("prioritizeLeastAdjustment"));
+    const Atom back = get(b, "textJustifier");
+    ASSERT_TRUE(atomIsObject(back));
+    EXPECT_NE(atomObject(back), eastAsian);
+    EXPECT_EQ(show(get(atomObject(back), "justificationStyle")), "pushOutOnly");
+    EXPECT_EQ(error([&] { set(b, "textJustifier", kNullObjectAtom); }),
+              "TypeError 2007: 2007:textJustifier||");
+    EXPECT_EQ(show(get(atomObject(get(b, "textJustifier")), "locale")), "ja");
+
+    ScriptObject* stops = tabStops({10, 10, 20});
+    set(b, "tabStops", stops->asAtom());
+    set(atomObject(stops->getUintProperty(0)), "position", number(15));
+    const Atom read = get(b, "tabStops");
+    ASSERT_TRUE(atomIsObject(read));
+    ScriptObject* copy = atomObject(read);
+    EXPECT_NE(copy, stops);
+    EXPECT_NE(atomObject(get(b, "tabStops")), copy) << "a new vector each read";
+    EXPECT_EQ(show(get(copy, "length")), "3");
+    for (uint32_t i = 0; i < 3; ++i) {
+      EXPECT_NE(copy->getUintProperty(i), stops->getUintProperty(i));
+      EXPECT_EQ(show(get(atomObject(copy->getUintProperty(i)), "position")), i < 2 ? "10" : "20") << i;
+    }
+    EXPECT_EQ(error([&] {
+                set(b, "tabStops", tabStops({20, 10})->asAtom());
+              }).substr(0, 19),
+              "ArgumentError 2004:");
+    ScriptObject* holed = tabStops({30, 40});
+    holed->setUintProperty(0, kNullObjectAtom);
+    EXPECT_EQ(error([&] { set(b, "tabStops", holed->asAtom()); }).substr(0, 15), "TypeError 1009:");
+    EXPECT_EQ(show(get(atomObject(get(b, "tabStops")), "length")), "3") << "the old stops stay";
+    set(b, "tabStops", kNullObjectAtom);
+    EXPECT_EQ(show(get(b, "tabStops")), "null");
+  });
+}
+
+// The line's compiled members: the five focus and menu setters refused
+// with 2181 (their getters still read), flushAtomData doing nothing, and
+// the atom at a stage point found through the line's own transform.
+TEST_F(TextBlockTest, ALinesScriptHalfRefusesFocusAndMenuAndConvertsStagePoints) {
+  run([&] {
+    TextBlockObject* b = block(element(u"ab cd", format()));
+    TextLineObject* line = create(b, nullptr, 1000);
+    ASSERT_NE(line, nullptr);
+    ScriptObject* script = reinterpret_cast<ScriptObject*>(line);
+    auto code = runAs(ownContext);
+    const Atom before = get(script, "tabEnabled");
+    const std::pair<const char*, Atom> refused[] = {
+        {"focusRect", kTrueAtom}, {"tabChildren", kTrueAtom},       {"tabEnabled", kTrueAtom},
+        {"tabIndex", number(3)},  {"contextMenu", kNullObjectAtom},
+    };
+    for (const auto& [property, value] : refused)
+      EXPECT_EQ(error([&] { set(script, property, value); }), "IllegalOperationError 2181: 2181:||")
+          << property;
+    EXPECT_EQ(get(script, "tabEnabled"), before);
+    EXPECT_EQ(show(top->callMethodWithSignature(script->asAtom(), "flushAtomData")), "undefined");
+
+    const double a = 20 * 1255 / 2048.0;
+    auto atStage = [&](double x, double y) {
+      return show(top->callMethodWithSignature(script->asAtom(), "getAtomIndexAtPoint", x, y));
+    };
+    // The conversion keeps whole twips: 0.1 pixel past the first atom is past it still.
+    EXPECT_EQ(atStage(a + 0.1, 0), "1");
+    set(script, "x", number(100));
+    set(script, "y", number(50));
+    EXPECT_EQ(atStage(a + 0.1, 0), "-1") << "left of and above the moved line";
+    EXPECT_EQ(atStage(100 + a + 0.1, 50), "1");
+    EXPECT_EQ(atStage(100 + 0.5, 50), "0");
+    EXPECT_EQ(atStage(100 + line->textWidth() + 1, 50), "-1");
   });
 }
 

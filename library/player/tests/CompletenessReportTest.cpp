@@ -788,6 +788,43 @@ constexpr uint32_t kBodies[] = {
     // The text block's checks before line creation.
     m::TextBlock_createTextLine,
     m::TextBlock_recreateTextLine,
+    // The text engine's value classes: the constructors of the formats,
+    // tab stops and font metrics, the clones of the lockable two.
+    m::ElementFormat_ctor,
+    m::ElementFormat_clone,
+    m::FontDescription_ctor,
+    m::FontDescription_clone,
+    m::TabStop_ctor,
+    m::FontMetrics_ctor,
+    // The justifiers' constructors, clones and locale factory.
+    m::TextJustifier_ctor,
+    m::TextJustifier_clone,
+    m::TextJustifier_static_getJustifierForLocale,
+    m::SpaceJustifier_ctor,
+    m::SpaceJustifier_clone,
+    m::EastAsianJustifier_ctor,
+    m::EastAsianJustifier_clone,
+    // The content elements' constructors (GroupElement's is not written yet).
+    m::ContentElement_ctor,
+    m::GraphicElement_ctor,
+    m::TextElement_ctor,
+    // TextLine's constructor, refused setters, mirror-region search and
+    // stage-point atom lookup.
+    m::TextLine_ctor,
+    m::TextLine_set_focusRect,
+    m::TextLine_set_tabChildren,
+    m::TextLine_set_tabEnabled,
+    m::TextLine_set_tabIndex,
+    m::TextLine_set_contextMenu,
+    m::TextLine_getMirrorRegion,
+    m::TextLine_flushAtomData,
+    m::TextLine_getAtomIndexAtPoint,
+    // TextBlock's constructor and the copies of its justifier and tab stops.
+    m::TextBlock_ctor,
+    m::TextBlock_get_textJustifier,
+    m::TextBlock_set_textJustifier,
+    m::TextBlock_get_tabStops,
+    m::TextBlock_set_tabStops,
     // The file-system classes (File's path machinery, locations and
     // operations, StorageVolume, StorageVolumeInfo), the clipboard with its
     // format map and deferred handler, the file-promise wrapper and the

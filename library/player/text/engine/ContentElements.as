@@ -2,7 +2,7 @@
 // the abstract base (its constructor refuses its own class by qualified
 // name); the tree, the texts and the link to the owning block live in the
 // natives. The constructors and GroupElement's getElementIndex are
-// compiled; the constructors stand in until their bodies are written.
+// compiled; GroupElement's constructor stands in until its body is written.
 [NoBody]
 
 // Script number chosen: a free number between its numbered neighbours.
@@ -15,12 +15,13 @@ package plumo.text.engine {
     [String("plumo.text.engine::ContentElement")]
     [String("ContentElement")]
 
-    [ClassId(193)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="ContentElementClass", instance="ContentElementObject")]  // constructor compiled by issue 230
+    [ClassId(193)] [StoreConstants] [native(cls="ContentElementClass", instance="ContentElementObject")]
     [ApiVersion(662)]
     public class ContentElement {
         public static const GRAPHIC_ELEMENT:uint = 65007;
         public var userData:*;
 
+        [Body]
         public function ContentElement(elementFormat:ElementFormat = null, eventMirror:EventDispatcher = null,
                                        textRotation:String = "rotate0");
         [Handler(member="ContentElementObject::textBlock")]
@@ -54,9 +55,10 @@ package plumo.text.engine {
 package plumo.text.engine {
     import plumo.display.DisplayObject;
     import plumo.events.EventDispatcher;
-    [ClassId(318)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="GraphicElementClass", instance="GraphicElementObject")]
+    [ClassId(318)] [StoreConstants] [native(cls="GraphicElementClass", instance="GraphicElementObject")]
     [ApiVersion(662)]
     public final class GraphicElement extends ContentElement {
+        [Body]
         public function GraphicElement(graphic:DisplayObject = null, elementWidth:Number = 15.0,
                                        elementHeight:Number = 15.0, elementFormat:ElementFormat = null,
                                        eventMirror:EventDispatcher = null, textRotation:String = "rotate0");
@@ -113,9 +115,10 @@ package plumo.text.engine {
 [InitScript]
 package plumo.text.engine {
     import plumo.events.EventDispatcher;
-    [ClassId(320)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextElementClass", instance="TextElementObject")]
+    [ClassId(320)] [StoreConstants] [native(cls="TextElementClass", instance="TextElementObject")]
     [ApiVersion(662)]
     public final class TextElement extends ContentElement {
+        [Body]
         public function TextElement(text:String = null, elementFormat:ElementFormat = null,
                                     eventMirror:EventDispatcher = null, textRotation:String = "rotate0");
         [Handler(member="TextElementObject::setText")]

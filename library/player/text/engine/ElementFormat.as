@@ -3,17 +3,17 @@
 // in their natives and compile their constructors and clone; FontMetrics is
 // a plain record (class 202; script 207 chosen among the free numbers after
 // the text engine's native scripts); TabStop keeps its three properties in
-// its native object. The constructors stand in until their bodies are
-// written.
+// its native object.
 [NoBody]
 
 // Script number chosen: a free number between its numbered neighbours.
 [Script(182)]
 [InitScript]
 package plumo.text.engine {
-    [ClassId(195)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="ElementFormatClass", instance="ElementFormatObject")]
+    [ClassId(195)] [StoreConstants] [native(cls="ElementFormatClass", instance="ElementFormatObject")]
     [ApiVersion(662)]
     public final class ElementFormat {
+        [Body]
         public function ElementFormat(fontDescription:FontDescription = null, fontSize:Number = 12.0,
                                       color:uint = 0, alpha:Number = 1.0, textRotation:String = "auto",
                                       dominantBaseline:String = "roman",
@@ -96,7 +96,7 @@ package plumo.text.engine {
         public native function set locked(value:Boolean):void;
         [Handler(member="ElementFormatObject::getFontMetrics")]
         public native function getFontMetrics():FontMetrics;
-        public function clone():ElementFormat;
+        [Body] public function clone():ElementFormat;
     }
 }
 
@@ -104,9 +104,10 @@ package plumo.text.engine {
 [Script(183)]
 [InitScript]
 package plumo.text.engine {
-    [ClassId(198)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="FontDescriptionClass", instance="FontDescriptionObject")]
+    [ClassId(198)] [StoreConstants] [native(cls="FontDescriptionClass", instance="FontDescriptionObject")]
     [ApiVersion(662)]
     public final class FontDescription {
+        [Body]
         public function FontDescription(fontName:String = "_serif", fontWeight:String = "normal",
                                         fontPosture:String = "normal", fontLookup:String = "device",
                                         renderingMode:String = "cff", cffHinting:String = "horizontalStem");
@@ -138,7 +139,7 @@ package plumo.text.engine {
         public native function get locked():Boolean;
         [Handler(member="FontDescriptionObject::setLocked")]
         public native function set locked(value:Boolean):void;
-        public function clone():FontDescription;
+        [Body] public function clone():FontDescription;
         [Handler(member="FontDescriptionClass::isFontCompatible")]
         public static native function isFontCompatible(fontName:String, fontWeight:String,
                                                        fontPosture:String):Boolean;
@@ -153,9 +154,10 @@ package plumo.text.engine {
 [Script(184)]
 [InitScript]
 package plumo.text.engine {
-    [ClassId(209)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TabStopClass", instance="TabStopObject")]
+    [ClassId(209)] [StoreConstants] [native(cls="TabStopClass", instance="TabStopObject")]
     [ApiVersion(662)]
     public final class TabStop {
+        [Body]
         public function TabStop(alignment:String = "start", position:Number = 0.0,
                                 decimalAlignmentToken:String = "");
         [Handler(member="TabStopObject::alignment")]
@@ -178,7 +180,7 @@ package plumo.text.engine {
 [InitScript]
 package plumo.text.engine {
     import plumo.geom.Rectangle;
-    [ClassId(202)] [StoreConstants] [ConstructSuper(temporary)] [ApiVersion(662)]
+    [ClassId(202)] [StoreConstants] [ApiVersion(662)]
     public final class FontMetrics {
         public var emBox:Rectangle;
         public var strikethroughOffset:Number;
@@ -189,6 +191,7 @@ package plumo.text.engine {
         public var subscriptScale:Number;
         public var superscriptOffset:Number;
         public var superscriptScale:Number;
+        [Body]
         public function FontMetrics(emBox:Rectangle, strikethroughOffset:Number, strikethroughThickness:Number,
                                     underlineOffset:Number, underlineThickness:Number, subscriptOffset:Number,
                                     subscriptScale:Number, superscriptOffset:Number, superscriptScale:Number);

@@ -1,8 +1,7 @@
 // Player block: the justifiers of the text engine. TextJustifier is the
 // abstract base (its constructor refuses its own class by qualified name)
 // with the locale factory; SpaceJustifier and EastAsianJustifier keep their
-// settings in their natives and compile their constructors and clone. The
-// constructors stand in until their bodies are written.
+// settings in their natives and compile their constructors and clone.
 [NoBody]
 
 // Script number chosen: a free number between its numbered neighbours.
@@ -17,9 +16,10 @@ package plumo.text.engine {
     [String("ja")]
     [String("ko")]
 
-    [ClassId(212)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextJustifierClass", instance="TextJustifierObject")]
+    [ClassId(212)] [StoreConstants] [native(cls="TextJustifierClass", instance="TextJustifierObject")]
     [ApiVersion(662)]
     public class TextJustifier {
+        [Body]
         public function TextJustifier(locale:String, lineJustification:String);
         [Handler(member="TextJustifierObject::locale")]
         public native function get locale():String;
@@ -29,8 +29,8 @@ package plumo.text.engine {
         public native function get lineJustification():String;
         [Handler(member="TextJustifierObject::setLineJustification")]
         public native function set lineJustification(value:String):void;
-        public function clone():TextJustifier;
-        public static final function getJustifierForLocale(locale:String):TextJustifier;
+        [Body] public function clone():TextJustifier;
+        [Body] public static final function getJustifierForLocale(locale:String):TextJustifier;
     }
 }
 
@@ -38,9 +38,10 @@ package plumo.text.engine {
 [Script(297)]
 [InitScript]
 package plumo.text.engine {
-    [ClassId(321)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="SpaceJustifierClass", instance="SpaceJustifierObject")]
+    [ClassId(321)] [StoreConstants] [native(cls="SpaceJustifierClass", instance="SpaceJustifierObject")]
     [ApiVersion(662)]
     public final class SpaceJustifier extends TextJustifier {
+        [Body]
         public function SpaceJustifier(locale:String = "en", lineJustification:String = "unjustified",
                                        letterSpacing:Boolean = false);
         [Handler(member="SpaceJustifierObject::letterSpacing")]
@@ -59,7 +60,7 @@ package plumo.text.engine {
         [ApiVersion(667)] public native function get maximumSpacing():Number;
         [Handler(member="SpaceJustifierObject::setMaximumSpacing")]
         [ApiVersion(667)] public native function set maximumSpacing(value:Number):void;
-        override public function clone():TextJustifier;
+        [Body] override public function clone():TextJustifier;
         [Handler(member="SpaceJustifierObject::cloneSpacing")]
         private native function cloneSpacing(source:SpaceJustifier):void;
     }
@@ -69,15 +70,16 @@ package plumo.text.engine {
 [Script(298)]
 [InitScript]
 package plumo.text.engine {
-    [ClassId(322)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="EastAsianJustifierClass", instance="EastAsianJustifierObject")]
+    [ClassId(322)] [StoreConstants] [native(cls="EastAsianJustifierClass", instance="EastAsianJustifierObject")]
     [ApiVersion(662)]
     public final class EastAsianJustifier extends TextJustifier {
+        [Body]
         public function EastAsianJustifier(locale:String = "ja", lineJustification:String = "allButLast",
                                            justificationStyle:String = "pushInKinsoku");
         [Handler(member="EastAsianJustifierObject::justificationStyle")]
         public native function get justificationStyle():String;
         [Handler(member="EastAsianJustifierObject::setJustificationStyle")]
         public native function set justificationStyle(value:String):void;
-        override public function clone():TextJustifier;
+        [Body] override public function clone():TextJustifier;
     }
 }

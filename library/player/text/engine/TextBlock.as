@@ -3,8 +3,7 @@
 // state lives in the native object; what it compiles is the constructor's
 // defaults, the argument checks before line creation and re-creation
 // (bodies/TextBlockBodies.cpp), and the copies of the justifier and the tab
-// stops it keeps apart from scripts. The constructor stands in until its
-// body is written.
+// stops it keeps apart from scripts.
 [NoBody]
 [Script(185)]
 [InitScript]
@@ -16,12 +15,12 @@ package plumo.text.engine {
     [String("textLine")]
     [String("en")]
 
-    [ClassId(211)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextBlockClass", instance="TextBlockObject")]
+    [ClassId(211)] [StoreConstants] [native(cls="TextBlockClass", instance="TextBlockObject")]
     [ApiVersion(662)]
     public final class TextBlock {
         public var userData:*;
 
-        public function TextBlock(content:ContentElement = null, tabStops:Vector.<TabStop> = null,
+        [Body] public function TextBlock(content:ContentElement = null, tabStops:Vector.<TabStop> = null,
                                   textJustifier:TextJustifier = null, lineRotation:String = "rotate0",
                                   baselineZero:String = "roman", bidiLevel:int = 0,
                                   applyNonLinearFontScaling:Boolean = true,
@@ -57,8 +56,8 @@ package plumo.text.engine {
         public native function get firstLine():TextLine;
         [Handler(member="TextBlockObject::lastLine")]
         public native function get lastLine():TextLine;
-        public function get textJustifier():TextJustifier;
-        public function set textJustifier(value:TextJustifier):void;
+        [Body] public function get textJustifier():TextJustifier;
+        [Body] public function set textJustifier(value:TextJustifier):void;
         [Handler(member="TextBlockObject::getTextJustifier")]
         private native function getTextJustifier():TextJustifier;
         [Handler(member="TextBlockObject::setTextJustifier")]
@@ -69,8 +68,8 @@ package plumo.text.engine {
         public native function get lineRotation():String;
         [Handler(member="TextBlockObject::setLineRotation")]
         public native function set lineRotation(value:String):void;
-        public function get tabStops():Vector.<TabStop>;
-        public function set tabStops(value:Vector.<TabStop>):void;
+        [Body] public function get tabStops():Vector.<TabStop>;
+        [Body] public function set tabStops(value:Vector.<TabStop>):void;
         [Handler(member="TextBlockObject::getTabStops")]
         private native function getTabStops():Vector.<TabStop>;
         [Handler(member="TextBlockObject::setTabStops")]

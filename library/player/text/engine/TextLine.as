@@ -1,9 +1,9 @@
 // Player block: the text line and its mirror regions, both made only by
 // the text engine. TextLine refuses the focus and menu setters a line does
 // not support, finds mirror regions and converts stage points for its
-// atom lookup; everything else is native. TextLine's constructor (which
-// also leaves userData undefined) stands in until its body is written; the
-// region's only constructs its base.
+// atom lookup; everything else is native. TextLine's constructor leaves
+// userData undefined and constructs its base; the region's only constructs
+// its base.
 [NoBody]
 
 // Script number chosen: a free number between its numbered neighbours.
@@ -40,7 +40,7 @@ package plumo.text.engine {
     import plumo.display.NativeMenu;
     import plumo.events.EventDispatcher;
     import plumo.geom.Rectangle;
-    [ClassId(415)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextLineClass", instance="TextLineObject")]
+    [ClassId(415)] [StoreConstants] [native(cls="TextLineClass", instance="TextLineObject")]
     [ApiVersion(662)]
     [Exclude(name="focusRect", kind="property")]
     [Exclude(name="tabChildren", kind="property")]
@@ -51,12 +51,12 @@ package plumo.text.engine {
         public static const MAX_LINE_WIDTH:int = 1000000;
         public var userData:*;
 
-        public function TextLine();
-        override public function set focusRect(focusRect:Object):void;
-        override public function set tabChildren(enable:Boolean):void;
-        override public function set tabEnabled(enabled:Boolean):void;
-        override public function set tabIndex(index:int):void;
-        override public function set contextMenu(cm:NativeMenu):void;
+        [Body] public function TextLine();
+        [Body] override public function set focusRect(focusRect:Object):void;
+        [Body] override public function set tabChildren(enable:Boolean):void;
+        [Body] override public function set tabEnabled(enabled:Boolean):void;
+        [Body] override public function set tabIndex(index:int):void;
+        [Body] override public function set contextMenu(cm:NativeMenu):void;
         [Handler(member="TextLineObject::textBlock")]
         public native function get textBlock():TextBlock;
         [Handler(member="TextLineObject::hasGraphicElement")]
@@ -91,9 +91,9 @@ package plumo.text.engine {
         public native function get atomCount():int;
         [Handler(member="TextLineObject::mirrorRegions")]
         public native function get mirrorRegions():Vector.<TextLineMirrorRegion>;
-        public function getMirrorRegion(mirror:EventDispatcher):TextLineMirrorRegion;
-        [Deprecated(replacement="none", since="10.1")] public function flushAtomData():void;
-        public function getAtomIndexAtPoint(stageX:Number, stageY:Number):int;
+        [Body] public function getMirrorRegion(mirror:EventDispatcher):TextLineMirrorRegion;
+        [Deprecated(replacement="none", since="10.1")] [Body] public function flushAtomData():void;
+        [Body] public function getAtomIndexAtPoint(stageX:Number, stageY:Number):int;
         [Handler(member="TextLineObject::doGetAtomIndexAtPoint")]
         private native function doGetAtomIndexAtPoint(x:Number, y:Number):int;
         [Handler(member="TextLineObject::getAtomIndexAtCharIndex")]
