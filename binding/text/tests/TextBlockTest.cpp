@@ -1149,9 +1149,12 @@ TEST_F(TextBlockTest, ALinesScriptHalfRefusesFocusAndMenuAndConvertsStagePoints)
         {"focusRect", kTrueAtom}, {"tabChildren", kTrueAtom},       {"tabEnabled", kTrueAtom},
         {"tabIndex", number(3)},  {"contextMenu", kNullObjectAtom},
     };
-    for (const auto& [property, value] : refused)
+    for (const auto& row : refused) {
+      const char* property = row.first;
+      const Atom value = row.second;
       EXPECT_EQ(error([&] { set(script, property, value); }), "IllegalOperationError 2181: 2181:||")
           << property;
+    }
     EXPECT_EQ(get(script, "tabEnabled"), before);
     EXPECT_EQ(show(top->callMethodWithSignature(script->asAtom(), "flushAtomData")), "undefined");
 
