@@ -32,6 +32,7 @@
 #include "gc/alloc/SystemMemory.h"
 #include "gc/roots/GCRoot.h"
 #include "host/tests/BoxSprite.h"
+#include "host/tests/ClassicNativeCalls.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "net/media/remoting/tests/TsharkAmf.h"
 #include "net/media/rtmp/tests/NginxRtmpServer.h"
@@ -173,22 +174,9 @@ class NetConnectionPlay : public ::testing::Test {
     setText(made, "label", label);
     return made;
   }
-  ScriptAtom text(const std::string& value) {
-    ScriptAtom atom;
-    classic::ClassicPlayerServices& services = side->services();
-    ScriptAtom::initStringFromText(atom, services, value.c_str(), services.codeVersion());
-    return atom;
-  }
-  ScriptAtom number(double value) {
-    ScriptAtom atom;
-    ScriptAtom::setNumber(atom, value, side->services());
-    return atom;
-  }
-  ScriptAtom objectAtom(ScriptObject* value) {
-    ScriptAtom atom;
-    ScriptAtom::setObject(atom, value, side->services());
-    return atom;
-  }
+  ScriptAtom text(const std::string& value) { return classicText(*side, value); }
+  ScriptAtom number(double value) { return classicNumber(*side, value); }
+  ScriptAtom objectAtom(ScriptObject* value) { return classicObjectAtom(*side, value); }
   void setText(ScriptObject* on, const char* name, const std::string& value) {
     ScriptAtom atom = text(value);
     on->setVariableNamed(name, atom, 0);
@@ -203,16 +191,7 @@ class NetConnectionPlay : public ::testing::Test {
   }
   // ASnative(2100, index) on the receiver; the arguments are released.
   std::string native(int32_t index, ScriptObject* self, std::vector<ScriptAtom> args) {
-    ScriptObject* function = side->nativeFunction(kConnectionNative, index);
-    EXPECT_NE(function, nullptr);
-    for (size_t i = args.size(); i-- > 0;) side->push(args[i]);
-    side->callEventHandler(self, nullptr, "", int32_t(args.size()), false, function);
-    for (ScriptAtom& arg : args) ScriptAtom::setUndefined(arg);
-    ScriptAtom result;
-    side->pop(result);
-    std::string out = result.kind() == classic::kAtomFalse ? (result.booleanValue() ? "true" : "false") : "";
-    ScriptAtom::setUndefined(result);
-    return out;
+    return booleanText(callClassicNative(*side, kConnectionNative, index, self, std::move(args)), "");
   }
   // A constructed connection in the context of the URL, its "onStatus"
   // recording; "isConnected" false, as the classic class's constructor

@@ -29,6 +29,7 @@
 #include "gc/alloc/SystemMemory.h"
 #include "gc/roots/GCRoot.h"
 #include "host/tests/BoxSprite.h"
+#include "host/tests/ClassicNativeCalls.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "net/media/connection/NetConnection.h"
 #include "net/media/transport/NetMessageChannel.h"
@@ -237,11 +238,7 @@ class SharedObjectRun {
     ScriptAtom::setObject(kept[keptCount++], object, side->services());
     return object;
   }
-  ScriptAtom objectAtom(ScriptObject* object) {
-    ScriptAtom atom;
-    ScriptAtom::setObject(atom, object, side->services());
-    return atom;
-  }
+  ScriptAtom objectAtom(ScriptObject* object) { return classicObjectAtom(*side, object); }
   // A kept native function as the object's handler of that name.
   void setHandler(ScriptObject* on, const char* name, classic::ScriptNativeFunction code) {
     ScriptObject* function = keep(classic::newScriptObject(side->services(), 0));
@@ -290,31 +287,15 @@ class SharedObjectRun {
     object->setVariableNamed(name, value, 0);
     ScriptAtom::setUndefined(value);
   }
-  ScriptAtom text(const std::string& value) {
-    ScriptAtom atom;
-    classic::ClassicPlayerServices& services = side->services();
-    ScriptAtom::initStringFromText(atom, services, value.c_str(), services.codeVersion());
-    return atom;
-  }
-  ScriptAtom number(double value) {
-    ScriptAtom atom;
-    ScriptAtom::setNumber(atom, value, side->services());
-    return atom;
-  }
+  ScriptAtom text(const std::string& value) { return classicText(*side, value); }
+  ScriptAtom number(double value) { return classicNumber(*side, value); }
   // ASnative(2106, index) on the receiver; the result (owned by the caller).
   ScriptAtom call(int32_t index, ScriptObject* self, std::vector<ScriptAtom> args) {
     return native(kSharedObjectNative, index, self, std::move(args));
   }
   // ASnative(id, index) on the receiver; the result (owned by the caller).
   ScriptAtom native(int32_t id, int32_t index, ScriptObject* self, std::vector<ScriptAtom> args) {
-    ScriptObject* function = side->nativeFunction(id, index);
-    EXPECT_NE(function, nullptr);
-    for (size_t i = args.size(); i-- > 0;) side->push(args[i]);
-    side->callEventHandler(self, nullptr, "", int32_t(args.size()), false, function);
-    for (ScriptAtom& arg : args) ScriptAtom::setUndefined(arg);
-    ScriptAtom result;
-    side->pop(result);
-    return result;
+    return callClassicNative(*side, id, index, self, std::move(args));
   }
 
   HeadlessPlayer played;

@@ -22,6 +22,7 @@
 #include "gc/alloc/SystemMemory.h"
 #include "gc/roots/GCRoot.h"
 #include "host/tests/BoxSprite.h"
+#include "host/tests/ClassicNativeCalls.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "platform/sockets/tests/LoopbackServer.h"
 #include "player/core/CorePlayer.h"
@@ -121,29 +122,10 @@ class XMLSocketPlay : public ::testing::Test {
   }
   // ASnative(400, index) on the receiver; the result's text or kind.
   std::string call(int32_t index, ScriptObject* self, std::vector<ScriptAtom> args) {
-    ScriptObject* function = side->nativeFunction(kXMLSocketNative, index);
-    EXPECT_NE(function, nullptr);
-    for (size_t i = args.size(); i-- > 0;) side->push(args[i]);
-    side->callEventHandler(self, nullptr, "", int32_t(args.size()), false, function);
-    for (ScriptAtom& arg : args) ScriptAtom::setUndefined(arg);
-    ScriptAtom result;
-    side->pop(result);
-    const std::string out =
-        result.kind() == classic::kAtomFalse ? (result.booleanValue() ? "true" : "false") : "other";
-    ScriptAtom::setUndefined(result);
-    return out;
+    return booleanText(callClassicNative(*side, kXMLSocketNative, index, self, std::move(args)), "other");
   }
-  ScriptAtom text(const std::string& value) {
-    ScriptAtom atom;
-    classic::ClassicPlayerServices& services = side->services();
-    ScriptAtom::initStringFromText(atom, services, value.c_str(), services.codeVersion());
-    return atom;
-  }
-  ScriptAtom number(double value) {
-    ScriptAtom atom;
-    ScriptAtom::setNumber(atom, value, side->services());
-    return atom;
-  }
+  ScriptAtom text(const std::string& value) { return classicText(*side, value); }
+  ScriptAtom number(double value) { return classicNumber(*side, value); }
   // Plays frames until the handlers heard that many events (at most 600).
   // The virtual clock runs ahead of the wall clock: each frame waits a
   // little, so the policy fetch's time-out (3 s of it) outlasts the
