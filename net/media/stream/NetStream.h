@@ -486,7 +486,9 @@ class NetStream : public AudioConsumerThreadList,
   int32_t m_presentationMode = 0;
   bool m_inBufferSeek = false;
   bool m_notTransmitting = false;
-  bool m_clockFromVideo = true;
+  // Written under the stream's lock by the receive path and under the
+  // buffer's by the buffer's resets.
+  std::atomic<bool> m_clockFromVideo{true};
   StreamClient* m_client = nullptr;
   StreamSource* m_sources[2] = {};
   platform::CriticalSection m_streamLock;
