@@ -1,7 +1,7 @@
 // The connection object of a script socket and its descriptor side. A
 // velmora::Socket is made for each connect of a script socket: it is the
 // DataInput and DataOutput the socket's reads and writes go through (reads
-// from the bytes received and not yet read, writes into the send queue of
+// from the received bytes it has not handed out, writes into the send queue of
 // its PlatformSocketImpl, which drops them while closed and sends nothing
 // before a flush), and it turns the descriptor's notices and the security
 // decision into calls on its SocketOwner, the script object.

@@ -104,8 +104,8 @@ ScriptObject* ContentElementClass::createInstance(VTable* ivtable, ScriptObject*
 // ---- GraphicElement ----
 
 String* GraphicElementObject::rawText() {
-  const char16_t placeholder = kGraphicPlaceholder;
-  return core()->newStringFromUtf16(std::u16string_view(&placeholder, 1));
+  const char16_t character = kGraphicElementCharacter;
+  return core()->newStringFromUtf16(std::u16string_view(&character, 1));
 }
 
 String* GraphicElementObject::text() { return core()->emptyString(); }

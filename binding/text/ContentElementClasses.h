@@ -34,8 +34,8 @@ class ContentElementBlock {
   ~ContentElementBlock() = default;
 };
 
-// The placeholder a graphic contributes to the block's text.
-inline constexpr char16_t kGraphicPlaceholder = 0xFDEF;
+// The character a graphic element contributes to the block's text.
+inline constexpr char16_t kGraphicElementCharacter = 0xFDEF;
 
 class ContentElementObject : public PlayerScriptObject {
  public:

@@ -131,7 +131,7 @@ TEST_F(ContentElementTest, FormatsLockAndChangesInvalidateTheElementsLines) {
     GraphicElementObject* graphic = graphicElement();
     EXPECT_EQ(show(get(graphic, "text")), "");
     String* raw = atomToString(core, get(graphic, "rawText"));
-    const char16_t placeholder = kGraphicPlaceholder;
+    const char16_t placeholder = kGraphicElementCharacter;
     EXPECT_TRUE(raw->equals(core->newStringFromUtf16(std::u16string_view(&placeholder, 1))));
 
     RecordingBlock* lines = block();

@@ -16,6 +16,7 @@
 
 #include "binding/core/PlayerConstantStrings.h"
 #include "binding/text/TextEngineVocabulary.h"
+#include "binding/text/tests/FallbackFontSeams.h"
 #include "binding/text/tests/TextClassesFixture.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
 #include "binding/text/TextFontSeams.h"
@@ -106,24 +107,12 @@ TEST_F(ElementFormatTest, ANewRecordHoldsTheDefaultsBeforeItsConstructorRuns) {
   });
 }
 
-// The layout core of a slot over a platform without the format's fonts.
-struct FallbackOnlyFonts final : TextFontSeams {
-  struct Quiet final : cts::LayoutErrorRaiser {
-    void raiseError(int32_t) override {}
-  };
-  std::vector<std::string> deviceFontNames() override { return {}; }
-  cts::CoreServicesSlot* coreServicesSlot() override { return slot; }
-  cts::CoreServices* coreServices() override { return slot ? cts::CoreServices::get(*slot, quiet) : nullptr; }
-  cts::CoreServicesSlot* slot = nullptr;
-  Quiet quiet;
-};
-
 // Without a layout core there is nothing to measure (2161); a name no
 // device font has measures the fallback font, and the result is a
 // FontMetrics.
 TEST_F(ElementFormatTest, FontMetricsOfAnUnknownNameMeasureTheFallback) {
   cts::test::FakeDevicePlatform platform;
-  FallbackOnlyFonts fonts;
+  test::FallbackFontSeams fonts;
   run([&] {
     ElementFormatObject* format = elementFormat();
     EXPECT_EQ(error([&] { format->getFontMetrics(); }).substr(0, 10), "Error 2161");

@@ -13,6 +13,7 @@
 
 #include "binding/text/ElementFormatClasses.h"
 #include "binding/text/TextFontSeams.h"
+#include "binding/text/tests/FallbackFontSeams.h"
 #include "binding/text/tests/TextClassesFixture.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
 #include "text/engine/devicefonts/tests/FakeDevicePlatform.h"
@@ -377,24 +378,11 @@ TEST_F(TextEngineBodiesTest, ElementsConstructOverTheBaseWhichRefusesItself) {
   });
 }
 
-// The layout core over a platform without the format's fonts, so the
-// fallback font is measured.
-struct FallbackFonts final : TextFontSeams {
-  struct Quiet final : cts::LayoutErrorRaiser {
-    void raiseError(int32_t) override {}
-  };
-  std::vector<std::string> deviceFontNames() override { return {}; }
-  cts::CoreServicesSlot* coreServicesSlot() override { return slot; }
-  cts::CoreServices* coreServices() override { return slot ? cts::CoreServices::get(*slot, quiet) : nullptr; }
-  cts::CoreServicesSlot* slot = nullptr;
-  Quiet quiet;
-};
-
 // What getFontMetrics measured is what a script reads from the record.
 TEST_F(TextEngineBodiesTest, ScriptReadsTheMetricsGetFontMetricsMeasured) {
   cts::test::FakeDevicePlatform platform;
   cts::CoreServicesSlot slot(heap, platform);
-  FallbackFonts fonts;
+  test::FallbackFontSeams fonts;
   fonts.slot = &slot;
   operations.textFontsForTests = &fonts;
   run([&] {
