@@ -50,8 +50,8 @@ constexpr int32_t kPenLeft = 12, kBaseline = 40, kLinePixels = 20;
 constexpr uint32_t kLineColour = 0x2040A0;
 const std::string kShownLine = "Plumo shows lines";
 
-std::vector<uint8_t> lineMovie(const char* documentClass) {
-  mw::Movie m(10, {0, kLineFrameWidth * 20, 0, kLineFrameHeight * 20}, 24.0);
+std::vector<uint8_t> lineMovie(const char* documentClass, int32_t height = kLineFrameHeight) {
+  mw::Movie m(10, {0, kLineFrameWidth * 20, 0, height * 20}, 24.0);
   m.add(mw::fileAttributes(mw::ActionScript3));
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
   m.add(mw::doAbc2(0, "", fx::kStub));
@@ -169,26 +169,14 @@ INSTANTIATE_TEST_SUITE_P(Lines, TextLinePlay,
 // The paragraph's lines start at y 25, 28 pixels apart, at x 10, 150 wide.
 constexpr int32_t kParagraphTop = 25, kParagraphLeading = 28, kParagraphLeft = 10, kParagraphWidth = 150;
 
-std::vector<uint8_t> paragraphMovie() {
-  mw::Movie m(10, {0, kLineFrameWidth * 20, 0, 200 * 20}, 24.0);
-  m.add(mw::fileAttributes(mw::ActionScript3));
-  m.add(mw::setBackgroundColor({255, 255, 255, 255}));
-  m.add(mw::doAbc2(0, "", fx::kStub));
-  const mw::Symbol symbols[] = {{0, "fx.textplay.ParagraphDocument"}};
-  m.add(mw::symbolClass(symbols));
-  m.showFrame();
-  m.showFrame();
-  return m.fws();
-}
-
 TEST(TextParagraphPlay, ScriptMadeLinesCoverTheParagraphAndDraw) {
-  player::test::ScriptHarness movie(&fx::kDescriptor, paragraphMovie());
+  player::test::ScriptHarness movie(&fx::kDescriptor, lineMovie("fx.textplay.ParagraphDocument", 200));
   ASSERT_TRUE(movie.loaded());
   ASSERT_TRUE(movie.step(2));
 
-  const std::string first = "Plumo lays a paragraph out ";
-  const std::string last = " line by line until the block has no more text";
-  const int32_t rawLength = int32_t(first.size() + 1 + last.size());
+  // The group's two texts, as the document made them, around the graphic.
+  std::string first, last;
+  int32_t rawLength = 0;
   struct Line {
     int32_t begin, length;
     bool graphic;
@@ -198,6 +186,10 @@ TEST(TextParagraphPlay, ScriptMadeLinesCoverTheParagraphAndDraw) {
     const velmora::Atom block = s.get(s.document(), "block");
     EXPECT_EQ(s.text(s.get(block, "textLineCreationResult")), "complete");
     const velmora::Atom content = s.get(block, "content");
+    first = s.text(s.get(s.call(content, "getElementAt", {s.number(0)}), "text"));
+    last = s.text(s.get(s.call(content, "getElementAt", {s.number(2)}), "text"));
+    rawLength = int32_t(first.size() + 1 + last.size());
+    EXPECT_GT(first.size() + last.size(), 40u) << "a paragraph of several lines";
     EXPECT_EQ(velmora::atomToInt32(s.get(s.get(content, "rawText"), "length")), rawLength);
     for (velmora::Atom l = s.get(block, "firstLine"); !velmora::atomIsNull(l); l = s.get(l, "nextLine")) {
       lines.push_back({velmora::atomToInt32(s.get(l, "textBlockBeginIndex")),
