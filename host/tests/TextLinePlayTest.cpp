@@ -10,7 +10,11 @@
 // at half opacity. The bound is a PSNR of 29 dB: a glyph's pen may round
 // to the neighbouring pixel (the layout core keeps positions in 1/2048
 // pixel), and the image of the other opacity scores about 26. Freeing the
-// line's render data takes its canvas out of the cache.
+// line's render data takes its canvas out of the cache. A paragraph of a
+// text, a graphic and a text, laid out by compiled code line by line until
+// the block answers null, covers the block's raw text (the graphic counting
+// as one character) and draws each line's glyphs and the graphic's pixels;
+// an edit inside the content marks the lines from the one before it on.
 #include <cairo.h>
 #include <ft2build.h>
 #include <gtest/gtest.h>
@@ -25,6 +29,7 @@
 #include "binding/text/TextLineClasses.h"
 #include "host/fonts/tests/GlyphReference.h"
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/ScriptHarness.h"
 #include "host/tests/textplayfixturesAbc.h"
 #include "player/cache/BitmapCache.h"
 #include "player/display/DisplayList.h"
@@ -32,6 +37,8 @@
 #include "player/testsupport/TestCanvas.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace {
 
@@ -43,8 +50,8 @@ constexpr int32_t kPenLeft = 12, kBaseline = 40, kLinePixels = 20;
 constexpr uint32_t kLineColour = 0x2040A0;
 const std::string kShownLine = "Plumo shows lines";
 
-std::vector<uint8_t> lineMovie(const char* documentClass) {
-  mw::Movie m(10, {0, kLineFrameWidth * 20, 0, kLineFrameHeight * 20}, 24.0);
+std::vector<uint8_t> lineMovie(const char* documentClass, int32_t height = kLineFrameHeight) {
+  mw::Movie m(10, {0, kLineFrameWidth * 20, 0, height * 20}, 24.0);
   m.add(mw::fileAttributes(mw::ActionScript3));
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
   m.add(mw::doAbc2(0, "", fx::kStub));
@@ -158,5 +165,88 @@ INSTANTIATE_TEST_SUITE_P(Lines, TextLinePlay,
                          ::testing::Values(LineCase{"fx.textplay.TextLineDocument", 1.0, "opaque"},
                                            LineCase{"fx.textplay.FadedTextLineDocument", 0.5, "faded"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The paragraph's lines start at y 25, 28 pixels apart, at x 10, 150 wide.
+constexpr int32_t kParagraphTop = 25, kParagraphLeading = 28, kParagraphLeft = 10, kParagraphWidth = 150;
+
+TEST(TextParagraphPlay, ScriptMadeLinesCoverTheParagraphAndDraw) {
+  player::test::ScriptHarness movie(&fx::kDescriptor, lineMovie("fx.textplay.ParagraphDocument", 200));
+  ASSERT_TRUE(movie.loaded());
+  ASSERT_TRUE(movie.step(2));
+
+  // The group's two texts, as the document made them, around the graphic.
+  std::string first, last;
+  int32_t rawLength = 0;
+  struct Line {
+    int32_t begin, length;
+    bool graphic;
+  };
+  std::vector<Line> lines;
+  ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+    const velmora::Atom block = s.get(s.document(), "block");
+    EXPECT_EQ(s.text(s.get(block, "textLineCreationResult")), "complete");
+    const velmora::Atom content = s.get(block, "content");
+    first = s.text(s.get(s.call(content, "getElementAt", {s.number(0)}), "text"));
+    last = s.text(s.get(s.call(content, "getElementAt", {s.number(2)}), "text"));
+    rawLength = int32_t(first.size() + 1 + last.size());
+    EXPECT_GT(first.size() + last.size(), 40u) << "a paragraph of several lines";
+    EXPECT_EQ(velmora::atomToInt32(s.get(s.get(content, "rawText"), "length")), rawLength);
+    for (velmora::Atom l = s.get(block, "firstLine"); !velmora::atomIsNull(l); l = s.get(l, "nextLine")) {
+      lines.push_back({velmora::atomToInt32(s.get(l, "textBlockBeginIndex")),
+                       velmora::atomToInt32(s.get(l, "rawTextLength")),
+                       s.get(l, "hasGraphicElement") == velmora::kTrueAtom});
+      EXPECT_EQ(s.text(s.get(l, "validity")), "valid");
+      EXPECT_LE(velmora::atomToNumber(s.get(l, "textWidth")), kParagraphWidth);
+    }
+    EXPECT_TRUE(velmora::atomIsNull(s.get(block, "firstInvalidLine")));
+    EXPECT_EQ(velmora::atomToInt32(s.get(s.document(), "numChildren")), int32_t(lines.size()))
+        << "every line the block made is on the stage";
+  }));
+  ASSERT_GE(lines.size(), 3u);
+  int32_t covered = 0, graphics = 0;
+  for (const Line& line : lines) {
+    EXPECT_EQ(line.begin, covered) << "each line starts where the one before ended";
+    covered += line.length;
+    graphics += line.graphic;
+  }
+  EXPECT_EQ(covered, rawLength) << "U+FDEF counted once";
+  EXPECT_EQ(graphics, 1);
+
+  // Each line's band holds glyph ink; the graphic's red is drawn once.
+  const player::test::TestCanvas frame = movie.frame();
+  int32_t red = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int32_t baseline = kParagraphTop + int32_t(i) * kParagraphLeading;
+    int32_t ink = 0;
+    for (int32_t y = baseline - 16; y < baseline + 4; ++y)
+      for (int32_t x = kParagraphLeft; x < kParagraphLeft + kParagraphWidth; ++x) {
+        // The glyphs' blue over white: more blue than red.
+        const uint32_t word = frame.at(x, y);
+        ink += (word & 0xFF) > (word >> 16 & 0xFF);
+      }
+    EXPECT_GT(ink, 60) << "line " << i;
+  }
+  for (uint32_t word : frame.pixels) red += (word & 0xFFFFFF) == 0xFF0000;
+  EXPECT_GE(red, 30 * 20 * 9 / 10) << "the graphic's shape";
+  EXPECT_LE(red, 30 * 20);
+
+  // A character added at the start of the last text: the line before the
+  // one holding it and every line after are invalid.
+  const int32_t changed = int32_t(first.size()) + 1;
+  size_t holding = 0;
+  while (holding + 1 < lines.size() && lines[holding + 1].begin <= changed) ++holding;
+  const size_t fromLine = holding == 0 ? 0 : holding - 1;
+  ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+    const velmora::Atom block = s.get(s.document(), "block");
+    const velmora::Atom tail = s.call(s.get(block, "content"), "getElementAt", {s.number(2)});
+    s.call(tail, "replaceText", {s.number(0), s.number(0), s.string("!")});
+    size_t i = 0;
+    for (velmora::Atom l = s.get(block, "firstLine"); !velmora::atomIsNull(l); l = s.get(l, "nextLine"), ++i)
+      EXPECT_EQ(s.text(s.get(l, "validity")), i < fromLine ? "valid" : "invalid") << "line " << i;
+    velmora::Atom expected = s.get(block, "firstLine");
+    for (size_t k = 0; k < fromLine; ++k) expected = s.get(expected, "nextLine");
+    EXPECT_EQ(s.get(block, "firstInvalidLine"), expected);
+  }));
+}
 
 }  // namespace

@@ -2,7 +2,9 @@
 // compiled code of the movie TextPlayTest writes: a document class whose
 // constructor makes a text field through the player block's TextField and
 // TextFormat, and two whose constructors show a text line of a text block,
-// the second at half alpha (the bodies are in TextPlayFixtureBodies.cpp).
+// the second at half alpha, and one that lays a paragraph of a text, a
+// graphic and a text out line by line as a script does (the bodies are in
+// TextPlayFixtureBodies.cpp).
 [InitScript]
 [NoBody]
 package fx.textplay {
@@ -21,5 +23,11 @@ package fx.textplay {
     [StoreConstants]
     public class FadedTextLineDocument extends MovieClip {
         [Body] public function FadedTextLineDocument();
+    }
+
+    [StoreConstants]
+    public class ParagraphDocument extends MovieClip {
+        public var block:Object;
+        [Body] public function ParagraphDocument();
     }
 }
