@@ -112,6 +112,11 @@ class StreamScriptPeer : public StreamCommandTarget {
   // A seek point of appended FLV bytes: calls the client's "onSeekPoint"
   // with the time in seconds and the byte position, when it has one.
   virtual void onSeekPoint(double /*seconds*/, double /*position*/) {}
+  // The play-status object of the end of the data while metadata loads
+  // ("level" "status", "code" "NetStream.Play.Complete"), made by the
+  // stream class's own method, as values holding that one object; null
+  // when the method threw or answered no object.
+  virtual std::unique_ptr<CommandValues> createOnPlayStatusCompleteObject() { return nullptr; }
 };
 
 // A capture source attached to the stream (camera or microphone); told to
@@ -380,6 +385,11 @@ class NetStream : public AudioConsumerThreadList,
   // case) grants sample access, any other name is called on the client
   // unless it is reserved (compared without regard to case).
   void dispatchClassicDataMessage(const uint8_t* payload, int32_t length, const std::string_view* reserved);
+  // While metadata loads: the next due data message to the client, the
+  // end-of-data marker (an empty AMF0 data message) as its "onPlayStatus"
+  // with the play-complete object, which ends the loading. False when none
+  // was due or an AMF3 message lacked its leading 0.
+  bool deliverMetadataMessage();
   // Whether a message's first value is the text "onMetaData" (any case).
   bool isMetaDataMessage(const TCMessage& message);
   // Whether the publisher admits a subscriber: unless its "onPeerConnect"
@@ -452,6 +462,8 @@ class NetStream : public AudioConsumerThreadList,
   // close and play.
   void leavePublisher() {}
   void handlePeerPlay(const CommandValues& /*values*/) {}
+  // The client's "onPlayStatus" with the play-complete object.
+  void deliverPlayComplete();
   // The id of a seek or pause: a new responder's when the third argument
   // is an object, else 0.
   double commandTransactionId(const CommandValues& arguments);

@@ -27,6 +27,8 @@
 
 namespace net {
 
+class StatusTarget;
+
 // "No time" in the buffer's 32-bit millisecond fields.
 inline constexpr uint32_t kNoStreamTime = 0xFFFFFFFF;
 
@@ -308,6 +310,15 @@ class StreamPlaybackBuffer {
   bool stepNotifyPending();
   bool playStartNotifyPending();
   uint32_t seekNotifyTime();
+  // The stream's own pause, unpause and play-start notifications.
+  void requestPauseNotify();
+  void requestUnpauseNotify();
+  void requestPlayStartNotify();
+  // The notification pass (main thread): the events recorded since the
+  // last pass, taken under the lock and then reported to the stream's
+  // status in a fixed order, at most once every 100 ms of the owner's
+  // clock. Nothing reaches script while the lock is held.
+  void deliverNotifications(StatusTarget& stream);
   // The catch-up reference timestamp of a seek's frames (none: not
   // catching up).
   void setCatchUpReference(uint32_t timestamp);
@@ -398,6 +409,9 @@ class StreamPlaybackBuffer {
   bool m_seekNotify = false;
   bool m_stepNotify = false;
   bool m_playStartNotify = false;
+  bool m_pauseNotify = false;
+  bool m_unpauseNotify = false;
+  uint32_t m_lastNotifyTime = 0;
   uint32_t m_seekNotifyTime = 0;
   uint32_t m_catchUpReference = kNoStreamTime;
   TCMessage* m_pendingKind3 = nullptr;
