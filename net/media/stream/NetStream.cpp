@@ -72,6 +72,7 @@ NetStream* NetStream::create(NetConnection* connection, const StreamEnvironment&
 NetStream::NetStream(NetConnection* connection, const StreamEnvironment& environment)
     : m_channels{{connection, this}, {connection, this}, {connection, this}, {connection, this}},
       m_buffer(environment.soundLock),
+      m_environment(environment),
       m_connection(connection),
       m_player(environment.player),
       m_securityContext(environment.securityContext),
@@ -215,6 +216,7 @@ void NetStream::close() {
 void NetStream::playbackBufferReset() {
   m_presentationMode = 0;
   m_clockFromVideo = true;
+  if (media::VideoDecompressor* decoder = m_video.decoder()) decoder->flush();
 }
 
 // --- State ---

@@ -37,6 +37,7 @@
 #include "net/media/stream/StreamConsumers.h"
 #include "net/media/stream/StreamFrameQueue.h"
 #include "net/media/stream/StreamPlaybackBuffer.h"
+#include "net/media/stream/StreamVideoDecoder.h"
 #include "net/media/transport/NetMessageChannel.h"
 
 class CorePlayer;
@@ -134,6 +135,16 @@ class StreamFileInput {
   virtual ~StreamFileInput() = default;
 };
 
+// The player's video views (the Video objects a classic movie attaches
+// streams to).
+class StreamVideoViews {
+ public:
+  virtual ~StreamVideoViews() = default;
+  // Marks each view whose attached stream object is the client released
+  // and calls its release operation.
+  virtual void releaseViewsShowing(StreamClient& client) = 0;
+};
+
 // The player's parts a stream uses.
 struct StreamEnvironment {
   CorePlayer* player = nullptr;
@@ -142,6 +153,11 @@ struct StreamEnvironment {
   // The sound mix's lock, taken before the playback buffer's (null: none).
   platform::PlatformCriticalSection* soundLock = nullptr;
   int32_t movieVersion = 10;
+  // The video decoders this build has (null: none) and the player as they
+  // see it; the player's video views.
+  const media::VideoDecompressorFactory* videoDecoders = nullptr;
+  media::VideoPlayer* videoPlayer = nullptr;
+  StreamVideoViews* videoViews = nullptr;
 };
 
 // The stream's figures and bytes that the stream's other operations keep
@@ -403,12 +419,23 @@ class NetStream : public AudioConsumerThreadList,
   // known.
   double nextMessageDue() override;
 
+  // --- Video output ---
+  // The decompressor for a video message (its first byte's low four bits
+  // are the codec, recorded as the last video codec): the current one when
+  // it decodes the codec, else the factory's, none for a codec without a
+  // decoder.
+  void selectVideoDecompressor(media::VideoContext* context, const TCMessage& message);
+  media::VideoDecompressor* videoDecompressor() const { return m_video.decoder(); }
+  // The player's video views that show the stream let it go.
+  void releaseVideoViews();
+
   // --- StatusTarget ---
   bool hasScriptObject() override { return m_client != nullptr || scriptPeer() != nullptr; }
 
   // --- PlaybackBufferOwner (under the buffer's lock) ---
   uint32_t nowMilliseconds() override;
-  uint32_t decoderFramesNeeded() override { return 0; }
+  uint32_t decoderFramesNeeded() override;
+  bool decoderReady(uint32_t frameCount) override;
   uint32_t liveDelayTarget() override { return m_fields.liveDelayTarget; }
   bool canSeekInBuffer() override;
   bool isPaused() override { return m_paused; }
@@ -478,6 +505,8 @@ class NetStream : public AudioConsumerThreadList,
   // The channels, one per media kind; the third carries the commands.
   NetMessageChannel m_channels[kMediaKinds];
   StreamPlaybackBuffer m_buffer;
+  StreamEnvironment m_environment;
+  StreamVideoDecoder m_video{*this, m_buffer.lock()};
   StreamFrameQueue m_frameQueue;
   // After the buffer it fills, so it goes first.
   StreamByteBuffer m_input{*this};
