@@ -37,6 +37,7 @@
 #include "net/media/stream/StreamConsumers.h"
 #include "net/media/stream/StreamFrameQueue.h"
 #include "net/media/stream/StreamPlaybackBuffer.h"
+#include "net/media/stream/StreamSoundChannel.h"
 #include "net/media/stream/StreamVideoDecoder.h"
 #include "net/media/transport/NetMessageChannel.h"
 
@@ -158,6 +159,10 @@ struct StreamEnvironment {
   const media::VideoDecompressorFactory* videoDecoders = nullptr;
   media::VideoPlayer* videoPlayer = nullptr;
   StreamVideoViews* videoViews = nullptr;
+  // The process's sound mix the stream's audio plays in (null: the stream
+  // stays silent) and the player as the mix sees it.
+  media::CoreSoundMix* soundMix = nullptr;
+  media::SoundMixPlayer* soundPlayer = nullptr;
 };
 
 // The stream's figures and bytes that the stream's other operations keep
@@ -429,6 +434,21 @@ class NetStream : public AudioConsumerThreadList,
   // The player's video views that show the stream let it go.
   void releaseVideoViews();
 
+  // --- Sound output (StreamSoundOutput.cpp) ---
+  // The stream's five-number sound transform (volume and the four pans),
+  // kept, and handed to the channel when there is one or it opens.
+  void setSoundTransform(const int32_t values[5]);
+  const media::SoundXform* soundTransform() const { return m_soundTransform.get(); }
+  // The stream's audio set-up: a channel filled from the playback buffer,
+  // added to the mix; a refusing mix leaves the stream silent with its
+  // queued audio dropped. Nothing when a channel exists.
+  void openSoundChannel();
+  // The per-tick pass of the channel (main thread).
+  void manageSoundChannel();
+  void ensureSoundShifter() { m_buffer.ensureSoundShifter(); }
+  void notePlayedAudio(uint32_t bytes, uint32_t timestamp) override;
+  void noteAudioCodec(uint32_t codec) override { m_fields.lastAudioCodec = codec; }
+
   // --- StatusTarget ---
   bool hasScriptObject() override { return m_client != nullptr || scriptPeer() != nullptr; }
 
@@ -507,6 +527,7 @@ class NetStream : public AudioConsumerThreadList,
   StreamPlaybackBuffer m_buffer;
   StreamEnvironment m_environment;
   StreamVideoDecoder m_video{*this, m_buffer.lock()};
+  std::unique_ptr<media::SoundXform> m_soundTransform;
   StreamFrameQueue m_frameQueue;
   // After the buffer it fills, so it goes first.
   StreamByteBuffer m_input{*this};
