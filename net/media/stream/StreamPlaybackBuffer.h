@@ -362,6 +362,10 @@ class StreamPlaybackBuffer {
   // After the mix refused it: the channel goes, and the queued audio with
   // it. Main thread.
   void refuseSoundChannel();
+  // After the mix took it: the decoder the mix made for the flushed format
+  // is the channel's own and goes, so the fill only ever holds the cache's.
+  // Main thread.
+  void dropChannelDecoder();
   // The channel's fill (the sound thread, inside the mix's pass): the next
   // due audio message's bytes as the channel's block, or a block of
   // silence; false when it has nothing to play. Allocates nothing: the

@@ -259,6 +259,14 @@ bool StreamPlaybackBuffer::manageSoundChannel() {
   return true;
 }
 
+void StreamPlaybackBuffer::dropChannelDecoder() {
+  // Under the mix's lock alone: no pass (and so no fill) runs, and a
+  // decoder the fill already swapped in is the cache's and stays.
+  std::optional<platform::CriticalSectionScope> sound;
+  if (m_soundLock) sound.emplace(*m_soundLock);
+  if (m_soundChannel && !m_decoderCache.holds(m_soundChannel->decoder.get())) m_soundChannel->decoder.reset();
+}
+
 void StreamPlaybackBuffer::ensureSoundShifter() {
   if (m_soundChannel) m_soundChannel->enableTimeScaling();
 }
@@ -311,10 +319,7 @@ void NetStream::openSoundChannel() {
     m_buffer.refuseSoundChannel();
     return;
   }
-  // The decoder the mix made for the flushed format is the channel's own:
-  // it goes here, so the fill only ever takes the cache's.
-  platform::CriticalSectionScope sound(mix->soundLock());
-  channel->decoder.reset();
+  m_buffer.dropChannelDecoder();
 }
 
 void NetStream::manageSoundChannel() {
