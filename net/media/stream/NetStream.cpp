@@ -486,7 +486,8 @@ void NetStream::dispatchClassicDataMessage(const uint8_t* payload, int32_t lengt
   if (sameTextIgnoringCase(*name, "|RtmpSampleAccess")) {
     m_fields.audioSampleAccess = values->count() >= 2 && values->boolean(1).value_or(false);
     m_fields.videoSampleAccess = values->count() >= 3 && values->boolean(2).value_or(false);
-    // The sound channel's permission follows once the stream has one.
+    if (StreamSoundChannel* channel = m_buffer.soundChannel())
+      channel->sampleAccess = m_fields.audioSampleAccess ? 1 : 4;
     return;
   }
   for (const std::string_view* r = reserved; r && !r->empty(); ++r)
