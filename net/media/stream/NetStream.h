@@ -160,7 +160,9 @@ struct StreamEnvironment {
   media::VideoPlayer* videoPlayer = nullptr;
   StreamVideoViews* videoViews = nullptr;
   // The process's sound mix the stream's audio plays in (null: the stream
-  // stays silent) and the player as the mix sees it.
+  // stays silent; it outlives the stream, whose teardown takes its channel
+  // out of it) and the player as the mix sees it. With a mix, soundLock is
+  // the mix's lock.
   media::CoreSoundMix* soundMix = nullptr;
   media::SoundMixPlayer* soundPlayer = nullptr;
 };
