@@ -119,6 +119,14 @@ class StreamScriptPeer : public StreamCommandTarget {
   // stream class's own method, as values holding that one object; null
   // when the method threw or answered no object.
   virtual std::unique_ptr<CommandValues> createOnPlayStatusCompleteObject() { return nullptr; }
+  // The subscribers' script peers of a stream published directly to
+  // peers, by index, and removing one.
+  virtual int32_t peerStreamCount() { return 0; }
+  virtual StreamScriptPeer* peerStreamAt(int32_t /*index*/) { return nullptr; }
+  virtual void removePeerStreamAt(int32_t /*index*/) {}
+  // The object left its publisher: it joins its connection's script-side
+  // list of unconnected peer streams.
+  virtual void joinUnconnectedPeerStreams() {}
 };
 
 // A capture source attached to the stream (camera or microphone); told to
@@ -507,9 +515,12 @@ class NetStream : public AudioConsumerThreadList,
   void answerCall(double id, bool handled, const TCBuffer& result);
   void onStatusCommand(const CommandValues& values);
   void onSubscriberPause(const CommandValues& values);
-  // The publishing side's parts that later work fills: a subscriber's
-  // close and play.
-  void leavePublisher() {}
+  // A subscriber's close: the first stream of the connection published
+  // directly to peers that lists this stream's script peer lets it go (its
+  // published name cleared, its final time the publisher's clock position
+  // in seconds), and it joins the connection's unconnected peer streams.
+  void leavePublisher();
+  // The publishing side's part that later work fills: a subscriber's play.
   void handlePeerPlay(const CommandValues& /*values*/) {}
   // The client's "onPlayStatus" with the play-complete object.
   void deliverPlayComplete();
