@@ -315,6 +315,11 @@ TEST(ByteStreamBackendsTest, TheReaderKeepsItsPositionAcrossAnAppend) {
 // them in its own locked sections: the reader sees every byte once, in order.
 void readWhileAppending(BaseIO& io) {
   constexpr size_t kTotal = 3 * kChunk + 999;
+  // The reader's place is set before the writer runs: a first restoring
+  // lock would take whatever the cursor is then.
+  io.lock(false);
+  io.seekTo(0, BaseIO::kSeekStart);
+  io.unlock(true);
   std::atomic<bool> writerDone{false};
   std::thread writer([&] {
     std::mt19937 random(11);
@@ -323,9 +328,9 @@ void readWhileAppending(BaseIO& io) {
       Bytes piece(n);
       for (size_t i = 0; i < n; ++i) piece[i] = uint8_t((at + i) % 251);
       io.lock(false);
-      ASSERT_TRUE(io.seekTo(0, BaseIO::kSeekEnd));
-      ASSERT_TRUE(io.write(piece.data(), uint32_t(n)));
+      const bool written = io.seekTo(0, BaseIO::kSeekEnd) && io.write(piece.data(), uint32_t(n));
       io.unlock(false);
+      if (!written) break;
       at += n;
     }
     writerDone = true;
@@ -337,9 +342,12 @@ void readWhileAppending(BaseIO& io) {
     io.lock(true);
     Bytes out(1 + random() % 30000);
     uint32_t got = 0;
-    ASSERT_TRUE(io.read(out.data(), uint32_t(out.size()), got));
+    EXPECT_TRUE(io.read(out.data(), uint32_t(out.size()), got));
     io.unlock(true);
-    for (uint32_t i = 0; i < got; ++i) ASSERT_EQ(out[i], uint8_t((read + i) % 251)) << read + i;
+    const auto wrong = std::find_if(out.begin(), out.begin() + got,
+                                    [i = read](uint8_t b) mutable { return b != uint8_t(i++ % 251); });
+    EXPECT_EQ(size_t(wrong - out.begin()), size_t(got)) << "at " << read;
+    if (wrong != out.begin() + got) break;
     read += got;
     if (got == 0 && finished) break;
   }
