@@ -27,19 +27,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr int64_t kChunk = MemIO::kChunkSize;
 
-// A folder of the test's own, removed with it.
-struct ScratchFolder {
-  ScratchFolder()
-      : path(std::filesystem::temp_directory_path() / ("plumo_bytestream_" + std::to_string(getpid()))) {
-    std::filesystem::create_directories(path);
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
+using test::ScratchFolder;
 
 std::string writeFile(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  test::writeBytes(path.string(), bytes);
   return path.string();
 }
 
@@ -252,7 +243,7 @@ void runRandomSequence(BaseIO& io, Model& model, uint32_t seed, int steps) {
 }
 
 TEST(ByteStreamBackendsTest, RandomSequencesEqualTheModel) {
-  ScratchFolder folder;
+  ScratchFolder folder("plumo_bytestream_");
   test::StreamTestFiles files(folder.path.string());
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     {
@@ -365,7 +356,7 @@ TEST(ByteStreamBackendsTest, SavedPositionsHoldAcrossAWriterThread) {
   }
   {
     SCOPED_TRACE("temporary file");
-    ScratchFolder folder;
+    ScratchFolder folder("plumo_bytestream_");
     test::StreamTestFiles files(folder.path.string());
     TempFileIO io(files);
     ASSERT_TRUE(io.open());
@@ -394,7 +385,7 @@ void expectNoFile(BaseIO& io) {
 }
 
 TEST(ByteStreamBackendsTest, FileBackendsWithoutAFileAnswerFailure) {
-  ScratchFolder folder;
+  ScratchFolder folder("plumo_bytestream_");
   test::StreamTestFiles files(folder.path.string());
   PlumoFileString missing((folder.path / "missing.flv").string().c_str());
   ReadFileIO reader(missing, files);
@@ -408,7 +399,7 @@ TEST(ByteStreamBackendsTest, FileBackendsWithoutAFileAnswerFailure) {
 }
 
 TEST(ByteStreamBackendsTest, ATemporaryFileGoesWithItsBackendAndAReadFileStays) {
-  ScratchFolder folder;
+  ScratchFolder folder("plumo_bytestream_");
   test::StreamTestFiles files(folder.path.string());
   std::string temporaryPath;
   {

@@ -1,7 +1,8 @@
 // A file manager over the real file system for the byte-stream and
 // media-file stream tests: files opened for reading, temporary files made
 // in a folder of the test's own and removed when closed, as the platform
-// manager makes them, and the path of a file URL.
+// manager makes them, and the path of a file URL; and the scratch folder
+// and whole-file helpers of those tests.
 #pragma once
 
 #include <fcntl.h>
@@ -9,7 +10,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "player/services/CoreFileManager.h"
 
@@ -99,5 +104,27 @@ class StreamTestFiles : public CoreFileManager {
  private:
   std::string m_folder;
 };
+
+// A folder of the test's own under the temporary folder, named by the
+// process, removed with it.
+struct ScratchFolder {
+  explicit ScratchFolder(const std::string& prefix)
+      : path(std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchFolder() { std::filesystem::remove_all(path); }
+  std::string file(const std::string& name) const { return (path / name).string(); }
+  std::filesystem::path path;
+};
+
+inline std::vector<uint8_t> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
 
 }  // namespace player::test
