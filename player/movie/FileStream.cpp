@@ -63,7 +63,7 @@ constexpr uint32_t kReportedBits = FileStream::kPlayStartPending | FileStream::k
 }  // namespace
 
 FileStream::FileStream(FileStreamOwner& owner, int32_t movieVersion)
-    : m_owner(owner), m_movieVersion(movieVersion), m_fileManager(owner.newFileManager()) {
+    : m_owner(owner), m_movieVersion(movieVersion), m_fileManager(owner.fileManagers()) {
   platform::initPlatformEvent(&m_wakeEvent, nullptr);
   m_reader = std::thread(&FileStream::runReader, this);
 }
@@ -247,8 +247,8 @@ void FileStream::deliverDataOnly() {
 
 bool FileStream::makeDownloadBackend(int64_t totalLength) {
   auto tryTempFile = [this] {
-    if (!m_fileManager) return false;
-    auto file = std::unique_ptr<TempFileIO>(new (std::nothrow) TempFileIO(*m_fileManager));
+    if (!m_fileManager.get()) return false;
+    auto file = std::unique_ptr<TempFileIO>(new (std::nothrow) TempFileIO(*m_fileManager.get()));
     if (!file || !file->open()) return false;
     m_backend = std::move(file);
     m_backendIsTempFile = true;

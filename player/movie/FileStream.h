@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "media/messages/TCMessage.h"
+#include "platform/threads/BackgroundWorkManager.h"
 #include "platform/threads/PlatformThread.h"
 #include "player/movie/BaseIO.h"
 #include "player/url/UrlResolution.h"
@@ -41,7 +42,7 @@ class CoreFileManager;
 namespace player {
 
 // What the stream that owns a FileStream does for it, all on the main
-// thread but newFileManager.
+// thread but fileManagers.
 class FileStreamOwner {
  public:
   virtual ~FileStreamOwner() = default;
@@ -60,11 +61,29 @@ class FileStreamOwner {
   virtual void reportStatus(const char* code, const char* level, const double* detailsSeconds) = 0;
   // A write to the download's backend failed.
   virtual void resetPlayback() = 0;
-  // A new file manager of the owner's player, owned by the caller; the
-  // reader thread asks for one of its own. Null: none.
-  virtual CoreFileManager* newFileManager() = 0;
+  // The player's file managers: the main thread's and the reader thread's
+  // own (a manager keeps its last error, so threads do not share one).
+  // Any thread.
+  virtual platform::FileManagerFactory& fileManagers() = 0;
   // The player's URL mapping: true with a replacement for the URL.
   virtual bool mapUrl(const net::UrlResolution&, net::UrlResolution&) { return false; }
+};
+
+// A file manager of a factory, given back to it when this goes.
+class FactoryFileManager {
+ public:
+  explicit FactoryFileManager(platform::FileManagerFactory& factory)
+      : m_factory(factory), m_manager(factory.createFileManager()) {}
+  ~FactoryFileManager() {
+    if (m_manager) m_factory.destroyFileManager(m_manager);
+  }
+  FactoryFileManager(const FactoryFileManager&) = delete;
+  FactoryFileManager& operator=(const FactoryFileManager&) = delete;
+  CoreFileManager* get() const { return m_manager; }
+
+ private:
+  platform::FileManagerFactory& m_factory;
+  CoreFileManager* m_manager;
 };
 
 class FileStream {
@@ -163,7 +182,7 @@ class FileStream {
   std::atomic<uint32_t> m_flags{0};
   int32_t m_seekTargetMs = 0;
   // The main thread's file manager, for temporary files.
-  std::unique_ptr<CoreFileManager> m_fileManager;
+  FactoryFileManager m_fileManager;
   // Written by whoever writes the backend, read by the reader.
   std::atomic<int64_t> m_expectedLength{-1};
   std::atomic<int64_t> m_availableLength{0};

@@ -47,7 +47,7 @@ int32_t tagTime(const uint8_t* header) {
 
 class FileStream::Reader {
  public:
-  explicit Reader(FileStream& stream) : s(stream) {}
+  explicit Reader(FileStream& stream) : s(stream), m_fileManager(stream.m_owner.fileManagers()) {}
   void run();
 
  private:
@@ -93,7 +93,8 @@ class FileStream::Reader {
   bool waitOrStop();
 
   FileStream& s;
-  std::unique_ptr<CoreFileManager> m_files;
+  FactoryFileManager m_fileManager;
+  CoreFileManager* m_files = nullptr;
   Mode m_mode = Mode::kNone;
   bool m_headerDone = false;
   bool m_hasVideo = false;
@@ -110,7 +111,7 @@ void FileStream::runReader() {
 }
 
 void FileStream::Reader::run() {
-  m_files.reset(s.m_owner.newFileManager());
+  m_files = m_fileManager.get();
   if (!m_files) return;
   for (;;) {
     Pass pass;

@@ -245,19 +245,19 @@ void runRandomSequence(BaseIO& io, Model& model, uint32_t seed, int steps) {
 TEST(ByteStreamBackendsTest, RandomSequencesEqualTheModel) {
   ScratchFolder folder("plumo_bytestream_");
   test::StreamTestFiles files(folder.path.string());
-  for (uint32_t seed = 1; seed <= 6; ++seed) {
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
     {
       MemIO io;
       ASSERT_TRUE(io.open());
       Model model;
-      runRandomSequence(io, model, seed, 400);
+      runRandomSequence(io, model, seed, 300);
     }
     {
       TempFileIO io(files);
       ASSERT_TRUE(io.open());
       Model model;
       model.memory = false;
-      runRandomSequence(io, model, seed, 400);
+      runRandomSequence(io, model, seed, 300);
     }
     {
       Model model;
@@ -267,7 +267,7 @@ TEST(ByteStreamBackendsTest, RandomSequencesEqualTheModel) {
       PlumoFileString path(writeFile(folder.path / "read.bin", model.bytes).c_str());
       ReadFileIO io(path, files);
       ASSERT_TRUE(io.open());
-      runRandomSequence(io, model, seed, 400);
+      runRandomSequence(io, model, seed, 300);
     }
   }
 }

@@ -59,7 +59,15 @@ struct FakeOwner : FileStreamOwner {
     statuses.push_back(line);
   }
   void resetPlayback() override { ++resets; }
-  CoreFileManager* newFileManager() override {
+  platform::FileManagerFactory& fileManagers() override { return factory; }
+
+  struct Factory : platform::FileManagerFactory {
+    explicit Factory(FakeOwner& owner) : owner(owner) {}
+    CoreFileManager* createFileManager() override { return owner.makeFileManager(); }
+    void destroyFileManager(CoreFileManager* manager) override { delete manager; }
+    FakeOwner& owner;
+  };
+  virtual CoreFileManager* makeFileManager() {
     auto* files = new test::StreamTestFiles(folder);
     files->refuseTempFiles = refuseTempFiles.load();
     return files;
@@ -77,6 +85,7 @@ struct FakeOwner : FileStreamOwner {
   }
 
   std::string folder;
+  Factory factory{*this};
   std::atomic<bool> refuseTempFiles{false};
   size_t limit = 1000000;
   size_t playPerTick = 1000000;
@@ -279,7 +288,7 @@ TEST(FileStreamTest, DownloadsFedInPiecesGiveFfprobesPackets) {
 
 // An FLV file written here: each tag's second payload byte is its number.
 struct Tag {
-  uint8_t type;  // 8 audio, 9 video
+  uint8_t type;  // 8 audio, 9 video, 18 data
   int32_t timeMs;
   bool keyFrame;
 };
@@ -400,6 +409,35 @@ TEST(FileStreamTest, ASecondPlayDropsAPendingSeek) {
   ASSERT_TRUE(tickUntil(stream, owner, [&] { return owner.count(kStop) > 0; }));
   ASSERT_EQ(owner.played.size(), kAudioTags.size());
   EXPECT_EQ(owner.played.front()->payload()[1], 0);
+}
+
+// Data-only delivery: data messages go to the script at once; media in
+// its time leaves one empty data message as a marker until the next data.
+TEST(FileStreamTest, DataOnlyDeliveryHandsOnDataAndMarksMedia) {
+  ScratchFolder folder("plumo_filestream_");
+  const std::string file = folder.file("data.flv");
+  writeBytes(file, writeFlv({{18, 0, false},
+                             {8, 0, false},
+                             {8, 100, false},
+                             {8, 120, false},
+                             {18, 150, false},
+                             {8, 200, false}}));
+  FakeOwner owner(folder.path.string());
+  FileStream stream(owner, 10);
+  stream.play(urlOf("file://" + file));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (owner.data.size() < 4 && std::chrono::steady_clock::now() < deadline) {
+    stream.deliverDataOnly();
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  ASSERT_EQ(owner.data.size(), 4u);
+  // The data tags by their numbers; the markers empty, of stream 0.
+  EXPECT_EQ(owner.data[0]->payload()[1], 0);
+  EXPECT_EQ(owner.data[1]->length(), 0u);
+  EXPECT_EQ(owner.data[1]->type(), net::kMessageDataAmf0);
+  EXPECT_EQ(owner.data[2]->payload()[1], 4);
+  EXPECT_EQ(owner.data[3]->length(), 0u);
+  EXPECT_TRUE(owner.buffer.empty());
 }
 
 // --- Files that do not play ---
@@ -541,7 +579,7 @@ struct GatedFiles : test::StreamTestFiles {
 
 struct GatedOwner : FakeOwner {
   GatedOwner(std::string folder, GatedFiles::Gate& gate) : FakeOwner(std::move(folder)), gate(gate) {}
-  CoreFileManager* newFileManager() override { return new GatedFiles(folder, gate); }
+  CoreFileManager* makeFileManager() override { return new GatedFiles(folder, gate); }
   GatedFiles::Gate& gate;
 };
 
