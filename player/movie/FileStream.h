@@ -20,15 +20,16 @@
 //
 // Invariants: a message is owned by exactly one of the reader, the ring and
 // the owner; the ring holds at most 255 messages, so equal indexes mean
-// empty. The reader allocates with plain C++ allocation and never enters
-// the collected heap.
+// empty. The reader is a plain thread outside the collected heap: its
+// messages come from the system heap (TCMessage), its index and the
+// backends from plain C++ allocation.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <thread>
-#include <deque>
 #include <vector>
 
 #include "media/messages/TCMessage.h"
@@ -103,7 +104,8 @@ class FileStream {
     kFailedPending = 0x400,  // the reader ran out of memory
   };
   static constexpr uint32_t kRingSize = 256;
-  // Downloads larger than this never go into memory.
+  // A download announced larger than this goes to a temporary file even
+  // when the stream prefers memory (memory only when no file opens).
   static constexpr int64_t kMemoryDownloadLimit = 1073741824;
   // A temporary file's chunk, and the pending list, stay below this.
   static constexpr uint32_t kPendingWriteLimit = 67108863;
