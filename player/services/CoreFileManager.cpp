@@ -46,10 +46,14 @@ char* utf16ToUtf8(const uint8_t* bytes, size_t length, bool bigEndian) {
 
 }  // namespace
 
+bool PlumoFileBase::volumeSpace(double& freeBytes, double& totalBytes) {
+  return m_manager.volumeSpace(m_path, freeBytes, totalBytes);
+}
+
 bool PlumoFileBase::volumeHasRoom() {
   double freeBytes = 0;
   double totalBytes = 0;
-  if (!m_manager.volumeSpace(m_path, freeBytes, totalBytes)) return false;
+  if (!volumeSpace(freeBytes, totalBytes)) return false;
   return freeBytes > totalBytes / 100.0;
 }
 

@@ -79,6 +79,9 @@ class PlumoFileBase : public IPlumoFileReadWriteTemp, public IPlumoFileAppendOnl
   // Writes at the position; appends at the end.
   virtual bool writeAt(const void* data, size_t length) = 0;
   virtual bool appendRaw(const void* data, size_t length) = 0;
+  // The free and total bytes of the file's volume: by default the
+  // manager's answer for its path.
+  virtual bool volumeSpace(double& freeBytes, double& totalBytes);
 
  private:
   bool volumeHasRoom();

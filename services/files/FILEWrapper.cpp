@@ -2,6 +2,7 @@
 #include "services/files/FILEWrapper.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,11 +20,7 @@ FILEWrapper::FILEWrapper(CoreFileManager& owner, int descriptor, const player::P
                          uint64_t size)
     : PlumoFileBase(owner, path), m_descriptor(descriptor), m_size(size) {}
 
-FILEWrapper::~FILEWrapper() {
-  close(m_descriptor);
-  if (!m_deleteOnClose) return;
-  if (const char* path = getPath()->utf8()) unlink(path);
-}
+FILEWrapper::~FILEWrapper() { close(m_descriptor); }
 
 bool FILEWrapper::getPosition(uint64_t& position) {
   position = m_position;
@@ -106,6 +103,14 @@ bool FILEWrapper::writeAt(const void* data, size_t length) {
 bool FILEWrapper::appendRaw(const void* data, size_t length) {
   m_position = m_size;
   return writeAt(data, length);
+}
+
+bool FILEWrapper::volumeSpace(double& freeBytes, double& totalBytes) {
+  struct statvfs volume;
+  if (fstatvfs(m_descriptor, &volume) != 0) return false;
+  freeBytes = static_cast<double>(volume.f_bavail) * static_cast<double>(volume.f_frsize);
+  totalBytes = static_cast<double>(volume.f_blocks) * static_cast<double>(volume.f_frsize);
+  return true;
 }
 
 bool FILEWrapper::measureSize() {

@@ -19,7 +19,7 @@ class FILEWrapper final : public player::PlumoFileBase {
  public:
   // Takes the descriptor; size is the file's length when it was opened.
   FILEWrapper(CoreFileManager& owner, int descriptor, const player::PlumoFileString& path, uint64_t size);
-  ~FILEWrapper() override;  // closes, and removes the file when deleteOnClose is set
+  ~FILEWrapper() override;  // closes the descriptor
   FILEWrapper(const FILEWrapper&) = delete;
   FILEWrapper& operator=(const FILEWrapper&) = delete;
 
@@ -29,19 +29,19 @@ class FILEWrapper final : public player::PlumoFileBase {
   bool read(void* buffer, size_t count, size_t& countRead) override;
   bool truncate() override;
 
-  void setDeleteOnClose(bool flag) { m_deleteOnClose = flag; }
   // Writes the file's data to storage.
   bool flush();
 
  protected:
   bool writeAt(const void* data, size_t length) override;
   bool appendRaw(const void* data, size_t length) override;
+  // Asked of the open file itself: a temporary file has no name.
+  bool volumeSpace(double& freeBytes, double& totalBytes) override;
 
  private:
   bool measureSize();
 
   int m_descriptor;
-  bool m_deleteOnClose = false;
   uint64_t m_position = 0;
   uint64_t m_size;
 };

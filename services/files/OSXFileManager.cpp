@@ -197,9 +197,20 @@ bool OSXFileManager::fail(int32_t error) {
 FILEWrapper* OSXFileManager::openWithFlags(Path& original, int32_t flags) {
   PlumoFileString path(original);
   if (!player::isValidOpenMode(flags)) return nullptr;
-  if ((flags & kOpenFreshTemporary) && !makeTempFileName(path)) return nullptr;
+  int descriptor = -1;
+  if (flags & kOpenFreshTemporary) {
+    // The new file is used through the descriptor that made it, and its
+    // name goes at once: nothing can put another file in its place, and it
+    // is gone however the process ends.
+    descriptor = makeTempFile(path);
+    if (descriptor < 0) return nullptr;
+    unlink(path.utf8());
+  }
   const char* text = pathText(path);
-  if (!text) return nullptr;
+  if (!text) {
+    if (descriptor >= 0) close(descriptor);
+    return nullptr;
+  }
 
   // One open call creates, truncates and opens, so nothing can change the
   // file between a check and the open.
@@ -210,7 +221,7 @@ FILEWrapper* OSXFileManager::openWithFlags(Path& original, int32_t flags) {
   if (flags & kOpenTruncate) mode |= O_TRUNC;
   // Not blocking while opening: a script's path may name a pipe, which would
   // wait for a writer for ever. Only regular files are opened.
-  const int descriptor = open(text, mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (descriptor < 0) descriptor = open(text, mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (descriptor < 0) {
     if (errno == ENOENT) fail((flags & kOpenCreate) ? player::kFileErrorIo : player::kFileErrorNotFound);
     else if (errno == EACCES || errno == EPERM) fail(player::kFileErrorAccessDenied);
@@ -229,9 +240,7 @@ FILEWrapper* OSXFileManager::openWithFlags(Path& original, int32_t flags) {
 }
 
 player::IPlumoFileReadWriteTemp* OSXFileManager::openTempFile(Path& path) {
-  FILEWrapper* file = openWithFlags(path, kOpenRead | kOpenWrite | kOpenCreate | kOpenFreshTemporary);
-  if (file) file->setDeleteOnClose(true);
-  return file;
+  return openWithFlags(path, kOpenRead | kOpenWrite | kOpenCreate | kOpenFreshTemporary);
 }
 
 player::IPlumoFileAppendOnly* OSXFileManager::openForWrite(Path& path, int32_t mode) {

@@ -84,8 +84,10 @@ class OSXFileManager : public CoreFileManager {
   virtual bool createUniqueFile(Path& folder, Path& path);
   virtual bool createUniqueDirectory(Path& folder, Path& path);
   virtual void setLastError(int32_t error) { m_lastError = error; }
-  // A new empty file with a generated name in the temporary folder.
-  virtual bool makeTempFileName(Path& path) = 0;
+  // A new empty file with a generated name in the temporary folder, made
+  // exclusively and opened for reading and writing: its descriptor (path
+  // names it), or -1.
+  virtual int makeTempFile(Path& path) = 0;
   // The temporary folder, ending with the separator.
   virtual bool getTempDirectory(Path& path) = 0;
 

@@ -2,6 +2,7 @@
 // decides for itself (no trash, no packages, hidden names).
 #include "services/files/ZVFileManager.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,13 +127,15 @@ bool ZVFileManager::resolveLinkOnce(Path& path) {
   return isSymbolicLink(path) ? resolveSymbolicLink(path) : canonicalPath(path);
 }
 
-bool ZVFileManager::makeTempFileName(Path& path) {
+int ZVFileManager::makeTempFile(Path& path) {
   std::string name = m_container.temporary() + "temp.XXXXXX";
-  const int descriptor = mkstemp(name.data());
-  if (descriptor < 0) return failWithErrno();
-  close(descriptor);
+  const int descriptor = mkostemp(name.data(), O_CLOEXEC);
+  if (descriptor < 0) {
+    failWithErrno();
+    return -1;
+  }
   path.setUtf8(name.c_str());
-  return true;
+  return descriptor;
 }
 
 bool ZVFileManager::urlToPath(const char* url, player::PlumoString* outPath, bool lowerCase,

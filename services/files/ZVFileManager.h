@@ -73,7 +73,7 @@ class ZVFileManager final : public OSXFileManager {
   bool resolveLinkOnce(Path& path) override;
   bool openWithDefaultApplication(Path&) override { return false; }
   bool isBlackListed(Path&) override { return false; }
-  bool makeTempFileName(Path& path) override;
+  int makeTempFile(Path& path) override;
   bool getTempDirectory(Path& path) override;
 
   bool getApplicationDirectory(Path& path);

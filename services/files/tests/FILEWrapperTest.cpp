@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "services/files/tests/TestContainer.h"
@@ -123,17 +124,26 @@ TEST_F(FILEWrapperTest, AppendsGoToTheEndAndReportFailures) {
   EXPECT_EQ(m_box.read(name), "abcd");
 }
 
-TEST_F(FILEWrapperTest, ATemporaryFileIsGoneAfterClose) {
+// A temporary file is made in the temporary folder and its name removed at
+// once: it is used through its descriptor alone, so no other file can take
+// its place by name, and nothing is left when it is closed.
+TEST_F(FILEWrapperTest, ATemporaryFileHasNoNameWhileItIsUsed) {
   player::PlumoFileString ignored;
   player::IPlumoFileReadWriteTemp* file = files().openTempFile(ignored);
   ASSERT_NE(file, nullptr);
   const std::string name = file->getPath()->utf8();
   EXPECT_EQ(name.rfind(m_box.root + "/tmp/temp.", 0), 0u) << name;
-  EXPECT_TRUE(file->write("data", 4));
   struct stat status;
-  EXPECT_EQ(stat(name.c_str(), &status), 0);
+  EXPECT_NE(stat(name.c_str(), &status), 0) << "the name is gone while the file is open";
+  EXPECT_TRUE(file->write("data", 4));
+  uint64_t position = 0;
+  ASSERT_TRUE(file->seek(0, 1, position));  // from the start
+  char back[4] = {};
+  size_t got = 0;
+  ASSERT_TRUE(file->read(back, 4, got));
+  EXPECT_EQ(std::string(back, got), "data");
   delete file;
-  EXPECT_NE(stat(name.c_str(), &status), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(m_box.root + "/tmp"));
 }
 
 TEST_F(FILEWrapperTest, WritesPastFourGigabytesInASparseFile) {

@@ -845,11 +845,14 @@ TEST_F(OSXFileManagerTest, TheContainersFolders) {
   EXPECT_EQ(stat((box.root + "/Library/Application Support").c_str(), &status), 0);
 
   PlumoFileString made;
-  ASSERT_TRUE(files().makeTempFileName(made));
+  const int madeDescriptor = files().makeTempFile(made);
+  ASSERT_GE(madeDescriptor, 0);
+  close(madeDescriptor);
   const std::string name = made.utf8();
   EXPECT_EQ(name.substr(0, name.size() - 6), box.root + "/tmp/temp.");
   EXPECT_NE(name.substr(name.size() - 6), "XXXXXX");
   EXPECT_EQ(stat(name.c_str(), &status), 0);
+  unlink(name.c_str());
   ASSERT_TRUE(files().createTempDirectory(made));
   EXPECT_EQ(std::string(made.utf8()), box.root + "/tmp/PlumoTmp0");
   ASSERT_TRUE(files().createTempFile(made));
