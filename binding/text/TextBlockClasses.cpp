@@ -14,6 +14,7 @@
 #include "binding/text/ElementFormatClasses.h"
 #include "binding/text/GroupElementClasses.h"
 #include "binding/text/JustifierClasses.h"
+#include "binding/text/LayoutFontResolver.h"
 #include "binding/text/TabStopClasses.h"
 #include "binding/text/TextEngineVocabulary.h"
 #include "binding/text/TextLineClasses.h"
@@ -115,12 +116,6 @@ int64_t applyTypographicCase(cts::RunBuffer& buffer, int64_t begin, int64_t end,
   }
 }
 
-std::u16string_view trimmed(std::u16string_view name) {
-  while (!name.empty() && (name.front() == u' ' || name.front() == u'\t')) name.remove_prefix(1);
-  while (!name.empty() && (name.back() == u' ' || name.back() == u'\t')) name.remove_suffix(1);
-  return name;
-}
-
 }  // namespace
 
 cts::CoreServicesSlot* textCoreServicesOf(AvmCore* core) {
@@ -132,6 +127,7 @@ cts::CoreServicesSlot* textCoreServicesOf(AvmCore* core) {
 // What one build of the line creation data carries from element to element.
 struct TextBlockObject::Creation {
   cts::CoreServices& services;
+  PlayerToplevel* toplevel;  // its running movie's embedded fonts
   ContentElementObject* previous = nullptr;
 };
 
@@ -381,7 +377,7 @@ void TextBlockObject::buildLineCreationData(cts::CoreServices& services) {
     m_fontRefs.services = &services.memory;
   }
   gc::releaseRCPointer(&m_graphicElements);
-  Creation creation{services};
+  Creation creation{services, playerToplevelOf(this)};
   if (m_content) appendElement(creation, m_content);
   cts::RunBuffer& buffer = *m_lineCreationData;
   cts::analyseParagraph(buffer, 0, buffer.count, uint32_t(m_bidiLevel));
@@ -457,25 +453,8 @@ void TextBlockObject::applyFormat(Creation& creation, ContentElementObject* elem
   if (!row) row = cts::UCD_FindLocale("en");
   const double size = format.fontSize == 0 ? 12 : format.fontSize;
   const int32_t fontSize = toLayoutUnits(size);
-  // The format's font description, resolved entry by entry; the core's
-  // fallback font when none of the names gives one.
-  cts::ZVS_FCM_Font_* font = nullptr;
-  const cts::FontDescriptionRecord* description = format.fontDescriptionRecord;
-  if (description && !description->isEmbeddedCFF && creation.services.fontCache) {
-    std::u16string_view names = description->fontName;
-    while (!font) {
-      const size_t comma = names.find(u',');
-      const std::u16string_view name = trimmed(names.substr(0, comma));
-      if (name.empty()) break;
-      cts::Status status = 0;
-      const cts::FontName key{name.data(), uint32_t(name.size()), description->isBold != 0,
-                              description->isItalic != 0};
-      font = cts::getDeviceFont(status, creation.services.fontCache, key);
-      if (comma == std::u16string_view::npos) break;
-      names.remove_prefix(comma + 1);
-    }
-  }
-  if (!font) font = cts::CoreServices::fallbackFont(&creation.services);
+  cts::ZVS_FCM_Font_* font =
+      resolveLayoutFont(creation.services, creation.toplevel, format.fontDescriptionRecord);
   cts::addFont(m_fontRefs, font);
   const uint32_t dominant = uint32_t(format.dominantBaseline);
   const uint32_t alignment = format.alignmentBaseline == 6 ? dominant : uint32_t(format.alignmentBaseline);
@@ -545,16 +524,24 @@ void TextBlockObject::baselineRecord(cts::CoreServices& services, int64_t begin,
   std::fill(out, out + 8, 0);
   cts::ZVS_FCM_Font_* font = nullptr;
   int32_t size = 0;
-  const cts::RunBuffer& buffer = *m_lineCreationData;
-  for (int64_t i = begin; i < end; ++i) {
-    const uint32_t kind = cts::kind(buffer, i);
-    if (kind == cts::kInlineObjectEntry || kind == cts::kGroupEntry) continue;
-    if (kind > cts::kGroupEntry) ToplevelLayoutErrors(playerToplevelOf(this)).raiseError(cts::kLayoutErrorId);
-    if (buffer.entries[i].fontSize <= size) continue;
-    size = buffer.entries[i].fontSize;
-    font = static_cast<cts::ZVS_FCM_Font_*>(buffer.entries[i].font);
+  if (m_baselineFontDescription) {
+    // The block's own baseline font and size, whatever the text's.
+    font = resolveLayoutFont(services, playerToplevelOf(this),
+                             &static_cast<FontDescriptionObject*>(m_baselineFontDescription)->record());
+    size = toLayoutUnits(m_baselineFontSize);
+    if (font) cts::addFont(m_fontRefs, font);
+  } else {
+    const cts::RunBuffer& buffer = *m_lineCreationData;
+    for (int64_t i = begin; i < end; ++i) {
+      const uint32_t kind = cts::kind(buffer, i);
+      if (kind == cts::kInlineObjectEntry || kind == cts::kGroupEntry) continue;
+      if (kind > cts::kGroupEntry)
+        ToplevelLayoutErrors(playerToplevelOf(this)).raiseError(cts::kLayoutErrorId);
+      if (buffer.entries[i].fontSize <= size) continue;
+      size = buffer.entries[i].fontSize;
+      font = static_cast<cts::ZVS_FCM_Font_*>(buffer.entries[i].font);
+    }
   }
-  (void)services;
   if (!font) return;
   cts::Status status = 0;
   const int32_t unitsPerEm = cts::FCM_GetUnitsPerEm(status, font);

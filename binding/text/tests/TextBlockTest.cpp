@@ -7,6 +7,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 #include <gtest/gtest.h>
 #include <unicode/brkiter.h>
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "binding/text/TextElementClasses.h"
 #include "binding/text/TextLineClasses.h"
 #include "binding/text/TextLineMirrorRegionClasses.h"
+#include "binding/text/tests/FallbackFontSeams.h"
 #include "binding/text/tests/TextClassesFixture.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
 #include "library/player/playerAbc/events/MouseEvents.h"
@@ -38,6 +41,8 @@
 #include "library/player/playerAbc/text/engine/TextLine.h"
 #include "text/engine/devicefonts/tests/FakeDevicePlatform.h"
 #include "text/engine/services/CoreServices.h"
+#include "textfields/CffFontEngine.h"
+#include "textfields/tests/Font4Movie.h"
 #include "vm/builtins/VectorClass.h"
 #include "vm/builtins/VectorObject.h"
 
@@ -1170,6 +1175,184 @@ TEST_F(TextBlockTest, ALinesScriptHalfRefusesFocusAndMenuAndConvertsStagePoints)
     EXPECT_EQ(atStage(100 + a + 0.1, 50), "1");
     EXPECT_EQ(atStage(100 + 0.5, 50), "0");
     EXPECT_EQ(atStage(100 + line->textWidth() + 1, 50), "-1");
+  });
+}
+
+// Lines of a movie's embedded compact font: a DefineFont4 font of TeX Gyre
+// Termes in a movie of its own, whose code runs while lines are made and
+// metrics measured. FreeType reads the same font file as the reference.
+class EmbeddedFontBlockTest : public TextBlockTest {
+ protected:
+  void SetUp() override {
+    TextBlockTest::SetUp();
+    termes = text::test::fileBytes(text::test::kTermes);
+    ASSERT_FALSE(termes.empty()) << "fonts-texgyre is installed by scripts/install-deps.sh";
+    fonts = std::make_unique<text::test::Font4Movie>(termes);
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, text::test::kTermes, 0, &face), 0);
+    fontSeams.slot = slot.get();
+    operations.textFontsForTests = &fontSeams;
+  }
+  void TearDown() override {
+    operations.textFontsForTests = nullptr;
+    TextBlockTest::TearDown();
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+  }
+
+  ScriptObject* description(const char* names, const char* weight = "normal") {
+    ScriptObject* made = make(p::cls::FontDescription);
+    set(made, "fontName", string(names));
+    set(made, "fontLookup", string("embeddedCFF"));
+    set(made, "fontWeight", string(weight));
+    return made;
+  }
+  ScriptObject* embeddedFormat(double size, const char* names = "TeX Gyre Termes",
+                               const char* weight = "normal") {
+    ScriptObject* made = make(p::cls::ElementFormat);
+    set(made, "fontDescription", description(names, weight)->asAtom());
+    set(made, "fontSize", number(size));
+    return made;
+  }
+  // Code of the font's movie runs for the scope's life.
+  std::optional<test::RunningCode> inFontMovie() {
+    return std::optional<test::RunningCode>(std::in_place, core, &fonts->movie, ownContext, domainEnv);
+  }
+  TextLineObject* createInFontMovie(TextBlockObject* b, double width) {
+    auto code = inFontMovie();
+    return pin(reinterpret_cast<TextLineObject*>(b->DoCreateTextLine(nullptr, width, 0, false, nullptr)));
+  }
+  const cts::ZVS_FCM_Font_* termesFont() { return text::fontCharacterLayoutFont(fonts->font()); }
+
+  struct Walked {
+    uint32_t kind, glyph;
+    int32_t x;
+    const cts::ZVS_FCM_Font_* font;
+  };
+  std::vector<Walked> glyphsOf(TextLineObject* line) {
+    struct Collect : cts::GlyphRunVisitor {
+      std::vector<Walked> glyphs;
+    } collect;
+    collect.cluster = nullptr;
+    collect.inlineObject = nullptr;
+    collect.glyph = [](cts::GlyphRunVisitor* v, uint32_t kind, uint32_t glyph, int32_t x, int32_t, uint32_t) {
+      static_cast<Collect*>(v)->glyphs.push_back({kind, glyph, x, v->font});
+      return 1;
+    };
+    const_cast<cts::LineIterator*>(line->nodeDrawing().lineIterator())
+        ->walkGlyphs(collect, cts::kWalkDeviceGlyphs | cts::kWalkEmbeddedGlyphs);
+    return collect.glyphs;
+  }
+  // The unscaled advance of a character's glyph, in font units.
+  int32_t advanceOf(char16_t c) {
+    EXPECT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_SCALE), 0);
+    return int32_t(face->glyph->metrics.horiAdvance);
+  }
+
+  std::vector<uint8_t> termes;
+  std::unique_ptr<text::test::Font4Movie> fonts;
+  test::FallbackFontSeams fontSeams;  // getFontMetrics' services: the block's
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+};
+
+// Each glyph of the line is the embedded font's, the glyph FreeType maps the
+// character to, at the pen the font's advances give; the line's ascent and
+// descent are the font's typographic ones at the size.
+TEST_F(EmbeddedFontBlockTest, ALineOfAnEmbeddedCompactFontTakesItsGlyphsAndMetrics) {
+  constexpr std::u16string_view kText = u"minimum";
+  constexpr double kSize = 24;
+  run([&] {
+    ASSERT_NE(termesFont(), nullptr);
+    TextBlockObject* b = block(element(kText, embeddedFormat(kSize)));
+    TextLineObject* line = createInFontMovie(b, 1000);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->nodeDrawing().lineIterator()->embeddedGlyphs(), int32_t(kText.size()));
+    EXPECT_EQ(line->nodeDrawing().lineIterator()->deviceGlyphs(), 0);
+    const std::vector<Walked> walked = glyphsOf(line);
+    ASSERT_EQ(walked.size(), kText.size());
+    const double perUnit = kSize * 2048 / face->units_per_EM;  // layout units
+    double pen = 0;
+    for (size_t i = 0; i < kText.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(walked[i].kind, uint32_t(cts::kWalkEmbeddedGlyphs));
+      EXPECT_EQ(walked[i].font, termesFont());
+      EXPECT_EQ(walked[i].glyph, FT_Get_Char_Index(face, kText[i]));
+      EXPECT_NEAR(walked[i].x, pen, 1 + double(i));
+      pen += advanceOf(kText[i]) * perUnit;
+    }
+    EXPECT_NEAR(line->textWidth(), pen / 2048, kText.size() / 2048.0);
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    ASSERT_NE(os2, nullptr);
+    EXPECT_NEAR(line->ascent(), kSize * os2->sTypoAscender / face->units_per_EM, 1 / 2048.0);
+    EXPECT_NEAR(line->descent(), -kSize * os2->sTypoDescender / face->units_per_EM, 1 / 2048.0);
+    expectDump("embedded-termes", b->dump());
+  });
+}
+
+// The names of an embedded description are tried in order, each with the
+// exact style; none that the movie embeds leaves the core's fallback font.
+TEST_F(EmbeddedFontBlockTest, EmbeddedNamesResolveInOrderWithTheirExactStyle) {
+  run([&] {
+    struct Row {
+      const char* names;
+      const char* weight;
+      bool termes;
+    } rows[] = {
+        {"TeX Gyre Termes", "normal", true},
+        {"Missing, TeX Gyre Termes", "normal", true},
+        {" , TeX Gyre Termes", "normal", false},  // an empty entry ends the list
+        {"TeX Gyre Termes", "bold", false},
+        {"DejaVu Sans", "normal", false},  // a device font is no embedded one
+    };
+    for (const Row& row : rows) {
+      TextBlockObject* b = block(element(u"ox", embeddedFormat(20, row.names, row.weight)));
+      TextLineObject* line = createInFontMovie(b, 1000);
+      ASSERT_NE(line, nullptr) << row.names;
+      const std::vector<Walked> walked = glyphsOf(line);
+      ASSERT_FALSE(walked.empty()) << row.names;
+      EXPECT_EQ(walked[0].font == termesFont(), row.termes) << row.names << " " << row.weight;
+      EXPECT_EQ(walked[0].kind, uint32_t(cts::kWalkEmbeddedGlyphs)) << row.names;
+    }
+  });
+}
+
+// A block's baseline font description sets its lines' box: DejaVu Sans text
+// at 20 px under a baseline font of the embedded Termes at 30 has the box of
+// a line of Termes at 30.
+TEST_F(EmbeddedFontBlockTest, TheBaselineFontDescriptionSetsTheLineBox) {
+  run([&] {
+    TextLineObject* termesLine = createInFontMovie(block(element(u"Hello", embeddedFormat(30))), 1000);
+    ASSERT_NE(termesLine, nullptr);
+    TextBlockObject* b = block(element(u"Hello", format(20)));
+    set(b, "baselineFontDescription", description("TeX Gyre Termes")->asAtom());
+    set(b, "baselineFontSize", number(30));
+    TextLineObject* line = createInFontMovie(b, 1000);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->ascent(), termesLine->ascent());
+    EXPECT_EQ(line->descent(), termesLine->descent());
+    EXPECT_NE(line->ascent(), 20 * 1556 / 2048.0) << "not the text's own DejaVu Sans box";
+    EXPECT_EQ(line->nodeDrawing().lineIterator()->deviceGlyphs(), 5) << "the text keeps its font";
+  });
+}
+
+// ElementFormat.getFontMetrics measures the embedded font: the underline
+// and strike-through of its post and OS/2 tables at the format's size.
+TEST_F(EmbeddedFontBlockTest, FontMetricsOfAnEmbeddedFormatAreThoseOfItsFont) {
+  const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  ASSERT_NE(post, nullptr);
+  ASSERT_NE(os2, nullptr);
+  const double perUnit = 40.0 / face->units_per_EM;
+  run([&] {
+    auto code = inFontMovie();
+    ScriptObject* metrics = static_cast<ElementFormatObject*>(embeddedFormat(40))->getFontMetrics();
+    ASSERT_NE(metrics, nullptr);
+    auto value = [&](const char* name) { return atomToNumber(get(metrics, name)); };
+    EXPECT_DOUBLE_EQ(value("underlineOffset"), -post->underlinePosition * perUnit);
+    EXPECT_DOUBLE_EQ(value("underlineThickness"), post->underlineThickness * perUnit);
+    EXPECT_DOUBLE_EQ(value("strikethroughOffset"), -os2->yStrikeoutPosition * perUnit);
+    EXPECT_DOUBLE_EQ(value("strikethroughThickness"), os2->yStrikeoutSize * perUnit);
   });
 }
 
