@@ -111,6 +111,7 @@ void FieldDrawHost::drawTextLine(player::SObject* object, render::RasterContext*
   if (!line || !m_fields) return;
   if (!m_lineDevice) m_lineDevice = m_fields->makeDevice();
   line->draw(context, state, clipColor, *m_lineDevice, *m_fields);
+  line->drawEmbedded(object, context, state, clipColor, m_glyphs);
 }
 
 void FieldDrawHost::drawEditText(player::SObject* object, render::RasterContext* context,

@@ -10,7 +10,12 @@
 // at half opacity. The bound is a PSNR of 29 dB: a glyph's pen may round
 // to the neighbouring pixel (the layout core keeps positions in 1/2048
 // pixel), and the image of the other opacity scores about 26. Freeing the
-// line's render data takes its canvas out of the cache.
+// line's render data takes its canvas out of the cache. Two more movies
+// embed TeX Gyre Termes as a DefineFont4 font and show a line in it, at 24
+// pixels (through the glyph renderer) and at 300 (beyond the renderer's
+// largest glyph: outlines filled by the rasterizer), held against
+// FreeType's unhinted renderings of the font file the same way; such a line
+// makes no temporary canvas.
 #include <cairo.h>
 #include <ft2build.h>
 #include <gtest/gtest.h>
@@ -26,6 +31,8 @@
 #include "host/fonts/tests/GlyphReference.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "host/tests/textplayfixturesAbc.h"
+#include "textfields/tests/Font4Movie.h"
+#include "tools/moviewriter/FontTags.h"
 #include "player/cache/BitmapCache.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -38,15 +45,36 @@ namespace {
 namespace mw = moviewriter;
 namespace fx = velmora::abc::textplayfixtures;
 
-constexpr int32_t kLineFrameWidth = 320, kLineFrameHeight = 80;
-constexpr int32_t kPenLeft = 12, kBaseline = 40, kLinePixels = 20;
 constexpr uint32_t kLineColour = 0x2040A0;
-const std::string kShownLine = "Plumo shows lines";
 
-std::vector<uint8_t> lineMovie(const char* documentClass) {
-  mw::Movie m(10, {0, kLineFrameWidth * 20, 0, kLineFrameHeight * 20}, 24.0);
+// What a document shows and where: the frame, the line's pen on its
+// baseline, its font file and size, and its text.
+struct LineScene {
+  int32_t width, height;
+  int32_t penLeft, baseline;
+  int32_t pixels;
+  std::string text;
+  std::string fontFile;
+};
+
+LineScene deviceScene() {
+  return {320,
+          80,
+          12,
+          40,
+          20,
+          "Plumo shows lines",
+          base::test::runToolLine("fc-match -f '%{file}' 'Liberation Sans'")};
+}
+
+// The movie of a document class, with the embedded font's bytes as a
+// DefineFont4 font when given.
+std::vector<uint8_t> lineMovie(const char* documentClass, const LineScene& scene,
+                               const std::vector<uint8_t>& embeddedFont = {}) {
+  mw::Movie m(10, {0, scene.width * 20, 0, scene.height * 20}, 24.0);
   m.add(mw::fileAttributes(mw::ActionScript3));
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
+  if (!embeddedFont.empty()) m.add(mw::defineFont4(1, 0x04, "TeX Gyre Termes", embeddedFont));
   m.add(mw::doAbc2(0, "", fx::kStub));
   const mw::Symbol symbols[] = {{0, documentClass}};
   m.add(mw::symbolClass(symbols));
@@ -57,31 +85,30 @@ std::vector<uint8_t> lineMovie(const char* documentClass) {
 
 // White, then each glyph's FreeType coverage in the line's colour at the
 // opacity, at the rounded pen on the baseline.
-player::test::TestCanvas lineReference(double opacity) {
-  player::test::TestCanvas image(kLineFrameWidth, kLineFrameHeight);
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, kLineFrameWidth,
-      kLineFrameHeight, kLineFrameWidth * 4);
+player::test::TestCanvas lineReference(const LineScene& scene, double opacity) {
+  player::test::TestCanvas image(scene.width, scene.height);
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.data()),
+                                          CAIRO_FORMAT_ARGB32, scene.width, scene.height, scene.width * 4);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_set_source_rgba(cr, (kLineColour >> 16) / 255.0, ((kLineColour >> 8) & 0xFF) / 255.0,
                         (kLineColour & 0xFF) / 255.0, opacity);
-  const std::string file = base::test::runToolLine("fc-match -f '%{file}' 'Liberation Sans'");
   FT_Library library;
   FT_Face face;
   if (FT_Init_FreeType(&library) == 0) {
-    if (FT_New_Face(library, file.c_str(), 0, &face) == 0) {
-      FT_Set_Char_Size(face, 0, kLinePixels * 64, 72, 72);
+    if (FT_New_Face(library, scene.fontFile.c_str(), 0, &face) == 0) {
+      FT_Set_Char_Size(face, 0, scene.pixels * 64, 72, 72);
       double pen = 0;
-      for (char c : kShownLine) {
+      for (char c : scene.text) {
         const FT_UInt glyph = FT_Get_Char_Index(face, FT_ULong(c));
         FT_Fixed advance = 0;
         FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance);
-        const int32_t origin = kPenLeft + int32_t(std::lround(pen));
-        pen += double(advance) * kLinePixels / face->units_per_EM;
+        const int32_t origin = scene.penLeft + int32_t(std::lround(pen));
+        pen += double(advance) * scene.pixels / face->units_per_EM;
         if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) continue;
-        host::test::maskRenderedGlyph(cr, face, origin, kBaseline);
+        host::test::maskRenderedGlyph(cr, face, origin, scene.baseline);
       }
       FT_Done_Face(face);
     }
@@ -91,6 +118,34 @@ player::test::TestCanvas lineReference(double opacity) {
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);
   return image;
+}
+
+// The first node of the stage that draws a text line.
+player::SObject* lineNode(player::DisplayList& list) {
+  player::SObject* node = list.root();
+  while (node && !velmora::TextLineObject::nodeDrawingOf(node)) {
+    node = node->firstChild() ? node->firstChild() : node->nextSibling();
+  }
+  return node;
+}
+
+// The played frame against the reference, with ink enough to be a line.
+void expectFrameLike(player::test::HeadlessPlayer& player, const LineScene& scene,
+                     const player::test::TestCanvas& reference, double bound, const std::string& name) {
+  render::Canvas* frame = player.frame();
+  ASSERT_NE(frame, nullptr);
+  player::test::TestCanvas ours(scene.width, scene.height);
+  for (int32_t y = 0; y < scene.height; ++y) {
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(frame->getBits() + ptrdiff_t(y) * frame->getRowBytes());
+    std::copy_n(row, scene.width, &ours.at(0, y));
+  }
+  int64_t ink = 0;
+  for (uint32_t word : ours.pixels) ink += word != 0xFFFFFFFFu;
+  EXPECT_GT(ink, 150) << "the line was drawn";
+  const player::test::ImageComparison result = player::test::compareImages(
+      ours, reference, player::test::CompareMode::kPsnr, bound, ::testing::TempDir(), name);
+  EXPECT_TRUE(result.passed) << result.psnr << " dB " << result.diffPath;
 }
 
 struct LineCase {
@@ -103,19 +158,17 @@ class TextLinePlay : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(TextLinePlay, TheLinesGlyphsDrawAsFreeTypeDrawsThem) {
   const LineCase& c = GetParam();
+  const LineScene scene = deviceScene();
   player::test::HeadlessPlayer player;
   player.setStubDescriptor(&fx::kDescriptor);
   std::string error;
-  ASSERT_TRUE(player.load(lineMovie(c.documentClass), &error)) << error;
+  ASSERT_TRUE(player.load(lineMovie(c.documentClass, scene), &error)) << error;
   ASSERT_TRUE(player.playFrame());
   ASSERT_TRUE(player.playFrame());
 
   uint32_t lineCanvases = 0;
   player.inspectStage([&](player::DisplayList& list) {
-    player::SObject* node = list.root();
-    while (node && !velmora::TextLineObject::nodeDrawingOf(node)) {
-      node = node->firstChild() ? node->firstChild() : node->nextSibling();
-    }
+    player::SObject* node = lineNode(list);
     ASSERT_NE(node, nullptr) << "a line on the stage";
     EXPECT_EQ(node->kind(), player::kTextLineCharacter);
     const velmora::TextSObject* line = velmora::TextLineObject::nodeDrawingOf(node);
@@ -124,29 +177,11 @@ TEST_P(TextLinePlay, TheLinesGlyphsDrawAsFreeTypeDrawsThem) {
     lineCanvases = cache.totalCount[velmora::kTextLineCanvasKind];
   });
   EXPECT_EQ(lineCanvases, 1u) << "the line's canvas is counted in the cache";
-
-  render::Canvas* frame = player.frame();
-  ASSERT_NE(frame, nullptr);
-  player::test::TestCanvas ours(kLineFrameWidth, kLineFrameHeight);
-  for (int32_t y = 0; y < kLineFrameHeight; ++y) {
-    const auto* row =
-        reinterpret_cast<const uint32_t*>(frame->getBits() + ptrdiff_t(y) * frame->getRowBytes());
-    std::copy_n(row, kLineFrameWidth, &ours.at(0, y));
-  }
-  int64_t ink = 0;
-  for (uint32_t word : ours.pixels) ink += word != 0xFFFFFFFFu;
-  EXPECT_GT(ink, 150) << "the line was drawn";
-  const player::test::ImageComparison result =
-      player::test::compareImages(ours, lineReference(c.opacity), player::test::CompareMode::kPsnr, 29.0,
-                                  ::testing::TempDir(), std::string("text-line-") + c.name);
-  EXPECT_TRUE(result.passed) << result.psnr << " dB " << result.diffPath;
+  expectFrameLike(player, scene, lineReference(scene, c.opacity), 29.0, std::string("text-line-") + c.name);
 
   // The line's render data freed, its canvas and cache entry go.
   player.inspectStage([&](player::DisplayList& list) {
-    player::SObject* node = list.root();
-    while (node && !velmora::TextLineObject::nodeDrawingOf(node)) {
-      node = node->firstChild() ? node->firstChild() : node->nextSibling();
-    }
+    player::SObject* node = lineNode(list);
     ASSERT_NE(node, nullptr);
     node->freeRenderData();
     EXPECT_FALSE(velmora::TextLineObject::nodeDrawingOf(node)->hasTempBitmap());
@@ -158,5 +193,55 @@ INSTANTIATE_TEST_SUITE_P(Lines, TextLinePlay,
                          ::testing::Values(LineCase{"fx.textplay.TextLineDocument", 1.0, "opaque"},
                                            LineCase{"fx.textplay.FadedTextLineDocument", 0.5, "faded"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct EmbeddedLineCase {
+  const char* documentClass;
+  LineScene scene;
+  double bound;
+  const char* name;
+};
+
+class EmbeddedTextLinePlay : public ::testing::TestWithParam<EmbeddedLineCase> {};
+
+TEST_P(EmbeddedTextLinePlay, TheLinesEmbeddedGlyphsDrawAsFreeTypeDrawsThem) {
+  const EmbeddedLineCase& c = GetParam();
+  const std::vector<uint8_t> termes = text::test::fileBytes(text::test::kTermes);
+  ASSERT_FALSE(termes.empty()) << "fonts-texgyre is installed by scripts/install-deps.sh";
+  player::test::HeadlessPlayer player;
+  player.setStubDescriptor(&fx::kDescriptor);
+  std::string error;
+  ASSERT_TRUE(player.load(lineMovie(c.documentClass, c.scene, termes), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  ASSERT_TRUE(player.playFrame());
+
+  player.inspectStage([&](player::DisplayList& list) {
+    player::SObject* node = lineNode(list);
+    ASSERT_NE(node, nullptr) << "a line on the stage";
+    const velmora::TextSObject* line = velmora::TextLineObject::nodeDrawingOf(node);
+    ASSERT_NE(line->lineIterator(), nullptr);
+    EXPECT_EQ(line->lineIterator()->embeddedGlyphs(), int32_t(c.scene.text.size()));
+    EXPECT_EQ(line->lineIterator()->deviceGlyphs(), 0);
+    EXPECT_FALSE(line->hasTempBitmap()) << "no temporary canvas for embedded glyphs";
+    EXPECT_EQ(node->host()->surfaceRole().bitmapCache()->totalCount[velmora::kTextLineCanvasKind], 0u);
+  });
+  expectFrameLike(player, c.scene, lineReference(c.scene, 1.0), c.bound,
+                  std::string("text-line-embedded-") + c.name);
+}
+
+// The renderer's glyphs come from fields of distances to the outline, not
+// FreeType's coverage: their edges differ by a fraction of a pixel (about
+// 32 dB), where the large line's outlines, filled by the rasterizer, score
+// about 46.
+INSTANTIATE_TEST_SUITE_P(
+    Lines, EmbeddedTextLinePlay,
+    ::testing::Values(EmbeddedLineCase{"fx.textplay.EmbeddedTextLineDocument",
+                                       {360, 80, 12, 40, 24, "Plumo draws Termes", text::test::kTermes},
+                                       30.0,
+                                       "small"},
+                      EmbeddedLineCase{"fx.textplay.LargeEmbeddedTextLineDocument",
+                                       {400, 400, 12, 300, 300, "ox", text::test::kTermes},
+                                       40.0,
+                                       "large"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

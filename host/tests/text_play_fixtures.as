@@ -1,8 +1,9 @@
 // Fixture block "textplayfixtures" over the builtin and player blocks, the
 // compiled code of the movie TextPlayTest writes: a document class whose
 // constructor makes a text field through the player block's TextField and
-// TextFormat, and two whose constructors show a text line of a text block,
-// the second at half alpha (the bodies are in TextPlayFixtureBodies.cpp).
+// TextFormat, and four whose constructors show a text line of a text block,
+// the second at half alpha, the last two in the movie's embedded compact
+// font, small and large (the bodies are in TextPlayFixtureBodies.cpp).
 [InitScript]
 [NoBody]
 package fx.textplay {
@@ -21,5 +22,15 @@ package fx.textplay {
     [StoreConstants]
     public class FadedTextLineDocument extends MovieClip {
         [Body] public function FadedTextLineDocument();
+    }
+
+    [StoreConstants]
+    public class EmbeddedTextLineDocument extends MovieClip {
+        [Body] public function EmbeddedTextLineDocument();
+    }
+
+    [StoreConstants]
+    public class LargeEmbeddedTextLineDocument extends MovieClip {
+        [Body] public function LargeEmbeddedTextLineDocument();
     }
 }
