@@ -24,6 +24,7 @@
 #include "library/player/playerAbc/text/engine/ContentElements.h"
 #include "library/player/playerAbc/text/engine/Justifiers.h"
 #include "library/player/playerAbc/text/engine/TextBlock.h"
+#include "text/engine/core/FixedPoint.h"
 #include "text/engine/devicefonts/FontCache.h"
 #include "text/engine/font/Font.h"
 #include "text/engine/fonts/UnicodeData.h"
@@ -389,10 +390,14 @@ void TextBlockObject::appendElement(Creation& creation, ContentElementObject* el
   PlayerToplevel* top = playerToplevelOf(this);
   const Atom atom = element->asAtom();
   if (element->eventMirror()) m_hasEventMirrors = true;
-  // A group's children follow each other in the block's text: each is
-  // laid out as it would be on its own (a group's rotation is not applied).
+  // A group's children follow each other in the block's text; a turned
+  // group that added characters becomes one nested entry of its rotation.
   if (auto* group = dynamic_cast<GroupElementObject*>(element)) {
+    const int64_t begin = m_lineCreationData->count;
     for (uint32_t i = 0; i < group->childCount(); ++i) appendElement(creation, group->childAt(i));
+    const uint32_t rotation = uint32_t(group->textRotationCode()) & 3;
+    if (rotation != 0 && m_lineCreationData->count > begin)
+      foldRotatedGroup(creation.services, begin, m_lineCreationData->count, rotation);
     return;
   }
   const bool isText = top->isInstanceOfClassId(atom, p::cls::TextElement);
@@ -519,7 +524,32 @@ TextJustifierObject* TextBlockObject::justifierObject() {
   return static_cast<TextJustifierObject*>(m_defaultJustifier);
 }
 
-void TextBlockObject::baselineRecord(cts::CoreServices& services, int64_t begin, int64_t end,
+namespace {
+
+// The font and size of the largest run of the range, nested groups searched
+// and inline objects skipped; false for an entry of another kind.
+bool largestRun(const cts::RunBuffer& buffer, int64_t begin, int64_t end, cts::ZVS_FCM_Font_*& font,
+                int32_t& size, int32_t depth) {
+  for (int64_t i = begin; i < end; ++i) {
+    const uint32_t kind = cts::kind(buffer, i);
+    if (kind == cts::kInlineObjectEntry) continue;
+    if (kind == cts::kGroupEntry) {
+      const cts::RunBuffer* nested = cts::nestedBuffer(buffer, i);
+      if (depth < cts::kMaxGroupDepth && !largestRun(*nested, 0, nested->count, font, size, depth + 1))
+        return false;
+      continue;
+    }
+    if (kind > cts::kGroupEntry) return false;
+    if (buffer.entries[i].fontSize <= size) continue;
+    size = buffer.entries[i].fontSize;
+    font = static_cast<cts::ZVS_FCM_Font_*>(buffer.entries[i].font);
+  }
+  return true;
+}
+
+}  // namespace
+
+void TextBlockObject::baselineRecord(cts::CoreServices& services, int64_t begin, int64_t end, bool vertical,
                                      int32_t out[8]) {
   std::fill(out, out + 8, 0);
   cts::ZVS_FCM_Font_* font = nullptr;
@@ -530,23 +560,13 @@ void TextBlockObject::baselineRecord(cts::CoreServices& services, int64_t begin,
                              &static_cast<FontDescriptionObject*>(m_baselineFontDescription)->record());
     size = toLayoutUnits(m_baselineFontSize);
     if (font) cts::addFont(m_fontRefs, font);
-  } else {
-    const cts::RunBuffer& buffer = *m_lineCreationData;
-    for (int64_t i = begin; i < end; ++i) {
-      const uint32_t kind = cts::kind(buffer, i);
-      if (kind == cts::kInlineObjectEntry || kind == cts::kGroupEntry) continue;
-      if (kind > cts::kGroupEntry)
-        ToplevelLayoutErrors(playerToplevelOf(this)).raiseError(cts::kLayoutErrorId);
-      if (buffer.entries[i].fontSize <= size) continue;
-      size = buffer.entries[i].fontSize;
-      font = static_cast<cts::ZVS_FCM_Font_*>(buffer.entries[i].font);
-    }
+  } else if (!largestRun(*m_lineCreationData, begin, end, font, size, 0)) {
+    ToplevelLayoutErrors(playerToplevelOf(this)).raiseError(cts::kLayoutErrorId);
   }
   if (!font) return;
   cts::Status status = 0;
   const int32_t unitsPerEm = cts::FCM_GetUnitsPerEm(status, font);
   if (unitsPerEm <= 0) return;
-  const int vertical = m_lineRotation == 1 || m_lineRotation == 3;
   int32_t positions[cts::kBaselineCount];
   for (uint32_t i = 0; i < cts::kBaselineCount; ++i)
     positions[i] = int32_t(int64_t(cts::FCM_GetBaseline(status, font, i, vertical)) * size / unitsPerEm);
@@ -554,6 +574,28 @@ void TextBlockObject::baselineRecord(cts::CoreServices& services, int64_t begin,
   const bool ideographic = m_baselineZero < 3;
   out[6] = out[ideographic ? cts::kIdeographicTop : cts::kAscentLine];
   out[7] = out[ideographic ? cts::kIdeographicBottom : cts::kDescentLine];
+}
+
+void TextBlockObject::foldRotatedGroup(cts::CoreServices& services, int64_t begin, int64_t end,
+                                       uint32_t rotation) {
+  cts::RunBuffer& buffer = *m_lineCreationData;
+  int32_t box[8];
+  baselineRecord(services, begin, end, false, box);
+  for (int64_t i = begin; i < end; ++i) {
+    if (cts::kind(buffer, i) != cts::kInlineObjectEntry) continue;
+    const auto* inlineBox = static_cast<const cts::InlineObjectBox*>(buffer.entries[i].reference);
+    if (!inlineBox) continue;
+    cts::InlineObjectBox turned = *inlineBox;
+    cts::rotateBox(rotation, turned.left, turned.right, turned.top, turned.bottom);
+    cts::setInlineBox(buffer, i, turned);
+  }
+  cts::makeGroup(buffer, begin, end);
+  cts::setEntryField(buffer, begin, cts::kRotationField, rotation);
+  cts::GroupBox groupBox;
+  std::copy(box, box + 8, groupBox.words);
+  cts::setGroupBox(buffer, begin, groupBox);
+  ToplevelLayoutErrors errors(playerToplevelOf(this));
+  cts::raiseLayoutError(buffer.status, errors);
 }
 
 // ---- line creation ----
@@ -617,7 +659,7 @@ TextLineObject* TextBlockObject::createLine(TextLineObject* previous, double wid
   fill.beginPosition = int32_t(begin);
   fill.trailingStart = int32_t(result.contentEnd);
   fill.endPosition = int32_t(end);
-  baselineRecord(*services, begin, end, fill.baselines);
+  baselineRecord(*services, begin, end, m_lineRotation == 1 || m_lineRotation == 3, fill.baselines);
   cts::alignToBaselines(buffer, begin, end, fill.baselines);
   cts::raiseLayoutError(buffer.status, errors);
   fill.beginIndex = int32_t(cts::textIndex(buffer, begin));

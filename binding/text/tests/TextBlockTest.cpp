@@ -152,6 +152,19 @@ class TextBlockTest : public test::TextClassesTest {
   }
   using test::TextClassesTest::pin;
 
+  // A group of the elements, turned by the rotation word.
+  GroupElementObject* group(std::initializer_list<ScriptObject*> elements, const char* rotation = "rotate0") {
+    auto* made = static_cast<GroupElementObject*>(make(p::cls::GroupElement));
+    if (std::string(rotation) != "rotate0") set(made, "textRotation", string(rotation));
+    auto* vectors = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));
+    ObjectVectorObject* list = vectors->newVector(top->getClassById(p::cls::ContentElement), 0);
+    pin(list);
+    uint32_t i = 0;
+    for (ScriptObject* e : elements) list->setUintProperty(i++, e->asAtom());
+    made->setElements(list);
+    return made;
+  }
+
   // A Vector.<TabStop> of stops at the positions.
   ScriptObject* tabStops(std::initializer_list<double> positions) {
     auto* vectors = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));
@@ -563,6 +576,32 @@ TEST_F(TextBlockTest, DumpOfAnInlineGraphic) {
     TextBlockObject* b = block(graphic);
     ASSERT_EQ(lines(b, 100).size(), 1u);
     expectDump("inline-graphic", b->dump());
+  });
+}
+
+// A group turned by "rotate90" inside a horizontal block is one nested run
+// of the line, its glyphs and its inline graphic turned with it, its box the
+// group's own horizontal baselines.
+TEST_F(TextBlockTest, DumpOfARotatedGroup) {
+  run([&] {
+    auto code = runAs(ownContext);
+    auto* graphic = static_cast<GraphicElementObject*>(make(p::cls::GraphicElement));
+    set(graphic, "graphic", make(p::cls::Sprite)->asAtom());
+    set(graphic, "elementWidth", number(10));
+    set(graphic, "elementHeight", number(6));
+    set(graphic, "elementFormat", format(20)->asAtom());
+    ScriptObject* f = format(20);
+    GroupElementObject* turned = group({element(u"1404", f), graphic}, "rotate90");
+    TextBlockObject* b = block(group({element(u"Year ", f), turned, element(u" ends", f)}));
+    const std::vector<TextLineObject*> made = lines(b, 1000);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->rawTextLength(), 15);
+    EXPECT_EQ(made[0]->nodeDrawing().lineIterator()->deviceGlyphs(), 14);
+    EXPECT_EQ(made[0]->atomCount(), 15) << "the group's atoms in place of the group";
+    const std::string dump = test::text(b->dump());
+    EXPECT_NE(dump.find("<embeddedRun"), std::string::npos) << "one nested run";
+    EXPECT_NE(dump.find("rotation='90'"), std::string::npos);
+    expectDump("rotated-group", b->dump());
   });
 }
 
