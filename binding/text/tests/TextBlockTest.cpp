@@ -579,6 +579,37 @@ TEST_F(TextBlockTest, DumpOfAnInlineGraphic) {
   });
 }
 
+// An inline graphic taller than the text: its atom reaches from the line's
+// descent to the graphic's top (it stands on the baseline), the text's
+// atoms keep the line box.
+TEST_F(TextBlockTest, AnInlineGraphicsAtomTakesInItsBox) {
+  run([&] {
+    auto code = runAs(ownContext);
+    auto* graphic = static_cast<GraphicElementObject*>(make(p::cls::GraphicElement));
+    set(graphic, "graphic", make(p::cls::Sprite)->asAtom());
+    set(graphic, "elementWidth", number(30));
+    set(graphic, "elementHeight", number(50));
+    set(graphic, "elementFormat", format(20)->asAtom());
+    TextBlockObject* b = block(group({element(u"ab", format(20)), graphic}));
+    const std::vector<TextLineObject*> made = lines(b, 1000);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_EQ(made[0]->atomCount(), 3);
+    const double ascent = 20 * 1556 / 2048.0, descent = made[0]->descent();
+    struct Row {
+      int32_t atom;
+      double top, height;
+    } rows[] = {{0, -ascent, ascent + descent}, {1, -ascent, ascent + descent}, {2, -50, 50 + descent}};
+    for (const Row& row : rows) {
+      ScriptObject* bounds = made[0]->getAtomBounds(row.atom);
+      EXPECT_NEAR(atomToNumber(get(bounds, "y")), row.top, 1 / 2048.0) << row.atom;
+      EXPECT_NEAR(atomToNumber(get(bounds, "height")), row.height, 1 / 2048.0) << row.atom;
+    }
+    EXPECT_EQ(made[0]->doGetAtomIndexAtPoint(made[0]->textWidth() - 5, -40), 2)
+        << "above the text, in the graphic";
+    EXPECT_EQ(made[0]->doGetAtomIndexAtPoint(5, -40), -1) << "above the text atoms";
+  });
+}
+
 // A group turned by "rotate90" inside a horizontal block is one nested run
 // of the line, its glyphs and its inline graphic turned with it, its box the
 // group's own horizontal baselines.
