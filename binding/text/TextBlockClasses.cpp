@@ -19,6 +19,7 @@
 #include "binding/text/TextEngineVocabulary.h"
 #include "binding/text/TextLineClasses.h"
 #include "binding/text/TextLineDump.h"
+#include "binding/text/TextLineMirrorRegionClasses.h"
 #include "binding/text/TextScriptSeams.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/text/engine/ContentElements.h"
@@ -693,6 +694,12 @@ TextLineObject* TextBlockObject::createLine(TextLineObject* previous, double wid
   if (previous && previous->next() && previous->next() != next) previous->next()->setPrevious(nullptr);
   if (next && next->previous() && next->previous() != previous) next->previous()->setNext(nullptr);
   line->fill(fill);
+  if (m_hasEventMirrors) {
+    const int32_t lineEnd = result.contentEnd < buffer.count
+                                ? int32_t(cts::textIndex(buffer, result.contentEnd))
+                                : rawTextLength();
+    buildLineMirrorRegions(playerToplevelOf(this), line, previous, m_content, fill.beginIndex, lineEnd);
+  }
 
   if (!previous) gc::writeBarrierRC(&m_firstLine, line);
   if (next) {

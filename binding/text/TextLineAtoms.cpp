@@ -5,6 +5,7 @@
 // point, a character index or an atom index, and fills the line's cache.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
@@ -59,6 +60,7 @@ struct AtomWalk : cts::LineVisitor {
   const cts::LineIterator* iterator = nullptr;
   bool skipCluster = false;  // the outer cluster of a group just walked
   TextLineAtom atom = {};
+  std::vector<TextLineAtom>* every = nullptr;  // collects them all, matching none
   uint32_t graphicClientWord = 0;
   bool graphic = false;
 
@@ -126,6 +128,10 @@ struct AtomWalk : cts::LineVisitor {
     int32_t top, bottom;
     w.atomBox(object, atom.rotation, top, bottom);
     placeAtom(atom, atom.rotation, w.originX, w.originY, xLeft, xCenter, xRight, top, bottom);
+    if (w.every) {
+      w.every->push_back(atom);
+      return 0;
+    }
     bool matches = false;
     switch (w.mode) {
       case kAtPoint:
@@ -166,6 +172,17 @@ bool TextLineObject::findAtom(AtomQuery query, int32_t first, int32_t second) {
   }
   gc::writeBarrierRC(&m_atomGraphicElement, element);
   return true;
+}
+
+std::vector<TextLineAtom> TextLineObject::atoms() {
+  std::vector<TextLineAtom> every;
+  const cts::LineProgram* program = m_lineIterator ? m_lineIterator->program() : nullptr;
+  if (!program) return every;
+  AtomWalk walk(AtomWalk::kAtIndex, -1, 0, m_baselines[6], m_baselines[7]);
+  walk.iterator = m_lineIterator;
+  walk.every = &every;
+  cts::walkLineProgram(program, walk);
+  return every;
 }
 
 const TextLineAtom& TextLineObject::atomAt(int32_t atomIndex) {

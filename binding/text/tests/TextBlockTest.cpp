@@ -1049,6 +1049,62 @@ TEST_F(TextBlockTest, MirrorRegionsChainAndAnswerThroughTheirLine) {
   });
 }
 
+// A new line's regions come from its atoms: a mirrored element whose
+// Hebrew end shows apart from its Latin start (bidi reordering puts the
+// plain element's Hebrew between them) gets two regions chained on the
+// line; a mirrored paragraph's regions chain across lines and leave each
+// line's trailing space out.
+TEST_F(TextBlockTest, ANewLinesRegionsComeFromItsAtoms) {
+  run([&] {
+    ScriptObject* mirror = make(p::cls::EventDispatcher);
+    ScriptObject* f = format();
+    TextElementObject* mirrored = element(u"abc \u05E9\u05DC", f);
+    set(mirrored, "eventMirror", mirror->asAtom());
+    TextBlockObject* b = block(group({mirrored, element(u"\u05D5\u05DD def", f)}));
+    TextLineObject* line = create(b, nullptr, 1000);
+    ASSERT_NE(line, nullptr);
+    const std::vector<TextLineAtom> atoms = line->atoms();
+    ASSERT_EQ(atoms.size(), 12u);
+    ScriptObject* regions = atomObjectOrNull(get(line, "mirrorRegions"));
+    ASSERT_NE(regions, nullptr);
+    ASSERT_EQ(show(get(regions, "length")), "2");
+    ScriptObject* first = atomObjectOrNull(regions->getUintProperty(0));
+    ScriptObject* second = atomObjectOrNull(regions->getUintProperty(1));
+    EXPECT_EQ(get(first, "nextRegion"), second->asAtom());
+    EXPECT_EQ(get(second, "previousRegion"), first->asAtom());
+    EXPECT_EQ(get(first, "element"), mirrored->asAtom());
+    const auto edges = [&](ScriptObject* region) {
+      ScriptObject* r = atomObjectOrNull(get(region, "bounds"));
+      const double x = atomToNumber(get(r, "x"));
+      return std::pair{x, x + atomToNumber(get(r, "width"))};
+    };
+    // Visually: a b c space, then the Hebrew right to left: the plain
+    // element's two letters, then the mirrored element's two.
+    EXPECT_EQ(edges(first).first, 0);
+    EXPECT_DOUBLE_EQ(edges(first).second, atoms[3].right / 2048.0);
+    EXPECT_DOUBLE_EQ(edges(second).first, atoms[6].left / 2048.0);
+    EXPECT_DOUBLE_EQ(edges(second).second, atoms[7].right / 2048.0);
+    for (size_t i : {6u, 7u})
+      EXPECT_LT(atoms[i].beginIndex, 6) << "atom " << i << " is the mirrored element's";
+
+    TextElementObject* paragraph = element(kParagraph, f);
+    set(paragraph, "eventMirror", mirror->asAtom());
+    const std::vector<TextLineObject*> made = lines(block(paragraph), 150);
+    ASSERT_GE(made.size(), 2u);
+    ScriptObject* onFirst = atomObjectOrNull(get(made[0], "mirrorRegions"));
+    ScriptObject* onSecond = atomObjectOrNull(get(made[1], "mirrorRegions"));
+    ASSERT_NE(onFirst, nullptr);
+    ASSERT_NE(onSecond, nullptr);
+    ASSERT_EQ(show(get(onFirst, "length")), "1");
+    ScriptObject* upper = atomObjectOrNull(onFirst->getUintProperty(0));
+    EXPECT_EQ(get(atomObjectOrNull(onSecond->getUintProperty(0)), "previousRegion"), upper->asAtom());
+    const std::vector<TextLineAtom> firstAtoms = made[0]->atoms();
+    ASSERT_GE(firstAtoms.size(), 2u);
+    EXPECT_DOUBLE_EQ(edges(upper).second, firstAtoms[firstAtoms.size() - 2].right / 2048.0)
+        << "the trailing space has no region";
+  });
+}
+
 // The line forwards mouse events at it to the mirrors of the regions under
 // the point and makes "mouseOver" and "mouseOut" for the regions the
 // pointer enters and leaves; a point on the right or bottom edge is
