@@ -312,6 +312,22 @@ TEST_F(TextBlockTest, ErrorsOfTheContentWhileLinesAreMade) {
   });
 }
 
+// A player without the layout core's services: line creation reports
+// Error 2161 as uncaught and gives null, a boundary query finds none, and
+// the block makes its lines once the services are there.
+TEST_F(TextBlockTest, WithoutALayoutCoreLineCreationReports2161) {
+  run([&] {
+    seams.slot = nullptr;
+    TextBlockObject* b = block(element(u"Hello world", format()));
+    const size_t before = traced().size();
+    EXPECT_EQ(create(b, nullptr, 100), nullptr);
+    EXPECT_NE(traced().substr(before).find("2161"), std::string::npos) << traced();
+    EXPECT_EQ(error([&] { b->findNextAtomBoundary(0); }).substr(0, 19), "ArgumentError 2006:");
+    seams.slot = slot.get();
+    EXPECT_NE(create(b, nullptr, 100), nullptr);
+  });
+}
+
 TEST_F(TextBlockTest, ValidityChangesScriptMayMake) {
   run([&] {
     TextBlockObject* b = block(element(kParagraph, format()));
