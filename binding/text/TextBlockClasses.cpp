@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
@@ -131,6 +132,10 @@ struct TextBlockObject::Creation {
   cts::CoreServices& services;
   PlayerToplevel* toplevel;  // its running movie's embedded fonts
   ContentElementObject* previous = nullptr;
+  // The groups around the element being appended and around the previous
+  // one, outermost first: their shared start holds the groups around both.
+  std::vector<GroupElementObject*> groups;
+  std::vector<GroupElementObject*> previousGroups;
 };
 
 TextBlockObject::TextBlockObject(VTable* ivtable, ScriptObject* prototype)
@@ -382,6 +387,16 @@ void TextBlockObject::buildLineCreationData(cts::CoreServices& services) {
   Creation creation{services, playerToplevelOf(this)};
   if (m_content) appendElement(creation, m_content);
   cts::RunBuffer& buffer = *m_lineCreationData;
+  // A root group's own format sets the paragraph's first and last
+  // boundaries.
+  if (dynamic_cast<GroupElementObject*>(m_content) && m_content->elementFormat()) {
+    const cts::ElementFormatRecord& format =
+        static_cast<ElementFormatObject*>(m_content->elementFormat())->record();
+    for (int64_t at : {int64_t(0), buffer.count}) {
+      cts::setGapField(buffer, at, cts::kLigatureLevelField, uint32_t(format.ligatureLevel));
+      cts::setGapField(buffer, at, cts::kKerningField, uint32_t(format.kerning));
+    }
+  }
   cts::analyseParagraph(buffer, 0, buffer.count, uint32_t(m_bidiLevel));
   cts::raiseLayoutError(buffer.status, errors);
   m_lineCreationState = 1;
@@ -395,7 +410,9 @@ void TextBlockObject::appendElement(Creation& creation, ContentElementObject* el
   // group that added characters becomes one nested entry of its rotation.
   if (auto* group = dynamic_cast<GroupElementObject*>(element)) {
     const int64_t begin = m_lineCreationData->count;
+    creation.groups.push_back(group);
     for (uint32_t i = 0; i < group->childCount(); ++i) appendElement(creation, group->childAt(i));
+    creation.groups.pop_back();
     const uint32_t rotation = uint32_t(group->textRotationCode()) & 3;
     if (rotation != 0 && m_lineCreationData->count > begin)
       foldRotatedGroup(creation.services, begin, m_lineCreationData->count, rotation);
@@ -486,11 +503,22 @@ void TextBlockObject::applyFormat(Creation& creation, ContentElementObject* elem
   }
   end = applyTypographicCase(buffer, begin, end, format.typographicCase);
   // The boundary attributes: the interior from this format (positions the
-  // case mapping added too), the seam with the previous element from that
-  // element's format.
-  const cts::ElementFormatRecord* seam =
-      creation.previous ? &static_cast<ElementFormatObject*>(creation.previous->elementFormat())->record()
-                        : &format;
+  // case mapping added too), the seam with the previous element from the
+  // format of the nearest group around both when it has one, else from the
+  // previous element's.
+  const cts::ElementFormatRecord* seam = &format;
+  if (creation.previous) {
+    seam = &static_cast<ElementFormatObject*>(creation.previous->elementFormat())->record();
+    const size_t shared = size_t(std::mismatch(creation.groups.begin(), creation.groups.end(),
+                                               creation.previousGroups.begin(), creation.previousGroups.end())
+                                     .first -
+                                 creation.groups.begin());
+    if (shared > 0) {
+      if (ScriptObject* groupFormat = creation.groups[shared - 1]->elementFormat())
+        seam = &static_cast<ElementFormatObject*>(groupFormat)->record();
+    }
+  }
+  creation.previousGroups = creation.groups;
   for (int64_t i = begin; i < end; ++i) {
     const cts::ElementFormatRecord& from = i == begin ? *seam : format;
     cts::setGapField(buffer, i, cts::kLigatureLevelField, uint32_t(from.ligatureLevel));

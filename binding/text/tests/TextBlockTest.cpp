@@ -152,6 +152,26 @@ class TextBlockTest : public test::TextClassesTest {
   }
   using test::TextClassesTest::pin;
 
+  // The line's glyphs as the drawing walk reports them.
+  struct Walked {
+    uint32_t kind, glyph;
+    int32_t x;
+    const cts::ZVS_FCM_Font_* font;
+  };
+  std::vector<Walked> glyphsOf(TextLineObject* line) {
+    struct Collect : cts::GlyphRunVisitor {
+      std::vector<Walked> glyphs;
+    } collect;
+    collect.cluster = nullptr;
+    collect.inlineObject = nullptr;
+    collect.glyph = [](cts::GlyphRunVisitor* v, uint32_t kind, uint32_t glyph, int32_t x, int32_t, uint32_t) {
+      static_cast<Collect*>(v)->glyphs.push_back({kind, glyph, x, v->font});
+      return 1;
+    };
+    const_cast<cts::LineIterator*>(line->nodeDrawing().lineIterator())
+        ->walkGlyphs(collect, cts::kWalkDeviceGlyphs | cts::kWalkEmbeddedGlyphs);
+    return collect.glyphs;
+  }
   // A group of the elements, turned by the rotation word.
   GroupElementObject* group(std::initializer_list<ScriptObject*> elements, const char* rotation = "rotate0") {
     auto* made = static_cast<GroupElementObject*>(make(p::cls::GroupElement));
@@ -623,6 +643,33 @@ TEST_F(TextBlockTest, AnInlineGraphicsAtomTakesInItsBox) {
     EXPECT_EQ(made[0]->doGetAtomIndexAtPoint(made[0]->textWidth() - 5, -40), 2)
         << "above the text, in the graphic";
     EXPECT_EQ(made[0]->doGetAtomIndexAtPoint(5, -40), -1) << "above the text atoms";
+  });
+}
+
+// The seam between two elements takes its boundary attributes from the
+// nearest group around both when that group has a format: "A" and "V" with
+// kerning on, in a group whose format turns kerning off, set as they do
+// with kerning off; in a group without a format the seam kerns.
+TEST_F(TextBlockTest, ASeamTakesTheFormatOfTheGroupAroundBoth) {
+  run([&] {
+    const auto kerning = [&](const char* word) {
+      ScriptObject* f = format(40);
+      set(f, "kerning", string(word));
+      return f;
+    };
+    const auto secondGlyphX = [&](GroupElementObject* content) {
+      TextLineObject* line = create(block(content), nullptr, 1000);
+      EXPECT_NE(line, nullptr);
+      const std::vector<Walked> walked = line ? glyphsOf(line) : std::vector<Walked>{};
+      return walked.size() == 2 ? walked[1].x : -1;
+    };
+    const int32_t unkerned =
+        secondGlyphX(group({element(u"A", kerning("off")), element(u"V", kerning("off"))}));
+    GroupElementObject* off = group({element(u"A", kerning("on")), element(u"V", kerning("on"))});
+    set(off, "elementFormat", kerning("off")->asAtom());
+    const int32_t plain = secondGlyphX(group({element(u"A", kerning("on")), element(u"V", kerning("on"))}));
+    EXPECT_LT(plain, unkerned) << "A V kern in DejaVu Sans";
+    EXPECT_EQ(secondGlyphX(off), unkerned);
   });
 }
 
@@ -1366,25 +1413,6 @@ class EmbeddedFontBlockTest : public TextBlockTest {
   }
   const cts::ZVS_FCM_Font_* termesFont() { return text::fontCharacterLayoutFont(fonts->font()); }
 
-  struct Walked {
-    uint32_t kind, glyph;
-    int32_t x;
-    const cts::ZVS_FCM_Font_* font;
-  };
-  std::vector<Walked> glyphsOf(TextLineObject* line) {
-    struct Collect : cts::GlyphRunVisitor {
-      std::vector<Walked> glyphs;
-    } collect;
-    collect.cluster = nullptr;
-    collect.inlineObject = nullptr;
-    collect.glyph = [](cts::GlyphRunVisitor* v, uint32_t kind, uint32_t glyph, int32_t x, int32_t, uint32_t) {
-      static_cast<Collect*>(v)->glyphs.push_back({kind, glyph, x, v->font});
-      return 1;
-    };
-    const_cast<cts::LineIterator*>(line->nodeDrawing().lineIterator())
-        ->walkGlyphs(collect, cts::kWalkDeviceGlyphs | cts::kWalkEmbeddedGlyphs);
-    return collect.glyphs;
-  }
   // The unscaled advance of a character's glyph, in font units.
   int32_t advanceOf(char16_t c) {
     EXPECT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_SCALE), 0);
