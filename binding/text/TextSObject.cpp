@@ -13,6 +13,7 @@
 #include "render/raster/RasterContext.h"
 #include "text/engine/core/FixedPoint.h"
 #include "text/engine/font/Font.h"
+#include "textfields/CSMSettings.h"
 #include "textfields/EDevice.h"
 
 namespace velmora {
@@ -290,12 +291,17 @@ struct EmbeddedWalk : cts::GlyphRunVisitor {
   }
 };
 
-// The renderer the node's glyphs may go through: none for a clip or a mask
-// (theirs or an ancestor's), or a matrix the renderer cannot draw through.
+// The renderer the node's glyphs may go through: none without advanced
+// anti-aliasing, for a clip or a mask (theirs or an ancestor's), or a
+// matrix the renderer cannot draw through.
 std::unique_ptr<marigel::SMarigelRenderer> lineGlyphRenderer(player::SObject* node,
                                                              const player::DrawState& state,
                                                              marigel::Marigel* glyphs) {
   if (!glyphs) return nullptr;
+  // Advanced anti-aliasing, unless the movie's override says otherwise.
+  int32_t mode = glyphs->antiAliasMode(node);
+  if (mode == 3) mode = node->movieVersion() > 7 ? 1 : 0;
+  if (mode != 1) return nullptr;
   for (player::SObject* n = node; n; n = n->parent()) {
     if (n->props().clipDepth != 0 || (n->flags() & player::kIsMask)) return nullptr;
   }
@@ -324,6 +330,12 @@ void TextSObject::drawEmbedded(player::SObject* node, render::RasterContext* con
       walk.clip->setType(render::kFillClip);
       walk.clip->next = node->colors();
       node->setEdges(node->edges(), walk.clip);
+    }
+    // Compact-font glyphs draw with advanced anti-aliasing, fitted to
+    // sub-pixels (horizontal-stem hinting).
+    if (text::CSMSettings* settings = text::ensureCSMSettings(node)) {
+      settings->antiAliasType = text::kAntiAliasAdvanced;
+      settings->gridFitType = text::kGridFitSubpixel;
     }
     std::unique_ptr<marigel::SMarigelRenderer> renderer = lineGlyphRenderer(node, state, glyphs);
     walk.renderer = renderer.get();
