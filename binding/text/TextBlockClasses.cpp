@@ -128,6 +128,22 @@ cts::CoreServicesSlot* textCoreServicesOf(AvmCore* core) {
 }
 
 // What one build of the line creation data carries from element to element.
+namespace {
+
+// A gap's boundary attributes from a format: its ligature level, its
+// kerning and the break class its break opportunity presets ("auto" leaves
+// it to the analysis, "none" forbids a break, "any" and "all" allow one).
+void setBoundaryAttributes(cts::RunBuffer& buffer, int64_t at, const cts::ElementFormatRecord& format) {
+  cts::setGapField(buffer, at, cts::kLigatureLevelField, uint32_t(format.ligatureLevel));
+  cts::setGapField(buffer, at, cts::kKerningField, uint32_t(format.kerning));
+  const uint32_t breakClass = format.breakOpportunity == cts::kBreakAuto   ? 0u
+                              : format.breakOpportunity == cts::kBreakNone ? 1u
+                                                                           : 2u;
+  cts::setGapField(buffer, at, cts::kBreakClassField, breakClass);
+}
+
+}  // namespace
+
 struct TextBlockObject::Creation {
   cts::CoreServices& services;
   PlayerToplevel* toplevel;  // its running movie's embedded fonts
@@ -392,10 +408,7 @@ void TextBlockObject::buildLineCreationData(cts::CoreServices& services) {
   if (dynamic_cast<GroupElementObject*>(m_content) && m_content->elementFormat()) {
     const cts::ElementFormatRecord& format =
         static_cast<ElementFormatObject*>(m_content->elementFormat())->record();
-    for (int64_t at : {int64_t(0), buffer.count}) {
-      cts::setGapField(buffer, at, cts::kLigatureLevelField, uint32_t(format.ligatureLevel));
-      cts::setGapField(buffer, at, cts::kKerningField, uint32_t(format.kerning));
-    }
+    for (int64_t at : {int64_t(0), buffer.count}) setBoundaryAttributes(buffer, at, format);
   }
   cts::analyseParagraph(buffer, 0, buffer.count, uint32_t(m_bidiLevel));
   cts::raiseLayoutError(buffer.status, errors);
@@ -519,13 +532,8 @@ void TextBlockObject::applyFormat(Creation& creation, ContentElementObject* elem
     }
   }
   creation.previousGroups = creation.groups;
-  for (int64_t i = begin; i < end; ++i) {
-    const cts::ElementFormatRecord& from = i == begin ? *seam : format;
-    cts::setGapField(buffer, i, cts::kLigatureLevelField, uint32_t(from.ligatureLevel));
-    cts::setGapField(buffer, i, cts::kKerningField, uint32_t(from.kerning));
-  }
-  cts::setGapField(buffer, end, cts::kLigatureLevelField, uint32_t(format.ligatureLevel));
-  cts::setGapField(buffer, end, cts::kKerningField, uint32_t(format.kerning));
+  for (int64_t i = begin; i < end; ++i) setBoundaryAttributes(buffer, i, i == begin ? *seam : format);
+  setBoundaryAttributes(buffer, end, format);
 }
 
 void TextBlockObject::prepareForComposition(cts::CoreServices& services) {

@@ -673,6 +673,32 @@ TEST_F(TextBlockTest, ASeamTakesTheFormatOfTheGroupAroundBoth) {
   });
 }
 
+// An element's break opportunity presets the breaks of its gaps: "none"
+// leaves the composer no break but an emergency one, "any" breaks within
+// words, where "auto" breaks after spaces only.
+TEST_F(TextBlockTest, BreakOpportunitiesPresetTheGapsOfTheirElements) {
+  run([&] {
+    const auto firstLine = [&](const char* opportunity, std::string* result) {
+      ScriptObject* f = format();
+      set(f, "breakOpportunity", string(opportunity));
+      TextBlockObject* b = block(element(u"alphabet soup of letters", f));
+      TextLineObject* line = create(b, nullptr, 120);
+      *result = show(get(b, "textLineCreationResult"));
+      return line ? line->rawTextLength() : -1;
+    };
+    std::string result;
+    const int32_t byWords = firstLine("auto", &result);
+    EXPECT_EQ(result, "success");
+    EXPECT_EQ(byWords, 9) << "alphabet and its space";
+    const int32_t anywhere = firstLine("any", &result);
+    EXPECT_GT(anywhere, byWords) << "the line fills up within the next word";
+    EXPECT_EQ(result, "success");
+    const int32_t never = firstLine("none", &result);
+    EXPECT_GT(never, 0);
+    EXPECT_EQ(result, "emergency");
+  });
+}
+
 // A group turned by "rotate90" inside a horizontal block is one nested run
 // of the line, its glyphs and its inline graphic turned with it, its box the
 // group's own horizontal baselines.
