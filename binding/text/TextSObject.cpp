@@ -311,41 +311,53 @@ std::unique_ptr<marigel::SMarigelRenderer> lineGlyphRenderer(player::SObject* no
 
 }  // namespace
 
-void TextSObject::drawEmbedded(player::SObject* node, render::RasterContext* context,
-                               player::DrawState& state, render::RColor* clipColor,
-                               marigel::Marigel* glyphs) {
-  if (!m_lineIterator || !node || !context || m_lineIterator->embeddedGlyphs() == 0) return;
-  if (!node->edges()) {
-    EmbeddedWalk walk;
-    walk.cluster = nullptr;
-    walk.inlineObject = nullptr;
-    walk.glyph = EmbeddedWalk::onGlyph;
-    walk.rotation = m_lineIterator->rotation();
-    walk.node = node;
-    walk.state = &state;
-    walk.target.antialiasFactor = std::max(context->m_antialiasFactor, 1);
-    walk.edges = node->edges();
-    if (node->props().clipDepth) {
-      walk.clip = new render::RColor(node->rasterContext());
-      walk.clip->setType(render::kFillClip);
-      walk.clip->next = node->colors();
-      node->setEdges(node->edges(), walk.clip);
-    }
+void TextSObject::buildEmbeddedEdges(player::SObject* node, const player::DrawState& state,
+                                     int32_t antialiasFactor, marigel::Marigel* glyphs) {
+  if (!m_lineIterator || !node || node->edges() || m_lineIterator->embeddedGlyphs() == 0) return;
+  EmbeddedWalk walk;
+  walk.cluster = nullptr;
+  walk.inlineObject = nullptr;
+  walk.glyph = EmbeddedWalk::onGlyph;
+  walk.rotation = m_lineIterator->rotation();
+  walk.node = node;
+  walk.state = &state;
+  walk.target.antialiasFactor = std::max(antialiasFactor, 1);
+  walk.edges = node->edges();
+  if (node->props().clipDepth) {
+    walk.clip = new render::RColor(node->rasterContext());
+    walk.clip->setType(render::kFillClip);
+    walk.clip->next = node->colors();
+    node->setEdges(node->edges(), walk.clip);
+  }
+  std::unique_ptr<marigel::SMarigelRenderer> renderer;
+  if (glyphs) {
     // Compact-font glyphs draw with advanced anti-aliasing, fitted to
     // sub-pixels (horizontal-stem hinting).
     if (text::CSMSettings* settings = text::ensureCSMSettings(node)) {
       settings->antiAliasType = text::kAntiAliasAdvanced;
       settings->gridFitType = text::kGridFitSubpixel;
     }
-    std::unique_ptr<marigel::SMarigelRenderer> renderer = lineGlyphRenderer(node, state, glyphs);
-    walk.renderer = renderer.get();
-    if (renderer) renderer->beginText(state.layers.count > 0, &walk.paintOrder);
-    m_lineIterator->walkGlyphs(walk, cts::kWalkEmbeddedGlyphs);
-    node->setEdges(walk.edges, node->colors());
-    // The renderer adds its fill's rectangle to the node's edges.
-    if (renderer) renderer->finish();
+    renderer = lineGlyphRenderer(node, state, glyphs);
   }
+  walk.renderer = renderer.get();
+  if (renderer) renderer->beginText(state.layers.count > 0, &walk.paintOrder);
+  m_lineIterator->walkGlyphs(walk, cts::kWalkEmbeddedGlyphs);
+  node->setEdges(walk.edges, node->colors());
+  // The renderer adds its fill's rectangle to the node's edges.
+  if (renderer) renderer->finish();
+}
+
+void TextSObject::drawEmbedded(player::SObject* node, render::RasterContext* context,
+                               player::DrawState& state, render::RColor* clipColor,
+                               marigel::Marigel* glyphs) {
+  if (!m_lineIterator || !node || !context || m_lineIterator->embeddedGlyphs() == 0) return;
+  buildEmbeddedEdges(node, state, context->m_antialiasFactor, glyphs);
   if (node->edges()) context->addShape(node->edges(), node->colors(), clipColor, state.openLayers());
+}
+
+void TextSObject::buildOutlines(player::SObject* node, const player::DrawState& state) {
+  render::RasterContext* context = node ? node->rasterContext() : nullptr;
+  buildEmbeddedEdges(node, state, context ? context->m_antialiasFactor : 1, nullptr);
 }
 
 int64_t TextSObject::byteSize() const {

@@ -102,6 +102,9 @@ class TextSObject {
   // every other one as its outline filled in the run's colour.
   void drawEmbedded(player::SObject* node, render::RasterContext* context, player::DrawState& state,
                     render::RColor* clipColor, marigel::Marigel* glyphs);
+  // The outlines of the line's embedded-font glyphs as the node's edges
+  // (a mask's or a clip layer's shape); device-font glyphs have none.
+  void buildOutlines(player::SObject* node, const player::DrawState& state);
   // drawBounds under the matrix of the last draw (sub-pixels).
   const player::SRECT& deviceBounds() const { return m_deviceBounds; }
   // The temporary canvas goes (with its cache entry); the line's render
@@ -117,6 +120,10 @@ class TextSObject {
   // The line's own, which it keeps traced; read here only while the line
   // holds it.
   cts::LineIterator* m_lineIterator = nullptr;
+  // The node's render data of the embedded glyphs, once: through the
+  // renderer when one is given and the node may use it, else outlines.
+  void buildEmbeddedEdges(player::SObject* node, const player::DrawState& state, int32_t antialiasFactor,
+                          marigel::Marigel* glyphs);
   player::SRECT m_deviceBounds{player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord,
                                player::kEmptyCoord};
   text::FieldTempBitmap m_tempBitmap;

@@ -15,7 +15,8 @@
 // pixels (through the glyph renderer) and at 300 (beyond the renderer's
 // largest glyph: outlines filled by the rasterizer), held against
 // FreeType's unhinted renderings of the font file the same way; such a line
-// makes no temporary canvas.
+// makes no temporary canvas. Set as the mask of a shape, the small line
+// clips it to its glyphs' outlines.
 #include <cairo.h>
 #include <ft2build.h>
 #include <gtest/gtest.h>
@@ -70,11 +71,19 @@ LineScene deviceScene() {
 // The movie of a document class, with the embedded font's bytes as a
 // DefineFont4 font when given.
 std::vector<uint8_t> lineMovie(const char* documentClass, const LineScene& scene,
-                               const std::vector<uint8_t>& embeddedFont = {}) {
+                               const std::vector<uint8_t>& embeddedFont = {}, bool cover = false) {
   mw::Movie m(10, {0, scene.width * 20, 0, scene.height * 20}, 24.0);
   m.add(mw::fileAttributes(mw::ActionScript3));
   m.add(mw::setBackgroundColor({255, 255, 255, 255}));
   if (!embeddedFont.empty()) m.add(mw::defineFont4(1, 0x04, "TeX Gyre Termes", embeddedFont));
+  if (cover) {
+    // A shape of the line's colour over the whole stage, the root's first child.
+    mw::ShapeDef shape;
+    shape.rectangle({0, scene.width * 20, 0, scene.height * 20},
+                    shape.addFill(mw::FillStyle::solid(
+                        {uint8_t(kLineColour >> 16), uint8_t(kLineColour >> 8), uint8_t(kLineColour), 255})));
+    m.frame().place(1, m.defineShape(shape, 1, uint16_t(2)));
+  }
   m.add(mw::doAbc2(0, "", fx::kStub));
   const mw::Symbol symbols[] = {{0, documentClass}};
   m.add(mw::symbolClass(symbols));
@@ -243,5 +252,39 @@ INSTANTIATE_TEST_SUITE_P(
                                        40.0,
                                        "large"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The small line as the mask of a shape of its colour over the stage: the
+// shape shows through the outlines of the line's embedded glyphs, which
+// FreeType's coverage of the same glyphs matches (about 34 dB measured).
+TEST(EmbeddedTextLinePlay, ALineMaskingAShapeClipsItToItsGlyphOutlines) {
+  const LineScene scene{360, 80, 12, 40, 24, "Plumo draws Termes", text::test::kTermes};
+  const std::vector<uint8_t> termes = text::test::fileBytes(text::test::kTermes);
+  ASSERT_FALSE(termes.empty()) << "fonts-texgyre is installed by scripts/install-deps.sh";
+  player::test::HeadlessPlayer player;
+  player.setStubDescriptor(&fx::kDescriptor);
+  std::string error;
+  ASSERT_TRUE(player.load(lineMovie("fx.textplay.EmbeddedTextLineDocument", scene, termes, true), &error))
+      << error;
+  ASSERT_TRUE(player.playFrame());
+  ASSERT_TRUE(player.playFrame());
+  bool masked = false;
+  player.inspectStage([&](player::DisplayList& list) {
+    player::SObject* line = lineNode(list);
+    ASSERT_NE(line, nullptr);
+    player::SObject* cover = line->parent() ? line->parent()->firstChild() : nullptr;
+    ASSERT_TRUE(cover && cover != line);
+    masked = player::SObject::setMask(cover, line);
+  });
+  ASSERT_TRUE(masked);
+  const std::vector<uint32_t> frame = player.redrawnFrame();
+  ASSERT_EQ(frame.size(), size_t(scene.width) * scene.height);
+  EXPECT_EQ(frame[0], 0xFFFFFFFFu) << "the shape is clipped away outside the glyphs";
+  player::test::TestCanvas ours(scene.width, scene.height);
+  std::copy(frame.begin(), frame.end(), ours.pixels.begin());
+  const player::test::ImageComparison result =
+      player::test::compareImages(ours, lineReference(scene, 1.0), player::test::CompareMode::kPsnr, 30.0,
+                                  ::testing::TempDir(), "text-line-embedded-mask");
+  EXPECT_TRUE(result.passed) << result.psnr << " dB " << result.diffPath;
+}
 
 }  // namespace
