@@ -18,7 +18,7 @@
 #include "binding/display/DisplayObjectClasses.h"
 
 namespace player {
-class CharacterDefinition;
+struct CharacterDefinition;
 class ScriptBitmapPart;
 }  // namespace player
 namespace render {

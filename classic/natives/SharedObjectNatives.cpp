@@ -6,6 +6,7 @@
 //
 // Invariant: every path the store is given comes from
 // buildSharedObjectPath, so a name or URL that it refuses makes nothing;
+// the text of a movie below version 6 reaches it as code-page text;
 // wrong argument kinds leave the result undefined (or null for the
 // creating operations) and raise nothing.
 #include <cmath>
@@ -55,6 +56,9 @@ std::string argText(ClassicNativeCall* call, const ScriptAtom& value) {
 }
 
 bool isNumberKind(const ScriptAtom& a) { return a.kind() == kAtomInteger || a.kind() == kAtomNumber; }
+
+// The text of a movie below version 6 is in the system code page.
+bool codePageText(ClassicNativeCall* call) { return call->player->services().codeVersion() < 6; }
 
 void setSharedObjectResult(ClassicNativeCall* call, ScriptObject* object) {
   ScriptAtom::setObject(call->result, object, call->player->services());
@@ -112,6 +116,7 @@ void getLocal(ClassicNativeCall* call, ClassicSharedObjects& host, ScriptObject*
   if (!host.sharedObjectsAllowed()) return;
   if (call->argc <= first) return;
   SharedObjectRequest request;
+  request.codePageText = codePageText(call);
   request.name = argText(call, call->arg(first));
   if (isStringKind(call->arg(first + 1))) request.localPath = argText(call, call->arg(first + 1));
   const ScriptAtom& secure = call->arg(first + 2);
@@ -143,6 +148,7 @@ void getRemote(ClassicNativeCall* call, ClassicSharedObjects& host, ScriptObject
   if (host.allowNetworking() == 2 || call->argc < first + 2) return;
   if (!isStringKind(call->arg(first + 1))) return;
   SharedObjectRequest request;
+  request.codePageText = codePageText(call);
   request.name = argText(call, call->arg(first));
   request.serverUri = argText(call, call->arg(first + 1));
   request.storedOnDevice = false;

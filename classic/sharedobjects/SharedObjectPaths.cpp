@@ -70,10 +70,10 @@ std::vector<std::string_view> componentsOf(std::string_view path) {
 }
 
 // No component climbs or stands for its folder, and nothing the file
-// system reads specially is inside.
-bool staysInside(std::string_view path) {
+// system reads specially is inside. Code-page text has no invalid bytes.
+bool staysInside(std::string_view path, bool codePageText = false) {
   if (path.find('\0') != std::string_view::npos || path.find('\\') != std::string_view::npos) return false;
-  if (!isValidUtf8(path)) return false;
+  if (!codePageText && !isValidUtf8(path)) return false;
   for (std::string_view part : componentsOf(path))
     if (part == "." || part == "..") return false;
   return true;
@@ -207,8 +207,8 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool isValidSharedObjectName(std::string_view name) {
-  if (name.empty() || !isValidUtf8(name)) return false;
+bool isValidSharedObjectName(std::string_view name, bool codePageText) {
+  if (name.empty() || (!codePageText && !isValidUtf8(name))) return false;
   for (char c : name)
     if (uint8_t(c) < 0x20 || kForbiddenNameCharacters.find(c) != std::string_view::npos) return false;
   if (name.find("//") != std::string_view::npos) return false;
@@ -341,7 +341,8 @@ std::optional<SharedObjectPath> buildSharedObjectPath(CoreFileManager& files,
         server.host.empty())
       return std::nullopt;
     serverPath = joinedComponents(server.path);
-    if (serverPath.size() > 1 && !isValidSharedObjectName(std::string_view(serverPath).substr(1)))
+    if (serverPath.size() > 1 &&
+        !isValidSharedObjectName(std::string_view(serverPath).substr(1), request.codePageText))
       return std::nullopt;
   }
   if (request.storedOnDevice && folders.root.empty() && folders.installation.empty()) return std::nullopt;
@@ -353,7 +354,7 @@ std::optional<SharedObjectPath> buildSharedObjectPath(CoreFileManager& files,
   const std::string domain =
       origin.storageFolder.empty() ? domainFolderOf(movieUrl, sandbox) : origin.storageFolder;
   if (domain.empty() || !staysInside(domain) || domain.find('/') != std::string::npos) return std::nullopt;
-  if (!isValidSharedObjectName(request.name)) return std::nullopt;
+  if (!isValidSharedObjectName(request.name, request.codePageText)) return std::nullopt;
   const std::string name = cleanSharedObjectName(request.name);
   if (name.empty()) return std::nullopt;
 
@@ -364,7 +365,7 @@ std::optional<SharedObjectPath> buildSharedObjectPath(CoreFileManager& files,
   }
   out.identityPath = "/" + domain + "/" + name + (request.serverUri ? serverPath : path);
   std::string relative = domain + path + serverPath + "/" + name + suffixOf(request);
-  if (!staysInside(relative)) return std::nullopt;
+  if (!staysInside(relative, request.codePageText)) return std::nullopt;
   relative = escapeSharedObjectPath(relative);
   out.relativePath = relative;
   if (!request.storedOnDevice) return out;

@@ -8,8 +8,12 @@
 //
 // Invariants: a relative path that buildSharedObjectPath accepts never
 // climbs out of its domain folder (no "." or ".." component, no backslash,
-// no NUL, valid UTF-8 only), and no component of it is longer than 31
-// bytes. Paths are UTF-8 text with '/' separators.
+// no NUL, valid UTF-8 only unless the script's text is in the system code
+// page), no component of it is longer than 31 bytes, and every byte of
+// 0x80 and above in it is escaped to hex digits. Paths are UTF-8 text with
+// '/' separators; the text a movie below version 6 gives is in the system
+// code page (one byte a character, no lead bytes), whose bytes of 0x80 and
+// above the escaping turns into ASCII before any path reaches the files.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +54,9 @@ struct SharedObjectRequest {
   std::optional<std::string> serverUri;  // remote objects
   bool storedOnDevice = true;
   bool secure = false;
+  // The name, local path and server URI are text of the system code page
+  // (a movie below version 6), not UTF-8.
+  bool codePageText = false;
 };
 
 // The folder texts a path is built in: the root and the per-installation
@@ -70,9 +77,9 @@ struct SharedObjectPath {
 };
 
 // The name check: not empty, no control characters, none of ~&\;:"',<>?
-// space or #, no "//", no "../" component; NUL, backslash and invalid
-// UTF-8 fail.
-bool isValidSharedObjectName(std::string_view name);
+// space or #, no "//", no "../" component; NUL, backslash and (unless the
+// name is code-page text) invalid UTF-8 fail.
+bool isValidSharedObjectName(std::string_view name, bool codePageText = false);
 // Leading "/" and "./" removed; "#" in front of a rest that holds a "/".
 std::string cleanSharedObjectName(std::string_view name);
 // The bytes of 0x80 and above as hex digit, '#', hex digit when the text

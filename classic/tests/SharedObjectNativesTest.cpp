@@ -177,6 +177,35 @@ TEST_F(SharedObjectNativesTest, FlushGetSizeAndClear) {
   EXPECT_TRUE(files->tree().empty());
 }
 
+// A movie below version 6 names its objects in the system code page: a
+// name of a byte that is no UTF-8 is an object of its own, flushed to the
+// file its escaped byte names, and the name rules hold for it.
+TEST_F(SharedObjectNativesTest, NamesOfMoviesBelowVersion6AreCodePageText) {
+  names->version = 5;
+  ScriptObject* so = call(202, {string("\x8E")});
+  ASSERT_NE(so, nullptr);
+  EXPECT_TRUE(codes.empty());
+  set(member(so, "data"), "n", number(1));
+  EXPECT_EQ(method(so, 2).value(), kAtomTrue);
+  EXPECT_EQ(files->tree(),
+            std::vector<std::string>{"#SharedObjects/ABCDEFGH/example.com/games/m.swf/8#E.sol"});
+  EXPECT_EQ(call(202, {string("\x8E")}), so) << "found again by its name";
+  EXPECT_EQ(call(202, {string("\x8E b")}), nullptr);
+  EXPECT_EQ(codes, std::vector<std::string>{"SharedObject.Failed"});
+
+  // From version 6 the text is UTF-8: the same letter is the escape of
+  // its two bytes, another object.
+  names->version = 6;
+  ScriptObject* utf8 = call(202, {string("\xC3\xA9")});
+  ASSERT_NE(utf8, nullptr);
+  EXPECT_NE(utf8, so);
+  set(member(utf8, "data"), "n", number(2));
+  EXPECT_EQ(method(utf8, 2).value(), kAtomTrue);
+  EXPECT_EQ(files->tree(),
+            (std::vector<std::string>{"#SharedObjects/ABCDEFGH/example.com/games/m.swf/8#E.sol",
+                                      "#SharedObjects/ABCDEFGH/example.com/games/m.swf/C#3A#9.sol"}));
+}
+
 TEST_F(SharedObjectNativesTest, SetFpsChoosesTheSendInterval) {
   ScriptObject* so = connectedRemote("room");
   SharedObject* core = SharedObject::of(so);

@@ -15,6 +15,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"
+#include "player/security/SecurityDecisionCallout.h"
 #include "player/security/SecurityDomain.h"
 
 namespace host {
@@ -93,13 +94,17 @@ classic::ScriptObject* HostSharedObjects::sharedObjectClass() {
 }
 
 // The running code's context, else the root movie as a local file or
-// remote movie by its URL.
+// remote movie by its URL. A context whose security domain names its own
+// storage folder (application content) stores there, not under its URL's
+// host; the domains' callouts name it whatever the object's name.
 classic::SharedObjectOrigin HostSharedObjects::origin() {
   classic::SharedObjectOrigin origin;
   if (player::SecurityContext* context = m_player.currentContext()) {
     origin.movieUrl = context->urlText();
     origin.sandbox = sandboxOf(context->sandboxType());
     origin.privileged = context->isPrivileged();
+    if (player::SecurityDecisionCallout* callout = context->getDecisionCallout())
+      origin.storageFolder = callout->storageFolderName(context, "").value_or(std::string());
     return origin;
   }
   if (player::ScriptPlayer* root = m_player.rootPlayer()) origin.movieUrl = root->url.m_url.textOrEmpty();

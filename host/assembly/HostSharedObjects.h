@@ -4,8 +4,9 @@
 // in the application's container, is the store's root), the classic calls
 // and AMF0 host of the classic request side, the player's clock and frame
 // interval, and the running movie as the origin of a new object (its
-// context's URL and sandbox; privileged content stores without a limit,
-// other domains up to the store's per-domain limit). A classic
+// context's URL and sandbox, and the storage folder its security domain
+// names, which replaces the URL's domain folder; privileged content stores
+// without a limit, other domains up to the store's per-domain limit). A classic
 // NetConnection's core connection gets one shared-object side
 // (ConnectionSharedObjects) on the first connect of a shared object over
 // it, and in-place changes of arrays inside shared data reach the store.

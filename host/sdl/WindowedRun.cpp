@@ -76,7 +76,8 @@ class SdlRunLoopClock final : public shell::RunLoopClock, public player::PlayerC
 // and shown, since the renderer's back buffer holds nothing after a show.
 class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameSink {
  public:
-  SdlWindowPresenter(SDL_Window* window, SDL_Renderer* renderer) : m_window(window), m_renderer(renderer) {}
+  SdlWindowPresenter(SDL_Window* window, SDL_Renderer* renderer, WindowedReport& report)
+      : m_window(window), m_renderer(renderer), m_report(report) {}
   ~SdlWindowPresenter() override {
     if (m_texture) SDL_DestroyTexture(m_texture);
   }
@@ -100,6 +101,10 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
       count = 1;
       m_textureFresh = false;
     }
+    // A frame that changed nothing leaves the window as it is: a still
+    // stage costs no drawing.
+    if (count == 0) return;
+    ++m_report.framesDrawn;
     for (int32_t i = 0; i < count; ++i) {
       const player::SRECT& r = rects[i];
       const SDL_Rect area{r.xmin, r.ymin, r.xmax - r.xmin, r.ymax - r.ymin};
@@ -107,6 +112,19 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
       const uint8_t* first = bits + ptrdiff_t(r.ymin) * canvas.getRowBytes() + ptrdiff_t(r.xmin) * 4;
       if (SDL_UpdateTexture(m_texture, &area, first, canvas.getRowBytes()) != 0) return;
     }
+    show();
+  }
+
+  // Draws the last frame again, as it stands in the texture: the window
+  // lost its pixels (unmapped, covered), and nothing on the stage changed.
+  void repaint() {
+    if (!m_texture || m_textureFresh) return;
+    ++m_report.repaints;
+    show();
+  }
+
+ private:
+  void show() {
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
     // The stage view scales the content to fill the window.
@@ -114,7 +132,6 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
     SDL_RenderPresent(m_renderer);
   }
 
- private:
   // A texture of the canvas's size: 32-bit words of blue, green, red and
   // alpha bytes in memory order, drawn without blending (the stage is
   // opaque).
@@ -152,6 +169,7 @@ class SdlWindowPresenter final : public shell::LaunchWindow, public host::FrameS
 
   SDL_Window* m_window;
   SDL_Renderer* m_renderer;
+  WindowedReport& m_report;
   SDL_Texture* m_texture = nullptr;
   int32_t m_textureWidth = 0, m_textureHeight = 0;
   bool m_textureFresh = false;
@@ -183,7 +201,7 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
     return seen.status = 1;
   }
   {
-    SdlWindowPresenter presenter(window, renderer);
+    SdlWindowPresenter presenter(window, renderer, seen);
     SdlRunLoopClock clock(wakeEvent);
     shell::RunLoop loop(clock);
     host::ShellLoop shellLoop{&loop, &clock, nullptr, nullptr,
@@ -246,6 +264,9 @@ int32_t runWindowed(const plumohost::WindowedOptions& options, const std::vector
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
             terminate();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            presenter.repaint();
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
           case SDL_WINDOWEVENT_MINIMIZED:

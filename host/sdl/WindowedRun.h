@@ -31,6 +31,8 @@ struct WindowedReport {
   int32_t deactivations = 0;   // focus lost or minimised
   int32_t touchEvents = 0;     // pointer events the stage view took
   int32_t textEditEvents = 0;  // text and editing-key events the native editor took
+  int32_t framesDrawn = 0;     // frames that changed the window's pixels
+  int32_t repaints = 0;        // the last frame shown again when the window lost its pixels
 };
 
 // Runs until the application ends; onPass (none: nothing) is called after

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "net/media/transport/NetMessageChannel.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/security/SecurityScopes.h"
 #include "player/testsupport/TestSecurityContexts.h"
 #include "services/files/ZVFileManager.h"
 #include "tools/moviewriter/Movie.h"
@@ -388,6 +390,72 @@ TEST_F(SharedObjectPlay, AFlushAndTheFramePassWriteWhileThePlayerRuns) {
   EXPECT_EQ(filesBelow(storedRoot()).size(), 1u);
   EXPECT_TRUE(run.played.playFrame());
   EXPECT_EQ(filesBelow(storedRoot()).size(), 2u);
+}
+
+// The files a flush writes, below the installation folder: the domain
+// folder of the movie's URL, its path, then the cleaned name; a refused
+// name writes nothing. Application content, whose security domain names
+// its storage folder, stores in that folder, not under its URL's host.
+TEST_F(SharedObjectPlay, FlushedFilesLieInTheirDomainAndPathFolders) {
+  const std::string long62 = std::string(57, 'a') + "b";
+  const struct {
+    const char* movieUrl;
+    std::string name;
+    std::string file;  // "": refused
+  } cases[] = {
+      {"http://example.com/games/m.swf?v=2", "score", "example.com/games/m.swf/score.sol"},
+      {"http://example.com/games/m.swf", "/./level/one", "example.com/games/m.swf/#level/one.sol"},
+      {"http://example.com/games/m.swf", "a b", ""},
+      {"http://example.com/games/m.swf", "up/../../x", ""},
+      {"http://example.com/m.swf", long62,
+       "example.com/m.swf/a#/" + std::string(30, 'a') + "#/" + std::string(26, 'a') + "b.sol"},
+      {"http://localhost/m.swf", "s", "#localhost/m.swf/s.sol"},
+      {"file:///home/ann/m.swf", "s", "localhost/ann/m.swf/s.sol"},
+      {"app:/movie.swf", "s", "tidewell.store/s.sol"},
+  };
+  // The application object's second name string names its storage folder.
+  struct ApplicationNames : SecurityHost {
+    std::optional<std::string> applicationName(int index) override {
+      return index == 1 ? std::optional<std::string>("tidewell.store") : std::nullopt;
+    }
+  } names;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.movieUrl) + " " + c.name);
+    fs::remove_all(containerRoot);
+    SharedObjectRun run(containerRoot, c.movieUrl);
+    ASSERT_NE(run.side, nullptr);
+    run.played.usePlayer([&](CorePlayer& player) {
+      const bool application = std::string_view(c.movieUrl).substr(0, 4) == "app:";
+      std::unique_ptr<TestSecurityContexts> contexts;
+      std::optional<SecurityContextScope> scope;
+      if (application) {
+        // A table of the test's own, whose domains' callouts ask the names.
+        contexts = std::make_unique<TestSecurityContexts>(*player.globals(), player.collector());
+        contexts->table().setHost(&names);
+        SecurityContext* context = contexts->application();
+        ASSERT_TRUE(context->isApplicationSandbox());
+        scope.emplace(&player, context);
+      }
+      ScriptObject* so = run.getLocal(c.name.c_str());
+      if (c.file.empty()) {
+        EXPECT_EQ(so, nullptr);
+      } else {
+        ASSERT_NE(so, nullptr);
+        run.set(run.data(so), "x", run.number(1));
+        SharedObjectRun::release(run.call(kFlush, so, {}));
+      }
+      scope.reset();
+    });
+    const std::vector<std::string> stored = filesBelow(storedRoot());
+    if (c.file.empty()) {
+      EXPECT_TRUE(stored.empty()) << ::testing::PrintToString(stored);
+      continue;
+    }
+    ASSERT_EQ(stored.size(), 1u) << ::testing::PrintToString(filesBelow(containerRoot));
+    const fs::path file(stored[0]);
+    EXPECT_EQ((*file.begin()).string().size(), 8u) << "the installation folder";
+    EXPECT_EQ(file.lexically_relative(*file.begin()).string(), c.file);
+  }
 }
 
 // getRemote connected over a classic NetConnection, the test answering as

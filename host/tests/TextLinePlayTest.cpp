@@ -16,7 +16,11 @@
 // largest glyph: outlines filled by the rasterizer), held against
 // FreeType's unhinted renderings of the font file the same way; such a line
 // makes no temporary canvas. Set as the mask of a shape, the small line
-// clips it to its glyphs' outlines.
+// clips it to its glyphs' outlines. A paragraph of a text, a graphic
+// and a text, laid out by compiled code line by line until the block
+// answers null, covers the block's raw text (the graphic counting as one
+// character) and draws each line's glyphs and the graphic's pixels; an edit
+// inside the content marks the lines from the one before it on.
 #include <cairo.h>
 #include <ft2build.h>
 #include <gtest/gtest.h>
@@ -31,6 +35,7 @@
 #include "binding/text/TextLineClasses.h"
 #include "host/fonts/tests/GlyphReference.h"
 #include "host/tests/HeadlessPlayer.h"
+#include "host/tests/ScriptHarness.h"
 #include "host/tests/textplayfixturesAbc.h"
 #include "textfields/tests/Font4Movie.h"
 #include "tools/moviewriter/FontTags.h"
@@ -40,6 +45,8 @@
 #include "player/testsupport/TestCanvas.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace {
 
@@ -285,6 +292,93 @@ TEST(EmbeddedTextLinePlay, ALineMaskingAShapeClipsItToItsGlyphOutlines) {
       player::test::compareImages(ours, lineReference(scene, 1.0), player::test::CompareMode::kPsnr, 30.0,
                                   ::testing::TempDir(), "text-line-embedded-mask");
   EXPECT_TRUE(result.passed) << result.psnr << " dB " << result.diffPath;
+}
+
+// The paragraph's lines start at y 25, 28 pixels apart, at x 10, 150 wide.
+constexpr int32_t kParagraphTop = 25, kParagraphLeading = 28, kParagraphLeft = 10, kParagraphWidth = 150;
+
+// The paragraph's frame: the line frame's width, 200 pixels tall.
+LineScene paragraphScene() { return {320, 200, 0, 0, 20, "", ""}; }
+
+TEST(TextParagraphPlay, ScriptMadeLinesCoverTheParagraphAndDraw) {
+  player::test::ScriptHarness movie(&fx::kDescriptor,
+                                    lineMovie("fx.textplay.ParagraphDocument", paragraphScene()));
+  ASSERT_TRUE(movie.loaded());
+  ASSERT_TRUE(movie.step(2));
+
+  // The group's two texts, as the document made them, around the graphic.
+  std::string first, last;
+  int32_t rawLength = 0;
+  struct Line {
+    int32_t begin, length;
+    bool graphic;
+  };
+  std::vector<Line> lines;
+  ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+    const velmora::Atom block = s.get(s.document(), "block");
+    EXPECT_EQ(s.text(s.get(block, "textLineCreationResult")), "complete");
+    const velmora::Atom content = s.get(block, "content");
+    first = s.text(s.get(s.call(content, "getElementAt", {s.number(0)}), "text"));
+    last = s.text(s.get(s.call(content, "getElementAt", {s.number(2)}), "text"));
+    rawLength = int32_t(first.size() + 1 + last.size());
+    EXPECT_GT(first.size() + last.size(), 40u) << "a paragraph of several lines";
+    EXPECT_EQ(velmora::atomToInt32(s.get(s.get(content, "rawText"), "length")), rawLength);
+    for (velmora::Atom l = s.get(block, "firstLine"); !velmora::atomIsNull(l); l = s.get(l, "nextLine")) {
+      lines.push_back({velmora::atomToInt32(s.get(l, "textBlockBeginIndex")),
+                       velmora::atomToInt32(s.get(l, "rawTextLength")),
+                       s.get(l, "hasGraphicElement") == velmora::kTrueAtom});
+      EXPECT_EQ(s.text(s.get(l, "validity")), "valid");
+      EXPECT_LE(velmora::atomToNumber(s.get(l, "textWidth")), kParagraphWidth);
+    }
+    EXPECT_TRUE(velmora::atomIsNull(s.get(block, "firstInvalidLine")));
+    EXPECT_EQ(velmora::atomToInt32(s.get(s.document(), "numChildren")), int32_t(lines.size()))
+        << "every line the block made is on the stage";
+  }));
+  ASSERT_GE(lines.size(), 3u);
+  int32_t covered = 0, graphics = 0;
+  for (const Line& line : lines) {
+    EXPECT_EQ(line.begin, covered) << "each line starts where the one before ended";
+    covered += line.length;
+    graphics += line.graphic;
+  }
+  EXPECT_EQ(covered, rawLength) << "U+FDEF counted once";
+  EXPECT_EQ(graphics, 1);
+
+  // Each line's band holds glyph ink; the graphic's red is drawn once.
+  const player::test::TestCanvas frame = movie.frame();
+  int32_t red = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int32_t baseline = kParagraphTop + int32_t(i) * kParagraphLeading;
+    int32_t ink = 0;
+    for (int32_t y = baseline - 16; y < baseline + 4; ++y)
+      for (int32_t x = kParagraphLeft; x < kParagraphLeft + kParagraphWidth; ++x) {
+        // The glyphs' blue over white: more blue than red.
+        const uint32_t word = frame.at(x, y);
+        ink += (word & 0xFF) > (word >> 16 & 0xFF);
+      }
+    EXPECT_GT(ink, 60) << "line " << i;
+  }
+  for (uint32_t word : frame.pixels) red += (word & 0xFFFFFF) == 0xFF0000;
+  EXPECT_GE(red, 30 * 20 * 9 / 10) << "the graphic's shape";
+  EXPECT_LE(red, 30 * 20);
+
+  // A character added at the start of the last text: the line before the
+  // one holding it and every line after are invalid.
+  const int32_t changed = int32_t(first.size()) + 1;
+  size_t holding = 0;
+  while (holding + 1 < lines.size() && lines[holding + 1].begin <= changed) ++holding;
+  const size_t fromLine = holding == 0 ? 0 : holding - 1;
+  ASSERT_TRUE(movie.script([&](player::test::ScriptAccess& s) {
+    const velmora::Atom block = s.get(s.document(), "block");
+    const velmora::Atom tail = s.call(s.get(block, "content"), "getElementAt", {s.number(2)});
+    s.call(tail, "replaceText", {s.number(0), s.number(0), s.string("!")});
+    size_t i = 0;
+    for (velmora::Atom l = s.get(block, "firstLine"); !velmora::atomIsNull(l); l = s.get(l, "nextLine"), ++i)
+      EXPECT_EQ(s.text(s.get(l, "validity")), i < fromLine ? "valid" : "invalid") << "line " << i;
+    velmora::Atom expected = s.get(block, "firstLine");
+    for (size_t k = 0; k < fromLine; ++k) expected = s.get(expected, "nextLine");
+    EXPECT_EQ(s.get(block, "firstInvalidLine"), expected);
+  }));
 }
 
 }  // namespace

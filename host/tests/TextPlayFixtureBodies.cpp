@@ -7,17 +7,25 @@
 // one TextElement in colour 0x2040A0, kerning off, and show its first line
 // (1000 pixels wide): "Arial" at 20 pixels at (12, 40), at alpha 0.5 in the
 // faded one; the movie's embedded "TeX Gyre Termes" at 24 pixels at (12, 40)
-// and at 300 pixels at (12, 300).
+// and at 300 pixels at (12, 300). The paragraph document makes a
+// block of one group: a text, a graphic element of a red 30 by 20 pixel
+// shape and a second text, all in "Arial" at 20 pixels, and calls
+// createTextLine as a script does, each line after the one before at 150
+// pixels until it answers null, placing the lines 28 pixels apart from
+// (10, 25); it keeps the block in "block".
 #include "host/tests/textplayfixturesAbc.h"
 
 #include "library/player/playerAbc/text/TextField.h"
 #include "library/player/playerAbc/text/TextFormats.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/text/TextBlockClasses.h"
+#include "library/player/playerAbc/display/DisplayObjects.h"
 #include "library/player/playerAbc/text/engine/ContentElements.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
 #include "library/player/playerAbc/text/engine/TextBlock.h"
 #include "vm/abc/MethodEnv.h"
+#include "vm/builtins/VectorClass.h"
+#include "vm/builtins/VectorObject.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
 #include "vm/core/objects/ScriptObject.h"
@@ -99,6 +107,56 @@ Atom showing(MethodEnv* env, ScriptObject* self, const LineLook& look) {
 }
 
 }  // namespace
+
+Atom Methods::ParagraphDocument_ctor(MethodEnv* env, ScriptObject* self) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  auto* top = static_cast<PlayerToplevel*>(self->toplevel());
+  AvmCore* core = self->core();
+  const auto string = [&](const char* text) { return core->newStringFromUtf8Z(text); };
+  const auto make = [&](uint32_t id) { return top->constructWithSignature(top->getClassById(id)); };
+
+  ScriptObject* description = make(pl::cls::FontDescription);
+  top->setPublicProperty(description->asAtom(), "fontName", string("Arial")->asAtom());
+  ScriptObject* format = make(pl::cls::ElementFormat);
+  top->setPublicProperty(format->asAtom(), "fontDescription", description->asAtom());
+  top->setPublicProperty(format->asAtom(), "fontSize", core->intToAtom(20));
+  top->setPublicProperty(format->asAtom(), "color", core->uintToAtom(0x2040A0));
+
+  ScriptObject* shape = make(pl::cls::Shape);
+  const Atom graphics = top->getPublicProperty(shape->asAtom(), "graphics");
+  top->callMethodWithSignature(graphics, "beginFill", 0xFF0000u, 1.0);
+  top->callMethodWithSignature(graphics, "drawRect", 0.0, 0.0, 30.0, 20.0);
+  top->callMethodWithSignature(graphics, "endFill");
+
+  ScriptObject* none = nullptr;
+  ScriptObject* elements[] = {
+      top->constructWithSignature(top->getClassById(pl::cls::TextElement),
+                                  string("Plumo lays a paragraph out "), format),
+      top->constructWithSignature(top->getClassById(pl::cls::GraphicElement), shape, 30.0, 20.0, format),
+      top->constructWithSignature(top->getClassById(pl::cls::TextElement),
+                                  string(" line by line until the block has no more text"), format),
+  };
+  auto* vectors = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));
+  ObjectVectorObject* list = vectors->newVector(top->getClassById(pl::cls::ContentElement), 3);
+  for (uint32_t i = 0; i < 3; ++i) list->storeElement(i, elements[i]->asAtom());
+  ScriptObject* group = top->constructWithSignature(top->getClassById(pl::cls::GroupElement), list, none);
+  ScriptObject* block = top->constructWithSignature(top->getClassById(pl::cls::TextBlock), group);
+  top->setPublicProperty(self->asAtom(), "block", block->asAtom());
+
+  Atom previous = kNullObjectAtom;
+  for (int32_t y = 25;; y += 28) {
+    const Atom line = top->callMethodWithSignature(block->asAtom(), "createTextLine",
+                                                   atomIsNull(previous) ? none : atomObject(previous), 150.0);
+    if (atomIsNullOrUndefined(line)) break;
+    top->setPublicProperty(line, "x", core->intToAtom(10));
+    top->setPublicProperty(line, "y", core->intToAtom(y));
+    top->callMethodWithSignature(self->asAtom(), "addChild", atomObject(line));
+    previous = line;
+  }
+  return kAtomUndefined;
+}
 
 Atom Methods::TextLineDocument_ctor(MethodEnv* env, ScriptObject* self) {
   return showing(env, self, {"Arial", false, 20, "Plumo shows lines", 12, 40, 1});

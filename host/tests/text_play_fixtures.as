@@ -3,7 +3,9 @@
 // constructor makes a text field through the player block's TextField and
 // TextFormat, and four whose constructors show a text line of a text block,
 // the second at half alpha, the last two in the movie's embedded compact
-// font, small and large (the bodies are in TextPlayFixtureBodies.cpp).
+// font, small and large, and one that lays a paragraph of a text, a graphic
+// and a text out line by line as a script does (the bodies are in
+// TextPlayFixtureBodies.cpp).
 [InitScript]
 [NoBody]
 package fx.textplay {
@@ -32,5 +34,11 @@ package fx.textplay {
     [StoreConstants]
     public class LargeEmbeddedTextLineDocument extends MovieClip {
         [Body] public function LargeEmbeddedTextLineDocument();
+    }
+
+    [StoreConstants]
+    public class ParagraphDocument extends MovieClip {
+        public var block:Object;
+        [Body] public function ParagraphDocument();
     }
 }

@@ -89,7 +89,9 @@ class MovieStreamSeam {
   virtual void startRequest(const char*, uint32_t, ScriptPlayer*) {}
   // A policy file's text, the load's success.
   virtual void deliverPolicyFile(ScriptPlayer*, const char*, bool) {}
-  // A net-stream file's data; null data marks the end.
+  // A net-stream file's data for the stream's FileStream::onDownloadData
+  // (the loader's expectedLength is the announced total, 0 when unknown);
+  // null data marks the end.
   virtual void feedNetStream(ScriptPlayer*, const uint8_t*, int32_t) {}
   // A header of the load's HTTP response, or null.
   virtual const char* responseHeader(ScriptPlayer*, const char* /*name*/) { return nullptr; }

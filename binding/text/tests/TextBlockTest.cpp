@@ -1194,6 +1194,44 @@ TEST_F(TextBlockTest, ANewLinesRegionsComeFromItsAtoms) {
   });
 }
 
+// getMirrorRegion as a script calls it: the first region of mirrorRegions
+// whose mirror is the one asked for, null for another mirror, for null and
+// on a line without regions; only the engine makes lines (2012).
+TEST_F(TextBlockTest, AScriptFindsALinesFirstRegionOfAMirror) {
+  run([&] {
+    TextBlockObject* b = block(element(kParagraph, format()));
+    const std::vector<TextLineObject*> made = lines(b, 150);
+    ASSERT_GE(made.size(), 2u);
+    ScriptObject* mirror = make(p::cls::EventDispatcher);
+    ScriptObject* other = make(p::cls::EventDispatcher);
+    TextElementObject* first = element(u"first", nullptr);
+    TextElementObject* second = element(u"second", nullptr);
+    set(first, "eventMirror", mirror->asAtom());
+    set(second, "eventMirror", other->asAtom());
+    MirrorRegionBuilder builder(top, made[0], nullptr);
+    builder.makeRegions(second, {0, -15, 10, 5});
+    builder.makeRegions(first, {20, -15, 30, 5});
+    builder.makeRegions(first, {40, -15, 50, 5});
+    ScriptObject* regions = atomObjectOrNull(get(made[0], "mirrorRegions"));
+    ASSERT_NE(regions, nullptr);
+    ASSERT_EQ(show(get(regions, "length")), "3");
+
+    ScriptObject* line = reinterpret_cast<ScriptObject*>(made[0]);
+    const auto regionOf = [&](ScriptObject* on, ScriptObject* wanted) {
+      return top->callMethodWithSignature(on->asAtom(), "getMirrorRegion", wanted);
+    };
+    EXPECT_EQ(regionOf(line, mirror), regions->getUintProperty(1)) << "the first of the two";
+    EXPECT_EQ(regionOf(line, other), regions->getUintProperty(0));
+    EXPECT_EQ(regionOf(line, make(p::cls::EventDispatcher)), kNullObjectAtom);
+    EXPECT_EQ(regionOf(line, nullptr), kNullObjectAtom);
+    EXPECT_EQ(regionOf(reinterpret_cast<ScriptObject*>(made[1]), mirror), kNullObjectAtom)
+        << "a line without regions";
+
+    EXPECT_EQ(error([&] { make(p::cls::TextLine); }),
+              "ArgumentError 2012: 2012:plumo.text.engine::TextLine||");
+  });
+}
+
 // The line forwards mouse events at it to the mirrors of the regions under
 // the point and makes "mouseOver" and "mouseOut" for the regions the
 // pointer enters and leaves; a point on the right or bottom edge is

@@ -3,12 +3,14 @@
 // natives: the constructors' defaults, their assignment order and first
 // refusal, the clones of the lockable classes, TabStop's checks,
 // FontMetrics' stored values against what getFontMetrics measured, and the
-// justifiers' constructors, factory and clones, and the content elements'
-// constructors.
+// justifiers' constructors, factory and clones, the content elements'
+// constructors with GroupElement's search, and the constant classes'
+// values against their table.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 
 #include "binding/text/ElementFormatClasses.h"
@@ -16,8 +18,11 @@
 #include "binding/text/tests/FallbackFontSeams.h"
 #include "binding/text/tests/TextClassesFixture.h"
 #include "library/player/playerAbc/text/engine/ElementFormat.h"
+#include "library/player/playerAbc/text/engine/EngineConstants.h"
 #include "text/engine/devicefonts/tests/FakeDevicePlatform.h"
 #include "text/engine/services/CoreServices.h"
+#include "vm/builtins/VectorClass.h"
+#include "vm/builtins/VectorObject.h"
 
 namespace velmora {
 namespace {
@@ -49,6 +54,15 @@ class TextEngineBodiesTest : public test::TextClassesTest {
   ScriptObject* objectOf(ScriptObject* object, const char* property) {
     const Atom value = get(object, property);
     return atomIsObject(value) ? atomObject(value) : nullptr;
+  }
+  // A Vector.<ContentElement> of the elements (null where given).
+  ScriptObject* elements(std::initializer_list<ScriptObject*> list) {
+    auto* vectors = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));
+    ObjectVectorObject* made =
+        pin(vectors->newVector(top->getClassById(p::cls::ContentElement), uint32_t(list.size())));
+    uint32_t i = 0;
+    for (ScriptObject* e : list) made->storeElement(i++, e ? e->asAtom() : kNullObjectAtom);
+    return made;
   }
   void expectReadings(ScriptObject* object, std::initializer_list<Reading> readings) {
     for (const Reading& r : readings) EXPECT_EQ(show(get(object, r.property)), r.reads) << r.property;
@@ -375,6 +389,154 @@ TEST_F(TextEngineBodiesTest, ElementsConstructOverTheBaseWhichRefusesItself) {
     }
     EXPECT_EQ(objectOf(sized, "graphic"), shape);
     expectReadings(element, {{"text", "ab"}, {"rawText", "ab"}});
+  });
+}
+
+// The group's constructor runs the base's setters before setElements, so a
+// refused rotation wins over a refused vector; the search compares by
+// equality and answers -1 for an element elsewhere and for null.
+TEST_F(TextEngineBodiesTest, AGroupConstructsOverTheBaseAndFindsItsElements) {
+  auto code = runAs(ownContext);
+  run([&] {
+    ScriptObject* none = nullptr;
+    ScriptObject* format = make(p::cls::ElementFormat);
+    ScriptObject* mirror = make(p::cls::EventDispatcher);
+    ScriptObject* ab = make(p::cls::TextElement, "ab");
+    ScriptObject* graphic = make(p::cls::GraphicElement);
+    ScriptObject* group = make(p::cls::GroupElement, elements({ab, graphic}), format, mirror, "rotate90");
+    const char16_t raw[] = {u'a', u'b', 0xFDEF};
+    EXPECT_TRUE(atomToString(core, get(group, "rawText"))
+                    ->equals(core->newStringFromUtf16(std::u16string_view(raw, 3))));
+    expectReadings(group, {{"elementCount", "2"}, {"textRotation", "rotate90"}, {"userData", "undefined"}});
+    EXPECT_EQ(objectOf(group, "elementFormat"), format);
+    EXPECT_EQ(objectOf(group, "eventMirror"), mirror);
+    EXPECT_EQ(show(get(format, "locked")), "true");
+    for (ScriptObject* child : {ab, graphic}) EXPECT_EQ(objectOf(child, "groupElement"), group);
+    EXPECT_EQ(atomObject(top->callMethodWithSignature(group->asAtom(), "getElementAtCharIndex", 2)), graphic);
+
+    const auto indexOf = [&](ScriptObject* owner, ScriptObject* element) {
+      return show(top->callMethodWithSignature(owner->asAtom(), "getElementIndex", element));
+    };
+    EXPECT_EQ(indexOf(group, ab), "0");
+    EXPECT_EQ(indexOf(group, graphic), "1");
+    EXPECT_EQ(indexOf(group, make(p::cls::TextElement, "ab")), "-1") << "an equal text is another element";
+    EXPECT_EQ(indexOf(group, none), "-1");
+
+    ScriptObject* empty = make(p::cls::GroupElement);
+    expectReadings(empty, {{"elementCount", "0"}, {"rawText", "null"}, {"textRotation", "rotate0"}});
+    EXPECT_EQ(indexOf(empty, none), "-1");
+    EXPECT_EQ(indexOf(empty, ab), "-1");
+
+    ScriptObject* free = make(p::cls::TextElement, "c");
+    EXPECT_EQ(refusal(p::cls::GroupElement, elements({free, none})), "ArgumentError 2004: 2004:||");
+    EXPECT_EQ(refusal(p::cls::GroupElement, elements({ab})), "ArgumentError 2004: 2004:||")
+        << "an element of another group";
+    EXPECT_EQ(refusal(p::cls::GroupElement, elements({free, none}), none, none, "auto"),
+              "ArgumentError 2008: 2008:textRotation||");
+    EXPECT_EQ(objectOf(free, "groupElement"), nullptr) << "a refused vector leaves its elements free";
+    EXPECT_EQ(refusal(p::cls::GroupElement, none, none, none, static_cast<String*>(nullptr)),
+              "TypeError 2007: 2007:textRotation||");
+  });
+}
+
+// Every constant of the eighteen classes, read from its class as a script
+// reads it, against the values the engine's properties accept; the classes
+// construct and hold nothing else.
+TEST_F(TextEngineBodiesTest, TheConstantClassesHoldTheirTable) {
+  const struct {
+    uint32_t classId;
+    const char* name;
+    const char* value;
+  } constants[] = {
+      {p::cls::CFFHinting, "NONE", "none"},
+      {p::cls::CFFHinting, "HORIZONTAL_STEM", "horizontalStem"},
+      {p::cls::RenderingMode, "NORMAL", "normal"},
+      {p::cls::RenderingMode, "CFF", "cff"},
+      {p::cls::BreakOpportunity, "AUTO", "auto"},
+      {p::cls::BreakOpportunity, "ANY", "any"},
+      {p::cls::BreakOpportunity, "NONE", "none"},
+      {p::cls::BreakOpportunity, "ALL", "all"},
+      {p::cls::DigitCase, "DEFAULT", "default"},
+      {p::cls::DigitCase, "LINING", "lining"},
+      {p::cls::DigitCase, "OLD_STYLE", "oldStyle"},
+      {p::cls::DigitWidth, "DEFAULT", "default"},
+      {p::cls::DigitWidth, "PROPORTIONAL", "proportional"},
+      {p::cls::DigitWidth, "TABULAR", "tabular"},
+      {p::cls::FontLookup, "DEVICE", "device"},
+      {p::cls::FontLookup, "EMBEDDED_CFF", "embeddedCFF"},
+      {p::cls::FontPosture, "NORMAL", "normal"},
+      {p::cls::FontPosture, "ITALIC", "italic"},
+      {p::cls::FontWeight, "NORMAL", "normal"},
+      {p::cls::FontWeight, "BOLD", "bold"},
+      {p::cls::JustificationStyle, "PUSH_IN_KINSOKU", "pushInKinsoku"},
+      {p::cls::JustificationStyle, "PUSH_OUT_ONLY", "pushOutOnly"},
+      {p::cls::JustificationStyle, "PRIORITIZE_LEAST_ADJUSTMENT", "prioritizeLeastAdjustment"},
+      {p::cls::Kerning, "ON", "on"},
+      {p::cls::Kerning, "OFF", "off"},
+      {p::cls::Kerning, "AUTO", "auto"},
+      {p::cls::LigatureLevel, "NONE", "none"},
+      {p::cls::LigatureLevel, "MINIMUM", "minimum"},
+      {p::cls::LigatureLevel, "COMMON", "common"},
+      {p::cls::LigatureLevel, "UNCOMMON", "uncommon"},
+      {p::cls::LigatureLevel, "EXOTIC", "exotic"},
+      {p::cls::TextLineCreationResult, "SUCCESS", "success"},
+      {p::cls::TextLineCreationResult, "EMERGENCY", "emergency"},
+      {p::cls::TextLineCreationResult, "COMPLETE", "complete"},
+      {p::cls::TextLineCreationResult, "INSUFFICIENT_WIDTH", "insufficientWidth"},
+      {p::cls::LineJustification, "UNJUSTIFIED", "unjustified"},
+      {p::cls::LineJustification, "ALL_BUT_LAST", "allButLast"},
+      {p::cls::LineJustification, "ALL_INCLUDING_LAST", "allIncludingLast"},
+      {p::cls::TabAlignment, "START", "start"},
+      {p::cls::TabAlignment, "CENTER", "center"},
+      {p::cls::TabAlignment, "END", "end"},
+      {p::cls::TabAlignment, "DECIMAL", "decimal"},
+      {p::cls::TextBaseline, "ROMAN", "roman"},
+      {p::cls::TextBaseline, "ASCENT", "ascent"},
+      {p::cls::TextBaseline, "DESCENT", "descent"},
+      {p::cls::TextBaseline, "IDEOGRAPHIC_TOP", "ideographicTop"},
+      {p::cls::TextBaseline, "IDEOGRAPHIC_CENTER", "ideographicCenter"},
+      {p::cls::TextBaseline, "IDEOGRAPHIC_BOTTOM", "ideographicBottom"},
+      {p::cls::TextBaseline, "USE_DOMINANT_BASELINE", "useDominantBaseline"},
+      {p::cls::TextLineValidity, "VALID", "valid"},
+      {p::cls::TextLineValidity, "POSSIBLY_INVALID", "possiblyInvalid"},
+      {p::cls::TextLineValidity, "INVALID", "invalid"},
+      {p::cls::TextLineValidity, "STATIC", "static"},
+      {p::cls::TextRotation, "ROTATE_0", "rotate0"},
+      {p::cls::TextRotation, "ROTATE_90", "rotate90"},
+      {p::cls::TextRotation, "ROTATE_180", "rotate180"},
+      {p::cls::TextRotation, "ROTATE_270", "rotate270"},
+      {p::cls::TextRotation, "AUTO", "auto"},
+      {p::cls::TypographicCase, "DEFAULT", "default"},
+      {p::cls::TypographicCase, "TITLE", "title"},
+      {p::cls::TypographicCase, "CAPS", "caps"},
+      {p::cls::TypographicCase, "SMALL_CAPS", "smallCaps"},
+      {p::cls::TypographicCase, "UPPERCASE", "uppercase"},
+      {p::cls::TypographicCase, "LOWERCASE", "lowercase"},
+      {p::cls::TypographicCase, "CAPS_AND_SMALL_CAPS", "capsAndSmallCaps"},
+  };
+  run([&] {
+    std::set<uint32_t> classes;
+    for (const auto& c : constants) {
+      ScriptObject* owner = top->getClassById(c.classId);
+      ASSERT_NE(owner, nullptr) << c.name;
+      const Atom value = get(owner, c.name);
+      EXPECT_TRUE(atomIsString(value)) << c.name;
+      EXPECT_EQ(show(value), c.value) << test::text(owner->traits()->name()) << "." << c.name;
+      classes.insert(c.classId);
+    }
+    EXPECT_EQ(classes.size(), 18u);
+    for (uint32_t id : classes) {
+      ScriptObject* made = make(id);
+      ASSERT_NE(made, nullptr) << id;
+      EXPECT_TRUE(top->isInstanceOfClassId(made->asAtom(), id)) << id;
+    }
+    EXPECT_EQ(show(get(top->getClassById(p::cls::ContentElement), "GRAPHIC_ELEMENT")), "65007");
+    EXPECT_EQ(show(get(top->getClassById(p::cls::TextLine), "MAX_LINE_WIDTH")), "1000000");
+    // The properties compare case-sensitively.
+    EXPECT_EQ(error([&] { set(make(p::cls::ElementFormat), "dominantBaseline", string("Roman")); }),
+              "ArgumentError 2008: 2008:dominantBaseline||");
+    EXPECT_EQ(error([&] { set(make(p::cls::FontDescription), "fontWeight", string("BOLD")); }),
+              "ArgumentError 2008: 2008:fontWeight||");
   });
 }
 

@@ -115,6 +115,45 @@ TEST_F(SharedObjectPathTest, RelativePathsFollowTheFolderLayout) {
   }
 }
 
+// Text of a movie below version 6 is in the system code page: every byte
+// is a character, whose escaped bytes name the file; the name rules hold
+// as they do for UTF-8 text.
+TEST_F(SharedObjectPathTest, CodePageNamesEscapeTheirOwnBytes) {
+  const struct {
+    const char* what;
+    std::string name;
+    const char* server;
+    const char* relative;  // null: refused
+  } cases[] = {
+      {"Mac Roman e acute", "\x8E", nullptr, "example.com/m.swf/8#E.sol"},
+      {"bytes no UTF-8 reads", "a\xC0\xAF", nullptr, "example.com/m.swf/aC#0A#F.sol"},
+      {"a slash inside gets #", "\x8E/\x9A", nullptr, "example.com/m.swf/#8#E/9#A.sol"},
+      {"a space still refused", "\x8E b", nullptr, nullptr},
+      {"climbing still refused", "\x8E/../../b", nullptr, nullptr},
+      {"backslash still refused", "\x8E\\b", nullptr, nullptr},
+      {"a server path of code-page text", "s", "rtmp://media.example.com/\x8E",
+       "example.com/m.swf/8#E/s.sor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SharedObjectRequest request;
+    request.name = c.name;
+    request.codePageText = true;
+    if (c.server) request.serverUri = c.server;
+    const auto path =
+        buildSharedObjectPath(*files, store->folders(), origin("http://example.com/m.swf"), request);
+    if (!c.relative) {
+      EXPECT_FALSE(path) << path->relativePath;
+      continue;
+    }
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->relativePath, c.relative);
+    request.codePageText = false;
+    EXPECT_FALSE(buildSharedObjectPath(*files, store->folders(), origin("http://example.com/m.swf"), request))
+        << "not UTF-8";
+  }
+}
+
 TEST_F(SharedObjectPathTest, IdentityPathsTellObjectsApart) {
   SharedObjectRequest request;
   request.name = "s";

@@ -5,7 +5,7 @@
 // rectangles shows in the window exactly as rsvg-convert draws it (the
 // window's contents read back from the X server by ImageMagick's import);
 // a click on an input field turns SDL's text input on, and the text typed
-// then goes to the native editor.
+// then goes to the native editor; a still stage draws nothing.
 #include "host/sdl/WindowedRun.h"
 
 #include <SDL.h>
@@ -141,6 +141,34 @@ TEST(WindowedRunTest, TheWindowShowsAlignedRectanglesExactlyAsRsvgConvertDrawsTh
   EXPECT_EQ(apart, 0) << "pixels apart in the last read-back, " << folder;
   EXPECT_EQ(report.terminations, 1);
   if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
+// On a still stage the window draws no frames; an expose (the window lost
+// its pixels) shows the last frame again without drawing a new one.
+TEST(WindowedRunTest, AStillStageDrawsNothingAndAnExposeRepaintsTheLastFrame) {
+  const std::string folder = player::test::makeTestFolder("windowed-still");
+  const std::vector<uint8_t> movie = host::test::alignedRectsMovie();
+  std::ofstream(folder + "/rects.swf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+  WindowedReport seen;
+  int32_t drawnWhenStill = -1, repaintsBefore = -1;
+  const shell::ZVAppDescriptor descriptor(shell::PlistValue::dictionary(), "/nonexistent");
+  std::string error;
+  runWindowed(
+      {folder + "/rects.swf"}, {"/bin/plumo"}, descriptor, std::nullopt, "/nonexistent", &error,
+      [&](int64_t pass) {
+        if (pass == 60) drawnWhenStill = seen.framesDrawn;
+        if (pass == 99) repaintsBefore = seen.repaints;
+        if (pass == 100) pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+        if (pass == 140) pushQuit();
+      },
+      &seen);
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_GE(drawnWhenStill, 1) << "the movie's frame was drawn";
+  EXPECT_EQ(seen.framesDrawn, drawnWhenStill) << "frames drawn on a still stage";
+  EXPECT_EQ(seen.repaints, repaintsBefore + 1);
+  EXPECT_EQ(seen.terminations, 1);
+  std::filesystem::remove_all(folder);
 }
 
 // A classic input field over the whole window: a click on it binds the

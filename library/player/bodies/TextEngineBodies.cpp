@@ -3,7 +3,8 @@
 // through the property's native setter, the clones of the two lockable
 // classes, FontMetrics' constructor, which stores its nine arguments, the
 // justifiers' constructors, clones and locale factory, the content
-// elements' constructors, and TextLine's script half (its refused setters,
+// elements' constructors with GroupElement's search of its elements, and
+// TextLine's script half (its refused setters,
 // mirror-region search and stage-point atom lookup), and TextBlock's
 // constructor with the copies it keeps of justifiers and tab stops.
 // Invariants: the setters run in one fixed order (a table below, shared by
@@ -299,6 +300,31 @@ Atom Methods::TextElement_ctor(MethodEnv* env, ScriptObject* self, String* text,
   constructElementBase(env, self, elementFormat, eventMirror, textRotation);
   aotSetPropertyAtom(env, mn::TextElement_set_text, self, stringAtom(text));
   return kAtomUndefined;
+}
+
+// The base with the format, mirror and rotation, then the elements through
+// setElements whether or not they are null.
+Atom Methods::GroupElement_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* elements,
+                                ScriptObject* elementFormat, ScriptObject* eventMirror,
+                                String* textRotation) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructElementBase(env, self, elementFormat, eventMirror, textRotation);
+  callByName<K::kVoid>(env, mn::GroupElement_setElements, self, elements);
+  return kAtomUndefined;
+}
+
+// The first index whose element equals the argument, the count read again
+// before each comparison; -1 after the last (so for null: elements never
+// are).
+int32_t Methods::GroupElement_getElementIndex(MethodEnv* env, ScriptObject* self, ScriptObject* element) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  AvmCore* core = env->core();
+  for (int32_t i = 0; i < atomToInt32(aotGetPropertyAtom(env, mn::GroupElement_get_elementCount, self));
+       ++i) {
+    const Atom at = callByName<K::kAtom>(env, mn::GroupElement_getElementAt, self, i);
+    if (atomEquals(core, at, objectAtom(element)) == kTrueAtom) return i;
+  }
+  return -1;
 }
 
 // userData is undefined from the slot's default; the container's

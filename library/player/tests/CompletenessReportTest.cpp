@@ -804,9 +804,11 @@ constexpr uint32_t kBodies[] = {
     m::SpaceJustifier_clone,
     m::EastAsianJustifier_ctor,
     m::EastAsianJustifier_clone,
-    // The content elements' constructors (GroupElement's is not written yet).
+    // The content elements' constructors and GroupElement's search.
     m::ContentElement_ctor,
     m::GraphicElement_ctor,
+    m::GroupElement_ctor,
+    m::GroupElement_getElementIndex,
     m::TextElement_ctor,
     // TextLine's constructor, refused setters, mirror-region search and
     // stage-point atom lookup.

@@ -72,6 +72,7 @@ NetStream* NetStream::create(NetConnection* connection, const StreamEnvironment&
 NetStream::NetStream(NetConnection* connection, const StreamEnvironment& environment)
     : m_channels{{connection, this}, {connection, this}, {connection, this}, {connection, this}},
       m_buffer(environment.soundLock),
+      m_environment(environment),
       m_connection(connection),
       m_player(environment.player),
       m_securityContext(environment.securityContext),
@@ -215,6 +216,7 @@ void NetStream::close() {
 void NetStream::playbackBufferReset() {
   m_presentationMode = 0;
   m_clockFromVideo = true;
+  if (media::VideoDecompressor* decoder = m_video.decoder()) decoder->flush();
 }
 
 // --- State ---
@@ -484,7 +486,8 @@ void NetStream::dispatchClassicDataMessage(const uint8_t* payload, int32_t lengt
   if (sameTextIgnoringCase(*name, "|RtmpSampleAccess")) {
     m_fields.audioSampleAccess = values->count() >= 2 && values->boolean(1).value_or(false);
     m_fields.videoSampleAccess = values->count() >= 3 && values->boolean(2).value_or(false);
-    // The sound channel's permission follows once the stream has one.
+    if (StreamSoundChannel* channel = m_buffer.soundChannel())
+      channel->sampleAccess = m_fields.audioSampleAccess ? 1 : 4;
     return;
   }
   for (const std::string_view* r = reserved; r && !r->empty(); ++r)

@@ -37,6 +37,8 @@
 #include "net/media/stream/StreamConsumers.h"
 #include "net/media/stream/StreamFrameQueue.h"
 #include "net/media/stream/StreamPlaybackBuffer.h"
+#include "net/media/stream/StreamSoundChannel.h"
+#include "net/media/stream/StreamVideoDecoder.h"
 #include "net/media/transport/NetMessageChannel.h"
 
 class CorePlayer;
@@ -112,6 +114,19 @@ class StreamScriptPeer : public StreamCommandTarget {
   // A seek point of appended FLV bytes: calls the client's "onSeekPoint"
   // with the time in seconds and the byte position, when it has one.
   virtual void onSeekPoint(double /*seconds*/, double /*position*/) {}
+  // The play-status object of the end of the data while metadata loads
+  // ("level" "status", "code" "NetStream.Play.Complete"), made by the
+  // stream class's own method, as values holding that one object; null
+  // when the method threw or answered no object.
+  virtual std::unique_ptr<CommandValues> createOnPlayStatusCompleteObject() { return nullptr; }
+  // The subscribers' script peers of a stream published directly to
+  // peers, by index, and removing one.
+  virtual int32_t peerStreamCount() { return 0; }
+  virtual StreamScriptPeer* peerStreamAt(int32_t /*index*/) { return nullptr; }
+  virtual void removePeerStreamAt(int32_t /*index*/) {}
+  // The object left its publisher: it joins its connection's script-side
+  // list of unconnected peer streams.
+  virtual void joinUnconnectedPeerStreams() {}
 };
 
 // A capture source attached to the stream (camera or microphone); told to
@@ -129,6 +144,16 @@ class StreamFileInput {
   virtual ~StreamFileInput() = default;
 };
 
+// The player's video views (the Video objects a classic movie attaches
+// streams to).
+class StreamVideoViews {
+ public:
+  virtual ~StreamVideoViews() = default;
+  // Marks each view whose attached stream object is the client released
+  // and calls its release operation.
+  virtual void releaseViewsShowing(StreamClient& client) = 0;
+};
+
 // The player's parts a stream uses.
 struct StreamEnvironment {
   CorePlayer* player = nullptr;
@@ -137,6 +162,17 @@ struct StreamEnvironment {
   // The sound mix's lock, taken before the playback buffer's (null: none).
   platform::PlatformCriticalSection* soundLock = nullptr;
   int32_t movieVersion = 10;
+  // The video decoders this build has (null: none) and the player as they
+  // see it; the player's video views.
+  const media::VideoDecompressorFactory* videoDecoders = nullptr;
+  media::VideoPlayer* videoPlayer = nullptr;
+  StreamVideoViews* videoViews = nullptr;
+  // The process's sound mix the stream's audio plays in (null: the stream
+  // stays silent; it outlives the stream, whose teardown takes its channel
+  // out of it) and the player as the mix sees it. With a mix, soundLock is
+  // the mix's lock.
+  media::CoreSoundMix* soundMix = nullptr;
+  media::SoundMixPlayer* soundPlayer = nullptr;
 };
 
 // The stream's figures and bytes that the stream's other operations keep
@@ -380,6 +416,11 @@ class NetStream : public AudioConsumerThreadList,
   // case) grants sample access, any other name is called on the client
   // unless it is reserved (compared without regard to case).
   void dispatchClassicDataMessage(const uint8_t* payload, int32_t length, const std::string_view* reserved);
+  // While metadata loads: the next due data message to the client, the
+  // end-of-data marker (an empty AMF0 data message) as its "onPlayStatus"
+  // with the play-complete object, which ends the loading. False when none
+  // was due or an AMF3 message lacked its leading 0.
+  bool deliverMetadataMessage();
   // Whether a message's first value is the text "onMetaData" (any case).
   bool isMetaDataMessage(const TCMessage& message);
   // Whether the publisher admits a subscriber: unless its "onPeerConnect"
@@ -393,12 +434,38 @@ class NetStream : public AudioConsumerThreadList,
   // known.
   double nextMessageDue() override;
 
+  // --- Video output ---
+  // The decompressor for a video message (its first byte's low four bits
+  // are the codec, recorded as the last video codec): the current one when
+  // it decodes the codec, else the factory's, none for a codec without a
+  // decoder.
+  void selectVideoDecompressor(media::VideoContext* context, const TCMessage& message);
+  media::VideoDecompressor* videoDecompressor() const { return m_video.decoder(); }
+  // The player's video views that show the stream let it go.
+  void releaseVideoViews();
+
+  // --- Sound output (StreamSoundOutput.cpp) ---
+  // The stream's five-number sound transform (volume and the four pans),
+  // kept, and handed to the channel when there is one or it opens.
+  void setSoundTransform(const int32_t values[5]);
+  const media::SoundXform* soundTransform() const { return m_soundTransform.get(); }
+  // The stream's audio set-up: a channel filled from the playback buffer,
+  // added to the mix; a refusing mix leaves the stream silent with its
+  // queued audio dropped. Nothing when a channel exists.
+  void openSoundChannel();
+  // The per-tick pass of the channel (main thread).
+  void manageSoundChannel();
+  void ensureSoundShifter() { m_buffer.ensureSoundShifter(); }
+  void notePlayedAudio(uint32_t bytes, uint32_t timestamp) override;
+  void noteAudioCodec(uint32_t codec) override { m_fields.lastAudioCodec = codec; }
+
   // --- StatusTarget ---
   bool hasScriptObject() override { return m_client != nullptr || scriptPeer() != nullptr; }
 
   // --- PlaybackBufferOwner (under the buffer's lock) ---
   uint32_t nowMilliseconds() override;
-  uint32_t decoderFramesNeeded() override { return 0; }
+  uint32_t decoderFramesNeeded() override;
+  bool decoderReady(uint32_t frameCount) override;
   uint32_t liveDelayTarget() override { return m_fields.liveDelayTarget; }
   bool canSeekInBuffer() override;
   bool isPaused() override { return m_paused; }
@@ -448,10 +515,15 @@ class NetStream : public AudioConsumerThreadList,
   void answerCall(double id, bool handled, const TCBuffer& result);
   void onStatusCommand(const CommandValues& values);
   void onSubscriberPause(const CommandValues& values);
-  // The publishing side's parts that later work fills: a subscriber's
-  // close and play.
-  void leavePublisher() {}
+  // A subscriber's close: the first stream of the connection published
+  // directly to peers that lists this stream's script peer lets it go (its
+  // published name cleared, its final time the publisher's clock position
+  // in seconds), and it joins the connection's unconnected peer streams.
+  void leavePublisher();
+  // The publishing side's part that later work fills: a subscriber's play.
   void handlePeerPlay(const CommandValues& /*values*/) {}
+  // The client's "onPlayStatus" with the play-complete object.
+  void deliverPlayComplete();
   // The id of a seek or pause: a new responder's when the third argument
   // is an object, else 0.
   double commandTransactionId(const CommandValues& arguments);
@@ -466,6 +538,9 @@ class NetStream : public AudioConsumerThreadList,
   // The channels, one per media kind; the third carries the commands.
   NetMessageChannel m_channels[kMediaKinds];
   StreamPlaybackBuffer m_buffer;
+  StreamEnvironment m_environment;
+  StreamVideoDecoder m_video{*this, m_buffer.lock()};
+  std::unique_ptr<media::SoundXform> m_soundTransform;
   StreamFrameQueue m_frameQueue;
   // After the buffer it fills, so it goes first.
   StreamByteBuffer m_input{*this};

@@ -483,8 +483,15 @@ void StreamPlaybackBuffer::flush(bool reportFlush, bool keepTime) {
   std::optional<platform::CriticalSectionScope> sound;
   if (m_soundLock) sound.emplace(*m_soundLock);
   platform::CriticalSectionScope hold(m_lock);
-  // The stream's sound channel leaves the mix here once the stream plays
-  // its audio through one; until then there is none to release.
+  // The sound channel leaves the mix; what it played, and the format
+  // record, start again.
+  dropSoundChannel(garbage);
+  m_soundFormat = media::SoundData{};
+  m_soundFormat.format = kFlushedSoundFormat;
+  if (m_currentAudio) garbage.add(std::exchange(m_currentAudio, nullptr));
+  garbage.addChain(std::exchange(m_playedAudio, nullptr));
+  m_msFed = 0;
+  m_msFedPending = 0;
   m_audioWanted = false;
   m_audioDriftOffset = 0;
   m_audioBaseTimestamp = kNoStreamTime;

@@ -23,12 +23,24 @@
 #include <cstdint>
 
 #include "media/messages/TCMessage.h"
+#include "media/sound/CSoundDecomp.h"
 #include "platform/threads/PlatformCriticalSection.h"
+
+namespace media {
+class CoreSoundMix;
+}  // namespace media
 
 namespace net {
 
+class StatusTarget;
+class StreamSoundChannel;
+
 // "No time" in the buffer's 32-bit millisecond fields.
 inline constexpr uint32_t kNoStreamTime = 0xFFFFFFFF;
+
+// The format word of a flushed sound-format record: 44.1 kHz 16-bit
+// stereo PCM, no samples.
+inline constexpr uint8_t kFlushedSoundFormat = 15;
 
 // The per-kind arrays' indexes (TCMessage::mediaKind).
 enum MediaKind : int {
@@ -67,6 +79,10 @@ bool isAacSequenceHeader(const TCMessage& message);
 // written value are 0.
 uint32_t readBigEndian(const uint8_t* bytes, int n);
 void writeBigEndian(uint32_t value, uint8_t* bytes, int n);
+
+// Milliseconds of n samples at the format's rate, normalised to 44.1 kHz:
+// (n << rate shift) x 10 / 441.
+double soundSamplesToMilliseconds(double n, uint32_t format);
 
 // The stream's sound channel as the playback clock reads it (the sound
 // output keeps these; they are read without a lock of their own).
@@ -123,6 +139,12 @@ class PlaybackBufferOwner {
   // A video command frame at the queue's head, for the stream's
   // presentation mode.
   virtual void handleCommandFrame(const TCMessage& /*message*/) {}
+  // The sound channel took an audio message to play (the audio-played
+  // meter). Sound thread.
+  virtual void notePlayedAudio(uint32_t /*bytes*/, uint32_t /*timestamp*/) {}
+  // The codec of the audio the channel plays (the info's "audiocodec").
+  // Sound thread.
+  virtual void noteAudioCodec(uint32_t /*codec*/) {}
 };
 
 // The request state towards the server that the stream's commands keep in
@@ -308,6 +330,15 @@ class StreamPlaybackBuffer {
   bool stepNotifyPending();
   bool playStartNotifyPending();
   uint32_t seekNotifyTime();
+  // The stream's own pause, unpause and play-start notifications.
+  void requestPauseNotify();
+  void requestUnpauseNotify();
+  void requestPlayStartNotify();
+  // The notification pass (main thread): the events recorded since the
+  // last pass, taken under the lock and then reported to the stream's
+  // status in a fixed order, at most once every 100 ms of the owner's
+  // clock. Nothing reaches script while the lock is held.
+  void deliverNotifications(StatusTarget& stream);
   // The catch-up reference timestamp of a seek's frames (none: not
   // catching up).
   void setCatchUpReference(uint32_t timestamp);
@@ -316,6 +347,44 @@ class StreamPlaybackBuffer {
   // The last presented timestamp, then none.
   uint32_t takeLastPresented();
   uint32_t liveDelayTarget();
+
+  // --- The sound channel (StreamSoundOutput.cpp) ---
+  // The process's sound mix the channel plays in; its lock becomes the
+  // buffer's sound lock when none was given.
+  void setSoundMix(media::CoreSoundMix* mix);
+  media::CoreSoundMix* soundMix() const { return m_soundMix; }
+  // The channel (null: none). Main thread, or under the lock.
+  StreamSoundChannel* soundChannel() const { return m_soundChannel; }
+  // The stream's audio set-up hands over a new channel with the buffer's
+  // reference: it plays the buffer's format record from silence (starved,
+  // its counters at 0). Main thread.
+  void attachSoundChannel(StreamSoundChannel* channel);
+  // After the mix refused it: the channel goes, and the queued audio with
+  // it. Main thread.
+  void refuseSoundChannel();
+  // After the mix took it: the decoder the mix made for the flushed format
+  // is the channel's own and goes, so the fill only ever holds the cache's.
+  // Main thread.
+  void dropChannelDecoder();
+  // The channel's fill (the sound thread, inside the mix's pass): the next
+  // due audio message's bytes as the channel's block, or a block of
+  // silence; false when it has nothing to play. Allocates nothing: the
+  // decoders are the cache's, made on the main thread.
+  bool fillSoundChannel(StreamSoundChannel& channel);
+  // The per-tick pass (main thread): the channel leaves the mix once the
+  // data ended and the buffer emptied, played audio goes to the back
+  // buffer, the queued formats get their decoders; true when the stream
+  // should open its channel (audio is wanted and the buffer is not
+  // filling, or the data ended).
+  bool manageSoundChannel();
+  // Gives the channel a sound shifter when it has none.
+  void ensureSoundShifter();
+  // The counters the playback clock follows.
+  double msFed();
+  double samplesSubmitted();
+  uint32_t audioBaseTimestamp();
+  double audioDriftOffset();
+  bool audioStarved();
 
   // --- Request state (the stream's commands) ---
   StreamRequestState& requestState() { return m_request; }
@@ -342,7 +411,9 @@ class StreamPlaybackBuffer {
         chain = next;
       }
     }
-    ~Garbage() { TCMessageQueue::deleteAll(&head); }
+    ~Garbage();
+    // A sound channel the buffer let go, released with the rest.
+    StreamSoundChannel* channel = nullptr;
   };
 
   uint32_t bufferLengthLocked() const;
@@ -369,6 +440,18 @@ class StreamPlaybackBuffer {
   void startClockAt(uint32_t timestamp);
   bool isDue(uint32_t timestamp) { return int32_t(uint32_t(clock()) - timestamp) >= 0; }
   void fullReset(bool reportFlush, Garbage& garbage);
+  // The channel's facts for the clock: the buffer's own channel, else the
+  // owner's answer.
+  bool channelFacts(StreamSoundFacts* facts);
+  // Under both locks: the channel out of the mix and into garbage, its
+  // cached decoder taken back, the format record and the played audio
+  // reset.
+  void dropSoundChannel(Garbage& garbage);
+  // The fill's parts, under the lock.
+  void restartAfterStarvation(StreamSoundChannel& channel);
+  void changeFormat(StreamSoundChannel& channel, uint8_t formatWord);
+  void feedSamples(double samples);
+  void defaultFrameSamples();
 
   platform::CriticalSection m_lock;
   platform::PlatformCriticalSection* m_soundLock;
@@ -398,6 +481,9 @@ class StreamPlaybackBuffer {
   bool m_seekNotify = false;
   bool m_stepNotify = false;
   bool m_playStartNotify = false;
+  bool m_pauseNotify = false;
+  bool m_unpauseNotify = false;
+  uint32_t m_lastNotifyTime = 0;
   uint32_t m_seekNotifyTime = 0;
   uint32_t m_catchUpReference = kNoStreamTime;
   TCMessage* m_pendingKind3 = nullptr;
@@ -418,6 +504,17 @@ class StreamPlaybackBuffer {
   double m_audioDriftOffset = 0;
   uint32_t m_audioBaseTimestamp = kNoStreamTime;
   double m_samplesSubmitted = 0;
+  double m_msFed = 0;
+  double m_msFedPending = 0;
+  // The sound channel and what it plays: the format record (the current
+  // format word, the block's bytes and frames), the stream's decoders, the
+  // message the decoder reads and those played before it.
+  media::CoreSoundMix* m_soundMix = nullptr;
+  StreamSoundChannel* m_soundChannel = nullptr;
+  media::SoundData m_soundFormat;
+  media::SoundDecompCache m_decoderCache;
+  TCMessage* m_currentAudio = nullptr;
+  TCMessage* m_playedAudio = nullptr;  // linked through next
 
   StreamRequestState m_request;
 };

@@ -20,12 +20,11 @@ bool isMarker(const TCMessage& message) {
   return isVideoMessage(message) && isVideoCommandFrame(message) && message.timestamp() == 1;
 }
 
-// Milliseconds of n samples at the format's rate, normalised to 44.1 kHz.
-double samplesToMilliseconds(double n, uint32_t format) {
+}  // namespace
+
+double soundSamplesToMilliseconds(double n, uint32_t format) {
   return n * double(1u << media::soundRateShift(format)) * 10.0 / 441.0;
 }
-
-}  // namespace
 
 void StreamPlaybackBuffer::setAudioFeedState(uint32_t baseTimestamp, double driftOffset,
                                              double samplesSubmitted) {
@@ -44,13 +43,13 @@ int32_t StreamPlaybackBuffer::clock() {
   platform::CriticalSectionScope hold(m_lock);
   catchUpStep();
   StreamSoundFacts facts;
-  const bool channel = m_owner && m_owner->soundChannel(&facts);
+  const bool channel = channelFacts(&facts);
   const uint32_t stopped = m_clockStartTimestamp + m_clockStartWall;
   if (m_audioBaseTimestamp != kNoStreamTime && channel && facts.hasDecoder && facts.playedSamples > 0) {
     if (m_clockStopped) return int32_t(stopped);
     const uint32_t wall = now();
-    double c =
-        samplesToMilliseconds(facts.playedSamples, facts.format) + m_audioBaseTimestamp - m_audioDriftOffset;
+    double c = soundSamplesToMilliseconds(facts.playedSamples, facts.format) + m_audioBaseTimestamp -
+               m_audioDriftOffset;
     // Between the output's callbacks the clock runs on the wall.
     if (!(m_owner->isPaused() && m_owner->hasPeerStream())) c += int32_t(wall - facts.lastAdvanceTime);
     // After the last sound of the data the wall clock carries on.
@@ -80,7 +79,7 @@ void StreamPlaybackBuffer::catchUpStep() {
   const uint32_t target = m_owner ? m_owner->liveDelayTarget() : 0;
   if (m_audioBaseTimestamp != kNoStreamTime || m_clockStopped || target == 0) return;
   StreamSoundFacts facts;
-  if (m_owner->soundChannel(&facts)) return;
+  if (channelFacts(&facts)) return;
   if (bufferLengthLocked() <= target) return;
   const uint32_t interval = catchUpInterval();
   const uint32_t wall = now();
@@ -172,7 +171,7 @@ TCMessage* StreamPlaybackBuffer::nextDueMessage(int kind) {
   }
   if (!head) return nullptr;
   StreamSoundFacts facts;
-  const bool channel = m_owner && m_owner->soundChannel(&facts);
+  const bool channel = channelFacts(&facts);
   switch (kind) {
     case kMediaData:
       if (m_clockStopped) {

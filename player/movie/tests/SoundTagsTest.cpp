@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -377,6 +378,7 @@ TEST(StreamSound, FfmpegSwfMuxerStreamIsPulledOneFramePerCall) {
              "-t 2 -c:v flv1 -c:a libmp3lame -f swf " +
                  name);
   const std::vector<uint8_t> bytes = readFileBytes(folder + "/" + name);
+  std::filesystem::remove_all(folder);
   ASSERT_GT(bytes.size(), 100u);
   const int32_t frames = static_cast<int32_t>(frameEnds(bytes).size());
   SoundMovie played;

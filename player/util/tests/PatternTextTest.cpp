@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -49,6 +50,8 @@ std::vector<std::pair<int, int>> referenceMatches(const std::string& subject, co
     const size_t comma = line.find(',');
     matches.emplace_back(std::stoi(line.substr(0, comma)), std::stoi(line.substr(comma + 1)));
   }
+  std::remove(subjectFile.c_str());
+  std::remove(patternFile.c_str());
   return matches;
 }
 
@@ -129,6 +132,8 @@ TEST(PatternTextTest, CapturedGroupsAgreeWithTheReference) {
   const std::string subjectFile = writeTempFile("groups_subject", subject);
   const auto lines =
       runToolLines("pcre2grep -o -o1 -o2 --om-separator='|' -f " + patternFile + " " + subjectFile);
+  std::remove(patternFile.c_str());
+  std::remove(subjectFile.c_str());
   ASSERT_FALSE(lines.empty());
   fpcre_match match;
   ASSERT_EQ(matchPattern(subject, 9, "([a-z]+)(\\d+)", nullptr, &match), 3);

@@ -511,6 +511,7 @@ TEST_F(StringRegExpTest, GroupTextsAndPositionsAgreeWithPcre2test) {
     ASSERT_NE(m, kNullObjectAtom) << c.pattern;
     auto* groups = static_cast<ArrayObject*>(atomPtr(m));
     std::vector<std::string> lines = runToolLines("pcre2test " + file);
+    std::remove(file.c_str());
     uint32_t group = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
       const std::string& line = lines[i];

@@ -5,6 +5,7 @@
 // generated header; (2) applySlotDefaults fills a raw collected block laid
 // out like an object with each declared value in its storage form.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -67,6 +68,7 @@ class SlotDefaultsTest : public TraitsTestBase {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     header = headerConstants(out + "Abc.h");
     bytes = fileBytes(out + ".abc");
+    for (const char* suffix : {"Abc.h", "Abc.cpp", ".abc"}) std::remove((out + suffix).c_str());
     ASSERT_FALSE(bytes.empty());
     parse();
   }

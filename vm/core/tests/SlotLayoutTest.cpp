@@ -35,9 +35,9 @@ std::map<std::string, uint32_t> generatedOffsets() {
                               "Abc.cpp --abc " + out + ".abc --header-include x.h --import " + imports + " " +
                               src + "/slot_layout.as";
   if (std::system(command.c_str()) != 0) return {};
-  std::ifstream header(out + "Abc.h");
   std::stringstream text;
-  text << header.rdbuf();
+  text << std::ifstream(out + "Abc.h").rdbuf();
+  for (const char* suffix : {"Abc.h", "Abc.cpp", ".abc"}) std::remove((out + suffix).c_str());
   const std::string all = text.str();
   const size_t begin = all.find("namespace slotOffset {");
   const std::string section = all.substr(begin, all.find("} // namespace slotOffset") - begin);

@@ -2,7 +2,7 @@
 // the abstract base (its constructor refuses its own class by qualified
 // name); the tree, the texts and the link to the owning block live in the
 // natives. The constructors and GroupElement's getElementIndex are
-// compiled; GroupElement's constructor stands in until its body is written.
+// compiled.
 [NoBody]
 
 // Script number chosen: a free number between its numbered neighbours.
@@ -82,9 +82,10 @@ package plumo.text.engine {
 [InitScript]
 package plumo.text.engine {
     import plumo.events.EventDispatcher;
-    [ClassId(319)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="GroupElementClass", instance="GroupElementObject")]
+    [ClassId(319)] [StoreConstants] [native(cls="GroupElementClass", instance="GroupElementObject")]
     [ApiVersion(662)]
     public final class GroupElement extends ContentElement {
+        [Body]
         public function GroupElement(elements:Vector.<ContentElement> = null, elementFormat:ElementFormat = null,
                                      eventMirror:EventDispatcher = null, textRotation:String = "rotate0");
         [Handler(member="GroupElementObject::elementCount")]
@@ -106,6 +107,7 @@ package plumo.text.engine {
                                                newElements:Vector.<ContentElement>):Vector.<ContentElement>;
         [Handler(member="GroupElementObject::getElementAtCharIndex")]
         public native function getElementAtCharIndex(charIndex:int):ContentElement;
+        [Body]
         public function getElementIndex(element:ContentElement):int;
     }
 }

@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""The calendar in its real window: plumo without --headless on an X server
+of its own (Xvfb), driven by real X pointer events at the taps of
+app/journey.input, each screen read back from the X server and held against
+the headless journey's frame at the same point, within 1 a channel.
+
+Usage: app_window.py PLUMO JOURNEY.input XVFB XDOTOOL IMPORT WORKDIR
+
+Both roads draw with one rasterizer, so any difference is the window's own:
+its scale, its presenting, its redrawn rectangles or its pointer mapping.
+The screen a tap leads to is the headless frame just before the next tap
+(the last frame for the last tap); the window is read back until it shows
+exactly that or ten seconds pass, and then both pictures stay in WORKDIR.
+After the journey the window is unmapped and mapped again and must show
+the last screen again (nothing on the stage changed, so only a repaint of
+the last frame can bring it back). A close from the window manager
+(WM_DELETE_WINDOW) and, in a second run, SIGTERM each end plumo with exit 0
+and nothing on its error output. Exit 77 (CTest's skip) when no X server
+can start."""
+import ctypes
+import os
+import signal
+import subprocess
+import sys
+import time
+
+from PIL import Image, ImageChops
+
+FRAME_MS = 1000 / 24
+SETTLE_SECONDS = 10
+
+
+def taps_of(path):
+    taps = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            words = line.split("#")[0].split()
+            if words:
+                assert words[1] == "tap", line
+                taps.append((int(words[0]), int(words[2]), int(words[3])))
+    return taps
+
+
+def start_x_server(xvfb):
+    """An X server on a free display: (process, display name) or None."""
+    read, write = os.pipe()
+    try:
+        server = subprocess.Popen([xvfb, "-displayfd", str(write), "-screen", "0", "640x800x24", "-nolisten",
+                                   "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+    except OSError:
+        return None
+    os.close(write)
+    number = b""
+    with os.fdopen(read, "rb") as f:
+        number = f.readline().strip()
+    if not number:
+        server.kill()
+        server.wait()
+        return None
+    return server, ":" + number.decode()
+
+
+class Window:
+    """The one window of a windowed plumo, found by its process."""
+
+    def __init__(self, plumo, env, workdir, name):
+        self.errors = open(os.path.join(workdir, name + ".stderr"), "w+", encoding="utf-8")
+        self.process = subprocess.Popen([plumo], env=env, stdout=subprocess.DEVNULL, stderr=self.errors)
+        self.env = env
+        self.id = None
+        deadline = time.monotonic() + 30
+        while self.id is None and time.monotonic() < deadline and self.process.poll() is None:
+            found = subprocess.run([XDOTOOL, "search", "--onlyvisible", "--pid", str(self.process.pid)],
+                                   env=env, capture_output=True, text=True)
+            ids = found.stdout.split()
+            if ids:
+                self.id = ids[0]
+            else:
+                time.sleep(0.1)
+
+    def shot(self, path):
+        done = subprocess.run([IMPORT, "-window", self.id, "png:" + path], env=self.env,
+                              stderr=subprocess.DEVNULL)
+        return done.returncode == 0
+
+    def shows(self, expected, path):
+        """Reads the window back until it equals expected (within 1 a
+        channel) or the time is up; True when it did."""
+        deadline = time.monotonic() + SETTLE_SECONDS
+        while True:
+            if self.shot(path):
+                shown = Image.open(path).convert("RGB")
+                if shown.size == expected.size:
+                    worst = max(high for _, high in ImageChops.difference(shown, expected).getextrema())
+                    if worst <= 1:
+                        return True
+            if time.monotonic() >= deadline:
+                return False
+            time.sleep(0.05)
+
+    def tap(self, x, y):
+        subprocess.run([XDOTOOL, "mousemove", "--window", self.id, str(x), str(y), "click", "1"], env=self.env,
+                       check=True)
+
+    def xdotool(self, *words):
+        subprocess.run([XDOTOOL, *words, self.id], env=self.env, check=True)
+
+    def ask_to_close(self):
+        """What a window manager sends when the window's close box is hit."""
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                        ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                        ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]  # an XEvent's 24 longs
+
+        display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        message = ClientMessage()
+        message.type = 33  # ClientMessage
+        message.window = int(self.id)
+        message.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        message.format = 32
+        message.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        x11.XSendEvent(display, message.window, 0, 0, ctypes.byref(message))
+        x11.XFlush(display)
+        x11.XCloseDisplay(display)
+
+    def end(self, how):
+        """Waits for the process after how ended it: a failure text or None."""
+        try:
+            status = self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return "%s did not end plumo" % how
+        self.errors.seek(0)
+        errors = [line for line in self.errors.read().splitlines() if not line.startswith("plumo: no sound")]
+        if status != 0:
+            return "%s ended plumo with status %d" % (how, status)
+        if errors:
+            return "%s: plumo wrote %s" % (how, "; ".join(errors[:5]))
+        return None
+
+
+def main(plumo, journey, xvfb, xdotool, importer, workdir):
+    global XDOTOOL, IMPORT
+    XDOTOOL, IMPORT = xdotool, importer
+    os.makedirs(workdir, exist_ok=True)
+    taps = taps_of(journey)
+    frames = int(taps[-1][0] / FRAME_MS) + 3
+    headless = os.path.join(workdir, "headless")
+    base_env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    # Each run keeps its application files in a fresh folder of its own.
+    for run in ("headless-data", "window-data", "sigterm-data"):
+        subprocess.run(["rm", "-rf", os.path.join(workdir, run)], check=True)
+    command = [plumo, "--headless", "--frames", str(frames), "--out", headless, "--input", journey]
+    if subprocess.run(command, env=dict(base_env, XDG_DATA_HOME=os.path.join(workdir, "headless-data")),
+                      stdout=subprocess.DEVNULL).returncode != 0:
+        print("FAILED:", " ".join(command))
+        return 1
+
+    def frame(n):
+        return Image.open(os.path.join(headless, "frame-%04d.png" % n)).convert("RGB")
+
+    started = start_x_server(xvfb)
+    if not started:
+        print("SKIPPED: no X server could start (%s)" % xvfb)
+        return 77
+    server, display = started
+    failures = []
+    try:
+        env = dict(base_env, DISPLAY=display, XDG_DATA_HOME=os.path.join(workdir, "window-data"))
+        window = Window(plumo, env, workdir, "window")
+        if window.id is None:
+            print("FAILED: plumo showed no window")
+            return 1
+        # The screen each tap leads to: the headless frame just before the
+        # next tap, and the last frame for the last tap.
+        expected = [int(t / FRAME_MS) for t, _, _ in taps[1:]] + [frames]
+        screens = [("menu", int(taps[0][0] / FRAME_MS))]
+        for i, (t, x, y) in enumerate(taps):
+            screens.append(("tap %d at %d ms (%d, %d)" % (i + 1, t, x, y), expected[i]))
+        for i, (what, n) in enumerate(screens):
+            if i > 0:
+                window.tap(taps[i - 1][1], taps[i - 1][2])
+            shown = os.path.join(workdir, "window-%02d.png" % i)
+            if not window.shows(frame(n), shown):
+                failures.append("after %s the window does not show frame-%04d.png (%s)" % (what, n, shown))
+                break
+            os.remove(shown)
+        if not failures:
+            window.xdotool("windowunmap", "--sync")
+            window.xdotool("windowmap", "--sync")
+            shown = os.path.join(workdir, "window-remapped.png")
+            if window.shows(frame(frames), shown):
+                os.remove(shown)
+            else:
+                failures.append("mapped again, the window does not show its last frame (%s)" % shown)
+        window.ask_to_close()
+        failure = window.end("a window close")
+        if failure:
+            failures.append(failure)
+
+        env = dict(base_env, DISPLAY=display, XDG_DATA_HOME=os.path.join(workdir, "sigterm-data"))
+        window = Window(plumo, env, workdir, "sigterm")
+        shown = os.path.join(workdir, "sigterm-menu.png")
+        if window.id is None or not window.shows(frame(screens[0][1]), shown):
+            failures.append("the second run did not show the menu (%s)" % shown)
+        window.process.send_signal(signal.SIGTERM)
+        failure = window.end("SIGTERM")
+        if failure:
+            failures.append(failure)
+    finally:
+        server.terminate()
+        server.wait()
+    for failure in failures:
+        print("FAILED:", failure)
+    print("%d taps through the window, %d failures" % (len(taps), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:]))
