@@ -241,9 +241,10 @@ struct EmbeddedWalk : cts::GlyphRunVisitor {
   int32_t paintOrder = 0;
 
   void startRun() {
+    // An embedded font's character, or the fallback font's record (no
+    // movie's: its missing glyphs become outlines).
     record = static_cast<player::CharacterDefinition*>(cts::FCM_GetClientData(font));
-    if (record && (record->kind != player::kFontCharacter || !record->kindData.font.font4Marker))
-      record = nullptr;
+    if (record && (record->kind != player::kFontCharacter || !record->kindData.font.engine)) record = nullptr;
     fill = clip ? clip : node->addSolidColor(player::SRGB::fromWord(colour), state, &paintOrder);
     heightTwips = int32_t(int64_t(size) * 20 / kUnits);
   }
@@ -281,7 +282,7 @@ struct EmbeddedWalk : cts::GlyphRunVisitor {
     // 1/2048 pixel, y up, to twips, y down, rounded to the nearest twip.
     const int32_t tx = int32_t(std::floor(double(x) * 20 / kUnits + 0.5));
     const int32_t ty = int32_t(std::floor(-double(y) * 20 / kUnits + 0.5));
-    if (w.renderer && !w.clip && (w.glyphRotation & 3) == 0 &&
+    if (w.renderer && !w.clip && w.record->movie && (w.glyphRotation & 3) == 0 &&
         w.heightTwips * w.renderer->scale() <= marigel::kLargestRenderedGlyph) {
       w.renderer->addGlyph(w.record, 0, int32_t(glyph), w.fill, w.heightTwips, {tx, ty});
       return 1;
