@@ -168,6 +168,14 @@ void releaseFontRecord(player::CharacterDefinition* record) {
   delete record;
 }
 
+cts::ZVS_FCM_Font_* fontCharacterLayoutFont(player::CharacterDefinition* font) {
+  if (!font || font->kind != player::kFontCharacter || !font->kindData.font.font4Marker) return nullptr;
+  if (!dynamic_cast<CffFontEngine*>(font->kindData.font.engine)) return nullptr;
+  cts::ZVS_FCM_Font_* layoutFont = asFont(font->fontFace());
+  if (layoutFont && !cts::FCM_GetClientData(layoutFont)) cts::FCM_SetClientData(layoutFont, font, nullptr);
+  return layoutFont;
+}
+
 player::CharacterDefinition* attachFallbackFontRecord(cts::CoreServices* services, CffFontEngine& engine) {
   if (services->fallbackClientData)
     return static_cast<player::CharacterDefinition*>(services->fallbackClientData);

@@ -64,6 +64,13 @@ class CffFontEngine final : public player::FontEngine {
 player::CharacterDefinition* makeFontRecord(CffFontEngine& engine, cts::ZVS_FCM_Font_* font);
 void releaseFontRecord(player::CharacterDefinition* record);
 
+// The layout core's font object of a DefineFont4 font character with font
+// data whose engine is this one, opened on first use and kept by the
+// character (its face); null for every other font. The font's client data
+// names the character, its player font record, so that the line dump and
+// the text line's drawing find the glyph renderer's font from the font.
+cts::ZVS_FCM_Font_* fontCharacterLayoutFont(player::CharacterDefinition* font);
+
 // The core services' missing-glyph font gets its player font record: made
 // once over the services' fallback font, attached to the font as its client
 // data and kept in the services (fallbackClientData), so that text that no

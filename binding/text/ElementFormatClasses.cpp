@@ -1,6 +1,7 @@
 // The element-format and font-description natives (see
 // ElementFormatClasses.h) and the vocabulary's getter.
 #include "binding/text/ElementFormatClasses.h"
+#include "binding/text/LayoutFontResolver.h"
 
 #include <cmath>
 #include <string>
@@ -341,28 +342,6 @@ bool measureFontMetrics(cts::ZVS_FCM_Font_* font, double size, FontMetricsValues
   return true;
 }
 
-namespace {
-
-// The first name of the comma-separated list that the device-font cache
-// finds, else the layout core's fallback font; null when neither is made.
-cts::ZVS_FCM_Font_* resolveDeviceFont(cts::CoreServices* services, std::u16string_view names, bool bold,
-                                      bool italic) {
-  while (!names.empty()) {
-    const size_t comma = names.find(u',');
-    std::u16string_view name = names.substr(0, comma);
-    names = comma == std::u16string_view::npos ? std::u16string_view() : names.substr(comma + 1);
-    while (!name.empty() && name.front() == u' ') name.remove_prefix(1);
-    while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
-    if (name.empty()) continue;
-    cts::Status status = 0;
-    const cts::FontName wanted{name.data(), uint32_t(name.size()), bold, italic};
-    if (cts::ZVS_FCM_Font_* font = cts::getDeviceFont(status, services->fontCache, wanted)) return font;
-  }
-  return cts::CoreServices::fallbackFont(services);
-}
-
-}  // namespace
-
 ScriptObject* ElementFormatObject::getFontMetrics() {
   PlayerToplevel* top = playerToplevelOf(this);
   PlayerAvmCore* core = PlayerAvmCore::of(top->core());
@@ -381,12 +360,8 @@ ScriptObject* ElementFormatObject::getFontMetrics() {
     cts::CoreServices* services = seams->coreServices();
     if (!services || !services->fontCache)
       status = cts::failureCode(0, cts::kDeviceFontsComponent, cts::kOutOfMemory);
-    const cts::FontDescriptionRecord* description = m_record.fontDescriptionRecord;
     cts::ZVS_FCM_Font_* font =
-        status == 0 ? resolveDeviceFont(services, description ? description->fontName : std::u16string_view(),
-                                        description && description->isBold != 0,
-                                        description && description->isItalic != 0)
-                    : nullptr;
+        status == 0 ? resolveLayoutFont(*services, top, m_record.fontDescriptionRecord) : nullptr;
     if (status == 0 && !font) status = cts::failureCode(0, cts::kDeviceFontsComponent, cts::kOutOfMemory);
     if (status == 0) measureFontMetrics(font, m_record.fontSize, values, status);
   }

@@ -81,7 +81,7 @@ int32_t LineIterator::gatherStatistics(const RunBuffer& buffer, int64_t begin, i
       m_atomCount +=
           int32_t(carets != nullptr ? carets->count : 0) + (hasFlag(buffer, i, kClusterBoundary) ? 1 : 0);
     } else if (entryKind == kInlineObjectEntry) {
-      addInlineObject(entry.clientWord);
+      addInlineObject(entry.clientWord, static_cast<const InlineObjectBox*>(entry.reference));
       ++m_atomCount;
     } else if (entryKind == kGroupEntry && depth < kMaxGroupDepth) {
       const RunBuffer* nested = nestedBuffer(buffer, i);
@@ -94,7 +94,7 @@ int32_t LineIterator::gatherStatistics(const RunBuffer& buffer, int64_t begin, i
   return 0;
 }
 
-void LineIterator::addInlineObject(uint32_t clientWord) {
+void LineIterator::addInlineObject(uint32_t clientWord, const InlineObjectBox* box) {
   namespace p = velmora::abc::player;
   if (m_inlineObjects == nullptr) {
     auto* vectors = static_cast<velmora::VectorClass*>(m_toplevel->builtinClassAt(velmora::kVectorClassId));
@@ -104,6 +104,13 @@ void LineIterator::addInlineObject(uint32_t clientWord) {
   const velmora::Atom element = m_sources.graphicElementOf(clientWord);
   m_inlineObjects->push(&element, 1);
   m_inlineClientWords.push_back(clientWord);
+  m_inlineBoxes.push_back(box ? *box : InlineObjectBox{0, 0, 0, 0});
+}
+
+const InlineObjectBox* LineIterator::inlineBoxFor(uint32_t clientWord) const {
+  for (size_t i = 0; i < m_inlineClientWords.size(); ++i)
+    if (m_inlineClientWords[i] == clientWord) return &m_inlineBoxes[i];
+  return nullptr;
 }
 
 velmora::Atom LineIterator::graphicElementFor(uint32_t clientWord) const {

@@ -110,13 +110,16 @@ class LineIterator : public gc::GCFinalizedTracedObject {
   // The GraphicElement of the inline object of the client word (the
   // walker's), or null.
   velmora::Atom graphicElementFor(uint32_t clientWord) const;
+  // The inline box the object of the client word was laid out with (as the
+  // run buffer held it), or null.
+  const InlineObjectBox* inlineBoxFor(uint32_t clientWord) const;
 
  private:
   // 0, or the error id of what the pass cannot take (an entry of kind 0,
   // a font list that cannot grow).
   int32_t gatherStatistics(const RunBuffer& buffer, int64_t begin, int64_t end, FontList& fontList,
                            int32_t depth);
-  void addInlineObject(uint32_t clientWord);
+  void addInlineObject(uint32_t clientWord, const InlineObjectBox* box);
 
   LineProgram* m_program = nullptr;
   uint32_t m_rotation;
@@ -126,6 +129,7 @@ class LineIterator : public gc::GCFinalizedTracedObject {
   bool m_hasTranslucentColour = false;
   velmora::ObjectVectorObject* m_inlineObjects = nullptr;  // counted
   std::vector<uint32_t> m_inlineClientWords;               // beside its elements
+  std::vector<InlineObjectBox> m_inlineBoxes;              // beside them too
   velmora::PlayerToplevel* m_toplevel;
   LineSources& m_sources;
   // The drawing walk's state.

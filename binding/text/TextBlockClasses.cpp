@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
@@ -14,15 +15,18 @@
 #include "binding/text/ElementFormatClasses.h"
 #include "binding/text/GroupElementClasses.h"
 #include "binding/text/JustifierClasses.h"
+#include "binding/text/LayoutFontResolver.h"
 #include "binding/text/TabStopClasses.h"
 #include "binding/text/TextEngineVocabulary.h"
 #include "binding/text/TextLineClasses.h"
 #include "binding/text/TextLineDump.h"
+#include "binding/text/TextLineMirrorRegionClasses.h"
 #include "binding/text/TextScriptSeams.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/text/engine/ContentElements.h"
 #include "library/player/playerAbc/text/engine/Justifiers.h"
 #include "library/player/playerAbc/text/engine/TextBlock.h"
+#include "text/engine/core/FixedPoint.h"
 #include "text/engine/devicefonts/FontCache.h"
 #include "text/engine/font/Font.h"
 #include "text/engine/fonts/UnicodeData.h"
@@ -115,12 +119,6 @@ int64_t applyTypographicCase(cts::RunBuffer& buffer, int64_t begin, int64_t end,
   }
 }
 
-std::u16string_view trimmed(std::u16string_view name) {
-  while (!name.empty() && (name.front() == u' ' || name.front() == u'\t')) name.remove_prefix(1);
-  while (!name.empty() && (name.back() == u' ' || name.back() == u'\t')) name.remove_suffix(1);
-  return name;
-}
-
 }  // namespace
 
 cts::CoreServicesSlot* textCoreServicesOf(AvmCore* core) {
@@ -130,9 +128,30 @@ cts::CoreServicesSlot* textCoreServicesOf(AvmCore* core) {
 }
 
 // What one build of the line creation data carries from element to element.
+namespace {
+
+// A gap's boundary attributes from a format: its ligature level, its
+// kerning and the break class its break opportunity presets ("auto" leaves
+// it to the analysis, "none" forbids a break, "any" and "all" allow one).
+void setBoundaryAttributes(cts::RunBuffer& buffer, int64_t at, const cts::ElementFormatRecord& format) {
+  cts::setGapField(buffer, at, cts::kLigatureLevelField, uint32_t(format.ligatureLevel));
+  cts::setGapField(buffer, at, cts::kKerningField, uint32_t(format.kerning));
+  const uint32_t breakClass = format.breakOpportunity == cts::kBreakAuto   ? 0u
+                              : format.breakOpportunity == cts::kBreakNone ? 1u
+                                                                           : 2u;
+  cts::setGapField(buffer, at, cts::kBreakClassField, breakClass);
+}
+
+}  // namespace
+
 struct TextBlockObject::Creation {
   cts::CoreServices& services;
+  PlayerToplevel* toplevel;  // its running movie's embedded fonts
   ContentElementObject* previous = nullptr;
+  // The groups around the element being appended and around the previous
+  // one, outermost first: their shared start holds the groups around both.
+  std::vector<GroupElementObject*> groups;
+  std::vector<GroupElementObject*> previousGroups;
 };
 
 TextBlockObject::TextBlockObject(VTable* ivtable, ScriptObject* prototype)
@@ -381,9 +400,16 @@ void TextBlockObject::buildLineCreationData(cts::CoreServices& services) {
     m_fontRefs.services = &services.memory;
   }
   gc::releaseRCPointer(&m_graphicElements);
-  Creation creation{services};
+  Creation creation{services, playerToplevelOf(this)};
   if (m_content) appendElement(creation, m_content);
   cts::RunBuffer& buffer = *m_lineCreationData;
+  // A root group's own format sets the paragraph's first and last
+  // boundaries.
+  if (dynamic_cast<GroupElementObject*>(m_content) && m_content->elementFormat()) {
+    const cts::ElementFormatRecord& format =
+        static_cast<ElementFormatObject*>(m_content->elementFormat())->record();
+    for (int64_t at : {int64_t(0), buffer.count}) setBoundaryAttributes(buffer, at, format);
+  }
   cts::analyseParagraph(buffer, 0, buffer.count, uint32_t(m_bidiLevel));
   cts::raiseLayoutError(buffer.status, errors);
   m_lineCreationState = 1;
@@ -393,10 +419,16 @@ void TextBlockObject::appendElement(Creation& creation, ContentElementObject* el
   PlayerToplevel* top = playerToplevelOf(this);
   const Atom atom = element->asAtom();
   if (element->eventMirror()) m_hasEventMirrors = true;
-  // A group's children follow each other in the block's text: each is
-  // laid out as it would be on its own (a group's rotation is not applied).
+  // A group's children follow each other in the block's text; a turned
+  // group that added characters becomes one nested entry of its rotation.
   if (auto* group = dynamic_cast<GroupElementObject*>(element)) {
+    const int64_t begin = m_lineCreationData->count;
+    creation.groups.push_back(group);
     for (uint32_t i = 0; i < group->childCount(); ++i) appendElement(creation, group->childAt(i));
+    creation.groups.pop_back();
+    const uint32_t rotation = uint32_t(group->textRotationCode()) & 3;
+    if (rotation != 0 && m_lineCreationData->count > begin)
+      foldRotatedGroup(creation.services, begin, m_lineCreationData->count, rotation);
     return;
   }
   const bool isText = top->isInstanceOfClassId(atom, p::cls::TextElement);
@@ -457,25 +489,8 @@ void TextBlockObject::applyFormat(Creation& creation, ContentElementObject* elem
   if (!row) row = cts::UCD_FindLocale("en");
   const double size = format.fontSize == 0 ? 12 : format.fontSize;
   const int32_t fontSize = toLayoutUnits(size);
-  // The format's font description, resolved entry by entry; the core's
-  // fallback font when none of the names gives one.
-  cts::ZVS_FCM_Font_* font = nullptr;
-  const cts::FontDescriptionRecord* description = format.fontDescriptionRecord;
-  if (description && !description->isEmbeddedCFF && creation.services.fontCache) {
-    std::u16string_view names = description->fontName;
-    while (!font) {
-      const size_t comma = names.find(u',');
-      const std::u16string_view name = trimmed(names.substr(0, comma));
-      if (name.empty()) break;
-      cts::Status status = 0;
-      const cts::FontName key{name.data(), uint32_t(name.size()), description->isBold != 0,
-                              description->isItalic != 0};
-      font = cts::getDeviceFont(status, creation.services.fontCache, key);
-      if (comma == std::u16string_view::npos) break;
-      names.remove_prefix(comma + 1);
-    }
-  }
-  if (!font) font = cts::CoreServices::fallbackFont(&creation.services);
+  cts::ZVS_FCM_Font_* font =
+      resolveLayoutFont(creation.services, creation.toplevel, format.fontDescriptionRecord);
   cts::addFont(m_fontRefs, font);
   const uint32_t dominant = uint32_t(format.dominantBaseline);
   const uint32_t alignment = format.alignmentBaseline == 6 ? dominant : uint32_t(format.alignmentBaseline);
@@ -501,18 +516,24 @@ void TextBlockObject::applyFormat(Creation& creation, ContentElementObject* elem
   }
   end = applyTypographicCase(buffer, begin, end, format.typographicCase);
   // The boundary attributes: the interior from this format (positions the
-  // case mapping added too), the seam with the previous element from that
-  // element's format.
-  const cts::ElementFormatRecord* seam =
-      creation.previous ? &static_cast<ElementFormatObject*>(creation.previous->elementFormat())->record()
-                        : &format;
-  for (int64_t i = begin; i < end; ++i) {
-    const cts::ElementFormatRecord& from = i == begin ? *seam : format;
-    cts::setGapField(buffer, i, cts::kLigatureLevelField, uint32_t(from.ligatureLevel));
-    cts::setGapField(buffer, i, cts::kKerningField, uint32_t(from.kerning));
+  // case mapping added too), the seam with the previous element from the
+  // format of the nearest group around both when it has one, else from the
+  // previous element's.
+  const cts::ElementFormatRecord* seam = &format;
+  if (creation.previous) {
+    seam = &static_cast<ElementFormatObject*>(creation.previous->elementFormat())->record();
+    const size_t shared = size_t(std::mismatch(creation.groups.begin(), creation.groups.end(),
+                                               creation.previousGroups.begin(), creation.previousGroups.end())
+                                     .first -
+                                 creation.groups.begin());
+    if (shared > 0) {
+      if (ScriptObject* groupFormat = creation.groups[shared - 1]->elementFormat())
+        seam = &static_cast<ElementFormatObject*>(groupFormat)->record();
+    }
   }
-  cts::setGapField(buffer, end, cts::kLigatureLevelField, uint32_t(format.ligatureLevel));
-  cts::setGapField(buffer, end, cts::kKerningField, uint32_t(format.kerning));
+  creation.previousGroups = creation.groups;
+  for (int64_t i = begin; i < end; ++i) setBoundaryAttributes(buffer, i, i == begin ? *seam : format);
+  setBoundaryAttributes(buffer, end, format);
 }
 
 void TextBlockObject::prepareForComposition(cts::CoreServices& services) {
@@ -540,26 +561,49 @@ TextJustifierObject* TextBlockObject::justifierObject() {
   return static_cast<TextJustifierObject*>(m_defaultJustifier);
 }
 
-void TextBlockObject::baselineRecord(cts::CoreServices& services, int64_t begin, int64_t end,
-                                     int32_t out[8]) {
-  std::fill(out, out + 8, 0);
-  cts::ZVS_FCM_Font_* font = nullptr;
-  int32_t size = 0;
-  const cts::RunBuffer& buffer = *m_lineCreationData;
+namespace {
+
+// The font and size of the largest run of the range, nested groups searched
+// and inline objects skipped; false for an entry of another kind.
+bool largestRun(const cts::RunBuffer& buffer, int64_t begin, int64_t end, cts::ZVS_FCM_Font_*& font,
+                int32_t& size, int32_t depth) {
   for (int64_t i = begin; i < end; ++i) {
     const uint32_t kind = cts::kind(buffer, i);
-    if (kind == cts::kInlineObjectEntry || kind == cts::kGroupEntry) continue;
-    if (kind > cts::kGroupEntry) ToplevelLayoutErrors(playerToplevelOf(this)).raiseError(cts::kLayoutErrorId);
+    if (kind == cts::kInlineObjectEntry) continue;
+    if (kind == cts::kGroupEntry) {
+      const cts::RunBuffer* nested = cts::nestedBuffer(buffer, i);
+      if (depth < cts::kMaxGroupDepth && !largestRun(*nested, 0, nested->count, font, size, depth + 1))
+        return false;
+      continue;
+    }
+    if (kind > cts::kGroupEntry) return false;
     if (buffer.entries[i].fontSize <= size) continue;
     size = buffer.entries[i].fontSize;
     font = static_cast<cts::ZVS_FCM_Font_*>(buffer.entries[i].font);
   }
-  (void)services;
+  return true;
+}
+
+}  // namespace
+
+void TextBlockObject::baselineRecord(cts::CoreServices& services, int64_t begin, int64_t end, bool vertical,
+                                     int32_t out[8]) {
+  std::fill(out, out + 8, 0);
+  cts::ZVS_FCM_Font_* font = nullptr;
+  int32_t size = 0;
+  if (m_baselineFontDescription) {
+    // The block's own baseline font and size, whatever the text's.
+    font = resolveLayoutFont(services, playerToplevelOf(this),
+                             &static_cast<FontDescriptionObject*>(m_baselineFontDescription)->record());
+    size = toLayoutUnits(m_baselineFontSize);
+    if (font) cts::addFont(m_fontRefs, font);
+  } else if (!largestRun(*m_lineCreationData, begin, end, font, size, 0)) {
+    ToplevelLayoutErrors(playerToplevelOf(this)).raiseError(cts::kLayoutErrorId);
+  }
   if (!font) return;
   cts::Status status = 0;
   const int32_t unitsPerEm = cts::FCM_GetUnitsPerEm(status, font);
   if (unitsPerEm <= 0) return;
-  const int vertical = m_lineRotation == 1 || m_lineRotation == 3;
   int32_t positions[cts::kBaselineCount];
   for (uint32_t i = 0; i < cts::kBaselineCount; ++i)
     positions[i] = int32_t(int64_t(cts::FCM_GetBaseline(status, font, i, vertical)) * size / unitsPerEm);
@@ -567,6 +611,28 @@ void TextBlockObject::baselineRecord(cts::CoreServices& services, int64_t begin,
   const bool ideographic = m_baselineZero < 3;
   out[6] = out[ideographic ? cts::kIdeographicTop : cts::kAscentLine];
   out[7] = out[ideographic ? cts::kIdeographicBottom : cts::kDescentLine];
+}
+
+void TextBlockObject::foldRotatedGroup(cts::CoreServices& services, int64_t begin, int64_t end,
+                                       uint32_t rotation) {
+  cts::RunBuffer& buffer = *m_lineCreationData;
+  int32_t box[8];
+  baselineRecord(services, begin, end, false, box);
+  for (int64_t i = begin; i < end; ++i) {
+    if (cts::kind(buffer, i) != cts::kInlineObjectEntry) continue;
+    const auto* inlineBox = static_cast<const cts::InlineObjectBox*>(buffer.entries[i].reference);
+    if (!inlineBox) continue;
+    cts::InlineObjectBox turned = *inlineBox;
+    cts::rotateBox(rotation, turned.left, turned.right, turned.top, turned.bottom);
+    cts::setInlineBox(buffer, i, turned);
+  }
+  cts::makeGroup(buffer, begin, end);
+  cts::setEntryField(buffer, begin, cts::kRotationField, rotation);
+  cts::GroupBox groupBox;
+  std::copy(box, box + 8, groupBox.words);
+  cts::setGroupBox(buffer, begin, groupBox);
+  ToplevelLayoutErrors errors(playerToplevelOf(this));
+  cts::raiseLayoutError(buffer.status, errors);
 }
 
 // ---- line creation ----
@@ -630,7 +696,7 @@ TextLineObject* TextBlockObject::createLine(TextLineObject* previous, double wid
   fill.beginPosition = int32_t(begin);
   fill.trailingStart = int32_t(result.contentEnd);
   fill.endPosition = int32_t(end);
-  baselineRecord(*services, begin, end, fill.baselines);
+  baselineRecord(*services, begin, end, m_lineRotation == 1 || m_lineRotation == 3, fill.baselines);
   cts::alignToBaselines(buffer, begin, end, fill.baselines);
   cts::raiseLayoutError(buffer.status, errors);
   fill.beginIndex = int32_t(cts::textIndex(buffer, begin));
@@ -664,6 +730,12 @@ TextLineObject* TextBlockObject::createLine(TextLineObject* previous, double wid
   if (previous && previous->next() && previous->next() != next) previous->next()->setPrevious(nullptr);
   if (next && next->previous() && next->previous() != previous) next->previous()->setNext(nullptr);
   line->fill(fill);
+  if (m_hasEventMirrors) {
+    const int32_t lineEnd = result.contentEnd < buffer.count
+                                ? int32_t(cts::textIndex(buffer, result.contentEnd))
+                                : rawTextLength();
+    buildLineMirrorRegions(playerToplevelOf(this), line, previous, m_content, fill.beginIndex, lineEnd);
+  }
 
   if (!previous) gc::writeBarrierRC(&m_firstLine, line);
   if (next) {

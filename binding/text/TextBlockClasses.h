@@ -131,7 +131,12 @@ class TextBlockObject final : public PlayerScriptObject, public ContentElementBl
   void prepareForComposition(cts::CoreServices& services);
   TextLineObject* createLine(TextLineObject* previous, double width, double lineOffset, bool fitSomething,
                              TextLineObject* reuse);
-  void baselineRecord(cts::CoreServices& services, int64_t begin, int64_t end, int32_t out[8]);
+  // The eight-word baseline record of a range: the baseline font's, else
+  // the largest run's, relative to baselineZero.
+  void baselineRecord(cts::CoreServices& services, int64_t begin, int64_t end, bool vertical, int32_t out[8]);
+  // The range of a turned group becomes one nested entry with the group's
+  // rotation and its horizontal baseline record, its inline boxes turned.
+  void foldRotatedGroup(cts::CoreServices& services, int64_t begin, int64_t end, uint32_t rotation);
   void setCreationResult(int32_t code) { m_textLineCreationResult = code; }
   TextJustifierObject* justifierObject();
   void freeFontRefs();

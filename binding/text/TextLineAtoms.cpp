@@ -3,7 +3,9 @@
 // stop of a merged cluster, each inline object; a nested group's own
 // clusters in place of the group) that stops at the first atom matching a
 // point, a character index or an atom index, and fills the line's cache.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
@@ -54,8 +56,11 @@ struct AtomWalk : cts::LineVisitor {
   int32_t index = 0;      // of the next atom
   bool objectInCluster = false;
   uint32_t objectClientWord = 0;
+  int32_t objectY = 0;  // in the frame of the program walked
+  const cts::LineIterator* iterator = nullptr;
   bool skipCluster = false;  // the outer cluster of a group just walked
   TextLineAtom atom = {};
+  std::vector<TextLineAtom>* every = nullptr;  // collects them all, matching none
   uint32_t graphicClientWord = 0;
   bool graphic = false;
 
@@ -68,12 +73,24 @@ struct AtomWalk : cts::LineVisitor {
         descent(lineDescent) {}
   static AtomWalk& of(LineVisitor* v) { return *static_cast<AtomWalk*>(v); }
 
-  static int32_t onObject(LineVisitor* v, uint32_t, uint32_t, uint32_t clientWord, int32_t, int32_t,
+  static int32_t onObject(LineVisitor* v, uint32_t, uint32_t, uint32_t clientWord, int32_t, int32_t y,
                           uint32_t) {
     AtomWalk& w = of(v);
     w.objectInCluster = true;
     w.objectClientWord = clientWord;
+    w.objectY = y;
     return 0;
+  }
+  // The line box's ascent and descent words, for an inline graphic widened
+  // to its box turned by the atom's rotation at the graphic's height (y up).
+  void atomBox(bool object, uint32_t rotation, int32_t& top, int32_t& bottom) const {
+    top = ascent, bottom = descent;
+    const cts::InlineObjectBox* box = object && iterator ? iterator->inlineBoxFor(objectClientWord) : nullptr;
+    if (!box) return;
+    int32_t l = box->left, r = box->right, t = box->top, b = box->bottom;
+    cts::rotateBox(rotation, l, r, t, b);
+    top = std::max({top, objectY + t, objectY + b});
+    bottom = std::min({bottom, objectY + t, objectY + b});
   }
   static int32_t onGroup(LineVisitor* v, const cts::LineProgram* nested, int32_t x, int32_t y,
                          uint32_t groupRotation) {
@@ -108,7 +125,13 @@ struct AtomWalk : cts::LineVisitor {
     atom.rotation = cts::addRotation(w.rotation, clusterRotation);
     atom.bidiLevel = int32_t(level);
     atom.wordBoundaryOnLeft = wordLeft;
-    placeAtom(atom, atom.rotation, w.originX, w.originY, xLeft, xCenter, xRight, w.ascent, w.descent);
+    int32_t top, bottom;
+    w.atomBox(object, atom.rotation, top, bottom);
+    placeAtom(atom, atom.rotation, w.originX, w.originY, xLeft, xCenter, xRight, top, bottom);
+    if (w.every) {
+      w.every->push_back(atom);
+      return 0;
+    }
     bool matches = false;
     switch (w.mode) {
       case kAtPoint:
@@ -137,6 +160,7 @@ bool TextLineObject::findAtom(AtomQuery query, int32_t first, int32_t second) {
   if (!program) return false;
   constexpr AtomWalk::Mode kModes[] = {AtomWalk::kAtPoint, AtomWalk::kAtCharIndex, AtomWalk::kAtIndex};
   AtomWalk walk(kModes[int(query)], first, second, m_baselines[6], m_baselines[7]);
+  walk.iterator = m_lineIterator;
   const int32_t found = cts::walkLineProgram(program, walk);
   if (found == 0) return false;
   m_atomCacheIndex = found - 1;
@@ -148,6 +172,17 @@ bool TextLineObject::findAtom(AtomQuery query, int32_t first, int32_t second) {
   }
   gc::writeBarrierRC(&m_atomGraphicElement, element);
   return true;
+}
+
+std::vector<TextLineAtom> TextLineObject::atoms() {
+  std::vector<TextLineAtom> every;
+  const cts::LineProgram* program = m_lineIterator ? m_lineIterator->program() : nullptr;
+  if (!program) return every;
+  AtomWalk walk(AtomWalk::kAtIndex, -1, 0, m_baselines[6], m_baselines[7]);
+  walk.iterator = m_lineIterator;
+  walk.every = &every;
+  cts::walkLineProgram(program, walk);
+  return every;
 }
 
 const TextLineAtom& TextLineObject::atomAt(int32_t atomIndex) {

@@ -110,6 +110,12 @@ void TextLineObject::fill(const TextLineFill& fill) {
   const int32_t rotation = fill.block ? fill.block->lineRotationCode() : 0;
   m_bounds = turnedLineBounds(rotation, ascent(), descent(), m_textWidth);
   m_nodeDrawing.setLineBounds({m_bounds.left, m_bounds.right, m_bounds.top, m_bounds.bottom}, fill.iterator);
+  // The node's render data (its embedded glyphs, its canvas) showed the
+  // text before.
+  if (player::SObject* node = coreObject()) {
+    node->freeRenderData();
+    if (node->getDisplayList()) node->invalidate(player::kChanged);
+  }
   m_validity = kValidCode;
   gc::releaseRCPointer(&m_otherValidity);
   // A line filled again shows other text: its regions go.

@@ -192,9 +192,15 @@ class TextLineObject final : public ContainerObject {
   enum class AtomQuery { kAtPoint, kAtCharIndex, kAtIndex };
   // Walks the atoms until one matches; true with the cache filled.
   bool findAtom(AtomQuery query, int32_t first, int32_t second);
-  // The cached atom of the index, looked up when it is not the cached one.
+
+ public:
+  // Every atom of the line in visual order (one walk; the cache stays).
+  std::vector<TextLineAtom> atoms();
+  // The cached atom of the index, looked up when it is not the cached one
+  // (RangeError #2006 outside the atoms).
   const TextLineAtom& atomAt(int32_t atomIndex);
 
+ private:
   TextLineAtom m_atom = {};
   ScriptObject* m_atomGraphicElement = nullptr;  // counted
   // The regions under the point the event names, and the mirrors' share

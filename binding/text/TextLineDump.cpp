@@ -11,6 +11,8 @@
 #include "binding/text/TextLineClasses.h"
 #include "binding/display/ContainerClasses.h"
 #include "binding/text/ContentElementClasses.h"
+#include "player/display/CharacterDefinition.h"
+#include "text/engine/font/Font.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "text/engine/lines/LineDump.h"
 #include "text/engine/services/CoreServices.h"
@@ -20,13 +22,23 @@ namespace velmora {
 
 namespace {
 
-// The dump's owner of one line: the blocks' fonts have no player font
-// records, and an inline object's display object is its element's holder.
+// The dump's owner of one line: an embedded font's player record is the
+// font character that holds it, and an inline object's display object is
+// its element's holder.
 class LineOwner final : public cts::LineDumpOwner {
  public:
   LineOwner(AvmCore* core, const cts::LineIterator* iterator) : m_core(core), m_iterator(iterator) {}
 
-  bool fontRecord(const cts::ZVS_FCM_Font_*, std::string&, uint32_t&) override { return false; }
+  // An embedded font's client data is its font character (the built-in
+  // fallback's record has no name).
+  bool fontRecord(const cts::ZVS_FCM_Font_* font, std::string& name, uint32_t& styleFlags) override {
+    auto* record = static_cast<const player::CharacterDefinition*>(
+        cts::FCM_GetClientData(const_cast<cts::ZVS_FCM_Font_*>(font)));
+    if (!record || record->kind != player::kFontCharacter || !record->kindData.font.font4Name) return false;
+    name = record->kindData.font.font4Name;
+    styleFlags = record->kindData.font.fontFlags & 3u;
+    return true;
+  }
   int32_t graphicChildIndex(uint32_t, uint32_t clientWord) override {
     const Atom found = m_iterator ? m_iterator->graphicElementFor(clientWord) : kNullObjectAtom;
     if (!atomIsObject(found) || atomIsNull(found)) return -1;

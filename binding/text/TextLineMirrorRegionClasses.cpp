@@ -2,18 +2,22 @@
 #include "binding/text/TextLineMirrorRegionClasses.h"
 #include "binding/text/TextEngineVocabulary.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/text/ContentElementClasses.h"
+#include "binding/text/GroupElementClasses.h"
 #include "binding/text/TextLineClasses.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "library/player/playerAbc/geom/Rectangle.h"
 #include "library/player/playerAbc/text/engine/ContentElements.h"
 #include "library/player/playerAbc/text/engine/TextLine.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
 
@@ -142,6 +146,81 @@ void MirrorRegionBuilder::makeRegion(ContentElementObject* element, ScriptObject
 
 ScriptObject* TextLineMirrorRegionClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
   return ScriptObject::createSized<TextLineMirrorRegionObject>(ivtable, ivtable, prototype);
+}
+
+namespace {
+
+// The content walk of one line's regions.
+struct RegionWalk {
+  MirrorRegionBuilder& builder;
+  TextLineObject* line;
+  PlayerToplevel* toplevel;
+  int32_t lineBegin, lineEnd;
+  std::vector<TextLineAtom> atoms;  // the line's, made on first use
+  bool atomsMade = false;
+
+  static RegionBox pixels(const TextLineAtom& atom) {
+    return {atom.left / 2048.0, atom.top / 2048.0, atom.right / 2048.0, atom.bottom / 2048.0};
+  }
+  // A graphic's run: the atom holding its character, in whole twips.
+  void graphicRun(ContentElementObject* element, int32_t begin) {
+    const int32_t index = line->getAtomIndexAtCharIndex(begin);
+    if (index < 0) return;
+    const RegionBox box = pixels(line->atomAt(index));
+    const auto twips = [](double v) { return double(doubleToInt32(v * 20)) / 20; };
+    builder.makeRegions(element, {twips(box.left), twips(box.top), twips(box.right), twips(box.bottom)});
+  }
+  // A text element's runs: its atoms inside the line's part of it.
+  void textRuns(ContentElementObject* element, int32_t begin, int32_t end) {
+    if (!atomsMade) {
+      atoms = line->atoms();
+      atomsMade = true;
+    }
+    const int32_t from = std::max(begin, lineBegin), to = std::min(end, lineEnd);
+    RegionRun run;
+    RegionBox closed;
+    for (const TextLineAtom& atom : atoms) {
+      const bool belongs = from <= atom.beginIndex && atom.beginIndex < to;
+      if (!belongs) {
+        if (run.close(&closed)) builder.makeRegions(element, closed);
+        continue;
+      }
+      if (!run.add(pixels(atom), &closed)) builder.makeRegions(element, closed);
+    }
+    if (run.close(&closed)) builder.makeRegions(element, closed);
+  }
+  // False once an element starts at or after the line's end: the walk stops.
+  bool visit(ContentElementObject* element) {
+    const int32_t begin = element->textBlockBeginIndex();
+    String* raw = element->rawText();
+    const int32_t end = begin + (raw ? raw->length() : 0);
+    if (begin >= lineEnd) return false;
+    if (begin < lineBegin && end <= lineBegin) return true;
+    if (auto* group = dynamic_cast<GroupElementObject*>(element)) {
+      builder.enterGroup(group);
+      bool going = true;
+      for (uint32_t i = 0; going && i < group->childCount(); ++i) going = visit(group->childAt(i));
+      builder.leaveGroup(group);
+      return going;
+    }
+    if (!builder.wants(element)) return true;
+    if (toplevel->isInstanceOfClassId(element->asAtom(), abc::player::cls::GraphicElement)) {
+      if (static_cast<GraphicElementObject*>(element)->graphic()) graphicRun(element, begin);
+      return true;
+    }
+    textRuns(element, begin, end);
+    return true;
+  }
+};
+
+}  // namespace
+
+void buildLineMirrorRegions(PlayerToplevel* toplevel, TextLineObject* line, TextLineObject* previousLine,
+                            ContentElementObject* root, int32_t lineBegin, int32_t lineEnd) {
+  if (!root || !line) return;
+  MirrorRegionBuilder builder(toplevel, line, previousLine);
+  RegionWalk walk{builder, line, toplevel, lineBegin, lineEnd};
+  walk.visit(root);
 }
 
 }  // namespace velmora

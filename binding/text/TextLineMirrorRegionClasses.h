@@ -115,6 +115,14 @@ class MirrorRegionBuilder {
   std::vector<ContentElementObject*> m_waitingGroups;
 };
 
+// The regions of a line just filled: the walk of the block's content from
+// its root over the line's text-block range [lineBegin, lineEnd) (its
+// trailing white space outside), a graphic's run the bounds of the atom
+// holding it in whole twips, a text element's runs those of its atoms in
+// the range, in visual order.
+void buildLineMirrorRegions(PlayerToplevel* toplevel, TextLineObject* line, TextLineObject* previousLine,
+                            ContentElementObject* root, int32_t lineBegin, int32_t lineEnd);
+
 class TextLineMirrorRegionClass final : public PlayerClassClosure {
  public:
   explicit TextLineMirrorRegionClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}

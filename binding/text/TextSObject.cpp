@@ -5,11 +5,15 @@
 #include <cmath>
 
 #include "binding/text/LineIterator.h"
+#include "player/display/CharacterDefinition.h"
 #include "player/display/DrawState.h"
+#include "player/display/SObject.h"
+#include "player/movie/MovieDrawHost.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/RasterContext.h"
 #include "text/engine/core/FixedPoint.h"
 #include "text/engine/font/Font.h"
+#include "textfields/CSMSettings.h"
 #include "textfields/EDevice.h"
 
 namespace velmora {
@@ -217,6 +221,144 @@ void TextSObject::draw(render::RasterContext* context, const player::DrawState& 
   device.endDraw();
   m_tempBitmap.lock(width, height);
   m_tempBitmap.composite(context, rect, aa, clipColor);
+}
+
+namespace {
+
+// The walk that builds the embedded glyphs' render data: at each run the
+// run's fill and font character, then each glyph through the renderer or
+// as its outline's edges.
+struct EmbeddedWalk : cts::GlyphRunVisitor {
+  player::SObject* node = nullptr;
+  const player::DrawState* state = nullptr;
+  marigel::SMarigelRenderer* renderer = nullptr;
+  render::EdgeTarget target;
+  render::REdge* edges = nullptr;
+  render::RColor* clip = nullptr;  // a clip layer's one colour
+  render::RColor* fill = nullptr;
+  player::CharacterDefinition* record = nullptr;  // the run font's character
+  int32_t heightTwips = 0;
+  int32_t paintOrder = 0;
+
+  void startRun() {
+    // An embedded font's character, or the fallback font's record (no
+    // movie's: its missing glyphs become outlines).
+    record = static_cast<player::CharacterDefinition*>(cts::FCM_GetClientData(font));
+    if (record && (record->kind != player::kFontCharacter || !record->kindData.font.engine)) record = nullptr;
+    fill = clip ? clip : node->addSolidColor(player::SRGB::fromWord(colour), state, &paintOrder);
+    heightTwips = int32_t(int64_t(size) * 20 / kUnits);
+  }
+  // The outline of a glyph at the pen (twips), turned by the run's
+  // rotation: it comes 1024 units to the em in twips (20480 to the em),
+  // y down, and is scaled to the run's height.
+  void addOutline(uint32_t glyph, int32_t x, int32_t y) {
+    const double s = double(heightTwips) / 20480;
+    double a = s, b = 0, c = 0, d = s;
+    switch (glyphRotation & 3) {
+      case 1:
+        a = 0, b = -s, c = s, d = 0;
+        break;
+      case 2:
+        a = -s, d = -s;
+        break;
+      case 3:
+        a = 0, b = s, c = -s, d = 0;
+        break;
+      default:
+        break;
+    }
+    player::MATRIX local{0, 0, 0, 0, 0, 0, player::kFloatForm}, toDevice;
+    player::matrixSetFromDoubles(&local, a, b, c, d, x, y);
+    player::MATRIX outer = state->matrix;
+    player::matrixConcat(&local, &outer, &toDevice);
+    record->buildGlyphEdges(node->host(), target, &edges, fill, int32_t(glyph), toDevice);
+  }
+
+  static int32_t onGlyph(cts::GlyphRunVisitor* v, uint32_t, uint32_t glyph, int32_t x, int32_t y,
+                         uint32_t runFlags) {
+    auto& w = *static_cast<EmbeddedWalk*>(v);
+    if (runFlags & cts::kRunStateChanged) w.startRun();
+    if (!w.record || !w.fill) return 1;
+    // 1/2048 pixel, y up, to twips, y down, rounded to the nearest twip.
+    const int32_t tx = int32_t(std::floor(double(x) * 20 / kUnits + 0.5));
+    const int32_t ty = int32_t(std::floor(-double(y) * 20 / kUnits + 0.5));
+    if (w.renderer && !w.clip && w.record->movie && (w.glyphRotation & 3) == 0 &&
+        w.heightTwips * w.renderer->scale() <= marigel::kLargestRenderedGlyph) {
+      w.renderer->addGlyph(w.record, 0, int32_t(glyph), w.fill, w.heightTwips, {tx, ty});
+      return 1;
+    }
+    w.addOutline(glyph, tx, ty);
+    return 1;
+  }
+};
+
+// The renderer the node's glyphs may go through: none without advanced
+// anti-aliasing, for a clip or a mask (theirs or an ancestor's), or a
+// matrix the renderer cannot draw through.
+std::unique_ptr<marigel::SMarigelRenderer> lineGlyphRenderer(player::SObject* node,
+                                                             const player::DrawState& state,
+                                                             marigel::Marigel* glyphs) {
+  if (!glyphs) return nullptr;
+  // Advanced anti-aliasing, unless the movie's override says otherwise.
+  int32_t mode = glyphs->antiAliasMode(node);
+  if (mode == 3) mode = node->movieVersion() > 7 ? 1 : 0;
+  if (mode != 1) return nullptr;
+  for (player::SObject* n = node; n; n = n->parent()) {
+    if (n->props().clipDepth != 0 || (n->flags() & player::kIsMask)) return nullptr;
+  }
+  if (!marigel::rendererMatrixUsable(state.matrix)) return nullptr;
+  return glyphs->createRenderer(node, state.matrix, state);
+}
+
+}  // namespace
+
+void TextSObject::buildEmbeddedEdges(player::SObject* node, const player::DrawState& state,
+                                     int32_t antialiasFactor, marigel::Marigel* glyphs) {
+  if (!m_lineIterator || !node || node->edges() || m_lineIterator->embeddedGlyphs() == 0) return;
+  EmbeddedWalk walk;
+  walk.cluster = nullptr;
+  walk.inlineObject = nullptr;
+  walk.glyph = EmbeddedWalk::onGlyph;
+  walk.rotation = m_lineIterator->rotation();
+  walk.node = node;
+  walk.state = &state;
+  walk.target.antialiasFactor = std::max(antialiasFactor, 1);
+  walk.edges = node->edges();
+  if (node->props().clipDepth) {
+    walk.clip = new render::RColor(node->rasterContext());
+    walk.clip->setType(render::kFillClip);
+    walk.clip->next = node->colors();
+    node->setEdges(node->edges(), walk.clip);
+  }
+  std::unique_ptr<marigel::SMarigelRenderer> renderer;
+  if (glyphs) {
+    // Compact-font glyphs draw with advanced anti-aliasing, fitted to
+    // sub-pixels (horizontal-stem hinting).
+    if (text::CSMSettings* settings = text::ensureCSMSettings(node)) {
+      settings->antiAliasType = text::kAntiAliasAdvanced;
+      settings->gridFitType = text::kGridFitSubpixel;
+    }
+    renderer = lineGlyphRenderer(node, state, glyphs);
+  }
+  walk.renderer = renderer.get();
+  if (renderer) renderer->beginText(state.layers.count > 0, &walk.paintOrder);
+  m_lineIterator->walkGlyphs(walk, cts::kWalkEmbeddedGlyphs);
+  node->setEdges(walk.edges, node->colors());
+  // The renderer adds its fill's rectangle to the node's edges.
+  if (renderer) renderer->finish();
+}
+
+void TextSObject::drawEmbedded(player::SObject* node, render::RasterContext* context,
+                               player::DrawState& state, render::RColor* clipColor,
+                               marigel::Marigel* glyphs) {
+  if (!m_lineIterator || !node || !context || m_lineIterator->embeddedGlyphs() == 0) return;
+  buildEmbeddedEdges(node, state, context->m_antialiasFactor, glyphs);
+  if (node->edges()) context->addShape(node->edges(), node->colors(), clipColor, state.openLayers());
+}
+
+void TextSObject::buildOutlines(player::SObject* node, const player::DrawState& state) {
+  render::RasterContext* context = node ? node->rasterContext() : nullptr;
+  buildEmbeddedEdges(node, state, context ? context->m_antialiasFactor : 1, nullptr);
 }
 
 int64_t TextSObject::byteSize() const {

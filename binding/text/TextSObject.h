@@ -6,7 +6,9 @@
 //
 // Invariant: drawBounds is the glyph extent of the iterator last given, in
 // twips, one pixel larger on the right and at the bottom than the glyph
-// origins and font boxes reach; a line without glyphs has empty bounds.
+// origins and font boxes reach; a line without glyphs has empty bounds. An
+// embedded font's client data is its font character (the glyph renderer's
+// and the outlines' font).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,10 @@ class LineIterator;
 }
 namespace player {
 struct DrawState;
+class SObject;
+}  // namespace player
+namespace marigel {
+class Marigel;
 }
 namespace render {
 class RColor;
@@ -88,6 +94,17 @@ class TextSObject {
   // reaches the glyphs' colours.
   void draw(render::RasterContext* context, const player::DrawState& state, render::RColor* clipColor,
             text::EDevice& device, text::FieldTempBitmap::Canvases& canvases);
+  // The line's embedded-font glyphs in a frame, as the node's render data
+  // (built once, until the node's render data is freed) added to the
+  // context as one shape: glyphs up to the renderer's largest size through
+  // the player's glyph renderer where the node may use it (unturned glyphs
+  // of a node that is no clip or mask, under a matrix of positive scales),
+  // every other one as its outline filled in the run's colour.
+  void drawEmbedded(player::SObject* node, render::RasterContext* context, player::DrawState& state,
+                    render::RColor* clipColor, marigel::Marigel* glyphs);
+  // The outlines of the line's embedded-font glyphs as the node's edges
+  // (a mask's or a clip layer's shape); device-font glyphs have none.
+  void buildOutlines(player::SObject* node, const player::DrawState& state);
   // drawBounds under the matrix of the last draw (sub-pixels).
   const player::SRECT& deviceBounds() const { return m_deviceBounds; }
   // The temporary canvas goes (with its cache entry); the line's render
@@ -103,6 +120,10 @@ class TextSObject {
   // The line's own, which it keeps traced; read here only while the line
   // holds it.
   cts::LineIterator* m_lineIterator = nullptr;
+  // The node's render data of the embedded glyphs, once: through the
+  // renderer when one is given and the node may use it, else outlines.
+  void buildEmbeddedEdges(player::SObject* node, const player::DrawState& state, int32_t antialiasFactor,
+                          marigel::Marigel* glyphs);
   player::SRECT m_deviceBounds{player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord,
                                player::kEmptyCoord};
   text::FieldTempBitmap m_tempBitmap;

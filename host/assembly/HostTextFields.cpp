@@ -104,6 +104,12 @@ bool FieldDrawHost::textLineBounds(player::SObject* object, player::SRECT* out) 
   return true;
 }
 
+void FieldDrawHost::buildTextLineOutlines(player::SObject* object, const player::DrawState& state) {
+  velmora::TextSObject* line = velmora::TextLineObject::nodeDrawingOf(object);
+  if (!line) return;
+  line->buildOutlines(object, state);
+}
+
 void FieldDrawHost::drawTextLine(player::SObject* object, render::RasterContext* context,
                                  player::DrawState& state, render::RColor* clipColor,
                                  player::DeviceTextTarget*) {
@@ -111,6 +117,7 @@ void FieldDrawHost::drawTextLine(player::SObject* object, render::RasterContext*
   if (!line || !m_fields) return;
   if (!m_lineDevice) m_lineDevice = m_fields->makeDevice();
   line->draw(context, state, clipColor, *m_lineDevice, *m_fields);
+  line->drawEmbedded(object, context, state, clipColor, m_glyphs);
 }
 
 void FieldDrawHost::drawEditText(player::SObject* object, render::RasterContext* context,

@@ -209,6 +209,7 @@ class FieldDrawHost final : public player::MovieDrawHost {
                     render::RColor* clipColor, player::DeviceTextTarget* text) override;
   void buildEditTextEdges(player::SObject* object, const player::DrawState& state) override;
   bool textLineBounds(player::SObject* object, player::SRECT* out) override;
+  void buildTextLineOutlines(player::SObject* object, const player::DrawState& state) override;
   void drawTextLine(player::SObject* object, render::RasterContext* context, player::DrawState& state,
                     render::RColor* clipColor, player::DeviceTextTarget* text) override;
 

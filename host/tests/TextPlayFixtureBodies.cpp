@@ -4,13 +4,15 @@
 // colour 0x2040A0 at 20 pixels over the whole text, selects "Plumo" and
 // adds the field, each through the player block's members called by name
 // as a movie's code calls them. The text-line documents make a TextBlock of
-// one TextElement in "Arial" at 20 pixels, colour 0x2040A0, kerning off,
-// and show its first line (300 pixels wide) at (12, 40), at alpha 0.5 in
-// the faded one. The paragraph document makes a block of one group: a text,
-// a graphic element of a red 30 by 20 pixel shape and a second text, all in
-// "Arial" at 20 pixels, and calls createTextLine as a script does, each
-// line after the one before at 150 pixels until it answers null, placing
-// the lines 28 pixels apart from (10, 25); it keeps the block in "block".
+// one TextElement in colour 0x2040A0, kerning off, and show its first line
+// (1000 pixels wide): "Arial" at 20 pixels at (12, 40), at alpha 0.5 in the
+// faded one; the movie's embedded "TeX Gyre Termes" at 24 pixels at (12, 40)
+// and at 300 pixels at (12, 300). The paragraph document makes a
+// block of one group: a text, a graphic element of a red 30 by 20 pixel
+// shape and a second text, all in "Arial" at 20 pixels, and calls
+// createTextLine as a script does, each line after the one before at 150
+// pixels until it answers null, placing the lines 28 pixels apart from
+// (10, 25); it keeps the block in "block".
 #include "host/tests/textplayfixturesAbc.h"
 
 #include "library/player/playerAbc/text/TextField.h"
@@ -59,30 +61,49 @@ Atom Methods::TextDocument_ctor(MethodEnv* env, ScriptObject* self) {
 
 namespace {
 
-void showTextLine(ScriptObject* self, double alpha) {
+// How a text-line document shows its line.
+struct LineLook {
+  const char* fontName;
+  bool embedded;
+  int32_t size;
+  const char* text;
+  int32_t x, y;
+  double alpha;
+};
+
+void showTextLine(ScriptObject* self, const LineLook& look) {
   auto* top = static_cast<PlayerToplevel*>(self->toplevel());
   AvmCore* core = self->core();
   const auto string = [&](const char* text) { return core->newStringFromUtf8Z(text)->asAtom(); };
   const auto make = [&](uint32_t id) { return top->constructWithSignature(top->getClassById(id)); };
   ScriptObject* description = make(pl::cls::FontDescription);
-  top->setPublicProperty(description->asAtom(), "fontName", string("Arial"));
+  top->setPublicProperty(description->asAtom(), "fontName", string(look.fontName));
+  if (look.embedded) top->setPublicProperty(description->asAtom(), "fontLookup", string("embeddedCFF"));
   ScriptObject* format = make(pl::cls::ElementFormat);
   const Atom f = format->asAtom();
   top->setPublicProperty(f, "fontDescription", description->asAtom());
-  top->setPublicProperty(f, "fontSize", core->intToAtom(20));
+  top->setPublicProperty(f, "fontSize", core->intToAtom(look.size));
   top->setPublicProperty(f, "color", core->uintToAtom(0x2040A0));
   top->setPublicProperty(f, "kerning", string("off"));
   ScriptObject* element = make(pl::cls::TextElement);
-  top->setPublicProperty(element->asAtom(), "text", string("Plumo shows lines"));
+  top->setPublicProperty(element->asAtom(), "text", string(look.text));
   top->setPublicProperty(element->asAtom(), "elementFormat", f);
   auto* block = static_cast<TextBlockObject*>(make(pl::cls::TextBlock));
   top->setPublicProperty(block->asAtom(), "content", element->asAtom());
-  ScriptObject* line = block->DoCreateTextLine(nullptr, 300, 0, false, nullptr);
+  ScriptObject* line = block->DoCreateTextLine(nullptr, 1000, 0, false, nullptr);
   if (!line) return;
-  top->setPublicProperty(line->asAtom(), "x", core->intToAtom(12));
-  top->setPublicProperty(line->asAtom(), "y", core->intToAtom(40));
-  if (alpha != 1) top->setPublicProperty(line->asAtom(), "alpha", core->doubleToAtom(alpha));
+  top->setPublicProperty(line->asAtom(), "x", core->intToAtom(look.x));
+  top->setPublicProperty(line->asAtom(), "y", core->intToAtom(look.y));
+  if (look.alpha != 1) top->setPublicProperty(line->asAtom(), "alpha", core->doubleToAtom(look.alpha));
   top->callMethodWithSignature(self->asAtom(), "addChild", line);
+}
+
+Atom showing(MethodEnv* env, ScriptObject* self, const LineLook& look) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  Atom argv[] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+  showTextLine(self, look);
+  return kAtomUndefined;
 }
 
 }  // namespace
@@ -138,19 +159,19 @@ Atom Methods::ParagraphDocument_ctor(MethodEnv* env, ScriptObject* self) {
 }
 
 Atom Methods::TextLineDocument_ctor(MethodEnv* env, ScriptObject* self) {
-  AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
-  showTextLine(self, 1);
-  return kAtomUndefined;
+  return showing(env, self, {"Arial", false, 20, "Plumo shows lines", 12, 40, 1});
 }
 
 Atom Methods::FadedTextLineDocument_ctor(MethodEnv* env, ScriptObject* self) {
-  AOT_METHOD_FRAME_CHECKED(env, self);
-  Atom argv[] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
-  showTextLine(self, 0.5);
-  return kAtomUndefined;
+  return showing(env, self, {"Arial", false, 20, "Plumo shows lines", 12, 40, 0.5});
+}
+
+Atom Methods::EmbeddedTextLineDocument_ctor(MethodEnv* env, ScriptObject* self) {
+  return showing(env, self, {"TeX Gyre Termes", true, 24, "Plumo draws Termes", 12, 40, 1});
+}
+
+Atom Methods::LargeEmbeddedTextLineDocument_ctor(MethodEnv* env, ScriptObject* self) {
+  return showing(env, self, {"TeX Gyre Termes", true, 300, "ox", 12, 300, 1});
 }
 
 }  // namespace velmora::abc::textplayfixtures

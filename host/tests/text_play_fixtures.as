@@ -1,9 +1,10 @@
 // Fixture block "textplayfixtures" over the builtin and player blocks, the
 // compiled code of the movie TextPlayTest writes: a document class whose
 // constructor makes a text field through the player block's TextField and
-// TextFormat, and two whose constructors show a text line of a text block,
-// the second at half alpha, and one that lays a paragraph of a text, a
-// graphic and a text out line by line as a script does (the bodies are in
+// TextFormat, and four whose constructors show a text line of a text block,
+// the second at half alpha, the last two in the movie's embedded compact
+// font, small and large, and one that lays a paragraph of a text, a graphic
+// and a text out line by line as a script does (the bodies are in
 // TextPlayFixtureBodies.cpp).
 [InitScript]
 [NoBody]
@@ -23,6 +24,16 @@ package fx.textplay {
     [StoreConstants]
     public class FadedTextLineDocument extends MovieClip {
         [Body] public function FadedTextLineDocument();
+    }
+
+    [StoreConstants]
+    public class EmbeddedTextLineDocument extends MovieClip {
+        [Body] public function EmbeddedTextLineDocument();
+    }
+
+    [StoreConstants]
+    public class LargeEmbeddedTextLineDocument extends MovieClip {
+        [Body] public function LargeEmbeddedTextLineDocument();
     }
 
     [StoreConstants]

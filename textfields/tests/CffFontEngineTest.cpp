@@ -19,50 +19,11 @@
 #include "textfields/CffFontEngine.h"
 #include "textfields/Marigel.h"
 #include "textfields/tests/DejaVuFont.h"
+#include "textfields/tests/Font4Movie.h"
 #include "textfields/tests/TextFieldFakes.h"
 
 namespace text::test {
 namespace {
-
-constexpr const char* kTermes = "/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyretermes-regular.otf";
-
-// The movie's code seam as the VM core's: it hands out the engine.
-struct EngineCode : player::test::FakeCode {
-  player::FontEngine* textEngineFonts(player::ScriptPlayer*) override { return &engine; }
-  CffFontEngine engine;
-};
-
-struct Font4Movie {
-  explicit Font4Movie(std::span<const uint8_t> fontBytes) {
-    moviewriter::Movie m(10, moviewriter::Rect{0, 2000, 0, 2000}, 12.0);
-    m.add(moviewriter::defineFont4(1, 0x04, "TeX Gyre Termes", fontBytes));
-    bytes = m.fws();
-    movie.pushData(bytes.data(), int32_t(bytes.size()));
-    movie.setPosition(movie.firstTagPosition);
-    for (;;) {
-      const int32_t code = movie.readTagHeader(movie.bytesReceived);
-      if (code <= 0) break;
-      if (code == player::kDefineFont4Tag) player::defineFont4(movie);
-      movie.setPosition(movie.tagEnd());
-    }
-  }
-  player::MovieSeams seams() {
-    player::MovieSeams s = fakes.seams();
-    s.code = &code;
-    return s;
-  }
-  player::CharacterDefinition* font() { return movie.findCharacter(1); }
-
-  player::test::FakeSeams fakes;
-  EngineCode code;
-  player::ScriptPlayer movie{seams()};
-  std::vector<uint8_t> bytes;
-};
-
-std::vector<uint8_t> fileBytes(const char* path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 TEST(CffFontEngine, DefineFont4GlyphsPaintLikeFreeTypesRendering) {
   const std::vector<uint8_t> termes = fileBytes(kTermes);

@@ -7,6 +7,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 #include <gtest/gtest.h>
 #include <unicode/brkiter.h>
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "binding/text/TextElementClasses.h"
 #include "binding/text/TextLineClasses.h"
 #include "binding/text/TextLineMirrorRegionClasses.h"
+#include "binding/text/tests/FallbackFontSeams.h"
 #include "binding/text/tests/TextClassesFixture.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
 #include "library/player/playerAbc/events/MouseEvents.h"
@@ -38,6 +41,8 @@
 #include "library/player/playerAbc/text/engine/TextLine.h"
 #include "text/engine/devicefonts/tests/FakeDevicePlatform.h"
 #include "text/engine/services/CoreServices.h"
+#include "textfields/CffFontEngine.h"
+#include "textfields/tests/Font4Movie.h"
 #include "vm/builtins/VectorClass.h"
 #include "vm/builtins/VectorObject.h"
 
@@ -146,6 +151,39 @@ class TextBlockTest : public test::TextClassesTest {
     return line;
   }
   using test::TextClassesTest::pin;
+
+  // The line's glyphs as the drawing walk reports them.
+  struct Walked {
+    uint32_t kind, glyph;
+    int32_t x;
+    const cts::ZVS_FCM_Font_* font;
+  };
+  std::vector<Walked> glyphsOf(TextLineObject* line) {
+    struct Collect : cts::GlyphRunVisitor {
+      std::vector<Walked> glyphs;
+    } collect;
+    collect.cluster = nullptr;
+    collect.inlineObject = nullptr;
+    collect.glyph = [](cts::GlyphRunVisitor* v, uint32_t kind, uint32_t glyph, int32_t x, int32_t, uint32_t) {
+      static_cast<Collect*>(v)->glyphs.push_back({kind, glyph, x, v->font});
+      return 1;
+    };
+    const_cast<cts::LineIterator*>(line->nodeDrawing().lineIterator())
+        ->walkGlyphs(collect, cts::kWalkDeviceGlyphs | cts::kWalkEmbeddedGlyphs);
+    return collect.glyphs;
+  }
+  // A group of the elements, turned by the rotation word.
+  GroupElementObject* group(std::initializer_list<ScriptObject*> elements, const char* rotation = "rotate0") {
+    auto* made = static_cast<GroupElementObject*>(make(p::cls::GroupElement));
+    if (std::string(rotation) != "rotate0") set(made, "textRotation", string(rotation));
+    auto* vectors = static_cast<VectorClass*>(top->builtinClassAt(kVectorClassId));
+    ObjectVectorObject* list = vectors->newVector(top->getClassById(p::cls::ContentElement), 0);
+    pin(list);
+    uint32_t i = 0;
+    for (ScriptObject* e : elements) list->setUintProperty(i++, e->asAtom());
+    made->setElements(list);
+    return made;
+  }
 
   // A Vector.<TabStop> of stops at the positions.
   ScriptObject* tabStops(std::initializer_list<double> positions) {
@@ -291,6 +329,22 @@ TEST_F(TextBlockTest, ErrorsOfTheContentWhileLinesAreMade) {
     EXPECT_EQ(create(lone, nullptr, 100), nullptr) << "2192, reported";
     EXPECT_EQ(error([&] { get(lone, "firstLine"); }), "") << "the block stays usable";
     EXPECT_EQ(error([&] { lone->getTextLineAtCharIndex(3); }).substr(0, 16), "RangeError 2006:");
+  });
+}
+
+// A player without the layout core's services: line creation reports
+// Error 2161 as uncaught and gives null, a boundary query finds none, and
+// the block makes its lines once the services are there.
+TEST_F(TextBlockTest, WithoutALayoutCoreLineCreationReports2161) {
+  run([&] {
+    seams.slot = nullptr;
+    TextBlockObject* b = block(element(u"Hello world", format()));
+    const size_t before = traced().size();
+    EXPECT_EQ(create(b, nullptr, 100), nullptr);
+    EXPECT_NE(traced().substr(before).find("2161"), std::string::npos) << traced();
+    EXPECT_EQ(error([&] { b->findNextAtomBoundary(0); }).substr(0, 19), "ArgumentError 2006:");
+    seams.slot = slot.get();
+    EXPECT_NE(create(b, nullptr, 100), nullptr);
   });
 }
 
@@ -558,6 +612,116 @@ TEST_F(TextBlockTest, DumpOfAnInlineGraphic) {
     TextBlockObject* b = block(graphic);
     ASSERT_EQ(lines(b, 100).size(), 1u);
     expectDump("inline-graphic", b->dump());
+  });
+}
+
+// An inline graphic taller than the text: its atom reaches from the line's
+// descent to the graphic's top (it stands on the baseline), the text's
+// atoms keep the line box.
+TEST_F(TextBlockTest, AnInlineGraphicsAtomTakesInItsBox) {
+  run([&] {
+    auto code = runAs(ownContext);
+    auto* graphic = static_cast<GraphicElementObject*>(make(p::cls::GraphicElement));
+    set(graphic, "graphic", make(p::cls::Sprite)->asAtom());
+    set(graphic, "elementWidth", number(30));
+    set(graphic, "elementHeight", number(50));
+    set(graphic, "elementFormat", format(20)->asAtom());
+    TextBlockObject* b = block(group({element(u"ab", format(20)), graphic}));
+    const std::vector<TextLineObject*> made = lines(b, 1000);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_EQ(made[0]->atomCount(), 3);
+    const double ascent = 20 * 1556 / 2048.0, descent = made[0]->descent();
+    struct Row {
+      int32_t atom;
+      double top, height;
+    } rows[] = {{0, -ascent, ascent + descent}, {1, -ascent, ascent + descent}, {2, -50, 50 + descent}};
+    for (const Row& row : rows) {
+      ScriptObject* bounds = made[0]->getAtomBounds(row.atom);
+      EXPECT_NEAR(atomToNumber(get(bounds, "y")), row.top, 1 / 2048.0) << row.atom;
+      EXPECT_NEAR(atomToNumber(get(bounds, "height")), row.height, 1 / 2048.0) << row.atom;
+    }
+    EXPECT_EQ(made[0]->doGetAtomIndexAtPoint(made[0]->textWidth() - 5, -40), 2)
+        << "above the text, in the graphic";
+    EXPECT_EQ(made[0]->doGetAtomIndexAtPoint(5, -40), -1) << "above the text atoms";
+  });
+}
+
+// The seam between two elements takes its boundary attributes from the
+// nearest group around both when that group has a format: "A" and "V" with
+// kerning on, in a group whose format turns kerning off, set as they do
+// with kerning off; in a group without a format the seam kerns.
+TEST_F(TextBlockTest, ASeamTakesTheFormatOfTheGroupAroundBoth) {
+  run([&] {
+    const auto kerning = [&](const char* word) {
+      ScriptObject* f = format(40);
+      set(f, "kerning", string(word));
+      return f;
+    };
+    const auto secondGlyphX = [&](GroupElementObject* content) {
+      TextLineObject* line = create(block(content), nullptr, 1000);
+      EXPECT_NE(line, nullptr);
+      const std::vector<Walked> walked = line ? glyphsOf(line) : std::vector<Walked>{};
+      return walked.size() == 2 ? walked[1].x : -1;
+    };
+    const int32_t unkerned =
+        secondGlyphX(group({element(u"A", kerning("off")), element(u"V", kerning("off"))}));
+    GroupElementObject* off = group({element(u"A", kerning("on")), element(u"V", kerning("on"))});
+    set(off, "elementFormat", kerning("off")->asAtom());
+    const int32_t plain = secondGlyphX(group({element(u"A", kerning("on")), element(u"V", kerning("on"))}));
+    EXPECT_LT(plain, unkerned) << "A V kern in DejaVu Sans";
+    EXPECT_EQ(secondGlyphX(off), unkerned);
+  });
+}
+
+// An element's break opportunity presets the breaks of its gaps: "none"
+// leaves the composer no break but an emergency one, "any" breaks within
+// words, where "auto" breaks after spaces only.
+TEST_F(TextBlockTest, BreakOpportunitiesPresetTheGapsOfTheirElements) {
+  run([&] {
+    const auto firstLine = [&](const char* opportunity, std::string* result) {
+      ScriptObject* f = format();
+      set(f, "breakOpportunity", string(opportunity));
+      TextBlockObject* b = block(element(u"alphabet soup of letters", f));
+      TextLineObject* line = create(b, nullptr, 120);
+      *result = show(get(b, "textLineCreationResult"));
+      return line ? line->rawTextLength() : -1;
+    };
+    std::string result;
+    const int32_t byWords = firstLine("auto", &result);
+    EXPECT_EQ(result, "success");
+    EXPECT_EQ(byWords, 9) << "alphabet and its space";
+    const int32_t anywhere = firstLine("any", &result);
+    EXPECT_GT(anywhere, byWords) << "the line fills up within the next word";
+    EXPECT_EQ(result, "success");
+    const int32_t never = firstLine("none", &result);
+    EXPECT_GT(never, 0);
+    EXPECT_EQ(result, "emergency");
+  });
+}
+
+// A group turned by "rotate90" inside a horizontal block is one nested run
+// of the line, its glyphs and its inline graphic turned with it, its box the
+// group's own horizontal baselines.
+TEST_F(TextBlockTest, DumpOfARotatedGroup) {
+  run([&] {
+    auto code = runAs(ownContext);
+    auto* graphic = static_cast<GraphicElementObject*>(make(p::cls::GraphicElement));
+    set(graphic, "graphic", make(p::cls::Sprite)->asAtom());
+    set(graphic, "elementWidth", number(10));
+    set(graphic, "elementHeight", number(6));
+    set(graphic, "elementFormat", format(20)->asAtom());
+    ScriptObject* f = format(20);
+    GroupElementObject* turned = group({element(u"1404", f), graphic}, "rotate90");
+    TextBlockObject* b = block(group({element(u"Year ", f), turned, element(u" ends", f)}));
+    const std::vector<TextLineObject*> made = lines(b, 1000);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->rawTextLength(), 15);
+    EXPECT_EQ(made[0]->nodeDrawing().lineIterator()->deviceGlyphs(), 14);
+    EXPECT_EQ(made[0]->atomCount(), 15) << "the group's atoms in place of the group";
+    const std::string dump = test::text(b->dump());
+    EXPECT_NE(dump.find("<embeddedRun"), std::string::npos) << "one nested run";
+    EXPECT_NE(dump.find("rotation='90'"), std::string::npos);
+    expectDump("rotated-group", b->dump());
   });
 }
 
@@ -974,6 +1138,62 @@ TEST_F(TextBlockTest, MirrorRegionsChainAndAnswerThroughTheirLine) {
   });
 }
 
+// A new line's regions come from its atoms: a mirrored element whose
+// Hebrew end shows apart from its Latin start (bidi reordering puts the
+// plain element's Hebrew between them) gets two regions chained on the
+// line; a mirrored paragraph's regions chain across lines and leave each
+// line's trailing space out.
+TEST_F(TextBlockTest, ANewLinesRegionsComeFromItsAtoms) {
+  run([&] {
+    ScriptObject* mirror = make(p::cls::EventDispatcher);
+    ScriptObject* f = format();
+    TextElementObject* mirrored = element(u"abc \u05E9\u05DC", f);
+    set(mirrored, "eventMirror", mirror->asAtom());
+    TextBlockObject* b = block(group({mirrored, element(u"\u05D5\u05DD def", f)}));
+    TextLineObject* line = create(b, nullptr, 1000);
+    ASSERT_NE(line, nullptr);
+    const std::vector<TextLineAtom> atoms = line->atoms();
+    ASSERT_EQ(atoms.size(), 12u);
+    ScriptObject* regions = atomObjectOrNull(get(line, "mirrorRegions"));
+    ASSERT_NE(regions, nullptr);
+    ASSERT_EQ(show(get(regions, "length")), "2");
+    ScriptObject* first = atomObjectOrNull(regions->getUintProperty(0));
+    ScriptObject* second = atomObjectOrNull(regions->getUintProperty(1));
+    EXPECT_EQ(get(first, "nextRegion"), second->asAtom());
+    EXPECT_EQ(get(second, "previousRegion"), first->asAtom());
+    EXPECT_EQ(get(first, "element"), mirrored->asAtom());
+    const auto edges = [&](ScriptObject* region) {
+      ScriptObject* r = atomObjectOrNull(get(region, "bounds"));
+      const double x = atomToNumber(get(r, "x"));
+      return std::pair{x, x + atomToNumber(get(r, "width"))};
+    };
+    // Visually: a b c space, then the Hebrew right to left: the plain
+    // element's two letters, then the mirrored element's two.
+    EXPECT_EQ(edges(first).first, 0);
+    EXPECT_DOUBLE_EQ(edges(first).second, atoms[3].right / 2048.0);
+    EXPECT_DOUBLE_EQ(edges(second).first, atoms[6].left / 2048.0);
+    EXPECT_DOUBLE_EQ(edges(second).second, atoms[7].right / 2048.0);
+    for (size_t i : {6u, 7u})
+      EXPECT_LT(atoms[i].beginIndex, 6) << "atom " << i << " is the mirrored element's";
+
+    TextElementObject* paragraph = element(kParagraph, f);
+    set(paragraph, "eventMirror", mirror->asAtom());
+    const std::vector<TextLineObject*> made = lines(block(paragraph), 150);
+    ASSERT_GE(made.size(), 2u);
+    ScriptObject* onFirst = atomObjectOrNull(get(made[0], "mirrorRegions"));
+    ScriptObject* onSecond = atomObjectOrNull(get(made[1], "mirrorRegions"));
+    ASSERT_NE(onFirst, nullptr);
+    ASSERT_NE(onSecond, nullptr);
+    ASSERT_EQ(show(get(onFirst, "length")), "1");
+    ScriptObject* upper = atomObjectOrNull(onFirst->getUintProperty(0));
+    EXPECT_EQ(get(atomObjectOrNull(onSecond->getUintProperty(0)), "previousRegion"), upper->asAtom());
+    const std::vector<TextLineAtom> firstAtoms = made[0]->atoms();
+    ASSERT_GE(firstAtoms.size(), 2u);
+    EXPECT_DOUBLE_EQ(edges(upper).second, firstAtoms[firstAtoms.size() - 2].right / 2048.0)
+        << "the trailing space has no region";
+  });
+}
+
 // getMirrorRegion as a script calls it: the first region of mirrorRegions
 // whose mirror is the one asked for, null for another mirror, for null and
 // on a line without regions; only the engine makes lines (2012).
@@ -1208,6 +1428,165 @@ TEST_F(TextBlockTest, ALinesScriptHalfRefusesFocusAndMenuAndConvertsStagePoints)
     EXPECT_EQ(atStage(100 + a + 0.1, 50), "1");
     EXPECT_EQ(atStage(100 + 0.5, 50), "0");
     EXPECT_EQ(atStage(100 + line->textWidth() + 1, 50), "-1");
+  });
+}
+
+// Lines of a movie's embedded compact font: a DefineFont4 font of TeX Gyre
+// Termes in a movie of its own, whose code runs while lines are made and
+// metrics measured. FreeType reads the same font file as the reference.
+class EmbeddedFontBlockTest : public TextBlockTest {
+ protected:
+  void SetUp() override {
+    TextBlockTest::SetUp();
+    termes = text::test::fileBytes(text::test::kTermes);
+    ASSERT_FALSE(termes.empty()) << "fonts-texgyre is installed by scripts/install-deps.sh";
+    fonts = std::make_unique<text::test::Font4Movie>(termes);
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, text::test::kTermes, 0, &face), 0);
+    fontSeams.slot = slot.get();
+    operations.textFontsForTests = &fontSeams;
+  }
+  void TearDown() override {
+    operations.textFontsForTests = nullptr;
+    TextBlockTest::TearDown();
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+  }
+
+  ScriptObject* description(const char* names, const char* weight = "normal") {
+    ScriptObject* made = make(p::cls::FontDescription);
+    set(made, "fontName", string(names));
+    set(made, "fontLookup", string("embeddedCFF"));
+    set(made, "fontWeight", string(weight));
+    return made;
+  }
+  ScriptObject* embeddedFormat(double size, const char* names = "TeX Gyre Termes",
+                               const char* weight = "normal") {
+    ScriptObject* made = make(p::cls::ElementFormat);
+    set(made, "fontDescription", description(names, weight)->asAtom());
+    set(made, "fontSize", number(size));
+    return made;
+  }
+  // Code of the font's movie runs for the scope's life.
+  std::optional<test::RunningCode> inFontMovie() {
+    return std::optional<test::RunningCode>(std::in_place, core, &fonts->movie, ownContext, domainEnv);
+  }
+  TextLineObject* createInFontMovie(TextBlockObject* b, double width) {
+    auto code = inFontMovie();
+    return pin(reinterpret_cast<TextLineObject*>(b->DoCreateTextLine(nullptr, width, 0, false, nullptr)));
+  }
+  const cts::ZVS_FCM_Font_* termesFont() { return text::fontCharacterLayoutFont(fonts->font()); }
+
+  // The unscaled advance of a character's glyph, in font units.
+  int32_t advanceOf(char16_t c) {
+    EXPECT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_SCALE), 0);
+    return int32_t(face->glyph->metrics.horiAdvance);
+  }
+
+  std::vector<uint8_t> termes;
+  std::unique_ptr<text::test::Font4Movie> fonts;
+  test::FallbackFontSeams fontSeams;  // getFontMetrics' services: the block's
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+};
+
+// Each glyph of the line is the embedded font's, the glyph FreeType maps the
+// character to, at the pen the font's advances give; the line's ascent and
+// descent are the font's typographic ones at the size.
+TEST_F(EmbeddedFontBlockTest, ALineOfAnEmbeddedCompactFontTakesItsGlyphsAndMetrics) {
+  constexpr std::u16string_view kText = u"minimum";
+  constexpr double kSize = 24;
+  run([&] {
+    ASSERT_NE(termesFont(), nullptr);
+    TextBlockObject* b = block(element(kText, embeddedFormat(kSize)));
+    TextLineObject* line = createInFontMovie(b, 1000);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->nodeDrawing().lineIterator()->embeddedGlyphs(), int32_t(kText.size()));
+    EXPECT_EQ(line->nodeDrawing().lineIterator()->deviceGlyphs(), 0);
+    const std::vector<Walked> walked = glyphsOf(line);
+    ASSERT_EQ(walked.size(), kText.size());
+    const double perUnit = kSize * 2048 / face->units_per_EM;  // layout units
+    double pen = 0;
+    for (size_t i = 0; i < kText.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(walked[i].kind, uint32_t(cts::kWalkEmbeddedGlyphs));
+      EXPECT_EQ(walked[i].font, termesFont());
+      EXPECT_EQ(walked[i].glyph, FT_Get_Char_Index(face, kText[i]));
+      EXPECT_NEAR(walked[i].x, pen, 1 + double(i));
+      pen += advanceOf(kText[i]) * perUnit;
+    }
+    EXPECT_NEAR(line->textWidth(), pen / 2048, kText.size() / 2048.0);
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    ASSERT_NE(os2, nullptr);
+    EXPECT_NEAR(line->ascent(), kSize * os2->sTypoAscender / face->units_per_EM, 1 / 2048.0);
+    EXPECT_NEAR(line->descent(), -kSize * os2->sTypoDescender / face->units_per_EM, 1 / 2048.0);
+    expectDump("embedded-termes", b->dump());
+  });
+}
+
+// The names of an embedded description are tried in order, each with the
+// exact style; none that the movie embeds leaves the core's fallback font.
+TEST_F(EmbeddedFontBlockTest, EmbeddedNamesResolveInOrderWithTheirExactStyle) {
+  run([&] {
+    struct Row {
+      const char* names;
+      const char* weight;
+      bool termes;
+    } rows[] = {
+        {"TeX Gyre Termes", "normal", true},
+        {"Missing, TeX Gyre Termes", "normal", true},
+        {" , TeX Gyre Termes", "normal", false},  // an empty entry ends the list
+        {"TeX Gyre Termes", "bold", false},
+        {"DejaVu Sans", "normal", false},  // a device font is no embedded one
+    };
+    for (const Row& row : rows) {
+      TextBlockObject* b = block(element(u"ox", embeddedFormat(20, row.names, row.weight)));
+      TextLineObject* line = createInFontMovie(b, 1000);
+      ASSERT_NE(line, nullptr) << row.names;
+      const std::vector<Walked> walked = glyphsOf(line);
+      ASSERT_FALSE(walked.empty()) << row.names;
+      EXPECT_EQ(walked[0].font == termesFont(), row.termes) << row.names << " " << row.weight;
+      EXPECT_EQ(walked[0].kind, uint32_t(cts::kWalkEmbeddedGlyphs)) << row.names;
+    }
+  });
+}
+
+// A block's baseline font description sets its lines' box: DejaVu Sans text
+// at 20 px under a baseline font of the embedded Termes at 30 has the box of
+// a line of Termes at 30.
+TEST_F(EmbeddedFontBlockTest, TheBaselineFontDescriptionSetsTheLineBox) {
+  run([&] {
+    TextLineObject* termesLine = createInFontMovie(block(element(u"Hello", embeddedFormat(30))), 1000);
+    ASSERT_NE(termesLine, nullptr);
+    TextBlockObject* b = block(element(u"Hello", format(20)));
+    set(b, "baselineFontDescription", description("TeX Gyre Termes")->asAtom());
+    set(b, "baselineFontSize", number(30));
+    TextLineObject* line = createInFontMovie(b, 1000);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->ascent(), termesLine->ascent());
+    EXPECT_EQ(line->descent(), termesLine->descent());
+    EXPECT_NE(line->ascent(), 20 * 1556 / 2048.0) << "not the text's own DejaVu Sans box";
+    EXPECT_EQ(line->nodeDrawing().lineIterator()->deviceGlyphs(), 5) << "the text keeps its font";
+  });
+}
+
+// ElementFormat.getFontMetrics measures the embedded font: the underline
+// and strike-through of its post and OS/2 tables at the format's size.
+TEST_F(EmbeddedFontBlockTest, FontMetricsOfAnEmbeddedFormatAreThoseOfItsFont) {
+  const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  ASSERT_NE(post, nullptr);
+  ASSERT_NE(os2, nullptr);
+  const double perUnit = 40.0 / face->units_per_EM;
+  run([&] {
+    auto code = inFontMovie();
+    ScriptObject* metrics = static_cast<ElementFormatObject*>(embeddedFormat(40))->getFontMetrics();
+    ASSERT_NE(metrics, nullptr);
+    auto value = [&](const char* name) { return atomToNumber(get(metrics, name)); };
+    EXPECT_DOUBLE_EQ(value("underlineOffset"), -post->underlinePosition * perUnit);
+    EXPECT_DOUBLE_EQ(value("underlineThickness"), post->underlineThickness * perUnit);
+    EXPECT_DOUBLE_EQ(value("strikethroughOffset"), -os2->yStrikeoutPosition * perUnit);
+    EXPECT_DOUBLE_EQ(value("strikethroughThickness"), os2->yStrikeoutSize * perUnit);
   });
 }
 
