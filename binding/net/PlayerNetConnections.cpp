@@ -2,6 +2,8 @@
 // request queue (see PlayerNetConnections.h).
 #include "binding/net/PlayerNetConnections.h"
 
+#include <utility>
+
 #include "classic/values/ScriptObject.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/UrlRequests.h"
@@ -53,6 +55,12 @@ void RequestQueuePoster::releaseAll() {
 PlayerNetConnections::PlayerNetConnections() = default;
 
 PlayerNetConnections::~PlayerNetConnections() = default;
+
+std::unique_ptr<net::NetConnection> PlayerNetConnections::makeConnection() {
+  net::TransportEnvironment environment;
+  environment.proxies = m_proxies;
+  return std::make_unique<net::NetConnection>(m_closing, std::move(environment));
+}
 
 void PlayerNetConnections::setPoster(RequestQueuePoster* poster) {
   m_poster = poster;

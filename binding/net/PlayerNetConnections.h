@@ -73,6 +73,10 @@ class PlayerNetConnections : public FileReferenceConnections {
   net::ConnectionList& connections() { return m_connections; }
   // The poster of the remoting packets (null: every post is refused).
   void setPoster(RequestQueuePoster* poster);
+  // The proxy paths of every transport made from now on (the CONNECT
+  // procedure over the system's proxy settings; null: no proxy is found).
+  // They outlive this object's connections and closing transports.
+  void setProxyPaths(net::ProxyPaths* proxies) { m_proxies = proxies; }
   RequestQueuePoster* poster() const { return m_poster; }
 
   // --- player::PlayerMediaConnections ---
@@ -89,6 +93,7 @@ class PlayerNetConnections : public FileReferenceConnections {
   void reportCallProhibited(uintptr_t token, const char* requester, const char* target) override;
   bool reportConnectionStatus(uintptr_t token, const char* level, const char* code) override;
   void closeMovieConnections(player::ScriptPlayer* movie) override;
+  void networkChanged(net::NetworkDetector& detector) override { m_connections.onNetworkChange(detector); }
 
   // The owner word of a movie's connections.
   static uintptr_t ownerOf(const player::ScriptPlayer* movie) { return reinterpret_cast<uintptr_t>(movie); }
@@ -97,8 +102,12 @@ class PlayerNetConnections : public FileReferenceConnections {
   // The remoting call of the token ended with a status of the connection.
   bool reportCallStatus(uintptr_t token, const char* level, const char* code, const char* description);
 
+  // A classic connection on the transport environment the player gives.
+  std::unique_ptr<net::NetConnection> makeConnection();
+
+  net::ProxyPaths* m_proxies = nullptr;
   net::ClosingTransportList m_closing;
-  net::ConnectionList m_connections{m_closing};
+  net::ConnectionList m_connections{m_closing, [this] { return makeConnection(); }};
   RequestQueuePoster* m_poster = nullptr;
 };
 
