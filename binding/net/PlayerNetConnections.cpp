@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "classic/values/ScriptObject.h"
+#include "net/media/transport/RtmptTunnel.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/UrlRequests.h"
 
@@ -59,6 +60,9 @@ PlayerNetConnections::~PlayerNetConnections() = default;
 std::unique_ptr<net::NetConnection> PlayerNetConnections::makeConnection() {
   net::TransportEnvironment environment;
   environment.proxies = m_proxies;
+  // Each transport has a tunnel of its own (rtmpt, and rtmps without a
+  // TLS socket).
+  environment.ownedTunnel = std::make_unique<net::RtmptTunnel>(m_httpProxies);
   return std::make_unique<net::NetConnection>(m_closing, std::move(environment));
 }
 

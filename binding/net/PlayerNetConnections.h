@@ -26,6 +26,9 @@
 namespace classic {
 class ClassicPlayerServices;
 }
+namespace net {
+class SystemProxySettings;
+}
 
 namespace velmora {
 
@@ -73,10 +76,14 @@ class PlayerNetConnections : public FileReferenceConnections {
   net::ConnectionList& connections() { return m_connections; }
   // The poster of the remoting packets (null: every post is refused).
   void setPoster(RequestQueuePoster* poster);
-  // The proxy paths of every transport made from now on (the CONNECT
-  // procedure over the system's proxy settings; null: no proxy is found).
-  // They outlive this object's connections and closing transports.
-  void setProxyPaths(net::ProxyPaths* proxies) { m_proxies = proxies; }
+  // The network paths of every transport made from now on: the CONNECT
+  // procedure over the system's proxy settings (null: no proxy is found)
+  // and the settings the HTTP tunnel's requests may go through (null:
+  // none). They outlive this object's connections and closing transports.
+  void setNetworkPaths(net::ProxyPaths* proxies, net::SystemProxySettings* httpProxies) {
+    m_proxies = proxies;
+    m_httpProxies = httpProxies;
+  }
   RequestQueuePoster* poster() const { return m_poster; }
 
   // --- player::PlayerMediaConnections ---
@@ -106,6 +113,7 @@ class PlayerNetConnections : public FileReferenceConnections {
   std::unique_ptr<net::NetConnection> makeConnection();
 
   net::ProxyPaths* m_proxies = nullptr;
+  net::SystemProxySettings* m_httpProxies = nullptr;
   net::ClosingTransportList m_closing;
   net::ConnectionList m_connections{m_closing, [this] { return makeConnection(); }};
   RequestQueuePoster* m_poster = nullptr;

@@ -114,7 +114,7 @@ struct PlayerAssembly::Parts {
 };
 
 PlayerAssembly::PlayerAssembly(const AssemblyDriver& driver) : m_parts(std::make_unique<Parts>(driver)) {
-  m_parts->connections.setProxyPaths(&m_parts->connectProxy);
+  m_parts->connections.setNetworkPaths(&m_parts->connectProxy, &m_parts->proxySettings);
 }
 
 PlayerAssembly::~PlayerAssembly() {

@@ -615,6 +615,45 @@ TEST_F(ProxiedNetConnectionPlay, AProxysRefusalOfCredentialsIsReported) {
   EXPECT_EQ(proxyRequests().size(), 1u);
 }
 
+// An rtmpt connection: its transport's own tunnel opens a session with
+// rtmpt_server.py, which relays the RTMP bytes to nginx, and the connect
+// succeeds; the close ends the session.
+TEST_F(NetConnectionPlay, AnRtmptConnectionReachesNginxThroughTheHttpTunnel) {
+  if (!net::rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  net::rtmptest::NginxRtmpServer server("live", 4096);
+  ASSERT_GT(server.port(), 0) << server.errorLog();
+  const std::string tunnelLog = base::test::scratchPath("net_connection_play_rtmpt.txt");
+  std::remove(tunnelLog.c_str());
+  auto tunnel = std::make_unique<platform::curl::test::LoopbackServer>(
+      PLUMO_RTMPT_SERVER, "target=" + std::to_string(server.port()) + ",session=s7", tunnelLog);
+  ASSERT_GT(tunnel->port(), 0);
+  ScriptObject* media = nullptr;
+  played.usePlayer([&](CorePlayer&) {
+    media = connection("media", "http://127.0.0.1/movie.swf");
+    EXPECT_EQ(
+        native(kConnect, media, {text("rtmpt://127.0.0.1:" + std::to_string(tunnel->port()) + "/live")}),
+        "true");
+  });
+  ASSERT_TRUE(playUntil([&] { return !events.empty(); })) << server.errorLog();
+  EXPECT_EQ(events, (std::vector<std::string>{"media.onStatus NetConnection.Connect.Success status"}));
+  played.usePlayer([&](CorePlayer&) {
+    net::NetConnectionTransport* transport = classic::classicCoreConnection(media)->transport();
+    EXPECT_EQ(transport->pathKind(), net::NetConnectionTransport::kPathHttpTunnel);
+    native(kClose, media, {});
+  });
+  playFrames(3);
+  tunnel.reset();
+  std::vector<std::string> paths;
+  std::ifstream in(tunnelLog);
+  for (std::string line; std::getline(in, line);) paths.push_back(line.substr(0, line.find(' ')));
+  ASSERT_GE(paths.size(), 4u);
+  EXPECT_EQ(paths[1], "/open/1");
+  EXPECT_EQ(paths[2], "/send/s7/0");
+  EXPECT_EQ(paths.back().rfind("/close/s7/", 0), 0u) << paths.back();
+  std::remove(tunnelLog.c_str());
+}
+
 // The player makes one network detector when its network timer starts; the
 // socket policy files count its addresses as local, and its notice reaches
 // every live connection: the script hears NetConnection.Connect.NetworkChange

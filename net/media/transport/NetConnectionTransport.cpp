@@ -98,7 +98,10 @@ NetConnectionTransport::NetConnectionTransport(TransportConnection* connection,
     : m_clock(environment.clock),
       m_clockContext(environment.clockContext),
       m_socket(environment.socket ? std::move(environment.socket) : std::make_unique<ZVSSLSocket>()),
-      m_tunnel(environment.tunnel ? environment.tunnel : &m_absentTunnel),
+      m_ownedTunnel(std::move(environment.ownedTunnel)),
+      m_tunnel(environment.tunnel ? environment.tunnel
+               : m_ownedTunnel    ? m_ownedTunnel.get()
+                                  : &m_absentTunnel),
       m_proxies(environment.proxies ? environment.proxies : &m_noProxies),
       m_peer(environment.peer ? environment.peer : &m_refusingPeer),
       m_connection(connection),
@@ -107,6 +110,7 @@ NetConnectionTransport::NetConnectionTransport(TransportConnection* connection,
       m_lastSendTime(now()) {
   m_reader.setClock(m_clock, m_clockContext);
   platform::initPlatformEvent(&m_wakeEvent, nullptr);
+  m_tunnel->attach(*this);
 }
 
 NetConnectionTransport::~NetConnectionTransport() {
@@ -129,6 +133,7 @@ bool NetConnectionTransport::open(const std::string& host, int32_t port, int32_t
                                   const TransportOptions& options) {
   if (m_sendRunning || m_sendThread.joinable()) return false;
   m_options = options;
+  m_tunnel->configure(options);
   m_sendRunning = true;
   m_sendThread = std::thread([this, job = ConnectJob{host, port, kind}] { runConnectJob(job); });
   wake();
@@ -176,6 +181,14 @@ const char* NetConnectionTransport::protocolName() {
 void NetConnectionTransport::wake() {
   platform::signalPlatformEvent(&m_wakeEvent);
   m_peer->wake();
+}
+
+void NetConnectionTransport::requestPoll() {
+  {
+    RankedScope hold(m_stateLock);
+    m_pollRequested = true;
+  }
+  wake();
 }
 
 bool NetConnectionTransport::consumeWake() { return !platform::waitPlatformEvent(&m_wakeEvent, 0); }

@@ -42,9 +42,10 @@ struct TransportEnvironment {
   TCChunkClockFunction clock = nullptr;
   void* clockContext = nullptr;
   std::unique_ptr<ZVSSLSocket> socket;
-  RtmptTunnel* tunnel = nullptr;  // not owned; null: a tunnel that never opens
-  ProxyPaths* proxies = nullptr;  // not owned; null: no proxy is ever found
-  PeerInterface* peer = nullptr;  // not owned; null: one that refuses
+  TunnelPath* tunnel = nullptr;             // not owned; null: ownedTunnel, else one that never opens
+  std::unique_ptr<TunnelPath> ownedTunnel;  // the transport's own (RtmptTunnel.h)
+  ProxyPaths* proxies = nullptr;            // not owned; null: no proxy is ever found
+  PeerInterface* peer = nullptr;            // not owned; null: one that refuses
 };
 
 class NetConnectionTransport {
@@ -141,6 +142,9 @@ class NetConnectionTransport {
   // Appends a non-empty status code text to the connection's posted codes,
   // delivered on the player thread as a status event. Any thread.
   void postTransportStatus(std::string_view text);
+  // The tunnel asks for an idle poll: the send loop posts one on its next
+  // pass. Any thread.
+  void requestPoll();
   // Test hook: whether a wake is pending, consuming it.
   bool consumeWake();
 
@@ -174,10 +178,11 @@ class NetConnectionTransport {
   TCChunkClockFunction m_clock;
   void* m_clockContext;
   std::unique_ptr<ZVSSLSocket> m_socket;
-  RtmptTunnel m_absentTunnel;
+  TunnelPath m_absentTunnel;
+  std::unique_ptr<TunnelPath> m_ownedTunnel;
   ProxyPaths m_noProxies;
   PeerInterface m_refusingPeer;
-  RtmptTunnel* m_tunnel;
+  TunnelPath* m_tunnel;
   ProxyPaths* m_proxies;
   PeerInterface* m_peer;
 

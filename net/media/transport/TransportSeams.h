@@ -104,10 +104,17 @@ struct ProxyInfo {
   int32_t port = 0;
 };
 
-// The RTMP tunnel over HTTP (not built yet: opening it always fails).
-class RtmptTunnel {
+// The path of the RTMP tunnel over HTTP (RtmptTunnel.h is the one over the
+// HTTP post stream); the default never opens.
+class TunnelPath {
  public:
-  virtual ~RtmptTunnel() = default;
+  virtual ~TunnelPath() = default;
+  // The transport that owns the path, told once when it is made; the path
+  // asks it for idle polls (NetConnectionTransport::requestPoll).
+  virtual void attach(NetConnectionTransport& transport) { (void)transport; }
+  // The connection's options, before its send thread starts (the content
+  // type of the requests, whether they go through the HTTP proxy).
+  virtual void configure(const TransportOptions& options) { (void)options; }
   // Send thread.
   virtual bool open(const char* host, int32_t port, bool secure) {
     (void)host;
@@ -120,11 +127,14 @@ class RtmptTunnel {
     (void)length;
     return -1;
   }
+  // Receive thread: bytes read, 0 for none yet, -1 for the end.
   virtual int32_t receive(uint8_t* buffer, int32_t capacity) {
     (void)buffer;
     (void)capacity;
     return -1;
   }
+  // An idle poll when nothing is outstanding; false when one was due and
+  // could not be posted.
   virtual bool sendIdle() { return false; }
   virtual void stop() {}
   virtual void close() {}

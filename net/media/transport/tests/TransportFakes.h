@@ -100,7 +100,7 @@ class RecordingSocket : public ZVSSLSocket {
 };
 
 // Records the tunnel's and the proxies' calls; neither ever succeeds.
-struct RecordingPaths : RtmptTunnel, ProxyPaths {
+struct RecordingPaths : TunnelPath, ProxyPaths {
   std::mutex mutex;
   std::vector<std::string> calls;  // "tunnel HOST:PORT[ tls]", "connect ...", "discover"
 
