@@ -338,16 +338,13 @@ bool NetConnectionTransport::tryConnect(const std::string& host, int32_t port, i
         return false;
       }
       m_sendCapacity = kSocketSendCapacity;
-      if (viaConnect) {
-        // TLS through the CONNECT proxy needs a proxy procedure, which
-        // finds none yet; a CONNECT that fails before TLS posts nothing.
-        if (!m_proxies->connectThroughHttpProxy(*this, name, port, true)) return false;
-        m_pathKind = kPathConnectProxy;
-        m_socket->close();
-        return false;
-      }
-      const int32_t status = m_socket->openSecure(name, port, m_options.combinePackets);
+      // Through the CONNECT proxy, TLS starts on the connection the proxy
+      // leads on; a CONNECT that fails before TLS posts nothing.
+      if (viaConnect && !m_proxies->connectThroughHttpProxy(*this, name, port, true)) return false;
+      const int32_t status = viaConnect ? m_socket->startSecure(name)
+                                        : m_socket->openSecure(name, port, m_options.combinePackets);
       if (status == kTlsSuccess) {
+        if (viaConnect) m_pathKind = kPathConnectProxy;
         m_secure = true;
         return true;
       }

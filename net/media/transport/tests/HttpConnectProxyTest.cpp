@@ -21,6 +21,7 @@
 #include "net/media/transport/tests/TransportFakes.h"
 #include "platform/sockets/SystemProxySettings.h"
 #include "platform/sockets/tests/LoopbackServer.h"
+#include "platform/sockets/tests/TlsTestServer.h"
 
 namespace net {
 namespace {
@@ -31,7 +32,10 @@ class FixedProxyEnvironment : public ProxyEnvironment {
  public:
   explicit FixedProxyEnvironment(std::string httpProxy) : m_httpProxy(std::move(httpProxy)) {}
   const char* value(const char* name) override {
-    return std::string(name) == "http_proxy" && !m_httpProxy.empty() ? m_httpProxy.c_str() : nullptr;
+    // One proxy for both schemes: a TLS connection asks for the HTTPS one.
+    const std::string variable = name;
+    const bool known = variable == "http_proxy" || variable == "https_proxy";
+    return known && !m_httpProxy.empty() ? m_httpProxy.c_str() : nullptr;
   }
 
  private:
@@ -215,6 +219,81 @@ TEST(HttpConnectProxyTest, NoRequestWithoutTheFlagASettingOrASafeHost) {
     rig.server.reset();
     EXPECT_TRUE(rig.requests().empty());
   }
+}
+
+// An rtmps connection whose direct TLS attempt finds no server goes
+// through the proxy, which relays to `openssl s_server`: TLS starts on the
+// proxy's connection once its answer is read, the certificate checked for
+// the host asked for; a refused certificate posts its status text, and the
+// direct attempt's missing connection posts nothing.
+TEST(HttpConnectProxyTest, TlsStartsOnTheConnectionTheProxyLeadsOn) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("plumo_connect_tls_" + std::to_string(getpid()));
+  ASSERT_TRUE(test::makeTestCertificates(folder));
+  struct Case {
+    const char* name;
+    const char* host;
+    const char* certificate;
+    const char* key;
+    std::vector<std::string> posted;
+  } cases[] = {
+      {"a verified session", "localhost", "server.pem", "server.key", {}},
+      {"no trusted authority (6)",
+       "localhost",
+       "foreign.pem",
+       "foreign.key",
+       {"NetConnection.Connect.CertificateUntrustedSigner"}},
+      {"another name (4)",
+       "127.0.0.1",
+       "server.pem",
+       "server.key",
+       {"NetConnection.Connect.CertificatePrincipalMismatch"}},
+      {"expired (2)",
+       "localhost",
+       "expired.pem",
+       "expired.key",
+       {"NetConnection.Connect.CertificateExpired"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TlsServer server(folder / c.certificate, folder / c.key);
+    ASSERT_GT(server.port(), 0);
+    ProxyRig rig("tunnel", server.port());
+    ASSERT_NE(rig.server->port(), 0);
+    HttpConnectProxy proxy(rig.settings, true);
+    auto record = std::make_shared<SocketRecord>();
+    record->useNetwork = true;
+    FakeConnection connection;
+    TransportEnvironment environment;
+    environment.socket = std::make_unique<RecordingSocket>(record);
+    environment.proxies = &proxy;
+    NetConnectionTransport transport(&connection, std::move(environment));
+    connection.channel.setTransport(&transport);
+    transport.setConnectCommands(nullptr, new TCMessage(0));
+    TransportOptions options;
+    options.proxyType = 2;
+    const int refused = closedPort();
+    ASSERT_TRUE(transport.open(c.host, refused, NetConnectionTransport::kKindRtmps, options));
+    const bool verified = c.posted.empty();
+    ASSERT_TRUE(base::test::waitUntil(
+        [&] { return verified ? transport.receiveThreadRunning() : transport.threadsStopped(); }));
+    const std::string target = std::string(c.host) + ":" + std::to_string(refused);
+    EXPECT_EQ(
+        record->attemptsSoFar(),
+        (std::vector<std::string>{"tls " + target, "tcp 127.0.0.1:" + std::to_string(rig.server->port()),
+                                  "starttls " + std::string(c.host) + ":0"}));
+    if (verified) {
+      EXPECT_EQ(transport.pathKind(), NetConnectionTransport::kPathConnectProxy);
+      EXPECT_TRUE(transport.secure());
+    } else {
+      EXPECT_NE(transport.closedReason(), 0);
+    }
+    EXPECT_EQ(connection.posted, c.posted);
+    transport.close(1);
+    ASSERT_TRUE(base::test::waitUntil([&] { return transport.threadsStopped(); }));
+    EXPECT_EQ(rig.requests(), std::vector<std::string>{"CONNECT " + target + " HTTP/1.1 \r\n\r\n"});
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
