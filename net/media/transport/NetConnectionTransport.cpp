@@ -220,6 +220,12 @@ void NetConnectionTransport::handOverConnectCommand() {
   }
 }
 
+bool NetConnectionTransport::discoveredProxy(ProxyInfo& out) {
+  RankedScope hold(m_lock);
+  if (m_hasDiscoveredProxy) out = m_discoveredProxy;
+  return m_hasDiscoveredProxy;
+}
+
 void NetConnectionTransport::postTransportStatus(std::string_view text) {
   if (text.empty()) return;
   RankedScope hold(m_lock);
@@ -250,7 +256,7 @@ void NetConnectionTransport::runConnectJob(ConnectJob job) {
   bool onlyThroughProxy = false;
   if (!isLocalHost(job.host) && m_options.discoveryZone != -1) {
     ProxyInfo found;
-    if (m_proxies->discoverProxy(m_options, &found)) {
+    if (m_proxies->discoverProxy(*this, m_options, &found)) {
       close(0);  // resets the path
       connected = tryConnect(found.host, found.port, job.kind, false, false);
       if (connected) {

@@ -133,6 +133,11 @@ class NetConnectionTransport {
   bool secure() const { return m_secure; }
   int32_t sendCapacity() const { return m_sendCapacity; }
   const TransportOptions& options() const { return m_options; }
+  // The transport's millisecond clock (the writer's).
+  uint32_t clockMilliseconds() const { return now(); }
+  // The proxy a connection through discovery went through; false for any
+  // other path.
+  bool discoveredProxy(ProxyInfo& out);
   // The device's network changed (player thread): the connection is told
   // ("NetConnection.Connect.NetworkChange"); an open, untunnelled transport
   // then hands the news to a connected peer interface, keeps a loopback or

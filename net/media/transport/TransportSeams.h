@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/media/proxydiscovery/ProxyInfo.h"
 #include "net/media/transport/MediaLockRank.h"
 
 namespace net {
@@ -99,11 +100,6 @@ struct TransportOptions {
   bool connectAllowed() const { return proxyType == 2 || proxyType == 3; }
 };
 
-struct ProxyInfo {
-  std::string host;
-  int32_t port = 0;
-};
-
 // The path of the RTMP tunnel over HTTP (RtmptTunnel.h is the one over the
 // HTTP post stream); the default never opens.
 class TunnelPath {
@@ -155,8 +151,12 @@ class ProxyPaths {
     (void)forTls;
     return false;
   }
-  // Proxy auto-discovery; true with a proxy found. Send thread.
-  virtual bool discoverProxy(const TransportOptions& options, ProxyInfo* found) {
+  // Proxy auto-discovery with the options' port, uri, zone and wait; true
+  // with a proxy found. The wait ends early once the transport closes.
+  // Send thread.
+  virtual bool discoverProxy(NetConnectionTransport& transport, const TransportOptions& options,
+                             ProxyInfo* found) {
+    (void)transport;
     (void)options;
     (void)found;
     return false;

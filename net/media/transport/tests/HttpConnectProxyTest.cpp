@@ -5,8 +5,10 @@
 // never sent without the proxy-use flag, a proxy setting, or for a host
 // that would break the request line.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "base/tests/WaitFor.h"
 #include "net/media/rtmp/tests/NginxRtmpServer.h"
+#include "net/media/proxydiscovery/tests/DiscoveryReplies.h"
 #include "net/media/transport/HttpConnectProxy.h"
 #include "net/media/transport/NetConnectionTransport.h"
 #include "net/media/transport/tests/TransportFakes.h"
 #include "platform/sockets/SystemProxySettings.h"
+#include "platform/curl/tests/LoopbackServer.h"
 #include "platform/sockets/tests/LoopbackServer.h"
 #include "platform/sockets/tests/TlsTestServer.h"
 
@@ -294,6 +299,75 @@ TEST(HttpConnectProxyTest, TlsStartsOnTheConnectionTheProxyLeadsOn) {
     EXPECT_EQ(rig.requests(), std::vector<std::string>{"CONNECT " + target + " HTTP/1.1 \r\n\r\n"});
   }
   std::filesystem::remove_all(folder);
+}
+
+// The connect job asks discovery first for a host that is not this one:
+// ppad_responder.py on the loopback describes a proxy, the transport
+// connects to it and keeps it; with "ppadOnly" and no answer nothing is
+// tried at all.
+TEST(HttpConnectProxyTest, TheConnectJobGoesThroughADiscoveredProxy) {
+  struct Case {
+    const char* name;
+    bool answers;
+    bool discoveryOnly;
+    std::vector<std::string> attempts;
+  } cases[] = {
+      {"a proxy answers", true, false, {"tcp 10.1.2.3:8081"}},
+      {"no answer, discovery only", false, true, {}},
+      {"no answer", false, false, {"tcp media.example:1935"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string replies = base::test::scratchPath("ppad-transport-replies.txt");
+    const std::string log = base::test::scratchPath("ppad-transport-log.txt");
+    {
+      std::ofstream out(replies);
+      if (c.answers)
+        out << discoverytest::hex(discoverytest::reply(std::string(kDiscoveryTag), 5,
+                                                       "tag=ppadresp;proxyinfo=10.1.2.3:8081;affinity=1"))
+            << "\n";
+    }
+    platform::curl::test::LoopbackServer responder(PLUMO_PPAD_RESPONDER, replies, log);
+    ASSERT_GT(responder.port(), 0);
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    PlatformSocketAddress destination;
+    destination.setFromSockaddr(&in, sizeof in);
+    SystemProxySettings settings;
+    HttpConnectProxy proxy(settings, true, destination);
+    auto record = std::make_shared<SocketRecord>();
+    record->connectSucceeds = c.answers;
+    FakeConnection connection;
+    TransportEnvironment environment;
+    environment.socket = std::make_unique<RecordingSocket>(record);
+    environment.proxies = &proxy;
+    NetConnectionTransport transport(&connection, std::move(environment));
+    connection.channel.setTransport(&transport);
+    transport.setConnectCommands(new TCMessage(0), new TCMessage(0));
+    TransportOptions options;
+    options.discoveryPort = responder.port();
+    options.discoveryZone = 1;
+    options.discoveryOnly = c.discoveryOnly;
+    options.discoveryWait = 300;
+    ASSERT_TRUE(transport.open("media.example", 1935, NetConnectionTransport::kKindRtmp, options));
+    ASSERT_TRUE(base::test::waitUntil(
+        [&] { return c.answers ? transport.receiveThreadRunning() : transport.threadsStopped(); }));
+    std::vector<std::string> attempts = record->attemptsSoFar();
+    if (!c.answers && !c.discoveryOnly) attempts.resize(std::min<size_t>(attempts.size(), 1));
+    EXPECT_EQ(attempts, c.attempts);
+    ProxyInfo kept;
+    EXPECT_EQ(transport.discoveredProxy(kept), c.answers);
+    if (c.answers) {
+      EXPECT_EQ(kept.host, "10.1.2.3");
+      EXPECT_EQ(kept.port, 8081);
+    }
+    record->releaseReceive();
+    transport.close(1);
+    ASSERT_TRUE(base::test::waitUntil([&] { return transport.threadsStopped(); }));
+    std::remove(replies.c_str());
+    std::remove(log.c_str());
+  }
 }
 
 }  // namespace

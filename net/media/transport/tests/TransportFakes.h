@@ -117,7 +117,7 @@ struct RecordingPaths : TunnelPath, ProxyPaths {
     add(std::string("connect ") + host + ":" + std::to_string(port) + (forTls ? " tls" : ""));
     return false;
   }
-  bool discoverProxy(const TransportOptions&, ProxyInfo*) override {
+  bool discoverProxy(NetConnectionTransport&, const TransportOptions&, ProxyInfo*) override {
     add("discover");
     return false;
   }
