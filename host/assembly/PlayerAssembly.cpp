@@ -26,7 +26,7 @@
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/ZVAppDescriptor.h"
 #include "net/media/transport/HttpConnectProxy.h"
-#include "net/p2p/transport/util/PlayerSha256.h"
+#include "net/sockets/NetworkDigests.h"
 #include "player/movie/ScriptPlayer.h"
 #include "platform/audio/AudioOutput.h"
 #include "player/runtime/ZVGlobals.h"
@@ -77,7 +77,7 @@ struct PlayerAssembly::Parts {
   shell::ApplicationTeardown teardown{[this](int32_t) { exited = true; }};
   shell::ZVWindowPlatform windows{*driver.window, *driver.timers,
                                   driver.teardown ? *driver.teardown : teardown, *driver.screen};
-  RTMFPUtil::PlayerSha256 digests;
+  net::PlayerSha256 digests;
   // The system's HTTP proxy (read once at the globals' set-up) and the
   // CONNECT procedure over it: made before the connections, whose
   // transports look them up on their own threads until the last has
