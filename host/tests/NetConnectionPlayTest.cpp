@@ -13,8 +13,6 @@
 // connection.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -462,26 +460,12 @@ TEST_F(NetConnectionPlay, AConnectionTheScriptDroppedGoesWithItsObject) {
   EXPECT_TRUE(events.empty()) << ::testing::PrintToString(events);
 }
 
-// A port nothing listens on (found free and let go).
-int closedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  ::close(fd);
-  return port;
-}
-
 // What a classic connection object holds when it connects is what its
 // transport runs with: texts, numbers cut to 32 and 16 bits, flags from a
 // boolean or a number, and a property of another type counting as missing.
 TEST_F(NetConnectionPlay, TheObjectsTransportOptionsReachItsTransport) {
-  const std::string url = "rtmp://127.0.0.1:" + std::to_string(closedPort()) + "/live";
+  const std::string url =
+      "rtmp://127.0.0.1:" + std::to_string(net::rtmptest::NginxRtmpServer::freePort()) + "/live";
   played.usePlayer([&](CorePlayer&) {
     ScriptObject* made = connection("options", "http://127.0.0.1/movie.swf");
     setText(made, "contentType", "application/x-plumo-test");
@@ -574,7 +558,7 @@ TEST_F(ProxiedNetConnectionPlay, AConnectionGoesThroughTheSystemProxyWithConnect
   net::rtmptest::NginxRtmpServer server("live", 4096);
   ASSERT_GT(server.port(), 0) << server.errorLog();
   loadThroughProxy("tunnel", server.port());
-  const int refused = closedPort();
+  const int refused = net::rtmptest::NginxRtmpServer::freePort();
   ScriptObject* media = nullptr;
   played.usePlayer([&](CorePlayer&) {
     media = connection("media", "http://127.0.0.1/movie.swf");
@@ -594,7 +578,7 @@ TEST_F(ProxiedNetConnectionPlay, AConnectionGoesThroughTheSystemProxyWithConnect
 
 TEST_F(ProxiedNetConnectionPlay, AProxysRefusalOfCredentialsIsReported) {
   loadThroughProxy("401", 0);
-  const int refused = closedPort();
+  const int refused = net::rtmptest::NginxRtmpServer::freePort();
   played.usePlayer([&](CorePlayer&) {
     ScriptObject* media = connection("media", "http://127.0.0.1/movie.swf");
     setText(media, "proxyType", "best");

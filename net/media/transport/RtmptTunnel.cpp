@@ -113,13 +113,14 @@ std::string RtmptTunnel::identHost(PlatformHttpStream& stream, const std::string
   return sessionHostOf(line);
 }
 
-std::string RtmptTunnel::openSession(PlatformHttpStream& stream, const std::string& host, int32_t port) {
+std::string RtmptTunnel::openSession(PlatformHttpStream& stream, const std::string& host, int32_t port,
+                                     bool useTls) {
   std::string contentType;
   {
     std::lock_guard<std::mutex> hold(m_sessionLock);
     contentType = m_contentType.value_or("");
   }
-  if (!stream.postSimple(host.c_str(), "/open/1", port, kZeroByte, 1, m_useTls,
+  if (!stream.postSimple(host.c_str(), "/open/1", port, kZeroByte, 1, useTls,
                          contentType.empty() ? nullptr : contentType.c_str()))
     return {};
   std::string line;
@@ -149,10 +150,6 @@ bool RtmptTunnel::open(const char* host, int32_t port, bool useTls) {
   close();
   m_openCancelled = false;
   const std::string requested = host ? host : "";
-  {
-    std::lock_guard<std::mutex> hold(m_sessionLock);
-    m_useTls = useTls;
-  }
   std::unique_ptr<PlatformHttpStream> stream = newStream();
   std::string chosen = requested;
   bool identUsed = false;
@@ -163,10 +160,10 @@ bool RtmptTunnel::open(const char* host, int32_t port, bool useTls) {
       identUsed = true;
     }
   }
-  std::string session = openSession(*stream, chosen, port);
+  std::string session = openSession(*stream, chosen, port, useTls);
   if (session.empty() && identUsed && !m_openCancelled) {
     chosen = requested;
-    session = openSession(*stream, chosen, port);
+    session = openSession(*stream, chosen, port, useTls);
   }
   stream.reset();
   std::lock_guard<std::mutex> hold(m_sessionLock);
@@ -176,6 +173,7 @@ bool RtmptTunnel::open(const char* host, int32_t port, bool useTls) {
   }
   m_host = chosen;
   m_port = port;
+  m_useTls = useTls;
   m_sequence = 0;
   m_sessionId = session;
   ++m_generation;

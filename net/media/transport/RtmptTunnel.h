@@ -79,7 +79,7 @@ class RtmptTunnel final : public TunnelPath {
   // The session's host when the ident answer names one; empty otherwise.
   std::string identHost(PlatformHttpStream& stream, const std::string& host, int32_t port);
   // The "/open/1" exchange: the session id, or empty on failure.
-  std::string openSession(PlatformHttpStream& stream, const std::string& host, int32_t port);
+  std::string openSession(PlatformHttpStream& stream, const std::string& host, int32_t port, bool useTls);
   std::unique_ptr<PlatformHttpStream> newStream();
   void destroyRequests();
   uint32_t now() const;

@@ -89,6 +89,30 @@ struct ProxyRig {
   }
 };
 
+// A transport on a recording socket (over the network unless a record
+// says otherwise) and the proxy paths, with its connect commands.
+struct PathTransport {
+  std::shared_ptr<SocketRecord> record = std::make_shared<SocketRecord>();
+  FakeConnection connection;
+  std::unique_ptr<NetConnectionTransport> transport;
+
+  explicit PathTransport(ProxyPaths& proxies, bool network = true, bool viaProxyCommand = false) {
+    record->useNetwork = network;
+    TransportEnvironment environment;
+    environment.socket = std::make_unique<RecordingSocket>(record);
+    environment.proxies = &proxies;
+    transport = std::make_unique<NetConnectionTransport>(&connection, std::move(environment));
+    connection.channel.setTransport(transport.get());
+    transport->setConnectCommands(viaProxyCommand ? new TCMessage(0) : nullptr, new TCMessage(0));
+  }
+  // Closes and waits for the threads.
+  bool stop() {
+    record->releaseReceive();
+    transport->close(1);
+    return base::test::waitUntil([&] { return transport->threadsStopped(); });
+  }
+};
+
 // Sends the client's first handshake bytes and reads the server's answer
 // of 1 + 2 * 1536 bytes; false when the connection ends first.
 bool handshakeAnswered(ZVSSLSocket& socket, std::vector<uint8_t>& answer) {
@@ -128,21 +152,6 @@ TEST(HttpConnectProxyTest, RelaysToTheRtmpServer) {
   }
 }
 
-// A port nothing listens on (found free and let go).
-int closedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  ::close(fd);
-  return port;
-}
-
 // The connect job: the direct attempt is refused, the one through the
 // proxy reaches the server and the transport runs on it.
 TEST(HttpConnectProxyTest, TheConnectJobFallsBackToTheProxy) {
@@ -153,27 +162,20 @@ TEST(HttpConnectProxyTest, TheConnectJobFallsBackToTheProxy) {
   ProxyRig rig("tunnel", nginx.port());
   ASSERT_NE(rig.server->port(), 0);
   HttpConnectProxy proxy(rig.settings, true);
-  auto record = std::make_shared<SocketRecord>();
-  record->useNetwork = true;
-  FakeConnection connection;
-  TransportEnvironment environment;
-  environment.socket = std::make_unique<RecordingSocket>(record);
-  environment.proxies = &proxy;
-  NetConnectionTransport transport(&connection, std::move(environment));
-  connection.channel.setTransport(&transport);
-  transport.setConnectCommands(nullptr, new TCMessage(0));
+  PathTransport path(proxy);
+  NetConnectionTransport& transport = *path.transport;
+  FakeConnection& connection = path.connection;
   TransportOptions options;
   options.proxyType = 2;
-  const int refused = closedPort();
+  const int refused = rtmptest::NginxRtmpServer::freePort();
   ASSERT_TRUE(transport.open("127.0.0.1", refused, NetConnectionTransport::kKindRtmp, options));
   ASSERT_TRUE(base::test::waitUntil([&] { return transport.receiveThreadRunning(); }));
   EXPECT_EQ(transport.pathKind(), NetConnectionTransport::kPathConnectProxy);
   EXPECT_EQ(connection.handoffsStoredSoFar(), 1);
-  EXPECT_EQ(record->attemptsSoFar(),
+  EXPECT_EQ(path.record->attemptsSoFar(),
             (std::vector<std::string>{"tcp 127.0.0.1:" + std::to_string(refused),
                                       "tcp 127.0.0.1:" + std::to_string(rig.server->port())}));
-  transport.close(1);
-  ASSERT_TRUE(base::test::waitUntil([&] { return transport.threadsStopped(); }));
+  ASSERT_TRUE(path.stop());
   EXPECT_EQ(rig.requests(),
             std::vector<std::string>{"CONNECT 127.0.0.1:" + std::to_string(refused) + " HTTP/1.1 \r\n\r\n"});
 }
@@ -266,25 +268,18 @@ TEST(HttpConnectProxyTest, TlsStartsOnTheConnectionTheProxyLeadsOn) {
     ProxyRig rig("tunnel", server.port());
     ASSERT_NE(rig.server->port(), 0);
     HttpConnectProxy proxy(rig.settings, true);
-    auto record = std::make_shared<SocketRecord>();
-    record->useNetwork = true;
-    FakeConnection connection;
-    TransportEnvironment environment;
-    environment.socket = std::make_unique<RecordingSocket>(record);
-    environment.proxies = &proxy;
-    NetConnectionTransport transport(&connection, std::move(environment));
-    connection.channel.setTransport(&transport);
-    transport.setConnectCommands(nullptr, new TCMessage(0));
+    PathTransport path(proxy);
+    NetConnectionTransport& transport = *path.transport;
     TransportOptions options;
     options.proxyType = 2;
-    const int refused = closedPort();
+    const int refused = rtmptest::NginxRtmpServer::freePort();
     ASSERT_TRUE(transport.open(c.host, refused, NetConnectionTransport::kKindRtmps, options));
     const bool verified = c.posted.empty();
     ASSERT_TRUE(base::test::waitUntil(
         [&] { return verified ? transport.receiveThreadRunning() : transport.threadsStopped(); }));
     const std::string target = std::string(c.host) + ":" + std::to_string(refused);
     EXPECT_EQ(
-        record->attemptsSoFar(),
+        path.record->attemptsSoFar(),
         (std::vector<std::string>{"tls " + target, "tcp 127.0.0.1:" + std::to_string(rig.server->port()),
                                   "starttls " + std::string(c.host) + ":0"}));
     if (verified) {
@@ -293,9 +288,8 @@ TEST(HttpConnectProxyTest, TlsStartsOnTheConnectionTheProxyLeadsOn) {
     } else {
       EXPECT_NE(transport.closedReason(), 0);
     }
-    EXPECT_EQ(connection.posted, c.posted);
-    transport.close(1);
-    ASSERT_TRUE(base::test::waitUntil([&] { return transport.threadsStopped(); }));
+    EXPECT_EQ(path.connection.posted, c.posted);
+    ASSERT_TRUE(path.stop());
     EXPECT_EQ(rig.requests(), std::vector<std::string>{"CONNECT " + target + " HTTP/1.1 \r\n\r\n"});
   }
   std::filesystem::remove_all(folder);
@@ -336,15 +330,9 @@ TEST(HttpConnectProxyTest, TheConnectJobGoesThroughADiscoveredProxy) {
     destination.setFromSockaddr(&in, sizeof in);
     SystemProxySettings settings;
     HttpConnectProxy proxy(settings, true, destination);
-    auto record = std::make_shared<SocketRecord>();
-    record->connectSucceeds = c.answers;
-    FakeConnection connection;
-    TransportEnvironment environment;
-    environment.socket = std::make_unique<RecordingSocket>(record);
-    environment.proxies = &proxy;
-    NetConnectionTransport transport(&connection, std::move(environment));
-    connection.channel.setTransport(&transport);
-    transport.setConnectCommands(new TCMessage(0), new TCMessage(0));
+    PathTransport path(proxy, false, true);
+    path.record->connectSucceeds = c.answers;
+    NetConnectionTransport& transport = *path.transport;
     TransportOptions options;
     options.discoveryPort = responder.port();
     options.discoveryZone = 1;
@@ -353,7 +341,7 @@ TEST(HttpConnectProxyTest, TheConnectJobGoesThroughADiscoveredProxy) {
     ASSERT_TRUE(transport.open("media.example", 1935, NetConnectionTransport::kKindRtmp, options));
     ASSERT_TRUE(base::test::waitUntil(
         [&] { return c.answers ? transport.receiveThreadRunning() : transport.threadsStopped(); }));
-    std::vector<std::string> attempts = record->attemptsSoFar();
+    std::vector<std::string> attempts = path.record->attemptsSoFar();
     if (!c.answers && !c.discoveryOnly) attempts.resize(std::min<size_t>(attempts.size(), 1));
     EXPECT_EQ(attempts, c.attempts);
     ProxyInfo kept;
@@ -362,9 +350,7 @@ TEST(HttpConnectProxyTest, TheConnectJobGoesThroughADiscoveredProxy) {
       EXPECT_EQ(kept.host, "10.1.2.3");
       EXPECT_EQ(kept.port, 8081);
     }
-    record->releaseReceive();
-    transport.close(1);
-    ASSERT_TRUE(base::test::waitUntil([&] { return transport.threadsStopped(); }));
+    ASSERT_TRUE(path.stop());
     std::remove(replies.c_str());
     std::remove(log.c_str());
   }
