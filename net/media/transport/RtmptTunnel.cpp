@@ -291,6 +291,7 @@ void RtmptTunnel::destroyRequests() {
 }
 
 void RtmptTunnel::close() {
+  std::lock_guard<std::mutex> closing(m_closeLock);
   if (hasSession()) {
     destroyRequests();
     if (m_transport) m_transport->wake();

@@ -89,6 +89,9 @@ class RtmptTunnel final : public TunnelPath {
   std::unique_ptr<platform::curl::HostURLConnection> m_connection;
   NetConnectionTransport* m_transport = nullptr;
 
+  // Held through a close: the send thread and the closing thread may both
+  // close the transport, and with it the tunnel.
+  std::mutex m_closeLock;
   std::mutex m_sessionLock;  // the session record and the content type
   std::string m_host;
   int32_t m_port = 0;

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -79,11 +80,12 @@ TEST(PPADClientTest, TheSmallestAffinityOfTheAcksIsChosen) {
   ASSERT_GT(responder.server->port(), 0);
   PPADClient client(loopback());
   client.discover(responder.server->port(), "rtmfp://group", 70000, 400, 1234);
-  const std::vector<ProxyInfo> heard = client.proxies();
-  // Each of the two sockets heard both ACKs, in the order they were sent.
-  ASSERT_EQ(heard.size(), 4u);
-  EXPECT_EQ(heard[0].host, "first.lan");
-  EXPECT_EQ(heard[1].host, "second.lan");
+  // Each of the two sockets heard both ACKs (the sockets' answers
+  // interleave, so the choice meets both orders of the affinities).
+  std::vector<std::string> heard;
+  for (const ProxyInfo& proxy : client.proxies()) heard.push_back(proxy.host);
+  std::sort(heard.begin(), heard.end());
+  EXPECT_EQ(heard, (std::vector<std::string>{"first.lan", "first.lan", "second.lan", "second.lan"}));
   const ProxyInfo* chosen = client.chooseProxy();
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(chosen->host, "second.lan");
