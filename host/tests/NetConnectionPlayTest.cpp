@@ -626,11 +626,15 @@ TEST_F(NetConnectionPlay, AnRtmptConnectionReachesNginxThroughTheHttpTunnel) {
     EXPECT_EQ(transport->pathKind(), net::NetConnectionTransport::kPathHttpTunnel);
     native(kClose, media, {});
   });
-  playFrames(3);
-  tunnel.reset();
+  // The transport's send thread ends the session once the close is made.
   std::vector<std::string> paths;
-  std::ifstream in(tunnelLog);
-  for (std::string line; std::getline(in, line);) paths.push_back(line.substr(0, line.find(' ')));
+  ASSERT_TRUE(playUntil([&] {
+    paths.clear();
+    std::ifstream in(tunnelLog);
+    for (std::string line; std::getline(in, line);) paths.push_back(line.substr(0, line.find(' ')));
+    return !paths.empty() && paths.back().rfind("/close/", 0) == 0;
+  })) << ::testing::PrintToString(paths);
+  tunnel.reset();
   ASSERT_GE(paths.size(), 4u);
   EXPECT_EQ(paths[1], "/open/1");
   EXPECT_EQ(paths[2], "/send/s7/0");

@@ -65,9 +65,6 @@ constexpr int32_t kUserControlPingResponse = 7;
 constexpr int32_t kUserControlNothing = 33;
 constexpr int32_t kUserControlTruncateKeeping = 44;
 
-// The transport whose receive loop runs on this thread, if any.
-thread_local const NetConnectionTransport* t_receiving = nullptr;
-
 }  // namespace
 
 std::string_view tlsStatusText(int32_t code) {
@@ -145,12 +142,10 @@ int32_t NetConnectionTransport::close(int32_t reason) {
     RankedScope hold(m_lock);
     if (m_closed == 0) m_closed = reason;
   }
+  // A tunnel's reads end now; its session is closed by the send thread
+  // (closeTunnel), so no other thread ever waits on the tunnel's server.
   if (tunnelled()) {
     m_tunnel->stop();
-    // The receive thread reads from the tunnel: let it stop first (unless
-    // this is that thread).
-    while (m_receiveRunning && t_receiving != this) platform::sleepMilliseconds(20);
-    m_tunnel->close();
   } else {
     m_socket->close();
   }
@@ -278,6 +273,7 @@ void NetConnectionTransport::runConnectJob(ConnectJob job) {
       RankedScope hold(m_lock);
       if (m_closed == 0) m_closed = 1;
     }
+    closeTunnel();
     m_sendRunning = false;
     return;
   }
@@ -447,6 +443,15 @@ void NetConnectionTransport::sendLoop() {
     if (m_yieldRequested.exchange(false)) platform::yieldThread();
   }
   m_writer.reset();
+  closeTunnel();
+}
+
+void NetConnectionTransport::closeTunnel() {
+  if (!tunnelled()) return;
+  m_tunnel->stop();
+  // The receive thread reads from the tunnel: it stops first.
+  while (m_receiveRunning) platform::sleepMilliseconds(20);
+  m_tunnel->close();
 }
 
 // --- Receiving -------------------------------------------------------------
@@ -467,7 +472,6 @@ int32_t NetConnectionTransport::readFromChannel(uint8_t* buffer, int32_t length)
 }
 
 void NetConnectionTransport::receiveLoop() {
-  t_receiving = this;
   for (;;) {
     const int32_t count = readFromChannel(m_receiveBuffer, kReceiveBufferSize);
     if (count < 0 || !dispatchBlock(count)) break;

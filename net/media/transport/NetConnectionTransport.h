@@ -77,7 +77,9 @@ class NetConnectionTransport {
   // the kind's own. Failures are reported later through `closedReason`.
   bool open(const std::string& host, int32_t port, int32_t kind, const TransportOptions& options);
   // Stores the reason unless one is there, shuts the path down so a
-  // blocked read returns, and wakes the send loop. Any thread.
+  // blocked read returns (a tunnel: asks its reads to end; the send thread
+  // closes its session), and wakes the send loop. Any thread; it never
+  // waits on the network.
   int32_t close(int32_t reason);
   bool isTransportOpen();
   int32_t closedReason();
@@ -165,6 +167,9 @@ class NetConnectionTransport {
                            bool tunnelFallback);
   bool tryConnect(const std::string& host, int32_t port, int32_t kind, bool tlsSocket, bool viaConnect);
   void sendLoop();
+  // The tunnel's session ends once the receive thread has left it. Send
+  // thread, as its last step.
+  void closeTunnel();
   void receiveLoop();
   bool dispatchBlock(int32_t count);
   void dispatchReceived();

@@ -149,6 +149,7 @@ std::string RtmptTunnel::openSession(PlatformHttpStream& stream, const std::stri
 bool RtmptTunnel::open(const char* host, int32_t port, bool useTls) {
   close();
   m_openCancelled = false;
+  m_stopping = false;
   const std::string requested = host ? host : "";
   std::unique_ptr<PlatformHttpStream> stream = newStream();
   std::string chosen = requested;
@@ -191,7 +192,7 @@ int32_t RtmptTunnel::post(std::string_view path, const uint8_t* body, int32_t le
       std::lock_guard<std::mutex> hold(m_requestLock);
       if (m_count <= limit) break;
     }
-    if (m_stopRequested) return -1;
+    if (m_stopping) return -1;
     platform::sleepMilliseconds(kSleepMilliseconds);
   }
   std::string host, target, contentType;
@@ -278,7 +279,10 @@ int32_t RtmptTunnel::read(uint8_t* buffer, int32_t length) {
   }
 }
 
-void RtmptTunnel::requestStop() { m_stopRequested = true; }
+void RtmptTunnel::requestStop() {
+  m_stopRequested = true;
+  m_stopping = true;
+}
 
 void RtmptTunnel::destroyRequests() {
   std::lock_guard<std::mutex> hold(m_requestLock);

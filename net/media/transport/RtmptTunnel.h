@@ -107,7 +107,8 @@ class RtmptTunnel final : public TunnelPath {
   Request* m_tail = nullptr;
   int32_t m_count = 0;
 
-  std::atomic<bool> m_stopRequested{false};
+  std::atomic<bool> m_stopRequested{false};  // the next read ends
+  std::atomic<bool> m_stopping{false};       // posts waiting for room end; until the next open
   std::atomic<bool> m_openCancelled{false};
 
   // The receive thread's own.

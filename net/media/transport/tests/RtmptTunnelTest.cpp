@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +215,28 @@ TEST(RtmptTunnelTest, ATransportHandshakesWithNginxThroughTheTunnel) {
   EXPECT_EQ(paths[1], "/open/1");
   EXPECT_EQ(paths[2], "/send/ab12/0");
   EXPECT_EQ(paths.back().rfind("/close/ab12/", 0), 0u) << paths.back();
+}
+
+// A server that answers its session's requests only after two seconds:
+// closing the transport returns at once (the player thread closes it), and
+// the send thread ends the session on its own.
+TEST(RtmptTunnelTest, ClosingATransportNeverWaitsOnTheTunnelsServer) {
+  TunnelRig rig("stall=2");
+  ASSERT_GT(rig.port(), 0);
+  FakeConnection connection;
+  TransportEnvironment environment;
+  environment.ownedTunnel = std::make_unique<RtmptTunnel>();
+  NetConnectionTransport transport(&connection, std::move(environment));
+  connection.channel.setTransport(&transport);
+  transport.setConnectCommands(nullptr, new TCMessage(0));
+  ASSERT_TRUE(
+      transport.open("127.0.0.1", rig.port(), NetConnectionTransport::kKindRtmpt, TransportOptions()));
+  ASSERT_TRUE(base::test::waitUntil([&] { return transport.receiveThreadRunning(); }));
+  const auto start = std::chrono::steady_clock::now();
+  transport.close(1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  ASSERT_TRUE(base::test::waitUntil([&] { return transport.threadsStopped(); }));
+  EXPECT_EQ(rig.lines().back().rfind("/close/ab12/", 0), 0u) << rig.lines().back();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #   session=ID    the session id "/open/1" answers (default ab12)
 #   pipelined=N   the X-RTMPT-Max-Pipelined-Requests header of "/open/1"
 #   first=N       the first byte of every session answer (default 1)
+#   stall=S       every session request ("/send", "/idle", "/close") is
+#                 answered only after S seconds
 # Every request is appended to LOG as "PATH host=HOST type=TYPE length=N".
 # Prints "PORT n", then serves until its standard input closes or 60 s pass.
 import http.server
@@ -91,6 +93,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 headers.append(("X-RTMPT-Max-Pipelined-Requests", options["pipelined"]))
             self.answer(session.encode() + b"\n", headers)
         elif len(parts) == 3 and parts[0] in ("send", "idle", "close"):
+            time.sleep(float(options.get("stall", "0")))
             upstream = sessions.get(parts[1])
             if parts[0] == "close":
                 if upstream:
