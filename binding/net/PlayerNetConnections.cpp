@@ -2,7 +2,10 @@
 // request queue (see PlayerNetConnections.h).
 #include "binding/net/PlayerNetConnections.h"
 
+#include <utility>
+
 #include "classic/values/ScriptObject.h"
+#include "net/media/transport/RtmptTunnel.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/UrlRequests.h"
 
@@ -53,6 +56,15 @@ void RequestQueuePoster::releaseAll() {
 PlayerNetConnections::PlayerNetConnections() = default;
 
 PlayerNetConnections::~PlayerNetConnections() = default;
+
+std::unique_ptr<net::NetConnection> PlayerNetConnections::makeConnection() {
+  net::TransportEnvironment environment;
+  environment.proxies = m_proxies;
+  // Each transport has a tunnel of its own (rtmpt, and rtmps without a
+  // TLS socket).
+  environment.ownedTunnel = std::make_unique<net::RtmptTunnel>(m_httpProxies);
+  return std::make_unique<net::NetConnection>(m_closing, std::move(environment));
+}
 
 void PlayerNetConnections::setPoster(RequestQueuePoster* poster) {
   m_poster = poster;

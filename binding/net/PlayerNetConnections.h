@@ -26,6 +26,9 @@
 namespace classic {
 class ClassicPlayerServices;
 }
+namespace net {
+class SystemProxySettings;
+}
 
 namespace velmora {
 
@@ -73,6 +76,14 @@ class PlayerNetConnections : public FileReferenceConnections {
   net::ConnectionList& connections() { return m_connections; }
   // The poster of the remoting packets (null: every post is refused).
   void setPoster(RequestQueuePoster* poster);
+  // The network paths of every transport made from now on: the CONNECT
+  // procedure over the system's proxy settings (null: no proxy is found)
+  // and the settings the HTTP tunnel's requests may go through (null:
+  // none). They outlive this object's connections and closing transports.
+  void setNetworkPaths(net::ProxyPaths* proxies, net::SystemProxySettings* httpProxies) {
+    m_proxies = proxies;
+    m_httpProxies = httpProxies;
+  }
   RequestQueuePoster* poster() const { return m_poster; }
 
   // --- player::PlayerMediaConnections ---
@@ -89,6 +100,7 @@ class PlayerNetConnections : public FileReferenceConnections {
   void reportCallProhibited(uintptr_t token, const char* requester, const char* target) override;
   bool reportConnectionStatus(uintptr_t token, const char* level, const char* code) override;
   void closeMovieConnections(player::ScriptPlayer* movie) override;
+  void networkChanged(net::NetworkDetector& detector) override { m_connections.onNetworkChange(detector); }
 
   // The owner word of a movie's connections.
   static uintptr_t ownerOf(const player::ScriptPlayer* movie) { return reinterpret_cast<uintptr_t>(movie); }
@@ -97,8 +109,13 @@ class PlayerNetConnections : public FileReferenceConnections {
   // The remoting call of the token ended with a status of the connection.
   bool reportCallStatus(uintptr_t token, const char* level, const char* code, const char* description);
 
+  // A classic connection on the transport environment the player gives.
+  std::unique_ptr<net::NetConnection> makeConnection();
+
+  net::ProxyPaths* m_proxies = nullptr;
+  net::SystemProxySettings* m_httpProxies = nullptr;
   net::ClosingTransportList m_closing;
-  net::ConnectionList m_connections{m_closing};
+  net::ConnectionList m_connections{m_closing, [this] { return makeConnection(); }};
   RequestQueuePoster* m_poster = nullptr;
 };
 

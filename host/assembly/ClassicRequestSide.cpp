@@ -2,6 +2,7 @@
 #include "host/assembly/ClassicRequestSide.h"
 
 #include <cctype>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "classic/values/ClipEventNames.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
+#include "net/media/transport/TransportOptionReader.h"
 #include "platform/threads/PlatformCriticalSection.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "player/core/CorePlayer.h"
@@ -37,6 +39,7 @@
 #include "textfields/ClassicTextRenderer.h"
 #include "textfields/Marigel.h"
 #include "textfields/RichEdit.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace host {
 
@@ -242,15 +245,51 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::ClassicXMLSockets* m_xmlSockets = nullptr;
 };
 
+// The transport options as a connection's classic object holds them: a
+// text, a number (ToInt32, and whether it is neither 0 nor NaN, as the
+// script's own truth test) or a boolean; anything else counts as missing.
+class ClassicTransportOptionSource final : public net::TransportOptionSource {
+ public:
+  ClassicTransportOptionSource(classic::ClassicCalls& calls, classic::ScriptObject* object)
+      : m_calls(calls), m_object(object) {}
+
+  net::TransportOptionValue property(const char* name) override {
+    net::TransportOptionValue out;
+    classic::HeldAtom value;
+    if (!m_calls.getVariableNamed(m_object, name, value.atom, 0, nullptr)) return out;
+    const classic::ScriptAtom& atom = value.atom;
+    if (classic::isStringKind(atom)) {
+      char* text = m_calls.atomToNewText(atom);
+      out.kind = net::TransportOptionValue::kText;
+      out.text = text ? text : "";
+      gc::freeIfNotNull(text);
+    } else if (atom.kind() == classic::kAtomInteger || atom.kind() == classic::kAtomNumber) {
+      const double number = atom.numberValue();
+      out.kind = net::TransportOptionValue::kNumber;
+      out.integer = velmora::doubleToInt32(number);
+      out.nonZero = number != 0 && !std::isnan(number);
+    } else if (atom.kind() == classic::kAtomFalse) {
+      out.kind = net::TransportOptionValue::kBoolean;
+      out.nonZero = atom.booleanValue();
+    }
+    return out;
+  }
+
+ private:
+  classic::ClassicCalls& m_calls;
+  classic::ScriptObject* m_object;
+};
+
 // The NetConnection natives' view of the player: its connections, the
 // classic AMF0 host, and what a connect is told: the URL of the object's
 // context (else the root movie's), "$version", the host page's URL, the
-// player's protocol check of a data request and the running movie as the
-// connection's owner.
+// player's protocol check of a data request, the running movie as the
+// connection's owner and the transport options the object holds.
 class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnections {
  public:
-  MediaHost(CorePlayer& player, velmora::PlayerNetConnections& media, classic::ClassicAmfHost& amf)
-      : m_player(player), m_media(media), m_amf(amf) {}
+  MediaHost(CorePlayer& player, velmora::PlayerNetConnections& media, classic::ClassicAmfHost& amf,
+            classic::ClassicCalls& calls)
+      : m_player(player), m_media(media), m_amf(amf), m_calls(calls) {}
 
   net::ConnectionList& connections() override { return m_media.connections(); }
   classic::AmfValueHost& amfHost() override { return m_amf; }
@@ -274,6 +313,10 @@ class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnecti
                                          player::kRequestData, false) == player::kUrlAllowed;
     };
     context.owner = velmora::PlayerNetConnections::ownerOf(movie ? movie : m_player.rootPlayer());
+    if (object) {
+      ClassicTransportOptionSource options(m_calls, object);
+      context.options = net::readTransportOptions(options);
+    }
     return context;
   }
 
@@ -281,6 +324,7 @@ class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnecti
   CorePlayer& m_player;
   velmora::PlayerNetConnections& m_media;
   classic::ClassicAmfHost& m_amf;
+  classic::ClassicCalls& m_calls;
 };
 
 // A bound field as the paths' table keeps it: a variable's new value is
@@ -369,7 +413,7 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
     m_natives->attachGlobals(m_globals.get());
     m_amf = std::make_unique<classic::ClassicAmfHost>(*m_calls, *m_globals, *m_globals);
     m_poster = std::make_unique<velmora::RequestQueuePoster>(player, m_calls->services());
-    m_mediaHost = std::make_unique<MediaHost>(player, *m_media, *m_amf);
+    m_mediaHost = std::make_unique<MediaHost>(player, *m_media, *m_amf, *m_calls);
     m_nativeHost->setMediaConnections(m_mediaHost.get());
     m_media->setPoster(m_poster.get());
     m_sharedObjects = std::make_unique<HostSharedObjects>(player, *m_names, *m_calls, *m_globals, *m_amf);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "media/mix/PlatformSoundMix.h"
+#include "platform/sockets/SystemProxySettings.h"
 #include "player/runtime/ZVGlobals.h"
 #include "services/files/ZVFileManager.h"
 #include "textfields/Marigel.h"
@@ -21,12 +22,18 @@ class HostPlatform : public player::ZVGlobalsPlatform,
  public:
   using PlayerMaker = std::function<CorePlayer*(player::ZVGlobals&, gc::GC*)>;
 
-  HostPlatform(player::PlayerClock& clock, player::ASyncHost* wake, services::FileContainer container)
-      : m_clock(clock), m_wake(wake), m_files(std::move(container)) {}
+  // The proxy settings outlive every transport that looks one up; the
+  // platform's set-up reads them once.
+  HostPlatform(player::PlayerClock& clock, player::ASyncHost* wake, services::FileContainer container,
+               net::SystemProxySettings& proxies)
+      : m_clock(clock), m_wake(wake), m_files(std::move(container)), m_proxies(proxies) {}
   void setPlayerMaker(PlayerMaker maker) { m_makePlayer = std::move(maker); }
   // The output the process's mix plays through (none: no mix is made).
   void setSoundOutput(platform::audio::AudioOutput* output) { m_soundOutput = output; }
-  void platformSetUp(player::ZVGlobals& globals) override { globals.platformReady = true; }
+  void platformSetUp(player::ZVGlobals& globals) override {
+    m_proxies.startProxyMonitor();
+    globals.platformReady = true;
+  }
   void platformTearDown(player::ZVGlobals&) override {}
   player::CoreFileManager* createTemporaryFileManager() override { return m_files.createFileManager(); }
   CorePlayer* constructPlayer(player::ZVGlobals& globals, gc::GC* collector, bool) override {
@@ -66,6 +73,7 @@ class HostPlatform : public player::ZVGlobalsPlatform,
   PlayerMaker m_makePlayer;
   services::ZVFileManagerFactory m_files;
   GlyphHost m_glyphHost{m_clock};
+  net::SystemProxySettings& m_proxies;
 };
 
 }  // namespace host

@@ -25,7 +25,8 @@
 #include "host/assembly/ScriptCoreRelay.h"
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/ZVAppDescriptor.h"
-#include "net/p2p/transport/util/PlayerSha256.h"
+#include "net/media/transport/HttpConnectProxy.h"
+#include "net/sockets/NetworkDigests.h"
 #include "player/movie/ScriptPlayer.h"
 #include "platform/audio/AudioOutput.h"
 #include "player/runtime/ZVGlobals.h"
@@ -76,7 +77,14 @@ struct PlayerAssembly::Parts {
   shell::ApplicationTeardown teardown{[this](int32_t) { exited = true; }};
   shell::ZVWindowPlatform windows{*driver.window, *driver.timers,
                                   driver.teardown ? *driver.teardown : teardown, *driver.screen};
-  RTMFPUtil::PlayerSha256 digests;
+  net::PlayerSha256 digests;
+  // The system's HTTP proxy (read once at the globals' set-up) and the
+  // CONNECT procedure over it: made before the connections, whose
+  // transports look them up on their own threads until the last has
+  // ended. The player's proxy-use flag is set: whether a connection may
+  // go through the proxy is the script's "proxyType".
+  net::SystemProxySettings proxySettings;
+  net::HttpConnectProxy connectProxy{proxySettings, true};
   std::unique_ptr<MovieSide> side;
   MovieScripts scripts;  // the movie's code seam: outlives the movie
   HostCoreOperations coreOperations;
@@ -105,7 +113,9 @@ struct PlayerAssembly::Parts {
   bool released = false;  // the player was let go (after a memory abort, or at the teardown)
 };
 
-PlayerAssembly::PlayerAssembly(const AssemblyDriver& driver) : m_parts(std::make_unique<Parts>(driver)) {}
+PlayerAssembly::PlayerAssembly(const AssemblyDriver& driver) : m_parts(std::make_unique<Parts>(driver)) {
+  m_parts->connections.setNetworkPaths(&m_parts->connectProxy, &m_parts->proxySettings);
+}
 
 PlayerAssembly::~PlayerAssembly() {
   Parts& p = *m_parts;
@@ -280,7 +290,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   if (!p.options.files.container) p.scratch.emplace();
   p.platform = std::make_unique<HostPlatform>(
       *p.driver.clock, p.driver.wake,
-      p.options.files.container ? *p.options.files.container : p.scratch->container());
+      p.options.files.container ? *p.options.files.container : p.scratch->container(), p.proxySettings);
   p.globals = std::make_unique<player::ZVGlobals>(*p.platform, *p.platform, *p.platform);
   if (p.options.soundOutput) {
     p.platform->setSoundOutput(p.options.soundOutput);

@@ -85,6 +85,7 @@ ZVPlayer::~ZVPlayer() {
 
 void ZVPlayer::shutdown() {
   if (m_glue) m_glue->killTimers();
+  policyFileManager().m_pNetworkDetector = nullptr;
   m_networkDetector.reset();
   if (!m_shutDown) {
     m_shutDown = true;
@@ -111,6 +112,8 @@ bool ZVPlayer::startNetworkTimer() {
     // A detector that cannot listen (no netlink here) reports nothing.
     m_networkDetector = std::make_unique<net::PlatformNetworkDetector>(*this);
     if (m_networkDetector->start() != 0) m_networkDetector.reset();
+    // The socket policy files count the device's addresses as local.
+    policyFileManager().m_pNetworkDetector = m_networkDetector.get();
   }
   return m_glue->startNetworkTimer();
 }
@@ -119,11 +122,15 @@ void ZVPlayer::pollNetworkChanges() {
   if (m_networkDetector) m_networkDetector->service();
 }
 
+// The detector's notice, inside the player's core entry: the native
+// application object first, then every connection with a transport.
 void ZVPlayer::onNetworkAddressChange() {
   velmora::PlayerAvmCore* core = m_scripts.existingCore();
-  if (!core || core->tornDown()) return;
-  if (auto* application = dynamic_cast<velmora::ApplicationObject*>(core->nativeApplication()))
-    application->networkChanged();
+  if (core && !core->tornDown()) {
+    if (auto* application = dynamic_cast<velmora::ApplicationObject*>(core->nativeApplication()))
+      application->networkChanged();
+  }
+  if (m_networkDetector) mediaConnections().networkChanged(*m_networkDetector);
 }
 
 void ZVPlayer::stopNetworkTimer() {

@@ -140,8 +140,12 @@ class ZVPlayer : public CorePlayer,
   // The run loop of the player's timers (none without one).
   shell::RunLoop* runLoop() const { return m_platform.loop; }
   void shutdown() override;
+  // The player's one network detector (none before the network timer
+  // starts, or where the system gives no address notices).
+  net::PlatformNetworkDetector* networkDetector() const { return m_networkDetector.get(); }
   // A change of the device's addresses: the application object is told
-  // (its "networkChange" follows once the reports settle).
+  // (its "networkChange" follows once the reports settle), then every
+  // media connection with a transport.
   void onNetworkAddressChange() override;
   void pollNetworkChanges() override;
   void afterTick() override {

@@ -7,7 +7,10 @@
 // name in another letter case, the answers at "/1/onResult" and
 // "/2/onResult", a newer reply version, a six-byte reply, an HTTP failure),
 // and against nginx's RTMP module on the loopback (the connect's success,
-// createStream's id, the server's drop heard once).
+// createStream's id, the server's drop heard once); the transport options
+// the object holds, the system's HTTP proxy with CONNECT (a python3 proxy
+// relaying to nginx) and the network detector's notice reaching a live
+// connection.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,9 +18,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,16 +32,21 @@
 #include "binding/net/ClassicPeerCalls.h"
 #include "binding/net/PlayerNetConnections.h"
 #include "classic/calls/ClassicCalls.h"
+#include "classic/natives/ConnectionNatives.h"
 #include "classic/values/ScriptAtom.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
 #include "gc/roots/GCRoot.h"
 #include "host/tests/BoxSprite.h"
 #include "host/tests/ClassicNativeCalls.h"
+#include "host/assembly/ZVPlayer.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "net/media/remoting/tests/TsharkAmf.h"
 #include "net/media/rtmp/tests/NginxRtmpServer.h"
 #include "platform/curl/tests/LoopbackServer.h"
+#include "platform/sockets/NetworkDetector.h"
+#include "platform/sockets/tests/LoopbackServer.h"
+#include "player/core/PolicyFileManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/testsupport/TestSecurityContexts.h"
@@ -110,7 +120,8 @@ std::vector<uint8_t> fromHex(const std::string& hex) {
 
 class NetConnectionPlay : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { loadAndPlay(); }
+  void loadAndPlay() {
     g_events = &events;
     std::string error;
     ASSERT_TRUE(played.load(oneBoxMovie(), &error)) << error;
@@ -178,9 +189,12 @@ class NetConnectionPlay : public ::testing::Test {
   ScriptAtom number(double value) { return classicNumber(*side, value); }
   ScriptAtom objectAtom(ScriptObject* value) { return classicObjectAtom(*side, value); }
   void setText(ScriptObject* on, const char* name, const std::string& value) {
-    ScriptAtom atom = text(value);
-    on->setVariableNamed(name, atom, 0);
-    ScriptAtom::setUndefined(atom);
+    setValue(on, name, text(value));
+  }
+  // Sets the variable and releases the value.
+  void setValue(ScriptObject* on, const char* name, ScriptAtom value) {
+    on->setVariableNamed(name, value, 0);
+    ScriptAtom::setUndefined(value);
   }
   void setHandler(ScriptObject* on, const char* name, classic::ScriptNativeFunction code) {
     ScriptObject* function = object("");
@@ -444,6 +458,220 @@ TEST_F(NetConnectionPlay, AConnectionTheScriptDroppedGoesWithItsObject) {
   }));
   playFrames(5);
   EXPECT_TRUE(events.empty()) << ::testing::PrintToString(events);
+}
+
+// What a classic connection object holds when it connects is what its
+// transport runs with: texts, numbers cut to 32 and 16 bits, flags from a
+// boolean or a number, and a property of another type counting as missing.
+TEST_F(NetConnectionPlay, TheObjectsTransportOptionsReachItsTransport) {
+  const std::string url =
+      "rtmp://127.0.0.1:" + std::to_string(net::rtmptest::NginxRtmpServer::freePort()) + "/live";
+  played.usePlayer([&](CorePlayer&) {
+    ScriptObject* made = connection("options", "http://127.0.0.1/movie.swf");
+    setText(made, "contentType", "application/x-plumo-test");
+    setText(made, "proxyType", "connect");
+    setValue(made, "combinePackets", number(2));
+    setValue(made, "ppadPort", number(65536 + 68));
+    setText(made, "uri", "rtmfp://group");
+    setValue(made, "ppadZone", number(3.7));
+    ScriptAtom yes;
+    ScriptAtom::setBoolean(yes, 1);
+    setValue(made, "ppadOnly", yes);
+    setText(made, "ppadWait", "500");  // a text: missing, so the discovery-only wait
+    EXPECT_EQ(native(kConnect, made, {text(url)}), "true");
+    net::NetConnection* core = classic::classicCoreConnection(made);
+    ASSERT_NE(core, nullptr);
+    ASSERT_NE(core->transport(), nullptr);
+    const net::TransportOptions& options = core->transport()->options();
+    EXPECT_EQ(options.contentType, std::optional<std::string>("application/x-plumo-test"));
+    EXPECT_EQ(options.proxyType, 2);
+    EXPECT_TRUE(options.combinePackets);
+    EXPECT_EQ(options.discoveryPort, 68);
+    EXPECT_EQ(options.uri, "rtmfp://group");
+    EXPECT_EQ(options.discoveryZone, 3);
+    EXPECT_TRUE(options.discoveryOnly);
+    EXPECT_EQ(options.discoveryWait, 250);
+
+    // An object that sets nothing connects with the defaults, but for the
+    // content type its constructor gave it.
+    ScriptObject* plain = connection("plain", "http://127.0.0.1/movie.swf");
+    EXPECT_EQ(native(kConnect, plain, {text(url)}), "true");
+    const net::TransportOptions& defaults = classic::classicCoreConnection(plain)->transport()->options();
+    EXPECT_EQ(defaults.contentType, std::optional<std::string>("application/x-zqd"));
+    EXPECT_EQ(defaults.proxyType, 0);
+    EXPECT_FALSE(defaults.combinePackets);
+    EXPECT_EQ(defaults.discoveryPort, 67);
+    EXPECT_EQ(defaults.discoveryZone, -1);
+    EXPECT_EQ(defaults.discoveryWait, 100);
+  });
+}
+
+// The player reads the system's HTTP proxy once, when its globals are set
+// up: http_proxy names connect_proxy.py on the loopback, which relays to
+// nginx. A connection whose object allows CONNECT and whose server refuses
+// the direct attempt goes through the proxy; a proxy that answers 401 is
+// reported before the failed connect.
+class ProxiedNetConnectionPlay : public NetConnectionPlay {
+ protected:
+  void SetUp() override {}
+  // Starts the proxy in the mode and loads the movie with http_proxy
+  // naming it (no_proxy cleared); the process's variables are put back.
+  void loadThroughProxy(const std::string& mode, int targetPort) {
+    proxy = std::make_unique<net::test::LoopbackServer>(
+        std::string(PLUMO_CONNECT_PROXY),
+        std::vector<std::string>{mode, proxyLog, std::to_string(targetPort)});
+    ASSERT_GT(proxy->port(), 0);
+    const char* savedProxy = std::getenv("http_proxy");
+    const char* savedExceptions = std::getenv("no_proxy");
+    const std::string keptProxy = savedProxy ? savedProxy : "";
+    const std::string keptExceptions = savedExceptions ? savedExceptions : "";
+    setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy->port())).c_str(), 1);
+    unsetenv("no_proxy");
+    loadAndPlay();
+    if (savedProxy) setenv("http_proxy", keptProxy.c_str(), 1);
+    else unsetenv("http_proxy");
+    if (savedExceptions) setenv("no_proxy", keptExceptions.c_str(), 1);
+  }
+  void TearDown() override {
+    NetConnectionPlay::TearDown();
+    proxy.reset();
+    std::remove(proxyLog.c_str());
+  }
+  // The requests the proxy logged, as text.
+  std::vector<std::string> proxyRequests() const {
+    std::vector<std::string> out;
+    std::ifstream in(proxyLog);
+    for (std::string hex; std::getline(in, hex);) {
+      const std::vector<uint8_t> bytes = fromHex(hex);
+      out.emplace_back(bytes.begin(), bytes.end());
+    }
+    return out;
+  }
+
+  const std::string proxyLog = base::test::scratchPath("net_connection_play_proxy.txt");
+  std::unique_ptr<net::test::LoopbackServer> proxy;
+};
+
+TEST_F(ProxiedNetConnectionPlay, AConnectionGoesThroughTheSystemProxyWithConnect) {
+  if (!net::rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  net::rtmptest::NginxRtmpServer server("live", 4096);
+  ASSERT_GT(server.port(), 0) << server.errorLog();
+  loadThroughProxy("tunnel", server.port());
+  const int refused = net::rtmptest::NginxRtmpServer::freePort();
+  ScriptObject* media = nullptr;
+  played.usePlayer([&](CorePlayer&) {
+    media = connection("media", "http://127.0.0.1/movie.swf");
+    setText(media, "proxyType", "CONNECT");
+    EXPECT_EQ(native(kConnect, media, {text("rtmp://127.0.0.1:" + std::to_string(refused) + "/live")}),
+              "true");
+  });
+  ASSERT_TRUE(playUntil([&] { return !events.empty(); })) << server.errorLog();
+  EXPECT_EQ(events, (std::vector<std::string>{"media.onStatus NetConnection.Connect.Success status"}));
+  EXPECT_EQ(proxyRequests(), (std::vector<std::string>{"CONNECT 127.0.0.1:" + std::to_string(refused) +
+                                                       " HTTP/1.1 \r\n\r\n"}));
+  played.usePlayer([&](CorePlayer&) {
+    EXPECT_EQ(classic::classicCoreConnection(media)->transport()->pathKind(),
+              net::NetConnectionTransport::kPathConnectProxy);
+  });
+}
+
+TEST_F(ProxiedNetConnectionPlay, AProxysRefusalOfCredentialsIsReported) {
+  loadThroughProxy("401", 0);
+  const int refused = net::rtmptest::NginxRtmpServer::freePort();
+  played.usePlayer([&](CorePlayer&) {
+    ScriptObject* media = connection("media", "http://127.0.0.1/movie.swf");
+    setText(media, "proxyType", "best");
+    EXPECT_EQ(native(kConnect, media, {text("rtmp://127.0.0.1:" + std::to_string(refused) + "/live")}),
+              "true");
+    // Without "proxyType" no attempt goes through the proxy.
+    ScriptObject* direct = connection("direct", "http://127.0.0.1/movie.swf");
+    EXPECT_EQ(native(kConnect, direct, {text("rtmp://127.0.0.1:" + std::to_string(refused) + "/live")}),
+              "true");
+  });
+  ASSERT_TRUE(playUntil([&] { return events.size() >= 3; })) << ::testing::PrintToString(events);
+  playFrames(3);
+  std::vector<std::string> media, direct;
+  for (const std::string& event : events) (event.rfind("media.", 0) == 0 ? media : direct).push_back(event);
+  EXPECT_EQ(media, (std::vector<std::string>{"media.onStatus NetConnection.Connect.ProxyAuthFailed status",
+                                             "media.onStatus NetConnection.Connect.Failed error"}));
+  EXPECT_EQ(direct, (std::vector<std::string>{"direct.onStatus NetConnection.Connect.Failed error"}));
+  EXPECT_EQ(proxyRequests().size(), 1u);
+}
+
+// An rtmpt connection: its transport's own tunnel opens a session with
+// rtmpt_server.py, which relays the RTMP bytes to nginx, and the connect
+// succeeds; the close ends the session.
+TEST_F(NetConnectionPlay, AnRtmptConnectionReachesNginxThroughTheHttpTunnel) {
+  if (!net::rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  net::rtmptest::NginxRtmpServer server("live", 4096);
+  ASSERT_GT(server.port(), 0) << server.errorLog();
+  const std::string tunnelLog = base::test::scratchPath("net_connection_play_rtmpt.txt");
+  std::remove(tunnelLog.c_str());
+  auto tunnel = std::make_unique<platform::curl::test::LoopbackServer>(
+      PLUMO_RTMPT_SERVER, "target=" + std::to_string(server.port()) + ",session=s7", tunnelLog);
+  ASSERT_GT(tunnel->port(), 0);
+  ScriptObject* media = nullptr;
+  played.usePlayer([&](CorePlayer&) {
+    media = connection("media", "http://127.0.0.1/movie.swf");
+    EXPECT_EQ(
+        native(kConnect, media, {text("rtmpt://127.0.0.1:" + std::to_string(tunnel->port()) + "/live")}),
+        "true");
+  });
+  ASSERT_TRUE(playUntil([&] { return !events.empty(); })) << server.errorLog();
+  EXPECT_EQ(events, (std::vector<std::string>{"media.onStatus NetConnection.Connect.Success status"}));
+  played.usePlayer([&](CorePlayer&) {
+    net::NetConnectionTransport* transport = classic::classicCoreConnection(media)->transport();
+    EXPECT_EQ(transport->pathKind(), net::NetConnectionTransport::kPathHttpTunnel);
+    native(kClose, media, {});
+  });
+  // The transport's send thread ends the session once the close is made.
+  std::vector<std::string> paths;
+  ASSERT_TRUE(playUntil([&] {
+    paths.clear();
+    std::ifstream in(tunnelLog);
+    for (std::string line; std::getline(in, line);) paths.push_back(line.substr(0, line.find(' ')));
+    return !paths.empty() && paths.back().rfind("/close/", 0) == 0;
+  })) << ::testing::PrintToString(paths);
+  tunnel.reset();
+  ASSERT_GE(paths.size(), 4u);
+  EXPECT_EQ(paths[1], "/open/1");
+  EXPECT_EQ(paths[2], "/send/s7/0");
+  EXPECT_EQ(paths.back().rfind("/close/s7/", 0), 0u) << paths.back();
+  std::remove(tunnelLog.c_str());
+}
+
+// The player makes one network detector when its network timer starts; the
+// socket policy files count its addresses as local, and its notice reaches
+// every live connection: the script hears NetConnection.Connect.NetworkChange
+// and a connection on the loopback stays open.
+TEST_F(NetConnectionPlay, TheNetworkDetectorsNoticeReachesALiveConnection) {
+  host::ZVPlayer* platformPlayer = played.hostPlayer();
+  ASSERT_NE(platformPlayer, nullptr);
+  net::NetworkDetector* detector = platformPlayer->networkDetector();
+  if (!detector) GTEST_SKIP() << "no netlink address notices here: the player made no detector";
+  played.usePlayer(
+      [&](CorePlayer& player) { EXPECT_EQ(player.policyFileManager().m_pNetworkDetector, detector); });
+  if (!net::rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << net::rtmptest::kNginxBinary << ")";
+  net::rtmptest::NginxRtmpServer server("live", 4096);
+  ASSERT_GT(server.port(), 0) << server.errorLog();
+  ScriptObject* media = nullptr;
+  played.usePlayer([&](CorePlayer&) {
+    media = connection("media", "http://127.0.0.1/movie.swf");
+    EXPECT_EQ(native(kConnect, media, {text("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live")}),
+              "true");
+  });
+  ASSERT_TRUE(playUntil([&] { return !events.empty(); })) << server.errorLog();
+  played.usePlayer([&](CorePlayer&) { platformPlayer->onNetworkAddressChange(); });
+  ASSERT_TRUE(playUntil([&] { return events.size() >= 2; }));
+  playFrames(3);
+  EXPECT_EQ(events, (std::vector<std::string>{"media.onStatus NetConnection.Connect.Success status",
+                                              "media.onStatus NetConnection.Connect.NetworkChange status"}));
+  played.usePlayer([&](CorePlayer&) {
+    EXPECT_TRUE(classic::classicCoreConnection(media)->transport()->isTransportOpen());
+  });
 }
 
 }  // namespace

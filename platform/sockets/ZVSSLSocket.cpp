@@ -61,7 +61,12 @@ int32_t tlsStatusFromVerification(long verification) {
 int32_t ZVSSLSocket::openSecure(const char* host, int port, bool flag) {
   (void)flag;
   if (!connectPlain(host, port)) return kTlsNoConnection;
+  return startSecure(host);
+}
+
+int32_t ZVSSLSocket::startSecure(const char* host) {
   CriticalSectionScope hold(m_lock);
+  if (!m_connected || m_session || m_connection.fd() == -1) return kTlsNoConnection;
   long verification = 0;
   m_session = platform::tls::TlsClient::handshake(m_connection.fd(), host, kHandshakeTimeoutMilliseconds,
                                                   nullptr, &verification);

@@ -62,6 +62,10 @@ class ZVSSLSocket {
   // ZVTlsStatus, kTlsSuccess only for a verified session. A failed
   // handshake leaves the connection to `close`.
   virtual int32_t openSecure(const char* host, int port, bool flag);
+  // The TLS handshake on the connection already open (through a proxy's
+  // CONNECT, whose answer has been read), with the host's certificate
+  // checked: a ZVTlsStatus, kTlsNoConnection without a plain connection.
+  virtual int32_t startSecure(const char* host);
   // May be called from any thread, also on a socket never opened.
   virtual void close();
   virtual int32_t receive(uint8_t* buffer, int32_t capacity);

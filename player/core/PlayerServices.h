@@ -31,6 +31,10 @@ namespace velmora {
 class String;
 }  // namespace velmora
 
+namespace net {
+class NetworkDetector;  // platform/sockets
+}
+
 namespace coreplayer {
 class View;
 class Window;
@@ -365,6 +369,10 @@ class PlayerMediaConnections {
   }
   // Closes the NetConnections a movie owns (it is unloaded).
   virtual void closeMovieConnections(ScriptPlayer*) {}
+  // The device's network changed: each connection with a transport hears
+  // it, the detector answering whether its local address is still one of
+  // the device's.
+  virtual void networkChanged(net::NetworkDetector&) {}
 };
 
 // Sockets, URL streams and requests, policy files.

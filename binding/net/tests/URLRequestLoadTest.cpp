@@ -26,7 +26,7 @@
 #include "player/runtime/ZVGlobals.h"
 #include "player/testsupport/QueueWaits.h"
 #include "binding/net/tests/URLRequestFixture.h"
-#include "net/p2p/transport/util/PlayerSha256.h"
+#include "net/sockets/NetworkDigests.h"
 #include "player/core/CrossDomainCache.h"
 #include "services/files/tests/TestContainer.h"
 
@@ -264,7 +264,7 @@ class URLRequestCachedLoadTest : public URLRequestLoadTest {
     roads.files = &files.box.files;  // the file road reads the cached library
   }
   ContainerFiles files;
-  RTMFPUtil::PlayerSha256 sha;  // the player's digests, as the program's
+  net::PlayerSha256 sha;  // the player's digests, as the program's
 };
 
 // A digest the asset cache holds (the library under the first 40 digits of

@@ -137,6 +137,11 @@ bool ConnectionList::connect(ConnectionScriptObject& object, const ConnectReques
   return true;
 }
 
+void ConnectionList::onNetworkChange(NetworkDetector& detector) {
+  for (const std::unique_ptr<NetConnection>& connection : m_connections)
+    if (NetConnectionTransport* transport = connection->transport()) transport->onNetworkChange(detector);
+}
+
 bool ConnectionList::keepAfterService(Iterator& it) {
   NetConnection& connection = **it;
   if (connection.isServerless()) {

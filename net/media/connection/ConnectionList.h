@@ -82,6 +82,10 @@ class ConnectionList {
   // goes).
   void closeConnectionsOfOwner(uintptr_t owner);
 
+  // The device's network changed: every connection's transport is told
+  // (NetConnectionTransport::onNetworkChange).
+  void onNetworkChange(NetworkDetector& detector);
+
   // The earliest due time of an unpaused stream (4294967295.0: none).
   double earliestStreamWakeup();
   // Closes every transport and deletes the connections whose threads end

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "net/media/proxydiscovery/PPADClient.h"
 #include "net/media/transport/NetConnectionTransport.h"
 #include "platform/sockets/SystemProxySettings.h"
 
@@ -54,6 +55,17 @@ bool HttpConnectProxy::connectThroughHttpProxy(NetConnectionTransport& transport
   }
   socket.close();
   return false;
+}
+
+bool HttpConnectProxy::discoverProxy(NetConnectionTransport& transport, const TransportOptions& options,
+                                     ProxyInfo* found) {
+  PPADClient client(m_discoveryDestination);
+  client.discover(options.discoveryPort, options.uri, options.discoveryZone, options.discoveryWait,
+                  transport.clockMilliseconds(), [&] { return transport.isTransportOpen(); });
+  const ProxyInfo* chosen = client.chooseProxy();
+  if (!chosen) return false;
+  if (found) *found = *chosen;
+  return true;
 }
 
 }  // namespace net

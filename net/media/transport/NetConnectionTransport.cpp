@@ -65,9 +65,6 @@ constexpr int32_t kUserControlPingResponse = 7;
 constexpr int32_t kUserControlNothing = 33;
 constexpr int32_t kUserControlTruncateKeeping = 44;
 
-// The transport whose receive loop runs on this thread, if any.
-thread_local const NetConnectionTransport* t_receiving = nullptr;
-
 }  // namespace
 
 std::string_view tlsStatusText(int32_t code) {
@@ -98,7 +95,10 @@ NetConnectionTransport::NetConnectionTransport(TransportConnection* connection,
     : m_clock(environment.clock),
       m_clockContext(environment.clockContext),
       m_socket(environment.socket ? std::move(environment.socket) : std::make_unique<ZVSSLSocket>()),
-      m_tunnel(environment.tunnel ? environment.tunnel : &m_absentTunnel),
+      m_ownedTunnel(std::move(environment.ownedTunnel)),
+      m_tunnel(environment.tunnel ? environment.tunnel
+               : m_ownedTunnel    ? m_ownedTunnel.get()
+                                  : &m_absentTunnel),
       m_proxies(environment.proxies ? environment.proxies : &m_noProxies),
       m_peer(environment.peer ? environment.peer : &m_refusingPeer),
       m_connection(connection),
@@ -107,6 +107,7 @@ NetConnectionTransport::NetConnectionTransport(TransportConnection* connection,
       m_lastSendTime(now()) {
   m_reader.setClock(m_clock, m_clockContext);
   platform::initPlatformEvent(&m_wakeEvent, nullptr);
+  m_tunnel->attach(*this);
 }
 
 NetConnectionTransport::~NetConnectionTransport() {
@@ -129,6 +130,7 @@ bool NetConnectionTransport::open(const std::string& host, int32_t port, int32_t
                                   const TransportOptions& options) {
   if (m_sendRunning || m_sendThread.joinable()) return false;
   m_options = options;
+  m_tunnel->configure(options);
   m_sendRunning = true;
   m_sendThread = std::thread([this, job = ConnectJob{host, port, kind}] { runConnectJob(job); });
   wake();
@@ -140,12 +142,10 @@ int32_t NetConnectionTransport::close(int32_t reason) {
     RankedScope hold(m_lock);
     if (m_closed == 0) m_closed = reason;
   }
+  // A tunnel's reads end now; its session is closed by the send thread
+  // (closeTunnel), so no other thread ever waits on the tunnel's server.
   if (tunnelled()) {
     m_tunnel->stop();
-    // The receive thread reads from the tunnel: let it stop first (unless
-    // this is that thread).
-    while (m_receiveRunning && t_receiving != this) platform::sleepMilliseconds(20);
-    m_tunnel->close();
   } else {
     m_socket->close();
   }
@@ -178,6 +178,14 @@ void NetConnectionTransport::wake() {
   m_peer->wake();
 }
 
+void NetConnectionTransport::requestPoll() {
+  {
+    RankedScope hold(m_stateLock);
+    m_pollRequested = true;
+  }
+  wake();
+}
+
 bool NetConnectionTransport::consumeWake() { return !platform::waitPlatformEvent(&m_wakeEvent, 0); }
 
 void NetConnectionTransport::detachConnection() {
@@ -205,6 +213,12 @@ void NetConnectionTransport::handOverConnectCommand() {
   } else {
     delete chosen;
   }
+}
+
+bool NetConnectionTransport::discoveredProxy(ProxyInfo& out) {
+  RankedScope hold(m_lock);
+  if (m_hasDiscoveredProxy) out = m_discoveredProxy;
+  return m_hasDiscoveredProxy;
 }
 
 void NetConnectionTransport::postTransportStatus(std::string_view text) {
@@ -237,7 +251,7 @@ void NetConnectionTransport::runConnectJob(ConnectJob job) {
   bool onlyThroughProxy = false;
   if (!isLocalHost(job.host) && m_options.discoveryZone != -1) {
     ProxyInfo found;
-    if (m_proxies->discoverProxy(m_options, &found)) {
+    if (m_proxies->discoverProxy(*this, m_options, &found)) {
       close(0);  // resets the path
       connected = tryConnect(found.host, found.port, job.kind, false, false);
       if (connected) {
@@ -259,6 +273,7 @@ void NetConnectionTransport::runConnectJob(ConnectJob job) {
       RankedScope hold(m_lock);
       if (m_closed == 0) m_closed = 1;
     }
+    closeTunnel();
     m_sendRunning = false;
     return;
   }
@@ -325,16 +340,13 @@ bool NetConnectionTransport::tryConnect(const std::string& host, int32_t port, i
         return false;
       }
       m_sendCapacity = kSocketSendCapacity;
-      if (viaConnect) {
-        // TLS through the CONNECT proxy needs a proxy procedure, which
-        // finds none yet; a CONNECT that fails before TLS posts nothing.
-        if (!m_proxies->connectThroughHttpProxy(*this, name, port, true)) return false;
-        m_pathKind = kPathConnectProxy;
-        m_socket->close();
-        return false;
-      }
-      const int32_t status = m_socket->openSecure(name, port, m_options.combinePackets);
+      // Through the CONNECT proxy, TLS starts on the connection the proxy
+      // leads on; a CONNECT that fails before TLS posts nothing.
+      if (viaConnect && !m_proxies->connectThroughHttpProxy(*this, name, port, true)) return false;
+      const int32_t status = viaConnect ? m_socket->startSecure(name)
+                                        : m_socket->openSecure(name, port, m_options.combinePackets);
       if (status == kTlsSuccess) {
+        if (viaConnect) m_pathKind = kPathConnectProxy;
         m_secure = true;
         return true;
       }
@@ -431,6 +443,15 @@ void NetConnectionTransport::sendLoop() {
     if (m_yieldRequested.exchange(false)) platform::yieldThread();
   }
   m_writer.reset();
+  closeTunnel();
+}
+
+void NetConnectionTransport::closeTunnel() {
+  if (!tunnelled()) return;
+  m_tunnel->stop();
+  // The receive thread reads from the tunnel: it stops first.
+  while (m_receiveRunning) platform::sleepMilliseconds(20);
+  m_tunnel->close();
 }
 
 // --- Receiving -------------------------------------------------------------
@@ -451,7 +472,6 @@ int32_t NetConnectionTransport::readFromChannel(uint8_t* buffer, int32_t length)
 }
 
 void NetConnectionTransport::receiveLoop() {
-  t_receiving = this;
   for (;;) {
     const int32_t count = readFromChannel(m_receiveBuffer, kReceiveBufferSize);
     if (count < 0 || !dispatchBlock(count)) break;

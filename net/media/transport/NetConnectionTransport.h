@@ -42,9 +42,10 @@ struct TransportEnvironment {
   TCChunkClockFunction clock = nullptr;
   void* clockContext = nullptr;
   std::unique_ptr<ZVSSLSocket> socket;
-  RtmptTunnel* tunnel = nullptr;  // not owned; null: a tunnel that never opens
-  ProxyPaths* proxies = nullptr;  // not owned; null: no proxy is ever found
-  PeerInterface* peer = nullptr;  // not owned; null: one that refuses
+  TunnelPath* tunnel = nullptr;             // not owned; null: ownedTunnel, else one that never opens
+  std::unique_ptr<TunnelPath> ownedTunnel;  // the transport's own (RtmptTunnel.h)
+  ProxyPaths* proxies = nullptr;            // not owned; null: no proxy is ever found
+  PeerInterface* peer = nullptr;            // not owned; null: one that refuses
 };
 
 class NetConnectionTransport {
@@ -76,7 +77,9 @@ class NetConnectionTransport {
   // the kind's own. Failures are reported later through `closedReason`.
   bool open(const std::string& host, int32_t port, int32_t kind, const TransportOptions& options);
   // Stores the reason unless one is there, shuts the path down so a
-  // blocked read returns, and wakes the send loop. Any thread.
+  // blocked read returns (a tunnel: asks its reads to end; the send thread
+  // closes its session), and wakes the send loop. Any thread; it never
+  // waits on the network.
   int32_t close(int32_t reason);
   bool isTransportOpen();
   int32_t closedReason();
@@ -132,6 +135,11 @@ class NetConnectionTransport {
   bool secure() const { return m_secure; }
   int32_t sendCapacity() const { return m_sendCapacity; }
   const TransportOptions& options() const { return m_options; }
+  // The transport's millisecond clock (the writer's).
+  uint32_t clockMilliseconds() const { return now(); }
+  // The proxy a connection through discovery went through; false for any
+  // other path.
+  bool discoveredProxy(ProxyInfo& out);
   // The device's network changed (player thread): the connection is told
   // ("NetConnection.Connect.NetworkChange"); an open, untunnelled transport
   // then hands the news to a connected peer interface, keeps a loopback or
@@ -141,6 +149,9 @@ class NetConnectionTransport {
   // Appends a non-empty status code text to the connection's posted codes,
   // delivered on the player thread as a status event. Any thread.
   void postTransportStatus(std::string_view text);
+  // The tunnel asks for an idle poll: the send loop posts one on its next
+  // pass. Any thread.
+  void requestPoll();
   // Test hook: whether a wake is pending, consuming it.
   bool consumeWake();
 
@@ -156,6 +167,9 @@ class NetConnectionTransport {
                            bool tunnelFallback);
   bool tryConnect(const std::string& host, int32_t port, int32_t kind, bool tlsSocket, bool viaConnect);
   void sendLoop();
+  // The tunnel's session ends once the receive thread has left it. Send
+  // thread, as its last step.
+  void closeTunnel();
   void receiveLoop();
   bool dispatchBlock(int32_t count);
   void dispatchReceived();
@@ -174,10 +188,11 @@ class NetConnectionTransport {
   TCChunkClockFunction m_clock;
   void* m_clockContext;
   std::unique_ptr<ZVSSLSocket> m_socket;
-  RtmptTunnel m_absentTunnel;
+  TunnelPath m_absentTunnel;
+  std::unique_ptr<TunnelPath> m_ownedTunnel;
   ProxyPaths m_noProxies;
   PeerInterface m_refusingPeer;
-  RtmptTunnel* m_tunnel;
+  TunnelPath* m_tunnel;
   ProxyPaths* m_proxies;
   PeerInterface* m_peer;
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/media/proxydiscovery/ProxyInfo.h"
 #include "net/media/transport/MediaLockRank.h"
 
 namespace net {
@@ -99,15 +100,17 @@ struct TransportOptions {
   bool connectAllowed() const { return proxyType == 2 || proxyType == 3; }
 };
 
-struct ProxyInfo {
-  std::string host;
-  int32_t port = 0;
-};
-
-// The RTMP tunnel over HTTP (not built yet: opening it always fails).
-class RtmptTunnel {
+// The path of the RTMP tunnel over HTTP (RtmptTunnel.h is the one over the
+// HTTP post stream); the default never opens.
+class TunnelPath {
  public:
-  virtual ~RtmptTunnel() = default;
+  virtual ~TunnelPath() = default;
+  // The transport that owns the path, told once when it is made; the path
+  // asks it for idle polls (NetConnectionTransport::requestPoll).
+  virtual void attach(NetConnectionTransport& transport) { (void)transport; }
+  // The connection's options, before its send thread starts (the content
+  // type of the requests, whether they go through the HTTP proxy).
+  virtual void configure(const TransportOptions& options) { (void)options; }
   // Send thread.
   virtual bool open(const char* host, int32_t port, bool secure) {
     (void)host;
@@ -120,11 +123,14 @@ class RtmptTunnel {
     (void)length;
     return -1;
   }
+  // Receive thread: bytes read, 0 for none yet, -1 for the end.
   virtual int32_t receive(uint8_t* buffer, int32_t capacity) {
     (void)buffer;
     (void)capacity;
     return -1;
   }
+  // An idle poll when nothing is outstanding; false when one was due and
+  // could not be posted.
   virtual bool sendIdle() { return false; }
   virtual void stop() {}
   virtual void close() {}
@@ -145,8 +151,12 @@ class ProxyPaths {
     (void)forTls;
     return false;
   }
-  // Proxy auto-discovery; true with a proxy found. Send thread.
-  virtual bool discoverProxy(const TransportOptions& options, ProxyInfo* found) {
+  // Proxy auto-discovery with the options' port, uri, zone and wait; true
+  // with a proxy found. The wait ends early once the transport closes.
+  // Send thread.
+  virtual bool discoverProxy(NetConnectionTransport& transport, const TransportOptions& options,
+                             ProxyInfo* found) {
+    (void)transport;
     (void)options;
     (void)found;
     return false;

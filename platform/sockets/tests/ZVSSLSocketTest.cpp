@@ -24,85 +24,20 @@
 #include <vector>
 
 #include "base/tests/WaitFor.h"
-
-extern char** environ;
+#include "platform/sockets/tests/TlsTestServer.h"
 
 namespace net {
 namespace {
 
+using test::TlsServer;
+
 namespace fs = std::filesystem;
-
-// One s_server for one connection; stopped (killed) with the object.
-class TlsServer {
- public:
-  TlsServer(const fs::path& certificate, const fs::path& key) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string cert = certificate.string();
-    const std::string keyText = key.string();
-    std::vector<const char*> argv = {"openssl", "s_server",   "-accept", "127.0.0.1:0",
-                                     "-cert",   cert.c_str(), "-key",    keyText.c_str(),
-                                     "-rev",    "-naccept",   "1",       nullptr};
-    if (posix_spawnp(&m_pid, "openssl", &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0)
-      m_pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    m_output = fdopen(out[0], "r");
-    char line[256];
-    while (m_output && fgets(line, sizeof line, m_output)) {
-      if (sscanf(line, "ACCEPT 127.0.0.1:%d", &m_port) == 1) break;
-    }
-  }
-  ~TlsServer() {
-    signal(SIGKILL);
-    if (m_pid > 0) waitpid(m_pid, nullptr, 0);
-    if (m_output) fclose(m_output);
-  }
-  int port() const { return m_port; }
-  void signal(int number) {
-    if (m_pid > 0) kill(m_pid, number);
-  }
-
- private:
-  pid_t m_pid = 0;
-  FILE* m_output = nullptr;
-  int m_port = 0;
-};
 
 class ZVSSLSocketTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_folder = fs::temp_directory_path() / ("plumo_tls_" + std::to_string(getpid()));
-    fs::create_directories(s_folder / "nothing");
-    const std::string d = s_folder.string();
-    const std::string script =
-        "cd '" + d + "' && " +
-        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=PlumoTestCA "
-        "&& openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=localhost "
-        "&& printf 'subjectAltName=DNS:localhost\\n' > san.ext "
-        "&& openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days "
-        "2 "
-        "-extfile san.ext "
-        "&& openssl req -x509 -newkey rsa:2048 -nodes -keyout foreign.key -out foreign.pem -days 2 "
-        "-subj /CN=localhost -addext subjectAltName=DNS:localhost "
-        // An expired certificate of the trusted authority, issued by `openssl
-        // ca` with validity dates in the past.
-        "&& printf '[ca]\\ndefault_ca=test\\n[test]\\ndatabase=index.txt\\nnew_certs_dir=.\\n"
-        "serial=serial\\ndefault_md=sha256\\npolicy=any\\nunique_subject=no\\n[any]\\n"
-        "commonName=supplied\\n' > ca.cnf "
-        "&& : > index.txt && echo 01 > serial "
-        "&& openssl req -newkey rsa:2048 -nodes -keyout expired.key -out expired.csr -subj /CN=localhost "
-        "&& openssl ca -batch -notext -config ca.cnf -cert ca.pem -keyfile ca.key -in expired.csr "
-        "-out expired.pem -startdate 20200101000000Z -enddate 20200102000000Z -extfile san.ext";
-    ASSERT_EQ(std::system(("(" + script + ") >/dev/null 2>&1").c_str()), 0);
-    setenv("SSL_CERT_FILE", (s_folder / "ca.pem").c_str(), 1);
-    setenv("SSL_CERT_DIR", (s_folder / "nothing").c_str(), 1);
+    ASSERT_TRUE(test::makeTestCertificates(s_folder));
   }
   static void TearDownTestSuite() { fs::remove_all(s_folder); }
 

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "net/p2p/transport/util/PlayerSha256.h"
+#include "net/sockets/NetworkDigests.h"
 #include "platform/threads/BackgroundWorkManager.h"
 #include "player/core/CrossDomainCache.h"
 #include "player/core/SettingsManager.h"
@@ -98,7 +98,7 @@ class AssetCacheTest : public ::testing::Test {
   GlobalsPlatform platform;
   player::ZVGlobals globals{platform, platform, platform};
   player::SettingsManager settings{&globals};
-  RTMFPUtil::PlayerSha256 sha;
+  net::PlayerSha256 sha;
   CrossDomainCache* cache = nullptr;
   std::string folder;
 };

@@ -69,12 +69,8 @@ class NginxRtmpServer {
   NginxRtmpServer& operator=(const NginxRtmpServer&) = delete;
 
   int port() const { return m_port; }
-  std::string errorLog() const {
-    std::ifstream in(m_folder / "logs" / "error.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
+  // A loopback port nothing listened on a moment ago (found free and let
+  // go): where a connect is refused.
   static int freePort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return 0;
@@ -90,6 +86,12 @@ class NginxRtmpServer {
     return port;
   }
 
+  std::string errorLog() const {
+    std::ifstream in(m_folder / "logs" / "error.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
   static bool canConnect(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return false;

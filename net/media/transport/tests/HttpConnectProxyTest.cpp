@@ -5,8 +5,10 @@
 // never sent without the proxy-use flag, a proxy setting, or for a host
 // that would break the request line.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,13 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "base/tests/WaitFor.h"
 #include "net/media/rtmp/tests/NginxRtmpServer.h"
+#include "net/media/proxydiscovery/tests/DiscoveryReplies.h"
 #include "net/media/transport/HttpConnectProxy.h"
 #include "net/media/transport/NetConnectionTransport.h"
 #include "net/media/transport/tests/TransportFakes.h"
 #include "platform/sockets/SystemProxySettings.h"
+#include "platform/curl/tests/LoopbackServer.h"
 #include "platform/sockets/tests/LoopbackServer.h"
+#include "platform/sockets/tests/TlsTestServer.h"
 
 namespace net {
 namespace {
@@ -31,7 +37,10 @@ class FixedProxyEnvironment : public ProxyEnvironment {
  public:
   explicit FixedProxyEnvironment(std::string httpProxy) : m_httpProxy(std::move(httpProxy)) {}
   const char* value(const char* name) override {
-    return std::string(name) == "http_proxy" && !m_httpProxy.empty() ? m_httpProxy.c_str() : nullptr;
+    // One proxy for both schemes: a TLS connection asks for the HTTPS one.
+    const std::string variable = name;
+    const bool known = variable == "http_proxy" || variable == "https_proxy";
+    return known && !m_httpProxy.empty() ? m_httpProxy.c_str() : nullptr;
   }
 
  private:
@@ -80,6 +89,30 @@ struct ProxyRig {
   }
 };
 
+// A transport on a recording socket (over the network unless a record
+// says otherwise) and the proxy paths, with its connect commands.
+struct PathTransport {
+  std::shared_ptr<SocketRecord> record = std::make_shared<SocketRecord>();
+  FakeConnection connection;
+  std::unique_ptr<NetConnectionTransport> transport;
+
+  explicit PathTransport(ProxyPaths& proxies, bool network = true, bool viaProxyCommand = false) {
+    record->useNetwork = network;
+    TransportEnvironment environment;
+    environment.socket = std::make_unique<RecordingSocket>(record);
+    environment.proxies = &proxies;
+    transport = std::make_unique<NetConnectionTransport>(&connection, std::move(environment));
+    connection.channel.setTransport(transport.get());
+    transport->setConnectCommands(viaProxyCommand ? new TCMessage(0) : nullptr, new TCMessage(0));
+  }
+  // Closes and waits for the threads.
+  bool stop() {
+    record->releaseReceive();
+    transport->close(1);
+    return base::test::waitUntil([&] { return transport->threadsStopped(); });
+  }
+};
+
 // Sends the client's first handshake bytes and reads the server's answer
 // of 1 + 2 * 1536 bytes; false when the connection ends first.
 bool handshakeAnswered(ZVSSLSocket& socket, std::vector<uint8_t>& answer) {
@@ -119,21 +152,6 @@ TEST(HttpConnectProxyTest, RelaysToTheRtmpServer) {
   }
 }
 
-// A port nothing listens on (found free and let go).
-int closedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  ::close(fd);
-  return port;
-}
-
 // The connect job: the direct attempt is refused, the one through the
 // proxy reaches the server and the transport runs on it.
 TEST(HttpConnectProxyTest, TheConnectJobFallsBackToTheProxy) {
@@ -144,27 +162,20 @@ TEST(HttpConnectProxyTest, TheConnectJobFallsBackToTheProxy) {
   ProxyRig rig("tunnel", nginx.port());
   ASSERT_NE(rig.server->port(), 0);
   HttpConnectProxy proxy(rig.settings, true);
-  auto record = std::make_shared<SocketRecord>();
-  record->useNetwork = true;
-  FakeConnection connection;
-  TransportEnvironment environment;
-  environment.socket = std::make_unique<RecordingSocket>(record);
-  environment.proxies = &proxy;
-  NetConnectionTransport transport(&connection, std::move(environment));
-  connection.channel.setTransport(&transport);
-  transport.setConnectCommands(nullptr, new TCMessage(0));
+  PathTransport path(proxy);
+  NetConnectionTransport& transport = *path.transport;
+  FakeConnection& connection = path.connection;
   TransportOptions options;
   options.proxyType = 2;
-  const int refused = closedPort();
+  const int refused = rtmptest::NginxRtmpServer::freePort();
   ASSERT_TRUE(transport.open("127.0.0.1", refused, NetConnectionTransport::kKindRtmp, options));
   ASSERT_TRUE(base::test::waitUntil([&] { return transport.receiveThreadRunning(); }));
   EXPECT_EQ(transport.pathKind(), NetConnectionTransport::kPathConnectProxy);
   EXPECT_EQ(connection.handoffsStoredSoFar(), 1);
-  EXPECT_EQ(record->attemptsSoFar(),
+  EXPECT_EQ(path.record->attemptsSoFar(),
             (std::vector<std::string>{"tcp 127.0.0.1:" + std::to_string(refused),
                                       "tcp 127.0.0.1:" + std::to_string(rig.server->port())}));
-  transport.close(1);
-  ASSERT_TRUE(base::test::waitUntil([&] { return transport.threadsStopped(); }));
+  ASSERT_TRUE(path.stop());
   EXPECT_EQ(rig.requests(),
             std::vector<std::string>{"CONNECT 127.0.0.1:" + std::to_string(refused) + " HTTP/1.1 \r\n\r\n"});
 }
@@ -214,6 +225,134 @@ TEST(HttpConnectProxyTest, NoRequestWithoutTheFlagASettingOrASafeHost) {
     EXPECT_TRUE(rig.connection.posted.empty());
     rig.server.reset();
     EXPECT_TRUE(rig.requests().empty());
+  }
+}
+
+// An rtmps connection whose direct TLS attempt finds no server goes
+// through the proxy, which relays to `openssl s_server`: TLS starts on the
+// proxy's connection once its answer is read, the certificate checked for
+// the host asked for; a refused certificate posts its status text, and the
+// direct attempt's missing connection posts nothing.
+TEST(HttpConnectProxyTest, TlsStartsOnTheConnectionTheProxyLeadsOn) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("plumo_connect_tls_" + std::to_string(getpid()));
+  ASSERT_TRUE(test::makeTestCertificates(folder));
+  struct Case {
+    const char* name;
+    const char* host;
+    const char* certificate;
+    const char* key;
+    std::vector<std::string> posted;
+  } cases[] = {
+      {"a verified session", "localhost", "server.pem", "server.key", {}},
+      {"no trusted authority (6)",
+       "localhost",
+       "foreign.pem",
+       "foreign.key",
+       {"NetConnection.Connect.CertificateUntrustedSigner"}},
+      {"another name (4)",
+       "127.0.0.1",
+       "server.pem",
+       "server.key",
+       {"NetConnection.Connect.CertificatePrincipalMismatch"}},
+      {"expired (2)",
+       "localhost",
+       "expired.pem",
+       "expired.key",
+       {"NetConnection.Connect.CertificateExpired"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TlsServer server(folder / c.certificate, folder / c.key);
+    ASSERT_GT(server.port(), 0);
+    ProxyRig rig("tunnel", server.port());
+    ASSERT_NE(rig.server->port(), 0);
+    HttpConnectProxy proxy(rig.settings, true);
+    PathTransport path(proxy);
+    NetConnectionTransport& transport = *path.transport;
+    TransportOptions options;
+    options.proxyType = 2;
+    const int refused = rtmptest::NginxRtmpServer::freePort();
+    ASSERT_TRUE(transport.open(c.host, refused, NetConnectionTransport::kKindRtmps, options));
+    const bool verified = c.posted.empty();
+    ASSERT_TRUE(base::test::waitUntil(
+        [&] { return verified ? transport.receiveThreadRunning() : transport.threadsStopped(); }));
+    const std::string target = std::string(c.host) + ":" + std::to_string(refused);
+    EXPECT_EQ(
+        path.record->attemptsSoFar(),
+        (std::vector<std::string>{"tls " + target, "tcp 127.0.0.1:" + std::to_string(rig.server->port()),
+                                  "starttls " + std::string(c.host) + ":0"}));
+    if (verified) {
+      EXPECT_EQ(transport.pathKind(), NetConnectionTransport::kPathConnectProxy);
+      EXPECT_TRUE(transport.secure());
+    } else {
+      EXPECT_NE(transport.closedReason(), 0);
+    }
+    EXPECT_EQ(path.connection.posted, c.posted);
+    ASSERT_TRUE(path.stop());
+    EXPECT_EQ(rig.requests(), std::vector<std::string>{"CONNECT " + target + " HTTP/1.1 \r\n\r\n"});
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// The connect job asks discovery first for a host that is not this one:
+// ppad_responder.py on the loopback describes a proxy, the transport
+// connects to it and keeps it; with "ppadOnly" and no answer nothing is
+// tried at all.
+TEST(HttpConnectProxyTest, TheConnectJobGoesThroughADiscoveredProxy) {
+  struct Case {
+    const char* name;
+    bool answers;
+    bool discoveryOnly;
+    std::vector<std::string> attempts;
+  } cases[] = {
+      {"a proxy answers", true, false, {"tcp 10.1.2.3:8081"}},
+      {"no answer, discovery only", false, true, {}},
+      {"no answer", false, false, {"tcp media.example:1935"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string replies = base::test::scratchPath("ppad-transport-replies.txt");
+    const std::string log = base::test::scratchPath("ppad-transport-log.txt");
+    {
+      std::ofstream out(replies);
+      if (c.answers)
+        out << discoverytest::hex(discoverytest::reply(std::string(kDiscoveryTag), 5,
+                                                       "tag=ppadresp;proxyinfo=10.1.2.3:8081;affinity=1"))
+            << "\n";
+    }
+    platform::curl::test::LoopbackServer responder(PLUMO_PPAD_RESPONDER, replies, log);
+    ASSERT_GT(responder.port(), 0);
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    PlatformSocketAddress destination;
+    destination.setFromSockaddr(&in, sizeof in);
+    SystemProxySettings settings;
+    HttpConnectProxy proxy(settings, true, destination);
+    PathTransport path(proxy, false, true);
+    path.record->connectSucceeds = c.answers;
+    NetConnectionTransport& transport = *path.transport;
+    TransportOptions options;
+    options.discoveryPort = responder.port();
+    options.discoveryZone = 1;
+    options.discoveryOnly = c.discoveryOnly;
+    options.discoveryWait = 300;
+    ASSERT_TRUE(transport.open("media.example", 1935, NetConnectionTransport::kKindRtmp, options));
+    ASSERT_TRUE(base::test::waitUntil(
+        [&] { return c.answers ? transport.receiveThreadRunning() : transport.threadsStopped(); }));
+    std::vector<std::string> attempts = path.record->attemptsSoFar();
+    if (!c.answers && !c.discoveryOnly) attempts.resize(std::min<size_t>(attempts.size(), 1));
+    EXPECT_EQ(attempts, c.attempts);
+    ProxyInfo kept;
+    EXPECT_EQ(transport.discoveredProxy(kept), c.answers);
+    if (c.answers) {
+      EXPECT_EQ(kept.host, "10.1.2.3");
+      EXPECT_EQ(kept.port, 8081);
+    }
+    ASSERT_TRUE(path.stop());
+    std::remove(replies.c_str());
+    std::remove(log.c_str());
   }
 }
 

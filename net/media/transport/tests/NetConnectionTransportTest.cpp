@@ -366,7 +366,7 @@ class FakeDetector : public NetworkDetector {
 };
 
 // A tunnel that opens and whose reads wait until it is stopped or closed.
-class WaitingTunnel : public RtmptTunnel {
+class WaitingTunnel : public TunnelPath {
  public:
   bool open(const char*, int32_t, bool) override { return true; }
   int32_t send(const uint8_t*, int32_t length) override { return length; }

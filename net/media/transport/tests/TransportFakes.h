@@ -20,7 +20,7 @@ using Bytes = std::vector<uint8_t>;
 struct SocketRecord {
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<std::string> attempts;  // "tcp HOST:PORT", "tls HOST:PORT"
+  std::vector<std::string> attempts;  // "tcp HOST:PORT", "tls HOST:PORT", "starttls HOST:0"
   std::vector<int32_t> sendSizes;
   Bytes sent;
   bool useNetwork = false;       // open and read through the real socket
@@ -56,6 +56,10 @@ class RecordingSocket : public ZVSSLSocket {
   }
   int32_t openSecure(const char* host, int port, bool flag) override {
     if (note("tls", host, port)) return ZVSSLSocket::openSecure(host, port, flag);
+    return m_record->secureStatus;
+  }
+  int32_t startSecure(const char* host) override {
+    if (note("starttls", host, 0)) return ZVSSLSocket::startSecure(host);
     return m_record->secureStatus;
   }
   void close() override {
@@ -100,7 +104,7 @@ class RecordingSocket : public ZVSSLSocket {
 };
 
 // Records the tunnel's and the proxies' calls; neither ever succeeds.
-struct RecordingPaths : RtmptTunnel, ProxyPaths {
+struct RecordingPaths : TunnelPath, ProxyPaths {
   std::mutex mutex;
   std::vector<std::string> calls;  // "tunnel HOST:PORT[ tls]", "connect ...", "discover"
 
@@ -113,7 +117,7 @@ struct RecordingPaths : RtmptTunnel, ProxyPaths {
     add(std::string("connect ") + host + ":" + std::to_string(port) + (forTls ? " tls" : ""));
     return false;
   }
-  bool discoverProxy(const TransportOptions&, ProxyInfo*) override {
+  bool discoverProxy(NetConnectionTransport&, const TransportOptions&, ProxyInfo*) override {
     add("discover");
     return false;
   }
