@@ -91,8 +91,9 @@ int32_t playFrames(const HeadlessOptions& options, host::HeadlessHostPlayer& pla
   // A movie that stops rendering must not hold the loop for ever.
   const int64_t tickLimit = int64_t(wanted) * 4 + 100;
   int32_t written = 0;
+  FrameWriter frames(options.outDirectory);
   while (written < wanted && !runtime.applicationExitCode() && player.playFrame(tickLimit - player.ticks())) {
-    if (!writeFrame(*player.frame(), options.outDirectory, written + 1, error)) return kExitRefused;
+    if (!frames.write(*player.frame(), written + 1, player.takeFrameRedrawn(), error)) return kExitRefused;
     ++written;
   }
   if (const std::optional<int32_t> code = runtime.applicationExitCode()) return *code;
@@ -119,6 +120,52 @@ bool writeFrame(render::Canvas& canvas, const std::string& folder, int32_t numbe
   if (written) return true;
   *error = "cannot write a frame: " + writeError;
   return false;
+}
+
+bool FrameWriter::sameAsLast(render::Canvas& canvas) const {
+  if (m_lastPath.empty() || canvas.width() != m_width || canvas.height() != m_height) return false;
+  const uint8_t* row = canvas.getBits();
+  const size_t rowBytes = size_t(m_width) * 4;
+  for (int32_t y = 0; y < m_height; ++y, row += canvas.getRowBytes()) {
+    if (std::memcmp(row, m_pixels.data() + size_t(y) * size_t(m_width), rowBytes) != 0) return false;
+  }
+  return true;
+}
+
+void FrameWriter::keepPixels(render::Canvas& canvas) {
+  m_width = canvas.width();
+  m_height = canvas.height();
+  m_pixels.resize(size_t(m_width) * size_t(m_height));
+  const uint8_t* row = canvas.getBits();
+  for (int32_t y = 0; y < m_height; ++y, row += canvas.getRowBytes())
+    std::memcpy(m_pixels.data() + size_t(y) * size_t(m_width), row, size_t(m_width) * 4);
+}
+
+bool FrameWriter::write(render::Canvas& canvas, int32_t number, bool redrawn, std::string* error) {
+  char frameName[32];
+  snprintf(frameName, sizeof frameName, "/frame-%04d.png", number);
+  const std::string path = m_folder + frameName;
+  if (!canvas.lockBits()) {
+    *error = "cannot write a frame: its pixels cannot be read";
+    return false;
+  }
+  const bool same = !redrawn && !m_lastPath.empty() ? canvas.width() == m_width && canvas.height() == m_height
+                                                    : sameAsLast(canvas);
+  canvas.unlockBits();
+  if (same) {
+    std::error_code failed;
+    if (std::filesystem::copy_file(m_lastPath, path, std::filesystem::copy_options::overwrite_existing,
+                                   failed))
+      return true;
+    // The copy failed: the frame is encoded as any other.
+  }
+  if (!writeFrame(canvas, m_folder, number, error)) return false;
+  if (!same && canvas.lockBits()) {
+    keepPixels(canvas);
+    canvas.unlockBits();
+  }
+  m_lastPath = path;
+  return true;
 }
 
 bool prepareRootMovie(const std::string& movieFile, const std::string* outDirectory, RootMovie* movie,

@@ -16,7 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
-
+#include <utility>
 #include <vector>
 
 #include "host/CommandLine.h"
@@ -63,6 +63,28 @@ bool prepareRootMovie(const std::string& movieFile, const std::string* outDirect
                       std::string* error);
 // Writes the canvas as FOLDER/frame-NNNN.png; false with the reason.
 bool writeFrame(render::Canvas& canvas, const std::string& folder, int32_t number, std::string* error);
+
+// The frames of one run, written as writeFrame writes them. A frame whose
+// pixels equal the last written frame's is not encoded again: its file is
+// a copy of that frame's file (the same bytes), so a still screen costs no
+// PNG encoding a frame.
+class FrameWriter {
+ public:
+  explicit FrameWriter(std::string folder) : m_folder(std::move(folder)) {}
+  // False with the reason. redrawn false says that nothing was drawn since
+  // the last written frame (its pixels are not compared then).
+  bool write(render::Canvas& canvas, int32_t number, bool redrawn, std::string* error);
+
+ private:
+  // Whether the canvas holds the last written pixels (the canvas locked).
+  bool sameAsLast(render::Canvas& canvas) const;
+  void keepPixels(render::Canvas& canvas);
+
+  std::string m_folder;
+  std::string m_lastPath;  // empty until a frame is written
+  int32_t m_width = 0, m_height = 0;
+  std::vector<uint32_t> m_pixels;  // the last written frame's, packed row after row
+};
 
 // Checks the movie and the folder, then plays through the runtime; the
 // exit status with the reason in *error when it is kExitRefused. When the

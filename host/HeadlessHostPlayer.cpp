@@ -84,6 +84,7 @@ class FrameCounter final : public FrameSink {
   void presentFrame(render::Canvas& canvas, const player::SRECT* rects, int32_t rectCount) override {
     last = &canvas;
     ++count;
+    if (rectCount > 0) redrawn = true;
     if (observer) observer(canvas);
     if (forward) forward->presentFrame(canvas, rects, rectCount);
   }
@@ -91,6 +92,7 @@ class FrameCounter final : public FrameSink {
   FrameSink* forward = nullptr;
   render::Canvas* last = nullptr;
   int32_t count = 0;
+  bool redrawn = false;  // a presentation since takeFrameRedrawn redrew a rectangle
 };
 
 // The stage view's input: the platform player's queue, for its next tick.
@@ -219,6 +221,7 @@ int64_t HeadlessHostPlayer::ticks() const { return m_parts->ticks; }
 bool HeadlessHostPlayer::quit() const { return m_parts->assembly->quit(); }
 cts::CoreServicesSlot* HeadlessHostPlayer::textServices() const { return m_parts->assembly->textServices(); }
 render::Canvas* HeadlessHostPlayer::frame() const { return m_parts->frames.last; }
+bool HeadlessHostPlayer::takeFrameRedrawn() { return std::exchange(m_parts->frames.redrawn, false); }
 
 void HeadlessHostPlayer::setFrameObserver(std::function<void(render::Canvas&)> observer) {
   m_parts->frames.observer = std::move(observer);

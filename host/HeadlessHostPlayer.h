@@ -111,6 +111,9 @@ class HeadlessHostPlayer {
   // The last rendered frame (premultiplied 32-bit pixels); valid until the
   // next tick.
   render::Canvas* frame() const;
+  // Whether a frame presented since the last call redrew any rectangle;
+  // when none did, the canvas holds the pixels it held then.
+  bool takeFrameRedrawn();
   // Called with each frame as it is presented (none: nothing).
   void setFrameObserver(std::function<void(render::Canvas&)> observer);
   // Also given each frame with the rectangles it redrew (none: nothing);

@@ -14,6 +14,19 @@ namespace velmora {
 
 ObjectInput::ObjectInput(gc::GC* gc) : m_strings(gc), m_objects(gc), m_kept(gc) {}
 
+PlayerToplevel* ObjectInput::firstTop() {
+  m_top = static_cast<PlayerToplevel*>(toplevel());
+  return m_top;
+}
+
+String* ObjectInput::internedStringAt(uint32_t index) {
+  String* text = stringAt(index);
+  if (text->isInterned()) return text;
+  String* interned = top()->core()->internString(text);
+  m_strings.replace(index, interned->asAtom());
+  return interned;
+}
+
 String* ObjectInput::stringAt(uint32_t index) {
   if (index >= m_strings.length()) throwRangeError();
   return static_cast<String*>(atomPtr(m_strings[index]));
@@ -40,11 +53,15 @@ TraitsInfo& ObjectInput::addTraits() {
 }
 
 void ObjectInput::setObjectProperty(ScriptObject* object, String* name, Atom value) {
-  Toplevel* top = toplevel();
-  AvmCore* core = top->core();
-  const Multiname multiname(core->callerPublicNamespace(), name);
+  setObjectProperty(object, top()->core()->callerPublicNamespace(), name, value);
+}
+
+void ObjectInput::setObjectProperty(ScriptObject* object, Namespace* ns, String* name, Atom value) {
+  Toplevel* toplevel = top();
+  AvmCore* core = toplevel->core();
+  const Multiname multiname(ns, name);
   runProtected(
-      core, [&] { top->setProperty(object->asAtom(), &multiname, value, object->vtable); },
+      core, [&] { toplevel->setProperty(object->asAtom(), &multiname, value, object->vtable); },
       [&](Exception* e) { core->console().writeString(atomToString(core, e->value())).writeChar('\n'); });
 }
 

@@ -24,6 +24,7 @@
 namespace velmora {
 
 class ClassClosure;
+class Namespace;
 class PlayerToplevel;
 
 // A growable list of atoms that holds a counted reference to each and
@@ -42,6 +43,8 @@ class HeldAtoms {
     if (m_list.length() == m_list.capacity()) m_list.atomListEnsureCapacity(2 * m_list.length() + 8);
     m_list.atomListSplice(m_list.length(), 1, 0, &value, 0);
   }
+  // Holds value in place of the entry at index.
+  void replace(uint32_t index, Atom value) { m_list.atomListSplice(index, 1, 1, &value, 0); }
   uint32_t length() const { return m_list.length(); }
   Atom operator[](uint32_t index) const { return m_list[index]; }
 
@@ -86,8 +89,18 @@ class ObjectInput : public DataInput {
   // that throws (a sealed class without the member, a setter that throws)
   // is reported on the console with a newline and the value dropped.
   void setObjectProperty(ScriptObject* object, String* name, Atom value);
+  // The same in the given public namespace (the caller's, asked once for
+  // the members of one object).
+  void setObjectProperty(ScriptObject* object, Namespace* ns, String* name, Atom value);
 
  protected:
+  // The stream's top level, asked of the stream once: every stream keeps
+  // one top level for its life, and the ask is a virtual call through the
+  // shared base on every value otherwise.
+  PlayerToplevel* top() { return m_top ? m_top : firstTop(); }
+  // The string at the index, interned; the table keeps the interned string,
+  // so a name met again by reference is not looked up again.
+  String* internedStringAt(uint32_t index);
   void addString(String* string);
   void addObject(Atom object);
   // A new traits record, appended to the table; its strings and class are
@@ -97,10 +110,13 @@ class ObjectInput : public DataInput {
   void keep(Atom value);
 
  private:
+  PlayerToplevel* firstTop();
+
   HeldAtoms m_strings;
   HeldAtoms m_objects;
   HeldAtoms m_kept;
   std::deque<TraitsInfo> m_traits;  // stable addresses while nested reads add more
+  PlayerToplevel* m_top = nullptr;
 };
 
 }  // namespace velmora

@@ -109,6 +109,11 @@ void KeyIndexTable::place(uintptr_t key, int32_t index) {
 
 ObjectOutput::ObjectOutput(gc::GC* gc) : m_kept(gc) {}
 
+PlayerToplevel* ObjectOutput::firstTop() {
+  m_top = amf::playerToplevel(*this);
+  return m_top;
+}
+
 int32_t ObjectOutput::findReference(Atom key) const { return m_objects.find(key); }
 
 int32_t ObjectOutput::findString(String* interned) const { return m_strings.find(interned->asAtom()); }
@@ -147,7 +152,7 @@ ObjectOutput::NativeKind ObjectOutput::nativeKindOf(ScriptObject* object) {
 TraitsInfo& ObjectOutput::traitsFor(Traits* traits, int32_t& known) {
   known = m_traitsIndex.find(reinterpret_cast<uintptr_t>(traits));
   if (known >= 0) return m_traitsList[size_t(known)];
-  TraitsInfo& info = m_traitsList.emplace_back(amf::playerToplevel(*this), traits);
+  TraitsInfo& info = m_traitsList.emplace_back(top(), traits);
   m_traitsIndex.add(reinterpret_cast<uintptr_t>(traits));
   m_kept.append(info.name->asAtom());
   for (String* name : info.names) m_kept.append(name->asAtom());
@@ -155,11 +160,11 @@ TraitsInfo& ObjectOutput::traitsFor(Traits* traits, int32_t& known) {
 }
 
 void ObjectOutput::checkName(String* name) {
-  if (!name) toplevel()->throwTypeError(kNullParameterError, toplevel()->core()->internLatin1("name"));
+  if (!name) top()->throwTypeError(kNullParameterError, top()->core()->internLatin1("name"));
 }
 
 void ObjectOutput::writeDynamicMembers(ScriptObject* object, bool skipEmpty) {
-  PlayerToplevel* top = amf::playerToplevel(*this);
+  PlayerToplevel* top = this->top();
   AvmCore* core = top->core();
   auto* encoding = static_cast<ObjectEncodingClass*>(top->getClassById(amf::kObjectEncodingClassId));
   if (ScriptObject* custom = encoding ? encoding->dynamicPropertyWriter() : nullptr) {

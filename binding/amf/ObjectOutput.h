@@ -96,6 +96,10 @@ class ObjectOutput : public DataOutput {
   // last few native types met, so a graph of many objects of a few types
   // asks the run-time type once a type, not once an object.
   NativeKind nativeKindOf(ScriptObject* object);
+  // The stream's top level, asked of the stream once: every stream keeps
+  // one top level for its life, and the ask is a virtual call through the
+  // shared base on every value otherwise.
+  PlayerToplevel* top() { return m_top ? m_top : firstTop(); }
   // Whether the value is a function object (the kind above).
   bool isFunctionValue(Atom value) {
     return atomIsObject(value) &&
@@ -103,6 +107,8 @@ class ObjectOutput : public DataOutput {
   }
 
  private:
+  PlayerToplevel* firstTop();
+
   struct KnownKind {
     const std::type_info* type = nullptr;
     NativeKind kind = NativeKind::kPlain;
@@ -116,6 +122,7 @@ class ObjectOutput : public DataOutput {
   HeldAtoms m_kept;
   KnownKind m_knownKinds[kKnownKinds];
   uint32_t m_nextKnownKind = 0;
+  PlayerToplevel* m_top = nullptr;
 };
 
 }  // namespace velmora

@@ -28,7 +28,7 @@ using enum net::Amf3Marker;
 
 Atom VelmoraObjectInput::readValue() {
   const uint8_t marker = readU8();
-  PlayerToplevel* top = amf::playerToplevel(*this);
+  PlayerToplevel* top = this->top();
   switch (marker) {
     case kAmf3Undefined:
       return kUndefinedAtom;
@@ -79,10 +79,21 @@ String* VelmoraObjectInput::readString() {
   const uint32_t header = readU29();
   if (!(header & 1)) return stringAt(header >> 1);
   const uint32_t length = header >> 1;
-  if (length == 0) return toplevel()->core()->emptyString();
+  if (length == 0) return top()->core()->emptyString();
   String* text = amf::readUtf8String(*this, length);
   addString(text);
   return text;
+}
+
+String* VelmoraObjectInput::readName() {
+  const uint32_t header = readU29();
+  if (!(header & 1)) return internedStringAt(header >> 1);
+  const uint32_t length = header >> 1;
+  AvmCore* core = top()->core();
+  if (length == 0) return core->internString(core->emptyString());
+  String* name = core->internString(amf::readUtf8String(*this, length));
+  addString(name);
+  return name;
 }
 
 bool VelmoraObjectInput::readInlineHeader(uint32_t& header, Atom& found) {
@@ -96,7 +107,7 @@ Atom VelmoraObjectInput::readText(uint8_t marker) {
   uint32_t header;
   Atom found;
   if (!readInlineHeader(header, found)) return found;
-  PlayerToplevel* top = amf::playerToplevel(*this);
+  PlayerToplevel* top = this->top();
   String* text = amf::readUtf8String(*this, header >> 1);
   ClassClosure* type = marker == kAmf3XML ? top->xmlClass() : top->getClassById(amf::kXMLDocumentClassId);
   ScriptObject* value = top->constructWithSignature(type, text);
@@ -110,7 +121,7 @@ Atom VelmoraObjectInput::readDate() {
   Atom found;
   if (!readInlineHeader(header, found)) return found;
   const double time = timeClip(readDouble());
-  const Atom date = static_cast<DateClass*>(toplevel()->dateClass())->newDate(time)->asAtom();
+  const Atom date = static_cast<DateClass*>(top()->dateClass())->newDate(time)->asAtom();
   addObject(date);
   return date;
 }
@@ -119,19 +130,19 @@ Atom VelmoraObjectInput::readArray() {
   uint32_t header;
   Atom found;
   if (!readInlineHeader(header, found)) return found;
-  PlayerToplevel* top = amf::playerToplevel(*this);
+  PlayerToplevel* top = this->top();
   amf::nestingCheck(top);
   const uint32_t dense = header >> 1;
   // Every dense value takes at least its marker byte.
   amf::checkAvailable(*this, dense);
   ArrayObject* array = top->arrayClass()->newArray(dense);
   addObject(array->asAtom());
-  AvmCore* core = top->core();
+  Namespace* ns = top->core()->callerPublicNamespace();
   for (;;) {
-    String* name = readString();
+    String* name = readName();
     if (name->length() == 0) break;
     const Atom value = readValue();
-    setObjectProperty(array, core->internString(name), value);
+    setObjectProperty(array, ns, name, value);
   }
   for (uint32_t i = 0; i < dense; ++i) array->setUintProperty(i, readValue());
   return array->asAtom();
@@ -141,7 +152,7 @@ Atom VelmoraObjectInput::readByteArray() {
   uint32_t header;
   Atom found;
   if (!readInlineHeader(header, found)) return found;
-  PlayerToplevel* top = amf::playerToplevel(*this);
+  PlayerToplevel* top = this->top();
   auto* bytes =
       static_cast<ByteArrayObject*>(top->constructWithSignature(top->getClassById(amf::kByteArrayClassId)));
   addObject(bytes->asAtom());
@@ -157,7 +168,7 @@ Atom VelmoraObjectInput::readVector(uint8_t marker) {
   uint32_t header;
   Atom found;
   if (!readInlineHeader(header, found)) return found;
-  PlayerToplevel* top = amf::playerToplevel(*this);
+  PlayerToplevel* top = this->top();
   amf::nestingCheck(top);
   AvmCore* core = top->core();
   const uint32_t length = header >> 1;
@@ -205,7 +216,7 @@ Atom VelmoraObjectInput::readDictionary() {
   uint32_t header;
   Atom found;
   if (!readInlineHeader(header, found)) return found;
-  PlayerToplevel* top = amf::playerToplevel(*this);
+  PlayerToplevel* top = this->top();
   amf::nestingCheck(top);
   const uint32_t count = header >> 1;
   const bool weakKeys = readBoolean();
@@ -225,9 +236,9 @@ Atom VelmoraObjectInput::readDictionary() {
 }
 
 TraitsInfo* VelmoraObjectInput::readTraits(uint32_t header) {
-  PlayerToplevel* top = amf::playerToplevel(*this);
+  PlayerToplevel* top = this->top();
   AvmCore* core = top->core();
-  String* alias = core->internString(readString());
+  String* alias = readName();
   ClassClosure* type = amf::classForAlias(top, alias);
   const bool externalizable = header & 4;
   Binding externalMethod = 0;
@@ -250,7 +261,7 @@ TraitsInfo* VelmoraObjectInput::readTraits(uint32_t header) {
   keep(type->asAtom());
   info.names.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
-    String* name = core->internString(readString());
+    String* name = readName();
     keep(name->asAtom());
     info.names.push_back(name);
   }
@@ -260,7 +271,7 @@ TraitsInfo* VelmoraObjectInput::readTraits(uint32_t header) {
 Atom VelmoraObjectInput::readObject() {
   const uint32_t header = readU29();
   if (!(header & 1)) return objectAt(header >> 1);
-  PlayerToplevel* top = amf::playerToplevel(*this);
+  PlayerToplevel* top = this->top();
   amf::nestingCheck(top);
   TraitsInfo* info = (header & 2) ? readTraits(header) : traitsAt(header >> 2);
   ScriptObject* object = top->constructWithSignature(info->classClosure);
@@ -270,21 +281,23 @@ Atom VelmoraObjectInput::readObject() {
     readExternal(object);
     return object->asAtom();
   }
-  for (String* name : info->names) setObjectProperty(object, name, readValue());
+  // The caller's public namespace is the same for every member (a setter
+  // that runs leaves the running code as it found it).
+  Namespace* ns = top->core()->callerPublicNamespace();
+  for (String* name : info->names) setObjectProperty(object, ns, name, readValue());
   if (info->isDynamic) {
-    AvmCore* core = top->core();
     for (;;) {
-      String* name = readString();
+      String* name = readName();
       if (name->length() == 0) break;
       const Atom value = readValue();
-      setObjectProperty(object, core->internString(name), value);
+      setObjectProperty(object, ns, name, value);
     }
   }
   return object->asAtom();
 }
 
 void VelmoraObjectInput::readExternal(ScriptObject* object) {
-  PlayerToplevel* top = amf::playerToplevel(*this);
+  PlayerToplevel* top = this->top();
   auto* view = static_cast<ObjectInputObject*>(
       top->constructWithSignature(top->getClassById(amf::kObjectInputClassId)));
   const StreamBinding binding(view, this);

@@ -33,6 +33,9 @@ class VelmoraObjectInput : public ObjectInput {
   // The U29 header of an object-table form; a reference (bit 0 clear) is
   // resolved into `found` and answers false.
   bool readInlineHeader(uint32_t& header, Atom& found);
+  // A member or class-description name: readString's string, interned,
+  // kept interned in the string table.
+  String* readName();
   Atom readText(uint8_t marker);
   Atom readDate();
   Atom readArray();

@@ -86,7 +86,7 @@ void VelmoraObjectOutput::writeString(String* text, int32_t marker) {
     write(bytes, head + 1);
     return;
   }
-  String* interned = toplevel()->core()->internString(text);
+  String* interned = top()->core()->internString(text);
   const int32_t index = findString(interned);
   if (index >= 0) {
     if (head) return writeMarkedU29(bytes[0], uint64_t(index) << 1);
@@ -120,7 +120,7 @@ bool VelmoraObjectOutput::enterObject(ScriptObject* object, uint8_t marker) {
 }
 
 void VelmoraObjectOutput::writeAmf3Value(Atom value) {
-  PlayerToplevel* top = amf::playerToplevel(*this);
+  PlayerToplevel* top = this->top();
   if (atomIsUndefined(value)) return writeU8(kAmf3Undefined);
   if (atomIsNull(value)) return writeU8(kAmf3Null);
   if (atomIsBoolean(value)) return writeU8(value == kTrueAtom ? kAmf3True : kAmf3False);
@@ -178,7 +178,7 @@ void VelmoraObjectOutput::writeAmf3Value(Atom value) {
 
 const VelmoraObjectOutput::ClassTests& VelmoraObjectOutput::classTestsOf(Atom value, Traits* traits) {
   if (m_lastClassTests.traits == traits) return m_lastClassTests;
-  PlayerToplevel* top = amf::playerToplevel(*this);
+  PlayerToplevel* top = this->top();
   m_lastClassTests = {traits, top->isInstanceOfClassId(value, amf::kMovieClipClassId),
                       top->isInstanceOfClassId(value, amf::kXMLDocumentClassId)};
   return m_lastClassTests;
@@ -189,8 +189,8 @@ void VelmoraObjectOutput::writeVectorValue(uint8_t marker, ScriptObject* object)
 }
 
 void VelmoraObjectOutput::writeArray(ArrayObject* array) {
-  amf::nestingCheck(amf::playerToplevel(*this));
-  AvmCore* core = toplevel()->core();
+  amf::nestingCheck(top());
+  AvmCore* core = top()->core();
   uint32_t dense = 0;
   while (dense < array->denseCount() && !isFunctionValue(array->dense()[dense])) ++dense;
   writeU29((uint64_t(dense) << 1) | 1);
@@ -205,7 +205,7 @@ void VelmoraObjectOutput::writeArray(ArrayObject* array) {
 }
 
 void VelmoraObjectOutput::writeVector(uint8_t marker, VectorBaseObject* vector) {
-  amf::nestingCheck(amf::playerToplevel(*this));
+  amf::nestingCheck(top());
   const uint32_t length = vector->getLength();
   writeU29((uint64_t(length) << 1) | 1);
   writeU8(vector->getFixed() ? 1 : 0);
@@ -227,18 +227,17 @@ void VelmoraObjectOutput::writeVector(uint8_t marker, VectorBaseObject* vector) 
   auto* objects = static_cast<ObjectVectorObject*>(vector);
   String* typeName;
   if (ScriptObject* type = objects->elementType()) {
-    typeName = amf::aliasForTraits(amf::playerToplevel(*this),
-                                   static_cast<ClassClosure*>(type)->instanceVTable()->traits);
+    typeName = amf::aliasForTraits(top(), static_cast<ClassClosure*>(type)->instanceVTable()->traits);
   } else {
-    typeName = toplevel()->core()->internLatin1("*");
+    typeName = top()->core()->internLatin1("*");
   }
   writeString(typeName);
   for (uint32_t i = 0; i < length; ++i) writeAmf3Value(objects->elementAt(i));
 }
 
 void VelmoraObjectOutput::writeDictionary(ScriptObject* dictionary) {
-  amf::nestingCheck(amf::playerToplevel(*this));
-  AvmCore* core = toplevel()->core();
+  amf::nestingCheck(top());
+  AvmCore* core = top()->core();
   HeapHashtable* table = static_cast<DictionaryObject*>(dictionary)->table();
   // The entries are taken first and held: a weak key that the collector
   // took while the values are written would leave fewer entries than the
@@ -256,7 +255,7 @@ void VelmoraObjectOutput::writeDictionary(ScriptObject* dictionary) {
 
 void VelmoraObjectOutput::writeObject(ScriptObject* object) {
   if (!enterObject(object, kAmf3Object)) return;
-  PlayerToplevel* top = amf::playerToplevel(*this);
+  PlayerToplevel* top = this->top();
   amf::nestingCheck(top);
   int32_t known;
   TraitsInfo& info = traitsFor(object->traits(), known);

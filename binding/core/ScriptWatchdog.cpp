@@ -65,6 +65,7 @@ void ScriptWatchdog::arm(uint32_t period) {
 }
 
 void ScriptWatchdog::disarmTimeout() {
+  if (!m_armed.load(std::memory_order_relaxed)) return;
   std::lock_guard lock(m_lock);
   m_armed = false;
 }

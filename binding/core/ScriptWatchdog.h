@@ -5,11 +5,15 @@
 // script timeout. The main thread arms, disarms, suspends and resumes it.
 //
 // Invariants: the deadline, the suspension time and the armed and
-// suspended flags are read and written only under the recursive lock; the
+// suspended flags are written only under the recursive lock, and read
+// under it but for the armed flag's atomic look in disarmTimeout (a
+// disarm that finds the watchdog disarmed takes no lock: it runs after
+// every listener call); the
 // thread never touches script objects, only the core's atomic interrupt
 // request. The clock is injected, so tests count in their own time.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -78,7 +82,7 @@ class ScriptWatchdog {
   std::recursive_mutex m_lock;  // guards the five fields below
   uint32_t m_deadline = 0;
   uint32_t m_suspendedAt = 0;
-  bool m_armed = false;
+  std::atomic<bool> m_armed = false;
   bool m_suspended = false;
   bool m_heldOff = false;
 

@@ -379,8 +379,10 @@ void DisplayObject::buildPropagationPath(EventPropagationPath* path) {
   // The outermost node the event may reach: the stage's root when the
   // object is on the stage, else the last ancestor whose code and the
   // object's may reach each other (silently asked).
-  player::SObject* limit = nullptr;
-  if (self->stage()) limit = start->getDisplayList()->root();
+  // The stage is found once: it walks the whole chain.
+  ScriptObject* stageObject = self->stage();
+  player::DisplayList* list = start->getDisplayList();
+  player::SObject* limit = stageObject ? list->root() : nullptr;
   if (!limit) {
     limit = start;
     for (player::SObject* up = limit->parent(); up; up = up->parent()) {
@@ -397,8 +399,7 @@ void DisplayObject::buildPropagationPath(EventPropagationPath* path) {
     // A stage root that carries the root movie's timeline holds the
     // document's object; the Stage, which has no node of its own, stands
     // above it and hears the event last.
-    player::DisplayList* list = start->getDisplayList();
-    auto* stage = static_cast<DisplayObject*>(list && node == list->root() ? self->stage() : nullptr);
+    auto* stage = static_cast<DisplayObject*>(list && node == list->root() ? stageObject : nullptr);
     if (stage && stage != object && mutuallyAccessible(corePlayer, stage->securityContext(), context, 1))
       path->appendWeak(stage->weakSelf());
     return;

@@ -104,6 +104,7 @@ int32_t runHeadlessOnShell(const plumohost::HeadlessOptions& options, const plum
   bool writeFailed = false;
   std::string writeError;
   host::HeadlessHostPlayer* played = nullptr;
+  FrameWriter frames(options.outDirectory);
   ShellRuntime application(Runtime::instance(), descriptor, std::move(container), std::move(movie), shellLoop,
                            options.fileChoices, [&](host::HeadlessHostPlayer& player) {
                              played = &player;
@@ -113,9 +114,9 @@ int32_t runHeadlessOnShell(const plumohost::HeadlessOptions& options, const plum
                              // most four times over, and a hundred more.
                              passLimit = (int64_t(wanted) * 4 + 100) * 3;
                              player.setFrameObserver([&](render::Canvas& canvas) {
+                               const bool redrawn = player.takeFrameRedrawn();
                                if (writeFailed || written >= wanted) return;
-                               if (writeFrame(canvas, options.outDirectory, written + 1, &writeError))
-                                 ++written;
+                               if (frames.write(canvas, written + 1, redrawn, &writeError)) ++written;
                                else writeFailed = true;
                              });
                              if (input)

@@ -27,12 +27,7 @@ void openBlendLayer(DrawState* s, const SObject* child) {
   const uint8_t mode = child->props().blendMode;
   render::LayerRecord& layers = s->layers;
   if ((mode >= render::kBlendLayer || layers.count > 0) && layers.count < render::kMaxLayers) {
-    const int32_t n = layers.count++;
-    layers.ids[n] = 0;
-    layers.modes[n] = mode;
-    layers.shaders[n] = nullptr;  // shader objects are drawn by their own code
-    s->ownedTransforms[n].reset();
-    layers.transforms[n] = nullptr;
+    s->openLayer(mode);  // shader objects are drawn by their own code: no shader
   }
   // The transform is applied once to the composed layer, not to every descendant.
   if (s->colorTransform.flags != 0 && mode >= render::kBlendLayer && child->firstChild() &&
@@ -148,10 +143,8 @@ void SObject::drawChildStep(SObject* child, RasterContext* context, const DrawSt
       context->lockCanvasBits();
       if (mode == render::kBlendLayer) {
         s.freeLayerRecords();
-        s.layers.count = 1;
-        s.layers.ids[0] = 0;
-        s.layers.modes[0] = render::kBlendLayer;
-        s.layers.shaders[0] = nullptr;
+        s.layers.count = 0;
+        s.openLayer(render::kBlendLayer);
       }
     }
   }

@@ -28,7 +28,7 @@ void DrawState::freeLayerRecords() {
   // Records exist only below ownedTop (layerTransform makes every one), so
   // a state that never opened a layer frees nothing.
   for (int32_t i = 0; i < ownedTop; ++i) {
-    ownedTransforms[i].reset();
+    delete ownedTransforms[i];
     layers.transforms[i] = nullptr;
   }
   ownedTop = 0;
@@ -39,26 +39,40 @@ void DrawState::copyFrom(const DrawState& source) {
   colorTransform = source.colorTransform;
   // The records are owned here, so they are freed rather than dropped.
   freeLayerRecords();
-  for (render::FillShader*& shader : layers.shaders) shader = nullptr;
   const int32_t count = std::min<int32_t>(source.layers.count, render::kMaxLayers);
   layers.count = uint8_t(count);
   spare = source.spare;
-  std::copy(std::begin(source.layers.ids), std::end(source.layers.ids), layers.ids);
-  std::copy(std::begin(source.layers.modes), std::end(source.layers.modes), layers.modes);
+  // Only the open layers: the entries above them are never read.
   for (int32_t i = 0; i < count; ++i) {
+    layers.ids[i] = source.layers.ids[i];
+    layers.modes[i] = source.layers.modes[i];
+    layers.shaders[i] = source.layers.shaders[i];
+    layers.transforms[i] = nullptr;
     if (const render::LayerTransform* record = source.layers.transforms[i]) {
       layerTransform(i)->transform = record->transform;
     }
-    layers.shaders[i] = source.layers.shaders[i];
   }
 }
 
 render::LayerTransform* DrawState::layerTransform(int32_t index) {
-  std::unique_ptr<render::LayerTransform>& record = ownedTransforms[index];
-  if (!record) record = std::make_unique<render::LayerTransform>();
-  layers.transforms[index] = record.get();
-  if (index >= ownedTop) ownedTop = uint8_t(index + 1);
-  return record.get();
+  for (; ownedTop <= index; ++ownedTop) ownedTransforms[ownedTop] = nullptr;
+  render::LayerTransform*& record = ownedTransforms[index];
+  if (!record) record = new render::LayerTransform();
+  layers.transforms[index] = record;
+  return record;
+}
+
+int32_t DrawState::openLayer(uint8_t mode) {
+  const int32_t n = layers.count++;
+  layers.ids[n] = 0;
+  layers.modes[n] = mode;
+  layers.shaders[n] = nullptr;
+  layers.transforms[n] = nullptr;
+  if (n < ownedTop) {
+    delete ownedTransforms[n];
+    ownedTransforms[n] = nullptr;
+  }
+  return n;
 }
 
 void concatObjectState(const SObject* object, const DrawState& parent, DrawState* out) {

@@ -5,9 +5,11 @@
 // movie data, cached surfaces, text fields and the video decoder).
 //
 // Invariants: a DrawState owns the colour-transform record of each of its
-// open layers (layers.transforms[i] is ownedTransforms[i], or none) and no
+// open layers (layers.transforms[i] is its owned record i, or none) and no
 // record above its layer count; a copy never shares a record with its
-// source. Every DrawHost operation has an inert default, so a host
+// source. Only the layer entries below the count are set (a state is made
+// at every visit of a walk, so nothing above it is cleared), and only the
+// owned records below ownedTop. Every DrawHost operation has an inert default, so a host
 // overrides only what it serves.
 #pragma once
 
@@ -49,17 +51,26 @@ struct DrawState {
   void freeLayerRecords();
   // The record of layer index, made when missing.
   render::LayerTransform* layerTransform(int32_t index);
+  // Opens a layer of the mode above the open ones (id 0, no shader, no
+  // transform; a record owned at its index is freed) and answers its index.
+  int32_t openLayer(uint8_t mode);
   // The layer stack for RasterContext::addShape: none without open layers.
   render::LayerRecord* openLayers() { return layers.count ? &layers : nullptr; }
 
   MATRIX matrix;
   ColorTransform colorTransform;
   uint8_t spare = 0;
-  render::LayerRecord layers;  // count, ids, modes, shaders; transforms point at the owned records
-  std::unique_ptr<render::LayerTransform> ownedTransforms[render::kMaxLayers];
+  // count, ids, modes, shaders; transforms point at the owned records
+  render::LayerRecord layers{render::LayerRecord::EntriesUnset{}};
   // One past the highest index layerTransform has made a record at since
-  // the last freeLayerRecords: no record is owned at or above it.
+  // the last freeLayerRecords: no record is owned at or above it, and the
+  // entries there are unset.
   uint8_t ownedTop = 0;
+
+ private:
+  // The records this state owns (freed by freeLayerRecords); set below
+  // ownedTop only, each a record or none.
+  render::LayerTransform* ownedTransforms[render::kMaxLayers];
 };
 
 // Identity matrix of the player's form, identity colour transform, no layers.

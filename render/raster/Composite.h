@@ -59,14 +59,22 @@ struct LayerTransform {
 inline constexpr int32_t kMaxLayers = 24;
 inline constexpr uint8_t kLayerInUse = 0x80;
 
-// The blend layers a colour was drawn under, outermost first.
+// The blend layers a colour was drawn under, outermost first. Only the
+// entries below count are read; a default record has every entry zero.
 struct LayerRecord {
+  LayerRecord() : ids{}, modes{}, transforms{}, shaders{} {}
+  // A record whose entries are left unset, for one that is filled layer by
+  // layer as the layers open (a drawing state made at every visit of a
+  // tree walk would otherwise clear some 500 bytes it never reads).
+  struct EntriesUnset {};
+  explicit LayerRecord(EntriesUnset) {}
+
   uint8_t count = 0;
   uint8_t current = 0;  // the layer being composited | kLayerInUse
-  int16_t ids[kMaxLayers]{};
-  uint8_t modes[kMaxLayers]{};
-  LayerTransform* transforms[kMaxLayers]{};  // owned only by a colour's own record
-  FillShader* shaders[kMaxLayers]{};         // for mode 15
+  int16_t ids[kMaxLayers];
+  uint8_t modes[kMaxLayers];
+  LayerTransform* transforms[kMaxLayers];  // owned only by a colour's own record
+  FillShader* shaders[kMaxLayers];         // for mode 15
 };
 
 // --- normal compositing ---

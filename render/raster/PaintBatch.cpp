@@ -62,9 +62,16 @@ void RasterContext::addShape(REdge* edges, RColor* colors, RColor* clipLink, Lay
     }
     // The drawing state frees its layer transforms when its step ends,
     // before the paint: the colour keeps copies of its own.
-    auto* copy = new LayerRecord(*blendStack);
-    for (int32_t i = 0; i < kMaxLayers; ++i) {
-      const LayerTransform* t = i < copy->count ? copy->transforms[i] : nullptr;
+    // Only the open layers are copied: the entries above them may be unset.
+    auto* copy = new LayerRecord;
+    copy->count = blendStack->count;
+    copy->current = blendStack->current;
+    const int32_t open = std::min<int32_t>(blendStack->count, kMaxLayers);
+    for (int32_t i = 0; i < open; ++i) {
+      copy->ids[i] = blendStack->ids[i];
+      copy->modes[i] = blendStack->modes[i];
+      copy->shaders[i] = blendStack->shaders[i];
+      const LayerTransform* t = blendStack->transforms[i];
       copy->transforms[i] = t ? new LayerTransform{t->transform, nullptr} : nullptr;
     }
     c->takeLayerRecord(copy);

@@ -538,9 +538,9 @@ TEST_F(DrawTest, QuitStopsTheWalk) {
 
 TEST_F(DrawTest, CopiedStateOwnsFreshLayerRecords) {
   DrawState source;
+  for (int32_t i = 0; i < render::kMaxLayers; ++i) source.openLayer(uint8_t(3 + i % 2));
   source.layers.count = 30;  // read as 24
   source.spare = 7;
-  for (int32_t i = 0; i < render::kMaxLayers; ++i) source.layers.modes[i] = uint8_t(3 + i % 2);
   source.layerTransform(2)->transform = alphaTransform(64, 0);
   source.layerTransform(2)->table = std::make_unique<render::ColorTransformTable>();
   DrawState copy;
@@ -865,7 +865,7 @@ TEST_F(BitmapDirectTest, OnlyPlainDrawsCopy) {
   tinted.colorTransform = alphaTransform(128, 0);
   EXPECT_FALSE(object->drawBitmapDirect(&host.context, tinted, nullptr));
   Placed layered(1, 2, 2);
-  layered.layers.count = 1;
+  layered.openLayer(0);
   EXPECT_FALSE(object->drawBitmapDirect(&host.context, layered, nullptr));
   object->setFlags(kIsMask);
   EXPECT_FALSE(object->drawBitmapDirect(&host.context, state, nullptr));
