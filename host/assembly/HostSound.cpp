@@ -41,7 +41,7 @@ void HostSound::stopChannel(player::CSoundChannel* channel) {
   if (m_movieSound) m_movieSound->stopChannel(channel);
 }
 
-void HostSound::queueFinishedSound(media::CSoundChannel* channel) { channel->release(); }
+void HostSound::queueFinishedSound(media::CSoundChannel* channel) { m_playerSound.queueFinished(channel); }
 
 player::StreamAudioPlayer* HostSound::createStreamAudioPlayer(player::StreamAudioSource* source) {
   return m_movieSound ? m_movieSound->createStreamAudioPlayer(source) : nullptr;
