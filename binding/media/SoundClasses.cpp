@@ -15,12 +15,24 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/media/SoundChannelClasses.h"
 #include "binding/media/SoundSeams.h"
+#include "binding/media/SoundURLStream.h"
+#include "binding/net/PlayerRequestHost.h"
+#include "binding/net/URLRequestClasses.h"
+#include "gc/barriers/WriteBarrier.h"
+#include "gc/roots/GCWeakRef.h"
+#include "library/player/playerAbc/events/ProgressEvents.h"
+#include "library/player/playerAbc/events/TextEvents.h"
 #include "library/player/playerAbc/events/Event.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "library/player/playerAbc/system/MediaClasses.h"
 #include "media/mix/CoreSoundMix.h"
 #include "media/sound/MP3FrameHeader.h"
 #include "player/core/CorePlayer.h"
+#include "player/runtime/ZVGlobals.h"
+#include "player/security/SecurityContext.h"
+#include "player/security/SecurityContextTable.h"
+#include "player/security/SecurityUrl.h"
+#include "vm/builtins/ArrayObject.h"
 
 namespace velmora {
 
@@ -109,9 +121,11 @@ SoundObject::SoundObject(VTable* ivtable, ScriptObject* prototype, player::Secur
   m_descriptor.sampleCount = kUnknownSampleCount;
   m_descriptor.complete = 1;
   m_descriptor.ownerTag = creatorContext;
+  gc::GC::writeBarrier(gc(), this, &m_coreAlive, PlayerAvmCore::of(core())->aliveMarker());
 }
 
 SoundObject::~SoundObject() {
+  if (SoundURLStream* stream = std::exchange(m_urlStream, nullptr)) stream->ownerDestroyed();
   m_descriptor = {};
   m_dataBuffer.reset();
   m_creatorContext = nullptr;
@@ -313,12 +327,200 @@ ScriptObject* SoundObject::id3() {
 }
 
 void SoundObject::close() {
-  if (!m_loading) {
+  if (!m_loading && !m_urlStream) {
     auto* top = static_cast<PlayerToplevel*>(toplevel());
     PlayerAvmCore::of(core())->throwPlayerError(top->getClassById(p::cls::IOError),
                                                 kURLStreamObjectDoesStreamError);
   }
   m_loading = false;
+  if (SoundURLStream* stream = m_urlStream) stream->detach();
+}
+
+// ---- loading from a URL ----
+
+namespace {
+
+String* utf8(AvmCore* core, const char* text) { return core->newStringFromUtf8Z(text ? text : ""); }
+
+// The steps of a load's permission chain, in order: the upload of a body
+// that needs permission, then the request's own headers; the stream is
+// queued once both are allowed or not needed.
+enum class LoadStep { kUpload, kHeaders, kQueue };
+
+struct LoadChain {
+  CorePlayer& player;
+  PlayerRequestHost* named;  // the core's own request host, else the player's is made for each step
+  int32_t streamId;
+  player::SecurityContext* requester;
+  std::string url;
+  bool upload;
+  bool headers;
+};
+
+SoundURLStream* findStream(CorePlayer& player, int32_t id) {
+  player::ASyncManager* queue = player.globals() ? player.globals()->messageQueue() : nullptr;
+  auto* stream = queue ? dynamic_cast<SoundURLStream*>(queue->findTarget(id)) : nullptr;
+  return stream && !stream->closed() ? stream : nullptr;
+}
+
+void runLoadStep(std::shared_ptr<LoadChain> chain, LoadStep step) {
+  PlayerRequestHost own(chain->player);
+  PlayerRequestHost& host = chain->named ? *chain->named : own;
+  if (step == LoadStep::kUpload && !chain->upload) step = LoadStep::kHeaders;
+  if (step == LoadStep::kHeaders && !chain->headers) step = LoadStep::kQueue;
+  if (step == LoadStep::kQueue) {
+    host.queueStream(chain->streamId);
+    return;
+  }
+  const bool upload = step == LoadStep::kUpload;
+  host.checkRequest(chain->requester, chain->url, upload, !upload, [chain, upload](bool allowed) {
+    SoundURLStream* stream = findStream(chain->player, chain->streamId);
+    if (!stream) return;
+    if (allowed) {
+      runLoadStep(chain, upload ? LoadStep::kHeaders : LoadStep::kQueue);
+      return;
+    }
+    SoundObject* owner = stream->owner();
+    // The refused stream goes unsent; the sound hears why.
+    if (owner)
+      owner->dispatchLoadRefusal(
+          upload ? SoundObject::kUploadRefusedError : SoundObject::kHeadersRefusedError, chain->url.c_str());
+    stream->detach();
+  });
+}
+
+}  // namespace
+
+void SoundObject::load(ScriptObject* object, AotBool checkPolicyFile, double bufferTime) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  if (m_loading || m_urlStream || m_descriptor.data) {
+    playerCore->throwPlayerError(top->getClassById(p::cls::IllegalOperationError),
+                                 kFunctionsCalledIncorrectSequenceError);
+  }
+  // No request: a sound of the movie's library, which this player does not
+  // bind to classes yet; nothing is loaded.
+  if (!object) return;
+  auto* request = static_cast<URLRequestObject*>(object);
+  if (request->digestBytes())
+    playerCore->throwPlayerError(top->getClassById(p::cls::IOError), kDigestPropertySupportedLoadError);
+  player::SecurityContext* requester = top->currentSecurityContext();
+  if (!requester) top->throwErrorOfClass(ErrorClass::kSecurityError, kNoSecurityContextError);
+  const net::UrlResolution resolved = request->resolveUrl();
+  const std::string url = resolved.m_url.c_str() ? resolved.m_url.c_str() : "";
+  PlayerRequestHost fallback(playerCore->player());
+  PlayerRequestHost& host = PlayerRequestHost::of(playerCore, fallback);
+  const bool bodyNeedsCheck = request->checkPostBody() != 0;
+  const int32_t code = host.classifyUrl(requester, url, ::player::kRequestData, bodyNeedsCheck);
+  if (code != ::player::kUrlAllowed) {
+    top->throwSecurityRefusal(code, core()->newStringFromLatin1("Sound.load"),
+                              utf8(core(), requester->urlText()), utf8(core(), url.c_str()));
+  }
+  DataStreamRoad road = host.dataStreamRoad(*playerCore);
+  if (!road.manager || !road.host || !road.transfer)
+    playerCore->throwPlayerError(top->getClassById(p::cls::IOError), kStreamError);
+  auto* stream =
+      new SoundURLStream(gc(), *road.manager, road.player, *road.host, std::move(road.transfer), this);
+  m_urlStream = stream;
+  try {
+    stream->load(request, 0, requester);
+  } catch (...) {
+    // The stream never opened: closed, it is left to the queue's reap.
+    stream->detach();
+    throw;
+  }
+  m_checkPolicyFile = checkPolicyFile != 0;
+  beginStreaming(bufferTime);
+  reportUrl(url.c_str());
+  // An empty header list sends no header of its own.
+  ArrayObject* headers = request->requestHeaders();
+  auto chain = std::make_shared<LoadChain>(
+      LoadChain{playerCore->player(), playerCore->operations().requestHost(*playerCore), stream->targetId(),
+                requester, url, bodyNeedsCheck, headers && headers->getLength() > 0});
+  runLoadStep(std::move(chain), LoadStep::kUpload);
+}
+
+bool SoundObject::coreAlive() const { return m_coreAlive && m_coreAlive->get(); }
+
+void SoundObject::forgetStream(SoundURLStream* stream) {
+  if (m_urlStream == stream) m_urlStream = nullptr;
+}
+
+void SoundObject::dispatchProgress() {
+  dispatchNativeEvent<"Sbbnn">(p::cls::ProgressEvent, core()->internLatin1("progress"), false, false,
+                               double(m_bytesLoaded), double(m_bytesTotal));
+}
+
+void SoundObject::onStreamOpen() {
+  if (!coreAlive()) return;
+  dispatchSimpleEvent(p::cls::Event, core()->internLatin1("open"), false, false);
+}
+
+void SoundObject::onStreamData(std::span<const uint8_t> bytes) {
+  if (!coreAlive() || bytes.empty()) return;
+  appendData(bytes.data(), uint32_t(bytes.size()));
+  m_bytesLoaded += uint32_t(bytes.size());
+  dispatchProgress();
+}
+
+void SoundObject::onStreamTotal(uint32_t total) {
+  if (!coreAlive()) return;
+  m_bytesTotal = total;
+  dispatchProgress();
+}
+
+void SoundObject::onStreamComplete() {
+  if (!coreAlive()) return;
+  completeLoad();
+}
+
+void SoundObject::onStreamError() {
+  m_loading = false;
+  if (!coreAlive()) return;
+  String* text = PlayerAvmCore::of(core())->getErrorMessage(kStreamError);
+  text = core()->concatOrNull(text, utf8(core(), (" URL: " + m_url).c_str()));
+  dispatchNativeEvent<"SbbSi">(p::cls::IOErrorEvent, core()->internLatin1("ioError"), false, false, text,
+                               kStreamError);
+}
+
+void SoundObject::dispatchLoadRefusal(int32_t id, const char* targetUrl) {
+  m_loading = false;
+  if (!coreAlive()) return;
+  PlayerErrorArguments arguments{};
+  arguments[0] = utf8(core(), m_creatorContext ? m_creatorContext->urlText() : "");
+  arguments[1] = utf8(core(), targetUrl);
+  String* text = PlayerAvmCore::of(core())->formatErrorMessage(id, arguments);
+  dispatchNativeEvent<"SbbSi">(p::cls::SecurityErrorEvent, core()->internLatin1("securityError"), false,
+                               false, text, id);
+}
+
+void SoundObject::reportUrl(const char* url) {
+  const std::string reported = url ? url : "";
+  m_urlRedirected = !m_url.empty() && m_url != reported;
+  m_url = reported;
+  CorePlayer& player = PlayerAvmCore::of(core())->player();
+  if (player::SecurityContext* context =
+          player.securityContexts().getContextForUrl(m_url.c_str(), runningVersion())) {
+    m_descriptor.ownerTag = context;
+  }
+}
+
+player::SecurityContext* SoundObject::dataContext() const {
+  return static_cast<player::SecurityContext*>(const_cast<void*>(m_descriptor.ownerTag));
+}
+
+AotBool SoundObject::isURLInaccessible() {
+  player::SecurityContext* running = static_cast<PlayerToplevel*>(toplevel())->currentSecurityContext();
+  player::SecurityContext* data = dataContext();
+  if (!running || !data) return 1;
+  if (running == data || running->canAccess(data, 0)) return 0;
+  return m_urlRedirected ? 1 : 0;
+}
+
+String* SoundObject::url() {
+  if (m_url.empty()) return nullptr;
+  if (!isURLInaccessible()) return utf8(core(), m_url.c_str());
+  return utf8(core(), ::player::reducedDomain(m_url.c_str(), false).c_str());
 }
 
 }  // namespace velmora

@@ -27,7 +27,7 @@ package plumo.media {
     public class SoundLoaderContext {
         public var bufferTime:Number = 1000;
         public var checkPolicyFile:Boolean = false;
-        public function SoundLoaderContext(bufferTime:Number = 1000, checkPolicyFile:Boolean = false);
+        [Body] public function SoundLoaderContext(bufferTime:Number = 1000, checkPolicyFile:Boolean = false);
     }
 }
 
@@ -196,10 +196,13 @@ package plumo.media {
     [ClassId(350)] [StoreConstants] [native(cls="SoundClass", instance="SoundObject")]
     public class Sound extends EventDispatcher {
         [Body] public function Sound(stream:URLRequest = null, context:SoundLoaderContext = null);
-        public function load(stream:URLRequest, context:SoundLoaderContext = null):void;
-        private function _buildLoaderContext(context:SoundLoaderContext):SoundLoaderContext;
+        [Body] public function load(stream:URLRequest, context:SoundLoaderContext = null):void;
+        [Body] private function _buildLoaderContext(context:SoundLoaderContext):SoundLoaderContext;
+        [Handler(member="SoundObject::load")]
         private native function _load(stream:URLRequest, checkPolicyFile:Boolean, bufferTime:Number):void;
+        [Handler(member="SoundObject::url")]
         public native function get url():String;
+        [Handler(member="SoundObject::isURLInaccessible")]
         public native function get isURLInaccessible():Boolean;
         [Handler(member="SoundObject::length")]
         public native function get length():Number;

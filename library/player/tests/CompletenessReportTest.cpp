@@ -1146,7 +1146,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::SQLStatement_get_prepared, m::SQLStatement_isSQLComplete},
       {m::SoundTransform_get_volume, m::SoundTransform_set_rightToLeft},
       {m::SoundChannel_get_position, m::SoundChannel_get_rightPeak},
-      {m::Sound_get_length, m::Sound_get_bytesTotal},
+      {m::Sound__load, m::Sound_get_bytesTotal},
       {m::Sound_get_id3, m::Sound_close},
   };
   auto isBound = [&](uint32_t id) {
@@ -1281,7 +1281,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {5, "SQLStatement's simple accessors and isSQLComplete"},
       {10, "SoundTransform's stored values"},
       {6, "SoundChannel"},
-      {7, "Sound's length, buffering, byte counts, id3, play and close"},
+      {10, "Sound's load, url, length, buffering, byte counts, id3, play and close"},
   };
   uint32_t expected = 0;
   std::string groups;
