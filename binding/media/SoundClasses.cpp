@@ -13,6 +13,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
+#include "binding/data/ByteArrayObject.h"
 #include "binding/media/SoundChannelClasses.h"
 #include "binding/media/SoundSeams.h"
 #include "binding/media/SoundURLStream.h"
@@ -46,6 +47,8 @@ constexpr uint32_t kUnknownSampleCount = 0x7fffffff;
 // MP3 at 44.1 kHz, 16-bit stereo: the decoder converts whatever the
 // frames hold.
 constexpr uint32_t kMp3Format = 0x2f;
+// Samples from script: 44.1 kHz, 16-bit stereo.
+constexpr uint32_t kScriptSoundFormat = 0x10f;
 constexpr uint32_t kId3v2HeaderBytes = 10;
 constexpr uint32_t kId3v1Bytes = 128;
 
@@ -128,6 +131,9 @@ SoundObject::~SoundObject() {
   if (SoundURLStream* stream = std::exchange(m_urlStream, nullptr)) stream->ownerDestroyed();
   m_descriptor = {};
   m_dataBuffer.reset();
+  m_extractDecoder.reset();
+  gc::releaseRCPointer(&m_sampleBuffer);
+  m_sampleBuffer = nullptr;
   m_creatorContext = nullptr;
   m_creatorMovie = nullptr;
 }
@@ -252,8 +258,20 @@ double SoundObject::length() {
 
 ScriptObject* SoundObject::play(double startTime, int32_t loops, ScriptObject* transform) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  if (!m_loading && !m_descriptor.data)
-    top->throwErrorOfClass(ErrorClass::kArgumentError, kInvalidSoundError);
+  if (!m_loading && !m_urlStream && !m_descriptor.data) {
+    // Without data a sound plays what its sampleData listeners write.
+    if (!m_sampleBuffer && !hasEventListener(core()->internLatin1("sampleData")))
+      top->throwErrorOfClass(ErrorClass::kArgumentError, kInvalidSoundError);
+    if (!m_sampleBuffer) {
+      gc::writeBarrierRC(&m_sampleBuffer, top->constructWithSignature(top->getClassById(p::cls::ByteArray)));
+      m_descriptor.underrun = 1;
+      m_descriptor.format = kScriptSoundFormat;
+      m_descriptor.data = nullptr;
+      m_descriptor.length = 0x7fffffff;
+      m_descriptor.complete = 1;
+      loops = 0;
+    }
+  }
   auto* channel =
       static_cast<SoundChannelObject*>(top->constructWithSignature(top->getClassById(p::cls::SoundChannel)));
   if (!channel->startPlayback({this, &m_descriptor, m_creatorContext}, m_streaming, loops, startTime))
@@ -336,6 +354,96 @@ void SoundObject::close() {
   if (SoundURLStream* stream = m_urlStream) stream->detach();
 }
 
+// ---- extraction ----
+
+namespace {
+
+// The codecs extract decodes (a script sound's has no data to decode).
+bool isExtractable(uint32_t codec) {
+  switch (codec) {
+    case 0x00:
+    case 0x10:
+    case 0x20:
+    case 0x30:
+    case 0x40:
+    case 0x50:
+    case 0x60:
+    case 0xa0:
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr int32_t kExtractChunkFrames = 2048;
+constexpr float kSampleScale = 1.0f / 32768.0f;
+
+// A frame count by truncation, saturated (NaN: 0).
+uint64_t frameCountOf(double value) {
+  if (!(value > 0)) return 0;
+  if (value >= 18446744073709551615.0) return UINT64_MAX;
+  return uint64_t(value);
+}
+
+}  // namespace
+
+double SoundObject::extract(ScriptObject* target, double length, double startPosition) {
+  const uint32_t codec = media::soundCodec(m_descriptor.format);
+  if (!target || m_descriptor.length == 0 || !isExtractable(codec) || !(length > 0)) return 0;
+  const uint64_t start = startPosition < 0 ? m_extractPosition : frameCountOf(startPosition);
+  if (m_extractDecoder) {
+    if (start < m_extractPosition) {
+      m_extractDecoder->setup(&m_descriptor, true, 0);
+      m_extractPosition = 0;
+    }
+  } else {
+    m_extractDecoder = media::createSoundDecomp(codec);
+    if (!m_extractDecoder) return 0;
+    m_extractDecoder->setup(&m_descriptor, true, 0);
+    m_extractPosition = 0;
+    m_workBuffer.reset(new uint8_t[kExtractChunkFrames * 4]);
+  }
+  while (m_extractPosition < start) {
+    const int32_t step = int32_t(std::min<uint64_t>(start - m_extractPosition, 0x40000000));
+    const int32_t skipped = m_extractDecoder->decompress(nullptr, step);
+    if (skipped <= 0) break;
+    m_extractPosition += uint64_t(skipped);
+  }
+  const int32_t shift = media::soundRateShift(m_descriptor.format);
+  const uint64_t hold = uint64_t(1) << shift;
+  const uint64_t wanted = std::min<uint64_t>(frameCountOf(length), 0x7fffffff) / hold;
+  if (wanted == 0) return 0;
+  const bool stereo = media::soundIsStereo(m_descriptor.format);
+  const bool wide = media::soundIs16Bit(m_descriptor.format);
+  ByteArrayFile& out = static_cast<ByteArrayObject*>(target)->file();
+  uint64_t done = 0;
+  while (done < wanted) {
+    const int32_t ask = int32_t(std::min<uint64_t>(wanted - done, kExtractChunkFrames));
+    const int32_t got = m_extractDecoder->decompress(m_workBuffer.get(), ask);
+    if (got <= 0) break;
+    m_extractPosition += uint64_t(got);
+    for (int32_t i = 0; i < got; ++i) {
+      int32_t left;
+      int32_t right;
+      if (wide) {
+        const auto* frame = reinterpret_cast<const int16_t*>(m_workBuffer.get()) + (stereo ? 2 * i : i);
+        left = frame[0];
+        right = stereo ? frame[1] : frame[0];
+      } else {
+        const uint8_t* frame = m_workBuffer.get() + (stereo ? 2 * i : i);
+        left = (int32_t(frame[0]) - 128) << 8;
+        right = stereo ? (int32_t(frame[1]) - 128) << 8 : left;
+      }
+      for (uint64_t k = 0; k < hold; ++k) {
+        out.writeFloat(float(left) * kSampleScale);
+        out.writeFloat(float(right) * kSampleScale);
+      }
+    }
+    done += uint64_t(got);
+  }
+  return double(done * hold);
+}
+
 // ---- loading from a URL ----
 
 namespace {
@@ -394,7 +502,7 @@ void runLoadStep(std::shared_ptr<LoadChain> chain, LoadStep step) {
 void SoundObject::load(ScriptObject* object, AotBool checkPolicyFile, double bufferTime) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
-  if (m_loading || m_urlStream || m_descriptor.data) {
+  if (m_loading || m_urlStream || m_descriptor.data || m_sampleBuffer) {
     playerCore->throwPlayerError(top->getClassById(p::cls::IllegalOperationError),
                                  kFunctionsCalledIncorrectSequenceError);
   }

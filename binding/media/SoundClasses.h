@@ -18,6 +18,7 @@
 #include <string>
 
 #include "binding/events/EventDispatcherClasses.h"
+#include "media/sound/CSoundDecomp.h"
 #include "media/sound/SoundData.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
@@ -66,6 +67,10 @@ class SoundObject final : public EventDispatcherObject {
   ScriptObject* id3();
   ScriptObject* play(double startTime, int32_t loops, ScriptObject* transform);
   void close();
+  // The sound's frames from the start frame (its own rate; negative: where
+  // the last call stopped) as 44.1 kHz stereo float pairs written to the
+  // target; the count written, 0 for what cannot be extracted.
+  double extract(ScriptObject* target, double length, double startPosition);
 
   // ---- what the sound's URL stream calls (main thread) ----
   // Appends received bytes: the buffering state, and while the format is
@@ -97,6 +102,10 @@ class SoundObject final : public EventDispatcherObject {
   SoundURLStream* urlStream() const { return m_urlStream; }
   // The security context of the sound's data.
   player::SecurityContext* dataContext() const;
+  // A script sound's buffer for its sampleData listeners (null until its
+  // first play).
+  ScriptObject* sampleBuffer() const { return m_sampleBuffer; }
+  void clearBuffering() { m_descriptor.underrun = 0; }
 
   // The frames of the MPEG audio frames seen so far, in 44.1 kHz frames;
   // the scan resumes where the last call stopped.
@@ -132,9 +141,15 @@ class SoundObject final : public EventDispatcherObject {
   player::ScriptPlayer* m_creatorMovie;
   SoundURLStream* m_urlStream = nullptr;  // the stream counts this object
   bool m_checkPolicyFile = false;
-  std::string m_url;                     // UTF-8, as last reported
-  bool m_urlRedirected = false;          // the last report changed the URL
-  gc::GCWeakRef* m_coreAlive = nullptr;  // the core's alive marker, through the barrier
+  std::string m_url;                       // UTF-8, as last reported
+  bool m_urlRedirected = false;            // the last report changed the URL
+  gc::GCWeakRef* m_coreAlive = nullptr;    // the core's alive marker, through the barrier
+  ScriptObject* m_sampleBuffer = nullptr;  // counted
+  // extract's decoder, its position in the sound's frames and its buffer
+  // of 2,048 16-bit stereo frames.
+  std::unique_ptr<media::CSoundDecomp> m_extractDecoder;
+  uint64_t m_extractPosition = 0;
+  std::unique_ptr<uint8_t[]> m_workBuffer;
 };
 
 class SoundClass final : public PlayerClassClosure {

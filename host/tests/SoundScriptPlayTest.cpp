@@ -5,7 +5,8 @@
 // nothing, and the finished channel still answers its position. A Sound
 // loads an MP3 tagged by id3v2 from python3's http.server on loopback: one
 // "id3" event with the texts id3v2 lists, progress up to the file's size,
-// the length from ffprobe's frame count; and the load's refusals.
+// the length from ffprobe's frame count; and the load's refusals. A sound
+// without data asks its "sampleData" listener and ends on an empty supply.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -101,6 +102,36 @@ TEST(SoundScriptPlay, AFinishedChannelHearsSoundCompleteFromTheTickAndAStoppedOn
     const double position = velmora::atomToNumber(s.get(channel, "position"));
     EXPECT_GE(position, length - 2 * 1152 / 44.1);
     EXPECT_LE(position, length);
+  }));
+}
+
+// A sound without data plays what its "sampleData" listener writes: the
+// document's listener writes nothing, which ends the sound at its first
+// request, and the finished channel hears "soundComplete".
+TEST(SoundScriptPlay, AScriptSoundAsksItsListenerAndEndsOnAnEmptySupply) {
+  ScriptHarness run(&fx::kDescriptor, documentMovie());
+  ASSERT_TRUE(run.loaded());
+  ASSERT_TRUE(run.step(1));
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    s.set(s.document(), "events", s.construct("Array"));
+    const Atom record = s.get(s.document(), "record");
+    const Atom sound = s.construct("plumo.media.Sound");
+    s.call(sound, "addEventListener", {s.string("sampleData"), record});
+    const Atom channel = s.call(sound, "play");
+    ASSERT_FALSE(velmora::atomIsNull(channel));
+    s.call(channel, "addEventListener", {s.string("soundComplete"), record});
+    s.set(s.document(), "kept", channel);
+    const Atom events = s.get(s.document(), "events");
+    ASSERT_EQ(s.text(s.get(events, "length")), "1") << "the mix asked at the channel's start";
+    const Atom request = s.get(events, "0");
+    EXPECT_EQ(s.text(s.get(request, "type")), "sampleData");
+    EXPECT_EQ(s.text(s.get(request, "position")), "0");
+  })) << run.trace();
+  for (int32_t frame = 0; frame < 12; ++frame) ASSERT_TRUE(run.step(1));
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    const Atom events = s.get(s.document(), "events");
+    ASSERT_EQ(s.text(s.get(events, "length")), "2") << "no further request";
+    EXPECT_EQ(s.text(s.get(s.get(events, "1"), "type")), "soundComplete");
   }));
 }
 

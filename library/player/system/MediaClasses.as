@@ -218,6 +218,7 @@ package plumo.media {
         public native function play(startTime:Number = 0, loops:int = 0, sndTransform:SoundTransform = null):SoundChannel;
         [Handler(member="SoundObject::close")]
         public native function close():void;
+        [Handler(member="SoundObject::extract")]
         public native function extract(target:ByteArray, length:Number, startPosition:Number = -1):Number;
     }
 }

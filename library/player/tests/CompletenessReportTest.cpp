@@ -1147,7 +1147,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::SoundTransform_get_volume, m::SoundTransform_set_rightToLeft},
       {m::SoundChannel_get_position, m::SoundChannel_get_rightPeak},
       {m::Sound__load, m::Sound_get_bytesTotal},
-      {m::Sound_get_id3, m::Sound_close},
+      {m::Sound_get_id3, m::Sound_extract},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -1281,7 +1281,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {5, "SQLStatement's simple accessors and isSQLComplete"},
       {10, "SoundTransform's stored values"},
       {6, "SoundChannel"},
-      {10, "Sound's load, url, length, buffering, byte counts, id3, play and close"},
+      {11, "Sound's load, url, length, buffering, byte counts, id3, play, close and extract"},
   };
   uint32_t expected = 0;
   std::string groups;
