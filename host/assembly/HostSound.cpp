@@ -25,6 +25,15 @@ void HostSound::service() {
   if (m_mix) m_mix->reap();
 }
 
+void HostSound::setGlobalTransform(const media::SoundXform& transform) {
+  if (!m_mix) {
+    m_globalTransform = transform;
+    return;
+  }
+  platform::CriticalSectionScope lock(m_mix->soundLock());
+  m_globalTransform = transform;
+}
+
 void HostSound::lock() {
   if (m_movieSound) m_movieSound->lock();
 }

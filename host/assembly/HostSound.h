@@ -58,6 +58,11 @@ class HostSound final : public player::MovieSoundSeam,
 
   media::CoreSoundMix* soundMix() override { return m_mix; }
   media::SoundMixPlayer* mixPlayer() override { return this; }
+  // The player's global transform: set under the mix's sound lock, read by
+  // the mixing pass under it.
+  media::SoundXform globalTransform() override { return m_globalTransform; }
+  void setGlobalTransform(const media::SoundXform& transform) override;
+  media::SoundXform globalSoundTransform() const override { return m_globalTransform; }
 
   player::StreamAudioPlayer* createStreamAudioPlayer(player::StreamAudioSource* source) override;
   uint32_t nowMilliseconds() const override;
@@ -65,6 +70,7 @@ class HostSound final : public player::MovieSoundSeam,
 
  private:
   media::CoreSoundMix* m_mix = nullptr;
+  media::SoundXform m_globalTransform;
   player::PlayerClock* m_clock = nullptr;
   platform::audio::AudioOutput* m_output = nullptr;
   std::optional<player::MixMovieSound> m_movieSound;

@@ -66,15 +66,22 @@ package plumo.media {
 [InitScript]
 package plumo.media {
     import plumo.utils.ByteArray;
-    [ClassId(96)] [StoreConstants] [ConstructSuper] [native(cls="SoundMixerClass", pending)]
+    [ClassId(96)] [StoreConstants] [ConstructSuper] [native(cls="SoundMixerClass")]
     public final class SoundMixer {
+        [Handler(member="SoundMixerClass::stopAll")]
         public static native function stopAll():void;
+        [Handler(member="SoundMixerClass::computeSpectrum")]
         public static native function computeSpectrum(outputArray:ByteArray, FFTMode:Boolean = false,
                                                       stretchFactor:int = 0):void;
+        [Handler(member="SoundMixerClass::bufferTime")]
         public static native function get bufferTime():int;
+        [Handler(member="SoundMixerClass::setBufferTime")]
         public static native function set bufferTime(bufferTime:int):void;
+        [Handler(member="SoundMixerClass::soundTransform")]
         public static native function get soundTransform():SoundTransform;
+        [Handler(member="SoundMixerClass::setSoundTransform")]
         public static native function set soundTransform(sndTransform:SoundTransform):void;
+        [Handler(member="SoundMixerClass::areSoundsInaccessible")]
         public static native function areSoundsInaccessible():Boolean;
     }
 }

@@ -1145,6 +1145,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::SQLStatement_get_itemClass, m::SQLStatement_get_itemClass},
       {m::SQLStatement_get_prepared, m::SQLStatement_isSQLComplete},
       {m::SoundTransform_get_volume, m::SoundTransform_set_rightToLeft},
+      {m::SoundMixer_static_stopAll, m::SoundMixer_static_areSoundsInaccessible},
       {m::SoundChannel_get_position, m::SoundChannel_get_rightPeak},
       {m::Sound__load, m::Sound_get_bytesTotal},
       {m::Sound_get_id3, m::Sound_extract},
@@ -1280,6 +1281,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {2, "SQLConnection's connected and update listeners"},
       {5, "SQLStatement's simple accessors and isSQLComplete"},
       {10, "SoundTransform's stored values"},
+      {7, "SoundMixer"},
       {6, "SoundChannel"},
       {11, "Sound's load, url, length, buffering, byte counts, id3, play, close and extract"},
   };
@@ -1290,7 +1292,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 15u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 14u);
 }
 
 }  // namespace
