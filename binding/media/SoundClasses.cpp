@@ -14,6 +14,7 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/data/ByteArrayObject.h"
+#include "binding/display/DisplayObjectClasses.h"
 #include "binding/media/SoundChannelClasses.h"
 #include "binding/media/SoundSeams.h"
 #include "binding/media/SoundURLStream.h"
@@ -287,6 +288,18 @@ ScriptObject* SoundObject::play(double startTime, int32_t loops, ScriptObject* t
 ScriptObject* SoundObject::id3() {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   ScriptObject* info = top->constructWithSignature(top->getClassById(p::cls::ID3Info));
+  // The tags are the data's: code that may not reach the data's context
+  // reads none of them.
+  player::SecurityContext* running = top->currentSecurityContext();
+  player::SecurityContext* owner = dataContext();
+  if (running && owner && running != owner) {
+    const int32_t code = running->checkAccess(owner);
+    if (code != player::SecurityContext::kAccessAllowed) {
+      AvmCore* c = core();
+      top->throwSecurityRefusal(code, c->newStringFromLatin1("Sound.id3"), securityContextUrl(c, running),
+                                securityContextUrl(c, owner));
+    }
+  }
   if (!m_descriptor.data || media::soundCodec(m_descriptor.format) != media::kSoundMp3) return info;
   AvmCore* vm = core();
   auto set = [&](const char* name, String* value) {

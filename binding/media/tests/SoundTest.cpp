@@ -168,6 +168,24 @@ TEST_F(SoundObjectTest, TheId3TableReadsTextFramesAndSkipsTheRest) {
   }
 }
 
+// The tags belong to the data's security context: code of another remote
+// host is refused them.
+TEST_F(SoundObjectTest, Id3IsRefusedToCodeThatMayNotReachTheData) {
+  test::TaggedMp3 file;
+  inCore([&] {
+    SoundObject* sound = nullptr;
+    {
+      test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+      sound = newSound();
+      sound->appendData(file.bytes.data(), uint32_t(file.bytes.size()));
+      sound->completeLoad();
+      EXPECT_EQ(error([&] { top->getPublicProperty(sound->asAtom(), "id3"); }), "");
+    }
+    test::RunningCode other(core, nullptr, security().remote(1), domainEnv);
+    EXPECT_EQ(error([&] { top->getPublicProperty(sound->asAtom(), "id3"); }).rfind("SecurityError", 0), 0u);
+  });
+}
+
 // A 22,050 Hz MP3 of 2,205,000 samples lasts 100,000 ms once its count is
 // known.
 TEST_F(SoundObjectTest, TheLengthOfAKnownCountIsInWholeFramesOf44100Hz) {
