@@ -75,10 +75,10 @@ bool SoundChannelObject::startPlayback(const SoundToPlay& sound, bool streaming,
 
 void SoundChannelObject::release() { gc::rcDecrement(this); }
 
+// The decoder tells the kind: the channel owns it, while the sound record
+// it plays from is its owner's.
 media::CScriptDecomp* SoundChannelObject::scriptDecoder() const {
-  if (!m_channel || !m_channel->sound || media::soundCodec(m_channel->sound->format) != media::kSoundScript)
-    return nullptr;
-  return dynamic_cast<media::CScriptDecomp*>(m_channel->decoder.get());
+  return m_channel ? dynamic_cast<media::CScriptDecomp*>(m_channel->decoder.get()) : nullptr;
 }
 
 bool SoundChannelObject::generatorFinished() const {

@@ -622,6 +622,9 @@ void SoundObject::reportUrl(const char* url) {
   CorePlayer& player = PlayerAvmCore::of(core())->player();
   if (player::SecurityContext* context =
           player.securityContexts().getContextForUrl(m_url.c_str(), runningVersion())) {
+    // The table keeps no context alive: this object does, through the
+    // barrier (it may be marked already).
+    gc::GC::writeBarrier(gc(), this, &m_dataContext, context);
     m_descriptor.ownerTag = context;
   }
 }

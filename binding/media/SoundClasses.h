@@ -141,10 +141,11 @@ class SoundObject final : public EventDispatcherObject {
   player::ScriptPlayer* m_creatorMovie;
   SoundURLStream* m_urlStream = nullptr;  // the stream counts this object
   bool m_checkPolicyFile = false;
-  std::string m_url;                       // UTF-8, as last reported
-  bool m_urlRedirected = false;            // the last report changed the URL
-  gc::GCWeakRef* m_coreAlive = nullptr;    // the core's alive marker, through the barrier
-  ScriptObject* m_sampleBuffer = nullptr;  // counted
+  std::string m_url;                                 // UTF-8, as last reported
+  player::SecurityContext* m_dataContext = nullptr;  // the URL's, through the barrier
+  bool m_urlRedirected = false;                      // the last report changed the URL
+  gc::GCWeakRef* m_coreAlive = nullptr;              // the core's alive marker, through the barrier
+  ScriptObject* m_sampleBuffer = nullptr;            // counted
   // extract's decoder, its position in the sound's frames and its buffer
   // of 2,048 16-bit stereo frames.
   std::unique_ptr<media::CSoundDecomp> m_extractDecoder;
