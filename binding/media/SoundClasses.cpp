@@ -464,9 +464,11 @@ namespace {
 String* utf8(AvmCore* core, const char* text) { return core->newStringFromUtf8Z(text ? text : ""); }
 
 // The steps of a load's permission chain, in order: the upload of a body
-// that needs permission, then the request's own headers; the stream is
-// queued once both are allowed or not needed.
-enum class LoadStep { kUpload, kHeaders, kQueue };
+// that needs permission, then the request's own headers; once both are
+// allowed or not needed, the policy file the load asked for is checked
+// first, and the stream is queued whatever its verdict (the data's own
+// access checks decide later).
+enum class LoadStep { kUpload, kHeaders, kPolicy, kQueue };
 
 struct LoadChain {
   CorePlayer& player;
@@ -476,6 +478,7 @@ struct LoadChain {
   std::string url;
   bool upload;
   bool headers;
+  bool policy;
 };
 
 SoundURLStream* findStream(CorePlayer& player, int32_t id) {
@@ -488,9 +491,16 @@ void runLoadStep(std::shared_ptr<LoadChain> chain, LoadStep step) {
   PlayerRequestHost own(chain->player);
   PlayerRequestHost& host = chain->named ? *chain->named : own;
   if (step == LoadStep::kUpload && !chain->upload) step = LoadStep::kHeaders;
-  if (step == LoadStep::kHeaders && !chain->headers) step = LoadStep::kQueue;
+  if (step == LoadStep::kHeaders && !chain->headers) step = LoadStep::kPolicy;
+  if (step == LoadStep::kPolicy && !chain->policy) step = LoadStep::kQueue;
   if (step == LoadStep::kQueue) {
     host.queueStream(chain->streamId);
+    return;
+  }
+  if (step == LoadStep::kPolicy) {
+    host.checkRequest(chain->requester, chain->url, false, false, [chain](bool) {
+      if (findStream(chain->player, chain->streamId)) runLoadStep(chain, LoadStep::kQueue);
+    });
     return;
   }
   const bool upload = step == LoadStep::kUpload;
@@ -498,7 +508,7 @@ void runLoadStep(std::shared_ptr<LoadChain> chain, LoadStep step) {
     SoundURLStream* stream = findStream(chain->player, chain->streamId);
     if (!stream) return;
     if (allowed) {
-      runLoadStep(chain, upload ? LoadStep::kHeaders : LoadStep::kQueue);
+      runLoadStep(chain, upload ? LoadStep::kHeaders : LoadStep::kPolicy);
       return;
     }
     SoundObject* owner = stream->owner();
@@ -557,7 +567,7 @@ void SoundObject::load(ScriptObject* object, AotBool checkPolicyFile, double buf
   ArrayObject* headers = request->requestHeaders();
   auto chain = std::make_shared<LoadChain>(
       LoadChain{playerCore->player(), playerCore->operations().requestHost(*playerCore), stream->targetId(),
-                requester, url, bodyNeedsCheck, headers && headers->getLength() > 0});
+                requester, url, bodyNeedsCheck, headers && headers->getLength() > 0, m_checkPolicyFile});
   runLoadStep(std::move(chain), LoadStep::kUpload);
 }
 

@@ -225,6 +225,25 @@ TEST_F(SoundLoadPlay, ATaggedMp3LoadsWithOneId3EventItsTextsProgressAndLength) {
   }));
 }
 
+// A load that asks for the policy file of another host waits for that
+// check and goes on whatever it finds (the host has none).
+TEST_F(SoundLoadPlay, APolicyFileCheckGoesFirstAndTheLoadFollowsWhateverItFinds) {
+  const std::string other = "http://localhost:" + std::to_string(server.port()) + "/tone.mp3";
+  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+    s.set(s.document(), "events", s.construct("Array"));
+    const Atom sound = listenedSound(s);
+    s.set(s.document(), "kept", sound);
+    const Atom context = s.construct("plumo.media.SoundLoaderContext", {s.number(500), velmora::kTrueAtom});
+    s.call(sound, "load", {s.construct("plumo.net.URLRequest", {s.string(other.c_str())}), context});
+  })) << run->trace();
+  const std::vector<std::string> types = awaitLoad();
+  ASSERT_FALSE(types.empty()) << run->trace();
+  EXPECT_EQ(types.back(), "complete");
+  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+    EXPECT_EQ(s.text(s.get(s.get(s.document(), "kept"), "bytesLoaded")), std::to_string(file.bytes.size()));
+  }));
+}
+
 // The refusals of a load: a second load while the first streams (#2037),
 // a request with a digest (#2042), a missing file (IOErrorEvent #2032), and
 // headers of its own to another host without a policy file
