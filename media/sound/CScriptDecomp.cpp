@@ -73,6 +73,20 @@ int32_t CScriptDecomp::decompress(void* out, int32_t frames) {
   return done;
 }
 
+// A later, larger wrap point while the buffered frames wrap at the old one:
+// the frames before the write index move up behind the old end, so the
+// frames keep their order and their count.
+void CScriptDecomp::growTo(int32_t capacity) {
+  const int32_t old = m_capacity;
+  m_capacity = capacity;
+  if (capacity <= old || m_writeIndex >= m_readIndex) return;
+  const int32_t head = m_writeIndex;
+  const int32_t moved = std::min(head, capacity - old);
+  std::memmove(m_ring[old], m_ring[0], size_t(moved) * sizeof m_ring[0]);
+  std::memmove(m_ring[0], m_ring[moved], size_t(head - moved) * sizeof m_ring[0]);
+  m_writeIndex = head > moved ? head - moved : (old + moved) % capacity;
+}
+
 int64_t CScriptDecomp::eventPosition() {
   std::lock_guard lock(m_lock);
   return int64_t(m_framesOut) - std::max<int64_t>(m_refillBase, 0) + bufferedLocked();
@@ -89,7 +103,7 @@ void CScriptDecomp::consume(std::span<const uint8_t> bytes, int32_t outputFrames
   if (m_capacity == kInitialCapacity) {
     m_capacity = int32_t(std::min<int64_t>(target, kRingFrames));
   } else {
-    m_capacity = int32_t(std::max<int64_t>(m_capacity, std::min<int64_t>(target, kRingFrames)));
+    growTo(int32_t(std::max<int64_t>(m_capacity, std::min<int64_t>(target, kRingFrames))));
   }
   // The indices stay below the wrap point (a smaller first capacity than
   // the initial one never holds frames yet).

@@ -55,6 +55,7 @@ class CScriptDecomp final : public CSoundDecomp {
 
  private:
   int32_t bufferedLocked() const;
+  void growTo(int32_t capacity);
 
   std::mutex m_lock;
   int16_t m_ring[kRingFrames][2] = {};

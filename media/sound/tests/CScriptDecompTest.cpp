@@ -2,7 +2,8 @@
 // frames give 4,096, 4,096 give 15,834, 8,192 give 44,099), the wrap point
 // never below what the output buffers, the float conversion (rounded half
 // to even, clamped, NaN as 0), reads that return what is buffered or pass a
-// gap, the end once empty, and the position a request reports.
+// gap, the end once empty, a wrap point that grows while the buffered
+// frames wrap (they keep their order), and the position a request reports.
 #include "media/sound/CScriptDecomp.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,35 @@ TEST(CScriptDecomp, TheWrapPointWrapsReadsAndWrites) {
   ASSERT_EQ(r.ring->decompress(out, 4096), 3000);
   for (int i = 0; i < 3000; ++i) ASSERT_EQ(out[i][0], i) << i;
   EXPECT_EQ(r.ring->bufferedFrames(), 0);
+}
+
+// A larger supply grows the wrap point while the buffered frames wrap at
+// the old one: they keep their order and count.
+TEST(CScriptDecomp, AGrowingWrapPointKeepsWrappedFramesInOrder) {
+  int32_t next = 0;  // the ramp's next value, so the order shows
+  auto ramp = [&](int32_t frames) {
+    std::vector<std::pair<float, float>> values;
+    for (int32_t i = 0; i < frames; ++i, ++next) values.push_back({float(next % 30000) / 32768, 0.f});
+    return framesOf(values);
+  };
+  for (const int32_t last : {4096, 12000}) {
+    SCOPED_TRACE(last);
+    ScriptRing r;
+    next = 0;
+    int16_t out[16384][2];
+    r.ring->consume(ramp(2048), 4096);  // capacity 4096
+    ASSERT_EQ(r.ring->decompress(out, 2048), 2048);
+    r.ring->consume(ramp(2048), 4096);  // the write index wraps to 0
+    ASSERT_EQ(r.ring->decompress(out, 1000), 1000);
+    r.ring->consume(ramp(1500), 4096);  // 1,500 frames before the read index
+    EXPECT_EQ(r.ring->bufferedFrames(), 2548);
+    r.ring->consume(ramp(last), 4096);  // a larger wrap point
+    EXPECT_GT(r.ring->capacity(), 4096);
+    EXPECT_EQ(r.ring->bufferedFrames(), 2548 + last);
+    const int32_t got = r.ring->decompress(out, 16384);
+    ASSERT_EQ(got, 2548 + last);
+    for (int32_t i = 0; i < got; ++i) ASSERT_EQ(out[i][0], (3048 + i) % 30000) << i;
+  }
 }
 
 TEST(CScriptDecomp, TheEventPositionCountsFramesHandedOutAndBuffered) {
