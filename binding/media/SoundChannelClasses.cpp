@@ -5,7 +5,12 @@
 #include <optional>
 
 #include "binding/core/PlayerAvmCore.h"
+#include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
+#include "binding/core/UncaughtErrorReport.h"
+#include "binding/data/ByteArrayObject.h"
+#include "binding/media/SoundClasses.h"
+#include "vm/core/errors/ExceptionFrame.h"
 #include "binding/media/SoundSeams.h"
 #include "binding/media/SoundTransformClasses.h"
 #include "gc/barriers/WriteBarrier.h"
@@ -13,6 +18,7 @@
 #include "library/player/playerAbc/system/MediaClasses.h"
 #include "media/mix/CSoundChannel.h"
 #include "media/mix/CoreSoundMix.h"
+#include "media/sound/CScriptDecomp.h"
 #include "media/sound/SoundData.h"
 #include "player/core/CorePlayer.h"
 #include "vm/core/values/AtomConversions.h"
@@ -68,6 +74,65 @@ bool SoundChannelObject::startPlayback(const SoundToPlay& sound, bool streaming,
 }
 
 void SoundChannelObject::release() { gc::rcDecrement(this); }
+
+// The decoder tells the kind: the channel owns it, while the sound record
+// it plays from is its owner's.
+media::CScriptDecomp* SoundChannelObject::scriptDecoder() const {
+  return m_channel ? dynamic_cast<media::CScriptDecomp*>(m_channel->decoder.get()) : nullptr;
+}
+
+bool SoundChannelObject::generatorFinished() const {
+  const media::CScriptDecomp* decoder = scriptDecoder();
+  return !decoder || decoder->ended();
+}
+
+void SoundChannelObject::fillScriptSamples() {
+  media::CScriptDecomp* decoder = scriptDecoder();
+  if (!decoder || !m_sound || decoder->ended()) return;
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  // The listeners run while the loop does: the back link keeps this object
+  // and the sound kept counted, and the mix keeps the decoder.
+  runProtectedEntry(
+      playerCore,
+      [&] {
+        while (requestSamples(*decoder)) {
+        }
+      },
+      [&](Exception* exception) {
+        reportUncaughtScriptError(
+            playerCore, exception,
+            static_cast<player::SecurityContext*>(const_cast<void*>(m_channel ? m_channel->owner : nullptr)),
+            top);
+      });
+}
+
+bool SoundChannelObject::requestSamples(media::CScriptDecomp& decoder) {
+  if (decoder.ended() || !m_channel || !m_sound) return false;
+  if (decoder.bufferedFrames() >= decoder.capacity() - decoder.largestSupply()) return false;
+  auto* sound = static_cast<SoundObject*>(m_sound);
+  auto* buffer = static_cast<ByteArrayObject*>(sound->sampleBuffer());
+  if (!buffer) return false;
+  buffer->setPosition(0);
+  sound->dispatchSampleDataEvent(core()->internLatin1("sampleData"), false, false,
+                                 double(decoder.eventPosition()), buffer);
+  const uint32_t written = buffer->position();
+  if (written % 8 != 0 || buffer->length() > 65536) {
+    decoder.setEnded();
+    auto* top = static_cast<PlayerToplevel*>(toplevel());
+    PlayerAvmCore::of(core())->throwPlayerError(top->rangeErrorClass(), kParametersInvalidError);
+  }
+  if (written > 0) {
+    const int32_t outputFrames = m_mix ? m_mix->bufferCount() * m_mix->framesPerBuffer44k() : 0;
+    decoder.consume({buffer->file().data(), written}, outputFrames);
+    sound->clearBuffering();
+  }
+  if (written < uint32_t(media::CScriptDecomp::kFullSupplyFrames) * 8) {
+    decoder.setEnded();
+    return false;
+  }
+  return true;
+}
 
 void SoundChannelObject::releaseChannel(bool locked) {
   media::CSoundChannel* channel = m_channel;
@@ -147,6 +212,7 @@ void SoundChannelObject::setSoundTransform(ScriptObject* transform) {
 }
 
 void SoundChannelObject::stop() {
+  if (media::CScriptDecomp* decoder = scriptDecoder()) decoder->setEnded();
   releaseChannel(true);
   releaseSound();
 }

@@ -21,6 +21,7 @@
 #include "vm/builtins/NativeClassCreator.h"
 
 namespace media {
+class CScriptDecomp;
 class CSoundChannel;
 class CoreSoundMix;
 struct SoundData;
@@ -65,6 +66,14 @@ class SoundChannelObject final : public EventDispatcherObject, public media::Sou
   const media::SoundXform& transform() const { return m_transform; }
 
   // ---- the mix's view (media::SoundChannelScript) ----
+  // A script sound's request loop: "sampleData" events on the sound while
+  // its ring has room for another supply of the largest size seen; a short
+  // or refused supply ends the sound. Listener errors and the refusal
+  // (RangeError #2004) are reported as uncaught errors, never thrown.
+  void fillScriptSamples() override;
+  // pass: the script sound's ring is ended (a short buffer of one still
+  // supplying is a gap, not the end).
+  bool generatorFinished() const override;
   const void* movie() const override { return m_movie; }
   bool belongsTo(const media::SoundMixPlayer* player) const override { return player == m_mixPlayer; }
   void release() override;
@@ -74,6 +83,10 @@ class SoundChannelObject final : public EventDispatcherObject, public media::Sou
   // lock around the release (not during destruction).
   void releaseChannel(bool locked);
   void releaseSound();
+  // The channel's script-sound decoder, or null.
+  media::CScriptDecomp* scriptDecoder() const;
+  // One request: false when the loop ends.
+  bool requestSamples(media::CScriptDecomp& decoder);
 
   media::SoundXform m_transform;
   double m_lastPosition = 0;

@@ -13,14 +13,28 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
+#include "binding/data/ByteArrayObject.h"
+#include "binding/display/DisplayObjectClasses.h"
 #include "binding/media/SoundChannelClasses.h"
 #include "binding/media/SoundSeams.h"
+#include "binding/media/SoundURLStream.h"
+#include "binding/net/PlayerRequestHost.h"
+#include "binding/net/URLRequestClasses.h"
+#include "gc/barriers/WriteBarrier.h"
+#include "gc/roots/GCWeakRef.h"
+#include "library/player/playerAbc/events/ProgressEvents.h"
+#include "library/player/playerAbc/events/TextEvents.h"
 #include "library/player/playerAbc/events/Event.h"
 #include "library/player/playerAbc/system/ErrorClasses.h"
 #include "library/player/playerAbc/system/MediaClasses.h"
 #include "media/mix/CoreSoundMix.h"
 #include "media/sound/MP3FrameHeader.h"
 #include "player/core/CorePlayer.h"
+#include "player/runtime/ZVGlobals.h"
+#include "player/security/SecurityContext.h"
+#include "player/security/SecurityContextTable.h"
+#include "player/security/SecurityUrl.h"
+#include "vm/builtins/ArrayObject.h"
 
 namespace velmora {
 
@@ -34,6 +48,8 @@ constexpr uint32_t kUnknownSampleCount = 0x7fffffff;
 // MP3 at 44.1 kHz, 16-bit stereo: the decoder converts whatever the
 // frames hold.
 constexpr uint32_t kMp3Format = 0x2f;
+// Samples from script: 44.1 kHz, 16-bit stereo.
+constexpr uint32_t kScriptSoundFormat = 0x10f;
 constexpr uint32_t kId3v2HeaderBytes = 10;
 constexpr uint32_t kId3v1Bytes = 128;
 
@@ -109,11 +125,16 @@ SoundObject::SoundObject(VTable* ivtable, ScriptObject* prototype, player::Secur
   m_descriptor.sampleCount = kUnknownSampleCount;
   m_descriptor.complete = 1;
   m_descriptor.ownerTag = creatorContext;
+  gc::GC::writeBarrier(gc(), this, &m_coreAlive, PlayerAvmCore::of(core())->aliveMarker());
 }
 
 SoundObject::~SoundObject() {
+  if (SoundURLStream* stream = std::exchange(m_urlStream, nullptr)) stream->ownerDestroyed();
   m_descriptor = {};
   m_dataBuffer.reset();
+  m_extractDecoder.reset();
+  gc::releaseRCPointer(&m_sampleBuffer);
+  m_sampleBuffer = nullptr;
   m_creatorContext = nullptr;
   m_creatorMovie = nullptr;
 }
@@ -238,8 +259,20 @@ double SoundObject::length() {
 
 ScriptObject* SoundObject::play(double startTime, int32_t loops, ScriptObject* transform) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  if (!m_loading && !m_descriptor.data)
-    top->throwErrorOfClass(ErrorClass::kArgumentError, kInvalidSoundError);
+  if (!m_loading && !m_urlStream && !m_descriptor.data) {
+    // Without data a sound plays what its sampleData listeners write.
+    if (!m_sampleBuffer && !hasEventListener(core()->internLatin1("sampleData")))
+      top->throwErrorOfClass(ErrorClass::kArgumentError, kInvalidSoundError);
+    if (!m_sampleBuffer) {
+      gc::writeBarrierRC(&m_sampleBuffer, top->constructWithSignature(top->getClassById(p::cls::ByteArray)));
+      m_descriptor.underrun = 1;
+      m_descriptor.format = kScriptSoundFormat;
+      m_descriptor.data = nullptr;
+      m_descriptor.length = 0x7fffffff;
+      m_descriptor.complete = 1;
+      loops = 0;
+    }
+  }
   auto* channel =
       static_cast<SoundChannelObject*>(top->constructWithSignature(top->getClassById(p::cls::SoundChannel)));
   if (!channel->startPlayback({this, &m_descriptor, m_creatorContext}, m_streaming, loops, startTime))
@@ -255,6 +288,18 @@ ScriptObject* SoundObject::play(double startTime, int32_t loops, ScriptObject* t
 ScriptObject* SoundObject::id3() {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   ScriptObject* info = top->constructWithSignature(top->getClassById(p::cls::ID3Info));
+  // The tags are the data's: code that may not reach the data's context
+  // reads none of them.
+  player::SecurityContext* running = top->currentSecurityContext();
+  player::SecurityContext* owner = dataContext();
+  if (running && owner && running != owner) {
+    const int32_t code = running->checkAccess(owner);
+    if (code != player::SecurityContext::kAccessAllowed) {
+      AvmCore* c = core();
+      top->throwSecurityRefusal(code, c->newStringFromLatin1("Sound.id3"), securityContextUrl(c, running),
+                                securityContextUrl(c, owner));
+    }
+  }
   if (!m_descriptor.data || media::soundCodec(m_descriptor.format) != media::kSoundMp3) return info;
   AvmCore* vm = core();
   auto set = [&](const char* name, String* value) {
@@ -313,12 +358,303 @@ ScriptObject* SoundObject::id3() {
 }
 
 void SoundObject::close() {
-  if (!m_loading) {
+  if (!m_loading && !m_urlStream) {
     auto* top = static_cast<PlayerToplevel*>(toplevel());
     PlayerAvmCore::of(core())->throwPlayerError(top->getClassById(p::cls::IOError),
                                                 kURLStreamObjectDoesStreamError);
   }
   m_loading = false;
+  if (SoundURLStream* stream = m_urlStream) stream->detach();
+}
+
+// ---- extraction ----
+
+namespace {
+
+// The codecs extract decodes (a script sound's has no data to decode).
+bool isExtractable(uint32_t codec) {
+  switch (codec) {
+    case 0x00:
+    case 0x10:
+    case 0x20:
+    case 0x30:
+    case 0x40:
+    case 0x50:
+    case 0x60:
+    case 0xa0:
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr int32_t kExtractChunkFrames = 2048;
+constexpr float kSampleScale = 1.0f / 32768.0f;
+
+// A frame count by truncation, saturated (NaN: 0).
+uint64_t frameCountOf(double value) {
+  if (!(value > 0)) return 0;
+  if (value >= 18446744073709551615.0) return UINT64_MAX;
+  return uint64_t(value);
+}
+
+}  // namespace
+
+double SoundObject::extract(ScriptObject* target, double length, double startPosition) {
+  const uint32_t codec = media::soundCodec(m_descriptor.format);
+  if (!target || m_descriptor.length == 0 || !isExtractable(codec) || !(length > 0)) return 0;
+  const uint64_t start = startPosition < 0 ? m_extractPosition : frameCountOf(startPosition);
+  if (m_extractDecoder) {
+    if (start < m_extractPosition) {
+      m_extractDecoder->setup(&m_descriptor, true, 0);
+      m_extractPosition = 0;
+    }
+  } else {
+    m_extractDecoder = media::createSoundDecomp(codec);
+    if (!m_extractDecoder) return 0;
+    m_extractDecoder->setup(&m_descriptor, true, 0);
+    m_extractPosition = 0;
+    m_workBuffer.reset(new uint8_t[kExtractChunkFrames * 4]);
+  }
+  while (m_extractPosition < start) {
+    const int32_t step = int32_t(std::min<uint64_t>(start - m_extractPosition, 0x40000000));
+    const int32_t skipped = m_extractDecoder->decompress(nullptr, step);
+    if (skipped <= 0) break;
+    m_extractPosition += uint64_t(skipped);
+  }
+  const int32_t shift = media::soundRateShift(m_descriptor.format);
+  const uint64_t hold = uint64_t(1) << shift;
+  const uint64_t wanted = std::min<uint64_t>(frameCountOf(length), 0x7fffffff) / hold;
+  if (wanted == 0) return 0;
+  const bool stereo = media::soundIsStereo(m_descriptor.format);
+  const bool wide = media::soundIs16Bit(m_descriptor.format);
+  ByteArrayFile& out = static_cast<ByteArrayObject*>(target)->file();
+  uint64_t done = 0;
+  while (done < wanted) {
+    const int32_t ask = int32_t(std::min<uint64_t>(wanted - done, kExtractChunkFrames));
+    const int32_t got = m_extractDecoder->decompress(m_workBuffer.get(), ask);
+    if (got <= 0) break;
+    m_extractPosition += uint64_t(got);
+    for (int32_t i = 0; i < got; ++i) {
+      int32_t left;
+      int32_t right;
+      if (wide) {
+        const auto* frame = reinterpret_cast<const int16_t*>(m_workBuffer.get()) + (stereo ? 2 * i : i);
+        left = frame[0];
+        right = stereo ? frame[1] : frame[0];
+      } else {
+        const uint8_t* frame = m_workBuffer.get() + (stereo ? 2 * i : i);
+        left = (int32_t(frame[0]) - 128) << 8;
+        right = stereo ? (int32_t(frame[1]) - 128) << 8 : left;
+      }
+      for (uint64_t k = 0; k < hold; ++k) {
+        out.writeFloat(float(left) * kSampleScale);
+        out.writeFloat(float(right) * kSampleScale);
+      }
+    }
+    done += uint64_t(got);
+  }
+  return double(done * hold);
+}
+
+// ---- loading from a URL ----
+
+namespace {
+
+String* utf8(AvmCore* core, const char* text) { return core->newStringFromUtf8Z(text ? text : ""); }
+
+// The steps of a load's permission chain, in order: the upload of a body
+// that needs permission, then the request's own headers; once both are
+// allowed or not needed, the policy file the load asked for is checked
+// first, and the stream is queued whatever its verdict (the data's own
+// access checks decide later).
+enum class LoadStep { kUpload, kHeaders, kPolicy, kQueue };
+
+struct LoadChain {
+  CorePlayer& player;
+  PlayerRequestHost* named;  // the core's own request host, else the player's is made for each step
+  int32_t streamId;
+  player::SecurityContext* requester;
+  std::string url;
+  bool upload;
+  bool headers;
+  bool policy;
+};
+
+SoundURLStream* findStream(CorePlayer& player, int32_t id) {
+  player::ASyncManager* queue = player.globals() ? player.globals()->messageQueue() : nullptr;
+  auto* stream = queue ? dynamic_cast<SoundURLStream*>(queue->findTarget(id)) : nullptr;
+  return stream && !stream->closed() ? stream : nullptr;
+}
+
+void runLoadStep(std::shared_ptr<LoadChain> chain, LoadStep step) {
+  PlayerRequestHost own(chain->player);
+  PlayerRequestHost& host = chain->named ? *chain->named : own;
+  if (step == LoadStep::kUpload && !chain->upload) step = LoadStep::kHeaders;
+  if (step == LoadStep::kHeaders && !chain->headers) step = LoadStep::kPolicy;
+  if (step == LoadStep::kPolicy && !chain->policy) step = LoadStep::kQueue;
+  if (step == LoadStep::kQueue) {
+    host.queueStream(chain->streamId);
+    return;
+  }
+  if (step == LoadStep::kPolicy) {
+    host.checkRequest(chain->requester, chain->url, false, false, [chain](bool) {
+      if (findStream(chain->player, chain->streamId)) runLoadStep(chain, LoadStep::kQueue);
+    });
+    return;
+  }
+  const bool upload = step == LoadStep::kUpload;
+  host.checkRequest(chain->requester, chain->url, upload, !upload, [chain, upload](bool allowed) {
+    SoundURLStream* stream = findStream(chain->player, chain->streamId);
+    if (!stream) return;
+    if (allowed) {
+      runLoadStep(chain, upload ? LoadStep::kHeaders : LoadStep::kPolicy);
+      return;
+    }
+    SoundObject* owner = stream->owner();
+    // The refused stream goes unsent; the sound hears why.
+    if (owner)
+      owner->dispatchLoadRefusal(
+          upload ? SoundObject::kUploadRefusedError : SoundObject::kHeadersRefusedError, chain->url.c_str());
+    stream->detach();
+  });
+}
+
+}  // namespace
+
+void SoundObject::load(ScriptObject* object, AotBool checkPolicyFile, double bufferTime) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  if (m_loading || m_urlStream || m_descriptor.data || m_sampleBuffer) {
+    playerCore->throwPlayerError(top->getClassById(p::cls::IllegalOperationError),
+                                 kFunctionsCalledIncorrectSequenceError);
+  }
+  // No request: a sound of the movie's library, which this player does not
+  // bind to classes yet; nothing is loaded.
+  if (!object) return;
+  auto* request = static_cast<URLRequestObject*>(object);
+  if (request->digestBytes())
+    playerCore->throwPlayerError(top->getClassById(p::cls::IOError), kDigestPropertySupportedLoadError);
+  player::SecurityContext* requester = top->currentSecurityContext();
+  if (!requester) top->throwErrorOfClass(ErrorClass::kSecurityError, kNoSecurityContextError);
+  const net::UrlResolution resolved = request->resolveUrl();
+  const std::string url = resolved.m_url.c_str() ? resolved.m_url.c_str() : "";
+  PlayerRequestHost fallback(playerCore->player());
+  PlayerRequestHost& host = PlayerRequestHost::of(playerCore, fallback);
+  const bool bodyNeedsCheck = request->checkPostBody() != 0;
+  const int32_t code = host.classifyUrl(requester, url, ::player::kRequestData, bodyNeedsCheck);
+  if (code != ::player::kUrlAllowed) {
+    top->throwSecurityRefusal(code, core()->newStringFromLatin1("Sound.load"),
+                              utf8(core(), requester->urlText()), utf8(core(), url.c_str()));
+  }
+  DataStreamRoad road = host.dataStreamRoad(*playerCore);
+  if (!road.manager || !road.host || !road.transfer)
+    playerCore->throwPlayerError(top->getClassById(p::cls::IOError), kStreamError);
+  auto* stream =
+      new SoundURLStream(gc(), *road.manager, road.player, *road.host, std::move(road.transfer), this);
+  m_urlStream = stream;
+  try {
+    stream->load(request, 0, requester);
+  } catch (...) {
+    // The stream never opened: closed, it is left to the queue's reap.
+    stream->detach();
+    throw;
+  }
+  m_checkPolicyFile = checkPolicyFile != 0;
+  beginStreaming(bufferTime);
+  reportUrl(url.c_str());
+  // An empty header list sends no header of its own.
+  ArrayObject* headers = request->requestHeaders();
+  auto chain = std::make_shared<LoadChain>(
+      LoadChain{playerCore->player(), playerCore->operations().requestHost(*playerCore), stream->targetId(),
+                requester, url, bodyNeedsCheck, headers && headers->getLength() > 0, m_checkPolicyFile});
+  runLoadStep(std::move(chain), LoadStep::kUpload);
+}
+
+bool SoundObject::coreAlive() const { return m_coreAlive && m_coreAlive->get(); }
+
+void SoundObject::forgetStream(SoundURLStream* stream) {
+  if (m_urlStream == stream) m_urlStream = nullptr;
+}
+
+void SoundObject::dispatchProgress() {
+  dispatchNativeEvent<"Sbbnn">(p::cls::ProgressEvent, core()->internLatin1("progress"), false, false,
+                               double(m_bytesLoaded), double(m_bytesTotal));
+}
+
+void SoundObject::onStreamOpen() {
+  if (!coreAlive()) return;
+  dispatchSimpleEvent(p::cls::Event, core()->internLatin1("open"), false, false);
+}
+
+void SoundObject::onStreamData(std::span<const uint8_t> bytes) {
+  if (!coreAlive() || bytes.empty()) return;
+  appendData(bytes.data(), uint32_t(bytes.size()));
+  m_bytesLoaded += uint32_t(bytes.size());
+  dispatchProgress();
+}
+
+void SoundObject::onStreamTotal(uint32_t total) {
+  if (!coreAlive()) return;
+  m_bytesTotal = total;
+  dispatchProgress();
+}
+
+void SoundObject::onStreamComplete() {
+  if (!coreAlive()) return;
+  completeLoad();
+}
+
+void SoundObject::onStreamError() {
+  m_loading = false;
+  if (!coreAlive()) return;
+  String* text = PlayerAvmCore::of(core())->getErrorMessage(kStreamError);
+  text = core()->concatOrNull(text, utf8(core(), (" URL: " + m_url).c_str()));
+  dispatchNativeEvent<"SbbSi">(p::cls::IOErrorEvent, core()->internLatin1("ioError"), false, false, text,
+                               kStreamError);
+}
+
+void SoundObject::dispatchLoadRefusal(int32_t id, const char* targetUrl) {
+  m_loading = false;
+  if (!coreAlive()) return;
+  PlayerErrorArguments arguments{};
+  arguments[0] = utf8(core(), m_creatorContext ? m_creatorContext->urlText() : "");
+  arguments[1] = utf8(core(), targetUrl);
+  String* text = PlayerAvmCore::of(core())->formatErrorMessage(id, arguments);
+  dispatchNativeEvent<"SbbSi">(p::cls::SecurityErrorEvent, core()->internLatin1("securityError"), false,
+                               false, text, id);
+}
+
+void SoundObject::reportUrl(const char* url) {
+  const std::string reported = url ? url : "";
+  m_urlRedirected = !m_url.empty() && m_url != reported;
+  m_url = reported;
+  CorePlayer& player = PlayerAvmCore::of(core())->player();
+  if (player::SecurityContext* context =
+          player.securityContexts().getContextForUrl(m_url.c_str(), runningVersion())) {
+    // The table keeps no context alive: this object does, through the
+    // barrier (it may be marked already).
+    gc::GC::writeBarrier(gc(), this, &m_dataContext, context);
+    m_descriptor.ownerTag = context;
+  }
+}
+
+player::SecurityContext* SoundObject::dataContext() const {
+  return static_cast<player::SecurityContext*>(const_cast<void*>(m_descriptor.ownerTag));
+}
+
+AotBool SoundObject::isURLInaccessible() {
+  player::SecurityContext* running = static_cast<PlayerToplevel*>(toplevel())->currentSecurityContext();
+  player::SecurityContext* data = dataContext();
+  if (!running || !data) return 1;
+  if (running == data || running->canAccess(data, 0)) return 0;
+  return m_urlRedirected ? 1 : 0;
+}
+
+String* SoundObject::url() {
+  if (m_url.empty()) return nullptr;
+  if (!isURLInaccessible()) return utf8(core(), m_url.c_str());
+  return utf8(core(), ::player::reducedDomain(m_url.c_str(), false).c_str());
 }
 
 }  // namespace velmora

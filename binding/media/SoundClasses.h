@@ -2,21 +2,30 @@
 // class 350) and its native instance, which owns the sound's bytes and the
 // sound record (`SoundData`) that the mix and the decoders read, takes the
 // bytes of a loading MP3 file as they arrive (format detection, buffering
-// state, the frame count) and makes a SoundChannel when it is played.
+// state, the frame count) from its URL stream (`_load`, SoundURLStream.h)
+// and makes a SoundChannel when it is played.
 //
 // Invariant: the bytes grow and the record's data address moves only
 // under the mix's sound lock, since the mix renders from them on its own
 // thread; a playing channel holds the object counted, so the record
-// outlives every channel that points at it.
+// outlives every channel that points at it. The URL stream holds the
+// object counted while it loads; the object only points at the stream.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 
 #include "binding/events/EventDispatcherClasses.h"
+#include "media/sound/CSoundDecomp.h"
 #include "media/sound/SoundData.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
+
+namespace gc {
+class GCWeakRef;
+}  // namespace gc
 
 namespace platform {
 class PlatformCriticalSection;
@@ -29,13 +38,28 @@ class SecurityContext;
 
 namespace velmora {
 
+class SoundURLStream;
+
 class SoundObject final : public EventDispatcherObject {
  public:
   SoundObject(VTable* ivtable, ScriptObject* prototype, player::SecurityContext* creatorContext,
               player::ScriptPlayer* creatorMovie);
   ~SoundObject() override;
 
+  static constexpr int32_t kStreamError = 2032;
+  static constexpr int32_t kUploadRefusedError = 2049;
+  static constexpr int32_t kHeadersRefusedError = 2170;
+
   // ---- natives ----
+  // `_load`: a request's MP3 through a new URL stream, started once the
+  // upload and header permissions (when the request needs them) allow it;
+  // a null request loads nothing. #2037 while loading or with data, #2042
+  // for a digest, the standard refusal of a refused URL.
+  void load(ScriptObject* request, AotBool checkPolicyFile, double bufferTime);
+  // The URL last reported, reduced to its domain while it is out of the
+  // running code's reach.
+  String* url();
+  AotBool isURLInaccessible();
   double length();
   AotBool isBuffering() const { return m_descriptor.underrun ? 1 : 0; }
   uint32_t bytesLoaded() const { return m_bytesLoaded; }
@@ -43,6 +67,10 @@ class SoundObject final : public EventDispatcherObject {
   ScriptObject* id3();
   ScriptObject* play(double startTime, int32_t loops, ScriptObject* transform);
   void close();
+  // The sound's frames from the start frame (its own rate; negative: where
+  // the last call stopped) as 44.1 kHz stereo float pairs written to the
+  // target; the count written, 0 for what cannot be extracted.
+  double extract(ScriptObject* target, double length, double startPosition);
 
   // ---- what the sound's URL stream calls (main thread) ----
   // Appends received bytes: the buffering state, and while the format is
@@ -57,6 +85,28 @@ class SoundObject final : public EventDispatcherObject {
   // ms of sound.
   void beginStreaming(double bufferTime);
 
+  // ---- the stream's notices (main thread; none after it closed) ----
+  void onStreamOpen();
+  // The bytes appended, then "progress".
+  void onStreamData(std::span<const uint8_t> bytes);
+  void onStreamTotal(uint32_t total);
+  void onStreamComplete();
+  // IOErrorEvent #2032 with the URL.
+  void onStreamError();
+  // The URL the stream now reads from: the sound's URL and the security
+  // context its data belongs to.
+  void reportUrl(const char* url);
+  // SecurityErrorEvent #2049 or #2170 naming the requester and the target.
+  void dispatchLoadRefusal(int32_t id, const char* targetUrl);
+  void forgetStream(SoundURLStream* stream);
+  SoundURLStream* urlStream() const { return m_urlStream; }
+  // The security context of the sound's data.
+  player::SecurityContext* dataContext() const;
+  // A script sound's buffer for its sampleData listeners (null until its
+  // first play).
+  ScriptObject* sampleBuffer() const { return m_sampleBuffer; }
+  void clearBuffering() { m_descriptor.underrun = 0; }
+
   // The frames of the MPEG audio frames seen so far, in 44.1 kHz frames;
   // the scan resumes where the last call stopped.
   uint32_t countMp3Samples();
@@ -69,6 +119,8 @@ class SoundObject final : public EventDispatcherObject {
   platform::PlatformCriticalSection* soundLock();
   void detectFormat(bool* id3Due);
   int32_t runningVersion();
+  bool coreAlive() const;
+  void dispatchProgress();
 
   media::SoundData m_descriptor;
   std::unique_ptr<uint8_t[]> m_dataBuffer;
@@ -87,6 +139,18 @@ class SoundObject final : public EventDispatcherObject {
   double m_bufferTarget = 1000.0;
   player::SecurityContext* m_creatorContext;
   player::ScriptPlayer* m_creatorMovie;
+  SoundURLStream* m_urlStream = nullptr;  // the stream counts this object
+  bool m_checkPolicyFile = false;
+  std::string m_url;                                 // UTF-8, as last reported
+  player::SecurityContext* m_dataContext = nullptr;  // the URL's, through the barrier
+  bool m_urlRedirected = false;                      // the last report changed the URL
+  gc::GCWeakRef* m_coreAlive = nullptr;              // the core's alive marker, through the barrier
+  ScriptObject* m_sampleBuffer = nullptr;            // counted
+  // extract's decoder, its position in the sound's frames and its buffer
+  // of 2,048 16-bit stereo frames.
+  std::unique_ptr<media::CSoundDecomp> m_extractDecoder;
+  uint64_t m_extractPosition = 0;
+  std::unique_ptr<uint8_t[]> m_workBuffer;
 };
 
 class SoundClass final : public PlayerClassClosure {

@@ -5,6 +5,8 @@
 // sound output, and every play is refused as by a full mix.
 #pragma once
 
+#include "media/sound/SoundConversion.h"
+
 namespace media {
 class CoreSoundMix;
 class SoundMixPlayer;
@@ -18,6 +20,10 @@ class SoundSeams {
   virtual media::CoreSoundMix* soundMix() = 0;
   // The player that the mix tells of started and finished channels.
   virtual media::SoundMixPlayer* mixPlayer() = 0;
+  // The player's global transform, which every channel of the player
+  // plays through (the identity until one is set).
+  virtual media::SoundXform globalTransform() { return {}; }
+  virtual void setGlobalTransform(const media::SoundXform&) {}
 };
 
 }  // namespace velmora

@@ -25,6 +25,15 @@ void HostSound::service() {
   if (m_mix) m_mix->reap();
 }
 
+void HostSound::setGlobalTransform(const media::SoundXform& transform) {
+  if (!m_mix) {
+    m_globalTransform = transform;
+    return;
+  }
+  platform::CriticalSectionScope lock(m_mix->soundLock());
+  m_globalTransform = transform;
+}
+
 void HostSound::lock() {
   if (m_movieSound) m_movieSound->lock();
 }
@@ -41,7 +50,7 @@ void HostSound::stopChannel(player::CSoundChannel* channel) {
   if (m_movieSound) m_movieSound->stopChannel(channel);
 }
 
-void HostSound::queueFinishedSound(media::CSoundChannel* channel) { channel->release(); }
+void HostSound::queueFinishedSound(media::CSoundChannel* channel) { m_playerSound.queueFinished(channel); }
 
 player::StreamAudioPlayer* HostSound::createStreamAudioPlayer(player::StreamAudioSource* source) {
   return m_movieSound ? m_movieSound->createStreamAudioPlayer(source) : nullptr;

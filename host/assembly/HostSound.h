@@ -2,7 +2,10 @@
 // the movie's sound seam from the movie's making on and hands the seam's
 // calls to the mix's movie sound once the globals have made the mix (the
 // movie is made before the globals); it is the mix's player of those
-// channels, and the button sounds' starter on the same mix.
+// channels, the button sounds' starter on the same mix, and the sound
+// classes' way to the mix (their sound seams). The channels the mix
+// finishes wait in the player's sound for the tick that raises their
+// completions.
 //
 // Invariant: attached between the globals' making of the mix and their
 // teardown (`detach` comes first), so no call reaches a deleted mix; while
@@ -11,6 +14,7 @@
 
 #include <optional>
 
+#include "binding/media/SoundSeams.h"
 #include "media/mix/SoundMixRoles.h"
 #include "media/mix/StreamSoundPlayer.h"
 #include "platform/audio/AudioOutput.h"
@@ -23,7 +27,8 @@ namespace host {
 
 class HostSound final : public player::MovieSoundSeam,
                         public media::SoundMixPlayer,
-                        public media::StreamSoundHost {
+                        public media::StreamSoundHost,
+                        public velmora::SoundSeams {
  public:
   // The clock and the output of network stream audio's speakers (none: a
   // timeline fed stream audio plays none).
@@ -47,9 +52,17 @@ class HostSound final : public player::MovieSoundSeam,
   bool addChannel(player::CSoundChannel* channel, int32_t movieVersion) override;
   void stopChannel(player::CSoundChannel* channel) override;
 
-  // A finished channel: its completion is not raised yet, so the mix's
-  // reference is given up at once.
+  // A finished channel waits, with the mix's reference, for the player's
+  // tick to raise its completion.
   void queueFinishedSound(media::CSoundChannel* channel) override;
+
+  media::CoreSoundMix* soundMix() override { return m_mix; }
+  media::SoundMixPlayer* mixPlayer() override { return this; }
+  // The player's global transform: set under the mix's sound lock, read by
+  // the mixing pass under it.
+  media::SoundXform globalTransform() override { return m_globalTransform; }
+  void setGlobalTransform(const media::SoundXform& transform) override;
+  media::SoundXform globalSoundTransform() const override { return m_globalTransform; }
 
   player::StreamAudioPlayer* createStreamAudioPlayer(player::StreamAudioSource* source) override;
   uint32_t nowMilliseconds() const override;
@@ -57,6 +70,7 @@ class HostSound final : public player::MovieSoundSeam,
 
  private:
   media::CoreSoundMix* m_mix = nullptr;
+  media::SoundXform m_globalTransform;
   player::PlayerClock* m_clock = nullptr;
   platform::audio::AudioOutput* m_output = nullptr;
   std::optional<player::MixMovieSound> m_movieSound;

@@ -38,7 +38,7 @@ class HostDisplaySeams final : public velmora::TextEditorSeams {
 // that node when the core makes it, so the root movie's node is its child.
 // The application runtime's permissions, records and URL mapping are its
 // callout's when it has one; script sockets run on the platform player's
-// socket host.
+// socket host, and script sounds on the assembly's sound.
 class HostCoreOperations final : public velmora::PlayerCoreOperations {
  public:
   void checkPermission(velmora::PlayerAvmCore& core, velmora::PlayerToplevel* toplevel,
@@ -57,6 +57,7 @@ class HostCoreOperations final : public velmora::PlayerCoreOperations {
   velmora::TextScriptSeams* textSeams(velmora::PlayerAvmCore&) override { return &text; }
   velmora::TextFontSeams* textFonts(velmora::PlayerAvmCore&) override { return fonts; }
   net::SocketHost* socketHost(velmora::PlayerAvmCore&) override { return sockets; }
+  velmora::SoundSeams* soundSeams(velmora::PlayerAvmCore&) override { return sound; }
   velmora::DisplayScriptSeams& displaySeams(velmora::PlayerAvmCore&) override { return display; }
   void attachStage(velmora::PlayerAvmCore& core, velmora::ScriptObject* stage) override {
     PlayerCoreOperations::attachStage(core, stage);
@@ -70,6 +71,7 @@ class HostCoreOperations final : public velmora::PlayerCoreOperations {
   player::SObject* stageNode = nullptr;  // the list's root while the list lives
   RuntimeCallout* runtime = nullptr;     // none: the base's answers
   net::SocketHost* sockets = nullptr;    // the platform player's, while it lives
+  velmora::SoundSeams* sound = nullptr;  // the assembly's sound, which outlives the core
 };
 
 // The player's script core as the player is made with it: the script core

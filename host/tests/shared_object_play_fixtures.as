@@ -1,9 +1,9 @@
 // Fixture block "sharedobjectplayfixtures" over the builtin and player
-// blocks: the document class of the movie SharedObjectScriptPlayTest
-// writes, a Sprite whose variable keeps what the test stores there and
-// whose record method (a listener) appends each event to its events; the
-// test reaches plumo.net.SharedObject by name (the body is in
-// SharedObjectPlayFixtureBodies.cpp).
+// blocks: the document class of the movies SharedObjectScriptPlayTest and
+// SoundScriptPlayTest write, a Sprite whose variable keeps what the test
+// stores there and whose record method (a listener) appends each event to
+// its events; the tests reach plumo.net.SharedObject and plumo.media.Sound
+// by name (the body is in SharedObjectPlayFixtureBodies.cpp).
 [InitScript]
 [NoBody]
 package fx.sharedobject {

@@ -6,6 +6,7 @@
 #include "media/sound/CMp3Decomp.h"
 #include "media/sound/CNellyDecomp.h"
 #include "media/sound/CPCMDecomp.h"
+#include "media/sound/CScriptDecomp.h"
 
 namespace media {
 
@@ -43,6 +44,8 @@ std::unique_ptr<CSoundDecomp> createSoundDecomp(uint32_t codec) {
     case kSoundNelly8k:
     case kSoundNelly:
       return std::make_unique<CNellyDecomp>();
+    case kSoundScript:
+      return std::make_unique<CScriptDecomp>();
     default:
       return nullptr;
   }

@@ -61,8 +61,7 @@ class CSoundDecomp {
 };
 
 // A new decoder for the codec code (format & 0xfff0), or null for a code
-// that has none (the script decoder is not part of this library, so its
-// code gives null too).
+// that has none; every request for the script code makes a ring of its own.
 std::unique_ptr<CSoundDecomp> createSoundDecomp(uint32_t codec);
 
 // One decoder per codec family (PCM, ADPCM, MP3, Nellymoser), made on

@@ -416,6 +416,7 @@ class CorePlayer : public gc::GCRoot,
   gc::RCObject* contextMenuMouseTarget() const { return m_contextMenuMouseTarget; }
   void setContextMenuRecord(player::SObject* node, gc::RCObject* mouseTarget);
   int32_t soundBufferTime() const { return m_soundBufferTime; }
+  void setSoundBufferTime(int32_t value) { m_soundBufferTime = value; }
   // A classic display property by its number ("_x" 0 to "_soundbuftime"
   // 18); other numbers and a null object change nothing.
   void setDisplayProperty(player::SObject* object, int32_t property, double value);

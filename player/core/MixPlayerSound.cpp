@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "gc/collector/GCObject.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -32,6 +34,12 @@ void MixPlayerSound::attach(media::CoreSoundMix& mix, MixMovieSound& movieSound)
 void MixPlayerSound::detach() {
   m_mix = nullptr;
   m_movieSound = nullptr;
+  for (const auto& record : m_finished) {
+    media::CSoundChannel* channel = record->channel;
+    if (media::SoundChannelScript* script = std::exchange(channel->scriptObject, nullptr)) script->release();
+    channel->release();
+  }
+  m_finished.clear();
 }
 
 void MixPlayerSound::setCorePlayer(CorePlayer* player) {
@@ -121,6 +129,48 @@ StreamPosition MixPlayerSound::streamPosition(ListedScriptThread* record) {
   const int32_t shift = media::soundRateShift(channel->sound->format);
   position.delayMs = int32_t(std::max<int64_t>(1, ((left << shift) + 43) / 44));
   return position;
+}
+
+void MixPlayerSound::queueFinished(media::CSoundChannel* channel) {
+  auto record = std::make_unique<FinishedChannel>();
+  record->channel = channel;
+  m_finished.push_back(std::move(record));
+}
+
+void MixPlayerSound::passFinishedChannels(CorePlayer& player) {
+  for (const auto& record : m_finished) {
+    if (record->passed) continue;
+    record->passed = true;
+    player.pushFinishedSound(record.get());
+  }
+}
+
+// The script channel object is a collected object that is also the mix's
+// view of it.
+gc::RCObject* MixPlayerSound::scriptChannelObject(FinishedSound* sound) {
+  return dynamic_cast<gc::RCObject*>(channelOf(sound)->scriptObject);
+}
+
+void MixPlayerSound::releaseScriptChannelObject(FinishedSound* sound) {
+  media::CSoundChannel* channel = channelOf(sound);
+  if (media::SoundChannelScript* script = std::exchange(channel->scriptObject, nullptr)) script->release();
+}
+
+void MixPlayerSound::releaseChannel(FinishedSound* sound) {
+  auto found = std::find_if(m_finished.begin(), m_finished.end(),
+                            [&](const auto& record) { return record.get() == sound; });
+  if (found == m_finished.end()) return;
+  (*found)->channel->release();
+  m_finished.erase(found);
+}
+
+// The script objects' heap may be gone by now: their counts are left as
+// they are (detach gave them up while it was there).
+MixPlayerSound::~MixPlayerSound() {
+  for (const auto& record : m_finished) {
+    record->channel->scriptObject = nullptr;
+    record->channel->release();
+  }
 }
 
 void MixPlayerSound::resume() {

@@ -29,6 +29,8 @@ class MixPlayerSound final : public PlayerSoundMix {
   explicit MixPlayerSound(const media::SoundMixPlayer& player) : m_player(player) {}
 
   void attach(media::CoreSoundMix& mix, MixMovieSound& movieSound);
+  // Also gives up the finished channels not yet raised (inside the heap
+  // their script objects live on).
   void detach();
   // The player whose stream list holds the records: they are listed in it
   // now. Null forgets the player without touching it (its list goes with
@@ -53,7 +55,28 @@ class MixPlayerSound final : public PlayerSoundMix {
   void stopPlayerSounds() override;
   void stopMovieSounds(ScriptPlayer* movie) override;
 
+  // A channel the mix reaped finished, with the mix's reference, which is
+  // the list's until the completion has been raised (main thread).
+  void queueFinished(media::CSoundChannel* channel);
+  void passFinishedChannels(CorePlayer& player) override;
+  gc::RCObject* scriptChannelObject(FinishedSound* sound) override;
+  void releaseScriptChannelObject(FinishedSound* sound) override;
+  void releaseChannel(FinishedSound* sound) override;
+
+  MixPlayerSound(const MixPlayerSound&) = delete;
+  MixPlayerSound& operator=(const MixPlayerSound&) = delete;
+  ~MixPlayerSound() override;
+
  private:
+  // A finished channel as the player's list holds it.
+  struct FinishedChannel : FinishedSound {
+    media::CSoundChannel* channel = nullptr;
+    bool passed = false;  // on the player's list
+  };
+  static media::CSoundChannel* channelOf(FinishedSound* sound) {
+    return static_cast<FinishedChannel*>(sound)->channel;
+  }
+
   struct StreamRecord : ListedScriptThread {
     ScriptThread* timeline = nullptr;
   };
@@ -66,6 +89,7 @@ class MixPlayerSound final : public PlayerSoundMix {
   MixMovieSound* m_movieSound = nullptr;
   CorePlayer* m_corePlayer = nullptr;
   std::vector<std::unique_ptr<StreamRecord>> m_records;
+  std::vector<std::unique_ptr<FinishedChannel>> m_finished;
 };
 
 }  // namespace player

@@ -18,6 +18,8 @@ inline constexpr uint32_t kMono22k16 = 0xa;  // PCM, 22,050 Hz, 16-bit, mono
 struct MixSeams final : SoundSeams {
   media::CoreSoundMix* soundMix() override { return &mix; }
   media::SoundMixPlayer* mixPlayer() override { return &player; }
+  media::SoundXform globalTransform() override { return player.global; }
+  void setGlobalTransform(const media::SoundXform& transform) override { player.global = transform; }
   media::test::TestSoundMix mix;
   media::test::FakePlayer player;
 };

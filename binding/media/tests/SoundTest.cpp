@@ -13,8 +13,8 @@
 
 #include "binding/media/SoundChannelClasses.h"
 #include "binding/media/tests/SoundFixture.h"
+#include "binding/media/tests/TaggedMp3.h"
 #include "library/player/playerAbc/system/MediaClasses.h"
-#include "media/sound/tests/SoundScratch.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
@@ -37,45 +37,8 @@ class SoundObjectTest : public test::SoundTest {
   }
 };
 
-// Five seconds of a 22,050 Hz tone tagged with an ID3v2.3 title.
-struct TaggedMp3 {
-  TaggedMp3() {
-    scratch.run(
-        "ffmpeg -v error -f lavfi -i sine=frequency=440:sample_rate=22050:duration=5 -ac 1 -c:a libmp3lame "
-        "-b:a 32k -write_xing 0 -id3v2_version 0 tone.mp3");
-    scratch.run("id3v2 -2 -t Tone -a Plumo -A 'Test Album' -y 2026 -T 7 -c 'A comment' tone.mp3");
-    listing = scratch.run("id3v2 -l tone.mp3");
-    bytes = scratch.read("tone.mp3");
-    frames = std::stoi(scratch.run(
-        "ffprobe -v error -count_packets -select_streams a -show_entries stream=nb_read_packets -of csv=p=0 "
-        "tone.mp3"));
-    tagBytes = std::stoi(
-        scratch.run("/usr/bin/python3 -c \"import mutagen.id3; print(mutagen.id3.ID3('tone.mp3').size)\""));
-  }
-  media::test::Scratch scratch;
-  media::test::Bytes bytes;
-  std::string listing;  // id3v2's list of the tag's frames
-  int frames = 0;
-  int tagBytes = 0;
-};
-
-// The text frames id3v2 lists ("TIT2 (Title...): Tone"), by identifier.
-std::vector<std::pair<std::string, std::string>> listedTextFrames(const std::string& listing) {
-  std::vector<std::pair<std::string, std::string>> frames;
-  size_t at = 0;
-  while (at < listing.size()) {
-    const size_t end = std::min(listing.find('\n', at), listing.size());
-    const std::string line = listing.substr(at, end - at);
-    at = end + 1;
-    const size_t colon = line.find("): ");
-    if (line.size() > 5 && line[0] == 'T' && line[4] == ' ' && colon != std::string::npos)
-      frames.emplace_back(line.substr(0, 4), line.substr(colon + 3));
-  }
-  return frames;
-}
-
 TEST_F(SoundObjectTest, ATaggedMp3ArrivingInPiecesIsFoundTimedAndPlayed) {
-  TaggedMp3 file;
+  test::TaggedMp3 file;
   ASSERT_GT(file.frames, 100);
   ASSERT_GT(file.tagBytes, 10);
   int id3 = 0, complete = 0;
@@ -117,7 +80,7 @@ TEST_F(SoundObjectTest, ATaggedMp3ArrivingInPiecesIsFoundTimedAndPlayed) {
     auto text = [&](const char* name) {
       return test::text(atomToString(core, top->getPublicProperty(info->asAtom(), name)));
     };
-    const auto listed = listedTextFrames(file.listing);
+    const auto listed = test::listedTextFrames(file.listing);
     ASSERT_EQ(listed.size(), 5u) << file.listing;
     for (const auto& [id, value] : listed) EXPECT_EQ(text(id.c_str()), value) << id;
     EXPECT_EQ(text("songName"), "Tone");
@@ -142,7 +105,7 @@ TEST_F(SoundObjectTest, ATaggedMp3ArrivingInPiecesIsFoundTimedAndPlayed) {
 // Tags made by hand before the file's audio: the frames the walk reads, and
 // those it skips or stops at.
 TEST_F(SoundObjectTest, TheId3TableReadsTextFramesAndSkipsTheRest) {
-  TaggedMp3 file;
+  test::TaggedMp3 file;
   using Bytes = media::test::Bytes;
   auto frame = [](const char* id, uint16_t flags, Bytes body) {
     Bytes out(id, id + 4);
@@ -205,10 +168,28 @@ TEST_F(SoundObjectTest, TheId3TableReadsTextFramesAndSkipsTheRest) {
   }
 }
 
+// The tags belong to the data's security context: code of another remote
+// host is refused them.
+TEST_F(SoundObjectTest, Id3IsRefusedToCodeThatMayNotReachTheData) {
+  test::TaggedMp3 file;
+  inCore([&] {
+    SoundObject* sound = nullptr;
+    {
+      test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
+      sound = newSound();
+      sound->appendData(file.bytes.data(), uint32_t(file.bytes.size()));
+      sound->completeLoad();
+      EXPECT_EQ(error([&] { top->getPublicProperty(sound->asAtom(), "id3"); }), "");
+    }
+    test::RunningCode other(core, nullptr, security().remote(1), domainEnv);
+    EXPECT_EQ(error([&] { top->getPublicProperty(sound->asAtom(), "id3"); }).rfind("SecurityError", 0), 0u);
+  });
+}
+
 // A 22,050 Hz MP3 of 2,205,000 samples lasts 100,000 ms once its count is
 // known.
 TEST_F(SoundObjectTest, TheLengthOfAKnownCountIsInWholeFramesOf44100Hz) {
-  TaggedMp3 file;
+  test::TaggedMp3 file;
   run([&] {
     test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
     SoundObject* sound = newSound();
@@ -222,7 +203,7 @@ TEST_F(SoundObjectTest, TheLengthOfAKnownCountIsInWholeFramesOf44100Hz) {
 // A sound without data, stream or sample listener cannot play; close needs
 // a load; a full mix gives no channel.
 TEST_F(SoundObjectTest, ASoundWithoutDataIsRefused) {
-  TaggedMp3 file;
+  test::TaggedMp3 file;
   inCore([&] {
     test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
     SoundObject* sound = newSound();

@@ -1,8 +1,9 @@
 // The sound classes' compiled members: Sound's constructor (the dispatcher
-// base, then a load when a request is given), and SoundTransform's
-// constructor and pan accessors. SoundTransform's five stored values live in the native instance, so every
-// read and write here goes through their native accessors by name; pan itself is not stored, it is read back
-// from the left channel's weights.
+// base, then its load, also of a null request), its load over the private
+// native with the effective context, SoundLoaderContext's constructor, and
+// SoundTransform's constructor and pan accessors. SoundTransform's five stored values live in the native
+// instance, so every read and write here goes through their native accessors by name; pan itself is not
+// stored, it is read back from the left channel's weights.
 #include <cmath>
 
 #include "library/player/bodies/PlayerBodies.h"
@@ -19,10 +20,39 @@
 
 namespace velmora::abc::player {
 
+// The load goes through the object, so a subclass's override runs.
 Atom Methods::Sound_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* stream, ScriptObject* context) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   constructBase(env, self);
-  if (stream) callByName<AotValueKind::kVoid>(env, mn::Sound_load, self, stream, context);
+  callByName<AotValueKind::kVoid>(env, mn::Sound_load, self, stream, context);
+  return kAtomUndefined;
+}
+
+// The context's values are read now: a later change to it does not reach
+// a load already started.
+void Methods::Sound_load(MethodEnv* env, ScriptObject* self, ScriptObject* stream, ScriptObject* context) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  ScriptObject* effective =
+      callByName<AotValueKind::kObject>(env, mn::Sound__buildLoaderContext, self, context);
+  checkNotNull(env, effective);
+  const AotBool checkPolicyFile =
+      aotGetPropertyBoolean(env, mn::SoundLoaderContext_checkPolicyFile, effective);
+  const double bufferTime = aotGetPropertyNumber(env, mn::SoundLoaderContext_bufferTime, effective);
+  callByName<AotValueKind::kVoid>(env, mn::Sound__load, self, stream, checkPolicyFile, bufferTime);
+}
+
+ScriptObject* Methods::Sound__buildLoaderContext(MethodEnv* env, ScriptObject* self, ScriptObject* context) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  if (context) return context;
+  return constructByName(env, mn::SoundLoaderContext);
+}
+
+Atom Methods::SoundLoaderContext_ctor(MethodEnv* env, ScriptObject* self, double bufferTime,
+                                      AotBool checkPolicyFile) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  aotSetPropertyNumber(env, mn::SoundLoaderContext_bufferTime, self, bufferTime);
+  aotSetPropertyBoolean(env, mn::SoundLoaderContext_checkPolicyFile, self, checkPolicyFile);
   return kAtomUndefined;
 }
 

@@ -27,7 +27,7 @@ package plumo.media {
     public class SoundLoaderContext {
         public var bufferTime:Number = 1000;
         public var checkPolicyFile:Boolean = false;
-        public function SoundLoaderContext(bufferTime:Number = 1000, checkPolicyFile:Boolean = false);
+        [Body] public function SoundLoaderContext(bufferTime:Number = 1000, checkPolicyFile:Boolean = false);
     }
 }
 
@@ -66,15 +66,22 @@ package plumo.media {
 [InitScript]
 package plumo.media {
     import plumo.utils.ByteArray;
-    [ClassId(96)] [StoreConstants] [ConstructSuper] [native(cls="SoundMixerClass", pending)]
+    [ClassId(96)] [StoreConstants] [ConstructSuper] [native(cls="SoundMixerClass")]
     public final class SoundMixer {
+        [Handler(member="SoundMixerClass::stopAll")]
         public static native function stopAll():void;
+        [Handler(member="SoundMixerClass::computeSpectrum")]
         public static native function computeSpectrum(outputArray:ByteArray, FFTMode:Boolean = false,
                                                       stretchFactor:int = 0):void;
+        [Handler(member="SoundMixerClass::bufferTime")]
         public static native function get bufferTime():int;
+        [Handler(member="SoundMixerClass::setBufferTime")]
         public static native function set bufferTime(bufferTime:int):void;
+        [Handler(member="SoundMixerClass::soundTransform")]
         public static native function get soundTransform():SoundTransform;
+        [Handler(member="SoundMixerClass::setSoundTransform")]
         public static native function set soundTransform(sndTransform:SoundTransform):void;
+        [Handler(member="SoundMixerClass::areSoundsInaccessible")]
         public static native function areSoundsInaccessible():Boolean;
     }
 }
@@ -196,10 +203,13 @@ package plumo.media {
     [ClassId(350)] [StoreConstants] [native(cls="SoundClass", instance="SoundObject")]
     public class Sound extends EventDispatcher {
         [Body] public function Sound(stream:URLRequest = null, context:SoundLoaderContext = null);
-        public function load(stream:URLRequest, context:SoundLoaderContext = null):void;
-        private function _buildLoaderContext(context:SoundLoaderContext):SoundLoaderContext;
+        [Body] public function load(stream:URLRequest, context:SoundLoaderContext = null):void;
+        [Body] private function _buildLoaderContext(context:SoundLoaderContext):SoundLoaderContext;
+        [Handler(member="SoundObject::load")]
         private native function _load(stream:URLRequest, checkPolicyFile:Boolean, bufferTime:Number):void;
+        [Handler(member="SoundObject::url")]
         public native function get url():String;
+        [Handler(member="SoundObject::isURLInaccessible")]
         public native function get isURLInaccessible():Boolean;
         [Handler(member="SoundObject::length")]
         public native function get length():Number;
@@ -215,6 +225,7 @@ package plumo.media {
         public native function play(startTime:Number = 0, loops:int = 0, sndTransform:SoundTransform = null):SoundChannel;
         [Handler(member="SoundObject::close")]
         public native function close():void;
+        [Handler(member="SoundObject::extract")]
         public native function extract(target:ByteArray, length:Number, startPosition:Number = -1):Number;
     }
 }

@@ -1147,9 +1147,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::SQLStatement_get_itemClass, m::SQLStatement_get_itemClass},
       {m::SQLStatement_get_prepared, m::SQLStatement_isSQLComplete},
       {m::SoundTransform_get_volume, m::SoundTransform_set_rightToLeft},
+      {m::SoundMixer_static_stopAll, m::SoundMixer_static_areSoundsInaccessible},
       {m::SoundChannel_get_position, m::SoundChannel_get_rightPeak},
-      {m::Sound_get_length, m::Sound_get_bytesTotal},
-      {m::Sound_get_id3, m::Sound_close},
+      {m::Sound__load, m::Sound_get_bytesTotal},
+      {m::Sound_get_id3, m::Sound_extract},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -1282,8 +1283,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {2, "SQLConnection's connected and update listeners"},
       {5, "SQLStatement's simple accessors and isSQLComplete"},
       {10, "SoundTransform's stored values"},
+      {7, "SoundMixer"},
       {6, "SoundChannel"},
-      {7, "Sound's length, buffering, byte counts, id3, play and close"},
+      {11, "Sound's load, url, length, buffering, byte counts, id3, play, close and extract"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -1292,7 +1294,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 15u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 14u);
 }
 
 }  // namespace

@@ -385,6 +385,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::SoundTransform,        // the sound transform's stored values
       p::cls::SoundChannel,          // the channel over the mix
       p::cls::Sound,                 // the loaded sound's record and play
+      p::cls::SoundMixer,            // the mix's statics
       p::cls::SQLConnection,
       p::cls::SQLStatement,  // the SQL classes' simple accessors
       p::cls::FSCommand,
@@ -525,6 +526,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Microphone,  // a static class, and one that refuses instances
       p::cls::Mouse,
       p::cls::Multitouch,  // statics
+      p::cls::SoundMixer,  // statics; its instances are plain
       p::cls::Utils3D,
       p::cls::Camera,  // a static class, and one that refuses instances
       p::cls::URLRequestDefaults,

@@ -331,7 +331,7 @@ TEST(SoundDecomp, TheFactoryAndTheCacheMakeOneDecoderPerFamily) {
   EXPECT_NE(dynamic_cast<CMp3Decomp*>(createSoundDecomp(0x20).get()), nullptr);
   for (uint32_t code : {0x40u, 0x50u, 0x60u})
     EXPECT_NE(dynamic_cast<CNellyDecomp*>(createSoundDecomp(code).get()), nullptr);
-  for (uint32_t code : {0x70u, 0xa0u, 0x100u}) EXPECT_EQ(createSoundDecomp(code), nullptr);
+  for (uint32_t code : {0x70u, 0xa0u}) EXPECT_EQ(createSoundDecomp(code), nullptr);
 
   SoundDecompCache cache;
   EXPECT_EQ(cache.get(0x30, false), nullptr);
@@ -340,7 +340,7 @@ TEST(SoundDecomp, TheFactoryAndTheCacheMakeOneDecoderPerFamily) {
   EXPECT_EQ(cache.get(0x30, true), pcm);
   CSoundDecomp* adpcm = cache.get(0x10, true);
   EXPECT_NE(adpcm, pcm);
-  EXPECT_EQ(cache.get(0x100, true), nullptr);
+  EXPECT_EQ(cache.get(0x100, true), nullptr) << "a script sound's ring is its own";
   CSoundDecomp* nelly = cache.get(0x40, true);
   EXPECT_EQ(cache.get(0x50, true), nelly);
   EXPECT_EQ(cache.get(0x60, true), nelly);
