@@ -58,6 +58,7 @@ packages=(
   libegl-dev  # the hardware engine's OpenGL ES 1 context through EGL (Mesa's)
   xvfb xauth  # xvfb-run: the windowed program's tests on a virtual display
   tshark wireshark-common  # tshark and text2pcap: the independent decoder of the RTMP chunk writer's output
+  tinyproxy  # the HTTP proxy the CONNECT tests lead through to nginx's RTMP module
   libnginx-mod-rtmp  # nginx with its RTMP module: the loopback media server of the RTMP handshake and connection tests
 )
 
