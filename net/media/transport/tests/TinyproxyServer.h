@@ -9,18 +9,13 @@
 // absent, so a test may skip for that and for nothing else.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
+#include "net/media/rtmp/tests/ForegroundServer.h"
 #include "net/media/rtmp/tests/NginxRtmpServer.h"
 
 namespace net::transporttest {
@@ -76,43 +71,19 @@ class TinyproxyServer {
   }
 
   bool start() {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string configuration = (m_folder / "tinyproxy.conf").string();
-    const char* argv[] = {kTinyproxyBinary, "-d", "-c", configuration.c_str(), nullptr};
-    if (posix_spawn(&m_pid, kTinyproxyBinary, &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-      m_pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return m_pid > 0;
+    return m_process.start({kTinyproxyBinary, "-d", "-c", (m_folder / "tinyproxy.conf").string()});
   }
 
   // Until the log says the proxy accepts, or it has exited (a taken port).
   bool waitForListener() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (log().find("Accepting connections") != std::string::npos) return true;
-      int status = 0;
-      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_pid = 0;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return m_process.waitUntilReady(
+        [this] { return log().find("Accepting connections") != std::string::npos; });
   }
 
-  void stop() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = 0;
-  }
+  void stop() { m_process.stop(); }
 
   std::filesystem::path m_folder;
-  pid_t m_pid = 0;
+  rtmptest::ForegroundServer m_process;
   int m_port = 0;
 };
 
