@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
 // address); each change is an address notice on netlink.
 class TunInterface {
  public:
-  explicit TunInterface(const char* name) : m_name(name) {
+  explicit TunInterface(const char* name) {
     m_tun = open("/dev/net/tun", O_RDWR | O_CLOEXEC);
     m_control = socket(AF_INET, SOCK_DGRAM, 0);
     ifreq request{};
@@ -285,7 +285,6 @@ class TunInterface {
   }
 
  private:
-  std::string m_name;
   int m_tun = -1;
   int m_control = -1;
   bool m_made = false;
