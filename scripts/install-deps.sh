@@ -59,6 +59,7 @@ packages=(
   xvfb xauth  # xvfb-run: the windowed program's tests on a virtual display
   xdotool  # real X pointer events and the window's map and unmap: the calendar's journey through its window
   tshark wireshark-common  # tshark and text2pcap: the independent decoder of the RTMP chunk writer's output
+  tinyproxy  # the HTTP proxy the CONNECT tests lead through to nginx's RTMP module
   libnginx-mod-rtmp  # nginx with its RTMP module: the loopback media server of the RTMP handshake and connection tests
 )
 

@@ -107,9 +107,10 @@ void NetConnection::close() {
     if (m_connectHandoff != kConnectHandoffTaken) delete m_connectHandoff;
     m_connectHandoff = nullptr;
   }
-  // Detached, the transport dispatches nothing more here. The lock goes
-  // before the close, which may wait for the receive thread (a tunnel's
-  // read), and that thread may be waiting for the lock.
+  // Detached, the transport dispatches nothing more here. The close only
+  // asks the transport's threads to end and waits for neither (a tunnel's
+  // send thread waits for its receive thread and closes the session); the
+  // lock goes first, so a receive thread waiting for it goes on at once.
   dispatch.reset();
   if (transport) m_closing.closeAndKeepTransport(std::move(m_transport));
 }

@@ -9,23 +9,17 @@
 #pragma once
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "net/media/rtmp/tests/ForegroundServer.h"
 
 namespace net::rtmptest {
 
@@ -118,46 +112,20 @@ class NginxRtmpServer {
   }
 
   bool start() {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string prefix = m_folder.string() + "/";
-    const std::string configuration = (m_folder / "nginx.conf").string();
-    const std::string errors = (m_folder / "logs" / "error.log").string();
-    const char* argv[] = {kNginxBinary,          "-p", prefix.c_str(), "-c",
-                          configuration.c_str(), "-e", errors.c_str(), nullptr};
-    if (posix_spawn(&m_pid, kNginxBinary, &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-      m_pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return m_pid > 0;
+    return m_process.start({kNginxBinary, "-p", prefix, "-c", (m_folder / "nginx.conf").string(), "-e",
+                            (m_folder / "logs" / "error.log").string()});
   }
 
   // Until the port accepts, or the server has exited (a taken port).
   bool waitForListener(int port) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (canConnect(port)) return true;
-      int status = 0;
-      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_pid = 0;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return m_process.waitUntilReady([port] { return canConnect(port); });
   }
 
-  void stop() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = 0;
-  }
+  void stop() { m_process.stop(); }
 
   std::filesystem::path m_folder;
-  pid_t m_pid = 0;
+  ForegroundServer m_process;
   int m_port = 0;
 };
 

@@ -1,7 +1,8 @@
-// The CONNECT procedure against a python3 proxy on the loopback interface
-// (connect_proxy.py): relayed to nginx's RTMP module, the server's
-// handshake comes back through it; the proxy's refusals, a short or an
-// overlong answer fail the attempt, a 401 with its status; a request is
+// The CONNECT procedure against tinyproxy on the loopback interface, which
+// leads on to nginx's RTMP module and refuses a port it does not allow, and
+// against a python3 proxy (connect_proxy.py) for the answers tinyproxy
+// never gives: one a byte at a time leads on; a 401 (with its status), a
+// 407, a short or an overlong answer fail the attempt; a request is
 // never sent without the proxy-use flag, a proxy setting, or for a host
 // that would break the request line.
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "net/media/proxydiscovery/tests/DiscoveryReplies.h"
 #include "net/media/transport/HttpConnectProxy.h"
 #include "net/media/transport/NetConnectionTransport.h"
+#include "net/media/transport/tests/TinyproxyServer.h"
 #include "net/media/transport/tests/TransportFakes.h"
 #include "platform/sockets/SystemProxySettings.h"
 #include "platform/curl/tests/LoopbackServer.h"
@@ -130,26 +132,60 @@ bool handshakeAnswered(ZVSSLSocket& socket, std::vector<uint8_t>& answer) {
   return true;
 }
 
-TEST(HttpConnectProxyTest, RelaysToTheRtmpServer) {
+// tinyproxy, allowing CONNECT to the RTMP server's port only, leads on to
+// it: the server's handshake is the first thing read after the answer. A
+// port it does not allow is refused (403): the attempt fails, nothing is
+// posted.
+TEST(HttpConnectProxyTest, TinyproxyLeadsOnToTheRtmpServer) {
+  if (!rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ")";
+  ASSERT_TRUE(TinyproxyServer::available()) << kTinyproxyBinary << " is missing (scripts/install-deps.sh)";
+  rtmptest::NginxRtmpServer nginx("live", 4096);
+  ASSERT_NE(nginx.port(), 0) << nginx.errorLog();
+  TinyproxyServer tinyproxy(NET_TRANSPORT_TEST_BINARY_DIR, nginx.port());
+  ASSERT_NE(tinyproxy.port(), 0) << tinyproxy.log();
+  FixedProxyEnvironment environment("http://127.0.0.1:" + std::to_string(tinyproxy.port()));
+  SystemProxySettings settings;
+  settings.startProxyMonitor(&environment);
+  HttpConnectProxy proxy(settings, true);
+  const int otherPort = rtmptest::NginxRtmpServer::freePort();
+  for (const int port : {nginx.port(), otherPort}) {
+    const bool allowed = port == nginx.port();
+    SCOPED_TRACE(allowed ? "the allowed port" : "another port");
+    FakeConnection connection;
+    NetConnectionTransport transport{&connection};
+    ASSERT_EQ(proxy.connectThroughHttpProxy(transport, "127.0.0.1", port, false), allowed);
+    EXPECT_TRUE(connection.posted.empty());
+    if (allowed) {
+      std::vector<uint8_t> answer;
+      ASSERT_TRUE(handshakeAnswered(transport.socket(), answer));
+      EXPECT_EQ(answer[0], 3);  // S0: the version, the first byte after the proxy's answer
+    }
+    transport.socket().close();
+    const std::string line = "CONNECT 127.0.0.1:" + std::to_string(port) + " HTTP/1.1";
+    EXPECT_NE(tinyproxy.log().find(line), std::string::npos) << tinyproxy.log();
+  }
+  EXPECT_NE(tinyproxy.log().find("Refused CONNECT method on port " + std::to_string(otherPort)),
+            std::string::npos);
+}
+
+// The python3 proxy sends its answer a byte at a time: only the answer is
+// read, never a byte of the server's.
+TEST(HttpConnectProxyTest, AnAnswerSentAByteAtATimeLeadsOn) {
   if (!rtmptest::NginxRtmpServer::available())
     GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ")";
   rtmptest::NginxRtmpServer nginx("live", 4096);
   ASSERT_NE(nginx.port(), 0) << nginx.errorLog();
-  // Whole, and a byte at a time: only the answer is read, never a byte of
-  // the server's.
-  for (const char* mode : {"tunnel", "bytewise"}) {
-    SCOPED_TRACE(mode);
-    ProxyRig rig(mode, nginx.port());
-    ASSERT_NE(rig.server->port(), 0);
-    HttpConnectProxy proxy(rig.settings, true);
-    ASSERT_TRUE(proxy.connectThroughHttpProxy(rig.transport, "media.test", 1935, false));
-    std::vector<uint8_t> answer;
-    ASSERT_TRUE(handshakeAnswered(rig.transport.socket(), answer));
-    EXPECT_EQ(answer[0], 3);  // S0: the version, the first byte after the proxy's answer
-    EXPECT_TRUE(rig.connection.posted.empty());
-    rig.transport.socket().close();
-    EXPECT_EQ(rig.requests(), std::vector<std::string>{"CONNECT media.test:1935 HTTP/1.1 \r\n\r\n"});
-  }
+  ProxyRig rig("bytewise", nginx.port());
+  ASSERT_NE(rig.server->port(), 0);
+  HttpConnectProxy proxy(rig.settings, true);
+  ASSERT_TRUE(proxy.connectThroughHttpProxy(rig.transport, "media.test", 1935, false));
+  std::vector<uint8_t> answer;
+  ASSERT_TRUE(handshakeAnswered(rig.transport.socket(), answer));
+  EXPECT_EQ(answer[0], 3);
+  EXPECT_TRUE(rig.connection.posted.empty());
+  rig.transport.socket().close();
+  EXPECT_EQ(rig.requests(), std::vector<std::string>{"CONNECT media.test:1935 HTTP/1.1 \r\n\r\n"});
 }
 
 // The connect job: the direct attempt is refused, the one through the
