@@ -29,6 +29,23 @@ elseif(NOT PLUMO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "PLUMO_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
+# plumo_build_tool(TARGET...)
+# A program (or a library only programs link) that runs during the build to
+# write sources, movies or tables: the sanitizer trees compile it without
+# instrumentation, since nothing tests it there and instrumenting it costs
+# build time. It still links the sanitizer's run time, so it may link
+# instrumented libraries of the tree, and a leak in one still fails the step.
+function(plumo_build_tool)
+  if(NOT PLUMO_SANITIZE)
+    return()
+  endif()
+  foreach(target ${ARGN})
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    list(FILTER options EXCLUDE REGEX "^-f(no-)?sanitize")
+    set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "${options}")
+  endforeach()
+endfunction()
+
 # plumo_library(NAME SOURCES... [DEPS libs...])
 # A static library of one layer; its include root is the source tree, so
 # headers are named by folder ("gc/heap/GCHeap.h").
