@@ -137,6 +137,17 @@ target_precompile_headers(plumo_test_pch PRIVATE
   <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <deque> <filesystem> <fstream>
   <functional> <map> <memory> <optional> <sstream> <string> <unordered_map> <variant> <vector>)
 
+# Clang's driver finds a header's precompiled form beside it (-include H
+# uses H.pch), as GCC's does; CMake's own Clang options name both files after
+# -Xclang, where the compiler cache leaves their absolute paths as they are,
+# so every object that used a precompiled header missed the cache in each new
+# clone. The cache rewrites a plain -include's path relative to the tree.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+  endforeach()
+endif()
+
 # plumo_pch_checksum(TARGET)
 # Clang's precompiled header holds the paths of the build folder it was made
 # in, so the compiler cache, which hashes the header an object includes,
