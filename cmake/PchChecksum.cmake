@@ -5,8 +5,9 @@
 # for the same header, though the headers themselves differ in the build
 # paths they hold.
 #
-#   cmake -DCOMPILER=... -DCOMPILER_ID=... -DOPTIONS=a;b;... -DHEADER=... -DOUTPUT=... -P PchChecksum.cmake
-execute_process(COMMAND ${COMPILER} ${OPTIONS} -E -P -x c++-header ${HEADER}
+#   cmake -DCOMPILER=... -DCOMPILER_ID=... -DLANGUAGE=c++|c -DOPTIONS=a;b;... -DHEADER=... -DOUTPUT=...
+#         -P PchChecksum.cmake
+execute_process(COMMAND ${COMPILER} ${OPTIONS} -E -P -x ${LANGUAGE}-header ${HEADER}
                 OUTPUT_VARIABLE text ERROR_VARIABLE why RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "PchChecksum: ${HEADER} does not preprocess: ${why}")

@@ -165,19 +165,41 @@ function(plumo_pch_checksum target)
   endif()
   set(dir ${PROJECT_BINARY_DIR}/CMakeFiles/${target}.dir)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
-  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+  # The options are the target's own; a $<COMPILE_LANGUAGE> among them would
+  # not evaluate in a custom command.
   set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
-  set(options ${flags} "$<TARGET_PROPERTY:${target},COMPILE_OPTIONS>"
-      "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>" -std=c++${CMAKE_CXX_STANDARD})
-  add_custom_command(OUTPUT ${dir}/cmake_pch.hxx.pch.sum
-    COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER}
-            "-DCOMPILER_ID=${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}"
-            "-DOPTIONS=${options}" -DHEADER=${dir}/cmake_pch.hxx -DOUTPUT=${dir}/cmake_pch.hxx.pch.sum
-            -P ${PROJECT_SOURCE_DIR}/cmake/PchChecksum.cmake
-    DEPENDS ${dir}/cmake_pch.hxx.pch ${PROJECT_SOURCE_DIR}/cmake/PchChecksum.cmake
-    COMMENT "The checksum of ${target}'s precompiled header for the compiler cache"
-    COMMAND_EXPAND_LISTS VERBATIM)
-  add_custom_target(${target}_sum DEPENDS ${dir}/cmake_pch.hxx.pch.sum)
+  set(target_options "$<TARGET_PROPERTY:${target},COMPILE_OPTIONS>"
+      "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>")
+  set(sums "")
+  foreach(lang CXX C)
+    if(lang STREQUAL "CXX")
+      set(header ${dir}/cmake_pch.hxx)
+      set(standard -std=c++${CMAKE_CXX_STANDARD})
+      set(language c++)
+    else()
+      # The C side only where the target has one (a C source of its own).
+      get_target_property(sources ${target} SOURCES)
+      list(FILTER sources INCLUDE REGEX "\\.c$")
+      if(NOT sources)
+        continue()
+      endif()
+      set(header ${dir}/cmake_pch.h)
+      set(standard "")
+      set(language c)
+    endif()
+    separate_arguments(flags UNIX_COMMAND "${CMAKE_${lang}_FLAGS} ${CMAKE_${lang}_FLAGS_${config}}")
+    set(options ${flags} ${target_options} ${standard})
+    add_custom_command(OUTPUT ${header}.pch.sum
+      COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_${lang}_COMPILER}
+              "-DCOMPILER_ID=${CMAKE_${lang}_COMPILER_ID} ${CMAKE_${lang}_COMPILER_VERSION}"
+              -DLANGUAGE=${language} "-DOPTIONS=${options}" -DHEADER=${header} -DOUTPUT=${header}.pch.sum
+              -P ${PROJECT_SOURCE_DIR}/cmake/PchChecksum.cmake
+      DEPENDS ${header}.pch ${PROJECT_SOURCE_DIR}/cmake/PchChecksum.cmake
+      COMMENT "The checksum of ${target}'s precompiled header for the compiler cache (${lang})"
+      COMMAND_EXPAND_LISTS VERBATIM)
+    list(APPEND sums ${header}.pch.sum)
+  endforeach()
+  add_custom_target(${target}_sum DEPENDS ${sums})
   add_dependencies(${target}_checksum ${target}_sum)
 endfunction()
 plumo_pch_checksum(plumo_test_pch)
