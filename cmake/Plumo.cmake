@@ -29,6 +29,46 @@ elseif(NOT PLUMO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "PLUMO_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
+# Every library (and every benchmark, built with the same options) compiles
+# with one precompiled header of the standard headers that most of the tree
+# includes, built once a tree: it saves a fifth of a library batch's processor
+# time. It holds only standard headers, so a change to a project header
+# rebuilds no more than before, and no library sees a header of another floor.
+# The C sources (the decoders' shims) reuse its C side, which is empty.
+set(plumo_library_pch_headers algorithm array atomic bit chrono cmath cstddef cstdint cstdio cstdlib
+    cstring deque fstream functional iterator limits map memory mutex optional random set span
+    sstream string string_view thread tuple type_traits unordered_map utility vector)
+list(TRANSFORM plumo_library_pch_headers REPLACE "(.+)" "#include <\\1>")
+list(JOIN plumo_library_pch_headers "\n" plumo_library_pch_text)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/plumo_library_pch.h
+     CONTENT "/* The libraries' precompiled header. */\n#ifdef __cplusplus\n${plumo_library_pch_text}\n#endif\n")
+foreach(suffix cpp c)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/plumo_library_pch.${suffix}
+       CONTENT "/* The translation unit that builds the libraries' precompiled header. */\n")
+endforeach()
+add_library(plumo_library_pch OBJECT ${PROJECT_BINARY_DIR}/plumo_library_pch.cpp
+            ${PROJECT_BINARY_DIR}/plumo_library_pch.c)
+set_target_properties(plumo_library_pch PROPERTIES UNITY_BUILD OFF)
+target_precompile_headers(plumo_library_pch PRIVATE ${PROJECT_BINARY_DIR}/plumo_library_pch.h)
+
+# plumo_build_tool(TARGET...)
+# A program (or a library only programs link) that runs during the build to
+# write sources, movies or tables: the sanitizer trees compile it without
+# instrumentation, since nothing tests it there and instrumenting it costs
+# build time. It still links the sanitizer's run time, so it may link
+# instrumented libraries of the tree, and a leak in one still fails the step.
+function(plumo_build_tool)
+  if(NOT PLUMO_SANITIZE)
+    return()
+  endif()
+  foreach(target ${ARGN})
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    list(FILTER options EXCLUDE REGEX "^-f(no-)?sanitize")
+    # The shared precompiled header is made with the instrumentation.
+    set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "${options}" DISABLE_PRECOMPILE_HEADERS ON)
+  endforeach()
+endfunction()
+
 # plumo_library(NAME SOURCES... [DEPS libs...])
 # A static library of one layer; its include root is the source tree, so
 # headers are named by folder ("gc/heap/GCHeap.h").
@@ -36,6 +76,8 @@ function(plumo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_precompile_headers(${name} REUSE_FROM plumo_library_pch)
+  add_dependencies(${name} plumo_library_pch_checksum)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
@@ -95,6 +137,74 @@ target_precompile_headers(plumo_test_pch PRIVATE
   <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <deque> <filesystem> <fstream>
   <functional> <map> <memory> <optional> <sstream> <string> <unordered_map> <variant> <vector>)
 
+# Clang's driver finds a header's precompiled form beside it (-include H
+# uses H.pch), as GCC's does; CMake's own Clang options name both files after
+# -Xclang, where the compiler cache leaves their absolute paths as they are,
+# so every object that used a precompiled header missed the cache in each new
+# clone. The cache rewrites a plain -include's path relative to the tree.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+  endforeach()
+endif()
+
+# plumo_pch_checksum(TARGET)
+# Clang's precompiled header holds the paths of the build folder it was made
+# in, so the compiler cache, which hashes the header an object includes,
+# missed every object that uses one in each new clone. It hashes the
+# header's checksum instead (CCACHE_PCH_EXTSUM in the launcher), which
+# PchChecksum.cmake writes beside the header of TARGET (a target that builds
+# one) from the header's preprocessed text and options, the same in every
+# clone. A user of the header depends on TARGET_checksum, so none compiles
+# before the cache can find the checksum. GCC's header holds no path of the
+# tree and needs none.
+function(plumo_pch_checksum target)
+  add_custom_target(${target}_checksum)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  set(dir ${PROJECT_BINARY_DIR}/CMakeFiles/${target}.dir)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  # The options are the target's own; a $<COMPILE_LANGUAGE> among them would
+  # not evaluate in a custom command.
+  set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+  set(target_options "$<TARGET_PROPERTY:${target},COMPILE_OPTIONS>"
+      "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>")
+  set(sums "")
+  foreach(lang CXX C)
+    if(lang STREQUAL "CXX")
+      set(header ${dir}/cmake_pch.hxx)
+      set(standard -std=c++${CMAKE_CXX_STANDARD})
+      set(language c++)
+    else()
+      # The C side only where the target has one (a C source of its own).
+      get_target_property(sources ${target} SOURCES)
+      list(FILTER sources INCLUDE REGEX "\\.c$")
+      if(NOT sources)
+        continue()
+      endif()
+      set(header ${dir}/cmake_pch.h)
+      set(standard "")
+      set(language c)
+    endif()
+    separate_arguments(flags UNIX_COMMAND "${CMAKE_${lang}_FLAGS} ${CMAKE_${lang}_FLAGS_${config}}")
+    set(options ${flags} ${target_options} ${standard})
+    add_custom_command(OUTPUT ${header}.pch.sum
+      COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_${lang}_COMPILER}
+              "-DCOMPILER_ID=${CMAKE_${lang}_COMPILER_ID} ${CMAKE_${lang}_COMPILER_VERSION}"
+              -DLANGUAGE=${language} "-DOPTIONS=${options}" -DHEADER=${header} -DOUTPUT=${header}.pch.sum
+              -P ${PROJECT_SOURCE_DIR}/cmake/PchChecksum.cmake
+      DEPENDS ${header}.pch ${PROJECT_SOURCE_DIR}/cmake/PchChecksum.cmake
+      COMMENT "The checksum of ${target}'s precompiled header for the compiler cache (${lang})"
+      COMMAND_EXPAND_LISTS VERBATIM)
+    list(APPEND sums ${header}.pch.sum)
+  endforeach()
+  add_custom_target(${target}_sum DEPENDS ${sums})
+  add_dependencies(${target}_checksum ${target}_sum)
+endfunction()
+plumo_pch_checksum(plumo_test_pch)
+plumo_pch_checksum(plumo_library_pch)
+
 function(plumo_test name)
   cmake_parse_arguments(ARG "TSAN;ROOTING" "SHARDS;COST" "SOURCES;DEPS;LAUNCHER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -102,6 +212,7 @@ function(plumo_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   plumo_test_body_options(${name})
   target_precompile_headers(${name} REUSE_FROM plumo_test_pch)
+  add_dependencies(${name} plumo_test_pch_checksum)
   set(labels unit)
   if(ARG_TSAN)
     set(labels tsan)
@@ -173,6 +284,8 @@ function(plumo_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_precompile_headers(${name} REUSE_FROM plumo_library_pch)
+  add_dependencies(${name} plumo_library_pch_checksum)
 endfunction()
 
 # plumo_fuzzer(NAME SOURCES... [DEPS libs...])

@@ -17,7 +17,9 @@
 #
 # Each phase prints a line with its wall time and the processor time of
 # everything it ran; scripts/check_budget.py reads the lines at the end and
-# says which phase outgrew its share of the budget (it fails nothing).
+# says which phase outgrew its share of the budget (it fails nothing);
+# scripts/build_profile.py BUILD_DIR then says where a build phase's time
+# went, by compile, link and generating step.
 #
 #   scripts/test.sh           every phase (what CI runs)
 #   scripts/test.sh --quick   install, the optimised build and its tests

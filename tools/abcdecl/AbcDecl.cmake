@@ -1,6 +1,6 @@
 # plumo_abc_block(NAME <block> DECLS <declaration files in order>
 #                 [IMPORTS <lower blocks>] [INCLUDES <headers>] [MOVIE]
-#                 [NATIVES [FROM <folder>]] [SPLIT])
+#                 [NATIVES [FROM <folder>] [NATIVE_PARTS <count>]] [SPLIT])
 #
 # Runs the declaration compiler for one byte-code block. It writes, in the
 # calling directory's build folder, <block>Abc.h (indexes, method types and
@@ -18,7 +18,14 @@
 # INCLUDES then serve that source alone. With FROM, the INCLUDES are derived:
 # the headers under <folder> that define the types the declarations' [native]
 # and [Handler] metadata name (native_headers.py), found again whenever a
-# declaration changes or a header under <folder> comes or goes.
+# declaration changes or a header under <folder> comes or goes; a natives
+# source then includes only the headers of the types it names.
+#
+# With NATIVE_PARTS, the entries of the natives whose handler is a member of
+# their native class (their thunks are most of the natives' compile time) go
+# to <block>Natives/Part<k>.cpp, <count> sources with about as many entries
+# each, which compile in parallel; each includes only its members' classes,
+# so a changed header recompiles only the parts that name its types.
 #
 # With SPLIT, <block>Abc.h is written in parts, so that a file includes only
 # the declarations it uses: <block>Abc/Common.h (counts, names that several
@@ -29,10 +36,11 @@
 #
 # Yields an OBJECT library abc_<block> to link into the library that defines
 # the methods, and sets <block>_ABC_HEADER, <block>_ABC_SOURCE,
-# <block>_ABC_BYTES, <block>_ABC_STUB and <block>_ABC_INPUTS (the compiler's
-# arguments other than its outputs and --movie) in the caller's scope.
+# <block>_ABC_BYTES, <block>_ABC_STUB, <block>_ABC_INPUTS (the compiler's
+# arguments other than its outputs and --movie) and, with NATIVES,
+# <block>_ABC_NATIVE_PARTS (the count of natives parts) in the caller's scope.
 function(plumo_abc_block)
-  cmake_parse_arguments(ARG "MOVIE;NATIVES;SPLIT" "NAME;FROM" "DECLS;IMPORTS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "MOVIE;NATIVES;SPLIT" "NAME;FROM;NATIVE_PARTS" "DECLS;IMPORTS;INCLUDES" ${ARGN})
   if(NOT ARG_NAME OR NOT ARG_DECLS)
     message(FATAL_ERROR "plumo_abc_block needs NAME and DECLS")
   endif()
@@ -79,21 +87,43 @@ function(plumo_abc_block)
     set(movie_args --movie --stub ${stub})
   endif()
   set(natives_args "")
+  set(natives_parts "")
+  if(ARG_NATIVE_PARTS AND NOT ARG_NATIVES)
+    message(FATAL_ERROR "plumo_abc_block(${ARG_NAME}): NATIVE_PARTS needs NATIVES")
+  endif()
   if(ARG_NATIVES)
     set(natives ${dir}/${ARG_NAME}Natives.cpp)
     list(APPEND outputs ${natives})
     set(natives_args --natives-source ${natives})
+    if(ARG_NATIVE_PARTS)
+      math(EXPR last "${ARG_NATIVE_PARTS} - 1")
+      foreach(index RANGE ${last})
+        list(APPEND natives_parts ${dir}/${ARG_NAME}Natives/Part${index}.cpp)
+        list(APPEND natives_args --natives-part ${dir}/${ARG_NAME}Natives/Part${index}.cpp)
+      endforeach()
+      list(APPEND outputs ${natives_parts})
+      file(MAKE_DIRECTORY ${dir}/${ARG_NAME}Natives)
+    endif()
   endif()
+  set(type_header_args "")
   if(ARG_FROM)
     execute_process(
-      COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/abcdecl/native_headers.py ${PROJECT_SOURCE_DIR} ${ARG_FROM} ${decls}
+      COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/abcdecl/native_headers.py --by-type ${PROJECT_SOURCE_DIR}
+              ${ARG_FROM} ${decls}
       OUTPUT_VARIABLE derived RESULT_VARIABLE failed ERROR_VARIABLE why)
     if(failed)
       message(FATAL_ERROR "plumo_abc_block(${ARG_NAME}): ${why}")
     endif()
     string(REPLACE "\n" ";" derived "${derived}")
     list(FILTER derived EXCLUDE REGEX "^$")
-    list(APPEND ARG_INCLUDES ${derived})
+    foreach(pair ${derived})
+      list(APPEND type_header_args --type-header ${pair})
+      if(NOT ARG_NATIVES)
+        string(REGEX REPLACE "^[^=]*=" "" derived_header "${pair}")
+        list(APPEND ARG_INCLUDES ${derived_header})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES ARG_INCLUDES)
     file(GLOB_RECURSE from_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${ARG_FROM}/*.h)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${decls}
                  ${PROJECT_SOURCE_DIR}/tools/abcdecl/native_headers.py)
@@ -118,7 +148,8 @@ function(plumo_abc_block)
   endforeach()
 
   # Everything but the outputs, so a test can run the same compile again.
-  set(inputs --header-include ${header_include} ${parts_inputs} ${include_args} ${import_args} ${decls})
+  set(inputs --header-include ${header_include} ${parts_inputs} ${include_args} ${type_header_args} ${import_args}
+             ${decls})
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND abcdecl --name ${ARG_NAME} --header ${header} --source ${source} --abc ${bytes}
@@ -135,9 +166,11 @@ function(plumo_abc_block)
     add_dependencies(abc_${ARG_NAME} abc_${lower})
   endforeach()
   if(ARG_NATIVES)
-    add_library(abc_${ARG_NAME}_natives OBJECT ${natives} ${header})
+    add_library(abc_${ARG_NAME}_natives OBJECT ${natives} ${natives_parts} ${header})
     target_include_directories(abc_${ARG_NAME}_natives PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
     set(${ARG_NAME}_ABC_NATIVES_SOURCE ${natives} PARENT_SCOPE)
+    list(LENGTH natives_parts natives_part_count)
+    set(${ARG_NAME}_ABC_NATIVE_PARTS ${natives_part_count} PARENT_SCOPE)
   endif()
 
   set(${ARG_NAME}_ABC_HEADER ${header} PARENT_SCOPE)

@@ -9,6 +9,7 @@
 #include "BlockBuilder.h"
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,20 @@ struct HeaderPart {
 struct EmitOptions {
   std::string blockName;              // C++ namespace velmora::abc::<blockName>
   std::string headerInclude;          // how the source includes the header
-  std::vector<std::string> includes;  // headers that declare the native types
+  std::vector<std::string> includes;  // headers every natives source includes
+  // The header that defines each native type: a natives source includes
+  // those of the types it names (with none known, it includes `includes`).
+  std::map<std::string, std::string> typeHeaders;
   bool movie = false;
   // The native tables go to a source of their own (emitNativesSource),
   // compiled with the library above the block that defines the native
   // types; the includes then serve that source alone.
   bool separateNatives = false;
+  // With natives parts the native source's member rows name entries that
+  // emitNativesPart writes, spread over this many sources of about the same
+  // size, so that they compile in parallel and each includes only its
+  // members' classes.
+  size_t nativeParts = 0;
   // With parts the header is split: a common part (counts, the names that
   // several declaration files give, the lists and the tables'
   // declarations), one part per declaration file, and the whole header
@@ -46,5 +55,7 @@ std::string emitPartHeader(const BuiltBlock& block, const HeaderPart& part, cons
 std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& digest,
                        const EmitOptions& options);
 std::string emitNativesSource(const BuiltBlock& block, const EmitOptions& options);
+// Natives part `index` of options.nativeParts.
+std::string emitNativesPart(const BuiltBlock& block, size_t index, const EmitOptions& options);
 
 }  // namespace abcdecl

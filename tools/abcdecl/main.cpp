@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,14 +23,15 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: abcdecl --name NAME --header OUT.h --source OUT.cpp --abc OUT.abc\n"
     "               [--header-include PATH] [--include HEADER]... [--import FILE,FILE...]...\n"
-    "               [--natives-source OUT.cpp]\n"
+    "               [--natives-source OUT.cpp [--natives-part OUT.cpp]...] [--type-header TYPE=HEADER]...\n"
     "               [--parts-dir OUT --parts-root DIR --parts-include PATH]\n"
     "               [--movie --stub OUT.stub] FILE...\n";
 
 struct Args {
   std::string name, header, source, abc, stub, headerInclude, nativesSource;
   std::string partsDir, partsRoot, partsInclude;
-  std::vector<std::string> includes, files;
+  std::vector<std::string> includes, files, nativesParts;
+  std::map<std::string, std::string> typeHeaders;
   std::vector<std::vector<std::string>> imports;
   bool movie = false;
 };
@@ -68,6 +70,14 @@ std::vector<std::string> splitList(std::string_view s) {
       if (!value(a.stub)) return false;
     } else if (arg == "--natives-source") {
       if (!value(a.nativesSource)) return false;
+    } else if (arg == "--natives-part") {
+      if (!value(v)) return false;
+      a.nativesParts.push_back(v);
+    } else if (arg == "--type-header") {
+      if (!value(v)) return false;
+      const size_t equals = v.find('=');
+      if (equals == std::string::npos || equals == 0 || equals + 1 == v.size()) return false;
+      a.typeHeaders[v.substr(0, equals)] = v.substr(equals + 1);
     } else if (arg == "--parts-dir") {
       if (!value(a.partsDir)) return false;
     } else if (arg == "--parts-root") {
@@ -87,7 +97,7 @@ std::vector<std::string> splitList(std::string_view s) {
     else a.files.push_back(arg);
   }
   return !a.name.empty() && !a.header.empty() && !a.source.empty() && !a.abc.empty() && !a.files.empty() &&
-         (a.movie == !a.stub.empty()) &&
+         (a.movie == !a.stub.empty()) && (a.nativesParts.empty() || !a.nativesSource.empty()) &&
          (a.partsDir.empty() == a.partsRoot.empty() && a.partsDir.empty() == a.partsInclude.empty());
 }
 
@@ -145,7 +155,9 @@ int main(int argc, char** argv) {
     emit.headerInclude = a.headerInclude.empty() ? a.header : a.headerInclude;
     emit.includes = a.includes;
     emit.movie = a.movie;
+    emit.typeHeaders = a.typeHeaders;
     emit.separateNatives = !a.nativesSource.empty();
+    emit.nativeParts = a.nativesParts.size();
     const std::vector<Part> parts = a.partsDir.empty() ? std::vector<Part>{} : headerParts(a);
     std::vector<std::pair<std::filesystem::path, std::string>> partTexts;
     if (!parts.empty()) {
@@ -156,11 +168,16 @@ int main(int argc, char** argv) {
     }
     std::string header = emitHeader(built, emit);
     std::string source = emitSource(built, digest, emit);
+    std::string natives = emit.separateNatives ? emitNativesSource(built, emit) : std::string();
+    std::vector<std::string> nativesParts;
+    for (size_t i = 0; i < a.nativesParts.size(); ++i)
+      nativesParts.push_back(emitNativesPart(built, i, emit));
 
     writeFile(a.abc, std::string(built.bytes.begin(), built.bytes.end()));
     writeFile(a.header, header);
     writeFile(a.source, source);
-    if (emit.separateNatives) writeFile(a.nativesSource, emitNativesSource(built, emit));
+    if (emit.separateNatives) writeFile(a.nativesSource, natives);
+    for (size_t i = 0; i < a.nativesParts.size(); ++i) writeFile(a.nativesParts[i], nativesParts[i]);
     for (auto& [path, text] : partTexts) {
       std::filesystem::create_directories(path.parent_path());
       writeFile(path.string(), text);

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Prints the headers that define the C++ types a block's [native] metadata names.
 
-    native_headers.py ROOT FOLDER DECLS...
+    native_headers.py [--by-type] ROOT FOLDER DECLS...
 
 Every cls="..." and instance="..." of the declarations (but a pending class's)
 and every type a [Handler(member="Type::name")] names is looked up among the
 headers under ROOT/FOLDER; each is defined in exactly one, and the headers
 are printed one a line, relative to ROOT and sorted, for the native tables to
-include. A type defined in none, or in two, fails.
+include. With --by-type each line is "TYPE=HEADER", sorted by type, so that
+each natives source includes only the headers of the types it names. A type
+defined in none, or in two, fails.
 """
 import os
 import re
@@ -23,7 +25,7 @@ DEFINITION = re.compile(r"^\s*(?:(?:class|struct)\s+(\w+)(?:\s+final)?\s*(?::|\{
                         r"[A-Z][A-Z0-9_]+\((\w+)[,)])", re.M)
 
 
-def main(root, folder, decls):
+def main(root, folder, decls, by_type=False):
     wanted = set()
     for path in decls:
         with open(path, encoding="utf-8") as f:
@@ -50,9 +52,14 @@ def main(root, folder, decls):
     if faults:
         print("\n".join(faults), file=sys.stderr)
         return 1
-    print("\n".join(sorted({h for headers in found.values() for h in headers})))
+    if by_type:
+        print("\n".join(f"{t}={h}" for t, headers in sorted(found.items()) for h in headers))
+    else:
+        print("\n".join(sorted({h for headers in found.values() for h in headers})))
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3:]))
+    by_type = sys.argv[1:2] == ["--by-type"]
+    args = sys.argv[2:] if by_type else sys.argv[1:]
+    sys.exit(main(args[0], args[1], args[2:], by_type))

@@ -19,6 +19,8 @@ def main():
     p.add_argument("--name", required=True)
     p.add_argument("--built", required=True, help="build folder holding the block's outputs")
     p.add_argument("--natives", action="store_true", help="the native tables have a source of their own")
+    p.add_argument("--natives-parts", type=int, default=0,
+                   help="the member handlers' entries are in this many sources under <name>Natives/")
     p.add_argument("--parts", action="store_true", help="the header is split into parts under <name>Abc/")
     p.add_argument("inputs", nargs=argparse.REMAINDER, help="the compiler's other arguments, after --")
     a = p.parse_args()
@@ -32,6 +34,11 @@ def main():
         for flag, file in names.items():
             outputs += [flag, str(Path(tmp) / file)]
         files = list(names.values())
+        for index in range(a.natives_parts):
+            part = "%sNatives/Part%d.cpp" % (a.name, index)
+            (Path(tmp) / part).parent.mkdir(exist_ok=True)
+            outputs += ["--natives-part", str(Path(tmp) / part)]
+            files.append(part)
         if a.parts:
             parts = a.name + "Abc"
             outputs += ["--parts-dir", str(Path(tmp) / parts)]

@@ -333,6 +333,103 @@ def check_separate_natives(tool, fixtures, work):
           "separate natives: the same block bytes")
 
 
+# Two classes whose natives call members of their native types: the member
+# rows go to the natives parts, the plain handler's row stays in the table.
+PARTS_DECLS = {
+    "gadgets.as": """package gadgets {
+    [native(instance="GadgetObject")] [ConstructSuper]
+    public class Gadget {
+        [Handler(member="GadgetObject::size")] public native function get size():int;
+        [Handler(member="GadgetObject::spin")] public native function spin(turns:int):void;
+        [Handler(member="GadgetObject::stop")] public native function stop():void;
+        [Handler] public native function plain():void;
+        public function Gadget();
+    }
+}
+""",
+    "widgets.as": """package widgets {
+    [native(instance="WidgetObject")] [ConstructSuper]
+    public class Widget {
+        [Handler(member="WidgetObject::press")] public native function press():void;
+        [Handler(member="WidgetToolkit::count")] public static native function get count():int;
+        public function Widget();
+    }
+}
+""",
+}
+PARTS_HEADERS = {"GadgetObject": "g/Gadget.h", "WidgetObject": "w/Widget.h", "WidgetToolkit": "w/Toolkit.h"}
+INCLUDE = re.compile(r'^#include "([^"]+)"$', re.M)
+MEMBER_ROW = re.compile(r"&memberEntry::(\w+)\)\), (\d+)\},")
+ENTRY = re.compile(r"^ArgumentSlot (\w+)\(MethodEnv\* env, int32_t argc, ArgumentSlot\* args\) \{\n"
+                   r"    return NativeMemberThunk<type::\w+, &(\w+)::\w+>::entry\(env, argc, args\);", re.M)
+
+
+def check_natives_parts(tool, work):
+    """With --natives-part the member handlers' entries leave the native
+    table for the parts, spread evenly in method order; every row the table
+    names is defined by exactly one part, each source includes only the
+    headers of the types it names, the table's rows keep their method ids,
+    and a type with no known header is refused before anything is written."""
+    out = os.path.join(work, "parts")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    files = []
+    for name, text in [("a.as", PRELUDE)] + sorted(PARTS_DECLS.items()):
+        files.append(os.path.join(out, name))
+        with open(files[-1], "w") as f:
+            f.write(text)
+    headers = []
+    for t, h in sorted(PARTS_HEADERS.items()):
+        headers += ["--type-header", "%s=%s" % (t, h)]
+    whole = os.path.join(out, "whole.cpp")
+    subprocess.run([tool, "--natives-source", whole] + headers + tool_args(os.path.join(out), "plain", files),
+                   check=True)
+    natives = os.path.join(out, "natives.cpp")
+    parts = [os.path.join(out, "part%d.cpp" % i) for i in range(2)]
+    split = [tool, "--natives-source", natives] + headers
+    for part in parts:
+        split += ["--natives-part", part]
+    subprocess.run(split + tool_args(out, "split", files), check=True)
+    table, plain = open(natives).read(), open(whole).read()
+    texts = [open(part).read() for part in parts]
+
+    rows = {name: int(number) for name, number in MEMBER_ROW.findall(table)}
+    equal(sorted(rows), ["Gadget_get_size", "Gadget_spin", "Gadget_stop", "Widget_press", "Widget_static_get_count"],
+          "natives parts: the table names every member row's entry")
+    check("NativeMemberThunk" not in table and "NativeMemberThunk" in plain,
+          "natives parts: the table instantiates no member thunk")
+    check("NativeThunkBySignature<type::Gadget_plain>" in table, "natives parts: the plain row stays in the table")
+    defined = [[name for name, _ in ENTRY.findall(text)] for text in texts]
+    equal([len(d) for d in defined], [2, 3], "natives parts: the entries spread evenly in method order")
+    equal(sorted(sum(defined, [])), sorted(rows), "natives parts: each row's entry is defined once")
+    numbers = [rows[name] for d in defined for name in d]
+    equal(numbers, sorted(numbers), "natives parts: the parts follow method order")
+    for name, number in rows.items():
+        check(re.search(r"NativeMemberThunk<type::%s,[^\n]*\)\), %d\}," % (name, number), plain),
+              "natives parts: %s keeps method id %d" % (name, number))
+    for text in texts:
+        named = {PARTS_HEADERS[t] for _, t in ENTRY.findall(text)}
+        equal(set(INCLUDE.findall(text)) - {"splitAbc.h", "vm/builtins/NativeThunks.h"}, named,
+              "natives parts: a part includes the headers of its members' classes alone")
+    equal(set(INCLUDE.findall(table)) - {"splitAbc.h", "vm/builtins/NativeThunks.h"}, {"g/Gadget.h", "w/Widget.h"},
+          "natives parts: the table includes the native classes' headers alone")
+    check(open(os.path.join(out, "plain.abc"), "rb").read() == open(os.path.join(out, "split.abc"), "rb").read(),
+          "natives parts: the same block bytes")
+
+    refused = os.path.join(out, "refused")
+    os.makedirs(refused)
+    lacking = []
+    for t, h in sorted(PARTS_HEADERS.items()):
+        if t != "WidgetToolkit":
+            lacking += ["--type-header", "%s=%s" % (t, h)]
+    result = subprocess.run([tool, "--natives-source", os.path.join(refused, "n.cpp"), "--natives-part",
+                             os.path.join(refused, "p.cpp")] + lacking + tool_args(refused, "r", files),
+                            capture_output=True, text=True)
+    check(result.returncode == 1 and "no header is known for the native type WidgetToolkit" in result.stderr,
+          "natives parts: a type without a header is refused (exit %d: %s)" % (result.returncode, result.stderr))
+    equal(os.listdir(refused), [], "natives parts: a refused run writes nothing")
+
+
 # ---------------------------------------------------------------- refusals
 
 PRELUDE = """package {
@@ -517,6 +614,7 @@ def main():
           sha1sum(os.path.join(a.built, "fixturemovie.abc")), "movie: descriptor digest")
     check_determinism(a.tool, a.fixtures, a.work)
     check_separate_natives(a.tool, a.fixtures, a.work)
+    check_natives_parts(a.tool, a.work)
     check_refusals(a.tool, a.work)
 
     for f in failures:

@@ -1,0 +1,23 @@
+# Writes the checksum file the compiler cache hashes in place of a
+# precompiled header (CCACHE_PCH_EXTSUM): the SHA-256 of the compiler's
+# identity and of the header's text as the compiler preprocesses it with the
+# header's own options. Two clones of the tree then give the same checksum
+# for the same header, though the headers themselves differ in the build
+# paths they hold.
+#
+#   cmake -DCOMPILER=... -DCOMPILER_ID=... -DLANGUAGE=c++|c -DOPTIONS=a;b;... -DHEADER=... -DOUTPUT=...
+#         -P PchChecksum.cmake
+execute_process(COMMAND ${COMPILER} ${OPTIONS} -E -P -x ${LANGUAGE}-header ${HEADER}
+                OUTPUT_VARIABLE text ERROR_VARIABLE why RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "PchChecksum: ${HEADER} does not preprocess: ${why}")
+endif()
+list(JOIN OPTIONS " " options)
+string(SHA256 sum "${COMPILER_ID}\n${options}\n${text}")
+set(old "")
+if(EXISTS ${OUTPUT})
+  file(READ ${OUTPUT} old)
+endif()
+if(NOT old STREQUAL "${sum}\n")
+  file(WRITE ${OUTPUT} "${sum}\n")
+endif()
