@@ -1,11 +1,14 @@
 // Font descriptions to layout-core fonts (see the header).
 #include "binding/text/LayoutFontResolver.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/UnicodeUtils.h"
 #include "binding/core/PlayerToplevel.h"
+#include "player/display/CharacterDefinition.h"
 #include "player/movie/FontDefinitions.h"
+#include "player/movie/ScriptPlayer.h"
 #include "text/engine/devicefonts/FontCache.h"
 #include "text/engine/layout/FormatRecords.h"
 #include "text/engine/services/CoreServices.h"
@@ -68,6 +71,27 @@ cts::ZVS_FCM_Font_* resolveLayoutFont(cts::CoreServices& services, PlayerTopleve
     }
   }
   return cts::CoreServices::fallbackFont(&services);
+}
+
+player::ScriptPlayer* embeddedFontMovie(cts::ZVS_FCM_Font_* font) {
+  auto* character = font ? static_cast<player::CharacterDefinition*>(cts::FCM_GetClientData(font)) : nullptr;
+  return character ? character->movie : nullptr;
+}
+
+void FontMovieWatch::watch(player::MovieFontUser* holder, cts::ZVS_FCM_Font_* font) {
+  player::ScriptPlayer* movie = embeddedFontMovie(font);
+  if (!movie || std::find(m_movies.begin(), m_movies.end(), movie) != m_movies.end()) return;
+  m_movies.push_back(movie);
+  movie->addFontUser(holder);
+}
+
+void FontMovieWatch::forget(player::ScriptPlayer* movie) {
+  m_movies.erase(std::remove(m_movies.begin(), m_movies.end(), movie), m_movies.end());
+}
+
+void FontMovieWatch::leaveAll(player::MovieFontUser* holder) {
+  for (player::ScriptPlayer* movie : m_movies) movie->removeFontUser(holder);
+  m_movies.clear();
 }
 
 }  // namespace velmora

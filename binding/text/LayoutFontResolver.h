@@ -8,16 +8,24 @@
 // wins; otherwise the core's fallback font.
 //
 // Invariant: the caller holds the core lock. An embedded font stays owned by
-// its font character (the movie's), which outlives the lines made from it.
+// its font character, which its movie frees with its dictionary: whatever
+// keeps the font past the call (a block's creation data, a line's program)
+// watches the movie through a FontMovieWatch and drops the font when told.
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 namespace cts {
 class CoreServices;
 struct FontDescriptionRecord;
 struct ZVS_FCM_Font_;
 }  // namespace cts
+
+namespace player {
+class MovieFontUser;
+class ScriptPlayer;
+}  // namespace player
 
 namespace velmora {
 
@@ -31,5 +39,24 @@ cts::ZVS_FCM_Font_* resolveLayoutFont(cts::CoreServices& services, PlayerTopleve
 
 // One entry of a comma-separated name list with blanks and tabs trimmed.
 std::u16string_view trimmedFontName(std::u16string_view name);
+
+// The movie whose font character a layout font belongs to: a font's client
+// data is always a player font record (an embedded font's character, the
+// fallback font's record made outside any movie) or null (device fonts).
+player::ScriptPlayer* embeddedFontMovie(cts::ZVS_FCM_Font_* font);
+
+// The movies a holder of layout fonts is entered with as a font user, each
+// once. The holder leaves them all before it goes; a movie that told the
+// holder is forgotten (it forgot the holder already).
+class FontMovieWatch {
+ public:
+  // Enters the holder with the movie of the font, when it has one.
+  void watch(player::MovieFontUser* holder, cts::ZVS_FCM_Font_* font);
+  void forget(player::ScriptPlayer* movie);
+  void leaveAll(player::MovieFontUser* holder);
+
+ private:
+  std::vector<player::ScriptPlayer*> m_movies;
+};
 
 }  // namespace velmora

@@ -158,6 +158,7 @@ TextBlockObject::TextBlockObject(VTable* ivtable, ScriptObject* prototype)
     : PlayerScriptObject(ivtable, prototype) {}
 
 TextBlockObject::~TextBlockObject() {
+  m_fontMovies.leaveAll(this);
   releaseLineCreationData();
   freeFontRefs();
   for (ScriptObject** slot :
@@ -168,6 +169,13 @@ TextBlockObject::~TextBlockObject() {
   gc::releaseRCPointer(&m_lastLine);
   gc::releaseRCPointer(&m_textJustifier);
   m_firstInvalidLineCache = nullptr;
+}
+
+void TextBlockObject::movieFontsReleased(player::ScriptPlayer* movie) {
+  m_fontMovies.forget(movie);
+  releaseLineCreationData();
+  freeFontRefs();
+  markFirstInvalidLineDirty();
 }
 
 void TextBlockObject::freeFontRefs() {
@@ -492,6 +500,7 @@ void TextBlockObject::applyFormat(Creation& creation, ContentElementObject* elem
   cts::ZVS_FCM_Font_* font =
       resolveLayoutFont(creation.services, creation.toplevel, format.fontDescriptionRecord);
   cts::addFont(m_fontRefs, font);
+  m_fontMovies.watch(this, font);
   const uint32_t dominant = uint32_t(format.dominantBaseline);
   const uint32_t alignment = format.alignmentBaseline == 6 ? dominant : uint32_t(format.alignmentBaseline);
   const uint32_t baselines = (dominant << 8) | alignment;
@@ -596,7 +605,10 @@ void TextBlockObject::baselineRecord(cts::CoreServices& services, int64_t begin,
     font = resolveLayoutFont(services, playerToplevelOf(this),
                              &static_cast<FontDescriptionObject*>(m_baselineFontDescription)->record());
     size = toLayoutUnits(m_baselineFontSize);
-    if (font) cts::addFont(m_fontRefs, font);
+    if (font) {
+      cts::addFont(m_fontRefs, font);
+      m_fontMovies.watch(this, font);
+    }
   } else if (!largestRun(*m_lineCreationData, begin, end, font, size, 0)) {
     ToplevelLayoutErrors(playerToplevelOf(this)).raiseError(cts::kLayoutErrorId);
   }
@@ -718,13 +730,17 @@ TextLineObject* TextBlockObject::createLine(TextLineObject* previous, double wid
   TextLineObject* line = reuse;
   if (!line) line = TextLineObject::make(playerToplevelOf(this));
   cts::FontList fonts{&services->memory};
+  struct FontListScope {
+    cts::FontList& list;
+    ~FontListScope() { cts::freeFontList(list); }
+  } fontsScope{fonts};
   auto* cls = static_cast<TextBlockClass*>(playerToplevelOf(this)->getClassById(p::cls::TextBlock));
   const cts::LineBox box{fill.baselines[6], fill.baselines[7]};
   TextBlockClass::CreatingScope creating(*cls, this);
   fill.iterator = new (gc::GC::gcOf(this))
       cts::LineIterator(buffer, begin, result.contentEnd, end, uint32_t(m_bidiLevel), box,
                         playerToplevelOf(this), uint32_t(m_lineRotation), fonts, *cls);
-  cts::freeFontList(fonts);
+  fill.embeddedFonts = &fonts;
   fill.next = next;
   if (line == reuse) reuse->resetForReuse();
   if (previous && previous->next() && previous->next() != next) previous->next()->setPrevious(nullptr);

@@ -18,7 +18,9 @@
 #include "binding/core/PlayerToplevel.h"
 #include "binding/text/ContentElementClasses.h"
 #include "binding/text/JustifierClasses.h"
+#include "binding/text/LayoutFontResolver.h"
 #include "binding/text/LineIterator.h"
+#include "player/movie/ScriptPlayer.h"
 #include "text/engine/layout/RunBuffer.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/builtins/NativeClassCreator.h"
@@ -56,7 +58,9 @@ inline constexpr EnumName kBaselineWords[] = {
 inline constexpr EnumName kCreationResultWords[] = {
     {"success", 0}, {"emergency", 1}, {"insufficientWidth", 2}, {"complete", 3}};
 
-class TextBlockObject final : public PlayerScriptObject, public ContentElementBlock {
+class TextBlockObject final : public PlayerScriptObject,
+                              public ContentElementBlock,
+                              public player::MovieFontUser {
  public:
   TextBlockObject(VTable* ivtable, ScriptObject* prototype);
   ~TextBlockObject() override;
@@ -73,6 +77,10 @@ class TextBlockObject final : public PlayerScriptObject, public ContentElementBl
   // The line holding the text-block index, or null (the quiet form).
   TextLineObject* lineAtIndex(int32_t index);
   void unlinkQuietly(TextLineObject* first, TextLineObject* last);
+  // A movie of the creation data's embedded fonts frees them: the data and
+  // the font record go (the next line builds them again); the lines hear
+  // of it themselves.
+  void movieFontsReleased(player::ScriptPlayer* movie) override;
 
   // ---- natives ----
   AotBool applyNonLinearFontScaling() { return m_applyNonLinearFontScaling; }
@@ -145,6 +153,7 @@ class TextBlockObject final : public PlayerScriptObject, public ContentElementBl
   int32_t m_lineRotation = 0;
   int32_t m_baselineZero = 3;  // "roman"
   cts::FontList m_fontRefs;
+  FontMovieWatch m_fontMovies;  // the movies of m_fontRefs' embedded fonts
   bool m_applyNonLinearFontScaling = false;
   ScriptObject* m_baselineFontDescription = nullptr;  // counted
   double m_baselineFontSize = 12;

@@ -53,6 +53,7 @@ TwipBounds turnedLineBounds(int32_t rotation, double ascent, double descent, dou
 }
 
 TextLineObject::~TextLineObject() {
+  m_fontMovies.leaveAll(this);
   gc::releaseRCPointer(&m_textBlock);
   gc::releaseRCPointer(&m_nextLine);
   gc::releaseRCPointer(&m_previousLine);
@@ -105,6 +106,11 @@ void TextLineObject::fill(const TextLineFill& fill) {
   m_hasTabs = fill.hasTabs;
   std::copy(fill.baselines, fill.baselines + 8, m_baselines);
   gc::writeBarrier(&m_lineIterator, fill.iterator);
+  m_fontMovies.leaveAll(this);
+  if (fill.embeddedFonts) {
+    for (int64_t i = 0; i < fill.embeddedFonts->count; ++i)
+      m_fontMovies.watch(this, fill.embeddedFonts->fonts[i]);
+  }
   m_atomCacheIndex = -1;
   gc::releaseRCPointer(&m_atomGraphicElement);
   const int32_t rotation = fill.block ? fill.block->lineRotationCode() : 0;
@@ -290,6 +296,19 @@ int32_t TextLineObject::atomCount() { return m_lineIterator ? m_lineIterator->at
 String* TextLineObject::validity() {
   if (m_validity == kOtherValidity) return m_otherValidity;
   return vocabularyWord(core(), kValidityWords, m_validity);
+}
+
+void TextLineObject::movieFontsReleased(player::ScriptPlayer* movie) {
+  m_fontMovies.forget(movie);
+  m_lineIterator = nullptr;
+  m_atomCacheIndex = -1;
+  gc::releaseRCPointer(&m_atomGraphicElement);
+  m_nodeDrawing.setLineBounds(m_nodeDrawing.layoutBounds(), nullptr);
+  if (player::SObject* node = coreObject()) {
+    node->freeRenderData();
+    if (node->getDisplayList()) node->invalidate(player::kChanged);
+  }
+  setValidityCode(kLineInvalid, true);
 }
 
 void TextLineObject::setValidityCode(int32_t code, bool notify) {

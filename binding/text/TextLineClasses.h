@@ -13,8 +13,10 @@
 
 #include "binding/display/ContainerClasses.h"
 #include "binding/display/DisplayObjectClasses.h"
+#include "binding/text/LayoutFontResolver.h"
 #include "binding/text/LineIterator.h"
 #include "binding/text/TextSObject.h"
+#include "player/movie/ScriptPlayer.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/builtins/NativeClassCreator.h"
 
@@ -62,9 +64,10 @@ struct TextLineFill {
   bool fitSomething;
   int32_t baselines[8];
   cts::LineIterator* iterator;
+  const cts::FontList* embeddedFonts;  // the program's, whose movies the line watches
 };
 
-class TextLineObject final : public ContainerObject {
+class TextLineObject final : public ContainerObject, public player::MovieFontUser {
  public:
   TextLineObject(VTable* ivtable, ScriptObject* prototype) : ContainerObject(ivtable, prototype) {}
   ~TextLineObject() override;
@@ -103,6 +106,11 @@ class TextLineObject final : public ContainerObject {
   TextSObject& nodeDrawing() { return m_nodeDrawing; }
   // The drawing record of a line's display node; null for any other node.
   static TextSObject* nodeDrawingOf(player::SObject* node);
+
+  // A movie of the program's embedded fonts frees them: the line turns
+  // invalid without its program (no atoms, no glyphs to draw), as it stays
+  // until the block makes it again.
+  void movieFontsReleased(player::ScriptPlayer* movie) override;
 
   // ---- mirror regions ----
   // Appends a region to the line's vector (made on first use).
@@ -182,6 +190,7 @@ class TextLineObject final : public ContainerObject {
   bool m_fitSomething = false;
   int32_t m_baselines[8] = {};
   cts::LineIterator* m_lineIterator = nullptr;
+  FontMovieWatch m_fontMovies;  // the movies of the program's embedded fonts
   int32_t m_atomCacheIndex = -1;
   TwipBounds m_bounds = {};
 

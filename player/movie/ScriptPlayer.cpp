@@ -227,7 +227,22 @@ void ScriptPlayer::releaseBytes(MovieByteUser* user) {
 
 // The dictionary changes and is searched under the mix lock: a stream's
 // pull callback defines and finds sounds on the mix's thread.
+void ScriptPlayer::addFontUser(MovieFontUser* user) {
+  if (std::find(m_fontUsers.begin(), m_fontUsers.end(), user) == m_fontUsers.end())
+    m_fontUsers.push_back(user);
+}
+
+void ScriptPlayer::removeFontUser(MovieFontUser* user) {
+  m_fontUsers.erase(std::remove(m_fontUsers.begin(), m_fontUsers.end(), user), m_fontUsers.end());
+}
+
+// The font users let go of the fonts while the characters still stand (a
+// user may read a font's character to tell the movie's fonts from others),
+// outside the mix lock: what they free is no sound's.
 void ScriptPlayer::releaseDictionary() {
+  std::vector<MovieFontUser*> fontUsers;
+  fontUsers.swap(m_fontUsers);
+  for (MovieFontUser* user : fontUsers) user->movieFontsReleased(this);
   SoundMixLock lock(m_seams.sound);
   m_fontNames.removeAll();
   m_font4Names.removeAll();

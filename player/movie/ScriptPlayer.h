@@ -61,6 +61,19 @@ struct ScriptPlayerHandle {
   void release();  // frees the handle at 0
 };
 
+// Something that keeps layout fonts of the movie's DefineFont4 characters
+// beyond the call that found them (a text block, its lines): told once,
+// before the dictionary's characters are freed, that the movie's fonts go,
+// so that it drops every pointer to them. A user leaves the movie itself
+// when it goes first.
+class MovieFontUser {
+ public:
+  virtual void movieFontsReleased(ScriptPlayer* movie) = 0;
+
+ protected:
+  ~MovieFontUser() = default;
+};
+
 // A record that points into a movie's bytes and is detached (given its own
 // copy) when the bytes go while it still holds them.
 // How many hold a movie's bytes (the movie among them); the last one frees them.
@@ -191,6 +204,11 @@ class ScriptPlayer : public ScriptThread {
   // complete movie, whose buffer no longer moves; false otherwise); releaseBytes takes it off again.
   bool shareBytes(MovieByteUser* user, const uint8_t* data, int32_t length);
   static void releaseBytes(MovieByteUser* user);
+
+  // Font users: entered once however often added; each is told and
+  // forgotten when the dictionary is released.
+  void addFontUser(MovieFontUser* user);
+  void removeFontUser(MovieFontUser* user);
 
   void appendRawBytes(const uint8_t* bytes, int32_t length);
 
@@ -331,6 +349,7 @@ class ScriptPlayer : public ScriptThread {
   bool m_inflateEnded = false;
   MovieByteShare* m_shareRecord = nullptr;
   std::vector<MovieByteUser*> m_byteUsers;
+  std::vector<MovieFontUser*> m_fontUsers;
   static constexpr int32_t kReleasedChain = 128;
   CharacterDefinition* m_dictionary[129] = {};  // the 129th chain: released characters
   uint8_t m_debugId[16] = {};

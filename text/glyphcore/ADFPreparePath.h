@@ -32,6 +32,20 @@ struct ADFFixedPath {
   ADFFixedPathElement* elements;
 };
 
+// The walk of an outline's contours as closed areas: a contour that ends
+// away from its start (the outline's last line stops short of its move)
+// owes the line back to it. The winding pass draws that line: without it a
+// sample row between the two ends crosses the contour once and turns
+// inside up to the grid's side.
+struct ADFContourClose {
+  int32_t startX = 0, startY = 0;  // where the path begins without a move
+  bool drawn = false;
+
+  void moveTo(int32_t x, int32_t y) { startX = x, startY = y, drawn = false; }
+  // At a move or at the path's end with the walk at (x, y).
+  bool owed(int32_t x, int32_t y) const { return drawn && (x != startX || y != startY); }
+};
+
 // The number of lines that replace a quadratic curve from (x0, y0) through
 // the control point (cx, cy) to (x1, y1): floor(sqrt(5 |deviation|)) + 1,
 // the deviation being the control point's distance from the chord's

@@ -4,7 +4,8 @@
 // max(Y0, Y1). A crossing exactly on a sample counts as left of it for an
 // edge running down and to the right (the column is the ceiling of the
 // crossing) and not for vertical edges or edges running down and to the
-// left (floor + 1).
+// left (floor + 1). A contour that ends away from its start is closed by
+// the line back to it.
 #include "text/glyphcore/ADFWindingSign.h"
 
 #include <algorithm>
@@ -80,14 +81,22 @@ void ADFApplyWindingSign(ADFCore*, const ADFFixedPath* path, const ADFRenderAttr
   Crossings crossings{counts, grid->width, grid->height};
 
   int32_t x0 = 0, y0 = 0;
+  ADFContourClose contour;
   for (uint32_t k = 0; k < path->elementCount; ++k) {
     const ADFFixedPathElement& e = path->elements[k];
     const int32_t x = ADFFixedMul(e.x, grid->scaleX);
     int32_t y = ADFFixedMul(e.y, grid->scaleY);
     if ((y & kFixedFraction) == 0) y = wrapSub(y, 1);
-    if (e.op != kADFMoveTo) recordEdge(crossings, x0, y0, x, y);
+    if (e.op == kADFMoveTo) {
+      if (contour.owed(x0, y0)) recordEdge(crossings, x0, y0, contour.startX, contour.startY);
+      contour.moveTo(x, y);
+    } else {
+      recordEdge(crossings, x0, y0, x, y);
+      contour.drawn = true;
+    }
     x0 = x, y0 = y;
   }
+  if (contour.owed(x0, y0)) recordEdge(crossings, x0, y0, contour.startX, contour.startY);
 
   for (int32_t j = 0; j < grid->height; ++j) {
     const uint16_t* c = counts + size_t(j) * size_t(grid->width);

@@ -2,8 +2,9 @@
 // read by the movie's font handler, whose code seam hands out the CFF font
 // engine: glyphs mapped through the font's character map, painted by the
 // glyph renderer and compared with FreeType's unhinted grey rendering of the
-// same font file by PSNR; font bytes the engine cannot read give an empty
-// glyph; outlines at the drawn size are hinted. The core services'
+// same font file by PSNR; grid-fitted glyphs ink nothing beside FreeType's
+// rendering of the same hinted outline; font bytes the engine cannot read
+// give an empty glyph; outlines at the drawn size are hinted. The core services'
 // missing-glyph font draws its box with four holes through the engine.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "gc/heap/GCHeap.h"
 #include "player/movie/FontDefinitions.h"
@@ -71,6 +73,106 @@ TEST(CffFontEngine, DefineFont4GlyphsPaintLikeFreeTypesRendering) {
     marigel.releaseGlyph(glyph);
   }
   EXPECT_FALSE(movie.fakes.player.quitRequested);
+}
+
+// FreeType's grey rendering of an outline's words (16.16 pixels, y up) with
+// its origin at (penX, baseline) of a side x side image, rows from the top.
+std::vector<uint8_t> freeTypeOfWords(const text::testing::DejaVuFace& face, const std::vector<int32_t>& words,
+                                     double penX, double baseline, int32_t side) {
+  std::vector<FT_Vector> points;
+  std::vector<char> tags;
+  std::vector<short> ends;
+  auto point = [&](int32_t x, int32_t y, char tag) {
+    points.push_back({FT_Pos(std::lround(x / 1024.0 + penX * 64)),
+                      FT_Pos(std::lround(y / 1024.0 + (side - baseline) * 64))});
+    tags.push_back(tag);
+  };
+  for (size_t at = 0; at < words.size();) {
+    if (words[at] == 1 && !points.empty()) ends.push_back(short(points.size() - 1));
+    if (words[at] == 3) point(words[at + 1], words[at + 2], FT_CURVE_TAG_CONIC);
+    point(words[at + (words[at] == 3 ? 3 : 1)], words[at + (words[at] == 3 ? 4 : 2)], FT_CURVE_TAG_ON);
+    at += words[at] == 3 ? 5 : 3;
+  }
+  if (!points.empty()) ends.push_back(short(points.size() - 1));
+  FT_Outline outline{};
+  outline.n_points = short(points.size());
+  outline.n_contours = short(ends.size());
+  outline.points = points.data();
+  outline.tags = tags.data();
+  outline.contours = ends.data();
+  std::vector<uint8_t> image(size_t(side) * side);
+  EXPECT_EQ(text::testing::drawOutline(face.library(), &outline, side, side, side, false, image.data()), 0);
+  return image;
+}
+
+// Grid fitting moves the hinted outline's edges by less than a pixel: no
+// ink of the fitted glyph lies two pixels or more from FreeType's ink of the
+// same hinted outline (Termes "P" at 24 pixels once drew a bar beside its
+// bowl at the height where its outer contour starts).
+TEST(CffFontEngine, GridFittedGlyphsInkNothingBesideTheirHintedOutline) {
+  const std::vector<uint8_t> termes = fileBytes(kTermes);
+  ASSERT_FALSE(termes.empty());
+  text::testing::DejaVuFace face(kTermes);
+  Font4Movie movie(termes);
+  player::CharacterDefinition* font = movie.font();
+  ASSERT_NE(font, nullptr);
+  LockFreeHost host;
+  Marigel marigel(&host, 10);
+  constexpr int32_t kSide = 64;
+  for (const int32_t pixels : {12, 24, 36}) {
+    for (const int32_t gridFit : {1, 2}) {
+      for (const char c : std::string("PRBbdpgaoe")) {
+        SCOPED_TRACE(::testing::Message() << c << " at " << pixels << " grid fit " << gridFit);
+        GlyphPlacement p;
+        p.font = font;
+        p.glyph = font->glyphForCode(uint8_t(c));
+        p.color = 0xFF000000;
+        p.fontSizeTwips = pixels * 20;
+        p.x = 200;
+        p.y = 900;
+        p.transform = {0.05f, 0, 0, 0.05f, 0, 0, 1, 1, 0};
+        p.gridFit = gridFit;
+        render::DensityGlyph glyph;
+        CSMEntry entry;
+        ASSERT_TRUE(marigel.drawGlyph(p, &glyph, &entry));
+        ASSERT_NE(glyph.image.bits, nullptr);
+        const auto* record = static_cast<const GlyphRecord*>(glyph.rendererData);
+        std::vector<int32_t> words;
+        const int32_t size[4] = {pixels << 16, 0, 0, pixels << 16};
+        player::GlyphSource* source = font->glyphSource();
+        movie.code.engine.loadOutline(source, p.glyph, size, &words);
+        ASSERT_FALSE(words.empty());
+        const std::vector<uint8_t> reference = freeTypeOfWords(face, words, record->x, -record->y, kSide);
+        auto nearInk = [&](int32_t px, int32_t py) {
+          for (int32_t dy = -1; dy <= 1; ++dy) {
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+              const int32_t x = px + dx, y = py + dy;
+              if (x >= 0 && y >= 0 && x < kSide && y < kSide && reference[size_t(y) * kSide + x] > 0)
+                return true;
+            }
+          }
+          return false;
+        };
+        int32_t inkedCount = 0, stray = 0;
+        std::string firstStray;
+        const int32_t bytesPerPixel = glyph.image.rowBytes >= 4 * glyph.image.width ? 4 : 1;
+        for (int32_t r = 0; r < glyph.image.height; ++r) {
+          for (int32_t x = 0; x < glyph.image.width; ++x) {
+            const int32_t px = glyph.left + x, py = glyph.top + r;
+            const uint8_t* row = glyph.image.bits + (glyph.image.height - 1 - r) * glyph.image.rowBytes;
+            bool inked = false;
+            for (int32_t b = 0; b < bytesPerPixel; ++b) inked = inked || row[bytesPerPixel * x + b] > 64;
+            inkedCount += inked;
+            if (inked && !nearInk(px, py) && stray++ == 0)
+              firstStray = std::to_string(px) + ", " + std::to_string(py);
+          }
+        }
+        EXPECT_GT(inkedCount, pixels);
+        EXPECT_EQ(stray, 0) << "first at " << firstStray;
+        marigel.releaseGlyph(glyph);
+      }
+    }
+  }
 }
 
 // The highest y of an outline's words (16.16; 1 move and 2 line x y, 3

@@ -168,8 +168,8 @@ class TextBlockTest : public test::TextClassesTest {
       static_cast<Collect*>(v)->glyphs.push_back({kind, glyph, x, v->font});
       return 1;
     };
-    const_cast<cts::LineIterator*>(line->nodeDrawing().lineIterator())
-        ->walkGlyphs(collect, cts::kWalkDeviceGlyphs | cts::kWalkEmbeddedGlyphs);
+    if (auto* iterator = const_cast<cts::LineIterator*>(line->nodeDrawing().lineIterator()))
+      iterator->walkGlyphs(collect, cts::kWalkDeviceGlyphs | cts::kWalkEmbeddedGlyphs);
     return collect.glyphs;
   }
   // A group of the elements, turned by the rotation word.
@@ -1587,6 +1587,46 @@ TEST_F(EmbeddedFontBlockTest, FontMetricsOfAnEmbeddedFormatAreThoseOfItsFont) {
     EXPECT_DOUBLE_EQ(value("underlineThickness"), post->underlineThickness * perUnit);
     EXPECT_DOUBLE_EQ(value("strikethroughOffset"), -os2->yStrikeoutPosition * perUnit);
     EXPECT_DOUBLE_EQ(value("strikethroughThickness"), os2->yStrikeoutSize * perUnit);
+  });
+}
+
+// The font movie goes (its dictionary and font characters with it) while
+// lines made from its font live, one of them released from its block: every
+// such line turns invalid and lets go of its program, the block drops its
+// creation data, and a line made afterwards resolves its fonts again.
+TEST_F(EmbeddedFontBlockTest, LinesOfAnEmbeddedFontOutliveTheirMovieAsInvalidLines) {
+  run([&] {
+    TextBlockObject* b = block(element(u"minimum maximum", embeddedFormat(24)));
+    TextLineObject* first = createInFontMovie(b, 100);
+    ASSERT_NE(first, nullptr);
+    TextLineObject* second = nullptr;
+    {
+      auto code = inFontMovie();
+      second = pin(reinterpret_cast<TextLineObject*>(b->DoCreateTextLine(first, 100, 0, false, nullptr)));
+    }
+    ASSERT_NE(second, nullptr);
+    ASSERT_GT(first->atomCount(), 0);
+    b->releaseLines(second, second);
+    ASSERT_EQ(second->textBlock(), nullptr);
+
+    fonts.reset();
+
+    for (TextLineObject* line : {first, second}) {
+      EXPECT_EQ(test::text(line->validity()), "invalid");
+      EXPECT_EQ(line->dump(), nullptr);
+      EXPECT_EQ(line->atomCount(), 0);
+      EXPECT_EQ(line->getAtomIndexAtCharIndex(0), -1);
+      EXPECT_EQ(line->nodeDrawing().lineIterator(), nullptr) << "nothing left to draw";
+      EXPECT_TRUE(glyphsOf(line).empty());
+    }
+    EXPECT_EQ(b->firstInvalidLine(), reinterpret_cast<ScriptObject*>(first));
+    EXPECT_NE(b->dump(), nullptr);
+    TextLineObject* again =
+        pin(reinterpret_cast<TextLineObject*>(b->DoCreateTextLine(nullptr, 1000, 0, false, nullptr)));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(test::text(again->validity()), "valid");
+    EXPECT_FALSE(glyphsOf(again).empty());
+    EXPECT_NE(again->dump(), nullptr);
   });
 }
 

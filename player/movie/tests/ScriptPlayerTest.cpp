@@ -1,6 +1,6 @@
 // The movie object: the small tag handlers, the dictionary, exports and
-// imports, the handle, byte users across a content reset, the loader kinds
-// and the end of a load.
+// imports, the handle, byte users across a content reset, font users told
+// before the dictionary goes, the loader kinds and the end of a load.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -266,6 +266,35 @@ TEST(MovieBytes, ResetGivesLiveByteUsersTheirOwnCopies) {
     for (MovieByteUser& user : users) ScriptPlayer::releaseBytes(&user);  // the last frees the shared bytes
     EXPECT_EQ(users[0].data == nullptr, shuttingDown);
   }
+}
+
+// Font users hear once, while the dictionary's characters can still be
+// found, that the movie's fonts go; one that left first hears nothing, and
+// a second release of the dictionary tells nobody again.
+TEST(MovieFonts, UsersAreToldOnceBeforeTheDictionaryGoes) {
+  struct User final : MovieFontUser {
+    void movieFontsReleased(ScriptPlayer* movie) override {
+      ++told;
+      characterStood = movie->findCharacter(1) != nullptr;
+    }
+    int32_t told = 0;
+    bool characterStood = false;
+  };
+  Loaded loaded;
+  loaded.load(emptyMovie());
+  loaded.define(1, kFontCharacter);
+  User stays, leaves;
+  loaded.movie.addFontUser(&stays);
+  loaded.movie.addFontUser(&stays);
+  loaded.movie.addFontUser(&leaves);
+  loaded.movie.removeFontUser(&leaves);
+  loaded.movie.resetContent();
+  EXPECT_EQ(stays.told, 1);
+  EXPECT_TRUE(stays.characterStood);
+  EXPECT_EQ(leaves.told, 0);
+  EXPECT_EQ(loaded.movie.findCharacter(1), nullptr);
+  loaded.movie.resetContent();
+  EXPECT_EQ(stays.told, 1);
 }
 
 TEST(MovieLoaders, KindByRequestFlags) {

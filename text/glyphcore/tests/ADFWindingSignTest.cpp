@@ -1,7 +1,7 @@
 // The inside test by non-zero winding: squares both ways round, holes and
-// winding 2, samples exactly on a crossing, crossings left of the grid,
-// many edges at one place, random polygons against a brute-force winding
-// number, and DejaVu Sans glyphs against FreeType's monochrome rendering.
+// winding 2, open contours closed back to their start, samples exactly on a crossing, crossings left of the
+// grid, many edges at one place, random polygons against a brute-force winding number, and DejaVu Sans glyphs
+// against FreeType's monochrome rendering.
 #include "text/glyphcore/ADFWindingSign.h"
 
 #include <gtest/gtest.h>
@@ -20,20 +20,21 @@ using namespace testing;
 
 using Contour = std::vector<std::pair<double, double>>;
 
-FixedPathPtr contours(const std::vector<Contour>& list) {
+// Each contour closed by a line back to its start, unless `open`.
+FixedPathPtr contours(const std::vector<Contour>& list, bool open = false) {
   std::vector<ADFPathElement> e;
   for (const Contour& c : list) {
     for (size_t k = 0; k < c.size(); ++k)
       e.push_back({k == 0 ? kADFMoveTo : kADFLineTo, float(c[k].first), float(c[k].second), 0, 0});
-    e.push_back({kADFLineTo, float(c[0].first), float(c[0].second), 0, 0});
+    if (!open) e.push_back({kADFLineTo, float(c[0].first), float(c[0].second), 0, 0});
   }
   const ADFRenderAttributes a = identity();
   return FixedPathPtr(ADFPreparePath(nullptr, rawGlyphPath(e).get(), &a));
 }
 
 // The samples made positive, as rows of '#' and '.'.
-std::string insideSet(const std::vector<Contour>& list, int32_t width, int32_t height) {
-  FixedPathPtr path = contours(list);
+std::string insideSet(const std::vector<Contour>& list, int32_t width, int32_t height, bool open = false) {
+  FixedPathPtr path = contours(list, open);
   TestGrid g(width, height);
   for (int32_t& v : g.samples) v = -0x8000;  // every sample half a pixel out
   ADFApplyWindingSign(nullptr, path.get(), nullptr, &g.grid);
@@ -88,6 +89,19 @@ TEST(ADFApplyWindingSign, SquaresHolesAndWindingTwo) {
   const std::string hole = insideSet({square, reversed(inner)}, 12, 10);
   EXPECT_EQ(hole[13 * 5 + 6], '.');
   EXPECT_EQ(insideSet({square, inner}, 12, 10)[13 * 5 + 6], '#');
+}
+
+// A contour whose last line stops short of its start bounds the area it
+// would close: rows between its two ends (row 5 here, a hundredth of a
+// pixel either side) stay outside right of the contour, and so does every
+// row of the next contour.
+TEST(ADFApplyWindingSign, OpenContoursCloseBackToTheirStart) {
+  const std::vector<Contour> open = {{{10, 5.01}, {10, 8}, {2, 8}, {2, 2}, {10, 2}, {10, 4.99}},
+                                     {{14, 2}, {18, 2}, {18, 8}, {14, 8}}};
+  const std::vector<Contour> closed = {{{10, 8}, {2, 8}, {2, 2}, {10, 2}},
+                                       {{14, 2}, {18, 2}, {18, 8}, {14, 8}}};
+  EXPECT_EQ(insideSet(open, 20, 10, /*open=*/true), insideSet(closed, 20, 10));
+  EXPECT_EQ(insideSet(open, 20, 10, /*open=*/true).substr(21 * 5, 21), "...########....####.\n");
 }
 
 TEST(ADFApplyWindingSign, SamplesOnACrossing) {
