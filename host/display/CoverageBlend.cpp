@@ -1,6 +1,7 @@
 // Coverage blending of the text-field device. See CoverageBlend.h.
 #include "host/display/CoverageBlend.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -13,6 +14,37 @@ namespace {
 
 uint32_t div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
+// One premultiplied channel of source over destination.
+uint32_t over(uint32_t source, uint32_t destination, uint32_t alpha) {
+  return source + (destination * (255 - alpha) + 127) / 255;
+}
+
+// The premultiplied colour argb over the one pixel at `at`.
+inline void overPixel(uint8_t* at, int32_t format, uint32_t argb) {
+  const uint32_t a = argb >> 24, r = argb >> 16 & 255, g = argb >> 8 & 255, b = argb & 255;
+  if (format == 4) {
+    uint16_t v;
+    std::memcpy(&v, at, 2);
+    auto widen = [](uint32_t five) { return five << 3 | five >> 2; };
+    const uint32_t dr = widen(v >> 10 & 31), dg = widen(v >> 5 & 31), db = widen(v & 31);
+    v = uint16_t((over(r, dr, a) >> 3) << 10 | (over(g, dg, a) >> 3) << 5 | over(b, db, a) >> 3);
+    std::memcpy(at, &v, 2);
+    return;
+  }
+  // Bytes blue, green, red, alpha (ignored in formats 6 and 7).
+  at[0] = uint8_t(over(b, at[0], a));
+  at[1] = uint8_t(over(g, at[1], a));
+  at[2] = uint8_t(over(r, at[2], a));
+  at[3] = format == 8 ? uint8_t(over(a, at[3], a)) : uint8_t(255);
+}
+
+// count copies of value from pixels on (pixels of the canvas formats are
+// aligned to their size).
+template <typename Pixel>
+void storeAlong(uint8_t* pixels, int32_t count, Pixel value) {
+  std::fill_n(reinterpret_cast<Pixel*>(pixels), count, value);
+}
+
 #if defined(__SSE2__)
 // div255 in 16-bit lanes: v is at most 255 x 255, so t = v + 128 fits,
 // and (t x 257) >> 16 is (t + (t >> 8)) >> 8 for every such t (the low
@@ -24,6 +56,19 @@ __m128i div255Lanes(__m128i v) {
 #endif
 
 }  // namespace
+
+int32_t contextBytesPerPixel(int32_t format) {
+  switch (format) {
+    case 4:
+      return 2;
+    case 6:
+    case 7:
+    case 8:
+      return 4;
+    default:
+      return 0;
+  }
+}
 
 uint32_t coverageOver(uint32_t d, player::SRGB colour, uint32_t coverage) {
   const uint32_t alpha = div255(colour.alpha * coverage);
@@ -97,6 +142,39 @@ void blendCoverageRow(uint32_t* row, const uint8_t* coverage, int32_t count, pla
 void blendCoverageRowReference(uint32_t* row, const uint8_t* coverage, int32_t count, player::SRGB colour) {
   for (int32_t i = 0; i < count; ++i)
     if (coverage[i]) row[i] = coverageOver(row[i], colour, coverage[i]);
+}
+
+void blendColourSpan(uint8_t* pixels, int32_t count, int32_t format, uint32_t argb) {
+  if (count <= 0) return;
+  if (argb >> 24 != 255) return blendColourSpanReference(pixels, count, format, argb);
+  // Opaque: the kept part is 0 and every pixel becomes the colour's own
+  // value (an opaque alpha byte in every 32-bit format).
+  if (format == 4) {
+    const uint16_t v = uint16_t((argb >> 19 & 31) << 10 | (argb >> 11 & 31) << 5 | (argb >> 3 & 31));
+    return storeAlong(pixels, count, v);
+  }
+  const uint8_t bytes[4] = {uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16), 255};
+  uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  storeAlong(pixels, count, word);
+}
+
+void blendColourSpanReference(uint8_t* pixels, int32_t count, int32_t format, uint32_t argb) {
+  const int32_t step = contextBytesPerPixel(format);
+  for (int32_t i = 0; i < count; ++i) overPixel(pixels + ptrdiff_t(i) * step, format, argb);
+}
+
+void blendCoverageSpan(uint8_t* pixels, const uint8_t* coverage, int32_t count, int32_t format,
+                       player::SRGB colour) {
+  if (format == 8) return blendCoverageRow(reinterpret_cast<uint32_t*>(pixels), coverage, count, colour);
+  const int32_t step = contextBytesPerPixel(format);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t alpha = (uint32_t(colour.alpha) * coverage[i] + 127) / 255;
+    if (alpha == 0) continue;
+    const auto scaled = [&](uint32_t channel) { return (channel * alpha + 127) / 255; };
+    overPixel(pixels + ptrdiff_t(i) * step, format,
+              alpha << 24 | scaled(colour.red) << 16 | scaled(colour.green) << 8 | scaled(colour.blue));
+  }
 }
 
 }  // namespace host
