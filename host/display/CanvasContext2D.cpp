@@ -52,9 +52,10 @@ void CanvasContext2D::fillCoverage(double x, double y, const uint8_t* coverage, 
   const int32_t y0 = std::max(top, m_clip.ymin), y1 = std::min<int64_t>(int64_t(top) + rows, m_clip.ymax);
   if (x1 <= x0) return;
   const int32_t bytes = contextBytesPerPixel(m_format);
-  for (int32_t py = y0; py < y1; ++py)
-    blendCoverageSpan(m_bits + ptrdiff_t(py) * m_rowBytes + ptrdiff_t(x0) * bytes,
-                      coverage + ptrdiff_t(py - top) * stride + (x0 - left), x1 - x0, m_format, colour);
+  if (y1 <= y0) return;
+  blendCoverageMask(m_bits + ptrdiff_t(y0) * m_rowBytes + ptrdiff_t(x0) * bytes, m_rowBytes,
+                    coverage + ptrdiff_t(y0 - top) * stride + (x0 - left), stride, x1 - x0, y1 - y0, m_format,
+                    colour);
 }
 
 void CanvasContext2D::translate(double tx, double ty) {

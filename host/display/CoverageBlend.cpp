@@ -53,6 +53,71 @@ void storeAlong(uint8_t* pixels, int32_t count, Pixel value) {
 __m128i div255Lanes(__m128i v) {
   return _mm_mulhi_epu16(_mm_add_epi16(v, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
+
+// coverageOver four pixels a step, its constants made once for a colour.
+// Two pixels to a register, a channel to a 16-bit lane. The alpha lane of
+// the colour is 255, so its source term is the alpha itself; at alpha 255
+// the kept part is 0 and the colour stands alone, and at coverage 0 the
+// kept part is the pixel (255 d / 255 = d). No sum passes alpha + (255 -
+// alpha), so the pack never saturates. An opaque colour's alpha is the
+// coverage itself (255 c / 255 = c).
+class CoverageLanes {
+ public:
+  explicit CoverageLanes(player::SRGB colour)
+      : m_source(_mm_set_epi16(255, colour.red, colour.green, colour.blue, 255, colour.red, colour.green,
+                               colour.blue)),
+        m_colourAlpha(_mm_set1_epi16(colour.alpha)),
+        m_opaque(colour.alpha == 255) {}
+
+  void blendRow(uint32_t* row, const uint8_t* coverage, int32_t count) const {
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      uint32_t four;
+      std::memcpy(&four, coverage + i, 4);
+      if (!four) continue;
+      auto* pixels = reinterpret_cast<__m128i*>(row + i);
+      _mm_storeu_si128(pixels, blendFour(_mm_loadu_si128(pixels), four));
+    }
+    // Glyph rows are narrow: the last one to three pixels go through a
+    // block of four whose missing coverage is 0, and only they are read
+    // and written.
+    const int32_t left = count - i;
+    if (left == 0) return;
+    uint32_t four = coverage[i];
+    if (left > 1) four |= uint32_t(coverage[i + 1]) << 8;
+    if (left > 2) four |= uint32_t(coverage[i + 2]) << 16;
+    if (!four) return;
+    uint32_t* p = row + i;
+    const __m128i first =
+        left == 1 ? _mm_cvtsi32_si128(int32_t(p[0])) : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i d = left == 3 ? _mm_unpacklo_epi64(first, _mm_cvtsi32_si128(int32_t(p[2]))) : first;
+    const __m128i out = blendFour(d, four);
+    if (left == 1) {
+      p[0] = uint32_t(_mm_cvtsi128_si32(out));
+      return;
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), out);
+    if (left == 3) p[2] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
+  }
+
+ private:
+  __m128i half(__m128i cover, __m128i d) const {
+    const __m128i alpha = m_opaque ? cover : div255Lanes(_mm_mullo_epi16(m_colourAlpha, cover));
+    const __m128i kept = div255Lanes(_mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), alpha)));
+    return _mm_add_epi16(div255Lanes(_mm_mullo_epi16(m_source, alpha)), kept);
+  }
+  __m128i blendFour(__m128i d, uint32_t four) const {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i cover = _mm_cvtsi32_si128(int32_t(four));
+    cover = _mm_unpacklo_epi8(cover, cover);
+    cover = _mm_unpacklo_epi16(cover, cover);  // each coverage byte four times
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(cover, zero), _mm_unpacklo_epi8(d, zero)),
+                            half(_mm_unpackhi_epi8(cover, zero), _mm_unpackhi_epi8(d, zero)));
+  }
+
+  __m128i m_source, m_colourAlpha;
+  bool m_opaque;
+};
 #endif
 
 }  // namespace
@@ -83,60 +148,28 @@ uint32_t coverageOver(uint32_t d, player::SRGB colour, uint32_t coverage) {
 }
 
 void blendCoverageRow(uint32_t* row, const uint8_t* coverage, int32_t count, player::SRGB colour) {
-  int32_t i = 0;
 #if defined(__SSE2__)
-  // Two pixels to a register, a channel to a 16-bit lane. The alpha lane
-  // of the colour is 255, so its source term is the alpha itself; at
-  // alpha 255 the kept part is 0 and the colour stands alone, and at
-  // coverage 0 the kept part is the pixel (255 d / 255 = d). No sum passes
-  // alpha + (255 - alpha), so the pack never saturates.
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
-  const __m128i source =
-      _mm_set_epi16(255, colour.red, colour.green, colour.blue, 255, colour.red, colour.green, colour.blue);
-  const __m128i colourAlpha = _mm_set1_epi16(colour.alpha);
-  auto half = [&](__m128i cover, __m128i d) {
-    const __m128i alpha = div255Lanes(_mm_mullo_epi16(colourAlpha, cover));
-    const __m128i kept = div255Lanes(_mm_mullo_epi16(d, _mm_sub_epi16(full, alpha)));
-    return _mm_add_epi16(div255Lanes(_mm_mullo_epi16(source, alpha)), kept);
-  };
-  auto blendFour = [&](__m128i d, uint32_t four) {
-    __m128i cover = _mm_cvtsi32_si128(int32_t(four));
-    cover = _mm_unpacklo_epi8(cover, cover);
-    cover = _mm_unpacklo_epi16(cover, cover);  // each coverage byte four times
-    return _mm_packus_epi16(half(_mm_unpacklo_epi8(cover, zero), _mm_unpacklo_epi8(d, zero)),
-                            half(_mm_unpackhi_epi8(cover, zero), _mm_unpackhi_epi8(d, zero)));
-  };
-  for (; i + 4 <= count; i += 4) {
-    uint32_t four;
-    std::memcpy(&four, coverage + i, 4);
-    if (!four) continue;
-    auto* pixels = reinterpret_cast<__m128i*>(row + i);
-    _mm_storeu_si128(pixels, blendFour(_mm_loadu_si128(pixels), four));
-  }
-  // Glyph rows are narrow: the last one to three pixels go through a
-  // block of four whose missing coverage is 0, and only they are read and
-  // written.
-  const int32_t left = count - i;
-  if (left == 0) return;
-  uint32_t four = coverage[i];
-  if (left > 1) four |= uint32_t(coverage[i + 1]) << 8;
-  if (left > 2) four |= uint32_t(coverage[i + 2]) << 16;
-  if (!four) return;
-  uint32_t* p = row + i;
-  const __m128i first =
-      left == 1 ? _mm_cvtsi32_si128(int32_t(p[0])) : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  const __m128i d = left == 3 ? _mm_unpacklo_epi64(first, _mm_cvtsi32_si128(int32_t(p[2]))) : first;
-  const __m128i out = blendFour(d, four);
-  if (left == 1) {
-    p[0] = uint32_t(_mm_cvtsi128_si32(out));
+  CoverageLanes(colour).blendRow(row, coverage, count);
+#else
+  blendCoverageRowReference(row, coverage, count, colour);
+#endif
+}
+
+void blendCoverageMask(uint8_t* pixels, int32_t rowBytes, const uint8_t* coverage, int32_t stride,
+                       int32_t width, int32_t rows, int32_t format, player::SRGB colour) {
+  if (width <= 0) return;
+#if defined(__SSE2__)
+  if (format == 8) {
+    const CoverageLanes lanes(colour);
+    for (int32_t y = 0; y < rows; ++y)
+      lanes.blendRow(reinterpret_cast<uint32_t*>(pixels + ptrdiff_t(y) * rowBytes),
+                     coverage + ptrdiff_t(y) * stride, width);
     return;
   }
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), out);
-  if (left == 3) p[2] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));
-  return;
 #endif
-  for (; i < count; ++i)
-    if (coverage[i]) row[i] = coverageOver(row[i], colour, coverage[i]);
+  for (int32_t y = 0; y < rows; ++y)
+    blendCoverageSpan(pixels + ptrdiff_t(y) * rowBytes, coverage + ptrdiff_t(y) * stride, width, format,
+                      colour);
 }
 
 void blendCoverageRowReference(uint32_t* row, const uint8_t* coverage, int32_t count, player::SRGB colour) {
@@ -156,7 +189,14 @@ void blendColourSpan(uint8_t* pixels, int32_t count, int32_t format, uint32_t ar
   const uint8_t bytes[4] = {uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16), 255};
   uint32_t word;
   std::memcpy(&word, bytes, sizeof word);
-  storeAlong(pixels, count, word);
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels a store: a background is a whole field of them.
+  const __m128i four = _mm_set1_epi32(int32_t(word));
+  for (; i + 4 <= count; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + ptrdiff_t(i) * 4), four);
+#endif
+  storeAlong(pixels + ptrdiff_t(i) * 4, count - i, word);
 }
 
 void blendColourSpanReference(uint8_t* pixels, int32_t count, int32_t format, uint32_t argb) {

@@ -47,4 +47,10 @@ void blendColourSpanReference(uint8_t* pixels, int32_t count, int32_t format, ui
 void blendCoverageSpan(uint8_t* pixels, const uint8_t* coverage, int32_t count, int32_t format,
                        player::SRGB colour);
 
+// A whole mask (width x rows coverage bytes, rows stride apart) on pixels
+// rows rowBytes apart: each row as blendCoverageSpan leaves it, the
+// colour's blend set up once for the mask.
+void blendCoverageMask(uint8_t* pixels, int32_t rowBytes, const uint8_t* coverage, int32_t stride,
+                       int32_t width, int32_t rows, int32_t format, player::SRGB colour);
+
 }  // namespace host

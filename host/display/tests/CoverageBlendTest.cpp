@@ -89,5 +89,31 @@ TEST(CoverageBlend, TheCoverageSpanOfEachFormatIsThePremultipliedColourOver) {
   }
 }
 
+// A whole mask in each format, its coverage rows wider than the mask and
+// its pixel rows wider than it: each row as the span of its format leaves
+// it, the bytes between rows untouched.
+TEST(CoverageBlend, TheMaskIsItsRowsEachAsTheSpan) {
+  std::mt19937 random(1984);
+  for (const int32_t format : {4, 7, 8}) {
+    SCOPED_TRACE(format);
+    const int32_t bytes = contextBytesPerPixel(format);
+    for (int32_t trial = 0; trial < 60; ++trial) {
+      const int32_t width = 1 + trial % 13, rows = 1 + trial % 5, stride = width + 3;
+      const int32_t rowBytes = (width + 2) * bytes;
+      const player::SRGB colour = player::SRGB::fromWord(uint32_t(random()) | (trial % 2 ? 0xFF000000u : 0));
+      std::vector<uint8_t> coverage(static_cast<size_t>(stride * rows));
+      for (uint8_t& c : coverage) c = uint8_t(random() % 4 == 0 ? 0 : random() % 2 ? 255 : random());
+      std::vector<uint8_t> pixels(static_cast<size_t>(rowBytes * rows));
+      for (uint8_t& byte : pixels) byte = uint8_t(random());
+      std::vector<uint8_t> expected = pixels;
+      for (int32_t y = 0; y < rows; ++y)
+        blendCoverageSpan(expected.data() + y * rowBytes, coverage.data() + y * stride, width, format,
+                          colour);
+      blendCoverageMask(pixels.data(), rowBytes, coverage.data(), stride, width, rows, format, colour);
+      ASSERT_EQ(pixels, expected) << "trial " << trial;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace host
