@@ -1,7 +1,7 @@
 // Coverage blending of the text-field device. See CoverageBlend.h.
 #include "host/display/CoverageBlend.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -38,11 +38,12 @@ inline void overPixel(uint8_t* at, int32_t format, uint32_t argb) {
   at[3] = format == 8 ? uint8_t(over(a, at[3], a)) : uint8_t(255);
 }
 
-// count copies of value from pixels on (pixels of the canvas formats are
-// aligned to their size).
+// count copies of value from pixels on (a caller's rows need not be
+// aligned to the pixel's size).
 template <typename Pixel>
 void storeAlong(uint8_t* pixels, int32_t count, Pixel value) {
-  std::fill_n(reinterpret_cast<Pixel*>(pixels), count, value);
+  for (int32_t i = 0; i < count; ++i)
+    std::memcpy(pixels + ptrdiff_t(i) * ptrdiff_t(sizeof value), &value, sizeof value);
 }
 
 #if defined(__SSE2__)
