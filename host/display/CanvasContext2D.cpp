@@ -5,31 +5,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 
 #include "host/display/CoverageBlend.h"
 
 namespace host {
 
 namespace {
-
-int32_t bytesPerPixel(int32_t format) {
-  switch (format) {
-    case 4:
-      return 2;
-    case 6:
-    case 7:
-    case 8:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
-// One premultiplied channel of source over destination.
-uint32_t over(uint32_t source, uint32_t destination, uint32_t alpha) {
-  return source + (destination * (255 - alpha) + 127) / 255;
-}
 
 // The first pixel whose centre is at or after device coordinate v.
 int32_t firstCentreFrom(double v) { return int32_t(std::ceil(v - 0.5)); }
@@ -43,7 +24,7 @@ CanvasContext2D::CanvasContext2D(uint8_t* bits, int32_t width, int32_t height, i
 }
 
 bool CanvasContext2D::accepts(int32_t width, int32_t height, int32_t rowBytes, int32_t format) {
-  const int32_t bytes = bytesPerPixel(format);
+  const int32_t bytes = contextBytesPerPixel(format);
   return bytes > 0 && width >= 0 && height >= 0 && int64_t(rowBytes) >= int64_t(width) * bytes;
 }
 
@@ -70,21 +51,11 @@ void CanvasContext2D::fillCoverage(double x, double y, const uint8_t* coverage, 
   const int32_t x0 = std::max(left, m_clip.xmin), x1 = std::min<int64_t>(int64_t(left) + width, m_clip.xmax);
   const int32_t y0 = std::max(top, m_clip.ymin), y1 = std::min<int64_t>(int64_t(top) + rows, m_clip.ymax);
   if (x1 <= x0) return;
-  for (int32_t py = y0; py < y1; ++py) {
-    const uint8_t* row = coverage + ptrdiff_t(py - top) * stride + (x0 - left);
-    if (m_format == 8) {
-      auto* pixels = reinterpret_cast<uint32_t*>(m_bits + ptrdiff_t(py) * m_rowBytes) + x0;
-      blendCoverageRow(pixels, row, x1 - x0, colour);
-      continue;
-    }
-    // The other formats through the premultiplied colour at the coverage.
-    for (int32_t px = x0; px < x1; ++px) {
-      const uint32_t alpha = (uint32_t(colour.alpha) * row[px - x0] + 127) / 255;
-      if (alpha == 0) continue;
-      const auto scaled = [&](uint32_t channel) { return (channel * alpha + 127) / 255; };
-      plot(px, py, alpha << 24 | scaled(colour.red) << 16 | scaled(colour.green) << 8 | scaled(colour.blue));
-    }
-  }
+  const int32_t bytes = contextBytesPerPixel(m_format);
+  if (y1 <= y0) return;
+  blendCoverageMask(m_bits + ptrdiff_t(y0) * m_rowBytes + ptrdiff_t(x0) * bytes, m_rowBytes,
+                    coverage + ptrdiff_t(y0 - top) * stride + (x0 - left), stride, x1 - x0, y1 - y0, m_format,
+                    colour);
 }
 
 void CanvasContext2D::translate(double tx, double ty) {
@@ -157,28 +128,17 @@ void CanvasContext2D::strokeSegment(double x0, double y0, double x1, double y1) 
 }
 
 void CanvasContext2D::fillDevice(const player::SRECT& pixels, uint32_t argb) {
+  if (pixels.xmax <= pixels.xmin) return;
+  const int32_t bytes = contextBytesPerPixel(m_format);
   for (int32_t y = pixels.ymin; y < pixels.ymax; ++y)
-    for (int32_t x = pixels.xmin; x < pixels.xmax; ++x) plot(x, y, argb);
+    blendColourSpan(m_bits + ptrdiff_t(y) * m_rowBytes + ptrdiff_t(pixels.xmin) * bytes,
+                    pixels.xmax - pixels.xmin, m_format, argb);
 }
 
 void CanvasContext2D::plot(int32_t x, int32_t y, uint32_t argb) {
   if (x < m_clip.xmin || x >= m_clip.xmax || y < m_clip.ymin || y >= m_clip.ymax) return;
-  const uint32_t a = argb >> 24, r = argb >> 16 & 255, g = argb >> 8 & 255, b = argb & 255;
-  uint8_t* at = m_bits + ptrdiff_t(y) * m_rowBytes + ptrdiff_t(x) * bytesPerPixel(m_format);
-  if (m_format == 4) {
-    uint16_t v;
-    std::memcpy(&v, at, 2);
-    auto widen = [](uint32_t five) { return five << 3 | five >> 2; };
-    const uint32_t dr = widen(v >> 10 & 31), dg = widen(v >> 5 & 31), db = widen(v & 31);
-    v = uint16_t((over(r, dr, a) >> 3) << 10 | (over(g, dg, a) >> 3) << 5 | over(b, db, a) >> 3);
-    std::memcpy(at, &v, 2);
-    return;
-  }
-  // Bytes blue, green, red, alpha (ignored in formats 6 and 7).
-  at[0] = uint8_t(over(b, at[0], a));
-  at[1] = uint8_t(over(g, at[1], a));
-  at[2] = uint8_t(over(r, at[2], a));
-  at[3] = m_format == 8 ? uint8_t(over(a, at[3], a)) : uint8_t(255);
+  blendColourSpan(m_bits + ptrdiff_t(y) * m_rowBytes + ptrdiff_t(x) * contextBytesPerPixel(m_format), 1,
+                  m_format, argb);
 }
 
 }  // namespace host

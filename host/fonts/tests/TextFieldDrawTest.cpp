@@ -85,6 +85,30 @@ InkBox pangoInk(const std::u16string& line, double x) {
   return InkBox{start, start + width / 64.0, height / 64.0};
 }
 
+// Masks FreeType's renderings of the line's glyphs at 12 pixels onto cr
+// in its source, the pen from x on the baseline: the unscaled advances at
+// 12 pixels, a space's end taken up to a whole pixel.
+void maskLineGlyphs(cairo_t* cr, FT_Face face, const std::u16string& units, double x, int32_t baseline) {
+  double pen = 0;
+  for (char16_t c : units) {
+    const FT_UInt glyph = FT_Get_Char_Index(face, c);
+    FT_Fixed advance = 0;
+    FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance);
+    const int32_t origin = int32_t(x) + int32_t(std::lround(pen));
+    const double step = double(advance) * 12 / face->units_per_EM;
+    pen = c == u' ' ? std::ceil(pen + std::round(step)) : pen + step;
+    ASSERT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING), 0);
+    test::maskRenderedGlyph(cr, face, origin, baseline);
+  }
+}
+
+// How many pixels of two PNGs differ beyond ImageMagick's 3 % fuzz.
+int32_t pixelsDiffering(const std::string& actual, const std::string& expected) {
+  const std::vector<std::string> differing = base::test::runToolLines(
+      "compare -metric AE -fuzz 3% '" + actual + "' '" + expected + "' null: 2>&1; echo");
+  return differing.empty() ? -1 : std::stoi(differing[0]);
+}
+
 // The field: 200 x 50 pixels with border and background, two lines in
 // Liberation Sans (the "Arial" alias) at 12 pixels, the second underlined.
 text::RichEdit* makeField(gc::GC* gc, test::ArialFields* fields) {
@@ -147,19 +171,7 @@ TEST_F(DrawTest, ADeviceFontFieldMatchesFreeTypeAndCairo) {
     const std::u16string& units = kLines[line];
     const double red = line ? 0xC0 / 255.0 : 0, green = line ? 0x20 / 255.0 : 0;
     cairo_set_source_rgb(cr, red, green, 0);
-    // The pen in pixels: the unscaled advances at 12 pixels, a space's end
-    // taken up to a whole pixel.
-    double pen = 0;
-    for (char16_t c : units) {
-      const FT_UInt glyph = FT_Get_Char_Index(face, c);
-      FT_Fixed advance = 0;
-      FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance);
-      const int32_t origin = int32_t(x) + int32_t(std::lround(pen));
-      const double step = double(advance) * 12 / face->units_per_EM;
-      pen = c == u' ' ? std::ceil(pen + std::round(step)) : pen + step;
-      ASSERT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING), 0);
-      test::maskRenderedGlyph(cr, face, origin, baseline);
-    }
+    maskLineGlyphs(cr, face, units, x, baseline);
     if (line == 1) {
       int32_t end = 0;
       field->charIndexToX(line, 0, &end, false);
@@ -178,10 +190,9 @@ TEST_F(DrawTest, ADeviceFontFieldMatchesFreeTypeAndCairo) {
   const std::string actualPng = tempPath("actual.png"), expectedPng = tempPath("expected.png");
   writePng(ours, canvas.getRowBytes() / 4, actualPng);
   writePng(expected.data(), kWidth, expectedPng);
-  const std::vector<std::string> differing = base::test::runToolLines(
-      "compare -metric AE -fuzz 3% '" + actualPng + "' '" + expectedPng + "' null: 2>&1; echo");
-  ASSERT_FALSE(differing.empty());
-  EXPECT_LE(std::stoi(differing[0]), 8) << actualPng << " " << expectedPng;
+  const int32_t differing = pixelsDiffering(actualPng, expectedPng);
+  ASSERT_GE(differing, 0);
+  EXPECT_LE(differing, 8) << actualPng << " " << expectedPng;
   // The box is exact: corners, border and the background inside it.
   EXPECT_EQ(ours[0], 0xFF202080u);
   EXPECT_EQ(ours[50 * kWidth + 200], 0xFF202080u);
@@ -201,6 +212,82 @@ TEST_F(DrawTest, ADeviceFontFieldMatchesFreeTypeAndCairo) {
     EXPECT_LE(std::abs(box.right - std::ceil(pango.right)), 1 + spaces) << line;
     EXPECT_LE(std::abs(box.height - std::ceil(pango.height)), 1) << line;
   }
+  if (!HasFailure()) {
+    std::filesystem::remove(actualPng);
+    std::filesystem::remove(expectedPng);
+  }
+  delete field;
+}
+
+// A line longer than its field over translucent canvas pixels, drawn in a
+// clip that cuts the glyphs' tops: the glyphs cut at the field's right edge
+// and at the clip's top blend over the pixels as FreeType's renderings do
+// in cairo inside the same rectangle, and every pixel outside it is left.
+TEST_F(DrawTest, GlyphsCutByTheFieldEdgeAndTheClipBlendOverTranslucentPixels) {
+  test::ArialFields fields;
+  ASSERT_TRUE(fields.host.fonts.ready());
+  text::RichEdit* field = fields.make(gc);
+  field->geometry().setBounds(player::SRECT{0, 1100, 0, 400});  // 55 x 20 pixels
+  field->geometry().setBoundsChanged(true);
+  field->applyDeviceMatrix(field->deviceMatrix());
+  field->insertString(kLines[0], false);
+  ASSERT_EQ(field->lineCount(), 1);
+  constexpr uint32_t kTranslucent = 0x80402010u;  // premultiplied
+  render::MemoryCanvas canvas(kWidth, kHeight, 8, 4);
+  auto* ours = reinterpret_cast<uint32_t*>(canvas.getBits());
+  const int32_t stride = canvas.getRowBytes() / 4;
+  std::fill_n(ours, size_t(stride) * kHeight, kTranslucent);
+  text::EDrawContext context;
+  context.canvas = &canvas;
+  const player::SRECT clip{0, kWidth, 7, kHeight};
+  field->draw(&context, false, &clip);
+
+  player::SRECT inside = field->geometry().definedBounds();
+  player::rectIntersect(clip, player::SRECT(inside), &inside);
+  const text::LineMetrics m = field->computeLineMetrics(0);
+  const int32_t baseline = field->geometry().definedBounds().ymin + m.ascent;
+  ASSERT_LT(inside.ymin, baseline - 4) << "the clip cuts the capitals";
+  std::vector<uint32_t> expected(size_t(kWidth) * kHeight, kTranslucent);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(expected.data()), CAIRO_FORMAT_ARGB32, kWidth, kHeight, kWidth * 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_rectangle(cr, inside.xmin, inside.ymin, inside.xmax - inside.xmin, inside.ymax - inside.ymin);
+  cairo_clip(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  const std::vector<std::string> file =
+      base::test::runToolLines("fc-match -f '%{file}\\n' 'Liberation Sans'");
+  ASSERT_EQ(file.size(), 1u);
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face;
+  ASSERT_EQ(FT_New_Face(library, file[0].c_str(), 0, &face), 0);
+  FT_Set_Char_Size(face, 0, 12 * 64, 72, 72);
+  maskLineGlyphs(cr, face, kLines[0], field->charIndexToX(0, 0, nullptr, false), baseline);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+
+  // Outside the rectangle every pixel is as it was; the glyphs reach its
+  // right column and its top row.
+  int32_t changedOutside = 0, inRightColumn = 0, inTopRow = 0;
+  for (int32_t y = 0; y < kHeight; ++y) {
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const bool changed = ours[size_t(y) * size_t(stride) + size_t(x)] != kTranslucent;
+      const bool in = x >= inside.xmin && x < inside.xmax && y >= inside.ymin && y < inside.ymax;
+      changedOutside += changed && !in;
+      inRightColumn += changed && in && x == inside.xmax - 1;
+      inTopRow += changed && in && y == inside.ymin;
+    }
+  }
+  EXPECT_EQ(changedOutside, 0);
+  EXPECT_GT(inRightColumn, 0) << "a glyph is cut by the field's edge";
+  EXPECT_GT(inTopRow, 0) << "glyphs are cut by the clip";
+  const std::string actualPng = tempPath("cut-actual.png"), expectedPng = tempPath("cut-expected.png");
+  writePng(ours, stride, actualPng);
+  writePng(expected.data(), kWidth, expectedPng);
+  EXPECT_EQ(pixelsDiffering(actualPng, expectedPng), 0) << actualPng << " " << expectedPng;
   if (!HasFailure()) {
     std::filesystem::remove(actualPng);
     std::filesystem::remove(expectedPng);
