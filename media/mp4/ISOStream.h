@@ -1,0 +1,29 @@
+// ISOStream: the random-access byte source that the ISO box readers walk.
+// The media-file stream above implements it over its byte-stream backend
+// (under that backend's lock), so the readers stay below the player.
+//
+// Seek origins: kSeekCurrent 0, kSeekStart 1, kSeekEnd 2. size() is the
+// number of bytes present now, which grows while a download arrives; the
+// end of the present bytes shows as a short read count with a true result.
+#pragma once
+
+#include <cstdint>
+
+namespace media {
+
+class ISOStream {
+ public:
+  static constexpr int32_t kSeekCurrent = 0;
+  static constexpr int32_t kSeekStart = 1;
+  static constexpr int32_t kSeekEnd = 2;
+
+  virtual bool seek(int64_t offset, int32_t whence) = 0;
+  virtual bool read(uint8_t* buffer, uint32_t count, uint32_t& bytesRead) = 0;
+  virtual bool tell(int64_t& position) = 0;
+  virtual bool size(int64_t& length) = 0;
+
+ protected:
+  ~ISOStream() = default;
+};
+
+}  // namespace media
