@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "media/mp4/tests/MemoryISOStream.h"
@@ -122,6 +123,59 @@ TEST(ISOFileMessage, GrowsAndKeepsItsBytes) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.message().begin()));
   file.clearMessage();
   EXPECT_TRUE(file.message().empty());
+}
+
+}  // namespace
+}  // namespace media
+
+namespace media {
+namespace {
+
+// A backend with the media-file stream's operations over bytes in memory.
+class MemoryBackend {
+ public:
+  explicit MemoryBackend(test::Bytes bytes) : m_bytes(std::move(bytes)) {}
+  bool seek(int64_t offset, int32_t whence, int64_t& newPosition) {
+    const int64_t base = whence == 1 ? 0 : whence == 2 ? int64_t(m_bytes.size()) : m_position;
+    m_position = std::clamp<int64_t>(base + offset, 0, int64_t(m_bytes.size()));
+    newPosition = m_position;
+    return true;
+  }
+  bool read(uint8_t* buffer, uint32_t count, uint32_t& bytesRead) {
+    bytesRead = uint32_t(std::min<int64_t>(count, int64_t(m_bytes.size()) - m_position));
+    std::copy_n(m_bytes.begin() + m_position, bytesRead, buffer);
+    m_position += bytesRead;
+    return true;
+  }
+  bool tell(int64_t& position) {
+    position = m_position;
+    return true;
+  }
+  bool getSize(int64_t& size) {
+    size = int64_t(m_bytes.size());
+    return true;
+  }
+
+ private:
+  test::Bytes m_bytes;
+  int64_t m_position = 0;
+};
+
+TEST(ISOStreamOver, ReadersWalkABackendThroughIt) {
+  using namespace test;
+  MemoryBackend backend(cat({box("ftyp", text("isom")), be(1, 4), text("free"), be(20, 8), Bytes(4)}));
+  ISOStreamOver<MemoryBackend> stream(backend);
+  ISOBoxHeader header;
+  bool error = false;
+  ASSERT_EQ(ISOFile::readBoxHeader(stream, -1, header, error), ISOHeaderResult::kBox);
+  EXPECT_EQ(header.type, fourCC("ftyp"));
+  ASSERT_TRUE(stream.seek(header.payload, ISOStream::kSeekCurrent));
+  ASSERT_EQ(ISOFile::readBoxHeader(stream, -1, header, error), ISOHeaderResult::kBox);
+  EXPECT_EQ(header.start, 12);
+  EXPECT_EQ(header.end, 32);
+  int64_t length = 0;
+  EXPECT_TRUE(stream.size(length));
+  EXPECT_EQ(length, 32);
 }
 
 }  // namespace
