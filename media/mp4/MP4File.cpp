@@ -180,6 +180,11 @@ MP4File::Step MP4File::walk(ISOStream& stream, int64_t regionEnd, int depth) {
       return Step::kGo;
     }
     if (position >= regionEnd) return Step::kGo;
+    // Fewer bytes than a box header left in a container (the zero word
+    // that some writers end a user-data box with) close it.
+    if (depth > 0 && regionEnd - position < 8) {
+      return stream.seek(regionEnd, ISOStream::kSeekStart) ? Step::kGo : Step::kShort;
+    }
     ISOBoxHeader header;
     bool error = false;
     switch (readBoxHeader(stream, regionEnd, header, error)) {
@@ -246,10 +251,14 @@ MP4File::Step MP4File::dispatch(ISOStream& stream, Box& box, const ISOBoxHeader&
       track.timescale = m_movieTimescale;
       return descend(stream, box, header, depth);
     }
-    case fourCC("meta"):
-      box.skip(4);
+    case fourCC("meta"): {
+      // A full box in MP4 files; some writers give it no version word, and
+      // then its first child's size is where the word would be.
+      const uint64_t versionWord = box.read(4);
       if (!box.ok()) return box.status();
+      if (versionWord != 0 && !stream.seek(-4, ISOStream::kSeekCurrent)) return Step::kShort;
       return descend(stream, box, header, depth);
+    }
     case fourCC("mdia"):
     case fourCC("minf"):
     case fourCC("stbl"):

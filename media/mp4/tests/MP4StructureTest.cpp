@@ -178,6 +178,16 @@ std::vector<Case> cases() {
          EXPECT_EQ(f.trackCount(), 64u);
          EXPECT_TRUE(f.track(63).complete());
        }},
+      {"a user-data box ending in a zero word", movie(cat({movieHeader(), track(), box("udta", be(0, 4))})), true,
+       false, nullptr},
+      {"a meta box without its version word",
+       movie(cat({movieHeader(), track(),
+                  box("udta", box("meta", cat({box("hdlr", Bytes(25)),
+                                               box("ilst", item("\xA9nam", 1, text("Plain")))})))})),
+       true, false, [](const MP4File& f) {
+         ASSERT_EQ(f.tagCount(), 1u);
+         EXPECT_EQ(std::string(f.tag(0).text), "Plain");
+       }},
       {"a file without a movie fails at its end", cat({fileType(), mediaData()}), false, true, nullptr},
       {"metadata items", movie(cat({movieHeader(), track(),
                                     itemList(cat({item("\xA9nam", 1, text("A title")),
