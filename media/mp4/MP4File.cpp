@@ -102,6 +102,20 @@ class MP4File::Box {
     skip(3);
     return ok() && version == 0;
   }
+  // Reads count entries of width bytes (at most 64), a block at a time,
+  // handing each entry's index and bytes to decode.
+  template <class Decode>
+  bool readEntries(uint32_t count, int width, Decode decode) {
+    uint8_t block[4096];
+    const uint32_t perBlock = uint32_t(sizeof(block)) / uint32_t(width);
+    for (uint32_t done = 0; done < count;) {
+      const uint32_t n = count - done < perBlock ? count - done : perBlock;
+      if (!readBytes(block, int64_t(n) * width)) return false;
+      for (uint32_t i = 0; i < n; ++i) decode(done + i, block + size_t(i) * size_t(width));
+      done += n;
+    }
+    return true;
+  }
   bool ok() const { return !m_short && !m_overrun; }
   Step status() const { return m_overrun ? Step::kFail : m_short ? Step::kShort : Step::kGo; }
   void markShort() { m_short = true; }
@@ -581,37 +595,37 @@ MP4File::Step MP4File::readTable(Box& box, uint32_t type) {
                          : type == fourCC("stss") || type == fourCC("stco") ? 4
                                                                             : 8;
   if (int64_t(count) * entryBytes > box.remaining) return fail();
+  // A big-endian field of an entry's bytes.
+  auto field = [](const uint8_t* bytes, int offset, int width) {
+    const uint8_t* cursor = bytes + offset;
+    return readBigEndianFromMemory(cursor, width, cursor + width);
+  };
   switch (type) {
     case fourCC("stts"):
       if (!track->timeRuns.empty()) return fail();
       track->timeRuns.allocate(count);
-      for (uint32_t i = 0; i < count; ++i) {
-        MP4TimeRun& run = track->timeRuns[i];
-        run.sampleCount = uint32_t(box.read(4));
-        run.delta = uint32_t(box.read(4));
-        if (run.delta & 0x80000000u) run.delta = 0;
-      }
+      box.readEntries(count, entryBytes, [&](uint32_t i, const uint8_t* bytes) {
+        const uint32_t delta = uint32_t(field(bytes, 4, 4));
+        track->timeRuns[i] = {uint32_t(field(bytes, 0, 4)), delta & 0x80000000u ? 0 : delta};
+      });
       ++track->partsFound;
       break;
     case fourCC("ctts"):
       if (!track->compositionRuns.empty()) return fail();
       track->compositionRuns.allocate(count);
-      for (uint32_t i = 0; i < count; ++i) {
-        track->compositionRuns[i].sampleCount = uint32_t(box.read(4));
-        track->compositionRuns[i].offset = int32_t(uint32_t(box.read(4)));
-      }
+      box.readEntries(count, entryBytes, [&](uint32_t i, const uint8_t* bytes) {
+        track->compositionRuns[i] = {uint32_t(field(bytes, 0, 4)), int32_t(uint32_t(field(bytes, 4, 4)))};
+      });
       break;
     case fourCC("stsc"): {
       if (!track->chunkRuns.empty()) return fail();
       track->chunkRuns.allocate(count + 1);
       uint64_t samples = 0;
-      for (uint32_t i = 0; i < count; ++i) {
-        MP4ChunkRun& run = track->chunkRuns[i];
-        run.firstChunk = uint32_t(box.read(4)) - 1;
-        run.samplesPerChunk = uint32_t(box.read(4));
-        run.descriptionIndex = uint32_t(box.read(4));
-        samples += run.samplesPerChunk;
-      }
+      box.readEntries(count, entryBytes, [&](uint32_t i, const uint8_t* bytes) {
+        track->chunkRuns[i] = {uint32_t(field(bytes, 0, 4)) - 1, uint32_t(field(bytes, 4, 4)),
+                               uint32_t(field(bytes, 8, 4))};
+        samples += track->chunkRuns[i].samplesPerChunk;
+      });
       track->chunkRuns[count] = {0xFFFFFFFFu, 0, 0};
       if (samples > kMaxChunkRunSamples) return fail();
       ++track->partsFound;
@@ -621,16 +635,19 @@ MP4File::Step MP4File::readTable(Box& box, uint32_t type) {
       if (track->hasSyncTable) return fail();
       track->hasSyncTable = true;
       track->seekPoints.allocate(count);
-      for (uint32_t i = 0; i < count; ++i) track->seekPoints[i].sampleNumber = uint32_t(box.read(4));
+      box.readEntries(count, entryBytes, [&](uint32_t i, const uint8_t* bytes) {
+        track->seekPoints[i].sampleNumber = uint32_t(field(bytes, 0, 4));
+      });
       break;
     default: {  // stco, co64
       if (!track->chunkOffsets.empty()) return fail();
       track->chunkOffsets.allocate(count);
-      for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t offset = box.read(entryBytes);
-        if (int64_t(offset) < 0) return fail();
-        track->chunkOffsets[i] = offset;
-      }
+      bool negative = false;
+      box.readEntries(count, entryBytes, [&](uint32_t i, const uint8_t* bytes) {
+        track->chunkOffsets[i] = field(bytes, 0, entryBytes);
+        negative |= int64_t(track->chunkOffsets[i]) < 0;
+      });
+      if (negative) return fail();
       ++track->partsFound;
       break;
     }
@@ -653,7 +670,10 @@ MP4File::Step MP4File::readSampleSizes(Box& box) {
     const uint32_t present = uint32_t(box.remaining / 4 < count ? box.remaining / 4 : count);
     if (present == 0) return fail();
     track->sizes.allocate(present);
-    for (uint32_t i = 0; i < present; ++i) track->sizes[i] = uint32_t(box.read(4));
+    box.readEntries(present, 4, [&](uint32_t i, const uint8_t* bytes) {
+      const uint8_t* cursor = bytes;
+      track->sizes[i] = uint32_t(readBigEndianFromMemory(cursor, 4, bytes + 4));
+    });
   }
   ++track->partsFound;
   return box.status();
