@@ -203,21 +203,7 @@ TEST(VideoDecompressorTest, ColourConversionDefaultsToBt601AndTakesAnotherMatrix
 }
 
 // The display object side of the frame bitmap.
-struct FrameTarget : VideoFrameTarget {
-  render::SBitmapCore bitmap;
-  bool crossTerms = false;
-  VideoRenderContext* bound = nullptr;
-  Log events;
-  render::SBitmapCore& frameBitmap() override { return bitmap; }
-  bool hasCrossTerms() const override { return crossTerms; }
-  void freeRenderData() override { events.push_back("free render data"); }
-  VideoRenderContext* boundRenderContext() const override { return bound; }
-  void bindRenderContext(VideoRenderContext* context) override {
-    bound = context;
-    events.push_back("bind");
-  }
-  void resetSurfaceState() override { events.push_back("reset surface"); }
-};
+using FrameTarget = test::RecordingFrameTarget;
 
 struct RenderContext : VideoRenderContext {
   int32_t count = 1;
