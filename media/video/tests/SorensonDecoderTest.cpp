@@ -19,7 +19,7 @@ namespace {
 struct BitWriter {
   std::vector<uint8_t> bytes;
   uint32_t bits = 0;
-  BitWriter& put(uint32_t value, uint32_t n) {
+  BitWriter& put(uint64_t value, uint32_t n) {
     for (uint32_t i = n; i-- > 0;) {
       if (bits % 8 == 0) bytes.push_back(0);
       if (value >> i & 1) bytes.back() |= uint8_t(0x80 >> (bits % 8));
@@ -168,7 +168,24 @@ TEST(SorensonDecoderTest, IntraMacroblocksStuffingAndTheLongEscape) {
       EXPECT_EQ(core.luma(16 + x, y), std::clamp(samples[y * 8 + x], 0, 255)) << x << "," << y;
   EXPECT_EQ(core.luma(24, 0), 60);
   EXPECT_EQ(core.cb(8, 0), 60);
-  EXPECT_EQ(sorensonDecodedPictures(core.handle), 1u);
+  // Version 0's escape: 15 bits, an 8-bit level; run 2 from position 1
+  // lands on scan position 3 (row 2, column 0).
+  BitWriter v0;
+  v0.header(0, 0, 32, 16, 3, 0);
+  v0.code(h263::kMcbpcIntraCodes[0]).code(h263::kCbpyCodes[8]).put(100, 8);
+  v0.code(h263::kTcoefCodes[h263::kTcoefEscape]).put(1, 1).put(2, 6).put(uint8_t(-100), 8);
+  for (int i = 0; i < 5; ++i) v0.put(60, 8);
+  v0.flatIntra(70);
+  ASSERT_EQ(core.decode(v0), 0);
+  int32_t v0Coefficients[64] = {}, v0Samples[64];
+  v0Coefficients[0] = 800;
+  v0Coefficients[16] = sorensonDequantise(3, -100);
+  sorensonInverseTransform(v0Coefficients, v0Samples);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x)
+      EXPECT_EQ(core.luma(x, y), std::clamp(v0Samples[y * 8 + x], 0, 255)) << x << "," << y;
+  EXPECT_EQ(core.luma(16, 0), 70);
+  EXPECT_EQ(sorensonDecodedPictures(core.handle), 2u);
 }
 
 TEST(SorensonDecoderTest, PredictedPicturesSkipsVectorsAndDisposables) {
