@@ -571,6 +571,9 @@ SorensonDecoder* decoderOf(const VideoCodecHandle* handle) {
 
 VideoCodecHandle* createSorensonCore(int32_t width, int32_t height) {
   if (width < 0 || height <= 0 || width > kMaxVideoFrameSide || height > kMaxVideoFrameSide) return nullptr;
+  // A picture header can ask for up to 32,766 x 32,766 (3 GB of buffers);
+  // larger than kMaxSorensonSamples is treated as memory exhausted.
+  if (int64_t(width) * height > kMaxSorensonSamples) return nullptr;
   auto handle = std::unique_ptr<VideoCodecHandle>(new (std::nothrow) VideoCodecHandle);
   if (!handle) return nullptr;
   auto decoder = std::unique_ptr<SorensonDecoder>(new (std::nothrow) SorensonDecoder(width, height));

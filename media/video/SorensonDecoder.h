@@ -34,8 +34,12 @@ struct SorensonPictureInfo {
   int32_t height = 0;
 };
 
+// The largest picture a core is made for, in luma samples (4096 x 4096).
+inline constexpr int64_t kMaxSorensonSamples = int64_t(4096) * 4096;
+
 // A core for pictures of width x height, its buffers grey (127); null when
-// memory runs out.
+// memory runs out, and for a side above 32,766 or more samples than
+// kMaxSorensonSamples.
 VideoCodecHandle* createSorensonCore(int32_t width, int32_t height);
 // A null handle does nothing.
 void destroySorensonCore(VideoCodecHandle* handle);

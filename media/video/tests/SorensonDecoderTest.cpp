@@ -253,6 +253,10 @@ TEST(SorensonDecoderTest, SizeChangesAndBadInputLeaveThePicturesAlone) {
   EXPECT_EQ(setSorensonOption(core.handle, 7, 1), kSorensonErrorOption);
   EXPECT_EQ(setSorensonOption(core.handle, kSorensonOptionDeblocking, 2), 0);
   EXPECT_EQ(createSorensonCore(40000, 100), nullptr);
+  EXPECT_EQ(createSorensonCore(4097, 4096), nullptr);  // past the sample bound
+  VideoCodecHandle* wide = createSorensonCore(32000, 16);
+  EXPECT_NE(wide, nullptr);
+  destroySorensonCore(wide);
 }
 
 TEST(SorensonDecoderTest, FfmpegClipsDecodeAsFfmpegDecodesThem) {
