@@ -35,13 +35,10 @@ template <typename Pixel, typename WriteRow>
 bool convertPicture(const YuvPicture& picture, int32_t width, int32_t height, Pixel* pixels, int32_t rowBytes,
                     WriteRow writeRow) {
   if (width <= 0 || height <= 0 || width > picture.width || height > picture.height) return false;
-  auto* out = reinterpret_cast<uint8_t*>(pixels);
-  for (int32_t row = 0; row < height; ++row) {
-    const uint8_t* y = picture.planes[0] + ptrdiff_t(row) * picture.strides[0];
-    const uint8_t* u = picture.planes[1] + ptrdiff_t(row / 2) * picture.strides[1];
-    const uint8_t* v = picture.planes[2] + ptrdiff_t(row / 2) * picture.strides[2];
-    writeRow(y, u, v, reinterpret_cast<Pixel*>(out + ptrdiff_t(row) * rowBytes));
-  }
+  forEachYuvRow(picture, height, pixels, rowBytes,
+                [&](int32_t, const uint8_t* y, const uint8_t* u, const uint8_t* v, Pixel* out) {
+                  writeRow(y, u, v, out);
+                });
   return true;
 }
 

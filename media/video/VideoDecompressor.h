@@ -197,6 +197,23 @@ inline constexpr int32_t kMaxVideoFrameSide = 32766;
 // and v at the row's planes, width pixels.
 void convertYuvRow32(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t width,
                      const YuvColorMatrix& matrix, int16_t lumaOffset, uint32_t* out);
+// Walks the first height rows of a 4:2:0 picture: writeRow(row, y, u, v,
+// out) with the row's luma, its chroma rows (row / 2) and its output row,
+// rows rowStep bytes apart from firstRow (a negative step writes
+// bottom-up). The colour conversions of the outputs and of the codec cores
+// share it.
+template <typename Pixel, typename WriteRow>
+void forEachYuvRow(const YuvPicture& picture, int32_t height, Pixel* firstRow, ptrdiff_t rowStep,
+                   WriteRow writeRow) {
+  auto* out = reinterpret_cast<uint8_t*>(firstRow);
+  for (int32_t row = 0; row < height; ++row) {
+    writeRow(row, picture.planes[0] + ptrdiff_t(row) * picture.strides[0],
+             picture.planes[1] + ptrdiff_t(row / 2) * picture.strides[1],
+             picture.planes[2] + ptrdiff_t(row / 2) * picture.strides[2],
+             reinterpret_cast<Pixel*>(out + ptrdiff_t(row) * rowStep));
+  }
+}
+
 void convertYuvRow16(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t width,
                      const YuvColorMatrix& matrix, int16_t lumaOffset, bool rgb565, uint16_t* out);
 

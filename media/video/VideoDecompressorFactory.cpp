@@ -1,6 +1,8 @@
 // The codec table of both factories and the makers behind it.
 #include "media/video/VideoDecompressorFactory.h"
 
+#include "media/video/SorensonVideoDecompressor.h"
+
 namespace media {
 
 namespace {
@@ -37,6 +39,12 @@ VideoDecoderKind streamDecoderKind(int32_t codec) {
 VideoDecoderKind embeddedDecoderKind(int32_t codec) {
   const CodecRow* row = rowOf(codec);
   return row ? row->embedded : VideoDecoderKind::kNone;
+}
+
+VideoDecompressorFactory::Makers VideoDecompressorFactory::builtInMakers() {
+  Makers makers;
+  makers.sorenson = makeSorensonDecompressor;
+  return makers;
 }
 
 VideoDecompressorFactory::Maker VideoDecompressorFactory::makerOf(VideoDecoderKind kind) const {

@@ -48,6 +48,9 @@ class VideoDecompressorFactory {
     Maker vp6 = nullptr;
   };
 
+  // The makers of the decoders this library has (Sorenson H.263 so far).
+  static Makers builtInMakers();
+
   VideoDecompressorFactory() = default;
   explicit VideoDecompressorFactory(const Makers& makers) : m_makers(makers) {}
 

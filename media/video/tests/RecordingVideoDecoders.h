@@ -1,13 +1,15 @@
 // Decoders of the tests' own for the factories: each lists the codecs of
 // its kind, keeps a picture the test gives it, and writes what happens to
 // it (made with or without a player and owner, decoded, deleted) into one
-// log the test reads and clears.
+// log the test reads and clears; a frame target does the same for its
+// bitmap.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "media/video/VideoDecompressorFactory.h"
+#include "render/bitmap/SBitmapCore.h"
 
 namespace media::test {
 
@@ -38,6 +40,23 @@ class RecordingDecoder final : public VideoDecompressor {
   ~RecordingDecoder() override { decoderLog().push_back("deleted " + m_name); }
   std::string m_name;
   std::vector<int32_t> m_codecs;
+};
+
+// A display object's frame bitmap that writes what is done to it.
+struct RecordingFrameTarget : VideoFrameTarget {
+  render::SBitmapCore bitmap;
+  bool crossTerms = false;
+  VideoRenderContext* bound = nullptr;
+  std::vector<std::string> events;
+  render::SBitmapCore& frameBitmap() override { return bitmap; }
+  bool hasCrossTerms() const override { return crossTerms; }
+  void freeRenderData() override { events.push_back("free render data"); }
+  VideoRenderContext* boundRenderContext() const override { return bound; }
+  void bindRenderContext(VideoRenderContext* context) override {
+    bound = context;
+    events.push_back("bind");
+  }
+  void resetSurfaceState() override { events.push_back("reset surface"); }
 };
 
 // Screen video has no YUV picture: its outputs answer false.

@@ -15,12 +15,15 @@
 #include "base/tests/ExternalTool.h"
 #include "media/video/VideoDecompressorFactory.h"
 #include "media/video/tests/RecordingVideoDecoders.h"
+#include "media/video/tests/YuvReference.h"
 #include "render/bitmap/SBitmapCore.h"
 
 namespace media {
 namespace {
 
 using test::decoderLog;
+using test::ffmpegBgra;
+using test::Planes;
 using test::RecordingDecoder;
 using Log = std::vector<std::string>;
 
@@ -121,46 +124,6 @@ TEST(VideoDecompressorTest, TheScratchBufferGrowsOnlyWhenAskedForMore) {
   decoder->release();
 }
 
-// A 4:2:0 picture of the test's own: luma a gradient, chroma one value.
-struct Planes {
-  Planes(int32_t w, int32_t h, uint8_t u, uint8_t v)
-      : y(size_t(w * h)), u(size_t((w / 2) * (h / 2)), u), v(size_t((w / 2) * (h / 2)), v) {
-    for (size_t i = 0; i < this->y.size(); ++i) this->y[i] = uint8_t(i * 7 % 256);
-    picture.width = w;
-    picture.height = h;
-    picture.planes[0] = this->y.data();
-    picture.planes[1] = this->u.data();
-    picture.planes[2] = this->v.data();
-    picture.strides[0] = w;
-    picture.strides[1] = picture.strides[2] = w / 2;
-  }
-  std::vector<uint8_t> y, u, v;
-  YuvPicture picture;
-};
-
-// ffmpeg's conversion of the planes to opaque BGRA, video range BT.601 in,
-// full range out, with accurate rounding.
-std::vector<uint8_t> ffmpegBgra(const Planes& planes) {
-  const std::string in = base::test::scratchPath("video-in.yuv");
-  const std::string out = base::test::scratchPath("video-out.bgra");
-  {
-    std::ofstream file(in, std::ios::binary);
-    for (const auto* plane : {&planes.y, &planes.u, &planes.v})
-      file.write(reinterpret_cast<const char*>(plane->data()), std::streamsize(plane->size()));
-  }
-  const std::string size = std::to_string(planes.picture.width) + "x" + std::to_string(planes.picture.height);
-  base::test::runToolLines(
-      "ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s " + size + " -i " + in +
-      " -vf scale=in_range=limited:out_range=full:in_color_matrix=bt601:flags=accurate_rnd+"
-      "full_chroma_int+bitexact -pix_fmt bgra -f rawvideo " +
-      out);
-  std::ifstream file(out, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::remove(in.c_str());
-  std::remove(out.c_str());
-  return bytes;
-}
-
 TEST(VideoDecompressorTest, PictureOutputsMatchFfmpegsBt601Conversion) {
   VideoDecompressorFactory factory(test::recordingMakers());
   auto* decoder = static_cast<RecordingDecoder*>(factory.createForCodec(2, nullptr, nullptr, nullptr));
@@ -240,21 +203,7 @@ TEST(VideoDecompressorTest, ColourConversionDefaultsToBt601AndTakesAnotherMatrix
 }
 
 // The display object side of the frame bitmap.
-struct FrameTarget : VideoFrameTarget {
-  render::SBitmapCore bitmap;
-  bool crossTerms = false;
-  VideoRenderContext* bound = nullptr;
-  Log events;
-  render::SBitmapCore& frameBitmap() override { return bitmap; }
-  bool hasCrossTerms() const override { return crossTerms; }
-  void freeRenderData() override { events.push_back("free render data"); }
-  VideoRenderContext* boundRenderContext() const override { return bound; }
-  void bindRenderContext(VideoRenderContext* context) override {
-    bound = context;
-    events.push_back("bind");
-  }
-  void resetSurfaceState() override { events.push_back("reset surface"); }
-};
+using FrameTarget = test::RecordingFrameTarget;
 
 struct RenderContext : VideoRenderContext {
   int32_t count = 1;
