@@ -48,6 +48,9 @@ TEST(StreamSoundThreadTest, TheMixPullsWhileTheMainThreadOpensRemovesAndFlushes)
       std::this_thread::yield();
     }
   });
+  // The pump is running before the main thread starts, so the two overlap
+  // however the threads are scheduled.
+  while (buffers.load() == 0) std::this_thread::yield();
   int opened = 0;
   for (uint32_t round = 0; round < 400 && buffers.load() < 2000; ++round) {
     const uint32_t base = round * 100;
