@@ -57,6 +57,7 @@ packages=(
   sox  # the sound output tests measure the written WAV files (stat) against the tone they play
   libegl-dev  # the hardware engine's OpenGL ES 1 context through EGL (Mesa's)
   xvfb xauth  # xvfb-run: the windowed program's tests on a virtual display
+  libimage-exiftool-perl  # exiftool: writes the XMP packet that the MP4 reader's XMP search must find
   xdotool  # real X pointer events and the window's map and unmap: the calendar's journey through its window
   tshark wireshark-common  # tshark and text2pcap: the independent decoder of the RTMP chunk writer's output
   tinyproxy  # the HTTP proxy the CONNECT tests lead through to nginx's RTMP module

@@ -1,12 +1,17 @@
 // XMPFile on hand-made files: the packet box found before or right after the
 // movie box, other uuid boxes and oversized payloads skipped, anything else
-// after the movie box ending the search for good.
+// after the movie box ending the search for good; the packet exiftool
+// writes into a movie that ffmpeg made.
 #include "media/mp4/XMPFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "base/tests/ExternalTool.h"
 #include "media/mp4/tests/MemoryISOStream.h"
 
 namespace media {
@@ -76,6 +81,31 @@ TEST(XMPFile, RetriesUntilThePacketHasArrived) {
   file.reset();
   EXPECT_TRUE(file.text().empty());
   EXPECT_FALSE(file.found());
+}
+
+// exiftool writes its XMP packet into a movie that ffmpeg made (it puts the
+// box right after the movie box); the packet found is the one exiftool reads
+// back.
+TEST(XMPFile, FindsThePacketExiftoolWrites) {
+  const std::string path = base::test::scratchPath("xmp-exiftool.mp4");
+  base::test::runToolLines(
+      "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=5:duration=1 -c:v libx264 -preset ultrafast " +
+      path + " && exiftool -q -overwrite_original '-XMP-dc:Title=Plumo packet' " + path);
+  std::string written;
+  for (const std::string& line : base::test::runToolLines("exiftool -b -XMP " + path)) written += line + "\n";
+  std::ifstream in(path, std::ios::binary);
+  const Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+  std::remove(path.c_str());
+  ASSERT_NE(written.find("Plumo packet"), std::string::npos) << "exiftool wrote its packet";
+  MemoryISOStream stream(bytes);
+  XMPFile file;
+  ASSERT_TRUE(file.parse(stream, int64_t(bytes.size()), -1));
+  EXPECT_FALSE(file.failed());
+  // exiftool prints the packet's lines; the box holds them as written.
+  std::string found(file.text());
+  while (!found.empty() && (found.back() == '\n' || found.back() == '\0')) found.pop_back();
+  while (!written.empty() && written.back() == '\n') written.pop_back();
+  EXPECT_EQ(found, written);
 }
 
 }  // namespace
