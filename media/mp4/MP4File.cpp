@@ -255,6 +255,7 @@ MP4File::Step MP4File::dispatch(ISOStream& stream, Box& box, const ISOBoxHeader&
       const Step step = descend(stream, box, header, depth);
       if (step != Step::kGo) return step;
       m_moovParsed = !m_failed;
+      if (m_moovParsed) countSamples();
       return m_failed ? Step::kFail : Step::kGo;
     }
     case fourCC("trak"): {

@@ -1,0 +1,243 @@
+// MP4File's sample index and iteration on movies written by hand: the
+// decode order across tracks, the configuration and end-of-sequence
+// records, kinds by description, chunk runs, composition offsets, seek
+// points, the size clamp of files of unknown length, and tables that claim
+// more samples than they hold.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/mp4/MP4File.h"
+#include "media/mp4/tests/MemoryISOStream.h"
+
+namespace media {
+namespace {
+
+using namespace test;
+
+struct TrackSpec {
+  Bytes entry;  // the sample description entry
+  uint32_t timescale = 1000;
+  std::vector<std::pair<uint32_t, uint32_t>> times;       // sample count, delta
+  std::vector<std::array<uint32_t, 3>> chunkRuns;         // first chunk (from 1), samples, description
+  std::vector<uint32_t> sizes;                            // one entry: the common size
+  std::vector<uint32_t> offsets;                          // of the chunks
+  std::vector<uint32_t> sync;                             // 1-based key samples
+  std::vector<std::pair<uint32_t, int32_t>> composition;  // sample count, offset
+};
+
+Bytes entries(const std::vector<Bytes>& rows) {
+  Bytes out = be(rows.size(), 4);
+  for (const Bytes& row : rows) out = cat({out, row});
+  return out;
+}
+
+Bytes trackBox(const TrackSpec& spec) {
+  std::vector<Bytes> times, runs, offsets, sync, composition;
+  for (auto [count, delta] : spec.times) times.push_back(cat({be(count, 4), be(delta, 4)}));
+  for (auto run : spec.chunkRuns) runs.push_back(cat({be(run[0], 4), be(run[1], 4), be(run[2], 4)}));
+  for (uint32_t offset : spec.offsets) offsets.push_back(be(offset, 4));
+  for (uint32_t number : spec.sync) sync.push_back(be(number, 4));
+  for (auto [count, offset] : spec.composition)
+    composition.push_back(cat({be(count, 4), be(uint32_t(offset), 4)}));
+  uint32_t sampleCount = 0;
+  for (auto [count, delta] : spec.times) sampleCount += count;
+  Bytes sizes = spec.sizes.size() == 1 ? cat({be(spec.sizes[0], 4), be(sampleCount, 4)})
+                                       : cat({be(0, 4), be(spec.sizes.size(), 4)});
+  if (spec.sizes.size() != 1) {
+    for (uint32_t size : spec.sizes) sizes = cat({sizes, be(size, 4)});
+  }
+  Bytes tables = cat({fullBox("stsd", 0, cat({be(1, 4), spec.entry})), fullBox("stts", 0, entries(times)),
+                      fullBox("stsc", 0, entries(runs)), fullBox("stsz", 0, sizes),
+                      fullBox("stco", 0, entries(offsets))});
+  if (!spec.sync.empty()) tables = cat({tables, fullBox("stss", 0, entries(sync))});
+  if (!spec.composition.empty()) tables = cat({tables, fullBox("ctts", 0, entries(composition))});
+  const Bytes identity = cat({be(0x10000, 4), Bytes(12), be(0x10000, 4), Bytes(12), be(0x40000000, 4)});
+  return box("trak", cat({fullBox("tkhd", 0, cat({Bytes(36), identity, Bytes(8)})),
+                          box("mdia", cat({fullBox("mdhd", 0,
+                                                   cat({Bytes(8), be(spec.timescale, 4), be(1000, 4),
+                                                        be(0x15C7, 2), Bytes(2)})),
+                                           box("minf", box("stbl", tables))}))}));
+}
+
+Bytes avcEntry() {
+  return box("avc1", cat({Bytes(6), be(1, 2), Bytes(16), be(64, 2), be(48, 2), be(0x480000, 4),
+                          be(0x480000, 4), be(0, 4), be(1, 2), Bytes(32), be(0x18, 2), be(0xFFFF, 2),
+                          box("avcC", {1, 0x64, 0x00, 0x1F, 0xFF, 0xE1})}));
+}
+Bytes aacEntry() {
+  const Bytes esds = fullBox(
+      "esds", 0, {3, 25, 0, 1, 0, 4, 17, 0x40, 0x15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 2, 0x12, 0x10});
+  return box("mp4a",
+             cat({Bytes(6), be(1, 2), Bytes(8), be(2, 2), be(16, 2), Bytes(4), be(44100u << 16, 4), esds}));
+}
+Bytes plainEntry(const char* type) { return box(type, cat({Bytes(6), be(1, 2)})); }
+
+Bytes movieOf(const std::vector<TrackSpec>& tracks, size_t dataBytes = 4096) {
+  Bytes moov = fullBox("mvhd", 0, cat({Bytes(8), be(1000, 4), be(1000, 4), Bytes(80)}));
+  for (const TrackSpec& spec : tracks) moov = cat({moov, trackBox(spec)});
+  return cat(
+      {box("ftyp", cat({text("isom"), be(0x200, 4)})), box("moov", moov), box("mdat", Bytes(dataBytes))});
+}
+
+std::unique_ptr<MP4File> parsed(const Bytes& bytes, int64_t announced) {
+  MemoryISOStream stream(bytes);
+  auto file = std::make_unique<MP4File>();
+  EXPECT_TRUE(file->parse(stream, announced, -1));
+  return file;
+}
+
+std::vector<MP4SampleRecord> allRecords(MP4File& file) {
+  std::vector<MP4SampleRecord> records;
+  MP4SampleRecord record{};
+  while (file.nextSample(record)) records.push_back(record);
+  MP4SampleRecord after{};
+  EXPECT_FALSE(file.nextSample(after));
+  return records;
+}
+
+std::string describe(const MP4SampleRecord& r) {
+  return "kind " + std::to_string(r.kind) + " track " + std::to_string(r.trackIndex) + " at " +
+         std::to_string(r.timestamp) + "+" + std::to_string(r.compositionOffset) + " offset " +
+         std::to_string(r.fileOffset) + " size " + std::to_string(r.size) + " flags " +
+         std::to_string(r.flags);
+}
+
+MP4SampleRecord rec(uint8_t kind, uint8_t trackIndex, int32_t time, int64_t offset, uint32_t size,
+                    uint8_t flags, int32_t composition = 0) {
+  return {offset, size, time, composition, kind, trackIndex, flags};
+}
+
+// An expected offset that is the track description's configuration.
+constexpr int64_t kConfiguration = -1;
+
+struct OrderCase {
+  const char* name;
+  std::vector<TrackSpec> tracks;
+  std::vector<MP4SampleRecord> expected;
+};
+
+std::vector<OrderCase> orderCases() {
+  TrackSpec video{avcEntry(), 1000, {{3, 100}}, {{1, 3, 1}}, {10, 11, 12}, {1000}, {1, 3}, {}};
+  TrackSpec audio{aacEntry(), 44100, {{4, 2205}}, {{1, 2, 1}}, {5}, {2000, 3000}, {}, {}};
+  TrackSpec dataA{plainEntry("amf0"), 1000, {{2, 500}}, {{1, 1, 1}}, {7}, {100, 200}, {}, {}};
+  TrackSpec dataB{plainEntry("text"), 90000, {{2, 45000}}, {{1, 2, 1}}, {9}, {300}, {}, {}};
+  TrackSpec unknown{plainEntry("zzzz"), 1000, {{2, 100}}, {{1, 2, 1}}, {4}, {400}, {}, {}};
+  TrackSpec unmatched = dataB;  // the chunk run names a description no entry has
+  unmatched.chunkRuns = {{1, 1, 2}};
+  TrackSpec repeated{plainEntry("amf0"), 1000,       {{3, 10}}, {{1, 5, 1}, {1, 2, 1}, {2, 1, 1}},
+                     {10, 20, 30},       {100, 200}, {},        {{2, 100}, {1, -5}}};
+  return {
+      {"AVC and AAC from time 0: configurations before their first samples, one end of sequence",
+       {video, audio},
+       {rec(kMP4AVCConfiguration, 0, 0, kConfiguration, 6, 1), rec(kMP4AVCVideo, 0, 0, 1000, 10, 1),
+        rec(kMP4AACConfiguration, 1, 0, kConfiguration, 2, 1), rec(kMP4AACAudio, 1, 0, 2000, 5, 0),
+        rec(kMP4AACAudio, 1, 50, 2005, 5, 0), rec(kMP4AVCVideo, 0, 100, 1010, 11, 0),
+        rec(kMP4AACAudio, 1, 100, 3000, 5, 0), rec(kMP4AACAudio, 1, 150, 3005, 5, 0),
+        rec(kMP4AVCVideo, 0, 200, 1021, 12, 1), rec(kMP4AVCEndOfSequence, 0, 300, 0, 0, 1)}},
+      {"equal decode times in different timescales: the lower track first",
+       {dataA, dataB},
+       {rec(kMP4Amf0Data, 0, 0, 100, 7, 0), rec(kMP4TimedText, 1, 0, 300, 9, 0),
+        rec(kMP4Amf0Data, 0, 500, 200, 7, 0), rec(kMP4TimedText, 1, 500, 309, 9, 0)}},
+      {"an unknown description and an unmatched chunk run deliver nothing",
+       {unknown, unmatched, dataA},
+       {rec(kMP4Amf0Data, 2, 0, 100, 7, 0), rec(kMP4Amf0Data, 2, 500, 200, 7, 0)}},
+      {"a chunk run repeating its successor's first chunk is skipped; composition offsets",
+       {repeated},
+       {rec(kMP4Amf0Data, 0, 0, 100, 10, 0, 100), rec(kMP4Amf0Data, 0, 10, 110, 20, 0, 100),
+        rec(kMP4Amf0Data, 0, 20, 200, 30, 0, -5)}},
+  };
+}
+
+TEST(MP4SampleIteration, DeliversTheOrderTable) {
+  for (const OrderCase& c : orderCases()) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = movieOf(c.tracks);
+    auto file = parsed(bytes, int64_t(bytes.size()));
+    const std::vector<MP4SampleRecord> records = allRecords(*file);
+    ASSERT_EQ(records.size(), c.expected.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      MP4SampleRecord expected = c.expected[i];
+      if (expected.fileOffset == kConfiguration) {
+        const MP4SampleDescription& description = file->track(expected.trackIndex).descriptions[0];
+        expected.fileOffset = description.configPosition;
+        // The avcC payload, or the AAC decoder-specific information.
+        const uint8_t first = expected.kind == kMP4AVCConfiguration ? 1 : 0x12;
+        EXPECT_EQ(bytes.at(size_t(description.configPosition)), first);
+      }
+      EXPECT_EQ(describe(records[i]), describe(expected)) << i;
+    }
+  }
+}
+
+TEST(MP4SampleIteration, CountsSeekPointsAndTheMessageTotal) {
+  TrackSpec video{avcEntry(), 1000, {{2, 100}, {2, 50}}, {{1, 2, 1}}, {10, 11, 12, 13}, {1000, 5000},
+                  {1, 4},     {}};
+  TrackSpec audio{aacEntry(), 44100, {{4, 2205}}, {{1, 4, 1}}, {5}, {2000}, {}, {}};
+  const Bytes bytes = movieOf({video, audio});
+  auto file = parsed(bytes, int64_t(bytes.size()));
+  // Four video and four audio samples, two AVC records and one AAC record.
+  EXPECT_EQ(file->messageTotal(), 11u);
+  const MP4Track& track = file->track(0);
+  ASSERT_EQ(track.seekPoints.count, 2u);
+  EXPECT_EQ(track.seekPoints[0].decodeTime, 0u);
+  EXPECT_EQ(track.seekPoints[0].fileOffset, 1000u);
+  EXPECT_EQ(track.seekPoints[1].decodeTime, 250u);
+  EXPECT_EQ(track.seekPoints[1].fileOffset, 5012u);
+  EXPECT_EQ(allRecords(*file).size(), 11u);
+}
+
+TEST(MP4SampleIteration, ClampsSizesToTheFileOrSixteenMiBWhenItsLengthIsUnknown) {
+  TrackSpec big{plainEntry("amf0"), 1000, {{2, 100}}, {{1, 2, 1}}, {20000000, 3}, {100}, {}, {}};
+  const Bytes bytes = movieOf({big});
+  for (int64_t announced : {int64_t(-1), int64_t(bytes.size())}) {
+    auto file = parsed(bytes, announced);
+    const std::vector<MP4SampleRecord> records = allRecords(*file);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].size, announced > 0 ? uint32_t(bytes.size()) : 0x1000000u) << announced;
+    // The next sample's offset moves by the full size.
+    EXPECT_EQ(records[1].fileOffset, 100 + 20000000);
+    EXPECT_EQ(records[1].size, 3u);
+  }
+}
+
+// Tables that claim more than they hold: the walk ends with the table, the
+// backwards chunk run ends its track, and no call takes more samples than
+// the message total.
+TEST(MP4SampleIteration, HostileTablesEndTheirTrackAndStopAtTheMessageTotal) {
+  struct Case {
+    const char* name;
+    TrackSpec track;
+    size_t records;
+  };
+  const Case cases[] = {
+      {"more samples per chunk than sizes",
+       {plainEntry("amf0"), 1000, {{900, 1}}, {{1, 1000, 1}}, {1, 2, 3}, {100}, {}, {}},
+       3},
+      {"time runs shorter than the chunks",
+       {plainEntry("amf0"), 1000, {{2, 1}, {1, 1}}, {{1, 50, 1}}, {4}, {100}, {}, {}},
+       3},
+      {"composition runs shorter than the chunks",
+       {plainEntry("amf0"), 1000, {{50, 1}}, {{1, 50, 1}}, {4}, {100}, {}, {{2, 3}}},
+       2},
+      {"a chunk run going backwards",
+       {plainEntry("amf0"), 1000, {{9, 1}}, {{2, 1, 1}, {1, 1, 1}}, {4}, {100, 200, 300}, {}, {}},
+       1},
+      {"a common size over many chunks",
+       {plainEntry("amf0"), 1000, {{1, 1}}, {{1, 1000, 1}}, {4}, std::vector<uint32_t>(100, 100), {}, {}},
+       100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = movieOf({c.track});
+    auto file = parsed(bytes, int64_t(bytes.size()));
+    const std::vector<MP4SampleRecord> records = allRecords(*file);
+    EXPECT_EQ(records.size(), c.records);
+    EXPECT_LE(records.size(), file->messageTotal());
+  }
+}
+
+}  // namespace
+}  // namespace media
