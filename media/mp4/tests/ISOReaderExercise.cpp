@@ -40,6 +40,23 @@ uint64_t touchDescription(const MP4File& file) {
   return sum;
 }
 
+// Iterates the samples of a parsed file: every record names a track that
+// takes part, and no more samples come than the message total counts. The
+// walk is cut after a million records, which the same loop would go on with.
+void iterateSamples(MP4File& file) {
+  constexpr uint32_t kMaxRecords = 1 << 20;
+  uint32_t samples = 0;
+  MP4SampleRecord record{};
+  for (uint32_t records = 0; records < kMaxRecords && file.nextSample(record); ++records) {
+    if (record.trackIndex >= file.trackCount()) std::abort();
+    const MP4Track& track = file.track(record.trackIndex);
+    if (!track.complete() || !track.supported) std::abort();
+    const bool configuration = record.kind == kMP4AVCConfiguration || record.kind == kMP4AACConfiguration;
+    if (!configuration && record.kind != kMP4AVCEndOfSequence && ++samples > file.messageTotal())
+      std::abort();
+  }
+}
+
 }  // namespace
 
 void exerciseISOReaders(std::span<const uint8_t> input) {
@@ -58,7 +75,10 @@ void exerciseISOReaders(std::span<const uint8_t> input) {
     stream.setPresent(present);
     if (!mp4Done) {
       const bool parsed = mp4->parse(stream, length, -1);
-      if (parsed) touchDescription(*mp4);
+      if (parsed) {
+        touchDescription(*mp4);
+        iterateSamples(*mp4);
+      }
       if (mp4->failed() && mp4->parse(stream, length, -1)) std::abort();
       mp4Done = parsed || mp4->failed();
     }
