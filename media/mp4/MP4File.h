@@ -155,7 +155,8 @@ struct MP4Tag {
   uint32_t dataType;  // the data box's type indicator; 1 for asset strings
   uint32_t valueCount;
   int32_t values[64];
-  char* text;  // UTF-8, NUL-terminated; owned
+  char* text;           // NUL-terminated; owned (UTF-16 when it starts FE FF)
+  uint32_t textLength;  // the bytes read, up to 65,535
   int64_t imageLength;
   uint8_t* image;  // owned
   uint16_t language;
@@ -257,7 +258,7 @@ class MP4File final : public ISOFile {
   bool startChunk(MP4Track& track, uint32_t index, MP4SampleRecord& record);
   bool takeSample(MP4Track& track, uint32_t index, MP4SampleRecord& record);
   uint32_t clampSize(uint64_t size) const;
-  char* readText(Box& box, int64_t length);
+  char* readText(Box& box, int64_t length, uint32_t& textLength);
   Step fail();
 
   MP4Table<MP4DownloadHint> m_downloadHints;

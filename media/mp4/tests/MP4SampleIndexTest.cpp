@@ -10,77 +10,13 @@
 #include <vector>
 
 #include "media/mp4/MP4File.h"
+#include "media/mp4/tests/MP4TestMovies.h"
 #include "media/mp4/tests/MemoryISOStream.h"
 
 namespace media {
 namespace {
 
 using namespace test;
-
-struct TrackSpec {
-  Bytes entry;  // the sample description entry
-  uint32_t timescale = 1000;
-  std::vector<std::pair<uint32_t, uint32_t>> times;       // sample count, delta
-  std::vector<std::array<uint32_t, 3>> chunkRuns;         // first chunk (from 1), samples, description
-  std::vector<uint32_t> sizes;                            // one entry: the common size
-  std::vector<uint32_t> offsets;                          // of the chunks
-  std::vector<uint32_t> sync;                             // 1-based key samples
-  std::vector<std::pair<uint32_t, int32_t>> composition;  // sample count, offset
-};
-
-Bytes entries(const std::vector<Bytes>& rows) {
-  Bytes out = be(rows.size(), 4);
-  for (const Bytes& row : rows) out = cat({out, row});
-  return out;
-}
-
-Bytes trackBox(const TrackSpec& spec) {
-  std::vector<Bytes> times, runs, offsets, sync, composition;
-  for (auto [count, delta] : spec.times) times.push_back(cat({be(count, 4), be(delta, 4)}));
-  for (auto run : spec.chunkRuns) runs.push_back(cat({be(run[0], 4), be(run[1], 4), be(run[2], 4)}));
-  for (uint32_t offset : spec.offsets) offsets.push_back(be(offset, 4));
-  for (uint32_t number : spec.sync) sync.push_back(be(number, 4));
-  for (auto [count, offset] : spec.composition)
-    composition.push_back(cat({be(count, 4), be(uint32_t(offset), 4)}));
-  uint32_t sampleCount = 0;
-  for (auto [count, delta] : spec.times) sampleCount += count;
-  Bytes sizes = spec.sizes.size() == 1 ? cat({be(spec.sizes[0], 4), be(sampleCount, 4)})
-                                       : cat({be(0, 4), be(spec.sizes.size(), 4)});
-  if (spec.sizes.size() != 1) {
-    for (uint32_t size : spec.sizes) sizes = cat({sizes, be(size, 4)});
-  }
-  Bytes tables = cat({fullBox("stsd", 0, cat({be(1, 4), spec.entry})), fullBox("stts", 0, entries(times)),
-                      fullBox("stsc", 0, entries(runs)), fullBox("stsz", 0, sizes),
-                      fullBox("stco", 0, entries(offsets))});
-  if (!spec.sync.empty()) tables = cat({tables, fullBox("stss", 0, entries(sync))});
-  if (!spec.composition.empty()) tables = cat({tables, fullBox("ctts", 0, entries(composition))});
-  const Bytes identity = cat({be(0x10000, 4), Bytes(12), be(0x10000, 4), Bytes(12), be(0x40000000, 4)});
-  return box("trak", cat({fullBox("tkhd", 0, cat({Bytes(36), identity, Bytes(8)})),
-                          box("mdia", cat({fullBox("mdhd", 0,
-                                                   cat({Bytes(8), be(spec.timescale, 4), be(1000, 4),
-                                                        be(0x15C7, 2), Bytes(2)})),
-                                           box("minf", box("stbl", tables))}))}));
-}
-
-Bytes avcEntry() {
-  return box("avc1", cat({Bytes(6), be(1, 2), Bytes(16), be(64, 2), be(48, 2), be(0x480000, 4),
-                          be(0x480000, 4), be(0, 4), be(1, 2), Bytes(32), be(0x18, 2), be(0xFFFF, 2),
-                          box("avcC", {1, 0x64, 0x00, 0x1F, 0xFF, 0xE1})}));
-}
-Bytes aacEntry() {
-  const Bytes esds = fullBox(
-      "esds", 0, {3, 25, 0, 1, 0, 4, 17, 0x40, 0x15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 2, 0x12, 0x10});
-  return box("mp4a",
-             cat({Bytes(6), be(1, 2), Bytes(8), be(2, 2), be(16, 2), Bytes(4), be(44100u << 16, 4), esds}));
-}
-Bytes plainEntry(const char* type) { return box(type, cat({Bytes(6), be(1, 2)})); }
-
-Bytes movieOf(const std::vector<TrackSpec>& tracks, size_t dataBytes = 4096) {
-  Bytes moov = fullBox("mvhd", 0, cat({Bytes(8), be(1000, 4), be(1000, 4), Bytes(80)}));
-  for (const TrackSpec& spec : tracks) moov = cat({moov, trackBox(spec)});
-  return cat(
-      {box("ftyp", cat({text("isom"), be(0x200, 4)})), box("moov", moov), box("mdat", Bytes(dataBytes))});
-}
 
 std::unique_ptr<MP4File> parsed(const Bytes& bytes, int64_t announced) {
   MemoryISOStream stream(bytes);
@@ -120,15 +56,21 @@ struct OrderCase {
 };
 
 std::vector<OrderCase> orderCases() {
-  TrackSpec video{avcEntry(), 1000, {{3, 100}}, {{1, 3, 1}}, {10, 11, 12}, {1000}, {1, 3}, {}};
-  TrackSpec audio{aacEntry(), 44100, {{4, 2205}}, {{1, 2, 1}}, {5}, {2000, 3000}, {}, {}};
-  TrackSpec dataA{plainEntry("amf0"), 1000, {{2, 500}}, {{1, 1, 1}}, {7}, {100, 200}, {}, {}};
-  TrackSpec dataB{plainEntry("text"), 90000, {{2, 45000}}, {{1, 2, 1}}, {9}, {300}, {}, {}};
-  TrackSpec unknown{plainEntry("zzzz"), 1000, {{2, 100}}, {{1, 2, 1}}, {4}, {400}, {}, {}};
+  TrackSpec video{avcDescription(), 1000, {{3, 100}}, {{1, 3, 1}}, {10, 11, 12}, {1000}, {1, 3}, {}};
+  TrackSpec audio{aacDescription(), 44100, {{4, 2205}}, {{1, 2, 1}}, {5}, {2000, 3000}, {}, {}};
+  TrackSpec dataA{plainDescription("amf0"), 1000, {{2, 500}}, {{1, 1, 1}}, {7}, {100, 200}, {}, {}};
+  TrackSpec dataB{plainDescription("text"), 90000, {{2, 45000}}, {{1, 2, 1}}, {9}, {300}, {}, {}};
+  TrackSpec unknown{plainDescription("zzzz"), 1000, {{2, 100}}, {{1, 2, 1}}, {4}, {400}, {}, {}};
   TrackSpec unmatched = dataB;  // the chunk run names a description no entry has
   unmatched.chunkRuns = {{1, 1, 2}};
-  TrackSpec repeated{plainEntry("amf0"), 1000,       {{3, 10}}, {{1, 5, 1}, {1, 2, 1}, {2, 1, 1}},
-                     {10, 20, 30},       {100, 200}, {},        {{2, 100}, {1, -5}}};
+  TrackSpec repeated{plainDescription("amf0"),
+                     1000,
+                     {{3, 10}},
+                     {{1, 5, 1}, {1, 2, 1}, {2, 1, 1}},
+                     {10, 20, 30},
+                     {100, 200},
+                     {},
+                     {{2, 100}, {1, -5}}};
   return {
       {"AVC and AAC from time 0: configurations before their first samples, one end of sequence",
        {video, audio},
@@ -173,9 +115,9 @@ TEST(MP4SampleIteration, DeliversTheOrderTable) {
 }
 
 TEST(MP4SampleIteration, CountsSeekPointsAndTheMessageTotal) {
-  TrackSpec video{avcEntry(), 1000, {{2, 100}, {2, 50}}, {{1, 2, 1}}, {10, 11, 12, 13}, {1000, 5000},
-                  {1, 4},     {}};
-  TrackSpec audio{aacEntry(), 44100, {{4, 2205}}, {{1, 4, 1}}, {5}, {2000}, {}, {}};
+  TrackSpec video{avcDescription(), 1000, {{2, 100}, {2, 50}}, {{1, 2, 1}}, {10, 11, 12, 13}, {1000, 5000},
+                  {1, 4},           {}};
+  TrackSpec audio{aacDescription(), 44100, {{4, 2205}}, {{1, 4, 1}}, {5}, {2000}, {}, {}};
   const Bytes bytes = movieOf({video, audio});
   auto file = parsed(bytes, int64_t(bytes.size()));
   // Four video and four audio samples, two AVC records and one AAC record.
@@ -190,7 +132,7 @@ TEST(MP4SampleIteration, CountsSeekPointsAndTheMessageTotal) {
 }
 
 TEST(MP4SampleIteration, ClampsSizesToTheFileOrSixteenMiBWhenItsLengthIsUnknown) {
-  TrackSpec big{plainEntry("amf0"), 1000, {{2, 100}}, {{1, 2, 1}}, {20000000, 3}, {100}, {}, {}};
+  TrackSpec big{plainDescription("amf0"), 1000, {{2, 100}}, {{1, 2, 1}}, {20000000, 3}, {100}, {}, {}};
   const Bytes bytes = movieOf({big});
   for (int64_t announced : {int64_t(-1), int64_t(bytes.size())}) {
     auto file = parsed(bytes, announced);
@@ -214,19 +156,26 @@ TEST(MP4SampleIteration, HostileTablesEndTheirTrackAndStopAtTheMessageTotal) {
   };
   const Case cases[] = {
       {"more samples per chunk than sizes",
-       {plainEntry("amf0"), 1000, {{900, 1}}, {{1, 1000, 1}}, {1, 2, 3}, {100}, {}, {}},
+       {plainDescription("amf0"), 1000, {{900, 1}}, {{1, 1000, 1}}, {1, 2, 3}, {100}, {}, {}},
        3},
       {"time runs shorter than the chunks",
-       {plainEntry("amf0"), 1000, {{2, 1}, {1, 1}}, {{1, 50, 1}}, {4}, {100}, {}, {}},
+       {plainDescription("amf0"), 1000, {{2, 1}, {1, 1}}, {{1, 50, 1}}, {4}, {100}, {}, {}},
        3},
       {"composition runs shorter than the chunks",
-       {plainEntry("amf0"), 1000, {{50, 1}}, {{1, 50, 1}}, {4}, {100}, {}, {{2, 3}}},
+       {plainDescription("amf0"), 1000, {{50, 1}}, {{1, 50, 1}}, {4}, {100}, {}, {{2, 3}}},
        2},
       {"a chunk run going backwards",
-       {plainEntry("amf0"), 1000, {{9, 1}}, {{2, 1, 1}, {1, 1, 1}}, {4}, {100, 200, 300}, {}, {}},
+       {plainDescription("amf0"), 1000, {{9, 1}}, {{2, 1, 1}, {1, 1, 1}}, {4}, {100, 200, 300}, {}, {}},
        1},
       {"a common size over many chunks",
-       {plainEntry("amf0"), 1000, {{1, 1}}, {{1, 1000, 1}}, {4}, std::vector<uint32_t>(100, 100), {}, {}},
+       {plainDescription("amf0"),
+        1000,
+        {{1, 1}},
+        {{1, 1000, 1}},
+        {4},
+        std::vector<uint32_t>(100, 100),
+        {},
+        {}},
        100000},
   };
   for (const Case& c : cases) {
