@@ -5,7 +5,8 @@
 //
 // Invariant checked: a failed reader never parses again, whatever a reader
 // keeps can be walked whole, and a parsed file's samples iterate within
-// their tracks and their message total.
+// their tracks and their message total, and its data messages (and the XMP
+// packet's) are built whole.
 #pragma once
 
 #include <cstdint>

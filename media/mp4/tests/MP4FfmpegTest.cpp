@@ -14,10 +14,13 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "base/tests/ExternalTool.h"
+#include "media/mp4/MP4DataMessages.h"
 #include "media/mp4/MP4File.h"
+#include "media/mp4/tests/MP4TestMovies.h"
 #include "media/mp4/tests/MemoryISOStream.h"
 
 namespace media {
@@ -97,7 +100,7 @@ const MadeFiles& madeFiles() {
       file->streams = probe(
           path,
           "-ignore_editlist 1 -show_entries stream=index,codec_type,codec_tag_string,time_base,duration_ts,"
-          "nb_frames,width,height,sample_rate,channels,profile,level");
+          "nb_frames,width,height,sample_rate,channels,profile,level,r_frame_rate");
       file->packets =
           probe(path, "-ignore_editlist 1 -show_entries packet=stream_index,size,flags,dts,pts,pos");
       file->chapters = probe(path, "-show_chapters");
@@ -340,6 +343,79 @@ TEST(MP4FileMadeByFfmpeg, SamplesComeInFfprobesDecodeOrder) {
     // rest interleaved, the end of the sequence.
     EXPECT_EQ(kinds,
               (std::vector<uint8_t>{kMP4AVCConfiguration, 0, kMP4AACConfiguration, 0, kMP4AVCEndOfSequence}));
+  }
+}
+
+// The number after a property's name in a decoded message.
+double numberAfter(const std::string& decoded, const std::string& name) {
+  const size_t at = decoded.find("\"" + name + "\":");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no " << name;
+    return 0;
+  }
+  return std::stod(decoded.substr(at + name.size() + 3));
+}
+
+// onMetaData of the ffmpeg-made files holds what ffprobe reports: the
+// duration, the video size and frame rate, the audio rate and channels,
+// the tags and the chapters.
+TEST(MP4FileMadeByFfmpeg, MetaDataMessageHoldsWhatFfprobeReports) {
+  const MadeFiles& made = madeFiles();
+  for (const MadeFile* file : {&made.faststart, &made.movieLast}) {
+    SCOPED_TRACE(file == &made.faststart ? "faststart" : "movie last");
+    test::MemoryISOStream stream(file->bytes);
+    auto mp4 = std::make_unique<MP4File>();
+    ASSERT_TRUE(mp4->parse(stream, int64_t(file->bytes.size()), -1));
+    const std::vector<std::string> decoded = test::decodeMessages(
+        {test::builtMessage([&](uint32_t& length) { return mp4BuildMetaDataMessage(*mp4, false, length); })});
+    ASSERT_EQ(decoded.size(), 1u);
+    const std::string& meta = decoded[0];
+    double duration = 0;
+    for (const Record& s : file->streams) {
+      if (s.at("codec_type") != "video" && s.at("codec_type") != "audio") continue;
+      if (s.at("codec_tag_string") != "avc1" && s.at("codec_tag_string") != "mp4a") continue;
+      const std::string& base = s.at("time_base");
+      duration =
+          std::max(duration, std::stod(s.at("duration_ts")) / std::stod(base.substr(base.find('/') + 1)));
+    }
+    EXPECT_DOUBLE_EQ(numberAfter(meta, "duration"), duration);
+    const Record& video = file->streams[0];
+    const Record& audio = file->streams[1];
+    EXPECT_EQ(numberAfter(meta, "width"), std::stod(video.at("width")));
+    EXPECT_EQ(numberAfter(meta, "height"), std::stod(video.at("height")));
+    const std::string& rate = video.at("r_frame_rate");
+    EXPECT_DOUBLE_EQ(numberAfter(meta, "videoframerate"),
+                     std::stod(rate.substr(0, rate.find('/'))) / std::stod(rate.substr(rate.find('/') + 1)));
+    EXPECT_EQ(numberAfter(meta, "audiosamplerate"), std::stod(audio.at("sample_rate")));
+    EXPECT_EQ(numberAfter(meta, "audiochannels"), std::stod(audio.at("channels")));
+    EXPECT_NE(meta.find("\"videocodecid\":\"avc1\""), std::string::npos);
+    EXPECT_NE(meta.find("\"audiocodecid\":\"mp4a\""), std::string::npos);
+    const Record& format = file->format.at(0);
+    for (auto [name, tag] : {std::pair{"\xC2\xA9nam", "tag:title"},
+                             std::pair{"\xC2\xA9"
+                                       "ART",
+                                       "tag:artist"},
+                             std::pair{"\xC2\xA9"
+                                       "cmt",
+                                       "tag:comment"},
+                             std::pair{"\xC2\xA9too", "tag:encoder"}}) {
+      EXPECT_NE(meta.find("\"" + std::string(name) + "\":\"" + format.at(tag) + "\""), std::string::npos)
+          << tag;
+    }
+    const std::string& track = format.at("tag:track");
+    EXPECT_NE(meta.find("\"trkn\":[" + track.substr(0, track.find('/')) + "," +
+                        track.substr(track.find('/') + 1) + "]"),
+              std::string::npos);
+    // The chapters' starts in seconds, with their titles.
+    std::string chapters = "\"chapters\":[";
+    for (const Record& chapter : file->chapters) {
+      const double start = std::stod(chapter.at("start_time"));
+      std::ostringstream number;
+      number << start;
+      chapters += "{\"time\":" + number.str() + ",\"title\":\"" + chapter.at("tag:title") + "\"},";
+    }
+    chapters.back() = ']';
+    EXPECT_NE(meta.find(chapters), std::string::npos) << chapters << "\n" << meta;
   }
 }
 
