@@ -263,6 +263,12 @@ uint8_t* mp4BuildTextDataMessage(MP4File& file, uint32_t trackIndex, bool amf3, 
     out.string(name, {reinterpret_cast<const char*>(cursor), n});
     cursor += n;
   };
+  // An entry count cut to the entries the box holds, so a count the box
+  // does not back cannot grow the message.
+  auto entriesPresent = [&](uint32_t count, uint32_t entryBytes) {
+    const uint32_t present = uint32_t(end - cursor) / entryBytes;
+    return count < present ? count : present;
+  };
   auto range = [&](std::string_view name) {
     out.beginObject(name);
     out.number("startchar", read(2));
@@ -282,7 +288,7 @@ uint8_t* mp4BuildTextDataMessage(MP4File& file, uint32_t trackIndex, bool amf3, 
     end = boxEnd;  // reads stay inside the box
     switch (type) {
       case fourCC("styl"): {
-        const uint32_t count = read(2);
+        const uint32_t count = entriesPresent(read(2), 12);
         out.beginStrictArray("style", count);
         for (uint32_t i = 0; i < count; ++i) {
           out.beginArrayObject();
@@ -305,7 +311,7 @@ uint8_t* mp4BuildTextDataMessage(MP4File& file, uint32_t trackIndex, bool amf3, 
       case fourCC("krok"): {
         out.beginObject("karaoke");
         out.number("starttime", time(read(4)));
-        const uint32_t count = read(2);
+        const uint32_t count = entriesPresent(read(2), 8);
         out.beginStrictArray("highlight", count);
         for (uint32_t i = 0; i < count; ++i) {
           out.beginArrayObject();

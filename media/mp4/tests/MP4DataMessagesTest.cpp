@@ -93,6 +93,11 @@ TEST(MP4DataMessages, TextSamplesGiveTheirTextAndModifiers) {
        textSample(text("k"), box("krok", cat({be(0, 4), be(1, 2), be(250, 4), be(0, 2), be(1, 2)}))),
        "\"text\":\"k\",\"karaoke\":{\"starttime\":0,\"highlight\":[{\"endtime\":0.25,\"startchar\":0,"
        "\"endchar\":1}]}"},
+      {"entry counts cut to the entries present",
+       textSample(text("k"), cat({box("krok", cat({be(0, 4), be(1000, 2), be(250, 4), be(0, 2), be(1, 2)})),
+                                  box("styl", cat({be(500, 2), Bytes(11)}))})),
+       "\"text\":\"k\",\"karaoke\":{\"starttime\":0,\"highlight\":[{\"endtime\":0.25,\"startchar\":0,"
+       "\"endchar\":1}]},\"style\":[]"},
       {"styles, highlight and colour",
        textSample(text("ab"),
                   cat({box("styl", cat({be(1, 2), be(0, 2), be(2, 2), be(1, 2), {1, 12}, be(0xFF0000FF, 4)})),
