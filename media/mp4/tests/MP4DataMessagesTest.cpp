@@ -18,7 +18,7 @@ namespace {
 
 using namespace test;
 
-TrackSpec textTrack() {
+TrackTables textTrack() {
   return {plainDescription("text"), 1000, {{2, 500}}, {{1, 2, 1}}, {8}, {100}, {}, {}};
 }
 
@@ -148,7 +148,7 @@ Bytes tagItem(const char* type, uint32_t dataType, const Bytes& value) {
 }
 
 TEST(MP4DataMessages, MetaDataCarriesTagsAndEveryTrack) {
-  TrackSpec incomplete = textTrack();
+  TrackTables incomplete = textTrack();
   incomplete.chunkOffsetTable = false;
   const Bytes cover1 = {0xFF, 0xD8, 1}, cover2 = {0xFF, 0xD8, 2};
   const Bytes tags = itemList(cat(
@@ -185,8 +185,8 @@ TEST(MP4DataMessages, MetaDataCarriesTagsAndEveryTrack) {
 }
 
 TEST(MP4DataMessages, MetaDataOfCountedTracks) {
-  TrackSpec video{avcDescription(), 15360, {{3, 1024}}, {{1, 3, 1}}, {10, 11, 12}, {1000}, {1, 3}, {}};
-  TrackSpec audio{aacDescription(), 44100, {{4, 1024}}, {{1, 4, 1}}, {5}, {2000}, {}, {}};
+  TrackTables video{avcDescription(), 15360, {{3, 1024}}, {{1, 3, 1}}, {10, 11, 12}, {1000}, {1, 3}, {}};
+  TrackTables audio{aacDescription(), 44100, {{4, 1024}}, {{1, 4, 1}}, {5}, {2000}, {}, {}};
   auto file = parsedMovie(movieOf({video, audio}));
   const std::vector<std::string> decoded = decodeMessages(
       {builtMessage([&](uint32_t& length) { return mp4BuildMetaDataMessage(*file, false, length); })});

@@ -51,26 +51,26 @@ constexpr int64_t kConfiguration = -1;
 
 struct OrderCase {
   const char* name;
-  std::vector<TrackSpec> tracks;
+  std::vector<TrackTables> tracks;
   std::vector<MP4SampleRecord> expected;
 };
 
 std::vector<OrderCase> orderCases() {
-  TrackSpec video{avcDescription(), 1000, {{3, 100}}, {{1, 3, 1}}, {10, 11, 12}, {1000}, {1, 3}, {}};
-  TrackSpec audio{aacDescription(), 44100, {{4, 2205}}, {{1, 2, 1}}, {5}, {2000, 3000}, {}, {}};
-  TrackSpec dataA{plainDescription("amf0"), 1000, {{2, 500}}, {{1, 1, 1}}, {7}, {100, 200}, {}, {}};
-  TrackSpec dataB{plainDescription("text"), 90000, {{2, 45000}}, {{1, 2, 1}}, {9}, {300}, {}, {}};
-  TrackSpec unknown{plainDescription("zzzz"), 1000, {{2, 100}}, {{1, 2, 1}}, {4}, {400}, {}, {}};
-  TrackSpec unmatched = dataB;  // the chunk run names a description no entry has
+  TrackTables video{avcDescription(), 1000, {{3, 100}}, {{1, 3, 1}}, {10, 11, 12}, {1000}, {1, 3}, {}};
+  TrackTables audio{aacDescription(), 44100, {{4, 2205}}, {{1, 2, 1}}, {5}, {2000, 3000}, {}, {}};
+  TrackTables dataA{plainDescription("amf0"), 1000, {{2, 500}}, {{1, 1, 1}}, {7}, {100, 200}, {}, {}};
+  TrackTables dataB{plainDescription("text"), 90000, {{2, 45000}}, {{1, 2, 1}}, {9}, {300}, {}, {}};
+  TrackTables unknown{plainDescription("zzzz"), 1000, {{2, 100}}, {{1, 2, 1}}, {4}, {400}, {}, {}};
+  TrackTables unmatched = dataB;  // the chunk run names a description no entry has
   unmatched.chunkRuns = {{1, 1, 2}};
-  TrackSpec repeated{plainDescription("amf0"),
-                     1000,
-                     {{3, 10}},
-                     {{1, 5, 1}, {1, 2, 1}, {2, 1, 1}},
-                     {10, 20, 30},
-                     {100, 200},
-                     {},
-                     {{2, 100}, {1, -5}}};
+  TrackTables repeated{plainDescription("amf0"),
+                       1000,
+                       {{3, 10}},
+                       {{1, 5, 1}, {1, 2, 1}, {2, 1, 1}},
+                       {10, 20, 30},
+                       {100, 200},
+                       {},
+                       {{2, 100}, {1, -5}}};
   return {
       {"AVC and AAC from time 0: configurations before their first samples, one end of sequence",
        {video, audio},
@@ -115,9 +115,9 @@ TEST(MP4SampleIteration, DeliversTheOrderTable) {
 }
 
 TEST(MP4SampleIteration, CountsSeekPointsAndTheMessageTotal) {
-  TrackSpec video{avcDescription(), 1000, {{2, 100}, {2, 50}}, {{1, 2, 1}}, {10, 11, 12, 13}, {1000, 5000},
-                  {1, 4},           {}};
-  TrackSpec audio{aacDescription(), 44100, {{4, 2205}}, {{1, 4, 1}}, {5}, {2000}, {}, {}};
+  TrackTables video{avcDescription(), 1000, {{2, 100}, {2, 50}}, {{1, 2, 1}}, {10, 11, 12, 13}, {1000, 5000},
+                    {1, 4},           {}};
+  TrackTables audio{aacDescription(), 44100, {{4, 2205}}, {{1, 4, 1}}, {5}, {2000}, {}, {}};
   const Bytes bytes = movieOf({video, audio});
   auto file = parsed(bytes, int64_t(bytes.size()));
   // Four video and four audio samples, two AVC records and one AAC record.
@@ -132,7 +132,7 @@ TEST(MP4SampleIteration, CountsSeekPointsAndTheMessageTotal) {
 }
 
 TEST(MP4SampleIteration, ClampsSizesToTheFileOrSixteenMiBWhenItsLengthIsUnknown) {
-  TrackSpec big{plainDescription("amf0"), 1000, {{2, 100}}, {{1, 2, 1}}, {20000000, 3}, {100}, {}, {}};
+  TrackTables big{plainDescription("amf0"), 1000, {{2, 100}}, {{1, 2, 1}}, {20000000, 3}, {100}, {}, {}};
   const Bytes bytes = movieOf({big});
   for (int64_t announced : {int64_t(-1), int64_t(bytes.size())}) {
     auto file = parsed(bytes, announced);
@@ -151,7 +151,7 @@ TEST(MP4SampleIteration, ClampsSizesToTheFileOrSixteenMiBWhenItsLengthIsUnknown)
 TEST(MP4SampleIteration, HostileTablesEndTheirTrackAndStopAtTheMessageTotal) {
   struct Case {
     const char* name;
-    TrackSpec track;
+    TrackTables track;
     size_t records;
   };
   const Case cases[] = {

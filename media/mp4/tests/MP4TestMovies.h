@@ -1,5 +1,5 @@
 // Movies written by hand for the sample-index and data-message tests: a
-// track is described by its tables (TrackSpec) and movieOf writes the file
+// track is described by its tables (TrackTables) and movieOf writes the file
 // type, the movie box with its tracks and a media-data box.
 #pragma once
 
@@ -14,7 +14,7 @@
 
 namespace media::test {
 
-struct TrackSpec {
+struct TrackTables {
   Bytes entry;  // the sample description entry
   uint32_t timescale = 1000;
   std::vector<std::pair<uint32_t, uint32_t>> times;       // sample count, delta
@@ -32,30 +32,30 @@ inline Bytes entries(const std::vector<Bytes>& rows) {
   return out;
 }
 
-inline Bytes trackBox(const TrackSpec& spec) {
+inline Bytes trackBox(const TrackTables& track) {
   std::vector<Bytes> times, runs, offsets, sync, composition;
-  for (auto [count, delta] : spec.times) times.push_back(cat({be(count, 4), be(delta, 4)}));
-  for (auto run : spec.chunkRuns) runs.push_back(cat({be(run[0], 4), be(run[1], 4), be(run[2], 4)}));
-  for (uint32_t offset : spec.offsets) offsets.push_back(be(offset, 4));
-  for (uint32_t number : spec.sync) sync.push_back(be(number, 4));
-  for (auto [count, offset] : spec.composition)
+  for (auto [count, delta] : track.times) times.push_back(cat({be(count, 4), be(delta, 4)}));
+  for (auto run : track.chunkRuns) runs.push_back(cat({be(run[0], 4), be(run[1], 4), be(run[2], 4)}));
+  for (uint32_t offset : track.offsets) offsets.push_back(be(offset, 4));
+  for (uint32_t number : track.sync) sync.push_back(be(number, 4));
+  for (auto [count, offset] : track.composition)
     composition.push_back(cat({be(count, 4), be(uint32_t(offset), 4)}));
   uint32_t sampleCount = 0;
-  for (auto [count, delta] : spec.times) sampleCount += count;
-  Bytes sizes = spec.sizes.size() == 1 ? cat({be(spec.sizes[0], 4), be(sampleCount, 4)})
-                                       : cat({be(0, 4), be(spec.sizes.size(), 4)});
-  if (spec.sizes.size() != 1) {
-    for (uint32_t size : spec.sizes) sizes = cat({sizes, be(size, 4)});
+  for (auto [count, delta] : track.times) sampleCount += count;
+  Bytes sizes = track.sizes.size() == 1 ? cat({be(track.sizes[0], 4), be(sampleCount, 4)})
+                                        : cat({be(0, 4), be(track.sizes.size(), 4)});
+  if (track.sizes.size() != 1) {
+    for (uint32_t size : track.sizes) sizes = cat({sizes, be(size, 4)});
   }
-  Bytes tables = cat({fullBox("stsd", 0, cat({be(1, 4), spec.entry})), fullBox("stts", 0, entries(times)),
+  Bytes tables = cat({fullBox("stsd", 0, cat({be(1, 4), track.entry})), fullBox("stts", 0, entries(times)),
                       fullBox("stsc", 0, entries(runs)), fullBox("stsz", 0, sizes)});
-  if (spec.chunkOffsetTable) tables = cat({tables, fullBox("stco", 0, entries(offsets))});
-  if (!spec.sync.empty()) tables = cat({tables, fullBox("stss", 0, entries(sync))});
-  if (!spec.composition.empty()) tables = cat({tables, fullBox("ctts", 0, entries(composition))});
+  if (track.chunkOffsetTable) tables = cat({tables, fullBox("stco", 0, entries(offsets))});
+  if (!track.sync.empty()) tables = cat({tables, fullBox("stss", 0, entries(sync))});
+  if (!track.composition.empty()) tables = cat({tables, fullBox("ctts", 0, entries(composition))});
   const Bytes identity = cat({be(0x10000, 4), Bytes(12), be(0x10000, 4), Bytes(12), be(0x40000000, 4)});
   return box("trak", cat({fullBox("tkhd", 0, cat({Bytes(36), identity, Bytes(8)})),
                           box("mdia", cat({fullBox("mdhd", 0,
-                                                   cat({Bytes(8), be(spec.timescale, 4), be(1000, 4),
+                                                   cat({Bytes(8), be(track.timescale, 4), be(1000, 4),
                                                         be(0x15C7, 2), Bytes(2)})),
                                            box("minf", box("stbl", tables))}))}));
 }
@@ -79,9 +79,10 @@ inline Bytes itemList(const Bytes& items) {
 }
 
 // extra: more children of the movie box after the tracks (user data).
-inline Bytes movieOf(const std::vector<TrackSpec>& tracks, size_t dataBytes = 4096, const Bytes& extra = {}) {
+inline Bytes movieOf(const std::vector<TrackTables>& tracks, size_t dataBytes = 4096,
+                     const Bytes& extra = {}) {
   Bytes moov = fullBox("mvhd", 0, cat({Bytes(8), be(1000, 4), be(1000, 4), Bytes(80)}));
-  for (const TrackSpec& spec : tracks) moov = cat({moov, trackBox(spec)});
+  for (const TrackTables& track : tracks) moov = cat({moov, trackBox(track)});
   moov = cat({moov, extra});
   return cat(
       {box("ftyp", cat({text("isom"), be(0x200, 4)})), box("moov", moov), box("mdat", Bytes(dataBytes))});
