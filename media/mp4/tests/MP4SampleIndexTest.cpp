@@ -188,5 +188,15 @@ TEST(MP4SampleIteration, HostileTablesEndTheirTrackAndStopAtTheMessageTotal) {
   }
 }
 
+// A track whose chunks claim more samples than a file's message total may
+// count is counted up to that limit.
+TEST(MP4SampleIteration, CountsNoMoreThanTheLimit) {
+  const TrackTables track{
+      plainDescription("amf0"), 1000, {{1, 1}}, {{1, 0xFFFFFF, 1}}, {4}, {100, 200}, {}, {}};
+  const Bytes bytes = movieOf({track});
+  auto file = parsed(bytes, int64_t(bytes.size()));
+  EXPECT_EQ(file->messageTotal(), MP4File::kMaxCountedSamples);
+}
+
 }  // namespace
 }  // namespace media
