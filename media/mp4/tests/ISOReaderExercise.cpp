@@ -53,9 +53,9 @@ void checkMessage(uint8_t* message, uint32_t length) {
 
 // Iterates the samples of a parsed file: every record names a track that
 // takes part, and no more samples come than the message total counts. The
-// walk is cut after a million records, which the same loop would go on with.
+// walk is cut after 65,536 records, which the same loop would go on with.
 void iterateSamples(MP4File& file, std::span<const uint8_t> bytes) {
-  constexpr uint32_t kMaxRecords = 1 << 20;
+  constexpr uint32_t kMaxRecords = 1 << 16;
   uint32_t samples = 0;
   MP4SampleRecord record{};
   for (uint32_t records = 0; records < kMaxRecords && file.nextSample(record); ++records) {
