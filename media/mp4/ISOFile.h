@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "media/mp4/ISOStream.h"
 
@@ -71,11 +72,32 @@ class ISOFile {
   std::span<const uint8_t> message() const { return {m_messageBytes, m_messageLength}; }
   void clearMessage() { m_messageLength = 0; }
 
+  // The AMF0 writers of the data messages. beginMessage starts an empty
+  // message with room for 2048 bytes; takeMessage hands its bytes to the
+  // caller, who frees them with gc::systemDelete, and leaves none.
+  void beginMessage();
+  void putByte(uint8_t byte) { appendMessage({&byte, 1}); }
+  void putU16(uint32_t value);
+  void putU32(uint32_t value);
+  void putU29(uint32_t value);  // AMF3's variable-length integer
+  void putDouble(double value);
+  // A text up to its first NUL (a text that starts FF FF is empty; one that
+  // starts FE FF is big-endian UTF-16, up to its first zero unit, written
+  // as UTF-8 with U+FFFD for lone surrogates). With the marker, a text
+  // above 65,535 bytes takes the long-string form; without it the text is
+  // cut to 65,535 bytes, never inside a UTF-8 sequence.
+  void putString(std::string_view text, bool withMarker);
+  void putStringProperty(std::string_view name, std::string_view value);
+  void putNumberProperty(std::string_view name, double value);
+  uint8_t* takeMessage(uint32_t& length);
+
  protected:
   // Frees the message buffer and zeroes its fields.
   void releaseMessage();
 
  private:
+  bool reserveMessage(uint64_t need);
+
   uint8_t* m_messageBytes = nullptr;
   uint32_t m_messageCapacity = 0;
   uint32_t m_messageLength = 0;

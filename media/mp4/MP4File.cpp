@@ -255,6 +255,7 @@ MP4File::Step MP4File::dispatch(ISOStream& stream, Box& box, const ISOBoxHeader&
       const Step step = descend(stream, box, header, depth);
       if (step != Step::kGo) return step;
       m_moovParsed = !m_failed;
+      if (m_moovParsed) countSamples();
       return m_failed ? Step::kFail : Step::kGo;
     }
     case fourCC("trak"): {
@@ -716,8 +717,9 @@ MP4File::Step MP4File::readDownloadHints(Box& box) {
   return box.status();
 }
 
-char* MP4File::readText(Box& box, int64_t length) {
+char* MP4File::readText(Box& box, int64_t length, uint32_t& textLength) {
   if (length > kMaxTextBytes) length = kMaxTextBytes;
+  textLength = uint32_t(length);
   auto* text = static_cast<char*>(gc::systemNew(size_t(length) + 1, gc::kSystemZero));
   if (!box.readBytes(reinterpret_cast<uint8_t*>(text), length)) {
     gc::systemDelete(text);
@@ -764,7 +766,7 @@ MP4File::Step MP4File::readItemData(Box& box, uint32_t itemType) {
   tag.type = itemType;
   tag.dataType = dataType;
   if (dataType == 1 || itemType == fourCC("purl") || itemType == fourCC("egid")) {
-    tag.text = readText(box, box.remaining);
+    tag.text = readText(box, box.remaining, tag.textLength);
     if (!tag.text) return box.status();
   } else if (dataType == 13 || dataType == 14) {
     if (box.remaining > kMaxImageBytes) return Step::kGo;
@@ -803,7 +805,7 @@ MP4File::Step MP4File::readAsset(Box& box, uint32_t type) {
   MP4Tag& tag = m_tags[m_tagCount];
   const uint16_t language = uint16_t(box.read(2));
   if (!box.ok()) return box.status();
-  char* text = readText(box, box.remaining);
+  char* text = readText(box, box.remaining, tag.textLength);
   if (!text) return box.status();
   tag.type = type;
   tag.dataType = 1;

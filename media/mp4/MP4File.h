@@ -81,6 +81,52 @@ struct MP4SampleDescription {
   MP4Table<MP4Font> fonts;
 };
 
+// Where sample iteration stands in one track; zero after the movie box is
+// read (the description in force, MP4Track::descriptionInForce, starts at -1).
+struct MP4TrackCursor {
+  uint64_t decodeTime;  // track timescale units since the track start
+  uint64_t fileOffset;  // of the next sample
+  uint32_t chunk;       // 0-based; the chunk count once the track is done
+  uint32_t positionInChunk;
+  uint32_t sampleIndex;  // 0-based, of the next sample
+  uint32_t chunkRun;
+  uint32_t compositionRun, compositionPosition;
+  uint32_t nextSeekPoint;
+  uint32_t timeRunPosition, timeRun;
+  uint32_t samplesPerChunk;
+  uint8_t kind;  // MP4SampleKind of the description in force
+};
+
+// What one record of sample iteration names.
+enum MP4SampleKind : uint8_t {
+  kMP4Skipped = 0,  // a description without a kind: its samples are stepped over
+  kMP4Amf0Data = 1,
+  kMP4Amf3Data = 2,
+  kMP4VP6Video = 3,
+  kMP4VP6AlphaVideo = 4,
+  kMP4AVCVideo = 5,
+  kMP4AVCConfiguration = 6,
+  kMP4AVCEndOfSequence = 7,
+  kMP4MP3Audio = 8,
+  kMP4AACConfiguration = 9,
+  kMP4AACAudio = 10,
+  kMP4TimedText = 11,
+  kMP4StillImage = 12,
+};
+
+// One piece of the file in decode order, as MP4File::nextSample names it.
+struct MP4SampleRecord {
+  int64_t fileOffset;
+  uint32_t size;
+  int32_t timestamp;          // milliseconds
+  int32_t compositionOffset;  // milliseconds
+  uint8_t kind;               // MP4SampleKind
+  uint8_t trackIndex;
+  uint8_t flags;  // bit 0: a key frame or a configuration record
+
+  static constexpr uint8_t kKeyFrame = 1;
+};
+
 struct MP4Track {
   bool isVideo, isAudio, isText, supported;
   int32_t matrix[9];   // a, b, u, c, d, v, x, y, w
@@ -97,6 +143,7 @@ struct MP4Track {
   uint64_t duration;
   uint16_t language;
   int32_t descriptionInForce;
+  MP4TrackCursor cursor;
 
   static constexpr int32_t kCompleteParts = 6;
   bool complete() const { return partsFound == kCompleteParts; }
@@ -108,7 +155,8 @@ struct MP4Tag {
   uint32_t dataType;  // the data box's type indicator; 1 for asset strings
   uint32_t valueCount;
   int32_t values[64];
-  char* text;  // UTF-8, NUL-terminated; owned
+  char* text;           // NUL-terminated; owned (UTF-16 when it starts FE FF)
+  uint32_t textLength;  // the bytes read, up to 65,535
   int64_t imageLength;
   uint8_t* image;  // owned
   uint16_t language;
@@ -127,6 +175,11 @@ class MP4File final : public ISOFile {
   static constexpr uint32_t kMaxChunkRunSamples = 0xFFFFFF;
   static constexpr uint32_t kMaxDownloadHints = 2097150;
   static constexpr int kMaxNesting = 16;
+  // The largest sample size reported when the file's length is not known.
+  static constexpr uint32_t kMaxUnknownLengthSample = 0x1000000;
+  // The most samples a file's message total counts; tables that claim more
+  // are iterated only this far.
+  static constexpr uint32_t kMaxCountedSamples = 0x1000000;
 
   MP4File();
   ~MP4File() override;
@@ -160,6 +213,18 @@ class MP4File final : public ISOFile {
   const MP4Table<MP4DownloadHint>& downloadHints() const { return m_downloadHints; }
   uint32_t messageTotal() const { return m_messageTotal; }
 
+  // Fills the seek points of every complete, supported track and sets the
+  // message total: every sample of those tracks plus the configuration and
+  // end-of-sequence records. Run when the movie box has been read.
+  void countSamples();
+  // The next piece in decode order: a sample of the track whose next sample
+  // is earliest (the lower track on equal times), a configuration record
+  // before the first sample of an AVC or AAC description, or the one end of
+  // an AVC sequence after the last video sample. False when every track is
+  // done. No more samples are taken than the message total counted, so the
+  // walk stays linear whatever the tables say.
+  bool nextSample(MP4SampleRecord& record);
+
  private:
   class Box;
   enum class Step { kGo, kShort, kFail };
@@ -189,7 +254,11 @@ class MP4File final : public ISOFile {
   Step readItemData(Box& box, uint32_t itemType);
   Step readAsset(Box& box, uint32_t type);
   MP4Track* currentTrack();
-  char* readText(Box& box, int64_t length);
+  bool selectable(const MP4Track& track) const;
+  bool startChunk(MP4Track& track, uint32_t index, MP4SampleRecord& record);
+  bool takeSample(MP4Track& track, uint32_t index, MP4SampleRecord& record);
+  uint32_t clampSize(uint64_t size) const;
+  char* readText(Box& box, int64_t length, uint32_t& textLength);
   Step fail();
 
   MP4Table<MP4DownloadHint> m_downloadHints;
@@ -213,6 +282,8 @@ class MP4File final : public ISOFile {
   uint32_t m_movieTimescale = 0;
   uint64_t m_movieDuration = 0;
   uint32_t m_messageTotal = 0;
+  uint32_t m_sampleTotal = 0;   // the samples counted in the message total
+  uint32_t m_samplesTaken = 0;  // by nextSample, delivered or stepped over
   int64_t m_moovPosition = 0;
   int64_t m_fileLength = -1;
   MP4SampleDescription* m_pendingDescription = nullptr;

@@ -1,10 +1,13 @@
 // The round of ISOReaderExercise.h.
 #include "media/mp4/tests/ISOReaderExercise.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
 
+#include "gc/alloc/SystemMemory.h"
+#include "media/mp4/MP4DataMessages.h"
 #include "media/mp4/MP4File.h"
 #include "media/mp4/XMPFile.h"
 #include "media/mp4/tests/MemoryISOStream.h"
@@ -40,6 +43,43 @@ uint64_t touchDescription(const MP4File& file) {
   return sum;
 }
 
+// A built message starts with the AMF3 flag or the name's string marker
+// and ends with the object-end marker; its bytes are freed.
+void checkMessage(uint8_t* message, uint32_t length) {
+  if (!message || length < 4 || (message[0] != 0x00 && message[0] != 0x02) || message[length - 1] != 0x09)
+    std::abort();
+  gc::systemDelete(message);
+}
+
+// Iterates the samples of a parsed file: every record names a track that
+// takes part, and no more samples come than the message total counts. The
+// walk is cut after 65,536 records, which the same loop would go on with.
+void iterateSamples(MP4File& file, std::span<const uint8_t> bytes) {
+  constexpr uint32_t kMaxRecords = 1 << 16;
+  uint32_t samples = 0;
+  MP4SampleRecord record{};
+  for (uint32_t records = 0; records < kMaxRecords && file.nextSample(record); ++records) {
+    if (record.trackIndex >= file.trackCount()) std::abort();
+    const MP4Track& track = file.track(record.trackIndex);
+    if (!track.complete() || !track.supported) std::abort();
+    const bool configuration = record.kind == kMP4AVCConfiguration || record.kind == kMP4AACConfiguration;
+    if (!configuration && record.kind != kMP4AVCEndOfSequence && ++samples > file.messageTotal())
+      std::abort();
+    // Text and image samples become their messages, from the bytes present.
+    if (record.kind != kMP4TimedText && record.kind != kMP4StillImage) continue;
+    if (record.fileOffset < 0 || uint64_t(record.fileOffset) >= bytes.size()) continue;
+    const uint8_t* sample = bytes.data() + record.fileOffset;
+    const uint32_t size =
+        uint32_t(std::min<uint64_t>(record.size, bytes.size() - uint64_t(record.fileOffset)));
+    uint32_t length = 0;
+    uint8_t* message =
+        record.kind == kMP4TimedText
+            ? mp4BuildTextDataMessage(file, record.trackIndex, records & 1, sample, size, length)
+            : mp4BuildImageDataMessage(file, record.trackIndex, records & 1, sample, size, length);
+    checkMessage(message, length);
+  }
+}
+
 }  // namespace
 
 void exerciseISOReaders(std::span<const uint8_t> input) {
@@ -58,13 +98,26 @@ void exerciseISOReaders(std::span<const uint8_t> input) {
     stream.setPresent(present);
     if (!mp4Done) {
       const bool parsed = mp4->parse(stream, length, -1);
-      if (parsed) touchDescription(*mp4);
+      if (parsed) {
+        touchDescription(*mp4);
+        for (bool amf3 : {false, true}) {
+          uint32_t length = 0;
+          uint8_t* message = mp4BuildMetaDataMessage(*mp4, amf3, length);
+          checkMessage(message, length);
+        }
+        iterateSamples(*mp4, input.subspan(4));
+      }
       if (mp4->failed() && mp4->parse(stream, length, -1)) std::abort();
       mp4Done = parsed || mp4->failed();
     }
     if (!xmpDone) {
       const bool found = xmp.parse(stream, length, -1);
       if (found && (!xmp.found() || xmp.text().data()[xmp.text().size()] != 0)) std::abort();
+      if (found) {
+        uint32_t length = 0;
+        uint8_t* message = mp4BuildXmpDataMessage(xmp, seed & 2, length);
+        checkMessage(message, length);
+      }
       if (xmp.failed() && xmp.parse(stream, length, -1)) std::abort();
       xmpDone = found || xmp.failed();
     }

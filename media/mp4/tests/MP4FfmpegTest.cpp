@@ -5,6 +5,8 @@
 // chapters that ffprobe reports, whole and fed in random pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,10 +14,13 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "base/tests/ExternalTool.h"
+#include "media/mp4/MP4DataMessages.h"
 #include "media/mp4/MP4File.h"
+#include "media/mp4/tests/MP4TestMovies.h"
 #include "media/mp4/tests/MemoryISOStream.h"
 
 namespace media {
@@ -95,8 +100,9 @@ const MadeFiles& madeFiles() {
       file->streams = probe(
           path,
           "-ignore_editlist 1 -show_entries stream=index,codec_type,codec_tag_string,time_base,duration_ts,"
-          "nb_frames,width,height,sample_rate,channels,profile,level");
-      file->packets = probe(path, "-ignore_editlist 1 -show_entries packet=stream_index,size,flags");
+          "nb_frames,width,height,sample_rate,channels,profile,level,r_frame_rate");
+      file->packets =
+          probe(path, "-ignore_editlist 1 -show_entries packet=stream_index,size,flags,dts,pts,pos");
       file->chapters = probe(path, "-show_chapters");
       file->format = probe(path, "-show_format");
       std::remove(path.c_str());
@@ -261,6 +267,155 @@ TEST(MP4FileMadeByFfmpeg, FilesFedInRandomPiecesParseOnceTheMovieIsThere) {
       ASSERT_TRUE(mp4->parse(stream, announced, -1));
       expectProbed(*mp4, *file, made.cover);
     }
+  }
+}
+
+// ffprobe's packets of the tracks it streams, in decode order: by decode
+// time in seconds, the lower stream first on equal times. ffprobe marks
+// every sample of a track without a sync table a key frame; iteration
+// flags none there, as only seek points carry the flag.
+std::vector<std::string> probedDecodeOrder(const MadeFile& made, const MP4File& file) {
+  const uint32_t trackCount = file.trackCount();
+  struct Packet {
+    double seconds;
+    uint32_t stream;
+    std::string text;
+  };
+  std::vector<Packet> packets;
+  for (const Record& packet : made.packets) {
+    const uint32_t stream = uint32_t(std::stoul(packet.at("stream_index")));
+    if (stream >= trackCount || made.streams[stream].at("codec_type") == "data") continue;
+    const std::string& base = made.streams[stream].at("time_base");
+    const double timescale = std::stod(base.substr(base.find('/') + 1));
+    const int64_t dts = std::stoll(packet.at("dts")), pts = std::stoll(packet.at("pts"));
+    const int64_t dtsMs = std::llround(double(dts) / timescale * 1000.0);
+    const int64_t ptsMs = std::llround(double(pts) / timescale * 1000.0);
+    packets.push_back({double(dts) / timescale, stream,
+                       "stream " + std::to_string(stream) + " at " + std::to_string(dtsMs) + "+" +
+                           std::to_string(ptsMs - dtsMs) + " pos " + packet.at("pos") + " size " +
+                           packet.at("size") + " key " +
+                           (file.track(stream).hasSyncTable ? packet.at("flags").substr(0, 1) : "_")});
+  }
+  std::stable_sort(packets.begin(), packets.end(), [](const Packet& a, const Packet& b) {
+    return a.seconds != b.seconds ? a.seconds < b.seconds : a.stream < b.stream;
+  });
+  std::vector<std::string> order;
+  for (const Packet& packet : packets) order.push_back(packet.text);
+  return order;
+}
+
+// Sample iteration gives ffprobe's packets (stream, time, composition
+// offset, position, size, key flag) in decode order, with the AVC and AAC
+// configurations before their first samples, one end of sequence last, the
+// chapter track's text samples, and as many records as the message total.
+TEST(MP4FileMadeByFfmpeg, SamplesComeInFfprobesDecodeOrder) {
+  const MadeFiles& made = madeFiles();
+  for (const MadeFile* file : {&made.faststart, &made.movieLast}) {
+    SCOPED_TRACE(file == &made.faststart ? "faststart" : "movie last");
+    test::MemoryISOStream stream(file->bytes);
+    auto mp4 = std::make_unique<MP4File>();
+    ASSERT_TRUE(mp4->parse(stream, int64_t(file->bytes.size()), -1));
+    std::vector<std::string> samples;
+    std::vector<uint8_t> kinds;
+    uint32_t records = 0, chapterSamples = 0;
+    MP4SampleRecord record{};
+    while (mp4->nextSample(record)) {
+      ++records;
+      if (record.kind == kMP4AVCConfiguration || record.kind == kMP4AACConfiguration ||
+          record.kind == kMP4AVCEndOfSequence) {
+        kinds.push_back(record.kind);
+        continue;
+      }
+      if (file->streams[record.trackIndex].at("codec_type") == "data") {
+        ++chapterSamples;
+        continue;
+      }
+      if (kinds.empty() || kinds.back() != 0) kinds.push_back(0);
+      samples.push_back("stream " + std::to_string(record.trackIndex) + " at " +
+                        std::to_string(record.timestamp) + "+" + std::to_string(record.compositionOffset) +
+                        " pos " + std::to_string(record.fileOffset) + " size " + std::to_string(record.size) +
+                        " key " + (record.flags & 1 ? "K" : "_"));
+    }
+    EXPECT_EQ(records, mp4->messageTotal());
+    EXPECT_EQ(chapterSamples, file->chapters.size());
+    EXPECT_EQ(samples, probedDecodeOrder(*file, *mp4));
+    // AVC configuration, the first video sample, the AAC configuration, the
+    // rest interleaved, the end of the sequence.
+    EXPECT_EQ(kinds,
+              (std::vector<uint8_t>{kMP4AVCConfiguration, 0, kMP4AACConfiguration, 0, kMP4AVCEndOfSequence}));
+  }
+}
+
+// The number after a property's name in a decoded message.
+double numberAfter(const std::string& decoded, const std::string& name) {
+  const size_t at = decoded.find("\"" + name + "\":");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no " << name;
+    return 0;
+  }
+  return std::stod(decoded.substr(at + name.size() + 3));
+}
+
+// onMetaData of the ffmpeg-made files holds what ffprobe reports: the
+// duration, the video size and frame rate, the audio rate and channels,
+// the tags and the chapters.
+TEST(MP4FileMadeByFfmpeg, MetaDataMessageHoldsWhatFfprobeReports) {
+  const MadeFiles& made = madeFiles();
+  for (const MadeFile* file : {&made.faststart, &made.movieLast}) {
+    SCOPED_TRACE(file == &made.faststart ? "faststart" : "movie last");
+    test::MemoryISOStream stream(file->bytes);
+    auto mp4 = std::make_unique<MP4File>();
+    ASSERT_TRUE(mp4->parse(stream, int64_t(file->bytes.size()), -1));
+    const std::vector<std::string> decoded = test::decodeMessages(
+        {test::builtMessage([&](uint32_t& length) { return mp4BuildMetaDataMessage(*mp4, false, length); })});
+    ASSERT_EQ(decoded.size(), 1u);
+    const std::string& meta = decoded[0];
+    double duration = 0;
+    for (const Record& s : file->streams) {
+      if (s.at("codec_type") != "video" && s.at("codec_type") != "audio") continue;
+      if (s.at("codec_tag_string") != "avc1" && s.at("codec_tag_string") != "mp4a") continue;
+      const std::string& base = s.at("time_base");
+      duration =
+          std::max(duration, std::stod(s.at("duration_ts")) / std::stod(base.substr(base.find('/') + 1)));
+    }
+    EXPECT_DOUBLE_EQ(numberAfter(meta, "duration"), duration);
+    const Record& video = file->streams[0];
+    const Record& audio = file->streams[1];
+    EXPECT_EQ(numberAfter(meta, "width"), std::stod(video.at("width")));
+    EXPECT_EQ(numberAfter(meta, "height"), std::stod(video.at("height")));
+    const std::string& rate = video.at("r_frame_rate");
+    EXPECT_DOUBLE_EQ(numberAfter(meta, "videoframerate"),
+                     std::stod(rate.substr(0, rate.find('/'))) / std::stod(rate.substr(rate.find('/') + 1)));
+    EXPECT_EQ(numberAfter(meta, "audiosamplerate"), std::stod(audio.at("sample_rate")));
+    EXPECT_EQ(numberAfter(meta, "audiochannels"), std::stod(audio.at("channels")));
+    EXPECT_NE(meta.find("\"videocodecid\":\"avc1\""), std::string::npos);
+    EXPECT_NE(meta.find("\"audiocodecid\":\"mp4a\""), std::string::npos);
+    const Record& format = file->format.at(0);
+    for (auto [name, tag] : {std::pair{"\xC2\xA9nam", "tag:title"},
+                             std::pair{"\xC2\xA9"
+                                       "ART",
+                                       "tag:artist"},
+                             std::pair{"\xC2\xA9"
+                                       "cmt",
+                                       "tag:comment"},
+                             std::pair{"\xC2\xA9too", "tag:encoder"}}) {
+      EXPECT_NE(meta.find("\"" + std::string(name) + "\":\"" + format.at(tag) + "\""), std::string::npos)
+          << tag;
+    }
+    const std::string& track = format.at("tag:track");
+    EXPECT_NE(meta.find("\"trkn\":[" + track.substr(0, track.find('/')) + "," +
+                        track.substr(track.find('/') + 1) + "]"),
+              std::string::npos);
+    // The chapters' starts in seconds, with their titles.
+    std::string chapters = "\"chapters\":[";
+    for (const Record& chapter : file->chapters) {
+      const double start = std::stod(chapter.at("start_time"));
+      std::ostringstream number;
+      number << start;
+      chapters += "{\"time\":" + number.str() + ",\"title\":\"" + chapter.at("tag:title") + "\"},";
+    }
+    chapters.back() = ']';
+    EXPECT_NE(meta.find(chapters), std::string::npos) << chapters << "\n" << meta;
   }
 }
 

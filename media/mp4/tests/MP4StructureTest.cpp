@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "media/mp4/tests/MP4TestMovies.h"
 #include "media/mp4/tests/MemoryISOStream.h"
 
 namespace media {
@@ -59,9 +60,6 @@ Bytes track(const TrackParts& parts = {}) {
 Bytes fileType() { return box("ftyp", cat({text("isom"), be(0x200, 4), text("isomavc1")})); }
 Bytes mediaData() { return box("mdat", Bytes(600, 0xEE)); }
 Bytes movie(const Bytes& children) { return cat({fileType(), box("moov", children), mediaData()}); }
-Bytes itemList(const Bytes& items) {
-  return box("udta", fullBox("meta", 0, cat({box("hdlr", Bytes(25)), box("ilst", items)})));
-}
 Bytes item(const char* type, uint32_t dataType, const Bytes& value) {
   return box(type, box("data", cat({be(dataType, 4), be(0, 4), value})));
 }
