@@ -130,8 +130,12 @@ TCMessage* FileStream::dequeue() {
   return message;
 }
 
-void FileStream::enqueue(TCMessage* message) {
+void FileStream::enqueue(TCMessage* message, uint32_t epoch) {
   CriticalSectionScope scope(m_queueLock);
+  if (epoch != m_queueEpoch) {
+    delete message;
+    return;
+  }
   const uint32_t write = m_writeIndex;
   m_ring[write] = message;
   m_writeIndex = (write + 1) % kRingSize;
@@ -139,6 +143,7 @@ void FileStream::enqueue(TCMessage* message) {
 
 void FileStream::clearQueue() {
   CriticalSectionScope scope(m_queueLock);
+  ++m_queueEpoch;
   for (TCMessage*& message : m_ring) {
     delete message;
     message = nullptr;

@@ -153,7 +153,9 @@ class FileStream {
   };
 
   void runReader();
-  void enqueue(net::TCMessage* message);
+  // Puts a tag the reader read in the ring, unless a play or a seek request
+  // came since its pass began (epoch): then the tag is dropped.
+  void enqueue(net::TCMessage* message, uint32_t epoch);
   uint32_t freeSlots() const;
   // Writes the pending download chunks; unless keepLock, the queue lock
   // (held by the caller) is left while each chunk is written.
@@ -174,6 +176,9 @@ class FileStream {
   net::TCMessage* m_ring[kRingSize] = {};
   std::atomic<uint32_t> m_writeIndex{0};
   std::atomic<uint32_t> m_readIndex{0};
+  // Counts the ring's clearings (each play and seek request): what a pass
+  // begun before one read belongs to a play or a position gone.
+  uint32_t m_queueEpoch = 0;
   net::UrlResolution m_url;
   std::unique_ptr<BaseIO> m_backend;
   std::vector<std::unique_ptr<BaseIO>> m_retiredBackends;

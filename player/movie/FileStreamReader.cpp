@@ -69,6 +69,7 @@ class FileStream::Reader {
     bool readError = false;
     int32_t tagTimeMs = 0;
     bool tagKeyFrame = false;
+    uint32_t epoch = 0;  // the ring's epoch when the pass began
   };
 
   // The play request, under the queue lock; false when the pass ends here
@@ -130,6 +131,7 @@ void FileStream::Reader::run() {
       if (waitOrStop()) break;
       continue;
     }
+    pass.epoch = s.m_queueEpoch;
     leaveCriticalSection(s.m_queueLock);
 
     if (m_mode == Mode::kNone && !m_headerDone) recognise(*io);
@@ -164,16 +166,20 @@ void FileStream::Reader::setFlags(uint32_t bits) {
 }
 
 void FileStream::Reader::finishPass(const Pass& pass, int64_t tagPosition) {
-  uint32_t bits = 0;
-  if (pass.end) bits |= kEndReached;
-  if (pass.seekNotify) bits |= kSeekNotifyPending;
-  if (pass.failed) bits |= kFailedPending;
-  s.m_flags |= bits;
-  if (pass.seekInvalid) {
-    s.m_flags |= kSeekInvalidPending;
-    s.m_flags &= ~kSeekPending;
+  // A play or a seek request that came during the pass is the next pass's:
+  // this one's end or seek says nothing of it.
+  if (pass.epoch == s.m_queueEpoch) {
+    uint32_t bits = 0;
+    if (pass.end) bits |= kEndReached;
+    if (pass.seekNotify) bits |= kSeekNotifyPending;
+    if (pass.failed) bits |= kFailedPending;
+    s.m_flags |= bits;
+    if (pass.seekInvalid) {
+      s.m_flags |= kSeekInvalidPending;
+      s.m_flags &= ~kSeekPending;
+    }
+    if (pass.seekDone) s.m_flags &= ~kSeekPending;
   }
-  if (pass.seekDone) s.m_flags &= ~kSeekPending;
   leaveCriticalSection(s.m_queueLock);
   if (!pass.tagRead) return;
   if (m_position >= m_index.size()) {
@@ -360,7 +366,7 @@ void FileStream::Reader::produceFlv(BaseIO& io, Pass& pass) {
   pass.progressed = true;
   pass.tagTimeMs = tagTime(header);
   pass.tagKeyFrame = isKeyFrame(type, size, size ? message->payload()[0] : 0);
-  s.enqueue(message);
+  s.enqueue(message, pass.epoch);
 }
 
 // --- Seeking ---
