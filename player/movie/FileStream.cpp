@@ -198,7 +198,9 @@ void FileStream::service() {
   bool markEnd = false;
   if (delivered && m_flags != 0) {
     CriticalSectionScope scope(m_queueLock);
-    if (m_flags & kEndReached) {
+    // The reader puts a tag in the ring before it marks the end: tags that
+    // came after the loop above are still to be delivered first.
+    if ((m_flags & kEndReached) && !hasQueuedMessages()) {
       if (bufferedMs == 0) {
         m_flags &= ~kEndReached;
         stop = true;
