@@ -112,6 +112,8 @@ XMLScriptSocket::XMLScriptSocket(ClassicXMLSockets& owner, ScriptObject* object,
   object->replaceNativeData(kXMLSocketObjectKind, this, &releaseAttachedSocket);
 }
 
+XMLScriptSocket::~XMLScriptSocket() { detach(); }
+
 void XMLScriptSocket::detach(bool objectGoing) {
   if (m_object && !objectGoing && m_object->nativeData() == this) clearNativeLink(m_object);
   m_object = nullptr;

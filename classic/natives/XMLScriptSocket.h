@@ -72,6 +72,9 @@ struct PendingSocketDecision;
 class XMLScriptSocket final : public net::PlatformSocket {
  public:
   XMLScriptSocket(ClassicXMLSockets& owner, ScriptObject* object, int32_t attempt);
+  // The socket queue deletes a closed socket (a refused connect) while its
+  // object may still name it: the object's link goes first.
+  ~XMLScriptSocket() override;
 
   // The object lets go of the socket (no "onClose"), which closes for
   // good; objectGoing: the object is being destroyed, so it is not touched.
