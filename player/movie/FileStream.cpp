@@ -63,7 +63,10 @@ constexpr uint32_t kReportedBits = FileStream::kPlayStartPending | FileStream::k
 }  // namespace
 
 FileStream::FileStream(FileStreamOwner& owner, int32_t movieVersion)
-    : m_owner(owner), m_movieVersion(movieVersion), m_fileManager(owner.fileManagers()) {
+    : m_owner(owner),
+      m_movieVersion(movieVersion),
+      m_amf3Data(owner.dataMessagesInAmf3()),
+      m_fileManager(owner.fileManagers()) {
   platform::initPlatformEvent(&m_wakeEvent, nullptr);
   m_reader = std::thread(&FileStream::runReader, this);
 }
