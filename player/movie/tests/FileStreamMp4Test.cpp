@@ -53,10 +53,6 @@ std::string dataName(const TCMessage& message) {
   return std::string(reinterpret_cast<const char*>(p + at + 3), length);
 }
 
-bool isData(const TCMessage& message) {
-  return message.type() == net::kMessageDataAmf0 || message.type() == net::kMessageDataAmf3;
-}
-
 // A message as the comparison with ffprobe writes it: the media with their
 // sizes without the FLV bytes, texts by time; the description, the
 // configurations and the end of the sequence by their kind.
@@ -505,7 +501,7 @@ TEST(FileStreamMp4Test, AFullRingAtTheFirstSampleIsNeverWrittenOver) {
   ASSERT_TRUE(tickUntil(stream, owner, [&] { return owner.count(kStart) > 0; }));
   for (size_t at = before; at < firstSample; ++at) {
     stream.onDownloadData(movie.data() + at, 1, int64_t(movie.size()));
-    std::this_thread::sleep_for(std::chrono::microseconds(150));
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   size_t queued = 0;
@@ -517,7 +513,7 @@ TEST(FileStreamMp4Test, AFullRingAtTheFirstSampleIsNeverWrittenOver) {
     delete message;
   }
   EXPECT_TRUE(fromTheFile);
-  EXPECT_GE(queued, 200u);  // the ring did fill
+  EXPECT_GE(queued, 250u);  // the ring did fill
   EXPECT_LE(queued, size_t(FileStream::kRingSize - 1));
   owner.played.clear();
   stream.onDownloadData(movie.data() + firstSample, uint32_t(movie.size() - firstSample),
