@@ -116,7 +116,10 @@ void FileStream::requestSeek(int32_t targetMs) {
   CriticalSectionScope scope(m_queueLock);
   clearQueue();
   m_seekTargetMs = targetMs;
-  m_flags |= kSeekPending;
+  // An end the reader reached belongs to the position the seek leaves: kept,
+  // the service would report "Play.Stop" as soon as the ring and the
+  // buffer were empty, before the reader produced at the new position.
+  m_flags = (m_flags & ~kEndReached) | kSeekPending;
 }
 
 uint32_t FileStream::flags() { return m_flags.load(); }

@@ -127,7 +127,8 @@ class FileStream {
   // seek too), the lengths unknown, the backend of an earlier play retired.
   bool play(const net::UrlResolution& url);
   // The owner's seek request, after it flushed its own play buffer: the
-  // ring emptied and the target stored. The next service wakes the reader.
+  // ring emptied, an end reached dropped and the target stored. The next
+  // service wakes the reader.
   void requestSeek(int32_t targetMs);
   // The per-tick main-thread step; see FileStream.cpp.
   void service();
