@@ -5,14 +5,25 @@
 // requests), and a peer's "play" and its stop on the publisher's side.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "net/media/connection/tests/ConnectionFakes.h"
+#include "net/media/rtmp/tests/NginxRtmpServer.h"
 #include "net/media/stream/NetStream.h"
 #include "net/media/stream/tests/StreamChannelDrain.h"
+#include "net/media/stream/tests/StreamServerSession.h"
 
 namespace net::publishingtest {
 
@@ -366,6 +377,139 @@ TEST(StreamPublishingTest, ARefusingPublisherAnswersFailedAndTheNextOfTheNameIsA
   play(*subscriber.stream, playOf(boolean(false)));
   EXPECT_EQ(subscriber.heard.size(), 1u);
   EXPECT_TRUE(commands(*subscriber.stream).empty());
+}
+
+// --- Against a media server ---
+
+struct FlvTag {
+  uint8_t type;
+  uint32_t timestamp;
+  std::vector<uint8_t> data;
+};
+
+// The tags of an FLV file: the 9-byte header and its back pointer, then
+// each tag's 11-byte header, its data and the next back pointer.
+std::vector<FlvTag> readFlvTags(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<FlvTag> tags;
+  for (size_t at = 13; at + 11 <= bytes.size();) {
+    const uint8_t* header = &bytes[at];
+    const size_t size = size_t(header[1]) << 16 | size_t(header[2]) << 8 | header[3];
+    if (at + 11 + size > bytes.size()) break;
+    const uint32_t timestamp =
+        uint32_t(header[7]) << 24 | uint32_t(header[4]) << 16 | uint32_t(header[5]) << 8 | header[6];
+    tags.push_back({header[0], timestamp, std::vector<uint8_t>(header + 11, header + 11 + size)});
+    at += 11 + size + 4;
+  }
+  return tags;
+}
+
+// A stream made with createStream on nginx publishes by a "publish" built
+// by hand: its "@setDataFrame" carries onMetaData, then ffmpeg-made video
+// goes through the outgoing queue, pulled by the connection's chunk writer.
+// ffprobe, reading the live stream from the server, reports the metadata.
+TEST(StreamPublishingTest, NginxHandsThePublishedMetadataToFfprobe) {
+  if (!rtmptest::NginxRtmpServer::available())
+    GTEST_SKIP() << "nginx or its RTMP module is not installed (" << rtmptest::kNginxBinary << ", "
+                 << rtmptest::kRtmpModule << ")";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("plumo_stream_publish_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string clip = (folder / "clip.flv").string();
+  base::test::runToolLines(
+      "ffmpeg -v error -y -f lavfi -i testsrc=duration=4:size=160x120:rate=10 -g 10 -c:v flv -f flv " + clip);
+  std::vector<FlvTag> video;
+  for (FlvTag& tag : readFlvTags(clip))
+    if (tag.type == kMessageVideo) video.push_back(std::move(tag));
+  ASSERT_GT(video.size(), 10u) << "ffmpeg made no clip";
+  // As it was sent: nginx passes the publisher's metadata on unchanged.
+  auto server = std::make_unique<rtmptest::NginxRtmpServer>("live", 4096, "", "meta copy;");
+  ASSERT_GT(server->port(), 0) << server->errorLog();
+
+  streamtest::StreamServerSession session;
+  ASSERT_EQ(session.open(server->port(), "live"), "") << server->errorLog();
+  struct Client : StreamClient {
+    std::vector<std::string> codes;
+    StatusHandled deliverStatus(const StatusEvent&) override { return {}; }
+    void clearNativeBinding() override {}
+    std::unique_ptr<CommandValues> decodeValues(const uint8_t* data, int32_t length,
+                                                int32_t maxValues) override {
+      return std::make_unique<Values>(Reader(data, length).readAll(maxValues));
+    }
+    void deliverStatusInfo(const CommandValues& values, int32_t index) override {
+      if (const std::optional<std::string> code = values.textProperty(index, "code")) codes.push_back(*code);
+    }
+  } client;
+  std::unique_ptr<NetStream> stream(NetStream::create(session.connection, {}));
+  stream->setClient(&client);
+  stream->setStreamId(session.streamId);
+  TCBuffer publish;
+  for (const Value& value : {text("publish"), number(0), null(), text("tidewell"), text("live")})
+    write(publish, value);
+  sendConnectionMessage(*stream->channelForKind(kMediaData), kMessageCommandAmf0, publish.data(),
+                        publish.position(), 0);
+  ASSERT_TRUE(session.serviceUntil([&] {
+    return std::find(client.codes.begin(), client.codes.end(), "NetStream.Publish.Start") !=
+           client.codes.end();
+  })) << server->errorLog();
+
+  TCBuffer metadata;
+  write(metadata, text("@setDataFrame"));
+  write(metadata, text("onMetaData"));
+  write(metadata, object({{"width", number(160)},
+                          {"height", number(120)},
+                          {"framerate", number(10)},
+                          {"videocodecid", number(2)},
+                          {"title", text("Tidewell day pages")},
+                          {"issue", number(252)}}));
+  NetMessageChannel& dataChannel = *stream->channelForKind(kMediaData);
+  stream->sendMediaMessage(dataChannel.makeMessage(kMessageDataAmf0, metadata.data(), metadata.position(), 0),
+                           kMediaData, false);
+  stream->outgoingQueue().setBufferTime(60000);
+  stream->outgoingQueue().setTargetStream(session.streamId);
+  ASSERT_EQ(stream->outgoingQueue().targetStream(), stream.get());
+
+  // ffprobe reads while the clip is published again and again at its pace.
+  const std::string url = "rtmp://127.0.0.1:" + std::to_string(server->port()) + "/live/tidewell";
+  std::vector<std::string> report;
+  std::atomic<bool> probed{false};
+  std::thread probe([&] {
+    report = base::test::runToolLines(
+        "timeout 30 ffprobe -v error -analyzeduration 1000000 "
+        "-show_entries format_tags:stream=codec_name,width,height "
+        "-of default=nw=1 " +
+        url);
+    probed = true;
+  });
+  NetMessageChannel& videoChannel = *stream->channelForKind(kMediaVideo);
+  const auto start = std::chrono::steady_clock::now();
+  const uint32_t clipLength = video.back().timestamp + 100;
+  for (uint32_t round = 0; !probed && round < 10; ++round) {
+    for (const FlvTag& tag : video) {
+      if (probed) break;
+      const uint32_t timestamp = round * clipLength + tag.timestamp;
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(timestamp));
+      stream->sendMediaMessage(
+          videoChannel.makeMessage(kMessageVideo, tag.data.data(), int32_t(tag.data.size()), timestamp),
+          kMediaVideo, true);
+      session.list.serviceConnections();
+    }
+  }
+  probe.join();
+  // The video the queue sent decodes at its size; the metadata's own
+  // entries arrive as tags (ffprobe keeps width, height, frame rate and
+  // codec id for the stream's parameters).
+  for (const char* line :
+       {"codec_name=flv1", "width=160", "height=120", "TAG:title=Tidewell day pages", "TAG:issue=252"})
+    EXPECT_NE(std::find(report.begin(), report.end(), line), report.end()) << line << "\n"
+                                                                           << server->errorLog();
+
+  stream.reset();
+  session.list.closeAllConnections();
+  server.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace net::publishingtest
