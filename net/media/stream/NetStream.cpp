@@ -308,31 +308,10 @@ void NetStream::unlockMediaQueues(platform::PlatformCriticalSection* held) {
 }
 
 double NetStream::byteCountOfKind(uint8_t kind) {
-  Meter which;
-  switch (kind) {
-    case 0:
-      which = kMeterAllReceived;
-      break;
-    case kMessageAudio:
-    case kMessageAudioFlagged:
-      which = kMeterAudioReceived;
-      break;
-    case kMessageVideo:
-    case kMessageVideoFlagged:
-      which = kMeterVideoReceived;
-      break;
-    case kMessageDataAmf0:
-    case kMessageDataFlagged:
-      which = kMeterDataReceived;
-      break;
-    case 51:
-      which = kMeterKind51;
-      break;
-    default:
-      return 0;
-  }
+  const std::optional<Meter> which = meterOfKind(kind);
+  if (!which) return 0;
   platform::CriticalSectionScope meters(m_meterLock);
-  return m_meters[which].byteTotal();
+  return m_meters[*which].byteTotal();
 }
 
 double NetStream::playbackBytesPerSecond() {

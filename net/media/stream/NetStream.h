@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -651,6 +652,8 @@ class NetStream : public AudioConsumerThreadList,
   bool m_closed = false;
 
   // --- Publishing and statistics ---
+  // The meter a message kind's byte figures read (none for other kinds).
+  static std::optional<Meter> meterOfKind(uint8_t kind);
   // The subscriber walk of sendMediaMessage.
   void sendToSubscribers(TCMessage* message, int kind);
   // The reply of a peer's play, on this stream to the peer; and the same

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "net/media/stream/NetStream.h"
@@ -128,33 +129,32 @@ double ByteMeter::historyRate(uint32_t now) const {
 
 // --- NetStream ---
 
+std::optional<NetStream::Meter> NetStream::meterOfKind(uint8_t kind) {
+  struct KindMeter {
+    uint8_t kind;
+    Meter meter;
+  };
+  static constexpr KindMeter kKindMeters[] = {
+      {0, kMeterAllReceived},
+      {kMessageAudio, kMeterAudioReceived},
+      {kMessageAudioFlagged, kMeterAudioReceived},
+      {kMessageVideo, kMeterVideoReceived},
+      {kMessageVideoFlagged, kMeterVideoReceived},
+      {kMessageDataAmf0, kMeterDataReceived},
+      {kMessageDataFlagged, kMeterDataReceived},
+      {51, kMeterKind51},
+  };
+  for (const KindMeter& entry : kKindMeters)
+    if (entry.kind == kind) return entry.meter;
+  return std::nullopt;
+}
+
 double NetStream::bytesPerSecond(uint8_t kind) {
-  Meter which;
-  switch (kind) {
-    case 0:
-      which = kMeterAllReceived;
-      break;
-    case kMessageAudio:
-    case kMessageAudioFlagged:
-      which = kMeterAudioReceived;
-      break;
-    case kMessageVideo:
-    case kMessageVideoFlagged:
-      which = kMeterVideoReceived;
-      break;
-    case kMessageDataAmf0:
-    case kMessageDataFlagged:
-      which = kMeterDataReceived;
-      break;
-    case 51:
-      which = kMeterKind51;
-      break;
-    default:
-      return 0;
-  }
+  const std::optional<Meter> which = meterOfKind(kind);
+  if (!which) return 0;
   const uint32_t now = nowMs();
   platform::CriticalSectionScope meters(m_meterLock);
-  return m_meters[which].recentRate(now);
+  return m_meters[*which].recentRate(now);
 }
 
 double NetStream::maxBytesPerSecond() {
