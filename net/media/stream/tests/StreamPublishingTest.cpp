@@ -462,7 +462,7 @@ TEST(StreamPublishingTest, NginxHandsThePublishedMetadataToFfprobe) {
                           {"framerate", number(10)},
                           {"videocodecid", number(2)},
                           {"title", text("Tidewell day pages")},
-                          {"issue", number(252)}}));
+                          {"days", number(365)}}));
   NetMessageChannel& dataChannel = *stream->channelForKind(kMediaData);
   stream->sendMediaMessage(dataChannel.makeMessage(kMessageDataAmf0, metadata.data(), metadata.position(), 0),
                            kMediaData, false);
@@ -501,7 +501,7 @@ TEST(StreamPublishingTest, NginxHandsThePublishedMetadataToFfprobe) {
   // entries arrive as tags (ffprobe keeps width, height, frame rate and
   // codec id for the stream's parameters).
   for (const char* line :
-       {"codec_name=flv1", "width=160", "height=120", "TAG:title=Tidewell day pages", "TAG:issue=252"})
+       {"codec_name=flv1", "width=160", "height=120", "TAG:title=Tidewell day pages", "TAG:days=365"})
     EXPECT_NE(std::find(report.begin(), report.end(), line), report.end()) << line << "\n"
                                                                            << server->errorLog();
 

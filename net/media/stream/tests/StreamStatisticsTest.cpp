@@ -5,8 +5,11 @@
 // and the summary line.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/video/tests/RecordingVideoDecoders.h"
@@ -236,6 +239,16 @@ TEST(StreamStatisticsTest, TheSummaryLine) {
     }
     EXPECT_EQ(rig.stream->summaryLine(), row.line);
   }
+
+  // Without a connection (the monotonic clock): the average and the line
+  // end only.
+  std::unique_ptr<NetStream> bare(NetStream::create(nullptr, {}));
+  for (int i = 0; i < 16; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    bare->countFrame(true);
+  }
+  const std::string line = bare->summaryLine();
+  EXPECT_TRUE(std::regex_match(line, std::regex("avgfps=[0-9]+\\.[0-9]{2}0000,\r\n"))) << line;
 }
 
 }  // namespace net::statisticstest
