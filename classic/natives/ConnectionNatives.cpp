@@ -489,6 +489,10 @@ void getter(ClassicNativeCall* call, net::NetConnection* connection) {
 
 }  // namespace
 
+net::ResponderRecord* newClassicResponder(ClassicNatives& natives, const ScriptAtom& responder, int32_t id) {
+  return new ClassicResponder(natives.services().gc(), responder, id);
+}
+
 net::NetConnection* classicCoreConnection(ScriptObject* object) {
   if (!object || object->kind() != kNetConnectionObjectKind) return nullptr;
   auto* view = static_cast<ClassicConnectionObject*>(object->nativeData());

@@ -11,6 +11,8 @@ class ScriptThread;
 
 namespace classic {
 
+class ClassicNatives;
+struct ScriptAtom;
 class ScriptObject;
 
 class ClassicMediaConnections {
@@ -28,5 +30,10 @@ class ClassicMediaConnections {
 // The core connection of a classic NetConnection object (kind 15) once it
 // has connected; null for any other object and before its first connect.
 net::NetConnection* classicCoreConnection(ScriptObject* object);
+
+// The responder record of a call made on a connection or one of its
+// streams, holding the responder object while the call waits; the
+// connection's classic object delivers the answer to it.
+net::ResponderRecord* newClassicResponder(ClassicNatives& natives, const ScriptAtom& responder, int32_t id);
 
 }  // namespace classic

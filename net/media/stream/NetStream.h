@@ -22,12 +22,14 @@
 // the stream's state.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "net/media/connection/NetConnection.h"
 #include "net/media/stream/ByteMeter.h"
@@ -154,6 +156,22 @@ class StreamVideoViews {
   virtual void releaseViewsShowing(StreamClient& client) = 0;
 };
 
+// The peer-to-peer group side of a stream whose specifier names a group: a
+// seam that the groups fill once they exist (issues 276 to 287); until then
+// only tests give one (a fake).
+class StreamGroupHooks {
+ public:
+  virtual ~StreamGroupHooks() = default;
+  // 1 for a valid group specifier.
+  virtual int32_t checkSpecifier(std::string_view specifier) = 0;
+  // The stream plays the group's stream of that name; false: refused.
+  virtual bool subscribe(NetStream& stream, std::string_view name) = 0;
+  virtual void stopSubscription(NetStream& stream) = 0;
+  // The stream publishes into the group under the name; false: refused.
+  virtual bool publish(NetStream& stream, std::string_view name) = 0;
+  virtual void unpublish(NetStream& stream) = 0;
+};
+
 // The player's parts a stream uses.
 struct StreamEnvironment {
   CorePlayer* player = nullptr;
@@ -173,6 +191,9 @@ struct StreamEnvironment {
   // the mix's lock.
   media::CoreSoundMix* soundMix = nullptr;
   media::SoundMixPlayer* soundPlayer = nullptr;
+  // The peer-to-peer groups the stream plays and publishes through (null:
+  // none, every group play and publish fails).
+  StreamGroupHooks* groupHooks = nullptr;
 };
 
 // The stream's figures and bytes that the stream's other operations keep
@@ -488,6 +509,51 @@ class NetStream : public AudioConsumerThreadList,
   void handleCommandFrame(const TCMessage& message) override { handleVideoCommandFrame(message, false); }
   void followMessageTime(uint32_t timestamp) override { updateTimeFromMessage(23, timestamp); }
 
+  // --- Script methods (StreamCommandHandler.cpp): what the stream command
+  // entry (StreamMethods.h) runs on the stream once the script side has
+  // read the call's arguments ---
+  // Method 4: the script's buffer time, at least 200 ms on a serverless
+  // connection.
+  void setBufferTimeFromScript(double seconds);
+  // Method 201: the channels take the server's id, and the server hears
+  // the buffer length (setBufferLengthEvent) on the control channel.
+  void assignServerStreamId(uint32_t id);
+  // The ten bytes of the user control event "set buffer length".
+  static std::array<uint8_t, 10> setBufferLengthEvent(uint32_t streamId, uint32_t bufferMs);
+  // Method 0: a published name is unpublished, a peer-carried stream stops;
+  // then the stream resets, or, inside its own status handler, only asks
+  // to (deliverClassicStatus resets once the handler returned).
+  void closeFromScript();
+  // The gate of every method but close, construction and the stream id:
+  // true when the stream is in a valid group and the player's host hook
+  // rejects it (the caller throws Error 2154).
+  bool rejectedByGroupGate();
+  // Method 3: whether a send may go (publishing or carried by the peer
+  // transport), and the data message whose values write writes (nothing on
+  // a serverless connection); the send bookkeeping follows either way.
+  bool maySendData() const { return m_direction == kPublishing || m_fields.peerCarried; }
+  void sendDataMessage(bool amf3, const std::function<void(TCBuffer&)>& write);
+  // Method 202 after the interceptions: name, transaction id (from the
+  // responder made, else 0), null, the arguments; nothing from a direct
+  // publisher.
+  void sendRemoteCall(std::string_view name, bool amf3,
+                      const std::function<ResponderRecord*(int32_t)>& makeResponder,
+                      const std::function<void(TCBuffer&)>& writeArguments);
+  // Method 343: the figures of the info object, in kStreamInfoNames order.
+  std::array<double, 20> infoFigures();
+  // Method 453: a step by frames, kept for the video pass (which serves it
+  // and takes it back).
+  void stepFrames(int32_t frames) { m_requestedStep = frames; }
+  int32_t takeRequestedStep() { return std::exchange(m_requestedStep, 0); }
+  // Method 301, under the frame-rate lock; methods 450 and 451.
+  double currentFrameRate();
+  void setHistoryWindow(uint32_t milliseconds) { m_historyWindow = milliseconds; }
+  // The group side the environment gives, null: none.
+  StreamGroupHooks* groupHooks() const { return m_environment.groupHooks; }
+  const std::string& groupSpecifier() const { return m_groupSpecifier; }
+  bool directPublish() const { return m_directPublish; }
+  bool groupSpecifierValid();
+
  protected:
   NetStream(NetConnection* connection, const StreamEnvironment& environment);
 
@@ -580,6 +646,8 @@ class NetStream : public AudioConsumerThreadList,
   platform::CriticalSection m_subscriberLock;
   NetStreamFields m_fields;
   bool m_closed = false;
+  // The script methods' state (StreamCommandHandler.cpp).
+  int32_t m_requestedStep = 0;
 };
 
 class NetStreamPlus final : public NetStream {

@@ -1,0 +1,288 @@
+// The classic NetStream natives (id 2101) over a real connection list: the
+// methods that change nothing, the buffer-time unit rule, the answers of an
+// object whose stream is gone, the info object, the accessors installed
+// once per prototype, send only from a publishing stream, and a close from
+// inside the stream's own status handler.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classic/natives/ConnectionNatives.h"
+#include "classic/natives/StreamNatives.h"
+#include "classic/tests/ClassicNativesFixture.h"
+#include "classic/values/ScriptAccessors.h"
+#include "net/media/stream/StreamMethods.h"
+
+namespace classic::test {
+namespace {
+
+class StreamNativesTest;
+StreamNativesTest* g_test = nullptr;  // the running test, for the handlers below
+
+struct MediaHost final : TestHost, ClassicMediaConnections, ClassicMediaStreams {
+  ClassicMediaConnections* mediaConnections() override { return this; }
+  ClassicMediaStreams* mediaStreams() override { return this; }
+  net::ConnectionList& connections() override { return *list; }
+  AmfValueHost& amfHost() override { return *amf; }
+  net::ConnectContext connectContext(ScriptObject*, player::ScriptThread*) override {
+    net::ConnectContext context;
+    context.movieUrl.resolve("file:///movies/clip.swf", nullptr, false);
+    context.urlAccepted = [](const std::string&) { return true; };
+    return context;
+  }
+  net::StreamEnvironment streamEnvironment(player::ScriptThread*) override { return {}; }
+  std::unique_ptr<net::ConnectionList> list;
+  std::unique_ptr<ClassicAmfHost> amf;
+};
+
+class StreamNativesTest : public NativesTest {
+ protected:
+  void SetUp() override {
+    NativesTest::SetUp();
+    natives.reset();
+    objects.reset();
+    ClassicCallSeams seams;
+    seams.lookup = &lookup;
+    natives = std::make_unique<ClassicNatives>(*calls, seams, media);
+    objects = std::make_unique<ClassicGlobalObjects>(*calls, *natives);
+    natives->attachGlobals(objects.get());
+    global = objects->getGlobalObject(true);
+    media.list = std::make_unique<net::ConnectionList>(closing);
+    media.amf = std::make_unique<ClassicAmfHost>(*calls, *objects, globals);
+    prototype = object();
+    g_test = this;
+  }
+  void TearDown() override {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) releaseNative(*it);
+    media.list.reset();
+    media.amf.reset();
+    g_test = nullptr;
+    NativesTest::TearDown();
+  }
+
+  // A connection object connected to null (serverless).
+  ScriptObject* nullConnection() {
+    ScriptObject* self = object();
+    made.push_back(self);
+    direct(netConnectionNative, 200, ScriptAtom{}, {value(self)});
+    ScriptAtom none;
+    ScriptAtom::setNull(none);
+    direct(netConnectionNative, 0, value(self), {none});
+    return self;
+  }
+  // A stream object of the prototype, constructed on the connection, whose
+  // "onStatus" records "code level" and runs the hook.
+  ScriptObject* streamOn(ScriptObject* connection) {
+    ScriptObject* self = object();
+    self->setVariable(name("__proto__"), value(prototype), 0);
+    made.push_back(self);
+    direct(netStreamNative, net::kConstruct, ScriptAtom{}, {value(self), value(connection)});
+    set(self, "onStatus", value(native([](ScriptObject*, void* record) {
+          NativeCallInfo* info = call(record);
+          ScriptObject* event = info->argc > 0 ? objectOfAtom(info->args[0]) : nullptr;
+          if (!event) return;
+          g_test->events.push_back(g_test->text(g_test->get(event, "code")) + " " +
+                                   g_test->text(g_test->get(event, "level")));
+          if (std::function<void()> hook = g_test->onStatusHook) hook();
+        })));
+    return self;
+  }
+  const ScriptAtom& run(ScriptObject* stream, int32_t method, std::vector<ScriptAtom> args = {}) {
+    return direct(netStreamNative, method, value(stream), std::move(args));
+  }
+  std::string shown(const ScriptAtom& result) {
+    if (result.kind() == kAtomUndefined) return "undefined";
+    if (result.kind() == kAtomFalse) return result.booleanValue() ? "true" : "false";
+    return text(result);
+  }
+
+  net::ClosingTransportList closing;
+  MediaHost media;
+  ScriptObject* prototype = nullptr;
+  std::vector<ScriptObject*> made;
+  std::function<void()> onStatusHook;
+
+ public:
+  std::vector<std::string> events;
+};
+
+TEST_F(StreamNativesTest, ConstructionGivesTheObjectAStreamOnItsConnection) {
+  ScriptObject* connection = nullConnection();
+  ScriptObject* stream = streamOn(connection);
+  EXPECT_EQ(stream->kind(), kNetStreamObjectKind);
+  net::NetStream* core = classicCoreStream(stream);
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(core->connection(), classicCoreConnection(connection));
+  EXPECT_EQ(core->client()->securityContext(), stream->securityContext());
+}
+
+TEST_F(StreamNativesTest, MethodsWithoutAnOperationChangeNothing) {
+  ScriptObject* stream = streamOn(nullConnection());
+  net::NetStream* core = classicCoreStream(stream);
+  run(stream, net::kSetBufferTime, {number(3)});
+  for (int32_t method : {1, 2, 308, 312, 314, 344, 7, 999}) {
+    EXPECT_EQ(shown(run(stream, method, {number(5)})), "undefined") << method;
+    EXPECT_EQ(core->bufferTimeMilliseconds(), 3000u) << method;
+    EXPECT_EQ(core->fields().lastVideoCodec, 0u) << method;
+    EXPECT_EQ(core->fields().lastAudioCodec, 0u) << method;
+  }
+}
+
+TEST_F(StreamNativesTest, BufferTimeFollowsTheUnitRule) {
+  ScriptObject* connection = nullConnection();
+  ScriptObject* stream = streamOn(connection);
+  struct Row {
+    bool serverless;
+    double seconds;
+    const char* stored;
+  } rows[] = {
+      {false, -1, "0"},   {false, 0.1, "0.1"}, {false, NAN, "0"},    {false, 2.5, "2.5"},
+      {true, 0.1, "0.2"}, {true, -1, "0.2"},   {true, 0.25, "0.25"}, {false, 0.0019, "0.001"},
+  };
+  for (const Row& row : rows) {
+    classicCoreConnection(connection)->setServerless(row.serverless);
+    run(stream, net::kSetBufferTime, {number(row.seconds)});
+    EXPECT_EQ(shown(run(stream, net::kGetBufferTime)), row.stored) << row.seconds << " " << row.serverless;
+  }
+  run(stream, net::kSetBackBufferTime, {number(-4)});
+  EXPECT_EQ(shown(run(stream, net::kGetBackBufferTime)), "0");
+  run(stream, net::kSetMaxPauseBufferTime, {number(12.5)});
+  EXPECT_EQ(shown(run(stream, net::kGetMaxPauseBufferTime)), "12.5");
+}
+
+TEST_F(StreamNativesTest, AnObjectWhoseStreamIsGoneAnswersZeroOrNothing) {
+  ScriptObject* connection = nullConnection();
+  ScriptObject* stream = streamOn(connection);
+  // Closing the connection deletes its streams; the object stays a stream
+  // object without one.
+  classicCoreConnection(connection)->close();
+  ASSERT_EQ(classicCoreStream(stream), nullptr);
+  EXPECT_EQ(stream->kind(), kNetStreamObjectKind);
+  struct Row {
+    int32_t method;
+    const char* answer;
+  } rows[] = {
+      {net::kGetTime, "0"},
+      {net::kGetCurrentFps, "0"},
+      {net::kGetBytesLoaded, "0"},
+      {net::kGetTotalFrames, "0"},
+      {net::kGetVideoCodecID, "0"},
+      {net::kGetBufferTimeMax, "0"},
+      {net::kGetBackBufferLength, "0"},
+      {net::kGetInBufferSeek, "false"},
+      {net::kGetBufferTime, "undefined"},
+      {net::kGetBufferLength, "undefined"},
+      {net::kGetLiveDelay, "undefined"},
+      {net::kGetFarID, "undefined"},
+      {net::kGetNearNonce, "undefined"},
+      {net::kSetBufferTime, "undefined"},
+      {net::kClose, "undefined"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(shown(run(stream, row.method, {number(1)})), row.answer) << row.method;
+  // The info object has every figure, each 0.
+  ScriptObject* info = objectOfAtom(run(stream, net::kGetInfo));
+  ASSERT_NE(info, nullptr);
+  for (const char* figure : net::kStreamInfoNames) EXPECT_EQ(text(get(info, figure)), "0") << figure;
+  EXPECT_EQ(net::kStreamInfoCount, 20);
+}
+
+TEST_F(StreamNativesTest, PlaybackRateStaysZeroUntilAMeterHas64Samples) {
+  ScriptObject* stream = streamOn(nullConnection());
+  net::NetStream* core = classicCoreStream(stream);
+  auto playback = [&] {
+    ScriptObject* info = objectOfAtom(run(stream, net::kGetInfo));
+    return info ? get(info, "playbackBytesPerSecond").numberValue() : -1;
+  };
+  for (uint32_t i = 0; i < 64; ++i) {
+    EXPECT_EQ(playback(), 0) << i << " samples";
+    platform::CriticalSectionScope meters(core->meterLock());
+    core->meter(net::NetStream::kMeterVideoPresented).addSample(1000, 100 * i, 0);
+  }
+  EXPECT_GT(playback(), 0);
+}
+
+TEST_F(StreamNativesTest, TheAccessorsAreInstalledOncePerPrototype) {
+  ScriptObject* connection = nullConnection();
+  ScriptObject* first = streamOn(connection);
+  auto getterOf = [&](const char* accessor) -> ScriptObject* {
+    ScriptAccessorRecord* record = prototype->findAccessorRecord(name(accessor));
+    return record ? static_cast<ScriptObject*>(static_cast<gc::RCObject*>(record->getter.untaggedPointer()))
+                  : nullptr;
+  };
+  std::vector<ScriptObject*> getters;
+  for (const net::StreamMethodRow& row : net::kStreamMethodRows)
+    if (row.classicAccessor) getters.push_back(getterOf(row.classicAccessor));
+  EXPECT_EQ(getters.size(), 10u);
+  for (ScriptObject* getter : getters) EXPECT_NE(getter, nullptr);
+  streamOn(connection);
+  size_t i = 0;
+  for (const net::StreamMethodRow& row : net::kStreamMethodRows)
+    if (row.classicAccessor) EXPECT_EQ(getterOf(row.classicAccessor), getters[i++]) << row.classicAccessor;
+  // A getter runs its method on the object it is read on.
+  classicCoreStream(first)->setBufferTime(1500);
+  NativeCallInfo info;
+  info.player = calls.get();
+  info.thisValue = value(first);
+  getterOf("bufferTime")->nativeFunction()(getterOf("bufferTime"), &info);
+  EXPECT_EQ(text(info.result), "1.5");
+  ScriptAtom::setUndefined(info.result);
+}
+
+TEST_F(StreamNativesTest, SendGoesOnlyFromAPublishingStream) {
+  ScriptObject* connection = nullConnection();
+  classicCoreConnection(connection)->setServerless(false);
+  ScriptObject* stream = streamOn(connection);
+  net::NetStream* core = classicCoreStream(stream);
+  core->setStreamId(1);
+  auto sent = [&] {
+    uint32_t id = 0, time = 0;
+    net::TCMessage* message = net::NetMessageChannel::pull(core->channelForKind(2), 0, &id, &time);
+    const int type = message ? message->type() : -1;
+    delete message;
+    return type;
+  };
+  core->setDirection(net::NetStream::kPlaying);
+  run(stream, net::kSend, {string("onCue"), number(1)});
+  EXPECT_EQ(sent(), -1) << "a stream playing from a server sends nothing";
+  core->setDirection(net::NetStream::kPublishing);
+  run(stream, net::kSend, {});
+  EXPECT_EQ(sent(), -1) << "no handler name";
+  run(stream, net::kSend, {string("onCue"), number(1)});
+  EXPECT_EQ(sent(), net::kMessageDataAmf0);
+}
+
+TEST_F(StreamNativesTest, TheServerStreamIdsBufferLengthEvent) {
+  const std::array<uint8_t, 10> expected = {0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x0B, 0xB8};
+  EXPECT_EQ(net::NetStream::setBufferLengthEvent(1, 3000), expected);
+  ScriptObject* stream = streamOn(nullConnection());
+  direct(netStreamNative, net::kStreamIdAssigned, ScriptAtom{}, {value(stream), number(7)});
+  EXPECT_EQ(classicCoreStream(stream)->streamId(), 7u);
+}
+
+TEST_F(StreamNativesTest, ACloseInsideTheStreamsStatusHandlerWaitsForItsReturn) {
+  ScriptObject* stream = streamOn(nullConnection());
+  net::NetStream* core = classicCoreStream(stream);
+  core->setDirection(net::NetStream::kPlaying);
+  bool playingInside = false;
+  onStatusHook = [&] {
+    run(stream, net::kClose);
+    playingInside = core->direction() == net::NetStream::kPlaying;
+  };
+  core->deliverStatus({.code = "NetStream.Play.Start", .level = "status"});
+  EXPECT_EQ(events, (std::vector<std::string>{"NetStream.Play.Start status"}));
+  EXPECT_TRUE(playingInside) << "the close only asked";
+  EXPECT_EQ(core->direction(), net::NetStream::kIdle) << "and ran once the handler returned";
+  EXPECT_FALSE(core->fields().resetRequested);
+  onStatusHook = nullptr;
+  core->setDirection(net::NetStream::kPlaying);
+  run(stream, net::kClose);
+  EXPECT_EQ(core->direction(), net::NetStream::kIdle) << "outside a handler at once";
+}
+
+}  // namespace
+}  // namespace classic::test
