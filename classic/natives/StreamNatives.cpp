@@ -11,7 +11,10 @@
 // through clearNativeBinding, so neither ever reaches the other dead.
 #include "classic/natives/StreamNatives.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 #include <functional>
 #include <span>
 #include <string>
@@ -227,15 +230,112 @@ void writeArguments(const StreamCall& in, int32_t from, TCBuffer& out) {
   }
 }
 
-void remoteCall(const StreamCall& in, NetStream& stream) {
-  if (in.count() < 1) return;
-  ClassicNatives& natives = *in.call->player;
-  const std::string name = atomText(natives.calls(), in.arg(0));
+// A stream call's arguments as the stream reads them: the record's own
+// values (0 the receiver, 1 the name, 2 the responder, 3 on the
+// parameters), not owned.
+class ClassicCallArguments final : public net::StreamCallArguments {
+ public:
+  ClassicCallArguments(ClassicNatives& natives, std::span<const ScriptAtom> values)
+      : m_natives(natives), m_values(values) {}
+
+  int32_t count() const override { return int32_t(m_values.size()); }
+  std::optional<std::string> text(int32_t i) const override {
+    const ScriptAtom* v = at(i);
+    if (!v || !isStringKind(*v)) return std::nullopt;
+    return atomText(m_natives.calls(), *v);
+  }
+  std::optional<double> number(int32_t i) const override {
+    const ScriptAtom* v = at(i);
+    if (!v || !isNumber(*v)) return std::nullopt;
+    return v->numberValue();
+  }
+  std::optional<bool> boolean(int32_t i) const override {
+    const ScriptAtom* v = at(i);
+    if (!v || v->kind() != kAtomFalse) return std::nullopt;
+    return v->booleanValue();
+  }
+  bool isObject(int32_t i) const override { return at(i) && objectOf(*at(i)); }
+  bool isUndefined(int32_t i) const override { return !at(i) || at(i)->kind() == kAtomUndefined; }
+  std::optional<std::string> textProperty(int32_t i, std::string_view name) const override {
+    HeldAtom value;
+    if (!property(i, name, value.atom) || !isStringKind(value.atom)) return std::nullopt;
+    return atomText(m_natives.calls(), value.atom);
+  }
+  std::optional<double> numberProperty(int32_t i, std::string_view name) const override {
+    HeldAtom value;
+    if (!property(i, name, value.atom) || !isNumber(value.atom)) return std::nullopt;
+    return value.atom.numberValue();
+  }
+  void setNumberProperty(int32_t i, std::string_view name, double value) override {
+    if (ScriptObject* object = isObject(i) ? objectOf(*at(i)) : nullptr)
+      object->setNumberNamed(std::string(name).c_str(), value);
+  }
+  void writeValue(TCBuffer& out, int32_t i) const override {
+    ClassicMediaConnections* media = m_natives.host().mediaConnections();
+    const ScriptAtom* v = at(i);
+    if (!media || !v) return net::writeAmfUndefined(out);
+    TCScriptVariableParser writer(media->amfHost(), false);
+    HeldAtom copy;
+    ScriptAtom::assign(copy.atom, *v);
+    writer.writeValue(copy.atom, true);
+    out.writeBytes(writer.buffer().data(), writer.buffer().position());
+  }
+
+ private:
+  const ScriptAtom* at(int32_t i) const { return i >= 0 && i < count() ? &m_values[size_t(i)] : nullptr; }
+  bool property(int32_t i, std::string_view name, ScriptAtom& out) const {
+    ScriptObject* object = isObject(i) ? objectOf(*at(i)) : nullptr;
+    return object && m_natives.calls().getVariableNamed(object, std::string(name).c_str(), out, 0, nullptr);
+  }
+
+  ClassicNatives& m_natives;
+  std::span<const ScriptAtom> m_values;
+};
+
+// A rewritten call's parameter as a script value (owned).
+void setCallValue(ClassicNatives& natives, ScriptAtom& out, const net::StreamCallValue& value) {
+  ClassicPlayerServices& services = natives.services();
+  switch (value.kind) {
+    case net::StreamCallValue::kBoolean:
+      return ScriptAtom::setBoolean(out, value.boolean ? 1 : 0);
+    case net::StreamCallValue::kNumber:
+      return ScriptAtom::setNumber(out, value.number, services);
+    case net::StreamCallValue::kText:
+      return ScriptAtom::initStringFromText(out, services, value.text.c_str(), services.codeVersion());
+    case net::StreamCallValue::kUndefined:
+      return ScriptAtom::setUndefined(out);
+  }
+}
+
+// A remote call (the record: receiver, name, responder, parameters): the
+// stream looks at it first, and what it did not take goes to the server.
+void remoteCall(ClassicNativeCall* call, std::span<const ScriptAtom> record, NetStream& stream) {
+  if (record.size() < 2) return;
+  ClassicNatives& natives = *call->player;
+  const std::string name = atomText(natives.calls(), record[1]);
+  ClassicCallArguments arguments(natives, record);
+  net::StreamCallOutcome outcome = stream.interceptCall(name, arguments);
+  if (outcome.kind == net::StreamCallOutcome::kDone) {
+    if (outcome.result) ScriptAtom::setBoolean(call->result, *outcome.result ? 1 : 0);
+    return;
+  }
+  if (outcome.kind == net::StreamCallOutcome::kRewritten) {
+    // The same stream, "play", no responder, the new parameters.
+    std::vector<HeldAtom> values(3 + outcome.parameters.size());
+    ScriptAtom::assign(values[0].atom, record[0]);
+    setCallValue(natives, values[1].atom, net::StreamCallValue::ofText("play"));
+    for (size_t i = 0; i < outcome.parameters.size(); ++i)
+      setCallValue(natives, values[3 + i].atom, outcome.parameters[i]);
+    std::vector<ScriptAtom> rewritten;
+    for (const HeldAtom& value : values) rewritten.push_back(value.atom);
+    return remoteCall(call, rewritten, stream);
+  }
   std::function<net::ResponderRecord*(int32_t)> makeResponder;
-  const ScriptAtom& responder = in.arg(1);
-  if (objectOf(responder))
-    makeResponder = [&](int32_t id) { return newClassicResponder(natives, responder, id); };
-  stream.sendRemoteCall(name, false, makeResponder, [&](TCBuffer& out) { writeArguments(in, 2, out); });
+  if (arguments.isObject(2))
+    makeResponder = [&](int32_t id) { return newClassicResponder(natives, record[2], id); };
+  stream.sendRemoteCall(name, false, makeResponder, [&](TCBuffer& out) {
+    for (int32_t i = 3; i < arguments.count(); ++i) arguments.writeValue(out, i);
+  });
 }
 
 void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
@@ -259,7 +359,8 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
       if (isNumber(in.arg(0))) stream.assignServerStreamId(velmora::doubleToUint32(in.arg(0).numberValue()));
       return;
     case net::kCall:
-      return remoteCall(in, stream);
+      return remoteCall(call, std::span<const ScriptAtom>(call->argv, size_t(std::max(call->argc, 0))),
+                        stream);
     case net::kGetTime:
       return setNumberResult(call, stream.streamTimeSeconds());
     case net::kGetCurrentFps:

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "classic/tests/ClassicNativesFixture.h"
 #include "classic/values/ScriptAccessors.h"
 #include "net/media/stream/StreamMethods.h"
+#include "net/media/stream/tests/StreamChannelDrain.h"
 
 namespace classic::test {
 namespace {
@@ -34,7 +36,14 @@ struct MediaHost final : TestHost, ClassicMediaConnections, ClassicMediaStreams 
     context.urlAccepted = [](const std::string&) { return true; };
     return context;
   }
-  net::StreamEnvironment streamEnvironment(player::ScriptThread*) override { return {}; }
+  net::StreamEnvironment streamEnvironment(player::ScriptThread*) override {
+    net::StreamEnvironment environment;
+    environment.groupHooks = groupHooks;
+    environment.fileAccess = fileAccess;
+    return environment;
+  }
+  net::StreamGroupHooks* groupHooks = nullptr;
+  net::StreamFileAccess* fileAccess = nullptr;
   std::unique_ptr<net::ConnectionList> list;
   std::unique_ptr<ClassicAmfHost> amf;
 };
@@ -81,15 +90,22 @@ class StreamNativesTest : public NativesTest {
     self->setVariable(name("__proto__"), value(prototype), 0);
     made.push_back(self);
     direct(netStreamNative, net::kConstruct, ScriptAtom{}, {value(self), value(connection)});
+    listen(self, "");
+    return self;
+  }
+  // The object's "onStatus" records "[prefix ]code level" and runs the
+  // hook.
+  void listen(ScriptObject* self, std::string prefix) {
+    prefixes[self] = prefix.empty() ? prefix : prefix + " ";
     set(self, "onStatus", value(native([](ScriptObject*, void* record) {
           NativeCallInfo* info = call(record);
           ScriptObject* event = info->argc > 0 ? objectOfAtom(info->args[0]) : nullptr;
           if (!event) return;
-          g_test->events.push_back(g_test->text(g_test->get(event, "code")) + " " +
+          g_test->events.push_back(g_test->prefixes[objectOfAtom(info->thisValue)] +
+                                   g_test->text(g_test->get(event, "code")) + " " +
                                    g_test->text(g_test->get(event, "level")));
           if (std::function<void()> hook = g_test->onStatusHook) hook();
         })));
-    return self;
   }
   const ScriptAtom& run(ScriptObject* stream, int32_t method, std::vector<ScriptAtom> args = {}) {
     return direct(netStreamNative, method, value(stream), std::move(args));
@@ -108,6 +124,7 @@ class StreamNativesTest : public NativesTest {
 
  public:
   std::vector<std::string> events;
+  std::map<ScriptObject*, std::string> prefixes;
 };
 
 TEST_F(StreamNativesTest, ConstructionGivesTheObjectAStreamOnItsConnection) {
@@ -282,6 +299,160 @@ TEST_F(StreamNativesTest, ACloseInsideTheStreamsStatusHandlerWaitsForItsReturn) 
   core->setDirection(net::NetStream::kPlaying);
   run(stream, net::kClose);
   EXPECT_EQ(core->direction(), net::NetStream::kIdle) << "outside a handler at once";
+}
+
+// A group side that takes every specifier and publishes only the names it
+// is told.
+struct FakeGroups final : net::StreamGroupHooks {
+  int32_t checkSpecifier(std::string_view) override { return 1; }
+  bool subscribe(net::NetStream&, std::string_view name) override { return name != "refused"; }
+  void stopSubscription(net::NetStream&) override {}
+  bool publish(net::NetStream&, std::string_view name) override {
+    published.emplace_back(name);
+    return true;
+  }
+  void unpublish(net::NetStream&) override {}
+  std::vector<std::string> published;
+};
+
+// The stream calls of a script (method 202): what the stream did with
+// them, what went to the server, and the object's status events.
+class StreamTransitionsTest : public StreamNativesTest {
+ protected:
+  ScriptObject* serverStream() {
+    ScriptObject* connection = nullConnection();
+    classicCoreConnection(connection)->setServerless(false);
+    ScriptObject* stream = streamOn(connection);
+    classicCoreStream(stream)->setStreamId(1);
+    return stream;
+  }
+  // The call's answer.
+  std::string command(ScriptObject* stream, const char* name, std::vector<ScriptAtom> parameters) {
+    std::vector<ScriptAtom> record{value(stream), string(name), nullAtom()};
+    for (const ScriptAtom& parameter : parameters) record.push_back(parameter);
+    return shown(direct(netStreamNative, net::kCall, ScriptAtom{}, record));
+  }
+  // The commands the stream sent, each as its values joined by spaces.
+  std::vector<std::string> sent(ScriptObject* stream) {
+    std::vector<std::string> lines;
+    for (const auto& message : net::streamtest::drainSent(*classicCoreStream(stream)->channelForKind(2)))
+      lines.push_back(message.text(" "));
+    return lines;
+  }
+  ScriptObject* options(std::vector<std::pair<const char*, ScriptAtom>> properties) {
+    ScriptObject* made = object();
+    for (auto& [property, v] : properties) set(made, property, v);
+    return made;
+  }
+  ScriptAtom nullAtom() {
+    ScriptAtom atom;
+    ScriptAtom::setNull(atom);
+    return atom;
+  }
+  ScriptAtom boolean(bool b) {
+    ScriptAtom atom;
+    ScriptAtom::setBoolean(atom, b ? 1 : 0);
+    return atom;
+  }
+};
+
+TEST_F(StreamTransitionsTest, Play2TransitionsBecomePlayOrGoAsTheyAre) {
+  struct Row {
+    const char* transition;  // null: none
+    bool withName;
+    const char* sent;
+  } rows[] = {
+      {nullptr, true, "play 0 null clip 2000 5000"},
+      {"reset", true, "play 0 null clip 2000 5000"},
+      {"RESET", false, "play 0 null false"},
+      {"stop", true, "play 0 null false"},
+      {"append", true, "play 0 null clip 2000 5000 false"},
+      {"resume", true, "play 0 null clip 2000 5000"},  // a fresh stream resets
+      {"swap", true, "play2 0 null ? ?"},
+  };
+  for (const Row& row : rows) {
+    ScriptObject* stream = serverStream();
+    std::vector<std::pair<const char*, ScriptAtom>> fields{{"start", number(2)}, {"len", number(5)}};
+    if (row.withName) fields.emplace_back("streamName", string("clip"));
+    if (row.transition) fields.emplace_back("transition", string(row.transition));
+    command(stream, "play2", {value(options(fields))});
+    EXPECT_EQ(sent(stream), std::vector<std::string>{row.sent}) << (row.transition ? row.transition : "none");
+  }
+}
+
+TEST_F(StreamTransitionsTest, ASwitchAtTheStreamTimeFailsAndSendsNothing) {
+  ScriptObject* stream = serverStream();
+  net::NetStream* core = classicCoreStream(stream);
+  core->setStreamTimeSeconds(4);
+  ScriptObject* switching =
+      options({{"streamName", string("clip")}, {"transition", string("switch")}, {"offset", number(4)}});
+  command(stream, "play2", {value(switching)});
+  EXPECT_EQ(sent(stream), std::vector<std::string>{});
+  EXPECT_EQ(events, std::vector<std::string>{"NetStream.Play.Failed error"});
+  EXPECT_FALSE(core->transitionPending());
+  // A negative offset is replaced by the stream time plus what is
+  // buffered (at most 3 s), and the call goes on.
+  set(switching, "offset", number(-1));
+  command(stream, "play2", {value(switching)});
+  EXPECT_EQ(text(get(switching, "offset")), "4");
+  EXPECT_EQ(sent(stream).size(), 1u);
+  EXPECT_TRUE(core->transitionPending());
+}
+
+TEST_F(StreamTransitionsTest, PlayPreparesTheStreamAndGoesToTheServer) {
+  ScriptObject* stream = serverStream();
+  net::NetStream* core = classicCoreStream(stream);
+  core->setDirection(net::NetStream::kPublishing);
+  command(stream, "play", {string("clip"), number(1500)});
+  EXPECT_EQ(core->direction(), net::NetStream::kPlaying);
+  EXPECT_TRUE(core->transitionPending());
+  EXPECT_EQ(core->lastRequestedStart(), 1500);
+  command(stream, "play", {boolean(false)});
+  EXPECT_FALSE(core->transitionPending()) << "play false clears it";
+  EXPECT_EQ(sent(stream), (std::vector<std::string>{"play 0 null clip 1500", "play 0 null false"}));
+}
+
+TEST_F(StreamTransitionsTest, ASecondDirectPublisherOfANameUnpublishesTheFirst) {
+  ScriptObject* connection = nullConnection();
+  classicCoreConnection(connection)->setServerless(false);
+  std::vector<ScriptObject*> publishers;
+  for (int i = 0; i < 2; ++i) {
+    ScriptObject* stream = object();
+    made.push_back(stream);
+    direct(netStreamNative, net::kConstruct, ScriptAtom{},
+           {value(stream), value(connection), string("directConnections")});
+    publishers.push_back(stream);
+  }
+  listen(publishers[0], "first");
+  listen(publishers[1], "second");
+  command(publishers[0], "publish", {string("live")});
+  command(publishers[1], "publish", {string("live")});
+  EXPECT_EQ(events, (std::vector<std::string>{"first NetStream.Publish.Start status",
+                                              "first NetStream.Unpublish.Success status",
+                                              "second NetStream.Publish.Start status"}));
+  EXPECT_EQ(classicCoreStream(publishers[0])->direction(), net::NetStream::kIdle);
+  EXPECT_EQ(classicCoreStream(publishers[1])->fields().streamNames[0], "/live");
+}
+
+TEST_F(StreamTransitionsTest, AGroupPublishNeedsAName) {
+  FakeGroups groups;
+  media.groupHooks = &groups;
+  ScriptObject* connection = nullConnection();
+  classicCoreConnection(connection)->setServerless(false);
+  ScriptObject* stream = object();
+  made.push_back(stream);
+  direct(netStreamNative, net::kConstruct, ScriptAtom{},
+         {value(stream), value(connection), string("G:0101")});
+  listen(stream, "");
+  command(stream, "publish", {string("")});
+  command(stream, "publish", {number(3)});
+  command(stream, "publish", {string("cam")});
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"NetStream.Publish.BadName error", "NetStream.Publish.BadName error",
+                                      "NetStream.Publish.Start status"}));
+  EXPECT_EQ(groups.published, std::vector<std::string>{"cam"});
+  EXPECT_EQ(sent(stream), std::vector<std::string>{}) << "nothing goes to a server";
+  media.groupHooks = nullptr;
 }
 
 }  // namespace

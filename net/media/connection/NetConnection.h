@@ -305,6 +305,8 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // connection's channel, oldest first (a malformed message ends them),
   // then each stream's command messages.
   void processIncoming();
+  // Each stream's own playback pass (TransportStream::servicePlayback).
+  void serviceStreamPlayback();
   // Delivers the codes the send thread posted, as "status" events.
   void deliverPostedCodes();
   // The milliseconds that stamp outgoing commands.

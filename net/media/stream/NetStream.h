@@ -35,6 +35,7 @@
 #include "net/media/stream/ByteMeter.h"
 #include "net/media/stream/ByteStreamFormatFLV.h"
 #include "net/media/stream/StreamByteBuffer.h"
+#include "net/media/stream/StreamCall.h"
 #include "net/media/stream/StreamClock.h"
 #include "net/media/stream/StreamConsumers.h"
 #include "net/media/stream/StreamFrameQueue.h"
@@ -42,6 +43,7 @@
 #include "net/media/stream/StreamSoundChannel.h"
 #include "net/media/stream/StreamVideoDecoder.h"
 #include "net/media/transport/NetMessageChannel.h"
+#include "player/movie/FileStream.h"
 
 class CorePlayer;
 
@@ -172,6 +174,18 @@ class StreamGroupHooks {
   virtual void unpublish(NetStream& stream) = 0;
 };
 
+// What a stream on a serverless connection plays files with: names
+// resolved against the movie's URL, the player's URL classification and
+// sandbox decision, and the file managers of the file reader.
+class StreamFileAccess {
+ public:
+  virtual ~StreamFileAccess() = default;
+  virtual UrlResolution resolve(std::string_view name) = 0;
+  // Whether the stream's code may play the URL (a scripting URL never).
+  virtual bool mayPlay(const UrlResolution& url) = 0;
+  virtual platform::FileManagerFactory& fileManagers() = 0;
+};
+
 // The player's parts a stream uses.
 struct StreamEnvironment {
   CorePlayer* player = nullptr;
@@ -194,6 +208,8 @@ struct StreamEnvironment {
   // The peer-to-peer groups the stream plays and publishes through (null:
   // none, every group play and publish fails).
   StreamGroupHooks* groupHooks = nullptr;
+  // Files on a serverless connection (null: none play).
+  StreamFileAccess* fileAccess = nullptr;
 };
 
 // The stream's figures and bytes that the stream's other operations keep
@@ -242,7 +258,8 @@ class NetStream : public AudioConsumerThreadList,
                   public StatusTarget,
                   public PlaybackBufferOwner,
                   public AppendedMessageTarget,
-                  public SeekPointListener {
+                  public SeekPointListener,
+                  public player::FileStreamOwner {
  public:
   enum Direction : int32_t { kIdle = 0, kPublishing = 1, kPlaying = 2 };
 
@@ -554,6 +571,32 @@ class NetStream : public AudioConsumerThreadList,
   bool directPublish() const { return m_directPublish; }
   bool groupSpecifierValid();
 
+  // --- Play, publish and play2 (StreamTransitions.cpp) ---
+  // A remote call (method 202) looked at by name first: "play", "play2",
+  // "loadMetadata", "seek", "pause" and "publish" (any case) change the
+  // stream's state, play files or appended bytes on a serverless
+  // connection, and may be answered here or rewritten into "play".
+  StreamCallOutcome interceptCall(std::string_view name, StreamCallArguments& arguments);
+  bool transitionPending() const { return m_transitionPending; }
+  double lastRequestedStart() const { return m_lastRequestedStart; }
+  // The media file a serverless stream plays (null: none).
+  player::FileStream* fileStream() const;
+  // The per-tick pass of a stream's own playback: its media file's
+  // service, data messages due to the script, the sound channel and the
+  // buffer's notifications.
+  void servicePlayback() override;
+
+  // --- player::FileStreamOwner (StreamTransitions.cpp) ---
+  bool playBufferConfigured() override { return m_buffer.bufferTime() != 0; }
+  bool isPlayBufferFull(uint32_t& bufferedMs) override;
+  void appendToPlayBuffer(TCMessage* message) override { m_buffer.addMessage(message, false); }
+  void markPlayBufferEnd() override { m_buffer.setEndOfData(); }
+  void setSeekNotified() override {}
+  void deliverDataMessage(TCMessage* message) override;
+  void reportStatus(const char* code, const char* level, const double* detailsSeconds) override;
+  void resetPlayback() override { reset(); }
+  platform::FileManagerFactory& fileManagers() override;
+
  protected:
   NetStream(NetConnection* connection, const StreamEnvironment& environment);
 
@@ -646,8 +689,22 @@ class NetStream : public AudioConsumerThreadList,
   platform::CriticalSection m_subscriberLock;
   NetStreamFields m_fields;
   bool m_closed = false;
-  // The script methods' state (StreamCommandHandler.cpp).
+  // The script methods' state (StreamCommandHandler.cpp,
+  // StreamTransitions.cpp).
   int32_t m_requestedStep = 0;
+  bool m_transitionPending = false;
+  double m_lastRequestedStart = 0;
+  uint32_t m_pauseStart = 0;
+  double m_publishStart = 0;
+  StreamCallOutcome localCall(std::string_view name, StreamCallArguments& arguments);
+  StreamCallOutcome serverCall(std::string_view name, StreamCallArguments& arguments);
+  StreamCallOutcome playLocally(StreamCallArguments& arguments);
+  StreamCallOutcome playOnServer(StreamCallArguments& arguments);
+  StreamCallOutcome play2OnServer(StreamCallArguments& arguments);
+  StreamCallOutcome publish(StreamCallArguments& arguments);
+  void publishDirectly(const std::string& name);
+  void unpublishDirectly();
+  void togglePause(StreamCallArguments& arguments);
 };
 
 class NetStreamPlus final : public NetStream {
