@@ -36,4 +36,18 @@ net::NetConnection* classicCoreConnection(ScriptObject* object);
 // connection's classic object delivers the answer to it.
 net::ResponderRecord* newClassicResponder(ClassicNatives& natives, const ScriptAtom& responder, int32_t id);
 
+// The classic script values of a command message (at most maxValues, a
+// cut or malformed payload ending them), in storage the collector scans;
+// classicValueAt reads one of them (null past the end).
+std::unique_ptr<net::CommandValues> decodeClassicValues(ClassicNatives& natives, AmfValueHost& amf,
+                                                        const uint8_t* data, int32_t length,
+                                                        int32_t maxValues);
+const ScriptAtom* classicValueAt(const net::CommandValues& values, int32_t index);
+// Runs the object's own script function of that name with the decoded
+// values from first on; false when it has none. With answer, its result
+// is written there in AMF0.
+bool invokeClassicHandler(ClassicNatives& natives, AmfValueHost& amf, ScriptObject* object,
+                          std::string_view name, const net::CommandValues& values, int32_t first,
+                          net::TCBuffer* answer);
+
 }  // namespace classic

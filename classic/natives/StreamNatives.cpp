@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -89,7 +90,7 @@ class ClassicStreamObject final : public net::StreamClient {
   StatusHandled deliverStatus(const net::StatusEvent& event) override {
     StatusHandled handled;
     ClassicPlayerServices& services = m_natives.services();
-    HeldAtom self, info, handler, result;
+    HeldAtom self, info;
     ScriptAtom::setObject(self.atom, m_object, services);
     ScriptObject* object = newScriptObject(services, 0);
     if (!object) return handled;
@@ -99,19 +100,43 @@ class ClassicStreamObject final : public net::StreamClient {
     setText(object, "level", event.level);
     if (!event.fieldText.empty()) setText(object, event.field, event.fieldText);
     if (!event.description.empty()) setText(object, "description", event.description);
+    return callOnStatus(info.atom);
+  }
+  void clearNativeBinding() override { m_stream = nullptr; }
+  player::SecurityContext* securityContext() override { return m_object->securityContext(); }
+  std::unique_ptr<net::CommandValues> decodeValues(const uint8_t* data, int32_t length,
+                                                   int32_t maxValues) override {
+    AmfValueHost* amf = amfHost();
+    return amf ? decodeClassicValues(m_natives, *amf, data, length, maxValues) : nullptr;
+  }
+  void deliverStatusInfo(const net::CommandValues& values, int32_t index) override {
+    if (const ScriptAtom* info = classicValueAt(values, index)) callOnStatus(*info);
+  }
+  bool invokeCommandHandler(std::string_view name, const net::CommandValues& values, int32_t first,
+                            TCBuffer* answer) override {
+    AmfValueHost* amf = amfHost();
+    return amf && invokeClassicHandler(m_natives, *amf, m_object, name, values, first, answer);
+  }
+
+ private:
+  AmfValueHost* amfHost() {
+    ClassicMediaConnections* media = m_natives.host().mediaConnections();
+    return media ? &media->amfHost() : nullptr;
+  }
+  // The object's "onStatus" with the information object.
+  StatusHandled callOnStatus(const ScriptAtom& info) {
+    StatusHandled handled;
+    HeldAtom self, handler, result;
+    ScriptAtom::setObject(self.atom, m_object, m_natives.services());
     if (!m_natives.calls().getVariableNamed(m_object, "onStatus", handler.atom, 0, nullptr)) return handled;
     ScriptObject* function = objectOf(handler.atom);
     if (!function) return handled;
-    m_natives.calls().callFunction(function, m_object, std::span<const ScriptAtom>(&info.atom, 1),
-                                   result.atom, false);
+    m_natives.calls().callFunction(function, m_object, std::span<const ScriptAtom>(&info, 1), result.atom,
+                                   false);
     handled.ran = true;
     handled.returnedTrue = result.atom.kind() == kAtomFalse && result.atom.booleanValue();
     return handled;
   }
-  void clearNativeBinding() override { m_stream = nullptr; }
-  player::SecurityContext* securityContext() override { return m_object->securityContext(); }
-
- private:
   void setText(ScriptObject* object, std::string_view name, std::string_view text) {
     ClassicPlayerServices& services = m_natives.services();
     HeldAtom value;

@@ -136,6 +136,8 @@ StreamCallOutcome NetStream::playLocally(StreamCallArguments& arguments) {
   setBufferTime(std::max(m_bufferTime, kLocalMinimumBufferTime));
   m_direction = kPlaying;
   m_buffer.flush(true, false);
+  // Nothing waits for a requested time: a file plays from where it reads.
+  m_buffer.setKeepTimeHeld(false);
   m_playRequested = true;
   std::optional<bool> result;
   if (name) {
