@@ -187,7 +187,7 @@ void construct(const StreamCall& in, ClassicMediaStreams& streams) {
   ScriptObject* connectionObject = objectOf(in.arg(0));
   net::NetConnection* connection = classicCoreConnection(connectionObject);
   if (!object || !connection || streamView(object)) return;
-  NetStream* stream = NetStream::create(connection, streams.streamEnvironment(in.call->timeline));
+  NetStream* stream = NetStream::create(connection, streams.streamEnvironment(object, in.call->timeline));
   if (!stream) return;
   auto* view = new ClassicStreamObject(natives, object);
   view->setStream(stream);

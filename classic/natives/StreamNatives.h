@@ -19,9 +19,9 @@ class ScriptObject;
 class ClassicMediaStreams {
  public:
   virtual ~ClassicMediaStreams() = default;
-  // The player's parts a new stream of the running code gets (the
-  // timeline is the running code's, null: none).
-  virtual net::StreamEnvironment streamEnvironment(player::ScriptThread* timeline) = 0;
+  // The player's parts a new stream of the object gets (the timeline is
+  // the running code's, null: none).
+  virtual net::StreamEnvironment streamEnvironment(ScriptObject* object, player::ScriptThread* timeline) = 0;
 };
 
 // The core stream of a classic NetStream object (kind 16); null for any

@@ -36,7 +36,7 @@ struct MediaHost final : TestHost, ClassicMediaConnections, ClassicMediaStreams 
     context.urlAccepted = [](const std::string&) { return true; };
     return context;
   }
-  net::StreamEnvironment streamEnvironment(player::ScriptThread*) override {
+  net::StreamEnvironment streamEnvironment(ScriptObject*, player::ScriptThread*) override {
     net::StreamEnvironment environment;
     environment.groupHooks = groupHooks;
     environment.fileAccess = fileAccess;
