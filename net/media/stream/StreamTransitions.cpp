@@ -187,7 +187,11 @@ StreamCallOutcome NetStream::serverCall(std::string_view name, StreamCallArgumen
     if (m_direction != kPlaying) return {};
     m_paused = wanted ? *wanted : !m_paused;
     if (m_paused) m_pauseStart = m_clock.position(nowMs());
-    return {};
+    // A stream that may seek in its buffer keeps its place and asks the
+    // server through its own pause sender; any other call goes as it is.
+    if (!canSeekInBuffer()) return {};
+    sendPauseCommand(arguments, m_paused);
+    return StreamCallOutcome::done();
   }
   return {};
 }

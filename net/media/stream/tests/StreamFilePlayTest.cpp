@@ -169,5 +169,41 @@ TEST(StreamFilePlayTest, ARefusedUrlAnswersFalseAndPlaysNothing) {
   EXPECT_TRUE(stream->transitionPending()) << "a scripting URL leaves the transition pending";
 }
 
+TEST(StreamFilePlayTest, AppendedBytesPauseResumeAndSeekWithTheirStatuses) {
+  ClosingTransportList closing;
+  NetConnection connection{closing};
+  connection.setServerless(true);
+  Client client;
+  std::unique_ptr<NetStream> stream(NetStream::create(&connection, StreamEnvironment{}));
+  stream->setClient(&client);
+  Call play("play", {connectiontest::null()});
+  EXPECT_FALSE(stream->interceptCall("play", play).result);
+  EXPECT_TRUE(stream->fedFromInput()) << "a null name plays appended bytes";
+  struct Row {
+    const char* name;
+    std::vector<Value> parameters;
+    std::vector<std::string> events;
+    bool paused;
+  } rows[] = {
+      {"pause", {}, {"NetStream.Pause.Notify status"}, true},
+      {"pause", {connectiontest::boolean(true)}, {}, true},
+      {"PAUSE",
+       {connectiontest::boolean(false)},
+       {"NetStream.Unpause.Notify status", "NetStream.Play.Start status"},
+       false},
+      {"seek", {connectiontest::number(1500)}, {"NetStream.Seek.Notify status"}, false},
+      {"publish", {connectiontest::text("x")}, {}, false},
+  };
+  for (Row& row : rows) {
+    client.events.clear();
+    Call call(row.name, std::move(row.parameters));
+    EXPECT_EQ(stream->interceptCall(row.name, call).kind, StreamCallOutcome::kDone) << row.name;
+    EXPECT_EQ(client.events, row.events) << row.name;
+    EXPECT_EQ(stream->isPausedByScript(), row.paused) << row.name;
+  }
+  EXPECT_EQ(stream->direction(), NetStream::kPlaying) << "nothing publishes on a serverless connection";
+  stream->setClient(nullptr);
+}
+
 }  // namespace
 }  // namespace net
