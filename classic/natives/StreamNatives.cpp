@@ -175,9 +175,15 @@ void applyPeerId(NetStream& stream, const std::string& peerId) {
   }
   stream.setGroupSpecifier(peerId);
   net::NetConnection* connection = stream.connection();
-  if (!connection || !stream.groupSpecifierValid()) return;
-  // The group link comes with the groups; until then a group stream
-  // cannot connect.
+  if (!connection) return;
+  stream.setStreamId(connection->takePeerStreamId());
+  if (!stream.groupSpecifierValid()) return;
+  // The player's host hook may reject a group stream; one it takes has no
+  // group link until the groups make one, so it cannot connect yet.
+  if (stream.rejectedByGroupGate()) {
+    connection->queueStatusEvent("NetStream.Connect.Rejected", "error", &stream);
+    return;
+  }
   connection->queueStatusEvent("NetStream.Connect.Failed", "error", &stream);
 }
 

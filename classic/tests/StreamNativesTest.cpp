@@ -48,6 +48,20 @@ struct MediaHost final : TestHost, ClassicMediaConnections, ClassicMediaStreams 
   std::unique_ptr<ClassicAmfHost> amf;
 };
 
+// A group side that takes every specifier and publishes only the names it
+// is told.
+struct FakeGroups final : net::StreamGroupHooks {
+  int32_t checkSpecifier(std::string_view) override { return 1; }
+  bool subscribe(net::NetStream&, std::string_view name) override { return name != "refused"; }
+  void stopSubscription(net::NetStream&) override {}
+  bool publish(net::NetStream&, std::string_view name) override {
+    published.emplace_back(name);
+    return true;
+  }
+  void unpublish(net::NetStream&) override {}
+  std::vector<std::string> published;
+};
+
 class StreamNativesTest : public NativesTest {
  protected:
   void SetUp() override {
@@ -135,6 +149,33 @@ TEST_F(StreamNativesTest, ConstructionGivesTheObjectAStreamOnItsConnection) {
   ASSERT_NE(core, nullptr);
   EXPECT_EQ(core->connection(), classicCoreConnection(connection));
   EXPECT_EQ(core->client()->securityContext(), stream->securityContext());
+}
+
+TEST_F(StreamNativesTest, ThePeerIdChoosesTheKindOfStream) {
+  FakeGroups groups;
+  media.groupHooks = &groups;
+  ScriptObject* connection = nullConnection();
+  struct Row {
+    const char* peerId;
+    uint32_t streamId;
+    bool directPublish;
+    const char* specifier;
+  } rows[] = {
+      {"connectToJXM", 0, false, ""}, {"LocalPublisher", 0, false, ""}, {"directConnections", 1, true, ""},
+      {"G:0101", 1, false, "G:0101"}, {"peer-b", 2, false, "peer-b"},
+  };
+  for (const Row& row : rows) {
+    ScriptObject* self = object();
+    made.push_back(self);
+    direct(netStreamNative, net::kConstruct, ScriptAtom{},
+           {value(self), value(connection), string(row.peerId)});
+    net::NetStream* core = classicCoreStream(self);
+    ASSERT_NE(core, nullptr) << row.peerId;
+    EXPECT_EQ(core->streamId(), row.streamId) << row.peerId;
+    EXPECT_EQ(core->directPublish(), row.directPublish) << row.peerId;
+    EXPECT_EQ(core->groupSpecifier(), row.specifier) << row.peerId;
+  }
+  media.groupHooks = nullptr;
 }
 
 TEST_F(StreamNativesTest, MethodsWithoutAnOperationChangeNothing) {
@@ -300,20 +341,6 @@ TEST_F(StreamNativesTest, ACloseInsideTheStreamsStatusHandlerWaitsForItsReturn) 
   run(stream, net::kClose);
   EXPECT_EQ(core->direction(), net::NetStream::kIdle) << "outside a handler at once";
 }
-
-// A group side that takes every specifier and publishes only the names it
-// is told.
-struct FakeGroups final : net::StreamGroupHooks {
-  int32_t checkSpecifier(std::string_view) override { return 1; }
-  bool subscribe(net::NetStream&, std::string_view name) override { return name != "refused"; }
-  void stopSubscription(net::NetStream&) override {}
-  bool publish(net::NetStream&, std::string_view name) override {
-    published.emplace_back(name);
-    return true;
-  }
-  void unpublish(net::NetStream&) override {}
-  std::vector<std::string> published;
-};
 
 // The stream calls of a script (method 202): what the stream did with
 // them, what went to the server, and the object's status events.
