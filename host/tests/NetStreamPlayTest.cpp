@@ -1,10 +1,11 @@
 // A movie's classic NetStream played by the headless host, its natives
 // (ASnative 2100 and 2101) called through the host's own classic side, so
-// that the stream gets the assembled player's parts: an ffmpeg-made FLV
-// next to the movie plays from its relative URL on a connection made to
-// null (the file read by the stream's file reader, served by the player's
-// connection pass), and a scripting URL or a download, which the stream
-// does not play, answer false.
+// that the stream gets the assembled player's parts: an ffmpeg-made FLV of
+// a tone next to the movie plays from its relative URL on a connection
+// made to null (the file read by the stream's file reader, served by the
+// player's connection pass) through the player's mix to its end, and a
+// scripting URL or a download, which the stream does not play, answer
+// false.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,10 +68,11 @@ class NetStreamPlay : public ::testing::Test {
  protected:
   void SetUp() override {
     g_events = &events;
+    // Sound only: the stream's video is presented by the video pass, which
+    // this player does not run yet, so only a sound file plays out.
     base::test::runToolLines(
-        "ffmpeg -v error -y -f lavfi -i testsrc=duration=1:size=64x48:rate=10 -f lavfi -i "
-        "\"sine=frequency=440:sample_rate=22050:duration=1\" -c:v flv -c:a adpcm_swf "
-        "-ar 22050 " +
+        "ffmpeg -v error -y -f lavfi -i \"sine=frequency=440:sample_rate=22050:duration=1\" "
+        "-c:a adpcm_swf -ar 22050 " +
         folder.file("clip.flv"));
     mw::Movie m(8, mw::Rect{0, 1920, 0, 1280}, 12.0);
     m.frame().place(5, defineBoxSprite(m)).at(200, 100).name("box");
@@ -175,6 +177,14 @@ TEST_F(NetStreamPlay, AnFlvBesideTheMoviePlaysOnANullConnection) {
     ScriptAtom buffered = callClassicNative(*side, kStreamNative, net::kGetBufferTime, playing, {});
     EXPECT_DOUBLE_EQ(buffered.numberValue(), 0.2);
     ScriptAtom::setUndefined(buffered);
+  });
+  // The player's mix plays the sound out, and the file's end is heard.
+  ASSERT_TRUE(playUntil([&] { return heard("NetStream.Play.Stop status"); }))
+      << ::testing::PrintToString(events);
+  played.usePlayer([&](CorePlayer&) {
+    ScriptAtom length = callClassicNative(*side, kStreamNative, net::kGetBufferLength, playing, {});
+    EXPECT_EQ(length.numberValue(), 0) << "the mix took every sound message";
+    ScriptAtom::setUndefined(length);
   });
 }
 
