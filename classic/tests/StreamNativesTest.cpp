@@ -439,6 +439,24 @@ TEST_F(StreamTransitionsTest, PlayPreparesTheStreamAndGoesToTheServer) {
   EXPECT_EQ(sent(stream), (std::vector<std::string>{"play 0 null clip 1500", "play 0 null false"}));
 }
 
+TEST_F(StreamTransitionsTest, OtherCallsGoToTheServerWithTheirResponders) {
+  ScriptObject* stream = serverStream();
+  ScriptObject* responder = object();
+  made.push_back(responder);
+  std::vector<ScriptAtom> record{value(stream), string("ask"), value(responder), number(5)};
+  direct(netStreamNative, net::kCall, ScriptAtom{}, record);
+  command(stream, "tell", {string("x")});
+  EXPECT_EQ(sent(stream), (std::vector<std::string>{"ask 1 null 5", "tell 0 null x"}));
+  net::NetConnection* connection = classicCoreStream(stream)->connection();
+  ASSERT_NE(*connection->responders(), nullptr);
+  EXPECT_EQ((*connection->responders())->callId, 1);
+  // A serverless stream sends nothing and keeps no responder waiting.
+  ScriptObject* local = streamOn(nullConnection());
+  record[0] = value(local);
+  direct(netStreamNative, net::kCall, ScriptAtom{}, record);
+  EXPECT_EQ(*classicCoreStream(local)->connection()->responders(), nullptr);
+}
+
 TEST_F(StreamTransitionsTest, ASecondDirectPublisherOfANameUnpublishesTheFirst) {
   ScriptObject* connection = nullConnection();
   classicCoreConnection(connection)->setServerless(false);

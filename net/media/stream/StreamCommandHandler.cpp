@@ -128,7 +128,9 @@ void NetStream::sendDataMessage(bool amf3, const std::function<void(TCBuffer&)>&
 void NetStream::sendRemoteCall(std::string_view name, bool amf3,
                                const std::function<ResponderRecord*(int32_t)>& makeResponder,
                                const std::function<void(TCBuffer&)>& writeArguments) {
-  if (!m_connection || m_directPublish) return;
+  // Nothing goes without a server (nor from a direct publisher): no
+  // responder is made to wait for an answer that cannot come.
+  if (!commandsMayGo()) return;
   double id = 0;
   if (makeResponder) {
     const int32_t callId = int32_t(m_connection->nextTransactionId());
@@ -138,7 +140,6 @@ void NetStream::sendRemoteCall(std::string_view name, bool amf3,
       id = callId;
     }
   }
-  if (!commandsMayGo()) return;
   TCBuffer out;
   if (amf3) out.writeU8(0);
   writeAmfString(out, name);
