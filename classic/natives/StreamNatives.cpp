@@ -433,6 +433,10 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
       return stream.setHistoryWindow(net::streamMillisecondsFromSeconds(calls.atomToNumber(in.arg(0))));
     case net::kGetBackBufferLength:
       return setNumberResult(call, 0);
+    case net::kAttach:
+      if (net::NetConnection* other = classicCoreConnection(objectOf(in.arg(0))))
+        stream.moveToConnection(*other);
+      return;
     case net::kStep:
       return stream.stepFrames(calls.atomToInt32(in.arg(0)));
     case net::kGetInBufferSeek:

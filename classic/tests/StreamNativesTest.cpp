@@ -314,6 +314,32 @@ TEST_F(StreamNativesTest, SendGoesOnlyFromAPublishingStream) {
   EXPECT_EQ(sent(), net::kMessageDataAmf0);
 }
 
+TEST_F(StreamNativesTest, AStreamMovesOnlyBetweenServersThatAllowIt) {
+  std::vector<ScriptObject*> connections;
+  for (uint32_t capabilities : {0x20u, 0x20u, 0x0u}) {
+    ScriptObject* made = nullConnection();
+    classicCoreConnection(made)->setServerless(false);
+    classicCoreConnection(made)->setServerCapabilities(capabilities);
+    connections.push_back(made);
+  }
+  ScriptObject* stream = streamOn(connections[0]);
+  net::NetStream* core = classicCoreStream(stream);
+  core->setStreamId(4);
+  auto attach = [&](ScriptObject* connection) {
+    direct(netStreamNative, net::kAttach, ScriptAtom{}, {value(stream), value(connection)});
+    return core->connection();
+  };
+  EXPECT_EQ(attach(connections[2]), classicCoreConnection(connections[0])) << "no capability 0x20";
+  EXPECT_EQ(core->streamId(), 4u);
+  EXPECT_EQ(attach(connections[1]), classicCoreConnection(connections[1]));
+  EXPECT_EQ(core->streamId(), 0u) << "the new server gives its own id";
+  EXPECT_FALSE(classicCoreConnection(connections[0])->hasStreams());
+  EXPECT_TRUE(classicCoreConnection(connections[1])->hasStreams());
+  classicCoreConnection(connections[1])->setServerless(true);
+  EXPECT_EQ(attach(connections[0]), classicCoreConnection(connections[1]))
+      << "a serverless connection keeps it";
+}
+
 TEST_F(StreamNativesTest, TheServerStreamIdsBufferLengthEvent) {
   const std::array<uint8_t, 10> expected = {0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x0B, 0xB8};
   EXPECT_EQ(net::NetStream::setBufferLengthEvent(1, 3000), expected);

@@ -558,6 +558,10 @@ class NetStream : public AudioConsumerThreadList,
                       const std::function<void(TCBuffer&)>& writeArguments);
   // Method 343: the figures of the info object, in kStreamInfoNames order.
   std::array<double, 20> infoFigures();
+  // Method 345: the stream leaves its server connection for another; both
+  // must grant the server capability 0x20. False: refused, nothing
+  // changed.
+  bool moveToConnection(NetConnection& other);
   // Method 453: a step by frames, kept for the video pass (which serves it
   // and takes it back).
   void stepFrames(int32_t frames) { m_requestedStep = frames; }

@@ -23,6 +23,8 @@ namespace {
 constexpr uint32_t kServerlessMinimumBufferTime = 200;
 // The user control event that tells the server a stream's buffer length.
 constexpr uint16_t kSetBufferLengthEvent = 3;
+// The server capability that lets a stream move to another connection.
+constexpr uint32_t kCapabilityReconnect = 0x20;
 
 bool isGroupText(const std::string& specifier) {
   return specifier.size() >= 2 && (specifier[0] == 'G' || specifier[0] == 'g') && specifier[1] == ':';
@@ -149,6 +151,28 @@ void NetStream::sendRemoteCall(std::string_view name, bool amf3,
   if (out.failed()) return;
   sendConnectionMessage(m_channels[kCommandChannel], amf3 ? kMessageCommandAmf3 : kMessageCommandAmf0,
                         out.data(), out.position(), commandTimestamp());
+}
+
+bool NetStream::moveToConnection(NetConnection& other) {
+  const auto movable = [](const NetConnection* connection) {
+    return connection && !connection->isClosed() && !connection->isServerless() &&
+           (connection->serverCapabilities() & kCapabilityReconnect);
+  };
+  if (&other == m_connection || !movable(m_connection) || !movable(&other)) return false;
+  unregisterChunkStreams();
+  m_connection->detachStream(this);
+  m_connection = &other;
+  for (NetMessageChannel& channel : m_channels) {
+    channel.forgetChunkStream();
+    channel.setConnection(&other);
+  }
+  other.attachStream(this);
+  // The new connection's server knows no id of the stream yet; each
+  // channel gets a chunk stream of its own on the new writer.
+  setStreamId(0);
+  registerChunkStreams();
+  if (m_paused && (m_buffer.bufferTime() == 0 || !m_buffer.requestState().pauseWanted)) sendBufferPause(true);
+  return true;
 }
 
 std::array<double, 20> NetStream::infoFigures() {
