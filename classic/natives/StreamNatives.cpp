@@ -403,8 +403,14 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
     case net::kGetLiveDelay:
       return setNumberResult(call, seconds(stream.frameQueue().bufferedTime()));
     case net::kGetBytesLoaded:
-    case net::kGetBytesTotal:
-      return setNumberResult(call, 0);
+    case net::kGetBytesTotal: {
+      // The file's lengths as its reader knows them (an unknown total is 0).
+      const player::FileStream* file = stream.fileStream();
+      const int64_t bytes = !file                            ? 0
+                            : method == net::kGetBytesLoaded ? file->availableLength()
+                                                             : file->expectedLength();
+      return setNumberResult(call, double(std::max<int64_t>(bytes, 0)));
+    }
     case net::kGetTotalFrames:
       return setNumberResult(call, stream.fields().frameCounter);
     case net::kGetVideoCodecID:

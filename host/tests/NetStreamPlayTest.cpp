@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -185,6 +186,13 @@ TEST_F(NetStreamPlay, AnFlvBesideTheMoviePlaysOnANullConnection) {
     ScriptAtom length = callClassicNative(*side, kStreamNative, net::kGetBufferLength, playing, {});
     EXPECT_EQ(length.numberValue(), 0) << "the mix took every sound message";
     ScriptAtom::setUndefined(length);
+    // The whole file was read.
+    const double size = double(std::filesystem::file_size(folder.file("clip.flv")));
+    for (int32_t method : {net::kGetBytesLoaded, net::kGetBytesTotal}) {
+      ScriptAtom bytes = callClassicNative(*side, kStreamNative, method, playing, {});
+      EXPECT_EQ(bytes.numberValue(), size) << method;
+      ScriptAtom::setUndefined(bytes);
+    }
   });
 }
 
