@@ -100,7 +100,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<classicXMLNative>(253),
     later(1999),
     entry<netConnectionNative>(2100),
-    later(2101),
+    entry<netStreamNative>(2101),
     later(2108),
     entry<sharedObjectNative>(2106),
     later(2107),
@@ -176,6 +176,10 @@ void intervalNatives(ClassicNativeCall* call) {
   info.construct = call->isConstructing;
   classicIntervalNative(*intervals, call->methodIndex, info);
   moveAtom(call->result, info.result);
+}
+
+void netStreamPropertyAccessor(ScriptObject* function, void* record) {
+  runAccessor<netStreamNative>(function, record);
 }
 
 void xmlNodePropertyAccessor(ScriptObject* function, void* record) {

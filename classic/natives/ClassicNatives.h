@@ -40,6 +40,7 @@ namespace classic {
 
 class ClassicIntervals;
 class ClassicMediaConnections;
+class ClassicMediaStreams;
 class ClassicSharedObjects;
 class ClassicNatives;
 class ClassicXMLSockets;
@@ -54,6 +55,7 @@ enum ClassicObjectKind : uint8_t {
   kConvolutionFilterObjectKind = 34,
   kFileReferenceObjectKind = 38,
   kNetConnectionObjectKind = 15,
+  kNetStreamObjectKind = 16,
 };
 
 // The record every classic native handler receives. result and thisValue
@@ -122,6 +124,9 @@ class ClassicNativeHost {
   // The player's media connections (id 2100: NetConnection); null: none,
   // and those natives do nothing but construct.
   virtual ClassicMediaConnections* mediaConnections() { return nullptr; }
+  // The player's parts the NetStream natives (id 2101, StreamNatives.h)
+  // give a stream; null: none, and those natives make no stream.
+  virtual ClassicMediaStreams* mediaStreams() { return nullptr; }
   // The player's shared objects (id 2106: SharedObject); null: none, and
   // those natives do nothing.
   virtual ClassicSharedObjects* sharedObjects() { return nullptr; }
@@ -264,6 +269,10 @@ void netConnectionNative(ClassicNativeCall* call);
 // The SharedObject natives of id 2106 (SharedObjectNatives.h), through
 // ClassicNativeHost::sharedObjects.
 void sharedObjectNative(ClassicNativeCall* call);
+// The NetStream natives of id 2101 (StreamNatives.h), through
+// ClassicNativeHost::mediaStreams, and the accessors they install.
+void netStreamNative(ClassicNativeCall* call);
+void netStreamPropertyAccessor(ScriptObject* function, void* record);
 
 // The receiver rule of the filter natives: the object of a classic-object
 // receiver, null otherwise; for indexes other than the constructor's (0)

@@ -185,37 +185,12 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   bool invokeCommandHandler(std::string_view name, const net::CommandValues& values, int32_t first,
                             TCBuffer* answer) override {
     Pin pin(*this);
-    // Paths are not followed: only the object's own script functions
-    // answer the server.
-    if (name.find('/') != std::string_view::npos) return false;
-    HeldAtom handler;
-    if (!variable(std::string(name).c_str(), handler.atom)) return false;
-    ScriptObject* function = objectOf(handler.atom);
-    if (!function || function->hasNativeFunction()) return false;
-    const auto& all = static_cast<const ClassicValues&>(values);
-    std::vector<ScriptAtom> arguments;
-    for (int32_t i = first; i < all.count(); ++i) arguments.push_back(*all.at(i));
-    HeldAtom self, result;
-    ScriptAtom::setObject(self.atom, m_object, m_natives.services());
-    m_natives.calls().callFunction(function, m_object, arguments, result.atom, false);
-    if (answer) writeValue(*answer, result.atom);
-    return true;
+    return invokeClassicHandler(m_natives, m_media.amfHost(), m_object, name, values, first, answer);
   }
   std::unique_ptr<net::CommandValues> decodeValues(const uint8_t* data, int32_t length,
                                                    int32_t maxValues) override {
     Pin pin(*this);
-    auto values = std::make_unique<ClassicValues>(m_natives.calls());
-    TCScriptVariableParser reader(data, size_t(std::max(length, 0)), m_media.amfHost(), false);
-    while (!values->full() && values->count() < maxValues && reader.buffer().remaining() > 0) {
-      ScriptAtom value;
-      const int32_t marker = reader.readValue(value, false);
-      if (marker == TCScriptVariableParser::kRefused || reader.buffer().failed()) {
-        ScriptAtom::setUndefined(value);
-        break;
-      }
-      values->append(value);
-    }
-    return values;
+    return decodeClassicValues(m_natives, m_media.amfHost(), data, length, maxValues);
   }
   // A remoting reply's value: "PATH/method" goes to the responder whose
   // call id ends the path, a bare method to the object itself; an error
@@ -488,6 +463,56 @@ void getter(ClassicNativeCall* call, net::NetConnection* connection) {
 }
 
 }  // namespace
+
+std::unique_ptr<net::CommandValues> decodeClassicValues(ClassicNatives& natives, AmfValueHost& amf,
+                                                        const uint8_t* data, int32_t length,
+                                                        int32_t maxValues) {
+  auto values = std::make_unique<ClassicValues>(natives.calls());
+  TCScriptVariableParser reader(data, size_t(std::max(length, 0)), amf, false);
+  while (!values->full() && values->count() < maxValues && reader.buffer().remaining() > 0) {
+    ScriptAtom value;
+    const int32_t marker = reader.readValue(value, false);
+    if (marker == TCScriptVariableParser::kRefused || reader.buffer().failed()) {
+      ScriptAtom::setUndefined(value);
+      break;
+    }
+    values->append(value);
+  }
+  return values;
+}
+
+const ScriptAtom* classicValueAt(const net::CommandValues& values, int32_t index) {
+  return static_cast<const ClassicValues&>(values).at(index);
+}
+
+bool invokeClassicHandler(ClassicNatives& natives, AmfValueHost& amf, ScriptObject* object,
+                          std::string_view name, const net::CommandValues& values, int32_t first,
+                          TCBuffer* answer) {
+  // Paths are not followed: only the object's own script functions
+  // answer.
+  if (name.find('/') != std::string_view::npos) return false;
+  HeldAtom handler;
+  if (!natives.calls().getVariableNamed(object, std::string(name).c_str(), handler.atom, 0, nullptr))
+    return false;
+  ScriptObject* function = objectOf(handler.atom);
+  if (!function || function->hasNativeFunction()) return false;
+  const auto& all = static_cast<const ClassicValues&>(values);
+  std::vector<ScriptAtom> arguments;
+  for (int32_t i = first; i < all.count(); ++i) arguments.push_back(*all.at(i));
+  HeldAtom self, result;
+  ScriptAtom::setObject(self.atom, object, natives.services());
+  natives.calls().callFunction(function, object, arguments, result.atom, false);
+  if (answer) {
+    TCScriptVariableParser writer(amf, false);
+    writer.writeValue(result.atom, true);
+    answer->writeBytes(writer.buffer().data(), writer.buffer().position());
+  }
+  return true;
+}
+
+net::ResponderRecord* newClassicResponder(ClassicNatives& natives, const ScriptAtom& responder, int32_t id) {
+  return new ClassicResponder(natives.services().gc(), responder, id);
+}
 
 net::NetConnection* classicCoreConnection(ScriptObject* object) {
   if (!object || object->kind() != kNetConnectionObjectKind) return nullptr;

@@ -11,6 +11,8 @@ class ScriptThread;
 
 namespace classic {
 
+class ClassicNatives;
+struct ScriptAtom;
 class ScriptObject;
 
 class ClassicMediaConnections {
@@ -28,5 +30,24 @@ class ClassicMediaConnections {
 // The core connection of a classic NetConnection object (kind 15) once it
 // has connected; null for any other object and before its first connect.
 net::NetConnection* classicCoreConnection(ScriptObject* object);
+
+// The responder record of a call made on a connection or one of its
+// streams, holding the responder object while the call waits; the
+// connection's classic object delivers the answer to it.
+net::ResponderRecord* newClassicResponder(ClassicNatives& natives, const ScriptAtom& responder, int32_t id);
+
+// The classic script values of a command message (at most maxValues, a
+// cut or malformed payload ending them), in storage the collector scans;
+// classicValueAt reads one of them (null past the end).
+std::unique_ptr<net::CommandValues> decodeClassicValues(ClassicNatives& natives, AmfValueHost& amf,
+                                                        const uint8_t* data, int32_t length,
+                                                        int32_t maxValues);
+const ScriptAtom* classicValueAt(const net::CommandValues& values, int32_t index);
+// Runs the object's own script function of that name with the decoded
+// values from first on; false when it has none. With answer, its result
+// is written there in AMF0.
+bool invokeClassicHandler(ClassicNatives& natives, AmfValueHost& amf, ScriptObject* object,
+                          std::string_view name, const net::CommandValues& values, int32_t first,
+                          net::TCBuffer* answer);
 
 }  // namespace classic

@@ -16,6 +16,7 @@
 #include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ConnectionNatives.h"
+#include "classic/natives/StreamNatives.h"
 #include "classic/natives/XMLScriptSocket.h"
 #include "classic/paths/ClassicRequestTargets.h"
 #include "classic/paths/CorePlayerPathHost.h"
@@ -24,6 +25,8 @@
 #include "classic/values/ClipEventNames.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
+#include "media/mix/CoreSoundMix.h"
+#include "media/video/VideoDecompressorFactory.h"
 #include "net/media/transport/TransportOptionReader.h"
 #include "platform/threads/PlatformCriticalSection.h"
 #include "binding/net/ClassicPeerCalls.h"
@@ -158,6 +161,8 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::ClassicIntervals* intervals() override { return &m_intervals; }
   classic::ClassicMediaConnections* mediaConnections() override { return m_media; }
   void setMediaConnections(classic::ClassicMediaConnections* media) { m_media = media; }
+  classic::ClassicMediaStreams* mediaStreams() override { return m_streams; }
+  void setMediaStreams(classic::ClassicMediaStreams* streams) { m_streams = streams; }
   player::ExternalCallbacks* externalCallbacks() override { return &m_player.externalCallbacks(); }
   classic::ClassicSharedObjects* sharedObjects() override { return m_sharedObjects; }
   classic::SharedArrayOwners* sharedArrayOwners() override { return m_arrayOwners; }
@@ -240,6 +245,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   CorePlayer& m_player;
   classic::ClassicIntervals& m_intervals;
   classic::ClassicMediaConnections* m_media = nullptr;
+  classic::ClassicMediaStreams* m_streams = nullptr;
   classic::ClassicSharedObjects* m_sharedObjects = nullptr;
   classic::SharedArrayOwners* m_arrayOwners = nullptr;
   classic::ClassicXMLSockets* m_xmlSockets = nullptr;
@@ -285,11 +291,41 @@ class ClassicTransportOptionSource final : public net::TransportOptionSource {
 // context (else the root movie's), "$version", the host page's URL, the
 // player's protocol check of a data request, the running movie as the
 // connection's owner and the transport options the object holds.
-class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnections {
+//
+// It is the NetStream natives' view too: a stream gets the process's sound
+// mix, the built-in video decoders, and for files on a serverless
+// connection names resolved against the object's context (else the root
+// movie's) and the player's URL classification of a data request in that
+// context (the sandbox rules and scripting URLs refused).
+class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnections,
+                                            public classic::ClassicMediaStreams {
  public:
   MediaHost(CorePlayer& player, velmora::PlayerNetConnections& media, classic::ClassicAmfHost& amf,
             classic::ClassicCalls& calls)
       : m_player(player), m_media(media), m_amf(amf), m_calls(calls) {}
+
+  void setStreamParts(const StreamParts& parts) { m_streamParts = parts; }
+
+  net::StreamEnvironment streamEnvironment(classic::ScriptObject* object,
+                                           player::ScriptThread* timeline) override {
+    net::StreamEnvironment environment;
+    environment.player = &m_player;
+    environment.securityContext = object ? object->securityContext() : nullptr;
+    player::ScriptPlayer* movie = timeline ? timeline->movie() : m_player.rootPlayer();
+    if (movie) environment.movieVersion = movie->movieVersion();
+    environment.videoDecoders = &m_videoDecoders;
+    if (m_streamParts.mix) {
+      environment.soundMix = m_streamParts.mix;
+      environment.soundLock = &m_streamParts.mix->soundLock();
+      environment.soundPlayer = m_streamParts.soundPlayer;
+    }
+    if (m_streamParts.files) {
+      m_fileAccess.emplace_back(
+          std::make_unique<FileAccess>(m_player, environment.securityContext, *m_streamParts.files));
+      environment.fileAccess = m_fileAccess.back().get();
+    }
+    return environment;
+  }
 
   net::ConnectionList& connections() override { return m_media.connections(); }
   classic::AmfValueHost& amfHost() override { return m_amf; }
@@ -321,10 +357,45 @@ class ClassicRequestSide::MediaHost final : public classic::ClassicMediaConnecti
   }
 
  private:
+  // One requester's file roads.
+  class FileAccess final : public net::StreamFileAccess {
+   public:
+    FileAccess(CorePlayer& player, player::SecurityContext* requester, platform::FileManagerFactory& files)
+        : m_player(player), m_requester(requester), m_files(files) {}
+    net::UrlResolution resolve(std::string_view name) override {
+      net::UrlResolution base;
+      if (m_requester) {
+        base = m_requester->url();
+      } else if (const char* url =
+                     m_player.rootPlayer() ? m_player.movies().url(m_player.rootPlayer()) : nullptr) {
+        base.resolve(url, nullptr, false);
+      }
+      net::UrlResolution url;
+      url.resolve(std::string(name).c_str(), &base, true);
+      return url;
+    }
+    bool mayPlay(const net::UrlResolution& url) override {
+      return m_requester && !player::isScriptingUrl(url.m_url.textOrEmpty()) &&
+             player::classifyUrlProtocol(m_player.securityContexts(), url.m_url.textOrEmpty(), m_requester,
+                                         &m_player, player::kRequestData, false) == player::kUrlAllowed;
+    }
+    platform::FileManagerFactory& fileManagers() override { return m_files; }
+
+   private:
+    CorePlayer& m_player;
+    player::SecurityContext* m_requester;
+    platform::FileManagerFactory& m_files;
+  };
+
   CorePlayer& m_player;
   velmora::PlayerNetConnections& m_media;
   classic::ClassicAmfHost& m_amf;
   classic::ClassicCalls& m_calls;
+  StreamParts m_streamParts;
+  media::VideoDecompressorFactory m_videoDecoders{media::VideoDecompressorFactory::builtInMakers()};
+  // Each stream's file roads, kept while the side lives (a stream outlives
+  // the call that made it).
+  std::vector<std::unique_ptr<FileAccess>> m_fileAccess;
 };
 
 // A bound field as the paths' table keeps it: a variable's new value is
@@ -415,6 +486,7 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
     m_poster = std::make_unique<velmora::RequestQueuePoster>(player, m_calls->services());
     m_mediaHost = std::make_unique<MediaHost>(player, *m_media, *m_amf, *m_calls);
     m_nativeHost->setMediaConnections(m_mediaHost.get());
+    m_nativeHost->setMediaStreams(m_mediaHost.get());
     m_media->setPoster(m_poster.get());
     m_sharedObjects = std::make_unique<HostSharedObjects>(player, *m_names, *m_calls, *m_globals, *m_amf);
     m_nativeHost->setSharedObjects(m_sharedObjects.get());
@@ -427,6 +499,10 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
   static_cast<ClassicSideNames&>(*m_names).setPaths(m_paths.get());
   m_targets = std::make_unique<Targets>(player, *m_paths, *m_calls);
   player.requests().setRequestTargets(m_targets.get());
+}
+
+void ClassicRequestSide::setStreamParts(const StreamParts& parts) {
+  if (m_mediaHost) m_mediaHost->setStreamParts(parts);
 }
 
 ClassicRequestSide::~ClassicRequestSide() {

@@ -50,8 +50,17 @@ class ClassicXMLSockets;
 class TargetPaths;
 }  // namespace classic
 
+namespace media {
+class CoreSoundMix;
+class SoundMixPlayer;
+}  // namespace media
+
 namespace net {
 class SocketHost;
+}
+
+namespace platform {
+class FileManagerFactory;
 }
 
 namespace velmora {
@@ -85,6 +94,15 @@ class ClassicRequestSide final : public FieldVariables {
   // Runs the deferred classic calls the frame queued (none while the
   // calls are held), then the XML sockets' deadline sweep.
   void runDeferredCalls();
+  // What the streams of classic code play through: the process's sound
+  // mix with the player as it sees it, and the file managers of a file's
+  // reader thread (the assembly's, which outlive the side).
+  struct StreamParts {
+    media::CoreSoundMix* mix = nullptr;
+    media::SoundMixPlayer* soundPlayer = nullptr;
+    platform::FileManagerFactory* files = nullptr;
+  };
+  void setStreamParts(const StreamParts& parts);
   // The player no longer asks this side (it is about to go): the shared
   // objects are written and closed first, and the XML sockets let go.
   void detach();

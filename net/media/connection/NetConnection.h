@@ -230,6 +230,9 @@ class NetConnection : public TransportConnection, public RemotingClient {
   ResponderRecord** responders() { return &m_responders; }
   uint32_t takeTransactionId() { return m_nextTransactionId++; }
   uint32_t nextTransactionId() const { return m_nextTransactionId; }
+  // The id a stream to peers takes at its construction (no server gives
+  // one): each a new one, from 1.
+  uint32_t takePeerStreamId() { return m_nextPeerStreamId++; }
   bool hasStreams();
   // The attached streams in list order, under the stream-list lock.
   void forEachStream(const std::function<void(TransportStream&)>& visit);
@@ -308,6 +311,8 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // connection's channel, oldest first (a malformed message ends them),
   // then each stream's command messages.
   void processIncoming();
+  // Each stream's own playback pass (TransportStream::servicePlayback).
+  void serviceStreamPlayback();
   // Delivers the codes the send thread posted, as "status" events.
   void deliverPostedCodes();
   // The milliseconds that stamp outgoing commands.
@@ -364,6 +369,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   ConnectionGroup* m_groups = nullptr;  // under m_groupLock
   uint32_t m_serverCapabilities = 0;
   uint32_t m_nextTransactionId = 1;
+  uint32_t m_nextPeerStreamId = 1;
   bool m_serverless = false;
   PendingCalls m_pendingCalls;
   std::vector<std::unique_ptr<FAPPacket>> m_packets;  // newest first

@@ -144,6 +144,25 @@ void NetConnection::processIncoming() {
   processSharedObjectMessages();
   processConnectionCommands();
   processStreamCommands();
+  serviceStreamPlayback();
+}
+
+void NetConnection::serviceStreamPlayback() {
+  // Each stream is found again in the list before it is served: a script
+  // its pass ran may have closed the connection, or the stream.
+  std::vector<TransportStream*> streams;
+  {
+    RankedScope hold(m_streamLock);
+    for (TransportStream* stream = m_streams; stream; stream = stream->nextStream) streams.push_back(stream);
+  }
+  for (TransportStream* stream : streams) {
+    bool listed = false;
+    {
+      RankedScope hold(m_streamLock);
+      for (TransportStream* s = m_streams; s && !listed; s = s->nextStream) listed = s == stream;
+    }
+    if (listed) stream->servicePlayback();
+  }
 }
 
 void NetConnection::processStreamCommands() {

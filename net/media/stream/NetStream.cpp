@@ -378,9 +378,12 @@ void NetStream::removeVideoConsumer(StreamVideoConsumer* consumer) { m_videoCons
 
 bool NetStream::deliverClassicStatus(const StatusEvent& event, bool returnHandlerResult) {
   StreamClient::StatusHandled handled;
-  m_fields.deferral = true;
+  const bool outerDeferral = std::exchange(m_fields.deferral, true);
   if (m_client) handled = m_client->deliverStatus(event);
-  m_fields.deferral = false;
+  m_fields.deferral = outerDeferral;
+  // A close the handler asked for runs now that the outermost handler
+  // returned.
+  if (!outerDeferral && std::exchange(m_fields.resetRequested, false)) reset();
   bool result = returnHandlerResult && handled.returnedTrue;
   const bool isError = sameTextIgnoringCase(event.level, "error");
   if (!handled.ran && isError && !result && m_connection) result = m_connection->sendStatus(event);

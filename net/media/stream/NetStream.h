@@ -22,6 +22,7 @@
 // the stream's state.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -29,11 +30,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "net/media/connection/NetConnection.h"
 #include "net/media/stream/ByteMeter.h"
 #include "net/media/stream/ByteStreamFormatFLV.h"
 #include "net/media/stream/StreamByteBuffer.h"
+#include "net/media/stream/StreamCall.h"
 #include "net/media/stream/StreamClock.h"
 #include "net/media/stream/StreamConsumers.h"
 #include "net/media/stream/StreamFrameQueue.h"
@@ -42,6 +45,7 @@
 #include "net/media/stream/StreamSoundChannel.h"
 #include "net/media/stream/StreamVideoDecoder.h"
 #include "net/media/transport/NetMessageChannel.h"
+#include "player/movie/FileStream.h"
 
 class CorePlayer;
 
@@ -177,6 +181,34 @@ class StreamVideoViews {
   virtual void releaseViewsShowing(StreamClient& client) = 0;
 };
 
+// The peer-to-peer group side of a stream whose specifier names a group: a
+// seam that the groups fill once they exist (issues 276 to 287); until then
+// only tests give one (a fake).
+class StreamGroupHooks {
+ public:
+  virtual ~StreamGroupHooks() = default;
+  // 1 for a valid group specifier.
+  virtual int32_t checkSpecifier(std::string_view specifier) = 0;
+  // The stream plays the group's stream of that name; false: refused.
+  virtual bool subscribe(NetStream& stream, std::string_view name) = 0;
+  virtual void stopSubscription(NetStream& stream) = 0;
+  // The stream publishes into the group under the name; false: refused.
+  virtual bool publish(NetStream& stream, std::string_view name) = 0;
+  virtual void unpublish(NetStream& stream) = 0;
+};
+
+// What a stream on a serverless connection plays files with: names
+// resolved against the movie's URL, the player's URL classification and
+// sandbox decision, and the file managers of the file reader.
+class StreamFileAccess {
+ public:
+  virtual ~StreamFileAccess() = default;
+  virtual UrlResolution resolve(std::string_view name) = 0;
+  // Whether the stream's code may play the URL (a scripting URL never).
+  virtual bool mayPlay(const UrlResolution& url) = 0;
+  virtual platform::FileManagerFactory& fileManagers() = 0;
+};
+
 // The player's parts a stream uses.
 struct StreamEnvironment {
   CorePlayer* player = nullptr;
@@ -196,6 +228,11 @@ struct StreamEnvironment {
   // the mix's lock.
   media::CoreSoundMix* soundMix = nullptr;
   media::SoundMixPlayer* soundPlayer = nullptr;
+  // The peer-to-peer groups the stream plays and publishes through (null:
+  // none, every group play and publish fails).
+  StreamGroupHooks* groupHooks = nullptr;
+  // Files on a serverless connection (null: none play).
+  StreamFileAccess* fileAccess = nullptr;
 };
 
 // The stream's figures and bytes that the stream's other operations keep
@@ -244,7 +281,8 @@ class NetStream : public AudioConsumerThreadList,
                   public StatusTarget,
                   public PlaybackBufferOwner,
                   public AppendedMessageTarget,
-                  public SeekPointListener {
+                  public SeekPointListener,
+                  public player::FileStreamOwner {
  public:
   enum Direction : int32_t { kIdle = 0, kPublishing = 1, kPlaying = 2 };
 
@@ -557,6 +595,79 @@ class NetStream : public AudioConsumerThreadList,
   static std::string averageFrameRateText(double average);
   // The URL the summary names (the peer-stream object's; empty: none).
   void setPeerStreamUrl(std::string url) { m_peerStreamUrl = std::move(url); }
+  // --- Script methods (StreamCommandHandler.cpp): what the stream command
+  // entry (StreamMethods.h) runs on the stream once the script side has
+  // read the call's arguments ---
+  // Method 4: the script's buffer time, at least 200 ms on a serverless
+  // connection.
+  void setBufferTimeFromScript(double seconds);
+  // Method 201: the channels take the server's id, and the server hears
+  // the buffer length (setBufferLengthEvent) on the control channel.
+  void assignServerStreamId(uint32_t id);
+  // The ten bytes of the user control event "set buffer length".
+  static std::array<uint8_t, 10> setBufferLengthEvent(uint32_t streamId, uint32_t bufferMs);
+  // Method 0: a published name is unpublished, a peer-carried stream stops;
+  // then the stream resets, or, inside its own status handler, only asks
+  // to (deliverClassicStatus resets once the handler returned).
+  void closeFromScript();
+  // The gate of every method but close, construction and the stream id:
+  // true when the stream is in a valid group and the player's host hook
+  // rejects it (the caller throws Error 2154).
+  bool rejectedByGroupGate();
+  // Method 3: whether a send may go (publishing or carried by the peer
+  // transport), and the data message whose values write writes (nothing on
+  // a serverless connection); the send bookkeeping follows either way.
+  bool maySendData() const { return m_direction == kPublishing || m_fields.peerCarried; }
+  void sendDataMessage(bool amf3, const std::function<void(TCBuffer&)>& write);
+  // Method 202 after the interceptions: name, transaction id (from the
+  // responder made, else 0), null, the arguments; nothing from a direct
+  // publisher.
+  void sendRemoteCall(std::string_view name, bool amf3,
+                      const std::function<ResponderRecord*(int32_t)>& makeResponder,
+                      const std::function<void(TCBuffer&)>& writeArguments);
+  // Method 343: the figures of the info object, in kStreamInfoNames order.
+  std::array<double, 20> infoFigures();
+  // Method 345: the stream leaves its server connection for another; both
+  // must grant the server capability 0x20. False: refused, nothing
+  // changed.
+  bool moveToConnection(NetConnection& other);
+  // Method 453: a step by frames, kept for the video pass (which serves it
+  // and takes it back).
+  void stepFrames(int32_t frames) { m_requestedStep = frames; }
+  int32_t takeRequestedStep() { return std::exchange(m_requestedStep, 0); }
+  // Method 301 is currentFrameRate (under the frame-rate lock); methods
+  // 450 and 451.
+  void setHistoryWindow(uint32_t milliseconds) { m_historyWindow = milliseconds; }
+  // The group side the environment gives, null: none.
+  StreamGroupHooks* groupHooks() const { return m_environment.groupHooks; }
+  const std::string& groupSpecifier() const { return m_groupSpecifier; }
+  bool groupSpecifierValid();
+
+  // --- Play, publish and play2 (StreamTransitions.cpp) ---
+  // A remote call (method 202) looked at by name first: "play", "play2",
+  // "loadMetadata", "seek", "pause" and "publish" (any case) change the
+  // stream's state, play files or appended bytes on a serverless
+  // connection, and may be answered here or rewritten into "play".
+  StreamCallOutcome interceptCall(std::string_view name, StreamCallArguments& arguments);
+  bool transitionPending() const { return m_transitionPending; }
+  double lastRequestedStart() const { return m_lastRequestedStart; }
+  // The media file a serverless stream plays (null: none).
+  player::FileStream* fileStream() const;
+  // The per-tick pass of a stream's own playback: its media file's
+  // service, data messages due to the script, the sound channel and the
+  // buffer's notifications.
+  void servicePlayback() override;
+
+  // --- player::FileStreamOwner (StreamTransitions.cpp) ---
+  bool playBufferConfigured() override { return m_buffer.bufferTime() != 0; }
+  bool isPlayBufferFull(uint32_t& bufferedMs) override;
+  void appendToPlayBuffer(TCMessage* message) override { m_buffer.addMessage(message, false); }
+  void markPlayBufferEnd() override { m_buffer.setEndOfData(); }
+  void setSeekNotified() override {}
+  void deliverDataMessage(TCMessage* message) override;
+  void reportStatus(const char* code, const char* level, const double* detailsSeconds) override;
+  void resetPlayback() override { reset(); }
+  platform::FileManagerFactory& fileManagers() override;
 
  protected:
   NetStream(NetConnection* connection, const StreamEnvironment& environment);
@@ -671,6 +782,22 @@ class NetStream : public AudioConsumerThreadList,
   uint32_t m_smallestFrameTime = 0;
   uint32_t m_largestFrameTime = 0;
   std::string m_peerStreamUrl;
+  // The script methods' state (StreamCommandHandler.cpp,
+  // StreamTransitions.cpp).
+  int32_t m_requestedStep = 0;
+  bool m_transitionPending = false;
+  double m_lastRequestedStart = 0;
+  uint32_t m_pauseStart = 0;
+  double m_publishStart = 0;
+  StreamCallOutcome localCall(std::string_view name, StreamCallArguments& arguments);
+  StreamCallOutcome serverCall(std::string_view name, StreamCallArguments& arguments);
+  StreamCallOutcome playLocally(StreamCallArguments& arguments);
+  StreamCallOutcome playOnServer(StreamCallArguments& arguments);
+  StreamCallOutcome play2OnServer(StreamCallArguments& arguments);
+  StreamCallOutcome publish(StreamCallArguments& arguments);
+  void publishDirectly(const std::string& name);
+  void unpublishDirectly();
+  void togglePause(StreamCallArguments& arguments);
 };
 
 class NetStreamPlus final : public NetStream {

@@ -24,13 +24,25 @@ bool queuedKind(int kind) { return kind == kAudio || kind == kVideo; }
 StreamOutgoingQueue::StreamOutgoingQueue(NetConnection* connection, StreamTimeSource clock,
                                          const void* clockContext)
     : m_connection(connection), m_clock(clock), m_clockContext(clockContext), m_lastEventCheck(now()) {
+  makeSources();
+  reset();
+}
+
+void StreamOutgoingQueue::makeSources() {
   const TCChunkPullFunction pulls[2] = {&StreamOutgoingQueue::pullAudio, &StreamOutgoingQueue::pullVideo};
   for (int kind : {kAudio, kVideo}) {
     m_sources[kind] = new TCChunkStream;
     m_sources[kind]->pull = pulls[kind];
     m_sources[kind]->pullContext = this;
   }
-  reset();
+  m_sourcesOwned = true;
+}
+
+void StreamOutgoingQueue::moveTo(NetConnection* connection) {
+  if (m_sourcesOwned)
+    for (TCChunkStream* source : m_sources) delete source;
+  m_connection = connection;
+  makeSources();
 }
 
 StreamOutgoingQueue::~StreamOutgoingQueue() {

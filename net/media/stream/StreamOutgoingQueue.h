@@ -57,6 +57,10 @@ class StreamOutgoingQueue {
   // The chunk writer owns both sources from now on (it releases them when
   // the stream closes them).
   void sourcesAdded() { m_sourcesOwned = false; }
+  // The stream moved to another connection, whose writer gets sources of
+  // its own: the old writer released those it was given when the stream
+  // closed them there.
+  void moveTo(NetConnection* connection);
 
   // Times out, the lists emptied, video waits for a key frame.
   void reset();
@@ -122,6 +126,7 @@ class StreamOutgoingQueue {
   uint32_t m_lastEventCheck;
   uint32_t m_targetStreamId = 0;
   NetStream* m_targetStream = nullptr;
+  void makeSources();
   TCChunkStream* m_sources[2];
   bool m_sourcesOwned = true;
 };

@@ -30,7 +30,15 @@ class NetMessageChannel {
 
   // The transport to wake on each send; set by whoever owns both.
   void setTransport(NetConnectionTransport* transport) { m_transport = transport; }
+  // The connection a stream's channel serves, when the stream moves to
+  // another.
+  void setConnection(TransportConnection* connection) { m_connection = connection; }
   void attachChunkStream();
+  // Forgets a chunk stream its writer closed (the writer frees it), so the
+  // next attachChunkStream makes a new one.
+  void forgetChunkStream() {
+    if (!m_chunkStreamOwned) m_chunkStream = nullptr;
+  }
   TCChunkStream* chunkStream() const { return m_chunkStream; }
   // The writer now owns the record.
   void chunkStreamAdded() { m_chunkStreamOwned = false; }

@@ -61,6 +61,9 @@ class TransportStream {
   // next message is due (4294967295.0: never). Player thread.
   virtual bool paused() { return false; }
   virtual double nextMessageDue() { return 4294967295.0; }
+  // The stream's own per-tick playback work (a file it plays, due data,
+  // its sound); player thread, outside every lock.
+  virtual void servicePlayback() {}
 
   TransportStream* nextStream = nullptr;  // link of the connection's list
 };

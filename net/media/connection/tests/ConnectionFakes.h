@@ -101,6 +101,10 @@ class Reader {
         out = text(std::move(t));
         return true;
       }
+      case 8:  // an ECMA array reads as an object after its count
+        if (m_end - m_data < 4) return false;
+        m_data += 4;
+        [[fallthrough]];
       case 3: {
         out = object({});
         for (;;) {

@@ -1,0 +1,209 @@
+// A stream on a serverless connection playing files by URL: an ffmpeg-made
+// FLV (Sorenson video, ADPCM sound) played from its file URL delivers its
+// "onMetaData" to the client and its sound through the platform mix into
+// the WAV sink, served by the connection's pass; a URL the player refuses
+// and a scripting URL answer false and leave the stream playing nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media/mix/PlatformSoundMix.h"
+#include "media/sound/tests/SoundScratch.h"
+#include "net/media/connection/tests/ConnectionFakes.h"
+#include "net/media/stream/NetStream.h"
+#include "platform/audio/AudioSinks.h"
+#include "player/movie/tests/StreamTestFiles.h"
+
+namespace net {
+namespace {
+
+using connectiontest::Value;
+
+class WavMix final : public media::PlatformSoundMix {
+ public:
+  WavMix(platform::audio::AudioOutput& output, int64_t& ns)
+      : PlatformSoundMix(m_lock, output, [&ns] { return ns / 1000000; }) {}
+  ~WavMix() override { shutdown(); }
+
+ private:
+  platform::CriticalSection m_lock;
+};
+
+// Files of the scratch folder by their URLs; the player allows what the
+// test says.
+struct Files final : StreamFileAccess, platform::FileManagerFactory {
+  explicit Files(std::string folder) : folder(std::move(folder)) {}
+  UrlResolution resolve(std::string_view name) override {
+    UrlResolution url;
+    url.resolve(std::string(name).c_str(), nullptr, false);
+    url.parse();
+    return url;
+  }
+  bool mayPlay(const UrlResolution&) override { return allowed; }
+  platform::FileManagerFactory& fileManagers() override { return *this; }
+  CoreFileManager* createFileManager() override { return new player::test::StreamTestFiles(folder); }
+  void destroyFileManager(CoreFileManager* manager) override { delete manager; }
+  std::string folder;
+  bool allowed = true;
+};
+
+// The client: its status events and the data handlers the stream called.
+struct Client final : StreamClient {
+  StatusHandled deliverStatus(const StatusEvent& event) override {
+    events.push_back(std::string(event.code) + " " + std::string(event.level));
+    return {};
+  }
+  void clearNativeBinding() override {}
+  std::unique_ptr<CommandValues> decodeValues(const uint8_t* data, int32_t length,
+                                              int32_t maxValues) override {
+    return std::make_unique<connectiontest::Values>(connectiontest::Reader(data, length).readAll(maxValues));
+  }
+  bool invokeCommandHandler(std::string_view name, const CommandValues& values, int32_t first,
+                            TCBuffer*) override {
+    handlers.emplace_back(name);
+    if (name == "onMetaData") duration = values.numberProperty(first, "duration").value_or(-1);
+    return true;
+  }
+  std::vector<std::string> events, handlers;
+  double duration = 0;
+};
+
+// The call record of a script's stream call: receiver, name, no
+// responder, the parameters.
+struct Call final : StreamCallArguments {
+  Call(const char* name, std::vector<Value> parameters) {
+    std::vector<Value> all{Value{}, connectiontest::text(name), connectiontest::null()};
+    for (Value& parameter : parameters) all.push_back(std::move(parameter));
+    values = std::make_unique<connectiontest::Values>(std::move(all));
+  }
+  int32_t count() const override { return values->count(); }
+  std::optional<std::string> text(int32_t i) const override { return values->text(i); }
+  std::optional<double> number(int32_t i) const override { return values->number(i); }
+  bool isObject(int32_t i) const override { return values->isObject(i); }
+  std::optional<std::string> textProperty(int32_t i, std::string_view n) const override {
+    return values->textProperty(i, n);
+  }
+  std::optional<double> numberProperty(int32_t i, std::string_view n) const override {
+    return values->numberProperty(i, n);
+  }
+  std::optional<bool> boolean(int32_t i) const override { return values->boolean(i); }
+  void setNumberProperty(int32_t, std::string_view, double) override {}
+  std::unique_ptr<connectiontest::Values> values;
+};
+
+TEST(StreamFilePlayTest, AnFlvFilePlaysFromItsUrlIntoTheMix) {
+  media::test::Scratch scratch;
+  scratch.run(
+      "ffmpeg -v error -y -f lavfi -i testsrc=duration=2:size=64x48:rate=10 -f lavfi -i "
+      "\"sine=frequency=440:sample_rate=44100:duration=2\" -c:v flv -c:a adpcm_swf -ar 44100 -ac 1 clip.flv");
+  const std::string probed =
+      scratch.run("ffprobe -v error -show_entries format=duration -of csv=p=0 clip.flv");
+  ASSERT_FALSE(probed.empty());
+  Files files(scratch.path(""));
+  Client client;
+  {
+    int64_t ns = 1'000'000'000;
+    platform::audio::WavAudioOutput output(scratch.path("played.wav"), [&ns] { return ns; });
+    ASSERT_TRUE(output.isOpen());
+    WavMix mix(output, ns);
+    ClosingTransportList closing;
+    NetConnection connection{closing};
+    connection.setServerless(true);
+    StreamEnvironment environment;
+    environment.soundMix = &mix;
+    environment.soundLock = &mix.soundLock();
+    environment.fileAccess = &files;
+    std::unique_ptr<NetStream> stream(NetStream::create(&connection, environment));
+    stream->setClient(&client);
+    Call play("play", {connectiontest::text("file://" + scratch.path("clip.flv"))});
+    const StreamCallOutcome outcome = stream->interceptCall("play", play);
+    EXPECT_EQ(outcome.kind, StreamCallOutcome::kDone);
+    EXPECT_EQ(outcome.result, true);
+    EXPECT_EQ(stream->direction(), NetStream::kPlaying);
+    EXPECT_EQ(stream->bufferTimeMilliseconds(), 200u) << "a serverless stream buffers at least 200 ms";
+    // Ticks of 20 ms of the mix's clock, the reader thread running beside.
+    for (int tick = 0; tick < 400; ++tick) {
+      connection.processIncoming();
+      ns += 20'000'000;
+      output.pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stream->setClient(nullptr);
+    stream.reset();
+  }
+  ASSERT_FALSE(client.handlers.empty());
+  EXPECT_EQ(client.handlers.front(), "onMetaData");
+  EXPECT_NEAR(client.duration, std::stod(probed), 0.05);
+  ASSERT_FALSE(client.events.empty());
+  EXPECT_EQ(client.events.front(), "NetStream.Play.Start status");
+  const std::string level = scratch.run("sox played.wav -n stat 2>&1 | grep 'RMS     amplitude'");
+  ASSERT_FALSE(level.empty());
+  EXPECT_EQ(level.find("0.000000"), std::string::npos) << "the tone played: " << level;
+}
+
+TEST(StreamFilePlayTest, ARefusedUrlAnswersFalseAndPlaysNothing) {
+  media::test::Scratch scratch;
+  Files files(scratch.path(""));
+  ClosingTransportList closing;
+  NetConnection connection{closing};
+  connection.setServerless(true);
+  StreamEnvironment environment;
+  environment.fileAccess = &files;
+  std::unique_ptr<NetStream> stream(NetStream::create(&connection, environment));
+  struct Row {
+    const char* url;
+    bool allowed;
+  } rows[] = {{"file:///nowhere/clip.flv", false}, {"asfunction:_root.f,1", true}, {"AsFunction:f", true}};
+  for (const Row& row : rows) {
+    files.allowed = row.allowed;
+    Call play("play", {connectiontest::text(row.url)});
+    const StreamCallOutcome outcome = stream->interceptCall("play", play);
+    EXPECT_EQ(outcome.result, false) << row.url;
+    EXPECT_EQ(stream->direction(), NetStream::kPlaying) << row.url;
+    EXPECT_EQ(stream->playbackBuffer().longestQueue(), 0) << row.url;
+  }
+  EXPECT_TRUE(stream->transitionPending()) << "a scripting URL leaves the transition pending";
+}
+
+TEST(StreamFilePlayTest, AppendedBytesPauseResumeAndSeekWithTheirStatuses) {
+  ClosingTransportList closing;
+  NetConnection connection{closing};
+  connection.setServerless(true);
+  Client client;
+  std::unique_ptr<NetStream> stream(NetStream::create(&connection, StreamEnvironment{}));
+  stream->setClient(&client);
+  Call play("play", {connectiontest::null()});
+  EXPECT_FALSE(stream->interceptCall("play", play).result);
+  EXPECT_TRUE(stream->fedFromInput()) << "a null name plays appended bytes";
+  struct Row {
+    const char* name;
+    std::vector<Value> parameters;
+    std::vector<std::string> events;
+    bool paused;
+  } rows[] = {
+      {"pause", {}, {"NetStream.Pause.Notify status"}, true},
+      {"pause", {connectiontest::boolean(true)}, {}, true},
+      {"PAUSE",
+       {connectiontest::boolean(false)},
+       {"NetStream.Unpause.Notify status", "NetStream.Play.Start status"},
+       false},
+      {"seek", {connectiontest::number(1500)}, {"NetStream.Seek.Notify status"}, false},
+      {"publish", {connectiontest::text("x")}, {}, false},
+  };
+  for (Row& row : rows) {
+    client.events.clear();
+    Call call(row.name, std::move(row.parameters));
+    EXPECT_EQ(stream->interceptCall(row.name, call).kind, StreamCallOutcome::kDone) << row.name;
+    EXPECT_EQ(client.events, row.events) << row.name;
+    EXPECT_EQ(stream->isPausedByScript(), row.paused) << row.name;
+  }
+  EXPECT_EQ(stream->direction(), NetStream::kPlaying) << "nothing publishes on a serverless connection";
+  stream->setClient(nullptr);
+}
+
+}  // namespace
+}  // namespace net
