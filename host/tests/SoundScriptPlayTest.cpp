@@ -306,5 +306,37 @@ TEST_F(SoundLoadPlay, TheLoadsRefusalsAMissingFileAndRefusedHeaders) {
   }));
 }
 
+// A request whose body uploads a file, to another host that serves no
+// policy file: SecurityErrorEvent #2049 before anything is sent, and nothing
+// of the file read.
+TEST_F(SoundLoadPlay, AnUploadToAnotherHostIsRefused) {
+  const std::string body =
+      "--plumo\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\n"
+      "Content-Type: text/plain\r\n\r\nabc\r\n--plumo--\r\n";
+  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+    s.set(s.document(), "events", s.construct("Array"));
+    const std::string other = "http://localhost:" + std::to_string(server.port()) + "/tone.mp3";
+    const Atom request = s.construct("plumo.net.URLRequest", {s.string(other.c_str())});
+    s.set(request, "method", s.string("POST"));
+    s.set(request, "contentType", s.string("multipart/form-data; boundary=plumo"));
+    s.set(request, "data", s.string(body.c_str()));
+    const Atom sound = listenedSound(s);
+    s.set(s.document(), "kept", sound);
+    s.call(sound, "load", {request});
+  })) << run->trace();
+  const std::vector<std::string> refused = awaitLoad();
+  EXPECT_EQ(refused, (std::vector<std::string>{"securityError"})) << run->trace();
+  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+    const Atom error = s.get(s.get(s.document(), "events"), "0");
+    EXPECT_EQ(s.text(s.get(error, "errorID")), "2049");
+    EXPECT_EQ(s.text(s.get(s.get(s.document(), "kept"), "bytesLoaded")), "0");
+  }));
+  for (int32_t frame = 0; frame < 6; ++frame) ASSERT_TRUE(run->step(1));
+  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+    EXPECT_EQ(typesHeard(s), (std::vector<std::string>{"securityError"}))
+        << "the refused stream sends nothing";
+  }));
+}
+
 }  // namespace
 }  // namespace player::test
