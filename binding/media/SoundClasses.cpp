@@ -18,6 +18,7 @@
 #include "binding/media/SoundChannelClasses.h"
 #include "binding/media/SoundSeams.h"
 #include "binding/media/SoundURLStream.h"
+#include "player/display/CharacterDefinition.h"
 #include "binding/net/PlayerRequestHost.h"
 #include "binding/net/URLRequestClasses.h"
 #include "gc/barriers/WriteBarrier.h"
@@ -474,9 +475,11 @@ void SoundObject::load(ScriptObject* object, AotBool checkPolicyFile, double buf
     playerCore->throwPlayerError(top->getClassById(p::cls::IllegalOperationError),
                                  kFunctionsCalledIncorrectSequenceError);
   }
-  // No request: a sound of the movie's library, which this player does not
-  // bind to classes yet; nothing is loaded.
-  if (!object) return;
+  // No request: a sound of a movie's library, bound to this object's class.
+  if (!object) {
+    bindLibrarySound();
+    return;
+  }
   auto* request = static_cast<URLRequestObject*>(object);
   if (request->digestBytes())
     playerCore->throwPlayerError(top->getClassById(p::cls::IOError), kDigestPropertySupportedLoadError);
@@ -514,6 +517,27 @@ void SoundObject::load(ScriptObject* object, AotBool checkPolicyFile, double buf
       LoadChain{playerCore->player(), playerCore->operations().requestHost(*playerCore), stream->targetId(),
                 requester, url, bodyNeedsCheck, headers && headers->getLength() > 0, m_checkPolicyFile});
   runLoadStep(std::move(chain), LoadStep::kUpload);
+}
+
+void SoundObject::bindLibrarySound() {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  // The movies of the top level in order, the first character bound to the
+  // class (or a base class) wins; none leaves the sound empty.
+  player::CharacterDefinition* character = top->findInMovies(traits(), player::kSoundCharacter);
+  if (!character) return;
+  const player::StreamFormat& sound = character->kindData.sound;
+  m_descriptor.format = uint32_t(sound.format);
+  m_descriptor.sampleCount = uint32_t(std::max(sound.sampleCount, 0));
+  m_descriptor.data = sound.data;
+  m_descriptor.length = uint32_t(std::max(sound.dataLength, 0));
+  m_descriptor.seekSamples = sound.latency;
+  m_descriptor.complete = 1;
+  m_bytesLoaded = m_bytesTotal = m_descriptor.length;
+  m_streaming = false;
+  if (player::SecurityContext* context = PlayerAvmCore::of(core())->movieSecurityContext(character->movie)) {
+    gc::GC::writeBarrier(gc(), this, &m_dataContext, context);
+    m_descriptor.ownerTag = context;
+  }
 }
 
 bool SoundObject::coreAlive() const { return m_coreAlive && m_coreAlive->get(); }

@@ -118,6 +118,9 @@ class SoundObject final : public EventDispatcherObject {
   // The sound lock of the mix the sound plays through, or null.
   platform::PlatformCriticalSection* soundLock();
   void detectFormat(bool* id3Due);
+  // _load without a request: the descriptor of the library sound bound to
+  // the object's class, complete, its data the movie's.
+  void bindLibrarySound();
   int32_t runningVersion();
   bool coreAlive() const;
   void dispatchProgress();

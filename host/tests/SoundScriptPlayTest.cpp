@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,28 @@ std::vector<uint8_t> documentMovie() {
   m.add(mw::fileAttributes(mw::ActionScript3));
   m.add(mw::doAbc2(0, "", fx::kStub));
   const mw::Symbol symbols[] = {{0, "fx.sharedobject.Document"}};
+  m.add(mw::symbolClass(symbols));
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
+// The document movie with a sound character bound to LibrarySound: half a
+// second of 16-bit mono PCM at 22,050 Hz.
+constexpr uint32_t kLibrarySamples = 11025;
+std::vector<uint8_t> librarySoundMovie() {
+  mw::Movie m(10, {0, 2000, 0, 1000}, 24.0);
+  m.add(mw::fileAttributes(mw::ActionScript3));
+  std::vector<uint8_t> samples;
+  for (uint32_t i = 0; i < kLibrarySamples; ++i) {
+    const auto value = int16_t(8000 * std::sin(i * 0.1));
+    samples.push_back(uint8_t(value));
+    samples.push_back(uint8_t(uint16_t(value) >> 8));
+  }
+  // Little-endian PCM (3), 22 kHz (2), 16-bit, mono.
+  m.add(mw::defineSound(1, 0x3A, kLibrarySamples, samples));
+  m.add(mw::doAbc2(0, "", fx::kStub));
+  const mw::Symbol symbols[] = {{0, "fx.sharedobject.Document"}, {1, "fx.sharedobject.LibrarySound"}};
   m.add(mw::symbolClass(symbols));
   m.showFrame();
   m.showFrame();
@@ -132,6 +155,44 @@ TEST(SoundScriptPlay, AScriptSoundAsksItsListenerAndEndsOnAnEmptySupply) {
     const Atom events = s.get(s.document(), "events");
     ASSERT_EQ(s.text(s.get(events, "length")), "2") << "no further request";
     EXPECT_EQ(s.text(s.get(s.get(events, "1"), "type")), "soundComplete");
+  }));
+}
+
+// A movie's sound bound to a Sound subclass: constructing the class finds
+// the character (the constructor's load without a request), the sound is
+// complete with the character's bytes and length, plays to its end and
+// hears "soundComplete"; a plain Sound finds nothing and cannot play.
+TEST(SoundScriptPlay, ALibrarySoundBoundToItsClassPlaysFromConstruction) {
+  ScriptHarness run(&fx::kDescriptor, librarySoundMovie());
+  ASSERT_TRUE(run.loaded());
+  ASSERT_TRUE(run.step(1));
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    s.set(s.document(), "events", s.construct("Array"));
+    const Atom sound = s.construct("fx.sharedobject.LibrarySound");
+    EXPECT_EQ(s.text(s.get(sound, "bytesLoaded")), std::to_string(kLibrarySamples * 2));
+    EXPECT_EQ(s.text(s.get(sound, "bytesTotal")), std::to_string(kLibrarySamples * 2));
+    EXPECT_EQ(s.text(s.get(sound, "length")), "500");
+    EXPECT_EQ(s.text(s.get(sound, "isBuffering")), "false");
+    EXPECT_EQ(s.thrown([&] { s.call(sound, "close"); }).id, 2029) << "nothing is loading";
+    const Atom channel = s.call(sound, "play");
+    ASSERT_FALSE(velmora::atomIsNull(channel)) << "the mix takes the channel";
+    s.call(channel, "addEventListener", {s.string("soundComplete"), s.get(s.document(), "record")});
+    s.set(s.document(), "kept", channel);
+    const Atom plain = s.construct("plumo.media.Sound");
+    EXPECT_EQ(s.text(s.get(plain, "bytesTotal")), "0");
+    EXPECT_EQ(s.thrown([&] { s.call(plain, "play"); }).id, 2068);
+  })) << run.trace();
+  int32_t heard = 0;
+  for (int32_t frame = 0; frame < 72 && heard == 0; ++frame) {
+    ASSERT_TRUE(run.step(1));
+    ASSERT_TRUE(run.script(
+        [&](ScriptAccess& s) { heard = std::stoi(s.text(s.get(s.get(s.document(), "events"), "length"))); }));
+  }
+  ASSERT_EQ(heard, 1) << "a half-second sound ends within three seconds";
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    const Atom channel = s.get(s.document(), "kept");
+    EXPECT_EQ(s.get(s.get(s.get(s.document(), "events"), "0"), "target"), channel);
+    EXPECT_NEAR(velmora::atomToNumber(s.get(channel, "position")), 500, 1);
   }));
 }
 
