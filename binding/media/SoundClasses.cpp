@@ -526,10 +526,16 @@ void SoundObject::bindLibrarySound() {
   player::CharacterDefinition* character = top->findInMovies(traits(), player::kSoundCharacter);
   if (!character) return;
   const player::StreamFormat& sound = character->kindData.sound;
+  // The samples are copied: the sound and its channels may outlive the
+  // movie that defined them (an unloaded movie frees its bytes).
+  const uint32_t length = sound.data ? uint32_t(std::max(sound.dataLength, 0)) : 0;
+  m_dataBuffer.reset(new uint8_t[std::max<uint32_t>(length, 1)]);
+  if (length) std::memcpy(m_dataBuffer.get(), sound.data, length);
+  m_dataLength = m_dataCapacity = length;
   m_descriptor.format = uint32_t(sound.format);
   m_descriptor.sampleCount = uint32_t(std::max(sound.sampleCount, 0));
-  m_descriptor.data = sound.data;
-  m_descriptor.length = uint32_t(std::max(sound.dataLength, 0));
+  m_descriptor.data = m_dataBuffer.get();
+  m_descriptor.length = length;
   m_descriptor.seekSamples = sound.latency;
   m_descriptor.complete = 1;
   m_bytesLoaded = m_bytesTotal = m_descriptor.length;

@@ -119,7 +119,7 @@ class SoundObject final : public EventDispatcherObject {
   platform::PlatformCriticalSection* soundLock();
   void detectFormat(bool* id3Due);
   // _load without a request: the descriptor of the library sound bound to
-  // the object's class, complete, its data the movie's.
+  // the object's class, complete, with a copy of its samples.
   void bindLibrarySound();
   int32_t runningVersion();
   bool coreAlive() const;
