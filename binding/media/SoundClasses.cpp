@@ -510,7 +510,9 @@ void SoundObject::load(ScriptObject* object, AotBool checkPolicyFile, double buf
   }
   m_checkPolicyFile = checkPolicyFile != 0;
   beginStreaming(bufferTime);
-  reportUrl(url.c_str());
+  m_requestedUrl = url;
+  gc::GC::writeBarrier(gc(), this, &m_requestContext, requester);
+  if (!reportUrl(url.c_str())) return;
   // An empty header list sends no header of its own.
   ArrayObject* headers = request->requestHeaders();
   auto chain = std::make_shared<LoadChain>(
@@ -600,7 +602,22 @@ void SoundObject::dispatchLoadRefusal(int32_t id, const char* targetUrl) {
                                false, text, id);
 }
 
-void SoundObject::reportUrl(const char* url) {
+bool isSoundLocalFileViolation(const char* requestedUrl, const char* url,
+                               const player::SecurityContext* requester,
+                               player::LocalSecurityEnforcement* enforcement) {
+  const auto isFile = [](const char* text) {
+    net::UrlResolution resolved;
+    resolved.resolve(text ? text : "", nullptr, false);
+    return resolved.m_protocol == net::kProtocolFile;
+  };
+  if (!requester || !isFile(requestedUrl) || !isFile(url)) return false;
+  if (requester->isApplicationOrRuntimeDomain() || requester->url().m_protocol == net::kProtocolFile ||
+      requester->isPrivileged())
+    return false;
+  return enforcement && enforcement->lockAndGet();
+}
+
+bool SoundObject::reportUrl(const char* url) {
   const std::string reported = url ? url : "";
   m_urlRedirected = !m_url.empty() && m_url != reported;
   m_url = reported;
@@ -612,6 +629,14 @@ void SoundObject::reportUrl(const char* url) {
     gc::GC::writeBarrier(gc(), this, &m_dataContext, context);
     m_descriptor.ownerTag = context;
   }
+  player::ZVGlobals* globals = player.globals();
+  if (!isSoundLocalFileViolation(m_requestedUrl.c_str(), m_url.c_str(), m_requestContext,
+                                 globals ? &globals->localSecurityEnforcement : nullptr))
+    return true;
+  player.securityContexts().reportViolation(player::SecurityContextTable::kViolationLocalFile,
+                                            m_requestContext->urlText(), m_url.c_str());
+  if (SoundURLStream* stream = m_urlStream) stream->onError();
+  return false;
 }
 
 player::SecurityContext* SoundObject::dataContext() const {
