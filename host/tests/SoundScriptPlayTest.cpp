@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,6 +241,31 @@ class SoundLoadPlay : public ::testing::Test {
     return types;
   }
 
+  // The file on the server under another host's name (no policy file there).
+  std::string otherHostUrl() { return "http://localhost:" + std::to_string(server.port()) + "/tone.mp3"; }
+  // A recorded sound loads the request made in script: it hears only
+  // SecurityErrorEvent errorId, reads nothing, and hears nothing later.
+  void expectRefusedLoad(const std::function<Atom(ScriptAccess&)>& makeRequest, const char* errorId) {
+    ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+      s.set(s.document(), "events", s.construct("Array"));
+      const Atom request = makeRequest(s);
+      const Atom sound = listenedSound(s);
+      s.set(s.document(), "kept", sound);
+      s.call(sound, "load", {request});
+    })) << run->trace();
+    EXPECT_EQ(awaitLoad(), (std::vector<std::string>{"securityError"})) << run->trace();
+    ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+      const Atom error = s.get(s.get(s.document(), "events"), "0");
+      EXPECT_EQ(s.text(s.get(error, "errorID")), errorId);
+      EXPECT_EQ(s.text(s.get(s.get(s.document(), "kept"), "bytesLoaded")), "0");
+    }));
+    for (int32_t frame = 0; frame < 6; ++frame) ASSERT_TRUE(run->step(1));
+    ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+      EXPECT_EQ(typesHeard(s), (std::vector<std::string>{"securityError"}))
+          << "the refused stream sends nothing";
+    }));
+  }
+
   velmora::test::TaggedMp3 file;
   media::test::Scratch scratch;  // what the server serves
   platform::curl::test::LoopbackServer server{PLUMO_SOUND_SERVER, scratch.path("")};
@@ -341,30 +367,17 @@ TEST_F(SoundLoadPlay, TheLoadsRefusalsAMissingFileAndRefusedHeaders) {
     const Atom error = s.get(events, std::to_string(types.size() - 1).c_str());
     EXPECT_EQ(s.text(s.get(error, "errorID")), "2032");
     EXPECT_NE(s.text(s.get(error, "text")).find(missing), std::string::npos) << s.text(s.get(error, "text"));
-
-    s.set(s.document(), "events", s.construct("Array"));
-    const std::string other = "http://localhost:" + std::to_string(server.port()) + "/tone.mp3";
-    const Atom request = s.construct("plumo.net.URLRequest", {s.string(other.c_str())});
-    const Atom headers = s.construct(
-        "Array", {s.construct("plumo.net.URLRequestHeader", {s.string("X-Plumo-Test"), s.string("1")})});
-    s.set(request, "requestHeaders", headers);
-    ASSERT_EQ(s.text(s.get(s.get(request, "requestHeaders"), "length")), "1");
-    const Atom sound = listenedSound(s);
-    s.set(s.document(), "kept", sound);
-    s.call(sound, "load", {request});
   }));
-  const std::vector<std::string> refused = awaitLoad();
-  EXPECT_EQ(refused, (std::vector<std::string>{"securityError"})) << run->trace();
-  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
-    const Atom error = s.get(s.get(s.document(), "events"), "0");
-    EXPECT_EQ(s.text(s.get(error, "errorID")), "2170");
-    EXPECT_EQ(s.text(s.get(s.get(s.document(), "kept"), "bytesLoaded")), "0");
-  }));
-  for (int32_t frame = 0; frame < 6; ++frame) ASSERT_TRUE(run->step(1));
-  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
-    EXPECT_EQ(typesHeard(s), (std::vector<std::string>{"securityError"}))
-        << "the refused stream sends nothing";
-  }));
+  expectRefusedLoad(
+      [&](ScriptAccess& s) {
+        const Atom request = s.construct("plumo.net.URLRequest", {s.string(otherHostUrl().c_str())});
+        const Atom headers = s.construct(
+            "Array", {s.construct("plumo.net.URLRequestHeader", {s.string("X-Plumo-Test"), s.string("1")})});
+        s.set(request, "requestHeaders", headers);
+        EXPECT_EQ(s.text(s.get(s.get(request, "requestHeaders"), "length")), "1");
+        return request;
+      },
+      "2170");
 }
 
 // A request whose body uploads a file, to another host that serves no
@@ -374,29 +387,15 @@ TEST_F(SoundLoadPlay, AnUploadToAnotherHostIsRefused) {
   const std::string body =
       "--plumo\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\n"
       "Content-Type: text/plain\r\n\r\nabc\r\n--plumo--\r\n";
-  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
-    s.set(s.document(), "events", s.construct("Array"));
-    const std::string other = "http://localhost:" + std::to_string(server.port()) + "/tone.mp3";
-    const Atom request = s.construct("plumo.net.URLRequest", {s.string(other.c_str())});
-    s.set(request, "method", s.string("POST"));
-    s.set(request, "contentType", s.string("multipart/form-data; boundary=plumo"));
-    s.set(request, "data", s.string(body.c_str()));
-    const Atom sound = listenedSound(s);
-    s.set(s.document(), "kept", sound);
-    s.call(sound, "load", {request});
-  })) << run->trace();
-  const std::vector<std::string> refused = awaitLoad();
-  EXPECT_EQ(refused, (std::vector<std::string>{"securityError"})) << run->trace();
-  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
-    const Atom error = s.get(s.get(s.document(), "events"), "0");
-    EXPECT_EQ(s.text(s.get(error, "errorID")), "2049");
-    EXPECT_EQ(s.text(s.get(s.get(s.document(), "kept"), "bytesLoaded")), "0");
-  }));
-  for (int32_t frame = 0; frame < 6; ++frame) ASSERT_TRUE(run->step(1));
-  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
-    EXPECT_EQ(typesHeard(s), (std::vector<std::string>{"securityError"}))
-        << "the refused stream sends nothing";
-  }));
+  expectRefusedLoad(
+      [&](ScriptAccess& s) {
+        const Atom request = s.construct("plumo.net.URLRequest", {s.string(otherHostUrl().c_str())});
+        s.set(request, "method", s.string("POST"));
+        s.set(request, "contentType", s.string("multipart/form-data; boundary=plumo"));
+        s.set(request, "data", s.string(body.c_str()));
+        return request;
+      },
+      "2049");
 }
 
 }  // namespace
