@@ -10,8 +10,10 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,35 @@ TEST(ID3V2Test, TagsFromMutagenAndId3v2MatchMutagensDecoding) {
     std::remove(path.c_str());
   }
   rmdir(folder);
+}
+
+// Hostile tags: seeded random bodies behind valid headers (every flag, both
+// versions, frames that claim compression and unsynchronisation) walk to
+// their end inside the data; the address sanitizer watches the reads.
+TEST(ID3V2Test, RandomTagsWalkToTheirEnd) {
+  std::mt19937 random(2611);
+  for (int round = 0; round < 3000; ++round) {
+    const uint8_t version = uint8_t(3 + random() % 2);
+    std::vector<Bytes> frames;
+    const int count = int(random() % 4);
+    for (int i = 0; i < count; ++i) {
+      Bytes body(random() % 40);
+      for (uint8_t& b : body) b = uint8_t(random() % 3 == 0 ? 0xFF : random());
+      const char* ids[] = {"TIT2", "TXXX", "COMM", "WXXX", "WOAR", "APIC"};
+      frames.push_back(frame(ids[random() % 6], body, version, uint16_t(random())));
+    }
+    Bytes data = tag(version, frames, uint8_t(random() % 2 ? 0x80 : 0) | uint8_t(random() % 2 ? 0x40 : 0));
+    // Some sizes lie.
+    if (data.size() > 14 && random() % 4 == 0) data[10 + random() % 4] = uint8_t(random());
+    ID3V2 id3;
+    if (id3.readHeader(data) <= 0) continue;
+    const char *id, *value;
+    int delivered = 0;
+    while (id3.nextFrame(&id, &value, int32_t(random() % 2 ? 10 : 8)) == 1) {
+      ASSERT_EQ(std::strlen(id), 4u);
+      ASSERT_LE(++delivered * 11, int(data.size()));  // a frame takes 11 bytes at the least
+    }
+  }
 }
 
 TEST(ID3V2Test, TrimTrailingSpace) {
