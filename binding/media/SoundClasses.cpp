@@ -18,6 +18,7 @@
 #include "binding/media/SoundChannelClasses.h"
 #include "binding/media/SoundSeams.h"
 #include "binding/media/SoundURLStream.h"
+#include "player/display/CharacterDefinition.h"
 #include "binding/net/PlayerRequestHost.h"
 #include "binding/net/URLRequestClasses.h"
 #include "gc/barriers/WriteBarrier.h"
@@ -34,6 +35,7 @@
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityUrl.h"
+#include "player/util/ID3V2.h"
 #include "vm/builtins/ArrayObject.h"
 
 namespace velmora {
@@ -50,19 +52,10 @@ constexpr uint32_t kUnknownSampleCount = 0x7fffffff;
 constexpr uint32_t kMp3Format = 0x2f;
 // Samples from script: 44.1 kHz, 16-bit stereo.
 constexpr uint32_t kScriptSoundFormat = 0x10f;
-constexpr uint32_t kId3v2HeaderBytes = 10;
 constexpr uint32_t kId3v1Bytes = 128;
 
 bool endsWithId3v1(const uint8_t* data, uint32_t length) {
   return data && length >= kId3v1Bytes && std::memcmp(data + length - kId3v1Bytes, "TAG", 3) == 0;
-}
-
-uint32_t bigEndian32(const uint8_t* b) {
-  return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-}
-uint32_t syncSafe32(const uint8_t* b) {
-  return uint32_t(b[0] & 0x7f) << 21 | uint32_t(b[1] & 0x7f) << 14 | uint32_t(b[2] & 0x7f) << 7 |
-         (b[3] & 0x7f);
 }
 
 // An ID3 text cut at its first NUL, trailing spaces removed.
@@ -70,30 +63,6 @@ std::string_view trimmedText(std::string_view text) {
   text = text.substr(0, text.find('\0'));
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
-}
-
-// The text of an ID3v2 text body by its encoding byte (0 Latin-1, 1 UTF-16
-// with a byte-order mark, 2 UTF-16 big-endian, 3 UTF-8), cut at its first
-// terminator.
-String* id3Text(AvmCore* core, uint8_t encoding, std::span<const uint8_t> body) {
-  if (encoding == 1 || encoding == 2) {
-    bool bigEndian = encoding == 2;
-    if (encoding == 1 && body.size() >= 2) {
-      bigEndian = body[0] == 0xfe && body[1] == 0xff;
-      if ((body[0] == 0xff && body[1] == 0xfe) || bigEndian) body = body.subspan(2);
-    }
-    std::u16string units;
-    for (size_t i = 0; i + 1 < body.size(); i += 2) {
-      const char16_t unit =
-          bigEndian ? char16_t(body[i] << 8 | body[i + 1]) : char16_t(body[i + 1] << 8 | body[i]);
-      if (unit == 0) break;
-      units.push_back(unit);
-    }
-    while (!units.empty() && units.back() == u' ') units.pop_back();
-    return core->newStringFromUtf16(units);
-  }
-  const std::string_view text = trimmedText({reinterpret_cast<const char*>(body.data()), body.size()});
-  return encoding == 3 ? core->newStringFromUtf8WithLength(text) : core->newStringFromLatin1(text);
 }
 
 // The property an ID3v2 frame also sets beside its own identifier.
@@ -282,8 +251,8 @@ ScriptObject* SoundObject::play(double startTime, int32_t loops, ScriptObject* t
 }
 
 // The tags of a loaded MP3: the ID3v1 fields of a complete file, then the
-// text frames of a leading ID3v2.3 or 2.4 tag in order (compressed and
-// encrypted frames are skipped; a frame larger than the rest of the tag
+// text frames of a leading ID3v2.3 or 2.4 tag in order (compressed frames
+// inflated, encrypted ones skipped; a frame larger than the rest of the tag
 // ends the walk).
 ScriptObject* SoundObject::id3() {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
@@ -319,40 +288,17 @@ ScriptObject* SoundObject::id3() {
     if (tag[125] == 0) set("track", vm->newStringFromLatin1(std::to_string(tag[126])));
     set("genre", vm->newStringFromLatin1(std::to_string(tag[127])));
   }
-  if (m_dataLength < kId3v2HeaderBytes || std::memcmp(data, "ID3", 3) != 0) return info;
-  const uint8_t major = data[3];
-  if (major < 3 || major > 4) return info;
-  const uint32_t end = std::min<uint32_t>(m_dataLength, kId3v2HeaderBytes + syncSafe32(data + 6));
-  uint32_t at = kId3v2HeaderBytes;
-  if ((data[5] & 0x40) && at + 4 <= end)
-    at += major == 3 ? 4 + bigEndian32(data + at) : syncSafe32(data + at);
-  const uint16_t compressed = major == 3 ? 0x0080 : 0x0008;
-  const uint16_t encrypted = major == 3 ? 0x0040 : 0x0004;
-  while (at + kId3v2HeaderBytes <= end && data[at] != 0) {
-    const uint8_t* frame = data + at;
-    const uint32_t size = major == 3 ? bigEndian32(frame + 4) : syncSafe32(frame + 4);
-    const uint16_t flags = uint16_t(frame[8] << 8 | frame[9]);
-    if (size > end - at - kId3v2HeaderBytes) break;
-    at += kId3v2HeaderBytes + size;
-    const std::string id(reinterpret_cast<const char*>(frame), 4);
-    if (size == 0 || (flags & (compressed | encrypted)) || (id[0] != 'T' && id != "COMM")) continue;
-    std::span<const uint8_t> body(frame + kId3v2HeaderBytes + 1, size - 1);
-    if (id == "COMM" || id == "TXXX") {
-      // A comment's language, then for both the NUL-ended description
-      // before the text.
-      if (id == "COMM") {
-        if (body.size() < 3) continue;
-        body = body.subspan(3);
-      }
-      const bool wide = frame[kId3v2HeaderBytes] == 1 || frame[kId3v2HeaderBytes] == 2;
-      const size_t unit = wide ? 2 : 1;
-      size_t skip = 0;
-      while (skip + unit <= body.size() && !(body[skip] == 0 && (!wide || body[skip + 1] == 0))) skip += unit;
-      body = body.subspan(std::min(body.size(), skip + unit));
-    }
-    String* text = id3Text(vm, frame[kId3v2HeaderBytes], body);
-    if (const char* property = id3Property(id)) set(property, text);
-    if (id != "COMM") set(id.c_str(), text);
+  // The text frames of a leading ID3v2 tag, in order, each under its id and
+  // the friendly name some ids have (a comment only under its name).
+  player::ID3V2 tag;
+  if (tag.readHeader({data, m_dataLength}) <= 0) return info;
+  const int32_t version = m_creatorMovie ? m_creatorMovie->movieVersion() : 10;
+  const char *id, *text;
+  while (tag.nextFrame(&id, &text, version) == 1) {
+    player::trimTrailingSpace(const_cast<char*>(text));
+    String* value = vm->newStringFromUtf8WithLength(text);
+    if (const char* property = id3Property(id)) set(property, value);
+    if (std::strcmp(id, "COMM") != 0) set(id, value);
   }
   return info;
 }
@@ -529,9 +475,11 @@ void SoundObject::load(ScriptObject* object, AotBool checkPolicyFile, double buf
     playerCore->throwPlayerError(top->getClassById(p::cls::IllegalOperationError),
                                  kFunctionsCalledIncorrectSequenceError);
   }
-  // No request: a sound of the movie's library, which this player does not
-  // bind to classes yet; nothing is loaded.
-  if (!object) return;
+  // No request: a sound of a movie's library, bound to this object's class.
+  if (!object) {
+    bindLibrarySound();
+    return;
+  }
   auto* request = static_cast<URLRequestObject*>(object);
   if (request->digestBytes())
     playerCore->throwPlayerError(top->getClassById(p::cls::IOError), kDigestPropertySupportedLoadError);
@@ -562,13 +510,42 @@ void SoundObject::load(ScriptObject* object, AotBool checkPolicyFile, double buf
   }
   m_checkPolicyFile = checkPolicyFile != 0;
   beginStreaming(bufferTime);
-  reportUrl(url.c_str());
+  m_requestedUrl = url;
+  gc::GC::writeBarrier(gc(), this, &m_requestContext, requester);
+  if (!reportUrl(url.c_str())) return;
   // An empty header list sends no header of its own.
   ArrayObject* headers = request->requestHeaders();
   auto chain = std::make_shared<LoadChain>(
       LoadChain{playerCore->player(), playerCore->operations().requestHost(*playerCore), stream->targetId(),
                 requester, url, bodyNeedsCheck, headers && headers->getLength() > 0, m_checkPolicyFile});
   runLoadStep(std::move(chain), LoadStep::kUpload);
+}
+
+void SoundObject::bindLibrarySound() {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  // The movies of the top level in order, the first character bound to the
+  // class (or a base class) wins; none leaves the sound empty.
+  player::CharacterDefinition* character = top->findInMovies(traits(), player::kSoundCharacter);
+  if (!character) return;
+  const player::StreamFormat& sound = character->kindData.sound;
+  // The samples are copied: the sound and its channels may outlive the
+  // movie that defined them (an unloaded movie frees its bytes).
+  const uint32_t length = sound.data ? uint32_t(std::max(sound.dataLength, 0)) : 0;
+  m_dataBuffer.reset(new uint8_t[std::max<uint32_t>(length, 1)]);
+  if (length) std::memcpy(m_dataBuffer.get(), sound.data, length);
+  m_dataLength = m_dataCapacity = length;
+  m_descriptor.format = uint32_t(sound.format);
+  m_descriptor.sampleCount = uint32_t(std::max(sound.sampleCount, 0));
+  m_descriptor.data = m_dataBuffer.get();
+  m_descriptor.length = length;
+  m_descriptor.seekSamples = sound.latency;
+  m_descriptor.complete = 1;
+  m_bytesLoaded = m_bytesTotal = m_descriptor.length;
+  m_streaming = false;
+  if (player::SecurityContext* context = PlayerAvmCore::of(core())->movieSecurityContext(character->movie)) {
+    gc::GC::writeBarrier(gc(), this, &m_dataContext, context);
+    m_descriptor.ownerTag = context;
+  }
 }
 
 bool SoundObject::coreAlive() const { return m_coreAlive && m_coreAlive->get(); }
@@ -625,7 +602,22 @@ void SoundObject::dispatchLoadRefusal(int32_t id, const char* targetUrl) {
                                false, text, id);
 }
 
-void SoundObject::reportUrl(const char* url) {
+bool isSoundLocalFileViolation(const char* requestedUrl, const char* url,
+                               const player::SecurityContext* requester,
+                               player::LocalSecurityEnforcement* enforcement) {
+  const auto isFile = [](const char* text) {
+    net::UrlResolution resolved;
+    resolved.resolve(text ? text : "", nullptr, false);
+    return resolved.m_protocol == net::kProtocolFile;
+  };
+  if (!requester || !isFile(requestedUrl) || !isFile(url)) return false;
+  if (requester->isApplicationOrRuntimeDomain() || requester->url().m_protocol == net::kProtocolFile ||
+      requester->isPrivileged())
+    return false;
+  return enforcement && enforcement->lockAndGet();
+}
+
+bool SoundObject::reportUrl(const char* url) {
   const std::string reported = url ? url : "";
   m_urlRedirected = !m_url.empty() && m_url != reported;
   m_url = reported;
@@ -637,6 +629,14 @@ void SoundObject::reportUrl(const char* url) {
     gc::GC::writeBarrier(gc(), this, &m_dataContext, context);
     m_descriptor.ownerTag = context;
   }
+  player::ZVGlobals* globals = player.globals();
+  if (!isSoundLocalFileViolation(m_requestedUrl.c_str(), m_url.c_str(), m_requestContext,
+                                 globals ? &globals->localSecurityEnforcement : nullptr))
+    return true;
+  player.securityContexts().reportViolation(player::SecurityContextTable::kViolationLocalFile,
+                                            m_requestContext->urlText(), m_url.c_str());
+  if (SoundURLStream* stream = m_urlStream) stream->onError();
+  return false;
 }
 
 player::SecurityContext* SoundObject::dataContext() const {

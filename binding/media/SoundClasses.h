@@ -34,11 +34,20 @@ class PlatformCriticalSection;
 namespace player {
 class ScriptPlayer;
 class SecurityContext;
+struct LocalSecurityEnforcement;
 }  // namespace player
 
 namespace velmora {
 
 class SoundURLStream;
+
+// A sound load that reads a local file (the requested URL and the one it
+// reads now both file URLs) for a requester that is neither local content,
+// the application's or the runtime's, nor privileged, while local content
+// is held to its sandboxes (asked last: the answer locks the setting).
+bool isSoundLocalFileViolation(const char* requestedUrl, const char* url,
+                               const player::SecurityContext* requester,
+                               player::LocalSecurityEnforcement* enforcement);
 
 class SoundObject final : public EventDispatcherObject {
  public:
@@ -94,8 +103,9 @@ class SoundObject final : public EventDispatcherObject {
   // IOErrorEvent #2032 with the URL.
   void onStreamError();
   // The URL the stream now reads from: the sound's URL and the security
-  // context its data belongs to.
-  void reportUrl(const char* url);
+  // context its data belongs to. A local-file violation is reported and
+  // fails the stream (IOErrorEvent #2032): false, the load is abandoned.
+  bool reportUrl(const char* url);
   // SecurityErrorEvent #2049 or #2170 naming the requester and the target.
   void dispatchLoadRefusal(int32_t id, const char* targetUrl);
   void forgetStream(SoundURLStream* stream);
@@ -118,6 +128,9 @@ class SoundObject final : public EventDispatcherObject {
   // The sound lock of the mix the sound plays through, or null.
   platform::PlatformCriticalSection* soundLock();
   void detectFormat(bool* id3Due);
+  // _load without a request: the descriptor of the library sound bound to
+  // the object's class, complete, with a copy of its samples.
+  void bindLibrarySound();
   int32_t runningVersion();
   bool coreAlive() const;
   void dispatchProgress();
@@ -141,11 +154,13 @@ class SoundObject final : public EventDispatcherObject {
   player::ScriptPlayer* m_creatorMovie;
   SoundURLStream* m_urlStream = nullptr;  // the stream counts this object
   bool m_checkPolicyFile = false;
-  std::string m_url;                                 // UTF-8, as last reported
-  player::SecurityContext* m_dataContext = nullptr;  // the URL's, through the barrier
-  bool m_urlRedirected = false;                      // the last report changed the URL
-  gc::GCWeakRef* m_coreAlive = nullptr;              // the core's alive marker, through the barrier
-  ScriptObject* m_sampleBuffer = nullptr;            // counted
+  std::string m_url;                                    // UTF-8, as last reported
+  std::string m_requestedUrl;                           // the load's URL, as resolved when it began
+  player::SecurityContext* m_requestContext = nullptr;  // the load's requester, through the barrier
+  player::SecurityContext* m_dataContext = nullptr;     // the URL's, through the barrier
+  bool m_urlRedirected = false;                         // the last report changed the URL
+  gc::GCWeakRef* m_coreAlive = nullptr;                 // the core's alive marker, through the barrier
+  ScriptObject* m_sampleBuffer = nullptr;               // counted
   // extract's decoder, its position in the sound's frames and its buffer
   // of 2,048 16-bit stereo frames.
   std::unique_ptr<media::CSoundDecomp> m_extractDecoder;

@@ -25,6 +25,7 @@
 #include "host/assembly/ScriptCoreRelay.h"
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/ZVAppDescriptor.h"
+#include "media/video/VideoDecompressorFactory.h"
 #include "net/media/transport/HttpConnectProxy.h"
 #include "net/sockets/NetworkDigests.h"
 #include "player/movie/ScriptPlayer.h"
@@ -111,6 +112,8 @@ struct PlayerAssembly::Parts {
   player::MovieSeams movieSeams;
   std::vector<uint8_t> bytes;
   std::unique_ptr<player::ScriptPlayer> movie;
+  // The decoders of the movie's embedded video (the draw host makes one a video object).
+  const media::VideoDecompressorFactory videoFactory{media::VideoDecompressorFactory::builtInMakers()};
   std::unique_ptr<player::MovieDrawHost> movieDraw;  // outlives the list it draws
   std::unique_ptr<HostServices> services;
   gc::GCHeap* heap = nullptr;
@@ -323,6 +326,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   auto* glyphs = static_cast<text::Marigel*>(p.globals->getMarigel(movie.movieVersion()));
   services.display.raster.glyphs = glyphs;
   p.movieDraw = std::make_unique<FieldDrawHost>(p.side.get(), glyphs, &services.display.textFields());
+  p.movieDraw->setVideoFactory(&p.videoFactory);
   services.display.draw = p.options.draw ? p.options.draw : p.movieDraw.get();
   player::PlayerSeams seams;
   seams.clock = p.driver.clock;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +37,28 @@ std::vector<uint8_t> documentMovie() {
   m.add(mw::fileAttributes(mw::ActionScript3));
   m.add(mw::doAbc2(0, "", fx::kStub));
   const mw::Symbol symbols[] = {{0, "fx.sharedobject.Document"}};
+  m.add(mw::symbolClass(symbols));
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
+// The document movie with a sound character bound to LibrarySound: half a
+// second of 16-bit mono PCM at 22,050 Hz.
+constexpr uint32_t kLibrarySamples = 11025;
+std::vector<uint8_t> librarySoundMovie() {
+  mw::Movie m(10, {0, 2000, 0, 1000}, 24.0);
+  m.add(mw::fileAttributes(mw::ActionScript3));
+  std::vector<uint8_t> samples;
+  for (uint32_t i = 0; i < kLibrarySamples; ++i) {
+    const auto value = int16_t(8000 * std::sin(i * 0.1));
+    samples.push_back(uint8_t(value));
+    samples.push_back(uint8_t(uint16_t(value) >> 8));
+  }
+  // Little-endian PCM (3), 22 kHz (2), 16-bit, mono.
+  m.add(mw::defineSound(1, 0x3A, kLibrarySamples, samples));
+  m.add(mw::doAbc2(0, "", fx::kStub));
+  const mw::Symbol symbols[] = {{0, "fx.sharedobject.Document"}, {1, "fx.sharedobject.LibrarySound"}};
   m.add(mw::symbolClass(symbols));
   m.showFrame();
   m.showFrame();
@@ -135,6 +159,44 @@ TEST(SoundScriptPlay, AScriptSoundAsksItsListenerAndEndsOnAnEmptySupply) {
   }));
 }
 
+// A movie's sound bound to a Sound subclass: constructing the class finds
+// the character (the constructor's load without a request), the sound is
+// complete with the character's bytes and length, plays to its end and
+// hears "soundComplete"; a plain Sound finds nothing and cannot play.
+TEST(SoundScriptPlay, ALibrarySoundBoundToItsClassPlaysFromConstruction) {
+  ScriptHarness run(&fx::kDescriptor, librarySoundMovie());
+  ASSERT_TRUE(run.loaded());
+  ASSERT_TRUE(run.step(1));
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    s.set(s.document(), "events", s.construct("Array"));
+    const Atom sound = s.construct("fx.sharedobject.LibrarySound");
+    EXPECT_EQ(s.text(s.get(sound, "bytesLoaded")), std::to_string(kLibrarySamples * 2));
+    EXPECT_EQ(s.text(s.get(sound, "bytesTotal")), std::to_string(kLibrarySamples * 2));
+    EXPECT_EQ(s.text(s.get(sound, "length")), "500");
+    EXPECT_EQ(s.text(s.get(sound, "isBuffering")), "false");
+    EXPECT_EQ(s.thrown([&] { s.call(sound, "close"); }).id, 2029) << "nothing is loading";
+    const Atom channel = s.call(sound, "play");
+    ASSERT_FALSE(velmora::atomIsNull(channel)) << "the mix takes the channel";
+    s.call(channel, "addEventListener", {s.string("soundComplete"), s.get(s.document(), "record")});
+    s.set(s.document(), "kept", channel);
+    const Atom plain = s.construct("plumo.media.Sound");
+    EXPECT_EQ(s.text(s.get(plain, "bytesTotal")), "0");
+    EXPECT_EQ(s.thrown([&] { s.call(plain, "play"); }).id, 2068);
+  })) << run.trace();
+  int32_t heard = 0;
+  for (int32_t frame = 0; frame < 72 && heard == 0; ++frame) {
+    ASSERT_TRUE(run.step(1));
+    ASSERT_TRUE(run.script(
+        [&](ScriptAccess& s) { heard = std::stoi(s.text(s.get(s.get(s.document(), "events"), "length"))); }));
+  }
+  ASSERT_EQ(heard, 1) << "a half-second sound ends within three seconds";
+  ASSERT_TRUE(run.script([&](ScriptAccess& s) {
+    const Atom channel = s.get(s.document(), "kept");
+    EXPECT_EQ(s.get(s.get(s.get(s.document(), "events"), "0"), "target"), channel);
+    EXPECT_NEAR(velmora::atomToNumber(s.get(channel, "position")), 500, 1);
+  }));
+}
+
 // The types of the events the document recorded, in order.
 std::vector<std::string> typesHeard(ScriptAccess& s) {
   std::vector<std::string> types;
@@ -177,6 +239,31 @@ class SoundLoadPlay : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return types;
+  }
+
+  // The file on the server under another host's name (no policy file there).
+  std::string otherHostUrl() { return "http://localhost:" + std::to_string(server.port()) + "/tone.mp3"; }
+  // A recorded sound loads the request made in script: it hears only
+  // SecurityErrorEvent errorId, reads nothing, and hears nothing later.
+  void expectRefusedLoad(const std::function<Atom(ScriptAccess&)>& makeRequest, const char* errorId) {
+    ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+      s.set(s.document(), "events", s.construct("Array"));
+      const Atom request = makeRequest(s);
+      const Atom sound = listenedSound(s);
+      s.set(s.document(), "kept", sound);
+      s.call(sound, "load", {request});
+    })) << run->trace();
+    EXPECT_EQ(awaitLoad(), (std::vector<std::string>{"securityError"})) << run->trace();
+    ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+      const Atom error = s.get(s.get(s.document(), "events"), "0");
+      EXPECT_EQ(s.text(s.get(error, "errorID")), errorId);
+      EXPECT_EQ(s.text(s.get(s.get(s.document(), "kept"), "bytesLoaded")), "0");
+    }));
+    for (int32_t frame = 0; frame < 6; ++frame) ASSERT_TRUE(run->step(1));
+    ASSERT_TRUE(run->script([&](ScriptAccess& s) {
+      EXPECT_EQ(typesHeard(s), (std::vector<std::string>{"securityError"}))
+          << "the refused stream sends nothing";
+    }));
   }
 
   velmora::test::TaggedMp3 file;
@@ -280,30 +367,35 @@ TEST_F(SoundLoadPlay, TheLoadsRefusalsAMissingFileAndRefusedHeaders) {
     const Atom error = s.get(events, std::to_string(types.size() - 1).c_str());
     EXPECT_EQ(s.text(s.get(error, "errorID")), "2032");
     EXPECT_NE(s.text(s.get(error, "text")).find(missing), std::string::npos) << s.text(s.get(error, "text"));
+  }));
+  expectRefusedLoad(
+      [&](ScriptAccess& s) {
+        const Atom request = s.construct("plumo.net.URLRequest", {s.string(otherHostUrl().c_str())});
+        const Atom headers = s.construct(
+            "Array", {s.construct("plumo.net.URLRequestHeader", {s.string("X-Plumo-Test"), s.string("1")})});
+        s.set(request, "requestHeaders", headers);
+        EXPECT_EQ(s.text(s.get(s.get(request, "requestHeaders"), "length")), "1");
+        return request;
+      },
+      "2170");
+}
 
-    s.set(s.document(), "events", s.construct("Array"));
-    const std::string other = "http://localhost:" + std::to_string(server.port()) + "/tone.mp3";
-    const Atom request = s.construct("plumo.net.URLRequest", {s.string(other.c_str())});
-    const Atom headers = s.construct(
-        "Array", {s.construct("plumo.net.URLRequestHeader", {s.string("X-Plumo-Test"), s.string("1")})});
-    s.set(request, "requestHeaders", headers);
-    ASSERT_EQ(s.text(s.get(s.get(request, "requestHeaders"), "length")), "1");
-    const Atom sound = listenedSound(s);
-    s.set(s.document(), "kept", sound);
-    s.call(sound, "load", {request});
-  }));
-  const std::vector<std::string> refused = awaitLoad();
-  EXPECT_EQ(refused, (std::vector<std::string>{"securityError"})) << run->trace();
-  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
-    const Atom error = s.get(s.get(s.document(), "events"), "0");
-    EXPECT_EQ(s.text(s.get(error, "errorID")), "2170");
-    EXPECT_EQ(s.text(s.get(s.get(s.document(), "kept"), "bytesLoaded")), "0");
-  }));
-  for (int32_t frame = 0; frame < 6; ++frame) ASSERT_TRUE(run->step(1));
-  ASSERT_TRUE(run->script([&](ScriptAccess& s) {
-    EXPECT_EQ(typesHeard(s), (std::vector<std::string>{"securityError"}))
-        << "the refused stream sends nothing";
-  }));
+// A request whose body uploads a file, to another host that serves no
+// policy file: SecurityErrorEvent #2049 before anything is sent, and nothing
+// of the file read.
+TEST_F(SoundLoadPlay, AnUploadToAnotherHostIsRefused) {
+  const std::string body =
+      "--plumo\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\n"
+      "Content-Type: text/plain\r\n\r\nabc\r\n--plumo--\r\n";
+  expectRefusedLoad(
+      [&](ScriptAccess& s) {
+        const Atom request = s.construct("plumo.net.URLRequest", {s.string(otherHostUrl().c_str())});
+        s.set(request, "method", s.string("POST"));
+        s.set(request, "contentType", s.string("multipart/form-data; boundary=plumo"));
+        s.set(request, "data", s.string(body.c_str()));
+        return request;
+      },
+      "2049");
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // SoundScriptPlayTest write, a Sprite whose variable keeps what the test
 // stores there and whose record method (a listener) appends each event to
 // its events; the tests reach plumo.net.SharedObject and plumo.media.Sound
-// by name (the body is in SharedObjectPlayFixtureBodies.cpp).
+// by name (the body is in SharedObjectPlayFixtureBodies.cpp). LibrarySound
+// is the Sound subclass a movie's sound character is bound to.
 [InitScript]
 [NoBody]
 package fx.sharedobject {
     import plumo.display.Sprite;
+    import plumo.media.Sound;
 
     [StoreConstants] [ConstructSuper]
     public class Document extends Sprite {
@@ -15,5 +17,10 @@ package fx.sharedobject {
         public var events:Array;
         public function Document();
         [Body] public function record(event:Object):void;
+    }
+
+    [StoreConstants] [ConstructSuper]
+    public class LibrarySound extends Sound {
+        public function LibrarySound();
     }
 }

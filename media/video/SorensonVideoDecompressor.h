@@ -38,12 +38,15 @@ class SorensonVideoDecompressor final : public VideoDecompressor {
   // decoded picture.
   bool decodePicture(VideoFrameTarget* target, VideoRenderContext* renderContext, const uint8_t* data,
                      size_t length, bool allowDirect, bool decodeOnly);
-  // A movie's embedded frame: decoded into the target's bitmap.
-  bool decompressFrame(VideoFrameTarget* target, const uint8_t* data, size_t length) {
-    return decodePicture(target, nullptr, data, length, true, false);
+  // A movie's embedded frame: converted into the target's 32-bit bitmap.
+  // The renderer samples frame bitmaps of their own pixels only (no render
+  // context supplies a movie's frames), so the frame is never left to the
+  // output as the pixel-source kind.
+  bool decompressFrame(VideoFrameTarget* target, const uint8_t* data, size_t length) override {
+    return decodePicture(target, nullptr, data, length, false, false);
   }
   // An intra picture, or a header that cannot be read.
-  bool isKeyFrame(const uint8_t* data, size_t length);
+  bool isKeyFrame(const uint8_t* data, size_t length) override;
   // The core the renderer fetches pixels from (null without one).
   const VideoCodecHandle* pixelSource() const { return m_core; }
 

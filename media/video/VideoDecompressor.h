@@ -141,6 +141,15 @@ class VideoDecompressor {
   virtual uint32_t reorderDepth() { return 0; }
   virtual void flush() {}
   virtual void reset() {}
+  // A movie's embedded frame (the picture without a video byte) decoded
+  // into the target's frame bitmap; false when nothing was decoded (the
+  // base decodes nothing).
+  virtual bool decompressFrame(VideoFrameTarget* /*target*/, const uint8_t* /*data*/, size_t /*length*/) {
+    return false;
+  }
+  // Whether an embedded frame starts a picture that needs no earlier one
+  // (the base cannot tell, so every frame is one).
+  virtual bool isKeyFrame(const uint8_t* /*data*/, size_t /*length*/) { return true; }
 
   // --- Colour conversion and the picture outputs ---
   // Null selects BT.601 video range with luma offset 16.

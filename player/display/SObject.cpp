@@ -58,6 +58,7 @@ bool SObjectProps::holdsDefaults() const {
 }
 
 SObjectProps::~SObjectProps() {
+  delete videoFrame;
   delete csmSettings;
   delete textSelection;
   delete viewport3D;

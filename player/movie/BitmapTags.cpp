@@ -16,7 +16,7 @@ namespace player {
 namespace {
 
 enum : int32_t {
-  kDefineBits = 6,
+  kDefineBitsTag = 6,
   kLossless = 20,
   kJpeg2 = 21,
   kJpeg3 = 35,
@@ -236,7 +236,7 @@ void decodeBitmapCharacter(render::SBitmapCore& core, ScriptPlayer& movie, bool 
     reader.getWord();  // the character id
     auto* item = static_cast<SBitmapCoreCacheItem*>(core.cacheItem);
     switch (code) {
-      case kDefineBits:
+      case kDefineBitsTag:
         if (SharedJpegState* state = movie.jpegState.get()) {
           item->usesSharedTables = true;
           const int32_t start = reader.position();

@@ -10,6 +10,7 @@
 #include "player/display/SObject.h"
 #include "player/display/ScriptBitmapPart.h"
 #include "player/movie/BitmapTags.h"
+#include "player/movie/EmbeddedVideo.h"
 #include "player/movie/MovieServices.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ShapeParser.h"
@@ -182,6 +183,15 @@ bool MovieDrawHost::bitmapObjectSource(SObject* object, BitmapDrawSource* out) {
   out->bitmap = core;
   out->pixelSnapping = reference->pixelSnapping;
   out->smoothing = reference->smoothing;
+  return true;
+}
+
+bool MovieDrawHost::videoFrameSource(SObject* object, BitmapDrawSource* out) {
+  if (!m_videoFactory) return false;
+  render::SBitmapCore* frame = decodeEmbeddedVideo(object, *m_videoFactory);
+  if (!frame) return false;
+  out->bitmap = frame;
+  out->codec = object->character()->kindData.video.codec;
   return true;
 }
 

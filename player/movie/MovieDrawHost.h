@@ -14,6 +14,9 @@
 namespace player {
 struct CharacterDefinition;
 }
+namespace media {
+class VideoDecompressorFactory;
+}
 
 namespace marigel {
 
@@ -79,10 +82,14 @@ class MovieDrawHost : public DrawHost {
   void buildMorphEdges(SObject* object, const DrawState& state, Scale9Layout* layout, bool hitOnly,
                        bool outline) override;
   void buildStaticTextEdges(SObject* object, const DrawState& state, bool hitOnly) override;
-  // A placed library bitmap: its character's core, decoded on demand. Video
-  // frames stay inert (videoFrameSource keeps its default) until there is a
-  // video decoder.
+  // A placed library bitmap: its character's core, decoded on demand.
   bool bitmapObjectSource(SObject* object, BitmapDrawSource* out) override;
+  // A placed video: its frame bitmap, decoded up to the frame it shows by
+  // the decoder the video factory makes for its codec. Without a factory
+  // video objects draw nothing.
+  bool videoFrameSource(SObject* object, BitmapDrawSource* out) override;
+  // The factory of embedded video decoders (it outlives the host).
+  void setVideoFactory(const media::VideoDecompressorFactory* factory) { m_videoFactory = factory; }
 
  private:
   void requestQuit();
@@ -92,6 +99,7 @@ class MovieDrawHost : public DrawHost {
 
   MoviePlayerSeam* m_player;
   marigel::Marigel* m_glyphRenderer;
+  const media::VideoDecompressorFactory* m_videoFactory = nullptr;
 };
 
 }  // namespace player

@@ -189,6 +189,8 @@ class SecurityContextTable {
 
   // Violation kinds of reportViolation.
   static constexpr int32_t kViolationCrossDomain = 7, kViolationNoDomain = 8, kViolationPrivileged = 9;
+  // A sound load reading a local file its requester may not read.
+  static constexpr int32_t kViolationLocalFile = 51;
   // To the debugger, when reporting is on and one is attached.
   void reportViolation(int32_t kind, const char* first, const char* second);
   // The local-file notice: at most one per player.

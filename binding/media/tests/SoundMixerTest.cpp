@@ -175,5 +175,28 @@ TEST_F(SoundMixerTest, TheRefusalsTheGlobalTransformAndTheStops) {
   });
 }
 
+// Code that may not reach the stage's owner changes neither the buffer time
+// nor the global transform: SecurityError #2070 naming the caller.
+TEST_F(SoundMixerTest, TheStageOwnersSettingsRefuseOtherCode) {
+  root.scriptContext = security().remote(0);
+  inCore([&] {
+    const std::string refusal = std::string("SecurityError 2070: 2070:") + security().remote(1)->urlText();
+    {
+      test::RunningCode own(core, nullptr, security().remote(0), domainEnv);
+      EXPECT_EQ(error([&] { mixerClass()->setBufferTime(1200); }), "");
+    }
+    test::RunningCode other(core, nullptr, security().remote(1), domainEnv);
+    auto* transform = static_cast<SoundTransformObject*>(
+        top->constructWithSignature(top->getClassById(p::cls::SoundTransform)));
+    transform->setVolume(0.25);
+    EXPECT_EQ(error([&] { mixerClass()->setBufferTime(3000); }), refusal);
+    EXPECT_EQ(error([&] { mixerClass()->setSoundTransform(transform); }), refusal);
+    EXPECT_EQ(mixerClass()->bufferTime(), 1200);
+    EXPECT_EQ(seams().player.global.volume, 100);
+    // Reading them is anyone's.
+    EXPECT_EQ(error([&] { mixerClass()->soundTransform(); }), "");
+  });
+}
+
 }  // namespace
 }  // namespace velmora

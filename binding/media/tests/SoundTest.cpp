@@ -186,6 +186,40 @@ TEST_F(SoundObjectTest, Id3IsRefusedToCodeThatMayNotReachTheData) {
   });
 }
 
+// A load that reads a local file is a violation only for a requester that
+// is not local, the application's or privileged, and only while local
+// content is held to its sandboxes.
+TEST_F(SoundObjectTest, TheLocalFileViolationTable) {
+  inCore([&] {
+    player::SecurityContext* remote = security().remote(0);
+    player::SecurityContext* local = security().make("file:///movies/local.swf");
+    const struct {
+      const char* what;
+      const char* requested;
+      const char* url;
+      player::SecurityContext* requester;
+      bool enforced;
+      bool violation;
+    } rows[] = {
+        {"a remote requester reading a local file", "file:///a.mp3", "file:///b.mp3", remote, true, true},
+        {"local content not held to its sandbox", "file:///a.mp3", "file:///b.mp3", remote, false, false},
+        {"a redirect away from the file", "file:///a.mp3", "http://host/b.mp3", remote, true, false},
+        {"a remote request", "http://host/a.mp3", "file:///b.mp3", remote, true, false},
+        {"local content", "file:///a.mp3", "file:///a.mp3", local, true, false},
+        {"the application", "file:///a.mp3", "file:///a.mp3", security().application(), true, false},
+        {"privileged content", "file:///a.mp3", "file:///a.mp3", security().privileged(), true, false},
+        {"no requester", "file:///a.mp3", "file:///a.mp3", nullptr, true, false},
+    };
+    for (const auto& row : rows) {
+      player::LocalSecurityEnforcement enforcement;
+      enforcement.set(row.enforced);
+      EXPECT_EQ(isSoundLocalFileViolation(row.requested, row.url, row.requester, &enforcement), row.violation)
+          << row.what;
+    }
+    EXPECT_FALSE(isSoundLocalFileViolation("file:///a.mp3", "file:///a.mp3", remote, nullptr));
+  });
+}
+
 // A 22,050 Hz MP3 of 2,205,000 samples lasts 100,000 ms once its count is
 // known.
 TEST_F(SoundObjectTest, TheLengthOfAKnownCountIsInWholeFramesOf44100Hz) {

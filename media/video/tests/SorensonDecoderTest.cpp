@@ -228,6 +228,38 @@ TEST(SorensonDecoderTest, PredictedPicturesSkipsVectorsAndDisposables) {
   EXPECT_EQ(sorensonDecodedPictures(core.handle), 4u);
 }
 
+// Four vectors: the chroma vector is the luma vectors' sum in sixteenths,
+// rounded to a half sample by H.263's table (0 to 2 give none, 3 to 13 a
+// half, 14 and 15 a whole). Only block 0 moves, v half samples right (the
+// differences v, -v, 0, 0 against the median predictions), so the sum is
+// v; chroma columns 6 and 7 of the first macroblock sit by the edge
+// between 40 and 200.
+TEST(SorensonDecoderTest, FourVectorsMoveChromaByTheirRoundedSum) {
+  const struct {
+    int32_t v;
+    uint8_t at6, at7;
+  } rows[] = {{2, 40, 40}, {3, 40, 120}, {13, 40, 120}, {14, 40, 200}, {16, 40, 200}, {19, 120, 200}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.v);
+    Core core(32, 16);
+    BitWriter intra;
+    intra.header(0, 0, 32, 16).flatIntra(40).flatIntra(200);
+    ASSERT_EQ(core.decode(intra), 0);
+    BitWriter four;
+    four.header(1, 0, 32, 16).put(0, 1).code(h263::kMcbpcInterCodes[8]).code(h263::kCbpyCodes[15]);
+    four.mvd(row.v).mvd(0).mvd(-row.v).mvd(0).mvd(0).mvd(0).mvd(0).mvd(0);
+    four.put(1, 1);  // the second macroblock skipped
+    ASSERT_EQ(core.decode(four), 0);
+    for (int32_t y : {0, 7}) {
+      EXPECT_EQ(core.cb(6, y), row.at6);
+      EXPECT_EQ(core.cb(7, y), row.at7);
+      EXPECT_EQ(core.cb(8, y), 200);  // the skipped macroblock
+    }
+    // Block 1 did not move: luma column 8 is still 40.
+    EXPECT_EQ(core.luma(8, 0), 40);
+  }
+}
+
 TEST(SorensonDecoderTest, SizeChangesAndBadInputLeaveThePicturesAlone) {
   Core core(16, 16);
   BitWriter intra;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "media/video/VideoDecompressorFactory.h"
@@ -92,12 +93,23 @@ TEST(SorensonVideoDecompressorTest, AClipDecodesThroughMessagesAndIntoTheFrameBi
   }
   EXPECT_EQ(stream->decodedFrames(), 6u);
   EXPECT_EQ(movie->decodedFrames(), 6u);
-  // A movie's frame may be drawn straight from the core: the bitmap is
-  // then the pixel-source kind and only sized.
-  test::RecordingFrameTarget direct;
-  ASSERT_TRUE(stream->decompressFrame(&direct, clip.tags[0].data.data() + 1, clip.tags[0].data.size() - 1));
-  EXPECT_EQ(direct.bitmap.format, render::kBitmapPixelSource);
-  EXPECT_EQ(direct.bitmap.width, 176);
+  // A movie's frame goes into a 32-bit frame bitmap through the base's
+  // operation, the same picture as decodePicture's.
+  test::RecordingFrameTarget embedded;
+  VideoDecompressor* base = stream.decoder;
+  ASSERT_TRUE(base->decompressFrame(&embedded, clip.tags[0].data.data() + 1, clip.tags[0].data.size() - 1));
+  EXPECT_TRUE(base->isKeyFrame(clip.tags[0].data.data() + 1, clip.tags[0].data.size() - 1));
+  EXPECT_FALSE(base->isKeyFrame(clip.tags[1].data.data() + 1, clip.tags[1].data.size() - 1));
+  ASSERT_EQ(embedded.bitmap.format, render::kBitmap32Bit);
+  EXPECT_EQ(embedded.bitmap.width, 176);
+  {
+    Held fresh(makeSorensonDecompressor(nullptr, nullptr, nullptr));
+    test::RecordingFrameTarget reference;
+    ASSERT_TRUE(fresh->decodePicture(&reference, nullptr, clip.tags[0].data.data() + 1,
+                                     clip.tags[0].data.size() - 1, false, false));
+    EXPECT_TRUE(std::equal(reference.bitmap.bits, reference.bitmap.bits + reference.bitmap.rowBytes * 144,
+                           embedded.bitmap.bits));
+  }
   EXPECT_EQ(stream->decodedFrames(), 7u);
   // A corrupt frame answers 0 and keeps the bitmap's picture.
   const std::vector<uint8_t> before(target.bitmap.bits, target.bitmap.bits + target.bitmap.rowBytes * 144);
