@@ -54,6 +54,7 @@ enum ClassicObjectKind : uint8_t {
   kConvolutionFilterObjectKind = 34,
   kFileReferenceObjectKind = 38,
   kNetConnectionObjectKind = 15,
+  kNetGroupObjectKind = 41,  // native data: the native group (net's NetGroup)
 };
 
 // The record every classic native handler receives. result and thisValue
