@@ -43,6 +43,11 @@ void NetGroupObject::ctor(ScriptObject* connection, String* /*groupspec*/) {
   throwError(top, top->argumentErrorClass(), kNetConnectionObjectConnectedError);
 }
 
+void NetGroupObject::refuseOperation() {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  throwError(top, top->errorClass(), kNetStreamObjectInvalidDueError);
+}
+
 void NetGroupObject::requirePeer() {
   if (bridgedObject()) return;
   auto* top = static_cast<PlayerToplevel*>(toplevel());

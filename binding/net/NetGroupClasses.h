@@ -51,6 +51,7 @@ class NetGroupObject final : public AvmBridgeObject, public ScriptGroup {
   // --- ScriptGroup ---
   void dispatchGroupStatus(const net::StatusEvent& event) override;
   void groupGone() override { m_groupGone = true; }
+  [[noreturn]] void refuseOperation() override;
 
  private:
   // Error #2154 without a classic peer.

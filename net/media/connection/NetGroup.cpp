@@ -4,6 +4,7 @@
 #include "net/media/connection/NetGroup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "net/p2p/transport/util/SHA256Context.h"
 #include "player/util/TextHelpers.h"
@@ -81,7 +82,7 @@ void NetGroup::detach() {
   // No queued record reaches the group once it is gone.
   m_pNetConnection->forgetStatusTarget(this);
   m_pNetConnection = nullptr;
-  if (m_pScriptObject) m_pScriptObject->clearNativeData();
+  if (GroupScriptObject* object = std::exchange(m_pScriptObject, nullptr)) object->clearNativeData();
 }
 
 void NetGroup::removeFromConnection(NetGroup* group) {

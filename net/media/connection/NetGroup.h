@@ -51,7 +51,8 @@ class GroupScriptObject {
   // field's value is the group's own object), in the object's security
   // context; true when it had a handler.
   virtual bool deliverStatus(const StatusEvent& event) = 0;
-  // Forgets the native group (its native data and callback).
+  // Forgets the native group (its native data and callback); the group
+  // calls it once and forgets the object.
   virtual void clearNativeData() = 0;
 };
 
@@ -179,6 +180,9 @@ class ScriptGroup {
   // The native group goes: the script object lets go of its classic
   // object.
   virtual void groupGone() = 0;
+  // The host refused an operation on a restricted group: the script's
+  // Error 2154 is thrown (it does not return).
+  [[noreturn]] virtual void refuseOperation() = 0;
 
  protected:
   ~ScriptGroup() = default;
@@ -191,6 +195,8 @@ class NetGroupPlus final : public net::NetGroup {
   static NetGroupPlus* create(CorePlayer* player, net::NetConnection* connection, ScriptGroup* scriptGroup);
   ~NetGroupPlus() override;
 
+  // Its statuses go to the script group.
+  bool hasScriptObject() override { return m_pScriptGroup != nullptr; }
   void deliverStatus(const net::StatusEvent& event) override;
   ScriptGroup* scriptGroup() override { return m_pScriptGroup; }
 
