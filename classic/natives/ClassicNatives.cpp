@@ -101,7 +101,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(1999),
     entry<netConnectionNative>(2100),
     entry<netStreamNative>(2101),
-    later(2108),
+    entry<netGroupNatives>(2108),
     entry<sharedObjectNative>(2106),
     later(2107),
     entry<textRendererNatives>(2150),
@@ -164,6 +164,8 @@ const ClassicNativeEntry* findClassicNative(uint32_t classId) {
 void unservedNative(ClassicNativeCall*) {}
 
 void textRendererNatives(ClassicNativeCall* call) { call->player->host().textRendererCall(*call); }
+
+void netGroupNatives(ClassicNativeCall* call) { call->player->host().netGroupCall(*call); }
 
 void intervalNatives(ClassicNativeCall* call) {
   ClassicIntervals* intervals = call->player->host().intervals();

@@ -56,6 +56,7 @@ enum ClassicObjectKind : uint8_t {
   kFileReferenceObjectKind = 38,
   kNetConnectionObjectKind = 15,
   kNetStreamObjectKind = 16,
+  kNetGroupObjectKind = 41,  // native data: the native group (net's NetGroup)
 };
 
 // The record every classic native handler receives. result and thisValue
@@ -115,6 +116,10 @@ class ClassicNativeHost {
   // layer runs the call's method (call.methodIndex) on its arguments and
   // sets its result. Without a text layer nothing happens.
   virtual void textRendererCall(ClassicNativeCall& /*call*/) {}
+  // The NetGroup native (id 2108): the group operation of the call's
+  // first argument (or, constructing, of the method index) on the group
+  // of the call's object. Without groups nothing happens.
+  virtual void netGroupCall(ClassicNativeCall& /*call*/) {}
   // The player's file references (ids 2204 and 2205); null: none, and
   // those natives do nothing.
   virtual player::ClassicFileReferences* fileReferences() { return nullptr; }
@@ -261,6 +266,8 @@ std::unique_ptr<player::ClassicFileList> newClassicFileList(ClassicNatives& nati
 void unservedNative(ClassicNativeCall* call);
 // The TextRenderer native of ids 2150 and 2151, through ClassicNativeHost::textRendererCall.
 void textRendererNatives(ClassicNativeCall* call);
+// The NetGroup native of id 2108, through ClassicNativeHost::netGroupCall.
+void netGroupNatives(ClassicNativeCall* call);
 // The interval natives of id 250, through ClassicNativeHost::intervals.
 void intervalNatives(ClassicNativeCall* call);
 // The NetConnection natives of id 2100 (ConnectionNatives.h), through

@@ -45,6 +45,8 @@ struct TestHost : ClassicNativeHost {
   void textRendererCall(ClassicNativeCall& call) override {
     textRendererCalls.push_back({call.methodIndex, call.argc});
   }
+  // The NetGroup calls: the argument count.
+  void netGroupCall(ClassicNativeCall& call) override { netGroupCalls.push_back(call.argc); }
   ClassicIntervals* intervals() override { return intervalService; }
   ClassicSharedObjects* sharedObjects() override { return sharedObjectService; }
   player::ExternalCallbacks* externalCallbacks() override { return externals; }
@@ -60,6 +62,7 @@ struct TestHost : ClassicNativeHost {
   ClassicIntervals* intervalService = nullptr;
   std::map<std::string, ScriptObject*> symbols;
   std::vector<std::pair<int32_t, int32_t>> textRendererCalls;
+  std::vector<int32_t> netGroupCalls;
 };
 
 // Class paths resolved from a table of dotted names.

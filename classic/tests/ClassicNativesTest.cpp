@@ -89,6 +89,12 @@ TEST_F(NativesTest, BothTextRendererIdsReachTheHostWithTheirMethod) {
   EXPECT_EQ(host.textRendererCalls, want);
 }
 
+TEST_F(NativesTest, TheNetGroupIdReachesTheHost) {
+  run(asnative(2108, 0), nullptr, {number(344), string("message")});
+  run(asnative(2108, 0), nullptr, {number(0)});
+  EXPECT_EQ(host.netGroupCalls, (std::vector<int32_t>{2, 1}));
+}
+
 // Id 250 makes, and clears, an interval of the host's intervals; without
 // them it does nothing.
 TEST_F(NativesTest, TheIntervalNativesReachTheHostsIntervals) {

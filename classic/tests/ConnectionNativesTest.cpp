@@ -2,7 +2,9 @@
 // the constructor's mark, a null-URL connect reported to the object's
 // "onStatus", the receiver rule and the getters' untouched results, close
 // ignored inside the connection's own connect result, addHeader without a
-// remoting packet, and the object's death letting its connection go.
+// remoting packet, and the object's death letting its connection go; the
+// NetGroup native (id 2108) making, joining and running a group on a
+// connection with a fake peer-to-peer interface.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,12 +13,16 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
 #include "classic/natives/ConnectionNatives.h"
+#include "classic/natives/NetGroupNatives.h"
 #include "classic/tests/ClassicNativesFixture.h"
+#include "net/media/connection/NetGroup.h"
+#include "net/media/connection/tests/PeerGroupFakes.h"
 #include "net/media/remoting/tests/TsharkAmf.h"
 
 namespace classic::test {
@@ -45,6 +51,7 @@ struct MediaHost final : TestHost, ClassicMediaConnections {
   ClassicMediaConnections* mediaConnections() override { return this; }
   net::ConnectionList& connections() override { return *list; }
   AmfValueHost& amfHost() override { return *amf; }
+  void netGroupCall(ClassicNativeCall& call) override { runNetGroupNative(call, *this, nullptr); }
   net::ConnectContext connectContext(ScriptObject*, player::ScriptThread*) override {
     net::ConnectContext context;
     context.movieUrl.resolve("file:///movies/clip.swf", nullptr, false);
@@ -235,6 +242,103 @@ TEST_F(ConnectionNativesTest, RemotingCallsAndHeadersGoToTheGatewayAndItsAnswers
   ASSERT_TRUE(media.list->receiveCallResponse(1));
   EXPECT_EQ(events, (std::vector<std::string>{"onResult 3"}));
   EXPECT_EQ(*connection->responders(), nullptr);
+}
+
+// The script group a NetGroup native call makes a group for.
+struct RecordingScriptGroup final : velmora::ScriptGroup {
+  std::vector<std::string> log;
+  void dispatchGroupStatus(const net::StatusEvent& event) override {
+    log.push_back(std::string(event.code) + " " + std::string(event.level));
+  }
+  void groupGone() override { log.push_back("gone"); }
+  [[noreturn]] void refuseOperation() override { throw std::runtime_error("refused"); }
+};
+
+std::string opensslSha256Of(const std::string& bytes) {
+  char path[] = "/tmp/classic-group-XXXXXX";
+  const int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  ::close(fd);
+  const std::string line = base::test::runToolLine(std::string("openssl dgst -sha256 -r ") + path);
+  std::remove(path);
+  return line.substr(0, line.find(' '));
+}
+
+TEST_F(ConnectionNativesTest, TheNetGroupNativeMakesJoinsAndRunsAGroup) {
+  ScriptObject* connection = connectionObject();
+  ASSERT_EQ(run2100(connection, 0, {nullAtom()}), "true");
+  net::NetConnection* core = classicCoreConnection(connection);
+  ASSERT_NE(core, nullptr);
+  net::connectiontest::FakeGroupPeer peer;
+  core->setPeerGroupInterface(&peer);
+  RecordingScriptGroup script;
+  auto makeGroup = [&](const char* spec) {
+    ScriptObject* arguments = object();
+    arguments->setNativeData(&script);
+    ScriptObject* group = object();
+    made.push_back(group);
+    direct(netGroupNatives, kNetGroupConstruct, ScriptAtom{},
+           {value(arguments), value(group), value(connection), string(spec)});
+    arguments->setNativeData(nullptr);
+    return group;
+  };
+  auto run2108 = [&](ScriptObject* group, int32_t operation, std::vector<ScriptAtom> args) {
+    const ScriptAtom& result = direct(netGroupNatives, operation, value(group), std::move(args));
+    if (result.kind() == kAtomUndefined) return std::string("undefined");
+    if (result.kind() == kAtomNull) return std::string("null");
+    if (result.kind() == kAtomString && text(result) == "<none>") return std::string();
+    return text(result);
+  };
+
+  ScriptObject* group = makeGroup("G:0101");
+  EXPECT_EQ(group->kind(), kNetGroupObjectKind);
+  ASSERT_NE(group->nativeData(), nullptr);
+  EXPECT_EQ(peer.log, std::vector<std::string>{"join G:0101"});
+
+  // A message id is the SHA-256 of the message's AMF0 bytes, the same twice.
+  const std::string amf0Hello("\x02\x00\x05hello", 8);
+  const std::string id = run2108(group, kNetGroupPost, {string("hello")});
+  EXPECT_EQ(id, opensslSha256Of(amf0Hello));
+  EXPECT_EQ(run2108(group, kNetGroupPost, {string("hello")}), id);
+  EXPECT_EQ(run2108(group, kNetGroupSendToNeighbor, {string("hello"), string("nextIncreasing")}), "sent");
+  EXPECT_EQ(run2108(group, kNetGroupSendToNeighbor, {string("hello"), string("nextIncrasing")}), "error");
+  EXPECT_EQ(run2108(group, kNetGroupSendToNearest, {string("hello"), string("ab"), ScriptAtom{}, nullAtom()}),
+            "no route");
+  EXPECT_EQ(run2108(group, kNetGroupGetEstimatedMemberCount, {}), "12");
+  EXPECT_EQ(run2108(group, kNetGroupAddNeighbor, {string("p")}), "true");
+  ScriptAtom yes;
+  ScriptAtom::setBoolean(yes, 1);
+  run2108(group, kNetGroupUpdateHaveBlocks, {yes, number(2.75), number(-1)});
+  run2108(group, kNetGroupSetReplicationStrategy, {string("rarestFirst")});
+  run2108(group, kNetGroupSetReplicationStrategy, {string("sideways")});
+  EXPECT_EQ(run2108(group, kNetGroupGetReplicationStrategy, {}), "rarestFirst");
+  EXPECT_EQ(run2108(group, 351, {}), "undefined");
+  EXPECT_EQ(peer.log, (std::vector<std::string>{"join G:0101", "post 8", "post 8", "neighbor nextIncreasing",
+                                                "nearest ab,,", "have 1 2-0"}));
+  // Not a group: nothing happens.
+  EXPECT_EQ(run2108(connection, kNetGroupPost, {string("hello")}), "undefined");
+
+  // A specifier without "G:" fails on the connection, no exception.
+  makeGroup("0101");
+  core->drainStatusQueue();
+  EXPECT_EQ(events.back(), "NetGroup.Connect.Failed error");
+
+  // The interface lost: empty answers, nothing thrown.
+  core->setPeerGroupInterface(nullptr);
+  EXPECT_EQ(run2108(group, kNetGroupPost, {string("hello")}), "null");
+  EXPECT_EQ(run2108(group, kNetGroupGetReceiveMode, {}), "");
+  EXPECT_EQ(run2108(group, kNetGroupGetNeighborCount, {}), "0");
+  EXPECT_EQ(run2108(group, kNetGroupAddMemberHint, {string("p")}), "false");
+  // Closing reports at once, with the group.
+  events.clear();
+  run2108(group, kNetGroupClose, {});
+  EXPECT_EQ(events, std::vector<std::string>{"NetGroup.Connect.Closed status"});
+  // The connection goes first: its groups unlink their classic objects.
+  media.list.reset();
+  EXPECT_EQ(group->nativeData(), nullptr);
+  EXPECT_EQ(group->kind(), kPlainObjectKind);
+  EXPECT_EQ(script.log.back(), "gone");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/ConnectionNatives.h"
+#include "classic/natives/NetGroupNatives.h"
 #include "classic/natives/StreamNatives.h"
 #include "classic/natives/XMLScriptSocket.h"
 #include "classic/paths/ClassicRequestTargets.h"
@@ -172,6 +173,12 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   }
   classic::ClassicXMLSockets* xmlSockets() override { return m_xmlSockets; }
   void setXMLSockets(classic::ClassicXMLSockets* sockets) { m_xmlSockets = sockets; }
+
+  // The NetGroup native on the player's media connections, with the
+  // default group policy.
+  void netGroupCall(classic::ClassicNativeCall& call) override {
+    if (m_media) classic::runNetGroupNative(call, *m_media, nullptr);
+  }
 
   void textRendererCall(classic::ClassicNativeCall& call) override {
     player::ScriptPlayer* root = m_player.rootPlayer();

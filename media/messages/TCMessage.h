@@ -84,6 +84,11 @@ class TCMessage {
   void setStreamId(uint32_t id);
   uint32_t streamId() const;
 
+  // A video key frame: a payload whose first byte has frame type 1 (its
+  // high four bits, as in an FLV video tag). A message of length 0 is
+  // none, whatever its payload holds; the type is not looked at.
+  bool isKeyFrame() const { return length() > 0 && (m_payload[0] & 0xF0) == 0x10; }
+
   // The per-kind queue a type goes to: 0 audio, 1 video, 3 for type 23, 2
   // data for every other type.
   static int mediaKind(uint8_t type);

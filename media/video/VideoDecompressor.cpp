@@ -118,9 +118,16 @@ uint8_t* VideoDecompressor::ensureScratchBuffer(size_t size) {
     if (!m_scratch) return nullptr;
     m_scratchCapacity = size;
     m_pictureTag = -1;
-    m_pictureTagExtra = 0;
+    m_pictureTagLength = 0;
   }
   return m_scratch;
+}
+
+bool VideoDecompressor::updateSpanCache(int32_t key, int32_t length) {
+  if (key != -1 && key == m_pictureTag && m_pictureTagLength >= length) return false;
+  m_pictureTag = key;
+  m_pictureTagLength = length;
+  return true;
 }
 
 bool VideoDecompressor::prepareFrameBitmap(VideoRenderContext* renderContext, VideoFrameTarget& target,

@@ -172,6 +172,14 @@ class VideoDecompressor {
   // The tag of the picture cached in the scratch buffer (-1: none).
   int32_t pictureTag() const { return m_pictureTag; }
   void setPictureTag(int32_t tag) { m_pictureTag = tag; }
+  // The renderer's span cache in the scratch buffer: the tag is the key of
+  // the span held ((x & 0xFFFF0000) | y >> 16 of its start) and the length
+  // the source pixels of it held. False when the span of the key is held
+  // with at least length pixels (nothing changes); otherwise the key and
+  // length are stored and true says the pixels must be fetched. The key -1
+  // is never held.
+  bool updateSpanCache(int32_t key, int32_t length);
+  int32_t spanLength() const { return m_pictureTagLength; }
 
   // --- The frame bitmap ---
   // Sizes the target's bitmap for frames of width x height (a decoder
@@ -191,7 +199,7 @@ class VideoDecompressor {
   uint8_t* m_scratch = nullptr;
   size_t m_scratchCapacity = 0;
   int32_t m_pictureTag = -1;
-  int32_t m_pictureTagExtra = 0;
+  int32_t m_pictureTagLength = 0;
   std::atomic<int32_t> m_refCount{0};
   std::atomic<VideoDecompressorOwner*> m_owner;
   VideoContext* m_context;

@@ -188,7 +188,8 @@ bool CrossDomainCache::readRecord(PlumoFileString& path, UseRecord& record) {
       fields[field] += c;
     }
   }
-  record.shared = fields[0] == "1";
+  // Only the marker's low eight bits count: "256" is not shared.
+  record.shared = (parseDecimalInt(fields[0].c_str()) & 0xFF) != 0;
   record.lastUse = parseDigits(fields[1]);
   record.useCount = std::max(parseDecimalInt(fields[2].c_str()), 0);
   record.digest = fields[3];
@@ -273,9 +274,11 @@ int32_t CrossDomainCache::addToTotal(int64_t delta) {
   return total;
 }
 
-std::vector<CrossDomainCache::Entry> CrossDomainCache::listRecords(bool includeShared) {
-  std::vector<Entry> entries;
-  entries.reserve(2000);
+CrossDomainCache::IndexScan CrossDomainCache::scanIndex(bool includeShared) {
+  IndexScan scan;
+  std::vector<Entry>& entries = scan.entries;
+  scan.capacity = kIndexCapacity;
+  entries.reserve(scan.capacity);
   forEachEntry([&](const char* name, int32_t kind) {
     if (kind != 0 || strlen(name) != kNameLength || !endsWith(name, kRecordExtension)) return;
     PlumoFileString path = pathOf(name);
@@ -283,9 +286,13 @@ std::vector<CrossDomainCache::Entry> CrossDomainCache::listRecords(bool includeS
     if (!readRecord(path, record) || (record.shared && !includeShared)) return;
     // Only digits name what may be deleted: a record's text is never a path.
     if (!startsWithUpperHex(record.digest, kNameDigits)) return;
+    if (entries.size() == scan.capacity) {
+      scan.capacity *= 2;
+      entries.reserve(scan.capacity);
+    }
     entries.push_back({record.lastUse, record.useCount, record.digest.substr(0, kNameDigits)});
   });
-  return entries;
+  return scan;
 }
 
 int64_t CrossDomainCache::evict(std::vector<Entry>& entries, int32_t total) {
@@ -309,7 +316,7 @@ int64_t CrossDomainCache::evict(std::vector<Entry>& entries, int32_t total) {
 
 int32_t CrossDomainCache::evictPass(bool includeShared, int32_t total) {
   if (m_folder.isEmpty()) return 0;
-  std::vector<Entry> entries = listRecords(includeShared);
+  std::vector<Entry> entries = scanIndex(includeShared).entries;
   if (!entries.empty()) evict(entries, total);
   m_files->deleteFile(m_sizeFile);
   return totalSize();

@@ -2,8 +2,9 @@
 // the movie libraries that a URL request names by their SHA-256 digest.
 // Each library is two files in the cache folder, named by the first 20
 // digest bytes as 40 upper-case hex digits: ".swz" (the library) and ".heu"
-// (its use record: shared flag, last use, use count, digest, host hash,
-// each ended by a zero byte). "cacheSize.txt" keeps the running total.
+// (its use record: shared marker, last use, use count, digest, host hash,
+// each ended by a zero byte; a marker whose low eight bits are not 0 marks
+// a shared library). "cacheSize.txt" keeps the running total.
 //
 // The player only looks libraries up, records their use and evicts them;
 // nothing here writes a new library. Invariants: a hit is a file whose
@@ -76,6 +77,23 @@ class CrossDomainCache {
   PlumoFileString& folder() { return m_folder; }
   uint32_t currentLimit() const { return m_limit; }
 
+  // One library's use record as the eviction orders it.
+  struct Entry {
+    double lastUse;
+    int32_t useCount;
+    std::string name;  // 40 upper-case hex digits
+  };
+  // The index scan: every use record whose marker's low eight bits are 0
+  // (not shared), or every one with includeShared, in one pass over the
+  // folder. The entries are kept in a store of kIndexCapacity records
+  // at first that doubles when it is full; capacity says how far it grew.
+  static constexpr size_t kIndexCapacity = 2000;
+  struct IndexScan {
+    std::vector<Entry> entries;
+    size_t capacity = 0;
+  };
+  IndexScan scanIndex(bool includeShared);
+
  private:
   struct UseRecord {
     bool shared = false;
@@ -84,18 +102,11 @@ class CrossDomainCache {
     std::string digest;    // field 4 as written
     std::string hostHash;  // field 5 as written
   };
-  struct Entry {
-    double lastUse;
-    int32_t useCount;
-    std::string name;  // 40 upper-case hex digits
-  };
-
   void setUp(const char* folderName);
   bool chooseSubfolder();
   PlumoFileString pathOf(const std::string& name);
   bool readRecord(PlumoFileString& path, UseRecord& record);
   bool digestMatches(PlumoFileString& path, const uint8_t (&digest)[kDigestBytes]);
-  std::vector<Entry> listRecords(bool includeShared);
   int64_t evict(std::vector<Entry>& entries, int32_t total);
   // Calls fn(name, kind) for each entry of the cache folder but its own and
   // parent entries; symbolic links are skipped.

@@ -79,6 +79,15 @@ class ViewClient {
   ViewClient& operator=(const ViewClient&) = delete;
 
   View* view() const { return m_view; }
+  // Made for its view and not yet destroyed.
+  bool ownedByView() const { return m_ownedByView; }
+
+  // ---- the old movie mode ----
+  // What a platform does with the mode is its own: every client here
+  // answers false and changes nothing.
+  virtual bool setOldMovieMode(bool /*on*/) { return false; }
+  // Leaves the mode through setOldMovieMode(false), its answer ignored.
+  virtual void clearOldMovieMode() { setOldMovieMode(false); }
 
   // ---- mouse, cursor, input method ----
   virtual void captureMouse(bool) {}
@@ -156,6 +165,7 @@ class ViewClientEmpty final : public ViewClient {
   bool isFullScreen() override { return false; }
   void setFullScreen(bool, bool) override {}
   bool isDisplayStateInteractive() override { return false; }
+  void clearOldMovieMode() override {}
   bool isDrawingEnabled() override { return false; }
   bool isDisplayReady() override { return false; }
   void reportUndrawnRect(const player::SRECT&) override {}

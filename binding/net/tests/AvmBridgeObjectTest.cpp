@@ -3,27 +3,34 @@
 // the global object or its package, peer natives called by method index
 // through the classic value stack (no peer: nothing called), script
 // methods called by the core (missing, not a function, throwing, large
-// argument lists) and status events (texts, an info object, unheard).
+// argument lists) and status events (texts, an info object, unheard); the
+// script NetGroup's natives through its peer and its native group.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "classic/calls/ClassicCalls.h"
+#include "classic/natives/ClassicNatives.h"
 #include "classic/calls/ScriptConversions.h"
 #include "classic/values/ActionScriptStack.h"
 #include "classic/values/ClassicPlayerNames.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/collector/GC.h"
 #include "gc/roots/GCRoot.h"
+#include "library/player/playerAbc.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "binding/net/ClassicValueBridge.h"
+#include "binding/net/NetGroupClasses.h"
 #include "binding/net/NetStreamPlayOptionsClasses.h"
 #include "binding/text/tests/TextClassesFixture.h"
+#include "net/media/connection/tests/ConnectionFakes.h"
 #include "player/core/UrlRequests.h"
 #include "vm/builtins/ArrayClass.h"
+#include "vm/abc/aot/convention/AotAbcDescriptor.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/strings/Utf8Text.h"
 
@@ -389,6 +396,82 @@ TEST_F(AvmBridgeObjectTest, NetStatusFromTextsOrAnInfoObject) {
   EXPECT_NE(printed.find("NetStatusEvent"), std::string::npos) << printed;
   EXPECT_NE(printed.find(" level=error, code=X.Y.Failed"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("X.Y.Fine"), std::string::npos) << printed;
+}
+
+TEST_F(AvmBridgeObjectTest, TheNetGroupsNativesGoThroughItsPeerAndItsGroup) {
+  // The class is bound in the player's class table and its natives are
+  // bound, not the no-body stub.
+  EXPECT_EQ(std::count(p::kPendingNativeClasses.begin(), p::kPendingNativeClasses.end(),
+                       uint32_t(p::cls::NetGroup)),
+            0);
+  const std::vector<uint32_t> stubs = aotMethodsWithoutBody(p::kDescriptor, p::kNativeMethods);
+  for (uint32_t method :
+       {p::method::NetGroup_invoke, p::method::NetGroup_ctor, p::method::NetGroup_ctorNative,
+        p::method::NetGroup_get_info, p::method::NetGroup_get_localCoverageFrom})
+    EXPECT_EQ(std::count(stubs.begin(), stubs.end(), method), 0) << method;
+  run([&] {
+    auto code = runAs(ownContext);
+    ClassClosure* cls = top->getClassById(p::cls::NetGroup);
+    Atom nullConnection[3] = {kNullObjectAtom, kNullObjectAtom, kNullStringAtom};
+    EXPECT_EQ(error([&] { cls->construct(2, nullConnection); }).find("TypeError 2007: 2007:connection"), 0u);
+
+    auto* group =
+        static_cast<NetGroupObject*>(pin(cls->createInstance(cls->instanceVTable(), cls->prototypePtr())));
+    ScriptObject* someConnection = pin(top->constructWithSignature(top->objectClass()));
+    EXPECT_EQ(error([&] { group->ctor(someConnection, nullptr); }).find("ArgumentError 2126"), 0u);
+    // Without a peer every native is refused.
+    EXPECT_EQ(error([&] { group->invoke(0, nullptr, 0); }).find("Error 2154"), 0u);
+    EXPECT_EQ(error([&] { group->info(); }).find("Error 2154"), 0u);
+    EXPECT_EQ(error([&] { group->localCoverageTo(); }).find("Error 2154"), 0u);
+
+    // The peer: invoke reaches ASnative(2108, operation) on it.
+    classic::ScriptObject* peer = side->object();
+    group->attachPeer(peer, NetGroupObject::kClassicNativeId);
+    side->calls.clear();
+    Atom message[] = {str("hello")->asAtom()};
+    group->invoke(344, message, 1);
+    ASSERT_EQ(side->calls.size(), 1u);
+    EXPECT_EQ(side->calls[0].function, "2108/344");
+    EXPECT_EQ(side->calls[0].self, peer);
+    EXPECT_EQ(joined(side->calls[0].args), "hello");
+    EXPECT_EQ(group->info(), nullptr) << "no native group yet";
+
+    // The native group on a connection without a peer-to-peer interface.
+    net::ClosingTransportList closing;
+    net::connectiontest::ScriptObject connectionObject;
+    net::NetConnection connection(closing);
+    connection.bindScriptObject(&connectionObject);
+    NetGroupPlus* native = NetGroupPlus::create(nullptr, &connection, group);
+    connection.attachGroup(native);
+    peer->replaceNativeData(classic::kNetGroupObjectKind, native, nullptr);
+    EXPECT_EQ(group->nativeGroup(), native);
+    ScriptObject* info = group->info();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->vtable, top->getClassById(p::cls::NetGroupInfo)->instanceVTable());
+    EXPECT_EQ(error([&] { group->localCoverageFrom(); }).find("ArgumentError 2126"), 0u) << "not connected";
+    connectionObject.connected = true;
+    EXPECT_EQ(toUtf8String(group->localCoverageFrom()), "");
+    EXPECT_EQ(toUtf8String(group->convertPeerIDToGroupAddress(top->core()->newStringFromUtf8Z("peer"))), "");
+
+    // The group's statuses are the script object's "netStatus" events.
+    std::vector<std::string> heard;
+    top->callMethodWithSignature(group->asAtom(), "addEventListener", str("netStatus"),
+                                 listener([&](EventObject* e) {
+                                   const Atom event = top->getPublicProperty(e->asAtom(), "info");
+                                   heard.push_back(show(top->getPublicProperty(event, "code")) + " " +
+                                                   show(top->getPublicProperty(event, "level")));
+                                 }));
+    native->deliverStatus({"NetGroup.Neighbor.Connect", "status"});
+    EXPECT_EQ(heard, std::vector<std::string>{"NetGroup.Neighbor.Connect status"});
+    // The group goes: the script object no longer reaches it.
+    peer->replaceNativeData(classic::kNetGroupObjectKind, nullptr, nullptr);
+    net::NetGroup::removeFromConnection(native);
+    EXPECT_EQ(connectionObject.events,
+              std::vector<std::string>{"onStatus NetGroup.Connect.Closed status +group"});
+    peer->replaceNativeData(classic::kNetGroupObjectKind, native, nullptr);  // a stale pointer is not read
+    EXPECT_EQ(group->nativeGroup(), nullptr);
+    peer->replaceNativeData(0, nullptr, nullptr);
+  });
 }
 
 }  // namespace

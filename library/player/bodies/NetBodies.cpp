@@ -1,7 +1,8 @@
-// The responder's constructor, which hands both functions to its native
-// part.
+// The constructors of the responder and of the peer group, which hand
+// their arguments to their native parts.
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/playerAbc/net/NetConnection.h"
+#include "library/player/playerAbc/net/NetGroup.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
 
@@ -19,6 +20,15 @@ Atom Methods::Responder_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* r
   constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kObject, C::kObject>;
   aotCallPropertyVoid(env, mn::Responder_ctorNative, self, kSig,
                       aotValues<kSig>(self, result, status).data());
+  return kAtomUndefined;
+}
+
+Atom Methods::NetGroup_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* connection, String* groupspec) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kObject, C::kString>;
+  aotCallPropertyVoid(env, mn::NetGroup_ctorNative, self, kSig,
+                      aotValues<kSig>(self, connection, groupspec).data());
   return kAtomUndefined;
 }
 

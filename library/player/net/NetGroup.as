@@ -13,7 +13,7 @@ package plumo.net {
     [String(id="kGroupStatusType", value="status")] [String(id="kGroupAllNeighbors", value="allNeighbors")]
 
     [ClassId(342)] [StoreConstants] [ApiVersion(667)]
-    [native(cls="NetGroupClass", instance="NetGroupObject", pending)]
+    [native(cls="NetGroupClass", instance="NetGroupObject")]
     [Event(name="netStatus", type="plumo.events.NetStatusEvent")]
     public class NetGroup extends EventDispatcher {
         // Command codes of the core group.
@@ -36,11 +36,13 @@ package plumo.net {
         private static const kAddNeighbor:uint = 361;
         private static const kAddMemberHint:uint = 362;
 
-        [ConstructSuper(temporary)] public function NetGroup(connection:NetConnection, groupspec:String);
+        [Body] public function NetGroup(connection:NetConnection, groupspec:String);
+        [Handler(member="NetGroupObject::ctor")]
         [CppName("NetGroup_ctorNative")]
         private native function ctor(connection:NetConnection, groupspec:String):void;
         private function onStatus(info:*):void;
         public function close():void;
+        [Handler(member="NetGroupObject::invoke")]
         private native function invoke(index:uint, ...rest):*;
         public function get replicationStrategy():String;
         public function set replicationStrategy(s:String):void;
@@ -54,9 +56,13 @@ package plumo.net {
         public function get neighborCount():Number;
         public function get receiveMode():String;
         public function set receiveMode(mode:String):void;
+        [Handler(member="NetGroupObject::info")]
         public native function get info():NetGroupInfo;
+        [Handler(member="NetGroupObject::convertPeerIDToGroupAddress")]
         public native function convertPeerIDToGroupAddress(peerID:String):String;
+        [Handler(member="NetGroupObject::localCoverageFrom")]
         public native function get localCoverageFrom():String;
+        [Handler(member="NetGroupObject::localCoverageTo")]
         public native function get localCoverageTo():String;
         public function post(message:Object):String;
         public function sendToNearest(message:Object, groupAddress:String):String;

@@ -266,6 +266,8 @@ constexpr uint32_t kBodies[] = {
     m::FileReference_save,
     m::FileReference_get_extension,
     m::FileFilter_ctor,
+    // NetGroup's constructor, which hands its arguments to its native part.
+    m::NetGroup_ctor,
     // SharedObject's members over the core object's commands.
     m::SharedObject_connect,
     m::SharedObject_close,
@@ -1087,6 +1089,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Socket_internalGetSecurityErrorMessage, m::Socket_get_remotePort},
       {m::Responder_ctorNative, m::Responder_ctorNative},
       {m::SharedObject_get_data, m::SharedObject_static_set_defaultObjectEncoding},
+      {m::NetGroup_ctorNative, m::NetGroup_get_localCoverageTo},
       {m::BitmapData_native_ctor, m::BitmapData_histogram},
       {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
       {m::KeyboardEvent_get_charCode, m::KeyboardEvent_updateAfterEvent},
@@ -1197,6 +1200,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {43, "Socket"},
       {1, "Responder"},
       {14, "SharedObject"},
+      {6, "NetGroup"},
       {1, "FSCommand"},
       {14, "the sampler's functions"},
       {2, "NewObjectSample's object and size"},
@@ -1294,7 +1298,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 14u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 13u);
 }
 
 }  // namespace

@@ -427,6 +427,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Socket,
       p::cls::XMLSocket,  // the script sockets
       p::cls::SharedObject,
+      p::cls::NetGroup,
       p::cls::BitmapFilter,
       p::cls::BevelFilter,
       p::cls::BlurFilter,

@@ -39,6 +39,27 @@ TEST(TCMessageTest, TypesMapToTheirMediaKinds) {
   for (const auto& c : cases) EXPECT_EQ(TCMessage::mediaKind(c.type), c.kind) << int(c.type);
 }
 
+TEST(TCMessageTest, KeyFramesByTheFirstPayloadBytesFrameType) {
+  struct Row {
+    uint8_t first;
+    bool key;
+  };
+  const Row rows[] = {{0x12, true},  {0x17, true},  {0x10, true}, {0x22, false},
+                      {0x27, false}, {0x57, false}, {0x02, false}};
+  for (const Row& row : rows) {
+    TCMessage message(4);
+    message.setType(kMessageAudio);  // the type is not looked at
+    ASSERT_TRUE(message.setLength(1));
+    message.payload()[0] = row.first;
+    EXPECT_EQ(message.isKeyFrame(), row.key) << int(row.first);
+  }
+  // Length 0: none, whatever the payload holds.
+  TCMessage empty(4);
+  empty.setType(kMessageVideo);
+  empty.payload()[0] = 0x12;
+  EXPECT_FALSE(empty.isKeyFrame());
+}
+
 TEST(TCMessageTest, PayloadGrowsToTheLengthAndKeepsFourZeroBytesAfter) {
   TCMessage m(4);
   std::memcpy(m.payload(), "abcd", 4);

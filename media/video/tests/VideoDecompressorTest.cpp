@@ -103,6 +103,40 @@ TEST(VideoDecompressorTest, FactoryTable) {
   EXPECT_EQ(VideoDecompressorFactory().createForCodec(2, &player, &context, &owner), nullptr);
 }
 
+TEST(VideoDecompressorTest, TheSpanCacheFetchesOnlyWhatItDoesNotHold) {
+  VideoDecompressorFactory factory(test::recordingMakers());
+  VideoDecompressor* decoder = factory.createForCodec(4, nullptr, nullptr, nullptr);
+  decoder->addRef();
+  // A new decoder holds no span: every key, -1 too, must be fetched.
+  EXPECT_TRUE(decoder->updateSpanCache(-1, 0));
+  EXPECT_TRUE(decoder->updateSpanCache(0x00050003, 10));
+  struct Step {
+    int32_t key, length;
+    bool fetch;
+    int32_t keyAfter, lengthAfter;
+  };
+  const Step steps[] = {
+      {0x00050003, 10, false, 0x00050003, 10},  // the same span again
+      {0x00050003, 4, false, 0x00050003, 10},   // a shorter one of it
+      {0x00050003, 12, true, 0x00050003, 12},   // a longer one: fetched, kept longer
+      {0x00060003, 3, true, 0x00060003, 3},     // another key, even shorter
+      {-1, 3, true, -1, 3},                     // -1 is never held
+      {-1, 3, true, -1, 3},
+      {-1, 0, true, -1, 0},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(decoder->updateSpanCache(step.key, step.length), step.fetch) << step.key << " " << step.length;
+    EXPECT_EQ(decoder->pictureTag(), step.keyAfter);
+    EXPECT_EQ(decoder->spanLength(), step.lengthAfter);
+  }
+  // A new buffer holds no span.
+  decoder->updateSpanCache(7, 9);
+  ASSERT_NE(decoder->ensureScratchBuffer(64), nullptr);
+  EXPECT_EQ(decoder->pictureTag(), -1);
+  EXPECT_EQ(decoder->spanLength(), 0);
+  decoder->release();
+}
+
 TEST(VideoDecompressorTest, TheScratchBufferGrowsOnlyWhenAskedForMore) {
   VideoDecompressorFactory factory(test::recordingMakers());
   VideoDecompressor* decoder = factory.createForCodec(4, nullptr, nullptr, nullptr);

@@ -170,6 +170,16 @@ void NetConnection::attachGroup(ConnectionGroup* group) {
   m_groups = group;
 }
 
+void NetConnection::detachGroup(ConnectionGroup* group) {
+  RankedScope groups(m_groupLock);
+  for (ConnectionGroup** link = &m_groups; *link; link = &(*link)->nextGroup) {
+    if (*link != group) continue;
+    *link = group->nextGroup;
+    group->nextGroup = nullptr;
+    return;
+  }
+}
+
 void NetConnection::deleteAllStreams() {
   // Each goes outside the list's lock: its destructor may reach the
   // transport, whose receive thread takes that lock.

@@ -40,6 +40,7 @@ class SecurityContext;
 namespace net {
 
 class NetConnection;
+class PeerGroupInterface;
 class StatusTarget;
 struct ConnectFields;
 
@@ -227,6 +228,13 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // delivery to it runs once this returns); nothing when not in it.
   void detachStream(TransportStream* stream);
   void attachGroup(ConnectionGroup* group);
+  // A group that goes leaves the list, under the group-list lock; nothing
+  // when not in it.
+  void detachGroup(ConnectionGroup* group);
+  // The peer-to-peer interface its groups use (PeerGroupInterface.h);
+  // null: none, and every group operation answers empty.
+  PeerGroupInterface* peerGroupInterface() const { return m_peerGroupInterface; }
+  void setPeerGroupInterface(PeerGroupInterface* peer) { m_peerGroupInterface = peer; }
   ResponderRecord** responders() { return &m_responders; }
   uint32_t takeTransactionId() { return m_nextTransactionId++; }
   uint32_t nextTransactionId() const { return m_nextTransactionId; }
@@ -334,6 +342,9 @@ class NetConnection : public TransportConnection, public RemotingClient {
                          uint32_t streamId);
   // Any thread; the queue takes the record.
   void queueStatusRecord(StatusRecord* record);
+  // The target goes: its own records are dropped, and the connection's
+  // records that name it in their field lose the name.
+  void forgetStatusTarget(StatusTarget* target);
   // Player thread: every record queued, including those queued by the
   // handlers meanwhile, then a flagged connect failure.
   void drainStatusQueue();
@@ -388,6 +399,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   StatusRecord* m_statusHead = nullptr;  // under m_statusLock
   StatusRecord* m_statusTail = nullptr;  // under m_statusLock
   SharedObjectReceiver* m_sharedObjectReceiver = nullptr;
+  PeerGroupInterface* m_peerGroupInterface = nullptr;
 
   // Every change of m_scriptObject, so the object knows who points at it.
   void setScriptObject(ConnectionScriptObject* object);

@@ -316,6 +316,26 @@ void NetConnection::queueStatusRecord(StatusRecord* record) {
   m_statusTail = record;
 }
 
+void NetConnection::forgetStatusTarget(StatusTarget* target) {
+  RankedScope hold(m_statusLock);
+  StatusRecord* previous = nullptr;
+  for (StatusRecord* record = m_statusHead; record;) {
+    StatusRecord* next = record->next;
+    if (record->target == target && record->kind != StatusRecord::kConnection) {
+      (previous ? previous->next : m_statusHead) = next;
+      if (m_statusTail == record) m_statusTail = previous;
+      delete record;
+    } else {
+      if (record->target == target) {
+        record->target = nullptr;
+        record->field.clear();
+      }
+      previous = record;
+    }
+    record = next;
+  }
+}
+
 void NetConnection::drainStatusQueue() {
   for (;;) {
     std::unique_ptr<StatusRecord> record;

@@ -72,6 +72,10 @@ class TestClient final : public ViewClient {
   bool endComposition(bool) override { return false; }
   bool isFullScreen() override { return fullScreen; }
   void setFullScreen(bool on, bool) override { fullScreen = on; }
+  bool setOldMovieMode(bool on) override {
+    oldMovieModes.push_back(on);
+    return ViewClient::setOldMovieMode(on);
+  }
   const char* getOrientation() override { return m_log.orientation; }
   void setOrientation(const char* name) override { m_log.orientation = name; }
   void afterScreenUpdate() override {
@@ -98,6 +102,7 @@ class TestClient final : public ViewClient {
   bool skipFirst = true;
   bool ensureAfterUpdate = true;
   bool refuse = false;
+  std::vector<bool> oldMovieModes;
 };
 
 struct TestPlayer final : ViewPlayer {
@@ -289,6 +294,22 @@ TEST_F(ViewTest, TheViewOwnsItsClientAndDeletesTheContextFirst) {
   view.reset();
   EXPECT_EQ(log.deaths, (std::vector<const char*>{"context", "client"}));
   EXPECT_EQ(list.displayContext(), nullptr);
+}
+
+TEST_F(ViewTest, AClientIsMadeForItsViewAndLeavesTheOldMovieModeThroughItsSetter) {
+  makeView();
+  TestClient client(view.get(), log, SRECT{0, 64, 0, 64});
+  EXPECT_EQ(client.view(), view.get());
+  EXPECT_TRUE(client.ownedByView());
+  EXPECT_FALSE(client.isDisplayStateInteractive()) << "both full-screen flags start cleared";
+  client.clearOldMovieMode();
+  EXPECT_EQ(client.oldMovieModes, std::vector<bool>{false});
+  EXPECT_FALSE(client.setOldMovieMode(true)) << "the mode has no body here";
+  // The empty client does nothing at all.
+  ViewClientEmpty empty(view.get());
+  empty.clearOldMovieMode();
+  EXPECT_FALSE(empty.setOldMovieMode(true));
+  EXPECT_TRUE(empty.ownedByView());
 }
 
 TEST_F(ViewTest, TheStageOrientationGoesThroughTheClientByName) {

@@ -87,6 +87,9 @@ class WindowBaseTest : public gc::test::GCTest {};
 
 TEST_F(WindowBaseTest, EdgeMovesKeepTheSizeAndResizesKeepTheOrigin) {
   auto* window = new (gc) RecordingWindow(nullptr, nullptr, nullptr);
+  window->rect = {10, 110, 20, 70};
+  window->setX(50);
+  EXPECT_EQ(window->rect, (WindowRect{50, 150, 20, 70}));
   window->setX(-5);
   EXPECT_EQ(window->rect, (WindowRect{-5, 95, 20, 70}));
   window->setY(100);

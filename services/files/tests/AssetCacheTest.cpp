@@ -183,6 +183,55 @@ TEST_F(AssetCacheTest, MissingTotalIsRebuiltWithTwoBlocksEach) {
   EXPECT_EQ(cache->totalSize(), expected + 100);
 }
 
+// 40 upper-case hex digits of the number: a record's file-name stem.
+std::string stemOf(uint32_t n) {
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08X", n);
+  return std::string(32, '0') + digits;
+}
+
+TEST_F(AssetCacheTest, TheIndexScanTakesRecordsByTheMarkersLowEightBits) {
+  open();
+  CrossDomainCache::IndexScan empty = cache->scanIndex(false);
+  EXPECT_TRUE(empty.entries.empty());
+  EXPECT_EQ(empty.capacity, CrossDomainCache::kIndexCapacity);
+  const struct {
+    const char* marker;
+    bool taken;  // without includeShared
+  } rows[] = {{"0", true}, {"1", false}, {"256", true}, {"2", false}, {"257", false}, {"", true}};
+  for (uint32_t i = 0; i < std::size(rows); ++i)
+    TestContainer::writeAt(folder + "/" + stemOf(i) + ".heu", record(rows[i].marker, std::to_string(10 + i),
+                                                                     "3", stemOf(i) + std::string(24, '0')));
+  std::map<std::string, bool> unshared, all;
+  for (const CrossDomainCache::Entry& e : cache->scanIndex(false).entries) unshared[e.name] = true;
+  for (const CrossDomainCache::Entry& e : cache->scanIndex(true).entries) {
+    all[e.name] = true;
+    EXPECT_EQ(e.useCount, 3);
+  }
+  for (uint32_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(unshared.count(stemOf(i)), rows[i].taken ? 1u : 0u) << "marker \"" << rows[i].marker << "\"";
+    EXPECT_EQ(all.count(stemOf(i)), 1u) << "marker \"" << rows[i].marker << "\"";
+  }
+}
+
+TEST_F(AssetCacheTest, TheIndexStoreDoublesOnceForTwentyFiveHundredRecords) {
+  open();
+  for (uint32_t i = 0; i < 2500; ++i)
+    TestContainer::writeAt(folder + "/" + stemOf(i) + ".heu",
+                           record("0", "1", "1", stemOf(i) + std::string(24, '0')));
+  const CrossDomainCache::IndexScan scan = cache->scanIndex(false);
+  EXPECT_EQ(scan.entries.size(), 2500u);
+  EXPECT_EQ(scan.capacity, 4000u);
+}
+
+TEST_F(AssetCacheTest, ASizeFileIsTheTotalWithoutAnyListing) {
+  open();
+  Digest a;
+  plant(std::string(5000, 'a'), "1", false, a);
+  TestContainer::writeAt(folder + "/cacheSize.txt", std::string("123456") + std::string(1, '\0'));
+  EXPECT_EQ(cache->totalSize(), 123456);
+}
+
 TEST_F(AssetCacheTest, TrimEvictsOldestUnsharedDownToSixtyPercent) {
   open();
   settings.setNumber("secureCrossDomainCacheSize", 1000);  // 1024000 bytes; 60 %: 614400
