@@ -106,7 +106,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(2107),
     entry<textRendererNatives>(2150),
     entry<textRendererNatives>(2151),
-    later(2200),
+    entry<localConnectionNatives>(2200),
     entry<fileReferenceNatives>(2204),
     entry<fileReferenceListNatives>(2205),
     later(13),

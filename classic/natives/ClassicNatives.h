@@ -39,6 +39,7 @@ class ScriptThread;
 namespace classic {
 
 class ClassicIntervals;
+class ClassicLocalConnections;
 class ClassicMediaConnections;
 class ClassicSharedObjects;
 class ClassicNatives;
@@ -122,6 +123,10 @@ class ClassicNativeHost {
   // The player's media connections (id 2100: NetConnection); null: none,
   // and those natives do nothing but construct.
   virtual ClassicMediaConnections* mediaConnections() { return nullptr; }
+  // The player's local connections (id 2200: LocalConnection,
+  // LocalConnectionNatives.h); null: none, and connect and send answer
+  // false.
+  virtual ClassicLocalConnections* localConnections() { return nullptr; }
   // The player's shared objects (id 2106: SharedObject); null: none, and
   // those natives do nothing.
   virtual ClassicSharedObjects* sharedObjects() { return nullptr; }
@@ -264,6 +269,9 @@ void netConnectionNative(ClassicNativeCall* call);
 // The SharedObject natives of id 2106 (SharedObjectNatives.h), through
 // ClassicNativeHost::sharedObjects.
 void sharedObjectNative(ClassicNativeCall* call);
+// The LocalConnection natives of id 2200 (LocalConnectionNatives.h),
+// through ClassicNativeHost::localConnections.
+void localConnectionNatives(ClassicNativeCall* call);
 
 // The receiver rule of the filter natives: the object of a classic-object
 // receiver, null otherwise; for indexes other than the constructor's (0)

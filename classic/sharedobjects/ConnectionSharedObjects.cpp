@@ -10,6 +10,7 @@
 #include "classic/sharedobjects/SharedObjectStore.h"
 #include "classic/sharedobjects/TCScriptVariableParser.h"
 #include "classic/values/ScriptObject.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace classic {
 
