@@ -57,7 +57,6 @@ bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
 using ObjectCell = std::shared_ptr<ScriptObject*>;
 
 struct LocalConnectionHolder {
-  ClassicNatives* natives = nullptr;
   ObjectCell object;
   bool perUser = false;
   bool locked = false;     // a connect, send or close reached a manager
@@ -351,18 +350,15 @@ class ClassicQueuedMessage final : public net::MsgQueueItem {
   int32_t m_sandbox;
 };
 
-void localConnectionFinalizer(ScriptObject* object, void* data) {
+// The object is being destroyed, perhaps by the collector's own teardown
+// once the player's classic side is gone: it touches nothing but its own
+// record. Its connection and queued messages see the object gone, and the
+// manager's next sweep (a poll, or a connect that found no room)
+// unregisters the connection.
+void localConnectionFinalizer(ScriptObject*, void* data) {
   auto* holder = static_cast<LocalConnectionHolder*>(data);
   if (!holder) return;
   *holder->object = nullptr;
-  ClassicLocalConnections* service = holder->natives ? holder->natives->host().localConnections() : nullptr;
-  net::LocalConnectionManager* manager =
-      service && holder->connected ? service->manager(holder->perUser, false) : nullptr;
-  if (manager && manager->lock()) {
-    manager->close(object);
-    manager->dropDeadConnections();
-    manager->unlock();
-  }
   delete holder;
 }
 
@@ -503,7 +499,6 @@ void runNatives(ClassicNativeCall* call) {
   if (call->methodIndex == kConstruct) {
     if (!call->isConstructing || holderOf(object)) return;
     auto* holder = new LocalConnectionHolder;
-    holder->natives = call->player;
     holder->object = std::make_shared<ScriptObject*>(object);
     object->replaceNativeData(kLocalConnectionObjectKind, holder, &localConnectionFinalizer);
     return;

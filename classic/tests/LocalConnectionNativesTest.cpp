@@ -298,9 +298,11 @@ TEST_F(LocalConnectionNativesTest, AnObjectThatDiesLetsItsNameGo) {
   ASSERT_TRUE(connect(0, o, "_mortal"));
   ASSERT_TRUE(send(0, o, "_nobody", "greet"));
   releaseNative(o);
-  EXPECT_TRUE(registry().empty());
-  // The queued message's report finds no object.
+  // The next poll's sweep lets the name go; the queued message's report
+  // finds no object.
+  EXPECT_EQ(registry(), std::vector<std::string>{"_mortal"});
   poll(0);
+  EXPECT_TRUE(registry().empty());
   EXPECT_TRUE(statuses.empty());
 }
 

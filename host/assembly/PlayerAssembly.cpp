@@ -25,6 +25,7 @@
 #include "host/assembly/ScriptCoreRelay.h"
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/ZVAppDescriptor.h"
+#include "net/media/local/LocalConnectionSegments.h"
 #include "net/media/transport/HttpConnectProxy.h"
 #include "net/sockets/NetworkDigests.h"
 #include "player/movie/ScriptPlayer.h"
@@ -66,7 +67,15 @@ int32_t rootApiVersion(int32_t setting, int32_t rootVersion) {
 // the order the collector needs (player, the classic request side, list,
 // globals, collector, the classic names, heap).
 struct PlayerAssembly::Parts {
-  explicit Parts(const AssemblyDriver& d) : driver(d) {}
+  explicit Parts(const AssemblyDriver& d) : driver(d) {
+    if (!driver.localAreas) {
+      ownAreas = std::make_unique<net::LocalConnectionSegments>();
+      driver.localAreas = ownAreas.get();
+    }
+  }
+  // The local-connection areas when the driver gives none: outlives the
+  // classic side, whose managers attach to them.
+  std::unique_ptr<net::LocalConnectionSegments> ownAreas;
   AssemblyDriver driver;
   AssemblyOptions options;
   velmora::ScriptEventRoad coreEvents;  // the script side of input unless a caller gives one
@@ -357,7 +366,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
         p.side->rootVersion));
     gc::GCScope scope(p.collector);
     p.classic = std::make_unique<ClassicRequestSide>(*p.host, &SpriteTimelines::nameText, &p.connections,
-                                                     p.host->socketHost());
+                                                     p.host->socketHost(), p.driver.localAreas);
     p.coreOperations.text.shareNames(&p.classic->names());
     p.services->classicSide = p.classic.get();
     p.intervals.setClassicIntervals(&p.classic->intervals());

@@ -62,10 +62,12 @@ bool LocalConnectionManager::connect(std::unique_ptr<LocalConnection>& connectio
   bool registered = tryRegister(*connection);
   if (!registered) {
     m_host.reapZeroCountTable();
+    dropDeadConnections();
     registered = tryRegister(*connection);
   }
   if (!registered) {
     m_host.collectFully();
+    dropDeadConnections();
     registered = tryRegister(*connection);
   }
   if (registered) m_connections.push_front(std::move(connection));

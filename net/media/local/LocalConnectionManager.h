@@ -64,8 +64,8 @@ class LocalConnectionHost {
   virtual void* suspendSecurityContext() { return nullptr; }
   virtual void restoreSecurityContext(void*) {}
   // A registration found no room: the collector reaps its zero-count table
-  // (dead connections unregister), then collects fully and asks for another
-  // collection at its next scope exit.
+  // (the connections of objects it frees are then dropped), then collects
+  // fully and asks for another collection at its next scope exit.
   virtual void reapZeroCountTable() {}
   virtual void collectFully() {}
   // A delivery's refusal between a local file and a remote movie.

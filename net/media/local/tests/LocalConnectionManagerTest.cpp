@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "net/media/local/LocalConnectionManagers.h"
 #include "net/media/local/PlatformLocalConnectionManager.h"
 #include "net/media/local/tests/LocalConnectionTestSupport.h"
 
@@ -210,6 +211,37 @@ TEST_F(ManagerTest, TheLastManagerToGoRemovesTheSegmentAndClosesItsNames) {
   EXPECT_EQ(segments.segmentCount(), 0u);
   Player fresh(segments);
   EXPECT_EQ(fresh.manager.lookupReceiverKind("_temp", 0), 0);
+}
+
+// A player's two slots: made on demand, both polled, only the global one
+// primary, and destroyed with their names.
+TEST_F(ManagerTest, APlayersSlotsAreMadeOnDemandPolledAndDestroyed) {
+  RecordingHost host;
+  LocalConnectionManagers slots(segments, host, 501);
+  EXPECT_EQ(slots.manager(false, false), nullptr);
+  EXPECT_FALSE(slots.hasPrimaryConnections());
+  LocalConnectionManager* perUser = slots.manager(true, true);
+  ASSERT_NE(perUser, nullptr);
+  EXPECT_EQ(slots.manager(true, false), perUser);
+  std::unique_ptr<LocalConnection> listening = std::make_unique<TestConnection>(&objectA, "_mine", 0);
+  ASSERT_TRUE(perUser->connect(listening));
+  EXPECT_FALSE(slots.hasPrimaryConnections());
+  std::unique_ptr<LocalConnection> primary = std::make_unique<TestConnection>(&objectB, "_main", 0);
+  ASSERT_TRUE(slots.manager(false, true)->connect(primary));
+  EXPECT_TRUE(slots.hasPrimaryConnections());
+
+  // The per-user area is another segment: the global one does not see its name.
+  Player other(segments);
+  EXPECT_EQ(other.manager.lookupReceiverKind("_mine", 0), 0);
+  other.send("_main");
+  other.manager.poll();
+  slots.poll();
+  EXPECT_EQ(host.activity, 1);
+
+  slots.destroy();
+  EXPECT_EQ(slots.manager(false, false), nullptr);
+  EXPECT_EQ(other.manager.lookupReceiverKind("_main", 0), 0);
+  EXPECT_EQ(segments.segmentCount(), 1u);
 }
 
 }  // namespace
