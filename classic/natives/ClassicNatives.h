@@ -273,6 +273,11 @@ void sharedObjectNative(ClassicNativeCall* call);
 // through ClassicNativeHost::localConnections.
 void localConnectionNatives(ClassicNativeCall* call);
 
+// Calls the target's handler of that name with one argument, its result
+// into out (owned); false when the target has no function of that name.
+bool callObjectHandler(ClassicNatives& natives, ScriptObject* target, const char* name,
+                       const ScriptAtom& argument, ScriptAtom& out);
+
 // The receiver rule of the filter natives: the object of a classic-object
 // receiver, null otherwise; for indexes other than the constructor's (0)
 // also null unless the object is of that kind.

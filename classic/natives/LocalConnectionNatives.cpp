@@ -83,35 +83,6 @@ void setText(ClassicPlayerServices& services, ScriptAtom& atom, const std::strin
   ScriptAtom::initStringFromText(atom, services, text.c_str(), version);
 }
 
-// Runs in the object's security context for a scope.
-class ContextScope {
- public:
-  ContextScope(ClassicPlayerServices& services, player::SecurityContext* context)
-      : m_services(services), m_saved(services.currentSecurityContext()) {
-    services.setCurrentSecurityContext(context);
-  }
-  ~ContextScope() { m_services.setCurrentSecurityContext(m_saved); }
-  ContextScope(const ContextScope&) = delete;
-  ContextScope& operator=(const ContextScope&) = delete;
-
- private:
-  ClassicPlayerServices& m_services;
-  player::SecurityContext* m_saved;
-};
-
-// The object's handler of that name with one argument; false when it has
-// none. The result goes to out.
-bool callHandler(ClassicNatives& natives, ScriptObject* target, const char* name, const ScriptAtom& argument,
-                 ScriptAtom& out) {
-  HeldAtom held, handler;
-  ScriptAtom::setObject(held.atom, target, natives.services());
-  if (!natives.calls().getVariableNamed(target, name, handler.atom, 0, nullptr)) return false;
-  ScriptObject* function = objectOf(handler.atom);
-  if (!function) return false;
-  natives.calls().callFunction(function, target, std::span<const ScriptAtom>(&argument, 1), out, false);
-  return true;
-}
-
 // What a receiver reads from the head of a message.
 struct LocalConnectionHeader {
   std::string domain;
@@ -224,7 +195,7 @@ bool checkLocalConnectionAccess(ClassicNatives& natives, ScriptObject* receiver,
 
   HeldAtom argument, answer;
   setText(natives.services(), argument.atom, header.domain, receiverVersion);
-  if (callHandler(natives, receiver, method, argument.atom, answer.atom)) {
+  if (callObjectHandler(natives, receiver, method, argument.atom, answer.atom)) {
     const bool allowed = natives.calls().atomToBoolean(answer.atom);
     if (!allowed || header.format <= 7) return allowed;
     const int32_t sender = header.senderSandbox;
@@ -281,7 +252,8 @@ class ClassicLocalConnection final : public net::LocalConnection {
     HeldAtom pin;
     ScriptAtom::setObject(pin.atom, object, m_natives.services());
     player::SecurityContext* context = object->securityContext();
-    ContextScope scope(m_natives.services(), context);
+    CurrentContextScope scope(m_natives.services());
+    m_natives.services().setCurrentSecurityContext(context);
     MessageReader in(m_natives, m_service.amfHost(), message);
     LocalConnectionHeader header;
     if (!parseLocalConnectionHeader(in, header)) return;
@@ -331,14 +303,15 @@ class ClassicQueuedMessage final : public net::MsgQueueItem {
     ClassicPlayerServices& services = m_natives.services();
     HeldAtom pin, info, level, result;
     ScriptAtom::setObject(pin.atom, object, services);
-    ContextScope scope(services, object->securityContext());
+    CurrentContextScope scope(services);
+    services.setCurrentSecurityContext(object->securityContext());
     ScriptObject* status = newScriptObject(services, 0);
     if (!status) return;
     ScriptAtom::setObject(info.atom, status, services);
     m_natives.setInstanceOfGlobalClass(status, "Object", false);
     setText(services, level.atom, ok ? "status" : "error", services.codeVersion());
     status->setVariableNamed("level", level.atom, 0);
-    callHandler(m_natives, object, "onStatus", info.atom, result.atom);
+    callObjectHandler(m_natives, object, "onStatus", info.atom, result.atom);
   }
 
  private:
@@ -497,7 +470,8 @@ void runNatives(ClassicNativeCall* call) {
   ScriptObject* object = objectOf(call->thisValue);
   if (!object) return;
   if (call->methodIndex == kConstruct) {
-    if (!call->isConstructing || holderOf(object)) return;
+    // Only a new plain object: another kind's native data stays its own.
+    if (!call->isConstructing || object->kind() != kPlainObjectKind) return;
     auto* holder = new LocalConnectionHolder;
     holder->object = std::make_shared<ScriptObject*>(object);
     object->replaceNativeData(kLocalConnectionObjectKind, holder, &localConnectionFinalizer);

@@ -11,7 +11,7 @@ package plumo.net {
     [String(id="kStubClientProperty", value="client")]
 
     [ClassId(339)] [StoreConstants]
-    [native(cls="LocalConnectionClass", pending)]
+    [native(cls="LocalConnectionClass", instance="LocalConnectionObject")]
     public class LocalConnection extends EventDispatcher {
         private var stubProperties:Object = null;
 

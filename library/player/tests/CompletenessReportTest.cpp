@@ -1294,7 +1294,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 14u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 13u);
 }
 
 }  // namespace
