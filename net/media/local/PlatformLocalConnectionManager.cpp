@@ -70,6 +70,8 @@ int32_t PlatformLocalConnectionManager::lock() {
 
 int32_t PlatformLocalConnectionManager::unlock() {
   const long depth = m_segments.lockDepth(m_perUser);
+  // Not held by this thread: a post would let two holders in.
+  if (depth < 1) return 0;
   if (depth > 1) {
     m_segments.setLockDepth(m_perUser, depth - 1);
     return int32_t(depth - 1);

@@ -177,6 +177,9 @@ TEST_F(ManagerTest, NestedLocksWaitAndPostOnceAndModesHaveTheirOwnDepth) {
   EXPECT_EQ(perUser.manager.unlock(), 0);
   EXPECT_EQ(semaphore->waits(), waits + 1);
   EXPECT_EQ(semaphore->posts(), posts + 1);
+  // An unlock without a lock posts nothing.
+  EXPECT_EQ(global.manager.unlock(), 0);
+  EXPECT_EQ(semaphore->posts(), posts + 1);
 
   // Another thread waits until the holder lets go.
   ASSERT_EQ(global.manager.lock(), 1);
