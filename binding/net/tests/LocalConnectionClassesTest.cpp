@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "binding/events/tests/EventFixture.h"
+#include "binding/net/PlayerNetConnections.h"
 #include "library/player/playerAbc/net/LocalConnection.h"
+#include "net/media/local/tests/LocalConnectionTestSupport.h"
 
 namespace velmora {
 namespace {
@@ -54,6 +56,38 @@ TEST_F(LocalConnectionClassesTest, ACollectedInstanceLeavesItsSharedRecordWithou
   EXPECT_EQ(record->object, nullptr);
   EXPECT_EQ(record->count, 1);
   LocalConnectionObject::releaseShared(record);
+}
+
+// The player's tick polls its managers through its media connections; the
+// reset destroys them, and with none attached nothing happens.
+TEST(PlayerLocalConnectionsTest, TheTickPollsTheManagersAndTheResetDestroysThem) {
+  net::testing::FakeTicks ticks;
+  net::LocalConnectionSegments segments(ticks);
+  net::testing::RecordingHost host;
+  net::LocalConnectionManagers managers(segments, host, 501);
+  PlayerNetConnections media;
+  media.serviceLocalConnections();
+  EXPECT_FALSE(media.hasPrimaryLocalConnections());
+  media.setLocalConnections(&managers);
+  int object = 0;
+  std::unique_ptr<net::LocalConnection> listening =
+      std::make_unique<net::testing::TestConnection>(&object, "_tick", 0);
+  auto* raw = static_cast<net::testing::TestConnection*>(listening.get());
+  ASSERT_TRUE(managers.manager(false, true)->connect(listening));
+  EXPECT_TRUE(media.hasPrimaryLocalConnections());
+
+  std::vector<int> statuses;
+  net::PlatformLocalConnectionManager sender(host, segments, false, 501);
+  sender.enqueue(
+      std::make_unique<net::testing::TestItem>(net::testing::messageTo("_tick"), 3, 10, 0, &statuses));
+  sender.poll();
+  media.serviceLocalConnections();
+  EXPECT_EQ(raw->received->size(), 1u);
+
+  media.destroyLocalConnections();
+  EXPECT_FALSE(media.hasPrimaryLocalConnections());
+  EXPECT_EQ(sender.lookupReceiverKind("_tick", 0), 0);
+  media.setLocalConnections(nullptr);
 }
 
 }  // namespace
