@@ -33,6 +33,7 @@ TEST_F(LocalConnectionClassesTest, ANewInstanceHoldsItselfAndNothingElse) {
   EXPECT_EQ(object->pendingHead(), nullptr);
   EXPECT_FALSE(object->firstFlag());
   EXPECT_FALSE(object->secondFlag());
+  EXPECT_EQ(top->getPublicProperty(connectionClass()->asAtom(), "isSupported"), kFalseAtom);
 }
 
 TEST_F(LocalConnectionClassesTest, ACollectedInstanceLeavesItsSharedRecordWithoutAnObject) {

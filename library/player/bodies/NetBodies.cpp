@@ -1,6 +1,9 @@
 // The responder's constructor, which hands both functions to its native
-// part.
+// part, and the local connection's isSupported, false: the player block's
+// local connections are not offered here.
+#include "library/player/bodies/FixedAnswers.h"
 #include "library/player/bodies/PlayerBodies.h"
+#include "library/player/playerAbc/net/LocalConnection.h"
 #include "library/player/playerAbc/net/NetConnection.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/helpers/AotCallHelpers.h"
@@ -21,5 +24,7 @@ Atom Methods::Responder_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* r
                       aotValues<kSig>(self, result, status).data());
   return kAtomUndefined;
 }
+
+PLUMO_FIXED_ANSWER(LocalConnection_static_get_isSupported, AotBool, 0)
 
 }  // namespace velmora::abc::player

@@ -29,6 +29,6 @@ package plumo.net {
         [ApiVersion(665)] public function set isPerUser(newValue:Boolean):void;
         public function allowDomain(...rest):void;
         public function allowInsecureDomain(...rest):void;
-        [ApiVersion(667)] public static function get isSupported():Boolean;
+        [Body] [ApiVersion(667)] public static function get isSupported():Boolean;
     }
 }

@@ -22,6 +22,7 @@ namespace {
 
 // Written by hand ([Body]) or generated for good (not temporary).
 constexpr uint32_t kBodies[] = {
+    m::LocalConnection_static_get_isSupported,
     m::IllegalOperationError_ctor,
     m::IOError_ctor,
     m::MemoryError_ctor,
