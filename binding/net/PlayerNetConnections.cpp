@@ -73,6 +73,11 @@ void PlayerNetConnections::setPoster(RequestQueuePoster* poster) {
 
 void PlayerNetConnections::serviceTransports() { m_closing.reapClosingTransports(false); }
 
+void PlayerNetConnections::destroyLocalConnections() {
+  if (m_local) m_local->destroy();
+  FileReferenceConnections::destroyLocalConnections();
+}
+
 void PlayerNetConnections::closeNetConnections() {
   m_connections.closeAllConnections();
   m_closing.reapClosingTransports(false);

@@ -22,6 +22,7 @@
 #include "classic/values/ScriptAtom.h"
 #include "gc/roots/GCRoot.h"
 #include "net/media/connection/ConnectionList.h"
+#include "net/media/local/LocalConnectionManagers.h"
 
 namespace classic {
 class ClassicPlayerServices;
@@ -85,6 +86,9 @@ class PlayerNetConnections : public FileReferenceConnections {
     m_httpProxies = httpProxies;
   }
   RequestQueuePoster* poster() const { return m_poster; }
+  // The player's local-connection managers, which the tick polls and the
+  // reset destroys (null: none); they outlive this object's use of them.
+  void setLocalConnections(net::LocalConnectionManagers* managers) { m_local = managers; }
 
   // --- player::PlayerMediaConnections ---
   void serviceTransports() override;
@@ -101,6 +105,11 @@ class PlayerNetConnections : public FileReferenceConnections {
   bool reportConnectionStatus(uintptr_t token, const char* level, const char* code) override;
   void closeMovieConnections(player::ScriptPlayer* movie) override;
   void networkChanged(net::NetworkDetector& detector) override { m_connections.onNetworkChange(detector); }
+  bool hasPrimaryLocalConnections() override { return m_local && m_local->hasPrimaryConnections(); }
+  void serviceLocalConnections() override {
+    if (m_local) m_local->poll();
+  }
+  void destroyLocalConnections() override;
 
   // The owner word of a movie's connections.
   static uintptr_t ownerOf(const player::ScriptPlayer* movie) { return reinterpret_cast<uintptr_t>(movie); }
@@ -117,6 +126,7 @@ class PlayerNetConnections : public FileReferenceConnections {
   net::ClosingTransportList m_closing;
   net::ConnectionList m_connections{m_closing, [this] { return makeConnection(); }};
   RequestQueuePoster* m_poster = nullptr;
+  net::LocalConnectionManagers* m_local = nullptr;
 };
 
 }  // namespace velmora

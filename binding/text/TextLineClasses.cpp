@@ -21,6 +21,7 @@
 #include "vm/builtins/VectorObject.h"
 #include "binding/display/DisplaySeams.h"
 #include "player/display/CharacterDefinition.h"
+#include "player/display/SObject.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "library/player/playerAbc/geom/Matrix.h"
 #include "library/player/playerAbc/geom/Transforms.h"

@@ -60,20 +60,6 @@ class ArgumentBuffer {
   gc::GCRoot m_root;
 };
 
-// The player's current security context for the length of a call.
-class CurrentContextScope {
- public:
-  explicit CurrentContextScope(ClassicPlayerServices& services)
-      : m_services(services), m_saved(services.currentSecurityContext()) {}
-  ~CurrentContextScope() { m_services.setCurrentSecurityContext(m_saved); }
-  CurrentContextScope(const CurrentContextScope&) = delete;
-  CurrentContextScope& operator=(const CurrentContextScope&) = delete;
-
- private:
-  ClassicPlayerServices& m_services;
-  player::SecurityContext* m_saved;
-};
-
 // One level of native call depth, given back on every exit, the unwinding
 // of an out-of-memory abort included.
 class CallDepthScope {

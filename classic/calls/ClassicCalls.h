@@ -125,6 +125,20 @@ class ClassicStoreCalls final : public ClassicScriptCalls {
   ClassicCalls& m_calls;
 };
 
+// The player's current security context, given back when the scope ends.
+class CurrentContextScope {
+ public:
+  explicit CurrentContextScope(ClassicPlayerServices& services)
+      : m_services(services), m_saved(services.currentSecurityContext()) {}
+  ~CurrentContextScope() { m_services.setCurrentSecurityContext(m_saved); }
+  CurrentContextScope(const CurrentContextScope&) = delete;
+  CurrentContextScope& operator=(const CurrentContextScope&) = delete;
+
+ private:
+  ClassicPlayerServices& m_services;
+  player::SecurityContext* m_saved;
+};
+
 class ClassicCalls : public ScriptConversions {
  public:
   static constexpr int32_t kDeferredCallLimit = 2048;

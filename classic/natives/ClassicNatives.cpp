@@ -5,6 +5,7 @@
 #include "classic/natives/ClassicNatives.h"
 
 #include <cmath>
+#include <span>
 
 #include "classic/intervals/ClassicIntervals.h"
 #include "classic/natives/NativeConversions.h"
@@ -106,7 +107,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(2107),
     entry<textRendererNatives>(2150),
     entry<textRendererNatives>(2151),
-    later(2200),
+    entry<localConnectionNatives>(2200),
     entry<fileReferenceNatives>(2204),
     entry<fileReferenceListNatives>(2205),
     later(13),
@@ -162,6 +163,17 @@ const ClassicNativeEntry* findClassicNative(uint32_t classId) {
 }
 
 void unservedNative(ClassicNativeCall*) {}
+
+bool callObjectHandler(ClassicNatives& natives, ScriptObject* target, const char* name,
+                       const ScriptAtom& argument, ScriptAtom& out) {
+  HeldAtom held, handler;
+  ScriptAtom::setObject(held.atom, target, natives.services());
+  if (!natives.calls().getVariableNamed(target, name, handler.atom, 0, nullptr)) return false;
+  ScriptObject* function = handler.atom.kind() == kAtomObject ? objectOfAtom(handler.atom) : nullptr;
+  if (!function) return false;
+  natives.calls().callFunction(function, target, std::span<const ScriptAtom>(&argument, 1), out, false);
+  return true;
+}
 
 void textRendererNatives(ClassicNativeCall* call) { call->player->host().textRendererCall(*call); }
 

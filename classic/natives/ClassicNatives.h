@@ -39,6 +39,7 @@ class ScriptThread;
 namespace classic {
 
 class ClassicIntervals;
+class ClassicLocalConnections;
 class ClassicMediaConnections;
 class ClassicMediaStreams;
 class ClassicSharedObjects;
@@ -132,6 +133,10 @@ class ClassicNativeHost {
   // The player's parts the NetStream natives (id 2101, StreamNatives.h)
   // give a stream; null: none, and those natives make no stream.
   virtual ClassicMediaStreams* mediaStreams() { return nullptr; }
+  // The player's local connections (id 2200: LocalConnection,
+  // LocalConnectionNatives.h); null: none, and connect and send answer
+  // false.
+  virtual ClassicLocalConnections* localConnections() { return nullptr; }
   // The player's shared objects (id 2106: SharedObject); null: none, and
   // those natives do nothing.
   virtual ClassicSharedObjects* sharedObjects() { return nullptr; }
@@ -280,6 +285,14 @@ void sharedObjectNative(ClassicNativeCall* call);
 // ClassicNativeHost::mediaStreams, and the accessors they install.
 void netStreamNative(ClassicNativeCall* call);
 void netStreamPropertyAccessor(ScriptObject* function, void* record);
+// The LocalConnection natives of id 2200 (LocalConnectionNatives.h),
+// through ClassicNativeHost::localConnections.
+void localConnectionNatives(ClassicNativeCall* call);
+
+// Calls the target's handler of that name with one argument, its result
+// into out (owned); false when the target has no function of that name.
+bool callObjectHandler(ClassicNatives& natives, ScriptObject* target, const char* name,
+                       const ScriptAtom& argument, ScriptAtom& out);
 
 // The receiver rule of the filter natives: the object of a classic-object
 // receiver, null otherwise; for indexes other than the constructor's (0)

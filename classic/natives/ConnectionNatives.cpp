@@ -286,14 +286,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   // Calls the handler of that name on the target with one argument; false
   // when it has none.
   bool callHandler(ScriptObject* target, const char* name, const ScriptAtom& argument, ScriptAtom& result) {
-    HeldAtom held, handler;
-    ScriptAtom::setObject(held.atom, target, m_natives.services());
-    if (!m_natives.calls().getVariableNamed(target, name, handler.atom, 0, nullptr)) return false;
-    ScriptObject* function = objectOf(handler.atom);
-    if (!function) return false;
-    m_natives.calls().callFunction(function, target, std::span<const ScriptAtom>(&argument, 1), result,
-                                   false);
-    return true;
+    return callObjectHandler(m_natives, target, name, argument, result);
   }
   // "onStatus" of the object; an error no handler took goes to "System".
   bool deliverInfo(const ScriptAtom& info, bool error) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "binding/net/PlayerNetConnections.h"
+#include "host/assembly/HostLocalConnections.h"
 #include "host/assembly/HostSharedObjects.h"
 #include "classic/calls/ClassicCalls.h"
 #include "classic/globals/ClassicGlobalObjects.h"
@@ -171,6 +172,8 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
     m_sharedObjects = shared;
     m_arrayOwners = shared;
   }
+  classic::ClassicLocalConnections* localConnections() override { return m_localConnections; }
+  void setLocalConnections(classic::ClassicLocalConnections* local) { m_localConnections = local; }
   classic::ClassicXMLSockets* xmlSockets() override { return m_xmlSockets; }
   void setXMLSockets(classic::ClassicXMLSockets* sockets) { m_xmlSockets = sockets; }
 
@@ -256,6 +259,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::ClassicSharedObjects* m_sharedObjects = nullptr;
   classic::SharedArrayOwners* m_arrayOwners = nullptr;
   classic::ClassicXMLSockets* m_xmlSockets = nullptr;
+  classic::ClassicLocalConnections* m_localConnections = nullptr;
 };
 
 // The transport options as a connection's classic object holds them: a
@@ -479,7 +483,8 @@ class ClassicRequestSide::SocketSide final : public classic::ClassicSocketHost {
 };
 
 ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
-                                       velmora::PlayerNetConnections* media, net::SocketHost* sockets)
+                                       velmora::PlayerNetConnections* media, net::SocketHost* sockets,
+                                       net::LocalConnectionSegments* localAreas)
     : m_player(player), m_media(media) {
   m_names = std::make_unique<ClassicSideNames>(player, nameText);
   m_calls = std::make_unique<classic::ClassicCalls>(*m_names);
@@ -497,6 +502,11 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
     m_media->setPoster(m_poster.get());
     m_sharedObjects = std::make_unique<HostSharedObjects>(player, *m_names, *m_calls, *m_globals, *m_amf);
     m_nativeHost->setSharedObjects(m_sharedObjects.get());
+    if (localAreas) {
+      m_localConnections = std::make_unique<HostLocalConnections>(player, *localAreas, *m_amf);
+      m_nativeHost->setLocalConnections(m_localConnections.get());
+      m_media->setLocalConnections(&m_localConnections->managers());
+    }
   }
   m_socketSide = std::make_unique<SocketSide>(player, sockets);
   m_xmlSockets = std::make_unique<classic::ClassicXMLSockets>(*m_natives, *m_socketSide);
@@ -523,8 +533,16 @@ void ClassicRequestSide::releaseXMLSockets() {
   m_socketSide.reset();
 }
 
+void ClassicRequestSide::releaseLocalConnections() {
+  if (!m_localConnections) return;
+  if (m_media) m_media->setLocalConnections(nullptr);
+  if (m_nativeHost) m_nativeHost->setLocalConnections(nullptr);
+  m_localConnections.reset();
+}
+
 void ClassicRequestSide::release() {
   releaseXMLSockets();
+  releaseLocalConnections();
   if (m_names) static_cast<ClassicSideNames&>(*m_names).setPaths(nullptr);
   m_targets.reset();
   m_paths.reset();
@@ -565,6 +583,7 @@ void ClassicRequestSide::detachMedia() {
 void ClassicRequestSide::detach() {
   if (m_sharedObjects) m_sharedObjects->close();
   releaseXMLSockets();
+  releaseLocalConnections();
   detachMedia();
   if (&m_player.requests().requestTargets() == m_targets.get())
     m_player.requests().setRequestTargets(nullptr);

@@ -56,8 +56,9 @@ class SoundMixPlayer;
 }  // namespace media
 
 namespace net {
+class LocalConnectionSegments;
 class SocketHost;
-}
+}  // namespace net
 
 namespace platform {
 class FileManagerFactory;
@@ -70,6 +71,7 @@ class RequestQueuePoster;
 
 namespace host {
 
+class HostLocalConnections;
 class HostSharedObjects;
 
 class ClassicRequestSide final : public FieldVariables {
@@ -79,9 +81,11 @@ class ClassicRequestSide final : public FieldVariables {
 
   // The media connections (null: none) get the side's remoting poster
   // until the side is detached; the classic XML sockets run on the
-  // player's socket host (null: none, and their connects fail).
+  // player's socket host (null: none, and their connects fail); the
+  // local connections meet in the process's areas (null: none, and the
+  // LocalConnection natives answer false).
   ClassicRequestSide(CorePlayer& player, NameTextOf nameText, velmora::PlayerNetConnections* media = nullptr,
-                     net::SocketHost* sockets = nullptr);
+                     net::SocketHost* sockets = nullptr, net::LocalConnectionSegments* localAreas = nullptr);
   ~ClassicRequestSide();
   ClassicRequestSide(const ClassicRequestSide&) = delete;
   ClassicRequestSide& operator=(const ClassicRequestSide&) = delete;
@@ -123,6 +127,8 @@ class ClassicRequestSide final : public FieldVariables {
   void detachMedia();
   // The XML sockets let go of their objects and sockets.
   void releaseXMLSockets();
+  // The local-connection managers go, their connections closed.
+  void releaseLocalConnections();
 
   class BoundField;
   class MediaHost;
@@ -143,6 +149,7 @@ class ClassicRequestSide final : public FieldVariables {
   std::unique_ptr<velmora::RequestQueuePoster> m_poster;
   std::unique_ptr<HostSharedObjects> m_sharedObjects;  // with the media connections' AMF host
   std::unique_ptr<MediaHost> m_mediaHost;
+  std::unique_ptr<HostLocalConnections> m_localConnections;  // with the media connections' AMF host
   std::unique_ptr<SocketSide> m_socketSide;
   std::unique_ptr<classic::ClassicXMLSockets> m_xmlSockets;
   std::unique_ptr<PathHost> m_pathHost;

@@ -26,6 +26,7 @@
 #include "host/shell/PlatformScreenManager.h"
 #include "host/shell/ZVAppDescriptor.h"
 #include "media/video/VideoDecompressorFactory.h"
+#include "net/media/local/LocalConnectionSegments.h"
 #include "net/media/transport/HttpConnectProxy.h"
 #include "net/sockets/NetworkDigests.h"
 #include "player/movie/ScriptPlayer.h"
@@ -80,7 +81,15 @@ class ApplicationSecurityNames final : public player::SecurityHost {
 // the order the collector needs (player, the classic request side, list,
 // globals, collector, the classic names, heap).
 struct PlayerAssembly::Parts {
-  explicit Parts(const AssemblyDriver& d) : driver(d) {}
+  explicit Parts(const AssemblyDriver& d) : driver(d) {
+    if (!driver.localAreas) {
+      ownAreas = std::make_unique<net::LocalConnectionSegments>();
+      driver.localAreas = ownAreas.get();
+    }
+  }
+  // The local-connection areas when the driver gives none: outlives the
+  // classic side, whose managers attach to them.
+  std::unique_ptr<net::LocalConnectionSegments> ownAreas;
   AssemblyDriver driver;
   AssemblyOptions options;
   velmora::ScriptEventRoad coreEvents;  // the script side of input unless a caller gives one
@@ -377,7 +386,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
         p.side->rootVersion));
     gc::GCScope scope(p.collector);
     p.classic = std::make_unique<ClassicRequestSide>(*p.host, &SpriteTimelines::nameText, &p.connections,
-                                                     p.host->socketHost());
+                                                     p.host->socketHost(), p.driver.localAreas);
     p.classic->setStreamParts({p.sound.mix(), &p.sound, p.platform.get()});
     p.coreOperations.text.shareNames(&p.classic->names());
     p.services->classicSide = p.classic.get();

@@ -39,6 +39,9 @@ namespace coreplayer {
 struct DeviceScreenProfile;
 class WindowPlatform;
 }  // namespace coreplayer
+namespace net {
+class LocalConnectionSegments;
+}
 namespace player {
 class ASyncHost;
 class SoundStarter;
@@ -125,6 +128,10 @@ struct AssemblyDriver {
   // The rendering engine asked for: 1 software, 2 OpenGL ES (which falls
   // back to 1 when its context cannot be made).
   int32_t renderingEngineType = 1;
+  // The process's local-connection areas, which every player of the
+  // process shares (none: the assembly's own, so its player meets only
+  // itself). It outlives the assembly.
+  net::LocalConnectionSegments* localAreas = nullptr;
 };
 
 // The application's files as the runtime gives them.

@@ -1,6 +1,10 @@
 // The constructors of the responder and of the peer group, which hand
-// their arguments to their native parts.
+// their arguments to their native parts, and the local connection's
+// isSupported, false: the player block's local connections are not
+// offered here.
+#include "library/player/bodies/FixedAnswers.h"
 #include "library/player/bodies/PlayerBodies.h"
+#include "library/player/playerAbc/net/LocalConnection.h"
 #include "library/player/playerAbc/net/NetConnection.h"
 #include "library/player/playerAbc/net/NetGroup.h"
 #include "vm/abc/MethodEnv.h"
@@ -31,5 +35,7 @@ Atom Methods::NetGroup_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* co
                       aotValues<kSig>(self, connection, groupspec).data());
   return kAtomUndefined;
 }
+
+PLUMO_FIXED_ANSWER(LocalConnection_static_get_isSupported, AotBool, 0)
 
 }  // namespace velmora::abc::player

@@ -11,7 +11,7 @@ package plumo.net {
     [String(id="kStubClientProperty", value="client")]
 
     [ClassId(339)] [StoreConstants]
-    [native(cls="LocalConnectionClass", pending)]
+    [native(cls="LocalConnectionClass", instance="LocalConnectionObject")]
     public class LocalConnection extends EventDispatcher {
         private var stubProperties:Object = null;
 
@@ -29,6 +29,6 @@ package plumo.net {
         [ApiVersion(665)] public function set isPerUser(newValue:Boolean):void;
         public function allowDomain(...rest):void;
         public function allowInsecureDomain(...rest):void;
-        [ApiVersion(667)] public static function get isSupported():Boolean;
+        [Body] [ApiVersion(667)] public static function get isSupported():Boolean;
     }
 }

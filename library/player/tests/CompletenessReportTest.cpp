@@ -22,6 +22,7 @@ namespace {
 
 // Written by hand ([Body]) or generated for good (not temporary).
 constexpr uint32_t kBodies[] = {
+    m::LocalConnection_static_get_isSupported,
     m::IllegalOperationError_ctor,
     m::IOError_ctor,
     m::MemoryError_ctor,
@@ -1298,7 +1299,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 13u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 12u);
 }
 
 }  // namespace

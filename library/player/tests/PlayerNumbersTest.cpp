@@ -476,6 +476,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::AVM1Movie,    // loading
       p::cls::ShaderJob,    // shader jobs
       p::cls::DNSResolver,  // name lookups
+      p::cls::LocalConnection,
       p::cls::NativeWindowInitOptions,
       p::cls::Screen,
       p::cls::NativeWindow,
