@@ -564,9 +564,24 @@ class StreamPlaybackBuffer {
   int32_t m_stepRequest = -1;
   void appendBackLocked(TCMessage* message);
   TCMessage* unlinkBackHead(int kind);
-  void trimBackBuffer(const TCMessage& kept, const TCMessage* keyFrame, Garbage& garbage);
+  // A normalised copy (ownership passes) joins its kind's back buffer,
+  // unless it is older than or repeats the tail; then the trim.
+  void keepLocked(TCMessage* copy, bool skipWindowTrim, Garbage& garbage);
+  void trimBackBuffer(const TCMessage& kept, bool byKeyFrame, Garbage& garbage);
   void keepSaved(SavedSlot slot, TCMessage* message, Garbage& garbage);
   bool keepsInBackBuffer(const TCMessage& message) const;
+  bool decoderReads(const TCMessage& message) const;
+  void releasePlayedAudioLocked(bool includeCurrent, bool skipWindowTrim, Garbage& garbage);
+  // The seek set-ups' parts: the AVC counters and the tail recomputed over
+  // the video queue; the newest AVC sequence header of the history (else
+  // the saved one); the back buffer cut before a message; a message in
+  // front of the video queue; the frames from start up to the target
+  // re-stamped between command frames 2 and 3.
+  void recountVideoLocked();
+  TCMessage* newestVideoConfigLocked();
+  void cutBackBufferBefore(int kind, TCMessage* first);
+  void prependVideo(TCMessage* message);
+  void markCatchUpFrames(TCMessage* start, uint32_t target, const TCMessage* configCopy, Garbage& garbage);
 };
 
 }  // namespace net
