@@ -28,7 +28,10 @@ constexpr uint32_t kWindow = StreamPlaybackBuffer::kBackBufferWindow;
 bool before(uint32_t a, uint32_t b) { return int32_t(a - b) < 0; }
 bool atOrBefore(uint32_t a, uint32_t b) { return int32_t(a - b) <= 0; }
 
-bool isAvcSequenceHeader(const TCMessage& message) { return avcPacketType(message) == 0; }
+// Not a command frame of an AVC stream (0x57, command 0).
+bool isAvcSequenceHeader(const TCMessage& message) {
+  return avcPacketType(message) == 0 && !isVideoCommandFrame(message);
+}
 
 // A key frame a seek may start decoding at: not an AVC sequence header or
 // end of sequence.
@@ -317,17 +320,16 @@ void StreamPlaybackBuffer::cutBackBufferBefore(int kind, TCMessage* first) {
   first->streamLink = nullptr;
 }
 
-void StreamPlaybackBuffer::prependVideo(TCMessage* message) {
-  message->next = m_queueHead[kMediaVideo];
-  m_queueHead[kMediaVideo] = message;
-  if (!m_queueTail[kMediaVideo]) m_queueTail[kMediaVideo] = message;
+void StreamPlaybackBuffer::dropQueuedUpTo(int kind, uint32_t time, Garbage& garbage) {
+  while (m_queueHead[kind] && atOrBefore(m_queueHead[kind]->timestamp(), time)) garbage.add(unlinkHead(kind));
 }
 
-void StreamPlaybackBuffer::markCatchUpFrames(TCMessage* start, uint32_t target, const TCMessage* configCopy,
-                                             Garbage& garbage) {
+TCMessage* StreamPlaybackBuffer::markCatchUpFrames(TCMessage* start, uint32_t target,
+                                                   const TCMessage* configCopy, bool inclusive,
+                                                   Garbage& garbage) {
   // Every message whose successor is still at or before the target is
   // decoded unseen at the target time; the last one at or before it stays
-  // outside the pair and is presented.
+  // outside the pair and is presented, unless inclusive.
   TCMessage* last = start;
   for (TCMessage* m = start; m;) {
     while (m->next && isVideoCommandFrame(*m->next) &&
@@ -336,7 +338,9 @@ void StreamPlaybackBuffer::markCatchUpFrames(TCMessage* start, uint32_t target, 
       m->next = removed->next;
       garbage.add(removed);
     }
-    if (!m->next || !atOrBefore(m->next->timestamp(), target)) break;
+    const bool visit =
+        inclusive ? atOrBefore(m->timestamp(), target) : m->next && atOrBefore(m->next->timestamp(), target);
+    if (!visit) break;
     if (atOrBefore(m->timestamp(), target)) {
       m->streamWord1 = int32_t(m->timestamp());
       if (isAvcVideoMessage(*m) && m->length() >= 5) {
@@ -354,6 +358,7 @@ void StreamPlaybackBuffer::markCatchUpFrames(TCMessage* start, uint32_t target, 
   last->next = end;
   m_sequenceEndPending = false;
   recountVideoLocked();
+  return end;
 }
 
 bool StreamPlaybackBuffer::seekInBackBuffer() {
@@ -374,37 +379,176 @@ bool StreamPlaybackBuffer::seekInBackBuffer() {
   // whose messages it covers are deleted. A start frame in the queue
   // itself needs none of it.
   if (avcHistory && start && start != head) {
-    TCMessage* tail = m_backTail[kMediaVideo];
-    while (m_queueHead[kMediaVideo] && !before(tail->timestamp(), m_queueHead[kMediaVideo]->timestamp())) {
-      TCMessage* gone = m_queueHead[kMediaVideo];
-      m_queueHead[kMediaVideo] = gone->next;
-      garbage.add(gone);
-    }
-    tail->next = m_queueHead[kMediaVideo];
-    m_queueHead[kMediaVideo] = start;
-    cutBackBufferBefore(kMediaVideo, start);
-    recountVideoLocked();
+    dropQueuedUpTo(kMediaVideo, m_backTail[kMediaVideo]->timestamp(), garbage);
+    joinHistory(kMediaVideo, start);
   }
   // An open client-side seek (command 0) at the history's end moves along.
   TCMessage* open = m_backTail[kMediaVideo];
   if (open && isAvcVideoMessage(*open)) open = open->streamLink;
-  if (open && isVideoCommandFrame(*open) && videoCommand(*open) == 0) {
-    TCMessage* last = m_backTail[kMediaVideo];
-    cutBackBufferBefore(kMediaVideo, open);
-    last->next = m_queueHead[kMediaVideo];
-    m_queueHead[kMediaVideo] = open;
-    recountVideoLocked();
-  }
+  if (open && isVideoCommandFrame(*open) && videoCommand(*open) == 0) joinHistory(kMediaVideo, open);
+  recountVideoLocked();
   if (!start) return false;
   TCMessage* configCopy = nullptr;
   if (const TCMessage* config = newestVideoConfigLocked()) {
     configCopy = copyMessage(*config);
-    prependVideo(configCopy);
+    prependQueue(kMediaVideo, configCopy);
   }
   TCMessage* startFrame = commandFrame(2, target, m_queueHead[kMediaVideo]);
-  prependVideo(startFrame);
-  markCatchUpFrames(startFrame, target, configCopy, garbage);
+  prependQueue(kMediaVideo, startFrame);
+  markCatchUpFrames(startFrame, target, configCopy, false, garbage);
   return true;
+}
+
+// --- Seeking to a time within the buffered media ---
+
+void StreamPlaybackBuffer::prependQueue(int kind, TCMessage* message) {
+  message->next = m_queueHead[kind];
+  m_queueHead[kind] = message;
+  if (!m_queueTail[kind]) m_queueTail[kind] = message;
+}
+
+TCMessage* StreamPlaybackBuffer::moveToBackBuffer(int kind, uint32_t target,
+                                                  bool (*remember)(const TCMessage&), Garbage& garbage) {
+  // Queued messages before the target go to the history; the newest one
+  // the test picks is remembered (it stays in the history).
+  TCMessage* remembered = nullptr;
+  while (m_queueHead[kind] && before(m_queueHead[kind]->timestamp(), target)) {
+    TCMessage* m = unlinkHead(kind);
+    const bool picked = remember && remember(*m);
+    if (!keepsInBackBuffer(*m)) {
+      garbage.add(m);
+      continue;
+    }
+    normalizeForBackBuffer(*m);
+    const TCMessage* tail = m_backTail[kind];
+    keepLocked(m, true, garbage);
+    if (picked && m_backTail[kind] != tail) remembered = m;
+  }
+  return remembered;
+}
+
+void StreamPlaybackBuffer::joinHistory(int kind, TCMessage* first) {
+  // The history from first on goes in front of the queue.
+  TCMessage* last = m_backTail[kind];
+  cutBackBufferBefore(kind, first);
+  for (TCMessage* m = first; m; m = m->next) m->streamLink = nullptr;
+  last->next = m_queueHead[kind];
+  m_queueHead[kind] = first;
+  if (!m_queueTail[kind]) m_queueTail[kind] = last;
+}
+
+bool StreamPlaybackBuffer::seekToTime(uint32_t target, bool forward, bool* moved, bool* openSeek) {
+  *moved = false;
+  *openSeek = false;
+  Garbage garbage;
+  std::optional<platform::CriticalSectionScope> sound;
+  if (m_soundLock) sound.emplace(*m_soundLock);
+  platform::CriticalSectionScope hold(m_lock);
+  releasePlayedAudioLocked(false, true, garbage);
+  if (forward) {
+    const TCMessage* tail = m_queueTail[kMediaVideo];
+    if (!tail || before(tail->timestamp(), target)) return false;
+    // Everything before the last key frame at or before the target goes
+    // to the history.
+    const TCMessage* keyFrame = nullptr;
+    for (const TCMessage* m = m_queueHead[kMediaVideo]; m && atOrBefore(m->timestamp(), target); m = m->next)
+      if (isStartFrame(*m)) keyFrame = m;
+    if (keyFrame) moveToBackBuffer(kMediaVideo, keyFrame->timestamp(), nullptr, garbage);
+  } else {
+    const TCMessage* head = m_backHead[kMediaVideo];
+    if (!head || before(target, head->timestamp())) return false;
+    TCMessage* keyFrame = nullptr;
+    for (TCMessage* m = m_backTail[kMediaVideo]; m && !keyFrame; m = m->streamLink)
+      if (isStartFrame(*m) && atOrBefore(m->timestamp(), target)) keyFrame = m;
+    if (!keyFrame) return false;
+    // An open client-side seek before the key frame moves along with it.
+    TCMessage* first = keyFrame;
+    if (first->streamLink && isVideoCommandFrame(*first->streamLink) && videoCommand(*first->streamLink) == 0)
+      first = first->streamLink;
+    dropQueuedUpTo(kMediaVideo, m_backTail[kMediaVideo]->timestamp(), garbage);
+    joinHistory(kMediaVideo, first);
+    recountVideoLocked();
+  }
+  int32_t serverSeeks = 0;
+  for (const TCMessage* m = m_queueHead[kMediaVideo]; m; m = m->next)
+    if (isVideoCommandFrame(*m)) serverSeeks += videoCommand(*m) == 0 ? 1 : videoCommand(*m) == 1 ? -1 : 0;
+  const bool open = serverSeeks > 0;
+  const bool paused = m_owner && m_owner->isPaused();
+  const bool needsConfig =
+      m_queueHead[kMediaVideo] && isAvcVideoMessage(*m_queueHead[kMediaVideo]) && (open || paused);
+  TCMessage* startFrame = commandFrame(2, target, m_queueHead[kMediaVideo]);
+  prependQueue(kMediaVideo, startFrame);
+  TCMessage* end = markCatchUpFrames(startFrame, target, nullptr, true, garbage);
+  // The header copy leads, ahead of the start frame, stamped the target
+  // with its own time kept (so the history never takes it).
+  if (const TCMessage* config = needsConfig ? newestVideoConfigLocked() : nullptr) {
+    TCMessage* copy = copyMessage(*config);
+    copy->streamWord1 = int32_t(copy->timestamp());
+    copy->setTimestamp(target);
+    prependQueue(kMediaVideo, copy);
+    *moved = true;
+  }
+  const bool catchingUp = m_catchUpReference != kNoStreamTime;
+  if (paused && (end->payload()[0] & 0x0F) == 7 && !catchingUp) {
+    // A paused AVC stream closes the sequence at the target.
+    static constexpr uint8_t kEndOfSequence[6] = {0x17, 0x02, 0, 0, 0, 0};
+    auto* sequenceEnd = new TCMessage(int32_t(sizeof kEndOfSequence));
+    sequenceEnd->setType(kMessageVideo);
+    sequenceEnd->setTimestamp(target);
+    sequenceEnd->setStreamId(end->streamId());
+    sequenceEnd->appendPayload(kEndOfSequence, int32_t(sizeof kEndOfSequence));
+    TCMessage* closed = commandFrame(4, target, end);
+    closed->next = end->next;
+    sequenceEnd->next = closed;
+    end->next = sequenceEnd;
+    m_sequenceEndPending = true;
+  }
+  recountVideoLocked();
+  seekAudioTo(target, garbage);
+  seekDataTo(target, garbage);
+  *openSeek = open;
+  return true;
+}
+
+void StreamPlaybackBuffer::seekAudioTo(uint32_t target, Garbage& garbage) {
+  TCMessage* header = moveToBackBuffer(kMediaAudio, target, isAacSequenceHeader, garbage);
+  const TCMessage* head = m_queueHead[kMediaAudio];
+  if (!head || before(target, head->timestamp())) {
+    TCMessage* first = nullptr;
+    for (TCMessage* m = m_backTail[kMediaAudio]; m && !first; m = m->streamLink)
+      if (atOrBefore(m->timestamp(), target)) first = m;
+    if (first) {
+      // Taken back from the history, so no longer remembered there.
+      for (const TCMessage* m = first; m; m = m->next)
+        if (m == header) header = nullptr;
+      joinHistory(kMediaAudio, first);
+    }
+  }
+  if (!header) header = m_saved[kSavedAudioConfig];
+  head = m_queueHead[kMediaAudio];
+  const bool aac = head && head->length() > 0 && (head->payload()[0] & 0xF0) == 0xA0;
+  if (!header || !aac) return;
+  TCMessage* copy = copyMessage(*header);
+  copy->setTimestamp(target);
+  prependQueue(kMediaAudio, copy);
+}
+
+void StreamPlaybackBuffer::seekDataTo(uint32_t target, Garbage& garbage) {
+  const TCMessage* metadata = moveToBackBuffer(kMediaData, target, isMetaDataPayload, garbage);
+  for (const TCMessage* m = m_backTail[kMediaData]; m && !metadata; m = m->streamLink)
+    if (isMetaDataPayload(*m)) metadata = m;
+  if (!metadata) metadata = m_saved[kSavedDataMessage];
+  if (!metadata) return;
+  TCMessage* copy = copyMessage(*metadata);
+  copy->streamWord1 = int32_t(metadata->timestamp());
+  copy->setTimestamp(target);
+  prependQueue(kMediaData, copy);
+}
+
+void StreamPlaybackBuffer::noteBufferFullOnNewest() {
+  platform::CriticalSectionScope hold(m_lock);
+  const TCMessage* newest = m_queueTail[kMediaVideo] ? m_queueTail[kMediaVideo] : m_queueTail[kMediaAudio];
+  if (newest) noteBufferFull(newest);
 }
 
 // --- Step targets ---

@@ -489,6 +489,7 @@ void StreamPlaybackBuffer::flush(bool reportFlush, bool keepTime) {
   m_soundFormat = media::SoundData{};
   m_soundFormat.format = kFlushedSoundFormat;
   releasePlayedAudioLocked(true, true, garbage);
+  releasePlayedAudioLocked(true, true, garbage);
   if (m_currentAudio) garbage.add(std::exchange(m_currentAudio, nullptr));
   garbage.addChain(std::exchange(m_playedAudio, nullptr));
   m_msFed = 0;

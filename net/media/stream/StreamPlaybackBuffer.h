@@ -415,6 +415,8 @@ class StreamPlaybackBuffer {
   // Rebuilds the queues so that decoding runs up to target unseen; false
   // (nothing changed) when the video does not reach it.
   bool seekToTime(uint32_t target, bool forward, bool* moved, bool* openSeek);
+  // The buffer-full test on the newest queued video message, else audio.
+  void noteBufferFullOnNewest();
   // Over the audio and video back buffers: the largest tail minus the
   // smallest head in ms (0 empty, 1 equal or no time).
   double backBufferSpan();
@@ -574,14 +576,22 @@ class StreamPlaybackBuffer {
   void releasePlayedAudioLocked(bool includeCurrent, bool skipWindowTrim, Garbage& garbage);
   // The seek set-ups' parts: the AVC counters and the tail recomputed over
   // the video queue; the newest AVC sequence header of the history (else
-  // the saved one); the back buffer cut before a message; a message in
-  // front of the video queue; the frames from start up to the target
+  // the saved one); the back buffer cut before a message; the queued
+  // messages up to a time dropped; the frames from start up to the target
   // re-stamped between command frames 2 and 3.
   void recountVideoLocked();
   TCMessage* newestVideoConfigLocked();
   void cutBackBufferBefore(int kind, TCMessage* first);
-  void prependVideo(TCMessage* message);
-  void markCatchUpFrames(TCMessage* start, uint32_t target, const TCMessage* configCopy, Garbage& garbage);
+  void dropQueuedUpTo(int kind, uint32_t time, Garbage& garbage);
+  // The end frame is returned.
+  TCMessage* markCatchUpFrames(TCMessage* start, uint32_t target, const TCMessage* configCopy, bool inclusive,
+                               Garbage& garbage);
+  void prependQueue(int kind, TCMessage* message);
+  TCMessage* moveToBackBuffer(int kind, uint32_t target, bool (*remember)(const TCMessage&),
+                              Garbage& garbage);
+  void joinHistory(int kind, TCMessage* first);
+  void seekAudioTo(uint32_t target, Garbage& garbage);
+  void seekDataTo(uint32_t target, Garbage& garbage);
 };
 
 }  // namespace net

@@ -11,11 +11,6 @@ namespace {
 using namespace videotest;
 using Log = std::vector<std::string>;
 
-void present(NetStream& stream, TCMessage* message) {
-  const std::unique_ptr<TCMessage> owned(message);
-  stream.keepInBackBuffer(*owned, false);
-}
-
 TEST(StreamBackBufferTest, TheSameFrameTwiceIsKeptOnceAndCommandsAndOlderFramesNever) {
   SeekRig rig;
   present(*rig.stream, key(1000));

@@ -71,6 +71,12 @@ inline std::vector<std::string> backOf(StreamPlaybackBuffer& buffer, int kind) {
   return out;
 }
 
+// A message presented: its copy joins the stream's history.
+inline void present(NetStream& stream, TCMessage* message) {
+  const std::unique_ptr<TCMessage> owned(message);
+  stream.keepInBackBuffer(*owned, false);
+}
+
 // A Video object that records what the stream does to it; decoding asks
 // the decoder and answers what the test sets (0 keeps the decoder's).
 struct RecordingView : StreamVideoConsumer {
@@ -138,6 +144,8 @@ struct SeekRig {
     stream->setInBufferSeek(true);
     stream->setDirection(NetStream::kPlaying);
     if (bufferTime) stream->setBufferTime(bufferTime);
+    // Past the construction's reset: no request time holds messages back.
+    stream->playbackBuffer().setKeepTimeHeld(false);
     outgoing.events.clear();
   }
   StreamPlaybackBuffer& buffer() { return stream->playbackBuffer(); }
