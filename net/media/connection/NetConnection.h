@@ -124,6 +124,9 @@ class StatusTarget {
   // A stream's own command messages, handled in the connection's pass
   // after the connection's (nothing for a group).
   virtual void processCommands() {}
+  // A stream's video pass, the last step of the connection's pass; true
+  // when it presented a frame (false for a group).
+  virtual bool videoPass() { return false; }
 };
 
 // A group riding on the connection; the connection deletes it on close.
@@ -305,6 +308,9 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // connection's channel, oldest first (a malformed message ends them),
   // then each stream's command messages.
   void processIncoming();
+  // Runs every stream's video pass (each found again by id: a pass may
+  // run script); true when any presented a frame.
+  bool anyStreamBusy();
   // Delivers the codes the send thread posted, as "status" events.
   void deliverPostedCodes();
   // The milliseconds that stamp outgoing commands.
@@ -388,6 +394,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // each stream's.
   void processConnectionCommands();
   void processStreamCommands();
+  void forEachStatusStream(const std::function<void(StatusTarget&)>& visit);
   // One command message; false ends the pass.
   bool handleCommand(TCMessage& message);
   void handleConnectAnswer(bool failed, const CommandValues& values);

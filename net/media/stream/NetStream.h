@@ -563,7 +563,11 @@ class NetStream : public AudioConsumerThreadList,
   // presented, late frames dropped, the internal pause and resume by
   // buffer. True when a frame was presented. Holds the video consumer lock
   // throughout.
-  bool videoPass();
+  bool videoPass() override;
+  // Whether the pass may present: always outside a seek's catch-up (mode
+  // 1); in it, not without queued video, and AVC only once the end of the
+  // catch-up is queued and, unless paused, the decoder has its frames.
+  bool videoReadyToPresent();
   // The script's buffer time: moves queued media between the playback
   // buffer and the frame queue and tells the server (the set-buffer-length
   // event).
@@ -572,9 +576,9 @@ class NetStream : public AudioConsumerThreadList,
   // later, else at the next video pass.
   void applyTransportBufferTime(uint32_t milliseconds);
   // After the stream moved to another connection (one granting
-  // capability 0x20): stream id 0, chunk streams of its own again, the
+  // capability 0x20): stream id 0 until the server gives one, the
   // outgoing side rejoined, and the internal pause resent while paused.
-  void rejoinConnection(NetConnection* connection);
+  void rejoinConnection();
   // The two marks of the file stream and of the input buffer the video
   // pass keeps (first: restart the clock on the next frame; second: a
   // frame was presented).
@@ -693,6 +697,13 @@ class NetStream : public AudioConsumerThreadList,
   // head of its queue: its time stays.
   bool pausedOnAvcHead();
   void moveQueuedMediaToFrameQueue(bool* movedVideo);
+  // The pass's two sources; each answers the frame to present (the caller
+  // owns it) or null.
+  TCMessage* decodeFromPlaybackBuffer(uint32_t passStart);
+  TCMessage* decodeFromFrameQueue();
+  // A buffer time the transport delivered for an older movie, applied by
+  // the next pass.
+  bool m_pendingBufferTimeSet = false;
 };
 
 class NetStreamPlus final : public NetStream {

@@ -545,6 +545,12 @@ void StreamPlaybackBuffer::seekDataTo(uint32_t target, Garbage& garbage) {
   prependQueue(kMediaData, copy);
 }
 
+void StreamPlaybackBuffer::restartClock(uint32_t wallStart) {
+  platform::CriticalSectionScope hold(m_lock);
+  m_clockStartWall = wallStart;
+  m_clockStopped = false;
+}
+
 void StreamPlaybackBuffer::noteBufferFullOnNewest() {
   platform::CriticalSectionScope hold(m_lock);
   const TCMessage* newest = m_queueTail[kMediaVideo] ? m_queueTail[kMediaVideo] : m_queueTail[kMediaAudio];

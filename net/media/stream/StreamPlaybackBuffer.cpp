@@ -39,6 +39,10 @@ bool isVideoKeyFrame(const TCMessage& message) {
   return message.length() > 0 && (firstByte(message) & 0xF0) == 0x10;
 }
 
+bool isDisposableFrame(const TCMessage& message) {
+  return message.length() > 0 && (firstByte(message) & 0xF0) == 0x30;
+}
+
 bool isAvcVideoMessage(const TCMessage& message) {
   return message.length() > 0 && (firstByte(message) & 0x0F) == 7;
 }

@@ -59,6 +59,9 @@ bool isVideoMessage(const TCMessage& message);
 bool isVideoCommandFrame(const TCMessage& message);
 int32_t videoCommand(const TCMessage& message);
 bool isVideoKeyFrame(const TCMessage& message);
+// A disposable inter frame (frame type 3), which a later due frame
+// supersedes.
+bool isDisposableFrame(const TCMessage& message);
 // AVC: the first byte's low four bits are 7; the packet type is the second
 // byte (0 sequence header, 1 coded frame, 2 end of sequence; 3 and 4 occur
 // too), -1 without one.
@@ -415,6 +418,8 @@ class StreamPlaybackBuffer {
   // Rebuilds the queues so that decoding runs up to target unseen; false
   // (nothing changed) when the video does not reach it.
   bool seekToTime(uint32_t target, bool forward, bool* moved, bool* openSeek);
+  // The clock runs again from a wall time (its start timestamp kept).
+  void restartClock(uint32_t wallStart);
   // The buffer-full test on the newest queued video message, else audio.
   void noteBufferFullOnNewest();
   // Over the audio and video back buffers: the largest tail minus the

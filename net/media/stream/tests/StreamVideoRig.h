@@ -127,9 +127,20 @@ struct RecordingPeer : StreamScriptPeer {
 
 // A stream on a connection granting capability 0x40, with in-buffer seek
 // allowed and the buffer time given (0: none).
+inline uint32_t readClock(void* context) { return *static_cast<uint32_t*>(context); }
+
+inline TransportEnvironment clockEnvironment(uint32_t* now) {
+  TransportEnvironment environment;
+  environment.clock = readClock;
+  environment.clockContext = now;
+  return environment;
+}
+
 struct SeekRig {
+  // The connection's clock, which the stream and its buffer read.
+  uint32_t now = 10000;
   ClosingTransportList closing;
-  NetConnection connection{closing};
+  NetConnection connection{closing, clockEnvironment(&now)};
   media::VideoDecompressorFactory factory{media::test::recordingMakers()};
   RecordingOutgoing outgoing;
   RecordingPeer peer;
