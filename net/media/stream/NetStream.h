@@ -664,7 +664,8 @@ class NetStream : public AudioConsumerThreadList,
   uint32_t m_maximumBufferTime = kMaximumBufferTime;
   bool m_paused = false;
   bool m_playRequested = false;
-  int32_t m_presentationMode = 0;
+  // Read by the sound thread's fill too.
+  std::atomic<int32_t> m_presentationMode{0};
   bool m_inBufferSeek = false;
   bool m_notTransmitting = false;
   // Written under the stream's lock by the receive path and under the
