@@ -109,13 +109,21 @@ TEST(StreamVideoPresentationTest, InfoFramesAreCountedButNotDecodedAndCodedFrame
   EXPECT_EQ(view.events, (Log{"decode 22@120", "pending cleared"}));
   EXPECT_EQ(rig.peer.renders, 2);
 
-  // An answer of nothing decoded is false; AVC is never counted.
+  // An answer of nothing decoded is false.
+  view.events.clear();
   view.answer = 7;
+  EXPECT_FALSE(rig.stream->presentVideoMessage(next.get(), false, false));
+  EXPECT_EQ(view.events, Log{"decode 22@120"});
+  // AVC is never decoded (no decoder takes codec 7) nor counted.
+  view.events.clear();
+  view.answer = 0;
   const std::unique_ptr<TCMessage> avc(avcKey(160));
   EXPECT_FALSE(rig.stream->presentVideoMessage(avc.get(), false, false));
+  EXPECT_TRUE(view.events.empty());
+  EXPECT_EQ(rig.stream->videoDecompressor(), nullptr);
   {
     platform::CriticalSectionScope hold(rig.stream->meterLock());
-    EXPECT_EQ(rig.stream->meter(NetStream::kMeterVideoPresented).count(), 4u);
+    EXPECT_EQ(rig.stream->meter(NetStream::kMeterVideoPresented).count(), 5u);
   }
 }
 
