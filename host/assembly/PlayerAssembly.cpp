@@ -60,6 +60,19 @@ int32_t rootApiVersion(int32_t setting, int32_t rootVersion) {
   return std::min(setting, rootVersion <= 9 ? 661 : 668);
 }
 
+// What the player's security domains ask of the host by name: an
+// application's domain names the folder of its shared objects by the
+// application object's second name string, the application's own folder.
+class ApplicationSecurityNames final : public player::SecurityHost {
+ public:
+  std::string storageName;  // empty: application content stores no shared objects
+
+  std::optional<std::string> applicationName(int index) override {
+    if (index != 1 || storageName.empty()) return std::nullopt;
+    return storageName;
+  }
+};
+
 }  // namespace
 
 // Declared in the order they are made; the destructor takes them down in
@@ -85,6 +98,7 @@ struct PlayerAssembly::Parts {
   // go through the proxy is the script's "proxyType".
   net::SystemProxySettings proxySettings;
   net::HttpConnectProxy connectProxy{proxySettings, true};
+  ApplicationSecurityNames securityNames;  // outlives the player's security contexts
   std::unique_ptr<MovieSide> side;
   MovieScripts scripts;  // the movie's code seam: outlives the movie
   HostCoreOperations coreOperations;
@@ -345,6 +359,8 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     return false;
   }
   p.coreOperations.sockets = p.host->socketHost();
+  p.securityNames.storageName = p.options.files.storageName;
+  p.host->securityContexts().setHost(&p.securityNames);
   gc::heapEnter([&] {
     // An application's descriptor also gives the compatibility level that
     // URL streams compare with (the namespace's version, not lowered by the

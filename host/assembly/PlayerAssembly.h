@@ -138,6 +138,10 @@ struct ApplicationFiles {
   std::string applicationFolder;
   std::string storageFolder;
   std::span<const uint8_t> embeddedMovie;
+  // The application's own folder name (its id, with "." and the publisher
+  // id when there is one), which its content's shared objects are kept
+  // under (empty: application content keeps none).
+  std::string storageName;
 };
 
 // What the caller chooses before load.

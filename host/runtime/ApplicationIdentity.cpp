@@ -17,17 +17,22 @@ std::string applicationIdUrl(std::string_view applicationId) {
   return "#appid/" + std::string(applicationId);
 }
 
+std::optional<std::string> storageFolderName(std::string_view applicationId, std::string_view publisherId) {
+  const std::string id(applicationId), publisher(publisherId);
+  if (!namesOneFolder(id) || !isValidPublisherId(publisher.c_str())) return std::nullopt;
+  return publisher.empty() ? id : id + "." + publisher;
+}
+
 std::optional<std::string> storageDirectoryPath(const std::optional<std::string>& base,
                                                 std::string_view applicationId,
                                                 std::string_view publisherId) {
   if (!base || base->empty()) return std::nullopt;
-  const std::string id(applicationId), publisher(publisherId);
-  if (!namesOneFolder(id) || !isValidPublisherId(publisher.c_str())) return std::nullopt;
-  const std::string name = publisher.empty() ? id : id + "." + publisher;
+  const std::optional<std::string> name = storageFolderName(applicationId, publisherId);
+  if (!name) return std::nullopt;
   std::string path = *base;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path != "/") path += "/";
-  return path + name + "/Local Store";
+  return path + *name + "/Local Store";
 }
 
 velmora::String* applicationStorageDirectoryPath(velmora::PlayerAvmCore& core,

@@ -31,6 +31,11 @@ bool namesOneFolder(std::string_view applicationId);
 // "#appid/" followed by the application id.
 std::string applicationIdUrl(std::string_view applicationId);
 
+// The name of the application's own folder: the id, with "." and the
+// publisher id when there is one; none for ids the checks refuse. It names
+// the storage folder and the folder of the application's shared objects.
+std::optional<std::string> storageFolderName(std::string_view applicationId, std::string_view publisherId);
+
 // The storage folder below the base, or none: no base, an id the checks
 // refuse, or a name of dots alone.
 std::optional<std::string> storageDirectoryPath(const std::optional<std::string>& base,

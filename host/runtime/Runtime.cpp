@@ -144,6 +144,9 @@ void Runtime::giveApplicationFiles() {
   files.container = m_container;
   files.applicationFolder = m_records.applicationDirectory;
   files.storageFolder = m_records.storageDirectory.value_or(std::string());
+  if (m_records.applicationId)
+    files.storageName =
+        storageFolderName(*m_records.applicationId, m_records.publisherId.value_or("")).value_or("");
   files.embeddedMovie = appmovie::embeddedMovie();
   hostPlayer().setApplicationFiles(files);
 }

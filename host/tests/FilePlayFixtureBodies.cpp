@@ -4,6 +4,8 @@
 //   "app read <text>"        that file read with a FileStream;
 //   "stored read <text>"     "app-storage:/notes/saved.txt" written with
 //                            FileStream's open and read back the same way;
+//   "shared flush <status>"  SharedObject.getLocal("day") given a value
+//                            and flushed: flush's answer;
 //   "written <type>"         the event that ends an asynchronous write of
 //                            "app-storage:/async.txt" (openAsync, close);
 //   "async read <text>"      that file read back with openAsync, at its
@@ -31,6 +33,7 @@
 #include "library/player/playerAbc/desktop/FileStreams.h"
 #include "library/player/playerAbc/desktop/NativeApplication.h"
 #include "library/player/playerAbc/net/FileReference.h"
+#include "library/player/playerAbc/net/SharedObject.h"
 #include "library/player/playerAbc/net/URLLoading.h"
 #include "library/player/playerAbc/net/URLRequest.h"
 #include "binding/core/PlayerClassClosure.h"
@@ -125,6 +128,11 @@ Atom Methods::FileDocument_ctor(MethodEnv* env, ScriptObject* self) {
   top->callMethodWithSignature(writer->asAtom(), "writeUTFBytes", text(self, "written in step"));
   top->callMethodWithSignature(writer->asAtom(), "close");
   logLine(self, "stored read " + readSync(self, saved));
+
+  const Atom shared = top->callMethodWithSignature(top->getClassById(pl::cls::SharedObject)->asAtom(),
+                                                   "getLocal", text(self, "day"));
+  top->setPublicProperty(top->getPublicProperty(shared, "data"), "chosen", core->intToAtom(17));
+  logLine(self, "shared flush " + textOf(core, top->callMethodWithSignature(shared, "flush")));
 
   ScriptObject* later = newStream(self);
   top->setPublicProperty(self->asAtom(), "stream", later->asAtom());

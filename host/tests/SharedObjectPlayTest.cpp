@@ -210,9 +210,11 @@ void recordSync(ScriptObject*, void* record) {
 // natives and a rooted slot for the shared object the script holds.
 class SharedObjectRun {
  public:
-  SharedObjectRun(const std::string& containerRoot, const std::string& movieUrl) {
+  SharedObjectRun(const std::string& containerRoot, const std::string& movieUrl,
+                  const std::string& storageName = "") {
     host::ApplicationFiles files;
     files.container = services::FileContainer::at(containerRoot, containerRoot + "/app");
+    files.storageName = storageName;
     played.setApplicationFiles(files);
     played.setMovieUrl(movieUrl);
     std::string error;
@@ -413,29 +415,18 @@ TEST_F(SharedObjectPlay, FlushedFilesLieInTheirDomainAndPathFolders) {
       {"file:///home/ann/m.swf", "s", "localhost/ann/m.swf/s.sol"},
       {"app:/movie.swf", "s", "tidewell.store/s.sol"},
   };
-  // The application object's second name string names its storage folder.
-  struct ApplicationNames : SecurityHost {
-    std::optional<std::string> applicationName(int index) override {
-      return index == 1 ? std::optional<std::string>("tidewell.store") : std::nullopt;
-    }
-  } names;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.movieUrl) + " " + c.name);
     fs::remove_all(containerRoot);
-    SharedObjectRun run(containerRoot, c.movieUrl);
+    // The application's own folder name, as the runtime gives it.
+    SharedObjectRun run(containerRoot, c.movieUrl, "tidewell.store");
     ASSERT_NE(run.side, nullptr);
     run.played.usePlayer([&](CorePlayer& player) {
-      const bool application = std::string_view(c.movieUrl).substr(0, 4) == "app:";
-      std::unique_ptr<TestSecurityContexts> contexts;
-      std::optional<SecurityContextScope> scope;
-      if (application) {
-        // A table of the test's own, whose domains' callouts ask the names.
-        contexts = std::make_unique<TestSecurityContexts>(*player.globals(), player.collector());
-        contexts->table().setHost(&names);
-        SecurityContext* context = contexts->application();
-        ASSERT_TRUE(context->isApplicationSandbox());
-        scope.emplace(&player, context);
-      }
+      // The movie's code runs under the movie's own context.
+      SecurityContext* context = player.securityContexts().getContextForUrl(c.movieUrl, 10);
+      ASSERT_NE(context, nullptr);
+      if (std::string_view(c.movieUrl).substr(0, 4) == "app:") ASSERT_TRUE(context->isApplicationSandbox());
+      SecurityContextScope scope(&player, context);
       ScriptObject* so = run.getLocal(c.name.c_str());
       if (c.file.empty()) {
         EXPECT_EQ(so, nullptr);
@@ -444,7 +435,6 @@ TEST_F(SharedObjectPlay, FlushedFilesLieInTheirDomainAndPathFolders) {
         run.set(run.data(so), "x", run.number(1));
         SharedObjectRun::release(run.call(kFlush, so, {}));
       }
-      scope.reset();
     });
     const std::vector<std::string> stored = filesBelow(storedRoot());
     if (c.file.empty()) {

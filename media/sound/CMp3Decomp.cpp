@@ -45,6 +45,7 @@ void CMp3Decomp::clearRing() {
 
 void CMp3Decomp::setup(const SoundData* sound, bool restart, int32_t countSamples) {
   m_sound = sound;
+  m_wholeSound = restart;
   m_readPointer = sound->data;
   m_pendingSkip = sound->seekSamples;
   if (m_decoder) {
@@ -199,7 +200,13 @@ int32_t CMp3Decomp::work(uint8_t* out, int32_t count) {
         }
       }
       const int64_t left = length - m_dataPosition;
-      if (left <= 0) break;
+      if (left <= 0) {
+        // All of a complete sound was fed: its last frame decodes once the
+        // stream decoder knows no more input comes. A stream's message is
+        // followed by the next one's bytes.
+        if (m_wholeSound && m_sound->complete && m_decoder->finish()) continue;
+        break;
+      }
       const int32_t piece =
           static_cast<int32_t>(std::min<int64_t>(left, std::numeric_limits<int32_t>::max()));
       const int32_t accepted = m_decoder->feed(piece, m_sound->data + m_dataPosition);

@@ -36,6 +36,7 @@ void Mp3StreamDecoder::reset() {
   m_pcmPosition = 0;
   m_pcmLength = 0;
   m_carryLength = 0;
+  m_finished = false;
 }
 
 void Mp3StreamDecoder::release() {
@@ -76,6 +77,22 @@ int32_t Mp3StreamDecoder::feed(int32_t length, const uint8_t* bytes) {
   }
   m_carryLength = 0;
   return length;
+}
+
+bool Mp3StreamDecoder::finish() {
+  if (!m_initialised || m_finished) return false;
+  static constexpr uint8_t kGuard[MAD_BUFFER_GUARD] = {};
+  // A carry that begins with a sync word is a frame libmad found and could
+  // not finish for want of the bytes after it: it is taken as it is, since
+  // no sync word will follow it now.
+  const bool atFrame = m_carryLength >= 2 && m_carryBuffer[0] == 0xFF && (m_carryBuffer[1] & 0xE0) == 0xE0;
+  if (feed(MAD_BUFFER_GUARD, kGuard) == 0) return false;
+  m_finished = true;
+  if (atFrame) {
+    std::lock_guard guard(m_lock);
+    m_stream.sync = 1;
+  }
+  return true;
 }
 
 // Keeps the bytes from the frame being read to the end for the next feed.
@@ -152,6 +169,8 @@ int32_t Mp3StreamDecoder::decode(uint8_t* out, int32_t capacityBytes, int32_t* o
     if (mad_header_decode(&header, &m_stream) == 0) break;
     if (m_stream.error == MAD_ERROR_BUFLEN) return carry();
     if (m_stream.error == MAD_ERROR_BUFPTR) return kNeedInput;
+    // Past the last frame only the guard's zeros are left.
+    if (m_finished) return kNeedInput;
     // A false sync word with reserved fields, met while searching: libmad
     // has moved one byte past it, so the search goes on from there.
     if (searching && isHeaderFieldError(m_stream.error)) continue;

@@ -53,6 +53,11 @@ class Mp3StreamDecoder {
   // is left of them is carried then); answers `length`, or 0 when nothing
   // was taken (length below 1, or no memory for joining a carry).
   int32_t feed(int32_t length, const uint8_t* bytes);
+  // The input has ended: libmad's guard bytes follow what is carried, so the
+  // last frame, which no sync word follows, decodes too; after it `decode`
+  // answers kNeedInput. Answers whether the guard was fed (once a reset).
+  bool finish();
+  bool finished() const { return m_finished; }
   // Decodes the next frame into `out` (room for `capacityBytes`). The rate
   // and channels are written when a frame header was read.
   int32_t decode(uint8_t* out, int32_t capacityBytes, int32_t* outBytes, int32_t* outSampleRate,
@@ -66,11 +71,12 @@ class Mp3StreamDecoder {
 
   // Bytes of the last input from the first frame not yet passed to its end
   // (a carry included): where the owner's bytes still to decode begin.
+  // The guard bytes of `finish` are none of the owner's.
   int64_t unreadBytes() const {
     if (!m_initialised) return 0;
-    if (!m_stream.buffer) return m_carryLength;
-    if (!m_stream.next_frame) return 0;
-    return std::max<ptrdiff_t>(0, m_stream.bufend - m_stream.next_frame);
+    int64_t unread = m_carryLength;
+    if (m_stream.buffer) unread = m_stream.next_frame ? m_stream.bufend - m_stream.next_frame : 0;
+    return std::max<int64_t>(0, m_finished ? unread - MAD_BUFFER_GUARD : unread);
   }
   // Bytes kept from the last input for the next feed.
   int32_t carriedBytes() const { return m_carryLength; }
@@ -96,6 +102,7 @@ class Mp3StreamDecoder {
   int32_t m_pcmLength = 0;
   int32_t m_carryLength = 0;
   bool m_initialised = false;
+  bool m_finished = false;  // the guard was fed: no input follows
   std::unique_ptr<uint8_t[]> m_joinedBuffer;
   std::unique_ptr<uint8_t[]> m_carryBuffer;
   std::recursive_mutex m_lock;

@@ -63,7 +63,10 @@ constexpr uint32_t kReportedBits = FileStream::kPlayStartPending | FileStream::k
 }  // namespace
 
 FileStream::FileStream(FileStreamOwner& owner, int32_t movieVersion)
-    : m_owner(owner), m_movieVersion(movieVersion), m_fileManager(owner.fileManagers()) {
+    : m_owner(owner),
+      m_movieVersion(movieVersion),
+      m_amf3Data(owner.dataMessagesInAmf3()),
+      m_fileManager(owner.fileManagers()) {
   platform::initPlatformEvent(&m_wakeEvent, nullptr);
   m_reader = std::thread(&FileStream::runReader, this);
 }
@@ -113,7 +116,10 @@ void FileStream::requestSeek(int32_t targetMs) {
   CriticalSectionScope scope(m_queueLock);
   clearQueue();
   m_seekTargetMs = targetMs;
-  m_flags |= kSeekPending;
+  // An end the reader reached belongs to the position the seek leaves: kept,
+  // the service would report "Play.Stop" as soon as the ring and the
+  // buffer were empty, before the reader produced at the new position.
+  m_flags = (m_flags & ~kEndReached) | kSeekPending;
 }
 
 uint32_t FileStream::flags() { return m_flags.load(); }

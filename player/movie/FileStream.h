@@ -1,9 +1,10 @@
 // FileStream: the source behind a media stream that plays a local media
 // file or a progressive download. A reader thread of its own reads the file
-// through a byte-stream backend, recognises FLV, turns each tag into a
-// TCMessage and puts it into a ring of 256 slots; once per tick of its owner
-// the main thread's service moves messages into the owner's play buffer and
-// turns the reader's state bits into the owner's status events.
+// through a byte-stream backend, recognises FLV or MP4, turns each tag or
+// sample into a TCMessage and puts it into a ring of 256 slots; once per
+// tick of its owner the main thread's service moves messages into the
+// owner's play buffer and turns the reader's state bits into the owner's
+// status events.
 //
 // The reader never calls the owner: it only changes the state bits under
 // the queue lock, and every status is reported from the main thread. The
@@ -68,6 +69,10 @@ class FileStreamOwner {
   virtual platform::FileManagerFactory& fileManagers() = 0;
   // The player's URL mapping: true with a replacement for the URL.
   virtual bool mapUrl(const net::UrlResolution&, net::UrlResolution&) { return false; }
+  // Whether the data messages the stream makes itself (an MP4 file's
+  // description, XMP packet, texts and images) are to be AMF3: true for a
+  // stream with a script-side object. Asked once, at construction.
+  virtual bool dataMessagesInAmf3() { return false; }
 };
 
 // A file manager of a factory, given back to it when this goes.
@@ -122,7 +127,8 @@ class FileStream {
   // seek too), the lengths unknown, the backend of an earlier play retired.
   bool play(const net::UrlResolution& url);
   // The owner's seek request, after it flushed its own play buffer: the
-  // ring emptied and the target stored. The next service wakes the reader.
+  // ring emptied, an end reached dropped and the target stored. The next
+  // service wakes the reader.
   void requestSeek(int32_t targetMs);
   // The per-tick main-thread step; see FileStream.cpp.
   void service();
@@ -168,6 +174,7 @@ class FileStream {
 
   FileStreamOwner& m_owner;
   const int32_t m_movieVersion;
+  const bool m_amf3Data;
   platform::PlatformCriticalSection m_queueLock;
   std::thread m_reader;
   platform::PlatformEvent m_wakeEvent;

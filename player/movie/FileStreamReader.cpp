@@ -1,6 +1,7 @@
 // The media-file stream's reader thread: it opens the file or waits for the
-// downloaded bytes, recognises FLV, reads one tag a pass into a TCMessage
-// for the ring, and carries out seeks by an index of the tags it has read.
+// downloaded bytes, recognises FLV or MP4, reads one FLV tag a pass into a
+// TCMessage for the ring, and carries out FLV seeks by an index of the tags
+// it has read. The MP4 branch is FileStreamMp4.cpp.
 //
 // Every backend access is a locked section with the saved reading position
 // (restore on lock, save on unlock), so download writes on another thread
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "player/movie/FileIO.h"
-#include "player/movie/FileStream.h"
+#include "player/movie/FileStreamReader.h"
 #include "player/services/CoreFileManager.h"
 
 namespace player {
@@ -45,67 +46,6 @@ int32_t tagTime(const uint8_t* header) {
 
 }  // namespace
 
-class FileStream::Reader {
- public:
-  explicit Reader(FileStream& stream) : s(stream), m_fileManager(stream.m_owner.fileManagers()) {}
-  void run();
-
- private:
-  enum class Mode { kNone, kFlv, kMp4 };
-  struct IndexEntry {
-    int32_t timeMs;
-    int64_t position;  // of the tag header
-    bool keyFrame;
-  };
-  // What one pass decided.
-  struct Pass {
-    bool end = false;
-    bool seekInvalid = false;
-    bool seekNotify = false;
-    bool seekDone = false;
-    bool failed = false;
-    bool tagRead = false;  // produced or scanned: its time goes into the index
-    bool progressed = false;
-    bool readError = false;
-    int32_t tagTimeMs = 0;
-    bool tagKeyFrame = false;
-    uint32_t epoch = 0;  // the ring's epoch when the pass began
-  };
-
-  // The play request, under the queue lock; false when the pass ends here
-  // (the lock left).
-  bool openRequested();
-  void reset();
-  void recognise(BaseIO& io);
-  void produceFlv(BaseIO& io, Pass& pass);
-  void seekFlv(BaseIO& io, int32_t targetMs, Pass& pass);
-  void scanFlv(BaseIO& io, Pass& pass);
-  void noteEnd(BaseIO& io, Pass& pass);
-  bool isAtEnd(BaseIO& io);
-  bool bytesPresent(BaseIO& io, int64_t count);
-  uint32_t readBigEndian(BaseIO& io, int n, Pass& pass);
-  void readExact(BaseIO& io, uint8_t* buffer, uint32_t n, Pass& pass);
-  size_t findFloorEntry(int32_t targetMs) const;
-  void stepBackOverSharedTime(size_t& entry) const;
-  int32_t lastReachableTime() const;
-  void setFlags(uint32_t bits);
-  // The pass's bits under the queue lock (held), then the index.
-  void finishPass(const Pass& pass, int64_t tagPosition);
-  bool waitOrStop();
-
-  FileStream& s;
-  FactoryFileManager m_fileManager;
-  CoreFileManager* m_files = nullptr;
-  Mode m_mode = Mode::kNone;
-  bool m_headerDone = false;
-  bool m_hasVideo = false;
-  // The end was raised for the current arrival there; cleared when a tag
-  // is read short of the end, by a seek and by a new play.
-  bool m_endRaised = false;
-  std::vector<IndexEntry> m_index;
-  uint32_t m_position = 0;  // the number of the next tag
-};
-
 void FileStream::runReader() {
   Reader reader(*this);
   reader.run();
@@ -135,6 +75,7 @@ void FileStream::Reader::run() {
     leaveCriticalSection(s.m_queueLock);
 
     if (m_mode == Mode::kNone && !m_headerDone) recognise(*io);
+    if (m_mode == Mode::kMp4) readXmp(*io);
     const int64_t tagPosition = io->savedPosition();
     enterCriticalSection(s.m_queueLock);
     if (s.m_flags & kSeekPending) {
@@ -142,16 +83,22 @@ void FileStream::Reader::run() {
       leaveCriticalSection(s.m_queueLock);
       while (TCMessage* message = s.dequeue()) delete message;
       if (m_mode == Mode::kFlv) seekFlv(*io, target, pass);
+      if (m_mode == Mode::kMp4) seekMp4(*io, target, pass);
       enterCriticalSection(s.m_queueLock);
     } else if (m_mode == Mode::kFlv && s.freeSlots() > 1) {
       leaveCriticalSection(s.m_queueLock);
       produceFlv(*io, pass);
+      enterCriticalSection(s.m_queueLock);
+    } else if (m_mode == Mode::kMp4 && mp4CanProduce() && mp4HasRoom()) {
+      leaveCriticalSection(s.m_queueLock);
+      produceMp4(*io, pass);
       enterCriticalSection(s.m_queueLock);
     }
     finishPass(pass, tagPosition);
     if (!pass.progressed && waitOrStop()) break;
   }
   m_index.clear();
+  freeMp4();
 }
 
 bool FileStream::Reader::waitOrStop() {
@@ -208,6 +155,7 @@ bool FileStream::Reader::openRequested() {
   s.m_flags &= ~kOpenRequested;
   m_index.clear();
   m_index.shrink_to_fit();
+  freeMp4();
   const int32_t protocol = s.m_url.m_protocol;
   if (protocol == net::kProtocolFile || protocol == net::kProtocolNetworkShare) {
     PlumoFileString path;
@@ -327,14 +275,12 @@ void FileStream::Reader::recognise(BaseIO& io) {
     return;
   }
   const auto isBox = [&](const char* name) { return std::equal(signature + 4, signature + 8, name); };
-  section.close(true);
-  m_headerDone = true;
   if (isBox("ftyp") || isBox("moov") || isBox("wide")) {
-    // An MP4 file: without a sample reader there is no track to play.
-    m_mode = Mode::kMp4;
-    setFlags(kNoTrackPending);
+    setUpMp4(io, section);
     return;
   }
+  section.close(true);
+  m_headerDone = true;
   setFlags(kNotFoundPending);
 }
 

@@ -58,8 +58,8 @@ int32_t ApplicationFileSecurityDecisionCallout::urlMatchDecision(const SecurityD
 
 std::optional<std::string> ApplicationFileSecurityDecisionCallout::applicationName(SecurityContext* context,
                                                                                    int index) const {
-  if (!isApplicationContent(context) || !m_host) return std::nullopt;
-  return m_host->applicationName(index);
+  if (!isApplicationContent(context) || !m_table) return std::nullopt;
+  return m_table->host().applicationName(index);
 }
 
 std::optional<std::string> ApplicationFileSecurityDecisionCallout::connectionDomainName(

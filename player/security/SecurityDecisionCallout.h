@@ -28,6 +28,7 @@ class SObject;
 class SecurityContext;
 class SecurityDomain;
 class SecurityHost;
+class SecurityContextTable;
 struct SettingValue;
 
 // "Security sandbox violation: %1 cannot load %2. Local-with-filesystem and
@@ -84,10 +85,12 @@ class LocalFileSecurityDecisionCallout final : public SecurityDecisionCallout {
 };
 
 // "application": its names come from the application object through the
-// host (in place of the virtual-machine core the player library holds).
+// table's host (in place of the virtual-machine core the player library
+// holds), asked when a name is needed: the host may be set after the
+// domain was made.
 class ApplicationFileSecurityDecisionCallout final : public SecurityDecisionCallout {
  public:
-  explicit ApplicationFileSecurityDecisionCallout(SecurityHost* host) : m_host(host) {}
+  explicit ApplicationFileSecurityDecisionCallout(const SecurityContextTable* table) : m_table(table) {}
 
   int32_t urlRequestDecision(const net::UrlResolution&, SecurityContext*, int32_t) override { return 1; }
   int32_t urlStreamDecision(SecurityContext*) override { return 1; }
@@ -111,7 +114,7 @@ class ApplicationFileSecurityDecisionCallout final : public SecurityDecisionCall
  private:
   std::optional<std::string> applicationName(SecurityContext* context, int index) const;
 
-  SecurityHost* m_host;
+  const SecurityContextTable* m_table;
 };
 
 // "runtime": the runtime's own content.

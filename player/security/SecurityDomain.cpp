@@ -47,7 +47,7 @@ SecurityDomain::SecurityDomain(SecurityContextTable* table, ZVGlobals* globals, 
       callout = new (collector) LocalFileSecurityDecisionCallout();
       break;
     case kSandboxApplication:
-      callout = new (collector) ApplicationFileSecurityDecisionCallout(table ? &table->host() : nullptr);
+      callout = new (collector) ApplicationFileSecurityDecisionCallout(table);
       break;
     default:
       break;

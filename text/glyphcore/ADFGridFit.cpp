@@ -4,6 +4,7 @@
 #include "text/glyphcore/ADFGridFit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -138,15 +139,21 @@ void interpolate(FitPoint* pts, int32_t a, int32_t b, int32_t FitPoint::*given, 
   if (a == b || pts[a].next == b) return;
   const int32_t ga = pts[a].*given, gb = pts[b].*given;
   const int32_t fa = pts[a].*fitted, fb = pts[b].*fitted;
-  uint32_t status;  // an overflowing reciprocal is 0: every point follows a
-  const int32_t r = ga == gb ? 0 : ADFFixedDiv(kFixedOne, wrapSub(gb, ga), &status);
+  const int32_t span = wrapSub(gb, ga);
+  uint32_t status = kADFDivDone;
+  const int32_t r = ga == gb ? 0 : ADFFixedDiv(kFixedOne, span, &status);
+  // Two moved points a unit or two apart: the reciprocal does not fit
+  // 16.16, so each point's share is divided out instead (saturating), and
+  // a point beyond them still follows the nearer one.
+  const bool direct = status == kADFDivOverflow;
   for (int32_t p = pts[a].next; p != b; p = pts[p].next) {
     const int32_t u = wrapSub(pts[p].*given, ga);
     if (ga == gb) {
       pts[p].*fitted = wrapAdd(fa, u);
       continue;
     }
-    const int32_t t = ADFFixedMul(u, r);
+    const int32_t t = direct ? int32_t(std::clamp<int64_t>((int64_t(u) << 16) / span, INT32_MIN, INT32_MAX))
+                             : ADFFixedMul(u, r);
     if (t < 0) {
       pts[p].*fitted = wrapAdd(fa, u);
     } else if (t <= kFixedOne) {

@@ -112,8 +112,9 @@ TEST_F(SoundSamplesTest, ExtractHoldsEachFrameUpTo44kHzAndKeepsItsPlace) {
   });
 }
 
-// A 44.1 kHz stereo MP3: extract gives libmad's frames, which lie within a
-// small error of ffmpeg's decoding of the same file, frame for frame.
+// A 44.1 kHz stereo MP3: extract gives libmad's frames, as many as ffmpeg's
+// decoding of the same file gives and within a small error of them, frame
+// for frame.
 TEST_F(SoundSamplesTest, AnExtractedMp3MatchesFfmpegsDecoding) {
   media::test::Scratch scratch;
   scratch.run(
@@ -139,10 +140,10 @@ TEST_F(SoundSamplesTest, AnExtractedMp3MatchesFfmpegsDecoding) {
     EXPECT_EQ(out->length(), uint32_t(frames) * 8);
     ours = floatsOf(out);
   });
-  // Frame for frame from the start: the same delays are skipped.
+  // Frame for frame from the start: the same delays are skipped, and the
+  // last MPEG frame, which no sync word follows, is decoded too.
+  EXPECT_EQ(ours.size(), reference.size());
   const size_t frames = std::min(ours.size(), reference.size()) / 2;
-  // The decodings may differ by the last MPEG frame at the end.
-  EXPECT_GE(frames, reference.size() / 2 - 1152) << "at most the last frame's samples short";
   double sum = 0, worst = 0;
   for (size_t i = 0; i < frames * 2; ++i) {
     const double d = double(ours[i]) - reference[i];

@@ -167,6 +167,7 @@ TEST_F(FilePlayTest, TheApplicationsMovieReadsAndWritesItsFolders) {
   EXPECT_EQ(synchronous, (Lines{"app " + applicationFolder + "/greeting.txt",
                                 "app read hello from the bundle", "stored read written in step"}))
       << traced();
+  EXPECT_EQ(withPrefix(log, {"shared"}), (Lines{"shared flush flushed"})) << traced();
   Lines later(files.begin() + 3, files.end());
   std::sort(later.begin(), later.end());
   EXPECT_EQ(later, (Lines{"async read written later", "loaded hello from the bundle",
@@ -177,6 +178,12 @@ TEST_F(FilePlayTest, TheApplicationsMovieReadsAndWritesItsFolders) {
       folder + "/data/" + kBundleId + "/Library/Application Support/" + kBundleId + "/Local Store";
   EXPECT_EQ(contentsOf(storage + "/notes/saved.txt"), "written in step");
   EXPECT_EQ(contentsOf(storage + "/async.txt"), "written later");
+  // The application's shared object lies in its own folder, named by its id.
+  std::vector<std::filesystem::path> stored;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.path().filename() == "day.sol") stored.push_back(entry.path());
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].parent_path().filename(), kBundleId);
   EXPECT_EQ(traced(), "");
 }
 

@@ -130,6 +130,36 @@ TEST(Mp3StreamDecoder, PrimedDecodeGuardBytesAndTheChannelsOfTheMode) {
   EXPECT_EQ(total, 1152 * 4);
 }
 
+// The end of the input: finish lets the last frame, which waits for a sync
+// word that never comes, decode; then nothing is left, without a break. A
+// last frame cut short stays undecoded, and a reset takes the input again.
+TEST(Mp3StreamDecoder, FinishDecodesTheLastFrameOnce) {
+  std::vector<uint8_t> pcm(10240);
+  int32_t bytes = 0, rate = 0, channels = 0;
+  Mp3StreamDecoder decoder;
+  const auto decode = [&] { return decoder.decode(pcm.data(), 10240, &bytes, &rate, &channels); };
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut" : "whole");
+    Bytes data = frames(3);
+    if (cut) data.resize(data.size() - 100);
+    decoder.reset();
+    EXPECT_FALSE(decoder.finished());
+    decoder.feed(int32_t(data.size()), data.data());
+    EXPECT_EQ(decode(), Mp3StreamDecoder::kNeedInput);
+    for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(decode(), Mp3StreamDecoder::kDecoded);
+    EXPECT_EQ(decode(), Mp3StreamDecoder::kNeedInput);
+    EXPECT_GT(decoder.unreadBytes(), 0);
+    ASSERT_TRUE(decoder.finish());
+    EXPECT_FALSE(decoder.finish()) << "once";
+    if (!cut) {
+      ASSERT_EQ(decode(), Mp3StreamDecoder::kDecoded);
+      EXPECT_EQ(bytes, 1152 * 4);
+      EXPECT_EQ(decoder.unreadBytes(), 0) << "the guard is none of the owner's";
+    }
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(decode(), Mp3StreamDecoder::kNeedInput);
+  }
+}
+
 TEST(Mp3StreamDecoder, GarbageAfterSyncBreaksAndJunkBeforeItIsSearchedThrough) {
   // Garbage where the next frame should start, in one input: status 3.
   Bytes broken = frames(2);

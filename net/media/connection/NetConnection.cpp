@@ -170,7 +170,7 @@ void NetConnection::attachGroup(ConnectionGroup* group) {
   m_groups = group;
 }
 
-void NetConnection::deleteStreamsAndGroups() {
+void NetConnection::deleteAllStreams() {
   // Each goes outside the list's lock: its destructor may reach the
   // transport, whose receive thread takes that lock.
   for (;;) {
@@ -178,11 +178,16 @@ void NetConnection::deleteStreamsAndGroups() {
     {
       RankedScope streams(m_streamLock);
       stream = m_streams;
-      if (!stream) break;
+      if (!stream) return;
       m_streams = stream->nextStream;
+      stream->nextStream = nullptr;
     }
     delete stream;
   }
+}
+
+void NetConnection::deleteStreamsAndGroups() {
+  deleteAllStreams();
   for (;;) {
     ConnectionGroup* group;
     {

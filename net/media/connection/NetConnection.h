@@ -239,6 +239,9 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // Deletes the attached streams and groups (shutdown), keeping the
   // connection.
   void deleteStreamsAndGroups();
+  // Deletes the attached streams, first to last, each unlinked under the
+  // stream-list lock and deleted outside it.
+  void deleteAllStreams();
   // The URL as the script gave it and its resolution.
   void setUrl(std::string_view url, const UrlResolution& resolution) {
     m_url = url;

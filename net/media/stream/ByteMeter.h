@@ -49,6 +49,19 @@ class ByteMeter {
   const Slot& slot(int index) const { return m_slots[index & (kSlots - 1)]; }
   NetConnection* owner() const { return m_owner; }
 
+  // --- The statistics' samples, in slot count mod 128 (StreamStatistics.cpp) ---
+  static constexpr uint16_t kPauseStart = 31;
+  static constexpr uint16_t kPauseEnd = 32;
+  // A data sample, and a pause mark (a pause start never lands in slot
+  // 127: an empty sample goes there first).
+  void addReceived(uint32_t bytes, uint8_t flag, uint32_t now);
+  void markEvent(uint16_t event, uint32_t now);
+  // Bytes per second of the samples at most 1,999 ms old, over a window
+  // of at least one second.
+  double recentRate(uint32_t now) const;
+  // Bytes per second over all slots, paused time left out.
+  double historyRate(uint32_t now) const;
+
  private:
   void checkGuard() const { PLUMO_DCHECK(!m_guard || m_guard->heldByCurrentThread()); }
 

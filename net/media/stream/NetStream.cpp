@@ -77,7 +77,8 @@ NetStream::NetStream(NetConnection* connection, const StreamEnvironment& environ
       m_player(environment.player),
       m_securityContext(environment.securityContext),
       m_movieVersion(environment.movieVersion),
-      m_clock(clockOfStream, this) {
+      m_clock(clockOfStream, this),
+      m_outgoing(connection, clockOfStream, this) {
   {
     platform::CriticalSectionScope meters(m_meterLock);
     for (ByteMeter& meter : m_meters) meter.init(connection, &m_meterLock);
@@ -113,18 +114,25 @@ void NetStream::registerChunkStreams() {
     channel.setTransport(transport);
     transport->writer().addStream(channel.chunkStream(), kChannelSettings[kind].weight, uint32_t(kind));
     channel.chunkStreamAdded();
+    // The outgoing queue's audio and video sources, beside their channels.
+    if (TCChunkStream* source = m_outgoing.pullSource(kind))
+      transport->writer().addStream(source, StreamOutgoingQueue::kSourceWeights[kind], uint32_t(kind));
   }
+  if (transport) m_outgoing.sourcesAdded();
 }
 
 void NetStream::unregisterChunkStreams() {
   NetConnectionTransport* transport = m_connection ? m_connection->transport() : nullptr;
   if (!transport) return;
-  // Once closed in the writer, a channel is never pulled again, so it may
-  // go with the stream.
-  for (NetMessageChannel& channel : m_channels) {
-    transport->writer().closeStream(channel.chunkStream());
-    channel.setTransport(nullptr);
-  }
+  // Once closed in the writer, a channel or source is never pulled again,
+  // so it may go with the stream; the writer releases the sources.
+  TCChunkWriter& writer = transport->writer();
+  writer.closeStream(m_channels[kMediaAudio].chunkStream());
+  writer.closeStream(m_outgoing.pullSource(kMediaAudio));
+  writer.closeStream(m_outgoing.pullSource(kMediaVideo));
+  for (int kind : {int(kMediaVideo), int(kMediaData), int(kMediaKind3)})
+    writer.closeStream(m_channels[kind].chunkStream());
+  for (NetMessageChannel& channel : m_channels) channel.setTransport(nullptr);
 }
 
 void NetStream::setStreamId(uint32_t id) {
@@ -152,8 +160,9 @@ bool NetStream::inGroup() const { return hasGroupPrefix(m_groupSpecifier); }
 // --- Life cycle ---
 
 void NetStream::reset() {
-  // The summary line of the statistics log and the video views of the
-  // client belong to the outputs; the file input goes here.
+  logSummary();
+  // The video views of the client belong to the outputs; the file input
+  // goes here.
   destroyFileInput();
   m_buffer.setBufferTime(m_bufferTime);
   if (commandsMayGo()) sendCommand(m_channels[kCommandChannel], "closeStream", nullptr);
@@ -276,31 +285,10 @@ void NetStream::unlockMediaQueues(platform::PlatformCriticalSection* held) {
 }
 
 double NetStream::byteCountOfKind(uint8_t kind) {
-  Meter which;
-  switch (kind) {
-    case 0:
-      which = kMeterAllReceived;
-      break;
-    case kMessageAudio:
-    case kMessageAudioFlagged:
-      which = kMeterAudioReceived;
-      break;
-    case kMessageVideo:
-    case kMessageVideoFlagged:
-      which = kMeterVideoReceived;
-      break;
-    case kMessageDataAmf0:
-    case kMessageDataFlagged:
-      which = kMeterDataReceived;
-      break;
-    case 51:
-      which = kMeterKind51;
-      break;
-    default:
-      return 0;
-  }
+  const std::optional<Meter> which = meterOfKind(kind);
+  if (!which) return 0;
   platform::CriticalSectionScope meters(m_meterLock);
-  return m_meters[which].byteTotal();
+  return m_meters[*which].byteTotal();
 }
 
 double NetStream::playbackBytesPerSecond() {
@@ -520,6 +508,10 @@ void NetStream::onUserControlEvent(int32_t eventType, uint32_t value, bool hasVa
       return;
     case 44:
       if (hasValue) truncateBuffer(value, true);
+      return;
+    case 31:  // the server paused the stream, and its end
+    case 32:
+      markMeter(uint16_t(eventType));
       return;
     default:
       return;

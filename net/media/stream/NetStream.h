@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,7 @@
 #include "net/media/stream/StreamClock.h"
 #include "net/media/stream/StreamConsumers.h"
 #include "net/media/stream/StreamFrameQueue.h"
+#include "net/media/stream/StreamOutgoingQueue.h"
 #include "net/media/stream/StreamPlaybackBuffer.h"
 #include "net/media/stream/StreamSoundChannel.h"
 #include "net/media/stream/StreamVideoDecoder.h"
@@ -130,6 +132,27 @@ class StreamScriptPeer : public StreamCommandTarget {
   // A simple "render" event (not bubbling, not cancelable) after a new
   // picture was presented.
   virtual void dispatchRenderEvent() {}
+  // Publishing to peers: the object's native stream (null: none), a
+  // subscriber's object joining the list of peer streams, and the object
+  // leaving the connection's unconnected peer streams (the first equal
+  // element) once a publisher claimed it.
+  virtual NetStream* nativeStream() { return nullptr; }
+  virtual void appendPeerStream(StreamScriptPeer* /*subscriber*/) {}
+  virtual void leaveUnconnectedPeerStreams() {}
+};
+
+// The peer-to-peer transport's flow a subscriber's media or one of a
+// stream's channels goes on.
+class StreamPeerFlow {
+ public:
+  virtual ~StreamPeerFlow() = default;
+  // Whether the flow takes data now (a full flow drops video until the
+  // next key frame).
+  virtual bool canTakeData() = 0;
+  // The share of the flow's messages delivered, 0 to 1.
+  virtual double deliveryRatio() = 0;
+  // The smoothed round trip of the flow's session, in ms.
+  virtual uint32_t smoothedRoundTrip() = 0;
 };
 
 // A capture source attached to the stream (camera or microphone); told to
@@ -216,33 +239,6 @@ struct NetStreamFields {
   bool subscriberPaused = false;
   // The published name, the subscribed name and the two nonces.
   std::string streamNames[4];
-};
-
-// The stream's publishing side as the video pass and the buffer-time
-// changes reach it: the outgoing queue, the transmit requests and the frame
-// counter. Without one (or before that side exists) nothing is asked and
-// every figure is 0.
-class StreamOutgoingSide {
- public:
-  virtual ~StreamOutgoingSide() = default;
-  // The queue's buffer time (0 stays 0, anything else at least 500 ms),
-  // its reset, whether it is on, and its figures.
-  virtual void setBufferTime(uint32_t /*milliseconds*/) {}
-  virtual void reset() {}
-  virtual bool isOn() { return false; }
-  virtual double bufferedTime() { return 0; }
-  virtual double span(int /*kind*/) { return 0; }
-  virtual double bytes(int /*kind*/) { return 0; }
-  // The queue's buffer events ("NetStream.Buffer.Full" and "Empty").
-  virtual void notifyBufferEvents() {}
-  // "startTransmit" (true) or "stopTransmit" towards the server.
-  virtual void sendTransmitRequest(bool /*start*/) {}
-  // The frame counter: frames shown this pass (0: nothing was shown).
-  virtual void countFrame(uint32_t /*frames*/) {}
-  // After the stream moved to another connection: the pull sources made
-  // again, the chunk streams registered with the new connection's writer,
-  // and the queue's connection.
-  virtual void rejoin(NetConnection* /*connection*/) {}
 };
 
 class NetStream : public AudioConsumerThreadList,
@@ -525,8 +521,6 @@ class NetStream : public AudioConsumerThreadList,
   // --- Video presentation, the back buffer, the video pass and buffer
   // time changes (StreamVideoPresentation.cpp, StreamBackBuffer.cpp,
   // StreamVideoPass.cpp, StreamBufferTime.cpp) ---
-  // The publishing side (null: none); it outlives the stream.
-  void setOutgoingSide(StreamOutgoingSide* side) { m_outgoing = side; }
   // Hands a video message (or, without one, nothing) to every attached
   // Video object through the stream's decompressor; true when some object
   // decoded it. Command and info frames are counted, never decoded. The
@@ -534,6 +528,9 @@ class NetStream : public AudioConsumerThreadList,
   bool presentVideoMessage(const TCMessage* message, bool clearDirtyBit, bool noRedraw);
   // The stream time from the playback clock (kNoStreamTime: no value).
   void updateTimeFromClock(uint32_t milliseconds);
+  // The user control events 31 (a pause) and 32 (its end) on the
+  // all-received meter.
+  void markMeter(uint16_t eventType);
   // The appended-data byte (the frame queue is the source the video pass
   // reads), under the frame queue's lock.
   bool appendedData() { return m_frameQueue.active(); }
@@ -576,8 +573,8 @@ class NetStream : public AudioConsumerThreadList,
   // later, else at the next video pass.
   void applyTransportBufferTime(uint32_t milliseconds);
   // After the stream moved to another connection (one granting
-  // capability 0x20): stream id 0 until the server gives one, the
-  // outgoing side rejoined, and the internal pause resent while paused.
+  // capability 0x20): stream id 0 until the server gives one, and the
+  // internal pause resent while paused.
   void rejoinConnection();
   // The two marks of the file stream and of the input buffer the video
   // pass keeps (first: restart the clock on the next frame; second: a
@@ -593,6 +590,52 @@ class NetStream : public AudioConsumerThreadList,
   // The set-buffer-length event on the connection's control path (event
   // 3, the stream id, the time); false when there is no connection.
   bool sendSetBufferLength(uint32_t milliseconds);
+  // --- Publishing and statistics (StreamPublishing.cpp,
+  // StreamStatistics.cpp) ---
+  // Sends a message (ownership passes) of a media kind: with the
+  // direct-publish flag a copy to every subscriber that takes it, else
+  // through the outgoing queue when viaQueue is set, the queue is on and
+  // the message is audio or video, else on the kind's channel.
+  void sendMediaMessage(TCMessage* message, int kind, bool viaQueue);
+  // "|RtmpSampleAccess" with the two permissions, as a data message.
+  void sendSampleAccess();
+  // The sample access, then the user control event stream begin.
+  void sendStreamBegin();
+  // "startTransmit" (start) or "stopTransmit" to the server, with the
+  // paused byte and the buffer's requested time.
+  void sendTransmitRequest(bool start);
+  StreamOutgoingQueue& outgoingQueue() { return m_outgoing; }
+  bool publishesDirectly() const { return m_directPublish; }
+  // The flow a subscriber's media goes on, and those of the stream's
+  // channels (null: none; not owned).
+  void setPeerFlow(StreamPeerFlow* flow) { m_peerFlow = flow; }
+  void setChannelFlow(int kind, StreamPeerFlow* flow) { m_channelFlows[size_t(kind) & 3] = flow; }
+  // A subscriber whose flow was full waits for a key frame.
+  bool waitingForKeyFrame() const { return m_waitingForKeyFrame; }
+  // Bytes per second of the last two seconds of a kind's meter (0 all, 8
+  // and 0x28 audio, 9 and 0x29 video, 18 and 0x32 data, 51 the fifth), 0
+  // for other kinds; the received total over the whole history.
+  double bytesPerSecond(uint8_t kind);
+  double maxBytesPerSecond();
+  // Audio (8) or video (9) loss: 1 - the channel flow's delivery ratio, or
+  // the stored figure without a flow; 0 for other kinds.
+  double lossRate(uint8_t kind);
+  // Of the first channel with a flow; 0 when none has one.
+  uint32_t smoothedRoundTrip();
+  // A frame shown (or, not shown, the check of a stalled count).
+  void countFrame(bool shown);
+  double currentFrameRate();
+  // The stream time from the clock and the time origin; a shown frame
+  // counted when countShown.
+  void updateTime(bool countShown);
+  // The statistics summary line ("avgfps=..."); empty before any frame-rate
+  // sample. logSummary writes it to the player's diagnostic log.
+  std::string summaryLine();
+  void logSummary();
+  // The summary's first part: "avgfps=" and the average to two decimals.
+  static std::string averageFrameRateText(double average);
+  // The URL the summary names (the peer-stream object's; empty: none).
+  void setPeerStreamUrl(std::string url) { m_peerStreamUrl = std::move(url); }
 
  protected:
   NetStream(NetConnection* connection, const StreamEnvironment& environment);
@@ -626,8 +669,8 @@ class NetStream : public AudioConsumerThreadList,
   // published name cleared, its final time the publisher's clock position
   // in seconds), and it joins the connection's unconnected peer streams.
   void leavePublisher();
-  // The publishing side's part that later work fills: a subscriber's play.
-  void handlePeerPlay(const CommandValues& /*values*/) {}
+  // A subscriber's "play" on a stream published directly to peers.
+  void handlePeerPlay(const CommandValues& values);
   // The client's "onPlayStatus" with the play-complete object.
   void deliverPlayComplete();
   // The id of a seek or pause: a new responder's when the third argument
@@ -688,7 +731,6 @@ class NetStream : public AudioConsumerThreadList,
   NetStreamFields m_fields;
   bool m_closed = false;
   // The video pass's state (StreamVideoPass.cpp).
-  StreamOutgoingSide* m_outgoing = nullptr;
   PresentationMarks m_fileMarks;
   PresentationMarks m_inputMarks;
   // The stream time moves to seconds under the stream lock, by the rule
@@ -705,6 +747,27 @@ class NetStream : public AudioConsumerThreadList,
   // A buffer time the transport delivered for an older movie, applied by
   // the next pass.
   bool m_pendingBufferTimeSet = false;
+
+  // --- Publishing and statistics ---
+  // The meter a message kind's byte figures read (none for other kinds).
+  static std::optional<Meter> meterOfKind(uint8_t kind);
+  // The subscriber walk of sendMediaMessage.
+  void sendToSubscribers(TCMessage* message, int kind);
+  // The reply of a peer's play, on this stream to the peer; and the same
+  // event to the publisher's status.
+  void replyPeerPlay(NetStream& publisher, const char* code, const std::string& description);
+  void stopPeerPlay();
+  StreamOutgoingQueue m_outgoing;
+  StreamPeerFlow* m_peerFlow = nullptr;
+  StreamPeerFlow* m_channelFlows[kMediaKinds] = {};
+  bool m_waitingForKeyFrame = false;
+  // Under m_frameRateLock: the frame-rate samples' sum and count, the
+  // smallest and largest of the sixteen frame times.
+  double m_frameRateSum = 0;
+  uint32_t m_frameRateSamples = 0;
+  uint32_t m_smallestFrameTime = 0;
+  uint32_t m_largestFrameTime = 0;
+  std::string m_peerStreamUrl;
 };
 
 class NetStreamPlus final : public NetStream {

@@ -82,23 +82,29 @@ void NetStream::sendBufferPause(bool force) {
 
 void NetStream::sendStatusCommand(std::string_view level, std::string_view code,
                                   std::string_view description) {
-  // To the subscribers of a stream published to peers, whose transport
-  // carries the stream's command channel: the direct-publish flag does not
-  // hold it back.
+  // To the server, or for a stream that stands for a subscribing peer to
+  // that peer: the direct-publish flag does not hold it back.
   if (!mayAnswer()) return;
-  sendStreamCommand(m_channels[kCommandChannel], peerWantsAmf3(), [&](TCBuffer& out) {
-    writeAmfString(out, "onStatus");
-    writeAmfNumber(out, 0);
-    writeAmfNull(out);
-    writeAmfObjectBegin(out);
-    writeAmfPropertyName(out, "level");
-    writeAmfString(out, level);
-    writeAmfPropertyName(out, "code");
-    writeAmfString(out, code);
+  const bool amf3 = scriptPeer() && m_connection->objectEncoding() > 2;
+  TCBuffer out;
+  if (amf3) out.writeU8(0);
+  writeAmfString(out, "onStatus");
+  writeAmfNumber(out, 0);
+  writeAmfNull(out);
+  writeAmfObjectBegin(out);
+  writeAmfPropertyName(out, "level");
+  writeAmfString(out, level);
+  writeAmfPropertyName(out, "code");
+  writeAmfString(out, code);
+  if (!description.empty()) {
     writeAmfPropertyName(out, "description");
     writeAmfString(out, description);
-    writeAmfObjectEnd(out);
-  });
+  }
+  writeAmfObjectEnd(out);
+  if (out.failed()) return;
+  sendMediaMessage(m_channels[kCommandChannel].makeMessage(amf3 ? kMessageCommandAmf3 : kMessageCommandAmf0,
+                                                           out.data(), out.position(), nowMs()),
+                   kMediaData, false);
 }
 
 double NetStream::commandTransactionId(const CommandValues& arguments) {

@@ -93,10 +93,10 @@ void NetStream::rejoinConnection() {
   if (!m_connection || m_connection->isServerless() ||
       (m_connection->serverCapabilities() & NetConnection::kCapabilitySurvivesTransportLoss) == 0)
     return;
-  // The channels' new chunk streams come with the move itself, which
-  // registers them with the new connection's writer.
+  // The channels' and the outgoing queue's new chunk streams, and the
+  // queue's new connection, come with the move itself, which registers
+  // them with the new connection's writer.
   setStreamId(0);
-  if (m_outgoing) m_outgoing->rejoin(m_connection);
   const bool bufferless = m_buffer.bufferTime() == 0 || !m_buffer.requestState().pauseWanted;
   if (m_paused && bufferless) sendBufferPause(true);
 }

@@ -37,9 +37,9 @@ bool NetStream::seekInBuffer(uint32_t target, const CommandValues* arguments, bo
   if (arguments) sendSeekCommand(*arguments, true);
   const uint32_t length = m_buffer.bufferLength();
   if (forward && length < m_bufferTime && m_buffer.bufferedPlay() && !openSeek) {
-    if (m_outgoing) m_outgoing->sendTransmitRequest(true);
+    sendTransmitRequest(true);
   } else if (!m_paused && length > std::max<uint32_t>(3 * m_buffer.bufferTime(), 90000)) {
-    if (m_outgoing) m_outgoing->sendTransmitRequest(false);
+    sendTransmitRequest(false);
   }
   return true;
 }

@@ -152,19 +152,21 @@ bool NetStream::videoPass() {
   const uint32_t pauseLimit = std::min(m_maximumBufferTime, std::max(2 * bufferTime, 60000u));
   if (m_paused && m_buffer.requestState().pauseWanted && length >= pauseLimit) sendBufferPause(false);
   const uint32_t resumeLimit = std::max(2 * bufferTime, 60000u);
-  if (canSeekInBuffer() && m_notTransmitting && length < resumeLimit && !m_paused && m_playRequested &&
-      m_outgoing)
-    m_outgoing->sendTransmitRequest(true);
-  if (m_outgoing) m_outgoing->notifyBufferEvents();
+  if (canSeekInBuffer() && m_notTransmitting && length < resumeLimit && !m_paused && m_playRequested)
+    sendTransmitRequest(true);
+  m_outgoing.notifyBufferEvents(*this);
   if (!frame) {
-    if (m_outgoing) m_outgoing->countFrame(0);
+    countFrame(false);
     return false;
   }
   if (!isMarkerCommandFrame(*frame)) updateTimeFromMessage(frame->type(), frame->timestamp());
   const uint32_t before = decodedFrameCount();
   const bool presented = presentVideoMessage(frame.get(), false, m_presentationMode != 0);
-  if (!isAvcVideoMessage(*frame) && m_outgoing)
-    m_outgoing->countFrame(std::max<uint32_t>(1, decodedFrameCount() - before));
+  if (!isAvcVideoMessage(*frame)) {
+    // One shown frame, or one for each frame the decoder decoded.
+    const uint32_t shown = std::max<uint32_t>(1, decodedFrameCount() - before);
+    for (uint32_t i = 0; i < shown; ++i) countFrame(true);
+  }
   PresentationMarks* marks = m_fileMarks.first                            ? &m_fileMarks
                              : m_fields.inputActive && m_inputMarks.first ? &m_inputMarks
                                                                           : nullptr;

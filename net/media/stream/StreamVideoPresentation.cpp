@@ -98,10 +98,10 @@ void NetStream::updateTimeFromClock(uint32_t milliseconds) {
 void NetStream::setBufferTime(uint32_t milliseconds, bool flushNow) {
   m_bufferTime = milliseconds;
   m_buffer.setBufferTime(milliseconds);
-  if (m_outgoing) m_outgoing->setBufferTime(milliseconds);
+  m_outgoing.setBufferTime(milliseconds);
   if (flushNow || milliseconds == 0) {
     m_buffer.flush(true, false);
-    if (m_outgoing) m_outgoing->reset();
+    m_outgoing.reset();
   }
   if (milliseconds == 0) return;
   if (m_direction == kPlaying) {
@@ -121,31 +121,31 @@ void NetStream::queueIncoming(TCMessage* message, bool) {
 
 void NetStream::countMessageBytes(uint32_t length, uint8_t type) {
   const uint32_t now = nowMs();
-  // A received message is a sample of its meter and adds to its total.
-  const auto count = [&](Meter which, uint32_t bytes, uint8_t flag) {
-    m_meters[which].addSample(bytes, now, flag);
-    m_meters[which].addToTotal(bytes);
-  };
   platform::CriticalSectionScope meters(m_meterLock);
   switch (type) {
     case kMessageAudio:
     case kMessageAudioFlagged:
-      count(kMeterAudioReceived, length, type);
+      m_meters[kMeterAudioReceived].addReceived(length, type, now);
       break;
     case kMessageVideo:
     case kMessageVideoFlagged:
-      count(kMeterVideoReceived, length, type);
-      count(kMeterKind51, 100, 51);
+      m_meters[kMeterVideoReceived].addReceived(length, type, now);
+      m_meters[kMeterKind51].addReceived(100, 51, now);
       break;
     default:
-      count(kMeterDataReceived, length, 18);
+      m_meters[kMeterDataReceived].addReceived(length, 18, now);
       break;
   }
-  count(kMeterAllReceived, length, 0);
+  m_meters[kMeterAllReceived].addReceived(length, 0, now);
+}
+
+void NetStream::markMeter(uint16_t eventType) {
+  platform::CriticalSectionScope meters(m_meterLock);
+  m_meters[kMeterAllReceived].markEvent(eventType, nowMs());
 }
 
 double NetStream::bufferLengthMs() {
-  if (m_direction == kPublishing) return m_outgoing ? m_outgoing->bufferedTime() : 0;
+  if (m_direction == kPublishing) return m_outgoing.bufferedTimeLocked();
   if (m_direction != kPlaying) return 0;
   if (m_buffer.bufferTime() != 0) return m_buffer.bufferLength();
   if (appendedData()) return m_frameQueue.bufferedTime();
@@ -153,8 +153,7 @@ double NetStream::bufferLengthMs() {
 }
 
 double NetStream::queueSpanSeconds(int kind) {
-  if (m_direction == kPublishing)
-    return m_outgoing && m_outgoing->isOn() ? m_outgoing->span(kind) / 1000.0 : 0;
+  if (m_direction == kPublishing) return m_outgoing.isOn() ? m_outgoing.queueDuration(kind) / 1000.0 : 0;
   if (m_direction != kPlaying) return 0;
   // The appended-data source first here, the playback buffer first in the
   // other two figures: with both active they read different sources.
@@ -164,7 +163,7 @@ double NetStream::queueSpanSeconds(int kind) {
 }
 
 double NetStream::queueBytes(int kind) {
-  if (m_direction == kPublishing) return m_outgoing && m_outgoing->isOn() ? m_outgoing->bytes(kind) : 0;
+  if (m_direction == kPublishing) return m_outgoing.isOn() ? m_outgoing.queueBytes(kind) : 0;
   if (m_direction != kPlaying) return 0;
   if (m_buffer.bufferTime() != 0) return m_buffer.queueBytes(kind);
   if (appendedData()) return m_frameQueue.queueBytes(kind);

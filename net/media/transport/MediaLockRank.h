@@ -22,6 +22,7 @@ enum MediaLockRank : int32_t {
   kRankStreamList = 20,   // the connection's streams
   kRankGroupList = 21,    // the connection's groups
   kRankWriter = 30,       // the chunk writer's own lock (held around a channel's pull)
+  kRankOutgoing = 35,     // a publishing stream's outgoing queue (pulled inside the writer's lock)
   kRankChannel = 40,      // a message channel's queues
   kRankTransport = 45,    // the transport's close reason, pending list and owner
   kRankHandoff = 50,      // the connection's connect handoff

@@ -96,6 +96,23 @@ TEST(ADFGridFitOutline, OtherPointsInterpolateBetweenMovedOnes) {
   expectPoint(e[5], 9, 4.5, "top");
 }
 
+TEST(ADFGridFitOutline, APointBeyondMovedPointsAUnitApartMovesWithTheNearer) {
+  // The bottom edge steps up by one unit (1/65536) between its pieces, so
+  // the two moved points around the spike lie a unit apart: the spike's
+  // tip lies far beyond both and moves rigidly with them, as it would for
+  // any gap (the reciprocal of one unit does not fit 16.16).
+  for (const int32_t step : {1, 2, 3, 0x200}) {
+    std::vector<ADFFixedPathElement> e =
+        polygon({{1, 3.3}, {3, 3.3}, {3.5, 6}, {4, 3.3}, {8, 3.3}, {8, 5}, {1, 5}});
+    e[3].y += step, e[4].y += step;
+    ASSERT_EQ(ADFGridFitOutline(nullptr, e.data(), int32_t(e.size()), 20 * 65536), 1);
+    const double moved = e[1].y * kUnit - 3.3;
+    EXPECT_GT(moved, 0.1) << step;
+    EXPECT_NEAR(e[2].y * kUnit, 6 + moved, 0.01) << step;
+    EXPECT_NEAR(e[2].x * kUnit, 3.5, 0.001) << step;
+  }
+}
+
 TEST(ADFGridFitOutline, UnclosedContourKeepsItsLastCorner) {
   // Without the element back to the start the last point is a corner of
   // its own (the top edge runs from it), not a duplicate to drop.

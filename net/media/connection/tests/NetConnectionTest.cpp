@@ -125,6 +125,36 @@ TEST(NetConnectionTest, TheScriptObjectsDeathResetsAServerlessConnectionsStreams
   }
 }
 
+// Notes, as it is deleted, whether its thread holds the connection's
+// stream-list lock and how many streams the list still has.
+struct ListWatchingStream : FakeStream {
+  ListWatchingStream(NetConnection& connection, std::vector<std::string>& log, uint32_t id)
+      : FakeStream(nullptr, id), connection(connection), log(log) {}
+  ~ListWatchingStream() override {
+    int32_t left = 0;
+    connection.forEachStream([&](TransportStream&) { ++left; });
+    log.push_back(std::to_string(streamId()) +
+                  (connection.streamListLock().heldByCurrentThread() ? " locked" : "") + " left " +
+                  std::to_string(left));
+  }
+  NetConnection& connection;
+  std::vector<std::string>& log;
+};
+
+TEST(NetConnectionTest, DeleteAllStreamsDeletesEachOutsideTheListLock) {
+  ClosingTransportList closing;
+  NetConnection connection(closing);
+  std::vector<std::string> log;
+  for (uint32_t id : {1u, 2u, 3u}) connection.attachStream(new ListWatchingStream(connection, log, id));
+  connection.detachStream(nullptr);  // nothing
+  connection.deleteAllStreams();
+  // First to last: the newest stream heads the list.
+  EXPECT_EQ(log, (std::vector<std::string>{"3 left 2", "2 left 1", "1 left 0"}));
+  EXPECT_FALSE(connection.hasStreams());
+  connection.deleteAllStreams();
+  EXPECT_EQ(log.size(), 3u);
+}
+
 TEST(NetConnectionTest, TheConnectHandoffIsTakenOnce) {
   ClosingTransportList closing;
   NetConnection connection(closing);

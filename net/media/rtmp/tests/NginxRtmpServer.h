@@ -32,9 +32,11 @@ class NginxRtmpServer {
 
   // application: the one application the server serves; chunkSize: the
   // chunk size it announces; playFolder, when given: the folder whose
-  // files the application also plays on demand.
+  // files the application also plays on demand; directives: more of the
+  // application's directives ("meta copy;": a publisher's metadata goes to
+  // players as it was sent).
   explicit NginxRtmpServer(const std::string& application = "live", int chunkSize = 4096,
-                           const std::string& playFolder = {}) {
+                           const std::string& playFolder = {}, const std::string& directives = {}) {
     if (!available()) return;
     static int serial = 0;
     m_folder = std::filesystem::temp_directory_path() /
@@ -44,7 +46,7 @@ class NginxRtmpServer {
     for (int attempt = 0; attempt < 5 && m_port == 0; ++attempt) {
       const int port = freePort();
       if (port == 0) continue;
-      writeConfiguration(port, application, chunkSize, playFolder);
+      writeConfiguration(port, application, chunkSize, playFolder, directives);
       if (start() && waitForListener(port)) {
         m_port = port;
         break;
@@ -99,7 +101,7 @@ class NginxRtmpServer {
   }
 
   void writeConfiguration(int port, const std::string& application, int chunkSize,
-                          const std::string& playFolder) {
+                          const std::string& playFolder, const std::string& directives) {
     std::ofstream out(m_folder / "nginx.conf");
     out << "load_module " << kRtmpModule << ";\n"
         << "daemon off;\nmaster_process off;\n"
@@ -108,7 +110,7 @@ class NginxRtmpServer {
         << "events { worker_connections 64; }\n"
         << "rtmp { server { listen 127.0.0.1:" << port << "; chunk_size " << chunkSize << "; application "
         << application << " { live on; " << (playFolder.empty() ? "" : "play " + playFolder + "; ")
-        << "} } }\n";
+        << directives << " } } }\n";
   }
 
   bool start() {

@@ -19,6 +19,7 @@
 #include "net/media/connection/tests/ConnectionFakes.h"
 #include "net/media/stream/NetStream.h"
 #include "net/media/stream/tests/StreamChannelDrain.h"
+#include "net/media/stream/tests/StreamServerSession.h"
 
 namespace net::streamcommandtest {
 
@@ -481,32 +482,12 @@ TEST(NetStreamCommandsTest, NginxAnswersTheSeekAndThePause) {
   auto server = std::make_unique<rtmptest::NginxRtmpServer>("vod", 4096, folder.string());
   ASSERT_GT(server->port(), 0) << server->errorLog();
 
-  ClosingTransportList closing;
-  ScriptObject object;
-  ConnectionList list(closing);
-  ConnectContext context;
-  context.movieUrl.resolve("file:///movies/clip.swf", nullptr, false);
-  context.playerVersion = "IOS 10,1,50,459";
-  context.urlAccepted = [](const std::string&) { return true; };
-  const std::string url = "rtmp://127.0.0.1:" + std::to_string(server->port()) + "/vod";
-  ASSERT_TRUE(list.connect(object, ConnectRequest{true, false, url}, context));
-  auto serviceUntil = [&](const std::function<bool()>& done) {
-    return base::test::waitUntil([&] {
-      list.serviceConnections();
-      return done();
-    });
-  };
-  ASSERT_TRUE(serviceUntil([&] { return !object.events.empty(); })) << server->errorLog();
-  ASSERT_EQ(object.events[0], "onStatus NetConnection.Connect.Success status") << server->errorLog();
-
-  NetConnection* connection = list.front();
-  object.respondersWithHandlers["stream"] = true;
-  connection->call(
-      "createStream", [](int32_t id) { return new NamedResponder("stream", id); }, nullptr);
-  ASSERT_TRUE(serviceUntil([&] { return object.events.size() >= 2; })) << server->errorLog();
-  const std::string prefix = "stream.onResult ";
-  ASSERT_EQ(object.events[1].rfind(prefix, 0), 0u) << object.events[1];
-  const uint32_t streamId = uint32_t(std::stoul(object.events[1].substr(prefix.size())));
+  streamtest::StreamServerSession session;
+  const std::string failure = session.open(server->port(), "vod");
+  ASSERT_EQ(failure, "") << server->errorLog();
+  auto serviceUntil = [&](const std::function<bool()>& done) { return session.serviceUntil(done); };
+  NetConnection* connection = session.connection;
+  const uint32_t streamId = session.streamId;
 
   Client client;
   NetStream* stream = NetStream::create(connection, {});
@@ -530,7 +511,7 @@ TEST(NetStreamCommandsTest, NginxAnswersTheSeekAndThePause) {
   EXPECT_TRUE(heard("NetStream.Pause.Notify")) << server->errorLog();
 
   delete stream;
-  list.closeAllConnections();
+  session.list.closeAllConnections();
   server.reset();
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

@@ -38,11 +38,9 @@ TEST(StreamBufferTimeTest, TheServerHearsANewValueOnly) {
   rig.stream->setScriptBufferTime(1500);
   EXPECT_EQ(controlEvents(rig.connection), Log{"3 7 1500"});
   EXPECT_EQ(rig.buffer().bufferTime(), 1500u);
-  EXPECT_EQ(rig.outgoing.events, Log{"buffer time 1500"});
-  rig.outgoing.events.clear();
+  EXPECT_EQ(rig.stream->outgoingQueue().bufferTime(), 1500u);
   rig.stream->setScriptBufferTime(1500);
   EXPECT_TRUE(controlEvents(rig.connection).empty());
-  EXPECT_TRUE(rig.outgoing.events.empty());
   // A direct publisher tells no server.
   rig.stream->setDirectPublish(true);
   rig.stream->setScriptBufferTime(200);
@@ -97,11 +95,9 @@ TEST(StreamBufferTimeTest, ARejoinedStreamStartsAgainOnTheNewConnection) {
   rig.stream->setPausedByScript(true);
   rig.stream->rejoinConnection();  // the server did not grant 0x20
   EXPECT_EQ(rig.stream->streamId(), 7u);
-  EXPECT_TRUE(rig.outgoing.events.empty());
   rig.connection.setServerCapabilities(NetConnection::kCapabilitySurvivesTransportLoss);
   rig.stream->rejoinConnection();
   EXPECT_EQ(rig.stream->streamId(), 0u);
-  EXPECT_EQ(rig.outgoing.events, Log{"rejoin"});
   // Paused without a wanted pause: the internal pause goes again, once
   // the server gave the stream its id.
   rig.stream->setStreamId(9);

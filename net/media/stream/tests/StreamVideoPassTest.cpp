@@ -50,10 +50,8 @@ TEST(StreamVideoPassTest, DueFramesArePresentedAndLateOnesDecodedUnseen) {
   EXPECT_EQ(rig.stream->fields().droppedFrames, 0.0);
   // The queue ran empty: the clock stopped, the time stays the frame's.
   EXPECT_EQ(rig.stream->streamTimeSeconds(), 0.12);
-  // Nothing due: nothing presented, the frame counter told so.
-  rig.outgoing.events.clear();
+  // Nothing due: nothing presented.
   EXPECT_FALSE(rig.stream->videoPass());
-  EXPECT_EQ(rig.outgoing.events, (Log{"buffer events", "frames 0"}));
 }
 
 TEST(StreamVideoPassTest, LateFramesBeforeADueKeyFrameAreDroppedUndecoded) {
@@ -105,16 +103,22 @@ TEST(StreamVideoPassTest, APausedStreamWhoseBufferReachesThePauseLimitSendsOneIn
 TEST(StreamVideoPassTest, AStreamThatStoppedTransmittingAsksAgainBelowTheResumeLimit) {
   PassRig rig(100);
   rig.connection.setServerCapabilities(NetStream::kCapabilityInBufferSeek);
-  rig.stream->setNotTransmitting(true);
   rig.stream->setPlayRequested(true);
   rig.add(audio(0));
-  rig.stream->videoPass();
-  EXPECT_EQ(rig.outgoing.events, (Log{"startTransmit", "buffer events", "frames 0"}));
-  // Paused: not again.
-  rig.outgoing.events.clear();
+  // Paused: not yet.
+  rig.stream->setNotTransmitting(true);
   rig.stream->setPausedByScript(true);
   rig.stream->videoPass();
-  EXPECT_EQ(rig.outgoing.events, (Log{"buffer events", "frames 0"}));
+  EXPECT_TRUE(rig.commands().empty());
+  rig.stream->setPausedByScript(false);
+  rig.stream->videoPass();
+  const Log sent = rig.commands();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].rfind("startTransmit 0 null", 0), 0u) << sent[0];
+  EXPECT_FALSE(rig.stream->notTransmitting());
+  // Asked once: the next pass sends nothing.
+  rig.stream->videoPass();
+  EXPECT_TRUE(rig.commands().empty());
 }
 
 TEST(StreamVideoPassTest, TheConnectionsServiceRunsEveryStreamsPass) {

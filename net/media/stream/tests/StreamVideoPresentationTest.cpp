@@ -138,26 +138,34 @@ TEST(StreamVideoPresentationTest, OlderMoviesGetNoRenderEvent) {
 
 TEST(StreamVideoPresentationTest, BufferTimeZeroFlushesAndResetsTheOutgoingQueue) {
   SeekRig rig(1000);
+  rig.stream->setStreamId(5);
+  StreamOutgoingQueue& outgoing = rig.stream->outgoingQueue();
+  outgoing.setTargetStream(5);
+  outgoing.push(key(100));
+  outgoing.push(inter(400));
+  ASSERT_EQ(outgoing.bufferedTimeLocked(), 300u);
   rig.buffer().append(key(100));
   rig.buffer().append(audio(120));
   rig.stream->setBufferTime(0);
   EXPECT_EQ(rig.buffer().bufferLength(), 0u);
   EXPECT_EQ(rig.buffer().bufferTime(), 0u);
-  EXPECT_EQ(rig.outgoing.events, (Log{"buffer time 0", "reset"}));
+  EXPECT_EQ(outgoing.bufferTime(), 0u);
+  EXPECT_EQ(outgoing.bufferedTimeLocked(), 0u);
 
-  // A positive time on a playing stream leaves the appended-data queue.
+  // A positive time on a playing stream leaves the appended-data queue;
+  // the outgoing queue raises it to 500.
   rig.stream->queueIncoming(key(10), true);
   EXPECT_TRUE(rig.stream->appendedData());
-  rig.outgoing.events.clear();
   rig.stream->setBufferTime(300);
   EXPECT_FALSE(rig.stream->appendedData());
-  EXPECT_EQ(rig.outgoing.events, Log{"buffer time 300"});
+  EXPECT_EQ(outgoing.bufferTime(), 500u);
   // flushNow flushes with a positive time too.
   rig.buffer().append(key(100));
-  rig.outgoing.events.clear();
+  outgoing.push(key(600));
+  outgoing.push(inter(700));
   rig.stream->setBufferTime(300, true);
   EXPECT_EQ(rig.buffer().bufferLength(), 0u);
-  EXPECT_EQ(rig.outgoing.events, (Log{"buffer time 300", "reset"}));
+  EXPECT_EQ(outgoing.bufferedTimeLocked(), 0u);
 }
 
 TEST(StreamVideoPresentationTest, APublishingStreamDropsItsQueuedAudioAndVideo) {
@@ -204,9 +212,16 @@ TEST(StreamVideoPresentationTest, ReceivedBytesAreCountedByType) {
     EXPECT_EQ(rig.stream->meter(NetStream::kMeterAllReceived).lastFlag(), 0);
   }
   // Video also puts 100 on the fifth meter each time.
+  {
+    platform::CriticalSectionScope hold(rig.stream->meterLock());
+    EXPECT_EQ(rig.stream->meter(NetStream::kMeterKind51).byteTotal(), 200.0);
+    EXPECT_EQ(rig.stream->meter(NetStream::kMeterKind51).lastFlag(), 51);
+  }
+  // The server's pause and its end are marked on the all-received meter.
+  rig.stream->onUserControlEvent(31, 0, false);
   platform::CriticalSectionScope hold(rig.stream->meterLock());
-  EXPECT_EQ(rig.stream->meter(NetStream::kMeterKind51).byteTotal(), 200.0);
-  EXPECT_EQ(rig.stream->meter(NetStream::kMeterKind51).lastFlag(), 51);
+  const ByteMeter& allReceived = rig.stream->meter(NetStream::kMeterAllReceived);
+  EXPECT_EQ(allReceived.slot(int(allReceived.count())).event, 31);
 }
 
 TEST(StreamVideoPresentationTest, BufferFiguresByDirectionAndSource) {
@@ -230,12 +245,18 @@ TEST(StreamVideoPresentationTest, BufferFiguresByDirectionAndSource) {
   EXPECT_EQ(rig.stream->queueBytes(kMediaVideo), 6.0);
   // Publishing: the outgoing queue's figures, span and bytes only when on.
   rig.stream->setDirection(NetStream::kPublishing);
-  rig.outgoing.buffered = 700;
-  EXPECT_EQ(rig.stream->bufferLengthMs(), 700.0);
+  rig.stream->setStreamId(5);
+  rig.stream->outgoingQueue().setTargetStream(5);
+  rig.stream->outgoingQueue().push(key(1000));
+  rig.stream->outgoingQueue().push(inter(1700));
+  EXPECT_EQ(rig.stream->bufferLengthMs(), 0.0);  // off: the push was dropped
   EXPECT_EQ(rig.stream->queueSpanSeconds(kMediaVideo), 0.0);
-  rig.outgoing.on = true;
-  EXPECT_EQ(rig.stream->queueSpanSeconds(kMediaVideo), 2.0);
-  EXPECT_EQ(rig.stream->queueBytes(kMediaVideo), 20.0);
+  rig.stream->setBufferTime(1000);
+  rig.stream->outgoingQueue().push(key(1000));
+  rig.stream->outgoingQueue().push(inter(1700));
+  EXPECT_EQ(rig.stream->bufferLengthMs(), 700.0);
+  EXPECT_EQ(rig.stream->queueSpanSeconds(kMediaVideo), 0.7);
+  EXPECT_EQ(rig.stream->queueBytes(kMediaVideo), 6.0);
   rig.stream->setDirection(NetStream::kIdle);
   EXPECT_EQ(rig.stream->bufferLengthMs(), 0.0);
   EXPECT_EQ(rig.stream->queueBytes(kMediaVideo), 0.0);

@@ -1,6 +1,6 @@
 // What the video pass, back buffer and buffer-time tests share: messages
-// made by kind, a recording Video object, a recording publishing side, and
-// a stream on a connection that grants seeking inside the buffer.
+// made by kind, a recording Video object, and a stream on a connection
+// that grants seeking inside the buffer.
 #pragma once
 
 #include <cstring>
@@ -100,24 +100,6 @@ struct RecordingView : StreamVideoConsumer {
   void invalidate() override { events.push_back("invalidate"); }
 };
 
-struct RecordingOutgoing : StreamOutgoingSide {
-  std::vector<std::string> events;
-  double buffered = 0;
-  bool on = false;
-  void setBufferTime(uint32_t ms) override { events.push_back("buffer time " + std::to_string(ms)); }
-  void reset() override { events.push_back("reset"); }
-  bool isOn() override { return on; }
-  double bufferedTime() override { return buffered; }
-  double span(int kind) override { return 1000.0 * (kind + 1); }
-  double bytes(int kind) override { return 10.0 * (kind + 1); }
-  void notifyBufferEvents() override { events.push_back("buffer events"); }
-  void sendTransmitRequest(bool start) override {
-    events.push_back(start ? "startTransmit" : "stopTransmit");
-  }
-  void countFrame(uint32_t frames) override { events.push_back("frames " + std::to_string(frames)); }
-  void rejoin(NetConnection*) override { events.push_back("rejoin"); }
-};
-
 struct RecordingPeer : StreamScriptPeer {
   int renders = 0;
   int32_t objectEncoding() override { return 0; }
@@ -142,7 +124,6 @@ struct SeekRig {
   ClosingTransportList closing;
   NetConnection connection{closing, clockEnvironment(&now)};
   media::VideoDecompressorFactory factory{media::test::recordingMakers()};
-  RecordingOutgoing outgoing;
   RecordingPeer peer;
   std::unique_ptr<NetStream> stream;
   explicit SeekRig(uint32_t bufferTime = 1000, bool withPeer = false, int32_t version = 10) {
@@ -151,13 +132,11 @@ struct SeekRig {
     environment.videoDecoders = &factory;
     environment.movieVersion = version;
     stream.reset(NetStream::create(&connection, environment, withPeer ? &peer : nullptr));
-    stream->setOutgoingSide(&outgoing);
     stream->setInBufferSeek(true);
     stream->setDirection(NetStream::kPlaying);
     if (bufferTime) stream->setBufferTime(bufferTime);
     // Past the construction's reset: no request time holds messages back.
     stream->playbackBuffer().setKeepTimeHeld(false);
-    outgoing.events.clear();
   }
   StreamPlaybackBuffer& buffer() { return stream->playbackBuffer(); }
 };
