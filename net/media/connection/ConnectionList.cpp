@@ -186,6 +186,7 @@ bool ConnectionList::serviceConnections() {
     connection.processIncoming();
     connection.deliverPostedCodes();
     if (!keepAfterService(it)) continue;
+    busy = connection.anyStreamBusy() || busy;
     ++it;
   }
   m_passRunning = false;

@@ -125,6 +125,9 @@ class StatusTarget {
   // A stream's own command messages, handled in the connection's pass
   // after the connection's (nothing for a group).
   virtual void processCommands() {}
+  // A stream's video pass, the last step of the connection's pass; true
+  // when it presented a frame (false for a group).
+  virtual bool videoPass() { return false; }
 };
 
 // A group riding on the connection; the connection deletes it on close.
@@ -321,6 +324,9 @@ class NetConnection : public TransportConnection, public RemotingClient {
   void processIncoming();
   // Each stream's own playback pass (TransportStream::servicePlayback).
   void serviceStreamPlayback();
+  // Runs every stream's video pass (each found again by id: a pass may
+  // run script); true when any presented a frame.
+  bool anyStreamBusy();
   // Delivers the codes the send thread posted, as "status" events.
   void deliverPostedCodes();
   // The milliseconds that stamp outgoing commands.
@@ -409,6 +415,7 @@ class NetConnection : public TransportConnection, public RemotingClient {
   // each stream's.
   void processConnectionCommands();
   void processStreamCommands();
+  void forEachStatusStream(const std::function<void(StatusTarget&)>& visit);
   // One command message; false ends the pass.
   bool handleCommand(TCMessage& message);
   void handleConnectAnswer(bool failed, const CommandValues& values);

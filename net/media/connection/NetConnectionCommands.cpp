@@ -166,6 +166,16 @@ void NetConnection::serviceStreamPlayback() {
 }
 
 void NetConnection::processStreamCommands() {
+  forEachStatusStream([](StatusTarget& target) { target.processCommands(); });
+}
+
+bool NetConnection::anyStreamBusy() {
+  bool busy = false;
+  forEachStatusStream([&](StatusTarget& target) { busy = target.videoPass() || busy; });
+  return busy;
+}
+
+void NetConnection::forEachStatusStream(const std::function<void(StatusTarget&)>& visit) {
   // By id, each found again outside the list's lock: a handler may run
   // script, which may close the connection and with it the streams.
   std::vector<uint32_t> ids;
@@ -175,7 +185,7 @@ void NetConnection::processStreamCommands() {
       if (stream->streamId() != 0) ids.push_back(stream->streamId());
   }
   for (const uint32_t id : ids)
-    if (StatusTarget* target = statusTargetOfStream(id)) target->processCommands();
+    if (StatusTarget* target = statusTargetOfStream(id)) visit(*target);
 }
 
 void NetConnection::processConnectionCommands() {

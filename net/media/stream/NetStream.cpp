@@ -230,11 +230,6 @@ void NetStream::playbackBufferReset() {
 
 // --- State ---
 
-void NetStream::setBufferTime(uint32_t milliseconds) {
-  m_bufferTime = milliseconds;
-  m_buffer.setBufferTime(milliseconds);
-}
-
 double NetStream::streamTimeSeconds() {
   platform::CriticalSectionScope hold(m_streamLock);
   return m_streamTime;
@@ -246,26 +241,8 @@ void NetStream::setStreamTimeSeconds(double seconds) {
 }
 
 void NetStream::updateTimeFromMessage(uint8_t type, uint32_t timestamp) {
-  bool holdsAvc = false;
-  bool buffered = false;
-  bool keepTimeHeld = false;
-  {
-    platform::CriticalSectionScope hold(m_buffer.lock());
-    const TCMessage* head = m_buffer.videoMessageAt(0);
-    holdsAvc = head && isAvcVideoMessage(*head);
-    buffered = m_buffer.bufferTime() != 0 && m_buffer.bufferedPlay();
-    keepTimeHeld = m_buffer.keepTimeHeld();
-  }
-  platform::CriticalSectionScope hold(m_streamLock);
-  if (type != 23 && m_paused && holdsAvc && canSeekInBuffer()) return;
-  const double seconds = timestamp / 1000.0;
-  if (!m_clockFromVideo && buffered) {
-    if (std::isfinite(m_streamTime) && seconds <= m_streamTime) return;
-    m_streamTime = seconds;
-    return;
-  }
-  m_streamTime = seconds;
-  if (!keepTimeHeld) m_clockFromVideo = false;
+  if (type != 23 && pausedOnAvcHead()) return;
+  moveStreamTime(timestamp / 1000.0);
 }
 
 uint32_t NetStream::nowMilliseconds() {
@@ -398,10 +375,6 @@ bool NetStream::deliverCallResult(bool isResult, ResponderRecord& responder, con
 
 // --- Received media (receive thread, under the stream-list lock) ---
 
-void NetStream::countMessageBytes(uint32_t, uint8_t) {
-  // The byte meters count here once the stream keeps them.
-}
-
 void NetStream::addToPlaybackBuffer(TCMessage* message) { m_buffer.addMessage(message, false); }
 
 void NetStream::playAudioMessage(TCMessage* message) {
@@ -416,8 +389,6 @@ void NetStream::playAudioMessage(TCMessage* message) {
   for (const auto& registration : m_audioConsumers.snapshot())
     registration.consumer->feedStreamSound(*message, registration.data);
 }
-
-void NetStream::queueIncoming(TCMessage* message, bool) { m_frameQueue.push(message); }
 
 // --- Data messages and script callbacks ---
 
@@ -540,6 +511,10 @@ void NetStream::onUserControlEvent(int32_t eventType, uint32_t value, bool hasVa
       return;
     case 44:
       if (hasValue) truncateBuffer(value, true);
+      return;
+    case 31:  // the server paused the stream, and its end
+    case 32:
+      markMeter(uint16_t(eventType));
       return;
     default:
       return;

@@ -133,6 +133,9 @@ class StreamScriptPeer : public StreamCommandTarget {
   // The object left its publisher: it joins its connection's script-side
   // list of unconnected peer streams.
   virtual void joinUnconnectedPeerStreams() {}
+  // A simple "render" event (not bubbling, not cancelable) after a new
+  // picture was presented.
+  virtual void dispatchRenderEvent() {}
   // Publishing to peers: the object's native stream (null: none), a
   // subscriber's object joining the list of peer streams, and the object
   // leaving the connection's unconnected peer streams (the first equal
@@ -364,8 +367,12 @@ class NetStream : public AudioConsumerThreadList,
   uint32_t maximumBufferTime() const { return m_maximumBufferTime; }
   void setMaximumBufferTime(uint32_t milliseconds) { m_maximumBufferTime = milliseconds; }
   uint32_t historyWindow() const { return m_historyWindow; }
-  // The script's buffer time, also the playback buffer's.
-  void setBufferTime(uint32_t milliseconds);
+  // Applies a buffer time to the playback buffer and the outgoing queue:
+  // 0 (or flushNow) flushes the buffer fully and resets the outgoing
+  // queue; a playing stream leaves the appended-data queue, a publishing
+  // one drops its first two channels' queued messages. Also kept as the
+  // script's value.
+  void setBufferTime(uint32_t milliseconds, bool flushNow = false);
   uint32_t bufferTimeMilliseconds() const { return m_bufferTime; }
   // The stream time in seconds, under the stream lock.
   double streamTimeSeconds();
@@ -549,6 +556,78 @@ class NetStream : public AudioConsumerThreadList,
   void handleCommandFrame(const TCMessage& message) override { handleVideoCommandFrame(message, false); }
   void followMessageTime(uint32_t timestamp) override { updateTimeFromMessage(23, timestamp); }
 
+  // --- Video presentation, the back buffer, the video pass and buffer
+  // time changes (StreamVideoPresentation.cpp, StreamBackBuffer.cpp,
+  // StreamVideoPass.cpp, StreamBufferTime.cpp) ---
+  // Hands a video message (or, without one, nothing) to every attached
+  // Video object through the stream's decompressor; true when some object
+  // decoded it. Command and info frames are counted, never decoded. The
+  // caller holds the video consumer lock.
+  bool presentVideoMessage(const TCMessage* message, bool clearDirtyBit, bool noRedraw);
+  // The stream time from the playback clock (kNoStreamTime: no value).
+  void updateTimeFromClock(uint32_t milliseconds);
+  // The user control events 31 (a pause) and 32 (its end) on the
+  // all-received meter.
+  void markMeter(uint16_t eventType);
+  // The appended-data byte (the frame queue is the source the video pass
+  // reads), under the frame queue's lock.
+  bool appendedData() { return m_frameQueue.active(); }
+  // The figures of the info object: playing from the playback buffer or
+  // the appended-data queue, or publishing from the outgoing queue; 0 in
+  // any other direction.
+  double bufferLengthMs();
+  double queueSpanSeconds(int kind);
+  double queueBytes(int kind);
+  // The back buffer's span and first message; 0 and null unless the
+  // stream can seek in its buffer.
+  double backBufferSpan();
+  const TCMessage* backBufferStart();
+  // A presented message copied into the back buffer (nothing unless the
+  // stream can seek in its buffer).
+  void keepInBackBuffer(const TCMessage& message, bool skipWindowTrim);
+  // The history kept for seeks without the server: seekInBackBuffer sets up
+  // the queue's head as the target (false: not possible); seekInBuffer
+  // rebuilds the queues around a target time, reports it (unless quiet)
+  // and sends "seekRaw" with the script's arguments (none: no command).
+  bool seekInBackBuffer();
+  bool seekInBuffer(uint32_t target, const CommandValues* arguments, bool forward, bool quiet);
+  // Steps by frames (negative: back); the target time goes to stepTime
+  // when given (-1 when there was none).
+  void step(int32_t frames, const CommandValues* arguments, double* stepTime = nullptr);
+  // One pass of the connection's service: due video decoded and
+  // presented, late frames dropped, the internal pause and resume by
+  // buffer. True when a frame was presented. Holds the video consumer lock
+  // throughout.
+  bool videoPass() override;
+  // Whether the pass may present: always outside a seek's catch-up (mode
+  // 1); in it, not without queued video, and AVC only once the end of the
+  // catch-up is queued and, unless paused, the decoder has its frames.
+  bool videoReadyToPresent();
+  // The script's buffer time: moves queued media between the playback
+  // buffer and the frame queue and tells the server (the set-buffer-length
+  // event).
+  void setScriptBufferTime(uint32_t milliseconds);
+  // The transport's buffer time: at once for movies of version 8 and
+  // later, else at the next video pass.
+  void applyTransportBufferTime(uint32_t milliseconds);
+  // After the stream moved to another connection (one granting
+  // capability 0x20): stream id 0 until the server gives one, and the
+  // internal pause resent while paused.
+  void rejoinConnection();
+  // The two marks of the file stream and of the input buffer the video
+  // pass keeps (first: restart the clock on the next frame; second: a
+  // frame was presented).
+  struct PresentationMarks {
+    bool first = false;
+    bool second = false;
+  };
+  PresentationMarks& fileMarks() { return m_fileMarks; }
+  PresentationMarks& inputMarks() { return m_inputMarks; }
+  // The frames the decompressor decoded so far (0 without one).
+  uint32_t decodedFrameCount();
+  // The set-buffer-length event on the connection's control path (event
+  // 3, the stream id, the time); false when there is no connection.
+  bool sendSetBufferLength(uint32_t milliseconds);
   // --- Publishing and statistics (StreamPublishing.cpp,
   // StreamStatistics.cpp) ---
   // Sends a message (ownership passes) of a media kind: with the
@@ -739,7 +818,8 @@ class NetStream : public AudioConsumerThreadList,
   uint32_t m_maximumBufferTime = kMaximumBufferTime;
   bool m_paused = false;
   bool m_playRequested = false;
-  int32_t m_presentationMode = 0;
+  // Read by the sound thread's fill too.
+  std::atomic<int32_t> m_presentationMode{0};
   bool m_inBufferSeek = false;
   bool m_notTransmitting = false;
   // Written under the stream's lock by the receive path and under the
@@ -761,6 +841,23 @@ class NetStream : public AudioConsumerThreadList,
   platform::CriticalSection m_subscriberLock;
   NetStreamFields m_fields;
   bool m_closed = false;
+  // The video pass's state (StreamVideoPass.cpp).
+  PresentationMarks m_fileMarks;
+  PresentationMarks m_inputMarks;
+  // The stream time moves to seconds under the stream lock, by the rule
+  // the clock and the message updates share.
+  void moveStreamTime(double seconds);
+  // A paused stream that can seek in its buffer holds AVC video at the
+  // head of its queue: its time stays.
+  bool pausedOnAvcHead();
+  void moveQueuedMediaToFrameQueue(bool* movedVideo);
+  // The pass's two sources; each answers the frame to present (the caller
+  // owns it) or null.
+  TCMessage* decodeFromPlaybackBuffer(uint32_t passStart);
+  TCMessage* decodeFromFrameQueue();
+  // A buffer time the transport delivered for an older movie, applied by
+  // the next pass.
+  bool m_pendingBufferTimeSet = false;
 
   // --- Publishing and statistics ---
   // The meter a message kind's byte figures read (none for other kinds).

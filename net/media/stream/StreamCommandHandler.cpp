@@ -23,8 +23,6 @@ namespace {
 constexpr uint32_t kServerlessMinimumBufferTime = 200;
 // The user control event that tells the server a stream's buffer length.
 constexpr uint16_t kSetBufferLengthEvent = 3;
-// The server capability that lets a stream move to another connection.
-constexpr uint32_t kCapabilityReconnect = 0x20;
 
 bool isGroupText(const std::string& specifier) {
   return specifier.size() >= 2 && (specifier[0] == 'G' || specifier[0] == 'g') && specifier[1] == ':';
@@ -51,7 +49,7 @@ void NetStream::setBufferTimeFromScript(double seconds) {
   uint32_t milliseconds = streamMillisecondsFromSeconds(seconds);
   if (m_connection && m_connection->isServerless() && milliseconds < kServerlessMinimumBufferTime)
     milliseconds = kServerlessMinimumBufferTime;
-  setBufferTime(milliseconds);
+  setScriptBufferTime(milliseconds);
 }
 
 std::array<uint8_t, 10> NetStream::setBufferLengthEvent(uint32_t streamId, uint32_t bufferMs) {
@@ -153,7 +151,7 @@ void NetStream::sendRemoteCall(std::string_view name, bool amf3,
 bool NetStream::moveToConnection(NetConnection& other) {
   const auto movable = [](const NetConnection* connection) {
     return connection && !connection->isClosed() && !connection->isServerless() &&
-           (connection->serverCapabilities() & kCapabilityReconnect);
+           (connection->serverCapabilities() & NetConnection::kCapabilitySurvivesTransportLoss);
   };
   if (&other == m_connection || !movable(m_connection) || !movable(&other)) return false;
   unregisterChunkStreams();
@@ -165,11 +163,10 @@ bool NetStream::moveToConnection(NetConnection& other) {
     channel.setConnection(&other);
   }
   other.attachStream(this);
-  // The new connection's server knows no id of the stream yet; each
-  // channel gets a chunk stream of its own on the new writer.
-  setStreamId(0);
+  // Each channel gets a chunk stream of its own on the new writer; then
+  // the stream rejoins (the new server knows no id of it yet).
   registerChunkStreams();
-  if (m_paused && (m_buffer.bufferTime() == 0 || !m_buffer.requestState().pauseWanted)) sendBufferPause(true);
+  rejoinConnection();
   return true;
 }
 

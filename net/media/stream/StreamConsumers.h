@@ -13,6 +13,11 @@
 
 #include "platform/threads/PlatformCriticalSection.h"
 
+namespace media {
+class VideoContext;
+class VideoDecompressor;
+}  // namespace media
+
 namespace net {
 
 class TCMessage;
@@ -28,9 +33,28 @@ class StreamAudioConsumer {
   virtual void feedStreamSound(const TCMessage& /*message*/, uintptr_t /*data*/) {}
 };
 
+// A Video display object as the stream's video pass presents to it (the
+// pass holds the consumer list's lock throughout).
 class StreamVideoConsumer {
  public:
   virtual ~StreamVideoConsumer() = default;
+  // Only an object whose character is a video character is presented to.
+  virtual bool isVideoCharacter() { return false; }
+  // The player context its decoder is made for.
+  virtual media::VideoContext* videoContext() { return nullptr; }
+  // The decompressor it draws with, and giving it the stream's.
+  virtual media::VideoDecompressor* videoDecompressor() { return nullptr; }
+  virtual void setVideoDecompressor(media::VideoDecompressor* /*decoder*/) {}
+  // Decodes the frame into the object through the decompressor: 1 a new
+  // picture, 2 decoded without one, anything else nothing decoded.
+  virtual int32_t decodeFrame(media::VideoDecompressor& /*decoder*/, const TCMessage& /*message*/) {
+    return 0;
+  }
+  // After a new picture: its pending-frame flag cleared, bit 0 of its
+  // character's flag byte cleared, and the object redrawn.
+  virtual void clearPendingFrame() {}
+  virtual void clearCharacterDirtyBit() {}
+  virtual void invalidate() {}
 };
 
 // With replace, every registration goes first; then the consumer is added

@@ -4,6 +4,7 @@
 
 #include "base/Check.h"
 #include "net/media/stream/MessageLists.h"
+#include "net/media/stream/StreamPlaybackBuffer.h"
 
 namespace net {
 
@@ -17,10 +18,6 @@ bool isDataType(uint8_t type) {
 }
 
 // A disposable inter frame: frame type 3 in the first byte's high nibble.
-bool isDisposableFrame(const TCMessage& message) {
-  return message.length() > 0 && (message.payload()[0] & 0xF0) == 0x30;
-}
-
 bool validList(int kind) { return kind >= 0 && kind < StreamFrameQueue::kLists; }
 
 }  // namespace
@@ -79,6 +76,17 @@ uint32_t StreamFrameQueue::headTimestamp(int kind) {
   if (!validList(kind)) return 0xFFFFFFFF;
   platform::CriticalSectionScope hold(m_lock);
   return m_head[kind] ? m_head[kind]->timestamp() : 0xFFFFFFFF;
+}
+
+TCMessage* StreamFrameQueue::takeHead(int kind) {
+  if (!validList(kind)) return nullptr;
+  platform::CriticalSectionScope hold(m_lock);
+  TCMessage* head = m_head[kind];
+  if (!head) return nullptr;
+  m_head[kind] = head->next;
+  if (!head->next) m_tail[kind] = nullptr;
+  head->next = nullptr;
+  return head;
 }
 
 double StreamFrameQueue::queueDuration(int kind) {

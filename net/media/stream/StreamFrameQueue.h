@@ -36,6 +36,8 @@ class StreamFrameQueue {
   // later due frame supersedes are deleted on the way: the first due frame
   // that is not disposable, or the last due one, is returned.
   TCMessage* takeDue(int kind, uint32_t time);
+  // The head of a list whatever its time (the caller owns it), or null.
+  TCMessage* takeHead(int kind);
   // Tail minus head timestamp; 1 when equal or the head has no time; 0
   // when empty.
   double queueDuration(int kind);

@@ -39,6 +39,10 @@ bool isVideoKeyFrame(const TCMessage& message) {
   return message.length() > 0 && (firstByte(message) & 0xF0) == 0x10;
 }
 
+bool isDisposableFrame(const TCMessage& message) {
+  return message.length() > 0 && (firstByte(message) & 0xF0) == 0x30;
+}
+
 bool isAvcVideoMessage(const TCMessage& message) {
   return message.length() > 0 && (firstByte(message) & 0x0F) == 7;
 }
@@ -488,6 +492,8 @@ void StreamPlaybackBuffer::flush(bool reportFlush, bool keepTime) {
   dropSoundChannel(garbage);
   m_soundFormat = media::SoundData{};
   m_soundFormat.format = kFlushedSoundFormat;
+  releasePlayedAudioLocked(true, true, garbage);
+  releasePlayedAudioLocked(true, true, garbage);
   if (m_currentAudio) garbage.add(std::exchange(m_currentAudio, nullptr));
   garbage.addChain(std::exchange(m_playedAudio, nullptr));
   m_msFed = 0;

@@ -59,6 +59,9 @@ bool isVideoMessage(const TCMessage& message);
 bool isVideoCommandFrame(const TCMessage& message);
 int32_t videoCommand(const TCMessage& message);
 bool isVideoKeyFrame(const TCMessage& message);
+// A disposable inter frame (frame type 3), which a later due frame
+// supersedes.
+bool isDisposableFrame(const TCMessage& message);
 // AVC: the first byte's low four bits are 7; the packet type is the second
 // byte (0 sequence header, 1 coded frame, 2 end of sequence; 3 and 4 occur
 // too), -1 without one.
@@ -393,6 +396,51 @@ class StreamPlaybackBuffer {
   int32_t requestedTime();
   void setRequestedTime(int32_t time);
 
+  // --- The back buffer, in-buffer seeks and stepping (StreamBackBuffer.cpp)
+  // The stream's history window: video kept this long behind the newest
+  // key frame.
+  static constexpr uint32_t kBackBufferWindow = 3000;
+  // A copy of a presented message joins its kind's back buffer (never a
+  // command frame 2 or 3, an AVC end of sequence, an older or repeated
+  // one), and a video key frame trims what lies beyond the window behind
+  // it; audio alone trims by the window. The copy is made before the lock.
+  void keepInBackBuffer(const TCMessage& message, bool skipWindowTrim);
+  // Played audio the sound decoder no longer reads goes to the back
+  // buffer (through the owner's test) and is freed; with includeCurrent
+  // the current message too once the decoder let it go.
+  void releasePlayedAudio(bool includeCurrent, bool skipWindowTrim);
+  // Serves a seek to the head of the video queue from the back buffer:
+  // the frames from the key frame before it are decoded unseen between
+  // command frames 2 and 3. False (nothing changed) when not possible.
+  bool seekInBackBuffer();
+  // The timestamp a step of n frames goes to, or -1.
+  int64_t stepTargetTime(int32_t n);
+  // Rebuilds the queues so that decoding runs up to target unseen; false
+  // (nothing changed) when the video does not reach it.
+  bool seekToTime(uint32_t target, bool forward, bool* moved, bool* openSeek);
+  // The clock runs again from a wall time (its start timestamp kept).
+  void restartClock(uint32_t wallStart);
+  // The buffer-full test on the newest queued video message, else audio.
+  void noteBufferFullOnNewest();
+  // Over the audio and video back buffers: the largest tail minus the
+  // smallest head in ms (0 empty, 1 equal or no time).
+  double backBufferSpan();
+  // The video back buffer's first message, else the audio one's.
+  const TCMessage* backBufferStart();
+  // A back-buffer message by kind and index (null past the end), and a
+  // saved one.
+  const TCMessage* backBufferAt(int kind, int32_t index);
+  const TCMessage* saved(SavedSlot slot);
+  // The step position and the step request (both -1 at first).
+  int32_t stepPosition();
+  void setStepPosition(int32_t position);
+  int32_t stepRequest();
+  // The type-23 replace byte cleared, and the pending type-23 message
+  // taken (the caller owns it).
+  void clearPendingKind3Replace();
+  TCMessage* takePendingKind3();
+  void setAwaitingFirstVideo(bool value);
+
  private:
   // Messages an operation dropped, freed once the lock is left: the scope is
   // declared before the lock's scope, so it ends after it.
@@ -517,6 +565,38 @@ class StreamPlaybackBuffer {
   TCMessage* m_playedAudio = nullptr;  // linked through next
 
   StreamRequestState m_request;
+
+  // The back buffer's parts (StreamBackBuffer.cpp), under the lock.
+  int32_t m_stepPosition = -1;
+  int32_t m_stepRequest = -1;
+  void appendBackLocked(TCMessage* message);
+  TCMessage* unlinkBackHead(int kind);
+  // A normalised copy (ownership passes) joins its kind's back buffer,
+  // unless it is older than or repeats the tail; then the trim.
+  void keepLocked(TCMessage* copy, bool skipWindowTrim, Garbage& garbage);
+  void trimBackBuffer(const TCMessage& kept, bool byKeyFrame, Garbage& garbage);
+  void keepSaved(SavedSlot slot, TCMessage* message, Garbage& garbage);
+  bool keepsInBackBuffer(const TCMessage& message) const;
+  bool decoderReads(const TCMessage& message) const;
+  void releasePlayedAudioLocked(bool includeCurrent, bool skipWindowTrim, Garbage& garbage);
+  // The seek set-ups' parts: the AVC counters and the tail recomputed over
+  // the video queue; the newest AVC sequence header of the history (else
+  // the saved one); the back buffer cut before a message; the queued
+  // messages up to a time dropped; the frames from start up to the target
+  // re-stamped between command frames 2 and 3.
+  void recountVideoLocked();
+  TCMessage* newestVideoConfigLocked();
+  void cutBackBufferBefore(int kind, TCMessage* first);
+  void dropQueuedUpTo(int kind, uint32_t time, Garbage& garbage);
+  // The end frame is returned.
+  TCMessage* markCatchUpFrames(TCMessage* start, uint32_t target, const TCMessage* configCopy, bool inclusive,
+                               Garbage& garbage);
+  void prependQueue(int kind, TCMessage* message);
+  TCMessage* moveToBackBuffer(int kind, uint32_t target, bool (*remember)(const TCMessage&),
+                              Garbage& garbage);
+  void joinHistory(int kind, TCMessage* first);
+  void seekAudioTo(uint32_t target, Garbage& garbage);
+  void seekDataTo(uint32_t target, Garbage& garbage);
 };
 
 }  // namespace net

@@ -12,10 +12,6 @@ namespace net {
 
 namespace {
 
-bool isDisposableFrame(const TCMessage& message) {
-  return message.length() > 0 && (message.payload()[0] & 0xF0) == 0x30;
-}
-
 bool isMarker(const TCMessage& message) {
   return isVideoMessage(message) && isVideoCommandFrame(message) && message.timestamp() == 1;
 }

@@ -228,16 +228,7 @@ bool StreamPlaybackBuffer::manageSoundChannel() {
         dropSoundChannel(garbage);
       // The played messages the decoder no longer reads go to the back
       // buffer when the stream may seek into it, else away.
-      const bool keep = m_owner && m_owner->canSeekInBuffer();
-      while (TCMessage* played = m_playedAudio) {
-        m_playedAudio = played->next;
-        played->next = nullptr;
-        if (keep) {
-          appendToBackBuffer(played);
-        } else {
-          garbage.add(played);
-        }
-      }
+      releasePlayedAudioLocked(false, false, garbage);
       for (const TCMessage* m = m_queueHead[kMediaAudio]; m && codecCount < 4; m = m->next) {
         if (m->length() == 0) continue;
         const uint32_t codec = media::soundCodec(m->payload()[0]);

@@ -3,6 +3,7 @@
 // the list with that number, so the two sides never drift apart.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <regex>

@@ -1,0 +1,178 @@
+// The stream's video presentation to its Video objects, the stream time
+// that scripts read, applying a buffer time, the appended-data queue, the
+// byte meters' counting and the buffer figures of the info object.
+//
+// Locks: presentVideoMessage runs under the video consumer lock (its
+// caller's) and takes the buffer's lock only inside the buffer's own
+// operations; the stream time is written under the stream lock with the
+// buffer's lock taken before it for short reads, never inside it.
+#include <cmath>
+
+#include "media/video/VideoDecompressor.h"
+#include "net/media/stream/NetStream.h"
+
+namespace net {
+
+namespace {
+
+// The high nibble of a video message's first byte: 1 to 4 are coded
+// frames, 5 command and info frames.
+bool isCodedFrame(const TCMessage& message) {
+  const int frameType = message.payload()[0] >> 4;
+  return frameType >= 1 && frameType <= 4;
+}
+
+}  // namespace
+
+bool NetStream::presentVideoMessage(const TCMessage* message, bool clearDirtyBit, bool noRedraw) {
+  if (message) {
+    if (!m_buffer.buffering() && message->type() != 23) m_buffer.clearPendingKind3Replace();
+    if (!isAvcVideoMessage(*message)) {
+      platform::CriticalSectionScope meters(m_meterLock);
+      m_meters[kMeterVideoPresented].addSample(message->length(), message->timestamp(), 9);
+    }
+    if (message->length() > 0 && !isCodedFrame(*message)) return true;
+  }
+  bool decoded = false;
+  for (const auto& registration : m_videoConsumers.snapshot()) {
+    StreamVideoConsumer& view = *registration.consumer;
+    if (!view.isVideoCharacter()) continue;
+    if (message) selectVideoDecompressor(view.videoContext(), *message);
+    bool quiet = noRedraw;
+    media::VideoDecompressor* decoder = m_video.decoder();
+    if (decoder && view.videoDecompressor() != decoder) {
+      view.setVideoDecompressor(decoder);
+      quiet = false;
+    }
+    if (!message) continue;
+    const int32_t answer = decoder ? view.decodeFrame(*decoder, *message) : 0;
+    if (isVideoKeyFrame(*message)) m_buffer.noteBufferFull(message);
+    if (answer == media::VideoDecompressor::kNewPicture ||
+        answer == media::VideoDecompressor::kDecodedWithoutPicture)
+      decoded = true;
+    if (answer != media::VideoDecompressor::kNewPicture) continue;
+    view.clearPendingFrame();
+    if (clearDirtyBit) view.clearCharacterDirtyBit();
+    if (m_movieVersion > 9)
+      if (StreamScriptPeer* peer = scriptPeer()) peer->dispatchRenderEvent();
+    if (quiet) continue;
+    view.invalidate();
+    if (hasFileInput()) m_fileMarks.second = false;
+    if (m_fields.inputActive) m_inputMarks.second = false;
+  }
+  return decoded;
+}
+
+void NetStream::moveStreamTime(double seconds) {
+  bool buffered = false;
+  bool keepTimeHeld = false;
+  {
+    platform::CriticalSectionScope hold(m_buffer.lock());
+    buffered = m_buffer.bufferTime() != 0 && m_buffer.bufferedPlay();
+    keepTimeHeld = m_buffer.keepTimeHeld();
+  }
+  platform::CriticalSectionScope hold(m_streamLock);
+  if (!m_clockFromVideo && buffered) {
+    // A buffered play driven by sound never goes back; a time that is not
+    // a finite number is always replaced.
+    if (std::isfinite(m_streamTime) && seconds <= m_streamTime) return;
+    m_streamTime = seconds;
+    return;
+  }
+  m_streamTime = seconds;
+  if (!keepTimeHeld) m_clockFromVideo = false;
+}
+
+bool NetStream::pausedOnAvcHead() {
+  if (!m_paused || !canSeekInBuffer()) return false;
+  platform::CriticalSectionScope hold(m_buffer.lock());
+  const TCMessage* head = m_buffer.videoMessageAt(0);
+  return head && isAvcVideoMessage(*head);
+}
+
+void NetStream::updateTimeFromClock(uint32_t milliseconds) {
+  if (milliseconds == kNoStreamTime || pausedOnAvcHead()) return;
+  moveStreamTime(milliseconds / 1000.0);
+}
+
+void NetStream::setBufferTime(uint32_t milliseconds, bool flushNow) {
+  m_bufferTime = milliseconds;
+  m_buffer.setBufferTime(milliseconds);
+  m_outgoing.setBufferTime(milliseconds);
+  if (flushNow || milliseconds == 0) {
+    m_buffer.flush(true, false);
+    m_outgoing.reset();
+  }
+  if (milliseconds == 0) return;
+  if (m_direction == kPlaying) {
+    platform::CriticalSectionScope frames(m_frameQueue.lock());
+    m_frameQueue.setActive(false);
+  } else if (m_direction == kPublishing) {
+    m_channels[kMediaAudio].clearOutgoing();
+    m_channels[kMediaVideo].clearOutgoing();
+  }
+}
+
+void NetStream::queueIncoming(TCMessage* message, bool) {
+  platform::CriticalSectionScope frames(m_frameQueue.lock());
+  m_frameQueue.setActive(true);
+  m_frameQueue.push(message);
+}
+
+void NetStream::countMessageBytes(uint32_t length, uint8_t type) {
+  const uint32_t now = nowMs();
+  platform::CriticalSectionScope meters(m_meterLock);
+  switch (type) {
+    case kMessageAudio:
+    case kMessageAudioFlagged:
+      m_meters[kMeterAudioReceived].addReceived(length, type, now);
+      break;
+    case kMessageVideo:
+    case kMessageVideoFlagged:
+      m_meters[kMeterVideoReceived].addReceived(length, type, now);
+      m_meters[kMeterKind51].addReceived(100, 51, now);
+      break;
+    default:
+      m_meters[kMeterDataReceived].addReceived(length, 18, now);
+      break;
+  }
+  m_meters[kMeterAllReceived].addReceived(length, 0, now);
+}
+
+void NetStream::markMeter(uint16_t eventType) {
+  platform::CriticalSectionScope meters(m_meterLock);
+  m_meters[kMeterAllReceived].markEvent(eventType, nowMs());
+}
+
+double NetStream::bufferLengthMs() {
+  if (m_direction == kPublishing) return m_outgoing.bufferedTimeLocked();
+  if (m_direction != kPlaying) return 0;
+  if (m_buffer.bufferTime() != 0) return m_buffer.bufferLength();
+  if (appendedData()) return m_frameQueue.bufferedTime();
+  return 0;
+}
+
+double NetStream::queueSpanSeconds(int kind) {
+  if (m_direction == kPublishing) return m_outgoing.isOn() ? m_outgoing.queueDuration(kind) / 1000.0 : 0;
+  if (m_direction != kPlaying) return 0;
+  // The appended-data source first here, the playback buffer first in the
+  // other two figures: with both active they read different sources.
+  if (appendedData()) return m_frameQueue.queueDuration(kind) / 1000.0;
+  if (m_buffer.bufferTime() != 0) return m_buffer.queueSpan(kind) / 1000.0;
+  return 0;
+}
+
+double NetStream::queueBytes(int kind) {
+  if (m_direction == kPublishing) return m_outgoing.isOn() ? m_outgoing.queueBytes(kind) : 0;
+  if (m_direction != kPlaying) return 0;
+  if (m_buffer.bufferTime() != 0) return m_buffer.queueBytes(kind);
+  if (appendedData()) return m_frameQueue.queueBytes(kind);
+  return 0;
+}
+
+uint32_t NetStream::decodedFrameCount() {
+  media::VideoDecompressor* decoder = m_video.decoder();
+  return decoder ? decoder->decodedFrames() : 0;
+}
+
+}  // namespace net

@@ -1,0 +1,108 @@
+// Buffer time changes: the set-buffer-length event only for a new value,
+// 0 while paused keeping 100 with one internal pause, queued media moving
+// between the playback buffer and the frame queue (data before video), and
+// the stream's part after it rejoined a connection.
+#include <gtest/gtest.h>
+
+#include "net/media/stream/tests/StreamChannelDrain.h"
+#include "net/media/stream/tests/StreamVideoRig.h"
+
+namespace net {
+namespace {
+
+using namespace videotest;
+using Log = std::vector<std::string>;
+
+// The connection channel's user control messages: "event id time".
+Log controlEvents(NetConnection& connection) {
+  Log out;
+  for (const auto& sent : streamtest::drainSent(connection.connectionChannel())) {
+    if (sent.type != kMessageUserControl || sent.bytes.size() != 10) continue;
+    const uint8_t* b = sent.bytes.data();
+    out.push_back(std::to_string(readBigEndian(b, 2)) + " " + std::to_string(readBigEndian(b + 2, 4)) + " " +
+                  std::to_string(readBigEndian(b + 6, 4)));
+  }
+  return out;
+}
+
+Log commandsOf(NetStream& stream) {
+  Log out;
+  for (const auto& sent : streamtest::drainSent(*stream.channelForKind(kMediaData)))
+    out.push_back(sent.text(" "));
+  return out;
+}
+
+TEST(StreamBufferTimeTest, TheServerHearsANewValueOnly) {
+  SeekRig rig(0);
+  rig.stream->setStreamId(7);
+  rig.stream->setScriptBufferTime(1500);
+  EXPECT_EQ(controlEvents(rig.connection), Log{"3 7 1500"});
+  EXPECT_EQ(rig.buffer().bufferTime(), 1500u);
+  EXPECT_EQ(rig.stream->outgoingQueue().bufferTime(), 1500u);
+  rig.stream->setScriptBufferTime(1500);
+  EXPECT_TRUE(controlEvents(rig.connection).empty());
+  // A direct publisher tells no server.
+  rig.stream->setDirectPublish(true);
+  rig.stream->setScriptBufferTime(200);
+  EXPECT_TRUE(controlEvents(rig.connection).empty());
+  EXPECT_EQ(rig.buffer().bufferTime(), 200u);
+}
+
+TEST(StreamBufferTimeTest, ZeroWhilePausedWaitingToPauseKeeps100AndPausesOnce) {
+  SeekRig rig(1000);
+  rig.stream->setStreamId(7);
+  rig.stream->setPausedByScript(true);
+  StreamRequestState& request = rig.buffer().requestState();
+  request.pauseWanted = true;
+  request.pauseHold = true;
+  rig.buffer().setBufferedPlay(true);
+  rig.buffer().setRequestedTime(4000);
+  rig.stream->setScriptBufferTime(0);
+  EXPECT_EQ(rig.stream->bufferTimeMilliseconds(), 100u);
+  EXPECT_EQ(rig.buffer().bufferTime(), 100u);
+  EXPECT_EQ(commandsOf(*rig.stream), Log{"pause 0 null true 4000"});
+  EXPECT_EQ(controlEvents(rig.connection), Log{"3 7 100"});
+}
+
+TEST(StreamBufferTimeTest, QueuedMediaMovesBetweenThePlaybackBufferAndTheFrameQueue) {
+  SeekRig rig(1000);
+  rig.buffer().append(data(10));
+  rig.buffer().append(key(0));
+  rig.buffer().append(inter(40));
+  rig.buffer().append(audio(0));
+  rig.stream->setPresentationMode(1);
+  rig.stream->setScriptBufferTime(0);
+  // Data and video went to the frame queue, which now feeds the pass;
+  // audio went with the flush.
+  EXPECT_TRUE(rig.stream->appendedData());
+  EXPECT_EQ(rig.stream->frameQueue().headTimestamp(kMediaData), 10u);
+  EXPECT_EQ(rig.stream->frameQueue().headTimestamp(kMediaVideo), 0u);
+  EXPECT_EQ(rig.stream->frameQueue().queueBytes(kMediaVideo), 6.0);
+  EXPECT_EQ(rig.buffer().bufferLength(), 0u);
+  EXPECT_EQ(rig.stream->presentationMode(), 0);
+  // And back, data first, into the playback buffer.
+  rig.buffer().setKeepTimeHeld(false);
+  rig.stream->setScriptBufferTime(500);
+  EXPECT_FALSE(rig.stream->appendedData());
+  EXPECT_EQ(rig.stream->frameQueue().bufferedTime(), 0u);
+  EXPECT_EQ(queueOf(rig.buffer(), kMediaVideo), (Log{"12@0", "22@40"}));
+  EXPECT_EQ(rig.buffer().headTimestamp(kMediaData), 10u);
+}
+
+TEST(StreamBufferTimeTest, ARejoinedStreamStartsAgainOnTheNewConnection) {
+  SeekRig rig(1000);
+  rig.stream->setStreamId(7);
+  rig.stream->setPausedByScript(true);
+  rig.stream->rejoinConnection();  // the server did not grant 0x20
+  EXPECT_EQ(rig.stream->streamId(), 7u);
+  rig.connection.setServerCapabilities(NetConnection::kCapabilitySurvivesTransportLoss);
+  rig.stream->rejoinConnection();
+  EXPECT_EQ(rig.stream->streamId(), 0u);
+  // Paused without a wanted pause: the internal pause goes again, once
+  // the server gave the stream its id.
+  rig.stream->setStreamId(9);
+  EXPECT_EQ(commandsOf(*rig.stream), Log{"pause 0 null true -1"});
+}
+
+}  // namespace
+}  // namespace net
