@@ -10,10 +10,15 @@ if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # lld links the many test binaries several times faster than the default
-# linker; without it the default one serves.
+# linker; without it the default one serves. One thread a link: the build
+# runs as many links and compiles at once as there are cores, so a link's
+# own threads only contend with them, and they cost about a fifth more
+# processor time than one (measured on the address tree's test binaries,
+# where a lone link takes no longer in either way). mold was measured too:
+# faster on the clock alone, but more processor time than lld.
 find_program(PLUMO_LLD ld.lld)
 if(PLUMO_LLD)
-  add_link_options(-fuse-ld=lld)
+  add_link_options(-fuse-ld=lld -Wl,--threads=1)
 endif()
 
 set(PLUMO_SANITIZE "" CACHE STRING

@@ -224,10 +224,25 @@ void listsAndTables(std::ostringstream& o, const BuiltBlock& b, const EmitOption
     o << "extern const uint8_t kStub[24];   // the movie's byte-code tag: version 0 and the digest\n";
 }
 
+// Every native method twice: as a table of numbers and C++ names, which a
+// check over all of them loops over (one row of data each, where the list
+// expanded in a function body is a statement each, hundreds to compile), and
+// as an X-macro list for a check that needs each one's C++ type.
 void nativesList(std::ostringstream& o, const BuiltBlock& b, const EmitOptions& opt) {
   std::string macro = opt.blockName;
   for (char& c : macro) c = char(std::toupper(static_cast<unsigned char>(c)));
-  o << "// Every native method as X(method number, C++ name), for checks over all of them.\n"
+  std::ostringstream rows;
+  size_t count = 0;
+  for (size_t i = 0; i < b.methods.size(); ++i) {
+    if (!b.methods[i].native) continue;
+    rows << "    {" << i << ", \"" << b.methods[i].cppName << "\"},\n";
+    ++count;
+  }
+  o << "// Every native method in method order, for checks over all of them.\n"
+    << "struct NativeMethodName {\n  uint32_t method;\n  std::string_view cppName;\n};\n"
+    << "inline constexpr std::array<NativeMethodName, " << count << "> kNativeMethodNames = {{\n"
+    << rows.str() << "}};\n\n"
+    << "// The same as X(method number, C++ name), for checks that name each one's type.\n"
     << "#define PLUMO_ABC_" << macro << "_NATIVES(X)";
   for (size_t i = 0; i < b.methods.size(); ++i)
     if (b.methods[i].native) o << " \\\n    X(" << i << ", " << b.methods[i].cppName << ")";
@@ -245,14 +260,17 @@ std::string emitHeader(const BuiltBlock& block, const EmitOptions& opt) {
                  "// needs only some classes includes their parts instead.\n")
       << "#include \"" << opt.commonInclude << "\"\n";
     for (auto& p : opt.parts) o << "#include \"" << p.include << "\"\n";
-    o << "\n";
+    o << "\n#include <array>\n#include <cstdint>\n#include <string_view>\n\n"
+      << "namespace velmora::abc::" << opt.blockName << " {\n\n";
     nativesList(o, b, opt);
+    o << "} // namespace velmora::abc::" << opt.blockName << "\n";
     return o.str();
   }
   o << opening(opt,
                "// Indexes of the block by name, the C++ type of every method and the declaration of\n"
                "// each method's function; a definition with another signature does not compile.\n")
-    << "#include \"vm/abc/aot/convention/AotAbcDescriptor.h\"\n\n#include <array>\n#include <cstdint>\n\n"
+    << "#include \"vm/abc/aot/convention/AotAbcDescriptor.h\"\n\n#include <array>\n#include <cstdint>\n"
+    << "#include <string_view>\n\n"
     << "namespace velmora::abc::" << opt.blockName << " {\n\n";
   counts(o, b);
   declarations(

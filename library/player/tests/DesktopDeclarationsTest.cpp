@@ -350,19 +350,21 @@ TEST_F(DesktopDeclarationsTest, ConstantsHoldTheirValuesAfterTheScriptsRan) {
   EXPECT_FALSE(atomIsString(get(classNamed("plumo.desktop", "SystemTrayIcon")->asAtom(), "MAX_TIP_LENGTH")));
 }
 
-// The native members of each class of the group: names of the X-macro list
-// begin with the class's C++ name and an underscore.
-constexpr std::string_view kNativeNames[] = {
-#define PLUMO_DESKTOP_NATIVE_NAME(number, name) #name,
-    PLUMO_ABC_PLAYER_NATIVES(PLUMO_DESKTOP_NATIVE_NAME)
-#undef PLUMO_DESKTOP_NATIVE_NAME
-};
-
+// The native members of each class of the group: names of the natives'
+// table begin with the class's C++ name and an underscore.
 uint32_t nativesOf(std::string_view cls) {
   uint32_t n = 0;
-  for (std::string_view name : kNativeNames)
+  for (const auto& native : p::kNativeMethodNames) {
+    const std::string_view name = native.cppName;
     if (name.size() > cls.size() && name.substr(0, cls.size()) == cls && name[cls.size()] == '_') ++n;
+  }
   return n;
+}
+
+bool isNative(std::string_view name) {
+  for (const auto& native : p::kNativeMethodNames)
+    if (native.cppName == name) return true;
+  return false;
 }
 
 TEST(DesktopNatives, EachClassHasTheNativeMembersOfItsParts) {
@@ -419,8 +421,7 @@ TEST(DesktopNatives, EachClassHasTheNativeMembersOfItsParts) {
         "NativeApplication_exit", "SQLConnection_internalAttach", "SQLConnection_internalLoadSchema",
         "SQLConnection_internalOpen", "SQLConnection_internalOpenAsync", "SQLStatement_internalExecute",
         "File__setFileInfo", "DockIcon_bounce"})
-    EXPECT_NE(std::find(std::begin(kNativeNames), std::end(kNativeNames), name), std::end(kNativeNames))
-        << name;
+    EXPECT_TRUE(isNative(name)) << name;
 }
 
 }  // namespace

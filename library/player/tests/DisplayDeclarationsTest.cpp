@@ -65,11 +65,11 @@ static_assert(p::cls::Point == 78 && p::cls::Rectangle == 86 && p::cls::Transfor
 
 // The methods the block marks native (the native flag of the method record).
 const std::set<uint32_t>& nativeMethods() {
-  static const std::set<uint32_t> natives = {
-#define PLUMO_NATIVE_NUMBER(number, name) number,
-      PLUMO_ABC_PLAYER_NATIVES(PLUMO_NATIVE_NUMBER)
-#undef PLUMO_NATIVE_NUMBER
-  };
+  static const std::set<uint32_t> natives = [] {
+    std::set<uint32_t> numbers;
+    for (const auto& native : p::kNativeMethodNames) numbers.insert(native.method);
+    return numbers;
+  }();
   return natives;
 }
 

@@ -668,9 +668,7 @@ TEST_F(EventDeclarationsTest, EachClassDeclaresItsNativeMembers) {
       {"KeyboardEvent", 11}, {"TimerEvent", 1},
   };
   std::vector<std::string> natives;
-#define PLUMO_EVENTS_NATIVE(number, cppName) natives.push_back(#cppName);
-  PLUMO_ABC_PLAYER_NATIVES(PLUMO_EVENTS_NATIVE)
-#undef PLUMO_EVENTS_NATIVE
+  for (const auto& native : p::kNativeMethodNames) natives.emplace_back(native.cppName);
   uint32_t total = 0;
   for (uint32_t n = 0; n < p::kClassCount; ++n) {
     if (text(traitsOf(n)->ns()->uri()).rfind("plumo.events", 0) != 0) continue;

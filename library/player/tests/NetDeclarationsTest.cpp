@@ -25,11 +25,11 @@ namespace p = abc::player;
 
 // The C++ names of every native of the block.
 const std::vector<std::string>& nativeNames() {
-  static const std::vector<std::string> names = {
-#define PLUMO_NET_TEST_NAME(number, cppName) #cppName,
-      PLUMO_ABC_PLAYER_NATIVES(PLUMO_NET_TEST_NAME)
-#undef PLUMO_NET_TEST_NAME
-  };
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (const auto& native : p::kNativeMethodNames) all.emplace_back(native.cppName);
+    return all;
+  }();
   return names;
 }
 

@@ -293,9 +293,7 @@ TEST(SystemDeclarations, NativeMembersPerClassFollowTheTables) {
 
   std::map<std::string_view, int> counted;
   std::set<std::string_view> natives;
-#define PLUMO_COUNT_NATIVE(number, cppName) natives.insert(#cppName);
-  PLUMO_ABC_PLAYER_NATIVES(PLUMO_COUNT_NATIVE)
-#undef PLUMO_COUNT_NATIVE
+  for (const auto& native : p::kNativeMethodNames) natives.insert(native.cppName);
   for (std::string_view n : natives)
     for (const auto& [cls, expected] : perClass)
       if (n.size() > cls.size() && n.substr(0, cls.size()) == cls && n[cls.size()] == '_') ++counted[cls];
@@ -574,9 +572,7 @@ TEST_F(SystemDeclarationsTest, FunctionLiteralsAndTheActivationsThatHoldThem) {
       {p::method::script137_closure_0, "the sampler wrapper", {}, false, kBuiltinBoolean},
   };
   std::set<uint32_t> natives;
-#define PLUMO_NATIVE_NUMBER(number, cppName) natives.insert(number);
-  PLUMO_ABC_PLAYER_NATIVES(PLUMO_NATIVE_NUMBER)
-#undef PLUMO_NATIVE_NUMBER
+  for (const auto& native : p::kNativeMethodNames) natives.insert(native.method);
   for (const auto& l : literals) {
     EXPECT_FALSE(natives.count(l.method)) << l.what << " is compiled";
     MethodInfo* m = pool->methods[l.method];

@@ -124,14 +124,10 @@ TEST_F(TextInputDeclarationsTest, NativeMembersPerClassFollowTheirTables) {
                                                     {"LastOperationStatus", 0}};
   // A native's C++ name starts with its class's name and an underscore.
   std::map<std::string, uint32_t> counted;
-#define PLUMO_COUNT_NATIVE(id, cppName)                       \
-  {                                                           \
-    const std::string name = #cppName;                        \
-    const std::string owner = name.substr(0, name.find('_')); \
-    if (expected.count(owner)) ++counted[owner];              \
+  for (const auto& native : p::kNativeMethodNames) {
+    const std::string owner(native.cppName.substr(0, native.cppName.find('_')));
+    if (expected.count(owner)) ++counted[owner];
   }
-  PLUMO_ABC_PLAYER_NATIVES(PLUMO_COUNT_NATIVE)
-#undef PLUMO_COUNT_NATIVE
   uint32_t total = 0;
   for (const auto& [owner, count] : expected) {
     EXPECT_EQ(counted[owner], count) << owner;
@@ -448,9 +444,7 @@ TEST_F(TextInputDeclarationsTest, DirectThunkMethodsAreNativesAndSharedShapesMat
       m::TextField_setTextFormat,
   };
   std::set<uint32_t> natives;
-#define PLUMO_NOTE_NATIVE(id, cppName) natives.insert(id);
-  PLUMO_ABC_PLAYER_NATIVES(PLUMO_NOTE_NATIVE)
-#undef PLUMO_NOTE_NATIVE
+  for (const auto& native : p::kNativeMethodNames) natives.insert(native.method);
   for (uint32_t id : direct) EXPECT_TRUE(natives.count(id)) << p::kDescriptor.methodNames[id];
 
   namespace t = p::type;

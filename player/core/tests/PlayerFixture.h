@@ -1,7 +1,9 @@
 // The player tests' world: a fresh heap and collector, the platform
 // globals, a fake clock that the message queue shares, recording services
 // that write one journal, fake movies and timelines, and a test player that
-// stands in for the platform player.
+// stands in for the platform player. The services' overrides and the test
+// player's and platform's are defined once, in the player's test support
+// (player/testsupport/PlayerFixture.cpp), not in every batch that includes this.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,8 +33,8 @@ using Journal = std::vector<std::string>;
 
 // The shared fake clock, also the message queue's host and timer.
 struct QueueClock : FakeClock, ASyncHost {
-  int32_t timerMilliseconds() override { return now; }
-  void wakeMainThreadForMessages(NetworkASync*) override {}
+  int32_t timerMilliseconds() override;
+  void wakeMainThreadForMessages(NetworkASync*) override;
 };
 
 struct FakeMovie;
@@ -97,132 +99,61 @@ struct Services {
   };
   struct Movies : PlayerMovies, Recorder {
     using Recorder::Recorder;
-    ScriptPlayer* createRootMovie(CorePlayer&) override { return asMovie(root); }
-    double frameInterval(const ScriptPlayer*) override { return interval; }
-    double frameRate(const ScriptPlayer*) override { return rate; }
-    void setFrameRate(ScriptPlayer*, double newRate, double intervalMs) override {
-      rate = newRate;
-      interval = intervalMs;
-      note("frameRate");
-    }
-    int32_t movieVersion(const ScriptPlayer* movie) override { return movie ? fake(movie)->version : 0; }
-    bool isVersion8OrLater(const ScriptPlayer* movie) override { return movieVersion(movie) >= 8; }
-    const char* url(const ScriptPlayer* movie) override { return fake(movie)->url; }
-    MovieBytes bytes(const ScriptPlayer* movie) override { return fake(movie)->bytes; }
-    ScriptPlayer* nextLevel(const ScriptPlayer* movie) override { return asMovie(fake(movie)->nextLevel); }
-    int32_t levelNumber(const ScriptPlayer* movie) override { return fake(movie)->level; }
-    SecurityContext* movieScriptContext(const ScriptPlayer* movie) override {
-      return movie ? fake(movie)->scriptContext : nullptr;
-    }
-    bool asksOwnSecurityDomain(const ScriptPlayer* movie) override {
-      return movie && fake(movie)->ownSecurityDomain;
-    }
-    ScriptPlayer* movieOfOwner(const void* owner) override {
-      return asMovie(static_cast<FakeMovie*>(const_cast<void*>(owner)));
-    }
-    ScriptPlayerHandle* acquireHandle(ScriptPlayer* movie) override {
-      if (!movie) return nullptr;
-      ++fake(movie)->handle.references;
-      return reinterpret_cast<ScriptPlayerHandle*>(&fake(movie)->handle);
-    }
-    ScriptPlayer* handleMovie(ScriptPlayerHandle* handle) override {
-      return asMovie(reinterpret_cast<FakeHandle*>(handle)->movie);
-    }
-    void releaseHandle(ScriptPlayerHandle* handle) override {
-      --reinterpret_cast<FakeHandle*>(handle)->references;
-    }
-    void unloadAllLevels(CorePlayer&) override {
-      note("unloadAllLevels");
-      if (onUnloadAllLevels) onUnloadAllLevels();
-    }
-    bool preloadMovie(CorePlayer&, const char* url, const uint8_t* bytes, size_t length) override {
-      note(std::string("preload ") + url + " " + std::string(reinterpret_cast<const char*>(bytes), length));
-      return true;
-    }
-    void doFrame(ListedScriptThread* timeline) override { note("doFrame " + fake(timeline)->name); }
-    int32_t currentFrame(ListedScriptThread* timeline) override { return fake(timeline)->currentFrame; }
-    void recomputeHandlerFlags(ListedScriptThread* timeline) override {
-      note("handlerFlags " + fake(timeline)->name);
-    }
-    bool loadInitReady(ListedScriptThread* timeline) override { return fake(timeline)->loadInitReady; }
-    void callLoadInit(ListedScriptThread* timeline) override { note("onLoadInit " + fake(timeline)->name); }
-    bool dispatchClipEvent(ListedScriptThread* timeline, uint32_t events) override {
-      note("clipEvent " + fake(timeline)->name + " " + std::to_string(events));
-      return fake(timeline)->clipEventWork;
-    }
-    SecurityContext* scriptObjectContext(ListedScriptThread* timeline) override {
-      return fake(timeline)->context;
-    }
+    ScriptPlayer* createRootMovie(CorePlayer&) override;
+    double frameInterval(const ScriptPlayer*) override;
+    double frameRate(const ScriptPlayer*) override;
+    void setFrameRate(ScriptPlayer*, double newRate, double intervalMs) override;
+    int32_t movieVersion(const ScriptPlayer* movie) override;
+    bool isVersion8OrLater(const ScriptPlayer* movie) override;
+    const char* url(const ScriptPlayer* movie) override;
+    MovieBytes bytes(const ScriptPlayer* movie) override;
+    ScriptPlayer* nextLevel(const ScriptPlayer* movie) override;
+    int32_t levelNumber(const ScriptPlayer* movie) override;
+    SecurityContext* movieScriptContext(const ScriptPlayer* movie) override;
+    bool asksOwnSecurityDomain(const ScriptPlayer* movie) override;
+    ScriptPlayer* movieOfOwner(const void* owner) override;
+    ScriptPlayerHandle* acquireHandle(ScriptPlayer* movie) override;
+    ScriptPlayer* handleMovie(ScriptPlayerHandle* handle) override;
+    void releaseHandle(ScriptPlayerHandle* handle) override;
+    void unloadAllLevels(CorePlayer&) override;
+    bool preloadMovie(CorePlayer&, const char* url, const uint8_t* bytes, size_t length) override;
+    void doFrame(ListedScriptThread* timeline) override;
+    int32_t currentFrame(ListedScriptThread* timeline) override;
+    void recomputeHandlerFlags(ListedScriptThread* timeline) override;
+    bool loadInitReady(ListedScriptThread* timeline) override;
+    void callLoadInit(ListedScriptThread* timeline) override;
+    bool dispatchClipEvent(ListedScriptThread* timeline, uint32_t events) override;
+    SecurityContext* scriptObjectContext(ListedScriptThread* timeline) override;
 
     // Levels and loads: made movies are named by their kind's number and
     // their place among the made ones ("new3#1").
-    ScriptPlayer* newMovie(CorePlayer&, LoaderKind kind) override {
-      if (refuseNewMovies) return nullptr;
-      FakeMovie& movie = made.emplace_back();
-      movie.name = "new" + std::to_string(int(kind)) + "#" + std::to_string(made.size());
-      note("newMovie " + movie.name);
-      return asMovie(&movie);
-    }
-    void destroyMovie(ScriptPlayer* movie) override { note("destroy " + fake(movie)->name); }
-    bool hasContent(const ScriptPlayer* movie) override { return fake(movie)->hasContent; }
-    void resetContent(ScriptPlayer* movie) override { note("resetContent " + fake(movie)->name); }
-    void setNextLevel(ScriptPlayer* movie, ScriptPlayer* next) override {
-      fake(movie)->nextLevel = fake(next);
-    }
-    void setLevelNumber(ScriptPlayer* movie, int32_t level) override { fake(movie)->level = level; }
-    void attachToWindow(ScriptPlayer* movie, coreplayer::Window* window) override {
-      note("attach " + fake(movie)->name + (window ? " window" : ""));
-    }
-    void setMovieScriptContext(ScriptPlayer* movie, SecurityContext* context) override {
-      fake(movie)->scriptContext = context;
-    }
-    void setDataTarget(ScriptPlayer* movie, uintptr_t atom) override {
-      note("dataTarget " + fake(movie)->name + " " + std::to_string(atom));
-      fake(movie)->dataTarget = atom;
-    }
-    uintptr_t dataTarget(const ScriptPlayer* movie) override { return fake(movie)->dataTarget; }
-    void setOwnerHandle(ScriptPlayer* movie, ScriptPlayerHandle* handle) override {
-      note("ownerHandle " + fake(movie)->name + " " + (handle ? fake(handleMovie(handle))->name : "none"));
-    }
-    void setLoaderWord(ScriptPlayer* movie, uintptr_t word) override {
-      note("loaderWord " + fake(movie)->name + " " + std::to_string(word));
-    }
-    void deliverContent(ScriptPlayer* movie, const uint8_t* data, int32_t length) override {
-      note("content " + fake(movie)->name + " " +
-           std::string(reinterpret_cast<const char*>(data), size_t(length)));
-    }
-    void contentDone(ScriptPlayer* movie) override { note("contentDone " + fake(movie)->name); }
-    void streamDone(ScriptPlayer* movie, bool success, int32_t version) override {
-      note("streamDone " + fake(movie)->name + (success ? " ok " : " failed ") + std::to_string(version));
-    }
-    void openMovie(ScriptPlayer* movie, ScriptPlayer* requester) override {
-      note("open " + fake(movie)->name + " " + (requester ? fake(requester)->name : "none"));
-    }
-    int32_t bytesTotal(const ScriptPlayer* movie) override { return fake(movie)->bytesTotal; }
-    int32_t ownLength(const ScriptPlayer* movie) override { return fake(movie)->ownLength; }
-    void setExpectedLength(ScriptPlayer* movie, int32_t n) override {
-      note("expected " + fake(movie)->name + " " + std::to_string(n));
-    }
-    void setBytesTotal(ScriptPlayer* movie, int32_t n) override {
-      fake(movie)->bytesTotal = n;
-      note("total " + fake(movie)->name + " " + std::to_string(n));
-    }
-    void setRequestFlags(ScriptPlayer* movie, uint32_t flags) override {
-      note("flags " + fake(movie)->name + " " + std::to_string(flags));
-    }
-    void setSoundRecordWord(ScriptPlayer* movie, uintptr_t word) override {
-      note("soundWord " + fake(movie)->name + " " + std::to_string(word));
-    }
-    bool hasResponseHeaders(const ScriptPlayer* movie) override { return fake(movie)->hasResponseHeaders; }
-    void setResponseHeaders(ScriptPlayer* movie, const char* headers) override {
-      note("headers " + fake(movie)->name + " " + headers);
-    }
-    int32_t timelineDepth(ScriptThread*) override { return 0; }
+    ScriptPlayer* newMovie(CorePlayer&, LoaderKind kind) override;
+    void destroyMovie(ScriptPlayer* movie) override;
+    bool hasContent(const ScriptPlayer* movie) override;
+    void resetContent(ScriptPlayer* movie) override;
+    void setNextLevel(ScriptPlayer* movie, ScriptPlayer* next) override;
+    void setLevelNumber(ScriptPlayer* movie, int32_t level) override;
+    void attachToWindow(ScriptPlayer* movie, coreplayer::Window* window) override;
+    void setMovieScriptContext(ScriptPlayer* movie, SecurityContext* context) override;
+    void setDataTarget(ScriptPlayer* movie, uintptr_t atom) override;
+    uintptr_t dataTarget(const ScriptPlayer* movie) override;
+    void setOwnerHandle(ScriptPlayer* movie, ScriptPlayerHandle* handle) override;
+    void setLoaderWord(ScriptPlayer* movie, uintptr_t word) override;
+    void deliverContent(ScriptPlayer* movie, const uint8_t* data, int32_t length) override;
+    void contentDone(ScriptPlayer* movie) override;
+    void streamDone(ScriptPlayer* movie, bool success, int32_t version) override;
+    void openMovie(ScriptPlayer* movie, ScriptPlayer* requester) override;
+    int32_t bytesTotal(const ScriptPlayer* movie) override;
+    int32_t ownLength(const ScriptPlayer* movie) override;
+    void setExpectedLength(ScriptPlayer* movie, int32_t n) override;
+    void setBytesTotal(ScriptPlayer* movie, int32_t n) override;
+    void setRequestFlags(ScriptPlayer* movie, uint32_t flags) override;
+    void setSoundRecordWord(ScriptPlayer* movie, uintptr_t word) override;
+    bool hasResponseHeaders(const ScriptPlayer* movie) override;
+    void setResponseHeaders(ScriptPlayer* movie, const char* headers) override;
+    int32_t timelineDepth(ScriptThread*) override;
     // The display objects of timelines, as a test records them.
-    SObject* timelineObject(ScriptThread* timeline) override {
-      const auto found = timelineObjects.find(timeline);
-      return found == timelineObjects.end() ? nullptr : found->second;
-    }
+    SObject* timelineObject(ScriptThread* timeline) override;
     std::unordered_map<ScriptThread*, SObject*> timelineObjects;
 
     FakeMovie* root = nullptr;
@@ -234,30 +165,22 @@ struct Services {
   };
   struct Displays : PlayerDisplayLists, Recorder {
     using Recorder::Recorder;
-    DisplayList* createDisplayList(CorePlayer&) override { return &main; }
-    void release(DisplayList*) override { note("releaseDisplayList"); }
-    coreplayer::View* view(DisplayList*) override { return reinterpret_cast<coreplayer::View*>(hasView); }
-    StageView* stageView(DisplayList*) override { return stage; }
-    int32_t buttonFocusState(DisplayList*) override { return focus; }
-    void purgeCaches(DisplayList*) override { note("purgeCaches"); }
-    void updateScreen(DisplayList*) override {
-      note("updateScreen");
-      if (onUpdateScreen) onUpdateScreen();
-    }
-    void updateStageLayout(DisplayList*, int32_t reason) override {
-      note("stageLayout " + std::to_string(reason));
-    }
-    void recheckButtonStates(DisplayList*, SPOINT) override { note("recheckButtonStates"); }
-    void dispatchMouseEvent(int32_t kind, SPOINT) override { note("mouseEvent " + std::to_string(kind)); }
-    void resetRootTransform(DisplayList*) override { note("rootTransform"); }
-    void removeAllChildren(DisplayList*) override {
-      note("removeChildren");
-      if (onRemoveChildren) onRemoveChildren();
-    }
-    void resetListState(DisplayList*) override { note("listState"); }
-    void clearListeners(DisplayList*) override { note("clearListeners"); }
-    void bindStage(DisplayList*, ScriptPlayer*) override { note("bindStage"); }
-    void invalidateStage(DisplayList*) override { note("invalidateStage"); }
+    DisplayList* createDisplayList(CorePlayer&) override;
+    void release(DisplayList*) override;
+    coreplayer::View* view(DisplayList*) override;
+    StageView* stageView(DisplayList*) override;
+    int32_t buttonFocusState(DisplayList*) override;
+    void purgeCaches(DisplayList*) override;
+    void updateScreen(DisplayList*) override;
+    void updateStageLayout(DisplayList*, int32_t reason) override;
+    void recheckButtonStates(DisplayList*, SPOINT) override;
+    void dispatchMouseEvent(int32_t kind, SPOINT) override;
+    void resetRootTransform(DisplayList*) override;
+    void removeAllChildren(DisplayList*) override;
+    void resetListState(DisplayList*) override;
+    void clearListeners(DisplayList*) override;
+    void bindStage(DisplayList*, ScriptPlayer*) override;
+    void invalidateStage(DisplayList*) override;
     DisplayList main{nullptr};
     std::function<void()> onRemoveChildren;
     std::function<void()> onUpdateScreen;
@@ -267,18 +190,15 @@ struct Services {
   };
   struct Intervals : PlayerIntervals, Recorder {
     using Recorder::Recorder;
-    void release() override { note("releaseIntervals"); }
-    void clearAll() override { note("clearIntervals"); }
-    void doShortIntervals() override { note("shortIntervals"); }
-    void doIntervals() override {
-      note("intervals");
-      if (onIntervals) onIntervals();
-    }
-    double nextWakeup() override { return wakeAt; }
-    bool clampsWakeups() override { return clamp; }
-    void removeOwner(ScriptPlayer*) override { note("removeIntervalsOfMovie"); }
-    IntervalMgr* intervalManager() override { return manager; }
-    IntervalPlayer* intervalPlayer() override { return managerClock; }
+    void release() override;
+    void clearAll() override;
+    void doShortIntervals() override;
+    void doIntervals() override;
+    double nextWakeup() override;
+    bool clampsWakeups() override;
+    void removeOwner(ScriptPlayer*) override;
+    IntervalMgr* intervalManager() override;
+    IntervalPlayer* intervalPlayer() override;
     std::function<void()> onIntervals;
     // A test's own manager and its clock, for script timers (none by default).
     IntervalMgr* manager = nullptr;
@@ -288,88 +208,62 @@ struct Services {
   };
   struct Sound : PlayerSoundMix, Recorder {
     using Recorder::Recorder;
-    bool exists() override { return present; }
-    bool outputOpen() override { return present; }
-    void serviceChannels() override { note("soundChannels"); }
-    void serviceBuffer() override { note("soundBuffer"); }
-    StreamSoundState streamState(ListedScriptThread* timeline) override { return fake(timeline)->sound; }
-    StreamPosition streamPosition(ListedScriptThread* timeline) override { return fake(timeline)->position; }
-    void passFinishedChannels(CorePlayer&) override { note("soundComplete"); }
-    void resumeChannels(CorePlayer&) override { note("resumeChannels"); }
-    void stopPlayerSounds() override { note("stopSounds"); }
-    void stopMovieSounds(ScriptPlayer*) override { note("stopSoundsOfMovie"); }
+    bool exists() override;
+    bool outputOpen() override;
+    void serviceChannels() override;
+    void serviceBuffer() override;
+    StreamSoundState streamState(ListedScriptThread* timeline) override;
+    StreamPosition streamPosition(ListedScriptThread* timeline) override;
+    void passFinishedChannels(CorePlayer&) override;
+    void resumeChannels(CorePlayer&) override;
+    void stopPlayerSounds() override;
+    void stopMovieSounds(ScriptPlayer*) override;
     bool present = false;
   };
   struct Media : PlayerMediaConnections, Recorder {
     using Recorder::Recorder;
-    void serviceTransports() override { note("transports"); }
-    bool hasConnections() override { return present; }
-    bool serviceConnections() override {
-      note("connections");
-      return redraw;
-    }
-    void serviceLocalConnections() override { note("localConnections"); }
-    void serviceFileReferences() override { note("fileReferences"); }
-    void serviceCallQueues() override { note("callQueues"); }
-    void closeAll() override { note("closeConnections"); }
-    void closeNetConnections() override { note("closeNetConnections"); }
-    void destroyLocalConnections() override { note("destroyLocalConnections"); }
-    void resetConnectionIo() override { note("resetConnectionIo"); }
-    bool deliverCallData(uintptr_t target, const uint8_t* data, int32_t length) override {
-      note("callData " + std::to_string(target) + " " +
-           std::string(reinterpret_cast<const char*>(data), size_t(length)));
-      return true;
-    }
-    bool receiveCallResponse(uintptr_t target, URLStream&) override {
-      note("callResponse " + std::to_string(target));
-      return true;
-    }
-    void closeMovieConnections(ScriptPlayer*) override { note("closeConnectionsOfMovie"); }
-    void reportCallFailed(uintptr_t target, const char* description) override {
-      note("callFailed " + std::to_string(target) + " " + description);
-    }
-    void reportCallProhibited(uintptr_t target, const char* requester, const char* url) override {
-      note("callProhibited " + std::to_string(target) + " " + requester + " " + url);
-    }
-    bool reportConnectionStatus(uintptr_t target, const char* level, const char* code) override {
-      note("connectionStatus " + std::to_string(target) + " " + level + " " + code);
-      return present;
-    }
+    void serviceTransports() override;
+    bool hasConnections() override;
+    bool serviceConnections() override;
+    void serviceLocalConnections() override;
+    void serviceFileReferences() override;
+    void serviceCallQueues() override;
+    void closeAll() override;
+    void closeNetConnections() override;
+    void destroyLocalConnections() override;
+    void resetConnectionIo() override;
+    bool deliverCallData(uintptr_t target, const uint8_t* data, int32_t length) override;
+    bool receiveCallResponse(uintptr_t target, URLStream&) override;
+    void closeMovieConnections(ScriptPlayer*) override;
+    void reportCallFailed(uintptr_t target, const char* description) override;
+    void reportCallProhibited(uintptr_t target, const char* requester, const char* url) override;
+    bool reportConnectionStatus(uintptr_t target, const char* level, const char* code) override;
     bool present = false;
     bool redraw = false;
   };
   struct Network : PlayerNetwork, Recorder {
     using Recorder::Recorder;
-    bool hasSockets() override { return present; }
-    void serviceSockets() override { note("sockets"); }
-    void startPendingStreams() override { note("urlStreams"); }
-    void processPendingUrlRequests(CorePlayer& player, bool discard) override {
-      note(discard ? "discardUrlRequests" : "urlRequests");
-      if (drainsQueue) PlayerNetwork::processPendingUrlRequests(player, discard);
-    }
+    bool hasSockets() override;
+    void serviceSockets() override;
+    void startPendingStreams() override;
+    void processPendingUrlRequests(CorePlayer& player, bool discard) override;
     bool drainsQueue = false;  // the player's own drain runs behind the note
-    void servicePolicyFiles() override { note("policyFiles"); }
+    void servicePolicyFiles() override;
     bool present = false;
   };
   struct Script : PlayerScriptCore, Recorder {
     using Recorder::Recorder;
-    bool exists() override { return present; }
-    bool hasSampler() override { return present; }
-    void enterSampleFrame(const char* label) override { note(std::string("enter ") + label); }
-    void leaveSampleFrame() override { note("leave"); }
-    void dispatchEnterFrame(DisplayList*) override { note("enterFrame"); }
-    void executeQueuedScripts() override { note("queuedScripts"); }
+    bool exists() override;
+    bool hasSampler() override;
+    void enterSampleFrame(const char* label) override;
+    void leaveSampleFrame() override;
+    void dispatchEnterFrame(DisplayList*) override;
+    void executeQueuedScripts() override;
     // A destroyed node (kept in `forgotten`) and the background jobs'
     // service reach the real script core a test made, if any.
-    void forgetNode(SObject* node) override {
-      forgotten.push_back(node);
-      if (core) core->forgetNode(node);
-    }
+    void forgetNode(SObject* node) override;
     std::vector<SObject*> forgotten;
-    void serviceBackgroundJobs() override {
-      note("backgroundJobs");
-      if (core) core->serviceBackgroundJobs();
-    }
+    void serviceBackgroundJobs() override;
     bool present = false;
     PlayerScriptCore* core = nullptr;
   };
@@ -377,54 +271,44 @@ struct Services {
     using Recorder::Recorder;
     // Atoms are the texts' places in `texts` (times 8, tag 5); a timeline's
     // value is its movie's address with tag 3.
-    NameAtom makeNameAtomForVersion(const char* text, int32_t) override {
-      interned.push_back(text);
-      return wideName(std::u16string(text, text + std::strlen(text)));
-    }
+    NameAtom makeNameAtomForVersion(const char* text, int32_t) override;
     NameAtom wideName(const std::u16string& text) {
       auto found = std::find(texts.begin(), texts.end(), text);
       if (found == texts.end()) found = texts.insert(texts.end(), text);
       return NameAtom(found - texts.begin()) * 8 + 5;
     }
-    const char16_t* nameText(NameAtom name) override { return texts.at(name / 8).c_str(); }
-    uintptr_t movieTimelineValue(ScriptPlayer* movie) override {
-      return reinterpret_cast<uintptr_t>(movie) | 3;
-    }
-    void makeDefaultObject() override { interned.push_back("<default object>"); }
-    int32_t actionContextVersion(ActionContext*) override { return contextVersion; }
-    void beforeSweep() override { note("sweepNames"); }
-    void moveDeferredActions() override { note("deferredActions"); }
-    void runDeferredCalls() override { note("deferredCalls"); }
-    void flushSharedObjects() override { note("sharedObjects"); }
-    void deleteSharedObjects() override { note("deleteSharedObjects"); }
-    void flushBoundTextFields() override { note("boundTextFields"); }
-    void setMovieVariable(ScriptPlayer* movie, NameAtom name, const char* text) override {
-      note("variable " + fake(movie)->name + " " +
-           std::string(texts.at(name / 8).begin(), texts.at(name / 8).end()) + "=" + text);
-    }
-    ScriptPlayer* atomMovie(uintptr_t atom) override {
-      return reinterpret_cast<ScriptPlayer*>(atom & ~uintptr_t(7));
-    }
+    const char16_t* nameText(NameAtom name) override;
+    uintptr_t movieTimelineValue(ScriptPlayer* movie) override;
+    void makeDefaultObject() override;
+    int32_t actionContextVersion(ActionContext*) override;
+    void beforeSweep() override;
+    void moveDeferredActions() override;
+    void runDeferredCalls() override;
+    void flushSharedObjects() override;
+    void deleteSharedObjects() override;
+    void flushBoundTextFields() override;
+    void setMovieVariable(ScriptPlayer* movie, NameAtom name, const char* text) override;
+    ScriptPlayer* atomMovie(uintptr_t atom) override;
     std::vector<std::string> interned;
     std::deque<std::u16string> texts;
     int32_t contextVersion = 0;
   };
   struct Settings : PlayerSettings, Recorder {
     using Recorder::Recorder;
-    void frameCheck() override { note("settings"); }
+    void frameCheck() override;
   };
   struct Profiler : PlayerProfiler, Recorder {
     using Recorder::Recorder;
-    bool frameProfilingOn() override { return on; }
-    void writeRecord(int32_t kind, uint64_t) override { note("record " + std::to_string(kind)); }
-    void debuggerHook() override { note("debuggerHook"); }
+    bool frameProfilingOn() override;
+    void writeRecord(int32_t kind, uint64_t) override;
+    void debuggerHook() override;
     bool on = false;
   };
   struct Render : PlayerRender, Recorder {
     using Recorder::Recorder;
-    void countBitmapCacheFrame() override { note("bitmapCacheFrame"); }
-    void purgeBitmapCache() override { note("purgeBitmapCache"); }
-    void purgeGlyphCaches(int32_t, int32_t cutoff) override { note("glyphs " + std::to_string(cutoff)); }
+    void countBitmapCacheFrame() override;
+    void purgeBitmapCache() override;
+    void purgeGlyphCaches(int32_t, int32_t cutoff) override;
   };
 
   PlayerSeams seams(PlayerClock* clock) {
@@ -456,43 +340,25 @@ class TestPlayer : public CorePlayer {
  public:
   TestPlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams, Journal& journal, int* destroyed)
       : CorePlayer(globals, gc, seams), m_journal(journal), m_destroyed(destroyed) {}
-  ~TestPlayer() override {
-    endClockThread();
-    ++*m_destroyed;
-  }
-  void handleFSCommand(const char* command) override { m_journal.push_back(command); }
-  void requestTick() override {}
-  bool startPlatformTimer(int32_t, int32_t) override { return true; }
-  void stopPlatformTimer() override {}
-  void navigateToUrl(const URLRequest& request) override {
-    m_journal.push_back(std::string("navigate ") + (request.url ? request.url : "") + " " +
-                        (request.target ? request.target : "") + (request.privileged ? " privileged" : ""));
-  }
-  void setPlatformCursor(int32_t cursor) override { platformCursors.push_back(cursor); }
-  int32_t inputModeFlags(int32_t) override { return inputKinds; }
+  ~TestPlayer() override;
+  void handleFSCommand(const char* command) override;
+  void requestTick() override;
+  bool startPlatformTimer(int32_t, int32_t) override;
+  void stopPlatformTimer() override;
+  void navigateToUrl(const URLRequest& request) override;
+  void setPlatformCursor(int32_t cursor) override;
+  int32_t inputModeFlags(int32_t) override;
   // The input kinds the platform reports (this platform's by default) and
   // the cursor codes it was handed.
   int32_t inputKinds = kTouchInput | kGestureInput;
   std::vector<int32_t> platformCursors;
-  void setContentSize(int32_t, int32_t) override {}
-  int32_t queryColorProfile(void** profile) override {
-    ++profileQueries;
-    *profile = nullptr;
-    return 1;
-  }
+  void setContentSize(int32_t, int32_t) override;
+  int32_t queryColorProfile(void** profile) override;
   // The test's maker of the file-reference manager (none: the player has none).
   std::function<player::FileReferenceService*(CorePlayer&)> fileReferenceManagers;
-  player::FileReferenceService* makeFileReferenceManager() override {
-    return fileReferenceManagers ? fileReferenceManagers(*this) : nullptr;
-  }
-  int32_t showSecurityPrompt(const char* text, const char* detail, bool flag) override {
-    m_journal.push_back(std::string("prompt ") + text + " " + detail + (flag ? " 1" : " 0"));
-    return 1;
-  }
-  int32_t showSettingsInterface(coreplayer::View*) override {
-    m_journal.push_back("settings interface");
-    return 0;
-  }
+  player::FileReferenceService* makeFileReferenceManager() override;
+  int32_t showSecurityPrompt(const char* text, const char* detail, bool flag) override;
+  int32_t showSettingsInterface(coreplayer::View*) override;
   // The platform's own shutdown marks the player before the core's runs.
   void platformShutdown() {
     m_state.shuttingDown = true;
@@ -560,38 +426,24 @@ class TestPlayer : public CorePlayer {
 };
 
 struct TestPlatform : ZVGlobalsPlatform, platform::FileManagerFactory {
-  void platformSetUp(ZVGlobals& globals) override { globals.platformReady = true; }
-  void platformTearDown(ZVGlobals&) override {}
-  CoreFileManager* createTemporaryFileManager() override { return nullptr; }
+  void platformSetUp(ZVGlobals& globals) override;
+  void platformTearDown(ZVGlobals&) override;
+  CoreFileManager* createTemporaryFileManager() override;
   // The globals' file managers (the process one, the background worker's):
   // in memory unless a test hands the factory of real ones.
-  CoreFileManager* createFileManager() override {
-    return files ? files->createFileManager() : new MemoryFileManager;
-  }
-  void destroyFileManager(CoreFileManager* manager) override {
-    if (files) files->destroyFileManager(manager);
-    else delete manager;
-  }
+  CoreFileManager* createFileManager() override;
+  void destroyFileManager(CoreFileManager* manager) override;
   platform::FileManagerFactory* files = nullptr;
-  CorePlayer* constructPlayer(ZVGlobals&, gc::GC*, bool) override { return nullptr; }
+  CorePlayer* constructPlayer(ZVGlobals&, gc::GC*, bool) override;
   // The glyph renderer the globals hold (none unless a test makes one).
-  marigel::Marigel* makeMarigel(ZVGlobals&, int32_t movieVersion) override {
-    return makeGlyphRenderer ? makeGlyphRenderer(movieVersion) : nullptr;
-  }
+  marigel::Marigel* makeMarigel(ZVGlobals&, int32_t movieVersion) override;
   std::function<marigel::Marigel*(int32_t)> makeGlyphRenderer;
 };
 
 class PlayerTest : public gc::test::GCTest {
  protected:
-  void SetUp() override {
-    GCTest::SetUp();
-    movies.root = &root;
-  }
-  void TearDown() override {
-    contexts.reset();
-    if (player && destroyed == 0) inHeap([&] { player->destroy(); });
-    GCTest::TearDown();
-  }
+  void SetUp() override;
+  void TearDown() override;
 
   template <class Fn>
   void inHeap(Fn&& fn) {

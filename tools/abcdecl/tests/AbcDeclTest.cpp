@@ -19,6 +19,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fx = velmora::abc::fixture;
@@ -229,6 +230,23 @@ TEST(NativeTables, ListNativeMethodsAndClassesByNumber) {
   EXPECT_EQ(k[3].classId, -1);
   EXPECT_EQ(movie::kNativeMethods[0].methodId, -1);
   EXPECT_EQ(movie::kNativeClasses[0].classId, -1);
+}
+
+// The header's table of natives names the same methods as the native
+// table, in method order, each by its C++ name, as the X-macro list does;
+// a block without natives has an empty table.
+TEST(NativeTables, NamesTableListsEveryNativeByNumberAndName) {
+  std::vector<std::pair<int32_t, std::string>> listed;
+#define FIXTURE_NATIVE(number, cppName) listed.emplace_back(number, #cppName);
+  PLUMO_ABC_FIXTURE_NATIVES(FIXTURE_NATIVE)
+#undef FIXTURE_NATIVE
+  std::vector<std::pair<int32_t, std::string>> table;
+  for (const auto& native : fx::kNativeMethodNames) table.emplace_back(native.method, native.cppName);
+  EXPECT_EQ(table, listed);
+  ASSERT_EQ(table.size(), 6u);
+  EXPECT_EQ(table[0], (std::pair<int32_t, std::string>{fx::method::parseInt, "parseInt"}));
+  for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].first, fx::kNativeMethods[i].methodId) << i;
+  static_assert(movie::kNativeMethodNames.empty());
 }
 
 TEST(GeneratedBlock, ListsTemporaryBodiesAndPendingNativeClasses) {
