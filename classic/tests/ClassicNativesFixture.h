@@ -45,6 +45,10 @@ struct TestHost : ClassicNativeHost {
   void textRendererCall(ClassicNativeCall& call) override {
     textRendererCalls.push_back({call.methodIndex, call.argc});
   }
+  // The text natives' calls: class id and method index.
+  void textFieldCall(ClassicNativeCall& call) override { textCalls.push_back({104, call.methodIndex}); }
+  void textFormatCall(ClassicNativeCall& call) override { textCalls.push_back({110, call.methodIndex}); }
+  void styleSheetCall(ClassicNativeCall& call) override { textCalls.push_back({113, call.methodIndex}); }
   ClassicIntervals* intervals() override { return intervalService; }
   ClassicSharedObjects* sharedObjects() override { return sharedObjectService; }
   player::ExternalCallbacks* externalCallbacks() override { return externals; }
@@ -60,6 +64,7 @@ struct TestHost : ClassicNativeHost {
   ClassicIntervals* intervalService = nullptr;
   std::map<std::string, ScriptObject*> symbols;
   std::vector<std::pair<int32_t, int32_t>> textRendererCalls;
+  std::vector<std::pair<int32_t, int32_t>> textCalls;
 };
 
 // Class paths resolved from a table of dotted names.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "binding/net/PlayerNetConnections.h"
+#include "host/assembly/ClassicTextHost.h"
 #include "host/assembly/HostSharedObjects.h"
 #include "classic/calls/ClassicCalls.h"
 #include "classic/globals/ClassicGlobalObjects.h"
@@ -36,6 +37,7 @@
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
+#include "textfields/ClassicTextFormat.h"
 #include "textfields/ClassicTextRenderer.h"
 #include "textfields/Marigel.h"
 #include "textfields/RichEdit.h"
@@ -153,7 +155,7 @@ class ClassicSideNames final : public classic::ClassicPlayerNames {
 class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
  public:
   NativeHost(CorePlayer& player, classic::ClassicIntervals& intervals)
-      : m_player(player), m_intervals(intervals) {}
+      : m_player(player), m_intervals(intervals), m_text(player) {}
 
   classic::ClassicIntervals* intervals() override { return &m_intervals; }
   classic::ClassicMediaConnections* mediaConnections() override { return m_media; }
@@ -167,6 +169,10 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   }
   classic::ClassicXMLSockets* xmlSockets() override { return m_xmlSockets; }
   void setXMLSockets(classic::ClassicXMLSockets* sockets) { m_xmlSockets = sockets; }
+
+  void textFormatCall(classic::ClassicNativeCall& call) override {
+    text::classicTextFormatNative(call, m_text);
+  }
 
   void textRendererCall(classic::ClassicNativeCall& call) override {
     player::ScriptPlayer* root = m_player.rootPlayer();
@@ -243,6 +249,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::ClassicSharedObjects* m_sharedObjects = nullptr;
   classic::SharedArrayOwners* m_arrayOwners = nullptr;
   classic::ClassicXMLSockets* m_xmlSockets = nullptr;
+  ClassicTextHost m_text;
 };
 
 // The transport options as a connection's classic object holds them: a

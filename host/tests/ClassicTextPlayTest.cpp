@@ -1,0 +1,298 @@
+// The classic text natives in the assembled player: TextFormat objects
+// (native 110) made and changed through ASnative as a movie's script calls
+// it, on a headless player whose movie places a movie-writer edit-text
+// field, for movies of the versions whose rules differ.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "binding/net/ClassicPeerCalls.h"
+#include "classic/calls/ClassicCalls.h"
+#include "classic/calls/ScriptConversions.h"
+#include "classic/natives/ClassicNatives.h"
+#include "classic/paths/TargetPaths.h"
+#include "classic/values/ScriptAccessors.h"
+#include "classic/values/ScriptAtom.h"
+#include "classic/values/ScriptObject.h"
+#include "gc/alloc/SystemMemory.h"
+#include "host/tests/ClassicNativeCalls.h"
+#include "host/tests/HeadlessPlayer.h"
+#include "player/core/CorePlayer.h"
+#include "tools/moviewriter/FontTags.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace player::test {
+namespace {
+
+namespace mw = moviewriter;
+using classic::ScriptAccessorRecord;
+using classic::ScriptAtom;
+using classic::ScriptObject;
+
+constexpr int32_t kTextFormat = 110;
+constexpr int32_t kTwips = 20;
+
+// A stage of the version with one device-font edit-text field "field" at
+// depth 1, its text "Hello".
+std::vector<uint8_t> fieldMovie(int32_t version) {
+  mw::Movie m(uint8_t(version), mw::Rect{0, 240 * kTwips, 0, 180 * kTwips}, 12.0);
+  mw::EditTextDef def;
+  def.bounds = {0, 200 * kTwips, 0, 40 * kTwips};
+  def.text = "Hello";
+  def.flags = 0x0020;
+  const uint16_t id = m.takeId();
+  m.add(mw::defineEditText(id, def));
+  m.frame().place(1, id).at(10 * kTwips, 10 * kTwips).name("field");
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
+class ClassicTextPlay : public ::testing::Test {
+ protected:
+  // A fresh player of the movie of that version (the values the test held
+  // in the last one are let go first).
+  void start(int32_t version) {
+    release();
+    played = std::make_unique<HeadlessPlayer>();
+    side = nullptr;
+    std::string error;
+    ASSERT_TRUE(played->load(fieldMovie(version), &error)) << error;
+    ASSERT_TRUE(played->playFrame());
+    played->usePlayer([&](CorePlayer& player) { side = velmora::classicPeerCallsOf(player.requests()); });
+    ASSERT_NE(side, nullptr);
+  }
+  void release() {
+    if (played) played->usePlayer([&](CorePlayer&) { held.clear(); });
+  }
+  void TearDown() override { release(); }
+  classic::ClassicCalls& calls() { return *m_calls; }
+  // Runs the case inside the player's heap entry with its classic calls.
+  void run(const std::function<void(classic::ClassicCalls&)>& body) {
+    played->useClassicPaths([&](CorePlayer&, classic::TargetPaths& paths) {
+      m_calls = &paths.calls();
+      body(paths.calls());
+    });
+  }
+
+  // new TextFormat(args...) as the classic constructor makes it.
+  ScriptObject* newTextFormat(std::vector<ScriptAtom> args) {
+    ScriptObject* function = calls().natives()->builtinFunction(kTextFormat, 0, true);
+    EXPECT_NE(function, nullptr);
+    ScriptObject* self = classic::newScriptObject(side->services(), 0);
+    for (size_t i = args.size(); i-- > 0;) side->push(args[i]);
+    side->callEventHandler(self, nullptr, "", int32_t(args.size()), true, function);
+    for (ScriptAtom& arg : args) ScriptAtom::setUndefined(arg);
+    ScriptAtom result;
+    side->pop(result);
+    ScriptObject* object = result.kind() == classic::kAtomObject ? classic::objectOfAtom(result) : nullptr;
+    held.push_back(std::make_unique<classic::HeldAtom>());
+    ScriptAtom::assign(held.back()->atom, result);
+    ScriptAtom::setUndefined(result);
+    return object;
+  }
+  // The value the native answers, as the script would print it; null and
+  // undefined by name, strings in quotes.
+  std::string call(classic::ClassicCalls& calls, int32_t id, int32_t index, ScriptObject* self,
+                   std::vector<ScriptAtom> args) {
+    ScriptAtom result = callClassicNative(*side, id, index, self, std::move(args));
+    const std::string out = show(calls, result);
+    ScriptAtom::setUndefined(result);
+    return out;
+  }
+  // An array shows its elements joined by ",".
+  static std::string show(classic::ClassicCalls& calls, const ScriptAtom& value) {
+    if (value.kind() == classic::kAtomNull) return "null";
+    if (value.kind() == classic::kAtomUndefined) return "undefined";
+    if (ScriptObject* list = value.kind() == classic::kAtomObject ? classic::objectOfAtom(value) : nullptr) {
+      std::string out;
+      for (int32_t i = 0; i < list->getLength(); ++i) {
+        classic::HeldAtom element;
+        list->getElement(i, element.atom);
+        out += (i ? "," : "") + show(calls, element.atom);
+      }
+      return "[" + out + "]";
+    }
+    char* text = calls.atomToNewText(value);
+    std::string out = text ? text : "";
+    gc::freeIfNotNull(text);
+    return classic::isStringKind(value) ? "\"" + out + "\"" : out;
+  }
+  // The getter (2i + 1) and setter (2i + 2) of the format property.
+  std::string get(classic::ClassicCalls& calls, ScriptObject* format, int32_t getter) {
+    return call(calls, kTextFormat, getter, format, {});
+  }
+  void set(ScriptObject* format, int32_t setter, ScriptAtom value) {
+    ScriptAtom result = callClassicNative(*side, kTextFormat, setter, format, {value});
+    ScriptAtom::setUndefined(result);
+  }
+  ScriptAtom text(const std::string& value) { return classicText(*side, value); }
+  ScriptAtom number(double value) { return classicNumber(*side, value); }
+  ScriptAtom null() {
+    ScriptAtom atom;
+    ScriptAtom::setNull(atom);
+    return atom;
+  }
+
+  std::unique_ptr<HeadlessPlayer> played;
+  velmora::ClassicPeerCalls* side = nullptr;
+  std::vector<std::unique_ptr<classic::HeldAtom>> held;
+  classic::ClassicCalls* m_calls = nullptr;
+};
+
+// The getters' indexes.
+enum : int32_t {
+  kFont = 1,
+  kSize = 3,
+  kColor = 5,
+  kUrl = 7,
+  kTarget = 9,
+  kBold = 11,
+  kItalic = 13,
+  kUnderline = 15,
+  kAlign = 17,
+  kLeftMargin = 19,
+  kRightMargin = 21,
+  kIndent = 23,
+  kLeading = 25,
+  kBlockIndent = 27,
+  kTabStops = 29,
+  kBullet = 31,
+  kDisplay = 33,
+  kKerning = 35,
+  kLetterSpacing = 37,
+};
+
+TEST_F(ClassicTextPlay, ANewTextFormatAnswersNullForAllButDisplay) {
+  start(8);
+  run([&](classic::ClassicCalls& calls) {
+    ScriptObject* format = newTextFormat({});
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->kind(), 18);
+    for (int32_t getter = kFont; getter <= kLetterSpacing; getter += 2) {
+      if (getter == kDisplay) continue;
+      EXPECT_EQ(get(calls, format, getter), "null") << "getter " << getter;
+    }
+    EXPECT_EQ(get(calls, format, kDisplay), "\"block\"");
+  });
+}
+
+TEST_F(ClassicTextPlay, TheConstructorSetsOnlyItsPresentArgumentsUnclamped) {
+  start(8);
+  run([&](classic::ClassicCalls& calls) {
+    ScriptObject* format =
+        newTextFormat({text("Arial"), number(12), number(255), ScriptAtom{}, null(), ScriptAtom{},
+                       ScriptAtom{}, ScriptAtom{}, text("Center"), number(-5)});
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(get(calls, format, kFont), "\"Arial\"");
+    EXPECT_EQ(get(calls, format, kSize), "12");
+    EXPECT_EQ(get(calls, format, kColor), "255");
+    EXPECT_EQ(get(calls, format, kBold), "null") << "undefined is no argument";
+    EXPECT_EQ(get(calls, format, kItalic), "null") << "null is no argument";
+    EXPECT_EQ(get(calls, format, kAlign), "\"center\"");
+    EXPECT_EQ(get(calls, format, kLeftMargin), "-5") << "the constructor does not clamp";
+  });
+}
+
+// The setters' rules by the running movie's version.
+struct SetterCase {
+  int32_t version;
+  int32_t getter;
+  double value;
+  const char* answer;
+};
+
+TEST_F(ClassicTextPlay, TheSettersRoundAndClampByTheMoviesVersion) {
+  const SetterCase cases[] = {
+      {8, kSize, 12.6, "13"},          {7, kSize, 12.6, "12"},     {8, kSize, 10.5, "10"},
+      {8, kSize, 11.5, "12"},          {8, kLeftMargin, -5, "0"},  {7, kLeftMargin, -5, "0"},
+      {8, kRightMargin, -5, "0"},      {8, kIndent, -5, "-5"},     {7, kIndent, -5, "0"},
+      {8, kLeading, -3, "-3"},         {7, kBlockIndent, -3, "0"}, {8, kColor, 4294967295.0, "4294967295"},
+      {8, kLetterSpacing, 1.5, "1.5"}, {8, kSize, 1e300, "0"},
+  };
+  for (int32_t version : {7, 8}) {
+    start(version);
+    run([&](classic::ClassicCalls& calls) {
+      for (const SetterCase& c : cases) {
+        if (c.version != version) continue;
+        ScriptObject* format = newTextFormat({});
+        set(format, c.getter + 1, number(c.value));
+        EXPECT_EQ(get(calls, format, c.getter), c.answer)
+            << "version " << c.version << " getter " << c.getter << " value " << c.value;
+      }
+    });
+  }
+}
+
+TEST_F(ClassicTextPlay, AlignTabStopsAndDisplayFollowTheirOwnRules) {
+  start(8);
+  run([&](classic::ClassicCalls& calls) {
+    ScriptObject* format = newTextFormat({});
+    set(format, kAlign + 1, text("JUSTIFY"));
+    EXPECT_EQ(get(calls, format, kAlign), "\"justify\"");
+    set(format, kAlign + 1, null());
+    EXPECT_EQ(get(calls, format, kAlign), "\"justify\"") << "null keeps the alignment";
+    set(format, kAlign + 1, text("middle"));
+    EXPECT_EQ(get(calls, format, kAlign), "\"justify\"");
+
+    ScriptObject* stops = static_cast<classic::ClassicNatives*>(calls.natives())->newArray();
+    ScriptAtom list = classicObjectAtom(*side, stops);
+    ScriptAtom element = number(20.5);
+    stops->setElement(0, element);
+    ScriptAtom::setUndefined(element);
+    element = number(41.5);
+    stops->setElement(1, element);
+    ScriptAtom::setUndefined(element);
+    set(format, kTabStops + 1, list);
+    EXPECT_EQ(get(calls, format, kTabStops), "[20,42]") << "halves go to the even neighbour";
+    ScriptObject* empty = static_cast<classic::ClassicNatives*>(calls.natives())->newArray();
+    set(format, kTabStops + 1, classicObjectAtom(*side, empty));
+    EXPECT_EQ(get(calls, format, kTabStops), "[]") << "an empty array keeps the bit and empties the list";
+    set(format, kTabStops + 1, null());
+    EXPECT_EQ(get(calls, format, kTabStops), "null");
+    ScriptAtom::setUndefined(list);
+
+    ScriptObject* fresh = newTextFormat({});
+    set(fresh, kTabStops + 1, classicObjectAtom(*side, empty));
+    EXPECT_EQ(get(calls, fresh, kTabStops), "null") << "an empty array sets no bit";
+
+    set(format, kDisplay + 1, text("inline"));
+    EXPECT_EQ(get(calls, format, kDisplay), "\"inline\"");
+    set(format, kDisplay + 1, text("none"));
+    EXPECT_EQ(get(calls, format, kDisplay), "\"none\"");
+    set(format, kDisplay + 1, null());
+    EXPECT_EQ(get(calls, format, kDisplay), "\"block\"");
+  });
+}
+
+TEST_F(ClassicTextPlay, AVersion7FormatHasNoKerningOrLetterSpacingAccessors) {
+  for (int32_t version : {7, 8}) {
+    start(version);
+    run([&](classic::ClassicCalls& calls) {
+      ScriptObject* format = newTextFormat({});
+      ASSERT_NE(format, nullptr);
+      ScriptObject* prototype = format->getPrototype();
+      ASSERT_NE(prototype, nullptr);
+      EXPECT_EQ(prototype->findVariableNamed("kerning") != nullptr, version == 8) << version;
+      EXPECT_EQ(prototype->findVariableNamed("letterSpacing") != nullptr, version == 8) << version;
+      EXPECT_NE(format->findVariableNamed("getTextExtent"), nullptr);
+      // The prototype's accessor functions reach the native with their
+      // method numbers: the setter and getter of "size" on the object.
+      ScriptAccessorRecord* size = prototype->findAccessorRecord(calls.nameAtom("size"));
+      ASSERT_NE(size, nullptr);
+      classic::HeldAtom out;
+      ScriptAtom value = number(12.6);
+      calls.callFunction(calls.toObject(size->setter), format, {&value, 1}, out.atom);
+      ScriptAtom::setUndefined(value);
+      calls.callFunction(calls.toObject(size->getter), format, {}, out.atom);
+      EXPECT_EQ(show(calls, out.atom), version == 8 ? "13" : "12");
+    });
+  }
+}
+
+}  // namespace
+}  // namespace player::test
