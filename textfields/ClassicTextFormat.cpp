@@ -35,14 +35,8 @@ constexpr char kAccessorsVersion7[] =
     "font\0size\0color\0url\0target\0bold\0italic\0underline\0align\0leftMargin\0rightMargin\0"
     "indent\0leading\0blockIndent\0tabStops\0bullet\0display\0";
 
-constexpr uint8_t kTextFormatKind = 18;
-
 constexpr const char* kAlignNames[] = {"left", "right", "center", "justify"};
 constexpr const char* kDisplayNames[] = {"block", "inline", "none"};
-
-bool isNullish(const ScriptAtom& value) {
-  return value.kind() == classic::kAtomUndefined || value.kind() == classic::kAtomNull;
-}
 
 // The nearest integer, a half to the even neighbour, then the modular
 // 32-bit integer (NaN and the infinities 0), so no script number is out of
@@ -83,7 +77,7 @@ void readFirstArgument(classic::ClassicNativeCall& call, FirstArgument& out) {
   out.boolean = calls.atomToBoolean(value);
   out.integer = classic::nativeInteger(calls, value);
   out.number = classic::nativeNumber(calls, value);
-  out.isNull = isNullish(value);
+  out.isNull = isUndefinedOrNull(value);
   out.string = calls.atomToWideString(value);
   if (out.string) ScriptAtom::setString(out.held.atom, out.string);
 }
@@ -104,7 +98,7 @@ void construct(classic::ClassicNativeCall& call, ScriptObject* self, ClassicText
   const int32_t version = side.effectiveMovieVersion();
   initClassicTextFormatObject(self, &side);
   TextFormatRecord* record = TextFormatRecord::create(services);
-  const auto present = [&](int32_t i) { return i < call.argc && !isNullish(call.arg(i)); };
+  const auto present = [&](int32_t i) { return i < call.argc && !isUndefinedOrNull(call.arg(i)); };
   const auto integer = [&](int32_t i) { return classic::nativeInteger(calls, call.arg(i)); };
   const auto boolean = [&](int32_t i) -> uint8_t { return calls.atomToBoolean(call.arg(i)) ? 1 : 0; };
   const auto string = [&](int32_t i) { return calls.atomToWideString(call.arg(i)); };
@@ -348,7 +342,7 @@ void runSetter(classic::ClassicNativeCall& call, TextFormatRecord& record, int32
 
 void initClassicTextFormatObject(ScriptObject* object, ClassicTextSide* side) {
   if (!object) return;
-  object->setKind(kTextFormatKind);
+  object->setKind(kClassicTextFormatKind);
   const bool longList = side && side->effectiveMovieVersion() > 7;
   object->addNativeAccessorList(longList ? kAccessorsVersion8 : kAccessorsVersion7,
                                 classic::textFormatPropertyAccessor, 1);
@@ -367,13 +361,13 @@ void classicTextFormatNative(classic::ClassicNativeCall& call, ClassicTextSide& 
     if (call.isConstructing) construct(call, self, side);
     return;
   }
-  if (self->kind() != kTextFormatKind || !self->nativeData()) return;
+  if (self->kind() != kClassicTextFormatKind || !self->nativeData()) return;
   // The argument's conversions run script, which may replace the record:
   // the record is read after them.
   FirstArgument first;
   readFirstArgument(call, first);
   auto* record = static_cast<TextFormatRecord*>(self->nativeData());
-  if (self->kind() != kTextFormatKind || !record) return;
+  if (self->kind() != kClassicTextFormatKind || !record) return;
   const int32_t version = side.effectiveMovieVersion();
   if (index < 1 || index > 38) return;
   if (index % 2) runGetter(call, *record, index, version);

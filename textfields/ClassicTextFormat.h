@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "classic/values/ScriptAtom.h"
+
 namespace classic {
 class ScriptObject;
 struct ClassicNativeCall;
@@ -21,12 +23,18 @@ namespace text {
 class ClassicTextSide;
 
 inline constexpr int32_t kClassicTextFormatNative = 110;
+inline constexpr uint8_t kClassicTextFormatKind = 18;
 inline constexpr int32_t kTextExtentMethod = 43;
 
 // Makes the object a TextFormat object: kind 18, the accessors of the
 // version (above 7 with kerning and letterSpacing; no side: without them),
 // added once per object, and the "getTextExtent" function.
 void initClassicTextFormatObject(classic::ScriptObject* object, ClassicTextSide* side);
+
+// The value is undefined or null: the classic natives' missing argument.
+inline bool isUndefinedOrNull(const classic::ScriptAtom& value) {
+  return value.kind() == classic::kAtomUndefined || value.kind() == classic::kAtomNull;
+}
 
 void classicTextFormatNative(classic::ClassicNativeCall& call, ClassicTextSide& side);
 

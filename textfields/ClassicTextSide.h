@@ -1,10 +1,16 @@
 // ClassicTextSide: what the classic text natives (TextFormat, TextField and
-// StyleSheet, ClassicTextFormat.h) need of the player above the classic
-// layer and the fields: the version rules of the running code. The host's
-// classic side implements it over its player and hands it to each call.
+// StyleSheet, ClassicTextFormat.h and ClassicTextField.h) need of the
+// player above the classic layer and the fields: the running code's
+// version rules, the player whose display lists hold the fields, and the
+// device's font names, which the host's fonts know. The host's classic
+// side implements it over its player and hands it to each call.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+class CorePlayer;
 
 namespace text {
 
@@ -13,6 +19,11 @@ class ClassicTextSide {
   virtual ~ClassicTextSide() = default;
   // The version whose rules the running code follows.
   virtual int32_t effectiveMovieVersion() = 0;
+  // The player the calls run in.
+  virtual CorePlayer& player() = 0;
+  // The families of the device's fonts; empty when the running code may
+  // not list them.
+  virtual std::vector<std::string> deviceFontNames() = 0;
 };
 
 }  // namespace text

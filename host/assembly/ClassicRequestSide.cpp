@@ -37,6 +37,7 @@
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
+#include "textfields/ClassicTextField.h"
 #include "textfields/ClassicTextFormat.h"
 #include "textfields/ClassicTextRenderer.h"
 #include "textfields/Marigel.h"
@@ -170,6 +171,10 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::ClassicXMLSockets* xmlSockets() override { return m_xmlSockets; }
   void setXMLSockets(classic::ClassicXMLSockets* sockets) { m_xmlSockets = sockets; }
 
+  void textFieldCall(classic::ClassicNativeCall& call) override {
+    text::classicTextFieldNative(call, m_text);
+  }
+  void setDeviceFonts(DeviceFontService* fonts) { m_text.setDeviceFonts(fonts); }
   void textFormatCall(classic::ClassicNativeCall& call) override {
     text::classicTextFormatNative(call, m_text);
   }
@@ -473,6 +478,10 @@ void ClassicRequestSide::release() {
   classic::ActionScriptStack& stack = m_names->stack();
   while (stack.size() > 0) stack.pop();
   m_names->attachPlayer(nullptr);
+}
+
+void ClassicRequestSide::setDeviceFonts(DeviceFontService* fonts) {
+  if (m_nativeHost) m_nativeHost->setDeviceFonts(fonts);
 }
 
 void ClassicRequestSide::runDeferredCalls() {

@@ -61,6 +61,7 @@ class RequestQueuePoster;
 
 namespace host {
 
+class DeviceFontService;
 class HostSharedObjects;
 
 class ClassicRequestSide final : public FieldVariables {
@@ -82,6 +83,9 @@ class ClassicRequestSide final : public FieldVariables {
   // The classic intervals, the player's interval service's (through
   // HostIntervals), which the interval natives make.
   classic::ClassicIntervals& intervals() { return *m_intervals; }
+  // The device fonts the classic TextField's font list reads (null: none);
+  // the service outlives the side.
+  void setDeviceFonts(DeviceFontService* fonts);
   // Runs the deferred classic calls the frame queued (none while the
   // calls are held), then the XML sockets' deadline sweep.
   void runDeferredCalls();

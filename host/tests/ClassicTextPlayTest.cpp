@@ -20,8 +20,14 @@
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
 #include "host/tests/ClassicNativeCalls.h"
+#include "host/assembly/PlayerAssembly.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "textfields/CSMSettings.h"
+#include "textfields/RichEdit.h"
 #include "tools/moviewriter/FontTags.h"
 #include "tools/moviewriter/Movie.h"
 
@@ -33,6 +39,7 @@ using classic::ScriptAccessorRecord;
 using classic::ScriptAtom;
 using classic::ScriptObject;
 
+constexpr int32_t kTextField = 104;
 constexpr int32_t kTextFormat = 110;
 constexpr int32_t kTwips = 20;
 
@@ -73,8 +80,9 @@ class ClassicTextPlay : public ::testing::Test {
   classic::ClassicCalls& calls() { return *m_calls; }
   // Runs the case inside the player's heap entry with its classic calls.
   void run(const std::function<void(classic::ClassicCalls&)>& body) {
-    played->useClassicPaths([&](CorePlayer&, classic::TargetPaths& paths) {
+    played->useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
       m_calls = &paths.calls();
+      m_player = &player;
       body(paths.calls());
     });
   }
@@ -94,6 +102,34 @@ class ClassicTextPlay : public ::testing::Test {
     ScriptAtom::assign(held.back()->atom, result);
     ScriptAtom::setUndefined(result);
     return object;
+  }
+  // The node at the depth of the root movie's timeline; null: none.
+  SObject* nodeAt(int32_t depth) {
+    player::DisplayList* list = m_player->displayList();
+    for (SObject* node = list ? host::rootMovieNode(*list)->firstChild() : nullptr; node;
+         node = node->nextSibling())
+      if (node->depth() == depth) return node;
+    return nullptr;
+  }
+  // The classic object of a node's timeline, made a TextField object by the
+  // classic constructor as the TextField class does.
+  ScriptObject* textFieldObject(SObject* node) {
+    if (node && node->timeline() && !node->timeline()->scriptObject())
+      calls().constructTimelineObject(node->timeline());
+    auto* object =
+        node && node->timeline() ? dynamic_cast<ScriptObject*>(node->timeline()->scriptObject()) : nullptr;
+    if (!object) return nullptr;
+    ScriptObject* function = calls().natives()->builtinFunction(kTextField, 0, true);
+    side->callEventHandler(object, nullptr, "", 0, true, function);
+    ScriptAtom ignored;
+    side->pop(ignored);
+    ScriptAtom::setUndefined(ignored);
+    return object;
+  }
+  ScriptObject* rootObject() {
+    player::ScriptPlayer* root = m_player->rootPlayer();
+    if (root && !root->scriptObject()) calls().constructTimelineObject(root);
+    return root ? dynamic_cast<ScriptObject*>(root->scriptObject()) : nullptr;
   }
   // The value the native answers, as the script would print it; null and
   // undefined by name, strings in quotes.
@@ -142,6 +178,7 @@ class ClassicTextPlay : public ::testing::Test {
   velmora::ClassicPeerCalls* side = nullptr;
   std::vector<std::unique_ptr<classic::HeldAtom>> held;
   classic::ClassicCalls* m_calls = nullptr;
+  CorePlayer* m_player = nullptr;
 };
 
 // The getters' indexes.
@@ -292,6 +329,159 @@ TEST_F(ClassicTextPlay, AVersion7FormatHasNoKerningOrLetterSpacingAccessors) {
       EXPECT_EQ(show(calls, out.atom), version == 8 ? "13" : "12");
     });
   }
+}
+
+// The TextField getters and setters of the cases below.
+enum : int32_t {
+  kBorderColor = 5,
+  kAutoSize = 13,
+  kType = 17,
+  kSelectable = 43,
+  kText = 15,
+  kThickness = 304,
+  kSharpness = 306,
+};
+
+TEST_F(ClassicTextPlay, TextFieldPropertiesConvertTheirValues) {
+  start(8);
+  run([&](classic::ClassicCalls& calls) {
+    SObject* node = nodeAt(1);
+    ASSERT_NE(node, nullptr);
+    ScriptObject* field = textFieldObject(node);
+    ASSERT_NE(field, nullptr);
+    text::RichEdit* engine = node->props().textEditor;
+    ASSERT_NE(engine, nullptr);
+    const auto set = [&](int32_t setter, ScriptAtom value) {
+      ScriptAtom result = callClassicNative(*side, kTextField, setter, field, {value});
+      ScriptAtom::setUndefined(result);
+    };
+    const auto get = [&](int32_t getter) { return call(calls, kTextField, getter, field, {}); };
+    EXPECT_EQ(get(kText), "\"Hello\"");
+    set(kBorderColor + 1, number(-1));
+    EXPECT_EQ(get(kBorderColor), "16777215");
+    EXPECT_EQ(engine->borderColor().word(), 0xFFFFFFFFu) << "stored opaque";
+
+    ScriptAtom yes;
+    ScriptAtom::setBoolean(yes, 1);
+    set(kAutoSize + 1, yes);
+    EXPECT_EQ(get(kAutoSize), "\"left\"");
+    set(kAutoSize + 1, text("RIGHT"));
+    EXPECT_EQ(get(kAutoSize), "\"right\"");
+    set(kAutoSize + 1, text("middle"));
+    EXPECT_EQ(get(kAutoSize), "\"none\"");
+
+    engine->addFlags(text::kEditReadOnly);
+    set(kType + 1, text("Input"));
+    EXPECT_EQ(get(kType), "\"input\"");
+    set(kType + 1, text("dynamic"));
+    set(kType + 1, text("static"));
+    EXPECT_EQ(get(kType), "\"dynamic\"") << "an unknown type changes nothing";
+
+    ScriptAtom no;
+    ScriptAtom::setBoolean(no, 0);
+    set(kSelectable + 1, no);
+    EXPECT_TRUE(engine->flags() & text::kEditNoSelect);
+    EXPECT_EQ(get(kSelectable), "false");
+  });
+}
+
+// Thickness and sharpness are clamped for fields of version 9 and above only.
+TEST_F(ClassicTextPlay, ThicknessAndSharpnessAreClampedFromVersion9) {
+  for (int32_t version : {8, 9}) {
+    start(version);
+    run([&](classic::ClassicCalls& calls) {
+      ScriptObject* field = textFieldObject(nodeAt(1));
+      ASSERT_NE(field, nullptr);
+      ScriptAtom result = callClassicNative(*side, kTextField, kThickness + 1, field, {number(500)});
+      ScriptAtom::setUndefined(result);
+      result = callClassicNative(*side, kTextField, kSharpness + 1, field, {number(-1000)});
+      ScriptAtom::setUndefined(result);
+      EXPECT_EQ(call(calls, kTextField, kThickness, field, {}), version == 9 ? "200" : "500") << version;
+      EXPECT_EQ(call(calls, kTextField, kSharpness, field, {}), version == 9 ? "-400" : "-1000") << version;
+    });
+  }
+}
+
+// createTextField places a field 16384 above the depth it names, answers
+// it from version 8, and wants all six arguments; removeTextField takes
+// only such fields.
+TEST_F(ClassicTextPlay, CreateTextFieldPlacesAboveTheScriptDepthBase) {
+  for (int32_t version : {7, 8}) {
+    start(version);
+    run([&](classic::ClassicCalls& calls) {
+      ScriptObject* root = rootObject();
+      ASSERT_NE(root, nullptr);
+      EXPECT_EQ(
+          call(calls, kTextField, 200, root, {text("made"), number(0), number(5), number(6), number(100)}),
+          "undefined");
+      EXPECT_EQ(nodeAt(16384), nullptr) << "five arguments make nothing";
+      const std::string answer =
+          call(calls, kTextField, 200, root,
+               {text("made"), number(0), number(5), number(6), number(100), number(20)});
+      SObject* made = nodeAt(16384);
+      ASSERT_NE(made, nullptr) << version;
+      ASSERT_NE(made->props().textEditor, nullptr);
+      EXPECT_EQ(answer != "undefined", version == 8) << answer;
+      EXPECT_TRUE(made->props().textEditor->flags() & text::kEditReadOnly) << "a made field is dynamic";
+      EXPECT_EQ(made->matrix().tx, 100);
+      EXPECT_EQ(made->matrix().ty, 120);
+      ScriptObject* field = textFieldObject(made);
+      ASSERT_NE(field, nullptr);
+      EXPECT_EQ(call(calls, kTextField, 106, field, {}), "0");
+
+      ScriptObject* placed = textFieldObject(nodeAt(1));
+      call(calls, kTextField, 103, placed, {});
+      EXPECT_NE(nodeAt(1), nullptr) << "a field of the timeline stays";
+      call(calls, kTextField, 103, field, {});
+      EXPECT_EQ(nodeAt(16384), nullptr) << "a made field goes";
+    });
+  }
+}
+
+// The format methods: an empty range has no common format, (-1, -1) sets
+// only the format of new text, and replaceText keeps the selection and
+// refuses a reversed range.
+TEST_F(ClassicTextPlay, TheFormatAndReplacementMethodsKeepTheirRanges) {
+  start(8);
+  run([&](classic::ClassicCalls& calls) {
+    SObject* node = nodeAt(1);
+    ScriptObject* field = textFieldObject(node);
+    ASSERT_NE(field, nullptr);
+    text::RichEdit* engine = node->props().textEditor;
+    const auto callField = [&](int32_t index, std::vector<ScriptAtom> args) {
+      ScriptAtom result = callClassicNative(*side, kTextField, index, field, std::move(args));
+      ScriptObject* object = result.kind() == classic::kAtomObject ? classic::objectOfAtom(result) : nullptr;
+      held.push_back(std::make_unique<classic::HeldAtom>());
+      ScriptAtom::assign(held.back()->atom, result);
+      ScriptAtom::setUndefined(result);
+      return object;
+    };
+    ScriptObject* empty = callField(101, {number(2), number(2)});
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(get(calls, empty, kSize), "null");
+    EXPECT_EQ(get(calls, empty, kFont), "null");
+    EXPECT_EQ(get(calls, empty, kDisplay), "\"block\"");
+    ScriptObject* whole = callField(101, {});
+    ASSERT_NE(whole, nullptr);
+    EXPECT_NE(get(calls, whole, kSize), "null") << "one format over the text";
+
+    ScriptObject* big = newTextFormat({ScriptAtom{}, number(40)});
+    const int32_t before = engine->charFormatAt(0) ? engine->charFormatAt(0)->height : 0;
+    callField(102, {number(-1), number(-1), classicObjectAtom(*side, big)});
+    EXPECT_EQ(engine->charFormatAt(0) ? engine->charFormatAt(0)->height : 0, before)
+        << "the text keeps its look";
+    ScriptObject* fresh = callField(104, {});
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(get(calls, fresh, kSize), "40");
+
+    engine->setSelection(1, 2, 0);
+    callField(107, {number(3), number(1), text("X")});
+    EXPECT_EQ(engine->getTextBytes(0, engine->textLength()), "Hello") << "begin past end changes nothing";
+    callField(107, {number(0), number(1), text("J")});
+    EXPECT_EQ(engine->getTextBytes(0, engine->textLength()), "Jello");
+    EXPECT_EQ(engine->selection().low(), 1);
+    EXPECT_EQ(engine->selection().high(), 2);
+  });
 }
 
 }  // namespace
