@@ -531,7 +531,7 @@ player::CharacterDefinition* scriptFieldCharacter(player::ScriptPlayer* movie) {
 }
 
 player::SObject* placeScriptField(CorePlayer& player, player::ScriptThread* timeline, player::SObject* parent,
-                                  int32_t depth, uintptr_t name) {
+                                  int32_t depth, uintptr_t name, bool parentClipDepth) {
   player::DisplayList* list = player.displayList();
   player::CharacterDefinition* character = scriptFieldCharacter(scriptFieldMovie(player, timeline));
   if (!list || !parent || !character) return nullptr;
@@ -541,7 +541,7 @@ player::SObject* placeScriptField(CorePlayer& player, player::ScriptThread* time
   record.name = name;
   player::matrixSetIdentity(&record.matrix, nullptr);
   record.flags = player::kPlaceHasCharacter | player::kPlaceHasName | player::kPlaceByScript;
-  if (parent->props().clipDepth != 0) {
+  if (parentClipDepth && parent->props().clipDepth != 0) {
     record.flags |= player::kPlaceHasClipDepth;
     record.clipDepth = uint16_t(parent->props().clipDepth);
   }
@@ -561,7 +561,7 @@ void createClassicTextField(ClassicNativeCall& call, ClassicTextSide& side) {
   for (int32_t i = 0; i < 5; ++i) values[i] = classic::nativeInteger(calls, call.arg(i + 1));
   const int32_t depth = values[0], x = values[1], y = values[2], width = values[3], height = values[4];
   player::SObject* made = placeScriptField(player, timeline, clip, depth + kScriptFieldDepthBase,
-                                           player.makeNameAtom(nameText.text));
+                                           player.makeNameAtom(nameText.text), true);
   RichEdit* field = made ? made->props().textEditor : nullptr;
   if (!field) return;
   field->addFlags(kEditReadOnly);

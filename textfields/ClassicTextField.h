@@ -44,10 +44,10 @@ void createClassicTextField(classic::ClassicNativeCall& call, ClassicTextSide& s
 // null without a movie or when the id holds something else it cannot take.
 player::CharacterDefinition* scriptFieldCharacter(player::ScriptPlayer* movie);
 // A field of that character placed by script in the parent at the depth
-// (whatever stood there removed first), named; the movie of the character
-// is the timeline's (its root's below version 7). Null when it could not
-// be placed.
+// (whatever stood there removed first), named, with the parent's clip
+// depth when asked; the movie of the character is the timeline's (its
+// root's below version 7). Null when it could not be placed.
 player::SObject* placeScriptField(CorePlayer& player, player::ScriptThread* timeline, player::SObject* parent,
-                                  int32_t depth, uintptr_t name);
+                                  int32_t depth, uintptr_t name, bool parentClipDepth);
 
 }  // namespace text

@@ -16,6 +16,7 @@
 #include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
 #include "player/core/PlayerUtilities.h"
+#include "textfields/ClassicTextExtent.h"
 #include "textfields/ClassicTextSide.h"
 #include "textfields/TextFormatRecord.h"
 
@@ -369,6 +370,7 @@ void classicTextFormatNative(classic::ClassicNativeCall& call, ClassicTextSide& 
   auto* record = static_cast<TextFormatRecord*>(self->nativeData());
   if (self->kind() != kClassicTextFormatKind || !record) return;
   const int32_t version = side.effectiveMovieVersion();
+  if (index == kTextExtentMethod) return classicTextExtent(call, *record, side);
   if (index < 1 || index > 38) return;
   if (index % 2) runGetter(call, *record, index, version);
   else runSetter(call, *record, index, version, first);

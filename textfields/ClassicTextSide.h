@@ -14,6 +14,8 @@ class CorePlayer;
 
 namespace text {
 
+class RichEditHost;
+
 class ClassicTextSide {
  public:
   virtual ~ClassicTextSide() = default;
@@ -21,6 +23,9 @@ class ClassicTextSide {
   virtual int32_t effectiveMovieVersion() = 0;
   // The player the calls run in.
   virtual CorePlayer& player() = 0;
+  // The host of the player's fields, which also makes the platform's
+  // character formats and the detached measuring fields; null: none.
+  virtual RichEditHost* fieldHost() = 0;
   // The families of the device's fonts; empty when the running code may
   // not list them.
   virtual std::vector<std::string> deviceFontNames() = 0;

@@ -174,7 +174,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   void textFieldCall(classic::ClassicNativeCall& call) override {
     text::classicTextFieldNative(call, m_text);
   }
-  void setDeviceFonts(DeviceFontService* fonts) { m_text.setDeviceFonts(fonts); }
+  void setTextFields(HostTextFields* fields) { m_text.setTextFields(fields); }
   void textFormatCall(classic::ClassicNativeCall& call) override {
     text::classicTextFormatNative(call, m_text);
   }
@@ -480,8 +480,8 @@ void ClassicRequestSide::release() {
   m_names->attachPlayer(nullptr);
 }
 
-void ClassicRequestSide::setDeviceFonts(DeviceFontService* fonts) {
-  if (m_nativeHost) m_nativeHost->setDeviceFonts(fonts);
+void ClassicRequestSide::setTextFields(HostTextFields* fields) {
+  if (m_nativeHost) m_nativeHost->setTextFields(fields);
 }
 
 void ClassicRequestSide::runDeferredCalls() {

@@ -15,22 +15,24 @@ class CorePlayer;
 
 namespace host {
 
-class DeviceFontService;
+class HostTextFields;
 
 class ClassicTextHost final : public text::ClassicTextSide {
  public:
   explicit ClassicTextHost(CorePlayer& player) : m_player(player) {}
 
-  // The service lives as long as the player; null: no device fonts.
-  void setDeviceFonts(DeviceFontService* fonts) { m_fonts = fonts; }
+  // The host's fields and their font service, which live as long as the
+  // player; null: no fields (nothing measures) and no device fonts.
+  void setTextFields(HostTextFields* fields) { m_fields = fields; }
 
   int32_t effectiveMovieVersion() override;
   CorePlayer& player() override { return m_player; }
+  text::RichEditHost* fieldHost() override;
   std::vector<std::string> deviceFontNames() override;
 
  private:
   CorePlayer& m_player;
-  DeviceFontService* m_fonts = nullptr;
+  HostTextFields* m_fields = nullptr;
 };
 
 }  // namespace host

@@ -4,12 +4,18 @@
 // field, for movies of the versions whose rules differ.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "classic/calls/ClassicCalls.h"
 #include "classic/calls/ScriptConversions.h"
@@ -27,6 +33,7 @@
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "textfields/CSMSettings.h"
+#include "textfields/ClassicTextExtent.h"
 #include "textfields/RichEdit.h"
 #include "tools/moviewriter/FontTags.h"
 #include "tools/moviewriter/Movie.h"
@@ -482,6 +489,109 @@ TEST_F(ClassicTextPlay, TheFormatAndReplacementMethodsKeepTheirRanges) {
     EXPECT_EQ(engine->selection().low(), 1);
     EXPECT_EQ(engine->selection().high(), 2);
   });
+}
+
+// Pango's logical width in pixels of the text in Liberation Sans at the
+// size, unhinted; -1 when pango-view or identify gave nothing.
+double pangoWidth(const std::string& text, int32_t pixels) {
+  const std::string png =
+      (std::filesystem::temp_directory_path() / ("plumo-classictext-" + std::to_string(::getpid()) + ".png"))
+          .string();
+  base::test::runToolLines("pango-view -q --font='Liberation Sans " + std::to_string(pixels * 64) +
+                           "px' --hinting=none --hint-metrics=off --margin=0 --text='" + text + "' -o '" +
+                           png + "'");
+  const std::vector<std::string> size = base::test::runToolLines("identify -format '%w\\n' '" + png + "'");
+  std::filesystem::remove(png);
+  return size.size() == 1 ? std::stod(size[0]) / 64.0 : -1;
+}
+
+class ClassicTextExtentPlay : public ClassicTextPlay {
+ protected:
+  // format.getTextExtent(args) called from the root timeline; its
+  // numbers by name ("none" for a missing one), or "no object".
+  std::map<std::string, double> extent(ScriptObject* format, std::vector<ScriptAtom> args) {
+    classic::ClassicCalls& c = calls();
+    ScriptObject* function = c.natives()->builtinFunction(kTextFormat, 43, false);
+    for (size_t i = args.size(); i-- > 0;) side->push(args[i]);
+    side->callEventHandler(format, m_player->rootPlayer(), "", int32_t(args.size()), false, function);
+    for (ScriptAtom& arg : args) ScriptAtom::setUndefined(arg);
+    classic::HeldAtom result;
+    side->pop(result.atom);
+    std::map<std::string, double> out;
+    ScriptObject* object =
+        result.atom.kind() == classic::kAtomObject ? classic::objectOfAtom(result.atom) : nullptr;
+    if (!object) return out;
+    for (const char* name : {"width", "height", "textFieldWidth", "textFieldHeight", "ascent", "descent"}) {
+      classic::HeldAtom value;
+      if (c.getVariableNamed(object, name, value.atom, 0, nullptr)) out[name] = c.atomToNumber(value.atom);
+    }
+    return out;
+  }
+  ScriptObject* sansFormat(double size) { return newTextFormat({text("Liberation Sans"), number(size)}); }
+};
+
+TEST_F(ClassicTextExtentPlay, TheExtentAddsTheGutterOnlyToWhatWasMeasured) {
+  start(8);
+  run([&](classic::ClassicCalls&) {
+    ScriptObject* format = sansFormat(20);
+    auto empty = extent(format, {text("")});
+    EXPECT_EQ(empty["width"], 0);
+    EXPECT_EQ(empty["height"], 0);
+    EXPECT_EQ(empty["textFieldWidth"], 0) << "no gutter on nothing";
+    EXPECT_EQ(empty["textFieldHeight"], 0);
+
+    auto free = extent(format, {text("Hello")});
+    ASSERT_GT(free["width"], 0);
+    EXPECT_EQ(free["textFieldWidth"], free["width"] + 4);
+    EXPECT_EQ(free["textFieldHeight"], free["height"] + 4);
+    EXPECT_GT(free["ascent"], 0);
+    const double pango = pangoWidth("Hello", 20);
+    ASSERT_GT(pango, 0);
+    EXPECT_LE(std::abs(free["width"] - pango), 1.0) << free["width"] << " " << pango;
+
+    auto boxed = extent(format, {text("Hello"), number(200)});
+    EXPECT_EQ(boxed["textFieldWidth"], 200);
+    auto negative = extent(format, {text("Hello"), number(-30)});
+    EXPECT_EQ(negative["width"], free["width"]) << "a negative width measures unwrapped";
+    EXPECT_EQ(negative["textFieldWidth"], -30);
+
+    ScriptAtom nothing;
+    ScriptAtom::setNull(nothing);
+    EXPECT_TRUE(extent(format, {nothing}).empty()) << "null text makes no object";
+    EXPECT_TRUE(extent(format, {ScriptAtom{}}).empty());
+    EXPECT_EQ(nodeAt(0x7EFFFFF0), nullptr) << "the temporary field is gone";
+  });
+}
+
+// Version 7 truncates all four metrics.
+TEST_F(ClassicTextExtentPlay, Version7MeasuresInWholePixels) {
+  start(7);
+  run([&](classic::ClassicCalls&) {
+    for (int32_t size = 11; size <= 16; ++size) {
+      auto measured = extent(sansFormat(size), {text("Hello")});
+      ASSERT_GT(measured["width"], 0) << size;
+      for (const auto& [name, value] : measured) EXPECT_EQ(value, std::trunc(value)) << name << " " << size;
+    }
+    EXPECT_EQ(nodeAt(0x7EFFFFF0), nullptr);
+  });
+}
+
+// Twips to pixels through the field's scale: integer points below version
+// 8, doubles from it; no matrix is the plain division.
+TEST(ClassicTextExtent, TwipsBecomePixelsThroughTheMatrixByVersion) {
+  const player::MATRIX half{0x8000, 0, 0, 0x8000, 999, 999, player::kFixedForm};
+  struct Case {
+    int32_t version;
+    const player::MATRIX* matrix;
+    int32_t twips;
+    double pixels;
+  } cases[] = {
+      {8, nullptr, 901, 45.05}, {8, nullptr, -901, 45.05}, {8, &half, 901, 22.525},
+      {7, nullptr, 901, 45.05}, {7, &half, 901, 22.55},  // the point rounds to 451 twips
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(text::twipsToPixelsThroughMatrix(c.version, c.matrix, c.twips), c.pixels)
+        << c.version << " " << c.twips;
 }
 
 }  // namespace
