@@ -37,6 +37,7 @@
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
+#include "textfields/ClassicStyleSheet.h"
 #include "textfields/ClassicTextField.h"
 #include "textfields/ClassicTextFormat.h"
 #include "textfields/ClassicTextRenderer.h"
@@ -173,6 +174,9 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
 
   void textFieldCall(classic::ClassicNativeCall& call) override {
     text::classicTextFieldNative(call, m_text);
+  }
+  void styleSheetCall(classic::ClassicNativeCall& call) override {
+    text::classicStyleSheetNative(call, m_text);
   }
   void setTextFields(HostTextFields* fields) { m_text.setTextFields(fields); }
   void textFormatCall(classic::ClassicNativeCall& call) override {

@@ -594,5 +594,66 @@ TEST(ClassicTextExtent, TwipsBecomePixelsThroughTheMatrixByVersion) {
         << c.version << " " << c.twips;
 }
 
+constexpr int32_t kStyleSheet = 113;
+
+// The CSS of a classic StyleSheet: each selector an object of camel-case
+// declarations whose values keep their trailing blanks; malformed text
+// gives null.
+TEST_F(ClassicTextPlay, ParseCssMakesObjectsOrNull) {
+  start(8);
+  run([&](classic::ClassicCalls& calls) {
+    ScriptObject* sheet = classic::newScriptObject(side->services(), 0);
+    held.push_back(std::make_unique<classic::HeldAtom>());
+    ScriptAtom::setObject(held.back()->atom, sheet, side->services());
+    // The value of selector.property in the parsed object, or "<none>".
+    const auto parsed = [&](const std::string& css, const char* selector, const char* property) {
+      ScriptAtom result = callClassicNative(*side, kStyleSheet, 101, sheet, {text(css)});
+      std::string out = show(calls, result);
+      if (ScriptObject* object =
+              result.kind() == classic::kAtomObject ? classic::objectOfAtom(result) : nullptr) {
+        classic::HeldAtom style, value;
+        out = "<none>";
+        if (calls.getVariableNamed(object, selector, style.atom, 0, nullptr) &&
+            style.atom.kind() == classic::kAtomObject &&
+            calls.getVariableNamed(classic::objectOfAtom(style.atom), property, value.atom, 0, nullptr))
+          out = show(calls, value.atom);
+      }
+      ScriptAtom::setUndefined(result);
+      return out;
+    };
+    const std::string rule = "p { font-family: Arial; font-size: 12 }";
+    EXPECT_EQ(parsed(rule, "p", "fontFamily"), "\"Arial\"");
+    EXPECT_EQ(parsed(rule, "p", "fontSize"), "\"12 \"") << "the blank before the brace stays";
+    EXPECT_EQ(parsed("h1, em { color: #ff0000; }", "h1", "color"), "\"#ff0000\"");
+    EXPECT_EQ(parsed("h1, em { color: #ff0000; }", "em", "color"), "\"#ff0000\"");
+    EXPECT_EQ(parsed("p { /* a note */ color: red; }", "p", "color"), "\"red\"") << "comments before a name";
+    EXPECT_EQ(parsed("p { color: red", "p", "color"), "null") << "a value cut by the end";
+    std::string many;
+    for (int32_t i = 0; i < 17; ++i) many += "s" + std::to_string(i) + ",";
+    many.back() = ' ';
+    EXPECT_EQ(parsed(many + "{ color: red; }", "s0", "color"), "null") << "seventeen selectors";
+    std::string sixteen;
+    for (int32_t i = 0; i < 16; ++i) sixteen += "s" + std::to_string(i) + (i < 15 ? "," : " ");
+    EXPECT_EQ(parsed(sixteen + "{ color: red; }", "s15", "color"), "\"red\"");
+
+    const auto family = [&](const std::string& list) {
+      return call(calls, kStyleSheet, 102, sheet, {text(list)});
+    };
+    EXPECT_EQ(family("sans-serif"), "\"_sans\"");
+    EXPECT_EQ(family("Arial, \"Times New Roman\", serif"), "\"Arial,Times New Roman,_serif\"");
+    EXPECT_EQ(family("\"Arial\" stray, serif"), "\"\"") << "a stray word drops the name and ends the list";
+    EXPECT_EQ(call(calls, kStyleSheet, 102, sheet, {}), "null");
+
+    const auto color = [&](const std::string& value) {
+      return call(calls, kStyleSheet, 103, sheet, {text(value)});
+    };
+    EXPECT_EQ(color("#00ff80"), "65408");
+    EXPECT_EQ(color("#00FF80"), "65408");
+    EXPECT_EQ(color("#00ff8"), "null");
+    EXPECT_EQ(color("#00ff80 "), "null");
+    EXPECT_EQ(color("00ff80"), "null");
+  });
+}
+
 }  // namespace
 }  // namespace player::test
