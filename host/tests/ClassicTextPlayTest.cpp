@@ -34,6 +34,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "textfields/CSMSettings.h"
 #include "textfields/ClassicTextExtent.h"
+#include "textfields/ECharFormat.h"
 #include "textfields/RichEdit.h"
 #include "tools/moviewriter/FontTags.h"
 #include "tools/moviewriter/Movie.h"
@@ -58,6 +59,7 @@ std::vector<uint8_t> fieldMovie(int32_t version) {
   def.bounds = {0, 200 * kTwips, 0, 40 * kTwips};
   def.text = "Hello";
   def.flags = 0x0020;
+  def.color = mw::Rgba{200, 0, 0, 255};
   const uint16_t id = m.takeId();
   m.add(mw::defineEditText(id, def));
   m.frame().place(1, id).at(10 * kTwips, 10 * kTwips).name("field");
@@ -592,6 +594,41 @@ TEST(ClassicTextExtent, TwipsBecomePixelsThroughTheMatrixByVersion) {
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(text::twipsToPixelsThroughMatrix(c.version, c.matrix, c.twips), c.pixels)
         << c.version << " " << c.twips;
+}
+
+// A version 7 field's HTML starts from its character's formats, whatever
+// format script gave the field for new text.
+TEST_F(ClassicTextPlay, HtmlTextStartsFromTheCharactersFormat) {
+  start(7);
+  run([&](classic::ClassicCalls&) {
+    SObject* node = nodeAt(1);
+    ScriptObject* field = textFieldObject(node);
+    ASSERT_NE(field, nullptr);
+    text::RichEdit* engine = node->props().textEditor;
+    const int32_t height = engine->defaultCharFormat()->height;
+    const uint32_t color = engine->defaultCharFormat()->color.word();
+    ScriptObject* big = newTextFormat({text("Liberation Serif"), number(40), number(0x0000FF)});
+    for (int32_t method : {102, 105}) {
+      ScriptAtom result =
+          callClassicNative(*side, kTextField, method, field, {classicObjectAtom(*side, big)});
+      ScriptAtom::setUndefined(result);
+    }
+    ASSERT_NE(engine->defaultCharFormat()->height, height) << "the format for new text changed";
+    ScriptAtom on;
+    ScriptAtom::setBoolean(on, 1);
+    ScriptAtom result = callClassicNative(*side, kTextField, 32, field, {on});
+    ScriptAtom::setUndefined(result);
+    result = callClassicNative(*side, kTextField, 20, field, {text("<b>abc</b>")});
+    ScriptAtom::setUndefined(result);
+    ASSERT_EQ(engine->textLength(), 3);
+    text::EChar ch{};
+    ASSERT_TRUE(engine->charAt(0, &ch));
+    const text::ECharFormat* first = engine->charFormatAt(ch.charFormat);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->height, height);
+    EXPECT_EQ(first->color.word(), color);
+    EXPECT_STRNE(first->fontNameUtf8.c_str(), "Liberation Serif");
+  });
 }
 
 constexpr int32_t kStyleSheet = 113;
