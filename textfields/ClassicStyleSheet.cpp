@@ -89,7 +89,7 @@ void classicStyleSheetNative(ClassicNativeCall& call, ClassicTextSide& side) {
       if (call.isConstructing) self->setKind(ClassicStyleSheetImpl::kStyleSheetKind);
       return;
     case 100: {
-      player::DisplayList* list = side.player().displayList();
+      player::DisplayList* list = side.player() ? side.player()->displayList() : nullptr;
       if (player::SObject* root = list ? list->root() : nullptr) restyleFieldsUsingStyleSheet(root, self);
       return;
     }

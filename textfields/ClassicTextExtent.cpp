@@ -56,12 +56,13 @@ class TextExtentField {
 TextExtentMetrics measureDetached(ClassicNativeCall& call, ClassicTextSide& side, const ECharFormat& format,
                                   const std::string& text) {
   TextExtentMetrics out;
-  CorePlayer& player = side.player();
+  CorePlayer* player = side.player();
   RichEditHost* host = side.fieldHost();
+  if (!player || !host) return out;
   player::ScriptPlayer* movie = call.timeline ? call.timeline->movie() : nullptr;
-  if (!movie) movie = player.rootPlayer();
-  if (!host || !movie) return out;
-  RichEdit* field = RichEdit::createMeasuring(player.collector(), host, movie, format);
+  if (!movie) movie = player->rootPlayer();
+  if (!movie) return out;
+  RichEdit* field = RichEdit::createMeasuring(player->collector(), host, movie, format);
   if (!field) return out;
   field->setText(text, false);
   out.width = field->textWidth();
@@ -87,7 +88,8 @@ TextExtentMetrics measurePlaced(ClassicNativeCall& call, const TextFormatRecord&
                                 ClassicTextSide& side, const ECharFormat& format, const std::string& text,
                                 int32_t width, int32_t version) {
   TextExtentMetrics out;
-  CorePlayer& player = side.player();
+  if (!side.player()) return out;
+  CorePlayer& player = *side.player();
   player::ScriptThread* timeline = call.timeline;
   player::SObject* parent = timeline ? player.movies().timelineObject(timeline) : nullptr;
   player::DisplayList* list = player.displayList();

@@ -464,7 +464,7 @@ void runMethod(const FieldCall& f, int32_t index) {
     case 103: {
       const int32_t depth = f.display->depth();
       const int32_t limit = f.runningVersion() >= 9 ? kRemovableLimitVersion9 : kRemovableLimitVersion8;
-      player::DisplayList* list = f.side.player().displayList();
+      player::DisplayList* list = f.side.player()->displayList();
       if (list && depth > kScriptFieldDepthBase - 1 && depth < limit)
         list->removeObjectAtDepth(f.display->parent(), depth);
       return;
@@ -550,7 +550,8 @@ player::SObject* placeScriptField(CorePlayer& player, player::ScriptThread* time
 }
 
 void createClassicTextField(ClassicNativeCall& call, ClassicTextSide& side) {
-  CorePlayer& player = side.player();
+  if (!side.player()) return;
+  CorePlayer& player = *side.player();
   player::ScriptThread* timeline = ScriptAtom::toScriptThread(call.thisValue);
   player::SObject* clip = timeline ? player.movies().timelineObject(timeline) : nullptr;
   if (!clip || call.argc < 6) return;
@@ -606,7 +607,7 @@ void classicTextFieldNative(ClassicNativeCall& call, ClassicTextSide& side) {
   FieldCall f{call, side};
   f.object = object;
   f.timeline = object->kind() == kTextFieldKind ? object->getScriptThread() : nullptr;
-  f.display = f.timeline ? side.player().movies().timelineObject(f.timeline) : nullptr;
+  f.display = f.timeline && side.player() ? side.player()->movies().timelineObject(f.timeline) : nullptr;
   f.field = f.display ? f.display->props().textEditor : nullptr;
   if (!f.field) return;
   int32_t v = 0;

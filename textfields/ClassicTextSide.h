@@ -21,8 +21,9 @@ class ClassicTextSide {
   virtual ~ClassicTextSide() = default;
   // The version whose rules the running code follows.
   virtual int32_t effectiveMovieVersion() = 0;
-  // The player the calls run in.
-  virtual CorePlayer& player() = 0;
+  // The player the calls run in; null: none, and nothing that needs its
+  // display lists happens.
+  virtual CorePlayer* player() = 0;
   // The host of the player's fields, which also makes the platform's
   // character formats and the detached measuring fields; null: none.
   virtual RichEditHost* fieldHost() = 0;

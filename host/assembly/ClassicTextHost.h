@@ -26,7 +26,7 @@ class ClassicTextHost final : public text::ClassicTextSide {
   void setTextFields(HostTextFields* fields) { m_fields = fields; }
 
   int32_t effectiveMovieVersion() override;
-  CorePlayer& player() override { return m_player; }
+  CorePlayer* player() override { return &m_player; }
   text::RichEditHost* fieldHost() override;
   std::vector<std::string> deviceFontNames() override;
 
