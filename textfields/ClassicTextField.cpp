@@ -23,6 +23,7 @@
 #include "textfields/ClassicTextFormat.h"
 #include "textfields/ClassicTextSide.h"
 #include "textfields/RichEdit.h"
+#include "textfields/StyleSheet.h"
 #include "textfields/TextFormatRecord.h"
 
 namespace text {
@@ -193,8 +194,14 @@ void runGetter(const FieldCall& f, int32_t index) {
     case 55:
       ScriptAtom::setBoolean(f.call.result, field->condenseWhite());
       break;
+    case 59: {
+      auto* sheet = dynamic_cast<ClassicStyleSheetImpl*>(field->getStyleSheet());
+      if (ScriptObject* object = sheet ? sheet->sheetObject() : nullptr)
+        ScriptAtom::setObject(f.call.result, object, f.services());
+      break;
+    }
     default:
-      break;  // 57 mouseWheelEnabled answers nothing; 59 the style sheet's step
+      break;  // 57 mouseWheelEnabled answers nothing
   }
 }
 
@@ -318,8 +325,23 @@ void runSetter(const FieldCall& f, int32_t index, int32_t v, player::SRGB c) {
     case 56:
       field->setCondenseWhite(f.calls().atomToBoolean(call.arg(0)));
       break;
+    case 60: {
+      // Anything but an object (a timeline's handle too) detaches the
+      // sheet; an object becomes the field's sheet, its HTML parsed again.
+      const ScriptAtom& value = call.arg(0);
+      ScriptObject* sheet = value.kind() == classic::kAtomObject ? classic::objectOfAtom(value) : nullptr;
+      if (!sheet) {
+        if (field->hasStyleSheet()) field->setStyleSheet(nullptr);
+        break;
+      }
+      auto* current = dynamic_cast<ClassicStyleSheetImpl*>(field->getStyleSheet());
+      if (!current || current->sheetObject() != sheet)
+        current = ClassicStyleSheetImpl::create(f.services(), sheet);
+      field->setStyleSheet(current);
+      break;
+    }
     default:
-      break;  // read-only properties; 58 mouseWheelEnabled; 60 the style sheet's step
+      break;  // read-only properties; 58 mouseWheelEnabled
   }
 }
 

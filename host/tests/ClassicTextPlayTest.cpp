@@ -692,5 +692,58 @@ TEST_F(ClassicTextPlay, ParseCssMakesObjectsOrNull) {
   });
 }
 
+// A field's classic style sheet: attached by its styleSheet property, its
+// "_styles" TextFormats applied to the HTML, applied again by the sheet's
+// restyle after a style changed, and detached by a value that is no object.
+TEST_F(ClassicTextPlay, AStyleSheetStylesAndRestylesItsFields) {
+  start(8);
+  run([&](classic::ClassicCalls& calls) {
+    SObject* node = nodeAt(1);
+    ScriptObject* field = textFieldObject(node);
+    ASSERT_NE(field, nullptr);
+    text::RichEdit* engine = node->props().textEditor;
+    ScriptObject* sheet = classic::newScriptObject(side->services(), 0);
+    held.push_back(std::make_unique<classic::HeldAtom>());
+    ScriptAtom::setObject(held.back()->atom, sheet, side->services());
+    side->callEventHandler(sheet, nullptr, "", 0, true,
+                           calls.natives()->builtinFunction(kStyleSheet, 0, true));
+    ScriptAtom ignored;
+    side->pop(ignored);
+    ScriptAtom::setUndefined(ignored);
+    ASSERT_EQ(sheet->kind(), 23);
+    ScriptObject* styles = classic::newScriptObject(side->services(), 0);
+    ScriptObject* paragraph = newTextFormat({ScriptAtom{}, number(30)});
+    styles->setVariableNamed("p", classicObjectAtom(*side, paragraph), 0);
+    sheet->setVariableNamed("_styles", classicObjectAtom(*side, styles), 0);
+
+    const auto callField = [&](int32_t index, ScriptAtom value) {
+      ScriptAtom result = callClassicNative(*side, kTextField, index, field, {value});
+      ScriptAtom::setUndefined(result);
+    };
+    const auto firstHeight = [&] {
+      text::EChar ch{};
+      const text::ECharFormat* format =
+          engine->charAt(0, &ch) ? engine->charFormatAt(ch.charFormat) : nullptr;
+      return format ? format->height : 0;
+    };
+    ScriptAtom on;
+    ScriptAtom::setBoolean(on, 1);
+    callField(32, on);
+    callField(60, classicObjectAtom(*side, sheet));
+    callField(20, text("<p>ab</p>"));
+    EXPECT_EQ(firstHeight(), -600) << "30 points from the sheet's p (negated twips)";
+    EXPECT_EQ(call(calls, kTextField, 59, field, {}) != "undefined", true);
+
+    set(paragraph, kSize + 1, number(10));
+    ScriptAtom result = callClassicNative(*side, kStyleSheet, 100, sheet, {});
+    ScriptAtom::setUndefined(result);
+    EXPECT_EQ(firstHeight(), -200) << "the restyle read the changed style";
+
+    callField(60, text("none"));
+    EXPECT_FALSE(engine->hasStyleSheet());
+    EXPECT_EQ(call(calls, kTextField, 59, field, {}), "undefined");
+  });
+}
+
 }  // namespace
 }  // namespace player::test
