@@ -692,6 +692,38 @@ TEST_F(ClassicTextPlay, ParseCssMakesObjectsOrNull) {
   });
 }
 
+// A format over a range that crosses lines of three source formats interns
+// one new format for each of them.
+TEST_F(ClassicTextPlay, AFormatOverThreeSourceFormatsInternsThree) {
+  start(8);
+  run([&](classic::ClassicCalls&) {
+    SObject* node = nodeAt(1);
+    ScriptObject* field = textFieldObject(node);
+    ASSERT_NE(field, nullptr);
+    text::RichEdit* engine = node->props().textEditor;
+    const auto apply = [&](int32_t begin, int32_t end, ScriptObject* format) {
+      ScriptAtom result = callClassicNative(*side, kTextField, 102, field,
+                                            {number(begin), number(end), classicObjectAtom(*side, format)});
+      ScriptAtom::setUndefined(result);
+    };
+    ScriptAtom result = callClassicNative(*side, kTextField, 16, field, {text("aa\rbb\rcc")});
+    ScriptAtom::setUndefined(result);
+    ASSERT_EQ(engine->lineCount(), 3);
+    apply(0, 3, newTextFormat({ScriptAtom{}, number(20)}));
+    apply(3, 6, newTextFormat({ScriptAtom{}, number(24)}));
+    apply(6, 8, newTextFormat({ScriptAtom{}, number(28)}));
+    const int32_t before = engine->charFormatCount();
+    ScriptAtom yes;
+    ScriptAtom::setBoolean(yes, 1);
+    apply(1, 7, newTextFormat({ScriptAtom{}, ScriptAtom{}, ScriptAtom{}, yes}));
+    EXPECT_EQ(engine->charFormatCount() - before, 3);
+    text::EChar first{}, last{};
+    ASSERT_TRUE(engine->charAt(0, &first) && engine->charAt(7, &last));
+    EXPECT_FALSE(engine->charFormatAt(first.charFormat)->flags & text::kFormatBold) << "outside the range";
+    EXPECT_FALSE(engine->charFormatAt(last.charFormat)->flags & text::kFormatBold);
+  });
+}
+
 // A field's classic style sheet: attached by its styleSheet property, its
 // "_styles" TextFormats applied to the HTML, applied again by the sheet's
 // restyle after a style changed, and detached by a value that is no object.
