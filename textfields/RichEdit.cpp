@@ -126,6 +126,11 @@ RichEdit::RichEdit(player::SObject* object, RichEditHost* host) : m_text(*host),
   // name and style of its font.
   if (!(m_flags & kEditHasTextColor)) m_text.defaultCharFormat()->color = SRGB::fromWord(0xFF000000u);
   if (character && character->data) loadDefinitionFont();
+  if (character && character->data && character->dataLength > 0) {
+    m_definitionFormat = m_host->makeCharFormat();
+    m_definitionFormat->assign(*m_text.defaultCharFormat());
+    m_definitionParaFormat = m_text.defaultParaFormat();
+  }
   insertLine(0);
   if (m_binding.variableName().hasText()) bindVariable();
 }
@@ -148,6 +153,12 @@ RichEdit::RichEdit(RichEditHost* host, player::ScriptPlayer* movie, const ECharF
   }
   m_geometry.setInverse(inverse, m_geometry.matrixUsable());
   insertLine(0);
+}
+
+void RichEdit::resetFormatsFromDefinition() {
+  if (!m_definitionFormat) return;
+  m_text.defaultCharFormat()->assign(*m_definitionFormat);
+  m_text.defaultParaFormat() = m_definitionParaFormat;
 }
 
 void RichEdit::readDefinition(const uint8_t* data, int32_t length) {

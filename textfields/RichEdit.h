@@ -476,6 +476,10 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // Text equal to the current htmlText changes only the link (version 8
   // and below) or the saved formats (9 and above).
   void setText(std::string_view text, bool html);
+  // The formats for new text become again those the field's edit-text
+  // character gave it when it was made (its font, height, colour and
+  // layout); a field without a character keeps its own.
+  void resetFormatsFromDefinition();
   // With a style sheet the kept source (none when nothing is kept); an
   // HTML field's text as HTML; else the characters with LF as CR.
   player::PlumoString getHtmlText() const;
@@ -772,6 +776,9 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   bool m_condenseWhite = false;
   bool m_doubleByteSystem = false;
   std::unique_ptr<EDevice> m_device;
+  // The formats the character gave at construction; null without one.
+  std::unique_ptr<ECharFormat> m_definitionFormat;
+  EParaFormat m_definitionParaFormat;
 };
 
 }  // namespace text

@@ -15,6 +15,8 @@
 
 #include "player/util/XMLTokenizer.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "player/display/CharacterDefinition.h"
+#include "player/display/SObject.h"
 #include "player/util/NumberText.h"
 #include "player/util/TextHelpers.h"
 #include "textfields/HtmlFormatState.h"
@@ -215,7 +217,14 @@ const HtmlReader::TagEntry HtmlReader::kTags[] = {
 void HtmlReader::run(const char* text) {
   classic::XMLTokenizer tokenizer;
   tokenizer.init(text, m_version, m_field->host()->useCodePage(), false, m_version == 6 || m_version == 7);
-  if (m_field->displayObject() && m_version <= 7) m_field->defaultParaFormat().align = kAlignLeft;
+  if (player::SObject* object = m_field->displayObject()) {
+    // The character's formats first, where it has edit-text data or the
+    // movie is an old one; a format set by script does not carry over.
+    const player::CharacterDefinition* character = object->character();
+    if ((character && character->data && character->dataLength > 0) || m_version <= 7)
+      m_field->resetFormatsFromDefinition();
+    if (m_version <= 7) m_field->defaultParaFormat().align = kAlignLeft;
+  }
   m_stack.push(m_field, {});
   classic::XMLToken token;
   while (tokenizer.nextToken(token, m_nbsp.table()) == classic::kXMLOk) {

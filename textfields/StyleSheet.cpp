@@ -20,6 +20,8 @@ ClassicStyleSheetImpl* ClassicStyleSheetImpl::create(classic::ClassicPlayerServi
 
 ClassicStyleSheetImpl::~ClassicStyleSheetImpl() { classic::ScriptAtom::destroy(m_sheet); }
 
+classic::ScriptObject* ClassicStyleSheetImpl::sheetObject() const { return classic::objectOfAtom(m_sheet); }
+
 const TextFormatRecord* ClassicStyleSheetImpl::lookup(const char* selector) {
   classic::ScriptObject* sheet = classic::objectOfAtom(m_sheet);
   if (!sheet || sheet->kind() != kStyleSheetKind || !selector) return nullptr;

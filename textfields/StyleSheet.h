@@ -41,6 +41,8 @@ class ClassicStyleSheetImpl final : public StyleSheetImpl {
   // The TextFormat object named by the selector in the sheet's "_styles",
   // when the sheet is a StyleSheet object and "_styles" an object.
   const TextFormatRecord* lookup(const char* selector) override;
+  // The StyleSheet object the field's rules come from.
+  classic::ScriptObject* sheetObject() const;
 
  private:
   classic::ScriptAtom m_sheet;

@@ -11,7 +11,7 @@
 #include "binding/core/PlayerErrorIds.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/core/UncaughtErrorReport.h"
-#include "binding/text/CssReader.h"
+#include "textfields/CssReader.h"
 #include "binding/text/TextFormatClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
@@ -81,10 +81,10 @@ void StyleSheetObject::update() {
 Atom StyleSheetObject::parseCSSInternal(String* cssText) {
   if (!cssText) return kNullObjectAtom;
   const Utf8StringCopy text(cssText);
-  const auto rules = readCssRules({text.c_str(), size_t(text.length())});
+  const auto rules = text::readCssRules({text.c_str(), size_t(text.length())});
   if (!rules) return kNullObjectAtom;
   ScriptObject* result = newPlainObject(toplevel());
-  for (const CssRule& rule : *rules) {
+  for (const text::CssRule& rule : *rules) {
     for (const std::string& selector : rule.selectors) {
       ScriptObject* style = newPlainObject(toplevel());
       storeByKey(core(), result, selector, style->asAtom());
@@ -98,14 +98,14 @@ Atom StyleSheetObject::parseCSSInternal(String* cssText) {
 String* StyleSheetObject::parseCSSFontFamily(String* fontFamily) {
   if (!fontFamily) return nullptr;
   const Utf8StringCopy text(fontFamily);
-  const auto names = readCssFontFamily({text.c_str(), size_t(text.length())});
+  const auto names = text::readCssFontFamily({text.c_str(), size_t(text.length())});
   return names ? core()->newStringFromUtf8WithLength(*names) : nullptr;
 }
 
 uint32_t StyleSheetObject::parseColor(String* color) {
   if (!color) return 0;
   const Utf8StringCopy text(color);
-  return readCssColor({text.c_str(), size_t(text.length())});
+  return text::readCssColor({text.c_str(), size_t(text.length())});
 }
 
 const text::TextFormatRecord* StyleSheetObject::getStyleFormat(const char* name) {

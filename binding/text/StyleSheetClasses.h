@@ -2,7 +2,7 @@
 // plumo.text.StyleSheet (player class 352), and StyleSheetObjectImpl, the
 // adapter a text field's engine looks its styles up through. The compiled
 // half keeps the style objects; the natives parse CSS text, colours and
-// font lists (CssReader.h), keep the map of lower-case style names to
+// font lists (textfields/CssReader.h), keep the map of lower-case style names to
 // TextFormat objects and ask the fields that use the sheet to read their
 // HTML again.
 //

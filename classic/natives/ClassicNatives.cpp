@@ -90,9 +90,9 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<classicObjectNatives>(101),
     later(105),
     later(667),
-    later(104),
-    later(113),
-    later(110),
+    entry<textFieldNatives>(104),
+    entry<styleSheetNatives>(113),
+    entry<textFormatNatives>(110),
     entry<numberNatives>(106),
     entry<booleanNatives>(107),
     entry<intervalNatives>(250),
@@ -178,6 +178,20 @@ bool callObjectHandler(ClassicNatives& natives, ScriptObject* target, const char
 void textRendererNatives(ClassicNativeCall* call) { call->player->host().textRendererCall(*call); }
 
 void netGroupNatives(ClassicNativeCall* call) { call->player->host().netGroupCall(*call); }
+
+void textFieldNatives(ClassicNativeCall* call) { call->player->host().textFieldCall(*call); }
+
+void textFormatNatives(ClassicNativeCall* call) { call->player->host().textFormatCall(*call); }
+
+void styleSheetNatives(ClassicNativeCall* call) { call->player->host().styleSheetCall(*call); }
+
+void textFieldPropertyAccessor(ScriptObject* function, void* record) {
+  runAccessor<textFieldNatives>(function, record);
+}
+
+void textFormatPropertyAccessor(ScriptObject* function, void* record) {
+  runAccessor<textFormatNatives>(function, record);
+}
 
 void intervalNatives(ClassicNativeCall* call) {
   ClassicIntervals* intervals = call->player->host().intervals();

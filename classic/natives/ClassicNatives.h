@@ -121,6 +121,12 @@ class ClassicNativeHost {
   // first argument (or, constructing, of the method index) on the group
   // of the call's object. Without groups nothing happens.
   virtual void netGroupCall(ClassicNativeCall& /*call*/) {}
+  // The TextField (id 104), TextFormat (id 110) and StyleSheet (id 113)
+  // natives, their accessors included: the text layer runs the call's
+  // method on the player's fields. Without a text layer nothing happens.
+  virtual void textFieldCall(ClassicNativeCall& /*call*/) {}
+  virtual void textFormatCall(ClassicNativeCall& /*call*/) {}
+  virtual void styleSheetCall(ClassicNativeCall& /*call*/) {}
   // The player's file references (ids 2204 and 2205); null: none, and
   // those natives do nothing.
   virtual player::ClassicFileReferences* fileReferences() { return nullptr; }
@@ -273,6 +279,16 @@ void unservedNative(ClassicNativeCall* call);
 void textRendererNatives(ClassicNativeCall* call);
 // The NetGroup native of id 2108, through ClassicNativeHost::netGroupCall.
 void netGroupNatives(ClassicNativeCall* call);
+// The TextField (104), TextFormat (110) and StyleSheet (113) natives,
+// through ClassicNativeHost's textFieldCall, textFormatCall and
+// styleSheetCall; the property accessors of TextField and TextFormat
+// objects come back to 104 and 110 with their method number as the
+// function's native data.
+void textFieldNatives(ClassicNativeCall* call);
+void textFormatNatives(ClassicNativeCall* call);
+void styleSheetNatives(ClassicNativeCall* call);
+void textFieldPropertyAccessor(ScriptObject* function, void* record);
+void textFormatPropertyAccessor(ScriptObject* function, void* record);
 // The interval natives of id 250, through ClassicNativeHost::intervals.
 void intervalNatives(ClassicNativeCall* call);
 // The NetConnection natives of id 2100 (ConnectionNatives.h), through

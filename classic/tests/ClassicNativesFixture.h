@@ -47,6 +47,21 @@ struct TestHost : ClassicNativeHost {
   }
   // The NetGroup calls: the argument count.
   void netGroupCall(ClassicNativeCall& call) override { netGroupCalls.push_back(call.argc); }
+  // The text natives' calls: class id and method index, then the text
+  // layer's handlers when a test above the classic layer gave them.
+  void textFieldCall(ClassicNativeCall& call) override {
+    textCalls.push_back({104, call.methodIndex});
+    if (textHost) textHost->textFieldCall(call);
+  }
+  void textFormatCall(ClassicNativeCall& call) override {
+    textCalls.push_back({110, call.methodIndex});
+    if (textHost) textHost->textFormatCall(call);
+  }
+  void styleSheetCall(ClassicNativeCall& call) override {
+    textCalls.push_back({113, call.methodIndex});
+    if (textHost) textHost->styleSheetCall(call);
+  }
+  ClassicNativeHost* textHost = nullptr;
   ClassicIntervals* intervals() override { return intervalService; }
   ClassicSharedObjects* sharedObjects() override { return sharedObjectService; }
   player::ExternalCallbacks* externalCallbacks() override { return externals; }
@@ -63,6 +78,7 @@ struct TestHost : ClassicNativeHost {
   std::map<std::string, ScriptObject*> symbols;
   std::vector<std::pair<int32_t, int32_t>> textRendererCalls;
   std::vector<int32_t> netGroupCalls;
+  std::vector<std::pair<int32_t, int32_t>> textCalls;
 };
 
 // Class paths resolved from a table of dotted names.
@@ -203,6 +219,14 @@ class NativesTest : public ClassicCallsTest {
         index = int32_t(uint32_t(in.next()) << 24 | uint32_t(in.next()) << 16 | in.next() << 8 | in.next());
       else if (e.classId == 2106 && (pick & 1))
         index = 200 + int32_t(pick % 8) + (pick & 2 ? 100 : 0);  // the class operations 200-207, 300-307
+      else if (e.classId == 104 && (pick & 1))
+        index = (pick & 2   ? 100
+                 : pick & 4 ? 200
+                            : 300) +
+                int32_t(pick >> 3) % 10;                    // methods, creation, settings
+      else if (e.classId == 110 && (pick & 1)) index = 43;  // the text extent
+      else if (e.classId == 113 && (pick & 1))
+        index = 100 + int32_t(pick >> 1) % 4;  // restyle, CSS, font family, colour
       fuzzCall(e.handler, index, in);
     }
   }

@@ -95,6 +95,24 @@ TEST_F(NativesTest, TheNetGroupIdReachesTheHost) {
   EXPECT_EQ(host.netGroupCalls, (std::vector<int32_t>{2, 1}));
 }
 
+// The TextField, TextFormat and StyleSheet ids reach the host's text calls
+// with their method, and so do the accessor functions of TextField and
+// TextFormat objects, whose method is their native data.
+TEST_F(NativesTest, TheTextNativesAndTheirAccessorsReachTheHost) {
+  run(asnative(104, 7), nullptr, {});
+  run(asnative(110, 43), nullptr, {});
+  run(asnative(113, 101), nullptr, {string("p{}")});
+  ScriptObject* getter = native(textFormatPropertyAccessor);
+  getter->setNativeData(reinterpret_cast<void*>(uintptr_t(33)));
+  run(getter, nullptr, {});
+  ScriptObject* setter = native(textFieldPropertyAccessor);
+  setter->setNativeData(reinterpret_cast<void*>(uintptr_t(14)));
+  run(setter, nullptr, {string("left")});
+  const std::vector<std::pair<int32_t, int32_t>> want = {
+      {104, 7}, {110, 43}, {113, 101}, {110, 33}, {104, 14}};
+  EXPECT_EQ(host.textCalls, want);
+}
+
 // Id 250 makes, and clears, an interval of the host's intervals; without
 // them it does nothing.
 TEST_F(NativesTest, TheIntervalNativesReachTheHostsIntervals) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "binding/net/PlayerNetConnections.h"
+#include "host/assembly/ClassicTextHost.h"
 #include "host/assembly/HostLocalConnections.h"
 #include "host/assembly/HostSharedObjects.h"
 #include "classic/calls/ClassicCalls.h"
@@ -41,6 +42,9 @@
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
+#include "textfields/ClassicStyleSheet.h"
+#include "textfields/ClassicTextField.h"
+#include "textfields/ClassicTextFormat.h"
 #include "textfields/ClassicTextRenderer.h"
 #include "textfields/Marigel.h"
 #include "textfields/RichEdit.h"
@@ -158,7 +162,7 @@ class ClassicSideNames final : public classic::ClassicPlayerNames {
 class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
  public:
   NativeHost(CorePlayer& player, classic::ClassicIntervals& intervals)
-      : m_player(player), m_intervals(intervals) {}
+      : m_player(player), m_intervals(intervals), m_text(player) {}
 
   classic::ClassicIntervals* intervals() override { return &m_intervals; }
   classic::ClassicMediaConnections* mediaConnections() override { return m_media; }
@@ -181,6 +185,16 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   // default group policy.
   void netGroupCall(classic::ClassicNativeCall& call) override {
     if (m_media) classic::runNetGroupNative(call, *m_media, nullptr);
+  }
+  void textFieldCall(classic::ClassicNativeCall& call) override {
+    text::classicTextFieldNative(call, m_text);
+  }
+  void styleSheetCall(classic::ClassicNativeCall& call) override {
+    text::classicStyleSheetNative(call, m_text);
+  }
+  void setTextFields(HostTextFields* fields) { m_text.setTextFields(fields); }
+  void textFormatCall(classic::ClassicNativeCall& call) override {
+    text::classicTextFormatNative(call, m_text);
   }
 
   void textRendererCall(classic::ClassicNativeCall& call) override {
@@ -260,6 +274,7 @@ class ClassicRequestSide::NativeHost final : public classic::ClassicNativeHost {
   classic::SharedArrayOwners* m_arrayOwners = nullptr;
   classic::ClassicXMLSockets* m_xmlSockets = nullptr;
   classic::ClassicLocalConnections* m_localConnections = nullptr;
+  ClassicTextHost m_text;
 };
 
 // The transport options as a connection's classic object holds them: a
@@ -567,6 +582,10 @@ void ClassicRequestSide::release() {
   classic::ActionScriptStack& stack = m_names->stack();
   while (stack.size() > 0) stack.pop();
   m_names->attachPlayer(nullptr);
+}
+
+void ClassicRequestSide::setTextFields(HostTextFields* fields) {
+  if (m_nativeHost) m_nativeHost->setTextFields(fields);
 }
 
 void ClassicRequestSide::runDeferredCalls() {

@@ -73,6 +73,7 @@ namespace host {
 
 class HostLocalConnections;
 class HostSharedObjects;
+class HostTextFields;
 
 class ClassicRequestSide final : public FieldVariables {
  public:
@@ -95,6 +96,10 @@ class ClassicRequestSide final : public FieldVariables {
   // The classic intervals, the player's interval service's (through
   // HostIntervals), which the interval natives make.
   classic::ClassicIntervals& intervals() { return *m_intervals; }
+  // The host's fields, which the classic text natives measure with and
+  // whose device fonts the TextField's font list reads (null: none); they
+  // outlive the side.
+  void setTextFields(HostTextFields* fields);
   // Runs the deferred classic calls the frame queued (none while the
   // calls are held), then the XML sockets' deadline sweep.
   void runDeferredCalls();

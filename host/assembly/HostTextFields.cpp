@@ -54,6 +54,9 @@ std::unique_ptr<text::ECharFormat> HostTextFields::makeCharFormat() {
 }
 
 player::ScriptThread* HostTextFields::fieldTimeline(player::SObject* object) {
+  // A field's own timeline holds only its TextField object: the field
+  // lives on the timeline of the clip it is placed in.
+  if (object && object->kind() == player::kEditTextCharacter) object = object->parent();
   for (player::SObject* node = object; node; node = node->parent()) {
     if (node->timeline()) return node->timeline();
   }

@@ -392,6 +392,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
     p.services->classicSide = p.classic.get();
     p.intervals.setClassicIntervals(&p.classic->intervals());
     p.services->display.textFields().setVariables(p.classic.get());
+    p.classic->setTextFields(&p.services->display.textFields());
     p.host->startRoot(&p.root);
   });
   // The movie's code reaches the script core from the first frame on.

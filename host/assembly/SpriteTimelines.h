@@ -124,6 +124,8 @@ class SpriteTimelines : public player::ListTargetHost {
   player::ScriptThread* makeTimeline(player::SObject* object,
                                      const player::PlaceObjectRecord& record) override {
     const player::CharacterDefinition* sprite = record.character;
+    if (sprite && sprite->kind == player::kEditTextCharacter && sprite->movie)
+      return makeFieldTimeline(object, record);
     if (!sprite || sprite->kind != player::kSpriteCharacter || !sprite->movie) return nullptr;
     auto* timeline = new player::ScriptThread(sprite->movie, m_seams);
     const int32_t length = sprite->data ? std::max(0, sprite->dataLength) : 0;
@@ -133,6 +135,15 @@ class SpriteTimelines : public player::ListTargetHost {
     timeline->depth = record.depth;
     m_nodes[timeline] = object;
     m_order.push_back(timeline);
+    return timeline;
+  }
+  // A text field's own timeline, which its classic TextField object
+  // belongs to: no frames, never played; the node owns it as a sprite's.
+  player::ScriptThread* makeFieldTimeline(player::SObject* object, const player::PlaceObjectRecord& record) {
+    auto* timeline = new player::ScriptThread(record.character->movie, m_seams);
+    timeline->attach({}, 0, 0);
+    timeline->depth = record.depth;
+    m_nodes[timeline] = object;
     return timeline;
   }
   // The characters a classic button's hit-test records name.

@@ -8,21 +8,21 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "binding/text/CssReader.h"
+#include "textfields/CssReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (const auto rules = velmora::readCssRules(text)) {
-    for (const velmora::CssRule& rule : *rules) {
-      if (rule.selectors.empty() || rule.selectors.size() > size_t(velmora::kCssMaxSelectors)) std::abort();
+  if (const auto rules = text::readCssRules(text)) {
+    for (const text::CssRule& rule : *rules) {
+      if (rule.selectors.empty() || rule.selectors.size() > size_t(text::kCssMaxSelectors)) std::abort();
       for (const auto& [key, value] : rule.declarations) {
         if (key.size() > size || value.size() > size) std::abort();
       }
     }
   }
-  if (const auto names = velmora::readCssFontFamily(text)) {
+  if (const auto names = text::readCssFontFamily(text)) {
     if (names->empty()) std::abort();
   }
-  if (velmora::readCssColor(text) > 0xFFFFFF) std::abort();
+  if (text::readCssColor(text) > 0xFFFFFF) std::abort();
   return 0;
 }

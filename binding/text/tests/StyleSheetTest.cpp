@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "binding/text/CssReader.h"
+#include "textfields/CssReader.h"
 #include "binding/text/StyleSheetClasses.h"
 #include "binding/text/tests/TextClassesFixture.h"
 
@@ -15,10 +15,10 @@ namespace {
 
 // The rules as "sel1,sel2{key=value;...}" one after another; "null" for none.
 std::string rulesText(std::string_view css) {
-  const auto rules = readCssRules(css);
+  const auto rules = text::readCssRules(css);
   if (!rules) return "null";
   std::string out;
-  for (const CssRule& rule : *rules) {
+  for (const text::CssRule& rule : *rules) {
     for (size_t i = 0; i < rule.selectors.size(); ++i) out += (i ? "," : "") + rule.selectors[i];
     out += "{";
     for (const auto& [key, value] : rule.declarations) out += key + "=" + value + ";";
@@ -77,14 +77,14 @@ TEST(CssReader, FontListsAndColours) {
       {"\"A\" x, B", "A"},
       {"\"open", "open"},
   };
-  for (const auto& c : fonts) EXPECT_EQ(readCssFontFamily(c.text).value_or("null"), c.names) << c.text;
+  for (const auto& c : fonts) EXPECT_EQ(text::readCssFontFamily(c.text).value_or("null"), c.names) << c.text;
 
   const struct {
     const char* text;
     uint32_t color;
   } colors[] = {{"#fff", 0xFFF}, {"#1234567", 0},       {"#12 ", 0x12}, {"12", 0},
                 {"#12 3", 0},    {"#AbCdEf", 0xABCDEF}, {"#", 0},       {"#12g", 0}};
-  for (const auto& c : colors) EXPECT_EQ(readCssColor(c.text), c.color) << c.text;
+  for (const auto& c : colors) EXPECT_EQ(text::readCssColor(c.text), c.color) << c.text;
 }
 
 using StyleSheetTest = TextClassesTest;

@@ -1,13 +1,21 @@
 // The CSS, font-family and colour readers (see CssReader.h). A Cursor walks
 // the text; every step asks it whether the text has ended before reading.
-#include "binding/text/CssReader.h"
+#include "textfields/CssReader.h"
 #include "player/util/TextHelpers.h"
 
-namespace velmora {
+namespace text {
 
 namespace {
 
 bool isCssSpace(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+
+// The value of a hexadecimal digit in either case; -1 for anything else.
+int32_t hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 struct Cursor {
   std::string_view text;
@@ -57,9 +65,14 @@ std::string selectorKey(std::string_view raw) {
 }
 
 // The declarations after "{" up to "}" or the end; false on a syntax error.
-bool readDeclarations(Cursor& in, CssRule* rule) {
+bool readDeclarations(Cursor& in, CssRule* rule, CssDialect dialect) {
   for (;;) {
     if (in.atEnd() || in.peek() == '}') return true;
+    if (dialect.commentsBeforeNames) {
+      in.skipSpacesAndComments();
+      if (in.atEnd()) return false;
+      if (in.peek() == '}') return true;
+    }
     in.skipSpaces();
     if (in.atEnd()) return false;
     // The name starts here, whatever the character ("}" included).
@@ -81,7 +94,7 @@ bool readDeclarations(Cursor& in, CssRule* rule) {
 
 }  // namespace
 
-std::optional<std::vector<CssRule>> readCssRules(std::string_view text) {
+std::optional<std::vector<CssRule>> readCssRules(std::string_view text, CssDialect dialect) {
   Cursor in{text};
   std::vector<CssRule> rules;
   for (;;) {
@@ -96,9 +109,10 @@ std::optional<std::vector<CssRule>> readCssRules(std::string_view text) {
       if (int32_t(rule.selectors.size()) == kCssMaxSelectors) return std::nullopt;
       const std::string_view selector = in.runUntil("\t\n\r {,");
       if (in.atEnd()) return std::nullopt;
-      rule.selectors.push_back(selectorKey(selector));
+      rule.selectors.push_back(dialect.classic ? std::string(selector) : selectorKey(selector));
       in.skipSpacesAndComments();
       if (in.atEnd()) {
+        if (dialect.classic) return std::nullopt;
         rules.push_back(std::move(rule));
         return rules;
       }
@@ -107,14 +121,14 @@ std::optional<std::vector<CssRule>> readCssRules(std::string_view text) {
       ++in.at;
       opened = next == '{';
     }
-    if (!readDeclarations(in, &rule)) return std::nullopt;
+    if (!readDeclarations(in, &rule, dialect)) return std::nullopt;
     rules.push_back(std::move(rule));
     if (in.atEnd()) return rules;
     ++in.at;  // the "}"
   }
 }
 
-std::optional<std::string> readCssFontFamily(std::string_view text) {
+std::optional<std::string> readCssFontFamily(std::string_view text, CssDialect dialect) {
   static constexpr std::pair<std::string_view, std::string_view> kGenericNames[] = {
       {"sans-serif", "_sans"}, {"serif", "_serif"}, {"mono", "_typewriter"}};
   Cursor in{text};
@@ -135,12 +149,16 @@ std::optional<std::string> readCssFontFamily(std::string_view text) {
     if (in.atEnd()) break;
     if (in.peek() == '"') {
       ++in.at;
-      write(in.runUntil("\""));
-      if (in.atEnd()) break;
+      const std::string_view quoted = in.runUntil("\"");
+      if (in.atEnd()) {
+        write(quoted);
+        break;
+      }
       ++in.at;  // the closing quote
       in.skipSpaces();
-      if (in.atEnd()) break;
-      if (in.peek() != ',') break;
+      const bool stray = !in.atEnd() && in.peek() != ',';
+      if (!stray || !dialect.classic) write(quoted);
+      if (in.atEnd() || stray) break;
       ++in.at;
       continue;
     }
@@ -156,17 +174,8 @@ uint32_t readCssColor(std::string_view text) {
   uint32_t value = 0;
   size_t i = 1;
   for (int32_t digits = 0; i < text.size() && digits < 6; ++i, ++digits) {
-    const char c = text[i];
-    int32_t digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      break;
-    }
+    const int32_t digit = hexDigit(text[i]);
+    if (digit < 0) break;
     value = value * 16 + uint32_t(digit);
   }
   for (; i < text.size(); ++i) {
@@ -175,4 +184,15 @@ uint32_t readCssColor(std::string_view text) {
   return value;
 }
 
-}  // namespace velmora
+std::optional<uint32_t> readClassicCssColor(std::string_view text) {
+  if (text.size() != 7 || text[0] != '#') return std::nullopt;
+  uint32_t value = 0;
+  for (char c : text.substr(1)) {
+    const int32_t digit = hexDigit(c);
+    if (digit < 0) return std::nullopt;
+    value = value * 16 + uint32_t(digit);
+  }
+  return value;
+}
+
+}  // namespace text
