@@ -102,9 +102,9 @@ void constructGroup(ClassicNativeCall& call, ScriptObject* object, velmora::Scri
   group->setScriptObject(new ClassicGroupObject(object));
   object->replaceNativeData(kNetGroupObjectKind, group, &removeGroup);
   connection->attachGroup(group);
-  const ScriptAtom& spec = call.arg(3);
-  if (spec.kind() != kAtomString) return;
-  group->join(groupText(call, spec));
+  const ScriptAtom& specifier = call.arg(3);
+  if (specifier.kind() != kAtomString) return;
+  group->join(groupText(call, specifier));
 }
 
 void runOperation(ClassicNativeCall& call, ClassicMediaConnections& media, net::NetGroup& group) {

@@ -273,13 +273,13 @@ TEST_F(ConnectionNativesTest, TheNetGroupNativeMakesJoinsAndRunsAGroup) {
   net::connectiontest::FakeGroupPeer peer;
   core->setPeerGroupInterface(&peer);
   RecordingScriptGroup script;
-  auto makeGroup = [&](const char* spec) {
+  auto makeGroup = [&](const char* specifier) {
     ScriptObject* arguments = object();
     arguments->setNativeData(&script);
     ScriptObject* group = object();
     made.push_back(group);
     direct(netGroupNatives, kNetGroupConstruct, ScriptAtom{},
-           {value(arguments), value(group), value(connection), string(spec)});
+           {value(arguments), value(group), value(connection), string(specifier)});
     arguments->setNativeData(nullptr);
     return group;
   };

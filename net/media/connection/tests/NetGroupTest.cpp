@@ -67,9 +67,9 @@ struct GroupRig {
     connection.attachGroup(group);
     return group;
   }
-  NetGroup* joined(std::string spec = "G:0101") {
+  NetGroup* joined(std::string specifier = "G:0101") {
     NetGroup* group = attach(new NetGroup(nullptr, &connection));
-    group->join(spec);
+    group->join(specifier);
     return group;
   }
 };
@@ -152,7 +152,7 @@ TEST(NetGroupTest, TheConnectionsShutdownDeletesItsGroupsEachReportingClosed) {
 
 TEST(NetGroupTest, JoiningBySpecifier) {
   struct Row {
-    const char* spec;
+    const char* specifier;
     int32_t code;
     PeerGroupPolicy::Approval approval;
     bool suppressed;
@@ -179,10 +179,10 @@ TEST(NetGroupTest, JoiningBySpecifier) {
     policy.suppressed = row.suppressed;
     NetGroup* group = rig.attach(new NetGroup(nullptr, &rig.connection));
     group->setPolicy(&policy);
-    group->join(std::string(row.spec));
-    EXPECT_EQ(group->handle() != nullptr, row.joins) << row.spec << " code " << row.code;
+    group->join(std::string(row.specifier));
+    EXPECT_EQ(group->handle() != nullptr, row.joins) << row.specifier << " code " << row.code;
     rig.connection.drainStatusQueue();
-    EXPECT_EQ(rig.connectionObject.events, *row.queued ? Log{row.queued} : Log{}) << row.spec;
+    EXPECT_EQ(rig.connectionObject.events, *row.queued ? Log{row.queued} : Log{}) << row.specifier;
     rig.connection.setPeerGroupInterface(nullptr);  // nothing to leave at the end
     NetGroup::removeFromConnection(group);
   }

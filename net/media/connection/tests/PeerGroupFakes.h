@@ -21,8 +21,8 @@ struct FakeGroupPeer final : PeerGroupInterface {
 
   PeerGroupHandle* handleOf(int32_t i) { return reinterpret_cast<PeerGroupHandle*>(&groups[i]); }
   bool isRunning() override { return running; }
-  PeerGroupHandle* joinGroup(std::string_view spec) override {
-    log.push_back("join " + std::string(spec));
+  PeerGroupHandle* joinGroup(std::string_view specifier) override {
+    log.push_back("join " + std::string(specifier));
     return handleOf(1);
   }
   void leaveGroup(PeerGroupHandle* group) override {
