@@ -348,6 +348,11 @@ TEST_F(StreamNativesTest, TheServerStreamIdsBufferLengthEvent) {
   EXPECT_EQ(classicCoreStream(stream)->streamId(), 7u);
   EXPECT_EQ(classicCoreStream(stream)->outgoingQueue().targetStreamId(), 7u)
       << "and so does the outgoing queue";
+  // The script's buffer time reaches the queue too (at least 500 ms).
+  run(stream, net::kSetBufferTime, {number(0.3)});
+  EXPECT_EQ(classicCoreStream(stream)->outgoingQueue().bufferTime(), 500u);
+  run(stream, net::kSetBufferTime, {number(2.5)});
+  EXPECT_EQ(classicCoreStream(stream)->outgoingQueue().bufferTime(), 2500u);
 }
 
 TEST_F(StreamNativesTest, ACloseInsideTheStreamsStatusHandlerWaitsForItsReturn) {
