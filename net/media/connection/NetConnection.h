@@ -324,6 +324,8 @@ class NetConnection : public TransportConnection, public RemotingClient {
   void processIncoming();
   // Each stream's own playback pass (TransportStream::servicePlayback).
   void serviceStreamPlayback();
+  // Visits every stream of the list, each found again just before.
+  void forEachListedStream(const std::function<void(TransportStream&)>& visit);
   // Runs every stream's video pass (each found again by id: a pass may
   // run script); true when any presented a frame.
   bool anyStreamBusy();

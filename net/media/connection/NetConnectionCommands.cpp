@@ -148,8 +148,12 @@ void NetConnection::processIncoming() {
 }
 
 void NetConnection::serviceStreamPlayback() {
-  // Each stream is found again in the list before it is served: a script
-  // its pass ran may have closed the connection, or the stream.
+  forEachListedStream([](TransportStream& stream) { stream.servicePlayback(); });
+}
+
+void NetConnection::forEachListedStream(const std::function<void(TransportStream&)>& visit) {
+  // Each stream is found again in the list before it is visited: a script
+  // a visit ran may have closed the connection, or the stream.
   std::vector<TransportStream*> streams;
   {
     RankedScope hold(m_streamLock);
@@ -161,7 +165,7 @@ void NetConnection::serviceStreamPlayback() {
       RankedScope hold(m_streamLock);
       for (TransportStream* s = m_streams; s && !listed; s = s->nextStream) listed = s == stream;
     }
-    if (listed) stream->servicePlayback();
+    if (listed) visit(*stream);
   }
 }
 
@@ -170,8 +174,12 @@ void NetConnection::processStreamCommands() {
 }
 
 bool NetConnection::anyStreamBusy() {
+  // Every stream, also one without a server's id (a stream playing a file
+  // on a connection made to null).
   bool busy = false;
-  forEachStatusStream([&](StatusTarget& target) { busy = target.videoPass() || busy; });
+  forEachListedStream([&](TransportStream& stream) {
+    if (auto* target = dynamic_cast<StatusTarget*>(&stream)) busy = target->videoPass() || busy;
+  });
   return busy;
 }
 

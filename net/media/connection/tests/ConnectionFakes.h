@@ -120,6 +120,18 @@ class Reader {
           out.values.push_back(std::move(value));
         }
       }
+      case 10: {  // a strict array reads as an object named by index
+        if (m_end - m_data < 4) return false;
+        const uint64_t count = big(4);
+        out = object({});
+        for (uint64_t i = 0; i < count; ++i) {
+          Value value;
+          if (!read(value)) return false;
+          out.names.push_back(std::to_string(i));
+          out.values.push_back(std::move(value));
+        }
+        return true;
+      }
       case 5:
         out = null();
         return true;

@@ -1,7 +1,8 @@
-// A stream on a serverless connection playing files by URL: an ffmpeg-made
-// FLV (Sorenson video, ADPCM sound) played from its file URL delivers its
-// "onMetaData" to the client and its sound through the platform mix into
-// the WAV sink, served by the connection's pass; a URL the player refuses
+// A stream on a serverless connection playing files by URL: ffmpeg-made
+// FLV and MP4 files played from their file URLs deliver their "onMetaData"
+// to the client, their sound through the platform mix into the WAV sink
+// and the FLV's pictures into a Video object, served by the connection's
+// passes; a URL the player refuses
 // and a scripting URL answer false and leave the stream playing nothing.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "media/mix/PlatformSoundMix.h"
 #include "media/sound/tests/SoundScratch.h"
+#include "media/video/VideoDecompressorFactory.h"
 #include "net/media/connection/tests/ConnectionFakes.h"
 #include "net/media/stream/NetStream.h"
 #include "platform/audio/AudioSinks.h"
@@ -95,54 +97,99 @@ struct Call final : StreamCallArguments {
   std::unique_ptr<connectiontest::Values> values;
 };
 
-TEST(StreamFilePlayTest, AnFlvFilePlaysFromItsUrlIntoTheMix) {
-  media::test::Scratch scratch;
-  scratch.run(
-      "ffmpeg -v error -y -f lavfi -i testsrc=duration=2:size=64x48:rate=10 -f lavfi -i "
-      "\"sine=frequency=440:sample_rate=44100:duration=2\" -c:v flv -c:a adpcm_swf -ar 44100 -ac 1 clip.flv");
-  const std::string probed =
-      scratch.run("ffprobe -v error -show_entries format=duration -of csv=p=0 clip.flv");
-  ASSERT_FALSE(probed.empty());
-  Files files(scratch.path(""));
-  Client client;
-  {
-    int64_t ns = 1'000'000'000;
-    platform::audio::WavAudioOutput output(scratch.path("played.wav"), [&ns] { return ns; });
-    ASSERT_TRUE(output.isOpen());
-    WavMix mix(output, ns);
-    ClosingTransportList closing;
-    NetConnection connection{closing};
-    connection.setServerless(true);
-    StreamEnvironment environment;
-    environment.soundMix = &mix;
-    environment.soundLock = &mix.soundLock();
-    environment.fileAccess = &files;
-    std::unique_ptr<NetStream> stream(NetStream::create(&connection, environment));
-    stream->setClient(&client);
-    Call play("play", {connectiontest::text("file://" + scratch.path("clip.flv"))});
-    const StreamCallOutcome outcome = stream->interceptCall("play", play);
-    EXPECT_EQ(outcome.kind, StreamCallOutcome::kDone);
-    EXPECT_EQ(outcome.result, true);
-    EXPECT_EQ(stream->direction(), NetStream::kPlaying);
-    EXPECT_EQ(stream->bufferTimeMilliseconds(), 200u) << "a serverless stream buffers at least 200 ms";
-    // Ticks of 20 ms of the mix's clock, the reader thread running beside.
-    for (int tick = 0; tick < 400; ++tick) {
-      connection.processIncoming();
-      ns += 20'000'000;
-      output.pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    stream->setClient(nullptr);
-    stream.reset();
+// A Video object that counts the frames the stream's video pass decodes
+// into it with the stream's decoder.
+struct CountingView final : StreamVideoConsumer {
+  media::VideoDecompressor* decoder = nullptr;
+  int32_t pictures = 0;
+  bool isVideoCharacter() override { return true; }
+  media::VideoDecompressor* videoDecompressor() override { return decoder; }
+  void setVideoDecompressor(media::VideoDecompressor* d) override { decoder = d; }
+  int32_t decodeFrame(media::VideoDecompressor& d, const TCMessage& m) override {
+    const int32_t decoded = d.decodeMessage({m.payload(), m.length(), m.timestamp()});
+    if (decoded == 1) ++pictures;
+    return decoded;
   }
-  ASSERT_FALSE(client.handlers.empty());
-  EXPECT_EQ(client.handlers.front(), "onMetaData");
-  EXPECT_NEAR(client.duration, std::stod(probed), 0.05);
-  ASSERT_FALSE(client.events.empty());
-  EXPECT_EQ(client.events.front(), "NetStream.Play.Start status");
-  const std::string level = scratch.run("sox played.wav -n stat 2>&1 | grep 'RMS     amplitude'");
-  ASSERT_FALSE(level.empty());
-  EXPECT_EQ(level.find("0.000000"), std::string::npos) << "the tone played: " << level;
+};
+
+// An FLV (Sorenson video, ADPCM sound) and an MP4 (H.264 video, AAC
+// sound), each played from its file URL: the description with ffprobe's
+// duration first and Play.Start; the FLV's tone in the mix's output and
+// its pictures decoded into a Video object (this system has no H.264 or
+// AAC decoder: the MP4 plays silent and shows no picture).
+TEST(StreamFilePlayTest, MediaFilesPlayFromTheirUrlsIntoTheMixAndAVideo) {
+  const struct Row {
+    const char* file;
+    const char* codecs;
+    bool decoded;  // pictures into the Video object and the tone into the mix
+  } rows[] = {
+      {"clip.flv", "-c:v flv -c:a adpcm_swf -ac 1", true},
+      {"clip.mp4", "-c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    media::test::Scratch scratch;
+    scratch.run(
+        "ffmpeg -v error -y -f lavfi -i testsrc=duration=2:size=64x48:rate=10 -f lavfi -i "
+        "\"sine=frequency=440:sample_rate=44100:duration=2\" " +
+        std::string(row.codecs) + " -ar 44100 " + row.file);
+    const std::string probed =
+        scratch.run("ffprobe -v error -show_entries format=duration -of csv=p=0 " + std::string(row.file));
+    ASSERT_FALSE(probed.empty());
+    Files files(scratch.path(""));
+    Client client;
+    CountingView view;
+    {
+      int64_t ns = 1'000'000'000;
+      platform::audio::WavAudioOutput output(scratch.path("played.wav"), [&ns] { return ns; });
+      ASSERT_TRUE(output.isOpen());
+      WavMix mix(output, ns);
+      ClosingTransportList closing;
+      NetConnection connection{closing};
+      connection.setServerless(true);
+      const media::VideoDecompressorFactory decoders{media::VideoDecompressorFactory::builtInMakers()};
+      StreamEnvironment environment;
+      environment.soundMix = &mix;
+      environment.soundLock = &mix.soundLock();
+      environment.fileAccess = &files;
+      environment.videoDecoders = &decoders;
+      std::unique_ptr<NetStream> stream(NetStream::create(&connection, environment));
+      stream->setClient(&client);
+      stream->addVideoConsumer(&view, 0, false);
+      Call play("play", {connectiontest::text("file://" + scratch.path(row.file))});
+      const StreamCallOutcome outcome = stream->interceptCall("play", play);
+      EXPECT_EQ(outcome.kind, StreamCallOutcome::kDone);
+      EXPECT_EQ(outcome.result, true);
+      EXPECT_EQ(stream->direction(), NetStream::kPlaying);
+      EXPECT_EQ(stream->bufferTimeMilliseconds(), 200u) << "a serverless stream buffers at least 200 ms";
+      // Ticks of 20 ms of the mix's clock, the reader thread running
+      // beside: the connection's pass, then its streams' video pass.
+      for (int tick = 0; tick < 400; ++tick) {
+        connection.processIncoming();
+        connection.anyStreamBusy();
+        ns += 20'000'000;
+        output.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      stream->removeVideoConsumer(&view);
+      stream->setClient(nullptr);
+      stream.reset();
+    }
+    ASSERT_FALSE(client.handlers.empty());
+    EXPECT_EQ(client.handlers.front(), "onMetaData");
+    EXPECT_NEAR(client.duration, std::stod(probed), 0.05);
+    ASSERT_FALSE(client.events.empty());
+    EXPECT_EQ(client.events.front(), "NetStream.Play.Start status");
+    const std::string level = scratch.run("sox played.wav -n stat 2>&1 | grep 'RMS     amplitude'");
+    ASSERT_FALSE(level.empty());
+    if (row.decoded) {
+      EXPECT_EQ(level.find("0.000000"), std::string::npos) << "the tone played: " << level;
+      EXPECT_GE(view.pictures, 15) << "of the clip's 20 frames";
+    } else {
+      EXPECT_NE(level.find("0.000000"), std::string::npos) << "AAC plays silent: " << level;
+      EXPECT_EQ(view.pictures, 0);
+    }
+  }
 }
 
 TEST(StreamFilePlayTest, ARefusedUrlAnswersFalseAndPlaysNothing) {
