@@ -438,7 +438,7 @@ void runMethod(const StreamCall& in, NetStream& stream, int32_t method) {
     case net::kSetBackBufferTime:
       return stream.setHistoryWindow(net::streamMillisecondsFromSeconds(calls.atomToNumber(in.arg(0))));
     case net::kGetBackBufferLength:
-      return setNumberResult(call, 0);
+      return setNumberResult(call, seconds(uint32_t(stream.backBufferSpan())));
     case net::kAttach:
       if (net::NetConnection* other = classicCoreConnection(objectOf(in.arg(0))))
         stream.moveToConnection(*other);

@@ -210,6 +210,21 @@ TEST_F(StreamNativesTest, BufferTimeFollowsTheUnitRule) {
   EXPECT_EQ(shown(run(stream, net::kGetBackBufferTime)), "0");
   run(stream, net::kSetMaxPauseBufferTime, {number(12.5)});
   EXPECT_EQ(shown(run(stream, net::kGetMaxPauseBufferTime)), "12.5");
+  // The history length: what the back buffer spans, in seconds.
+  net::NetStream* core = classicCoreStream(stream);
+  classicCoreConnection(connection)->setServerless(false);
+  classicCoreConnection(connection)->setServerCapabilities(net::NetStream::kCapabilityInBufferSeek);
+  core->setInBufferSeek(true);
+  EXPECT_EQ(shown(run(stream, net::kGetBackBufferLength)), "0");
+  for (uint32_t t : {1000u, 2500u}) {
+    net::TCMessage frame(3);
+    frame.setType(net::kMessageVideo);
+    frame.setTimestamp(t);
+    frame.setLength(3);
+    frame.payload()[0] = 0x12;
+    core->keepInBackBuffer(frame, false);
+  }
+  EXPECT_EQ(shown(run(stream, net::kGetBackBufferLength)), "1.5");
 }
 
 TEST_F(StreamNativesTest, AnObjectWhoseStreamIsGoneAnswersZeroOrNothing) {
