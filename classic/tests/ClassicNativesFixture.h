@@ -100,14 +100,9 @@ class NativesTest : public ClassicCallsTest {
  public:
   void SetUp() override {
     ClassicCallsTest::SetUp();
-    ClassicCallSeams seams;
-    seams.lookup = &lookup;
-    natives = std::make_unique<ClassicNatives>(*calls, seams, host);
-    objects = std::make_unique<ClassicGlobalObjects>(*calls, *natives);
-    natives->attachGlobals(objects.get());
     contexts = std::make_unique<player::test::TestSecurityContexts>(gc);
     names->current = contexts->remote(1);
-    global = objects->getGlobalObject(true);
+    makeNatives(host);
     // The external interface's callbacks go to a list of the test's own.
     ownExternals = std::make_unique<player::ExternalCallbacks>(nullptr);
     host.externals = ownExternals.get();
@@ -122,6 +117,19 @@ class NativesTest : public ClassicCallsTest {
     natives.reset();
     contexts.reset();
     ClassicCallsTest::TearDown();
+  }
+
+  // The natives and their global objects made anew over another native
+  // host (a test's own).
+  void makeNatives(ClassicNativeHost& nativeHost) {
+    objects.reset();
+    natives.reset();
+    ClassicCallSeams seams;
+    seams.lookup = &lookup;
+    natives = std::make_unique<ClassicNatives>(*calls, seams, nativeHost);
+    objects = std::make_unique<ClassicGlobalObjects>(*calls, *natives);
+    natives->attachGlobals(objects.get());
+    global = objects->getGlobalObject(true);
   }
 
   ScriptObject* member(ScriptObject* on, const char* variable) { return objectOfAtom(get(on, variable)); }

@@ -66,14 +66,7 @@ class ConnectionNativesTest : public NativesTest {
  protected:
   void SetUp() override {
     NativesTest::SetUp();
-    natives.reset();
-    objects.reset();
-    ClassicCallSeams seams;
-    seams.lookup = &lookup;
-    natives = std::make_unique<ClassicNatives>(*calls, seams, media);
-    objects = std::make_unique<ClassicGlobalObjects>(*calls, *natives);
-    natives->attachGlobals(objects.get());
-    global = objects->getGlobalObject(true);
+    makeNatives(media);
     media.list = std::make_unique<net::ConnectionList>(closing);
     media.list->setPoster(&poster);
     media.amf = std::make_unique<ClassicAmfHost>(*calls, *objects, globals);

@@ -75,15 +75,8 @@ class FileReferenceNativesTest : public NativesTest {
   void SetUp() override {
     NativesTest::SetUp();
     // The natives reach the service through their host.
-    natives.reset();
-    objects.reset();
     filesHost.files = &files;
-    ClassicCallSeams seams;
-    seams.lookup = &lookup;
-    natives = std::make_unique<ClassicNatives>(*calls, seams, filesHost);
-    objects = std::make_unique<ClassicGlobalObjects>(*calls, *natives);
-    natives->attachGlobals(objects.get());
-    global = objects->getGlobalObject(true);
+    makeNatives(filesHost);
   }
   void TearDown() override {
     for (ScriptObject* made : made) releaseNative(made);

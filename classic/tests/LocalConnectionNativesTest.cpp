@@ -53,14 +53,7 @@ class LocalConnectionNativesTest : public NativesTest {
  protected:
   void SetUp() override {
     NativesTest::SetUp();
-    natives.reset();
-    objects.reset();
-    ClassicCallSeams seams;
-    seams.lookup = &lookup;
-    natives = std::make_unique<ClassicNatives>(*calls, seams, local);
-    objects = std::make_unique<ClassicGlobalObjects>(*calls, *natives);
-    natives->attachGlobals(objects.get());
-    global = objects->getGlobalObject(true);
+    makeNatives(local);
     local.amf = std::make_unique<ClassicAmfHost>(*calls, *objects, globals);
     local.segments = &segments;
     // File URLs are localWithFile, not trusted.

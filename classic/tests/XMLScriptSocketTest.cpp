@@ -103,14 +103,7 @@ class XMLScriptSocketTest : public NativesTest {
  protected:
   void SetUp() override {
     NativesTest::SetUp();
-    natives.reset();
-    objects.reset();
-    ClassicCallSeams seams;
-    seams.lookup = &lookup;
-    natives = std::make_unique<ClassicNatives>(*calls, seams, host);
-    objects = std::make_unique<ClassicGlobalObjects>(*calls, *natives);
-    natives->attachGlobals(objects.get());
-    global = objects->getGlobalObject(true);
+    makeNatives(host);
     host.queue = &queue;
     sockets = std::make_unique<ClassicXMLSockets>(*natives, host);
     host.sockets = sockets.get();
