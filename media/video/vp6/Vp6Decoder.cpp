@@ -21,7 +21,7 @@ namespace media::vp6 {
 
 namespace {
 
-constexpr int kBorder = 48;
+constexpr int kFrameBorder = 48;
 
 // Most significant bit first over the frame's first bytes; bits past the
 // end read as 0.
@@ -57,12 +57,12 @@ struct VP6Frame {
   bool allocate(int width, int height, bool lumaOnly) {
     lumaWidth = width;
     lumaHeight = height;
-    lumaStride = (width + 2 * kBorder + 15) & ~15;
+    lumaStride = (width + 2 * kFrameBorder + 15) & ~15;
     chromaWidth = width / 2;
     chromaHeight = height / 2;
-    chromaStride = (width / 2 + kBorder + 15) & ~15;
-    const size_t lumaBytes = size_t(lumaStride) * size_t(height + 2 * kBorder);
-    const size_t chromaBytes = lumaOnly ? 0 : size_t(chromaStride) * size_t(height / 2 + kBorder);
+    chromaStride = (width / 2 + kFrameBorder + 15) & ~15;
+    const size_t lumaBytes = size_t(lumaStride) * size_t(height + 2 * kFrameBorder);
+    const size_t chromaBytes = lumaOnly ? 0 : size_t(chromaStride) * size_t(height / 2 + kFrameBorder);
     bytes = lumaBytes + 2 * chromaBytes;
     try {
       allocation.assign(bytes + 31, 0);
@@ -70,20 +70,20 @@ struct VP6Frame {
       return false;
     }
     base = allocation.data() + ((32 - reinterpret_cast<uintptr_t>(allocation.data()) % 32) % 32);
-    y = base + size_t(kBorder) * size_t(lumaStride) + kBorder;
+    y = base + size_t(kFrameBorder) * size_t(lumaStride) + kFrameBorder;
     if (lumaOnly) {
       u = v = nullptr;
       return true;
     }
     uint8_t* chroma = base + lumaBytes;
-    u = chroma + size_t(kBorder / 2) * size_t(chromaStride) + kBorder / 2;
+    u = chroma + size_t(kFrameBorder / 2) * size_t(chromaStride) + kFrameBorder / 2;
     v = u + chromaBytes;
     return true;
   }
 
   Vp6PlaneView plane(int index) const {
-    if (index == 0) return {y, lumaStride, lumaWidth, lumaHeight, kBorder};
-    return {index == 1 ? u : v, chromaStride, chromaWidth, chromaHeight, kBorder / 2};
+    if (index == 0) return {y, lumaStride, lumaWidth, lumaHeight, kFrameBorder};
+    return {index == 1 ? u : v, chromaStride, chromaWidth, chromaHeight, kFrameBorder / 2};
   }
 };
 
@@ -301,10 +301,10 @@ int32_t VP6Decoder::decodeFrame(std::span<const uint8_t> data) {
   // The frame just decoded becomes the previous one, its borders filled.
   std::swap(frames_[0], frames_[1]);
   VP6Frame& decoded = frames_[1];
-  extendBorders(decoded.y, decoded.lumaStride, decoded.lumaWidth, decoded.lumaHeight, kBorder);
+  extendBorders(decoded.y, decoded.lumaStride, decoded.lumaWidth, decoded.lumaHeight, kFrameBorder);
   if (decoded.u) {
-    extendBorders(decoded.u, decoded.chromaStride, decoded.chromaWidth, decoded.chromaHeight, kBorder / 2);
-    extendBorders(decoded.v, decoded.chromaStride, decoded.chromaWidth, decoded.chromaHeight, kBorder / 2);
+    extendBorders(decoded.u, decoded.chromaStride, decoded.chromaWidth, decoded.chromaHeight, kFrameBorder / 2);
+    extendBorders(decoded.v, decoded.chromaStride, decoded.chromaWidth, decoded.chromaHeight, kFrameBorder / 2);
   }
   if (key || goldenRefresh_) std::memcpy(frames_[2].base, decoded.base, decoded.bytes);
   lastDecoded = &frames_[1];
