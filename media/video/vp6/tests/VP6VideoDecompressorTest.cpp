@@ -15,10 +15,9 @@ namespace media {
 namespace {
 
 using vp6::test::FrameSpec;
+using vp6::test::offsetsA;
+using vp6::test::offsetsB;
 using vp6::test::writeFrame;
-
-int offsetsA(int plane, int bx, int by) { return (plane * 7 + bx * 3 + by * 5) % 40 - 20; }
-int offsetsB(int plane, int bx, int by) { return (plane * 11 + bx * 13 + by * 2) % 30 - 10; }
 
 FrameSpec keyFrame(int mbRows = 2, int mbColumns = 3) {
   FrameSpec spec;

@@ -18,6 +18,8 @@ namespace {
 
 using test::FrameSpec;
 using test::madeUpVp6FormatTables;
+using test::offsetsA;
+using test::offsetsB;
 using test::writeFrame;
 
 struct Core {
@@ -28,9 +30,6 @@ struct Core {
   }
   int32_t fetch(int width, int height) { return getVp6Picture(handle, nullptr, width, height); }
 };
-
-int offsetsA(int plane, int bx, int by) { return (plane * 7 + bx * 3 + by * 5) % 40 - 20; }
-int offsetsB(int plane, int bx, int by) { return (plane * 11 + bx * 13 + by * 2) % 30 - 10; }
 
 // Every sample of each plane's blocks against the expected block values.
 void expectPicture(const VideoCodecHandle* handle, int mbColumns, int mbRows,

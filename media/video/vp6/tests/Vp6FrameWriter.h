@@ -87,4 +87,8 @@ inline std::vector<uint8_t> writeFrame(const FrameSpec& spec) {
   return frame;
 }
 
+// Two block patterns the tests draw with (offsets -20..19 and -10..19).
+inline int offsetsA(int plane, int bx, int by) { return (plane * 7 + bx * 3 + by * 5) % 40 - 20; }
+inline int offsetsB(int plane, int bx, int by) { return (plane * 11 + bx * 13 + by * 2) % 30 - 10; }
+
 }  // namespace media::vp6::test
