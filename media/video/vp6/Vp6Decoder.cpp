@@ -303,8 +303,10 @@ int32_t VP6Decoder::decodeFrame(std::span<const uint8_t> data) {
   VP6Frame& decoded = frames_[1];
   extendBorders(decoded.y, decoded.lumaStride, decoded.lumaWidth, decoded.lumaHeight, kFrameBorder);
   if (decoded.u) {
-    extendBorders(decoded.u, decoded.chromaStride, decoded.chromaWidth, decoded.chromaHeight, kFrameBorder / 2);
-    extendBorders(decoded.v, decoded.chromaStride, decoded.chromaWidth, decoded.chromaHeight, kFrameBorder / 2);
+    extendBorders(decoded.u, decoded.chromaStride, decoded.chromaWidth, decoded.chromaHeight,
+                  kFrameBorder / 2);
+    extendBorders(decoded.v, decoded.chromaStride, decoded.chromaWidth, decoded.chromaHeight,
+                  kFrameBorder / 2);
   }
   if (key || goldenRefresh_) std::memcpy(frames_[2].base, decoded.base, decoded.bytes);
   lastDecoded = &frames_[1];
