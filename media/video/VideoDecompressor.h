@@ -59,6 +59,11 @@ inline constexpr int16_t kBt601LumaOffset = 16;
 class VideoDecompressorOwner {
  public:
   virtual ~VideoDecompressorOwner() = default;
+  // Walks the source's queued video messages from the front, holding the
+  // queue's lock, until visit answers true; a source without a queue has
+  // nothing to walk. (VP6 chooses the message it decodes ahead this way.)
+  using QueuedVideoVisitor = bool (*)(void* context, const VideoPacket& packet);
+  virtual void visitQueuedVideo(QueuedVideoVisitor /*visit*/, void* /*context*/) {}
 };
 
 // The player's video context and the player as the decoders see them:

@@ -48,7 +48,7 @@ class VideoDecompressorFactory {
     Maker vp6 = nullptr;
   };
 
-  // The makers of the decoders this library has (Sorenson H.263 so far).
+  // The makers of the decoders this library has (Sorenson H.263 and VP6).
   static Makers builtInMakers();
 
   VideoDecompressorFactory() = default;

@@ -53,7 +53,18 @@ TEST(SorensonVideoDecompressorTest, CodecListAndBothFactories) {
   EXPECT_EQ(embedded.decoder->codecAt(0), 2);
   EXPECT_EQ(embedded.decoder->refCount(), 1);
   embedded.decoder->release();
-  EXPECT_EQ(factory.createForCodec(4, nullptr, nullptr, nullptr), nullptr);  // no VP6 yet
+  // VP6 has its decoder in both factories too.
+  for (int32_t codec : {4, 5}) {
+    VideoDecompressor* vp6 = factory.createForCodec(codec, nullptr, nullptr, nullptr);
+    ASSERT_NE(vp6, nullptr) << codec;
+    EXPECT_EQ(vp6->codecAt(0), 4);
+    EXPECT_EQ(vp6->codecAt(1), 5);
+    vp6->addRef();
+    vp6->release();
+    ASSERT_TRUE(factory.attachToEmbeddedVideo(embedded, codec, nullptr));
+    EXPECT_EQ(embedded.decoder->codecAt(0), 4);
+    embedded.decoder->release();
+  }
 }
 
 TEST(SorensonVideoDecompressorTest, AClipDecodesThroughMessagesAndIntoTheFrameBitmap) {

@@ -17,7 +17,7 @@ Vp6FormatTables makeShipped() {
   Vp6FormatTables tables;
   tables.source =
       "the project's format description: preset 0 of each context, AC updates of code type 0, luma, groups "
-      "0-1";
+      "0-1, four-tap selections 0 and 16";
   tables.presets[0][0] = {
       {{9, 15}, {32, 25}, {7, 19}, {9, 21}, {1, 12}, {14, 12}, {3, 18}, {14, 23}, {3, 10}, {0, 4}}};
   tables.presets[1][0] = {
@@ -30,6 +30,23 @@ Vp6FormatTables makeShipped() {
     tables.acUpdateProbs[size_t(i)] = quoted[i];
     tables.acUpdatePresent[size_t(i)] = true;
   }
+  tables.fourTap[0] = {{{0, 128, 0, 0},
+                        {-3, 122, 9, 0},
+                        {-4, 109, 24, -1},
+                        {-5, 91, 45, -3},
+                        {-4, 68, 68, -4},
+                        {-3, 45, 91, -5},
+                        {-1, 24, 109, -4},
+                        {0, 9, 122, -3}}};
+  tables.fourTap[16] = {{{0, 128, 0, 0},
+                         {-4, 118, 16, -2},
+                         {-7, 106, 34, -5},
+                         {-8, 90, 53, -7},
+                         {-8, 72, 72, -8},
+                         {-7, 53, 90, -8},
+                         {-5, 34, 106, -7},
+                         {-2, 16, 118, -4}}};
+  tables.fourTapPresent[0] = tables.fourTapPresent[16] = true;
   return tables;
 }
 

@@ -26,6 +26,16 @@ inline const Vp6FormatTables& madeUpVp6FormatTables() {
       t.acUpdateProbs[i] = uint8_t(200 + i % 56);
       t.acUpdatePresent[i] = true;
     }
+    for (int selection = 0; selection < kVp6FilterSelections; ++selection) {
+      if (t.fourTapPresent[size_t(selection)]) continue;
+      // Bilinear weights with a made-up sharpening of selection / 4.
+      for (int f = 0; f < 8; ++f) {
+        const int s = f == 0 ? 0 : selection / 4;
+        t.fourTap[size_t(selection)][size_t(f)] = {int16_t(-s), int16_t(128 - 16 * f + s),
+                                                   int16_t(16 * f + s), int16_t(-s)};
+      }
+      t.fourTapPresent[size_t(selection)] = true;
+    }
     return t;
   }();
   return tables;

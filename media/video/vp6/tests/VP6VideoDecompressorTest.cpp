@@ -1,0 +1,201 @@
+// The VP6 front end on stream messages of crafted frames: codec list, crop
+// and display size, the alpha stream and its length check, the
+// single-processor path without a thread, and the decoding thread's
+// decode ahead over a command frame and its discarding on a seek back.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gc/tests/HeapFixture.h"
+#include "media/video/VP6VideoDecompressor.h"
+#include "media/video/vp6/tests/Vp6FrameWriter.h"
+#include "media/video/vp6/tests/Vp6TestTables.h"
+
+namespace media {
+namespace {
+
+using vp6::test::FrameSpec;
+using vp6::test::offsetsA;
+using vp6::test::offsetsB;
+using vp6::test::writeFrame;
+
+FrameSpec keyFrame(int mbRows = 2, int mbColumns = 3) {
+  FrameSpec spec;
+  spec.mbRows = mbRows;
+  spec.mbColumns = mbColumns;
+  spec.offsets = offsetsA;
+  return spec;
+}
+FrameSpec interFrame() {
+  FrameSpec spec;
+  spec.key = false;
+  spec.offsets = offsetsB;
+  return spec;
+}
+
+// A stream message: video byte (frame type, codec), crop byte, VP6 data.
+struct Message {
+  std::vector<uint8_t> bytes;
+  uint32_t timestamp = 0;
+  VideoPacket packet() const { return {bytes.data(), uint32_t(bytes.size()), timestamp}; }
+};
+Message message(int frameType, int codec, uint8_t crop, const std::vector<uint8_t>& data,
+                uint32_t timestamp) {
+  Message m{{uint8_t(frameType << 4 | codec), crop}, timestamp};
+  m.bytes.insert(m.bytes.end(), data.begin(), data.end());
+  return m;
+}
+Message alphaMessage(const std::vector<uint8_t>& colour, const std::vector<uint8_t>& alpha,
+                     uint32_t timestamp) {
+  std::vector<uint8_t> data = {uint8_t(colour.size() >> 16), uint8_t(colour.size() >> 8),
+                               uint8_t(colour.size())};
+  data.insert(data.end(), colour.begin(), colour.end());
+  data.insert(data.end(), alpha.begin(), alpha.end());
+  return message(1, 5, 0, data, timestamp);
+}
+
+// A stream's queue of messages still to come.
+struct QueueOwner : VideoDecompressorOwner {
+  std::vector<Message> queue;
+  void visitQueuedVideo(QueuedVideoVisitor visit, void* context) override {
+    for (const Message& m : queue)
+      if (visit(context, m.packet())) return;
+  }
+};
+
+struct Decoder {
+  VP6VideoDecompressor* decoder;
+  Decoder(VideoDecompressorOwner* owner, int processors)
+      : decoder(new VP6VideoDecompressor(nullptr, owner, processors, vp6::test::madeUpVp6FormatTables())) {
+    decoder->addRef();
+  }
+  ~Decoder() { decoder->release(); }
+  VP6VideoDecompressor* operator->() { return decoder; }
+  int lumaAt(int x, int y) {
+    const YuvPicture* picture = decoder->currentPicture(0, 0);
+    return picture ? picture->planes[0][y * picture->strides[0] + x] : -1;
+  }
+};
+
+TEST(VP6VideoDecompressorTest, CodecListAndKeyFrames) {
+  Decoder d(nullptr, 1);
+  EXPECT_EQ(d->codecAt(0), 4);
+  EXPECT_EQ(d->codecAt(1), 5);
+  EXPECT_EQ(d->codecAt(2), -1);
+  const std::vector<uint8_t> key = writeFrame(keyFrame()), inter = writeFrame(interFrame());
+  EXPECT_TRUE(d->isKeyFrame(key.data(), key.size()));
+  EXPECT_FALSE(d->isKeyFrame(inter.data(), inter.size()));
+}
+
+TEST(VP6VideoDecompressorTest, OneProcessorDecodesEveryFrameWithoutAThread) {
+  QueueOwner owner;
+  Decoder d(&owner, 1);
+  owner.queue = {message(2, 4, 0, writeFrame(interFrame()), 40)};
+  EXPECT_EQ(d->decodeMessage(message(1, 4, 0, writeFrame(keyFrame()), 0).packet()), 1);
+  EXPECT_EQ(d->threadingState(), 0);
+  EXPECT_FALSE(d->decodeAheadPending());
+  EXPECT_EQ(d.lumaAt(9, 17), 128 + offsetsA(0, 1, 2));
+  EXPECT_EQ(d->decodeMessage(owner.queue[0].packet()), 1);
+  EXPECT_EQ(d.lumaAt(9, 17), 128 + offsetsA(0, 1, 2) + offsetsB(0, 1, 2));
+  EXPECT_EQ(d->picturesTakenAhead(), 0u);
+  EXPECT_EQ(d->decodedFrames(), 2u);
+  // Frame type 0, and messages too short for the crop byte, decode nothing.
+  EXPECT_EQ(d->decodeMessage(message(0, 4, 0, writeFrame(keyFrame()), 80).packet()), 0);
+  const uint8_t lone[1] = {0x14};
+  EXPECT_EQ(d->decodeMessage({lone, 1, 90}), 0);
+  EXPECT_EQ(d->decodedFrames(), 2u);
+}
+
+TEST(VP6VideoDecompressorTest, TheCropByteSetsTheDisplaySize) {
+  Decoder d(nullptr, 1);
+  ASSERT_EQ(d->decodeMessage(message(1, 4, 0x84, writeFrame(keyFrame(15, 20)), 0).packet()), 1);
+  EXPECT_EQ(d->displayWidth(), 312);
+  EXPECT_EQ(d->displayHeight(), 236);
+  const YuvPicture* picture = d->currentPicture(0, 0);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->width, 312);
+  EXPECT_EQ(picture->height, 236);
+}
+
+TEST(VP6VideoDecompressorTest, TheAlphaStreamBecomesTheAlphaPlane) {
+  Decoder d(nullptr, 2);
+  FrameSpec alpha = keyFrame();
+  alpha.offsets = offsetsB;
+  const std::vector<uint8_t> colour = writeFrame(keyFrame()), alphaFrame = writeFrame(alpha);
+  ASSERT_EQ(d->decodeMessage(alphaMessage(colour, alphaFrame, 0).packet()), 1);
+  const VideoCodecHandle* handle = d->pixelSource();
+  ASSERT_NE(handle->planes->a, nullptr);
+  EXPECT_EQ(handle->planes->a[17 * handle->alphaStride + 9], 128 + offsetsB(0, 1, 2));
+  EXPECT_EQ(d.lumaAt(9, 17), 128 + offsetsA(0, 1, 2));
+  EXPECT_FALSE(d->decodeAheadPending()) << "no decode ahead beside an alpha core";
+  // A colour length beyond the message fails the frame.
+  Message shortMessage = alphaMessage(colour, {}, 40);
+  shortMessage.bytes[4] = uint8_t(colour.size() + 1);
+  shortMessage.bytes[3] = uint8_t((colour.size() + 1) >> 8);
+  EXPECT_EQ(d->decodeMessage(shortMessage.packet()), 0);
+  EXPECT_EQ(d->decodedFrames(), 1u);
+}
+
+// The decoding thread's body runs inside a heap entry, so these cases make
+// a heap.
+class VP6DecodingThreadTest : public gc::test::HeapTest {
+ protected:
+  void SetUp() override { ASSERT_NE(create(gc::test::smallConfig()), nullptr); }
+};
+
+TEST_F(VP6DecodingThreadTest, TheThreadDecodesTheNextVideoFrameAheadOverACommandFrame) {
+  QueueOwner owner;
+  Decoder d(&owner, 2);
+  const Message next = message(2, 4, 0, writeFrame(interFrame()), 40);
+  owner.queue = {message(5, 4, 0, {0, 0}, 20), next};
+  ASSERT_EQ(d->decodeMessage(message(1, 4, 0, writeFrame(keyFrame()), 0).packet()), 1);
+  EXPECT_EQ(d->threadingState(), 1);
+  EXPECT_TRUE(d->decodeAheadPending());
+  owner.queue.clear();
+  ASSERT_EQ(d->decodeMessage(next.packet()), 1);
+  EXPECT_EQ(d->picturesTakenAhead(), 1u);
+  EXPECT_EQ(d.lumaAt(9, 17), 128 + offsetsA(0, 1, 2) + offsetsB(0, 1, 2));
+  EXPECT_EQ(d->decodedFrames(), 2u);
+}
+
+TEST_F(VP6DecodingThreadTest, ASeekBackDiscardsTheDecodeAhead) {
+  QueueOwner owner;
+  Decoder d(&owner, 2);
+  const Message key = message(1, 4, 0, writeFrame(keyFrame()), 0);
+  owner.queue = {message(2, 4, 0, writeFrame(interFrame()), 40)};
+  ASSERT_EQ(d->decodeMessage(key.packet()), 1);
+  ASSERT_TRUE(d->decodeAheadPending());
+  // The seek delivers the key frame again: the work ahead is waited for
+  // and dropped, and the key frame decodes on its own.
+  owner.queue.clear();
+  ASSERT_EQ(d->decodeMessage(key.packet()), 1);
+  EXPECT_EQ(d->picturesTakenAhead(), 0u);
+  EXPECT_FALSE(d->decodeAheadPending());
+  EXPECT_EQ(d.lumaAt(9, 17), 128 + offsetsA(0, 1, 2));
+}
+
+TEST_F(VP6DecodingThreadTest, DestructionWithWorkPendingWaitsForIt) {
+  QueueOwner owner;
+  for (int round = 0; round < 20; ++round) {
+    Decoder d(&owner, 2);
+    owner.queue = {message(2, 4, 0, writeFrame(interFrame()), 40)};
+    ASSERT_EQ(d->decodeMessage(message(1, 4, 0, writeFrame(keyFrame()), 0).packet()), 1);
+  }
+}
+
+// Without a heap the thread's body is refused: the request is never
+// served, and the main thread decodes the frame itself.
+TEST(VP6VideoDecompressorTest, AThreadThatIsGoneLeavesTheFrameToTheMainThread) {
+  ASSERT_EQ(gc::heapInstance(), nullptr);
+  QueueOwner owner;
+  Decoder d(&owner, 2);
+  const Message next = message(2, 4, 0, writeFrame(interFrame()), 40);
+  owner.queue = {next};
+  ASSERT_EQ(d->decodeMessage(message(1, 4, 0, writeFrame(keyFrame()), 0).packet()), 1);
+  ASSERT_EQ(d->decodeMessage(next.packet()), 1);
+  EXPECT_EQ(d->picturesTakenAhead(), 0u);
+  EXPECT_EQ(d.lumaAt(9, 17), 128 + offsetsA(0, 1, 2) + offsetsB(0, 1, 2));
+}
+
+}  // namespace
+}  // namespace media
