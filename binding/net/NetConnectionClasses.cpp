@@ -320,8 +320,12 @@ bool NetConnectionObject::callScriptMethod(const char* methodName, const ScriptA
   return AvmBridgeObject::callScriptMethod(methodName, args, count, this, result);
 }
 
+// The event is the script's answer to every status: an error nobody hears
+// is reported by the dispatch itself, so the classic "System" handler is
+// never asked.
 bool NetConnectionObject::deliverStatus(const ScriptAtom& info) {
-  return dispatchNetStatus(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, &info);
+  dispatchNetStatus(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, &info);
+  return true;
 }
 
 bool NetConnectionObject::callMethod(const char* name, const ScriptAtom* args, int32_t count,
