@@ -9,9 +9,8 @@
 //
 // Invariants: every refusal is thrown before anything reaches the peer. The
 // object is the peer's script side only while it lives: it leaves in its
-// destructor, so the connection never calls into a collected object, and a
-// status raised after that reaches the classic object's own handlers (none)
-// and is dropped. Script errors of client methods and responders are
+// destructor, so the connection never calls into a collected object, and
+// what it raises after that is dropped. Script errors of client methods and responders are
 // reported, never thrown into the connection.
 #pragma once
 

@@ -135,7 +135,12 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   };
 
   net::NetConnection* connection() const { return m_connection; }
-  void setScriptSide(ConnectionScriptSide* side) { m_scriptSide = side; }
+  // Once a script side took the object, what it would hear is dropped
+  // after it leaves: the bare peer has no handlers of its own to ask.
+  void setScriptSide(ConnectionScriptSide* side) {
+    m_scriptSide = side;
+    m_forScript = m_forScript || side;
+  }
   void setConnectArguments(std::span<const ScriptAtom> arguments) { m_connectArguments = arguments; }
 
   // --- net::ConnectionScriptObject ---
@@ -164,14 +169,14 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     setText(object, "level", event.level);
     if (!event.fieldText.empty()) setText(object, event.field, event.fieldText);
     if (!event.description.empty()) setText(object, "description", event.description);
-    if (m_scriptSide) return m_scriptSide->deliverStatus(info.atom);
+    if (m_forScript) return m_scriptSide && m_scriptSide->deliverStatus(info.atom);
     return deliverInfo(info.atom, event.level == "error");
   }
   bool deliverStatusInfo(const net::CommandValues& values, int32_t index) override {
     Pin pin(*this);
     const ScriptAtom* info = static_cast<const ClassicValues&>(values).at(index);
     if (!info) return false;
-    if (m_scriptSide) return m_scriptSide->deliverStatus(*info);
+    if (m_forScript) return m_scriptSide && m_scriptSide->deliverStatus(*info);
     const std::optional<std::string> level = values.textProperty(index, "level");
     return deliverInfo(*info, level && player::equalsIgnoreCase(level->c_str(), "error"));
   }
@@ -181,9 +186,9 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     const ScriptAtom* value = static_cast<const ClassicValues&>(values).at(index);
     HeldAtom argument;
     if (value) ScriptAtom::assign(argument.atom, *value);
-    if (m_scriptSide)
-      return m_scriptSide->deliverResponse(static_cast<ClassicResponder&>(record).responder, isResult,
-                                           argument.atom);
+    if (m_forScript)
+      return m_scriptSide && m_scriptSide->deliverResponse(static_cast<ClassicResponder&>(record).responder,
+                                                           isResult, argument.atom);
     ScriptObject* responder = objectOf(static_cast<ClassicResponder&>(record).responder);
     if (!responder) return false;
     HeldAtom result;
@@ -192,7 +197,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   bool invokeCommandHandler(std::string_view name, const net::CommandValues& values, int32_t first,
                             TCBuffer* answer) override {
     Pin pin(*this);
-    if (m_scriptSide) return invokeScriptSide(name, values, first, answer);
+    if (m_forScript) return m_scriptSide && invokeScriptSide(name, values, first, answer);
     return invokeClassicHandler(m_natives, m_media.amfHost(), m_object, name, values, first, answer);
   }
   std::unique_ptr<net::CommandValues> decodeValues(const uint8_t* data, int32_t length,
@@ -338,6 +343,7 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   ScriptObject* m_object;  // owns this view
   net::NetConnection* m_connection = nullptr;
   ConnectionScriptSide* m_scriptSide = nullptr;  // not owned; it leaves before it goes
+  bool m_forScript = false;
   std::vector<net::NetConnection*> m_holders;
   std::span<const ScriptAtom> m_connectArguments;
 };

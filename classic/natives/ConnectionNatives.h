@@ -45,9 +45,8 @@ class ConnectionScriptSide {
   virtual bool deliverResponse(const ScriptAtom& responder, bool isResult, const ScriptAtom& value) = 0;
 };
 
-// The object's status, calls and answers go to the side from now on (null:
-// back to the object's own handlers); nothing for an object that never
-// connected.
+// The script side leaves the object: what it would have heard is dropped
+// from now on; nothing for an object that never connected.
 void clearConnectionScriptSide(ScriptObject* object);
 
 // The core connection of a classic NetConnection object (kind 15) once it

@@ -210,7 +210,7 @@ struct RecordingScriptSide final : ConnectionScriptSide {
   std::vector<std::string> heard;
 };
 
-TEST_F(ConnectionNativesTest, AScriptConnectSendsItsStatusToTheScriptSideUntilItLeaves) {
+TEST_F(ConnectionNativesTest, AScriptConnectSendsItsStatusToTheScriptSideAndDropsItAfter) {
   ScriptObject* self = connectionObject();
   RecordingScriptSide side;
   side.describe = [&](const ScriptAtom& info) {
@@ -229,12 +229,14 @@ TEST_F(ConnectionNativesTest, AScriptConnectSendsItsStatusToTheScriptSideUntilIt
   EXPECT_TRUE(events.empty()) << "the object's own onStatus is not asked";
   EXPECT_TRUE(get(self, "isConnected").booleanValue());
 
-  // The side leaves: the close is the object's own again.
+  // The side leaves: the close's status is dropped, never handed to the
+  // object's own handlers.
   clearConnectionScriptSide(self);
   clearConnectionScriptSide(object());  // not a connection: nothing
   EXPECT_EQ(run2100(self, 1, {}), "undefined");
-  EXPECT_EQ(events, (std::vector<std::string>{"NetConnection.Connect.Closed status"}));
+  EXPECT_TRUE(events.empty());
   EXPECT_EQ(side.heard.size(), 1u);
+  EXPECT_EQ(get(self, "uri").kind(), kAtomUndefined) << "the close itself ran";
   carrier->replaceNativeData(0, nullptr, nullptr);
 }
 
