@@ -37,9 +37,9 @@ NetGroupObject::NetGroupObject(VTable* ivtable, ScriptObject* prototype)
 void NetGroupObject::ctor(ScriptObject* connection, String* /*groupspec*/) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   top->checkNullArgument(connection ? connection->asAtom() : kNullObjectAtom, "connection");
-  // A script connection is connected once the script NetConnection's
-  // native half joins it to its core connection; until that class is
-  // written (it is still pending) none is, so no group is made yet.
+  // Making the native group through a script connection's peer is not
+  // written yet, so every connection is refused as not connected and no
+  // group is made.
   throwError(top, top->argumentErrorClass(), kNetConnectionObjectConnectedError);
 }
 

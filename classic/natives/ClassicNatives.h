@@ -58,6 +58,9 @@ enum ClassicObjectKind : uint8_t {
   kNetConnectionObjectKind = 15,
   kNetStreamObjectKind = 16,
   kNetGroupObjectKind = 41,  // native data: the native group (net's NetGroup)
+  // The last argument of the script connect (method 300), for that call
+  // only: native data the ConnectionScriptSide of the script connection.
+  kConnectionScriptSideKind = 43,
 };
 
 // The record every classic native handler receives. result and thisValue

@@ -34,6 +34,7 @@ enum ConnectionIndex : int32_t {
   kUsingTls = 5,
   kProtocol = 6,
   kConnectionConstruct = 200,
+  kScriptConnect = 300,
 };
 
 constexpr int32_t kMaxDecodedValues = 64;
@@ -134,6 +135,12 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   };
 
   net::NetConnection* connection() const { return m_connection; }
+  // Once a script side took the object, what it would hear is dropped
+  // after it leaves: the bare peer has no handlers of its own to ask.
+  void setScriptSide(ConnectionScriptSide* side) {
+    m_scriptSide = side;
+    m_forScript = m_forScript || side;
+  }
   void setConnectArguments(std::span<const ScriptAtom> arguments) { m_connectArguments = arguments; }
 
   // --- net::ConnectionScriptObject ---
@@ -162,12 +169,14 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
     setText(object, "level", event.level);
     if (!event.fieldText.empty()) setText(object, event.field, event.fieldText);
     if (!event.description.empty()) setText(object, "description", event.description);
+    if (m_forScript) return m_scriptSide && m_scriptSide->deliverStatus(info.atom);
     return deliverInfo(info.atom, event.level == "error");
   }
   bool deliverStatusInfo(const net::CommandValues& values, int32_t index) override {
     Pin pin(*this);
     const ScriptAtom* info = static_cast<const ClassicValues&>(values).at(index);
     if (!info) return false;
+    if (m_forScript) return m_scriptSide && m_scriptSide->deliverStatus(*info);
     const std::optional<std::string> level = values.textProperty(index, "level");
     return deliverInfo(*info, level && player::equalsIgnoreCase(level->c_str(), "error"));
   }
@@ -175,16 +184,20 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
                        int32_t index) override {
     Pin pin(*this);
     const ScriptAtom* value = static_cast<const ClassicValues&>(values).at(index);
-    ScriptObject* responder = objectOf(static_cast<ClassicResponder&>(record).responder);
-    if (!responder) return false;
     HeldAtom argument;
     if (value) ScriptAtom::assign(argument.atom, *value);
+    if (m_forScript)
+      return m_scriptSide && m_scriptSide->deliverResponse(static_cast<ClassicResponder&>(record).responder,
+                                                           isResult, argument.atom);
+    ScriptObject* responder = objectOf(static_cast<ClassicResponder&>(record).responder);
+    if (!responder) return false;
     HeldAtom result;
     return callHandler(responder, isResult ? "onResult" : "onStatus", argument.atom, result.atom);
   }
   bool invokeCommandHandler(std::string_view name, const net::CommandValues& values, int32_t first,
                             TCBuffer* answer) override {
     Pin pin(*this);
+    if (m_forScript) return m_scriptSide && invokeScriptSide(name, values, first, answer);
     return invokeClassicHandler(m_natives, m_media.amfHost(), m_object, name, values, first, answer);
   }
   std::unique_ptr<net::CommandValues> decodeValues(const uint8_t* data, int32_t length,
@@ -263,6 +276,21 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   }
 
  private:
+  // A server's call on the script side: paths are not followed, as on the
+  // classic object.
+  bool invokeScriptSide(std::string_view name, const net::CommandValues& values, int32_t first,
+                        TCBuffer* answer) {
+    if (name.find('/') != std::string_view::npos) return false;
+    const auto& all = static_cast<const ClassicValues&>(values);
+    std::vector<ScriptAtom> arguments;
+    for (int32_t i = first; i < all.count(); ++i) arguments.push_back(*all.at(i));
+    HeldAtom result;
+    if (!m_scriptSide->callMethod(std::string(name).c_str(), arguments.data(), int32_t(arguments.size()),
+                                  &result.atom))
+      return false;
+    if (answer) writeValue(*answer, result.atom);
+    return true;
+  }
   bool variable(const char* name, ScriptAtom& out) {
     return m_natives.calls().getVariableNamed(m_object, name, out, 0, nullptr);
   }
@@ -314,6 +342,8 @@ class ClassicConnectionObject final : public net::ConnectionScriptObject {
   ClassicMediaConnections& m_media;
   ScriptObject* m_object;  // owns this view
   net::NetConnection* m_connection = nullptr;
+  ConnectionScriptSide* m_scriptSide = nullptr;  // not owned; it leaves before it goes
+  bool m_forScript = false;
   std::vector<net::NetConnection*> m_holders;
   std::span<const ScriptAtom> m_connectArguments;
 };
@@ -356,16 +386,18 @@ const char* pathKindText(int32_t kind) {
   }
 }
 
-void connectObject(ClassicNativeCall* call, ClassicMediaConnections& media, ScriptObject* object) {
-  if (call->argc < 1) return;
+// The arguments are the command, then the extra connect arguments.
+void connectObject(ClassicNativeCall* call, ClassicMediaConnections& media, ScriptObject* object,
+                   std::span<const ScriptAtom> arguments) {
+  if (arguments.empty()) return;
   ClassicNatives& natives = *call->player;
   ClassicConnectionObject* view = viewOf(natives, media, object);
-  const ScriptAtom& url = call->arg(0);
+  const ScriptAtom& url = arguments[0];
   net::ConnectRequest request;
   request.hasUrl = true;
   request.nullUrl = url.kind() == kAtomNull || url.kind() == kAtomUndefined;
   request.url = connectionText(natives.calls(), url);
-  view->setConnectArguments(std::span<const ScriptAtom>(call->argv + 1, size_t(call->argc - 1)));
+  view->setConnectArguments(arguments.subspan(1));
   const bool started =
       media.connections().connect(*view, request, media.connectContext(object, call->timeline));
   view->setConnectArguments({});
@@ -507,6 +539,11 @@ net::ResponderRecord* newClassicResponder(ClassicNatives& natives, const ScriptA
   return new ClassicResponder(natives.services().gc(), responder, id);
 }
 
+void clearConnectionScriptSide(ScriptObject* object) {
+  if (!object || object->kind() != kNetConnectionObjectKind) return;
+  if (auto* view = static_cast<ClassicConnectionObject*>(object->nativeData())) view->setScriptSide(nullptr);
+}
+
 net::NetConnection* classicCoreConnection(ScriptObject* object) {
   if (!object || object->kind() != kNetConnectionObjectKind) return nullptr;
   auto* view = static_cast<ClassicConnectionObject*>(object->nativeData());
@@ -530,7 +567,17 @@ void netConnectionNative(ClassicNativeCall* call) {
   if (!media || !object) return;
   HeldAtom held;
   ScriptAtom::setObject(held.atom, object, natives.services());
-  if (call->methodIndex == kConnectionConnect) return connectObject(call, *media, object);
+  const std::span<const ScriptAtom> arguments(call->argv, size_t(std::max(call->argc, 0)));
+  if (call->methodIndex == kConnectionConnect) return connectObject(call, *media, object, arguments);
+  if (call->methodIndex == kScriptConnect) {
+    // The script connection's connect: the command, the extra arguments,
+    // then an object that carries the script side.
+    ScriptObject* sideObject = arguments.empty() ? nullptr : objectOf(arguments.back());
+    if (!sideObject || sideObject->kind() != kConnectionScriptSideKind) return;
+    viewOf(natives, *media, object)
+        ->setScriptSide(static_cast<ConnectionScriptSide*>(sideObject->nativeData()));
+    return connectObject(call, *media, object, arguments.first(arguments.size() - 1));
+  }
   auto* view = static_cast<ClassicConnectionObject*>(object->nativeData());
   switch (call->methodIndex) {
     case kConnectionClose:

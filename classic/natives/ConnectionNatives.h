@@ -27,6 +27,28 @@ class ClassicMediaConnections {
   virtual net::ConnectContext connectContext(ScriptObject* object, player::ScriptThread* timeline) = 0;
 };
 
+// The script connection a classic connection object works for (a bridge's
+// peer, connected through method 300): its status events, the server's
+// calls and the answers to its calls go there in place of the object's own
+// classic handlers. The script side leaves before it goes
+// (clearConnectionScriptSide), so the view never calls a dead one.
+class ConnectionScriptSide {
+ public:
+  virtual ~ConnectionScriptSide() = default;
+  // A status event with its information object; true when it was heard.
+  virtual bool deliverStatus(const ScriptAtom& info) = 0;
+  // A call of the server; false when no script method took it. The
+  // method's result into *result when given.
+  virtual bool callMethod(const char* name, const ScriptAtom* args, int32_t count, ScriptAtom* result) = 0;
+  // The answer to a call made with that responder (the classic value the
+  // call was given); true when a responder function ran.
+  virtual bool deliverResponse(const ScriptAtom& responder, bool isResult, const ScriptAtom& value) = 0;
+};
+
+// The script side leaves the object: what it would have heard is dropped
+// from now on; nothing for an object that never connected.
+void clearConnectionScriptSide(ScriptObject* object);
+
 // The core connection of a classic NetConnection object (kind 15) once it
 // has connected; null for any other object and before its first connect.
 net::NetConnection* classicCoreConnection(ScriptObject* object);

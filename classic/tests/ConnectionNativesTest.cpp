@@ -185,6 +185,54 @@ TEST_F(ConnectionNativesTest, CloseInsideItsOwnConnectResultDoesNothing) {
   EXPECT_EQ(media.list->size(), 1u);
 }
 
+// A script connection's side, recording what reaches it.
+struct RecordingScriptSide final : ConnectionScriptSide {
+  bool deliverStatus(const ScriptAtom& info) override {
+    heard.push_back(describe(info));
+    return true;
+  }
+  bool callMethod(const char* name, const ScriptAtom*, int32_t count, ScriptAtom*) override {
+    heard.push_back(std::string("call ") + name + " " + std::to_string(count));
+    return true;
+  }
+  bool deliverResponse(const ScriptAtom&, bool isResult, const ScriptAtom&) override {
+    heard.push_back(isResult ? "result" : "status");
+    return true;
+  }
+  std::function<std::string(const ScriptAtom&)> describe;  // an information object as "code level"
+  std::vector<std::string> heard;
+};
+
+TEST_F(ConnectionNativesTest, AScriptConnectSendsItsStatusToTheScriptSideAndDropsItAfter) {
+  ScriptObject* self = connectionObject();
+  RecordingScriptSide side;
+  side.describe = [&](const ScriptAtom& info) {
+    ScriptObject* event = objectOfAtom(info);
+    return text(get(event, "code")) + " " + text(get(event, "level"));
+  };
+  ScriptObject* carrier = object();
+  made.push_back(carrier);
+  carrier->replaceNativeData(kConnectionScriptSideKind, static_cast<ConnectionScriptSide*>(&side), nullptr);
+  // Without the carrier last, the script connect does nothing.
+  EXPECT_EQ(run2100(self, 300, {nullAtom()}), "undefined");
+  EXPECT_EQ(media.list->size(), 0u);
+
+  EXPECT_EQ(run2100(self, 300, {nullAtom(), value(carrier)}), "true");
+  EXPECT_EQ(side.heard, (std::vector<std::string>{"NetConnection.Connect.Success status"}));
+  EXPECT_TRUE(events.empty()) << "the object's own onStatus is not asked";
+  EXPECT_TRUE(get(self, "isConnected").booleanValue());
+
+  // The side leaves: the close's status is dropped, never handed to the
+  // object's own handlers.
+  clearConnectionScriptSide(self);
+  clearConnectionScriptSide(object());  // not a connection: nothing
+  EXPECT_EQ(run2100(self, 1, {}), "undefined");
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(side.heard.size(), 1u);
+  EXPECT_EQ(get(self, "uri").kind(), kAtomUndefined) << "the close itself ran";
+  carrier->replaceNativeData(0, nullptr, nullptr);
+}
+
 TEST_F(ConnectionNativesTest, TheObjectsDeathLetsItsConnectionGo) {
   ScriptObject* self = connectionObject();
   ASSERT_EQ(run2100(self, 0, {nullAtom()}), "true");

@@ -82,12 +82,14 @@ class ClassicRequestSide::PathHost final : public classic::CorePlayerPathHost {
 };
 
 // The request targets, which serve the bridge objects as the player's
-// classic side too.
+// classic side too: their peers are made on the classic global object
+// (none without the media side's globals).
 class ClassicRequestSide::Targets final : public classic::ClassicRequestTargets,
                                           public velmora::ClassicCallsPeerSide {
  public:
-  Targets(CorePlayer& player, classic::TargetPaths& paths, classic::ClassicCalls& calls)
-      : ClassicRequestTargets(player, paths), ClassicCallsPeerSide(calls) {}
+  Targets(CorePlayer& player, classic::TargetPaths& paths, classic::ClassicCalls& calls,
+          classic::ClassicGlobals* globals)
+      : ClassicRequestTargets(player, paths), ClassicCallsPeerSide(calls, globals) {}
 };
 
 namespace {
@@ -529,7 +531,7 @@ ClassicRequestSide::ClassicRequestSide(CorePlayer& player, NameTextOf nameText,
   m_pathHost = std::make_unique<PathHost>(player, *m_names, std::move(nameText));
   m_paths = std::make_unique<classic::TargetPaths>(*m_calls, classic::ClassicCallSeams{}, *m_pathHost);
   static_cast<ClassicSideNames&>(*m_names).setPaths(m_paths.get());
-  m_targets = std::make_unique<Targets>(player, *m_paths, *m_calls);
+  m_targets = std::make_unique<Targets>(player, *m_paths, *m_calls, m_globals.get());
   player.requests().setRequestTargets(m_targets.get());
 }
 

@@ -24,6 +24,7 @@
 #include "library/player/playerAbc.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "binding/net/ClassicValueBridge.h"
+#include "binding/net/NetConnectionClasses.h"
 #include "binding/net/NetGroupClasses.h"
 #include "binding/net/NetStreamPlayOptionsClasses.h"
 #include "binding/text/tests/TextClassesFixture.h"
@@ -103,6 +104,9 @@ class RecordingSide final : public player::RequestTargets, public ClassicCallsPe
   classic::ScriptObject* global = nullptr;
   std::vector<Call> calls;
   std::deque<Target> targets;
+  // The answer of a native by name: a classic boolean, or undefined when
+  // negative (any other native answers 7).
+  std::map<std::string, int32_t> answers;
 
  private:
   static void record(classic::ScriptObject* function, void* record) {
@@ -114,6 +118,9 @@ class RecordingSide final : public player::RequestTargets, public ClassicCallsPe
     seen.self = classic::objectOfAtom(call->thisValue);
     for (int32_t i = 0; i < call->argc; ++i) seen.args.push_back(target->side->show(call->args[i]));
     if (target->fails) ScriptAtom::setUndefined(call->thisValue);
+    else if (auto answer = target->side->answers.find(target->name); answer != target->side->answers.end())
+      answer->second < 0 ? ScriptAtom::setUndefined(call->result)
+                         : ScriptAtom::setBoolean(call->result, answer->second);
     else ScriptAtom::setNumber(call->result, 7, call->player->services());
   }
 
@@ -471,6 +478,181 @@ TEST_F(AvmBridgeObjectTest, TheNetGroupsNativesGoThroughItsPeerAndItsGroup) {
     peer->replaceNativeData(classic::kNetGroupObjectKind, native, nullptr);  // a stale pointer is not read
     EXPECT_EQ(group->nativeGroup(), nullptr);
     peer->replaceNativeData(0, nullptr, nullptr);
+  });
+}
+
+TEST_F(AvmBridgeObjectTest, TheNetConnectionsNativesRefuseBeforeReachingItsPeer) {
+  EXPECT_EQ(std::count(p::kPendingNativeClasses.begin(), p::kPendingNativeClasses.end(),
+                       uint32_t(p::cls::NetConnection)),
+            0);
+  run([&] {
+    auto code = runAs(ownContext);
+    ClassClosure* cls = top->getClassById(p::cls::NetConnection);
+    Atom receiver[1] = {kNullObjectAtom};
+    auto make = [&] { return pin(static_cast<NetConnectionObject*>(atomPtr(cls->construct(0, receiver)))); };
+
+    // Without a classic NetConnection to make, there is no peer.
+    NetConnectionObject* orphan = make();
+    EXPECT_EQ(orphan->bridgedObject(), nullptr);
+    EXPECT_EQ(error([&] { orphan->connected(); }).find("Error 2158"), 0u);
+    EXPECT_EQ(error([&] { orphan->connect(nullptr, nullptr, 0); }).find("Error 2158"), 0u);
+    EXPECT_EQ(orphan->maxPeerConnections(), 8u);
+    orphan->setMaxPeerConnections(3);
+    EXPECT_EQ(orphan->maxPeerConnections(), 8u) << "nowhere to keep it";
+
+    side->set(side->global, "NetConnection", side->function("NetConnection"));
+    NetConnectionObject* nc = make();
+    classic::ScriptObject* peer = nc->bridgedObject();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(nc->classicNativeClassId(), 2100);
+    EXPECT_EQ(nc->objectEncoding(), 3u);
+    EXPECT_EQ(nc->client(), nc->asAtom());
+    EXPECT_EQ(nc->maxPeerConnections(), 8u);
+    EXPECT_EQ(toUtf8String(nc->proxyType()), "none");
+    EXPECT_EQ(nc->uri(), nullptr);
+
+    side->calls.clear();
+    struct Refusal {
+      const char* what;
+      std::function<void()> call;
+      const char* error;
+    } refusals[] = {
+        {"client = null", [&] { nc->setClient(kNullObjectAtom); }, "TypeError 2004"},
+        {"objectEncoding 1", [&] { nc->setObjectEncoding(1); }, "ArgumentError 2008: 2008:objectEncoding"},
+        {"proxyType null", [&] { nc->setProxyType(nullptr); }, "TypeError 2007: 2007:proxyType"},
+        {"usingTLS", [&] { nc->usingTLS(); }, "ArgumentError 2126"},
+        {"nearID", [&] { nc->nearID(); }, "ArgumentError 2126"},
+        {"unconnectedPeerStreams", [&] { nc->unconnectedPeerStreams(); }, "ArgumentError 2126"},
+        {"asfunction", [&] { nc->connect(str("ASFUNCTION:x"), nullptr, 0); }, "SecurityError 2157"},
+        {"a URL no connection takes", [&] { nc->connect(str("rtmp:app"), nullptr, 0); },
+         "ArgumentError 2004"},
+        {"defaultObjectEncoding 2",
+         [&] { static_cast<NetConnectionClass*>(cls)->setDefaultObjectEncoding(2); },
+         "ArgumentError 2008: 2008:defaultObjectEncoding"},
+    };
+    for (const Refusal& r : refusals)
+      EXPECT_EQ(error(r.call).find(r.error), 0u) << r.what << ": " << error(r.call);
+    EXPECT_TRUE(side->calls.empty()) << "nothing reached the peer";
+
+    // connect: the command, the rest and the script side go to the peer's
+    // script connect; its answer decides.
+    Atom extra[] = {number(5)};
+    nc->connect(nullptr, extra, 1);
+    ASSERT_EQ(side->calls.size(), 1u);
+    EXPECT_EQ(side->calls[0].function, "2100/300");
+    EXPECT_EQ(side->calls[0].self, peer);
+    ASSERT_EQ(side->calls[0].args.size(), 3u);
+    EXPECT_EQ(side->calls[0].args[0], "null");
+    EXPECT_EQ(side->calls[0].args[1], "5");
+    nc->connect(str("rtmfp:"), nullptr, 0);  // the bare "rtmfp:" passes the URL test
+    EXPECT_EQ(side->calls.back().args[0], "rtmfp:");
+    side->answers["2100/300"] = 0;
+    EXPECT_EQ(error([&] { nc->connect(nullptr, nullptr, 0); }).find("IOError 2129: 2129:null"), 0u);
+    side->answers["2100/300"] = -1;
+    EXPECT_EQ(error([&] { nc->connect(nullptr, nullptr, 0); }).find("IOError 2132"), 0u);
+
+    // Connected (the peer's "isConnected"): the encoding is fixed.
+    ScriptAtom yes;
+    ScriptAtom::setBoolean(yes, 1);
+    peer->setVariableNamed("isConnected", yes, 0);
+    EXPECT_EQ(nc->connected(), 1);
+    EXPECT_EQ(error([&] { nc->setObjectEncoding(3); }).find("ReferenceError 1074"), 0u);
+    EXPECT_EQ(error([&] { nc->setObjectEncoding(1); }).find("ArgumentError 2008"), 0u);
+    EXPECT_EQ(nc->usingTLS(), 1) << "the peer's native 5 answers 7";
+    EXPECT_EQ(nc->protocol(), nullptr) << "no text";
+    EXPECT_EQ(side->calls.back().function, "2100/6");
+    EXPECT_EQ(nc->unconnectedPeerStreams()->getLength(), 0u);
+    nc->setMaxPeerConnections(20);
+    EXPECT_EQ(nc->maxPeerConnections(), 20u);
+    nc->setProxyType(str("HTTP"));
+    EXPECT_EQ(toUtf8String(nc->proxyType()), "HTTP");
+
+    // The compiled members' invoke forms reach the peer's natives.
+    side->calls.clear();
+    nc->invoke(1, nullptr, 0);
+    nc->invokeWithArgsArray(3, array(3));
+    ASSERT_EQ(side->calls.size(), 2u);
+    EXPECT_EQ(side->calls[0].function, "2100/1");
+    EXPECT_EQ(side->calls[0].self, peer);
+    EXPECT_EQ(side->calls[1].function, "2100/3");
+    EXPECT_EQ(joined(side->calls[1].args), "0,1,2");
+    ScriptAtom::setUndefined(yes);
+  });
+}
+
+TEST_F(AvmBridgeObjectTest, TheNetConnectionCarriesStatusCallsAndAnswersToScript) {
+  run([&] {
+    auto code = runAs(ownContext);
+    side->set(side->global, "NetConnection", side->function("NetConnection"));
+    Atom receiver[1] = {kNullObjectAtom};
+    auto* nc = pin(static_cast<NetConnectionObject*>(
+        atomPtr(top->getClassById(p::cls::NetConnection)->construct(0, receiver))));
+    std::vector<std::string> heard;
+    top->callMethodWithSignature(nc->asAtom(), "addEventListener", str("netStatus"),
+                                 listener([&](EventObject* e) {
+                                   const Atom info = top->getPublicProperty(e->asAtom(), "info");
+                                   heard.push_back(show(top->getPublicProperty(info, "code")));
+                                 }));
+    // A status event's information object becomes the event's info.
+    ScriptObject* infoObject = pin(top->constructWithSignature(top->objectClass()));
+    infoObject->setAtomProperty(string("code"), string("NetConnection.Connect.Success"));
+    ScriptAtom info;
+    convertAtomToScriptAtom(info, top, infoObject->asAtom(), nullptr);
+    EXPECT_TRUE(nc->deliverStatus(info));
+    EXPECT_EQ(heard, std::vector<std::string>{"NetConnection.Connect.Success"});
+    ScriptAtom::setUndefined(info);
+
+    // The server's calls go to the client; one it lacks is not taken.
+    std::vector<std::string> called;
+    ScriptObject* client = pin(top->constructWithSignature(top->objectClass()));
+    client->setAtomProperty(string("onBWDone"),
+                            function([&](int32_t argc, Atom* argv) {
+                              called.push_back("onBWDone " + std::to_string(argc) + " " + show(argv[1]));
+                              return number(1);
+                            })->asAtom());
+    client->setAtomProperty(string("close"), function([&](int32_t, Atom*) {
+                                               called.push_back("client close");
+                                               return kUndefinedAtom;
+                                             })->asAtom());
+    nc->setClient(client->asAtom());
+    ScriptAtom argument;
+    ScriptAtom::setNumber(argument, 5, side->services());
+    ScriptAtom result;
+    EXPECT_TRUE(nc->callMethod("onBWDone", &argument, 1, &result));
+    EXPECT_EQ(side->show(result), "1");
+    EXPECT_FALSE(nc->callMethod("missing", &argument, 1, nullptr));
+    // A client's own close is asked once; a client without one leaves the
+    // close to the connection's own member (the compiled close).
+    EXPECT_TRUE(nc->callMethod("close", nullptr, 0, nullptr));
+    EXPECT_EQ(called, (std::vector<std::string>{"onBWDone 1 5", "client close"}));
+    std::vector<std::string> async;
+    top->callMethodWithSignature(nc->asAtom(), "addEventListener", str("asyncError"),
+                                 listener([&](EventObject* e) {
+                                   async.push_back(show(top->getPublicProperty(e->asAtom(), "error")));
+                                 }));
+    nc->setClient(pin(top->constructWithSignature(top->objectClass()))->asAtom());
+    // The name matches in any letter case and the connection is asked by
+    // the same name: it has no "Close", so the miss is reported on it.
+    nc->callMethod("Close", nullptr, 0, nullptr);
+    EXPECT_EQ(async, std::vector<std::string>{"ReferenceError: 1069:Close|plumo.net.NetConnection|"});
+    EXPECT_FALSE(nc->callMethod("other", nullptr, 0, nullptr));
+    EXPECT_EQ(async.size(), 1u) << "only a close goes on to the connection";
+
+    // An answer reaches its script Responder's result or status function.
+    std::vector<std::string> answered;
+    Atom responderArgs[] = {kNullObjectAtom, function([&](int32_t, Atom* argv) {
+                                               answered.push_back("result " + show(argv[1]));
+                                               return kUndefinedAtom;
+                                             })->asAtom()};
+    ScriptObject* responder = pin(static_cast<ScriptObject*>(
+        atomPtr(top->getClassById(p::cls::Responder)->construct(1, responderArgs))));
+    ScriptAtom wrapped;
+    convertAtomToScriptAtom(wrapped, top, responder->asAtom(), nullptr);
+    EXPECT_TRUE(nc->deliverResponse(wrapped, true, argument));
+    EXPECT_FALSE(nc->deliverResponse(wrapped, false, argument)) << "no status function";
+    EXPECT_FALSE(nc->deliverResponse(argument, true, argument)) << "not a responder";
+    EXPECT_EQ(answered, std::vector<std::string>{"result 5"});
+    for (ScriptAtom* a : {&wrapped, &argument, &result}) ScriptAtom::setUndefined(*a);
   });
 }
 

@@ -13,7 +13,7 @@ package plumo.net {
     [Name("AS3::unshift")]
 
     [ClassId(341)] [StoreConstants]
-    [native(cls="NetConnectionClass", instance="NetConnectionObject", pending)]
+    [native(cls="NetConnectionClass", instance="NetConnectionObject")]
     [Event(name="netStatus", type="plumo.events.NetStatusEvent")]
     [Event(name="securityError", type="plumo.events.SecurityErrorEvent")]
     [Event(name="ioError", type="plumo.events.IOErrorEvent")]
@@ -33,31 +33,54 @@ package plumo.net {
         private static const kGetFarNonce:uint = 10;
 
         [ConstructSuper] public function NetConnection();
+        [Handler(member="NetConnectionObject::connected")]
         public native function get connected():Boolean;
+        [Handler(member="NetConnectionObject::uri")]
         public native function get uri():String;
         public function close():void;
         public function addHeader(operation:String, mustUnderstand:Boolean = false, param:Object = null):void;
         public function call(command:String, responder:Responder, ...rest):void;
+        [Handler(member="NetConnectionObject::connect")]
         public native function connect(command:String, ...rest):void;
+        [Handler(member="NetConnectionObject::client")]
         public native function get client():Object;
+        [Handler(member="NetConnectionObject::setClient")]
         public native function set client(object:Object):void;
+        [Handler(member="NetConnectionObject::objectEncoding")]
         public native function get objectEncoding():uint;
+        [Handler(member="NetConnectionObject::setObjectEncoding")]
         public native function set objectEncoding(version:uint):void;
+        [Handler(member="NetConnectionObject::proxyType")]
         public native function get proxyType():String;
+        [Handler(member="NetConnectionObject::setProxyType")]
         public native function set proxyType(ptype:String):void;
+        [Handler(member="NetConnectionObject::connectedProxyType")]
         public native function get connectedProxyType():String;
+        [Handler(member="NetConnectionObject::usingTLS")]
         public native function get usingTLS():Boolean;
+        [Handler(member="NetConnectionObject::protocol")]
         [ApiVersion(662)] public native function get protocol():String;
+        [Handler(member="NetConnectionObject::maxPeerConnections")]
         [ApiVersion(662)] public native function get maxPeerConnections():uint;
+        [Handler(member="NetConnectionObject::setMaxPeerConnections")]
         [ApiVersion(662)] public native function set maxPeerConnections(maxPeers:uint):void;
+        [Handler(member="NetConnectionObject::nearID")]
         [ApiVersion(662)] public native function get nearID():String;
+        [Handler(member="NetConnectionObject::farID")]
         [ApiVersion(662)] public native function get farID():String;
+        [Handler(member="NetConnectionObject::nearNonce")]
         [ApiVersion(662)] public native function get nearNonce():String;
+        [Handler(member="NetConnectionObject::farNonce")]
         [ApiVersion(662)] public native function get farNonce():String;
+        [Handler(member="NetConnectionObject::unconnectedPeerStreams")]
         [ApiVersion(662)] public native function get unconnectedPeerStreams():Array;
+        [Handler(member="NetConnectionObject::invoke")]
         private native function invoke(index:uint, ...rest):*;
+        [Handler(member="NetConnectionObject::invokeWithArgsArray")]
         private native function invokeWithArgsArray(index:uint, args:Array):*;
+        [Handler(member="NetConnectionClass::defaultObjectEncoding")]
         public static native function get defaultObjectEncoding():uint;
+        [Handler(member="NetConnectionClass::setDefaultObjectEncoding")]
         public static native function set defaultObjectEncoding(version:uint):void;
     }
 }

@@ -1091,6 +1091,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Responder_ctorNative, m::Responder_ctorNative},
       {m::SharedObject_get_data, m::SharedObject_static_set_defaultObjectEncoding},
       {m::NetGroup_ctorNative, m::NetGroup_get_localCoverageTo},
+      {m::NetConnection_get_connected, m::NetConnection_static_set_defaultObjectEncoding},
       {m::BitmapData_native_ctor, m::BitmapData_histogram},
       {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
       {m::KeyboardEvent_get_charCode, m::KeyboardEvent_updateAfterEvent},
@@ -1202,6 +1203,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {1, "Responder"},
       {14, "SharedObject"},
       {6, "NetGroup"},
+      {23, "NetConnection"},
       {1, "FSCommand"},
       {14, "the sampler's functions"},
       {2, "NewObjectSample's object and size"},
@@ -1299,7 +1301,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 12u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 11u);
 }
 
 }  // namespace

@@ -428,6 +428,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::XMLSocket,  // the script sockets
       p::cls::SharedObject,
       p::cls::NetGroup,
+      p::cls::NetConnection,
       p::cls::BitmapFilter,
       p::cls::BevelFilter,
       p::cls::BlurFilter,
