@@ -115,6 +115,15 @@ int32_t readBitmapSourceArgs(ClassicNativeCall* call, render::BitmapDataCore** s
   return kBitmapSourceOk;
 }
 
+void ownSpaceBounds(CorePlayer* player, player::SObject* node, bool edgeBounds, player::SRECT* out) {
+  const player::MATRIX saved = node->matrix();
+  player::MATRIX identity;
+  player::matrixSetIdentity(&identity, player);
+  node->setMatrixPlain(identity);
+  node->getBounds(out, false, edgeBounds);
+  node->setMatrixPlain(saved);
+}
+
 void clipBoundsInSpace(ClassicNativeCall* call, bool edgeBounds) {
   CorePlayer* player = displayPlayerOf(call);
   if (!player) return;
@@ -124,14 +133,8 @@ void clipBoundsInSpace(ClassicNativeCall* call, bool edgeBounds) {
   player::SObject* targetNode = displayNodeOf(call, target);
   if (!node || !targetNode) return;
 
-  // The content's bounds before the clip's own transform.
-  const player::MATRIX saved = node->matrix();
-  player::MATRIX identity;
-  player::matrixSetIdentity(&identity, player);
-  node->setMatrixPlain(identity);
   player::SRECT bounds;
-  node->getBounds(&bounds, false, edgeBounds);
-  node->setMatrixPlain(saved);
+  ownSpaceBounds(player, node, edgeBounds, &bounds);
 
   if (target != clip) {
     player::SRECT moved;

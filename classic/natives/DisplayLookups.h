@@ -72,6 +72,9 @@ enum BitmapSourceStatus : int32_t {
 // ((0, 0) when argument 2 is no point). The caller checked argc >= 3.
 int32_t readBitmapSourceArgs(ClassicNativeCall* call, render::BitmapDataCore** source, player::SRECT* rect,
                              player::SPOINT* point);
+// The bounds of the node's content and children before its own transform
+// (its own space), in twips.
+void ownSpaceBounds(CorePlayer* player, player::SObject* node, bool edgeBounds, player::SRECT* out);
 // The result becomes an object with "xMin", "xMax", "yMin", "yMax" (pixels):
 // the receiver's bounds in its own space, or in the space of the clip of
 // argument 0. edgeBounds is handed to the node's bounds computation.

@@ -13,15 +13,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "classic/calls/FilterScriptArrays.h"
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/DisplayLookups.h"
 #include "classic/natives/NativeConversions.h"
+#include "classic/paths/TargetPaths.h"
 #include "classic/values/ScriptObject.h"
+#include "player/display/DrawState.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/Surface.h"
+#include "render/filters/SurfaceFilter.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 
@@ -97,6 +101,108 @@ void clipAtDepth(ClipCall& c) {
     ScriptAtom::initHandle(c.call->result, c.services(), timeline);
     return;
   }
+}
+
+void setMaskClip(ClipCall& c) {
+  if (c.argc() < 1) return;
+  if (!c.node) {
+    ScriptAtom::setBoolean(c.call->result, false);
+    return;
+  }
+  const ScriptAtom& mask = c.arg(0);
+  if (isUndefined(mask) || mask.value() == kAtomNull) {
+    player::SObject::setMask(c.node, nullptr);
+    ScriptAtom::setBoolean(c.call->result, true);
+    return;
+  }
+  // A relative path is read from the root.
+  NativeText text(c.calls().atomToNewText(mask));
+  TargetPaths* paths = targetPathsOf(c.call);
+  player::ScriptThread* found =
+      paths && text.text
+          ? paths->findTargetObject(timelineObjectOf(c.call, c.player->rootPlayer()), text.text, nullptr)
+          : nullptr;
+  player::SObject* maskNode = displayNodeOf(c.call, found);
+  if (maskNode) player::SObject::setMask(c.node, maskNode);
+  ScriptAtom::setBoolean(c.call->result, maskNode != nullptr);
+}
+
+void removeClip(ClipCall& c) {
+  const int64_t limit = c.player->effectiveMovieVersion() > 8 ? 2130706416 : 1064960;
+  const int64_t depth = c.node->depth();
+  player::SObject* parent = c.node->parent();
+  player::DisplayList* list = c.node->getDisplayList();
+  if (depth < kScriptDepthOffset || depth >= limit || !parent || !list) return;
+  // The clip and its node may be gone after this: nothing of them is read.
+  list->removeObjectAtDepth(parent, int32_t(depth));
+}
+
+// --- hit tests ---
+
+// The node's bounds on the stage, in twips.
+player::SRECT stageBounds(ClipCall& c, player::SObject* node) {
+  player::SRECT box;
+  ownSpaceBounds(c.player, node, false, &box);
+  c.player->localRectToGlobal(node, &box, false);
+  return box;
+}
+
+void hitTest(ClipCall& c) {
+  ScriptAtom::setBoolean(c.call->result, false);
+  if (c.argc() >= 2) {
+    player::SObject* node = displayNodeOf(c.call, findTimelineOfValue(c.call, c.call->thisValue));
+    if (!node) return;
+    const bool shape = c.argc() >= 3 && c.calls().atomToBoolean(c.arg(2));
+    player::SPOINT point{truncateSaturated(nativeNumber(c.calls(), c.arg(0)) * 20.0),
+                         truncateSaturated(nativeNumber(c.calls(), c.arg(1)) * 20.0)};
+    player::SObject* root = displayNodeOf(c.call, c.player->rootPlayer());
+    if (!shape) {
+      if (root) c.player->localToGlobal(root, &point, false);
+      const player::SRECT box = stageBounds(c, node);
+      ScriptAtom::setBoolean(c.call->result,
+                             !player::rectIsEmpty(box) && player::rectContainsPoint(box, point));
+      return;
+    }
+    // The shape test reads the objects' current edges, in the device
+    // sub-pixels of the player's list.
+    player::DisplayList* list = node->getDisplayList();
+    if (!list) return;
+    list->refreshRenderState();
+    if (root) c.player->localToGlobal(root, &point, true);
+    list->m_raster.scaleToSubpixels(&point);
+    player::DrawState state;
+    if (!node->parentDrawState(&state, &point)) return;
+    player::SObject* hit = nullptr;
+    node->hitTestPoint(&hit, state, nullptr, point, point, false, false, nullptr);
+    ScriptAtom::setBoolean(c.call->result, hit != nullptr);
+    return;
+  }
+  if (c.argc() != 1) return;
+  player::SObject* a = displayNodeOf(c.call, findTimelineOfValue(c.call, c.call->thisValue));
+  player::SObject* b = displayNodeOf(c.call, findTimelineOfValue(c.call, c.arg(0)));
+  if (!a || !b) return;
+  const player::SRECT theirs = stageBounds(c, b);
+  const player::SRECT ours = stageBounds(c, a);
+  ScriptAtom::setBoolean(c.call->result, !player::rectIsEmpty(theirs) && player::rectsOverlap(theirs, ours));
+}
+
+// --- filters ---
+
+void filters(ClipCall& c) {
+  coreplayer::Surface* surface = c.node->props().surface;
+  if (!surface) {
+    ScriptObject* array = c.call->player->newArray();
+    ScriptAtom::setObject(c.call->result, array, c.services());
+    return;
+  }
+  filterListToScriptArray(c.call->result, surface->m_filters, c.calls(), c.call->player->seams(), c.clip);
+}
+
+void setFilters(ClipCall& c) {
+  if (c.argc() < 1) return;
+  render::SurfaceFilterList list;
+  filterListFromScriptArray(list, nullptr, c.arg(0));
+  c.node->setFilters(&list);
 }
 
 // --- timeline control and load state ---
@@ -293,16 +399,19 @@ const MethodRow kMethods[] = {
     {1, kNeedsNothing, swapDepthWith},
     {2, kNeedsNothing, [](ClipCall& c) { convertClipPoint(c.call, false); }},
     {3, kNeedsNothing, [](ClipCall& c) { convertClipPoint(c.call, true); }},
+    {4, kNeedsNothing, hitTest},
     {5, kNeedsNothing, [](ClipCall& c) { clipBoundsInSpace(c.call, false); }},
     {6, kNeedsClip, bytesTotal},
     {7, kNeedsClip, bytesLoaded},
     {10, kNeedsNode, scriptDepth},
+    {11, kNeedsClip, setMaskClip},
     {12, kNeedsClip, [](ClipCall& c) { c.clip->play(true); }},
     {13, kNeedsClip, [](ClipCall& c) { c.clip->stopPlaying(); }},
     {14, kNeedsClip, [](ClipCall& c) { c.clip->gotoFrameAndStop(c.clip->currentFrame + 1); }},
     {15, kNeedsClip, [](ClipCall& c) { c.clip->gotoFrameAndStop(std::max(c.clip->currentFrame - 1, 0)); }},
     {16, kNeedsClip, [](ClipCall& c) { gotoFrame(c, true); }},
     {17, kNeedsClip, [](ClipCall& c) { gotoFrame(c, false); }},
+    {19, kNeedsNode, removeClip},
     {20, kNeedsClip, startDrag},
     {21, kNeedsNothing, [](ClipCall& c) { c.player->pointer().stopDrag(); }},
     {22, kNeedsNode, nextFreeDepth},
@@ -320,6 +429,8 @@ const MethodRow kMethods[] = {
     {404, kNeedsNode, surfaceProperty},
     {405, kNeedsNode, surfaceProperty},
     {406, kNeedsNode, surfaceProperty},
+    {417, kNeedsNode, filters},
+    {418, kNeedsNode, setFilters},
     {500, kNeedsNode, blendMode},
     {501, kNeedsNode, setBlendMode},
 };

@@ -380,6 +380,66 @@ TEST_F(ClassicClipPlay, GotoTakesNumbersTextsAndLabels) {
   });
 }
 
+// Bounds tests are inclusive: a point on the right edge hits, and boxes
+// that only touch overlap; a removed clip hits nothing.
+TEST_F(ClassicClipPlay, HitTestsIncludeEdges) {
+  start(8);
+  run([&] {
+    EXPECT_EQ(call(4, clip(named("a")), {number(115), number(55)}), "true");
+    EXPECT_EQ(call(4, clip(named("a")), {number(115.1), number(55)}), "false");
+    EXPECT_EQ(call(4, text("a"), {number(107), number(57), number(1)}), "true");
+    EXPECT_EQ(call(4, text("a"), {number(130), number(57), number(1)}), "false");
+    EXPECT_EQ(call(4, clip(named("a")), {text("b")}), "true");
+    EXPECT_EQ(call(4, clip(named("a")), {text("c")}), "false");
+    EXPECT_EQ(call(4, clip(named("a")), {text("nothing")}), "false");
+    call(0, rootClip(), {text("Box"), text("gone"), number(4)});
+    ScriptAtom gone = clip(named("gone"));
+    call(19, clip(named("gone")));
+    EXPECT_EQ(named("gone"), nullptr);
+    ScriptAtom held;
+    ScriptAtom::assign(held, gone);
+    EXPECT_EQ(call(4, gone, {number(0), number(0), number(1)}), "false");
+    ScriptAtom::setUndefined(held);
+  });
+}
+
+// removeMovieClip: script depths only, and from 1048576 on only for code
+// of version 9 and later.
+TEST_F(ClassicClipPlay, RemoveClipByDepthAndVersion) {
+  for (int32_t version : {8, 9}) {
+    start(version);
+    run([&] {
+      call(19, clip(named("a")));
+      EXPECT_NE(named("a"), nullptr) << "timeline-placed";
+      call(0, rootClip(), {text("Box"), text("zero"), number(0)});
+      call(19, clip(named("zero")));
+      EXPECT_EQ(named("zero"), nullptr);
+      call(0, rootClip(), {text("Box"), text("far"), number(1048576)});
+      call(19, clip(named("far")));
+      EXPECT_EQ(named("far") == nullptr, version >= 9) << version;
+    });
+  }
+}
+
+// Reading filters makes no Surface; a mask is set by path and removed by null.
+TEST_F(ClassicClipPlay, FiltersReadMakesNoSurfaceAndMasksSet) {
+  start(8);
+  run([&] {
+    ScriptAtom list = callValue(417, clip(named("a")));
+    ScriptObject* array = classic::objectOfAtom(list);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->getLength(), 0);
+    ScriptAtom::setUndefined(list);
+    EXPECT_EQ(named("a")->props().surface, nullptr);
+    EXPECT_EQ(call(11, clip(named("a")), {text("b")}), "true");
+    EXPECT_EQ(named("a")->props().maskPartner, named("b"));
+    EXPECT_TRUE(named("b")->hasFlag(kIsMask));
+    EXPECT_EQ(call(11, clip(named("a")), {null()}), "true");
+    EXPECT_EQ(named("a")->props().maskPartner, nullptr);
+    EXPECT_EQ(call(11, clip(named("a")), {text("missing")}), "false");
+  });
+}
+
 // startDrag takes its bounds with ToInt32; stopDrag ends any drag.
 TEST_F(ClassicClipPlay, DragStartsAndStops) {
   start(8);
