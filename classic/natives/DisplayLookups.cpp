@@ -161,6 +161,7 @@ player::SObject* placeChildClip(ClassicNativeCall* call, int32_t mode, player::S
   CorePlayer* player = displayPlayerOf(call);
   if (!player || call->argc < (mode == kEmptyChildClip ? 2 : 3)) return nullptr;
   ClassicCalls& calls = call->player->calls();
+  ClassicPlayerServices& services = servicesOf(call);
   const int32_t first = mode == kEmptyChildClip ? 0 : 1;
   NativeText symbol(mode == kExportedChildClip ? calls.atomToNewText(call->arg(0)) : nullptr);
   HeldAtom name;
@@ -200,16 +201,34 @@ player::SObject* placeChildClip(ClassicNativeCall* call, int32_t mode, player::S
   record.name =
       static_cast<player::InstanceNaming*>(player)->makeNameAtom(nameText.text ? nameText.text : "");
   record.flags = player::kPlaceHasCharacter | player::kPlaceHasName | player::kPlaceByScript;
-  if (mode == kExportedChildClip && call->argc > 3) record.initObject = calls.toObject(call->arg(3));
+  // The initial properties are held across their stores, which may run
+  // script.
+  HeldAtom initial;
+  if (mode == kExportedChildClip && call->argc > 3) {
+    if (ScriptObject* object = calls.toObject(call->arg(3)))
+      ScriptAtom::setObject(initial.atom, object, services);
+  }
+  ScriptObject* initObject = objectOfAtom(initial.atom);
+  record.initObject = initObject;
   if (parentNode->props().clipDepth != 0) {
     record.clipDepth = uint16_t(parentNode->props().clipDepth);
     record.flags |= player::kPlaceHasClipDepth;
   }
   list->removeObjectAtDepth(parentNode, record.depth);
   player::SObject* placed = list->placeObject(parentNode, record);
-  if (oldActionContext(call)) return placed;
-  if (placed && placed->timeline())
-    ScriptAtom::initHandle(call->result, servicesOf(call), placed->timeline());
+  // Only a sprite has a timeline of its own; other nodes share their parent's.
+  player::ScriptThread* timeline = placed ? placed->timeline() : nullptr;
+  if (!timeline || displayNodeOf(call, timeline) != placed) return placed;
+  HeldAtom clip;
+  ScriptAtom::initHandle(clip.atom, services, timeline);
+  if (initObject) {
+    applyInitProperties(timeline, timelineObjectOf(call, timeline), initObject);
+    // The stores may have removed the clip: it is found again.
+    timeline = ScriptAtom::toScriptThread(clip.atom);
+    placed = displayNodeOf(call, timeline);
+    if (!placed) return nullptr;
+  }
+  if (!oldActionContext(call)) ScriptAtom::assign(call->result, clip.atom);
   return placed;
 }
 

@@ -204,6 +204,25 @@ TEST_F(ClassicClipPlay, AttachSymbolPlacesAtScriptDepthsWithinTheLimit) {
   });
 }
 
+// The initial properties of attachMovie: display properties go to the
+// node, the rest become variables of the clip.
+TEST_F(ClassicClipPlay, AttachSymbolAppliesInitialProperties) {
+  start(8);
+  run([&] {
+    ScriptObject* init = numbers({{"_x", 30}, {"_alpha", 50}, {"plain", 7}});
+    EXPECT_EQ(call(0, rootClip(), {text("Box"), text("set"), number(1), object(init)}), "clip _level0.set");
+    SObject* node = named("set");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->matrix().tx, 600);
+    EXPECT_DOUBLE_EQ(m_player->getDisplayProperty(node, m_player->specialPropertyIndex("_alpha")), 50);
+    auto* object = dynamic_cast<ScriptObject*>(node->timeline()->scriptObject());
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->findVariableNamed("_x"), nullptr);
+    EXPECT_EQ(object->findVariableNamed("_alpha"), nullptr);
+    EXPECT_NE(object->findVariableNamed("plain"), nullptr);
+  });
+}
+
 // An empty clip's character (id 65530) is made once per movie; a child of
 // a clip with a clip depth inherits it.
 TEST_F(ClassicClipPlay, EmptyClipsShareOneCharacter) {
