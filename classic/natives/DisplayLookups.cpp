@@ -157,11 +157,47 @@ void clipBoundsInSpace(ClassicNativeCall* call, bool edgeBounds) {
   object->setNumberNamed("yMax", bounds.ymax / kTwipsPerPixel);
 }
 
+player::SObject* placeScriptClip(ClassicNativeCall* call, player::SObject* parentNode,
+                                 player::PlaceObjectRecord& record, const ScriptAtom& name,
+                                 const ScriptAtom* initial) {
+  CorePlayer* player = displayPlayerOf(call);
+  player::DisplayList* list = parentNode ? parentNode->getDisplayList() : nullptr;
+  if (!player || !list) return nullptr;
+  ClassicCalls& calls = call->player->calls();
+  ClassicPlayerServices& services = servicesOf(call);
+  // Display nodes carry the player's own name atoms.
+  NativeText nameText(calls.atomToNewText(name));
+  record.name =
+      static_cast<player::InstanceNaming*>(player)->makeNameAtom(nameText.text ? nameText.text : "");
+  // The initial properties are held across their stores, which may run
+  // script.
+  HeldAtom held;
+  if (ScriptObject* object = initial ? calls.toObject(*initial) : nullptr)
+    ScriptAtom::setObject(held.atom, object, services);
+  ScriptObject* initObject = objectOfAtom(held.atom);
+  record.initObject = initObject;
+  list->removeObjectAtDepth(parentNode, record.depth);
+  player::SObject* placed = list->placeObject(parentNode, record);
+  // Only a sprite has a timeline of its own; other nodes share their parent's.
+  player::ScriptThread* timeline = placed ? placed->timeline() : nullptr;
+  if (!timeline || displayNodeOf(call, timeline) != placed) return placed;
+  HeldAtom clip;
+  ScriptAtom::initHandle(clip.atom, services, timeline);
+  if (initObject) {
+    applyInitProperties(timeline, timelineObjectOf(call, timeline), initObject);
+    // The stores may have removed the clip: it is found again.
+    timeline = ScriptAtom::toScriptThread(clip.atom);
+    placed = displayNodeOf(call, timeline);
+    if (!placed) return nullptr;
+  }
+  if (!oldActionContext(call)) ScriptAtom::assign(call->result, clip.atom);
+  return placed;
+}
+
 player::SObject* placeChildClip(ClassicNativeCall* call, int32_t mode, player::ScriptThread* parent) {
   CorePlayer* player = displayPlayerOf(call);
   if (!player || call->argc < (mode == kEmptyChildClip ? 2 : 3)) return nullptr;
   ClassicCalls& calls = call->player->calls();
-  ClassicPlayerServices& services = servicesOf(call);
   const int32_t first = mode == kEmptyChildClip ? 0 : 1;
   NativeText symbol(mode == kExportedChildClip ? calls.atomToNewText(call->arg(0)) : nullptr);
   HeldAtom name;
@@ -189,47 +225,18 @@ player::SObject* placeChildClip(ClassicNativeCall* call, int32_t mode, player::S
   }
   if (!character) return nullptr;
 
-  player::SObject* parentNode = displayNodeOf(call, parent);
-  player::DisplayList* list = parentNode ? parentNode->getDisplayList() : nullptr;
-  if (!list) return nullptr;
   player::PlaceObjectRecord record;
   player::matrixSetIdentity(&record.matrix, player);
   record.character = character;
   record.depth = int32_t(depth);
-  // Display nodes carry the player's own name atoms.
-  NativeText nameText(calls.atomToNewText(name.atom));
-  record.name =
-      static_cast<player::InstanceNaming*>(player)->makeNameAtom(nameText.text ? nameText.text : "");
   record.flags = player::kPlaceHasCharacter | player::kPlaceHasName | player::kPlaceByScript;
-  // The initial properties are held across their stores, which may run
-  // script.
-  HeldAtom initial;
-  if (mode == kExportedChildClip && call->argc > 3) {
-    if (ScriptObject* object = calls.toObject(call->arg(3)))
-      ScriptAtom::setObject(initial.atom, object, services);
-  }
-  ScriptObject* initObject = objectOfAtom(initial.atom);
-  record.initObject = initObject;
-  if (parentNode->props().clipDepth != 0) {
+  player::SObject* parentNode = displayNodeOf(call, parent);
+  if (parentNode && parentNode->props().clipDepth != 0) {
     record.clipDepth = uint16_t(parentNode->props().clipDepth);
     record.flags |= player::kPlaceHasClipDepth;
   }
-  list->removeObjectAtDepth(parentNode, record.depth);
-  player::SObject* placed = list->placeObject(parentNode, record);
-  // Only a sprite has a timeline of its own; other nodes share their parent's.
-  player::ScriptThread* timeline = placed ? placed->timeline() : nullptr;
-  if (!timeline || displayNodeOf(call, timeline) != placed) return placed;
-  HeldAtom clip;
-  ScriptAtom::initHandle(clip.atom, services, timeline);
-  if (initObject) {
-    applyInitProperties(timeline, timelineObjectOf(call, timeline), initObject);
-    // The stores may have removed the clip: it is found again.
-    timeline = ScriptAtom::toScriptThread(clip.atom);
-    placed = displayNodeOf(call, timeline);
-    if (!placed) return nullptr;
-  }
-  if (!oldActionContext(call)) ScriptAtom::assign(call->result, clip.atom);
-  return placed;
+  const ScriptAtom* initial = mode == kExportedChildClip && call->argc > 3 ? &call->argv[3] : nullptr;
+  return placeScriptClip(call, parentNode, record, name.atom, initial);
 }
 
 void convertClipPoint(ClassicNativeCall* call, bool toLocal) {

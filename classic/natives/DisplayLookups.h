@@ -20,6 +20,7 @@
 class CorePlayer;
 
 namespace player {
+struct PlaceObjectRecord;
 class SObject;
 class ScriptThread;
 }  // namespace player
@@ -89,6 +90,13 @@ enum ChildClipMode : int32_t {
 // and, unless the running code is of version 5 or less, makes the result
 // its handle; the new node, or null.
 player::SObject* placeChildClip(ClassicNativeCall* call, int32_t mode, player::ScriptThread* parent);
+// Places the record (character, depth, flags, matrix filled) as a new child
+// of parentNode named name (replacing the child at that depth), applies the
+// initial properties of the object of *initial (null: none) and makes the
+// result its handle as placeChildClip does; the new node, or null.
+player::SObject* placeScriptClip(ClassicNativeCall* call, player::SObject* parentNode,
+                                 player::PlaceObjectRecord& record, const ScriptAtom& name,
+                                 const ScriptAtom* initial);
 // Converts the "x" and "y" (numbers) of the point object of argument 0 in
 // place: the receiver clip's coordinates to the stage's, or with toLocal the
 // reverse; setters and watch points are not run.

@@ -127,6 +127,32 @@ void setMaskClip(ClipCall& c) {
   ScriptAtom::setBoolean(c.call->result, maskNode != nullptr);
 }
 
+void duplicateClip(ClipCall& c) {
+  if (c.argc() < 1) return;
+  HeldAtom name;
+  if (c.arg(0).kind() == kAtomName) ScriptAtom::assign(name.atom, c.arg(0));
+  else c.calls().atomToStringAtom(name.atom, c.arg(0));
+  const int64_t depth = (c.argc() > 1 ? int64_t(nativeInteger(c.calls(), c.arg(1))) : 0) + kScriptDepthOffset;
+  if (!isStringKind(name.atom) || !c.node || !c.node->parent() || !c.node->character()) return;
+  // The root timeline of a movie has no copy; negative depths read as
+  // unsigned are beyond the limit.
+  if (static_cast<player::ScriptThread*>(c.clip->movie()) == c.clip) return;
+  if (uint32_t(depth) > kMaxScriptDisplayDepth) return;
+  player::PlaceObjectRecord record;
+  record.character = c.node->character();
+  record.depth = int32_t(depth);
+  record.matrix = c.node->matrix();
+  record.colorTransform = c.node->props().colorTransform;
+  record.blendMode = c.node->props().blendMode;
+  record.flags = player::kPlaceHasCharacter | player::kPlaceHasName | player::kPlaceHasMatrix |
+                 player::kPlaceHasColorTransform | player::kPlaceByScript;
+  if (c.node->props().clipDepth != 0) {
+    record.clipDepth = uint16_t(c.node->props().clipDepth);
+    record.flags |= player::kPlaceHasClipDepth;
+  }
+  placeScriptClip(c.call, c.node->parent(), record, name.atom, c.argc() > 2 ? &c.call->argv[2] : nullptr);
+}
+
 void removeClip(ClipCall& c) {
   const int64_t limit = c.player->effectiveMovieVersion() > 8 ? 2130706416 : 1064960;
   const int64_t depth = c.node->depth();
@@ -411,6 +437,7 @@ const MethodRow kMethods[] = {
     {15, kNeedsClip, [](ClipCall& c) { c.clip->gotoFrameAndStop(std::max(c.clip->currentFrame - 1, 0)); }},
     {16, kNeedsClip, [](ClipCall& c) { gotoFrame(c, true); }},
     {17, kNeedsClip, [](ClipCall& c) { gotoFrame(c, false); }},
+    {18, kNeedsClip, duplicateClip},
     {19, kNeedsNode, removeClip},
     {20, kNeedsClip, startDrag},
     {21, kNeedsNothing, [](ClipCall& c) { c.player->pointer().stopDrag(); }},
@@ -433,6 +460,10 @@ const MethodRow kMethods[] = {
     {418, kNeedsNode, setFilters},
     {500, kNeedsNode, blendMode},
     {501, kNeedsNode, setBlendMode},
+    {503, kNeedsNode,
+     [](ClipCall& c) {
+       if (c.argc() > 0) c.node->setChildShapeFlag(c.calls().atomToBoolean(c.arg(0)));
+     }},
 };
 
 }  // namespace

@@ -223,6 +223,24 @@ TEST_F(ClassicClipPlay, AttachSymbolAppliesInitialProperties) {
   });
 }
 
+// duplicateMovieClip copies the clip's character and place at the new
+// depth, takes initial properties, and refuses the root timeline.
+TEST_F(ClassicClipPlay, DuplicateCopiesTheClip) {
+  start(8);
+  run([&] {
+    EXPECT_EQ(call(18, clip(named("a")), {text("copy"), number(2), object(numbers({{"_y", 5}}))}),
+              "clip _level0.copy");
+    SObject* copy = named("copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->depth(), 16386);
+    EXPECT_EQ(copy->character(), named("a")->character());
+    EXPECT_EQ(copy->matrix().tx, 2000);
+    EXPECT_EQ(copy->matrix().ty, 100);
+    EXPECT_EQ(call(18, rootClip(), {text("rootCopy"), number(3)}), "undefined");
+    EXPECT_EQ(call(18, clip(named("a")), {text("under"), number(-16385)}), "undefined");
+  });
+}
+
 // An empty clip's character (id 65530) is made once per movie; a child of
 // a clip with a clip depth inherits it.
 TEST_F(ClassicClipPlay, EmptyClipsShareOneCharacter) {
