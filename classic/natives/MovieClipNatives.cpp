@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "classic/calls/FilterScriptArrays.h"
@@ -23,8 +24,11 @@
 #include "player/display/DrawState.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
+#include "player/display/ScriptBitmapPart.h"
 #include "player/display/Surface.h"
+#include "render/bitmap/BitmapDataCore.h"
 #include "render/filters/SurfaceFilter.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -151,6 +155,66 @@ void duplicateClip(ClipCall& c) {
     record.flags |= player::kPlaceHasClipDepth;
   }
   placeScriptClip(c.call, c.node->parent(), record, name.atom, c.argc() > 2 ? &c.call->argv[2] : nullptr);
+}
+
+// The pixel-snapping names, compared exactly, by mode.
+struct SnappingName {
+  const char* name;
+  uint8_t mode;
+};
+constexpr SnappingName kSnappingNames[] = {
+    {"auto", player::ScriptBitmapPart::kSnapAuto},
+    {"always", player::ScriptBitmapPart::kSnapAlways},
+    {"never", player::ScriptBitmapPart::kSnapNever},
+};
+
+void attachBitmapData(ClipCall& c) {
+  ScriptAtom::setUndefined(c.call->result);
+  if (!c.call->timeline || c.argc() < 2) return;
+  render::BitmapDataCore* pixels = bitmapSourceOfValue(c.call, c.arg(0), false);
+  if (!pixels || !pixels->hasContent()) return;
+  const int64_t depth = int64_t(nativeInteger(c.calls(), c.arg(1))) + kScriptDepthOffset;
+  if (depth < 0) return;
+  uint8_t snapping = player::ScriptBitmapPart::kSnapAuto;
+  if (c.argc() > 2) {
+    NativeText text(c.calls().atomToNewText(c.arg(2)));
+    for (const SnappingName& n : kSnappingNames)
+      if (text.text && std::strcmp(text.text, n.name) == 0) {
+        snapping = n.mode;
+        break;
+      }
+  }
+  const bool smoothing = c.argc() > 3 && c.calls().atomToBoolean(c.arg(3));
+
+  // A private character for this one node, which owns it.
+  player::CharacterDefinition* character = player::CharacterDefinition::create();
+  character->init(c.call->timeline->movie(), player::kScriptBitmapObjectId, player::kBitmapObjectCharacter,
+                  255);
+  character->flags = player::CharacterDefinition::kPrivate;
+  character->bounds = character->edgeBounds = {0, pixels->width() * 20, 0, pixels->height() * 20};
+  auto* part = new player::ScriptBitmapPart();
+  character->kindData.bitmapSource = part;
+  part->bind(pixels);
+  part->pixelSnapping = snapping;
+  part->smoothing = smoothing;
+
+  player::PlaceObjectRecord record;
+  player::matrixSetIdentity(&record.matrix, c.player);
+  record.character = character;
+  record.depth = int32_t(depth);
+  record.flags = player::kPlaceHasCharacter | player::kPlaceHasName | player::kPlaceByScript;
+  player::DisplayList* list = c.node->getDisplayList();
+  player::SObject* placed = nullptr;
+  if (list) {
+    list->removeObjectAtDepth(c.node, record.depth);
+    placed = list->placeObject(c.node, record);
+  }
+  if (!placed) {
+    player::CharacterDefinition::destroy(character, nullptr);
+    return;
+  }
+  part->setNode(placed);
+  c.node->host()->playerRole().markSurfacesInUse();
 }
 
 void removeClip(ClipCall& c) {
@@ -444,6 +508,7 @@ const MethodRow kMethods[] = {
     {22, kNeedsNode, nextFreeDepth},
     {23, kNeedsNode, clipAtDepth},
     {24, kNeedsNothing, swfVersion},
+    {25, kNeedsNode, attachBitmapData},
     {26, kNeedsNothing, [](ClipCall& c) { clipBoundsInSpace(c.call, true); }},
     {200, kNeedsNode, tabIndex},
     {201, kNeedsNode, setTabIndex},

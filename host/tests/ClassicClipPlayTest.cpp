@@ -25,6 +25,8 @@
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/ScriptBitmapPart.h"
+#include "render/bitmap/BitmapDataCore.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "tools/moviewriter/Movie.h"
@@ -238,6 +240,34 @@ TEST_F(ClassicClipPlay, DuplicateCopiesTheClip) {
     EXPECT_EQ(copy->matrix().ty, 100);
     EXPECT_EQ(call(18, rootClip(), {text("rootCopy"), number(3)}), "undefined");
     EXPECT_EQ(call(18, clip(named("a")), {text("under"), number(-16385)}), "undefined");
+  });
+}
+
+// attachBitmap places a bitmap of a BitmapData object's pixels; the
+// snapping names compare case included, and script depth -16384 is the
+// lowest.
+TEST_F(ClassicClipPlay, AttachBitmapPlacesThePixels) {
+  start(8);
+  run([&] {
+    render::BitmapDataCore* pixels = render::BitmapDataCore::createForBitmapData(
+        rootNode()->host()->playerRole().rasterPlayer(), 4, 3, true, 0xFF00FF00);
+    ASSERT_NE(pixels, nullptr);
+    ScriptObject* data = numbers({});
+    data->replaceNativeData(classic::kBitmapDataObjectKind, pixels, classic::releaseBitmapCore);
+    EXPECT_EQ(call(25, rootClip(), {object(data), number(-16385)}), "undefined");
+    EXPECT_EQ(childAt(-1), nullptr);
+    call(25, rootClip(), {object(data), number(-16384), text("Always"), number(1)});
+    SObject* shown = childAt(0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->character()->kind, kBitmapObjectCharacter);
+    EXPECT_EQ(shown->character()->bounds.xmax, 80);
+    auto* part = scriptBitmapPart(shown->character());
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->core(), pixels);
+    EXPECT_EQ(part->pixelSnapping, ScriptBitmapPart::kSnapAuto);
+    EXPECT_TRUE(part->smoothing);
+    call(25, rootClip(), {object(data), number(1), text("always")});
+    EXPECT_EQ(scriptBitmapPart(childAt(16385)->character())->pixelSnapping, ScriptBitmapPart::kSnapAlways);
   });
 }
 
