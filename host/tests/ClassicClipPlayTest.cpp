@@ -18,6 +18,7 @@
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ScriptAtom.h"
 #include "classic/values/ScriptObject.h"
+#include "gc/roots/GCRoot.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "host/tests/BoxSprite.h"
 #include "host/tests/HeadlessPlayer.h"
@@ -65,6 +66,7 @@ std::vector<uint8_t> clipMovie(int32_t version) {
 class ClassicClipPlay : public ::testing::Test {
  protected:
   void start(int32_t version) {
+    if (played) played->usePlayer([&](CorePlayer&) { release(); });
     played = std::make_unique<HeadlessPlayer>();
     std::string error;
     ASSERT_TRUE(played->load(clipMovie(version), &error)) << error;
@@ -75,6 +77,10 @@ class ClassicClipPlay : public ::testing::Test {
     played->useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
       m_player = &player;
       m_calls = &paths.calls();
+      if (!m_keepRoot) {
+        m_keep.reserve(kKept);
+        m_keepRoot = std::make_unique<gc::GCRoot>(services().gc(), m_keep.data(), kKept * sizeof(void*));
+      }
       body();
     });
   }
@@ -104,14 +110,25 @@ class ClassicClipPlay : public ::testing::Test {
     ScriptAtom::initHandle(atom, services(), m_player->rootPlayer());
     return atom;
   }
+  // The values a case makes stay alive until its end: the fixture's
+  // vectors are no memory the collector scans, so their collected parts
+  // are kept in a root.
+  void keep(const ScriptAtom& atom) {
+    if (atom.kind() != classic::kAtomString && atom.kind() != classic::kAtomNumber &&
+        atom.kind() != classic::kAtomObject)
+      return;
+    if (m_keep.size() < kKept) m_keep.push_back(atom.untaggedPointer());
+  }
   ScriptAtom text(const char* value) {
     ScriptAtom atom;
     ScriptAtom::initStringFromText(atom, services(), value, services().codeVersion());
+    keep(atom);
     return atom;
   }
   ScriptAtom number(double value) {
     ScriptAtom atom;
     ScriptAtom::setNumber(atom, value, services());
+    keep(atom);
     return atom;
   }
   ScriptAtom null() {
@@ -130,6 +147,7 @@ class ClassicClipPlay : public ::testing::Test {
     for (auto& [name, value] : values) o->setNumberNamed(name, value);
     held.push_back(std::make_unique<classic::HeldAtom>());
     ScriptAtom::setObject(held.back()->atom, o, services());
+    keep(held.back()->atom);
     return o;
   }
   double numberOf(ScriptObject* o, const char* name) {
@@ -174,12 +192,21 @@ class ClassicClipPlay : public ::testing::Test {
     return out;
   }
 
+  void release() {
+    held.clear();
+    m_keepRoot.reset();
+    m_keep.clear();
+  }
+
+  static constexpr size_t kKept = 1 << 16;
   std::unique_ptr<HeadlessPlayer> played;
   std::vector<std::unique_ptr<classic::HeldAtom>> held;
+  std::vector<void*> m_keep;
+  std::unique_ptr<gc::GCRoot> m_keepRoot;
   CorePlayer* m_player = nullptr;
   classic::ClassicCalls* m_calls = nullptr;
   void TearDown() override {
-    if (played) played->usePlayer([&](CorePlayer&) { held.clear(); });
+    if (played) played->usePlayer([&](CorePlayer&) { release(); });
   }
 };
 
@@ -515,6 +542,84 @@ TEST_F(ClassicClipPlay, DragStartsAndStops) {
     EXPECT_EQ(m_player->pointer().dragTarget(), named("a"));
     call(21, number(0));
     EXPECT_EQ(m_player->pointer().dragTarget(), nullptr);
+  });
+}
+
+// A native that removes its own receiver's clip (removeMovieClip, an
+// attach or duplicate over its depth) reads nothing of it afterwards.
+TEST_F(ClassicClipPlay, NativesRemovingTheirReceiverReadNothingOfIt) {
+  start(9);
+  run([&] {
+    call(0, rootClip(), {text("Box"), text("self"), number(0)});
+    ScriptAtom self = clip(named("self"));
+    ScriptAtom again;
+    ScriptAtom::assign(again, self);
+    call(19, self);
+    EXPECT_EQ(named("self"), nullptr);
+    EXPECT_EQ(call(10, again), "undefined") << "the handle finds no clip";
+    call(0, rootClip(), {text("Box"), text("self"), number(0)});
+    call(0, clip(named("self")), {text("Box"), text("inner"), number(0)});
+    ScriptAtom::setUndefined(again);
+    // Duplicating over the receiver's own depth replaces the receiver.
+    EXPECT_EQ(call(18, clip(named("self")), {text("twin"), number(0)}), "clip _level0.twin");
+    EXPECT_EQ(named("self"), nullptr);
+  });
+}
+
+// Seeded calls of every method on clips, texts, numbers and objects, the
+// clips attached and removed as the calls go: none may fail or leave the
+// list inconsistent.
+TEST_F(ClassicClipPlay, SeededCallsOfEveryMethod) {
+  start(9);
+  run([&] {
+    const int32_t indexes[] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,
+                               16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  26,  27,  200, 201, 300, 301,
+                               401, 402, 403, 404, 405, 406, 417, 418, 419, 420, 500, 501, 502, 503, -1};
+    uint32_t seed = 266;
+    auto next = [&] {
+      seed = seed * 1103515245u + 12345u;
+      return seed >> 16;
+    };
+    auto value = [&]() -> ScriptAtom {
+      switch (next() % 10) {
+        case 0:
+          return text("a");
+        case 1:
+          return text("c");
+        case 2:
+          return text("Box");
+        case 3:
+          return number(double(int32_t(next() % 40) - 20));
+        case 4:
+          return number(2130706428.0 - 16384 + double(next() % 3));
+        case 5:
+          return object(numbers({{"x", 1}, {"y", 2}, {"width", 3}, {"height", 4}}));
+        case 6:
+          return null();
+        case 7:
+          return rootClip();
+        case 8: {
+          SObject* child = childAt(int32_t(16384 + next() % 4));
+          return child && child->timeline() ? clip(child) : ScriptAtom();
+        }
+        default:
+          return ScriptAtom();
+      }
+    };
+    for (int32_t i = 0; i < 3000; ++i) {
+      const int32_t index = indexes[next() % (sizeof indexes / sizeof indexes[0])];
+      ScriptAtom self = value();
+      std::vector<ScriptAtom> args;
+      const uint32_t count = next() % 5;
+      for (uint32_t k = 0; k < count; ++k) args.push_back(value());
+      ScriptAtom result = callValue(index, self, std::move(args));
+      ScriptAtom::setUndefined(result);
+    }
+    call(21, ScriptAtom());
+    for (SObject* node = rootNode()->firstChild(); node; node = node->nextSibling()) {
+      EXPECT_EQ(node->parent(), rootNode());
+      if (node->nextSibling()) EXPECT_LT(node->depth(), node->nextSibling()->depth());
+    }
   });
 }
 
