@@ -143,11 +143,13 @@ class ClassicClipPlay : public ::testing::Test {
   }
   // A plain object with the numbers.
   ScriptObject* numbers(std::vector<std::pair<const char*, double>> values) {
+    // Counted before its first store: a new object waits in the collector's
+    // zero-count table until something holds it.
     ScriptObject* o = classic::newScriptObject(services(), 0);
-    for (auto& [name, value] : values) o->setNumberNamed(name, value);
     held.push_back(std::make_unique<classic::HeldAtom>());
     ScriptAtom::setObject(held.back()->atom, o, services());
     keep(held.back()->atom);
+    for (auto& [name, value] : values) o->setNumberNamed(name, value);
     return o;
   }
   double numberOf(ScriptObject* o, const char* name) {
