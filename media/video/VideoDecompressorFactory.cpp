@@ -2,6 +2,7 @@
 #include "media/video/VideoDecompressorFactory.h"
 
 #include "media/video/SorensonVideoDecompressor.h"
+#include "media/video/ZLibVideoDecompressor.h"
 
 namespace media {
 
@@ -44,6 +45,7 @@ VideoDecoderKind embeddedDecoderKind(int32_t codec) {
 VideoDecompressorFactory::Makers VideoDecompressorFactory::builtInMakers() {
   Makers makers;
   makers.sorenson = makeSorensonDecompressor;
+  makers.screenVideo = makeScreenVideoDecompressor;
   return makers;
 }
 

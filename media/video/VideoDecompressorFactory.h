@@ -48,7 +48,8 @@ class VideoDecompressorFactory {
     Maker vp6 = nullptr;
   };
 
-  // The makers of the decoders this library has (Sorenson H.263 so far).
+  // The makers of the decoders this library has (Sorenson H.263 and
+  // screen video so far).
   static Makers builtInMakers();
 
   VideoDecompressorFactory() = default;
