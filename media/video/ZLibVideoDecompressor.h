@@ -33,6 +33,10 @@ class ZLibVideoDecompressor final : public VideoDecompressor, public BlockedCode
   // blocks only.
   int32_t decodeMessage(const VideoPacket& packet, int32_t flag) override;
   using VideoDecompressor::decodeMessage;
+  // The same into the target's frame bitmap.
+  int32_t decompressMessage(VideoFrameTarget* target, const VideoPacket& packet, bool decodeOnly) override {
+    return decodeFrame(target, packet.data, packet.length, decodeOnly) ? kNewPicture : kDecodedNothing;
+  }
   // Always null: the picture is copied into the frame bitmap.
   const YuvPicture* currentPicture(int32_t /*width*/, int32_t /*height*/) override { return nullptr; }
   uint32_t decodedFrames() override { return m_decodedFrames; }

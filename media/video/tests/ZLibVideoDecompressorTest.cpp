@@ -114,7 +114,10 @@ TEST(ZLibVideoDecompressorTest, FfmpegClipsOfBothVersionsDecodeExactly) {
     test::RecordingFrameTarget target;
     for (size_t n = 0; n < tags.size(); ++n) {
       SCOPED_TRACE("frame " + std::to_string(n));
-      ASSERT_TRUE(decoder->decompressFrame(&target, tags[n].data.data(), tags[n].data.size()));
+      // A stream's path: the message through the base's operation.
+      VideoDecompressor& base = *decoder.decoder;
+      const VideoPacket packet{tags[n].data.data(), uint32_t(tags[n].data.size()), 0};
+      ASSERT_EQ(base.decompressMessage(&target, packet, false), VideoDecompressor::kNewPicture);
       ASSERT_EQ(target.bitmap.format, render::kBitmap32Bit);
       ASSERT_EQ(target.bitmap.width, row.width);
       ASSERT_EQ(target.bitmap.height, row.height);
