@@ -74,6 +74,9 @@ class DisplayScriptSeams {
   // The video consumer list of a script NetStream's native stream; null
   // when it has none. The base knows no native streams.
   virtual net::VideoConsumerThreadList* videoConsumersOf(ScriptObject* /*netStream*/) { return nullptr; }
+  // Whether the stream's server granted reading its video's pixels (the
+  // "|RtmpSampleAccess" message); the base grants nothing.
+  virtual bool videoSampleAccess(ScriptObject* /*netStream*/) { return false; }
 
   // ---- the default context menu's text queries ----
   enum class TextQuery : uint8_t { kCanCut, kCanCopy, kCanPaste, kCanClear };

@@ -8,6 +8,7 @@
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/core/PlayerToplevel.h"
 #include "binding/display/DisplaySeams.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "media/messages/TCMessage.h"
 #include "media/video/VideoDecompressor.h"
 #include "net/media/stream/StreamConsumers.h"
@@ -115,6 +116,7 @@ VideoObject::VideoObject(VTable* ivtable, ScriptObject* prototype)
 
 VideoObject::~VideoObject() {
   m_view.reset();
+  gc::releaseRCPointer(&m_netStream);
   m_requestedWidth = 0;
   m_requestedHeight = 0;
 }
@@ -217,11 +219,13 @@ void VideoObject::attachNetStream(ScriptObject* netStream) {
   if (!coreObject()) return;
   if (!netStream) {
     m_view->detach();
+    gc::writeBarrierRC(&m_netStream, static_cast<ScriptObject*>(nullptr));
     return;
   }
   net::VideoConsumerThreadList* list = seams().videoConsumersOf(netStream);
   if (!list) return;
   m_view->attach(list);
+  gc::writeBarrierRC(&m_netStream, netStream);
 }
 
 }  // namespace velmora

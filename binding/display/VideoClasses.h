@@ -57,6 +57,9 @@ class VideoObject : public DisplayObject {
   // The consumer list the view is registered with (null: none) and the
   // attachment's state bits.
   net::VideoConsumerThreadList* attachedConsumers() const;
+  // The NetStream attached last (null: none), whose sample access decides
+  // whether BitmapData.draw may read the Video's pixels.
+  ScriptObject* attachedNetStream() const { return m_netStream; }
   uint32_t videoState() const;
   // The view a stream presents to (made with the object), as the stream's
   // consumer and as its decoder's target.
@@ -70,6 +73,7 @@ class VideoObject : public DisplayObject {
   int32_t m_requestedWidth = 0;
   int32_t m_requestedHeight = 0;
   std::unique_ptr<VideoStreamView> m_view;
+  ScriptObject* m_netStream = nullptr;  // counted
 };
 
 class VideoClass final : public PlainDisplayClass<VideoObject, false> {

@@ -2,13 +2,15 @@
 // and the character made for it, the flags byte's smoothing and clamped
 // deblocking, attaching streams (once each, null harmless, a new stream
 // replacing the old), and a decoded frame landing in the node's frame
-// bitmap, read back by videoWidth and zeroed whole by clear.
+// bitmap, read back by videoWidth and zeroed whole by clear; the draw
+// access of a Video by its stream's sample access.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "binding/display/PlayerDrawAccess.h"
 #include "binding/display/VideoClasses.h"
 #include "binding/display/tests/DisplayFixture.h"
 #include "media/video/ZLibVideoDecompressor.h"
@@ -173,6 +175,27 @@ TEST_F(VideoClassesTest, AFrameShowsInTheNodeAndClearZeroesItWhole) {
     consumer.setVideoDecompressor(nullptr);
     EXPECT_EQ(decoder->refCount(), 1);
     decoder->release();
+  });
+}
+
+TEST_F(VideoClassesTest, DrawingAVideoFollowsItsStreamsSampleAccess) {
+  RecordingConsumers consumers;
+  inCore([&] {
+    auto code = runAs(ownContext);
+    PlayerDrawAccess access(*core);
+    VideoObject* v = video();
+    player::SObject* node = v->coreObject();
+    EXPECT_EQ(access.contentOf(node, ownContext).refusal, 0) << "no stream: nothing of another sandbox";
+    seams().videoConsumers = &consumers;
+    v->attachNetStream(object<ContainerObject>());
+    const player::DrawAccessPolicy::Content refused = access.contentOf(node, ownContext);
+    EXPECT_EQ(refused.refusal, 2123);
+    EXPECT_EQ(refused.url, "unknown URL");
+    seams().sampleAccess = true;
+    EXPECT_EQ(access.contentOf(node, ownContext).refusal, 0);
+    seams().sampleAccess = false;
+    v->attachNetStream(nullptr);
+    EXPECT_EQ(access.contentOf(node, ownContext).refusal, 0);
   });
 }
 
