@@ -26,6 +26,10 @@ class SObject;
 class ScriptPlayer;
 }  // namespace player
 
+namespace net {
+class VideoConsumerThreadList;
+}  // namespace net
+
 namespace velmora {
 
 class AvmCore;
@@ -65,6 +69,14 @@ class DisplayScriptSeams {
   // (2, 16 and 32 make it a root); 0 when unknown. The base answers the
   // content kind of the load whose content the node shows.
   virtual int32_t loadedContentCode(player::SObject* bitmapNode);
+
+  // ---- streams ----
+  // The video consumer list of a script NetStream's native stream; null
+  // when it has none. The base knows no native streams.
+  virtual net::VideoConsumerThreadList* videoConsumersOf(ScriptObject* /*netStream*/) { return nullptr; }
+  // Whether the stream's server granted reading its video's pixels (the
+  // "|RtmpSampleAccess" message); the base grants nothing.
+  virtual bool videoSampleAccess(ScriptObject* /*netStream*/) { return false; }
 
   // ---- the default context menu's text queries ----
   enum class TextQuery : uint8_t { kCanCut, kCanCopy, kCanPaste, kCanClear };

@@ -5,8 +5,9 @@
 // A node's content is that of its script object's context when it has one
 // (given to it, else its maker's), else that of the movie of its timeline;
 // a node with neither passes. A
-// video object passes without a context: no stream can be attached to one
-// in this player, so it shows nothing of another sandbox. No domain policy
+// video object passes without a context unless a NetStream is attached
+// whose server did not grant sample access: that one is refused (#2123).
+// No domain policy
 // objects exist, so every domain decision is left open, and content of a
 // context other than the caller's is read only where the context's access
 // check allows it.

@@ -1,5 +1,5 @@
 // The screen-video block grid: building it from a frame and block size,
-// walking it and freeing it; the blocks' records; the key-frame query.
+// walking it and freeing it; the blocks' records.
 #include "media/video/BlockedCodec.h"
 
 #include "gc/alloc/SystemMemory.h"
@@ -100,10 +100,6 @@ void BlockedCodec::freeBlocks() {
   }
   m_columns = 0;
   m_rows = 0;
-}
-
-bool ZLibVideoDecompressor::isKeyFrame(const uint8_t* packet, size_t length) {
-  return length >= 5 && (packet[0] & 0xF0) == 0x10;
 }
 
 }  // namespace media

@@ -113,14 +113,4 @@ class BlockedCodec {
   ScreenVideoBlock** m_ppBlocks = nullptr;
 };
 
-// The screen-video decoder of the FLV screen-video codecs; its decoding
-// comes with the decoder itself. The key-frame query reads only the
-// packet's first byte.
-class ZLibVideoDecompressor {
- public:
-  // A packet of at least 5 bytes whose frame type (high four bits of the
-  // first byte) is 1.
-  static bool isKeyFrame(const uint8_t* packet, size_t length);
-};
-
 }  // namespace media

@@ -19,9 +19,15 @@ void SorensonVideoDecompressor::rebuildCore(int32_t width, int32_t height) {
 }
 
 int32_t SorensonVideoDecompressor::decodeMessage(const VideoPacket& packet, int32_t /*flag*/) {
+  return decompressMessage(nullptr, packet, true);
+}
+
+int32_t SorensonVideoDecompressor::decompressMessage(VideoFrameTarget* target, const VideoPacket& packet,
+                                                     bool decodeOnly) {
   if (packet.length == 0 || packet.data[0] < 16) return kDecodedNothing;
-  return decodePicture(nullptr, nullptr, packet.data + 1, packet.length - 1, false, true) ? kNewPicture
-                                                                                          : kDecodedNothing;
+  return decodePicture(target, nullptr, packet.data + 1, packet.length - 1, false, decodeOnly)
+             ? kNewPicture
+             : kDecodedNothing;
 }
 
 bool SorensonVideoDecompressor::decodePicture(VideoFrameTarget* target, VideoRenderContext* renderContext,

@@ -38,6 +38,8 @@ class SorensonVideoDecompressor final : public VideoDecompressor {
   // decoded picture.
   bool decodePicture(VideoFrameTarget* target, VideoRenderContext* renderContext, const uint8_t* data,
                      size_t length, bool allowDirect, bool decodeOnly);
+  // A stream's message decoded into the target's 32-bit frame bitmap.
+  int32_t decompressMessage(VideoFrameTarget* target, const VideoPacket& packet, bool decodeOnly) override;
   // A movie's embedded frame: converted into the target's 32-bit bitmap.
   // The renderer samples frame bitmaps of their own pixels only (no render
   // context supplies a movie's frames), so the frame is never left to the

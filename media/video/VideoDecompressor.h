@@ -152,6 +152,14 @@ class VideoDecompressor {
   virtual bool decompressFrame(VideoFrameTarget* /*target*/, const uint8_t* /*data*/, size_t /*length*/) {
     return false;
   }
+  // A stream's video message (the video byte first) decoded for a display
+  // object: its frame bitmap receives the picture unless decodeOnly or
+  // the decoder keeps the picture for the renderer's fetches. The base
+  // decodes the message alone. A DecodeResult.
+  virtual int32_t decompressMessage(VideoFrameTarget* /*target*/, const VideoPacket& packet,
+                                    bool /*decodeOnly*/) {
+    return decodeMessage(packet);
+  }
   // Whether an embedded frame starts a picture that needs no earlier one
   // (the base cannot tell, so every frame is one).
   virtual bool isKeyFrame(const uint8_t* /*data*/, size_t /*length*/) { return true; }

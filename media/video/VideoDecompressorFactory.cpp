@@ -3,6 +3,7 @@
 
 #include "media/video/SorensonVideoDecompressor.h"
 #include "media/video/VP6VideoDecompressor.h"
+#include "media/video/ZLibVideoDecompressor.h"
 
 namespace media {
 
@@ -46,6 +47,7 @@ VideoDecompressorFactory::Makers VideoDecompressorFactory::builtInMakers() {
   Makers makers;
   makers.sorenson = makeSorensonDecompressor;
   makers.vp6 = makeVp6Decompressor;
+  makers.screenVideo = makeScreenVideoDecompressor;
   return makers;
 }
 

@@ -48,7 +48,8 @@ class VideoDecompressorFactory {
     Maker vp6 = nullptr;
   };
 
-  // The makers of the decoders this library has (Sorenson H.263 and VP6).
+  // The makers of the decoders this library has (Sorenson H.263, VP6 and
+  // screen video).
   static Makers builtInMakers();
 
   VideoDecompressorFactory() = default;

@@ -92,6 +92,11 @@ struct FakeDisplaySeams : DisplayScriptSeams {
     made.init(nullptr, id, kind, 0);
     return &made;
   }
+  // Every NetStream a Video attaches shows the test's consumer list.
+  net::VideoConsumerThreadList* videoConsumersOf(ScriptObject*) override { return videoConsumers; }
+  net::VideoConsumerThreadList* videoConsumers = nullptr;
+  bool videoSampleAccess(ScriptObject*) override { return sampleAccess; }
+  bool sampleAccess = false;
   // The code a test gives, else the player's own answer.
   int32_t loadedContentCode(player::SObject* node) override {
     return contentCode ? contentCode : DisplayScriptSeams::loadedContentCode(node);

@@ -15,6 +15,7 @@
 // shows its up state.
 #include "library/player/bodies/PlayerBodies.h"
 #include "library/player/playerAbc/display/DisplayObjects.h"
+#include "library/player/playerAbc/system/MediaClasses.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
@@ -51,6 +52,13 @@ Atom Methods::Bitmap_ctor(MethodEnv* env, ScriptObject* self, ScriptObject* bitm
   constructBase(env, self);
   callByName<AotValueKind::kVoid>(env, mn::Bitmap_native_ctor, self, objectAtom(bitmapData),
                                   stringAtom(pixelSnapping), booleanAtom(smoothing));
+  return kAtomUndefined;
+}
+
+Atom Methods::Video_ctor(MethodEnv* env, ScriptObject* self, int32_t width, int32_t height) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  constructBase(env, self);
+  callByName<AotValueKind::kVoid>(env, mn::Video_nativeCtor, self, width, height);
   return kAtomUndefined;
 }
 

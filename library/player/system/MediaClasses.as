@@ -268,18 +268,28 @@ package plumo.media {
 package plumo.media {
     import plumo.display.DisplayObject;
     import plumo.net.NetStream;
-    [ClassId(392)] [StoreConstants] [native(cls="VideoClass", pending)]
+    [ClassId(392)] [StoreConstants] [native(cls="VideoClass", instance="VideoObject")]
     public class Video extends DisplayObject {
-        public function Video(width:int = 320, height:int = 240);
-        [CppName("Video_nativeCtor")] private native function ctor(width:int, height:int):void;
+        [Body] public function Video(width:int = 320, height:int = 240);
+        [CppName("Video_nativeCtor")] [Handler(member="VideoObject::ctor")]
+        private native function ctor(width:int, height:int):void;
+        [Handler(member="VideoObject::deblocking")]
         public native function get deblocking():int;
+        [Handler(member="VideoObject::setDeblocking")]
         public native function set deblocking(value:int):void;
+        [Handler(member="VideoObject::smoothing")]
         public native function get smoothing():Boolean;
+        [Handler(member="VideoObject::setSmoothing")]
         public native function set smoothing(value:Boolean):void;
+        [Handler(member="VideoObject::videoWidth")]
         public native function get videoWidth():int;
+        [Handler(member="VideoObject::videoHeight")]
         public native function get videoHeight():int;
+        [Handler(member="VideoObject::clear")]
         public native function clear():void;
+        [Handler(member="VideoObject::attachNetStream")]
         public native function attachNetStream(netStream:NetStream):void;
+        [Handler(member="VideoObject::attachCamera")]
         public native function attachCamera(camera:Camera):void;
     }
 }

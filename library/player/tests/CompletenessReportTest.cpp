@@ -737,6 +737,7 @@ constexpr uint32_t kBodies[] = {
     m::DisplayObjectContainer_ctor,
     m::Sprite_ctor,
     m::Bitmap_ctor,
+    m::Video_ctor,
     m::InteractiveObject_ctor,
     m::DisplayObject_hitTestObject,
     m::DisplayObject_hitTestPoint,
@@ -1111,6 +1112,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Graphics_clear, m::Graphics_drawTriangles},
       {m::Shape_get_graphics, m::Shape_get_graphics},
       {m::Bitmap_native_ctor, m::Bitmap_set_bitmapData},
+      {m::Video_nativeCtor, m::Video_attachCamera},
       {m::Shader_get_data, m::Shader_set_precisionHint},
       {m::ShaderParameter_get_value, m::ShaderParameter_get_index},
       {m::ShaderInput_get_input, m::ShaderInput_get_index},
@@ -1293,6 +1295,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {7, "SoundMixer"},
       {6, "SoundChannel"},
       {11, "Sound's load, url, length, buffering, byte counts, id3, play, close and extract"},
+      {10, "Video"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -1301,7 +1304,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 11u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 10u);
 }
 
 }  // namespace

@@ -358,6 +358,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
   // The classes whose native types are written: sized entries, no longer pending.
   const std::set<uint32_t> written = {
       p::cls::Collator,
+      p::cls::Video,
       p::cls::LocaleID,
       p::cls::StringTools,
       p::cls::DateTimeFormatter,

@@ -1,7 +1,7 @@
 // The screen-video block grid: the rounded-up division that sizes it, the
 // grid's geometry for a frame size, the sizes a stream may not describe,
 // walking and freeing it (the address sanitizer checks each buffer is freed
-// once), and the decoder's key-frame query.
+// once).
 #include "media/video/BlockedCodec.h"
 
 #include <gtest/gtest.h>
@@ -34,20 +34,6 @@ TEST(BlockedCodecTest, CeilDivideRoundsUpAndKeepsTheRemainder) {
         << row.value << "/" << row.divisor;
     EXPECT_EQ(remainder, row.remainder) << row.value << "/" << row.divisor;
   }
-}
-
-TEST(BlockedCodecTest, KeyFramesNeedFiveBytesAndFrameTypeOne) {
-  struct Row {
-    std::vector<uint8_t> packet;
-    bool key;
-  };
-  const Row rows[] = {
-      {{0x1F, 0, 0, 0}, false},    {{0x13, 0, 0, 0}, false},      {{0x1F, 0, 0, 0, 0}, true},
-      {{0x2F, 0, 0, 0, 0}, false}, {{0x10, 1, 2, 3, 4, 5}, true}, {{0x03, 0, 0, 0, 0}, false},
-  };
-  for (const Row& row : rows)
-    EXPECT_EQ(ZLibVideoDecompressor::isKeyFrame(row.packet.data(), row.packet.size()), row.key)
-        << int(row.packet[0]) << " in " << row.packet.size() << " bytes";
 }
 
 TEST(BlockedCodecTest, AFreshStateHasNoGridAndDefaultBlocks) {

@@ -89,8 +89,11 @@ TEST(SorensonVideoDecompressorTest, AClipDecodesThroughMessagesAndIntoTheFrameBi
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->width, 176);
     EXPECT_GE(test::comparePlanes(pictureOf(*picture), clip.frames[i]).psnr, 50.0);
-    // Into a 32-bit frame bitmap: the same picture converted.
-    ASSERT_TRUE(movie->decodePicture(&target, nullptr, tag.data() + 1, tag.size() - 1, false, false));
+    // Into a 32-bit frame bitmap, the message through the base's
+    // operation (a Video's path): the same picture converted.
+    VideoDecompressor& viewDecoder = *movie.decoder;
+    ASSERT_EQ(viewDecoder.decompressMessage(&target, {tag.data(), uint32_t(tag.size()), 0}, false),
+              VideoDecompressor::kNewPicture);
     ASSERT_EQ(target.bitmap.width, 176);
     ASSERT_EQ(target.bitmap.height, 144);
     ASSERT_EQ(target.bitmap.format, render::kBitmap32Bit);
