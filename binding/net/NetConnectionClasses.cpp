@@ -102,7 +102,12 @@ NetConnectionObject::NetConnectionObject(VTable* ivtable, ScriptObject* prototyp
 }
 
 NetConnectionObject::~NetConnectionObject() {
-  classic::clearConnectionScriptSide(bridgedObject());
+  // The peer stops naming this side. A collection that finalizes this
+  // object may have finalized an unmarked peer before it, and the
+  // collector's teardown finalizes everything: only a live peer is told.
+  classic::ScriptObject* peer = bridgedObject();
+  const bool peerLive = peer && !gc()->destroying() && (!gc()->sweeping() || gc::GC::isMarked(peer));
+  if (peerLive) classic::clearConnectionScriptSide(peer);
   releaseAtomSlot(&m_unconnectedPeerStreams);
   releaseAtomSlot(&m_client);
 }
