@@ -14,23 +14,23 @@
 namespace media {
 namespace {
 
-using vp6::test::FrameSpec;
+using vp6::test::FrameLayout;
 using vp6::test::offsetsA;
 using vp6::test::offsetsB;
 using vp6::test::writeFrame;
 
-FrameSpec keyFrame(int mbRows = 2, int mbColumns = 3) {
-  FrameSpec spec;
-  spec.mbRows = mbRows;
-  spec.mbColumns = mbColumns;
-  spec.offsets = offsetsA;
-  return spec;
+FrameLayout keyFrame(int mbRows = 2, int mbColumns = 3) {
+  FrameLayout layout;
+  layout.mbRows = mbRows;
+  layout.mbColumns = mbColumns;
+  layout.offsets = offsetsA;
+  return layout;
 }
-FrameSpec interFrame() {
-  FrameSpec spec;
-  spec.key = false;
-  spec.offsets = offsetsB;
-  return spec;
+FrameLayout interFrame() {
+  FrameLayout layout;
+  layout.key = false;
+  layout.offsets = offsetsB;
+  return layout;
 }
 
 // A stream message: video byte (frame type, codec), crop byte, VP6 data.
@@ -119,7 +119,7 @@ TEST(VP6VideoDecompressorTest, TheCropByteSetsTheDisplaySize) {
 
 TEST(VP6VideoDecompressorTest, TheAlphaStreamBecomesTheAlphaPlane) {
   Decoder d(nullptr, 2);
-  FrameSpec alpha = keyFrame();
+  FrameLayout alpha = keyFrame();
   alpha.offsets = offsetsB;
   const std::vector<uint8_t> colour = writeFrame(keyFrame()), alphaFrame = writeFrame(alpha);
   ASSERT_EQ(d->decodeMessage(alphaMessage(colour, alphaFrame, 0).packet()), 1);

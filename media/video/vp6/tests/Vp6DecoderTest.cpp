@@ -16,7 +16,7 @@
 namespace media::vp6 {
 namespace {
 
-using test::FrameSpec;
+using test::FrameLayout;
 using test::madeUpVp6FormatTables;
 using test::offsetsA;
 using test::offsetsB;
@@ -53,9 +53,9 @@ int clampSample(int value) { return std::clamp(value, 0, 255); }
 
 TEST(Vp6DecoderTest, AKeyFrameDecodesToItsDescribedPicture) {
   Core core;
-  FrameSpec spec;
-  spec.offsets = offsetsA;
-  ASSERT_EQ(core.decode(writeFrame(spec)), 0);
+  FrameLayout layout;
+  layout.offsets = offsetsA;
+  ASSERT_EQ(core.decode(writeFrame(layout)), 0);
   ASSERT_EQ(core.fetch(48, 32), 0);
   EXPECT_EQ(core.handle->width, 48);
   EXPECT_EQ(core.handle->height, 32);
@@ -73,10 +73,10 @@ TEST(Vp6DecoderTest, AKeyFrameDecodesToItsDescribedPicture) {
 
 TEST(Vp6DecoderTest, InterFramesAddTheirResidualsToThePreviousFrame) {
   Core core;
-  FrameSpec key;
+  FrameLayout key;
   key.offsets = offsetsA;
   ASSERT_EQ(core.decode(writeFrame(key)), 0);
-  FrameSpec inter;
+  FrameLayout inter;
   inter.key = false;
   inter.offsets = offsetsB;
   ASSERT_EQ(core.decode(writeFrame(inter)), 0);
@@ -94,7 +94,7 @@ TEST(Vp6DecoderTest, InterFramesAddTheirResidualsToThePreviousFrame) {
 
 TEST(Vp6DecoderTest, HeadersGiveSizesAndFailAsTheyShould) {
   Core core;
-  FrameSpec big;
+  FrameLayout big;
   big.mbRows = 15;
   big.mbColumns = 20;
   const std::vector<uint8_t> frame = writeFrame(big);
@@ -105,11 +105,11 @@ TEST(Vp6DecoderTest, HeadersGiveSizesAndFailAsTheyShould) {
 
   struct Case {
     const char* name;
-    FrameSpec spec;
+    FrameLayout layout;
   } failures[] = {{"inter first", {false}}, {"sub-version 9", {true, 2, 3, 9}}, {"no rows", {true, 0, 3}}};
   for (const Case& c : failures) {
     Core fresh;
-    EXPECT_EQ(fresh.decode(writeFrame(c.spec)), kVp6ErrorFrame) << c.name;
+    EXPECT_EQ(fresh.decode(writeFrame(c.layout)), kVp6ErrorFrame) << c.name;
     EXPECT_EQ(fresh.fetch(0, 0), kVp6ErrorFrame) << c.name;
   }
   // Interlaced frames are invalid too.
@@ -139,7 +139,7 @@ TEST(Vp6DecoderTest, BuffersAreRebuiltOnlyForANewSize) {
   ASSERT_EQ(core.decode(writeFrame({})), 0);
   ASSERT_EQ(core.decode(writeFrame({false})), 0);
   EXPECT_EQ(vp6BufferBuilds(decoder), 1);
-  FrameSpec other;
+  FrameLayout other;
   other.mbRows = 3;
   other.mbColumns = 2;
   other.offsets = offsetsB;
@@ -160,9 +160,9 @@ TEST(Vp6DecoderTest, TheShippedRecordFailsFramesThatNeedAbsentValues) {
 
 TEST(Vp6DecoderTest, AFetchedPictureConvertsThroughTheTable) {
   Core core;
-  FrameSpec spec;
-  spec.offsets = offsetsA;
-  ASSERT_EQ(core.decode(writeFrame(spec)), 0);
+  FrameLayout layout;
+  layout.offsets = offsetsA;
+  ASSERT_EQ(core.decode(writeFrame(layout)), 0);
   std::vector<uint32_t> pixels(40 * 30);
   FrameOutput output{kFrameOutputArgb32, 40, 30, false, 40 * 4, reinterpret_cast<uint8_t*>(pixels.data())};
   ASSERT_EQ(getVp6Picture(core.handle, &output, 40, 30), 0);

@@ -24,7 +24,7 @@ constexpr int kQuantiser = 63;  // DC factor 8: a DC of 4k adds k
 // column and row of that plane.
 using BlockOffsets = std::function<int(int plane, int bx, int by)>;
 
-struct FrameSpec {
+struct FrameLayout {
   bool key = true;
   int mbRows = 2, mbColumns = 3;
   int subVersion = kSubVersion;
@@ -35,14 +35,14 @@ struct FrameSpec {
 // A frame whose coefficients sit in their own partition; every
 // macroblock of an inter frame is "no vector, previous frame" (all the
 // main partition's later decisions read 0).
-inline std::vector<uint8_t> writeFrame(const FrameSpec& spec) {
+inline std::vector<uint8_t> writeFrame(const FrameLayout& layout) {
   Vp6BoolEncoder main;
-  if (spec.key) {
-    for (int value : {spec.mbRows, spec.mbColumns, spec.mbRows, spec.mbColumns})
+  if (layout.key) {
+    for (int value : {layout.mbRows, layout.mbColumns, layout.mbRows, layout.mbColumns})
       main.literal(8, uint32_t(value));
     main.literal(2, 0);
   } else {
-    main.bit(spec.goldenRefresh ? 1 : 0);
+    main.bit(layout.goldenRefresh ? 1 : 0);
   }
   main.bit(0);  // boolean-coded coefficients
   std::vector<uint8_t> mainBytes = main.bytes();
@@ -50,19 +50,19 @@ inline std::vector<uint8_t> writeFrame(const FrameSpec& spec) {
 
   Vp6CoefficientModels models;
   VP6BoolDecoder zeros(std::span<const uint8_t>{});
-  updateVp6CoefficientModels(zeros, models, true, spec.subVersion, madeUpVp6FormatTables());
+  updateVp6CoefficientModels(zeros, models, true, layout.subVersion, madeUpVp6FormatTables());
   Vp6BoolEncoder coefficients;
   Vp6DcPredictor predictor;
-  predictor.startFrame(spec.mbColumns * 2, spec.subVersion);
-  const uint8_t reference = spec.key ? 0 : 1;
-  for (int row = 0; row < spec.mbRows; ++row) {
+  predictor.startFrame(layout.mbColumns * 2, layout.subVersion);
+  const uint8_t reference = layout.key ? 0 : 1;
+  for (int row = 0; row < layout.mbRows; ++row) {
     predictor.startRow();
-    for (int column = 0; column < spec.mbColumns; ++column) {
+    for (int column = 0; column < layout.mbColumns; ++column) {
       for (int block = 0; block < 6; ++block) {
         const int plane = block < 4 ? 0 : block - 3;
         const int bx = block < 4 ? column * 2 + (block & 1) : column;
         const int by = block < 4 ? row * 2 + (block >> 1) : row;
-        const int wanted = 4 * spec.offsets(plane, bx, by);
+        const int wanted = 4 * layout.offsets(plane, bx, by);
         Vp6DcPredictor probe = predictor;
         Vp6Coefficients predicted{};
         probe.predict(block, column, reference, predicted);
@@ -77,8 +77,8 @@ inline std::vector<uint8_t> writeFrame(const FrameSpec& spec) {
   const std::vector<uint8_t> coefficientBytes = coefficients.bytes();
 
   std::vector<uint8_t> frame;
-  frame.push_back(uint8_t((spec.key ? 0 : 0x80) | kQuantiser << 1 | 1));
-  if (spec.key) frame.push_back(uint8_t(spec.subVersion << 3));
+  frame.push_back(uint8_t((layout.key ? 0 : 0x80) | kQuantiser << 1 | 1));
+  if (layout.key) frame.push_back(uint8_t(layout.subVersion << 3));
   const size_t offset = frame.size() + 2 + mainBytes.size();
   frame.push_back(uint8_t(offset >> 8));
   frame.push_back(uint8_t(offset));
