@@ -221,6 +221,9 @@ bool PlayerVariableLookup::lookupVariable(ScriptObject* object, const ScriptAtom
   ClassicPlayerServices& services = m_calls.services();
   const int32_t running = services.runningContextVersion();
   const int32_t version = running > 0 ? running : services.activeVersion();
+  // A getter found on a prototype runs on the object the lookup started
+  // from, as a getter of the object's own would.
+  ScriptObject* const receiver = object;
   for (int32_t steps = 0; object; ++steps) {
     if (steps >= ScriptObject::kPrototypeLimit) {
       m_tooDeep = true;
@@ -246,7 +249,7 @@ bool PlayerVariableLookup::lookupVariable(ScriptObject* object, const ScriptAtom
         return true;
       }
       ++guard;
-      m_calls.callFunction(getter, object, {}, out, true);
+      m_calls.callFunction(getter, receiver, {}, out, true);
       // The getter may have removed its own record: read it again.
       if (ScriptAccessorRecord* again = object->findAccessorRecord(name)) {
         uint8_t& count = version >= 7 ? again->depth : again->busy;

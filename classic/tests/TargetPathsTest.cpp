@@ -542,6 +542,29 @@ TEST_F(PathsTest, TheVariableLookup) {
   names->current = nullptr;
 }
 
+// A getter found on a prototype runs with the object the lookup started
+// from as this, so it reads that object's own state.
+TEST_F(PathsTest, APrototypeGetterRunsOnTheObjectLookedUp) {
+  PlayerVariableLookup lookup(*calls);
+  ScriptObject* prototype = object();
+  ScriptObject* getter = native([](ScriptObject*, void* record) {
+    auto* call = static_cast<NativeCallInfo*>(record);
+    ScriptObject* self = objectOfAtom(call->thisValue);
+    ScriptProperty* own = self ? self->findVariable(call->player->nameAtom("own")) : nullptr;
+    if (own) ScriptAtom::assign(call->result, own->value);
+  });
+  ASSERT_TRUE(prototype->addProperty(name("size"), value(getter), ScriptAtom{}, 0));
+  ScriptObject* instance = object();
+  set(instance, "__proto__", value(prototype));
+  set(instance, "own", number(12));
+  set(prototype, "own", number(99));
+  HeldAtom out;
+  ScriptObject* owner = nullptr;
+  ASSERT_TRUE(lookup.lookupVariable(instance, name("size"), out.atom, 0, false, &owner));
+  EXPECT_EQ(owner, prototype);
+  EXPECT_EQ(text(out.atom), "12");
+}
+
 // A clip of another domain that hides its URL shows the running code only
 // its server root; its own code, and code it grants access, see it whole.
 TEST_F(PathsTest, AForeignClipsUrlIsCutToItsServerRoot) {
