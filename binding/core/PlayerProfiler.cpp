@@ -10,17 +10,11 @@
 #include "vm/core/debug/Sampler.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
 #include "vm/core/traits/Traits.h"
 
 namespace velmora {
 namespace {
-
-std::string utf8Of(String* text) {
-  if (!text) return {};
-  const Utf8StringCopy copy(text);
-  return std::string(copy.c_str(), size_t(copy.length()));
-}
 
 ProfilingSettings settingsOf(const player::Profiler& profiler) {
   return {profiler.profilingDataWanted(), profiler.heapProfilingVelmoraOn(), profiler.profileSwitch()};
@@ -90,7 +84,7 @@ void PlayerProfiler::writeTimed(ProfileRecord::Event event, int32_t value) {
 
 void PlayerProfiler::textMessage(String* text) {
   ProfileRecord record;
-  record.first = utf8Of(text);
+  record.first = toUtf8String(text);
   m_writer.write(record);
 }
 
@@ -106,14 +100,14 @@ void PlayerProfiler::writeMethod(ProfileRecord::Event event, MethodInfo* method)
   record.time = m_clock.microseconds();
   if (Traits* traits = method->declaringTraits()) {
     const Multiname name(traits->ns(), traits->name());
-    record.first = utf8Of(name.format(&m_core));
+    record.first = toUtf8String(name.format(&m_core));
   }
   String* name =
       method->methodId() >= 0 ? method->pool()->getMethodNameString(uint32_t(method->methodId())) : nullptr;
   if ((!name || name->length() == 0) && event == ProfileRecord::kMethodEntry) {
     name = m_core.constant(kAnonymousString);
   }
-  record.second = utf8Of(name);
+  record.second = toUtf8String(name);
   m_writer.write(record);
 }
 

@@ -18,7 +18,7 @@
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
@@ -38,11 +38,6 @@ std::optional<int32_t> decimalInteger(const std::string& text) {
     value = value * 10 + (text[at] - '0');
   }
   return doubleToInt32(text[0] == '-' ? -value : value);
-}
-
-std::string utf8Of(String* text) {
-  const Utf8StringCopy copy(text);
-  return std::string(copy.c_str(), size_t(copy.length()));
 }
 
 }  // namespace
@@ -193,7 +188,7 @@ int32_t MovieClipObject::resolveTarget(Atom frame, String* sceneName) {
   int32_t scene = table ? currentSceneIndex() : -1;
   if (sceneName) {
     if (!table) top->throwArgumentErrorString(kSceneFoundError, sceneName);
-    const std::string wanted = utf8Of(sceneName);
+    const std::string wanted = toUtf8String(sceneName);
     const auto& scenes = table->scenes;
     const auto found =
         std::find_if(scenes.begin(), scenes.end(), [&](const auto& s) { return s.name == wanted; });
@@ -203,7 +198,7 @@ int32_t MovieClipObject::resolveTarget(Atom frame, String* sceneName) {
   const int32_t first = scene >= 0 ? sceneFirstFrame(scene) : 0;
   if (atomIsInteger(frame)) return sceneFrameToTimeline(first, atomToInt32(frame));
   String* text = atomToString(c, frame);
-  const std::string label = utf8Of(text);
+  const std::string label = toUtf8String(text);
   if (const std::optional<int32_t> number = decimalInteger(label))
     return sceneFrameToTimeline(first, *number);
   if (!t) return -1;

@@ -20,7 +20,7 @@
 #include "player/security/SecurityContext.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
 
 namespace velmora {
 
@@ -52,11 +52,6 @@ constexpr double kHighestRate = 1000.0, kHighestRateInterval = 1.0;
 
 // The render mode of the GPU.
 constexpr int32_t kGpuRenderMode = 4;
-
-std::string utf8(String* value) {
-  const Utf8StringCopy copy(value);
-  return std::string(copy.c_str(), size_t(copy.length()));
-}
 
 }  // namespace
 
@@ -188,7 +183,7 @@ String* StageObject::quality() {
 void StageObject::setQuality(String* value) {
   requireOwnerPermissions();
   checkNotNull(value, "quality");
-  playerCore()->player().clock().setQualityByName(utf8(value).c_str());
+  playerCore()->player().clock().setQualityByName(toUtf8String(value).c_str());
 }
 
 double StageObject::frameRate() { return playerCore()->player().rootFrameRate(); }

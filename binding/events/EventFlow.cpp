@@ -33,7 +33,7 @@
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
 
 namespace velmora {
 
@@ -59,10 +59,7 @@ void EventPropagationPath::appendToList(gc::GCWeakRef* ref) {
 
 namespace {
 
-std::string utf8(Atom string) {
-  const Utf8StringCopy copy(static_cast<String*>(atomPtr(string)));
-  return std::string(copy.c_str(), size_t(copy.length()));
-}
+std::string utf8(Atom string) { return toUtf8String(static_cast<String*>(atomPtr(string))); }
 
 bool isErrorText(Atom value, AvmCore* core) {
   return atomIsString(value) && value == core->internLatin1("error")->asAtom();

@@ -17,6 +17,7 @@
 #include "vm/core/names/Namespace.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/values/AtomConversions.h"
@@ -60,8 +61,7 @@ std::optional<std::string> ExternalCallbackAS3::invoke(const std::string& reques
   const Atom result = m_function->call(2, argv);
   // Only a String is an answer.
   if (!atomIsString(result)) return std::nullopt;
-  const Utf8StringCopy copy(static_cast<String*>(atomPtr(result)));
-  return std::string(copy.c_str(), size_t(copy.length()));
+  return toUtf8String(static_cast<String*>(atomPtr(result)));
 }
 
 PlayerToplevel* ExternalInterfaceClass::playerToplevel() { return static_cast<PlayerToplevel*>(toplevel()); }

@@ -25,6 +25,7 @@
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/strings/Utf8Text.h"
 
 namespace velmora {
 
@@ -36,12 +37,6 @@ namespace {
 // The access flags that place a File in a protected area.
 constexpr uint8_t kProtectedAreas = FileReferenceObject::kInAppStorage | FileReferenceObject::kInTemporary |
                                     FileReferenceObject::kInAppDirectory;
-
-std::string utf8Text(String* text) {
-  player::PlumoString out;
-  if (text) out.initFromString(text);
-  return out.c_str() ? out.c_str() : "";
-}
 
 String* stringOf(AvmCore* core, const char* utf8) { return core->newStringFromUtf8Z(utf8 ? utf8 : ""); }
 
@@ -83,7 +78,7 @@ ScriptObject* FileClass::createInstance(VTable* ivtable, ScriptObject* prototype
 void FileClass::requireCapability(FilePrivilege privilege) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   String* name = privilegeName(privilege);
-  PlayerAvmCore::of(core())->checkPermission(top, utf8Text(name).c_str());
+  PlayerAvmCore::of(core())->checkPermission(top, toUtf8String(name).c_str());
 }
 
 FileObject* FileClass::checkedFile(ScriptObject* file) {
@@ -122,7 +117,7 @@ Atom FileClass::checkUpdateFor(ScriptObject* file) {
 String* FileClass::urlFromPath(String* path) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   CoreFileManager* files = fileManagerOf(PlayerAvmCore::of(core())->player());
-  PlumoFileString text(utf8Text(path).c_str());
+  PlumoFileString text(toUtf8String(path).c_str());
   std::string url;
   if (!path || !files || !files->fileUrlOfPath(text, url))
     throwIllegal(top, kFunctionsCalledIncorrectSequenceError);
@@ -133,7 +128,7 @@ String* FileClass::pathFromUrl(String* url) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   CoreFileManager* files = fileManagerOf(PlayerAvmCore::of(core())->player());
   PlumoFileString path;
-  const std::string text = utf8Text(url);
+  const std::string text = toUtf8String(url);
   if (!url || !files || !files->pathOfFileUrl(text.c_str(), path))
     throwIllegal(top, kFunctionsCalledIncorrectSequenceError);
   return stringOf(core(), path.utf8());

@@ -27,6 +27,7 @@
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/strings/Utf8Text.h"
 
 namespace velmora {
 
@@ -35,12 +36,6 @@ namespace p = abc::player;
 namespace {
 
 String* utf8(AvmCore* core, const char* text) { return core->newStringFromUtf8Z(text ? text : ""); }
-
-std::string utf8Text(String* text) {
-  player::PlumoString out;
-  if (text) out.initFromString(text);
-  return out.c_str() ? out.c_str() : "";
-}
 
 [[noreturn]] void throwIllegal(PlayerToplevel* top, int32_t id) {
   PlayerAvmCore::of(top->core())->throwPlayerError(top->getClassById(p::cls::IllegalOperationError), id);
@@ -204,7 +199,7 @@ void FileReferenceObject::download(ScriptObject* request, String* defaultFileNam
     std::string name;
     if (defaultFileName) {
       // Only a proposal: the path always comes from the chooser.
-      name = utf8Text(defaultFileName);
+      name = toUtf8String(defaultFileName);
       if (!FileReference::checkDownloadFileName(name) || name == "." || name == "..")
         refuseAfterMark(kFileReferenceDownloadFileNameError);
     }
@@ -281,7 +276,7 @@ void FileReferenceObject::save(ScriptObject* data, String* defaultFileName) {
   admitFileOperation(top, admission);
   player::PlumoString name;
   if (defaultFileName) {
-    const std::string text = utf8Text(defaultFileName);
+    const std::string text = toUtf8String(defaultFileName);
     if (!FileReference::checkDownloadFileName(text) || text == "." || text == "..")
       refuseAfterMark(kFileReferenceDownloadFileNameError);
     name.initFromText(text.c_str());

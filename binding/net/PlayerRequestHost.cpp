@@ -16,7 +16,7 @@
 #include "player/security/SecurityUrl.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
 
 namespace velmora {
 
@@ -25,12 +25,6 @@ namespace {
 // The security record's kind of a send whose request carries headers of
 // its own: a redirect elsewhere is decided again with those headers.
 constexpr int32_t kHeaderSecurityKind = 6;
-
-std::string utf8Text(String* value) {
-  if (!value) return {};
-  const Utf8StringCopy copy(value);
-  return std::string(copy.c_str(), size_t(copy.length()));
-}
 
 }  // namespace
 
@@ -43,9 +37,9 @@ ScriptRequestFields PlayerRequestHost::readRequest(PlayerToplevel*, ScriptObject
   // The parameter is typed URLRequest, a final class of this native type.
   auto* request = static_cast<URLRequestObject*>(object);
   ScriptRequestFields fields;
-  fields.url = utf8Text(request->urlWithQuery());
+  fields.url = toUtf8String(request->urlWithQuery());
   fields.hasDigest = request->digestBytes().has_value();
-  fields.contentType = utf8Text(request->contentType());
+  fields.contentType = toUtf8String(request->contentType());
   // Navigation sends a body only with POST, privileged or not.
   fields.post = request->hasPostData();
   if (fields.post) {

@@ -25,7 +25,7 @@
 #include "player/security/SecurityUrl.h"
 #include "vm/core/debug/Sampler.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/VTable.h"
 
@@ -40,12 +40,6 @@ namespace {
 constexpr uintptr_t kHiddenMovie = uintptr_t{1} << (sizeof(uintptr_t) * 8 - 1);
 
 String* utf8(AvmCore* core, const std::string& text) { return core->newStringFromUtf8Z(text.c_str()); }
-
-std::string utf8Text(String* text) {
-  if (!text) return {};
-  const Utf8StringCopy copy(text);
-  return std::string(copy.c_str(), size_t(copy.length()));
-}
 
 bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
@@ -124,7 +118,7 @@ void SocketObject::internalConnect(String* host, int32_t port) {
 
   std::string hostText;
   if (host && host->length() > 0) {
-    hostText = utf8Text(host);
+    hostText = toUtf8String(host);
     gc::writeBarrierRC(&m_host, host);
   } else {
     hostText = player::reducedDomain(caller ? caller->urlText() : "", true);
@@ -235,7 +229,7 @@ String* SocketObject::internalGetSecurityErrorMessage(String* host, int32_t port
   player::SecurityContext* caller = top->currentSecurityContext();
   PlayerErrorArguments arguments{};
   arguments[0] = utf8(core(), caller ? caller->effectiveUrlText() : "");
-  arguments[1] = utf8(core(), utf8Text(host) + ":" + std::to_string(port));
+  arguments[1] = utf8(core(), toUtf8String(host) + ":" + std::to_string(port));
   return PlayerAvmCore::of(core())->formatErrorMessage(kSandboxViolationError, arguments);
 }
 
@@ -243,7 +237,7 @@ AotBool SocketObject::wasCalledByAppContent(String* token) {
   player::SecurityContext* caller = m_securityContext;
   if (!caller || !caller->isApplicationSandbox()) return false;
   if (!token || token->length() == 0) return true;
-  if (utf8Text(token) != kAppContentToken) return false;
+  if (toUtf8String(token) != kAppContentToken) return false;
   return PlayerAvmCore::of(core())->player().apiVersionSetting() > kApiLevelBeforeAppContentToken;
 }
 

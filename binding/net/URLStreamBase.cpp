@@ -10,18 +10,12 @@
 #include "player/core/CrossDomainCache.h"
 #include "player/security/SecurityContext.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
 
 namespace {
-
-std::string utf8Of(String* value) {
-  if (!value) return {};
-  const Utf8StringCopy copy(value);
-  return std::string(copy.c_str(), size_t(copy.length()));
-}
 
 bool startsWithIgnoringCase(const char* text, std::string_view prefix) {
   for (size_t i = 0; i < prefix.size(); ++i)
@@ -37,8 +31,8 @@ void URLStreamBase::load(URLRequestObject* request, int32_t securityKind,
   // leaves nothing opened or allocated.
   bool contentTypeGiven = false;
   const SystemText headerBlock = request->buildHeaderBlock(&contentTypeGiven);
-  const std::string method = utf8Of(request->method());
-  const std::string userAgent = utf8Of(request->userAgentText());
+  const std::string method = toUtf8String(request->method());
+  const std::string userAgent = toUtf8String(request->userAgentText());
   const RequestBody body = request->getPostData();
   net::URLStreamRequest open;
   open.location = request->resolveUrl();
@@ -108,7 +102,7 @@ std::optional<LoginCredentials> URLStreamBase::lookupLoginCredentials(PlayerAvmC
   LoginCredentials found;
   for (auto [name, out] : {std::pair{"user", &found.user}, std::pair{"pw", &found.password}}) {
     const Atom value = top->getPublicProperty(entry, name);
-    if (!atomIsNullOrUndefined(value)) *out = utf8Of(atomToString(core, value));
+    if (!atomIsNullOrUndefined(value)) *out = toUtf8String(atomToString(core, value));
   }
   return found;
 }

@@ -12,18 +12,9 @@
 #include "player/security/SecurityContext.h"
 #include "vm/builtins/ErrorClass.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
 
 namespace velmora {
-
-namespace {
-
-std::string utf8Text(String* value) {
-  const Utf8StringCopy copy(value);
-  return std::string(copy.c_str(), size_t(copy.length()));
-}
-
-}  // namespace
 
 bool FSCommandClass::isExemptCommand(std::string_view command) {
   for (std::string_view exempt : {"allowscale", "exec", "quit", "fullscreen", "trapAllKeys"})
@@ -38,7 +29,7 @@ void FSCommandClass::_fscommand(String* command, String* args) {
   PlayerRequestHost fallback(avm->player());
   PlayerRequestHost& host = PlayerRequestHost::of(avm, fallback);
   player::SecurityContext* caller = top->currentSecurityContext();
-  const std::string text = utf8Text(command);
+  const std::string text = toUtf8String(command);
   if (!isExemptCommand(text) && !host.mayScriptHost(caller, false)) {
     AvmCore* c = core();
     top->throwErrorOfClass(
@@ -47,7 +38,7 @@ void FSCommandClass::_fscommand(String* command, String* args) {
         c->newStringFromUtf8WithLength(host.hostPageUrl()),
         c->newStringFromLatin1(avm->player().allowScriptAccessName()));
   }
-  const std::string argument = args ? utf8Text(args) : std::string();
+  const std::string argument = args ? toUtf8String(args) : std::string();
   // A C text would end at the NUL and carry another command than the script's.
   if (text.find('\0') != std::string::npos || argument.find('\0') != std::string::npos) return;
   auto request = std::make_unique<player::URLRequest>(avm->player());

@@ -23,7 +23,7 @@
 #include "vm/core/runtime/DomainEnv.h"
 #include "vm/core/runtime/Toplevel.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/VTable.h"
 #include "vm/core/values/AtomConversions.h"
@@ -32,11 +32,6 @@ namespace velmora {
 namespace {
 
 namespace p = abc::player;
-
-std::string utf8Of(String* text) {
-  const Utf8StringCopy copy(text);
-  return std::string(copy.c_str(), size_t(copy.length()));
-}
 
 // The settings panels by name, in the order they are compared.
 constexpr EnumName kPanels[] = {
@@ -130,7 +125,7 @@ void SecurityClass::grantDomains(int32_t kind, const Atom* domains, uint32_t cou
   request.player = &player();
   request.mode = kind;
   for (uint32_t i = 0; i < count; ++i)
-    request.arguments.emplace_back(utf8Of(atomToString(core(), domains[i])));
+    request.arguments.emplace_back(toUtf8String(atomToString(core(), domains[i])));
   services().securityRequest(request);
 }
 
@@ -149,7 +144,7 @@ void SecurityClass::loadPolicyFile(String* url) {
   player::SecurityCall request;
   request.player = &player();
   request.mode = player::kSecurityCallPolicyFile;
-  request.arguments.emplace_back(utf8Of(url));
+  request.arguments.emplace_back(toUtf8String(url));
   services().securityRequest(request);
 }
 

@@ -27,18 +27,14 @@
 #include "vm/core/traits/Traits.h"
 #include "vm/core/strings/PrintWriter.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/Utf8Text.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora::abc::player {
 namespace {
 
 // The UTF-8 form of a String argument; null reads as the text "null".
-std::string utf8Of(String* value) {
-  if (!value) return "null";
-  const Utf8StringCopy copy(value);
-  return std::string(copy.c_str(), size_t(copy.length()));
-}
+std::string utf8Of(String* value) { return value ? toUtf8String(value) : "null"; }
 
 // The interned alias name: TypeError #2007 for null, ArgumentError #2085
 // for the empty string.
