@@ -22,6 +22,7 @@
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/loading/AVM1MovieClasses.h"
 #include "binding/loading/LoaderErrorLinks.h"
+#include "binding/media/MediaManager.h"
 #include "binding/net/PlayerRequestHost.h"
 #include "binding/shader/ShaderJobClasses.h"
 #include "binding/utils/TimerClasses.h"
@@ -78,6 +79,10 @@ int32_t ConsoleOutputStream::write(const void* bytes, int32_t count) {
 
 Profiler* PlayerCoreOperations::createProfiler(PlayerAvmCore& core) {
   return new (core.gc()) PlayerProfiler(core);
+}
+
+std::unique_ptr<MediaManager> PlayerCoreOperations::createMediaManager(PlayerAvmCore& core) {
+  return std::make_unique<MediaManager>(core.player());
 }
 
 player::ExternalCallbacks* PlayerCoreOperations::externalCallbacks(PlayerAvmCore& core) {

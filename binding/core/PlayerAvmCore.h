@@ -74,6 +74,7 @@ class TextScriptSeams;
 class TextFontSeams;
 class ShaderJobHost;
 class SoundSeams;
+class MediaManager;
 class PlayerAvmCore;
 class PlayerRequestHost;
 
@@ -154,6 +155,9 @@ class PlayerCoreOperations {
   // The sound mix that the sound classes play through (SoundSeams.h);
   // null: no sound output, every play refused.
   virtual SoundSeams* soundSeams(PlayerAvmCore&) { return nullptr; }
+  // The media manager a CameraRoll class object owns (MediaManager.h); the
+  // base makes the portable one, which supports no save and fails each.
+  virtual std::unique_ptr<MediaManager> createMediaManager(PlayerAvmCore& core);
 
   // ---- what the display classes give the queued-scripts pass ----
   // Constructs a placed node's class with no arguments (its constructor

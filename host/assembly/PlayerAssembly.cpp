@@ -260,6 +260,7 @@ bool PlayerAssembly::load(std::span<const uint8_t> bytes, std::string* error) {
   p.movieSeams.code = p.scripts.codeSeam();
   p.movieSeams.sound = &p.sound;
   p.coreOperations.sound = &p.sound;
+  p.coreOperations.albumFolder = p.options.files.albumFolder;
   p.side->streamSound = &p.sound.playerSound();
   p.movie = std::make_unique<player::ScriptPlayer>(p.movieSeams);
   player::ScriptPlayer& movie = *p.movie;

@@ -149,6 +149,9 @@ struct ApplicationFiles {
   // id when there is one), which its content's shared objects are kept
   // under (empty: application content keeps none).
   std::string storageName;
+  // The folder CameraRoll saves pictures into (empty: the user's pictures
+  // folder, $XDG_PICTURES_DIR or $HOME/Pictures).
+  std::string albumFolder;
 };
 
 // What the caller chooses before load.

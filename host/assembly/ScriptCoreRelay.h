@@ -5,12 +5,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "binding/core/PlayerAvmCore.h"
 #include "binding/display/DisplayObjectClasses.h"
 #include "binding/text/TextEditorSeams.h"
 #include "gc/roots/GCRoot.h"
 #include "host/assembly/ClassicFlags.h"
+#include "host/assembly/HostMediaManager.h"
 #include "host/assembly/HostTextFields.h"
 #include "host/assembly/RuntimeCallout.h"
 
@@ -38,7 +40,8 @@ class HostDisplaySeams final : public velmora::TextEditorSeams {
 // that node when the core makes it, so the root movie's node is its child.
 // The application runtime's permissions, records and URL mapping are its
 // callout's when it has one; script sockets run on the platform player's
-// socket host, and script sounds on the assembly's sound.
+// socket host, script sounds on the assembly's sound, and CameraRoll saves
+// into the album folder.
 class HostCoreOperations final : public velmora::PlayerCoreOperations {
  public:
   void checkPermission(velmora::PlayerAvmCore& core, velmora::PlayerToplevel* toplevel,
@@ -58,6 +61,9 @@ class HostCoreOperations final : public velmora::PlayerCoreOperations {
   velmora::TextFontSeams* textFonts(velmora::PlayerAvmCore&) override { return fonts; }
   net::SocketHost* socketHost(velmora::PlayerAvmCore&) override { return sockets; }
   velmora::SoundSeams* soundSeams(velmora::PlayerAvmCore&) override { return sound; }
+  std::unique_ptr<velmora::MediaManager> createMediaManager(velmora::PlayerAvmCore& core) override {
+    return std::make_unique<HostMediaManager>(core.player(), albumFolder);
+  }
   velmora::DisplayScriptSeams& displaySeams(velmora::PlayerAvmCore&) override { return display; }
   void attachStage(velmora::PlayerAvmCore& core, velmora::ScriptObject* stage) override {
     PlayerCoreOperations::attachStage(core, stage);
@@ -72,6 +78,7 @@ class HostCoreOperations final : public velmora::PlayerCoreOperations {
   RuntimeCallout* runtime = nullptr;     // none: the base's answers
   net::SocketHost* sockets = nullptr;    // the platform player's, while it lives
   velmora::SoundSeams* sound = nullptr;  // the assembly's sound, which outlives the core
+  std::string albumFolder;               // CameraRoll's (empty: the user's pictures folder)
 };
 
 // The player's script core as the player is made with it: the script core

@@ -196,3 +196,55 @@ void plumoJpegDestroy(struct PlumoJpegShim* shim) {
   if (shim->created) jpeg_destroy_decompress(&shim->cinfo);
   shim->created = 0;
 }
+
+/* The compressor's state lives in the caller's record, so that nothing
+ * the guarded function changed after its setjmp is read from a register
+ * once the library jumps back. */
+struct PlumoJpegWriter {
+  struct jpeg_compress_struct cinfo;
+  struct jpeg_error_mgr error;
+  jmp_buf exit;
+};
+
+static void exitWriterWithError(j_common_ptr cinfo) {
+  longjmp(((struct PlumoJpegWriter*)cinfo->client_data)->exit, 1);
+}
+
+static int compressRows(struct PlumoJpegWriter* writer, FILE* file, const unsigned char* pixels, int width,
+                        int height, size_t rowBytes, int quality) {
+  if (setjmp(writer->exit)) {
+    int code = writer->error.msg_code;
+    jpeg_destroy_compress(&writer->cinfo);
+    return code > 0 ? -code : -1;
+  }
+  jpeg_create_compress(&writer->cinfo);
+  writer->cinfo.client_data = writer;
+  jpeg_stdio_dest(&writer->cinfo, file);
+  writer->cinfo.image_width = (JDIMENSION)width;
+  writer->cinfo.image_height = (JDIMENSION)height;
+  writer->cinfo.input_components = 4;
+  writer->cinfo.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&writer->cinfo);
+  jpeg_set_quality(&writer->cinfo, quality, TRUE);
+  jpeg_start_compress(&writer->cinfo, TRUE);
+  while (writer->cinfo.next_scanline < writer->cinfo.image_height) {
+    JSAMPROW row = (JSAMPROW)(pixels + (size_t)writer->cinfo.next_scanline * rowBytes);
+    jpeg_write_scanlines(&writer->cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&writer->cinfo);
+  jpeg_destroy_compress(&writer->cinfo);
+  return 0;
+}
+
+int plumoJpegWriteFile(FILE* file, const unsigned char* pixels, int width, int height, size_t rowBytes,
+                       int quality) {
+  struct PlumoJpegWriter writer;
+  memset(&writer, 0, sizeof writer);
+  writer.cinfo.err = jpeg_std_error(&writer.error);
+  writer.error.error_exit = exitWriterWithError;
+  writer.error.emit_message = ignoreMessage;
+  writer.error.output_message = printNothing;
+  writer.error.format_message = formatNothing;
+  writer.cinfo.client_data = &writer;
+  return compressRows(&writer, file, pixels, width, height, rowBytes, quality);
+}

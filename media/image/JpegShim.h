@@ -1,4 +1,4 @@
-/* The C side of the JPEG decoder: every libjpeg call runs here under a
+/* The C side of the JPEG decoder and writer: every libjpeg call runs here under a
  * setjmp, so the library's error exit can leave by longjmp without crossing
  * a C++ frame. Each call answers the library's result, or the negated
  * message number of the error that ended it; nothing is ever printed.
@@ -77,6 +77,12 @@ int plumoJpegFinish(struct PlumoJpegShim* shim);
 /* Back to the start state, tables kept. */
 void plumoJpegAbort(struct PlumoJpegShim* shim);
 void plumoJpegDestroy(struct PlumoJpegShim* shim);
+
+/* Compresses height rows of width pixels, each four bytes in blue, green,
+ * red, unused order and rowBytes apart, into the open file at the quality
+ * (1 to 100): 0 when written, else the negated message number. */
+int plumoJpegWriteFile(FILE* file, const unsigned char* pixels, int width, int height, size_t rowBytes,
+                       int quality);
 
 #ifdef __cplusplus
 }

@@ -256,9 +256,11 @@ package plumo.media {
 package plumo.media {
     import plumo.display.BitmapData;
     import plumo.events.EventDispatcher;
-    [ClassId(375)] [StoreConstants] [ConstructSuper] [native(cls="CameraRollClass", pending)]
+    [ClassId(375)] [StoreConstants] [ConstructSuper] [native(cls="CameraRollClass", instance="CameraRollObject")]
     public class CameraRoll extends EventDispatcher {
+        [Handler(member="CameraRollClass::supportsAddBitmapData")]
         public static native function get supportsAddBitmapData():Boolean;
+        [Handler(member="CameraRollObject::addBitmapData")]
         public native function addBitmapData(bitmapData:BitmapData):void;
     }
 }

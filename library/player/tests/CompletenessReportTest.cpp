@@ -1113,6 +1113,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Shape_get_graphics, m::Shape_get_graphics},
       {m::Bitmap_native_ctor, m::Bitmap_set_bitmapData},
       {m::Video_nativeCtor, m::Video_attachCamera},
+      {m::CameraRoll_static_get_supportsAddBitmapData, m::CameraRoll_addBitmapData},
       {m::Shader_get_data, m::Shader_set_precisionHint},
       {m::ShaderParameter_get_value, m::ShaderParameter_get_index},
       {m::ShaderInput_get_input, m::ShaderInput_get_index},
@@ -1296,6 +1297,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {6, "SoundChannel"},
       {11, "Sound's load, url, length, buffering, byte counts, id3, play, close and extract"},
       {10, "Video"},
+      {2, "CameraRoll"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -1304,7 +1306,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 10u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 9u);
 }
 
 }  // namespace

@@ -359,6 +359,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
   const std::set<uint32_t> written = {
       p::cls::Collator,
       p::cls::Video,
+      p::cls::CameraRoll,
       p::cls::LocaleID,
       p::cls::StringTools,
       p::cls::DateTimeFormatter,
