@@ -6,7 +6,10 @@
 // ties by address, lower first; the list holds one reference of each.
 // `fireDueTimers` reads the clock once, so a timer a callback schedules at or
 // before that time fires again in the same pass. Callbacks may schedule,
-// reschedule or cancel any timer, the firing one included.
+// reschedule or cancel any timer, the firing one included. A timer keeps an
+// unretained pointer to the list it was last on, so a list outlives every
+// timer that was ever put on it (the endpoint destroys its timers' owners
+// before its list).
 #pragma once
 
 #include <cstdint>

@@ -31,6 +31,7 @@ class NamedTimer : public CallbackTimer {
   using Action = void (*)(NamedTimer* timer, uint32_t now);
   NamedTimer(Firing* firing, char name, Action action = nullptr)
       : CallbackTimer(record, nullptr, false), m_firing(firing), m_name(name), m_action(action) {}
+  int calls = 0;
 
  private:
   static void record(CallbackTimer* timer, uint32_t now, Object*) {
@@ -100,8 +101,7 @@ TEST_F(TimerTest, CallbacksChangeTheirOwnTimer) {
   // A one-shot timer that schedules itself again at the same time fires
   // twice in one pass, then stops.
   auto* again = new NamedTimer(&firing, 'g', [](NamedTimer* t, uint32_t) {
-    static int calls = 0;
-    if (++calls == 1) t->reschedule(0);
+    if (++t->calls == 1) t->reschedule(0);
   });
   ASSERT_TRUE(list.scheduleRepeatingTimer(moved, 10, 100));
   ASSERT_TRUE(list.scheduleRepeatingTimer(stopped, 10, 100));
