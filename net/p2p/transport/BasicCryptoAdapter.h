@@ -57,6 +57,8 @@ class BasicCryptoAdapter : public ICryptoAdapter {
   bool getNearEncodedCertificate(const uint8_t* discriminator, uint32_t discriminatorLength, uint8_t** bytes,
                                  uint32_t* length) override;
   bool sign(const uint8_t* message, uint32_t length, uint8_t** signature, uint32_t* signatureLength) override;
+  // Every signature and certificate passes, as peers of this profile expect:
+  // a peer is known by its peer ID, and static keys bind keying to it.
   bool checkSignature(const uint8_t*, uint32_t, const uint8_t*, uint32_t, CryptoCert*) override {
     return true;
   }

@@ -1,6 +1,7 @@
 // Packet encryption and decryption under a session key.
 //
-// Layout of the protected part: AES-128-CBC, IV 16 zero bytes, over the
+// Kept as peers speak it: the zero IV and, by default, only a 16-bit
+// checksum. Layout of the protected part: AES-128-CBC, IV 16 zero bytes, over the
 // prefix (the sequence number as a VLU when sent, then the 16-bit checksum
 // of the rest when no HMAC is in use), the plaintext and 0xff padding up to
 // a whole block; then, with an HMAC, the first bytes of HMAC-SHA-256 over the
