@@ -95,6 +95,16 @@ void VP6VideoDecompressor::dropPending() {
 }
 
 int32_t VP6VideoDecompressor::decodeMessage(const VideoPacket& packet, int32_t /*flag*/) {
+  return decodeStreamMessage(nullptr, packet, true);
+}
+
+int32_t VP6VideoDecompressor::decompressMessage(VideoFrameTarget* target, const VideoPacket& packet,
+                                                bool decodeOnly) {
+  return decodeStreamMessage(target, packet, decodeOnly);
+}
+
+int32_t VP6VideoDecompressor::decodeStreamMessage(VideoFrameTarget* target, const VideoPacket& packet,
+                                                  bool decodeOnly) {
   if (!packet.data || packet.length < 2 || packet.data[0] < 16) return kDecodedNothing;
   m_cropX = packet.data[1] >> 4;
   m_cropY = packet.data[1] & 15;
@@ -120,7 +130,11 @@ int32_t VP6VideoDecompressor::decodeMessage(const VideoPacket& packet, int32_t /
   }
 
   const bool alpha = (packet.data[0] & 15) == 5;
-  if (!decodeFrame(nullptr, packet.data + 2, packet.length - 2, alpha, false, true)) return kDecodedNothing;
+  if (!decodeFrame(target, packet.data + 2, packet.length - 2, alpha, false, decodeOnly))
+    return kDecodedNothing;
+  // A picture shown now leaves the core to the main thread; one decoded
+  // unseen (or without a display) lets the thread go on to the next frame.
+  if (target && !decodeOnly) return kNewPicture;
   if (m_alpha == nullptr && m_threading == 1 && owner() && platform::isPlatformThreadRunning(&m_thread))
     requestDecodeAhead();
   return kNewPicture;
@@ -210,11 +224,12 @@ bool VP6VideoDecompressor::decodeFrame(VideoFrameTarget* target, const uint8_t* 
 bool VP6VideoDecompressor::decompressFrame(VideoFrameTarget* target, const uint8_t* data, size_t length) {
   // A movie's frames carry no crop byte: the display size is the coded one.
   m_cropX = m_cropY = 0;
-  return decodeFrame(target, data, length, false, false, false);
+  return decodeFrame(target, data, length, m_embeddedAlpha, false, false);
 }
 
 bool VP6VideoDecompressor::isKeyFrame(const uint8_t* data, size_t length) {
-  return isVp6KeyFrame(data, length);
+  if (!m_embeddedAlpha) return isVp6KeyFrame(data, length);
+  return length > 3 && isVp6KeyFrame(data + 3, length - 3);
 }
 
 const YuvPicture* VP6VideoDecompressor::currentPicture(int32_t /*width*/, int32_t /*height*/) {

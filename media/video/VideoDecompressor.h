@@ -163,6 +163,10 @@ class VideoDecompressor {
   // Whether an embedded frame starts a picture that needs no earlier one
   // (the base cannot tell, so every frame is one).
   virtual bool isKeyFrame(const uint8_t* /*data*/, size_t /*length*/) { return true; }
+  // A movie's embedded video: the character's codec id, told once by the
+  // factory before the first frame (a decoder of several codecs lays its
+  // frames out by it; the base has one layout).
+  virtual void setEmbeddedCodec(int32_t /*codec*/) {}
 
   // --- Colour conversion and the picture outputs ---
   // Null selects BT.601 video range with luma offset 16.
