@@ -103,8 +103,8 @@ TEST(Vp6DecoderTest, InterFramesAddTheirResidualsToThePreviousFrame) {
 // chroma vector, as the test reads the stream it wrote.
 struct Move {
   uint8_t reference = 1;
-  Vp6MotionVector luma[4];
-  Vp6MotionVector chroma;
+  Vp6MotionVector luma[4] = {};
+  Vp6MotionVector chroma = {};
 };
 Move moveBy(uint8_t reference, Vp6MotionVector vector) {
   Move move{reference};

@@ -47,7 +47,7 @@ struct FrameLayout {
   bool goldenRefresh = false;
   BlockOffsets offsets = [](int, int, int) { return 0; };
   // Inter frames: null is "no vector, previous frame" everywhere.
-  MacroblockPlans plans;
+  MacroblockPlans plans = nullptr;
 };
 
 // The base a difference is added to: the nearest candidate only when it
