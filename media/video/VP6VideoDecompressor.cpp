@@ -141,20 +141,35 @@ int32_t VP6VideoDecompressor::decodeStreamMessage(VideoFrameTarget* target, cons
 }
 
 void VP6VideoDecompressor::requestDecodeAhead() {
+  // The frame is copied while the owner holds its queue's lock, under which
+  // nothing is allocated (the sound thread shares a stream's buffer lock):
+  // a walk that finds the copy too small only measures the frame, the copy
+  // grows after it, and a second walk takes the frame.
   struct Choice {
     VP6VideoDecompressor* self;
+    size_t needed = 0;
   } choice{this};
-  owner()->visitQueuedVideo(
-      [](void* context, const VideoPacket& queued) {
-        auto* self = static_cast<Choice*>(context)->self;
-        if (!queued.data || queued.length < 2 || queued.data[0] >> 4 == kCommandFrame) return false;
-        self->m_pendingCopy.assign(queued.data, queued.data + queued.length);
-        self->m_pendingTimestamp = queued.timestamp;
-        self->m_pendingLength = queued.length - 2;
-        self->m_pendingData = self->m_pendingCopy.data() + 2;
-        return true;
-      },
-      &choice);
+  for (int walk = 0; walk < 2 && !m_pendingData; ++walk) {
+    choice.needed = 0;
+    owner()->visitQueuedVideo(
+        [](void* context, const VideoPacket& queued) {
+          auto* chosen = static_cast<Choice*>(context);
+          VP6VideoDecompressor* self = chosen->self;
+          if (!queued.data || queued.length < 2 || queued.data[0] >> 4 == kCommandFrame) return false;
+          if (self->m_pendingCopy.capacity() < queued.length) {
+            chosen->needed = queued.length;
+            return true;
+          }
+          self->m_pendingCopy.assign(queued.data, queued.data + queued.length);
+          self->m_pendingTimestamp = queued.timestamp;
+          self->m_pendingLength = queued.length - 2;
+          self->m_pendingData = self->m_pendingCopy.data() + 2;
+          return true;
+        },
+        &choice);
+    if (choice.needed == 0) break;
+    m_pendingCopy.reserve(choice.needed);
+  }
   if (m_pendingData) platform::signalPlatformEvent(m_request);
 }
 

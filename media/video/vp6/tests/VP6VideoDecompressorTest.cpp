@@ -63,7 +63,9 @@ Message alphaMessage(const std::vector<uint8_t>& colour, const std::vector<uint8
 // A stream's queue of messages still to come.
 struct QueueOwner : VideoDecompressorOwner {
   std::vector<Message> queue;
+  int walks = 0;
   void visitQueuedVideo(QueuedVideoVisitor visit, void* context) override {
+    ++walks;
     for (const Message& m : queue)
       if (visit(context, m.packet())) return;
   }
@@ -245,10 +247,20 @@ TEST_F(VP6DecodingThreadTest, TheThreadDecodesTheNextVideoFrameAheadOverACommand
   EXPECT_EQ(d->threadingState(), 1);
   EXPECT_TRUE(d->decodeAheadPending());
   owner.queue.clear();
+  // The first walk found the copy too small and measured the frame; the
+  // second took it (nothing allocated under the owner's lock).
+  EXPECT_EQ(owner.walks, 2);
   ASSERT_EQ(d->decodeMessage(next.packet()), 1);
   EXPECT_EQ(d->picturesTakenAhead(), 1u);
   EXPECT_EQ(d.lumaAt(9, 17), 128 + offsetsA(0, 1, 2) + offsetsB(0, 1, 2));
   EXPECT_EQ(d->decodedFrames(), 2u);
+  // With nothing queued the walk finds nothing; a frame that fits the copy
+  // is taken in one walk.
+  EXPECT_EQ(owner.walks, 3);
+  owner.queue = {message(2, 4, 0, writeFrame(interFrame()), 80)};
+  ASSERT_EQ(d->decodeMessage(message(2, 4, 0, writeFrame(interFrame()), 40).packet()), 1);
+  EXPECT_TRUE(d->decodeAheadPending());
+  EXPECT_EQ(owner.walks, 4);
 }
 
 TEST_F(VP6DecodingThreadTest, OnlyAFrameDecodedUnseenForADisplayStartsADecodeAhead) {
