@@ -61,7 +61,8 @@ class VideoDecompressorOwner {
   virtual ~VideoDecompressorOwner() = default;
   // Walks the source's queued video messages from the front, holding the
   // queue's lock, until visit answers true; a source without a queue has
-  // nothing to walk. (VP6 chooses the message it decodes ahead this way.)
+  // nothing to walk. visit allocates nothing (a stream's sound thread
+  // shares that lock). (VP6 chooses the message it decodes ahead this way.)
   using QueuedVideoVisitor = bool (*)(void* context, const VideoPacket& packet);
   virtual void visitQueuedVideo(QueuedVideoVisitor /*visit*/, void* /*context*/) {}
 };
