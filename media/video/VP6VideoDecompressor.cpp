@@ -95,6 +95,16 @@ void VP6VideoDecompressor::dropPending() {
 }
 
 int32_t VP6VideoDecompressor::decodeMessage(const VideoPacket& packet, int32_t /*flag*/) {
+  return decodeStreamMessage(nullptr, packet, true);
+}
+
+int32_t VP6VideoDecompressor::decompressMessage(VideoFrameTarget* target, const VideoPacket& packet,
+                                                bool decodeOnly) {
+  return decodeStreamMessage(target, packet, decodeOnly);
+}
+
+int32_t VP6VideoDecompressor::decodeStreamMessage(VideoFrameTarget* target, const VideoPacket& packet,
+                                                  bool decodeOnly) {
   if (!packet.data || packet.length < 2 || packet.data[0] < 16) return kDecodedNothing;
   m_cropX = packet.data[1] >> 4;
   m_cropY = packet.data[1] & 15;
@@ -120,27 +130,46 @@ int32_t VP6VideoDecompressor::decodeMessage(const VideoPacket& packet, int32_t /
   }
 
   const bool alpha = (packet.data[0] & 15) == 5;
-  if (!decodeFrame(nullptr, packet.data + 2, packet.length - 2, alpha, false, true)) return kDecodedNothing;
+  if (!decodeFrame(target, packet.data + 2, packet.length - 2, alpha, false, decodeOnly))
+    return kDecodedNothing;
+  // A picture shown now leaves the core to the main thread; one decoded
+  // unseen (or without a display) lets the thread go on to the next frame.
+  if (target && !decodeOnly) return kNewPicture;
   if (m_alpha == nullptr && m_threading == 1 && owner() && platform::isPlatformThreadRunning(&m_thread))
     requestDecodeAhead();
   return kNewPicture;
 }
 
 void VP6VideoDecompressor::requestDecodeAhead() {
+  // The frame is copied while the owner holds its queue's lock, under which
+  // nothing is allocated (the sound thread shares a stream's buffer lock):
+  // a walk that finds the copy too small only measures the frame, the copy
+  // grows after it, and a second walk takes the frame.
   struct Choice {
     VP6VideoDecompressor* self;
+    size_t needed = 0;
   } choice{this};
-  owner()->visitQueuedVideo(
-      [](void* context, const VideoPacket& queued) {
-        auto* self = static_cast<Choice*>(context)->self;
-        if (!queued.data || queued.length < 2 || queued.data[0] >> 4 == kCommandFrame) return false;
-        self->m_pendingCopy.assign(queued.data, queued.data + queued.length);
-        self->m_pendingTimestamp = queued.timestamp;
-        self->m_pendingLength = queued.length - 2;
-        self->m_pendingData = self->m_pendingCopy.data() + 2;
-        return true;
-      },
-      &choice);
+  for (int walk = 0; walk < 2 && !m_pendingData; ++walk) {
+    choice.needed = 0;
+    owner()->visitQueuedVideo(
+        [](void* context, const VideoPacket& queued) {
+          auto* chosen = static_cast<Choice*>(context);
+          VP6VideoDecompressor* self = chosen->self;
+          if (!queued.data || queued.length < 2 || queued.data[0] >> 4 == kCommandFrame) return false;
+          if (self->m_pendingCopy.capacity() < queued.length) {
+            chosen->needed = queued.length;
+            return true;
+          }
+          self->m_pendingCopy.assign(queued.data, queued.data + queued.length);
+          self->m_pendingTimestamp = queued.timestamp;
+          self->m_pendingLength = queued.length - 2;
+          self->m_pendingData = self->m_pendingCopy.data() + 2;
+          return true;
+        },
+        &choice);
+    if (choice.needed == 0) break;
+    m_pendingCopy.reserve(choice.needed);
+  }
   if (m_pendingData) platform::signalPlatformEvent(m_request);
 }
 
@@ -210,11 +239,12 @@ bool VP6VideoDecompressor::decodeFrame(VideoFrameTarget* target, const uint8_t* 
 bool VP6VideoDecompressor::decompressFrame(VideoFrameTarget* target, const uint8_t* data, size_t length) {
   // A movie's frames carry no crop byte: the display size is the coded one.
   m_cropX = m_cropY = 0;
-  return decodeFrame(target, data, length, false, false, false);
+  return decodeFrame(target, data, length, m_embeddedAlpha, false, false);
 }
 
 bool VP6VideoDecompressor::isKeyFrame(const uint8_t* data, size_t length) {
-  return isVp6KeyFrame(data, length);
+  if (!m_embeddedAlpha) return isVp6KeyFrame(data, length);
+  return length > 3 && isVp6KeyFrame(data + 3, length - 3);
 }
 
 const YuvPicture* VP6VideoDecompressor::currentPicture(int32_t /*width*/, int32_t /*height*/) {

@@ -34,17 +34,23 @@ class VP6VideoDecompressor final : public VideoDecompressor {
   int32_t codecAt(int32_t index) const override { return index == 0 ? 4 : index == 1 ? 5 : -1; }
   // A stream's video message: the FLV video byte, the crop byte, then the
   // VP6 data (codec 5: a 24-bit colour length, the colour frame, the alpha
-  // frame). Frame type 0 decodes nothing.
+  // frame). Frame type 0 decodes nothing. Decoded without a display, the
+  // picture stays in the core and the next queued frame is decoded ahead.
   int32_t decodeMessage(const VideoPacket& packet, int32_t flag) override;
   using VideoDecompressor::decodeMessage;
+  // The same message into the target's 32-bit frame bitmap (decodeOnly:
+  // decoded unseen, and the next queued frame is then decoded ahead).
+  int32_t decompressMessage(VideoFrameTarget* target, const VideoPacket& packet, bool decodeOnly) override;
   const YuvPicture* currentPicture(int32_t width, int32_t height) override;
   uint32_t decodedFrames() override { return m_decodedFrames; }
   // A movie's embedded frame, without video or crop byte, into the
-  // target's 32-bit bitmap; decoded on the calling thread.
+  // target's 32-bit bitmap; decoded on the calling thread. A character of
+  // codec 5 has the colour length, the colour frame and the alpha frame.
   bool decompressFrame(VideoFrameTarget* target, const uint8_t* data, size_t length) override;
   // The frame's first byte has bit 7 clear (after the colour length for
-  // an alpha decoder).
+  // a character of codec 5).
   bool isKeyFrame(const uint8_t* data, size_t length) override;
+  void setEmbeddedCodec(int32_t codec) override { m_embeddedAlpha = codec == 5; }
 
   // Decodes VP6 data (after the crop byte) for a target or none; true for
   // a decoded frame.
@@ -69,6 +75,7 @@ class VP6VideoDecompressor final : public VideoDecompressor {
   static void threadBody(void* argument);
   void waitForDecodeAhead();
   void dropPending();
+  int32_t decodeStreamMessage(VideoFrameTarget* target, const VideoPacket& packet, bool decodeOnly);
   void requestDecodeAhead();
   bool readDisplaySize(VideoCodecHandle* core, const uint8_t* frame, size_t length);
 
@@ -79,6 +86,7 @@ class VP6VideoDecompressor final : public VideoDecompressor {
   int32_t m_cropX = -1;
   int32_t m_cropY = -1;
   int m_threading = 2;
+  bool m_embeddedAlpha = false;
   int m_processorCount;
   platform::PlatformEvent* m_request = nullptr;
   platform::PlatformEvent* m_done = nullptr;

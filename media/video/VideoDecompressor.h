@@ -61,7 +61,8 @@ class VideoDecompressorOwner {
   virtual ~VideoDecompressorOwner() = default;
   // Walks the source's queued video messages from the front, holding the
   // queue's lock, until visit answers true; a source without a queue has
-  // nothing to walk. (VP6 chooses the message it decodes ahead this way.)
+  // nothing to walk. visit allocates nothing (a stream's sound thread
+  // shares that lock). (VP6 chooses the message it decodes ahead this way.)
   using QueuedVideoVisitor = bool (*)(void* context, const VideoPacket& packet);
   virtual void visitQueuedVideo(QueuedVideoVisitor /*visit*/, void* /*context*/) {}
 };
@@ -163,6 +164,10 @@ class VideoDecompressor {
   // Whether an embedded frame starts a picture that needs no earlier one
   // (the base cannot tell, so every frame is one).
   virtual bool isKeyFrame(const uint8_t* /*data*/, size_t /*length*/) { return true; }
+  // A movie's embedded video: the character's codec id, told once by the
+  // factory before the first frame (a decoder of several codecs lays its
+  // frames out by it; the base has one layout).
+  virtual void setEmbeddedCodec(int32_t /*codec*/) {}
 
   // --- Colour conversion and the picture outputs ---
   // Null selects BT.601 video range with luma offset 16.

@@ -79,6 +79,7 @@ bool VideoDecompressorFactory::attachToEmbeddedVideo(EmbeddedVideoTarget& target
   const Maker make = makerOf(embeddedDecoderKind(codec));
   VideoDecompressor* decoder = make ? make(nullptr, context, nullptr) : nullptr;
   if (!decoder) return false;
+  decoder->setEmbeddedCodec(codec);
   decoder->addRef();
   target.attachVideoDecoder(decoder);
   return true;

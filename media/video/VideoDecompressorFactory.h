@@ -60,7 +60,8 @@ class VideoDecompressorFactory {
   VideoDecompressor* createForCodec(int32_t codec, VideoPlayer* player, VideoContext* context,
                                     VideoDecompressorOwner* owner) const;
   // A movie's embedded video: the decoder for the character's codec (no
-  // player, no owner) handed to the object; false when the codec has none.
+  // player, no owner), told the codec, handed to the object; false when
+  // the codec has none.
   bool attachToEmbeddedVideo(EmbeddedVideoTarget& target, int32_t codec, VideoContext* context) const;
 
  private:

@@ -90,6 +90,10 @@ class VP6BoolDecoder {
 
   // Bytes taken from the data so far (past the end counts too).
   size_t position() const { return position_; }
+  // The range, and the bits shifted out of the window since the start:
+  // where a writer of the same decisions would stand.
+  uint32_t range() const { return range_; }
+  size_t bitsShifted() const { return (position_ - 4) * 8 + size_t(8 - bitCount_); }
 
  private:
   uint8_t byteAt(size_t index) const { return index < data_.size() ? data_[index] : 0; }

@@ -89,6 +89,14 @@ TCMessage* StreamFrameQueue::takeHead(int kind) {
   return head;
 }
 
+const TCMessage* StreamFrameQueue::messageAt(int kind, int32_t index) {
+  if (!validList(kind) || index < 0) return nullptr;
+  platform::CriticalSectionScope hold(m_lock);
+  const TCMessage* message = m_head[kind];
+  for (int32_t i = 0; message && i < index; ++i) message = message->next;
+  return message;
+}
+
 double StreamFrameQueue::queueDuration(int kind) {
   if (!validList(kind)) return 0;
   platform::CriticalSectionScope hold(m_lock);

@@ -38,6 +38,8 @@ class StreamFrameQueue {
   TCMessage* takeDue(int kind, uint32_t time);
   // The head of a list whatever its time (the caller owns it), or null.
   TCMessage* takeHead(int kind);
+  // The n-th message of a list (still the queue's), null past the end.
+  const TCMessage* messageAt(int kind, int32_t index);
   // Tail minus head timestamp; 1 when equal or the head has no time; 0
   // when empty.
   double queueDuration(int kind);

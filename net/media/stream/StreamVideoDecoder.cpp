@@ -39,6 +39,20 @@ void StreamVideoDecoder::replace(media::VideoDecompressor* next) {
   old->release();
 }
 
+void StreamVideoDecoder::visitQueuedVideo(QueuedVideoVisitor visit, void* context) {
+  platform::PlatformCriticalSection* held = m_stream.lockMediaQueues();
+  StreamFrameQueue& frames = m_stream.frameQueue();
+  const bool fromFrameQueue = frames.active();
+  for (int32_t i = 0;; ++i) {
+    const TCMessage* message =
+        fromFrameQueue ? frames.messageAt(kMediaVideo, i) : m_stream.playbackBuffer().videoMessageAt(i);
+    if (!message) break;
+    if (TCMessage::mediaKind(message->type()) != kMediaVideo) continue;
+    if (visit(context, {message->payload(), message->length(), message->timestamp()})) break;
+  }
+  NetStream::unlockMediaQueues(held);
+}
+
 void NetStream::selectVideoDecompressor(media::VideoContext* context, const TCMessage& message) {
   if (message.length() == 0) return;
   const int32_t codec = message.payload()[0] & 0x0F;

@@ -4,10 +4,10 @@
 // clears the old one's owner before releasing it, so a frame that still
 // finishes never reaches the stream.
 //
-// Threads: the main thread replaces the decoder; the playback buffer asks
-// it its frame needs under the buffer's lock, which is therefore the lock
-// the swap is made under. The old decoder is released after the lock is
-// left (nothing is freed under the buffer's lock).
+// Threads: the main thread replaces the decoder and walks the queued
+// video for it; the playback buffer asks it its frame needs under the
+// buffer's lock, which is therefore the lock the swap is made under. The old decoder is released after the
+// lock is left (nothing is freed under the buffer's lock).
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,13 @@ class StreamVideoDecoder final : public media::VideoDecompressorOwner {
               media::VideoContext* context);
   // Lets the decoder go, leaving none.
   void drop() { replace(nullptr); }
+
+  // The decoder's walk of the video still queued (its decoding thread
+  // picks the frame it decodes ahead): the frame queue's video while it is
+  // active, else the playback buffer's, from the front, under the lock
+  // NetStream::lockMediaQueues chooses. Main thread: only the main thread
+  // takes messages out of either queue, so none goes during the walk.
+  void visitQueuedVideo(QueuedVideoVisitor visit, void* context) override;
 
  private:
   void replace(media::VideoDecompressor* next);

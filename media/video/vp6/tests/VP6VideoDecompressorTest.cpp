@@ -1,13 +1,19 @@
 // The VP6 front end on stream messages of crafted frames: codec list, crop
-// and display size, the alpha stream and its length check, the
-// single-processor path without a thread, and the decoding thread's
-// decode ahead over a command frame and its discarding on a seek back.
+// and display size, the alpha stream and its length check, pictures drawn
+// into a display object's bitmap, a movie's character of codec 5 made by
+// the factory, the single-processor path without a thread, and the
+// decoding thread's decode ahead over a command frame and its discarding
+// on a seek back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "gc/tests/HeapFixture.h"
 #include "media/video/VP6VideoDecompressor.h"
+#include "media/video/VideoDecompressorFactory.h"
+#include "media/video/tests/RecordingVideoDecoders.h"
 #include "media/video/vp6/tests/Vp6FrameWriter.h"
 #include "media/video/vp6/tests/Vp6TestTables.h"
 
@@ -57,7 +63,9 @@ Message alphaMessage(const std::vector<uint8_t>& colour, const std::vector<uint8
 // A stream's queue of messages still to come.
 struct QueueOwner : VideoDecompressorOwner {
   std::vector<Message> queue;
+  int walks = 0;
   void visitQueuedVideo(QueuedVideoVisitor visit, void* context) override {
+    ++walks;
     for (const Message& m : queue)
       if (visit(context, m.packet())) return;
   }
@@ -136,6 +144,93 @@ TEST(VP6VideoDecompressorTest, TheAlphaStreamBecomesTheAlphaPlane) {
   EXPECT_EQ(d->decodedFrames(), 1u);
 }
 
+// The 32-bit pixel of a bitmap the decoder drew.
+uint32_t pixelAt(const render::SBitmapCore& bitmap, int x, int y) {
+  return reinterpret_cast<const uint32_t*>(bitmap.bits + ptrdiff_t(y) * bitmap.rowBytes)[x];
+}
+
+// What the picture of offsetsA (and a flat chroma of the pattern) looks like
+// through the core's own conversion table.
+uint32_t colourOfPatternA(const VideoCodecHandle& handle, int x, int y) {
+  return yuvToArgb(*handle.table, uint8_t(128 + offsetsA(0, x / 8, y / 8)),
+                   uint8_t(128 + offsetsA(1, x / 16, y / 16)), uint8_t(128 + offsetsA(2, x / 16, y / 16)));
+}
+
+TEST(VP6VideoDecompressorTest, AStreamMessageIsDrawnIntoTheTargetsBitmap) {
+  Decoder d(nullptr, 1);
+  test::RecordingFrameTarget target;
+  ASSERT_EQ(d->decompressMessage(&target, message(1, 4, 0x21, writeFrame(keyFrame()), 0).packet(), false), 1);
+  ASSERT_NE(target.bitmap.bits, nullptr);
+  EXPECT_EQ(target.bitmap.width, 46);
+  EXPECT_EQ(target.bitmap.height, 31);
+  for (auto [x, y] : {std::pair{0, 0}, {9, 17}, {45, 30}})
+    EXPECT_EQ(pixelAt(target.bitmap, x, y), colourOfPatternA(*d->pixelSource(), x, y)) << x << "," << y;
+  // Decoded unseen, the bitmap keeps the earlier picture.
+  ASSERT_EQ(d->decompressMessage(&target, message(2, 4, 0x21, writeFrame(interFrame()), 40).packet(), true),
+            1);
+  EXPECT_EQ(pixelAt(target.bitmap, 9, 17), colourOfPatternA(*d->pixelSource(), 9, 17));
+  EXPECT_EQ(d.lumaAt(9, 17), 128 + offsetsA(0, 1, 2) + offsetsB(0, 1, 2));
+  EXPECT_EQ(d->decodedFrames(), 2u);
+}
+
+// An embedded video object as the movie's factory hands it its decoder.
+struct EmbeddedObject : EmbeddedVideoTarget {
+  VideoDecompressor* decoder = nullptr;
+  void attachVideoDecoder(VideoDecompressor* made) override { decoder = made; }
+  ~EmbeddedObject() {
+    if (decoder) decoder->release();
+  }
+};
+
+VideoDecompressorFactory factoryOnTestTables() {
+  VideoDecompressorFactory::Makers makers;
+  makers.vp6 = [](VideoPlayer*, VideoContext* context, VideoDecompressorOwner* owner) -> VideoDecompressor* {
+    return new VP6VideoDecompressor(context, owner, 1, vp6::test::madeUpVp6FormatTables());
+  };
+  return VideoDecompressorFactory(makers);
+}
+
+TEST(VP6VideoDecompressorTest, AMovieCharacterOfCodec5DecodesItsAlphaFrames) {
+  const VideoDecompressorFactory factory = factoryOnTestTables();
+  EmbeddedObject object;
+  ASSERT_TRUE(factory.attachToEmbeddedVideo(object, 5, nullptr));
+  FrameLayout alphaLayout = keyFrame();
+  alphaLayout.offsets = offsetsB;
+  const std::vector<uint8_t> colour = writeFrame(keyFrame());
+  // A movie's frame: no video or crop byte, the colour length first.
+  std::vector<uint8_t> frame = alphaMessage(colour, writeFrame(alphaLayout), 0).bytes;
+  frame.erase(frame.begin(), frame.begin() + 2);
+  std::vector<uint8_t> inter = alphaMessage(writeFrame(interFrame()), writeFrame(interFrame()), 0).bytes;
+  inter.erase(inter.begin(), inter.begin() + 2);
+  EXPECT_TRUE(object.decoder->isKeyFrame(frame.data(), frame.size()));
+  EXPECT_FALSE(object.decoder->isKeyFrame(inter.data(), inter.size()));
+
+  test::RecordingFrameTarget target;
+  ASSERT_TRUE(object.decoder->decompressFrame(&target, frame.data(), frame.size()));
+  ASSERT_NE(target.bitmap.bits, nullptr);
+  ASSERT_EQ(target.bitmap.width, 48);
+  ASSERT_EQ(target.bitmap.height, 32);
+  const auto* vp6 = static_cast<VP6VideoDecompressor*>(object.decoder);
+  for (auto [x, y] : {std::pair{0, 0}, {9, 17}, {47, 31}, {30, 5}}) {
+    const uint32_t pixel = pixelAt(target.bitmap, x, y);
+    const uint32_t alpha = uint32_t(128 + offsetsB(0, x / 8, y / 8));
+    EXPECT_EQ(pixel >> 24, alpha) << x << "," << y;
+    // Premultiplied: no channel above the alpha, each the opaque colour's
+    // where that is below it.
+    const uint32_t opaque = colourOfPatternA(*vp6->pixelSource(), x, y);
+    for (int shift : {0, 8, 16})
+      EXPECT_EQ(pixel >> shift & 0xFF, std::min(opaque >> shift & 0xFF, alpha)) << x << "," << y;
+  }
+  // The same frame for a character of codec 4 reads the colour length as
+  // a frame header and fails.
+  EmbeddedObject plain;
+  ASSERT_TRUE(factory.attachToEmbeddedVideo(plain, 4, nullptr));
+  test::RecordingFrameTarget other;
+  EXPECT_FALSE(plain.decoder->decompressFrame(&other, frame.data(), frame.size()));
+  EXPECT_TRUE(plain.decoder->decompressFrame(&other, colour.data(), colour.size()));
+  EXPECT_EQ(pixelAt(other.bitmap, 9, 17) >> 24, 0xFFu);
+}
+
 // The decoding thread's body runs inside a heap entry, so these cases make
 // a heap.
 class VP6DecodingThreadTest : public gc::test::HeapTest {
@@ -152,10 +247,44 @@ TEST_F(VP6DecodingThreadTest, TheThreadDecodesTheNextVideoFrameAheadOverACommand
   EXPECT_EQ(d->threadingState(), 1);
   EXPECT_TRUE(d->decodeAheadPending());
   owner.queue.clear();
+  // The first walk found the copy too small and measured the frame; the
+  // second took it (nothing allocated under the owner's lock).
+  EXPECT_EQ(owner.walks, 2);
   ASSERT_EQ(d->decodeMessage(next.packet()), 1);
   EXPECT_EQ(d->picturesTakenAhead(), 1u);
   EXPECT_EQ(d.lumaAt(9, 17), 128 + offsetsA(0, 1, 2) + offsetsB(0, 1, 2));
   EXPECT_EQ(d->decodedFrames(), 2u);
+  // With nothing queued the walk finds nothing; a frame that fits the copy
+  // is taken in one walk.
+  EXPECT_EQ(owner.walks, 3);
+  owner.queue = {message(2, 4, 0, writeFrame(interFrame()), 80)};
+  ASSERT_EQ(d->decodeMessage(message(2, 4, 0, writeFrame(interFrame()), 40).packet()), 1);
+  EXPECT_TRUE(d->decodeAheadPending());
+  EXPECT_EQ(owner.walks, 4);
+}
+
+TEST_F(VP6DecodingThreadTest, OnlyAFrameDecodedUnseenForADisplayStartsADecodeAhead) {
+  QueueOwner owner;
+  Decoder d(&owner, 2);
+  test::RecordingFrameTarget target;
+  const Message next = message(2, 4, 0, writeFrame(interFrame()), 80);
+  owner.queue = {message(2, 4, 0, writeFrame(interFrame()), 40)};
+  ASSERT_EQ(d->decompressMessage(&target, message(1, 4, 0, writeFrame(keyFrame()), 0).packet(), false), 1);
+  EXPECT_EQ(d->threadingState(), 1);
+  EXPECT_FALSE(d->decodeAheadPending()) << "a picture shown keeps the core";
+  owner.queue = {message(5, 4, 0, {0, 0}, 60), next};
+  ASSERT_EQ(d->decompressMessage(&target, message(2, 4, 0, writeFrame(interFrame()), 40).packet(), true), 1);
+  EXPECT_TRUE(d->decodeAheadPending());
+  owner.queue.clear();
+  // The frame decoded ahead is converted into the bitmap, not decoded again.
+  ASSERT_EQ(d->decompressMessage(&target, next.packet(), false), 1);
+  EXPECT_EQ(d->picturesTakenAhead(), 1u);
+  const int expected = std::clamp(128 + offsetsA(0, 1, 2) + 2 * offsetsB(0, 1, 2), 0, 255);
+  EXPECT_EQ(d.lumaAt(9, 17), expected);
+  EXPECT_EQ(pixelAt(target.bitmap, 9, 17),
+            yuvToArgb(*d->pixelSource()->table, uint8_t(expected),
+                      uint8_t(std::clamp(128 + offsetsA(1, 0, 1) + 2 * offsetsB(1, 0, 1), 0, 255)),
+                      uint8_t(std::clamp(128 + offsetsA(2, 0, 1) + 2 * offsetsB(2, 0, 1), 0, 255))));
 }
 
 TEST_F(VP6DecodingThreadTest, ASeekBackDiscardsTheDecodeAhead) {

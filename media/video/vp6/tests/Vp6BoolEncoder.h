@@ -29,6 +29,16 @@ class Vp6BoolEncoder {
   }
   // The literal whose prob7 reads probability (even, or 1).
   void prob7(uint8_t probability) { literal(7, probability == 1 ? 0 : probability >> 1); }
+  // Zero decisions leave the code as it is and only narrow the range: a
+  // decoder that read them from this writer's bytes tells where it stands
+  // (its range and the bits it shifted), so the writer goes on from there
+  // without knowing their probabilities.
+  void skipZeros(uint32_t range, size_t bitsShifted) {
+    range_ = range;
+    scale_ = bitsShifted;
+  }
+  // The bytes up to the last bit a decoder's decisions so far depend on.
+  size_t significantLength() const { return (scale_ + 8 + 7) / 8; }
 
   std::vector<uint8_t> bytes() const {
     std::vector<uint8_t> out((low_.size() + 7) / 8, 0);

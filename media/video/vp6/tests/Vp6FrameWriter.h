@@ -1,8 +1,10 @@
 // Test support: whole VP6 frames written with the test encoder. Key
 // frames of flat blocks (each block's DC-only residual given as an offset
-// from its prediction), inter frames whose every macroblock is "no vector,
-// previous frame" with such residuals; coefficients in their own
-// partition, quantiser 63 so that a DC of 4k adds k to a block.
+// from its prediction); inter frames whose macroblocks follow a plan (by
+// default "no vector, previous frame") with such residuals; coefficients
+// in their own partition, quantiser 63 so that a DC of 4k adds k to a
+// block. No model is updated: the decoder reads those decisions as zeros,
+// and the writer follows it over them (Vp6BoolEncoder::skipZeros).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,9 @@
 #include <vector>
 
 #include "media/video/vp6/Vp6Coefficients.h"
+#include "media/video/vp6/Vp6MacroblockModes.h"
 #include "media/video/vp6/tests/Vp6BoolEncoder.h"
+#include "media/video/vp6/tests/Vp6ModeWriter.h"
 #include "media/video/vp6/tests/Vp6TestTables.h"
 #include "media/video/vp6/tests/Vp6TokenWriter.h"
 
@@ -24,18 +28,81 @@ constexpr int kQuantiser = 63;  // DC factor 8: a DC of 4k adds k
 // column and row of that plane.
 using BlockOffsets = std::function<int(int plane, int bx, int by)>;
 
+// One macroblock of an inter frame. The difference types (2, 6) and the
+// four-vector type's blocks are written as the difference from their base,
+// so vector is what the macroblock moves by; the nearest and near types
+// (3, 4, 8, 9) take the decoder's candidate, which vector does not change.
+struct MacroblockPlan {
+  int type = kVp6InterNoVector;
+  Vp6MotionVector vector;
+  // Type 7: each luma block's vector (a zero one is written as such).
+  Vp6MotionVector blocks[4];
+};
+using MacroblockPlans = std::function<MacroblockPlan(int row, int column)>;
+
 struct FrameLayout {
   bool key = true;
   int mbRows = 2, mbColumns = 3;
   int subVersion = kSubVersion;
   bool goldenRefresh = false;
   BlockOffsets offsets = [](int, int, int) { return 0; };
+  // Inter frames: null is "no vector, previous frame" everywhere.
+  MacroblockPlans plans = nullptr;
 };
 
-// A frame whose coefficients sit in their own partition; every
-// macroblock of an inter frame is "no vector, previous frame" (all the
-// main partition's later decisions read 0).
+// The base a difference is added to: the nearest candidate only when it
+// was found directly above or to the left.
+inline Vp6MotionVector differenceBaseOf(const Vp6Candidates& c) {
+  return c.nearestIndex == 0 || c.nearestIndex == 1 ? c.nearest : Vp6MotionVector{};
+}
+inline Vp6MotionVector minus(Vp6MotionVector a, Vp6MotionVector b) {
+  return {int16_t(a.x - b.x), int16_t(a.y - b.y)};
+}
+
+// Writes one macroblock's type and vectors and records in the grid what
+// the decoder will (the vector later candidates see).
+inline void writeMacroblockPlan(Vp6BoolEncoder& e, const Vp6ModeModels& models, Vp6MacroblockGrid& grid,
+                                int row, int column, int previousType, const MacroblockPlan& plan) {
+  const Vp6Candidates previous = findVp6Candidates(grid, row, column, 1);
+  const Vp6Candidates golden = findVp6Candidates(grid, row, column, 2);
+  writeType(e, models, previous.context, previousType, plan.type);
+  Vp6MotionVector recorded;
+  switch (plan.type) {
+    case kVp6InterDifference:
+    case kVp6GoldenDifference: {
+      const Vp6Candidates& base = plan.type == kVp6InterDifference ? previous : golden;
+      writeDifference(e, models, minus(plan.vector, differenceBaseOf(base)));
+      recorded = plan.vector;
+      break;
+    }
+    case kVp6InterNearest:
+      recorded = previous.nearest;
+      break;
+    case kVp6InterNear:
+      recorded = previous.near;
+      break;
+    case kVp6GoldenNearest:
+      recorded = golden.nearest;
+      break;
+    case kVp6GoldenNear:
+      recorded = golden.near;
+      break;
+    case kVp6FourVectors:
+      for (const Vp6MotionVector& block : plan.blocks) {
+        e.literal(2, block.isZero() ? 0 : 1);
+        if (!block.isZero()) writeDifference(e, models, minus(block, differenceBaseOf(previous)));
+      }
+      recorded = plan.blocks[3];
+      break;
+    default:
+      break;
+  }
+  grid.at(row, column) = {uint8_t(plan.type), recorded};
+}
+
+// A frame whose coefficients sit in their own partition.
 inline std::vector<uint8_t> writeFrame(const FrameLayout& layout) {
+  const Vp6FormatTables& tables = madeUpVp6FormatTables();
   Vp6BoolEncoder main;
   if (layout.key) {
     for (int value : {layout.mbRows, layout.mbColumns, layout.mbRows, layout.mbColumns})
@@ -45,19 +112,54 @@ inline std::vector<uint8_t> writeFrame(const FrameLayout& layout) {
     main.bit(layout.goldenRefresh ? 1 : 0);
   }
   main.bit(0);  // boolean-coded coefficients
-  std::vector<uint8_t> mainBytes = main.bytes();
-  mainBytes.resize(mainBytes.size() + 256, 0);  // the later zero decisions
 
+  // The models the key frame sets up, kept by the inter frames.
   Vp6CoefficientModels models;
   VP6BoolDecoder zeros(std::span<const uint8_t>{});
-  updateVp6CoefficientModels(zeros, models, true, layout.subVersion, madeUpVp6FormatTables());
+  updateVp6CoefficientModels(zeros, models, true, layout.subVersion, tables);
+  Vp6ModeModels modeModels;
+  modeModels.resetForKeyFrame();
+  {
+    // The decoder over the header, then the model updates read as zeros.
+    const std::vector<uint8_t> header = main.bytes();
+    VP6BoolDecoder follower(header);
+    if (layout.key) {
+      for (int i = 0; i < 4; ++i) follower.literal(8);
+      follower.literal(2);
+    } else {
+      follower.bit();
+    }
+    follower.bit();
+    if (!layout.key) modeModels.updateForInterFrame(follower, tables);
+    Vp6CoefficientModels kept = models;
+    updateVp6CoefficientModels(follower, kept, layout.key, layout.subVersion, tables);
+    main.skipZeros(follower.range(), follower.bitsShifted());
+  }
+  std::vector<uint8_t> references(size_t(layout.mbRows * layout.mbColumns), 0);
+  if (!layout.key) {
+    Vp6MacroblockGrid grid;
+    grid.resize(layout.mbColumns, layout.mbRows);
+    int previousType = kVp6InterNoVector;
+    for (int row = 0; row < layout.mbRows; ++row) {
+      for (int column = 0; column < layout.mbColumns; ++column) {
+        const MacroblockPlan plan = layout.plans ? layout.plans(row, column) : MacroblockPlan{};
+        writeMacroblockPlan(main, modeModels, grid, row, column, previousType, plan);
+        previousType = plan.type;
+        references[size_t(row * layout.mbColumns + column)] = vp6ReferenceOfType(plan.type);
+      }
+    }
+  }
+  std::vector<uint8_t> mainBytes = main.bytes();
+  // Whatever follows the partition lies past the bits its decisions read.
+  if (mainBytes.size() < main.significantLength()) mainBytes.resize(main.significantLength(), 0);
+
   Vp6BoolEncoder coefficients;
   Vp6DcPredictor predictor;
   predictor.startFrame(layout.mbColumns * 2, layout.subVersion);
-  const uint8_t reference = layout.key ? 0 : 1;
   for (int row = 0; row < layout.mbRows; ++row) {
     predictor.startRow();
     for (int column = 0; column < layout.mbColumns; ++column) {
+      const uint8_t reference = references[size_t(row * layout.mbColumns + column)];
       for (int block = 0; block < 6; ++block) {
         const int plane = block < 4 ? 0 : block - 3;
         const int bx = block < 4 ? column * 2 + (block & 1) : column;
