@@ -59,10 +59,11 @@ class VideoStreamView final : public net::StreamVideoConsumer, public media::Vid
     if (m_decoder) m_decoder->release();
     m_decoder = decoder;
   }
-  int32_t decodeFrame(media::VideoDecompressor& decoder, const net::TCMessage& message) override {
+  int32_t decodeFrame(media::VideoDecompressor& decoder, const net::TCMessage& message,
+                      bool decodeOnly) override {
     if (!m_video.coreObject()) return media::VideoDecompressor::kDecodedNothing;
     const media::VideoPacket packet{message.payload(), message.length(), message.timestamp()};
-    return decoder.decompressMessage(this, packet, false);
+    return decoder.decompressMessage(this, packet, decodeOnly);
   }
   void clearPendingFrame() override { m_pendingFrame = false; }
   void invalidate() override {

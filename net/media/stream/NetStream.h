@@ -561,9 +561,11 @@ class NetStream : public AudioConsumerThreadList,
   // StreamVideoPass.cpp, StreamBufferTime.cpp) ---
   // Hands a video message (or, without one, nothing) to every attached
   // Video object through the stream's decompressor; true when some object
-  // decoded it. Command and info frames are counted, never decoded. The
-  // caller holds the video consumer lock.
-  bool presentVideoMessage(const TCMessage* message, bool clearDirtyBit, bool noRedraw);
+  // decoded it. Command and info frames are counted, never decoded. A frame
+  // decoded unseen before the one shown is decodeOnly: its decompressor
+  // may decode ahead. The caller holds the video consumer lock.
+  bool presentVideoMessage(const TCMessage* message, bool clearDirtyBit, bool noRedraw,
+                           bool decodeOnly = false);
   // The stream time from the playback clock (kNoStreamTime: no value).
   void updateTimeFromClock(uint32_t milliseconds);
   // The user control events 31 (a pause) and 32 (its end) on the

@@ -46,8 +46,10 @@ class StreamVideoConsumer {
   virtual media::VideoDecompressor* videoDecompressor() { return nullptr; }
   virtual void setVideoDecompressor(media::VideoDecompressor* /*decoder*/) {}
   // Decodes the frame into the object through the decompressor: 1 a new
-  // picture, 2 decoded without one, anything else nothing decoded.
-  virtual int32_t decodeFrame(media::VideoDecompressor& /*decoder*/, const TCMessage& /*message*/) {
+  // picture, 2 decoded without one, anything else nothing decoded. A frame
+  // decoded unseen (decodeOnly) lets the decompressor decode ahead.
+  virtual int32_t decodeFrame(media::VideoDecompressor& /*decoder*/, const TCMessage& /*message*/,
+                              bool /*decodeOnly*/) {
     return 0;
   }
   // After a new picture: its pending-frame flag cleared, bit 0 of its

@@ -90,7 +90,7 @@ TCMessage* NetStream::decodeFromPlaybackBuffer(uint32_t passStart) {
     bool noRedraw = isAvcVideoMessage(*m) ? !catchingUp : true;
     if (mode == 1 && endsCatchUp(m_buffer.videoMessageAt(0))) noRedraw = false;
     const uint32_t before = decodedFrameCount();
-    presentVideoMessage(m.get(), false, noRedraw);
+    presentVideoMessage(m.get(), false, noRedraw, noRedraw);
     if (mode != 1) m_fields.droppedFrames += double(decodedFrameCount() - before);
     --budget;
     if (nowMs() - passStart < kPassStreamTime || m_buffer.isCatchingUp()) continue;
@@ -112,7 +112,7 @@ TCMessage* NetStream::decodeFromFrameQueue() {
     if (!m) return kept.release();
     if (kept) {
       const uint32_t before = decodedFrameCount();
-      presentVideoMessage(kept.get(), false, true);
+      presentVideoMessage(kept.get(), false, true, true);
       m_fields.droppedFrames += double(decodedFrameCount() - before);
       kept.reset();
     }

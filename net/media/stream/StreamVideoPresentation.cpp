@@ -24,7 +24,8 @@ bool isCodedFrame(const TCMessage& message) {
 
 }  // namespace
 
-bool NetStream::presentVideoMessage(const TCMessage* message, bool clearDirtyBit, bool noRedraw) {
+bool NetStream::presentVideoMessage(const TCMessage* message, bool clearDirtyBit, bool noRedraw,
+                                    bool decodeOnly) {
   if (message) {
     if (!m_buffer.buffering() && message->type() != 23) m_buffer.clearPendingKind3Replace();
     if (!isAvcVideoMessage(*message)) {
@@ -45,7 +46,7 @@ bool NetStream::presentVideoMessage(const TCMessage* message, bool clearDirtyBit
       quiet = false;
     }
     if (!message) continue;
-    const int32_t answer = decoder ? view.decodeFrame(*decoder, *message) : 0;
+    const int32_t answer = decoder ? view.decodeFrame(*decoder, *message, decodeOnly) : 0;
     if (isVideoKeyFrame(*message)) m_buffer.noteBufferFull(message);
     if (answer == media::VideoDecompressor::kNewPicture ||
         answer == media::VideoDecompressor::kDecodedWithoutPicture)

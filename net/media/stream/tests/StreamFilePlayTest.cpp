@@ -105,7 +105,7 @@ struct CountingView final : StreamVideoConsumer {
   bool isVideoCharacter() override { return true; }
   media::VideoDecompressor* videoDecompressor() override { return decoder; }
   void setVideoDecompressor(media::VideoDecompressor* d) override { decoder = d; }
-  int32_t decodeFrame(media::VideoDecompressor& d, const TCMessage& m) override {
+  int32_t decodeFrame(media::VideoDecompressor& d, const TCMessage& m, bool) override {
     const int32_t decoded = d.decodeMessage({m.payload(), m.length(), m.timestamp()});
     if (decoded == 1) ++pictures;
     return decoded;

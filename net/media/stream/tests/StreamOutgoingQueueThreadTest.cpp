@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "net/media/stream/StreamOutgoingQueue.h"
@@ -28,7 +29,7 @@ TEST(StreamOutgoingQueueThreadTest, TheSocketThreadPullsWhileTheMainThreadPushes
   queue.setTargetStream(4);
   queue.setBufferTime(600000);
   std::atomic<bool> done{false};
-  uint32_t pulled[2] = {};
+  std::atomic<uint32_t> pulled[2] = {};
   bool ordered = true;
   std::thread socket([&] {
     uint32_t last[2] = {};
@@ -41,7 +42,7 @@ TEST(StreamOutgoingQueueThreadTest, TheSocketThreadPullsWhileTheMainThreadPushes
         // Pushed in rising time: a list never hands out an older one.
         if (timestamp < last[kind] || streamId != 4 || message->timestamp() != timestamp) ordered = false;
         last[kind] = timestamp;
-        ++pulled[kind];
+        pulled[kind].fetch_add(1);
         delete message;
       }
     }
@@ -54,11 +55,18 @@ TEST(StreamOutgoingQueueThreadTest, TheSocketThreadPullsWhileTheMainThreadPushes
     if (i % 1500 == 10) queue.setBufferTime(600000);
     if (i % 500 == 0) (void)queue.bufferedTimeLocked();
   }
+  // However the threads were scheduled, the socket thread pulls at least one
+  // message of each kind: the last reset emptied the lists, so one more pair
+  // waits for it (a bounded wait, so a broken pull fails, not hangs).
+  queue.push(queuedMessage(kMessageAudio, 20001, 0x2A));
+  queue.push(queuedMessage(kMessageVideo, 20001, 0x12));
+  for (int i = 0; i < 3000 && (pulled[0].load() == 0 || pulled[1].load() == 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   done = true;
   socket.join();
   EXPECT_TRUE(ordered);
-  EXPECT_GT(pulled[0], 0u);
-  EXPECT_GT(pulled[1], 0u);
+  EXPECT_GT(pulled[0].load(), 0u);
+  EXPECT_GT(pulled[1].load(), 0u);
 }
 
 }  // namespace

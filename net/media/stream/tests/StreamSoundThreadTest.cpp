@@ -52,7 +52,8 @@ TEST(StreamSoundThreadTest, TheMixPullsWhileTheMainThreadOpensRemovesAndFlushes)
   // however the threads are scheduled.
   while (buffers.load() == 0) std::this_thread::yield();
   int opened = 0;
-  for (uint32_t round = 0; round < 400 && buffers.load() < 2000; ++round) {
+  // Every round runs, whether or not the pump has stopped at its bound.
+  for (uint32_t round = 0; round < 400; ++round) {
     const uint32_t base = round * 100;
     for (uint32_t i = 0; i < 8; ++i) buffer.append(pcmMessage(base + i * 10, round % 4 == 3 ? 0x06 : 0x0E));
     buffer.noteBufferFull(nullptr);

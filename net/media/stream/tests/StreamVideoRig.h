@@ -90,7 +90,7 @@ struct RecordingView : StreamVideoConsumer {
     decoder = d;
     events.push_back("decoder");
   }
-  int32_t decodeFrame(media::VideoDecompressor& d, const TCMessage& m) override {
+  int32_t decodeFrame(media::VideoDecompressor& d, const TCMessage& m, bool) override {
     const int32_t decoded = d.decodeMessage({m.payload(), m.length(), m.timestamp()});
     events.push_back("decode " + describe(m));
     return answer ? answer : decoded;
