@@ -115,11 +115,15 @@ int32_t RichEdit::textWidth() {
   if (m_layoutCache.textWidth() >= 0) return m_layoutCache.textWidth();
   MeasurePass pass(m_device.get());
   const bool fromStart = movieVersion() >= 7;
+  // Below version 7 lines count from the field's left edge; a field without
+  // bounds (the detached measuring field) has its edge at 0.
+  const player::SRECT& bounds = m_geometry.definedBounds();
+  const int32_t left = player::rectIsEmpty(bounds) ? 0 : bounds.xmin;
   int32_t widest = 0;
   for (int32_t i = 0; i < lineCount(); ++i) {
     int32_t end = 0;
     const int32_t start = int32_t(charIndexToX(i, 0, &end, false));
-    widest = std::max(widest, end - (fromStart ? start : m_geometry.definedBounds().xmin));
+    widest = std::max(widest, end - (fromStart ? start : left));
   }
   m_layoutCache.setTextWidth(widest);
   return widest;

@@ -578,6 +578,25 @@ TEST_F(ClassicTextExtentPlay, Version7MeasuresInWholePixels) {
   });
 }
 
+// Version 6 measures through the movie's detached field: no field is
+// placed, and the width is the text's from the field's left edge.
+TEST_F(ClassicTextExtentPlay, Version6MeasuresThroughTheDetachedField) {
+  start(6);
+  run([&](classic::ClassicCalls&) {
+    auto measured = extent(sansFormat(20), {text("Hello")});
+    ASSERT_GT(measured["width"], 0);
+    EXPECT_GT(measured["height"], 0);
+    const double pango = pangoWidth("Hello", 20);
+    // The detached field lays the text out at its own device scale, a
+    // little narrower than Pango's advances (0.944 of them here); what
+    // matters is that it measures the text, not its distance from an
+    // unset left edge (which gave 0).
+    EXPECT_GE(measured["width"], 0.9 * pango) << measured["width"] << " " << pango;
+    EXPECT_LE(measured["width"], pango + 1) << measured["width"] << " " << pango;
+    EXPECT_EQ(nodeAt(0x7EFFFFF0), nullptr) << "nothing placed";
+  });
+}
+
 // Twips to pixels through the field's scale: integer points below version
 // 8, doubles from it; no matrix is the plain division.
 TEST(ClassicTextExtent, TwipsBecomePixelsThroughTheMatrixByVersion) {
