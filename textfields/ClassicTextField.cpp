@@ -524,12 +524,15 @@ player::ScriptPlayer* scriptFieldMovie(CorePlayer& player, player::ScriptThread*
   return movie ? movie : root;
 }
 
-// Method 201: the device's font families in a new array.
+// Method 201: the device's font families in a new array, which stays
+// empty for code the platform keeps from listing device fonts.
 void answerFontNames(ClassicNativeCall& call, ClassicTextSide& side) {
   classic::ClassicNatives& natives = *call.player;
   ScriptObject* array = natives.newArray();
   if (!array) return;
   ScriptAtom::setObject(call.result, array, natives.services());
+  CorePlayer* player = side.player();
+  if (player && player->deviceFontsRestricted(natives.services().currentSecurityContext())) return;
   int32_t k = 0;
   for (const std::string& name : side.deviceFontNames()) {
     ScriptAtom value;

@@ -447,6 +447,19 @@ TEST_F(ClassicTextPlay, CreateTextFieldPlacesAboveTheScriptDepthBase) {
   }
 }
 
+// The device font list, and an empty one while the platform keeps the
+// running code from listing device fonts.
+TEST_F(ClassicTextPlay, TheDeviceFontListIsEmptyWhereListingIsRestricted) {
+  start(8);
+  run([&](classic::ClassicCalls& calls) {
+    const std::string listed = call(calls, kTextField, 201, rootObject(), {});
+    EXPECT_NE(listed.find("Liberation Sans"), std::string::npos) << listed;
+    m_player->globals()->restrictions.deviceFontEnumeration = true;
+    EXPECT_EQ(call(calls, kTextField, 201, rootObject(), {}), "[]");
+    m_player->globals()->restrictions.deviceFontEnumeration = false;
+  });
+}
+
 // The format methods: an empty range has no common format, (-1, -1) sets
 // only the format of new text, and replaceText keeps the selection and
 // refuses a reversed range.
