@@ -88,9 +88,8 @@ ScriptObject* SoundClass::createInstance(VTable* ivtable, ScriptObject* prototyp
 
 SoundObject::SoundObject(VTable* ivtable, ScriptObject* prototype, player::SecurityContext* creatorContext,
                          player::ScriptPlayer* creatorMovie)
-    : EventDispatcherObject(ivtable, prototype),
-      m_creatorContext(creatorContext),
-      m_creatorMovie(creatorMovie) {
+    : EventDispatcherObject(ivtable, prototype), m_creatorMovie(creatorMovie) {
+  gc::GC::writeBarrier(gc(), this, &m_creatorContext, creatorContext);
   m_descriptor.sampleCount = kUnknownSampleCount;
   m_descriptor.complete = 1;
   m_descriptor.ownerTag = creatorContext;

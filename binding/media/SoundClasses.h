@@ -150,7 +150,7 @@ class SoundObject final : public EventDispatcherObject {
   uint32_t m_bytesTotal = 0;
   double m_bufferTime = 1000.0;
   double m_bufferTarget = 1000.0;
-  player::SecurityContext* m_creatorContext;
+  player::SecurityContext* m_creatorContext = nullptr;  // through the write barrier
   player::ScriptPlayer* m_creatorMovie;
   SoundURLStream* m_urlStream = nullptr;  // the stream counts this object
   bool m_checkPolicyFile = false;
