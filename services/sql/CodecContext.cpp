@@ -20,7 +20,7 @@ bool CodecContext::applyKeystream(const KeySchedule& schedule, const uint8_t non
   uint8_t counter[16], stream[16];
   std::memcpy(counter, nonce, sizeof counter);
   for (size_t at = 0; at < data.size(); at += 16) {
-    if (!schedule.encryptBlock(counter, stream)) return false;
+    if (!schedule.aesEncryptBlock(counter, stream)) return false;
     const size_t piece = data.size() - at < 16 ? data.size() - at : 16;
     for (size_t i = 0; i < piece; ++i) data[at + i] ^= stream[i];
     const uint16_t next = uint16_t((counter[4] | counter[5] << 8) + 1);
@@ -33,11 +33,11 @@ bool CodecContext::applyKeystream(const KeySchedule& schedule, const uint8_t non
 
 bool CodecContext::pageMac(const KeySchedule& schedule, std::span<const uint8_t> content,
                            const uint8_t nonce[16], uint8_t code[16]) {
-  if (!schedule.encryptBlock(nonce, code)) return false;
+  if (!schedule.aesEncryptBlock(nonce, code)) return false;
   uint8_t block[16];
   for (size_t at = 0; at + 16 <= content.size(); at += 16) {
     for (size_t i = 0; i < 16; ++i) block[i] = code[i] ^ content[at + i];
-    if (!schedule.encryptBlock(block, code)) return false;
+    if (!schedule.aesEncryptBlock(block, code)) return false;
   }
   return true;
 }
@@ -79,7 +79,7 @@ CodecContext::ReadResult CodecContext::decodePage(std::span<uint8_t> page, uint3
 }
 
 bool CodecContext::beginRekey(std::span<const uint8_t> newKey) {
-  if (!rekeyed_.expand(newKey) || !write_.copyFrom(rekeyed_)) return false;
+  if (!rekeyed_.expandKey(newKey) || !write_.copyFrom(rekeyed_)) return false;
   rekeying_ = true;
   newKeyPages_.clear();
   return true;

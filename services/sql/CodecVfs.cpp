@@ -148,7 +148,7 @@ class CodecFile {
     }
     if (command.kind == CodecCommand::Kind::SetKey) {
       if (codec_ == nullptr) codec_ = std::make_shared<CodecContext>();
-      if (!codec_->writeSchedule().expand(command.key) ||
+      if (!codec_->writeSchedule().expandKey(command.key) ||
           !codec_->readSchedule().copyFrom(codec_->writeSchedule()))
         return SQLITE_NOMEM;
       ensureSizes();
@@ -259,7 +259,7 @@ int CodecVfs::open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, 
     if (token != nullptr) {
       codecFile->codec() = std::make_shared<CodecContext>();
       KeySchedule& write = codecFile->codec()->writeSchedule();
-      bool expanded = write.expand(slot.key);
+      bool expanded = write.expandKey(slot.key);
       if (CodecFile* other =
               slot.keyOfDatabase.empty() ? nullptr : self.databaseNamed(slot.keyOfDatabase.c_str()))
         expanded = other->codec() == nullptr || write.copyFrom(other->codec()->readSchedule());

@@ -15,7 +15,7 @@ void KeySchedule::clear() {
   keyLength_ = 0;
 }
 
-bool KeySchedule::expand(std::span<const uint8_t> key) {
+bool KeySchedule::expandKey(std::span<const uint8_t> key) {
   clear();
   if (key.empty()) return true;
   keyLength_ = uint8_t(key.size() < kKeyBytes ? key.size() : kKeyBytes);
@@ -38,13 +38,13 @@ bool KeySchedule::copyFrom(const KeySchedule& other) {
   // The cycled bytes expand to themselves.
   uint8_t key[kKeyBytes];
   for (size_t i = 0; i < kKeyBytes; ++i) key[i] = other.key_[i];
-  const bool expanded = expand(key);
+  const bool expanded = expandKey(key);
   OPENSSL_cleanse(key, sizeof key);
   keyLength_ = other.keyLength_;
   return expanded;
 }
 
-bool KeySchedule::encryptBlock(const uint8_t in[kBlockBytes], uint8_t out[kBlockBytes]) const {
+bool KeySchedule::aesEncryptBlock(const uint8_t in[kBlockBytes], uint8_t out[kBlockBytes]) const {
   if (context_ == nullptr) return false;
   int length = 0;
   return EVP_EncryptUpdate(context_, out, &length, in, int(kBlockBytes)) == 1 && length == int(kBlockBytes);

@@ -28,7 +28,7 @@ class KeySchedule {
   // Byte i of the 16 is key byte i mod length: a 20-byte key acts as its
   // first 16, a 5-byte key repeated. An empty key gives the no-key
   // schedule. False when the cipher context cannot be made.
-  bool expand(std::span<const uint8_t> key);
+  bool expandKey(std::span<const uint8_t> key);
   // A copy of another schedule (the write key becoming the read key).
   bool copyFrom(const KeySchedule& other);
   void clear();
@@ -37,7 +37,7 @@ class KeySchedule {
   uint8_t keyLength() const { return keyLength_; }
   // AES-128 of one block; false when the cipher fails (never for a keyed
   // schedule in practice).
-  bool encryptBlock(const uint8_t in[kBlockBytes], uint8_t out[kBlockBytes]) const;
+  bool aesEncryptBlock(const uint8_t in[kBlockBytes], uint8_t out[kBlockBytes]) const;
   // Whether two schedules hold the same key (constant time).
   bool sameKey(const KeySchedule& other) const;
 

@@ -53,20 +53,20 @@ void writeFileBytes(const std::string& path, const Bytes& bytes) {
 TEST(KeySchedule, AesBlockMatchesFips197AndOpenssl) {
   KeySchedule schedule;
   const Bytes key = base::test::bytesFromHex("000102030405060708090a0b0c0d0e0f");
-  ASSERT_TRUE(schedule.expand(key));
+  ASSERT_TRUE(schedule.expandKey(key));
   const Bytes plain = base::test::bytesFromHex("00112233445566778899aabbccddeeff");
   uint8_t out[16];
-  ASSERT_TRUE(schedule.encryptBlock(plain.data(), out));
+  ASSERT_TRUE(schedule.aesEncryptBlock(plain.data(), out));
   EXPECT_EQ(hexOf(out), "69c4e0d86a7b0430d8cdb78070b4c55a");  // FIPS-197, appendix C.1
 
   std::mt19937 random(7);
   Bytes otherKey(16), blocks(64);
   for (uint8_t& byte : otherKey) byte = uint8_t(random());
   for (uint8_t& byte : blocks) byte = uint8_t(random());
-  ASSERT_TRUE(schedule.expand(otherKey));
+  ASSERT_TRUE(schedule.expandKey(otherKey));
   std::string ours;
   for (size_t at = 0; at < blocks.size(); at += 16) {
-    ASSERT_TRUE(schedule.encryptBlock(blocks.data() + at, out));
+    ASSERT_TRUE(schedule.aesEncryptBlock(blocks.data() + at, out));
     ours += hexOf(out);
   }
   const std::vector<std::string> theirs = base::test::runToolLines(
@@ -78,11 +78,11 @@ TEST(KeySchedule, AesBlockMatchesFips197AndOpenssl) {
 
 TEST(KeySchedule, KeysAreCycledToSixteenBytes) {
   KeySchedule five, repeated, twenty, first16, empty;
-  ASSERT_TRUE(five.expand(bytesOf("abcde")));
-  ASSERT_TRUE(repeated.expand(bytesOf("abcdeabcdeabcdea")));
-  ASSERT_TRUE(twenty.expand(bytesOf("0123456789abcdefWXYZ")));
-  ASSERT_TRUE(first16.expand(bytesOf("0123456789abcdef")));
-  ASSERT_TRUE(empty.expand({}));
+  ASSERT_TRUE(five.expandKey(bytesOf("abcde")));
+  ASSERT_TRUE(repeated.expandKey(bytesOf("abcdeabcdeabcdea")));
+  ASSERT_TRUE(twenty.expandKey(bytesOf("0123456789abcdefWXYZ")));
+  ASSERT_TRUE(first16.expandKey(bytesOf("0123456789abcdef")));
+  ASSERT_TRUE(empty.expandKey({}));
   EXPECT_TRUE(five.sameKey(repeated));
   EXPECT_TRUE(twenty.sameKey(first16));
   EXPECT_FALSE(five.sameKey(first16));
@@ -98,7 +98,7 @@ TEST(CodecContext, StoredPageMatchesTheOpensslReference) {
     SCOPED_TRACE(pageNumber);
     CodecContext codec;
     const Bytes key = bytesOf("sixteen byte key");
-    ASSERT_TRUE(codec.writeSchedule().expand(key));
+    ASSERT_TRUE(codec.writeSchedule().expandKey(key));
     ASSERT_TRUE(codec.readSchedule().copyFrom(codec.writeSchedule()));
     codec.setSizes(1024, 32);
     Bytes plain(1024);

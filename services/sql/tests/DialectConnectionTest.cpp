@@ -282,6 +282,26 @@ TEST_F(DialectConnectionTest, BindDateStoresTheEnginesJulianDayToTheMillisecond)
   sqlite3_finalize(statement);
 }
 
+// The tail after the first statement, rewritten or not, points into the
+// caller's text; text after a NUL is not seen.
+TEST_F(DialectConnectionTest, TailFollowsTheFirstStatement) {
+  create();
+  const std::u16string text = u"INSERT INTO t (i) VALUES (2.0); SELECT 2; SELECT 3";
+  sqlite3_stmt* statement = nullptr;
+  const char16_t* tail = nullptr;
+  ASSERT_EQ(connection_->prepareApplicationSql(text.c_str(), -1, &statement, &tail), SQLITE_OK);
+  EXPECT_EQ(std::u16string(tail), u" SELECT 2; SELECT 3");
+  sqlite3_finalize(statement);
+  ASSERT_EQ(connection_->prepareApplicationSql(tail, -1, &statement, &tail), SQLITE_OK);
+  EXPECT_EQ(std::u16string(tail), u" SELECT 3");
+  sqlite3_finalize(statement);
+  const std::u16string cut = std::u16string(u"SELECT 1") + u'\0' + u"; PRAGMA x";
+  ASSERT_EQ(connection_->prepareApplicationSql(cut.c_str(), int(cut.size() * 2), &statement, &tail),
+            SQLITE_OK);
+  EXPECT_EQ(tail, cut.c_str() + 8);
+  sqlite3_finalize(statement);
+}
+
 TEST_F(DialectConnectionTest, TransactionStateCoversEveryDatabase) {
   EXPECT_FALSE(isAnyDatabaseInTransaction(nullptr));
   EXPECT_FALSE(isAnyDatabaseInTransaction(connection_.get()));
