@@ -26,7 +26,8 @@ packages=(
   libcurl4-openssl-dev  # platform/curl: the host URL connection
   curl  # the command-line reference of the URL stream's header test and benchmark
   libpcre2-dev  # RegExp and the regular-expression text functions
-  libsqlite3-dev  # the SQL engine: the completeness test of statement texts
+  libsqlite3-dev  # the SQL engine, used unmodified under the system's dialect and page codec
+  sqlite3  # the command line: the dialect tests' independent reader of the stored forms
   pcre2-utils  # pcre2test and pcre2grep: the references of the pattern tests
   libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows and the policy reader's refusals
   libxml2-dev  # libxml2: the reference of the XML parse benchmark

@@ -1,0 +1,1 @@
+INSERT INTO t (b, d) VALUES (?1, 'x'), (0, 2.5) ON CONFLICT (id) DO UPDATE SET b = excluded.b WHERE b IS NOT NULL RETURNING *
