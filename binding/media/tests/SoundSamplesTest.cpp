@@ -1,7 +1,7 @@
 // Samples between script and the sound system on a player core over the
 // mix's test output: extract's table (sample-and-hold up to 44.1 kHz, the
 // continued and restarted positions, what gives 0) and a 44.1 kHz stereo
-// MP3 of ffmpeg's extracted within a small error of ffmpeg's own decoding;
+// MP3 of ffmpeg's extracted within a small error of mpg123's decoding;
 // a script sound's sampleData requests (the ring's capacity by the supply,
 // the positions reported, a short supply ending the sound, the refused
 // supplies reported as uncaught RangeError #2004).
@@ -112,16 +112,16 @@ TEST_F(SoundSamplesTest, ExtractHoldsEachFrameUpTo44kHzAndKeepsItsPlace) {
   });
 }
 
-// A 44.1 kHz stereo MP3: extract gives libmad's frames, as many as ffmpeg's
-// decoding of the same file gives and within a small error of them, frame
-// for frame.
-TEST_F(SoundSamplesTest, AnExtractedMp3MatchesFfmpegsDecoding) {
+// A 44.1 kHz stereo MP3 made by ffmpeg: extract gives libmad's frames, as
+// many as mpg123's decoding of the same file gives and within a small error
+// of them, frame for frame.
+TEST_F(SoundSamplesTest, AnExtractedMp3MatchesMpg123sDecoding) {
   media::test::Scratch scratch;
   scratch.run(
       "ffmpeg -v error -f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=1,"
       "aformat=channel_layouts=mono\" -f lavfi -i sine=frequency=660:sample_rate=44100:duration=1 "
       "-filter_complex amerge=inputs=2 -c:a libmp3lame -b:a 192k -write_xing 0 stereo.mp3");
-  scratch.run("ffmpeg -v error -i stereo.mp3 -f f32le -acodec pcm_f32le -ac 2 -ar 44100 reference.raw");
+  scratch.run("mpg123 -q -e f32 -s stereo.mp3 > reference.raw");
   const media::test::Bytes mp3 = scratch.read("stereo.mp3");
   const media::test::Bytes raw = scratch.read("reference.raw");
   ASSERT_GT(mp3.size(), 10000u);
@@ -151,7 +151,7 @@ TEST_F(SoundSamplesTest, AnExtractedMp3MatchesFfmpegsDecoding) {
     worst = std::max(worst, std::fabs(d));
   }
   const double rms = std::sqrt(sum / double(frames * 2));
-  // 16-bit output against ffmpeg's float decoding: within a few steps of
+  // 16-bit output against mpg123's float decoding: within a few steps of
   // 1/32,768.
   EXPECT_LT(rms, 1e-4);
   EXPECT_LT(worst, 5e-4);
