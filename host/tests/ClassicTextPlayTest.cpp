@@ -32,6 +32,8 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/filters/Filters.h"
+#include "player/display/Surface.h"
 #include "textfields/CSMSettings.h"
 #include "textfields/ClassicTextExtent.h"
 #include "textfields/ECharFormat.h"
@@ -349,6 +351,7 @@ enum : int32_t {
   kText = 15,
   kThickness = 304,
   kSharpness = 306,
+  kFilters = 308,
 };
 
 TEST_F(ClassicTextPlay, TextFieldPropertiesConvertTheirValues) {
@@ -407,6 +410,57 @@ TEST_F(ClassicTextPlay, ThicknessAndSharpnessAreClampedFromVersion9) {
       ScriptAtom::setUndefined(result);
       EXPECT_EQ(call(calls, kTextField, kThickness, field, {}), version == 9 ? "200" : "500") << version;
       EXPECT_EQ(call(calls, kTextField, kSharpness, field, {}), version == 9 ? "-400" : "-1000") << version;
+    });
+  }
+}
+
+// Settings 309 and 308 set and read the field's filters: a blur made by the
+// classic blur filter (1102) goes on the field as a copy, from version 9
+// taking the field from its timeline's control; a read is a new Array (of
+// objects of the classes the filters name, which this player's classic
+// side, without class lookups, cannot find: the objects themselves are
+// the classic tests' DisplayArgumentsTest).
+TEST_F(ClassicTextPlay, TheFiltersSettingsSetAndReadTheFieldsFilters) {
+  for (int32_t version : {8, 9}) {
+    start(version);
+    run([&](classic::ClassicCalls& calls) {
+      SObject* node = nodeAt(1);
+      ScriptObject* field = textFieldObject(node);
+      ASSERT_NE(field, nullptr);
+      EXPECT_EQ(call(calls, kTextField, kFilters, field, {}), "[]") << "no filters yet";
+      ScriptObject* blurClass = side->nativeFunction(1102, 0);
+      ASSERT_NE(blurClass, nullptr);
+      ScriptObject* blur = classic::newScriptObject(side->services(), 0);
+      held.push_back(std::make_unique<classic::HeldAtom>());
+      ScriptAtom::setObject(held.back()->atom, blur, side->services());
+      side->push(number(5));
+      side->push(number(7));
+      side->callEventHandler(blur, nullptr, "", 2, true, blurClass);
+      ScriptAtom made;
+      side->pop(made);
+      ScriptAtom::setUndefined(made);
+      ScriptObject* list = calls.natives()->newArray();
+      held.push_back(std::make_unique<classic::HeldAtom>());
+      ScriptAtom::setObject(held.back()->atom, list, side->services());
+      list->pushValue(classicObjectAtom(*side, blur), 0);
+      list->pushValue(number(3), 0);  // not a filter: skipped
+
+      const uint32_t controlled = node->flags() & kNotTimelineControlled;
+      ScriptAtom result =
+          callClassicNative(*side, kTextField, kFilters + 1, field, {classicObjectAtom(*side, list)});
+      ScriptAtom::setUndefined(result);
+      ASSERT_NE(node->props().surface, nullptr);
+      const render::SurfaceFilterList& onField = node->props().surface->m_filters;
+      ASSERT_EQ(onField.count(), 1);
+      EXPECT_NE(onField.head(), blur->nativeData()) << "the field holds a copy";
+      EXPECT_EQ(static_cast<const render::BlurFilter*>(onField.head())->blurX, 7);
+      EXPECT_EQ(static_cast<const render::BlurFilter*>(onField.head())->blurY, 5);
+      EXPECT_EQ((node->flags() & kNotTimelineControlled) != controlled, version == 9) << version;
+      EXPECT_EQ(call(calls, kTextField, kFilters, field, {}), "[]");
+
+      result = callClassicNative(*side, kTextField, kFilters + 1, field, {number(1)});
+      ScriptAtom::setUndefined(result);
+      EXPECT_EQ(node->props().surface->m_filters.count(), 0) << "a non-array clears the filters";
     });
   }
 }
