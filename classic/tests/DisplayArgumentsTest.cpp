@@ -2,16 +2,13 @@
 // and a rectangle argument as a display object's scale-9 grid, on a drawn
 // node of a display host whose movie version the test sets.
 #include "classic/natives/DisplayArguments.h"
-#include "classic/calls/FilterScriptArrays.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "classic/tests/ClassicNativesFixture.h"
-#include "player/display/Surface.h"
 #include "player/display/tests/GraphicsNodes.h"
-#include "render/filters/Filters.h"
 
 namespace classic::test {
 namespace {
@@ -131,42 +128,6 @@ TEST_F(DisplayArgumentsTest, AGridLeavingTheBoundsMakesNoLayout) {
   EXPECT_FALSE(player::rectIsEmpty(sprite->props().scale9Grid)) << "the grid is stored all the same";
   EXPECT_FALSE(setGrid({value(numbers({{"x", 1e12}, {"y", 0}, {"width", 1}, {"height", 1}}))}))
       << "huge values saturate";
-}
-
-// A display object's filters from a script Array (copies of its filter
-// objects' filters) and back as new objects of the classes they name.
-TEST_F(DisplayArgumentsTest, NodeFiltersGoOnAsCopiesAndReadBackAsNewObjects) {
-  ScriptObject* blurClass = asnative(1102, 0);
-  ScriptAtom::assign(lookup.paths["plumo.filters.BlurFilter"], value(blurClass));
-  ScriptObject* blur = objectOfAtom(run(blurClass, nullptr, {number(7), number(5)}, true));
-  ASSERT_NE(blur, nullptr);
-  gc::rcIncrement(blur);
-  ScriptObject* list = arrayOf({value(blur), number(3), value(object())});
-  ScriptAtom out;
-  nodeFiltersToScriptArray(out, sprite, *calls, natives->seams(), nullptr);
-  ASSERT_NE(objectOfAtom(out), nullptr);
-  EXPECT_EQ(objectOfAtom(out)->getLength(), 0) << "no surface: an empty Array";
-  setNodeFiltersFromScriptArray(sprite, value(list));
-  const render::SurfaceFilterList& filters = sprite->props().surface->m_filters;
-  ASSERT_EQ(filters.count(), 1);
-  EXPECT_NE(filters.head(), blur->nativeData());
-  nodeFiltersToScriptArray(out, sprite, *calls, natives->seams(), nullptr);
-  ScriptObject* array = objectOfAtom(out);
-  ASSERT_NE(array, nullptr);
-  ASSERT_EQ(array->getLength(), 1);
-  ScriptAtom element;
-  array->getElement(0, element);
-  ScriptObject* copy = objectOfAtom(element);
-  ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->kind(), 29);
-  EXPECT_NE(copy->nativeData(), filters.head()) << "a copy of its own";
-  EXPECT_EQ(static_cast<render::BlurFilter*>(copy->nativeData())->blurX, 7);
-  EXPECT_EQ(static_cast<render::BlurFilter*>(copy->nativeData())->blurY, 5);
-  releaseNative(copy);
-  ScriptAtom::setUndefined(out);
-  setNodeFiltersFromScriptArray(sprite, number(1));
-  EXPECT_EQ(sprite->props().surface->m_filters.count(), 0);
-  releaseNative(blur);
 }
 
 TEST(FreeStoredValueTest, ReleasesEveryValueOfATableWalk) {

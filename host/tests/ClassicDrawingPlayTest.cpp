@@ -23,6 +23,7 @@
 #include "classic/paths/TargetPaths.h"
 #include "classic/values/ScriptAtom.h"
 #include "classic/values/ScriptObject.h"
+#include "gc/roots/GCRoot.h"
 #include "host/HeadlessHost.h"
 #include "host/assembly/PlayerAssembly.h"
 #include "host/tests/AlignedRectsMovie.h"
@@ -149,7 +150,12 @@ class ClassicDrawingPlay : public ::testing::Test {
     ASSERT_NE(side, nullptr);
   }
   void release() {
-    if (played) played->usePlayer([&](CorePlayer&) { held.clear(); });
+    if (!played) return;
+    played->usePlayer([&](CorePlayer&) {
+      held.clear();
+      m_keepRoot.reset();
+      m_keep.clear();
+    });
   }
   void TearDown() override { release(); }
   // Runs the case inside the player's heap entry.
@@ -157,6 +163,11 @@ class ClassicDrawingPlay : public ::testing::Test {
     played->useClassicPaths([&](CorePlayer& player, classic::TargetPaths& paths) {
       m_calls = &paths.calls();
       m_player = &player;
+      if (!m_keepRoot) {
+        m_keep.reserve(kKept);
+        m_keepRoot =
+            std::make_unique<gc::GCRoot>(side->services().gc(), m_keep.data(), kKept * sizeof(void*));
+      }
       body();
     });
   }
@@ -206,8 +217,16 @@ class ClassicDrawingPlay : public ::testing::Test {
   }
   void clear() { draw(kClear); }
 
-  ScriptAtom number(double value) { return classicNumber(*side, value); }
-  ScriptAtom text(const std::string& value) { return classicText(*side, value); }
+  // The strings and numbers a case makes are counted by nothing and the
+  // argument vectors are no memory the collector scans: they stay alive in
+  // a root until the player goes.
+  ScriptAtom keep(ScriptAtom atom) {
+    if (atom.kind() == classic::kAtomString || atom.kind() == classic::kAtomNumber)
+      if (m_keep.size() < kKept) m_keep.push_back(atom.untaggedPointer());
+    return atom;
+  }
+  ScriptAtom number(double value) { return keep(classicNumber(*side, value)); }
+  ScriptAtom text(const std::string& value) { return keep(classicText(*side, value)); }
   ScriptAtom undefined() { return ScriptAtom(); }
   ScriptAtom null() { return ScriptAtom{classic::kAtomNull}; }
   ScriptAtom objectAtom(ScriptObject* o) { return classicObjectAtom(*side, o); }
@@ -245,6 +264,9 @@ class ClassicDrawingPlay : public ::testing::Test {
   std::vector<std::unique_ptr<classic::HeldAtom>> held;
   classic::ClassicCalls* m_calls = nullptr;
   CorePlayer* m_player = nullptr;
+  static constexpr size_t kKept = 4096;
+  std::vector<void*> m_keep;
+  std::unique_ptr<gc::GCRoot> m_keepRoot;
 };
 
 TEST_F(ClassicDrawingPlay, PathsTruncatePixelsToTwips) {

@@ -18,6 +18,7 @@
 #include "base/tests/ExternalTool.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "classic/calls/ClassicCalls.h"
+#include "classic/calls/FilterScriptArrays.h"
 #include "classic/calls/ScriptConversions.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/paths/TargetPaths.h"
@@ -414,12 +415,26 @@ TEST_F(ClassicTextPlay, ThicknessAndSharpnessAreClampedFromVersion9) {
   }
 }
 
+// Resolves "plumo.filters.BlurFilter" to the class it holds, and nothing else.
+struct BlurClassLookup : classic::ClassicVariableLookup {
+  bool resolveVariableTarget(const ScriptAtom& name, player::ScriptThread*, ScriptAtom& value,
+                             ScriptAtom&) override {
+    char* t = ScriptAtom::toUtf8Copy(name);
+    const bool found = t && std::string(t) == "plumo.filters.BlurFilter";
+    gc::freeIfNotNull(t);
+    if (found) ScriptAtom::assign(value, blurClass);
+    return found;
+  }
+  ScriptAtom blurClass;
+};
+
 // Settings 309 and 308 set and read the field's filters: a blur made by the
 // classic blur filter (1102) goes on the field as a copy, from version 9
-// taking the field from its timeline's control; a read is a new Array (of
-// objects of the classes the filters name, which this player's classic
-// side, without class lookups, cannot find: the objects themselves are
-// the classic tests' DisplayArgumentsTest).
+// taking the field from its timeline's control; a read is a new Array of
+// objects of the classes the filters name. This player's classic side
+// resolves no class paths, so its read holds none; with a lookup that
+// finds "plumo.filters.BlurFilter" the same conversion makes new blur
+// objects with copies of the field's blur.
 TEST_F(ClassicTextPlay, TheFiltersSettingsSetAndReadTheFieldsFilters) {
   for (int32_t version : {8, 9}) {
     start(version);
@@ -457,6 +472,24 @@ TEST_F(ClassicTextPlay, TheFiltersSettingsSetAndReadTheFieldsFilters) {
       EXPECT_EQ(static_cast<const render::BlurFilter*>(onField.head())->blurY, 5);
       EXPECT_EQ((node->flags() & kNotTimelineControlled) != controlled, version == 9) << version;
       EXPECT_EQ(call(calls, kTextField, kFilters, field, {}), "[]");
+      BlurClassLookup lookup;
+      ScriptAtom::setObject(lookup.blurClass, blurClass, side->services());
+      classic::ClassicCallSeams seams;
+      seams.lookup = &lookup;
+      ScriptAtom read;
+      classic::nodeFiltersToScriptArray(read, node, calls, seams, nullptr);
+      ScriptObject* array = classic::objectOfAtom(read);
+      ASSERT_NE(array, nullptr);
+      ASSERT_EQ(array->getLength(), 1);
+      classic::HeldAtom element;
+      array->getElement(0, element.atom);
+      ScriptObject* copy = classic::objectOfAtom(element.atom);
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->kind(), 29);
+      EXPECT_NE(copy->nativeData(), onField.head()) << "a copy of its own";
+      EXPECT_EQ(static_cast<const render::BlurFilter*>(copy->nativeData())->blurX, 7);
+      ScriptAtom::setUndefined(read);
+      ScriptAtom::setUndefined(lookup.blurClass);
 
       result = callClassicNative(*side, kTextField, kFilters + 1, field, {number(1)});
       ScriptAtom::setUndefined(result);
