@@ -214,6 +214,10 @@ class NativesTest : public ClassicCallsTest {
     for (ScriptAtom& a : args) a = fuzzPool[in.next() % fuzzPool.size()];
     const ScriptAtom receiver = fuzzPool[in.next() % fuzzPool.size()];
     direct(handler, index, receiver, args, (in.next() & 1) != 0);
+    // A new object with native data (a filter's clone) lets the data go
+    // now: nothing holds it, and the collector would finalize it only
+    // after the natives are gone.
+    if (ScriptObject* made = objectOfAtom(last); made && made->nativeCallback()) releaseNative(made);
   }
   // Calls until the bytes run out: each picks an id of the table and an
   // index (small ones mostly, any 32-bit value now and then).
@@ -249,6 +253,7 @@ class NativesTest : public ClassicCallsTest {
     ScriptObject* array = objects->newArrayObject();
     gc::rcIncrement(array);
     array->pushValue(number(1), 0);
+    fuzzArray = array;
     fuzzPool = {ScriptAtom(),
                 ScriptAtom{kAtomNull},
                 ScriptAtom{kAtomTrue},
@@ -270,11 +275,13 @@ class NativesTest : public ClassicCallsTest {
   void releaseFuzzValues() {
     if (!fuzzReady) return;
     releaseNative(fuzzPlain);
+    releaseNative(fuzzArray);
     releaseNative(fuzzFilter);
   }
 
   bool fuzzReady = false;
   ScriptObject* fuzzPlain = nullptr;
+  ScriptObject* fuzzArray = nullptr;
   ScriptObject* fuzzFilter = nullptr;
   std::vector<ScriptAtom> fuzzPool;
 
