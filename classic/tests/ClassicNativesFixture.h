@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/MathUtils.h"
+#include "classic/natives/ClassicFilterNatives.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/tests/ClassicCallsFixture.h"
 #include "player/core/ExternalCallbacks.h"
@@ -231,6 +232,7 @@ class NativesTest : public ClassicCallsTest {
         index = int32_t(uint32_t(in.next()) << 24 | uint32_t(in.next()) << 16 | in.next() << 8 | in.next());
       else if (e.classId == 2106 && (pick & 1))
         index = 200 + int32_t(pick % 8) + (pick & 2 ? 100 : 0);  // the class operations 200-207, 300-307
+      else if (e.classId == 1108 && (pick & 1)) index = kGradientBevelConstructIndex;
       else if (e.classId == 104 && (pick & 1))
         index = (pick & 2   ? 100
                  : pick & 4 ? 200
