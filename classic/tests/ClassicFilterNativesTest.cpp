@@ -201,6 +201,11 @@ TEST_F(FilterNativesTest, GradientStopsFollowTheirArrays) {
   const auto* f = static_cast<render::GradientGlowAndBevelFilter*>(glow->nativeData());
   EXPECT_FALSE(f->rampStale);
   EXPECT_EQ(f->ramp[0] >> 24, 128u);  // the ramp was built from the new alphas
+  // A plain object of a huge length gives at most 16 stops, read as 0.
+  ScriptObject* huge = object();
+  set(huge, "length", number(2147483648.0));
+  access(gradientFilterNatives, glow, 6, {value(huge)});
+  EXPECT_LE(readNumbers(gradientFilterNatives, glow, 5).size(), 16u);
   // A plain object with a negative length clears the stops.
   ScriptObject* odd = object();
   set(odd, "length", number(-3));

@@ -463,6 +463,14 @@ TEST_F(ClassicDrawingPlay, GradientArgumentsStopsAndFlags) {
     EXPECT_EQ(
         gradient({text("linear"), objectAtom(none), objectAtom(none), objectAtom(none), objectAtom(box)}),
         "gradient kind 1 line 0 off 0 flags 0x0 [1 0 0 1 200 400 float] stops");
+    // And of a "length" of 2^31: a bounded read, at most 16 stops.
+    ScriptObject* huge = numbers({{"length", 2147483648.0}});
+    const std::string bounded =
+        gradient({text("linear"), objectAtom(huge), objectAtom(huge), objectAtom(huge), objectAtom(box)});
+    EXPECT_EQ(bounded.rfind("gradient kind 1", 0), 0u) << bounded;
+    size_t stops = 0;
+    for (size_t at = bounded.find(" stops"); (at = bounded.find(':', at + 1)) != std::string::npos;) ++stops;
+    EXPECT_LE(stops, 16u) << bounded;
     draw(kLineGradientStyle, {text("linear"), colours(), alphas(), ratios(), objectAtom(box)});
     EXPECT_EQ(
         lastCommand(),
