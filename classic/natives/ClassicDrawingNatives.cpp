@@ -285,8 +285,9 @@ void gradientStyle(ClassicNativeCall* call, const DrawingTarget& t, uint8_t line
 void getScale9Grid(ClassicNativeCall* call, player::SObject* node) {
   const player::SRECT& grid = node->props().scale9Grid;
   if (grid.xmin == player::kEmptyCoord) return;
-  const int32_t twips = int32_t(kDrawingTwipsPerPixel);
-  const auto pixels = [twips](int64_t v) { return int32_t(v / twips); };
+  // Whole pixels, the division truncating toward zero.
+  constexpr int64_t kTwips = int64_t(kDrawingTwipsPerPixel);
+  const auto pixels = [](int64_t v) { return int32_t(v / kTwips); };
   makeRectangleObject(call, pixels(grid.xmin), pixels(grid.ymin), pixels(int64_t(grid.xmax) - grid.xmin),
                       pixels(int64_t(grid.ymax) - grid.ymin));
 }
