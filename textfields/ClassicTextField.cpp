@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "classic/calls/ClassicCalls.h"
+#include "classic/calls/FilterScriptArrays.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ScriptObject.h"
@@ -345,8 +346,18 @@ void runSetter(const FieldCall& f, int32_t index, int32_t v, player::SRGB c) {
   }
 }
 
-// Settings 300 to 307 on the display object's CSM settings.
+// Settings 300 to 307 on the display object's CSM settings, 308 and 309 on
+// its filters.
 void runSetting(const FieldCall& f, int32_t index) {
+  if (index == 308) {
+    classic::nodeFiltersToScriptArray(f.call.result, f.display, f.calls(), f.call.player->seams(),
+                                      f.call.timeline);
+    return;
+  }
+  if (index == 309) {
+    if (f.call.argc > 0) classic::setNodeFiltersFromScriptArray(f.display, f.call.arg(0));
+    return;
+  }
   CSMSettings* settings = ensureCSMSettings(f.display);
   if (!settings) return;
   const auto matchName = [&](const char* const* names, int32_t count) {
@@ -651,7 +662,7 @@ void classicTextFieldNative(ClassicNativeCall& call, ClassicTextSide& side) {
     else runSetter(f, index, v, colour);
   } else if (index >= 100 && index <= 107) {
     runMethod(f, index);
-  } else if (index >= 300 && index <= 307) {
+  } else if (index >= 300 && index <= 309) {
     runSetting(f, index);
   }
 }

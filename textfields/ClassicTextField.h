@@ -3,7 +3,7 @@
 // the field's RichEdit. One handler serves its constructor, its thirty
 // properties (getter 2i + 1, setter 2i + 2), the methods 100 to 107, the
 // creation of a field in a clip (200), the device font list (201) and the
-// rendering settings 300 to 307.
+// rendering settings 300 to 307 and the filters (308, 309).
 //
 // Invariant: the handler raises nothing; a receiver that is not a TextField
 // object with a live field, a failed precondition or an unlisted index

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "gc/barriers/WriteBarrier.h"
@@ -56,16 +57,16 @@ double positionTwips(double pixels) { return std::isnan(pixels) ? 0.0 : pixels *
 
 bool textIs(String* text, const char* name) { return text && text->equalsLatin1(name); }
 
+// The bits of the first word of the table that the text is.
+uint32_t wordBits(std::span<const player::GraphicsStyleWord> words, String* text) {
+  return player::styleWordBits(words, [text](std::string_view word) { return textIs(text, word.data()); });
+}
+
 uint16_t lineFlags(AotBool pixelHinting, String* scaleMode, String* caps, String* joints) {
-  uint16_t flags = pixelHinting ? player::kLinePixelHinting : 0;
-  if (textIs(scaleMode, "vertical")) flags |= player::kLineNoHorizontalScale;
-  else if (textIs(scaleMode, "horizontal")) flags |= player::kLineNoVerticalScale;
-  else if (textIs(scaleMode, "none")) flags |= player::kLineScaleModeMask;
-  if (textIs(caps, "none")) flags |= 0x140;
-  else if (textIs(caps, "square")) flags |= 0x280;
-  if (textIs(joints, "bevel")) flags |= 0x10;
-  else if (textIs(joints, "miter")) flags |= player::kLineJoinMiter;
-  return flags;
+  const uint32_t flags = (pixelHinting ? player::kLinePixelHinting : 0) |
+                         wordBits(player::kScaleModeWords, scaleMode) |
+                         wordBits(player::kCapsStyleWords, caps) | wordBits(player::kJointStyleWords, joints);
+  return uint16_t(flags);
 }
 
 // The Matrix's Number property.
@@ -170,10 +171,8 @@ void GraphicsObject::gradientStyle(bool isLine, String* type, ArrayObject* color
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   if (!type) top->checkNullArgument(kNullStringAtom, "type");
   if (!colors) top->checkNullArgument(kNullObjectAtom, "colors");
-  uint32_t flags = textIs(spreadMethod, "reflect")  ? uint32_t(player::kGradientReflect)
-                   : textIs(spreadMethod, "repeat") ? uint32_t(player::kGradientRepeat)
-                                                    : 0u;
-  if (textIs(interpolationMethod, "linearRGB")) flags |= player::kGradientLinearRgb;
+  uint32_t flags = wordBits(player::kSpreadMethodWords, spreadMethod) |
+                   wordBits(player::kInterpolationWords, interpolationMethod);
   uint8_t gradientType = 1;
   if (textIs(type, "radial")) {
     gradientType = 0;

@@ -22,6 +22,7 @@
 #include "binding/filters/BitmapFilterClasses.h"
 #include "binding/geom/GeometryConversions.h"
 #include "render/filters/BitmapDataMap.h"
+#include "render/filters/FilterFieldRules.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/values/AtomConversions.h"
@@ -51,35 +52,21 @@ String* constantName(ScriptObject* object, uint32_t name) {
   return PlayerAvmCore::of(object->core())->constantString(name);
 }
 
-// ---- the conversions ----
+// ---- the conversions (render/filters/FilterFieldRules.h) ----
 
-// 0 to 255; NaN passes both tests.
-double blurAmount(double value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
-int32_t blurQuality(int32_t value) { return value < 0 ? 0 : value > 15 ? 15 : value; }
-// 8.8 fixed point, truncated toward zero, 0 to 65280; NaN gives 0.
-int32_t strengthFixed(double value) {
-  const double scaled = value * 256;
-  return scaled > 65280 ? 65280 : scaled > 0 ? doubleToInt32(scaled) : 0;
-}
-// Degrees reduced by the remainder of 360 (the value's sign kept) to radians.
-double angleRadians(double degrees) { return std::fmod(degrees, 360.0) * std::numbers::pi / 180; }
-double angleDegrees(double radians) { return radians * 180 / std::numbers::pi; }
-// The low 24 bits of the colour word; the alpha byte stays.
-void storeColor(uint32_t& word, uint32_t rgb) { word = (word & 0xFF000000u) | (rgb & 0xFFFFFFu); }
-uint32_t colorOf(uint32_t word) { return word & 0xFFFFFFu; }
-// The alpha byte from 0 to 1 (clamped, NaN passing and then 0), truncated.
-uint32_t alphaByte(double alpha) {
-  const double clamped = alpha < 0 ? 0 : alpha > 1 ? 1 : alpha;
-  return uint32_t(doubleToInt32(clamped * 255));
-}
-void storeAlpha(uint32_t& word, double alpha) { word = (word & 0xFFFFFFu) | alphaByte(alpha) << 24; }
-double alphaOf(uint32_t word) { return double(word >> 24) / 255.0; }
+using render::filterfields::alphaOf;
+using render::filterfields::angleDegrees;
+using render::filterfields::angleRadians;
+using render::filterfields::blurAmount;
+using render::filterfields::blurQuality;
+using render::filterfields::colorOf;
+using render::filterfields::displacementScale;
+using render::filterfields::storeAlpha;
+using render::filterfields::storeColor;
+using render::filterfields::strengthFixed;
+
 // A matrix dimension: truncated toward zero, 0 to 15; NaN gives 0.
 int32_t matrixDimension(double value) { return value > 15 ? 15 : value > 0 ? doubleToInt32(value) : 0; }
-// -65535 to 65535 (NaN passes) in single precision.
-float displacementScale(double value) {
-  return float(value < -65535 ? -65535 : value > 65535 ? 65535 : value);
-}
 
 ArrayObject* newArray(ScriptObject* object, uint32_t capacity) {
   return playerToplevel(object)->arrayClass()->newArray(capacity);

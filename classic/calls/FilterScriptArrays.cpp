@@ -12,6 +12,8 @@
 #include "classic/values/ActionScriptStack.h"
 #include "classic/values/ClassicPlayerNames.h"
 #include "classic/values/ScriptObject.h"
+#include "player/display/SObject.h"
+#include "player/display/Surface.h"
 #include "player/util/NumericHelpers.h"
 #include "render/filters/Filters.h"
 
@@ -88,6 +90,19 @@ void filterListToScriptArray(ScriptAtom& result, const render::SurfaceFilterList
     object->setNativeData(f->clone().release());
     array->pushValue(made.atom, 0);
   }
+}
+
+void nodeFiltersToScriptArray(ScriptAtom& result, player::SObject* node, ClassicCalls& calls,
+                              const ClassicCallSeams& seams, player::ScriptThread* timeline) {
+  const coreplayer::Surface* surface = node->props().surface;
+  const render::SurfaceFilterList none;
+  filterListToScriptArray(result, surface ? surface->m_filters : none, calls, seams, timeline);
+}
+
+void setNodeFiltersFromScriptArray(player::SObject* node, const ScriptAtom& array) {
+  render::SurfaceFilterList list;
+  filterListFromScriptArray(list, nullptr, array);
+  node->setFilters(&list);
 }
 
 bool readScriptNumberArray(ScriptConversions& conversions, const ScriptAtom& atom, float* out,

@@ -19,8 +19,9 @@
 #include "render/filters/FilterArguments.h"
 
 namespace player {
+class SObject;
 class ScriptThread;
-}
+}  // namespace player
 
 namespace render {
 class SurfaceFilterList;
@@ -49,6 +50,16 @@ void filterListFromScriptArray(render::SurfaceFilterList& list, void* context, c
 // filter. A class that cannot be found or made adds nothing.
 void filterListToScriptArray(ScriptAtom& result, const render::SurfaceFilterList& list, ClassicCalls& calls,
                              const ClassicCallSeams& seams, player::ScriptThread* timeline);
+
+// A display object's filters as script sees them: result (owned) becomes
+// the Array filterListToScriptArray makes of the object's filter list, an
+// empty Array when it has none.
+void nodeFiltersToScriptArray(ScriptAtom& result, player::SObject* node, ClassicCalls& calls,
+                              const ClassicCallSeams& seams, player::ScriptThread* timeline);
+// The object's filter list becomes clones of the Array's filters (none for
+// any other value) through SObject::setFilters, which redraws it and from
+// movie version 9 takes it from its timeline's control.
+void setNodeFiltersFromScriptArray(player::SObject* node, const ScriptAtom& array);
 
 // The first count elements of an Array as floats (0 past its length);
 // false when the value is no Array.

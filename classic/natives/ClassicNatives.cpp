@@ -8,6 +8,8 @@
 #include <span>
 
 #include "classic/intervals/ClassicIntervals.h"
+#include "classic/natives/ClassicDrawingNatives.h"
+#include "classic/natives/ClassicFilterNatives.h"
 #include "classic/natives/NativeConversions.h"
 #include "classic/values/ClassicDate.h"
 #include "classic/values/ScriptObject.h"
@@ -113,19 +115,19 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(13),
     later(12),
     later(666),
-    later(901),
+    entry<classicDrawingNative>(901),
     later(1100),
-    later(1101),
-    later(1102),
-    later(1103),
+    entry<dropShadowFilterNatives>(1101),
+    entry<blurFilterNatives>(1102),
+    entry<glowFilterNatives>(1103),
     later(1105),
     later(1106),
-    later(1107),
-    later(1108),
+    entry<bevelFilterNatives>(1107),
+    entry<gradientFilterNatives>(1108),
     entry<convolutionFilterNatives>(1109),
-    later(1110),
-    later(1111),
-    later(1112),
+    entry<colorMatrixFilterNatives>(1110),
+    entry<displacementMapFilterNatives>(1111),
+    entry<filterCloneNative>(1112),
     later(2401),
     later(2198),
     entry<textConversionNatives>(100),

@@ -36,7 +36,9 @@ void setScale9GridFromScript(player::SObject* object, ClassicNativeCall* call) {
   player::rectSetEmpty(&grid);
   if (call->argc == 1 && objectOfAtom(call->argv[0])) {
     player::SRECT pixels;
-    if (call->player->calls().readRect(call->argv[0], &pixels))
+    // A negative width or height is no grid.
+    if (call->player->calls().readRect(call->argv[0], &pixels) && pixels.xmin <= pixels.xmax &&
+        pixels.ymin <= pixels.ymax)
       grid = {twips(pixels.xmin), twips(pixels.xmax), twips(pixels.ymin), twips(pixels.ymax)};
   }
   object->setScale9Grid(grid);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/MathUtils.h"
+#include "classic/natives/ClassicFilterNatives.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/tests/ClassicCallsFixture.h"
 #include "player/core/ExternalCallbacks.h"
@@ -214,6 +215,10 @@ class NativesTest : public ClassicCallsTest {
     for (ScriptAtom& a : args) a = fuzzPool[in.next() % fuzzPool.size()];
     const ScriptAtom receiver = fuzzPool[in.next() % fuzzPool.size()];
     direct(handler, index, receiver, args, (in.next() & 1) != 0);
+    // A new object with native data (a filter's clone) lets the data go
+    // now: nothing holds it, and the collector would finalize it only
+    // after the natives are gone.
+    if (ScriptObject* made = objectOfAtom(last); made && made->nativeCallback()) releaseNative(made);
   }
   // Calls until the bytes run out: each picks an id of the table and an
   // index (small ones mostly, any 32-bit value now and then).
@@ -227,6 +232,7 @@ class NativesTest : public ClassicCallsTest {
         index = int32_t(uint32_t(in.next()) << 24 | uint32_t(in.next()) << 16 | in.next() << 8 | in.next());
       else if (e.classId == 2106 && (pick & 1))
         index = 200 + int32_t(pick % 8) + (pick & 2 ? 100 : 0);  // the class operations 200-207, 300-307
+      else if (e.classId == 1108 && (pick & 1)) index = kGradientBevelConstructIndex;
       else if (e.classId == 104 && (pick & 1))
         index = (pick & 2   ? 100
                  : pick & 4 ? 200
@@ -249,6 +255,7 @@ class NativesTest : public ClassicCallsTest {
     ScriptObject* array = objects->newArrayObject();
     gc::rcIncrement(array);
     array->pushValue(number(1), 0);
+    fuzzArray = array;
     fuzzPool = {ScriptAtom(),
                 ScriptAtom{kAtomNull},
                 ScriptAtom{kAtomTrue},
@@ -270,11 +277,13 @@ class NativesTest : public ClassicCallsTest {
   void releaseFuzzValues() {
     if (!fuzzReady) return;
     releaseNative(fuzzPlain);
+    releaseNative(fuzzArray);
     releaseNative(fuzzFilter);
   }
 
   bool fuzzReady = false;
   ScriptObject* fuzzPlain = nullptr;
+  ScriptObject* fuzzArray = nullptr;
   ScriptObject* fuzzFilter = nullptr;
   std::vector<ScriptAtom> fuzzPool;
 

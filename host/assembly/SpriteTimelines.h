@@ -82,6 +82,11 @@ class SpriteTimelines : public player::ListTargetHost {
   bool movieRunsActionScript3(player::ScriptPlayer* movie) override {
     return movie && movie->isActionScript3;
   }
+  // The header version of the timeline's movie once its header is read.
+  int32_t timelineMovieVersion(player::ScriptThread* timeline) override {
+    const int32_t version = timeline && timeline->movie() ? timeline->movie()->version : 0;
+    return version > 0 ? version : 10;
+  }
   bool timelineRunsActionScript3(player::ScriptThread* timeline) override {
     return timeline && timeline->movie() && timeline->movie()->isActionScript3;
   }

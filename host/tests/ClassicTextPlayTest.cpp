@@ -18,6 +18,7 @@
 #include "base/tests/ExternalTool.h"
 #include "binding/net/ClassicPeerCalls.h"
 #include "classic/calls/ClassicCalls.h"
+#include "classic/calls/FilterScriptArrays.h"
 #include "classic/calls/ScriptConversions.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/paths/TargetPaths.h"
@@ -32,6 +33,8 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/filters/Filters.h"
+#include "player/display/Surface.h"
 #include "textfields/CSMSettings.h"
 #include "textfields/ClassicTextExtent.h"
 #include "textfields/ECharFormat.h"
@@ -349,6 +352,7 @@ enum : int32_t {
   kText = 15,
   kThickness = 304,
   kSharpness = 306,
+  kFilters = 308,
 };
 
 TEST_F(ClassicTextPlay, TextFieldPropertiesConvertTheirValues) {
@@ -407,6 +411,89 @@ TEST_F(ClassicTextPlay, ThicknessAndSharpnessAreClampedFromVersion9) {
       ScriptAtom::setUndefined(result);
       EXPECT_EQ(call(calls, kTextField, kThickness, field, {}), version == 9 ? "200" : "500") << version;
       EXPECT_EQ(call(calls, kTextField, kSharpness, field, {}), version == 9 ? "-400" : "-1000") << version;
+    });
+  }
+}
+
+// Resolves "plumo.filters.BlurFilter" to the class it holds, and nothing else.
+struct BlurClassLookup : classic::ClassicVariableLookup {
+  bool resolveVariableTarget(const ScriptAtom& name, player::ScriptThread*, ScriptAtom& value,
+                             ScriptAtom&) override {
+    char* t = ScriptAtom::toUtf8Copy(name);
+    const bool found = t && std::string(t) == "plumo.filters.BlurFilter";
+    gc::freeIfNotNull(t);
+    if (found) ScriptAtom::assign(value, blurClass);
+    return found;
+  }
+  ScriptAtom blurClass;
+};
+
+// Settings 309 and 308 set and read the field's filters: a blur made by the
+// classic blur filter (1102) goes on the field as a copy, from version 9
+// taking the field from its timeline's control; a read is a new Array of
+// objects of the classes the filters name. This player's classic side
+// resolves no class paths, so its read holds none; with a lookup that
+// finds "plumo.filters.BlurFilter" the same conversion makes new blur
+// objects with copies of the field's blur.
+TEST_F(ClassicTextPlay, TheFiltersSettingsSetAndReadTheFieldsFilters) {
+  for (int32_t version : {8, 9}) {
+    start(version);
+    run([&](classic::ClassicCalls& calls) {
+      SObject* node = nodeAt(1);
+      ScriptObject* field = textFieldObject(node);
+      ASSERT_NE(field, nullptr);
+      EXPECT_EQ(call(calls, kTextField, kFilters, field, {}), "[]") << "no filters yet";
+      ScriptObject* blurClass = side->nativeFunction(1102, 0);
+      ASSERT_NE(blurClass, nullptr);
+      ScriptObject* blur = classic::newScriptObject(side->services(), 0);
+      held.push_back(std::make_unique<classic::HeldAtom>());
+      ScriptAtom::setObject(held.back()->atom, blur, side->services());
+      side->push(number(5));
+      side->push(number(7));
+      side->callEventHandler(blur, nullptr, "", 2, true, blurClass);
+      ScriptAtom made;
+      side->pop(made);
+      ScriptAtom::setUndefined(made);
+      ScriptObject* list = calls.natives()->newArray();
+      held.push_back(std::make_unique<classic::HeldAtom>());
+      ScriptAtom::setObject(held.back()->atom, list, side->services());
+      list->pushValue(classicObjectAtom(*side, blur), 0);
+      list->pushValue(number(3), 0);  // not a filter: skipped
+
+      const uint32_t controlled = node->flags() & kNotTimelineControlled;
+      ScriptAtom result =
+          callClassicNative(*side, kTextField, kFilters + 1, field, {classicObjectAtom(*side, list)});
+      ScriptAtom::setUndefined(result);
+      ASSERT_NE(node->props().surface, nullptr);
+      const render::SurfaceFilterList& onField = node->props().surface->m_filters;
+      ASSERT_EQ(onField.count(), 1);
+      EXPECT_NE(onField.head(), blur->nativeData()) << "the field holds a copy";
+      EXPECT_EQ(static_cast<const render::BlurFilter*>(onField.head())->blurX, 7);
+      EXPECT_EQ(static_cast<const render::BlurFilter*>(onField.head())->blurY, 5);
+      EXPECT_EQ((node->flags() & kNotTimelineControlled) != controlled, version == 9) << version;
+      EXPECT_EQ(call(calls, kTextField, kFilters, field, {}), "[]");
+      BlurClassLookup lookup;
+      ScriptAtom::setObject(lookup.blurClass, blurClass, side->services());
+      classic::ClassicCallSeams seams;
+      seams.lookup = &lookup;
+      ScriptAtom read;
+      classic::nodeFiltersToScriptArray(read, node, calls, seams, nullptr);
+      ScriptObject* array = classic::objectOfAtom(read);
+      ASSERT_NE(array, nullptr);
+      ASSERT_EQ(array->getLength(), 1);
+      classic::HeldAtom element;
+      array->getElement(0, element.atom);
+      ScriptObject* copy = classic::objectOfAtom(element.atom);
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->kind(), 29);
+      EXPECT_NE(copy->nativeData(), onField.head()) << "a copy of its own";
+      EXPECT_EQ(static_cast<const render::BlurFilter*>(copy->nativeData())->blurX, 7);
+      ScriptAtom::setUndefined(read);
+      ScriptAtom::setUndefined(lookup.blurClass);
+
+      result = callClassicNative(*side, kTextField, kFilters + 1, field, {number(1)});
+      ScriptAtom::setUndefined(result);
+      EXPECT_EQ(node->props().surface->m_filters.count(), 0) << "a non-array clears the filters";
     });
   }
 }

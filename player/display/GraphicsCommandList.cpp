@@ -156,7 +156,8 @@ void GraphicsCommandList::append(std::span<const uint32_t> words) {
 }
 
 void GraphicsCommandList::beginFill(uint32_t rgb, float alphaPercent, uint8_t noFill) {
-  const int32_t alpha = alphaPercent < 0        ? 0
+  // Written so that NaN also gives 0.
+  const int32_t alpha = !(alphaPercent > 0)     ? 0
                         : alphaPercent > 100.0f ? 25500
                                                 : int32_t(double(alphaPercent) * 255.0);
   const uint32_t words[] = {header(kSolidFillCommand), pair16(noFill, uint32_t(alpha)), rgb & 0xFFFFFF};
@@ -166,7 +167,9 @@ void GraphicsCommandList::beginFill(uint32_t rgb, float alphaPercent, uint8_t no
 void GraphicsCommandList::lineStyle(int32_t widthPixels, uint32_t rgb, float alphaPercent, uint8_t noLine,
                                     uint16_t flags, int32_t miter) {
   const int32_t width = widthPixels < 0 ? 0 : widthPixels > 255 ? 5100 : widthPixels * 20;
-  const int32_t alpha = alphaPercent < 0 ? 0 : alphaPercent > 100.0f ? 25500 : int32_t(alphaPercent * 255.0f);
+  const int32_t alpha = !(alphaPercent > 0)     ? 0
+                        : alphaPercent > 100.0f ? 25500
+                                                : int32_t(alphaPercent * 255.0f);  // NaN: 0
   miter = (flags & kLineJoinMiter) ? std::clamp(miter, 256, 65535) : 0;
   m_maxMiter = std::max(m_maxMiter, miter);
   const uint32_t words[] = {header(kLineStyleCommand, noLine), pair16(uint32_t(miter), flags),

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "player/display/GraphicsVectorData.h"
@@ -73,6 +74,28 @@ enum GraphicsGradientFlags : uint32_t {
   kGradientReflect = 0x800,
   kGradientRepeat = 0x1000,
 };
+
+// The style words of the drawing methods and the flag bits each stands
+// for, compared exactly (case matters); a word not listed adds nothing.
+struct GraphicsStyleWord {
+  std::string_view word;
+  uint32_t bits;
+};
+inline constexpr GraphicsStyleWord kScaleModeWords[] = {
+    {"vertical", kLineNoHorizontalScale}, {"horizontal", kLineNoVerticalScale}, {"none", kLineScaleModeMask}};
+inline constexpr GraphicsStyleWord kCapsStyleWords[] = {{"none", 0x140}, {"square", 0x280}};
+inline constexpr GraphicsStyleWord kJointStyleWords[] = {{"bevel", 0x10}, {"miter", kLineJoinMiter}};
+inline constexpr GraphicsStyleWord kSpreadMethodWords[] = {{"reflect", kGradientReflect},
+                                                           {"repeat", kGradientRepeat}};
+inline constexpr GraphicsStyleWord kInterpolationWords[] = {{"linearRGB", kGradientLinearRgb}};
+
+// The bits of the first word of the table that `is` accepts; 0 for none.
+template <class Is>
+uint32_t styleWordBits(std::span<const GraphicsStyleWord> words, Is is) {
+  for (const GraphicsStyleWord& w : words)
+    if (is(w.word)) return w.bits;
+  return 0;
+}
 
 // The shader of a shader fill: counted, and the interpreter chain that
 // paints it (the shader instance makes it; none paints nothing).

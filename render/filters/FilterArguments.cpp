@@ -8,25 +8,22 @@
 #include <cctype>
 #include <cmath>
 
+#include "render/filters/FilterFieldRules.h"
 #include "render/filters/Filters.h"
 
 namespace render {
 
 namespace {
 
-// 45 degrees, as degrees-to-radians gives it.
-constexpr double kQuarterPi = 45.0 * 3.141592653589793 / 180.0;
+// The scripts' default angle, 0.785398163 radians (a little under 45
+// degrees: it reads back as 44.99999997722789).
+constexpr double kDefaultAngle = 0.785398163;
 
 // 0..255; NaN is no blur.
 double clampBlur(double v) { return v > 255.0 ? 255.0 : v > 0.0 ? v : 0.0; }
-int32_t clampQuality(int32_t q) { return std::clamp(q, 0, 15); }
-// 8.8 fixed point, truncated, 0..65280 (255.0); NaN gives 0.
-int32_t strengthOf(double s) {
-  const double v = s * 256.0;
-  return v > 65280.0 ? 65280 : v > 0.0 ? int32_t(v) : 0;
-}
-// 0..1 times 255, truncated; NaN gives 0.
-uint32_t alphaByte(double a) { return a > 1.0 ? 255u : a > 0.0 ? uint32_t(a * 255.0) : 0u; }
+using filterfields::alphaByte;
+using filterfields::strengthFixed;
+int32_t clampQuality(int32_t q) { return filterfields::blurQuality(q); }
 
 // The colour word of an RGB argument and an alpha argument (0..1); each
 // missing one keeps the fallback's part.
@@ -56,7 +53,7 @@ float clampedFloat(double v, double limit) {
 void DropShadowFilter::readBlurArguments(FilterArguments& args, int32_t i) {
   if (args.has(i)) blurX = clampBlur(args.number(i));
   if (args.has(i + 1)) blurY = clampBlur(args.number(i + 1));
-  if (args.has(i + 2)) strength = strengthOf(args.number(i + 2));
+  if (args.has(i + 2)) strength = strengthFixed(args.number(i + 2));
   if (args.has(i + 3)) quality = clampQuality(args.integer(i + 3));
 }
 
@@ -66,15 +63,12 @@ uint32_t DropShadowFilter::readColor(FilterArguments& args, int32_t colorIndex, 
 }
 
 void DropShadowFilter::readBevelType(FilterArguments& args, int32_t index) {
-  if (!args.has(index)) return;
-  const std::string type = args.text(index);
-  inner = type == "inner" ? 1 : 0;
-  full = type != "inner" && type != "outer" ? 1 : 0;
+  if (args.has(index)) filterfields::setBevelType(*this, args.text(index));
 }
 
 DropShadowFilter::DropShadowFilter(FilterArguments& args) {
   distance = args.has(0) ? args.number(0) : 4.0;
-  angle = args.has(1) ? args.angleRadians(1) : kQuarterPi;
+  angle = args.has(1) ? args.angleRadians(1) : kDefaultAngle;
   color = readColor(args, 2, 3, kOpaqueBlack);
   readBlurArguments(args, 4);
   if (args.has(8)) inner = args.boolean(8) ? 1 : 0;
@@ -95,7 +89,7 @@ BevelFilter::BevelFilter(FilterArguments& args) {
   isBevel = 1;
   inner = 1;
   distance = args.has(0) ? args.number(0) : 4.0;
-  angle = args.has(1) ? args.angleRadians(1) : kQuarterPi;
+  angle = args.has(1) ? args.angleRadians(1) : kDefaultAngle;
   color = readColor(args, 2, 3, 0xFFFFFFFFu);
   shadowColor = readColor(args, 4, 5, kOpaqueBlack);
   readBlurArguments(args, 6);
@@ -107,7 +101,7 @@ GradientGlowAndBevelFilter::GradientGlowAndBevelFilter(bool bevel, FilterArgumen
   isBevel = bevel ? 1 : 0;
   inner = 1;
   distance = args.has(0) ? args.number(0) : 4.0;
-  angle = args.has(1) ? args.angleRadians(1) : kQuarterPi;
+  angle = args.has(1) ? args.angleRadians(1) : kDefaultAngle;
   if (args.has(2)) {
     numColors = uint8_t(std::clamp(args.arrayLength(2), 0, kMaxGradientColors));
     for (int32_t i = 0; i < numColors; ++i)
@@ -116,8 +110,7 @@ GradientGlowAndBevelFilter::GradientGlowAndBevelFilter(bool bevel, FilterArgumen
   if (args.has(3)) {
     const int32_t given = args.arrayLength(3);
     for (int32_t i = 0; i < numColors; ++i) {
-      const double a = i < given ? args.arrayNumber(3, i) * 255.0 + 0.5 : 255.0;
-      const uint32_t byte = a > 255.0 ? 255u : a > 0.0 ? uint32_t(a) : 0u;
+      const uint32_t byte = i < given ? filterfields::stopAlphaByte(args.arrayNumber(3, i)) : 255u;
       colors[i] = (colors[i] & 0xFFFFFFu) | byte << 24;
     }
   }
@@ -174,14 +167,7 @@ DisplacementMapFilter::DisplacementMapFilter(FilterArguments& args) {
   if (args.has(3)) componentY = args.integer(3);
   if (args.has(4)) scaleX = clampedFloat(args.number(4), 65535.0);
   if (args.has(5)) scaleY = clampedFloat(args.number(5), 65535.0);
-  if (args.has(6)) {
-    std::string name = args.text(6);
-    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    mode = name == "clamp"    ? kClampMode
-           : name == "color"  ? kColorMode
-           : name == "ignore" ? kIgnoreMode
-                              : kWrapMode;
-  }
+  if (args.has(6)) mode = filterfields::parseDisplacementMode(args.text(6));
   color = scriptColor(args, 7, 8);
 }
 
