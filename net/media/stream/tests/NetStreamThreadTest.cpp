@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <utility>
 
@@ -63,6 +64,12 @@ TEST(NetStreamThreadTest, SoundThreadTakesHeadsWhileTheMainThreadFlushesAndTrunc
     buffer.truncateFrom(base + 50, round % 2 == 0);
     if (round % 3 == 0) buffer.flush(false, round % 2 == 0);
     (void)buffer.queueSpan(kMediaVideo);
+  }
+  // However the threads were scheduled, the sound thread takes a head: more
+  // audio arrives until it has (a bounded wait, so a broken take fails).
+  for (uint32_t t = 200000; taken.load() == 0 && t < 200000 + 3000 * 10; t += 10) {
+    buffer.append(audioMessage(t));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   buffer.flush(false, false);
   done.store(true);
