@@ -59,7 +59,9 @@ Instance::Instance(IPlatformAdapter* platform, IAPIAdapter* api, ICryptoAdapter*
 }
 
 Instance::~Instance() {
-  shutdown();
+  // The owner may end the endpoint from another thread once its own has
+  // stopped driving it.
+  closeSessions(Session::kCloseAbort);
   m_sessions.removeAll();
   m_work.removeAll();
 }
@@ -202,6 +204,36 @@ Session* Instance::openSessionForDiscriminator(const RTMFPUtil::Data* discrimina
   return set ? static_cast<Session*>(set->firstObject()) : nullptr;
 }
 
+RTMFPUtil::Data* Instance::newTag(Session* session) {
+  if (!session) return nullptr;
+  uint8_t bytes[16];
+  auto* tag = new RTMFPUtil::Data();
+  do {
+    if (!m_crypto->generateRandomBytes(bytes, sizeof bytes)) {
+      tag->release();
+      return nullptr;
+    }
+    tag->setLength(0);
+    tag->appendBytes(bytes, sizeof bytes);
+  } while (m_openingByTag.objectForKey(tag));
+  if (!registerTag(tag, session)) {
+    tag->release();
+    return nullptr;
+  }
+  return tag;
+}
+
+Session* Instance::findSession(const RTMFPUtil::Data* discriminator, const RTMFPUtil::List* addresses) {
+  if (discriminator) return openSessionForDiscriminator(discriminator);
+  if (!addresses) return nullptr;
+  for (int32_t index = addresses->next(0); index > 0; index = addresses->next(index)) {
+    if (Session* session = sessionForAddress(static_cast<RTMFPUtil::Sockaddr*>(addresses->objectAt(index)))) {
+      return session;
+    }
+  }
+  return nullptr;
+}
+
 // --- Timers.
 
 RTMFPUtil::CallbackTimer* Instance::setTimer(uint32_t firstDelay, int32_t interval,
@@ -331,6 +363,10 @@ void Instance::shutdown() { close(Session::kCloseAbort); }
 
 void Instance::close(int32_t mode) {
   checkThread();
+  closeSessions(mode);
+}
+
+void Instance::closeSessions(int32_t mode) {
   m_closing = true;
   // Issue 286 shuts the groups controller down here.
   RTMFPUtil::ReleasePool sessions;

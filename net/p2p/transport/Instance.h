@@ -137,6 +137,14 @@ class Instance : public RTMFPUtil::Object {
   void removeOpenSession(const RTMFPUtil::Data* discriminator, Session* session);
   Session* openSessionForDiscriminator(const RTMFPUtil::Data* discriminator);
 
+  // A fresh 16-byte tag for an opening session, registered under it; the
+  // caller gets one reference. Null for a null session or without random
+  // bytes.
+  RTMFPUtil::Data* newTag(Session* session);
+  // With a discriminator, an open session under it; otherwise the session of
+  // the first address of the list (of `Sockaddr`) that has one.
+  Session* findSession(const RTMFPUtil::Data* discriminator, const RTMFPUtil::List* addresses);
+
   void checkShutdownComplete();
   void timersChanged();
 
@@ -172,7 +180,7 @@ class Instance : public RTMFPUtil::Object {
   bool finishPacket(SessionKey* key, uint32_t sessionId);
   const uint8_t* datagram() const { return m_datagram; }
   uint32_t datagramLength() const { return m_datagramLength; }
-  // The finished datagram through the platform; a send records the time.
+  // The finished datagram through the platform.
   bool sendFinishedPacket(const struct sockaddr* address, uint32_t addressLength, int32_t interfaceKind);
 
   // --- The chunk reader over the received packet.
@@ -198,6 +206,7 @@ class Instance : public RTMFPUtil::Object {
   static void onIdle(RTMFPUtil::CallbackTimer* timer, uint32_t now, RTMFPUtil::Object* user);
 
   void checkThread();
+  void closeSessions(int32_t mode);
   Interface* interfaceForID(int32_t interfaceId) const;
   Session* sessionInTable(RTMFPUtil::Dictionary& table, const void* key);
   void removeFromTable(RTMFPUtil::Dictionary& table, const void* key, Session* session);

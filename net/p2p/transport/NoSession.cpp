@@ -41,7 +41,7 @@ bool NoSession::sendChunk(uint8_t chunkType, const uint8_t* payload, uint32_t le
 bool NoSession::queueChunk(uint8_t chunkType, const uint8_t* payload, uint32_t length, ISession* owner,
                            uint32_t sessionId, int32_t interfaceId, const RTMFPUtil::Sockaddr* destination,
                            uint32_t flags, uint32_t echo) {
-  if (!payload && length) return false;
+  if ((!payload && length) || !instance()->interfaceExists(interfaceId)) return false;
   auto* item = new NoSessionItem();
   item->owner = static_cast<ISession*>(RTMFPUtil::retainObject(owner));
   item->sessionId = sessionId;

@@ -137,6 +137,32 @@ TEST_F(EndpointTest, LookupTablesFindByEqualKeysAndForgetOnlyTheirOwnSession) {
   instance->removeOpenSession(sameTag, b);
   EXPECT_EQ(instance->openSessionForDiscriminator(tag), nullptr);
 
+  RTMFPUtil::List addresses(RTMFPUtil::retainObject, RTMFPUtil::releaseObject);
+  auto* other = new RTMFPUtil::Sockaddr();
+  other->copyFrom(address);
+  other->setPort(40007);
+  addresses.append(other);
+  addresses.append(address);
+  other->release();
+  EXPECT_EQ(instance->findSession(nullptr, &addresses), b);
+  EXPECT_EQ(instance->findSession(tag, &addresses), nullptr);  // a discriminator decides alone
+  EXPECT_EQ(instance->findSession(nullptr, nullptr), nullptr);
+
+  RTMFPUtil::Data* first = instance->newTag(a);
+  RTMFPUtil::Data* second = instance->newTag(b);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->length(), 16u);
+  EXPECT_FALSE(first->isEqual(second));
+  EXPECT_EQ(instance->sessionForTag(first), a);
+  EXPECT_EQ(instance->sessionForTag(second), b);
+  EXPECT_EQ(instance->newTag(nullptr), nullptr);
+  crypto.failing = true;
+  EXPECT_EQ(instance->newTag(a), nullptr);
+  crypto.failing = false;
+  first->release();
+  second->release();
+
   a->setState(Session::kKeying);
   instance->probeOpenSessions();
   EXPECT_EQ(log, "pB");
@@ -150,6 +176,9 @@ TEST_F(EndpointTest, ReportsShutdownOnceWhenTheLastSessionAndHandshakeChunkHaveG
   ScriptedSession* a = addSession('A');
   ScriptedSession* b = addSession('B');
   b->leavesOnClose = false;
+  // Kept past their leaving the endpoint, to be looked at.
+  a->retain();
+  b->retain();
   RTMFPUtil::Sockaddr peer;
   sockaddr_in in4{};
   in4.sin_family = AF_INET;
@@ -180,6 +209,8 @@ TEST_F(EndpointTest, ReportsShutdownOnceWhenTheLastSessionAndHandshakeChunkHaveG
   platform.runWork(*instance);
   EXPECT_EQ(platform.shutdowns.size(), 1u);
   EXPECT_EQ(instance->openGroup("G:0101", nullptr, &platform, nullptr), nullptr);
+  a->release();
+  b->release();
 }
 
 TEST_F(EndpointTest, AnHourWithoutSendingPingsTheQuietestSessionEveryFiveSeconds) {
