@@ -62,6 +62,9 @@ Instance::~Instance() {
   // The owner may end the endpoint from another thread once its own has
   // stopped driving it.
   closeSessions(Session::kCloseAbort);
+  // The interfaces' queues may still hold the session-less handler, which
+  // lives inside this object: they let go of it before it ends.
+  m_interfaces.removeAll();
   m_sessions.removeAll();
   m_work.removeAll();
 }

@@ -95,6 +95,14 @@ TEST_F(NoSessionTest, AChunkThatCannotBeBuiltIsDroppedUnsent) {
   EXPECT_EQ(platform.sent.size(), 1u);
 }
 
+TEST_F(NoSessionTest, AnEndpointEndsWithHandshakeChunksStillQueued) {
+  ASSERT_TRUE(queue(-1, NoSessionItem::kStartup));
+  ASSERT_TRUE(queue(first, 0));
+  instance->release();
+  instance = nullptr;
+  EXPECT_TRUE(platform.sent.empty());
+}
+
 #ifndef NDEBUG
 using NoSessionDeathTest = NoSessionTest;
 

@@ -52,7 +52,8 @@ class UdpPlatformAdapter : public IPlatformAdapter {
   // answers true (checked after every pass). False when a poll failed.
   template <typename Done>
   static bool run(std::span<UdpPlatformAdapter* const> adapters, uint32_t milliseconds, Done done) {
-    const uint32_t start = adapters.empty() ? 0 : adapters[0]->getCurrentTime();
+    if (adapters.empty()) return true;
+    const uint32_t start = adapters[0]->getCurrentTime();
     while (!done()) {
       const uint32_t elapsed = adapters[0]->getCurrentTime() - start;
       if (elapsed >= milliseconds) return true;
