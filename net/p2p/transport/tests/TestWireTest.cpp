@@ -115,6 +115,35 @@ TEST_F(TestWireTest, OneSeedGivesOneTraceAndAnotherSeedAnother) {
   EXPECT_FALSE(std::is_sorted(first.arrivals.begin(), first.arrivals.end()));
 }
 
+TEST_F(TestWireTest, EachDirectionHasItsOwnConditionsAndDelay) {
+  TestWire wire(3);
+  TestWire::Station* a = wire.addStation();
+  TestWire::Station* b = wire.addStation();
+  TestWire::LinkConditions cut;
+  cut.loss = 1;
+  TestWire::LinkConditions slow;
+  slow.delay = 40;
+  wire.setLink(a, b, cut);
+  wire.setLink(b, a, slow);
+  Peer left(a, 1);
+  Peer right(b, 2);
+  a->attach(left.instance);
+  b->attach(right.instance);
+  left.send(1, reinterpret_cast<const sockaddr*>(&b->address()), a->interfaceId());
+  const uint32_t sentAt = wire.now();
+  right.send(2, reinterpret_cast<const sockaddr*>(&a->address()), b->interfaceId());
+  wire.run(39);
+  EXPECT_TRUE(left.session->chunks.empty());
+  wire.run(1);
+  EXPECT_EQ(left.arrivals(), std::vector<int>{2});
+  EXPECT_TRUE(right.session->chunks.empty());
+  ASSERT_EQ(wire.trace().size(), 2u);
+  EXPECT_TRUE(wire.trace()[0].ends_with(" lost")) << wire.trace()[0];
+  EXPECT_TRUE(wire.trace()[1].ends_with(" @" + std::to_string(sentAt + 40))) << wire.trace()[1];
+  a->detach();
+  b->detach();
+}
+
 TEST_F(TestWireTest, AnUnknownAddressIsTracedAndNothingArrives) {
   TestWire wire(1);
   TestWire::Station* a = wire.addStation();
