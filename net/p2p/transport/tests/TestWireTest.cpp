@@ -162,7 +162,7 @@ TEST_F(TestWireTest, EndpointsExchangeOverLoopbackUdp) {
   for (bool ipv6 : {false, true}) {
     UdpPlatformAdapter left(ipv6);
     UdpPlatformAdapter right(ipv6);
-    if (ipv6 && !left.isOpen()) GTEST_SKIP() << "no ::1 here";
+    if (ipv6 && !left.isOpen()) continue;  // a machine without ::1
     ASSERT_TRUE(left.isOpen());
     ASSERT_TRUE(right.isOpen());
     Peer sender(&left, 3);
