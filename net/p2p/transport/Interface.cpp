@@ -3,47 +3,20 @@
 
 #include "net/p2p/transport/ISession.h"
 #include "net/p2p/transport/Instance.h"
-#include "net/p2p/transport/util/Orderer.h"
 
 namespace RTMFP {
 
-namespace {
-
-RTMFPUtil::Set memberSet() {
-  return RTMFPUtil::Set(RTMFPUtil::addressLess, RTMFPUtil::identityEqual, RTMFPUtil::retainObject,
-                        RTMFPUtil::releaseObject);
-}
-
-}  // namespace
-
 Interface::Interface(Instance* instance, int32_t interfaceKind)
-    : m_instance(instance),
-      m_interfaceKind(interfaceKind),
-      m_queues{
-          RTMFPUtil::List(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
-          RTMFPUtil::List(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
-          RTMFPUtil::List(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
-          RTMFPUtil::List(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
-          RTMFPUtil::List(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
-          RTMFPUtil::List(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
-          RTMFPUtil::List(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
-          RTMFPUtil::List(RTMFPUtil::retainObject, RTMFPUtil::releaseObject),
-      },
-      m_members{memberSet(), memberSet(), memberSet(), memberSet(),
-                memberSet(), memberSet(), memberSet(), memberSet()} {}
-
-bool Interface::isQueued(ISession* session, int32_t priority) const {
-  if (priority < 0 || priority >= kPriorityCount) return false;
-  return const_cast<RTMFPUtil::Set&>(m_members[priority]).contains(session);
-}
+    : m_instance(instance), m_interfaceKind(interfaceKind) {}
 
 bool Interface::scheduleSend(ISession* session, int32_t priority) {
   if (!session || priority < 0 || priority >= kPriorityCount) return false;
-  if (!m_members[priority].contains(session)) {
-    const int32_t index = m_queues[priority].append(session);
+  SendQueue& queue = m_queues[priority];
+  if (!queue.members.contains(session)) {
+    const int32_t index = queue.sessions.append(session);
     if (index < 0) return false;
-    if (!m_members[priority].add(session)) {
-      m_queues[priority].removeAt(index);
+    if (!queue.members.add(session)) {
+      queue.sessions.removeAt(index);
       return false;
     }
   }
@@ -51,14 +24,14 @@ bool Interface::scheduleSend(ISession* session, int32_t priority) {
   return true;
 }
 
-void Interface::dequeue(int32_t priority, int32_t index, ISession* session) {
-  m_members[priority].removeIdentical(session);
-  m_queues[priority].removeAt(index);
+void Interface::dequeue(SendQueue& queue, int32_t index, ISession* session) {
+  queue.members.removeIdentical(session);
+  queue.sessions.removeAt(index);
 }
 
 bool Interface::anyQueuedAtOrBelow(int32_t priority) const {
   for (int32_t level = priority; level >= 0; --level) {
-    if (m_queues[level].count() != 0) return true;
+    if (m_queues[level].sessions.count() != 0) return true;
   }
   return false;
 }
@@ -66,7 +39,8 @@ bool Interface::anyQueuedAtOrBelow(int32_t priority) const {
 int32_t Interface::onWritable(int32_t interfaceId) {
   int32_t answer = 0;
   for (int32_t priority = kPriorityCount - 1; priority >= 0; --priority) {
-    RTMFPUtil::List& queue = m_queues[priority];
+    SendQueue& queued = m_queues[priority];
+    RTMFPUtil::List& queue = queued.sessions;
     while (queue.count() != 0) {
       const int32_t index = queue.next(0);
       auto* session = static_cast<ISession*>(queue.objectAt(index));
@@ -78,7 +52,7 @@ int32_t Interface::onWritable(int32_t interfaceId) {
         session->release();
         return 2;
       }
-      if (queue.isInUse(index) && queue.objectAt(index) == session) dequeue(priority, index, session);
+      if (queue.isInUse(index) && queue.objectAt(index) == session) dequeue(queued, index, session);
       session->release();
       if (answer == 1) return anyQueuedAtOrBelow(priority) ? 2 : 1;
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "net/p2p/transport/util/List.h"
+#include "net/p2p/transport/util/Orderer.h"
 #include "net/p2p/transport/util/SortedCollection.h"
 
 namespace RTMFP {
@@ -33,16 +34,21 @@ class Interface : public RTMFPUtil::Object {
   // Lets one session send one packet: 0 nothing sent, 1 sent and nothing
   // else queued, 2 more to send.
   int32_t onWritable(int32_t interfaceId);
-  bool isQueued(ISession* session, int32_t priority) const;
 
  private:
+  // One priority's sessions in arrival order, and the same as a set.
+  struct SendQueue {
+    RTMFPUtil::List sessions{RTMFPUtil::retainObject, RTMFPUtil::releaseObject};
+    RTMFPUtil::Set members{RTMFPUtil::addressLess, RTMFPUtil::identityEqual, RTMFPUtil::retainObject,
+                           RTMFPUtil::releaseObject};
+  };
+
   bool anyQueuedAtOrBelow(int32_t priority) const;
-  void dequeue(int32_t priority, int32_t index, ISession* session);
+  void dequeue(SendQueue& queue, int32_t index, ISession* session);
 
   Instance* m_instance;  // not retained
   int32_t m_interfaceKind;
-  RTMFPUtil::List m_queues[kPriorityCount];
-  RTMFPUtil::Set m_members[kPriorityCount];
+  SendQueue m_queues[kPriorityCount];
 };
 
 }  // namespace RTMFP

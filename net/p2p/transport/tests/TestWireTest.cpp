@@ -144,6 +144,25 @@ TEST_F(TestWireTest, EachDirectionHasItsOwnConditionsAndDelay) {
   b->detach();
 }
 
+TEST_F(TestWireTest, AStationSendsOnEachOfItsInterfaces) {
+  TestWire wire(4);
+  TestWire::Station* a = wire.addStation();
+  TestWire::Station* b = wire.addStation();
+  Peer left(a, 1);
+  Peer right(b, 2);
+  a->attach(left.instance);
+  b->attach(right.instance);
+  EXPECT_EQ(a->addInterface(3), 3);
+  left.send(9, reinterpret_cast<const sockaddr*>(&b->address()), -1);
+  wire.run(10);
+  EXPECT_EQ(right.arrivals(), (std::vector<int>{9, 9}));
+  ASSERT_EQ(wire.trace().size(), 2u);
+  EXPECT_FALSE(wire.trace()[0].ends_with(" kind 3")) << wire.trace()[0];
+  EXPECT_TRUE(wire.trace()[1].ends_with(" kind 3")) << wire.trace()[1];
+  a->detach();
+  b->detach();
+}
+
 TEST_F(TestWireTest, AnUnknownAddressIsTracedAndNothingArrives) {
   TestWire wire(1);
   TestWire::Station* a = wire.addStation();

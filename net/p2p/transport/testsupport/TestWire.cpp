@@ -26,13 +26,33 @@ std::string TestWire::Station::name() const { return std::to_string(ntohs(m_addr
 
 void TestWire::Station::attach(Instance* instance) {
   m_instance = instance;
-  m_interfaceId = instance->addInterface(kInterfaceKind);
+  m_interfaces.clear();
+  addInterface(kInterfaceKind);
+}
+
+int32_t TestWire::Station::addInterface(int32_t interfaceKind) {
+  if (!m_instance) return -1;
+  const int32_t id = m_instance->addInterface(interfaceKind);
+  if (id >= 0) m_interfaces.push_back({interfaceKind, id, false});
+  return id;
 }
 
 void TestWire::Station::detach() {
   dropWork();
   m_instance = nullptr;
-  m_writable = false;
+  m_interfaces.clear();
+}
+
+bool TestWire::Station::sendWaiting() {
+  bool sent = false;
+  for (AttachedInterface& attached : m_interfaces) {
+    for (int32_t sends = 0; attached.writable && m_instance && sends < kMaxSendsAnInstant; ++sends) {
+      attached.writable = false;
+      if (m_instance->onInterfaceWritable(attached.id)) attached.writable = true;
+      sent = true;
+    }
+  }
+  return sent;
 }
 
 void TestWire::Station::dropWork() {
@@ -46,14 +66,16 @@ void TestWire::Station::postWork(int32_t kind, RTMFPUtil::Object* item, void*) {
   m_work.push_back({kind, RTMFPUtil::retainObject(item)});
 }
 
-void TestWire::Station::notifyWhenWritable(int32_t) {
+void TestWire::Station::notifyWhenWritable(int32_t interfaceKind) {
   ++writableRequests;
-  m_writable = true;
+  for (AttachedInterface& attached : m_interfaces) {
+    if (attached.kind == interfaceKind) attached.writable = true;
+  }
 }
 
 bool TestWire::Station::sendDatagram(const uint8_t* bytes, uint32_t length, const struct sockaddr* address,
-                                     uint32_t, int32_t) {
-  m_wire->send(this, bytes, length, address);
+                                     uint32_t, int32_t interfaceKind) {
+  m_wire->send(this, bytes, length, address, interfaceKind);
   return true;
 }
 
@@ -95,17 +117,20 @@ TestWire::Station* TestWire::stationAt(const struct sockaddr* address) const {
   return nullptr;
 }
 
-void TestWire::send(Station* from, const uint8_t* bytes, uint32_t length, const struct sockaddr* address) {
+void TestWire::send(Station* from, const uint8_t* bytes, uint32_t length, const struct sockaddr* address,
+                    int32_t interfaceKind) {
   Station* to = stationAt(address);
   std::string line = std::to_string(m_now) + " " + from->name() + ">" + (to ? to->name() : "?") + " " +
                      std::to_string(length);
+  const std::string kind =
+      interfaceKind == Station::kInterfaceKind ? std::string() : " kind " + std::to_string(interfaceKind);
   if (!to) {
-    m_trace.push_back(line + " unknown");
+    m_trace.push_back(line + " unknown" + kind);
     return;
   }
   const LinkConditions& link = conditionsOf(from, to);
   if (chance(link.loss)) {
-    m_trace.push_back(line + " lost");
+    m_trace.push_back(line + " lost" + kind);
     return;
   }
   const int copies = chance(link.duplication) ? 2 : 1;
@@ -116,7 +141,7 @@ void TestWire::send(Station* from, const uint8_t* bytes, uint32_t length, const 
     m_inFlight.push_back({m_now + delay, m_order++, from, to, std::vector<uint8_t>(bytes, bytes + length)});
     line += " @" + std::to_string(m_now + delay);
   }
-  m_trace.push_back(line);
+  m_trace.push_back(line + kind);
 }
 
 bool TestWire::runInstant() {
@@ -132,14 +157,7 @@ bool TestWire::runInstant() {
       busy = true;
     }
   }
-  for (auto& station : m_stations) {
-    for (int32_t sends = 0; station->m_writable && station->m_instance && sends < kMaxSendsAnInstant;
-         ++sends) {
-      station->m_writable = false;
-      if (station->m_instance->onInterfaceWritable(station->m_interfaceId)) station->m_writable = true;
-      busy = true;
-    }
-  }
+  for (auto& station : m_stations) busy |= station->sendWaiting();
   // Deliveries due now, in the order they were sent.
   std::vector<Delivery> due;
   auto split = std::stable_partition(m_inFlight.begin(), m_inFlight.end(), [this](const Delivery& delivery) {
@@ -157,7 +175,7 @@ bool TestWire::runInstant() {
     delivery.to->received.push_back(delivery.bytes);
     delivery.to->m_instance->onReceivePacket(delivery.bytes.data(), uint32_t(delivery.bytes.size()),
                                              reinterpret_cast<const sockaddr*>(&delivery.from->m_address),
-                                             sizeof delivery.from->m_address, delivery.to->m_interfaceId);
+                                             sizeof delivery.from->m_address, delivery.to->interfaceId());
   }
   for (auto& station : m_stations) {
     if (station->m_instance && station->m_instance->nextTimeout(false) == 0) {

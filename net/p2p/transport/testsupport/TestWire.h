@@ -42,12 +42,16 @@ class TestWire {
    public:
     static constexpr int32_t kInterfaceKind = 1;
 
-    // The endpoint this station drives; it adds its one interface. The
-    // station does not own the endpoint; `detach` before destroying it.
+    // The endpoint this station drives; it adds its first interface (kind
+    // 1), on which datagrams arrive. The station does not own the endpoint;
+    // `detach` before destroying it.
     void attach(Instance* instance);
+    // A further interface of another kind: it sends from the station's
+    // address too. The interface ID, or -1.
+    int32_t addInterface(int32_t interfaceKind);
     void detach();
     Instance* instance() const { return m_instance; }
-    int32_t interfaceId() const { return m_interfaceId; }
+    int32_t interfaceId() const { return m_interfaces.empty() ? -1 : m_interfaces[0].id; }
     const sockaddr_in& address() const { return m_address; }
     std::string name() const;
 
@@ -71,14 +75,21 @@ class TestWire {
       int32_t kind;
       RTMFPUtil::Object* item;  // retained
     };
+    struct AttachedInterface {
+      int32_t kind;
+      int32_t id;
+      bool writable;
+    };
     Station(TestWire* wire, uint16_t port);
     void dropWork();
+    // Lets each interface that asked send until it has nothing more or the
+    // bound is reached; false when none asked.
+    bool sendWaiting();
 
     TestWire* m_wire;
     sockaddr_in m_address{};
     Instance* m_instance = nullptr;
-    int32_t m_interfaceId = -1;
-    bool m_writable = false;
+    std::vector<AttachedInterface> m_interfaces;
     std::deque<Work> m_work;
   };
 
@@ -98,7 +109,8 @@ class TestWire {
   void run(uint32_t milliseconds);
 
   // One line a datagram sent: "time from>to length fate", fate "lost",
-  // "unknown", or the delivery times.
+  // "unknown", or the delivery times; " kind K" ends the line of a datagram
+  // sent on an interface of another kind than 1.
   const std::vector<std::string>& trace() const { return m_trace; }
   int32_t delivered() const { return m_delivered; }
 
@@ -111,7 +123,8 @@ class TestWire {
     std::vector<uint8_t> bytes;
   };
   const LinkConditions& conditionsOf(const Station* from, const Station* to) const;
-  void send(Station* from, const uint8_t* bytes, uint32_t length, const struct sockaddr* address);
+  void send(Station* from, const uint8_t* bytes, uint32_t length, const struct sockaddr* address,
+            int32_t interfaceKind);
   Station* stationAt(const struct sockaddr* address) const;
   // Runs what is due now; false when nothing was.
   bool runInstant();
