@@ -153,8 +153,12 @@ class Instance : public RTMFPUtil::Object {
   const uint8_t* cookieTail() const { return m_cookieTail; }
   RTMFPUtil::Data* reassemblyBuffer() { return &m_reassembly; }
   uint32_t lastTransmissionTime() const { return m_lastTransmission; }
-  int32_t timeCriticalSenders = 0;
-  int32_t timeCriticalReceivers = 0;
+  // The sessions that sent, and that received, time-critical data recently;
+  // the sessions keep the counts.
+  int32_t timeCriticalSenders() const { return m_timeCriticalSenders; }
+  int32_t timeCriticalReceivers() const { return m_timeCriticalReceivers; }
+  void countTimeCriticalSenders(int32_t change) { m_timeCriticalSenders += change; }
+  void countTimeCriticalReceivers(int32_t change) { m_timeCriticalReceivers += change; }
 
   uint32_t defaultRetransmissionLimit() const { return m_retransmissionLimit; }
   uint32_t defaultIdleLimit() const { return m_idleLimit; }
@@ -228,6 +232,8 @@ class Instance : public RTMFPUtil::Object {
   uint8_t m_cookieSecret[kCookieSecretLength] = {};
   uint8_t m_cookieTail[kCookieTailLength] = {};
   uint32_t m_tickCount = 0;
+  int32_t m_timeCriticalSenders = 0;
+  int32_t m_timeCriticalReceivers = 0;
 
   // Packet state: the packet is built at kPacketHeaderRoom in m_packet so
   // the header goes in front of it without a copy; a received packet is
