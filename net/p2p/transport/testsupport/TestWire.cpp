@@ -38,7 +38,7 @@ int32_t TestWire::Station::addInterface(int32_t interfaceKind) {
 }
 
 void TestWire::Station::detach() {
-  dropWork();
+  m_work.clear();
   m_instance = nullptr;
   m_interfaces.clear();
 }
@@ -55,16 +55,9 @@ bool TestWire::Station::sendWaiting() {
   return sent;
 }
 
-void TestWire::Station::dropWork() {
-  for (Work& work : m_work) RTMFPUtil::releaseObject(work.item);
-  m_work.clear();
-}
-
 uint32_t TestWire::Station::getCurrentTime() { return m_wire->m_now; }
 
-void TestWire::Station::postWork(int32_t kind, RTMFPUtil::Object* item, void*) {
-  m_work.push_back({kind, RTMFPUtil::retainObject(item)});
-}
+void TestWire::Station::postWork(int32_t kind, RTMFPUtil::Object* item, void*) { m_work.post(kind, item); }
 
 void TestWire::Station::notifyWhenWritable(int32_t interfaceKind) {
   ++writableRequests;
@@ -83,9 +76,7 @@ void TestWire::Station::onShutdownComplete(int32_t, RTMFPUtil::Object*) { ++shut
 
 TestWire::TestWire(uint32_t seed) : m_random(seed) {}
 
-TestWire::~TestWire() {
-  for (auto& station : m_stations) station->dropWork();
-}
+TestWire::~TestWire() = default;
 
 TestWire::Station* TestWire::addStation() {
   const auto port = uint16_t(40001 + m_stations.size());
@@ -146,17 +137,7 @@ void TestWire::send(Station* from, const uint8_t* bytes, uint32_t length, const 
 
 bool TestWire::runInstant() {
   bool busy = false;
-  for (auto& station : m_stations) {
-    // Work posted while this runs waits for the next round of the instant.
-    for (size_t count = station->m_work.size(); count && !station->m_work.empty() && station->m_instance;
-         --count) {
-      const Station::Work work = station->m_work.front();
-      station->m_work.pop_front();
-      station->m_instance->doWork(work.kind, work.item);
-      RTMFPUtil::releaseObject(work.item);
-      busy = true;
-    }
-  }
+  for (auto& station : m_stations) busy |= station->m_work.runRound(station->m_instance);
   for (auto& station : m_stations) busy |= station->sendWaiting();
   // Deliveries due now, in the order they were sent.
   std::vector<Delivery> due;

@@ -14,7 +14,6 @@
 #include <netinet/in.h>
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <random>
@@ -23,6 +22,7 @@
 
 #include "net/p2p/transport/IPlatformAdapter.h"
 #include "net/p2p/transport/Instance.h"
+#include "net/p2p/transport/testsupport/PostedWork.h"
 
 namespace RTMFP::test {
 
@@ -71,17 +71,12 @@ class TestWire {
 
    private:
     friend class TestWire;
-    struct Work {
-      int32_t kind;
-      RTMFPUtil::Object* item;  // retained
-    };
     struct AttachedInterface {
       int32_t kind;
       int32_t id;
       bool writable;
     };
     Station(TestWire* wire, uint16_t port);
-    void dropWork();
     // Lets each interface that asked send until it has nothing more or the
     // bound is reached; false when none asked.
     bool sendWaiting();
@@ -90,7 +85,7 @@ class TestWire {
     sockaddr_in m_address{};
     Instance* m_instance = nullptr;
     std::vector<AttachedInterface> m_interfaces;
-    std::deque<Work> m_work;
+    PostedWork m_work;
   };
 
   explicit TestWire(uint32_t seed);

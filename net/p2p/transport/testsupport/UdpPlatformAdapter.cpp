@@ -53,7 +53,6 @@ UdpPlatformAdapter::UdpPlatformAdapter(bool ipv6) {
 }
 
 UdpPlatformAdapter::~UdpPlatformAdapter() {
-  dropWork();
   if (m_socket >= 0) ::close(m_socket);
 }
 
@@ -63,14 +62,9 @@ void UdpPlatformAdapter::attach(Instance* instance) {
 }
 
 void UdpPlatformAdapter::detach() {
-  dropWork();
+  m_work.clear();
   m_instance = nullptr;
   m_writable = false;
-}
-
-void UdpPlatformAdapter::dropWork() {
-  for (Work& work : m_work) RTMFPUtil::releaseObject(work.item);
-  m_work.clear();
 }
 
 uint32_t UdpPlatformAdapter::getCurrentTime() {
@@ -79,9 +73,7 @@ uint32_t UdpPlatformAdapter::getCurrentTime() {
   return uint32_t(uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000);
 }
 
-void UdpPlatformAdapter::postWork(int32_t kind, RTMFPUtil::Object* item, void*) {
-  m_work.push_back({kind, RTMFPUtil::retainObject(item)});
-}
+void UdpPlatformAdapter::postWork(int32_t kind, RTMFPUtil::Object* item, void*) { m_work.post(kind, item); }
 
 void UdpPlatformAdapter::notifyWhenWritable(int32_t) { m_writable = true; }
 
@@ -94,15 +86,6 @@ bool UdpPlatformAdapter::sendDatagram(const uint8_t* bytes, uint32_t length, con
 }
 
 void UdpPlatformAdapter::onShutdownComplete(int32_t, RTMFPUtil::Object*) { ++shutdownReports; }
-
-void UdpPlatformAdapter::runWork() {
-  for (size_t count = m_work.size(); count && !m_work.empty() && m_instance; --count) {
-    const Work work = m_work.front();
-    m_work.pop_front();
-    m_instance->doWork(work.kind, work.item);
-    RTMFPUtil::releaseObject(work.item);
-  }
-}
 
 void UdpPlatformAdapter::receive() {
   uint8_t buffer[kMaxReceivedDatagram];
@@ -142,7 +125,7 @@ bool UdpPlatformAdapter::pollOnce(std::span<UdpPlatformAdapter* const> adapters,
       if (adapter->m_instance->onInterfaceWritable(adapter->m_interfaceId)) adapter->m_writable = true;
     }
     if (adapter->m_instance->nextTimeout(false) == 0) adapter->m_instance->serviceTimers();
-    adapter->runWork();
+    adapter->m_work.runRound(adapter->m_instance);
   }
   return true;
 }

@@ -11,11 +11,11 @@
 #include <sys/socket.h>
 
 #include <cstdint>
-#include <deque>
 #include <span>
 
 #include "net/p2p/transport/IPlatformAdapter.h"
 #include "net/p2p/transport/Instance.h"
+#include "net/p2p/transport/testsupport/PostedWork.h"
 
 namespace RTMFP::test {
 
@@ -66,14 +66,8 @@ class UdpPlatformAdapter : public IPlatformAdapter {
   }
 
  private:
-  struct Work {
-    int32_t kind;
-    RTMFPUtil::Object* item;  // retained
-  };
   static bool pollOnce(std::span<UdpPlatformAdapter* const> adapters, uint32_t maximumWait);
-  void runWork();
   void receive();
-  void dropWork();
 
   int m_socket = -1;
   struct sockaddr_storage m_address {};
@@ -81,7 +75,7 @@ class UdpPlatformAdapter : public IPlatformAdapter {
   Instance* m_instance = nullptr;
   int32_t m_interfaceId = -1;
   bool m_writable = false;
-  std::deque<Work> m_work;
+  PostedWork m_work;
 };
 
 }  // namespace RTMFP::test
