@@ -1,0 +1,73 @@
+// The endpoint's session-less handler, session ID 0: it reads the startup
+// packets sent to no session yet, and it is the output queue through which
+// every handshake-time chunk leaves the endpoint, for sessions as well as
+// for itself. A queued chunk becomes one packet of its own when its
+// interface can send.
+//
+// Invariant: the queue is first in, first out; an item leaves it when it is
+// sent, fails to be built, or its interface is gone. The handler holds one
+// reference of each item and each item one of its owner.
+#pragma once
+
+#include <cstdint>
+
+#include "net/p2p/transport/ISession.h"
+#include "net/p2p/transport/util/Data.h"
+#include "net/p2p/transport/util/List.h"
+#include "net/p2p/transport/util/Sockaddr.h"
+
+namespace RTMFP {
+
+class NoSessionItem : public RTMFPUtil::Object {
+ public:
+  // Flags of a queued chunk.
+  enum Flags : uint32_t {
+    kStartup = 1,      // a startup packet
+    kWholeChunks = 2,  // the payload holds whole chunks: no chunk header
+    kEcho = 4,         // the packet carries the echo value
+    kNotCountedAsSent = 8,
+  };
+
+  ISession* owner = nullptr;  // retained; null means the handler itself
+  uint32_t sessionId = 0;
+  int32_t interfaceId = 0;
+  uint8_t chunkType = 0;
+  uint32_t echo = 0;
+  uint32_t flags = 0;
+  bool hasDestination = false;
+  RTMFPUtil::Sockaddr destination;
+  RTMFPUtil::Data payload;
+
+  ~NoSessionItem() override { RTMFPUtil::releaseObject(owner); }
+};
+
+class NoSession : public ISession {
+ public:
+  explicit NoSession(Instance* instance);
+  ~NoSession() override;
+
+  int32_t transmit(int32_t interfaceId, int32_t interfaceKind, int32_t priority) override;
+  SessionKey* packetKey(uint32_t sessionId, bool decrypting) override;
+  void onPacket(const RTMFPUtil::Sockaddr* source, uint32_t sessionId, int32_t interfaceId) override;
+
+  // Queues one chunk and schedules the handler at priority 3 on the
+  // interface; a negative interface ID queues it once for every interface.
+  // False when nothing could be queued.
+  bool sendChunk(uint8_t chunkType, const uint8_t* payload, uint32_t length, ISession* owner,
+                 uint32_t sessionId, int32_t interfaceId, const RTMFPUtil::Sockaddr* destination,
+                 uint32_t flags, uint32_t echo);
+  bool isIdle() const { return m_queue.count() == 0; }
+
+  static constexpr int32_t kPriority = 3;
+
+ private:
+  bool queueChunk(uint8_t chunkType, const uint8_t* payload, uint32_t length, ISession* owner,
+                  uint32_t sessionId, int32_t interfaceId, const RTMFPUtil::Sockaddr* destination,
+                  uint32_t flags, uint32_t echo);
+  // Builds and sends the item's packet; false when it could not be.
+  bool sendItem(NoSessionItem* item, int32_t interfaceKind);
+
+  RTMFPUtil::List m_queue;
+};
+
+}  // namespace RTMFP
